@@ -1,0 +1,112 @@
+#pragma once
+// Run-time formats: a format text such as "(A4,5E15.8/(5E15.8))" is parsed once into a
+// Format and then drives any number of formatted reads and writes, on units or on
+// internal text buffers. Free-form (list-directed) reads and writes are here too.
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+class UnitTable;
+
+// A malformed format text: message and 0-based offset in the text.
+struct FormatError {
+  std::string message;
+  int offset = 0;
+};
+
+// One value to write. Texts are written as they stand (A edits pad or cut them).
+struct OutItem {
+  enum Kind { Int, Real, Text } kind;
+  long long i = 0;
+  double r = 0.0;
+  std::string_view t;
+  OutItem(int v) : kind(Int), i(v) {}
+  OutItem(long v) : kind(Int), i(v) {}
+  OutItem(long long v) : kind(Int), i(v) {}
+  OutItem(float v) : kind(Real), r(v) {}
+  OutItem(double v) : kind(Real), r(v) {}
+  OutItem(const char* v) : kind(Text), t(v) {}
+  OutItem(std::string_view v) : kind(Text), t(v) {}
+  OutItem(const std::string& v) : kind(Text), t(v) {}
+};
+
+// One place to read into. A text item has a fixed length (a CHARACTER*len variable):
+// the value read is cut or blank-padded to it as the A edit says.
+struct InItem {
+  enum Kind { Int, Real, Real4, Text } kind;
+  int* i = nullptr;
+  double* r = nullptr;
+  float* f = nullptr;
+  std::string* t = nullptr;
+  int len = 0;
+  InItem(int& v) : kind(Int), i(&v) {}
+  InItem(double& v) : kind(Real), r(&v) {}
+  InItem(float& v) : kind(Real4), f(&v) {}
+  InItem(std::string& v, int length) : kind(Text), t(&v), len(length) {}
+};
+
+// Supplies the next input record; returns 0, IOSTAT_END or an error.
+using RecordSource = std::function<int(std::string& record)>;
+// Takes one finished output record; returns 0 or an error.
+using RecordSink = std::function<int(std::string_view record)>;
+
+class Format {
+ public:
+  // Parses a format text, with or without its enclosing parentheses, in either case.
+  // Anything after the parenthesis that closes the format is ignored.
+  // Throws FormatError on a malformed text; widths and repeat counts are bounded.
+  static Format parse(std::string_view text);
+  // Same, without throwing: returns false and fills err.
+  static bool try_parse(std::string_view text, Format& out, FormatError& err);
+
+  Format();
+  ~Format();
+  Format(const Format&);
+  Format& operator=(const Format&);
+  Format(Format&&) noexcept;
+  Format& operator=(Format&&) noexcept;
+
+  const std::string& text() const;
+
+  // Writes items, emitting each finished record to sink. Returns 0 or the sink's error.
+  int write(std::span<const OutItem> items, const RecordSink& sink) const;
+  // Convenience: the records produced.
+  std::vector<std::string> write(std::initializer_list<OutItem> items) const;
+
+  // Reads items from records taken from source. Returns 0, IOSTAT_END (no record when one
+  // was needed), or IOSTAT_FORMAT for a field that cannot be read.
+  int read(std::span<const InItem> items, const RecordSource& source) const;
+
+  struct Impl;
+ private:
+  std::shared_ptr<const Impl> impl_;
+};
+
+// Formatted transfer on a unit.
+int write_unit(UnitTable& units, int unit, const Format& fmt, std::span<const OutItem> items);
+int write_unit(UnitTable& units, int unit, const Format& fmt, std::initializer_list<OutItem> items);
+int read_unit(UnitTable& units, int unit, const Format& fmt, std::span<const InItem> items);
+int read_unit(UnitTable& units, int unit, const Format& fmt, std::initializer_list<InItem> items);
+
+// Internal files: reading from a text (one record, or several records) and writing into one.
+int read_text(std::string_view record, const Format& fmt, std::initializer_list<InItem> items);
+int read_text(std::span<const std::string> records, const Format& fmt,
+              std::span<const InItem> items);
+std::string write_text(const Format& fmt, std::initializer_list<OutItem> items);  // first record
+
+// Free form (list-directed), in the host compiler's layout: a line begins with a blank,
+// texts are written as they stand, numbers in their default widths.
+std::string free_line(std::initializer_list<OutItem> items);
+int write_free(UnitTable& units, int unit, std::initializer_list<OutItem> items);
+int write_free(UnitTable& units, int unit, std::span<const OutItem> items);
+// Reads values separated by blanks or commas, quoted texts, continuing on later records.
+int read_free(std::span<const InItem> items, const RecordSource& source);
+int read_free_unit(UnitTable& units, int unit, std::initializer_list<InItem> items);
+
+}  // namespace rt

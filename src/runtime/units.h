@@ -1,0 +1,98 @@
+#pragma once
+// Numbered units 0-99 with the record behaviours of the original platform:
+// formatted sequential text files, unformatted sequential files of whole records,
+// direct-access files of fixed-length records, the console (6) and the keyboard (5).
+//
+// Every call returns an I/O status: 0 done, IOSTAT_END at end of file, a positive error
+// number otherwise (errno where the host gave one).
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+constexpr int IOSTAT_END = -1;
+constexpr int IOSTAT_NOT_OPEN = 1001;     // unit not connected
+constexpr int IOSTAT_BAD_UNIT = 1002;     // unit number outside 0-99
+constexpr int IOSTAT_NOT_FOUND = 1003;    // status old and no such file
+constexpr int IOSTAT_EXISTS = 1004;       // status new and the file exists
+constexpr int IOSTAT_WRONG_KIND = 1005;   // e.g. a formatted read on a direct-access unit
+constexpr int IOSTAT_BAD_RECORD = 1006;   // record number < 1, or a short direct record
+constexpr int IOSTAT_FORMAT = 1007;       // a value that the format cannot read
+constexpr int IOSTAT_READ_ONLY = 1008;    // write on a unit opened with action read
+
+constexpr int CONSOLE_UNIT = 6;
+constexpr int KEYBOARD_UNIT = 5;
+
+enum class Status { Old, New, Unknown, Scratch, Replace };
+enum class Action { Read, Write, ReadWrite };
+enum class Form {
+  Formatted,    // sequential text records (lines)
+  Unformatted,  // sequential binary records, boundaries kept
+  Direct,       // fixed-length binary records addressed by number from 1
+};
+
+struct OpenSpec {
+  std::string file;              // host file name (ignored for Scratch when empty)
+  Status status = Status::Unknown;
+  Action action = Action::ReadWrite;
+  Form form = Form::Formatted;
+  int recl = 0;                  // bytes per record, Form::Direct only
+};
+
+// Text of a short human-readable description of an I/O status.
+std::string iostat_text(int iostat);
+
+// Host file-name resolution: the name as written when it exists, else a case-insensitive
+// match in its directory (the original platform ignores case). Returns the name as written
+// when nothing matches.
+std::string resolve_existing(const std::string& file);
+bool file_exists(const std::string& file);
+
+class UnitTable {
+ public:
+  // Console and keyboard default to std::cout and std::cin; tests may hand in others.
+  UnitTable();
+  UnitTable(std::ostream& console, std::istream& keyboard);
+  ~UnitTable();
+  UnitTable(const UnitTable&) = delete;
+  UnitTable& operator=(const UnitTable&) = delete;
+
+  int open(int unit, const OpenSpec& spec);
+  int close(int unit, bool delete_file = false);
+  void close_all();  // every unit but 5 and 6, in increasing order, kept
+  int rewind(int unit);
+
+  // Inquire.
+  bool opened(int unit) const;
+  std::string name(int unit) const;                   // "" when not connected
+  int unit_of(const std::string& file) const;         // -1 when the file is not connected
+
+  // Formatted sequential: one record is one line without its end of line.
+  // A line read loses a trailing CR. The keyboard answers an empty line at end of input
+  // only through read_line's status: IOSTAT_END, the caller decides.
+  int read_line(int unit, std::string& record);
+  int write_line(int unit, std::string_view record);
+  int backspace(int unit);  // back one record (formatted and unformatted sequential)
+  int flush(int unit);
+
+  // Unformatted sequential: whole records of bytes, boundaries kept.
+  int write_record(int unit, std::span<const std::byte> bytes);
+  int read_record(int unit, std::vector<std::byte>& bytes);
+
+  // Direct access: record numbers from 1; a read beyond the end gives IOSTAT_END.
+  int read_direct(int unit, long rec, std::span<std::byte> bytes);
+  int write_direct(int unit, long rec, std::span<const std::byte> bytes);
+  long direct_records(int unit) const;  // records in the file, -1 when not direct
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace rt

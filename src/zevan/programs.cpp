@@ -1,0 +1,5 @@
+#include "zevan/programs.h"
+
+ProgramTable shipped_programs() {
+  return {};
+}

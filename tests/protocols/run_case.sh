@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Runs one protocol case in a fresh temporary directory and compares what comes out.
+#
+# A case folder holds:
+#   args            command-line arguments, one line (default: -R prot.par)
+#   stdin           standard input (default: none)
+#   status          expected exit status (default: 0)
+#   clock           fixed clock for the run, "YYYY-MM-DD HH:MM:SS.cc" (default below)
+#   test-programs   marker: run the executable that has the test-only programs
+#   expected/NAME   each file NAME that the run must leave, byte for byte
+#                   (expected/stdout is the console output)
+#   expected/absent names of files that must not exist after the run, one a line
+#   mask.sed        optional sed script applied to the outputs before comparing
+#   anything else   copied into the run directory as input
+set -u
+zevan=$1; zevan_test=$2; case_dir=$3
+exe=$zevan
+[ -e "$case_dir/test-programs" ] && exe=$zevan_test
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for f in "$case_dir"/* "$case_dir"/.[!.]*; do
+  [ -e "$f" ] || continue
+  case $(basename "$f") in
+    expected|args|stdin|status|clock|test-programs|mask.sed) ;;
+    *) cp -r "$f" "$work/" ;;
+  esac
+done
+
+args="-R prot.par"
+[ -f "$case_dir/args" ] && args=$(head -n 1 "$case_dir/args")
+clock="2026-01-02 10:20:30.40"
+[ -f "$case_dir/clock" ] && clock=$(head -n 1 "$case_dir/clock")
+want_status=0
+[ -f "$case_dir/status" ] && want_status=$(head -n 1 "$case_dir/status")
+
+cd "$work"
+if [ -f "$case_dir/stdin" ]; then
+  ZEVAN_CLOCK="$clock" timeout 120 "$exe" $args <"$case_dir/stdin" >stdout 2>stderr
+else
+  ZEVAN_CLOCK="$clock" timeout 120 "$exe" $args </dev/null >stdout 2>stderr
+fi
+got_status=$?
+
+fail=0
+if [ "$got_status" != "$want_status" ]; then
+  echo "exit status $got_status, expected $want_status"
+  fail=1
+fi
+if [ -d "$case_dir/expected" ]; then
+  for e in "$case_dir"/expected/*; do
+    name=$(basename "$e")
+    [ "$name" = absent ] && continue
+    if [ ! -f "$work/$name" ]; then
+      echo "missing output: $name"; fail=1; continue
+    fi
+    got="$work/$name"
+    if [ -f "$case_dir/mask.sed" ]; then
+      sed -f "$case_dir/mask.sed" "$got" >"$work/.masked"; got="$work/.masked"
+    fi
+    if ! cmp -s "$e" "$got"; then
+      echo "differs: $name"; diff "$e" "$got" | head -n 40; fail=1
+    fi
+  done
+  if [ -f "$case_dir/expected/absent" ]; then
+    while IFS= read -r name; do
+      [ -n "$name" ] && [ -e "$work/$name" ] && { echo "should not exist: $name"; fail=1; }
+    done <"$case_dir/expected/absent"
+  fi
+fi
+if [ $fail -ne 0 ]; then
+  echo "--- stderr"; head -n 20 "$work/stderr"
+fi
+exit $fail
