@@ -27,11 +27,94 @@ struct UNITES {
   int MAJMIN = -32;        // upper minus lower case code difference
 };
 
+// "." and 7 blanks: no $MEM value given.
+inline const std::string MEM_NONE = ".       ";
+
+// The monitor's run state: program, $MEM texts, protocol name, dialogue switch.
+struct ETAMON {
+  std::string NOMPRG = ".     ";          // 6 characters: program of the current step
+  std::string MEMTXT = MEM_NONE;          // 8 characters: $MEM value in force
+  std::string MEMSUI = MEM_NONE;          // 8 characters: $MEM given while a program ran
+  std::string FICNOM = std::string(75, ' ');  // current argument, then the protocol name
+  bool FICDON = false;                    // a protocol file name is known
+  bool DIASUP = false;                    // no keyboard dialogue (-R)
+};
+
+// The monitor's input and trace state.
+struct ENTMON {
+  int ITRACE = 6;                  // trace unit of the commands, step monitor and library
+  int IUCOUR = 61;                 // unit of the current protocol input
+  int NIVINC = 0;                  // include depth 0..9
+  std::array<int, 9> PILINC{};     // saved input units of the include nesting
+  bool GARTRA = false;             // keep scratch and in-line work files (-K)
+  bool ECHCOM = true;              // echo monitor commands and step lines ($PON/$POF)
+  bool ENCOUR = false;             // a program is running
+  bool PREAPP = false;             // step start: the step monitor reads the step's lines
+  int run_log = 6;                 // the main routine's own output: console, or 42 after -L
+};
+
+// Accent conversion: mode, its two tables, and the $USR= / $WRK= directories.
+struct ACCENT {
+  int LONUSR = 0;                          // length of REPUSR (0: none)
+  int LONWRK = 0;                          // length of REPWRK (0: none)
+  int MODACC = 0;                          // 0 none, 1 dos to windows, 2 windows to dos
+  std::array<unsigned char, 256> TABI2A{}; // mode 1 table (also raises a-z)
+  std::array<unsigned char, 256> TABA2I{}; // mode 2 table (also raises a-z)
+  std::string REPUSR = "." + std::string(74, ' ');  // 75 characters
+  std::string REPWRK = "." + std::string(74, ' ');  // 75 characters
+};
+
+// The 80-column line shared by the main routine and the step monitor.
+struct LIGMON {
+  std::string line = std::string(80, ' ');  // always 80 characters
+  int unit = 61;                            // the unit the line was read from
+};
+
+// Start date and time of the running program.
+struct DATHEU {
+  int day = 0, month = 0, year = 0;
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+// Records already read on each unit by the binary table path; cleared before every run.
+struct NENREG {
+  std::array<long, 100> count{};
+  void clear() { count.fill(0); }
+};
+
+// External-base reading state; element k of the per-unit arrays belongs to unit 11 + k.
+struct EXTUNI {
+  std::string EXTTYP = "    ";                 // "SASX", "SPSS", "EXCE" or blanks
+  int EXTCOU = 0;                              // current external unit (11-14)
+  std::array<long, 4> LONOBS{};                // observation length of a transport member
+  bool EXTVON = false;                         // the $VON / $VOF switch
+  std::array<bool, 4> VERBEU{};                // EXTVON as it stood at the unit's $F line
+  std::array<std::string, 4> TABXPT{"*       ", "*       ", "*       ", "*       "};
+  std::array<long, 4> POSOCT{};                // last byte read in the unit's file
+  std::array<std::string, 4> FICEXT{};         // file name of the base on the unit
+  std::array<int, 4> dictionary_read{};        // the unit's dictionary was read in this step
+};
+
+// Per-unit dictionary counts of the external bases.
+struct EXTDIC {
+  std::array<int, 4> NVADIC{};   // entries of the base on the unit
+  std::array<int, 4> BASDIC{};   // entries before the unit's first one
+  int NTODIC = 0;                // entries used in the step
+};
+
 struct RunState {
   explicit RunState(rt::UnitTable& unit_table) : units(unit_table) {}
 
   rt::UnitTable& units;
   UNITES unites;
+  ETAMON etamon;
+  ENTMON entmon;
+  ACCENT accent;
+  LIGMON ligmon;
+  DATHEU datheu;
+  NENREG nenreg;
+  EXTUNI extuni;
+  EXTDIC extdic;
   StepTable ruvoru;  // the step monitor's unit table and reading state
 
   std::shared_ptr<LibraryState> library;

@@ -1,4 +1,25 @@
 #pragma once
-// The step monitor's unit table and reading state.
+// The step monitor's unit table: the files that the current step's own `$F` lines bind to
+// numbered units, refilled at the first open request of every step.
+#include <string>
+#include <vector>
+
+// One file of the step.
+struct StepEntry {
+  int unit = 0;          // as defined; negated while served (opened through the monitor
+                         // and not yet closed); 0 once released by a close through DEFUNI
+  std::string name;      // file name as bound (prefix applied), the in-line work file's
+                         // name, or ";" for an in-line block that received no line
+  bool in_line = false;  // built from in-line lines: deleted at the program's end like a
+                         // scratch file
+};
+
 struct StepTable {
+  static constexpr int MAX_ENTRIES = 20;
+
+  std::vector<StepEntry> entries;  // in the order of the step's `$F` lines
+
+  // Length of the longest name the table shows in full; shorter ones are blank-padded to it
+  // in the messages that list names.
+  static constexpr int NAME_LENGTH = 75;
 };

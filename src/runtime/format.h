@@ -21,15 +21,18 @@ struct FormatError {
 };
 
 // One value to write. Texts are written as they stand (A edits pad or cut them).
+// A single-precision real is edited from its exact value like a double; only the free form
+// tells it apart (fewer digits, as the host compiler writes a 4-byte real).
 struct OutItem {
   enum Kind { Int, Real, Text } kind;
   long long i = 0;
   double r = 0.0;
   std::string_view t;
+  bool single = false;  // Real: held in single precision
   OutItem(int v) : kind(Int), i(v) {}
   OutItem(long v) : kind(Int), i(v) {}
   OutItem(long long v) : kind(Int), i(v) {}
-  OutItem(float v) : kind(Real), r(v) {}
+  OutItem(float v) : kind(Real), r(v), single(true) {}
   OutItem(double v) : kind(Real), r(v) {}
   OutItem(const char* v) : kind(Text), t(v) {}
   OutItem(std::string_view v) : kind(Text), t(v) {}
@@ -81,7 +84,15 @@ class Format {
 
   // Reads items from records taken from source. Returns 0, IOSTAT_END (no record when one
   // was needed), or IOSTAT_FORMAT for a field that cannot be read.
-  int read(std::span<const InItem> items, const RecordSource& source) const;
+  // A record of a file ends a numeric field early at a comma ("1.5,2" read by 2F8.0);
+  // a text in memory (Internal) does not.
+  enum class Source { File, Internal };
+  int read(std::span<const InItem> items, const RecordSource& source,
+           Source kind = Source::File) const;
+  // Same, with a record buffer that the caller keeps from one read to the next, which
+  // spares an allocation per row on a long table.
+  int read(std::span<const InItem> items, const RecordSource& source, Source kind,
+           std::string& buffer) const;
 
   struct Impl;
  private:

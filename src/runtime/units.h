@@ -25,6 +25,7 @@ constexpr int IOSTAT_WRONG_KIND = 1005;   // e.g. a formatted read on a direct-a
 constexpr int IOSTAT_BAD_RECORD = 1006;   // record number < 1, or a short direct record
 constexpr int IOSTAT_FORMAT = 1007;       // a value that the format cannot read
 constexpr int IOSTAT_READ_ONLY = 1008;    // write on a unit opened with action read
+constexpr int IOSTAT_ALREADY_OPEN = 1009; // the file is connected to another unit
 
 constexpr int CONSOLE_UNIT = 6;
 constexpr int KEYBOARD_UNIT = 5;
@@ -63,9 +64,19 @@ class UnitTable {
   UnitTable(const UnitTable&) = delete;
   UnitTable& operator=(const UnitTable&) = delete;
 
+  // Status old and unknown find an existing file through resolve_existing; old fails with
+  // IOSTAT_NOT_FOUND when there is none, new with IOSTAT_EXISTS when there is one; replace
+  // and scratch empty the file; scratch deletes it at close, and with an empty name makes
+  // a temporary file that never shows in a directory. A file already connected to another
+  // unit gives IOSTAT_ALREADY_OPEN. A unit already connected is closed (kept) first.
+  // Read-write on an existing file that may only be read opens it for reading: the
+  // writes then give IOSTAT_READ_ONLY.
   int open(int unit, const OpenSpec& spec);
+  // Closing an unconnected unit does nothing; closing 5 or 6 brings the keyboard or the
+  // console back when a file had taken its place.
   int close(int unit, bool delete_file = false);
   void close_all();  // every unit but 5 and 6, in increasing order, kept
+  void flush_all();  // every unit's pending output, the console included (before a shell)
   int rewind(int unit);
 
   // Inquire.
@@ -76,6 +87,9 @@ class UnitTable {
   // Formatted sequential: one record is one line without its end of line.
   // A line read loses a trailing CR. The keyboard answers an empty line at end of input
   // only through read_line's status: IOSTAT_END, the caller decides.
+  // A sequential write after reads, a rewind or a backspace ends the file after the record
+  // it writes. Reading on after the end of the file gives IOSTAT_END again; a backspace
+  // after the end leaves the position after the last record.
   int read_line(int unit, std::string& record);
   int write_line(int unit, std::string_view record);
   int backspace(int unit);  // back one record (formatted and unformatted sequential)
@@ -84,8 +98,12 @@ class UnitTable {
   // Unformatted sequential: whole records of bytes, boundaries kept.
   int write_record(int unit, std::span<const std::byte> bytes);
   int read_record(int unit, std::vector<std::byte>& bytes);
+  int skip_record(int unit);  // passes over one record without reading it in
 
-  // Direct access: record numbers from 1; a read beyond the end gives IOSTAT_END.
+  // Direct access: record numbers from 1; a read beyond the end gives IOSTAT_END, a read
+  // of a record that the file holds only in part IOSTAT_BAD_RECORD. A transfer may be
+  // shorter than the record length; a short write leaves the rest of the record zero.
+  // Rewind is allowed and does nothing.
   int read_direct(int unit, long rec, std::span<std::byte> bytes);
   int write_direct(int unit, long rec, std::span<const std::byte> bytes);
   long direct_records(int unit) const;  // records in the file, -1 when not direct

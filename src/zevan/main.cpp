@@ -1,8 +1,7 @@
-#include <iostream>
-
+#include "monitor/main_routine.h"
+#include "runtime/shell.h"
 #include "zevan/programs.h"
 
-int main() {
-  std::cout << "ZEVAN+VURED Windows (32bits) 93N3b  30 Juillet 1999    \n\n";
-  return 0;
+int main(int argc, char** argv) {
+  return zevan_main(rt::command_arguments(argc, argv), MonitorSetup{shipped_programs(), {}});
 }

@@ -1,5 +1,9 @@
 #include "zevan/programs.h"
 
+#include "analyses/factorial/ancorr.h"
+
 ProgramTable shipped_programs() {
-  return {};
+  return {
+      {"ANCORR", ANCORR},
+  };
 }

@@ -1,0 +1,93 @@
+// Reading a text table of 200,000 rows of an identifier and 10 reals: through TABLAF, and
+// through the runtime's formatted read alone with the same format parsed once, for comparison.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/tables.h"
+#include "monitor/run_state.h"
+#include "runtime/format.h"
+#include "runtime/units.h"
+
+namespace {
+
+constexpr int ROWS = 200000;
+constexpr int COLUMNS = 10;
+const std::string FORMAT = "(A4,10F8.2)";
+
+const std::string& table_file() {
+  static const std::string path = [] {
+    std::string p = (std::filesystem::temp_directory_path() / "zevan_bench_tables.txt").string();
+    std::ofstream out(p);
+    char buf[16];
+    for (int i = 0; i < ROWS; ++i) {
+      std::snprintf(buf, sizeof buf, "R%03d", i % 1000);
+      out << buf;
+      for (int j = 0; j < COLUMNS; ++j) {
+        std::snprintf(buf, sizeof buf, "%8.2f", (i % 97) * 0.5 + j);
+        out << buf;
+      }
+      out << '\n';
+    }
+    return p;
+  }();
+  return path;
+}
+
+void BM_TablafTextTable(benchmark::State& state) {
+  const std::string& path = table_file();
+  std::ostringstream listing;
+  std::istringstream keyboard;
+  for (auto _ : state) {
+    rt::UnitTable units(listing, keyboard);
+    RunState rs(units);
+    units.open(11, {path, rt::Status::Old, rt::Action::Read});
+    std::string fmt = FORMAT + std::string(1200 - FORMAT.size(), ' ');
+    std::string id;
+    std::vector<double> x(COLUMNS);
+    int iend = 0;
+    double sum = 0;
+    for (int i = 0; i < ROWS; ++i) {
+      TABLAF(rs, id, x, COLUMNS, 11, fmt, iend);
+      sum += x[COLUMNS - 1];
+    }
+    benchmark::DoNotOptimize(sum);
+    units.close(11);
+  }
+  state.SetItemsProcessed(state.iterations() * ROWS);
+}
+BENCHMARK(BM_TablafTextTable)->Unit(benchmark::kMillisecond);
+
+void BM_RuntimeReadTextTable(benchmark::State& state) {
+  const std::string& path = table_file();
+  std::ostringstream listing;
+  std::istringstream keyboard;
+  const rt::Format fmt = rt::Format::parse(FORMAT);
+  for (auto _ : state) {
+    rt::UnitTable units(listing, keyboard);
+    units.open(11, {path, rt::Status::Old, rt::Action::Read});
+    std::string id;
+    std::vector<double> x(COLUMNS);
+    std::vector<rt::InItem> items;
+    items.emplace_back(id, 4);
+    for (double& v : x) items.emplace_back(v);
+    double sum = 0;
+    for (int i = 0; i < ROWS; ++i) {
+      rt::read_unit(units, 11, fmt, items);
+      sum += x[COLUMNS - 1];
+    }
+    benchmark::DoNotOptimize(sum);
+    units.close(11);
+  }
+  state.SetItemsProcessed(state.iterations() * ROWS);
+}
+BENCHMARK(BM_RuntimeReadTextTable)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

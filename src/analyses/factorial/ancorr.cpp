@@ -1,0 +1,443 @@
+#include "analyses/factorial/ancorr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "analyses/factorial/frame.h"
+#include "analyses/factorial/stofac.h"
+#include "library/diagon.h"
+#include "monitor/run_state.h"
+
+using factorial::Next;
+
+namespace {
+
+constexpr int PROGRAM_CODE = 201;
+
+// Eigenvalues of the normalised matrix lie between 0 and the trivial eigenvalue 1; below
+// this they are rounding noise of a null axis (a table of proportional rows, an empty
+// column), whose coordinates and contributions are 0.
+constexpr double NULL_EIGENVALUE = 1e-12;
+constexpr std::string_view BANNER = " ANALYSE DES CORRESPONDANCES (ANCORR)";
+constexpr std::string_view PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,LECIJ,STFI,STFJ";
+
+// The mathematics of the analysis, apart from its cards and listing. Columns are held in
+// active-first order: the first NJ1 are active.
+struct Correspondence {
+  int NJ = 0, NJ1 = 0, NF = 0;
+  double N = 0.0;              // grand total: row totals of the active rows that are positive
+  std::vector<double> c;       // column margins over the active rows, NJ
+  std::vector<double> S;       // NJ1 x NJ1 by columns, lower triangle
+  double T = 0.0;              // trace of the normalised matrix: 1 + phi-squared
+  std::vector<double> VAL;     // eigenvalues, the trivial one first
+  std::vector<double> root;    // square roots of the NF analysis eigenvalues (0 if not > 0)
+  std::vector<double> G;       // column coordinates, NF per column, NJ columns
+  std::vector<double> d_col;   // column chi-square sums over the active rows, NJ
+
+  void size(int nj, int nj1, int nf) {
+    NJ = nj;
+    NJ1 = nj1;
+    NF = nf;
+    c.assign(static_cast<size_t>(nj), 0.0);
+    S.assign(static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
+    d_col.assign(static_cast<size_t>(nj), 0.0);
+    G.assign(static_cast<size_t>(nf) * static_cast<size_t>(nj), 0.0);
+    root.assign(static_cast<size_t>(nf), 0.0);
+  }
+
+  // Row total over the active columns.
+  double total(std::span<const double> x) const {
+    double s = 0.0;
+    for (int j = 0; j < NJ1; ++j) s += x[static_cast<size_t>(j)];
+    return s;
+  }
+
+  // Folds one active row into the margins and, when its total is positive, into S and N.
+  void add_active_row(std::span<const double> x, double s) {
+    for (int j = 0; j < NJ; ++j) c[static_cast<size_t>(j)] += x[static_cast<size_t>(j)];
+    if (!(s > 0.0)) return;
+    N += s;
+    const size_t n1 = static_cast<size_t>(NJ1);
+    for (size_t k = 0; k < n1; ++k) {
+      const double a = x[k] / s;
+      if (a == 0.0) continue;  // counts tables are often sparse
+      double* col = S.data() + k * n1;
+      for (size_t j = k; j < n1; ++j) col[j] += a * x[j];
+    }
+  }
+
+  // S(j,k) / sqrt(c_j c_k) over the columns with a non-zero margin; T its trace.
+  void normalise() {
+    const size_t n1 = static_cast<size_t>(NJ1);
+    T = 0.0;
+    for (size_t j = 0; j < n1; ++j) {
+      if (c[j] == 0.0) continue;
+      for (size_t k = 0; k <= j; ++k) {
+        if (c[k] == 0.0) continue;
+        S[k * n1 + j] /= std::sqrt(c[j] * c[k]);
+      }
+      T += S[j * n1 + j];
+    }
+  }
+
+  double lambda(int a) const { return VAL[static_cast<size_t>(a) + 1]; }
+
+  // Active column coordinates from the eigenvectors (columns 2 .. NF+1 of S).
+  void column_coordinates() {
+    const size_t n1 = static_cast<size_t>(NJ1);
+    for (int a = 0; a < NF; ++a) {
+      const double l = lambda(a);
+      root[static_cast<size_t>(a)] = l > NULL_EIGENVALUE ? std::sqrt(l) : 0.0;
+    }
+    for (size_t j = 0; j < n1; ++j) {
+      if (!(c[j] > 0.0)) continue;
+      const double scale = std::sqrt(N / c[j]);
+      for (int a = 0; a < NF; ++a)
+        G[j * static_cast<size_t>(NF) + static_cast<size_t>(a)] =
+            S[(static_cast<size_t>(a) + 1) * n1 + j] * root[static_cast<size_t>(a)] * scale;
+    }
+  }
+
+  // Chi-square sum of a row over the active columns; for an active row, each column's term
+  // is added to the column sums as well.
+  double row_chi2(std::span<const double> x, double s, bool active) {
+    double d = 0.0;
+    for (int j = 0; j < NJ; ++j) {
+      const double e = s * c[static_cast<size_t>(j)] / N;
+      if (!(e > 0.0)) continue;
+      const double dev = x[static_cast<size_t>(j)] - e;
+      const double q = dev * dev / e;
+      if (j < NJ1) d += q;
+      if (active) d_col[static_cast<size_t>(j)] += q;
+    }
+    return d;
+  }
+
+  // Row coordinates by the transition formula.
+  void row_coordinates(std::span<const double> x, double s, std::span<double> F) const {
+    std::fill(F.begin(), F.end(), 0.0);
+    for (int j = 0; j < NJ1; ++j) {
+      const double v = x[static_cast<size_t>(j)];
+      if (v == 0.0) continue;
+      const double* g = G.data() + static_cast<size_t>(j) * static_cast<size_t>(NF);
+      for (int a = 0; a < NF; ++a) F[static_cast<size_t>(a)] += g[a] * v;
+    }
+    for (int a = 0; a < NF; ++a) {
+      const double den = s * root[static_cast<size_t>(a)];
+      F[static_cast<size_t>(a)] = den > 0.0 ? F[static_cast<size_t>(a)] / den : 0.0;
+    }
+  }
+
+  // An active row's part in the supplementary columns' coordinates.
+  void add_to_supplementary(std::span<const double> x, std::span<const double> F) {
+    for (int j = NJ1; j < NJ; ++j) {
+      const double v = x[static_cast<size_t>(j)];
+      if (v == 0.0) continue;
+      double* g = G.data() + static_cast<size_t>(j) * static_cast<size_t>(NF);
+      for (int a = 0; a < NF; ++a) g[a] += v * F[static_cast<size_t>(a)];
+    }
+  }
+
+  void supplementary_coordinates() {
+    for (int j = NJ1; j < NJ; ++j) {
+      const double cj = c[static_cast<size_t>(j)];
+      if (cj == 0.0) continue;
+      double* g = G.data() + static_cast<size_t>(j) * static_cast<size_t>(NF);
+      for (int a = 0; a < NF; ++a) {
+        const double r = root[static_cast<size_t>(a)];
+        g[a] = r > 0.0 ? g[a] / cj / r : 0.0;
+      }
+    }
+  }
+};
+
+// Aids of one element for the factor table: w its weight, d its chi-square sum.
+struct Aids {
+  std::vector<double> COR, CTR;
+  double QLT = 0, POID = 0, INR = 0;
+
+  void compute(const Correspondence& ca, double phi2, double w, double d,
+               std::span<const double> F) {
+    const int nf = ca.NF;
+    COR.assign(static_cast<size_t>(nf), 0.0);
+    CTR.assign(static_cast<size_t>(nf), 0.0);
+    QLT = 0.0;
+    for (int a = 0; a < nf; ++a) {
+      const double wf2 = w * F[static_cast<size_t>(a)] * F[static_cast<size_t>(a)];
+      const double l = ca.lambda(a);
+      // A null axis has zero coordinates: its contributions print as 0.
+      CTR[static_cast<size_t>(a)] = l > NULL_EIGENVALUE ? wf2 / (l * ca.N) : 0.0;
+      COR[static_cast<size_t>(a)] = d > 0.0 ? wf2 / d : wf2;
+      QLT += COR[static_cast<size_t>(a)];
+    }
+    POID = w / ca.N;
+    INR = phi2 > NULL_EIGENVALUE ? d / (phi2 * ca.N) : 0.0;
+  }
+};
+
+void print_exponent_note(const factorial::Frame& f, std::string_view text, int n) {
+  std::string l(text);
+  factorial::put_i(l, n, 3);
+  f.line(l);
+}
+
+// Margins and, when IOUT asks for it, the table itself, in bands.
+void print_margins(factorial::Frame& f, const factorial::Params& p, const factorial::Options& o,
+                   const Correspondence& ca, const std::vector<std::string>& names,
+                   factorial::ScratchFile& rows) {
+  const int n = factorial::scale_exponent(ca.N);
+  const double pn = std::pow(10.0, n);
+  int m = 0;
+  std::vector<double> x(static_cast<size_t>(p.NJ));
+  std::string ident;
+  double s = 0.0;
+  if (o.IOUT != 0) {
+    double xmax = 0.0;
+    for (int i = 0; i < p.NI; ++i) {
+      const int st = rows.read(ident, {&s, 1}, x);
+      if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+      for (double v : x) xmax = std::max(xmax, v);
+    }
+    rows.rewind();
+    m = factorial::scale_exponent(xmax);
+  }
+  const double pm = std::pow(10.0, m);
+  const int w = factorial::band_width(f.rs);
+  const int bands = factorial::band_count(p.NJ, w);
+  for (int b = 0; b < bands; ++b) {
+    const int first = b * w;
+    const int last = std::min((b + 1) * w, p.NJ);
+    const std::string dashes = " " + std::string(12 + 6 * static_cast<size_t>(last - first), '-');
+    if (o.IOUT != 0) f.page_eject();
+    if (n != 0)
+      print_exponent_note(f, " LES POIDS DES LIGNES ET DES COLONNES SONT MULTIPLIES PAR  10 **",
+                          n);
+    if (m != 0 && o.IOUT != 0)
+      print_exponent_note(f, " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **", m);
+    f.line(dashes);
+    std::string l = " NOMJ(J)!";
+    for (int j = first; j < last; ++j) {
+      l += "  ";
+      factorial::put_a(l, names[static_cast<size_t>(j)], 4);
+    }
+    f.line(l);
+    f.line(dashes);
+    l = " PJ(J)  !";
+    for (int j = first; j < last; ++j)
+      factorial::put_i(l, factorial::half_up(ca.c[static_cast<size_t>(j)] * pn), 6);
+    factorial::put_i(l, factorial::half_up(ca.N * pn), 6);
+    f.line(l);
+    f.line(dashes);
+    if (o.IOUT == 0) continue;
+    for (int i = 0; i < p.NI; ++i) {
+      const int st = rows.read(ident, {&s, 1}, x);
+      if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+      l = " ";
+      factorial::put_a(l, ident, 4);
+      l += "   !";
+      for (int j = first; j < last; ++j)
+        factorial::put_i(l, factorial::half_up(x[static_cast<size_t>(j)] * pm), 6);
+      factorial::put_i(l, factorial::half_up(s * pn), 6);
+      f.line(l);
+    }
+    rows.rewind();
+  }
+}
+
+// The factor tables of the rows and of the columns, read from the factor scratch file.
+void print_factor_tables(factorial::Frame& f, const factorial::Params& p,
+                         const factorial::Options& o, const Correspondence& ca, double phi2,
+                         factorial::ScratchFile& facts) {
+  std::vector<double> F(static_cast<size_t>(p.NF));
+  std::string ident;
+  double head[2] = {0.0, 0.0};
+  Aids aids;
+  auto part = [&](std::string_view word, int first_number, int count, bool print) {
+    if (count <= 0) return;
+    if (!print) {
+      const int st = facts.skip(count);
+      if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+      return;
+    }
+    factorial::FactorTablePrinter table(f, word, p.NF);
+    for (int k = 0; k < count; ++k) {
+      const int st = facts.read(ident, head, F);
+      if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+      aids.compute(ca, phi2, head[1], head[0], F);
+      factorial::FactorLine line;
+      line.number = first_number + k;
+      line.ident = ident;
+      line.QLT = aids.QLT;
+      line.POID = aids.POID;
+      line.INR = aids.INR;
+      line.coord = F;
+      line.COR = aids.COR;
+      line.CTR = aids.CTR;
+      table.add(line);
+    }
+    table.finish();
+  };
+  part(" I1 ", 1, p.NI1, factorial::prints_active(o.IMPFI));
+  part("ISUP", p.NI1 + 1, p.NI2, factorial::prints_supplementary(o.IMPFI));
+  if (o.IMPFJ == 0) return;
+  part(" J1 ", 1, p.NJ1, factorial::prints_active(o.IMPFJ));
+  part("JSUP", p.NJ1 + 1, p.NJ2, factorial::prints_supplementary(o.IMPFJ));
+}
+
+// The part of a run after the cards: reading, analysis, listing and files. Returns how the
+// program ends.
+Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options& o,
+             const std::vector<int>& perm, const std::vector<std::string>& names) {
+  Correspondence ca;
+  ca.size(p.NJ, p.NJ1, p.NF);
+  factorial::ScratchFile rows(f.rs, f.row_scratch);
+  factorial::ScratchFile facts(f.rs, f.factor_scratch);
+
+  // Reading: each row folded into the margins and S, and kept on the row scratch file.
+  std::vector<double> raw(static_cast<size_t>(p.NJ)), x(static_cast<size_t>(p.NJ));
+  std::string ident;
+  int read = 0;
+  for (int i = 0; i < p.NI; ++i) {
+    if (!factorial::read_row(f, ident, raw, p.NJ)) break;
+    ident.resize(4, ' ');
+    for (int k = 0; k < p.NJ; ++k)
+      x[static_cast<size_t>(k)] = raw[static_cast<size_t>(perm[static_cast<size_t>(k)])];
+    for (int k = 0; k < p.NJ; ++k) {
+      if (x[static_cast<size_t>(k)] >= 0.0) continue;
+      // Profiles and chi-square distances are those of non-negative values only.
+      f.line("");
+      std::string l = " VALEUR NEGATIVE DANS LE TABLEAU : LIGNE";
+      factorial::put_i(l, i + 1, 6);
+      l += " (" + ident + "), COLONNE " + names[static_cast<size_t>(k)];
+      f.line(l);
+      f.line(" L'ANALYSE DES CORRESPONDANCES DEMANDE DES VALEURS POSITIVES OU NULLES");
+      f.line(" ARRET DU PROGRAMME");
+      return Next::Error;
+    }
+    const double s = ca.total(x);
+    if (i < p.NI1) ca.add_active_row(x, s);
+    const int st = rows.write(ident, {&s, 1}, x);
+    if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+    ++read;
+  }
+  rows.rewind();
+  if (factorial::check_row_count(f, p, read, true) != Next::Go) return Next::Error;
+  if (!(ca.N > 0.0)) {
+    // No active row has a positive total: there are no profiles to analyse.
+    f.line("");
+    f.line(" LE TOTAL DES LIGNES ACTIVES DU TABLEAU EST NUL");
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+
+  ca.normalise();
+  print_margins(f, p, o, ca, names, rows);
+
+  // Diagonalisation.
+  f.page_eject();
+  const size_t n1 = static_cast<size_t>(p.NJ1);
+  ca.VAL.assign(n1, 0.0);
+  std::vector<double> D(n1), E(n1);
+  std::vector<int> IW(n1);
+  int IERR = 0;
+  double TRACE = 0.0;
+  DIAGON(f.rs, ca.S, ca.VAL, D, E, IW, p.NJ1, p.NJ1, p.NJ1, IERR, p.NF + 1, o.IMPVP, TRACE, 1);
+  f.free_line({" Phi-deux =", static_cast<float>(ca.T - 1.0)});
+  if (IERR != 0) {
+    factorial::diagonalisation_failure(f);
+    return Next::Error;
+  }
+
+  // Factors: columns from the eigenvectors, rows by one pass over the row scratch file.
+  ca.column_coordinates();
+  std::vector<double> F(static_cast<size_t>(p.NF));
+  double s = 0.0;
+  for (int i = 0; i < p.NI; ++i) {
+    int st = rows.read(ident, {&s, 1}, x);
+    if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+    const bool active = i < p.NI1;
+    const double d = ca.row_chi2(x, s, active);
+    ca.row_coordinates(x, s, F);
+    if (active && p.NJ2 > 0) ca.add_to_supplementary(x, F);
+    const double head[2] = {d, s};
+    st = facts.write(ident, head, F);
+    if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+  }
+  rows.rewind();
+  ca.supplementary_coordinates();
+  for (int j = 0; j < p.NJ; ++j) {
+    const double head[2] = {ca.d_col[static_cast<size_t>(j)], ca.c[static_cast<size_t>(j)]};
+    const int st = facts.write(names[static_cast<size_t>(j)], head,
+                               std::span<const double>(ca.G).subspan(
+                                   static_cast<size_t>(j) * static_cast<size_t>(p.NF),
+                                   static_cast<size_t>(p.NF)));
+    if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+  }
+  facts.rewind();
+
+  if (o.IMPFI + o.IMPFJ != 0) {
+    print_factor_tables(f, p, o, ca, TRACE, facts);
+    facts.rewind();
+  }
+  if (p.STFI + p.STFJ != 0)
+    STOFAC(f.rs, p.STFI, p.STFJ, F, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1, p.NJ2, p.NF,
+           f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2],
+           f.fact_units[3]);
+  return Next::Go;
+}
+
+}  // namespace
+
+// ANCORR: correspondence analysis.
+void ANCORR(RunState& rs, int& MEMOIR, int& status) {
+  factorial::Frame f(rs, PROGRAM_CODE);
+  if (factorial::start_program(f, BANNER, status) != Next::Go) return;
+
+  factorial::Params p;
+  factorial::Options o;
+  auto error_end = [&] { factorial::end_error(f); };
+  if (factorial::read_title(f) != Next::Go) return error_end();
+  if (factorial::read_params(f, PARAM_LABEL, p) != Next::Go) return error_end();
+  switch (factorial::open_data_and_outputs(f, p, status)) {
+    case Next::Go: break;
+    case Next::Return: return;
+    default: return error_end();
+  }
+  if (factorial::read_options(f, o) != Next::Go) return error_end();
+  if (factorial::reduce_factors(f, p, std::min(p.NI - p.NI2 - 1, p.NJ - p.NJ2 - 1)) != Next::Go)
+    return error_end();
+
+  // Work array: 6 vectors of NJ words, then the NJ1 x NJ1 matrix or the coordinate block.
+  const long long nj = p.NJ, nj1 = p.NJ1;
+  long long need = 6 * nj + std::max(nj1 * nj1, nj1 + static_cast<long long>(p.NF) * nj);
+  if (need > MEMOIR) {
+    factorial::memory_message(f);
+    return factorial::end_memory(f, need, MEMOIR);
+  }
+
+  std::vector<int> perm;
+  if (factorial::read_organ(f, p, perm) != Next::Go) return error_end();
+  factorial::PlotRequests requests;
+  long long plot_need = 0;
+  if (factorial::read_plots(f, p, o, requests, plot_need) != Next::Go) return error_end();
+  need = std::max(need, plot_need);
+  if (need > MEMOIR) return factorial::end_memory(f, need, MEMOIR);
+  std::vector<std::string> names;
+  if (factorial::read_liste(f, p, perm, names) != Next::Go) return error_end();
+
+  Next next;
+  try {
+    next = analyse(f, p, o, perm, names);
+  } catch (const std::bad_alloc&) {
+    f.line("");
+    f.line(" PLACE MEMOIRE INSUFFISANTE POUR LES TABLEAUX DE L'ANALYSE");
+    f.line(" ARRET DU PROGRAMME");
+    next = Next::Error;
+  }
+  if (next != Next::Go) return error_end();
+  factorial::end_normal(f, need, MEMOIR);
+}

@@ -1,0 +1,469 @@
+#include "analyses/factorial/frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "library/cards.h"
+#include "library/library_state.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "monitor/progstart.h"
+#include "monitor/run_state.h"
+#include "runtime/stop.h"
+
+namespace factorial {
+
+namespace {
+
+// The labels of the standard cards, blank-padded to 80 characters by pad().
+constexpr std::string_view TITLE_LABEL = "TITRE :";
+constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IOUT,IMPVP,IMPFI,IMPFJ,NGR";
+constexpr std::string_view ORGAN_LABEL =
+    "ORGAN (ORGANISATION DES NJ VARIABLES, 1=ACTIVE, 0=SUPPLEMENTAIRE) :";
+constexpr std::string_view GRAPHE_LABEL =
+    "GRAPHE (NGR DEMANDES DE GRAPHIQUES) : X,Y,GI,GJ,NCHAR,OPT,NPAGE,CADRE";
+constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
+
+// Card ordinals of the standard cards.
+constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_ORGAN = 4,
+              CARD_GRAPHE = 5, CARD_LISTE = 6;
+
+std::string pad(std::string_view label) {
+  std::string s(label);
+  s.resize(std::max<size_t>(80, s.size()), ' ');
+  return s;
+}
+
+// Counts for the values that a card does not use; the card reader may read them, so they
+// are the program's own variables and never constants it uses elsewhere.
+struct Unused {
+  int ival[1] = {0};
+  double rval[1] = {0.0};
+  std::string names[1] = {"    "};
+};
+
+}  // namespace
+
+int Frame::listing() const { return rs.unites.IIMPR; }
+
+void Frame::line(std::string_view text) const { rs.units.write_line(listing(), text); }
+
+void Frame::free_line(std::initializer_list<rt::OutItem> items) const {
+  rt::write_free(rs.units, listing(), items);
+}
+
+void Frame::page_eject() const { line(std::string(1, rs.unites.CSAUT)); }
+
+void put_i(std::string& out, long long value, int w) {
+  std::string digits = std::to_string(value);
+  if (static_cast<int>(digits.size()) > w) {
+    out.append(static_cast<size_t>(w), '*');
+    return;
+  }
+  out.append(static_cast<size_t>(w) - digits.size(), ' ');
+  out += digits;
+}
+
+void put_a(std::string& out, std::string_view text, int w) {
+  std::string_view t = text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(w)));
+  out += t;
+  out.append(static_cast<size_t>(w) - t.size(), ' ');
+}
+
+namespace {
+long long clamp_to_integer(double v) {
+  // Beyond the range of a 32-bit integer no listing column can hold the value anyway.
+  constexpr double lim = 1e15;
+  if (std::isnan(v)) return 0;
+  if (v >= lim) return static_cast<long long>(lim);
+  if (v <= -lim) return -static_cast<long long>(lim);
+  return static_cast<long long>(v);
+}
+}  // namespace
+
+long long nint(double v) { return clamp_to_integer(std::round(v)); }
+
+long long half_up(double v) { return clamp_to_integer(v + 0.5); }
+
+int scale_exponent(double v) {
+  if (!(v > 0.0) || !std::isfinite(v)) return 0;
+  return static_cast<int>(nint(3.0 - std::log10(v)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Frame steps.
+
+Next start_program(Frame& f, std::string_view analysis, int& status) {
+  DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
+  DEFUNI(f.rs, "TRAV", "OUVE", f.row_scratch, 1, status);
+  if (status != 0) return Next::Return;
+  DEFUNI(f.rs, "TRAV", "OUVE", f.factor_scratch, 2, status);
+  if (status != 0) return Next::Return;
+  f.line(" Z E V A N  - 89 -");
+  f.line("");
+  f.line(analysis);
+  f.line("");
+  return Next::Go;
+}
+
+Next read_title(Frame& f) {
+  Unused u;
+  std::string text(80, ' ');
+  int ierr = 0;
+  LECCAR(f.rs, "A80 ", f.MODBAT, pad(TITLE_LABEL), 1, u.ival, 1, u.rval, 1, u.names,
+         std::span<char>(text.data(), text.size()), f.rs.unites.IENTR, f.rs.unites.IIMPR,
+         f.noprg, CARD_TITRE, ierr);
+  if (ierr != 0) return Next::Error;
+  f.title = text;
+  return Next::Go;
+}
+
+Next read_params(Frame& f, std::string_view label, Params& p, std::span<int> extra) {
+  Unused u;
+  std::vector<int> v(8 + extra.size(), 0);
+  int ierr = 0;
+  LECCAR(f.rs, "16I5", f.MODBAT, pad(label), static_cast<int>(v.size()), v, 1, u.rval, 1,
+         u.names, {}, f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_PARAM, ierr);
+  if (ierr != 0) return Next::Error;
+  p.NI = v[0];
+  p.NJ = v[1];
+  p.NF = v[2];
+  p.NI2 = v[3];
+  p.NJ2 = v[4];
+  p.LECIJ = v[5];
+  p.STFI = v[6];
+  p.STFJ = v[7];
+  std::copy(v.begin() + 8, v.end(), extra.begin());
+  p.NI1 = p.NI - p.NI2;
+  p.NJ1 = p.NJ - p.NJ2;
+  return Next::Go;
+}
+
+Next open_data_and_outputs(Frame& f, Params& p, int& status) {
+  if (p.LECIJ == 0) p.LECIJ = 1;
+  switch (p.LECIJ) {
+    case 1:
+      DEFUNI(f.rs, "LECT", "OUVE", f.data_unit, 1, status);
+      if (status != 0) return Next::Return;
+      break;
+    case 2:
+      f.data_unit = f.rs.unites.IENTR;
+      break;
+    case 3:
+      DEFUNI(f.rs, "LBIN", "OUVE", f.data_unit, 1, status);
+      if (status != 0) return Next::Return;
+      break;
+    default: {
+      // No data unit could be read: say so rather than read nothing.
+      f.line("");
+      std::string l = " VALEUR DE LECIJ NON PREVUE (1, 2 OU 3) :";
+      put_i(l, p.LECIJ, 5);
+      f.line(l);
+      f.line(" ARRET DU PROGRAMME");
+      return Next::Error;
+    }
+  }
+  f.fact_units.fill(0);
+  const bool stfi_active = p.STFI == 1 || p.STFI == 3;
+  const bool stfi_sup = p.STFI == 2 || p.STFI == 3;
+  const bool stfj_active = p.STFJ == 1 || p.STFJ == 3;
+  const bool stfj_sup = p.STFJ == 2 || p.STFJ == 3;
+  const bool open[4] = {stfi_active, p.NI2 > 0 && stfi_sup, stfj_active, p.NJ2 > 0 && stfj_sup};
+  for (int k = 0; k < 4; ++k) {
+    if (!open[k]) continue;
+    DEFUNI(f.rs, "ECRI", "OUVE", f.fact_units[k], k + 1, status);
+    if (status != 0) return Next::Return;
+  }
+  return Next::Go;
+}
+
+Next read_options(Frame& f, Options& o) {
+  Unused u;
+  int v[5] = {0, 0, 0, 0, 0};
+  int ierr = 0;
+  LECCAR(f.rs, "16I5", f.MODBAT, pad(OPTIONS_LABEL), 5, v, 1, u.rval, 1, u.names, {},
+         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_OPTIONS, ierr);
+  if (ierr != 0) return Next::Error;
+  o.IOUT = v[0];
+  o.IMPVP = v[1];
+  o.IMPFI = v[2];
+  o.IMPFJ = v[3];
+  o.NGR = v[4];
+  return Next::Go;
+}
+
+Next reduce_factors(Frame& f, Params& p, int bound) {
+  p.NF = std::min(p.NF, bound);
+  // Negative counts of supplementary elements would make more active elements than the
+  // table holds: refused with the same message.
+  if (p.NF >= 1 && p.NI2 >= 0 && p.NJ2 >= 0) return Next::Go;
+  f.line("");
+  std::string l = " INCOMPATIBILITE DANS LES PARAMETRES NI,NJ,NF,NI2,NJ2 :";
+  for (int v : {p.NI, p.NJ, p.NF, p.NI2, p.NJ2}) put_i(l, v, 5);
+  f.line(l);
+  f.line("");
+  f.line(" ARRET DU PROGRAMME");
+  return Next::Error;
+}
+
+void memory_message(const Frame& f) {
+  f.line("");
+  f.line(" POUR LA LECTURE DES CARTES PARAMETRES");
+}
+
+Next read_organ(Frame& f, const Params& p, std::vector<int>& perm) {
+  std::vector<int> organ(static_cast<size_t>(p.NJ), 1);
+  if (p.NJ2 > 0) {
+    Unused u;
+    std::fill(organ.begin(), organ.end(), 0);
+    int ierr = 0;
+    LECCAR(f.rs, "80I1", f.MODBAT, pad(ORGAN_LABEL), p.NJ, organ, 1, u.rval, 1, u.names, {},
+           f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_ORGAN, ierr);
+    if (ierr != 0) return Next::Error;
+  }
+  // Active columns first, then the supplementary ones, each group in data order.
+  perm.assign(static_cast<size_t>(p.NJ), 0);
+  int active = 0, sup = 0;
+  const int nj1 = std::clamp(p.NJ - p.NJ2, 0, p.NJ);
+  for (int j = 0; j < p.NJ; ++j) {
+    if (organ[static_cast<size_t>(j)] == 1) {
+      if (active < p.NJ) perm[static_cast<size_t>(active)] = j;
+      ++active;
+    } else {
+      const int at = nj1 + sup;
+      if (at < p.NJ) perm[static_cast<size_t>(at)] = j;
+      ++sup;
+    }
+  }
+  if (sup == p.NJ2) return Next::Go;
+  f.line("");
+  f.line(" PROBLEME POUR LES VARIABLES SUPPLEMENTAIRES");
+  std::string l = " NJ2 =";
+  put_i(l, p.NJ2, 3);
+  l += "     ";
+  l += " NOMBRE DE ZEROS DANS L'INSTRUCTION ORGAN =";
+  put_i(l, sup, 3);
+  f.line(l);
+  f.free_line({"des zeros ont pu etre etre generes en fin de liste"});
+  return Next::Error;
+}
+
+Next read_plots(Frame& f, const Params& p, Options& o, PlotRequests& req, long long& plot_need) {
+  for (auto& r : req) r.fill(0);
+  plot_need = 0;
+  if (o.NGR <= 0) return Next::Go;
+  o.NGR = std::min(o.NGR, 8);
+  std::array<int, 80> buf{};
+  // The card reader reads neither of these counts for a request card.
+  int nrval = 1, nnames = 1;
+  Unused u;
+  int ierr = 0;
+  LECCAR(f.rs, "80I1", f.MODBAT, pad(GRAPHE_LABEL), 10 * o.NGR, buf, nrval, u.rval, nnames,
+         u.names, {}, f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_GRAPHE, ierr);
+  if (ierr != 0) return Next::Error;
+  bool rows = false;
+  for (int r = 0; r < 8; ++r) {
+    std::copy(buf.begin() + 10 * r, buf.begin() + 10 * r + 10, req[static_cast<size_t>(r)].begin());
+    const auto& q = req[static_cast<size_t>(r)];
+    if (q[0] > p.NF || q[1] > p.NF) {
+      f.free_line({});
+      f.free_line({"ANCOMP89:"});
+      f.free_line({"ERREUR: ci dessus graphe demande facteur > NF"});
+      f.free_line({});
+      throw rt::ProcessStop{1};
+    }
+    if (q[2] != 0) rows = true;
+  }
+  const long long points = rows ? static_cast<long long>(p.NI) + p.NJ + 1 : 0;
+  plot_need = p.NF + 3 * points;
+  return Next::Go;
+}
+
+Next read_liste(Frame& f, const Params& p, const std::vector<int>& perm,
+                std::vector<std::string>& names) {
+  std::vector<std::string> read(static_cast<size_t>(p.NJ), std::string(4, ' '));
+  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  double weights[1] = {0.0};
+  int ival[1] = {0};
+  int ierr = 0;
+  LECCAR(f.rs, "LIST", f.MODBAT, pad(LISTE_LABEL), 1, ival, 1, weights, p.NJ, read,
+         std::span<char>(fmt.data(), fmt.size()), f.rs.unites.IENTR, f.rs.unites.IIMPR,
+         f.noprg, CARD_LISTE, ierr);
+  if (ierr != 0) return Next::Error;
+  names.assign(static_cast<size_t>(p.NJ), std::string(4, ' '));
+  for (size_t k = 0; k < perm.size(); ++k) {
+    std::string n = read[static_cast<size_t>(perm[k])];
+    n.resize(4, ' ');
+    names[k] = n;
+  }
+  return Next::Go;
+}
+
+bool read_row(Frame& f, std::string& ident, std::span<double> x, int n) {
+  int iend = 0;
+  TABLAF(f.rs, ident, x, n, f.data_unit, library_state(f.rs).liste.FMTLEC[0], iend);
+  return iend == 0;
+}
+
+Next check_row_count(Frame& f, Params& p, int rows_read, bool colon) {
+  p.NI = rows_read;
+  if (rows_read == 0) {
+    f.line("");
+    std::string l = " ON A LU";
+    put_i(l, 0, 6);
+    l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
+    put_i(l, f.data_unit, 3);
+    l += " ) - STOP";
+    f.line(l);
+    return Next::Error;
+  }
+  if (p.NI2 > 0 && p.NI - p.NI1 != p.NI2) {
+    f.line("");
+    f.line(colon ? " PROBLEME DANS LE NOMBRE DE LIGNES DU TABLEAU :"
+                 : " PROBLEME DANS LE NOMBRE DE LIGNES DU TABLEAU");
+    std::string l = " NI =";
+    put_i(l, p.NI, 5);
+    l += "     NI1 =";
+    put_i(l, p.NI1, 5);
+    l += "     NI2 =";
+    put_i(l, p.NI2, 5);
+    f.line(l);
+    return Next::Error;
+  }
+  p.NI1 = p.NI - p.NI2;
+  return Next::Go;
+}
+
+void diagonalisation_failure(const Frame& f) {
+  f.line("");
+  f.line(" ERREUR DANS LA DIAGONALISATION");
+  f.line(" ARRET DU PROGRAMME");
+}
+
+namespace {
+int as_words(long long need) {
+  return static_cast<int>(std::min<long long>(need, std::numeric_limits<int>::max()));
+}
+}  // namespace
+
+void end_memory(Frame& f, long long need, int& MEMOIR) {
+  ABANDO(f.rs, as_words(need), MEMOIR);
+  MEMOIR = as_words(need);
+}
+
+void end_normal(Frame& f, long long need, int MEMOIR) {
+  FINNOR(f.rs, as_words(need), MEMOIR);
+  FINPRG(f.rs, 0);
+}
+
+void end_error(Frame& f) { FINPRG(f.rs, 0); }
+
+// ---------------------------------------------------------------------------------------
+// Scratch records.
+
+int ScratchFile::write(std::string_view ident, std::span<const double> head,
+                       std::span<const double> tail) {
+  out_.clear();
+  out_.add_name(ident);
+  out_.add_doubles(head);
+  out_.add_doubles(tail);
+  return rs_.units.write_record(unit_, out_.bytes());
+}
+
+int ScratchFile::read(std::string& ident, std::span<double> head, std::span<double> tail) {
+  const int st = rs_.units.read_record(unit_, in_);
+  if (st != 0) return st;
+  rt::RecordCursor c(in_);
+  if (!c.get_name(ident) || !c.get_doubles(head) || !c.get_doubles(tail))
+    return rt::IOSTAT_BAD_RECORD;
+  return 0;
+}
+
+int ScratchFile::skip(int records) {
+  for (int k = 0; k < records; ++k) {
+    const int st = rs_.units.skip_record(unit_);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+int ScratchFile::rewind() { return rs_.units.rewind(unit_); }
+
+void scratch_failure(RunState& rs, int unit, int iostat) {
+  const int listing = rs.unites.IIMPR;
+  const std::string why = rt::iostat_text(iostat);
+  rs.units.write_line(listing, "");
+  rt::write_free(rs.units, listing, {" ERREUR SUR LE FICHIER DE TRAVAIL, UNITE", unit, ":", why});
+  rt::write_free(rs.units, listing, {" execution arretee"});
+  throw rt::ProcessStop{1};
+}
+
+// ---------------------------------------------------------------------------------------
+// Bands and factor tables.
+
+int band_width(const RunState& rs) { return rs.unites.LARGIM == 80 ? 11 : 19; }
+
+int band_count(int nj, int width) { return nj <= 0 ? 0 : (nj - 1) / width + 1; }
+
+FactorTablePrinter::FactorTablePrinter(const Frame& f, std::string_view word, int nf)
+    : f_(f), word_(word), nf_(nf) {
+  shown_ = std::min(nf, f.rs.unites.LARGIM == 80 ? 3 : 7);
+  ctr_total_.assign(static_cast<size_t>(nf), 0.0);
+  dashes_ = std::string(24 + 15 * static_cast<size_t>(shown_), '-');
+}
+
+void FactorTablePrinter::header() {
+  f_.line(std::string(1, f_.rs.unites.CSAUT) + dashes_);
+  std::string l = "     !";
+  put_a(l, word_, 4);
+  l += "! QLT POID INR!";
+  for (int a = 1; a <= shown_; ++a) {
+    put_i(l, a, 3);
+    l += "#F  COR CTR!";
+  }
+  f_.line(l);
+  f_.line(" " + dashes_);
+}
+
+void FactorTablePrinter::add(const FactorLine& e) {
+  if (lines_ % 50 == 0) header();
+  ++lines_;
+  std::string l = " ";
+  put_i(l, e.number, 4);
+  l += '!';
+  put_a(l, e.ident, 4);
+  l += '!';
+  put_i(l, nint(1000.0 * e.QLT), 4);
+  put_i(l, nint(1000.0 * e.POID), 5);
+  put_i(l, nint(1000.0 * e.INR), 4);
+  l += '!';
+  for (int a = 0; a < shown_; ++a) {
+    put_i(l, nint(1000.0 * e.coord[static_cast<size_t>(a)]), 5);
+    put_i(l, nint(1000.0 * e.COR[static_cast<size_t>(a)]), 5);
+    put_i(l, nint(1000.0 * e.CTR[static_cast<size_t>(a)]), 4);
+    l += '!';
+  }
+  f_.line(l);
+  inr_total_ += e.INR;
+  for (int a = 0; a < nf_; ++a) ctr_total_[static_cast<size_t>(a)] += e.CTR[static_cast<size_t>(a)];
+}
+
+void FactorTablePrinter::finish() {
+  if (lines_ == 0) header();
+  f_.line(" " + dashes_);
+  std::string l = " ";
+  l += "    !    !";
+  l += "        ";
+  put_i(l, nint(1000.0 * inr_total_), 5);
+  l += '!';
+  for (int a = 0; a < shown_; ++a) {
+    l += "        ";
+    put_i(l, nint(1000.0 * ctr_total_[static_cast<size_t>(a)]), 6);
+    l += '!';
+  }
+  f_.line(l);
+  f_.line(" " + dashes_);
+}
+
+}  // namespace factorial

@@ -1,0 +1,198 @@
+#pragma once
+// What the factorial programs share: the standard parameters and cards, the frame's opens
+// and messages, the row and factor scratch records, the band layout of tables with one
+// column per variable, and the factor tables of the listing.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/format.h"
+#include "runtime/record.h"
+
+struct RunState;
+
+namespace factorial {
+
+// Standard parameters of the PARAM card; every keyword not given is 0.
+struct Params {
+  int NI = 0;     // rows of the data table, active first, then supplementary
+  int NJ = 0;     // columns of the data table
+  int NF = 0;     // factors asked for, lowered to what the table allows
+  int NI2 = 0;    // supplementary rows: the last NI2 rows
+  int NJ2 = 0;    // supplementary columns, marked by the ORGAN card
+  int LECIJ = 0;  // data input switch: 0 or 1 text file, 2 after the cards, 3 binary table
+  int STFI = 0;   // row factors to FACT files: 0 none, 1 active, 2 supplementary, 3 both
+  int STFJ = 0;   // column factors to FACT files, likewise
+  int NI1 = 0;    // active rows, NI - NI2
+  int NJ1 = 0;    // active columns, NJ - NJ2
+};
+
+// Options of the OPTIONS card; every keyword not given is 0.
+struct Options {
+  int IOUT = 0;   // print the data table itself (and, in some programs, the matrix)
+  int IMPVP = 0;  // print level of the eigenvalues
+  int IMPFI = 0;  // row factor table: 0 none, 1 active, 2 supplementary, other both
+  int IMPFJ = 0;  // column factor table, likewise
+  int NGR = 0;    // plot requests on the GRAPHE card, at most 8
+};
+
+// Plot requests of the GRAPHE card: 8 requests of 10 integers (X, Y, GI, GJ, 0, NCHAR, OPT,
+// NPAGE, CADRE, 0).
+using PlotRequests = std::array<std::array<int, 10>, 8>;
+
+// How a frame step lets the program go on.
+enum class Next {
+  Go,      // carry on with the next step
+  Error,   // error end: FINPRG only, after the message
+  Memory,  // lack of memory: ABANDO, MEMOIR set to the need, no FINPRG
+  Return,  // a failed open: return at once, the status word set by DEFUNI
+};
+
+// The units and card-reading context of one run of a factorial program.
+struct Frame {
+  Frame(RunState& run, int program_code) : rs(run), noprg(program_code) {}
+
+  RunState& rs;
+  int noprg;               // program code handed to the card reader
+  bool MODBAT = true;      // batch flag from DEBPRG
+  int row_scratch = 0;     // TRAV ordinal 1
+  int factor_scratch = 0;  // TRAV ordinal 2
+  int data_unit = 0;       // LECT / LBIN ordinal 1, or the card input
+  std::array<int, 4> fact_units{};  // ECRI ordinals 1-4, 0 when not opened
+  std::string title = std::string(80, ' ');  // the TITRE card's text
+
+  int listing() const;
+  // Writes one line on the listing.
+  void line(std::string_view text) const;
+  // Writes a line in the free output form on the listing.
+  void free_line(std::initializer_list<rt::OutItem> items) const;
+  // Writes a page-eject line.
+  void page_eject() const;
+};
+
+// Fortran edits used by the listing layouts: Iw (right-aligned, w asterisks when the value
+// does not fit) and Aw (cut or blank-padded on the right).
+void put_i(std::string& out, long long value, int w);
+void put_a(std::string& out, std::string_view text, int w);
+// Rounds to the nearest integer, halves away from zero (values beyond the integer range are
+// clamped, so that they print as asterisks).
+long long nint(double v);
+// The integer part, toward zero, of v + 1/2 (the margin prints).
+long long half_up(double v);
+// Power-of-ten exponent NINT(3 - log10(v)) for a positive reference value; 0 otherwise.
+int scale_exponent(double v);
+
+// F1 program start, F2 scratch units, F3 banner. analysis is the banner's title line,
+// e.g. " ANALYSE DES CORRESPONDANCES (ANCORR)". Return when a scratch unit cannot be opened.
+Next start_program(Frame& f, std::string_view analysis, int& status);
+
+// F4 title card.
+Next read_title(Frame& f);
+// F5 parameter card: label is the program's PARAM label (without its code); the values are
+// the PARAM keywords in the order NI, NJ, NF, NI2, NJ2, LECIJ, STFI, STFJ, then any that the
+// program adds (returned in extra).
+Next read_params(Frame& f, std::string_view label, Params& p, std::span<int> extra = {});
+// F6 data input switch and F7 factor-file units.
+Next open_data_and_outputs(Frame& f, Params& p, int& status);
+// F8 options card.
+Next read_options(Frame& f, Options& o);
+// F9: NF lowered to bound; below 1 (or with a negative count of supplementary rows or
+// columns, or an empty table) writes the incompatibility message and ends.
+Next reduce_factors(Frame& f, Params& p, int bound);
+// F10 message of a work array too small for the parameters.
+void memory_message(const Frame& f);
+// F11: column organisation. perm[k] (k from 0) is the data column (from 0) at active-first
+// place k. Reads the ORGAN card when NJ2 > 0 and checks the count of supplementary columns.
+Next read_organ(Frame& f, const Params& p, std::vector<int>& perm);
+// F12: the GRAPHE card when NGR > 0 (lowered to 8), its requests checked against NF: a
+// request for a factor beyond NF stops the process. plot_need receives the words that the
+// plot tables will take.
+Next read_plots(Frame& f, const Params& p, Options& o, PlotRequests& req, long long& plot_need);
+// F14: the LISTE card; names receives the NJ variable names in active-first order.
+Next read_liste(Frame& f, const Params& p, const std::vector<int>& perm,
+                std::vector<std::string>& names);
+// F15: one row of the data table (identifier and n values, data order). false at the end.
+bool read_row(Frame& f, std::string& ident, std::span<double> x, int n);
+// F16: the row-count checks; p.NI and p.NI1 take the rows actually read. colon: whether the
+// line-count message ends with " :".
+Next check_row_count(Frame& f, Params& p, int rows_read, bool colon);
+// F19 message.
+void diagonalisation_failure(const Frame& f);
+// Work array too small for the plot tables, or the data: ABANDO, then MEMOIR := need.
+void end_memory(Frame& f, long long need, int& MEMOIR);
+// FINNOR and FINPRG.
+void end_normal(Frame& f, long long need, int MEMOIR);
+// FINPRG alone.
+void end_error(Frame& f);
+
+// Scratch records on an unformatted sequential unit: an identifier (4 characters) followed
+// by reals. Row scratch records hold the row's weight and its NJ values in active-first
+// order; factor scratch records hold INER, POID and the NF coordinates. Reals are kept in
+// double precision: the scratch files never leave the step.
+class ScratchFile {
+ public:
+  ScratchFile(RunState& rs, int unit) : rs_(rs), unit_(unit) {}
+  int unit() const { return unit_; }
+  // Writes identifier, the reals of head, then those of tail. Returns the I/O status.
+  int write(std::string_view ident, std::span<const double> head,
+            std::span<const double> tail = {});
+  // Reads one record: identifier, head.size() reals into head, then tail.size() into tail.
+  // Returns 0, IOSTAT_END, or an error (IOSTAT_BAD_RECORD when the record is short).
+  int read(std::string& ident, std::span<double> head, std::span<double> tail = {});
+  int skip(int records = 1);
+  int rewind();
+
+ private:
+  RunState& rs_;
+  int unit_;
+  rt::RecordBuilder out_;
+  std::vector<std::byte> in_;
+};
+
+// An I/O failure on a scratch file: the step cannot go on; the message goes to the listing
+// and the process stops.
+[[noreturn]] void scratch_failure(RunState& rs, int unit, int iostat);
+
+// Bands (tables with one column per variable): w columns per band, 11 at printer width 80
+// and 19 otherwise, and the number of bands for nj columns.
+int band_width(const RunState& rs);
+int band_count(int nj, int width);
+
+// One element line of a factor table, values in their own units (the printer rounds them to
+// thousandths).
+struct FactorLine {
+  int number = 0;              // number in the whole element set
+  std::string ident;           // identifier, 4 characters
+  double QLT = 0, POID = 0, INR = 0;
+  std::span<const double> coord, COR, CTR;  // per factor, NF values each
+};
+
+// Prints one part of a factor table (active or supplementary elements of one element set):
+// the page header every 50 lines, the element lines, the totals of INR and CTR.
+class FactorTablePrinter {
+ public:
+  // word: " I1 ", "ISUP", " J1 " or "JSUP"; nf: factors computed.
+  FactorTablePrinter(const Frame& f, std::string_view word, int nf);
+  void add(const FactorLine& line);
+  void finish();
+
+ private:
+  void header();
+  const Frame& f_;
+  std::string word_;
+  int nf_;
+  int shown_;
+  int lines_ = 0;
+  double inr_total_ = 0;
+  std::vector<double> ctr_total_;
+  std::string dashes_;
+};
+
+// Which parts of a factor table an IMPFI / IMPFJ value prints.
+inline bool prints_active(int imp) { return imp != 0 && imp != 2; }
+inline bool prints_supplementary(int imp) { return imp != 0 && imp != 1; }
+
+}  // namespace factorial

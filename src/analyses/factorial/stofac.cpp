@@ -1,0 +1,85 @@
+#include "analyses/factorial/stofac.h"
+
+#include <string>
+#include <vector>
+
+#include "analyses/factorial/frame.h"
+#include "library/fmtstd.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "monitor/run_state.h"
+
+namespace {
+
+// Copies count records to unit (read over when unit is 0), then closes the unit with its
+// ordinal. Returns false when the close failed.
+bool copy_part(RunState& rs, factorial::ScratchFile& scratch, std::span<double> f, int NF,
+               int count, int unit, int ordinal, const std::string& fmt) {
+  if (unit == 0) {
+    if (count <= 0) return true;
+    const int st = scratch.skip(count);
+    if (st != 0) factorial::scratch_failure(rs, scratch.unit(), st);
+    return true;
+  }
+  std::string ident;
+  double head[2] = {0.0, 0.0};
+  for (int k = 0; k < count; ++k) {
+    const int st = scratch.read(ident, head, f.first(static_cast<size_t>(NF)));
+    if (st != 0) factorial::scratch_failure(rs, scratch.unit(), st);
+    ECRFAC(rs, ident, head[0], head[1], f, NF, unit, fmt);
+  }
+  int error = 0;
+  DEFUNI(rs, "ECRI", "FERM", unit, ordinal, error);
+  return error == 0;
+}
+
+void read_over(RunState& rs, factorial::ScratchFile& scratch, int count) {
+  if (count <= 0) return;
+  const int st = scratch.skip(count);
+  if (st != 0) factorial::scratch_failure(rs, scratch.unit(), st);
+}
+
+}  // namespace
+
+void STOFAC(RunState& rs, int STFI, int STFJ, std::span<double> work, int NI, int NI1, int NI2,
+            int NJ, int NJ1, int NJ2, int NF, int scratch_unit, int u1, int u2, int u3, int u4) {
+  (void)NJ;
+  factorial::ScratchFile scratch(rs, scratch_unit);
+  scratch.rewind();
+  std::string fmt;
+  FMTST7(rs, "FACT", fmt);
+  if (NF < 0) NF = 0;
+  if (static_cast<size_t>(NF) > work.size()) NF = static_cast<int>(work.size());
+
+  // Rows.
+  if (STFI < 1) {
+    read_over(rs, scratch, NI);
+  } else if (STFI == 2) {
+    read_over(rs, scratch, NI1);
+    if (NI2 > 0 && !copy_part(rs, scratch, work, NF, NI2, u2, 2, fmt)) return;
+  } else if (STFI == 3) {
+    if (!copy_part(rs, scratch, work, NF, NI1, u1, 1, fmt)) return;
+    if (NI2 > 0 && !copy_part(rs, scratch, work, NF, NI2, u2, 2, fmt)) return;
+  } else {  // 1, and any value above 3
+    if (!copy_part(rs, scratch, work, NF, NI1, u1, 1, fmt)) return;
+    if (STFJ == 0) {
+      scratch.rewind();
+      return;
+    }
+    read_over(rs, scratch, NI2);
+  }
+
+  // Columns.
+  if (STFJ != 0) {
+    if (STFJ == 2) {
+      read_over(rs, scratch, NJ1);
+      if (NJ2 > 0 && !copy_part(rs, scratch, work, NF, NJ2, u4, 4, fmt)) return;
+    } else if (STFJ == 3) {
+      if (!copy_part(rs, scratch, work, NF, NJ1, u3, 3, fmt)) return;
+      if (NJ2 > 0 && !copy_part(rs, scratch, work, NF, NJ2, u4, 4, fmt)) return;
+    } else {  // 1, negative values and values above 3
+      if (!copy_part(rs, scratch, work, NF, NJ1, u3, 3, fmt)) return;
+    }
+  }
+  scratch.rewind();
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The writer of the FACT files: copies the records of the factor scratch file to the
+// factor-file outputs that the program opened.
+#include <span>
+
+struct RunState;
+
+// STOFAC: copies the factor scratch records (rows in data order, then active columns, then
+// supplementary columns, as a factorial program writes them) to the FACT outputs:
+//   u1 active rows (STFI 1 or 3), u2 supplementary rows (STFI 2 or 3),
+//   u3 active columns (STFJ 1 or 3), u4 supplementary columns (STFJ 2 or 3);
+// each output is closed after its last record. A unit of 0 is an output the program did not
+// open: its records are read over. work holds at least NF reals. The scratch file is rewound
+// before and after; a failed close ends the writer at once.
+void STOFAC(RunState& rs, int STFI, int STFJ, std::span<double> work, int NI, int NI1, int NI2,
+            int NJ, int NJ1, int NJ2, int NF, int scratch, int u1, int u2, int u3, int u4);

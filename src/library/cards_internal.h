@@ -1,0 +1,40 @@
+#pragma once
+// Helpers shared by the card reader's files: line reading, comment blanking and the
+// listing layouts of numbers.
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "library/card_state.h"
+
+struct RunState;
+
+namespace cards_detail {
+
+constexpr int LINE_LENGTH = 80;
+
+// Status of read_card_line for a line with text beyond column 80.
+constexpr int LINE_TOO_LONG = -2;
+
+// Reads one line of the card input as 80 characters (a shorter line blank-padded). Returns
+// 0, rt::IOSTAT_END, LINE_TOO_LONG when a character other than a blank stands beyond
+// column 80, or the unit's error number.
+int read_card_line(RunState& rs, int unit, std::string& line);
+
+// Blanks the "/*" ... "*/" comments of an 80-column line; the open-comment flag carries
+// from one line to the next.
+void blank_comments(CardState& cs, std::string& line);
+
+// Writes one record on a unit.
+void put(RunState& rs, int unit, std::string_view record);
+
+// An integer right-aligned in w columns, or w asterisks when it does not fit.
+std::string int_field(long long v, int w);
+// A real in w columns with d decimals, or w asterisks when it does not fit.
+std::string real_field(double v, int w, int d);
+// Text cut or blank-padded to n characters.
+std::string padded(std::string_view s, std::size_t n);
+// Copies s into text, blank-padding text's first n characters (at most its size).
+void fill_text(std::span<char> text, std::string_view s, std::size_t n);
+
+}  // namespace cards_detail

@@ -1,0 +1,74 @@
+#include <cstdio>
+
+#include "library/cards_internal.h"
+#include "monitor/run_state.h"
+#include "runtime/units.h"
+
+namespace cards_detail {
+
+int read_card_line(RunState& rs, int unit, std::string& line) {
+  std::string record;
+  int st = rs.units.read_line(unit, record);
+  if (st != 0) return st;
+  if (record.size() > LINE_LENGTH) {
+    // Text past column 80 would be lost without a word: such a line is refused.
+    if (record.find_first_not_of(' ', LINE_LENGTH) != std::string::npos) return LINE_TOO_LONG;
+    record.resize(LINE_LENGTH);
+  }
+  record.resize(LINE_LENGTH, ' ');
+  line = std::move(record);
+  return 0;
+}
+
+void blank_comments(CardState& cs, std::string& line) {
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    bool pair_follows = k + 1 < line.size();
+    if (cs.comment) {
+      if (line[k] == '*' && pair_follows && line[k + 1] == '/') {
+        cs.comment = false;
+        line[k] = line[k + 1] = ' ';
+        ++k;
+      } else {
+        line[k] = ' ';
+      }
+    } else if (line[k] == '/' && pair_follows && line[k + 1] == '*') {
+      cs.comment = true;
+      line[k] = line[k + 1] = ' ';
+      ++k;
+    }
+  }
+}
+
+void put(RunState& rs, int unit, std::string_view record) { rs.units.write_line(unit, record); }
+
+std::string int_field(long long v, int w) {
+  std::string s = std::to_string(v);
+  if (static_cast<int>(s.size()) > w) return std::string(w, '*');
+  return std::string(w - s.size(), ' ') + s;
+}
+
+std::string real_field(double v, int w, int d) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", d, v);
+  std::string s = buf;
+  if (static_cast<int>(s.size()) > w) {
+    // The leading zero goes first when the field is too narrow for it.
+    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+  }
+  if (static_cast<int>(s.size()) > w) return std::string(w, '*');
+  return std::string(w - s.size(), ' ') + s;
+}
+
+std::string padded(std::string_view s, std::size_t n) {
+  std::string out(s.substr(0, n));
+  out.resize(n, ' ');
+  return out;
+}
+
+void fill_text(std::span<char> text, std::string_view s, std::size_t n) {
+  if (n > text.size()) n = text.size();
+  for (std::size_t i = 0; i < n; ++i) text[i] = i < s.size() ? s[i] : ' ';
+}
+
+}  // namespace cards_detail

@@ -1,0 +1,398 @@
+#include "library/diagon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "monitor/run_state.h"
+#include "runtime/format.h"
+#include "runtime/units.h"
+
+namespace {
+
+constexpr int max_sweeps = 100;  // sweeps allowed per eigenvalue
+
+// Off-diagonal elements below this fraction of the smaller neighbouring diagonal element
+// are taken as zero (the threshold keeps its historical single-precision value).
+const double negligible = static_cast<double>(1.0e-12f);
+
+constexpr char text_table_title[] = " TABLEAU DES VALEURS PROPRES ET DES VECTEURS PROPRES";
+constexpr char text_table_numero[] = " NUMERO !";
+constexpr char text_table_val[] = " VAL PROPRE ";
+constexpr char text_table_objet[] = "OBJET";
+constexpr char text_duz_title[] = "  LES VALEURS  PROPRES";
+constexpr char text_duz_val1[] = "VAL(1)=";
+constexpr char text_duz_head[] = "!NUM ! VAL PROPRE ! POURC.! CUMUL !VARIAT.!*! ";
+constexpr char text_duz_name[] = "DUZERIRAMME DES VALEURS PROPRES";
+constexpr char text_duz_cut[] = " L'DUZERIRAMME A ETE COUPE A";
+constexpr char text_duz_cut_end[] = " VALEURS PROPRES";
+constexpr char text_no_convergence[] = " valeurs > sum=";
+
+// A vector of the caller's, indexed from 1 as the algorithm is written.
+struct Vec {
+  double* p;
+  double& operator[](int i) const { return p[i - 1]; }
+};
+
+// Column-major view of the caller's matrix, indexed from 1.
+struct Matrix {
+  double* a;
+  std::size_t lda;
+  double& operator()(int row, int col) const {
+    return a[static_cast<std::size_t>(col - 1) * lda + static_cast<std::size_t>(row - 1)];
+  }
+  Vec column(int col) const { return {a + static_cast<std::size_t>(col - 1) * lda}; }
+};
+
+// Plane rotation taking (p, q) to (r, 0): cosine, sine and length.
+struct Rotation {
+  double c, s, r;
+};
+
+Rotation rot(double p, double q) {
+  if (p == 0.0 && q == 0.0) return {1.0, 0.0, 0.0};
+  const double ap = std::fabs(p);
+  const double aq = std::fabs(q);
+  double r;
+  if (aq <= ap) {
+    const double t = aq / ap;
+    r = ap * std::sqrt(1.0 + t * t);
+  } else {
+    const double t = ap / aq;
+    r = aq * std::sqrt(1.0 + t * t);
+  }
+  return {p / r, q / r, r};
+}
+
+// Householder reduction of the lower triangle to tridiagonal form: diagonal in d, the
+// sub-diagonal in e[1..N-1]. Each reflector's vector stays in its column below the
+// diagonal, its scale h on the diagonal (1 when there is no reflector). Loops run down the
+// columns so that the matrix is read in storage order.
+void reduce(const Matrix& A, Vec d, Vec e, int N) {
+  for (int i = 1; i <= N; ++i) {
+    d[i] = A(i, i);
+    A(i, i) = 1.0;
+    e[i] = 0.0;
+    if (i > N - 2) continue;
+    const Vec v = A.column(i);
+    double scale = 0.0;
+    for (int j = i + 1; j <= N; ++j) scale = std::max(scale, std::fabs(v[j]));
+    if (scale == 0.0) continue;
+    double sum = 0.0;
+    for (int j = i + 1; j <= N; ++j) {
+      v[j] /= scale;
+      sum += v[j] * v[j];
+    }
+    double sigma = std::sqrt(sum);
+    if (v[i + 1] < 0.0) sigma = -sigma;
+    e[i] = -scale * sigma;
+    v[i + 1] += sigma;
+    const double h = sigma * v[i + 1];
+    A(i, i) = h;
+
+    // e[j] := (B v)_j / h, B the trailing block held in its lower triangle.
+    for (int j = i + 1; j <= N; ++j) e[j] = 0.0;
+    for (int k = i + 1; k <= N; ++k) {
+      const Vec col = A.column(k);
+      const double vk = v[k];
+      double acc = col[k] * vk;
+      for (int r = k + 1; r <= N; ++r) {
+        e[r] += col[r] * vk;
+        acc += col[r] * v[r];
+      }
+      e[k] += acc;
+    }
+    double g = 0.0;
+    for (int j = i + 1; j <= N; ++j) {
+      e[j] /= h;
+      g += v[j] * e[j];
+    }
+    const double f = g * 0.5 / h;
+    for (int j = i + 1; j <= N; ++j) e[j] -= f * v[j];
+    for (int k = i + 1; k <= N; ++k) {
+      const Vec col = A.column(k);
+      const double vk = v[k];
+      const double ek = e[k];
+      for (int r = k; r <= N; ++r) col[r] -= v[r] * ek + vk * e[r];
+    }
+  }
+  e[N - 1] = A(N, N - 1);
+  A(N, N - 1) = 0.0;
+  A(N - 1, N) = 0.0;
+}
+
+// Builds in A the orthogonal matrix of the reduction from the stored reflectors.
+void form_transformation(const Matrix& A, int N) {
+  for (int l = N - 2; l >= 1; --l) {
+    const Vec v = A.column(l);
+    const double h = A(l, l);
+    for (int j = l + 1; j <= N; ++j) {
+      const Vec col = A.column(j);
+      double sum = 0.0;
+      for (int k = l + 1; k <= N; ++k) sum += v[k] * col[k];
+      A(l, j) = sum / h;
+    }
+    for (int k = l + 1; k <= N; ++k) {
+      const Vec col = A.column(k);
+      const double alk = A(l, k);
+      for (int j = l + 1; j <= N; ++j) col[j] -= v[j] * alk;
+    }
+    for (int j = l + 1; j <= N; ++j) {
+      A(j, l) = 0.0;
+      A(l, j) = 0.0;
+    }
+    A(l, l) = 1.0;
+  }
+}
+
+// Shifted sweeps of plane rotations until the sub-diagonal vanishes; the rotations are
+// applied to the columns of A. Returns IERR (0, 1 or 2); for 2 the caller writes the line
+// made of failed_rows and failed_tolerance.
+int iterate(const Matrix& A, Vec d, Vec e, int N, int& failed_rows,
+            double& failed_tolerance) {
+  int u = N;
+  bool settling = true;
+  double w0 = 5.0;
+  for (;;) {
+    int m = 1;
+    double tolerance = 0.0;
+    for (int j = u - 1; j >= 1; --j) {
+      tolerance = negligible * std::min(std::fabs(d[j]), std::fabs(d[j + 1]));
+      if (std::fabs(e[j]) <= tolerance) {
+        e[j] = 0.0;
+        m = j + 1;
+        break;
+      }
+    }
+    if (m == u) {
+      if (u == 2) return 0;
+      --u;
+      continue;
+    }
+    // e[u] no longer belongs to the matrix: it counts the sweeps spent on row u.
+    e[u] += 1.0;
+    if (e[u] > max_sweeps) {
+      if (m > 1) return 1;
+      failed_rows = u - 1;
+      failed_tolerance = tolerance;
+      return 2;
+    }
+
+    const int l = u - 1;
+    const double g = (d[l] - d[u]) / 2.0;
+    double r = std::sqrt(g * g + e[l] * e[l]);
+    if (g < 0.0) r = -r;
+    const double w = d[u] - e[l] * e[l] / (r + g);
+    double t = w;
+    if (settling) {
+      // Until the estimate settles, a fixed shift.
+      if (0.5 * std::fabs(w) > std::fabs(w - w0)) {
+        settling = false;
+      } else {
+        w0 = w;
+        t = 5.0;
+      }
+    }
+
+    Rotation q = rot(d[m] - t, e[m]);
+    for (int j = m; j < u; ++j) {
+      const double c = q.c;
+      const double s = q.s;
+      const Vec x = A.column(j);
+      const Vec y = A.column(j + 1);
+      for (int k = 1; k <= N; ++k) {
+        const double xk = x[k];
+        const double yk = y[k];
+        x[k] = c * xk + s * yk;
+        y[k] = c * yk - s * xk;
+      }
+      const double d1 = d[j];
+      const double d2 = d[j + 1];
+      const double e1 = e[j];
+      d[j] = c * c * d1 + s * (s * d2 + 2.0 * c * e1);
+      d[j + 1] = c * d2 - s * e1;
+      e[j] = -t * s;
+      if (j == u - 1) {
+        const double du = d[u];
+        const double el = e[u - 1];
+        e[u - 1] = s * du + c * el;
+        d[u] = c * du - s * el;
+        break;
+      }
+      if (std::fabs(c) < std::fabs(s)) {
+        const double p = c * e[j] + s * d[j + 1];
+        const double bulge = s * e[j + 1];
+        e[j + 1] = c * e[j + 1];
+        d[j + 1] = p * c / s + t;
+        q = rot(p, bulge);
+        e[j] = q.r;
+      } else {
+        const double ratio = s / c;
+        d[j + 1] = c * d[j + 1] - s * e[j];
+        const double p = d[j + 1] - t;
+        e[j + 1] = c * e[j + 1];
+        q = rot(p, e[j + 1]);
+        e[j] = q.r * ratio;
+      }
+    }
+  }
+}
+
+// Formats of the listing, parsed once per call.
+struct Layout {
+  rt::Format i1 = rt::Format::parse("(I1)");
+  rt::Format i3 = rt::Format::parse("(I3)");
+  rt::Format f12_5 = rt::Format::parse("(F12.5)");
+  rt::Format f11_5 = rt::Format::parse("(F11.5)");
+  rt::Format f10_5 = rt::Format::parse("(F10.5)");
+  rt::Format f7_3 = rt::Format::parse("(F7.3)");
+};
+
+std::string edit(const rt::Format& f, int value) { return rt::write_text(f, {value}); }
+std::string edit(const rt::Format& f, double value) { return rt::write_text(f, {value}); }
+
+// The table of eigenvalues and of the first eigenvectors.
+void print_table(RunState& rs, const Layout& fmt, const Matrix& A, Vec val, int N,
+                 int NVEC) {
+  const int unit = rs.unites.IIMPR;
+  const int nc = std::min(NVEC, rs.unites.LARGIM == 80 ? 4 : 8);
+  std::string rule = " " + std::string(9, '-') + std::string(15 * static_cast<std::size_t>(nc), '-');
+
+  rs.units.write_line(unit, text_table_title);
+  rs.units.write_line(unit, rule);
+  std::string line = std::string(" ") + text_table_numero;
+  for (int k = 1; k <= nc; ++k) line += text_table_val + edit(fmt.i1, k) + " !";
+  rs.units.write_line(unit, line);
+  rs.units.write_line(unit, rule);
+  line = std::string(9, ' ') + "!";
+  for (int k = 1; k <= nc; ++k) line += edit(fmt.f12_5, val[k]) + "  !";
+  rs.units.write_line(unit, line);
+  rs.units.write_line(unit, rule);
+  for (int j = 1; j <= N; ++j) {
+    line = std::string(" ") + text_table_objet + edit(fmt.i3, j) + "!";
+    for (int k = 1; k <= nc; ++k) line += "  " + edit(fmt.f10_5, A(j, k)) + "  !";
+    rs.units.write_line(unit, line);
+  }
+  rs.units.write_line(unit, std::string(1, rs.unites.CSAUT));
+}
+
+// The bar of the duzeriram: n stars, the first in the "*" column, the others in groups of
+// fifteen each opened by "!".
+std::string duzeriram_bar(int n) {
+  std::string bar;
+  for (int star = 1; star <= n; ++star) {
+    if (star > 1 && (star - 2) % 15 == 0) bar += '!';
+    bar += '*';
+  }
+  if (n == 1 || n == 16 || n == 31 || n == 46) bar += '!';
+  return bar;
+}
+
+// The duzeriram of the eigenvalues, from the first non-trivial one.
+void print_duzeriram(RunState& rs, const Layout& fmt, Vec val, int N, int NPRT,
+                     double TRACE, int ITRIV) {
+  const int unit = rs.unites.IIMPR;
+  const bool narrow = rs.unites.LARGIM == 80;
+  const std::size_t wd = narrow ? 78 : 130;
+  const int bar = narrow ? 30 : 60;
+  const int first = ITRIV == 1 ? 2 : 1;
+  const double top = val[first];
+  const int rows = std::max(0, std::min(N, NPRT));
+  const std::string dashes = " " + std::string(wd, '-');
+
+  rs.units.write_line(unit, std::string(text_duz_title) + std::string(7, ' ') + text_duz_val1 +
+                                edit(fmt.f10_5, val[1]));
+  rs.units.write_line(unit, dashes);
+  rs.units.write_line(unit, std::string(" ") + text_duz_head + text_duz_name);
+  rs.units.write_line(unit, dashes);
+
+  // Percentages of a zero trace, and bars of a largest value that is not positive, are
+  // shown as zero.
+  auto percent = [&](double value) { return TRACE != 0.0 ? 100.0 * value / TRACE : 0.0; };
+  double cum = 0.0;
+  for (int j = first; j <= rows; ++j) {
+    const double pc = percent(val[j]);
+    cum += pc;
+    int n = 0;
+    if (top > 0.0 && std::isfinite(top)) {
+      const double stars = bar * val[j] / top + 1.5;
+      n = stars >= 1.0 ? static_cast<int>(std::min(stars, static_cast<double>(bar + 1))) : 0;
+    }
+    std::string line = " !" + edit(fmt.i3, j) + " !" + edit(fmt.f11_5, val[j]) + " !" +
+                       edit(fmt.f7_3, pc) + "!" + edit(fmt.f7_3, cum) + "!" +
+                       (j == first ? std::string("*******") : edit(fmt.f7_3, percent(val[j - 1] - val[j]))) +
+                       "!" + duzeriram_bar(n);
+    rs.units.write_line(unit, line);
+  }
+  if (rows < N) {
+    rs.units.write_line(unit, std::string(text_duz_cut) + edit(fmt.i3, rows) + text_duz_cut_end);
+  }
+}
+
+void require(bool ok, const char* what) {
+  if (!ok) throw std::invalid_argument(std::string("DIAGON: ") + what);
+}
+
+}  // namespace
+
+// Eigenvalues in decreasing order and their eigenvectors, with the optional listing.
+void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<double> D,
+            std::span<double> E, std::span<int> IW, int N, int LDA, int NPRT, int& IERR,
+            int NVEC, int IMP, double& TRACE, int ITRIV) {
+  IERR = 0;
+  if (N < 2) {
+    IERR = 3;
+    return;
+  }
+  const auto n = static_cast<std::size_t>(N);
+  require(LDA >= N, "leading dimension below the order");
+  require(A.size() >= static_cast<std::size_t>(LDA) * (n - 1) + n, "matrix table too small");
+  require(VAL.size() >= n && D.size() >= n && E.size() >= n && IW.size() >= n,
+          "work table too small");
+  NVEC = std::clamp(NVEC, 0, N);
+
+  const Matrix a{A.data(), static_cast<std::size_t>(LDA)};
+  const Vec d{D.data()};
+  const Vec e{E.data()};
+  const Vec val{VAL.data()};
+
+  reduce(a, d, e, N);
+  if (N > 2) form_transformation(a, N);
+  int failed_rows = 0;
+  double failed_tolerance = 0.0;
+  IERR = iterate(a, d, e, N, failed_rows, failed_tolerance);
+  if (IERR != 0) {
+    if (IERR == 2) {
+      rt::write_free(rs.units, rs.unites.IIMPR,
+                     {failed_rows, text_no_convergence, failed_tolerance});
+    }
+    return;
+  }
+
+  // Decreasing order of every eigenvalue; equal values keep their order of computation.
+  // A value that is not a number sorts last.
+  auto key = [&](int k) {
+    return std::isnan(d[k]) ? -std::numeric_limits<double>::infinity() : d[k];
+  };
+  std::iota(IW.begin(), IW.begin() + N, 1);
+  std::stable_sort(IW.begin(), IW.begin() + N, [&](int p, int q) { return key(p) > key(q); });
+  for (int i = 1; i <= N; ++i) val[i] = d[IW[i - 1]];
+
+  TRACE = ITRIV == 1 ? -val[1] : 0.0;
+  for (int i = 1; i <= N; ++i) TRACE += val[i];
+
+  for (int j = 1; j <= N; ++j) {
+    for (int k = 1; k <= N; ++k) d[k] = a(j, k);
+    for (int k = 1; k <= NVEC; ++k) a(j, k) = d[IW[k - 1]];
+  }
+
+  if (IMP == -1) return;
+  const Layout fmt;
+  if (IMP == 1 || IMP >= 3) print_table(rs, fmt, a, val, N, NVEC);
+  print_duzeriram(rs, fmt, val, N, NPRT, TRACE, ITRIV);
+}

@@ -1,0 +1,503 @@
+// Table readers and record writers.
+#include "library/tables.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "library/library_state.h"
+#include "library/liste_io.h"
+#include "monitor/run_state.h"
+#include "runtime/format.h"
+#include "runtime/units.h"
+
+namespace {
+
+using liste_io::free;
+using liste_io::iw;
+using liste_io::line;
+
+constexpr int MAX_CHARACTERS = 1000;  // characters of one TABALF / TABLAA row
+
+std::string_view as_view(std::span<const char> fmt) {
+  // A string literal handed over as a span carries its terminating NUL.
+  std::size_t n = fmt.size();
+  if (n > 0 && fmt[n - 1] == '\0') --n;
+  return std::string_view(fmt.data(), n);
+}
+
+bool starts_with(std::span<const char> fmt, std::string_view prefix) {
+  return as_view(fmt).substr(0, prefix.size()) == prefix;
+}
+
+// The part of a format text that decides its parse: up to and with the parenthesis that closes
+// its first "(". `closed` tells whether that parenthesis was found; otherwise the whole text
+// (less trailing blanks) is the key.
+std::string_view format_key(std::string_view text, bool& closed) {
+  closed = false;
+  std::size_t i = text.find_first_not_of(' ');
+  if (i != std::string_view::npos && text[i] == '(') {
+    int depth = 0;
+    for (std::size_t k = i; k < text.size(); ++k) {
+      char c = text[k];
+      if (c == '\'' || c == '"') {
+        // A quoted literal: its parentheses do not count; a doubled quote stays inside.
+        std::size_t j = k + 1;
+        for (; j < text.size(); ++j) {
+          if (text[j] == c) {
+            if (j + 1 < text.size() && text[j + 1] == c) ++j;
+            else break;
+          }
+        }
+        k = j;
+        continue;
+      }
+      if (c == '(') ++depth;
+      if (c == ')' && --depth == 0) {
+        closed = true;
+        return text.substr(0, k + 1);
+      }
+    }
+  }
+  std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+// The parsed record format of a text, from the run's cache; parsed at the first use of the
+// text. A key that ends at the format's closing parenthesis matches every text that begins
+// with it; any other key (a text without its parentheses) matches only the same text.
+// Returns nullptr when the text is not a valid format.
+const rt::Format* record_format(RunState& rs, std::span<const char> fmt) {
+  ListeState& ls = library_state(rs).liste;
+  std::string_view text = as_view(fmt);
+  bool closed = false;
+  std::string_view own_key;
+  bool own_key_known = false;
+  for (const auto& e : ls.formats) {
+    if (e.prefix) {
+      if (text.substr(0, e.key.size()) == e.key) return &e.format;
+      continue;
+    }
+    if (!own_key_known) {
+      own_key = format_key(text, closed);
+      own_key_known = true;
+    }
+    if (own_key == e.key) return &e.format;
+  }
+  std::string_view key = format_key(text, closed);
+  rt::Format parsed;
+  rt::FormatError err;
+  std::size_t lead = key.find_first_not_of(' ');
+  if (lead == std::string_view::npos || !rt::Format::try_parse(key.substr(lead), parsed, err))
+    return nullptr;
+  if (ls.formats.size() >= ListeState::max_cached_formats) ls.formats.erase(ls.formats.begin());
+  ls.formats.push_back({std::string(key), closed, std::move(parsed)});
+  return &ls.formats.back().format;
+}
+
+int listing(RunState& rs) { return rs.unites.IIMPR; }
+
+// The error block of TABLAF, then a stop.
+[[noreturn]] void tablaf_error(RunState& rs, int iostat, int unit) {
+  int out = listing(rs);
+  line(rs, out, "");
+  free(rs, out, {"ZAVOVO89 (TABLAF):"});
+  line(rs, out, std::string(" ") + " ERREUR fortran numero:" + iw(iostat, 6) +
+                    " en lecture du fichier $F" + iw(unit, 2));
+  free(rs, out, {" execution arretee"});
+  liste_io::stop();
+}
+
+// The error block of TABLAI, which shows the start of the format, then a stop.
+[[noreturn]] void tablai_error(RunState& rs, int unit, std::span<const char> fmt) {
+  int out = listing(rs);
+  std::string head(as_view(fmt).substr(0, 80));
+  line(rs, out, "");
+  free(rs, out, {"ZAVOVO89 (TABLAI):"});
+  free(rs, out, {" ERREUR de lecture du fichier $F", unit});
+  free(rs, out, {"debut du format fortran de lecture:"});
+  free(rs, out, {head});
+  free(rs, out, {" execution arretee"});
+  line(rs, out, "");
+  liste_io::stop();
+}
+
+// The error block of the other readers, then a stop.
+[[noreturn]] void reader_error(RunState& rs, std::string_view reader, int unit) {
+  int out = listing(rs);
+  line(rs, out, "");
+  free(rs, out, {"ZAVOVO89 (" + std::string(reader) + "):"});
+  free(rs, out, {" ERREUR de lecture du fichier $F", unit});
+  free(rs, out, {" execution arretee"});
+  line(rs, out, "");
+  liste_io::stop();
+}
+
+// A write that failed: the run cannot go on.
+[[noreturn]] void writer_error(RunState& rs, std::string_view writer, int unit) {
+  int out = listing(rs);
+  line(rs, out, "");
+  free(rs, out, {"ZAVOVO89 (" + std::string(writer) + "):"});
+  free(rs, out, {" ERREUR d'ecriture du fichier $F", unit});
+  free(rs, out, {" execution arretee"});
+  line(rs, out, "");
+  liste_io::stop();
+}
+
+// A formatted read of one record under the text's format: 0, IOSTAT_END, or an error
+// (IOSTAT_FORMAT for a text that is not a valid format).
+int read_record(RunState& rs, int unit, std::span<const char> fmt,
+                std::span<const rt::InItem> items) {
+  const rt::Format* f = record_format(rs, fmt);
+  if (!f) return rt::IOSTAT_FORMAT;
+  return rt::read_unit(rs.units, unit, *f, items);
+}
+
+int write_record(RunState& rs, int unit, std::span<const char> fmt,
+                 std::span<const rt::OutItem> items) {
+  const rt::Format* f = record_format(rs, fmt);
+  if (!f) return rt::IOSTAT_FORMAT;
+  return rt::write_unit(rs.units, unit, *f, items);
+}
+
+// ---- external bases ---------------------------------------------------------------------
+
+// Prepares an external base for a reader ("###" becomes "#*#"). False when the end flag
+// was set.
+bool prepare_base(RunState& rs, int unit, std::span<char> fmt, int nval, int& iend,
+                  std::string_view tag) {
+  if (!starts_with(fmt, "###")) return true;
+  const ExternalBaseReaders& ext = library_state(rs).liste.external;
+  if (!ext.BASCUL || !ext.AOUI) {
+    free(rs, listing(rs), {" LES BASES EXTERNES NE PEUVENT PAS ENCORE ETRE LUES, $F", unit});
+    iend = 1;
+    return false;
+  }
+  std::string text(fmt.begin(), fmt.end());
+  ext.BASCUL(unit, text, nval, iend, tag);
+  std::copy_n(text.begin(), std::min(text.size(), fmt.size()), fmt.begin());
+  return iend == 0;
+}
+
+// One observation of a prepared external base.
+void fetch_observation(RunState& rs, std::string& ident, std::string& chars,
+                       std::span<double> reals, std::span<int> ints, int nval, int unit,
+                       std::span<char> fmt, int& iend, std::string_view tag) {
+  const ExternalBaseReaders& ext = library_state(rs).liste.external;
+  if (!ext.AOUI) {
+    free(rs, listing(rs), {" LES BASES EXTERNES NE PEUVENT PAS ENCORE ETRE LUES, $F", unit});
+    iend = 1;
+    return;
+  }
+  std::string text(fmt.begin(), fmt.end());
+  ext.AOUI(ident, chars, reals, ints, nval, unit, text, iend, tag);
+}
+
+// Copies n characters of an external row into 4-character words.
+void spread_characters(const std::string& chars, std::span<std::string> ich, int n) {
+  for (int i = 0; i < n; ++i) {
+    char c = i < static_cast<int>(chars.size()) ? chars[i] : ' ';
+    ich[i] = std::string(1, c) + "   ";
+  }
+}
+
+int bounded(int n, std::size_t size) {
+  return std::clamp(n, 0, static_cast<int>(std::min<std::size_t>(size, 1u << 30)));
+}
+
+// ---- the binary path --------------------------------------------------------------------
+
+// Reads one row of a binary table: the identifier word and n values, each from the next
+// record of the unit. The end of the table, or a row that the file holds only in part, is the
+// end of the table: end flag 1, nothing delivered.
+void read_binary_row(RunState& rs, std::string& ident, std::span<double> x, int n, int unit,
+                     int& iend) {
+  if (unit < 0 || unit >= static_cast<int>(rs.nenreg.count.size()))
+    tablaf_error(rs, rt::IOSTAT_BAD_UNIT, unit);
+  long& done = rs.nenreg.count[unit];
+  std::byte word[4];
+  auto read_word = [&](long rec) {
+    int rc = rs.units.read_direct(unit, rec, word);
+    if (rc == rt::IOSTAT_END || rc == rt::IOSTAT_BAD_RECORD) return false;
+    if (rc != 0) tablaf_error(rs, rc, unit);
+    return true;
+  };
+  if (!read_word(done + 1)) {
+    iend = 1;
+    return;
+  }
+  char id[4];
+  std::memcpy(id, word, 4);
+  for (int i = 0; i < n; ++i) {
+    if (!read_word(done + 2 + i)) {
+      std::fill(x.begin(), x.begin() + n, 0.0);
+      iend = 1;
+      return;
+    }
+    float v;
+    std::memcpy(&v, word, 4);
+    x[i] = v;
+  }
+  ident.assign(id, 4);
+  done += n + 1;
+}
+
+}  // namespace
+
+// TABLAF: one row of a data table, its identifier and n reals.
+void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int unit,
+            std::span<char> fmt, int& iend) {
+  n = bounded(n, x.size());
+  iend = 0;
+  if (!prepare_base(rs, unit, fmt, n, iend, "AF")) return;
+  if (starts_with(fmt, "#*#")) {
+    std::string chars(1, ' ');
+    int dummy = 0;
+    fetch_observation(rs, ident, chars, x.first(n), std::span<int>(&dummy, 1), n, unit, fmt,
+                      iend, "AF");
+    return;
+  }
+  iend = 0;
+  std::fill(x.begin(), x.begin() + n, 0.0);
+  if (starts_with(fmt, "*")) {
+    read_binary_row(rs, ident, x, n, unit, iend);
+    return;
+  }
+  std::string id = ident;
+  std::vector<rt::InItem> items;
+  items.reserve(n + 1);
+  items.emplace_back(id, 4);
+  for (int i = 0; i < n; ++i) items.emplace_back(x[i]);
+  int rc = read_record(rs, unit, fmt, items);
+  if (rc == rt::IOSTAT_END) {
+    std::fill(x.begin(), x.begin() + n, 0.0);
+    iend = 1;
+    return;
+  }
+  if (rc != 0) tablaf_error(rs, rc, unit);
+  ident = id;
+}
+
+// TABLAI: one row of a data table, its identifier and n integers.
+void TABLAI(RunState& rs, std::string& ident, std::span<int> ix, int n, int unit,
+            std::span<char> fmt, int& iend) {
+  n = bounded(n, ix.size());
+  iend = 0;
+  if (!prepare_base(rs, unit, fmt, n, iend, "AI")) return;
+  if (starts_with(fmt, "#*#")) {
+    std::string chars(1, ' ');
+    double dummy = 0.0;
+    fetch_observation(rs, ident, chars, std::span<double>(&dummy, 1), ix.first(n), n, unit,
+                      fmt, iend, "AI");
+    return;
+  }
+  std::string id = ident;
+  std::vector<rt::InItem> items;
+  items.reserve(n + 1);
+  items.emplace_back(id, 4);
+  for (int i = 0; i < n; ++i) items.emplace_back(ix[i]);
+  int rc = read_record(rs, unit, fmt, items);
+  if (rc == rt::IOSTAT_END) {
+    iend = 1;
+    return;
+  }
+  if (rc != 0) tablai_error(rs, unit, fmt);
+  ident = id;
+}
+
+// TABALF: one row of n single characters, no identifier.
+void TABALF(RunState& rs, std::span<std::string> ich, int n, int unit, std::span<char> fmt,
+            int& iend) {
+  if (n > MAX_CHARACTERS) {
+    free(rs, listing(rs), {"TABLALF > 1000"});
+    liste_io::stop();
+  }
+  n = bounded(n, ich.size());
+  iend = 0;
+  if (!prepare_base(rs, unit, fmt, 1, iend, "A1")) return;
+  if (starts_with(fmt, "#*#")) {
+    std::string scratch_ident = "    ", chars(MAX_CHARACTERS, ' ');
+    double dr = 0.0;
+    int di = 0;
+    fetch_observation(rs, scratch_ident, chars, std::span<double>(&dr, 1),
+                      std::span<int>(&di, 1), n, unit, fmt, iend, "A1");
+    if (iend == 0) spread_characters(chars, ich, n);
+    return;
+  }
+  std::vector<rt::InItem> items;
+  items.reserve(n);
+  for (int i = 0; i < n; ++i) items.emplace_back(ich[i], 4);
+  int rc = read_record(rs, unit, fmt, items);
+  if (rc == rt::IOSTAT_END) {
+    iend = 1;
+    return;
+  }
+  if (rc != 0) reader_error(rs, "TABALF", unit);
+}
+
+// TABLA0: one row of a data table, its identifier only.
+void TABLA0(RunState& rs, std::string& ident, int unit, std::span<char> fmt, int& iend) {
+  iend = 0;
+  if (!prepare_base(rs, unit, fmt, 0, iend, "A0")) return;
+  if (starts_with(fmt, "#*#")) {
+    std::string chars(1, ' ');
+    double dr = 0.0;
+    int di = 0;
+    fetch_observation(rs, ident, chars, std::span<double>(&dr, 1), std::span<int>(&di, 1), 0,
+                      unit, fmt, iend, "A0");
+    return;
+  }
+  std::string id = ident;
+  rt::InItem item(id, 4);
+  int rc = read_record(rs, unit, fmt, std::span<const rt::InItem>(&item, 1));
+  if (rc == rt::IOSTAT_END) {
+    iend = 1;
+    return;
+  }
+  if (rc != 0) reader_error(rs, "TABLA0", unit);
+  ident = id;
+}
+
+// TABLAA: one row of a data table, its identifier and n single characters.
+void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n, int unit,
+            std::span<char> fmt, int& iend) {
+  iend = 0;
+  if (n > MAX_CHARACTERS) {
+    free(rs, listing(rs), {"TABLAAA > 1000"});
+    liste_io::stop();
+  }
+  n = bounded(n, ich.size());
+  if (!prepare_base(rs, unit, fmt, 1, iend, "AA")) return;
+  if (starts_with(fmt, "#*#")) {
+    std::string chars(MAX_CHARACTERS, ' ');
+    double dr = 0.0;
+    int di = 0;
+    fetch_observation(rs, ident, chars, std::span<double>(&dr, 1), std::span<int>(&di, 1), n,
+                      unit, fmt, iend, "AA");
+    if (iend == 0) spread_characters(chars, ich, n);
+    return;
+  }
+  std::string id = ident;
+  std::vector<rt::InItem> items;
+  items.reserve(n + 1);
+  items.emplace_back(id, 4);
+  for (int i = 0; i < n; ++i) items.emplace_back(ich[i], 4);
+  int rc = read_record(rs, unit, fmt, items);
+  if (rc == rt::IOSTAT_END) {
+    iend = 1;
+    return;
+  }
+  if (rc != 0) reader_error(rs, "TABLAA", unit);
+  ident = id;
+}
+
+// TABFAC: one record of a factor file.
+void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::span<double> f,
+            int nf, int unit, std::span<const char> fmt, int& iend) {
+  nf = bounded(nf, f.size());
+  iend = 0;
+  std::string id = ident;
+  std::vector<rt::InItem> items;
+  items.reserve(nf + 3);
+  items.emplace_back(id, 4);
+  items.emplace_back(INER);
+  items.emplace_back(POID);
+  for (int i = 0; i < nf; ++i) items.emplace_back(f[i]);
+  int rc = read_record(rs, unit, fmt, items);
+  if (rc == rt::IOSTAT_END) {
+    iend = 1;
+    return;
+  }
+  if (rc != 0) reader_error(rs, "TABFAC", unit);
+  ident = id;
+}
+
+// TABCAH: one record of a hierarchy file.
+void TABCAH(RunState& rs, std::span<int, 4> node, double& index, int unit,
+            std::span<const char> fmt, int& iend) {
+  iend = 0;
+  const rt::InItem items[] = {node[0], node[1], node[2], node[3], index};
+  int rc = read_record(rs, unit, fmt, items);
+  if (rc == rt::IOSTAT_END) {
+    iend = 1;
+    return;
+  }
+  if (rc != 0) reader_error(rs, "TABCAH", unit);
+}
+
+// TABDIS: one record of a distance file.
+void TABDIS(RunState& rs, int n, std::span<double> x, int unit, std::span<const char> fmt,
+            int& iend) {
+  n = bounded(n, x.size());
+  iend = 0;
+  std::vector<rt::InItem> items;
+  items.reserve(n);
+  for (int i = 0; i < n; ++i) items.emplace_back(x[i]);
+  int rc = read_record(rs, unit, fmt, items);
+  if (rc == rt::IOSTAT_END) {
+    iend = 1;
+    return;
+  }
+  if (rc != 0) reader_error(rs, "TABDIS", unit);
+}
+
+// ECRLAI: one record of an identifier and n integers.
+void ECRLAI(RunState& rs, std::string_view ident, std::span<const int> ix, int n, int unit,
+            std::span<const char> fmt) {
+  n = bounded(n, ix.size());
+  std::vector<rt::OutItem> items;
+  items.reserve(n + 1);
+  items.emplace_back(ident);
+  for (int i = 0; i < n; ++i) items.emplace_back(ix[i]);
+  if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRLAI", unit);
+}
+
+// ECRLAF: one record of an identifier and n reals.
+void ECRLAF(RunState& rs, std::string_view ident, std::span<const double> x, int n, int unit,
+            std::span<const char> fmt) {
+  n = bounded(n, x.size());
+  std::vector<rt::OutItem> items;
+  items.reserve(n + 1);
+  items.emplace_back(ident);
+  for (int i = 0; i < n; ++i) items.emplace_back(x[i]);
+  if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRLAF", unit);
+}
+
+// ECRFAC: one record of a factor file.
+void ECRFAC(RunState& rs, std::string_view ident, double INER, double POID,
+            std::span<const double> f, int nf, int unit, std::span<const char> fmt) {
+  nf = bounded(nf, f.size());
+  std::vector<rt::OutItem> items;
+  items.reserve(nf + 3);
+  items.emplace_back(ident);
+  items.emplace_back(INER);
+  items.emplace_back(POID);
+  for (int i = 0; i < nf; ++i) items.emplace_back(f[i]);
+  if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRFAC", unit);
+}
+
+// ECRCAH: one record of a hierarchy file.
+void ECRCAH(RunState& rs, std::span<const int, 4> node, double index, int unit,
+            std::span<const char> fmt) {
+  const rt::OutItem items[] = {node[0], node[1], node[2], node[3], index};
+  if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRCAH", unit);
+}
+
+// ECRDIS: one record of n reals.
+void ECRDIS(RunState& rs, int n, std::span<const double> x, int unit, std::span<const char> fmt) {
+  n = bounded(n, x.size());
+  std::vector<rt::OutItem> items(x.begin(), x.begin() + n);
+  if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRDIS", unit);
+}
+
+// ECRINT: one record of n integers.
+void ECRINT(RunState& rs, int n, std::span<const int> ix, int unit, std::span<const char> fmt) {
+  n = bounded(n, ix.size());
+  std::vector<rt::OutItem> items(ix.begin(), ix.begin() + n);
+  if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRINT", unit);
+}
+
+int rewind_table(RunState& rs, int unit) {
+  if (unit >= 0 && unit < static_cast<int>(rs.nenreg.count.size())) rs.nenreg.count[unit] = 0;
+  return rs.units.rewind(unit);
+}

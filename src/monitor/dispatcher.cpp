@@ -1,0 +1,166 @@
+#include "monitor/dispatcher.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "monitor/defuni.h"
+#include "monitor/monitor_text.h"
+#include "monitor/run_state.h"
+#include "monitor/ruvoru.h"
+#include "runtime/format.h"
+
+namespace {
+
+constexpr int DEFAULT_MEMOIR = 20000;
+
+const std::array<ProgramName, 52> kPrograms = {{
+    {"AFMULT", 225}, {"ACMULT", 224}, {"AIDACP", 302}, {"AIDAFC", 301}, {"ANADIS", 212},
+    {"ANCOMP", 202}, {"ACPPON", 202}, {"ACMSPE", 224}, {"ANCORR", 201}, {"BARYC2", 220},
+    {"BARYC3", 221}, {"BOULOP", 206}, {"CAH2CO", 203}, {"CAH2IN", 214}, {"CAHDIS", 213},
+    {"CAHVOR", 204}, {"CLACAH", 305}, {"CNCACP", 310}, {"CNCACR", 309}, {"CNCAFA", 308},
+    {"CNINFO", 319}, {"CNPACP", 316}, {"CNPACR", 315}, {"CNPAFA", 314}, {"COMPQU", 317},
+    {"RIVER2", 222}, {"VADOR3", 223}, {"VIZEVU", 110}, {"DSCORR", 105}, {"KELMA2", 211},
+    {"ZOZEVA", 311}, {"HISTPR", 312}, {"IMPCAH", 304}, {"RAZUD2", 209}, {"REREZ3", 210},
+    {"NUEDYN", 205}, {"VIZURU", 208}, {"REGQOX", 207}, {"REPCAH", 307}, {"REPPAR", 313},
+    {"SIMCAH", 318}, {"SUPCAH", 306}, {"ZADURE", 102}, {"DUZERI", 107}, {"DOVURO", 303},
+    {"VADAZ1", 103}, {"ZODAR2", 104}, {"RUDURU", 109}, {"ZORAZI", 108}, {"REREZI", 101},
+    {"VEDUZI", 106}, {"ZVSXPT", 0},
+}};
+
+bool is_system_program(std::string_view name) {
+  return std::any_of(kPrograms.begin(), kPrograms.end(),
+                     [&](const ProgramName& p) { return name == p.name; });
+}
+
+// The main routine that the build holds under that name, or nullptr.
+ProgramMain find_main(const ProgramTable& programs, std::string_view name) {
+  for (const ProgramEntry& e : programs) {
+    if (monitor_text::fit(e.name, 6) == name) return e.main;
+  }
+  return nullptr;
+}
+
+// Every program run starts from cleared record counters and the upper layers' resets.
+void prepare_run(RunState& rs) {
+  rs.nenreg.clear();
+  for (const auto& start : rs.on_program_start) start(rs);
+}
+
+// The listing when it is open; before the program opened it, the console.
+int listing_unit(RunState& rs) {
+  return rs.units.opened(rs.unites.IIMPR) ? rs.unites.IIMPR : rt::CONSOLE_UNIT;
+}
+
+}  // namespace
+
+const std::array<ProgramName, 52>& program_names() { return kPrograms; }
+
+void APPPRG(RunState& rs, const ProgramTable& programs, std::string_view name_in, int& status) {
+  std::string name = monitor_text::fit(name_in, 6);
+  ProgramMain main = nullptr;
+  for (const ProgramName& p : kPrograms) {
+    if (name == p.name) {
+      main = find_main(programs, name);
+      break;
+    }
+  }
+  // Programs outside the system's table are the test harness's own.
+  if (main == nullptr && !is_system_program(name)) main = find_main(programs, name);
+  if (main == nullptr) {
+    rs.units.write_line(rt::CONSOLE_UNIT, "$run demande un programme inconnu: " + name);
+    status = -1;
+    return;
+  }
+  if (name == "VEDUZI") rs.units.write_line(rt::CONSOLE_UNIT, "Appel de veduzi");
+  ALLOC3(rs, status, main);
+}
+
+void ALLOC3(RunState& rs, int& status, ProgramMain program) {
+  rs.entmon.ENCOUR = true;
+  int requested = DEFAULT_MEMOIR;
+  if (rs.etamon.MEMTXT != MEM_NONE &&
+      !monitor_text::read_int_field(rs.etamon.MEMTXT, requested)) {
+    // A $MEM value that is not a number gives no size: the step is refused.
+    rs.units.write_line(rt::CONSOLE_UNIT,
+                        "ERREUR: $MEM= n'est pas un nombre: " + rs.etamon.MEMTXT);
+    status = 1;
+    rs.entmon.ENCOUR = false;
+    return;
+  }
+  int MEMOIR = requested;
+  int given = requested;
+  int previous = requested;
+  status = 0;
+
+  prepare_run(rs);
+  bool failed = ALLRUN(rs, program, 4, MEMOIR, status) == 1;
+  bool rerun = false;
+  while (!failed && MEMOIR != given) {
+    if (rerun) {
+      if (MEMOIR < given) {
+        rs.units.write_line(rt::CONSOLE_UNIT, "ALLOC3: memoir corrige a la baisse ??");
+        failed = true;
+        break;
+      }
+      rs.units.write_line(rt::CONSOLE_UNIT, "ALLOC 3 detecte besoin nouvel essai!");
+    }
+    // A re-run with the size the program asked for: its card input and listing start again.
+    previous = MEMOIR;
+    const int trace = rs.entmon.ITRACE;
+    if (rs.unites.IENTR != trace) rs.units.rewind(rs.unites.IENTR);
+    if (rs.unites.IIMPR != trace) rs.units.rewind(rs.unites.IIMPR);
+    std::string line = rt::free_line({"NOUVELLE EXECUTION AVEC MEMOIR=", MEMOIR});
+    rs.units.write_line(rs.unites.IIMPR, "");
+    rs.units.write_line(rs.unites.IIMPR, line);
+    if (trace != rs.unites.IIMPR) {
+      rs.units.write_line(trace, line);
+      rs.units.write_line(trace, "");
+    }
+    int none = 0;
+    RUVORU(rs, none, "RST");
+    prepare_run(rs);
+    given = MEMOIR;
+    rerun = true;
+    failed = ALLRUN(rs, program, 4, MEMOIR, status) == 1;
+  }
+  if (failed) {
+    int out = listing_unit(rs);
+    rs.units.write_line(out, "");
+    rs.units.write_line(out, " VOUS AVEZ DEMANDE UNE PLACE MEMOIRE :" +
+                                 monitor_text::int_field(previous, 8));
+    rs.units.write_line(out, " LA PLACE MEMOIRE DISPONIBLE EST :    " +
+                                 monitor_text::int_field(MEMOIR, 8));
+    rs.units.write_line(out, " LE PROGRAMME EST ARRETE PAR MANQUE DE PLACE MEMOIRE");
+    status = 1;
+    int unit = rs.unites.IENTR;
+    int error = 0;
+    DEFUNI(rs, "ENTR", "FERM", unit, 1, error);
+    if (error == 0) {
+      unit = rs.unites.IIMPR;
+      DEFUNI(rs, "IMPR", "FERM", unit, 1, error);
+    }
+  }
+  rs.entmon.ENCOUR = false;
+}
+
+int ALLRUN(RunState& rs, ProgramMain program, int /*word_size*/, int& MEMOIR, int& status) {
+  // The program keeps its tables in containers of its own; the array is obtained all the
+  // same, so that a size the machine cannot give is refused as it always was.
+  size_t words = static_cast<size_t>(std::max(MEMOIR, 0));
+  errno = 0;
+  std::unique_ptr<int32_t[]> array(new (std::nothrow) int32_t[std::max<size_t>(words, 1)]);
+  if (!array) {
+    int code = errno != 0 ? errno : ENOMEM;
+    rs.units.write_line(rt::CONSOLE_UNIT,
+                        rt::free_line({"impossible allouer ", static_cast<long long>(words),
+                                       "mots, erreur", code}));
+    MEMOIR = 0;
+    return 1;
+  }
+  program(rs, MEMOIR, status);
+  return 0;
+}

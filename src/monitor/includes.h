@@ -1,0 +1,17 @@
+#pragma once
+// The include stack of the protocol: $INC= and $INC< push an included protocol file on
+// units 51 to 59, its end (or a $END inside it) pops it.
+#include <string_view>
+
+struct RunState;
+
+// EMPINC: pushes an include. command is the line's columns 1-5 ("$INC=" or "$INC<"),
+// name its columns 6-80. unit: in, the unit being read; out, the include's unit.
+// status: left unchanged on success (callers preset 0), -1 on failure (message written).
+// On success ENTMON.IUCOUR is the include's unit.
+void EMPINC(RunState& rs, std::string_view command, std::string_view name, int& unit,
+            int& status);
+
+// DEPINC: closes the current include (ENTMON.IUCOUR) and returns in unit, and in IUCOUR,
+// the unit that was being read before it.
+void DEPINC(RunState& rs, int& unit);

@@ -1,0 +1,519 @@
+#include "monitor/main_routine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "monitor/comdol.h"
+#include "monitor/dispatcher.h"
+#include "monitor/includes.h"
+#include "monitor/monitor_text.h"
+#include "monitor/progstart.h"
+#include "monitor/run_state.h"
+#include "monitor/ruvoru.h"
+#include "runtime/clock.h"
+#include "runtime/stop.h"
+#include "runtime/units.h"
+
+using monitor_text::fit;
+using monitor_text::raised;
+using monitor_text::trim_right;
+
+namespace {
+
+constexpr int PROTOCOL_UNIT = 61;
+constexpr int LOG_UNIT = 42;
+constexpr int CONFIG_UNIT = 91;
+constexpr char CTRL_Z = 26;
+
+const char* const kBanner = "ZEVAN+VURED Windows (32bits) 93N3b  30 Juillet 1999    ";
+const char* const kNoWork = "Execution terminee sans traitement";
+
+const char* const kOptionList[] = {
+    "Liste des options pour 9_zvszvn comme zevan:",
+    "pour obtenir l'aide sur zevansas, entrez  -+ -?",
+    ".....",
+    "-A2I: conversion windows --> dos",
+    "-K: ne pas detruire fichiers de TRAVnn.AAA",
+    "-R: ne pas demander de frapper <return>",
+    "-I2A: conversion dos vers windows ",
+    "-L  : diriger la log sur fichier .log",
+    "-L=xxxx  : vers fichier nomme.",
+    "-+ et -++ activent l'interface zevansas",
+};
+
+// The end of the run: its exit status, and whether the final prompt waits for <RETURN>.
+struct RunEnd {
+  int status = 0;
+  bool final_prompt = false;
+};
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// An option of the command-line table, after its letters are raised.
+bool is_option(std::string_view opt) {
+  return opt == "-?" || (opt.size() >= 2 && opt[1] == '+') || opt == "-A2I" || opt == "-K" ||
+         opt == "-R" || opt == "-I2A" || opt == "-L" ||
+         (opt.size() > 3 && (starts_with(opt, "-L=") || starts_with(opt, "-L:")));
+}
+
+class MainRoutine {
+ public:
+  MainRoutine(RunState& rs, const std::vector<std::string>& args, const MonitorSetup& setup)
+      : rs_(rs), args_(args), setup_(setup) {}
+
+  // Runs the system; every end of the run throws RunEnd or rt::ProcessStop.
+  void run();
+
+ private:
+  void console(std::string_view text) { rs_.units.write_line(rt::CONSOLE_UNIT, text); }
+  void log(std::string_view text) { rs_.units.write_line(rs_.entmon.run_log, text); }
+  // The console, and the run log when it is another unit.
+  void both(std::string_view text) {
+    console(text);
+    if (rs_.entmon.run_log != rt::CONSOLE_UNIT) log(text);
+  }
+  [[noreturn]] void end(int status, bool final_prompt) { throw RunEnd{status, final_prompt}; }
+
+  void read_config();
+  bool option(std::string_view argument, int position, bool from_keyboard);
+  void move_log(const std::string& file);
+  void prompt();
+  bool file_check();
+  void protocol_loop();
+  void examine();
+  bool command(const std::string& line, const std::string& up);
+  void include(const std::string& line);
+  void step();
+  [[noreturn]] void not_a_step(const std::string& line);
+
+  RunState& rs_;
+  const std::vector<std::string>& args_;
+  const MonitorSetup& setup_;
+  std::string protocol_;        // the protocol file name as given
+  bool log_after_protocol_ = false;  // -L
+  bool interface_ = false;      // -+ or -++ was given
+};
+
+void MainRoutine::run() {
+  read_config();
+  console(kBanner);
+  console("");
+
+  for (size_t i = 0; i < args_.size(); ++i) {
+    if (option(args_[i], static_cast<int>(i) + 1, false)) break;
+  }
+  for (;;) {
+    if (!rs_.etamon.FICDON) prompt();
+    if (rs_.etamon.FICDON && file_check()) break;
+  }
+  protocol_loop();
+}
+
+// CONFIG.ZVN: a line of integers that is not used, the page-eject character and the plot
+// scale. Values not read keep their defaults.
+void MainRoutine::read_config() {
+  rs_.unites.CSAUT = '\f';
+  rs_.unites.ECHELL = 0.6;
+  const std::string name = "CONFIG.ZVN";
+  if (!rt::file_exists(name)) return;
+  int st = rs_.units.open(CONFIG_UNIT, {name, rt::Status::Old, rt::Action::Read,
+                                        rt::Form::Formatted, 0});
+  bool ok = st == 0;
+  std::string record;
+  if (ok) {
+    ok = rs_.units.read_line(CONFIG_UNIT, record) == 0;
+    std::string ints = fit(record, 24);
+    for (int k = 0; ok && k < 8; ++k) {
+      int unused = 0;
+      ok = monitor_text::read_int_field(std::string_view(ints).substr(3 * k, 3), unused);
+    }
+  }
+  if (ok && (ok = rs_.units.read_line(CONFIG_UNIT, record) == 0)) {
+    rs_.unites.CSAUT = record.empty() ? ' ' : record[0];
+  }
+  if (ok && (ok = rs_.units.read_line(CONFIG_UNIT, record) == 0)) {
+    double scale = 0;
+    ok = monitor_text::read_real_field(fit(record, 6), 3, scale);
+    if (ok) rs_.unites.ECHELL = scale;
+  }
+  if (!ok) console("erreur de lecture sur nulcon");
+  rs_.units.close(CONFIG_UNIT);
+}
+
+// One command-line argument (or a keyboard answer that is an option). Returns true when
+// option processing stops because the interface gave the protocol to run.
+bool MainRoutine::option(std::string_view argument, int position, bool from_keyboard) {
+  std::string arg = fit(argument, 75);
+  rs_.etamon.FICNOM = arg;
+  std::string text(trim_right(arg));
+  if (!text.empty() && text[0] == '/') {
+    // "/" stands for "-"; on this host a leading "/" also begins absolute file names, so on
+    // the command line it is an option only when the rest is one.
+    std::string dashed = "-" + text.substr(1);
+    if (from_keyboard || is_option(raised(dashed))) text = dashed;
+  }
+  if (text.empty() || text[0] != '-') {
+    if (rs_.etamon.FICDON) {
+      console("ERREUR: Plus d'un fichier a executer!");
+      end(1, true);
+    }
+    protocol_ = text;
+    rs_.etamon.FICDON = true;
+    return false;
+  }
+  std::string opt = raised(text);
+  if (opt == "-?") {
+    for (const char* line : kOptionList) log(line);
+    console(kNoWork);
+    end(0, false);
+  } else if (opt.size() >= 2 && opt[1] == '+') {
+    interface_ = true;
+    bool chain = starts_with(opt, "-++");
+    std::string name(75, ' ');
+    int length = 0;
+    if (setup_.W_VURED) setup_.W_VURED(rs_, args_, name, length, chain, position);
+    log("");
+    if (length < 1) {
+      console(kNoWork);
+      end(0, false);
+    }
+    std::string driver = fit(name, 75).substr(0, static_cast<size_t>(std::min(length, 75)));
+    log("Zevan continue en executant: " + driver);
+    log("");
+    protocol_ = driver;
+    rs_.etamon.FICDON = true;
+    return true;
+  } else if (opt == "-A2I") {
+    rs_.accent.MODACC = 2;
+  } else if (opt == "-K") {
+    rs_.entmon.GARTRA = true;
+  } else if (opt == "-R") {
+    rs_.etamon.DIASUP = true;
+  } else if (opt == "-I2A") {
+    rs_.accent.MODACC = 1;
+  } else if (opt.size() > 3 && (starts_with(opt, "-L=") || starts_with(opt, "-L:"))) {
+    move_log(opt.substr(3));
+  } else if (opt == "-L") {
+    log_after_protocol_ = true;
+  } else {
+    log("ERREUR: option inconnue/incorrecte: " + opt);
+    end(1, true);
+  }
+  return false;
+}
+
+// The run log, and the trace with it, go to a file from now on.
+void MainRoutine::move_log(const std::string& file) {
+  log("trace transferee a: " + file);
+  int st = rs_.units.open(LOG_UNIT, {file, rt::Status::Replace, rt::Action::Write,
+                                     rt::Form::Formatted, 0});
+  if (st != 0) {
+    console("ERREUR ouverture fichier log: " + file + " (" + rt::iostat_text(st) + ")");
+    end(1, true);
+  }
+  rs_.entmon.run_log = LOG_UNIT;
+  rs_.entmon.ITRACE = LOG_UNIT;
+}
+
+// Asks for the protocol file name, or an option, at the keyboard.
+void MainRoutine::prompt() {
+  console("Pour obtenir de l'aide utilisez l'option -?");
+  if (rs_.etamon.DIASUP) {
+    console("Option demande -r, dialogue supprime, abandon");
+    console(kNoWork);
+    end(1, false);
+  }
+  console("frappez le nom du fichier parametre a traiter? -option ou ^C pour abandonner");
+  std::string answer;
+  int st = rs_.units.read_line(rt::KEYBOARD_UNIT, answer);
+  if (st != 0) {
+    // No more keyboard input: nobody can answer, so the run is abandoned.
+    console("fin du clavier, abandon");
+    console(kNoWork);
+    end(1, false);
+  }
+  std::string text(trim_right(fit(answer, 75)));
+  rs_.etamon.FICNOM = fit(text, 75);
+  if (!text.empty() && (text[0] == '-' || text[0] == '/')) {
+    console("trouve option on essaye de remonter");
+    console("on retraite option clavier");
+    console("reste=" + text + "=");
+    option(text, static_cast<int>(args_.size()), true);
+    return;
+  }
+  protocol_ = text;
+  rs_.etamon.FICDON = true;
+}
+
+// Checks that the protocol file exists and opens it. False sends back to the prompt.
+bool MainRoutine::file_check() {
+  size_t first = protocol_.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    rs_.etamon.FICDON = false;
+    return false;
+  }
+  std::string name = protocol_.substr(first);
+  if (log_after_protocol_) {
+    // The log is named after the protocol, its extension replaced by ".log".
+    size_t sep = name.rfind(rs_.unites.CSEPAR);
+    size_t dot = name.rfind('.');
+    std::string stem = name;
+    if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) {
+      stem = name.substr(0, dot);
+    }
+    move_log(stem + ".log");
+  }
+  if (!rt::file_exists(name)) {
+    console("fichier parametre demande: " + name);
+    if (interface_) {
+      console("W_VURED n' a pas prepare de fichier, ARRET");
+      throw rt::ProcessStop{1};
+    }
+    console("ce fichier n'existe pas");
+    rs_.etamon.FICDON = false;
+    return false;
+  }
+  rs_.etamon.FICNOM = fit(name, 75);
+  build_accent_tables(rs_.accent);
+  int st = rs_.units.open(PROTOCOL_UNIT, {name, rt::Status::Old, rt::Action::Read,
+                                          rt::Form::Formatted, 0});
+  if (st != 0) {
+    console("ERREUR ouverture fichier parametre: " + name + " (" + rt::iostat_text(st) + ")");
+    end(1, true);
+  }
+  return true;
+}
+
+// Reads the protocol line by line: monitor lines are carried out at once, $RUN lines run
+// their steps, $END or the end of the protocol ends the run.
+void MainRoutine::protocol_loop() {
+  rs_.ligmon.unit = PROTOCOL_UNIT;
+  rs_.entmon.IUCOUR = PROTOCOL_UNIT;
+  for (;;) {
+    std::string record;
+    int st = rs_.units.read_line(rs_.ligmon.unit, record);
+    if (st == rt::IOSTAT_END) {
+      if (rs_.entmon.NIVINC > 0) {
+        DEPINC(rs_, rs_.ligmon.unit);
+        continue;
+      }
+      both("Execution terminee sans $END.");
+      end(0, true);
+    }
+    if (st != 0) {
+      both("ERREUR lecture fichier parametre: " + rt::iostat_text(st));
+      end(1, true);
+    }
+    // LIGMON holds the raised line; the line as typed keeps the case of names.
+    const std::string line = fit(record, 80);
+    const std::string up = raised(line);
+    rs_.ligmon.line = up;
+    if (trim_right(up).empty()) {
+      log(std::string(80, ' '));
+      continue;
+    }
+    if (starts_with(up, "$INC")) {
+      include(line);
+      continue;
+    }
+    if (command(line, up)) continue;
+    examine();
+  }
+}
+
+// A line where a step may begin, freshly read or handed back by the step monitor after a
+// step; returns when the next line is to be read.
+void MainRoutine::examine() {
+  for (;;) {
+    rs_.etamon.NOMPRG = ".     ";
+    const std::string line = rs_.ligmon.line;
+    const std::string up = raised(line);
+    rs_.ligmon.line = up;
+    if (starts_with(up, "$INC")) {
+      include(line);
+      return;
+    }
+    if (starts_with(up, "$END")) {
+      if (rs_.entmon.NIVINC > 0) {
+        log("$END ignore dans fichier inclus");
+        DEPINC(rs_, rs_.ligmon.unit);
+        return;
+      }
+      both("Execution terminee a $END.");
+      end(0, true);
+    }
+    if (up[0] == CTRL_Z) {
+      both("Execution terminee a fin de fichier.");
+      end(0, false);
+    }
+    if (starts_with(up, "$MEM=")) {
+      rs_.etamon.MEMTXT = up.substr(5, 8);
+      log("Execution a taille memoire definie:" + rs_.etamon.MEMTXT);
+      log("");
+      return;
+    }
+    if (!starts_with(up, "$RUN")) {
+      if (command(line, up)) return;
+      if (starts_with(up, "$*") || starts_with(up, "  ")) return;
+      not_a_step(up);
+    }
+    size_t at = up.find_first_not_of(' ', 4);
+    if (at == std::string::npos || at > 73) {
+      log("$RUN ");
+      return;
+    }
+    rs_.etamon.NOMPRG = fit(std::string_view(up).substr(at, 6), 6);
+    step();
+    // A program that never asked for a file left its step's lines unread: read on.
+    if (rs_.entmon.PREAPP) return;
+  }
+}
+
+// A monitor command or comment, carried out by COMDOL. The line is raised, but file names
+// and command lines keep the case they were given, since names on this host keep it.
+bool MainRoutine::command(const std::string& line, const std::string& up) {
+  static const char* const kTextKept[] = {"$CAT>", "$TRA", "$DEL", "$DOS", "$REN=", "$WRK",
+                                          "$USR"};
+  std::string_view argument = std::string_view(up).substr(5);
+  for (const char* c : kTextKept) {
+    if (starts_with(up, c)) argument = std::string_view(line).substr(5);
+  }
+  return COMDOL(rs_, up.substr(0, 5), argument, argument_length(argument)) == 1;
+}
+
+void MainRoutine::include(const std::string& line) {
+  std::string up = raised(line.substr(0, 5));
+  int status = 0;
+  EMPINC(rs_, up, std::string_view(line).substr(5), rs_.ligmon.unit, status);
+  rs_.entmon.IUCOUR = rs_.ligmon.unit;
+  if (status < 0) end(1, true);
+}
+
+// One $RUN step: the program runs with its own lines, then its elapsed time is written.
+void MainRoutine::step() {
+  rs_.entmon.PREAPP = true;
+  rs_.extuni.dictionary_read.fill(0);
+  rs_.extdic.NTODIC = 0;
+
+  std::string time, date;
+  DATTXT(time, date);
+  log("le " + date + " a " + time + " appel de " + rs_.etamon.NOMPRG);
+
+  int status = -2;
+  APPPRG(rs_, setup_.programs, rs_.etamon.NOMPRG, status);
+  if (status != 0) {
+    both("Execution terminee suite a erreur");
+    end(1, true);
+  }
+
+  DATTXT(time, date);
+  rt::DateTime now;
+  HEUDAT(now.day, now.month, now.year, now.hour, now.minute, now.second, now.hundredths);
+  long elapsed = elapsed_hundredths(rs_.datheu, now);
+  log(" le " + date + " a " + time + ": " + rs_.etamon.NOMPRG + " termine; " +
+      " temps ecoule: " + monitor_text::real_field(elapsed / 100.0, 8, 2) + " \" ");
+
+  int none = 0;
+  RUVORU(rs_, none, "RST");
+
+  if (rs_.etamon.MEMSUI != MEM_NONE) {
+    rs_.etamon.MEMTXT = rs_.etamon.MEMSUI;
+    rs_.etamon.MEMSUI = MEM_NONE;
+    log("$MEM repris = " + rs_.etamon.MEMTXT);
+  }
+}
+
+// Between steps only monitor lines may stand: anything else ends the run.
+void MainRoutine::not_a_step(const std::string& line) {
+  static const char* const kMessage = "la \"premiere\" ligne (ci dessus) n'est pas $RUN!";
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string hex;
+  for (int k = 0; k < 4; ++k) {
+    unsigned char c = static_cast<unsigned char>(line[k]);
+    hex += kHex[c >> 4];
+    hex += kHex[c & 15];
+  }
+  console(line);
+  console(" en hexadecimal: " + hex);
+  console(kMessage);
+  if (rs_.entmon.run_log != rt::CONSOLE_UNIT) {
+    log(line);
+    log(kMessage);
+  }
+  end(1, true);
+}
+
+bool valid_date(const DATHEU& d) {
+  return d.year > 0 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31;
+}
+
+}  // namespace
+
+void build_accent_tables(ACCENT& accent) {
+  for (int c = 0; c < 256; ++c) {
+    unsigned char v = static_cast<unsigned char>(c);
+    if (c >= 'a' && c <= 'z') v = static_cast<unsigned char>(c - 'a' + 'A');
+    accent.TABI2A[c] = v;
+    accent.TABA2I[c] = v;
+  }
+  // Accented letters: their Windows code and their DOS code.
+  static const unsigned char kPairs[][2] = {
+      {0xE0, 0x85}, {0xE9, 0x82}, {0xE8, 0x8A}, {0xEA, 0x88}, {0xEB, 0x89},
+      {0xEF, 0x8B}, {0xEE, 0x8C}, {0xF4, 0x93}, {0xF9, 0x97}, {0xE7, 0x87},
+  };
+  for (const auto& p : kPairs) {
+    accent.TABI2A[p[1]] = p[0];
+    accent.TABA2I[p[0]] = p[1];
+  }
+}
+
+long elapsed_hundredths(const DATHEU& start, const rt::DateTime& end) {
+  long elapsed = (end.hour - start.hour) * 360000L + (end.minute - start.minute) * 6000L +
+                 (end.second - start.second) * 100L + (end.hundredths - start.hundredths);
+  if (valid_date(start) && (end.day != start.day || end.month != start.month ||
+                            end.year != start.year)) {
+    // A step that runs past midnight: the whole days between the two dates count too.
+    using namespace std::chrono;
+    sys_days from = year_month_day(year(start.year), month(static_cast<unsigned>(start.month)),
+                                   day(static_cast<unsigned>(start.day)));
+    sys_days to = year_month_day(year(end.year), month(static_cast<unsigned>(end.month)),
+                                 day(static_cast<unsigned>(end.day)));
+    elapsed += (to - from).count() * 8640000L;
+  }
+  return elapsed;
+}
+
+int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
+               const MonitorSetup& setup) {
+  RunState rs(units);
+  RunEnd outcome;
+  try {
+    MainRoutine(rs, args, setup).run();
+  } catch (const RunEnd& e) {
+    outcome = e;
+  } catch (const rt::ProcessStop& stop) {
+    outcome = RunEnd{stop.exit_status, false};
+  } catch (const std::exception& e) {
+    units.write_line(rt::CONSOLE_UNIT, std::string("ERREUR interne: ") + e.what());
+    outcome = RunEnd{1, false};
+  }
+  if (outcome.final_prompt && !rs.etamon.DIASUP) {
+    units.write_line(rt::CONSOLE_UNIT, "frappez <RETURN>");
+    units.flush(rt::CONSOLE_UNIT);
+    std::string answer;
+    units.read_line(rt::KEYBOARD_UNIT, answer);
+  }
+  units.close_all();
+  units.flush(rt::CONSOLE_UNIT);
+  return outcome.status;
+}
+
+int zevan_main(const std::vector<std::string>& args, const MonitorSetup& setup) {
+  rt::UnitTable units;
+  return zevan_main(units, args, setup);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Small text helpers of the monitor: fixed-length fields, raising letters, and reading the
+// integer and real fields of monitor commands as the record formats I and F do.
+#include <string>
+#include <string_view>
+
+namespace monitor_text {
+
+// The text cut or blank-padded to `width` characters.
+std::string fit(std::string_view text, size_t width);
+
+// Letters a to z raised by plain code arithmetic; every other byte unchanged.
+std::string raised(std::string_view text);
+
+// The text without its trailing blanks.
+std::string_view trim_right(std::string_view text);
+
+// Position (1-based) of the last non-blank character; 0 for a blank text.
+int last_non_blank(std::string_view text);
+
+// Reads an integer field of the record format Iw: blanks count for nothing, an all-blank
+// field is 0, a sign may lead. False for anything else.
+bool read_int_field(std::string_view field, int& value);
+
+// Reads a real field of the record format Fw.d: blanks count for nothing, d implied
+// decimals when no point is written, an optional exponent (E, D, or a bare sign).
+bool read_real_field(std::string_view field, int decimals, double& value);
+
+// An integer right-aligned in `width` columns, asterisks when it does not fit.
+std::string int_field(long long value, int width);
+
+// A real with `decimals` decimals right-aligned in `width` columns, asterisks when it does
+// not fit.
+std::string real_field(double value, int width, int decimals);
+
+}  // namespace monitor_text

@@ -1,0 +1,708 @@
+#include "monitor/ruvoru.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "monitor/comdol.h"
+#include "monitor/includes.h"
+#include "monitor/run_state.h"
+#include "runtime/format.h"
+#include "runtime/stop.h"
+#include "runtime/units.h"
+
+namespace {
+
+// Texts of the step's opening line on the trace.
+constexpr const char* kMonitorTitle = " M O N I T E U R   Z E V A N -           ";
+constexpr const char* kMonitorFrom = " programme du: ";
+constexpr const char* kMonitorDate = "01/Avr/1994";
+
+constexpr const char* kBatchFatal = "En execution batch toute erreur est fatale!";
+constexpr const char* kNoStarTable = "*       ";
+
+constexpr int kLineLength = 80;
+constexpr int kCommandLength = 5;
+constexpr int kFieldLength = 75;
+
+// One protocol line split as the step monitor reads it.
+struct StepLine {
+  std::string typed;    // the 80 columns as typed
+  std::string command;  // columns 1-5, letters raised
+  std::string field;    // columns 6-80 as typed
+};
+
+std::string blank_padded(std::string_view text, std::size_t length) {
+  std::string out(text);
+  if (out.size() < length) out.append(length - out.size(), ' ');
+  return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+  std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+// The field up to its last non-blank column (its first column when it is blank).
+std::string_view up_to_last_nonblank(std::string_view field) {
+  std::string_view t = trimmed(field);
+  return t.empty() ? field.substr(0, 1) : t;
+}
+
+bool starts_with(std::string_view text, std::string_view head) {
+  return text.substr(0, head.size()) == head;
+}
+
+std::string two_digits(int value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%2d", value);
+  return buf;
+}
+
+std::string three_digits(int value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%3d", value);
+  return buf;
+}
+
+// Units 45 and 46 are known to users as 5 and 6.
+int shown_unit(int unit) {
+  if (unit == 45) return 5;
+  if (unit == 46) return 6;
+  return unit;
+}
+
+std::string shown_name(const std::string& name) {
+  return blank_padded(name, StepTable::NAME_LENGTH);
+}
+
+void trace(RunState& rs, std::string_view line) { rs.units.write_line(rs.entmon.ITRACE, line); }
+
+void trace_free(RunState& rs, std::initializer_list<rt::OutItem> items) {
+  rt::write_free(rs.units, rs.entmon.ITRACE, items);
+}
+
+void console_free(RunState& rs, std::initializer_list<rt::OutItem> items) {
+  rt::write_free(rs.units, rt::CONSOLE_UNIT, items);
+}
+
+[[noreturn]] void stop_after_keyboard_line(RunState& rs) {
+  std::string answer;
+  rs.units.read_line(rt::KEYBOARD_UNIT, answer);
+  throw rt::ProcessStop{1};
+}
+
+std::string raised(RunState& rs, std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c + rs.unites.MAJMIN);
+  }
+  return out;
+}
+
+StepLine split_line(RunState& rs, std::string record) {
+  StepLine line;
+  record.resize(kLineLength, ' ');
+  line.typed = record;
+  line.command = raised(rs, std::string_view(record).substr(0, kCommandLength));
+  line.field = record.substr(kCommandLength, kFieldLength);
+  return line;
+}
+
+// Reads the next line of the current command input. False at its end. A line that cannot
+// be read for another reason ends the process with the platform's report.
+bool next_line(RunState& rs, StepLine& line) {
+  std::string record;
+  int status = rs.units.read_line(rs.entmon.IUCOUR, record);
+  if (status == rt::IOSTAT_END) return false;
+  if (status != 0) {
+    trace_free(rs, {"ERREUR en lecture du fichier de commandes, unite ", rs.entmon.IUCOUR, ":",
+                    rt::iostat_text(status)});
+    throw rt::ProcessStop{1};
+  }
+  line = split_line(rs, std::move(record));
+  return true;
+}
+
+// The line that ended the step's lines goes back to the main routine with its unit.
+void hand_back(RunState& rs, const StepLine& line) {
+  rs.ligmon.line = line.command + line.field;
+  rs.ligmon.unit = rs.entmon.IUCOUR;
+}
+
+// The length of a $ line's argument; nullopt for a quote that is never closed.
+std::optional<int> step_argument_length(std::string_view field) {
+  if (!field.empty() && field[0] == '"') {
+    std::size_t close = field.find('"', 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    return static_cast<int>(close) + 1;
+  }
+  std::size_t blank = field.find(' ');
+  return blank == std::string_view::npos ? kFieldLength : static_cast<int>(blank);
+}
+
+void open_failure(RunState& rs, const std::string& name, int unit, int status) {
+  trace_free(rs, {"ERREUR en ouverture de fichier"});
+  trace_free(rs, {"fichier: ", shown_name(name)});
+  trace_free(rs, {"en accedant au fichier numero logique: ", unit});
+  trace_free(rs, {"code d'erreur systeme: ", status, rt::iostat_text(status)});
+  trace_free(rs, {kBatchFatal});
+}
+
+// False after a refused close, which the pass reports and ends on.
+bool close_entry(RunState& rs, int unit, bool delete_file) {
+  int status = rs.units.close(unit, delete_file);
+  if (status == 0) return true;
+  trace_free(rs, {"ERREUR en fermeture de fichier"});
+  trace_free(rs, {"en accedant au fichier numero logique: ", unit});
+  trace_free(rs, {"code d'erreur systeme: ", status, rt::iostat_text(status)});
+  trace_free(rs, {kBatchFatal});
+  return false;
+}
+
+void reset_external_tables(RunState& rs) {
+  rs.extuni.TABXPT.fill(kNoStarTable);
+  rs.extdic.NVADIC.fill(0);
+}
+
+// RST and FIN: every served entry becomes unserved and the step's open files are closed.
+void close_step_files(RunState& rs, bool program_end) {
+  for (StepEntry& entry : rs.ruvoru.entries) {
+    if (entry.unit < 0) entry.unit = -entry.unit;
+    int unit = entry.unit;
+    if (unit == 0 || unit == rs.entmon.ITRACE || !rs.units.opened(unit)) continue;
+    bool work_file = (unit >= 16 && unit <= 20) || entry.in_line;
+    bool delete_file = program_end && work_file && !rs.entmon.GARTRA;
+    if (!close_entry(rs, unit, delete_file)) return;
+  }
+}
+
+void warn_unserved(RunState& rs) {
+  for (const StepEntry& entry : rs.ruvoru.entries) {
+    if (entry.unit <= 0) continue;
+    trace(rs, " **ATTENTION** $F" + two_digits(entry.unit) + " non servi:" + shown_name(entry.name));
+  }
+}
+
+enum class Outcome {
+  Serve,     // serve the open request with the table built
+  Fail,      // the request ends with unit -1
+  NoServe,   // $END before any line: the request is not served
+};
+
+// Reads the step's own lines into the unit table.
+class StepReader {
+ public:
+  explicit StepReader(RunState& rs) : rs_(rs) {}
+
+  Outcome read();
+
+ private:
+  std::optional<Outcome> line_rules(StepLine line);
+  std::optional<Outcome> define_unit(const StepLine& line, const std::string& command);
+  std::optional<Outcome> in_line_block(StepEntry& entry, const std::string& command,
+                                       StepLine& ending, bool& ended_by_eof);
+  void finish_block(StepEntry& entry, int unit);
+  bool push_include(const StepLine& line);
+  void echo_block_line(const StepLine& line);
+
+  RunState& rs_;
+};
+
+bool StepReader::push_include(const StepLine& line) {
+  int unit = rs_.entmon.IUCOUR;
+  int status = 0;
+  EMPINC(rs_, line.command, line.field, unit, status);
+  return status >= 0;
+}
+
+Outcome StepReader::read() {
+  bool opening = true;
+  StepLine line;
+  for (;;) {
+    if (!next_line(rs_, line)) {
+      if (rs_.entmon.NIVINC > 0) {
+        int unit = rs_.entmon.IUCOUR;
+        DEPINC(rs_, unit);
+        continue;
+      }
+      if (opening) return Outcome::Serve;  // a step without lines
+      trace(rs_, " ERREUR : FIN INATTENDUE DU FICHIER SYSIN pas $END ou ");
+      trace(rs_, " pas de fin de ligne , ABANDON. frappez return");
+      stop_after_keyboard_line(rs_);
+    }
+    if (trimmed(line.command).empty()) {
+      trace(rs_, std::string(opening ? " ignoree: " : " ignoree      ") +
+                     std::string(up_to_last_nonblank(line.field)));
+      continue;
+    }
+    if (starts_with(line.command, "$INC")) {
+      if (!push_include(line)) return Outcome::Fail;
+      continue;
+    }
+    if (opening && line.command == "$END ") {
+      if (rs_.entmon.ECHCOM) {
+        trace(rs_, " " + line.command + std::string(up_to_last_nonblank(line.field)));
+      }
+      trace(rs_, " FIN DE TRAITEMENT ");
+      // The main routine meets this $END next and ends the run there; left as it was, the
+      // $RUN line would start the same step once more on the lines that follow.
+      hand_back(rs_, line);
+      return Outcome::NoServe;
+    }
+    opening = false;
+    if (std::optional<Outcome> end = line_rules(std::move(line))) return *end;
+  }
+}
+
+// Applies the rules to one line with a command word; a value ends the step's lines.
+std::optional<Outcome> StepReader::line_rules(StepLine line) {
+  for (;;) {
+    std::optional<int> n = step_argument_length(line.field);
+    if (!n) {
+      trace(rs_, "ZAVOVO89: erreur sur un nom long");
+      throw rt::ProcessStop{1};
+    }
+    if (COMDOL(rs_, line.command, line.field, *n) == 1) return std::nullopt;
+
+    std::string command = line.command;
+    if (command == "$PAR=") command = "$F05=";
+    if (command == "$F05=") command = "$F45=";
+    if (command == "$PRT=" || command == "$F06=") command = "$F46=";
+
+    if (!starts_with(command, "$F")) {
+      if (starts_with(command, "$RUN") || starts_with(command, "$END")) {
+        hand_back(rs_, line);
+        return Outcome::Serve;
+      }
+      trace(rs_, "COMMANDE $ INVALIDE:" + line.command + line.field);
+      trace_free(rs_, {"en batch toute erreur est fatale"});
+      return Outcome::Fail;
+    }
+
+    std::vector<StepEntry>& entries = rs_.ruvoru.entries;
+    if (rs_.entmon.ECHCOM && entries.empty()) trace(rs_, " ALLOCATIONS: ");
+    if (static_cast<int>(entries.size()) >= StepTable::MAX_ENTRIES) {
+      trace_free(rs_, {"**ERREUR** nb max de $F=", StepTable::MAX_ENTRIES});
+      return Outcome::Fail;
+    }
+    if (std::optional<Outcome> end = define_unit(line, command)) return end;
+    if (line.field[0] != '.') return std::nullopt;
+
+    StepLine ending;
+    bool ended_by_eof = false;
+    if (std::optional<Outcome> end = in_line_block(entries.back(), command, ending, ended_by_eof)) {
+      return end;
+    }
+    if (ended_by_eof) {
+      hand_back(rs_, ending);
+      return Outcome::Serve;
+    }
+    line = std::move(ending);  // the $ line that ended the block is a line of the step
+  }
+}
+
+// Rules 7 to 10 and the naming rules: appends the entry of a $F line.
+std::optional<Outcome> StepReader::define_unit(const StepLine& line, const std::string& command) {
+  // Columns 3-4 as a 2-column integer field in which blanks count for nothing.
+  std::string digits;
+  for (char c : command.substr(2, 2)) {
+    if (c != ' ') digits += c;
+  }
+  bool readable = true;
+  for (char c : digits) readable = readable && c >= '0' && c <= '9';
+  if (!readable) {
+    trace_free(rs_, {"ERREUR: $F  doit etre suivi de deux chiffres ", line.command});
+    throw rt::ProcessStop{1};
+  }
+  int unit = digits.empty() ? 0 : std::stoi(digits);
+
+  std::vector<StepEntry>& entries = rs_.ruvoru.entries;
+  for (const StepEntry& entry : entries) {
+    if (entry.unit == unit || entry.unit == -unit) {
+      trace(rs_, " RUVORU: ERREUR: $F" + two_digits(unit) + " dupplique.");
+      int number = 0;
+      for (const StepEntry& listed : entries) {
+        trace_free(rs_, {++number, listed.unit, " ", shown_name(listed.name)});
+      }
+      throw rt::ProcessStop{1};
+    }
+  }
+
+  StepEntry entry;
+  entry.unit = unit;
+  if (unit >= 11 && unit <= 14) rs_.extuni.VERBEU[unit - 11] = rs_.extuni.EXTVON;
+
+  const std::string& field = line.field;
+  std::string name;
+  if (field[0] == '"') {
+    name = field.substr(1, field.find('"', 1) - 1);
+  } else {
+    name = field.substr(0, field.find(' '));
+  }
+  bool relative = (name.empty() || name[0] != rs_.unites.CSEPAR) &&
+                  (name.size() < 2 || name[1] != ':');
+  std::string prefix;
+  if (unit >= 16 && unit <= 20) {
+    if (rs_.accent.LONWRK > 0 && relative) {
+      prefix = rs_.accent.REPWRK.substr(0, rs_.accent.LONWRK);
+    }
+    entry.name = prefix + name;
+    console_free(rs_, {prefix.empty() ? "on enregistre sans pref" : "on enregistre avec pref",
+                       shown_name(entry.name)});
+  } else if ((unit >= 11 && unit <= 15) || (unit >= 21 && unit <= 25) ||
+             ((unit == 45 || unit == 46) && field[0] != '.')) {
+    if (!name.empty() && name.back() == ':') {
+      entry.name = name.substr(0, name.size() - 1);  // a device
+    } else {
+      if (rs_.accent.LONUSR > 0 && relative) {
+        prefix = rs_.accent.REPUSR.substr(0, rs_.accent.LONUSR);
+      }
+      entry.name = prefix + name;
+    }
+  } else {
+    entry.name = name;
+  }
+  if (rs_.entmon.ECHCOM) {
+    trace(rs_, " " + line.command + prefix + std::string(up_to_last_nonblank(field)));
+  }
+  entries.push_back(std::move(entry));
+  return std::nullopt;
+}
+
+void StepReader::echo_block_line(const StepLine& line) {
+  std::string head = line.typed.substr(0, kCommandLength);
+  std::string rest(up_to_last_nonblank(line.field));
+  if (rs_.accent.MODACC != 0) {
+    const auto& table = rs_.accent.MODACC == 1 ? rs_.accent.TABI2A : rs_.accent.TABA2I;
+    for (char& c : head) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+    for (char& c : rest) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+  }
+  trace(rs_, " " + head + rest);
+}
+
+// Copies the lines that follow a "." file name into the entry's work file, up to the next
+// $ line (returned in `ending`) or the end of the input.
+std::optional<Outcome> StepReader::in_line_block(StepEntry& entry, const std::string& command,
+                                                 StepLine& ending, bool& ended_by_eof) {
+  int unit = entry.unit;
+  entry.in_line = true;
+  std::string suffix = command.substr(1, 3);
+  entry.name = rs_.accent.LONWRK > 0
+                   ? rs_.accent.REPWRK.substr(0, rs_.accent.LONWRK) + "$$." + suffix
+                   : "$$$$$$$$." + suffix;
+
+  // A unit the monitor itself reads or writes (the console, the protocol, an include, the
+  // trace) is not taken over for a work file.
+  int status = rs_.units.opened(unit) ? rt::IOSTAT_ALREADY_OPEN : 0;
+  if (status == 0) {
+    rt::OpenSpec spec;
+    spec.file = entry.name;
+    spec.status = rt::Status::Unknown;
+    spec.action = rt::Action::ReadWrite;
+    spec.form = rt::Form::Formatted;
+    status = rs_.units.open(unit, spec);
+  }
+  if (status != 0) {
+    open_failure(rs_, entry.name, unit, status);
+    return Outcome::Fail;
+  }
+  // A mark record that the block's first line overwrites: still there, the block is empty.
+  rs_.units.write_line(unit, ";;");
+  rs_.units.rewind(unit);
+
+  bool first = true;
+  bool echo_after_pof = false;
+  StepLine line;
+  for (;;) {
+    if (!next_line(rs_, line)) {
+      if (rs_.entmon.NIVINC > 0) {
+        int input = rs_.entmon.IUCOUR;
+        DEPINC(rs_, input);
+        continue;
+      }
+      trace(rs_, " FIN ANORMALE SANS $ END, il est genere.");
+      // Closed as at the block's end, so that the program reads the block as written.
+      finish_block(entry, unit);
+      ending = split_line(rs_, "$END");
+      ended_by_eof = true;
+      return std::nullopt;
+    }
+    if (starts_with(line.command, "$INC")) {
+      if (!push_include(line)) {
+        finish_block(entry, unit);
+        return Outcome::Fail;
+      }
+      continue;
+    }
+    if (starts_with(line.command, "$*")) continue;
+    if (line.command == "$PON ") {
+      rs_.entmon.ECHCOM = true;
+      continue;
+    }
+    if (line.command == "$POF ") {
+      if (rs_.entmon.ECHCOM) echo_after_pof = true;
+      rs_.entmon.ECHCOM = false;
+      continue;
+    }
+    if (line.command[0] == '$') {
+      finish_block(entry, unit);
+      ending = std::move(line);
+      return std::nullopt;
+    }
+    rs_.units.write_line(unit, line.typed);
+    if (rs_.entmon.ECHCOM && first) trace(rs_, "");
+    if (rs_.entmon.ECHCOM || echo_after_pof) echo_block_line(line);
+    echo_after_pof = false;
+    first = false;
+  }
+}
+
+void StepReader::finish_block(StepEntry& entry, int unit) {
+  rs_.units.rewind(unit);
+  std::string first;
+  if (rs_.units.read_line(unit, first) == 0 && starts_with(first, ";;")) entry.name = ";";
+  rs_.units.rewind(unit);
+  rs_.units.close(unit, false);
+}
+
+// The first call of a step: resets the step's state and reads its lines.
+Outcome start_step(RunState& rs) {
+  rs.entmon.PREAPP = false;
+  reset_external_tables(rs);
+  rs.accent.REPUSR = blank_padded(".", kFieldLength);
+  rs.accent.LONUSR = 0;
+  rs.accent.REPWRK = blank_padded(".", kFieldLength);
+  rs.accent.LONWRK = 0;
+  rs.ruvoru.entries.clear();
+  rs.entmon.IUCOUR = rs.ligmon.unit;
+
+  trace_free(rs, {kMonitorTitle, kMonitorFrom, blank_padded(kMonitorDate, 20)});
+  trace(rs, " " + blank_padded(rs.ligmon.line, kLineLength));
+  return StepReader(rs).read();
+}
+
+void trace_open(RunState& rs, int unit, std::string_view code, const std::string& name) {
+  bool input = code == "OLD" || code == "OBI";
+  std::string line = " " + two_digits(shown_unit(unit)) + (input ? " < " : " > ") +
+                     std::string(trimmed(name));
+  if (input && (unit == 11 || unit == 12)) {
+    const std::string& table = rs.extuni.TABXPT[unit - 11];
+    if (trimmed(table) != "*") line += "(table sas xport:" + blank_padded(table, 8).substr(0, 8) + ")";
+  }
+  trace(rs, line);
+}
+
+bool is_device_name(const std::string& name) {
+  std::string padded = blank_padded(name, 5);
+  std::string head = padded.substr(0, 3);
+  for (char& c : head) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  char digit = padded[3];
+  if (padded[4] != ' ') return false;
+  return (head == "LPT" && digit >= '1' && digit <= '3') ||
+         (head == "COM" && digit >= '1' && digit <= '4');
+}
+
+rt::Action action_for(int unit) {
+  return unit >= 11 && unit <= 15 ? rt::Action::Read : rt::Action::ReadWrite;
+}
+
+// Opens an entry's file; false after the open-failure report.
+bool open_entry_file(RunState& rs, int unit, const std::string& name, rt::Status status,
+                     rt::Action action, rt::Form form) {
+  rt::OpenSpec spec;
+  spec.file = name;
+  spec.status = status;
+  spec.action = action;
+  spec.form = form;
+  spec.recl = form == rt::Form::Direct ? 4 : 0;
+  int error = rs.units.open(unit, spec);
+  if (error == 0) return true;
+  open_failure(rs, name, unit, error);
+  return false;
+}
+
+void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entry) {
+  const std::string name = entry.name;
+  if (!name.empty() && name[0] == ';') {
+    if (unit == 46) {
+      unit = rs.entmon.ITRACE;
+      entry.unit = -rt::CONSOLE_UNIT;
+      trace(rs, "  6 > .");
+      return;
+    }
+    console_free(rs, {"erreur demande =. pour autre que 46 frappez return"});
+    stop_after_keyboard_line(rs);
+  }
+  if (code == "OLD" || code == "OBI") {
+    trace_open(rs, unit, code, name);
+    if (!rt::file_exists(name)) {
+      trace_free(rs, {"zavovo89: 1)"});
+      trace_free(rs, {"fichier pas trouve: ", shown_name(name)});
+      trace_free(rs, {"execution abandonnee"});
+      unit = -1;
+      return;
+    }
+    int holder = rs.units.unit_of(name);
+    if (holder >= 0) {
+      console_free(rs, {shown_name(name), " est deja ouvert a ", holder});
+      rs.units.close(holder, false);
+    }
+    rt::Form form = code == "OLD" ? rt::Form::Formatted : rt::Form::Direct;
+    if (!open_entry_file(rs, unit, name, rt::Status::Old, action_for(unit), form)) {
+      unit = -1;
+      return;
+    }
+    entry.unit = -entry.unit;
+    return;
+  }
+  if (code == "UNK" && unit == 46) {
+    std::string head = blank_padded(name, 4).substr(0, 4);
+    if (head == "CON " || head == "con ") {
+      console_free(rs, {"ON CON?SULTE DORIZE POUR CON:"});
+      console_free(rs, {"on a intecepte ft6 = con:  "});
+      unit = rs.entmon.ITRACE;
+      entry.unit = -entry.unit;
+      return;
+    }
+  }
+  if (code == "SCR") {
+    if (!open_entry_file(rs, unit, name, rt::Status::Unknown, rt::Action::ReadWrite,
+                         rt::Form::Unformatted)) {
+      unit = -1;
+      return;
+    }
+    trace_open(rs, unit, code, name);
+    return;
+  }
+  if (code == "UNK") {
+    trace_open(rs, unit, code, name);
+    // Printer and serial devices count as existing; here they are plain files.
+    bool device = is_device_name(name);
+    rt::Status status = device ? rt::Status::Unknown
+                        : rt::file_exists(name) ? rt::Status::Old
+                                                : rt::Status::New;
+    if (!open_entry_file(rs, unit, name, status, action_for(unit), rt::Form::Formatted)) {
+      unit = -1;
+      return;
+    }
+    entry.unit = -entry.unit;
+    return;
+  }
+  if (code == "NBI") {
+    trace_open(rs, unit, code, name);
+    console_free(rs, {"************open fixe NBI BINARY ", unit});
+    if (!open_entry_file(rs, unit, name, rt::Status::Unknown, rt::Action::ReadWrite,
+                         rt::Form::Direct)) {
+      unit = -1;
+      return;
+    }
+    entry.unit = -entry.unit;
+    return;
+  }
+  // Any other code opens nothing.
+}
+
+void serve_undefined(RunState& rs, int& unit) {
+  std::vector<StepEntry>& entries = rs.ruvoru.entries;
+  if (unit >= 11 && unit <= 15) {
+    trace(rs, " LE FICHIER $F1" + std::to_string(unit - 10) + " NON DEFINI");
+    trace_free(rs, {kBatchFatal});
+    unit = -1;
+    return;
+  }
+  if (unit >= 21 && unit <= 25) {
+    trace(rs, " LE FICHIER $F2" + std::to_string(unit - 20) + " NON DEFINI");
+    trace_free(rs, {kBatchFatal});
+    unit = -1;
+    return;
+  }
+  if (unit >= 16 && unit <= 20) {
+    std::string name = "TRAV" + two_digits(unit) + ".AAA";
+    if (rs.accent.LONWRK > 0) name = rs.accent.REPWRK.substr(0, rs.accent.LONWRK) + name;
+    if (static_cast<int>(entries.size()) >= StepTable::MAX_ENTRIES) {
+      trace_free(rs, {"TROP DE FICHIERS, maximum=", StepTable::MAX_ENTRIES});
+      unit = -1;
+      return;
+    }
+    entries.push_back(StepEntry{-unit, name, false});
+    trace_open(rs, unit, "SCR", name);
+    if (!open_entry_file(rs, unit, name, rt::Status::Unknown, rt::Action::ReadWrite,
+                         rt::Form::Unformatted)) {
+      unit = -1;
+      return;
+    }
+    std::int32_t mark = unit;
+    std::byte bytes[4];
+    std::memcpy(bytes, &mark, 4);
+    rs.units.write_record(unit, bytes);
+    rs.units.rewind(unit);
+    return;
+  }
+  int shown = shown_unit(unit);
+  trace(rs, " PROBLEME DANS LA DEFINITION DES FICHIERS");
+  trace_free(rs, {"le fichier de numero logique ", shown, unit});
+  trace(rs, " n'a pas ete defini par $F" + two_digits(shown) + "=.......");
+  if (unit == 45) trace_free(rs, {"ni par son alias $PAR=..."});
+  if (unit == 46) trace_free(rs, {"ni par son alias $PRT=..."});
+  trace_free(rs, {"liste des ", static_cast<int>(entries.size()), " fichiers definis pour de $run:"});
+  trace(rs, "");
+  for (const StepEntry& entry : entries) {
+    trace(rs, " " + three_digits(entry.unit) + "=" + shown_name(entry.name));
+  }
+  if (unit == 46) {
+    trace_free(rs, {"on continue 6 non alloue"});
+    unit = rt::CONSOLE_UNIT;
+    return;
+  }
+  trace_free(rs, {kBatchFatal});
+  unit = -1;
+}
+
+// Serves an open request against the step's table.
+void serve(RunState& rs, int& unit, std::string_view code) {
+  for (StepEntry& entry : rs.ruvoru.entries) {
+    if (entry.unit == unit && unit != 0) {
+      serve_found(rs, unit, code, entry);
+      return;
+    }
+  }
+  serve_undefined(rs, unit);
+}
+
+}  // namespace
+
+int RUVORU(RunState& rs, int& unit, std::string_view command) {
+  std::string_view code = command.substr(0, 3);
+  if (code == "RST") {
+    reset_external_tables(rs);
+    close_step_files(rs, false);
+    return 0;
+  }
+  if (code == "FIN") {
+    close_step_files(rs, true);
+    return 0;
+  }
+  if (code == "CHK") {
+    warn_unserved(rs);
+    return 0;
+  }
+  if (rs.entmon.PREAPP) {
+    switch (start_step(rs)) {
+      case Outcome::Fail:
+        unit = -1;
+        return 0;
+      case Outcome::NoServe:
+        return 0;
+      case Outcome::Serve:
+        break;
+    }
+  }
+  serve(rs, unit, code);
+  return 0;
+}

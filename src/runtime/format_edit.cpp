@@ -1,0 +1,422 @@
+// Field editors: one value into w characters on output, one field into a value on input.
+// Reals are edited from their exact binary value, rounded to nearest with ties to even,
+// as the host compiler's runtime does.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "runtime/format_impl.h"
+
+namespace rt::fmt_detail {
+namespace {
+
+void stars(char* out, int w) { std::memset(out, '*', size_t(w)); }
+
+// Right-justifies n characters of s in w positions (n <= w).
+void right(char* out, int w, const char* s, int n) {
+  std::memset(out, ' ', size_t(w - n));
+  std::memcpy(out + (w - n), s, size_t(n));
+}
+
+// Infinity and NaN in a field of w, as the host compiler spells them.
+void edit_infnan(char* out, int w, bool nan, bool neg) {
+  if (w < 3) return stars(out, w);
+  if (nan) return right(out, w, "NaN", 3);
+  if (!neg) {
+    if (w >= 8) return right(out, w, "Infinity", 8);
+    return right(out, w, "Inf", 3);
+  }
+  if (w == 3) return stars(out, w);
+  if (w >= 9) return right(out, w, "-Infinity", 9);
+  right(out, w, "-Inf", 4);
+}
+
+// A scratch buffer on the stack, or on the heap for an unusually wide field.
+class Scratch {
+ public:
+  explicit Scratch(size_t n) {
+    if (n > sizeof small_) {
+      big_.resize(n);
+      p_ = big_.data();
+    }
+  }
+  char* data() { return p_; }
+
+ private:
+  char small_[512];
+  std::string big_;
+  char* p_ = small_;
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+void edit_int(char* out, int w, long long v) {
+  char buf[24];
+  int n = 0;
+  unsigned long long a = v < 0 ? 0ULL - (unsigned long long)v : (unsigned long long)v;
+  if (v < 0) buf[n++] = '-';
+  n = int(std::to_chars(buf + n, buf + sizeof buf, a).ptr - buf);
+  if (n > w) return stars(out, w);
+  right(out, w, buf, n);
+}
+
+void edit_hex(char* out, int w, long long v) {
+  // A value of a 4-byte integer shows its 32 bits, as the host's default integer does.
+  unsigned long long bits = (v >= std::numeric_limits<std::int32_t>::min() &&
+                             v <= std::numeric_limits<std::int32_t>::max())
+                                ? (unsigned long long)(std::uint32_t)(std::int32_t)v
+                                : (unsigned long long)v;
+  char buf[20];
+  int n = int(std::to_chars(buf, buf + sizeof buf, bits, 16).ptr - buf);
+  for (int k = 0; k < n; ++k) buf[k] = upper(buf[k]);
+  if (n > w) return stars(out, w);
+  right(out, w, buf, n);
+}
+
+bool edit_fixed(char* out, int w, int d, double v) {
+  bool neg = std::signbit(v);
+  if (!std::isfinite(v)) {
+    edit_infnan(out, w, std::isnan(v), neg);
+    return true;
+  }
+  double a = std::fabs(v);
+  // The digits before the point (at most 309) plus the point and the decimals.
+  Scratch scratch(size_t(d) + 320);
+  char* buf = scratch.data();
+  char* end = std::to_chars(buf, buf + d + 320, a, std::chars_format::fixed, d).ptr;
+  int n = int(end - buf);
+  int int_len = d > 0 ? n - d - 1 : n;
+  bool zero_int = int_len == 1 && buf[0] == '0';
+  // The zero before the point is left out when the field is too narrow for it, unless
+  // no decimals follow.
+  int need = (neg ? 1 : 0) + (zero_int && d > 0 ? 0 : int_len) + 1 + d;
+  if (need > w) {
+    stars(out, w);
+    return true;
+  }
+  bool with_zero = zero_int && (d == 0 || need + 1 <= w);
+  if (zero_int && d > 0 && with_zero) ++need;
+  char* p = out;
+  std::memset(p, ' ', size_t(w - need));
+  p += w - need;
+  if (neg) *p++ = '-';
+  if (!zero_int || with_zero) {
+    std::memcpy(p, buf, size_t(int_len));
+    p += int_len;
+  }
+  *p++ = '.';
+  if (d > 0) std::memcpy(p, buf + int_len + 1, size_t(d));
+  return true;
+}
+
+bool edit_exp(char* out, int w, int d, double v, char letter) {
+  if (d == 0) return false;  // no significant digit to show
+  bool neg = std::signbit(v);
+  if (!std::isfinite(v)) {
+    edit_infnan(out, w, std::isnan(v), neg);
+    return true;
+  }
+  double a = std::fabs(v);
+  Scratch scratch(size_t(d) + 16);
+  char* digits = scratch.data();  // the d significant digits
+  int e10 = 0;                    // exponent of the form 0.ddd x 10^e10
+  if (a == 0) {
+    std::memset(digits, '0', size_t(d));
+  } else {
+    Scratch sci(size_t(d) + 16);
+    char* s = sci.data();
+    char* end = std::to_chars(s, s + d + 16, a, std::chars_format::scientific, d - 1).ptr;
+    // s: "d.ddde+XX" or "de+XX"
+    digits[0] = s[0];
+    const char* p = s + 1;
+    if (*p == '.') {
+      std::memcpy(digits + 1, p + 1, size_t(d - 1));
+      p += d;
+    }
+    ++p;  // 'e'
+    int x = 0;
+    std::from_chars(p + (*p == '+' ? 1 : 0), end, x);
+    e10 = x + 1;
+  }
+  char expo[5];
+  int ae = e10 < 0 ? -e10 : e10;
+  if (ae <= 99) {
+    expo[0] = letter;
+    expo[1] = e10 < 0 ? '-' : '+';
+    expo[2] = char('0' + ae / 10);
+    expo[3] = char('0' + ae % 10);
+  } else if (ae <= 999) {
+    expo[0] = e10 < 0 ? '-' : '+';
+    expo[1] = char('0' + ae / 100);
+    expo[2] = char('0' + ae / 10 % 10);
+    expo[3] = char('0' + ae % 10);
+  } else {
+    stars(out, w);
+    return true;
+  }
+  int need = (neg ? 1 : 0) + 1 + d + 4;
+  if (need > w) {
+    stars(out, w);
+    return true;
+  }
+  bool with_zero = need + 1 <= w;
+  if (with_zero) ++need;
+  char* p = out;
+  std::memset(p, ' ', size_t(w - need));
+  p += w - need;
+  if (neg) *p++ = '-';
+  if (with_zero) *p++ = '0';
+  *p++ = '.';
+  std::memcpy(p, digits, size_t(d));
+  p += d;
+  std::memcpy(p, expo, 4);
+  return true;
+}
+
+void edit_text(char* out, int w, std::string_view t) {
+  if (t.size() >= size_t(w)) {
+    std::memcpy(out, t.data(), size_t(w));
+  } else {
+    right(out, w, t.data(), int(t.size()));
+  }
+}
+
+bool read_int_field(std::string_view field, long long& v) {
+  bool neg = false, sign_seen = false, digit_seen = false;
+  unsigned long long acc = 0;
+  for (char c : field) {
+    if (c == ' ' || c == '\t') continue;
+    if ((c == '+' || c == '-') && !sign_seen && !digit_seen) {
+      sign_seen = true;
+      neg = c == '-';
+      continue;
+    }
+    if (!is_digit(c)) return false;
+    digit_seen = true;
+    acc = acc * 10 + unsigned(c - '0');
+    if (acc > (1ULL << 63)) return false;
+  }
+  if (!neg && acc > (unsigned long long)std::numeric_limits<long long>::max()) return false;
+  v = neg ? (long long)(0ULL - acc) : (long long)acc;
+  return true;
+}
+
+namespace {
+
+// The non-blank characters of a real field rewritten for from_chars: mantissa, then "e"
+// and the exponent with the implied decimals applied. Returns false on a malformed field.
+// Sets special to 1 for an infinity, 2 for a NaN, 3 for a field without digits (zero).
+struct RealText {
+  bool neg = false;
+  int special = 0;
+  int magnitude = 0;  // rough decimal exponent, to tell overflow from underflow
+  char* begin = nullptr;
+  char* end = nullptr;
+};
+
+bool scan_real(std::string_view field, int implied_d, char* buf, RealText& r) {
+  size_t n = 0;
+  // Gather the characters that count.
+  char tmp_sign = 0;
+  size_t i = 0;
+  auto next = [&]() -> int {
+    while (i < field.size() && (field[i] == ' ' || field[i] == '\t')) ++i;
+    return i < field.size() ? (unsigned char)field[i] : -1;
+  };
+  int c = next();
+  if (c == '+' || c == '-') {
+    tmp_sign = char(c);
+    ++i;
+    c = next();
+  }
+  r.neg = tmp_sign == '-';
+  if (c == -1) {
+    r.special = 3;
+    return true;
+  }
+  if (!is_digit(char(c)) && c != '.') {
+    // Infinity or NaN, spelled as the host compiler accepts them.
+    std::string word;
+    for (; i < field.size(); ++i) {
+      if (field[i] == ' ' || field[i] == '\t') continue;
+      word += upper(field[i]);
+      if (word.size() > 8) return false;
+    }
+    if (word == "INF" || word == "INFINITY") {
+      r.special = 1;
+      return true;
+    }
+    if (word == "NAN") {
+      r.special = 2;
+      return true;
+    }
+    return false;
+  }
+  bool point = false;
+  int digits = 0;
+  int lead_zeros_int = 0;   // leading zeros before the point
+  int int_digits = 0;       // digits before the point
+  int zeros_after = 0;      // zeros after the point before the first non-zero digit
+  bool nonzero = false;
+  while (true) {
+    c = next();
+    if (c == -1) break;
+    if (c == '.') {
+      if (point) return false;
+      point = true;
+      buf[n++] = '.';
+      ++i;
+      continue;
+    }
+    if (!is_digit(char(c))) break;
+    buf[n++] = char(c);
+    ++digits;
+    if (!point) {
+      ++int_digits;
+      if (!nonzero && c == '0') ++lead_zeros_int;
+    } else if (!nonzero && c == '0') {
+      ++zeros_after;
+    }
+    if (c != '0') nonzero = true;
+    ++i;
+  }
+  long long expo = 0;
+  bool has_expo = false;
+  if (c != -1) {
+    char u = upper(char(c));
+    if (u == 'E' || u == 'D' || u == 'Q') {
+      ++i;
+      c = next();
+    } else if (c != '+' && c != '-') {
+      return false;
+    }
+    bool eneg = false;
+    if (c == '+' || c == '-') {
+      eneg = c == '-';
+      ++i;
+      c = next();
+    }
+    bool edigit = false;
+    while (c != -1 && is_digit(char(c))) {
+      if (expo < 100000) expo = expo * 10 + (c - '0');
+      edigit = true;
+      ++i;
+      c = next();
+    }
+    if (!edigit || c != -1) return false;
+    if (eneg) expo = -expo;
+    has_expo = true;
+  }
+  if (digits == 0) {
+    if (has_expo) return false;
+    r.special = 3;  // a sign or a point alone reads as zero
+    return true;
+  }
+  if (!point) expo -= implied_d;
+  buf[n++] = 'e';
+  char* e = std::to_chars(buf + n, buf + n + 24, expo).ptr;
+  r.begin = buf;
+  r.end = e;
+  int mag = nonzero ? (int_digits - lead_zeros_int > 0 ? int_digits - lead_zeros_int
+                                                        : -zeros_after)
+                    : 0;
+  r.magnitude = int(std::clamp<long long>(mag + expo, -1000000, 1000000));
+  return true;
+}
+
+// The common field: blanks, an optional sign, digits with a decimal point, blanks.
+// Returns false when the field needs the general path.
+template <class T>
+bool read_plain_real(std::string_view field, T& v) {
+  const char* p = field.data();
+  const char* end = p + field.size();
+  while (p < end && *p == ' ') ++p;
+  while (end > p && end[-1] == ' ') --end;
+  if (p == end) return false;
+  bool neg = false;
+  if (*p == '-' || *p == '+') {
+    neg = *p == '-';
+    ++p;
+  }
+  bool point = false;
+  int digits = 0;
+  for (const char* q = p; q < end; ++q) {
+    if (*q == '.') {
+      if (point) return false;
+      point = true;
+    } else if (*q >= '0' && *q <= '9') {
+      ++digits;
+    } else {
+      return false;
+    }
+  }
+  if (!point || digits == 0) return false;
+  T x{};
+  auto r = std::from_chars(p, end, x);
+  if (r.ptr != end || r.ec != std::errc()) return false;
+  v = neg ? -x : x;
+  return true;
+}
+
+template <class T>
+bool read_real_as(std::string_view field, int implied_d, T& v) {
+  if (read_plain_real(field, v)) return true;
+  Scratch scratch(field.size() + 32);
+  RealText r;
+  if (!scan_real(field, implied_d, scratch.data(), r)) return false;
+  if (r.special == 1) {
+    v = r.neg ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
+    return true;
+  }
+  if (r.special == 2) {
+    v = std::numeric_limits<T>::quiet_NaN();
+    return true;
+  }
+  if (r.special == 3) {
+    v = T(0);
+    return true;
+  }
+  T x{};
+  auto res = std::from_chars(r.begin, r.end, x);
+  if (res.ptr != r.end && res.ec != std::errc::result_out_of_range) return false;
+  if (res.ec == std::errc::result_out_of_range) {
+    x = r.magnitude > 0 ? std::numeric_limits<T>::infinity() : T(0);
+  }
+  v = r.neg ? -x : x;
+  return true;
+}
+
+}  // namespace
+
+bool read_real_field(std::string_view field, int implied_d, double& v) {
+  return read_real_as(field, implied_d, v);
+}
+
+bool read_real4_field(std::string_view field, int implied_d, float& v) {
+  return read_real_as(field, implied_d, v);
+}
+
+void read_text_field(std::string_view avail, int w, int len, std::string& out) {
+  // avail: the characters of the field that the record holds; the rest are blanks.
+  out.assign(size_t(len), ' ');
+  if (w >= len) {
+    // The rightmost len characters of the field.
+    int skip = w - len;
+    for (int k = 0; k < len; ++k) {
+      size_t at = size_t(skip + k);
+      if (at < avail.size()) out[size_t(k)] = avail[at];
+    }
+  } else {
+    size_t n = std::min(avail.size(), size_t(w));
+    std::memcpy(out.data(), avail.data(), n);
+  }
+}
+
+}  // namespace rt::fmt_detail

@@ -1,0 +1,324 @@
+// Formatted transfers: the walk through a parsed format that hands each data edit its
+// item, on records of units and of texts in memory.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "runtime/format_impl.h"
+#include "runtime/units.h"
+
+namespace rt {
+namespace {
+
+using fmt_detail::Edit;
+
+const Format::Impl& empty_format() {
+  static const Format::Impl empty = [] {
+    Format::Impl f;
+    f.text = "()";
+    f.edits.push_back(Edit{});
+    return f;
+  }();
+  return empty;
+}
+
+// One formatted transfer of nitems items. The context carries out the edits on its
+// record; the walk handles groups with their repeat counts, the repeat count of a data
+// edit, the end of the transfer at the first data edit that finds no item left (the
+// control edits and texts met before it are still carried out), and reversion: a format
+// used up with items left starts a new record and goes on at its last top-level group,
+// or at its beginning when it has none.
+template <class Ctx>
+int walk(const Format::Impl& f, size_t nitems, Ctx& ctx) {
+  struct Frame {
+    int open;  // index of the group's Open edit
+    int left;  // passes still to make
+  };
+  Frame stack[fmt_detail::kMaxDepth + 1];
+  int depth = 0;
+  size_t item = 0;
+  int pc = 0;
+  int rep_left = 0;  // repetitions of the current data edit still to make
+  const Edit* edits = f.edits.data();
+  for (;;) {
+    const Edit& e = edits[pc];
+    switch (e.op) {
+      case Edit::Open:
+        stack[depth++] = Frame{pc, e.rep};
+        ++pc;
+        break;
+      case Edit::Close:
+        if (--stack[depth - 1].left > 0) {
+          pc = stack[depth - 1].open + 1;
+        } else {
+          --depth;
+          ++pc;
+        }
+        break;
+      case Edit::End:
+        if (item >= nitems) return 0;
+        // A format whose repeated part holds no data edit would never take the items.
+        if (!f.reversion_has_data) return IOSTAT_FORMAT;
+        if (int st = ctx.next_record()) return st;
+        pc = f.reversion;
+        break;
+      case Edit::Slash:
+        for (int k = 0; k < e.rep; ++k) {
+          if (int st = ctx.next_record()) return st;
+        }
+        ++pc;
+        break;
+      case Edit::X:
+        ctx.pos += size_t(e.w);
+        ++pc;
+        break;
+      case Edit::T:
+        ctx.pos = size_t(e.w - 1);
+        ++pc;
+        break;
+      case Edit::Lit:
+        if (int st = ctx.literal(f.literals.data() + e.lit, e.lit_len)) return st;
+        ++pc;
+        break;
+      default:
+        if (item >= nitems) return 0;
+        if (rep_left == 0) rep_left = e.rep;
+        if (int st = ctx.data(e, item++)) return st;
+        if (--rep_left == 0) ++pc;
+        break;
+    }
+  }
+}
+
+// Output: the record is built in place; X and T only move the position, so that a record
+// ends at its last character written (no trailing blanks from a final X).
+struct WriteContext {
+  std::span<const OutItem> items;
+  const RecordSink& sink;
+  std::string rec;
+  size_t pos = 0;
+
+  WriteContext(std::span<const OutItem> it, const RecordSink& s) : items(it), sink(s) {
+    rec.reserve(160);
+  }
+
+  char* field(int w) {
+    if (rec.size() < pos + size_t(w)) rec.resize(pos + size_t(w), ' ');
+    char* p = rec.data() + pos;
+    pos += size_t(w);
+    return p;
+  }
+
+  int next_record() {
+    int st = sink(rec);
+    rec.clear();
+    pos = 0;
+    return st;
+  }
+
+  int literal(const char* s, int n) {
+    if (n > 0) std::memcpy(field(n), s, size_t(n));
+    return 0;
+  }
+
+  int data(const Edit& e, size_t k) {
+    const OutItem& it = items[k];
+    switch (e.op) {
+      case Edit::A: {
+        if (it.kind != OutItem::Text) return IOSTAT_FORMAT;
+        int w = e.has_w ? e.w : int(it.t.size());
+        fmt_detail::edit_text(field(w), w, it.t);
+        return 0;
+      }
+      case Edit::I:
+        if (it.kind != OutItem::Int) return IOSTAT_FORMAT;
+        fmt_detail::edit_int(field(e.w), e.w, it.i);
+        return 0;
+      case Edit::Z:
+        if (it.kind != OutItem::Int) return IOSTAT_FORMAT;
+        fmt_detail::edit_hex(field(e.w), e.w, it.i);
+        return 0;
+      case Edit::F:
+        if (it.kind != OutItem::Real) return IOSTAT_FORMAT;
+        fmt_detail::edit_fixed(field(e.w), e.w, e.d, it.r);
+        return 0;
+      case Edit::E:
+      case Edit::D: {
+        if (it.kind != OutItem::Real) return IOSTAT_FORMAT;
+        size_t at = pos;
+        if (!fmt_detail::edit_exp(field(e.w), e.w, e.d, it.r, e.op == Edit::E ? 'E' : 'D')) {
+          pos = at;
+          return IOSTAT_FORMAT;
+        }
+        return 0;
+      }
+      default:
+        return IOSTAT_FORMAT;
+    }
+  }
+};
+
+// Input: a short record reads as if padded with blanks; numeric fields count blanks for
+// nothing, and a blank field is zero.
+struct ReadContext {
+  std::span<const InItem> items;
+  const RecordSource& source;
+  bool comma_ends_field;
+  std::string& rec;
+  size_t pos = 0;
+
+  ReadContext(std::span<const InItem> it, const RecordSource& s, bool comma, std::string& r)
+      : items(it), source(s), comma_ends_field(comma), rec(r) {}
+
+  int next_record() {
+    pos = 0;
+    return source(rec);
+  }
+
+  int literal(const char*, int) { return IOSTAT_FORMAT; }  // a quoted text cannot be read
+
+  // The characters of the next field of width w that the record holds.
+  std::string_view take(int w, bool numeric) {
+    size_t start = std::min(pos, rec.size());
+    size_t stop = std::min(pos + size_t(w), rec.size());
+    if (numeric && comma_ends_field) {
+      const char* base = rec.data();
+      const void* c = std::memchr(base + start, ',', stop - start);
+      if (c) {
+        size_t at = size_t(static_cast<const char*>(c) - base);
+        pos = at + 1;
+        return std::string_view(base + start, at - start);
+      }
+    }
+    pos += size_t(w);
+    return std::string_view(rec.data() + start, stop - start);
+  }
+
+  int data(const Edit& e, size_t k) {
+    const InItem& it = items[k];
+    switch (e.op) {
+      case Edit::A: {
+        if (it.kind != InItem::Text) return IOSTAT_FORMAT;
+        int w = e.has_w ? e.w : it.len;
+        std::string_view f = take(w, false);
+        fmt_detail::read_text_field(f, w, it.len, *it.t);
+        return 0;
+      }
+      case Edit::I: {
+        if (it.kind != InItem::Int) return IOSTAT_FORMAT;
+        long long v = 0;
+        if (!fmt_detail::read_int_field(take(e.w, true), v)) return IOSTAT_FORMAT;
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+          return IOSTAT_FORMAT;
+        }
+        *it.i = int(v);
+        return 0;
+      }
+      case Edit::F:
+      case Edit::E:
+      case Edit::D: {
+        std::string_view f = take(e.w, true);
+        if (it.kind == InItem::Real) {
+          return fmt_detail::read_real_field(f, e.d, *it.r) ? 0 : IOSTAT_FORMAT;
+        }
+        if (it.kind == InItem::Real4) {
+          return fmt_detail::read_real4_field(f, e.d, *it.f) ? 0 : IOSTAT_FORMAT;
+        }
+        return IOSTAT_FORMAT;
+      }
+      default:  // Z is an output edit here
+        return IOSTAT_FORMAT;
+    }
+  }
+};
+
+}  // namespace
+
+int Format::write(std::span<const OutItem> items, const RecordSink& sink) const {
+  const Impl& f = impl_ ? *impl_ : empty_format();
+  WriteContext ctx(items, sink);
+  if (int st = walk(f, items.size(), ctx)) return st;
+  return sink(ctx.rec);
+}
+
+std::vector<std::string> Format::write(std::initializer_list<OutItem> items) const {
+  std::vector<std::string> out;
+  write(std::span<const OutItem>(items.begin(), items.size()), [&](std::string_view r) {
+    out.emplace_back(r);
+    return 0;
+  });
+  return out;
+}
+
+int Format::read(std::span<const InItem> items, const RecordSource& source,
+                 Source kind) const {
+  std::string buffer;
+  return read(items, source, kind, buffer);
+}
+
+int Format::read(std::span<const InItem> items, const RecordSource& source, Source kind,
+                 std::string& buffer) const {
+  const Impl& f = impl_ ? *impl_ : empty_format();
+  ReadContext ctx(items, source, kind == Source::File, buffer);
+  // A read always takes its first record, also with no item.
+  if (int st = ctx.next_record()) return st;
+  return walk(f, items.size(), ctx);
+}
+
+int write_unit(UnitTable& units, int unit, const Format& fmt, std::span<const OutItem> items) {
+  return fmt.write(items, [&](std::string_view r) { return units.write_line(unit, r); });
+}
+
+int write_unit(UnitTable& units, int unit, const Format& fmt,
+               std::initializer_list<OutItem> items) {
+  return write_unit(units, unit, fmt, std::span<const OutItem>(items.begin(), items.size()));
+}
+
+int read_unit(UnitTable& units, int unit, const Format& fmt, std::span<const InItem> items) {
+  return fmt.read(items, [&](std::string& r) { return units.read_line(unit, r); });
+}
+
+int read_unit(UnitTable& units, int unit, const Format& fmt,
+              std::initializer_list<InItem> items) {
+  return read_unit(units, unit, fmt, std::span<const InItem>(items.begin(), items.size()));
+}
+
+int read_text(std::string_view record, const Format& fmt, std::initializer_list<InItem> items) {
+  bool given = false;
+  return fmt.read(
+      std::span<const InItem>(items.begin(), items.size()),
+      [&](std::string& r) {
+        if (given) return IOSTAT_END;
+        given = true;
+        r.assign(record);
+        return 0;
+      },
+      Format::Source::Internal);
+}
+
+int read_text(std::span<const std::string> records, const Format& fmt,
+              std::span<const InItem> items) {
+  size_t next = 0;
+  return fmt.read(
+      items,
+      [&](std::string& r) {
+        if (next >= records.size()) return IOSTAT_END;
+        r = records[next++];
+        return 0;
+      },
+      Format::Source::Internal);
+}
+
+std::string write_text(const Format& fmt, std::initializer_list<OutItem> items) {
+  std::string first;
+  bool have = false;
+  fmt.write(std::span<const OutItem>(items.begin(), items.size()), [&](std::string_view r) {
+    if (!have) first.assign(r);
+    have = true;
+    return 0;
+  });
+  return first;
+}
+
+}  // namespace rt

@@ -1,0 +1,43 @@
+#include "runtime/shell.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace rt {
+
+ShellOutcome run_shell(std::string_view command) {
+  ShellOutcome out;
+  std::string text(command);
+  char sh[] = "sh";
+  char dash_c[] = "-c";
+  char* argv[] = {sh, dash_c, text.data(), nullptr};
+  pid_t pid = 0;
+  int e = ::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ);
+  if (e != 0) {
+    out.error = e;
+    return out;
+  }
+  out.started = true;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      out.error = errno;
+      return out;
+    }
+  }
+  if (WIFEXITED(status)) out.exit_status = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) out.exit_status = 128 + WTERMSIG(status);
+  return out;
+}
+
+std::vector<std::string> command_arguments(int argc, const char* const* argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc && argv != nullptr; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  return args;
+}
+
+}  // namespace rt

@@ -1,0 +1,778 @@
+#include "runtime/units.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <istream>
+#include <iostream>
+#include <limits>
+#include <ostream>
+
+namespace rt {
+
+namespace {
+
+constexpr size_t kReadChunk = 256 * 1024;   // bytes fetched per read(2)
+constexpr size_t kWriteChunk = 256 * 1024;  // pending output before a write(2)
+constexpr int kUnits = 100;
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool path_exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// An open host file with a read cache and a run of pending output, addressed by offset.
+// Sequential and direct units both sit on it; it never reads or writes a byte per call.
+class HostFile {
+ public:
+  HostFile() = default;
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+  ~HostFile() { release(); }
+
+  int open(const std::string& path, int flags, bool& readable, bool& writable) {
+    int mode = flags & O_ACCMODE;
+    readable = mode == O_RDONLY || mode == O_RDWR;
+    writable = mode == O_WRONLY || mode == O_RDWR;
+    struct stat pre;
+    if (mode == O_RDWR && ::stat(path.c_str(), &pre) == 0 && S_ISFIFO(pre.st_mode)) {
+      // Holding both ends of a pipe would keep its reader from ever seeing the end: the
+      // first transfer decides which end this unit takes.
+      deferred_ = path;
+      fd_ = -2;
+      stream_ = true;
+      dev_ = pre.st_dev;
+      ino_ = pre.st_ino;
+      size_ = 0;
+      return 0;
+    }
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      int e = errno;
+      ::close(fd);
+      return e;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return EISDIR;
+    }
+    fd_ = fd;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    size_ = S_ISREG(st.st_mode) ? st.st_size : 0;
+    // A pipe or a terminal (a listing sent to /dev/stdout) is read and written in order.
+    stream_ = !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode);
+    return 0;
+  }
+
+  // Opens a pipe whose end was left to the first transfer.
+  int take_end(int mode) {
+    if (fd_ != -2) return 0;
+    int fd = ::open(deferred_.c_str(), mode | O_CLOEXEC);
+    if (fd < 0) return errno;
+    fd_ = fd;
+    return 0;
+  }
+
+  // Closes the descriptor; returns the first error met on the way out (pending output).
+  int release() {
+    if (fd_ == -1) return 0;
+    int e = flush();
+    if (fd_ >= 0 && ::close(fd_) != 0 && e == 0) e = errno;
+    fd_ = -1;
+    cache_.clear();
+    cache_len_ = 0;
+    pending_.clear();
+    return e;
+  }
+
+  dev_t dev() const { return dev_; }
+  ino_t ino() const { return ino_; }
+  off_t size() const { return size_; }
+
+  int flush() {
+    if (pending_.empty()) return 0;
+    if (int e = take_end(O_WRONLY)) {
+      pending_.clear();
+      return e;
+    }
+    const char* p = pending_.data();
+    size_t left = pending_.size();
+    off_t at = pending_at_;
+    while (left > 0) {
+      ssize_t n = stream_ ? ::write(fd_, p, left) : ::pwrite(fd_, p, left, at);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        int e = errno;
+        pending_.clear();
+        return e;
+      }
+      p += n;
+      left -= static_cast<size_t>(n);
+      at += n;
+    }
+    pending_.clear();
+    return 0;
+  }
+
+  int write_at(off_t at, const char* data, size_t n) {
+    if (!pending_.empty() && at != pending_at_ + static_cast<off_t>(pending_.size())) {
+      if (int e = flush()) return e;
+    }
+    if (pending_.empty()) pending_at_ = at;
+    if (cache_len_ > 0 && at < cache_at_ + static_cast<off_t>(cache_len_) &&
+        at + static_cast<off_t>(n) > cache_at_) {
+      cache_len_ = 0;  // the cached bytes are stale now
+    }
+    pending_.append(data, n);
+    size_ = std::max(size_, at + static_cast<off_t>(n));
+    if (pending_.size() >= kWriteChunk) return flush();
+    return 0;
+  }
+
+  int truncate(off_t at) {
+    if (stream_) return flush();
+    if (int e = flush()) return e;
+    if (::ftruncate(fd_, at) != 0) return errno;
+    size_ = at;
+    if (cache_at_ + static_cast<off_t>(cache_len_) > at) cache_len_ = 0;
+    return 0;
+  }
+
+  // Makes the cache hold the bytes from `at` on; false at end of file. err gets a read error.
+  bool fill(off_t at, int& err) {
+    err = 0;
+    if (cache_len_ > 0 && at >= cache_at_ && at < cache_at_ + static_cast<off_t>(cache_len_)) {
+      return true;
+    }
+    if ((err = flush())) return false;
+    if ((err = take_end(O_RDONLY))) return false;
+    if (cache_.size() < kReadChunk) cache_.resize(kReadChunk);
+    for (;;) {
+      ssize_t n = stream_ ? ::read(fd_, cache_.data(), cache_.size())
+                          : ::pread(fd_, cache_.data(), cache_.size(), at);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        err = errno;
+        cache_len_ = 0;
+        return false;
+      }
+      cache_at_ = at;
+      cache_len_ = static_cast<size_t>(n);
+      if (at + n > size_) size_ = at + n;  // the file grew behind our back
+      return n > 0;
+    }
+  }
+
+  const char* cached(off_t at) const { return cache_.data() + (at - cache_at_); }
+  size_t cached_from(off_t at) const {
+    return cache_len_ - static_cast<size_t>(at - cache_at_);
+  }
+
+  // Reads n bytes at `at`; got receives the count actually there (short at end of file).
+  int read_at(off_t at, char* dst, size_t n, size_t& got) {
+    got = 0;
+    while (got < n) {
+      int err = 0;
+      if (!fill(at, err)) return err;
+      size_t take = std::min(n - got, cached_from(at));
+      std::memcpy(dst + got, cached(at), take);
+      got += take;
+      at += static_cast<off_t>(take);
+    }
+    return 0;
+  }
+
+ private:
+  int fd_ = -1;            // -2: a pipe whose end is not taken yet
+  std::string deferred_;   // that pipe's name
+  bool stream_ = false;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  off_t size_ = 0;
+  std::vector<char> cache_;
+  off_t cache_at_ = 0;
+  size_t cache_len_ = 0;
+  std::string pending_;
+  off_t pending_at_ = 0;
+};
+
+enum class Kind { None, Console, Keyboard, File };
+
+struct Unit {
+  Kind kind = Kind::None;
+  Form form = Form::Formatted;
+  std::string name;       // host file name as opened
+  bool delete_at_close = false;  // a scratch file
+  bool unlinked = false;          // a scratch file without a name, gone from its directory
+  bool readable = false;
+  bool writable = false;
+  bool read_only_action = false;  // opened with action read: writes are refused
+  int recl = 0;
+  HostFile file;
+  off_t pos = 0;          // sequential position: offset of the next record
+  bool writing = false;   // the last sequential transfer was a write
+  bool at_end = false;    // a read met the end of the file
+};
+
+}  // namespace
+
+
+std::string iostat_text(int iostat) {
+  switch (iostat) {
+    case 0: return "no error";
+    case IOSTAT_END: return "end of file";
+    case IOSTAT_NOT_OPEN: return "unit not connected";
+    case IOSTAT_BAD_UNIT: return "unit number outside 0-99";
+    case IOSTAT_NOT_FOUND: return "file not found";
+    case IOSTAT_EXISTS: return "file already exists";
+    case IOSTAT_WRONG_KIND: return "transfer not allowed on this kind of unit";
+    case IOSTAT_BAD_RECORD: return "bad or short record";
+    case IOSTAT_FORMAT: return "value not readable under the format";
+    case IOSTAT_READ_ONLY: return "unit opened for reading only";
+    case IOSTAT_ALREADY_OPEN: return "file already connected to another unit";
+    default: break;
+  }
+  if (iostat > 0 && iostat < 1000) return std::strerror(iostat);
+  return "input/output error " + std::to_string(iostat);
+}
+
+std::string resolve_existing(const std::string& file) {
+  if (file.empty() || path_exists(file)) return file;
+  size_t slash = file.find_last_of('/');
+  std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..") return file;
+  // The directory part may itself differ in case only.
+  std::string dir;
+  if (slash != std::string::npos) {
+    dir = slash == 0 ? std::string("/") : resolve_existing(file.substr(0, slash));
+  }
+  std::string prefix = dir.empty() ? std::string() : (dir == "/" ? dir : dir + "/");
+  if (!prefix.empty() && path_exists(prefix + base)) return prefix + base;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return file;
+  std::string best;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string_view entry(e->d_name);
+    if (equal_ignoring_case(entry, base) && (best.empty() || entry < best)) best = entry;
+  }
+  ::closedir(d);
+  return best.empty() ? file : prefix + best;
+}
+
+bool file_exists(const std::string& file) {
+  return !file.empty() && path_exists(resolve_existing(file));
+}
+
+struct UnitTable::Impl {
+  std::ostream& console;
+  std::istream& keyboard;
+  std::array<Unit, kUnits> units;
+
+  Impl(std::ostream& out, std::istream& in) : console(out), keyboard(in) {
+    units[CONSOLE_UNIT].kind = Kind::Console;
+    units[KEYBOARD_UNIT].kind = Kind::Keyboard;
+  }
+
+  static bool valid(int unit) { return unit >= 0 && unit < kUnits; }
+
+  // The connected unit, or null with the status that says why not.
+  Unit* connected(int unit, int& status) {
+    if (!valid(unit)) {
+      status = IOSTAT_BAD_UNIT;
+      return nullptr;
+    }
+    Unit& u = units[unit];
+    status = u.kind == Kind::None ? IOSTAT_NOT_OPEN : 0;
+    return status == 0 ? &u : nullptr;
+  }
+
+  // A unit connected to a file of the given form.
+  Unit* file_of(int unit, Form form, int& status) {
+    Unit* u = connected(unit, status);
+    if (u == nullptr) return nullptr;
+    if (u->kind != Kind::File || u->form != form) {
+      status = IOSTAT_WRONG_KIND;
+      return nullptr;
+    }
+    return u;
+  }
+
+  // Disconnects a unit; the console and the keyboard come back on 6 and 5.
+  int disconnect(int unit, bool delete_file) {
+    Unit& u = units[unit];
+    int e = 0;
+    if (u.kind == Kind::File) {
+      e = u.file.release();
+      if ((delete_file || u.delete_at_close) && !u.unlinked) {
+        if (::unlink(u.name.c_str()) != 0 && e == 0 && errno != ENOENT) e = errno;
+      }
+    }
+    u.kind = unit == CONSOLE_UNIT    ? Kind::Console
+             : unit == KEYBOARD_UNIT ? Kind::Keyboard
+                                     : Kind::None;
+    u.form = Form::Formatted;
+    u.name.clear();
+    u.delete_at_close = u.unlinked = false;
+    u.readable = u.writable = u.read_only_action = false;
+    u.recl = 0;
+    u.pos = 0;
+    u.writing = u.at_end = false;
+    return e;
+  }
+
+  // Which open unit holds this host file (same device and inode, or the same name).
+  int holder(const std::string& host_name, int except) const {
+    struct stat st;
+    bool have = ::stat(host_name.c_str(), &st) == 0;
+    for (int i = 0; i < kUnits; ++i) {
+      const Unit& u = units[i];
+      if (i == except || u.kind != Kind::File || u.unlinked) continue;
+      if (have ? (u.file.dev() == st.st_dev && u.file.ino() == st.st_ino) : u.name == host_name) {
+        return i;
+      }
+    }
+    return -1;
+  }
+
+  // Sequential output: the first write after reads or positioning ends the file there.
+  int begin_write(Unit& u) {
+    if (!u.writable) return u.read_only_action || u.readable ? IOSTAT_READ_ONLY : EBADF;
+    if (!u.writing) {
+      if (u.file.size() > u.pos) {
+        if (int e = u.file.truncate(u.pos)) return e;
+      }
+      u.writing = true;
+      u.at_end = false;
+    }
+    return 0;
+  }
+
+  int begin_read(Unit& u) {
+    if (!u.readable) return EBADF;
+    if (u.writing) {
+      if (int e = u.file.flush()) return e;
+      u.writing = false;
+    }
+    return 0;
+  }
+
+  int read_line(Unit& u, std::string& record) {
+    record.clear();
+    if (int e = begin_read(u)) return e;
+    bool any = false;
+    for (;;) {
+      int err = 0;
+      if (!u.file.fill(u.pos, err)) {
+        if (err) {
+          record.clear();
+          return err;
+        }
+        if (!any) {
+          u.at_end = true;
+          return IOSTAT_END;
+        }
+        break;  // a last line without its end of line
+      }
+      const char* p = u.file.cached(u.pos);
+      size_t n = u.file.cached_from(u.pos);
+      const void* lf = std::memchr(p, '\n', n);
+      any = true;
+      if (lf != nullptr) {
+        size_t len = static_cast<size_t>(static_cast<const char*>(lf) - p);
+        record.append(p, len);
+        u.pos += static_cast<off_t>(len + 1);
+        break;
+      }
+      record.append(p, n);
+      u.pos += static_cast<off_t>(n);
+    }
+    if (!record.empty() && record.back() == '\r') record.pop_back();
+    return 0;
+  }
+
+  // Offset where the record before `pos` begins, for a text file.
+  int previous_line(Unit& u, off_t& start) {
+    off_t end = u.pos;
+    char c = 0;
+    size_t got = 0;
+    if (int e = u.file.read_at(end - 1, &c, 1, got)) return e;
+    if (got == 1 && c == '\n') --end;  // skip the end of line of the record itself
+    std::vector<char> chunk(64 * 1024);
+    while (end > 0) {
+      off_t from = std::max<off_t>(0, end - static_cast<off_t>(chunk.size()));
+      size_t want = static_cast<size_t>(end - from);
+      if (int e = u.file.read_at(from, chunk.data(), want, got)) return e;
+      if (got < want) want = got;
+      for (size_t i = want; i-- > 0;) {
+        if (chunk[i] == '\n') {
+          start = from + static_cast<off_t>(i) + 1;
+          return 0;
+        }
+      }
+      end = from;
+    }
+    start = 0;
+    return 0;
+  }
+
+  int read_marker(Unit& u, off_t at, int32_t& value, bool& none) {
+    char buf[4];
+    size_t got = 0;
+    if (int e = u.file.read_at(at, buf, 4, got)) return e;
+    none = got == 0;
+    if (got != 4) return none ? 0 : IOSTAT_BAD_RECORD;
+    std::memcpy(&value, buf, 4);
+    return 0;
+  }
+
+  // Reads the record at the current position; data may be null to pass over it.
+  int next_record(Unit& u, std::vector<std::byte>* data) {
+    if (int e = begin_read(u)) return e;
+    int32_t head = 0;
+    bool none = false;
+    if (int e = read_marker(u, u.pos, head, none)) return e;
+    if (none) {
+      u.at_end = true;
+      return IOSTAT_END;
+    }
+    // A length read from the file is trusted only as far as the file reaches.
+    if (head < 0 || u.pos + 8 + static_cast<off_t>(head) > u.file.size()) return IOSTAT_BAD_RECORD;
+    int32_t tail = 0;
+    if (int e = read_marker(u, u.pos + 4 + head, tail, none)) return e;
+    if (none || tail != head) return IOSTAT_BAD_RECORD;
+    if (data != nullptr) {
+      data->resize(static_cast<size_t>(head));
+      size_t got = 0;
+      if (int e = u.file.read_at(u.pos + 4, reinterpret_cast<char*>(data->data()),
+                                 static_cast<size_t>(head), got)) {
+        return e;
+      }
+      if (got != static_cast<size_t>(head)) return IOSTAT_BAD_RECORD;
+    }
+    u.pos += 8 + static_cast<off_t>(head);
+    return 0;
+  }
+
+  // Byte offset of direct record `rec`, or an error for a number out of range.
+  static int direct_offset(const Unit& u, long rec, size_t len, off_t& at) {
+    if (rec < 1 || len > static_cast<size_t>(u.recl)) return IOSTAT_BAD_RECORD;
+    if (rec - 1 > (std::numeric_limits<off_t>::max() - u.recl) / u.recl) return IOSTAT_BAD_RECORD;
+    at = static_cast<off_t>(rec - 1) * u.recl;
+    return 0;
+  }
+};
+
+UnitTable::UnitTable() : UnitTable(std::cout, std::cin) {}
+
+UnitTable::UnitTable(std::ostream& console, std::istream& keyboard)
+    : impl_(std::make_unique<Impl>(console, keyboard)) {}
+
+UnitTable::~UnitTable() {
+  close_all();
+  impl_->console.flush();
+}
+
+int UnitTable::open(int unit, const OpenSpec& spec) {
+  if (!Impl::valid(unit)) return IOSTAT_BAD_UNIT;
+  if (spec.form == Form::Direct && spec.recl <= 0) return IOSTAT_BAD_RECORD;
+  bool scratch = spec.status == Status::Scratch;
+  bool anonymous = scratch && spec.file.empty();
+  if (spec.file.empty() && !anonymous) return IOSTAT_NOT_FOUND;
+
+  std::string host = spec.file;
+  int flags = 0;
+  switch (spec.action) {
+    case Action::Read: flags = O_RDONLY; break;
+    case Action::Write: flags = O_WRONLY; break;
+    case Action::ReadWrite: flags = O_RDWR; break;
+  }
+  if (!anonymous) {
+    std::string existing = resolve_existing(spec.file);
+    bool exists = path_exists(existing);
+    switch (spec.status) {
+      case Status::Old:
+        if (!exists) return IOSTAT_NOT_FOUND;
+        host = existing;
+        break;
+      case Status::New:
+        if (exists) return IOSTAT_EXISTS;
+        flags |= O_CREAT | O_EXCL;
+        break;
+      case Status::Unknown:
+        if (exists) host = existing;
+        else flags |= O_CREAT;
+        break;
+      case Status::Replace:
+      case Status::Scratch:
+        if (exists) host = existing;
+        flags |= O_CREAT | O_TRUNC;
+        break;
+    }
+    // A file is connected to one unit at a time; reopening it on its own unit is allowed.
+    int other = impl_->holder(host, unit);
+    if (other >= 0) return IOSTAT_ALREADY_OPEN;
+  }
+
+  // The unit is taken over: whatever it held is closed first (kept, unless scratch).
+  if (impl_->units[unit].kind == Kind::File) impl_->disconnect(unit, false);
+  Unit& u = impl_->units[unit];
+
+  int e = 0;
+  if (anonymous) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                          "/zevan-scratch-XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return errno;
+    ::close(fd);
+    e = u.file.open(pattern, O_RDWR, u.readable, u.writable);
+    ::unlink(pattern.c_str());  // nothing is left behind, whatever becomes of the run
+    host = pattern;
+    u.unlinked = true;
+  } else {
+    e = u.file.open(host, flags, u.readable, u.writable);
+    if ((e == EACCES || e == EROFS) && spec.action == Action::ReadWrite &&
+        !(flags & O_CREAT)) {
+      // An existing file that may only be read is still served; a write on it then fails.
+      e = u.file.open(host, O_RDONLY, u.readable, u.writable);
+    }
+  }
+  if (e != 0) {
+    u.unlinked = false;
+    u.readable = u.writable = false;
+    return e;
+  }
+  u.kind = Kind::File;
+  u.form = spec.form;
+  u.name = host;
+  u.delete_at_close = scratch;
+  u.read_only_action = spec.action == Action::Read;
+  u.recl = spec.form == Form::Direct ? spec.recl : 0;
+  u.pos = 0;
+  u.writing = u.at_end = false;
+  return 0;
+}
+
+int UnitTable::close(int unit, bool delete_file) {
+  if (!Impl::valid(unit)) return IOSTAT_BAD_UNIT;
+  Unit& u = impl_->units[unit];
+  if (u.kind == Kind::Console) {
+    impl_->console.flush();
+    return 0;
+  }
+  if (u.kind != Kind::File) return 0;  // closing an unconnected unit does nothing
+  return impl_->disconnect(unit, delete_file);
+}
+
+void UnitTable::close_all() {
+  for (int i = 0; i < kUnits; ++i) {
+    if (i == CONSOLE_UNIT || i == KEYBOARD_UNIT) continue;
+    if (impl_->units[i].kind == Kind::File) impl_->disconnect(i, false);
+  }
+}
+
+void UnitTable::flush_all() {
+  for (Unit& u : impl_->units) {
+    if (u.kind == Kind::File) u.file.flush();
+  }
+  impl_->console.flush();
+}
+
+int UnitTable::rewind(int unit) {
+  int status = 0;
+  Unit* u = impl_->connected(unit, status);
+  if (u == nullptr) return status;
+  if (u->kind != Kind::File) return 0;
+  int e = u->file.flush();
+  u->pos = 0;
+  u->writing = u->at_end = false;
+  return e;
+}
+
+bool UnitTable::opened(int unit) const {
+  return Impl::valid(unit) && impl_->units[unit].kind != Kind::None;
+}
+
+std::string UnitTable::name(int unit) const {
+  if (!Impl::valid(unit)) return "";
+  return impl_->units[unit].name;
+}
+
+int UnitTable::unit_of(const std::string& file) const {
+  if (file.empty()) return -1;
+  return impl_->holder(resolve_existing(file), -1);
+}
+
+int UnitTable::read_line(int unit, std::string& record) {
+  record.clear();
+  int status = 0;
+  Unit* u = impl_->connected(unit, status);
+  if (u == nullptr) return status;
+  if (u->kind == Kind::Keyboard) {
+    impl_->console.flush();  // a prompt shows before the answer is awaited
+    if (!std::getline(impl_->keyboard, record)) {
+      record.clear();
+      return IOSTAT_END;
+    }
+    if (!record.empty() && record.back() == '\r') record.pop_back();
+    return 0;
+  }
+  if (u->kind != Kind::File || u->form != Form::Formatted) return IOSTAT_WRONG_KIND;
+  return impl_->read_line(*u, record);
+}
+
+int UnitTable::write_line(int unit, std::string_view record) {
+  int status = 0;
+  Unit* u = impl_->connected(unit, status);
+  if (u == nullptr) return status;
+  if (u->kind == Kind::Console) {
+    impl_->console.write(record.data(), static_cast<std::streamsize>(record.size()));
+    impl_->console.put('\n');
+    return impl_->console.good() ? 0 : EIO;
+  }
+  if (u->kind != Kind::File || u->form != Form::Formatted) return IOSTAT_WRONG_KIND;
+  if (int e = impl_->begin_write(*u)) return e;
+  if (int e = u->file.write_at(u->pos, record.data(), record.size())) return e;
+  u->pos += static_cast<off_t>(record.size());
+  if (int e = u->file.write_at(u->pos, "\n", 1)) return e;
+  u->pos += 1;
+  return 0;
+}
+
+int UnitTable::backspace(int unit) {
+  int status = 0;
+  Unit* u = impl_->connected(unit, status);
+  if (u == nullptr) return status;
+  if (u->kind != Kind::File || u->form == Form::Direct) return IOSTAT_WRONG_KIND;
+  if (int e = u->file.flush()) return e;
+  u->writing = false;
+  if (u->at_end) {  // back over the end of file only: the next read meets it again
+    u->at_end = false;
+    return 0;
+  }
+  if (u->pos == 0) return 0;
+  if (u->form == Form::Formatted) {
+    off_t start = 0;
+    if (int e = impl_->previous_line(*u, start)) return e;
+    u->pos = start;
+    return 0;
+  }
+  int32_t tail = 0;
+  bool none = false;
+  if (u->pos < 8) return IOSTAT_BAD_RECORD;
+  if (int e = impl_->read_marker(*u, u->pos - 4, tail, none)) return e;
+  if (none || tail < 0 || u->pos < 8 + static_cast<off_t>(tail)) return IOSTAT_BAD_RECORD;
+  u->pos -= 8 + static_cast<off_t>(tail);
+  return 0;
+}
+
+int UnitTable::flush(int unit) {
+  int status = 0;
+  Unit* u = impl_->connected(unit, status);
+  if (u == nullptr) return status;
+  if (u->kind == Kind::Console) {
+    impl_->console.flush();
+    return impl_->console.good() ? 0 : EIO;
+  }
+  return u->kind == Kind::File ? u->file.flush() : 0;
+}
+
+int UnitTable::write_record(int unit, std::span<const std::byte> bytes) {
+  int status = 0;
+  Unit* u = impl_->file_of(unit, Form::Unformatted, status);
+  if (u == nullptr) return status;
+  if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - 8) return EFBIG;
+  if (int e = impl_->begin_write(*u)) return e;
+  int32_t len = static_cast<int32_t>(bytes.size());
+  char marker[4];
+  std::memcpy(marker, &len, 4);
+  if (int e = u->file.write_at(u->pos, marker, 4)) return e;
+  if (int e = u->file.write_at(u->pos + 4, reinterpret_cast<const char*>(bytes.data()),
+                               bytes.size())) {
+    return e;
+  }
+  if (int e = u->file.write_at(u->pos + 4 + len, marker, 4)) return e;
+  u->pos += 8 + static_cast<off_t>(len);
+  return 0;
+}
+
+int UnitTable::read_record(int unit, std::vector<std::byte>& bytes) {
+  bytes.clear();
+  int status = 0;
+  Unit* u = impl_->file_of(unit, Form::Unformatted, status);
+  if (u == nullptr) return status;
+  int e = impl_->next_record(*u, &bytes);
+  if (e != 0) bytes.clear();
+  return e;
+}
+
+int UnitTable::skip_record(int unit) {
+  int status = 0;
+  Unit* u = impl_->file_of(unit, Form::Unformatted, status);
+  if (u == nullptr) return status;
+  return impl_->next_record(*u, nullptr);
+}
+
+int UnitTable::read_direct(int unit, long rec, std::span<std::byte> bytes) {
+  int status = 0;
+  Unit* u = impl_->file_of(unit, Form::Direct, status);
+  if (u == nullptr) return status;
+  if (!u->readable) return EBADF;
+  off_t at = 0;
+  if (int e = Impl::direct_offset(*u, rec, bytes.size(), at)) return e;
+  if (at >= u->file.size()) return IOSTAT_END;
+  size_t got = 0;
+  if (int e = u->file.read_at(at, reinterpret_cast<char*>(bytes.data()), bytes.size(), got)) {
+    return e;
+  }
+  return got == bytes.size() ? 0 : IOSTAT_BAD_RECORD;
+}
+
+int UnitTable::write_direct(int unit, long rec, std::span<const std::byte> bytes) {
+  int status = 0;
+  Unit* u = impl_->file_of(unit, Form::Direct, status);
+  if (u == nullptr) return status;
+  if (!u->writable) return u->read_only_action || u->readable ? IOSTAT_READ_ONLY : EBADF;
+  off_t at = 0;
+  if (int e = Impl::direct_offset(*u, rec, bytes.size(), at)) return e;
+  if (int e = u->file.write_at(at, reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
+    return e;
+  }
+  size_t rest = static_cast<size_t>(u->recl) - bytes.size();
+  if (rest > 0) {  // a short item list leaves the rest of the record zero
+    std::vector<char> zeros(rest, 0);
+    return u->file.write_at(at + static_cast<off_t>(bytes.size()), zeros.data(), rest);
+  }
+  return 0;
+}
+
+long UnitTable::direct_records(int unit) const {
+  if (!Impl::valid(unit)) return -1;
+  const Unit& u = impl_->units[unit];
+  if (u.kind != Kind::File || u.form != Form::Direct) return -1;
+  return static_cast<long>(u.file.size() / u.recl);
+}
+
+}  // namespace rt

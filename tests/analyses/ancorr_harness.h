@@ -1,0 +1,137 @@
+#pragma once
+// Runs protocols through the system in this process, in a fresh temporary directory, and
+// reads back what they leave: listings and FACT files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analyses/factorial/ancorr.h"
+#include "library/fmtstd.h"
+#include "library/tables.h"
+#include "monitor/main_routine.h"
+#include "monitor/run_state.h"
+#include "runtime/units.h"
+
+namespace ancorr_test {
+
+namespace fs = std::filesystem;
+
+inline fs::path fixture(const std::string& name) {
+  return fs::path(ZEVAN_TEST_DATA) / "analyses" / "fixtures" / "ancorr" / name;
+}
+
+// One FACT record as TABFAC reads it.
+struct FactRecord {
+  std::string id;
+  double INER = 0, POID = 0;
+  std::vector<double> F;
+};
+
+class ProtocolRun {
+ public:
+  ProtocolRun() {
+    dir_ = fs::temp_directory_path() /
+           ("ancorr_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  ~ProtocolRun() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  const fs::path& dir() const { return dir_; }
+
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  void copy_fixture(const std::string& name) const {
+    fs::copy_file(fixture(name), dir_ / name, fs::copy_options::overwrite_existing);
+  }
+  bool exists(const std::string& name) const { return fs::exists(dir_ / name); }
+  std::string read(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::vector<std::string> lines(const std::string& name) const {
+    std::vector<std::string> out;
+    std::istringstream in(read(name));
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+
+  // Runs the protocol text as prot.par with option -R; returns the exit status.
+  int run(const std::string& protocol) {
+    write("prot.par", protocol);
+    const fs::path back = fs::current_path();
+    fs::current_path(dir_);
+    ::setenv("ZEVAN_CLOCK", "2026-01-02 10:20:30.40", 1);
+    std::istringstream keyboard;
+    int status = 0;
+    {
+      rt::UnitTable units(console_, keyboard);
+      MonitorSetup setup{ProgramTable{{"ANCORR", ANCORR}}, {}};
+      status = zevan_main(units, {"-R", "prot.par"}, setup);
+    }
+    fs::current_path(back);
+    return status;
+  }
+  std::string console() const { return console_.str(); }
+
+  // Reads a FACT file back through the system's own reader.
+  std::vector<FactRecord> fact(const std::string& name, int nf) const {
+    std::ostringstream con;
+    std::istringstream key;
+    rt::UnitTable units(con, key);
+    RunState rs(units);
+    rt::OpenSpec spec;
+    spec.file = (dir_ / name).string();
+    spec.status = rt::Status::Old;
+    spec.action = rt::Action::Read;
+    std::vector<FactRecord> out;
+    EXPECT_EQ(units.open(21, spec), 0) << name;
+    std::string fmt;
+    EXPECT_EQ(FMTSTD(rs, "FACT", fmt), 0);
+    for (;;) {
+      FactRecord r;
+      r.F.assign(static_cast<size_t>(nf), 0.0);
+      int iend = 0;
+      TABFAC(rs, r.id, r.INER, r.POID, r.F, nf, 21, fmt, iend);
+      if (iend != 0) break;
+      out.push_back(r);
+    }
+    units.close(21);
+    return out;
+  }
+
+ private:
+  static int& counter() {
+    static int n = 0;
+    return n;
+  }
+  fs::path dir_;
+  std::ostringstream console_;
+};
+
+// A FACT file's identifiers in order.
+inline std::vector<std::string> ids(const std::vector<FactRecord>& recs) {
+  std::vector<std::string> out;
+  for (const auto& r : recs) out.push_back(r.id);
+  return out;
+}
+
+// True when the text holds the line.
+inline bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+  for (const auto& l : lines)
+    if (l == line) return true;
+  return false;
+}
+
+}  // namespace ancorr_test

@@ -1,0 +1,319 @@
+#include "library/diagon.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <span>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "monitor/run_state.h"
+#include "runtime/units.h"
+
+namespace {
+
+const std::string fixtures = std::string(ZEVAN_TEST_DATA) + "/library/fixtures/";
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A matrix with its reference eigenvalues and, when they are distinct, unit eigenvectors.
+struct Reference {
+  std::string name;
+  int n = 0;
+  std::vector<double> a;  // row-major, full
+  std::vector<double> values;
+  std::vector<std::vector<double>> vectors;
+};
+
+std::vector<Reference> load_references() {
+  std::ifstream in(fixtures + "diagon_reference.txt");
+  std::vector<Reference> refs;
+  std::string word;
+  while (in >> word) {
+    if (word == "#") {
+      std::getline(in, word);
+    } else if (word == "case") {
+      Reference r;
+      in >> r.name >> r.n;
+      r.a.resize(static_cast<std::size_t>(r.n) * r.n);
+      for (double& e : r.a) in >> e;
+      refs.push_back(r);
+    } else if (word == "values") {
+      refs.back().values.resize(refs.back().n);
+      for (double& e : refs.back().values) in >> e;
+    } else if (word == "vector") {
+      int k;
+      in >> k;
+      std::vector<double> v(refs.back().n);
+      for (double& e : v) in >> e;
+      refs.back().vectors.push_back(v);
+    } else if (word == "end") {
+      break;
+    }
+  }
+  return refs;
+}
+
+// One call of the solver on a listing captured from the console unit.
+struct Solve {
+  std::ostringstream console;
+  std::istringstream keyboard;
+  rt::UnitTable units{console, keyboard};
+  RunState rs{units};
+  std::vector<double> A, VAL, D, E;
+  std::vector<int> IW;
+  int IERR = -99;
+  double TRACE = -99.0;
+
+  explicit Solve(int largim = 80) {
+    rs.unites.IIMPR = rt::CONSOLE_UNIT;
+    rs.unites.LARGIM = largim;
+  }
+
+  // full: n x n row-major symmetric matrix, stored with leading dimension lda; the upper
+  // triangle and the rows beyond n get values the solver must not use.
+  void call(const std::vector<double>& full, int n, int lda, int nvec, int imp, int itriv,
+            int nprt) {
+    A.assign(static_cast<std::size_t>(lda) * n, 7777.0);
+    for (int j = 0; j < n; ++j)
+      for (int i = j; i < n; ++i) A[static_cast<std::size_t>(j) * lda + i] = full[i * n + j];
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < j; ++i) A[static_cast<std::size_t>(j) * lda + i] = -5555.0;
+    VAL.assign(n, 0.0);
+    D.assign(n, 0.0);
+    E.assign(n, 0.0);
+    IW.assign(n, 0);
+    DIAGON(rs, A, VAL, D, E, IW, n, lda, nprt, IERR, nvec, imp, TRACE, itriv);
+  }
+  double vec(int lda, int row, int col) const { return A[static_cast<std::size_t>(col) * lda + row]; }
+};
+
+// |M v - lambda v| for column k of the result.
+double residual(const std::vector<double>& full, int n, const Solve& r, int lda, int k,
+                double lambda) {
+  double worst = 0.0;
+  for (int i = 0; i < n; ++i) {
+    double s = 0.0;
+    for (int j = 0; j < n; ++j) s += full[i * n + j] * r.vec(lda, j, k);
+    worst = std::max(worst, std::fabs(s - lambda * r.vec(lda, i, k)));
+  }
+  return worst;
+}
+
+double orthonormality_error(const Solve& r, int n, int lda) {
+  double worst = 0.0;
+  for (int p = 0; p < n; ++p)
+    for (int q = p; q < n; ++q) {
+      double s = 0.0;
+      for (int i = 0; i < n; ++i) s += r.vec(lda, i, p) * r.vec(lda, i, q);
+      worst = std::max(worst, std::fabs(s - (p == q ? 1.0 : 0.0)));
+    }
+  return worst;
+}
+
+}  // namespace
+
+// Every reference matrix, stored with a leading dimension above its order: the eigenvalues
+// agree with numpy in decreasing order (negative ones, even below -1, included), the
+// vectors are orthonormal eigenvectors in the same order and equal numpy's up to sign, and
+// neither the upper triangle nor the rows beyond the order are read or written.
+TEST(Diagon, AgreesWithReferenceMatrices) {
+  const std::vector<Reference> refs = load_references();
+  ASSERT_GE(refs.size(), 8u);
+  for (const Reference& ref : refs) {
+    SCOPED_TRACE(ref.name);
+    const int n = ref.n;
+    const int lda = n + 2;
+    Solve r;
+    r.call(ref.a, n, lda, n, -1, 0, n);
+    ASSERT_EQ(r.IERR, 0);
+    EXPECT_EQ(r.console.str(), "");
+    double scale = 0.0;
+    for (double v : ref.values) scale = std::max(scale, std::fabs(v));
+    double sum = 0.0;
+    for (int k = 0; k < n; ++k) {
+      EXPECT_NEAR(r.VAL[k], ref.values[k], 1e-12 * scale) << "value " << k + 1;
+      if (k > 0) {
+        EXPECT_GE(r.VAL[k - 1], r.VAL[k]);
+      }
+      EXPECT_LT(residual(ref.a, n, r, lda, k, r.VAL[k]), 1e-11 * scale) << "vector " << k + 1;
+      sum += r.VAL[k];
+    }
+    EXPECT_NEAR(r.TRACE, sum, 1e-12 * scale);
+    EXPECT_LT(orthonormality_error(r, n, lda), 1e-12);
+    for (std::size_t k = 0; k < ref.vectors.size(); ++k) {
+      const double sign = ref.vectors[k][0] * r.vec(lda, 0, static_cast<int>(k)) < 0 ? -1.0 : 1.0;
+      for (int i = 0; i < n; ++i)
+        EXPECT_NEAR(r.vec(lda, i, static_cast<int>(k)), sign * ref.vectors[k][i], 1e-10)
+            << "vector " << k + 1 << " row " << i + 1;
+    }
+    std::vector<int> iw = r.IW;
+    std::sort(iw.begin(), iw.end());
+    for (int k = 0; k < n; ++k) EXPECT_EQ(iw[k], k + 1);
+    for (int j = 0; j < n; ++j)
+      for (int i = n; i < lda; ++i) EXPECT_EQ(r.A[static_cast<std::size_t>(j) * lda + i], 7777.0);
+  }
+}
+
+// A diagonal matrix needs no sweep: the sorted diagonal, unit columns in sorted order, and
+// of two equal values the one found first comes first.
+TEST(Diagon, DiagonalMatrixWithTies) {
+  const std::vector<double> m = {3, 0, 0, 0, 0, 1, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1};
+  Solve r;
+  r.call(m, 4, 4, 4, -1, 0, 4);
+  ASSERT_EQ(r.IERR, 0);
+  EXPECT_EQ(r.VAL, (std::vector<double>{4, 3, 1, 1}));
+  EXPECT_EQ(r.IW, (std::vector<int>{3, 1, 2, 4}));
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(std::fabs(r.vec(4, i, k)), i + 1 == r.IW[k] ? 1.0 : 0.0) << i << "," << k;
+  EXPECT_EQ(r.TRACE, 9.0);
+}
+
+// Fewer ordered vectors than the order leaves the other columns in the order of
+// computation; more than the order is bounded to it, and nothing outside the tables sized
+// for the order is touched (the sanitizer builds check the bounds).
+TEST(Diagon, OrderedVectorCount) {
+  const Reference ref = load_references()[2];  // dense, distinct values
+  const int n = ref.n;
+  for (int nvec : {0, 2, n, n + 5}) {
+    SCOPED_TRACE(nvec);
+    Solve r;
+    r.call(ref.a, n, n, nvec, 1, 0, n);
+    ASSERT_EQ(r.IERR, 0);
+    const int ordered = std::min(nvec, n);
+    for (int k = 0; k < n; ++k) {
+      // Column k holds the vector of VAL(k) when ordered, else of the value computed k-th.
+      double lambda = r.VAL[k];
+      if (k >= ordered)
+        for (int i = 0; i < n; ++i)
+          if (r.IW[i] == k + 1) lambda = r.VAL[i];
+      EXPECT_LT(residual(ref.a, n, r, n, k, lambda), 1e-10) << "column " << k + 1;
+    }
+  }
+}
+
+TEST(Diagon, OrderBelowTwoTouchesNothing) {
+  for (int n : {1, 0, -3}) {
+    std::vector<double> A = {5.0}, VAL = {1.0}, D = {2.0}, E = {3.0};
+    std::vector<int> IW = {4};
+    std::ostringstream console;
+    std::istringstream keyboard;
+    rt::UnitTable units(console, keyboard);
+    RunState rs(units);
+    rs.unites.IIMPR = rt::CONSOLE_UNIT;
+    int IERR = 0;
+    double TRACE = 9.0;
+    DIAGON(rs, A, VAL, D, E, IW, n, 1, 1, IERR, 1, 1, TRACE, 0);
+    EXPECT_EQ(IERR, 3);
+    EXPECT_EQ(A[0], 5.0);
+    EXPECT_EQ(VAL[0], 1.0);
+    EXPECT_EQ(IW[0], 4);
+    EXPECT_EQ(TRACE, 9.0);
+    EXPECT_EQ(console.str(), "");
+  }
+}
+
+// A matrix holding a value that is not a number cannot converge: the sweeps stop after
+// their limit with the error and its line, and the eigenvalues are not set.
+TEST(Diagon, NoConvergenceEndsWithError) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> m = {1, 2, 0, 2, nan, 1, 0, 1, 3};
+  Solve r;
+  r.call(m, 3, 3, 3, 2, 0, 3);
+  EXPECT_EQ(r.IERR, 2);
+  EXPECT_NE(r.console.str().find(" valeurs > sum="), std::string::npos);
+  EXPECT_EQ(r.VAL, (std::vector<double>{0, 0, 0}));
+  EXPECT_EQ(r.TRACE, -99.0);
+}
+
+TEST(Diagon, BadLeadingDimensionOrShortTablesAreRefused) {
+  Solve r;
+  std::vector<double> A = {2, 1, 1, 3}, VAL(2), D(2), E(2), short_val(1);
+  std::vector<int> IW(2);
+  int IERR = 0;
+  double TRACE = 0;
+  EXPECT_THROW(DIAGON(r.rs, A, VAL, D, E, IW, 2, 1, 2, IERR, 2, -1, TRACE, 0),
+               std::invalid_argument);
+  EXPECT_THROW(DIAGON(r.rs, A, short_val, D, E, IW, 2, 2, 2, IERR, 2, -1, TRACE, 0),
+               std::invalid_argument);
+  EXPECT_THROW(DIAGON(r.rs, std::span<double>(A).first(3), VAL, D, E, IW, 2, 2, 2, IERR, 2, -1,
+                      TRACE, 0),
+               std::invalid_argument);
+}
+
+// Listings, compared with texts written by gfortran from the same numbers
+// (fixtures/diagon_listing.f90): table and duzeriram at both widths, the trivial first
+// value left out, the cut duzeriram, and the print levels.
+TEST(Diagon, Listings) {
+  const std::vector<Reference> refs = load_references();
+  auto find = [&](const std::string& name) {
+    for (const Reference& r : refs)
+      if (r.name == name) return r;
+    return Reference{};
+  };
+  struct Case {
+    const char* golden;
+    const char* matrix;
+    int largim, nvec, imp, itriv, nprt;
+  };
+  const Case cases[] = {
+      {"diagon_diagonal_80.txt", "diagonal_with_ties", 80, 4, 1, 0, 4},
+      {"diagon_diagonal_132.txt", "diagonal_with_ties", 132, 3, 3, 0, 4},
+      {"diagon_trivial_132.txt", "correspondence", 132, 4, 2, 1, 4},
+      {"diagon_trivial_80.txt", "correspondence", 80, 4, 0, 1, 4},
+      {"diagon_cut_80.txt", "toeplitz_twelve", 80, 2, 2, 0, 5},
+      {"diagon_silent.txt", "toeplitz_twelve", 80, 2, -1, 0, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    const Reference ref = find(c.matrix);
+    Solve r(c.largim);
+    r.call(ref.a, ref.n, ref.n, c.nvec, c.imp, c.itriv, c.nprt);
+    ASSERT_EQ(r.IERR, 0);
+    EXPECT_EQ(r.console.str(), read_file(fixtures + c.golden));
+  }
+}
+
+// The trivial first value of a correspondence matrix stays out of the trace.
+TEST(Diagon, TrivialValueLeftOutOfTrace) {
+  const Reference ref = load_references()[3];
+  Solve r;
+  r.call(ref.a, ref.n, ref.n, 2, -1, 1, ref.n);
+  ASSERT_EQ(r.IERR, 0);
+  EXPECT_NEAR(r.TRACE, ref.values[1] + ref.values[2] + ref.values[3], 1e-12);
+}
+
+// A large dense matrix: exact eigenpairs, in time proportional to the cube of the order.
+TEST(Diagon, LargeMatrix) {
+  const int n = 300;
+  std::vector<double> m(static_cast<std::size_t>(n) * n);
+  std::uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+  };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) m[i * n + j] = m[j * n + i] = next();
+  Solve r;
+  const auto start = std::chrono::steady_clock::now();
+  r.call(m, n, n, n, -1, 0, n);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(r.IERR, 0);
+  EXPECT_LT(seconds, 20.0);
+  for (int k = 0; k < n; k += 37) EXPECT_LT(residual(m, n, r, n, k, r.VAL[k]), 1e-10);
+  EXPECT_LT(orthonormality_error(r, n, n), 1e-11);
+}

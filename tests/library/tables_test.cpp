@@ -1,0 +1,439 @@
+#include "library/tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "library/fmtstd.h"
+#include "library/library_state.h"
+#include "monitor/run_state.h"
+#include "runtime/format.h"
+#include "runtime/stop.h"
+#include "runtime/units.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string fixtures = std::string(ZEVAN_TEST_DATA) + "/library/fixtures/";
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A run with its listing on the console stream and a scratch directory for the tables.
+struct Tables : ::testing::Test {
+  std::ostringstream listing;
+  std::istringstream keyboard;
+  rt::UnitTable units{listing, keyboard};
+  RunState rs{units};
+  fs::path dir;
+
+  void SetUp() override {
+    rs.unites.IIMPR = rt::CONSOLE_UNIT;
+    dir = fs::temp_directory_path() /
+          ("zevan_tables_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    units.close_all();
+    fs::remove_all(dir);
+  }
+
+  std::string path(const std::string& name) { return (dir / name).string(); }
+
+  // A text table on unit 11.
+  void text_table(const std::string& contents, int unit = 11) {
+    std::ofstream(path("data.txt"), std::ios::binary) << contents;
+    ASSERT_EQ(units.open(unit, {path("data.txt"), rt::Status::Old, rt::Action::Read}), 0);
+  }
+  // A binary table of 4-byte words on unit 12: each row an identifier and its reals.
+  void binary_table(const std::vector<std::pair<std::string, std::vector<float>>>& rows,
+                    std::size_t extra_bytes = 0) {
+    std::ofstream out(path("data.bin"), std::ios::binary);
+    for (const auto& [id, values] : rows) {
+      out.write(id.data(), 4);
+      for (float v : values) out.write(reinterpret_cast<const char*>(&v), 4);
+    }
+    out.write("\0\0\0", static_cast<std::streamsize>(extra_bytes));
+    out.close();
+    ASSERT_EQ(units.open(12, {path("data.bin"), rt::Status::Old, rt::Action::Read,
+                              rt::Form::Direct, 4}),
+              0);
+  }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    std::istringstream in(listing.str());
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+};
+
+TEST_F(Tables, TextRowsThenEndOfTable) {
+  text_table("ID01    1.5    2.5\nID02    3.0       \nID03\n");
+  std::string fmt = "(A4,2F7.1)" + std::string(1190, ' ');
+  std::string id = "????";
+  std::vector<double> x(2, 9.0);
+  int iend = -1;
+  TABLAF(rs, id, x, 2, 11, fmt, iend);
+  EXPECT_EQ(iend, 0);
+  EXPECT_EQ(id, "ID01");
+  EXPECT_DOUBLE_EQ(x[0], 1.5);
+  EXPECT_DOUBLE_EQ(x[1], 2.5);
+  TABLAF(rs, id, x, 2, 11, fmt, iend);
+  EXPECT_EQ(id, "ID02");
+  EXPECT_DOUBLE_EQ(x[1], 0.0);  // blank field
+  // A record shorter than its format is padded with blanks.
+  TABLAF(rs, id, x, 2, 11, fmt, iend);
+  EXPECT_EQ(iend, 0);
+  EXPECT_EQ(id, "ID03");
+  EXPECT_DOUBLE_EQ(x[0], 0.0);
+  x.assign(2, 9.0);
+  TABLAF(rs, id, x, 2, 11, fmt, iend);
+  EXPECT_EQ(iend, 1);
+  EXPECT_EQ(id, "ID03");
+  EXPECT_EQ(x, std::vector<double>(2, 0.0));
+  EXPECT_EQ(listing.str(), "");
+}
+
+TEST_F(Tables, IdentifierOnlyAndRowsOverSeveralLines) {
+  text_table("AAAA   1   2\n   3\nBBBB   4   5\n   6\n");
+  std::string two_lines = "(A4,2F4.0/F4.0)";
+  std::string id;
+  std::vector<double> x(3);
+  int iend = 0;
+  TABLAF(rs, id, x, 3, 11, two_lines, iend);
+  EXPECT_EQ(id, "AAAA");
+  EXPECT_EQ(x, (std::vector<double>{1, 2, 3}));
+  // n = 0: the identifier only; the read stops before the values, on the first line.
+  TABLAF(rs, id, x, 0, 11, two_lines, iend);
+  EXPECT_EQ(id, "BBBB");
+  EXPECT_EQ(x, (std::vector<double>{1, 2, 3}));
+  TABLA0(rs, id, 11, two_lines, iend);
+  EXPECT_EQ(id, "   6");
+  TABLA0(rs, id, 11, two_lines, iend);
+  EXPECT_EQ(iend, 1);
+}
+
+TEST_F(Tables, EmptyFileEndsAtOnce) {
+  text_table("");
+  std::string fmt = "(A4,F8.2)";
+  std::string id = "KEEP";
+  std::vector<double> x(1, 5.0);
+  int iend = 0;
+  TABLAF(rs, id, x, 1, 11, fmt, iend);
+  EXPECT_EQ(iend, 1);
+  EXPECT_EQ(id, "KEEP");
+  EXPECT_EQ(x[0], 0.0);
+}
+
+// A changed text in the same buffer is read with its new format, not a cached one.
+TEST_F(Tables, FormatTextChangedInPlace) {
+  text_table("ID011234\nID021234\n");
+  std::string fmt = "(A4,2F2.0)" + std::string(100, ' ');
+  std::string id;
+  std::vector<double> x(2);
+  int iend = 0;
+  TABLAF(rs, id, x, 2, 11, fmt, iend);
+  EXPECT_EQ(x, (std::vector<double>{12, 34}));
+  fmt.replace(0, 10, "(A4,F4.0) ");
+  TABLAF(rs, id, x, 1, 11, fmt, iend);
+  EXPECT_EQ(x[0], 1234.0);
+}
+
+TEST_F(Tables, LettersWhereNumbersBelongStopWithTheErrorBlock) {
+  text_table("ID01   abc\n");
+  std::string fmt = "(A4,F7.1)";
+  std::string id;
+  std::vector<double> x(1);
+  int iend = 0;
+  EXPECT_THROW(TABLAF(rs, id, x, 1, 11, fmt, iend), rt::ProcessStop);
+  std::vector<std::string> got = lines();
+  ASSERT_EQ(got.size(), 4u) << listing.str();
+  EXPECT_EQ(got[0], "");
+  EXPECT_EQ(got[1], " ZAVOVO89 (TABLAF):");
+  EXPECT_EQ(got[2], "  ERREUR fortran numero:" + std::string(2, ' ') +
+                        std::to_string(rt::IOSTAT_FORMAT) + " en lecture du fichier $F11");
+  EXPECT_EQ(got[3], "  execution arretee");
+}
+
+TEST_F(Tables, UnreadableFormatStopsWithTheErrorBlock) {
+  text_table("ID01   1.0\n");
+  std::string fmt = "(A4,F99999.1)";
+  std::string id;
+  std::vector<int> ix(1);
+  int iend = 0;
+  EXPECT_THROW(TABLAI(rs, id, ix, 1, 11, fmt, iend), rt::ProcessStop);
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "", " ZAVOVO89 (TABLAI):",
+                         "  ERREUR de lecture du fichier $F          11",
+                         " debut du format fortran de lecture:", " (A4,F99999.1)",
+                         "  execution arretee", ""}));
+}
+
+TEST_F(Tables, OtherReadersErrorBlock) {
+  text_table("xx\n");
+  std::string fmt = "(4I5,E15.8)";
+  std::array<int, 4> node{};
+  double level = 0;
+  int iend = 0;
+  EXPECT_THROW(TABCAH(rs, node, level, 11, fmt, iend), rt::ProcessStop);
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "", " ZAVOVO89 (TABCAH):",
+                         "  ERREUR de lecture du fichier $F          11",
+                         "  execution arretee", ""}));
+}
+
+TEST_F(Tables, CharacterRows) {
+  text_table("ABCD\nXY\n");
+  std::string fmt = "(4A1)";
+  std::vector<std::string> ich(4);
+  int iend = 0;
+  TABALF(rs, ich, 4, 11, fmt, iend);
+  EXPECT_EQ(ich, (std::vector<std::string>{"A   ", "B   ", "C   ", "D   "}));
+  std::string id;
+  std::string fmt2 = "(A1,3A1)";
+  TABLAA(rs, id, ich, 3, 11, fmt2, iend);
+  EXPECT_EQ(iend, 0);
+  EXPECT_EQ(id, "X   ");
+  EXPECT_EQ(ich[0], "Y   ");
+  EXPECT_EQ(ich[1], "    ");
+}
+
+TEST_F(Tables, CharacterRowsAtMost1000) {
+  text_table(std::string(1000, 'a') + "\n");
+  std::string fmt = "(1000A1)";
+  std::vector<std::string> ich(1001);
+  int iend = 0;
+  TABALF(rs, ich, 1000, 11, fmt, iend);
+  EXPECT_EQ(ich[999], "a   ");
+  EXPECT_THROW(TABALF(rs, ich, 1001, 11, fmt, iend), rt::ProcessStop);
+  EXPECT_EQ(lines().back(), " TABLALF > 1000");
+  std::string id;
+  EXPECT_THROW(TABLAA(rs, id, ich, 1001, 11, fmt, iend), rt::ProcessStop);
+  EXPECT_EQ(lines().back(), " TABLAAA > 1000");
+}
+
+TEST_F(Tables, BinaryRowsAdvanceTheCounter) {
+  binary_table({{"R001", {1, 2, 3}}, {"R002", {4, 5, 6}}});
+  std::string fmt = "*" + std::string(1199, ' ');
+  std::string id;
+  std::vector<double> x(3);
+  int iend = 0;
+  TABLAF(rs, id, x, 3, 12, fmt, iend);
+  EXPECT_EQ(id, "R001");
+  EXPECT_EQ(x, (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(rs.nenreg.count[12], 4);
+  TABLAF(rs, id, x, 3, 12, fmt, iend);
+  EXPECT_EQ(id, "R002");
+  EXPECT_EQ(x, (std::vector<double>{4, 5, 6}));
+  EXPECT_EQ(rs.nenreg.count[12], 8);
+  // Past the last row: the end of the table, as for a text table.
+  TABLAF(rs, id, x, 3, 12, fmt, iend);
+  EXPECT_EQ(iend, 1);
+  EXPECT_EQ(id, "R002");
+  EXPECT_EQ(x, std::vector<double>(3, 0.0));
+  // A rewind, and a new program run, read from the first row again.
+  ASSERT_EQ(rewind_table(rs, 12), 0);
+  TABLAF(rs, id, x, 3, 12, fmt, iend);
+  EXPECT_EQ(iend, 0);
+  EXPECT_EQ(id, "R001");
+  rs.nenreg.clear();
+  TABLAF(rs, id, x, 3, 12, fmt, iend);
+  EXPECT_EQ(id, "R001");
+}
+
+TEST_F(Tables, BinaryRowCutShortIsTheEnd) {
+  // The second row lacks its last value; the file ends with a partial word.
+  binary_table({{"R001", {1, 2}}, {"R002", {3}}}, 2);
+  std::string fmt = "*";
+  std::string id;
+  std::vector<double> x(2);
+  int iend = 0;
+  TABLAF(rs, id, x, 2, 12, fmt, iend);
+  EXPECT_EQ(iend, 0);
+  x.assign(2, 7.0);
+  TABLAF(rs, id, x, 2, 12, fmt, iend);
+  EXPECT_EQ(iend, 1);
+  EXPECT_EQ(id, "R001");
+  EXPECT_EQ(x, std::vector<double>(2, 0.0));
+}
+
+TEST_F(Tables, ExternalBaseWithoutReaders) {
+  text_table("ID01\n");
+  std::string fmt = "###XID  AGE ";
+  std::string id;
+  std::vector<double> x(1);
+  int iend = 0;
+  TABLAF(rs, id, x, 1, 11, fmt, iend);
+  EXPECT_EQ(iend, 1);
+  EXPECT_NE(listing.str().find("NE PEUVENT PAS ENCORE ETRE LUES"), std::string::npos);
+}
+
+TEST_F(Tables, ExternalBaseIsPreparedOnceThenRead) {
+  ListeState& ls = library_state(rs).liste;
+  int prepared = 0, fetched = 0;
+  ls.external.BASCUL = [&](int, std::string& fmt, int nval, int& iend, std::string_view tag) {
+    ++prepared;
+    EXPECT_EQ(nval, 2);
+    EXPECT_EQ(tag, "AF");
+    fmt[1] = '*';
+    iend = 0;
+  };
+  ls.external.AOUI = [&](std::string& ident, std::string&, std::span<double> reals,
+                         std::span<int>, int, int, std::string&, int& iend, std::string_view) {
+    ++fetched;
+    ident = "OBS" + std::to_string(fetched);
+    reals[0] = fetched;
+    iend = 0;
+  };
+  std::string fmt = "###XID  A   B   ";
+  std::string id;
+  std::vector<double> x(2);
+  int iend = 0;
+  TABLAF(rs, id, x, 2, 11, fmt, iend);
+  EXPECT_EQ(fmt.substr(0, 4), "#*#X");
+  EXPECT_EQ(id, "OBS1");
+  TABLAF(rs, id, x, 2, 11, fmt, iend);
+  EXPECT_EQ(id, "OBS2");
+  EXPECT_EQ(x[0], 2.0);
+  EXPECT_EQ(prepared, 1);
+}
+
+// ---- the standard work-file formats ------------------------------------------------------
+
+TEST_F(Tables, StandardFormats) {
+  struct Case {
+    const char* kind;
+    const char* read;   // nullptr: not read back by a dedicated reader
+    const char* write;
+  };
+  const Case cases[] = {
+      {"FACT", "(A4,5E15.8/(5E15.8))", "(A4,5E15.8/(5E15.8))"},
+      {"PCAH", "(4I5,E15.8)", "(4I5,E15.8)"},
+      {"DIST", "(5E15.8)", "(5E15.8)"},
+      {"PART", nullptr, "(A4,15I5/(16I5))"},
+      {"LOGI", nullptr, "(A4,76I1/(80I1))"},
+      {"GRAV", nullptr, "(I4,5E15.8/(5E15.8))"},
+      {"INTE", nullptr, "(20I4)"},
+      {"fact", nullptr, nullptr},
+      {"XXXX", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string r, w;
+    int rs_status = FMTSTD(rs, c.kind, r);
+    int ws_status = FMTST7(rs, c.kind, w);
+    EXPECT_EQ(r.size(), 80u);
+    EXPECT_EQ(w.size(), 80u);
+    std::string blank(80, ' ');
+    EXPECT_EQ(rs_status, c.read ? 0 : 1) << c.kind;
+    EXPECT_EQ(r, c.read ? (std::string(c.read) + blank).substr(0, 80) : blank) << c.kind;
+    EXPECT_EQ(ws_status, c.write ? 0 : 1) << c.kind;
+    EXPECT_EQ(w, c.write ? (std::string(c.write) + blank).substr(0, 80) : blank) << c.kind;
+  }
+}
+
+// Records of every kind written by the writers match the reference made by gfortran
+// (fixtures/tables_std_formats.f90), and the readers read them back.
+TEST_F(Tables, StandardRecordsWrittenAndReadBack) {
+  auto fmt7 = [&](const char* kind) {
+    std::string f;
+    EXPECT_EQ(FMTST7(rs, kind, f), 0);
+    return f;
+  };
+  std::vector<double> x;
+  for (int i = 1; i <= 9; ++i) x.push_back(0.5 * i);
+  std::vector<int> iv;
+  for (int i = 1; i <= 16; ++i) iv.push_back(i);
+  std::vector<int> logi;
+  for (int i = 1; i <= 78; ++i) logi.push_back(i % 2);
+  std::vector<int> inte;
+  for (int i = 1; i <= 22; ++i) inte.push_back((i - 1) % 16 + 1);
+
+  ASSERT_EQ(units.open(21, {path("out.txt"), rt::Status::Replace, rt::Action::Write}), 0);
+  ECRFAC(rs, "F001", x[0], x[1], std::span(x).subspan(2), 3, 21, fmt7("FACT"));
+  ECRFAC(rs, "F002", x[0], x[1], std::span(x).subspan(2), 7, 21, fmt7("FACT"));
+  ECRCAH(rs, std::array<int, 4>{12, 3, 4, 5}, 0.125, 21, fmt7("PCAH"));
+  ECRDIS(rs, 6, x, 21, fmt7("DIST"));
+  ECRLAI(rs, "P001", iv, 15, 21, fmt7("PART"));
+  ECRLAI(rs, "P002", iv, 16, 21, fmt7("PART"));
+  ECRLAI(rs, "L001", logi, 78, 21, fmt7("LOGI"));
+  {
+    rt::Format grav = rt::Format::parse(fmt7("GRAV"));
+    std::vector<rt::OutItem> items{7};
+    for (int i = 0; i < 6; ++i) items.emplace_back(x[i]);
+    ASSERT_EQ(rt::write_unit(units, 21, grav, items), 0);
+  }
+  ECRINT(rs, 22, inte, 21, fmt7("INTE"));
+  ASSERT_EQ(units.close(21), 0);
+  EXPECT_EQ(read_file(path("out.txt")), read_file(fixtures + "tables_std_formats.txt"));
+
+  ASSERT_EQ(units.open(11, {path("out.txt"), rt::Status::Old, rt::Action::Read}), 0);
+  std::string f;
+  std::string id;
+  double iner = 0, poid = 0;
+  std::vector<double> coords(7);
+  int iend = 0;
+  FMTSTD(rs, "FACT", f);
+  TABFAC(rs, id, iner, poid, coords, 3, 11, f, iend);
+  EXPECT_EQ(id, "F001");
+  EXPECT_DOUBLE_EQ(iner, 0.5);
+  EXPECT_DOUBLE_EQ(coords[2], 2.5);
+  TABFAC(rs, id, iner, poid, coords, 7, 11, f, iend);  // the empty line went with F001
+  EXPECT_EQ(id, "F002");
+  EXPECT_DOUBLE_EQ(coords[6], 4.5);
+  FMTSTD(rs, "PCAH", f);
+  std::array<int, 4> node{};
+  double level = 0;
+  TABCAH(rs, node, level, 11, f, iend);
+  EXPECT_EQ(node, (std::array<int, 4>{12, 3, 4, 5}));
+  EXPECT_DOUBLE_EQ(level, 0.125);
+  FMTSTD(rs, "DIST", f);
+  std::vector<double> d(6);
+  TABDIS(rs, 6, d, 11, f, iend);
+  EXPECT_EQ(d, std::vector<double>(x.begin(), x.begin() + 6));
+  std::vector<int> classes(16);
+  std::string part = fmt7("PART");
+  TABLAI(rs, id, classes, 15, 11, part, iend);
+  EXPECT_EQ(id, "P001");
+  EXPECT_EQ(classes[14], 15);
+  TABLAI(rs, id, classes, 16, 11, part, iend);
+  EXPECT_EQ(classes[15], 16);
+  std::vector<int> bits(78);
+  std::string logi_fmt = fmt7("LOGI");
+  TABLAI(rs, id, bits, 78, 11, logi_fmt, iend);
+  EXPECT_EQ(id, "L001");
+  EXPECT_EQ(bits, logi);
+  EXPECT_EQ(iend, 0);
+  EXPECT_EQ(listing.str(), "");
+}
+
+TEST_F(Tables, UnknownKindWritesTheProgramError) {
+  std::string f;
+  EXPECT_EQ(FMTSTD(rs, "PART", f), 1);
+  EXPECT_NE(listing.str().find("ARRET DU PROGRAMME - ERREUR-PROGRAMME NUMERO  4"),
+            std::string::npos)
+      << listing.str();
+  EXPECT_EQ(FMTST7(rs, "NONE", f), 1);
+  EXPECT_NE(listing.str().find("ERREUR-PROGRAMME NUMERO  5"), std::string::npos);
+}
+
+TEST_F(Tables, FailedWriteStopsTheRun) {
+  text_table("");  // unit 11 is open for reading only
+  std::vector<double> x{1.0};
+  EXPECT_THROW(ECRLAF(rs, "ID01", x, 1, 11, "(A4,F8.2)"), rt::ProcessStop);
+  EXPECT_NE(listing.str().find(" ZAVOVO89 (ECRLAF):"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// Run-time formats: parsing, errors and the transfers that the goldens do not show
+// (texts in memory, units, failures that must be reported and never crash or hang).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/format.h"
+#include "runtime/units.h"
+
+namespace {
+
+std::vector<std::string> records(const rt::Format& f, std::initializer_list<rt::OutItem> it) {
+  return f.write(it);
+}
+
+TEST(FormatParse, MalformedTextsGiveTheirOffset) {
+  struct Case {
+    const char* text;
+    int offset;
+    const char* message;  // part of the message
+  } cases[] = {
+      {"", 0, "empty"},
+      {"   ", 0, "empty"},
+      {"(A4,F8)", 6, "'.' expected"},
+      {"(A4,F8.)", 7, "decimals expected"},
+      {"(A4,I)", 5, "width expected"},
+      {"(A4,F8.2", 8, "missing closing parenthesis"},
+      {"(A4,2(I5)", 9, "missing closing parenthesis"},
+      {"A4)", 2, "without an opening"},
+      {"(A4,Q8.2)", 4, "unknown edit descriptor 'Q'"},
+      {"(A4,,F8.2)", 4, "unexpected ','"},
+      {"(,A4)", 1, "unexpected ','"},
+      {"(A4,0F8.2)", 4, "repeat count must be positive"},
+      {"(A4,T0)", 5, "at least 1"},
+      {"(A0)", 2, "width must be positive"},
+      {"(I10000)", 2, "width larger than 9999"},
+      {"(10000I5)", 1, "repeat count larger than 9999"},
+      {"(A4,'abc)", 4, "quoted text not closed"},
+      {"(3'x')", 1, "repeat count before a quoted text"},
+      {"(2T5)", 1, "repeat count before T"},
+      {"(A4,5)", 5, "edit descriptor expected"},
+      {"(A4,5", 5, "edit descriptor expected"},
+      {"(A4,BN,I5)", 4, "unknown edit descriptor 'B'"},
+      {"(I5,9999(9999(X)))", 8, "too many edits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    rt::Format f;
+    rt::FormatError err;
+    ASSERT_FALSE(rt::Format::try_parse(c.text, f, err));
+    EXPECT_EQ(err.offset, c.offset);
+    EXPECT_NE(err.message.find(c.message), std::string::npos) << err.message;
+  }
+  EXPECT_THROW(rt::Format::parse("(F8)"), rt::FormatError);
+}
+
+TEST(FormatParse, DeepNestingIsBoundedNotACrash) {
+  std::string deep = std::string(17, '(') + "I5" + std::string(17, ')');
+  rt::Format f;
+  rt::FormatError err;
+  EXPECT_FALSE(rt::Format::try_parse("(" + deep + ")", f, err));
+  std::string ok = "(" + std::string(15, '(') + "I5" + std::string(15, ')') + ")";
+  EXPECT_TRUE(rt::Format::try_parse(ok, f, err)) << err.message;
+  EXPECT_EQ(records(f, {7}), std::vector<std::string>{"    7"});
+}
+
+TEST(FormatParse, EnclosingParenthesesAndCaseAreOptional) {
+  std::initializer_list<rt::OutItem> items = {"ABCD", 1.5, -2.25, 3.0, 4.0};
+  auto expected = records(rt::Format::parse("(A4,2(1X,F8.2))"), items);
+  for (const char* text : {"A4,2(1X,F8.2)", "a4,2(1x,f8.2)", "  (a4, 2(1x f8.2)) ;rest"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(records(rt::Format::parse(text), items), expected);
+  }
+  EXPECT_EQ(rt::Format::parse("3(2X,F6.1)").write({1.25, -22.75, 333.35}),
+            rt::Format::parse("(3(2X,F6.1))").write({1.25, -22.75, 333.35}));
+  EXPECT_EQ(rt::Format::parse("(A4,5F8.2)").text(), "(A4,5F8.2)");
+}
+
+TEST(FormatTransfer, MismatchedItemsAreErrors) {
+  std::vector<std::string> out;
+  auto sink = [&](std::string_view r) {
+    out.emplace_back(r);
+    return 0;
+  };
+  struct Case {
+    const char* text;
+    std::vector<rt::OutItem> items;
+  };
+  std::vector<Case> cases = {
+      {"(I5)", {1.5}},
+      {"(F8.2)", {3}},
+      {"(A4)", {3}},
+      {"(E15.8)", {"ABCD"}},
+      {"(Z8)", {1.0}},
+      {"(E15.0)", {1.0}},   // no significant digit to write
+      {"()", {1}},           // no edit takes the item
+      {"(A4,(2X))", {"ABCD", "EFGH"}},  // the repeated part takes no item
+      {"('x')", {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(rt::Format::parse(c.text).write(c.items, sink), rt::IOSTAT_FORMAT);
+  }
+
+  int i = 0;
+  double x = 0;
+  std::string t;
+  auto one = [](const char* rec) {
+    return [rec, done = false](std::string& r) mutable {
+      if (done) return rt::IOSTAT_END;
+      done = true;
+      r = rec;
+      return 0;
+    };
+  };
+  auto read = [](const char* text, rt::InItem item, auto source) {
+    return rt::Format::parse(text).read(std::vector<rt::InItem>{item}, source);
+  };
+  EXPECT_EQ(read("(I5)", x, one("  1.5")), rt::IOSTAT_FORMAT);
+  EXPECT_EQ(read("(F5.0)", i, one("  1.5")), rt::IOSTAT_FORMAT);
+  EXPECT_EQ(read("(A4)", i, one("ABCD")), rt::IOSTAT_FORMAT);
+  EXPECT_EQ(read("(Z8)", i, one("FF")), rt::IOSTAT_FORMAT);
+  EXPECT_EQ(read("(I11)", i, one(" 3000000000")), rt::IOSTAT_FORMAT);
+  EXPECT_EQ(read("(F8.2)", x, one("  1.5E")), rt::IOSTAT_FORMAT);
+  EXPECT_EQ(read("(A4)", {t, 4}, one("")), 0);
+  EXPECT_EQ(t, "    ");
+}
+
+TEST(FormatTransfer, SinkAndSourceStatusesComeBack) {
+  rt::Format f = rt::Format::parse("(A4,F8.2/F8.2)");
+  std::vector<rt::OutItem> items = {"ABCD", 1.0, 2.0};
+  int calls = 0;
+  EXPECT_EQ(f.write(items, [&](std::string_view) { return ++calls == 1 ? 0 : 5; }), 5);
+  EXPECT_EQ(calls, 2);
+
+  std::string id;
+  double a = 0, b = 0;
+  int fetched = 0;
+  auto source = [&](std::string& r) {
+    if (++fetched > 1) return 7;
+    r = "ABCD    1.00";
+    return 0;
+  };
+  EXPECT_EQ(f.read(std::vector<rt::InItem>{{id, 4}, a, b}, source), 7);
+  EXPECT_EQ(id, "ABCD");
+  EXPECT_EQ(a, 1.0);
+}
+
+TEST(FormatTransfer, DefaultFormatIsEmpty) {
+  rt::Format f;
+  EXPECT_EQ(f.text(), "");
+  EXPECT_EQ(f.write({}), std::vector<std::string>{""});
+  std::vector<std::string> out;
+  EXPECT_EQ(f.write(std::vector<rt::OutItem>{1}, [&](std::string_view) { return 0; }),
+            rt::IOSTAT_FORMAT);
+}
+
+TEST(FormatText, InternalRecords) {
+  // One record: running past it is the end of the text; numeric fields end at their
+  // width only, commas included.
+  int a = 0, b = 0;
+  rt::Format i3 = rt::Format::parse("(I3)");
+  EXPECT_EQ(rt::read_text("  1", i3, {a}), 0);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(rt::read_text("  1", i3, {a, b}), rt::IOSTAT_END);
+  double x = 0, y = 0;
+  EXPECT_EQ(rt::read_text(" 1.5, 2.5", rt::Format::parse("(2F10.0)"), {x, y}),
+            rt::IOSTAT_FORMAT);
+  // The two-digit unit of a $F line: blanks count for nothing.
+  EXPECT_EQ(rt::read_text("1 ", rt::Format::parse("(I2)"), {a}), 0);
+  EXPECT_EQ(a, 1);
+
+  std::vector<std::string> recs = {"  1", "  2", "  3"};
+  int c = 0;
+  std::vector<rt::InItem> items = {a, b, c};
+  EXPECT_EQ(rt::read_text(recs, rt::Format::parse("(I3/I3/I3)"), items), 0);
+  EXPECT_EQ((std::vector<int>{a, b, c}), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(rt::read_text(recs, rt::Format::parse("(I3)"), items), 0);  // by reversion
+  EXPECT_EQ(rt::read_text(std::span(recs).first(2), rt::Format::parse("(I3)"), items),
+            rt::IOSTAT_END);
+
+  EXPECT_EQ(rt::write_text(rt::Format::parse("(I3,'|',F5.1/I3)"), {7, 2.25, 8}), "  7|  2.2");
+  EXPECT_EQ(rt::write_text(rt::Format::parse("(I3)"), {1.0}), "");
+}
+
+TEST(FormatText, TextItemsOfFourCharacters) {
+  // A word of four characters read and written through shorter and longer A edits.
+  std::string w1, w2, w3;
+  EXPECT_EQ(rt::read_text("ABCDEFGHIJKLMN", rt::Format::parse("(A3,A5,A6)"),
+                          {{w1, 4}, {w2, 4}, {w3, 4}}),
+            0);
+  EXPECT_EQ(w1, "ABC ");
+  EXPECT_EQ(w2, "EFGH");
+  EXPECT_EQ(w3, "KLMN");
+  EXPECT_EQ(rt::write_text(rt::Format::parse("(A3,'|',A5,'|',A6,'|',A)"),
+                           {"ABCD", "ABCD", "ABCD", "ABCD"}),
+            "ABC| ABCD|  ABCD|ABCD");
+}
+
+TEST(FormatUnits, WriteThenReadAFile) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("zevan-format-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string file = (dir / "fact.txt").string();
+  std::ostringstream console;
+  std::istringstream keyboard;
+  rt::UnitTable units(console, keyboard);
+  rt::OpenSpec spec;
+  spec.file = file;
+  spec.status = rt::Status::Replace;
+  ASSERT_EQ(units.open(21, spec), 0);
+  rt::Format fact = rt::Format::parse("(A4,5E15.8/(5E15.8))");
+  std::vector<rt::OutItem> row = {"E001", 0.5, 0.25, 1.0, 2.0, 3.0, 4.0};
+  EXPECT_EQ(rt::write_unit(units, 21, fact, row), 0);
+  EXPECT_EQ(rt::write_unit(units, 21, fact, {"E002", 1.5}), 0);
+  EXPECT_EQ(rt::write_free(units, 21, {"fin", 2}), 0);
+  ASSERT_EQ(units.close(21), 0);
+
+  spec.status = rt::Status::Old;
+  spec.action = rt::Action::Read;
+  ASSERT_EQ(units.open(11, spec), 0);
+  std::string id;
+  double v[6] = {};
+  std::vector<rt::InItem> items = {{id, 4}, v[0], v[1], v[2], v[3], v[4], v[5]};
+  EXPECT_EQ(rt::read_unit(units, 11, fact, items), 0);
+  EXPECT_EQ(id, "E001");
+  EXPECT_EQ(v[5], 4.0);
+  EXPECT_EQ(rt::read_unit(units, 11, fact, {{id, 4}, v[0]}), 0);
+  EXPECT_EQ(id, "E002");
+  EXPECT_EQ(v[0], 1.5);
+  std::string word;
+  int n = 0;
+  EXPECT_EQ(rt::read_free_unit(units, 11, {{word, 3}, n}), 0);
+  EXPECT_EQ(word, "fin");
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(rt::read_unit(units, 11, fact, items), rt::IOSTAT_END);
+  units.close(11);
+  fs::remove_all(dir);
+}
+
+TEST(FormatFree, LinesAndValues) {
+  EXPECT_EQ(rt::free_line({}), "");
+  EXPECT_EQ(rt::free_line({"noprg=", 101}), " noprg=         101");
+  EXPECT_EQ(rt::free_line({"x", 2.5f}), " x   2.50000000    ");
+
+  // Values across records, quoted texts, repeats, empty values and "/".
+  std::vector<std::string> recs = {"'KEY, ''A''', 2*3", ",,", "1.5D2 / 9"};
+  size_t next = 0;
+  auto source = [&](std::string& r) {
+    if (next >= recs.size()) return rt::IOSTAT_END;
+    r = recs[next++];
+    return 0;
+  };
+  std::string key;
+  int a = 0, b = 0, c = -1;
+  double x = 0, y = -1;
+  EXPECT_EQ(rt::read_free(std::vector<rt::InItem>{{key, 10}, a, b, c, x, y}, source), 0);
+  EXPECT_EQ(key, "KEY, 'A'  ");
+  EXPECT_EQ(a, 3);
+  EXPECT_EQ(b, 3);
+  EXPECT_EQ(c, -1);
+  EXPECT_EQ(x, 150.0);
+  EXPECT_EQ(y, -1);
+}
+
+// Random format texts and records: every outcome is a value or a status, never a crash
+// or a hang (the sanitizer build checks the memory side).
+TEST(FormatRobustness, RandomTextsAndRecords) {
+  std::mt19937 gen(12345);
+  const std::string alphabet = "(),/'\"AIFEDZXTaifedx0123456789. -+*:;$";
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> len(0, 24);
+  int parsed = 0;
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    for (int k = len(gen); k > 0; --k) text += alphabet[pick(gen)];
+    rt::Format f;
+    rt::FormatError err;
+    if (!rt::Format::try_parse(text, f, err)) {
+      EXPECT_GE(err.offset, 0);
+      EXPECT_LE(size_t(err.offset), text.size());
+      continue;
+    }
+    ++parsed;
+    std::vector<rt::OutItem> out = {"ABCD", 12, -3.5, 1e300};
+    size_t records = 0;
+    f.write(out, [&](std::string_view) { return ++records > 1000 ? 1 : 0; });
+    std::string t;
+    int i = 0;
+    double x = 0;
+    float s = 0;
+    std::string rec;
+    for (int k = len(gen) * 3; k > 0; --k) rec += alphabet[pick(gen)];
+    size_t reads = 0;
+    f.read(std::vector<rt::InItem>{{t, 4}, i, x, s}, [&](std::string& r) {
+      if (++reads > 50) return rt::IOSTAT_END;
+      r = rec;
+      return 0;
+    });
+  }
+  EXPECT_GT(parsed, 100);
+}
+
+}  // namespace

@@ -1,0 +1,432 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/record.h"
+#include "runtime/units.h"
+
+namespace fs = std::filesystem;
+using rt::Action;
+using rt::Form;
+using rt::OpenSpec;
+using rt::Status;
+
+namespace {
+
+class UnitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zevan-units-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    units.close_all();
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir);
+  }
+
+  std::string path(const std::string& name) const { return (fs::path(dir) / name).string(); }
+
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string get(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  static OpenSpec spec(const std::string& file, Status st, Form form = Form::Formatted,
+                       Action act = Action::ReadWrite, int recl = 0) {
+    OpenSpec s;
+    s.file = file;
+    s.status = st;
+    s.form = form;
+    s.action = act;
+    s.recl = recl;
+    return s;
+  }
+
+  // Reads every remaining line of a unit.
+  std::vector<std::string> lines(int unit) {
+    std::vector<std::string> out;
+    std::string rec;
+    while (units.read_line(unit, rec) == 0) out.push_back(rec);
+    return out;
+  }
+
+  std::string dir;
+  std::ostringstream console;
+  std::istringstream keyboard{"oui\r\n\nfin"};
+  rt::UnitTable units{console, keyboard};
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(UnitsTest, TextLinesRoundTripAndEndOfFileStays) {
+  put("in.txt", "first\r\n\nlast without end");
+  ASSERT_EQ(units.open(11, spec(path("in.txt"), Status::Old, Form::Formatted, Action::Read)), 0);
+  EXPECT_EQ(lines(11), (Lines{"first", "", "last without end"}));
+  std::string rec = "stale";
+  EXPECT_EQ(units.read_line(11, rec), rt::IOSTAT_END);
+  EXPECT_EQ(rec, "");
+
+  ASSERT_EQ(units.open(21, spec(path("out.txt"), Status::New)), 0);
+  for (const char* l : {"a", "", "  c  "}) ASSERT_EQ(units.write_line(21, l), 0);
+  ASSERT_EQ(units.close(21), 0);
+  EXPECT_EQ(get("out.txt"), "a\n\n  c  \n");
+}
+
+// Mixed reading and writing on one unit behaves as sequential files do: a write ends the
+// file after the record it writes.
+TEST_F(UnitsTest, WriteAfterReadOrRewindEndsTheFileThere) {
+  put("f.txt", "1\n2\n3\n");
+  ASSERT_EQ(units.open(45, spec(path("f.txt"), Status::Unknown)), 0);
+  std::string rec;
+  ASSERT_EQ(units.read_line(45, rec), 0);
+  ASSERT_EQ(units.write_line(45, "X"), 0);
+  EXPECT_EQ(units.read_line(45, rec), rt::IOSTAT_END);
+  ASSERT_EQ(units.rewind(45), 0);
+  EXPECT_EQ(lines(45), (Lines{"1", "X"}));
+
+  // The in-line block pattern: a marker record, rewind, the block over it, rewind, read.
+  ASSERT_EQ(units.rewind(45), 0);
+  ASSERT_EQ(units.write_line(45, ";;"), 0);
+  ASSERT_EQ(units.rewind(45), 0);
+  ASSERT_EQ(units.write_line(45, "card one"), 0);
+  ASSERT_EQ(units.rewind(45), 0);
+  EXPECT_EQ(lines(45), (Lines{"card one"}));
+  ASSERT_EQ(units.close(45), 0);
+  EXPECT_EQ(get("f.txt"), "card one\n");
+}
+
+TEST_F(UnitsTest, BackspaceSteppingOverRecords) {
+  put("b.txt", "one\ntwo\nthree");
+  ASSERT_EQ(units.open(11, spec(path("b.txt"), Status::Old)), 0);
+  std::string rec;
+  EXPECT_EQ(units.backspace(11), 0);  // at the start: nothing happens
+  ASSERT_EQ(units.read_line(11, rec), 0);
+  ASSERT_EQ(units.read_line(11, rec), 0);
+  ASSERT_EQ(units.backspace(11), 0);
+  ASSERT_EQ(units.read_line(11, rec), 0);
+  EXPECT_EQ(rec, "two");
+  ASSERT_EQ(units.read_line(11, rec), 0);  // the last line has no end of line
+  ASSERT_EQ(units.backspace(11), 0);
+  ASSERT_EQ(units.read_line(11, rec), 0);
+  EXPECT_EQ(rec, "three");
+  // After the end of file, a backspace steps back over the end only.
+  ASSERT_EQ(units.read_line(11, rec), rt::IOSTAT_END);
+  ASSERT_EQ(units.backspace(11), 0);
+  EXPECT_EQ(units.read_line(11, rec), rt::IOSTAT_END);
+  ASSERT_EQ(units.backspace(11), 0);
+  ASSERT_EQ(units.backspace(11), 0);
+  ASSERT_EQ(units.read_line(11, rec), 0);
+  EXPECT_EQ(rec, "three");
+}
+
+TEST_F(UnitsTest, OpenStatuses) {
+  put("old.txt", "kept\n");
+  struct Case {
+    const char* file;
+    Status status;
+    int want;
+    const char* content_after;  // nullptr: the file must not exist after open and close
+  } cases[] = {
+      {"missing.txt", Status::Old, rt::IOSTAT_NOT_FOUND, nullptr},
+      {"old.txt", Status::New, rt::IOSTAT_EXISTS, "kept\n"},
+      {"OLD.TXT", Status::New, rt::IOSTAT_EXISTS, "kept\n"},
+      {"old.txt", Status::Old, 0, "kept\n"},
+      {"old.txt", Status::Unknown, 0, "kept\n"},
+      {"fresh.txt", Status::Unknown, 0, ""},
+      {"fresh2.txt", Status::New, 0, ""},
+      {"old.txt", Status::Replace, 0, ""},
+      {"scratch.tmp", Status::Scratch, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(static_cast<int>(c.status)));
+    EXPECT_EQ(units.open(12, spec(path(c.file), c.status)), c.want);
+    EXPECT_EQ(units.opened(12), c.want == 0);
+    EXPECT_EQ(units.close(12), 0);
+    if (c.content_after == nullptr) {
+      EXPECT_FALSE(rt::file_exists(path(c.file)));
+    } else {
+      EXPECT_EQ(get(fs::path(rt::resolve_existing(path(c.file))).filename()), c.content_after);
+    }
+  }
+}
+
+TEST_F(UnitsTest, AnonymousScratchAndDeletingClose) {
+  ASSERT_EQ(units.open(16, spec("", Status::Scratch, Form::Unformatted)), 0);
+  ASSERT_EQ(units.write_record(16, rt::RecordBuilder().add_int(16).bytes()), 0);
+  ASSERT_EQ(units.rewind(16), 0);
+  std::vector<std::byte> rec;
+  ASSERT_EQ(units.read_record(16, rec), 0);
+  EXPECT_EQ(rec.size(), 4u);
+  EXPECT_FALSE(rt::file_exists(units.name(16)));  // never visible in a directory
+  EXPECT_EQ(units.close(16), 0);
+
+  put("w.tmp", "x\n");
+  ASSERT_EQ(units.open(17, spec(path("w.tmp"), Status::Unknown)), 0);
+  EXPECT_EQ(units.close(17, /*delete_file=*/true), 0);
+  EXPECT_FALSE(fs::exists(path("w.tmp")));
+  EXPECT_EQ(units.close(17), 0);  // closing an unconnected unit is harmless
+}
+
+TEST_F(UnitsTest, NamesIgnoreCaseWhenTheExactNameIsMissing) {
+  fs::create_directory(path("Sub"));
+  put("Sub/Data.Txt", "row\n");
+  EXPECT_EQ(rt::resolve_existing(path("sub/DATA.TXT")), path("Sub/Data.Txt"));
+  EXPECT_EQ(rt::resolve_existing(path("Sub/Data.Txt")), path("Sub/Data.Txt"));
+  EXPECT_EQ(rt::resolve_existing(path("nothing.txt")), path("nothing.txt"));
+  EXPECT_TRUE(rt::file_exists(path("SUB/data.txt")));
+  EXPECT_FALSE(rt::file_exists(""));
+
+  ASSERT_EQ(units.open(11, spec(path("sub/data.txt"), Status::Old)), 0);
+  EXPECT_EQ(units.name(11), path("Sub/Data.Txt"));
+  EXPECT_EQ(lines(11), (Lines{"row"}));
+  EXPECT_EQ(units.unit_of(path("SUB/DATA.TXT")), 11);
+  EXPECT_EQ(units.unit_of(path("Sub/other.txt")), -1);
+}
+
+TEST_F(UnitsTest, AFileIsConnectedToOneUnitAtATime) {
+  put("t.txt", "a\n");
+  ASSERT_EQ(units.open(11, spec(path("t.txt"), Status::Old)), 0);
+  EXPECT_EQ(units.open(12, spec(path("T.TXT"), Status::Old)), rt::IOSTAT_ALREADY_OPEN);
+  EXPECT_EQ(units.open(12, spec(dir + "/./t.txt", Status::Unknown)), rt::IOSTAT_ALREADY_OPEN);
+  EXPECT_FALSE(units.opened(12));
+  EXPECT_EQ(units.unit_of(dir + "/./t.txt"), 11);
+
+  // The same unit may be opened again on the same file, or taken over by another.
+  EXPECT_EQ(units.open(11, spec(path("t.txt"), Status::Old)), 0);
+  put("u.txt", "b\n");
+  ASSERT_EQ(units.open(11, spec(path("u.txt"), Status::Old)), 0);
+  EXPECT_EQ(units.unit_of(path("t.txt")), -1);
+  EXPECT_EQ(units.open(12, spec(path("t.txt"), Status::Old)), 0);
+}
+
+TEST_F(UnitsTest, StatusesOfMisuse) {
+  put("t.txt", "a\n");
+  std::string rec;
+  std::vector<std::byte> bytes(4);
+  EXPECT_EQ(units.open(100, spec(path("t.txt"), Status::Old)), rt::IOSTAT_BAD_UNIT);
+  EXPECT_EQ(units.read_line(-1, rec), rt::IOSTAT_BAD_UNIT);
+  EXPECT_EQ(units.read_line(30, rec), rt::IOSTAT_NOT_OPEN);
+  EXPECT_EQ(units.write_line(30, "x"), rt::IOSTAT_NOT_OPEN);
+  EXPECT_FALSE(units.opened(30));
+  EXPECT_EQ(units.name(30), "");
+  EXPECT_EQ(units.open(13, spec(dir, Status::Old)), EISDIR);
+
+  ASSERT_EQ(units.open(11, spec(path("t.txt"), Status::Old, Form::Formatted, Action::Read)), 0);
+  EXPECT_EQ(units.write_line(11, "x"), rt::IOSTAT_READ_ONLY);
+  EXPECT_EQ(units.read_record(11, bytes), rt::IOSTAT_WRONG_KIND);
+  EXPECT_EQ(units.read_direct(11, 1, bytes), rt::IOSTAT_WRONG_KIND);
+  EXPECT_EQ(units.direct_records(11), -1);
+
+  ASSERT_EQ(units.open(21, spec(path("d.bin"), Status::Unknown, Form::Direct,
+                                Action::ReadWrite, 4)), 0);
+  EXPECT_EQ(units.read_line(21, rec), rt::IOSTAT_WRONG_KIND);
+  EXPECT_EQ(units.write_line(21, "x"), rt::IOSTAT_WRONG_KIND);
+  EXPECT_EQ(units.backspace(21), rt::IOSTAT_WRONG_KIND);
+  EXPECT_EQ(units.open(22, spec(path("e.bin"), Status::Unknown, Form::Direct)),
+            rt::IOSTAT_BAD_RECORD);  // no record length
+  EXPECT_EQ(get("t.txt"), "a\n");
+}
+
+TEST_F(UnitsTest, ReadWriteOnAReadOnlyFileReadsAndRefusesWrites) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  put("ro.txt", "cards\n");
+  fs::permissions(path("ro.txt"), fs::perms::owner_read);
+  ASSERT_EQ(units.open(45, spec(path("ro.txt"), Status::Old)), 0);
+  EXPECT_EQ(lines(45), (Lines{"cards"}));
+  EXPECT_EQ(units.write_line(45, "x"), rt::IOSTAT_READ_ONLY);
+  // A file that cannot be created reports the host's error number.
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(units.open(46, spec(path("new.lst"), Status::Unknown)), EACCES);
+}
+
+TEST_F(UnitsTest, ConsoleAndKeyboard) {
+  EXPECT_TRUE(units.opened(rt::CONSOLE_UNIT));
+  EXPECT_TRUE(units.opened(rt::KEYBOARD_UNIT));
+  ASSERT_EQ(units.write_line(6, " listing"), 0);
+  ASSERT_EQ(units.write_line(6, ""), 0);
+  EXPECT_EQ(console.str(), " listing\n\n");
+  EXPECT_EQ(lines(5), (Lines{"oui", "", "fin"}));
+  std::string rec = "x";
+  EXPECT_EQ(units.read_line(5, rec), rt::IOSTAT_END);  // no terminal: an empty answer
+  EXPECT_EQ(rec, "");
+  EXPECT_EQ(units.read_line(6, rec), rt::IOSTAT_WRONG_KIND);
+
+  // A file may take the console's place; closing it brings the console back.
+  ASSERT_EQ(units.open(6, spec(path("six.txt"), Status::Unknown)), 0);
+  ASSERT_EQ(units.write_line(6, "to file"), 0);
+  ASSERT_EQ(units.close(6), 0);
+  ASSERT_EQ(units.write_line(6, "back"), 0);
+  EXPECT_EQ(get("six.txt"), "to file\n");
+  EXPECT_EQ(console.str(), " listing\n\nback\n");
+}
+
+// A pipe named as a file (a listing sent to /dev/stdout) is read and written in order.
+TEST_F(UnitsTest, PipesNamedAsFiles) {
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::write(in[1], "a\nb\n", 4), 4);
+  ::close(in[1]);
+  ASSERT_EQ(units.open(11, spec("/dev/fd/" + std::to_string(in[0]), Status::Old)), 0);
+  EXPECT_EQ(lines(11), (Lines{"a", "b"}));
+  ASSERT_EQ(units.open(46, spec("/dev/fd/" + std::to_string(out[1]), Status::Unknown)), 0);
+  ASSERT_EQ(units.write_line(46, "listing"), 0);
+  ASSERT_EQ(units.rewind(46), 0);
+  ASSERT_EQ(units.write_line(46, "more"), 0);
+  ASSERT_EQ(units.close(46), 0);
+  ::close(out[1]);
+  char buf[64] = {};
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(::read(out[0], buf, sizeof buf))),
+            "listing\nmore\n");
+  ::close(in[0]);
+  ::close(out[0]);
+}
+
+TEST_F(UnitsTest, UnformattedRecordsKeepTheirBoundaries) {
+  ASSERT_EQ(units.open(17, spec(path("s.bin"), Status::Unknown, Form::Unformatted)), 0);
+  rt::RecordBuilder row;
+  row.add_name("ROW1").add_int(3).add_real(1.5).add_double(2.25);
+  ASSERT_EQ(units.write_record(17, row.bytes()), 0);
+  ASSERT_EQ(units.write_record(17, {}), 0);
+  std::vector<std::byte> big(300000, std::byte{7});
+  ASSERT_EQ(units.write_record(17, big), 0);
+  ASSERT_EQ(units.rewind(17), 0);
+
+  std::vector<std::byte> rec;
+  ASSERT_EQ(units.read_record(17, rec), 0);
+  rt::RecordCursor cur(rec);
+  std::string name;
+  int32_t n = 0;
+  ASSERT_TRUE(cur.get_name(name) && cur.get_int(n));  // read in part: the rest is dropped
+  EXPECT_EQ(name, "ROW1");
+  EXPECT_EQ(n, 3);
+  ASSERT_EQ(units.read_record(17, rec), 0);
+  EXPECT_TRUE(rec.empty());
+  ASSERT_EQ(units.read_record(17, rec), 0);
+  EXPECT_EQ(rec, big);
+  EXPECT_EQ(units.read_record(17, rec), rt::IOSTAT_END);
+  EXPECT_EQ(units.read_record(17, rec), rt::IOSTAT_END);
+
+  // Backspace and skip move by whole records.
+  ASSERT_EQ(units.backspace(17), 0);  // over the end only
+  ASSERT_EQ(units.backspace(17), 0);
+  ASSERT_EQ(units.backspace(17), 0);
+  ASSERT_EQ(units.read_record(17, rec), 0);
+  EXPECT_TRUE(rec.empty());
+  ASSERT_EQ(units.rewind(17), 0);
+  ASSERT_EQ(units.skip_record(17), 0);
+  ASSERT_EQ(units.skip_record(17), 0);
+  ASSERT_EQ(units.read_record(17, rec), 0);
+  EXPECT_EQ(rec.size(), big.size());
+
+  // A write after a rewind starts the file again.
+  ASSERT_EQ(units.rewind(17), 0);
+  ASSERT_EQ(units.write_record(17, rt::RecordBuilder().add_int(16).bytes()), 0);
+  ASSERT_EQ(units.rewind(17), 0);
+  ASSERT_EQ(units.skip_record(17), 0);
+  EXPECT_EQ(units.skip_record(17), rt::IOSTAT_END);
+}
+
+// A file that is not a sequence of whole records is refused, never trusted for a length.
+TEST_F(UnitsTest, DamagedUnformattedFiles) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"text", "hello world\n"},
+      {"huge length", std::string("\xff\xff\xff\x7f", 4) + "abcd"},
+      {"negative length", std::string("\xfe\xff\xff\xff", 4) + "abcd"},
+      {"cut marker", std::string("\x04\x00", 2)},
+      {"trailer differs", std::string("\x01\x00\x00\x00" "A" "\x02\x00\x00\x00", 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("bad.bin", c.bytes);
+    ASSERT_EQ(units.open(18, spec(path("bad.bin"), Status::Old, Form::Unformatted)), 0);
+    std::vector<std::byte> rec;
+    EXPECT_EQ(units.read_record(18, rec), rt::IOSTAT_BAD_RECORD);
+    EXPECT_TRUE(rec.empty());
+    ASSERT_EQ(units.close(18), 0);
+  }
+}
+
+TEST_F(UnitsTest, DirectAccessWords) {
+  ASSERT_EQ(units.open(21, spec(path("tabl.bin"), Status::Unknown, Form::Direct,
+                                Action::ReadWrite, 4)), 0);
+  auto word = [](int32_t v) { return rt::RecordBuilder().add_int(v); };
+  for (int r = 1; r <= 3; ++r) ASSERT_EQ(units.write_direct(21, r, word(r * 10).bytes()), 0);
+  ASSERT_EQ(units.write_direct(21, 5, word(50).bytes()), 0);  // leaves record 4 empty
+  ASSERT_EQ(units.write_direct(21, 2, word(22).bytes()), 0);  // overwrite in place
+  EXPECT_EQ(units.direct_records(21), 5);
+
+  // Read back before any close: pending output is seen.
+  std::vector<int32_t> got;
+  for (long r = 1; r <= 5; ++r) {
+    std::vector<std::byte> b(4);
+    ASSERT_EQ(units.read_direct(21, r, b), 0);
+    int32_t v = -1;
+    ASSERT_TRUE(rt::RecordCursor(b).get_int(v));
+    got.push_back(v);
+  }
+  EXPECT_EQ(got, (std::vector<int32_t>{10, 22, 30, 0, 50}));
+
+  std::vector<std::byte> b(4), wide(8);
+  EXPECT_EQ(units.read_direct(21, 6, b), rt::IOSTAT_END);
+  EXPECT_EQ(units.read_direct(21, 0, b), rt::IOSTAT_BAD_RECORD);
+  EXPECT_EQ(units.read_direct(21, 1, wide), rt::IOSTAT_BAD_RECORD);
+  EXPECT_EQ(units.write_direct(21, -3, b), rt::IOSTAT_BAD_RECORD);
+  EXPECT_EQ(units.read_direct(21, 1L << 62, b), rt::IOSTAT_BAD_RECORD);
+  EXPECT_EQ(units.rewind(21), 0);
+  ASSERT_EQ(units.close(21), 0);
+  EXPECT_EQ(fs::file_size(path("tabl.bin")), 20u);
+
+  // A file cut inside a record, read with action read; records of one byte.
+  put("cut.bin", std::string("\1\2\3\4\5\6", 6));
+  ASSERT_EQ(units.open(11, spec(path("cut.bin"), Status::Old, Form::Direct, Action::Read, 4)), 0);
+  EXPECT_EQ(units.direct_records(11), 1);
+  EXPECT_EQ(units.read_direct(11, 2, b), rt::IOSTAT_BAD_RECORD);
+  EXPECT_EQ(units.write_direct(11, 1, b), rt::IOSTAT_READ_ONLY);
+  ASSERT_EQ(units.open(12, spec(path("one.bin"), Status::Old, Form::Direct, Action::Read, 1)),
+            rt::IOSTAT_NOT_FOUND);
+  put("one.bin", "AB");
+  ASSERT_EQ(units.open(12, spec(path("one.bin"), Status::Old, Form::Direct, Action::Read, 1)), 0);
+  std::vector<std::byte> c(1);
+  ASSERT_EQ(units.read_direct(12, 2, c), 0);
+  EXPECT_EQ(c[0], std::byte{'B'});
+  EXPECT_EQ(units.direct_records(12), 2);
+}
+
+// Records longer than the read buffer, and lines that straddle its edges.
+TEST_F(UnitsTest, LongFilesAndLongLines) {
+  std::string big;
+  std::vector<std::string> want;
+  for (int i = 0; i < 200000; ++i) {
+    want.push_back("row " + std::to_string(i) + std::string(static_cast<size_t>(i % 97), '.'));
+    big += want.back() + (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  want.push_back(std::string(700000, 'x'));
+  big += want.back() + "\n";
+  put("big.txt", big);
+  ASSERT_EQ(units.open(11, spec(path("big.txt"), Status::Old, Form::Formatted, Action::Read)), 0);
+  EXPECT_TRUE(lines(11) == want);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(units.backspace(11), 0);  // the end, then two lines
+  std::string rec;
+  ASSERT_EQ(units.read_line(11, rec), 0);
+  EXPECT_EQ(rec, want[want.size() - 2]);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// Test-only program of the card reader's protocol cases: it reads a title, a PARAM card
+// (NI, NJ) and a list of NI integers, as an analysis program reads its first cards, and
+// lists what it read. A card error ends it as it ends every program.
+#include <string>
+#include <vector>
+
+#include "library/cards.h"
+#include "library/library_state.h"
+#include "monitor/progstart.h"
+#include "monitor/run_state.h"
+#include "test_registry.h"
+
+namespace {
+
+void TSTCAR(RunState& rs, int& MEMOIR, int& status) {
+  bool batch = false;
+  DEBPRG(rs, batch, rs.unites.IENTR, rs.unites.IIMPR);
+  const int IENTR = rs.unites.IENTR, IIMPR = rs.unites.IIMPR;
+  CardState& cs = library_state(rs).cards;
+  std::vector<int> ival(20, 0);
+  std::vector<double> rval(1, 0.0);
+  std::vector<std::string> names(1, "    ");
+  std::string text(80, ' ');
+  int ierr = 0;
+
+  LECCAR(rs, "A80 TITRE :", batch, 0, ival, 0, rval, 0, names, cs.libprg.TITPRG(), IENTR,
+         IIMPR, 201, 1, ierr);
+  if (ierr == 0)
+    LECCAR(rs, "16I5PARAM (PARAMETRES GENERAUX) : NI,NJ", batch, 2, ival, 0, rval, 0, names,
+           text, IENTR, IIMPR, 201, 2, ierr);
+  if (ierr != 0) {
+    FINPRG(rs, status);
+    return;
+  }
+  const int ni = ival[0] < 0 ? 0 : ival[0] > 20 ? 20 : ival[0];
+  LECCAR(rs, "16I5ORGAN :", batch, ni, ival, 0, rval, 0, names, text, IENTR, IIMPR, 201, 4,
+         ierr);
+  if (ierr != 0) {
+    FINPRG(rs, status);
+    return;
+  }
+  std::string line = " TITRE: " + std::string(cs.libprg.TITPRG().data(), 80);
+  rs.units.write_line(IIMPR, line.substr(0, line.find_last_not_of(' ') + 1));
+  line = " ORGAN:";
+  for (int k = 0; k < ni; ++k) line += " " + std::to_string(ival[k]);
+  rs.units.write_line(IIMPR, line);
+  FINNOR(rs, 0, MEMOIR);
+  FINPRG(rs, status);
+}
+
+RegisterTestProgram tstcar("TSTCAR", TSTCAR);
+
+}  // namespace
