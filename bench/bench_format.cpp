@@ -53,7 +53,9 @@ void BM_ReadTableFormat(benchmark::State& state) {
       return 0;
     };
     for (int i = 0; i < kRows; ++i) {
-      if (fmt.read(items, source, rt::Format::Source::File, buffer) != 0) state.SkipWithError("read failed");
+      if (fmt.read(items, source, rt::Format::Source::File, buffer) != 0) {
+        state.SkipWithError("read failed");
+      }
       for (double v : x) sum += v;
     }
     benchmark::DoNotOptimize(sum);

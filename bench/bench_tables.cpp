@@ -1,5 +1,6 @@
-// Reading a text table of 200,000 rows of an identifier and 10 reals: through TABLAF, and
-// through the runtime's formatted read alone with the same format parsed once, for comparison.
+// Reading a text table of 200,000 rows of an identifier and 10 reals (the table of
+// bench_format.cpp, written to a file): through TABLAF, and through the runtime's formatted
+// read of the unit alone, with the same format parsed once, for comparison.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -26,10 +27,11 @@ const std::string& table_file() {
     std::ofstream out(p);
     char buf[16];
     for (int i = 0; i < ROWS; ++i) {
-      std::snprintf(buf, sizeof buf, "R%03d", i % 1000);
+      std::snprintf(buf, sizeof buf, "I%03d", i % 1000);
       out << buf;
       for (int j = 0; j < COLUMNS; ++j) {
-        std::snprintf(buf, sizeof buf, "%8.2f", (i % 97) * 0.5 + j);
+        double v = ((i * 37 + j * 101) % 200000) / 100.0 - 1000.0;
+        std::snprintf(buf, sizeof buf, "%8.2f", v);
         out << buf;
       }
       out << '\n';
@@ -89,5 +91,3 @@ void BM_RuntimeReadTextTable(benchmark::State& state) {
 BENCHMARK(BM_RuntimeReadTextTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -569,7 +569,7 @@ bool ListReader::dictionary_interval(const std::string& end) {
     line(rs_, iimpr_, "var non trouvve en hexa: " + hex4(start));
     std::string l;
     for (std::size_t i = 0; i < dictionary_.size(); ++i) {
-      l += " " + hex4(dictionary_[i]);
+      l.append(" ").append(hex4(dictionary_[i]));
       if (i % 10 == 9 || i + 1 == dictionary_.size()) line(rs_, iimpr_, l), l.clear();
     }
     liste_io::stop();
@@ -580,7 +580,7 @@ bool ListReader::dictionary_interval(const std::string& end) {
     line(rs_, iimpr_, "liste des var: " + hex4(end));
     std::string l;
     for (std::size_t i = 0; i < dictionary_.size(); ++i) {
-      l += " " + name4(dictionary_[i]);
+      l.append(" ").append(name4(dictionary_[i]));
       if (i % 10 == 9 || i + 1 == dictionary_.size()) line(rs_, iimpr_, l), l.clear();
     }
     liste_io::stop();
@@ -663,7 +663,7 @@ bool ListReader::root_interval(const std::string& end) {
       std::string l;
       int shown = std::min<int>(expected_, static_cast<int>(names_.size()));
       for (int i = 0; i < shown; ++i) {
-        l += " " + name4(names_[i]);
+        l.append(" ").append(name4(names_[i]));
         if (i % 10 == 9 || i + 1 == shown) line(rs_, iimpr_, l), l.clear();
       }
       return fail();

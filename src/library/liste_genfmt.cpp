@@ -16,7 +16,7 @@ void AJOCAR(RunState& rs, int iimpr, std::string& text, int& length, char c) {
   if (length >= TEXT_MAX) {
     liste_io::free(rs, iimpr, {"le format genere depasse ", TEXT_MAX});
     for (int k = 0; k < TEXT_MAX / 80; ++k)
-      liste_io::line(rs, iimpr, " " + text.substr(k * 80, 80));
+      liste_io::line(rs, iimpr, std::string(" ").append(text, k * 80, 80));
     liste_io::free(rs, iimpr, {"execution abandonnee"});
     liste_io::stop();
   }
@@ -138,7 +138,7 @@ void GENFMT(RunState& rs, int iimpr, const ListDescription& desc, int type, bool
   // A caller's text shorter than 1200 characters must still hold the whole format.
   if (len > static_cast<int>(fmt.size())) {
     liste_io::free(rs, iimpr, {"le format genere depasse ", static_cast<int>(fmt.size())});
-    liste_io::line(rs, iimpr, " " + text.substr(0, len));
+    liste_io::line(rs, iimpr, std::string(" ").append(text, 0, len));
     liste_io::free(rs, iimpr, {"execution abandonnee"});
     liste_io::stop();
   }

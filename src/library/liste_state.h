@@ -46,6 +46,9 @@ struct ListeState {
   std::vector<CachedFormat> formats;
   static constexpr std::size_t max_cached_formats = 16;
 
+  // The items of one row, kept from row to row by TABLAF so that a row costs no allocation.
+  std::vector<rt::InItem> row_items;
+
   // Called before every program run, a re-run included.
   void start_program() { formats.clear(); }
 };

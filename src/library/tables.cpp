@@ -264,11 +264,12 @@ void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int un
     return;
   }
   std::string id = ident;
-  std::vector<rt::InItem> items;
-  items.reserve(n + 1);
+  std::vector<rt::InItem>& items = library_state(rs).liste.row_items;
+  items.clear();
   items.emplace_back(id, 4);
   for (int i = 0; i < n; ++i) items.emplace_back(x[i]);
   int rc = read_record(rs, unit, fmt, items);
+  items.clear();
   if (rc == rt::IOSTAT_END) {
     std::fill(x.begin(), x.begin() + n, 0.0);
     iend = 1;

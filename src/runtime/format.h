@@ -77,13 +77,19 @@ class Format {
 
   const std::string& text() const;
 
-  // Writes items, emitting each finished record to sink. Returns 0 or the sink's error.
+  // Writes items, emitting each finished record to sink. Returns 0, the sink's error, or
+  // IOSTAT_FORMAT for an item that its edit cannot take (a real under I, a text under F,
+  // an E or D edit without decimals, items left for a format whose repeated part has no
+  // data edit, a record beyond a million characters). Z writes an integer in hexadecimal.
   int write(std::span<const OutItem> items, const RecordSink& sink) const;
   // Convenience: the records produced.
   std::vector<std::string> write(std::initializer_list<OutItem> items) const;
 
   // Reads items from records taken from source. Returns 0, IOSTAT_END (no record when one
-  // was needed), or IOSTAT_FORMAT for a field that cannot be read.
+  // was needed), the source's error, or IOSTAT_FORMAT for a field that cannot be read or
+  // an item that its edit cannot take. A short record reads as padded with blanks; in a
+  // numeric field blanks count for nothing and a blank field is zero; a real without a
+  // decimal point takes the edit's decimals.
   // A record of a file ends a numeric field early at a comma ("1.5,2" read by 2F8.0);
   // a text in memory (Internal) does not.
   enum class Source { File, Internal };
@@ -104,6 +110,9 @@ int write_unit(UnitTable& units, int unit, const Format& fmt, std::span<const Ou
 int write_unit(UnitTable& units, int unit, const Format& fmt, std::initializer_list<OutItem> items);
 int read_unit(UnitTable& units, int unit, const Format& fmt, std::span<const InItem> items);
 int read_unit(UnitTable& units, int unit, const Format& fmt, std::initializer_list<InItem> items);
+// Same, with a record buffer kept by the caller from one row of a table to the next.
+int read_unit(UnitTable& units, int unit, const Format& fmt, std::span<const InItem> items,
+              std::string& buffer);
 
 // Internal files: reading from a text (one record, or several records) and writing into one.
 int read_text(std::string_view record, const Format& fmt, std::initializer_list<InItem> items);

@@ -200,10 +200,12 @@ bool read_int_field(std::string_view field, long long& v) {
     }
     if (!is_digit(c)) return false;
     digit_seen = true;
+    if (acc > (1ULL << 63) / 10) return false;  // far beyond any integer item
     acc = acc * 10 + unsigned(c - '0');
-    if (acc > (1ULL << 63)) return false;
   }
-  if (!neg && acc > (unsigned long long)std::numeric_limits<long long>::max()) return false;
+  if (acc > (unsigned long long)std::numeric_limits<long long>::max() + (neg ? 1 : 0)) {
+    return false;
+  }
   v = neg ? (long long)(0ULL - acc) : (long long)acc;
   return true;
 }
@@ -222,21 +224,19 @@ struct RealText {
 };
 
 bool scan_real(std::string_view field, int implied_d, char* buf, RealText& r) {
-  size_t n = 0;
-  // Gather the characters that count.
-  char tmp_sign = 0;
-  size_t i = 0;
+  size_t n = 0;  // characters gathered in buf
+  size_t i = 0;  // position in the field
+  // The next character that counts (blanks count for nothing), or -1 at the end.
   auto next = [&]() -> int {
     while (i < field.size() && (field[i] == ' ' || field[i] == '\t')) ++i;
     return i < field.size() ? (unsigned char)field[i] : -1;
   };
   int c = next();
   if (c == '+' || c == '-') {
-    tmp_sign = char(c);
+    r.neg = c == '-';
     ++i;
     c = next();
   }
-  r.neg = tmp_sign == '-';
   if (c == -1) {
     r.special = 3;
     return true;

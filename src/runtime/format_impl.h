@@ -19,6 +19,7 @@ constexpr int kMaxDepth = 16;      // nesting of groups
 // Edits carried out in one pass through a format, its repeat counts expanded: nested
 // repeat counts must not turn a short text into a transfer that never ends.
 constexpr long long kMaxExpanded = 1000000;
+constexpr size_t kMaxRecord = 1 << 20;  // characters of a record written
 
 // One edit of a parsed format, in text order.
 struct Edit {
@@ -60,7 +61,6 @@ struct Format::Impl {
   std::vector<fmt_detail::Edit> edits;   // the edits, ending with End
   std::string literals;                  // texts of the quoted literals, one after another
   int reversion = 0;                     // where a format used up starts again
-  bool has_data = false;                 // some data edit at all
   bool reversion_has_data = false;       // some data edit from `reversion` to the end
 };
 

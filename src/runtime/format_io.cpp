@@ -117,13 +117,17 @@ struct WriteContext {
     return st;
   }
 
+  bool too_long(int w) const { return pos + size_t(w) > fmt_detail::kMaxRecord; }
+
   int literal(const char* s, int n) {
+    if (too_long(n)) return IOSTAT_FORMAT;
     if (n > 0) std::memcpy(field(n), s, size_t(n));
     return 0;
   }
 
   int data(const Edit& e, size_t k) {
     const OutItem& it = items[k];
+    if (too_long(e.op == Edit::A && !e.has_w ? int(it.t.size()) : e.w)) return IOSTAT_FORMAT;
     switch (e.op) {
       case Edit::A: {
         if (it.kind != OutItem::Text) return IOSTAT_FORMAT;
@@ -277,6 +281,13 @@ int write_unit(UnitTable& units, int unit, const Format& fmt,
 
 int read_unit(UnitTable& units, int unit, const Format& fmt, std::span<const InItem> items) {
   return fmt.read(items, [&](std::string& r) { return units.read_line(unit, r); });
+}
+
+int read_unit(UnitTable& units, int unit, const Format& fmt, std::span<const InItem> items,
+              std::string& buffer) {
+  return fmt.read(
+      items, [&](std::string& r) { return units.read_line(unit, r); }, Format::Source::File,
+      buffer);
 }
 
 int read_unit(UnitTable& units, int unit, const Format& fmt,

@@ -32,9 +32,8 @@ class Parser {
     out_.reversion = last_top_group_;
     check_expanded_size();
     for (size_t k = 0; k < out_.edits.size(); ++k) {
-      if (fmt_detail::is_data(out_.edits[k].op)) {
-        out_.has_data = true;
-        if (int(k) >= out_.reversion) out_.reversion_has_data = true;
+      if (fmt_detail::is_data(out_.edits[k].op) && int(k) >= out_.reversion) {
+        out_.reversion_has_data = true;
       }
     }
   }

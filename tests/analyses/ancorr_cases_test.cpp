@@ -29,9 +29,10 @@ std::string step(const std::string& cards, const std::string& listing = "a.lis")
 }
 
 // A correct step, on its own data file good.dat, that must run after a step that failed.
-const std::string kNextStep = "$RUN ANCORR\n$PRT=b.lis\n$F11=good.dat\n$PAR=.\nTITRE suite;\n"
-                              "PARAM NI=6 NJ=4 NF=2;\nOPTIONS;\n" +
-                              std::string(kListe);
+const std::string kNextStep =
+    "$RUN ANCORR\n$PRT=b.lis\n$F11=good.dat\n$PAR=.\nTITRE suite;\n"
+    "PARAM NI=6 NJ=4 NF=2;\nOPTIONS;\n" +
+    std::string(kListe);
 
 bool ended_normally(const ProtocolRun& run, const std::string& listing) {
   return has_line(run.lines(listing), " FIN NORMALE DU PROGRAMME ANCORR");
@@ -39,8 +40,8 @@ bool ended_normally(const ProtocolRun& run, const std::string& listing) {
 
 struct BadInput {
   const char* name;
-  std::string cards;        // PARAM, OPTIONS and the cards after them
-  std::string data;         // t.dat
+  std::string cards;               // PARAM, OPTIONS and the cards after them
+  std::string data;                // t.dat
   std::vector<std::string> lines;  // lines the listing must hold
 };
 void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
@@ -55,7 +56,8 @@ TEST_P(BadInput_, EndsOnlyItsStepWithItsMessage) {
   run.write("good.dat", kTable);
   ASSERT_EQ(run.run(step(c.cards) + kNextStep + "$END\n"), 0) << run.console();
   const auto listing = run.lines("a.lis");
-  for (const auto& l : c.lines) EXPECT_TRUE(has_line(listing, l)) << "missing: [" << l << "]\n" << run.read("a.lis");
+  for (const auto& l : c.lines)
+    EXPECT_TRUE(has_line(listing, l)) << "missing: [" << l << "]\n" << run.read("a.lis");
   EXPECT_FALSE(has_line(listing, " FIN NORMALE DU PROGRAMME ANCORR"));
   EXPECT_TRUE(ended_normally(run, "b.lis")) << run.read("b.lis");
 }
@@ -71,53 +73,65 @@ const std::string kIncompatible = " INCOMPATIBILITE DANS LES PARAMETRES NI,NJ,NF
 INSTANTIATE_TEST_SUITE_P(
     Ancorr, BadInput_,
     ::testing::Values(
-        BadInput{"NegativeValue", std::string("PARAM NI=6 NJ=4 NF=2 STFI=1;\nOPTIONS;\n") + kListe,
+        BadInput{"NegativeValue",
+                 std::string("PARAM NI=6 NJ=4 NF=2 STFI=1;\nOPTIONS;\n") + kListe,
                  with(kTable, "R3     5  25", "R3     5  -1"),
                  {" VALEUR NEGATIVE DANS LE TABLEAU : LIGNE     3 (R3  ), COLONNE B   ",
                   " ARRET DU PROGRAMME"}},
-        BadInput{"OneActiveRow", std::string("PARAM NI=6 NJ=4 NF=2 NI2=5 STFI=1;\nOPTIONS;\n") + kListe,
-                 kTable, {kIncompatible + "    6    4    0    5    0", " ARRET DU PROGRAMME"}},
+        BadInput{"OneActiveRow",
+                 std::string("PARAM NI=6 NJ=4 NF=2 NI2=5 STFI=1;\nOPTIONS;\n") + kListe,
+                 kTable,
+                 {kIncompatible + "    6    4    0    5    0", " ARRET DU PROGRAMME"}},
         BadInput{"MoreSupplementaryRowsThanRows",
-                 std::string("PARAM NI=6 NJ=4 NF=2 NI2=9 STFI=1;\nOPTIONS;\n") + kListe, kTable,
+                 std::string("PARAM NI=6 NJ=4 NF=2 NI2=9 STFI=1;\nOPTIONS;\n") + kListe,
+                 kTable,
                  {kIncompatible + "    6    4   -4    9    0"}},
         BadInput{"NegativeSupplementaryRows",
-                 std::string("PARAM NI=6 NJ=4 NF=2 NI2=-1 STFI=1;\nOPTIONS;\n") + kListe, kTable,
+                 std::string("PARAM NI=6 NJ=4 NF=2 NI2=-1 STFI=1;\nOPTIONS;\n") + kListe,
+                 kTable,
                  {kIncompatible + "    6    4    2   -1    0"}},
         BadInput{"AllColumnsSupplementary",
-                 std::string("PARAM NI=6 NJ=4 NF=2 NJ2=4 STFI=1;\nOPTIONS;\n") + kListe, kTable,
+                 std::string("PARAM NI=6 NJ=4 NF=2 NJ2=4 STFI=1;\nOPTIONS;\n") + kListe,
+                 kTable,
                  {kIncompatible + "    6    4   -1    0    4"}},
         BadInput{"NegativeSupplementaryColumns",
-                 std::string("PARAM NI=6 NJ=4 NF=2 NJ2=-2 STFI=1;\nOPTIONS;\n") + kListe, kTable,
-                 {kIncompatible + "    6    4    2    0   -2"}},
-        BadInput{"OrganCountDiffers",
-                 std::string("PARAM NI=6 NJ=4 NF=2 NJ2=2 STFI=1;\nOPTIONS;\nORGAN 1 1 1 0;\n") +
-                     kListe,
+                 std::string("PARAM NI=6 NJ=4 NF=2 NJ2=-2 STFI=1;\nOPTIONS;\n") + kListe,
                  kTable,
-                 {" PROBLEME POUR LES VARIABLES SUPPLEMENTAIRES",
-                  " NJ2 =  2      NOMBRE DE ZEROS DANS L'INSTRUCTION ORGAN =  1",
-                  " des zeros ont pu etre etre generes en fin de liste"}},
+                 {kIncompatible + "    6    4    2    0   -2"}},
+        BadInput{
+            "OrganCountDiffers",
+            std::string("PARAM NI=6 NJ=4 NF=2 NJ2=2 STFI=1;\nOPTIONS;\nORGAN 1 1 1 0;\n") + kListe,
+            kTable,
+            {" PROBLEME POUR LES VARIABLES SUPPLEMENTAIRES",
+             " NJ2 =  2      NOMBRE DE ZEROS DANS L'INSTRUCTION ORGAN =  1",
+             " des zeros ont pu etre etre generes en fin de liste"}},
         BadInput{"ShortFileWithSupplementaryRows",
-                 std::string("PARAM NI=8 NJ=4 NF=2 NI2=2 STFI=1;\nOPTIONS;\n") + kListe, kTable,
+                 std::string("PARAM NI=8 NJ=4 NF=2 NI2=2 STFI=1;\nOPTIONS;\n") + kListe,
+                 kTable,
                  {" PROBLEME DANS LE NOMBRE DE LIGNES DU TABLEAU :",
                   " NI =    6     NI1 =    6     NI2 =    2"}},
-        BadInput{"EmptyFile", std::string("PARAM NI=6 NJ=4 NF=2 STFI=1;\nOPTIONS;\n") + kListe, "",
+        BadInput{"EmptyFile",
+                 std::string("PARAM NI=6 NJ=4 NF=2 STFI=1;\nOPTIONS;\n") + kListe,
+                 "",
                  {" ON A LU     0 ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE 11 ) - STOP"}},
-        BadInput{"NoActiveTotal",
-                 std::string("PARAM NI=3 NJ=4 NF=2 NJ2=1 STFI=1;\nOPTIONS;\nORGAN 1 1 1 0;\n") +
-                     kListe,
-                 "R1     0   0   0   5\nR2     0   0   0   1\nR3     0   0   0   2\n",
-                 {" LE TOTAL DES LIGNES ACTIVES DU TABLEAU EST NUL"}},
+        BadInput{
+            "NoActiveTotal",
+            std::string("PARAM NI=3 NJ=4 NF=2 NJ2=1 STFI=1;\nOPTIONS;\nORGAN 1 1 1 0;\n") + kListe,
+            "R1     0   0   0   5\nR2     0   0   0   1\nR3     0   0   0   2\n",
+            {" LE TOTAL DES LIGNES ACTIVES DU TABLEAU EST NUL"}},
         BadInput{"UnknownInputSwitch",
-                 std::string("PARAM NI=6 NJ=4 NF=2 LECIJ=7 STFI=1;\nOPTIONS;\n") + kListe, kTable,
+                 std::string("PARAM NI=6 NJ=4 NF=2 LECIJ=7 STFI=1;\nOPTIONS;\n") + kListe,
+                 kTable,
                  {" VALEUR DE LECIJ NON PREVUE (1, 2 OU 3) :    7"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A data unit that the step does not define is a failed open: the run ends there.
 TEST(Ancorr, MissingDataUnitEndsTheRun) {
   ProtocolRun run;
-  const std::string prot = "$RUN ANCORR\n$PRT=a.lis\n$PAR=.\nTITRE essai;\n"
-                           "PARAM NI=6 NJ=4 NF=2;\nOPTIONS;\n" +
-                           std::string(kListe) + kNextStep + "$END\n";
+  const std::string prot =
+      "$RUN ANCORR\n$PRT=a.lis\n$PAR=.\nTITRE essai;\n"
+      "PARAM NI=6 NJ=4 NF=2;\nOPTIONS;\n" +
+      std::string(kListe) + kNextStep + "$END\n";
   run.write("good.dat", kTable);
   EXPECT_EQ(run.run(prot), 1);
   EXPECT_FALSE(ended_normally(run, "a.lis"));
@@ -245,9 +259,10 @@ TEST(Ancorr, FactOutputsHoldTheirElementSets) {
 // Rows that follow the cards in the card input (LECIJ 2) are read like a data file.
 TEST(Ancorr, RowsAfterTheCards) {
   ProtocolRun run;
-  const std::string prot = "$RUN ANCORR\n$PRT=a.lis\n$F21=r1.fac\n$PAR=.\nTITRE essai;\n"
-                           "PARAM NI=6 NJ=4 NF=2 LECIJ=2 STFI=1;\nOPTIONS;\n" +
-                           std::string(kListe) + kTable + "$END\n";
+  const std::string prot =
+      "$RUN ANCORR\n$PRT=a.lis\n$F21=r1.fac\n$PAR=.\nTITRE essai;\n"
+      "PARAM NI=6 NJ=4 NF=2 LECIJ=2 STFI=1;\nOPTIONS;\n" +
+      std::string(kListe) + kTable + "$END\n";
   ASSERT_EQ(run.run(prot), 0);
   ASSERT_TRUE(ended_normally(run, "a.lis")) << run.read("a.lis");
   EXPECT_EQ(run.fact("r1.fac", 2).size(), 6u);
@@ -270,8 +285,7 @@ TEST(Ancorr, WorkArrayTooSmallRunsAgain) {
   for (const Case& c : cases) {
     ProtocolRun run;
     run.write("t.dat", kTable);
-    ASSERT_EQ(run.run("$MEM=20\n" + step(std::string(c.param) + c.options +
-                                          c.graphe + kListe) +
+    ASSERT_EQ(run.run("$MEM=20\n" + step(std::string(c.param) + c.options + c.graphe + kListe) +
                       "$END\n"),
               0);
     const auto listing = run.lines("a.lis");

@@ -3,6 +3,8 @@
 // reads back what they leave: listings and FACT files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -81,8 +81,7 @@ std::vector<PrintedLine> factor_lines(const std::vector<std::string>& listing, i
       word = m[1];
       continue;
     }
-    if (!std::regex_search(l, elem) || l.size() < 25u + 15u * static_cast<size_t>(shown))
-      continue;
+    if (!std::regex_search(l, elem) || l.size() < 25u + 15u * static_cast<size_t>(shown)) continue;
     PrintedLine p;
     p.word = word;
     p.id = l.substr(6, 4);
@@ -158,7 +157,8 @@ TEST_P(Reference_, AgreesWithIndependentCorrespondenceAnalysis) {
   run.copy_fixture(std::string(c.name) + ".dat");
   ASSERT_EQ(run.run(c.protocol), 0) << run.console();
   const auto listing = run.lines(std::string(c.name) + ".lis");
-  ASSERT_TRUE(has_line(listing, " FIN NORMALE DU PROGRAMME ANCORR")) << run.read(std::string(c.name) + ".lis");
+  ASSERT_TRUE(has_line(listing, " FIN NORMALE DU PROGRAMME ANCORR"))
+      << run.read(std::string(c.name) + ".lis");
 
   // FACT files: active rows and columns, then the supplementary ones when there are any.
   const int nf = ref.NF;
@@ -187,8 +187,10 @@ TEST_P(Reference_, AgreesWithIndependentCorrespondenceAnalysis) {
   for (int a = 0; a < nf; ++a) {
     double l = 0;
     for (int i = 0; i < ref.NI - ref.NI2; ++i)
-      l += rows[static_cast<size_t>(i)].POID / N * std::pow(rows[static_cast<size_t>(i)].F[static_cast<size_t>(a)], 2);
-    EXPECT_NEAR(l, ref.eig[static_cast<size_t>(a)], 1e-5 * ref.eig[static_cast<size_t>(a)]) << "eigenvalue " << a + 1;
+      l += rows[static_cast<size_t>(i)].POID / N *
+           std::pow(rows[static_cast<size_t>(i)].F[static_cast<size_t>(a)], 2);
+    EXPECT_NEAR(l, ref.eig[static_cast<size_t>(a)], 1e-5 * ref.eig[static_cast<size_t>(a)])
+        << "eigenvalue " << a + 1;
   }
   EXPECT_NEAR(chi2 / N, ref.phi2, 1e-5 * ref.phi2);
   EXPECT_NEAR(phi2_line(listing), ref.phi2, 1e-5 * ref.phi2);
@@ -196,7 +198,9 @@ TEST_P(Reference_, AgreesWithIndependentCorrespondenceAnalysis) {
   // Coordinates, each axis up to its sign (taken from the first active row).
   std::vector<double> sign(static_cast<size_t>(nf));
   for (int a = 0; a < nf; ++a)
-    sign[static_cast<size_t>(a)] = rows[0].F[static_cast<size_t>(a)] * ref.rows[0].coord[static_cast<size_t>(a)] < 0 ? -1.0 : 1.0;
+    sign[static_cast<size_t>(a)] =
+        rows[0].F[static_cast<size_t>(a)] * ref.rows[0].coord[static_cast<size_t>(a)] < 0 ? -1.0
+                                                                                          : 1.0;
   auto check = [&](const std::vector<FactRecord>& got, const std::vector<RefElement>& want) {
     ASSERT_EQ(got.size(), want.size());
     for (size_t k = 0; k < got.size(); ++k) {
@@ -221,8 +225,8 @@ TEST_P(Reference_, AgreesWithIndependentCorrespondenceAnalysis) {
   for (size_t k = 0; k < printed.size(); ++k) {
     const PrintedLine& p = printed[k];
     const RefElement& e = *order[k];
-    const std::string word = e.kind == "row" ? (e.active ? " I1 " : "ISUP")
-                                             : (e.active ? " J1 " : "JSUP");
+    const std::string word =
+        e.kind == "row" ? (e.active ? " I1 " : "ISUP") : (e.active ? " J1 " : "JSUP");
     EXPECT_EQ(p.word, word) << e.id;
     EXPECT_EQ(p.id, e.id);
     double qlt = 0;
@@ -231,8 +235,11 @@ TEST_P(Reference_, AgreesWithIndependentCorrespondenceAnalysis) {
     EXPECT_NEAR(p.POID, 1000 * e.mass, 1.0) << e.id;
     EXPECT_NEAR(p.INR, 1000 * e.inr, 1.0) << e.id;
     for (int a = 0; a < c.shown; ++a) {
-      EXPECT_NEAR(p.coord[static_cast<size_t>(a)], 1000 * sign[static_cast<size_t>(a)] * e.coord[static_cast<size_t>(a)], 1.0) << e.id << " factor " << a + 1;
-      EXPECT_NEAR(p.COR[static_cast<size_t>(a)], 1000 * e.cos2[static_cast<size_t>(a)], 1.0) << e.id;
+      EXPECT_NEAR(p.coord[static_cast<size_t>(a)],
+                  1000 * sign[static_cast<size_t>(a)] * e.coord[static_cast<size_t>(a)], 1.0)
+          << e.id << " factor " << a + 1;
+      EXPECT_NEAR(p.COR[static_cast<size_t>(a)], 1000 * e.cos2[static_cast<size_t>(a)], 1.0)
+          << e.id;
       EXPECT_NEAR(p.CTR[static_cast<size_t>(a)], 1000 * e.ctr[static_cast<size_t>(a)], 1.0) << e.id;
     }
   }

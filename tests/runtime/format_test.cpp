@@ -83,7 +83,7 @@ TEST(FormatParse, EnclosingParenthesesAndCaseAreOptional) {
   EXPECT_EQ(rt::Format::parse("(A4,5F8.2)").text(), "(A4,5F8.2)");
 }
 
-TEST(FormatTransfer, MismatchedItemsAreErrors) {
+TEST(FormatTransfer, ItemsThatCannotBeTransferredAreErrors) {
   std::vector<std::string> out;
   auto sink = [&](std::string_view r) {
     out.emplace_back(r);
@@ -103,6 +103,7 @@ TEST(FormatTransfer, MismatchedItemsAreErrors) {
       {"()", {1}},           // no edit takes the item
       {"(A4,(2X))", {"ABCD", "EFGH"}},  // the repeated part takes no item
       {"('x')", {1}},
+      {"(200(9999X),A1)", {"A"}},  // a record of two million characters
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -229,7 +230,8 @@ TEST(FormatUnits, WriteThenReadAFile) {
   std::string id;
   double v[6] = {};
   std::vector<rt::InItem> items = {{id, 4}, v[0], v[1], v[2], v[3], v[4], v[5]};
-  EXPECT_EQ(rt::read_unit(units, 11, fact, items), 0);
+  std::string buffer;
+  EXPECT_EQ(rt::read_unit(units, 11, fact, items, buffer), 0);
   EXPECT_EQ(id, "E001");
   EXPECT_EQ(v[5], 4.0);
   EXPECT_EQ(rt::read_unit(units, 11, fact, {{id, 4}, v[0]}), 0);

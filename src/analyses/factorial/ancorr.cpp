@@ -29,14 +29,14 @@ constexpr std::string_view PARAM_LABEL =
 // active-first order: the first NJ1 are active.
 struct Correspondence {
   int NJ = 0, NJ1 = 0, NF = 0;
-  double N = 0.0;              // grand total: row totals of the active rows that are positive
-  std::vector<double> c;       // column margins over the active rows, NJ
-  std::vector<double> S;       // NJ1 x NJ1 by columns, lower triangle
-  double T = 0.0;              // trace of the normalised matrix: 1 + phi-squared
-  std::vector<double> VAL;     // eigenvalues, the trivial one first
-  std::vector<double> root;    // square roots of the NF analysis eigenvalues (0 if not > 0)
-  std::vector<double> G;       // column coordinates, NF per column, NJ columns
-  std::vector<double> d_col;   // column chi-square sums over the active rows, NJ
+  double N = 0.0;             // grand total: row totals of the active rows that are positive
+  std::vector<double> c;      // column margins over the active rows, NJ
+  std::vector<double> S;      // NJ1 x NJ1 by columns, lower triangle
+  double T = 0.0;             // trace of the normalised matrix: 1 + phi-squared
+  std::vector<double> VAL;    // eigenvalues, the trivial one first
+  std::vector<double> root;   // square roots of the NF analysis eigenvalues (0 if not > 0)
+  std::vector<double> G;      // column coordinates, NF per column, NJ columns
+  std::vector<double> d_col;  // column chi-square sums over the active rows, NJ
 
   void size(int nj, int nj1, int nf) {
     NJ = nj;
@@ -214,8 +214,7 @@ void print_margins(factorial::Frame& f, const factorial::Params& p, const factor
     const std::string dashes = " " + std::string(12 + 6 * static_cast<size_t>(last - first), '-');
     if (o.IOUT != 0) f.page_eject();
     if (n != 0)
-      print_exponent_note(f, " LES POIDS DES LIGNES ET DES COLONNES SONT MULTIPLIES PAR  10 **",
-                          n);
+      print_exponent_note(f, " LES POIDS DES LIGNES ET DES COLONNES SONT MULTIPLIES PAR  10 **", n);
     if (m != 0 && o.IOUT != 0)
       print_exponent_note(f, " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **", m);
     f.line(dashes);
@@ -371,10 +370,10 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   ca.supplementary_coordinates();
   for (int j = 0; j < p.NJ; ++j) {
     const double head[2] = {ca.d_col[static_cast<size_t>(j)], ca.c[static_cast<size_t>(j)]};
-    const int st = facts.write(names[static_cast<size_t>(j)], head,
-                               std::span<const double>(ca.G).subspan(
-                                   static_cast<size_t>(j) * static_cast<size_t>(p.NF),
-                                   static_cast<size_t>(p.NF)));
+    const int st = facts.write(
+        names[static_cast<size_t>(j)], head,
+        std::span<const double>(ca.G).subspan(static_cast<size_t>(j) * static_cast<size_t>(p.NF),
+                                              static_cast<size_t>(p.NF)));
     if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
   }
   facts.rewind();
@@ -384,9 +383,8 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     facts.rewind();
   }
   if (p.STFI + p.STFJ != 0)
-    STOFAC(f.rs, p.STFI, p.STFJ, F, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1, p.NJ2, p.NF,
-           f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2],
-           f.fact_units[3]);
+    STOFAC(f.rs, p.STFI, p.STFJ, F, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1, p.NJ2, p.NF, f.factor_scratch,
+           f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3]);
   return Next::Go;
 }
 
@@ -403,9 +401,12 @@ void ANCORR(RunState& rs, int& MEMOIR, int& status) {
   if (factorial::read_title(f) != Next::Go) return error_end();
   if (factorial::read_params(f, PARAM_LABEL, p) != Next::Go) return error_end();
   switch (factorial::open_data_and_outputs(f, p, status)) {
-    case Next::Go: break;
-    case Next::Return: return;
-    default: return error_end();
+    case Next::Go:
+      break;
+    case Next::Return:
+      return;
+    default:
+      return error_end();
   }
   if (factorial::read_options(f, o) != Next::Go) return error_end();
   if (factorial::reduce_factors(f, p, std::min(p.NI - p.NI2 - 1, p.NJ - p.NJ2 - 1)) != Next::Go)

@@ -26,8 +26,8 @@ constexpr std::string_view GRAPHE_LABEL =
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
 // Card ordinals of the standard cards.
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_ORGAN = 4,
-              CARD_GRAPHE = 5, CARD_LISTE = 6;
+constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_ORGAN = 4, CARD_GRAPHE = 5,
+              CARD_LISTE = 6;
 
 std::string pad(std::string_view label) {
   std::string s(label);
@@ -112,8 +112,8 @@ Next read_title(Frame& f) {
   std::string text(80, ' ');
   int ierr = 0;
   LECCAR(f.rs, "A80 ", f.MODBAT, pad(TITLE_LABEL), 1, u.ival, 1, u.rval, 1, u.names,
-         std::span<char>(text.data(), text.size()), f.rs.unites.IENTR, f.rs.unites.IIMPR,
-         f.noprg, CARD_TITRE, ierr);
+         std::span<char>(text.data(), text.size()), f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg,
+         CARD_TITRE, ierr);
   if (ierr != 0) return Next::Error;
   f.title = text;
   return Next::Go;
@@ -123,8 +123,8 @@ Next read_params(Frame& f, std::string_view label, Params& p, std::span<int> ext
   Unused u;
   std::vector<int> v(8 + extra.size(), 0);
   int ierr = 0;
-  LECCAR(f.rs, "16I5", f.MODBAT, pad(label), static_cast<int>(v.size()), v, 1, u.rval, 1,
-         u.names, {}, f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_PARAM, ierr);
+  LECCAR(f.rs, "16I5", f.MODBAT, pad(label), static_cast<int>(v.size()), v, 1, u.rval, 1, u.names,
+         {}, f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_PARAM, ierr);
   if (ierr != 0) return Next::Error;
   p.NI = v[0];
   p.NJ = v[1];
@@ -259,8 +259,8 @@ Next read_plots(Frame& f, const Params& p, Options& o, PlotRequests& req, long l
   int nrval = 1, nnames = 1;
   Unused u;
   int ierr = 0;
-  LECCAR(f.rs, "80I1", f.MODBAT, pad(GRAPHE_LABEL), 10 * o.NGR, buf, nrval, u.rval, nnames,
-         u.names, {}, f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_GRAPHE, ierr);
+  LECCAR(f.rs, "80I1", f.MODBAT, pad(GRAPHE_LABEL), 10 * o.NGR, buf, nrval, u.rval, nnames, u.names,
+         {}, f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_GRAPHE, ierr);
   if (ierr != 0) return Next::Error;
   bool rows = false;
   for (int r = 0; r < 8; ++r) {
@@ -288,8 +288,8 @@ Next read_liste(Frame& f, const Params& p, const std::vector<int>& perm,
   int ival[1] = {0};
   int ierr = 0;
   LECCAR(f.rs, "LIST", f.MODBAT, pad(LISTE_LABEL), 1, ival, 1, weights, p.NJ, read,
-         std::span<char>(fmt.data(), fmt.size()), f.rs.unites.IENTR, f.rs.unites.IIMPR,
-         f.noprg, CARD_LISTE, ierr);
+         std::span<char>(fmt.data(), fmt.size()), f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg,
+         CARD_LISTE, ierr);
   if (ierr != 0) return Next::Error;
   names.assign(static_cast<size_t>(p.NJ), std::string(4, ' '));
   for (size_t k = 0; k < perm.size(); ++k) {

@@ -56,12 +56,12 @@ struct Frame {
   Frame(RunState& run, int program_code) : rs(run), noprg(program_code) {}
 
   RunState& rs;
-  int noprg;               // program code handed to the card reader
-  bool MODBAT = true;      // batch flag from DEBPRG
-  int row_scratch = 0;     // TRAV ordinal 1
-  int factor_scratch = 0;  // TRAV ordinal 2
-  int data_unit = 0;       // LECT / LBIN ordinal 1, or the card input
-  std::array<int, 4> fact_units{};  // ECRI ordinals 1-4, 0 when not opened
+  int noprg;                                 // program code handed to the card reader
+  bool MODBAT = true;                        // batch flag from DEBPRG
+  int row_scratch = 0;                       // TRAV ordinal 1
+  int factor_scratch = 0;                    // TRAV ordinal 2
+  int data_unit = 0;                         // LECT / LBIN ordinal 1, or the card input
+  std::array<int, 4> fact_units{};           // ECRI ordinals 1-4, 0 when not opened
   std::string title = std::string(80, ' ');  // the TITRE card's text
 
   int listing() const;
@@ -164,8 +164,8 @@ int band_count(int nj, int width);
 // One element line of a factor table, values in their own units (the printer rounds them to
 // thousandths).
 struct FactorLine {
-  int number = 0;              // number in the whole element set
-  std::string ident;           // identifier, 4 characters
+  int number = 0;     // number in the whole element set
+  std::string ident;  // identifier, 4 characters
   double QLT = 0, POID = 0, INR = 0;
   std::span<const double> coord, COR, CTR;  // per factor, NF values each
 };

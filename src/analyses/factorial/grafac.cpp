@@ -1,0 +1,118 @@
+#include "analyses/factorial/grafac.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "library/plotpt.h"
+#include "monitor/run_state.h"
+#include "runtime/format.h"
+#include "runtime/stop.h"
+
+namespace {
+
+// Positions of the request's words.
+constexpr int REQ_X = 0, REQ_Y = 1, REQ_GI = 2, REQ_GJ = 3, REQ_NCHAR = 5, REQ_OPT = 6,
+              REQ_NPAGE = 7, REQ_CADRE = 8;
+
+// First and last element (from 1) of a set of count elements, active first, that a GI or GJ
+// value selects: 1 the active ones, 2 the supplementary ones, any other value all.
+struct Range {
+  int first, last;
+};
+Range selected(int which, int count, int active) {
+  if (which == 1) return {1, active};
+  if (which == 2) return {active + 1, count};
+  return {1, count};
+}
+
+[[noreturn]] void factor_beyond_nf(RunState& rs) {
+  const int listing = rs.unites.IIMPR;
+  rt::write_free(rs.units, listing, {});
+  rt::write_free(rs.units, listing, {"ANCOMP89:"});
+  rt::write_free(rs.units, listing, {"ERREUR: ci dessus graphe demande facteur > NF"});
+  rt::write_free(rs.units, listing, {});
+  throw rt::ProcessStop{1};
+}
+
+}  // namespace
+
+// Draws the factor planes that the plot requests ask for.
+void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x,
+            std::span<double> y, std::span<int> ix, std::span<int> iy, std::span<double> coord,
+            int P, const factorial::PlotRequests& requests, std::string_view title, int NI,
+            int NI1, int NI2, int NJ, int NJ1, int NJ2, int NF, int scratch) {
+  (void)NI2;
+  (void)NJ2;
+  factorial::ScratchFile facts(rs, scratch);
+  const size_t capacity = std::min({static_cast<size_t>(std::max(P, 0)), labels.size(), x.size(),
+                                    y.size(), ix.size(), iy.size()});
+  const int nf = std::max(NF, 0);
+  if (coord.size() < static_cast<size_t>(nf)) coord = {};
+  std::string ident;
+  double head[2] = {0.0, 0.0};
+
+  for (const auto& q : requests) {
+    const int X = q[REQ_X], Y = q[REQ_Y], GI = q[REQ_GI], GJ = q[REQ_GJ];
+    if (X < 1 || Y < 1 || (GI == 0 && GJ == 0)) continue;
+    // The programs refuse such a request when they read the card; the coordinates of a
+    // record hold NF factors and nothing beyond them is ever read.
+    if (X > nf || Y > nf || coord.empty()) factor_beyond_nf(rs);
+
+    const std::span<double> F = coord.first(static_cast<size_t>(nf));
+    size_t n = 0;
+    auto read_record = [&] {
+      const int st = facts.read(ident, head, F);
+      if (st != 0) factorial::scratch_failure(rs, facts.unit(), st);
+    };
+    auto add_point = [&] {
+      if (n >= capacity) return;
+      ident.resize(4, ' ');
+      labels[n] = ident;
+      x[n] = F[static_cast<size_t>(X - 1)];
+      y[n] = F[static_cast<size_t>(Y - 1)];
+      ++n;
+    };
+
+    const int st = facts.rewind();
+    if (st != 0) factorial::scratch_failure(rs, facts.unit(), st);
+    if (GI != 0) {
+      const Range r = selected(GI, NI, NI1);
+      for (int i = 1; i <= NI; ++i) {
+        read_record();
+        if (i >= r.first && i <= r.last) add_point();
+      }
+    }
+    if (GJ != 0) {
+      if (GI == 0 && NI > 0) {
+        const int skipped = facts.skip(NI);
+        if (skipped != 0) factorial::scratch_failure(rs, facts.unit(), skipped);
+      }
+      const Range r = selected(GJ, NJ, NJ1);
+      for (int j = 1; j <= r.last; ++j) {
+        read_record();
+        if (j >= r.first) add_point();
+      }
+    }
+
+    if (n < 2) continue;
+    // The plot may replace these by its defaults; the request keeps its own values.
+    int nchar = q[REQ_NCHAR];
+    int opt = q[REQ_OPT];
+    int npage = q[REQ_CADRE] != 0 ? -q[REQ_NPAGE] : q[REQ_NPAGE];
+    PLOTPT(rs, static_cast<int>(n), x.first(n), y.first(n), X, Y, nchar, npage, opt, ix.first(n),
+           iy.first(n), labels.first(n), title);
+  }
+}
+
+void draw_plots(factorial::Frame& f, const factorial::Params& p,
+                const factorial::PlotRequests& requests) {
+  const bool rows = std::any_of(requests.begin(), requests.end(),
+                                [](const auto& q) { return q[REQ_GI] != 0; });
+  const int P = std::max(0, (rows ? std::max(p.NI, 0) : 0) + std::max(p.NJ, 0) + 1);
+  const size_t n = static_cast<size_t>(P);
+  std::vector<std::string> labels(n, std::string(4, ' '));
+  std::vector<double> x(n), y(n), coord(static_cast<size_t>(std::max(p.NF, 0)));
+  std::vector<int> ix(n), iy(n);
+  GRAFAC(f.rs, labels, x, y, ix, iy, coord, P, requests, f.title, p.NI, p.NI1, p.NI2, p.NJ,
+         p.NJ1, p.NJ2, p.NF, f.factor_scratch);
+}
