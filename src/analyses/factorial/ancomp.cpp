@@ -1,0 +1,529 @@
+#include "analyses/factorial/ancomp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "analyses/factorial/frame.h"
+#include "analyses/factorial/grafac.h"
+#include "analyses/factorial/stofac.h"
+#include "library/cards.h"
+#include "library/diagon.h"
+#include "monitor/run_state.h"
+
+using factorial::Next;
+
+namespace {
+
+constexpr int PROGRAM_CODE = 202;
+constexpr int CARD_PARAM = 2;
+constexpr std::string_view BANNER = " ANALYSE EN COMPOSANTES PRINCIPALES (ANCOMP)";
+constexpr std::string_view PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,IPOND,LECIJ,STFI,STFJ";
+
+// A variance at or below this makes the variable constant: its correlations are 0.
+constexpr double NULL_VARIANCE = 1.0e-32;
+// The eigenvalues of a correlation matrix lie between 0 and its order; below this fraction
+// of the order they are rounding noise of a null axis, whose coordinates and contributions
+// are 0.
+constexpr double NULL_EIGENVALUE = 1.0e-12;
+
+size_t at(int k) { return static_cast<size_t>(k); }
+
+// The mathematics of the analysis, apart from its cards and listing. Variables are held in
+// active-first order: the first NJ1 are active.
+//
+// The sums are taken on the values less the variable's value in the first active row: the
+// variances and covariances do not change, a constant variable gets exactly 0 and the
+// differences of large sums lose no precision.
+struct Components {
+  int NJ = 0, NJ1 = 0, NF = 0;
+  double W = 0.0;               // total weight of the active rows
+  bool started = false;         // origin taken from the first active row
+  std::vector<double> origin;   // per variable, subtracted before summing
+  std::vector<double> a;        // weighted sums of the values, NJ
+  std::vector<double> sum;      // weighted sums of the shifted values, NJ
+  std::vector<double> sq;       // weighted sums of the squared shifted values, NJ
+  std::vector<double> R;        // NJ1 x NJ1 by columns, lower triangle: cross products,
+                                // then correlations, then the eigenvectors
+  std::vector<double> v;        // variances, NJ
+  std::vector<double> mean;     // means, NJ
+  std::vector<double> sd;       // standard deviations (0 when the variance is not positive)
+  std::vector<double> VAL;      // eigenvalues in decreasing order, NJ1
+  std::vector<double> root;     // square roots of the NF eigenvalues (0 for a null axis)
+  std::vector<double> G;        // variable coordinates, NF per variable, NJ variables
+  double TRACE = 0.0;           // sum of the eigenvalues
+
+  void size(int nj, int nj1, int nf) {
+    NJ = nj;
+    NJ1 = nj1;
+    NF = nf;
+    origin.assign(at(nj), 0.0);
+    a.assign(at(nj), 0.0);
+    sum.assign(at(nj), 0.0);
+    sq.assign(at(nj), 0.0);
+    R.assign(at(nj1) * at(nj1), 0.0);
+    G.assign(at(nf) * at(nj), 0.0);
+    root.assign(at(nf), 0.0);
+  }
+
+  // Folds one active row of weight p into the sums and the cross products.
+  void add_active_row(std::span<const double> x, double p, std::vector<double>& dx) {
+    if (!started) {
+      std::copy(x.begin(), x.begin() + NJ, origin.begin());
+      started = true;
+    }
+    for (int j = 0; j < NJ; ++j) {
+      const double d = x[at(j)] - origin[at(j)];
+      dx[at(j)] = d;
+      a[at(j)] += p * x[at(j)];
+      sum[at(j)] += p * d;
+      sq[at(j)] += p * d * d;
+    }
+    const size_t n1 = at(NJ1);
+    for (size_t k = 0; k < n1; ++k) {
+      const double t = p * dx[k];
+      if (t == 0.0) continue;
+      double* col = R.data() + k * n1;
+      for (size_t j = k; j < n1; ++j) col[j] += t * dx[j];
+    }
+    W += p;
+  }
+
+  // Variances of every variable, then the correlations of the active ones.
+  void correlations() {
+    v.assign(at(NJ), 0.0);
+    mean.assign(at(NJ), 0.0);
+    sd.assign(at(NJ), 0.0);
+    for (int j = 0; j < NJ; ++j) {
+      const double m = sum[at(j)] / W;
+      mean[at(j)] = origin[at(j)] + m;
+      v[at(j)] = sq[at(j)] / W - m * m;
+      sd[at(j)] = v[at(j)] > 0.0 ? std::sqrt(v[at(j)]) : 0.0;
+    }
+    const size_t n1 = at(NJ1);
+    for (size_t k = 0; k < n1; ++k) {
+      for (size_t j = k; j < n1; ++j) {
+        double& r = R[k * n1 + j];
+        if (v[j] <= NULL_VARIANCE || v[k] <= NULL_VARIANCE) {
+          r = 0.0;
+          continue;
+        }
+        r = ((r - sum[j] * sum[k] / W) / W) / std::sqrt(v[j] * v[k]);
+      }
+    }
+  }
+
+  double correlation(int i, int k) const { return R[at(std::min(i, k)) * at(NJ1) + at(std::max(i, k))]; }
+
+  double lambda(int alpha) const { return VAL[at(alpha)]; }
+  bool null_axis(int alpha) const { return !(lambda(alpha) > NULL_EIGENVALUE * NJ1); }
+
+  // Standardised values of a row, for every variable.
+  void standardise(std::span<const double> x, std::span<double> z) const {
+    for (int j = 0; j < NJ; ++j)
+      z[at(j)] = sd[at(j)] > 0.0 ? (x[at(j)] - mean[at(j)]) / sd[at(j)] : 0.0;
+  }
+
+  // Projections of standardised values on the unit eigenvectors (columns of R).
+  void row_coordinates(std::span<const double> z, std::span<double> F) const {
+    const size_t n1 = at(NJ1);
+    for (int alpha = 0; alpha < NF; ++alpha) {
+      const double* u = R.data() + at(alpha) * n1;
+      double s = 0.0;
+      for (size_t j = 0; j < n1; ++j) s += u[j] * z[j];
+      F[at(alpha)] = s;
+    }
+  }
+
+  // An active row's part in the supplementary variables' coordinates.
+  void add_to_supplementary(double p, std::span<const double> z, std::span<const double> F) {
+    for (int j = NJ1; j < NJ; ++j) {
+      const double pz = p * z[at(j)];
+      if (pz == 0.0) continue;
+      double* g = G.data() + at(j) * at(NF);
+      for (int alpha = 0; alpha < NF; ++alpha) g[alpha] += pz * F[at(alpha)];
+    }
+  }
+
+  // Correlations of the variables with the factors.
+  void variable_coordinates() {
+    for (int alpha = 0; alpha < NF; ++alpha)
+      root[at(alpha)] = null_axis(alpha) ? 0.0 : std::sqrt(lambda(alpha));
+    const size_t n1 = at(NJ1);
+    for (int j = 0; j < NJ1; ++j)
+      for (int alpha = 0; alpha < NF; ++alpha)
+        G[at(j) * at(NF) + at(alpha)] = root[at(alpha)] * R[at(alpha) * n1 + at(j)];
+    for (int j = NJ1; j < NJ; ++j) {
+      double* g = G.data() + at(j) * at(NF);
+      for (int alpha = 0; alpha < NF; ++alpha) {
+        const double r = root[at(alpha)];
+        g[alpha] = r > 0.0 ? g[alpha] / r / W : 0.0;
+      }
+    }
+  }
+};
+
+// Aids of one element for the factor table.
+struct Aids {
+  std::vector<double> COR, CTR;
+  double QLT = 0, POID = 0, INR = 0;
+
+  // A row of weight p, term d and coordinates F.
+  void row(const Components& pc, double p, double d, std::span<const double> F,
+           bool supplementary) {
+    reset(pc.NF);
+    for (int alpha = 0; alpha < pc.NF; ++alpha) {
+      const double pf2 = p * F[at(alpha)] * F[at(alpha)];
+      if (!supplementary && !pc.null_axis(alpha))
+        CTR[at(alpha)] = pf2 / (pc.lambda(alpha) * pc.W);
+      COR[at(alpha)] = d > 0.0 ? pf2 / d : pf2;
+      QLT += COR[at(alpha)];
+    }
+    POID = p / pc.W;
+    INR = pc.TRACE > 0.0 ? d / (pc.TRACE * pc.W) : 0.0;
+  }
+
+  // A variable: its term and weight count as 1.
+  void variable(const Components& pc, std::span<const double> G, bool supplementary) {
+    reset(pc.NF);
+    for (int alpha = 0; alpha < pc.NF; ++alpha) {
+      const double g2 = G[at(alpha)] * G[at(alpha)];
+      if (!supplementary && !pc.null_axis(alpha)) CTR[at(alpha)] = g2 / pc.lambda(alpha);
+      COR[at(alpha)] = g2;
+      QLT += COR[at(alpha)];
+    }
+    POID = 0.001;  // prints as 1
+    INR = pc.TRACE > 0.0 ? 1.0 / pc.TRACE : 0.0;
+  }
+
+  void reset(int nf) {
+    COR.assign(at(nf), 0.0);
+    CTR.assign(at(nf), 0.0);
+    QLT = 0.0;
+  }
+};
+
+// PARAM card, with IPOND among the standard keywords.
+Next read_params(factorial::Frame& f, factorial::Params& p, int& IPOND) {
+  std::vector<int> v(9, 0);
+  double rval[1] = {0.0};
+  std::string names[1] = {"    "};
+  std::string label(PARAM_LABEL);
+  label.resize(80, ' ');
+  int ierr = 0;
+  LECCAR(f.rs, "16I5", f.MODBAT, label, static_cast<int>(v.size()), v, 1, rval, 1, names, {},
+         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_PARAM, ierr);
+  if (ierr != 0) return Next::Error;
+  p.NI = v[0];
+  p.NJ = v[1];
+  p.NF = v[2];
+  p.NI2 = v[3];
+  p.NJ2 = v[4];
+  IPOND = v[5];
+  p.LECIJ = v[6];
+  p.STFI = v[7];
+  p.STFJ = v[8];
+  p.NI1 = p.NI - p.NI2;
+  p.NJ1 = p.NJ - p.NJ2;
+  return Next::Go;
+}
+
+void read_failure(const factorial::Frame& f, const factorial::ScratchFile& file, int st) {
+  if (st != 0) factorial::scratch_failure(f.rs, file.unit(), st);
+}
+
+void exponent_note(const factorial::Frame& f, std::string_view text, int n) {
+  std::string l(text);
+  factorial::put_i(l, n, 3);
+  f.line(l);
+}
+
+// Column sums and, when IOUT is 2, the table itself, in bands.
+void print_table(factorial::Frame& f, const factorial::Params& p, const factorial::Options& o,
+                 const Components& pc, const std::vector<std::string>& names,
+                 factorial::ScratchFile& rows) {
+  double amax = 0.0;
+  for (double s : pc.a) amax = std::max(amax, std::abs(s));
+  const int n = factorial::scale_exponent(amax);
+  const double pn = std::pow(10.0, n);
+  int m = 0;
+  std::vector<double> x(at(p.NJ));
+  std::string ident;
+  double weight = 0.0;
+  if (o.IOUT != 0) {
+    double xmax = 0.0;
+    for (int i = 0; i < p.NI; ++i) {
+      read_failure(f, rows, rows.read(ident, {&weight, 1}, x));
+      for (double value : x) xmax = std::max(xmax, value);
+    }
+    read_failure(f, rows, rows.rewind());
+    m = factorial::scale_exponent(xmax);
+  }
+  const double pm = std::pow(10.0, m);
+  const int w = factorial::band_width(f.rs);
+  const int bands = factorial::band_count(p.NJ, w);
+  for (int b = 0; b < bands; ++b) {
+    const int first = b * w;
+    const int last = std::min((b + 1) * w, p.NJ);
+    const std::string dashes = " " + std::string(13 + 6 * at(last - first), '-');
+    if (o.IOUT == 2) {
+      f.page_eject();
+    } else {
+      for (int k = 0; k < 6; ++k) f.line("");
+    }
+    if (n != 0) exponent_note(f, " LES POIDS DES  COLONNES SONT MULTIPLIES PAR  10 **", n);
+    if (m != 0 && o.IOUT == 2)
+      exponent_note(f, " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **", m);
+    f.line(dashes);
+    std::string l = " NOMJ(J)!";
+    for (int j = first; j < last; ++j) {
+      l += "  ";
+      factorial::put_a(l, names[at(j)], 4);
+    }
+    f.line(l);
+    f.line(dashes);
+    l = " PJ(J)  !";
+    for (int j = first; j < last; ++j) factorial::put_i(l, factorial::nint(pc.a[at(j)] * pn), 6);
+    factorial::put_i(l, factorial::half_up(pc.W), 6);
+    f.line(l);
+    f.line(dashes);
+    if (o.IOUT != 2) continue;
+    for (int i = 0; i < p.NI; ++i) {
+      read_failure(f, rows, rows.read(ident, {&weight, 1}, x));
+      l = " ";
+      factorial::put_a(l, ident, 4);
+      l += "   !";
+      for (int j = first; j < last; ++j) factorial::put_i(l, factorial::nint(x[at(j)] * pm), 6);
+      factorial::put_i(l, factorial::half_up(weight), 6);
+      f.line(l);
+    }
+    read_failure(f, rows, rows.rewind());
+  }
+}
+
+// The lower triangle of the correlation matrix, in thousandths, in bands of variables.
+void print_correlations(const factorial::Frame& f, const Components& pc,
+                        const std::vector<std::string>& names) {
+  const bool narrow = f.rs.unites.LARGIM == 80;
+  const int w = narrow ? 14 : 25;
+  f.line(std::string(1, f.rs.unites.CSAUT) + "MATRICE DES CORRELATIONS");
+  f.line(" " + std::string(24, '-'));
+  f.line(" (TOUS LES COEFFICIENTS SONT MULTIPLIES PAR 1000)");
+  f.line("");
+  const int bands = factorial::band_count(pc.NJ1, w);
+  for (int b = 0; b < bands; ++b) {
+    const int first = b * w;
+    const int last = std::min((b + 1) * w, pc.NJ1);
+    if (b > 0)
+      for (int k = 0; k < 6; ++k) f.line("");
+    f.line("");
+    std::string l = "      ";
+    for (int j = first; j < last; ++j) {
+      l += ' ';
+      factorial::put_a(l, names[at(j)], 4);
+    }
+    f.line(l);
+    f.line(" " + std::string(narrow ? 76 : 130, '-'));
+    for (int i = first; i < pc.NJ1; ++i) {
+      l = " ";
+      factorial::put_a(l, names[at(i)], 4);
+      l += ' ';
+      for (int k = first; k <= std::min(i, last - 1); ++k)
+        factorial::put_i(l, factorial::nint(1000.0 * pc.correlation(i, k)), 5);
+      f.line(l);
+    }
+  }
+}
+
+// The factor tables of the rows and of the variables, read from the factor scratch file.
+void print_factor_tables(factorial::Frame& f, const factorial::Params& p,
+                         const factorial::Options& o, const Components& pc,
+                         factorial::ScratchFile& facts) {
+  std::vector<double> F(at(p.NF));
+  std::string ident;
+  double head[2] = {0.0, 0.0};
+  Aids aids;
+  auto part = [&](std::string_view word, bool of_rows, bool supplementary, int first_number,
+                  int count, bool print) {
+    if (count <= 0) return;
+    if (!print) {
+      read_failure(f, facts, facts.skip(count));
+      return;
+    }
+    factorial::FactorTablePrinter table(f, word, p.NF);
+    for (int k = 0; k < count; ++k) {
+      read_failure(f, facts, facts.read(ident, head, F));
+      if (of_rows)
+        aids.row(pc, head[1], head[0], F, supplementary);
+      else
+        aids.variable(pc, F, supplementary);
+      factorial::FactorLine line;
+      line.number = first_number + k;
+      line.ident = ident;
+      line.QLT = aids.QLT;
+      line.POID = aids.POID;
+      line.INR = aids.INR;
+      line.coord = F;
+      line.COR = aids.COR;
+      line.CTR = aids.CTR;
+      table.add(line);
+    }
+    table.finish();
+  };
+  part(" I1 ", true, false, 1, p.NI1, factorial::prints_active(o.IMPFI));
+  part("ISUP", true, true, p.NI1 + 1, p.NI2, factorial::prints_supplementary(o.IMPFI));
+  if (o.IMPFJ == 0) return;
+  part(" J1 ", false, false, 1, p.NJ1, factorial::prints_active(o.IMPFJ));
+  part("JSUP", false, true, p.NJ1 + 1, p.NJ2, factorial::prints_supplementary(o.IMPFJ));
+}
+
+// The part of a run after the cards: reading, analysis, listing, plots and files. Returns
+// how the program ends.
+Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options& o, int IPOND,
+             const std::vector<int>& perm, const std::vector<std::string>& names,
+             const factorial::PlotRequests& requests) {
+  Components pc;
+  pc.size(p.NJ, p.NJ1, p.NF);
+  factorial::ScratchFile rows(f.rs, f.row_scratch);
+  factorial::ScratchFile facts(f.rs, f.factor_scratch);
+
+  // Reading: each row folded into the sums and kept on the row scratch file with its weight.
+  const bool weighted = IPOND >= 1;
+  const int nval = weighted ? p.NJ + 1 : p.NJ;
+  std::vector<double> raw(at(nval)), x(at(p.NJ)), dx(at(p.NJ));
+  std::string ident;
+  int read = 0;
+  for (int i = 0; i < p.NI; ++i) {
+    if (!factorial::read_row(f, ident, raw, nval)) break;
+    ident.resize(4, ' ');
+    for (int k = 0; k < p.NJ; ++k) x[at(k)] = raw[at(perm[at(k)])];
+    const double weight = weighted ? raw[at(p.NJ)] : 1.0;
+    if (i < p.NI1) pc.add_active_row(x, weight, dx);
+    read_failure(f, rows, rows.write(ident, {&weight, 1}, x));
+    ++read;
+  }
+  read_failure(f, rows, rows.rewind());
+  if (factorial::check_row_count(f, p, read, false) != Next::Go) return Next::Error;
+  if (pc.W == 0.0 || !std::isfinite(pc.W)) {
+    // Means and variances are quotients by the total weight.
+    f.line("");
+    f.line(" LE POIDS TOTAL DES LIGNES ACTIVES EST NUL");
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+
+  pc.correlations();
+  print_table(f, p, o, pc, names, rows);
+  if (o.IOUT != 0) print_correlations(f, pc, names);
+
+  // Diagonalisation.
+  f.page_eject();
+  const size_t n1 = at(p.NJ1);
+  pc.VAL.assign(n1, 0.0);
+  std::vector<double> D(n1), E(n1);
+  std::vector<int> IW(n1);
+  int IERR = 0;
+  DIAGON(f.rs, pc.R, pc.VAL, D, E, IW, p.NJ1, p.NJ1, p.NJ1, IERR, p.NF, o.IMPVP, pc.TRACE, 0);
+  if (IERR != 0) {
+    factorial::diagonalisation_failure(f);
+    return Next::Error;
+  }
+
+  // Factors: rows by one pass over the row scratch file, then the variables.
+  std::vector<double> F(at(p.NF)), z(at(p.NJ));
+  double weight = 0.0;
+  for (int i = 0; i < p.NI; ++i) {
+    read_failure(f, rows, rows.read(ident, {&weight, 1}, x));
+    pc.standardise(x, z);
+    double d = 0.0;
+    for (int j = 0; j < p.NJ1; ++j) d += z[at(j)] * z[at(j)];
+    d *= weight;
+    pc.row_coordinates(z, F);
+    if (i < p.NI1 && p.NJ2 > 0) pc.add_to_supplementary(weight, z, F);
+    const double head[2] = {d, weight};
+    read_failure(f, facts, facts.write(ident, head, F));
+  }
+  read_failure(f, rows, rows.rewind());
+  pc.variable_coordinates();
+  for (int j = 0; j < p.NJ; ++j) {
+    const double head[2] = {pc.v[at(j)], pc.a[at(j)]};
+    read_failure(f, facts,
+                 facts.write(names[at(j)], head,
+                             std::span<const double>(pc.G).subspan(at(j) * at(p.NF), at(p.NF))));
+  }
+  read_failure(f, facts, facts.rewind());
+
+  if (o.IMPFI + o.IMPFJ != 0) {
+    print_factor_tables(f, p, o, pc, facts);
+    read_failure(f, facts, facts.rewind());
+  }
+  if (o.NGR != 0) draw_plots(f, p, requests);
+  if (p.STFI + p.STFJ != 0)
+    STOFAC(f.rs, p.STFI, p.STFJ, F, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1, p.NJ2, p.NF,
+           f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2],
+           f.fact_units[3]);
+  return Next::Go;
+}
+
+}  // namespace
+
+// ANCOMP: principal component analysis.
+void ANCOMP(RunState& rs, int& MEMOIR, int& status) {
+  factorial::Frame f(rs, PROGRAM_CODE);
+  if (factorial::start_program(f, BANNER, status) != Next::Go) return;
+
+  factorial::Params p;
+  factorial::Options o;
+  int IPOND = 0;
+  auto error_end = [&] { factorial::end_error(f); };
+  if (factorial::read_title(f) != Next::Go) return error_end();
+  if (read_params(f, p, IPOND) != Next::Go) return error_end();
+  switch (factorial::open_data_and_outputs(f, p, status)) {
+    case Next::Go: break;
+    case Next::Return: return;
+    default: return error_end();
+  }
+  if (factorial::read_options(f, o) != Next::Go) return error_end();
+  if (factorial::reduce_factors(f, p, std::min(p.NI, p.NJ)) != Next::Go) return error_end();
+  if (p.NJ - p.NJ2 < 1) {
+    f.free_line({"ANCOMP89: ERREUR: NJ2 est > NJ !"});
+    status = 1;
+    return error_end();
+  }
+  // The eigen-solver has no more than NJ1 axes to give.
+  p.NF = std::min(p.NF, p.NJ1);
+
+  // Work array: 7 vectors of NJ words (two of NJ + 1), then the NJ1 x NJ1 matrix or the
+  // coordinate block.
+  const long long nj = p.NJ, nj1 = p.NJ1;
+  long long need = 7 * nj + 2 + std::max(static_cast<long long>(p.NF) * nj, nj1 * nj1);
+  if (need > MEMOIR) {
+    factorial::memory_message(f);
+    return factorial::end_memory(f, need, MEMOIR);
+  }
+
+  std::vector<int> perm;
+  if (factorial::read_organ(f, p, perm) != Next::Go) return error_end();
+  factorial::PlotRequests requests;
+  long long plot_need = 0;
+  if (factorial::read_plots(f, p, o, requests, plot_need) != Next::Go) return error_end();
+  need = std::max(need, plot_need);
+  if (need > MEMOIR) return factorial::end_memory(f, need, MEMOIR);
+  std::vector<std::string> names;
+  if (factorial::read_liste(f, p, perm, names) != Next::Go) return error_end();
+
+  Next next;
+  try {
+    next = analyse(f, p, o, IPOND, perm, names, requests);
+  } catch (const std::bad_alloc&) {
+    f.line("");
+    f.line(" PLACE MEMOIRE INSUFFISANTE POUR LES TABLEAUX DE L'ANALYSE");
+    f.line(" ARRET DU PROGRAMME");
+    next = Next::Error;
+  }
+  if (next != Next::Go) return error_end();
+  factorial::end_normal(f, need, MEMOIR);
+}
