@@ -1,9 +1,17 @@
 #include "zevan/programs.h"
 
+#include "analyses/factorial/acppon.h"
+#include "analyses/factorial/anadis.h"
+#include "analyses/factorial/ancomp.h"
 #include "analyses/factorial/ancorr.h"
+#include "analyses/factorial/dscorr.h"
 
 ProgramTable shipped_programs() {
   return {
       {"ANCORR", ANCORR},
+      {"ANCOMP", ANCOMP},
+      {"DSCORR", DSCORR},
+      {"ACPPON", ACPPON},
+      {"ANADIS", ANADIS},
   };
 }

@@ -49,6 +49,9 @@ class ProtocolRun {
 
   const fs::path& dir() const { return dir_; }
 
+  // The programs the protocols may run.
+  ProgramTable programs{{"ANCORR", ANCORR}};
+
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(dir_ / name, std::ios::binary) << text;
   }
@@ -79,7 +82,7 @@ class ProtocolRun {
     int status = 0;
     {
       rt::UnitTable units(console_, keyboard);
-      MonitorSetup setup{ProgramTable{{"ANCORR", ANCORR}}, {}};
+      MonitorSetup setup{programs, {}};
       status = zevan_main(units, {"-R", "prot.par"}, setup);
     }
     fs::current_path(back);

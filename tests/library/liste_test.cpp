@@ -258,6 +258,16 @@ TEST(ListeBracketed, TypeMarkOfTheWrittenTable) {
   }
 }
 
+// A program's own text of 800 characters: the format is written there, the text keeps its size.
+TEST(ListeBracketed, ShorterTextOfTheCaller) {
+  Card card;
+  card.expected = 2;
+  card.fmt = std::string(800, 'x');
+  ASSERT_EQ(card.read("IDEN(1,4) A(5,8,2) B(13,8,2);"), 0);
+  EXPECT_EQ(card.fmt.size(), 800u);
+  EXPECT_EQ(card.format(), "(A4,2F8.2)");
+}
+
 TEST(ListeBracketed, ListGoesOnOverSeveralPieces) {
   Card card;
   card.expected = 2;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "analyses/factorial/grafac.h"
 #include "analyses/factorial/stofac.h"
 #include "library/diagon.h"
 #include "monitor/run_state.h"
@@ -290,7 +291,8 @@ void print_factor_tables(factorial::Frame& f, const factorial::Params& p,
 // The part of a run after the cards: reading, analysis, listing and files. Returns how the
 // program ends.
 Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options& o,
-             const std::vector<int>& perm, const std::vector<std::string>& names) {
+             const factorial::PlotRequests& requests, const std::vector<int>& perm,
+             const std::vector<std::string>& names) {
   Correspondence ca;
   ca.size(p.NJ, p.NJ1, p.NF);
   factorial::ScratchFile rows(f.rs, f.row_scratch);
@@ -378,11 +380,14 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   }
   facts.rewind();
 
-  if (o.IMPFI + o.IMPFJ != 0) {
+  // Either option alone asks for its table and either switch alone for its files: a sum of
+  // zero (1 and -1) must not silence both.
+  if (o.IMPFI != 0 || o.IMPFJ != 0) {
     print_factor_tables(f, p, o, ca, TRACE, facts);
     facts.rewind();
   }
-  if (p.STFI + p.STFJ != 0)
+  if (o.NGR != 0) draw_plots(f, p, requests);
+  if (p.STFI != 0 || p.STFJ != 0)
     STOFAC(f.rs, p.STFI, p.STFJ, F, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1, p.NJ2, p.NF, f.factor_scratch,
            f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3]);
   return Next::Go;
@@ -432,7 +437,7 @@ void ANCORR(RunState& rs, int& MEMOIR, int& status) {
 
   Next next;
   try {
-    next = analyse(f, p, o, perm, names);
+    next = analyse(f, p, o, requests, perm, names);
   } catch (const std::bad_alloc&) {
     f.line("");
     f.line(" PLACE MEMOIRE INSUFFISANTE POUR LES TABLEAUX DE L'ANALYSE");

@@ -212,7 +212,7 @@ void memory_message(const Frame& f) {
   f.line(" POUR LA LECTURE DES CARTES PARAMETRES");
 }
 
-Next read_organ(Frame& f, const Params& p, std::vector<int>& perm) {
+Next read_organ(Frame& f, const Params& p, std::vector<int>& perm, bool hint_line) {
   std::vector<int> organ(static_cast<size_t>(p.NJ), 1);
   if (p.NJ2 > 0) {
     Unused u;
@@ -245,7 +245,7 @@ Next read_organ(Frame& f, const Params& p, std::vector<int>& perm) {
   l += " NOMBRE DE ZEROS DANS L'INSTRUCTION ORGAN =";
   put_i(l, sup, 3);
   f.line(l);
-  f.free_line({"des zeros ont pu etre etre generes en fin de liste"});
+  if (hint_line) f.free_line({"des zeros ont pu etre etre generes en fin de liste"});
   return Next::Error;
 }
 

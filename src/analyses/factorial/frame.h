@@ -105,8 +105,9 @@ Next reduce_factors(Frame& f, Params& p, int bound);
 // F10 message of a work array too small for the parameters.
 void memory_message(const Frame& f);
 // F11: column organisation. perm[k] (k from 0) is the data column (from 0) at active-first
-// place k. Reads the ORGAN card when NJ2 > 0 and checks the count of supplementary columns.
-Next read_organ(Frame& f, const Params& p, std::vector<int>& perm);
+// place k. Reads the ORGAN card when NJ2 > 0 and checks the count of supplementary columns;
+// hint_line: whether the count message ends with the line on zeros generated at the end.
+Next read_organ(Frame& f, const Params& p, std::vector<int>& perm, bool hint_line = true);
 // F12: the GRAPHE card when NGR > 0 (lowered to 8), its requests checked against NF: a
 // request for a factor beyond NF stops the process. plot_need receives the words that the
 // plot tables will take.

@@ -1,0 +1,754 @@
+#include "analyses/factorial/acppon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "analyses/factorial/frame.h"
+#include "analyses/factorial/grafac.h"
+#include "analyses/factorial/stofac.h"
+#include "library/cards.h"
+#include "library/diagon.h"
+#include "library/tables.h"
+#include "monitor/run_state.h"
+#include "runtime/format.h"
+
+using factorial::Next;
+
+namespace {
+
+constexpr int PROGRAM_CODE = 202;
+constexpr int CARD_PARAM = 2, CARD_LISTE = 6;
+constexpr std::string_view BANNER = " ANALYSE EN COMPOSANTES PRINCIPALES BIPONDEREE (ACPPON)";
+constexpr std::string_view PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,IPOND,JPOND,NRED,LECIJ,STFI,STFJ";
+constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
+
+// A variance up to this is taken as that of a constant variable: its correlations are 0.
+constexpr double NULL_VARIANCE = 1.0e-32;
+// An eigenvalue up to this share of the trace is rounding noise of a null axis: nothing can
+// be divided by it.
+constexpr double NULL_EIGENVALUE = 1.0e-12;
+
+std::string pad(std::string_view label) {
+  std::string s(label);
+  s.resize(std::max<size_t>(80, s.size()), ' ');
+  return s;
+}
+
+// The parameters of the PARAM card that the frame does not know.
+struct Weighting {
+  int IPOND = 0;  // 1 or more: each row carries its weight after its NJ values
+  int JPOND = 0;  // 1: the column weights enter the analysed matrix
+  int NRED = 0;   // 0 correlations, 1 covariances, 2 covariances reduced by the weights
+};
+
+// Which of the five matrices is analysed, and how the factor pass treats the variables so
+// that its coordinates are those of that matrix.
+struct Analysis {
+  int number = 1;          // 1 R, 2 C, 3 weighted R, 4 weighted C, 5 C reduced by the weights
+  bool reduced = true;     // values centred and reduced (correlations); else only centred
+  bool weighted = false;   // the column weights q enter the matrix and the coordinates
+  bool by_weight = false;  // the variables are divided by the square roots of their weights
+};
+
+Analysis analysis_of(const Weighting& w) {
+  long long n = 2LL * w.JPOND + 1 + w.NRED;
+  if (w.JPOND == 0 && w.NRED == 2) n = 2;
+  if (n < 1 || n > 5) n = 1;
+  Analysis a;
+  a.number = static_cast<int>(n);
+  a.reduced = n == 1 || n == 3;
+  a.weighted = n >= 3;
+  a.by_weight = n == 5;
+  return a;
+}
+
+// The mathematics of the analysis, apart from its cards and listing. Columns are held in
+// active-first order: the first NJ1 are active.
+struct BiweightedPca {
+  int NJ = 0, NJ1 = 0, NF = 0;
+  Analysis how;
+  double W = 0.0;             // total weight of the active rows
+  std::vector<double> q;      // column weights used by the analysis (1 when unweighted)
+  std::vector<double> S1;     // weighted sums over the active rows
+  std::vector<double> S2;     // weighted sums of squares, then the variances V
+  std::vector<double> M;      // NJ1 x NJ1 by columns, lower triangle: cross products, then
+                              // the matrix diagonalised, then its eigenvectors
+  std::vector<double> VAL;    // eigenvalues in decreasing order
+  double trace = 0.0;         // sum of all the eigenvalues (T')
+  std::vector<double> sup;    // NF x NJ2 sums of the supplementary columns
+
+  void size(int nj, int nj1, int nf) {
+    NJ = nj;
+    NJ1 = nj1;
+    NF = nf;
+    S1.assign(static_cast<size_t>(nj), 0.0);
+    S2.assign(static_cast<size_t>(nj), 0.0);
+    M.assign(static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
+    sup.assign(static_cast<size_t>(nf) * static_cast<size_t>(nj - nj1), 0.0);
+  }
+
+  double& m(int j, int l) {
+    return M[static_cast<size_t>(l) * static_cast<size_t>(NJ1) + static_cast<size_t>(j)];
+  }
+  double m(int j, int l) const {
+    return M[static_cast<size_t>(l) * static_cast<size_t>(NJ1) + static_cast<size_t>(j)];
+  }
+  double mean(int j) const { return S1[static_cast<size_t>(j)] / W; }
+  double V(int j) const { return S2[static_cast<size_t>(j)]; }
+
+  // Folds one active row of weight P into the sums.
+  void add_active_row(std::span<const double> x, double P) {
+    for (int j = 0; j < NJ; ++j) {
+      const double v = x[static_cast<size_t>(j)];
+      S1[static_cast<size_t>(j)] += P * v;
+      S2[static_cast<size_t>(j)] += P * v * v;
+    }
+    const size_t n1 = static_cast<size_t>(NJ1);
+    for (size_t l = 0; l < n1; ++l) {
+      const double a = x[l] * P;
+      if (a == 0.0) continue;
+      double* col = M.data() + l * n1;
+      for (size_t j = l; j < n1; ++j) col[j] += x[j] * a;
+    }
+    W += P;
+  }
+
+  // Variances of every column, then the covariances C of the active pairs in M.
+  void covariances() {
+    for (int j = 0; j < NJ; ++j) {
+      const double s1 = S1[static_cast<size_t>(j)];
+      S2[static_cast<size_t>(j)] = S2[static_cast<size_t>(j)] / W - s1 * s1 / (W * W);
+    }
+    for (int l = 0; l < NJ1; ++l)
+      for (int j = l; j < NJ1; ++j)
+        m(j, l) = (m(j, l) - S1[static_cast<size_t>(j)] * S1[static_cast<size_t>(l)] / W) / W;
+  }
+
+  // The covariances turned into correlations.
+  void correlations() {
+    for (int l = 0; l < NJ1; ++l)
+      for (int j = l; j < NJ1; ++j) {
+        const double vj = V(j), vl = V(l);
+        m(j, l) = vj > NULL_VARIANCE && vl > NULL_VARIANCE ? m(j, l) / std::sqrt(vj * vl) : 0.0;
+      }
+  }
+
+  // The column weights applied to the matrix (cases 3 to 5).
+  void apply_weights() {
+    for (int l = 0; l < NJ1; ++l)
+      for (int j = l; j < NJ1; ++j) {
+        const double r = std::sqrt(q[static_cast<size_t>(j)] * q[static_cast<size_t>(l)]);
+        m(j, l) = how.by_weight ? m(j, l) / r : r * m(j, l);
+      }
+    if (how.by_weight)
+      for (int j = 0; j < NJ; ++j) S2[static_cast<size_t>(j)] /= q[static_cast<size_t>(j)];
+  }
+
+  double diagonal_sum() const {
+    double s = 0.0;
+    for (int j = 0; j < NJ1; ++j) s += m(j, j);
+    return s;
+  }
+
+  bool null_axis(int k) const {
+    return !(VAL[static_cast<size_t>(k)] > NULL_EIGENVALUE * std::abs(trace));
+  }
+
+  // Centred (and, for correlations, reduced) values of a row, all columns. In case 5 the
+  // variances have been divided by the weights, so the original ones are used here.
+  void centre(std::span<const double> x, std::span<double> z) const {
+    for (int j = 0; j < NJ; ++j) {
+      double v = x[static_cast<size_t>(j)] - mean(j);
+      if (how.reduced) {
+        const double var = V(j);
+        v = var > 0.0 ? v / std::sqrt(var) : 0.0;
+      }
+      z[static_cast<size_t>(j)] = v;
+    }
+  }
+
+  // A row's weighted inertia over the active columns and its coordinates.
+  double row_factors(std::span<const double> z, double P, std::span<double> F) const {
+    double inertia = 0.0;
+    for (int j = 0; j < NJ1; ++j) {
+      const double zj = z[static_cast<size_t>(j)];
+      const double qj = q[static_cast<size_t>(j)];
+      inertia += how.by_weight ? zj * zj * P / qj : zj * zj * P * qj;
+    }
+    const size_t n1 = static_cast<size_t>(NJ1);
+    for (int k = 0; k < NF; ++k) {
+      const double* u = M.data() + static_cast<size_t>(k) * n1;
+      double f = 0.0;
+      for (size_t j = 0; j < n1; ++j) {
+        const double qj = q[j];
+        f += how.by_weight ? u[j] * z[j] / std::sqrt(qj) : u[j] * z[j] * std::sqrt(qj);
+      }
+      F[static_cast<size_t>(k)] = f;
+    }
+    return inertia;
+  }
+
+  // An active row's part in the supplementary columns' coordinates.
+  void add_to_supplementary(std::span<const double> z, double P, std::span<const double> F) {
+    for (int l = 0; l < NJ - NJ1; ++l) {
+      const double zl = z[static_cast<size_t>(NJ1 + l)] * P;
+      for (int k = 0; k < NF; ++k)
+        sup[static_cast<size_t>(l) * static_cast<size_t>(NF) + static_cast<size_t>(k)] +=
+            F[static_cast<size_t>(k)] * zl;
+    }
+  }
+
+  // Coordinates of column j (active-first order) on the NF factors.
+  void column_factors(int j, std::span<double> G) const {
+    for (int k = 0; k < NF; ++k) {
+      double g = 0.0;
+      if (!null_axis(k)) {
+        const double root = std::sqrt(VAL[static_cast<size_t>(k)]);
+        if (j < NJ1)
+          g = root * M[static_cast<size_t>(k) * static_cast<size_t>(NJ1) + static_cast<size_t>(j)] /
+              std::sqrt(q[static_cast<size_t>(j)]);
+        else
+          g = sup[static_cast<size_t>(j - NJ1) * static_cast<size_t>(NF) + static_cast<size_t>(k)] /
+              root / W;
+      }
+      G[static_cast<size_t>(k)] = g;
+    }
+  }
+};
+
+// Edits of the listing, parsed once per run.
+struct Edits {
+  rt::Format f4_2 = rt::Format::parse("(F4.2)");
+  rt::Format f5_2 = rt::Format::parse("(F5.2)");
+  rt::Format f6_2 = rt::Format::parse("(F6.2)");
+  rt::Format f8_3 = rt::Format::parse("(F8.3)");
+  rt::Format d8_2 = rt::Format::parse("(D8.2)");
+  rt::Format f15_6 = rt::Format::parse("(F15.6)");
+
+  static std::string edit(const rt::Format& f, double v) { return rt::write_text(f, {v}); }
+
+  // A coordinate with 3 decimals in 8 characters, or in exponent form when that cannot hold it.
+  std::string coordinate(double v) const {
+    std::string s = edit(f8_3, v);
+    if (s.find('*') != std::string::npos) s = edit(d8_2, v);
+    return s;
+  }
+};
+
+// PARAM card: the label's values in its own order.
+Next read_params(factorial::Frame& f, factorial::Params& p, Weighting& w) {
+  int v[11] = {};
+  double rval[1] = {0.0};
+  std::string names[1] = {"    "};
+  int ierr = 0;
+  LECCAR(f.rs, "16I5", f.MODBAT, pad(PARAM_LABEL), 11, v, 1, rval, 1, names, {},
+         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_PARAM, ierr);
+  if (ierr != 0) return Next::Error;
+  p.NI = v[0];
+  p.NJ = v[1];
+  p.NF = v[2];
+  p.NI2 = v[3];
+  p.NJ2 = v[4];
+  w.IPOND = v[5];
+  w.JPOND = v[6];
+  w.NRED = v[7];
+  p.LECIJ = v[8];
+  p.STFI = v[9];
+  p.STFJ = v[10];
+  p.NI1 = p.NI - p.NI2;
+  p.NJ1 = p.NJ - p.NJ2;
+  return Next::Go;
+}
+
+// The factor count: lowered to the smallest of NF, NI and NJ, then to the order of the
+// matrix analysed, which has no more axes to give (said on the listing).
+Next reduce_factors(factorial::Frame& f, factorial::Params& p) {
+  if (factorial::reduce_factors(f, p, std::min(p.NI, p.NJ)) != Next::Go) return Next::Error;
+  if (p.NF <= p.NJ1) return Next::Go;
+  if (p.NJ1 < 1) return factorial::reduce_factors(f, p, p.NJ1);
+  p.NF = p.NJ1;
+  f.line("");
+  std::string l = " NF EST RAMENE AU NOMBRE DE VARIABLES ACTIVES : NF =";
+  factorial::put_i(l, p.NF, 5);
+  f.line(l);
+  return Next::Go;
+}
+
+// LISTE card: the program's own reading format, the NJ names and weights in active-first
+// order.
+Next read_liste(factorial::Frame& f, const factorial::Params& p, const std::vector<int>& perm,
+                std::string& fmt, std::vector<std::string>& names, std::vector<double>& q) {
+  const size_t nj = static_cast<size_t>(p.NJ);
+  std::vector<std::string> read(nj, std::string(4, ' '));
+  std::vector<double> weights(nj, 1.0);
+  int ival[1] = {0};
+  int ierr = 0;
+  fmt.assign(1200, ' ');
+  LECCAR(f.rs, "LIST", f.MODBAT, pad(LISTE_LABEL), 1, ival, p.NJ, weights, p.NJ, read,
+         std::span<char>(fmt.data(), fmt.size()), f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg,
+         CARD_LISTE, ierr);
+  if (ierr != 0) return Next::Error;
+  names.assign(nj, std::string(4, ' '));
+  q.assign(nj, 1.0);
+  for (size_t k = 0; k < nj; ++k) {
+    const size_t j = static_cast<size_t>(perm[k]);
+    names[k] = read[j];
+    names[k].resize(4, ' ');
+    q[k] = weights[j];
+  }
+  return Next::Go;
+}
+
+// The variables table: names and weights, and the data rows when IOUT asks for them.
+void print_variables(factorial::Frame& f, const factorial::Params& p, const factorial::Options& o,
+                     const std::vector<std::string>& names, const std::vector<double>& q,
+                     factorial::ScratchFile& rows, const Edits& ed) {
+  std::vector<double> x(static_cast<size_t>(p.NJ));
+  std::string ident;
+  double P = 0.0;
+  auto read_row = [&] {
+    const int st = rows.read(ident, {&P, 1}, x);
+    if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+  };
+  int e2 = 0;
+  if (o.IOUT != 0) {
+    double largest = 0.0;
+    for (int i = 0; i < p.NI; ++i) {
+      read_row();
+      for (double v : x) largest = std::max(largest, v);
+    }
+    rows.rewind();
+    e2 = factorial::scale_exponent(largest);
+  }
+  const double scale = std::pow(10.0, e2);
+  const int w = factorial::band_width(f.rs);
+  const int bands = factorial::band_count(p.NJ, w);
+  for (int b = 0; b < bands; ++b) {
+    const int first = b * w;
+    const int last = std::min((b + 1) * w, p.NJ);
+    const std::string dashes = " " + std::string(13 + 6 * static_cast<size_t>(last - first), '-');
+    if (o.IOUT >= 2) {
+      f.page_eject();
+      if (e2 != 0) {
+        std::string l = " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **";
+        factorial::put_i(l, e2, 3);
+        f.line(l);
+      }
+    } else {
+      for (int k = 0; k < 6; ++k) f.line("");
+    }
+    f.line(dashes);
+    std::string l = " NOMJ(J)!";
+    for (int j = first; j < last; ++j) {
+      l += "  ";
+      factorial::put_a(l, names[static_cast<size_t>(j)], 4);
+    }
+    f.line(l);
+    f.line(dashes);
+    l = " POIDS  !";
+    for (int j = first; j < last; ++j) l += Edits::edit(ed.f6_2, q[static_cast<size_t>(j)]);
+    f.line(l);
+    f.line(dashes);
+    if (o.IOUT < 2) continue;
+    for (int i = 0; i < p.NI; ++i) {
+      read_row();
+      l = " ";
+      factorial::put_a(l, ident, 4);
+      l += "   !";
+      for (int j = first; j < last; ++j)
+        factorial::put_i(l, factorial::nint(x[static_cast<size_t>(j)] * scale), 6);
+      factorial::put_i(l, factorial::half_up(P), 6);
+      f.line(l);
+    }
+    rows.rewind();
+  }
+}
+
+// Titles of the matrix listing, by code.
+std::string_view matrix_title(int code) {
+  switch (code) {
+    case 1:
+      return "MATRICE DES CORRELATIONS";
+    case 2:
+      return "MATRICE DES VARIANCES-COVARIANCES";
+    case 3:
+      return "MATRICE A DIAGONALISER";
+    case 5:
+      return "MATRICE A DIAGONALISER (CORRELATIONS)";
+    default:
+      return "MATRICE A DIAGONALISER (COVARIANCES)";
+  }
+}
+
+// The lower triangle of the NJ1 x NJ1 matrix, in blocks of columns.
+void print_matrix(factorial::Frame& f, const BiweightedPca& pca,
+                  const std::vector<std::string>& names, int code) {
+  const int n = pca.NJ1;
+  double largest = 0.0;
+  for (int l = 0; l < n; ++l)
+    for (int j = l; j < n; ++j) largest = std::max(largest, pca.m(j, l));
+  const int e = factorial::scale_exponent(largest);
+  const double scale = std::pow(10.0, e);
+  const bool narrow = f.rs.unites.LARGIM == 80;
+  const int width = narrow ? 14 : 25;
+  const std::string rule = " " + std::string(narrow ? 76 : 130, '-');
+  f.page_eject();
+  f.line(" " + std::string(matrix_title(code)));
+  f.line(" " + std::string(24, '-'));
+  std::string l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR 10 **";
+  factorial::put_i(l, e, 3);
+  f.line(l + ")");
+  f.line("");
+  for (int first = 0; first < n; first += width) {
+    const int last = std::min(first + width, n);
+    if (first > 0)
+      for (int k = 0; k < 6; ++k) f.line("");
+    f.line("");
+    l = "      ";
+    for (int j = first; j < last; ++j) {
+      l += ' ';
+      factorial::put_a(l, names[static_cast<size_t>(j)], 4);
+    }
+    f.line(l);
+    f.line(rule);
+    for (int i = first; i < n; ++i) {
+      l = " ";
+      factorial::put_a(l, names[static_cast<size_t>(i)], 4);
+      l += ' ';
+      for (int j = first; j < std::min(last, i + 1); ++j)
+        factorial::put_i(l, factorial::nint(pca.m(i, j) * scale), 5);
+      f.line(l);
+    }
+  }
+}
+
+// The matrix of the analysis from the sums, with its listings (the unweighted matrix and the
+// matrix diagonalised, as IOUT and IMPVP ask).
+void build_matrix(factorial::Frame& f, const factorial::Options& o, BiweightedPca& pca,
+                  const std::vector<std::string>& names, const Edits& ed) {
+  pca.covariances();
+  const int c = pca.how.number;
+  if (pca.how.reduced) pca.correlations();
+  const bool iout_odd = o.IOUT % 2 != 0;
+  if (c == 1 || c == 2) {
+    if (iout_odd && o.IMPVP == 0)
+      print_matrix(f, pca, names, c);
+    else if ((iout_odd && o.IMPVP == 1) || o.IMPVP >= 2)
+      print_matrix(f, pca, names, c + 4);
+  } else {
+    if (c != 5 && (o.IOUT == 1 || o.IOUT == 3)) {
+      print_matrix(f, pca, names, c - 2);
+      if (o.IMPVP == 1) {
+        f.line("");
+        f.line(" ATTENTION !");
+        f.line("");
+        f.line(" La matrice ci-dessus n'est pas celle que l'on diagonalise : FAIRE IMPVP=3");
+      }
+    }
+    pca.apply_weights();
+    if (o.IMPVP >= 2) print_matrix(f, pca, names, 3);
+  }
+  f.line("");
+  f.line(" VARIANCE DU NUAGE (SOMME DES VALEURS PROPRES) =  " +
+         Edits::edit(ed.f15_6, pca.diagonal_sum()));
+}
+
+// One part of a factor table (the active or the supplementary elements of the rows or of the
+// columns), read from the factor scratch file.
+class FactorPart {
+ public:
+  FactorPart(factorial::Frame& f, const BiweightedPca& pca, const Edits& ed, bool rows,
+             bool supplementary, std::string_view word)
+      : f_(f), pca_(pca), ed_(ed), rows_(rows), sup_(supplementary), word_(word) {
+    shown_ = std::min(pca.NF, f.rs.unites.LARGIM == 80 ? 3 : 7);
+    dashes_ = std::string(23, '-');
+    for (int k = 0; k < shown_; ++k) dashes_ += "*" + std::string(17, '-');
+    ctr_total_.assign(static_cast<size_t>(pca.NF), 0.0);
+  }
+
+  // One element: a and b the record's two reals, F its coordinates.
+  void add(int number, std::string_view ident, double a, double b, std::span<const double> F) {
+    if (lines_ % 50 == 0) header();
+    ++lines_;
+    if (!rows_ && pca_.how.reduced) a = 1.0;
+    std::string cells;
+    double qlt = 0.0;
+    for (int k = 0; k < pca_.NF; ++k) {
+      const double fk = F[static_cast<size_t>(k)];
+      double t = fk * fk * b * 1000.0;
+      double ctr = 0.0;
+      if (!sup_ && !pca_.null_axis(k)) {
+        ctr = t / pca_.VAL[static_cast<size_t>(k)];
+        if (rows_) ctr /= pca_.W;
+      }
+      if (a > 0.0) t /= a;
+      if (!rows_ && !pca_.how.by_weight) t /= b;
+      if (k < shown_) {
+        cells += ed_.coordinate(fk);
+        factorial::put_i(cells, factorial::half_up(t), 5);
+        factorial::put_i(cells, factorial::half_up(ctr), 4);
+        cells += '!';
+      }
+      ctr_total_[static_cast<size_t>(k)] += ctr;
+      qlt += t;
+    }
+    const long long QLT = factorial::half_up(qlt);
+    double inr = pca_.trace != 0.0 ? 1000.0 * a / pca_.trace : 0.0;
+    if (rows_)
+      inr /= pca_.W;
+    else if (!pca_.how.by_weight)
+      inr *= b;
+    inr_total_ += inr;
+    std::string l = " ";
+    factorial::put_i(l, number, 4);
+    l += '!';
+    factorial::put_a(l, ident, 4);
+    l += '!';
+    if (rows_) {
+      factorial::put_i(l, QLT, 4);
+      factorial::put_i(l, factorial::half_up(1000.0 * b / pca_.W), 4);
+      factorial::put_i(l, factorial::half_up(inr), 5);
+    } else {
+      l += Edits::edit(ed_.f4_2, static_cast<double>(QLT) / 1000.0);
+      l += Edits::edit(ed_.f5_2, b);
+      factorial::put_i(l, factorial::half_up(inr), 4);
+    }
+    l += '!';
+    f_.line(l + cells);
+  }
+
+  void finish() {
+    if (lines_ == 0) header();
+    f_.line(" " + dashes_);
+    std::string l = "     !    !";
+    const long long inr = factorial::nint(inr_total_);
+    if (rows_) {
+      l += "   ";
+      factorial::put_i(l, inr, 5);
+      factorial::put_i(l, inr, 5);
+    } else {
+      l += "        ";
+      factorial::put_i(l, inr, 5);
+    }
+    l += '!';
+    for (int k = 0; k < shown_; ++k) {
+      l += std::string(11, ' ');
+      factorial::put_i(l, factorial::nint(ctr_total_[static_cast<size_t>(k)]), 6);
+      l += '!';
+    }
+    f_.line(l);
+    f_.line(" " + dashes_);
+  }
+
+ private:
+  void header() {
+    f_.line(std::string(1, f_.rs.unites.CSAUT) + dashes_);
+    std::string l = "     !";
+    factorial::put_a(l, word_, 4);
+    l += rows_ ? "! Qlt FREQ INR!" : "! R2  POID INR!";
+    for (int k = 1; k <= shown_; ++k) {
+      l += "  ";
+      factorial::put_i(l, k, 3);
+      l += rows_ ? "#F Cos2  CTR!" : "#F Cor2  CTR!";
+    }
+    f_.line(l);
+    f_.line(" " + dashes_);
+  }
+
+  factorial::Frame& f_;
+  const BiweightedPca& pca_;
+  const Edits& ed_;
+  bool rows_, sup_;
+  std::string word_;
+  int shown_ = 0;
+  int lines_ = 0;
+  double inr_total_ = 0.0;
+  std::vector<double> ctr_total_;
+  std::string dashes_;
+};
+
+// The factor tables of the rows and of the columns.
+void print_factor_tables(factorial::Frame& f, const factorial::Params& p,
+                         const factorial::Options& o, const BiweightedPca& pca, const Edits& ed,
+                         factorial::ScratchFile& facts) {
+  std::vector<double> F(static_cast<size_t>(p.NF));
+  std::string ident;
+  double head[2] = {0.0, 0.0};
+  auto part = [&](bool rows, bool sup, std::string_view word, int first_number, int count,
+                  bool print) {
+    if (count <= 0) return;
+    if (!print) {
+      const int st = facts.skip(count);
+      if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+      return;
+    }
+    FactorPart table(f, pca, ed, rows, sup, word);
+    for (int k = 0; k < count; ++k) {
+      const int st = facts.read(ident, head, F);
+      if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+      table.add(first_number + k, ident, head[0], head[1], F);
+    }
+    table.finish();
+  };
+  part(true, false, " I1 ", 1, p.NI1, factorial::prints_active(o.IMPFI));
+  part(true, true, "ISUP", p.NI1 + 1, p.NI2, factorial::prints_supplementary(o.IMPFI));
+  if (o.IMPFJ == 0) return;
+  part(false, false, " J1 ", 1, p.NJ1, factorial::prints_active(o.IMPFJ));
+  part(false, true, "JSUP", p.NJ1 + 1, p.NJ2, factorial::prints_supplementary(o.IMPFJ));
+}
+
+// The part of a run after the cards: reading, analysis, listing and files.
+Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options& o,
+             const Weighting& wt, const std::vector<int>& perm, const std::string& fmt_text,
+             const std::vector<std::string>& names, const std::vector<double>& q_given,
+             const factorial::PlotRequests& requests) {
+  const Edits ed;
+  BiweightedPca pca;
+  pca.how = analysis_of(wt);
+  pca.size(p.NJ, p.NJ1, p.NF);
+  // An unweighted matrix has its axes in the unweighted space: the weights given on the
+  // LISTE card would make coordinates and inertias that are not those of its eigenvectors.
+  pca.q = pca.how.weighted ? q_given : std::vector<double>(static_cast<size_t>(p.NJ), 1.0);
+  factorial::ScratchFile rows(f.rs, f.row_scratch);
+  factorial::ScratchFile facts(f.rs, f.factor_scratch);
+
+  // Reading: each row folded into the sums and kept on the row scratch file.
+  const bool weighted_rows = wt.IPOND >= 1;
+  const int nread = p.NJ + (weighted_rows ? 1 : 0);
+  std::vector<double> raw(static_cast<size_t>(nread)), x(static_cast<size_t>(p.NJ));
+  std::string fmt = fmt_text;
+  std::string ident;
+  int read = 0;
+  for (int i = 0; i < p.NI; ++i) {
+    int iend = 0;
+    TABLAF(f.rs, ident, raw, nread, f.data_unit, std::span<char>(fmt.data(), fmt.size()), iend);
+    if (iend != 0) break;
+    ident.resize(4, ' ');
+    const double P = weighted_rows ? raw[static_cast<size_t>(p.NJ)] : 1.0;
+    for (int k = 0; k < p.NJ; ++k)
+      x[static_cast<size_t>(k)] = raw[static_cast<size_t>(perm[static_cast<size_t>(k)])];
+    if (i < p.NI1) pca.add_active_row(x, P);
+    const int st = rows.write(ident, {&P, 1}, x);
+    if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+    ++read;
+  }
+  rows.rewind();
+  if (factorial::check_row_count(f, p, read, false) != Next::Go) return Next::Error;
+  if (pca.W == 0.0) {
+    // Means and variances are divided by the total weight.
+    f.line("");
+    f.line(" LE TOTAL DES POIDS DES LIGNES ACTIVES EST NUL");
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+
+  print_variables(f, p, o, names, q_given, rows, ed);
+  build_matrix(f, o, pca, names, ed);
+
+  // Diagonalisation.
+  f.page_eject();
+  const size_t n1 = static_cast<size_t>(p.NJ1);
+  pca.VAL.assign(n1, 0.0);
+  std::vector<double> D(n1), E(n1);
+  std::vector<int> IW(n1);
+  int IERR = 0;
+  DIAGON(f.rs, pca.M, pca.VAL, D, E, IW, p.NJ1, p.NJ1, p.NJ1, IERR, p.NF, o.IMPVP, pca.trace, 0);
+  if (IERR != 0) {
+    factorial::diagonalisation_failure(f);
+    return Next::Error;
+  }
+
+  // Factors: rows by one pass over the row scratch file, then the columns.
+  std::vector<double> z(static_cast<size_t>(p.NJ)), F(static_cast<size_t>(p.NF));
+  double P = 0.0;
+  for (int i = 0; i < p.NI; ++i) {
+    int st = rows.read(ident, {&P, 1}, x);
+    if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+    pca.centre(x, z);
+    const double inertia = pca.row_factors(z, P, F);
+    if (i < p.NI1 && p.NJ2 > 0) pca.add_to_supplementary(z, P, F);
+    const double head[2] = {inertia, P};
+    st = facts.write(ident, head, F);
+    if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+  }
+  rows.rewind();
+  for (int j = 0; j < p.NJ; ++j) {
+    pca.column_factors(j, F);
+    const double head[2] = {pca.V(j), pca.q[static_cast<size_t>(j)]};
+    const int st = facts.write(names[static_cast<size_t>(j)], head, F);
+    if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+  }
+  facts.rewind();
+
+  if (o.IMPFI != 0 || o.IMPFJ != 0) {
+    print_factor_tables(f, p, o, pca, ed, facts);
+    facts.rewind();
+  }
+  if (o.NGR != 0) draw_plots(f, p, requests);
+  if (p.STFI + p.STFJ != 0)
+    STOFAC(f.rs, p.STFI, p.STFJ, F, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1, p.NJ2, p.NF, f.factor_scratch,
+           f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3]);
+  return Next::Go;
+}
+
+}  // namespace
+
+// ACPPON: principal component analysis with row and column weights.
+void ACPPON(RunState& rs, int& MEMOIR, int& status) {
+  factorial::Frame f(rs, PROGRAM_CODE);
+  if (factorial::start_program(f, BANNER, status) != Next::Go) return;
+
+  factorial::Params p;
+  factorial::Options o;
+  Weighting wt;
+  auto error_end = [&] { factorial::end_error(f); };
+  if (factorial::read_title(f) != Next::Go) return error_end();
+  if (read_params(f, p, wt) != Next::Go) return error_end();
+  switch (factorial::open_data_and_outputs(f, p, status)) {
+    case Next::Go:
+      break;
+    case Next::Return:
+      return;
+    default:
+      return error_end();
+  }
+  if (factorial::read_options(f, o) != Next::Go) return error_end();
+  if (reduce_factors(f, p) != Next::Go) return error_end();
+
+  // Work array: 8 vectors of NJ words (two of them NJ + 1), then the NJ1 x NJ1 matrix or the
+  // coordinate block.
+  const long long nj = p.NJ, nj1 = p.NJ1;
+  long long need = 8 * nj + 2 + std::max(static_cast<long long>(p.NF) * nj, nj1 * nj1);
+  if (need > MEMOIR) {
+    factorial::memory_message(f);
+    return factorial::end_memory(f, need, MEMOIR);
+  }
+
+  std::vector<int> perm;
+  if (factorial::read_organ(f, p, perm, false) != Next::Go) return error_end();
+  factorial::PlotRequests requests;
+  long long plot_need = 0;
+  if (factorial::read_plots(f, p, o, requests, plot_need) != Next::Go) return error_end();
+  need = std::max(need, plot_need);
+  if (need > MEMOIR) return factorial::end_memory(f, need, MEMOIR);
+  std::string fmt;
+  std::vector<std::string> names;
+  std::vector<double> q;
+  if (read_liste(f, p, perm, fmt, names, q) != Next::Go) return error_end();
+
+  Next next;
+  try {
+    next = analyse(f, p, o, wt, perm, fmt, names, q, requests);
+  } catch (const std::bad_alloc&) {
+    f.line("");
+    f.line(" PLACE MEMOIRE INSUFFISANTE POUR LES TABLEAUX DE L'ANALYSE");
+    f.line(" ARRET DU PROGRAMME");
+    next = Next::Error;
+  }
+  if (next != Next::Go) return error_end();
+  factorial::end_normal(f, need, MEMOIR);
+}

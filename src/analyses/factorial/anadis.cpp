@@ -1,0 +1,5 @@
+#include "analyses/factorial/anadis.h"
+
+#include "monitor/run_state.h"
+
+void ANADIS(RunState&, int&, int&) {}
