@@ -2,6 +2,7 @@
 // memory checks, each run through the system as a protocol step.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "ancorr_harness.h"
 
@@ -233,6 +234,9 @@ TEST(Ancorr, FactOutputsHoldTheirElementSets) {
       {1, 2, 0, active_rows6, {}, {}, sup_cols},
       // Values outside 0 to 3 open no output, so nothing is written.
       {5, -1, 2, {}, {}, {}, {}},
+      // A switch whose value opens nothing does not silence the other one.
+      {1, -1, 2, active_rows4, {}, {}, {}},
+      {-1, 1, 0, {}, {}, active_cols, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("STFI=" + std::to_string(c.STFI) + " STFJ=" + std::to_string(c.STFJ) +
@@ -254,6 +258,42 @@ TEST(Ancorr, FactOutputsHoldTheirElementSets) {
       }
     }
   }
+}
+
+// The factor tables: a page header before every 50 element lines, and each option printing
+// its own table even when the two options add up to 0.
+TEST(Ancorr, FactorTablePagesAndOptions) {
+  std::string table;
+  for (int i = 1; i <= 52; ++i) {
+    char row[32];
+    std::snprintf(row, sizeof row, "R%-3d%4d%4d%4d%4d\n", i, i % 7 + 1, i % 5 + 2, i % 3 + 1, 4);
+    table += row;
+  }
+  ProtocolRun run;
+  run.write("t.dat", table);
+  ASSERT_EQ(run.run(step(std::string("PARAM NI=52 NJ=4 NF=2 NJ2=1;\n"
+                                     "OPTIONS IMPFI=1 IMPFJ=-1;\nORGAN 1 1 1 0;\n") +
+                         kListe) +
+                    "$END\n"),
+            0);
+  const auto listing = run.lines("a.lis");
+  ASSERT_TRUE(ended_normally(run, "a.lis")) << run.read("a.lis");
+  std::vector<std::string> heads;  // table word of each page header, in order
+  std::vector<size_t> head_at;     // index of each page header's second line
+  for (size_t k = 0; k < listing.size(); ++k) {
+    const std::string& l = listing[k];
+    if (l.size() > 24 && l.compare(0, 6, "     !") == 0 &&
+        l.compare(10, 15, "! QLT POID INR!") == 0) {
+      heads.push_back(l.substr(6, 4));
+      head_at.push_back(k);
+    }
+  }
+  EXPECT_EQ(heads, (std::vector<std::string>{" I1 ", " I1 ", " J1 ", "JSUP"}));
+  ASSERT_EQ(head_at.size(), 4u);
+  // Element 50 ends the first page of rows; the second starts with element 51 after the
+  // three header lines.
+  EXPECT_EQ(listing[head_at[1] + 2].substr(0, 10), "   51!R51 ");
+  EXPECT_EQ(listing[head_at[1] - 2].substr(0, 10), "   50!R50 ");
 }
 
 // Rows that follow the cards in the card input (LECIJ 2) are read like a data file.
