@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -290,6 +291,9 @@ TEST_F(UnitsTest, PipesNamedAsFiles) {
   ASSERT_EQ(units.close(46), 0);
   ::close(out[1]);
   char buf[64] = {};
+  // A write end left open by mistake must fail the test, not hang it.
+  pollfd ready{out[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 10000), 1);
   EXPECT_EQ(std::string(buf, static_cast<size_t>(::read(out[0], buf, sizeof buf))),
             "listing\nmore\n");
   ::close(in[0]);
