@@ -326,13 +326,14 @@ struct ListReader {
 
   static constexpr int OVERFLOW_NAMES = -1;  // status 1 without an ERRPAR line
 
-  int too_long(bool interval) {
+  // More integers than the program's table holds: the run cannot go on.
+  [[noreturn]] void too_long(bool interval) {
     if (interval)
       rt::write_free(rs.units, iimpr,
                      {"Liste en cours trop longue ", "longueur attendue: ", nival});
     else
       rt::write_free(rs.units, iimpr, {"Liste en cours trop longue"});
-    return 14;
+    throw rt::ProcessStop{1};
   }
 
   int add_name(const std::string& name) {
@@ -372,7 +373,7 @@ struct ListReader {
       int n = 0, v = 0;
       if (CONVEN(std::string_view(tok).substr(0, star), n) != 0 || n < 1) return 12;
       if (CONVEN(std::string_view(tok).substr(star + 1), v) != 0) return 12;
-      if (n > nival - count) return too_long(false);
+      if (n > nival - count) too_long(false);
       for (int k = 0; k < n; ++k) ival[count++] = v;
       return 0;
     }
@@ -383,13 +384,13 @@ struct ListReader {
           CONVEN(std::string_view(tok).substr(dash + 1), b) != 0 || a < 1 || b < 1)
         return 12;
       if (a > b) return 13;
-      if (static_cast<long long>(b) - a + 1 > nival - count) return too_long(true);
+      if (static_cast<long long>(b) - a + 1 > nival - count) too_long(true);
       for (int v = a; v <= b; ++v) ival[count++] = v;
       return 0;
     }
     int v = 0;
     if (CONVEN(tok, v) != 0) return 12;
-    if (count >= nival) return too_long(false);
+    if (count >= nival) too_long(false);
     ival[count++] = v;
     return 0;
   }

@@ -293,6 +293,14 @@ std::string duzeriram_bar(int n) {
   return bar;
 }
 
+// Magnitude below which an eigenvalue, or a sum of them, is rounding noise: a small
+// multiple of the machine precision, times the order, times the largest magnitude.
+double rounding_level(Vec val, int N) {
+  double scale = 0.0;
+  for (int k = 1; k <= N; ++k) scale = std::max(scale, std::fabs(val[k]));
+  return 16.0 * N * std::numeric_limits<double>::epsilon() * scale;
+}
+
 // The duzeriram of the eigenvalues, from the first non-trivial one.
 void print_duzeriram(RunState& rs, const Layout& fmt, Vec val, int N, int NPRT,
                      double TRACE, int ITRIV) {
@@ -311,15 +319,19 @@ void print_duzeriram(RunState& rs, const Layout& fmt, Vec val, int N, int NPRT,
   rs.units.write_line(unit, std::string(" ") + text_duz_head + text_duz_name);
   rs.units.write_line(unit, dashes);
 
-  // Percentages of a zero trace, and bars of a largest value that is not positive, are
-  // shown as zero.
-  auto percent = [&](double value) { return TRACE != 0.0 ? 100.0 * value / TRACE : 0.0; };
+  // A trace or a largest shown value within rounding error of zero (a table of
+  // proportional rows leaves only rounding noise beside the trivial value) is taken as
+  // zero: percentages of it show as 0 and bars scaled on it show no star, rather than
+  // ratios of noise.
+  const double noise = rounding_level(val, N);
+  const bool no_trace = !(std::fabs(TRACE) > noise);
+  auto percent = [&](double value) { return no_trace ? 0.0 : 100.0 * value / TRACE; };
   double cum = 0.0;
   for (int j = first; j <= rows; ++j) {
     const double pc = percent(val[j]);
     cum += pc;
     int n = 0;
-    if (top > 0.0 && std::isfinite(top)) {
+    if (top > noise && std::isfinite(top)) {
       const double stars = bar * val[j] / top + 1.5;
       n = stars >= 1.0 ? static_cast<int>(std::min(stars, static_cast<double>(bar + 1))) : 0;
     }

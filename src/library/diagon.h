@@ -24,6 +24,8 @@ struct RunState;
 //   ITRIV  1 when the first eigenvalue is a trivial one, left out of the trace and of
 //          the duzeriram; otherwise 0
 // Writes on the listing unit IIMPR of the run state (widths by LARGIM, page eject CSAUT).
+// In the duzeriram a trace within rounding error of zero gives percentages of 0, and a
+// largest shown value within rounding error of zero gives no bars.
 // Throws std::invalid_argument when LDA < N or a table is too small for N and LDA.
 void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<double> D,
             std::span<double> E, std::span<int> IW, int N, int LDA, int NPRT, int& IERR,

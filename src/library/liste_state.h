@@ -48,6 +48,8 @@ struct ListeState {
 
   // The items of one row, kept from row to row by TABLAF so that a row costs no allocation.
   std::vector<rt::InItem> row_items;
+  // The record being read by a table reader, kept from row to row for the same reason.
+  std::string record_buffer;
 
   // Called before every program run, a re-run included.
   void start_program() { formats.clear(); }

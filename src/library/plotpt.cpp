@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -67,6 +68,18 @@ struct Layout {
 std::string edit(const rt::Format& f, int value) { return rt::write_text(f, {value}); }
 std::string edit(const rt::Format& f, double value) { return rt::write_text(f, {value}); }
 
+// A cloud with no spread on one of its axes has nothing to draw. A spread that is only
+// rounding noise beside the cloud's size counts as none: two computed coordinates that
+// should be equal differ in their last bits, and since the vertical scale follows the
+// horizontal one such a spread would ask for billions of lines. The resolution is that of
+// single precision, the precision the plot is drawn in.
+bool flat(double xmin, double xmax, double ymin, double ymax) {
+  const double size =
+      std::max({std::fabs(xmin), std::fabs(xmax), std::fabs(ymin), std::fabs(ymax)});
+  const double noise = std::numeric_limits<float>::epsilon() * size;
+  return !(xmax - xmin > noise) || !(ymax - ymin > noise);
+}
+
 struct Point {
   int line;
   int column;
@@ -104,11 +117,15 @@ void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h
     sxx += x[i] * x[i];
     syy += y[i] * y[i];
   }
-  if (!(xmax - xmin > 0.0) || !(ymax - ymin > 0.0)) return;
+  if (flat(xmin, xmax, ymin, ymax)) return;
 
   if (clipped) {
-    const double bx = 2.5 * sxx / static_cast<double>(count);
-    const double by = 2.5 * syy / static_cast<double>(count);
+    // The frame keeps the body of the cloud: 2.5 times the root mean square of each axis.
+    // (A bound of 2.5 times the mean square itself would be in squared units: it would
+    // squeeze every cloud smaller than about 0.4 onto its edges and never clip a large
+    // one.)
+    const double bx = 2.5 * std::sqrt(sxx / static_cast<double>(count));
+    const double by = 2.5 * std::sqrt(syy / static_cast<double>(count));
     if (!(ymax < by && -by < ymin && xmax < bx && -bx < xmin)) {
       for (std::size_t i = 0; i < count; ++i) {
         x[i] = std::clamp(x[i], -bx, bx);
@@ -118,8 +135,7 @@ void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h
       if (xmax > bx) xmax = bx;
       if (-by > ymin) ymin = -by;
       if (ymax > by) ymax = by;
-      // A cloud that the bounds squeeze onto one line has nothing left to draw.
-      if (!(xmax - xmin > 0.0) || !(ymax - ymin > 0.0)) return;
+      if (flat(xmin, xmax, ymin, ymax)) return;
     }
   }
 

@@ -12,7 +12,8 @@ struct RunState;
 //   h, v    numbers of the horizontal and vertical axes, printed in the heading
 //   NCHAR   characters shown per label, 1 to 4; any other value becomes 4 (stored back)
 //   NPAGE   width of the plot in pages (strips); 0 becomes 1 (stored back); a negative
-//           value clips the frame to 2.5 times the mean squares, |NPAGE| pages wide
+//           value clips the frame to 2.5 times the root mean square of each axis,
+//           |NPAGE| pages wide
 //   OPT     points falling on a taken cell: 1 dropped and counted, 2 carried to the next
 //           lines, 3 listed after the plot, 4 counted in the cell; 0 becomes 3 (stored
 //           back); any value but 1, 2 and 4 acts as 3
@@ -22,8 +23,9 @@ struct RunState;
 // Afterwards: x and y clamped in place when the frame was clipped; labels, ix and iy
 // reordered by grid line (the front holding the points of the last strip); LONLIG of the
 // run state raised to LARGIM when smaller. A cloud of fewer than two distinct x or y values
-// prints nothing. Only the first n entries of each table are used, and never more than the
-// shortest table holds.
+// prints nothing; values that differ only by rounding noise beside the cloud's size
+// (below single-precision resolution) count as equal. Only the first n entries of each
+// table are used, and never more than the shortest table holds.
 void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h, int v,
             int& NCHAR, int& NPAGE, int& OPT, std::span<int> ix, std::span<int> iy,
             std::span<std::string> labels, std::string_view title);

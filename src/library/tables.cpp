@@ -144,13 +144,70 @@ int listing(RunState& rs) { return rs.unites.IIMPR; }
   liste_io::stop();
 }
 
-// A formatted read of one record under the text's format: 0, IOSTAT_END, or an error
-// (IOSTAT_FORMAT for a text that is not a valid format).
+bool blank_record(std::string_view record) {
+  return record.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// Reads a unit on to the end of its file.
+void skip_to_end(RunState& rs, int unit) {
+  std::string rest;
+  while (rs.units.read_line(unit, rest) == 0) {
+  }
+}
+
+// After a read that met the end of the file once it had read `records` lines of the row:
+// whether every item had been transferred before. The row's lines are read again with the
+// last item swapped for one of a kind its edit refuses, so that reaching that item shows as
+// a format error instead of the end of the file. The unit is left at the end of the file.
+bool all_items_read(RunState& rs, int unit, const rt::Format& f,
+                    std::span<const rt::InItem> items, int records) {
+  if (items.empty()) return true;
+  // Back over the end of the file, then over the row's lines.
+  for (int k = 0; k <= records; ++k) {
+    if (rs.units.backspace(unit) != 0) {
+      if (k > 0) skip_to_end(rs, unit);
+      return false;
+    }
+  }
+  std::vector<rt::InItem> probe(items.begin(), items.end());
+  int probe_int = 0;
+  std::string probe_text;
+  const rt::InItem& last = items.back();
+  probe.back() = last.kind == rt::InItem::Text ? rt::InItem(probe_int)
+                 : last.kind == rt::InItem::Int ? rt::InItem(probe_text, 4)
+                                                : rt::InItem(probe_int);
+  int left = records;
+  std::string& buffer = library_state(rs).liste.record_buffer;
+  int rc = f.read(
+      probe,
+      [&](std::string& r) { return left-- > 0 ? rs.units.read_line(unit, r) : rt::IOSTAT_END; },
+      rt::Format::Source::File, buffer);
+  skip_to_end(rs, unit);
+  return rc == rt::IOSTAT_FORMAT;
+}
+
+// A formatted read of one row under the text's format: 0, IOSTAT_END, or an error
+// (IOSTAT_FORMAT for a text that is not a valid format). A format that goes on past the
+// row's last value (a "/" after it, as a list card ending in "/" generates) may meet the end
+// of the file once every value is read: the row is delivered, and the next read meets the
+// end. With skip_blank, blank lines in front of the row are passed over: they are no row.
 int read_record(RunState& rs, int unit, std::span<const char> fmt,
-                std::span<const rt::InItem> items) {
+                std::span<const rt::InItem> items, bool skip_blank = false) {
   const rt::Format* f = record_format(rs, fmt);
   if (!f) return rt::IOSTAT_FORMAT;
-  return rt::read_unit(rs.units, unit, *f, items);
+  int records = 0;  // lines of the row read so far
+  auto source = [&](std::string& r) {
+    int st = rs.units.read_line(unit, r);
+    while (st == 0 && skip_blank && records == 0 && blank_record(r))
+      st = rs.units.read_line(unit, r);
+    if (st == 0) ++records;
+    return st;
+  };
+  int rc = f->read(items, source, rt::Format::Source::File,
+                   library_state(rs).liste.record_buffer);
+  if (rc == rt::IOSTAT_END && records > 0 && all_items_read(rs, unit, *f, items, records))
+    return 0;
+  return rc;
 }
 
 int write_record(RunState& rs, int unit, std::span<const char> fmt,
@@ -404,7 +461,9 @@ void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::s
   items.emplace_back(INER);
   items.emplace_back(POID);
   for (int i = 0; i < nf; ++i) items.emplace_back(f[i]);
-  int rc = read_record(rs, unit, fmt, items);
+  // A record that fills its first line exactly is followed by an empty line, which a read
+  // of fewer factors leaves behind: it is no element.
+  int rc = read_record(rs, unit, fmt, items, true);
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;

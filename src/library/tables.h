@@ -13,8 +13,10 @@
 // the character followed by 3 blanks.
 //
 // End flag iend: 0 when a record was delivered, 1 at the end of the table (nothing
-// delivered). A record that cannot be read writes the reader's error block on the listing and
-// stops the process (rt::ProcessStop).
+// delivered). A row whose values were all read is delivered even when the format goes on
+// past its last value ("/" after it) and meets the end of the file there; the next call
+// then ends the table. A record that cannot be read writes the reader's error block on the
+// listing and stops the process (rt::ProcessStop).
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,7 +37,9 @@ void TABLA0(RunState& rs, std::string& ident, int unit, std::span<char> fmt, int
 // TABLAA: one row, its identifier and n single characters (n at most 1000).
 void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n, int unit,
             std::span<char> fmt, int& iend);
-// TABFAC: one FACT record: identifier, inertia term, weight, nf coordinates.
+// TABFAC: one FACT record: identifier, inertia term, weight, nf coordinates. Blank lines in
+// front of a record are passed over: the empty line that follows a record of exactly five
+// reals stays behind when fewer factors are read than were written.
 void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::span<double> f,
             int nf, int unit, std::span<const char> fmt, int& iend);
 // TABCAH: one PCAH record: node number, its size, its elder and younger nodes; level index.

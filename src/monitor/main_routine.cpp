@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -52,6 +53,13 @@ struct RunEnd {
 
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Two names of one existing file (the second found as the opener finds it, whatever the
+// case of its letters).
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, rt::resolve_existing(b), ec) && !ec;
 }
 
 // An option of the command-line table, after its letters are raised.
@@ -104,6 +112,14 @@ void MainRoutine::run() {
   console(kBanner);
   console("");
 
+  // -R anywhere among the monitor's own options holds for the whole run, so that an error
+  // met on an earlier argument does not wait at the final prompt either.
+  for (const std::string& arg : args_) {
+    std::string opt = raised(trim_right(fit(arg, 75)));
+    if (!opt.empty() && opt[0] == '/') opt[0] = '-';
+    if (opt.size() >= 2 && opt[0] == '-' && opt[1] == '+') break;  // the interface's own
+    if (opt == "-R") rs_.etamon.DIASUP = true;
+  }
   for (size_t i = 0; i < args_.size(); ++i) {
     if (option(args_[i], static_cast<int>(i) + 1, false)) break;
   }
@@ -239,7 +255,12 @@ void MainRoutine::prompt() {
   }
   std::string text(trim_right(fit(answer, 75)));
   rs_.etamon.FICNOM = fit(text, 75);
-  if (!text.empty() && (text[0] == '-' || text[0] == '/')) {
+  // As on the command line, a leading "/" is an option only when the rest is one: on this
+  // host it also begins absolute file names.
+  bool is_answer_option =
+      !text.empty() &&
+      (text[0] == '-' || (text[0] == '/' && is_option(raised("-" + text.substr(1)))));
+  if (is_answer_option) {
     console("trouve option on essaye de remonter");
     console("on retraite option clavier");
     console("reste=" + text + "=");
@@ -266,7 +287,13 @@ bool MainRoutine::file_check() {
     if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) {
       stem = name.substr(0, dot);
     }
-    move_log(stem + ".log");
+    const std::string log_name = stem + ".log";
+    if (same_file(log_name, name)) {
+      // A protocol that already ends in ".log" would be emptied by its own log.
+      console("ERREUR: la log ecraserait le fichier parametre: " + name);
+      end(1, true);
+    }
+    move_log(log_name);
   }
   if (!rt::file_exists(name)) {
     console("fichier parametre demande: " + name);

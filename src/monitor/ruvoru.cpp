@@ -89,9 +89,13 @@ void console_free(RunState& rs, std::initializer_list<rt::OutItem> items) {
   rt::write_free(rs.units, rt::CONSOLE_UNIT, items);
 }
 
+// The message asked for <return>; with -R nobody is there to press it, so nothing waits.
 [[noreturn]] void stop_after_keyboard_line(RunState& rs) {
-  std::string answer;
-  rs.units.read_line(rt::KEYBOARD_UNIT, answer);
+  if (!rs.etamon.DIASUP) {
+    rs.units.flush(rt::CONSOLE_UNIT);
+    std::string answer;
+    rs.units.read_line(rt::KEYBOARD_UNIT, answer);
+  }
   throw rt::ProcessStop{1};
 }
 

@@ -1,5 +1,7 @@
 #include "zevan/programs.h"
 
+#include "analyses/factorial/acmspe.h"
+#include "analyses/factorial/acmult.h"
 #include "analyses/factorial/acppon.h"
 #include "analyses/factorial/anadis.h"
 #include "analyses/factorial/ancomp.h"
@@ -9,6 +11,8 @@
 ProgramTable shipped_programs() {
   return {
       {"ANCORR", ANCORR},
+      {"ACMULT", ACMULT},
+      {"ACMSPE", ACMSPE},
       {"ANCOMP", ANCOMP},
       {"DSCORR", DSCORR},
       {"ACPPON", ACPPON},

@@ -253,10 +253,6 @@ TEST_F(CardsTest, IntegerLists) {
       {"ORGAN 1 X;", 4, CARD_VALUES, {}, " VALEUR NON NUMERIQUE DANS UNE LISTE NUMERIQUE"},
       {"ORGAN 99999999999;", 4, CARD_VALUES, {}, " VALEUR NON NUMERIQUE DANS UNE LISTE NUMERIQUE"},
       {"ORGAN 123456789012345678901;", 4, CARD_VALUES, {}, " CHAINE DE CARACTERES TROP LONGUE"},
-      // A list longer than the program's table ends the program, not the run.
-      {"ORGAN 1 2 3 4 5;", 4, CARD_VALUES, {}, " TROP DE VALEURS DANS UNE LISTE NUMERIQUE"},
-      {"ORGAN 3*1 2*2;", 4, CARD_VALUES, {}, " TROP DE VALEURS DANS UNE LISTE NUMERIQUE"},
-      {"ORGAN 1-5;", 4, CARD_VALUES, {}, " TROP DE VALEURS DANS UNE LISTE NUMERIQUE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);
@@ -270,7 +266,29 @@ TEST_F(CardsTest, IntegerLists) {
       EXPECT_EQ(lines[lines.size() - 2], c.line);
     }
   }
-  EXPECT_TRUE(listing_has(" Liste en cours trop longue longueur attendue: " + std::string(11, ' ') + "4"));
+}
+
+TEST_F(CardsTest, IntegerListLongerThanTheTableStopsTheRun) {
+  struct Case {
+    const char* card;
+    std::string line;  // the last line before the stop
+  } cases[] = {
+      {"ORGAN 1 2 3 4 5;", " Liste en cours trop longue"},
+      {"ORGAN 3*1 2*2;", " Liste en cours trop longue"},
+      {"ORGAN 2 1-4;", " Liste en cours trop longue longueur attendue: " + std::string(11, ' ') + "4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    next_program(std::string("TITRE T;\n") + c.card + "\n");
+    ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
+    EXPECT_THROW(card("16I5ORGAN :", 201, 4, 4), rt::ProcessStop);
+    EXPECT_EQ(listing_lines().back(), c.line);
+  }
+  // Exactly as many values as the table holds is no error.
+  next_program("TITRE T;\nORGAN 2*1 3-4;\n");
+  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
+  EXPECT_EQ(card("16I5ORGAN :", 201, 4, 4), CARD_OK);
+  EXPECT_EQ(ints(4), (std::vector<int>{1, 1, 3, 4}));
 }
 
 TEST_F(CardsTest, NameLists) {

@@ -296,6 +296,56 @@ TEST(Diagon, TrivialValueLeftOutOfTrace) {
   EXPECT_NEAR(r.TRACE, ref.values[1] + ref.values[2] + ref.values[3], 1e-12);
 }
 
+// The correspondence matrix of a table of proportional rows has the trivial value and
+// rounding noise: the duzeriram shows zero percentages and no bars instead of ratios of
+// noise. A table close to proportional, whose inertia is small but real, still shows its
+// percentages and bars.
+TEST(Diagon, TraceAtRoundingLevel) {
+  auto correspondence = [](const std::vector<std::vector<double>>& t) {
+    const std::size_t n = t[0].size();
+    std::vector<double> row(t.size()), col(n), m(n * n);
+    for (std::size_t i = 0; i < t.size(); ++i)
+      for (std::size_t j = 0; j < n; ++j) {
+        row[i] += t[i][j];
+        col[j] += t[i][j];
+      }
+    for (std::size_t j = 0; j < n; ++j)
+      for (std::size_t k = 0; k < n; ++k) {
+        double s = 0.0;
+        for (std::size_t i = 0; i < t.size(); ++i) s += t[i][j] * t[i][k] / row[i];
+        m[j * n + k] = s / std::sqrt(col[j] * col[k]);
+      }
+    return m;
+  };
+  const std::vector<std::vector<double>> proportional = {
+      {2, 4, 6, 8, 3}, {1, 2, 3, 4, 1.5}, {3, 6, 9, 12, 4.5}, {5, 10, 15, 20, 7.5}};
+  std::vector<std::vector<double>> nearly = proportional;
+  nearly[0][0] += 1e-3;
+  nearly[3][2] -= 2e-3;
+
+  Solve zero;
+  zero.call(correspondence(proportional), 5, 5, 5, 2, 1, 5);
+  ASSERT_EQ(zero.IERR, 0);
+  const std::vector<std::string> lines = [&] {
+    std::vector<std::string> v;
+    std::istringstream in(zero.console.str());
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+  }();
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[4].substr(20), "  0.000!  0.000!*******!");
+  for (std::size_t r = 5; r < 8; ++r)
+    EXPECT_EQ(lines[r].substr(20), "  0.000!  0.000!  0.000!") << r;
+
+  Solve small;
+  small.call(correspondence(nearly), 5, 5, 5, 2, 1, 5);
+  ASSERT_EQ(small.IERR, 0);
+  EXPECT_GT(small.TRACE, 1e-9);
+  const std::string out = small.console.str();
+  EXPECT_NE(out.find("!*******!*!***************!***************!\n"), std::string::npos);
+  EXPECT_NE(out.find("!100.000!"), std::string::npos);
+}
+
 // A large dense matrix: exact eigenpairs, in time proportional to the cube of the order.
 TEST(Diagon, LargeMatrix) {
   const int n = 300;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -224,17 +225,21 @@ TEST(Plotpt, DefaultsStoredBack) {
   EXPECT_EQ(a.draw(5, 1, 7), b.draw(4, 1, 3));
 }
 
-// Degenerate clouds print nothing.
+// Degenerate clouds print nothing, and at once: also those whose spread on one axis is
+// only rounding noise (two computed coordinates that should be equal, or that should be 0),
+// which would otherwise ask for billions of lines.
 TEST(Plotpt, DegenerateCloudPrintsNothing) {
   Cloud vertical{{"A", "B", "C"}, {0.5, 0.5, 0.5}, {0.0, 1.0, 2.0}};
   Cloud horizontal{{"A", "B"}, {0.0, 1.0}, {3.0, 3.0}};
   Cloud single{{"A"}, {1.0}, {2.0}};
-  // A bound that squeezes every point onto one line: all |x| below 0.4 lie beyond
-  // 2.5 times their mean square.
-  Cloud squeezed{{"A", "B"}, {0.1, 0.2}, {0.0, 1.0}};
-  for (const Cloud* c : {&vertical, &horizontal, &single, &squeezed}) {
+  Cloud last_bits{{"X1", "X2"}, {0.7301438508304291, 0.73014385083042932},
+                  {0.68329346337756847, -0.68329346337756824}};
+  Cloud near_zero{{"A", "B", "C"}, {1e-17, -2e-17, 0.0}, {-0.5, 0.2, 0.7}};
+  for (const Cloud* c : {&vertical, &horizontal, &single, &last_bits, &near_zero}) {
     Plot p(*c, 80);
-    EXPECT_EQ(p.draw(4, c == &squeezed ? -1 : 1, 3), "");
+    EXPECT_EQ(p.draw(4, 1, 3), "");
+    Plot framed(*c, 80);
+    EXPECT_EQ(framed.draw(4, -1, 3), "");
   }
   Plot none(single, 80);
   EXPECT_EQ(none.draw(4, 1, 3, 0), "");
@@ -251,7 +256,7 @@ TEST(Plotpt, ClippedFrameChangesCoordinates) {
     sxx += outlier.x[i] * outlier.x[i];
     syy += outlier.y[i] * outlier.y[i];
   }
-  const double bx = 2.5 * sxx / 12.0, by = 2.5 * syy / 12.0;
+  const double bx = 2.5 * std::sqrt(sxx / 12.0), by = 2.5 * std::sqrt(syy / 12.0);
   // x and y keep the caller's order (only the labels are reordered); the far points moved.
   for (std::size_t i = 0; i < outlier.x.size(); ++i) {
     if (outlier.labels[i] == "FAR1") {
@@ -263,14 +268,31 @@ TEST(Plotpt, ClippedFrameChangesCoordinates) {
       EXPECT_EQ(p.cloud.y[i], outlier.y[i]);
     }
   }
-  // Inside its bounds a cloud is drawn as it is, under the limits heading.
-  Cloud inside{{"A", "B", "C"}, {-1.0, 1.0, 0.5}, {-1.0, 1.0, 0.2}};
-  Plot q(inside, 80);
-  const std::string out = q.draw(4, -1, 3);
-  EXPECT_NE(out.find(" - LIMITES IMPOSEES: -1.000 ET  1.000 SUR L'AXE HORIZONTAL\n"),
-            std::string::npos);
-  EXPECT_EQ(q.cloud.x, inside.x);
-  EXPECT_EQ(q.cloud.y, inside.y);
+  // Inside its bounds a cloud is drawn as it is, under the limits heading, whatever its
+  // size: the bounds follow the cloud's spread, so a small cloud is not pressed onto them.
+  struct Inside {
+    Cloud cloud;
+    const char* limits;
+  };
+  const Inside clouds[] = {
+      {{{"A", "B", "C"}, {-1.0, 1.0, 0.5}, {-1.0, 1.0, 0.2}},
+       " - LIMITES IMPOSEES: -1.000 ET  1.000 SUR L'AXE HORIZONTAL\n"},
+      {{{"A", "B", "C"}, {-0.1, 0.2, 0.05}, {0.0, 0.1, -0.04}},
+       " - LIMITES IMPOSEES: -0.100 ET  0.200 SUR L'AXE HORIZONTAL\n"},
+      {{{"A", "B", "C"}, {-40.0, 30.0, 90.0}, {10.0, -60.0, 5.0}},
+       " - LIMITES IMPOSEES:-40.000 ET 90.000 SUR L'AXE HORIZONTAL\n"},
+  };
+  for (const Inside& c : clouds) {
+    SCOPED_TRACE(c.limits);
+    Plot q(c.cloud, 80);
+    const std::string out = q.draw(4, -1, 3);
+    EXPECT_NE(out.find(c.limits), std::string::npos);
+    EXPECT_EQ(q.cloud.x, c.cloud.x);
+    EXPECT_EQ(q.cloud.y, c.cloud.y);
+    // Every point is drawn in its own cell.
+    for (const std::string& label : c.cloud.labels)
+      EXPECT_NE(out.find(label + "   "), std::string::npos);
+  }
 }
 
 // A count larger than the tables, or tables of different lengths, never reach beyond the

@@ -126,6 +126,99 @@ TEST_F(Tables, IdentifierOnlyAndRowsOverSeveralLines) {
   EXPECT_EQ(iend, 1);
 }
 
+// A format that goes on past the last value (a list card ending in "/") meets the end of the
+// file after the last row's values: that row is kept. A row whose values are not all in the
+// file is not. One case per kind of last value, which each reader checks its own way.
+TEST_F(Tables, EndOfFileAfterTheLastValue) {
+  enum Reader { AF, AI, AA, FAC };
+  struct Case {
+    Reader reader;
+    std::string contents;
+    std::string fmt;
+    std::vector<std::string> ids;  // the rows delivered, then the end
+  };
+  const Case cases[] = {
+      {AF, "AAAA    1.00    5.00\n\nBBBB    2.00    5.00\n", "(A4,2F8.2,/)", {"AAAA", "BBBB"}},
+      {AF, "AAAA    1.00    5.00\n\n\nBBBB    2.00    5.00", "(A4,2F8.2,//)", {"AAAA", "BBBB"}},
+      {AF, "AAAA    1.00\n    2.00\nBBBB    2.00\n", "(A4,F8.2/F8.2)", {"AAAA"}},
+      {AI, "AAAA 1 2\n\nBBBB 3 4\n", "(A4,2I2,/)", {"AAAA", "BBBB"}},
+      {AA, "AAAAxy\n\nBBBBzt\n", "(A4,2A1,/)", {"AAAA", "BBBB"}},
+      {FAC, "CCCC 0.10000000E+01 0.20000000E+01 0.30000000E+01\n", "(A4,3E15.8/(5E15.8))",
+       {"CCCC"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fmt);
+    units.close(11);
+    text_table(c.contents);
+    std::vector<std::string> got;
+    std::string fmt = c.fmt;
+    for (int row = 0; row < 4; ++row) {
+      std::string id = "????";
+      std::vector<double> x(2, 9.0);
+      std::vector<int> ix(2, 9);
+      std::vector<std::string> ich(2);
+      double iner = 9, poid = 9;
+      int iend = -1;
+      switch (c.reader) {
+        case AF: TABLAF(rs, id, x, 2, 11, fmt, iend); break;
+        case AI: TABLAI(rs, id, ix, 2, 11, fmt, iend); break;
+        case AA: TABLAA(rs, id, ich, 2, 11, fmt, iend); break;
+        case FAC: TABFAC(rs, id, iner, poid, x, 1, 11, fmt, iend); break;
+      }
+      if (iend != 0) {
+        EXPECT_EQ(id, "????");
+        if (c.reader == AF) {
+          EXPECT_EQ(x, std::vector<double>(2, 0.0));
+        }
+        break;
+      }
+      got.push_back(id);
+      switch (c.reader) {
+        case AF: EXPECT_EQ(x[0], row + 1.0); break;
+        case AI: EXPECT_EQ(ix[1], 2 * row + 2); break;
+        case AA: EXPECT_EQ(ich[1], row == 0 ? "y   " : "t   "); break;
+        case FAC: EXPECT_EQ(x[0], 3.0); break;
+      }
+    }
+    EXPECT_EQ(got, c.ids);
+  }
+  EXPECT_EQ(listing.str(), "");
+}
+
+// A factor record of exactly five reals is followed by an empty line; reading fewer factors
+// than were written leaves it behind, and it must not come back as an element.
+TEST_F(Tables, FactorFileReadWithFewerFactors) {
+  std::string write_fmt, read_fmt;
+  FMTST7(rs, "FACT", write_fmt);
+  FMTSTD(rs, "FACT", read_fmt);
+  ASSERT_EQ(units.open(21, {path("fact.txt"), rt::Status::Replace, rt::Action::Write}), 0);
+  for (int i = 1; i <= 3; ++i) {
+    std::vector<double> f{1.0 * i, 2.0 * i, 3.0 * i};
+    ECRFAC(rs, "F00" + std::to_string(i), 0.5, 1.0, f, 3, 21, write_fmt);
+  }
+  ASSERT_EQ(units.close(21), 0);
+  for (int nf : {0, 2, 3}) {
+    SCOPED_TRACE(nf);
+    ASSERT_EQ(units.open(11, {path("fact.txt"), rt::Status::Old, rt::Action::Read}), 0);
+    std::vector<std::string> ids;
+    std::vector<double> f(3);
+    for (int row = 0; row < 5; ++row) {
+      std::string id = "????";
+      double iner = 0, poid = 0;
+      int iend = 0;
+      TABFAC(rs, id, iner, poid, f, nf, 11, read_fmt, iend);
+      if (iend != 0) break;
+      ids.push_back(id);
+      EXPECT_EQ(poid, 1.0);
+      if (nf >= 2) {
+        EXPECT_EQ(f[1], 2.0 * (row + 1));
+      }
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"F001", "F002", "F003"}));
+    ASSERT_EQ(units.close(11), 0);
+  }
+}
+
 TEST_F(Tables, EmptyFileEndsAtOnce) {
   text_table("");
   std::string fmt = "(A4,F8.2)";

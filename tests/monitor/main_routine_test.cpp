@@ -1,6 +1,11 @@
 // Command-line options and keyboard answers of the main routine, up to the protocol file.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +49,8 @@ TEST(MainRoutine, OptionsAndAnswersUpToTheProtocol) {
       {{"-R", "-k2"}, "", "ERREUR: option inconnue/incorrecte: -K2\n", 1},
       {{"-R", "-L="}, "", "ERREUR: option inconnue/incorrecte: -L=\n", 1},
       {{"-k2"}, "", "ERREUR: option inconnue/incorrecte: -K2\nfrappez <RETURN>\n", 1},
+      // -R holds even when an earlier argument ends the run.
+      {{"-k2", "/r"}, "x\n", "ERREUR: option inconnue/incorrecte: -K2\n", 1},
       {{"-R", "a.par", "b.par"}, "", "ERREUR: Plus d'un fichier a executer!\n", 1},
       {{"-R"}, "", kAbandon, 1},
       {{"-R", "no such.par"}, "",
@@ -64,6 +71,12 @@ TEST(MainRoutine, OptionsAndAnswersUpToTheProtocol) {
            "trouve option on essaye de remonter\non retraite option clavier\nreste=/?=\n" +
            kOptionList,
        0},
+      // An answer beginning with "/" that is no option is an absolute file name.
+      {{}, "/no/such/prot.par\n",
+       std::string(kPrompt) +
+           "fichier parametre demande: /no/such/prot.par\nce fichier n'existe pas\n" +
+           kPrompt + "fin du clavier, abandon\nExecution terminee sans traitement\n",
+       1},
       // Nobody left to answer: the run is abandoned instead of waiting.
       {{}, "", std::string(kPrompt) + "fin du clavier, abandon\nExecution terminee sans traitement\n",
        1},
@@ -77,6 +90,26 @@ TEST(MainRoutine, OptionsAndAnswersUpToTheProtocol) {
     EXPECT_EQ(status, c.status) << label;
     EXPECT_EQ(console.str(), kBanner + c.console) << label;
   }
+}
+
+TEST(MainRoutine, LogOptionNeverOverwritesTheProtocol) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zevan-log-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  const std::string protocol = (dir / "job.log").string();
+  const std::string text = "$* my protocol\n$END\n";
+  std::ofstream(protocol) << text;
+
+  std::ostringstream console;
+  std::istringstream keyboard;
+  rt::UnitTable units(console, keyboard);
+  EXPECT_EQ(zevan_main(units, {"-R", "-L", protocol}, MonitorSetup{}), 1);
+  EXPECT_NE(console.str().find("ERREUR: la log ecraserait le fichier parametre: " + protocol),
+            std::string::npos)
+      << console.str();
+  std::ifstream in(protocol);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(MainRoutine, InterfaceDriverIsRunAsTheProtocol) {

@@ -160,6 +160,32 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"$XYZ=1\n$RUN A\n", " en batch toute erreur est fatale\n", false},
         FailureCase{kTooMany.c_str(), " **ERREUR** nb max de $F=          20\n", false}));
 
+TEST_F(StepTest, StopsThatAskForReturnWaitOnlyWithoutOptionR) {
+  struct Case {
+    const char* lines;
+    int unit;
+    const char* code;
+  } cases[] = {
+      {"$F11=a\n", 45, "OLD"},               // the protocol ends among the step's lines
+      {"$F11=.\n$RUN NEXT\n", 11, "OLD"},    // an empty in-line block opened as input
+  };
+  for (const Case& c : cases) {
+    for (bool no_dialogue : {false, true}) {
+      rs.etamon.DIASUP = no_dialogue;
+      keyboard.clear();
+      keyboard.str("reponse\n");
+      protocol(c.lines);
+      if (c.unit != 45) open(99, "XXX");  // reads the lines first
+      EXPECT_THROW(open(c.unit, c.code), rt::ProcessStop) << c.lines;
+      EXPECT_TRUE(said("frappez return")) << out();
+      std::string left;
+      std::getline(keyboard, left);
+      EXPECT_EQ(left, no_dialogue ? "reponse" : "") << c.lines;
+      units.close_all();
+    }
+  }
+}
+
 TEST_F(StepTest, DuplicateUnitListsTheTable) {
   protocol("$F11=a\n$F12=b\n$F11=c\n");
   EXPECT_THROW(read_lines(), rt::ProcessStop);

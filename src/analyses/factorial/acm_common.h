@@ -19,15 +19,15 @@ constexpr int PROGRAM_CODE = 224;
 
 // Values of the PARAM and OPTIONS cards (0 when not given).
 struct Settings {
-  int NI = 0;      // individuals; the last NI2 are supplementary; becomes the rows read
-  int NQ = 0;      // questions
-  int NF = 0;      // factors wanted, -1 for the flat counts only; lowered after the data
-  int NI2 = 0;     // supplementary individuals
-  int NQ2 = 0;     // supplementary questions, marked 0 on the ORGAN card
-  int LECIJ = 0;   // data input: 0 or 1 text file, 2 after the cards, 3 binary table
-  int STFI = 0;    // FACT output of the individuals: 0 none, 1 active, 2 supplementary, 3 both
-  int STFJ = 0;    // FACT output of the categories, likewise
-  int NI1 = 0;     // active individuals, NI - NI2
+  int NI = 0;     // individuals; the last NI2 are supplementary; becomes the rows read
+  int NQ = 0;     // questions
+  int NF = 0;     // factors wanted, -1 for the flat counts only; lowered after the data
+  int NI2 = 0;    // supplementary individuals
+  int NQ2 = 0;    // supplementary questions, marked 0 on the ORGAN card
+  int LECIJ = 0;  // data input: 0 or 1 text file, 2 after the cards, 3 binary table
+  int STFI = 0;   // FACT output of the individuals: 0 none, 1 active, 2 supplementary, 3 both
+  int STFJ = 0;   // FACT output of the categories, likewise
+  int NI1 = 0;    // active individuals, NI - NI2
 
   int NJMAX = 0;   // room for the categories of all questions (0: 300)
   int MODMAX = 0;  // room for the categories of one question (0: 20)
@@ -94,11 +94,9 @@ int CARACM(factorial::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long
 
 // LECACM: one pass over the data: the categories, their flat counts, scratch 2. Returns 0
 // (go on), 1 (NJMAX or MODMAX was raised: check the memory and call again) or 2 (error end).
-int LECACM(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat,
-           RowSource& src);
+int LECACM(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat, RowSource& src);
 // LECSPE: ACMSPE's pass: rarity judged on the active individuals, NJMAX raised one by one.
-int LECSPE(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat,
-           RowSource& src);
+int LECSPE(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat, RowSource& src);
 
 // BURACM: the disjunctive coding of every individual to scratch 1, the column sums, AKT and
 // the matrix to diagonalise, and the print of the disjunctive table.
@@ -116,8 +114,7 @@ int category_code(double x);
 std::string category_name(std::string_view question, int code);
 
 // Reads one row: identifier and NQ values. false at the end of the data.
-bool next_row(factorial::Frame& f, const RowSource& src, std::string& ident,
-              std::span<double> x);
+bool next_row(factorial::Frame& f, const RowSource& src, std::string& ident, std::span<double> x);
 // Keeps a row on scratch 2 (nothing when the rows are read back from it).
 void keep_row(factorial::Frame& f, const RowSource& src, const std::string& ident,
               std::span<const double> x);
@@ -129,15 +126,14 @@ void restart_data(factorial::Frame& f, RowSource& src);
 int place_categories(const std::vector<Found>& found, int NQ, Categories& cat);
 // Sorts each question's categories by code, sets FLAGS (rare: the count compared with
 // EFFMIN, over all individuals or over the active ones), NJ1 and NJ2.
-void sort_and_flag(const Settings& s, const Cards& cards, bool rare_on_active,
-                   Categories& cat);
+void sort_and_flag(const Settings& s, const Cards& cards, bool rare_on_active, Categories& cat);
 // CATNAMES and NAMES2.
 void name_categories(const Cards& cards, int NQ, Categories& cat);
 
-// The disjunctive coding shared by BURACM and MATSPE: scratch 2 to scratch 1, c, the
-// accumulated matrix, then S. Returns AKT before its correction.
-double code_individuals(factorial::Frame& f, const Settings& s, const Categories& cat,
-                        Matrix& m);
+// The disjunctive coding shared by BURACM and MATSPE: scratch 2 to scratch 1, the column
+// sums, the accumulated matrix, AKT = (NQ - NQ2) x NI1, and the matrix S of the analysis.
+// Returns the total of the active individuals' active categories (AKT before it is set).
+double build_matrix(factorial::Frame& f, const Settings& s, const Categories& cat, Matrix& m);
 
 // Fortran's Fw.d edit: right-aligned in w columns, w asterisks when the value does not fit.
 void put_f(std::string& out, double value, int w, int d);
@@ -148,7 +144,7 @@ void write_eigenvalues(factorial::Frame& f, std::span<const double> VAL);
 // The main routine of both programs.
 struct Variant {
   std::vector<std::string_view> banner;  // lines after the program header
-  bool specific = false;                  // ACMSPE
+  bool specific = false;                 // ACMSPE
 };
 void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v);
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "library/plotpt.h"
+#include "analyses/factorial/grafac.h"
 #include "monitor/run_state.h"
 #include "runtime/format.h"
 
@@ -25,8 +25,8 @@ void check(RunState& rs, const factorial::ScratchFile& s, int st) {
 
 // FACACM: coordinates of the categories and the individuals, to the factor scratch file.
 void FACACM(RunState& rs, const std::vector<std::string>& NAMES2, std::span<const double> c,
-            std::span<const double> VAL, std::span<double> U, double AKT, int NI, int NI1,
-            int NI2, int NJ, int NJ1, int NJ2, int NF, int scratch1, int scratch2) {
+            std::span<const double> VAL, std::span<double> U, double AKT, int NI, int NI1, int NI2,
+            int NJ, int NJ1, int NJ2, int NF, int scratch1, int scratch2) {
   (void)NI2;
   const size_t nf = static_cast<size_t>(NF), nj = static_cast<size_t>(NJ),
                nj1 = static_cast<size_t>(NJ1), nj2 = static_cast<size_t>(NJ2);
@@ -68,8 +68,7 @@ void FACACM(RunState& rs, const std::vector<std::string>& NAMES2, std::span<cons
       if (z[j] == 0.0) continue;
       for (size_t a = 0; a < nf; ++a) F[a] += U[a * nj1 + j] * z[j];
     }
-    for (size_t a = 0; a < nf; ++a)
-      F[a] = mu[a] > 0.0 ? (NI1 * F[a] / AKT - m[a]) / mu[a] : 0.0;
+    for (size_t a = 0; a < nf; ++a) F[a] = mu[a] > 0.0 ? (NI1 * F[a] / AKT - m[a]) / mu[a] : 0.0;
     if (nj2 > 0 && active) {
       for (size_t k = 0; k < nj2; ++k) {
         const double zk = z[nj1 + k];
@@ -145,8 +144,8 @@ struct Aids {
 
 // Prints count records of scratch 2 as one part of a factor table, or reads them over.
 void print_part(factorial::Frame& f, factorial::ScratchFile& s2, std::string_view word,
-                int first_number, int count, bool print, std::span<const double> VAL,
-                double N, double TRACE, int NF) {
+                int first_number, int count, bool print, std::span<const double> VAL, double N,
+                double TRACE, int NF) {
   if (count <= 0) return;
   if (!print) {
     check(f.rs, s2, s2.skip(count));
@@ -178,8 +177,8 @@ void IMPIND(factorial::Frame& f, std::span<const double> VAL, double N, double T
   (void)NI;
   factorial::ScratchFile s2(f.rs, scratch2);
   print_part(f, s2, " I1 ", 1, NI1, factorial::prints_active(IMPFI), VAL, N, TRACE, NF);
-  print_part(f, s2, "ISUP", NI1 + 1, NI2, factorial::prints_supplementary(IMPFI), VAL, N,
-             TRACE, NF);
+  print_part(f, s2, "ISUP", NI1 + 1, NI2, factorial::prints_supplementary(IMPFI), VAL, N, TRACE,
+             NF);
 }
 
 namespace {
@@ -312,61 +311,31 @@ void IMPMOD(factorial::Frame& f, std::span<const double> VAL, std::span<const in
   } else if (NJ1 > 0) {
     check(f.rs, s2, s2.skip(NJ1));
   }
-  print_part(f, s2, "JSUP", NJ1 + 1, NJ2, factorial::prints_supplementary(IMPFJ), VAL, AKT,
-             TRACE, NF);
+  print_part(f, s2, "JSUP", NJ1 + 1, NJ2, factorial::prints_supplementary(IMPFJ), VAL, AKT, TRACE,
+             NF);
 }
 
-// GRAACM: the requested factor planes.
+// GRAACM: the requested factor planes, each drawn as GRAFAC draws it once the request is
+// known to stay within the factors computed.
 void GRAACM(factorial::Frame& f, int P, const factorial::PlotRequests& REQ,
-            const std::string& title, int NI, int NI1, int NI2, int NJ, int NJ1, int NJ2,
-            int NF, int scratch2) {
-  (void)NI2;
-  (void)NJ2;
-  factorial::ScratchFile s2(f.rs, scratch2);
-  const size_t room = static_cast<size_t>(std::max({P, NI + NJ + 1, 1}));
-  std::vector<std::string> labels(room);
-  std::vector<double> x(room), y(room), F(static_cast<size_t>(std::max(NF, 0)));
+            const std::string& title, int NI, int NI1, int NI2, int NJ, int NJ1, int NJ2, int NF,
+            int scratch2) {
+  const size_t room = static_cast<size_t>(std::max(P, 1));
+  std::vector<std::string> labels(room, std::string(4, ' '));
+  std::vector<double> x(room), y(room), coord(static_cast<size_t>(std::max(NF, 0)));
   std::vector<int> ix(room), iy(room);
-  double head[2] = {0.0, 0.0};
-  std::string ident;
   for (const auto& r : REQ) {
-    const int X = r[0], Y = r[1], GI = r[2], GJ = r[3];
-    if (X < 1 || Y < 1) continue;
-    if (X > NF || Y > NF) {
+    if (r[0] < 1 || r[1] < 1) continue;
+    if (r[0] > NF || r[1] > NF) {
       static constexpr std::string_view kMessage = " ACMULT: ERREUR graphique > NF ignore";
       f.free_line({kMessage});
       rt::write_free(f.rs.units, rt::CONSOLE_UNIT, {kMessage});
       continue;
     }
-    if (GI == 0 && GJ == 0) continue;
-    check(f.rs, s2, s2.rewind());
-    size_t n = 0;
-    auto add = [&] {
-      labels[n] = ident;
-      x[n] = F[static_cast<size_t>(X - 1)];
-      y[n] = F[static_cast<size_t>(Y - 1)];
-      ++n;
-    };
-    if (GI != 0) {
-      const int first = GI == 2 ? NI1 : 0;
-      const int last = GI == 1 ? NI1 : NI;
-      for (int i = 0; i < NI; ++i) {
-        check(f.rs, s2, s2.read(ident, head, F));
-        if (i >= first && i < last) add();
-      }
-    }
-    if (GJ != 0) {
-      if (GI == 0) check(f.rs, s2, s2.skip(NI));
-      const int first = GJ == 2 ? NJ1 : 0;
-      const int last = GJ == 1 ? NJ1 : NJ;
-      for (int j = 0; j < last; ++j) {
-        check(f.rs, s2, s2.read(ident, head, F));
-        if (j >= first) add();
-      }
-    }
-    if (n < 2) continue;
-    int NCHAR = r[5], OPT = r[6], NPAGE = r[8] != 0 ? -r[7] : r[7];
-    PLOTPT(f.rs, static_cast<int>(n), x, y, X, Y, NCHAR, NPAGE, OPT, ix, iy, labels, title);
+    factorial::PlotRequests one{};
+    one[0] = r;
+    GRAFAC(f.rs, labels, x, y, ix, iy, coord, P, one, title, NI, NI1, NI2, NJ, NJ1, NJ2, NF,
+           scratch2);
   }
 }
 

@@ -37,8 +37,8 @@ double axis_root(double lambda);
 //            out: those columns hold the coordinates of the active categories
 // Reads scratch 1 once and leaves both scratch files rewound.
 void FACACM(RunState& rs, const std::vector<std::string>& NAMES2, std::span<const double> c,
-            std::span<const double> VAL, std::span<double> U, double AKT, int NI, int NI1,
-            int NI2, int NJ, int NJ1, int NJ2, int NF, int scratch1, int scratch2);
+            std::span<const double> VAL, std::span<double> U, double AKT, int NI, int NI1, int NI2,
+            int NJ, int NJ1, int NJ2, int NF, int scratch1, int scratch2);
 
 // IMPIND: the factor table of the individuals, read from the current position of scratch 2
 // (its first record). N is the number of active individuals, TRACE the eigen-solver's.
@@ -61,7 +61,7 @@ void IMPMOD(factorial::Frame& f, std::span<const double> VAL, std::span<const in
 // tables (NJ + 1, or NI + NJ + 1 when a request draws individuals). A request for a factor
 // above NF is passed over with a message on the listing and the console.
 void GRAACM(factorial::Frame& f, int P, const factorial::PlotRequests& REQ,
-            const std::string& title, int NI, int NI1, int NI2, int NJ, int NJ1, int NJ2,
-            int NF, int scratch2);
+            const std::string& title, int NI, int NI1, int NI2, int NJ, int NJ1, int NJ2, int NF,
+            int scratch2);
 
 }  // namespace acm

@@ -38,6 +38,20 @@ std::string pad(std::string_view label) {
   return s;
 }
 
+// A text after one leading character (a blank, or the page-eject character).
+std::string after(char lead, std::string_view text) {
+  std::string s(1, lead);
+  s += text;
+  return s;
+}
+
+// A rule of n dashes after one leading character.
+std::string rule(char lead, size_t n) {
+  std::string s(1, lead);
+  s.append(n, '-');
+  return s;
+}
+
 // The parameters of the PARAM card that the frame does not know.
 struct Weighting {
   int IPOND = 0;  // 1 or more: each row carries its weight after its NJ values
@@ -330,7 +344,7 @@ void print_variables(factorial::Frame& f, const factorial::Params& p, const fact
   for (int b = 0; b < bands; ++b) {
     const int first = b * w;
     const int last = std::min((b + 1) * w, p.NJ);
-    const std::string dashes = " " + std::string(13 + 6 * static_cast<size_t>(last - first), '-');
+    const std::string dashes = rule(' ', 13 + 6 * static_cast<size_t>(last - first));
     if (o.IOUT >= 2) {
       f.page_eject();
       if (e2 != 0) {
@@ -356,7 +370,7 @@ void print_variables(factorial::Frame& f, const factorial::Params& p, const fact
     if (o.IOUT < 2) continue;
     for (int i = 0; i < p.NI; ++i) {
       read_row();
-      l = " ";
+      l.assign(1, ' ');
       factorial::put_a(l, ident, 4);
       l += "   !";
       for (int j = first; j < last; ++j)
@@ -395,10 +409,10 @@ void print_matrix(factorial::Frame& f, const BiweightedPca& pca,
   const double scale = std::pow(10.0, e);
   const bool narrow = f.rs.unites.LARGIM == 80;
   const int width = narrow ? 14 : 25;
-  const std::string rule = " " + std::string(narrow ? 76 : 130, '-');
+  const std::string dash_line = rule(' ', narrow ? 76 : 130);
   f.page_eject();
-  f.line(" " + std::string(matrix_title(code)));
-  f.line(" " + std::string(24, '-'));
+  f.line(after(' ', matrix_title(code)));
+  f.line(rule(' ', 24));
   std::string l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR 10 **";
   factorial::put_i(l, e, 3);
   f.line(l + ")");
@@ -414,9 +428,9 @@ void print_matrix(factorial::Frame& f, const BiweightedPca& pca,
       factorial::put_a(l, names[static_cast<size_t>(j)], 4);
     }
     f.line(l);
-    f.line(rule);
+    f.line(dash_line);
     for (int i = first; i < n; ++i) {
-      l = " ";
+      l.assign(1, ' ');
       factorial::put_a(l, names[static_cast<size_t>(i)], 4);
       l += ' ';
       for (int j = first; j < std::min(last, i + 1); ++j)
@@ -466,7 +480,10 @@ class FactorPart {
       : f_(f), pca_(pca), ed_(ed), rows_(rows), sup_(supplementary), word_(word) {
     shown_ = std::min(pca.NF, f.rs.unites.LARGIM == 80 ? 3 : 7);
     dashes_ = std::string(23, '-');
-    for (int k = 0; k < shown_; ++k) dashes_ += "*" + std::string(17, '-');
+    for (int k = 0; k < shown_; ++k) {
+      dashes_ += '*';
+      dashes_.append(17, '-');
+    }
     ctr_total_.assign(static_cast<size_t>(pca.NF), 0.0);
   }
 
@@ -523,7 +540,7 @@ class FactorPart {
 
   void finish() {
     if (lines_ == 0) header();
-    f_.line(" " + dashes_);
+    f_.line(after(' ', dashes_));
     std::string l = "     !    !";
     const long long inr = factorial::nint(inr_total_);
     if (rows_) {
@@ -541,12 +558,12 @@ class FactorPart {
       l += '!';
     }
     f_.line(l);
-    f_.line(" " + dashes_);
+    f_.line(after(' ', dashes_));
   }
 
  private:
   void header() {
-    f_.line(std::string(1, f_.rs.unites.CSAUT) + dashes_);
+    f_.line(after(f_.rs.unites.CSAUT, dashes_));
     std::string l = "     !";
     factorial::put_a(l, word_, 4);
     l += rows_ ? "! Qlt FREQ INR!" : "! R2  POID INR!";
@@ -556,7 +573,7 @@ class FactorPart {
       l += rows_ ? "#F Cos2  CTR!" : "#F Cor2  CTR!";
     }
     f_.line(l);
-    f_.line(" " + dashes_);
+    f_.line(after(' ', dashes_));
   }
 
   factorial::Frame& f_;

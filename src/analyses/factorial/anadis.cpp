@@ -1,5 +1,826 @@
 #include "analyses/factorial/anadis.h"
 
-#include "monitor/run_state.h"
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
 
-void ANADIS(RunState&, int&, int&) {}
+#include "analyses/factorial/frame.h"
+#include "library/cards.h"
+#include "library/diagon.h"
+#include "library/fmtstd.h"
+#include "library/plotpt.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "monitor/progstart.h"
+#include "monitor/run_state.h"
+#include "runtime/format.h"
+#include "runtime/record.h"
+#include "runtime/stop.h"
+
+using factorial::Next;
+
+namespace {
+
+constexpr int PROGRAM_CODE = 212;
+constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_ORGAN = 4, CARD_GRAPHE = 5, CARD_VAR = 6;
+constexpr std::string_view BANNER =
+    " ANALYSE FACTORIELLE D'UN NUAGE DE POINTS MUNIS DE DISTANCES ET DE MASSES (ANADIS)";
+constexpr std::string_view PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NI,NI2,NF,IPOND,ICAR,LECDIS,STFI";
+constexpr std::string_view OPTIONS_LABEL = "OPTIONS : NGR,IOUT,IDIAG,IMPVP,IMPF,IRE,IDIF";
+constexpr std::string_view ORGAN_LABEL =
+    "ORGAN (ORGANISATION DES NI ELEMENTS, 1=ACTIF, 0=SUPPLEMENTAIRE) :";
+constexpr std::string_view GRAPHE_LABEL =
+    "GRAPHE (NGR DEMANDES DE GRAPHIQUES) : X,Y,GI,NCHAR,OPT,NPAGE,NCADRE";
+constexpr std::string_view VAR_LABEL = "VAR (NOMS DES NI ELEMENTS) :";
+
+// An eigenvalue up to this share of the sum of their absolute values is rounding noise of
+// a null axis: nothing is divided by it and it has no sign.
+constexpr double NULL_EIGENVALUE = 1.0e-12;
+
+// Words of a plot request as the card reader lays them out for this program.
+constexpr int REQ_X = 0, REQ_Y = 1, REQ_GI = 2, REQ_NCHAR = 5, REQ_OPT = 6, REQ_NPAGE = 7,
+              REQ_NCADRE = 8;
+
+std::string pad(std::string_view label) {
+  std::string s(label);
+  s.resize(std::max<size_t>(80, s.size()), ' ');
+  return s;
+}
+
+// A text after one leading character (a blank, or the page-eject character).
+std::string after(char lead, std::string_view text) {
+  std::string s(1, lead);
+  s += text;
+  return s;
+}
+
+// A rule of n dashes after one leading character.
+std::string rule(char lead, size_t n) {
+  std::string s(1, lead);
+  s.append(n, '-');
+  return s;
+}
+
+size_t at(long long k) { return static_cast<size_t>(k); }
+
+struct Params {
+  int NI = 0;      // points, active first once the ORGAN card is applied
+  int NI2 = 0;     // supplementary points
+  int NF = 0;      // factors, lowered to what the matrix allows
+  int IPOND = 0;   // 1: masses read from the distance file; else every mass is 1
+  int ICAR = 0;    // 0: the values read are squared distances; else distances, squared here
+  int LECDIS = 0;  // 0 or 1: distance file on unit 11; 2: after the cards
+  int STFI = 0;    // FACT files: 1 active points, 2 supplementary ones, 3 both
+  int NI1 = 0;     // active points
+};
+
+struct Options {
+  int NGR = 0;    // plot requests, at most 8
+  int IOUT = 0;   // list the squared distances
+  int IDIAG = 0;  // list the matrix diagonalised
+  int IMPVP = 0;  // print level of the eigen-solver
+  int IMPF = 0;   // read, without effect
+  int IRE = 0;    // list the rebuilt squared distances
+  int IDIF = 0;   // list the differences between rebuilt and given squared distances
+};
+
+// Counts for the values that a card does not use.
+struct Unused {
+  int ival[1] = {0};
+  double rval[1] = {0.0};
+  std::string names[1] = {"    "};
+};
+
+// The mathematics of the analysis, apart from its cards and listing. Points are in their
+// final order: the NI1 active ones first.
+struct DistanceAnalysis {
+  int NI = 0, NI1 = 0, NF = 0;
+  std::vector<double> a;     // NI x NI by columns: squared distances, later rebuilt ones
+  std::vector<double> mass;  // m(i)
+  double P = 0.0;            // total mass of the active points
+  std::vector<double> R;     // mean squared distance of each point to the active points
+  double T = 0.0;            // mean of R over the active points
+  std::vector<double> S;     // NI1 x NI1 by columns: the matrix diagonalised, then vectors
+  std::vector<double> VAL;   // eigenvalues in decreasing order, NI1
+  double null_level = 0.0;   // eigenvalues up to this in absolute value are null
+  std::vector<double> F;     // NI x NF coordinates, point by point
+  std::vector<double> I;     // inertia of each point on the NF factors
+  double sigma = 0.0;        // inertia of the active points on the NF factors
+
+  void size(int ni, int ni1, int nf) {
+    NI = ni;
+    NI1 = ni1;
+    NF = nf;
+    a.assign(at(ni) * at(ni), 0.0);
+    mass.assign(at(ni), 1.0);
+    R.assign(at(ni), 0.0);
+    F.assign(at(ni) * at(nf), 0.0);
+    I.assign(at(ni), 0.0);
+  }
+
+  double& d(int i, int j) { return a[at(j) * at(NI) + at(i)]; }
+  double d(int i, int j) const { return a[at(j) * at(NI) + at(i)]; }
+  double& s(int i, int j) { return S[at(j) * at(NI1) + at(i)]; }
+  double s(int i, int j) const { return S[at(j) * at(NI1) + at(i)]; }
+  double& f(int i, int k) { return F[at(i) * at(NF) + at(k)]; }
+  double f(int i, int k) const { return F[at(i) * at(NF) + at(k)]; }
+
+  // Fills the matrix from the strict lower triangle as the distance file holds it, pair
+  // (i, j), i < j, at position i + (j - 1)(j - 2) / 2 counted from 1.
+  void fill(const std::vector<double>& triangle, bool square) {
+    size_t k = 0;
+    for (int j = 1; j < NI; ++j)
+      for (int i = 0; i < j; ++i) {
+        double v = triangle[k++];
+        if (square) v *= v;
+        d(j, i) = v;
+        d(i, j) = v;
+      }
+  }
+
+  // Puts the points of the list (from 0, increasing) last, in their order, with their rows
+  // and columns of the matrix, their masses and their names; the others keep theirs.
+  void move_last(const std::vector<int>& moved, std::vector<std::string>& names) {
+    std::vector<int> order;
+    std::vector<char> is_moved(at(NI), 0);
+    for (int p : moved) is_moved[at(p)] = 1;
+    for (int i = 0; i < NI; ++i)
+      if (!is_moved[at(i)]) order.push_back(i);
+    order.insert(order.end(), moved.begin(), moved.end());
+    std::vector<double> b(a.size());
+    for (int j = 0; j < NI; ++j)
+      for (int i = 0; i < NI; ++i) b[at(j) * at(NI) + at(i)] = d(order[at(i)], order[at(j)]);
+    a.swap(b);
+    std::vector<double> m(at(NI));
+    std::vector<std::string> n(at(NI));
+    for (int i = 0; i < NI; ++i) {
+      m[at(i)] = mass[at(order[at(i)])];
+      n[at(i)] = names[at(order[at(i)])];
+    }
+    mass.swap(m);
+    names.swap(n);
+  }
+
+  // Mean squared distance of point i to the active points.
+  double mean_distance(int i) const {
+    double r = 0.0;
+    for (int j = 0; j < NI1; ++j) r += mass[at(j)] * d(i, j);
+    return r / P;
+  }
+
+  // Scalar product about the weighted centre of the active point i and any point j.
+  double scalar(int i, int j) const { return -0.5 * (d(i, j) - R[at(i)] - R[at(j)] + T); }
+
+  // Double centring over the active points: the matrix diagonalised.
+  void centre() {
+    P = 0.0;
+    for (int i = 0; i < NI1; ++i) P += mass[at(i)];
+    for (int i = 0; i < NI; ++i) R[at(i)] = mean_distance(i);
+    T = 0.0;
+    for (int i = 0; i < NI1; ++i) T += mass[at(i)] * R[at(i)];
+    T /= P;
+    S.assign(at(NI1) * at(NI1), 0.0);
+    for (int j = 0; j < NI1; ++j)
+      for (int i = j; i < NI1; ++i) {
+        const double v = std::sqrt(mass[at(i)] * mass[at(j)]) * scalar(i, j) / P;
+        s(i, j) = v;
+        s(j, i) = v;
+      }
+  }
+
+  bool null_axis(int k) const { return !(std::abs(VAL[at(k)]) > null_level); }
+  double sign(int k) const {
+    if (null_axis(k)) return 0.0;
+    return VAL[at(k)] > 0.0 ? 1.0 : -1.0;
+  }
+
+  // Coordinates of every point, then the inertias.
+  void coordinates() {
+    double total = 0.0;
+    for (double v : VAL) total += std::abs(v);
+    null_level = NULL_EIGENVALUE * total;
+    // A null axis (the centring leaves one) has no extent: its coordinates are 0.
+    for (int i = 0; i < NI1; ++i) {
+      const double scale = std::sqrt(P / mass[at(i)]);
+      for (int k = 0; k < NF; ++k)
+        if (!null_axis(k)) f(i, k) = s(i, k) * std::sqrt(std::abs(VAL[at(k)])) * scale;
+    }
+    for (int p = NI1; p < NI; ++p)
+      for (int k = 0; k < NF; ++k) {
+        if (null_axis(k)) continue;
+        double sum = 0.0;
+        for (int j = 0; j < NI1; ++j) sum += scalar(j, p) * f(j, k) * mass[at(j)];
+        f(p, k) = sum / VAL[at(k)] / P;
+      }
+    sigma = 0.0;
+    for (int i = 0; i < NI; ++i) {
+      double sum = 0.0;
+      for (int k = 0; k < NF; ++k) sum += f(i, k) * f(i, k);
+      I[at(i)] = mass[at(i)] * sum;
+      if (i < NI1) sigma += I[at(i)];
+    }
+  }
+
+  // Squared distances rebuilt from the coordinates, into the matrix: the axes of negative
+  // eigenvalues count negatively.
+  void rebuild() {
+    for (int j = 0; j < NI; ++j)
+      for (int i = 0; i < NI; ++i) {
+        double e = 0.0;
+        for (int k = 0; k < NF; ++k) {
+          const double diff = f(i, k) - f(j, k);
+          e += diff * diff * sign(k);
+        }
+        d(i, j) = e;
+      }
+  }
+};
+
+// Distance scratch file: one record of NI squared distances per point.
+class DistanceScratch {
+ public:
+  DistanceScratch(RunState& rs, int unit) : rs_(rs), unit_(unit) {}
+  void write(std::span<const double> row) {
+    out_.clear();
+    out_.add_doubles(row);
+    check(rs_.units.write_record(unit_, out_.bytes()));
+  }
+  void read(std::span<double> row) {
+    int st = rs_.units.read_record(unit_, in_);
+    if (st == 0) {
+      rt::RecordCursor c(in_);
+      if (!c.get_doubles(row)) st = rt::IOSTAT_BAD_RECORD;
+    }
+    check(st);
+  }
+  void rewind() { check(rs_.units.rewind(unit_)); }
+
+ private:
+  void check(int st) {
+    if (st != 0) factorial::scratch_failure(rs_, unit_, st);
+  }
+  RunState& rs_;
+  int unit_;
+  rt::RecordBuilder out_;
+  std::vector<std::byte> in_;
+};
+
+// PARAM card.
+Next read_params(factorial::Frame& f, Params& p) {
+  Unused u;
+  int v[7] = {};
+  int ierr = 0;
+  LECCAR(f.rs, "16I5", f.MODBAT, pad(PARAM_LABEL), 7, v, 1, u.rval, 1, u.names, {},
+         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_PARAM, ierr);
+  if (ierr != 0) return Next::Error;
+  p.NI = v[0];
+  p.NI2 = v[1];
+  p.NF = v[2];
+  p.IPOND = v[3];
+  p.ICAR = v[4];
+  p.LECDIS = v[5];
+  p.STFI = v[6];
+  p.NI1 = p.NI - p.NI2;
+  return Next::Go;
+}
+
+// The distance file's unit and the FACT outputs.
+Next open_units(factorial::Frame& f, Params& p, int& status) {
+  if (p.LECDIS == 0) p.LECDIS = 1;
+  if (p.LECDIS == 1) {
+    DEFUNI(f.rs, "LECT", "OUVE", f.data_unit, 1, status);
+    if (status != 0) return Next::Return;
+  } else if (p.LECDIS == 2) {
+    f.data_unit = f.rs.unites.IENTR;
+  } else {
+    // No distance file could be read: say so rather than read nothing.
+    f.line("");
+    std::string l = " VALEUR DE LECDIS NON PREVUE (1 OU 2) :";
+    factorial::put_i(l, p.LECDIS, 5);
+    f.line(l);
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+  f.fact_units.fill(0);
+  if (p.STFI == 1 || p.STFI == 3) {
+    DEFUNI(f.rs, "ECRI", "OUVE", f.fact_units[0], 1, status);
+    if (status != 0) return Next::Return;
+  }
+  if (p.NI2 > 0 && (p.STFI == 2 || p.STFI == 3)) {
+    DEFUNI(f.rs, "ECRI", "OUVE", f.fact_units[1], 2, status);
+    if (status != 0) return Next::Return;
+  }
+  return Next::Go;
+}
+
+Next read_options(factorial::Frame& f, Options& o) {
+  Unused u;
+  int v[7] = {};
+  int ierr = 0;
+  LECCAR(f.rs, "16I5", f.MODBAT, pad(OPTIONS_LABEL), 7, v, 1, u.rval, 1, u.names, {},
+         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_OPTIONS, ierr);
+  if (ierr != 0) return Next::Error;
+  o.NGR = v[0];
+  o.IOUT = v[1];
+  o.IDIAG = v[2];
+  o.IMPVP = v[3];
+  o.IMPF = v[4];
+  o.IRE = v[5];
+  o.IDIF = v[6];
+  return Next::Go;
+}
+
+// The factor count: at most the number of points, and at most the order of the matrix
+// diagonalised, which has no more axes to give (said on the listing); below 1 the
+// parameters do not allow an analysis.
+Next reduce_factors(factorial::Frame& f, Params& p) {
+  p.NF = std::min(p.NF, p.NI);
+  if (p.NF > p.NI1 && p.NI1 >= 1) {
+    p.NF = p.NI1;
+    f.line("");
+    std::string l = " NF EST RAMENE AU NOMBRE D'ELEMENTS ACTIFS : NF =";
+    factorial::put_i(l, p.NF, 5);
+    f.line(l);
+  }
+  if (p.NF >= 1 && p.NI2 >= 0 && p.NI1 >= 1) return Next::Go;
+  f.line("");
+  std::string l = " INCOMPATIBILITE DANS LES PARAMETRES NI,NF,NI2 :";
+  for (int v : {p.NI, p.NF, p.NI2}) factorial::put_i(l, v, 5);
+  f.line(l);
+  f.line("");
+  f.line(" ARRET DU PROGRAMME");
+  return Next::Error;
+}
+
+// ORGAN card: the points that are not marked 1, in increasing order (from 0).
+Next read_organ(factorial::Frame& f, const Params& p, std::vector<int>& sup) {
+  sup.clear();
+  if (p.NI2 <= 0) return Next::Go;
+  Unused u;
+  std::vector<int> organ(at(p.NI), 0);
+  int ierr = 0;
+  LECCAR(f.rs, "80I1", f.MODBAT, pad(ORGAN_LABEL), p.NI, organ, 1, u.rval, 1, u.names, {},
+         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_ORGAN, ierr);
+  if (ierr != 0) return Next::Error;
+  for (int i = 0; i < p.NI; ++i)
+    if (organ[at(i)] != 1) sup.push_back(i);
+  return Next::Go;
+}
+
+// GRAPHE card: the requests, checked against NF (a factor beyond it stops the process).
+Next read_plots(factorial::Frame& f, const Params& p, Options& o,
+                factorial::PlotRequests& req) {
+  for (auto& r : req) r.fill(0);
+  if (o.NGR <= 0) return Next::Go;
+  o.NGR = std::min(o.NGR, 8);
+  std::array<int, 80> buf{};
+  // The card reader reads neither of these counts for a request card.
+  int nrval = 1, nnames = 1;
+  Unused u;
+  int ierr = 0;
+  LECCAR(f.rs, "80I1", f.MODBAT, pad(GRAPHE_LABEL), 10 * o.NGR, buf, nrval, u.rval, nnames,
+         u.names, {}, f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_GRAPHE, ierr);
+  if (ierr != 0) return Next::Error;
+  for (size_t r = 0; r < 8; ++r) {
+    std::copy(buf.begin() + 10 * static_cast<long>(r), buf.begin() + 10 * static_cast<long>(r) + 10,
+              req[r].begin());
+    if (req[r][REQ_X] > p.NF || req[r][REQ_Y] > p.NF) {
+      f.free_line({});
+      f.free_line({"ANADIS89:"});
+      f.free_line({"ERREUR: ci dessus graphe demande facteur > NF"});
+      f.free_line({});
+      throw rt::ProcessStop{1};
+    }
+  }
+  return Next::Go;
+}
+
+Next read_names(factorial::Frame& f, const Params& p, std::vector<std::string>& names) {
+  names.assign(at(p.NI), std::string(4, ' '));
+  Unused u;
+  int ierr = 0;
+  LECCAR(f.rs, "20A4", f.MODBAT, pad(VAR_LABEL), 1, u.ival, 1, u.rval, p.NI, names, {},
+         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_VAR, ierr);
+  if (ierr != 0) return Next::Error;
+  for (auto& n : names) n.resize(4, ' ');
+  return Next::Go;
+}
+
+void records_missing(const factorial::Frame& f, std::string_view what) {
+  f.line("");
+  std::string l = " ERREUR DANS LE NOMBRE D'ENREGISTREMENTS SUR LE ";
+  l += what;
+  l += " (UNITE";
+  factorial::put_i(l, f.data_unit, 3);
+  f.line(l + " ) - STOP");
+}
+
+// The distance file: the triangle of distances, then the masses when IPOND is 1.
+Next read_distances(factorial::Frame& f, const Params& p, DistanceAnalysis& da) {
+  std::string fmt;
+  FMTSTD(f.rs, "DIST", fmt);
+  const long long n = static_cast<long long>(p.NI) * (p.NI - 1) / 2;
+  std::vector<double> triangle(at(n));
+  int iend = 0;
+  TABDIS(f.rs, static_cast<int>(n), triangle, f.data_unit, fmt, iend);
+  if (iend != 0) {
+    records_missing(f, "FICHIER DES DISTANCES");
+    return Next::Error;
+  }
+  if (p.IPOND == 1) {
+    TABDIS(f.rs, p.NI, da.mass, f.data_unit, fmt, iend);
+    if (iend != 0) {
+      records_missing(f, "FICHIER DES PONDERATIONS");
+      return Next::Error;
+    }
+  }
+  da.fill(triangle, p.ICAR != 0);
+  return Next::Go;
+}
+
+// A square matrix of n points, its lower triangle in blocks of columns.
+void print_matrix(const factorial::Frame& f, int n, const std::vector<std::string>& names,
+                  const std::function<double(int, int)>& value) {
+  double largest = 0.0;
+  for (int j = 0; j < n; ++j)
+    for (int i = j; i < n; ++i) largest = std::max(largest, std::abs(value(i, j)));
+  const int e = factorial::scale_exponent(largest);
+  const double scale = std::pow(10.0, e);
+  if (e != 0) {
+    std::string l = " LES VALEURS SONT MULTIPLIEES PAR  * 10**(";
+    factorial::put_i(l, e, 3);
+    f.line(l + ")");
+    f.line("");
+  }
+  const int width = f.rs.unites.LARGIM == 80 ? 14 : 25;
+  for (int first = 0; first < n; first += width) {
+    const int last = std::min(first + width, n);
+    if (first > 0)
+      for (int k = 0; k < 6; ++k) f.line("");
+    f.line("");
+    std::string l = "      ";
+    for (int j = first; j < last; ++j) {
+      l += ' ';
+      factorial::put_a(l, names[at(j)], 4);
+    }
+    f.line(l);
+    f.line(rule(' ', 5 + 5 * static_cast<size_t>(last - first)));
+    for (int i = first; i < n; ++i) {
+      l.assign(1, ' ');
+      factorial::put_a(l, names[at(i)], 4);
+      l += ' ';
+      for (int j = first; j < std::min(last, i + 1); ++j)
+        factorial::put_i(l, factorial::nint(value(i, j) * scale), 5);
+      f.line(l);
+    }
+  }
+}
+
+// One part of the factor table (the active or the supplementary points).
+class FactorPart {
+ public:
+  FactorPart(const factorial::Frame& f, const DistanceAnalysis& da, std::string_view word)
+      : f_(f), da_(da), word_(word) {
+    shown_ = std::min(da.NF, f.rs.unites.LARGIM == 80 ? 3 : 7);
+    dashes_ = "----*----*";
+    dashes_.append(13, '-');
+    for (int k = 0; k < shown_; ++k) {
+      dashes_ += '*';
+      dashes_.append(14, '-');
+    }
+    ctr_total_.assign(at(da.NF), 0.0);
+    c_ = da.VAL.empty() ? 0 : factorial::scale_exponent(std::sqrt(std::max(da.VAL[0], 0.0)));
+    scale_ = std::pow(10.0, c_);
+  }
+
+  void add(int number, std::string_view name, double inertia, double m,
+           std::span<const double> F) {
+    if (lines_ % 50 == 0) header();
+    ++lines_;
+    std::string cells;
+    double qlt = 0.0;
+    for (int k = 0; k < da_.NF; ++k) {
+      const double fk = F[at(k)];
+      double t = fk * fk * 1000.0 * m;
+      const double ctr = da_.null_axis(k) ? 0.0 : t / da_.P / da_.VAL[at(k)];
+      if (inertia != 0.0) t /= inertia;
+      if (k < shown_) {
+        factorial::put_i(cells, factorial::nint(fk * scale_), 5);
+        factorial::put_i(cells, factorial::half_up(t), 5);
+        factorial::put_i(cells, factorial::half_up(ctr), 4);
+        cells += '!';
+      }
+      ctr_total_[at(k)] += ctr;
+      qlt += t;
+    }
+    const double inr = da_.sigma != 0.0 ? 1000.0 * inertia / da_.sigma : 0.0;
+    inr_total_ += inr;
+    std::string l = " ";
+    factorial::put_i(l, number, 4);
+    l += '!';
+    factorial::put_a(l, name, 4);
+    l += '!';
+    factorial::put_i(l, factorial::half_up(qlt), 4);
+    factorial::put_i(l, factorial::half_up(1000.0 * m / da_.P), 5);
+    factorial::put_i(l, factorial::half_up(inr), 4);
+    l += '!';
+    f_.line(l + cells);
+  }
+
+  void finish() {
+    if (lines_ == 0) header();
+    f_.line(after(' ', dashes_));
+    std::string l = "     !    !" + rt::write_text(rt::Format::parse("(F8.1)"), {da_.P});
+    factorial::put_i(l, factorial::nint(inr_total_), 5);
+    l += '!';
+    for (int k = 0; k < shown_; ++k) {
+      l += std::string(8, ' ');
+      factorial::put_i(l, factorial::nint(ctr_total_[at(k)]), 6);
+      l += '!';
+    }
+    f_.line(l);
+    f_.line(after(' ', dashes_));
+  }
+
+ private:
+  void header() {
+    std::string l(1, f_.rs.unites.CSAUT);
+    l += "LES FACTEURS SONT MULTIPLIES PAR  10 **";
+    factorial::put_i(l, c_, 3);
+    f_.line(l);
+    f_.line(" LES AUTRES VALEURS SONT MULTIPLIEES PAR 1000");
+    f_.line(after(' ', dashes_));
+    l = "     !";
+    factorial::put_a(l, word_, 4);
+    l += "! QLT POID INR!";
+    for (int k = 1; k <= shown_; ++k) {
+      factorial::put_i(l, k, 3);
+      l += "#F  COR CTR!";
+    }
+    f_.line(l);
+    f_.line(after(' ', dashes_));
+  }
+
+  const factorial::Frame& f_;
+  const DistanceAnalysis& da_;
+  std::string word_;
+  int shown_ = 0;
+  int c_ = 0;
+  double scale_ = 1.0;
+  int lines_ = 0;
+  double inr_total_ = 0.0;
+  std::vector<double> ctr_total_;
+  std::string dashes_;
+};
+
+// The factor table, read from the factor scratch file.
+void print_factor_table(const factorial::Frame& f, const Params& p, const DistanceAnalysis& da,
+                        factorial::ScratchFile& facts) {
+  std::vector<double> F(at(p.NF));
+  std::string name;
+  double head[2] = {0.0, 0.0};
+  auto check = [&](int st) {
+    if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+  };
+  check(facts.rewind());
+  auto part = [&](std::string_view word, int first, int count) {
+    FactorPart table(f, da, word);
+    for (int k = 0; k < count; ++k) {
+      check(facts.read(name, head, F));
+      table.add(first + k, name, head[0], head[1], F);
+    }
+    table.finish();
+  };
+  part(" I1 ", 1, p.NI1);
+  if (p.NI2 > 0) part("ISUP", p.NI1 + 1, p.NI2);
+}
+
+// The FACT files of the active and of the supplementary points. Only the outputs that were
+// opened receive records; the others' records are read over.
+void write_factor_files(factorial::Frame& f, const Params& p, factorial::ScratchFile& facts) {
+  std::string fmt;
+  FMTST7(f.rs, "FACT", fmt);
+  std::vector<double> F(at(p.NF));
+  std::string name;
+  double head[2] = {0.0, 0.0};
+  auto check = [&](int st) {
+    if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+  };
+  // Copies count records to the output of ordinal k (from 1) and closes it.
+  auto copy = [&](int count, int k) {
+    int& unit = f.fact_units[at(k - 1)];
+    if (unit == 0) {
+      if (count > 0) check(facts.skip(count));
+      return true;
+    }
+    for (int r = 0; r < count; ++r) {
+      check(facts.read(name, head, F));
+      ECRFAC(f.rs, name, head[0], head[1], F, p.NF, unit, fmt);
+    }
+    int error = 0;
+    DEFUNI(f.rs, "ECRI", "FERM", unit, k, error);
+    return error == 0;
+  };
+  check(facts.rewind());
+  if (p.STFI == 2) {
+    check(facts.skip(p.NI1));
+  } else if (!copy(p.NI1, 1)) {
+    return;
+  }
+  if (p.NI2 != 0 && p.STFI != 1) copy(p.NI2, 2);
+}
+
+// The plots of the requests: points of the factor scratch file drawn by the plot routine.
+void draw_plots(factorial::Frame& f, const Params& p, const factorial::PlotRequests& req,
+                factorial::ScratchFile& facts) {
+  const size_t n = at(p.NI) + 1;
+  std::vector<double> x(n), y(n), F(at(p.NF));
+  std::vector<int> ix(n), iy(n);
+  std::vector<std::string> labels(n);
+  std::string name;
+  double head[2] = {0.0, 0.0};
+  for (const auto& r : req) {
+    if (r[REQ_X] <= 0 || r[REQ_Y] <= 0 || r[REQ_GI] == 0) continue;
+    const int GI = r[REQ_GI];
+    const int first = GI == 2 ? p.NI1 : 0;
+    const int last = GI == 1 ? p.NI1 : p.NI;
+    int st = facts.rewind();
+    int points = 0;
+    for (int i = 0; i < p.NI && st == 0; ++i) {
+      st = facts.read(name, head, F);
+      if (st != 0 || i < first || i >= last) continue;
+      x[at(points)] = F[at(r[REQ_X] - 1)];
+      y[at(points)] = F[at(r[REQ_Y] - 1)];
+      labels[at(points)] = name;
+      ++points;
+    }
+    if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+    if (points < 2) continue;
+    int NCHAR = r[REQ_NCHAR], OPT = r[REQ_OPT], NPAGE = r[REQ_NPAGE];
+    if (r[REQ_NCADRE] != 0) NPAGE = -NPAGE;
+    PLOTPT(f.rs, points, x, y, r[REQ_X], r[REQ_Y], NCHAR, NPAGE, OPT, ix, iy, labels, f.title);
+  }
+}
+
+// The part of a run after the cards: analysis, listing and files.
+Next analyse(factorial::Frame& f, Params& p, const Options& o, const std::vector<int>& sup,
+             std::vector<std::string>& names, const factorial::PlotRequests& requests,
+             int factor_unit, int distance_unit) {
+  DistanceAnalysis da;
+  da.size(p.NI, p.NI1, p.NF);
+  if (read_distances(f, p, da) != Next::Go) return Next::Error;
+
+  // Supplementary points last.
+  if (p.NI2 > 0) {
+    if (static_cast<int>(sup.size()) != p.NI2) {
+      std::string l = " ATTENTION : IL Y A INCOHERENCE ENTRE NI2 (";
+      factorial::put_i(l, p.NI2, 4);
+      f.line(l);
+      l = " ET LE NOMBRE DE 0 DANS LA CARTE 5(";
+      factorial::put_i(l, static_cast<int>(sup.size()), 3);
+      f.line(l + " ) - STOP");
+      return Next::Error;
+    }
+    if (sup.front() != p.NI1) da.move_last(sup, names);
+  }
+  for (int i = 0; i < p.NI1; ++i) {
+    if (da.mass[at(i)] > 0.0) continue;
+    // The coordinates of a point are divided by the square root of its mass.
+    f.line("");
+    f.line(" MASSE NULLE OU NEGATIVE POUR L'ELEMENT ACTIF " + names[at(i)]);
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+
+  // The given squared distances, listed and kept on the distance scratch file.
+  if (o.IOUT != 0) {
+    f.line(after(f.rs.unites.CSAUT, "TABLEAU DES CARRES DES DISTANCES"));
+    f.line("");
+    print_matrix(f, p.NI, names, [&](int i, int j) { return da.d(i, j); });
+  }
+  DistanceScratch distances(f.rs, distance_unit);
+  for (int i = 0; i < p.NI; ++i)
+    distances.write(std::span<const double>(da.a).subspan(at(i) * at(p.NI), at(p.NI)));
+  distances.rewind();
+
+  da.centre();
+  if (o.IDIAG != 0) {
+    f.line(after(f.rs.unites.CSAUT, "MATRICE A DIAGONALISER"));
+    f.line("");
+    print_matrix(f, p.NI1, names, [&](int i, int j) { return da.s(i, j); });
+  }
+
+  // Diagonalisation.
+  f.page_eject();
+  const size_t n1 = at(p.NI1);
+  da.VAL.assign(n1, 0.0);
+  std::vector<double> D(n1), E(n1);
+  std::vector<int> IW(n1);
+  int IERR = 0;
+  double trace = 0.0;
+  DIAGON(f.rs, da.S, da.VAL, D, E, IW, p.NI1, p.NI1, p.NI1, IERR, p.NF, o.IMPVP, trace, 0);
+  if (IERR != 0) {
+    factorial::diagonalisation_failure(f);
+    return Next::Error;
+  }
+
+  // Coordinates, to the factor scratch file.
+  da.coordinates();
+  factorial::ScratchFile facts(f.rs, factor_unit);
+  for (int i = 0; i < p.NI; ++i) {
+    const double head[2] = {da.I[at(i)], da.mass[at(i)]};
+    const int st =
+        facts.write(names[at(i)], head, std::span<const double>(da.F).subspan(at(i) * at(p.NF), at(p.NF)));
+    if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+  }
+
+  if (p.STFI != 0) write_factor_files(f, p, facts);
+  print_factor_table(f, p, da, facts);
+
+  // Rebuilt distances and their differences with the given ones.
+  da.rebuild();
+  if (o.IRE != 0) {
+    std::string l(1, f.rs.unites.CSAUT);
+    l += "TABLEAU DES DISTANCES RECONSTITUEES DANS UN ESPACE A";
+    factorial::put_i(l, p.NF, 4);
+    f.line(l + " DIMENSIONS");
+    f.line("");
+    f.line("");
+    print_matrix(f, p.NI, names, [&](int i, int j) { return da.d(i, j); });
+  }
+  if (o.IDIF != 0) {
+    std::vector<double> row(at(p.NI));
+    for (int i = 0; i < p.NI; ++i) {
+      distances.read(row);
+      for (int j = 0; j < p.NI; ++j) da.d(i, j) = std::abs(da.d(i, j) - row[at(j)]);
+    }
+    f.line(after(f.rs.unites.CSAUT, "TABLEAU DES DIFFERENCES ENTRE DISTANCES"));
+    f.line("");
+    print_matrix(f, p.NI, names, [&](int i, int j) { return da.d(i, j); });
+    distances.rewind();
+  }
+
+  if (o.NGR > 0) draw_plots(f, p, requests, facts);
+  return Next::Go;
+}
+
+}  // namespace
+
+// ANADIS: factor analysis of a distance table.
+void ANADIS(RunState& rs, int& MEMOIR, int& status) {
+  factorial::Frame f(rs, PROGRAM_CODE);
+  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
+  f.line(" Z E V A N  - 89 -");
+  f.line("");
+  f.line(BANNER);
+  f.line("");
+
+  Params p;
+  Options o;
+  auto error_end = [&] { factorial::end_error(f); };
+  if (factorial::read_title(f) != Next::Go) return error_end();
+  if (read_params(f, p) != Next::Go) return error_end();
+  switch (open_units(f, p, status)) {
+    case Next::Go:
+      break;
+    case Next::Return:
+      return;
+    default:
+      return error_end();
+  }
+  if (read_options(f, o) != Next::Go) return error_end();
+  int factor_unit = 0, distance_unit = 0;
+  DEFUNI(rs, "TRAV", "OUVE", factor_unit, 1, status);
+  if (status != 0) return;
+  DEFUNI(rs, "TRAV", "OUVE", distance_unit, 2, status);
+  if (status != 0) return;
+
+  if (reduce_factors(f, p) != Next::Go) return error_end();
+  const long long ni = p.NI, nf = p.NF;
+  const long long need = std::max(7 * nf + ni * (ni + 13), ni * (ni - 1) / 2) + ni * (ni + 5);
+  if (need > MEMOIR) return factorial::end_memory(f, need, MEMOIR);
+
+  std::vector<int> sup;
+  if (read_organ(f, p, sup) != Next::Go) return error_end();
+  factorial::PlotRequests requests;
+  if (read_plots(f, p, o, requests) != Next::Go) return error_end();
+  std::vector<std::string> names;
+  if (read_names(f, p, names) != Next::Go) return error_end();
+
+  Next next;
+  try {
+    next = analyse(f, p, o, sup, names, requests, factor_unit, distance_unit);
+  } catch (const std::bad_alloc&) {
+    f.line("");
+    f.line(" PLACE MEMOIRE INSUFFISANTE POUR LES TABLEAUX DE L'ANALYSE");
+    f.line(" ARRET DU PROGRAMME");
+    next = Next::Error;
+  }
+  if (next != Next::Go) return error_end();
+  factorial::end_normal(f, need, MEMOIR);
+}

@@ -46,17 +46,18 @@ void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x,
   factorial::ScratchFile facts(rs, scratch);
   const size_t capacity = std::min({static_cast<size_t>(std::max(P, 0)), labels.size(), x.size(),
                                     y.size(), ix.size(), iy.size()});
-  const int nf = std::max(NF, 0);
-  if (coord.size() < static_cast<size_t>(nf)) coord = {};
+  // Never more factors than the coordinate vector holds.
+  const int nf =
+      static_cast<int>(std::min<long long>(std::max(NF, 0), static_cast<long long>(coord.size())));
   std::string ident;
   double head[2] = {0.0, 0.0};
 
   for (const auto& q : requests) {
     const int X = q[REQ_X], Y = q[REQ_Y], GI = q[REQ_GI], GJ = q[REQ_GJ];
-    if (X < 1 || Y < 1 || (GI == 0 && GJ == 0)) continue;
     // The programs refuse such a request when they read the card; the coordinates of a
     // record hold NF factors and nothing beyond them is ever read.
-    if (X > nf || Y > nf || coord.empty()) factor_beyond_nf(rs);
+    if (X > nf || Y > nf) factor_beyond_nf(rs);
+    if (X < 1 || Y < 1 || (GI == 0 && GJ == 0)) continue;
 
     const std::span<double> F = coord.first(static_cast<size_t>(nf));
     size_t n = 0;

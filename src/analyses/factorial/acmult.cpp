@@ -1,0 +1,808 @@
+#include "analyses/factorial/acmult.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "analyses/factorial/acm_common.h"
+#include "analyses/factorial/acm_results.h"
+#include "analyses/factorial/stofac.h"
+#include "library/cards.h"
+#include "library/diagon.h"
+#include "library/library_state.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "monitor/progstart.h"
+#include "monitor/run_state.h"
+#include "runtime/stop.h"
+
+namespace acm {
+
+using factorial::Next;
+using factorial::put_a;
+using factorial::put_i;
+
+namespace {
+
+constexpr std::string_view PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NI,NQ,NF,NI2,NQ2,LECIJ,STFI,STFJ";
+constexpr std::string_view OPTIONS_LABEL =
+    "OPTIONS : NJMAX,MODMAX,EFFMIN,MODSUP,IOUT,IMPVP,IMPFI,IMPFJ,NGR";
+constexpr std::string_view ORGAN_LABEL =
+    "ORGAN (ORGANISATION DES NQ QUESTIONS, 1=ACTIVE, 0=SUPPLEMENTAIRE) :";
+constexpr std::string_view MODSUP_LABEL = "MODSUP (MODALITES SUPPLEMENTAIRES) : NUMQ,MODAL";
+constexpr std::string_view GRAPHE_LABEL =
+    "GRAPHE (NGR DEMANDES DE GRAPHIQUES) : X,Y,GI,GJ,NCHAR,OPT,NPAGE,CADRE";
+constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
+
+constexpr int CARD_OPTIONS = 3, CARD_ORGAN = 4, CARD_MODSUP = 5, CARD_GRAPHE = 6, CARD_LISTE = 7;
+
+constexpr int DEFAULT_NJMAX = 300, DEFAULT_MODMAX = 20;
+
+constexpr std::string_view RESUMES = " L'EXECUTION REPREND AVEC CETTE VALEUR";
+
+std::string pad(std::string_view label) {
+  std::string s(label);
+  s.resize(std::max<size_t>(80, s.size()), ' ');
+  return s;
+}
+
+// One card through the card reader, with the counts it does not use set to 1 in
+// variables of its own.
+int read_card(factorial::Frame& f, std::string_view code, std::string_view label, int nival,
+              std::span<int> ival, int nnames = 1, std::span<std::string> names = {},
+              std::span<char> text = {}, int nocart = 0) {
+  int nrval = 1;
+  double rval[1] = {0.0};
+  std::string unused_name[1] = {"    "};
+  if (names.empty()) names = unused_name;
+  int ierr = 0;
+  LECCAR(f.rs, code, f.MODBAT, pad(label), nival, ival, nrval, rval, nnames, names, text,
+         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, nocart, ierr);
+  return ierr;
+}
+
+void check_io(RunState& rs, const factorial::ScratchFile& s, int st) {
+  if (st != 0) factorial::scratch_failure(rs, s.unit(), st);
+}
+
+// The integer part, toward zero, of a value that prints in an integer column.
+long long truncated(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<long long>(std::clamp(v, -1e15, 1e15));
+}
+
+}  // namespace
+
+void put_f(std::string& out, double value, int w, int d) {
+  char buf[64];
+  const int n = std::snprintf(buf, sizeof buf, "%*.*f", w, d, value);
+  if (n < 0 || n > w || !std::isfinite(value)) {
+    out.append(static_cast<size_t>(w), '*');
+    return;
+  }
+  out += buf;
+}
+
+// ---- Cards -------------------------------------------------------------------------------
+
+// CARACM: the cards that follow OPTIONS.
+int CARACM(factorial::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long& NEEDPL,
+           std::span<char> fmt, Cards& cards, int NF, int NI, int NJMAX) {
+  const size_t nq = static_cast<size_t>(std::max(NQ, 0));
+  cards.ORGAN.assign(nq, 1);
+  if (NQ2 != 0) {
+    if (read_card(f, "80I1", ORGAN_LABEL, NQ, cards.ORGAN, 1, {}, {}, CARD_ORGAN) != 0) return 1;
+    int zeros = 0;
+    for (int v : cards.ORGAN) zeros += 1 - v;
+    if (zeros != NQ2) {
+      f.line("");
+      f.line(" PROBLEME POUR LES QUESTIONS SUPPLEMENTAIRES");
+      std::string l = " NQ2 =";
+      put_i(l, NQ2, 3);
+      l += "      NOMBRE DE ZEROS DANS L'INSTRUCTION ORGAN =";
+      put_i(l, zeros, 3);
+      f.line(l);
+      return 1;
+    }
+  }
+
+  cards.MSQ.clear();
+  cards.MSM.clear();
+  for (int k = 0; k < MODSUP; ++k) {
+    int v[2] = {0, 0};
+    if (read_card(f, "16I5", MODSUP_LABEL, 2, v, 1, {}, {}, CARD_MODSUP) != 0) return 1;
+    cards.MSQ.push_back(v[0]);
+    cards.MSM.push_back(v[1]);
+  }
+
+  NEEDPL = 0;
+  for (auto& r : cards.REQ) r.fill(0);
+  if (NGR > 0) {
+    NGR = std::min(NGR, 8);
+    std::array<int, 80> buf{};
+    if (read_card(f, "80I1", GRAPHE_LABEL, 10 * NGR, buf, 1, {}, {}, CARD_GRAPHE) != 0) return 1;
+    bool individuals = false;
+    for (size_t r = 0; r < 8; ++r) {
+      std::copy_n(buf.begin() + static_cast<std::ptrdiff_t>(10 * r), 10, cards.REQ[r].begin());
+      if (cards.REQ[r][2] != 0) individuals = true;
+    }
+    for (const auto& r : cards.REQ) {
+      if (r[0] > NF || r[1] > NF) {
+        f.free_line({});
+        f.free_line({"ACMULT89:"});
+        f.free_line({"ERREUR: ci dessus graphe demande facteur > NF"});
+        f.free_line({});
+        throw rt::ProcessStop{1};
+      }
+    }
+    if (individuals) NEEDPL = static_cast<long long>(NI) + NJMAX + 1;
+    NEEDPL = 3 * NEEDPL + NF;
+  }
+
+  cards.QNAMES.assign(nq, std::string(4, ' '));
+  int unused[1] = {0};
+  if (read_card(f, "LIST", LISTE_LABEL, 1, unused, NQ, cards.QNAMES, fmt, CARD_LISTE) != 0)
+    return 1;
+  for (auto& n : cards.QNAMES) n.resize(4, ' ');
+  return 0;
+}
+
+// ---- Reading the data --------------------------------------------------------------------
+
+int category_code(double x) {
+  const double v = x + 0.01;
+  if (std::isnan(v)) return 0;
+  constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  return static_cast<int>(std::clamp(std::trunc(v), lo, hi));
+}
+
+std::string category_name(std::string_view question, int code) {
+  std::string q(question);
+  q.resize(4, ' ');
+  std::string s;
+  if (code < 10) {
+    s = q.substr(0, 3);
+    put_i(s, code, 1);
+  } else if (code < 100) {
+    s = q.substr(0, 2);
+    put_i(s, code, 2);
+  } else {
+    s = q.substr(0, 1);
+    put_i(s, code, 3);
+  }
+  s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+  s.resize(4, ' ');
+  return s;
+}
+
+bool next_row(factorial::Frame& f, const RowSource& src, std::string& ident, std::span<double> x) {
+  if (src.replay) {
+    factorial::ScratchFile s2(f.rs, f.factor_scratch);
+    const int st = s2.read(ident, {}, x);
+    if (st == rt::IOSTAT_END) return false;
+    check_io(f.rs, s2, st);
+    return true;
+  }
+  if (!factorial::read_row(f, ident, x, static_cast<int>(x.size()))) return false;
+  ident.resize(4, ' ');
+  return true;
+}
+
+void keep_row(factorial::Frame& f, const RowSource& src, const std::string& ident,
+              std::span<const double> x) {
+  if (src.replay) return;
+  factorial::ScratchFile s2(f.rs, f.factor_scratch);
+  check_io(f.rs, s2, s2.write(ident, {}, x));
+}
+
+void restart_data(factorial::Frame& f, RowSource& src) {
+  if (src.card_input) {
+    src.replay = true;
+    return;
+  }
+  rewind_table(f.rs, f.data_unit);
+}
+
+int place_categories(const std::vector<Found>& found, int NQ, Categories& cat) {
+  const size_t nq = static_cast<size_t>(NQ);
+  cat.NJ = static_cast<int>(found.size());
+  cat.NCATQ.assign(nq, 0);
+  for (const Found& e : found) ++cat.NCATQ[static_cast<size_t>(e.q)];
+  cat.OFFQ.assign(nq, 0);
+  for (size_t q = 1; q < nq; ++q) cat.OFFQ[q] = cat.OFFQ[q - 1] + cat.NCATQ[q - 1];
+  const size_t nj = found.size();
+  cat.CODES.assign(nj, 0);
+  cat.COUNTS.assign(nj, 0);
+  cat.ACTIVE.assign(nj, 0);
+  std::vector<int> filled(nq, 0);
+  for (const Found& e : found) {
+    const size_t q = static_cast<size_t>(e.q);
+    const size_t at = static_cast<size_t>(cat.OFFQ[q] + filled[q]++);
+    cat.CODES[at] = e.code;
+    cat.COUNTS[at] = e.count;
+    cat.ACTIVE[at] = e.active;
+  }
+  int maxq = 0;
+  for (int n : cat.NCATQ) maxq = std::max(maxq, n);
+  return maxq;
+}
+
+void sort_and_flag(const Settings& s, const Cards& cards, bool rare_on_active, Categories& cat) {
+  cat.FLAGS.assign(static_cast<size_t>(cat.NJ), 0);
+  std::vector<size_t> order;
+  std::vector<int> codes, counts, active;
+  for (size_t q = 0; q < cat.NCATQ.size(); ++q) {
+    const size_t off = static_cast<size_t>(cat.OFFQ[q]), n = static_cast<size_t>(cat.NCATQ[q]);
+    if (n == 0) continue;
+    if (n == 1) {
+      cat.FLAGS[off] = 0;  // a question that does not vary takes no part in the analysis
+      continue;
+    }
+    order.resize(n);
+    for (size_t k = 0; k < n; ++k) order[k] = off + k;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return cat.CODES[a] < cat.CODES[b]; });
+    codes.resize(n);
+    counts.resize(n);
+    active.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+      codes[k] = cat.CODES[order[k]];
+      counts[k] = cat.COUNTS[order[k]];
+      active[k] = cat.ACTIVE[order[k]];
+    }
+    for (size_t k = 0; k < n; ++k) {
+      const size_t at = off + k;
+      cat.CODES[at] = codes[k];
+      cat.COUNTS[at] = counts[k];
+      cat.ACTIVE[at] = active[k];
+      int flag = 1;
+      const int count = rare_on_active ? active[k] : counts[k];
+      if (cards.ORGAN[q] == 0 || count <= s.EFFMIN) flag = 0;
+      for (size_t m = 0; m < cards.MSQ.size(); ++m) {
+        if (cards.MSQ[m] == static_cast<int>(q) + 1 && cards.MSM[m] == codes[k]) {
+          flag = 0;
+          break;
+        }
+      }
+      cat.FLAGS[at] = flag;
+    }
+  }
+  cat.NJ1 = 0;
+  for (int v : cat.FLAGS) cat.NJ1 += v;
+  cat.NJ2 = cat.NJ - cat.NJ1;
+}
+
+void name_categories(const Cards& cards, int NQ, Categories& cat) {
+  cat.CATNAMES.assign(static_cast<size_t>(cat.NJ), std::string(4, ' '));
+  for (size_t q = 0; q < static_cast<size_t>(NQ); ++q)
+    for (int k = 0; k < cat.NCATQ[q]; ++k) {
+      const size_t at = static_cast<size_t>(cat.OFFQ[q] + k);
+      cat.CATNAMES[at] = category_name(cards.QNAMES[q], cat.CODES[at]);
+    }
+  cat.NAMES2.clear();
+  for (int flag : {1, 0})
+    for (size_t j = 0; j < cat.CATNAMES.size(); ++j)
+      if (cat.FLAGS[j] == flag) cat.NAMES2.push_back(cat.CATNAMES[j]);
+}
+
+namespace {
+
+// ACMULT's flat counts, with the running count and percentage of each question.
+void print_flat_counts(factorial::Frame& f, const Settings& s, const Cards& cards,
+                       const Categories& cat) {
+  const std::string rule = " " + std::string(72, '-');
+  f.line(std::string(1, f.rs.unites.CSAUT) +
+         "TRIS A PLAT  (LES MODALITES MISES EN SUPPLEMENTAIRES SONT PRECEDEES D'UN *)");
+  f.line("");
+  f.line(" VARIABLE  MODALITE     NOM      EFFECTIF  EFFECTIF      %      % CUMULE");
+  f.line(std::string(44, ' ') + "CUMULE   ");
+  f.line("");
+  f.line(rule);
+  for (size_t q = 0; q < static_cast<size_t>(s.NQ); ++q) {
+    std::string l = "  ";
+    put_a(l, cards.QNAMES[q], 4);
+    f.line(l);
+    long long running = 0;
+    double running_pct = 0.0;
+    for (int k = 0; k < cat.NCATQ[q]; ++k) {
+      const size_t at = static_cast<size_t>(cat.OFFQ[q] + k);
+      const double pct = cat.COUNTS[at] * 100.0 / s.NI;
+      running += cat.COUNTS[at];
+      running_pct += pct;
+      l = "           ";
+      put_i(l, cat.CODES[at], 5);
+      l += cat.FLAGS[at] == 1 ? "       " : "     * ";
+      put_a(l, cat.CATNAMES[at], 4);
+      l += "    ";
+      put_i(l, cat.COUNTS[at], 7);
+      l += "   ";
+      put_i(l, running, 7);
+      l += "     ";
+      put_f(l, pct, 7, 2);
+      l += "   ";
+      put_f(l, running_pct, 7, 2);
+      l += "   ";
+      f.line(l);
+    }
+    f.line(rule);
+  }
+}
+
+}  // namespace
+
+// LECACM: one pass over the data.
+int LECACM(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat, RowSource& src) {
+  const size_t nq = static_cast<size_t>(s.NQ);
+  factorial::ScratchFile s2(f.rs, f.factor_scratch);
+  check_io(f.rs, s2, s2.rewind());
+
+  // Discovery in order of first appearance. Once the room of NJMAX categories is full,
+  // every value not in the table still counts, so that the count shows the room needed.
+  std::vector<Found> found;
+  std::vector<std::vector<int>> of_question(nq);
+  long long NJ = 0;
+  std::vector<double> x(nq);
+  std::string ident;
+  int rows = 0;
+  for (int i = 0; i < s.NI; ++i) {
+    if (!next_row(f, src, ident, x)) break;
+    ++rows;
+    for (size_t q = 0; q < nq; ++q) {
+      const int c = category_code(x[q]);
+      bool known = false;
+      for (int e : of_question[q]) {
+        if (found[static_cast<size_t>(e)].code == c) {
+          ++found[static_cast<size_t>(e)].count;
+          known = true;
+          break;
+        }
+      }
+      if (known) continue;
+      ++NJ;
+      if (NJ <= s.NJMAX) {
+        of_question[q].push_back(static_cast<int>(found.size()));
+        found.push_back(Found{static_cast<int>(q), c, 1, 0});
+      }
+    }
+    keep_row(f, src, ident, x);
+  }
+  s.NI = rows;
+  check_io(f.rs, s2, s2.rewind());
+
+  if (NJ > s.NJMAX) {
+    const int nj = static_cast<int>(std::min<long long>(NJ, std::numeric_limits<int>::max()));
+    f.line("");
+    std::string l = " LE NOMBRE DE MODALITES (=";
+    put_i(l, nj, 5);
+    l += ")  DEPASSE LE NOMBRE MAXIMUM DONNE =";
+    put_i(l, s.NJMAX, 5);
+    f.line(l);
+    f.line(RESUMES);
+    s.NJMAX = nj;
+    restart_data(f, src);
+    return 1;
+  }
+
+  factorial::Params p;
+  p.NI = s.NI;
+  p.NI1 = s.NI1;
+  p.NI2 = s.NI2;
+  if (factorial::check_row_count(f, p, rows, true) != Next::Go) return 2;
+  s.NI1 = s.NI - s.NI2;
+
+  const int maxq = place_categories(found, s.NQ, cat);
+  if (maxq > s.MODMAX) {
+    f.line("");
+    std::string l = " LE MAXIMUM DE MODALITES PAR QUESTION (=";
+    put_i(l, maxq, 5);
+    l += ") DEPASSE LE MAXIMUM AUTORISE =";
+    put_i(l, s.MODMAX, 5);
+    f.line(l);
+    f.line(RESUMES);
+    s.MODMAX = maxq;
+    restart_data(f, src);
+    return 1;
+  }
+  sort_and_flag(s, cards, false, cat);
+  name_categories(cards, s.NQ, cat);
+  print_flat_counts(f, s, cards, cat);
+  return 0;
+}
+
+// ---- The disjunctive coding and the matrix ---------------------------------------------
+
+namespace {
+
+// Analysis order, column sums, the accumulated matrix and scratch 1. Returns the total of the
+// active categories of the active individuals.
+double code_individuals(factorial::Frame& f, const Settings& s, const Categories& cat, Matrix& m) {
+  const size_t nj = static_cast<size_t>(cat.NJ), nj1 = static_cast<size_t>(cat.NJ1),
+               nq = static_cast<size_t>(s.NQ);
+  // Analysis order: for each question, its active categories take the next active
+  // positions and the others the next supplementary ones.
+  m.order.assign(nj, 0);
+  std::vector<size_t> position(nj);
+  size_t next_active = 0, next_sup = nj1;
+  for (size_t j = 0; j < nj; ++j) {
+    const size_t at = cat.FLAGS[j] == 1 ? next_active++ : next_sup++;
+    m.order[at] = static_cast<int>(j);
+    position[j] = at;
+  }
+  m.c.assign(nj, 0.0);
+  m.S.assign(nj1 * nj1, 0.0);
+
+  factorial::ScratchFile s1(f.rs, f.row_scratch), s2(f.rs, f.factor_scratch);
+  check_io(f.rs, s1, s1.rewind());
+  check_io(f.rs, s2, s2.rewind());
+  std::vector<double> x(nq), z(nj, 0.0);
+  std::vector<size_t> ones, active_ones;
+  std::string ident;
+  double akt = 0.0;
+  const double weight = 1.0;
+  for (int i = 0; i < s.NI; ++i) {
+    check_io(f.rs, s2, s2.read(ident, {}, x));
+    for (size_t j : ones) z[j] = 0.0;
+    ones.clear();
+    active_ones.clear();
+    for (size_t q = 0; q < nq; ++q) {
+      const int code = category_code(x[q]);
+      const auto first = cat.CODES.begin() + cat.OFFQ[q];
+      const auto last = first + cat.NCATQ[q];
+      const auto it = std::lower_bound(first, last, code);
+      if (it == last || *it != code) continue;
+      const size_t at = position[static_cast<size_t>(it - cat.CODES.begin())];
+      z[at] = 1.0;
+      ones.push_back(at);
+      if (at < nj1) active_ones.push_back(at);
+    }
+    if (i < s.NI1) {
+      for (size_t j : ones) m.c[j] += 1.0;
+      if (!active_ones.empty()) {
+        for (size_t a : active_ones)
+          for (size_t b : active_ones)
+            if (b <= a) m.S[b * nj1 + a] += 1.0;
+        akt += static_cast<double>(active_ones.size());
+      }
+    }
+    check_io(f.rs, s1, s1.write(ident, {&weight, 1}, z));
+  }
+  check_io(f.rs, s1, s1.rewind());
+  check_io(f.rs, s2, s2.rewind());
+  return akt;
+}
+
+// The matrix of the analysis from the accumulated one, with the trivial factor removed.
+void scale_matrix(const Settings& s, Matrix& m, int NJ1) {
+  const size_t nj1 = static_cast<size_t>(NJ1);
+  for (size_t j = 0; j < nj1; ++j) {
+    if (m.c[j] == 0.0) continue;
+    for (size_t k = 0; k <= j; ++k) {
+      if (m.c[k] == 0.0) continue;
+      const double r = std::sqrt(m.c[j] * m.c[k]);
+      double& v = m.S[k * nj1 + j];
+      v = s.NI1 * v / (m.AKT * r) - r / m.AKT;
+    }
+  }
+}
+
+// The disjunctive table in bands: the column sums always, the rows when IOUT asks.
+void print_disjunctive(factorial::Frame& f, const Settings& s, const Categories& cat,
+                       const Matrix& m) {
+  int K = factorial::scale_exponent(m.AKT);
+  if (K > 0) K = 0;
+  const double scale = std::pow(10.0, K);
+  const int w = factorial::band_width(f.rs);
+  const int bands = factorial::band_count(cat.NJ, w);
+  factorial::ScratchFile s1(f.rs, f.row_scratch);
+  std::vector<double> z(static_cast<size_t>(cat.NJ));
+  std::string ident;
+  double weight = 0.0;
+  for (int b = 0; b < bands; ++b) {
+    const int first = b * w, last = std::min((b + 1) * w, cat.NJ);
+    const std::string rule = " " + std::string(12 + 6 * static_cast<size_t>(last - first), '-');
+    if (s.IOUT != 0) f.page_eject();
+    if (K != 0) {
+      std::string l = " LES POIDS DES LIGNES ET DES COLONNES SONT MULTIPLIES PAR  10 **";
+      put_i(l, K, 3);
+      f.line(l);
+    }
+    f.line(rule);
+    std::string l = " NOMJ(J)!";
+    for (int j = first; j < last; ++j) {
+      l += "  ";
+      put_a(l, cat.NAMES2[static_cast<size_t>(j)], 4);
+    }
+    f.line(l);
+    f.line(rule);
+    l = " PJ(J)  !";
+    for (int j = first; j < last; ++j)
+      put_i(l, truncated(scale * m.c[static_cast<size_t>(j)] + 0.5), 6);
+    put_i(l, truncated(scale * m.AKT + 0.5), 6);
+    f.line(l);
+    f.line(rule);
+    if (s.IOUT != 0) {
+      for (int i = 0; i < s.NI; ++i) {
+        check_io(f.rs, s1, s1.read(ident, {&weight, 1}, z));
+        l = " ";
+        put_a(l, ident, 4);
+        l += "   !";
+        for (int j = first; j < last; ++j) put_i(l, truncated(z[static_cast<size_t>(j)] + 0.05), 6);
+        put_i(l, truncated(scale * weight + 0.5), 6);
+        f.line(l);
+      }
+    }
+    check_io(f.rs, s1, s1.rewind());
+  }
+}
+
+}  // namespace
+
+double build_matrix(factorial::Frame& f, const Settings& s, const Categories& cat, Matrix& m) {
+  const double original = code_individuals(f, s, cat, m);
+  // Every active individual counts for each active question, whether or not its category
+  // of that question takes part in the analysis.
+  m.AKT = static_cast<double>(s.NQ - s.NQ2) * s.NI1;
+  scale_matrix(s, m, cat.NJ1);
+  return original;
+}
+
+// BURACM: disjunctive coding, matrix, and the disjunctive table.
+void BURACM(factorial::Frame& f, const Settings& s, const Cards& cards, const Categories& cat,
+            Matrix& m) {
+  (void)cards;
+  const double original = build_matrix(f, s, cat, m);
+  f.free_line({"AKT original=", static_cast<float>(original)});
+  f.free_line({"AKT corrige:", static_cast<float>(m.AKT)});
+  print_disjunctive(f, s, cat, m);
+}
+
+// ---- The main routine --------------------------------------------------------------------
+
+namespace {
+
+// Words of the work array in each phase, as the program carves it.
+struct Needs {
+  long long cards = 0;  // ORGAN, MODSUP pairs, question names
+
+  long long data(const Settings& s, bool specific) const {
+    const long long nq = s.NQ, njmax = s.NJMAX, modmax = s.MODMAX;
+    return cards + 3 * nq + (specific ? 9 * njmax + 4 * modmax : 8 * njmax + 3 * modmax);
+  }
+  long long analysis(const Settings& s, const Categories& cat, bool individuals_drawn) const {
+    const long long nj = cat.NJ, nj1 = cat.NJ1;
+    const long long start = cards + 3LL * s.NQ + 3 * nj + 6 * nj;
+    long long need = start + std::max(nj1 * nj1, static_cast<long long>(s.NF) * nj);
+    if (individuals_drawn)
+      need = std::max(need, 3 * (static_cast<long long>(s.NI) + s.NJMAX + 1) + s.NF);
+    return need;
+  }
+};
+
+bool draws_individuals(const Settings& s, const Cards& cards) {
+  if (s.NGR <= 0) return false;
+  for (const auto& r : cards.REQ)
+    if (r[2] != 0) return true;
+  return false;
+}
+
+// Whether the step binds a file to the unit through one of its $F lines.
+bool step_names_unit(const RunState& rs, int unit) {
+  for (const StepEntry& e : rs.ruvoru.entries)
+    if (e.unit == unit || e.unit == -unit) return true;
+  return false;
+}
+
+bool writes_supplementary_categories(int STFJ) { return STFJ == 2 || STFJ == 3; }
+
+// The incompatibility message of parameters that leave nothing to analyse.
+void incompatible(factorial::Frame& f, const Settings& s) {
+  f.line("");
+  std::string l = " INCOMPATIBILITE DANS LES PARAMETRES NI,NJ,NF,NI2,NJ2 :";
+  for (int v : {s.NI, s.NQ, s.NF, s.NI2, s.NQ2}) put_i(l, v, 5);
+  f.line(l);
+  f.line("");
+  f.line(" ARRET DU PROGRAMME");
+}
+
+// From the end of the cards to the end of the program. Returns how the program ends and,
+// through need, the last need computed.
+Next analyse(factorial::Frame& f, Settings& s, Cards& cards, Categories& cat, long long& need,
+             int& MEMOIR, int& status, const Variant& v) {
+  Needs needs;
+  needs.cards = 2LL * s.NQ + 2LL * std::max(s.MODSUP, 1);
+  need = needs.cards;
+
+  // Reading passes, until the categories fit their room.
+  RowSource src;
+  src.card_input = f.data_unit == f.rs.unites.IENTR;
+  for (;;) {
+    need = needs.data(s, v.specific);
+    if (need > MEMOIR) return Next::Memory;
+    const int r = v.specific ? LECSPE(f, s, cards, cat, src) : LECACM(f, s, cards, cat, src);
+    if (r == 1) continue;
+    if (r != 0) return Next::Error;
+    break;
+  }
+  if (s.NF == -1) return Next::Go;
+
+  factorial::Params p;
+  p.NI = s.NI;
+  p.NJ = cat.NJ;
+  p.NF = s.NF;
+  p.NI2 = s.NI2;
+  p.NJ2 = cat.NJ2;
+  if (factorial::reduce_factors(f, p, std::min(s.NI - s.NI2 - 1, cat.NJ - cat.NJ2 - 1)) != Next::Go)
+    return Next::Error;
+  s.NF = p.NF;
+
+  const bool individuals = draws_individuals(s, cards);
+  need = needs.analysis(s, cat, individuals);
+  if (need > MEMOIR) return Next::Memory;
+
+  // Supplementary categories that neither a supplementary question nor a MODSUP card
+  // announced: their FACT output is opened now when the step names its file.
+  if (cat.NJ2 > 0 && f.fact_units[3] == 0 && writes_supplementary_categories(s.STFJ) &&
+      step_names_unit(f.rs, 24)) {
+    DEFUNI(f.rs, "ECRI", "OUVE", f.fact_units[3], 4, status);
+    if (status != 0) return Next::Return;
+  }
+
+  Matrix m;
+  if (v.specific)
+    MATSPE(f, s, cards, cat, m);
+  else
+    BURACM(f, s, cards, cat, m);
+
+  // Diagonalisation.
+  f.page_eject();
+  if (v.specific) {
+    std::string l = " VARIANCE DU NUAGE (SOMME DES VALEURS PROPRES) =  ";
+    put_f(l, m.VAR, 15, 8);
+    f.line(l);
+  }
+  const size_t nj1 = static_cast<size_t>(cat.NJ1);
+  std::vector<double> VAL(nj1), D(nj1), E(nj1);
+  std::vector<int> IW(nj1);
+  int IERR = 0;
+  double TRACE = 0.0;
+  DIAGON(f.rs, m.S, VAL, D, E, IW, cat.NJ1, cat.NJ1, cat.NJ1, IERR, s.NF, s.IMPVP, TRACE, 0);
+  if (IERR != 0) {
+    factorial::diagonalisation_failure(f);
+    return Next::Error;
+  }
+  if (v.specific) write_eigenvalues(f, VAL);
+
+  FACACM(f.rs, cat.NAMES2, m.c, VAL, m.S, m.AKT, s.NI, s.NI1, s.NI2, cat.NJ, cat.NJ1, cat.NJ2, s.NF,
+         f.row_scratch, f.factor_scratch);
+
+  if (s.IMPFI + s.IMPFJ != 0) {
+    if (s.IMPFI != 0) {
+      IMPIND(f, VAL, s.NI1, TRACE, s.NF, s.NI, s.NI1, s.NI2, f.factor_scratch, s.IMPFI);
+    } else {
+      factorial::ScratchFile s2(f.rs, f.factor_scratch);
+      check_io(f.rs, s2, s2.skip(s.NI));
+    }
+    if (s.IMPFJ != 0)
+      IMPMOD(f, VAL, cat.OFFQ, cat.NCATQ, cat.FLAGS, cards.QNAMES, m.AKT, TRACE, s.NF, cat.NJ,
+             cat.NJ1, cat.NJ2, s.NQ, f.factor_scratch, s.IMPFJ);
+  }
+  if (s.NGR > 0) {
+    const int P = cat.NJ + 1 + (individuals ? s.NI : 0);
+    GRAACM(f, P, cards.REQ, f.title, s.NI, s.NI1, s.NI2, cat.NJ, cat.NJ1, cat.NJ2, s.NF,
+           f.factor_scratch);
+  }
+  if (s.STFI + s.STFJ != 0) {
+    std::vector<double> work(static_cast<size_t>(s.NF));
+    STOFAC(f.rs, s.STFI, s.STFJ, work, s.NI, s.NI1, s.NI2, cat.NJ, cat.NJ1, cat.NJ2, s.NF,
+           f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3]);
+  }
+  return Next::Go;
+}
+
+}  // namespace
+
+void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
+  factorial::Frame f(rs, PROGRAM_CODE);
+  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
+  DEFUNI(rs, "TRAV", "OUVE", f.row_scratch, 1, status);
+  if (status != 0) return;
+  DEFUNI(rs, "TRAV", "OUVE", f.factor_scratch, 2, status);
+  if (status != 0) return;
+  for (std::string_view l : v.banner) f.line(l);
+
+  auto error_end = [&] { factorial::end_error(f); };
+  if (factorial::read_title(f) != Next::Go) return error_end();
+  library_state(rs).cards.libprg.set(1, f.title);
+
+  factorial::Params p;
+  if (factorial::read_params(f, PARAM_LABEL, p) != Next::Go) return error_end();
+  // The frame's opens, with the supplementary questions in place of the supplementary
+  // columns: the fourth output is opened for them.
+  switch (factorial::open_data_and_outputs(f, p, status)) {
+    case Next::Go:
+      break;
+    case Next::Return:
+      return;
+    default:
+      return error_end();
+  }
+  Settings s;
+  s.NI = p.NI;
+  s.NQ = p.NJ;
+  s.NF = p.NF;
+  s.NI2 = p.NI2;
+  s.NQ2 = p.NJ2;
+  s.LECIJ = p.LECIJ;
+  s.STFI = p.STFI;
+  s.STFJ = p.STFJ;
+  s.NI1 = s.NI - s.NI2;
+
+  int o[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+  if (read_card(f, "16I5", OPTIONS_LABEL, 9, o, 1, {}, {}, CARD_OPTIONS) != 0) return error_end();
+  s.NJMAX = o[0] == 0 ? DEFAULT_NJMAX : o[0];
+  s.MODMAX = o[1] == 0 ? DEFAULT_MODMAX : o[1];
+  s.EFFMIN = o[2];
+  s.MODSUP = o[3];
+  s.IOUT = o[4];
+  s.IMPVP = o[5];
+  s.IMPFI = o[6];
+  s.IMPFJ = o[7];
+  s.NGR = o[8];
+
+  // Supplementary categories named on MODSUP cards have their FACT output too.
+  if (s.MODSUP > 0 && f.fact_units[3] == 0 && writes_supplementary_categories(s.STFJ)) {
+    DEFUNI(rs, "ECRI", "OUVE", f.fact_units[3], 4, status);
+    if (status != 0) return;
+  }
+
+  // Counts that leave no question or a negative number of individuals to read.
+  if (s.NQ < 1 || s.NQ2 < 0 || s.NQ2 > s.NQ || s.NI2 < 0) {
+    incompatible(f, s);
+    return error_end();
+  }
+
+  const long long cards_need = 2LL * s.NQ + 2LL * std::max(s.MODSUP, 1);
+  if (cards_need > MEMOIR) return factorial::end_memory(f, cards_need, MEMOIR);
+  Cards cards;
+  long long NEEDPL = 0;
+  std::string& fmt = library_state(rs).liste.FMTLEC[0];
+  if (CARACM(f, s.NQ, s.NQ2, s.MODSUP, s.NGR, NEEDPL, std::span<char>(fmt.data(), fmt.size()),
+             cards, s.NF, s.NI, s.NJMAX) != 0)
+    return error_end();
+
+  Categories cat;
+  long long need = cards_need;
+  Next next;
+  try {
+    next = analyse(f, s, cards, cat, need, MEMOIR, status, v);
+  } catch (const std::bad_alloc&) {
+    f.line("");
+    f.line(" PLACE MEMOIRE INSUFFISANTE POUR LES TABLEAUX DE L'ANALYSE");
+    f.line(" ARRET DU PROGRAMME");
+    next = Next::Error;
+  }
+  switch (next) {
+    case Next::Go:
+      return factorial::end_normal(f, need, MEMOIR);
+    case Next::Memory:
+      return factorial::end_memory(f, need, MEMOIR);
+    case Next::Return:
+      return;
+    case Next::Error:
+      return error_end();
+  }
+}
+
+}  // namespace acm
+
+// ACMULT: multiple correspondence analysis.
+void ACMULT(RunState& rs, int& MEMOIR, int& status) {
+  static const acm::Variant kAcmult{
+      {" Z E V A N - 90 -", "", " ACMULT - ANALYSE DES CORRESPONDANCES MULTIPLES", ""}, false};
+  acm::run_program(rs, MEMOIR, status, kAcmult);
+}

@@ -1,0 +1,151 @@
+// Principal component analysis: the parameter checks, constant variables, the unweighted
+// sums, the prints that IOUT asks for, a zero total weight, plot requests beyond the factors
+// and the memory need.
+#include "analyses/factorial/ancomp.h"
+#include <iomanip>
+
+#include "ancorr_harness.h"
+
+namespace {
+
+using namespace ancorr_test;
+
+// Six rows of three variables; the second is constant.
+const char* kTable =
+    "A     1.0  5.0  3.0\n"
+    "B     2.0  5.0  1.0\n"
+    "C     3.0  5.0  4.0\n"
+    "D     4.0  5.0  1.0\n"
+    "E     5.0  5.0  5.0\n"
+    "F     2.5  5.0  9.0\n";
+
+std::string protocol(const std::string& cards, const std::string& before = "") {
+  return before +
+         "$RUN ANCOMP\n"
+         "$PRT=pca.lis\n"
+         "$F11=t.dat\n"
+         "$PAR=.\n"
+         "TITRE Cas;\n" +
+         cards + "LISTE IDEN(1,4) X1(5,5) X2(10,5) X3(15,5);\n$END\n";
+}
+
+struct PcaRun : ProtocolRun {
+  PcaRun() {
+    programs = {{"ANCOMP", ANCOMP}};
+    write("t.dat", kTable);
+  }
+  std::vector<std::string> listing() const { return lines("pca.lis"); }
+};
+
+size_t index_of(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+}
+
+TEST(AncompCases, FactorsLoweredToTheActiveVariables) {
+  PcaRun run;
+  ASSERT_EQ(run.run(protocol("PARAM NI=6 NJ=3 NF=9 NJ2=1;\n"
+                             "OPTIONS IMPFJ=1;\n"
+                             "ORGAN 1 1 0;\n")),
+            0);
+  // Three factors at most for six rows of three variables, two for two active ones.
+  const auto l = run.listing();
+  EXPECT_TRUE(has_line(l, "     ! J1 ! QLT POID INR!  1#F  COR CTR!  2#F  COR CTR!"));
+}
+
+TEST(AncompCases, NoActiveVariableEndsTheRun) {
+  PcaRun run;
+  const int status = run.run(protocol("PARAM NI=6 NJ=3 NF=2 NJ2=3;\nOPTIONS;\n") +
+                             "$RUN ANCOMP\n$PRT=next.lis\n");
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(has_line(run.listing(), " ANCOMP89: ERREUR: NJ2 est > NJ !"));
+  EXPECT_FALSE(run.exists("next.lis"));
+}
+
+TEST(AncompCases, ConstantVariableAndUnweightedSums) {
+  PcaRun run;
+  ASSERT_EQ(run.run(protocol("PARAM NI=6 NJ=3 NF=2;\n"
+                             "OPTIONS IOUT=1 IMPFJ=1;\n")),
+            0);
+  const auto l = run.listing();
+  // IOUT 1: six empty lines before the band, the sums ending with the number of rows, no row
+  // of the table.
+  const size_t note = index_of(l, " LES POIDS DES  COLONNES SONT MULTIPLIES PAR  10 **  2");
+  ASSERT_LT(note, l.size());
+  for (size_t k = note - 6; k < note; ++k) EXPECT_EQ(l[k], "") << k;
+  EXPECT_NE(l[note - 7], "");
+  EXPECT_TRUE(has_line(l, " PJ(J)  !  1750  3000  2300     6"));
+  EXPECT_FALSE(has_line(l, " A      !   100   500   300     1"));
+  // The constant variable correlates 0 with everything, itself included.
+  EXPECT_TRUE(has_line(l, " X1    1000"));
+  EXPECT_TRUE(has_line(l, " X2       0    0"));
+  EXPECT_TRUE(has_line(l, " X3      66    0 1000"));
+  // Its coordinates are 0; the trace is that of the two other variables.
+  bool found = false;
+  for (const auto& line : l)
+    if (line.rfind("    2!X2  !", 0) == 0) {
+      found = true;
+      EXPECT_EQ(line.substr(11, 13), "   0    1 500");
+      EXPECT_EQ(line.substr(25, 14), "    0    0   0");
+    }
+  EXPECT_TRUE(found);
+}
+
+TEST(AncompCases, TableRowsPrintedWithIout2) {
+  PcaRun run;
+  ASSERT_EQ(run.run(protocol("PARAM NI=6 NJ=3 NF=2;\nOPTIONS IOUT=2;\n")), 0);
+  const auto l = run.listing();
+  EXPECT_TRUE(has_line(l, " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **  2"));
+  EXPECT_TRUE(has_line(l, " A      !   100   500   300     1"));
+  EXPECT_TRUE(has_line(l, " F      !   250   500   900     1"));
+}
+
+TEST(AncompCases, ZeroTotalWeightEndsTheProgramOnly) {
+  PcaRun run;
+  run.write("t.dat",
+            "A     1.0  5.0  3.0  0\n"
+            "B     2.0  4.0  1.0  0\n"
+            "C     3.0  5.0  4.0  0\n");
+  ASSERT_EQ(run.run("$RUN ANCOMP\n$PRT=pca.lis\n$F11=t.dat\n$PAR=.\nTITRE Cas;\n"
+                    "PARAM NI=3 NJ=3 NF=2 IPOND=1;\nOPTIONS;\n"
+                    "LISTE IDEN(1,4) X1(5,5) X2(10,5) X3(15,5) P(20,3);\n$END\n"),
+            0);
+  const auto l = run.listing();
+  EXPECT_TRUE(has_line(l, " LE POIDS TOTAL DES LIGNES ACTIVES EST NUL"));
+  EXPECT_FALSE(has_line(l, " FIN NORMALE DU PROGRAMME ANCOMP"));
+}
+
+TEST(AncompCases, PlotOfAFactorNotComputedStops) {
+  PcaRun run;
+  const int status = run.run(protocol("PARAM NI=6 NJ=3 NF=2;\nOPTIONS NGR=2;\n"
+                                      "GRAPHE X=1 Y=2 GJ=1;\nGRAPHE X=3 Y=1;\n"));
+  EXPECT_EQ(status, 1);
+  const auto l = run.listing();
+  const size_t at = index_of(l, " ANCOMP89:");
+  ASSERT_LT(at + 1, l.size());
+  EXPECT_EQ(l[at + 1], " ERREUR: ci dessus graphe demande facteur > NF");
+  EXPECT_FALSE(has_line(l, " FIN NORMALE DU PROGRAMME ANCOMP"));
+}
+
+TEST(AncompCases, MemoryNeed) {
+  struct Case {
+    const char* cards;
+    int need;
+  } cases[] = {
+      // 7 NJ + 2 + the larger of NF x NJ and NJ1 x NJ1
+      {"PARAM NI=6 NJ=3 NF=2;\nOPTIONS;\n", 32},
+      {"PARAM NI=6 NJ=3 NF=2 NJ2=1;\nOPTIONS;\nORGAN 1 0 1;\n", 29},
+      // rows asked for by a plot: NF + 3 (NI + NJ + 1) when that is more
+      {"PARAM NI=6 NJ=3 NF=2 NJ2=1;\nOPTIONS NGR=1;\nORGAN 1 0 1;\nGRAPHE X=1 Y=2 GI=1;\n", 32},
+      {"PARAM NI=6 NJ=3 NF=2 NJ2=1;\nOPTIONS NGR=1;\nORGAN 1 0 1;\nGRAPHE X=1 Y=2 GJ=3;\n", 29},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards);
+    PcaRun run;
+    ASSERT_EQ(run.run(protocol(c.cards, "$MEM=20\n")), 0);
+    std::ostringstream used;
+    used << " PLACE MEMOIRE UTILISEE   :" << std::setw(10) << c.need;
+    EXPECT_TRUE(has_line(run.listing(), used.str()));
+  }
+}
+
+}  // namespace
