@@ -136,6 +136,13 @@ void ALLOC3(RunState& rs, int& status, ProgramMain program) {
                                  monitor_text::int_field(MEMOIR, 8));
     rs.units.write_line(out, " LE PROGRAMME EST ARRETE PAR MANQUE DE PLACE MEMOIRE");
     status = 1;
+    // A program that never opened a file (its first array could not be had) leaves the
+    // step monitor's table as the previous step left it: closing through it would warn of
+    // that step's files.
+    if (rs.entmon.PREAPP) {
+      rs.entmon.ENCOUR = false;
+      return;
+    }
     int unit = rs.unites.IENTR;
     int error = 0;
     DEFUNI(rs, "ENTR", "FERM", unit, 1, error);

@@ -137,6 +137,21 @@ TEST(Launcher, LoweredSizeEndsWithTheFailureBlock) {
       << l.console.str();
 }
 
+TEST(Launcher, FailureBeforeTheStepOpenedAnythingLeavesTheOldTableAlone) {
+  // The previous step's table is still there: a close of the listing would warn of it.
+  for (bool step_started : {true, false}) {
+    Launcher l;
+    l.rs.ruvoru.entries.push_back(StepEntry{21, "previous.txt", false});
+    l.rs.entmon.PREAPP = !step_started;
+    int status = -2;
+    ALLOC3(l.rs, status, shrinks);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(l.console.str().find("**ATTENTION** $F21 non servi") != std::string::npos,
+              step_started)
+        << l.console.str();
+  }
+}
+
 TEST(Launcher, MemoryTextThatIsNotANumberRefusesTheStep) {
   Launcher l;
   l.rs.etamon.MEMTXT = "ABC     ";
