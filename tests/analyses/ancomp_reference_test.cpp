@@ -90,7 +90,8 @@ std::vector<Printed> factor_lines(const std::vector<std::string>& listing, int s
     for (int a = 0; a < shown; ++a) {
       const size_t at = 25 + 15 * static_cast<size_t>(a);
       for (auto [off, w] : {std::pair{0, 5}, {5, 5}, {10, 4}})
-        p.values.push_back(std::stoi(l.substr(at + static_cast<size_t>(off), static_cast<size_t>(w))));
+        p.values.push_back(
+            std::stoi(l.substr(at + static_cast<size_t>(off), static_cast<size_t>(w))));
     }
     out.push_back(p);
   }
@@ -143,7 +144,7 @@ TEST(AncompReference, DecathlonWeightedWithSupplementaryElements) {
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!ref.rows[i].active) continue;
     W += rows[i].POID;
-    for (int a = 0; a < nf; ++a) lambda[static_cast<size_t>(a)] += rows[i].POID * std::pow(rows[i].F[static_cast<size_t>(a)], 2);
+    for (size_t a = 0; a < lambda.size(); ++a) lambda[a] += rows[i].POID * std::pow(rows[i].F[a], 2);
   }
   for (int a = 0; a < nf; ++a) {
     const double want = ref.eig[static_cast<size_t>(a)];
@@ -153,7 +154,8 @@ TEST(AncompReference, DecathlonWeightedWithSupplementaryElements) {
   // Coordinates up to the sign of each axis, which the reference fixes its own way.
   std::vector<double> sign(static_cast<size_t>(nf), 1.0);
   for (int a = 0; a < nf; ++a)
-    if (rows[0].F[static_cast<size_t>(a)] * ref.rows[0].coord[static_cast<size_t>(a)] < 0) sign[static_cast<size_t>(a)] = -1.0;
+    if (rows[0].F[static_cast<size_t>(a)] * ref.rows[0].coord[static_cast<size_t>(a)] < 0)
+      sign[static_cast<size_t>(a)] = -1.0;
   auto check = [&](const FactRecord& got, const RefElement& want, const char* what) {
     SCOPED_TRACE(std::string(what) + " " + want.id);
     EXPECT_EQ(got.id, want.id);

@@ -65,8 +65,8 @@ TEST(DscorrCases, RowsFromTheCardInputAndAnEmptyFile) {
                       std::string(kListe) +
                       "$RUN DSCORR\n$PRT=next.lis\n$PAR=.\nTITRE Suite;\n$END\n"),
               0);
-    EXPECT_TRUE(has_line(run.listing(),
-                         " ON A LU     0 ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE 11 ) - STOP"));
+    EXPECT_TRUE(has_line(run.listing(), " ON A LU     0 ENREGISTREMENTS SUR LE FICHIER DES "
+                                        "DONNEES (UNITE 11 ) - STOP"));
     EXPECT_TRUE(run.exists("next.lis"));
   }
 }

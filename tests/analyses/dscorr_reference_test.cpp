@@ -84,7 +84,8 @@ std::map<std::string, int> parse(const std::vector<std::string>& listing,
       cells(trim(lay.tag.substr(2)), lay.tag_from);
     } else if (l.rfind(lay.header, 0) == 0 && l.size() > lay.header.size()) {
       cols.clear();
-      for (size_t k = lay.names_from; k + 2 < l.size(); k += 6) cols.push_back(trim(l.substr(k + 2, 4)));
+      for (size_t k = lay.names_from; k + 2 < l.size(); k += 6)
+        cols.push_back(trim(l.substr(k + 2, 4)));
       if (l.find("ZERO") != std::string::npos) stray.push_back(section + ": " + l);
     } else if (l.size() > 5 && known(trim(l.substr(1, 4)))) {
       const std::string row = trim(l.substr(1, 4));
@@ -106,7 +107,8 @@ TEST(DscorrReference, ChildrenTableAllPrints) {
       int v = 0;
       ss >> print >> row >> col >> v;
       want[print + " " + row + " " + col] = v;
-      if (row != "FJ" && row != "RO2" && std::find(row_ids.begin(), row_ids.end(), row) == row_ids.end())
+      const bool margin = row == "FJ" || row == "RO2";
+      if (!margin && std::find(row_ids.begin(), row_ids.end(), row) == row_ids.end())
         row_ids.push_back(row);
     }
   }

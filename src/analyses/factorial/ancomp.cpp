@@ -116,7 +116,9 @@ struct Components {
     }
   }
 
-  double correlation(int i, int k) const { return R[at(std::min(i, k)) * at(NJ1) + at(std::max(i, k))]; }
+  double correlation(int i, int k) const {
+    return R[at(std::min(i, k)) * at(NJ1) + at(std::max(i, k))];
+  }
 
   double lambda(int alpha) const { return VAL[at(alpha)]; }
   bool null_axis(int alpha) const { return !(lambda(alpha) > NULL_EIGENVALUE * NJ1); }

@@ -248,8 +248,8 @@ class Printer {
         const long long v = prof[at(o)];
         const double margin = of_rows ? t_.fj[at(o)] : t_.fi[at(o)];
         const std::string& id = of_rows ? t_.col_id[at(o)] : t_.row_id[at(o)];
-        const std::string bar =
-            v < 1 ? std::string() : std::string(at(static_cast<int>(std::min(v / 20, MAX_BAR))), '*');
+        const long long stars = v < 1 ? 0 : std::min(v / 20, MAX_BAR);
+        const std::string bar(at(static_cast<int>(stars)), '*');
         const std::string edge = "          !         !" + bar;
         f_.line(edge);
         l = " ";
@@ -481,7 +481,9 @@ Next describe(factorial::Frame& f, Params& p, const Options& o, std::span<char> 
     print.table(p.NIOUT);
   }
   if (o.CONTRI != 0) {
-    print.heading("TABLEAU DES CONTRIBUTIONS RELATIVES SIGNEESDES PAIRES (I,J) A L'INERTIE TOTALE ");
+    // The two texts run together on the heading line, without a blank between them.
+    print.heading(
+        "TABLEAU DES CONTRIBUTIONS RELATIVES SIGNEES" "DES PAIRES (I,J) A L'INERTIE TOTALE ");
     f.line(" ET DES FREQUENCES MARGINALES * 1000");
     f.line("");
     print.contributions();
