@@ -24,9 +24,10 @@ constexpr const char* kListe =
     "LISTE IDEN(1,4) 2*A(5,7) B(12,7) .5*C(19,7) D(26,7) POID(33,4);\n";
 
 std::string protocol(const std::string& param, const std::string& options,
-                     const std::string& rows = kRows, const std::string& extra_cards = "") {
+                     const std::string& rows = kRows, const std::string& extra_cards = "",
+                     const std::string& liste = kListe) {
   return "$RUN ACPPON\n$PRT=acp.lis\n$F21=rows.fac\n$F23=cols.fac\n$PAR=.\nTITRE Petit;\n"
-         "PARAM " + param + " LECIJ=2;\nOPTIONS " + options + ";\n" + extra_cards + kListe + rows +
+         "PARAM " + param + " LECIJ=2;\nOPTIONS " + options + ";\n" + extra_cards + liste + rows +
          "$END\n";
 }
 
@@ -170,6 +171,54 @@ TEST(AcpponCases, WideCoordinatesPrintInExponentForm) {
     }
   }
 }
+
+// Settings that must give the same analysis: two runs and their FACT files, byte for byte.
+struct SameAnalysis {
+  const char* name;
+  std::string param_a, rows_a, liste_a;
+  std::string param_b, rows_b, liste_b;
+};
+
+class AcpponSameAnalysis : public ::testing::TestWithParam<SameAnalysis> {};
+
+TEST_P(AcpponSameAnalysis, GivesTheSameFactors) {
+  const SameAnalysis& c = GetParam();
+  ProtocolRun a, b;
+  ASSERT_EQ(acppon(a).run(protocol(c.param_a, "IMPVP=-1", c.rows_a, "", c.liste_a)), 0);
+  ASSERT_EQ(acppon(b).run(protocol(c.param_b, "IMPVP=-1", c.rows_b, "", c.liste_b)), 0);
+  ASSERT_TRUE(has_line(a.lines("acp.lis"), " FIN NORMALE DU PROGRAMME ACPPON")) << a.read("acp.lis");
+  ASSERT_TRUE(has_line(b.lines("acp.lis"), " FIN NORMALE DU PROGRAMME ACPPON")) << b.read("acp.lis");
+  EXPECT_EQ(a.read("rows.fac"), b.read("rows.fac"));
+  EXPECT_EQ(a.read("cols.fac"), b.read("cols.fac"));
+}
+
+// kRows with every row weight 1.
+constexpr const char* kUnitRows =
+    "R1     2.0   11.0    4.0   20.0   1\n"
+    "R2     3.5    9.0    6.0   24.0   1\n"
+    "R3     1.0   14.0    3.5   19.0   1\n"
+    "R4     4.0    8.5    7.0   30.0   1\n"
+    "R5     2.5   12.0    5.0   22.0   1\n"
+    "R6     5.0    7.0    8.5   26.0   1\n";
+constexpr const char* kUnitListe = "LISTE IDEN(1,4) A(5,7) B(12,7) C(19,7) D(26,7) POID(33,4);\n";
+constexpr const char* kFiles = " NI=6 NJ=4 NF=2 STFI=1 STFJ=1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AcpponSameAnalysis,
+    ::testing::Values(
+        // Without row weights only NJ values are read and every row weighs 1.
+        SameAnalysis{"IpondZero", std::string("IPOND=0 JPOND=1") + kFiles, kRows, kListe,
+                     std::string("IPOND=1 JPOND=1") + kFiles, kUnitRows, kListe},
+        SameAnalysis{"IpondNegative", std::string("IPOND=-1 JPOND=1 NRED=1") + kFiles, kRows,
+                     kListe, std::string("IPOND=1 JPOND=1 NRED=1") + kFiles, kUnitRows, kListe},
+        // Covariances reduced by column weights of 1 are the plain covariances.
+        SameAnalysis{"ReducedByUnitWeights", std::string("IPOND=1 JPOND=1 NRED=2") + kFiles,
+                     kRows, kUnitListe, std::string("IPOND=1 JPOND=0 NRED=1") + kFiles, kRows,
+                     kUnitListe},
+        SameAnalysis{"UnweightedNred2", std::string("IPOND=1 JPOND=0 NRED=2") + kFiles, kRows,
+                     kUnitListe, std::string("IPOND=1 JPOND=0 NRED=1") + kFiles, kRows,
+                     kUnitListe}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct BadInput {
   const char* name;

@@ -59,6 +59,23 @@ TEST(AnadisCases, SquaredDistancesAfterTheCardsEqualDistancesSquaredFromTheFile)
   EXPECT_EQ(file.read("sup.fac"), cards.read("sup.fac"));
 }
 
+TEST(AnadisCases, MassesAreReadOnlyWithIpondOne) {
+  // Any IPOND but 1 gives every point the mass 1 and leaves record 2 unread.
+  ProtocolRun unit;
+  ASSERT_EQ(anadis(unit, dist_record(kDistances) + dist_record({1, 1, 1, 1, 1, 1}))
+                .run(protocol("NI=6 NI2=1 NF=3 IPOND=1 ICAR=1 STFI=3", "IMPVP=-1")),
+            0);
+  ASSERT_TRUE(unit.exists("act.fac")) << unit.read("dis.lis");
+  for (const char* ipond : {"0", "2"}) {
+    ProtocolRun run;
+    ASSERT_EQ(anadis(run).run(protocol(std::string("NI=6 NI2=1 NF=3 ICAR=1 STFI=3 IPOND=") + ipond,
+                                       "IMPVP=-1")),
+              0);
+    EXPECT_EQ(run.read("act.fac"), unit.read("act.fac")) << "IPOND " << ipond;
+    EXPECT_EQ(run.read("sup.fac"), unit.read("sup.fac")) << "IPOND " << ipond;
+  }
+}
+
 TEST(AnadisCases, SupplementaryPointsGoLastInTheirOrder) {
   struct Case {
     std::string organ;

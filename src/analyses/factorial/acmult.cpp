@@ -675,6 +675,8 @@ Next analyse(factorial::Frame& f, Settings& s, Cards& cards, Categories& cat, lo
     factorial::diagonalisation_failure(f);
     return Next::Error;
   }
+  // Only after a successful diagonalisation: a failed one must leave no eigenvalues behind
+  // for the follow-up job to take as results.
   if (v.specific) write_eigenvalues(f, VAL);
 
   FACACM(f.rs, cat.NAMES2, m.c, VAL, m.S, m.AKT, s.NI, s.NI1, s.NI2, cat.NJ, cat.NJ1, cat.NJ2, s.NF,
