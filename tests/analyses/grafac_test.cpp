@@ -71,8 +71,8 @@ std::string shown(const std::string& listing) {
   return out;
 }
 
-std::array<int, 10> request(int x, int y, int gi, int gj, int cadre = 0) {
-  return {x, y, gi, gj, 0, 4, 3, 1, cadre, 0};
+std::array<int, 10> request(int x, int y, int gi, int gj, int cadre = 0, int npage = 1) {
+  return {x, y, gi, gj, 0, 4, 3, npage, cadre, 0};
 }
 
 TEST(Grafac, PointsOfEachRequest) {
@@ -117,10 +117,22 @@ TEST(Grafac, EveryRequestReadsTheFileFromItsStart) {
 }
 
 TEST(Grafac, CadreAsksForTheClippedFrame) {
-  Scene s;
-  EXPECT_NE(s.draw({request(1, 2, 3, 3, 1)}).find(" - LIMITES IMPOSEES:"), std::string::npos);
-  Scene plain;
-  EXPECT_EQ(plain.draw({request(1, 2, 3, 3, 0)}).find("LIMITES"), std::string::npos);
+  struct Case {
+    int cadre, npage;
+    bool framed;
+  } cases[] = {
+      {1, 1, true},
+      {0, 1, false},
+      // No page count to negate: one page, unframed.
+      {1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "CADRE " << c.cadre << " NPAGE " << c.npage);
+    Scene s;
+    const std::string out = s.draw({request(1, 2, 3, 3, c.cadre, c.npage)});
+    EXPECT_NE(out.find("AXE HORIZONTAL"), std::string::npos);
+    EXPECT_EQ(out.find(" - LIMITES IMPOSEES:") != std::string::npos, c.framed);
+  }
 }
 
 TEST(Grafac, FactorBeyondThoseComputedStops) {
