@@ -22,11 +22,7 @@ int next_line(RunState& rs, std::string& line, int ientr, int iimpr, bool batch,
   int st = read_card_line(rs, ientr, line);
   if (st == rt::IOSTAT_END) return 1;
   if (st != 0) {
-    if (st == LINE_TOO_LONG)
-      rt::write_free(rs.units, iimpr, {"leclig: ERREUR: ligne de plus de 80 colonnes"});
-    else
-      rt::write_free(rs.units, iimpr, {"leclig: ERREUR de lecture numero", st});
-    rt::write_free(rs.units, iimpr, {"    i_ient=", ientr});
+    report_line_error(rs, iimpr, "leclig", st, ientr);
     return 1;
   }
   if (batch && echo) put(rs, iimpr, std::string(11, ' ') + line);

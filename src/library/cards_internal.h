@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "library/card_state.h"
+#include "monitor/monitor_text.h"
 
 struct RunState;
 
@@ -21,6 +22,10 @@ constexpr int LINE_TOO_LONG = -2;
 // column 80, or the unit's error number.
 int read_card_line(RunState& rs, int unit, std::string& line);
 
+// Writes on iimpr the lines of a card line that could not be read: st is a status of
+// read_card_line other than 0 and end of input, `reader` names the routine that read it.
+void report_line_error(RunState& rs, int iimpr, std::string_view reader, int st, int unit);
+
 // Blanks the "/*" ... "*/" comments of an 80-column line; the open-comment flag carries
 // from one line to the next.
 void blank_comments(CardState& cs, std::string& line);
@@ -29,7 +34,7 @@ void blank_comments(CardState& cs, std::string& line);
 void put(RunState& rs, int unit, std::string_view record);
 
 // An integer right-aligned in w columns, or w asterisks when it does not fit.
-std::string int_field(long long v, int w);
+using monitor_text::int_field;
 // A real in w columns with d decimals, or w asterisks when it does not fit.
 std::string real_field(double v, int w, int d);
 // Text cut or blank-padded to n characters.

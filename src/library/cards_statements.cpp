@@ -56,11 +56,7 @@ int LECREP(RunState& rs, std::string& piece, int unit, bool batch, bool echo) {
         return 1;
       }
       if (st != 0) {
-        if (st == LINE_TOO_LONG)
-          rt::write_free(rs.units, iimpr, {"lecrep: ERREUR: ligne de plus de 80 colonnes"});
-        else
-          rt::write_free(rs.units, iimpr, {"lecrep: ERREUR de lecture numero", st});
-        rt::write_free(rs.units, iimpr, {"    i_ient=", unit});
+        report_line_error(rs, iimpr, "lecrep", st, unit);
         return 1;
       }
       convert_line(rs, line);

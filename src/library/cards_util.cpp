@@ -2,6 +2,7 @@
 
 #include "library/cards_internal.h"
 #include "monitor/run_state.h"
+#include "runtime/format.h"
 #include "runtime/units.h"
 
 namespace cards_detail {
@@ -18,6 +19,15 @@ int read_card_line(RunState& rs, int unit, std::string& line) {
   record.resize(LINE_LENGTH, ' ');
   line = std::move(record);
   return 0;
+}
+
+void report_line_error(RunState& rs, int iimpr, std::string_view reader, int st, int unit) {
+  std::string who(reader);
+  if (st == LINE_TOO_LONG)
+    rt::write_free(rs.units, iimpr, {who + ": ERREUR: ligne de plus de 80 colonnes"});
+  else
+    rt::write_free(rs.units, iimpr, {who + ": ERREUR de lecture numero", st});
+  rt::write_free(rs.units, iimpr, {"    i_ient=", unit});
 }
 
 void blank_comments(CardState& cs, std::string& line) {
@@ -40,12 +50,6 @@ void blank_comments(CardState& cs, std::string& line) {
 }
 
 void put(RunState& rs, int unit, std::string_view record) { rs.units.write_line(unit, record); }
-
-std::string int_field(long long v, int w) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) > w) return std::string(w, '*');
-  return std::string(w - s.size(), ' ') + s;
-}
 
 std::string real_field(double v, int w, int d) {
   char buf[64];

@@ -155,6 +155,21 @@ class ListReader {
     }
     return true;
   }
+  // What a character between two variables is: part of the next variable's weight (a
+  // digit, "." or "*" where the card takes weights), refused (a digit or "*" where it does
+  // not, reported), or the start of a name.
+  enum class Between { Weight, Refused, Name };
+  Between between_variables(char c) {
+    if (weights_taken_ && (is_digit(c) || c == '.' || c == '*')) {
+      add_weight(c);
+      return Between::Weight;
+    }
+    if (!weights_taken_ && (is_digit(c) || c == '*')) {
+      reject_weight();
+      return Between::Refused;
+    }
+    return Between::Name;
+  }
   bool reject_weight() {
     free(rs_, iimpr_, {"POIDS DE VARIABLE INTERDIT POUR CE PROGRAMME"});
     free(rs_, iimpr_, {" (NOTE: depuis la version 93N les noms de ",
@@ -382,11 +397,9 @@ bool ListReader::bracketed() {
       continue;
     }
     // Between variables: a weight, or the start of a name.
-    if (weights_taken_ && (is_digit(c) || c == '.' || c == '*')) {
-      add_weight(c);
-      continue;
-    }
-    if (!weights_taken_ && (is_digit(c) || c == '*')) return reject_weight();
+    Between kind = between_variables(c);
+    if (kind == Between::Weight) continue;
+    if (kind == Between::Refused) return false;
     name_starts();
     if (!count_described()) return false;
     desc_.start.push_back(0);
@@ -450,25 +463,25 @@ bool ListReader::end_bracketed() {
 
 bool ListReader::name_list() {
   bool in_name = false;
+  // A blank, ";" or "-" ends the name being read.
+  auto close_name = [&] {
+    if (!in_name) return true;
+    in_name = false;
+    if (!end_name()) return false;
+    begin_token();
+    return true;
+  };
   begin_token();
   for (;;) {
     char c;
     if (!next_char(c)) return read_error();
     if (c == ' ' || c == ';') {
-      if (in_name) {
-        in_name = false;
-        if (!end_name()) return false;
-        begin_token();
-      }
+      if (!close_name()) return false;
       if (c == ';') return end_name_list();
       continue;
     }
     if (c == '-') {
-      if (in_name) {
-        in_name = false;
-        if (!end_name()) return false;
-        begin_token();
-      }
+      if (!close_name()) return false;
       // A mark: "-" for a root interval, "--" for a dictionary interval.
       int dashes = 1;
       char after;
@@ -497,11 +510,9 @@ bool ListReader::name_list() {
       token_ += c;
       continue;
     }
-    if (weights_taken_ && (is_digit(c) || c == '.' || c == '*')) {
-      add_weight(c);
-      continue;
-    }
-    if (!weights_taken_ && (is_digit(c) || c == '*')) return reject_weight();
+    Between kind = between_variables(c);
+    if (kind == Between::Weight) continue;
+    if (kind == Between::Refused) return false;
     if (!((c >= 'A' && c <= 'Z') || c == '_')) {
       free(rs_, iimpr_, {"trouve car=", std::string(1, c)});
       free(rs_, iimpr_, {"ERREUR: Premier caracatere de variable non lettre"});

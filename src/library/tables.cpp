@@ -108,40 +108,35 @@ int listing(RunState& rs) { return rs.unites.IIMPR; }
   liste_io::stop();
 }
 
-// The error block of TABLAI, which shows the start of the format, then a stop.
-[[noreturn]] void tablai_error(RunState& rs, int unit, std::span<const char> fmt) {
+// The error block of a reader or a writer that failed on a unit, then a stop; `doing` is
+// "de lecture" or "d'ecriture". TABLAI also shows the start of its format.
+[[noreturn]] void file_error(RunState& rs, std::string_view routine, std::string_view doing,
+                             int unit, const std::string* format_head = nullptr) {
   int out = listing(rs);
-  std::string head(as_view(fmt).substr(0, 80));
   line(rs, out, "");
-  free(rs, out, {"ZAVOVO89 (TABLAI):"});
-  free(rs, out, {" ERREUR de lecture du fichier $F", unit});
-  free(rs, out, {"debut du format fortran de lecture:"});
-  free(rs, out, {head});
+  free(rs, out, {"ZAVOVO89 (" + std::string(routine) + "):"});
+  free(rs, out, {" ERREUR " + std::string(doing) + " du fichier $F", unit});
+  if (format_head) {
+    free(rs, out, {"debut du format fortran de lecture:"});
+    free(rs, out, {*format_head});
+  }
   free(rs, out, {" execution arretee"});
   line(rs, out, "");
   liste_io::stop();
 }
 
-// The error block of the other readers, then a stop.
+[[noreturn]] void tablai_error(RunState& rs, int unit, std::span<const char> fmt) {
+  std::string head(as_view(fmt).substr(0, 80));
+  file_error(rs, "TABLAI", "de lecture", unit, &head);
+}
+
 [[noreturn]] void reader_error(RunState& rs, std::string_view reader, int unit) {
-  int out = listing(rs);
-  line(rs, out, "");
-  free(rs, out, {"ZAVOVO89 (" + std::string(reader) + "):"});
-  free(rs, out, {" ERREUR de lecture du fichier $F", unit});
-  free(rs, out, {" execution arretee"});
-  line(rs, out, "");
-  liste_io::stop();
+  file_error(rs, reader, "de lecture", unit);
 }
 
 // A write that failed: the run cannot go on.
 [[noreturn]] void writer_error(RunState& rs, std::string_view writer, int unit) {
-  int out = listing(rs);
-  line(rs, out, "");
-  free(rs, out, {"ZAVOVO89 (" + std::string(writer) + "):"});
-  free(rs, out, {" ERREUR d'ecriture du fichier $F", unit});
-  free(rs, out, {" execution arretee"});
-  line(rs, out, "");
-  liste_io::stop();
+  file_error(rs, writer, "d'ecriture", unit);
 }
 
 bool blank_record(std::string_view record) {

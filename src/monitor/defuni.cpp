@@ -1,9 +1,9 @@
 #include "monitor/defuni.h"
 
 #include <array>
-#include <cstdio>
 #include <string>
 
+#include "monitor/monitor_text.h"
 #include "monitor/run_state.h"
 #include "monitor/ruvoru.h"
 #include "runtime/format.h"
@@ -34,9 +34,8 @@ constexpr const char* kProgramError = "ARRET DU PROGRAMME - ERREUR-PROGRAMME NUM
 
 // The program-error line of a kind or an action that no caller should pass.
 void program_error(RunState& rs, int code) {
-  char number[8];
-  std::snprintf(number, sizeof number, "%3d", code);
-  rs.units.write_line(rs.unites.IIMPR, std::string(1, rs.unites.CSAUT) + kProgramError + number);
+  rs.units.write_line(rs.unites.IIMPR, std::string(1, rs.unites.CSAUT) + kProgramError +
+                                           monitor_text::right_aligned(code, 3));
 }
 
 }  // namespace

@@ -51,10 +51,6 @@ struct RunEnd {
   bool final_prompt = false;
 };
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Two names of one existing file (the second found as the opener finds it, whatever the
 // case of its letters).
 bool same_file(const std::string& a, const std::string& b) {
@@ -66,7 +62,7 @@ bool same_file(const std::string& a, const std::string& b) {
 bool is_option(std::string_view opt) {
   return opt == "-?" || (opt.size() >= 2 && opt[1] == '+') || opt == "-A2I" || opt == "-K" ||
          opt == "-R" || opt == "-I2A" || opt == "-L" ||
-         (opt.size() > 3 && (starts_with(opt, "-L=") || starts_with(opt, "-L:")));
+         (opt.size() > 3 && (opt.starts_with("-L=") || opt.starts_with("-L:")));
 }
 
 class MainRoutine {
@@ -189,7 +185,7 @@ bool MainRoutine::option(std::string_view argument, int position, bool from_keyb
     end(0, false);
   } else if (opt.size() >= 2 && opt[1] == '+') {
     interface_ = true;
-    bool chain = starts_with(opt, "-++");
+    bool chain = opt.starts_with("-++");
     std::string name(75, ' ');
     int length = 0;
     if (setup_.W_VURED) setup_.W_VURED(rs_, args_, name, length, chain, position);
@@ -212,7 +208,7 @@ bool MainRoutine::option(std::string_view argument, int position, bool from_keyb
     rs_.etamon.DIASUP = true;
   } else if (opt == "-I2A") {
     rs_.accent.MODACC = 1;
-  } else if (opt.size() > 3 && (starts_with(opt, "-L=") || starts_with(opt, "-L:"))) {
+  } else if (opt.size() > 3 && (opt.starts_with("-L=") || opt.starts_with("-L:"))) {
     move_log(opt.substr(3));
   } else if (opt == "-L") {
     log_after_protocol_ = true;
@@ -344,7 +340,7 @@ void MainRoutine::protocol_loop() {
       log(std::string(80, ' '));
       continue;
     }
-    if (starts_with(up, "$INC")) {
+    if (up.starts_with("$INC")) {
       include(line);
       continue;
     }
@@ -361,11 +357,11 @@ void MainRoutine::examine() {
     const std::string line = rs_.ligmon.line;
     const std::string up = raised(line);
     rs_.ligmon.line = up;
-    if (starts_with(up, "$INC")) {
+    if (up.starts_with("$INC")) {
       include(line);
       return;
     }
-    if (starts_with(up, "$END")) {
+    if (up.starts_with("$END")) {
       if (rs_.entmon.NIVINC > 0) {
         log("$END ignore dans fichier inclus");
         DEPINC(rs_, rs_.ligmon.unit);
@@ -378,15 +374,15 @@ void MainRoutine::examine() {
       both("Execution terminee a fin de fichier.");
       end(0, false);
     }
-    if (starts_with(up, "$MEM=")) {
+    if (up.starts_with("$MEM=")) {
       rs_.etamon.MEMTXT = up.substr(5, 8);
       log("Execution a taille memoire definie:" + rs_.etamon.MEMTXT);
       log("");
       return;
     }
-    if (!starts_with(up, "$RUN")) {
+    if (!up.starts_with("$RUN")) {
       if (command(line, up)) return;
-      if (starts_with(up, "$*") || starts_with(up, "  ")) return;
+      if (up.starts_with("$*") || up.starts_with("  ")) return;
       not_a_step(up);
     }
     size_t at = up.find_first_not_of(' ', 4);
@@ -408,7 +404,7 @@ bool MainRoutine::command(const std::string& line, const std::string& up) {
                                           "$USR"};
   std::string_view argument = std::string_view(up).substr(5);
   for (const char* c : kTextKept) {
-    if (starts_with(up, c)) argument = std::string_view(line).substr(5);
+    if (up.starts_with(c)) argument = std::string_view(line).substr(5);
   }
   return COMDOL(rs_, up.substr(0, 5), argument, argument_length(argument)) == 1;
 }

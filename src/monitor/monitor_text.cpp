@@ -99,6 +99,12 @@ std::string int_field(long long value, int width) {
   return std::string(width - s.size(), ' ') + s;
 }
 
+std::string right_aligned(long long value, int width) {
+  std::string s = std::to_string(value);
+  if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
+  return s;
+}
+
 std::string real_field(double value, int width, int decimals) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, value);

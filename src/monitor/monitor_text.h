@@ -29,6 +29,9 @@ bool read_real_field(std::string_view field, int decimals, double& value);
 // An integer right-aligned in `width` columns, asterisks when it does not fit.
 std::string int_field(long long value, int width);
 
+// An integer right-aligned in `width` columns, written whole when it is wider.
+std::string right_aligned(long long value, int width);
+
 // A real with `decimals` decimals right-aligned in `width` columns, asterisks when it does
 // not fit.
 std::string real_field(double value, int width, int decimals);

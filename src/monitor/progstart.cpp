@@ -1,9 +1,9 @@
 #include "monitor/progstart.h"
 
-#include <cstdio>
 #include <string>
 
 #include "monitor/defuni.h"
+#include "monitor/monitor_text.h"
 #include "monitor/run_state.h"
 #include "monitor/ruvoru.h"
 #include "runtime/clock.h"
@@ -20,17 +20,9 @@ constexpr const char* kPlatform = "   Windows 32 bits";
 
 constexpr int kBoxWidth = 42;
 
-std::string i10(int value) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%10d", value);
-  return buf;
-}
+std::string i10(int value) { return monitor_text::right_aligned(value, 10); }
 
-std::string i2(int value) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%2d", value);
-  return buf;
-}
+std::string i2(int value) { return monitor_text::right_aligned(value, 2); }
 
 std::string boxed(std::string_view inside) {
   std::string line = " *" + std::string(inside);
@@ -54,9 +46,7 @@ void end_lines(RunState& rs, const char* title, const char* first_label, int fir
 void moment_texts(int day, int month, int year, int hour, int minute, int second,
                   std::string& time, std::string& date) {
   time = i2(hour) + ":" + i2(minute) + ":" + i2(second) + "  ";
-  char y[16];
-  std::snprintf(y, sizeof y, "%4d", year);
-  date = i2(day) + "/" + i2(month) + "/" + y;
+  date = i2(day) + "/" + i2(month) + "/" + monitor_text::right_aligned(year, 4);
 }
 
 }  // namespace

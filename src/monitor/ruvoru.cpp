@@ -1,7 +1,6 @@
 #include "monitor/ruvoru.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -9,6 +8,7 @@
 
 #include "monitor/comdol.h"
 #include "monitor/includes.h"
+#include "monitor/monitor_text.h"
 #include "monitor/run_state.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
@@ -41,32 +41,17 @@ std::string blank_padded(std::string_view text, std::size_t length) {
   return out;
 }
 
-std::string_view trimmed(std::string_view text) {
-  std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
+using monitor_text::trim_right;
 
 // The field up to its last non-blank column (its first column when it is blank).
 std::string_view up_to_last_nonblank(std::string_view field) {
-  std::string_view t = trimmed(field);
+  std::string_view t = trim_right(field);
   return t.empty() ? field.substr(0, 1) : t;
 }
 
-bool starts_with(std::string_view text, std::string_view head) {
-  return text.substr(0, head.size()) == head;
-}
+std::string two_digits(int value) { return monitor_text::right_aligned(value, 2); }
 
-std::string two_digits(int value) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%2d", value);
-  return buf;
-}
-
-std::string three_digits(int value) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%3d", value);
-  return buf;
-}
+std::string three_digits(int value) { return monitor_text::right_aligned(value, 3); }
 
 // Units 45 and 46 are known to users as 5 and 6.
 int shown_unit(int unit) {
@@ -211,6 +196,7 @@ class StepReader {
                                        StepLine& ending, bool& ended_by_eof);
   void finish_block(StepEntry& entry, int unit);
   bool push_include(const StepLine& line);
+  bool next_step_line(StepLine& line);
   void echo_block_line(const StepLine& line);
 
   RunState& rs_;
@@ -223,27 +209,33 @@ bool StepReader::push_include(const StepLine& line) {
   return status >= 0;
 }
 
+// The step's next line; an included file that ends gives way to the file that included it.
+// False at the end of the protocol itself.
+bool StepReader::next_step_line(StepLine& line) {
+  while (!next_line(rs_, line)) {
+    if (rs_.entmon.NIVINC <= 0) return false;
+    int unit = rs_.entmon.IUCOUR;
+    DEPINC(rs_, unit);
+  }
+  return true;
+}
+
 Outcome StepReader::read() {
   bool opening = true;
   StepLine line;
   for (;;) {
-    if (!next_line(rs_, line)) {
-      if (rs_.entmon.NIVINC > 0) {
-        int unit = rs_.entmon.IUCOUR;
-        DEPINC(rs_, unit);
-        continue;
-      }
+    if (!next_step_line(line)) {
       if (opening) return Outcome::Serve;  // a step without lines
       trace(rs_, " ERREUR : FIN INATTENDUE DU FICHIER SYSIN pas $END ou ");
       trace(rs_, " pas de fin de ligne , ABANDON. frappez return");
       stop_after_keyboard_line(rs_);
     }
-    if (trimmed(line.command).empty()) {
+    if (trim_right(line.command).empty()) {
       trace(rs_, std::string(opening ? " ignoree: " : " ignoree      ") +
                      std::string(up_to_last_nonblank(line.field)));
       continue;
     }
-    if (starts_with(line.command, "$INC")) {
+    if (line.command.starts_with("$INC")) {
       if (!push_include(line)) return Outcome::Fail;
       continue;
     }
@@ -277,8 +269,8 @@ std::optional<Outcome> StepReader::line_rules(StepLine line) {
     if (command == "$F05=") command = "$F45=";
     if (command == "$PRT=" || command == "$F06=") command = "$F46=";
 
-    if (!starts_with(command, "$F")) {
-      if (starts_with(command, "$RUN") || starts_with(command, "$END")) {
+    if (!command.starts_with("$F")) {
+      if (command.starts_with("$RUN") || command.starts_with("$END")) {
         hand_back(rs_, line);
         return Outcome::Serve;
       }
@@ -422,12 +414,7 @@ std::optional<Outcome> StepReader::in_line_block(StepEntry& entry, const std::st
   bool echo_after_pof = false;
   StepLine line;
   for (;;) {
-    if (!next_line(rs_, line)) {
-      if (rs_.entmon.NIVINC > 0) {
-        int input = rs_.entmon.IUCOUR;
-        DEPINC(rs_, input);
-        continue;
-      }
+    if (!next_step_line(line)) {
       trace(rs_, " FIN ANORMALE SANS $ END, il est genere.");
       // Closed as at the block's end, so that the program reads the block as written.
       finish_block(entry, unit);
@@ -435,14 +422,14 @@ std::optional<Outcome> StepReader::in_line_block(StepEntry& entry, const std::st
       ended_by_eof = true;
       return std::nullopt;
     }
-    if (starts_with(line.command, "$INC")) {
+    if (line.command.starts_with("$INC")) {
       if (!push_include(line)) {
         finish_block(entry, unit);
         return Outcome::Fail;
       }
       continue;
     }
-    if (starts_with(line.command, "$*")) continue;
+    if (line.command.starts_with("$*")) continue;
     if (line.command == "$PON ") {
       rs_.entmon.ECHCOM = true;
       continue;
@@ -468,7 +455,7 @@ std::optional<Outcome> StepReader::in_line_block(StepEntry& entry, const std::st
 void StepReader::finish_block(StepEntry& entry, int unit) {
   rs_.units.rewind(unit);
   std::string first;
-  if (rs_.units.read_line(unit, first) == 0 && starts_with(first, ";;")) entry.name = ";";
+  if (rs_.units.read_line(unit, first) == 0 && first.starts_with(";;")) entry.name = ";";
   rs_.units.rewind(unit);
   rs_.units.close(unit, false);
 }
@@ -492,10 +479,10 @@ Outcome start_step(RunState& rs) {
 void trace_open(RunState& rs, int unit, std::string_view code, const std::string& name) {
   bool input = code == "OLD" || code == "OBI";
   std::string line = " " + two_digits(shown_unit(unit)) + (input ? " < " : " > ") +
-                     std::string(trimmed(name));
+                     std::string(trim_right(name));
   if (input && (unit == 11 || unit == 12)) {
     const std::string& table = rs.extuni.TABXPT[unit - 11];
-    if (trimmed(table) != "*") line += "(table sas xport:" + blank_padded(table, 8).substr(0, 8) + ")";
+    if (trim_right(table) != "*") line += "(table sas xport:" + blank_padded(table, 8).substr(0, 8) + ")";
   }
   trace(rs, line);
 }

@@ -11,6 +11,7 @@
 
 #include "library/cards.h"
 #include "library/library_state.h"
+#include "library_test_support.h"
 #include "monitor/run_state.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
@@ -21,12 +22,7 @@ namespace {
 
 class CardsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zevan_cards_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = library_test::make_test_dir("cards"); }
   void TearDown() override {
     units_.close_all();
     fs::remove_all(dir_);

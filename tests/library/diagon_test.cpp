@@ -14,19 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "library_test_support.h"
 #include "monitor/run_state.h"
 #include "runtime/units.h"
 
 namespace {
 
-const std::string fixtures = std::string(ZEVAN_TEST_DATA) + "/library/fixtures/";
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using library_test::ConsoleRun;
+using library_test::fixtures;
+using library_test::read_file;
 
 // A matrix with its reference eigenvalues and, when they are distinct, unit eigenvectors.
 struct Reference {
@@ -67,20 +63,13 @@ std::vector<Reference> load_references() {
 }
 
 // One call of the solver on a listing captured from the console unit.
-struct Solve {
-  std::ostringstream console;
-  std::istringstream keyboard;
-  rt::UnitTable units{console, keyboard};
-  RunState rs{units};
+struct Solve : ConsoleRun {
   std::vector<double> A, VAL, D, E;
   std::vector<int> IW;
   int IERR = -99;
   double TRACE = -99.0;
 
-  explicit Solve(int largim = 80) {
-    rs.unites.IIMPR = rt::CONSOLE_UNIT;
-    rs.unites.LARGIM = largim;
-  }
+  explicit Solve(int largim = 80) { rs.unites.LARGIM = largim; }
 
   // full: n x n row-major symmetric matrix, stored with leading dimension lda; the upper
   // triangle and the rows beyond n get values the solver must not use.
@@ -209,11 +198,8 @@ TEST(Diagon, OrderBelowTwoTouchesNothing) {
   for (int n : {1, 0, -3}) {
     std::vector<double> A = {5.0}, VAL = {1.0}, D = {2.0}, E = {3.0};
     std::vector<int> IW = {4};
-    std::ostringstream console;
-    std::istringstream keyboard;
-    rt::UnitTable units(console, keyboard);
-    RunState rs(units);
-    rs.unites.IIMPR = rt::CONSOLE_UNIT;
+    ConsoleRun run;
+    RunState& rs = run.rs;
     int IERR = 0;
     double TRACE = 9.0;
     DIAGON(rs, A, VAL, D, E, IW, n, 1, 1, IERR, 1, 1, TRACE, 0);
@@ -222,7 +208,7 @@ TEST(Diagon, OrderBelowTwoTouchesNothing) {
     EXPECT_EQ(VAL[0], 1.0);
     EXPECT_EQ(IW[0], 4);
     EXPECT_EQ(TRACE, 9.0);
-    EXPECT_EQ(console.str(), "");
+    EXPECT_EQ(run.console.str(), "");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "library/library_state.h"
+#include "library_test_support.h"
 #include "monitor/run_state.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
@@ -20,11 +21,7 @@ std::string rtrim(std::string s) {
 }
 
 // One list card read through DESFMT, with the listing on the console stream.
-struct Card {
-  std::ostringstream listing;
-  std::istringstream keyboard;
-  rt::UnitTable units{listing, keyboard};
-  RunState rs{units};
+struct Card : library_test::ConsoleRun {
 
   int noprg = 201;   // ANCORR, its LISTE card
   int nocart = 6;
@@ -42,8 +39,6 @@ struct Card {
   std::string piece;
   int status = -1;
 
-  Card() { rs.unites.IIMPR = rt::CONSOLE_UNIT; }
-
   int read(const std::string& first, std::deque<std::string> following = {}) {
     piece = first;
     more = std::move(following);
@@ -60,12 +55,12 @@ struct Card {
   std::string format() const { return rtrim(fmt); }
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
-    std::istringstream in(listing.str());
+    std::istringstream in(console.str());
     for (std::string l; std::getline(in, l);) out.push_back(l);
     return out;
   }
   bool listed(const std::string& text) const {
-    return listing.str().find(text) != std::string::npos;
+    return console.str().find(text) != std::string::npos;
   }
 };
 
@@ -102,7 +97,7 @@ TEST(ListeBracketed, GeneratedFormats) {
     card.noprg = c.noprg;
     card.nocart = c.nocart;
     card.expected = c.expected;
-    EXPECT_EQ(card.read(c.list), 0) << c.list << "\n" << card.listing.str();
+    EXPECT_EQ(card.read(c.list), 0) << c.list << "\n" << card.console.str();
     EXPECT_EQ(card.format(), c.format) << c.list;
     EXPECT_EQ(card.fmt.size(), 1200u);
   }
@@ -139,7 +134,7 @@ TEST(ListeBracketed, ListsThatStoreNoNamesWriteTheTrace) {
   ASSERT_EQ(card.read("IDEN(1,4);"), 0);
   EXPECT_EQ(card.format(), "(A4)");
   EXPECT_TRUE(card.listed(" erreur de liste: attendu=           1  trouve=           0  lisvar= F"))
-      << card.listing.str();
+      << card.console.str();
 }
 
 TEST(ListeBracketed, Weights) {
@@ -157,7 +152,7 @@ TEST(ListeBracketed, Weights) {
     card.noprg = 202;  // ACPPON passes as many weight slots as names
     card.expected = 3;
     card.nweights = 3;
-    ASSERT_EQ(card.read(c.list), 0) << card.listing.str();
+    ASSERT_EQ(card.read(c.list), 0) << card.console.str();
     for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(card.weights[i], c.weights[i]) << c.list;
     EXPECT_EQ(card.names[0], "A   ");
     EXPECT_EQ(card.format(), "(A4,3F8.2)");
@@ -169,7 +164,7 @@ TEST(ListeBracketed, RecordLimit) {
   for (int i = 1; i <= 9; ++i) ten += " / V" + std::to_string(i) + "(1,8)";
   Card ok;
   ok.expected = 9;
-  ASSERT_EQ(ok.read(ten + ";"), 0) << ok.listing.str();
+  ASSERT_EQ(ok.read(ten + ";"), 0) << ok.console.str();
   EXPECT_EQ(ok.format(), "(A4,/T1,F8.0,/T1,F8.0,/T1,F8.0,/T1,F8.0,/T1,F8.0,/T1,F8.0,/T1,F8.0,"
                          "/T1,F8.0,/T1,F8.0)");
   Card eleven;
@@ -187,7 +182,7 @@ TEST(ListeBracketed, VariableLimit) {
   Card ok;
   ok.expected = 297;
   ok.names.assign(297, "    ");
-  ASSERT_EQ(ok.read(list(298)), 0) << ok.listing.str();
+  ASSERT_EQ(ok.read(list(298)), 0) << ok.console.str();
   EXPECT_EQ(ok.names[296], "V297");
   Card over;
   over.expected = 297;
@@ -254,7 +249,7 @@ TEST(ListeBracketed, TypeMarkOfTheWrittenTable) {
     card.fmt.replace(0, 4, mark);
     ASSERT_EQ(card.read("IDEN(1,4) X(5,8);"), 0);
     EXPECT_EQ(card.format(), format);
-    EXPECT_TRUE(card.listed(std::string(" nom typ==") + mark)) << card.listing.str();
+    EXPECT_TRUE(card.listed(std::string(" nom typ==") + mark)) << card.console.str();
   }
 }
 
@@ -326,7 +321,7 @@ void as_fliste(Card& card, int expected) {
 TEST(ListeNameList, FlisteTakesTheFollowingStatementAsFormat) {
   Card card;
   as_fliste(card, 5);
-  ASSERT_EQ(card.read("A B C D E ;", {"(1X,A4,5F8.2) ;"}), 0) << card.listing.str();
+  ASSERT_EQ(card.read("A B C D E ;", {"(1X,A4,5F8.2) ;"}), 0) << card.console.str();
   EXPECT_TRUE(card.name_list);
   EXPECT_EQ((std::vector<std::string>(card.names.begin(), card.names.begin() + 5)),
             (std::vector<std::string>{"A   ", "B   ", "C   ", "D   ", "E   "}));
@@ -388,7 +383,7 @@ TEST(ListeNameList, RootIntervals) {
   for (const auto& c : cases) {
     Card card;
   as_fliste(card, 5);
-    ASSERT_EQ(card.read(c.list, {"(A4,5F8.2);"}), 0) << c.list << card.listing.str();
+    ASSERT_EQ(card.read(c.list, {"(A4,5F8.2);"}), 0) << c.list << card.console.str();
     EXPECT_EQ((std::vector<std::string>(card.names.begin(), card.names.begin() + 5)), c.names)
         << c.list;
   }
@@ -399,7 +394,7 @@ TEST(ListeNameList, RootIntervalWeightsFollowTheStart) {
   as_fliste(card, 4);
   card.noprg = 202;
   card.nweights = 4;
-  ASSERT_EQ(card.read("2*X1-X3 Y;", {"(A4,4F8.2);"}), 0) << card.listing.str();
+  ASSERT_EQ(card.read("2*X1-X3 Y;", {"(A4,4F8.2);"}), 0) << card.console.str();
   EXPECT_EQ(card.weights[0], 2.0);
   EXPECT_EQ(card.weights[1], 2.0);
   EXPECT_EQ(card.weights[2], 2.0);
@@ -489,7 +484,7 @@ TEST(ListeExternal, DictionaryIntervalBuildsTheMarkerText) {
   Card card;
   as_external(card, "SASX", {"ID      ", "AGE     ", "SEX     ", "INCOME  ", "REG     "});
   card.expected = 3;
-  ASSERT_EQ(card.read("ID AGE -- INCO ;"), 0) << card.listing.str();
+  ASSERT_EQ(card.read("ID AGE -- INCO ;"), 0) << card.console.str();
   EXPECT_EQ(card.format(), "###XID  AGE SEX INCO");
   EXPECT_EQ(card.fmt.size(), 1200u);
   EXPECT_EQ((std::vector<std::string>(card.names.begin(), card.names.begin() + 3)),

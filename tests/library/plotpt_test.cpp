@@ -9,20 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "library_test_support.h"
 #include "monitor/run_state.h"
 #include "runtime/units.h"
 
 namespace {
 
-const std::string fixtures = std::string(ZEVAN_TEST_DATA) + "/library/fixtures/";
-const std::string test_title = "PLAN FACTORIEL DU TEST DES NUAGES DE POINTS ETIQUETES, AXES 1 ET 2";
+using library_test::ConsoleRun;
+using library_test::fixtures;
+using library_test::read_file;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+const std::string test_title = "PLAN FACTORIEL DU TEST DES NUAGES DE POINTS ETIQUETES, AXES 1 ET 2";
 
 struct Cloud {
   std::vector<std::string> labels;
@@ -53,16 +50,11 @@ std::map<std::string, Cloud> load_clouds() {
 }
 
 // One plot drawn on a listing captured from the console unit.
-struct Plot {
-  std::ostringstream console;
-  std::istringstream keyboard;
-  rt::UnitTable units{console, keyboard};
-  RunState rs{units};
+struct Plot : ConsoleRun {
   Cloud cloud;
   std::vector<int> ix, iy;
 
   Plot(const Cloud& c, int width) : cloud(c) {
-    rs.unites.IIMPR = rt::CONSOLE_UNIT;
     rs.unites.LARGIM = 80;
     rs.unites.LONLIG = width;
     ix.assign(c.x.size(), 0);

@@ -13,6 +13,7 @@
 
 #include "library/fmtstd.h"
 #include "library/library_state.h"
+#include "library_test_support.h"
 #include "monitor/run_state.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
@@ -22,30 +23,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string fixtures = std::string(ZEVAN_TEST_DATA) + "/library/fixtures/";
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using library_test::fixtures;
+using library_test::read_file;
 
 // A run with its listing on the console stream and a scratch directory for the tables.
-struct Tables : ::testing::Test {
-  std::ostringstream listing;
-  std::istringstream keyboard;
-  rt::UnitTable units{listing, keyboard};
-  RunState rs{units};
+struct Tables : ::testing::Test, library_test::ConsoleRun {
   fs::path dir;
 
-  void SetUp() override {
-    rs.unites.IIMPR = rt::CONSOLE_UNIT;
-    dir = fs::temp_directory_path() /
-          ("zevan_tables_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
+  void SetUp() override { dir = library_test::make_test_dir("tables"); }
   void TearDown() override {
     units.close_all();
     fs::remove_all(dir);
@@ -74,7 +59,7 @@ struct Tables : ::testing::Test {
   }
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
-    std::istringstream in(listing.str());
+    std::istringstream in(console.str());
     for (std::string l; std::getline(in, l);) out.push_back(l);
     return out;
   }
@@ -104,7 +89,7 @@ TEST_F(Tables, TextRowsThenEndOfTable) {
   EXPECT_EQ(iend, 1);
   EXPECT_EQ(id, "ID03");
   EXPECT_EQ(x, std::vector<double>(2, 0.0));
-  EXPECT_EQ(listing.str(), "");
+  EXPECT_EQ(console.str(), "");
 }
 
 TEST_F(Tables, IdentifierOnlyAndRowsOverSeveralLines) {
@@ -182,7 +167,7 @@ TEST_F(Tables, EndOfFileAfterTheLastValue) {
     }
     EXPECT_EQ(got, c.ids);
   }
-  EXPECT_EQ(listing.str(), "");
+  EXPECT_EQ(console.str(), "");
 }
 
 // A factor record of exactly five reals is followed by an empty line; reading fewer factors
@@ -253,7 +238,7 @@ TEST_F(Tables, LettersWhereNumbersBelongStopWithTheErrorBlock) {
   int iend = 0;
   EXPECT_THROW(TABLAF(rs, id, x, 1, 11, fmt, iend), rt::ProcessStop);
   std::vector<std::string> got = lines();
-  ASSERT_EQ(got.size(), 4u) << listing.str();
+  ASSERT_EQ(got.size(), 4u) << console.str();
   EXPECT_EQ(got[0], "");
   EXPECT_EQ(got[1], " ZAVOVO89 (TABLAF):");
   EXPECT_EQ(got[2], "  ERREUR fortran numero:" + std::string(2, ' ') +
@@ -371,7 +356,7 @@ TEST_F(Tables, ExternalBaseWithoutReaders) {
   int iend = 0;
   TABLAF(rs, id, x, 1, 11, fmt, iend);
   EXPECT_EQ(iend, 1);
-  EXPECT_NE(listing.str().find("NE PEUVENT PAS ENCORE ETRE LUES"), std::string::npos);
+  EXPECT_NE(console.str().find("NE PEUVENT PAS ENCORE ETRE LUES"), std::string::npos);
 }
 
 TEST_F(Tables, ExternalBaseIsPreparedOnceThenRead) {
@@ -509,24 +494,24 @@ TEST_F(Tables, StandardRecordsWrittenAndReadBack) {
   EXPECT_EQ(id, "L001");
   EXPECT_EQ(bits, logi);
   EXPECT_EQ(iend, 0);
-  EXPECT_EQ(listing.str(), "");
+  EXPECT_EQ(console.str(), "");
 }
 
 TEST_F(Tables, UnknownKindWritesTheProgramError) {
   std::string f;
   EXPECT_EQ(FMTSTD(rs, "PART", f), 1);
-  EXPECT_NE(listing.str().find("ARRET DU PROGRAMME - ERREUR-PROGRAMME NUMERO  4"),
+  EXPECT_NE(console.str().find("ARRET DU PROGRAMME - ERREUR-PROGRAMME NUMERO  4"),
             std::string::npos)
-      << listing.str();
+      << console.str();
   EXPECT_EQ(FMTST7(rs, "NONE", f), 1);
-  EXPECT_NE(listing.str().find("ERREUR-PROGRAMME NUMERO  5"), std::string::npos);
+  EXPECT_NE(console.str().find("ERREUR-PROGRAMME NUMERO  5"), std::string::npos);
 }
 
 TEST_F(Tables, FailedWriteStopsTheRun) {
   text_table("");  // unit 11 is open for reading only
   std::vector<double> x{1.0};
   EXPECT_THROW(ECRLAF(rs, "ID01", x, 1, 11, "(A4,F8.2)"), rt::ProcessStop);
-  EXPECT_NE(listing.str().find(" ZAVOVO89 (ECRLAF):"), std::string::npos);
+  EXPECT_NE(console.str().find(" ZAVOVO89 (ECRLAF):"), std::string::npos);
 }
 
 }  // namespace

@@ -13,4 +13,15 @@ contains
     read(u, '(A)', advance='no', size=n, iostat=ios) line
     if (is_iostat_eor(ios)) ios = 0
   end subroutine
+
+  ! Reads on from line until a case's "@ label" line stands in it; ios < 0 at the end.
+  subroutine next_case(u, line, n, ios)
+    integer, intent(in) :: u
+    character(len=maxlen), intent(inout) :: line
+    integer, intent(inout) :: n, ios
+    do while (ios == 0)
+      if (line(1:2) == '@ ') return
+      call getline(u, line, n, ios)
+    end do
+  end subroutine
 end module

@@ -18,11 +18,9 @@ program golden_free
   open(10, file='free_cases.txt', status='old', action='read')
   open(20, file='free_cases.golden', status='replace')
   call getline(10, line, n, ios)
-  do while (ios == 0)
-    if (line(1:2) /= '@ ') then
-      call getline(10, line, n, ios)
-      cycle
-    end if
+  do
+    call next_case(10, line, n, ios)
+    if (ios /= 0) exit
     label = line(1:n)
     shape = ' '; ns = 0; nc = 0; ni = 0; nd = 0; nf = 0; nl = 0
     do

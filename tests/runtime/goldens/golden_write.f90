@@ -20,11 +20,9 @@ program golden_write
   open(10, file='write_cases.txt', status='old', action='read')
   open(20, file='write_cases.golden', status='replace')
   call getline(10, line, n, ios)
-  do while (ios == 0)
-    if (line(1:2) /= '@ ') then
-      call getline(10, line, n, ios)
-      cycle
-    end if
+  do
+    call next_case(10, line, n, ios)
+    if (ios /= 0) exit
     label = line(1:n)
     call getline(10, line, n, ios)
     fmt = line(3:n)

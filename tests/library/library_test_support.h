@@ -1,0 +1,48 @@
+#pragma once
+// What the library's tests share: the fixtures folder, whole-file reads, a run whose listing
+// is the captured console, and a scratch directory named after the running test.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "monitor/run_state.h"
+#include "runtime/units.h"
+
+namespace library_test {
+
+inline const std::string fixtures = std::string(ZEVAN_TEST_DATA) + "/library/fixtures/";
+
+// The bytes of a file (empty when it cannot be read).
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A run whose listing unit is the console, captured in `console`.
+struct ConsoleRun {
+  std::ostringstream console;
+  std::istringstream keyboard;
+  rt::UnitTable units{console, keyboard};
+  RunState rs{units};
+
+  ConsoleRun() { rs.unites.IIMPR = rt::CONSOLE_UNIT; }
+};
+
+// Creates a fresh directory "zevan_<prefix>_<pid>_<test name>" under the system's
+// temporary directory; the caller removes it.
+inline std::filesystem::path make_test_dir(const std::string& prefix) {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("zevan_" + prefix + "_" + std::to_string(::getpid()) + "_" +
+       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace library_test
