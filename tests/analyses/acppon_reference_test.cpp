@@ -13,16 +13,7 @@ namespace {
 
 using namespace ancorr_test;
 
-fs::path acppon_fixture(const std::string& name) {
-  return fs::path(ZEVAN_TEST_DATA) / "analyses" / "fixtures" / "acppon" / name;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+fs::path acppon_fixture(const std::string& name) { return fixture_of("acppon", name); }
 
 struct RefElement {
   std::string id;

@@ -14,16 +14,7 @@ namespace {
 
 using namespace ancorr_test;
 
-fs::path anadis_fixture(const std::string& name) {
-  return fs::path(ZEVAN_TEST_DATA) / "analyses" / "fixtures" / "anadis" / name;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+fs::path anadis_fixture(const std::string& name) { return fixture_of("anadis", name); }
 
 struct RefPoint {
   std::string id;

@@ -13,16 +13,7 @@ namespace {
 
 using namespace ancorr_test;
 
-fs::path ancomp_fixture(const std::string& name) {
-  return fs::path(ZEVAN_TEST_DATA) / "analyses" / "fixtures" / "ancomp" / name;
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+fs::path ancomp_fixture(const std::string& name) { return fixture_of("ancomp", name); }
 
 struct RefElement {
   std::string id;

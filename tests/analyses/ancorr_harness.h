@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,8 +24,19 @@ namespace ancorr_test {
 
 namespace fs = std::filesystem;
 
-inline fs::path fixture(const std::string& name) {
-  return fs::path(ZEVAN_TEST_DATA) / "analyses" / "fixtures" / "ancorr" / name;
+// A file of a program's fixtures (the folder of its lower-case name).
+inline fs::path fixture_of(const std::string& program, const std::string& name) {
+  return fs::path(ZEVAN_TEST_DATA) / "analyses" / "fixtures" / program / name;
+}
+
+inline fs::path fixture(const std::string& name) { return fixture_of("ancorr", name); }
+
+// A whole file as bytes.
+inline std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }
 
 // One FACT record as TABFAC reads it.
@@ -59,12 +71,7 @@ class ProtocolRun {
     fs::copy_file(fixture(name), dir_ / name, fs::copy_options::overwrite_existing);
   }
   bool exists(const std::string& name) const { return fs::exists(dir_ / name); }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string read(const std::string& name) const { return slurp(dir_ / name); }
   std::vector<std::string> lines(const std::string& name) const {
     std::vector<std::string> out;
     std::istringstream in(read(name));
@@ -129,6 +136,44 @@ class ProtocolRun {
 inline std::vector<std::string> ids(const std::vector<FactRecord>& recs) {
   std::vector<std::string> out;
   for (const auto& r : recs) out.push_back(r.id);
+  return out;
+}
+
+// One element line of a factor table, in thousandths, with the table word it came under.
+struct PrintedLine {
+  std::string word, id;
+  int number = 0, QLT = 0, POID = 0, INR = 0;
+  std::vector<int> coord, COR, CTR;
+};
+
+// The element lines of the factor tables that show shown factors.
+inline std::vector<PrintedLine> factor_lines(const std::vector<std::string>& listing, int shown) {
+  std::vector<PrintedLine> out;
+  std::string word;
+  const std::regex head("^     !(.{4})! QLT POID INR!");
+  const std::regex elem("^ [ 0-9]{3}[0-9]!.{4}!");
+  for (const auto& l : listing) {
+    std::smatch m;
+    if (std::regex_search(l, m, head)) {
+      word = m[1];
+      continue;
+    }
+    if (!std::regex_search(l, elem) || l.size() < 25u + 15u * static_cast<size_t>(shown)) continue;
+    PrintedLine p;
+    p.word = word;
+    p.number = std::stoi(l.substr(1, 4));
+    p.id = l.substr(6, 4);
+    p.QLT = std::stoi(l.substr(11, 4));
+    p.POID = std::stoi(l.substr(15, 5));
+    p.INR = std::stoi(l.substr(20, 4));
+    for (int a = 0; a < shown; ++a) {
+      const size_t at = 25 + 15 * static_cast<size_t>(a);
+      p.coord.push_back(std::stoi(l.substr(at, 5)));
+      p.COR.push_back(std::stoi(l.substr(at + 5, 5)));
+      p.CTR.push_back(std::stoi(l.substr(at + 10, 4)));
+    }
+    out.push_back(p);
+  }
   return out;
 }
 

@@ -63,42 +63,6 @@ Reference load(const std::string& name) {
   return r;
 }
 
-// One element line of a factor table, in thousandths, with the table word it came under.
-struct PrintedLine {
-  std::string word, id;
-  int QLT = 0, POID = 0, INR = 0;
-  std::vector<int> coord, COR, CTR;
-};
-
-std::vector<PrintedLine> factor_lines(const std::vector<std::string>& listing, int shown) {
-  std::vector<PrintedLine> out;
-  std::string word;
-  const std::regex head("^     !(.{4})! QLT POID INR!");
-  const std::regex elem("^ [ 0-9]{3}[0-9]!.{4}!");
-  for (const auto& l : listing) {
-    std::smatch m;
-    if (std::regex_search(l, m, head)) {
-      word = m[1];
-      continue;
-    }
-    if (!std::regex_search(l, elem) || l.size() < 25u + 15u * static_cast<size_t>(shown)) continue;
-    PrintedLine p;
-    p.word = word;
-    p.id = l.substr(6, 4);
-    p.QLT = std::stoi(l.substr(11, 4));
-    p.POID = std::stoi(l.substr(15, 5));
-    p.INR = std::stoi(l.substr(20, 4));
-    for (int a = 0; a < shown; ++a) {
-      const size_t at = 25 + 15 * static_cast<size_t>(a);
-      p.coord.push_back(std::stoi(l.substr(at, 5)));
-      p.COR.push_back(std::stoi(l.substr(at + 5, 5)));
-      p.CTR.push_back(std::stoi(l.substr(at + 10, 4)));
-    }
-    out.push_back(p);
-  }
-  return out;
-}
-
 double phi2_line(const std::vector<std::string>& listing) {
   for (const auto& l : listing) {
     const auto at = l.find(" Phi-deux =");

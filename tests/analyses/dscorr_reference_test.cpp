@@ -11,16 +11,7 @@ namespace {
 
 using namespace ancorr_test;
 
-fs::path dscorr_fixture(const std::string& name) {
-  return fs::path(ZEVAN_TEST_DATA) / "analyses" / "fixtures" / "dscorr" / name;
-}
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+fs::path dscorr_fixture(const std::string& name) { return fixture_of("dscorr", name); }
 
 // Where a print puts its column names and its numbers.
 struct Layout {

@@ -108,6 +108,9 @@ void MATSPE(factorial::Frame& f, const Settings& s, const Cards& cards, const Ca
 
 // ---- Shared by the two reading routines ------------------------------------------------
 
+// The line that follows the message of a room raised for the categories.
+constexpr std::string_view RESUMES = " L'EXECUTION REPREND AVEC CETTE VALEUR";
+
 // The category of a value: its integer part, toward zero, after adding 0.01.
 int category_code(double x);
 // A category's 4-character name from its question's name and its code.
@@ -121,6 +124,9 @@ void keep_row(factorial::Frame& f, const RowSource& src, const std::string& iden
 // Prepares the next pass: the data unit rewound, or the rows read back from scratch 2.
 void restart_data(factorial::Frame& f, RowSource& src);
 
+// The row-count checks of the frame on the rows of a pass: s.NI is the rows read; false
+// after the message when the step cannot go on.
+bool rows_checked(factorial::Frame& f, Settings& s, int rows);
 // Places the found categories per question (OFFQ, NCATQ, CODES and counts in question
 // order). Returns the largest number of categories of one question.
 int place_categories(const std::vector<Found>& found, int NQ, Categories& cat);

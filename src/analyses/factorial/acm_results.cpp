@@ -11,17 +11,10 @@
 namespace acm {
 
 using factorial::put_a;
+using factorial::check_io;
 using factorial::put_i;
 
 double axis_root(double lambda) { return lambda > NULL_EIGENVALUE ? std::sqrt(lambda) : 0.0; }
-
-namespace {
-
-void check(RunState& rs, const factorial::ScratchFile& s, int st) {
-  if (st != 0) factorial::scratch_failure(rs, s.unit(), st);
-}
-
-}  // namespace
 
 // FACACM: coordinates of the categories and the individuals, to the factor scratch file.
 void FACACM(RunState& rs, const std::vector<std::string>& NAMES2, std::span<const double> c,
@@ -50,9 +43,9 @@ void FACACM(RunState& rs, const std::vector<std::string>& NAMES2, std::span<cons
   std::vector<double> T(nj, 0.0), H(nf * nj2, 0.0), z(nj), F(nf);
   std::string ident;
   double w = 0.0;
-  check(rs, s2, s2.rewind());
+  check_io(rs, s2, s2.rewind());
   for (int i = 0; i < NI; ++i) {
-    check(rs, s1, s1.read(ident, {&w, 1}, z));
+    check_io(rs, s1, s1.read(ident, {&w, 1}, z));
     const bool active = i < NI1;
     double d = 0.0;
     for (size_t j = 0; j < nj; ++j) {
@@ -77,9 +70,9 @@ void FACACM(RunState& rs, const std::vector<std::string>& NAMES2, std::span<cons
       }
     }
     const double head[2] = {d, w};
-    check(rs, s2, s2.write(ident, head, F));
+    check_io(rs, s2, s2.write(ident, head, F));
   }
-  check(rs, s1, s1.rewind());
+  check_io(rs, s1, s1.rewind());
 
   // Supplementary categories: the barycentres of the active individuals that have them.
   for (size_t k = 0; k < nj2; ++k) {
@@ -97,25 +90,20 @@ void FACACM(RunState& rs, const std::vector<std::string>& NAMES2, std::span<cons
     } else {
       std::copy_n(H.begin() + static_cast<std::ptrdiff_t>((j - nj1) * nf), nf, F.begin());
     }
-    check(rs, s2, s2.write(NAMES2[j], head, F));
+    check_io(rs, s2, s2.write(NAMES2[j], head, F));
   }
-  check(rs, s2, s2.rewind());
+  check_io(rs, s2, s2.rewind());
 }
 
 namespace {
 
 // The aids of one element of a factor table: s its inertia term, p its weight, F its
 // coordinates; N the divisor of the weights.
-struct Aids {
-  std::vector<double> COR, CTR;
-  double QLT = 0, POID = 0, INR = 0;
-
+struct Aids : factorial::ElementAids {
   void compute(std::span<const double> VAL, double N, double TRACE, double s, double p,
                std::span<const double> F) {
     const size_t nf = F.size();
-    COR.assign(nf, 0.0);
-    CTR.assign(nf, 0.0);
-    QLT = 0.0;
+    reset(static_cast<int>(nf));
     for (size_t a = 0; a < nf; ++a) {
       const double vp = F[a] * F[a] * p;
       COR[a] = s > 0.0 ? vp / s : vp;
@@ -126,42 +114,19 @@ struct Aids {
     POID = p / N;
     INR = TRACE > NULL_EIGENVALUE ? s / (TRACE * N) : 0.0;
   }
-
-  factorial::FactorLine line(int number, const std::string& ident,
-                             std::span<const double> F) const {
-    factorial::FactorLine l;
-    l.number = number;
-    l.ident = ident;
-    l.QLT = QLT;
-    l.POID = POID;
-    l.INR = INR;
-    l.coord = F;
-    l.COR = COR;
-    l.CTR = CTR;
-    return l;
-  }
 };
 
 // Prints count records of scratch 2 as one part of a factor table, or reads them over.
 void print_part(factorial::Frame& f, factorial::ScratchFile& s2, std::string_view word,
                 int first_number, int count, bool print, std::span<const double> VAL, double N,
                 double TRACE, int NF) {
-  if (count <= 0) return;
-  if (!print) {
-    check(f.rs, s2, s2.skip(count));
-    return;
-  }
-  factorial::FactorTablePrinter table(f, word, NF);
-  std::vector<double> F(static_cast<size_t>(NF));
-  double head[2] = {0.0, 0.0};
-  std::string ident;
   Aids aids;
-  for (int k = 0; k < count; ++k) {
-    check(f.rs, s2, s2.read(ident, head, F));
-    aids.compute(VAL, N, TRACE, head[0], head[1], F);
-    table.add(aids.line(first_number + k, ident, F));
-  }
-  table.finish();
+  factorial::print_factor_part(
+      f, s2, word, first_number, count, print, NF,
+      [&](const double(&head)[2], std::span<const double> F) -> const factorial::ElementAids& {
+        aids.compute(VAL, N, TRACE, head[0], head[1], F);
+        return aids;
+      });
 }
 
 // Factors shown in a factor table: at most 7, at most 3 on an 80-column listing.
@@ -298,7 +263,7 @@ void IMPMOD(factorial::Frame& f, std::span<const double> VAL, std::span<const in
       for (int k = 0; k < NCATQ[static_cast<size_t>(q)]; ++k) {
         if (FLAGS[static_cast<size_t>(OFFQ[static_cast<size_t>(q)] + k)] != 1) continue;
         if (number == NJ1) break;  // no more active records
-        check(f.rs, s2, s2.read(ident, head, F));
+        check_io(f.rs, s2, s2.read(ident, head, F));
         aids.compute(VAL, AKT, TRACE, head[0], head[1], F);
         table.element(++number, ident, aids, F);
         inr += aids.INR;
@@ -309,7 +274,7 @@ void IMPMOD(factorial::Frame& f, std::span<const double> VAL, std::span<const in
     }
     table.finish();
   } else if (NJ1 > 0) {
-    check(f.rs, s2, s2.skip(NJ1));
+    check_io(f.rs, s2, s2.skip(NJ1));
   }
   print_part(f, s2, "JSUP", NJ1 + 1, NJ2, factorial::prints_supplementary(IMPFJ), VAL, AKT, TRACE,
              NF);

@@ -17,8 +17,6 @@ using factorial::put_i;
 
 namespace {
 
-constexpr std::string_view RESUMES = " L'EXECUTION REPREND AVEC CETTE VALEUR";
-
 // The follow-up files, written in the current directory on units of their own.
 constexpr int JOB_UNIT = 30, TABLE_UNIT = 31;
 constexpr const char* JOB_FILE = "ACMSPECOR.PAR";
@@ -28,10 +26,6 @@ constexpr const char* EIGENVALUE_FILE = "VP.DAT";
 // The categories of one line of the follow-up table that the record format of the job
 // names; a table with more categories names them all.
 constexpr int TABLE_LINE_CATEGORIES = 500;
-
-void check_io(RunState& rs, const factorial::ScratchFile& s, int st) {
-  if (st != 0) factorial::scratch_failure(rs, s.unit(), st);
-}
 
 // Opens a follow-up file for writing; false after a message on the listing.
 bool open_output(factorial::Frame& f, int unit, const char* name) {
@@ -254,12 +248,7 @@ int LECSPE(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat
   s.NI = rows;
   check_io(f.rs, s2, s2.rewind());
 
-  factorial::Params p;
-  p.NI = s.NI;
-  p.NI1 = s.NI1;
-  p.NI2 = s.NI2;
-  if (factorial::check_row_count(f, p, rows, true) != Next::Go) return 2;
-  s.NI1 = s.NI - s.NI2;
+  if (!rows_checked(f, s, rows)) return 2;
 
   const int maxq = place_categories(found, s.NQ, cat);
   if (maxq > s.MODMAX) {

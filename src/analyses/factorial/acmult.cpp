@@ -12,7 +12,6 @@
 #include "analyses/factorial/acm_results.h"
 #include "analyses/factorial/stofac.h"
 #include "library/cards.h"
-#include "library/diagon.h"
 #include "library/library_state.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
@@ -43,33 +42,6 @@ constexpr int CARD_OPTIONS = 3, CARD_ORGAN = 4, CARD_MODSUP = 5, CARD_GRAPHE = 6
 
 constexpr int DEFAULT_NJMAX = 300, DEFAULT_MODMAX = 20;
 
-constexpr std::string_view RESUMES = " L'EXECUTION REPREND AVEC CETTE VALEUR";
-
-std::string pad(std::string_view label) {
-  std::string s(label);
-  s.resize(std::max<size_t>(80, s.size()), ' ');
-  return s;
-}
-
-// One card through the card reader, with the counts it does not use set to 1 in
-// variables of its own.
-int read_card(factorial::Frame& f, std::string_view code, std::string_view label, int nival,
-              std::span<int> ival, int nnames = 1, std::span<std::string> names = {},
-              std::span<char> text = {}, int nocart = 0) {
-  int nrval = 1;
-  double rval[1] = {0.0};
-  std::string unused_name[1] = {"    "};
-  if (names.empty()) names = unused_name;
-  int ierr = 0;
-  LECCAR(f.rs, code, f.MODBAT, pad(label), nival, ival, nrval, rval, nnames, names, text,
-         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, nocart, ierr);
-  return ierr;
-}
-
-void check_io(RunState& rs, const factorial::ScratchFile& s, int st) {
-  if (st != 0) factorial::scratch_failure(rs, s.unit(), st);
-}
-
 // The integer part, toward zero, of a value that prints in an integer column.
 long long truncated(double v) {
   if (std::isnan(v)) return 0;
@@ -96,7 +68,7 @@ int CARACM(factorial::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long
   const size_t nq = static_cast<size_t>(std::max(NQ, 0));
   cards.ORGAN.assign(nq, 1);
   if (NQ2 != 0) {
-    if (read_card(f, "80I1", ORGAN_LABEL, NQ, cards.ORGAN, 1, {}, {}, CARD_ORGAN) != 0) return 1;
+    if (factorial::read_card(f, "80I1", ORGAN_LABEL, CARD_ORGAN, NQ, cards.ORGAN) != 0) return 1;
     int zeros = 0;
     for (int v : cards.ORGAN) zeros += 1 - v;
     if (zeros != NQ2) {
@@ -115,7 +87,7 @@ int CARACM(factorial::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long
   cards.MSM.clear();
   for (int k = 0; k < MODSUP; ++k) {
     int v[2] = {0, 0};
-    if (read_card(f, "16I5", MODSUP_LABEL, 2, v, 1, {}, {}, CARD_MODSUP) != 0) return 1;
+    if (factorial::read_card(f, "16I5", MODSUP_LABEL, CARD_MODSUP, 2, v) != 0) return 1;
     cards.MSQ.push_back(v[0]);
     cards.MSM.push_back(v[1]);
   }
@@ -125,7 +97,7 @@ int CARACM(factorial::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long
   if (NGR > 0) {
     NGR = std::min(NGR, 8);
     std::array<int, 80> buf{};
-    if (read_card(f, "80I1", GRAPHE_LABEL, 10 * NGR, buf, 1, {}, {}, CARD_GRAPHE) != 0) return 1;
+    if (factorial::read_card(f, "80I1", GRAPHE_LABEL, CARD_GRAPHE, 10 * NGR, buf) != 0) return 1;
     bool individuals = false;
     for (size_t r = 0; r < 8; ++r) {
       std::copy_n(buf.begin() + static_cast<std::ptrdiff_t>(10 * r), 10, cards.REQ[r].begin());
@@ -145,8 +117,7 @@ int CARACM(factorial::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long
   }
 
   cards.QNAMES.assign(nq, std::string(4, ' '));
-  int unused[1] = {0};
-  if (read_card(f, "LIST", LISTE_LABEL, 1, unused, NQ, cards.QNAMES, fmt, CARD_LISTE) != 0)
+  if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NQ, cards.QNAMES, fmt) != 0)
     return 1;
   for (auto& n : cards.QNAMES) n.resize(4, ' ');
   return 0;
@@ -206,6 +177,16 @@ void restart_data(factorial::Frame& f, RowSource& src) {
     return;
   }
   rewind_table(f.rs, f.data_unit);
+}
+
+bool rows_checked(factorial::Frame& f, Settings& s, int rows) {
+  factorial::Params p;
+  p.NI = s.NI;
+  p.NI1 = s.NI1;
+  p.NI2 = s.NI2;
+  if (factorial::check_row_count(f, p, rows, true) != Next::Go) return false;
+  s.NI1 = s.NI - s.NI2;
+  return true;
 }
 
 int place_categories(const std::vector<Found>& found, int NQ, Categories& cat) {
@@ -388,12 +369,7 @@ int LECACM(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat
     return 1;
   }
 
-  factorial::Params p;
-  p.NI = s.NI;
-  p.NI1 = s.NI1;
-  p.NI2 = s.NI2;
-  if (factorial::check_row_count(f, p, rows, true) != Next::Go) return 2;
-  s.NI1 = s.NI - s.NI2;
+  if (!rows_checked(f, s, rows)) return 2;
 
   const int maxq = place_categories(found, s.NQ, cat);
   if (maxq > s.MODMAX) {
@@ -506,20 +482,13 @@ void print_disjunctive(factorial::Frame& f, const Settings& s, const Categories&
     const int first = b * w, last = std::min((b + 1) * w, cat.NJ);
     const std::string rule = " " + std::string(12 + 6 * static_cast<size_t>(last - first), '-');
     if (s.IOUT != 0) f.page_eject();
-    if (K != 0) {
-      std::string l = " LES POIDS DES LIGNES ET DES COLONNES SONT MULTIPLIES PAR  10 **";
-      put_i(l, K, 3);
-      f.line(l);
-    }
+    if (K != 0)
+      factorial::exponent_line(
+          f, " LES POIDS DES LIGNES ET DES COLONNES SONT MULTIPLIES PAR  10 **", K);
     f.line(rule);
-    std::string l = " NOMJ(J)!";
-    for (int j = first; j < last; ++j) {
-      l += "  ";
-      put_a(l, cat.NAMES2[static_cast<size_t>(j)], 4);
-    }
-    f.line(l);
+    f.line(factorial::names_line(cat.NAMES2, first, last));
     f.line(rule);
-    l = " PJ(J)  !";
+    std::string l = " PJ(J)  !";
     for (int j = first; j < last; ++j)
       put_i(l, truncated(scale * m.c[static_cast<size_t>(j)] + 0.5), 6);
     put_i(l, truncated(scale * m.AKT + 0.5), 6);
@@ -665,13 +634,9 @@ Next analyse(factorial::Frame& f, Settings& s, Cards& cards, Categories& cat, lo
     put_f(l, m.VAR, 15, 8);
     f.line(l);
   }
-  const size_t nj1 = static_cast<size_t>(cat.NJ1);
-  std::vector<double> VAL(nj1), D(nj1), E(nj1);
-  std::vector<int> IW(nj1);
-  int IERR = 0;
+  std::vector<double> VAL;
   double TRACE = 0.0;
-  DIAGON(f.rs, m.S, VAL, D, E, IW, cat.NJ1, cat.NJ1, cat.NJ1, IERR, s.NF, s.IMPVP, TRACE, 0);
-  if (IERR != 0) {
+  if (factorial::diagonalise(f, m.S, VAL, cat.NJ1, s.NF, s.IMPVP, TRACE) != 0) {
     factorial::diagonalisation_failure(f);
     return Next::Error;
   }
@@ -725,14 +690,8 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
   if (factorial::read_params(f, PARAM_LABEL, p) != Next::Go) return error_end();
   // The frame's opens, with the supplementary questions in place of the supplementary
   // columns: the fourth output is opened for them.
-  switch (factorial::open_data_and_outputs(f, p, status)) {
-    case Next::Go:
-      break;
-    case Next::Return:
-      return;
-    default:
-      return error_end();
-  }
+  const Next opened = factorial::open_data_and_outputs(f, p, status);
+  if (opened != Next::Go) return factorial::end_program(f, opened, 0, MEMOIR);
   Settings s;
   s.NI = p.NI;
   s.NQ = p.NJ;
@@ -745,7 +704,7 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
   s.NI1 = s.NI - s.NI2;
 
   int o[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-  if (read_card(f, "16I5", OPTIONS_LABEL, 9, o, 1, {}, {}, CARD_OPTIONS) != 0) return error_end();
+  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 9, o) != 0) return error_end();
   s.NJMAX = o[0] == 0 ? DEFAULT_NJMAX : o[0];
   s.MODMAX = o[1] == 0 ? DEFAULT_MODMAX : o[1];
   s.EFFMIN = o[2];
@@ -779,25 +738,9 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
 
   Categories cat;
   long long need = cards_need;
-  Next next;
-  try {
-    next = analyse(f, s, cards, cat, need, MEMOIR, status, v);
-  } catch (const std::bad_alloc&) {
-    f.line("");
-    f.line(" PLACE MEMOIRE INSUFFISANTE POUR LES TABLEAUX DE L'ANALYSE");
-    f.line(" ARRET DU PROGRAMME");
-    next = Next::Error;
-  }
-  switch (next) {
-    case Next::Go:
-      return factorial::end_normal(f, need, MEMOIR);
-    case Next::Memory:
-      return factorial::end_memory(f, need, MEMOIR);
-    case Next::Return:
-      return;
-    case Next::Error:
-      return error_end();
-  }
+  const Next next =
+      factorial::guarded(f, [&] { return analyse(f, s, cards, cat, need, MEMOIR, status, v); });
+  factorial::end_program(f, next, need, MEMOIR);
 }
 
 }  // namespace acm

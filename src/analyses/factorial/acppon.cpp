@@ -2,15 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "analyses/factorial/frame.h"
-#include "analyses/factorial/grafac.h"
-#include "analyses/factorial/stofac.h"
-#include "library/cards.h"
-#include "library/diagon.h"
 #include "library/tables.h"
 #include "monitor/run_state.h"
 #include "runtime/format.h"
@@ -20,7 +15,7 @@ using factorial::Next;
 namespace {
 
 constexpr int PROGRAM_CODE = 202;
-constexpr int CARD_PARAM = 2, CARD_LISTE = 6;
+constexpr int CARD_LISTE = 6;
 constexpr std::string_view BANNER = " ANALYSE EN COMPOSANTES PRINCIPALES BIPONDEREE (ACPPON)";
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,IPOND,JPOND,NRED,LECIJ,STFI,STFJ";
@@ -32,25 +27,8 @@ constexpr double NULL_VARIANCE = 1.0e-32;
 // be divided by it.
 constexpr double NULL_EIGENVALUE = 1.0e-12;
 
-std::string pad(std::string_view label) {
-  std::string s(label);
-  s.resize(std::max<size_t>(80, s.size()), ' ');
-  return s;
-}
-
-// A text after one leading character (a blank, or the page-eject character).
-std::string after(char lead, std::string_view text) {
-  std::string s(1, lead);
-  s += text;
-  return s;
-}
-
-// A rule of n dashes after one leading character.
-std::string rule(char lead, size_t n) {
-  std::string s(1, lead);
-  s.append(n, '-');
-  return s;
-}
+using factorial::after;
+using factorial::rule;
 
 // The parameters of the PARAM card that the frame does not know.
 struct Weighting {
@@ -253,31 +231,6 @@ struct Edits {
   }
 };
 
-// PARAM card: the label's values in its own order.
-Next read_params(factorial::Frame& f, factorial::Params& p, Weighting& w) {
-  int v[11] = {};
-  double rval[1] = {0.0};
-  std::string names[1] = {"    "};
-  int ierr = 0;
-  LECCAR(f.rs, "16I5", f.MODBAT, pad(PARAM_LABEL), 11, v, 1, rval, 1, names, {},
-         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_PARAM, ierr);
-  if (ierr != 0) return Next::Error;
-  p.NI = v[0];
-  p.NJ = v[1];
-  p.NF = v[2];
-  p.NI2 = v[3];
-  p.NJ2 = v[4];
-  w.IPOND = v[5];
-  w.JPOND = v[6];
-  w.NRED = v[7];
-  p.LECIJ = v[8];
-  p.STFI = v[9];
-  p.STFJ = v[10];
-  p.NI1 = p.NI - p.NI2;
-  p.NJ1 = p.NJ - p.NJ2;
-  return Next::Go;
-}
-
 // The factor count: lowered to the smallest of NF, NI and NJ, then to the order of the
 // matrix analysed, which has no more axes to give (said on the listing).
 Next reduce_factors(factorial::Frame& f, factorial::Params& p) {
@@ -299,13 +252,10 @@ Next read_liste(factorial::Frame& f, const factorial::Params& p, const std::vect
   const size_t nj = static_cast<size_t>(p.NJ);
   std::vector<std::string> read(nj, std::string(4, ' '));
   std::vector<double> weights(nj, 1.0);
-  int ival[1] = {0};
-  int ierr = 0;
   fmt.assign(1200, ' ');
-  LECCAR(f.rs, "LIST", f.MODBAT, pad(LISTE_LABEL), 1, ival, p.NJ, weights, p.NJ, read,
-         std::span<char>(fmt.data(), fmt.size()), f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg,
-         CARD_LISTE, ierr);
-  if (ierr != 0) return Next::Error;
+  if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, read,
+                           std::span<char>(fmt.data(), fmt.size()), p.NJ, weights) != 0)
+    return Next::Error;
   names.assign(nj, std::string(4, ' '));
   q.assign(nj, 1.0);
   for (size_t k = 0; k < nj; ++k) {
@@ -356,14 +306,9 @@ void print_variables(factorial::Frame& f, const factorial::Params& p, const fact
       for (int k = 0; k < 6; ++k) f.line("");
     }
     f.line(dashes);
-    std::string l = " NOMJ(J)!";
-    for (int j = first; j < last; ++j) {
-      l += "  ";
-      factorial::put_a(l, names[static_cast<size_t>(j)], 4);
-    }
-    f.line(l);
+    f.line(factorial::names_line(names, first, last));
     f.line(dashes);
-    l = " POIDS  !";
+    std::string l = " POIDS  !";
     for (int j = first; j < last; ++j) l += Edits::edit(ed.f6_2, q[static_cast<size_t>(j)]);
     f.line(l);
     f.line(dashes);
@@ -407,9 +352,6 @@ void print_matrix(factorial::Frame& f, const BiweightedPca& pca,
     for (int j = l; j < n; ++j) largest = std::max(largest, pca.m(j, l));
   const int e = factorial::scale_exponent(largest);
   const double scale = std::pow(10.0, e);
-  const bool narrow = f.rs.unites.LARGIM == 80;
-  const int width = narrow ? 14 : 25;
-  const std::string dash_line = rule(' ', narrow ? 76 : 130);
   f.page_eject();
   f.line(after(' ', matrix_title(code)));
   f.line(rule(' ', 24));
@@ -417,27 +359,8 @@ void print_matrix(factorial::Frame& f, const BiweightedPca& pca,
   factorial::put_i(l, e, 3);
   f.line(l + ")");
   f.line("");
-  for (int first = 0; first < n; first += width) {
-    const int last = std::min(first + width, n);
-    if (first > 0)
-      for (int k = 0; k < 6; ++k) f.line("");
-    f.line("");
-    l = "      ";
-    for (int j = first; j < last; ++j) {
-      l += ' ';
-      factorial::put_a(l, names[static_cast<size_t>(j)], 4);
-    }
-    f.line(l);
-    f.line(dash_line);
-    for (int i = first; i < n; ++i) {
-      l.assign(1, ' ');
-      factorial::put_a(l, names[static_cast<size_t>(i)], 4);
-      l += ' ';
-      for (int j = first; j < std::min(last, i + 1); ++j)
-        factorial::put_i(l, factorial::nint(pca.m(i, j) * scale), 5);
-      f.line(l);
-    }
-  }
+  factorial::print_lower_triangle(
+      f, n, names, [&](int i, int j) { return pca.m(i, j) * scale; }, true);
 }
 
 // The matrix of the analysis from the sums, with its listings (the unweighted matrix and the
@@ -668,13 +591,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
 
   // Diagonalisation.
   f.page_eject();
-  const size_t n1 = static_cast<size_t>(p.NJ1);
-  pca.VAL.assign(n1, 0.0);
-  std::vector<double> D(n1), E(n1);
-  std::vector<int> IW(n1);
-  int IERR = 0;
-  DIAGON(f.rs, pca.M, pca.VAL, D, E, IW, p.NJ1, p.NJ1, p.NJ1, IERR, p.NF, o.IMPVP, pca.trace, 0);
-  if (IERR != 0) {
+  if (factorial::diagonalise(f, pca.M, pca.VAL, p.NJ1, p.NF, o.IMPVP, pca.trace) != 0) {
     factorial::diagonalisation_failure(f);
     return Next::Error;
   }
@@ -705,10 +622,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     print_factor_tables(f, p, o, pca, ed, facts);
     facts.rewind();
   }
-  if (o.NGR != 0) draw_plots(f, p, requests);
-  if (p.STFI + p.STFJ != 0)
-    STOFAC(f.rs, p.STFI, p.STFJ, F, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1, p.NJ2, p.NF, f.factor_scratch,
-           f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3]);
+  factorial::plots_and_factor_files(f, p, o, requests, p.STFI + p.STFJ != 0);
   return Next::Go;
 }
 
@@ -717,55 +631,34 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
 // ACPPON: principal component analysis with row and column weights.
 void ACPPON(RunState& rs, int& MEMOIR, int& status) {
   factorial::Frame f(rs, PROGRAM_CODE);
-  if (factorial::start_program(f, BANNER, status) != Next::Go) return;
+  long long need = 0;
+  auto run = [&] {
+    factorial::Params p;
+    factorial::Options o;
+    // IPOND, JPOND and NRED stand among the standard keywords of the PARAM card.
+    int weighting[3] = {0, 0, 0};
+    Next next = factorial::read_standard_cards(f, BANNER, PARAM_LABEL, p, o, status, weighting);
+    if (next != Next::Go) return next;
+    const Weighting wt{weighting[0], weighting[1], weighting[2]};
+    if (reduce_factors(f, p) != Next::Go) return Next::Error;
 
-  factorial::Params p;
-  factorial::Options o;
-  Weighting wt;
-  auto error_end = [&] { factorial::end_error(f); };
-  if (factorial::read_title(f) != Next::Go) return error_end();
-  if (read_params(f, p, wt) != Next::Go) return error_end();
-  switch (factorial::open_data_and_outputs(f, p, status)) {
-    case Next::Go:
-      break;
-    case Next::Return:
-      return;
-    default:
-      return error_end();
-  }
-  if (factorial::read_options(f, o) != Next::Go) return error_end();
-  if (reduce_factors(f, p) != Next::Go) return error_end();
+    // Work array: 8 vectors of NJ words (two of them NJ + 1), then the NJ1 x NJ1 matrix or
+    // the coordinate block.
+    const long long nj = p.NJ, nj1 = p.NJ1;
+    need = 8 * nj + 2 + std::max(static_cast<long long>(p.NF) * nj, nj1 * nj1);
+    if ((next = factorial::check_memory(f, need, MEMOIR, true)) != Next::Go) return next;
 
-  // Work array: 8 vectors of NJ words (two of them NJ + 1), then the NJ1 x NJ1 matrix or the
-  // coordinate block.
-  const long long nj = p.NJ, nj1 = p.NJ1;
-  long long need = 8 * nj + 2 + std::max(static_cast<long long>(p.NF) * nj, nj1 * nj1);
-  if (need > MEMOIR) {
-    factorial::memory_message(f);
-    return factorial::end_memory(f, need, MEMOIR);
-  }
-
-  std::vector<int> perm;
-  if (factorial::read_organ(f, p, perm, false) != Next::Go) return error_end();
-  factorial::PlotRequests requests;
-  long long plot_need = 0;
-  if (factorial::read_plots(f, p, o, requests, plot_need) != Next::Go) return error_end();
-  need = std::max(need, plot_need);
-  if (need > MEMOIR) return factorial::end_memory(f, need, MEMOIR);
-  std::string fmt;
-  std::vector<std::string> names;
-  std::vector<double> q;
-  if (read_liste(f, p, perm, fmt, names, q) != Next::Go) return error_end();
-
-  Next next;
-  try {
-    next = analyse(f, p, o, wt, perm, fmt, names, q, requests);
-  } catch (const std::bad_alloc&) {
-    f.line("");
-    f.line(" PLACE MEMOIRE INSUFFISANTE POUR LES TABLEAUX DE L'ANALYSE");
-    f.line(" ARRET DU PROGRAMME");
-    next = Next::Error;
-  }
-  if (next != Next::Go) return error_end();
-  factorial::end_normal(f, need, MEMOIR);
+    std::vector<int> perm;
+    factorial::PlotRequests requests;
+    next = factorial::read_organ_and_plots(f, p, o, perm, requests, need, MEMOIR, false);
+    if (next != Next::Go) return next;
+    std::string fmt;
+    std::vector<std::string> names;
+    std::vector<double> q;
+    if (read_liste(f, p, perm, fmt, names, q) != Next::Go) return Next::Error;
+    return factorial::guarded(
+        f, [&] { return analyse(f, p, o, wt, perm, fmt, names, q, requests); });
+  };
+  const Next next = run();  // sets need
+  factorial::end_program(f, next, need, MEMOIR);
 }

@@ -4,13 +4,10 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "analyses/factorial/frame.h"
-#include "library/cards.h"
-#include "library/diagon.h"
 #include "library/fmtstd.h"
 #include "library/plotpt.h"
 #include "library/tables.h"
@@ -46,25 +43,9 @@ constexpr double NULL_EIGENVALUE = 1.0e-12;
 constexpr int REQ_X = 0, REQ_Y = 1, REQ_GI = 2, REQ_NCHAR = 5, REQ_OPT = 6, REQ_NPAGE = 7,
               REQ_NCADRE = 8;
 
-std::string pad(std::string_view label) {
-  std::string s(label);
-  s.resize(std::max<size_t>(80, s.size()), ' ');
-  return s;
-}
-
-// A text after one leading character (a blank, or the page-eject character).
-std::string after(char lead, std::string_view text) {
-  std::string s(1, lead);
-  s += text;
-  return s;
-}
-
-// A rule of n dashes after one leading character.
-std::string rule(char lead, size_t n) {
-  std::string s(1, lead);
-  s.append(n, '-');
-  return s;
-}
+using factorial::after;
+using factorial::read_card;
+using factorial::rule;
 
 size_t at(long long k) { return static_cast<size_t>(k); }
 
@@ -87,13 +68,6 @@ struct Options {
   int IMPF = 0;   // read, without effect
   int IRE = 0;    // list the rebuilt squared distances
   int IDIF = 0;   // list the differences between rebuilt and given squared distances
-};
-
-// Counts for the values that a card does not use.
-struct Unused {
-  int ival[1] = {0};
-  double rval[1] = {0.0};
-  std::string names[1] = {"    "};
 };
 
 // The mathematics of the analysis, apart from its cards and listing. Points are in their
@@ -272,12 +246,8 @@ class DistanceScratch {
 
 // PARAM card.
 Next read_params(factorial::Frame& f, Params& p) {
-  Unused u;
   int v[7] = {};
-  int ierr = 0;
-  LECCAR(f.rs, "16I5", f.MODBAT, pad(PARAM_LABEL), 7, v, 1, u.rval, 1, u.names, {},
-         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_PARAM, ierr);
-  if (ierr != 0) return Next::Error;
+  if (read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, v) != 0) return Next::Error;
   p.NI = v[0];
   p.NI2 = v[1];
   p.NF = v[2];
@@ -319,12 +289,8 @@ Next open_units(factorial::Frame& f, Params& p, int& status) {
 }
 
 Next read_options(factorial::Frame& f, Options& o) {
-  Unused u;
   int v[7] = {};
-  int ierr = 0;
-  LECCAR(f.rs, "16I5", f.MODBAT, pad(OPTIONS_LABEL), 7, v, 1, u.rval, 1, u.names, {},
-         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_OPTIONS, ierr);
-  if (ierr != 0) return Next::Error;
+  if (read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 7, v) != 0) return Next::Error;
   o.NGR = v[0];
   o.IOUT = v[1];
   o.IDIAG = v[2];
@@ -361,12 +327,8 @@ Next reduce_factors(factorial::Frame& f, Params& p) {
 Next read_organ(factorial::Frame& f, const Params& p, std::vector<int>& sup) {
   sup.clear();
   if (p.NI2 <= 0) return Next::Go;
-  Unused u;
   std::vector<int> organ(at(p.NI), 0);
-  int ierr = 0;
-  LECCAR(f.rs, "80I1", f.MODBAT, pad(ORGAN_LABEL), p.NI, organ, 1, u.rval, 1, u.names, {},
-         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_ORGAN, ierr);
-  if (ierr != 0) return Next::Error;
+  if (read_card(f, "80I1", ORGAN_LABEL, CARD_ORGAN, p.NI, organ) != 0) return Next::Error;
   for (int i = 0; i < p.NI; ++i)
     if (organ[at(i)] != 1) sup.push_back(i);
   return Next::Go;
@@ -379,13 +341,7 @@ Next read_plots(factorial::Frame& f, const Params& p, Options& o,
   if (o.NGR <= 0) return Next::Go;
   o.NGR = std::min(o.NGR, 8);
   std::array<int, 80> buf{};
-  // The card reader reads neither of these counts for a request card.
-  int nrval = 1, nnames = 1;
-  Unused u;
-  int ierr = 0;
-  LECCAR(f.rs, "80I1", f.MODBAT, pad(GRAPHE_LABEL), 10 * o.NGR, buf, nrval, u.rval, nnames,
-         u.names, {}, f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_GRAPHE, ierr);
-  if (ierr != 0) return Next::Error;
+  if (read_card(f, "80I1", GRAPHE_LABEL, CARD_GRAPHE, 10 * o.NGR, buf) != 0) return Next::Error;
   for (size_t r = 0; r < 8; ++r) {
     std::copy(buf.begin() + 10 * static_cast<long>(r), buf.begin() + 10 * static_cast<long>(r) + 10,
               req[r].begin());
@@ -402,11 +358,7 @@ Next read_plots(factorial::Frame& f, const Params& p, Options& o,
 
 Next read_names(factorial::Frame& f, const Params& p, std::vector<std::string>& names) {
   names.assign(at(p.NI), std::string(4, ' '));
-  Unused u;
-  int ierr = 0;
-  LECCAR(f.rs, "20A4", f.MODBAT, pad(VAR_LABEL), 1, u.ival, 1, u.rval, p.NI, names, {},
-         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_VAR, ierr);
-  if (ierr != 0) return Next::Error;
+  if (read_card(f, "20A4", VAR_LABEL, CARD_VAR, 1, {}, p.NI, names) != 0) return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
   return Next::Go;
 }
@@ -457,28 +409,8 @@ void print_matrix(const factorial::Frame& f, int n, const std::vector<std::strin
     f.line(l + ")");
     f.line("");
   }
-  const int width = f.rs.unites.LARGIM == 80 ? 14 : 25;
-  for (int first = 0; first < n; first += width) {
-    const int last = std::min(first + width, n);
-    if (first > 0)
-      for (int k = 0; k < 6; ++k) f.line("");
-    f.line("");
-    std::string l = "      ";
-    for (int j = first; j < last; ++j) {
-      l += ' ';
-      factorial::put_a(l, names[at(j)], 4);
-    }
-    f.line(l);
-    f.line(rule(' ', 5 + 5 * static_cast<size_t>(last - first)));
-    for (int i = first; i < n; ++i) {
-      l.assign(1, ' ');
-      factorial::put_a(l, names[at(i)], 4);
-      l += ' ';
-      for (int j = first; j < std::min(last, i + 1); ++j)
-        factorial::put_i(l, factorial::nint(value(i, j) * scale), 5);
-      f.line(l);
-    }
-  }
+  factorial::print_lower_triangle(
+      f, n, names, [&](int i, int j) { return value(i, j) * scale; }, false);
 }
 
 // One part of the factor table (the active or the supplementary points).
@@ -717,14 +649,8 @@ Next analyse(factorial::Frame& f, Params& p, const Options& o, const std::vector
 
   // Diagonalisation.
   f.page_eject();
-  const size_t n1 = at(p.NI1);
-  da.VAL.assign(n1, 0.0);
-  std::vector<double> D(n1), E(n1);
-  std::vector<int> IW(n1);
-  int IERR = 0;
   double trace = 0.0;
-  DIAGON(f.rs, da.S, da.VAL, D, E, IW, p.NI1, p.NI1, p.NI1, IERR, p.NF, o.IMPVP, trace, 0);
-  if (IERR != 0) {
+  if (factorial::diagonalise(f, da.S, da.VAL, p.NI1, p.NF, o.IMPVP, trace) != 0) {
     factorial::diagonalisation_failure(f);
     return Next::Error;
   }
@@ -775,24 +701,15 @@ Next analyse(factorial::Frame& f, Params& p, const Options& o, const std::vector
 void ANADIS(RunState& rs, int& MEMOIR, int& status) {
   factorial::Frame f(rs, PROGRAM_CODE);
   DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
-  f.line(" Z E V A N  - 89 -");
-  f.line("");
-  f.line(BANNER);
-  f.line("");
+  factorial::banner(f, BANNER);
 
   Params p;
   Options o;
   auto error_end = [&] { factorial::end_error(f); };
   if (factorial::read_title(f) != Next::Go) return error_end();
   if (read_params(f, p) != Next::Go) return error_end();
-  switch (open_units(f, p, status)) {
-    case Next::Go:
-      break;
-    case Next::Return:
-      return;
-    default:
-      return error_end();
-  }
+  const Next opened = open_units(f, p, status);
+  if (opened != Next::Go) return factorial::end_program(f, opened, 0, MEMOIR);
   if (read_options(f, o) != Next::Go) return error_end();
   int factor_unit = 0, distance_unit = 0;
   DEFUNI(rs, "TRAV", "OUVE", factor_unit, 1, status);
@@ -812,15 +729,7 @@ void ANADIS(RunState& rs, int& MEMOIR, int& status) {
   std::vector<std::string> names;
   if (read_names(f, p, names) != Next::Go) return error_end();
 
-  Next next;
-  try {
-    next = analyse(f, p, o, sup, names, requests, factor_unit, distance_unit);
-  } catch (const std::bad_alloc&) {
-    f.line("");
-    f.line(" PLACE MEMOIRE INSUFFISANTE POUR LES TABLEAUX DE L'ANALYSE");
-    f.line(" ARRET DU PROGRAMME");
-    next = Next::Error;
-  }
-  if (next != Next::Go) return error_end();
-  factorial::end_normal(f, need, MEMOIR);
+  const Next next = factorial::guarded(
+      f, [&] { return analyse(f, p, o, sup, names, requests, factor_unit, distance_unit); });
+  factorial::end_program(f, next, need, MEMOIR);
 }

@@ -2,15 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "analyses/factorial/frame.h"
-#include "analyses/factorial/grafac.h"
-#include "analyses/factorial/stofac.h"
-#include "library/cards.h"
-#include "library/diagon.h"
 #include "monitor/run_state.h"
 
 using factorial::Next;
@@ -18,7 +13,6 @@ using factorial::Next;
 namespace {
 
 constexpr int PROGRAM_CODE = 202;
-constexpr int CARD_PARAM = 2;
 constexpr std::string_view BANNER = " ANALYSE EN COMPOSANTES PRINCIPALES (ANCOMP)";
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,IPOND,LECIJ,STFI,STFJ";
@@ -169,10 +163,7 @@ struct Components {
 };
 
 // Aids of one element for the factor table.
-struct Aids {
-  std::vector<double> COR, CTR;
-  double QLT = 0, POID = 0, INR = 0;
-
+struct Aids : factorial::ElementAids {
   // A row of weight p, term d and coordinates F.
   void row(const Components& pc, double p, double d, std::span<const double> F,
            bool supplementary) {
@@ -200,48 +191,7 @@ struct Aids {
     POID = 0.001;  // prints as 1
     INR = pc.TRACE > 0.0 ? 1.0 / pc.TRACE : 0.0;
   }
-
-  void reset(int nf) {
-    COR.assign(at(nf), 0.0);
-    CTR.assign(at(nf), 0.0);
-    QLT = 0.0;
-  }
 };
-
-// PARAM card, with IPOND among the standard keywords.
-Next read_params(factorial::Frame& f, factorial::Params& p, int& IPOND) {
-  std::vector<int> v(9, 0);
-  double rval[1] = {0.0};
-  std::string names[1] = {"    "};
-  std::string label(PARAM_LABEL);
-  label.resize(80, ' ');
-  int ierr = 0;
-  LECCAR(f.rs, "16I5", f.MODBAT, label, static_cast<int>(v.size()), v, 1, rval, 1, names, {},
-         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_PARAM, ierr);
-  if (ierr != 0) return Next::Error;
-  p.NI = v[0];
-  p.NJ = v[1];
-  p.NF = v[2];
-  p.NI2 = v[3];
-  p.NJ2 = v[4];
-  IPOND = v[5];
-  p.LECIJ = v[6];
-  p.STFI = v[7];
-  p.STFJ = v[8];
-  p.NI1 = p.NI - p.NI2;
-  p.NJ1 = p.NJ - p.NJ2;
-  return Next::Go;
-}
-
-void read_failure(const factorial::Frame& f, const factorial::ScratchFile& file, int st) {
-  if (st != 0) factorial::scratch_failure(f.rs, file.unit(), st);
-}
-
-void exponent_note(const factorial::Frame& f, std::string_view text, int n) {
-  std::string l(text);
-  factorial::put_i(l, n, 3);
-  f.line(l);
-}
 
 // Column sums and, when IOUT is 2, the table itself, in bands.
 void print_table(factorial::Frame& f, const factorial::Params& p, const factorial::Options& o,
@@ -258,10 +208,10 @@ void print_table(factorial::Frame& f, const factorial::Params& p, const factoria
   if (o.IOUT != 0) {
     double xmax = 0.0;
     for (int i = 0; i < p.NI; ++i) {
-      read_failure(f, rows, rows.read(ident, {&weight, 1}, x));
+      factorial::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));
       for (double value : x) xmax = std::max(xmax, value);
     }
-    read_failure(f, rows, rows.rewind());
+    factorial::check_io(f.rs, rows, rows.rewind());
     m = factorial::scale_exponent(xmax);
   }
   const double pm = std::pow(10.0, m);
@@ -276,25 +226,21 @@ void print_table(factorial::Frame& f, const factorial::Params& p, const factoria
     } else {
       for (int k = 0; k < 6; ++k) f.line("");
     }
-    if (n != 0) exponent_note(f, " LES POIDS DES  COLONNES SONT MULTIPLIES PAR  10 **", n);
+    if (n != 0)
+      factorial::exponent_line(f, " LES POIDS DES  COLONNES SONT MULTIPLIES PAR  10 **", n);
     if (m != 0 && o.IOUT == 2)
-      exponent_note(f, " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **", m);
+      factorial::exponent_line(f, " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **", m);
     f.line(dashes);
-    std::string l = " NOMJ(J)!";
-    for (int j = first; j < last; ++j) {
-      l += "  ";
-      factorial::put_a(l, names[at(j)], 4);
-    }
-    f.line(l);
+    f.line(factorial::names_line(names, first, last));
     f.line(dashes);
-    l = " PJ(J)  !";
+    std::string l = " PJ(J)  !";
     for (int j = first; j < last; ++j) factorial::put_i(l, factorial::nint(pc.a[at(j)] * pn), 6);
     factorial::put_i(l, factorial::half_up(pc.W), 6);
     f.line(l);
     f.line(dashes);
     if (o.IOUT != 2) continue;
     for (int i = 0; i < p.NI; ++i) {
-      read_failure(f, rows, rows.read(ident, {&weight, 1}, x));
+      factorial::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));
       l = " ";
       factorial::put_a(l, ident, 4);
       l += "   !";
@@ -302,78 +248,37 @@ void print_table(factorial::Frame& f, const factorial::Params& p, const factoria
       factorial::put_i(l, factorial::half_up(weight), 6);
       f.line(l);
     }
-    read_failure(f, rows, rows.rewind());
+    factorial::check_io(f.rs, rows, rows.rewind());
   }
 }
 
 // The lower triangle of the correlation matrix, in thousandths, in bands of variables.
 void print_correlations(const factorial::Frame& f, const Components& pc,
                         const std::vector<std::string>& names) {
-  const bool narrow = f.rs.unites.LARGIM == 80;
-  const int w = narrow ? 14 : 25;
   f.line(std::string(1, f.rs.unites.CSAUT) + "MATRICE DES CORRELATIONS");
   f.line(" " + std::string(24, '-'));
   f.line(" (TOUS LES COEFFICIENTS SONT MULTIPLIES PAR 1000)");
   f.line("");
-  const int bands = factorial::band_count(pc.NJ1, w);
-  for (int b = 0; b < bands; ++b) {
-    const int first = b * w;
-    const int last = std::min((b + 1) * w, pc.NJ1);
-    if (b > 0)
-      for (int k = 0; k < 6; ++k) f.line("");
-    f.line("");
-    std::string l = "      ";
-    for (int j = first; j < last; ++j) {
-      l += ' ';
-      factorial::put_a(l, names[at(j)], 4);
-    }
-    f.line(l);
-    f.line(" " + std::string(narrow ? 76 : 130, '-'));
-    for (int i = first; i < pc.NJ1; ++i) {
-      l = " ";
-      factorial::put_a(l, names[at(i)], 4);
-      l += ' ';
-      for (int k = first; k <= std::min(i, last - 1); ++k)
-        factorial::put_i(l, factorial::nint(1000.0 * pc.correlation(i, k)), 5);
-      f.line(l);
-    }
-  }
+  factorial::print_lower_triangle(
+      f, pc.NJ1, names, [&](int i, int k) { return 1000.0 * pc.correlation(i, k); }, true);
 }
 
 // The factor tables of the rows and of the variables, read from the factor scratch file.
 void print_factor_tables(factorial::Frame& f, const factorial::Params& p,
                          const factorial::Options& o, const Components& pc,
                          factorial::ScratchFile& facts) {
-  std::vector<double> F(at(p.NF));
-  std::string ident;
-  double head[2] = {0.0, 0.0};
   Aids aids;
   auto part = [&](std::string_view word, bool of_rows, bool supplementary, int first_number,
                   int count, bool print) {
-    if (count <= 0) return;
-    if (!print) {
-      read_failure(f, facts, facts.skip(count));
-      return;
-    }
-    factorial::FactorTablePrinter table(f, word, p.NF);
-    for (int k = 0; k < count; ++k) {
-      read_failure(f, facts, facts.read(ident, head, F));
-      if (of_rows)
-        aids.row(pc, head[1], head[0], F, supplementary);
-      else
-        aids.variable(pc, F, supplementary);
-      factorial::FactorLine line;
-      line.number = first_number + k;
-      line.ident = ident;
-      line.QLT = aids.QLT;
-      line.POID = aids.POID;
-      line.INR = aids.INR;
-      line.coord = F;
-      line.COR = aids.COR;
-      line.CTR = aids.CTR;
-      table.add(line);
-    }
-    table.finish();
+    factorial::print_factor_part(f, facts, word, first_number, count, print, p.NF,
+                                 [&](const double(&head)[2], std::span<const double> F)
+                                     -> const factorial::ElementAids& {
+                                   if (of_rows)
+                                     aids.row(pc, head[1], head[0], F, supplementary);
+                                   else
+                                     aids.variable(pc, F, supplementary);
+                                   return aids;
+                                 });
   };
   part(" I1 ", true, false, 1, p.NI1, factorial::prints_active(o.IMPFI));
   part("ISUP", true, true, p.NI1 + 1, p.NI2, factorial::prints_supplementary(o.IMPFI));
@@ -404,10 +309,10 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     for (int k = 0; k < p.NJ; ++k) x[at(k)] = raw[at(perm[at(k)])];
     const double weight = weighted ? raw[at(p.NJ)] : 1.0;
     if (i < p.NI1) pc.add_active_row(x, weight, dx);
-    read_failure(f, rows, rows.write(ident, {&weight, 1}, x));
+    factorial::check_io(f.rs, rows, rows.write(ident, {&weight, 1}, x));
     ++read;
   }
-  read_failure(f, rows, rows.rewind());
+  factorial::check_io(f.rs, rows, rows.rewind());
   if (factorial::check_row_count(f, p, read, false) != Next::Go) return Next::Error;
   if (pc.W == 0.0 || !std::isfinite(pc.W)) {
     // Means and variances are quotients by the total weight.
@@ -423,13 +328,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
 
   // Diagonalisation.
   f.page_eject();
-  const size_t n1 = at(p.NJ1);
-  pc.VAL.assign(n1, 0.0);
-  std::vector<double> D(n1), E(n1);
-  std::vector<int> IW(n1);
-  int IERR = 0;
-  DIAGON(f.rs, pc.R, pc.VAL, D, E, IW, p.NJ1, p.NJ1, p.NJ1, IERR, p.NF, o.IMPVP, pc.TRACE, 0);
-  if (IERR != 0) {
+  if (factorial::diagonalise(f, pc.R, pc.VAL, p.NJ1, p.NF, o.IMPVP, pc.TRACE) != 0) {
     factorial::diagonalisation_failure(f);
     return Next::Error;
   }
@@ -438,7 +337,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   std::vector<double> F(at(p.NF)), z(at(p.NJ));
   double weight = 0.0;
   for (int i = 0; i < p.NI; ++i) {
-    read_failure(f, rows, rows.read(ident, {&weight, 1}, x));
+    factorial::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));
     pc.standardise(x, z);
     double d = 0.0;
     for (int j = 0; j < p.NJ1; ++j) d += z[at(j)] * z[at(j)];
@@ -446,27 +345,23 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     pc.row_coordinates(z, F);
     if (i < p.NI1 && p.NJ2 > 0) pc.add_to_supplementary(weight, z, F);
     const double head[2] = {d, weight};
-    read_failure(f, facts, facts.write(ident, head, F));
+    factorial::check_io(f.rs, facts, facts.write(ident, head, F));
   }
-  read_failure(f, rows, rows.rewind());
+  factorial::check_io(f.rs, rows, rows.rewind());
   pc.variable_coordinates();
   for (int j = 0; j < p.NJ; ++j) {
     const double head[2] = {pc.v[at(j)], pc.a[at(j)]};
-    read_failure(f, facts,
+    factorial::check_io(f.rs, facts,
                  facts.write(names[at(j)], head,
                              std::span<const double>(pc.G).subspan(at(j) * at(p.NF), at(p.NF))));
   }
-  read_failure(f, facts, facts.rewind());
+  factorial::check_io(f.rs, facts, facts.rewind());
 
   if (o.IMPFI + o.IMPFJ != 0) {
     print_factor_tables(f, p, o, pc, facts);
-    read_failure(f, facts, facts.rewind());
+    factorial::check_io(f.rs, facts, facts.rewind());
   }
-  if (o.NGR != 0) draw_plots(f, p, requests);
-  if (p.STFI + p.STFJ != 0)
-    STOFAC(f.rs, p.STFI, p.STFJ, F, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1, p.NJ2, p.NF,
-           f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2],
-           f.fact_units[3]);
+  factorial::plots_and_factor_files(f, p, o, requests, p.STFI + p.STFJ != 0);
   return Next::Go;
 }
 
@@ -475,57 +370,36 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
 // ANCOMP: principal component analysis.
 void ANCOMP(RunState& rs, int& MEMOIR, int& status) {
   factorial::Frame f(rs, PROGRAM_CODE);
-  if (factorial::start_program(f, BANNER, status) != Next::Go) return;
+  long long need = 0;
+  auto run = [&] {
+    factorial::Params p;
+    factorial::Options o;
+    int IPOND = 0;
+    Next next = factorial::read_standard_cards(f, BANNER, PARAM_LABEL, p, o, status, {&IPOND, 1});
+    if (next != Next::Go) return next;
+    if (factorial::reduce_factors(f, p, std::min(p.NI, p.NJ)) != Next::Go) return Next::Error;
+    if (p.NJ - p.NJ2 < 1) {
+      f.free_line({"ANCOMP89: ERREUR: NJ2 est > NJ !"});
+      status = 1;
+      return Next::Error;
+    }
+    // The eigen-solver has no more than NJ1 axes to give.
+    p.NF = std::min(p.NF, p.NJ1);
 
-  factorial::Params p;
-  factorial::Options o;
-  int IPOND = 0;
-  auto error_end = [&] { factorial::end_error(f); };
-  if (factorial::read_title(f) != Next::Go) return error_end();
-  if (read_params(f, p, IPOND) != Next::Go) return error_end();
-  switch (factorial::open_data_and_outputs(f, p, status)) {
-    case Next::Go: break;
-    case Next::Return: return;
-    default: return error_end();
-  }
-  if (factorial::read_options(f, o) != Next::Go) return error_end();
-  if (factorial::reduce_factors(f, p, std::min(p.NI, p.NJ)) != Next::Go) return error_end();
-  if (p.NJ - p.NJ2 < 1) {
-    f.free_line({"ANCOMP89: ERREUR: NJ2 est > NJ !"});
-    status = 1;
-    return error_end();
-  }
-  // The eigen-solver has no more than NJ1 axes to give.
-  p.NF = std::min(p.NF, p.NJ1);
+    // Work array: 7 vectors of NJ words (two of NJ + 1), then the NJ1 x NJ1 matrix or the
+    // coordinate block.
+    const long long nj = p.NJ, nj1 = p.NJ1;
+    need = 7 * nj + 2 + std::max(static_cast<long long>(p.NF) * nj, nj1 * nj1);
+    if ((next = factorial::check_memory(f, need, MEMOIR, true)) != Next::Go) return next;
 
-  // Work array: 7 vectors of NJ words (two of NJ + 1), then the NJ1 x NJ1 matrix or the
-  // coordinate block.
-  const long long nj = p.NJ, nj1 = p.NJ1;
-  long long need = 7 * nj + 2 + std::max(static_cast<long long>(p.NF) * nj, nj1 * nj1);
-  if (need > MEMOIR) {
-    factorial::memory_message(f);
-    return factorial::end_memory(f, need, MEMOIR);
-  }
-
-  std::vector<int> perm;
-  if (factorial::read_organ(f, p, perm) != Next::Go) return error_end();
-  factorial::PlotRequests requests;
-  long long plot_need = 0;
-  if (factorial::read_plots(f, p, o, requests, plot_need) != Next::Go) return error_end();
-  need = std::max(need, plot_need);
-  if (need > MEMOIR) return factorial::end_memory(f, need, MEMOIR);
-  std::vector<std::string> names;
-  if (factorial::read_liste(f, p, perm, names) != Next::Go) return error_end();
-
-  Next next;
-  try {
-    next = analyse(f, p, o, IPOND, perm, names, requests);
-  } catch (const std::bad_alloc&) {
-    f.line("");
-    f.line(" PLACE MEMOIRE INSUFFISANTE POUR LES TABLEAUX DE L'ANALYSE");
-    f.line(" ARRET DU PROGRAMME");
-    next = Next::Error;
-  }
-  if (next != Next::Go) return error_end();
-  factorial::end_normal(f, need, MEMOIR);
+    std::vector<int> perm;
+    factorial::PlotRequests requests;
+    next = factorial::read_organ_and_plots(f, p, o, perm, requests, need, MEMOIR);
+    if (next != Next::Go) return next;
+    std::vector<std::string> names;
+    if (factorial::read_liste(f, p, perm, names) != Next::Go) return Next::Error;
+    return factorial::guarded(f, [&] { return analyse(f, p, o, IPOND, perm, names, requests); });
+  };
+  const Next next = run();  // sets need
+  factorial::end_program(f, next, need, MEMOIR);
 }

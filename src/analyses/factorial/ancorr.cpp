@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "analyses/factorial/frame.h"
-#include "analyses/factorial/grafac.h"
-#include "analyses/factorial/stofac.h"
-#include "library/diagon.h"
 #include "monitor/run_state.h"
 
 using factorial::Next;
@@ -157,16 +153,11 @@ struct Correspondence {
 };
 
 // Aids of one element for the factor table: w its weight, d its chi-square sum.
-struct Aids {
-  std::vector<double> COR, CTR;
-  double QLT = 0, POID = 0, INR = 0;
-
+struct Aids : factorial::ElementAids {
   void compute(const Correspondence& ca, double phi2, double w, double d,
                std::span<const double> F) {
     const int nf = ca.NF;
-    COR.assign(static_cast<size_t>(nf), 0.0);
-    CTR.assign(static_cast<size_t>(nf), 0.0);
-    QLT = 0.0;
+    reset(nf);
     for (int a = 0; a < nf; ++a) {
       const double wf2 = w * F[static_cast<size_t>(a)] * F[static_cast<size_t>(a)];
       const double l = ca.lambda(a);
@@ -179,12 +170,6 @@ struct Aids {
     INR = phi2 > NULL_EIGENVALUE ? d / (phi2 * ca.N) : 0.0;
   }
 };
-
-void print_exponent_note(const factorial::Frame& f, std::string_view text, int n) {
-  std::string l(text);
-  factorial::put_i(l, n, 3);
-  f.line(l);
-}
 
 // Margins and, when IOUT asks for it, the table itself, in bands.
 void print_margins(factorial::Frame& f, const factorial::Params& p, const factorial::Options& o,
@@ -215,18 +200,14 @@ void print_margins(factorial::Frame& f, const factorial::Params& p, const factor
     const std::string dashes = " " + std::string(12 + 6 * static_cast<size_t>(last - first), '-');
     if (o.IOUT != 0) f.page_eject();
     if (n != 0)
-      print_exponent_note(f, " LES POIDS DES LIGNES ET DES COLONNES SONT MULTIPLIES PAR  10 **", n);
+      factorial::exponent_line(
+          f, " LES POIDS DES LIGNES ET DES COLONNES SONT MULTIPLIES PAR  10 **", n);
     if (m != 0 && o.IOUT != 0)
-      print_exponent_note(f, " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **", m);
+      factorial::exponent_line(f, " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **", m);
     f.line(dashes);
-    std::string l = " NOMJ(J)!";
-    for (int j = first; j < last; ++j) {
-      l += "  ";
-      factorial::put_a(l, names[static_cast<size_t>(j)], 4);
-    }
-    f.line(l);
+    f.line(factorial::names_line(names, first, last));
     f.line(dashes);
-    l = " PJ(J)  !";
+    std::string l = " PJ(J)  !";
     for (int j = first; j < last; ++j)
       factorial::put_i(l, factorial::half_up(ca.c[static_cast<size_t>(j)] * pn), 6);
     factorial::put_i(l, factorial::half_up(ca.N * pn), 6);
@@ -252,34 +233,14 @@ void print_margins(factorial::Frame& f, const factorial::Params& p, const factor
 void print_factor_tables(factorial::Frame& f, const factorial::Params& p,
                          const factorial::Options& o, const Correspondence& ca, double phi2,
                          factorial::ScratchFile& facts) {
-  std::vector<double> F(static_cast<size_t>(p.NF));
-  std::string ident;
-  double head[2] = {0.0, 0.0};
   Aids aids;
   auto part = [&](std::string_view word, int first_number, int count, bool print) {
-    if (count <= 0) return;
-    if (!print) {
-      const int st = facts.skip(count);
-      if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
-      return;
-    }
-    factorial::FactorTablePrinter table(f, word, p.NF);
-    for (int k = 0; k < count; ++k) {
-      const int st = facts.read(ident, head, F);
-      if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
-      aids.compute(ca, phi2, head[1], head[0], F);
-      factorial::FactorLine line;
-      line.number = first_number + k;
-      line.ident = ident;
-      line.QLT = aids.QLT;
-      line.POID = aids.POID;
-      line.INR = aids.INR;
-      line.coord = F;
-      line.COR = aids.COR;
-      line.CTR = aids.CTR;
-      table.add(line);
-    }
-    table.finish();
+    factorial::print_factor_part(f, facts, word, first_number, count, print, p.NF,
+                                 [&](const double(&head)[2], std::span<const double> F)
+                                     -> const factorial::ElementAids& {
+                                   aids.compute(ca, phi2, head[1], head[0], F);
+                                   return aids;
+                                 });
   };
   part(" I1 ", 1, p.NI1, factorial::prints_active(o.IMPFI));
   part("ISUP", p.NI1 + 1, p.NI2, factorial::prints_supplementary(o.IMPFI));
@@ -340,13 +301,8 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
 
   // Diagonalisation.
   f.page_eject();
-  const size_t n1 = static_cast<size_t>(p.NJ1);
-  ca.VAL.assign(n1, 0.0);
-  std::vector<double> D(n1), E(n1);
-  std::vector<int> IW(n1);
-  int IERR = 0;
   double TRACE = 0.0;
-  DIAGON(f.rs, ca.S, ca.VAL, D, E, IW, p.NJ1, p.NJ1, p.NJ1, IERR, p.NF + 1, o.IMPVP, TRACE, 1);
+  const int IERR = factorial::diagonalise(f, ca.S, ca.VAL, p.NJ1, p.NF + 1, o.IMPVP, TRACE, 1);
   f.free_line({" Phi-deux =", static_cast<float>(ca.T - 1.0)});
   if (IERR != 0) {
     factorial::diagonalisation_failure(f);
@@ -386,10 +342,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     print_factor_tables(f, p, o, ca, TRACE, facts);
     facts.rewind();
   }
-  if (o.NGR != 0) draw_plots(f, p, requests);
-  if (p.STFI != 0 || p.STFJ != 0)
-    STOFAC(f.rs, p.STFI, p.STFJ, F, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1, p.NJ2, p.NF, f.factor_scratch,
-           f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3]);
+  factorial::plots_and_factor_files(f, p, o, requests, p.STFI != 0 || p.STFJ != 0);
   return Next::Go;
 }
 
@@ -398,52 +351,28 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
 // ANCORR: correspondence analysis.
 void ANCORR(RunState& rs, int& MEMOIR, int& status) {
   factorial::Frame f(rs, PROGRAM_CODE);
-  if (factorial::start_program(f, BANNER, status) != Next::Go) return;
+  long long need = 0;
+  auto run = [&] {
+    factorial::Params p;
+    factorial::Options o;
+    Next next = factorial::read_standard_cards(f, BANNER, PARAM_LABEL, p, o, status);
+    if (next != Next::Go) return next;
+    if (factorial::reduce_factors(f, p, std::min(p.NI - p.NI2 - 1, p.NJ - p.NJ2 - 1)) != Next::Go)
+      return Next::Error;
 
-  factorial::Params p;
-  factorial::Options o;
-  auto error_end = [&] { factorial::end_error(f); };
-  if (factorial::read_title(f) != Next::Go) return error_end();
-  if (factorial::read_params(f, PARAM_LABEL, p) != Next::Go) return error_end();
-  switch (factorial::open_data_and_outputs(f, p, status)) {
-    case Next::Go:
-      break;
-    case Next::Return:
-      return;
-    default:
-      return error_end();
-  }
-  if (factorial::read_options(f, o) != Next::Go) return error_end();
-  if (factorial::reduce_factors(f, p, std::min(p.NI - p.NI2 - 1, p.NJ - p.NJ2 - 1)) != Next::Go)
-    return error_end();
+    // Work array: 6 vectors of NJ words, then the NJ1 x NJ1 matrix or the coordinate block.
+    const long long nj = p.NJ, nj1 = p.NJ1;
+    need = 6 * nj + std::max(nj1 * nj1, nj1 + static_cast<long long>(p.NF) * nj);
+    if ((next = factorial::check_memory(f, need, MEMOIR, true)) != Next::Go) return next;
 
-  // Work array: 6 vectors of NJ words, then the NJ1 x NJ1 matrix or the coordinate block.
-  const long long nj = p.NJ, nj1 = p.NJ1;
-  long long need = 6 * nj + std::max(nj1 * nj1, nj1 + static_cast<long long>(p.NF) * nj);
-  if (need > MEMOIR) {
-    factorial::memory_message(f);
-    return factorial::end_memory(f, need, MEMOIR);
-  }
-
-  std::vector<int> perm;
-  if (factorial::read_organ(f, p, perm) != Next::Go) return error_end();
-  factorial::PlotRequests requests;
-  long long plot_need = 0;
-  if (factorial::read_plots(f, p, o, requests, plot_need) != Next::Go) return error_end();
-  need = std::max(need, plot_need);
-  if (need > MEMOIR) return factorial::end_memory(f, need, MEMOIR);
-  std::vector<std::string> names;
-  if (factorial::read_liste(f, p, perm, names) != Next::Go) return error_end();
-
-  Next next;
-  try {
-    next = analyse(f, p, o, requests, perm, names);
-  } catch (const std::bad_alloc&) {
-    f.line("");
-    f.line(" PLACE MEMOIRE INSUFFISANTE POUR LES TABLEAUX DE L'ANALYSE");
-    f.line(" ARRET DU PROGRAMME");
-    next = Next::Error;
-  }
-  if (next != Next::Go) return error_end();
-  factorial::end_normal(f, need, MEMOIR);
+    std::vector<int> perm;
+    factorial::PlotRequests requests;
+    next = factorial::read_organ_and_plots(f, p, o, perm, requests, need, MEMOIR);
+    if (next != Next::Go) return next;
+    std::vector<std::string> names;
+    if (factorial::read_liste(f, p, perm, names) != Next::Go) return Next::Error;
+    return factorial::guarded(f, [&] { return analyse(f, p, o, requests, perm, names); });
+  };
+  const Next next = run();  // sets need
+  factorial::end_program(f, next, need, MEMOIR);
 }

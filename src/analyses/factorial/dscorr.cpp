@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "analyses/factorial/frame.h"
-#include "library/cards.h"
 #include "library/liste_state.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
@@ -38,12 +36,6 @@ constexpr long long MAX_BAR = 100;
 
 size_t at(int k) { return static_cast<size_t>(k); }
 
-std::string padded(std::string_view label) {
-  std::string s(label);
-  s.resize(std::max<size_t>(80, s.size()), ' ');
-  return s;
-}
-
 struct Params {
   int NI = 0, NJ = 0, NIOUT = 0, NJOUT = 0, LECIJ = 0;
 };
@@ -73,11 +65,7 @@ int band_width(const RunState& rs) { return rs.unites.LARGIM == 80 ? 10 : 20; }
 
 // Cards 2 and 3.
 Next read_int_card(factorial::Frame& f, std::string_view label, int card, std::span<int> v) {
-  double rval[1] = {0.0};
-  std::string names[1] = {"    "};
-  int ierr = 0;
-  LECCAR(f.rs, "16I5", f.MODBAT, padded(label), static_cast<int>(v.size()), v, 1, rval, 1,
-         names, {}, f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, card, ierr);
+  const int ierr = factorial::read_card(f, "16I5", label, card, static_cast<int>(v.size()), v);
   return ierr == 0 ? Next::Go : Next::Error;
 }
 
@@ -452,13 +440,7 @@ Next describe(factorial::Frame& f, Params& p, const Options& o, std::span<char> 
   t.NI = static_cast<int>(t.row_id.size());
   p.NI = t.NI;
   if (p.NI == 0) {
-    f.line("");
-    std::string l = " ON A LU";
-    put_i(l, 0, 6);
-    l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
-    put_i(l, f.data_unit, 3);
-    l += " ) - STOP";
-    f.line(l);
+    factorial::no_rows_message(f);
     return Next::Error;
   }
   p.NIOUT = std::min(p.NIOUT, p.NI);
@@ -519,10 +501,7 @@ Next describe(factorial::Frame& f, Params& p, const Options& o, std::span<char> 
 void DSCORR(RunState& rs, int& MEMOIR, int& status) {
   factorial::Frame f(rs, PROGRAM_CODE);
   DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
-  f.line(" Z E V A N  - 89 -");
-  f.line("");
-  f.line(BANNER);
-  f.line("");
+  factorial::banner(f, BANNER);
   auto error_end = [&] { factorial::end_error(f); };
 
   if (factorial::read_title(f) != Next::Go) return error_end();
@@ -575,26 +554,13 @@ void DSCORR(RunState& rs, int& MEMOIR, int& status) {
   // The table's own reading format, as long as every text a list card writes.
   std::string fmt(FMTLEC_LENGTH, ' ');
   std::vector<std::string> names(at(p.NJ), std::string(4, ' '));
-  {
-    double weights[1] = {0.0};
-    int ival[1] = {0};
-    int ierr = 0;
-    LECCAR(rs, "LIST", f.MODBAT, padded(LISTE_LABEL), 1, ival, 1, weights, p.NJ, names,
-           std::span<char>(fmt.data(), fmt.size()), rs.unites.IENTR, rs.unites.IIMPR,
-           f.noprg, ORDINAL_LISTE, ierr);
-    if (ierr != 0) return error_end();
-    for (auto& n : names) n.resize(4, ' ');
-  }
+  if (factorial::read_card(f, "LIST", LISTE_LABEL, ORDINAL_LISTE, 1, {}, p.NJ, names,
+                          std::span<char>(fmt.data(), fmt.size())) != 0)
+    return error_end();
+  for (auto& n : names) n.resize(4, ' ');
 
-  Next next;
-  try {
-    next = describe(f, p, o, std::span<char>(fmt.data(), fmt.size()), names);
-  } catch (const std::bad_alloc&) {
-    f.line("");
-    f.line(" PLACE MEMOIRE INSUFFISANTE POUR LE TABLEAU");
-    f.line(" ARRET DU PROGRAMME");
-    next = Next::Error;
-  }
-  if (next != Next::Go) return error_end();
-  factorial::end_normal(f, need, MEMOIR);
+  const Next next = factorial::guarded(
+      f, [&] { return describe(f, p, o, std::span<char>(fmt.data(), fmt.size()), names); },
+      " PLACE MEMOIRE INSUFFISANTE POUR LE TABLEAU");
+  factorial::end_program(f, next, need, MEMOIR);
 }

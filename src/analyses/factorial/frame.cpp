@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
+#include "analyses/factorial/grafac.h"
+#include "analyses/factorial/stofac.h"
 #include "library/cards.h"
+#include "library/diagon.h"
 #include "library/library_state.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
@@ -35,14 +39,6 @@ std::string pad(std::string_view label) {
   return s;
 }
 
-// Counts for the values that a card does not use; the card reader may read them, so they
-// are the program's own variables and never constants it uses elsewhere.
-struct Unused {
-  int ival[1] = {0};
-  double rval[1] = {0.0};
-  std::string names[1] = {"    "};
-};
-
 }  // namespace
 
 int Frame::listing() const { return rs.unites.IIMPR; }
@@ -71,6 +67,41 @@ void put_a(std::string& out, std::string_view text, int w) {
   out.append(static_cast<size_t>(w) - t.size(), ' ');
 }
 
+std::string after(char lead, std::string_view text) {
+  std::string s(1, lead);
+  s += text;
+  return s;
+}
+
+std::string rule(char lead, size_t n) {
+  std::string s(1, lead);
+  s.append(n, '-');
+  return s;
+}
+
+void exponent_line(const Frame& f, std::string_view text, int n) {
+  std::string l(text);
+  put_i(l, n, 3);
+  f.line(l);
+}
+
+int read_card(Frame& f, std::string_view code, std::string_view label, int card, int nival,
+              std::span<int> ival, int nnames, std::span<std::string> names, std::span<char> text,
+              int nrval, std::span<double> rval) {
+  // The card reader may store into the spans of the counts it does not use, so they are
+  // variables of this call and never constants used elsewhere.
+  int unused_int[1] = {0};
+  double unused_real[1] = {0.0};
+  std::string unused_name[1] = {"    "};
+  if (ival.empty()) ival = unused_int;
+  if (rval.empty()) rval = unused_real;
+  if (names.empty()) names = unused_name;
+  int ierr = 0;
+  LECCAR(f.rs, code, f.MODBAT, pad(label), nival, ival, nrval, rval, nnames, names, text,
+         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, card, ierr);
+  return ierr;
+}
+
 namespace {
 long long clamp_to_integer(double v) {
   // Beyond the range of a 32-bit integer no listing column can hold the value anyway.
@@ -94,47 +125,46 @@ int scale_exponent(double v) {
 // ---------------------------------------------------------------------------------------
 // Frame steps.
 
+void banner(const Frame& f, std::string_view analysis) {
+  f.line(" Z E V A N  - 89 -");
+  f.line("");
+  f.line(analysis);
+  f.line("");
+}
+
 Next start_program(Frame& f, std::string_view analysis, int& status) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   DEFUNI(f.rs, "TRAV", "OUVE", f.row_scratch, 1, status);
   if (status != 0) return Next::Return;
   DEFUNI(f.rs, "TRAV", "OUVE", f.factor_scratch, 2, status);
   if (status != 0) return Next::Return;
-  f.line(" Z E V A N  - 89 -");
-  f.line("");
-  f.line(analysis);
-  f.line("");
+  banner(f, analysis);
   return Next::Go;
 }
 
 Next read_title(Frame& f) {
-  Unused u;
   std::string text(80, ' ');
-  int ierr = 0;
-  LECCAR(f.rs, "A80 ", f.MODBAT, pad(TITLE_LABEL), 1, u.ival, 1, u.rval, 1, u.names,
-         std::span<char>(text.data(), text.size()), f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg,
-         CARD_TITRE, ierr);
-  if (ierr != 0) return Next::Error;
+  if (read_card(f, "A80 ", TITLE_LABEL, CARD_TITRE, 1, {}, 1, {},
+                std::span<char>(text.data(), text.size())) != 0)
+    return Next::Error;
   f.title = text;
   return Next::Go;
 }
 
 Next read_params(Frame& f, std::string_view label, Params& p, std::span<int> extra) {
-  Unused u;
   std::vector<int> v(8 + extra.size(), 0);
-  int ierr = 0;
-  LECCAR(f.rs, "16I5", f.MODBAT, pad(label), static_cast<int>(v.size()), v, 1, u.rval, 1, u.names,
-         {}, f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_PARAM, ierr);
-  if (ierr != 0) return Next::Error;
+  if (read_card(f, "16I5", label, CARD_PARAM, static_cast<int>(v.size()), v) != 0)
+    return Next::Error;
+  const size_t n = extra.size();
   p.NI = v[0];
   p.NJ = v[1];
   p.NF = v[2];
   p.NI2 = v[3];
   p.NJ2 = v[4];
-  p.LECIJ = v[5];
-  p.STFI = v[6];
-  p.STFJ = v[7];
-  std::copy(v.begin() + 8, v.end(), extra.begin());
+  std::copy(v.begin() + 5, v.begin() + 5 + static_cast<std::ptrdiff_t>(n), extra.begin());
+  p.LECIJ = v[5 + n];
+  p.STFI = v[6 + n];
+  p.STFJ = v[7 + n];
   p.NI1 = p.NI - p.NI2;
   p.NJ1 = p.NJ - p.NJ2;
   return Next::Go;
@@ -179,18 +209,25 @@ Next open_data_and_outputs(Frame& f, Params& p, int& status) {
 }
 
 Next read_options(Frame& f, Options& o) {
-  Unused u;
   int v[5] = {0, 0, 0, 0, 0};
-  int ierr = 0;
-  LECCAR(f.rs, "16I5", f.MODBAT, pad(OPTIONS_LABEL), 5, v, 1, u.rval, 1, u.names, {},
-         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_OPTIONS, ierr);
-  if (ierr != 0) return Next::Error;
+  if (read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 5, v) != 0) return Next::Error;
   o.IOUT = v[0];
   o.IMPVP = v[1];
   o.IMPFI = v[2];
   o.IMPFJ = v[3];
   o.NGR = v[4];
   return Next::Go;
+}
+
+Next read_standard_cards(Frame& f, std::string_view analysis, std::string_view param_label,
+                         Params& p, Options& o, int& status, std::span<int> extra) {
+  Next next = start_program(f, analysis, status);
+  if (next != Next::Go) return next;
+  if (read_title(f) != Next::Go) return Next::Error;
+  if (read_params(f, param_label, p, extra) != Next::Go) return Next::Error;
+  next = open_data_and_outputs(f, p, status);
+  if (next != Next::Go) return next;
+  return read_options(f, o);
 }
 
 Next reduce_factors(Frame& f, Params& p, int bound) {
@@ -212,15 +249,17 @@ void memory_message(const Frame& f) {
   f.line(" POUR LA LECTURE DES CARTES PARAMETRES");
 }
 
+Next check_memory(const Frame& f, long long need, int MEMOIR, bool cards_message) {
+  if (need <= MEMOIR) return Next::Go;
+  if (cards_message) memory_message(f);
+  return Next::Memory;
+}
+
 Next read_organ(Frame& f, const Params& p, std::vector<int>& perm, bool hint_line) {
   std::vector<int> organ(static_cast<size_t>(p.NJ), 1);
   if (p.NJ2 > 0) {
-    Unused u;
     std::fill(organ.begin(), organ.end(), 0);
-    int ierr = 0;
-    LECCAR(f.rs, "80I1", f.MODBAT, pad(ORGAN_LABEL), p.NJ, organ, 1, u.rval, 1, u.names, {},
-           f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_ORGAN, ierr);
-    if (ierr != 0) return Next::Error;
+    if (read_card(f, "80I1", ORGAN_LABEL, CARD_ORGAN, p.NJ, organ) != 0) return Next::Error;
   }
   // Active columns first, then the supplementary ones, each group in data order.
   perm.assign(static_cast<size_t>(p.NJ), 0);
@@ -255,13 +294,7 @@ Next read_plots(Frame& f, const Params& p, Options& o, PlotRequests& req, long l
   if (o.NGR <= 0) return Next::Go;
   o.NGR = std::min(o.NGR, 8);
   std::array<int, 80> buf{};
-  // The card reader reads neither of these counts for a request card.
-  int nrval = 1, nnames = 1;
-  Unused u;
-  int ierr = 0;
-  LECCAR(f.rs, "80I1", f.MODBAT, pad(GRAPHE_LABEL), 10 * o.NGR, buf, nrval, u.rval, nnames, u.names,
-         {}, f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, CARD_GRAPHE, ierr);
-  if (ierr != 0) return Next::Error;
+  if (read_card(f, "80I1", GRAPHE_LABEL, CARD_GRAPHE, 10 * o.NGR, buf) != 0) return Next::Error;
   bool rows = false;
   for (int r = 0; r < 8; ++r) {
     std::copy(buf.begin() + 10 * r, buf.begin() + 10 * r + 10, req[static_cast<size_t>(r)].begin());
@@ -280,17 +313,22 @@ Next read_plots(Frame& f, const Params& p, Options& o, PlotRequests& req, long l
   return Next::Go;
 }
 
+Next read_organ_and_plots(Frame& f, const Params& p, Options& o, std::vector<int>& perm,
+                          PlotRequests& req, long long& need, int MEMOIR, bool hint_line) {
+  if (read_organ(f, p, perm, hint_line) != Next::Go) return Next::Error;
+  long long plot_need = 0;
+  if (read_plots(f, p, o, req, plot_need) != Next::Go) return Next::Error;
+  need = std::max(need, plot_need);
+  return check_memory(f, need, MEMOIR);
+}
+
 Next read_liste(Frame& f, const Params& p, const std::vector<int>& perm,
                 std::vector<std::string>& names) {
   std::vector<std::string> read(static_cast<size_t>(p.NJ), std::string(4, ' '));
   std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
-  double weights[1] = {0.0};
-  int ival[1] = {0};
-  int ierr = 0;
-  LECCAR(f.rs, "LIST", f.MODBAT, pad(LISTE_LABEL), 1, ival, 1, weights, p.NJ, read,
-         std::span<char>(fmt.data(), fmt.size()), f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg,
-         CARD_LISTE, ierr);
-  if (ierr != 0) return Next::Error;
+  if (read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, read,
+                std::span<char>(fmt.data(), fmt.size())) != 0)
+    return Next::Error;
   names.assign(static_cast<size_t>(p.NJ), std::string(4, ' '));
   for (size_t k = 0; k < perm.size(); ++k) {
     std::string n = read[static_cast<size_t>(perm[k])];
@@ -306,16 +344,20 @@ bool read_row(Frame& f, std::string& ident, std::span<double> x, int n) {
   return iend == 0;
 }
 
+void no_rows_message(const Frame& f) {
+  f.line("");
+  std::string l = " ON A LU";
+  put_i(l, 0, 6);
+  l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
+  put_i(l, f.data_unit, 3);
+  l += " ) - STOP";
+  f.line(l);
+}
+
 Next check_row_count(Frame& f, Params& p, int rows_read, bool colon) {
   p.NI = rows_read;
   if (rows_read == 0) {
-    f.line("");
-    std::string l = " ON A LU";
-    put_i(l, 0, 6);
-    l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
-    put_i(l, f.data_unit, 3);
-    l += " ) - STOP";
-    f.line(l);
+    no_rows_message(f);
     return Next::Error;
   }
   if (p.NI2 > 0 && p.NI - p.NI1 != p.NI2) {
@@ -333,6 +375,26 @@ Next check_row_count(Frame& f, Params& p, int rows_read, bool colon) {
   }
   p.NI1 = p.NI - p.NI2;
   return Next::Go;
+}
+
+int diagonalise(const Frame& f, std::vector<double>& A, std::vector<double>& VAL, int n,
+                int nvec, int IMPVP, double& TRACE, int ITRIV) {
+  const size_t order = static_cast<size_t>(n);
+  VAL.assign(order, 0.0);
+  std::vector<double> D(order), E(order);
+  std::vector<int> IW(order);
+  int IERR = 0;
+  DIAGON(f.rs, A, VAL, D, E, IW, n, n, n, IERR, nvec, IMPVP, TRACE, ITRIV);
+  return IERR;
+}
+
+void plots_and_factor_files(Frame& f, const Params& p, const Options& o,
+                            const PlotRequests& requests, bool write_files) {
+  if (o.NGR != 0) draw_plots(f, p, requests);
+  if (!write_files) return;
+  std::vector<double> work(static_cast<size_t>(p.NF));
+  STOFAC(f.rs, p.STFI, p.STFJ, work, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1, p.NJ2, p.NF,
+         f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3]);
 }
 
 void diagonalisation_failure(const Frame& f) {
@@ -358,6 +420,30 @@ void end_normal(Frame& f, long long need, int MEMOIR) {
 }
 
 void end_error(Frame& f) { FINPRG(f.rs, 0); }
+
+Next guarded(Frame& f, const std::function<Next()>& analyse, std::string_view what) {
+  try {
+    return analyse();
+  } catch (const std::bad_alloc&) {
+    f.line("");
+    f.line(what);
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+}
+
+void end_program(Frame& f, Next how, long long need, int& MEMOIR) {
+  switch (how) {
+    case Next::Go:
+      return end_normal(f, need, MEMOIR);
+    case Next::Memory:
+      return end_memory(f, need, MEMOIR);
+    case Next::Error:
+      return end_error(f);
+    case Next::Return:
+      return;
+  }
+}
 
 // ---------------------------------------------------------------------------------------
 // Scratch records.
@@ -399,12 +485,51 @@ void scratch_failure(RunState& rs, int unit, int iostat) {
   throw rt::ProcessStop{1};
 }
 
+void check_io(RunState& rs, const ScratchFile& file, int iostat) {
+  if (iostat != 0) scratch_failure(rs, file.unit(), iostat);
+}
+
 // ---------------------------------------------------------------------------------------
 // Bands and factor tables.
 
 int band_width(const RunState& rs) { return rs.unites.LARGIM == 80 ? 11 : 19; }
 
 int band_count(int nj, int width) { return nj <= 0 ? 0 : (nj - 1) / width + 1; }
+
+std::string names_line(const std::vector<std::string>& names, int first, int last) {
+  std::string l = " NOMJ(J)!";
+  for (int j = first; j < last; ++j) {
+    l += "  ";
+    put_a(l, names[static_cast<size_t>(j)], 4);
+  }
+  return l;
+}
+
+void print_lower_triangle(const Frame& f, int n, const std::vector<std::string>& names,
+                          const std::function<double(int, int)>& value, bool page_rule) {
+  const bool narrow = f.rs.unites.LARGIM == 80;
+  const int width = narrow ? 14 : 25;
+  for (int first = 0; first < n; first += width) {
+    const int last = std::min(first + width, n);
+    if (first > 0)
+      for (int k = 0; k < 6; ++k) f.line("");
+    f.line("");
+    std::string l = "      ";
+    for (int j = first; j < last; ++j) {
+      l += ' ';
+      put_a(l, names[static_cast<size_t>(j)], 4);
+    }
+    f.line(l);
+    f.line(rule(' ', page_rule ? (narrow ? 76 : 130) : 5 + 5 * static_cast<size_t>(last - first)));
+    for (int i = first; i < n; ++i) {
+      l.assign(1, ' ');
+      put_a(l, names[static_cast<size_t>(i)], 4);
+      l += ' ';
+      for (int j = first; j < std::min(last, i + 1); ++j) put_i(l, nint(value(i, j)), 5);
+      f.line(l);
+    }
+  }
+}
 
 FactorTablePrinter::FactorTablePrinter(const Frame& f, std::string_view word, int nf)
     : f_(f), word_(word), nf_(nf) {
@@ -464,6 +589,47 @@ void FactorTablePrinter::finish() {
   }
   f_.line(l);
   f_.line(" " + dashes_);
+}
+
+void ElementAids::reset(int nf) {
+  COR.assign(static_cast<size_t>(nf), 0.0);
+  CTR.assign(static_cast<size_t>(nf), 0.0);
+  QLT = 0.0;
+}
+
+FactorLine ElementAids::line(int number, std::string_view ident,
+                             std::span<const double> coord) const {
+  FactorLine l;
+  l.number = number;
+  l.ident = std::string(ident);
+  l.QLT = QLT;
+  l.POID = POID;
+  l.INR = INR;
+  l.coord = coord;
+  l.COR = COR;
+  l.CTR = CTR;
+  return l;
+}
+
+void print_factor_part(
+    const Frame& f, ScratchFile& facts, std::string_view word, int first_number, int count,
+    bool print, int nf,
+    const std::function<const ElementAids&(const double (&head)[2], std::span<const double> F)>&
+        aids) {
+  if (count <= 0) return;
+  if (!print) {
+    check_io(f.rs, facts, facts.skip(count));
+    return;
+  }
+  FactorTablePrinter table(f, word, nf);
+  std::vector<double> F(static_cast<size_t>(nf));
+  std::string ident;
+  double head[2] = {0.0, 0.0};
+  for (int k = 0; k < count; ++k) {
+    check_io(f.rs, facts, facts.read(ident, head, F));
+    table.add(aids(head, F).line(first_number + k, ident, F));
+  }
+  table.finish();
 }
 
 }  // namespace factorial

@@ -4,6 +4,7 @@
 // column per variable, and the factor tables of the listing.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,25 +86,49 @@ long long half_up(double v);
 // Power-of-ten exponent NINT(3 - log10(v)) for a positive reference value; 0 otherwise.
 int scale_exponent(double v);
 
-// F1 program start, F2 scratch units, F3 banner. analysis is the banner's title line,
-// e.g. " ANALYSE DES CORRESPONDANCES (ANCORR)". Return when a scratch unit cannot be opened.
+// A text after one leading character (a blank, or the page-eject character).
+std::string after(char lead, std::string_view text);
+// A rule of n dashes after one leading character.
+std::string rule(char lead, size_t n);
+// A line of text followed by an exponent of ten in I3 (the scale notes over the tables).
+void exponent_line(const Frame& f, std::string_view text, int n);
+
+// Reads one card through the card reader: nival integers into ival, nrval reals into rval,
+// nnames names into names and, for a title or a list card, the text. A count of 1 with an
+// empty span reads into a variable of the call's own, which nothing else uses. card is the
+// card's ordinal. Returns the card status word.
+int read_card(Frame& f, std::string_view code, std::string_view label, int card, int nival,
+              std::span<int> ival, int nnames = 1, std::span<std::string> names = {},
+              std::span<char> text = {}, int nrval = 1, std::span<double> rval = {});
+
+// F3 banner: the system's line and the analysis's title line, e.g.
+// " ANALYSE DES CORRESPONDANCES (ANCORR)".
+void banner(const Frame& f, std::string_view analysis);
+// F1 program start, F2 scratch units, F3 banner. Return when a scratch unit cannot be opened.
 Next start_program(Frame& f, std::string_view analysis, int& status);
 
 // F4 title card.
 Next read_title(Frame& f);
 // F5 parameter card: label is the program's PARAM label (without its code); the values are
-// the PARAM keywords in the order NI, NJ, NF, NI2, NJ2, LECIJ, STFI, STFJ, then any that the
-// program adds (returned in extra).
+// the PARAM keywords in the order NI, NJ, NF, NI2, NJ2, then any that the program adds
+// (returned in extra), then LECIJ, STFI, STFJ.
 Next read_params(Frame& f, std::string_view label, Params& p, std::span<int> extra = {});
 // F6 data input switch and F7 factor-file units.
 Next open_data_and_outputs(Frame& f, Params& p, int& status);
 // F8 options card.
 Next read_options(Frame& f, Options& o);
+// F1 to F8 in their order: start, title, PARAM card (with the program's own keywords in
+// extra, as read_params reads them), data and factor-file units, options card.
+Next read_standard_cards(Frame& f, std::string_view analysis, std::string_view param_label,
+                         Params& p, Options& o, int& status, std::span<int> extra = {});
 // F9: NF lowered to bound; below 1 (or with a negative count of supplementary rows or
 // columns, or an empty table) writes the incompatibility message and ends.
 Next reduce_factors(Frame& f, Params& p, int bound);
 // F10 message of a work array too small for the parameters.
 void memory_message(const Frame& f);
+// Memory when need is beyond MEMOIR (after the F10 message when cards_message is set), Go
+// otherwise.
+Next check_memory(const Frame& f, long long need, int MEMOIR, bool cards_message = false);
 // F11: column organisation. perm[k] (k from 0) is the data column (from 0) at active-first
 // place k. Reads the ORGAN card when NJ2 > 0 and checks the count of supplementary columns;
 // hint_line: whether the count message ends with the line on zeros generated at the end.
@@ -112,22 +137,42 @@ Next read_organ(Frame& f, const Params& p, std::vector<int>& perm, bool hint_lin
 // request for a factor beyond NF stops the process. plot_need receives the words that the
 // plot tables will take.
 Next read_plots(Frame& f, const Params& p, Options& o, PlotRequests& req, long long& plot_need);
+// F11 and F12, then the memory check of the plot tables: need is raised to plot_need.
+Next read_organ_and_plots(Frame& f, const Params& p, Options& o, std::vector<int>& perm,
+                          PlotRequests& req, long long& need, int MEMOIR, bool hint_line = true);
 // F14: the LISTE card; names receives the NJ variable names in active-first order.
 Next read_liste(Frame& f, const Params& p, const std::vector<int>& perm,
                 std::vector<std::string>& names);
 // F15: one row of the data table (identifier and n values, data order). false at the end.
 bool read_row(Frame& f, std::string& ident, std::span<double> x, int n);
+// The message of a data file that yields no row.
+void no_rows_message(const Frame& f);
 // F16: the row-count checks; p.NI and p.NI1 take the rows actually read. colon: whether the
 // line-count message ends with " :".
 Next check_row_count(Frame& f, Params& p, int rows_read, bool colon);
+// F18: the eigen-solver on the n x n matrix A (lower triangle by columns; its first nvec
+// columns receive the unit eigenvectors), the n eigenvalues into VAL, printed at level IMPVP;
+// ITRIV as the eigen-solver takes it. Returns the solver's error status.
+int diagonalise(const Frame& f, std::vector<double>& A, std::vector<double>& VAL, int n,
+                int nvec, int IMPVP, double& TRACE, int ITRIV = 0);
 // F19 message.
 void diagonalisation_failure(const Frame& f);
+// F21 and F22: the plots of the requests when NGR asks for them, then, when write_files is
+// set, the FACT files from the factor scratch file.
+void plots_and_factor_files(Frame& f, const Params& p, const Options& o,
+                            const PlotRequests& requests, bool write_files);
 // Work array too small for the plot tables, or the data: ABANDO, then MEMOIR := need.
 void end_memory(Frame& f, long long need, int& MEMOIR);
 // FINNOR and FINPRG.
 void end_normal(Frame& f, long long need, int MEMOIR);
 // FINPRG alone.
 void end_error(Frame& f);
+// Runs the part of a program after its cards. A table that cannot be allocated ends it
+// with the message of a lack of memory for what (by default the analysis's tables).
+Next guarded(Frame& f, const std::function<Next()>& analyse,
+             std::string_view what = " PLACE MEMOIRE INSUFFISANTE POUR LES TABLEAUX DE L'ANALYSE");
+// The end that how asks for: FINNOR and FINPRG, ABANDO, FINPRG alone, or nothing (Return).
+void end_program(Frame& f, Next how, long long need, int& MEMOIR);
 
 // Scratch records on an unformatted sequential unit: an identifier (4 characters) followed
 // by reals. Row scratch records hold the row's weight and its NJ values in active-first
@@ -156,11 +201,23 @@ class ScratchFile {
 // An I/O failure on a scratch file: the step cannot go on; the message goes to the listing
 // and the process stops.
 [[noreturn]] void scratch_failure(RunState& rs, int unit, int iostat);
+// The same for a non-zero status of an operation on the file.
+void check_io(RunState& rs, const ScratchFile& file, int iostat);
 
 // Bands (tables with one column per variable): w columns per band, 11 at printer width 80
 // and 19 otherwise, and the number of bands for nj columns.
 int band_width(const RunState& rs);
 int band_count(int nj, int width);
+
+// The names line of a band of columns [first, last): " NOMJ(J)!" and the names.
+std::string names_line(const std::vector<std::string>& names, int first, int last);
+
+// The lower triangle of a square table of n elements in blocks of columns (14, or 25 beyond
+// printer width 80): each block's names, a rule, and its rows from the block's first element
+// on, value(i, j) rounded in I5. The rule spans the page when page_rule is set, else the
+// block's columns.
+void print_lower_triangle(const Frame& f, int n, const std::vector<std::string>& names,
+                          const std::function<double(int, int)>& value, bool page_rule);
 
 // One element line of a factor table, values in their own units (the printer rounds them to
 // thousandths).
@@ -191,6 +248,26 @@ class FactorTablePrinter {
   std::vector<double> ctr_total_;
   std::string dashes_;
 };
+
+// The aids of one element of a factor table, in their own units.
+struct ElementAids {
+  std::vector<double> COR, CTR;  // per factor
+  double QLT = 0, POID = 0, INR = 0;
+
+  // COR and CTR set to nf zeros, QLT to 0.
+  void reset(int nf);
+  // The element's line of the table.
+  FactorLine line(int number, std::string_view ident, std::span<const double> coord) const;
+};
+
+// Prints count records of the factor scratch file as one part of a factor table (word as
+// FactorTablePrinter takes it, elements numbered from first_number), or reads them over
+// when print is false. aids gives the aids of a record from its two reals and coordinates.
+void print_factor_part(
+    const Frame& f, ScratchFile& facts, std::string_view word, int first_number, int count,
+    bool print, int nf,
+    const std::function<const ElementAids&(const double (&head)[2], std::span<const double> F)>&
+        aids);
 
 // Which parts of a factor table an IMPFI / IMPFJ value prints.
 inline bool prints_active(int imp) { return imp != 0 && imp != 2; }
