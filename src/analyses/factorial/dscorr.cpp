@@ -114,8 +114,7 @@ class Printer {
       for (int j = first; j < last; ++j) name(l, t_.col_id[at(j)]);
       f_.line(l);
       for (int i = 0; i < nrows; ++i) {
-        l = " ";
-        put_a(l, t_.row_id[at(i)], 4);
+        l = row_line(i);
         for (int j = first; j < last; ++j) put_i(l, nint(scale * t_.cell(i, j)), 6);
         f_.line(l);
       }
@@ -148,17 +147,9 @@ class Printer {
     for (int first = 0; first < ncols; first += w_) {
       const int last = std::min(first + w_, ncols);
       blank(2);
-      l = "         FI ";
-      for (int j = first; j < last; ++j) name(l, t_.col_id[at(j)]);
-      f_.line(l);
-      f_.line("");
-      l = "  FJ       ";
-      for (int j = first; j < last; ++j) put_i(l, half_up(1000.0 * t_.fj[at(j)]), 6);
-      f_.line(l);
-      f_.line(" ");
+      margin_heading(first, last);
       for (int i = 0; i < p_.NIOUT; ++i) {
-        l = " ";
-        put_a(l, t_.row_id[at(i)], 4);
+        l = row_line(i);
         put_i(l, half_up(1000.0 * t_.fi[at(i)]), 6);
         for (int j = first; j < last; ++j) {
           const double share = none ? 0.0 : c(i, j) / S * scale;
@@ -185,17 +176,9 @@ class Printer {
     const int nrows = of_rows ? p_.NIOUT : t_.NI;
     for (int first = 0; first < ncols; first += w_) {
       const int last = std::min(first + w_, ncols);
-      std::string l = "         FI ";
-      for (int j = first; j < last; ++j) name(l, t_.col_id[at(j)]);
-      f_.line(l);
-      f_.line("");
-      l = "  FJ       ";
-      for (int j = first; j < last; ++j) put_i(l, half_up(1000.0 * t_.fj[at(j)]), 6);
-      f_.line(l);
-      f_.line(" ");
+      margin_heading(first, last);
       for (int i = 0; i < nrows; ++i) {
-        l = " ";
-        put_a(l, t_.row_id[at(i)], 4);
+        std::string l = row_line(i);
         put_i(l, half_up(1000.0 * t_.fi[at(i)]), 6);
         for (int j = first; j < last; ++j) {
           const double margin = of_rows ? t_.fi[at(i)] : t_.fj[at(j)];
@@ -314,8 +297,7 @@ class Printer {
           f_.line(l);
           for (int i = 0; i < p_.NIOUT; ++i) {
             if (relative && !(RO2[at(i)] > RO2_MIN)) continue;
-            l = " ";
-            put_a(l, t_.row_id[at(i)], 4);
+            l = row_line(i);
             put_i(l, half_up(scale * RO2[at(i)]), 6);
             for (int j = first; j < last; ++j)
               put_i(l, nint(relative ? term(i, j) * 1000.0 / RO2[at(i)] : scale * term(i, j)), 6);
@@ -335,8 +317,7 @@ class Printer {
           for (int j = first; j < last; ++j) put_i(l, half_up(scale * RO2[at(j)]), 6);
           f_.line(l);
           for (int i = 0; i < t_.NI; ++i) {
-            l = " ";
-            put_a(l, t_.row_id[at(i)], 4);
+            l = row_line(i);
             l += "  ";
             for (int j = first; j < last; ++j) {
               double v = scale * term(j, i);
@@ -351,6 +332,25 @@ class Printer {
   }
 
  private:
+  // The heading of a band of columns: their names, then their margins in thousandths.
+  void margin_heading(int first, int last) const {
+    std::string l = "         FI ";
+    for (int j = first; j < last; ++j) name(l, t_.col_id[at(j)]);
+    f_.line(l);
+    f_.line("");
+    l = "  FJ       ";
+    for (int j = first; j < last; ++j) put_i(l, half_up(1000.0 * t_.fj[at(j)]), 6);
+    f_.line(l);
+    f_.line(" ");
+  }
+
+  // A line begun with row i's identifier.
+  std::string row_line(int i) const {
+    std::string l = " ";
+    put_a(l, t_.row_id[at(i)], 4);
+    return l;
+  }
+
   static void name(std::string& l, const std::string& id) {
     l += "  ";
     put_a(l, id, 4);
