@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "library/tables.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
 

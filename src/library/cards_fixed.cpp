@@ -8,7 +8,7 @@
 #include "library/cards.h"
 #include "library/cards_internal.h"
 #include "library/library_state.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
 

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "library/cards_internal.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
 

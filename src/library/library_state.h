@@ -2,7 +2,7 @@
 // The library's run-wide state, kept in the run state and created on first use.
 #include "library/card_state.h"
 #include "library/liste_state.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 
 struct LibraryState {
   CardState cards;    // the card reader's latches, labels and pending statements

@@ -8,7 +8,7 @@
 
 #include "library/library_state.h"
 #include "library/liste_io.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 
 namespace {
 

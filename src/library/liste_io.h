@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 

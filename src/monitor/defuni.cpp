@@ -4,7 +4,7 @@
 #include <string>
 
 #include "monitor/monitor_text.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "monitor/ruvoru.h"
 #include "runtime/format.h"
 #include "runtime/units.h"

@@ -9,7 +9,7 @@
 
 #include "monitor/defuni.h"
 #include "monitor/monitor_text.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "monitor/ruvoru.h"
 #include "runtime/format.h"
 

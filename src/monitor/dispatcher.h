@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "monitor/program.h"
+#include "state/program.h"
 
 struct RunState;
 

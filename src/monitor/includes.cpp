@@ -3,7 +3,7 @@
 #include <string>
 
 #include "monitor/monitor_text.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "monitor/includes.h"
 #include "monitor/monitor_text.h"
 #include "monitor/progstart.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "monitor/ruvoru.h"
 #include "runtime/clock.h"
 #include "runtime/stop.h"

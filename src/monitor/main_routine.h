@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/program.h"
+#include "state/program.h"
 
 struct RunState;
 struct ACCENT;

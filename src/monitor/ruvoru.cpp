@@ -9,7 +9,7 @@
 #include "monitor/comdol.h"
 #include "monitor/includes.h"
 #include "monitor/monitor_text.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"

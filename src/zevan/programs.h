@@ -1,5 +1,5 @@
 #pragma once
-#include "monitor/program.h"
+#include "state/program.h"
 
 // The programs this build ships, by name, for the dispatcher.
 ProgramTable shipped_programs();

@@ -17,7 +17,7 @@
 #include "library/fmtstd.h"
 #include "library/tables.h"
 #include "monitor/main_routine.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/units.h"
 
 namespace ancorr_test {

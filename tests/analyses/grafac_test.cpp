@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/units.h"
 
 namespace library_test {

@@ -9,7 +9,7 @@
 
 #include "library/library_state.h"
 #include "library_test_support.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
 

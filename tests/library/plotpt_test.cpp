@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "library_test_support.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/units.h"
 
 namespace {

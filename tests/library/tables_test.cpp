@@ -14,7 +14,7 @@
 #include "library/fmtstd.h"
 #include "library/library_state.h"
 #include "library_test_support.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"

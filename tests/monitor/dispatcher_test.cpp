@@ -6,7 +6,7 @@
 #include <string>
 
 #include "monitor/dispatcher.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 
 namespace {
 

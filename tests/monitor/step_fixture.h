@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "monitor/ruvoru.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"

@@ -7,7 +7,7 @@
 #include "library/cards.h"
 #include "library/library_state.h"
 #include "monitor/progstart.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "test_registry.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "test_registry.h"
 
 namespace {

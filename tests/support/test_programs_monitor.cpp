@@ -1,6 +1,6 @@
 // Test-only programs of the monitor's protocol cases.
 #include "monitor/progstart.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "test_registry.h"
 
 namespace {

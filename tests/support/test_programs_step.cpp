@@ -17,7 +17,7 @@
 
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/units.h"
 #include "test_registry.h"
 

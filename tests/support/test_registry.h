@@ -1,7 +1,7 @@
 #pragma once
 // Test-only programs: each file of tests/support/ registers its programs with a static
 // RegisterTestProgram object; the test executable adds them to the shipped table.
-#include "monitor/program.h"
+#include "state/program.h"
 
 ProgramTable& test_program_registry();
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "analyses/factorial/grafac.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/format.h"
 
 namespace acm {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "analyses/factorial/acm_common.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
 

@@ -7,7 +7,7 @@
 
 #include "analyses/factorial/frame.h"
 #include "library/tables.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/format.h"
 
 using factorial::Next;

@@ -13,7 +13,7 @@
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/record.h"
 #include "runtime/stop.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 
 using factorial::Next;
 

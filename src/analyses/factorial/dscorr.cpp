@@ -10,7 +10,7 @@
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 
 using factorial::half_up;
 using factorial::Next;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "library/plotpt.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 

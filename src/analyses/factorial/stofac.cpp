@@ -7,7 +7,7 @@
 #include "library/fmtstd.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
-#include "monitor/run_state.h"
+#include "state/run_state.h"
 
 namespace {
 

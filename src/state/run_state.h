@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/step_table.h"
+#include "state/step_table.h"
 #include "runtime/units.h"
 
 struct LibraryState;  // the library's run-wide state (cards, run-time formats ...)
