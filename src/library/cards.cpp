@@ -288,7 +288,7 @@ int ENTREE2(RunState& rs, int idx, bool batch, std::string_view label, int nival
         list_fields(rs, iimpr, pre, nnames, 20, [&](int k) { return " " + padded(names[k], 4); });
         break;
       case F8:
-        list_fields(rs, iimpr, pre, nrval, 8, [&](int k) { return real_field(rval[k], 10, 5); });
+        list_fields(rs, iimpr, pre, nrval, 8, [&](int k) { return fixed_field(rval[k], 10, 5); });
         break;
       case A80:
         put(rs, iimpr, pre + padded(std::string_view(text.data(), text.size()), LINE_LENGTH));

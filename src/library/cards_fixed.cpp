@@ -1,9 +1,6 @@
 // The fixed-column form of the cards: values in set columns of 80-column lines, with no card
 // names and no ";".
-#include <cerrno>
 #include <climits>
-#include <cmath>
-#include <cstdlib>
 
 #include "library/cards.h"
 #include "library/cards_internal.h"
@@ -52,48 +49,6 @@ bool integer_field(std::string_view field, int& value) {
   if (v > INT_MAX || v < INT_MIN) return false;
   value = static_cast<int>(v);
   return true;
-}
-
-// A real field; without a decimal point the last `decimals` digits are the fraction.
-bool real_field_in(std::string_view field, int decimals, double& value) {
-  std::string s;
-  for (char c : field)
-    if (c != ' ') s += c;
-  if (s.empty()) {
-    value = 0.0;
-    return true;
-  }
-  std::size_t k = 0;
-  std::string mantissa;
-  if (s[k] == '+' || s[k] == '-') mantissa += s[k++];
-  bool point = false, digits = false;
-  for (; k < s.size(); ++k) {
-    char c = s[k];
-    if (c >= '0' && c <= '9') {
-      mantissa += c;
-      digits = true;
-    } else if (c == '.' && !point) {
-      mantissa += c;
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (!digits) return false;
-  long exponent = 0;
-  if (k < s.size()) {
-    char c = s[k];
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') ++k;
-    else if (c != '+' && c != '-') return false;
-    int e = 0;
-    if (k == s.size() || !integer_field(std::string_view(s).substr(k), e)) return false;
-    exponent = e;
-  }
-  if (!point) exponent -= decimals;
-  errno = 0;
-  double m = std::strtod(mantissa.c_str(), nullptr);
-  value = m * std::pow(10.0, static_cast<double>(exponent));
-  return std::isfinite(value);
 }
 
 // Lines of the values read, for a TEST run.
@@ -234,7 +189,7 @@ int LECFIX(RunState& rs, int format_index, bool batch, bool tescar, bool impcar,
         break;
       case 5:
         st = read_fields(nrval, 10, 8,
-                         [&](int k, std::string_view f) { return real_field_in(f, 5, rval[k]); });
+                         [&](int k, std::string_view f) { return rt::read_real_field(f, 5, rval[k]); });
         break;
       case 6:
         st = read_fields(nival, 2, 40, take_int);
@@ -273,7 +228,7 @@ int LECFIX(RunState& rs, int format_index, bool batch, bool tescar, bool impcar,
           list_values(rs, iimpr, nnames, 20, [&](int k) { return " " + padded(names[k], 4); });
           break;
         case 5:
-          list_values(rs, iimpr, nrval, 8, [&](int k) { return real_field(rval[k], 10, 5); });
+          list_values(rs, iimpr, nrval, 8, [&](int k) { return fixed_field(rval[k], 10, 5); });
           break;
         case 6: list_values(rs, iimpr, nival, 40, [&](int k) { return int_field(ival[k], 2); }); break;
         case 8:

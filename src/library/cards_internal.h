@@ -7,6 +7,7 @@
 
 #include "library/card_state.h"
 #include "monitor/monitor_text.h"
+#include "runtime/format.h"
 
 struct RunState;
 
@@ -33,10 +34,9 @@ void blank_comments(CardState& cs, std::string& line);
 // Writes one record on a unit.
 void put(RunState& rs, int unit, std::string_view record);
 
-// An integer right-aligned in w columns, or w asterisks when it does not fit.
-using monitor_text::int_field;
-// A real in w columns with d decimals, or w asterisks when it does not fit.
-std::string real_field(double v, int w, int d);
+// Numbers in fixed columns, as the formats' Iw and Fw.d edits write them.
+using rt::fixed_field;
+using rt::int_field;
 // Text cut or blank-padded to n characters.
 std::string padded(std::string_view s, std::size_t n);
 // Copies s into text, blank-padding text's first n characters (at most its size).

@@ -1,7 +1,6 @@
 // The statement reader of the card language and its value readers: keyword=value items,
 // positional lists and request cards.
 #include <climits>
-#include <cmath>
 
 #include "library/cards.h"
 #include "library/cards_internal.h"
@@ -177,7 +176,11 @@ bool convert_real(std::string_view text, double& value) {
   int w = 0, f = 0;
   if (CONVEN(whole, w) != 0 || CONVEN(fraction, f) != 0) return false;
   if (w < 0 || f < 0) return false;
-  value = w + f / std::pow(10.0, static_cast<double>(fraction.size()));
+  // The digits are checked; the value is the decimal number they write, correctly rounded.
+  std::string digits(whole.empty() ? std::string_view("0") : whole);
+  digits += '.';
+  digits += fraction;
+  if (!rt::read_real_field(digits, 0, value)) return false;
   if (negative) value = -value;
   return true;
 }

@@ -51,19 +51,6 @@ void blank_comments(CardState& cs, std::string& line) {
 
 void put(RunState& rs, int unit, std::string_view record) { rs.units.write_line(unit, record); }
 
-std::string real_field(double v, int w, int d) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", d, v);
-  std::string s = buf;
-  if (static_cast<int>(s.size()) > w) {
-    // The leading zero goes first when the field is too narrow for it.
-    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
-    else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
-  }
-  if (static_cast<int>(s.size()) > w) return std::string(w, '*');
-  return std::string(w - s.size(), ' ') + s;
-}
-
 std::string padded(std::string_view s, std::size_t n) {
   std::string out(s.substr(0, n));
   out.resize(n, ' ');

@@ -22,11 +22,7 @@ inline void free(RunState& rs, int unit, std::initializer_list<rt::OutItem> item
 }
 
 // An integer right-aligned in `width` columns; asterisks when it does not fit.
-inline std::string iw(long long value, int width) {
-  std::string s = std::to_string(value);
-  if (static_cast<int>(s.size()) > width) return std::string(width, '*');
-  return std::string(width - s.size(), ' ') + s;
-}
+inline std::string iw(long long value, int width) { return rt::int_field(value, width); }
 
 // Stops the process after an error whose lines are written.
 [[noreturn]] inline void stop() { throw rt::ProcessStop{1}; }

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int max_pairs = 200;       // superposed pairs listed after a strip
+constexpr int max_pages = 9;         // strips of a plot: the one digit of a plot request
+constexpr int max_lines = 2000;      // lines of a strip, whatever the cloud
 constexpr std::size_t carry_limit = 100;  // a carry list reaching this size is emptied
 
 constexpr char text_axe_h[] = "AXE HORIZONTAL(";
@@ -73,11 +75,42 @@ std::string edit(const rt::Format& f, double value) { return rt::write_text(f, {
 // should be equal differ in their last bits, and since the vertical scale follows the
 // horizontal one such a spread would ask for billions of lines. The resolution is that of
 // single precision, the precision the plot is drawn in.
+bool flat(double lo, double hi) {
+  const double noise = std::numeric_limits<float>::epsilon() * std::max(std::fabs(lo), std::fabs(hi));
+  return !(hi - lo > noise);
+}
 bool flat(double xmin, double xmax, double ymin, double ymax) {
   const double size =
       std::max({std::fabs(xmin), std::fabs(xmax), std::fabs(ymin), std::fabs(ymax)});
   const double noise = std::numeric_limits<float>::epsilon() * size;
   return !(xmax - xmin > noise) || !(ymax - ymin > noise);
+}
+
+// Narrows [ymin, ymax] to the band of height at most `height` that holds the most values of
+// y (the lowest such band on a tie), from its lowest to its highest value (a band of one
+// value is widened to `height` toward the values beyond it).
+void find_band(std::span<const double> y, double height, double& ymin, double& ymax) {
+  std::vector<double> sorted;
+  sorted.reserve(y.size());
+  for (double v : y)
+    if (!std::isnan(v)) sorted.push_back(v);
+  if (sorted.empty()) return;
+  std::sort(sorted.begin(), sorted.end());
+  std::size_t best_first = 0, best_last = 0;
+  std::size_t first = 0;
+  for (std::size_t last = 0; last < sorted.size(); ++last) {
+    while (first < last && !(sorted[last] - sorted[first] <= height)) ++first;
+    if (last - first > best_last - best_first) {
+      best_first = first;
+      best_last = last;
+    }
+  }
+  ymin = sorted[best_first];
+  ymax = sorted[best_last];
+  if (!(ymax > ymin)) {
+    if (best_last + 1 < sorted.size()) ymax = ymin + height;
+    else ymin = ymax - height;
+  }
 }
 
 struct Point {
@@ -100,7 +133,8 @@ void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h
   if (OPT == 0) OPT = 3;
   const int opt = (OPT == 1 || OPT == 2 || OPT == 4) ? OPT : 3;
   const bool clipped = NPAGE < 0;
-  const long long pages = clipped ? -static_cast<long long>(NPAGE) : NPAGE;
+  const long long pages =
+      std::min<long long>(clipped ? -static_cast<long long>(NPAGE) : NPAGE, max_pages);
 
   // Never more points than every table holds.
   std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -117,7 +151,9 @@ void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h
     sxx += x[i] * x[i];
     syy += y[i] * y[i];
   }
-  if (flat(xmin, xmax, ymin, ymax)) return;
+  // Each axis is first measured against its own values: one far point must not make the
+  // other axis's spread look like noise before the band below sets it aside.
+  if (flat(xmin, xmax) || flat(ymin, ymax)) return;
 
   if (clipped) {
     // The frame keeps the body of the cloud: 2.5 times the root mean square of each axis.
@@ -135,7 +171,7 @@ void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h
       if (xmax > bx) xmax = bx;
       if (-by > ymin) ymin = -by;
       if (ymax > by) ymax = by;
-      if (flat(xmin, xmax, ymin, ymax)) return;
+      if (flat(xmin, xmax) || flat(ymin, ymax)) return;
     }
   }
 
@@ -143,7 +179,16 @@ void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h
   const long long width = pages * ncol;  // grid columns over all strips
   const double sx = (static_cast<double>(width) - 0.0001) / (xmax - xmin);
   const double sy = NCHAR * sx * un.ECHELL;
-  const int nlin = trunc_int(sy * (ymax - ymin) + 2.0);
+  // The vertical scale follows the horizontal one, so a cloud far taller than it is wide
+  // (one outlier is enough) would ask for millions of lines. The page keeps its scale and
+  // shows the band of the cloud that holds the most points; a point above or below it is
+  // drawn on the top or bottom line.
+  const bool banded = !(sy * (ymax - ymin) + 2.0 <= max_lines);
+  if (banded) find_band(y.first(count), (max_lines - 2) / sy, ymin, ymax);
+  if (flat(xmin, xmax, ymin, ymax)) return;
+  if (banded)
+    for (std::size_t i = 0; i < count; ++i) y[i] = std::clamp(y[i], ymin, ymax);
+  const int nlin = std::min(trunc_int(sy * (ymax - ymin) + 2.0), max_lines);
 
   // Grid positions, then the points in order of their lines (stable).
   std::vector<Point> points(count);

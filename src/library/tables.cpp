@@ -2,6 +2,7 @@
 #include "library/tables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +64,15 @@ std::string_view format_key(std::string_view text, bool& closed) {
   return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
+// A format text that cannot be parsed: the text and the column where it goes wrong, ahead of
+// the error block of the reader or writer that was given it.
+void format_error(RunState& rs, std::string_view text, int offset, std::string_view why) {
+  const int out = rs.unites.IIMPR;
+  line(rs, out, "");
+  line(rs, out, " format fortran incorrect: " + std::string(text));
+  line(rs, out, " colonne" + iw(offset + 1, 5) + ": " + std::string(why));
+}
+
 // The parsed record format of a text, from the run's cache; parsed at the first use of the
 // text. A key that ends at the format's closing parenthesis matches every text that begins
 // with it; any other key (a text without its parentheses) matches only the same text.
@@ -88,8 +98,11 @@ const rt::Format* record_format(RunState& rs, std::span<const char> fmt) {
   rt::Format parsed;
   rt::FormatError err;
   std::size_t lead = key.find_first_not_of(' ');
-  if (lead == std::string_view::npos || !rt::Format::try_parse(key.substr(lead), parsed, err))
+  if (lead == std::string_view::npos) lead = 0;
+  if (!rt::Format::try_parse(key.substr(lead), parsed, err)) {
+    format_error(rs, key, static_cast<int>(lead) + err.offset, err.message);
     return nullptr;
+  }
   if (ls.formats.size() >= ListeState::max_cached_formats) ls.formats.erase(ls.formats.begin());
   ls.formats.push_back({std::string(key), closed, std::move(parsed)});
   return &ls.formats.back().format;
@@ -181,6 +194,16 @@ bool all_items_read(RunState& rs, int unit, const rt::Format& f,
   return rc == rt::IOSTAT_FORMAT;
 }
 
+// Whether every real read is a number: "NaN", "Inf" or a value beyond the range of a real
+// is a field that cannot be read, as it would otherwise flow into the sums of an analysis.
+bool all_finite(std::span<const rt::InItem> items) {
+  for (const rt::InItem& it : items) {
+    if (it.kind == rt::InItem::Real && !std::isfinite(*it.r)) return false;
+    if (it.kind == rt::InItem::Real4 && !std::isfinite(*it.f)) return false;
+  }
+  return true;
+}
+
 // A formatted read of one row under the text's format: 0, IOSTAT_END, or an error
 // (IOSTAT_FORMAT for a text that is not a valid format). A format that goes on past the
 // row's last value (a "/" after it, as a list card ending in "/" generates) may meet the end
@@ -201,7 +224,8 @@ int read_record(RunState& rs, int unit, std::span<const char> fmt,
   int rc = f->read(items, source, rt::Format::Source::File,
                    library_state(rs).liste.record_buffer);
   if (rc == rt::IOSTAT_END && records > 0 && all_items_read(rs, unit, *f, items, records))
-    return 0;
+    rc = 0;
+  if (rc == 0 && !all_finite(items)) return rt::IOSTAT_FORMAT;
   return rc;
 }
 
@@ -288,6 +312,7 @@ void read_binary_row(RunState& rs, std::string& ident, std::span<double> x, int 
     }
     float v;
     std::memcpy(&v, word, 4);
+    if (!std::isfinite(v)) tablaf_error(rs, rt::IOSTAT_FORMAT, unit);
     x[i] = v;
   }
   ident.assign(id, 4);

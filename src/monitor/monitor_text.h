@@ -22,8 +22,9 @@ int last_non_blank(std::string_view text);
 // field is 0, a sign may lead. False for anything else.
 bool read_int_field(std::string_view field, int& value);
 
-// Reads a real field of the record format Fw.d: blanks count for nothing, d implied
-// decimals when no point is written, an optional exponent (E, D, or a bare sign).
+// Reads a real field of the record format Fw.d, as the formats read it: blanks count for
+// nothing, d implied decimals when no point is written, an optional exponent (E, D, or a
+// bare sign). False also for a value that is not finite.
 bool read_real_field(std::string_view field, int decimals, double& value);
 
 // An integer right-aligned in `width` columns, asterisks when it does not fit.
@@ -32,8 +33,8 @@ std::string int_field(long long value, int width);
 // An integer right-aligned in `width` columns, written whole when it is wider.
 std::string right_aligned(long long value, int width);
 
-// A real with `decimals` decimals right-aligned in `width` columns, asterisks when it does
-// not fit.
+// A real with `decimals` decimals right-aligned in `width` columns, as the record format
+// Fw.d writes it.
 std::string real_field(double value, int width, int decimals);
 
 }  // namespace monitor_text

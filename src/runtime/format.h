@@ -120,6 +120,20 @@ int read_text(std::span<const std::string> records, const Format& fmt,
               std::span<const InItem> items);
 std::string write_text(const Format& fmt, std::initializer_list<OutItem> items);  // first record
 
+// Single fields edited and read exactly as a format's Iw and Fw.d edits do them, for texts
+// built a field at a time: asterisks when the value does not fit, the zero before the point
+// left out when only it does not fit.
+std::string int_field(long long value, int w);
+std::string fixed_field(double value, int w, int d);
+void append_int_field(std::string& out, long long value, int w);
+void append_fixed_field(std::string& out, double value, int w, int d);
+// Reads one numeric field as an Iw or Fw.d edit reads it (blanks count for nothing, a blank
+// field is zero, a real without a decimal point takes `implied_d` decimals, correctly
+// rounded). False for a field that is not a number; a real also when it is not finite
+// ("NaN", "Inf", or beyond the range of a double), which no caller can use.
+bool read_int_field(std::string_view field, long long& value);
+bool read_real_field(std::string_view field, int implied_d, double& value);
+
 // Free form (list-directed), in the host compiler's layout: a line begins with a blank,
 // texts are written as they stand, numbers in their default widths.
 std::string free_line(std::initializer_list<OutItem> items);

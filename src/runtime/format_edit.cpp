@@ -420,3 +420,44 @@ void read_text_field(std::string_view avail, int w, int len, std::string& out) {
 }
 
 }  // namespace rt::fmt_detail
+
+namespace rt {
+
+void append_int_field(std::string& out, long long value, int w) {
+  if (w <= 0) return;
+  const size_t at = out.size();
+  out.resize(at + size_t(w));
+  fmt_detail::edit_int(out.data() + at, w, value);
+}
+
+void append_fixed_field(std::string& out, double value, int w, int d) {
+  if (w <= 0) return;
+  const size_t at = out.size();
+  out.resize(at + size_t(w));
+  fmt_detail::edit_fixed(out.data() + at, w, std::max(d, 0), value);
+}
+
+std::string int_field(long long value, int w) {
+  std::string out;
+  append_int_field(out, value, w);
+  return out;
+}
+
+std::string fixed_field(double value, int w, int d) {
+  std::string out;
+  append_fixed_field(out, value, w, d);
+  return out;
+}
+
+bool read_int_field(std::string_view field, long long& value) {
+  return fmt_detail::read_int_field(field, value);
+}
+
+bool read_real_field(std::string_view field, int implied_d, double& value) {
+  double v = 0.0;
+  if (!fmt_detail::read_real_field(field, implied_d, v) || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+}  // namespace rt

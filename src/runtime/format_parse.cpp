@@ -53,8 +53,10 @@ class Parser {
           sums[++depth] = 0;
           break;
         case Edit::Close: {
+          // Each pass through a group counts as an edit of its own, so that a group's
+          // repeat count weighs in the bound even when its items are few.
           const Edit& open = out_.edits[size_t(e.match)];
-          long long inner = sums[depth--] * open.rep;
+          long long inner = (sums[depth--] + 1) * open.rep;
           sums[depth] += inner;
           if (sums[depth] > fmt_detail::kMaxExpanded) {
             fail("too many edits once the repeat counts are expanded", size_t(open.offset));
@@ -151,6 +153,8 @@ class Parser {
         e.op = Edit::Open;
         push(e);
         list(depth + 1, true);
+        // A group with nothing in it transfers nothing, however often it is repeated.
+        if (int(out_.edits.size()) == open + 1) fail("empty group", at);
         Edit close;
         close.op = Edit::Close;
         close.offset = int(i_);

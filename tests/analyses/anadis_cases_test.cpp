@@ -160,6 +160,16 @@ TEST(AnadisCases, PlotRequestBeyondTheFactorsStopsTheProcess) {
   EXPECT_TRUE(has_line(listing, " ERREUR: ci dessus graphe demande facteur > NF"));
 }
 
+TEST(AnadisCases, PlotWiderThanNinePagesIsACardError) {
+  ProtocolRun run;
+  anadis(run).run(protocol("NI=6 NI2=1 NF=2 ICAR=1", "NGR=1 IMPVP=-1",
+                           "ORGAN 1 0 1 1 1 1;\nGRAPHE X=1 Y=2 GI=1 NPAGE=400;\n"));
+  const auto listing = run.lines("dis.lis");
+  EXPECT_TRUE(has_line(listing, " la largeur d'un graphe est au plus de 9 pages"))
+      << run.read("dis.lis");
+  EXPECT_FALSE(has_line(listing, " FIN NORMALE DU PROGRAMME ANADIS"));
+}
+
 struct BadInput {
   const char* name;
   std::string file, param, organ;

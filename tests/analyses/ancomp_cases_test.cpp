@@ -126,6 +126,42 @@ TEST(AncompCases, PlotOfAFactorNotComputedStops) {
   EXPECT_FALSE(has_line(l, " FIN NORMALE DU PROGRAMME ANCOMP"));
 }
 
+// "NaN", "Inf" or a number beyond the range of a real in a data field is a field that cannot
+// be read, in a file as in line: the reader's error block, no analysis of what it would give.
+TEST(AncompCases, NonFiniteDataStopsTheReader) {
+  for (const char* bad : {"  NaN", "  Inf", "1e999", " -Inf"}) {
+    for (bool in_line : {false, true}) {
+      SCOPED_TRACE(std::string(bad) + (in_line ? " in line" : " in a file"));
+      PcaRun run;
+      std::string table = kTable;
+      table.replace(table.find("  9.0\n"), 5, bad);
+      run.write("t.dat", table);
+      std::string p = protocol("PARAM NI=6 NJ=3 NF=2;\nOPTIONS;\n");
+      if (in_line) p.replace(p.find("$F11=t.dat\n"), 11, "$F11=.\n" + table);
+      run.run(p);
+      const auto l = run.listing();
+      EXPECT_TRUE(has_line(l, " ZAVOVO89 (TABLAF):")) << run.read("pca.lis");
+      EXPECT_FALSE(has_line(l, " FIN NORMALE DU PROGRAMME ANCOMP"));
+    }
+  }
+}
+
+// A plot request is at most 9 pages wide, the one digit of its fixed form: the listing
+// of a wider one would grow with the square of its width.
+TEST(AncompCases, PlotWiderThanNinePagesIsACardError) {
+  PcaRun run;
+  const int status = run.run(protocol("PARAM NI=6 NJ=3 NF=2;\nOPTIONS NGR=2;\n"
+                                      "GRAPHE X=1 Y=2 GJ=1 NPAGE=9;\n"
+                                      "GRAPHE X=1 Y=2 GI=1 NPAGE=10;\n"));
+  EXPECT_EQ(status, 0);
+  const auto l = run.listing();
+  const size_t at = index_of(l, " ERREUR: graphe           2 NPAGE=          10");
+  ASSERT_LT(at + 1, l.size()) << run.read("pca.lis");
+  EXPECT_EQ(l[at + 1], " la largeur d'un graphe est au plus de 9 pages");
+  EXPECT_FALSE(has_line(l, " FIN NORMALE DU PROGRAMME ANCOMP"));
+  EXPECT_FALSE(has_line(l, " NOMBRE DE POINTS :    3"));
+}
+
 TEST(AncompCases, MemoryNeed) {
   struct Case {
     const char* cards;

@@ -231,6 +231,26 @@ TEST_F(CardsTest, RealKeywordValues) {
   }
 }
 
+// The values of a TEST run are listed as F10.5 fields: the zero before the point stays, a
+// value too wide for the field shows asterisks. Fixed-column reals take their implied
+// decimals exactly (3 with five implied decimals is 3e-5, not a rounding of 3 x 10^-5).
+TEST_F(CardsTest, RealValuesListedInTenColumns) {
+  next_program("TEST; TITRE T;\nSEUILS FENTR=.5 FSORT=-.05 X=9999.99999 Y=-999.99999 Z=99999.5;\n");
+  ASSERT_EQ(card(TITRE, 222, 1), CARD_OK);
+  ASSERT_EQ(card("8F10SEUILS : FENTR,FSORT,X,Y,Z", 222, 4, 0, 5), CARD_OK);
+  EXPECT_EQ(listing_lines().back(),
+            std::string(11, ' ') + "   0.50000  -0.050009999.99999-999.99999**********");
+}
+
+TEST_F(CardsTest, FixedColumnRealsAreExact) {
+  cards("ESSAI FIXE\n         3      -.25    1234.5\n");
+  ASSERT_EQ(card(TITRE, 222, 1), CARD_OK);
+  ASSERT_EQ(card("8F10SEUILS : FENTR,FSORT,X", 222, 4, 0, 3), CARD_OK);
+  EXPECT_EQ(rval[0], 3e-5);
+  EXPECT_EQ(rval[1], -0.25);
+  EXPECT_EQ(rval[2], 1234.5);
+}
+
 TEST_F(CardsTest, IntegerLists) {
   constexpr std::string_view ORGAN = "16I5ORGAN :";
   struct Case {

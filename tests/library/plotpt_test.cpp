@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -313,4 +314,46 @@ TEST(Plotpt, LabelsReorderedByLine) {
   for (std::size_t i = 1; i < p.iy.size(); ++i) EXPECT_LE(p.iy[i - 1], p.iy[i]);
   EXPECT_EQ(p.iy.front(), 1);
   EXPECT_EQ(p.ix[0], 72 / 4);
+}
+
+// However wide the request and whatever the cloud, a plot stays a few pages: at most nine
+// strips, and a point far above or below the body of the cloud is drawn on the edge instead
+// of stretching the vertical scale (one coordinate of 1.5e299 would ask for millions of
+// lines).
+TEST(Plotpt, WidthAndOutliersAreBounded) {
+  Cloud wide;
+  for (int i = 0; i < 40; ++i) {
+    wide.labels.push_back("W" + std::to_string(i));
+    wide.x.push_back(i);
+    wide.y.push_back(i % 3);
+  }
+  Plot many(wide, 80);
+  const auto strips = lines_of(many.draw(1, 9999, 3));
+  EXPECT_EQ(std::count_if(strips.begin(), strips.end(),
+                          [](const std::string& l) { return l.find("AXE HORIZONTAL(") == 1; }),
+            9);
+
+  const Cloud outliers{{"A", "B", "C", "FARU", "FARD"},
+                       {0.0, 1.0, 0.5, 0.25, 0.75},
+                       {0.0, 1.0, 0.5, 1.5e299, -1.5e299}};
+  for (int npage : {1, -1}) {
+    SCOPED_TRACE(npage);
+    Plot p(outliers, 80);
+    const auto l = lines_of(p.draw(4, npage, 3));
+    // 4 heading lines, then 45 plot lines: the body's scale, 18 columns by 2.4 lines a column.
+    ASSERT_EQ(l.size(), 4u + 45u);
+    EXPECT_NE(l[4].find("FARU"), std::string::npos);
+    EXPECT_NE(l[4].find("B   "), std::string::npos);
+    EXPECT_NE(l[47].find("FARD"), std::string::npos);
+    EXPECT_NE(l[47].find("A   "), std::string::npos);
+    EXPECT_EQ(p.cloud.y[3], 1.0);
+    EXPECT_EQ(p.cloud.y[4], 0.0);
+  }
+
+  // A tall cloud with no outlier keeps its scale, cut to the band that holds most points.
+  Cloud tall{{"T1", "T2", "T3", "T4"}, {0.0, 1.0, 0.3, 0.6}, {0.0, 1e4, 5.0, 9.0}};
+  Plot t(tall, 80);
+  const auto tl = lines_of(t.draw(4, 1, 3));
+  EXPECT_LE(tl.size(), 4u + 2000u);
+  EXPECT_NE(tl[4].find("T2"), std::string::npos);
 }

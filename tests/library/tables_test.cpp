@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -254,10 +255,71 @@ TEST_F(Tables, UnreadableFormatStopsWithTheErrorBlock) {
   int iend = 0;
   EXPECT_THROW(TABLAI(rs, id, ix, 1, 11, fmt, iend), rt::ProcessStop);
   EXPECT_EQ(lines(), (std::vector<std::string>{
-                         "", " ZAVOVO89 (TABLAI):",
+                         "", " format fortran incorrect: (A4,F99999.1)",
+                         " colonne    6: width larger than 9999", "", " ZAVOVO89 (TABLAI):",
                          "  ERREUR de lecture du fichier $F          11",
                          " debut du format fortran de lecture:", " (A4,F99999.1)",
                          "  execution arretee", ""}));
+}
+
+// A format that would repeat an empty group without end is refused at once, and the listing
+// says which format and where.
+TEST_F(Tables, MalformedFormatIsNamedWithItsColumn) {
+  text_table("ID01   1.0    2.0    3.0    4.0\n");
+  std::string fmt = "  (A4,9999(9999(9999())),4F8.0)" + std::string(100, ' ');
+  std::string id;
+  std::vector<double> x(4);
+  int iend = 0;
+  EXPECT_THROW(TABLAF(rs, id, x, 4, 11, fmt, iend), rt::ProcessStop);
+  std::vector<std::string> got = lines();
+  ASSERT_GE(got.size(), 4u) << console.str();
+  EXPECT_EQ(got[1], " format fortran incorrect:   (A4,9999(9999(9999())),4F8.0)");
+  EXPECT_EQ(got[2], " colonne   21: empty group");
+  EXPECT_EQ(got[4], " ZAVOVO89 (TABLAF):");
+}
+
+// "NaN", "Inf" or a value beyond the range of a real cannot be analysed: such a field is one
+// that cannot be read, in a text table as in a binary one.
+TEST_F(Tables, NonFiniteValuesStopWithTheErrorBlock) {
+  for (const char* field : {"      NaN", "      Inf", "-Infinity", "    1e999", "  -1D+400"}) {
+    SCOPED_TRACE(field);
+    console.str("");
+    units.close(11);
+    text_table(std::string("ID01      1.0") + field + "\n");
+    std::string fmt = "(A4,2F9.1)";
+    std::string id;
+    std::vector<double> x(2);
+    int iend = 0;
+    EXPECT_THROW(TABLAF(rs, id, x, 2, 11, fmt, iend), rt::ProcessStop);
+    std::vector<std::string> got = lines();
+    ASSERT_EQ(got.size(), 4u) << console.str();
+    EXPECT_EQ(got[1], " ZAVOVO89 (TABLAF):");
+    EXPECT_EQ(got[2], "  ERREUR fortran numero:  1007 en lecture du fichier $F11");
+  }
+  // The factor-file reader goes the same way.
+  console.str("");
+  units.close(11);
+  text_table("ID01  NaN      1.0      2.0\n");
+  std::string id;
+  double iner = 0, poid = 0;
+  std::vector<double> f(1);
+  int iend = 0;
+  EXPECT_THROW(TABFAC(rs, id, iner, poid, f, 1, 11, "(A4,3F9.1)", iend), rt::ProcessStop);
+  EXPECT_NE(console.str().find(" ZAVOVO89 (TABFAC):"), std::string::npos);
+
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()}) {
+    console.str("");
+    units.close(12);
+    rs.nenreg.clear();
+    binary_table({{"R001", {1, 2}}, {"R002", {3, bad}}});
+    std::string star = "*";
+    std::vector<double> x(2);
+    TABLAF(rs, id, x, 2, 12, star, iend);
+    EXPECT_EQ(iend, 0);
+    EXPECT_THROW(TABLAF(rs, id, x, 2, 12, star, iend), rt::ProcessStop);
+    EXPECT_EQ(lines().at(2), "  ERREUR fortran numero:  1007 en lecture du fichier $F12");
+  }
 }
 
 TEST_F(Tables, OtherReadersErrorBlock) {

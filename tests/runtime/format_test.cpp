@@ -49,6 +49,9 @@ TEST(FormatParse, MalformedTextsGiveTheirOffset) {
       {"(A4,5", 5, "edit descriptor expected"},
       {"(A4,BN,I5)", 4, "unknown edit descriptor 'B'"},
       {"(I5,9999(9999(X)))", 8, "too many edits"},
+      // An empty group transfers nothing, however often it is repeated: it would spin.
+      {"(A4,9999(9999(9999())),4F8.0)", 18, "empty group"},
+      {"(I5,())", 4, "empty group"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -310,4 +313,55 @@ TEST(FormatRobustness, RandomTextsAndRecords) {
   EXPECT_GT(parsed, 100);
 }
 
+// The single-field editors are the format's own edits: the same text as a one-edit format,
+// the zero before the point left out only when it alone does not fit.
+TEST(FormatFields, SingleFieldsAreTheFormatsEdits) {
+  struct Real {
+    double v;
+    int w, d;
+    const char* text;
+  } reals[] = {
+      {0.5, 10, 5, "   0.50000"},  {-0.05, 10, 5, "  -0.05000"}, {0.5, 4, 3, ".500"},
+      {-0.5, 5, 3, "-.500"},       {0.5, 3, 3, "***"},           {9999.99999, 10, 5, "9999.99999"},
+      {-999.99999, 10, 5, "-999.99999"}, {99999.5, 10, 5, "**********"}, {2.5, 8, 0, "      2."},
+      {0.126, 7, 2, "   0.13"},    {-0.001, 6, 2, " -0.00"},     {12.345, 8, 2, "   12.35"},
+  };
+  for (const Real& c : reals) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(rt::fixed_field(c.v, c.w, c.d), c.text);
+    const std::string edit = "(F" + std::to_string(c.w) + "." + std::to_string(c.d) + ")";
+    EXPECT_EQ(rt::write_text(rt::Format::parse(edit), {c.v}), c.text);
+  }
+  EXPECT_EQ(rt::int_field(-42, 4), " -42");
+  EXPECT_EQ(rt::int_field(12345, 4), "****");
+  std::string line = "X";
+  rt::append_int_field(line, 7, 3);
+  rt::append_fixed_field(line, 1.5, 6, 2);
+  EXPECT_EQ(line, "X  7  1.50");
+}
+
+// A field read alone is read as the format reads it, correctly rounded: a mantissa scaled by
+// a power of ten would round twice (3 with one implied decimal would give 0.30000000000000004).
+TEST(FormatFields, RealFieldsAreCorrectlyRoundedAndFinite) {
+  struct Case {
+    const char* field;
+    int implied;
+    bool ok;
+    double v;
+  } cases[] = {
+      {"     3", 1, true, 0.3},     {"         3", 5, true, 3e-5}, {" 12345", 3, true, 12.345},
+      {"1.5E2", 0, true, 150.0},    {" -2.5D-1", 0, true, -0.25}, {"1.5+3", 0, true, 1500.0},
+      {"      ", 3, true, 0.0},     {"1 2 3", 1, true, 12.3},     {"abc", 0, false, 0},
+      {"NaN", 0, false, 0},         {"-Inf", 0, false, 0},        {"Infinity", 0, false, 0},
+      {"1e999", 0, false, 0},       {"1.5.2", 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    double v = -7.0;
+    EXPECT_EQ(rt::read_real_field(c.field, c.implied, v), c.ok);
+    EXPECT_EQ(v, c.ok ? c.v : -7.0);
+  }
+}
+
 }  // namespace
+

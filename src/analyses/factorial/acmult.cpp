@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <new>
 #include <string>
@@ -51,13 +50,7 @@ long long truncated(double v) {
 }  // namespace
 
 void put_f(std::string& out, double value, int w, int d) {
-  char buf[64];
-  const int n = std::snprintf(buf, sizeof buf, "%*.*f", w, d, value);
-  if (n < 0 || n > w || !std::isfinite(value)) {
-    out.append(static_cast<size_t>(w), '*');
-    return;
-  }
-  out += buf;
+  rt::append_fixed_field(out, value, w, d);
 }
 
 // ---- Cards -------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "analyses/factorial/grafac.h"
 #include "library/fmtstd.h"
 #include "library/plotpt.h"
 #include "library/tables.h"
@@ -353,6 +354,7 @@ Next read_plots(factorial::Frame& f, const Params& p, Options& o,
       throw rt::ProcessStop{1};
     }
   }
+  if (!plot_pages_valid(f, req)) return Next::Error;
   return Next::Go;
 }
 

@@ -51,15 +51,7 @@ void Frame::free_line(std::initializer_list<rt::OutItem> items) const {
 
 void Frame::page_eject() const { line(std::string(1, rs.unites.CSAUT)); }
 
-void put_i(std::string& out, long long value, int w) {
-  std::string digits = std::to_string(value);
-  if (static_cast<int>(digits.size()) > w) {
-    out.append(static_cast<size_t>(w), '*');
-    return;
-  }
-  out.append(static_cast<size_t>(w) - digits.size(), ' ');
-  out += digits;
-}
+void put_i(std::string& out, long long value, int w) { rt::append_int_field(out, value, w); }
 
 void put_a(std::string& out, std::string_view text, int w) {
   std::string_view t = text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(w)));
@@ -308,6 +300,7 @@ Next read_plots(Frame& f, const Params& p, Options& o, PlotRequests& req, long l
     }
     if (q[2] != 0) rows = true;
   }
+  if (!plot_pages_valid(f, req)) return Next::Error;
   const long long points = rows ? static_cast<long long>(p.NI) + p.NJ + 1 : 0;
   plot_need = p.NF + 3 * points;
   return Next::Go;

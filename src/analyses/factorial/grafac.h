@@ -23,6 +23,12 @@ void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x,
             int P, const factorial::PlotRequests& requests, std::string_view title, int NI,
             int NI1, int NI2, int NJ, int NJ1, int NJ2, int NF, int scratch);
 
+// Checks, as the GRAPHE card is read, that no request asks for more than 9 pages (the one
+// digit that the request's fixed form holds): a wider request writes a message naming it and
+// gives false, and the program ends on a card error instead of drawing a plot whose listing
+// grows with the square of its width.
+bool plot_pages_valid(factorial::Frame& f, const factorial::PlotRequests& requests);
+
 // Lays out the plot tables for the requests (NJ + 1 points, NI + NJ + 1 when a request shows
 // rows) and calls GRAFAC on the frame's factor scratch file with the TITRE card's text.
 void draw_plots(factorial::Frame& f, const factorial::Params& p,
