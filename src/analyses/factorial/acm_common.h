@@ -124,6 +124,22 @@ void keep_row(factorial::Frame& f, const RowSource& src, const std::string& iden
 // Prepares the next pass: the data unit rewound, or the rows read back from scratch 2.
 void restart_data(factorial::Frame& f, RowSource& src);
 
+// The categories of one pass over the data, in order of first appearance.
+struct Discovery {
+  std::vector<Found> found;  // at most NJMAX entries
+  long long NJ = 0;          // categories met; beyond NJMAX when the room was full
+  int rows = 0;              // rows read
+  bool full = false;         // some category found no room
+};
+// The category discovery of LECACM and LECSPE: reads the rows of one pass (at most NI),
+// finds their categories, counts them over all rows and over the active ones, and keeps
+// each row on scratch 2. Once NJMAX categories are found, a category with no room sets
+// full; stop_when_full ends the pass there (the rows that follow the cards are still all
+// kept, for the next pass to read back), otherwise every value without room counts one more
+// in NJ, so that NJ shows the room needed.
+Discovery discover_categories(factorial::Frame& f, const Settings& s, RowSource& src,
+                              bool stop_when_full);
+
 // The row-count checks of the frame on the rows of a pass: s.NI is the rows read; false
 // after the message when the step cannot go on.
 bool rows_checked(factorial::Frame& f, Settings& s, int rows);

@@ -192,46 +192,11 @@ void write_job(factorial::Frame& f, const Settings& s, const Categories& cat) {
 
 // LECSPE: one pass over the data for ACMSPE.
 int LECSPE(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat, RowSource& src) {
-  const size_t nq = static_cast<size_t>(s.NQ);
-  factorial::ScratchFile s2(f.rs, f.factor_scratch);
-  check_io(f.rs, s2, s2.rewind());
-
-  // Discovery; the first category beyond the room of NJMAX stops the pass. When the rows
-  // follow the cards they are still all kept on scratch 2, for the next pass to read.
-  std::vector<Found> found;
-  std::vector<std::vector<int>> of_question(nq);
-  std::vector<double> x(nq);
-  std::string ident;
-  int rows = 0;
-  bool full = false;
-  for (int i = 0; i < s.NI; ++i) {
-    if (!next_row(f, src, ident, x)) break;
-    ++rows;
-    const int active = i < s.NI1 ? 1 : 0;
-    for (size_t q = 0; q < nq && !full; ++q) {
-      const int c = category_code(x[q]);
-      bool known = false;
-      for (int e : of_question[q]) {
-        Found& entry = found[static_cast<size_t>(e)];
-        if (entry.code == c) {
-          ++entry.count;
-          entry.active += active;
-          known = true;
-          break;
-        }
-      }
-      if (known) continue;
-      if (static_cast<long long>(found.size()) >= s.NJMAX) {
-        full = true;
-        break;
-      }
-      of_question[q].push_back(static_cast<int>(found.size()));
-      found.push_back(Found{static_cast<int>(q), c, 1, active});
-    }
-    if (full && !(src.card_input && !src.replay)) break;
-    keep_row(f, src, ident, x);
-  }
-  if (full) {
+  // The first category beyond the room of NJMAX stops the pass.
+  const Discovery d = discover_categories(f, s, src, true);
+  const std::vector<Found>& found = d.found;
+  const int rows = d.rows;
+  if (d.full) {
     const int nj = static_cast<int>(found.size()) + 1;
     f.line("");
     std::string l = " LE NOMBRE DE MODALITES =";
@@ -241,12 +206,10 @@ int LECSPE(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat
     f.line(l);
     f.line(RESUMES);
     s.NJMAX = nj;
-    check_io(f.rs, s2, s2.rewind());
     restart_data(f, src);
     return 1;
   }
   s.NI = rows;
-  check_io(f.rs, s2, s2.rewind());
 
   if (!rows_checked(f, s, rows)) return 2;
 

@@ -62,8 +62,8 @@ int CARACM(factorial::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long
   cards.ORGAN.assign(nq, 1);
   if (NQ2 != 0) {
     if (factorial::read_card(f, "80I1", ORGAN_LABEL, CARD_ORGAN, NQ, cards.ORGAN) != 0) return 1;
-    int zeros = 0;
-    for (int v : cards.ORGAN) zeros += 1 - v;
+    long long zeros = 0;  // values are the user's: summed without overflow
+    for (int v : cards.ORGAN) zeros += 1 - static_cast<long long>(v);
     if (zeros != NQ2) {
       f.line("");
       f.line(" PROBLEME POUR LES QUESTIONS SUPPLEMENTAIRES");
@@ -178,7 +178,7 @@ bool rows_checked(factorial::Frame& f, Settings& s, int rows) {
   p.NI1 = s.NI1;
   p.NI2 = s.NI2;
   if (factorial::check_row_count(f, p, rows, true) != Next::Go) return false;
-  s.NI1 = s.NI - s.NI2;
+  s.NI1 = p.NI1;
   return true;
 }
 
@@ -309,46 +309,61 @@ void print_flat_counts(factorial::Frame& f, const Settings& s, const Cards& card
 
 }  // namespace
 
-// LECACM: one pass over the data.
-int LECACM(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat, RowSource& src) {
+Discovery discover_categories(factorial::Frame& f, const Settings& s, RowSource& src,
+                              bool stop_when_full) {
   const size_t nq = static_cast<size_t>(s.NQ);
   factorial::ScratchFile s2(f.rs, f.factor_scratch);
   check_io(f.rs, s2, s2.rewind());
 
-  // Discovery in order of first appearance. Once the room of NJMAX categories is full,
-  // every value not in the table still counts, so that the count shows the room needed.
-  std::vector<Found> found;
+  Discovery d;
   std::vector<std::vector<int>> of_question(nq);
-  long long NJ = 0;
   std::vector<double> x(nq);
   std::string ident;
-  int rows = 0;
   for (int i = 0; i < s.NI; ++i) {
     if (!next_row(f, src, ident, x)) break;
-    ++rows;
-    for (size_t q = 0; q < nq; ++q) {
+    ++d.rows;
+    const int active = i < s.NI1 ? 1 : 0;
+    for (size_t q = 0; q < nq && !(stop_when_full && d.full); ++q) {
       const int c = category_code(x[q]);
       bool known = false;
       for (int e : of_question[q]) {
-        if (found[static_cast<size_t>(e)].code == c) {
-          ++found[static_cast<size_t>(e)].count;
+        Found& entry = d.found[static_cast<size_t>(e)];
+        if (entry.code == c) {
+          ++entry.count;
+          entry.active += active;
           known = true;
           break;
         }
       }
       if (known) continue;
-      ++NJ;
-      if (NJ <= s.NJMAX) {
-        of_question[q].push_back(static_cast<int>(found.size()));
-        found.push_back(Found{static_cast<int>(q), c, 1, 0});
+      if (static_cast<long long>(d.found.size()) >= s.NJMAX) {
+        d.full = true;
+        ++d.NJ;
+        continue;
       }
+      ++d.NJ;
+      of_question[q].push_back(static_cast<int>(d.found.size()));
+      d.found.push_back(Found{static_cast<int>(q), c, 1, active});
     }
+    // Rows that follow the cards are all kept, for the next pass to read them back.
+    if (stop_when_full && d.full && !(src.card_input && !src.replay)) break;
     keep_row(f, src, ident, x);
   }
-  s.NI = rows;
   check_io(f.rs, s2, s2.rewind());
+  return d;
+}
 
-  if (NJ > s.NJMAX) {
+// LECACM: one pass over the data.
+int LECACM(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat, RowSource& src) {
+  // Once the room of NJMAX categories is full, every value not in the table still counts,
+  // so that the count shows the room needed.
+  const Discovery d = discover_categories(f, s, src, false);
+  const std::vector<Found>& found = d.found;
+  const long long NJ = d.NJ;
+  const int rows = d.rows;
+  s.NI = rows;
+
+  if (d.full) {
     const int nj = static_cast<int>(std::min<long long>(NJ, std::numeric_limits<int>::max()));
     f.line("");
     std::string l = " LE NOMBRE DE MODALITES (=";
@@ -529,18 +544,21 @@ namespace {
 
 // Words of the work array in each phase, as the program carves it.
 struct Needs {
-  long long cards = 0;  // ORGAN, MODSUP pairs, question names
-
-  long long data(const Settings& s, bool specific) const {
-    const long long nq = s.NQ, njmax = s.NJMAX, modmax = s.MODMAX;
-    return cards + 3 * nq + (specific ? 9 * njmax + 4 * modmax : 8 * njmax + 3 * modmax);
+  // ORGAN, MODSUP pairs, question names.
+  static Words cards(const Settings& s) {
+    return Words(2) * s.NQ + Words(2) * std::max(s.MODSUP, 1);
   }
-  long long analysis(const Settings& s, const Categories& cat, bool individuals_drawn) const {
-    const long long nj = cat.NJ, nj1 = cat.NJ1;
-    const long long start = cards + 3LL * s.NQ + 3 * nj + 6 * nj;
-    long long need = start + std::max(nj1 * nj1, static_cast<long long>(s.NF) * nj);
+  static Words data(const Settings& s, bool specific) {
+    const Words nq = s.NQ, njmax = s.NJMAX, modmax = s.MODMAX;
+    return cards(s) + Words(3) * nq +
+           (specific ? Words(9) * njmax + Words(4) * modmax : Words(8) * njmax + Words(3) * modmax);
+  }
+  static Words analysis(const Settings& s, const Categories& cat, bool individuals_drawn) {
+    const Words nj = cat.NJ, nj1 = cat.NJ1;
+    const Words start = cards(s) + Words(3) * s.NQ + Words(9) * nj;
+    Words need = start + max(nj1 * nj1, Words(s.NF) * nj);
     if (individuals_drawn)
-      need = std::max(need, 3 * (static_cast<long long>(s.NI) + s.NJMAX + 1) + s.NF);
+      need = max(need, Words(3) * (Words(s.NI) + Words(s.NJMAX) + 1) + Words(s.NF));
     return need;
   }
 };
@@ -573,18 +591,14 @@ void incompatible(factorial::Frame& f, const Settings& s) {
 
 // From the end of the cards to the end of the program. Returns how the program ends and,
 // through need, the last need computed.
-Next analyse(factorial::Frame& f, Settings& s, Cards& cards, Categories& cat, long long& need,
+Next analyse(factorial::Frame& f, Settings& s, Cards& cards, Categories& cat, Words& need,
              int& MEMOIR, int& status, const Variant& v) {
-  Needs needs;
-  needs.cards = 2LL * s.NQ + 2LL * std::max(s.MODSUP, 1);
-  need = needs.cards;
-
   // Reading passes, until the categories fit their room.
   RowSource src;
   src.card_input = f.data_unit == f.rs.unites.IENTR;
   for (;;) {
-    need = needs.data(s, v.specific);
-    if (need > MEMOIR) return Next::Memory;
+    need = Needs::data(s, v.specific);
+    if (const Next fits = factorial::check_memory(f, need, MEMOIR); fits != Next::Go) return fits;
     const int r = v.specific ? LECSPE(f, s, cards, cat, src) : LECACM(f, s, cards, cat, src);
     if (r == 1) continue;
     if (r != 0) return Next::Error;
@@ -598,13 +612,13 @@ Next analyse(factorial::Frame& f, Settings& s, Cards& cards, Categories& cat, lo
   p.NF = s.NF;
   p.NI2 = s.NI2;
   p.NJ2 = cat.NJ2;
-  if (factorial::reduce_factors(f, p, std::min(s.NI - s.NI2 - 1, cat.NJ - cat.NJ2 - 1)) != Next::Go)
-    return Next::Error;
+  const long long bound = std::min(static_cast<long long>(s.NI) - s.NI2, 0LL + cat.NJ - cat.NJ2) - 1;
+  if (factorial::reduce_factors(f, p, bound) != Next::Go) return Next::Error;
   s.NF = p.NF;
 
   const bool individuals = draws_individuals(s, cards);
-  need = needs.analysis(s, cat, individuals);
-  if (need > MEMOIR) return Next::Memory;
+  need = Needs::analysis(s, cat, individuals);
+  if (const Next fits = factorial::check_memory(f, need, MEMOIR); fits != Next::Go) return fits;
 
   // Supplementary categories that neither a supplementary question nor a MODSUP card
   // announced: their FACT output is opened now when the step names its file.
@@ -640,7 +654,8 @@ Next analyse(factorial::Frame& f, Settings& s, Cards& cards, Categories& cat, lo
   FACACM(f.rs, cat.NAMES2, m.c, VAL, m.S, m.AKT, s.NI, s.NI1, s.NI2, cat.NJ, cat.NJ1, cat.NJ2, s.NF,
          f.row_scratch, f.factor_scratch);
 
-  if (s.IMPFI + s.IMPFJ != 0) {
+  factorial::OutputSteps out;
+  out.print_tables = [&] {
     if (s.IMPFI != 0) {
       IMPIND(f, VAL, s.NI1, TRACE, s.NF, s.NI, s.NI1, s.NI2, f.factor_scratch, s.IMPFI);
     } else {
@@ -650,17 +665,19 @@ Next analyse(factorial::Frame& f, Settings& s, Cards& cards, Categories& cat, lo
     if (s.IMPFJ != 0)
       IMPMOD(f, VAL, cat.OFFQ, cat.NCATQ, cat.FLAGS, cards.QNAMES, m.AKT, TRACE, s.NF, cat.NJ,
              cat.NJ1, cat.NJ2, s.NQ, f.factor_scratch, s.IMPFJ);
-  }
-  if (s.NGR > 0) {
+  };
+  out.plots = [&] {
     const int P = cat.NJ + 1 + (individuals ? s.NI : 0);
     GRAACM(f, P, cards.REQ, f.title, s.NI, s.NI1, s.NI2, cat.NJ, cat.NJ1, cat.NJ2, s.NF,
            f.factor_scratch);
-  }
-  if (s.STFI + s.STFJ != 0) {
+  };
+  out.factor_files = [&] {
     std::vector<double> work(static_cast<size_t>(s.NF));
     STOFAC(f.rs, s.STFI, s.STFJ, work, s.NI, s.NI1, s.NI2, cat.NJ, cat.NJ1, cat.NJ2, s.NF,
            f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3]);
-  }
+  };
+  // A negative NGR asks for no plot: CARACM read no GRAPHE card for it.
+  factorial::factor_outputs(s.IMPFI, s.IMPFJ, std::max(s.NGR, 0), s.STFI, s.STFJ, out);
   return Next::Go;
 }
 
@@ -668,12 +685,7 @@ Next analyse(factorial::Frame& f, Settings& s, Cards& cards, Categories& cat, lo
 
 void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
   factorial::Frame f(rs, PROGRAM_CODE);
-  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
-  DEFUNI(rs, "TRAV", "OUVE", f.row_scratch, 1, status);
-  if (status != 0) return;
-  DEFUNI(rs, "TRAV", "OUVE", f.factor_scratch, 2, status);
-  if (status != 0) return;
-  for (std::string_view l : v.banner) f.line(l);
+  if (factorial::start_program(f, v.banner, status) != Next::Go) return;
 
   auto error_end = [&] { factorial::end_error(f); };
   if (factorial::read_title(f) != Next::Go) return error_end();
@@ -694,7 +706,7 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
   s.LECIJ = p.LECIJ;
   s.STFI = p.STFI;
   s.STFJ = p.STFJ;
-  s.NI1 = s.NI - s.NI2;
+  s.NI1 = p.NI1;
 
   int o[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
   if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 9, o) != 0) return error_end();
@@ -720,8 +732,9 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
     return error_end();
   }
 
-  const long long cards_need = 2LL * s.NQ + 2LL * std::max(s.MODSUP, 1);
-  if (cards_need > MEMOIR) return factorial::end_memory(f, cards_need, MEMOIR);
+  Words need = Needs::cards(s);
+  if (const Next fits = factorial::check_memory(f, need, MEMOIR); fits != Next::Go)
+    return factorial::end_program(f, fits, need, MEMOIR);
   Cards cards;
   long long NEEDPL = 0;
   std::string& fmt = library_state(rs).liste.FMTLEC[0];
@@ -730,7 +743,6 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
     return error_end();
 
   Categories cat;
-  long long need = cards_need;
   const Next next =
       factorial::guarded(f, [&] { return analyse(f, s, cards, cat, need, MEMOIR, status, v); });
   factorial::end_program(f, next, need, MEMOIR);

@@ -233,8 +233,10 @@ struct Edits {
 
 // The factor count: lowered to the smallest of NF, NI and NJ, then to the order of the
 // matrix analysed, which has no more axes to give (said on the listing).
-Next reduce_factors(factorial::Frame& f, factorial::Params& p) {
-  if (factorial::reduce_factors(f, p, std::min(p.NI, p.NJ)) != Next::Go) return Next::Error;
+// The first lowering is the frame's, by factor_bound; check_params does the second.
+long long factor_bound(const factorial::Params& p) { return std::min(p.NI, p.NJ); }
+
+Next check_params(factorial::Frame& f, factorial::Params& p) {
   if (p.NF <= p.NJ1) return Next::Go;
   if (p.NJ1 < 1) return factorial::reduce_factors(f, p, p.NJ1);
   p.NF = p.NJ1;
@@ -543,9 +545,10 @@ void print_factor_tables(factorial::Frame& f, const factorial::Params& p,
 
 // The part of a run after the cards: reading, analysis, listing and files.
 Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options& o,
-             const Weighting& wt, const std::vector<int>& perm, const std::string& fmt_text,
-             const std::vector<std::string>& names, const std::vector<double>& q_given,
-             const factorial::PlotRequests& requests) {
+             const Weighting& wt, const factorial::Entry& e, const std::string& fmt_text,
+             const std::vector<double>& q_given) {
+  const std::vector<int>& perm = e.perm;
+  const std::vector<std::string>& names = e.names;
   const Edits ed;
   BiweightedPca pca;
   pca.how = analysis_of(wt);
@@ -618,11 +621,8 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   }
   facts.rewind();
 
-  if (o.IMPFI != 0 || o.IMPFJ != 0) {
-    print_factor_tables(f, p, o, pca, ed, facts);
-    facts.rewind();
-  }
-  factorial::plots_and_factor_files(f, p, o, requests, p.STFI + p.STFJ != 0);
+  factorial::factor_outputs(f, p, o, e.requests,
+                            [&] { print_factor_tables(f, p, o, pca, ed, facts); });
   return Next::Go;
 }
 
@@ -630,35 +630,32 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
 
 // ACPPON: principal component analysis with row and column weights.
 void ACPPON(RunState& rs, int& MEMOIR, int& status) {
-  factorial::Frame f(rs, PROGRAM_CODE);
-  long long need = 0;
-  auto run = [&] {
-    factorial::Params p;
-    factorial::Options o;
-    // IPOND, JPOND and NRED stand among the standard keywords of the PARAM card.
-    int weighting[3] = {0, 0, 0};
-    Next next = factorial::read_standard_cards(f, BANNER, PARAM_LABEL, p, o, status, weighting);
-    if (next != Next::Go) return next;
-    const Weighting wt{weighting[0], weighting[1], weighting[2]};
-    if (reduce_factors(f, p) != Next::Go) return Next::Error;
-
-    // Work array: 8 vectors of NJ words (two of them NJ + 1), then the NJ1 x NJ1 matrix or
-    // the coordinate block.
-    const long long nj = p.NJ, nj1 = p.NJ1;
-    need = 8 * nj + 2 + std::max(static_cast<long long>(p.NF) * nj, nj1 * nj1);
-    if ((next = factorial::check_memory(f, need, MEMOIR, true)) != Next::Go) return next;
-
-    std::vector<int> perm;
-    factorial::PlotRequests requests;
-    next = factorial::read_organ_and_plots(f, p, o, perm, requests, need, MEMOIR, false);
-    if (next != Next::Go) return next;
-    std::string fmt;
-    std::vector<std::string> names;
-    std::vector<double> q;
-    if (read_liste(f, p, perm, fmt, names, q) != Next::Go) return Next::Error;
-    return factorial::guarded(
-        f, [&] { return analyse(f, p, o, wt, perm, fmt, names, q, requests); });
+  // IPOND, JPOND and NRED stand among the standard keywords of the PARAM card.
+  int weighting[3] = {0, 0, 0};
+  std::string fmt;
+  std::vector<double> q;
+  factorial::Program prog;
+  prog.code = PROGRAM_CODE;
+  prog.banner = BANNER;
+  prog.param_label = PARAM_LABEL;
+  prog.extra = weighting;
+  prog.factor_bound = factor_bound;
+  prog.check_params = [](factorial::Frame& f, factorial::Params& p, int&) {
+    return check_params(f, p);
   };
-  const Next next = run();  // sets need
-  factorial::end_program(f, next, need, MEMOIR);
+  // Work array: 8 vectors of NJ words (two of them NJ + 1), then the NJ1 x NJ1 matrix or
+  // the coordinate block.
+  prog.need = [](const factorial::Params& p) {
+    return Words(8) * p.NJ + 2 + max(Words(p.NF) * p.NJ, Words(p.NJ1) * p.NJ1);
+  };
+  prog.organ_hint = false;
+  prog.liste = [&](factorial::Frame& f, const factorial::Params& p, factorial::Entry& e) {
+    return read_liste(f, p, e.perm, fmt, e.names, q);
+  };
+  prog.analyse = [&](factorial::Frame& f, factorial::Params& p, const factorial::Options& o,
+                     const factorial::Entry& e) {
+    const Weighting wt{weighting[0], weighting[1], weighting[2]};
+    return analyse(f, p, o, wt, e, fmt, q);
+  };
+  factorial::run_program(rs, prog, MEMOIR, status);
 }

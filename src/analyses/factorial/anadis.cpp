@@ -256,7 +256,7 @@ Next read_params(factorial::Frame& f, Params& p) {
   p.ICAR = v[4];
   p.LECDIS = v[5];
   p.STFI = v[6];
-  p.NI1 = p.NI - p.NI2;
+  p.NI1 = clamp_int(static_cast<long long>(p.NI) - p.NI2);
   return Next::Go;
 }
 
@@ -720,18 +720,21 @@ void ANADIS(RunState& rs, int& MEMOIR, int& status) {
   if (status != 0) return;
 
   if (reduce_factors(f, p) != Next::Go) return error_end();
-  const long long ni = p.NI, nf = p.NF;
-  const long long need = std::max(7 * nf + ni * (ni + 13), ni * (ni - 1) / 2) + ni * (ni + 5);
-  if (need > MEMOIR) return factorial::end_memory(f, need, MEMOIR);
+  // NI >= 1 here: NI - 1 is a count.
+  const Words ni = p.NI, nf = p.NF, ni_less_1 = static_cast<long long>(p.NI) - 1;
+  const Words need = max(Words(7) * nf + ni * (ni + 13), ni * ni_less_1 / 2) + ni * (ni + 5);
+  if (const Next fits = factorial::check_memory(f, need, MEMOIR); fits != Next::Go)
+    return factorial::end_program(f, fits, need, MEMOIR);
 
-  std::vector<int> sup;
-  if (read_organ(f, p, sup) != Next::Go) return error_end();
-  factorial::PlotRequests requests;
-  if (read_plots(f, p, o, requests) != Next::Go) return error_end();
-  std::vector<std::string> names;
-  if (read_names(f, p, names) != Next::Go) return error_end();
-
-  const Next next = factorial::guarded(
-      f, [&] { return analyse(f, p, o, sup, names, requests, factor_unit, distance_unit); });
+  // The cards hold tables of NI words: within the need, but the machine may not give them.
+  const Next next = factorial::guarded(f, [&] {
+    std::vector<int> sup;
+    if (read_organ(f, p, sup) != Next::Go) return Next::Error;
+    factorial::PlotRequests requests;
+    if (read_plots(f, p, o, requests) != Next::Go) return Next::Error;
+    std::vector<std::string> names;
+    if (read_names(f, p, names) != Next::Go) return Next::Error;
+    return analyse(f, p, o, sup, names, requests, factor_unit, distance_unit);
+  });
   factorial::end_program(f, next, need, MEMOIR);
 }

@@ -290,8 +290,9 @@ void print_factor_tables(factorial::Frame& f, const factorial::Params& p,
 // The part of a run after the cards: reading, analysis, listing, plots and files. Returns
 // how the program ends.
 Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options& o, int IPOND,
-             const std::vector<int>& perm, const std::vector<std::string>& names,
-             const factorial::PlotRequests& requests) {
+             const factorial::Entry& e) {
+  const std::vector<int>& perm = e.perm;
+  const std::vector<std::string>& names = e.names;
   Components pc;
   pc.size(p.NJ, p.NJ1, p.NF);
   factorial::ScratchFile rows(f.rs, f.row_scratch);
@@ -357,11 +358,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   }
   factorial::check_io(f.rs, facts, facts.rewind());
 
-  if (o.IMPFI + o.IMPFJ != 0) {
-    print_factor_tables(f, p, o, pc, facts);
-    factorial::check_io(f.rs, facts, facts.rewind());
-  }
-  factorial::plots_and_factor_files(f, p, o, requests, p.STFI + p.STFJ != 0);
+  factorial::factor_outputs(f, p, o, e.requests, [&] { print_factor_tables(f, p, o, pc, facts); });
   return Next::Go;
 }
 
@@ -369,37 +366,29 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
 
 // ANCOMP: principal component analysis.
 void ANCOMP(RunState& rs, int& MEMOIR, int& status) {
-  factorial::Frame f(rs, PROGRAM_CODE);
-  long long need = 0;
-  auto run = [&] {
-    factorial::Params p;
-    factorial::Options o;
-    int IPOND = 0;
-    Next next = factorial::read_standard_cards(f, BANNER, PARAM_LABEL, p, o, status, {&IPOND, 1});
-    if (next != Next::Go) return next;
-    if (factorial::reduce_factors(f, p, std::min(p.NI, p.NJ)) != Next::Go) return Next::Error;
-    if (p.NJ - p.NJ2 < 1) {
+  int IPOND = 0;
+  factorial::Program prog;
+  prog.code = PROGRAM_CODE;
+  prog.banner = BANNER;
+  prog.param_label = PARAM_LABEL;
+  prog.extra = {&IPOND, 1};
+  prog.factor_bound = [](const factorial::Params& p) { return std::min(p.NI, p.NJ); };
+  prog.check_params = [](factorial::Frame& f, factorial::Params& p, int& status) {
+    if (p.NJ1 < 1) {
       f.free_line({"ANCOMP89: ERREUR: NJ2 est > NJ !"});
       status = 1;
       return Next::Error;
     }
     // The eigen-solver has no more than NJ1 axes to give.
     p.NF = std::min(p.NF, p.NJ1);
-
-    // Work array: 7 vectors of NJ words (two of NJ + 1), then the NJ1 x NJ1 matrix or the
-    // coordinate block.
-    const long long nj = p.NJ, nj1 = p.NJ1;
-    need = 7 * nj + 2 + std::max(static_cast<long long>(p.NF) * nj, nj1 * nj1);
-    if ((next = factorial::check_memory(f, need, MEMOIR, true)) != Next::Go) return next;
-
-    std::vector<int> perm;
-    factorial::PlotRequests requests;
-    next = factorial::read_organ_and_plots(f, p, o, perm, requests, need, MEMOIR);
-    if (next != Next::Go) return next;
-    std::vector<std::string> names;
-    if (factorial::read_liste(f, p, perm, names) != Next::Go) return Next::Error;
-    return factorial::guarded(f, [&] { return analyse(f, p, o, IPOND, perm, names, requests); });
+    return Next::Go;
   };
-  const Next next = run();  // sets need
-  factorial::end_program(f, next, need, MEMOIR);
+  // Work array: 7 vectors of NJ words (two of NJ + 1), then the NJ1 x NJ1 matrix or the
+  // coordinate block.
+  prog.need = [](const factorial::Params& p) {
+    return Words(7) * p.NJ + 2 + max(Words(p.NF) * p.NJ, Words(p.NJ1) * p.NJ1);
+  };
+  prog.analyse = [&](factorial::Frame& f, factorial::Params& p, const factorial::Options& o,
+                     const factorial::Entry& e) { return analyse(f, p, o, IPOND, e); };
+  factorial::run_program(rs, prog, MEMOIR, status);
 }

@@ -252,8 +252,9 @@ void print_factor_tables(factorial::Frame& f, const factorial::Params& p,
 // The part of a run after the cards: reading, analysis, listing and files. Returns how the
 // program ends.
 Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options& o,
-             const factorial::PlotRequests& requests, const std::vector<int>& perm,
-             const std::vector<std::string>& names) {
+             const factorial::Entry& e) {
+  const std::vector<int>& perm = e.perm;
+  const std::vector<std::string>& names = e.names;
   Correspondence ca;
   ca.size(p.NJ, p.NJ1, p.NF);
   factorial::ScratchFile rows(f.rs, f.row_scratch);
@@ -336,13 +337,8 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   }
   facts.rewind();
 
-  // Either option alone asks for its table and either switch alone for its files: a sum of
-  // zero (1 and -1) must not silence both.
-  if (o.IMPFI != 0 || o.IMPFJ != 0) {
-    print_factor_tables(f, p, o, ca, TRACE, facts);
-    facts.rewind();
-  }
-  factorial::plots_and_factor_files(f, p, o, requests, p.STFI != 0 || p.STFJ != 0);
+  factorial::factor_outputs(f, p, o, e.requests,
+                            [&] { print_factor_tables(f, p, o, ca, TRACE, facts); });
   return Next::Go;
 }
 
@@ -350,29 +346,17 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
 
 // ANCORR: correspondence analysis.
 void ANCORR(RunState& rs, int& MEMOIR, int& status) {
-  factorial::Frame f(rs, PROGRAM_CODE);
-  long long need = 0;
-  auto run = [&] {
-    factorial::Params p;
-    factorial::Options o;
-    Next next = factorial::read_standard_cards(f, BANNER, PARAM_LABEL, p, o, status);
-    if (next != Next::Go) return next;
-    if (factorial::reduce_factors(f, p, std::min(p.NI - p.NI2 - 1, p.NJ - p.NJ2 - 1)) != Next::Go)
-      return Next::Error;
-
-    // Work array: 6 vectors of NJ words, then the NJ1 x NJ1 matrix or the coordinate block.
-    const long long nj = p.NJ, nj1 = p.NJ1;
-    need = 6 * nj + std::max(nj1 * nj1, nj1 + static_cast<long long>(p.NF) * nj);
-    if ((next = factorial::check_memory(f, need, MEMOIR, true)) != Next::Go) return next;
-
-    std::vector<int> perm;
-    factorial::PlotRequests requests;
-    next = factorial::read_organ_and_plots(f, p, o, perm, requests, need, MEMOIR);
-    if (next != Next::Go) return next;
-    std::vector<std::string> names;
-    if (factorial::read_liste(f, p, perm, names) != Next::Go) return Next::Error;
-    return factorial::guarded(f, [&] { return analyse(f, p, o, requests, perm, names); });
+  factorial::Program prog;
+  prog.code = PROGRAM_CODE;
+  prog.banner = BANNER;
+  prog.param_label = PARAM_LABEL;
+  prog.factor_bound = [](const factorial::Params& p) {
+    return std::min(static_cast<long long>(p.NI) - p.NI2, static_cast<long long>(p.NJ) - p.NJ2) - 1;
   };
-  const Next next = run();  // sets need
-  factorial::end_program(f, next, need, MEMOIR);
+  // Work array: 6 vectors of NJ words, then the NJ1 x NJ1 matrix or the coordinate block.
+  prog.need = [](const factorial::Params& p) {
+    return Words(6) * p.NJ + max(Words(p.NJ1) * p.NJ1, Words(p.NJ1) + Words(p.NF) * p.NJ);
+  };
+  prog.analyse = analyse;
+  factorial::run_program(rs, prog, MEMOIR, status);
 }

@@ -546,10 +546,11 @@ void DSCORR(RunState& rs, int& MEMOIR, int& status) {
   }
 
   // Work array: identifiers, the table, margins, two print lines; the contributions to RO2.
-  const long long ni = p.NI, nj = p.NJ, m = std::max(ni, nj);
-  long long need = 2 * ni + 2 * nj + ni * nj + 2 * m;
+  const Words ni = p.NI, nj = p.NJ, m = max(ni, nj);
+  Words need = Words(2) * ni + Words(2) * nj + ni * nj + Words(2) * m;
   if (o.ROI != 0 || o.ROJ != 0) need += ni * nj;
-  if (need > MEMOIR) return factorial::end_memory(f, need, MEMOIR);
+  if (const Next fits = factorial::check_memory(f, need, MEMOIR); fits != Next::Go)
+    return factorial::end_program(f, fits, need, MEMOIR);
 
   // The table's own reading format, as long as every text a list card writes.
   std::string fmt(FMTLEC_LENGTH, ' ');

@@ -124,13 +124,26 @@ void banner(const Frame& f, std::string_view analysis) {
   f.line("");
 }
 
-Next start_program(Frame& f, std::string_view analysis, int& status) {
+namespace {
+Next open_scratch_units(Frame& f, int& status) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   DEFUNI(f.rs, "TRAV", "OUVE", f.row_scratch, 1, status);
   if (status != 0) return Next::Return;
   DEFUNI(f.rs, "TRAV", "OUVE", f.factor_scratch, 2, status);
   if (status != 0) return Next::Return;
+  return Next::Go;
+}
+}  // namespace
+
+Next start_program(Frame& f, std::string_view analysis, int& status) {
+  if (open_scratch_units(f, status) != Next::Go) return Next::Return;
   banner(f, analysis);
+  return Next::Go;
+}
+
+Next start_program(Frame& f, std::span<const std::string_view> banner_lines, int& status) {
+  if (open_scratch_units(f, status) != Next::Go) return Next::Return;
+  for (std::string_view l : banner_lines) f.line(l);
   return Next::Go;
 }
 
@@ -157,8 +170,9 @@ Next read_params(Frame& f, std::string_view label, Params& p, std::span<int> ext
   p.LECIJ = v[5 + n];
   p.STFI = v[6 + n];
   p.STFJ = v[7 + n];
-  p.NI1 = p.NI - p.NI2;
-  p.NJ1 = p.NJ - p.NJ2;
+  // Counts from card values, which can be anything: computed without overflow.
+  p.NI1 = clamp_int(static_cast<long long>(p.NI) - p.NI2);
+  p.NJ1 = clamp_int(static_cast<long long>(p.NJ) - p.NJ2);
   return Next::Go;
 }
 
@@ -222,8 +236,8 @@ Next read_standard_cards(Frame& f, std::string_view analysis, std::string_view p
   return read_options(f, o);
 }
 
-Next reduce_factors(Frame& f, Params& p, int bound) {
-  p.NF = std::min(p.NF, bound);
+Next reduce_factors(Frame& f, Params& p, long long bound) {
+  p.NF = clamp_int(std::min<long long>(p.NF, bound));
   // Negative counts of supplementary elements would make more active elements than the
   // table holds: refused with the same message.
   if (p.NF >= 1 && p.NI2 >= 0 && p.NJ2 >= 0) return Next::Go;
@@ -241,10 +255,30 @@ void memory_message(const Frame& f) {
   f.line(" POUR LA LECTURE DES CARTES PARAMETRES");
 }
 
-Next check_memory(const Frame& f, long long need, int MEMOIR, bool cards_message) {
-  if (need <= MEMOIR) return Next::Go;
-  if (cards_message) memory_message(f);
-  return Next::Memory;
+Next check_memory(const Frame& f, Words need, int MEMOIR, bool cards_message) {
+  switch (fit(need, MEMOIR)) {
+    case Fit::Within:
+      return Next::Go;
+    case Fit::Rerun:
+      if (cards_message) memory_message(f);
+      return Next::Memory;
+    case Fit::Beyond:
+      break;
+  }
+  // No work array can be that large: a re-run could only fail, or run with a wrong size.
+  f.line("");
+  std::string l = " PLACE MEMOIRE NECESSAIRE :";
+  // A need past even 64 bits prints as a field that cannot hold it.
+  if (need.saturated())
+    l.append(20, '*');
+  else
+    put_i(l, need.count(), 20);
+  f.line(l + " MOTS");
+  l = " ELLE DEPASSE LE MAXIMUM DE";
+  put_i(l, std::numeric_limits<int>::max(), 11);
+  f.line(l + " MOTS : VERIFIER LES PARAMETRES");
+  f.line(" ARRET DU PROGRAMME");
+  return Next::Error;
 }
 
 Next read_organ(Frame& f, const Params& p, std::vector<int>& perm, bool hint_line) {
@@ -280,7 +314,7 @@ Next read_organ(Frame& f, const Params& p, std::vector<int>& perm, bool hint_lin
   return Next::Error;
 }
 
-Next read_plots(Frame& f, const Params& p, Options& o, PlotRequests& req, long long& plot_need) {
+Next read_plots(Frame& f, const Params& p, Options& o, PlotRequests& req, Words& plot_need) {
   for (auto& r : req) r.fill(0);
   plot_need = 0;
   if (o.NGR <= 0) return Next::Go;
@@ -301,17 +335,17 @@ Next read_plots(Frame& f, const Params& p, Options& o, PlotRequests& req, long l
     if (q[2] != 0) rows = true;
   }
   if (!plot_pages_valid(f, req)) return Next::Error;
-  const long long points = rows ? static_cast<long long>(p.NI) + p.NJ + 1 : 0;
-  plot_need = p.NF + 3 * points;
+  const Words points = rows ? Words(p.NI) + Words(p.NJ) + 1 : Words(0);
+  plot_need = Words(p.NF) + Words(3) * points;
   return Next::Go;
 }
 
 Next read_organ_and_plots(Frame& f, const Params& p, Options& o, std::vector<int>& perm,
-                          PlotRequests& req, long long& need, int MEMOIR, bool hint_line) {
+                          PlotRequests& req, Words& need, int MEMOIR, bool hint_line) {
   if (read_organ(f, p, perm, hint_line) != Next::Go) return Next::Error;
-  long long plot_need = 0;
+  Words plot_need = 0;
   if (read_plots(f, p, o, req, plot_need) != Next::Go) return Next::Error;
-  need = std::max(need, plot_need);
+  need = max(need, plot_need);
   return check_memory(f, need, MEMOIR);
 }
 
@@ -381,13 +415,27 @@ int diagonalise(const Frame& f, std::vector<double>& A, std::vector<double>& VAL
   return IERR;
 }
 
-void plots_and_factor_files(Frame& f, const Params& p, const Options& o,
-                            const PlotRequests& requests, bool write_files) {
-  if (o.NGR != 0) draw_plots(f, p, requests);
-  if (!write_files) return;
-  std::vector<double> work(static_cast<size_t>(p.NF));
-  STOFAC(f.rs, p.STFI, p.STFJ, work, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1, p.NJ2, p.NF,
-         f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3]);
+void factor_outputs(int IMPFI, int IMPFJ, int NGR, int STFI, int STFJ, const OutputSteps& steps) {
+  if ((IMPFI != 0 || IMPFJ != 0) && steps.print_tables) steps.print_tables();
+  if (NGR != 0 && steps.plots) steps.plots();
+  if ((STFI != 0 || STFJ != 0) && steps.factor_files) steps.factor_files();
+}
+
+void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotRequests& requests,
+                    const std::function<void()>& print_tables) {
+  OutputSteps steps;
+  steps.print_tables = [&] {
+    print_tables();
+    ScratchFile facts(f.rs, f.factor_scratch);
+    check_io(f.rs, facts, facts.rewind());
+  };
+  steps.plots = [&] { draw_plots(f, p, requests); };
+  steps.factor_files = [&] {
+    std::vector<double> work(static_cast<size_t>(p.NF));
+    STOFAC(f.rs, p.STFI, p.STFJ, work, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1, p.NJ2, p.NF,
+           f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3]);
+  };
+  factor_outputs(o.IMPFI, o.IMPFJ, o.NGR, p.STFI, p.STFJ, steps);
 }
 
 void diagonalisation_failure(const Frame& f) {
@@ -396,19 +444,13 @@ void diagonalisation_failure(const Frame& f) {
   f.line(" ARRET DU PROGRAMME");
 }
 
-namespace {
-int as_words(long long need) {
-  return static_cast<int>(std::min<long long>(need, std::numeric_limits<int>::max()));
-}
-}  // namespace
-
-void end_memory(Frame& f, long long need, int& MEMOIR) {
-  ABANDO(f.rs, as_words(need), MEMOIR);
-  MEMOIR = as_words(need);
+void end_memory(Frame& f, Words need, int& MEMOIR) {
+  ABANDO(f.rs, need.words(), MEMOIR);
+  MEMOIR = need.words();
 }
 
-void end_normal(Frame& f, long long need, int MEMOIR) {
-  FINNOR(f.rs, as_words(need), MEMOIR);
+void end_normal(Frame& f, Words need, int MEMOIR) {
+  FINNOR(f.rs, need.words(), MEMOIR);
   FINPRG(f.rs, 0);
 }
 
@@ -425,7 +467,7 @@ Next guarded(Frame& f, const std::function<Next()>& analyse, std::string_view wh
   }
 }
 
-void end_program(Frame& f, Next how, long long need, int& MEMOIR) {
+void end_program(Frame& f, Next how, Words need, int& MEMOIR) {
   switch (how) {
     case Next::Go:
       return end_normal(f, need, MEMOIR);
@@ -436,6 +478,33 @@ void end_program(Frame& f, Next how, long long need, int& MEMOIR) {
     case Next::Return:
       return;
   }
+}
+
+void run_program(RunState& rs, const Program& prog, int& MEMOIR, int& status) {
+  Frame f(rs, prog.code);
+  Words need = 0;
+  auto run = [&] {
+    Params p;
+    Options o;
+    Next next = read_standard_cards(f, prog.banner, prog.param_label, p, o, status, prog.extra);
+    if (next != Next::Go) return next;
+    if (reduce_factors(f, p, prog.factor_bound(p)) != Next::Go) return Next::Error;
+    if (prog.check_params && (next = prog.check_params(f, p, status)) != Next::Go) return next;
+    need = prog.need(p);
+    if ((next = check_memory(f, need, MEMOIR, true)) != Next::Go) return next;
+    // Past the need check the tables are within MEMOIR, but the machine may still not give
+    // them: from here on a failed allocation is a lack of memory said on the listing.
+    return guarded(f, [&] {
+      Entry e;
+      Next step = read_organ_and_plots(f, p, o, e.perm, e.requests, need, MEMOIR, prog.organ_hint);
+      if (step != Next::Go) return step;
+      step = prog.liste ? prog.liste(f, p, e) : read_liste(f, p, e.perm, e.names);
+      if (step != Next::Go) return step;
+      return prog.analyse(f, p, o, e);
+    });
+  };
+  const Next next = run();  // sets need
+  end_program(f, next, need, MEMOIR);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,7 +1,32 @@
 #pragma once
-// What the factorial programs share: the standard parameters and cards, the frame's opens
-// and messages, the row and factor scratch records, the band layout of tables with one
-// column per variable, and the factor tables of the listing.
+// What the factorial programs share: the standard parameters and cards, the frame's steps
+// and messages, the entry sequence that runs them, the row and factor scratch records, the
+// band layout of tables with one column per variable, and the factor tables of the listing.
+//
+// A factorial program is one main routine that fills a Program with its own parts and
+// calls run_program, which runs the frame in order: the standard cards (start, TITRE,
+// PARAM, the data and FACT units, OPTIONS), the factor bound, the need and its check,
+// ORGAN and the plot requests with the plot need, LISTE, then the program's analysis,
+// guarded against tables that cannot be had, and the end the analysis asks for. The
+// analysis ends with factor_outputs, which tests each output option on its own. A
+// program whose cards depart from the standard ones (ACMULT, ANADIS, DSCORR) calls the
+// steps it shares one by one, in the same order, and ends by end_program.
+//
+//   void ANCOMP(RunState& rs, int& MEMOIR, int& status) {
+//     int IPOND = 0;
+//     factorial::Program prog{202, BANNER, PARAM_LABEL};
+//     prog.extra = {&IPOND, 1};
+//     prog.factor_bound = [](const Params& p) { return std::min<long long>(p.NI, p.NJ); };
+//     prog.need = [](const Params& p) { return Words(7) * p.NJ + 2 + ...; };
+//     prog.analyse = [&](Frame& f, Params& p, const Options& o, const Entry& e) { ... };
+//     factorial::run_program(rs, prog, MEMOIR, status);
+//   }
+//
+// Every need is counted in Words (library/need.h) and checked by check_memory: a need
+// beyond MEMOIR asks the launcher for a re-run, a need beyond what MEMOIR can hold ends
+// the program with a message. Another family (classification, discriminant analysis,
+// regression) builds its frame the same way: a struct of its programs' own parts, one run
+// function for its sequence, Words for every need, and each option tested alone.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -10,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/need.h"
 #include "runtime/format.h"
 #include "runtime/record.h"
 
@@ -106,6 +132,8 @@ int read_card(Frame& f, std::string_view code, std::string_view label, int card,
 void banner(const Frame& f, std::string_view analysis);
 // F1 program start, F2 scratch units, F3 banner. Return when a scratch unit cannot be opened.
 Next start_program(Frame& f, std::string_view analysis, int& status);
+// The same with a banner of the program's own lines.
+Next start_program(Frame& f, std::span<const std::string_view> banner_lines, int& status);
 
 // F4 title card.
 Next read_title(Frame& f);
@@ -121,14 +149,16 @@ Next read_options(Frame& f, Options& o);
 // extra, as read_params reads them), data and factor-file units, options card.
 Next read_standard_cards(Frame& f, std::string_view analysis, std::string_view param_label,
                          Params& p, Options& o, int& status, std::span<int> extra = {});
-// F9: NF lowered to bound; below 1 (or with a negative count of supplementary rows or
-// columns, or an empty table) writes the incompatibility message and ends.
-Next reduce_factors(Frame& f, Params& p, int bound);
+// F9: NF lowered to bound (computed in 64 bits from the card values); below 1 (or with a
+// negative count of supplementary rows or columns, or an empty table) writes the
+// incompatibility message and ends.
+Next reduce_factors(Frame& f, Params& p, long long bound);
 // F10 message of a work array too small for the parameters.
 void memory_message(const Frame& f);
-// Memory when need is beyond MEMOIR (after the F10 message when cards_message is set), Go
-// otherwise.
-Next check_memory(const Frame& f, long long need, int MEMOIR, bool cards_message = false);
+// Go when need fits MEMOIR; Memory when a re-run with a larger MEMOIR can give it (after the
+// F10 message when cards_message is set); Error, after a message, when no MEMOIR can hold
+// it.
+Next check_memory(const Frame& f, Words need, int MEMOIR, bool cards_message = false);
 // F11: column organisation. perm[k] (k from 0) is the data column (from 0) at active-first
 // place k. Reads the ORGAN card when NJ2 > 0 and checks the count of supplementary columns;
 // hint_line: whether the count message ends with the line on zeros generated at the end.
@@ -136,10 +166,10 @@ Next read_organ(Frame& f, const Params& p, std::vector<int>& perm, bool hint_lin
 // F12: the GRAPHE card when NGR > 0 (lowered to 8), its requests checked against NF: a
 // request for a factor beyond NF stops the process. plot_need receives the words that the
 // plot tables will take.
-Next read_plots(Frame& f, const Params& p, Options& o, PlotRequests& req, long long& plot_need);
+Next read_plots(Frame& f, const Params& p, Options& o, PlotRequests& req, Words& plot_need);
 // F11 and F12, then the memory check of the plot tables: need is raised to plot_need.
 Next read_organ_and_plots(Frame& f, const Params& p, Options& o, std::vector<int>& perm,
-                          PlotRequests& req, long long& need, int MEMOIR, bool hint_line = true);
+                          PlotRequests& req, Words& need, int MEMOIR, bool hint_line = true);
 // F14: the LISTE card; names receives the NJ variable names in active-first order.
 Next read_liste(Frame& f, const Params& p, const std::vector<int>& perm,
                 std::vector<std::string>& names);
@@ -157,14 +187,21 @@ int diagonalise(const Frame& f, std::vector<double>& A, std::vector<double>& VAL
                 int nvec, int IMPVP, double& TRACE, int ITRIV = 0);
 // F19 message.
 void diagonalisation_failure(const Frame& f);
-// F21 and F22: the plots of the requests when NGR asks for them, then, when write_files is
-// set, the FACT files from the factor scratch file.
-void plots_and_factor_files(Frame& f, const Params& p, const Options& o,
-                            const PlotRequests& requests, bool write_files);
+// F21 and F22 with each option tested on its own (IMPFI 1 with IMPFJ -1 prints the rows;
+// a sum of two options could be 0, or overflow): print_tables when IMPFI or IMPFJ is not
+// 0, the plots when NGR is not 0, the FACT files when STFI or STFJ is not 0.
+struct OutputSteps {
+  std::function<void()> print_tables, plots, factor_files;
+};
+void factor_outputs(int IMPFI, int IMPFJ, int NGR, int STFI, int STFJ, const OutputSteps& steps);
+// The same for a program of the standard cards: print_tables, then the factor scratch file
+// rewound; the plots of the requests; the FACT files from the factor scratch file.
+void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotRequests& requests,
+                    const std::function<void()>& print_tables);
 // Work array too small for the plot tables, or the data: ABANDO, then MEMOIR := need.
-void end_memory(Frame& f, long long need, int& MEMOIR);
+void end_memory(Frame& f, Words need, int& MEMOIR);
 // FINNOR and FINPRG.
-void end_normal(Frame& f, long long need, int MEMOIR);
+void end_normal(Frame& f, Words need, int MEMOIR);
 // FINPRG alone.
 void end_error(Frame& f);
 // Runs the part of a program after its cards. A table that cannot be allocated ends it
@@ -172,7 +209,37 @@ void end_error(Frame& f);
 Next guarded(Frame& f, const std::function<Next()>& analyse,
              std::string_view what = " PLACE MEMOIRE INSUFFISANTE POUR LES TABLEAUX DE L'ANALYSE");
 // The end that how asks for: FINNOR and FINPRG, ABANDO, FINPRG alone, or nothing (Return).
-void end_program(Frame& f, Next how, long long need, int& MEMOIR);
+void end_program(Frame& f, Next how, Words need, int& MEMOIR);
+
+// What the cards give the analysis besides the parameters and options.
+struct Entry {
+  std::vector<int> perm;           // active-first place -> data column, from ORGAN
+  std::vector<std::string> names;  // the NJ variable names, active-first order
+  PlotRequests requests{};         // the GRAPHE card's requests
+};
+
+// The parts of one factorial program of the standard cards.
+struct Program {
+  int code = 0;                  // program code on every card
+  std::string_view banner;       // F3, e.g. " ANALYSE DES CORRESPONDANCES (ANCORR)"
+  std::string_view param_label;  // F5, the program's PARAM label
+  std::span<int> extra;          // F5, the program's own PARAM keywords, after NJ2
+  // F9: the bound of NF, in 64 bits from the card values.
+  std::function<long long(const Params&)> factor_bound;
+  // F9 continued: the program's own checks and lowering of its parameters (may be empty).
+  std::function<Next(Frame&, Params&, int& status)> check_params;
+  // F10: the words of the work array.
+  std::function<Words(const Params&)> need;
+  // F11: whether the count message of ORGAN ends with the line on zeros generated.
+  bool organ_hint = true;
+  // F14: the LISTE card (empty: read_liste).
+  std::function<Next(Frame&, const Params&, Entry&)> liste;
+  // F15 to F22, ending with factor_outputs. Returns how the program ends.
+  std::function<Next(Frame&, Params&, const Options&, const Entry&)> analyse;
+};
+
+// The entry sequence of a program of the standard cards, from F1 to F23.
+void run_program(RunState& rs, const Program& prog, int& MEMOIR, int& status);
 
 // Scratch records on an unformatted sequential unit: an identifier (4 characters) followed
 // by reals. Row scratch records hold the row's weight and its NJ values in active-first
