@@ -1,7 +1,7 @@
 # Set-up commands: `make` builds, `make test` runs every test, `make demo` runs the sample.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo asan bench clean
+.PHONY: all build test demo asan bench fuzz clean
 
 all: build
 
@@ -25,5 +25,13 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	for b in build-bench/bench/bench_*; do $$b; done
 
+# Fuzzing (clang with libFuzzer): builds the targets of fuzz/ and runs each for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= format free_form cards liste tables_text tables_binary protocol
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DZEVAN_FUZZ=ON >/dev/null
+	cmake --build build-fuzz -j $(JOBS)
+	for t in $(FUZZ_TARGETS); do fuzz/run.sh $$t $(FUZZ_SECONDS) || exit 1; done
+
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-fuzz

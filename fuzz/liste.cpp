@@ -1,0 +1,74 @@
+// LISTE and FLISTE cards: a title card, then the list card of one of the programs' list
+// cards (bracketed list, name list, FLISTE with its own format, weights), read through
+// LECCAR; the record format it builds is then parsed by the format engine.
+//   byte 1    the program and card (low 4 bits), the number of variables (high 4 bits)
+//   the rest  the card text after the title
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "library/cards.h"
+#include "library/library_state.h"
+#include "runtime/format.h"
+#include "runtime/stop.h"
+#include "runtime/units.h"
+#include "state/run_state.h"
+
+namespace {
+
+struct ListCard {
+  int noprg, nocart;
+};
+// List cards of integers, reals and characters, with and without an identifier.
+const ListCard kLists[] = {{201, 6}, {202, 6}, {203, 5}, {205, 6},  {208, 12}, {224, 7},
+                           {301, 8}, {302, 9}, {304, 4}, {225, 9},  {220, 8},  {105, 4},
+                           {212, 4}, {101, 5}, {318, 4}, {306, 5}};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Input in(data, size);
+  unsigned choice = in.byte();
+  const ListCard card = kLists[choice & 15];
+  int expected = 1 + static_cast<int>(choice >> 4);
+  std::string cards = fuzz::put_file("cards.txt", "TITRE LISTE;\n" + std::string(in.rest));
+
+  std::ostringstream console;
+  std::istringstream keyboard;
+  rt::UnitTable units(console, keyboard);
+  RunState rs(units);
+  rs.unites.IIMPR = rt::CONSOLE_UNIT;
+  rs.unites.IENTR = 45;
+  if (units.open(45, {cards, rt::Status::Old, rt::Action::Read}) != 0) return 0;
+  library_state(rs).cards.start_program();
+
+  std::vector<int> ival(1, 0);
+  std::vector<double> rval(16, 0.0);
+  std::vector<std::string> names(16, "    ");
+  std::string text(1200, ' ');
+  std::string title = "TITRE :";
+  title.resize(80, ' ');
+  std::string list = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
+  list.resize(80, ' ');
+  try {
+    int ierr = 0;
+    LECCAR(rs, "A80 ", true, title, 1, ival, 1, rval, 1, names, text, 45, rt::CONSOLE_UNIT,
+           card.noprg, 1, ierr);
+    if (ierr == 0) {
+      text.assign(1200, ' ');
+      LECCAR(rs, "LIST", true, list, 1, ival, expected, rval, expected, names, text, 45,
+             rt::CONSOLE_UNIT, card.noprg, card.nocart, ierr);
+      if (ierr == 0 && text[0] == '(' && !fuzz::has_empty_group(text)) {
+        rt::Format fmt;
+        rt::FormatError err;
+        rt::Format::try_parse(text, fmt, err);
+      }
+    }
+  } catch (const rt::ProcessStop&) {
+  }
+  units.close_all();
+  return 0;
+}
