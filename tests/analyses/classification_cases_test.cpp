@@ -333,3 +333,15 @@ TEST(Classification, CardsInTheFixedColumnForm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Triniv, LevelsEqualWithinOnePartIn100000GoBySize) {
+  // Merge 1 (size 3) and merge 2 (size 2) tie within 1e-5: the smaller class comes first;
+  // merge 3 is higher; merge 4 is zero and comes before all.
+  const std::vector<double> levels = {0, 1.0, 1.000001, 2.0, 0.0};
+  const std::vector<int> sizes = {0, 3, 2, 5, 2};
+  EXPECT_EQ(classification::TRINIV(levels, sizes, 4), (std::vector<int>{0, 4, 2, 1, 3}));
+}
+
+}  // namespace
