@@ -1,5 +1,8 @@
 #include "zevan/programs.h"
 
+#include "analyses/classification/cahvor.h"
+#include "analyses/classification/clacah.h"
+#include "analyses/classification/impcah.h"
 #include "analyses/factorial/acmspe.h"
 #include "analyses/factorial/acmult.h"
 #include "analyses/factorial/acppon.h"
@@ -17,5 +20,8 @@ ProgramTable shipped_programs() {
       {"DSCORR", DSCORR},
       {"ACPPON", ACPPON},
       {"ANADIS", ANADIS},
+      {"CAHVOR", CAHVOR},
+      {"CLACAH", CLACAH},
+      {"IMPCAH", IMPCAH},
   };
 }

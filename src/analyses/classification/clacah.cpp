@@ -1,0 +1,203 @@
+#include "analyses/classification/clacah.h"
+
+#include <algorithm>
+
+#include "analyses/classification/frame.h"
+#include "library/library_state.h"
+#include "library/liste_state.h"
+#include "library/partition_file.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "monitor/progstart.h"
+#include "state/run_state.h"
+
+namespace classification {
+
+namespace {
+
+size_t at(int k) { return static_cast<size_t>(k); }
+
+constexpr int PROGRAM_CODE = 305;
+constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_CLASSES = 3, CARD_LISTE = 4;
+constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NP,LECAH,LECNI,STAF1";
+constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
+constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES IDENTIFICATEURS - A) :";
+constexpr int MAX_PARTITIONS = 10;
+// Room for the values of a CLASSES card beyond NP, so that too many values are caught.
+constexpr int CLASSES_ROOM = 1000;
+
+// LECARB: the LISTE card, the hierarchy and the identifiers. Returns 0 or 1.
+int LECARB(Frame& f, Hierarchy& t, std::vector<std::string>& ids, int tree_unit,
+           int ident_unit) {
+  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string unused(4, ' ');
+  if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, 0,
+                           std::span<std::string>(&unused, 1),
+                           std::span<char>(fmt.data(), fmt.size())) != 0)
+    return 1;
+  if (!read_stored_hierarchy(f, tree_unit, t, MessageStyle::Clacah)) return 1;
+  ids.assign(at(t.NI), std::string(4, ' '));
+  for (int e = 0; e < t.NI; ++e) {
+    int iend = 0;
+    TABLA0(f.rs, ids[at(e)], ident_unit, fmt, iend);
+    if (iend != 0) {
+      short_identifiers(f, e, ident_unit, MessageStyle::Clacah);
+      return 1;
+    }
+    ids[at(e)].resize(4, ' ');
+  }
+  return 0;
+}
+
+// ECRPAR: the partition file when unit is not 0, then the class table.
+void ECRPAR(Frame& f, const std::vector<int>& NC, const std::vector<int>& part,
+            const std::vector<std::vector<int>>& top, const std::vector<std::string>& ids,
+            int unit) {
+  const int NI = static_cast<int>(ids.size()), NP = static_cast<int>(NC.size());
+  if (unit != 0) write_partition_file(f.rs, ids, part, NP, unit);
+  f.line("");
+  f.line("");
+  f.line("");
+  f.line(" NUMEROS DES CLASSES DES PARTITIONS");
+  f.line("");
+  const int per_line = f.rs.unites.LARGIM == 80 ? 5 : 8;
+  for (int k = 0; k < NP; ++k) {
+    f.line("");
+    std::string l = " PARTITION";
+    put_i(l, k + 1, 3);
+    l += ':';
+    for (int c = 1; c <= NC[at(k)]; ++c) {
+      if (c > 1 && (c - 1) % per_line == 0) {
+        f.line(l);
+        l.assign(14, ' ');
+      }
+      put_i(l, c, 4);
+      l += " (";
+      put_i(l, top[at(k)][at(c - 1)], 5);
+      l += ")-";
+    }
+    f.line(l);
+  }
+  if (unit == 0) return;
+  f.line("");
+  f.line("");
+  f.line("");
+  std::string l = " ON A ECRIT, SUR LE FICHIER ";
+  put_i(l, unit, 3);
+  l += ", ";
+  put_i(l, NI, 5);
+  l += " OBSERVATIONS,";
+  f.line(l);
+  l = " ET POUR CHAQUE OBSERVATION,";
+  put_i(l, NP, 5);
+  l += " PARTITIONS";
+  f.line(l);
+}
+
+Next run(Frame& f, int& MEMOIR, int& status, long long& need) {
+  std::string title(80, ' ');
+  if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
+                           std::span<char>(title.data(), title.size())) != 0)
+    return Next::Error;
+  int v[5] = {0, 0, 0, 0, 0};
+  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 5, v) != 0) return Next::Error;
+  const int NI = v[0];
+  int NP = v[1], LECAH = v[2], LECNI = v[3], STAF1 = v[4];
+  if (NI < 2) {
+    invalid_value(f, "NI", NI);
+    return Next::Error;
+  }
+  int tree_unit = 0, ident_unit = 0;
+  Next next = open_hierarchy_inputs(f, LECAH, LECNI, tree_unit, ident_unit, status);
+  if (next != Next::Go) return next;
+  int out_unit = 0;
+  if (STAF1 > 0) {
+    DEFUNI(f.rs, "ECRI", "OUVE", out_unit, 1, status);
+    if (status != 0) return Next::Return;
+  }
+  NP = std::clamp(NP, 1, MAX_PARTITIONS);
+  // A list longer than NP is refused here, ending this program only: the free form reads
+  // into a table with room for the excess. The fixed-column form reads its one line of NP.
+  const int room = library_state(f.rs).cards.etacar.FORLIB ? CLASSES_ROOM : NP;
+  std::vector<int> NC(at(room), 0);
+  if (factorial::read_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, room, NC) != 0)
+    return Next::Error;
+  if (std::any_of(NC.begin() + NP, NC.end(), [](int v) { return v != 0; })) {
+    f.free_line({"LA CARTE CLASSES DONNE PLUS DE NP VALEURS, NP=", NP});
+    return Next::Error;
+  }
+  NC.resize(at(NP));
+  for (int nc : NC)
+    if (nc < 1 || nc > NI) {
+      // A partition has between 1 and NI classes: more would overrun the class tables.
+      f.free_line({"NOMBRE DE CLASSES INVALIDE (ENTRE 1 ET NI):", nc});
+      return Next::Error;
+    }
+  const int MAXCL = *std::max_element(NC.begin(), NC.end());
+  need = 6LL * NI - 2 + static_cast<long long>(NP) * NI + static_cast<long long>(NP) * MAXCL;
+  if (need > MEMOIR) {
+    f.line("");
+    std::string l = " PLACE MEMOIRE NECESSAIRE :";
+    put_i(l, need, 10);
+    f.line(l);
+    l = " PLACE MEMOIRE DEMANDEE   :";
+    put_i(l, MEMOIR, 10);
+    f.line(l);
+    MEMOIR = static_cast<int>(std::min<long long>(need, 0x7fffffff));
+    return Next::Return;
+  }
+  Hierarchy t;
+  t.reset(NI);
+  std::vector<std::string> ids;
+  if (LECARB(f, t, ids, tree_unit, ident_unit) != 0) return Next::Error;
+  std::vector<int> part;
+  std::vector<std::vector<int>> top;
+  COUPAR(t, NC, part, top);
+  ECRPAR(f, NC, part, top, ids, out_unit);
+  return Next::Go;
+}
+
+}  // namespace
+
+void COUPAR(const Hierarchy& t, const std::vector<int>& NC, std::vector<int>& part,
+            std::vector<std::vector<int>>& top) {
+  const int NI = t.NI, NN = t.N2();
+  part.assign(at(NI) * NC.size(), 0);
+  top.assign(NC.size(), {});
+  std::vector<int> stack;
+  for (size_t k = 0; k < NC.size(); ++k) {
+    auto& heads = top[k];
+    const int T = 2 * NI - NC[k] + 1;
+    for (int J = NN; J >= T; --J)
+      for (int child : {t.A[at(J)], t.B[at(J)]})
+        if (child < T) heads.push_back(child);
+    // One class: the root heads it.
+    if (heads.empty()) heads.push_back(NN);
+    for (size_t c = 0; c < heads.size(); ++c) {
+      stack.assign(1, heads[c]);
+      while (!stack.empty()) {
+        const int x = stack.back();
+        stack.pop_back();
+        if (x <= NI) {
+          part[k * at(NI) + at(x - 1)] = static_cast<int>(c) + 1;
+        } else {
+          stack.push_back(t.B[at(x)]);
+          stack.push_back(t.A[at(x)]);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace classification
+
+void CLACAH(RunState& rs, int& MEMOIR, int& status) {
+  using namespace classification;
+  Frame f(rs, PROGRAM_CODE);
+  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
+  program_banner(f, {" STOCKAGE DE PARTITIONS A PARTIR DES PARAMETRES D'UNE CAH (CLACAH)"});
+  long long need = 0;
+  const Next next =
+      factorial::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
+  factorial::end_program(f, next, need, MEMOIR);
+}

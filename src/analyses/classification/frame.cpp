@@ -1,0 +1,479 @@
+#include "analyses/classification/frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "library/fmtstd.h"
+#include "library/library_state.h"
+#include "library/liste_state.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "monitor/progstart.h"
+#include "state/run_state.h"
+
+namespace classification {
+
+namespace {
+
+constexpr std::string_view TITLE_LABEL = "TITRE :";
+constexpr std::string_view OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI,ARBRE";
+constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
+constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
+// The LISTE card of the table readers is read under this program code for every
+// classification of a table (its external-base unit is the one listed for that code).
+constexpr int READER_CODE = 204;
+
+size_t at(int k) { return static_cast<size_t>(k); }
+
+// The message of a table that left no row: " ON A LU" and the count, the file's kind and
+// unit.
+void rows_read_message(const Frame& f, int count, std::string_view kind, int unit) {
+  f.line("");
+  std::string l = " ON A LU";
+  put_i(l, count, 6);
+  l += " ENREGISTREMENTS SUR LE FICHIER DES ";
+  l += kind;
+  l += " (UNITE";
+  put_i(l, unit, 3);
+  l += " ) - STOP";
+  f.line(l);
+}
+
+// The LISTE card of a table: the run-time format and NJ names.
+int read_liste(Frame& f, const CahParams& p, Cloud& c) {
+  c.names.assign(at(p.NJ), std::string(4, ' '));
+  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  const int saved = f.noprg;
+  f.noprg = READER_CODE;
+  const int ierr = factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, c.names,
+                                        std::span<char>(fmt.data(), fmt.size()));
+  f.noprg = saved;
+  for (auto& n : c.names) n.resize(4, ' ');
+  return ierr == 0 ? 0 : 1;
+}
+
+// The lines " LIGNES DE POIDS NUL" (or columns) and one line per dropped entry.
+void dropped_list(const Frame& f, std::string_view heading_text, std::string_view word,
+                  const std::vector<int>& dropped, const std::vector<std::string>& names) {
+  if (dropped.empty()) return;
+  f.line("");
+  f.line("");
+  f.line("");
+  f.line(heading_text);
+  for (int k : dropped) {
+    std::string l(word);
+    put_i(l, k + 1, 5);
+    l += "     ";
+    l += names[at(k)];
+    f.line(l);
+  }
+}
+
+}  // namespace
+
+void invalid_value(const Frame& f, std::string_view name, long long value) {
+  std::string text = "VALEUR INVALIDE OU ABSENTE ";
+  text += name;
+  text += "=";
+  f.free_line({text, value});
+}
+
+void program_banner(const Frame& f, const std::vector<std::string_view>& lines) {
+  f.line(" Z E V A N  - 89 -");
+  f.line("");
+  for (auto l : lines) f.line(l);
+  f.line("");
+}
+
+void heading(const Frame& f, std::string_view text) {
+  std::string l(1, f.rs.unites.CSAUT);
+  l += text;
+  f.line(l);
+}
+
+// ---------------------------------------------------------------------------------------
+// Table readers.
+
+int LECFAC(Frame& f, const CahParams& p, Cloud& c) {
+  const int LD = p.NI, NJ = p.NJ, NF = p.NFSTOC;
+  c.NJ = NJ;
+  c.names.assign(at(NJ), std::string(4, ' '));
+  for (int j = 0; j < NJ; ++j) {
+    std::string n = "F" + std::to_string(j + 1);
+    n.resize(4, ' ');
+    c.names[at(j)] = n;
+  }
+  std::string fmt;
+  FMTSTD(f.rs, "FACT", fmt);
+  c.X.assign(at(LD) * at(NJ), 0.0);
+  c.W.assign(at(LD), 0.0);
+  c.ids.assign(at(LD), std::string(4, ' '));
+  std::vector<double> factors(at(NF));
+  std::vector<int> dropped;
+  double S = 0.0;
+  int read = 0;
+  for (int i = 0; i < LD; ++i) {
+    int iend = 0;
+    double iner = 0.0;
+    TABFAC(f.rs, c.ids[at(i)], iner, c.W[at(i)], factors, NF, f.data_unit, fmt, iend);
+    if (iend != 0) break;
+    ++read;
+    S += c.W[at(i)];
+    if (!(c.W[at(i)] > 0.0)) dropped.push_back(i);
+    std::copy(factors.begin(), factors.begin() + NJ, c.X.begin() + at(i) * at(NJ));
+  }
+  dropped_list(f, " LIGNES DE POIDS NUL", " LIGNE", dropped, c.ids);
+  int kept = 0;
+  for (int i = 0; i < read; ++i) {
+    if (!(c.W[at(i)] > 0.0)) continue;
+    if (kept != i) {
+      c.ids[at(kept)] = c.ids[at(i)];
+      c.W[at(kept)] = c.W[at(i)];
+      std::copy_n(c.X.begin() + at(i) * at(NJ), NJ, c.X.begin() + at(kept) * at(NJ));
+    }
+    ++kept;
+  }
+  c.NI = kept;
+  if (kept < 1) {
+    rows_read_message(f, kept, "FACTEURS", f.data_unit);
+    return 1;
+  }
+  for (int i = 0; i < kept; ++i) c.W[at(i)] /= S;
+  c.G.assign(at(NJ), 0.0);
+  c.ids.resize(at(kept));
+  c.X.resize(at(kept) * at(NJ));
+  c.W.resize(at(kept));
+  return 0;
+}
+
+namespace {
+
+// Reads at most p.NI rows of p.NJ values into the cloud; returns the rows read.
+int read_rows(Frame& f, const CahParams& p, Cloud& c) {
+  const int LD = p.NI, NJ = p.NJ;
+  c.X.assign(at(LD) * at(NJ), 0.0);
+  c.ids.assign(at(LD), std::string(4, ' '));
+  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  int read = 0;
+  for (int i = 0; i < LD; ++i) {
+    int iend = 0;
+    TABLAF(f.rs, c.ids[at(i)], std::span<double>(c.row(i), at(NJ)), NJ, f.data_unit, fmt, iend);
+    if (iend != 0) break;
+    ++read;
+  }
+  return read;
+}
+
+}  // namespace
+
+int LECCTG(Frame& f, const CahParams& p, Cloud& c) {
+  if (read_liste(f, p, c) != 0) return 1;
+  c.NJ = p.NJ;
+  const int read = read_rows(f, p, c);
+  const int NJ = p.NJ;
+  std::vector<double> col(at(NJ), 0.0), rowsum(at(read), 0.0);
+  double T = 0.0;
+  for (int i = 0; i < read; ++i) {
+    const double* x = c.row(i);
+    for (int j = 0; j < NJ; ++j) {
+      col[at(j)] += x[j];
+      rowsum[at(i)] += x[j];
+    }
+    T += rowsum[at(i)];
+  }
+  // A table of total 0 leaves no row of positive weight: said as an empty file is.
+  if (read == 0 || !(T > 0.0)) {
+    rows_read_message(f, 0, "DONNEES", f.data_unit);
+    return 1;
+  }
+  std::vector<int> drop_rows, drop_cols, keep_rows, keep_cols;
+  for (int j = 0; j < NJ; ++j) {
+    col[at(j)] /= T;
+    (col[at(j)] > 0.0 ? keep_cols : drop_cols).push_back(j);
+  }
+  for (int i = 0; i < read; ++i) {
+    rowsum[at(i)] /= T;
+    (rowsum[at(i)] > 0.0 ? keep_rows : drop_rows).push_back(i);
+  }
+  dropped_list(f, " LIGNES DE POIDS NUL", " LIGNE", drop_rows, c.ids);
+  dropped_list(f, " COLONNES DE POIDS NUL", " COLONNE", drop_cols, c.names);
+  if (keep_rows.empty() || keep_cols.empty()) {
+    rows_read_message(f, 0, "DONNEES", f.data_unit);
+    return 1;
+  }
+  const int ni = static_cast<int>(keep_rows.size()), nj = static_cast<int>(keep_cols.size());
+  Cloud out;
+  out.NI = ni;
+  out.NJ = nj;
+  out.X.resize(at(ni) * at(nj));
+  out.W.resize(at(ni));
+  out.G.resize(at(nj));
+  for (int j = 0; j < nj; ++j) {
+    out.G[at(j)] = std::sqrt(col[at(keep_cols[at(j)])]);
+    out.names.push_back(c.names[at(keep_cols[at(j)])]);
+  }
+  for (int i = 0; i < ni; ++i) {
+    const int r = keep_rows[at(i)];
+    out.ids.push_back(c.ids[at(r)]);
+    out.W[at(i)] = rowsum[at(r)];
+    const double* x = c.row(r);
+    for (int j = 0; j < nj; ++j)
+      out.X[at(i) * at(nj) + at(j)] = (x[keep_cols[at(j)]] / T) / (rowsum[at(r)] * out.G[at(j)]);
+  }
+  c = std::move(out);
+  return 0;
+}
+
+int LECMES(Frame& f, const CahParams& p, Cloud& c) {
+  if (read_liste(f, p, c) != 0) return 1;
+  const int NJ = p.NJ;
+  c.NJ = NJ;
+  const int read = read_rows(f, p, c);
+  if (read == 0) {
+    rows_read_message(f, 0, "DONNEES", f.data_unit);
+    return 1;
+  }
+  // Every row weighs 1/NI of the card, even when the file held fewer rows.
+  c.W.assign(at(read), 1.0 / p.NI);
+  std::vector<double> mean(at(NJ), 0.0), V(at(NJ), 0.0);
+  for (int i = 0; i < read; ++i)
+    for (int j = 0; j < NJ; ++j) mean[at(j)] += c.row(i)[j];
+  for (int j = 0; j < NJ; ++j) mean[at(j)] /= read;
+  for (int i = 0; i < read; ++i)
+    for (int j = 0; j < NJ; ++j) {
+      const double d = c.row(i)[j] - mean[at(j)];
+      c.row(i)[j] = d;
+      V[at(j)] += d * d;
+    }
+  f.line("");
+  f.line("");
+  f.line("");
+  f.line("");
+  std::vector<int> keep;
+  std::vector<double> sd;
+  for (int j = 0; j < NJ; ++j) {
+    if (V[at(j)] > 0.0) {
+      keep.push_back(j);
+      sd.push_back(std::sqrt(V[at(j)] / read));
+      continue;
+    }
+    std::string l = " COLONNE";
+    put_i(l, j + 1, 4);
+    l += "   ";
+    l += c.names[at(j)];
+    l += "   DE VARIANCE NULLE";
+    f.line(l);
+  }
+  const int nj = static_cast<int>(keep.size());
+  std::vector<double> X(at(read) * at(nj));
+  std::vector<std::string> names;
+  for (int j = 0; j < nj; ++j) names.push_back(c.names[at(keep[at(j)])]);
+  for (int i = 0; i < read; ++i)
+    for (int j = 0; j < nj; ++j) X[at(i) * at(nj) + at(j)] = c.row(i)[keep[at(j)]] / sd[at(j)];
+  c.NI = read;
+  c.NJ = nj;
+  c.X = std::move(X);
+  c.names = std::move(names);
+  c.ids.resize(at(read));
+  c.G.assign(at(nj), 0.0);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// The frame of a classification of a table.
+
+namespace {
+
+Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int& pcah_unit) {
+  std::string text(80, ' ');
+  if (factorial::read_card(f, "A80 ", TITLE_LABEL, CARD_TITRE, 1, {}, 1, {},
+                           std::span<char>(text.data(), text.size())) != 0)
+    return Next::Error;
+  f.title = text;
+  const int n = 6 + prog.extra_keywords;
+  std::vector<int> v(at(n), 0);
+  if (factorial::read_card(f, "16I5", prog.param_label, CARD_PARAM, n, v) != 0)
+    return Next::Error;
+  p.NI = v[0];
+  p.NJ = v[1];
+  p.NFSTOC = v[2];
+  p.IOPT = v[3];
+  p.extra.assign(v.begin() + 4, v.begin() + 4 + prog.extra_keywords);
+  p.LECIJ = v[at(4 + prog.extra_keywords)];
+  p.STCAH = v[at(5 + prog.extra_keywords)];
+  if (p.NFSTOC == 0) p.NFSTOC = p.NJ;
+  if (p.IOPT < 1 || p.IOPT > 3) {
+    invalid_value(f, "IOPT", p.IOPT);
+    return Next::Error;
+  }
+  if (p.NI < 1) {
+    invalid_value(f, "NI", p.NI);
+    return Next::Error;
+  }
+  if (p.NJ < 1) {
+    invalid_value(f, "NJ", p.NJ);
+    return Next::Error;
+  }
+  // Fewer stored factors than columns used would leave columns unread.
+  if (p.NFSTOC < p.NJ) {
+    invalid_value(f, "NFSTOC", p.NFSTOC);
+    f.free_line({"NFSTOC DOIT ETRE AU MOINS EGAL A NJ=", p.NJ});
+    return Next::Error;
+  }
+  factorial::Params fp;
+  fp.LECIJ = p.LECIJ;
+  const Next opened = factorial::open_data_and_outputs(f, fp, status);
+  if (opened != Next::Go) return opened;
+  p.LECIJ = fp.LECIJ;
+  pcah_unit = 0;
+  if (p.STCAH >= 1) {
+    DEFUNI(f.rs, "ECRI", "OUVE", pcah_unit, 1, status);
+    if (status != 0) return Next::Return;
+  }
+  return Next::Go;
+}
+
+Next read_options(Frame& f, CahOptions& o) {
+  int v[3] = {0, 0, 0};
+  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 3, v) != 0)
+    return Next::Error;
+  o.HISTO = v[0];
+  o.DESCRI = v[1];
+  o.ARBRE = v[2];
+  return Next::Go;
+}
+
+}  // namespace
+
+void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram& prog) {
+  Frame f(rs, prog.code);
+  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
+  program_banner(f, prog.banner);
+  CahParams p;
+  int pcah_unit = 0;
+  Next next = read_cards(f, prog, p, status, pcah_unit);
+  if (next != Next::Go) return factorial::end_program(f, next, 0, MEMOIR);
+  const long long need = prog.need(p);
+  if (need > MEMOIR) return factorial::end_program(f, Next::Memory, need, MEMOIR);
+  CahOptions o;
+  if (read_options(f, o) != Next::Go) return factorial::end_error(f);
+  next = factorial::guarded(f, [&]() -> Next {
+    Cloud c;
+    int err = 0;
+    switch (p.IOPT) {
+      case 1: err = LECFAC(f, p, c); break;
+      case 2: err = LECCTG(f, p, c); break;
+      default: err = LECMES(f, p, c); break;
+    }
+    if (err != 0) return Next::Error;
+    if (c.NI < 2) {
+      // One row cannot be classified: no tree, and no hierarchy file.
+      f.line("");
+      f.line(" UN SEUL ELEMENT A CLASSER : PAS DE HIERARCHIE - STOP");
+      if (pcah_unit > 0) rs.units.close(pcah_unit, true);
+      return Next::Error;
+    }
+    Hierarchy t;
+    t.reset(c.NI);
+    double SUMLEV = 0.0;
+    const Next built = prog.classify(f, p, c, t, SUMLEV);
+    if (built != Next::Go) return built;
+    STOCAH(f, t, c.ids, SUMLEV, pcah_unit, o.HISTO, o.DESCRI);
+    if (o.ARBRE == 1) {
+      heading(f, "REPRESENTATION DE LA CLASSIFICATION HIERARCHIQUE");
+      f.line("");
+      f.line("");
+      f.line("");
+      ARBCAH(f, t, c.ids);
+    }
+    return Next::Go;
+  });
+  factorial::end_program(f, next, need, MEMOIR);
+}
+
+// ---------------------------------------------------------------------------------------
+// Stored hierarchies.
+
+Next open_hierarchy_inputs(Frame& f, int& LECAH, int& LECNI, int& hierarchy_unit,
+                           int& ident_unit, int& status) {
+  if (LECAH == 0) LECAH = 1;
+  if (LECNI == 0) LECNI = 1;
+  for (auto [name, value] : {std::pair<std::string_view, int>{"LECAH", LECAH}, {"LECNI", LECNI}}) {
+    if (value == 1 || value == 2) continue;
+    f.line("");
+    std::string l = " VALEUR DE ";
+    l += name;
+    l += " NON PREVUE (1 OU 2) :";
+    put_i(l, value, 5);
+    f.line(l);
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+  if (LECAH == 2) {
+    hierarchy_unit = f.rs.unites.IENTR;
+  } else {
+    DEFUNI(f.rs, "LECT", "OUVE", hierarchy_unit, 1, status);
+    if (status != 0) return Next::Return;
+  }
+  if (LECNI == 2) {
+    ident_unit = f.rs.unites.IENTR;
+  } else {
+    DEFUNI(f.rs, "LECT", "OUVE", ident_unit, 2, status);
+    if (status != 0) return Next::Return;
+  }
+  return Next::Go;
+}
+
+namespace {
+constexpr std::string_view TREE_FILE = "PARAMETRES DE L'ARBRE";
+
+void short_file(const Frame& f, int read, std::string_view file, int unit, MessageStyle style) {
+  f.line("");
+  std::string l = " ON A LU";
+  put_i(l, read, 6);
+  l += " ENREGISTREMENTS SUR LE FICHIER DES ";
+  l += file;
+  std::string u = " (UNITE";
+  put_i(u, unit, 3);
+  u += " ) - STOP";
+  if (style == MessageStyle::Clacah) {
+    f.line(l);
+    f.line(u);
+  } else {
+    f.line(l + u);
+  }
+}
+}  // namespace
+
+void short_identifiers(Frame& f, int read, int unit, MessageStyle style) {
+  short_file(f, read, "IDENTIFICATEURS", unit, style);
+}
+
+bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style) {
+  const HierarchyRead r = read_hierarchy_file(f.rs, unit, t);
+  if (r.status == HierarchyRead::Ok) return true;
+  if (r.status == HierarchyRead::Short) {
+    short_file(f, r.records, TREE_FILE, unit, style);
+    return false;
+  }
+  f.line("");
+  std::string l = " SUR LE FICHIER DES PARAMETRES DE L'ARBRE (UNITE";
+  put_i(l, unit, 3);
+  l += style == MessageStyle::Clacah ? " )," : " )";
+  f.line(l);
+  if (r.status == HierarchyRead::WrongRoot) {
+    l = " LE DERNIER NOEUD A POUR NUMERO";
+    put_i(l, r.last_node, 6);
+    l += ", AU LIEU DE";
+    put_i(l, t.N2(), 6);
+    l += " (=2*NI-1) - STOP";
+  } else {
+    l = " L'ENREGISTREMENT";
+    put_i(l, r.bad_record, 6);
+    l += " NE DECRIT PAS UN NOEUD DE LA HIERARCHIE - STOP";
+  }
+  f.line(l);
+  return false;
+}
+
+}  // namespace classification

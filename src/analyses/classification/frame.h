@@ -1,0 +1,115 @@
+#pragma once
+// What the classification programs share: the frame that every hierarchical classification
+// of a table runs (cards, checks, opens, need, reading, the program's own classification,
+// listings, the hierarchy file, end), the listings and dendrogram of a hierarchy, and the
+// reading of a stored hierarchy with the identifiers of its elements.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analyses/factorial/frame.h"
+#include "library/hierarchy_file.h"
+
+namespace classification {
+
+using factorial::Frame;
+using factorial::Next;
+using factorial::put_a;
+using factorial::put_i;
+
+// Parameters of the PARAM card of a classification of a table; absent keywords are 0.
+struct CahParams {
+  int NI = 0;      // rows to classify (the card's value: the leading dimension LD)
+  int NJ = 0;      // columns (factors used, for a factor file)
+  int NFSTOC = 0;  // factors stored per record of a factor file; 0 becomes NJ
+  int IOPT = 0;    // 1 factor file, 2 contingency table, 3 measurement table
+  std::vector<int> extra;  // the program's own keywords, between IOPT and LECIJ
+  int LECIJ = 0;   // 0 or 1 text file, 2 after the cards, 3 binary table
+  int STCAH = 0;   // 1 or more: hierarchy file on output ordinal 1
+};
+
+// Options of the OPTIONS card.
+struct CahOptions {
+  int HISTO = 0, DESCRI = 0, ARBRE = 0;
+};
+
+// The cloud to classify, as the table readers leave it: NI weighted points in NJ dimensions
+// whose Euclidean distances are those of the analysis.
+struct Cloud {
+  int NI = 0, NJ = 0;
+  std::vector<double> X;                // NI x NJ, by rows
+  std::vector<double> W;                // weights
+  std::vector<double> G;                // centre of gravity, NJ values
+  std::vector<std::string> ids;         // row identifiers, 4 characters
+  std::vector<std::string> names;       // column names, 4 characters
+  double* row(int i) { return X.data() + static_cast<size_t>(i) * static_cast<size_t>(NJ); }
+};
+
+// A classification program of a table: its code, banner, labels and formulas.
+struct CahProgram {
+  int code = 0;                              // program code on every card
+  std::vector<std::string_view> banner;      // lines after the system's line and a blank
+  std::string_view param_label;              // the PARAM label
+  int extra_keywords = 0;                    // keywords between IOPT and LECIJ
+  // The work-array need, in words, from the parameters.
+  std::function<long long(const CahParams&)> need;
+  // Builds the tree over the cloud; SUMLEV the sum of the levels. Next::Error ends the
+  // program after the classification's own message.
+  std::function<Next(Frame&, const CahParams&, Cloud&, Hierarchy&, double& SUMLEV)> classify;
+};
+
+// Runs a classification program from its first card to its end.
+void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram& program);
+
+// LECFAC, LECCTG, LECMES: read the table as IOPT says into the cloud (NI and NJ lowered to
+// the rows and columns kept). Returns 0, or 1 after the message (the program ends).
+int LECFAC(Frame& f, const CahParams& p, Cloud& c);
+int LECCTG(Frame& f, const CahParams& p, Cloud& c);
+int LECMES(Frame& f, const CahParams& p, Cloud& c);
+
+// STOCAH: the level-index duzeriram, the class description, then the hierarchy file on
+// unit (none when below 1).
+void STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, double SUMLEV,
+            int unit, int HISTO, int DESCRI);
+
+// The drawing width of ARBCAH: the $LAR= width less 40, 60 at printer width 80; the
+// printer's width less 40 when $LAR= was never given; within 2 ... 1000.
+int arbcah_width(const RunState& rs);
+// The dendrogram of the tree (levels rescaled on a copy), W drawing columns, each element's
+// row started by label(e), 20 characters.
+void draw_dendrogram(const Frame& f, const Hierarchy& t, int W,
+                     const std::function<std::string(int)>& label);
+// ARBCAH: the dendrogram labelled with the element identifiers.
+void ARBCAH(const Frame& f, const Hierarchy& t, const std::vector<std::string>& ids);
+
+// HISIND: the duzeriram of the level indices from the root down, cut off once the nodes
+// listed hold HISTO hundredths of their sum.
+void HISIND(const Frame& f, const Hierarchy& t, int HISTO);
+// DESCLA: the description of the NCL-1 highest nodes.
+void DESCLA(const Frame& f, const Hierarchy& t, int NCL, const std::vector<std::string>& ids);
+
+// How a program that reads a stored hierarchy words its messages.
+enum class MessageStyle {
+  Clacah,  // the unit on a line of its own after a short file; " )," after the file's name
+  Impcah,  // the unit on the same line; " )" after the file's name
+};
+// Opens the units of a stored hierarchy and of its identifiers: LECAH / LECNI 0 become 1;
+// 1 opens input ordinal 1 / 2, 2 takes the card input. Other values are refused.
+Next open_hierarchy_inputs(Frame& f, int& LECAH, int& LECNI, int& hierarchy_unit,
+                           int& ident_unit, int& status);
+// Reads the NI-1 records of a stored hierarchy into t (sized for NI). Returns false after
+// the message of a short file, a wrong last node or a record that is not a tree's node.
+bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style);
+// The message of an identifier file that ended after `read` rows.
+void short_identifiers(Frame& f, int read, int unit, MessageStyle style);
+
+// The free-form message of a parameter out of its range, e.g. "VALEUR INVALIDE OU ABSENTE
+// NI=" and the value.
+void invalid_value(const Frame& f, std::string_view name, long long value);
+// The system's line, a blank line, the program's lines, a blank line.
+void program_banner(const Frame& f, const std::vector<std::string_view>& lines);
+// A page-eject character followed by text, as one line.
+void heading(const Frame& f, std::string_view text);
+
+}  // namespace classification

@@ -1,0 +1,246 @@
+#include "analyses/classification/impcah.h"
+
+#include <algorithm>
+
+#include "analyses/classification/frame.h"
+#include "library/library_state.h"
+#include "library/liste_state.h"
+#include "library/tables.h"
+#include "monitor/progstart.h"
+#include "state/run_state.h"
+
+namespace classification {
+
+namespace {
+
+size_t at(int k) { return static_cast<size_t>(k); }
+
+constexpr int PROGRAM_CODE = 304;
+constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
+constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NCL,NCAR,LECAH,LECNI";
+constexpr std::string_view OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI";
+constexpr std::string_view LISTE_LABEL =
+    "LISTE (LECTURE DES IDENTIFICATEURS EN CLAIR - A OU A,A) :";
+
+// The stored hierarchy and what is printed beside its elements.
+struct Stored {
+  Hierarchy t;
+  std::vector<std::string> ids;    // 4 characters each
+  std::vector<std::string> texts;  // NW words (4 NW characters) each, when NCAR >= 1
+  int NW = 3;
+  int NCAR = 0;
+};
+
+// IMPLEC: the LISTE card, the hierarchy records and the identifier rows. Returns 0 or 1.
+int IMPLEC(Frame& f, Stored& s, int tree_unit, int ident_unit) {
+  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string unused(4, ' ');
+  if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {},
+                           s.NCAR >= 1 ? 1 : 0, std::span<std::string>(&unused, 1),
+                           std::span<char>(fmt.data(), fmt.size())) != 0)
+    return 1;
+  if (!read_stored_hierarchy(f, tree_unit, s.t, MessageStyle::Impcah)) return 1;
+  const int NI = s.t.NI;
+  s.ids.assign(at(NI), std::string(4, ' '));
+  s.texts.assign(at(NI), std::string(at(4 * s.NW), ' '));
+  std::vector<std::string> chars(at(std::max(s.NCAR, 1)), std::string(4, ' '));
+  for (int e = 0; e < NI; ++e) {
+    int iend = 0;
+    if (s.NCAR <= 0) {
+      TABLA0(f.rs, s.ids[at(e)], ident_unit, fmt, iend);
+    } else {
+      TABLAA(f.rs, s.ids[at(e)], chars, s.NCAR, ident_unit, fmt, iend);
+      // Four characters to a word; characters beyond NW words are dropped.
+      const int kept = std::min(s.NCAR, 4 * s.NW);
+      for (int k = 0; k < kept; ++k) s.texts[at(e)][at(k)] = chars[at(k)].empty() ? ' ' : chars[at(k)][0];
+    }
+    if (iend != 0) {
+      short_identifiers(f, e, ident_unit, MessageStyle::Impcah);
+      return 1;
+    }
+    s.ids[at(e)].resize(4, ' ');
+  }
+  return 0;
+}
+
+// IMPARB: the dendrogram with each element's text (12 characters) before its identifier.
+void IMPARB(Frame& f, const Stored& s) {
+  const int W = f.rs.unites.LARGIM == 80 ? 60 : 100;
+  draw_dendrogram(f, s.t, W, [&](int e) {
+    std::string l = " ";
+    put_a(l, s.texts[at(e - 1)], 12);
+    l += "  ";
+    put_a(l, s.ids[at(e - 1)], 4);
+    l += ' ';
+    return l;
+  });
+}
+
+// IMPIDE: the texts in the order of the dendrogram's rows.
+void IMPIDE(Frame& f, const Stored& s) {
+  heading(f, "IDENTIFICATEURS DANS L'ORDRE ASSOCIE A LA CLASSIFICATION");
+  f.line("");
+  std::vector<int> order, stack;
+  s.t.members(s.t.N2(), order, stack);
+  for (int e : order) {
+    f.line("");
+    f.line(" " + s.texts[at(e - 1)]);
+  }
+}
+
+// The sub-tree of the NCL-1 highest nodes, its classes numbered 1 ... NCL.
+struct SubTree {
+  Hierarchy t;                      // NCL "elements" (the classes) and their nodes
+  std::vector<int> class_node;      // per class (0-based): its number in the whole tree
+  std::vector<std::string> labels;  // per class: 5 characters
+};
+
+// IMPSOU: builds the sub-tree, then draws it (IMPSAR).
+SubTree IMPSOU(Frame& f, const Stored& s, int NCL) {
+  const Hierarchy& t = s.t;
+  const int NI = t.NI, SHIFT = 2 * (NI - NCL);
+  SubTree sub;
+  sub.t.reset(NCL);
+  for (int j = NCL + 1; j <= sub.t.N2(); ++j) {
+    const size_t J = at(j + SHIFT);
+    for (auto [whole, part] : {std::pair<int, int*>{t.A[J], &sub.t.A[at(j)]},
+                               std::pair<int, int*>{t.B[J], &sub.t.B[at(j)]}}) {
+      const int number = whole - SHIFT;
+      if (number <= NCL) {
+        sub.class_node.push_back(whole);
+        *part = static_cast<int>(sub.class_node.size());
+      } else {
+        *part = number;
+      }
+    }
+    sub.t.LEVEL[at(j)] = t.LEVEL[J];
+    sub.t.P[at(j)] = sub.t.P[at(sub.t.A[at(j)])] + sub.t.P[at(sub.t.B[at(j)])];
+  }
+  for (int node : sub.class_node) {
+    std::string l;
+    if (node > NI) {
+      put_i(l, node, 5);
+    } else {
+      l = " ";
+      put_a(l, s.ids[at(node - 1)], 4);
+    }
+    sub.labels.push_back(l);
+  }
+  std::string title(1, f.rs.unites.CSAUT);
+  title += "REPRESENTATION DU SOUS-ARBRE A";
+  put_i(title, NCL, 4);
+  title += " CLASSES";
+  f.line(title);
+  f.line("");
+  // IMPSAR: the classes as the rows of the drawing.
+  const int W = f.rs.unites.LARGIM == 80 ? 60 : 100;
+  draw_dendrogram(f, sub.t, W,
+                  [&](int c) { return std::string(15, ' ') + sub.labels[at(c - 1)]; });
+  return sub;
+}
+
+// IMPCON: the members of each class.
+void IMPCON(Frame& f, const Stored& s, const SubTree& sub) {
+  const int NCL = static_cast<int>(sub.class_node.size());
+  std::string title(1, f.rs.unites.CSAUT);
+  title += "CONTENU DES";
+  put_i(title, NCL, 4);
+  title += " CLASSES";
+  f.line(title);
+  f.line("");
+  const size_t per_line = f.rs.unites.LARGIM == 80 ? 10 : 20;
+  std::vector<int> members, stack;
+  for (int c = 0; c < NCL; ++c) {
+    f.line("");
+    f.line(" CLASSE " + sub.labels[at(c)]);
+    members.clear();
+    s.t.members(sub.class_node[at(c)], members, stack);
+    if (s.NCAR <= 0) {
+      std::string l(12, ' ');
+      size_t on_line = 0;
+      for (int e : members) {
+        if (on_line == per_line) {
+          f.line(l);
+          l.assign(12, ' ');
+          on_line = 0;
+        }
+        l += "  ";
+        put_a(l, s.ids[at(e - 1)], 4);
+        ++on_line;
+      }
+      f.line(l);
+    } else {
+      for (int e : members) f.line("      " + s.ids[at(e - 1)] + "  " + s.texts[at(e - 1)]);
+    }
+  }
+}
+
+Next run(Frame& f, int& MEMOIR, int& status, long long& need) {
+  std::string title(80, ' ');
+  if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
+                           std::span<char>(title.data(), title.size())) != 0)
+    return Next::Error;
+  int v[5] = {0, 0, 0, 0, 0};
+  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 5, v) != 0) return Next::Error;
+  Stored s;
+  const int NI = v[0];
+  int NCL = v[1], LECAH = v[3], LECNI = v[4];
+  s.NCAR = v[2];
+  if (NI < 2) {
+    invalid_value(f, "NI", NI);
+    return Next::Error;
+  }
+  int tree_unit = 0, ident_unit = 0;
+  Next next = open_hierarchy_inputs(f, LECAH, LECNI, tree_unit, ident_unit, status);
+  if (next != Next::Go) return next;
+  int o[2] = {0, 0};
+  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 2, o) != 0)
+    return Next::Error;
+  const int HISTO = o[0], DESCRI = o[1];
+  const int NCARW = std::min(s.NCAR, f.rs.unites.LARGIM == 80 ? 64 : 120);
+  s.NW = std::max((NCARW - 1) / 4 + 1, 3);
+  if (NCL == 0) NCL = NI;
+  if (NCL < 2 || NCL > NI) {
+    // A sub-tree has between 2 and NI classes.
+    invalid_value(f, "NCL", NCL);
+    f.free_line({"NCL DOIT ETRE ENTRE 2 ET NI=", NI});
+    return Next::Error;
+  }
+  const long long N2 = 2LL * NI - 1, NCL2 = 2LL * NCL - 1;
+  need = 6 * N2 + static_cast<long long>(s.NW) * NI +
+         (NCL >= NI ? std::max<long long>(2 * N2, s.NCAR)
+                    : std::max<long long>(s.NCAR, 8 * NCL2 + NCL));
+  if (need > MEMOIR) return Next::Memory;
+  s.t.reset(NI);
+  if (IMPLEC(f, s, tree_unit, ident_unit) != 0) return Next::Error;
+  if (HISTO >= 1) HISIND(f, s.t, HISTO);
+  if (DESCRI == 1) DESCLA(f, s.t, NCL, s.ids);
+  if (NCL == NI) {
+    heading(f, "REPRESENTATION DE L'ARBRE");
+    f.line("");
+    if (s.NCAR >= 1 && s.NCAR <= 12) {
+      IMPARB(f, s);
+    } else {
+      ARBCAH(f, s.t, s.ids);
+      if (s.NCAR >= 13) IMPIDE(f, s);
+    }
+  } else {
+    const SubTree sub = IMPSOU(f, s, NCL);
+    IMPCON(f, s, sub);
+  }
+  return Next::Go;
+}
+
+}  // namespace
+
+}  // namespace classification
+
+void IMPCAH(RunState& rs, int& MEMOIR, int& status) {
+  using namespace classification;
+  Frame f(rs, PROGRAM_CODE);
+  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
+  program_banner(f, {" REPRESENTATION D'UNE CLASSIFICATION HIERARCHIQUE (IMPCAH)"});
+  long long need = 0;
+  const Next next = factorial::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
+  factorial::end_program(f, next, need, MEMOIR);
+}
