@@ -1,5 +1,6 @@
 #include "zevan/programs.h"
 
+#include "analyses/discriminant/razud2.h"
 #include "analyses/factorial/acmspe.h"
 #include "analyses/factorial/acmult.h"
 #include "analyses/factorial/acppon.h"
@@ -17,5 +18,6 @@ ProgramTable shipped_programs() {
       {"DSCORR", DSCORR},
       {"ACPPON", ACPPON},
       {"ANADIS", ANADIS},
+      {"RAZUD2", RAZUD2},
   };
 }
