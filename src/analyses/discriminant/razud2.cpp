@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analyses/discriminant/frame.h"
-#include "analyses/discriminant/matrix.h"
+#include "analyses/discriminant/two_group.h"
 #include "state/run_state.h"
 
 namespace {
@@ -38,9 +38,8 @@ size_t at(int k) { return static_cast<size_t>(k); }
 std::string blanks(int n) { return std::string(at(n), ' '); }
 std::string stars(int n) { return std::string(at(n), '*'); }
 
-// One run of the program: its parameters, the tables of the work array and the engine's
-// state. Matrices are held column by column: COVT with leading dimension NJ, TINV, TINVP
-// with NPAS. Variables are numbered from 0.
+// One run of the program: its parameters, the samples, the engine (two_group.h) and the
+// tables of the listings. Variables are numbered from 0.
 struct Razud2 {
   explicit Razud2(RunState& rs) : f(rs, PROGRAM_CODE) {}
 
@@ -52,13 +51,10 @@ struct Razud2 {
 
   std::vector<std::string> NOMV;  // variable names
   std::vector<double> X;          // one row
-  std::vector<double> XMOY;       // (g, j) at g + 3 j: group 1, group 2, global mean
-  std::vector<double> SD;         // (g, j) at g + 2 j
-  std::vector<double> COVT;       // NJ x NJ
-  std::vector<int> IORD;          // candidates first, entered variables from the end
-  std::vector<double> COEF, DIFM, WORK, DT, XMIL, COEF2, BV, TINV, TINVP;
+  std::optional<discriminant::TwoGroupMoments> moments;
+  std::optional<discriminant::TwoGroupSteps> steps;
   std::vector<int> IENT;          // entered variables in entry order
-  std::vector<int> idx;           // the entered variables of a function, in entry order
+  std::vector<double> COEF2;      // the function of an assignment listing
 
   double CONST = 0.0;
   int NCB[2][2] = {{0, 0}, {0, 0}};
@@ -67,12 +63,7 @@ struct Razud2 {
   int NIB() const { return s.size[BASE]; }
   int NIT() const { return s.size[TEST]; }
   int NIA() const { return s.size[ANONYMOUS]; }
-  double xmoy(int g, int j) const { return XMOY[at(g) + 3 * at(j)]; }
-  double covt(int j, int l) const { return COVT[at(j) + at(l) * at(NJ)]; }
-  double& tinv(int i, int j) { return TINV[at(i) + at(j) * at(NPAS)]; }
-  double& tinvp(int i, int j) { return TINVP[at(i) + at(j) * at(NPAS)]; }
-  // The p-th entered variable (p from 0).
-  int entered(int p) const { return IORD[at(NJ - 1 - p)]; }
+  double xmoy(int g, int j) const { return moments->xmoy(g, j); }
 
   Next run(int& MEMOIR, int& status);
   Next cards(int& status);
@@ -80,12 +71,10 @@ struct Razud2 {
   void list_samples();
   Next MOYET2();
   void PASAP2();
-  bool CHOIX2(int NCAND, int K, int& IBEST);
   void FONDI2(int K);
   void AFFEC2(int KS);
   void print_step(int K, double PC);
   void classification_table(bool base, const int (&N)[2][2], double pct);
-  double function_value(std::span<const double> coef, double cst) const;
 };
 
 Next Razud2::cards(int& status) {
@@ -235,50 +224,18 @@ void Razud2::list_samples() {
 
 // ---- Statistics ---------------------------------------------------------------------------
 
-// The sums are taken on the values less those of the first base row: the means, variances
-// and covariances are the same, a constant variable gets exactly 0, and large values lose
-// no precision in the differences.
 Next Razud2::MOYET2() {
-  XMOY.assign(3 * at(NJ), 0.0);
-  SD.assign(2 * at(NJ), 0.0);
-  COVT.assign(at(NJ) * at(NJ), 0.0);
-  std::vector<double> origin(at(NJ)), d(at(NJ)), total(at(NJ), 0.0);
-  std::vector<double> sum(at(NJ)), sq(at(NJ));
+  moments.emplace(NJ);
   std::string ident;
-  bool first = true;
   for (int g = 0; g < 2; ++g) {
-    std::fill(sum.begin(), sum.end(), 0.0);
-    std::fill(sq.begin(), sq.end(), 0.0);
     for (int i = 0; i < s.base_groups[at(g)]; ++i) {
       discriminant::read_record(f, *scratch_file, ident, X);
-      if (first) {
-        origin = X;
-        first = false;
-      }
-      for (int j = 0; j < NJ; ++j) {
-        d[at(j)] = X[at(j)] - origin[at(j)];
-        sum[at(j)] += d[at(j)];
-        sq[at(j)] += d[at(j)] * d[at(j)];
-      }
-      // Upper triangle of the cross products.
-      for (int l = 0; l < NJ; ++l) {
-        const double dl = d[at(l)];
-        if (dl == 0.0) continue;
-        double* col = COVT.data() + at(l) * at(NJ);
-        for (int j = 0; j <= l; ++j) col[j] += d[at(j)] * dl;
-      }
+      moments->add(g, X);
     }
-    const double n = s.base_groups[at(g)];
-    for (int j = 0; j < NJ; ++j) {
-      const double m = sum[at(j)] / n;
-      XMOY[at(g) + 3 * at(j)] = origin[at(j)] + m;
-      const double v = sq[at(j)] / n - m * m;
-      SD[at(g) + 2 * at(j)] = v > 0.0 ? std::sqrt(v) : v;
-      total[at(j)] += sum[at(j)];
-    }
+    moments->end_group(g, s.base_groups[at(g)]);
   }
   discriminant::rewind(f, *scratch_file);
-  for (int j = 0; j < NJ; ++j) XMOY[2 + 3 * at(j)] = origin[at(j)] + total[at(j)] / NIB();
+  moments->finish();
 
   // Table of means and standard deviations.
   f.line(std::string(1, f.rs.unites.CSAUT) + "MOYENNES ET ECART-TYPES");
@@ -302,7 +259,7 @@ Next Razud2::MOYET2() {
     l += blanks(3);
     for (int g = 0; g < 2; ++g) {
       put_f(l, xmoy(g, j), 12, 4);
-      put_f(l, SD[at(g) + 2 * at(j)], 12, 4);
+      put_f(l, moments->sd(g, j), 12, 4);
       l += blanks(4);
     }
     put_f(l, xmoy(2, j), 10, 4);
@@ -310,21 +267,11 @@ Next Razud2::MOYET2() {
   }
 
   for (int j = 0; j < NJ; ++j) {
-    if (SD[2 * at(j)] <= 0.0 && SD[1 + 2 * at(j)] <= 0.0) {
+    if (moments->sd(0, j) <= 0.0 && moments->sd(1, j) <= 0.0) {
       f.line("");
       f.line(" IL Y A AU MOINS UNE VARIABLE D'ECART-TYPE");
       f.line(" NUL POUR LA TOTALITE DES INDIVIDUS : STOP");
       return Next::Error;
-    }
-  }
-  // Total covariances, divisor NIB.
-  std::vector<double> m(at(NJ));
-  for (int j = 0; j < NJ; ++j) m[at(j)] = total[at(j)] / NIB();
-  for (int l2 = 0; l2 < NJ; ++l2) {
-    for (int j = 0; j <= l2; ++j) {
-      const double c = COVT[at(j) + at(l2) * at(NJ)] / NIB() - m[at(j)] * m[at(l2)];
-      COVT[at(j) + at(l2) * at(NJ)] = c;
-      COVT[at(l2) + at(j) * at(NJ)] = c;
     }
   }
   return Next::Go;
@@ -332,68 +279,15 @@ Next Razud2::MOYET2() {
 
 // ---- Steps --------------------------------------------------------------------------------
 
-bool Razud2::CHOIX2(int NCAND, int K, int& IBEST) {
-  double BEST = 0.0;
-  bool found = false;
-  const int n = K - 1;
-  for (int L = 0; L < NCAND; ++L) {
-    const int v = IORD[at(L)];
-    const double D = covt(v, v);
-    if (K == 1) {
-      if (!discriminant::usable_pivot(D, D)) continue;
-      tinv(0, 0) = 1.0 / D;
-    } else {
-      for (int p = 0; p < n; ++p) BV[at(p)] = covt(entered(p), v);
-      const double d =
-          discriminant::INVBOR(n, NPAS, D, BV.data(), TINV.data(), TINVP.data(), WORK.data());
-      if (!discriminant::usable_pivot(d, D)) continue;
-    }
-    DIFM[at(n)] = xmoy(0, v) - xmoy(1, v);
-    double crit = 0.0;
-    for (int p = 0; p < K; ++p) {
-      double t = 0.0;
-      for (int q = 0; q < K; ++q) t += DIFM[at(q)] * tinv(q, p);
-      DT[at(p)] = t;
-      crit += t * DIFM[at(p)];
-    }
-    if (std::isfinite(crit) && crit >= BEST) {
-      BEST = crit;
-      IBEST = v;
-      found = true;
-    }
-  }
-  return found;
-}
-
-double Razud2::function_value(std::span<const double> coef, double cst) const {
-  double v = 0.0;
-  for (size_t p = 0; p < idx.size(); ++p) v += coef[p] * X[at(idx[p])];
-  return v + cst;
-}
-
 void Razud2::FONDI2(int K) {
-  idx.resize(at(K));
-  double w1 = s.base_groups[0], w2 = s.base_groups[1];
-  for (int p = 0; p < K; ++p) {
-    const int v = entered(p);
-    idx[at(p)] = v;
-    DIFM[at(p)] = xmoy(0, v) - xmoy(1, v);
-    XMIL[at(p)] = (w1 * xmoy(0, v) + w2 * xmoy(1, v)) / (w1 + w2);
-  }
-  CONST = 0.0;
-  for (int p = 0; p < K; ++p) {
-    double c = 0.0;
-    for (int q = 0; q < K; ++q) c += DIFM[at(q)] * tinv(q, p);
-    COEF[at(p)] = c;
-    CONST -= c * XMIL[at(p)];
-  }
+  CONST = steps->function(K);
   std::string ident;
   auto classify = [&](const std::vector<int>& groups, int (&N)[2][2]) {
     N[0][0] = N[0][1] = N[1][0] = N[1][1] = 0;
     for (int g = 0; g < 2; ++g) {
       for (int i = 0; i < groups[at(g)]; ++i) {
         discriminant::read_record(f, *scratch_file, ident, X);
-        const double fx = function_value(COEF, CONST);
+        const double fx = steps->value(steps->COEF, K, CONST, X);
         if (fx > 0.0) ++N[g][0];
         else if (fx < 0.0) ++N[g][1];
       }
@@ -405,43 +299,16 @@ void Razud2::FONDI2(int K) {
 }
 
 void Razud2::PASAP2() {
-  IORD.resize(at(NJ));
-  for (int j = 0; j < NJ; ++j) IORD[at(j)] = j;
-  const size_t np = at(NPAS);
-  COEF.assign(np, 0.0);
-  DIFM.assign(np, 0.0);
-  IENT.assign(np, 0);
-  WORK.assign(np, 0.0);
-  DT.assign(np, 0.0);
-  XMIL.assign(np, 0.0);
-  COEF2.assign(np, 0.0);
-  BV.assign(np, 0.0);
-  TINV.assign(np * np, 0.0);
-  TINVP.assign(np * np, 0.0);
+  steps.emplace(*moments, NPAS, s.base_groups[0], s.base_groups[1]);
+  IENT.assign(at(NPAS), 0);
   double PC = 0.0;
   int KLAST = 0;  // last step completed
   for (int K = 1; K <= NPAS; ++K) {
     const double PCPREV = PC;
-    const int n = K - 1;
-    int IBEST = IORD[0];
-    bool found = true;
-    if (K != NJ) found = CHOIX2(NJ - K + 1, K, IBEST);
-    // The inverse for the chosen set.
-    if (found) {
-      const double D = covt(IBEST, IBEST);
-      if (K == 1) {
-        found = discriminant::usable_pivot(D, D);
-        if (found) tinv(0, 0) = 1.0 / D;
-      } else {
-        for (int p = 0; p < n; ++p) BV[at(p)] = covt(entered(p), IBEST);
-        found = discriminant::usable_pivot(
-            discriminant::INVBOR(n, NPAS, D, BV.data(), TINV.data(), TINVP.data(), WORK.data()),
-            D);
-      }
-    }
-    if (!found) {
-      // Every remaining variable is a linear combination of the entered ones (or has no
-      // spread): no step can be added.
+    int IBEST = 0;
+    if (!steps->enter(K, IBEST)) {
+      // Every remaining variable is a linear combination of the entered ones: no step can
+      // be added.
       blank_lines(f, 2);
       std::string l = " AUCUNE VARIABLE NE PEUT ENTRER AU PAS";
       put_i(l, K, 4);
@@ -451,13 +318,6 @@ void Razud2::PASAP2() {
       blank_lines(f, 2);
       break;
     }
-    // IBEST moves to the entered part of IORD.
-    const int last = NJ - K;
-    const int L = static_cast<int>(std::find(IORD.begin(), IORD.begin() + last + 1, IBEST) -
-                                   IORD.begin());
-    for (int i = L; i < last; ++i) IORD[at(i)] = IORD[at(i) + 1];
-    IORD[at(last)] = IBEST;
-    DIFM[at(n)] = xmoy(0, IBEST) - xmoy(1, IBEST);
     FONDI2(K);
     PC = (NCB[0][0] + NCB[1][1]) * 100.0 / NIB();
     if (PCPREV > PC) {
@@ -466,9 +326,8 @@ void Razud2::PASAP2() {
       blank_lines(f, 2);
       AFFEC2(K - 1);
     }
-    for (int j = 0; j < K; ++j)
-      for (int i = 0; i < K; ++i) tinvp(i, j) = tinv(i, j);
-    IENT[at(n)] = IBEST;
+    steps->keep(K);
+    IENT[at(K - 1)] = IBEST;
     print_step(K, PC);
     KLAST = K;
     if (PC == 100.0) break;
@@ -559,7 +418,7 @@ void Razud2::print_step(int K, double PC) {
     } else {
       l = blanks(18);
     }
-    for (int p = first; p < last; ++p) put_f(l, COEF[at(p)], 10, 3);
+    for (int p = first; p < last; ++p) put_f(l, steps->COEF[at(p)], 10, 3);
     f.line(l);
   }
   blank_lines(f, 2);
@@ -582,25 +441,12 @@ void Razud2::print_step(int K, double PC) {
 }
 
 void Razud2::AFFEC2(int KS) {
-  // The function of step KS, from the inverse of that step in TINVP.
-  idx.resize(at(KS));
-  const double w1 = s.base_groups[0], w2 = s.base_groups[1];
-  double CONST2 = 0.0;
-  for (int p = 0; p < KS; ++p) {
-    const int v = entered(p);
-    idx[at(p)] = v;
-    XMIL[at(p)] = (w1 * xmoy(0, v) + w2 * xmoy(1, v)) / (w1 + w2);
-  }
-  for (int p = 0; p < KS; ++p) {
-    double c = 0.0;
-    for (int q = 0; q < KS; ++q) c += DIFM[at(q)] * tinvp(q, p);
-    COEF2[at(p)] = c;
-    CONST2 -= c * XMIL[at(p)];
-  }
+  // The function of step KS, from the inverse of that step.
+  const double CONST2 = steps->kept_function(KS, COEF2);
   std::string ident;
   // One individual's line: the mark one column further right when it is not the expected one.
   auto individual = [&](char expected) {
-    const double fx = function_value(COEF2, CONST2);
+    const double fx = steps->value(COEF2, KS, CONST2, X);
     const char mark = fx > 0.0 ? '1' : fx < 0.0 ? '2' : ' ';
     std::string l = blanks(3);
     factorial::put_a(l, ident, 4);
@@ -647,7 +493,7 @@ void Razud2::AFFEC2(int KS) {
   blank_lines(f, 2);
   for (int g = 0; g < 2; ++g) {
     double v = CONST2;
-    for (int p = 0; p < KS; ++p) v += COEF2[at(p)] * xmoy(g, idx[at(p)]);
+    for (int p = 0; p < KS; ++p) v += COEF2[at(p)] * xmoy(g, steps->entered(p));
     std::string l = blanks(2) + "GROUPE";
     put_i(l, g + 1, 2);
     l += " : ";
