@@ -102,6 +102,13 @@ struct EXTDIC {
   int NTODIC = 0;                // entries used in the step
 };
 
+// The print switch of the discriminant programs' assignment listings: false when the
+// program's IMPI is 2 (the base individuals' lines are left out). Set by each of those
+// programs from its card; it keeps its value from one program run to the next.
+struct DiscriminantPrint {
+  bool IMPIND = true;
+};
+
 struct RunState {
   explicit RunState(rt::UnitTable& unit_table) : units(unit_table) {}
 
@@ -116,6 +123,7 @@ struct RunState {
   EXTUNI extuni;
   EXTDIC extdic;
   StepTable ruvoru;  // the step monitor's unit table and reading state
+  DiscriminantPrint discriminant;
 
   std::shared_ptr<LibraryState> library;
   std::vector<std::function<void(RunState&)>> on_program_start;

@@ -3,6 +3,7 @@
 #include "analyses/classification/cahvor.h"
 #include "analyses/classification/clacah.h"
 #include "analyses/classification/impcah.h"
+#include "analyses/discriminant/razud2.h"
 #include "analyses/factorial/acmspe.h"
 #include "analyses/factorial/acmult.h"
 #include "analyses/factorial/acppon.h"
@@ -23,5 +24,6 @@ ProgramTable shipped_programs() {
       {"CAHVOR", CAHVOR},
       {"CLACAH", CLACAH},
       {"IMPCAH", IMPCAH},
+      {"RAZUD2", RAZUD2},
   };
 }

@@ -1,0 +1,242 @@
+#include "analyses/discriminant/frame.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "library/cards.h"
+#include "library/library_state.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "monitor/progstart.h"
+#include "runtime/format_impl.h"
+#include "runtime/stop.h"
+#include "state/run_state.h"
+
+namespace discriminant {
+
+using factorial::put_i;
+
+namespace {
+constexpr std::string_view TITLE_LABEL = "TITRE :";
+constexpr int CARD_TITRE = 1;
+// The file words of the " ON A LU" message, per sample.
+constexpr std::array<std::string_view, 3> SAMPLE_FILE = {"ELEMENTS DE BASE", "ELEMENTS-TESTS",
+                                                         "ELEMENTS ANONYMES"};
+}  // namespace
+
+void banner(const factorial::Frame& f, std::string_view analysis) {
+  f.line(" Z E V A N - 89 -");
+  f.line("");
+  f.line(analysis);
+  f.line("");
+}
+
+void start_program(factorial::Frame& f, std::string_view analysis) {
+  DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
+  discriminant::banner(f, analysis);
+}
+
+Next read_title(factorial::Frame& f) {
+  std::span<char> title = library_state(f.rs).cards.libprg.TITPRG();
+  if (factorial::read_card(f, "A80 ", TITLE_LABEL, CARD_TITRE, 1, {}, 1, {}, title) != 0)
+    return Next::Error;
+  f.title.assign(title.data(), std::min<size_t>(title.size(), 80));
+  return Next::Go;
+}
+
+Next check_sample_counts(const factorial::Frame& f, const Samples& s) {
+  for (int k : {TEST, ANONYMOUS}) {
+    if (s.size[static_cast<size_t>(k)] >= 0) continue;
+    f.line("");
+    std::string l = k == TEST ? " NOMBRE D'ELEMENTS-TESTS NEGATIF :"
+                              : " NOMBRE D'ELEMENTS ANONYMES NEGATIF :";
+    put_i(l, s.size[static_cast<size_t>(k)], 8);
+    f.line(l);
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+  return Next::Go;
+}
+
+Next open_sample_units(factorial::Frame& f, Samples& s, int& status) {
+  for (int& code : s.switch_)
+    if (code == 0) code = 1;
+  if (s.size[TEST] == 0) s.switch_[TEST] = -1;
+  if (s.size[ANONYMOUS] == 0) s.switch_[ANONYMOUS] = -1;
+  const int base = s.switch_[BASE];
+  if (base != 1 && base != 2 && base != 3) {
+    // The base sample would have no unit to be read from.
+    f.line("");
+    std::string l = " VALEUR DE LECIB NON PREVUE (1, 2 OU 3) :";
+    put_i(l, base, 5);
+    f.line(l);
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+  for (int k = 0; k < 3; ++k) {
+    int& unit = s.unit[static_cast<size_t>(k)];
+    unit = 0;
+    switch (s.switch_[static_cast<size_t>(k)]) {
+      case 1:
+        DEFUNI(f.rs, "LECT", "OUVE", unit, k + 1, status);
+        if (status != 0) return Next::Return;
+        break;
+      case 2:
+        unit = f.rs.unites.IENTR;
+        break;
+      case 3:
+        DEFUNI(f.rs, "LBIN", "OUVE", unit, k + 1, status);
+        if (status != 0) return Next::Return;
+        break;
+      default:
+        break;  // read on from the base unit
+    }
+  }
+  return Next::Go;
+}
+
+Next check_group_sizes(const factorial::Frame& f, std::span<const int> sizes, int total,
+                       std::string_view sum_message) {
+  long long sum = 0;
+  for (int n : sizes) sum += n;
+  if (sum != total) {
+    f.line("");
+    f.line(sum_message);
+    return Next::Error;
+  }
+  for (size_t g = 0; g < sizes.size(); ++g) {
+    if (sizes[g] > 0) continue;
+    // A group without individuals has no mean: nothing could be computed from it.
+    f.line("");
+    std::string l = " EFFECTIF NUL OU NEGATIF POUR LE GROUPE";
+    put_i(l, static_cast<long long>(g) + 1, 3);
+    l += " :";
+    put_i(l, sizes[g], 8);
+    f.line(l);
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+  return Next::Go;
+}
+
+Next open_scratch(factorial::Frame& f, int& status) {
+  DEFUNI(f.rs, "TRAV", "OUVE", f.row_scratch, 1, status);
+  return status != 0 ? Next::Return : Next::Go;
+}
+
+std::optional<long long> add_words(std::optional<long long> a, std::optional<long long> b) {
+  long long r = 0;
+  if (!a || !b || __builtin_add_overflow(*a, *b, &r)) return std::nullopt;
+  return r;
+}
+
+std::optional<long long> mul_words(std::optional<long long> a, std::optional<long long> b) {
+  long long r = 0;
+  if (!a || !b || __builtin_mul_overflow(*a, *b, &r)) return std::nullopt;
+  return r;
+}
+
+Next check_need(const factorial::Frame& f, std::optional<long long> need, int MEMOIR) {
+  if (!need || *need > std::numeric_limits<int>::max()) {
+    f.line("");
+    f.line(" LA PLACE MEMOIRE NECESSAIRE DEPASSE LA TAILLE MAXIMALE DU TABLEAU DE TRAVAIL");
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+  return *need > MEMOIR ? Next::Memory : Next::Go;
+}
+
+Next read_liste(factorial::Frame& f, std::string_view label, int card, int nj,
+                std::vector<std::string>& names) {
+  names.assign(static_cast<size_t>(nj), std::string(4, ' '));
+  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  if (factorial::read_card(f, "LIST", label, card, 1, {}, nj, names,
+                           std::span<char>(fmt.data(), fmt.size())) != 0)
+    return Next::Error;
+  for (auto& n : names) n.resize(4, ' ');
+  return Next::Go;
+}
+
+namespace {
+void rows_read_message(const factorial::Frame& f, int rows, int sample, int unit) {
+  f.line("");
+  std::string l = " ON A LU";
+  put_i(l, rows, 6);
+  l += " ENREGISTREMENTS SUR LE FICHIER DES ";
+  l += SAMPLE_FILE[static_cast<size_t>(sample)];
+  f.line(l);
+  l = " (UNITE";
+  put_i(l, unit, 3);
+  l += " ) - STOP";
+  f.line(l);
+}
+}  // namespace
+
+Next read_samples(factorial::Frame& f, Samples& s, int nj) {
+  factorial::ScratchFile scratch(f.rs, f.row_scratch);
+  std::span<char> fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::vector<double> x(static_cast<size_t>(nj));
+  std::string ident(4, ' ');
+  for (int k = 0; k < 3; ++k) {
+    int& announced = s.size[static_cast<size_t>(k)];
+    if (k != BASE && announced <= 0) continue;
+    const int word = s.unit[static_cast<size_t>(k)];
+    const int unit = word != 0 ? word : s.unit[BASE];
+    int rows = 0;
+    while (rows < announced) {
+      int iend = 0;
+      try {
+        TABLAF(f.rs, ident, x, nj, unit, fmt, iend);
+      } catch (const rt::ProcessStop&) {
+        // The reader has said which row and field it could not read: that ends this
+        // program only, and the run goes on with the next step.
+        f.line(" ARRET DU PROGRAMME");
+        return Next::Error;
+      }
+      if (iend != 0) break;
+      factorial::check_io(f.rs, scratch, scratch.write(ident, x));
+      ++rows;
+    }
+    // A base or test sample cut short would leave its groups counting rows that do not
+    // exist; only the anonymous sample may be shorter than announced.
+    if (rows == 0 || (k != ANONYMOUS && rows < announced)) {
+      rows_read_message(f, rows, k, unit);
+      return Next::Error;
+    }
+    announced = rows;
+  }
+  discriminant::rewind(f, scratch);
+  return Next::Go;
+}
+
+void read_record(factorial::Frame& f, factorial::ScratchFile& file, std::string& ident,
+                 std::span<double> x) {
+  factorial::check_io(f.rs, file, file.read(ident, x));
+}
+
+void skip_records(factorial::Frame& f, factorial::ScratchFile& file, int count) {
+  factorial::check_io(f.rs, file, file.skip(count));
+}
+
+void rewind(factorial::Frame& f, factorial::ScratchFile& file) {
+  factorial::check_io(f.rs, file, file.rewind());
+}
+
+void put_f(std::string& out, double value, int w, int d) {
+  const size_t at = out.size();
+  out.append(static_cast<size_t>(w), ' ');
+  if (!rt::fmt_detail::edit_fixed(out.data() + at, w, d, value))
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), '*');
+}
+
+void put_name(std::string& out, std::string_view name, int w) {
+  std::string_view n = name.substr(0, std::min<size_t>(name.size(), 4));
+  out.append(static_cast<size_t>(w) - n.size(), ' ');
+  out += n;
+}
+
+void blank_lines(const factorial::Frame& f, int n) {
+  for (int k = 0; k < n; ++k) f.line("");
+}
+
+}  // namespace discriminant

@@ -1,0 +1,96 @@
+#pragma once
+// What the stepwise discriminant programs share: the opening lines, the sample input
+// switches and units, the checks of the group sizes, the memory need, the reading of the
+// LISTE card and of the base, test and anonymous samples onto the scratch file, and the
+// ends. Each program calls these with its own cards, formulas and listings.
+//
+// The card, scratch-record and ending helpers of the factorial frame serve here as they
+// stand: a program run's context is a factorial::Frame (card input, listing, scratch unit
+// TRAV 1 in row_scratch).
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analyses/factorial/frame.h"
+
+namespace discriminant {
+
+using factorial::Next;
+
+// The three samples, in the order they follow each other on the scratch file.
+enum Sample { BASE = 0, TEST = 1, ANONYMOUS = 2 };
+
+// Sizes and input switches of the samples, as the PARAM card gives them and as reading
+// lowers them.
+struct Samples {
+  std::array<int, 3> size{};    // NIB, NIT, NIA
+  std::array<int, 3> switch_{};  // LECIB, LECIT, LECIA: 1 text file, 2 card input, 3 binary
+  std::array<int, 3> unit{};    // unit words; 0: read on from the base sample's unit
+  std::vector<int> base_groups;  // sizes of the base groups, in the order of the rows
+  std::vector<int> test_groups;  // sizes of the test groups
+};
+
+// The first lines of the listing: " Z E V A N - 89 -", an empty line, the program's line,
+// an empty line.
+void banner(const factorial::Frame& f, std::string_view analysis);
+
+// DEBPRG and the banner.
+void start_program(factorial::Frame& f, std::string_view analysis);
+
+// The TITRE card (ordinal 1), its text into the title of the run (TITPRG).
+Next read_title(factorial::Frame& f);
+
+// Refuses a negative test or anonymous count with a message.
+Next check_sample_counts(const factorial::Frame& f, const Samples& s);
+
+// The input switches and units of the three samples: 0 becomes 1; an empty test or
+// anonymous sample takes -1 (no unit). Code 1 opens LECT, 3 opens LBIN with the sample's
+// ordinal, 2 takes the card input. A test or anonymous code other than these reads on from
+// the base unit; a base code other than 1, 2 or 3 leaves no unit to read and is refused.
+Next open_sample_units(factorial::Frame& f, Samples& s, int& status);
+
+// A list of group sizes whose sum must be total: the message (after an empty line) when it
+// is not, and a clear one for a group of no individual or fewer.
+Next check_group_sizes(const factorial::Frame& f, std::span<const int> sizes, int total,
+                       std::string_view sum_message);
+
+// The scratch file TRAV 1. Return at once when it cannot be opened.
+Next open_scratch(factorial::Frame& f, int& status);
+
+// A memory need in words computed in 64 bits: nothing when a term overflows.
+std::optional<long long> add_words(std::optional<long long> a, std::optional<long long> b);
+std::optional<long long> mul_words(std::optional<long long> a, std::optional<long long> b);
+
+// The memory check: Memory when need passes MEMOIR, an error with a message when it cannot
+// be counted in the work array's words at all.
+Next check_need(const factorial::Frame& f, std::optional<long long> need, int MEMOIR);
+
+// The LISTE card (ordinal card): nj names into names, the row format into the first FMTLEC
+// text.
+Next read_liste(factorial::Frame& f, std::string_view label, int card, int nj,
+                std::vector<std::string>& names);
+
+// Reads the three samples onto the scratch file with the LISTE row format: each record the
+// identifier and the nj values. Sizes come back lowered to the rows read. A sample of no
+// row, or a base or test sample shorter than announced (its groups would no longer match
+// its rows), ends the program with the " ON A LU" message; a short anonymous sample is
+// kept. The scratch file is rewound.
+Next read_samples(factorial::Frame& f, Samples& s, int nj);
+
+// Scratch helpers that stop the process on an I/O failure.
+void read_record(factorial::Frame& f, factorial::ScratchFile& file, std::string& ident,
+                 std::span<double> x);
+void skip_records(factorial::Frame& f, factorial::ScratchFile& file, int count);
+void rewind(factorial::Frame& f, factorial::ScratchFile& file);
+
+// Fortran's Fw.d edit, appended to out (w asterisks when the value does not fit).
+void put_f(std::string& out, double value, int w, int d);
+// The Aw edit of a 4-character name in w >= 4 columns: right-aligned.
+void put_name(std::string& out, std::string_view name, int w);
+// n empty lines.
+void blank_lines(const factorial::Frame& f, int n);
+
+}  // namespace discriminant
