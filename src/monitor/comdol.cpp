@@ -173,14 +173,15 @@ void Command::cat() {
       fatal("ERREUR fin de fichier en $cat!");
     }
     if (record.compare(0, 2, "$;") == 0) break;
-    st = rs_.units.write_line(CAT_UNIT, fit(record, 80));
+    st = rs_.units.write_line(CAT_UNIT, monitor_text::at_least(record, 80));
     if (st != 0) {
       rs_.units.close(CAT_UNIT);
       fatal("ERREUR ecriture fichier $cat: " + file + " (" + rt::iostat_text(st) + ")");
     }
     ++copied;
   }
-  rs_.units.close(CAT_UNIT);
+  st = rs_.units.close(CAT_UNIT);
+  if (st != 0) fatal("ERREUR ecriture fichier $cat: " + file + " (" + rt::iostat_text(st) + ")");
   trace("nombre de ligne copiees: " + std::to_string(copied));
 }
 

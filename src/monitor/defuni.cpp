@@ -80,6 +80,7 @@ int DEFUNI(RunState& rs, std::string_view kind, std::string_view action, int& un
     RUVORU(rs, ignored, "CHK");
   }
   int status = 0;
+  const std::string file = rs.units.name(unit);
   if (name == "TRAV") {
     rs.units.rewind(unit);
     status = rs.units.close(unit, true);  // a scratch file goes, -K or not
@@ -94,8 +95,11 @@ int DEFUNI(RunState& rs, std::string_view kind, std::string_view action, int& un
     status = rs.units.close(unit, false);
   }
   if (status != 0) {
+    // What the program wrote did not all reach the file: it ends on an error.
     rt::write_free(rs.units, rt::CONSOLE_UNIT,
-                   {"Defuni, ERREUR ", status, " en fermant le fichier ", unit});
+                   {"Defuni, ERREUR ", status, " en fermant le fichier ", unit, file,
+                    rt::iostat_text(status)});
+    rs.program_end.write_lost();
     error = -1;
     return 0;
   }

@@ -47,6 +47,8 @@ ProgramMain find_main(const ProgramTable& programs, std::string_view name) {
 // Every program run starts from cleared record counters and the upper layers' resets.
 void prepare_run(RunState& rs) {
   rs.nenreg.clear();
+  rs.program_end.normal = false;
+  rs.program_end.lost_write = false;
   for (const auto& start : rs.on_program_start) start(rs);
 }
 
@@ -126,6 +128,11 @@ void ALLOC3(RunState& rs, int& status, ProgramMain program) {
     given = MEMOIR;
     rerun = true;
     failed = ALLRUN(rs, program, 4, MEMOIR, status) == 1;
+  }
+  // The one place that sees how the program's last run ended: without its normal end
+  // (a card error, an error end, a failed open) or with a write lost, the run is failed.
+  if (!failed && (!rs.program_end.normal || rs.program_end.lost_write)) {
+    rs.program_end.run_failed = true;
   }
   if (failed) {
     int out = listing_unit(rs);

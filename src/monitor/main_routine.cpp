@@ -111,7 +111,7 @@ void MainRoutine::run() {
   // -R anywhere among the monitor's own options holds for the whole run, so that an error
   // met on an earlier argument does not wait at the final prompt either.
   for (const std::string& arg : args_) {
-    std::string opt = raised(trim_right(fit(arg, 75)));
+    std::string opt = raised(trim_right(arg));
     if (!opt.empty() && opt[0] == '/') opt[0] = '-';
     if (opt.size() >= 2 && opt[0] == '-' && opt[1] == '+') break;  // the interface's own
     if (opt == "-R") rs_.etamon.DIASUP = true;
@@ -160,9 +160,9 @@ void MainRoutine::read_config() {
 // One command-line argument (or a keyboard answer that is an option). Returns true when
 // option processing stops because the interface gave the protocol to run.
 bool MainRoutine::option(std::string_view argument, int position, bool from_keyboard) {
-  std::string arg = fit(argument, 75);
-  rs_.etamon.FICNOM = arg;
-  std::string text(trim_right(arg));
+  // The command line has no columns: a name is taken whole, FICNOM only shows it.
+  rs_.etamon.FICNOM = fit(argument, 75);
+  std::string text(trim_right(argument));
   if (!text.empty() && text[0] == '/') {
     // "/" stands for "-"; on this host a leading "/" also begins absolute file names, so on
     // the command line it is an option only when the rest is one.
@@ -209,7 +209,7 @@ bool MainRoutine::option(std::string_view argument, int position, bool from_keyb
   } else if (opt == "-I2A") {
     rs_.accent.MODACC = 1;
   } else if (opt.size() > 3 && (opt.starts_with("-L=") || opt.starts_with("-L:"))) {
-    move_log(opt.substr(3));
+    move_log(text.substr(3));  // the name keeps the case it was typed in
   } else if (opt == "-L") {
     log_after_protocol_ = true;
   } else {
@@ -249,7 +249,7 @@ void MainRoutine::prompt() {
     console(kNoWork);
     end(1, false);
   }
-  std::string text(trim_right(fit(answer, 75)));
+  std::string text(trim_right(answer));
   rs_.etamon.FICNOM = fit(text, 75);
   // As on the command line, a leading "/" is an option only when the rest is one: on this
   // host it also begins absolute file names.
@@ -335,6 +335,12 @@ void MainRoutine::protocol_loop() {
     // LIGMON holds the raised line; the line as typed keeps the case of names.
     const std::string line = fit(record, 80);
     const std::string up = raised(line);
+    if (monitor_text::past_column(record, 80) && up[0] == '$' && !up.starts_with("$*")) {
+      // The rest of a name or a command would be lost without a word.
+      both("ERREUR: ligne de plus de 80 colonnes, refusee:");
+      both(trim_right(record));
+      end(1, true);
+    }
     rs_.ligmon.line = up;
     if (trim_right(up).empty()) {
       log(std::string(80, ' '));
@@ -531,8 +537,20 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
     std::string answer;
     units.read_line(rt::KEYBOARD_UNIT, answer);
   }
-  units.close_all();
+  // The run log, the trace and any file left open: what was written must have reached
+  // them.
+  for (int unit = 0; unit < 100; ++unit) {
+    if (unit == rt::CONSOLE_UNIT || unit == rt::KEYBOARD_UNIT || !units.opened(unit)) continue;
+    const std::string name = units.name(unit);
+    if (int st = units.close(unit)) {
+      units.write_line(rt::CONSOLE_UNIT,
+                       "ERREUR en ecriture du fichier " + name + " (" + rt::iostat_text(st) + ")");
+      outcome.status = 1;
+    }
+  }
   units.flush(rt::CONSOLE_UNIT);
+  // A program that ended on an error fails the run, though later steps ran.
+  if (rs.program_end.run_failed) outcome.status = 1;
   return outcome.status;
 }
 

@@ -52,4 +52,14 @@ std::string real_field(double value, int width, int decimals) {
   return rt::fixed_field(value, width, decimals);
 }
 
+bool past_column(std::string_view line, size_t columns) {
+  return line.size() > columns && line.find_first_not_of(' ', columns) != std::string_view::npos;
+}
+
+std::string at_least(std::string_view text, size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.resize(width, ' ');
+  return out;
+}
+
 }  // namespace monitor_text

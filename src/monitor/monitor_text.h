@@ -15,6 +15,12 @@ std::string raised(std::string_view text);
 // The text without its trailing blanks.
 std::string_view trim_right(std::string_view text);
 
+// Whether a non-blank character stands after the first `columns` characters of a line.
+bool past_column(std::string_view line, size_t columns);
+
+// The text blank-padded to `width` characters, never cut.
+std::string at_least(std::string_view text, size_t width);
+
 // Position (1-based) of the last non-blank character; 0 for a blank text.
 int last_non_blank(std::string_view text);
 

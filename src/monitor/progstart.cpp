@@ -109,7 +109,17 @@ void ABANDO(RunState& rs, int need, int memoir) {
 }
 
 void FINNOR(RunState& rs, int used, int memoir) {
+  // A program whose output did not all reach its files has not ended normally, whatever
+  // it computed: it ends on an error instead.
+  check_step_writes(rs);
+  if (rs.program_end.lost_write) {
+    rs.units.write_line(rs.unites.IIMPR, "");
+    rs.units.write_line(rs.unites.IIMPR, " ERREUR EN ECRITURE D'UN FICHIER");
+    rs.units.write_line(rs.unites.IIMPR, " ARRET DU PROGRAMME");
+    return;
+  }
   end_lines(rs, "FIN NORMALE DU PROGRAMME ", " PLACE MEMOIRE UTILISEE   :", used, memoir);
+  rs.program_end.normal = true;
 }
 
 void FINPRG(RunState& rs, int /*status*/) {

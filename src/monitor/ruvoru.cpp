@@ -30,9 +30,10 @@ constexpr int kFieldLength = 75;
 
 // One protocol line split as the step monitor reads it.
 struct StepLine {
-  std::string typed;    // the 80 columns as typed
+  std::string typed;    // the line as typed, blank-padded to 80 columns, never cut
   std::string command;  // columns 1-5, letters raised
   std::string field;    // columns 6-80 as typed
+  bool too_long = false;  // text stands past column 80
 };
 
 std::string blank_padded(std::string_view text, std::size_t length) {
@@ -94,11 +95,21 @@ std::string raised(RunState& rs, std::string_view text) {
 
 StepLine split_line(RunState& rs, std::string record) {
   StepLine line;
-  record.resize(kLineLength, ' ');
-  line.typed = record;
+  line.too_long = monitor_text::past_column(record, kLineLength);
+  if (record.size() < kLineLength) record.resize(kLineLength, ' ');
   line.command = raised(rs, std::string_view(record).substr(0, kCommandLength));
   line.field = record.substr(kCommandLength, kFieldLength);
+  line.typed = std::move(record);
   return line;
+}
+
+// A `$` line whose text runs past column 80 would lose it (a name, a command): refused.
+bool refuse_long_line(RunState& rs, const StepLine& line) {
+  if (!line.too_long) return false;
+  trace(rs, " ERREUR: ligne de plus de 80 colonnes, refusee:");
+  trace(rs, " " + std::string(trim_right(line.typed)));
+  trace_free(rs, {kBatchFatal});
+  return true;
 }
 
 // Reads the next line of the current command input. False at its end. A line that cannot
@@ -133,6 +144,15 @@ std::optional<int> step_argument_length(std::string_view field) {
   return blank == std::string_view::npos ? kFieldLength : static_cast<int>(blank);
 }
 
+// A write, flush or close that did not reach the file: the program ends on an error.
+void write_failure(RunState& rs, const std::string& name, int unit, int status) {
+  trace_free(rs, {"ERREUR en ecriture de fichier"});
+  trace_free(rs, {"fichier: ", std::string(trim_right(name))});
+  trace_free(rs, {"en accedant au fichier numero logique: ", unit});
+  trace_free(rs, {"code d'erreur systeme: ", status, rt::iostat_text(status)});
+  rs.program_end.write_lost();
+}
+
 void open_failure(RunState& rs, const std::string& name, int unit, int status) {
   trace_free(rs, {"ERREUR en ouverture de fichier"});
   trace_free(rs, {"fichier: ", shown_name(name)});
@@ -143,9 +163,12 @@ void open_failure(RunState& rs, const std::string& name, int unit, int status) {
 
 // False after a refused close, which the pass reports and ends on.
 bool close_entry(RunState& rs, int unit, bool delete_file) {
+  const std::string name = rs.units.name(unit);
   int status = rs.units.close(unit, delete_file);
   if (status == 0) return true;
+  rs.program_end.write_lost();
   trace_free(rs, {"ERREUR en fermeture de fichier"});
+  trace_free(rs, {"fichier: ", name});
   trace_free(rs, {"en accedant au fichier numero logique: ", unit});
   trace_free(rs, {"code d'erreur systeme: ", status, rt::iostat_text(status)});
   trace_free(rs, {kBatchFatal});
@@ -235,6 +258,7 @@ Outcome StepReader::read() {
                      std::string(up_to_last_nonblank(line.field)));
       continue;
     }
+    if (refuse_long_line(rs_, line)) return Outcome::Fail;
     if (line.command.starts_with("$INC")) {
       if (!push_include(line)) return Outcome::Fail;
       continue;
@@ -257,6 +281,7 @@ Outcome StepReader::read() {
 // Applies the rules to one line with a command word; a value ends the step's lines.
 std::optional<Outcome> StepReader::line_rules(StepLine line) {
   for (;;) {
+    if (refuse_long_line(rs_, line)) return Outcome::Fail;
     std::optional<int> n = step_argument_length(line.field);
     if (!n) {
       trace(rs_, "ZAVOVO89: erreur sur un nom long");
@@ -371,7 +396,7 @@ std::optional<Outcome> StepReader::define_unit(const StepLine& line, const std::
 
 void StepReader::echo_block_line(const StepLine& line) {
   std::string head = line.typed.substr(0, kCommandLength);
-  std::string rest(up_to_last_nonblank(line.field));
+  std::string rest(up_to_last_nonblank(std::string_view(line.typed).substr(kCommandLength)));
   if (rs_.accent.MODACC != 0) {
     const auto& table = rs_.accent.MODACC == 1 ? rs_.accent.TABI2A : rs_.accent.TABA2I;
     for (char& c : head) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
@@ -423,7 +448,7 @@ std::optional<Outcome> StepReader::in_line_block(StepEntry& entry, const std::st
       return std::nullopt;
     }
     if (line.command.starts_with("$INC")) {
-      if (!push_include(line)) {
+      if (refuse_long_line(rs_, line) || !push_include(line)) {
         finish_block(entry, unit);
         return Outcome::Fail;
       }
@@ -444,7 +469,14 @@ std::optional<Outcome> StepReader::in_line_block(StepEntry& entry, const std::st
       ending = std::move(line);
       return std::nullopt;
     }
-    rs_.units.write_line(unit, line.typed);
+    // Data lines keep every column: a table in line reads as the same table in a file,
+    // and cards past column 80 meet the card reader's own refusal.
+    int written = rs_.units.write_line(unit, line.typed);
+    if (written != 0) {
+      write_failure(rs_, entry.name, unit, written);
+      finish_block(entry, unit);
+      return Outcome::Fail;
+    }
     if (rs_.entmon.ECHCOM && first) trace(rs_, "");
     if (rs_.entmon.ECHCOM || echo_after_pof) echo_block_line(line);
     echo_after_pof = false;
@@ -457,7 +489,8 @@ void StepReader::finish_block(StepEntry& entry, int unit) {
   std::string first;
   if (rs_.units.read_line(unit, first) == 0 && first.starts_with(";;")) entry.name = ";";
   rs_.units.rewind(unit);
-  rs_.units.close(unit, false);
+  const std::string name = rs_.units.name(unit);
+  if (int status = rs_.units.close(unit, false)) write_failure(rs_, name, unit, status);
 }
 
 // The first call of a step: resets the step's state and reads its lines.
@@ -667,6 +700,23 @@ void serve(RunState& rs, int& unit, std::string_view code) {
 }
 
 }  // namespace
+
+bool check_step_writes(RunState& rs) {
+  bool all = true;
+  auto check = [&](int unit, const std::string& name) {
+    if (unit <= 0 || unit == rt::CONSOLE_UNIT || unit == rs.entmon.ITRACE) return;
+    if (!rs.units.opened(unit)) return;
+    if (int status = rs.units.written(unit)) {
+      write_failure(rs, name.empty() ? rs.units.name(unit) : name, unit, status);
+      all = false;
+    }
+  };
+  for (const StepEntry& entry : rs.ruvoru.entries) {
+    int unit = entry.unit < 0 ? -entry.unit : entry.unit;
+    check(unit, rs.units.name(unit));
+  }
+  return all;
+}
 
 int RUVORU(RunState& rs, int& unit, std::string_view command) {
   std::string_view code = command.substr(0, 3);

@@ -16,3 +16,8 @@ struct RunState;
 // first and hands the line that ended them back in LIGMON. May throw rt::ProcessStop.
 // Always returns 0.
 int RUVORU(RunState& rs, int& unit, std::string_view command);
+
+// Sends the pending output of every open file of the step and reports, naming the file,
+// each one on which a write, flush or truncation failed (the program then ends on an
+// error, ProgramEnd::lost_write). False when any failed.
+bool check_step_writes(RunState& rs);

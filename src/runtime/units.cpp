@@ -49,10 +49,10 @@ class HostFile {
   HostFile& operator=(const HostFile&) = delete;
   ~HostFile() { release(); }
 
-  int open(const std::string& path, int flags, bool& readable, bool& writable) {
+  int open(const std::string& path, int flags) {
     int mode = flags & O_ACCMODE;
-    readable = mode == O_RDONLY || mode == O_RDWR;
-    writable = mode == O_WRONLY || mode == O_RDWR;
+    readable_ = mode == O_RDONLY || mode == O_RDWR;
+    writable_ = mode == O_WRONLY || mode == O_RDWR;
     struct stat pre;
     if (mode == O_RDWR && ::stat(path.c_str(), &pre) == 0 && S_ISFIFO(pre.st_mode)) {
       // Holding both ends of a pipe would keep its reader from ever seeing the end: the
@@ -67,6 +67,14 @@ class HostFile {
     }
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
+    return attach(fd, mode);
+  }
+
+  // Takes over a descriptor already open (a scratch file made by mkstemp); on failure the
+  // descriptor is closed.
+  int attach(int fd, int mode) {
+    readable_ = mode == O_RDONLY || mode == O_RDWR;
+    writable_ = mode == O_WRONLY || mode == O_RDWR;
     struct stat st;
     if (::fstat(fd, &st) != 0) {
       int e = errno;
@@ -95,17 +103,33 @@ class HostFile {
     return 0;
   }
 
-  // Closes the descriptor; returns the first error met on the way out (pending output).
+  // Closes the descriptor; returns the first write error of the file's life, else the
+  // error met on the way out (pending output, the close itself).
   int release() {
-    if (fd_ == -1) return 0;
-    int e = flush();
-    if (fd_ >= 0 && ::close(fd_) != 0 && e == 0) e = errno;
+    int e = 0;
+    if (fd_ != -1) {
+      e = flush();
+      if (fd_ >= 0 && ::close(fd_) != 0 && e == 0) e = errno;
+    }
+    if (lost_ != 0) e = lost_;
     fd_ = -1;
+    lost_ = 0;
+    readable_ = writable_ = false;
     cache_.clear();
     cache_len_ = 0;
     pending_.clear();
     return e;
   }
+
+  // Records a write that did not reach the file; the first one is kept for the close.
+  int note(int e) {
+    if (e != 0 && e != IOSTAT_END && lost_ == 0) lost_ = e;
+    return e;
+  }
+  // The first write error met so far, 0 when every write reached the file.
+  int lost() const { return lost_; }
+  bool readable() const { return readable_; }
+  bool writable() const { return writable_; }
 
   dev_t dev() const { return dev_; }
   ino_t ino() const { return ino_; }
@@ -115,7 +139,7 @@ class HostFile {
     if (pending_.empty()) return 0;
     if (int e = take_end(O_WRONLY)) {
       pending_.clear();
-      return e;
+      return note(e);
     }
     const char* p = pending_.data();
     size_t left = pending_.size();
@@ -126,7 +150,11 @@ class HostFile {
         if (errno == EINTR) continue;
         int e = errno;
         pending_.clear();
-        return e;
+        return note(e);
+      }
+      if (n == 0) {  // a device that takes nothing more
+        pending_.clear();
+        return note(ENOSPC);
       }
       p += n;
       left -= static_cast<size_t>(n);
@@ -154,7 +182,7 @@ class HostFile {
   int truncate(off_t at) {
     if (stream_) return flush();
     if (int e = flush()) return e;
-    if (::ftruncate(fd_, at) != 0) return errno;
+    if (::ftruncate(fd_, at) != 0) return note(errno);
     size_ = at;
     if (cache_at_ + static_cast<off_t>(cache_len_) > at) cache_len_ = 0;
     return 0;
@@ -206,6 +234,9 @@ class HostFile {
 
  private:
   int fd_ = -1;            // -2: a pipe whose end is not taken yet
+  int lost_ = 0;           // first write error since the open: the close reports it
+  bool readable_ = false;
+  bool writable_ = false;
   std::string deferred_;   // that pipe's name
   bool stream_ = false;
   dev_t dev_ = 0;
@@ -226,8 +257,6 @@ struct Unit {
   std::string name;       // host file name as opened
   bool delete_at_close = false;  // a scratch file
   bool unlinked = false;          // a scratch file without a name, gone from its directory
-  bool readable = false;
-  bool writable = false;
   bool read_only_action = false;  // opened with action read: writes are refused
   int recl = 0;
   HostFile file;
@@ -335,7 +364,7 @@ struct UnitTable::Impl {
     u.form = Form::Formatted;
     u.name.clear();
     u.delete_at_close = u.unlinked = false;
-    u.readable = u.writable = u.read_only_action = false;
+    u.read_only_action = false;
     u.recl = 0;
     u.pos = 0;
     u.writing = u.at_end = false;
@@ -358,7 +387,9 @@ struct UnitTable::Impl {
 
   // Sequential output: the first write after reads or positioning ends the file there.
   int begin_write(Unit& u) {
-    if (!u.writable) return u.read_only_action || u.readable ? IOSTAT_READ_ONLY : EBADF;
+    if (!u.file.writable()) {
+      return u.file.note(u.read_only_action || u.file.readable() ? IOSTAT_READ_ONLY : EBADF);
+    }
     if (!u.writing) {
       if (u.file.size() > u.pos) {
         if (int e = u.file.truncate(u.pos)) return e;
@@ -370,7 +401,7 @@ struct UnitTable::Impl {
   }
 
   int begin_read(Unit& u) {
-    if (!u.readable) return EBADF;
+    if (!u.file.readable()) return EBADF;
     if (u.writing) {
       if (int e = u.file.flush()) return e;
       u.writing = false;
@@ -546,22 +577,22 @@ int UnitTable::open(int unit, const OpenSpec& spec) {
                           "/zevan-scratch-XXXXXX";
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) return errno;
-    ::close(fd);
-    e = u.file.open(pattern, O_RDWR, u.readable, u.writable);
     ::unlink(pattern.c_str());  // nothing is left behind, whatever becomes of the run
+    // The descriptor mkstemp made is the file: opening the name again could reach another.
+    e = u.file.attach(fd, O_RDWR);
     host = pattern;
     u.unlinked = true;
   } else {
-    e = u.file.open(host, flags, u.readable, u.writable);
+    e = u.file.open(host, flags);
     if ((e == EACCES || e == EROFS) && spec.action == Action::ReadWrite &&
         !(flags & O_CREAT)) {
       // An existing file that may only be read is still served; a write on it then fails.
-      e = u.file.open(host, O_RDONLY, u.readable, u.writable);
+      e = u.file.open(host, O_RDONLY);
     }
   }
   if (e != 0) {
     u.unlinked = false;
-    u.readable = u.writable = false;
+    u.file.release();
     return e;
   }
   u.kind = Kind::File;
@@ -699,6 +730,19 @@ int UnitTable::flush(int unit) {
   return u->kind == Kind::File ? u->file.flush() : 0;
 }
 
+int UnitTable::written(int unit) {
+  int status = 0;
+  Unit* u = impl_->connected(unit, status);
+  if (u == nullptr) return status;
+  if (u->kind == Kind::Console) {
+    impl_->console.flush();
+    return impl_->console.good() ? 0 : EIO;
+  }
+  if (u->kind != Kind::File) return 0;
+  u->file.flush();
+  return u->file.lost();
+}
+
 int UnitTable::write_record(int unit, std::span<const std::byte> bytes) {
   int status = 0;
   Unit* u = impl_->file_of(unit, Form::Unformatted, status);
@@ -739,7 +783,7 @@ int UnitTable::read_direct(int unit, long rec, std::span<std::byte> bytes) {
   int status = 0;
   Unit* u = impl_->file_of(unit, Form::Direct, status);
   if (u == nullptr) return status;
-  if (!u->readable) return EBADF;
+  if (!u->file.readable()) return EBADF;
   off_t at = 0;
   if (int e = Impl::direct_offset(*u, rec, bytes.size(), at)) return e;
   if (at >= u->file.size()) return IOSTAT_END;
@@ -754,7 +798,9 @@ int UnitTable::write_direct(int unit, long rec, std::span<const std::byte> bytes
   int status = 0;
   Unit* u = impl_->file_of(unit, Form::Direct, status);
   if (u == nullptr) return status;
-  if (!u->writable) return u->read_only_action || u->readable ? IOSTAT_READ_ONLY : EBADF;
+  if (!u->file.writable()) {
+    return u->file.note(u->read_only_action || u->file.readable() ? IOSTAT_READ_ONLY : EBADF);
+  }
   off_t at = 0;
   if (int e = Impl::direct_offset(*u, rec, bytes.size(), at)) return e;
   if (int e = u->file.write_at(at, reinterpret_cast<const char*>(bytes.data()), bytes.size())) {

@@ -73,7 +73,8 @@ class UnitTable {
   // writes then give IOSTAT_READ_ONLY.
   int open(int unit, const OpenSpec& spec);
   // Closing an unconnected unit does nothing; closing 5 or 6 brings the keyboard or the
-  // console back when a file had taken its place.
+  // console back when a file had taken its place. The status is the first write error met
+  // on the unit since its open, else that of the last flush and of the close itself.
   int close(int unit, bool delete_file = false);
   void close_all();  // every unit but 5 and 6, in increasing order, kept
   void flush_all();  // every unit's pending output, the console included (before a shell)
@@ -94,6 +95,10 @@ class UnitTable {
   int write_line(int unit, std::string_view record);
   int backspace(int unit);  // back one record (formatted and unformatted sequential)
   int flush(int unit);
+  // Sends the unit's pending output and returns the first write, flush or truncation error
+  // met on it since it was opened (0 when every write reached the file). Callers that let
+  // a write's status go can ask here; close() returns that error too.
+  int written(int unit);
 
   // Unformatted sequential: whole records of bytes, boundaries kept.
   int write_record(int unit, std::span<const std::byte> bytes);

@@ -109,6 +109,17 @@ struct DiscriminantPrint {
   bool IMPIND = true;
 };
 
+// How the running program and the run as a whole end. The launcher clears the first two
+// before every program run; the main routine turns `run_failed` into exit status 1.
+struct ProgramEnd {
+  bool normal = false;      // FINNOR wrote the normal end of the current program run
+  bool lost_write = false;  // a write, flush or close of the current program run failed
+  bool run_failed = false;  // some program of the run ended on an error
+
+  // A write that did not reach its file: the program and the run end on an error.
+  void write_lost() { lost_write = run_failed = true; }
+};
+
 struct RunState {
   explicit RunState(rt::UnitTable& unit_table) : units(unit_table) {}
 
@@ -124,6 +135,7 @@ struct RunState {
   EXTDIC extdic;
   StepTable ruvoru;  // the step monitor's unit table and reading state
   DiscriminantPrint discriminant;
+  ProgramEnd program_end;
 
   std::shared_ptr<LibraryState> library;
   std::vector<std::function<void(RunState&)>> on_program_start;

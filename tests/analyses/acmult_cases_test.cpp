@@ -85,7 +85,7 @@ TEST_P(AcmRuns, ListingHoldsItsLines) {
   AcmRun run;
   run.write("t.dat", c.data);
   run.write("good.dat", kTable);
-  ASSERT_EQ(run.run("$MEM=200000\n" + step(c.cards) + kNextStep + "$END\n"), 0) << run.console();
+  ASSERT_EQ(run.run("$MEM=200000\n" + step(c.cards) + kNextStep + "$END\n"), c.normal ? 0 : 1) << run.console();
   const auto listing = run.lines("a.lis");
   for (const auto& l : c.lines)
     EXPECT_TRUE(has_line(listing, l)) << "missing: [" << l << "]\n" << run.read("a.lis");

@@ -232,7 +232,7 @@ class AcpponBadInput : public ::testing::TestWithParam<BadInput> {};
 TEST_P(AcpponBadInput, EndsTheProgramWithItsMessage) {
   const BadInput& c = GetParam();
   ProtocolRun run;
-  ASSERT_EQ(acppon(run).run(protocol(c.param, c.options, c.rows, c.extra_cards)), 0)
+  ASSERT_EQ(acppon(run).run(protocol(c.param, c.options, c.rows, c.extra_cards)), 1)
       << run.console();
   const auto lines = run.lines("acp.lis");
   for (const auto& l : c.lines) EXPECT_TRUE(has_line(lines, l)) << l << "\n" << run.read("acp.lis");

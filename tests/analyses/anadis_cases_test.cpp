@@ -181,7 +181,7 @@ class AnadisBadInput : public ::testing::TestWithParam<BadInput> {};
 TEST_P(AnadisBadInput, EndsTheProgramWithItsMessage) {
   const BadInput& c = GetParam();
   ProtocolRun run;
-  ASSERT_EQ(anadis(run, c.file).run(protocol(c.param, "IMPVP=-1", c.organ)), 0) << run.console();
+  ASSERT_EQ(anadis(run, c.file).run(protocol(c.param, "IMPVP=-1", c.organ)), 1) << run.console();
   const auto lines = run.lines("dis.lis");
   for (const auto& l : c.lines) EXPECT_TRUE(has_line(lines, l)) << l << "\n" << run.read("dis.lis");
   EXPECT_FALSE(has_line(lines, " FIN NORMALE DU PROGRAMME ANADIS"));

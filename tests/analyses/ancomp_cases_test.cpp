@@ -108,7 +108,7 @@ TEST(AncompCases, ZeroTotalWeightEndsTheProgramOnly) {
   ASSERT_EQ(run.run("$RUN ANCOMP\n$PRT=pca.lis\n$F11=t.dat\n$PAR=.\nTITRE Cas;\n"
                     "PARAM NI=3 NJ=3 NF=2 IPOND=1;\nOPTIONS;\n"
                     "LISTE IDEN(1,4) X1(5,5) X2(10,5) X3(15,5) P(20,3);\n$END\n"),
-            0);
+            1);
   const auto l = run.listing();
   EXPECT_TRUE(has_line(l, " LE POIDS TOTAL DES LIGNES ACTIVES EST NUL"));
   EXPECT_FALSE(has_line(l, " FIN NORMALE DU PROGRAMME ANCOMP"));

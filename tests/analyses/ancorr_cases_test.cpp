@@ -55,7 +55,7 @@ TEST_P(BadInput_, EndsOnlyItsStepWithItsMessage) {
   ProtocolRun run;
   run.write("t.dat", c.data);
   run.write("good.dat", kTable);
-  ASSERT_EQ(run.run(step(c.cards) + kNextStep + "$END\n"), 0) << run.console();
+  ASSERT_EQ(run.run(step(c.cards) + kNextStep + "$END\n"), 1) << run.console();
   const auto listing = run.lines("a.lis");
   for (const auto& l : c.lines)
     EXPECT_TRUE(has_line(listing, l)) << "missing: [" << l << "]\n" << run.read("a.lis");

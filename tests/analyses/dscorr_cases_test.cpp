@@ -64,7 +64,7 @@ TEST(DscorrCases, RowsFromTheCardInputAndAnEmptyFile) {
                       "PARAM NI=4 NJ=3;\nOPTIONS FRABS=1;\n" +
                       std::string(kListe) +
                       "$RUN DSCORR\n$PRT=next.lis\n$PAR=.\nTITRE Suite;\n$END\n"),
-              0);
+              1);
     EXPECT_TRUE(has_line(run.listing(), " ON A LU     0 ENREGISTREMENTS SUR LE FICHIER DES "
                                         "DONNEES (UNITE 11 ) - STOP"));
     EXPECT_TRUE(run.exists("next.lis"));
@@ -88,7 +88,7 @@ TEST(DscorrCases, TablesWithoutInertiaOrTotal) {
   {
     DescRun run;
     run.write("t.dat", "A      0   0   0\nB      0   0   0\n");
-    ASSERT_EQ(run.run(protocol(std::string("PARAM NI=2 NJ=3;\nOPTIONS FRABS=1;\n") + kListe)), 0);
+    ASSERT_EQ(run.run(protocol(std::string("PARAM NI=2 NJ=3;\nOPTIONS FRABS=1;\n") + kListe)), 1);
     const auto l = run.listing();
     EXPECT_TRUE(has_line(l, " LE TOTAL DU TABLEAU N'EST PAS POSITIF"));
     EXPECT_FALSE(has_line(l, " FIN NORMALE DU PROGRAMME DSCORR"));

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -243,15 +244,45 @@ TEST_F(UnitsTest, StatusesOfMisuse) {
 }
 
 TEST_F(UnitsTest, ReadWriteOnAReadOnlyFileReadsAndRefusesWrites) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   put("ro.txt", "cards\n");
-  fs::permissions(path("ro.txt"), fs::perms::owner_read);
-  ASSERT_EQ(units.open(45, spec(path("ro.txt"), Status::Old)), 0);
+  // Opened for reading by design: the file reads, a write is refused, and the refusal stays
+  // on the unit until its close reports it.
+  ASSERT_EQ(units.open(45, spec(path("ro.txt"), Status::Old, Form::Formatted, Action::Read)), 0);
   EXPECT_EQ(lines(45), (Lines{"cards"}));
   EXPECT_EQ(units.write_line(45, "x"), rt::IOSTAT_READ_ONLY);
+  EXPECT_EQ(units.written(45), rt::IOSTAT_READ_ONLY);
+  EXPECT_EQ(units.close(45), rt::IOSTAT_READ_ONLY);
+  EXPECT_EQ(get("ro.txt"), "cards\n");
+  // A file that may not be written: read-write falls back to reading. Permissions do not
+  // bind root, so this part only holds for other users.
+  fs::permissions(path("ro.txt"), fs::perms::owner_read);
+  if (::geteuid() != 0) {
+    ASSERT_EQ(units.open(45, spec(path("ro.txt"), Status::Old)), 0);
+    EXPECT_EQ(lines(45), (Lines{"cards"}));
+    EXPECT_EQ(units.write_line(45, "x"), rt::IOSTAT_READ_ONLY);
+    EXPECT_EQ(units.close(45), rt::IOSTAT_READ_ONLY);
+  }
   // A file that cannot be created reports the host's error number.
-  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(units.open(46, spec(path("new.lst"), Status::Unknown)), EACCES);
+  EXPECT_EQ(units.open(46, spec(path("ro.txt") + "/new.lst", Status::Unknown)), ENOTDIR);
+  EXPECT_FALSE(units.opened(46));
+}
+
+// A device that takes no byte (a full disk): every write that did not reach the file is
+// reported, by the unit's check and by its close, whoever runs the test.
+TEST_F(UnitsTest, LostWritesAreReportedAtTheCheckAndTheClose) {
+  ASSERT_EQ(units.open(21, spec("/dev/full", Status::Unknown)), 0);
+  EXPECT_EQ(units.write_line(21, "lost"), 0);  // buffered: not known yet
+  EXPECT_EQ(units.written(21), ENOSPC);
+  EXPECT_EQ(units.write_line(21, "lost too"), 0);
+  EXPECT_EQ(units.close(21), ENOSPC);
+  // Pending output only: the close finds it.
+  ASSERT_EQ(units.open(22, spec("/dev/full", Status::Unknown, Form::Direct, Action::ReadWrite, 4)), 0);
+  const std::byte word[4]{};
+  EXPECT_EQ(units.write_direct(22, 1, word), 0);
+  EXPECT_EQ(units.close(22), ENOSPC);
+  // A unit that wrote nothing closes clean.
+  ASSERT_EQ(units.open(23, spec("/dev/full", Status::Unknown)), 0);
+  EXPECT_EQ(units.close(23), 0);
 }
 
 TEST_F(UnitsTest, ConsoleAndKeyboard) {
