@@ -97,9 +97,8 @@ int DEFUNI(RunState& rs, std::string_view kind, std::string_view action, int& un
   if (status != 0) {
     // What the program wrote did not all reach the file: it ends on an error.
     rt::write_free(rs.units, rt::CONSOLE_UNIT,
-                   {"Defuni, ERREUR ", status, " en fermant le fichier ", unit, file,
-                    rt::iostat_text(status)});
-    rs.program_end.write_lost();
+                   {"Defuni, ERREUR ", status, " en fermant le fichier ", unit});
+    write_failure(rs, file, unit, status);
     error = -1;
     return 0;
   }

@@ -49,6 +49,7 @@ void prepare_run(RunState& rs) {
   rs.nenreg.clear();
   rs.program_end.normal = false;
   rs.program_end.lost_write = false;
+  rs.program_end.lost_file.clear();
   for (const auto& start : rs.on_program_start) start(rs);
 }
 

@@ -114,7 +114,8 @@ void FINNOR(RunState& rs, int used, int memoir) {
   check_step_writes(rs);
   if (rs.program_end.lost_write) {
     rs.units.write_line(rs.unites.IIMPR, "");
-    rs.units.write_line(rs.unites.IIMPR, " ERREUR EN ECRITURE D'UN FICHIER");
+    rs.units.write_line(rs.unites.IIMPR,
+                        " ERREUR EN ECRITURE DU FICHIER " + rs.program_end.lost_file);
     rs.units.write_line(rs.unites.IIMPR, " ARRET DU PROGRAMME");
     return;
   }

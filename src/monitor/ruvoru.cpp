@@ -144,14 +144,18 @@ std::optional<int> step_argument_length(std::string_view field) {
   return blank == std::string_view::npos ? kFieldLength : static_cast<int>(blank);
 }
 
-// A write, flush or close that did not reach the file: the program ends on an error.
+
+}  // namespace
+
 void write_failure(RunState& rs, const std::string& name, int unit, int status) {
   trace_free(rs, {"ERREUR en ecriture de fichier"});
   trace_free(rs, {"fichier: ", std::string(trim_right(name))});
   trace_free(rs, {"en accedant au fichier numero logique: ", unit});
   trace_free(rs, {"code d'erreur systeme: ", status, rt::iostat_text(status)});
-  rs.program_end.write_lost();
+  rs.program_end.write_lost(name);
 }
+
+namespace {
 
 void open_failure(RunState& rs, const std::string& name, int unit, int status) {
   trace_free(rs, {"ERREUR en ouverture de fichier"});
@@ -166,7 +170,7 @@ bool close_entry(RunState& rs, int unit, bool delete_file) {
   const std::string name = rs.units.name(unit);
   int status = rs.units.close(unit, delete_file);
   if (status == 0) return true;
-  rs.program_end.write_lost();
+  rs.program_end.write_lost(name);
   trace_free(rs, {"ERREUR en fermeture de fichier"});
   trace_free(rs, {"fichier: ", name});
   trace_free(rs, {"en accedant au fichier numero logique: ", unit});
@@ -703,17 +707,20 @@ void serve(RunState& rs, int& unit, std::string_view code) {
 
 bool check_step_writes(RunState& rs) {
   bool all = true;
-  auto check = [&](int unit, const std::string& name) {
+  auto check = [&](int unit, const std::string& name, bool work_file) {
     if (unit <= 0 || unit == rt::CONSOLE_UNIT || unit == rs.entmon.ITRACE) return;
     if (!rs.units.opened(unit)) return;
     if (int status = rs.units.written(unit)) {
-      write_failure(rs, name.empty() ? rs.units.name(unit) : name, unit, status);
+      write_failure(rs, name, unit, status);
+      // Reported once: the unit is closed here, so that the program's end does not
+      // report it again; a work file still goes unless -K.
+      rs.units.close(unit, work_file && !rs.entmon.GARTRA);
       all = false;
     }
   };
   for (const StepEntry& entry : rs.ruvoru.entries) {
     int unit = entry.unit < 0 ? -entry.unit : entry.unit;
-    check(unit, rs.units.name(unit));
+    check(unit, rs.units.name(unit), (unit >= 16 && unit <= 20) || entry.in_line);
   }
   return all;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The step monitor: reads a step's own `$` lines into the unit table, serves the open
 // requests of the unit opener, and closes the step's files at its end.
+#include <string>
 #include <string_view>
 
 struct RunState;
@@ -21,3 +22,7 @@ int RUVORU(RunState& rs, int& unit, std::string_view command);
 // each one on which a write, flush or truncation failed (the program then ends on an
 // error, ProgramEnd::lost_write). False when any failed.
 bool check_step_writes(RunState& rs);
+
+// Reports, naming the file, a write, flush or close that did not reach it; the program then
+// ends on an error (ProgramEnd::lost_write).
+void write_failure(RunState& rs, const std::string& name, int unit, int status);

@@ -115,9 +115,13 @@ struct ProgramEnd {
   bool normal = false;      // FINNOR wrote the normal end of the current program run
   bool lost_write = false;  // a write, flush or close of the current program run failed
   bool run_failed = false;  // some program of the run ended on an error
+  std::string lost_file;    // the first file of the program run whose writes were lost
 
   // A write that did not reach its file: the program and the run end on an error.
-  void write_lost() { lost_write = run_failed = true; }
+  void write_lost(const std::string& file) {
+    if (!lost_write) lost_file = file;
+    lost_write = run_failed = true;
+  }
 };
 
 struct RunState {
