@@ -251,6 +251,19 @@ TEST(AcmultPlots, RequestsBeyondTheFactors) {
   EXPECT_FALSE(fatal.exists("b.lis"));
 }
 
+// A request wider than 9 pages is a card error: the program ends, the run goes on.
+TEST(AcmultPlots, RequestWiderThanNinePagesEndsTheProgram) {
+  AcmRun run;
+  run.write("t.dat", kTable);
+  run.run(step("PARAM NI=12 NQ=4 NF=2;\nOPTIONS NGR=1;\nGRAPHE X=1 Y=2 GJ=1 NPAGE=99;\n" +
+               kListe) +
+          "$END\n");
+  const auto listing = run.lines("a.lis");
+  EXPECT_TRUE(has_line(listing, " la largeur d'un graphe est au plus de 9 pages"))
+      << run.read("a.lis");
+  EXPECT_FALSE(ended_normally(listing));
+}
+
 // Supplementary categories that only EFFMIN or a one-category question make supplementary
 // go to the fourth FACT output when the step names it; a step that does not still runs.
 TEST(AcmultFactFiles, SupplementaryCategoriesWithoutSupplementaryQuestions) {

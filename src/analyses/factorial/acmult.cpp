@@ -9,6 +9,7 @@
 
 #include "analyses/factorial/acm_common.h"
 #include "analyses/factorial/acm_results.h"
+#include "analyses/factorial/grafac.h"
 #include "analyses/factorial/stofac.h"
 #include "library/cards.h"
 #include "library/library_state.h"
@@ -105,6 +106,7 @@ int CARACM(factorial::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long
         throw rt::ProcessStop{1};
       }
     }
+    if (!plot_pages_valid(f, cards.REQ)) return 1;
     if (individuals) NEEDPL = static_cast<long long>(NI) + NJMAX + 1;
     NEEDPL = 3 * NEEDPL + NF;
   }
