@@ -290,7 +290,7 @@ Next read_organ(Frame& f, const Params& p, std::vector<int>& perm, bool hint_lin
   // Active columns first, then the supplementary ones, each group in data order.
   perm.assign(static_cast<size_t>(p.NJ), 0);
   int active = 0, sup = 0;
-  const int nj1 = std::clamp(p.NJ - p.NJ2, 0, p.NJ);
+  const int nj1 = std::clamp(p.NJ1, 0, p.NJ);
   for (int j = 0; j < p.NJ; ++j) {
     if (organ[static_cast<size_t>(j)] == 1) {
       if (active < p.NJ) perm[static_cast<size_t>(active)] = j;
@@ -387,7 +387,7 @@ Next check_row_count(Frame& f, Params& p, int rows_read, bool colon) {
     no_rows_message(f);
     return Next::Error;
   }
-  if (p.NI2 > 0 && p.NI - p.NI1 != p.NI2) {
+  if (p.NI2 > 0 && static_cast<long long>(p.NI) - p.NI1 != p.NI2) {
     f.line("");
     f.line(colon ? " PROBLEME DANS LE NOMBRE DE LIGNES DU TABLEAU :"
                  : " PROBLEME DANS LE NOMBRE DE LIGNES DU TABLEAU");
