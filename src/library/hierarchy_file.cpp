@@ -34,7 +34,7 @@ void Hierarchy::members(int J, std::vector<int>& out, std::vector<int>& stack) c
   }
 }
 
-void write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit) {
+int write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit) {
   std::string fmt;
   FMTST7(rs, "PCAH", fmt);
   for (int J = t.NI + 1; J <= t.N2(); ++J) {
@@ -44,6 +44,7 @@ void write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit) {
   }
   int ier = 0;
   DEFUNI(rs, "ECRI", "FERM", unit, 1, ier);
+  return ier;
 }
 
 HierarchyRead read_hierarchy_file(RunState& rs, int unit, Hierarchy& t) {

@@ -22,7 +22,8 @@ struct Hierarchy {
 };
 
 // Writes the nodes NI+1 ... N2 as PCAH records on unit, then closes it (kept on disk).
-void write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit);
+// Returns the close's error word (0, or -1 when the file could not be closed).
+int write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit);
 
 // What reading a PCAH file found.
 struct HierarchyRead {

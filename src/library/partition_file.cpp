@@ -4,7 +4,7 @@
 #include "library/tables.h"
 #include "monitor/defuni.h"
 
-void write_partition_file(RunState& rs, std::span<const std::string> ids,
+int write_partition_file(RunState& rs, std::span<const std::string> ids,
                           std::span<const int> classes, int NP, int unit) {
   std::string fmt;
   FMTST7(rs, "PART", fmt);
@@ -16,4 +16,5 @@ void write_partition_file(RunState& rs, std::span<const std::string> ids,
   }
   int ier = 0;
   DEFUNI(rs, "ECRI", "FERM", unit, 1, ier);
+  return ier;
 }

@@ -345,3 +345,32 @@ TEST(Triniv, LevelsEqualWithinOnePartIn100000GoBySize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Cahvor, TableReadersDropEmptyAndConstantColumnsAndKeepTheCardWeights) {
+  CahRun run;
+  run.write("k.dat", "AAAA 1 0 3\nBBBB 2 0 1\nCCCC 0 0 0\nDDDD 4 0 2\n");
+  // Eight rows of a measurement table announced as ten: each weighs 1/10, so that the
+  // levels add up to 2 columns x 8/10; the constant column is dropped.
+  run.write("m.dat", "R1 1 5 2\nR2 2 5 1\nR3 3 5 4\nR4 4 5 3\nR5 5 5 6\nR6 6 5 5\nR7 7 5 8\n"
+                     "R8 8 5 7\n");
+  ASSERT_EQ(run.run("$RUN CAHVOR\n$PRT=k.lis\n$F11=k.dat\n$PAR=.\nTITRE k;\n"
+                    "PARAM NI=4 NJ=3 IOPT=2;\nOPTIONS HISTO=1;\n"
+                    "LISTE IDEN(1,4) V1(5,2) V2(7,2) V3(9,2);\n"
+                    "$RUN CAHVOR\n$PRT=m.lis\n$F11=m.dat\n$PAR=.\nTITRE m;\n"
+                    "PARAM NI=10 NJ=3 IOPT=3;\nOPTIONS HISTO=1;\n"
+                    "LISTE IDEN(1,2) V1(3,2) V2(5,2) V3(7,2);\n$END\n"),
+            0);
+  const auto k = run.lines("k.lis");
+  EXPECT_TRUE(has_line(k, " LIGNE    3     CCCC"));
+  EXPECT_TRUE(has_line(k, " COLONNES DE POIDS NUL"));
+  EXPECT_TRUE(has_line(k, " COLONNE    2     V2  "));
+  // Chi-square inertia of the 3 x 2 table left: 0.148810 (numpy).
+  EXPECT_TRUE(has_line(k, " SOMME DES INDICES DE NIVEAU   0.14881E+00"));
+  const auto m = run.lines("m.lis");
+  EXPECT_TRUE(has_line(m, " COLONNE   2   V2     DE VARIANCE NULLE"));
+  EXPECT_TRUE(has_line(m, " SOMME DES INDICES DE NIVEAU   0.16000E+01"));
+}
+
+}  // namespace

@@ -49,12 +49,16 @@ int LECARB(Frame& f, Hierarchy& t, std::vector<std::string>& ids, int tree_unit,
   return 0;
 }
 
-// ECRPAR: the partition file when unit is not 0, then the class table.
-void ECRPAR(Frame& f, const std::vector<int>& NC, const std::vector<int>& part,
+// ECRPAR: the partition file when unit is not 0, then the class table. Returns false after
+// the message of a partition file that could not be closed.
+bool ECRPAR(Frame& f, const std::vector<int>& NC, const std::vector<int>& part,
             const std::vector<std::vector<int>>& top, const std::vector<std::string>& ids,
             int unit) {
   const int NI = static_cast<int>(ids.size()), NP = static_cast<int>(NC.size());
-  if (unit != 0) write_partition_file(f.rs, ids, part, NP, unit);
+  if (unit != 0 && write_partition_file(f.rs, ids, part, NP, unit) != 0) {
+    close_failure(f, "PARTITIONS", unit);
+    return false;
+  }
   f.line("");
   f.line("");
   f.line("");
@@ -78,7 +82,7 @@ void ECRPAR(Frame& f, const std::vector<int>& NC, const std::vector<int>& part,
     }
     f.line(l);
   }
-  if (unit == 0) return;
+  if (unit == 0) return true;
   f.line("");
   f.line("");
   f.line("");
@@ -92,6 +96,7 @@ void ECRPAR(Frame& f, const std::vector<int>& NC, const std::vector<int>& part,
   put_i(l, NP, 5);
   l += " PARTITIONS";
   f.line(l);
+  return true;
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, long long& need) {
@@ -153,8 +158,7 @@ Next run(Frame& f, int& MEMOIR, int& status, long long& need) {
   std::vector<int> part;
   std::vector<std::vector<int>> top;
   COUPAR(t, NC, part, top);
-  ECRPAR(f, NC, part, top, ids, out_unit);
-  return Next::Go;
+  return ECRPAR(f, NC, part, top, ids, out_unit) ? Next::Go : Next::Error;
 }
 
 }  // namespace

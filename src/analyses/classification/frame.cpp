@@ -78,6 +78,16 @@ void invalid_value(const Frame& f, std::string_view name, long long value) {
   f.free_line({text, value});
 }
 
+void close_failure(const Frame& f, std::string_view file, int unit) {
+  f.line("");
+  std::string l = " ERREUR EN FERMANT LE FICHIER DES ";
+  l += file;
+  l += " (UNITE";
+  put_i(l, unit, 3);
+  l += " ) - STOP";
+  f.line(l);
+}
+
 void program_banner(const Frame& f, const std::vector<std::string_view>& lines) {
   f.line(" Z E V A N  - 89 -");
   f.line("");
@@ -378,7 +388,7 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
     double SUMLEV = 0.0;
     const Next built = prog.classify(f, p, c, t, SUMLEV);
     if (built != Next::Go) return built;
-    STOCAH(f, t, c.ids, SUMLEV, pcah_unit, o.HISTO, o.DESCRI);
+    if (!STOCAH(f, t, c.ids, SUMLEV, pcah_unit, o.HISTO, o.DESCRI)) return Next::Error;
     if (o.ARBRE == 1) {
       heading(f, "REPRESENTATION DE LA CLASSIFICATION HIERARCHIQUE");
       f.line("");

@@ -70,7 +70,8 @@ int LECMES(Frame& f, const CahParams& p, Cloud& c);
 
 // STOCAH: the level-index duzeriram, the class description, then the hierarchy file on
 // unit (none when below 1).
-void STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, double SUMLEV,
+// Returns false after the message of a hierarchy file that could not be closed.
+bool STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, double SUMLEV,
             int unit, int HISTO, int DESCRI);
 
 // The drawing width of ARBCAH: the $LAR= width less 40, 60 at printer width 80; the
@@ -103,6 +104,9 @@ Next open_hierarchy_inputs(Frame& f, int& LECAH, int& LECNI, int& hierarchy_unit
 bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style);
 // The message of an identifier file that ended after `read` rows.
 void short_identifiers(Frame& f, int read, int unit, MessageStyle style);
+
+// The message of an output file that could not be closed: its records may be lost.
+void close_failure(const Frame& f, std::string_view file, int unit);
 
 // The free-form message of a parameter out of its range, e.g. "VALEUR INVALIDE OU ABSENTE
 // NI=" and the value.

@@ -43,7 +43,7 @@ void member_lines(const Frame& f, const std::string& first, const std::string& b
 
 }  // namespace
 
-void STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, double SUMLEV,
+bool STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, double SUMLEV,
             int unit, int HISTO, int DESCRI) {
   const int NI = t.NI, N2 = t.N2();
   if (HISTO == 1) {
@@ -110,7 +110,11 @@ void STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, d
     }
     f.line(dashes);
   }
-  if (unit >= 1) write_hierarchy_file(f.rs, t, unit);
+  if (unit >= 1 && write_hierarchy_file(f.rs, t, unit) != 0) {
+    close_failure(f, "NOEUDS DE LA HIERARCHIE", unit);
+    return false;
+  }
+  return true;
 }
 
 int arbcah_width(const RunState& rs) {
