@@ -211,28 +211,18 @@ bool CALAFC(Run& run) {
   const int nf = run.NF;
   const int first = run.NJ >= 1 ? run.NI : 0;
   const int count = run.NJ >= 1 ? run.NJ1 : run.NI1;
-  run.PT = run.IT = 0.0;
-  run.VP.assign(static_cast<size_t>(nf), 0.0);
-  for (int e = first; e < first + count; ++e) {
-    const double p = run.weight[static_cast<size_t>(e)];
-    run.PT += p;
-    run.IT += run.inertia[static_cast<size_t>(e)];
-    for (int k = 0; k < nf; ++k) {
-      const double x = run.F[static_cast<size_t>(e) * static_cast<size_t>(nf) + static_cast<size_t>(k)];
-      run.VP[static_cast<size_t>(k)] += p * x * x;
-    }
-  }
-  if (!(run.PT > 0.0) || !std::isfinite(run.PT)) {
+  const Totals t = reference_totals(run.F, run.weight, run.inertia, nf, first, count);
+  run.PT = t.PT;
+  run.IT = t.IT;
+  run.VP = t.VP;
+  if (!(t.PT > 0.0) || !std::isfinite(t.PT)) {
     run.f.line("");
     run.f.line(" LE POIDS TOTAL DES ELEMENTS ACTIFS DE REFERENCE EST NUL");
     run.f.line(" ARRET DU PROGRAMME");
     return false;
   }
-  run.IT /= run.PT;
   for (int k = 0; k < nf; ++k) {
-    double& vp = run.VP[static_cast<size_t>(k)];
-    vp /= run.PT;
-    if (!(vp > 0.0)) {
+    if (!(t.VP[static_cast<size_t>(k)] > 0.0)) {
       // No contribution to an axis of zero inertia can be measured.
       run.f.line("");
       std::string l = " L'INERTIE DU FACTEUR";
@@ -243,38 +233,18 @@ bool CALAFC(Run& run) {
       return false;
     }
   }
-
   AidRecord r;
-  r.size(nf);
   for (int e = 0; e < run.NIJ; ++e) {
-    const double p = run.weight[static_cast<size_t>(e)];
-    const double m = run.inertia[static_cast<size_t>(e)];
-    r.ident = run.ident[static_cast<size_t>(e)];
-    r.inertia = m;
-    r.weight = p;
-    r.clear = run.clear[static_cast<size_t>(e)];
-    r.RHO2 = p > 0.0 ? static_cast<int>(half(1000.0 * m / p)) : 0;
-    double S = 0.0;
-    for (int k = 0; k < nf; ++k) {
-      const size_t kk = static_cast<size_t>(k);
-      const double x = run.F[static_cast<size_t>(e) * static_cast<size_t>(nf) + kk];
-      r.coord[kk] = x;
-      r.COORD[kk] = static_cast<int>(factorial::nint(1000.0 * x));
-      double q = x * x * p * 1000.0;
-      r.CTA[kk] = static_cast<int>(half(q / run.PT));
-      r.CTR_real[kk] = q / (run.VP[kk] * run.PT);
-      r.CTR[kk] = static_cast<int>(half(r.CTR_real[kk]));
-      if (m > 0.0) q /= m;
-      r.COR[kk] = static_cast<int>(half(q));
-      if (q < 0.0) {
-        rt::write_free(run.f.rs.units, rt::CONSOLE_UNIT, {"aidafc89: erreur q=", static_cast<float>(q)});
-        throw rt::ProcessStop{1};
-      }
-      r.COS[kk] = static_cast<int>(half(1000.0 * std::sqrt(q / 1000.0)));
-      S += q;
-      r.CORCUMUL[kk] = static_cast<int>(half(S));
-      r.signed_CTR[kk] = x < 0.0 ? -r.CTR[kk] : r.CTR[kk];
+    const std::span<const double> f(run.F.data() + static_cast<size_t>(e) * static_cast<size_t>(nf),
+                                    static_cast<size_t>(nf));
+    double q = 0.0;
+    if (!element_aids(f, run.weight[static_cast<size_t>(e)], run.inertia[static_cast<size_t>(e)],
+                      t, r, q)) {
+      rt::write_free(run.f.rs.units, rt::CONSOLE_UNIT, {"aidafc89: erreur q=", static_cast<float>(q)});
+      throw rt::ProcessStop{1};
     }
+    r.ident = run.ident[static_cast<size_t>(e)];
+    r.clear = run.clear[static_cast<size_t>(e)];
     run.write_record(e < run.NI ? 0 : 1, r);
   }
   run.rewind(0);
@@ -381,6 +351,54 @@ Next run_program(Run& run, int& MEMOIR, int& status, long long& need) {
 }
 
 }  // namespace
+
+Totals reference_totals(std::span<const double> F, std::span<const double> weight,
+                        std::span<const double> inertia, int NF, int first, int count) {
+  Totals t;
+  t.VP.assign(static_cast<size_t>(NF), 0.0);
+  for (int e = first; e < first + count; ++e) {
+    const double p = weight[static_cast<size_t>(e)];
+    t.PT += p;
+    t.IT += inertia[static_cast<size_t>(e)];
+    for (int k = 0; k < NF; ++k) {
+      const double x = F[static_cast<size_t>(e) * static_cast<size_t>(NF) + static_cast<size_t>(k)];
+      t.VP[static_cast<size_t>(k)] += p * x * x;
+    }
+  }
+  if (t.PT != 0.0) {
+    t.IT /= t.PT;
+    for (double& vp : t.VP) vp /= t.PT;
+  }
+  return t;
+}
+
+bool element_aids(std::span<const double> f, double p, double m, const Totals& t, AidRecord& r,
+                  double& q) {
+  const int nf = static_cast<int>(f.size());
+  r.size(nf);
+  r.inertia = m;
+  r.weight = p;
+  // The squared distance of an element of no weight is not defined: it is written 0.
+  r.RHO2 = p > 0.0 ? static_cast<int>(half(1000.0 * m / p)) : 0;
+  double S = 0.0;
+  for (size_t k = 0; k < f.size(); ++k) {
+    const double x = f[k];
+    r.coord[k] = x;
+    r.COORD[k] = static_cast<int>(factorial::nint(1000.0 * x));
+    q = x * x * p * 1000.0;
+    r.CTA[k] = static_cast<int>(half(q / t.PT));
+    r.CTR_real[k] = q / (t.VP[k] * t.PT);
+    r.CTR[k] = static_cast<int>(half(r.CTR_real[k]));
+    if (m > 0.0) q /= m;
+    r.COR[k] = static_cast<int>(half(q));
+    if (q < 0.0) return false;
+    r.COS[k] = static_cast<int>(half(1000.0 * std::sqrt(q / 1000.0)));
+    S += q;
+    r.CORCUMUL[k] = static_cast<int>(half(S));
+    r.signed_CTR[k] = x < 0.0 ? -r.CTR[k] : r.CTR[k];
+  }
+  return true;
+}
 
 void AidRecord::size(int nf) {
   const size_t n = static_cast<size_t>(nf);

@@ -2,6 +2,7 @@
 // AIDAFC's run: its parameters, element tables, aid records and the printers of its
 // summary tables, recapitulative tables and plots.
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,23 @@ struct AidRecord {
 
   void size(int nf);
 };
+
+// Totals over the reference elements: total weight, total inertia per unit of weight, and
+// the inertia of each axis.
+struct Totals {
+  double PT = 0, IT = 0;
+  std::vector<double> VP;
+};
+
+// The totals of the elements first .. first + count - 1 (F holds NF coordinates per element).
+Totals reference_totals(std::span<const double> F, std::span<const double> weight,
+                        std::span<const double> inertia, int NF, int first, int count);
+
+// The aids of one element of weight p, inertia m and coordinates f against the totals.
+// Returns false, with q the offending value, when a squared cosine comes out negative (a
+// negative weight).
+bool element_aids(std::span<const double> f, double p, double m, const Totals& t, AidRecord& r,
+                  double& q);
 
 // One run of the program.
 struct Run {
