@@ -1,5 +1,6 @@
 #include "zevan/programs.h"
 
+#include "analyses/aids/aidafc.h"
 #include "analyses/classification/cahvor.h"
 #include "analyses/classification/clacah.h"
 #include "analyses/classification/impcah.h"
@@ -25,5 +26,6 @@ ProgramTable shipped_programs() {
       {"CLACAH", CLACAH},
       {"IMPCAH", IMPCAH},
       {"RAZUD2", RAZUD2},
+      {"AIDAFC", AIDAFC},
   };
 }

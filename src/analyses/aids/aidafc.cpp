@@ -1,0 +1,549 @@
+#include "analyses/aids/aidafc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "analyses/aids/aidafc_internal.h"
+#include "library/fmtstd.h"
+#include "library/plotpt.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "monitor/progstart.h"
+#include "runtime/format.h"
+#include "runtime/record.h"
+#include "runtime/stop.h"
+#include "state/run_state.h"
+
+using factorial::Next;
+using factorial::put_i;
+
+namespace aidafc {
+
+namespace {
+
+constexpr std::string_view BANNER =
+    " AIDE A L'INTERPRETATION D'UNE ANALYSE DES CORRESPONDANCES (AIDAFC)";
+constexpr std::string_view TITLE_LABEL = "TITRE :";
+constexpr std::string_view PARAM_LABEL =
+    "PARAM : NI,NJ,NF,NI2,NJ2,NCARI,NCARJ,LECFI,LECNI,LECFJ,LECNJ";
+constexpr std::string_view DEMANDES_LABEL = "DEMANDES : NTR,NTF,NHI,NGR";
+constexpr std::string_view RESUME_LABEL = "RESUME (NTR DEMANDES) : KF,ORDRE,GI,GJ,CLAIR,NBRE";
+constexpr std::string_view RECAPI_LABEL = "RECAPI (NTF DEMANDES) : KF,ORDRE,GI,GJ,NBRE";
+constexpr std::string_view DUZERI_LABEL = "DUZERI (NHI DEMANDES) : KF,NPAGE,GI,GJ";
+constexpr std::string_view GRAPHE_LABEL =
+    "GRAPHE (NGR DEMANDES) : X,Y,GI,GJ,NCHAR,CONTRI,NPAGE,CADRE";
+constexpr std::array<std::string_view, 2> LISTE_LABELS = {
+    "LISTE (LECTURE DES IDENTIFICATEURS DU PREMIER ENSEMBLE - A) :",
+    "LISTE (LECTURE DES IDENTIFICATEURS DU SECOND ENSEMBLE - A) :"};
+
+constexpr int MAX_REQUESTS = 10;
+constexpr int MAX_CLEAR = 16;
+
+Next card_error() { return Next::Error; }
+
+// Checks one input switch: a value that names no input of a needed table is refused.
+bool switch_ok(Run& run, std::string_view name, int value, bool needed) {
+  if (value == 1 || value == 2 || (!needed && value == -1)) return true;
+  run.f.line("");
+  std::string l = " VALEUR DE ";
+  l += name;
+  l += " NON PREVUE (1 OU 2) :";
+  put_i(l, value, 5);
+  run.f.line(l);
+  run.f.line(" ARRET DU PROGRAMME");
+  return false;
+}
+
+// Opens one input: 2 the card input, 1 the input of the ordinal, -1 none.
+Next open_input(Run& run, int sw, int ordinal, int& unit, int& status) {
+  unit = 0;
+  if (sw == 2) {
+    unit = run.f.rs.unites.IENTR;
+  } else if (sw == 1) {
+    DEFUNI(run.f.rs, "LECT", "OUVE", unit, ordinal, status);
+    if (status != 0) return Next::Return;
+  }
+  return Next::Go;
+}
+
+// The end-of-file message of a short input.
+void short_file(Run& run, int read, std::string_view what, int unit) {
+  run.f.line("");
+  std::string l = " ON A LU";
+  put_i(l, read, 6);
+  l += " ENREGISTREMENTS SUR LE FICHIER";
+  run.f.line(l);
+  l = " DES ";
+  l += what;
+  l += " (UNITE";
+  put_i(l, unit, 3);
+  l += " ) - STOP";
+  run.f.line(l);
+}
+
+void read_requests(std::array<aids::AidRequest, 10>& req, std::span<const int> v, int n,
+                   bool clear) {
+  for (int r = 0; r < n; ++r) {
+    const int* g = v.data() + 10 * r;
+    aids::AidRequest& q = req[static_cast<size_t>(r)];
+    q.KF = g[0];
+    q.ORDRE = g[1];
+    q.GI = g[2];
+    q.GJ = g[3];
+    q.CLAIR = clear ? g[5] : 0;
+    q.NBRE = 100 * g[6] + 10 * g[7] + g[8];
+    if (q.ORDRE == 3 && q.NBRE >= 99) q.NBRE = 0;
+  }
+}
+
+// LECAFC: the request cards, the LISTE cards of the identifiers in clear and every input
+// record. Returns 0, or 1 after a card error or a short file.
+int LECAFC(Run& run) {
+  factorial::Frame& f = run.f;
+  std::vector<int> v(100, 0);
+  if (run.NTR > 0) {
+    if (factorial::read_card(f, "80I1", RESUME_LABEL, 4, 10 * run.NTR, v) != 0) return 1;
+    read_requests(run.resume, v, run.NTR, true);
+  }
+  if (run.NTF > 0) {
+    std::fill(v.begin(), v.end(), 0);
+    if (factorial::read_card(f, "80I1", RECAPI_LABEL, 5, 10 * run.NTF, v) != 0) return 1;
+    read_requests(run.recap, v, run.NTF, false);
+  }
+  if (run.NHI > 0) {
+    std::fill(v.begin(), v.end(), 0);
+    if (factorial::read_card(f, "80I1", DUZERI_LABEL, 6, 5 * run.NHI, v) != 0) return 1;
+    for (int r = 0; r < run.NHI; ++r) {
+      const int* g = v.data() + 5 * r;
+      run.hist[static_cast<size_t>(r)] = {g[0], g[1], g[2], g[3]};
+    }
+  }
+  if (run.NGR > 0) {
+    std::fill(v.begin(), v.end(), 0);
+    if (factorial::read_card(f, "80I1", GRAPHE_LABEL, 7, 10 * run.NGR, v) != 0) return 1;
+    for (int r = 0; r < run.NGR; ++r) {
+      const int* g = v.data() + 10 * r;
+      auto& q = run.graph[static_cast<size_t>(r)];
+      q[0] = g[0];
+      q[1] = g[1];
+      if (q[0] > run.NF || q[1] > run.NF) {
+        const int out = f.listing();
+        f.line("");
+        rt::write_free(f.rs.units, out, {"AIDAFC89:"});
+        rt::write_free(f.rs.units, out, {"  ERREUR: ci dessus facteur demande > NF"});
+        rt::write_free(f.rs.units, out, {"  execution abandonnee."});
+        throw rt::ProcessStop{1};
+      }
+      q[2] = g[2];
+      q[3] = g[3];
+      q[4] = g[5];
+      q[5] = g[6];
+      q[6] = g[7];
+      q[7] = g[8];
+    }
+  }
+  const std::array<int, 2> ncar = {run.NCARI, run.NCARJ};
+  for (int s = 0; s < 2; ++s) {
+    if (ncar[static_cast<size_t>(s)] <= 0) continue;
+    std::string& fmt = run.ident_format[static_cast<size_t>(s)];
+    fmt.assign(800, ' ');
+    std::string names[1] = {"    "};
+    if (factorial::read_card(f, "LIST", LISTE_LABELS[static_cast<size_t>(s)], 8 + s, 1, {}, 0,
+                             names, std::span<char>(fmt.data(), fmt.size())) != 0)
+      return 1;
+  }
+
+  std::string fact_format;
+  FMTSTD(f.rs, "FACT", fact_format);
+  const int nf = run.NF;
+  auto read_facts = [&](int first, int count, int unit, std::string_view what) {
+    for (int e = first; e < first + count; ++e) {
+      int iend = 0;
+      std::span<double> coords(run.F.data() + static_cast<size_t>(e) * static_cast<size_t>(nf),
+                               static_cast<size_t>(nf));
+      TABFAC(f.rs, run.ident[static_cast<size_t>(e)], run.inertia[static_cast<size_t>(e)],
+             run.weight[static_cast<size_t>(e)], coords, nf, unit, fact_format, iend);
+      if (iend != 0) {
+        short_file(run, e - first, what, unit);
+        return false;
+      }
+    }
+    return true;
+  };
+  auto read_clear = [&](int first, int count, int n, int unit, const std::string& fmt,
+                        std::string_view what) {
+    std::vector<std::string> ch(static_cast<size_t>(n), "    ");
+    std::string text(fmt);
+    for (int e = first; e < first + count; ++e) {
+      int iend = 0;
+      TABALF(f.rs, ch, n, unit, std::span<char>(text.data(), text.size()), iend);
+      if (iend != 0) {
+        short_file(run, e - first, what, unit);
+        return false;
+      }
+      std::string& c = run.clear[static_cast<size_t>(e)];
+      c.assign(MAX_CLEAR, ' ');
+      for (int k = 0; k < n; ++k) c[static_cast<size_t>(k)] = ch[static_cast<size_t>(k)][0];
+    }
+    return true;
+  };
+  if (!read_facts(0, run.NI, run.unit_FI, "FACTEURS LIGNES")) return 1;
+  if (run.NCARI > 0 &&
+      !read_clear(0, run.NI, run.NCARI, run.unit_NI, run.ident_format[0], "IDENTIFICATEURS LIGNES"))
+    return 1;
+  if (run.NJ > 0) {
+    if (!read_facts(run.NI, run.NJ, run.unit_FJ, "FACTEURS COLONNES")) return 1;
+    if (run.NCARJ > 0 && !read_clear(run.NI, run.NJ, run.NCARJ, run.unit_NJ,
+                                     run.ident_format[1], "IDENTIFICATEURS COLONNES"))
+      return 1;
+  }
+  return 0;
+}
+
+long long half(double v) { return factorial::half_up(v); }
+
+// CALAFC: the totals over the reference elements, then the aids of every element, written
+// as one aid record per element on the scratch unit of its set. Returns false (after its
+// message) when a total needed as a divisor is zero.
+bool CALAFC(Run& run) {
+  const int nf = run.NF;
+  const int first = run.NJ >= 1 ? run.NI : 0;
+  const int count = run.NJ >= 1 ? run.NJ1 : run.NI1;
+  const Totals t = reference_totals(run.F, run.weight, run.inertia, nf, first, count);
+  run.PT = t.PT;
+  run.IT = t.IT;
+  run.VP = t.VP;
+  if (!(t.PT > 0.0) || !std::isfinite(t.PT)) {
+    run.f.line("");
+    run.f.line(" LE POIDS TOTAL DES ELEMENTS ACTIFS DE REFERENCE EST NUL");
+    run.f.line(" ARRET DU PROGRAMME");
+    return false;
+  }
+  for (int k = 0; k < nf; ++k) {
+    if (!(t.VP[static_cast<size_t>(k)] > 0.0)) {
+      // No contribution to an axis of zero inertia can be measured.
+      run.f.line("");
+      std::string l = " L'INERTIE DU FACTEUR";
+      put_i(l, k + 1, 3);
+      l += " EST NULLE SUR LES ELEMENTS ACTIFS DE REFERENCE";
+      run.f.line(l);
+      run.f.line(" ARRET DU PROGRAMME");
+      return false;
+    }
+  }
+  AidRecord r;
+  for (int e = 0; e < run.NIJ; ++e) {
+    const std::span<const double> f(run.F.data() + static_cast<size_t>(e) * static_cast<size_t>(nf),
+                                    static_cast<size_t>(nf));
+    double q = 0.0;
+    if (!element_aids(f, run.weight[static_cast<size_t>(e)], run.inertia[static_cast<size_t>(e)],
+                      t, r, q)) {
+      rt::write_free(run.f.rs.units, rt::CONSOLE_UNIT, {"aidafc89: erreur q=", static_cast<float>(q)});
+      throw rt::ProcessStop{1};
+    }
+    r.ident = run.ident[static_cast<size_t>(e)];
+    r.clear = run.clear[static_cast<size_t>(e)];
+    run.write_record(e < run.NI ? 0 : 1, r);
+  }
+  run.rewind(0);
+  run.rewind(1);
+  return true;
+}
+
+// The work-array need of the three stages.
+long long need_of(const Run& run) {
+  const long long NI = run.NI, NJ = run.NJ, NF = run.NF, MX = std::max(NI, NJ);
+  const long long reading = (NI + NJ) * (NF + 7) + 9 * NF;
+  const long long listing = run.NTR > 0 ? 52 * NF + (3 * NF + 11) * MX : 49 * NF;
+  const long long recap = run.NTF > 0 || run.NHI > 0 ? 49 * NF + 20 * MX : 0;
+  return std::max({reading, listing, recap});
+}
+
+Next run_program(Run& run, int& MEMOIR, int& status, long long& need) {
+  factorial::Frame& f = run.f;
+  DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
+  factorial::banner(f, BANNER);
+  std::string text(80, ' ');
+  if (factorial::read_card(f, "A80 ", TITLE_LABEL, 1, 1, {}, 1, {},
+                           std::span<char>(text.data(), text.size())) != 0)
+    return card_error();
+  f.title = text;
+  std::vector<int> p(11, 0);
+  if (factorial::read_card(f, "16I5", PARAM_LABEL, 2, 11, p) != 0) return card_error();
+  run.NI = p[0];
+  run.NJ = p[1];
+  run.NF = p[2];
+  run.NI2 = p[3];
+  run.NJ2 = p[4];
+  run.NCARI = p[5];
+  run.NCARJ = p[6];
+  run.LECFI = p[7];
+  run.LECNI = p[8];
+  run.LECFJ = p[9];
+  run.LECNJ = p[10];
+  for (int* sw : {&run.LECFI, &run.LECNI, &run.LECFJ, &run.LECNJ})
+    if (*sw == 0) *sw = 1;
+  if (run.NJ == 0) run.LECFJ = -1;
+  if (run.NCARI == 0) run.LECNI = -1;
+  if (run.NCARJ == 0) run.LECNJ = -1;
+
+  // Counts that no table can have: nothing sensible could be read or printed.
+  if (run.NI < 1 || run.NJ < 0 || run.NF < 1 || run.NI2 < 0 || run.NI2 > run.NI ||
+      run.NJ2 < 0 || run.NJ2 > run.NJ) {
+    f.line("");
+    f.line(" PARAMETRES INCOMPATIBLES (NI, NJ, NF, NI2, NJ2)");
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+  if (!switch_ok(run, "LECFI", run.LECFI, true) ||
+      !switch_ok(run, "LECNI", run.LECNI, run.NCARI > 0) ||
+      !switch_ok(run, "LECFJ", run.LECFJ, run.NJ > 0) ||
+      !switch_ok(run, "LECNJ", run.LECNJ, run.NCARJ > 0))
+    return Next::Error;
+  Next next = Next::Go;
+  if ((next = open_input(run, run.LECFI, 1, run.unit_FI, status)) != Next::Go) return next;
+  if ((next = open_input(run, run.LECNI, 2, run.unit_NI, status)) != Next::Go) return next;
+  if ((next = open_input(run, run.LECFJ, 3, run.unit_FJ, status)) != Next::Go) return next;
+  if ((next = open_input(run, run.LECNJ, 4, run.unit_NJ, status)) != Next::Go) return next;
+  run.NI1 = run.NI - run.NI2;
+  run.NJ1 = run.NJ - run.NJ2;
+  run.NIJ = run.NI + run.NJ;
+
+  std::vector<int> d(4, 0);
+  if (factorial::read_card(f, "16I5", DEMANDES_LABEL, 3, 4, d) != 0) return card_error();
+  run.NTR = std::clamp(d[0], 0, MAX_REQUESTS);
+  run.NTF = std::clamp(d[1], 0, MAX_REQUESTS);
+  run.NHI = std::clamp(d[2], 0, MAX_REQUESTS);
+  run.NGR = std::clamp(d[3], 0, MAX_REQUESTS);
+  run.NCARI = std::min(run.NCARI, MAX_CLEAR);
+  run.NCARJ = std::min(run.NCARJ, MAX_CLEAR);
+
+  need = need_of(run);
+  if (need > MEMOIR) return Next::Memory;
+
+  DEFUNI(f.rs, "TRAV", "OUVE", run.scratch[0], 1, status);
+  if (status != 0) return Next::Return;
+  DEFUNI(f.rs, "TRAV", "OUVE", run.scratch[1], 2, status);
+  if (status != 0) return Next::Return;
+
+  const size_t nij = static_cast<size_t>(run.NIJ);
+  run.F.assign(nij * static_cast<size_t>(run.NF), 0.0);
+  run.weight.assign(nij, 0.0);
+  run.inertia.assign(nij, 0.0);
+  run.ident.assign(nij, "    ");
+  run.clear.assign(nij, std::string(MAX_CLEAR, ' '));
+  if (LECAFC(run) != 0) return Next::Error;
+  if (!CALAFC(run)) return Next::Error;
+
+  int NTI = 0, NTJ = 0, present_i = 0, present_j = 0;
+  aids::RequestFlags flags;
+  aids::SummaryList list;
+  aids::PLADEM(f.rs, run.NTF, run.NTR, run.NHI, run.recap, run.resume, run.hist, NTI, NTJ,
+               present_i, present_j, flags, list, run.NF, run.NI2, run.NJ2);
+  if (NTI != 0) LISAFC(run, 0, list[0]);
+  if (NTJ != 0 && run.NJ > 0) LISAFC(run, 1, list[1]);
+  if (present_i != 0) RECAFC(run, 0, flags);
+  if (present_j != 0 && run.NJ > 0) RECAFC(run, 1, flags);
+  if (run.NGR > 0) GRAAFC(run);
+  return Next::Go;
+}
+
+}  // namespace
+
+Totals reference_totals(std::span<const double> F, std::span<const double> weight,
+                        std::span<const double> inertia, int NF, int first, int count) {
+  Totals t;
+  t.VP.assign(static_cast<size_t>(NF), 0.0);
+  for (int e = first; e < first + count; ++e) {
+    const double p = weight[static_cast<size_t>(e)];
+    t.PT += p;
+    t.IT += inertia[static_cast<size_t>(e)];
+    for (int k = 0; k < NF; ++k) {
+      const double x = F[static_cast<size_t>(e) * static_cast<size_t>(NF) + static_cast<size_t>(k)];
+      t.VP[static_cast<size_t>(k)] += p * x * x;
+    }
+  }
+  if (t.PT != 0.0) {
+    t.IT /= t.PT;
+    for (double& vp : t.VP) vp /= t.PT;
+  }
+  return t;
+}
+
+bool element_aids(std::span<const double> f, double p, double m, const Totals& t, AidRecord& r,
+                  double& q) {
+  const int nf = static_cast<int>(f.size());
+  r.size(nf);
+  r.inertia = m;
+  r.weight = p;
+  // The squared distance of an element of no weight is not defined: it is written 0.
+  r.RHO2 = p > 0.0 ? static_cast<int>(half(1000.0 * m / p)) : 0;
+  double S = 0.0;
+  for (size_t k = 0; k < f.size(); ++k) {
+    const double x = f[k];
+    r.coord[k] = x;
+    r.COORD[k] = static_cast<int>(factorial::nint(1000.0 * x));
+    q = x * x * p * 1000.0;
+    r.CTA[k] = static_cast<int>(half(q / t.PT));
+    r.CTR_real[k] = q / (t.VP[k] * t.PT);
+    r.CTR[k] = static_cast<int>(half(r.CTR_real[k]));
+    if (m > 0.0) q /= m;
+    r.COR[k] = static_cast<int>(half(q));
+    if (q < 0.0) return false;
+    r.COS[k] = static_cast<int>(half(1000.0 * std::sqrt(q / 1000.0)));
+    S += q;
+    r.CORCUMUL[k] = static_cast<int>(half(S));
+    r.signed_CTR[k] = x < 0.0 ? -r.CTR[k] : r.CTR[k];
+  }
+  return true;
+}
+
+void AidRecord::size(int nf) {
+  const size_t n = static_cast<size_t>(nf);
+  coord.assign(n, 0.0);
+  CTR_real.assign(n, 0.0);
+  for (auto* v : {&COORD, &CTR, &COR, &COS, &CTA, &CORCUMUL, &signed_CTR}) v->assign(n, 0);
+}
+
+// The aid record: identifier, inertia, weight, identifier in clear, RHO2, then per axis
+// the coordinate, COORD, CTR, COR, COS, CTA, CORCUMUL, signed CTR and the real CTR; four
+// bytes per item (sixteen for the identifier in clear).
+void Run::write_record(int set, const AidRecord& r) {
+  rt::RecordBuilder b;
+  b.add_name(r.ident).add_real(r.inertia).add_real(r.weight);
+  for (int w = 0; w < 4; ++w) b.add_name(std::string_view(r.clear).substr(static_cast<size_t>(4 * w), 4));
+  b.add_int(r.RHO2);
+  for (size_t k = 0; k < r.coord.size(); ++k) {
+    b.add_real(r.coord[k]).add_int(r.COORD[k]).add_int(r.CTR[k]).add_int(r.COR[k]);
+    b.add_int(r.COS[k]).add_int(r.CTA[k]).add_int(r.CORCUMUL[k]).add_int(r.signed_CTR[k]);
+    b.add_real(r.CTR_real[k]);
+  }
+  const int unit = scratch[static_cast<size_t>(set)];
+  const int st = f.rs.units.write_record(unit, b.bytes());
+  if (st != 0) factorial::scratch_failure(f.rs, unit, st);
+}
+
+void Run::read_record(int set, AidRecord& r) {
+  const int unit = scratch[static_cast<size_t>(set)];
+  std::vector<std::byte> bytes;
+  int st = f.rs.units.read_record(unit, bytes);
+  if (st != 0) factorial::scratch_failure(f.rs, unit, st);
+  r.size(NF);
+  rt::RecordCursor c(bytes);
+  bool ok = c.get_name(r.ident) && c.get_real(r.inertia) && c.get_real(r.weight);
+  r.clear.clear();
+  for (int w = 0; w < 4 && ok; ++w) {
+    std::string part;
+    ok = c.get_name(part);
+    r.clear += part;
+  }
+  int32_t i = 0;
+  ok = ok && c.get_int(i);
+  r.RHO2 = i;
+  for (size_t k = 0; ok && k < r.coord.size(); ++k) {
+    int32_t v[7] = {};
+    ok = c.get_real(r.coord[k]) && c.get_ints(v) && c.get_real(r.CTR_real[k]);
+    r.COORD[k] = v[0];
+    r.CTR[k] = v[1];
+    r.COR[k] = v[2];
+    r.COS[k] = v[3];
+    r.CTA[k] = v[4];
+    r.CORCUMUL[k] = v[5];
+    r.signed_CTR[k] = v[6];
+  }
+  if (!ok) factorial::scratch_failure(f.rs, unit, rt::IOSTAT_BAD_RECORD);
+}
+
+void Run::rewind(int set) {
+  const int unit = scratch[static_cast<size_t>(set)];
+  const int st = f.rs.units.rewind(unit);
+  if (st != 0) factorial::scratch_failure(f.rs, unit, st);
+}
+
+// GRAAFC: the factor planes of the graph requests.
+void GRAAFC(Run& run) {
+  factorial::Frame& f = run.f;
+  static constexpr std::array<std::string_view, 3> PARTS = {
+      "PRINCIPAUX      ", "SUPPLEMENTAIRES ", "PRINC. + SUPPL. "};
+  std::vector<std::string> labels;
+  std::vector<double> x, y;
+  AidRecord r;
+  for (int q = 0; q < run.NGR; ++q) {
+    const auto& g = run.graph[static_cast<size_t>(q)];
+    const int X = g[0], Y = g[1], GI = g[2], GJ = g[3];
+    if (X < 1 || Y < 1) return;
+    if (GI == 0 && GJ == 0) continue;
+    if (GI < 0 || GI > 3 || GJ < 0 || GJ > 3) {
+      f.line("");
+      std::string l = " DEMANDE GRAPHE";
+      put_i(l, q + 1, 3);
+      l += " IGNOREE : FACTEUR, ENSEMBLE OU ORDRE HORS LIMITES";
+      f.line(l);
+      continue;
+    }
+    const bool CONTRI = g[5] != 0;
+    run.rewind(0);
+    run.rewind(1);
+    std::string l(1, f.rs.unites.CSAUT);
+    l += "GRAPHIQUE   -   AXE HORIZONTAL :";
+    put_i(l, X, 3);
+    l += " ; AXE VERTICAL :";
+    put_i(l, Y, 3);
+    f.line(l);
+    if (GI != 0) f.line(std::string(11, ' ') + "ENSEMBLE I" + std::string(5, ' ') + std::string(PARTS[static_cast<size_t>(GI - 1)]));
+    if (GJ != 0) f.line(std::string(11, ' ') + "ENSEMBLE J" + std::string(5, ' ') + std::string(PARTS[static_cast<size_t>(GJ - 1)]));
+    labels.clear();
+    x.clear();
+    y.clear();
+    bool active_seen = false;
+    auto gather = [&](int set, int G, int N, int N1) {
+      if (G == 0 || N == 0) return;
+      const int from = G == 2 ? N1 : 0;
+      const int to = G == 1 ? N1 : N;
+      const double threshold = N1 > 0 ? 1000.0 / N1 : 0.0;
+      for (int e = 0; e < to; ++e) {
+        run.read_record(set, r);
+        if (e < from) continue;
+        const bool active = e < N1;
+        if (CONTRI && active) {
+          active_seen = true;
+          if (!(r.CTR_real[static_cast<size_t>(X - 1)] >= threshold ||
+                r.CTR_real[static_cast<size_t>(Y - 1)] >= threshold))
+            continue;
+        }
+        labels.push_back(r.ident);
+        x.push_back(r.coord[static_cast<size_t>(X - 1)]);
+        y.push_back(r.coord[static_cast<size_t>(Y - 1)]);
+      }
+    };
+    gather(0, GI, run.NI, run.NI1);
+    gather(1, GJ, run.NJ, run.NJ1);
+    if (CONTRI && active_seen) {
+      f.line("");
+      f.line(" *POUR LES ELEMENTS PRINCIPAUX, NE SONT REPORTES QUE CEUX AYANT UNE ");
+      f.line("  CONTRIBUTION RELATIVE A L'UN DES FACTEURS SUPERIEURE A LA MOYENNE");
+      f.line("");
+    }
+    const int n = static_cast<int>(labels.size());
+    if (n >= 2) {
+      int NCHAR = g[4];
+      // A framed plot of no page count is framed on one page.
+      int NPAGE = g[7] != 0 ? -std::max(std::abs(g[6]), 1) : g[6];
+      int OPT = 3;
+      std::vector<int> ix(labels.size()), iy(labels.size());
+      PLOTPT(f.rs, n, x, y, X, Y, NCHAR, NPAGE, OPT, ix, iy, labels, f.title);
+    }
+  }
+}
+
+}  // namespace aidafc
+
+// AIDAFC: interpretation aids of a correspondence analysis.
+void AIDAFC(RunState& rs, int& MEMOIR, int& status) {
+  aidafc::Run run(rs);
+  long long need = 0;
+  const Next next = factorial::guarded(run.f, [&] { return aidafc::run_program(run, MEMOIR, status, need); });
+  factorial::end_program(run.f, next, need, MEMOIR);
+}

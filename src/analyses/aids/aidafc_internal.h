@@ -1,0 +1,85 @@
+#pragma once
+// AIDAFC's run: its parameters, element tables, aid records and the printers of its
+// summary tables, recapitulative tables and plots.
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analyses/aids/interpretation.h"
+#include "analyses/factorial/frame.h"
+
+namespace aidafc {
+
+// The aids of one element, as its aid record keeps them.
+struct AidRecord {
+  std::string ident = "    ";              // identifier, 4 characters
+  double inertia = 0, weight = 0;          // INER and POID of the FACT record
+  std::string clear = std::string(16, ' ');  // identifier in clear
+  int RHO2 = 0;                            // squared distance to the centre, thousandths
+  // Per axis.
+  std::vector<double> coord;               // the coordinate
+  std::vector<int> COORD, CTR, COR, COS, CTA, CORCUMUL, signed_CTR;
+  std::vector<double> CTR_real;            // CTR before rounding
+
+  void size(int nf);
+};
+
+// Totals over the reference elements: total weight, total inertia per unit of weight, and
+// the inertia of each axis.
+struct Totals {
+  double PT = 0, IT = 0;
+  std::vector<double> VP;
+};
+
+// The totals of the elements first .. first + count - 1 (F holds NF coordinates per element).
+Totals reference_totals(std::span<const double> F, std::span<const double> weight,
+                        std::span<const double> inertia, int NF, int first, int count);
+
+// The aids of one element of weight p, inertia m and coordinates f against the totals.
+// Returns false, with q the offending value, when a squared cosine comes out negative (a
+// negative weight).
+bool element_aids(std::span<const double> f, double p, double m, const Totals& t, AidRecord& r,
+                  double& q);
+
+// One run of the program.
+struct Run {
+  explicit Run(RunState& rs) : f(rs, 301) {}
+
+  factorial::Frame f;
+  // PARAM card.
+  int NI = 0, NJ = 0, NF = 0, NI2 = 0, NJ2 = 0, NCARI = 0, NCARJ = 0;
+  int LECFI = 0, LECNI = 0, LECFJ = 0, LECNJ = 0;
+  int NI1 = 0, NJ1 = 0, NIJ = 0;
+  // DEMANDES card.
+  int NTR = 0, NTF = 0, NHI = 0, NGR = 0;
+  // Input units (0: none) and the two scratch units of the aid records.
+  int unit_FI = 0, unit_NI = 0, unit_FJ = 0, unit_NJ = 0;
+  std::array<int, 2> scratch{};
+  // Requests.
+  std::array<aids::AidRequest, 10> resume{}, recap{};
+  std::array<aids::HistRequest, 10> hist{};
+  std::array<std::array<int, 8>, 10> graph{};  // X, Y, GI, GJ, NCHAR, CONTRI, NPAGE, CADRE
+  std::array<std::string, 2> ident_format;     // LISTE formats of the identifiers in clear
+  // Elements: rows 0..NI-1, then columns.
+  std::vector<double> F;                       // NF per element
+  std::vector<double> weight, inertia;
+  std::vector<std::string> ident, clear;
+  // Totals over the reference elements.
+  double PT = 0, IT = 0;
+  std::vector<double> VP;
+
+  void write_record(int set, const AidRecord& r);
+  // Reads the next aid record of a set; a failure stops the process.
+  void read_record(int set, AidRecord& r);
+  void rewind(int set);
+};
+
+// The summary tables of one set (0 rows, 1 columns).
+void LISAFC(Run& run, int set, const std::vector<aids::SummaryEntry>& entries);
+// The recapitulative tables and duzerirams of one set.
+void RECAFC(Run& run, int set, aids::RequestFlags& flags);
+// The plots of the graph requests.
+void GRAAFC(Run& run);
+
+}  // namespace aidafc

@@ -1,0 +1,594 @@
+// AIDAFC's listings: the summary tables of the factors and the recapitulative tables of one
+// axis.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "analyses/aids/aidafc_internal.h"
+#include "library/sorts.h"
+#include "state/run_state.h"
+
+namespace aidafc {
+
+using factorial::put_a;
+using factorial::put_i;
+
+namespace {
+
+long long half(double v) { return factorial::half_up(v); }
+
+constexpr std::array<std::string_view, 2> KIND_TEXTS = {"PRINCIPAUX      ", "SUPPLEMENTAIRES "};
+constexpr std::array<std::string_view, 3> PART_TEXTS = {"PRINCIPAUX      ", "SUPPLEMENTAIRES ",
+                                                        "PRINC. + SUPPL. "};
+const std::string SIX(6, ' ');
+
+// The order lines shared by the summary and recapitulative titles.
+std::string coordinates_order(int axis) {
+  std::string l = SIX + "ORDRE DECROISSANT DES COORDONNEES ASSOCIEES AU FACTEUR";
+  put_i(l, axis, 3);
+  l += " (";
+  put_i(l, axis, 2);
+  l += "#F)";
+  return l;
+}
+std::string contributions_order(int axis) {
+  std::string l = SIX + "ORDRE DECROISSANT DES CONTRIBUTIONS SIGNEES ASSOCIEES AU FACTEUR";
+  put_i(l, axis, 3);
+  return l;
+}
+std::string extremes_line(int pos, int neg) {
+  std::string l = SIX + "ELEMENTS EXTREMES SEULEMENT :";
+  put_i(l, pos, 4);
+  l += " POSITIFS ET";
+  put_i(l, neg, 4);
+  l += " NEGATIFS";
+  return l;
+}
+const std::string SIGNED_NOTE = SIX + "(CTR AVEC SIGNE DE F)";
+const std::string CUMUL_LINE = SIX + "ELEMENTS DONT LA CONTRIBUTION CUMULEE REPRESENTE";
+std::string percent_text(int p) {
+  std::string l;
+  put_i(l, p, 3);
+  return l + " POUR 100 DE L'INERTIE";
+}
+
+// ---------------------------------------------------------------------------------------
+// Summary tables.
+
+// The columns of one set, read once from its aid records.
+struct SetTables {
+  int N = 0, NF = 0;
+  std::vector<int> COORD, COR, CTR;  // N x NF, element-major
+  std::vector<std::string> ident, clear;
+  std::vector<int> POID, INR, QLT;
+  std::vector<int> ctr_total[2];     // per axis, active and supplementary
+  int inr_total[2] = {0, 0};
+
+  int at(const std::vector<int>& t, int e, int k) const {
+    return t[static_cast<size_t>(e) * static_cast<size_t>(NF) + static_cast<size_t>(k)];
+  }
+};
+
+// IMPFAC: one summary table of a part, in blocks of axes.
+void IMPFAC(Run& run, const SetTables& t, std::string_view part_name, int offset, int count,
+            bool clear, const std::vector<int>& order, int part, int first, int last) {
+  factorial::Frame& f = run.f;
+  f.line("");
+  f.line(" QLT:QUALITE DE LA REPRESENTATION=SOMME DES COR;POID:1000*FREQUENCE;");
+  f.line(" INR:1000*PART DE L'INERTIE DE  L'ELEMENT AU NUAGE TOTAL");
+  f.line("  #F:COORDONNEES;COR:1000*CONTRIBUTION RELATIVE DU FACTEUR A L'ELEMENT;");
+  f.line(" CTR:1000*CONTRIBUTION RELATIVE DE L'ELEMENT AU FACTEUR");
+  f.line("");
+  const bool narrow = f.rs.unites.LARGIM == 80;
+  const int P = narrow ? 3 : 7;
+  const int first_size = clear ? (narrow ? 1 : 5) : P;
+  const int A = last - first + 1;
+  const int blocks = A <= first_size ? 1 : (A - first_size - 1) / P + 2;
+  int from = first;
+  for (int b = 0; b < blocks; ++b) {
+    const int size = b == 0 ? first_size : P;
+    const int to = std::min(last, from + size - 1);
+    const bool with_clear = clear && b == 0;
+    if (b > 0) f.page_eject();
+    std::string rule = " ----*----*";
+    if (with_clear) rule += std::string(28, '-') + "*";
+    rule += std::string(13, '-');
+    for (int k = from; k <= to; ++k) rule += "*" + std::string(14, '-');
+    std::string head = "     !";
+    head += part_name;
+    if (with_clear) head += "!   IDENTIFICATEUR EN CLAIR  ";
+    head += "! QLT POID INR!";
+    for (int k = from; k <= to; ++k) {
+      put_i(head, k, 3);
+      head += "#F  COR CTR!";
+    }
+    f.line(rule);
+    f.line(head);
+    f.line(rule);
+    for (int i = count; i >= 1; --i) {
+      int v = order[static_cast<size_t>(i - 1)];
+      if (v < 0) {
+        v = -v;
+        std::string dots = with_clear ? "   . !  . !              .             !  .   .    . !"
+                                      : "   . !  . !  .   .    . !";
+        for (int k = from; k <= to; ++k) dots += "  .    .    . !";
+        for (int d = 0; d < 3; ++d) f.line(dots);
+      }
+      const int e = offset + v - 1;
+      std::string l = " ";
+      put_i(l, v, 4);
+      l += '!';
+      put_a(l, t.ident[static_cast<size_t>(e)], 4);
+      l += '!';
+      if (with_clear) l += SIX + t.clear[static_cast<size_t>(e)] + SIX + "!";
+      put_i(l, t.QLT[static_cast<size_t>(e)], 4);
+      put_i(l, t.POID[static_cast<size_t>(e)], 5);
+      put_i(l, t.INR[static_cast<size_t>(e)], 4);
+      l += '!';
+      for (int k = from; k <= to; ++k) {
+        put_i(l, t.at(t.COORD, e, k - 1), 5);
+        put_i(l, t.at(t.COR, e, k - 1), 5);
+        put_i(l, t.at(t.CTR, e, k - 1), 4);
+        l += '!';
+      }
+      f.line(l);
+    }
+    f.line(rule);
+    std::string tot = "     !    !";
+    if (with_clear) tot += std::string(28, ' ') + "*";
+    tot += std::string(8, ' ');
+    put_i(tot, t.inr_total[part], 5);
+    tot += '!';
+    for (int k = from; k <= to; ++k) {
+      tot += std::string(8, ' ');
+      put_i(tot, t.ctr_total[part][static_cast<size_t>(k - 1)], 6);
+      tot += '!';
+    }
+    f.line(tot);
+    f.line(rule);
+    from = to + 1;
+  }
+}
+
+}  // namespace
+
+// LISAFC: reads the aid records of a set once and prints its summary tables.
+void LISAFC(Run& run, int set, const std::vector<aids::SummaryEntry>& entries) {
+  factorial::Frame& f = run.f;
+  const int NF = run.NF;
+  const int N = set == 0 ? run.NI : run.NJ;
+  const int N1 = set == 0 ? run.NI1 : run.NJ1;
+  const int N2 = N - N1;
+  const bool has_clear = (set == 0 ? run.unit_NI : run.unit_NJ) != 0;
+  SetTables t;
+  t.N = N;
+  t.NF = NF;
+  const size_t cells = static_cast<size_t>(N) * static_cast<size_t>(NF);
+  t.COORD.assign(cells, 0);
+  t.COR.assign(cells, 0);
+  t.CTR.assign(cells, 0);
+  t.ident.assign(static_cast<size_t>(N), "    ");
+  t.clear.assign(static_cast<size_t>(N), std::string(16, ' '));
+  t.POID.assign(static_cast<size_t>(N), 0);
+  t.INR.assign(static_cast<size_t>(N), 0);
+  t.QLT.assign(static_cast<size_t>(N), 0);
+  std::vector<double> ctr_sum[2] = {std::vector<double>(static_cast<size_t>(NF), 0.0),
+                                    std::vector<double>(static_cast<size_t>(NF), 0.0)};
+  double inr_sum[2] = {0.0, 0.0};
+  const double T = run.IT * run.PT;
+  AidRecord r;
+  for (int j = 0; j < N; ++j) {
+    run.read_record(set, r);
+    const int part = j < N1 ? 0 : 1;
+    t.ident[static_cast<size_t>(j)] = r.ident;
+    t.clear[static_cast<size_t>(j)] = r.clear;
+    for (int k = 0; k < NF; ++k) {
+      const size_t c = static_cast<size_t>(j) * static_cast<size_t>(NF) + static_cast<size_t>(k);
+      t.COORD[c] = r.COORD[static_cast<size_t>(k)];
+      t.CTR[c] = r.CTR[static_cast<size_t>(k)];
+      t.COR[c] = r.COR[static_cast<size_t>(k)];
+      t.QLT[static_cast<size_t>(j)] = r.CORCUMUL[static_cast<size_t>(k)];
+      ctr_sum[part][static_cast<size_t>(k)] += r.CTR_real[static_cast<size_t>(k)];
+    }
+    t.POID[static_cast<size_t>(j)] = static_cast<int>(half(1000.0 * r.weight / run.PT));
+    // A cloud of no inertia gives every element a share of 0.
+    const double share = T > 0.0 ? 1000.0 * r.inertia / T : 0.0;
+    t.INR[static_cast<size_t>(j)] = static_cast<int>(half(share));
+    inr_sum[part] += share;
+  }
+  for (int part = 0; part < 2; ++part) {
+    t.inr_total[part] = static_cast<int>(half(inr_sum[part]));
+    t.ctr_total[part].resize(static_cast<size_t>(NF));
+    for (int k = 0; k < NF; ++k)
+      t.ctr_total[part][static_cast<size_t>(k)] =
+          static_cast<int>(half(ctr_sum[part][static_cast<size_t>(k)]));
+  }
+
+  std::vector<int> order(static_cast<size_t>(N) + 1), keys(static_cast<size_t>(N) + 1),
+      work(static_cast<size_t>(N) + 1), signs(static_cast<size_t>(N) + 1);
+  for (aids::SummaryEntry entry : entries) {
+    f.page_eject();
+    const bool clear = entry.set_code < 0 && has_clear;
+    entry.set_code = std::abs(entry.set_code);
+    const int part = entry.set_code == 1 ? 0 : 1;
+    const int offset = part == 0 ? 0 : N1;
+    int count = part == 0 ? N1 : N2;
+    std::string part_name = set == 0 ? (part == 0 ? " I1 " : "ISUP") : (part == 0 ? " J1 " : "JSUP");
+    const int axis = entry.axis;
+    auto key_of = [&](int kind, int i) {
+      const int e = offset + i;
+      const int coord = t.at(t.COORD, e, axis - 1);
+      const int ctr = t.at(t.CTR, e, axis - 1);
+      if (kind == 2 || kind == 4) return coord;
+      if (kind == 3) return coord < 0 ? -ctr : ctr;
+      return ctr;
+    };
+    if (entry.kind <= 1) {
+      for (int i = 0; i < count; ++i) order[static_cast<size_t>(i)] = count - i;
+    } else {
+      for (int i = 0; i < count; ++i) keys[static_cast<size_t>(i)] = key_of(entry.kind, i);
+      TRIENT(count, keys, order);
+      if (entry.kind == 4) {
+        aids::EXTREM(order, keys, work, count, entry.count1, entry.count2);
+      } else if (entry.kind == 5) {
+        for (int i = 0; i < count; ++i)
+          signs[static_cast<size_t>(i)] = t.at(t.COORD, offset + i, axis - 1);
+        int npos = 0, nneg = 0;
+        aids::CUMCTR(order, keys, work, signs, count, entry.count1, npos, nneg);
+      }
+    }
+    std::string title = SIX + "TABLEAU DES FACTEURS";
+    put_i(title, entry.first, 3);
+    title += " A";
+    put_i(title, entry.last, 3);
+    title += "   -  ENSEMBLE ";
+    title += set == 0 ? " I" : " J";
+    title += "    ELEMENTS ";
+    title += KIND_TEXTS[static_cast<size_t>(part)];
+    f.line(title);
+    switch (entry.kind) {
+      case 2:
+      case 4:
+        f.line(coordinates_order(axis));
+        break;
+      case 3:
+      case 5:
+        f.line(contributions_order(axis));
+        f.line(SIGNED_NOTE);
+        break;
+      default:
+        f.line(SIX + "ORDRE D'ENTREE DES ELEMENTS");
+    }
+    if (entry.kind == 4) f.line(extremes_line(entry.count1, entry.count2));
+    if (entry.kind == 5) f.line(CUMUL_LINE + percent_text(entry.count1));
+    IMPFAC(run, t, part_name, offset, count, clear, order, part, entry.first, entry.last);
+  }
+  run.rewind(set);
+}
+
+// ---------------------------------------------------------------------------------------
+// Recapitulative tables.
+
+namespace {
+
+// The values of one axis for the elements of a set.
+struct AxisTables {
+  std::vector<std::string> ident, clear;
+  std::vector<int> RHO2, COORD, CTR, COR, COS, CTA, CORCUMUL, signed_CTR, POIDS, FREQ;
+  std::vector<long long> INERT;
+};
+
+enum class Table { Entry, Coordinates, Contributions, Extremes, Cumulated };
+
+// Prints the title, legend and header of one table, and then its rows.
+class RecapPrinter {
+ public:
+  RecapPrinter(Run& run, const AxisTables& t, int offset, int axis, int set, int code,
+               bool clear)
+      : run_(run), t_(t), offset_(offset), axis_(axis), set_(set), code_(code), clear_(clear),
+        narrow_(run.f.rs.unites.LARGIM == 80) {}
+
+  void heading(Table table, int count1 = 0, int count2 = 0) {
+    factorial::Frame& f = run_.f;
+    std::string l = SIX + "TABLEAU RECAPITULATIF DU FACTEUR";
+    put_i(l, axis_, 3);
+    f.line(l);
+    f.line(SIX + "ENSEMBLE " + (set_ == 0 ? "I " : "J ") + "    ELEMENTS " +
+           std::string(PART_TEXTS[static_cast<size_t>(code_ - 1)]));
+    switch (table) {
+      case Table::Entry:
+        f.line(std::string(31, ' ') + "ORDRE D'ENTREE DES ELEMENTS");
+        break;
+      case Table::Coordinates:
+        f.line(coordinates_order(axis_));
+        break;
+      case Table::Extremes:
+        f.line(coordinates_order(axis_));
+        f.line(extremes_line(count1, count2));
+        break;
+      case Table::Contributions:
+        f.line(contributions_order(axis_));
+        f.line(SIGNED_NOTE);
+        break;
+      case Table::Cumulated:
+        f.line(contributions_order(axis_));
+        f.line(SIGNED_NOTE);
+        f.line(CUMUL_LINE);
+        f.line(SIX + percent_text(count1));
+        break;
+    }
+    const bool centree = table == Table::Contributions || table == Table::Extremes;
+    f.line("");
+    f.line(std::string("  #F:COORDONNEES;POIDS:KI(I);RHO2:DISTANCE AU ") +
+           (centree ? "CENTREE" : "CENTRE") + " DE GRAVITE;");
+    if (table == Table::Entry) {
+      f.line(" FREQ:1000*KI(I)/K;INERT:INERTIE;CTA:CONTRIBUTION ABSOLUE DE L'ELEMENT AU ");
+      f.line(" FACTEUR;CTR:1000*CONTRIBUTION RELATIVE DE L'ELEMENT AU FACTEUR;");
+    } else {
+      f.line(" FREQ:1000*KI(I)/K;INERT:INERTIE;CTA:CONTRIBUTION ABSOLUE DE L'ELEMENT");
+      f.line(" AU FACTEUR;CTR:1000*CONTRIBUTION RELATIVE DE L'ELEMENT AU FACTEUR;");
+    }
+    if (table == Table::Extremes) {
+      f.line(" COS:1000*COSINUS DE L'ANGLE ENTRE L'ELEMENT ET");
+      f.line(" LE FACTEUR;");
+    } else {
+      f.line(" COS:1000*COSINUS DE L'ANGLE ENTRE L'ELEMENT ET LE FACTEUR;");
+    }
+    f.line(" COR:1000*CONTRIBUTION RELATIVE DU FACTEUR A L'ELEMENT;");
+    f.line(" CORCUMUL:1000*CONTRIBUTION CUMULEE DES COR JUSQU'AU FACTEUR");
+    f.line("");
+    rule_ = narrow_ ? " " + std::string(78, '-')
+                    : " " + std::string(table == Table::Cumulated ? 111 : 121, '-');
+    f.line(rule_);
+    f.line(header());
+    f.line(rule_);
+  }
+
+  // The row of the element at position v (1-based) of the part.
+  void row(int v) { run_.f.line(format_row(v, false)); }
+  void dots() {
+    const std::string d = format_row(1, true);
+    for (int k = 0; k < 3; ++k) run_.f.line(d);
+  }
+
+ private:
+  std::string header() const {
+    std::string nn;
+    put_i(nn, axis_, 2);
+    if (!narrow_ && !clear_)
+      return " !  ORDRE  !   NOM   !   " + nn +
+             "#F  !  POIDS  !   RHO2  !   FREQ  !  INERT  !   CTA   !   CTR   !   COS   !   COR   "
+             "! CORCUMUL!";
+    if (narrow_ && !clear_)
+      return " !ORDRE! NOM ! " + nn + "#F!POIDS!  RHO2 ! FREQ!  INERT ! CTA ! CTR ! COS ! COR !CUMUL!";
+    if (!narrow_)
+      return " ! ORDRE !  NOM  !IDENTIFICATEUR EN CLAIR!" + nn +
+             "#F  !  POIDS  !   RHO2  !FREQ!  INERT  !   CTA   ! CTR! COS! COR! CUM!";
+    return " !ORD.! NOM!IDENTI. EN CLAIR!" + nn + "#F !POID!  RHO2 !FREQ! CTA! CTR! COS! COR! CUM!";
+  }
+
+  // A row, or with dotted set a separator row: every field a dot at its right, bars kept.
+  std::string format_row(int v, bool dotted) const {
+    const size_t e = static_cast<size_t>(offset_ + v - 1);
+    std::string l = " ";
+    auto num = [&](long long value, int w) {
+      if (dotted) {
+        l.append(static_cast<size_t>(w - 1), ' ');
+        l += '.';
+      } else {
+        put_i(l, value, w);
+      }
+    };
+    auto text = [&](std::string_view s, int w) {
+      if (dotted) {
+        l.append(static_cast<size_t>(w - 1), ' ');
+        l += '.';
+      } else {
+        put_a(l, s, w);
+      }
+    };
+    if (!narrow_ && !clear_) {
+      l += "!   ";
+      num(v, 4);
+      l += "  !  ";
+      text(t_.ident[e], 4);
+      l += "   !";
+      for (long long x : {static_cast<long long>(t_.COORD[e]), static_cast<long long>(t_.POIDS[e]),
+                          static_cast<long long>(t_.RHO2[e]), static_cast<long long>(t_.FREQ[e]),
+                          t_.INERT[e], static_cast<long long>(t_.CTA[e]),
+                          static_cast<long long>(t_.CTR[e]), static_cast<long long>(t_.COS[e]),
+                          static_cast<long long>(t_.COR[e]), static_cast<long long>(t_.CORCUMUL[e])}) {
+        num(x, 9);
+        l += '!';
+      }
+    } else if (narrow_ && !clear_) {
+      l += "! ";
+      num(v, 4);
+      l += "! ";
+      text(t_.ident[e], 4);
+      l += '!';
+      const long long vals[] = {t_.COORD[e], t_.POIDS[e], t_.RHO2[e], t_.FREQ[e], t_.INERT[e],
+                                t_.CTA[e],   t_.CTR[e],   t_.COS[e],  t_.COR[e],  t_.CORCUMUL[e]};
+      const int widths[] = {5, 5, 7, 5, 8, 5, 5, 5, 5, 5};
+      for (int k = 0; k < 10; ++k) {
+        num(vals[k], widths[k]);
+        l += '!';
+      }
+    } else if (!narrow_) {
+      l += '!';
+      num(v, 5);
+      l += "  ! ";
+      text(t_.ident[e], 4);
+      l += "  !    ";
+      text(t_.clear[e], 16);
+      l += "   !";
+      const long long vals[] = {t_.COORD[e], t_.POIDS[e], t_.RHO2[e], t_.FREQ[e], t_.INERT[e],
+                                t_.CTA[e],   t_.CTR[e],   t_.COS[e],  t_.COR[e],  t_.CORCUMUL[e]};
+      const int widths[] = {6, 9, 9, 4, 9, 9, 4, 4, 4, 4};
+      for (int k = 0; k < 10; ++k) {
+        num(vals[k], widths[k]);
+        l += '!';
+      }
+    } else {
+      l += '!';
+      num(v, 4);
+      l += '!';
+      text(t_.ident[e], 4);
+      l += '!';
+      text(t_.clear[e], 16);
+      l += '!';
+      const long long vals[] = {t_.COORD[e], t_.POIDS[e], t_.RHO2[e], t_.FREQ[e], t_.CTA[e],
+                                t_.CTR[e],   t_.COS[e],   t_.COR[e],  t_.CORCUMUL[e]};
+      const int widths[] = {5, 4, 7, 4, 4, 4, 4, 4, 4};
+      for (int k = 0; k < 9; ++k) {
+        num(vals[k], widths[k]);
+        l += '!';
+      }
+    }
+    return l;
+  }
+
+  Run& run_;
+  const AxisTables& t_;
+  int offset_, axis_, set_, code_;
+  bool clear_, narrow_;
+  std::string rule_;
+};
+
+// Sorts the keys of a part; perm receives the positions (1-based) in ascending key order.
+void sort_part(const std::vector<int>& source, int offset, int count, std::vector<int>& keys,
+               std::vector<int>& perm) {
+  keys.assign(source.begin() + offset, source.begin() + offset + count);
+  perm.assign(static_cast<size_t>(count), 0);
+  TRIENT(count, keys, perm);
+}
+
+}  // namespace
+
+// RECAFC: the planned recapitulative tables and duzerirams of one set, axis by axis.
+void RECAFC(Run& run, int set, aids::RequestFlags& flags) {
+  factorial::Frame& f = run.f;
+  const int N = set == 0 ? run.NI : run.NJ;
+  const int N1 = set == 0 ? run.NI1 : run.NJ1;
+  const int code0 = set == 0 ? 0 : 3;
+  const bool clear = (set == 0 ? run.unit_NI : run.unit_NJ) != 0;
+  AxisTables t;
+  const size_t n = static_cast<size_t>(N);
+  for (auto* v : {&t.RHO2, &t.COORD, &t.CTR, &t.COR, &t.COS, &t.CTA, &t.CORCUMUL, &t.signed_CTR,
+                  &t.POIDS, &t.FREQ})
+    v->assign(n, 0);
+  t.INERT.assign(n, 0);
+  t.ident.assign(n, "    ");
+  t.clear.assign(n, std::string(16, ' '));
+  AidRecord r;
+  std::vector<int> keys, perm, keys_b, perm_b;
+  for (int k = 1; k <= run.NF; ++k) {
+    bool wanted = false;
+    for (int c = 1; c <= 3; ++c) wanted = wanted || flags.at(k, code0 + c, 1) != 0;
+    if (!wanted) {
+      run.rewind(set);
+      continue;
+    }
+    const size_t a = static_cast<size_t>(k - 1);
+    for (size_t e = 0; e < n; ++e) {
+      run.read_record(set, r);
+      t.ident[e] = r.ident;
+      t.clear[e] = r.clear;
+      t.RHO2[e] = r.RHO2;
+      t.COORD[e] = r.COORD[a];
+      t.CTR[e] = r.CTR[a];
+      t.COR[e] = r.COR[a];
+      t.COS[e] = r.COS[a];
+      t.CTA[e] = r.CTA[a];
+      t.CORCUMUL[e] = r.CORCUMUL[a];
+      t.signed_CTR[e] = r.signed_CTR[a];
+      t.POIDS[e] = static_cast<int>(half(r.weight));
+      t.FREQ[e] = static_cast<int>(half(1000.0 * r.weight / run.PT));
+      t.INERT[e] = static_cast<long long>(t.RHO2[e]) * t.FREQ[e];
+    }
+    for (int c = 1; c <= 3; ++c) {
+      const int code = code0 + c;
+      if (flags.at(k, code, 1) == 0) continue;
+      const int offset = c == 2 ? N1 : 0;
+      const int count = c == 1 ? N1 : c == 2 ? N - N1 : N;
+      RecapPrinter p(run, t, offset, k, set, c, clear);
+      auto contributions = [&] {
+        p.heading(Table::Contributions);
+        sort_part(t.signed_CTR, offset, count, keys, perm);
+        for (int i = count; i >= 1; --i) p.row(perm[static_cast<size_t>(i - 1)]);
+      };
+      if (flags.at(k, code, 2) != 0) {  // RECENT
+        f.page_eject();
+        p.heading(Table::Entry);
+        for (int v = 1; v <= count; ++v) p.row(v);
+      }
+      if (flags.at(k, code, 3) != 0) {  // RECCOO
+        f.page_eject();
+        p.heading(Table::Coordinates);
+        sort_part(t.COORD, offset, count, keys, perm);
+        for (int i = count; i >= 1; --i) p.row(perm[static_cast<size_t>(i - 1)]);
+      }
+      if (flags.at(k, code, 4) != 0) {  // RECCTS
+        f.page_eject();
+        contributions();
+      }
+      if (flags.at(k, code, 5) != 0) {  // RECEXT
+        f.page_eject();
+        const int pos = flags.at(k, code, 5), neg = flags.at(k, code, 8);
+        p.heading(Table::Extremes, pos, neg);
+        sort_part(t.COORD, offset, count, keys, perm);
+        const int mp = std::min(pos, count), mn = std::min(neg, count);
+        for (int i = count; i > count - mp; --i)
+          if (keys[static_cast<size_t>(i - 1)] > 0) p.row(perm[static_cast<size_t>(i - 1)]);
+        p.dots();
+        for (int i = mn; i >= 1; --i)
+          if (keys[static_cast<size_t>(i - 1)] < 0) p.row(perm[static_cast<size_t>(i - 1)]);
+      }
+      if (flags.at(k, code, 6) != 0) {  // RECCUM
+        f.page_eject();
+        int& pct = flags.at(k, code, 6);
+        p.heading(Table::Cumulated, pct);
+        sort_part(t.CTA, offset, count, keys, perm);
+        sort_part(t.signed_CTR, offset, count, keys_b, perm_b);
+        const double T = pct * run.VP[a] * 10.0;
+        double sum = 0.0;
+        int m = 0;
+        for (int i = count; i >= 1; --i) {
+          sum += keys[static_cast<size_t>(i - 1)];
+          ++m;
+          if (sum >= T) break;
+        }
+        if (m >= count) {
+          // Every element is needed: the full table of signed contributions follows.
+          pct = 101;
+          contributions();
+        } else {
+          int npos = 0, nneg = 0;
+          for (int i = count; i > count - m; --i) {
+            const int e = perm[static_cast<size_t>(i - 1)] - 1 + offset;
+            if (t.signed_CTR[static_cast<size_t>(e)] > 0) ++npos;
+            if (t.signed_CTR[static_cast<size_t>(e)] < 0) ++nneg;
+          }
+          while (npos < 6 && npos + nneg < count && keys_b[static_cast<size_t>(count - npos - 1)] > 0)
+            ++npos;
+          while (nneg < 6 && npos + nneg < count && keys_b[static_cast<size_t>(nneg)] < 0) ++nneg;
+          for (int i = count; i > count - npos; --i) p.row(perm_b[static_cast<size_t>(i - 1)]);
+          if (nneg > 0) {
+            p.dots();
+            for (int i = nneg; i >= 1; --i) p.row(perm_b[static_cast<size_t>(i - 1)]);
+          }
+        }
+      }
+      if (flags.at(k, code, 7) != 0) {  // HISFAC
+        f.page_eject();
+        int npage = flags.at(k, code, 7);
+        aids::HISFAC(f.rs, std::span<const int>(t.COORD).subspan(static_cast<size_t>(offset)),
+                     std::span<const std::string>(t.ident).subspan(static_cast<size_t>(offset)),
+                     count, k, npage, set == 0 ? "I " : "J ", PART_TEXTS[static_cast<size_t>(c - 1)]);
+      }
+    }
+    run.rewind(set);
+  }
+}
+
+}  // namespace aidafc
