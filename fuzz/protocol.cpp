@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "fuzz_support.h"
+#include "exchange/exchange.h"
 #include "monitor/main_routine.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream console;
   std::istringstream keyboard;
   rt::UnitTable units(console, keyboard);
-  static const MonitorSetup setup{shipped_programs(), {}};
+  static const MonitorSetup setup{shipped_programs(), {}, exchange_readers()};
   try {
     zevan_main(units, {"-R", "prot.par"}, setup);
   } catch (const rt::ProcessStop&) {

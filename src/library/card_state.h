@@ -1,7 +1,6 @@
 #pragma once
 // State of the parameter-card reader that lasts across calls: the run-wide latches, the
-// statement reader's current line, the list-card marks, the card label blocks, and the
-// external dictionary readers that the executable hands in.
+// statement reader's current line, the list-card marks and the card label blocks.
 #include <array>
 #include <functional>
 #include <span>
@@ -62,18 +61,6 @@ struct CARTAB {
   int nvar = 0;   // variable count of the external base just read
 };
 
-// Dictionary readers of the external bases. Each reads the dictionary of the base on unit
-// 10 + n, appends its 8-character variable names to names, stores its entry count in
-// EXTDIC.NVADIC, sets count, and sets iend non-zero on failure. The executable hands them in;
-// while one is empty, the list reader rejects that kind of card.
-struct DictionaryReaders {
-  using Reader = std::function<void(RunState& rs, int n, int& iend, int& count,
-                                    const std::string& table, std::vector<std::string>& names)>;
-  Reader DEXCEL;  // spreadsheet text export (the table name is not used)
-  Reader DSPP;    // portable file
-  Reader DXPORT;  // transport file
-};
-
 struct CardState {
   ETACAR etacar;
   CARTAB cartab;
@@ -88,10 +75,6 @@ struct CardState {
   char terminator = ' ';
   bool comment = false;
 
-  // Variable names of the external bases read in the step; EXTDIC.BASDIC and NVADIC locate
-  // each unit's entries.
-  std::vector<std::string> NOMDIC;
-  DictionaryReaders dictionary_readers;
 
   LIBPRG libprg;
   LIBSUB libsub;

@@ -154,9 +154,8 @@ void read_external_dictionary(RunState& rs, CardState& cs, std::string_view give
   EXTDIC& dic = rs.extdic;
   if (dic.NTODIC < 0) dic.NTODIC = 0;
   dic.BASDIC[u] = dic.NTODIC;
-  cs.NOMDIC.resize(dic.NTODIC);
-  const DictionaryReaders& readers = cs.dictionary_readers;
-  const DictionaryReaders::Reader* reader = &readers.DXPORT;
+  const ExternalReaders& readers = rs.external;
+  const ExternalReaders::DictionaryReader* reader = &readers.DXPORT;
   if (given4 == "EXCE") {
     reader = &readers.DEXCEL;
   } else if (given4 == "SPSS") {
@@ -166,7 +165,7 @@ void read_external_dictionary(RunState& rs, CardState& cs, std::string_view give
   if (!*reader) return;
   int iend = 0;
   int count = 0;
-  (*reader)(rs, unit - 10, iend, count, rs.extuni.TABXPT[u], cs.NOMDIC);
+  (*reader)(rs, unit - 10, iend, count, rs.extuni.TABNOM[u]);
   cs.cartab.nvar = count;
   if (iend != 0) {
     rt::write_free(rs.units, iimpr, {"zavovo89: entree2 \"dict\" iend<>0"});

@@ -292,8 +292,7 @@ void ListReader::run(int list_unit, const std::array<bool, 4>& fliste_marks, boo
   }
 
   if (external_) {
-    CardState& cards = library_state(rs_).cards;
-    const DictionaryReaders& readers = cards.dictionary_readers;
+    const ExternalReaders& readers = rs_.external;
     std::string kind;
     bool available = false;
     if (given_ == "SASX") kind = "SASXLISTE", available = static_cast<bool>(readers.DXPORT);
@@ -310,9 +309,10 @@ void ListReader::run(int list_unit, const std::array<bool, 4>& fliste_marks, boo
       int k = list_unit - 11;
       std::size_t first = static_cast<std::size_t>(std::max(0, rs_.extdic.BASDIC[k]));
       std::size_t count = static_cast<std::size_t>(std::max(0, rs_.extdic.NVADIC[k]));
-      if (first < cards.NOMDIC.size())
-        dictionary_ = std::span<const std::string>(cards.NOMDIC)
-                          .subspan(first, std::min(count, cards.NOMDIC.size() - first));
+      const std::vector<std::string>& names = rs_.dicext.NOMDIC;
+      if (first < names.size())
+        dictionary_ = std::span<const std::string>(names).subspan(
+            first, std::min(count, names.size() - first));
     }
   }
   this->name_list();

@@ -45,8 +45,8 @@ bool NOMSEC(int noprg, int nocart);
 //   weights       out: one weight per name when nweights == expected > 1
 //   status        out: 0, or 1 when the card is rejected (messages written)
 // An external-base card reads the dictionary that the card reader loaded for the card's unit
-// (CardState.NOMDIC, EXTDIC); when no reader of that kind of base is available
-// (CardState.dictionary_readers) the card is rejected with a message saying so.
+// (DICEXT, EXTDIC); when no reader of that kind of base is available
+// (RunState.external) the card is rejected with a message saying so.
 // Some failures of the name-list form stop the process (rt::ProcessStop).
 void DESFMT(RunState& rs, std::string_view given_name, std::string& piece,
             const PieceReader& next_piece, std::span<char> fmt, std::span<std::string> names,

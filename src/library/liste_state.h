@@ -13,27 +13,12 @@
 // Length of every run-time format text written by a list card.
 constexpr int FMTLEC_LENGTH = 1200;
 
-// The external-base readers, handed in by the executable once they exist. Until then both
-// are empty and a table marked as an external base cannot be read.
-struct ExternalBaseReaders {
-  // BASCUL: prepares the base on unit for a reader; "###" becomes "#*#" in fmt.
-  std::function<void(int unit, std::string& fmt, int nval, int& iend, std::string_view tag)>
-      BASCUL;
-  // AOUI: one observation of the base (identifier, characters, reals, integers).
-  std::function<void(std::string& ident, std::string& chars, std::span<double> reals,
-                     std::span<int> ints, int nval, int unit, std::string& fmt, int& iend,
-                     std::string_view tag)>
-      AOUI;
-};
-
 struct ListeState {
   // The three run-time formats of the run: the first for every program's data table, the
   // second and third for the programs that read or write more tables.
   std::array<std::string, 3> FMTLEC{std::string(FMTLEC_LENGTH, ' '),
                                     std::string(FMTLEC_LENGTH, ' '),
                                     std::string(FMTLEC_LENGTH, ' ')};
-
-  ExternalBaseReaders external;
 
   // Parsed record formats, keyed by the text up to and with its closing parenthesis, so that
   // a table's format is parsed once and not once per row. Anything after the closing

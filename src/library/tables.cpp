@@ -243,14 +243,14 @@ int write_record(RunState& rs, int unit, std::span<const char> fmt,
 bool prepare_base(RunState& rs, int unit, std::span<char> fmt, int nval, int& iend,
                   std::string_view tag) {
   if (!starts_with(fmt, "###")) return true;
-  const ExternalBaseReaders& ext = library_state(rs).liste.external;
+  const ExternalReaders& ext = rs.external;
   if (!ext.BASCUL || !ext.AOUI) {
     free(rs, listing(rs), {" LES BASES EXTERNES NE PEUVENT PAS ENCORE ETRE LUES, $F", unit});
     iend = 1;
     return false;
   }
   std::string text(fmt.begin(), fmt.end());
-  ext.BASCUL(unit, text, nval, iend, tag);
+  ext.BASCUL(rs, unit, text, nval, iend, tag);
   std::copy_n(text.begin(), std::min(text.size(), fmt.size()), fmt.begin());
   return iend == 0;
 }
@@ -259,14 +259,14 @@ bool prepare_base(RunState& rs, int unit, std::span<char> fmt, int nval, int& ie
 void fetch_observation(RunState& rs, std::string& ident, std::string& chars,
                        std::span<double> reals, std::span<int> ints, int nval, int unit,
                        std::span<char> fmt, int& iend, std::string_view tag) {
-  const ExternalBaseReaders& ext = library_state(rs).liste.external;
+  const ExternalReaders& ext = rs.external;
   if (!ext.AOUI) {
     free(rs, listing(rs), {" LES BASES EXTERNES NE PEUVENT PAS ENCORE ETRE LUES, $F", unit});
     iend = 1;
     return;
   }
-  std::string text(fmt.begin(), fmt.end());
-  ext.AOUI(ident, chars, reals, ints, nval, unit, text, iend, tag);
+  ext.AOUI(rs, ident, chars, reals, ints, nval, unit, std::string_view(fmt.data(), fmt.size()),
+           iend, tag);
 }
 
 // Copies n characters of an external row into 4-character words.

@@ -131,7 +131,7 @@ int Command::run() {
   } else if (is("$L")) {
     printer_width();
   } else if (is("$VON ") || is("$VOF ")) {
-    rs_.extuni.EXTVON = is("$VON ");
+    rs_.extuni.VERBON = is("$VON ");
     echo();
   } else if (is("$PON ") || is("$POF ")) {
     echo();
@@ -267,7 +267,7 @@ void Command::table_name() {
     fatal("ERREUR: $T doit etre suivi de deux chiffres");
   }
   if (unit == 11 || unit == 12) {
-    rs_.extuni.TABXPT[unit - 11] = monitor_text::raised(arg_.substr(0, 8));
+    rs_.extuni.TABNOM[unit - 11] = monitor_text::raised(arg_.substr(0, 8));
   } else {
     if (!rs_.entmon.ECHCOM) echo_line();
     trace("ERREUR numero fichier table xport");

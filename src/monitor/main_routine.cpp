@@ -520,6 +520,7 @@ long elapsed_hundredths(const DATHEU& start, const rt::DateTime& end) {
 int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
                const MonitorSetup& setup) {
   RunState rs(units);
+  rs.external = setup.external;
   RunEnd outcome;
   try {
     MainRoutine(rs, args, setup).run();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "state/external_readers.h"
 #include "state/program.h"
 
 struct RunState;
@@ -26,6 +27,7 @@ using InterfaceFrontEnd = std::function<void(RunState& rs, const std::vector<std
 struct MonitorSetup {
   ProgramTable programs;        // the programs this build holds
   InterfaceFrontEnd W_VURED;    // empty while the interface is not built: length 0
+  ExternalReaders external;     // the external-base readers of the list cards
 };
 
 // Runs the system with the arguments after the program's own name, on the given units

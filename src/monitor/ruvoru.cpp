@@ -180,7 +180,7 @@ bool close_entry(RunState& rs, int unit, bool delete_file) {
 }
 
 void reset_external_tables(RunState& rs) {
-  rs.extuni.TABXPT.fill(kNoStarTable);
+  rs.extuni.TABNOM.fill(kNoStarTable);
   rs.extdic.NVADIC.fill(0);
 }
 
@@ -359,7 +359,7 @@ std::optional<Outcome> StepReader::define_unit(const StepLine& line, const std::
 
   StepEntry entry;
   entry.unit = unit;
-  if (unit >= 11 && unit <= 14) rs_.extuni.VERBEU[unit - 11] = rs_.extuni.EXTVON;
+  if (unit >= 11 && unit <= 14) rs_.extuni.VERBEU[unit - 11] = rs_.extuni.VERBON;
 
   const std::string& field = line.field;
   std::string name;
@@ -518,7 +518,7 @@ void trace_open(RunState& rs, int unit, std::string_view code, const std::string
   std::string line = " " + two_digits(shown_unit(unit)) + (input ? " < " : " > ") +
                      std::string(trim_right(name));
   if (input && (unit == 11 || unit == 12)) {
-    const std::string& table = rs.extuni.TABXPT[unit - 11];
+    const std::string& table = rs.extuni.TABNOM[unit - 11];
     if (trim_right(table) != "*") line += "(table sas xport:" + blank_padded(table, 8).substr(0, 8) + ")";
   }
   trace(rs, line);

@@ -794,6 +794,19 @@ int UnitTable::read_direct(int unit, long rec, std::span<std::byte> bytes) {
   return got == bytes.size() ? 0 : IOSTAT_BAD_RECORD;
 }
 
+int UnitTable::read_direct_bytes(int unit, long long at, std::span<std::byte> bytes,
+                                 std::size_t& got) {
+  got = 0;
+  int status = 0;
+  Unit* u = impl_->file_of(unit, Form::Direct, status);
+  if (u == nullptr) return status;
+  if (!u->readable) return EBADF;
+  if (at < 0) return IOSTAT_BAD_RECORD;
+  if (at >= u->file.size()) return 0;
+  std::size_t want = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(u->file.size() - at));
+  return u->file.read_at(static_cast<off_t>(at), reinterpret_cast<char*>(bytes.data()), want, got);
+}
+
 int UnitTable::write_direct(int unit, long rec, std::span<const std::byte> bytes) {
   int status = 0;
   Unit* u = impl_->file_of(unit, Form::Direct, status);

@@ -5,15 +5,18 @@
 // and register resets in `on_program_start`, which the launcher calls before every program
 // run, a re-run included.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "state/external_readers.h"
 #include "state/step_table.h"
 #include "runtime/units.h"
 
-struct LibraryState;  // the library's run-wide state (cards, run-time formats ...)
+struct LibraryState;   // the library's run-wide state (cards, run-time formats ...)
+struct ExchangeState;  // the external-base readers' streams and column table
 
 // Run-wide settings read by most routines.
 struct UNITES {
@@ -87,12 +90,13 @@ struct EXTUNI {
   std::string EXTTYP = "    ";                 // "SASX", "SPSS", "EXCE" or blanks
   int EXTCOU = 0;                              // current external unit (11-14)
   std::array<long, 4> LONOBS{};                // observation length of a transport member
-  bool EXTVON = false;                         // the $VON / $VOF switch
-  std::array<bool, 4> VERBEU{};                // EXTVON as it stood at the unit's $F line
-  std::array<std::string, 4> TABXPT{"*       ", "*       ", "*       ", "*       "};
+  bool VERBON = false;                         // the $VON / $VOF switch
+  std::array<bool, 4> VERBEU{};                // VERBON as it stood at the unit's $F line
+  // Transport member to read on the unit; "*" and blanks: the first one.
+  std::array<std::string, 4> TABNOM{"*       ", "*       ", "*       ", "*       "};
   std::array<long, 4> POSOCT{};                // last byte read in the unit's file
   std::array<std::string, 4> FICEXT{};         // file name of the base on the unit
-  std::array<int, 4> dictionary_read{};        // the unit's dictionary was read in this step
+  std::array<int, 4> dictionary_read{};        // dictionary reader calls for the unit in this step
 };
 
 // Per-unit dictionary counts of the external bases.
@@ -124,6 +128,16 @@ struct ProgramEnd {
   }
 };
 
+// The external-base dictionary of a step, shared by every unit: the base on unit 10 + k
+// holds entries BASDIC[k-1] + 1 to BASDIC[k-1] + NVADIC[k-1] (index 0 is entry 1).
+struct DICEXT {
+  static constexpr int MAXDIC = 4000;                       // entries of a step
+  std::vector<std::string> NOMDIC = std::vector<std::string>(MAXDIC, std::string(8, ' '));
+  std::vector<char> TYPDIC = std::vector<char>(MAXDIC, ' ');  // N, A, or the reader's letter
+  std::vector<int16_t> LONDIC = std::vector<int16_t>(MAXDIC, 0);  // bytes; < 0 for characters
+  std::vector<int16_t> POSDIC = std::vector<int16_t>(MAXDIC, 0);  // first byte, from 1
+};
+
 struct RunState {
   explicit RunState(rt::UnitTable& unit_table) : units(unit_table) {}
 
@@ -137,10 +151,13 @@ struct RunState {
   NENREG nenreg;
   EXTUNI extuni;
   EXTDIC extdic;
+  DICEXT dicext;
+  ExternalReaders external;  // the external-base readers, handed in by the executable
   StepTable ruvoru;  // the step monitor's unit table and reading state
   DiscriminantPrint discriminant;
   ProgramEnd program_end;
 
   std::shared_ptr<LibraryState> library;
+  std::shared_ptr<ExchangeState> exchange;
   std::vector<std::function<void(RunState&)>> on_program_start;
 };

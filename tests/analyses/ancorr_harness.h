@@ -16,6 +16,7 @@
 #include "analyses/factorial/ancorr.h"
 #include "library/fmtstd.h"
 #include "library/tables.h"
+#include "exchange/exchange.h"
 #include "monitor/main_routine.h"
 #include "state/run_state.h"
 #include "runtime/units.h"
@@ -89,7 +90,7 @@ class ProtocolRun {
     int status = 0;
     {
       rt::UnitTable units(console_, keyboard);
-      MonitorSetup setup{programs, {}};
+      MonitorSetup setup{programs, {}, exchange_readers()};
       status = zevan_main(units, {"-R", "prot.par"}, setup);
     }
     fs::current_path(back);

@@ -470,14 +470,14 @@ void as_external(Card& card, const std::string& given, std::vector<std::string> 
   card.given = given;
   card.name_list = true;
   card.rs.extuni.EXTTYP = given;
-  CardState& cards = library_state(card.rs).cards;
-  cards.NOMDIC = {"OTHER   "};  // an earlier unit's entries come first
-  for (auto& d : dictionary) cards.NOMDIC.push_back(d);
+  std::vector<std::string>& names = card.rs.dicext.NOMDIC;
+  names[0] = "OTHER   ";  // an earlier unit's entries come first
+  for (std::size_t i = 0; i < dictionary.size(); ++i) names[1 + i] = dictionary[i];
   card.rs.extdic.BASDIC[0] = 1;
   card.rs.extdic.NVADIC[0] = static_cast<int>(dictionary.size());
-  auto reader = [](RunState&, int, int&, int&, const std::string&, std::vector<std::string>&) {};
-  cards.dictionary_readers.DXPORT = reader;
-  cards.dictionary_readers.DEXCEL = reader;
+  auto reader = [](RunState&, int, int&, int&, std::string&) {};
+  card.rs.external.DXPORT = reader;
+  card.rs.external.DEXCEL = reader;
 }
 
 TEST(ListeExternal, DictionaryIntervalBuildsTheMarkerText) {

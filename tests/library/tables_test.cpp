@@ -422,17 +422,17 @@ TEST_F(Tables, ExternalBaseWithoutReaders) {
 }
 
 TEST_F(Tables, ExternalBaseIsPreparedOnceThenRead) {
-  ListeState& ls = library_state(rs).liste;
   int prepared = 0, fetched = 0;
-  ls.external.BASCUL = [&](int, std::string& fmt, int nval, int& iend, std::string_view tag) {
+  rs.external.BASCUL = [&](RunState&, int, std::string& fmt, int nval, int& iend, std::string_view tag) {
     ++prepared;
     EXPECT_EQ(nval, 2);
     EXPECT_EQ(tag, "AF");
     fmt[1] = '*';
     iend = 0;
   };
-  ls.external.AOUI = [&](std::string& ident, std::string&, std::span<double> reals,
-                         std::span<int>, int, int, std::string&, int& iend, std::string_view) {
+  rs.external.AOUI = [&](RunState&, std::string& ident, std::string&, std::span<double> reals,
+                         std::span<int>, int, int, std::string_view, int& iend,
+                         std::string_view) {
     ++fetched;
     ident = "OBS" + std::to_string(fetched);
     reals[0] = fetched;

@@ -102,7 +102,7 @@ TEST(Comdol, SettingsAndTheirTraceLines) {
   m.take();
 
   EXPECT_EQ(m.line("$T11=abc"), 1);
-  EXPECT_EQ(m.rs.extuni.TABXPT[0], "ABC     ");
+  EXPECT_EQ(m.rs.extuni.TABNOM[0], "ABC     ");
   EXPECT_EQ(m.line("$USR=\"C:\\my dir\\\""), 1);
   EXPECT_EQ(m.rs.accent.LONUSR, 10);
   EXPECT_EQ(m.rs.accent.REPUSR.substr(0, 10), "C:\\my dir\\");
@@ -112,7 +112,7 @@ TEST(Comdol, SettingsAndTheirTraceLines) {
   EXPECT_EQ(m.line("$I2A"), 1);
   EXPECT_EQ(m.rs.accent.MODACC, 1);
   EXPECT_EQ(m.line("$VON"), 1);
-  EXPECT_TRUE(m.rs.extuni.EXTVON);
+  EXPECT_TRUE(m.rs.extuni.VERBON);
   EXPECT_EQ(m.line("$ERR"), 0);
   EXPECT_EQ(m.line("$RUN ANCORR"), 0);
   EXPECT_EQ(m.line("$F11=data"), 0);

@@ -1,0 +1,383 @@
+// AOUI: one record of an external table, in the shape the table reader asked for.
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "exchange/exchange.h"
+#include "exchange/exchange_state.h"
+#include "runtime/units.h"
+
+using namespace exchange;
+
+namespace {
+
+constexpr int kMaxColumns = 1000;     // columns of a spreadsheet row
+constexpr int kColumnText = 24;       // characters of a column text
+constexpr int kCharacters = 16;       // characters a request may ask for
+constexpr long kMaxObservation = 10000;
+
+std::string word_at(std::string_view fmt, int w) {
+  std::size_t at = static_cast<std::size_t>(w - 1) * 4;
+  std::string s = at < fmt.size() ? std::string(fmt.substr(at, 4)) : std::string();
+  s.resize(4, ' ');
+  return s;
+}
+
+std::string file_of(RunState& rs, int unit) {
+  std::string name = rs.units.name(unit);
+  return name.empty() ? std::string("$F") + two_digits(unit) : name;
+}
+
+// A missing value cannot enter an analysis that knows no missing data, and a table cut short
+// there would be analysed as if whole: the run stops, as for a value that cannot be read.
+[[noreturn]] void missing_value(RunState& rs, int unit, long row, std::string_view variable) {
+  listing(rs, {"AOUI: valeur manquante pour la variable " + trimmed(variable) + " a la ligne " +
+               std::to_string(row) + " du fichier " + file_of(rs, unit)});
+  listing(rs, {"les programmes n'acceptent pas de donnees manquantes: execution arretee"});
+  stop(rs);
+}
+
+bool too_many_characters(RunState& rs, int nval, int& iend) {
+  if (nval <= kCharacters) return false;
+  listing(rs, {"AOUI: au plus " + std::to_string(kCharacters) +
+               " caracteres par valeur, demandes: " + std::to_string(nval)});
+  iend = 1;
+  return true;
+}
+
+void put_characters(std::string& cv, std::string_view text, int n) {
+  if (static_cast<int>(cv.size()) < n) cv.resize(static_cast<std::size_t>(n), ' ');
+  for (int i = 0; i < n; ++i) cv[i] = i < static_cast<int>(text.size()) ? text[i] : ' ';
+}
+
+bool to_int(double v, int& out) {
+  double t = std::trunc(v);
+  if (!(t >= std::numeric_limits<int>::min() && t <= std::numeric_limits<int>::max()))
+    return false;
+  out = static_cast<int>(t);
+  return true;
+}
+
+// ---- spreadsheet text ------------------------------------------------------------------
+
+void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::span<double> rv,
+                     std::span<int> iv, int nval, int unit, std::string_view fmt, int& iend,
+                     std::string_view kind, int ioff, int nq) {
+  ExchangeState& st = state(rs);
+  const int u = unit - 11;
+  long& pos = rs.extuni.POSOCT[u];
+  std::vector<std::string>& columns = st.columns;
+  int ncol = 0;
+  bool taken = false;   // a character or a column of this line was taken
+  std::string current;
+  bool control = false;
+  long control_at = 0;
+  int control_code = 0;
+  for (;;) {
+    unsigned char c = 0;
+    int status = read_byte(rs, unit, pos + 1, c);
+    bool line_end = false;
+    if (status != 0) {
+      // A last line without its line end is a line all the same.
+      if (status == rt::IOSTAT_END && (taken || !current.empty())) {
+        line_end = true;
+      } else {
+        listing(rs, {"AOUI: iend mis a 1 a ncol=", ncol, " a memoriser"});
+        listing(rs, {"lecture terminee en ipoerr=", status});
+        iend = 1;
+        return;
+      }
+    } else {
+      ++pos;
+    }
+    if (!line_end) {
+      if (c == '\n' && !taken && current.empty()) continue;
+      if (c == '\r' && !taken && current.empty()) continue;  // an empty line is no row
+      if (c == ' ' && current.empty()) continue;
+      if (c > ' ') {
+        taken = true;
+        if (current.size() <= kColumnText) current += static_cast<char>(c);
+        continue;
+      }
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+        // A control character is not data: the row is refused, the line read to its end.
+        if (!control) control = true, control_at = pos, control_code = c;
+        taken = true;
+        continue;
+      }
+      line_end = c == '\r' || c == '\n';
+    }
+    taken = true;
+    if (ncol >= kMaxColumns) {
+      if (!control) {
+        listing(rs, {"AOUI: plus de " + std::to_string(kMaxColumns) + " colonnes a l'octet " +
+                     std::to_string(pos) + " du fichier " + file_of(rs, unit)});
+        control = true;
+        control_at = -1;
+      }
+    } else {
+      columns[ncol++] = current;
+    }
+    current.clear();
+    if (line_end) break;
+  }
+  const long row = ++st.rows[u];
+  if (control) {
+    if (control_at > 0)
+      listing(rs, {"AOUI: caractere de controle (code " + std::to_string(control_code) +
+                   ") a l'octet " + std::to_string(control_at) + " du fichier " +
+                   file_of(rs, unit) + ", ligne " + std::to_string(row)});
+    iend = 1;
+    return;
+  }
+
+  for (int j = 2; j <= nq + ioff; ++j) {
+    std::string word = word_at(fmt, j);
+    int c = 0;
+    if (!word_number(word, c)) {
+      listing(rs, {"AOUI: erreur ", 1007, " en utilisation de liste"});
+      stop(rs);
+    }
+    if (c < 1 || c > kMaxColumns) {
+      listing(rs, {"AOUI: colonne " + std::to_string(c) + " hors des colonnes lisibles (1 a " +
+                   std::to_string(kMaxColumns) + ")"});
+      iend = 1;
+      return;
+    }
+    const std::string text = c <= ncol ? columns[c - 1] : std::string();
+    const std::string name = rs.dicext.NOMDIC[rs.extdic.BASDIC[u] + c - 1];
+    if (ioff == 2 && j == 2) {
+      std::string id = text.substr(0, std::min<std::size_t>(4, text.size()));
+      id.resize(4, ' ');
+      ident = id;
+      continue;
+    }
+    if (kind == "AF" || kind == "AI") {
+      if (text.empty()) {
+        missing_value(rs, unit, row, name);
+        return;
+      }
+      std::string number = text;
+      for (char& ch : number)
+        if (ch == ',') ch = '.';
+      std::string shown = number.size() >= kColumnText
+                              ? number.substr(0, kColumnText)
+                              : std::string(kColumnText - number.size(), ' ') + number;
+      bool ok = number.size() <= static_cast<std::size_t>(kColumnText);
+      if (ok) {
+        if (kind == "AF") {
+          double v = 0;
+          ok = read_real(number, v);
+          if (ok && j - ioff - 1 < static_cast<int>(rv.size())) rv[j - ioff - 1] = v;
+        } else {
+          int v = 0;
+          ok = read_integer(number, v);
+          if (ok && j - ioff - 1 < static_cast<int>(iv.size())) iv[j - ioff - 1] = v;
+        }
+      }
+      if (!ok) {
+        listing(rs, {"pour la ", j - 1, " ieme variable de la liste"});
+        listing(rs, {"prise en colonne ", c, " du fichier excel"});
+        listing(rs, {"ERREUR DE CONVERSION DE: ", shown});
+        if (number.size() > static_cast<std::size_t>(kColumnText))
+          listing(rs, {"(texte de plus de " + std::to_string(kColumnText) + " caracteres, ligne " +
+                       std::to_string(row) + ")"});
+        console(rs, {"iend mis a 1 ERREUR DE CONVERSION DE: ", shown});
+        iend = 1;
+        return;
+      }
+    } else if (kind == "AA") {
+      if (too_many_characters(rs, nval, iend)) return;
+      std::string t = text.substr(0, std::min<std::size_t>(kCharacters, text.size()));
+      put_characters(cv, t, nval);
+    } else if (kind != "A0") {
+      listing(rs, {"Excelliste non autorisee ici!", kind});
+      iend = 1;
+      return;
+    }
+  }
+}
+
+// ---- transport observation -------------------------------------------------------------
+
+// The member's data end where the rest of the current 80-byte record is blank padding and
+// a header or the end of the file follows, or where a header record starts.
+bool member_ended(RunState& rs, int unit) {
+  const long pos = rs.extuni.POSOCT[unit - 11];
+  const long in_record = pos % 80;
+  auto header_at = [&](long first) {
+    static const char key[] = "HEADER RECORD*******";
+    for (int i = 0; i < 20; ++i) {
+      unsigned char c = 0;
+      int st = read_byte(rs, unit, first + i, c);
+      if (st != 0) return i == 0;  // the end of the file counts as a header here
+      if (c != static_cast<unsigned char>(key[i])) return false;
+    }
+    return true;
+  };
+  if (in_record == 0) return header_at(pos + 1) && pos > 0;
+  for (long p = pos + 1; p <= pos + (80 - in_record); ++p) {
+    unsigned char c = 0;
+    if (read_byte(rs, unit, p, c) != 0) return true;
+    if (c != ' ') return false;
+  }
+  return header_at(pos + (80 - in_record) + 1);
+}
+
+void transport_observation(RunState& rs, std::string& ident, std::string& cv,
+                           std::span<double> rv, std::span<int> iv, int nval, int unit,
+                           std::string_view fmt, int& iend, std::string_view kind, int ioff,
+                           int nq) {
+  const int u = unit - 11;
+  const long length = rs.extuni.LONOBS[u];
+  if (length > kMaxObservation) {
+    listing(rs, {"AOUI: ERREUR INTERNE: ligne trop grand $$"});
+    listing(rs, {"      longueur maximum: ", kMaxObservation});
+    iend = 1;
+    return;
+  }
+  if (length <= 0 || member_ended(rs, rs.extuni.EXTCOU)) {
+    iend = 1;
+    return;
+  }
+  std::vector<unsigned char> obs(static_cast<std::size_t>(length));
+  int n = static_cast<int>(length);
+  LIXPO(rs, n, obs.data());
+  if (n < length) {
+    iend = 1;
+    return;
+  }
+  const long row = ++state(rs).rows[u];
+  const int base = rs.extdic.BASDIC[u];
+  for (int j = 2; j <= nq + ioff; ++j) {
+    std::string word = word_at(fmt, j);
+    int e = 0;
+    if (!word_number(word, e)) {
+      listing(rs, {"bascul: Impossible decodage de ", word});
+      stop(rs);
+    }
+    if (e > rs.extdic.NVADIC[u]) {
+      listing(rs, {"demande var au dela du diction. sas/spss/excel"});
+      listing(rs, {"dict=", rs.extdic.NVADIC[u], " ncol=", e});
+      iend = 1;
+      return;
+    }
+    if (e <= 0) {
+      listing(rs, {"demande impossible diction. sas/spss/excel:", word});
+      listing(rs, {" vraisemblement liste trop courte !"});
+      iend = 1;
+      return;
+    }
+    const int entry = base + e - 1;
+    const int p = rs.dicext.POSDIC[entry];
+    const int l = rs.dicext.LONDIC[entry];
+    const int bytes = l < 0 ? -l : l;
+    const std::string& name = rs.dicext.NOMDIC[entry];
+    if (p < 1 || p - 1 + bytes > length) {
+      listing(rs, {"AOUI: la variable " + trimmed(name) + " sort de l'observation (position " +
+                   std::to_string(p) + " longueur " + std::to_string(bytes) + " observation " +
+                   std::to_string(length) + ")"});
+      iend = 1;
+      return;
+    }
+    const unsigned char* at = obs.data() + (p - 1);
+    const bool character_wanted = (ioff == 2 && j == 2) || kind == "A1" || (kind == "AA" && j == 3);
+    if (character_wanted) {
+      if (l >= 0) {
+        listing(rs, {"la variable IDEN doit etre de type alpha"});
+        iend = 1;
+        return;
+      }
+      std::string text(reinterpret_cast<const char*>(at), std::min(bytes, kCharacters));
+      text.resize(kCharacters, ' ');
+      if (ioff == 2 && j == 2) {
+        ident = text.substr(0, 4);
+      } else {
+        if (too_many_characters(rs, nval, iend)) return;
+        put_characters(cv, text, nval);
+      }
+      continue;
+    }
+    if (kind != "AF" && kind != "AI") continue;
+    double value = 0.0;
+    if (l >= 0) {
+      const int used = std::min(bytes, 8);
+      unsigned char first = at[0];
+      bool zero_fraction = true;
+      for (int k = 1; k < used; ++k) zero_fraction = zero_fraction && at[k] == 0;
+      bool missing = zero_fraction && (first == '.' || first == '_' || (first >= 'A' && first <= 'Z'));
+      if (missing || used < 2) {
+        missing_value(rs, unit, row, name);
+        return;
+      }
+      value = ibm_to_double(at, used);
+    } else {
+      if (bytes > 24) {
+        listing(rs, {"AOUI: valeur texte de plus de 24 caracteres lue comme nombre: " +
+                     trimmed(name)});
+        iend = 1;
+        return;
+      }
+      std::string text(reinterpret_cast<const char*>(at), bytes);
+      text.resize(24, ' ');
+      if (std::count(text.begin(), text.end(), '.') > 1) {
+        listing(rs, {"ERREUR deux points decimaux"});
+        iend = 1;
+        return;
+      }
+      if (trimmed(text).empty()) {
+        missing_value(rs, unit, row, name);
+        return;
+      }
+      if (!read_real(text, value)) {
+        listing(rs, {"Erreur conversion numerique: ", text});
+        iend = 1;
+        return;
+      }
+    }
+    const int k = j - ioff - 1;
+    if (kind == "AF") {
+      if (k < static_cast<int>(rv.size())) rv[k] = value;
+    } else {
+      int v = 0;
+      if (!to_int(value, v)) {
+        listing(rs, {"Erreur conversion numerique: ", value});
+        iend = 1;
+        return;
+      }
+      if (k < static_cast<int>(iv.size())) iv[k] = v;
+    }
+  }
+}
+
+}  // namespace
+
+void AOUI(RunState& rs, std::string& ident, std::string& cv, std::span<double> rv,
+          std::span<int> iv, int nval, int unit, std::string_view fmt, int& iend,
+          std::string_view kind) {
+  std::string_view w1 = fmt.substr(0, std::min<std::size_t>(4, fmt.size()));
+  EXTUNI& ext = rs.extuni;
+  ext.EXTTYP = w1 == "#*#E" ? "EXCE" : w1 == "#*#S" ? "SPSS" : w1 == "#*#X" ? "SASX" : "    ";
+  iend = 0;
+  const int n = std::max(nval, 0);
+  if (kind == "AI")
+    for (int i = 0; i < n && i < static_cast<int>(iv.size()); ++i) iv[i] = 0;
+  if (kind == "AF")
+    for (int i = 0; i < n && i < static_cast<int>(rv.size()); ++i) rv[i] = 0.0;
+  if (kind == "AF" || kind == "AI" || kind == "AA") ident = "    ";
+  const int ioff = kind == "A1" ? 1 : 2;
+  const int nq = kind == "A1" || kind == "AA" ? 1 : n;
+  if (unit < 11 || unit > 14) {
+    iend = 1;
+    return;
+  }
+  if (ext.EXTTYP == "EXCE") {
+    spreadsheet_row(rs, ident, cv, rv, iv, n, unit, fmt, iend, kind, ioff, nq);
+  } else if (ext.EXTTYP == "SASX") {
+    transport_observation(rs, ident, cv, rv, iv, n, unit, fmt, iend, kind, ioff, nq);
+  } else if (ext.EXTTYP == "SPSS") {
+    LIRSPS(rs, ioff, ident, cv, rv, iv, nq, kind == "A1" || kind == "AA" ? n : 4, iend, kind,
+           fmt);
+  }
+}

@@ -1,0 +1,167 @@
+// BASCUL: turns the names of an external table's list into dictionary entry numbers.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "exchange/exchange.h"
+#include "exchange/exchange_state.h"
+#include "runtime/units.h"
+
+using namespace exchange;
+
+namespace {
+
+constexpr int kWords = 300;           // 4-character words of a run-time format
+const std::string kInterval = "--  ";  // the interval mark of a list
+
+std::string word_at(const std::string& fmt, int w) {
+  std::size_t at = static_cast<std::size_t>(w - 1) * 4;
+  std::string s = at < fmt.size() ? fmt.substr(at, 4) : std::string();
+  s.resize(4, ' ');
+  return s;
+}
+
+bool blank(const std::string& w) { return w.find_first_not_of(' ') == std::string::npos; }
+
+}  // namespace
+
+void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend,
+            std::string_view kind) {
+  if (fmt.size() < 4 * kWords) fmt.resize(4 * kWords, ' ');
+  fmt[1] = '*';
+  const char letter = fmt[3];
+  if (letter != 'S') {
+    if (!rs.units.opened(unit)) {
+      listing(rs, {"unite ", unit, " non ouverte frappez return"});
+      stop_after_return(rs);
+    }
+    if (!reopen_by_bytes(rs, unit)) {
+      listing(rs, {"unite ", unit, " ne peut pas etre relue par octet"});
+      iend = 1;
+      return;
+    }
+  }
+  const int ioff = kind == "A1" ? 1 : 2;
+  EXTUNI& ext = rs.extuni;
+  ext.EXTTYP = letter == 'E' ? "EXCE" : letter == 'S' ? "SPSS" : letter == 'X' ? "SASX" : "    ";
+  if (ext.EXTTYP == "    ") {
+    console(rs, {"erreur type de fichier importe dans bascul RETURN"});
+    stop_after_return(rs);
+  }
+  if (unit < 11 || unit > 14) {
+    listing(rs, {"lecture sas/spss/excel limitee a $f11 a $f14"});
+    listing(rs, {"lecture demandee pour unite logique=", unit});
+    iend = 1;
+    return;
+  }
+  ext.EXTCOU = unit;
+  const int u = unit - 11;
+  state(rs).rows[u] = 0;
+  const int last = nval + ioff;
+  if (nval < 0 || last > kWords) {
+    listing(rs, {"BASCUL: la liste demandee depasse " + std::to_string(kWords) + " mots: " +
+                 std::to_string(last)});
+    iend = 1;
+    return;
+  }
+
+  std::vector<std::string> words(kWords + 1);  // words[1] .. words[300]
+  for (int w = 1; w <= kWords; ++w) words[w] = word_at(fmt, w);
+  auto write_back = [&] {
+    for (int w = 2; w <= kWords; ++w) fmt.replace(static_cast<std::size_t>(w - 1) * 4, 4, words[w]);
+  };
+
+  // Resolution: each list name becomes the entry that holds it. A name held by several
+  // entries is refused: taking one of them would read a column the user did not mean.
+  const int base = rs.extdic.BASDIC[u];
+  const int count = rs.extdic.NVADIC[u];
+  const std::vector<std::string>& names = rs.dicext.NOMDIC;
+  iend = 0;
+  for (int w = 2; w <= last; ++w) {
+    const std::string word = words[w];
+    if (blank(word) || word == kInterval) continue;
+    std::vector<int> found;
+    for (int i = 1; i <= count; ++i) {
+      int e = base + i - 1;
+      if (e < 0 || e >= static_cast<int>(names.size())) break;
+      if (names[e].compare(0, 4, word) == 0 && !blank(names[e])) found.push_back(i);
+    }
+    if (found.size() > 1) {
+      listing(rs, {"variable ", word, " ambigue: plusieurs variables commencent ainsi:"});
+      for (int i : found)
+        listing(rs, {"   entree " + std::to_string(i) + ": " + names[base + i - 1]});
+      iend = 1;
+    } else if (found.size() == 1) {
+      words[w] = entry_word(found[0]);
+    }
+  }
+  if (iend == 1) {
+    write_back();
+    return;
+  }
+
+  if (nval >= 1) {
+    for (int w = 2; w <= last; ++w) {
+      const std::string& word = words[w];
+      if (word[0] == ' ' || (word[0] >= '0' && word[0] <= '9')) continue;
+      if (word == kInterval) {
+        if (w == 2 || w == last) {
+          listing(rs, {"ZAVOVO89(bascul):"});
+          listing(rs, {"-- en debut ou en fin de liste, arret"});
+          iend = 1;
+          write_back();
+          return;
+        }
+        continue;
+      }
+      listing(rs, {"variable ", word, " pas trouvee."});
+      iend = 1;
+    }
+    if (iend == 1) {
+      write_back();
+      return;
+    }
+
+    // Interval expansion: a -- b becomes a, a + 1, ..., b.
+    for (int w = 2; w <= last; ++w) {
+      if (words[w] != kInterval) continue;
+      int a = 0, b = 0;
+      word_number(words[w - 1], a);
+      if (w + 1 <= kWords) word_number(words[w + 1], b);
+      if (b - a - 1 <= 0) {
+        listing(rs, {"la liste ", words[w - 1] + "--" + (w + 1 <= kWords ? words[w + 1] : "    "),
+                     " ne contient aucune variable!"});
+        listing(rs, {"supprimez --"});
+        iend = 1;
+        write_back();
+        return;
+      }
+      const int inserted = b - a - 1;
+      int last_used = kWords;
+      while (last_used > w && blank(words[last_used])) --last_used;
+      if (last_used + inserted - 1 > kWords) {
+        listing(rs, {"BASCUL: la liste developpee depasse " + std::to_string(kWords) + " mots"});
+        iend = 1;
+        write_back();
+        return;
+      }
+      std::vector<std::string> fill;
+      for (int e = a + 1; e < b; ++e) fill.push_back(entry_word(e));
+      words.erase(words.begin() + w);
+      words.insert(words.begin() + w, fill.begin(), fill.end());
+      words.resize(kWords + 1, std::string(4, ' '));
+    }
+
+    // Count check: the expanded list must fill the request.
+    int nonblank = 0;
+    for (int w = 2; w <= last; ++w) nonblank += !blank(words[w]);
+    if (blank(words[last])) {
+      listing(rs, {"pas trouve le bon nombre de variables"});
+      listing(rs, {"nombre de variables attendues:", last - 1});
+      if (ioff == 2) listing(rs, {"(y compris la var IDEN)"});
+      listing(rs, {"nombre de variables dans la liste:", nonblank});
+      iend = 1;
+    }
+  }
+  write_back();
+}

@@ -1,0 +1,176 @@
+#include "exchange/exchange_state.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "runtime/stop.h"
+#include "runtime/units.h"
+
+namespace exchange {
+
+namespace {
+constexpr std::size_t kBlock = 64 * 1024;
+}
+
+ExchangeState& state(RunState& rs) {
+  if (!rs.exchange) rs.exchange = std::make_shared<ExchangeState>();
+  return *rs.exchange;
+}
+
+bool reopen_by_bytes(RunState& rs, int unit) {
+  std::string name = rs.units.name(unit);
+  if (name.empty()) return false;
+  rs.units.close(unit);
+  rt::OpenSpec spec;
+  spec.file = name;
+  spec.status = rt::Status::Old;
+  spec.action = rt::Action::Read;
+  spec.form = rt::Form::Direct;
+  spec.recl = 1;
+  if (unit >= 11 && unit <= 14) state(rs).files[unit - 11].forget();
+  return rs.units.open(unit, spec) == 0;
+}
+
+int read_byte(RunState& rs, int unit, long long pos, unsigned char& c) {
+  if (pos < 1) return rt::IOSTAT_BAD_RECORD;
+  if (unit < 11 || unit > 14) {
+    std::byte b[1];
+    int st = rs.units.read_direct(unit, static_cast<long>(pos), b);
+    c = static_cast<unsigned char>(b[0]);
+    return st;
+  }
+  ByteFile& f = state(rs).files[unit - 11];
+  long long at = pos - 1;
+  if (at < f.start || at >= f.start + static_cast<long long>(f.length)) {
+    if (f.buffer.size() != kBlock) f.buffer.resize(kBlock);
+    f.start = at;
+    f.length = 0;
+    std::size_t got = 0;
+    int st = rs.units.read_direct_bytes(unit, at, f.buffer, got);
+    if (st != 0) return st;
+    f.length = got;
+    if (got == 0) return rt::IOSTAT_END;
+  }
+  c = static_cast<unsigned char>(f.buffer[static_cast<std::size_t>(at - f.start)]);
+  return 0;
+}
+
+void listing(RunState& rs, std::initializer_list<rt::OutItem> items) {
+  rt::write_free(rs.units, rs.unites.IIMPR, items);
+}
+
+void console(RunState& rs, std::initializer_list<rt::OutItem> items) {
+  rt::write_free(rs.units, rt::CONSOLE_UNIT, items);
+}
+
+void stop_after_return(RunState& rs) {
+  if (!rs.etamon.DIASUP) {
+    rs.units.flush(rt::CONSOLE_UNIT);
+    std::string answer;
+    rs.units.read_line(rt::KEYBOARD_UNIT, answer);
+  }
+  throw rt::ProcessStop{1};
+}
+
+void stop(RunState&) { throw rt::ProcessStop{1}; }
+
+void abnormal_end(RunState& rs) {
+  rs.units.write_line(rt::CONSOLE_UNIT, "      ");
+  rs.units.write_line(rt::CONSOLE_UNIT, " ARRET ANORMAL DANS LA PREPARATION DUDIDAVE");
+  if (!rs.etamon.DIASUP) {
+    rs.units.write_line(rt::CONSOLE_UNIT, "frappez  <RETURN> pour terminer DUDIDAVE");
+    rs.units.flush(rt::CONSOLE_UNIT);
+    std::string answer;
+    rs.units.read_line(rt::KEYBOARD_UNIT, answer);
+  }
+  throw rt::ProcessStop{1};
+}
+
+bool word_number(std::string_view word, int& value) {
+  std::string t = trimmed(word);
+  if (t.empty()) {
+    value = 0;
+    return true;
+  }
+  std::size_t i = 0;
+  bool negative = false;
+  if (t[0] == '-' || t[0] == '+') negative = t[0] == '-', i = 1;
+  if (i >= t.size()) return false;
+  long v = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return false;
+    v = v * 10 + (t[i] - '0');
+    if (v > 1000000) return false;
+  }
+  value = static_cast<int>(negative ? -v : v);
+  return true;
+}
+
+bool read_real(std::string_view text, double& value) {
+  std::string t = trimmed(text);
+  if (t.empty()) return false;
+  std::string norm;
+  std::size_t i = 0;
+  if (t[i] == '+' || t[i] == '-') norm += t[i++];
+  int digits = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') norm += t[i++], ++digits;
+  if (i < t.size() && t[i] == '.') {
+    norm += t[i++];
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') norm += t[i++], ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < t.size()) {
+    char e = t[i];
+    if (e == 'E' || e == 'e' || e == 'D' || e == 'd') ++i;
+    else if (e != '+' && e != '-') return false;
+    norm += 'e';
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) norm += t[i++];
+    int exp_digits = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') norm += t[i++], ++exp_digits;
+    if (exp_digits == 0 || i != t.size()) return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  double v = std::strtod(norm.c_str(), &end);
+  if (end != norm.c_str() + norm.size() || !std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+bool read_integer(std::string_view text, int& value) {
+  std::string t = trimmed(text);
+  if (t.empty()) return false;
+  std::size_t i = t[0] == '+' ? 1 : 0;
+  int v = 0;
+  auto [p, ec] = std::from_chars(t.data() + i, t.data() + t.size(), v);
+  if (ec != std::errc() || p != t.data() + t.size() || i == t.size()) return false;
+  if (i == 1 && t.size() > 1 && t[1] == '-') return false;
+  value = v;
+  return true;
+}
+
+std::string entry_word(int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%4d", n);
+  return std::string(buf).substr(0, 4);
+}
+
+std::string trimmed(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string two_digits(int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d", n);
+  return buf;
+}
+
+}  // namespace exchange

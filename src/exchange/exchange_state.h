@@ -1,0 +1,75 @@
+#pragma once
+// State of the external-base readers between calls, and helpers shared by them.
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/format.h"
+#include "state/run_state.h"
+
+// Buffered reads by byte position of a unit's file opened for direct access.
+struct ByteFile {
+  std::vector<std::byte> buffer;
+  long long start = 0;    // file offset of buffer[0]
+  std::size_t length = 0; // bytes held
+  void forget() { start = 0, length = 0; }
+};
+
+// The character stream of a portable file.
+struct PortableStream {
+  std::string window;      // characters read and not yet dropped
+  std::size_t next = 0;    // index in window of the next character to deliver
+  bool end_of_file = false;
+  bool signature = false;  // "0SPSSPORT" was found
+  bool pushed = false;     // one character given back
+  char pushed_char = ' ';
+  // Case buffer: the values of the last case read, by variable.
+  std::vector<double> reals;
+  std::vector<bool> missing;
+  std::vector<std::string> texts;
+  long cases = 0;          // cases delivered
+};
+
+struct ExchangeState {
+  std::array<ByteFile, 4> files;
+  std::array<std::array<unsigned char, 80>, 4> xpt_record{};  // LIXPO's current record
+  std::array<PortableStream, 4> portable;
+  bool number_error = false;   // GETNUM met a character outside the alphabet
+  std::vector<std::string> columns = std::vector<std::string>(1000);  // spreadsheet columns
+  std::array<long, 4> rows{};  // records delivered on the unit since BASCUL
+};
+
+namespace exchange {
+
+ExchangeState& state(RunState& rs);
+
+// Reopens the file of unit for reading by byte position; false when it cannot be opened.
+bool reopen_by_bytes(RunState& rs, int unit);
+// Byte pos (from 1) of the file of unit: 0 and the byte, IOSTAT_END past the end, or an
+// error status.
+int read_byte(RunState& rs, int unit, long long pos, unsigned char& c);
+
+void listing(RunState& rs, std::initializer_list<rt::OutItem> items);
+void console(RunState& rs, std::initializer_list<rt::OutItem> items);
+// Stops the process, after one keyboard line unless nobody is there to answer.
+[[noreturn]] void stop_after_return(RunState& rs);
+[[noreturn]] void stop(RunState& rs);
+// The abnormal end of the interface's readers: its line, the RETURN prompt unless -R, the stop.
+[[noreturn]] void abnormal_end(RunState& rs);
+
+// Reads a list word as an entry number (blanks around it; an all-blank word is 0).
+bool word_number(std::string_view word, int& value);
+// Reads a number text as a Fortran real input field would (decimal point, exponent with or
+// without its letter); false for anything else, NaN and infinity included.
+bool read_real(std::string_view text, double& value);
+// Reads an integer text; false for anything else or a value outside the int range.
+bool read_integer(std::string_view text, int& value);
+// n right-aligned in four characters.
+std::string entry_word(int n);
+std::string trimmed(std::string_view s);
+std::string two_digits(int n);
+
+}  // namespace exchange

@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "exchange/exchange.h"
+#include "exchange_harness.h"
+
+namespace {
+
+using exchange_test::read_table;
+namespace fs = std::filesystem;
+
+const std::string fixtures = std::string(ZEVAN_TEST_DATA) + "/exchange/fixtures/";
+
+struct Base {
+  std::ostringstream console;
+  std::istringstream keyboard;
+  rt::UnitTable units{console, keyboard};
+  RunState rs{units};
+  fs::path dir;
+  Base() {
+    rs.unites.IIMPR = rt::CONSOLE_UNIT;
+    rs.etamon.DIASUP = true;
+    dir = fs::temp_directory_path() /
+          ("zevan_exchange_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  ~Base() { fs::remove_all(dir); }
+  std::string file(const std::string& name, const std::string& bytes) {
+    std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  bool said(const std::string& text) const { return console.str().find(text) != std::string::npos; }
+};
+
+// ---- transport numbers ------------------------------------------------------------------
+
+TEST(Transport, HexadecimalFloats) {
+  struct Case {
+    double value;
+    std::vector<unsigned char> bytes;
+  };
+  const Case cases[] = {
+      {0.0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {1.0, {0x41, 0x10, 0, 0, 0, 0, 0, 0}},
+      {-1.0, {0xC1, 0x10, 0, 0, 0, 0, 0, 0}},
+      {16.0, {0x42, 0x10, 0, 0, 0, 0, 0, 0}},
+      {100.0, {0x42, 0x64, 0, 0, 0, 0, 0, 0}},
+      {0.1, {0x40, 0x19, 0x99, 0x99, 0x99, 0x99, 0x99, 0x9A}},
+  };
+  for (const Case& c : cases) {
+    unsigned char out[8];
+    ASSERT_TRUE(double_to_ibm(c.value, out));
+    EXPECT_EQ(std::vector<unsigned char>(out, out + 8), c.bytes) << c.value;
+    // 4-byte forms as the short variables hold them
+    EXPECT_DOUBLE_EQ(ibm_to_double(c.bytes.data(), 4),
+                     c.value == 0.1 ? 0x199999 / double(1 << 24) : c.value);
+  }
+  // All 56 fraction bits: a round trip keeps every double of ordinary magnitude.
+  for (double v : {M_PI, -1234.5678901234567, 1.2345678901234567e-70, 9.87654321098765e60,
+                   1.0 / 3.0, 123456789.123456789}) {
+    unsigned char out[8];
+    ASSERT_TRUE(double_to_ibm(v, out));
+    EXPECT_EQ(ibm_to_double(out, 8), v);
+  }
+  unsigned char out[8];
+  EXPECT_FALSE(double_to_ibm(1e300, out));
+}
+
+TEST(Transport, SecondMemberOfAHavenLibrary) {
+  Base run;
+  auto t = read_table(run.rs, fixtures + "two_members.xpt", 'X',
+                      {"ID", "BROW", "BLUE", "HAZE", "GREE"}, "HAIREYE");
+  ASSERT_TRUE(t.dictionary_ok) << run.console.str();
+  ASSERT_EQ(t.rows.size(), 4u) << run.console.str();
+  EXPECT_EQ(t.ids, (std::vector<std::string>{"BLAC", "BROW", "RED ", "BLON"}));
+  EXPECT_EQ(t.rows[1], (std::vector<double>{119, 84, 54, 29}));
+  EXPECT_TRUE(run.said("Table xport ignoree:VALUES"));
+}
+
+TEST(Transport, ValuesToTheLastBit) {
+  Base run;
+  auto t = read_table(run.rs, fixtures + "two_members.xpt", 'X', {"NAME", "X"});
+  ASSERT_EQ(t.rows.size(), 6u) << run.console.str();
+  EXPECT_TRUE(run.said("table _FIRST_ demandee, trouvee: VALUES"));
+  std::ifstream ref(fixtures + "two_members_values.txt");
+  for (const auto& row : t.rows) {
+    double want = 0;
+    ref >> want;
+    EXPECT_LE(std::fabs(row[0] - want), 1e-15 * std::fabs(want)) << want;
+  }
+}
+
+TEST(Transport, MissingValueEndsTheTable) {
+  Base run;
+  auto t = read_table(run.rs, fixtures + "missing.xpt", 'X', {"ID", "X"});
+  ASSERT_EQ(t.rows.size(), 1u);
+  EXPECT_EQ(t.rows[0][0], 1.5);
+  EXPECT_TRUE(run.said("valeur manquante pour la variable X a la ligne 2"));
+}
+
+TEST(Transport, BadFiles) {
+  const std::string good = [] {
+    std::ifstream in(fixtures + "two_members.xpt", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }();
+  struct Case {
+    std::string name, bytes, says;
+  };
+  std::string v8 = good;
+  v8.replace(20, 7, "LIBV8  ");
+  const Case cases[] = {
+      {"empty", "", "non trouvee"},
+      {"cut in header", good.substr(0, 100), "non trouvee"},
+      {"cut in descriptor", good.substr(0, 480 + 70), "non trouvee"},
+      {"version 8", v8, "version 8"},
+      {"junk", std::string(400, '\x07'), "non trouvee"},
+  };
+  for (const Case& c : cases) {
+    Base run;
+    auto t = read_table(run.rs, run.file("t.xpt", c.bytes), 'X', {"ID", "X"}, "HAIREYE");
+    EXPECT_FALSE(t.dictionary_ok) << c.name;
+    EXPECT_TRUE(run.said(c.says)) << c.name << "\n" << run.console.str();
+  }
+  // Cut inside an observation: the whole ones are read, the rest is the end.
+  Base run;
+  auto t = read_table(run.rs, run.file("t.xpt", good.substr(0, good.size() - 80)), 'X',
+                      {"ID", "BROW"}, "HAIREYE");
+  EXPECT_LT(t.rows.size(), 4u);
+  EXPECT_FALSE(t.stopped);
+}
+
+// ---- BASCUL -----------------------------------------------------------------------------
+
+struct Resolution {
+  std::vector<std::string> dictionary;
+  std::vector<std::string> list;
+  int nval;
+  std::string words;  // words 2 on after BASCUL, or the message expected
+  int iend;
+};
+
+TEST(Bascul, ResolvesExpandsAndChecks) {
+  const std::vector<std::string> abcd = {"IDEN", "A", "B", "C", "D"};
+  const Resolution cases[] = {
+      {abcd, {"IDEN", "A", "--", "D"}, 4, "   1   2   3   4   5", 0},
+      {abcd, {"IDEN", "A", "--", "C", "D"}, 4, "   1   2   3   4   5", 0},
+      {abcd, {"IDEN", "A", "--", "B"}, 3, "la liste    2--   3 ne contient aucune variable!", 1},
+      {abcd, {"IDEN", "A", "--"}, 2, "-- en debut ou en fin de liste, arret", 1},
+      {abcd, {"IDEN", "A", "--"}, 3, "ne contient aucune variable!", 1},
+      {abcd, {"IDEN", "X", "Y"}, 2, "variable Y    pas trouvee.", 1},
+      {abcd, {"IDEN", "A", "B", "C"}, 1, "   1   2", 0},
+      {abcd, {"IDEN", "A"}, 2, "(y compris la var IDEN)", 1},
+      {{"ID", "AGE_1", "AGE_2"}, {"ID", "AGE_"}, 1, "AGE_1", 1},
+  };
+  for (const Resolution& c : cases) {
+    Base run;
+    run.file("base.txt", "x\n");
+    rt::OpenSpec spec;
+    spec.file = (run.dir / "base.txt").string();
+    ASSERT_EQ(run.units.open(11, spec), 0);
+    for (std::size_t i = 0; i < c.dictionary.size(); ++i) {
+      std::string n = c.dictionary[i];
+      n.resize(8, ' ');
+      run.rs.dicext.NOMDIC[i] = n;
+    }
+    run.rs.extdic.NVADIC[0] = static_cast<int>(c.dictionary.size());
+    std::string fmt = "###E";
+    for (std::string w : c.list) w.resize(4, ' '), fmt += w;
+    fmt.resize(1200, ' ');
+    int iend = -1;
+    BASCUL(run.rs, 11, fmt, c.nval, iend, "AF");
+    EXPECT_EQ(iend, c.iend) << c.words;
+    EXPECT_EQ(fmt.substr(0, 4), "#*#E");
+    if (c.iend == 0)
+      EXPECT_EQ(fmt.substr(4, c.words.size()), c.words);
+    else
+      EXPECT_TRUE(run.said(c.words)) << run.console.str();
+  }
+}
+
+// ---- spreadsheet text -------------------------------------------------------------------
+
+TEST(Spreadsheet, HeadingNames) {
+  Base run;
+  run.rs.extuni.VERBEU[0] = true;
+  auto t = read_table(run.rs, run.file("h.txt", "id\tTaille\tpoids_kg\r\nA12\t1,5\t7\r\n"), 'E',
+                      {"ID", "TAIL", "POID"});
+  EXPECT_EQ(t.names, (std::vector<std::string>{"ID      ", "TAILLE  ", "POIDS_KG"}));
+  ASSERT_EQ(t.rows.size(), 1u);
+  EXPECT_EQ(t.ids[0], "A12 ");
+  EXPECT_EQ(t.rows[0], (std::vector<double>{1.5, 7.0}));
+  EXPECT_TRUE(run.said("   2 Taille                  (Attention: le nom sera tronque en ZEVAN\n"));
+  Base run2;
+  auto t2 = read_table(run2.rs, run2.file("h.txt", "abcdefghij\n"), 'E', {"ABCD"});
+  EXPECT_EQ(t2.names, std::vector<std::string>{"ABCDEFGH"});
+  EXPECT_TRUE(run2.said("caractère ignoré:i"));
+  EXPECT_TRUE(run2.said("caractère ignoré:j")) << run2.console.str();
+}
+
+TEST(Spreadsheet, RowsFromRAndPandas) {
+  for (const char* name : {"haireye_r.txt", "haireye_pandas.txt"}) {
+    Base run;
+    auto t = read_table(run.rs, fixtures + name, 'E', {"ID", "BROW", "BLUE", "HAZE", "GREE"});
+    ASSERT_EQ(t.rows.size(), 4u) << name << run.console.str();
+    EXPECT_EQ(t.ids[3], "BLON") << name;
+    EXPECT_EQ(t.rows[3], (std::vector<double>{7, 94, 10, 16})) << name;
+  }
+}
+
+TEST(Spreadsheet, RowCases) {
+  struct Case {
+    std::string text;
+    size_t rows;
+    std::string says;  // a message expected, or ""
+  };
+  const std::string head = "ID\tA\tB\n";
+  const Case cases[] = {
+      {head + "r1\t1\t2\nr2\t3\t4", 2, ""},                   // last line without its end
+      {head + "r1\t1\t2\r\n\r\nr2\t3\t4\r\n", 2, ""},         // an empty line is no row
+      {head + "r1\t1\t\n", 0, "valeur manquante pour la variable B a la ligne 1"},
+      {head + "r1\t1\n", 0, "valeur manquante pour la variable B"},
+      {head + "r1\t1\x01\t2\n", 0, "caractere de controle (code 1)"},
+      {head + "r1\t1.2.3\t2\n", 0, "ERREUR DE CONVERSION DE:                    1.2.3"},
+      {head + "r1\t1\t1234567890123456789012345\n", 0, "plus de 24 caracteres"},
+      {head + "r1\tnan\t2\n", 0, "ERREUR DE CONVERSION"},
+      {"ID\t\tB\nr1\t9\t2\n", 0, "variable A    pas trouvee."},  // the unnamed column
+      {"ID\tA\tB", 0, "en tete table excel..."},
+  };
+  for (const Case& c : cases) {
+    Base run;
+    auto t = read_table(run.rs, run.file("t.txt", c.text), 'E', {"ID", "A", "B"});
+    EXPECT_EQ(t.rows.size(), c.rows) << c.text << run.console.str();
+    if (!c.says.empty()) {
+      EXPECT_TRUE(run.said(c.says)) << c.text << run.console.str();
+    }
+  }
+}
+
+// ---- portable files ---------------------------------------------------------------------
+
+TEST(Spreadsheet, EmptyHeadingCellKeepsColumnsAligned) {
+  Base run;
+  auto t = read_table(run.rs, run.file("t.txt", "ID\t\tB\nr1\t9\t2\n"), 'E', {"ID", "B"});
+  ASSERT_EQ(t.rows.size(), 1u) << run.console.str();
+  EXPECT_EQ(t.rows[0][0], 2.0);
+}
+
+TEST(Portable, Numbers) {
+  struct Case {
+    std::string text;
+    long long n;
+    double x;
+    bool missing;
+  };
+  const Case cases[] = {
+      {"1A/", 40, 40.0, false}, {"-1A.F/", -40, -40.5, false}, {"1+2/", 900, 900.0, false},
+      {"*.", 0, 0.0, true},     {"-2.F/", -2, -2.5, false},
+  };
+  for (const Case& c : cases) {
+    Base run;
+    rt::OpenSpec spec;
+    spec.file = run.file("n.por", std::string(200, ' ') + "\n0SPSSPORT" + c.text + "\n");
+    ASSERT_EQ(run.units.open(11, spec), 0);
+    run.rs.extuni.EXTCOU = 11;
+    for (int i = 0; i < 9; ++i) GETCAR(run.rs);
+    double x = -1;
+    long long n = -1;
+    bool missing = false;
+    GETNUM(run.rs, 1, x, n, 0, &missing);
+    EXPECT_EQ(n, c.n) << c.text;
+    EXPECT_EQ(x, c.x) << c.text;
+    EXPECT_EQ(missing, c.missing) << c.text;
+  }
+}
+
+TEST(Portable, PsppFilesWithAndWithoutLabels) {
+  for (const char* name : {"haireye_plain.por", "haireye_labels.por"}) {
+    Base run;
+    auto t = read_table(run.rs, fixtures + name, 'S', {"ID", "BROW", "BLUE", "HAZE", "GREE"});
+    ASSERT_TRUE(t.dictionary_ok) << name;
+    ASSERT_EQ(t.rows.size(), 4u) << name << run.console.str();
+    EXPECT_EQ(t.ids[2], "RED ");
+    EXPECT_EQ(t.rows[1], (std::vector<double>{119, 84, 54, 29}));
+  }
+}
+
+TEST(Portable, ValuesAndMissing) {
+  Base run;
+  auto t = read_table(run.rs, fixtures + "values.por", 'S', {"ID", "X"});
+  ASSERT_EQ(t.rows.size(), 4u) << run.console.str();
+  const double want[] = {-1234.5678901234567, 1.2345678901234567e-70, 9.87654321098765e60,
+                         1.0 / 3.0};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(t.rows[i][0], want[i], 1e-12 * std::fabs(want[i]));
+  Base run2;
+  auto m = read_table(run2.rs, fixtures + "missing.por", 'S', {"ID", "X"});
+  EXPECT_EQ(m.rows.size(), 1u);
+  EXPECT_TRUE(run2.said("valeur manquante pour la variable X au cas 2"));
+}
+
+TEST(Portable, BadFilesStopWithAMessage) {
+  const std::string good = [] {
+    std::ifstream in(fixtures + "haireye_plain.por", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }();
+  struct Case {
+    std::string name, bytes, says;
+  };
+  const Case cases[] = {
+      {"empty", "", "pas trouve debut table spss"},
+      {"no signature", std::string(300, 'x'), "pas trouve debut table spss"},
+      {"cut in header", good.substr(0, 500), "paragraphe inconnu"},
+      {"cut in a number", good.substr(0, good.find("74/2/ID") + 1), "illisible"},
+      {"unknown tag", good.substr(0, good.find("74/2/ID")) + "Q\n", "paragraphe inconnu"},
+  };
+  for (const Case& c : cases) {
+    Base run;
+    auto t = read_table(run.rs, run.file("t.por", c.bytes), 'S', {"ID", "BROW"});
+    EXPECT_TRUE(t.stopped) << c.name;
+    EXPECT_TRUE(run.said(c.says)) << c.name << "\n" << run.console.str();
+  }
+}
+
+}  // namespace
