@@ -44,6 +44,15 @@ bool NOMSEC(int noprg, int nocart);
 //                 external-base card; set here for a FLISTE card)
 //   weights       out: one weight per name when nweights == expected > 1
 //   status        out: 0, or 1 when the card is rejected (messages written)
+// Lists whose names are not returned (NOMSEC) and whose caller passes an expected count of
+// 1 while it reads or writes whole rows with the format (the test and anonymous tables of
+// the several-group discriminant analysis on factor coordinates, the written tables of the
+// recodings and of the cross-tabulation): the card names every variable of the row, as any
+// LISTE card does, e.g. LISTE IDEN(1,4) F1(5,8,2) F2(13,8,2) F3(21,8,2); for a row of three
+// values. The names are counted up to the expected count and not returned; every variable
+// described adds its field to the format, so the format covers the whole row, and no
+// difference between the names and the count is reported. A card naming no variable besides
+// the identifier describes no value and is refused. (examples/liste_whole_row.par)
 // An external-base card reads the dictionary that the card reader loaded for the card's unit
 // (DICEXT, EXTDIC); when no reader of that kind of base is available
 // (RunState.external) the card is rejected with a message saying so.

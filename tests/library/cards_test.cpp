@@ -339,6 +339,17 @@ TEST_F(CardsTest, NameLists) {
   }
 }
 
+// The plot requests of the several-group discriminant analysis on factor coordinates
+// (program 223, card 7): 10 words per request, X Y GI GJ into words 1 to 4, NCHAR OPT NPAGE
+// CADRE into words 6 to 9, words 5 and 10 left 0; the caller passes 10 x NGR.
+TEST_F(CardsTest, DiscriminantPlotRequests) {
+  cards("TITRE T;\nGRAPHE X=1 Y=2 GI=1 GJ=0 NCHAR=4 OPT=3 NPAGE=2 CADRE=1;\nGRAPHE Y=3 X=2;\n");
+  ASSERT_EQ(card(TITRE, 223, 1), CARD_OK);
+  ASSERT_EQ(card(GRAPHE, 223, 7, 20, 2), CARD_OK);
+  EXPECT_EQ(ints(20), (std::vector<int>{1, 2, 1, 0, 0, 4, 3, 2, 1, 0, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(rval[0], -99.0);
+}
+
 TEST_F(CardsTest, RequestCards) {
   // Two plot requests of ANCORR, the second spread over two lines.
   cards("TITRE T;\nGRAPHE X=1 Y=2 GI=1 GJ=1 NPAGE=1 CADRE=1;\nGRAPHE X=3\n Y=4 NCHAR=2 OPT=3;\n");

@@ -528,3 +528,39 @@ TEST(ListeExternal, KindWithoutReaderIsACardError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cards whose caller passes a name count of 1 and uses only the row format: the test and
+// anonymous tables of the several-group discriminant analysis on factor coordinates (223,
+// cards 9 and 10) and the written tables of the recodings and the cross-tabulation (103 card
+// 12, 104 card 9, 106 card 7). They name every variable of the row; the format covers all of
+// them and no difference from the count is reported.
+TEST(ListeBracketed, OneNameCardsDescribeTheWholeRow) {
+  struct Case {
+    int noprg, nocart;
+    const char* format;
+  } cases[] = {{223, 9, "(A4,3F8.2)"}, {223, 10, "(A4,3F8.2)"}, {103, 12, "(A4,3I8)"},
+               {104, 9, "(A4,3I8)"},   {106, 7, "(A4,3I8)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.noprg) + " card " + std::to_string(c.nocart));
+    Card card;
+    card.noprg = c.noprg;
+    card.nocart = c.nocart;
+    card.expected = 1;
+    card.fmt.replace(0, 4, "INTE");
+    ASSERT_EQ(card.read("IDEN(1,4) F1(5,8,2) F2(13,8,2) F3(21,8,2);"), 0) << card.console.str();
+    EXPECT_EQ(card.format(), c.format);
+    EXPECT_FALSE(card.listed("ERREUR")) << card.console.str();
+    EXPECT_FALSE(card.listed("erreur de liste")) << card.console.str();
+    EXPECT_EQ(card.names[1], "OLD ");  // no name is returned
+  }
+  // A card that names no variable besides the identifier describes no value: refused.
+  Card empty;
+  empty.noprg = 223;
+  empty.nocart = 9;
+  empty.expected = 1;
+  EXPECT_NE(empty.read("IDEN(1,4);"), 0);
+}
+
+}  // namespace

@@ -1,7 +1,6 @@
 #include "analyses/discriminant/frame.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "library/cards.h"
 #include "library/library_state.h"
@@ -122,28 +121,6 @@ Next check_group_sizes(const factorial::Frame& f, std::span<const int> sizes, in
 Next open_scratch(factorial::Frame& f, int& status) {
   DEFUNI(f.rs, "TRAV", "OUVE", f.row_scratch, 1, status);
   return status != 0 ? Next::Return : Next::Go;
-}
-
-std::optional<long long> add_words(std::optional<long long> a, std::optional<long long> b) {
-  long long r = 0;
-  if (!a || !b || __builtin_add_overflow(*a, *b, &r)) return std::nullopt;
-  return r;
-}
-
-std::optional<long long> mul_words(std::optional<long long> a, std::optional<long long> b) {
-  long long r = 0;
-  if (!a || !b || __builtin_mul_overflow(*a, *b, &r)) return std::nullopt;
-  return r;
-}
-
-Next check_need(const factorial::Frame& f, std::optional<long long> need, int MEMOIR) {
-  if (!need || *need > std::numeric_limits<int>::max()) {
-    f.line("");
-    f.line(" LA PLACE MEMOIRE NECESSAIRE DEPASSE LA TAILLE MAXIMALE DU TABLEAU DE TRAVAIL");
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
-  }
-  return *need > MEMOIR ? Next::Memory : Next::Go;
 }
 
 Next read_liste(factorial::Frame& f, std::string_view label, int card, int nj,

@@ -8,7 +8,6 @@
 // stand: a program run's context is a factorial::Frame (card input, listing, scratch unit
 // TRAV 1 in row_scratch).
 #include <array>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,14 +58,6 @@ Next check_group_sizes(const factorial::Frame& f, std::span<const int> sizes, in
 
 // The scratch file TRAV 1. Return at once when it cannot be opened.
 Next open_scratch(factorial::Frame& f, int& status);
-
-// A memory need in words computed in 64 bits: nothing when a term overflows.
-std::optional<long long> add_words(std::optional<long long> a, std::optional<long long> b);
-std::optional<long long> mul_words(std::optional<long long> a, std::optional<long long> b);
-
-// The memory check: Memory when need passes MEMOIR, an error with a message when it cannot
-// be counted in the work array's words at all.
-Next check_need(const factorial::Frame& f, std::optional<long long> need, int MEMOIR);
 
 // The LISTE card (ordinal card): nj names into names, the row format into the first FMTLEC
 // text.

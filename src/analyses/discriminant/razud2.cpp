@@ -8,6 +8,7 @@
 
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/two_group.h"
+#include "library/need.h"
 #include "state/run_state.h"
 
 namespace {
@@ -47,7 +48,7 @@ struct Razud2 {
   std::optional<factorial::ScratchFile> scratch_file;  // TRAV 1, once opened
   discriminant::Samples s;
   int NJ = 0, NPAS = 0, IOUT = 0, IMPI = 0;
-  long long NEED = 0;
+  Words NEED;  // words of the work array
 
   std::vector<std::string> NOMV;  // variable names
   std::vector<double> X;          // one row
@@ -123,19 +124,12 @@ Next Razud2::cards(int& status) {
 Next Razud2::run(int& MEMOIR, int& status) {
   Next next = cards(status);
   if (next != Next::Go) return next;
-  // NEED: the end of TINVP, or of the group standard deviations over IORD and what follows.
-  using discriminant::add_words;
-  using discriminant::mul_words;
-  const std::optional<long long> nj = NJ, npas = NPAS;
-  const auto nj2 = mul_words(nj, nj);
-  const auto steps = add_words(add_words(add_words(nj2, mul_words(6, nj)),
-                                         mul_words(3, mul_words(npas, npas))),
-                               add_words(mul_words(8, npas), -1));
-  const auto sds = add_words(nj2, mul_words(7, nj));
-  const std::optional<long long> need =
-      steps && sds ? std::optional<long long>(std::max(*steps, *sds)) : std::nullopt;
-  next = discriminant::check_need(f, need, MEMOIR);
-  if (need) NEED = *need;
+  // NEED: the end of TINVP, NJ² + 6 NJ + 3 NPAS² + 8 NPAS - 1, or the end of the group
+  // standard deviations over IORD and what follows, NJ² + 7 NJ (NPAS >= 1 here).
+  const Words nj2 = Words(NJ) * NJ;
+  NEED = max(nj2 + Words(6) * NJ + Words(3) * NPAS * NPAS + Words(7) * NPAS + Words(NPAS - 1),
+             nj2 + Words(7) * NJ);
+  next = factorial::check_memory(f, NEED, MEMOIR);
   if (next != Next::Go) return next;
   scratch_file.emplace(f.rs, f.row_scratch);
   return factorial::guarded(f, [&] {
