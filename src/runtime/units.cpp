@@ -800,7 +800,7 @@ int UnitTable::read_direct_bytes(int unit, long long at, std::span<std::byte> by
   int status = 0;
   Unit* u = impl_->file_of(unit, Form::Direct, status);
   if (u == nullptr) return status;
-  if (!u->readable) return EBADF;
+  if (!u->file.readable()) return EBADF;
   if (at < 0) return IOSTAT_BAD_RECORD;
   if (at >= u->file.size()) return 0;
   std::size_t want = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(u->file.size() - at));

@@ -153,7 +153,7 @@ TEST(AncompCases, PlotWiderThanNinePagesIsACardError) {
   const int status = run.run(protocol("PARAM NI=6 NJ=3 NF=2;\nOPTIONS NGR=2;\n"
                                       "GRAPHE X=1 Y=2 GJ=1 NPAGE=9;\n"
                                       "GRAPHE X=1 Y=2 GI=1 NPAGE=10;\n"));
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1);  // the program ended on a card error
   const auto l = run.listing();
   const size_t at = index_of(l, " ERREUR: graphe           2 NPAGE=          10");
   ASSERT_LT(at + 1, l.size()) << run.read("pca.lis");
