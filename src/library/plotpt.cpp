@@ -75,15 +75,17 @@ std::string edit(const rt::Format& f, double value) { return rt::write_text(f, {
 // should be equal differ in their last bits, and since the vertical scale follows the
 // horizontal one such a spread would ask for billions of lines. The resolution is that of
 // single precision, the precision the plot is drawn in.
-bool flat(double lo, double hi) {
-  const double noise = std::numeric_limits<float>::epsilon() * std::max(std::fabs(lo), std::fabs(hi));
-  return !(hi - lo > noise);
-}
 bool flat(double xmin, double xmax, double ymin, double ymax) {
   const double size =
       std::max({std::fabs(xmin), std::fabs(xmax), std::fabs(ymin), std::fabs(ymax)});
   const double noise = std::numeric_limits<float>::epsilon() * size;
   return !(xmax - xmin > noise) || !(ymax - ymin > noise);
+}
+
+// The same measure for one axis against its own values only.
+bool flat(double lo, double hi) {
+  const double size = std::max(std::fabs(lo), std::fabs(hi));
+  return !(hi - lo > std::numeric_limits<float>::epsilon() * size);
 }
 
 // Narrows [ymin, ymax] to the band of height at most `height` that holds the most values of

@@ -108,10 +108,10 @@ void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x,
 bool plot_pages_valid(factorial::Frame& f, const factorial::PlotRequests& requests) {
   constexpr int max_pages = 9;
   for (size_t r = 0; r < requests.size(); ++r) {
-    const long long pages = requests[r][REQ_NPAGE];
+    const int pages = requests[r][REQ_NPAGE];
     if (pages > max_pages || pages < -max_pages) {
       f.free_line({});
-      f.free_line({"ERREUR: graphe", static_cast<int>(r + 1), "NPAGE=", requests[r][REQ_NPAGE]});
+      f.free_line({"ERREUR: graphe", static_cast<int>(r + 1), "NPAGE=", pages});
       f.free_line({"la largeur d'un graphe est au plus de 9 pages"});
       return false;
     }
