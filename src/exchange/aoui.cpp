@@ -146,7 +146,10 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
       return;
     }
     const std::string text = c <= ncol ? columns[c - 1] : std::string();
-    const std::string name = rs.dicext.NOMDIC[rs.extdic.BASDIC[u] + c - 1];
+    const int entry = rs.extdic.BASDIC[u] + c - 1;
+    const std::string name = c <= rs.extdic.NVADIC[u] && entry < DICEXT::MAXDIC
+                                 ? rs.dicext.NOMDIC[entry]
+                                 : "colonne " + std::to_string(c);
     if (ioff == 2 && j == 2) {
       std::string id = text.substr(0, std::min<std::size_t>(4, text.size()));
       id.resize(4, ' ');

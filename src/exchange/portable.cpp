@@ -466,6 +466,11 @@ void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span
         listing(rs, {"les programmes n'acceptent pas de donnees manquantes: execution arretee"});
         stop(rs);
       }
+      if (!std::isfinite(s.reals[k - 1])) {
+        listing(rs, {"Erreur conversion numerique: valeur non finie pour la variable " +
+                     trimmed(rs.dicext.NOMDIC[base + k - 1]) + " au cas " + std::to_string(row)});
+        return;
+      }
       const int i = L - nl - 1;
       if (kind == "AI") {
         double t2 = std::trunc(s.reals[k - 1]);

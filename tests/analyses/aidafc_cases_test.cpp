@@ -205,3 +205,32 @@ TEST(AidafcTables, CumulatedTableWithoutNegativesHasNoSeparator) {
 }
 
 }  // namespace
+
+#include "analyses/aids/aidafc_internal.h"
+
+namespace {
+
+// The aids of one element: coordinates rounded half away from zero, an element of inertia 0
+// keeping q = 1000 p f^2 as its COR, an element at the centre with every aid 0.
+TEST(AidafcAids, RoundingZeroInertiaAndCentre) {
+  aidafc::Totals t;
+  t.PT = 10.0;
+  t.IT = 1.0;
+  t.VP = {0.1, 0.1, 0.1};
+  aidafc::AidRecord r;
+  double q = 0;
+  ASSERT_TRUE(aidafc::element_aids(std::vector<double>{0.0126, -0.0126, -0.0004}, 1.0, 1.0, t, r, q));
+  EXPECT_EQ(r.COORD, (std::vector<int>{13, -13, 0}));
+  EXPECT_EQ(r.signed_CTR[1], -r.CTR[1]);
+  ASSERT_TRUE(aidafc::element_aids(std::vector<double>{2.0, 0.0, 0.0}, 1.0, 0.0, t, r, q));
+  EXPECT_EQ(r.COR[0], 4000);
+  EXPECT_EQ(r.RHO2, 0);
+  ASSERT_TRUE(aidafc::element_aids(std::vector<double>{0.0, 0.0, 0.0}, 2.0, 0.5, t, r, q));
+  for (const auto* v : {&r.COORD, &r.CTR, &r.COR, &r.COS, &r.CTA, &r.CORCUMUL, &r.signed_CTR})
+    EXPECT_EQ(*v, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(r.RHO2, 250);
+  EXPECT_FALSE(aidafc::element_aids(std::vector<double>{0.5, 0.0, 0.0}, -1.0, 1.0, t, r, q));
+  EXPECT_LT(q, 0.0);
+}
+
+}  // namespace

@@ -138,6 +138,18 @@ TEST(Transport, BadFiles) {
   EXPECT_FALSE(t.stopped);
 }
 
+TEST(Transport, SecondDictionaryOfAUnitInAStepStops) {
+  Base run;
+  auto first = read_table(run.rs, fixtures + "two_members.xpt", 'X', {"NAME", "X"});
+  ASSERT_TRUE(first.dictionary_ok);
+  auto second = read_table(run.rs, fixtures + "two_members.xpt", 'X', {"NAME", "X"});
+  EXPECT_TRUE(second.stopped);
+  EXPECT_TRUE(run.said("DXPORT: ERREUR: double appel"));
+  run.rs.extuni.dictionary_read.fill(0);  // what the monitor does at the next step
+  auto next_step = read_table(run.rs, fixtures + "two_members.xpt", 'X', {"NAME", "X"});
+  EXPECT_EQ(next_step.rows.size(), 6u);
+}
+
 // ---- BASCUL -----------------------------------------------------------------------------
 
 struct Resolution {

@@ -161,8 +161,8 @@ void CAHVOR(RunState& rs, int& MEMOIR, int& status) {
                  " METHODE DES VOISINS RECIPROQUES "};
   prog.param_label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,IOPT,LECIJ,STCAH";
   prog.need = [](const CahParams& p) {
-    const long long NI = p.NI, NJ = p.NJ, N2 = 2 * NI - 1;
-    return std::max(N2, NI * NJ) + 5 * NI + 4 * N2 + p.NFSTOC + 2 * NJ;
+    const Words NI = p.NI, NJ = p.NJ, N2 = Words(2LL * p.NI - 1);
+    return max(N2, NI * NJ) + Words(5) * NI + Words(4) * N2 + p.NFSTOC + Words(2) * NJ;
   };
   prog.classify = [](Frame&, const CahParams&, Cloud& c, Hierarchy& t, double& SUMLEV) {
     SUMLEV = VOIREC(c, t);

@@ -99,7 +99,7 @@ bool ECRPAR(Frame& f, const std::vector<int>& NC, const std::vector<int>& part,
   return true;
 }
 
-Next run(Frame& f, int& MEMOIR, int& status, long long& need) {
+Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   std::string title(80, ' ');
   if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
                            std::span<char>(title.data(), title.size())) != 0)
@@ -139,16 +139,17 @@ Next run(Frame& f, int& MEMOIR, int& status, long long& need) {
       return Next::Error;
     }
   const int MAXCL = *std::max_element(NC.begin(), NC.end());
-  need = 6LL * NI - 2 + static_cast<long long>(NP) * NI + static_cast<long long>(NP) * MAXCL;
-  if (need > MEMOIR) {
+  need = Words(6LL * NI - 2) + Words(NP) * NI + Words(NP) * MAXCL;
+  if (fit(need, MEMOIR) == Fit::Beyond) return factorial::check_memory(f, need, MEMOIR);
+  if (fit(need, MEMOIR) == Fit::Rerun) {
     f.line("");
     std::string l = " PLACE MEMOIRE NECESSAIRE :";
-    put_i(l, need, 10);
+    put_i(l, need.count(), 10);
     f.line(l);
     l = " PLACE MEMOIRE DEMANDEE   :";
     put_i(l, MEMOIR, 10);
     f.line(l);
-    MEMOIR = static_cast<int>(std::min<long long>(need, 0x7fffffff));
+    MEMOIR = need.words();
     return Next::Return;
   }
   Hierarchy t;
@@ -200,7 +201,7 @@ void CLACAH(RunState& rs, int& MEMOIR, int& status) {
   Frame f(rs, PROGRAM_CODE);
   DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
   program_banner(f, {" STOCKAGE DE PARTITIONS A PARTIR DES PARAMETRES D'UNE CAH (CLACAH)"});
-  long long need = 0;
+  Words need = 0;
   const Next next =
       factorial::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
   factorial::end_program(f, next, need, MEMOIR);

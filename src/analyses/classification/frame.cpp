@@ -363,8 +363,9 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
   int pcah_unit = 0;
   Next next = read_cards(f, prog, p, status, pcah_unit);
   if (next != Next::Go) return factorial::end_program(f, next, 0, MEMOIR);
-  const long long need = prog.need(p);
-  if (need > MEMOIR) return factorial::end_program(f, Next::Memory, need, MEMOIR);
+  const Words need = prog.need(p);
+  next = factorial::check_memory(f, need, MEMOIR);
+  if (next != Next::Go) return factorial::end_program(f, next, need, MEMOIR);
   CahOptions o;
   if (read_options(f, o) != Next::Go) return factorial::end_error(f);
   next = factorial::guarded(f, [&]() -> Next {

@@ -10,6 +10,7 @@
 
 #include "analyses/factorial/frame.h"
 #include "library/hierarchy_file.h"
+#include "library/need.h"
 
 namespace classification {
 
@@ -53,7 +54,7 @@ struct CahProgram {
   std::string_view param_label;              // the PARAM label
   int extra_keywords = 0;                    // keywords between IOPT and LECIJ
   // The work-array need, in words, from the parameters.
-  std::function<long long(const CahParams&)> need;
+  std::function<Words(const CahParams&)> need;
   // Builds the tree over the cloud; SUMLEV the sum of the levels. Next::Error ends the
   // program after the classification's own message.
   std::function<Next(Frame&, const CahParams&, Cloud&, Hierarchy&, double& SUMLEV)> classify;

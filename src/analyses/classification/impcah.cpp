@@ -175,7 +175,7 @@ void IMPCON(Frame& f, const Stored& s, const SubTree& sub) {
   }
 }
 
-Next run(Frame& f, int& MEMOIR, int& status, long long& need) {
+Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   std::string title(80, ' ');
   if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
                            std::span<char>(title.data(), title.size())) != 0)
@@ -206,11 +206,13 @@ Next run(Frame& f, int& MEMOIR, int& status, long long& need) {
     f.free_line({"NCL DOIT ETRE ENTRE 2 ET NI=", NI});
     return Next::Error;
   }
-  const long long N2 = 2LL * NI - 1, NCL2 = 2LL * NCL - 1;
-  need = 6 * N2 + static_cast<long long>(s.NW) * NI +
-         (NCL >= NI ? std::max<long long>(2 * N2, s.NCAR)
-                    : std::max<long long>(s.NCAR, 8 * NCL2 + NCL));
-  if (need > MEMOIR) return Next::Memory;
+  const Words N2 = Words(2LL * NI - 1), NCL2 = Words(2LL * NCL - 1);
+  // A negative NCAR is 0 in the need.
+  const Words NCAR = std::max(s.NCAR, 0);
+  need = Words(6) * N2 + Words(s.NW) * NI +
+         (NCL >= NI ? max(Words(2) * N2, NCAR) : max(NCAR, Words(8) * NCL2 + NCL));
+  next = factorial::check_memory(f, need, MEMOIR);
+  if (next != Next::Go) return next;
   s.t.reset(NI);
   if (IMPLEC(f, s, tree_unit, ident_unit) != 0) return Next::Error;
   if (HISTO >= 1) HISIND(f, s.t, HISTO);
@@ -240,7 +242,7 @@ void IMPCAH(RunState& rs, int& MEMOIR, int& status) {
   Frame f(rs, PROGRAM_CODE);
   DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
   program_banner(f, {" REPRESENTATION D'UNE CLASSIFICATION HIERARCHIQUE (IMPCAH)"});
-  long long need = 0;
+  Words need = 0;
   const Next next = factorial::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
   factorial::end_program(f, next, need, MEMOIR);
 }
