@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unsigned shape = in.byte();
   unsigned kinds = in.byte();
   std::string_view text = in.line();
-  if (fuzz::has_empty_group(text)) return 0;
   rt::Format fmt;
   rt::FormatError err;
   if (!rt::Format::try_parse(text, fmt, err)) {

@@ -63,16 +63,4 @@ struct Input {
   }
 };
 
-// A format text holding an empty group, "()" with or without blanks inside: the known
-// endless expansion that is being mended on its own; inputs of that shape are passed over.
-inline bool has_empty_group(std::string_view text) {
-  char last = 0;
-  for (char c : text) {
-    if (c == ' ') continue;
-    if (last == '(' && c == ')') return true;
-    last = c;
-  }
-  return false;
-}
-
 }  // namespace fuzz

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       text.assign(1200, ' ');
       LECCAR(rs, "LIST", true, list, 1, ival, expected, rval, expected, names, text, 45,
              rt::CONSOLE_UNIT, card.noprg, card.nocart, ierr);
-      if (ierr == 0 && text[0] == '(' && !fuzz::has_empty_group(text)) {
+      if (ierr == 0 && text[0] == '(') {
         rt::Format fmt;
         rt::FormatError err;
         rt::Format::try_parse(text, fmt, err);

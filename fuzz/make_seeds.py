@@ -70,13 +70,11 @@ def card_blocks(par):
     return blocks
 
 
-n = 0
 for par in sorted(glob.glob(os.path.join(TOP, "tests", "protocols", "*", "prot.par"))):
     text = read(par).decode("latin-1")
-    for block in card_blocks(text):
-        if block.strip():
-            put("cards", "seed%02d" % n, b"\x00" + block.encode("latin-1"))
-            n += 1
+    case = os.path.basename(os.path.dirname(par))
+    for n, block in enumerate(b for b in card_blocks(text) if b.strip()):
+        put("cards", "%s_%d" % (case, n), b"\x00" + block.encode("latin-1"))
 put("cards", "fixed", b"\x00" + b"ANALYSE FIXE\n  120   12    5\n    1    3    3    3    0\n")
 put("cards", "requests", b"\x08TITRE T;\nPARAM NI=5 NJ=4 NF=2;\nOPTIONS NGR=2;\n"
     b"ORGAN 1 1 0 1;\nGRAPHE X=1 Y=2 GI=3 NPAGE=2;\nGRAPHE X=1 Y=3 GJ=3 CADRE=1;\n"

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int n = 1 + static_cast<int>(in.byte() % 32);
   std::string fmt(in.line());
   // The binary path has its own target; external bases are not read here.
-  if (fmt.empty() || fmt[0] == '*' || fmt[0] == '#' || fuzz::has_empty_group(fmt)) return 0;
+  if (fmt.empty() || fmt[0] == '*' || fmt[0] == '#') return 0;
   fmt.resize(std::max<std::size_t>(fmt.size(), 1200), ' ');
   std::string table = fuzz::put_file("table.txt", in.rest);
 
