@@ -1,9 +1,12 @@
 #include "zevan/programs.h"
 
+#include "analyses/aids/aidacp.h"
 #include "analyses/aids/aidafc.h"
+#include "analyses/aids/dovuro.h"
 #include "analyses/classification/cahvor.h"
 #include "analyses/classification/clacah.h"
 #include "analyses/classification/impcah.h"
+#include "analyses/classification/zozeva.h"
 #include "analyses/discriminant/razud2.h"
 #include "analyses/factorial/acmspe.h"
 #include "analyses/factorial/acmult.h"
@@ -26,6 +29,9 @@ ProgramTable shipped_programs() {
       {"CLACAH", CLACAH},
       {"IMPCAH", IMPCAH},
       {"RAZUD2", RAZUD2},
+      {"AIDACP", AIDACP},
       {"AIDAFC", AIDAFC},
+      {"DOVURO", DOVURO},
+      {"ZOZEVA", ZOZEVA},
   };
 }

@@ -25,6 +25,8 @@ namespace {
 
 constexpr std::string_view BANNER =
     " AIDE A L'INTERPRETATION D'UNE ANALYSE DES CORRESPONDANCES (AIDAFC)";
+constexpr std::string_view BANNER_PCA =
+    " AIDE A L'INTERPRETATION D'UNE ANALYSE EN COMPOSANTES PRINCIPALES (AIDACP)";
 constexpr std::string_view TITLE_LABEL = "TITRE :";
 constexpr std::string_view PARAM_LABEL =
     "PARAM : NI,NJ,NF,NI2,NJ2,NCARI,NCARJ,LECFI,LECNI,LECFJ,LECNJ";
@@ -73,6 +75,15 @@ void short_file(Run& run, int read, std::string_view what, int unit) {
   run.f.line("");
   std::string l = " ON A LU";
   put_i(l, read, 6);
+  if (run.pca) {
+    l += " ENREGISTREMENTS SUR LE FICHIER DES ";
+    l += what;
+    l += " (UNITE";
+    put_i(l, unit, 3);
+    l += " ) - STOP";
+    run.f.line(l);
+    return;
+  }
   l += " ENREGISTREMENTS SUR LE FICHIER";
   run.f.line(l);
   l = " DES ";
@@ -131,7 +142,7 @@ int LECAFC(Run& run) {
       if (q[0] > run.NF || q[1] > run.NF) {
         const int out = f.listing();
         f.line("");
-        rt::write_free(f.rs.units, out, {"AIDAFC89:"});
+        rt::write_free(f.rs.units, out, {run.pca ? "AIDACP89:" : "AIDAFC89:"});
         rt::write_free(f.rs.units, out, {"  ERREUR: ci dessus facteur demande > NF"});
         rt::write_free(f.rs.units, out, {"  execution abandonnee."});
         throw rt::ProcessStop{1};
@@ -196,7 +207,8 @@ int LECAFC(Run& run) {
   if (run.NJ > 0) {
     if (!read_facts(run.NI, run.NJ, run.unit_FJ, "FACTEURS COLONNES")) return 1;
     if (run.NCARJ > 0 && !read_clear(run.NI, run.NJ, run.NCARJ, run.unit_NJ,
-                                     run.ident_format[1], "IDENTIFICATEURS COLONNES"))
+                                     run.ident_format[1],
+                                     run.pca ? "IDENTICATEURS COLONNES" : "IDENTIFICATEURS COLONNES"))
       return 1;
   }
   return 0;
@@ -257,14 +269,21 @@ long long need_of(const Run& run) {
   const long long NI = run.NI, NJ = run.NJ, NF = run.NF, MX = std::max(NI, NJ);
   const long long reading = (NI + NJ) * (NF + 7) + 9 * NF;
   const long long listing = run.NTR > 0 ? 52 * NF + (3 * NF + 11) * MX : 49 * NF;
-  const long long recap = run.NTF > 0 || run.NHI > 0 ? 49 * NF + 20 * MX : 0;
-  return std::max({reading, listing, recap});
+  const long long recap =
+      run.NTF > 0 || run.NHI > 0 ? 49 * NF + (run.pca ? 21 : 20) * MX : 0;
+  long long plots = 0;
+  if (run.pca && run.NGR > 0) {
+    // The plot arrays: four of the point capacity and one record's NF words. The need is
+    // known before the plot cards are read, so the capacity is the larger one.
+    plots = 4 * std::max(NJ + 13, NI + NJ + 1) + NF;
+  }
+  return std::max({reading, listing, recap, plots});
 }
 
 Next run_program(Run& run, int& MEMOIR, int& status, long long& need) {
   factorial::Frame& f = run.f;
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
-  factorial::banner(f, BANNER);
+  factorial::banner(f, run.pca ? BANNER_PCA : BANNER);
   std::string text(80, ' ');
   if (factorial::read_card(f, "A80 ", TITLE_LABEL, 1, 1, {}, 1, {},
                            std::span<char>(text.data(), text.size())) != 0)
@@ -335,7 +354,7 @@ Next run_program(Run& run, int& MEMOIR, int& status, long long& need) {
   run.ident.assign(nij, "    ");
   run.clear.assign(nij, std::string(MAX_CLEAR, ' '));
   if (LECAFC(run) != 0) return Next::Error;
-  if (!CALAFC(run)) return Next::Error;
+  if (!(run.pca ? CALAID(run) : CALAFC(run))) return Next::Error;
 
   int NTI = 0, NTJ = 0, present_i = 0, present_j = 0;
   aids::RequestFlags flags;
@@ -344,8 +363,8 @@ Next run_program(Run& run, int& MEMOIR, int& status, long long& need) {
                present_i, present_j, flags, list, run.NF, run.NI2, run.NJ2);
   if (NTI != 0) LISAFC(run, 0, list[0]);
   if (NTJ != 0 && run.NJ > 0) LISAFC(run, 1, list[1]);
-  if (present_i != 0) RECAFC(run, 0, flags);
-  if (present_j != 0 && run.NJ > 0) RECAFC(run, 1, flags);
+  if (present_i != 0) (run.pca ? RECAPF : RECAFC)(run, 0, flags);
+  if (present_j != 0 && run.NJ > 0) (run.pca ? RECAPF : RECAFC)(run, 1, flags);
   if (run.NGR > 0) GRAAFC(run);
   return Next::Go;
 }
@@ -498,7 +517,7 @@ void GRAAFC(Run& run) {
     x.clear();
     y.clear();
     bool active_seen = false;
-    auto gather = [&](int set, int G, int N, int N1) {
+    auto gather = [&](int set, int G, int N, int N1, double scale) {
       if (G == 0 || N == 0) return;
       const int from = G == 2 ? N1 : 0;
       const int to = G == 1 ? N1 : N;
@@ -514,16 +533,34 @@ void GRAAFC(Run& run) {
             continue;
         }
         labels.push_back(r.ident);
-        x.push_back(r.coord[static_cast<size_t>(X - 1)]);
-        y.push_back(r.coord[static_cast<size_t>(Y - 1)]);
+        x.push_back(scale * r.coord[static_cast<size_t>(X - 1)]);
+        y.push_back(scale * r.coord[static_cast<size_t>(Y - 1)]);
       }
     };
-    gather(0, GI, run.NI, run.NI1);
-    gather(1, GJ, run.NJ, run.NJ1);
+    gather(0, GI, run.NI, run.NI1, 1.0);
+    // AIDACP draws the variables beside the individuals on the individuals' scale, and
+    // alone inside the unit circle.
+    gather(1, GJ, run.NJ, run.NJ1, run.pca && GI > 0 ? std::sqrt(run.PT) : 1.0);
+    if (run.pca && GI <= 0) {
+      static constexpr double C[12][2] = {{1, 0},       {0.866, 0.5},   {0.5, 0.866},
+                                          {0, 1},       {-0.5, 0.866},  {-0.866, 0.5},
+                                          {-1, 0},      {-0.866, -0.5}, {-0.5, -0.866},
+                                          {0, -1},      {0.5, -0.866},  {0.866, -0.5}};
+      for (const auto& c : C) {
+        labels.push_back("*   ");
+        x.push_back(c[0]);
+        y.push_back(c[1]);
+      }
+    }
     if (CONTRI && active_seen) {
       f.line("");
-      f.line(" *POUR LES ELEMENTS PRINCIPAUX, NE SONT REPORTES QUE CEUX AYANT UNE ");
-      f.line("  CONTRIBUTION RELATIVE A L'UN DES FACTEURS SUPERIEURE A LA MOYENNE");
+      if (run.pca) {
+        f.line(" *POUR LES ELEMENTS PRINCIPAUX, NE SONT REPORTES QUE CEUX AYANT UNE");
+        f.line(" CONTRIBUTION RELATIVE A L'UN DES FACTEURS SUPERIEURE A LA MOYENNE");
+      } else {
+        f.line(" *POUR LES ELEMENTS PRINCIPAUX, NE SONT REPORTES QUE CEUX AYANT UNE ");
+        f.line("  CONTRIBUTION RELATIVE A L'UN DES FACTEURS SUPERIEURE A LA MOYENNE");
+      }
       f.line("");
     }
     const int n = static_cast<int>(labels.size());
@@ -540,10 +577,12 @@ void GRAAFC(Run& run) {
 
 }  // namespace aidafc
 
-// AIDAFC: interpretation aids of a correspondence analysis.
-void AIDAFC(RunState& rs, int& MEMOIR, int& status) {
-  aidafc::Run run(rs);
+void aidafc::aid_program(RunState& rs, int code, int& MEMOIR, int& status) {
+  Run run(rs, code);
   long long need = 0;
-  const Next next = factorial::guarded(run.f, [&] { return aidafc::run_program(run, MEMOIR, status, need); });
+  const Next next = factorial::guarded(run.f, [&] { return run_program(run, MEMOIR, status, need); });
   factorial::end_program(run.f, next, need, MEMOIR);
 }
+
+// AIDAFC: interpretation aids of a correspondence analysis.
+void AIDAFC(RunState& rs, int& MEMOIR, int& status) { aidafc::aid_program(rs, 301, MEMOIR, status); }

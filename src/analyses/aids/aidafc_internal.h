@@ -44,9 +44,11 @@ bool element_aids(std::span<const double> f, double p, double m, const Totals& t
 
 // One run of the program.
 struct Run {
-  explicit Run(RunState& rs) : f(rs, 301) {}
+  // code: 301 for a correspondence analysis, 302 for a principal component analysis.
+  explicit Run(RunState& rs, int code = 301) : f(rs, code), pca(code == 302) {}
 
   factorial::Frame f;
+  bool pca = false;  // AIDACP: aids of a principal component analysis
   // PARAM card.
   int NI = 0, NJ = 0, NF = 0, NI2 = 0, NJ2 = 0, NCARI = 0, NCARJ = 0;
   int LECFI = 0, LECNI = 0, LECFJ = 0, LECNJ = 0;
@@ -68,6 +70,8 @@ struct Run {
   // Totals over the reference elements.
   double PT = 0, IT = 0;
   std::vector<double> VP;
+  // AIDACP: the scale exponents of the row distances, column means and deviations.
+  int exp_rho = 0, exp_mean = 0, exp_dev = 0;
 
   void write_record(int set, const AidRecord& r);
   // Reads the next aid record of a set; a failure stops the process.
@@ -79,7 +83,16 @@ struct Run {
 void LISAFC(Run& run, int set, const std::vector<aids::SummaryEntry>& entries);
 // The recapitulative tables and duzerirams of one set.
 void RECAFC(Run& run, int set, aids::RequestFlags& flags);
-// The plots of the graph requests.
+// The plots of the graph requests (AIDACP's GRAAID when run.pca).
 void GRAAFC(Run& run);
+
+// AIDACP's own steps: the aids and their records, the recapitulative tables of one set.
+bool CALAID(Run& run);
+void RECAPF(Run& run, int set, aids::RequestFlags& flags);
+// The scale exponent of a maximum x: 4 - e, e the first of -9 .. 9 with x < 10^e (else 9).
+int scale_exponent(double x);
+
+// The interpretation-aid frame shared by AIDAFC and AIDACP.
+void aid_program(RunState& rs, int code, int& MEMOIR, int& status);
 
 }  // namespace aidafc

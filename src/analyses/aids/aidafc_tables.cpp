@@ -71,13 +71,27 @@ struct SetTables {
 
 // IMPFAC: one summary table of a part, in blocks of axes.
 void IMPFAC(Run& run, const SetTables& t, std::string_view part_name, int offset, int count,
-            bool clear, const std::vector<int>& order, int part, int first, int last) {
+            bool clear, const std::vector<int>& order, int part, int first, int last, int set) {
   factorial::Frame& f = run.f;
+  // AIDACP's variables show their mean and deviation in place of the weight and inertia.
+  const bool variables = run.pca && set == 1;
   f.line("");
-  f.line(" QLT:QUALITE DE LA REPRESENTATION=SOMME DES COR;POID:1000*FREQUENCE;");
-  f.line(" INR:1000*PART DE L'INERTIE DE  L'ELEMENT AU NUAGE TOTAL");
-  f.line("  #F:COORDONNEES;COR:1000*CONTRIBUTION RELATIVE DU FACTEUR A L'ELEMENT;");
-  f.line(" CTR:1000*CONTRIBUTION RELATIVE DE L'ELEMENT AU FACTEUR");
+  if (variables) {
+    std::string l = " QLT:QUALITE DE LA REPRESENTATION=SOMME DES COR;MOY:MOYENNE*10**(";
+    put_i(l, run.exp_mean, 2);
+    f.line(l + ");");
+    l = " E-T:EC.-TYPE*10**(";
+    put_i(l, run.exp_dev, 2);
+    f.line(l + "); #F:COORDONNEES;");
+    f.line(" COR:1000*CONTRIBUTION RELATIVE DU FACTEUR A L'ELEMENT;");
+    f.line(" CTR:1000*CONTRIBUTION RELATIVE DE L'ELEMENT AU FACTEUR");
+  } else {
+    f.line(" QLT:QUALITE DE LA REPRESENTATION=SOMME DES COR;POID:1000*FREQUENCE;");
+    f.line(run.pca ? " INR:1000*PART DE L'INERTIE DE L'ELEMENT AU NUAGE TOTAL"
+                   : " INR:1000*PART DE L'INERTIE DE  L'ELEMENT AU NUAGE TOTAL");
+    f.line("  #F:COORDONNEES;COR:1000*CONTRIBUTION RELATIVE DU FACTEUR A L'ELEMENT;");
+    f.line(" CTR:1000*CONTRIBUTION RELATIVE DE L'ELEMENT AU FACTEUR");
+  }
   f.line("");
   const bool narrow = f.rs.unites.LARGIM == 80;
   const int P = narrow ? 3 : 7;
@@ -97,7 +111,7 @@ void IMPFAC(Run& run, const SetTables& t, std::string_view part_name, int offset
     std::string head = "     !";
     head += part_name;
     if (with_clear) head += "!   IDENTIFICATEUR EN CLAIR  ";
-    head += "! QLT POID INR!";
+    head += variables ? "! QLT  MOY E-T!" : "! QLT POID INR!";
     for (int k = from; k <= to; ++k) {
       put_i(head, k, 3);
       head += "#F  COR CTR!";
@@ -137,7 +151,10 @@ void IMPFAC(Run& run, const SetTables& t, std::string_view part_name, int offset
     std::string tot = "     !    !";
     if (with_clear) tot += std::string(28, ' ') + "*";
     tot += std::string(8, ' ');
-    put_i(tot, t.inr_total[part], 5);
+    if (variables)
+      tot += std::string(5, ' ');
+    else
+      put_i(tot, t.inr_total[part], 5);
     tot += '!';
     for (int k = from; k <= to; ++k) {
       tot += std::string(8, ' ');
@@ -189,6 +206,14 @@ void LISAFC(Run& run, int set, const std::vector<aids::SummaryEntry>& entries) {
       t.COR[c] = r.COR[static_cast<size_t>(k)];
       t.QLT[static_cast<size_t>(j)] = r.CORCUMUL[static_cast<size_t>(k)];
       ctr_sum[part][static_cast<size_t>(k)] += r.CTR_real[static_cast<size_t>(k)];
+    }
+    if (run.pca && set == 1) {
+      // A variable: its mean and standard deviation (kept in the inertia slot), scaled.
+      t.POID[static_cast<size_t>(j)] =
+          static_cast<int>(half(std::pow(10.0, run.exp_mean) * r.weight / run.PT));
+      t.INR[static_cast<size_t>(j)] =
+          static_cast<int>(half(std::pow(10.0, run.exp_dev) * r.inertia));
+      continue;
     }
     t.POID[static_cast<size_t>(j)] = static_cast<int>(half(1000.0 * r.weight / run.PT));
     // A cloud of no inertia gives every element a share of 0.
@@ -260,8 +285,15 @@ void LISAFC(Run& run, int set, const std::vector<aids::SummaryEntry>& entries) {
         f.line(SIX + "ORDRE D'ENTREE DES ELEMENTS");
     }
     if (entry.kind == 4) f.line(extremes_line(entry.count1, entry.count2));
-    if (entry.kind == 5) f.line(CUMUL_LINE + percent_text(entry.count1));
-    IMPFAC(run, t, part_name, offset, count, clear, order, part, entry.first, entry.last);
+    if (entry.kind == 5) {
+      if (run.pca) {
+        f.line(CUMUL_LINE);
+        f.line(SIX + percent_text(entry.count1));
+      } else {
+        f.line(CUMUL_LINE + percent_text(entry.count1));
+      }
+    }
+    IMPFAC(run, t, part_name, offset, count, clear, order, part, entry.first, entry.last, set);
   }
   run.rewind(set);
 }
@@ -588,6 +620,316 @@ void RECAFC(Run& run, int set, aids::RequestFlags& flags) {
       }
     }
     run.rewind(set);
+  }
+}
+
+}  // namespace aidafc
+
+// ---------------------------------------------------------------------------------------
+// AIDACP's recapitulative tables: one axis of a set, rows or variables.
+
+namespace aidafc {
+
+namespace {
+
+// The values of one axis for the elements of a set, as AIDACP prints them.
+struct PcaAxis {
+  std::vector<std::string> ident, clear;
+  std::vector<int> C, CTR, COR, COS, CTA, QLT, signed_CTR;
+  // Rows: POIDS, RHO2, FREQ, INERT; variables: MOY, E-T.
+  std::vector<long long> v1, v2, v3, v4;
+};
+
+// A dotted line: the separators of an element line kept, one dot in the middle of each
+// column.
+std::string dotted(const std::string& line) {
+  std::string d = line;
+  const size_t first = d.find('!');
+  if (first == std::string::npos) return d;
+  size_t start = first + 1;
+  while (start < d.size()) {
+    size_t bar = d.find('!', start);
+    if (bar == std::string::npos) bar = d.size();
+    const size_t w = bar - start;
+    for (size_t k = 0; k < w; ++k) d[start + k] = ' ';
+    if (w > 0) d[start + w / 2] = '.';
+    start = bar + 1;
+  }
+  return d;
+}
+
+class PcaPrinter {
+ public:
+  PcaPrinter(Run& run, const PcaAxis& t, int set, bool clear)
+      : run_(run), t_(t), rows_(set == 0), clear_(clear), narrow_(run.f.rs.unites.LARGIM == 80) {}
+
+  void legend() const {
+    factorial::Frame& f = run_.f;
+    f.line("");
+    if (rows_) {
+      std::string l = "  #F:COORDONNEE;POIDS:PONDERATION;RHO2:DISTANCE AU CENTRE DE GRAVITE*10**(";
+      put_i(l, run_.exp_rho, 2);
+      f.line(l + ");");
+      f.line(" FREQ:1000*POIDS/SOMME DES POIDS;INERT:1000*PART D'INERTIE DANS LE NUAGE;");
+      f.line(" CTA:1000*CONTRIBUTION ABSOLUE DE L'ELEMENT AU FACTEUR;");
+      f.line(" CTR:1000*CONTRIBUTION RELATIVE DE L'ELEMENT AU FACTEUR;");
+      f.line(" COS:1000*COSINUS DE L'ANGLE ENTRE L'ELEMENT ET LE FACTEUR;");
+      f.line(" COR:1000*CONTRIBUTION RELATIVE DU FACTEUR A L'ELEMENT;");
+    } else {
+      std::string l = "  #F:COORDONNEE;MOY:MOYENNE*10**(";
+      put_i(l, run_.exp_mean, 2);
+      f.line(l + ");");
+      l = " E-T:ECART-TYPE*10**(";
+      put_i(l, run_.exp_dev, 2);
+      f.line(l + ");");
+      f.line(" CTA:1000*CONTRIBUTION ABSOLUE DE L'ELEMENT AU FACTEUR;");
+      f.line(" CTR:1000*CONTRIBUTION RELATIVE DE L'ELEMENT AU FACTEUR;");
+      f.line(" COR:1000*CONTRIBUTION RELATIVE DU FACTEUR A L'ELEMENT");
+    }
+    f.line(" CORCUMUL:1000*CONTRIBUTION CUMULEE DES COR JUSQU'AU FACTEUR");
+    f.line("");
+  }
+
+  void frame(int axis) const {
+    std::string nn;
+    put_i(nn, axis, 2);
+    std::string head;
+    int dashes = 0;
+    if (rows_ && !clear_ && !narrow_) {
+      dashes = 121;
+      head = "!  ORDRE  !   NOM   !   " + nn + "#F  !  POIDS  !" +
+             "   RHO2  !   FREQ  !  INERT  !   CTA   !" + "   CTR   !   COS   !" + "   COR   ! CORCUMUL!";
+    } else if (rows_ && !clear_) {
+      dashes = 78;
+      head = "! ORDRE!  NOM ! " + nn + "#F ! POIDS!" + " RHO2 ! FREQ ! INERT!  CTA !" + "  CTR !  COS !" +
+             "  COR !CORCUM!";
+    } else if (rows_ && !narrow_) {
+      dashes = 113;
+      head = "! ORDRE !  NOM  !IDENTIFICATEUR EN CLAIR!" + nn +
+             "#F  !  POIDS  !   RHO2  !FREQ!  INERT  !   CTA   !" + " CTR! COS! COR! CUM!";
+    } else if (rows_) {
+      dashes = 78;
+      head = "!ORD.! NOM!IDENTI. EN CLAIR!" + nn + "#F !POID!  RHO2 !FREQ! CTA!" + " CTR! COS! COR! CUM!";
+    } else if (!clear_ && !narrow_) {
+      dashes = 91;
+      head = "!  ORDRE  !   NOM   !   " + nn + "#F  !   MOY   !   E-T   !" +
+             "   CTA   !   CTR   !   COR   !" + " CORCUMUL!";
+    } else if (!clear_) {
+      dashes = 72;
+      head = "! ORDRE !  NOM  !  " + nn + "#F !  MOY  !  E-T  !" + "  CTA  !  CTR  !  COR  !" + " CORCUM!";
+    } else if (!narrow_) {
+      dashes = 115;
+      head = "!  ORDRE  !   NOM   !IDENTIFICATEUR EN CLAIR!   " + nn + "#F  !   MOY   !   E-T   !" +
+             "   CTA   !   CTR   !   COR   !" + " CORCUMUL!";
+    } else {
+      dashes = 78;
+      head = "!ORD.! NOM!IDENTI. EN CLAIR! " + nn + "#F !  MOY !  E-T !" + "  CTA !  CTR !  COR !" + "CORCUM!";
+    }
+    const std::string rule = " " + std::string(static_cast<size_t>(dashes), '-');
+    run_.f.line(rule);
+    run_.f.line(" " + head);
+    run_.f.line(rule);
+  }
+
+  // The line of element e (0-based in the set) printed at position v.
+  std::string element(int e, int v) const {
+    const size_t i = static_cast<size_t>(e);
+    std::string l = " ";
+    auto nums = [&](std::initializer_list<long long> vals, std::initializer_list<int> widths) {
+      auto w = widths.begin();
+      for (long long x : vals) {
+        put_i(l, x, *w);
+        if (widths.size() > 1) ++w;
+        l += '!';
+      }
+    };
+    const long long C = t_.C[i], CTA = t_.CTA[i], CTR = t_.CTR[i], COS = t_.COS[i], COR = t_.COR[i],
+                    Q = t_.QLT[i], a = t_.v1[i], b = t_.v2[i], c = t_.v3[i], d = t_.v4[i];
+    if (rows_ && !clear_) {
+      l += narrow_ ? "! " : "!   ";
+      put_i(l, v, 4);
+      l += narrow_ ? " ! " : "  !  ";
+      put_a(l, t_.ident[i], 4);
+      l += narrow_ ? " !" : "   !";
+      nums({C, a, b, c, d, CTA, CTR, COS, COR, Q}, {narrow_ ? 6 : 9});
+    } else if (rows_ && !narrow_) {
+      l += '!';
+      put_i(l, v, 5);
+      l += "  ! ";
+      put_a(l, t_.ident[i], 4);
+      l += "  !    ";
+      put_a(l, t_.clear[i], 16);
+      l += "   !";
+      nums({C, a, b, c, d, CTA, CTR, COS, COR, Q}, {6, 9, 9, 4, 9, 9, 4, 4, 4, 4});
+    } else if (rows_) {
+      l += '!';
+      put_i(l, v, 4);
+      l += '!';
+      put_a(l, t_.ident[i], 4);
+      l += '!';
+      put_a(l, t_.clear[i], 16);
+      l += '!';
+      nums({C, a, b, c, CTA, CTR, COS, COR, Q}, {5, 4, 7, 4, 4, 4, 4, 4, 4});
+    } else if (!clear_) {
+      l += narrow_ ? "!  " : "!   ";
+      put_i(l, v, 4);
+      l += narrow_ ? " !  " : "  !  ";
+      put_a(l, t_.ident[i], 4);
+      l += narrow_ ? " !" : "   !";
+      nums({C, a, b, CTA, CTR, COR, Q}, {narrow_ ? 7 : 9});
+    } else if (!narrow_) {
+      l += "!   ";
+      put_i(l, v, 4);
+      l += "  !   ";
+      put_a(l, t_.ident[i], 4);
+      l += "  !    ";
+      put_a(l, t_.clear[i], 16);
+      l += "   !";
+      nums({C, a, b, CTA, CTR, COR, Q}, {9});
+    } else {
+      l += '!';
+      put_i(l, v, 4);
+      l += '!';
+      put_a(l, t_.ident[i], 4);
+      l += '!';
+      put_a(l, t_.clear[i], 16);
+      l += '!';
+      nums({C, a, b, CTA, CTR, COR, Q}, {6});
+    }
+    return l;
+  }
+
+  // Walks the list from its last entry to its first; a negated entry follows three dotted
+  // lines.
+  void elements(const std::vector<int>& list, int count, int first) const {
+    for (int i = count; i >= 1; --i) {
+      int v = list[static_cast<size_t>(i - 1)];
+      if (v < 1) {
+        v = -v;
+        const std::string d = dotted(element(first + v - 1, v));
+        for (int k = 0; k < 3; ++k) run_.f.line(d);
+      }
+      run_.f.line(element(first + v - 1, v));
+    }
+  }
+
+ private:
+  Run& run_;
+  const PcaAxis& t_;
+  bool rows_, clear_, narrow_;
+};
+
+}  // namespace
+
+// RECAPF: AIDACP's planned recapitulative tables and duzerirams of one set, axis by axis.
+void RECAPF(Run& run, int set, aids::RequestFlags& flags) {
+  factorial::Frame& f = run.f;
+  const int N = set == 0 ? run.NI : run.NJ;
+  const int N1 = set == 0 ? run.NI1 : run.NJ1;
+  const int code0 = set == 0 ? 0 : 3;
+  const bool clear = (set == 0 ? run.unit_NI : run.unit_NJ) != 0;
+  const size_t n = static_cast<size_t>(N);
+  PcaAxis t;
+  for (auto* v : {&t.C, &t.CTR, &t.COR, &t.COS, &t.CTA, &t.QLT, &t.signed_CTR}) v->assign(n, 0);
+  for (auto* v : {&t.v1, &t.v2, &t.v3, &t.v4}) v->assign(n, 0);
+  t.ident.assign(n, "    ");
+  t.clear.assign(n, std::string(16, ' '));
+  const double TI = run.IT * run.PT;
+  AidRecord r;
+  std::vector<int> keys(n + 1), list(n + 1), work(n + 1), signs(n + 1);
+  const PcaPrinter p(run, t, set, clear);
+  for (int k = 1; k <= run.NF; ++k) {
+    bool wanted = false;
+    for (int c = 1; c <= 3; ++c) wanted = wanted || flags.at(k, code0 + c, 1) != 0;
+    if (!wanted) continue;
+    const size_t a = static_cast<size_t>(k - 1);
+    for (size_t e = 0; e < n; ++e) {
+      run.read_record(set, r);
+      t.ident[e] = r.ident;
+      t.clear[e] = r.clear;
+      t.C[e] = r.COORD[a];
+      t.CTR[e] = r.CTR[a];
+      t.COR[e] = r.COR[a];
+      t.COS[e] = r.COS[a];
+      t.CTA[e] = r.CTA[a];
+      t.QLT[e] = r.CORCUMUL[a];
+      t.signed_CTR[e] = r.signed_CTR[a];
+      if (set == 0) {
+        const double d2 = r.weight > 0.0 ? r.inertia / r.weight : r.inertia;
+        t.v1[e] = half(1000.0 * r.weight);
+        t.v2[e] = half(std::pow(10.0, run.exp_rho) * d2);
+        t.v3[e] = half(1000.0 * r.weight / run.PT);
+        t.v4[e] = half(1000.0 * r.inertia / TI);
+      } else {
+        t.v1[e] = half(std::pow(10.0, run.exp_mean) * r.weight / run.PT);
+        t.v2[e] = half(std::pow(10.0, run.exp_dev) * r.inertia);
+      }
+    }
+    run.rewind(set);
+    for (int c = 1; c <= 3; ++c) {
+      const int code = code0 + c;
+      if (flags.at(k, code, 1) == 0) continue;
+      const int first = c == 2 ? N1 : 0;
+      const int total = c == 1 ? N1 : c == 2 ? N - N1 : N;
+      auto heading = [&](std::initializer_list<std::string> order) {
+        std::string l(1, f.rs.unites.CSAUT);
+        l += "     TABLEAU RECAPITULATIF DU FACTEUR";
+        put_i(l, k, 3);
+        f.line(l);
+        f.line(SIX + "ENSEMBLE " + (set == 0 ? "I " : "J ") + "    ELEMENTS " +
+               std::string(PART_TEXTS[static_cast<size_t>(c - 1)]));
+        for (const std::string& o : order) f.line(o);
+      };
+      auto sorted = [&](const std::vector<int>& source) {
+        for (int i = 0; i < total; ++i)
+          keys[static_cast<size_t>(i)] = source[static_cast<size_t>(first + i)];
+        TRIENT(total, keys, list);
+      };
+      auto print = [&](int count) {
+        p.legend();
+        p.frame(k);
+        p.elements(list, count, first);
+      };
+      if (flags.at(k, code, 2) != 0) {
+        for (int i = 0; i < total; ++i) list[static_cast<size_t>(i)] = total - i;
+        heading({SIX + "ORDRE D'ENTREE DES ELEMENTS"});
+        print(total);
+      }
+      if (flags.at(k, code, 3) != 0) {
+        sorted(t.C);
+        heading({coordinates_order(k)});
+        print(total);
+      }
+      if (flags.at(k, code, 4) != 0) {
+        sorted(t.signed_CTR);
+        heading({contributions_order(k), SIGNED_NOTE});
+        print(total);
+      }
+      if (flags.at(k, code, 5) != 0) {
+        sorted(t.C);
+        int count = total, M = flags.at(k, code, 5), K = flags.at(k, code, 8);
+        aids::EXTREM(list, keys, work, count, M, K);
+        heading({coordinates_order(k), extremes_line(M, K)});
+        print(count);
+      }
+      if (flags.at(k, code, 6) != 0) {
+        sorted(t.CTR);
+        for (int i = 0; i < total; ++i)
+          signs[static_cast<size_t>(i)] = t.C[static_cast<size_t>(first + i)];
+        int count = total, npos = 0, nneg = 0;
+        const int P = flags.at(k, code, 6);
+        aids::CUMCTR(list, keys, work, signs, count, P, npos, nneg);
+        heading({contributions_order(k), SIGNED_NOTE, CUMUL_LINE + percent_text(P)});
+        print(count);
+      }
+      if (flags.at(k, code, 7) != 0) {
+        f.page_eject();
+        int npage = flags.at(k, code, 7);
+        aids::HISFAC(f.rs, std::span<const int>(t.C).subspan(static_cast<size_t>(first)),
+                     std::span<const std::string>(t.ident).subspan(static_cast<size_t>(first)),
+                     total, k, npage, set == 0 ? "I " : "J ", PART_TEXTS[static_cast<size_t>(c - 1)]);
+      }
+    }
   }
 }
 

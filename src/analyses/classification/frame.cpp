@@ -470,7 +470,7 @@ bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style)
   f.line("");
   std::string l = " SUR LE FICHIER DES PARAMETRES DE L'ARBRE (UNITE";
   put_i(l, unit, 3);
-  l += style == MessageStyle::Clacah ? " )," : " )";
+  l += style == MessageStyle::Impcah ? " )" : " ),";
   f.line(l);
   if (r.status == HierarchyRead::WrongRoot) {
     l = " LE DERNIER NOEUD A POUR NUMERO";

@@ -95,6 +95,7 @@ void DESCLA(const Frame& f, const Hierarchy& t, int NCL, const std::vector<std::
 enum class MessageStyle {
   Clacah,  // the unit on a line of its own after a short file; " )," after the file's name
   Impcah,  // the unit on the same line; " )" after the file's name
+  Zozeva,  // the unit on the same line; " )," after the file's name
 };
 // Opens the units of a stored hierarchy and of its identifiers: LECAH / LECNI 0 become 1;
 // 1 opens input ordinal 1 / 2, 2 takes the card input. Other values are refused.

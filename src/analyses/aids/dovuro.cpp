@@ -1,0 +1,340 @@
+// DOVURO: a data table rearranged by the coordinates of its rows and columns on one factor,
+// with its ratios to the product of the margins and its two tables of profiles.
+#include "analyses/aids/dovuro.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analyses/factorial/frame.h"
+#include "library/fmtstd.h"
+#include "library/histva.h"
+#include "library/liste_state.h"
+#include "library/library_state.h"
+#include "library/need.h"
+#include "library/sorts.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "monitor/progstart.h"
+#include "state/run_state.h"
+
+using factorial::Next;
+using factorial::put_a;
+using factorial::put_i;
+
+namespace {
+
+constexpr int PROGRAM_CODE = 303;
+constexpr std::string_view PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,KF,LECIJ,LECFI,LECFJ";
+constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IOUT,NCLAS,KIJ,KI,KJ";
+constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
+
+struct Dovuro {
+  explicit Dovuro(RunState& rs) : f(rs, PROGRAM_CODE) {}
+  factorial::Frame f;
+  int NI = 0, NJ = 0, NF = 0, KF = 0, LECIJ = 0, LECFI = 0, LECFJ = 0;
+  int IOUT = 0, NCLAS = 0, KIJ = 0, KI = 0, KJ = 0;
+  int unit_IJ = 0, unit_FI = 0, unit_FJ = 0;
+  std::string format;
+  std::vector<std::string> IDI, IDJ;
+  std::vector<double> X;  // NI x NJ, column by column
+  std::vector<double> PI, PJ;
+  std::vector<int> row_order, col_order;  // 1-based indices, smallest coordinate first
+
+  double& x(int i, int j) { return X[static_cast<size_t>(j) * static_cast<size_t>(NI) + static_cast<size_t>(i)]; }
+};
+
+// The power of ten that shows the largest value v with about four digits; 0 when v has
+// no logarithm.
+int power_of(double v) {
+  if (!(v > 0.0) || !std::isfinite(v)) return 0;
+  return static_cast<int>(factorial::nint(3.0 - std::log10(v)));
+}
+
+long long scaled(double w, int p) { return static_cast<long long>(std::trunc(w * std::pow(10.0, p) + 0.5)); }
+
+void short_file(Dovuro& d, int read, std::string_view what, int unit) {
+  d.f.line("");
+  std::string l = " ON A LU";
+  put_i(l, read, 6);
+  d.f.line(l + " ENREGISTREMENTS SUR LE FICHIER DES " + std::string(what));
+  l = " (UNITE";
+  put_i(l, unit, 3);
+  d.f.line(l + " ) - STOP");
+}
+
+// LECCOO: the data rows, the two factor files, and the orders of rows and columns.
+bool LECCOO(Dovuro& d) {
+  const int announced = d.NI;
+  std::vector<double> row(static_cast<size_t>(d.NJ));
+  std::vector<double> data(static_cast<size_t>(announced) * static_cast<size_t>(d.NJ));
+  int read = 0;
+  std::string id;
+  for (int i = 0; i < announced; ++i) {
+    int iend = 0;
+    TABLAF(d.f.rs, id, row, d.NJ, d.unit_IJ, std::span<char>(d.format.data(), d.format.size()), iend);
+    if (iend != 0) break;
+    std::copy(row.begin(), row.end(), data.begin() + static_cast<long>(i) * d.NJ);
+    ++read;
+  }
+  if (read == 0) {
+    short_file(d, 0, "DONNEES", d.unit_IJ);
+    return false;
+  }
+  d.NI = read;
+  d.X.assign(static_cast<size_t>(d.NI) * static_cast<size_t>(d.NJ), 0.0);
+  for (int i = 0; i < d.NI; ++i)
+    for (int j = 0; j < d.NJ; ++j) d.x(i, j) = data[static_cast<size_t>(i) * static_cast<size_t>(d.NJ) + static_cast<size_t>(j)];
+
+  std::string fmt;
+  FMTSTD(d.f.rs, "FACT", fmt);
+  std::vector<double> coords(static_cast<size_t>(d.NF));
+  auto read_facts = [&](int n, int unit, std::vector<std::string>& ids, std::vector<double>& w,
+                        std::vector<double>& c, std::string_view what) {
+    ids.assign(static_cast<size_t>(n), "    ");
+    w.assign(static_cast<size_t>(n), 0.0);
+    c.assign(static_cast<size_t>(n), 0.0);
+    for (int e = 0; e < n; ++e) {
+      int iend = 0;
+      double inertia = 0.0;
+      TABFAC(d.f.rs, ids[static_cast<size_t>(e)], inertia, w[static_cast<size_t>(e)], coords, d.NF, unit, fmt, iend);
+      if (iend != 0) {
+        short_file(d, e, what, unit);
+        return false;
+      }
+      c[static_cast<size_t>(e)] = coords[static_cast<size_t>(d.KF - 1)];
+    }
+    return true;
+  };
+  std::vector<double> CI, CJ;
+  if (!read_facts(d.NI, d.unit_FI, d.IDI, d.PI, CI, "FACTEURS LIGNES")) return false;
+  if (!read_facts(d.NJ, d.unit_FJ, d.IDJ, d.PJ, CJ, "FACTEURS COLONNES")) return false;
+  d.col_order.assign(static_cast<size_t>(d.NJ), 0);
+  TRIREL(d.NJ, CJ, d.col_order);
+  d.row_order.assign(static_cast<size_t>(d.NI), 0);
+  TRIREL(d.NI, CI, d.row_order);
+  return true;
+}
+
+double largest_weight(const Dovuro& d) {
+  double m = 0.0;
+  for (double w : d.PI) m = std::max(m, w);
+  for (double w : d.PJ) m = std::max(m, w);
+  return m;
+}
+
+// IMPREO (codes false) and IMPCLA (codes true): a table in the orders, by blocks of
+// columns, with its margins.
+void IMPREO(Dovuro& d, const std::vector<double>& t, int pc, int pm, bool codes) {
+  factorial::Frame& f = d.f;
+  if (!codes || pm != 0) {
+    f.line("");
+    std::string l = " (LES MARGES SONT MULTIPLIEES PAR  10**(";
+    put_i(l, pm, 2);
+    if (codes) {
+      f.line(l + "))");
+    } else {
+      f.line(l + ") ,");
+      l = " LES ELEMENTS DU TABLEAU PAR  10**(";
+      put_i(l, pc, 2);
+      f.line(l + "))");
+    }
+  }
+  f.line("");
+  f.line("");
+  const int per_block = f.rs.unites.LARGIM == 80 ? 10 : 20;
+  for (int from = 0, b = 0; from < d.NJ; from += per_block, ++b) {
+    const int to = std::min(d.NJ, from + per_block);
+    if (b > 0) f.page_eject();
+    std::string l = "      " + std::string(" PI  ");
+    for (int k = from; k < to; ++k) {
+      const std::string& id = d.IDJ[static_cast<size_t>(d.col_order[static_cast<size_t>(k)] - 1)];
+      l += ' ';
+      std::string r(id.substr(0, 4));
+      l += std::string(5 - r.size(), ' ') + r;
+    }
+    f.line(l);
+    f.line("");
+    l = "  PJ " + std::string(6, ' ');
+    for (int k = from; k < to; ++k) {
+      put_i(l, scaled(d.PJ[static_cast<size_t>(d.col_order[static_cast<size_t>(k)] - 1)], pm), 5);
+      l += ' ';
+    }
+    f.line(l);
+    f.line("");
+    f.line("");
+    for (int r = 0; r < d.NI; ++r) {
+      const int i = d.row_order[static_cast<size_t>(r)] - 1;
+      l = " ";
+      put_a(l, d.IDI[static_cast<size_t>(i)], 4);
+      put_i(l, scaled(d.PI[static_cast<size_t>(i)], pm), 5);
+      l += ' ';
+      for (int k = from; k < to; ++k) {
+        const int j = d.col_order[static_cast<size_t>(k)] - 1;
+        const double v = t[static_cast<size_t>(j) * static_cast<size_t>(d.NI) + static_cast<size_t>(i)];
+        put_i(l, codes ? static_cast<long long>(v) : scaled(v, pc), 5);
+        l += ' ';
+      }
+      f.line(l);
+    }
+  }
+}
+
+void IMPDON(Dovuro& d) {
+  double big = 0.0;
+  bool first = true;
+  for (double v : d.X) {
+    if (first || v > big) big = v;
+    first = false;
+  }
+  const int pc = power_of(big), pm = power_of(largest_weight(d));
+  d.f.line(std::string(1, d.f.rs.unites.CSAUT) + "TABLEAU DES DONNEES REORDONNEES");
+  d.f.line("");
+  d.f.line("");
+  IMPREO(d, d.X, pc, pm, false);
+}
+
+// RAPFIJ (kind 0), PROFLI (1) and PROFCO (2): one derived table, its duzeriram and its
+// class codes.
+void derived(Dovuro& d, int kind, int option) {
+  static constexpr std::string_view NAMES[3] = {" FIJ/(FI*FJ) ", " FIJ/FI ", " FIJ/FJ "};
+  static constexpr std::string_view TABLES[3] = {"TABLEAU DES ", "TABLEAU DES PROFILS ", "TABLEAU DES PROFILS "};
+  factorial::Frame& f = d.f;
+  double SPJ = 0.0;
+  for (double w : d.PJ) SPJ += w;
+  std::vector<double> Y(d.X.size(), 0.0);
+  double YMIN = 1e10, YMAX = 0.0;
+  for (int j = 0; j < d.NJ; ++j)
+    for (int i = 0; i < d.NI; ++i) {
+      const double pi = d.PI[static_cast<size_t>(i)], pj = d.PJ[static_cast<size_t>(j)];
+      double y = 0.0;
+      if (kind == 0 && pi * pj > 0.0) y = SPJ * d.x(i, j) / (pi * pj);
+      if (kind == 1 && pi > 0.0) y = d.x(i, j) / pi;
+      if (kind == 2 && pj > 0.0) y = d.x(i, j) / pj;
+      Y[static_cast<size_t>(j) * static_cast<size_t>(d.NI) + static_cast<size_t>(i)] = y;
+      YMIN = std::min(YMIN, y);
+      YMAX = std::max(YMAX, y);
+    }
+  const int pm = power_of(largest_weight(d));
+  const std::string name(NAMES[kind]);
+  if (option != 2) {
+    f.line(std::string(1, f.rs.unites.CSAUT) + std::string(TABLES[kind]) + name + " REORDONNES");
+    f.line("");
+    f.line("");
+    IMPREO(d, Y, power_of(YMAX), pm, false);
+  }
+  if (option != 1) {
+    f.line(std::string(1, f.rs.unites.CSAUT) + "DUZERIRAMME DES VALEURS DU TABLEAU " +
+           name.substr(0, name.size() - 1));
+    f.line("");
+    f.line("");
+    std::vector<int> counts(static_cast<size_t>(d.NCLAS), 0);
+    HISTVA(f.rs, Y, static_cast<int>(Y.size()), d.NCLAS, counts, YMIN, YMAX);
+    for (double& y : Y) y = 1111.0 * y;
+    f.line(std::string(1, f.rs.unites.CSAUT) + "TABLEAU DES CLASSES DES " + name + " REORDONNES");
+    f.line("");
+    f.line("");
+    IMPREO(d, Y, 0, pm, true);
+  }
+}
+
+Next open_input(Dovuro& d, int sw, int ordinal, int& unit, int& status) {
+  if (sw == 2) {
+    unit = d.f.rs.unites.IENTR;
+    return Next::Go;
+  }
+  if (sw != 1) {
+    d.f.line("");
+    std::string l = " VALEUR D'ENTREE NON PREVUE (1 OU 2) :";
+    put_i(l, sw, 5);
+    d.f.line(l);
+    d.f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+  DEFUNI(d.f.rs, "LECT", "OUVE", unit, ordinal, status);
+  return status != 0 ? Next::Return : Next::Go;
+}
+
+void refuse(Dovuro& d, std::string_view text) {
+  d.f.line("");
+  d.f.line(text);
+  d.f.line(" ARRET DU PROGRAMME");
+}
+
+Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
+  factorial::Frame& f = d.f;
+  DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
+  f.line(" Z E V A N  - 89 -");
+  f.line("");
+  f.line(" REAARANGEMENT D'UN TABLEAU DE DONNEES");
+  f.line(" SELON LES COORDONNEES FACTORIELLES (DOVURO)");
+  f.line("");
+  std::string text(80, ' ');
+  if (factorial::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {}, std::span<char>(text.data(), text.size())) != 0)
+    return Next::Error;
+  f.title = text;
+  std::vector<int> p(7, 0);
+  if (factorial::read_card(f, "16I5", PARAM_LABEL, 2, 7, p) != 0) return Next::Error;
+  d.NI = p[0];
+  d.NJ = p[1];
+  d.NF = p[2];
+  d.KF = p[3];
+  d.LECIJ = p[4] == 0 ? 1 : p[4];
+  d.LECFI = p[5] == 0 ? 1 : p[5];
+  d.LECFJ = p[6] == 0 ? 1 : p[6];
+  if (d.NI < 1 || d.NJ < 1 || d.NF < 1) {
+    refuse(d, " PARAMETRES INCOMPATIBLES (NI, NJ, NF)");
+    return Next::Error;
+  }
+  if (d.KF < 1 || d.KF > d.NF) {
+    std::string l = " FACTEUR KF HORS DE 1 A NF :";
+    put_i(l, d.KF, 5);
+    refuse(d, l);
+    return Next::Error;
+  }
+  Next next = Next::Go;
+  if ((next = open_input(d, d.LECIJ, 1, d.unit_IJ, status)) != Next::Go) return next;
+  if ((next = open_input(d, d.LECFI, 2, d.unit_FI, status)) != Next::Go) return next;
+  if ((next = open_input(d, d.LECFJ, 3, d.unit_FJ, status)) != Next::Go) return next;
+  std::vector<int> o(5, 0);
+  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, 3, 5, o) != 0) return Next::Error;
+  d.IOUT = o[0];
+  d.NCLAS = o[1];
+  d.KIJ = o[2];
+  d.KI = o[3];
+  d.KJ = o[4];
+  std::vector<std::string> names(static_cast<size_t>(d.NJ), std::string(4, ' '));
+  d.format.assign(1200, ' ');
+  if (factorial::read_card(f, "LIST", LISTE_LABEL, 4, 1, {}, d.NJ, names,
+                           std::span<char>(d.format.data(), d.format.size())) != 0)
+    return Next::Error;
+  const bool histograms = (d.KIJ != 0 && d.KIJ != 1) || (d.KI != 0 && d.KI != 1) || (d.KJ != 0 && d.KJ != 1);
+  if (histograms && d.NCLAS < 1) {
+    std::string l = " NOMBRE DE CLASSES NCLAS INFERIEUR A 1 :";
+    put_i(l, d.NCLAS, 5);
+    refuse(d, l);
+    return Next::Error;
+  }
+  const Words cells = Words(d.NI) * d.NJ;
+  // While reading, the derived table's region holds NI + NJ + NF words.
+  need = cells + Words(3) * d.NI + Words(4) * d.NJ +
+         max(cells + std::max(d.NCLAS, 0), Words(d.NI) + d.NJ + d.NF);
+  if ((next = factorial::check_memory(f, need, MEMOIR)) != Next::Go) return next;
+  if (!LECCOO(d)) return Next::Error;
+  if (d.IOUT == 1) IMPDON(d);
+  if (d.KIJ != 0) derived(d, 0, d.KIJ);
+  if (d.KI != 0) derived(d, 1, d.KI);
+  if (d.KJ != 0) derived(d, 2, d.KJ);
+  return Next::Go;
+}
+
+}  // namespace
+
+void DOVURO(RunState& rs, int& MEMOIR, int& status) {
+  Dovuro d(rs);
+  Words need = 0;
+  const Next next = factorial::guarded(d.f, [&] { return run(d, MEMOIR, status, need); });
+  factorial::end_program(d.f, next, need, MEMOIR);
+}

@@ -1,0 +1,290 @@
+// ZOZEVA: for chosen nodes of a stored hierarchy, the duzeriram of each variable over the
+// node's class on the variable's whole range, and the means, variances and correlations
+// within the class.
+#include "analyses/classification/zozeva.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analyses/classification/frame.h"
+#include "library/histva.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "monitor/progstart.h"
+#include "runtime/format.h"
+#include "state/run_state.h"
+
+namespace classification {
+namespace {
+
+constexpr int PROGRAM_CODE = 311;
+constexpr std::string_view PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NOEUD,NC,COR,LECAH,LECIJ";
+constexpr std::string_view NOEUDS_LABEL = "NOEUDS (NOEUD NUMEROS DES NOEUDS A ETUDIER) :";
+constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
+
+struct Zozeva {
+  explicit Zozeva(RunState& rs) : f(rs, PROGRAM_CODE) {}
+  Frame f;
+  int NI = 0, NJ = 0, NOEUD = 0, NC = 0, COR = 0, LECAH = 0, LECIJ = 0;
+  int unit_AH = 0, unit_IJ = 0;
+  Hierarchy t;
+  std::vector<int> nodes;
+  std::vector<std::string> names;
+  std::vector<double> X;  // NI x NJ, variable by variable
+  double x(int i, int j) const { return X[static_cast<size_t>(j) * static_cast<size_t>(NI) + static_cast<size_t>(i)]; }
+};
+
+void refuse(const Frame& f, const std::string& text) {
+  f.line("");
+  f.line(text);
+  f.line(" ARRET DU PROGRAMME");
+}
+
+// The elements of node n (1-based), the elder's side first; an element alone for itself.
+void class_of(const Zozeva& z, int n, std::vector<int>& out, std::vector<int>& stack) {
+  out.clear();
+  if (n <= z.NI) {
+    out.push_back(n);
+    return;
+  }
+  z.t.members(n, out, stack);
+}
+
+// LECHIS: the NOEUDS and LISTE cards, the hierarchy and the data rows.
+bool LECHIS(Zozeva& z) {
+  Frame& f = z.f;
+  // The card is read with room for every node of the tree, so that a list longer than
+  // NOEUD is refused here with its count rather than by the card reader.
+  const int NN = 2 * z.NI - 1;
+  const int room = std::max(z.NOEUD, NN);
+  z.nodes.assign(static_cast<size_t>(room), 0);
+  if (factorial::read_card(f, "16I5", NOEUDS_LABEL, 3, room, z.nodes) != 0) return false;
+  int given = room;
+  while (given > 0 && z.nodes[static_cast<size_t>(given - 1)] == 0) --given;
+  if (given > z.NOEUD) {
+    std::string l = " LA CARTE NOEUDS DONNE PLUS DE NOEUD NUMEROS :";
+    put_i(l, given, 6);
+    refuse(f, l);
+    return false;
+  }
+  z.nodes.resize(static_cast<size_t>(z.NOEUD));
+  for (int n : z.nodes) {
+    if (n < 1 || n > NN) {
+      std::string l = " NOEUD HORS DE 1 A 2*NI-1 :";
+      put_i(l, n, 6);
+      refuse(f, l);
+      return false;
+    }
+  }
+  z.names.assign(static_cast<size_t>(z.NJ), std::string(4, ' '));
+  std::string fmt(800, ' ');
+  if (factorial::read_card(f, "LIST", LISTE_LABEL, 4, 1, {}, z.NJ, z.names,
+                           std::span<char>(fmt.data(), fmt.size())) != 0)
+    return false;
+  z.t.reset(z.NI);
+  if (!read_stored_hierarchy(f, z.unit_AH, z.t, MessageStyle::Zozeva)) return false;
+  z.X.assign(static_cast<size_t>(z.NI) * static_cast<size_t>(z.NJ), 0.0);
+  std::vector<double> row(static_cast<size_t>(z.NJ));
+  std::string id;
+  for (int i = 0; i < z.NI; ++i) {
+    int iend = 0;
+    TABLAF(f.rs, id, row, z.NJ, z.unit_IJ, std::span<char>(fmt.data(), fmt.size()), iend);
+    if (iend != 0) {
+      f.line("");
+      std::string l = " ON A LU";
+      put_i(l, i, 6);
+      l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
+      put_i(l, z.unit_IJ, 3);
+      f.line(l + " ) - STOP");
+      return false;
+    }
+    for (int j = 0; j < z.NJ; ++j)
+      z.X[static_cast<size_t>(j) * static_cast<size_t>(z.NI) + static_cast<size_t>(i)] = row[static_cast<size_t>(j)];
+  }
+  return true;
+}
+
+// HISNOE: one duzeriram per chosen node and variable, on the variable's whole range.
+void HISNOE(Zozeva& z) {
+  Frame& f = z.f;
+  std::vector<double> lo(static_cast<size_t>(z.NJ)), hi(static_cast<size_t>(z.NJ));
+  for (int j = 0; j < z.NJ; ++j) {
+    double a = z.x(0, j), b = a;
+    for (int i = 1; i < z.NI; ++i) {
+      const double v = z.x(i, j);
+      if (v < a) a = v;
+      if (v > b) b = v;
+    }
+    lo[static_cast<size_t>(j)] = a;
+    hi[static_cast<size_t>(j)] = b;
+  }
+  std::vector<int> members, stack, counts(static_cast<size_t>(std::max(z.NC, 1)));
+  std::vector<double> values;
+  for (int n : z.nodes) {
+    class_of(z, n, members, stack);
+    for (int j = 0; j < z.NJ; ++j) {
+      values.clear();
+      for (int e : members) values.push_back(z.x(e - 1, j));
+      std::string l = "DUZERIRAMME DE LA VARIABLE " + z.names[static_cast<size_t>(j)] +
+                      " SUR LES ELEMENTS DE LA CLASSE ";
+      put_i(l, n, 5);
+      heading(f, l);
+      f.line("");
+      f.line("");
+      // A variable constant over all elements puts every value in class 1.
+      HISTVA(f.rs, values, static_cast<int>(values.size()), z.NC, counts, lo[static_cast<size_t>(j)],
+             hi[static_cast<size_t>(j)]);
+    }
+  }
+}
+
+std::string e_field(double v, int d) {
+  static const rt::Format e4 = rt::Format::parse("(E12.4)");
+  static const rt::Format e5 = rt::Format::parse("(E12.5)");
+  return rt::write_text(d == 4 ? e4 : e5, {v});
+}
+
+// CORNOE: means, variances (divisor the class count) and correlations within each chosen
+// class.
+void CORNOE(Zozeva& z) {
+  Frame& f = z.f;
+  const size_t NJ = static_cast<size_t>(z.NJ);
+  std::vector<char> in(static_cast<size_t>(z.NI));
+  std::vector<int> members, stack;
+  std::vector<double> s(NJ), q(NJ), m(NJ), v(NJ), r(NJ * NJ);
+  const int band = f.rs.unites.LARGIM == 80 ? 6 : 10;
+  for (int n : z.nodes) {
+    class_of(z, n, members, stack);
+    std::fill(in.begin(), in.end(), 0);
+    for (int e : members) in[static_cast<size_t>(e - 1)] = 1;
+    const double c = static_cast<double>(members.size());
+    std::fill(s.begin(), s.end(), 0.0);
+    std::fill(q.begin(), q.end(), 0.0);
+    std::fill(r.begin(), r.end(), 0.0);
+    for (int i = 0; i < z.NI; ++i) {
+      if (!in[static_cast<size_t>(i)]) continue;
+      for (size_t j = 0; j < NJ; ++j) {
+        const double a = z.x(i, static_cast<int>(j));
+        s[j] += a;
+        q[j] += a * a;
+        for (size_t l = 0; l <= j; ++l) r[j * NJ + l] += a * z.x(i, static_cast<int>(l));
+      }
+    }
+    double total = 0.0;
+    for (size_t j = 0; j < NJ; ++j) {
+      m[j] = s[j] / c;
+      v[j] = (q[j] - s[j] * m[j]) / c;
+      total += v[j];
+    }
+    for (size_t j = 0; j < NJ; ++j)
+      for (size_t l = 0; l <= j; ++l) {
+        // A variable without variance within the class has no correlation: 0 is printed.
+        double x = 0.0;
+        if (v[j] > 0.0 && v[l] > 0.0) x = (r[j * NJ + l] - s[j] * m[l]) / (std::sqrt(v[j] * v[l]) * c);
+        r[j * NJ + l] = x;
+        r[l * NJ + j] = x;
+      }
+    std::string l = "PARAMETRES DE LA CLASSE NUMERO";
+    put_i(l, n, 6);
+    heading(f, l);
+    for (size_t from = 0; from < NJ; from += static_cast<size_t>(band)) {
+      const size_t to = std::min(NJ, from + static_cast<size_t>(band));
+      std::string names = std::string(6, ' ');
+      for (size_t j = from; j < to; ++j) names += std::string(6, ' ') + z.names[j] + "  ";
+      auto values = [&](const std::vector<double>& x) {
+        std::string out(6, ' ');
+        for (size_t j = from; j < to; ++j) out += e_field(x[j], 4);
+        return out;
+      };
+      f.line("");
+      f.line(" MOYENNE");
+      f.line(names);
+      f.line(values(m));
+      f.line("");
+      f.line(" VARIANCE");
+      f.line(names);
+      f.line(values(v));
+      f.line("");
+      f.line(" MATRICE DES CORRELATIONS");
+      f.line(names);
+      for (size_t j = 0; j < NJ; ++j) {
+        std::string out = " " + z.names[j] + " ";
+        for (size_t k = from; k < to; ++k) out += e_field(r[j * NJ + k], 4);
+        f.line(out);
+      }
+      for (int k = 0; k < 4; ++k) f.line("");
+    }
+    f.line("");
+    f.line(" VARIANCE TOTALE :" + e_field(total, 5));
+  }
+}
+
+Next run(Zozeva& z, int& MEMOIR, int& status, Words& need) {
+  Frame& f = z.f;
+  DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
+  program_banner(f, {" DUZERIRAMMES ET CORRELATIONS DANS LES CLASSES D'UNE HIERARCHIE (ZOZEVA)"});
+  std::string text(80, ' ');
+  if (factorial::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {}, std::span<char>(text.data(), text.size())) != 0)
+    return Next::Error;
+  f.title = text;
+  std::vector<int> p(7, 0);
+  if (factorial::read_card(f, "16I5", PARAM_LABEL, 2, 7, p) != 0) return Next::Error;
+  z.NI = p[0];
+  z.NJ = p[1];
+  z.NOEUD = p[2];
+  z.NC = p[3];
+  z.COR = p[4];
+  z.LECAH = p[5] == 0 ? 1 : p[5];
+  z.LECIJ = p[6] == 0 ? 1 : p[6];
+  if (z.NI < 2 || z.NJ < 1 || z.NOEUD < 1 || z.NC < 1) {
+    refuse(f, " PARAMETRES INCOMPATIBLES (NI, NJ, NOEUD, NC)");
+    return Next::Error;
+  }
+  if (z.LECAH != 1 && z.LECAH != 2) {
+    std::string l = " VALEUR DE LECAH NON PREVUE (1 OU 2) :";
+    put_i(l, z.LECAH, 5);
+    refuse(f, l);
+    return Next::Error;
+  }
+  if (z.LECIJ < 1 || z.LECIJ > 3) {
+    std::string l = " VALEUR DE LECIJ NON PREVUE (1, 2 OU 3) :";
+    put_i(l, z.LECIJ, 5);
+    refuse(f, l);
+    return Next::Error;
+  }
+  if (z.LECAH == 2) {
+    z.unit_AH = f.rs.unites.IENTR;
+  } else {
+    DEFUNI(f.rs, "LECT", "OUVE", z.unit_AH, 1, status);
+    if (status != 0) return Next::Return;
+  }
+  if (z.LECIJ == 2) {
+    z.unit_IJ = f.rs.unites.IENTR;
+  } else {
+    DEFUNI(f.rs, z.LECIJ == 3 ? "LBIN" : "LECT", "OUVE", z.unit_IJ, 2, status);
+    if (status != 0) return Next::Return;
+  }
+  const Words NN = Words(2LL * z.NI - 1);
+  need = Words(z.NC) + Words(2) * z.NI + Words(3) * z.NJ + Words(2) * z.NOEUD + Words(3) * NN +
+         Words(z.NI) * z.NJ;
+  if (z.COR != 0) need = need + Words(z.NI) + Words(z.NJ) * z.NJ;
+  Next next = factorial::check_memory(f, need, MEMOIR);
+  if (next != Next::Go) return next;
+  if (!LECHIS(z)) return Next::Error;
+  HISNOE(z);
+  if (z.COR != 0) CORNOE(z);
+  return Next::Go;
+}
+
+}  // namespace
+}  // namespace classification
+
+void ZOZEVA(RunState& rs, int& MEMOIR, int& status) {
+  classification::Zozeva z(rs);
+  Words need = 0;
+  const factorial::Next next = factorial::guarded(z.f, [&] { return classification::run(z, MEMOIR, status, need); });
+  factorial::end_program(z.f, next, need, MEMOIR);
+}
