@@ -1,9 +1,11 @@
 #include "zevan/programs.h"
 
 #include "analyses/aids/aidafc.h"
+#include "analyses/classification/boulop.h"
 #include "analyses/classification/cahvor.h"
 #include "analyses/classification/clacah.h"
 #include "analyses/classification/impcah.h"
+#include "analyses/classification/nuedyn.h"
 #include "analyses/discriminant/razud2.h"
 #include "analyses/factorial/acmspe.h"
 #include "analyses/factorial/acmult.h"
@@ -25,6 +27,8 @@ ProgramTable shipped_programs() {
       {"CAHVOR", CAHVOR},
       {"CLACAH", CLACAH},
       {"IMPCAH", IMPCAH},
+      {"NUEDYN", NUEDYN},
+      {"BOULOP", BOULOP},
       {"RAZUD2", RAZUD2},
       {"AIDAFC", AIDAFC},
   };
