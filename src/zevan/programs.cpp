@@ -7,6 +7,8 @@
 #include "analyses/classification/clacah.h"
 #include "analyses/classification/impcah.h"
 #include "analyses/classification/zozeva.h"
+#include "analyses/classification/boulop.h"
+#include "analyses/classification/nuedyn.h"
 #include "analyses/discriminant/razud2.h"
 #include "analyses/factorial/acmspe.h"
 #include "analyses/factorial/acmult.h"
@@ -28,6 +30,8 @@ ProgramTable shipped_programs() {
       {"CAHVOR", CAHVOR},
       {"CLACAH", CLACAH},
       {"IMPCAH", IMPCAH},
+      {"NUEDYN", NUEDYN},
+      {"BOULOP", BOULOP},
       {"RAZUD2", RAZUD2},
       {"AIDACP", AIDACP},
       {"AIDAFC", AIDAFC},

@@ -1,0 +1,552 @@
+#include "analyses/classification/boulop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "analyses/classification/frame.h"
+#include "library/fmtstd.h"
+#include "library/library_state.h"
+#include "library/liste_state.h"
+#include "library/partition_file.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "monitor/progstart.h"
+#include "runtime/format_impl.h"
+#include "state/run_state.h"
+
+namespace classification {
+
+namespace {
+
+size_t at(int k) { return static_cast<size_t>(k); }
+
+constexpr int PROGRAM_CODE = 206;
+constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_CLASSE = 3, CARD_LISTE = 4;
+constexpr std::string_view PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,IOPT,NITER,NMAX,LECIJ,STAF,STCO";
+constexpr std::string_view CLASSE_LABEL = "CLASSE (RAYON MAXIMUM) : RAYON";
+constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
+
+// Fw.d as the runtime prints it.
+void put_f(std::string& out, double v, int w, int d) {
+  std::string field(at(w), ' ');
+  if (!rt::fmt_detail::edit_fixed(field.data(), w, d, v)) field.assign(at(w), '*');
+  out += field;
+}
+
+long long trunc_ll(double v) { return static_cast<long long>(std::clamp(v, -1e15, 1e15)); }
+
+struct Balls {
+  Frame& f;
+  int NI = 0, NJ = 0, NFSTOC = 0, IOPT = 0, NITER = 0, NMAX = 0, LECIJ = 0, STAF = 0, STCO = 0;
+  double RAYON = 0.0;
+  int data_unit = 0, part_unit = 0, centre_unit = 0;
+  // The rows as the construction reads them at every pass, NI x NJ.
+  std::vector<double> rows;
+  std::vector<double> p, m;  // weights, column metric
+  std::vector<std::string> ids, names;
+  int NCL = 0;
+  std::vector<double> M, c;  // class masses, centres (NMAX x NJ, by class)
+  std::vector<int> cls;
+  explicit Balls(Frame& frame) : f(frame) {}
+  const double* row(int i) const { return rows.data() + at(i) * at(NJ); }
+  double* centre(int k) { return c.data() + at(k) * at(NJ); }
+  double distance(const double* x, const double* ck) const {
+    double s = 0.0;
+    for (int j = 0; j < NJ; ++j) {
+      const double d = x[j] - ck[j];
+      s += d * d / m[at(j)];
+    }
+    return std::sqrt(s);
+  }
+  bool narrow() const { return f.rs.unites.LARGIM == 80; }
+};
+
+void two_piece(const Frame& f, std::string_view a, std::string_view b) {
+  f.line("");
+  std::string l(a);
+  l += b;
+  f.line(l);
+}
+
+// LECBOU: the table, its weights and column metric.
+int LECBOU(Balls& b) {
+  Frame& f = b.f;
+  const int NJ = b.NJ, announced = b.NI;
+  b.rows.assign(at(announced) * at(NJ), 0.0);
+  b.p.assign(at(announced), 0.0);
+  b.m.assign(at(NJ), 1.0);
+  b.ids.assign(at(announced), std::string(4, ' '));
+  b.names.assign(at(NJ), std::string(4, ' '));
+  int read = 0;
+  if (b.IOPT != 2 && b.IOPT != 3) {
+    for (int j = 0; j < NJ; ++j) {
+      std::string n = "F" + std::to_string(j + 1);
+      n.resize(4, ' ');
+      b.names[at(j)] = n;
+    }
+  }
+  auto& formats = library_state(f.rs).liste.FMTLEC;
+  if (b.IOPT != 1) {
+    if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, b.names,
+                             std::span<char>(formats[0].data(), formats[0].size())) != 0)
+      return 1;
+    for (auto& n : b.names) n.resize(4, ' ');
+  }
+  if (b.IOPT == 2 || b.IOPT == 3) {
+    std::vector<double> sum(at(NJ), 0.0), sum2(at(NJ), 0.0);
+    double total = 0.0;
+    for (; read < announced; ++read) {
+      double* x = b.rows.data() + at(read) * at(NJ);
+      int iend = 0;
+      TABLAF(f.rs, b.ids[at(read)], std::span<double>(x, at(NJ)), NJ, b.data_unit,
+             std::span<char>(formats[0].data(), formats[0].size()), iend);
+      if (iend != 0) break;
+      if (b.IOPT == 3) {
+        b.p[at(read)] = 1.0 / announced;
+        for (int j = 0; j < NJ; ++j) {
+          sum[at(j)] += x[j];
+          sum2[at(j)] += x[j] * x[j];
+        }
+        continue;
+      }
+      double S = 0.0;
+      for (int j = 0; j < NJ; ++j) {
+        S += x[j];
+        sum[at(j)] += x[j];
+      }
+      total += S;
+      if (!(S > 0.0)) {
+        two_piece(f, " IL Y A AU MOINS UNE LIGNE DE POIDS NUL DANS LE ",
+                  "TABLEAU DE CORRESPONDANCES - STOP");
+        return 1;
+      }
+      for (int j = 0; j < NJ; ++j) x[j] /= S;
+      b.p[at(read)] = S;
+    }
+    if (read > 0 && b.IOPT == 2) {
+      for (int j = 0; j < NJ; ++j) {
+        if (!(sum[at(j)] > 0.0)) {
+          two_piece(f, " IL Y A AU MOINS UNE COLONNE DE POIDS NUL DANS LE ",
+                    "TABLEAU DE CORRESPONDANCES - STOP");
+          return 1;
+        }
+        b.m[at(j)] = sum[at(j)] / total;
+      }
+      for (int i = 0; i < read; ++i) b.p[at(i)] /= total;
+    } else if (read > 0) {
+      for (int j = 0; j < NJ; ++j) {
+        const double v = sum2[at(j)] / read - (sum[at(j)] / read) * (sum[at(j)] / read);
+        if (!(v > 0.0)) {
+          two_piece(f, " IL Y A AU MOINS UNE COLONNE DE VARIANCE NULLE DANS ",
+                    "LE TABLEAU DE MESURES - STOP");
+          return 1;
+        }
+        b.m[at(j)] = v;
+      }
+    }
+  } else {
+    std::string fmt;
+    FMTSTD(f.rs, "FACT", fmt);
+    std::vector<double> factors(at(b.NFSTOC));
+    double total = 0.0;
+    for (; read < announced; ++read) {
+      int iend = 0;
+      double iner = 0.0;
+      TABFAC(f.rs, b.ids[at(read)], iner, b.p[at(read)], factors, b.NFSTOC, b.data_unit, fmt,
+             iend);
+      if (iend != 0) break;
+      if (!(b.p[at(read)] > 0.0)) {
+        two_piece(f, " IL Y A AU MOINS UNE LIGNE DE POIDS NUL DANS LE ",
+                  "TABLEAU DES FACTEURS - STOP");
+        return 1;
+      }
+      total += b.p[at(read)];
+      std::copy_n(factors.begin(), NJ, b.rows.begin() + static_cast<long>(at(read) * at(NJ)));
+    }
+    for (int i = 0; i < read; ++i) b.p[at(i)] /= total;
+  }
+  if (read == 0) {
+    f.line("");
+    std::string l = " ON A LU";
+    put_i(l, 0, 6);
+    l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
+    put_i(l, b.data_unit, 3);
+    l += " ) - STOP";
+    f.line(l);
+    return 1;
+  }
+  b.NI = read;
+  return 0;
+}
+
+// ITEBOU: the balls, the radius doubled whenever more than NMAX would be needed.
+void ITEBOU(Balls& b) {
+  const int NI = b.NI, NJ = b.NJ;
+  b.M.assign(at(b.NMAX), 0.0);
+  b.c.assign(at(b.NMAX) * at(NJ), 0.0);
+  b.cls.assign(at(NI), 0);
+  int first = 0;  // the element whose row opens class 1
+restart:
+  std::copy_n(b.row(first), NJ, b.centre(0));
+  b.NCL = 1;
+  int t = 0;
+  for (;;) {
+    int changes = 0;
+    for (int i = 0; i < NI; ++i) {
+      const int previous = t > 0 ? b.cls[at(i)] : 0;
+      double r = b.RAYON;
+      int k_in = 0;
+      for (int k = 0; k < b.NCL; ++k) {
+        const double d = b.distance(b.row(i), b.centre(k));
+        if (d <= r) {
+          r = d;
+          k_in = k + 1;
+        }
+      }
+      if (k_in == 0) {
+        if (b.NCL + 1 > b.NMAX) {
+          b.RAYON *= 2.0;
+          b.f.line("");
+          b.f.line("    DOUBLEMENT DU RAYON");
+          first = i + 1 < NI ? i + 1 : 0;
+          std::fill(b.cls.begin(), b.cls.end(), 0);
+          goto restart;
+        }
+        ++b.NCL;
+        std::copy_n(b.row(i), NJ, b.centre(b.NCL - 1));
+        k_in = b.NCL;
+      }
+      b.cls[at(i)] = k_in;
+      if (k_in != previous) ++changes;
+    }
+    std::fill_n(b.M.begin(), b.NCL, 0.0);
+    std::fill_n(b.c.begin(), at(b.NCL) * at(NJ), 0.0);
+    for (int i = 0; i < NI; ++i) {
+      const int k = b.cls[at(i)] - 1;
+      const double pi = b.p[at(i)], old = b.M[at(k)];
+      b.M[at(k)] = old + pi;
+      double* ck = b.centre(k);
+      for (int j = 0; j < NJ; ++j) ck[j] = (pi * b.row(i)[j] + old * ck[j]) / b.M[at(k)];
+    }
+    b.f.line("");
+    b.f.line("");
+    std::string l = " ITERATION ";
+    put_i(l, t, 5);
+    l += "  RAYON MAXIMAL";
+    put_f(l, b.RAYON, 12, 4);
+    l += "   CHANGEMENT D AFFECTATIONS ";
+    put_i(l, changes, 5);
+    b.f.line(l);
+    ++t;
+    if (changes == 0 || t > b.NITER) return;
+    int kept = 0;
+    for (int k = 0; k < b.NCL; ++k) {
+      if (b.M[at(k)] <= 1e-8) continue;
+      if (kept != k) {
+        b.M[at(kept)] = b.M[at(k)];
+        std::copy_n(b.centre(k), NJ, b.centre(kept));
+      }
+      ++kept;
+    }
+    b.NCL = kept;
+  }
+}
+
+// The power of ten of a scale: trunc(log10(v) - 3), 0 for a value with no logarithm.
+int scale_power(double v) {
+  if (!(v > 0.0) || !std::isfinite(v)) return 0;
+  return static_cast<int>(std::trunc(std::log10(v) - 3.0));
+}
+
+// DESBOU: the description of the balls and the output files. Returns false after the
+// message of a file that could not be closed.
+bool DESBOU(Balls& b) {
+  const Frame& f = b.f;
+  const int NI = b.NI, NJ = b.NJ, NCL = b.NCL;
+  std::vector<int> size(at(NCL), 0);
+  std::vector<double> R(at(NCL), 0.0), W(at(NCL), 0.0), B(at(NCL), 0.0), g(at(NJ), 0.0);
+  for (int i = 0; i < NI; ++i) {
+    const int k = b.cls[at(i)] - 1;
+    ++size[at(k)];
+    const double d = b.distance(b.row(i), b.centre(k));
+    R[at(k)] = std::max(R[at(k)], d);
+    W[at(k)] += b.p[at(i)] * d * d;
+  }
+  double Mt = 0.0;
+  for (int k = 0; k < NCL; ++k) {
+    const double old = Mt;
+    Mt += b.M[at(k)];
+    if (Mt > 0.0)
+      for (int j = 0; j < NJ; ++j) g[at(j)] = (b.M[at(k)] * b.centre(k)[j] + old * g[at(j)]) / Mt;
+  }
+  double INTER = 0.0, INTRA = 0.0;
+  for (int k = 0; k < NCL; ++k) {
+    double s = 0.0;
+    for (int j = 0; j < NJ; ++j) {
+      const double d = b.centre(k)[j] - g[at(j)];
+      s += d * d / b.m[at(j)];
+    }
+    B[at(k)] = b.M[at(k)] * s;
+    INTER += B[at(k)];
+    INTRA += W[at(k)];
+  }
+  double G = 0.0;
+  for (int j = 0; j < NJ; ++j) G = std::max(G, std::fabs(b.centre(0)[j]));
+  const int P1 = scale_power(b.RAYON), P2 = scale_power(G);
+  const double C1 = std::pow(10.0, -P1), C2 = std::pow(10.0, -P2);
+
+  const std::string frame_line = std::string(12, ' ') + std::string(40, '+');
+  f.line(std::string(1, f.rs.unites.CSAUT));
+  f.line(frame_line);
+  f.line("            +    DESCRIPTION  DU  NUAGE            +");
+  f.line(frame_line);
+  std::string l = "          INDIVIDUS  ";
+  put_i(l, NI, 8);
+  f.line(l);
+  l = "          VARIABLES  ";
+  put_i(l, NJ, 8);
+  f.line(l);
+  l = "          INERTIE TOTALE";
+  put_f(l, INTER + INTRA, 30, 5);
+  f.line(l);
+  f.line("");
+  f.line("");
+  f.line(frame_line);
+  f.line("            + DESCRIPTION DE LA CLASSIFICATION     +");
+  f.line(frame_line);
+  l = "          NOMBRE DE CLASSES";
+  put_i(l, NCL, 8);
+  f.line(l);
+  l = "          INERTIE INTERCLASSES";
+  put_f(l, INTER, 30, 5);
+  f.line(l);
+  l = "          INERTIE INTRACLASSES";
+  put_f(l, INTRA, 30, 5);
+  f.line(l);
+  f.line("");
+  f.line("");
+  f.line(frame_line);
+  l = "            +    DESCRIPTION DES CLASSES           +  C1=10**(";
+  put_i(l, -P1, 3);
+  l += ")  C2=10**(";
+  put_i(l, -P2, 3);
+  l += ")";
+  f.line(l);
+  f.line(frame_line);
+
+  const int block = b.narrow() ? 10 : 19;
+  for (int k1 = 0; k1 < NCL; k1 += block) {
+    const int k2 = std::min(NCL, k1 + block);
+    f.line("");
+    f.line("");
+    l = "        CLASSE ";
+    for (int k = k1; k < k2; ++k) {
+      put_i(l, k + 1, 4);
+      l += "  ";
+    }
+    f.line(l);
+    const std::string sep = " " + std::string(at(15 + 6 * (k2 - k1)), '-');
+    f.line(sep);
+    auto row = [&](std::string_view label, const std::function<void(std::string&, int)>& v) {
+      std::string r = " ";
+      r += label;
+      r += "!";
+      for (int k = k1; k < k2; ++k) {
+        v(r, k);
+        r += "!";
+      }
+      f.line(r);
+    };
+    row(" EFFECTIF     ", [&](std::string& r, int k) { put_i(r, size[at(k)], 5); });
+    row(" RAYON*C1     ", [&](std::string& r, int k) { put_i(r, trunc_ll(R[at(k)] * C1), 5); });
+    row("   POIDS      ", [&](std::string& r, int k) { put_i(r, trunc_ll(1000 * b.M[at(k)]), 5); });
+    row("  %INTER      ", [&](std::string& r, int k) {
+      put_f(r, INTER <= 1e-8 ? 0.0 : 100 * B[at(k)] / INTER, 5, 1);
+    });
+    row("  %INTRA      ", [&](std::string& r, int k) {
+      put_f(r, INTRA <= 1e-8 ? 0.0 : 100 * W[at(k)] / INTRA, 5, 1);
+    });
+    f.line(sep);
+    for (int j = 0; j < NJ; ++j) {
+      std::string r = " ";
+      put_a(r, b.names[at(j)], 4);
+      r += "*C2 !";
+      put_i(r, trunc_ll(g[at(j)] * C2), 5);
+      r += "!";
+      for (int k = k1; k < k2; ++k) {
+        put_i(r, trunc_ll(b.centre(k)[j] * C2), 5);
+        r += "!";
+      }
+      f.line(r);
+    }
+    f.line(sep);
+  }
+
+  if (b.STAF != 2) {
+    const std::string sep = " " + std::string(at(15 + 6 * (b.narrow() ? 9 : 18)), '-');
+    const int per = b.narrow() ? 10 : 20;
+    f.line(sep);
+    for (int k = 0; k < NCL; ++k) {
+      l = " CLASSE NUMERO";
+      put_i(l, k + 1, 3);
+      l += "    ";
+      int n = 0;
+      for (int i = 0; i < NI; ++i) {
+        if (b.cls[at(i)] != k + 1) continue;
+        if (n > 0 && n % per == 0) {
+          f.line(l);
+          l = std::string(21, ' ');
+        }
+        l += " ";
+        put_a(l, b.ids[at(i)], 4);
+        ++n;
+      }
+      f.line(l);
+    }
+    f.line(sep);
+  }
+
+  if (b.part_unit > 0 || b.centre_unit > 0) {
+    f.line("");
+    f.line("");
+    f.line("");
+    f.line(" FICHIER(S) DE SORTIE :");
+  }
+  if (b.part_unit > 0) {
+    f.line("");
+    l = " LES AFFECTATIONS DES";
+    put_i(l, NI, 6);
+    l += " OBSERVATIONS SONT STOCKEES SUR L'UNITE";
+    put_i(l, b.part_unit, 3);
+    f.line(l);
+    std::vector<std::string> ids(b.ids.begin(), b.ids.begin() + NI);
+    std::vector<int> classes(b.cls.begin(), b.cls.begin() + NI);
+    if (write_partition_file(f.rs, ids, classes, 1, b.part_unit) != 0) {
+      close_failure(f, "PARTITIONS", b.part_unit);
+      return false;
+    }
+  }
+  if (b.centre_unit > 0) {
+    f.line("");
+    l = " POUR LES";
+    put_i(l, NCL, 5);
+    l += " CLASSES, LES POIDS ET LES";
+    put_i(l, NJ, 4);
+    l += " COORDONNEES DES CENTRES ";
+    f.line(l);
+    l = " DE GRAVITE DES CLASSES SONT STOCKEES SUR L'UNITE";
+    put_i(l, b.centre_unit, 3);
+    f.line(l);
+    std::string fmt;
+    FMTST7(f.rs, "FACT", fmt);
+    std::vector<double> x(at(NJ));
+    for (int k = 0; k < NCL; ++k) {
+      std::string id;
+      put_i(id, k + 1, 4);
+      std::copy_n(b.centre(k), NJ, x.begin());
+      if (b.IOPT == 1) {
+        ECRFAC(f.rs, id, b.M[at(k)], b.M[at(k)], x, NJ, b.centre_unit, fmt);
+        continue;
+      }
+      if (b.IOPT != 3)
+        for (double& v : x) v *= b.M[at(k)];
+      ECRLAF(f.rs, id, x, NJ, b.centre_unit, fmt);
+    }
+    int ier = 0;
+    DEFUNI(f.rs, "ECRI", "FERM", b.centre_unit, 2, ier);
+    if (ier != 0) {
+      close_failure(f, "CENTRES", b.centre_unit);
+      return false;
+    }
+  }
+  return true;
+}
+
+Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
+  Frame& f = b.f;
+  std::string title(80, ' ');
+  if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
+                           std::span<char>(title.data(), title.size())) != 0)
+    return Next::Error;
+  int v[9] = {};
+  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 9, v) != 0) return Next::Error;
+  b.NI = v[0];
+  b.NJ = v[1];
+  b.NFSTOC = v[2] == 0 ? v[1] : v[2];
+  b.IOPT = v[3];
+  b.NITER = v[4];
+  b.NMAX = v[5];
+  b.LECIJ = v[6] == 0 ? 1 : v[6];
+  b.STAF = v[7];
+  b.STCO = v[8];
+  if (b.NI < 1) {
+    invalid_value(f, "NI", b.NI);
+    return Next::Error;
+  }
+  if (b.NJ < 1) {
+    invalid_value(f, "NJ", b.NJ);
+    return Next::Error;
+  }
+  if (b.NFSTOC < b.NJ) {
+    invalid_value(f, "NFSTOC", b.NFSTOC);
+    f.free_line({"NFSTOC DOIT ETRE AU MOINS EGAL A NJ=", b.NJ});
+    return Next::Error;
+  }
+  // No first class can be opened without room for one.
+  if (b.NMAX < 1) {
+    invalid_value(f, "NMAX", b.NMAX);
+    return Next::Error;
+  }
+  if (b.LECIJ < 1 || b.LECIJ > 3) {
+    invalid_value(f, "LECIJ", b.LECIJ);
+    return Next::Error;
+  }
+  if (b.NITER < 0) b.NITER = 0;
+  if (b.LECIJ == 2) {
+    b.data_unit = f.rs.unites.IENTR;
+  } else {
+    DEFUNI(f.rs, b.LECIJ == 3 ? "LBIN" : "LECT", "OUVE", b.data_unit, 1, status);
+    if (status != 0) return Next::Return;
+  }
+  if (b.STAF > 0) {
+    DEFUNI(f.rs, "ECRI", "OUVE", b.part_unit, 1, status);
+    if (status != 0) return Next::Return;
+  }
+  if (b.STCO > 0) {
+    DEFUNI(f.rs, "ECRI", "OUVE", b.centre_unit, 2, status);
+    if (status != 0) return Next::Return;
+  }
+  const Words NI = b.NI, NJ = b.NJ, NMAX = b.NMAX;
+  need = Words(6) * NI + Words(4) * NMAX + (NMAX + 4) * NJ + b.NFSTOC;
+  const Next n = factorial::check_memory(f, need, MEMOIR);
+  if (n != Next::Go) return n;
+  double r[1] = {0.0};
+  if (factorial::read_card(f, "8F10", CLASSE_LABEL, CARD_CLASSE, 1, {}, 1, {}, {}, 1, r) != 0)
+    return Next::Error;
+  b.RAYON = r[0];
+  // A radius of 0 or below never grows by doubling: the construction would not end.
+  if (!(b.RAYON > 0.0) || !std::isfinite(b.RAYON)) {
+    f.free_line({"VALEUR INVALIDE OU ABSENTE RAYON=", b.RAYON});
+    return Next::Error;
+  }
+  if (LECBOU(b) != 0) return Next::Error;
+  ITEBOU(b);
+  return DESBOU(b) ? Next::Go : Next::Error;
+}
+
+}  // namespace
+
+}  // namespace classification
+
+void BOULOP(RunState& rs, int& MEMOIR, int& status) {
+  using namespace classification;
+  Frame f(rs, PROGRAM_CODE);
+  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
+  program_banner(f, {" BOULES OPTIMISEES (BOULOP)"});
+  Balls b(f);
+  Words need = 0;
+  const Next next = factorial::guarded(f, [&]() { return run(b, MEMOIR, status, need); });
+  factorial::end_program(f, next, need, MEMOIR);
+}
