@@ -12,6 +12,7 @@
 #include "analyses/factorial/ancomp.h"
 #include "analyses/factorial/ancorr.h"
 #include "analyses/factorial/dscorr.h"
+#include "analyses/multitable/afmult.h"
 
 ProgramTable shipped_programs() {
   return {
@@ -27,5 +28,6 @@ ProgramTable shipped_programs() {
       {"IMPCAH", IMPCAH},
       {"RAZUD2", RAZUD2},
       {"AIDAFC", AIDAFC},
+      {"AFMULT", AFMULT},
   };
 }
