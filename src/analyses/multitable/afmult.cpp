@@ -523,14 +523,15 @@ Next Afmult::AFMCAR() {
 // The weights of the variables: one record of NJ reals in row order, read with the weights
 // card's format from the card input right after that card.
 Next Afmult::read_weights(std::span<char> fmt) {
-  std::vector<double> w(at(NJ), 0.0);
-  std::string ident;
+  // The card's format reads its IDEN field as a first real: the weights follow it.
+  std::vector<double> rec(at(NJ) + 1, 0.0);
   int iend = 0;
-  TABLAF(f.rs, ident, w, NJ, f.rs.unites.IENTR, fmt, iend);
+  TABDIS(f.rs, NJ + 1, rec, f.rs.unites.IENTR, fmt, iend);
   if (iend != 0) {
     f.line(" LES POIDS DES VARIABLES MANQUENT APRES LA CARTE LISTE DES POIDS");
     return Next::Error;
   }
+  const std::vector<double> w(rec.begin() + 1, rec.end());
   f.line("METRIQUES:");
   std::string l;
   for (int k = 0; k < NJ; ++k) {
