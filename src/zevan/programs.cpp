@@ -17,6 +17,7 @@
 #include "analyses/factorial/ancomp.h"
 #include "analyses/factorial/ancorr.h"
 #include "analyses/factorial/dscorr.h"
+#include "analyses/multitable/afmult.h"
 
 ProgramTable shipped_programs() {
   return {
@@ -37,5 +38,6 @@ ProgramTable shipped_programs() {
       {"AIDAFC", AIDAFC},
       {"DOVURO", DOVURO},
       {"ZOZEVA", ZOZEVA},
+      {"AFMULT", AFMULT},
   };
 }
