@@ -5,6 +5,7 @@
 #include "analyses/classification/clacah.h"
 #include "analyses/classification/impcah.h"
 #include "analyses/discriminant/razud2.h"
+#include "analyses/regression/regqox.h"
 #include "analyses/factorial/acmspe.h"
 #include "analyses/factorial/acmult.h"
 #include "analyses/factorial/acppon.h"
@@ -27,5 +28,6 @@ ProgramTable shipped_programs() {
       {"IMPCAH", IMPCAH},
       {"RAZUD2", RAZUD2},
       {"AIDAFC", AIDAFC},
+      {"REGQOX", REGQOX},
   };
 }
