@@ -10,6 +10,7 @@
 #include "analyses/classification/boulop.h"
 #include "analyses/classification/nuedyn.h"
 #include "analyses/discriminant/razud2.h"
+#include "analyses/regression/regqox.h"
 #include "analyses/factorial/acmspe.h"
 #include "analyses/factorial/acmult.h"
 #include "analyses/factorial/acppon.h"
@@ -39,5 +40,6 @@ ProgramTable shipped_programs() {
       {"DOVURO", DOVURO},
       {"ZOZEVA", ZOZEVA},
       {"AFMULT", AFMULT},
+      {"REGQOX", REGQOX},
   };
 }

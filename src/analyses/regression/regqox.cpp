@@ -1,0 +1,1045 @@
+#include "analyses/regression/regqox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analyses/regression/frame.h"
+#include "analyses/regression/pivot.h"
+#include "library/fmtstd.h"
+#include "library/library_state.h"
+#include "library/need.h"
+#include "library/plotpt.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "runtime/stop.h"
+#include "state/run_state.h"
+
+namespace {
+
+using discriminant::blank_lines;
+using discriminant::put_f;
+using factorial::put_a;
+using factorial::put_i;
+using regression::heading;
+using regression::Next;
+using regression::put_e;
+using regression::refuse;
+
+constexpr int PROGRAM_CODE = 207;
+constexpr std::string_view BANNER =
+    " REGRESSION USUELLE ET SOUS CONTRAINTES DE POSITIVITE (REGQOX)";
+constexpr std::string_view PARAM_LABEL =
+    "PARAM : NI,NIB,NIT,NJ,NMOY,IPOS,NPA,NUM,LECIJ,STCOEF";
+constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IOUT,NYY,NGR1,NGR2,NGR3,NGR4";
+constexpr std::string_view SEUILS_LABEL = "SEUILS (D'ENTREE ET DE SORTIE) : FENTR,FSORT";
+constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
+constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_SEUILS = 4, CARD_LISTE = 5;
+
+constexpr double EPS = 1.0E-6;
+constexpr double PLOT_K = 27.0 / 61.0;  // the factor of every plot ordinate
+
+size_t at(int k) { return static_cast<size_t>(k); }
+std::string blanks(int n) { return std::string(at(n), ' '); }
+
+// One run of the program. Variables are numbered from 1 as in the listings; the matrix C
+// is NJ x NJ by columns, Y last.
+struct Regqox {
+  explicit Regqox(RunState& rs) : f(rs, PROGRAM_CODE) {}
+
+  factorial::Frame f;
+  std::optional<factorial::ScratchFile> scratch;  // TRAV 1
+  int NI = 0, NIB = 0, NIT = 0, NJ = 0, NMOY = 0, IPOS = 0, NPA = 0, NUM = 0, LECIJ = 0,
+      STCOEF = 0;
+  int IOUT = 0, NYY = 0, NGR1 = 0, NGR2 = 0, NGR3 = 0, NGR4 = 0;
+  double FENTR = 0.0, FSORT = 0.0;
+  int report = 1, continuation = 0;
+  double DDL = 0.0, R2 = 0.0, CONST = 0.0, SIGMA = 0.0;
+  int pass_ipos = 0, pass_nmoy = 0;  // IPOS and NMOY of the pass under way
+  double NDDL0 = 0.0;                // residual degrees of freedom of the empty model
+  long long COUNT = 0;
+  Words NEED;
+
+  std::vector<std::string> names;
+  std::vector<double> C, S, V, M, X;
+  std::vector<double> B;  // pivot scratch
+
+  bool narrow() const { return f.rs.unites.LARGIM == 80; }
+  double& c(int i, int j) { return C[at(i - 1) + at(j - 1) * at(NJ)]; }
+  bool in_model(int j) { return c(j, NJ) * c(NJ, j) < 0.0; }
+
+  Next run(int& MEMOIR, int& status);
+  Next cards(int& status);
+  Next LECREG(int ipos, int nmoy);
+  void statistics(int nmoy);
+  void correlations();
+  void data_table();
+  void PIVREG(int k);
+  void MCOREG(int ipos, int nmoy, int npa);
+  void selection(int npa);
+  void constrained();
+  void RESREG();
+  void STOCOE();
+  void PREREG(int nmoy);
+  void step_line(int step, bool added, int k, double F, double q, bool with_f);
+};
+
+// ---- Cards --------------------------------------------------------------------------------
+
+Next Regqox::cards(int& status) {
+  discriminant::start_program(f, BANNER);
+  if (discriminant::open_scratch(f, status) != Next::Go) return Next::Return;
+  if (discriminant::read_title(f) != Next::Go) return Next::Error;
+  int v[10] = {};
+  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
+  NI = v[0];
+  NIB = v[1];
+  NIT = v[2];
+  NJ = v[3];
+  NMOY = v[4];
+  IPOS = v[5];
+  NPA = v[6];
+  NUM = v[7];
+  LECIJ = v[8];
+  STCOEF = v[9];
+  // Values the passes cannot work with are refused before any unit is opened.
+  if (NJ < 1) return refuse(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", NJ);
+  if (NIB < 2) return refuse(f, " ECHANTILLON DE BASE NIB INFERIEUR A 2 :", NIB);
+  if (NIT < 0) return refuse(f, " NOMBRE D'INDIVIDUS TEST NIT NEGATIF :", NIT);
+  if (NMOY != 0 && NMOY != 1) return refuse(f, " VALEUR DE NMOY NON PREVUE (0 OU 1) :", NMOY);
+  if (IPOS < 0 || IPOS > 3) return refuse(f, " VALEUR DE IPOS NON PREVUE (0 A 3) :", IPOS);
+  if (NPA < 0 || NPA > 4) return refuse(f, " VALEUR DE NPA NON PREVUE (0 A 4) :", NPA);
+  if (NUM < 0 || NUM > NJ) return refuse(f, " VALEUR DE NUM NON PREVUE (0 A NJ) :", NUM);
+  if (LECIJ < 0 || LECIJ > 3) return refuse(f, " VALEUR DE LECIJ NON PREVUE (0 A 3) :", LECIJ);
+  if (STCOEF < 0) return refuse(f, " VALEUR DE STCOEF NEGATIVE :", STCOEF);
+  if (LECIJ == 0) LECIJ = 1;
+  if (LECIJ == 2) {
+    f.data_unit = f.rs.unites.IENTR;
+  } else {
+    DEFUNI(f.rs, LECIJ == 1 ? "LECT" : "LBIN", "OUVE", f.data_unit, 1, status);
+    if (status != 0) return Next::Return;
+  }
+  if (STCOEF > 0) STCOEF = 1;
+  if (NUM == 0) NUM = NJ;
+  if (IPOS == 3 && NMOY == 1) IPOS = 1;
+  if (IPOS != 0) NPA = 0;
+  if (static_cast<long long>(NI) < static_cast<long long>(NIB) + NIT) {
+    if (static_cast<long long>(NIB) + NIT > 2000000000LL)
+      return refuse(f, " NOMBRE D'INDIVIDUS NIB+NIT TROP GRAND :", NIB);
+    NI = NIB + NIT;
+  }
+  int o[6] = {};
+  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0)
+    return Next::Error;
+  IOUT = o[0];
+  NYY = o[1];
+  NGR1 = o[2];
+  NGR2 = o[3];
+  NGR3 = o[4];
+  NGR4 = o[5];
+  static constexpr std::string_view option_names[6] = {"IOUT", "NYY", "NGR1",
+                                                       "NGR2", "NGR3", "NGR4"};
+  for (int k = 0; k < 6; ++k) {
+    if (o[k] >= 0) continue;
+    return refuse(f, " VALEUR NEGATIVE DE L'OPTION " + std::string(option_names[k]) + " :",
+                  o[k]);
+  }
+  COUNT = static_cast<long long>(NGR1) + NYY + NGR2 + NGR3 + NGR4 +
+          (static_cast<long long>(NI) - NIB);
+  return Next::Go;
+}
+
+Next Regqox::run(int& MEMOIR, int& status) {
+  Next next = cards(status);
+  if (next != Next::Go) return next;
+  const Words nj = Words(NJ);
+  const Words end1 = Words(6) * nj + Words(2) * nj * nj;
+  const Words end2 = Words(5) * nj + nj * nj + Words(8) * Words(NI);
+  NEED = COUNT != 0 ? max(end1, end2) : end1;
+  next = factorial::check_memory(f, NEED, MEMOIR);
+  if (next != Next::Go) return next;
+  report = 1;
+  continuation = 0;
+  if (IPOS == 0) {
+    if (NPA == 2) {
+      double r[2] = {0.0, 0.0};
+      if (factorial::read_card(f, "8F10", SEUILS_LABEL, CARD_SEUILS, 1, {}, 1, {}, {}, 2, r) !=
+          0)
+        return Next::Error;
+      FENTR = r[0] > 0.0001 ? r[0] : 4.0;
+      FSORT = r[1] > 0.0001 ? r[1] : 3.8;
+    }
+    if (NPA == 0 || NPA == 3) report = 0;
+  }
+  scratch.emplace(f.rs, f.row_scratch);
+  return factorial::guarded(f, [&] {
+    C.assign(at(NJ) * at(NJ), 0.0);
+    B.assign(at(NJ) * at(NJ), 0.0);
+    S.assign(at(NJ), 0.0);
+    V.assign(at(NJ), 0.0);
+    M.assign(at(NJ), 0.0);
+    X.assign(at(NJ), 0.0);
+    if (LECREG(IPOS, NMOY) != Next::Go) return Next::Error;
+    // First pass.
+    if (IPOS == 0) {
+      if (NPA == 0 || NPA == 3) heading(f, "REGRESSION USUELLE", 18);
+      else if (NPA == 1 || NPA == 4) heading(f, "REGRESSION PAS A PAS ASCENDANTE ", 31);
+      else {
+        heading(f, "REGRESSION STEPWISE ", 19);
+        f.line("");
+        std::string l = blanks(5) + "SEUIL D'ENTREE D'UNE VARIABLE FENTR=";
+        put_e(l, FENTR, 15, 8);
+        f.line(l);
+        l = blanks(5) + "SEUIL DE SORTIE D'UNE VARIABLE FSORT=";
+        put_e(l, FSORT, 15, 8);
+        f.line(l);
+      }
+    } else {
+      heading(f, "REGRESSION SOUS CONTRAINTES ", 27);
+    }
+    MCOREG(IPOS, NMOY, NPA);
+    if (IPOS == 3 && CONST < 0.0) {
+      // The constant came out negative: the constrained fit is made again on the raw data,
+      // without centring, so that Y is rebuilt additively.
+      continuation = 0;
+      LECREG(4, 1);
+      heading(f, "REGRESSION SOUS CONTRAINTES ", 27);
+      blank_lines(f, 2);
+      f.line(" LE TERME CONSTANT DANS LA REGRESSION SOUS CONTRAINTE PRECEDENTE ETANT NEGATIF ");
+      f.line(" ON REFAIT LA REGRESSION SOUS CONTRAINTE SANS CENTRER POUR AVOIR UNE");
+      f.line(" RECONSTITUTION ADDITIVE DE Y  ");
+      MCOREG(4, 1, NPA);
+      if (COUNT > 0) PREREG(NMOY);
+      return Next::Go;
+    }
+    if (COUNT > 0) PREREG(NMOY);
+    if (IPOS == 2) {
+      report = 0;
+      continuation = 1;
+      heading(f, "REGRESSION USUELLE", 18);
+      MCOREG(0, NMOY, NPA);
+      if (COUNT > 0) PREREG(NMOY);
+    } else if (NPA >= 3) {
+      report = 1;
+      continuation = 1;
+      FENTR = FSORT = 1.0E26;
+      heading(f, "REGRESSION PAS A PAS DESCENDANTE ", 32);
+      MCOREG(IPOS, NMOY, NPA);
+    }
+    return Next::Go;
+  });
+}
+
+// ---- Data and simple statistics ------------------------------------------------------------
+
+Next Regqox::LECREG(int ipos, int nmoy) {
+  const double n = NIB;
+  discriminant::rewind(f, *scratch);
+  std::string ident(4, ' ');
+  if (ipos == 4) {
+    // Rerun: the raw cross products of the base sample follow the rows.
+    discriminant::skip_records(f, *scratch, NI);
+    std::vector<double> row(at(NJ));
+    for (int j = 1; j <= NJ; ++j) {
+      discriminant::read_record(f, *scratch, ident, row);
+      for (int i = 1; i <= NJ; ++i) c(j, i) = row[at(i - 1)];
+    }
+    for (int j = 1; j <= NJ; ++j) S[at(j - 1)] = 0.0;
+  } else {
+    std::vector<std::string> card_names;
+    if (discriminant::read_liste(f, LISTE_LABEL, CARD_LISTE, NJ, card_names) != Next::Go)
+      return Next::Error;
+    // Y moves to the last place; the explanatory variables keep their order.
+    names = card_names;
+    names.erase(names.begin() + NUM - 1);
+    names.push_back(card_names[at(NUM - 1)]);
+    std::fill(S.begin(), S.end(), 0.0);
+    std::fill(C.begin(), C.end(), 0.0);
+    blank_lines(f, 2);
+    f.line(" VARIABLES EXPLICATIVES ");
+    std::string l;
+    for (int j = 1; j <= NJ - 1; ++j) {
+      l += ' ';
+      put_i(l, j, 5);
+      l += ' ';
+      put_a(l, names[at(j - 1)], 4);
+      if (j % 7 == 0 || j == NJ - 1) {
+        f.line(l);
+        l.clear();
+      }
+    }
+    blank_lines(f, 2);
+    l = " VARIABLE A EXPLIQUER  ";
+    put_i(l, NJ, 4);
+    l += "  ";
+    put_a(l, names[at(NJ - 1)], 4);
+    f.line(l);
+
+    std::span<char> fmt = library_state(f.rs).liste.FMTLEC[0];
+    std::vector<double> row(at(NJ));
+    int rows = 0;
+    while (rows < NI) {
+      int iend = 0;
+      try {
+        TABLAF(f.rs, ident, row, NJ, f.data_unit, fmt, iend);
+      } catch (const rt::ProcessStop&) {
+        // The reader has named the row and field it could not read: this program ends.
+        f.line(" ARRET DU PROGRAMME");
+        return Next::Error;
+      }
+      if (iend != 0) break;
+      for (int j = 0; j < NJ; ++j) X[at(j)] = row[at(j)];
+      if (NUM != NJ) {
+        X.erase(X.begin() + NUM - 1);
+        X.push_back(row[at(NUM - 1)]);
+      }
+      factorial::check_io(f.rs, *scratch, scratch->write(ident, X));
+      ++rows;
+      if (rows <= NIB) {
+        for (int j = 1; j <= NJ; ++j) {
+          const double xj = X[at(j - 1)];
+          S[at(j - 1)] += xj;
+          for (int i = 1; i <= j; ++i) c(j, i) += xj * X[at(i - 1)];
+        }
+      }
+    }
+    if (rows < 1) {
+      f.line("");
+      l = " ON A LU";
+      put_i(l, rows, 6);
+      l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
+      put_i(l, f.data_unit, 3);
+      l += " ) - STOP";
+      f.line(l);
+      return Next::Error;
+    }
+    if (rows < NIB + NIT) {
+      blank_lines(f, 3);
+      l = " ON A LU";
+      put_i(l, rows, 6);
+      l += " INDIVIDUS";
+      f.line(l);
+      l = " IL EN FAUDRAIT AU MOINS";
+      put_i(l, NIB + NIT, 6);
+      l += " - STOP";
+      f.line(l);
+      return Next::Error;
+    }
+    NI = rows;
+    for (int j = 0; j < NJ; ++j) M[at(j)] = S[at(j)] / n;
+    if (ipos == 3) {
+      std::vector<double> raw(at(NJ));
+      for (int j = 1; j <= NJ; ++j) {
+        for (int i = 1; i <= NJ; ++i) raw[at(i - 1)] = i <= j ? c(j, i) : 0.0;
+        factorial::check_io(f.rs, *scratch, scratch->write("    ", raw));
+      }
+    }
+    if (IOUT != 0) data_table();
+    if (nmoy != 0) std::fill(S.begin(), S.end(), 0.0);
+  }
+  // Moments and correlations. A variable constant on the base sample has no correlation:
+  // its row and column stay 0, diagonal included, so the engine never takes it in.
+  for (int j = 1; j <= NJ; ++j) V[at(j - 1)] = n * c(j, j) - S[at(j - 1)] * S[at(j - 1)];
+  // V(j) is n² times the variance here; the bound follows the scale of the values, so that
+  // rounding of large sums does not pass for a variation.
+  std::vector<char> constant(at(NJ));
+  for (int j = 1; j <= NJ; ++j)
+    constant[at(j - 1)] = V[at(j - 1)] <= std::max(EPS, 1.0E-12 * n * std::fabs(c(j, j)));
+  for (int j = 2; j <= NJ; ++j) {
+    for (int i = 1; i < j; ++i) {
+      if (constant[at(j - 1)] || constant[at(i - 1)]) {
+        c(j, i) = 0.0;
+        continue;
+      }
+      c(j, i) = (n * c(j, i) - S[at(j - 1)] * S[at(i - 1)]) /
+                std::sqrt(V[at(j - 1)] * V[at(i - 1)]);
+    }
+  }
+  for (int j = 1; j <= NJ; ++j) {
+    for (int i = 1; i < j; ++i) c(i, j) = c(j, i);
+    c(j, j) = constant[at(j - 1)] ? 0.0 : 1.0;
+    V[at(j - 1)] /= n * n;
+    S[at(j - 1)] /= n;
+  }
+  if (ipos == 4) return Next::Go;
+  statistics(nmoy);
+  correlations();
+  return Next::Go;
+}
+
+void Regqox::statistics(int nmoy) {
+  const double n = NIB;
+  f.page_eject();
+  f.line("");
+  std::string l = "  NOMBRE D'INDIVIDUS LUS";
+  put_i(l, NI, 6);
+  f.line(l);
+  blank_lines(f, 2);
+  f.line(" STATISTIQUES SIMPLES DES VARIABLES  ");
+  f.line(" CALCULS EFFECTUES SUR L'ECHANTILLON DE BASE");
+  blank_lines(f, 2);
+  f.line("  NUMERO NOM" + blanks(5) + "MOYENNE" + blanks(6) + "VARIANCE" + blanks(5) +
+         "ECART-TYPE" + blanks(6) + "STUDENT");
+  f.line("");
+  const double k = nmoy == 1 ? 1.0 : 0.0;
+  for (int j = 1; j <= NJ; ++j) {
+    const double mj = M[at(j - 1)];
+    const double var = (V[at(j - 1)] - k * mj * mj) * n / (n - 1.0);
+    const double sd = var > EPS ? std::sqrt(var) : 0.0;
+    const double t = sd > EPS ? std::sqrt(n) * mj / sd : 0.0;
+    l = blanks(5);
+    put_i(l, j, 3);
+    l += ' ';
+    put_a(l, names[at(j - 1)], 4);
+    for (double v : {mj, var, sd, t}) {
+      put_e(l, v, 12, 5);
+      l += "  ";
+    }
+    f.line(l);
+  }
+}
+
+void Regqox::correlations() {
+  f.page_eject();
+  blank_lines(f, 2);
+  f.line("  TABLE DES CORRELATIONS (SI NMOY=0)");
+  f.line("");
+  const int cols = narrow() ? 10 : 20;
+  const int blocks = static_cast<int>(static_cast<double>(NJ) / cols + 1.0001);
+  for (int b = 1; b <= blocks; ++b) {
+    const int j1 = (b - 1) * cols + 1;
+    if (j1 > NJ) break;
+    const int j2 = std::min(j1 + cols - 1, NJ);
+    for (int i = j1; i <= NJ; ++i) {
+      std::string l = " ";
+      put_a(l, names[at(i - 1)], 4);
+      l += "  ";
+      for (int j = j1; j <= std::min(i, j2); ++j)
+        put_i(l, static_cast<long long>(c(i, j) * 1000.0), 6);
+      f.line(l);
+    }
+    std::string l = blanks(9);
+    for (int j = j1; j <= j2; ++j) {
+      put_a(l, names[at(j - 1)], 4);
+      l += "  ";
+    }
+    f.line(l);
+    blank_lines(f, 2);
+  }
+}
+
+void Regqox::data_table() {
+  const int cols = narrow() ? 5 : 9;
+  std::string ident;
+  std::vector<double> row(at(NJ));
+  auto part = [&](int skip, int count, int ncol) {
+    const int blocks = (ncol - 1) / cols + 1;
+    for (int b = 0; b < blocks; ++b) {
+      const int first = b * cols, last = std::min(ncol, first + cols);
+      blank_lines(f, 2);
+      std::string l = blanks(5);
+      for (int j = first; j < last; ++j) {
+        l += blanks(7);
+        put_a(l, names[at(j)], 4);
+        l += "  ";
+      }
+      f.line(l);
+      f.line("");
+      discriminant::rewind(f, *scratch);
+      discriminant::skip_records(f, *scratch, skip);
+      for (int i = 0; i < count; ++i) {
+        discriminant::read_record(f, *scratch, ident, row);
+        l = " ";
+        put_a(l, ident, 4);
+        for (int j = first; j < last; ++j) put_f(l, row[at(j)], 13, 5);
+        f.line(l);
+      }
+    }
+  };
+  f.line(std::string(1, f.rs.unites.CSAUT) + "TABLEAU DES DONNEES");
+  f.line("");
+  f.line(" ECHANTILLON DE BASE");
+  f.line("");
+  part(0, NIB, NJ);
+  if (NIT != 0) {
+    blank_lines(f, 3);
+    f.line(" ECHANTILLON TEST");
+    f.line("");
+    part(NIB, NIT, NJ);
+  }
+  if (NIB + NIT != NI) {
+    blank_lines(f, 3);
+    f.line(" ECHANTILLON OU Y EST INCONNU ");
+    f.line("");
+    if (NJ >= 2) part(NIB + NIT, NI - NIB - NIT, NJ - 1);
+  }
+  discriminant::rewind(f, *scratch);
+}
+
+// ---- Sweep pivot --------------------------------------------------------------------------
+
+void Regqox::PIVREG(int k) {
+  if (regression::sweep(NJ, C, k, B)) return;
+  std::string l = " PIVOT NUL POUR LA VARIABLE NUMERO   ";
+  put_i(l, k, 3);
+  f.line(l);
+}
+
+// ---- Regression engine --------------------------------------------------------------------
+
+void Regqox::step_line(int step, bool added, int k, double F, double q, bool with_f) {
+  blank_lines(f, 2);
+  std::string l = " *PAS NUMERO ";
+  put_i(l, step, 4);
+  l += added ? "   VARIABLE AJOUTEE NUMERO  " : "   VARIABLE ENLEVEE NUMERO  ";
+  put_i(l, k, 4);
+  const std::string& name = names[at(k - 1)];
+  auto contribution = [&](std::string b) {
+    put_e(b, q, 15, 8);
+    b += "  R2=";
+    put_e(b, R2, 15, 8);
+    return b;
+  };
+  if (with_f) {
+    l += "  NOM= " + name;
+    f.line(l);
+    std::string a = narrow() ? blanks(6) + "VALEUR DU F CORRESPONDANT=  "
+                             : " VALEUR DU F CORRESPONDANT=  ";
+    put_e(a, F, 15, 8);
+    const std::string b = contribution("CONTRIBUTION A R2= ");
+    if (narrow()) {
+      f.line(a);
+      f.line(blanks(6) + b);
+    } else {
+      f.line(a + "  " + b);
+    }
+    return;
+  }
+  l += added ? "  NOM=" : "  NOM= ";
+  l += name;
+  const std::string b =
+      contribution(added && narrow() ? "CONTRIBUTION A R2=" : "  CONTRIBUTION A R2=");
+  if (narrow()) {
+    f.line(l);
+    f.line(blanks(6) + b);
+  } else {
+    f.line(l + blanks(5) + b);
+  }
+}
+
+void Regqox::MCOREG(int ipos, int nmoy, int npa) {
+  pass_ipos = ipos;
+  pass_nmoy = nmoy;
+  NDDL0 = nmoy == 1 ? NIB : NIB - 1;
+  if (continuation != 1) {
+    DDL = NDDL0;
+    R2 = 0.0;
+    // The empty model until a report says otherwise: no coefficient, the constant S(NJ)
+    // and the residual deviation of Y; nothing of an earlier pass or run is handed on.
+    std::fill(M.begin(), M.end(), 0.0);
+    CONST = S[at(NJ - 1)];
+    const double sigma2 = V[at(NJ - 1)] * NIB / (NDDL0 > 1.0E-6 ? NDDL0 : 1.0);
+    SIGMA = sigma2 > 0.0 ? std::sqrt(sigma2) : 0.0;
+  }
+  if (continuation == 1 || ipos == 0) selection(npa);
+  else constrained();
+}
+
+void Regqox::selection(int npa) {
+  const int NJ1 = NJ - 1;
+  const double TOL = 1.0E-6;
+  bool null_pivot = false;
+  const bool backward = continuation == 1 && (npa == 3 || npa == 4);
+  for (int step = 1; step <= 2 * NJ1; ++step) {
+    if (!backward && c(NJ, NJ) < TOL) {
+      blank_lines(f, 2);
+      std::string l = " *PAS NUMERO ";
+      put_i(l, step, 4);
+      l += "  SOMME RESIDUELLE ";
+      put_e(l, c(NJ, NJ), 15, 8);
+      std::string t = "INFERIEURE A TOL= ";
+      t += ' ';
+      put_e(t, TOL, 15, 8);
+      if (narrow()) {
+        f.line(l);
+        f.line(blanks(19) + t);
+      } else {
+        f.line(l + blanks(5) + t);
+      }
+      break;
+    }
+    int kout = 0, kin = 0;
+    double qout = 1.0E15, qin = 0.0;
+    for (int j = 1; j <= NJ1; ++j) {
+      if (c(j, j) < 1.0E-6) {
+        null_pivot = true;
+        continue;
+      }
+      const double q = c(j, NJ) * c(NJ, j) / c(j, j);
+      if (q < 0.0) {
+        if (std::fabs(q) <= std::fabs(qout)) {
+          qout = q;
+          kout = j;
+        }
+      } else if (q >= qin) {
+        qin = q;
+        kin = j;
+      }
+    }
+    int k = 0;
+    if (kout != 0) {
+      const double Fout = std::fabs(c(NJ, NJ)) <= 1.0E-6
+                              ? 1.0E-6
+                              : std::fabs(qout) * DDL / c(NJ, NJ);
+      if (Fout < FSORT) {
+        null_pivot = false;
+        DDL += 1.0;
+        R2 += qout;
+        step_line(step, false, kout, Fout, qout, true);
+        k = kout;
+      }
+    }
+    if (k == 0) {
+      if (kin == 0) break;
+      null_pivot = false;
+      const double rest = std::fabs(c(NJ, NJ) - qin);
+      const double Fin = rest <= 1.0E-6 ? 1.0E-6 : std::fabs(qin) * (DDL - 1.0) / rest;
+      if (Fin < FENTR) break;
+      DDL -= 1.0;
+      R2 += qin;
+      step_line(step, true, kin, Fin, qin, true);
+      k = kin;
+    }
+    PIVREG(k);
+    if (report == 1) RESREG();
+  }
+  if (null_pivot) {
+    blank_lines(f, 2);
+    f.line(" PIVOT NUL POUR TOUTES LES VARIABLES RESTANT ");
+  }
+  if (report != 1) {
+    f.page_eject();
+    f.line(blanks(40) + "SOLUTION DES MOINDRES CARRES ");
+    f.line(blanks(40) + std::string(28, '*'));
+    RESREG();
+  }
+  // The backward pass writes no record.
+  if (!backward && (STCOEF == 1 || (STCOEF == 2 && continuation == 1 && npa == 0))) STOCOE();
+}
+
+void Regqox::constrained() {
+  const int NJ1 = NJ - 1;
+  const int ITMAX = std::max(2 * NJ1, 30);
+  bool null_pivot = false;
+  bool stopped = false;
+  auto check = [&](int j) {
+    if (X[at(j - 1)] >= 0.0) return;
+    std::string l = " ERREUR   ";
+    put_i(l, j, 3);
+    put_e(l, c(j, NJ) * c(NJ, j), 15, 8);
+    put_e(l, X[at(j - 1)], 15, 8);
+    f.line(l);
+  };
+  for (int it = 1;; ++it) {
+    int kout = 0, kin = 0;
+    double gmax = 0.0, tmin = 1.0E25, qout = 0.0, qin = 0.0;
+    for (int j = 1; j <= NJ1; ++j) {
+      if (c(j, j) < EPS) {
+        null_pivot = true;
+        continue;
+      }
+      const double q = c(j, NJ) * c(NJ, j) / c(j, j);
+      const double b = c(j, NJ);
+      if (q < 0.0) {
+        if (b < 0.0) {
+          const double d = X[at(j - 1)] - b;
+          if (d >= EPS) {
+            const double t = X[at(j - 1)] / d;
+            if (t <= tmin) {
+              tmin = t;
+              kout = j;
+              qout = q;
+            }
+          }
+        }
+      } else if (b >= gmax) {
+        gmax = b;
+        kin = j;
+        qin = q;
+      }
+    }
+    int k = 0;
+    if (kout != 0) {
+      null_pivot = false;
+      DDL += 1.0;
+      R2 += qout;
+      for (int j = 1; j <= NJ1; ++j) {
+        if (c(j, NJ) * c(NJ, j) > 0.0) continue;
+        X[at(j - 1)] += tmin * (c(j, NJ) - X[at(j - 1)]);
+        check(j);
+      }
+      step_line(it, false, kout, 0.0, qout, false);
+      X[at(kout - 1)] = 0.0;
+      k = kout;
+    } else {
+      if (kin == 0) break;
+      null_pivot = false;
+      if (gmax < EPS) break;
+      DDL -= 1.0;
+      R2 += qin;
+      for (int j = 1; j <= NJ1; ++j) {
+        X[at(j - 1)] = 0.0;
+        if (c(j, NJ) * c(NJ, j) < 0.0) {
+          X[at(j - 1)] = c(j, NJ);
+          check(j);
+        }
+      }
+      step_line(it, true, kin, 0.0, qin, false);
+      k = kin;
+    }
+    PIVREG(k);
+    RESREG();
+    if (it >= ITMAX) {
+      std::string l = " CALCUL ARRETE APRES ITMAX=     ";
+      put_i(l, it, 3);
+      l += " ITERATIONS";
+      f.line(l);
+      stopped = true;
+      break;
+    }
+  }
+  if (!stopped && null_pivot) {
+    blank_lines(f, 2);
+    f.line(" PIVOT NUL POUR TOUTES LES VARIABLES RESTANT ");
+  }
+  if (STCOEF == 1 || (STCOEF == 2 && pass_ipos == 4)) STOCOE();
+}
+
+// ---- Report -------------------------------------------------------------------------------
+
+void Regqox::RESREG() {
+  const double n = NIB;
+  const int NDDL = static_cast<int>(DDL + 0.1);
+  double inv_ddl = 1.0;
+  if (DDL > 1.0E-6) {
+    inv_ddl = 1.0 / DDL;
+  } else {
+    std::string l = " NOMBRE DE DEGRES DE LIBERTE = ";
+    put_i(l, NDDL, 3);
+    f.line(l);
+    f.line(" NOMBRE TOTAL DE VARIABLES (Y COMPRIS LA CONSTANTE SI NMOY=0)");
+    f.line(" SUPERIEUR OU EGAL AU NOMBRE D'INDIVIDUS");
+  }
+  if (NDDL == static_cast<int>(NDDL0)) {
+    // The empty model: no coefficient, the constant S(NJ), the deviation of Y.
+    blank_lines(f, 2);
+    f.line(pass_ipos != 0 ? " TOUS LES COEFFICIENTS DE REGRESSION SONT NULS"
+                          : " IL N Y A PLUS DE VARIABLES DANS LA REGRESSION");
+    std::fill(M.begin(), M.end(), 0.0);
+    CONST = S[at(NJ - 1)];
+    const double sigma2 = V[at(NJ - 1)] * n * inv_ddl;
+    SIGMA = sigma2 > 0.0 ? std::sqrt(sigma2) : 0.0;
+    return;
+  }
+  blank_lines(f, 2);
+  if (narrow()) {
+    f.line(" VARIABLE" + blanks(3) + "COEFFICIENT" + blanks(4) + "ECART TYPE" + blanks(2) +
+           "T DE STUDENT" + blanks(3) + "COEFFICIENT" + blanks(4) + "ECART TYPE");
+    f.line(" NO  NOM" + blanks(46) + "NORMALISE" + blanks(6) + "ASSOCIE");
+  } else {
+    f.line(" VARIABLE NUMERO NOM" + blanks(5) + "COEFFICIENT" + blanks(5) + "ECART TYPE" +
+           blanks(3) + "T DE STUDENT" + blanks(4) + "COEFFICIENT" + blanks(5) + "ECART TYPE");
+    f.line(blanks(71) + "NORMALISE" + blanks(7) + "ASSOCIE");
+  }
+  const int w = narrow() ? 14 : 15;
+  double cst = S[at(NJ - 1)];
+  const double vy = V[at(NJ - 1)];
+  const double SDY = vy >= 0.0 ? std::sqrt(vy) : 0.0;
+  int NIN = 0;
+  double SUMV = 1.0;
+  std::vector<int> in;
+  for (int j = 1; j <= NJ - 1; ++j) {
+    M[at(j - 1)] = 0.0;
+    if (!in_model(j)) continue;
+    ++NIN;
+    const double b = c(j, NJ);
+    const double v = c(j, j) * c(NJ, NJ) * inv_ddl;
+    const double sb = std::sqrt(std::fabs(v));
+    const double vj = V[at(j - 1)];
+    const double r = vj >= 1.0E-6 ? SDY / std::sqrt(vj) : 0.0;
+    const double coef = r * b;
+    const double t = sb > 1.0E-6 ? b / sb : 0.0;
+    M[at(j - 1)] = coef;
+    std::string l = narrow() ? " " : blanks(12);
+    put_i(l, j, 3);
+    l += narrow() ? " " : "  ";
+    put_a(l, names[at(j - 1)], 4);
+    for (double x : {coef, r * sb, t, b, sb}) put_e(l, x, w, 5);
+    f.line(l);
+    if (pass_nmoy != 1) {
+      const double sj = S[at(j - 1)];
+      cst -= coef * sj;
+      if (vj >= 1.0E-6) SUMV += c(j, j) * sj * sj / vj;
+      for (int i : in) {
+        const double vi = V[at(i - 1)];
+        if (vi * vj >= 1.0E-6)
+          SUMV += 2.0 * c(j, i) * sj * S[at(i - 1)] / std::sqrt(vi * vj);
+      }
+    }
+    in.push_back(j);
+  }
+  CONST = cst;
+  if (NIN == 0) return;
+  double F = 1.0 - R2 > 1.0E-6 ? R2 / (1.0 - R2) : 0.0;
+  F = F * DDL / NIN;
+  const double RA2 = F >= 1.0E-6 ? (1.0 - 1.0 / F) * R2 : R2;
+  const double R = R2 >= 1.0E-6 ? std::sqrt(R2) : 0.0;
+  double SIGMA2 = (1.0 - R2) * vy * n * inv_ddl;
+  if (SIGMA2 < 0.0) SIGMA2 = 0.0;
+  SIGMA = std::sqrt(SIGMA2);
+  if (pass_nmoy != 1) {
+    double VC = SIGMA2 * SUMV / n;
+    if (VC <= 0.0) VC = 0.0;
+    const double SC = std::sqrt(VC);
+    const double nc = SDY >= 1.0E-6 ? CONST / SDY : 0.0;
+    const double ns = SDY >= 1.0E-6 ? SC / SDY : 0.0;
+    const double t = SC >= 1.0E-6 ? CONST / SC : 0.0;
+    std::string l = narrow() ? " CONST.  " : blanks(12) + "CONSTANTE";
+    for (double x : {CONST, SC, t, nc, ns}) put_e(l, x, w, 5);
+    f.line(l);
+  }
+  blank_lines(f, 2);
+  std::string l = " COEFFICIENT DE DETERMINATION" + blanks(21) + "R2=";
+  put_e(l, R2, 15, 8);
+  f.line(l);
+  l = " COEFFICIENT DE DETERMINATION AJUSTE" + blanks(13) + "RA2=";
+  put_e(l, RA2, 15, 8);
+  f.line(l);
+  l = " COEFFICIENT DE CORRELATION MULTIPLE (SI NMOY=0)" + blanks(3) + "R=";
+  put_e(l, R, 15, 8);
+  f.line(l);
+  l = " ESTIMATION DE LA VARIANCE RESIDUELLE" + blanks(9) + "SIGMA2=";
+  put_e(l, SIGMA2, 15, 8);
+  l += " (";
+  put_i(l, NDDL, 4);
+  l += " DDL)";
+  f.line(l);
+  l = " ESTIMATION DE L' ECART TYPE RESIDUEL" + blanks(9) + " SIGMA=";
+  put_e(l, SIGMA, 15, 8);
+  f.line(l);
+  l = " F DE FISHER SNEDECOR  " + blanks(16) + "F(";
+  put_i(l, NIN, 4);
+  l += "  ";
+  put_i(l, NDDL, 4);
+  l += ")=";
+  put_e(l, F, 15, 8);
+  f.line(l);
+  if (NIN == NJ - 1 && pass_ipos == 2) {
+    pass_ipos = 1;
+    IPOS = 1;
+    blank_lines(f, 3);
+    f.line(blanks(10) + "LA SOLUTION DE LA REGRESSION SOUS CONTRAINTES EST IDENTIQUE");
+    f.line(blanks(10) + "A CELLE DE LA REGRESSION USUELLE");
+  }
+}
+
+// ---- Coefficient file ---------------------------------------------------------------------
+
+void Regqox::STOCOE() {
+  M[at(NJ - 1)] = CONST;
+  int unit = 0, error = 0;
+  DEFUNI(f.rs, "ECRI", "OUVE", unit, STCOEF, error);
+  if (error != 0) return;
+  std::string fmt;
+  FMTST7(f.rs, "DIST", fmt);
+  ECRDIS(f.rs, NJ, M, unit, fmt);
+  DEFUNI(f.rs, "ECRI", "FERM", unit, STCOEF, error);
+  if (error != 0) return;
+  f.line("");
+  std::string l = " SUR L'UNITE LOGIQUE";
+  put_i(l, unit, 3);
+  l += ", ON A ECRIT UN ENREGISTREMENT";
+  f.line(l);
+  l = " CONTENANT LES";
+  put_i(l, NJ - 1, 3);
+  l += " COEFFICIENTS DE REGRESSION ET LA CONSTANTE";
+  f.line(l);
+  ++STCOEF;
+}
+
+// ---- Fitted values, test sample, predictions, plots ---------------------------------------
+
+void Regqox::PREREG(int nmoy) {
+  const int NBT = NIB + NIT;
+  std::vector<double> Y(at(NI)), YY(at(NI)), ex(at(NI)), ey(at(NI));
+  std::vector<int> ix(at(NI)), iy(at(NI));
+  std::vector<std::string> labels(at(NI)), idents(at(NI));
+  discriminant::rewind(f, *scratch);
+  for (int i = 0; i < NI; ++i) {
+    discriminant::read_record(f, *scratch, idents[at(i)], X);
+    double yy = CONST;
+    for (int j = 0; j < NJ - 1; ++j) yy += M[at(j)] * X[at(j)];
+    YY[at(i)] = yy;
+    if (i < NBT) Y[at(i)] = X[at(NJ - 1)];
+  }
+  discriminant::rewind(f, *scratch);
+  auto err = [&](int i) { return Y[at(i)] - YY[at(i)]; };
+  // Scales over the base and test rows; ERB is the range of the errors over the base rows.
+  double ymin = 0, ymax = 0, emin = 0, emax = 0, ERB = 0;
+  for (int i = 0; i < NBT; ++i) {
+    const double y = Y[at(i)], e = err(i);
+    if (i == 0) {
+      ymin = ymax = y;
+      emin = emax = e;
+    } else {
+      ymin = std::min(ymin, y);
+      ymax = std::max(ymax, y);
+      emin = std::min(emin, e);
+      emax = std::max(emax, e);
+    }
+    if (i == NIB - 1) ERB = emax - emin;
+  }
+  const double SY = ymax - ymin < 1.0E-6 ? 1.0 : 1.0 / (ymax - ymin);
+  const double SE = emax - emin < 1.0E-6 ? 1.0 : 1.0 / (emax - emin);
+
+  auto table_head = [&](std::string_view title) {
+    f.page_eject();
+    f.line(blanks(10) + std::string(title));
+    f.line("");
+    f.line(blanks(10) + std::string(title.size(), '*'));
+    blank_lines(f, 2);
+    f.line(" OBSERVATION" + blanks(5) + "VARIABLE A" + blanks(6) + " VALEUR  " + blanks(6) +
+           "ERREUR" + blanks(10) + "ERREUR");
+    f.line(blanks(3) + "NUMERO   " + blanks(5) + "EXPLIQUER" + blanks(6) + "APPROCHEE" +
+           blanks(20) + "NORMALISEE");
+    f.line(blanks(6) + "I" + blanks(14) + "Y" + blanks(14) + "YY" + blanks(11) + "Y-YY" +
+           blanks(10) + "(Y-YY)/S");
+    f.line("");
+  };
+  auto table_row = [&](int i, double scale) {
+    std::string l = blanks(3);
+    put_a(l, idents[at(i)], 4);
+    l += blanks(5);
+    const double e = err(i);
+    for (double v : {Y[at(i)], YY[at(i)], e, scale < 1.0E-6 ? e : e / scale}) put_e(l, v, 15, 7);
+    f.line(l);
+  };
+  if (NYY != 0) {
+    table_head("ECHANTILLON DE BASE");
+    for (int i = 0; i < NIB; ++i) table_row(i, SIGMA);
+  }
+  if (NIT != 0) {
+    const double t = NIT;
+    double q = 0, sy = 0, syy = 0, s2 = 0, s22 = 0, s12 = 0;
+    for (int i = NIB; i < NBT; ++i) {
+      const double y = Y[at(i)], yy = YY[at(i)], e = err(i);
+      q += e * e;
+      sy += y;
+      syy += yy;
+      s2 += y * y;
+      s22 += yy * yy;
+      s12 += y * yy;
+    }
+    const double Q = q / t;
+    const double D = Q >= 1.0E-6 ? std::sqrt(Q) : 0.0;
+    if (nmoy != 1) {
+      s2 -= sy * sy / t;
+      s22 -= syy * syy / t;
+      s12 -= sy * syy / t;
+    }
+    const double den = s2 * s22;
+    const double cos2 = den >= 1.0E-6 ? s12 * s12 / den : 0.0;
+    const double cosv = cos2 >= 1.0E-6 ? std::sqrt(cos2) : 0.0;
+    table_head("ECHANTILLON TEST");
+    for (int i = NIB; i < NBT; ++i) table_row(i, D);
+    blank_lines(f, 3);
+    std::string l = " CARRE DU COSINUS ENTRE Y ET YY SUR L'ECHANTILLON TEST" + blanks(8);
+    put_e(l, cos2, 15, 8);
+    f.line(l);
+    f.line(" (CORRELATION SI NMOY=0)");
+    l = " COSINUS SUR L'ECHANTILLON TEST" + blanks(31);
+    put_e(l, cosv, 15, 8);
+    f.line(l);
+    f.line(" (CORRELATION SI NMOY=0)");
+    l = " ESTIMATION DE LA VARIANCE RESIDUELLE SUR L'ECHANTILLON TEST  ";
+    put_e(l, Q, 15, 8);
+    f.line(l);
+    l = " ESTIMATION DE L'ECART TYPE RESIDUEL SUR L'ECHANTILLON TEST" + blanks(3);
+    put_e(l, D, 15, 8);
+    f.line(l);
+  }
+  if (NBT != NI) {
+    f.page_eject();
+    f.line(" PREVISION DE Y POUR LES INDIVIDUS POUR LESQUELS IL N'EST PAS CONNU ");
+    const int per = narrow() ? 4 : 6;
+    std::string l;
+    int k = 0;
+    for (int i = NBT; i < NI; ++i) {
+      l += ' ';
+      put_a(l, idents[at(i)], 4);
+      put_e(l, YY[at(i)], narrow() ? 14 : 15, narrow() ? 5 : 8);
+      if (++k % per == 0) {
+        f.line(l);
+        l.clear();
+      }
+    }
+    if (!l.empty()) f.line(l);
+  }
+  // The plots: a request of 1 labels the points by their identifiers, 2 by their sample's
+  // letter, any other value draws both.
+  auto plot = [&](int request, int npts, bool letters_bt, std::string_view title) {
+    if (request == 0 || npts < 1) return;
+    std::string t(title);
+    t.resize(80, ' ');
+    std::vector<double> x0(ex.begin(), ex.begin() + npts), y0(ey.begin(), ey.begin() + npts);
+    auto draw = [&](bool by_ident) {
+      for (int i = 0; i < npts; ++i)
+        labels[at(i)] = by_ident ? idents[at(i)] : std::string(letters_bt && i >= NIB ? "T" : "B");
+      std::copy(x0.begin(), x0.end(), ex.begin());
+      std::copy(y0.begin(), y0.end(), ey.begin());
+      int nchar = by_ident ? 4 : 1, npage = 1, opt = 3;
+      PLOTPT(f.rs, npts, ex, ey, 1, 2, nchar, npage, opt, ix, iy, labels, t);
+    };
+    if (request != 2) draw(true);
+    if (request != 1) draw(false);
+  };
+  if (NGR1 != 0) {
+    for (int i = 0; i < NBT; ++i) {
+      ex[at(i)] = Y[at(i)] * SY;
+      ey[at(i)] = err(i) * SE * PLOT_K;
+    }
+    plot(NGR1, NBT, true, "(1) VARIABLE A EXPLIQUER Y  /  (2) ERREUR Y-YY");
+  }
+  if (NGR2 != 0) {
+    for (int i = 0; i < NBT; ++i) {
+      ex[at(i)] = Y[at(i)];
+      ey[at(i)] = YY[at(i)] * PLOT_K;
+    }
+    plot(NGR2, NBT, true, "(1) VARIABLE A EXPLIQUER Y  /  (2) VALEUR APPROCHEE YYDE Y");
+  }
+  if (NGR3 != 0) {
+    for (int i = 0; i < NIB; ++i) {
+      ex[at(i)] = i == 0 ? 0.0 : err(i - 1);
+      ey[at(i)] = err(i) * PLOT_K;
+    }
+    plot(NGR3, NIB, false, "(1) ERREUR Y(I)-YY(I) / (2) ERREUR Y(I+1)-YY(I+1)");
+  }
+  if (NGR4 != 0) {
+    for (int i = 0; i < NIB; ++i) {
+      ex[at(i)] = NIB <= 1 ? i + 1.0 : (i + 1.0) / (NIB - 1.0);
+      ey[at(i)] = ERB < 1.0E-6 ? err(i) * PLOT_K : err(i) * PLOT_K / ERB;
+    }
+    plot(NGR4, NIB, false, "(1) NUMERO DE L'OBSERVATION I / (2) ERREUR Y(I)-YY(I)");
+  }
+}
+
+}  // namespace
+
+void REGQOX(RunState& rs, int& MEMOIR, int& status) {
+  Regqox program(rs);
+  const Next how = program.run(MEMOIR, status);
+  if (how == Next::Go && program.scratch) program.scratch->rewind();
+  factorial::end_program(program.f, how, program.NEED, MEMOIR);
+}
