@@ -396,7 +396,11 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
     t.reset(c.NI);
     double SUMLEV = 0.0;
     const Next built = prog.classify(f, p, c, t, SUMLEV);
-    if (built != Next::Go) return built;
+    if (built != Next::Go) {
+      // No tree: the hierarchy file opened for it does not stay behind empty.
+      if (pcah_unit > 0) rs.units.close(pcah_unit, true);
+      return built;
+    }
     if (!STOCAH(f, t, c.ids, SUMLEV, pcah_unit, o.HISTO, o.DESCRI)) return Next::Error;
     if (o.ARBRE == 1) {
       heading(f, "REPRESENTATION DE LA CLASSIFICATION HIERARCHIQUE");
