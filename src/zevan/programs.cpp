@@ -3,6 +3,9 @@
 #include "analyses/aids/aidacp.h"
 #include "analyses/aids/aidafc.h"
 #include "analyses/aids/dovuro.h"
+#include "analyses/classification/cah2co.h"
+#include "analyses/classification/cah2in.h"
+#include "analyses/classification/cahdis.h"
 #include "analyses/classification/cahvor.h"
 #include "analyses/classification/clacah.h"
 #include "analyses/classification/impcah.h"
@@ -29,6 +32,9 @@ ProgramTable shipped_programs() {
       {"DSCORR", DSCORR},
       {"ACPPON", ACPPON},
       {"ANADIS", ANADIS},
+      {"CAH2CO", CAH2CO},
+      {"CAH2IN", CAH2IN},
+      {"CAHDIS", CAHDIS},
       {"CAHVOR", CAHVOR},
       {"CLACAH", CLACAH},
       {"IMPCAH", IMPCAH},

@@ -1,11 +1,13 @@
 // CAHVOR's levels and CLACAH's partitions against R's hclust (ward.D, members = weights) on
 // the same clouds, and the sum of the levels against the cloud's inertia. The references
 // and the script that made them are in fixtures/cahvor.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
 
 #include "ancorr_harness.h"
+#include "analyses/classification/cah2co.h"
 #include "analyses/classification/cahvor.h"
 #include "analyses/classification/clacah.h"
 #include "analyses/classification/impcah.h"
@@ -125,6 +127,35 @@ TEST(CahvorReference, LevelsInertiaAndCutsAgreeWithHclust) {
         EXPECT_EQ(r_to_ours.emplace(r, ours).first->second, ours) << "k=" << k + 2 << " e=" << e + 1;
       }
       EXPECT_EQ(ours_to_r.size(), static_cast<size_t>(k + 2));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// CAH2CO's levels, sorted, against the same references, with the candidates all in memory
+// and with a room so small that they go through the scratch files.
+TEST(Cah2coReference, SortedLevelsAgreeWithHclustWithSmallAndLargeRoom) {
+  for (const Case& c : cases()) {
+    for (int nplace : {0, 7}) {
+      SCOPED_TRACE(c.name + " from " + c.data + " NPLACE=" + std::to_string(nplace));
+      CahRun run;
+      run.programs.emplace_back("CAH2CO", CAH2CO);
+      run.copy(c.name + ".dat");
+      std::string cards = c.cards;
+      cards.replace(cards.find(" STCAH"), 0, " NPLACE=" + std::to_string(nplace));
+      const std::string protocol = c.prelude + "$RUN CAH2CO\n$PRT=co.lis\n$F11=" + c.data +
+                                   "\n$F21=tree.cah\n$PAR=.\nTITRE ref;\n" + cards + "$END\n";
+      ASSERT_EQ(run.run(protocol), 0) << run.console();
+      std::vector<double> levels = pcah_levels(run.lines("tree.cah"), c.NI);
+      std::vector<double> want = numbers(cah_fixture(c.name + "_levels.txt"));
+      ASSERT_EQ(levels.size(), want.size());
+      std::sort(levels.begin(), levels.end());
+      std::sort(want.begin(), want.end());
+      for (size_t k = 0; k < want.size(); ++k)
+        EXPECT_NEAR(levels[k], want[k], 1e-5 * std::max(want[k], 1e-12)) << "rank " << k;
     }
   }
 }

@@ -39,12 +39,13 @@ void rows_read_message(const Frame& f, int count, std::string_view kind, int uni
   f.line(l);
 }
 
-// The LISTE card of a table: the run-time format and NJ names.
-int read_liste(Frame& f, const CahParams& p, Cloud& c) {
+}  // namespace
+
+int read_liste(Frame& f, const CahParams& p, Cloud& c, int code) {
   c.names.assign(at(p.NJ), std::string(4, ' '));
   std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
   const int saved = f.noprg;
-  f.noprg = READER_CODE;
+  f.noprg = code;
   const int ierr = factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, c.names,
                                         std::span<char>(fmt.data(), fmt.size()));
   f.noprg = saved;
@@ -52,7 +53,6 @@ int read_liste(Frame& f, const CahParams& p, Cloud& c) {
   return ierr == 0 ? 0 : 1;
 }
 
-// The lines " LIGNES DE POIDS NUL" (or columns) and one line per dropped entry.
 void dropped_list(const Frame& f, std::string_view heading_text, std::string_view word,
                   const std::vector<int>& dropped, const std::vector<std::string>& names) {
   if (dropped.empty()) return;
@@ -68,8 +68,6 @@ void dropped_list(const Frame& f, std::string_view heading_text, std::string_vie
     f.line(l);
   }
 }
-
-}  // namespace
 
 void invalid_value(const Frame& f, std::string_view name, long long value) {
   std::string text = "VALEUR INVALIDE OU ABSENTE ";
@@ -177,7 +175,7 @@ int read_rows(Frame& f, const CahParams& p, Cloud& c) {
 }  // namespace
 
 int LECCTG(Frame& f, const CahParams& p, Cloud& c) {
-  if (read_liste(f, p, c) != 0) return 1;
+  if (read_liste(f, p, c, READER_CODE) != 0) return 1;
   c.NJ = p.NJ;
   const int read = read_rows(f, p, c);
   const int NJ = p.NJ;
@@ -235,7 +233,7 @@ int LECCTG(Frame& f, const CahParams& p, Cloud& c) {
 }
 
 int LECMES(Frame& f, const CahParams& p, Cloud& c) {
-  if (read_liste(f, p, c) != 0) return 1;
+  if (read_liste(f, p, c, READER_CODE) != 0) return 1;
   const int NJ = p.NJ;
   c.NJ = NJ;
   const int read = read_rows(f, p, c);
@@ -300,17 +298,19 @@ Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int
                            std::span<char>(text.data(), text.size())) != 0)
     return Next::Error;
   f.title = text;
-  const int n = 6 + prog.extra_keywords;
+  // A program with its own reader has no NFSTOC and IOPT on its card.
+  const int kind = prog.reader ? 0 : 2;
+  const int n = 4 + kind + prog.extra_keywords;
   std::vector<int> v(at(n), 0);
   if (factorial::read_card(f, "16I5", prog.param_label, CARD_PARAM, n, v) != 0)
     return Next::Error;
   p.NI = v[0];
   p.NJ = v[1];
-  p.NFSTOC = v[2];
-  p.IOPT = v[3];
-  p.extra.assign(v.begin() + 4, v.begin() + 4 + prog.extra_keywords);
-  p.LECIJ = v[at(4 + prog.extra_keywords)];
-  p.STCAH = v[at(5 + prog.extra_keywords)];
+  p.NFSTOC = kind ? v[2] : 0;
+  p.IOPT = kind ? v[3] : 2;
+  p.extra.assign(v.begin() + 2 + kind, v.begin() + 2 + kind + prog.extra_keywords);
+  p.LECIJ = v[at(2 + kind + prog.extra_keywords)];
+  p.STCAH = v[at(3 + kind + prog.extra_keywords)];
   if (p.NFSTOC == 0) p.NFSTOC = p.NJ;
   if (p.IOPT < 1 || p.IOPT > 3) {
     invalid_value(f, "IOPT", p.IOPT);
@@ -330,6 +330,7 @@ Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int
     f.free_line({"NFSTOC DOIT ETRE AU MOINS EGAL A NJ=", p.NJ});
     return Next::Error;
   }
+  if (prog.defaults && !prog.defaults(f, p)) return Next::Error;
   factorial::Params fp;
   fp.LECIJ = p.LECIJ;
   const Next opened = factorial::open_data_and_outputs(f, fp, status);
@@ -358,6 +359,12 @@ Next read_options(Frame& f, CahOptions& o) {
 void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram& prog) {
   Frame f(rs, prog.code);
   DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
+  if (prog.scratch) {
+    DEFUNI(rs, "TRAV", "OUVE", f.row_scratch, 1, status);
+    if (status != 0) return factorial::end_program(f, Next::Return, 0, MEMOIR);
+    DEFUNI(rs, "TRAV", "OUVE", f.factor_scratch, 2, status);
+    if (status != 0) return factorial::end_program(f, Next::Return, 0, MEMOIR);
+  }
   program_banner(f, prog.banner);
   CahParams p;
   int pcah_unit = 0;
@@ -371,7 +378,8 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
   next = factorial::guarded(f, [&]() -> Next {
     Cloud c;
     int err = 0;
-    switch (p.IOPT) {
+    switch (prog.reader ? 0 : p.IOPT) {
+      case 0: err = prog.reader(f, p, c); break;
       case 1: err = LECFAC(f, p, c); break;
       case 2: err = LECCTG(f, p, c); break;
       default: err = LECMES(f, p, c); break;
@@ -388,7 +396,11 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
     t.reset(c.NI);
     double SUMLEV = 0.0;
     const Next built = prog.classify(f, p, c, t, SUMLEV);
-    if (built != Next::Go) return built;
+    if (built != Next::Go) {
+      // No tree: the hierarchy file opened for it does not stay behind empty.
+      if (pcah_unit > 0) rs.units.close(pcah_unit, true);
+      return built;
+    }
     if (!STOCAH(f, t, c.ids, SUMLEV, pcah_unit, o.HISTO, o.DESCRI)) return Next::Error;
     if (o.ARBRE == 1) {
       heading(f, "REPRESENTATION DE LA CLASSIFICATION HIERARCHIQUE");

@@ -55,6 +55,13 @@ struct CahProgram {
   int extra_keywords = 0;                    // keywords between IOPT and LECIJ
   // The work-array need, in words, from the parameters.
   std::function<Words(const CahParams&)> need;
+  // The program's own defaults and checks of its keywords; false after the message.
+  std::function<bool(Frame&, CahParams&)> defaults;
+  // Opens the two scratch units (TRAV ordinals 1 and 2) before the banner.
+  bool scratch = false;
+  // A program of contingency tables alone: its PARAM card has no NFSTOC and IOPT, and it
+  // reads its table with its own reader (0, or 1 after the message).
+  std::function<int(Frame&, const CahParams&, Cloud&)> reader;
   // Builds the tree over the cloud; SUMLEV the sum of the levels. Next::Error ends the
   // program after the classification's own message.
   std::function<Next(Frame&, const CahParams&, Cloud&, Hierarchy&, double& SUMLEV)> classify;
@@ -68,6 +75,13 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
 int LECFAC(Frame& f, const CahParams& p, Cloud& c);
 int LECCTG(Frame& f, const CahParams& p, Cloud& c);
 int LECMES(Frame& f, const CahParams& p, Cloud& c);
+
+// The LISTE card of a table read under the program code code: the run-time format and NJ
+// names into c.names. Returns 0 or 1.
+int read_liste(Frame& f, const CahParams& p, Cloud& c, int code);
+// The lines " LIGNES DE POIDS NUL" (or columns) and one line per dropped entry (0-based).
+void dropped_list(const Frame& f, std::string_view heading_text, std::string_view word,
+                  const std::vector<int>& dropped, const std::vector<std::string>& names);
 
 // STOCAH: the level-index duzeriram, the class description, then the hierarchy file on
 // unit (none when below 1).

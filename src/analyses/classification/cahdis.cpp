@@ -1,0 +1,412 @@
+#include "analyses/classification/cahdis.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analyses/classification/cah2co.h"
+#include "library/fmtstd.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "monitor/progstart.h"
+#include "state/run_state.h"
+
+namespace classification {
+
+namespace {
+
+size_t at(int k) { return static_cast<size_t>(k); }
+
+constexpr int PROGRAM_CODE = 213;
+constexpr int CRITERIA = 10;
+// Output ordinals of the unit model: one hierarchy file per criterion on ordinals 1 ... 5.
+constexpr int OUTPUT_ORDINALS = 5;
+constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_AGREGATION = 4,
+              CARD_VAR = 5;
+
+struct Params {
+  int NI = 0, IPOND = 0, ICAR = 0, LECDIS = 0, STCAH = 0;
+  int DIST = 0, ULTRA = 0, HISTO = 0, DESCRI = 0, ARBRE = 0;
+  std::vector<int> chosen;  // criteria in increasing order
+};
+
+void TITCRI(const Frame& f, int k) {
+  f.line("");
+  const auto lines = criterion_title(k);
+  f.line(" CRITERE D'AGREGATION: " + lines[0]);
+  for (size_t l = 1; l < lines.size(); ++l) f.line(lines[l]);
+}
+
+void read_error(const Frame& f, std::string_view what, int unit) {
+  f.line("");
+  f.line(std::string(" ERREUR DE LECTURE SUR LE FICHIER DES ") + std::string(what) + " ");
+  std::string l = "(UNITE";
+  put_i(l, unit, 3);
+  l += " ) - STOP";
+  f.line(l);
+}
+
+Next read_cards(Frame& f, Params& p, int& status) {
+  std::string text(80, ' ');
+  if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
+                           std::span<char>(text.data(), text.size())) != 0)
+    return Next::Error;
+  f.title = text;
+  int v[5] = {0, 0, 0, 0, 0};
+  if (factorial::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,IPOND,ICAR,LECDIS,STCAH",
+                           CARD_PARAM, 5, v) != 0)
+    return Next::Error;
+  p.NI = v[0];
+  p.IPOND = v[1];
+  p.ICAR = v[2];
+  p.LECDIS = v[3] == 0 ? 1 : v[3];
+  p.STCAH = v[4];
+  if (p.NI < 2) {
+    invalid_value(f, "NI", p.NI);
+    return Next::Error;
+  }
+  if (p.LECDIS != 1 && p.LECDIS != 2) {
+    invalid_value(f, "LECDIS", p.LECDIS);
+    return Next::Error;
+  }
+  if (p.LECDIS == 2) {
+    f.data_unit = f.rs.unites.IENTR;
+  } else {
+    DEFUNI(f.rs, "LECT", "OUVE", f.data_unit, 1, status);
+    if (status != 0) return Next::Return;
+  }
+  int o[5] = {0, 0, 0, 0, 0};
+  if (factorial::read_card(f, "16I5", "OPTIONS : DIST,ULTRA,HISTO,DESCRI,ARBRE", CARD_OPTIONS,
+                           5, o) != 0)
+    return Next::Error;
+  p.DIST = o[0];
+  p.ULTRA = o[1];
+  p.HISTO = o[2];
+  p.DESCRI = o[3];
+  p.ARBRE = o[4];
+  int a[CRITERIA] = {};
+  if (factorial::read_card(f, "16I5", "AGREGATION (NUMEROS DES CRITERES CHOISIS) :",
+                           CARD_AGREGATION, CRITERIA, a) != 0)
+    return Next::Error;
+  bool mark[CRITERIA + 1] = {};
+  for (int x : a)
+    if (x >= 1 && x <= CRITERIA) mark[x] = true;
+  for (int k = 1; k <= CRITERIA; ++k)
+    if (mark[k]) p.chosen.push_back(k);
+  // Hierarchy files go to one output ordinal per criterion, and the unit model has five.
+  if (p.STCAH != 0 && static_cast<int>(p.chosen.size()) > OUTPUT_ORDINALS) {
+    f.line("");
+    std::string l = " AVEC STCAH, AU PLUS";
+    put_i(l, OUTPUT_ORDINALS, 2);
+    l += " CRITERES (UN FICHIER PAR CRITERE) : ON EN DEMANDE";
+    put_i(l, static_cast<long long>(p.chosen.size()), 3);
+    l += " - STOP";
+    f.line(l);
+    return Next::Error;
+  }
+  return Next::Go;
+}
+
+// LIRDIS: names, distances and masses; the values (squared on request) and the masses go to
+// the scratch unit. Returns false after the message.
+bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scratch) {
+  names.assign(at(p.NI), std::string(4, ' '));
+  if (factorial::read_card(f, "20A4", "VAR (NOMS DES NI ELEMENTS) :", CARD_VAR, 1, {}, p.NI,
+                           names) != 0)
+    return false;
+  for (auto& n : names) n.resize(4, ' ');
+  const int NI = p.NI;
+  const size_t npair = at(NI) * at(NI - 1) / 2;
+  std::vector<double> D(npair), m(at(NI), 1.0 / NI);
+  std::string fmt;
+  FMTSTD(f.rs, "DIST", fmt);
+  int iend = 0;
+  TABDIS(f.rs, static_cast<int>(npair), D, f.data_unit, fmt, iend);
+  if (iend != 0) {
+    read_error(f, "DISTANCES", f.data_unit);
+    return false;
+  }
+  if (p.IPOND == 1) {
+    TABDIS(f.rs, NI, m, f.data_unit, fmt, iend);
+    if (iend != 0) {
+      read_error(f, "PONDERATIONS", f.data_unit);
+      return false;
+    }
+    double sum = 0.0;
+    for (double x : m) sum += x;
+    if (!(sum != 0.0) || !std::isfinite(sum)) {
+      f.line("");
+      f.line(" LA SOMME DES PONDERATIONS EST NULLE - STOP");
+      return false;
+    }
+    for (double& x : m) x /= sum;
+  }
+  if (p.DIST == 1) {
+    heading(f, "TABLEAU DES DISTANCES");
+    f.line(" " + std::string(21, '*'));
+    IMPTRI(f, D, names);
+  }
+  if (p.ICAR != 0)
+    for (double& x : D) x *= x;
+  factorial::ScratchFile file(f.rs, scratch);
+  factorial::check_io(f.rs, file, file.write("DIST", D));
+  factorial::check_io(f.rs, file, file.write("MASS", m));
+  factorial::check_io(f.rs, file, file.rewind());
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> criterion_title(int k) {
+  switch (k) {
+    case 1: return {"MINIMISATION DU SAUT ENTRE LES CLASSES"};
+    case 2: return {"MINIMISATION DU DIAMETRE DE LA REUNION DES CLASSES"};
+    case 3: return {"MINIMISATION DE LA DISTANCE MOYENNE ENTRE LES CLASSES"};
+    case 4:
+    case 6: return {"MINIMISATION DE LA DISTANCE ANGULAIRE ENTRE LES CLASSES"};
+    case 5: return {"MINIMISATION DE LA DISTANCE AUGULAIRE ENTRE LES CLASSES"};
+    case 7: return {"MAXIMISATION DU MOMENT CENTRE D'ORDRE 2 D'UNE PARTITION"};
+    case 8: return {"MINIMISATION DU MOMENT CENTRE D'ORDRE 2 DES CLASSES"};
+    case 9: return {"MINIMISATION DE LA VARIANCE DES CLASSES"};
+    default: return {"MINIMISATION DE LA DISTANCE ENTRE LES CENTRES", " DE GRAVITE DES CLASSES"};
+  }
+}
+
+bool AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarchy& t,
+            double& SUM) {
+  const int NI = static_cast<int>(m.size());
+  const int NN = 2 * NI - 1;
+  if (k <= 3) {
+    for (double& x : D) x = std::sqrt(x);
+  } else if (k >= 7 && k <= 9) {
+    for (int j = 1; j < NI; ++j)
+      for (int i = 0; i < j; ++i) {
+        const double s = m[at(i)] + m[at(j)];
+        if (s == 0.0) return false;
+        double& x = D[pair_index(i, j)];
+        x = x * m[at(i)] * m[at(j)] / s;
+        if (k == 9) x /= s;
+      }
+  }
+  std::vector<int> pos(at(NI));
+  std::vector<double> M(at(NN) + 1, 0.0);
+  for (int i = 0; i < NI; ++i) {
+    pos[at(i)] = i + 1;
+    M[at(i + 1)] = m[at(i)];
+    t.A[at(i + 1)] = t.B[at(i + 1)] = 0;
+    t.P[at(i + 1)] = 1;
+    t.LEVEL[at(i + 1)] = 0.0;
+  }
+  SUM = 0.0;
+  auto value = [&](int p, int q) -> double& {
+    return p < q ? D[pair_index(p, q)] : D[pair_index(q, p)];
+  };
+  for (int J = NI + 1; J <= NN; ++J) {
+    const int NACT = 2 * NI - J + 1;
+    int keeper = 0, leaver = 1;
+    double delta = D[0];
+    for (int q = 1; q < NACT; ++q) {
+      const double* row = D.data() + pair_index(0, q);
+      for (int p = 0; p < q; ++p)
+        if (row[p] < delta) {
+          delta = row[p];
+          keeper = q;
+          leaver = p;
+        }
+    }
+    const int a = pos[at(keeper)], b = pos[at(leaver)];
+    const size_t j = at(J);
+    t.A[j] = a;
+    t.B[j] = b;
+    t.LEVEL[j] = delta;
+    SUM += delta;
+    t.P[j] = t.P[at(a)] + t.P[at(b)];
+    const double na = t.P[at(a)], nb = t.P[at(b)];
+    const double ma = M[at(a)], mb = M[at(b)];
+    double wa = 0.0, wb = 0.0;
+    if (k >= 4 && k <= 6) {
+      wa = k == 4 ? ma : k == 5 ? na : 1.0;
+      wb = k == 4 ? mb : k == 5 ? nb : 1.0;
+      M[j] = std::sqrt(wa * wa + wb * wb + 2.0 * wa * wb * (1.0 - delta));
+      if (M[j] == 0.0) return false;
+    } else if (k >= 7 && k <= 9) {
+      M[j] = ma + mb;
+    }
+    pos[at(keeper)] = J;
+    const double la = t.LEVEL[at(a)], lb = t.LEVEL[at(b)];
+    for (int p = 0; p < NACT; ++p) {
+      if (p == keeper || p == leaver) continue;
+      const int c = pos[at(p)];
+      double& da = value(keeper, p);
+      const double db = value(leaver, p);
+      const double mc = M[at(c)], lc = t.LEVEL[at(c)];
+      switch (k) {
+        case 1: da = std::min(da, db); break;
+        case 2: da = std::max(da, db); break;
+        case 3: da = (na * da + nb * db) / (na + nb); break;
+        case 4:
+        case 5:
+        case 6: da = 1.0 - ((1.0 - da) * wa + (1.0 - db) * wb) / M[j]; break;
+        case 7: {
+          const double s = ma + mb + mc;
+          if (s == 0.0) return false;
+          da = ((mc + ma) * da + (mc + mb) * db - mc * delta) / s;
+          break;
+        }
+        case 8: {
+          const double s = ma + mb + mc;
+          if (s == 0.0) return false;
+          da = ((mc + ma) * da + (mc + mb) * db + (ma + mb) * delta - ma * la - mb * lb -
+                mc * lc) / s;
+          break;
+        }
+        case 9: {
+          const double s = ma + mb + mc;
+          if (s == 0.0) return false;
+          da = ((mc + ma) * (mc + ma) * da + (mc + mb) * (mc + mb) * db +
+                (ma + mb) * (ma + mb) * delta - ma * ma * la - mb * mb * lb - mc * mc * lc) /
+               (s * s);
+          break;
+        }
+        default: {
+          const double s = na + nb;
+          da = (na * da + nb * db) / s - na * nb * delta / (s * s);
+          break;
+        }
+      }
+    }
+    const int last = NACT - 1;
+    if (leaver != last) {
+      pos[at(leaver)] = pos[at(last)];
+      for (int p = 0; p < last; ++p)
+        if (p != leaver) value(leaver, p) = value(last, p);
+    }
+  }
+  return true;
+}
+
+void ultrametric(const Hierarchy& t, std::vector<double>& U) {
+  const int NI = t.NI;
+  U.assign(at(NI) * at(NI - 1) / 2, 0.0);
+  std::vector<int> left, right, stack;
+  for (int J = t.N2(); J > NI; --J) {
+    left.clear();
+    right.clear();
+    t.members(t.A[at(J)], left, stack);
+    t.members(t.B[at(J)], right, stack);
+    for (int x : left)
+      for (int y : right) {
+        const int p = std::min(x, y) - 1, q = std::max(x, y) - 1;
+        U[pair_index(p, q)] = t.LEVEL[at(J)];
+      }
+  }
+}
+
+void IMPTRI(const Frame& f, const std::vector<double>& T, const std::vector<std::string>& names) {
+  const int NI = static_cast<int>(names.size());
+  const int w = f.rs.unites.LARGIM == 80 ? 10 : 20;
+  constexpr int BLOCK = 50;
+  for (int r0 = 1; r0 <= NI; r0 += BLOCK) {
+    const int r1 = std::min(r0 + BLOCK - 1, NI);
+    const bool last_block = r1 == NI;
+    const int bands = (r1 + w - 1) / w;
+    for (int band = 0; band < bands; ++band) {
+      const int c0 = band * w + 1, c1 = std::min(c0 + w - 1, NI);
+      std::string head(7, ' ');
+      for (int j = c0; j <= c1; ++j) head += "  " + names[at(j - 1)];
+      f.line(head);
+      for (int i = r0; i <= r1; ++i) {
+        std::string l = " " + names[at(i - 1)];
+        for (int j = c0; j <= std::min(c1, i - 1); ++j)
+          put_f(l, T[pair_index(j - 1, i - 1)], 6, 2);
+        f.line(l);
+      }
+      f.line(head);
+      if (!last_block) f.page_eject();
+    }
+  }
+}
+
+}  // namespace classification
+
+void CAHDIS(RunState& rs, int& MEMOIR, int& status) {
+  using namespace classification;
+  Frame f(rs, PROGRAM_CODE);
+  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
+  f.line(" Z E V A N - 89 -");
+  f.line("");
+  f.line(" CLASSIFICATION ASCENDANTE HIERARCHIQUE D'UN NUAGE DE "
+         "POINTS MUNIS DE DISTANCES ET DE MASSES (CAHDIS)");
+  f.line("");
+  Params p;
+  Next next = read_cards(f, p, status);
+  if (next != Next::Go) return factorial::end_program(f, next, 0, MEMOIR);
+  const Words NI = p.NI, NN = Words(2LL * p.NI - 1);
+  const Words NPAIR = Words(p.NI) * Words(p.NI - 1LL) / 2;
+  const Words need = max(Words(4) * NI + Words(5) * NN + NPAIR, Words(17LL * p.NI - 7));
+  next = factorial::check_memory(f, need, MEMOIR);
+  if (next != Next::Go) return factorial::end_program(f, next, need, MEMOIR);
+  f.line("");
+  {
+    std::string l = " NOMBRE DE CRITERES D'AGREGATION UTILISES ";
+    put_i(l, static_cast<long long>(p.chosen.size()), 2);
+    f.line(l);
+  }
+  for (int k : p.chosen) TITCRI(f, k);
+  int scratch = 0;
+  DEFUNI(rs, "TRAV", "OUVE", scratch, 1, status);
+  if (status != 0) return factorial::end_program(f, Next::Return, need, MEMOIR);
+  next = factorial::guarded(f, [&]() -> Next {
+    std::vector<std::string> names;
+    if (!LIRDIS(f, p, names, scratch)) return Next::Error;
+    const size_t npair = at(p.NI) * at(p.NI - 1) / 2;
+    std::vector<double> D(npair), m(at(p.NI));
+    int files = 0;
+    for (int k : p.chosen) {
+      factorial::ScratchFile file(rs, scratch);
+      std::string ident;
+      factorial::check_io(rs, file, file.read(ident, D));
+      factorial::check_io(rs, file, file.read(ident, m));
+      factorial::check_io(rs, file, file.rewind());
+      Hierarchy t;
+      t.reset(p.NI);
+      double SUM = 0.0;
+      if (!AGRDIS(k, D, m, t, SUM)) {
+        f.line("");
+        std::string l = " CRITERE";
+        put_i(l, k, 3);
+        l += " : DIVISION PAR UNE MASSE NULLE - STOP";
+        f.line(l);
+        return Next::Error;
+      }
+      if (p.ULTRA == 1) {
+        ultrametric(t, D);
+        heading(f, "TABLEAU DES DISTANCES ULTRAMETRIQUES");
+        f.line(" " + std::string(36, '*'));
+        IMPTRI(f, D, names);
+      }
+      f.line("");
+      f.line("");
+      f.line("");
+      TITCRI(f, k);
+      int unit = 0;
+      if (p.STCAH != 0) {
+        ++files;
+        DEFUNI(rs, "ECRI", "OUVE", unit, files, status);
+        if (status != 0) return Next::Return;
+      }
+      if (!STOCAH(f, t, names, SUM, unit, p.HISTO, p.DESCRI)) return Next::Error;
+      if (p.ARBRE == 1) {
+        f.page_eject();
+        f.line(std::string(30, ' ') + "REPRESENTATION DE LA CLASSIFICATION HIERARCHIQUE");
+        f.line("");
+        TITCRI(f, k);
+        f.line("");
+        f.line("");
+        f.line("");
+        ARBCAH(f, t, names);
+      }
+    }
+    return Next::Go;
+  });
+  factorial::end_program(f, next, need, MEMOIR);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// CAHDIS: hierarchical classifications of a cloud given by its distances and masses, under
+// up to ten aggregation criteria.
+#include <string>
+#include <vector>
+
+#include "analyses/classification/frame.h"
+
+struct RunState;
+
+void CAHDIS(RunState& rs, int& MEMOIR, int& status);
+
+namespace classification {
+
+// Position of the pair p < q (0-based) in a packed strict lower triangle.
+inline size_t pair_index(int p, int q) {
+  return static_cast<size_t>(p) + static_cast<size_t>(q) * static_cast<size_t>(q - 1) / 2;
+}
+
+// AGRDIS: the hierarchy of NI elements under criterion k (1 ... 10) from the pair values D
+// (packed strict lower triangle, changed in place) and the masses m; nodes in merge order.
+// Returns false when a merge would divide by a zero mass or size.
+bool AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarchy& t,
+            double& SUM);
+
+// The title of criterion k after " CRITERE D'AGREGATION: " (one or two lines).
+std::vector<std::string> criterion_title(int k);
+
+// IMPTRI: the packed strict lower triangle T over the elements named, in bands and blocks.
+void IMPTRI(const Frame& f, const std::vector<double>& T, const std::vector<std::string>& names);
+
+// ULTRAM: the ultrametric distances of the tree into U (packed).
+void ultrametric(const Hierarchy& t, std::vector<double>& U);
+
+}  // namespace classification
