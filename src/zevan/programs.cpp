@@ -3,8 +3,11 @@
 #include "analyses/aids/aidacp.h"
 #include "analyses/aids/aidafc.h"
 #include "analyses/aids/dovuro.h"
+#include "analyses/aids/repcah.h"
+#include "analyses/aids/reppar.h"
 #include "analyses/classification/cahvor.h"
 #include "analyses/classification/clacah.h"
+#include "analyses/classification/histpr.h"
 #include "analyses/classification/impcah.h"
 #include "analyses/classification/zozeva.h"
 #include "analyses/discriminant/razud2.h"
@@ -28,10 +31,13 @@ ProgramTable shipped_programs() {
       {"CAHVOR", CAHVOR},
       {"CLACAH", CLACAH},
       {"IMPCAH", IMPCAH},
+      {"HISTPR", HISTPR},
       {"RAZUD2", RAZUD2},
       {"AIDACP", AIDACP},
       {"AIDAFC", AIDAFC},
       {"DOVURO", DOVURO},
       {"ZOZEVA", ZOZEVA},
+      {"REPCAH", REPCAH},
+      {"REPPAR", REPPAR},
   };
 }
