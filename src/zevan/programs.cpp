@@ -6,8 +6,11 @@
 #include "analyses/classification/cah2co.h"
 #include "analyses/classification/cah2in.h"
 #include "analyses/classification/cahdis.h"
+#include "analyses/aids/repcah.h"
+#include "analyses/aids/reppar.h"
 #include "analyses/classification/cahvor.h"
 #include "analyses/classification/clacah.h"
+#include "analyses/classification/histpr.h"
 #include "analyses/classification/impcah.h"
 #include "analyses/classification/zozeva.h"
 #include "analyses/classification/boulop.h"
@@ -40,6 +43,7 @@ ProgramTable shipped_programs() {
       {"IMPCAH", IMPCAH},
       {"NUEDYN", NUEDYN},
       {"BOULOP", BOULOP},
+      {"HISTPR", HISTPR},
       {"RAZUD2", RAZUD2},
       {"AIDACP", AIDACP},
       {"AIDAFC", AIDAFC},
@@ -47,5 +51,7 @@ ProgramTable shipped_programs() {
       {"ZOZEVA", ZOZEVA},
       {"AFMULT", AFMULT},
       {"REGQOX", REGQOX},
+      {"REPCAH", REPCAH},
+      {"REPPAR", REPPAR},
   };
 }

@@ -1,0 +1,142 @@
+#include "analyses/aids/ellipse.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace aids {
+
+using factorial::put_a;
+using factorial::put_i;
+
+namespace {
+
+constexpr double ZERO = 1e-5;
+constexpr double PI = 3.1416;
+constexpr double HALF_PI = 1.5708;
+
+// A printed value: the value times 1000, truncated toward zero.
+long long milli(double x) {
+  const double m = std::trunc(1000.0 * x);
+  if (!(m > -1e15)) return -1000000000000000LL;
+  if (m > 1e15) return 1000000000000000LL;
+  return static_cast<long long>(m);
+}
+
+// A blank, the value in w columns, a blank.
+void field(std::string& l, long long value, int w) {
+  l += ' ';
+  put_i(l, value, w);
+  l += ' ';
+}
+
+}  // namespace
+
+void ELLIPS(const factorial::Frame& f, Ellipse& e, int h, int v) {
+  const auto& V = e.V;
+  const double T = V[0] + V[3];
+  const double D = V[0] * V[3] - V[1] * V[2];
+  // Rounding can leave the discriminant of a nearly circular class slightly below 0.
+  const double disc = std::max(T * T - 4.0 * D, 0.0);
+  const double root = std::sqrt(disc);
+  e.LAMBDA = {(T + root) / 2.0, (T - root) / 2.0};
+  if (e.LAMBDA[0] == e.LAMBDA[1]) {
+    e.U = {0, 0, 0, 0};
+    f.line("");
+    f.line(" ELLIPSE CIRCULAIRE... PLAN PROPRE");
+  } else {
+    const double s = (V[0] - e.LAMBDA[0]) * (V[0] - e.LAMBDA[0]) + V[1] * V[1];
+    // s is a squared variance: below a total variance of 1 the tolerance shrinks with it,
+    // or every class of small coordinates would be drawn along the axes.
+    if (s > ZERO * std::min(1.0, T * T)) {
+      const double r = std::sqrt(s);
+      e.U[0] = -V[1] / r;
+      e.U[1] = (V[0] - e.LAMBDA[0]) / r;
+      e.U[2] = -e.U[1];
+      e.U[3] = e.U[0];
+    } else {
+      e.U = {1, 0, 0, 1};
+    }
+  }
+  f.line(" MATRICE DES VARIANCES     LAMBDA      MATRICE DES COS. DIRECTEURS");
+  f.line("");
+  f.line("");
+  std::string l(7, ' ');
+  field(l, h, 4);
+  field(l, v, 4);
+  l += std::string(30, ' ');
+  field(l, h, 5);
+  field(l, v, 5);
+  f.line(l);
+  f.line("");
+  for (int k = 0; k < 2; ++k) {
+    l = "  ";
+    put_i(l, k == 0 ? h : v, 4);
+    l += ' ';
+    field(l, milli(V[static_cast<size_t>(2 * k)]), 4);
+    field(l, milli(V[static_cast<size_t>(2 * k + 1)]), 4);
+    l += std::string(7, ' ');
+    put_i(l, milli(e.LAMBDA[static_cast<size_t>(k)]), 4);
+    l += std::string(19, ' ');
+    field(l, milli(e.U[static_cast<size_t>(2 * k)]), 5);
+    field(l, milli(e.U[static_cast<size_t>(2 * k + 1)]), 5);
+    f.line(l);
+  }
+}
+
+void class_ellipse(const factorial::Frame& f, EllipseStyle style,
+                   std::span<const PlanePoint> members, double W, double xc, double yc, int h,
+                   int v, int number, std::string_view symbol, std::array<double, 10>& ox,
+                   std::array<double, 10>& oy) {
+  const bool tree = style == EllipseStyle::Hierarchy;
+  Ellipse e;
+  double sxx = 0, syy = 0, sxy = 0;
+  for (const PlanePoint& m : members) {
+    const double dx = m.x - xc, dy = m.y - yc;
+    sxx += m.p * dx * dx;
+    syy += m.p * dy * dy;
+    sxy += m.p * dx * dy;
+  }
+  // A class of no weight has no scatter: V stays 0.
+  if (tree ? W > 0.0 : W > ZERO) e.V = {sxx / W, sxy / W, sxy / W, syy / W};
+  if (tree) {
+    f.line("");
+    f.line("");
+    f.line("");
+    std::string l = " PARAMETRE DE LA CLASSE";
+    put_i(l, number, 5);
+    l += "  ";
+    put_a(l, symbol, 4);
+    f.line(l);
+    f.line("");
+    f.line("");
+  }
+  ELLIPS(f, e, h, v);
+  const double a1 = e.LAMBDA[0] > ZERO ? std::sqrt(e.LAMBDA[0]) : 0.0;
+  const double a2 = e.LAMBDA[1] > ZERO ? std::sqrt(e.LAMBDA[1]) : 0.0;
+  const double theta = e.U[0] != 0.0 ? std::atan(e.U[1] / e.U[0]) : HALF_PI;
+  const long long degrees = static_cast<long long>(std::trunc(theta / PI * 180.0));
+  f.line("");
+  f.line("");
+  f.line("");
+  std::string l = " ANGLE FORME PAR LE";
+  put_i(l, h, tree ? 3 : 2);
+  l += " EME AXE FACTORIEL ET";
+  f.line(l);
+  f.line(" L'AXE PRINCIPAL DE LA CLASSE");
+  f.line("");
+  l = " ";
+  put_i(l, degrees, 4);
+  l += " DEGRE";
+  f.line(l);
+  f.line("");
+  f.line("");
+  const double c = std::cos(theta), s = std::sin(theta);
+  for (int k = 0; k < 10; ++k) {
+    const double t = tree ? (1.0 + 36.0 * k) * PI / 180.0 : (k + 1) * PI / 5.0;
+    const double p = a1 * std::cos(t), q = a2 * std::sin(t);
+    ox[static_cast<size_t>(k)] = xc + p * c - q * s;
+    oy[static_cast<size_t>(k)] = yc + p * s + q * c;
+  }
+}
+
+}  // namespace aids

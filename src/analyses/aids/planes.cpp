@@ -1,0 +1,70 @@
+#include "analyses/aids/planes.h"
+
+#include <string>
+
+#include "monitor/defuni.h"
+#include "state/run_state.h"
+
+namespace aids {
+
+using factorial::put_i;
+
+bool input_switch_ok(const factorial::Frame& f, std::string_view name, int value,
+                     bool none_allowed) {
+  if (value == 1 || value == 2 || (none_allowed && value == -1)) return true;
+  f.line("");
+  std::string l = " VALEUR DE ";
+  l += name;
+  l += " NON PREVUE (1 OU 2) :";
+  put_i(l, value, 5);
+  f.line(l);
+  f.line(" ARRET DU PROGRAMME");
+  return false;
+}
+
+factorial::Next open_plane_input(factorial::Frame& f, int sw, int ordinal, int& unit,
+                                 int& status) {
+  unit = 0;
+  if (sw == 2) {
+    unit = f.rs.unites.IENTR;
+  } else if (sw == 1) {
+    DEFUNI(f.rs, "LECT", "OUVE", unit, ordinal, status);
+    if (status != 0) return factorial::Next::Return;
+  }
+  return factorial::Next::Go;
+}
+
+void short_input(const factorial::Frame& f, int read, std::string_view file, int unit,
+                 bool one_line) {
+  f.line("");
+  std::string l = " ON A LU";
+  put_i(l, read, 6);
+  l += " ENREGISTREMENTS SUR LE FICHIER DES ";
+  l += file;
+  std::string u = " (UNITE";
+  put_i(u, unit, 3);
+  u += " ) - STOP";
+  if (one_line) {
+    f.line(l + u);
+  } else {
+    f.line(l);
+    f.line(u);
+  }
+}
+
+void out_of_range(const factorial::Frame& f, std::string_view name, long long value,
+                  long long first, long long last) {
+  f.line("");
+  std::string l = " LE PARAMETRE ";
+  l += name;
+  l += " (=";
+  put_i(l, value, 11);
+  l += " ) DOIT ETRE COMPRIS ENTRE ";
+  l += std::to_string(first);
+  l += " ET ";
+  l += std::to_string(last);
+  l += " - STOP";
+  f.line(l);
+}
+
+}  // namespace aids

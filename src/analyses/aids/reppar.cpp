@@ -1,0 +1,341 @@
+#include "analyses/aids/reppar.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "analyses/aids/ellipse.h"
+#include "analyses/aids/planes.h"
+#include "library/fmtstd.h"
+#include "library/library_state.h"
+#include "library/liste_state.h"
+#include "library/plotpt.h"
+#include "library/tables.h"
+#include "monitor/progstart.h"
+#include "state/run_state.h"
+
+using factorial::Frame;
+using factorial::Next;
+using factorial::put_i;
+
+namespace aids {
+
+namespace {
+
+size_t at(long long k) { return static_cast<size_t>(k); }
+
+constexpr int PROGRAM_CODE = 313;
+constexpr std::string_view PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NP,NREP,LECLA,LECFI,LECFJ";
+constexpr std::string_view CLASSES_LABEL =
+    "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
+constexpr std::string_view REPRES_LABEL =
+    "REPRES (NREP COMMANDES) : X,Y,NPART,IK,JK,NCHAR,OPT,NPAGE,CADRE";
+constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES PARTITIONS - A,I) :";
+
+constexpr int MAX_CLASSES = 13;
+constexpr std::array<std::string_view, MAX_CLASSES> OUTLINE = {
+    "**", "..", "++", "--", "##", "<>", "==", "*.", "*-", "*+", "*/", "*#", "*="};
+
+struct Request {
+  int X = 0, Y = 0, NPART = 0, IK = 0, JK = 0, NCHAR = 0, OPT = 0, NPAGE = 0, CADRE = 0;
+};
+
+// Rows 1 ... NI then columns NI+1 ... NT, indexed from 0.
+struct Sets {
+  int NI = 0, NJ = 0, NF = 0, NP = 0, NT = 0;
+  std::vector<int> NCL;
+  std::vector<std::string> id;
+  std::vector<double> p, F;  // F(e, k) at e * NF + k - 1
+  std::vector<int> part;     // PART(i, k) at (k - 1) * NI + i
+  double coord(int e, int k) const { return F[at(e) * at(NF) + at(k - 1)]; }
+  int cls(int i, int k) const { return part[at(k - 1) * at(NI) + at(i)]; }
+};
+
+int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_unit,
+           std::vector<Request>& requests) {
+  std::vector<int> v(at(10) * at(std::max(NREP, 1)), 0);
+  if (NREP > 0 && factorial::read_card(f, "80I1", REPRES_LABEL, 4, 10 * NREP, v) != 0) return 1;
+  for (int r = 0; r < NREP; ++r) {
+    const int* g = v.data() + at(10) * at(r);
+    requests.push_back({g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8]});
+  }
+  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  if (factorial::read_card(f, "LIST", LISTE_LABEL, 5, 1, {}, 0, {},
+                           std::span<char>(fmt.data(), fmt.size())) != 0)
+    return 1;
+  s.id.assign(at(s.NT), std::string(4, ' '));
+  s.p.assign(at(s.NT), 0.0);
+  s.F.assign(at(s.NT) * at(s.NF), 0.0);
+  s.part.assign(at(s.NI) * at(s.NP), 0);
+  std::vector<int> row(at(s.NP));
+  for (int i = 0; i < s.NI; ++i) {
+    int iend = 0;
+    TABLAI(f.rs, s.id[at(i)], row, s.NP, part_unit, fmt, iend);
+    if (iend != 0) {
+      short_input(f, i, "PARTITIONS", part_unit, false);
+      return 1;
+    }
+    for (int k = 1; k <= s.NP; ++k) {
+      const int c = row[at(k - 1)];
+      if (c < 1 || c > s.NCL[at(k - 1)]) {
+        f.line("");
+        f.line(" AU MOINS UNE MODALITE DU FICHIER DES PARTITIONS N'EST PAS CODEE");
+        f.line(" ENTRE 1 ET SON MAXIMUM - STOP");
+        return 1;
+      }
+      s.part[at(k - 1) * at(s.NI) + at(i)] = c;
+    }
+  }
+  auto read_facts = [&](int first, int count, int unit, std::string_view what) {
+    std::string ffmt;
+    FMTSTD(f.rs, "FACT", ffmt);
+    for (int e = first; e < first + count; ++e) {
+      int iend = 0;
+      double iner = 0.0;
+      TABFAC(f.rs, s.id[at(e)], iner, s.p[at(e)],
+             std::span<double>(s.F.data() + at(e) * at(s.NF), at(s.NF)), s.NF, unit, ffmt, iend);
+      if (iend != 0) {
+        short_input(f, e - first, what, unit, false);
+        return false;
+      }
+      s.id[at(e)].resize(4, ' ');
+    }
+    return true;
+  };
+  if (!read_facts(0, s.NI, row_unit, "FACTEURS LIGNES")) return 1;
+  if (s.NJ >= 1) {
+    if (col_unit == 0) col_unit = row_unit;
+    if (!read_facts(s.NI, s.NJ, col_unit, "FACTEURS COLONNES")) return 1;
+  }
+  return 0;
+}
+
+// The points of one plot.
+struct Points {
+  std::vector<double> x, y;
+  std::vector<std::string> labels;
+  void add(double px, double py, std::string_view label) {
+    x.push_back(px);
+    y.push_back(py);
+    std::string l(label);
+    l.resize(4, ' ');
+    labels.push_back(l);
+  }
+};
+
+// CENPAR: the weight and centre of class c of partition k on the plane.
+void CENPAR(const Sets& s, int k, int c, int X, int Y, double& xc, double& yc, double& W) {
+  xc = yc = W = 0.0;
+  for (int i = 0; i < s.NI; ++i) {
+    if (s.cls(i, k) != c) continue;
+    W += s.p[at(i)];
+    xc += s.p[at(i)] * s.coord(i, X);
+    yc += s.p[at(i)] * s.coord(i, Y);
+  }
+  if (W > 1e-5) {
+    xc /= W;
+    yc /= W;
+  }
+}
+
+// ELLPAR: the block of class c's ellipse and its ten outline points.
+void ELLPAR(const Frame& f, const Sets& s, int k, int c, int X, int Y, double xc, double yc,
+            double W, std::array<double, 10>& ox, std::array<double, 10>& oy) {
+  std::vector<PlanePoint> members;
+  for (int i = 0; i < s.NI; ++i)
+    if (s.cls(i, k) == c) members.push_back({s.coord(i, X), s.coord(i, Y), s.p[at(i)]});
+  class_ellipse(f, EllipseStyle::Partition, members, W, xc, yc, X, Y, c, OUTLINE[at(c - 1)], ox,
+                oy);
+}
+
+void page_line(const Frame& f) { f.line(std::string(1, f.rs.unites.CSAUT)); }
+
+void GRAPAR(RunState& rs, const Frame& f, const Sets& s, const std::vector<Request>& requests) {
+  for (size_t r = 0; r < requests.size(); ++r) {
+    const Request& q = requests[r];
+    int NCHAR = q.NCHAR, OPT = q.OPT, NPAGE = q.CADRE != 0 ? -q.NPAGE : q.NPAGE;
+    if (q.X > s.NF || q.Y > s.NF) {
+      f.line("");
+      f.line("REPPAR89: ERREUR: graphque demande > NF");
+      return;
+    }
+    if (q.X < 1 || q.Y < 1) {
+      f.line("");
+      f.line("REPPAR89: ERREUR: graphique demande < 1");
+      return;
+    }
+    if (q.NPART < 1 || q.NPART > s.NP) {
+      f.line("");
+      std::string l = "REPPAR89: ERREUR: DEMANDE";
+      put_i(l, static_cast<long long>(r) + 1, 3);
+      l += " : NPART (=";
+      put_i(l, q.NPART, 6);
+      l += " ) N'EST PAS UNE DES NP PARTITIONS";
+      f.line(l);
+      continue;
+    }
+    const int e1 = q.IK == 2 ? s.NI : 0;
+    const int e2 = q.IK <= 1 ? s.NI : s.NT;
+    const int NC = s.NCL[at(q.NPART - 1)];
+    const int JK = std::clamp(q.JK, 1, 4);
+    const bool fits = NC <= MAX_CLASSES;
+    Points pts;
+    std::string title;
+    int width = 4;
+    if (JK == 2) {
+      title = "GRAPHIQUES DES CONTRIBUTIONS SIGNEES - ";
+      width = NCHAR;
+      for (int e = e1; e < e2; ++e) {
+        auto contribution = [&](int k) {
+          const double x = s.coord(e, k);
+          return (x >= 0.0 ? 1.0 : -1.0) * s.p[at(e)] * x * x;
+        };
+        pts.add(contribution(q.X), contribution(q.Y), s.id[at(e)]);
+      }
+    } else {
+      if (JK == 1) {
+        title = "GRAPHIQUE DES COORDONNEES FACTORIELLES ET DES ELLIPSESD'INERTIE";
+        if (fits) page_line(f);
+      } else if (JK == 3) {
+        title = "GRAPHIQUE DES COORDONNEES FACTORIELLES ET DES ELLIPSOIDES D'INERTIE -";
+        page_line(f);
+        if (fits) page_line(f);
+      } else {
+        title = "GRAPHIQUE DES ELLIPSOIDES D'INERTIE -";
+        page_line(f);
+        if (fits) page_line(f);
+      }
+      if (!fits) {
+        std::string l(1, f.rs.unites.CSAUT);
+        l += "IMPOSSIBLE DE TRACER LES ELLIPSOIDES D'INERTIE DES";
+        put_i(l, NC, 4);
+        f.line(l + " CLASSES (>13)");
+        continue;
+      }
+      if (JK != 4) {
+        for (int e = e1; e < e2; ++e) {
+          std::string label = s.id[at(e)];
+          if (JK == 3 && q.IK != 2 && e < s.NI) label = std::to_string(s.cls(e, q.NPART));
+          pts.add(s.coord(e, q.X), s.coord(e, q.Y), label);
+        }
+      }
+      for (int c = 1; c <= NC; ++c) {
+        f.line("");
+        f.line("");
+        f.line("");
+        std::string l = " QUESTION";
+        put_i(l, q.NPART, 2);
+        l += "     CLASSE";
+        put_i(l, c, 2);
+        l += "     SIGLE=";
+        std::string symbol(OUTLINE[at(c - 1)]);
+        symbol.resize(4, ' ');
+        f.line(l + symbol);
+        f.line("");
+        f.line("");
+        f.line("");
+        double xc = 0, yc = 0, W = 0;
+        CENPAR(s, q.NPART, c, q.X, q.Y, xc, yc, W);
+        std::array<double, 10> ox{}, oy{};
+        ELLPAR(f, s, q.NPART, c, q.X, q.Y, xc, yc, W, ox, oy);
+        pts.add(xc, yc, "CC" + std::to_string(c));
+        for (size_t k = 0; k < 10; ++k) pts.add(ox[k], oy[k], symbol);
+      }
+    }
+    title.resize(80, ' ');
+    const size_t n = pts.x.size();
+    std::vector<int> ix(n), iy(n);
+    PLOTPT(rs, static_cast<int>(n), pts.x, pts.y, q.X, q.Y, width, NPAGE, OPT, ix, iy, pts.labels,
+           title);
+  }
+}
+
+Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
+  if (factorial::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
+                           std::span<char>(f.title.data(), f.title.size())) != 0)
+    return Next::Error;
+  int v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  if (factorial::read_card(f, "16I5", PARAM_LABEL, 2, 8, v) != 0) return Next::Error;
+  Sets s;
+  s.NI = v[0];
+  s.NJ = v[1];
+  s.NF = v[2];
+  s.NP = v[3];
+  const int NREP = v[4];
+  int LECLA = v[5] == 0 ? 1 : v[5], LECFI = v[6] == 0 ? 1 : v[6], LECFJ = v[7] == 0 ? 1 : v[7];
+  if (s.NJ == 0) LECFJ = -1;
+  if (!input_switch_ok(f, "LECLA", LECLA) || !input_switch_ok(f, "LECFI", LECFI) ||
+      !input_switch_ok(f, "LECFJ", LECFJ, true))
+    return Next::Error;
+  int part_unit = 0, row_unit = 0, col_unit = 0;
+  Next next = open_plane_input(f, LECLA, 1, part_unit, status);
+  if (next == Next::Go) next = open_plane_input(f, LECFI, 2, row_unit, status);
+  if (next == Next::Go) next = open_plane_input(f, LECFJ, 3, col_unit, status);
+  if (next != Next::Go) return next;
+  if (s.NP < 1 || s.NP > 100) {
+    f.line("");
+    std::string l = " LE PARAMETRE NP (=";
+    put_i(l, s.NP, 4);
+    f.line(l + " ) N'EST PAS COMPRIS ENTRE 1 ET 100 - STOP");
+    return Next::Error;
+  }
+  s.NCL.assign(at(s.NP), 0);
+  if (factorial::read_card(f, "16I5", CLASSES_LABEL, 3, s.NP, s.NCL) != 0) return Next::Error;
+  int MAXCL = 0;
+  for (int k = 0; k < s.NP; ++k) {
+    if (s.NCL[at(k)] < 1) {
+      out_of_range(f, "NCL(" + std::to_string(k + 1) + ")", s.NCL[at(k)], 1, 2147483647);
+      return Next::Error;
+    }
+    MAXCL = std::max(MAXCL, s.NCL[at(k)]);
+  }
+  // The sets and the requests are counted; a count below zero names nothing.
+  for (auto [name, value, first] : {std::tuple<std::string_view, int, int>{"NI", s.NI, 1},
+                                    {"NJ", s.NJ, 0}, {"NF", s.NF, 1}, {"NREP", NREP, 0}}) {
+    if (value < first) {
+      out_of_range(f, name, value, first, 2147483647);
+      return Next::Error;
+    }
+  }
+  const Words NT = Words(s.NI) + s.NJ;
+  const Words first = NT * (Words(s.NP) + s.NF + 8) + std::max(s.NJ, 1) + Words(10) * NREP +
+                      Words(55) * MAXCL;
+  need = first;
+  next = factorial::check_memory(f, first, MEMOIR);
+  if (next != Next::Go) return next;
+  need = NT * (Words(s.NF) + s.NP + 10) + Words(10) * NREP + Words(77) * MAXCL + std::max(s.NJ, 1);
+  next = factorial::check_memory(f, need, MEMOIR);
+  if (next == Next::Memory) {
+    // The second stage asks for its re-run on the console, without the abandon lines.
+    f.rs.units.write_line(6, "REPPAR: debordement en deuxieme execution");
+    MEMOIR = static_cast<int>(need.words());
+    return Next::Return;
+  }
+  if (next != Next::Go) return next;
+  s.NT = s.NI + s.NJ;
+  std::vector<Request> requests;
+  if (LECPAR(f, s, NREP, part_unit, row_unit, col_unit, requests) != 0) return Next::Error;
+  GRAPAR(f.rs, f, s, requests);
+  return Next::Go;
+}
+
+}  // namespace
+
+}  // namespace aids
+
+void REPPAR(RunState& rs, int& MEMOIR, int& status) {
+  using namespace aids;
+  Frame f(rs, PROGRAM_CODE);
+  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
+  f.line(" Z E V A N - 89 -");
+  f.line("");
+  f.line(" REPRESENTATION DES CLASSES D'UNE PARTITION PAR RAPPORT");
+  f.line(" AUX AXES D'UNE ANALYSE FACTORIELLE (REPPAR)");
+  f.line("");
+  Words need = 0;
+  const Next next = factorial::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
+  factorial::end_program(f, next, need, MEMOIR);
+}
