@@ -6,6 +6,7 @@
 #include "analyses/classification/cahvor.h"
 #include "analyses/classification/clacah.h"
 #include "analyses/classification/impcah.h"
+#include "analyses/classification/supcah.h"
 #include "analyses/classification/zozeva.h"
 #include "analyses/discriminant/razud2.h"
 #include "analyses/factorial/acmspe.h"
@@ -28,6 +29,7 @@ ProgramTable shipped_programs() {
       {"CAHVOR", CAHVOR},
       {"CLACAH", CLACAH},
       {"IMPCAH", IMPCAH},
+      {"SUPCAH", SUPCAH},
       {"RAZUD2", RAZUD2},
       {"AIDACP", AIDACP},
       {"AIDAFC", AIDAFC},
