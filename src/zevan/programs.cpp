@@ -12,6 +12,7 @@
 #include "analyses/classification/clacah.h"
 #include "analyses/classification/histpr.h"
 #include "analyses/classification/impcah.h"
+#include "analyses/classification/supcah.h"
 #include "analyses/classification/zozeva.h"
 #include "analyses/classification/boulop.h"
 #include "analyses/classification/nuedyn.h"
@@ -44,6 +45,7 @@ ProgramTable shipped_programs() {
       {"NUEDYN", NUEDYN},
       {"BOULOP", BOULOP},
       {"HISTPR", HISTPR},
+      {"SUPCAH", SUPCAH},
       {"RAZUD2", RAZUD2},
       {"AIDACP", AIDACP},
       {"AIDAFC", AIDAFC},

@@ -96,6 +96,15 @@ int arbcah_width(const RunState& rs);
 // row started by label(e), 20 characters.
 void draw_dendrogram(const Frame& f, const Hierarchy& t, int W,
                      const std::function<std::string(int)>& label);
+// The same with the scale and connector lines after indent blanks; after_row(e, bars), when
+// set, is called after element e's row with the vertical bars open below it (W columns).
+void draw_dendrogram(const Frame& f, const Hierarchy& t, int W,
+                     const std::function<std::string(int)>& label, int indent,
+                     const std::function<void(int, const std::string&)>& after_row);
+// The sub-tree of the NCL-1 highest nodes of t: its NCL classes (its elements) numbered in
+// the order they are met from its lowest node up; class_node[c] is the node or element of t
+// that heads class c+1. NCL = 1 leaves a sub-tree of one class, the root.
+void cut_subtree(const Hierarchy& t, int NCL, Hierarchy& sub, std::vector<int>& class_node);
 // ARBCAH: the dendrogram labelled with the element identifiers.
 void ARBCAH(const Frame& f, const Hierarchy& t, const std::vector<std::string>& ids);
 

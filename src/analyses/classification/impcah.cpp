@@ -97,25 +97,9 @@ struct SubTree {
 
 // IMPSOU: builds the sub-tree, then draws it (IMPSAR).
 SubTree IMPSOU(Frame& f, const Stored& s, int NCL) {
-  const Hierarchy& t = s.t;
-  const int NI = t.NI, SHIFT = 2 * (NI - NCL);
+  const int NI = s.t.NI;
   SubTree sub;
-  sub.t.reset(NCL);
-  for (int j = NCL + 1; j <= sub.t.N2(); ++j) {
-    const size_t J = at(j + SHIFT);
-    for (auto [whole, part] : {std::pair<int, int*>{t.A[J], &sub.t.A[at(j)]},
-                               std::pair<int, int*>{t.B[J], &sub.t.B[at(j)]}}) {
-      const int number = whole - SHIFT;
-      if (number <= NCL) {
-        sub.class_node.push_back(whole);
-        *part = static_cast<int>(sub.class_node.size());
-      } else {
-        *part = number;
-      }
-    }
-    sub.t.LEVEL[at(j)] = t.LEVEL[J];
-    sub.t.P[at(j)] = sub.t.P[at(sub.t.A[at(j)])] + sub.t.P[at(sub.t.B[at(j)])];
-  }
+  cut_subtree(s.t, NCL, sub.t, sub.class_node);
   for (int node : sub.class_node) {
     std::string l;
     if (node > NI) {

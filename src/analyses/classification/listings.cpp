@@ -126,6 +126,12 @@ int arbcah_width(const RunState& rs) {
 
 void draw_dendrogram(const Frame& f, const Hierarchy& t, int W,
                      const std::function<std::string(int)>& label) {
+  draw_dendrogram(f, t, W, label, 20, {});
+}
+
+void draw_dendrogram(const Frame& f, const Hierarchy& t, int W,
+                     const std::function<std::string(int)>& label, int indent,
+                     const std::function<void(int, const std::string&)>& after_row) {
   const int NI = t.NI, N2 = t.N2();
   // Node levels as drawing columns, at least 1; the root in column W-1. A root at level
   // zero (all elements alike) puts every other node in column 1.
@@ -142,7 +148,7 @@ void draw_dendrogram(const Frame& f, const Hierarchy& t, int W,
   scale[0] = '+';
   for (int k = 1; k <= 10; ++k)
     if (W * k / 10 >= 1) scale[at(W * k / 10 - 1)] = '+';
-  f.line(std::string(20, ' ') + scale);
+  f.line(std::string(at(indent), ' ') + scale);
   f.line("");
   f.line("");
   f.line("");
@@ -182,8 +188,31 @@ void draw_dendrogram(const Frame& f, const Hierarchy& t, int W,
     buf.assign(at(W), ' ');
     for (int c = 1; c <= W; ++c)
       if (COL[at(c)] > r) buf[at(c - 1)] = '!';
-    f.line(std::string(20, ' ') + buf);
+    if (after_row) after_row(top.node, buf);
+    f.line(std::string(at(indent), ' ') + buf);
     stack.pop_back();
+  }
+}
+
+void cut_subtree(const Hierarchy& t, int NCL, Hierarchy& sub, std::vector<int>& class_node) {
+  const int NI = t.NI, SHIFT = 2 * (NI - NCL);
+  sub.reset(NCL);
+  class_node.clear();
+  if (NCL == 1) class_node.push_back(t.N2());
+  for (int j = NCL + 1; j <= sub.N2(); ++j) {
+    const size_t J = at(j + SHIFT);
+    for (auto [whole, part] : {std::pair<int, int*>{t.A[J], &sub.A[at(j)]},
+                               std::pair<int, int*>{t.B[J], &sub.B[at(j)]}}) {
+      const int number = whole - SHIFT;
+      if (number <= NCL) {
+        class_node.push_back(whole);
+        *part = static_cast<int>(class_node.size());
+      } else {
+        *part = number;
+      }
+    }
+    sub.LEVEL[at(j)] = t.LEVEL[J];
+    sub.P[at(j)] = sub.P[at(sub.A[at(j)])] + sub.P[at(sub.B[at(j)])];
   }
 }
 
