@@ -7,6 +7,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 zevan=$(realpath "${1:-$here/../build/zevan}")
+. "$here/timed_run.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -39,11 +40,7 @@ with open("big.par", "w") as par:
     par.write(line + ";\n$END\n")
 PY
 
-start=$(date +%s.%N)
-"$zevan" -R big.par >/dev/null
-end=$(date +%s.%N)
-grep -q "FIN NORMALE DU PROGRAMME ANCORR" big.lis || { echo "zevan run failed"; exit 1; }
-awk -v s="$start" -v e="$end" 'BEGIN { printf "zevan ANCORR, whole run:            %.2f s\n", e - s }'
+timed_zevan_run ANCORR
 
 if command -v Rscript >/dev/null && Rscript -e 'library(FactoMineR)' >/dev/null 2>&1; then
   Rscript -e 'suppressMessages(library(FactoMineR))

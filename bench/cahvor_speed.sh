@@ -7,6 +7,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 zevan=$(realpath "${1:-$here/../build/zevan}")
+. "$here/timed_run.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -34,11 +35,7 @@ with open("big.par", "w") as par:
     par.write("PARAM NI=10000 NJ=10 IOPT=1 STCAH=1;\nOPTIONS;\n$END\n")
 PY
 
-start=$(date +%s.%N)
-"$zevan" -R big.par >/dev/null
-end=$(date +%s.%N)
-grep -q "FIN NORMALE DU PROGRAMME CAHVOR" big.lis || { echo "zevan run failed"; exit 1; }
-awk -v s="$start" -v e="$end" 'BEGIN { printf "zevan CAHVOR, whole run:              %.2f s\n", e - s }'
+timed_zevan_run CAHVOR 37
 
 if command -v Rscript >/dev/null && Rscript -e 'library(fastcluster)' >/dev/null 2>&1; then
   Rscript -e 'suppressMessages(library(fastcluster))

@@ -6,6 +6,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 zevan=$(realpath "${1:-$here/../build/zevan}")
+. "$here/timed_run.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -37,12 +38,8 @@ with open("big.par", "w") as par:
     par.write(line + ";\n$END\n")
 PY
 
-start=$(date +%s.%N)
-"$zevan" -R big.par >/dev/null
-end=$(date +%s.%N)
-grep -q "FIN NORMALE DU PROGRAMME REGQOX" big.lis || { echo "zevan run failed"; exit 1; }
-z=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }')
-echo "zevan REGQOX, whole run:            $z s"
+timed_zevan_run REGQOX
+z=$zevan_seconds
 
 if command -v Rscript >/dev/null; then
   r=$(Rscript -e 't <- system.time({
