@@ -2,6 +2,7 @@
 // axis.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "analyses/aids/aidafc_internal.h"
@@ -419,6 +420,14 @@ class RecapPrinter {
         put_a(l, s, w);
       }
     };
+    // The numeric fields of a layout, each closed by a bar.
+    auto fields = [&](std::initializer_list<long long> values, std::initializer_list<int> widths) {
+      auto w = widths.begin();
+      for (long long x : values) {
+        num(x, *w++);
+        l += '!';
+      }
+    };
     if (!narrow_ && !clear_) {
       l += "!   ";
       num(v, 4);
@@ -439,13 +448,9 @@ class RecapPrinter {
       l += "! ";
       text(t_.ident[e], 4);
       l += '!';
-      const long long vals[] = {t_.COORD[e], t_.POIDS[e], t_.RHO2[e], t_.FREQ[e], t_.INERT[e],
-                                t_.CTA[e],   t_.CTR[e],   t_.COS[e],  t_.COR[e],  t_.CORCUMUL[e]};
-      const int widths[] = {5, 5, 7, 5, 8, 5, 5, 5, 5, 5};
-      for (int k = 0; k < 10; ++k) {
-        num(vals[k], widths[k]);
-        l += '!';
-      }
+      fields({t_.COORD[e], t_.POIDS[e], t_.RHO2[e], t_.FREQ[e], t_.INERT[e],
+              t_.CTA[e], t_.CTR[e], t_.COS[e], t_.COR[e], t_.CORCUMUL[e]},
+             {5, 5, 7, 5, 8, 5, 5, 5, 5, 5});
     } else if (!narrow_) {
       l += '!';
       num(v, 5);
@@ -454,13 +459,9 @@ class RecapPrinter {
       l += "  !    ";
       text(t_.clear[e], 16);
       l += "   !";
-      const long long vals[] = {t_.COORD[e], t_.POIDS[e], t_.RHO2[e], t_.FREQ[e], t_.INERT[e],
-                                t_.CTA[e],   t_.CTR[e],   t_.COS[e],  t_.COR[e],  t_.CORCUMUL[e]};
-      const int widths[] = {6, 9, 9, 4, 9, 9, 4, 4, 4, 4};
-      for (int k = 0; k < 10; ++k) {
-        num(vals[k], widths[k]);
-        l += '!';
-      }
+      fields({t_.COORD[e], t_.POIDS[e], t_.RHO2[e], t_.FREQ[e], t_.INERT[e],
+              t_.CTA[e], t_.CTR[e], t_.COS[e], t_.COR[e], t_.CORCUMUL[e]},
+             {6, 9, 9, 4, 9, 9, 4, 4, 4, 4});
     } else {
       l += '!';
       num(v, 4);
@@ -469,13 +470,9 @@ class RecapPrinter {
       l += '!';
       text(t_.clear[e], 16);
       l += '!';
-      const long long vals[] = {t_.COORD[e], t_.POIDS[e], t_.RHO2[e], t_.FREQ[e], t_.CTA[e],
-                                t_.CTR[e],   t_.COS[e],   t_.COR[e],  t_.CORCUMUL[e]};
-      const int widths[] = {5, 4, 7, 4, 4, 4, 4, 4, 4};
-      for (int k = 0; k < 9; ++k) {
-        num(vals[k], widths[k]);
-        l += '!';
-      }
+      fields({t_.COORD[e], t_.POIDS[e], t_.RHO2[e], t_.FREQ[e], t_.CTA[e],
+              t_.CTR[e], t_.COS[e], t_.COR[e], t_.CORCUMUL[e]},
+             {5, 4, 7, 4, 4, 4, 4, 4, 4});
     }
     return l;
   }
