@@ -26,6 +26,7 @@
 #include "analyses/factorial/ancorr.h"
 #include "analyses/factorial/dscorr.h"
 #include "analyses/multitable/afmult.h"
+#include "analyses/multitable/kelma2.h"
 
 ProgramTable shipped_programs() {
   return {
@@ -52,6 +53,7 @@ ProgramTable shipped_programs() {
       {"DOVURO", DOVURO},
       {"ZOZEVA", ZOZEVA},
       {"AFMULT", AFMULT},
+      {"KELMA2", KELMA2},
       {"REGQOX", REGQOX},
       {"REPCAH", REPCAH},
       {"REPPAR", REPPAR},

@@ -1,0 +1,1176 @@
+#include "analyses/multitable/kelma2.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analyses/factorial/frame.h"
+#include "library/diagon.h"
+#include "library/library_state.h"
+#include "library/need.h"
+#include "library/plotpt.h"
+#include "monitor/defuni.h"
+#include "monitor/progstart.h"
+#include "runtime/format.h"
+#include "runtime/stop.h"
+#include "state/run_state.h"
+
+namespace multitable {
+
+namespace {
+size_t at(long long k) { return static_cast<size_t>(k); }
+}  // namespace
+
+bool organise(int NJ, int NT, int NT2, std::span<const int> numeros, std::span<const int> organ,
+              std::span<const int> facteurs, SubTables& s) {
+  s = SubTables{};
+  s.NT = NT;
+  s.NT2 = NT2;
+  s.NJ = NJ;
+  if (NT < 1 || NT2 < 0 || NT2 >= NT || NJ < 1) return false;
+  const int NT1 = NT + 1, NTA1 = s.NTA1();
+  s.NTA = NT - NT2;
+  s.POS.assign(at(NT1), 0);
+  for (int t = 0; t < NT; ++t) s.POS[at(t)] = t + 1;
+  s.POS[at(NT)] = 0;
+  if (NT2 > 0) {
+    int active = 1, supplementary = NTA1;
+    for (int t = 0; t < NT; ++t) {
+      if (organ[at(t)] != 0) {
+        if (active >= NTA1) return false;
+        s.POS[at(t)] = active++;
+      } else {
+        if (supplementary >= NT1) return false;
+        s.POS[at(t)] = supplementary++;
+      }
+    }
+    if (supplementary != NT1) return false;
+  }
+  s.NCOL.assign(at(NT1), 0);
+  s.JCOL.assign(at(NJ), -1);
+  int unassigned = 0;
+  for (int j = 0; j < NJ; ++j) {
+    const int t = numeros[at(j)];
+    if (t > NT) return false;
+    if (t > 0) {
+      const int p = s.POS[at(t - 1)];
+      ++s.NCOL[at(p)];
+      s.JCOL[at(j)] = p;
+      if (p >= NTA1) ++s.NJS;
+    } else {
+      ++unassigned;
+    }
+  }
+  s.NCS = unassigned + NT2;
+  s.NCOL[0] = s.NTA;
+  // A sub-table without variables would be a pre-analysis of no column.
+  for (int k = 1; k < NT1; ++k)
+    if (s.NCOL[at(k)] == 0) return false;
+  s.NFAC.assign(at(NT1), 0);
+  for (int t = 0; t < NT1; ++t) {
+    if (facteurs[at(t)] < 0) return false;
+    s.NFAC[at(s.POS[at(t)])] = facteurs[at(t)];
+  }
+  if (s.NFAC[0] <= 0) s.NFAC[0] = s.NTA - 1;
+  for (int k = 0; k < NT1; ++k) s.NFAC[at(k)] = std::min(s.NFAC[at(k)], s.NCOL[at(k)] - 1);
+  auto stok = [&](int k) {
+    const long long n = s.NCOL[at(k)];
+    return static_cast<int>(std::max<long long>(s.NFAC[at(k)] * n, n * (n + 1) / 2));
+  };
+  s.COFF.assign(at(NT1), 0);
+  s.FOFF.assign(at(NT1), 0);
+  s.SOFF.assign(at(NT1), 0);
+  s.NSTOK.assign(at(NT1), 0);
+  for (int k = 0; k < NT1; ++k) {
+    if (k > 0) {
+      s.COFF[at(k)] = s.COFF[at(k - 1)] + s.NCOL[at(k - 1)];
+      s.FOFF[at(k)] = s.FOFF[at(k - 1)] + s.NFAC[at(k - 1)];
+      s.SOFF[at(k)] = s.SOFF[at(k - 1)] + s.NSTOK[at(k - 1)];
+    }
+    s.NSTOK[at(k)] = stok(k);
+    s.NCT += s.NCOL[at(k)];
+    s.NFT += s.NFAC[at(k)];
+    s.NSTO += s.NSTOK[at(k)];
+    s.NF2 += s.NFAC[at(k)] * s.NFAC[at(k)];
+    s.NCMAX = std::max(s.NCMAX, s.NCOL[at(k)]);
+    s.NFMAX = std::max(s.NFMAX, s.NFAC[at(k)]);
+    if (k < NTA1) s.NFA += s.NFAC[at(k)];
+    if (k >= 1 && k < NTA1) s.NJA += s.NCOL[at(k)];
+  }
+  s.NFS = s.NFT - s.NFA;
+  std::vector<int> placed(at(NT1), 0);
+  int counter = s.NCT + NT2;
+  for (int j = 0; j < NJ; ++j) {
+    const int p = s.JCOL[at(j)];
+    s.JCOL[at(j)] = p > 0 ? s.COFF[at(p)] + placed[at(p)]++ : counter++;
+  }
+  s.TCOL.assign(at(NT), 0);
+  int active = 0, supplementary = 0;
+  for (int t = 0; t < NT; ++t)
+    s.TCOL[at(t)] = s.POS[at(t)] >= NTA1 ? s.NCT + supplementary++ : active++;
+  return true;
+}
+
+char factor_char(int t) {
+  if (t >= 1 && t <= 9) return static_cast<char>('0' + t);
+  if (t >= 10 && t <= 35) return static_cast<char>('A' + t - 10);
+  return '*';
+}
+
+char identifier_char(int n) {
+  if (n >= 1 && n <= 9) return static_cast<char>('0' + n);
+  if (n == 10) return '0';
+  if (n >= 11 && n <= 36) return static_cast<char>('A' + n - 11);
+  return '*';
+}
+
+}  // namespace multitable
+
+namespace {
+
+using factorial::Frame;
+using factorial::half_up;
+using factorial::Next;
+using factorial::nint;
+using factorial::put_a;
+using factorial::put_i;
+using factorial::ScratchFile;
+using multitable::at;
+
+constexpr int PROGRAM_CODE = 211;
+constexpr std::string_view PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NI,NI2,NJ,NT,NT2,NF,LECIJ,STFI,STFJ";
+constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IGCOS,NGR,IMPFI";
+constexpr std::string_view NUMEROS_LABEL =
+    "NUMEROS (DES SOUS-TABLEAUX ASSOCIES AUX NJ VARIABLES) :";
+constexpr std::string_view ORGAN_LABEL =
+    "ORGAN (ORGANISATION DES NT TABLEAUX, 1=ACTIF, 0=SUPPLEMENTAIRE) :";
+constexpr std::string_view FACTEURS_LABEL =
+    "FACTEURS (NOMBRE DE FACTEURS A EXTRAIRE DANS LES NT+1 PRE-ANALYSES) :";
+constexpr std::string_view GRAPHE_LABEL =
+    "GRAPHE (NGR DEMANDES DE GRAPHIQUES) : X,Y,GI,GJ,NCHAR,OPT,NPAGE,CADRE";
+constexpr std::string_view TABLEAUX_LABEL = "TABLEAUX (NOMS DES NT SOUS-TABLEAUX) :";
+constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
+constexpr std::string_view CARDS_ERROR = " ERREUR DS LES CARTES PARAMETRES";
+
+void put_f(std::string& out, double v, int w, int d) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%*.*f", w, d, v);
+  if (static_cast<int>(std::strlen(buf)) > w)
+    out.append(at(w), '*');
+  else
+    out += buf;
+}
+
+// A ratio in thousandths, 0 when the reference is not positive.
+long long per_mille(double num, double den) { return den > 0 ? half_up(1000.0 * num / den) : 0; }
+// A coordinate in thousandths, halves away from zero.
+long long coord(double v) { return nint(1000.0 * v); }
+
+struct Kelma2 {
+  explicit Kelma2(RunState& rs) : f(rs, PROGRAM_CODE) {}
+
+  Frame f;
+  multitable::SubTables s;
+  // Cards.
+  int NI = 0, NI2 = 0, NJ = 0, NT = 0, NT2 = 0, NF = 0, LECIJ = 0, STFI = 0, STFJ = 0;
+  int IGCOS = 0, NGR = 0, IMPFI = 0;
+  int NI1 = 0, NT1 = 0, NTA1 = 0, NTJ = 0;
+  int IUFI = 0, IUFJ = 0;
+  std::array<std::array<int, 10>, 8> GRREQ{};
+  Words NEED = 0;
+  Words BASE = 0;
+  // Tables of the analysis (positions and extended columns from 0).
+  std::vector<double> TOTP, VP, RVP, W, MARG, CHI, U, BLK;
+  std::vector<std::string> PNAME, CNAME;
+  double INRINI = 0, INRAPP = 0;
+  int NFA = 0;
+  // Sums of the rows for the supplementary columns.
+  std::vector<double> FCS, FFS, VFS;
+  std::optional<ScratchFile> t1, t2, t3, t4, t5;
+
+  Next run(int& MEMOIR, int& status);
+  Next check_params();
+  Next LECSTB();
+  Next read_graphs(int& MEMOIR);
+  Next check_end(Words end, int& MEMOIR);
+  Next ANASTB();
+  void organisation_listing();
+  Next pre_analyses();
+  void second_pass();
+  Next global_analysis();
+  void FAISTB();
+  void FAJSTB();
+  void COSSTB();
+  void factor_header(int nfp);
+  int shown() const { return std::min(NF, f.rs.unites.LARGIM == 80 ? 3 : 7); }
+  void io(const ScratchFile& file, int st) { factorial::check_io(f.rs, file, st); }
+  // U as a column-major NFA x NFA table, indices from 0.
+  double& u(int r, int c) { return U[at(r) + at(c) * at(NFA)]; }
+};
+
+// ---- Cards and the frame -------------------------------------------------------------------
+
+Next Kelma2::check_params() {
+  // Counts that no table can follow, said plainly rather than carved into nothing.
+  if (NI < 1 || NI2 < 0 || NI2 >= NI || NJ < 1 || NT < 1 || NT2 < 0 || NT2 >= NT || NF < 1) {
+    f.line(CARDS_ERROR);
+    std::string l = " NI,NI2,NJ,NT,NT2,NF :";
+    for (int x : {NI, NI2, NJ, NT, NT2, NF}) put_i(l, x, 8);
+    f.line(l);
+    return Next::Error;
+  }
+  if (LECIJ < 0 || LECIJ > 3) {
+    std::string l = " VALEUR DE LECIJ NON PREVUE (0, 1, 2 OU 3) :";
+    put_i(l, LECIJ, 5);
+    f.line(l);
+    return Next::Error;
+  }
+  return Next::Go;
+}
+
+Next Kelma2::run(int& MEMOIR, int& status) {
+  static constexpr std::string_view BANNER[] = {
+      " Z E V A N  - 87 -", "", " ANALYSE DES CORRESPONDANCES PAR SOUS-TABLEAUX (KELMA2)", ""};
+  if (factorial::start_program(f, BANNER, status) != Next::Go) return Next::Return;
+  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  int v[9] = {};
+  if (factorial::read_card(f, "16I5", PARAM_LABEL, 2, 9, v) != 0) return Next::Error;
+  NI = v[0], NI2 = v[1], NJ = v[2], NT = v[3], NT2 = v[4], NF = v[5];
+  LECIJ = v[6], STFI = v[7], STFJ = v[8];
+  if (check_params() != Next::Go) return Next::Error;
+  if (LECIJ == 0) LECIJ = 1;
+  if (LECIJ == 2) {
+    f.data_unit = f.rs.unites.IENTR;
+  } else {
+    DEFUNI(f.rs, LECIJ == 1 ? "LECT" : "LBIN", "OUVE", f.data_unit, 1, status);
+    if (status != 0) return Next::Return;
+  }
+  if (STFI > 0) {
+    DEFUNI(f.rs, "ECRI", "OUVE", IUFI, 1, status);
+    if (status != 0) return Next::Return;
+  }
+  if (STFJ > 0) {
+    DEFUNI(f.rs, "ECRI", "OUVE", IUFJ, 2, status);
+    if (status != 0) return Next::Return;
+  }
+  int o[3] = {};
+  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, 3, 3, o) != 0) return Next::Error;
+  IGCOS = o[0], NGR = o[1], IMPFI = o[2];
+  if (NGR < 0) {
+    std::string l = " LE NOMBRE DE GRAPHIQUES NGR NE PEUT ETRE NEGATIF :";
+    put_i(l, NGR, 5);
+    f.line(l);
+    return Next::Error;
+  }
+  int units[3] = {};
+  for (int k = 0; k < 3; ++k) {
+    DEFUNI(f.rs, "TRAV", "OUVE", units[k], k + 3, status);
+    if (status != 0) return Next::Return;
+  }
+  t1.emplace(f.rs, f.row_scratch);
+  t2.emplace(f.rs, f.factor_scratch);
+  t3.emplace(f.rs, units[0]);
+  t4.emplace(f.rs, units[1]);
+  t5.emplace(f.rs, units[2]);
+  NI1 = NI - NI2;
+  NT1 = NT + 1;
+  NTA1 = NT1 - NT2;
+  NTJ = NT + NJ;
+  const Words stretch_a = Words(8) * NT1 + NT + NJ;
+  if (fit(stretch_a, MEMOIR) != Fit::Within) {
+    if (fit(stretch_a, MEMOIR) == Fit::Beyond)
+      return factorial::check_memory(f, stretch_a, MEMOIR);
+    f.line("");
+    f.line(" LE PROGRAMME NE PEUT TESTER LE PARAMETRE MEMOIR QU'AVEC UNE");
+    std::string l = " PLACE MEMOIRE AU MOINS EGALE A ";
+    put_i(l, stretch_a.count(), 10);
+    f.line(l);
+    MEMOIR = stretch_a.words();
+    return Next::Return;
+  }
+  return factorial::guarded(f, [&] {
+    Next n = LECSTB();
+    if (n != Next::Go) return n;
+    // Need of the whole run.
+    const long long NFS1 = std::max(s.NFS, 1);
+    const Words nf(NF), nfa(s.NFA), ncm(s.NCMAX);
+    BASE = Words(8) * NT1 + NTA1 + Words(4) * NTJ + s.NFA + s.NFT;
+    const Words ANA = nfa * s.NFA + s.NSTO + s.NFT + NT1 + NTJ + ncm * s.NCMAX + s.NCMAX +
+                      Words(3) * std::max(s.NFA, s.NCMAX);
+    const Words S = s.NCS > 0 ? nf * (s.NFS + s.NCS) + s.NFS : Words(0);
+    const Words R1 = NI2 > 0 ? Words(NT1) + NTJ + nf * 3 + nf * s.NJA : Words(0);
+    const Words R2 = nfa * 4 + NTA1 + NF + 36;
+    const Words R3 = nf * 4 + nf * s.NTA + s.NFMAX + NT;
+    const Words R4 = Words(s.NFT) + NTJ + NT1 + nf * 5;
+    const Words OUT = nf * s.NFA + s.NF2 + S + max(max(R1, R2), max(R3, R4));
+    NEED = BASE + max(ANA, OUT);
+    (void)NFS1;
+    if ((n = read_graphs(MEMOIR)) != Next::Go) return n;
+    if ((n = check_end(BASE + ANA, MEMOIR)) != Next::Go) return n;
+    if ((n = ANASTB()) != Next::Go) return n;
+    // Stretch C, then D, E, F and G from the same start.
+    const Words kept = BASE + nf * s.NFA + s.NF2;
+    const Words nfl(NF);
+    Words c_end = kept;
+    Words d_start = kept;
+    if (s.NCS > 0) {
+      d_start = kept + nfl * s.NCS + nfl * NFS1 + NFS1;
+      c_end = d_start + Words(NTJ) + s.NFT + NT1 + NF + nfl * 4;
+    } else {
+      c_end = kept + Words(s.NFT) + NF + nfl * 4;
+    }
+    if ((n = check_end(c_end, MEMOIR)) != Next::Go) return n;
+    FAISTB();
+    if ((n = check_end(d_start + NT + s.NFMAX + nfl * s.NTA + nfl * 4, MEMOIR)) != Next::Go)
+      return n;
+    FAJSTB();
+    if ((n = check_end(d_start + NTA1 + s.NFA + Words(3) * (s.NFA + 12) + NF, MEMOIR)) !=
+        Next::Go)
+      return n;
+    COSSTB();
+    return Next::Go;
+  });
+}
+
+Next Kelma2::check_end(Words end, int& MEMOIR) {
+  const Next n = factorial::check_memory(f, end, MEMOIR);
+  if (n == Next::Memory) NEED = end;
+  return n;
+}
+
+Next Kelma2::LECSTB() {
+  const char* code = NT < 10 ? "80I1" : "40I2";
+  std::vector<int> numeros(at(NJ), 0), organ(at(NT), 0), facteurs(at(NT1), 0);
+  if (factorial::read_card(f, code, NUMEROS_LABEL, 4, NJ, numeros) != 0) return Next::Error;
+  if (NT2 > 0 && factorial::read_card(f, "80I1", ORGAN_LABEL, 5, NT, organ) != 0)
+    return Next::Error;
+  // The card order puts FACTEURS after ORGAN: read it before judging the organisation.
+  const bool counts_ok = [&] {
+    if (NT2 == 0) return true;
+    return std::count(organ.begin(), organ.end(), 0) == NT2;
+  }();
+  const bool numbers_ok =
+      std::all_of(numeros.begin(), numeros.end(), [&](int t) { return t <= NT; });
+  if (!counts_ok || !numbers_ok) {
+    f.line(CARDS_ERROR);
+    return Next::Error;
+  }
+  if (factorial::read_card(f, "16I5", FACTEURS_LABEL, 6, NT1, facteurs) != 0) return Next::Error;
+  if (!multitable::organise(NJ, NT, NT2, numeros, organ, facteurs, s)) {
+    f.line(CARDS_ERROR);
+    return Next::Error;
+  }
+  if (s.NFA < 2) {
+    // The global analysis needs a cloud of two dimensions at least.
+    f.line(" L'ANALYSE GLOBALE DEMANDE AU MOINS DEUX FACTEURS CONSERVES DANS LES");
+    f.line(" PRE-ANALYSES ACTIVES (TABLEAU DES MARGES COMPRIS)");
+    return Next::Error;
+  }
+  return Next::Go;
+}
+
+Next Kelma2::read_graphs(int& MEMOIR) {
+  Words graph_need = 0;
+  if (NGR != 0) {
+    NGR = std::min(NGR, 8);
+    std::array<int, 80> buf{};
+    if (factorial::read_card(f, "80I1", GRAPHE_LABEL, 7, NGR * 10, buf) != 0) return Next::Error;
+    long long npts = NTJ + 1;
+    for (int r = 0; r < 8; ++r) {
+      std::copy(buf.begin() + 10 * r, buf.begin() + 10 * r + 10, GRREQ[at(r)].begin());
+      const auto& q = GRREQ[at(r)];
+      if (q[0] > NF || q[1] > NF) {
+        f.free_line({});
+        f.free_line({"KELMA289:"});
+        f.free_line({"ERREUR: ci dessus graphe demande facteur > NF"});
+        f.free_line({});
+        throw rt::ProcessStop{1};
+      }
+      if (q[2] != 0) npts = static_cast<long long>(NTJ) + NI + 1;
+    }
+    graph_need = Words(3) * npts + NF;
+  }
+  NEED = max(graph_need, NEED);
+  const Next n = factorial::check_memory(f, NEED, MEMOIR);
+  return n;
+}
+
+// ---- Pre-analyses and global analysis -----------------------------------------------------
+
+void Kelma2::organisation_listing() {
+  const int per_line = f.rs.unites.LARGIM == 132 ? 20 : 10;
+  auto names = [&](std::string l, int first, int last) {
+    for (int c = first, k = 0; c < last; ++c, ++k) {
+      if (k > 0 && k % per_line == 0) {
+        f.line(l);
+        l = std::string(10, ' ');
+      }
+      l += ' ';
+      put_a(l, CNAME[at(c)], 4);
+    }
+    f.line(l);
+  };
+  f.line("");
+  f.line("");
+  f.line(" LISTE DES SOUS-TABLEAUX ET DES VARIABLES CORRESPONDANTES");
+  f.line(" (LES SOUS-TABLEAUX A METTRE EN SUPPLEMENTAIRE SONT INDIQUES PAR UN *)");
+  for (int k = 0; k < NT1; ++k) {
+    f.line("");
+    std::string l = " ";
+    l += k < NTA1 ? ' ' : '*';
+    l += ' ';
+    put_a(l, PNAME[at(k)], 4);
+    l += "   ";
+    names(l, s.COFF[at(k)], s.COFF[at(k)] + s.NCOL[at(k)]);
+  }
+  if (s.NCS > NT2) {
+    f.line("");
+    f.line("");
+    f.line(" LISTE DES VARIABLES SUPPLEMENTAIRES");
+    f.line("");
+    names(std::string(10, ' '), s.NCT + NT2, NTJ);
+  }
+}
+
+Next Kelma2::ANASTB() {
+  // Cards of the names.
+  std::vector<std::string> tnames(at(NT), std::string(4, ' '));
+  if (factorial::read_card(f, "20A4", TABLEAUX_LABEL, 8, 1, {}, NT, tnames) != 0)
+    return Next::Error;
+  CNAME.assign(at(NTJ), std::string(4, ' '));
+  PNAME.assign(at(NT1), std::string(4, ' '));
+  for (int t = 0; t < NT; ++t) {
+    tnames[at(t)].resize(4, ' ');
+    CNAME[at(s.TCOL[at(t)])] = tnames[at(t)];
+    PNAME[at(s.POS[at(t)])] = tnames[at(t)];
+  }
+  PNAME[0] = "TOT ";
+  std::vector<std::string> vnames(at(NJ), std::string(4, ' '));
+  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  if (factorial::read_card(f, "LIST", LISTE_LABEL, 9, 1, {}, NJ, vnames,
+                           std::span<char>(fmt.data(), fmt.size())) != 0)
+    return Next::Error;
+  for (int j = 0; j < NJ; ++j) {
+    vnames[at(j)].resize(4, ' ');
+    CNAME[at(s.JCOL[at(j)])] = vnames[at(j)];
+  }
+  organisation_listing();
+  return pre_analyses();
+}
+
+Next Kelma2::pre_analyses() {
+  MARG.assign(at(NTJ), 0.0);
+  TOTP.assign(at(NT1), 0.0);
+  CHI.assign(at(NTA1), 0.0);
+  std::vector<double> STORE(at(s.NSTO), 0.0);
+  std::vector<double> EXT(at(NTJ), 0.0), SUBT(at(NT1), 0.0), x(at(NJ), 0.0);
+  std::string ident;
+  // Adds the row's cross-products of position k, divided by its total d, to the packed upper
+  // triangle of k; and its values to the margins.
+  auto accumulate = [&](int k, double d) {
+    const int n = s.NCOL[at(k)], c = s.COFF[at(k)];
+    double* tri = STORE.data() + s.SOFF[at(k)];
+    const double* e = EXT.data() + c;
+    for (int j = 0; j < n; ++j) {
+      MARG[at(c + j)] += e[j];
+      const double a = e[j] / d;
+      if (a == 0.0) {
+        tri += n - j;
+        continue;
+      }
+      for (int jj = j; jj < n; ++jj) *tri++ += a * e[jj];
+    }
+  };
+  auto block_sum = [&](int k) {
+    double t = 0;
+    const int c = s.COFF[at(k)];
+    for (int j = 0; j < s.NCOL[at(k)]; ++j) t += EXT[at(c + j)];
+    return t;
+  };
+  int rows = 0;
+  for (int i = 0; i < NI; ++i) {
+    if (!factorial::read_row(f, ident, x, NJ)) break;
+    ++rows;
+    const bool active = i < NI1;
+    for (int j = 0; j < NJ; ++j) EXT[at(s.JCOL[at(j)])] = x[at(j)];
+    SUBT[0] = 0;
+    for (int k = 1; k < NTA1; ++k) {
+      SUBT[at(k)] = block_sum(k);
+      if (active) {
+        TOTP[at(k)] += SUBT[at(k)];
+        if (SUBT[at(k)] > 0) accumulate(k, SUBT[at(k)]);
+      }
+      SUBT[0] += SUBT[at(k)];
+      EXT[at(k - 1)] = SUBT[at(k)];
+    }
+    if (active) {
+      TOTP[0] += SUBT[0];
+      if (SUBT[0] > 0) accumulate(0, SUBT[0]);
+    }
+    for (int k = NTA1; k < NT1; ++k) {
+      SUBT[at(k)] = block_sum(k);
+      const int m = s.NCT + k - NTA1;
+      if (active) {
+        TOTP[at(k)] += SUBT[at(k)];
+        if (SUBT[at(k)] > 0) accumulate(k, SUBT[at(k)]);
+        MARG[at(m)] += SUBT[at(k)];
+      }
+      EXT[at(m)] = SUBT[at(k)];
+    }
+    if (active)
+      for (int j = s.NCT + NT2; j < NTJ; ++j) MARG[at(j)] += EXT[at(j)];
+    io(*t1, t1->write(ident, SUBT, EXT));
+  }
+  if (rows == 0) {
+    f.line("");
+    std::string l = " ON A LU";
+    put_i(l, rows, 6);
+    f.line(l + " ENREGISTREMENTS SUR LE FICHIER DES DONNEES");
+    l = " (UNITE";
+    put_i(l, f.data_unit, 3);
+    f.line(l + " ) - STOP");
+    return Next::Error;
+  }
+  if (NI2 >= 1 && rows != NI) {
+    f.line("");
+    f.line(" PROBLEME DANS LE NOMBRE DE LIGNES DU TABLEAU");
+    std::string l = " NI =";
+    put_i(l, rows, 5);
+    l += "     NI1 =";
+    put_i(l, NI1, 5);
+    l += "     NI2 =";
+    put_i(l, NI2, 5);
+    f.line(l);
+    return Next::Error;
+  }
+  NI = rows;
+  NI1 = NI - NI2;
+  io(*t1, t1->rewind());
+  f.page_eject();
+  // The pre-analyses, the supplementary ones too.
+  RVP.assign(at(s.NFT), 0.0);
+  const int ld = std::max(s.NCMAX, 1);
+  std::vector<double> WM(at(ld) * at(ld)), WV(at(ld)), D(at(ld)), E(at(ld));
+  std::vector<int> IW(at(ld));
+  std::vector<double> rec(at(std::max(s.NFMAX, 1)));
+  for (int k = 0; k < NT1; ++k) {
+    const int n = s.NCOL[at(k)], c = s.COFF[at(k)], nfac = s.NFAC[at(k)];
+    std::fill(WM.begin(), WM.end(), 0.0);
+    const double* tri = STORE.data() + s.SOFF[at(k)];
+    for (int j = 0; j < n; ++j)
+      for (int jj = j; jj < n; ++jj, ++tri) {
+        double v = *tri;
+        const double mj = MARG[at(c + j)], mjj = MARG[at(c + jj)];
+        if (mj > 0 && mjj > 0) v /= std::sqrt(mj * mjj);
+        WM[at(j) + at(jj) * at(ld)] = v;
+        WM[at(jj) + at(j) * at(ld)] = v;
+      }
+    std::string l = " SOUS-TABLEAU  ";
+    l += PNAME[at(k)];
+    l += "   -";
+    put_i(l, nfac, 5);
+    f.line(l + " FACTEURS CONSERVES");
+    f.line("");
+    int ierr = 0;
+    double trace = 0;
+    if (n >= 2) {
+      DIAGON(f.rs, WM, WV, D, E, IW, n, ld, n, ierr, nfac + 1, 0, trace, 1);
+      if (ierr != 0) {
+        f.line("");
+        l = " ERREUR DANS LA DIAGONALISATION DU SOUS-TABLEAU ";
+        f.line(l + PNAME[at(k)]);
+        f.line(" ARRET DU PROGRAMME");
+        return Next::Error;
+      }
+    }
+    // A pre-analysis of one column keeps no factor: nothing to diagonalise.
+    f.line("");
+    f.line("");
+    f.line("");
+    for (int t = 0; t < nfac; ++t) {
+      const double r = std::sqrt(std::max(WV[at(t + 1)], 0.0));
+      RVP[at(s.FOFF[at(k)] + t)] = r;
+      for (int j = 0; j < n; ++j) {
+        double& g = WM[at(j) + at(t + 1) * at(ld)];
+        const double mj = MARG[at(c + j)];
+        if (mj > 0) g *= r * std::sqrt(TOTP[at(k)] / mj);
+        STORE[at(s.SOFF[at(k)] + t * n + j)] = g;
+      }
+    }
+    for (int j = 0; j < n; ++j) {
+      for (int t = 0; t < nfac; ++t) rec[at(t)] = WM[at(j) + at(t + 1) * at(ld)];
+      const double m[1] = {MARG[at(c + j)]};
+      io(*t3, t3->write(CNAME[at(c + j)], m, std::span<const double>(rec.data(), at(nfac))));
+    }
+  }
+  // Second pass, then the global analysis.
+  NFA = s.NFA;
+  W.assign(at(NTJ), 0.0);
+  U.assign(at(NFA) * at(NFA), 0.0);
+  INRINI = INRAPP = 0;
+  std::vector<double> PSI(at(s.NFT), 0.0);
+  for (int i = 0; i < NI1; ++i) {
+    io(*t1, t1->read(ident, SUBT, EXT));
+    double INR = 0, INA = 0;
+    const double s1 = SUBT[0];
+    auto chi_cell = [&](int j) {
+      const double e = TOTP[0] > 0 ? s1 * MARG[at(j)] / TOTP[0] : 0.0;
+      if (e <= 0) return 0.0;
+      const double d = EXT[at(j)] - e;
+      return d * d / e;
+    };
+    auto transition = [&](int k, double rk) {
+      const int n = s.NCOL[at(k)], c = s.COFF[at(k)];
+      for (int t = 0; t < s.NFAC[at(k)]; ++t) {
+        const double d = SUBT[at(k)] * RVP[at(s.FOFF[at(k)] + t)];
+        double F = 0;
+        if (d > 0) {
+          const double* g = STORE.data() + s.SOFF[at(k)] + t * n;
+          for (int j = 0; j < n; ++j) F += g[j] * EXT[at(c + j)];
+          F /= d;
+        }
+        PSI[at(s.FOFF[at(k)] + t)] = rk * F;
+      }
+    };
+    for (int k = 0; k < NTA1; ++k) {
+      double RK = 0;
+      if (k == 0)
+        RK = 1;
+      else if (s1 > 0 && TOTP[at(k)] > 0)
+        RK = std::sqrt(TOTP[0] / TOTP[at(k)]) * SUBT[at(k)] / s1;
+      const int n = s.NCOL[at(k)], c = s.COFF[at(k)];
+      if (k >= 1) {
+        double D2 = 0;
+        for (int j = c; j < c + n; ++j) {
+          const double e = TOTP[at(k)] > 0 ? SUBT[at(k)] * MARG[at(j)] / TOTP[at(k)] : 0.0;
+          if (e > 0) D2 += (EXT[at(j)] - e) * (EXT[at(j)] - e) / e;
+          CHI[at(k)] += chi_cell(j);
+        }
+        if (TOTP[at(k)] > 0) INR += TOTP[0] * SUBT[at(k)] * (D2 + SUBT[at(k)]) / TOTP[at(k)];
+      } else {
+        for (int j = 0; j < s.NTA; ++j) W[at(j)] += chi_cell(j);
+      }
+      transition(k, RK);
+      for (int t = 0; t < s.NFAC[at(k)]; ++t) {
+        const double p = PSI[at(s.FOFF[at(k)] + t)];
+        INA += p * p * s1;
+      }
+    }
+    if (s1 > 0) INR = INR / s1 - s1;
+    INRINI += INR;
+    INRAPP += INA;
+    for (int c = 0; c < NFA; ++c) {
+      const double pc = PSI[at(c)] * s1;
+      if (pc == 0.0) continue;
+      double* col = U.data() + at(c) * at(NFA);
+      for (int r = c; r < NFA; ++r) col[r] += PSI[at(r)] * pc;
+    }
+    for (int k = NTA1; k < NT1; ++k) {
+      const int m = s.NCT + k - NTA1;
+      W[at(m)] += chi_cell(m);
+      transition(k, 1.0);
+      const int c = s.COFF[at(k)];
+      for (int j = c; j < c + s.NCOL[at(k)]; ++j) W[at(j)] += chi_cell(j);
+    }
+    for (int j = s.NCT + NT2; j < NTJ; ++j) W[at(j)] += chi_cell(j);
+    const double head[3] = {INR, INA, s1};
+    io(*t2, t2->write(ident, head, PSI));
+  }
+  // The inertia matrix of the approximated cloud.
+  for (int c = 0; c < NFA; ++c)
+    for (int r = c; r < NFA; ++r) {
+      const double v = TOTP[0] > 0 ? u(r, c) / TOTP[0] : 0.0;
+      u(r, c) = v;
+      u(c, r) = v;
+    }
+  io(*t3, t3->rewind());
+  s.SOFF[0] = 0;
+  for (int k = 0; k < NT1; ++k) {
+    s.NSTOK[at(k)] = s.NFAC[at(k)] * s.NFAC[at(k)];
+    if (k > 0) s.SOFF[at(k)] = s.SOFF[at(k - 1)] + s.NSTOK[at(k - 1)];
+  }
+  // The diagonal blocks, and the approximated inertia of the active variables.
+  const int nf1 = s.NFAC[0];
+  std::vector<double> margins(at(s.NTA) * at(std::max(nf1, 1)), 0.0);  // TOT coordinates
+  std::string name;
+  for (int k = 0; k < NTA1; ++k) {
+    const int a = s.FOFF[at(k)], nk = s.NFAC[at(k)];
+    for (int cc = 0; cc < nk; ++cc)
+      for (int r = 0; r < nk; ++r) STORE[at(s.SOFF[at(k)] + cc * nk + r)] = u(a + r, a + cc);
+    const int n = s.NCOL[at(k)], c = s.COFF[at(k)];
+    if (k == 0) {
+      for (int t = 0; t < n; ++t) {
+        double m[1];
+        io(*t3, t3->read(name, m, std::span<double>(margins.data() + at(t) * at(nf1), at(nf1))));
+      }
+      continue;
+    }
+    const double* wk = margins.data() + at(k - 1) * at(nf1);
+    double T = 0;
+    for (int l = 0; l < nf1; ++l) T += wk[l] * wk[l];
+    for (int j = 0; j < n; ++j) {
+      double m[1];
+      io(*t3, t3->read(name, m, std::span<double>(rec.data(), at(nk))));
+      double Q1 = 0, Q2 = 0;
+      for (int t = 0; t < nk; ++t) {
+        const double rt = RVP[at(a + t)];
+        if (rt <= 0) continue;
+        for (int t2 = 0; t2 < nk; ++t2) {
+          const double rt2 = RVP[at(a + t2)];
+          if (rt2 > 0) Q1 += rec[at(t)] * rec[at(t2)] * u(a + t, a + t2) / (rt * rt2);
+        }
+        for (int l = 0; l < nf1; ++l) {
+          const double rl = RVP[at(l)];
+          if (rl > 0) Q2 += rec[at(t)] * wk[l] * u(a + t, l) / (rt * rl);
+        }
+      }
+      const double xj = MARG[at(c + j)];
+      double v = 0;
+      if (TOTP[at(k)] > 0 && TOTP[0] > 0)
+        v = xj * (Q1 / TOTP[at(k)] + T / TOTP[0] + 2.0 * Q2 / std::sqrt(TOTP[at(k)] * TOTP[0]));
+      W[at(c + j)] = v;
+    }
+    CHI[0] += W[at(k - 1)];
+  }
+  BLK.assign(STORE.begin(), STORE.begin() + s.NF2);
+  return global_analysis();
+}
+
+Next Kelma2::global_analysis() {
+  std::string l(1, f.rs.unites.CSAUT);
+  f.line(l + "ANALYSE DU TABLEAU GLOBAL");
+  l = " INERTIE DU NUAGE APPROCHE / INERTIE DU NUAGE INITIAL  (EN MILLIEMES) =";
+  // With no initial inertia (a table of independent rows) the ratio prints as 0.
+  put_f(l, INRINI > 0 ? 1000.0 * INRAPP / INRINI : 0.0, 8, 2);
+  f.line(l);
+  f.line("");
+  for (int k = 0; k < NT1; ++k) {
+    l = "     SOUS-TABLEAU  ";
+    l += PNAME[at(k)];
+    l += "   -";
+    put_i(l, s.NFAC[at(k)], 5);
+    f.line(l + " FACTEURS CONSERVES");
+  }
+  if (NFA < NF) {
+    f.line("");
+    l = " VOUS AVEZ DEMANDE D'EXTRAIRE";
+    put_i(l, NF, 4);
+    f.line(l + " FACTEURS DANS L'ANALYSE GLOBALE");
+    l = " IL NE PEUT EN ETRE EXTRAIT QUE";
+    put_i(l, NFA, 4);
+    f.line(l);
+    NF = NFA;
+  }
+  VP.assign(at(NFA), 0.0);
+  std::vector<double> D(at(NFA)), E(at(NFA));
+  std::vector<int> IW(at(NFA));
+  int ierr = 0;
+  double trace = 0;
+  DIAGON(f.rs, U, VP, D, E, IW, NFA, NFA, NFA, ierr, NF, 0, trace, 0);
+  if (ierr != 0) {
+    f.line("");
+    f.line(" ERREUR DANS LA DIAGONALISATION DE L'ANALYSE GLOBALE");
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+  io(*t2, t2->rewind());
+  io(*t3, t3->rewind());
+  return Next::Go;
+}
+
+// ---- Rows, columns and cosines ------------------------------------------------------------
+
+void Kelma2::factor_header(int nfp) {
+  std::string r = " " + std::string(19, '-') + std::string(at(15) * at(nfp), '-');
+  f.line(r);
+  std::string t = "   NOM! FR  IN  QLT!";
+  for (int k = 1; k <= nfp; ++k) {
+    t += "  F";
+    put_i(t, k, 1);
+    t += "   COR CTR!";
+  }
+  f.line(t);
+  f.line(r);
+}
+
+void Kelma2::FAISTB() {
+  const int nfp = shown();
+  const bool print = IMPFI != 0;
+  const bool sums = s.NCS > 0;  // the sums of the supplementary columns
+  const int NFS1 = std::max(s.NFS, 1);
+  if (print) {
+    f.line(std::string(1, f.rs.unites.CSAUT) + "FACTEURS APPROCHES SUR I");
+    f.line("");
+    f.line(" 1ERE LIGNE : NUAGE APPROCHE ; 2NDE LIGNE : NUAGE INITIAL");
+    f.line("");
+    factor_header(nfp);
+  }
+  if (sums) {
+    FCS.assign(at(s.NCS) * at(NF), 0.0);
+    FFS.assign(at(NFS1) * at(NF), 0.0);
+    VFS.assign(at(NFS1), 0.0);
+    for (int k = NTA1; k < NT1; ++k)
+      std::fill(BLK.begin() + s.SOFF[at(k)], BLK.begin() + s.SOFF[at(k)] + s.NSTOK[at(k)], 0.0);
+    io(*t1, t1->rewind());
+  }
+  std::vector<double> PSI(at(s.NFT)), FI(at(NF)), SUBT(at(NT1)), EXT(at(NTJ));
+  std::string ident;
+  for (int i = 0; i < NI1; ++i) {
+    if (sums) io(*t1, t1->read(ident, SUBT, EXT));
+    double head[3];
+    io(*t2, t2->read(ident, head, PSI));
+    const double a = head[0], b = head[1], p = head[2];
+    for (int fk = 0; fk < NF; ++fk) {
+      double v = 0;
+      for (int t = 0; t < NFA; ++t) v += PSI[at(t)] * u(t, fk);
+      FI[at(fk)] = v;
+    }
+    if (sums)
+      for (int t = 0; t < s.NCS; ++t)
+        for (int fk = 0; fk < NF; ++fk)
+          FCS[at(t) * at(NF) + at(fk)] += EXT[at(s.NCT + t)] * FI[at(fk)];
+    const double rech[2] = {b, p};
+    io(*t4, t4->write(ident, rech, FI));
+    if (sums && NT2 > 0 && p > 0) {
+      int cnt = 0;
+      for (int k = NTA1; k < NT1; ++k) {
+        const int nk = s.NFAC[at(k)];
+        const double sk = SUBT[at(k)];
+        for (int uu = 0; uu < nk; ++uu, ++cnt) {
+          const double v = PSI[at(s.FOFF[at(k)] + uu)];
+          VFS[at(cnt)] += sk * sk * v * v / p;
+          for (int fk = 0; fk < NF; ++fk) FFS[at(cnt) * at(NF) + at(fk)] += FI[at(fk)] * v * sk;
+          for (int w = 0; w < nk; ++w)
+            BLK[at(s.SOFF[at(k)] + uu * nk + w)] += sk * sk * v * PSI[at(s.FOFF[at(k)] + w)] / p;
+        }
+      }
+    }
+    if (!print) continue;
+    std::string l1 = "  ", l2 = "      !    ";
+    put_a(l1, ident, 4);
+    l1 += '!';
+    double S = 0;
+    std::string f1, f2;
+    for (int fk = 0; fk < nfp; ++fk) {
+      const double C = p * FI[at(fk)] * FI[at(fk)];
+      S += C;
+      put_i(f1, coord(FI[at(fk)]), 6);
+      put_i(f1, per_mille(C, b), 4);
+      put_i(f1, VP[at(fk)] > 0 && TOTP[0] > 0 ? half_up(1000.0 * C / VP[at(fk)] / TOTP[0]) : 0,
+            4);
+      f1 += '!';
+      f2 += "      ";
+      put_i(f2, per_mille(C, a), 4);
+      f2 += "    !";
+    }
+    put_i(l1, per_mille(p, TOTP[0]), 4);
+    put_i(l1, per_mille(b, INRAPP), 4);
+    put_i(l1, per_mille(S, b), 4);
+    l1 += '!';
+    put_i(l2, per_mille(a, INRINI), 4);
+    put_i(l2, per_mille(S, a), 4);
+    l2 += '!';
+    f.line(l1 + f1);
+    f.line(l2 + f2);
+  }
+  io(*t2, t2->rewind());
+}
+
+void Kelma2::FAJSTB() {
+  const int nfp = shown();
+  const double tot = TOTP[0];
+  if (tot > 0) {
+    INRINI /= tot;
+    INRAPP /= tot;
+  }
+  const int nf1 = s.NFAC[0];
+  std::vector<double> ICG(at(NT), 0.0), C(at(std::max(s.NFMAX, 1))), GC(at(s.NTA) * at(NF)),
+      G(at(NF));
+  std::string name;
+  for (int k = 0; k < s.NTA; ++k) {
+    double m[1];
+    io(*t3, t3->read(name, m, std::span<double>(C.data(), at(nf1))));
+    CNAME[at(k)] = name;
+    MARG[at(k)] = m[0];
+    double q = 0;
+    for (int t = 0; t < nf1; ++t) q += C[at(t)] * C[at(t)];
+    ICG[at(k)] = tot > 0 ? m[0] * q / tot : 0.0;
+    for (int fk = 0; fk < NF; ++fk) {
+      double v = 0;
+      for (int t = 0; t < nf1; ++t)
+        if (RVP[at(t)] > 0) v += u(t, fk) * C[at(t)] / RVP[at(t)];
+      GC[at(k) * at(NF) + at(fk)] = std::sqrt(std::max(VP[at(fk)], 0.0)) * v;
+    }
+  }
+  auto header = [&](std::string_view title) {
+    f.line(std::string(1, f.rs.unites.CSAUT) + std::string(title));
+    f.line("");
+    factor_header(nfp);
+  };
+  // One element's line; the ratios of its coordinates' Cf to the factor's inertia (ctr_den)
+  // and to the element's inertia (cor_den).
+  auto element = [&](const std::string& nm, double fr, double in, const double* g,
+                     const std::function<double(int)>& cf, double cor_den, bool cor_tot) {
+    std::string l = "  ", tail;
+    put_a(l, nm, 4);
+    l += '!';
+    double S = 0;
+    for (int fk = 0; fk < nfp; ++fk) {
+      const double Cf = cf(fk);
+      S += Cf;
+      put_i(tail, coord(g[fk]), 6);
+      put_i(tail, per_mille(Cf, cor_den), 4);
+      put_i(tail, per_mille(Cf, VP[at(fk)] * (cor_tot ? tot : 1.0)), 4);
+      tail += '!';
+    }
+    put_i(l, fr, 4);
+    put_i(l, in, 4);
+    put_i(l, per_mille(S, cor_den), 4);
+    f.line(l + '!' + tail);
+  };
+  header("FACTEURS APPROCHES SUR J");
+  for (int sp = 1; sp < NTA1; ++sp) {
+    const int n = s.NCOL[at(sp)], a = s.FOFF[at(sp)], ns = s.NFAC[at(sp)];
+    const double ts = TOTP[at(sp)];
+    const double scale = ts > 0 ? tot / ts : 0.0;
+    for (int uu = 0; uu < n; ++uu) {
+      const int j = s.COFF[at(sp)] + uu;
+      double m[1];
+      io(*t3, t3->read(name, m, std::span<double>(C.data(), at(ns))));
+      CNAME[at(j)] = name;
+      MARG[at(j)] = m[0];
+      for (int fk = 0; fk < NF; ++fk) {
+        double v = 0;
+        for (int t = 0; t < ns; ++t)
+          if (RVP[at(a + t)] > 0) v += u(a + t, fk) * C[at(t)] / RVP[at(a + t)];
+        G[at(fk)] = std::sqrt(std::max(VP[at(fk)], 0.0) * scale) * v +
+                    GC[at(sp - 1) * at(NF) + at(fk)];
+      }
+      const double head[2] = {W[at(j)], MARG[at(j)]};
+      io(*t5, t5->write(name, head, G));
+      const double wt = W[at(j)] * tot;
+      element(
+          name, per_mille(MARG[at(j)], tot), per_mille(W[at(j)], INRINI), G.data(),
+          [&](int fk) { return MARG[at(j)] * G[at(fk)] * G[at(fk)]; }, wt, true);
+    }
+    f.line(" " + std::string(19, '-') + std::string(at(15) * at(nfp), '-'));
+  }
+  header("FACTEURS APPROCHES SUR LES CENTRES DE GRAVITE DES SOUS-TABLEAUX");
+  for (int k = 0; k < s.NTA; ++k) {
+    const double* g = GC.data() + at(k) * at(NF);
+    const double share = tot > 0 ? TOTP[at(k + 1)] / tot : 0.0;
+    const double head[2] = {ICG[at(k)], TOTP[at(k + 1)]};
+    io(*t5, t5->write(CNAME[at(k)], head, std::span<const double>(g, at(NF))));
+    element(
+        CNAME[at(k)], per_mille(TOTP[at(k + 1)], tot), per_mille(ICG[at(k)], INRAPP), g,
+        [&](int fk) { return g[fk] * g[fk] * share; }, ICG[at(k)], false);
+  }
+}
+
+void Kelma2::COSSTB() {
+  const std::string title = "REPRESENTATION DES COSINUS";
+  std::vector<double> TINA(at(NTA1), 0.0), RVA(at(NFA), 0.0), CHIP(at(NTA1), 0.0);
+  const double tot = TOTP[0];
+  for (int k = 0; k < NTA1; ++k) {
+    const int a = s.FOFF[at(k)], nk = s.NFAC[at(k)];
+    for (int t = 0; t < nk; ++t) {
+      const double d = k == 0 ? RVP[at(a + t)] * RVP[at(a + t)]
+                              : BLK[at(s.SOFF[at(k)] + t * nk + t)];
+      RVA[at(a + t)] = std::sqrt(std::max(d, 0.0));
+      TINA[at(k)] += d;
+    }
+    if (tot > 0) CHIP[at(k)] = k == 0 ? CHI[0] / tot : CHI[at(k)] / tot - W[at(k - 1)] / tot;
+  }
+  // s(k, f): the share of global axis f carried by the rows of pre-analysis k.
+  std::vector<double> share(at(NTA1) * at(NF), 0.0);
+  for (int k = 0; k < NTA1; ++k)
+    for (int fk = 0; fk < NF; ++fk) {
+      double v = 0;
+      for (int t = s.FOFF[at(k)]; t < s.FOFF[at(k)] + s.NFAC[at(k)]; ++t) v += u(t, fk) * u(t, fk);
+      share[at(k) * at(NF) + at(fk)] = v;
+    }
+  const int B = f.rs.unites.LARGIM == 80 ? 3 : 7;
+  const int blocks = (NF - 1) / B + 1;
+  auto titles = [&](std::string t, int first, int last) {
+    for (int fk = first; fk < last; ++fk) {
+      t += "     F";
+      put_i(t, fk + 1, 1);
+      t += "     ";
+    }
+    f.line(t);
+  };
+  auto rule = [&](int dashes, int nfb) {
+    f.line(" " + std::string(at(dashes), '-') + std::string(at(12) * at(nfb), '-'));
+  };
+  auto order = [&](const std::function<void(int)>& row, int dashes, int nfb) {
+    for (int k = 1; k < NTA1; ++k) row(k);
+    rule(dashes, nfb);
+    row(0);
+  };
+  f.line(std::string(1, f.rs.unites.CSAUT) +
+         "INERTIE FOURNIE AUX FACTEURS PAR LES SOUS-TABLEAUX ET LE TABLEAU DES MARGES");
+  f.line(" INA : INERTIE D'UN TABLEAU / INERTIE TOTALE  DANS LE NUAGE APPROCHE");
+  for (int b = 0; b < blocks; ++b) {
+    const int first = b * B, last = std::min(first + B, NF);
+    f.line("");
+    f.line("");
+    titles("    TABLEAU  INA  ", first, last);
+    rule(17, last - first);
+    order(
+        [&](int k) {
+          std::string l = "      ";
+          put_a(l, PNAME[at(k)], 4);
+          l += ' ';
+          put_i(l, per_mille(TINA[at(k)], INRAPP), 5);
+          l += "  ";
+          for (int fk = first; fk < last; ++fk) {
+            put_i(l, half_up(1000.0 * share[at(k) * at(NF) + at(fk)]), 8);
+            l += "    ";
+          }
+          f.line(l);
+        },
+        17, last - first);
+  }
+  f.line("");
+  f.line("");
+  f.line("");
+  f.line(" INERTIE EXTRAITE PAR LES FACTEURS AUX SOUS-TABLEAUX ET AU TABLEAU DES MARGES");
+  f.line("");
+  f.line(" INI  : INERTIE D'UN TABLEAU / INERTIE TOTALE  DANS LE NUAGE INITIAL");
+  f.line(" RAP  : INERTIE APPROCHEE / INERTIE INITIALE");
+  f.line(" QLTA : QUALITE DE LA REPRESENTATION DANS LE NUAGE APPROCHE");
+  f.line(" QLTI : QUALITE DE LA REPRESENTATION DANS LE NUAGE INITIAL");
+  for (int b = 0; b < blocks; ++b) {
+    const int first = b * B, last = std::min(first + B, NF);
+    f.line("");
+    f.line("");
+    titles("    TABLEAU  INI    RAP   QLTA   QLTI  ", first, last);
+    rule(38, last - first);
+    order(
+        [&](int k) {
+          double S = 0;
+          std::vector<double> v(at(NF), 0.0);
+          for (int fk = 0; fk < NF; ++fk) {
+            if (TINA[at(k)] > 0) v[at(fk)] = VP[at(fk)] * share[at(k) * at(NF) + at(fk)] / TINA[at(k)];
+            S += v[at(fk)];
+          }
+          std::string l = "      ";
+          put_a(l, PNAME[at(k)], 4);
+          l += ' ';
+          const long long vals[4] = {per_mille(CHIP[at(k)], INRINI),
+                                     per_mille(TINA[at(k)], CHIP[at(k)]), half_up(1000.0 * S),
+                                     per_mille(S * TINA[at(k)], CHIP[at(k)])};
+          for (long long x : vals) {
+            put_i(l, x, 5);
+            l += "  ";
+          }
+          for (int fk = first; fk < last; ++fk) {
+            put_i(l, half_up(1000.0 * v[at(fk)]), 8);
+            l += "    ";
+          }
+          f.line(l);
+        },
+        38, last - first);
+  }
+  // Cosines between the pre-analyses' axes and the global axes, into the rows of U.
+  const int nfp = shown();
+  f.line("");
+  f.line("");
+  f.line("");
+  f.line(" COSINUS DES ANGLES ENTRE LES AXES D'INERTIE DES SOUS-TABLEAUX PUIS DU TABLEAU");
+  f.line(" DES MARGES ET LES AXES D'INERTIE DE L'ANALYSE GLOBALE");
+  f.line("");
+  f.line(" COS2 : SOMMES DES COSINUS CARRES");
+  f.line("");
+  titles(" TABLEAU  AXE   COS2  ", 0, nfp);
+  rule(21, nfp);
+  order(
+      [&](int k) {
+        for (int t = 0; t < s.NFAC[at(k)]; ++t) {
+          const int r = s.FOFF[at(k)] + t;
+          double c2 = 0;
+          for (int fk = 0; fk < NF; ++fk) {
+            double& c = u(r, fk);
+            c = RVA[at(r)] > 0 ? std::sqrt(std::max(VP[at(fk)], 0.0)) * c / RVA[at(r)] : 0.0;
+            c2 += c * c;
+          }
+          std::string l = "   ";
+          put_a(l, PNAME[at(k)], 4);
+          l += ' ';
+          put_i(l, t + 1, 5);
+          l += "  ";
+          put_i(l, half_up(1000.0 * c2), 5);
+          l += "  ";
+          for (int fk = 0; fk < nfp; ++fk) {
+            put_i(l, coord(u(r, fk)), 8);
+            l += "    ";
+          }
+          f.line(l);
+        }
+        if (k >= 1) f.line("");
+      },
+      21, nfp);
+  if (IGCOS == 0) return;
+  if (NF < 2) {
+    // One global axis gives no plane to draw the cosines on.
+    f.line("");
+    f.line(" UN SEUL FACTEUR DANS L'ANALYSE GLOBALE : PAS DE REPRESENTATION DES COSINUS");
+    return;
+  }
+  const int n = NFA + 12;
+  std::vector<double> X(at(n)), Y(at(n));
+  std::vector<std::string> labels(at(n));
+  for (int k = 0; k < NTA1; ++k)
+    for (int t = 0; t < s.NFAC[at(k)]; ++t) {
+      const int r = s.FOFF[at(k)] + t;
+      X[at(r)] = u(r, 0);
+      Y[at(r)] = u(r, 1);
+      std::string lab(4, ' ');
+      lab[0] = k == 0 ? 'T' : multitable::identifier_char(k);
+      lab[1] = '-';
+      lab[2] = multitable::factor_char(t + 1);
+      labels[at(r)] = lab;
+    }
+  static constexpr double CX[12] = {1, 0.866, 0.5, 0, -0.5, -0.866, -1, -0.866, -0.5, 0, 0.5, 0.866};
+  static constexpr double CY[12] = {0, 0.5, 0.866, 1, 0.866, 0.5, 0, -0.5, -0.866, -1, -0.866, -0.5};
+  for (int c = 0; c < 12; ++c) {
+    X[at(NFA + c)] = CX[c];
+    Y[at(NFA + c)] = CY[c];
+    labels[at(NFA + c)] = "*   ";
+  }
+  std::vector<int> ix(at(n)), iy(at(n));
+  int NCHAR = 4, NPAGE = 1, OPT = 3;
+  PLOTPT(f.rs, n, X, Y, 1, 2, NCHAR, NPAGE, OPT, ix, iy, labels, title);
+  f.line("");
+  f.line("");
+  f.line("");
+  f.line(" LES FACTEURS DES SOUS-TABLEAUX SONT REPRESENTES DE LA FACON SUIVANTE : X-Y");
+  f.line("");
+  f.line(" X : IDENTIFICATEUR DU SOUS-TABLEAU (VOIR LA TABLE DE CORRESPONDANCE)");
+  f.line(" Y : NUMERO DU FACTEUR (1 A 9 PUIS A POUR 10, B POUR 11...)");
+  f.line("");
+  f.line("       TABLE DE CORRESPONDANCE :");
+  f.line(" NOM DU SS-TABLEAU   IDENTIFICATEUR  X");
+  for (int k = 0; k < NTA1; ++k) {
+    std::string l = "      ";
+    put_a(l, PNAME[at(k)], 4);
+    l += std::string(16, ' ');
+    l += "   ";
+    l += k == 0 ? 'T' : multitable::identifier_char(k);
+    f.line(l);
+  }
+}
+
+}  // namespace
+
+void KELMA2(RunState& rs, int& MEMOIR, int& status) {
+  Kelma2 prog(rs);
+  const Next next = prog.run(MEMOIR, status);
+  factorial::end_program(prog.f, next, prog.NEED, MEMOIR);
+}

@@ -1,0 +1,334 @@
+// Correspondence analysis by sub-tables: the organisation of the sub-tables from the cards,
+// and the analysis checked against FactoMineR's CA (fixtures/kelma2: the data, reference.R
+// and its values kelma2.ref). Every factor is kept in every pre-analysis, so the approximated
+// cloud is the cloud of the juxtaposed active sub-tables: its eigenvalues, rows, variables
+// and sub-table centres are those of CA on the juxtaposed table, the centres as
+// supplementary columns (each sub-table's total). The run keeps its scratch files (-K):
+// their records hold the pre-analyses' column coordinates and the results at full
+// precision.
+#include <cmath>
+#include <map>
+
+#include "analyses/factorial/frame.h"
+#include "analyses/multitable/kelma2.h"
+#include "ancorr_harness.h"
+
+namespace {
+
+using namespace ancorr_test;
+using multitable::SubTables;
+
+TEST(Kelma2Organisation, WorkedExample) {
+  // Three sub-tables, the second supplementary; one variable of no sub-table.
+  const int numeros[] = {1, 1, 2, 3, 3, 0, 2};
+  const int organ[] = {1, 0, 1};
+  const int facteurs[] = {5, 5, 5, 0};
+  SubTables s;
+  ASSERT_TRUE(multitable::organise(7, 3, 1, numeros, organ, facteurs, s));
+  EXPECT_EQ(s.NCOL, (std::vector<int>{2, 2, 2, 2}));
+  EXPECT_EQ(s.COFF, (std::vector<int>{0, 2, 4, 6}));
+  EXPECT_EQ(s.POS, (std::vector<int>{1, 3, 2, 0}));
+  EXPECT_EQ(s.JCOL, (std::vector<int>{2, 3, 6, 4, 5, 9, 7}));
+  EXPECT_EQ(s.TCOL, (std::vector<int>{0, 8, 1}));
+  EXPECT_EQ(s.NCT, 8);
+  EXPECT_EQ(s.NCS, 2);
+  EXPECT_EQ(s.NJS, 2);
+  EXPECT_EQ(s.NJA, 4);
+  EXPECT_EQ(s.NTA, 2);
+  // Factors lowered to NCOL - 1; none given for the margins: all of them.
+  EXPECT_EQ(s.NFAC, (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_EQ(s.FOFF, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(s.NSTOK, (std::vector<int>{3, 3, 3, 3}));
+  EXPECT_EQ(s.SOFF, (std::vector<int>{0, 3, 6, 9}));
+  EXPECT_EQ(s.NFA, 3);
+  EXPECT_EQ(s.NFS, 1);
+  EXPECT_EQ(s.NFT, 4);
+  EXPECT_EQ(s.NF2, 4);
+  EXPECT_EQ(s.NSTO, 12);
+  EXPECT_EQ(s.NCMAX, 2);
+  EXPECT_EQ(s.NFMAX, 1);
+}
+
+TEST(Kelma2Organisation, FactorCountsAndOneVariableSubTable) {
+  // Sub-table 2 has one variable: it keeps no factor; nothing given for sub-table 3.
+  const int numeros[] = {1, 1, 1, 1, 2, 3, 3, 3};
+  const int facteurs[] = {2, 4, 0, 9};
+  SubTables s;
+  ASSERT_TRUE(multitable::organise(8, 3, 0, numeros, {}, facteurs, s));
+  EXPECT_EQ(s.NCOL, (std::vector<int>{3, 4, 1, 3}));
+  EXPECT_EQ(s.NFAC, (std::vector<int>{2, 2, 0, 0}));
+  EXPECT_EQ(s.NFA, 4);
+  EXPECT_EQ(s.NCS, 0);
+  EXPECT_EQ(s.NSTOK, (std::vector<int>{6, 10, 1, 6}));
+}
+
+TEST(Kelma2Organisation, RefusedCards) {
+  struct Case {
+    const char* what;
+    int NT, NT2;
+    std::vector<int> numeros, organ, facteurs;
+  };
+  const Case cases[] = {
+      {"sub-table number above NT", 2, 0, {1, 1, 3, 2}, {}, {1, 1, 1}},
+      {"ORGAN zeros other than NT2", 3, 1, {1, 1, 2, 2, 3, 3}, {0, 0, 1}, {1, 1, 1, 1}},
+      {"ORGAN without a zero", 3, 1, {1, 1, 2, 2, 3, 3}, {1, 1, 1}, {1, 1, 1, 1}},
+      {"sub-table without variables", 3, 0, {1, 1, 3, 3}, {}, {1, 1, 1, 1}},
+      {"no active sub-table", 2, 2, {1, 1, 2, 2}, {0, 0}, {1, 1, 1}},
+      {"negative factor count", 2, 0, {1, 1, 2, 2}, {}, {1, -1, 1}},
+  };
+  for (const auto& c : cases) {
+    SubTables s;
+    EXPECT_FALSE(multitable::organise(static_cast<int>(c.numeros.size()), c.NT, c.NT2, c.numeros,
+                                      c.organ, c.facteurs, s))
+        << c.what;
+  }
+}
+
+TEST(Kelma2Labels, Characters) {
+  const std::pair<int, char> factors[] = {{1, '1'}, {9, '9'}, {10, 'A'}, {11, 'B'},
+                                          {35, 'Z'}, {36, '*'}, {0, '*'}};
+  for (auto [t, c] : factors) EXPECT_EQ(multitable::factor_char(t), c) << t;
+  const std::pair<int, char> tables[] = {{1, '1'}, {9, '9'}, {10, '0'}, {11, 'A'},
+                                         {12, 'B'}, {36, 'Z'}, {37, '*'}};
+  for (auto [n, c] : tables) EXPECT_EQ(multitable::identifier_char(n), c) << n;
+}
+
+// ---- Reference checks ------------------------------------------------------------------
+
+using Ref = std::map<std::string, std::vector<double>>;
+
+std::map<std::string, Ref> load_reference() {
+  std::map<std::string, Ref> cases;
+  std::ifstream in(fixture_of("kelma2", "kelma2.ref"));
+  Ref* c = nullptr;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream ss(line);
+    std::string key;
+    ss >> key;
+    if (key == "case") {
+      std::string name;
+      ss >> name;
+      c = &cases[name];
+      continue;
+    }
+    if (key == "row" || key == "col" || key == "centre") {
+      std::string id;
+      ss >> id;
+      key += " " + id;
+    }
+    std::vector<double> vals;
+    for (double x; ss >> x;) vals.push_back(x);
+    (*c)[key] = vals;
+  }
+  return cases;
+}
+
+struct Record {
+  std::string id;
+  double first = 0, second = 0;
+  std::vector<double> F;
+};
+
+// The records of a scratch file kept by the run: identifier, the head reals, then ntail.
+std::vector<Record> scratch(const fs::path& file, int nhead, int ntail, size_t count) {
+  std::ostringstream con;
+  std::istringstream key;
+  rt::UnitTable units(con, key);
+  RunState rs(units);
+  rt::OpenSpec spec;
+  spec.file = file.string();
+  spec.status = rt::Status::Old;
+  spec.form = rt::Form::Unformatted;
+  EXPECT_EQ(units.open(30, spec), 0) << file;
+  factorial::ScratchFile sf(rs, 30);
+  std::vector<Record> out;
+  while (out.size() < count) {
+    Record r;
+    std::vector<double> head(static_cast<size_t>(nhead));
+    r.F.assign(static_cast<size_t>(ntail), 0.0);
+    if (sf.read(r.id, head, r.F) != 0) break;
+    if (nhead > 0) r.first = head[0];
+    if (nhead > 1) r.second = head[1];
+    out.push_back(r);
+  }
+  units.close(30);
+  return out;
+}
+
+// Runs the protocol keeping the scratch files.
+int run_keeping(ProtocolRun& run, const std::string& protocol) {
+  run.write("prot.par", protocol);
+  const fs::path back = fs::current_path();
+  fs::current_path(run.dir());
+  ::setenv("ZEVAN_CLOCK", "2026-01-02 10:20:30.40", 1);
+  std::ostringstream console;
+  std::istringstream keyboard;
+  int status = 0;
+  {
+    rt::UnitTable units(console, keyboard);
+    ProgramTable programs{{"KELMA2", KELMA2}};
+    MonitorSetup setup{programs, {}, exchange_readers()};
+    status = zevan_main(units, {"-K", "-R", "prot.par"}, setup);
+  }
+  fs::current_path(back);
+  return status;
+}
+
+// Mass-weighted mean of squared coordinates: the eigenvalues of a set of points.
+std::vector<double> inertias(const std::vector<Record>& recs, int nf, bool weight_second) {
+  std::vector<double> out(static_cast<size_t>(nf), 0.0);
+  double total = 0;
+  for (const auto& r : recs) {
+    const double w = weight_second ? r.second : r.first;
+    total += w;
+    for (int f = 0; f < nf; ++f) out[static_cast<size_t>(f)] += w * r.F[static_cast<size_t>(f)] * r.F[static_cast<size_t>(f)];
+  }
+  for (auto& v : out) v /= total;
+  return out;
+}
+
+void expect_eigenvalues(const std::vector<double>& got, const std::vector<double>& want,
+                        const std::string& what) {
+  ASSERT_GE(want.size(), got.size()) << what;
+  for (size_t k = 0; k < got.size(); ++k)
+    EXPECT_NEAR(got[k], want[k], 1e-5 * want[0]) << what << " " << k;
+}
+
+// Coordinates up to the sign of each axis, taken from the largest reference value.
+void expect_points(const std::vector<Record>& got, const Ref& ref, const std::vector<std::string>& keys,
+                   int nf, const std::string& what) {
+  ASSERT_EQ(got.size(), keys.size()) << what;
+  for (int f = 0; f < nf; ++f) {
+    double sign = 1, largest = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const double w = ref.at(keys[i])[static_cast<size_t>(f)];
+      if (std::abs(w) <= largest) continue;
+      largest = std::abs(w);
+      sign = (got[i].F[static_cast<size_t>(f)] * w) < 0 ? -1 : 1;
+    }
+    for (size_t i = 0; i < keys.size(); ++i)
+      EXPECT_NEAR(sign * got[i].F[static_cast<size_t>(f)], ref.at(keys[i])[static_cast<size_t>(f)], 1e-4)
+          << what << " " << keys[i] << " axis " << f + 1;
+  }
+}
+
+struct Layout {
+  std::string name, data, liste, numeros, facteurs, tableaux;
+  int NI, NJ, NT, NF;
+  std::vector<std::vector<int>> blocks;  // 1-based data columns of each sub-table
+  std::vector<std::string> colnames;     // reference names of the juxtaposed columns
+};
+
+void check_case(const Layout& L, const Ref& ref) {
+  ProtocolRun run;
+  fs::copy_file(fixture_of("kelma2", L.data), run.dir() / L.data);
+  std::ostringstream p;
+  p << "$RUN KELMA2\n$PRT=k.lis\n$F11=" << L.data << "\n$PAR=.\nTITRE reference;\n"
+    << "PARAM NI=" << L.NI << " NJ=" << L.NJ << " NT=" << L.NT << " NF=" << L.NF << ";\n"
+    << "OPTIONS IMPFI=1;\n" << L.numeros << L.facteurs << L.tableaux << L.liste << "$END\n";
+  ASSERT_EQ(run_keeping(run, p.str()), 0) << run.read("k.lis");
+  const auto lis = run.lines("k.lis");
+  bool ratio = false, end = false;
+  for (const auto& l : lis) {
+    if (l.find("(EN MILLIEMES) = 1000.00") != std::string::npos) ratio = true;
+    if (l.find("FIN NORMALE DU PROGRAMME") != std::string::npos) end = true;
+  }
+  EXPECT_TRUE(ratio) << L.name;
+  EXPECT_TRUE(end) << L.name;
+  const int NT = L.NT;
+  // The pre-analyses' eigenvalues from their columns' coordinates (TRAV18).
+  std::vector<size_t> ncol{static_cast<size_t>(NT)};
+  for (const auto& b : L.blocks) ncol.push_back(b.size());
+  size_t total = 0;
+  for (size_t n : ncol) total += n;
+  std::ifstream probe(run.dir() / "TRAV18.AAA");
+  ASSERT_TRUE(probe.good());
+  {
+    std::ostringstream con;
+    std::istringstream key;
+    rt::UnitTable units(con, key);
+    RunState rs(units);
+    rt::OpenSpec spec;
+    spec.file = (run.dir() / "TRAV18.AAA").string();
+    spec.status = rt::Status::Old;
+    spec.form = rt::Form::Unformatted;
+    ASSERT_EQ(units.open(30, spec), 0);
+    factorial::ScratchFile sf(rs, 30);
+    for (size_t k = 0; k < ncol.size(); ++k) {
+      const int nfac = static_cast<int>(ncol[k]) - 1;
+      std::vector<Record> recs;
+      for (size_t j = 0; j < ncol[k]; ++j) {
+        Record r;
+        double head[1];
+        r.F.assign(static_cast<size_t>(nfac), 0.0);
+        ASSERT_EQ(sf.read(r.id, head, r.F), 0);
+        r.first = head[0];
+        recs.push_back(r);
+      }
+      const std::string key = k == 0 ? "margins" : "pre" + std::to_string(k);
+      expect_eigenvalues(inertias(recs, nfac, false), ref.at(key), L.name + " " + key);
+    }
+    units.close(30);
+  }
+  const int nfa = static_cast<int>(total) - NT - 1;
+  const int nf = std::min(L.NF, nfa);
+  const auto rows = scratch(run.dir() / "TRAV19.AAA", 2, nf, static_cast<size_t>(L.NI));
+  expect_eigenvalues(inertias(rows, nf, true), ref.at("global"), L.name + " global");
+  std::vector<std::string> row_keys;
+  for (int i = 1; i <= L.NI; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "row R%03d", i);
+    row_keys.push_back(id);
+  }
+  expect_points(rows, ref, row_keys, nf, L.name + " rows");
+  const size_t nja = total - static_cast<size_t>(NT);
+  const auto cols = scratch(run.dir() / "TRAV20.AAA", 2, nf, nja + static_cast<size_t>(NT));
+  ASSERT_EQ(cols.size(), nja + static_cast<size_t>(NT));
+  std::vector<Record> vars(cols.begin(), cols.begin() + static_cast<std::ptrdiff_t>(nja));
+  std::vector<Record> centres(cols.begin() + static_cast<std::ptrdiff_t>(nja), cols.end());
+  std::vector<std::string> col_keys, centre_keys;
+  for (const auto& c : L.colnames) col_keys.push_back("col " + c);
+  for (int k = 1; k <= NT; ++k) centre_keys.push_back("centre " + std::to_string(k));
+  expect_points(vars, ref, col_keys, nf, L.name + " variables");
+  expect_points(centres, ref, centre_keys, nf, L.name + " centres");
+  // The listing's row coordinates, in thousandths, within one of the reference.
+  size_t at_rows = 0;
+  while (at_rows < lis.size() && lis[at_rows].find("FACTEURS APPROCHES SUR I") == std::string::npos)
+    ++at_rows;
+  ASSERT_LT(at_rows, lis.size());
+  const int shown = std::min(nf, 3);
+  for (size_t i = at_rows, r = 0; i < lis.size() && r < rows.size(); ++i) {
+    if (lis[i].rfind("  R", 0) != 0) continue;
+    for (int f = 0; f < shown; ++f) {
+      const int printed = std::stoi(lis[i].substr(static_cast<size_t>(20 + 15 * f), 6));
+      EXPECT_NEAR(printed, 1000.0 * rows[r].F[static_cast<size_t>(f)], 1.0) << lis[i];
+    }
+    ++r;
+  }
+}
+
+TEST(Kelma2Reference, AgreesWithCorrespondenceAnalysis) {
+  const auto cases = load_reference();
+  Layout gen{"gen3", "gen3.dat",
+             "LISTE IDEN(1,4) A1(5,4) A2(9,4) A3(13,4) B1(17,4) B2(21,4) B3(25,4) B4(29,4)\n"
+             "  C1(33,4) C2(37,4) C3(41,4);\n",
+             "NUMEROS 1 1 1 2 2 2 2 3 3 3;\n", "FACTEURS 9 9 9 9;\n", "TABLEAUX SA SB SC;\n",
+             16, 10, 3, 9, {{1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10}},
+             {"A1", "A2", "A3", "B1", "B2", "B3", "B4", "C1", "C2", "C3"}};
+  check_case(gen, cases.at("gen3"));
+  std::string liste = "LISTE IDEN(1,4)";
+  std::vector<std::string> names;
+  for (int j = 0; j < 18; ++j) {
+    const std::string n = (j < 9 ? "X" : "Y") + std::to_string(j % 9 + 1);
+    names.push_back(n);
+    liste += " " + n + "(" + std::to_string(5 + 6 * j) + ",6)";
+    if (j % 6 == 5) liste += "\n ";
+  }
+  Layout mort{"mortality", "mortality.dat", liste + ";\n",
+              "NUMEROS 1 1 1 1 1 1 1 1 1 2 2 2 2 2 2 2 2 2;\n", "FACTEURS 8 8 1;\n",
+              "TABLEAUX A79 A06;\n", 62, 18, 2, 20,
+              {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}}, names};
+  check_case(mort, cases.at("mortality"));
+}
+
+}  // namespace
