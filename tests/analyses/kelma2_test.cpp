@@ -332,3 +332,81 @@ TEST(Kelma2Reference, AgreesWithCorrespondenceAnalysis) {
 }
 
 }  // namespace
+
+namespace {
+
+// With fewer factors kept the approximated cloud differs from the initial one: the tables of
+// inertia and the cosines (in absolute value) against numpy (fixtures/kelma2/reduced.py).
+TEST(Kelma2Reference, FewerFactorsKept) {
+  std::map<std::string, std::vector<double>> ref;
+  {
+    std::ifstream in(fixture_of("kelma2", "reduced.ref"));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream ss(line);
+      std::string key, name;
+      ss >> key;
+      if (key != "global") ss >> name;
+      if (key == "cos") {
+        std::string t;
+        ss >> t;
+        name += " " + t;
+      }
+      std::vector<double> v;
+      for (double x; ss >> x;) v.push_back(x);
+      ref[key + (name.empty() ? "" : " " + name)] = v;
+    }
+  }
+  ProtocolRun run;
+  run.programs = {{"KELMA2", KELMA2}};
+  fs::copy_file(fixture_of("kelma2", "gen3.dat"), run.dir() / "gen3.dat");
+  ASSERT_EQ(run.run("$RUN KELMA2\n$L132\n$PRT=k.lis\n$F11=gen3.dat\n$PAR=.\nTITRE reduit;\n"
+                    "PARAM NI=16 NJ=10 NT=3 NF=9;\nOPTIONS;\nNUMEROS 1 1 1 2 2 2 2 3 3 3;\n"
+                    "FACTEURS 1 2 1 1;\nTABLEAUX SA SB SC;\n"
+                    "LISTE IDEN(1,4) A1(5,4) A2(9,4) A3(13,4) B1(17,4) B2(21,4) B3(25,4)\n"
+                    "  B4(29,4) C1(33,4) C2(37,4) C3(41,4);\n$END\n"),
+            0);
+  const auto lis = run.lines("k.lis");
+  auto numbers = [](const std::string& l, size_t from) {
+    std::istringstream ss(l.substr(from));
+    std::vector<double> v;
+    for (double x; ss >> x;) v.push_back(x);
+    return v;
+  };
+  // The three tables follow one another; within each, a table's lines begin with its name.
+  int table = 0;
+  int checked = 0;
+  for (const auto& l : lis) {
+    if (l.find("INERTIE FOURNIE AUX FACTEURS") != std::string::npos) table = 1;
+    if (l.find(" INERTIE EXTRAITE PAR LES FACTEURS") != std::string::npos) table = 2;
+    if (l.find("COSINUS DES ANGLES") != std::string::npos) table = 3;
+    if (table == 0 || l.size() < 12) continue;
+    for (const std::string name : {"TOT", "SA", "SB", "SC"}) {
+      if (table < 3 && l.rfind("      " + name + " ", 0) == 0) {
+        const auto v = numbers(l, 10);
+        const auto& t = ref.at("table " + name);
+        if (table == 1) {
+          EXPECT_NEAR(v[0], 1000 * t[0], 1) << l;
+          const auto& share = ref.at("share " + name);
+          for (size_t f = 1; f < v.size(); ++f) EXPECT_NEAR(v[f], 1000 * share[f - 1], 1) << l;
+        } else {
+          for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(v[k], 1000 * t[k + 1], 1) << l;
+          const auto& ext = ref.at("extracted " + name);
+          for (size_t f = 4; f < v.size(); ++f) EXPECT_NEAR(v[f], 1000 * ext[f - 4], 1) << l;
+        }
+        ++checked;
+      }
+      if (table == 3 && l.rfind("   " + name + " ", 0) == 0) {
+        const auto v = numbers(l, 7);
+        const auto& c = ref.at("cos " + name + " " + std::to_string(static_cast<int>(v[0])));
+        double c2 = 0;
+        for (double x : c) c2 += x * x;
+        EXPECT_NEAR(v[1], 1000 * c2, 1) << l;
+        for (size_t f = 2; f < v.size(); ++f) EXPECT_NEAR(std::abs(v[f]), 1000 * c[f - 2], 1) << l;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 4 + 4 + 5);  // four tables twice, five pre-analysis axes
+}
+
+}  // namespace
