@@ -111,7 +111,8 @@ std::map<std::string, Ref> load_reference() {
       c = &cases[name];
       continue;
     }
-    if (key == "row" || key == "col" || key == "centre") {
+    if (key == "row" || key == "col" || key == "centre" || key == "rowsup" || key == "colsup" ||
+        key == "rowchi") {
       std::string id;
       ss >> id;
       key += " " + id;
@@ -407,6 +408,85 @@ TEST(Kelma2Reference, FewerFactorsKept) {
     }
   }
   EXPECT_EQ(checked, 4 + 4 + 5);  // four tables twice, five pre-analysis axes
+}
+
+}  // namespace
+
+namespace {
+
+// Supplementary rows, a supplementary sub-table and a column of no sub-table, every factor
+// kept: the FACT files read back through TABFAC hold the rows (active, then supplementary)
+// and the columns (variables, then the sub-tables' centres) at CA's coordinates, row.sup and
+// col.sup included; weights are the totals over the active rows and variables.
+TEST(Kelma2Reference, SupplementaryElementsAndFactorFiles) {
+  const auto ref = load_reference().at("supp");
+  ProtocolRun run;
+  run.programs = {{"KELMA2", KELMA2}};
+  fs::copy_file(fixture_of("kelma2", "supp.dat"), run.dir() / "supp.dat");
+  ASSERT_EQ(run.run("$RUN KELMA2\n$PRT=k.lis\n$F11=supp.dat\n$F21=rows.fac\n$F22=cols.fac\n"
+                    "$PAR=.\nTITRE supplementaires;\n"
+                    "PARAM NI=18 NI2=2 NJ=14 NT=4 NT2=1 NF=9 STFI=1 STFJ=1;\nOPTIONS;\n"
+                    "NUMEROS 1 1 1 2 2 2 2 3 3 3 4 4 4 0;\nORGAN 1 1 1 0;\n"
+                    "FACTEURS 9 9 9 9 9;\nTABLEAUX SA SB SC SD;\n"
+                    "LISTE IDEN(1,4) A1(5,4) A2(9,4) A3(13,4) B1(17,4) B2(21,4) B3(25,4)\n"
+                    "  B4(29,4) C1(33,4) C2(37,4) C3(41,4) D1(45,4) D2(49,4) D3(53,4) Z1(57,4);\n"
+                    "$END\n"),
+            0)
+      << run.read("k.lis");
+  // The data, for the weights.
+  std::vector<std::vector<double>> x;
+  {
+    std::ifstream in(fixture_of("kelma2", "supp.dat"));
+    for (std::string l; std::getline(in, l);) x.push_back(([&] {
+      std::istringstream ss(l.substr(4));
+      std::vector<double> v;
+      for (double d; ss >> d;) v.push_back(d);
+      return v;
+    })());
+  }
+  const int nf = 9;
+  auto as_records = [](const std::vector<FactRecord>& f) {
+    std::vector<Record> out;
+    for (const auto& r : f) out.push_back({r.id, r.INER, r.POID, r.F});
+    return out;
+  };
+  const auto rows = as_records(run.fact("rows.fac", nf));
+  ASSERT_EQ(rows.size(), 18u);
+  std::vector<std::string> row_keys;
+  for (int i = 1; i <= 18; ++i) {
+    char id[24];
+    std::snprintf(id, sizeof id, i <= 16 ? "row R%03d" : "rowsup R%03d", i);
+    row_keys.push_back(id);
+  }
+  expect_points(rows, ref, row_keys, nf, "rows");
+  for (size_t i = 0; i < 18; ++i) {
+    double p = 0;
+    for (size_t j = 0; j < 10; ++j) p += x[i][j];
+    EXPECT_NEAR(rows[i].second, p, 1e-6 * p) << rows[i].id;
+  }
+  for (size_t i = 16; i < 18; ++i) {
+    const double chi = ref.at("rowchi " + rows[i].id)[0];
+    EXPECT_NEAR(rows[i].first, chi, 1e-5 * chi) << rows[i].id;
+  }
+  const auto cols = as_records(run.fact("cols.fac", nf));
+  ASSERT_EQ(cols.size(), 18u);
+  const std::vector<std::string> col_keys = {
+      "col A1",     "col A2",     "col A3",     "col B1",     "col B2",     "col B3",
+      "col B4",     "col C1",     "col C2",     "col C3",     "colsup D1",  "colsup D2",
+      "colsup D3",  "colsup Z1",  "colsup TA",  "colsup TB",  "colsup TC",  "colsup TD"};
+  expect_points(cols, ref, col_keys, nf, "columns");
+  const std::vector<std::string> ids_want = {"A1", "A2", "A3", "B1", "B2", "B3", "B4", "C1", "C2",
+                                             "C3", "D1", "D2", "D3", "Z1", "SA", "SB", "SC", "SD"};
+  const std::vector<std::vector<size_t>> summed = {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8},
+                                                   {9}, {10}, {11}, {12}, {13}, {0, 1, 2},
+                                                   {3, 4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+  for (size_t k = 0; k < cols.size(); ++k) {
+    EXPECT_EQ(cols[k].id.substr(0, 2), ids_want[k]);
+    double m = 0;
+    for (size_t i = 0; i < 16; ++i)
+      for (size_t j : summed[k]) m += x[i][j];
+    EXPECT_NEAR(cols[k].second, m, 1e-6 * m) << cols[k].id;
+  }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "library/diagon.h"
 #include "library/library_state.h"
 #include "library/need.h"
+#include "library/fmtstd.h"
 #include "library/plotpt.h"
+#include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
@@ -207,7 +209,14 @@ struct Kelma2 {
   void FAISTB();
   void FAJSTB();
   void COSSTB();
+  void SUJSTB();
+  void SUISTB();
+  void STOSTB(int& status);
+  void GRASTB();
   void factor_header(int nfp);
+  void supplementary_header(int nfp);
+  void supplementary_line(const std::string& name, long long FR, long long IN, long long QLT,
+                          const double* g, const std::vector<double>& C, double cor_den);
   int shown() const { return std::min(NF, f.rs.unites.LARGIM == 80 ? 3 : 7); }
   void io(const ScratchFile& file, int st) { factorial::check_io(f.rs, file, st); }
   // U as a column-major NFA x NFA table, indices from 0.
@@ -334,6 +343,25 @@ Next Kelma2::run(int& MEMOIR, int& status) {
         Next::Go)
       return n;
     COSSTB();
+    if (s.NCS > 0) {
+      const Words nt21(std::max(NT2, 1));
+      if ((n = check_end(d_start + s.NCMAX + nt21 * 2 + nfl * 4, MEMOIR)) != Next::Go) return n;
+      SUJSTB();
+    }
+    if (NI2 != 0) {
+      if ((n = check_end(d_start + NT1 + NTJ + NF + nfl * s.NJA + nfl * 2, MEMOIR)) != Next::Go)
+        return n;
+      SUISTB();
+    }
+    // A factor file that cannot be closed has had DEFUNI's report; the graphs still follow.
+    if (IUFI + IUFJ > 0) STOSTB(status);
+    if (NGR != 0) {
+      bool rows = false;
+      for (const auto& q : GRREQ) rows = rows || q[2] != 0;
+      const Words npts = rows ? Words(NTJ) + NI + 1 : Words(NTJ) + 1;
+      if ((n = check_end(Words(3) * npts + NF, MEMOIR)) != Next::Go) return n;
+      GRASTB();
+    }
     return Next::Go;
   });
 }
@@ -1164,6 +1192,340 @@ void Kelma2::COSSTB() {
     l += "   ";
     l += k == 0 ? 'T' : multitable::identifier_char(k);
     f.line(l);
+  }
+}
+
+// ---- Supplementary elements, factor files and graphs --------------------------------------
+
+void Kelma2::supplementary_header(int nfp) {
+  const std::string r = " " + std::string(19, '-') + std::string(at(15) * at(nfp), '-');
+  f.line(r);
+  std::string t = "   NOM! FR  IN  QLT!";
+  for (int k = 1; k <= nfp; ++k) {
+    t += "  F";
+    put_i(t, k, 1);
+    t += "   COR    !";
+  }
+  f.line(t);
+  f.line(r);
+}
+
+// One element line of a supplementary element: coordinates g and their Cf in C, the squared
+// cosines relative to cor_den (0 when it is not positive).
+void Kelma2::supplementary_line(const std::string& name, long long FR, long long IN,
+                                long long QLT, const double* g, const std::vector<double>& C,
+                                double cor_den) {
+  std::string l = "  ";
+  put_a(l, name, 4);
+  l += '!';
+  put_i(l, FR, 4);
+  put_i(l, IN, 4);
+  put_i(l, QLT, 4);
+  l += '!';
+  for (int fk = 0; fk < shown(); ++fk) {
+    put_i(l, coord(g[fk]), 6);
+    put_i(l, per_mille(C[at(fk)], cor_den), 4);
+    l += "    !";
+  }
+  f.line(l);
+}
+
+void Kelma2::SUJSTB() {
+  const int nfp = shown();
+  const double tot = TOTP[0];
+  const double inr = INRINI * tot;  // the initial inertia times the grand total
+  auto fcs = [&](int t, int fk) -> double& { return FCS[at(t) * at(NF) + at(fk)]; };
+  auto ffs = [&](int c, int fk) -> double& { return FFS[at(c) * at(NF) + at(fk)]; };
+  // Columns outside the pre-analyses, by the transition formula.
+  for (int t = 0; t < s.NCS; ++t) {
+    const double m = MARG[at(s.NCT + t)];
+    if (m <= 0) continue;
+    for (int fk = 0; fk < NF; ++fk)
+      fcs(t, fk) = VP[at(fk)] > 0 ? fcs(t, fk) / (std::sqrt(VP[at(fk)]) * m) : 0.0;
+  }
+  std::vector<double> C(at(std::max(s.NCMAX, 1))), G(at(NF)), Cf(at(NF));
+  std::string name;
+  auto element = [&](const std::string& nm, double w, double mass, double fr_base,
+                     const double* g) {
+    double S = 0;
+    for (int fk = 0; fk < NF; ++fk) {
+      Cf[at(fk)] = mass * g[fk] * g[fk];
+      if (fk < nfp) S += Cf[at(fk)];
+    }
+    const double head[2] = {w, fr_base};
+    io(*t5, t5->write(nm, head, std::span<const double>(g, at(NF))));
+    supplementary_line(nm, per_mille(fr_base, tot), per_mille(w, inr), per_mille(S, w), g, Cf, w);
+  };
+  const std::string rule = " " + std::string(19, '-') + std::string(at(15) * at(nfp), '-');
+  if (NT2 > 0) {
+    std::vector<double> RINI(at(NT2), 0.0), RAPP(at(NT2), 0.0);
+    f.line(std::string(1, f.rs.unites.CSAUT) +
+           "FACTEURS SUR LES ELEMENTS DES SOUS-TABLEAUX SUPPLEMENTAIRES");
+    f.line("");
+    supplementary_header(nfp);
+    for (int t = 0; t < NT2; ++t) {
+      const int sp = NTA1 + t, nk = s.NFAC[at(sp)], c0 = s.FOFF[at(sp)] - s.NFA;
+      const double ts = TOTP[at(sp)];
+      for (int uu = 0; uu < nk; ++uu) {
+        const int c = c0 + uu;
+        VFS[at(c)] = ts > 0 ? VFS[at(c)] * tot / (ts * ts) : 0.0;
+        double* row = BLK.data() + s.SOFF[at(sp)] + uu * nk;
+        for (int w = 0; w < nk; ++w) row[w] = ts > 0 ? row[w] / ts : 0.0;
+        const double r = RVP[at(s.FOFF[at(sp)] + uu)];
+        for (int fk = 0; fk < NF; ++fk) {
+          const double d = std::sqrt(std::max(VP[at(fk)], 0.0)) * r * ts;
+          ffs(c, fk) = d > 0 ? ffs(c, fk) / d : 0.0;
+        }
+        RAPP[at(t)] += row[uu];
+      }
+      for (int uu = 0; uu < s.NCOL[at(sp)]; ++uu) {
+        const int j = s.COFF[at(sp)] + uu;
+        double m[1];
+        io(*t3, t3->read(name, m, std::span<double>(C.data(), at(nk))));
+        RINI[at(t)] += W[at(j)];
+        for (int fk = 0; fk < NF; ++fk) {
+          double v = fcs(t, fk);
+          for (int k = 0; k < nk; ++k) v += C[at(k)] * ffs(c0 + k, fk);
+          G[at(fk)] = v;
+        }
+        element(CNAME[at(j)], W[at(j)], MARG[at(j)], MARG[at(j)], G.data());
+      }
+      f.line(rule);
+    }
+    f.line("");
+    f.line("");
+    f.line("");
+    f.line(" FACTEURS SUR LES CENTRES DE GRAVITE DES SOUS-TABLEAUX SUPPLEMENTAIRES");
+    f.line("");
+    supplementary_header(nfp);
+    for (int t = 0; t < NT2; ++t) {
+      const int sp = NTA1 + t, j = s.NCT + t;
+      RINI[at(t)] = tot > 0 ? (RINI[at(t)] - W[at(j)]) / tot : 0.0;
+      element(CNAME[at(j)], W[at(j)], TOTP[at(sp)], TOTP[at(sp)], &fcs(t, 0));
+    }
+    // Inertia of the supplementary sub-tables extracted by the global axes.
+    f.line(std::string(1, f.rs.unites.CSAUT) +
+           "INERTIE EXTRAITE PAR LES FACTEURS AUX SOUS-TABLEAUX SUPPLEMENTAIRES");
+    f.line("");
+    f.line(" RAP  : INERTIE APPROCHEE / INERTIE INITIALE");
+    f.line(" QLTA : QUALITE DE LA REPRESENTATION DANS LE NUAGE APPROCHE");
+    f.line(" QLTI : QUALITE DE LA REPRESENTATION DANS LE NUAGE INITIAL");
+    const int B = f.rs.unites.LARGIM == 80 ? 3 : 7;
+    for (int first = 0; first < NF; first += B) {
+      const int last = std::min(first + B, NF);
+      f.line("");
+      f.line("");
+      std::string l = "    TABLEAU  RAP   QLTA   QLTI  ";
+      for (int fk = first; fk < last; ++fk) {
+        l += "     F";
+        put_i(l, fk + 1, 1);
+        l += "     ";
+      }
+      f.line(l);
+      f.line(" " + std::string(32, '-') + std::string(at(12) * at(last - first), '-'));
+      for (int t = 0; t < NT2; ++t) {
+        const int sp = NTA1 + t, nk = s.NFAC[at(sp)], c0 = s.FOFF[at(sp)] - s.NFA;
+        const double ts = TOTP[at(sp)];
+        std::vector<double> v(at(NF), 0.0);
+        double S = 0;
+        for (int fk = 0; fk < NF; ++fk) {
+          for (int uu = 0; uu < nk; ++uu) {
+            const double r = RVP[at(s.FOFF[at(sp)] + uu)], x = ffs(c0 + uu, fk);
+            v[at(fk)] += r * r * x * x;
+          }
+          v[at(fk)] = tot > 0 && RAPP[at(t)] > 0 ? v[at(fk)] * ts / tot / RAPP[at(t)] : 0.0;
+          S += v[at(fk)];
+        }
+        l = "      ";
+        put_a(l, CNAME[at(s.NCT + t)], 4);
+        l += ' ';
+        for (long long x : {per_mille(RAPP[at(t)], RINI[at(t)]), half_up(1000.0 * S),
+                            per_mille(S * RAPP[at(t)], RINI[at(t)])}) {
+          put_i(l, x, 5);
+          l += "  ";
+        }
+        for (int fk = first; fk < last; ++fk) {
+          put_i(l, half_up(1000.0 * v[at(fk)]), 8);
+          l += "    ";
+        }
+        f.line(l);
+      }
+    }
+    f.line("");
+    f.line("");
+    f.line("");
+    f.line(" COSINUS DE L'ANGLE ENTRE LES AXES D'INERTIE DES SOUS-TABLEAUX SUPPLEMENTAIRES");
+    f.line(" ET LES AXES D'INERTIE OBTENUS");
+    f.line("");
+    f.line(" COS2 : SOMME DES COSINUS CARRES");
+    f.line("");
+    std::string l = " TABLEAU  AXE   COS2  ";
+    for (int fk = 0; fk < nfp; ++fk) {
+      l += "     F";
+      put_i(l, fk + 1, 1);
+      l += "     ";
+    }
+    f.line(l);
+    f.line(" " + std::string(22, '-') + std::string(at(12) * at(nfp), '-'));
+    for (int t = 0; t < NT2; ++t) {
+      const int sp = NTA1 + t, nk = s.NFAC[at(sp)], c0 = s.FOFF[at(sp)] - s.NFA;
+      for (int uu = 0; uu < nk; ++uu) {
+        const int c = c0 + uu;
+        const double r = RVP[at(s.FOFF[at(sp)] + uu)];
+        std::vector<double> cs(at(NF), 0.0);
+        double c2 = 0;
+        for (int fk = 0; fk < NF; ++fk) {
+          cs[at(fk)] = VFS[at(c)] > 0 ? ffs(c, fk) * r / std::sqrt(VFS[at(c)]) : 0.0;
+          c2 += cs[at(fk)] * cs[at(fk)];
+        }
+        l = "   ";
+        put_a(l, CNAME[at(s.NCT + t)], 4);
+        l += ' ';
+        put_i(l, uu + 1, 5);
+        l += "  ";
+        put_i(l, half_up(1000.0 * c2), 5);
+        l += "  ";
+        for (int fk = 0; fk < nfp; ++fk) {
+          put_i(l, coord(cs[at(fk)]), 8);
+          l += "    ";
+        }
+        f.line(l);
+      }
+    }
+  }
+  if (s.NCS > NT2) {
+    f.line(std::string(1, f.rs.unites.CSAUT) + "FACTEURS SUR LES ELEMENTS SUPPLEMENTAIRES DE J");
+    f.line("");
+    supplementary_header(nfp);
+    for (int t = NT2; t < s.NCS; ++t) {
+      const int j = s.NCT + t;
+      element(CNAME[at(j)], W[at(j)], MARG[at(j)], MARG[at(j)], &fcs(t, 0));
+    }
+  }
+}
+
+void Kelma2::SUISTB() {
+  const int nfp = shown();
+  const double tot = TOTP[0];
+  std::vector<double> GJ(at(s.NJA) * at(NF)), FI(at(NF)), C(at(NF)), SUBT(at(NT1)), EXT(at(NTJ));
+  std::string ident;
+  io(*t5, t5->rewind());
+  for (int c = 0; c < s.NJA; ++c) {
+    double head[2];
+    io(*t5, t5->read(ident, head, std::span<double>(GJ.data() + at(c) * at(NF), at(NF))));
+  }
+  f.line(std::string(1, f.rs.unites.CSAUT) + "FACTEURS SUR LES ELEMENTS SUPPLEMENTAIRES DE I");
+  f.line("");
+  supplementary_header(nfp);
+  for (int i = 0; i < NI2; ++i) {
+    io(*t1, t1->read(ident, SUBT, EXT));
+    const double p = SUBT[0];
+    std::fill(FI.begin(), FI.end(), 0.0);
+    std::fill(C.begin(), C.end(), 0.0);
+    double D = 0, S = 0;
+    long long FR = 0, IN = 0, QLT = 0;
+    if (p > 0) {
+      for (int c = 0; c < s.NJA; ++c) {
+        const int j = s.NTA + c;
+        const double x = EXT[at(j)];
+        const double e = tot > 0 ? p * MARG[at(j)] / tot : 0.0;
+        if (e > 0) D += (x - e) * (x - e) / e;
+        for (int fk = 0; fk < NF; ++fk) FI[at(fk)] += x * GJ[at(c) * at(NF) + at(fk)] / p;
+      }
+      const double D2 = D / p;
+      for (int fk = 0; fk < NF; ++fk) {
+        FI[at(fk)] = VP[at(fk)] > 0 ? FI[at(fk)] / std::sqrt(VP[at(fk)]) : 0.0;
+        C[at(fk)] = D2 > 0 ? FI[at(fk)] * FI[at(fk)] / D2 : 0.0;
+        if (fk < nfp) S += C[at(fk)];
+      }
+      QLT = half_up(1000.0 * S);
+      FR = per_mille(p, tot);
+      IN = per_mille(D, INRINI * tot);
+    }
+    const double head[2] = {D, p};
+    io(*t4, t4->write(ident, head, FI));
+    supplementary_line(ident, FR, IN, QLT, FI.data(), C, 1.0);
+  }
+}
+
+void Kelma2::STOSTB(int& status) {
+  std::string fmt;
+  FMTST7(f.rs, "FACT", fmt);
+  std::string ident;
+  std::vector<double> F(at(NF));
+  double head[2];
+  auto copy = [&](ScratchFile& from, int count, int unit) {
+    for (int k = 0; k < count; ++k) {
+      io(from, from.read(ident, head, F));
+      ECRFAC(f.rs, ident, head[0], head[1], F, NF, unit, fmt);
+    }
+  };
+  if (IUFI != 0) {
+    io(*t4, t4->rewind());
+    copy(*t4, NI, IUFI);
+    DEFUNI(f.rs, "ECRI", "FERM", IUFI, 1, status);
+    if (status != 0) return;
+  }
+  if (IUFJ == 0) return;
+  io(*t5, t5->rewind());
+  copy(*t5, s.NJA, IUFJ);
+  struct Centre {
+    std::string id;
+    double head[2];
+    std::vector<double> F;
+  };
+  std::vector<Centre> centres(at(NT));
+  auto keep = [&](int k) {
+    Centre& c = centres[at(k)];
+    c.F.assign(at(NF), 0.0);
+    io(*t5, t5->read(c.id, c.head, c.F));
+  };
+  for (int k = 0; k < s.NTA; ++k) keep(k);
+  copy(*t5, s.NJS, IUFJ);
+  // The supplementary centres follow the supplementary variables whenever there are
+  // supplementary sub-tables.
+  for (int k = s.NTA; k < NT; ++k) keep(k);
+  copy(*t5, s.NCS - NT2, IUFJ);
+  for (const Centre& c : centres) ECRFAC(f.rs, c.id, c.head[0], c.head[1], c.F, NF, IUFJ, fmt);
+  DEFUNI(f.rs, "ECRI", "FERM", IUFJ, 2, status);
+}
+
+void Kelma2::GRASTB() {
+  std::vector<double> X, Y, F(at(NF));
+  std::vector<std::string> labels;
+  std::string ident;
+  double head[2];
+  auto take = [&](ScratchFile& from, int count, bool keep, int h, int v) {
+    for (int k = 0; k < count; ++k) {
+      io(from, from.read(ident, head, F));
+      if (!keep) continue;
+      X.push_back(F[at(h - 1)]);
+      Y.push_back(F[at(v - 1)]);
+      labels.push_back(ident);
+    }
+  };
+  for (const auto& q : GRREQ) {
+    const int h = q[0], v = q[1], GI = q[2], GJ = q[3];
+    // An axis beyond the factors the global analysis kept has no coordinate to draw.
+    if (h < 1 || v < 1 || h > NF || v > NF || (GI == 0 && GJ == 0)) continue;
+    X.clear();
+    Y.clear();
+    labels.clear();
+    io(*t4, t4->rewind());
+    io(*t5, t5->rewind());
+    if (GI != 0) {
+      take(*t4, NI1, GI != 2, h, v);
+      if (GI != 1) take(*t4, NI2, true, h, v);
+    }
+    if (GJ != 0) {
+      take(*t5, s.NTA + s.NJA, GJ != 2, h, v);
+      if (GJ != 1) take(*t5, s.NCS + s.NJS, true, h, v);
+    }
+    const int n = static_cast<int>(X.size());
+    if (n < 2) continue;
+    int NCHAR = q[5], OPT = q[6], NPAGE = q[8] != 0 ? -q[7] : q[7];
+    std::vector<int> ix(at(n)), iy(at(n));
+    PLOTPT(f.rs, n, X, Y, h, v, NCHAR, NPAGE, OPT, ix, iy, labels, f.title);
   }
 }
 
