@@ -15,10 +15,7 @@ namespace {
 
 using discriminant::ANONYMOUS;
 using discriminant::BASE;
-using discriminant::blank_lines;
 using discriminant::Next;
-using discriminant::put_f;
-using discriminant::put_name;
 using discriminant::TEST;
 using factorial::put_i;
 
@@ -45,11 +42,9 @@ constexpr discriminant::TwoGroupWords WORDS = {
 };
 
 size_t at(int k) { return static_cast<size_t>(k); }
-std::string blanks(int n) { return std::string(at(n), ' '); }
-std::string stars(int n) { return std::string(at(n), '*'); }
 
-// One run of the program: its parameters, the samples, the engine (two_group.h) and the
-// tables of the listings. Variables are numbered from 0.
+// One run of the program: its parameters and samples; the analysis and its listings are
+// the family's (two_group_listing.h). Variables are numbered from 0.
 struct Razud2 {
   explicit Razud2(RunState& rs) : f(rs, PROGRAM_CODE) {}
 

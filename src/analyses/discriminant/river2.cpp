@@ -355,6 +355,7 @@ void River2::DA2AID() {
     }
     if (n == 0) continue;
     factorial::FactorTablePrinter printer(f, LABEL[at(kind)], NF);
+    printer.marked_rules();
     // The group rows follow what precedes them on the same page.
     if (kind == 3) printer.same_page(4);
     for (int r = 1; r <= n; ++r) {

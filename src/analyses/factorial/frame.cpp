@@ -600,6 +600,10 @@ FactorTablePrinter::FactorTablePrinter(const Frame& f, std::string_view word, in
   dashes_ = std::string(24 + 15 * static_cast<size_t>(shown_), '-');
 }
 
+void FactorTablePrinter::marked_rules() {
+  dashes_ = "----*----*" + std::string(14 + 15 * static_cast<size_t>(shown_), '-');
+}
+
 void FactorTablePrinter::header() {
   if (lines_ == 0 && same_page_lines_ >= 0) {
     for (int k = 0; k < same_page_lines_; ++k) f_.line("");

@@ -305,6 +305,9 @@ class FactorTablePrinter {
   void finish();
   // The first heading follows what precedes it on the same page, after n empty lines.
   void same_page(int n) { same_page_lines_ = n; }
+  // Rules that mark the ends of the number and identifier columns: "----*----*", then
+  // dashes.
+  void marked_rules();
 
  private:
   void header();
