@@ -17,6 +17,7 @@
 #include "analyses/classification/boulop.h"
 #include "analyses/classification/nuedyn.h"
 #include "analyses/discriminant/razud2.h"
+#include "analyses/discriminant/river2.h"
 #include "analyses/regression/regqox.h"
 #include "analyses/factorial/acmspe.h"
 #include "analyses/factorial/acmult.h"
@@ -48,6 +49,7 @@ ProgramTable shipped_programs() {
       {"HISTPR", HISTPR},
       {"SUPCAH", SUPCAH},
       {"RAZUD2", RAZUD2},
+      {"RIVER2", RIVER2},
       {"AIDACP", AIDACP},
       {"AIDAFC", AIDAFC},
       {"DOVURO", DOVURO},

@@ -149,9 +149,9 @@ void rows_read_message(const factorial::Frame& f, int rows, int sample, int unit
 }
 }  // namespace
 
-Next read_samples(factorial::Frame& f, Samples& s, int nj) {
+Next read_samples(factorial::Frame& f, Samples& s, int nj, bool own_formats,
+                  const RowSeen& on_row) {
   factorial::ScratchFile scratch(f.rs, f.row_scratch);
-  std::span<char> fmt = library_state(f.rs).liste.FMTLEC[0];
   std::vector<double> x(static_cast<size_t>(nj));
   std::string ident(4, ' ');
   for (int k = 0; k < 3; ++k) {
@@ -159,6 +159,7 @@ Next read_samples(factorial::Frame& f, Samples& s, int nj) {
     if (k != BASE && announced <= 0) continue;
     const int word = s.unit[static_cast<size_t>(k)];
     const int unit = word != 0 ? word : s.unit[BASE];
+    std::span<char> fmt = library_state(f.rs).liste.FMTLEC[own_formats ? static_cast<size_t>(k) : 0];
     int rows = 0;
     while (rows < announced) {
       int iend = 0;
@@ -172,6 +173,7 @@ Next read_samples(factorial::Frame& f, Samples& s, int nj) {
       }
       if (iend != 0) break;
       factorial::check_io(f.rs, scratch, scratch.write(ident, x));
+      if (on_row) on_row(k, x);
       ++rows;
     }
     // A base or test sample cut short would leave its groups counting rows that do not
@@ -184,6 +186,73 @@ Next read_samples(factorial::Frame& f, Samples& s, int nj) {
   }
   discriminant::rewind(f, scratch);
   return Next::Go;
+}
+
+void list_samples(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s,
+                  const std::vector<std::string>& names, int nj, const SampleListing& layout) {
+  const int width = f.rs.unites.LARGIM == 80 ? layout.block_narrow : layout.block_wide;
+  const int blocks = (nj - 1) / width + 1;
+  const std::string frame_line = std::string(9, ' ') + layout.mark;
+  std::vector<double> x(static_cast<size_t>(nj));
+  std::string ident;
+  auto rule = [&](int n) {
+    f.line(frame_line);
+    f.line(" " + std::string(static_cast<size_t>(9 + layout.value_width * n), layout.bar));
+  };
+  auto rows = [&](int count, int first, int last) {
+    for (int i = 0; i < count; ++i) {
+      read_record(f, file, ident, x);
+      std::string l(4, ' ');
+      factorial::put_a(l, ident, 4);
+      l += ' ';
+      l += layout.mark;
+      for (int j = first; j < last; ++j)
+        put_f(l, x[static_cast<size_t>(j)], layout.value_width, layout.value_decimals);
+      f.line(l);
+    }
+  };
+  // One sample: one pass over the scratch file per block.
+  auto sample = [&](int skipped, int first_group, int count) {
+    for (int b = 0; b < blocks; ++b) {
+      const int first = b * width, last = std::min(nj, (b + 1) * width);
+      skip_records(f, file, skipped);
+      f.line("");
+      f.line(frame_line);
+      std::string l = frame_line;
+      for (int j = first; j < last; ++j) {
+        l.append(static_cast<size_t>(layout.name_before), ' ');
+        factorial::put_a(l, names[static_cast<size_t>(j)], 4);
+        l.append(static_cast<size_t>(layout.name_after), ' ');
+      }
+      f.line(l);
+      rule(last - first);
+      if (first_group >= 0) {
+        rows(first_group, first, last);
+        rule(last - first);
+        rows(count - first_group, first, last);
+      } else {
+        rows(count, first, last);
+      }
+      rewind(f, file);
+    }
+  };
+  auto title = [&](std::string_view text, size_t underline) {
+    f.line(text);
+    f.line(" " + std::string(underline, layout.bar));
+    if (layout.blank_after_title) f.line("");
+  };
+  title(std::string(1, f.rs.unites.CSAUT) + "ECHANTILLON DE BASE", 19);
+  sample(0, s.base_groups[0], s.size[BASE]);
+  if (s.size[TEST] != 0) {
+    blank_lines(f, 5);
+    title(" ECHANTILLON TEST", 16);
+    sample(s.size[BASE], s.test_groups[0], s.size[TEST]);
+  }
+  if (s.size[ANONYMOUS] != 0) {
+    blank_lines(f, 5);
+    title(" ECHANTILLON ANONYME", 19);
+    sample(s.size[BASE] + s.size[TEST], -1, s.size[ANONYMOUS]);
+  }
 }
 
 void read_record(factorial::Frame& f, factorial::ScratchFile& file, std::string& ident,

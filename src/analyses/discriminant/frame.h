@@ -8,6 +8,7 @@
 // stand: a program run's context is a factorial::Frame (card input, listing, scratch unit
 // TRAV 1 in row_scratch).
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,8 +69,28 @@ Next read_liste(factorial::Frame& f, std::string_view label, int card, int nj,
 // identifier and the nj values. Sizes come back lowered to the rows read. A sample of no
 // row, or a base or test sample shorter than announced (its groups would no longer match
 // its rows), ends the program with the " ON A LU" message; a short anonymous sample is
-// kept. The scratch file is rewound.
-Next read_samples(factorial::Frame& f, Samples& s, int nj);
+// kept. The scratch file is rewound. With own_formats, sample k is read with the k-th
+// FMTLEC text (else all with the first); on_row, when given, sees each row written, with
+// its sample.
+using RowSeen = std::function<void(int sample, std::span<const double> x)>;
+Next read_samples(factorial::Frame& f, Samples& s, int nj, bool own_formats = false,
+                  const RowSeen& on_row = {});
+
+// How a program lists its samples: blocks of columns, each a pass over the scratch file;
+// under the names and between the groups a line of the mark and a rule of the character.
+struct SampleListing {
+  int block_wide, block_narrow;    // columns per block; narrow at printer width 80
+  char mark;                       // frame character after the identifiers
+  char bar;                        // character of the rules
+  int name_before, name_after;     // blanks around each name in the names line
+  int value_width, value_decimals; // Fw.d of the values (w = name_before + 4 + name_after)
+  bool blank_after_title;          // an empty line after each sample's title rule
+};
+
+// Lists the base (by group), test (by group) and anonymous samples from the scratch file
+// whose records are the identifier and the nj values, in blocks of columns.
+void list_samples(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s,
+                  const std::vector<std::string>& names, int nj, const SampleListing& layout);
 
 // Scratch helpers that stop the process on an I/O failure.
 void read_record(factorial::Frame& f, factorial::ScratchFile& file, std::string& ident,

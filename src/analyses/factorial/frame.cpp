@@ -600,8 +600,17 @@ FactorTablePrinter::FactorTablePrinter(const Frame& f, std::string_view word, in
   dashes_ = std::string(24 + 15 * static_cast<size_t>(shown_), '-');
 }
 
+void FactorTablePrinter::marked_rules() {
+  dashes_ = "----*----*" + std::string(14 + 15 * static_cast<size_t>(shown_), '-');
+}
+
 void FactorTablePrinter::header() {
-  f_.line(std::string(1, f_.rs.unites.CSAUT) + dashes_);
+  if (lines_ == 0 && same_page_lines_ >= 0) {
+    for (int k = 0; k < same_page_lines_; ++k) f_.line("");
+    f_.line(" " + dashes_);
+  } else {
+    f_.line(std::string(1, f_.rs.unites.CSAUT) + dashes_);
+  }
   std::string l = "     !";
   put_a(l, word_, 4);
   l += "! QLT POID INR!";

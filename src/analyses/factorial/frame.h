@@ -303,9 +303,15 @@ class FactorTablePrinter {
   FactorTablePrinter(const Frame& f, std::string_view word, int nf);
   void add(const FactorLine& line);
   void finish();
+  // The first heading follows what precedes it on the same page, after n empty lines.
+  void same_page(int n) { same_page_lines_ = n; }
+  // Rules that mark the ends of the number and identifier columns: "----*----*", then
+  // dashes.
+  void marked_rules();
 
  private:
   void header();
+  int same_page_lines_ = -1;
   const Frame& f_;
   std::string word_;
   int nf_;
