@@ -192,7 +192,7 @@ void expect_eigenvalues(const std::vector<double>& got, const std::vector<double
                         const std::string& what) {
   ASSERT_GE(want.size(), got.size()) << what;
   for (size_t k = 0; k < got.size(); ++k)
-    EXPECT_NEAR(got[k], want[k], 1e-5 * want[0]) << what << " " << k;
+    EXPECT_NEAR(got[k], want[k], 1e-5 * std::abs(want[k])) << what << " " << k;
 }
 
 // Coordinates up to the sign of each axis, taken from the largest reference value.
@@ -470,6 +470,23 @@ TEST(Kelma2Reference, SupplementaryElementsAndFactorFiles) {
   }
   const auto cols = as_records(run.fact("cols.fac", nf));
   ASSERT_EQ(cols.size(), 18u);
+  // The supplementary listings print the same coordinates, in thousandths.
+  std::map<std::string, const Record*> by_id;
+  for (const auto& r : rows) by_id[r.id] = &r;
+  for (const auto& r : cols) by_id[r.id] = &r;
+  int listed = 0;
+  bool supplementary = false;
+  for (const auto& l : run.lines("k.lis")) {
+    if (l.find("FACTEURS SUR LES ELEMENTS DES SOUS-TABLEAUX") != std::string::npos)
+      supplementary = true;
+    if (!supplementary || l.size() < 35 || l.rfind("  ", 0) != 0 || l[6] != '!') continue;
+    const auto it = by_id.find(l.substr(2, 4));
+    if (it == by_id.end()) continue;
+    for (size_t f = 0; f < 3; ++f)
+      EXPECT_NEAR(std::stoi(l.substr(20 + 15 * f, 6)), 1000 * it->second->F[f], 1.0) << l;
+    ++listed;
+  }
+  EXPECT_EQ(listed, 3 + 1 + 1 + 2);  // D1-D3, SD, Z1, R017 and R018
   const std::vector<std::string> col_keys = {
       "col A1",     "col A2",     "col A3",     "col B1",     "col B2",     "col B3",
       "col B4",     "col C1",     "col C2",     "col C3",     "colsup D1",  "colsup D2",
