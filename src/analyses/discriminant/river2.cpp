@@ -254,12 +254,14 @@ Next River2::DA2LEC() {
   }
 
   table.emplace(NJ);
-  if (discriminant::read_samples(f, s, NJ, true, [&](int sample, std::span<const double> x) {
-        if (sample != BASE) return;
-        table->add(base_rows < s.base_groups[0] ? 0 : 1, x);
-        ++base_rows;
-      }) != Next::Go)
-    return Next::Error;
+  discriminant::SampleReading how;
+  for (size_t k = 0; k < 3; ++k) how.formats[k] = std::span<char>(FMTLEC[k].data(), FMTLEC[k].size());
+  how.on_row = [&](int sample, int, std::span<const double> x, std::vector<double>&) {
+    if (sample != BASE) return;
+    table->add(base_rows < s.base_groups[0] ? 0 : 1, x);
+    ++base_rows;
+  };
+  if (discriminant::read_samples(f, s, NJ, how) != Next::Go) return Next::Error;
   table->normalise();
   centres_table();
   if (IOUT != 0) {
