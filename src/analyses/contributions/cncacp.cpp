@@ -2,13 +2,12 @@
 // variables of a measurement table.
 #include "analyses/contributions/cncacp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "analyses/contributions/frame.h"
-#include "library/library_state.h"
-#include "library/tables.h"
 
 namespace contributions {
 namespace {
@@ -19,26 +18,12 @@ size_t at(int i) { return static_cast<size_t>(i); }
 // 1/NI, each variable's inertia is 1 and the total inertia NJ. A constant variable cannot
 // be reduced: it is refused with its name.
 bool CCPLEC_table(HierarchyRun& h) {
-  Frame& f = h.f;
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
-  std::vector<double> row(at(h.NJ));
-  std::string id;
-  for (int i = 1; i <= h.NI; ++i) {
-    h.W[at(i)] = 1.0 / h.NI;
-    int iend = 0;
-    TABLAF(f.rs, id, row, h.NJ, h.data_unit, fmt, iend);
-    if (iend != 0) {
-      short_data(f, i - 1, h.data_unit);
-      return false;
-    }
-    id.resize(4, ' ');
-    h.ids[at(i)] = id;
-    for (int v = 1; v <= h.NJ; ++v) h.x(i, v) = row[at(v - 1)];
-  }
-  int constant = 0;
+  if (!read_table_rows(h)) return false;
+  std::vector<int> constant;
   for (int v = 1; v <= h.NJ; ++v) {
     double m = 0.0, largest = 0.0;
     for (int i = 1; i <= h.NI; ++i) {
+      h.W[at(i)] = 1.0 / h.NI;
       m += h.x(i, v);
       largest = std::max(largest, std::fabs(h.x(i, v)));
     }
@@ -48,21 +33,13 @@ bool CCPLEC_table(HierarchyRun& h) {
     const double s = std::sqrt(ss / h.NI);
     // Equal values whose mean rounds differently leave a deviation of rounding alone.
     if (!(s > 1e-12 * largest)) {
-      std::string l = " VARIABLE";
-      factorial::put_i(l, v, 4);
-      f.line(l + "  (" + h.names[at(v - 1)] + ") D'ECART-TYPE NUL");
-      ++constant;
+      constant.push_back(v);
       continue;
     }
     for (int i = 1; i <= h.NI; ++i) h.x(i, v) = (h.x(i, v) - m) / s;
   }
-  if (constant > 0) {
-    f.line("");
-    f.line("");
-    f.line("");
-    std::string l = " LE PROGRAMME EST ARRETE. IL Y A";
-    factorial::put_i(l, constant, 3);
-    f.line(l + " VARIABLES D'ECART-TYPE NUL");
+  if (!constant.empty()) {
+    variable_refusals(h.f, h.names, constant, "D'ECART-TYPE NUL");
     return false;
   }
   h.I = 0.0;

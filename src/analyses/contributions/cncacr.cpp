@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "analyses/contributions/frame.h"
-#include "library/library_state.h"
-#include "library/tables.h"
 
 namespace contributions {
 namespace {
@@ -19,55 +17,33 @@ size_t at(int i) { return static_cast<size_t>(i); }
 // G). Columns and rows of weight zero are refused, and so is a table of no inertia (rows
 // all proportional), whose contributions would all divide by zero.
 bool CCRLEC_table(HierarchyRun& h) {
-  Frame& f = h.f;
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
-  std::vector<double> row(at(h.NJ));
-  std::string id;
+  if (!read_table_rows(h)) return false;
   h.G = 0.0;
   for (int v = 1; v <= h.NJ; ++v) h.C[at(v)] = 0.0;
   for (int i = 1; i <= h.NI; ++i) {
-    int iend = 0;
-    TABLAF(f.rs, id, row, h.NJ, h.data_unit, fmt, iend);
-    if (iend != 0) {
-      short_data(f, i - 1, h.data_unit);
-      return false;
-    }
-    id.resize(4, ' ');
-    h.ids[at(i)] = id;
     double w = 0.0;
     for (int v = 1; v <= h.NJ; ++v) {
-      h.x(i, v) = row[at(v - 1)];
-      w += row[at(v - 1)];
-      h.C[at(v)] += row[at(v - 1)];
+      w += h.x(i, v);
+      h.C[at(v)] += h.x(i, v);
     }
     h.W[at(i)] = w;
     h.G += w;
   }
-  int empty = 0;
+  std::vector<int> empty;
   for (int v = 1; v <= h.NJ; ++v) {
     h.V[at(v)] = 0.0;
-    if (h.C[at(v)] > 0.0) continue;
-    std::string l = " VARIABLE";
-    factorial::put_i(l, v, 4);
-    f.line(l + "  (" + h.names[at(v - 1)] + ") DE POIDS NUL");
-    ++empty;
+    if (!(h.C[at(v)] > 0.0)) empty.push_back(v);
   }
-  if (empty > 0) {
-    f.line("");
-    f.line("");
-    f.line("");
-    std::string l = " LE PROGRAMME EST ARRETE. IL Y A";
-    factorial::put_i(l, empty, 3);
-    f.line(l + " VARIABLES DE POIDS NUL");
+  if (!empty.empty()) {
+    variable_refusals(h.f, h.names, empty, "DE POIDS NUL");
     return false;
   }
+  Frame& f = h.f;
   h.I = 0.0;
   for (int i = 1; i <= h.NI; ++i) {
     const double w = h.W[at(i)];
     if (!(w > 0.0)) {
-      f.line("");
-      f.line("");
-      f.line("");
+      stop_lines(f);
       std::string l = " LE PROGRAMME EST ARRETE : ON A AU MOINS UNE LIGNE DE POIDS NUL (";
       factorial::put_i(l, i, 4);
       f.line(l + ")");

@@ -6,6 +6,7 @@
 #include "analyses/classification/frame.h"
 #include "library/library_state.h"
 #include "library/sorts.h"
+#include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
@@ -57,30 +58,9 @@ Next take_params(HierarchyRun& h, const std::vector<int>& p, int& status) {
     refuse(f, l);
     return Next::Error;
   }
-  if (h.LECAH != 1 && h.LECAH != 2) {
-    std::string l = " VALEUR DE LECAH NON PREVUE (1 OU 2) :";
-    put_i(l, h.LECAH, 5);
-    refuse(f, l);
-    return Next::Error;
-  }
-  if (h.LECIJ < 1 || h.LECIJ > 3) {
-    std::string l = " VALEUR DE LECIJ NON PREVUE (1, 2 OU 3) :";
-    put_i(l, h.LECIJ, 5);
-    refuse(f, l);
-    return Next::Error;
-  }
-  if (h.LECAH == 2) {
-    h.hierarchy_unit = f.rs.unites.IENTR;
-  } else {
-    DEFUNI(f.rs, "LECT", "OUVE", h.hierarchy_unit, 1, status);
-    if (status != 0) return Next::Return;
-  }
-  if (h.LECIJ == 2) {
-    h.data_unit = f.rs.unites.IENTR;
-  } else {
-    DEFUNI(f.rs, h.LECIJ == 3 ? "LBIN" : "LECT", "OUVE", h.data_unit, 2, status);
-    if (status != 0) return Next::Return;
-  }
+  const Next opened =
+      classification::open_hierarchy_and_table(f, h.LECAH, h.LECIJ, h.hierarchy_unit, h.data_unit, status);
+  if (opened != Next::Go) return opened;
   if (h.NVAR == 0) h.NVAR = h.NJ;
   return Next::Go;
 }
@@ -172,14 +152,7 @@ Next run(HierarchyRun& h, const HierarchyProgram& prog, int& MEMOIR, int& status
   need = hierarchy_need(h.NI, h.NJ, h.NNS);
   next = factorial::check_memory(f, need, MEMOIR);
   if (next == Next::Memory && prog.own_memory_lines) {
-    f.line("");
-    std::string l = " PLACE MEMOIRE NECESSAIRE :";
-    put_i(l, need.words(), 10);
-    f.line(l);
-    l = " PLACE MEMOIRE DEMANDEE   :";
-    put_i(l, MEMOIR, 10);
-    f.line(l);
-    MEMOIR = need.words();
+    classification::memory_lines(f, need, MEMOIR);
     return Next::Return;
   }
   if (next != Next::Go) return next;
@@ -221,13 +194,48 @@ Words hierarchy_need(int NI, int NJ, int NNS) {
   return before16 + max(Words(2) * NNS, Words(NJ));
 }
 
-void short_data(const Frame& f, int read, int unit) {
+bool read_table_rows(HierarchyRun& h) {
+  Frame& f = h.f;
+  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::vector<double> row(at(h.NJ));
+  std::string id;
+  for (int i = 1; i <= h.NI; ++i) {
+    int iend = 0;
+    TABLAF(f.rs, id, row, h.NJ, h.data_unit, fmt, iend);
+    if (iend != 0) {
+      f.line("");
+      std::string l = " ON A LU";
+      put_i(l, i - 1, 6);
+      l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
+      put_i(l, h.data_unit, 3);
+      f.line(l + " ) - STOP");
+      return false;
+    }
+    id.resize(4, ' ');
+    h.ids[at(i)] = id;
+    for (int v = 1; v <= h.NJ; ++v) h.x(i, v) = row[at(v - 1)];
+  }
+  return true;
+}
+
+void variable_refusals(const Frame& f, const std::vector<std::string>& names,
+                       const std::vector<int>& refused, std::string_view what) {
+  if (refused.empty()) return;
+  for (int v : refused) {
+    std::string l = " VARIABLE";
+    put_i(l, v, 4);
+    f.line(l + "  (" + names[at(v - 1)] + ") " + std::string(what));
+  }
+  stop_lines(f);
+  std::string l = " LE PROGRAMME EST ARRETE. IL Y A";
+  put_i(l, static_cast<long long>(refused.size()), 3);
+  f.line(l + " VARIABLES " + std::string(what));
+}
+
+void stop_lines(const Frame& f) {
   f.line("");
-  std::string l = " ON A LU";
-  put_i(l, read, 6);
-  l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
-  put_i(l, unit, 3);
-  f.line(l + " ) - STOP");
+  f.line("");
+  f.line("");
 }
 
 void run_hierarchy_program(RunState& rs, int& MEMOIR, int& status, const HierarchyProgram& prog) {

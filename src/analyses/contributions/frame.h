@@ -95,8 +95,15 @@ void run_hierarchy_program(RunState& rs, int& MEMOIR, int& status, const Hierarc
 // The words of the work array: seventeen tables.
 Words hierarchy_need(int NI, int NJ, int NNS);
 
-// The message of a data table that ended after `read` rows.
-void short_data(const Frame& f, int read, int unit);
+// Reads the NI rows of the data table: identifiers, and values into X. false after the
+// message of a table that ends early.
+bool read_table_rows(HierarchyRun& h);
+// The refusal of variables (numbers from 1): one line per variable, its number and name
+// followed by what (" DE POIDS NUL"), then the count; nothing when none is refused.
+void variable_refusals(const Frame& f, const std::vector<std::string>& names,
+                       const std::vector<int>& refused, std::string_view what);
+// The three blank lines before a refusal.
+void stop_lines(const Frame& f);
 
 // Climbs the hierarchy: weights, centres, inertias and qualities of every node's class, the
 // rows of the highest nodes and of the partition classes; false when the free-row stack

@@ -5,7 +5,11 @@ Every printed figure must agree within 1 unit of its last digit. Besides, each p
 total line must equal the between-class share of each variable's inertia and, for counts,
 the total inertia must be the table's chi-square over its total and the partition's
 inertia the chi-square of its classes x columns table over the total (scipy's
-chi2_contingency without correction)."""
+chi2_contingency without correction). Run on the goldens of the cases:
+    cncacp_usarrests:  acp usarrests.dat usarrests.cah expected/usarrests.lis 5
+    cncacr_children:   acr children.dat children.cah expected/children.lis 4
+    contributions_six: acp six.dat six.cah expected/acp_choix.lis 3, expected/acp_iner.lis 5;
+                       acr six.dat six.cah expected/acr132.lis 3, expected/acr080.lis 3"""
 import math
 import re
 import sys

@@ -2,17 +2,7 @@
 # usarrests.dat: R's USArrests (states in R's order, identifiers U001 ... U050);
 # usarrests.cah: the hierarchy of hclust(dist(z), "ward.D2") on the columns standardised
 # with divisor n, one record "(4I5,E15.8)" per node: node, size, elder, younger, level.
-write_pcah <- function(h, file) {
-  n <- length(h$order)
-  node <- function(k) ifelse(k < 0, -k, n + k)
-  size <- integer(n - 1)
-  for (k in seq_len(n - 1)) {
-    s <- function(m) if (m < 0) 1L else size[m]
-    size[k] <- s(h$merge[k, 1]) + s(h$merge[k, 2])
-  }
-  writeLines(sprintf("%5d%5d%5d%5d%15.7E", n + seq_len(n - 1), size, node(h$merge[, 1]),
-                     node(h$merge[, 2]), h$height), file)
-}
+source("pcah.R")
 m <- as.matrix(USArrests)
 n <- nrow(m)
 writeLines(sprintf("U%03d%8.1f%8.1f%8.1f%8.1f", seq_len(n), m[, 1], m[, 2], m[, 3], m[, 4]),

@@ -6,17 +6,7 @@
 # "(4I5,E15.8)" per node: node, size, elder, younger, level.
 suppressMessages(library(FactoMineR))
 data(children)
-write_pcah <- function(h, file) {
-  n <- length(h$order)
-  node <- function(k) ifelse(k < 0, -k, n + k)
-  size <- integer(n - 1)
-  for (k in seq_len(n - 1)) {
-    s <- function(m) if (m < 0) 1L else size[m]
-    size[k] <- s(h$merge[k, 1]) + s(h$merge[k, 2])
-  }
-  writeLines(sprintf("%5d%5d%5d%5d%15.7E", n + seq_len(n - 1), size, node(h$merge[, 1]),
-                     node(h$merge[, 2]), h$height), file)
-}
+source("../cncacp_usarrests/pcah.R")
 m <- as.matrix(children[1:14, 1:5])
 writeLines(sprintf("C%03d%s", seq_len(nrow(m)),
                    apply(m, 1, function(r) paste(sprintf("%8d", as.integer(r)), collapse = ""))),
