@@ -14,6 +14,8 @@
 #include "analyses/classification/impcah.h"
 #include "analyses/classification/supcah.h"
 #include "analyses/classification/zozeva.h"
+#include "analyses/contributions/cncacp.h"
+#include "analyses/contributions/cncacr.h"
 #include "analyses/classification/boulop.h"
 #include "analyses/classification/nuedyn.h"
 #include "analyses/discriminant/razud2.h"
@@ -59,5 +61,7 @@ ProgramTable shipped_programs() {
       {"REGQOX", REGQOX},
       {"REPCAH", REPCAH},
       {"REPPAR", REPPAR},
+      {"CNCACP", CNCACP},
+      {"CNCACR", CNCACR},
   };
 }

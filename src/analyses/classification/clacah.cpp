@@ -142,14 +142,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   need = Words(6LL * NI - 2) + Words(NP) * NI + Words(NP) * MAXCL;
   if (fit(need, MEMOIR) == Fit::Beyond) return factorial::check_memory(f, need, MEMOIR);
   if (fit(need, MEMOIR) == Fit::Rerun) {
-    f.line("");
-    std::string l = " PLACE MEMOIRE NECESSAIRE :";
-    put_i(l, need.count(), 10);
-    f.line(l);
-    l = " PLACE MEMOIRE DEMANDEE   :";
-    put_i(l, MEMOIR, 10);
-    f.line(l);
-    MEMOIR = need.words();
+    memory_lines(f, need, MEMOIR);
     return Next::Return;
   }
   Hierarchy t;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "library/fmtstd.h"
 #include "library/library_state.h"
@@ -91,6 +92,17 @@ void program_banner(const Frame& f, const std::vector<std::string_view>& lines) 
   f.line("");
   for (auto l : lines) f.line(l);
   f.line("");
+}
+
+void memory_lines(const Frame& f, Words need, int& MEMOIR) {
+  f.line("");
+  std::string l = " PLACE MEMOIRE NECESSAIRE :";
+  put_i(l, need.count(), 10);
+  f.line(l);
+  l = " PLACE MEMOIRE DEMANDEE   :";
+  put_i(l, MEMOIR, 10);
+  f.line(l);
+  MEMOIR = need.words();
 }
 
 void heading(const Frame& f, std::string_view text) {
@@ -417,16 +429,18 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
 // ---------------------------------------------------------------------------------------
 // Stored hierarchies.
 
-Next open_hierarchy_inputs(Frame& f, int& LECAH, int& LECNI, int& hierarchy_unit,
-                           int& ident_unit, int& status) {
-  if (LECAH == 0) LECAH = 1;
-  if (LECNI == 0) LECNI = 1;
-  for (auto [name, value] : {std::pair<std::string_view, int>{"LECAH", LECAH}, {"LECNI", LECNI}}) {
-    if (value == 1 || value == 2) continue;
+namespace {
+// The hierarchy on input ordinal 1 (LECAH 1) or the card input (2), and a second input:
+// ordinal 2 (1), the card input (2) or, when last is 3, a binary table on ordinal 2 (3).
+Next open_two_inputs(Frame& f, int LECAH, std::string_view second_name, int second, int last,
+                     int& hierarchy_unit, int& second_unit, int& status) {
+  for (auto [name, value, top] :
+       {std::tuple<std::string_view, int, int>{"LECAH", LECAH, 2}, {second_name, second, last}}) {
+    if (value >= 1 && value <= top) continue;
     f.line("");
     std::string l = " VALEUR DE ";
     l += name;
-    l += " NON PREVUE (1 OU 2) :";
+    l += top == 2 ? " NON PREVUE (1 OU 2) :" : " NON PREVUE (1, 2 OU 3) :";
     put_i(l, value, 5);
     f.line(l);
     f.line(" ARRET DU PROGRAMME");
@@ -438,13 +452,26 @@ Next open_hierarchy_inputs(Frame& f, int& LECAH, int& LECNI, int& hierarchy_unit
     DEFUNI(f.rs, "LECT", "OUVE", hierarchy_unit, 1, status);
     if (status != 0) return Next::Return;
   }
-  if (LECNI == 2) {
-    ident_unit = f.rs.unites.IENTR;
+  if (second == 2) {
+    second_unit = f.rs.unites.IENTR;
   } else {
-    DEFUNI(f.rs, "LECT", "OUVE", ident_unit, 2, status);
+    DEFUNI(f.rs, second == 3 ? "LBIN" : "LECT", "OUVE", second_unit, 2, status);
     if (status != 0) return Next::Return;
   }
   return Next::Go;
+}
+}  // namespace
+
+Next open_hierarchy_inputs(Frame& f, int& LECAH, int& LECNI, int& hierarchy_unit,
+                           int& ident_unit, int& status) {
+  if (LECAH == 0) LECAH = 1;
+  if (LECNI == 0) LECNI = 1;
+  return open_two_inputs(f, LECAH, "LECNI", LECNI, 2, hierarchy_unit, ident_unit, status);
+}
+
+Next open_hierarchy_and_table(Frame& f, int LECAH, int LECIJ, int& hierarchy_unit,
+                              int& data_unit, int& status) {
+  return open_two_inputs(f, LECAH, "LECIJ", LECIJ, 3, hierarchy_unit, data_unit, status);
 }
 
 namespace {

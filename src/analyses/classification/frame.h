@@ -124,11 +124,21 @@ enum class MessageStyle {
 // 1 opens input ordinal 1 / 2, 2 takes the card input. Other values are refused.
 Next open_hierarchy_inputs(Frame& f, int& LECAH, int& LECNI, int& hierarchy_unit,
                            int& ident_unit, int& status);
+// Opens the units of a stored hierarchy and of a data table: LECAH 1 input ordinal 1, 2 the
+// card input; LECIJ 1 text input ordinal 2, 2 the card input, 3 binary input ordinal 2.
+// Other values are refused (Error, after the message); a failed open returns Return.
+Next open_hierarchy_and_table(Frame& f, int LECAH, int LECIJ, int& hierarchy_unit,
+                              int& data_unit, int& status);
 // Reads the NI-1 records of a stored hierarchy into t (sized for NI). Returns false after
 // the message of a short file, a wrong last node or a record that is not a tree's node.
 bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style);
 // The message of an identifier file that ended after `read` rows.
 void short_identifiers(Frame& f, int read, int unit, MessageStyle style);
+
+// A work array too small, told by a program's own two lines (" PLACE MEMOIRE NECESSAIRE :"
+// and " PLACE MEMOIRE DEMANDEE   :") instead of ABANDO's; MEMOIR := need, so that the
+// launcher runs the program again. The caller returns Next::Return.
+void memory_lines(const Frame& f, Words need, int& MEMOIR);
 
 // The message of an output file that could not be closed: its records may be lost.
 void close_failure(const Frame& f, std::string_view file, int unit);

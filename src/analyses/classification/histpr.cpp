@@ -253,34 +253,6 @@ void HPRPRO(const Frame& f, const Projected& d, int NNS) {
   }
 }
 
-Next open_inputs(Frame& f, int LECAH, int LECIJ, int& tree_unit, int& data_unit, int& status) {
-  for (auto [name, value, last] :
-       {std::tuple<std::string_view, int, int>{"LECAH", LECAH, 2}, {"LECIJ", LECIJ, 3}}) {
-    if (value >= 1 && value <= last) continue;
-    f.line("");
-    std::string l = " VALEUR DE ";
-    l += name;
-    l += last == 2 ? " NON PREVUE (1 OU 2) :" : " NON PREVUE (1, 2 OU 3) :";
-    put_i(l, value, 5);
-    f.line(l);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
-  }
-  if (LECAH == 2) {
-    tree_unit = f.rs.unites.IENTR;
-  } else {
-    DEFUNI(f.rs, "LECT", "OUVE", tree_unit, 1, status);
-    if (status != 0) return Next::Return;
-  }
-  if (LECIJ == 2) {
-    data_unit = f.rs.unites.IENTR;
-  } else {
-    DEFUNI(f.rs, LECIJ == 3 ? "LBIN" : "LECT", "OUVE", data_unit, 2, status);
-    if (status != 0) return Next::Return;
-  }
-  return Next::Go;
-}
-
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (factorial::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
                            std::span<char>(f.title.data(), f.title.size())) != 0)
@@ -294,7 +266,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   const int NNS = v[3], IOPT = v[4];
   const int LECAH = v[5] == 0 ? 1 : v[5], LECIJ = v[6] == 0 ? 1 : v[6];
   int tree_unit = 0, data_unit = 0;
-  Next next = open_inputs(f, LECAH, LECIJ, tree_unit, data_unit, status);
+  Next next = open_hierarchy_and_table(f, LECAH, LECIJ, tree_unit, data_unit, status);
   if (next != Next::Go) return next;
   if (IOPT != 1) {
     std::string& fmt = library_state(f.rs).liste.FMTLEC[0];

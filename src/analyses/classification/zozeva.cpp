@@ -243,30 +243,8 @@ Next run(Zozeva& z, int& MEMOIR, int& status, Words& need) {
     refuse(f, " PARAMETRES INCOMPATIBLES (NI, NJ, NOEUD, NC)");
     return Next::Error;
   }
-  if (z.LECAH != 1 && z.LECAH != 2) {
-    std::string l = " VALEUR DE LECAH NON PREVUE (1 OU 2) :";
-    put_i(l, z.LECAH, 5);
-    refuse(f, l);
-    return Next::Error;
-  }
-  if (z.LECIJ < 1 || z.LECIJ > 3) {
-    std::string l = " VALEUR DE LECIJ NON PREVUE (1, 2 OU 3) :";
-    put_i(l, z.LECIJ, 5);
-    refuse(f, l);
-    return Next::Error;
-  }
-  if (z.LECAH == 2) {
-    z.unit_AH = f.rs.unites.IENTR;
-  } else {
-    DEFUNI(f.rs, "LECT", "OUVE", z.unit_AH, 1, status);
-    if (status != 0) return Next::Return;
-  }
-  if (z.LECIJ == 2) {
-    z.unit_IJ = f.rs.unites.IENTR;
-  } else {
-    DEFUNI(f.rs, z.LECIJ == 3 ? "LBIN" : "LECT", "OUVE", z.unit_IJ, 2, status);
-    if (status != 0) return Next::Return;
-  }
+  const Next opened = open_hierarchy_and_table(f, z.LECAH, z.LECIJ, z.unit_AH, z.unit_IJ, status);
+  if (opened != Next::Go) return opened;
   const Words NN = Words(2LL * z.NI - 1);
   need = Words(z.NC) + Words(2) * z.NI + Words(3) * z.NJ + Words(2) * z.NOEUD + Words(3) * NN +
          Words(z.NI) * z.NJ;
