@@ -19,6 +19,7 @@
 #include "analyses/discriminant/razud2.h"
 #include "analyses/discriminant/river2.h"
 #include "analyses/regression/regqox.h"
+#include "analyses/regression/vizuru.h"
 #include "analyses/factorial/acmspe.h"
 #include "analyses/factorial/acmult.h"
 #include "analyses/factorial/acppon.h"
@@ -57,6 +58,7 @@ ProgramTable shipped_programs() {
       {"AFMULT", AFMULT},
       {"KELMA2", KELMA2},
       {"REGQOX", REGQOX},
+      {"VIZURU", VIZURU},
       {"REPCAH", REPCAH},
       {"REPPAR", REPPAR},
   };
