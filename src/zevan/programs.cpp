@@ -20,6 +20,7 @@
 #include "analyses/discriminant/river2.h"
 #include "analyses/regression/regqox.h"
 #include "analyses/regression/vizuru.h"
+#include "analyses/preparation/vadaz1.h"
 #include "analyses/factorial/acmspe.h"
 #include "analyses/factorial/acmult.h"
 #include "analyses/factorial/acppon.h"
@@ -59,6 +60,7 @@ ProgramTable shipped_programs() {
       {"KELMA2", KELMA2},
       {"REGQOX", REGQOX},
       {"VIZURU", VIZURU},
+      {"VADAZ1", VADAZ1},
       {"REPCAH", REPCAH},
       {"REPPAR", REPPAR},
   };

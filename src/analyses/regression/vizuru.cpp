@@ -62,17 +62,7 @@ std::string name4(std::string_view s) {
   return n;
 }
 
-// Writes the records that a listing format makes of items.
-void emit(const factorial::Frame& f, const rt::Format& fmt, std::span<const rt::OutItem> items) {
-  fmt.write(items, [&](std::string_view record) {
-    f.line(record);
-    return 0;
-  });
-}
-void emit(const factorial::Frame& f, const rt::Format& fmt,
-          std::initializer_list<rt::OutItem> items) {
-  emit(f, fmt, std::span<const rt::OutItem>(items.begin(), items.size()));
-}
+using factorial::write_lines;
 
 // One request of the request loop.
 struct Request {
@@ -541,20 +531,20 @@ void Vizuru::TDOBOU() {
       std::vector<rt::OutItem> items;
       for (int k = v; k < u; ++k) items.emplace_back(names[at(k)]);
       f.line("");
-      emit(f, HEAD, items);
+      write_lines(f, HEAD, items);
       items.clear();
       for (int k = v; k < u; ++k) {
         items.emplace_back("----");
         items.emplace_back("----");
         items.emplace_back("--");
       }
-      emit(f, RULE, items);
+      write_lines(f, RULE, items);
       for (int i = first; i < last; ++i) {
         items.clear();
         items.emplace_back(ident[at(i)]);
         if (!anonymous) items.emplace_back(w[at(i)]);
         for (int k = v; k < u; ++k) items.emplace_back(table[at(i) * at(NJ) + at(k)]);
-        emit(f, anonymous ? ANON : LINE, items);
+        write_lines(f, anonymous ? ANON : LINE, items);
       }
     }
   };
@@ -610,13 +600,13 @@ void Vizuru::VOIBOU() {
     auto sample = [&](int first, int last) {
       std::vector<rt::OutItem> items;
       for (int r = wr; r <= v; ++r) items.emplace_back(r);
-      emit(f, HEAD, items);
+      write_lines(f, HEAD, items);
       items.clear();
       for (int r = wr; r <= v; ++r) {
         items.emplace_back("----");
         items.emplace_back("-");
       }
-      emit(f, RULE, items);
+      write_lines(f, RULE, items);
       std::vector<std::string> neighbour_names;
       for (int i = first; i < last; ++i) {
         neighbour_names.clear();
@@ -625,7 +615,7 @@ void Vizuru::VOIBOU() {
         items.emplace_back(ident[at(i)]);
         items.emplace_back(radius[at(i)]);
         for (const std::string& n : neighbour_names) items.emplace_back(n);
-        emit(f, LINE, items);
+        write_lines(f, LINE, items);
       }
     };
     sample(0, NIB);
@@ -685,7 +675,7 @@ Next Vizuru::DEMBOU(const Request& q, std::vector<double>& y, std::vector<int>& 
     const std::string eject = csaut();
     std::vector<rt::OutItem> items{eject, q.NCLAS, q.KBOULE};
     for (int n : q.base_sizes) items.emplace_back(n);
-    emit(f, narrow() ? BASE_NARROW : BASE_WIDE, items);
+    write_lines(f, narrow() ? BASE_NARROW : BASE_WIDE, items);
     // Individual i of a sample belongs to the first class whose cumulated size reaches it.
     auto classes = [&](const std::vector<int>& sizes, int first, int n) {
       long long cum = 0;
@@ -712,7 +702,7 @@ Next Vizuru::DEMBOU(const Request& q, std::vector<double>& y, std::vector<int>& 
     if (NIT > 0) {
       items.clear();
       for (int n : q.test_sizes) items.emplace_back(n);
-      emit(f, narrow() ? TEST_NARROW : TEST_WIDE, items);
+      write_lines(f, narrow() ? TEST_NARROW : TEST_WIDE, items);
       total = classes(q.test_sizes, NIB, NIT);
       if (total != NIT) return sizes_refused(total, NIT);
     }
@@ -847,13 +837,13 @@ void Vizuru::ESTCON(const Request& q, const std::vector<double>& y) {
     index_line(" RACINE CARREE DE LA MOYENNE DES VARIANCES DE LA VARIABLE ESTIMEE :", qv);
     index_line(" MOYENNE DES VALEURS ABSOLUES DES DIFFERENCES " + std::string(20, ' ') + ":", a);
     if (IAFF == 0) return;
-    emit(f, HEAD, std::span<const rt::OutItem>());
+    write_lines(f, HEAD, std::span<const rt::OutItem>());
     for (int i = first; i < last; ++i) {
       const std::string id = " " + ident[at(i)];
       if (ok[at(i - first)])
-        emit(f, LINE, {id, y[at(i)], yh[at(i - first)], s[at(i - first)]});
+        write_lines(f, LINE, {id, y[at(i)], yh[at(i - first)], s[at(i - first)]});
       else
-        emit(f, NONE, {id, y[at(i)], NO_ESTIMATE});
+        write_lines(f, NONE, {id, y[at(i)], NO_ESTIMATE});
     }
   };
   sample(0, NIB);
@@ -866,14 +856,14 @@ void Vizuru::ESTCON(const Request& q, const std::vector<double>& y) {
     sample(NIB, NIB + NIT);
   }
   if (NIA > 0) {
-    emit(f, ANON_HEAD, {csaut()});
+    write_lines(f, ANON_HEAD, {csaut()});
     for (int i = NIB + NIT; i < NITOT; ++i) {
       double e = 0.0, s = 0.0;
       const std::string id = " " + ident[at(i)];
       if (estimate(i, e, s))
-        emit(f, ANON_LINE, {id, e, s});
+        write_lines(f, ANON_LINE, {id, e, s});
       else
-        emit(f, ANON_NONE, {id, NO_ESTIMATE});
+        write_lines(f, ANON_NONE, {id, NO_ESTIMATE});
     }
   }
 }
@@ -931,18 +921,18 @@ void Vizuru::TCOBOU(int nclas, const std::vector<double>& T) {
     const int u = std::min(nclas, v + per);
     std::vector<rt::OutItem> items;
     for (int k = v; k < u; ++k) items.emplace_back(k + 1);
-    emit(f, HEAD, items);
+    write_lines(f, HEAD, items);
     items.clear();
     for (int k = v; k < u; ++k) {
       items.emplace_back("----");
       items.emplace_back("----");
     }
-    emit(f, RULE, items);
+    write_lines(f, RULE, items);
     for (int c = 0; c < nclas; ++c) {
       items.clear();
       items.emplace_back(c + 1);
       for (int k = v; k < u; ++k) items.emplace_back(T[at(c) + at(k) * at(nclas)]);
-      emit(f, LINE, items);
+      write_lines(f, LINE, items);
     }
   }
 }
@@ -957,18 +947,18 @@ void Vizuru::TAFBOU(int nclas, const std::vector<int>& A) {
     const int u = std::min(columns, v + per);
     std::vector<rt::OutItem> items;
     for (int k = v; k < u; ++k) items.emplace_back(k + 1);
-    emit(f, HEAD, items);
+    write_lines(f, HEAD, items);
     items.clear();
     for (int k = v; k < u; ++k) {
       items.emplace_back("----");
       items.emplace_back("----");
     }
-    emit(f, RULE, items);
+    write_lines(f, RULE, items);
     for (int c = 0; c < nclas; ++c) {
       items.clear();
       items.emplace_back(c + 1);
       for (int k = v; k < u; ++k) items.emplace_back(A[at(c) + at(k) * at(nclas)]);
-      emit(f, LINE, items);
+      write_lines(f, LINE, items);
     }
   }
 }
@@ -987,13 +977,13 @@ void Vizuru::LAFBOU(int first, int last, const Request& q, const std::vector<int
     const int u = std::min(n, v + per);
     std::vector<rt::OutItem> items;
     for (int k = v; k < u; ++k) items.emplace_back(k + 1);
-    emit(f, HEAD, items);
+    write_lines(f, HEAD, items);
     items.clear();
     for (int k = v; k < u; ++k) {
       items.emplace_back("----");
       items.emplace_back("---");
     }
-    emit(f, RULE, items);
+    write_lines(f, RULE, items);
     for (int i = first; i < last; ++i) {
       const double W = scores(i, q.KBOULE, code, s);
       items.clear();
@@ -1002,7 +992,7 @@ void Vizuru::LAFBOU(int first, int last, const Request& q, const std::vector<int
       items.emplace_back(est[at(i)]);
       // Neighbours that weigh nothing in total give no percentage: 0 in every class.
       for (int k = v; k < u; ++k) items.emplace_back(W != 0.0 ? s[at(k)] * 100.0 / W : 0.0);
-      emit(f, LINE, items);
+      write_lines(f, LINE, items);
     }
   }
 }
@@ -1022,13 +1012,13 @@ void Vizuru::LANBOU(const Request& q, const std::vector<int>& code, std::vector<
     const int u = std::min(n, v + per);
     std::vector<rt::OutItem> items;
     for (int k = v; k < u; ++k) items.emplace_back(k + 1);
-    emit(f, HEAD, items);
+    write_lines(f, HEAD, items);
     items.clear();
     for (int k = v; k < u; ++k) {
       items.emplace_back("----");
       items.emplace_back("---");
     }
-    emit(f, RULE, items);
+    write_lines(f, RULE, items);
     for (int i = NIB + NIT; i < NITOT; ++i) {
       const double W = scores(i, q.KBOULE, code, s);
       if (v == 0) {
@@ -1039,7 +1029,7 @@ void Vizuru::LANBOU(const Request& q, const std::vector<int>& code, std::vector<
       items.emplace_back(ident[at(i)]);
       items.emplace_back(est[at(i)]);
       for (int k = v; k < u; ++k) items.emplace_back(W != 0.0 ? s[at(k)] * 100.0 / W : 0.0);
-      emit(f, LINE, items);
+      write_lines(f, LINE, items);
     }
   }
 }
