@@ -21,6 +21,7 @@
 #include "analyses/regression/regqox.h"
 #include "analyses/regression/vizuru.h"
 #include "analyses/preparation/vadaz1.h"
+#include "analyses/preparation/zodar2.h"
 #include "analyses/factorial/acmspe.h"
 #include "analyses/factorial/acmult.h"
 #include "analyses/factorial/acppon.h"
@@ -61,6 +62,7 @@ ProgramTable shipped_programs() {
       {"REGQOX", REGQOX},
       {"VIZURU", VIZURU},
       {"VADAZ1", VADAZ1},
+      {"ZODAR2", ZODAR2},
       {"REPCAH", REPCAH},
       {"REPPAR", REPPAR},
   };
