@@ -21,6 +21,9 @@
 #include "analyses/discriminant/razud2.h"
 #include "analyses/discriminant/river2.h"
 #include "analyses/regression/regqox.h"
+#include "analyses/regression/vizuru.h"
+#include "analyses/preparation/vadaz1.h"
+#include "analyses/preparation/zodar2.h"
 #include "analyses/factorial/acmspe.h"
 #include "analyses/factorial/acmult.h"
 #include "analyses/factorial/acppon.h"
@@ -59,6 +62,9 @@ ProgramTable shipped_programs() {
       {"AFMULT", AFMULT},
       {"KELMA2", KELMA2},
       {"REGQOX", REGQOX},
+      {"VIZURU", VIZURU},
+      {"VADAZ1", VADAZ1},
+      {"ZODAR2", ZODAR2},
       {"REPCAH", REPCAH},
       {"REPPAR", REPPAR},
       {"CNCACP", CNCACP},

@@ -59,6 +59,13 @@ void put_a(std::string& out, std::string_view text, int w) {
   out.append(static_cast<size_t>(w) - t.size(), ' ');
 }
 
+void write_lines(const Frame& f, const rt::Format& fmt, std::span<const rt::OutItem> items) {
+  fmt.write(items, [&](std::string_view record) {
+    f.line(record);
+    return 0;
+  });
+}
+
 std::string after(char lead, std::string_view text) {
   std::string s(1, lead);
   s += text;
@@ -145,6 +152,15 @@ Next start_program(Frame& f, std::span<const std::string_view> banner_lines, int
   if (open_scratch_units(f, status) != Next::Go) return Next::Return;
   for (std::string_view l : banner_lines) f.line(l);
   return Next::Go;
+}
+
+Next refuse_value(const Frame& f, std::string_view text, long long value) {
+  f.line("");
+  std::string l(text);
+  put_i(l, value, 8);
+  f.line(l);
+  f.line(" ARRET DU PROGRAMME");
+  return Next::Error;
 }
 
 Next read_title(Frame& f) {

@@ -116,6 +116,12 @@ int scale_exponent(double v);
 std::string after(char lead, std::string_view text);
 // A rule of n dashes after one leading character.
 std::string rule(char lead, size_t n);
+// Writes on the listing the lines that a listing format makes of items.
+void write_lines(const Frame& f, const rt::Format& fmt, std::span<const rt::OutItem> items);
+inline void write_lines(const Frame& f, const rt::Format& fmt,
+                        std::initializer_list<rt::OutItem> items) {
+  write_lines(f, fmt, std::span<const rt::OutItem>(items.begin(), items.size()));
+}
 // A line of text followed by an exponent of ten in I3 (the scale notes over the tables).
 void exponent_line(const Frame& f, std::string_view text, int n);
 
@@ -134,6 +140,10 @@ void banner(const Frame& f, std::string_view analysis);
 Next start_program(Frame& f, std::string_view analysis, int& status);
 // The same with a banner of the program's own lines.
 Next start_program(Frame& f, std::span<const std::string_view> banner_lines, int& status);
+
+// The refusal of a card value: an empty line, the text with the value in I8, and
+// " ARRET DU PROGRAMME"; the program ends on an error.
+Next refuse_value(const Frame& f, std::string_view text, long long value);
 
 // F4 title card.
 Next read_title(Frame& f);

@@ -20,13 +20,5 @@ void heading(const factorial::Frame& f, std::string_view title, int stars) {
   f.line(std::string(10, ' ') + std::string(static_cast<size_t>(stars), '*'));
 }
 
-Next refuse(const factorial::Frame& f, std::string_view text, long long value) {
-  f.line("");
-  std::string l(text);
-  factorial::put_i(l, value, 8);
-  f.line(l);
-  f.line(" ARRET DU PROGRAMME");
-  return Next::Error;
-}
 
 }  // namespace regression

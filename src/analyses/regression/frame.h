@@ -18,8 +18,9 @@ void put_e(std::string& out, double value, int w, int d);
 // asterisks below it.
 void heading(const factorial::Frame& f, std::string_view title, int stars);
 
-// The refusal of a card value: an empty line, the text with the value in I8, and
-// " ARRET DU PROGRAMME".
-Next refuse(const factorial::Frame& f, std::string_view text, long long value);
+// The refusal of a card value (the factorial frame's).
+inline Next refuse(const factorial::Frame& f, std::string_view text, long long value) {
+  return factorial::refuse_value(f, text, value);
+}
 
 }  // namespace regression

@@ -1,0 +1,457 @@
+#include "analyses/preparation/vadaz1.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analyses/factorial/frame.h"
+#include "library/need.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "monitor/progstart.h"
+#include "runtime/format.h"
+#include "runtime/stop.h"
+#include "state/run_state.h"
+
+namespace {
+
+using factorial::Next;
+using factorial::put_i;
+using factorial::write_lines;
+
+constexpr int PROGRAM_CODE = 103;
+constexpr std::string_view BANNER = " RECODAGE DE DONNEES HETEROGENES DE TYPE 1 (VADAZ1)";
+constexpr std::string_view PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ";
+constexpr std::string_view RECOD_LABEL =
+    "RECOD (NOMBRE DE QUESTIONS A RECODER) : NVB,NVC,NVD,NVE,NVREST";
+constexpr std::string_view BCODE_LABEL =
+    "BCODE (RECODAGE DE TYPE B D'UNE QUESTION) : NUM,ZERO,MODAL";
+constexpr std::string_view CCODE_LABEL = "CCODE (RECODAGE DE TYPE C D'UNE QUESTION) : NUM,NBORNE";
+constexpr std::string_view CTABLE_LABEL =
+    "CTABLE (TABLE DONNANT LES NBORNE BORNES DE LA QUESTION DE TYPE C) :";
+constexpr std::string_view DCODE_LABEL =
+    "DCODE (RECODAGE DE TYPE D D'UNE QUESTION) : NUM,NREP,MODAL,TABLE";
+constexpr std::string_view DTABLE_LABEL =
+    "DTABLE (TRANSFORMATION DES MODAL MODALITES CAR TABLE=1) :";
+constexpr std::string_view ECODE_LABEL = "ECODE (RECODAGE DE TYPE E D'UNE QUESTION) : NUM,MAX";
+constexpr std::string_view COPIE_LABEL = "COPIE (NUMEROS DES NVREST QUESTIONS A RECOPIER) :";
+constexpr std::string_view LISTE_IN_LABEL = "LISTE (LECTURE DU TABLEAU D'ENTREE - A,I) :";
+constexpr std::string_view LISTE_OUT_LABEL = "LISTE (ECRITURE DU TABLEAU RECODE - A,I) :";
+constexpr int CARD_PARAM = 2, CARD_RECOD = 3, CARD_BCODE = 4, CARD_CCODE = 5, CARD_CTABLE = 6,
+              CARD_DCODE = 7, CARD_DTABLE = 8, CARD_ECODE = 9, CARD_COPIE = 10,
+              CARD_LISTE_IN = 11, CARD_LISTE_OUT = 12;
+constexpr size_t FORMAT_LENGTH = 800;
+
+size_t at(long long k) { return static_cast<size_t>(k); }
+
+struct BQuestion { int NUM = 0, ZERO = 0, MODAL = 0; };
+struct CQuestion { int NUM = 0, NBORNE = 0; std::vector<int> bounds; };
+struct DQuestion { int NUM = 0, NREP = 0, MODAL = 0, TABLE = 0; std::vector<int> codes; };
+struct EQuestion { int NUM = 0, MAX = 0; };
+
+struct Vadaz1 {
+  explicit Vadaz1(RunState& rs) : f(rs, PROGRAM_CODE) {}
+
+  factorial::Frame f;
+  int NI = 0, NQ = 0, NJ = 0, MAXMOD = 0, LECIJ = 0, STIJ = 0;
+  int NVB = 0, NVC = 0, NVD = 0, NVE = 0, NVREST = 0;
+  int out_unit = 0;  // ECRI 1 when STIJ is positive, else 0 (the scratch file)
+  Words NEED;
+  std::vector<BQuestion> B;
+  std::vector<CQuestion> C;
+  std::vector<DQuestion> D;
+  std::vector<EQuestion> E;
+  std::vector<int> copy;                // NVREST question numbers
+  std::vector<std::string> names;       // NQ input names
+  std::string fmt_in = std::string(FORMAT_LENGTH, ' ');
+  std::string fmt_out = std::string(FORMAT_LENGTH, ' ');
+
+  Next run(int& MEMOIR, int& status);
+  int RC1CAR();
+  int plan();
+  void recode(std::span<const int> row, std::vector<int>& out) const;
+  Next RC1PAS(int& status);
+  const std::string& name(int q) const { return names[at(q - 1)]; }
+};
+
+// RC1CAR: the recoding cards, every one read; returns the number of errors in them.
+int Vadaz1::RC1CAR() {
+  int errors = 0;
+  std::vector<char> marked(at(NQ), 0);
+  auto question = [&](int q) {
+    if (q < 1 || q > NQ) return false;
+    marked[at(q - 1)] = 1;
+    return true;
+  };
+  const int places = MAXMOD + 1;
+  for (int k = 0; k < NVB; ++k) {
+    int v[3] = {};
+    if (factorial::read_card(f, "16I5", BCODE_LABEL, CARD_BCODE, 3, v) != 0) return 1;
+    B.push_back({v[0], v[1], v[2]});
+    if (v[1] != 0 && v[1] != 1) ++errors;
+    if (v[2] > places) ++errors;
+    if (!question(v[0])) ++errors;
+  }
+  for (int k = 0; k < NVC; ++k) {
+    int v[2] = {};
+    if (factorial::read_card(f, "16I5", CCODE_LABEL, CARD_CCODE, 2, v) != 0) return 1;
+    CQuestion c{v[0], v[1], {}};
+    c.bounds.assign(at(std::max(c.NBORNE, 1)), 0);
+    if (factorial::read_card(f, "16I5", CTABLE_LABEL, CARD_CTABLE, std::max(c.NBORNE, 1),
+                             c.bounds) != 0)
+      return 1;
+    if (c.NBORNE > places) ++errors;
+    if (!question(c.NUM)) ++errors;
+    C.push_back(std::move(c));
+  }
+  for (int k = 0; k < NVD; ++k) {
+    int v[4] = {};
+    if (factorial::read_card(f, "16I5", DCODE_LABEL, CARD_DCODE, 4, v) != 0) return 1;
+    DQuestion d{v[0], v[1], v[2], v[3], {}};
+    d.codes.assign(at(std::max(d.MODAL, 1)), 0);
+    for (int c = 0; c < d.MODAL; ++c) d.codes[at(c)] = c + 1;
+    if (d.TABLE != 0 &&
+        factorial::read_card(f, "16I5", DTABLE_LABEL, CARD_DTABLE, std::max(d.MODAL, 1),
+                             d.codes) != 0)
+      return 1;
+    if (d.MODAL > places) ++errors;
+    // The answers of a block are gathered in MAXMOD+1 places, all within the row.
+    if (d.NREP > places || d.NREP < 1 || d.NUM < 1 ||
+        static_cast<long long>(d.NUM) + d.NREP - 1 > NQ)
+      ++errors;
+    else
+      for (int q = d.NUM; q < d.NUM + d.NREP; ++q) question(q);
+    D.push_back(std::move(d));
+  }
+  for (int k = 0; k < NVE; ++k) {
+    int v[2] = {};
+    if (factorial::read_card(f, "16I5", ECODE_LABEL, CARD_ECODE, 2, v) != 0) return 1;
+    E.push_back({v[0], v[1]});
+    if (!question(v[0])) ++errors;
+  }
+  if (NVREST > 0) {
+    copy.assign(at(NVREST), 0);
+    if (factorial::read_card(f, "16I5", COPIE_LABEL, CARD_COPIE, NVREST, copy) != 0) return 1;
+    for (int q : copy)
+      if (q < 1 || q > NQ) ++errors;
+  } else if (NVREST < 0) {
+    copy.clear();
+    for (int q = 1; q <= NQ; ++q)
+      if (!marked[at(q - 1)]) copy.push_back(q);
+    NVREST = static_cast<int>(copy.size());
+  }
+  return errors;
+}
+
+// The recoding plan (RC1IMB, RC1IMC, RC1IMD, RC1IME and the copied questions); returns the
+// number of output variables.
+int Vadaz1::plan() {
+  static const rt::Format HEAD = rt::Format::parse("(A1,'ANALYSE DES RECODAGES',/,1X,21('='),/)");
+  static const rt::Format END = rt::Format::parse("(/,/)");
+  static const rt::Format B_HEAD = rt::Format::parse("(/,1X,3('=0'),2X,'RECODAGE DE TYPE B')");
+  static const rt::Format B_ZERO0 = rt::Format::parse(
+      "(/,1X,8X,'L''ENTREE NUMERO',I5,2X,'(NON COMPRIS 0) -',A4,'-  DEVIENT EN SORTIE')");
+  static const rt::Format B_ZERO1 = rt::Format::parse(
+      "(/,9X,'L''ENTREE NUMERO',I5,2X,'( Y  COMPRIS 0) -',A4,'-  DEVIENT EN SORTIE')");
+  static const rt::Format B_LINE =
+      rt::Format::parse("(20X,'NUMERO',I5,'  POUR LA MODALITE ',I2)");
+  static const rt::Format B_END = rt::Format::parse(
+      "(/,' NBRE DES VARIABLES RECODEES SELON LE TYPE B : ',I6,/,' ISSUES DE ',I5,"
+      "' VARIABLES D''ORIGINE',/,/,1X,3('=0'),2X,'FIN DES RECODAGES DE TYPE B')");
+  static const rt::Format C_HEAD =
+      rt::Format::parse("(/,/,/,1X,3('=0'),2X,'RECODAGES DE TYPE C')");
+  static const rt::Format C_QUESTION = rt::Format::parse(
+      "(/,9X,'L''ENTREE NUMERO',I5,' -',A4,'-  ','DEVIENT EN SORTIE')");
+  static const rt::Format C_LINE =
+      rt::Format::parse("(20X,'NUMERO  ',I5,'  POUR LES BORNES ',I6,' - ',I6)");
+  static const rt::Format C_END = rt::Format::parse(
+      "(/,' NBRE DES VARIABLES RECODEES SUIVANT LE TYPE C :',I6,/,' ISSUES DE',I5,"
+      "' VARIABLES DU FICHIER D''ORIGINE',/,/,1X,3('=0'),2X,'FIN DES RECODAGES DE TYPE C')");
+  static const rt::Format D_HEAD =
+      rt::Format::parse("(/,/,/,1X,3('=0'),2X,'RECODAGE DE TYPE D')");
+  static const rt::Format D_QUESTION = rt::Format::parse(
+      "(/,9X,'LES ENTREES NUMEROS',I4,2X,'A ',I4,'  ( ',A4,' A ',A4,' )',2X,"
+      "'DEVIENNENT EN SORTIE')");
+  static const rt::Format D_LINE =
+      rt::Format::parse("(20X,'NUMERO ',I5,'  POUR LA MODALITE ',I2)");
+  static const rt::Format D_END = rt::Format::parse(
+      "(/,' NBRE DE VARIABLES  RECODEES SELON LE TYPE D',I6,/,' ISSUES DE',I5,"
+      "' VARIABLES DU FICHIER D''ORIGINE',/,/,1X,3('=0'),2X,'FIN DES RECODAGES DE TYPE D')");
+  static const rt::Format E_HEAD =
+      rt::Format::parse("(/,/,1X,3('=0'),2X,'RECODAGES DE TYPE E')");
+  static const rt::Format E_QUESTION = rt::Format::parse(
+      "(/,9X,'L''ENTREE NUMERO',I5,' -',A4,'-  ','DEVIENT EN SORTIE ',/,20X,'NUMERO ',I5,"
+      "' POUR L''ENTREE COPIEE TELLE QUELLE',/,20X,'NUMERO ',I5,"
+      "' POUR L''ENTREE REREZILEE PAR RAPPORT A',I5)");
+  static const rt::Format E_END = rt::Format::parse(
+      "(/,' NBRE DES VARIABLES RECODEES SUIVANT LE TYPE E :',I6,/,' ISSUES DE',I5,"
+      "' VARIABLES DU FICHIER D''ORIGINE',/,/,1X,3('=0'),2X,'FIN DES RECODAGES DE TYPE E')");
+  static const rt::Format COPY_HEAD = rt::Format::parse(
+      "(/,/,/,1X,3('=0'),2X,'VARIABLES A RECOPIER SANS RECODIFI','CATION')");
+  static const rt::Format COPY_LINE = rt::Format::parse(
+      "(/,9X,'L''ENTREE NUMERO',I5,' - ',A4,2X,'DEVIENT EN SORTIE NUMERO',I5)");
+  static const rt::Format COPY_END =
+      rt::Format::parse("(/,1X,3('=0'),2X,'FIN DES VARIABLES SANS RECODIFICATION')");
+
+  int n = 0;
+  write_lines(f, HEAD, {std::string(1, f.rs.unites.CSAUT)});
+  if (NVB != 0) {
+    const int first = n;
+    write_lines(f, B_HEAD, std::span<const rt::OutItem>());
+    for (const BQuestion& b : B) {
+      write_lines(f, b.ZERO == 0 ? B_ZERO0 : B_ZERO1, {b.NUM, name(b.NUM)});
+      for (int k = 1; k <= b.MODAL; ++k) write_lines(f, B_LINE, {++n, k - b.ZERO});
+      write_lines(f, END, std::span<const rt::OutItem>());
+    }
+    write_lines(f, B_END, {n - first, NVB});
+  }
+  if (NVC != 0) {
+    const int first = n;
+    write_lines(f, C_HEAD, std::span<const rt::OutItem>());
+    for (const CQuestion& c : C) {
+      write_lines(f, C_QUESTION, {c.NUM, name(c.NUM)});
+      for (int k = 1; k <= c.NBORNE - 1; ++k) {
+        const int lo = k == 1 ? c.bounds[0] : c.bounds[at(k - 1)] + 1;
+        write_lines(f, C_LINE, {++n, lo, c.bounds[at(k)]});
+      }
+      write_lines(f, END, std::span<const rt::OutItem>());
+    }
+    write_lines(f, C_END, {n - first, NVC});
+  }
+  if (NVD != 0) {
+    const int first = n;
+    write_lines(f, D_HEAD, std::span<const rt::OutItem>());
+    for (const DQuestion& d : D) {
+      const int last = d.NUM + d.NREP - 1;
+      write_lines(f, D_QUESTION, {d.NUM, last, name(d.NUM), name(last)});
+      for (int k = 1; k <= d.MODAL; ++k) write_lines(f, D_LINE, {++n, d.codes[at(k - 1)]});
+      write_lines(f, END, std::span<const rt::OutItem>());
+    }
+    write_lines(f, D_END, {n - first, NVD});
+  }
+  if (NVE != 0) {
+    write_lines(f, E_HEAD, std::span<const rt::OutItem>());
+    for (const EQuestion& e : E) {
+      write_lines(f, E_QUESTION, {e.NUM, name(e.NUM), n + 1, n + 2, e.MAX});
+      n += 2;
+      write_lines(f, END, std::span<const rt::OutItem>());
+    }
+    write_lines(f, E_END, {2 * NVE, NVE});
+  }
+  if (NVREST != 0) {
+    write_lines(f, COPY_HEAD, std::span<const rt::OutItem>());
+    for (int q : copy) write_lines(f, COPY_LINE, {q, name(q), ++n});
+    write_lines(f, COPY_END, std::span<const rt::OutItem>());
+  }
+  return n;
+}
+
+// RC1B, RC1C, RC1D, RC1E and the copy: the output values of one row.
+void Vadaz1::recode(std::span<const int> row, std::vector<int>& out) const {
+  std::fill(out.begin(), out.end(), 0);
+  size_t p = 0;
+  auto answer = [&](int q) { return row[at(q - 1)]; };
+  for (const BQuestion& b : B) {  // INDMOD
+    const int v = answer(b.NUM) + b.ZERO;
+    if (v >= 1 && v <= b.MODAL) out[p + at(v - 1)] = 1;
+    p += at(std::max(b.MODAL, 0));
+  }
+  for (const CQuestion& c : C) {  // INDCLA
+    const int m = c.NBORNE - 1;
+    if (m < 1) continue;
+    const int x = answer(c.NUM);
+    if (x >= c.bounds[0] && x <= c.bounds[at(m)]) {
+      for (int k = 1; k <= m; ++k)
+        if (c.bounds[at(k)] >= x) {
+          out[p + at(k - 1)] = 1;
+          break;
+        }
+    }
+    p += at(m);
+  }
+  for (const DQuestion& d : D) {  // TRATAB and INDPRE
+    for (int r = 0; r < d.NREP; ++r) {
+      int v = answer(d.NUM + r);
+      if (d.TABLE == 1) {
+        int k = 0;
+        for (int c = 0; c < d.MODAL; ++c)
+          if (d.codes[at(c)] == v) {
+            k = c + 1;
+            break;
+          }
+        v = k;
+      }
+      if (v >= 1 && v <= d.MODAL) out[p + at(v - 1)] = 1;
+    }
+    p += at(std::max(d.MODAL, 0));
+  }
+  for (const EQuestion& e : E) {
+    const int x = answer(e.NUM);
+    out[p++] = x;
+    out[p++] = e.MAX - x;
+  }
+  for (int q : copy) out[p++] = answer(q);
+}
+
+// RC1PAS: every row read, recoded and written; then the first rows read back and printed.
+Next Vadaz1::RC1PAS(int& status) {
+  int scratch_unit = 0;
+  const int data_unit = LECIJ == 2 ? f.rs.unites.IENTR : f.data_unit;
+  if (out_unit == 0) {
+    int err = 0;
+    DEFUNI(f.rs, "TRAV", "OUVE", scratch_unit, 1, err);
+    if (err != 0) return Next::Go;
+  }
+  std::optional<factorial::ScratchFile> scratch;
+  if (out_unit == 0) scratch.emplace(f.rs, scratch_unit);
+  std::vector<int> row(at(std::max(NQ, 1))), out(at(std::max(NJ, 1)));
+  std::vector<double> real_out(at(NJ));
+  std::string ident(4, ' ');
+  int rows = 0;
+  while (rows < NI) {
+    int iend = 0;
+    try {
+      TABLAI(f.rs, ident, row, NQ, data_unit, fmt_in, iend);
+    } catch (const rt::ProcessStop&) {
+      f.line(" ARRET DU PROGRAMME");
+      return Next::Error;
+    }
+    if (iend != 0) break;
+    ++rows;
+    recode(row, out);
+    if (out_unit != 0) {
+      ECRLAI(f.rs, ident, out, NJ, out_unit, fmt_out);
+    } else {
+      for (int k = 0; k < NJ; ++k) real_out[at(k)] = out[at(k)];
+      factorial::check_io(f.rs, *scratch, scratch->write(ident, real_out));
+    }
+  }
+  NI = rows;
+  if (out_unit != 0) {
+    if (rewind_table(f.rs, out_unit) != 0) factorial::scratch_failure(f.rs, out_unit, 1);
+  } else {
+    factorial::check_io(f.rs, *scratch, scratch->rewind());
+  }
+  static const rt::Format COPIED = rt::Format::parse(
+      "(A1,'SUR LE FICHIER',I3,', ON A COPIE ',I5,' SUJETS ET',I4,' VARIABLES')");
+  static const rt::Format FIRST = rt::Format::parse("(/,' LISTE DES',I5,' PREMIERS SUJETS',/)");
+  static const rt::Format ROW = rt::Format::parse("(1X,A4,100I1,/,(5X,100I1))");
+  write_lines(f, COPIED, {std::string(1, f.rs.unites.CSAUT), out_unit, NI, NJ});
+  const int shown = std::min(NI, 5);
+  write_lines(f, FIRST, {shown});
+  for (int r = 0; r < shown; ++r) {
+    if (out_unit != 0) {
+      int iend = 0;
+      try {
+        TABLAI(f.rs, ident, out, NJ, out_unit, fmt_out, iend);
+      } catch (const rt::ProcessStop&) {
+        f.line(" ARRET DU PROGRAMME");
+        return Next::Error;
+      }
+      if (iend != 0) break;
+    } else {
+      factorial::check_io(f.rs, *scratch, scratch->read(ident, real_out));
+      for (int k = 0; k < NJ; ++k) out[at(k)] = static_cast<int>(real_out[at(k)]);
+    }
+    std::vector<rt::OutItem> items;
+    items.reserve(at(NJ) + 1);
+    items.emplace_back(ident);
+    for (int k = 0; k < NJ; ++k) items.emplace_back(out[at(k)]);
+    write_lines(f, ROW, items);
+  }
+  int unit = out_unit != 0 ? out_unit : scratch_unit;
+  DEFUNI(f.rs, out_unit != 0 ? "ECRI" : "TRAV", "FERM", unit, 1, status);
+  return Next::Go;
+}
+
+Next Vadaz1::run(int& MEMOIR, int& status) {
+  DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
+  factorial::banner(f, BANNER);
+  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  int p[6] = {};
+  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 6, p) != 0) return Next::Error;
+  NI = p[0];
+  NQ = p[1];
+  NJ = p[2];
+  MAXMOD = p[3];
+  LECIJ = p[4];
+  STIJ = p[5];
+  if (LECIJ == 0) LECIJ = 1;
+  // A negative STIJ would write to a unit never opened: the recoded table goes to the
+  // scratch file, as with 0.
+  if (STIJ < 0) STIJ = 0;
+  if (LECIJ != 1 && LECIJ != 2)
+    return factorial::refuse_value(f, " VALEUR DE LECIJ NON PREVUE (0, 1 OU 2) :", LECIJ);
+  if (NQ < 1) return factorial::refuse_value(f, " NOMBRE DE QUESTIONS NQ NUL OU NEGATIF :", NQ);
+  if (NJ < 0) return factorial::refuse_value(f, " NOMBRE DE VARIABLES NJ NEGATIF :", NJ);
+  if (MAXMOD < 0) return factorial::refuse_value(f, " VALEUR DE MAXMOD NEGATIVE :", MAXMOD);
+  if (LECIJ == 1) {
+    DEFUNI(f.rs, "LECT", "OUVE", f.data_unit, 1, status);
+    if (status != 0) return Next::Return;
+  }
+  if (STIJ > 0) {
+    DEFUNI(f.rs, "ECRI", "OUVE", out_unit, 1, status);
+    if (status != 0) return Next::Return;
+  }
+  int r[5] = {};
+  if (factorial::read_card(f, "16I5", RECOD_LABEL, CARD_RECOD, 5, r) != 0) return Next::Error;
+  NVB = r[0];
+  NVC = r[1];
+  NVD = r[2];
+  NVE = r[3];
+  NVREST = r[4];
+  for (int k = 0; k < 4; ++k)
+    if (r[k] < 0)
+      return factorial::refuse_value(f, " NOMBRE DE QUESTIONS A RECODER NEGATIF :", r[k]);
+
+  const Words places(static_cast<long long>(MAXMOD) + 1);
+  NEED = Words(2) * Words(NQ) + Words(NJ) + Words(3) * Words(NVB) +
+         (places + Words(2)) * Words(NVC) + (places + Words(4)) * Words(NVD) +
+         Words(2) * Words(NVE) + Words(2) * places;
+  if (Next next = factorial::check_memory(f, NEED, MEMOIR); next != Next::Go) return next;
+
+  if (RC1CAR() > 0) {
+    static const rt::Format ERRORS = rt::Format::parse(
+        "(/,' ERREUR DANS LES CARTES DE DEMANDES DE RECODAGE -',' STOP')");
+    write_lines(f, ERRORS, std::span<const rt::OutItem>());
+    return Next::Error;
+  }
+  names.assign(at(NQ), "    ");
+  if (factorial::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, NQ, names,
+                           fmt_in) != 0)
+    return Next::Error;
+  for (auto& n : names) n.resize(4, ' ');
+  if (out_unit != 0 &&
+      factorial::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {}, fmt_out) !=
+          0)
+    return Next::Error;
+  const int n = plan();
+  static const rt::Format FEWER = rt::Format::parse(
+      "(/,' VOUS DECLAREZ OBTENIR',I5,' VARIABLES APRES RECODAGE',/,"
+      "' LE PROGRAMME EN CALCULE',I5,' - ATTENTION')");
+  static const rt::Format MORE = rt::Format::parse(
+      "(/,' VOUS DECLAREZ OBTENIR',I5,' VARIABLES APRES RECODAGE',/,"
+      "' LE PROGRAMME EN CALCULE',I5,' - ON ARRETE TOUT')");
+  static const rt::Format COUNT = rt::Format::parse("(/,' VOUS AUREZ EN SORTIE',I5,' VARIABLES')");
+  if (n > NJ) {
+    write_lines(f, MORE, {NJ, n});
+    return Next::Error;
+  }
+  if (n < NJ) {
+    write_lines(f, FEWER, {NJ, n});
+    NJ = n;
+  }
+  write_lines(f, COUNT, {NJ});
+  if (NI < 0) return Next::Error;
+  return factorial::guarded(f, [&] { return RC1PAS(status); });
+}
+
+}  // namespace
+
+void VADAZ1(RunState& rs, int& MEMOIR, int& status) {
+  Vadaz1 v(rs);
+  const Next how = v.run(MEMOIR, status);
+  factorial::end_program(v.f, how, v.NEED, MEMOIR);
+}

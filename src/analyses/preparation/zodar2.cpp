@@ -1,0 +1,440 @@
+#include "analyses/preparation/zodar2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analyses/factorial/frame.h"
+#include "library/library_state.h"
+#include "library/need.h"
+#include "library/sorts.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "monitor/progstart.h"
+#include "runtime/format.h"
+#include "runtime/stop.h"
+#include "runtime/units.h"
+#include "state/run_state.h"
+
+namespace {
+
+using factorial::Next;
+using factorial::write_lines;
+
+constexpr int PROGRAM_CODE = 104;
+constexpr std::string_view BANNER = " RECODAGE DE DONNEES HETEROGENES DE TYPE 2 (ZODAR2)";
+constexpr std::string_view PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NI1,NI2,NQ,NJ,MAXMOD,LECIJ,STIJ";
+constexpr std::string_view RECOD_LABEL = "RECOD (NOMBRE DE QUESTIONS A RECODER) : NVF,NVG,NVREST";
+constexpr std::string_view FCODE_LABEL = "FCODE (NUMEROS DES QUESTIONS DE TYPE F) :";
+constexpr std::string_view CLASSES_LABEL =
+    "CLASSES (NOMBRE DE CLASSES POUR LES NVF QUESTIONS DE TYPE F) :";
+constexpr std::string_view GCODE_LABEL = "GCODE (NUMEROS DES NVG QUESTIONS DE TYPE G) :";
+constexpr std::string_view COPIE_LABEL = "COPIE (NUMEROS DES NVREST QUESTIONS A RECOPIER) :";
+constexpr std::string_view LISTE_IN_LABEL = "LISTE (LECTURE DU TABLEAU D'ENTREE - A,F) :";
+constexpr std::string_view LISTE_OUT_LABEL =
+    "LISTE (ECRITURE DU TABLEAU RECODE - A,F OU A,I) :";
+constexpr int CARD_PARAM = 2, CARD_RECOD = 3, CARD_FCODE = 4, CARD_CLASSES = 5, CARD_GCODE = 6,
+              CARD_COPIE = 7, CARD_LISTE_IN = 8, CARD_LISTE_OUT = 9;
+
+size_t at(long long k) { return static_cast<size_t>(k); }
+
+struct Zodar2 {
+  explicit Zodar2(RunState& rs) : f(rs, PROGRAM_CODE) {}
+
+  factorial::Frame f;
+  int NI1 = 0, NI2 = 0, NI = 0, NQ = 0, NJ = 0, MAXMOD = 0, LECIJ = 0, STIJ = 0;
+  int NVF = 0, NVG = 0, NVREST = 0;
+  int out_unit = 0;
+  Words NEED;
+  std::vector<int> fq, classes, gq, copy;  // FCODE, CLASSES, GCODE, COPIE
+  std::vector<std::string> names;
+  std::vector<std::string> ident;
+  std::vector<double> table;                // NI x NQ, question by question
+  std::vector<std::vector<double>> bounds;  // per type F question, CLASSES+1 bounds
+  std::vector<double> mean, sd;             // per type G question
+
+  double x(int i, int q) const { return table[at(q - 1) * at(NI) + at(i)]; }
+  Next run(int& MEMOIR, int& status);
+  Next RC2CAR();
+  Next RC2PLA();
+  void recode(int i, std::vector<double>& out) const;
+  Next RC2PAS();
+  Next question_range(std::string_view card, const std::vector<int>& list);
+};
+
+// INDCLF: the class of a value, the smallest k with x <= B(k+1); a value above the last
+// bound (a supplementary row) goes to the last class.
+int INDCLF(double v, const std::vector<double>& B) {
+  const int m = static_cast<int>(B.size()) - 1;
+  for (int k = 1; k <= m; ++k)
+    if (v <= B[at(k)]) return k;
+  return m;
+}
+
+Next Zodar2::question_range(std::string_view card, const std::vector<int>& list) {
+  for (int q : list)
+    if (q < 1 || q > NQ)
+      return factorial::refuse_value(
+          f, " NUMERO DE QUESTION HORS DE 1 A NQ SUR LA CARTE " + std::string(card) + " :", q);
+  return Next::Go;
+}
+
+// RC2CAR: the question cards, the two LISTE cards, then every row of the table.
+Next Zodar2::RC2CAR() {
+  if (NVF != 0) {
+    fq.assign(at(NVF), 0);
+    classes.assign(at(NVF), 0);
+    if (factorial::read_card(f, "16I5", FCODE_LABEL, CARD_FCODE, NVF, fq) != 0 ||
+        factorial::read_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, NVF, classes) != 0)
+      return Next::Error;
+    for (int c : classes)
+      if (c > MAXMOD) {
+        static const rt::Format TOO_MANY = rt::Format::parse(
+            "(/,' CERTAINS NOMBRES DE CLASSES DONNES EN ENR. 5 ','SONT SUPERIEURS A',/,"
+            "' LA VALEUR MAXMOD DONNEE EN ','CARTE 2 =',I5)");
+        write_lines(f, TOO_MANY, {MAXMOD});
+        return Next::Error;
+      }
+    for (int c : classes)
+      if (c < 1) return factorial::refuse_value(f, " NOMBRE DE CLASSES NUL OU NEGATIF :", c);
+    if (question_range("FCODE", fq) != Next::Go) return Next::Error;
+  }
+  if (NVG != 0) {
+    gq.assign(at(NVG), 0);
+    if (factorial::read_card(f, "16I5", GCODE_LABEL, CARD_GCODE, NVG, gq) != 0)
+      return Next::Error;
+    if (question_range("GCODE", gq) != Next::Go) return Next::Error;
+  }
+  if (NVREST > 0) {
+    copy.assign(at(NVREST), 0);
+    if (factorial::read_card(f, "16I5", COPIE_LABEL, CARD_COPIE, NVREST, copy) != 0)
+      return Next::Error;
+    if (question_range("COPIE", copy) != Next::Go) return Next::Error;
+  } else if (NVREST < 0) {
+    for (int q = 1; q <= NQ; ++q)
+      if (std::find(fq.begin(), fq.end(), q) == fq.end() &&
+          std::find(gq.begin(), gq.end(), q) == gq.end())
+        copy.push_back(q);
+    NVREST = static_cast<int>(copy.size());
+  }
+  LibraryState& lib = library_state(f.rs);
+  names.assign(at(NQ), "    ");
+  std::string& fmt1 = lib.liste.FMTLEC[0];
+  if (factorial::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, NQ, names,
+                           std::span<char>(fmt1.data(), fmt1.size())) != 0)
+    return Next::Error;
+  for (auto& n : names) n.resize(4, ' ');
+  if (STIJ != 0) {
+    std::string& fmt2 = lib.liste.FMTLEC[1];
+    fmt2.replace(0, 4, STIJ == 2 ? "INTE" : "FLOA");
+    if (factorial::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {},
+                             std::span<char>(fmt2.data(), fmt2.size())) != 0)
+      return Next::Error;
+  }
+  const int data_unit = LECIJ == 2 ? f.rs.unites.IENTR : f.data_unit;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> row(at(NQ));
+  std::string id(4, ' ');
+  while (static_cast<int>(rows.size()) < NI) {
+    int iend = 0;
+    try {
+      TABLAF(f.rs, id, row, NQ, data_unit, fmt1, iend);
+    } catch (const rt::ProcessStop&) {
+      f.line(" ARRET DU PROGRAMME");
+      return Next::Error;
+    }
+    if (iend != 0) break;
+    ident.push_back(id.substr(0, 4));
+    rows.push_back(row);
+  }
+  NI = static_cast<int>(rows.size());
+  if (NI <= 0) {
+    static const rt::Format NONE = rt::Format::parse(
+        "(/,' ON A LU',I6,' ENREGISTREMENTS SUR LE FICHIER DES ','DONNEES (UNITE',I3,' ) - STOP')");
+    write_lines(f, NONE, {NI, data_unit});
+    return Next::Error;
+  }
+  table.assign(at(NI) * at(NQ), 0.0);
+  for (int i = 0; i < NI; ++i)
+    for (int q = 0; q < NQ; ++q) table[at(q) * at(NI) + at(i)] = rows[at(i)][at(q)];
+  return Next::Go;
+}
+
+// RC2PLA: bounds and counts of the type F questions (CLAQUA), means and standard deviations
+// of the type G questions (MOYSTD), the plan, and the output count against NJ.
+Next Zodar2::RC2PLA() {
+  static const rt::Format HEAD = rt::Format::parse("(A1,'ANALYSE DES RECODAGES',/,1X,21('='),/)");
+  static const rt::Format F_HEAD =
+      rt::Format::parse("(/,' VARIABLES RECODEES SUIVANT LE TYPE F',/,1X,36('='),/)");
+  static const rt::Format F_QUESTION = rt::Format::parse(
+      "(/,9X,'L''ENTREE NUMERO ',I5,' -',A4,'-  ','DEVIENT EN SORTIE')");
+  static const rt::Format F_LINE = rt::Format::parse(
+      "(10X,'NUMERO  ',I4,' POUR LES BORNES ',F8.2,' -',F8.2,3X,I5,' OBSERVATIONS')");
+  static const rt::Format G_HEAD =
+      rt::Format::parse("(/,/,/,/,' VARIABLES RECODEES SUIVANT LE TYPE G',/,1X,36('='),/)");
+  static const rt::Format G_LINE = rt::Format::parse(
+      "(/,8X,'L''ENTREE NUMERO ',I5,' -',A4,'-  ','DEVIENT EN SORTIE ',I5,/,25X,"
+      "'( MOYENNE =',E12.5,2X,'ECART-TYPE =',E12.5,' )')");
+  static const rt::Format C_HEAD = rt::Format::parse(
+      "(/,/,/,/,' VARIABLES RECOPIEES SANS RECODIFICATION',/,1X,39('='),/)");
+  static const rt::Format C_LINE = rt::Format::parse(
+      "(/,8X,'L''ENTREE NUMERO ',I5,' -',A4,'-  ','DEVIENT EN SORTIE ',I5)");
+  static const rt::Format END = rt::Format::parse("(/,1X,18('=0'),'FIN',18('=0'))");
+  static const rt::Format FEWER = rt::Format::parse(
+      "(/,' VOUS DECLAREZ OBTENIR ',I5,' VARIABLES APRES ','RECODAGE',/,"
+      "' LE PROGRAMME EN CALCULE ',I5,' - ATTENTION')");
+  static const rt::Format SAME = rt::Format::parse("(/,' EN SORTIE VOUS AUREZ ',I5,' VARIABLES')");
+  static const rt::Format MORE = rt::Format::parse(
+      "(/,' VOUS DECLAREZ OBTENIR ',I5,' VARIABLES APRES ','RECODAGE',/,"
+      "' LE PROGRAMME EN CALCULE ',I5,' - STOP')");
+
+  int n = 0;
+  const int p = NI1;
+  write_lines(f, HEAD, {std::string(1, f.rs.unites.CSAUT)});
+  if (NVF != 0) {
+    write_lines(f, F_HEAD, std::span<const rt::OutItem>());
+    std::vector<double> v(at(p));
+    std::vector<int> perm(at(p));
+    for (int k = 0; k < NVF; ++k) {
+      const int q = fq[at(k)], m = classes[at(k)];
+      for (int i = 0; i < p; ++i) v[at(i)] = x(i, q);
+      TRIREL(p, v, perm);  // CLAQUA
+      std::vector<double> B(at(m) + 1);
+      B[0] = v[0];
+      for (int j = 2; j <= m; ++j) {
+        const double t = static_cast<double>(p) * (j - 1) / m;
+        const int i1 = static_cast<int>(t + static_cast<double>(0.9999f));
+        const int i2 = static_cast<int>(t + 1.0);
+        B[at(j - 1)] = (v[at(std::min(i1, p) - 1)] + v[at(std::min(i2, p) - 1)]) / 2.0;
+      }
+      B[at(m)] = v[at(p - 1)];
+      std::vector<int> count(at(m), 0);
+      for (int i = 0; i < p; ++i) ++count[at(INDCLF(v[at(i)], B) - 1)];
+      bounds.push_back(B);
+      write_lines(f, F_QUESTION, {q, names[at(q - 1)]});
+      for (int c = 1; c <= m; ++c)
+        write_lines(f, F_LINE, {++n, B[at(c - 1)], B[at(c)], count[at(c - 1)]});
+    }
+  }
+  if (NVG != 0) {
+    write_lines(f, G_HEAD, std::span<const rt::OutItem>());
+    for (int q : gq) {  // MOYSTD
+      double s = 0.0, lo = x(0, q), hi = x(0, q);
+      for (int i = 0; i < p; ++i) {
+        s += x(i, q);
+        lo = std::min(lo, x(i, q));
+        hi = std::max(hi, x(i, q));
+      }
+      const double mu = lo == hi ? lo : s / p;
+      double v = 0.0;
+      // Centred sums: a constant question gives exactly 0, never rounding noise.
+      if (lo != hi) {
+        for (int i = 0; i < p; ++i) v += (x(i, q) - mu) * (x(i, q) - mu);
+        v /= p;
+      }
+      mean.push_back(mu);
+      sd.push_back(v > 0.0 ? std::sqrt(v) : v);
+      write_lines(f, G_LINE, {q, names[at(q - 1)], ++n, mu, sd.back()});
+    }
+  }
+  if (NVREST != 0) {
+    write_lines(f, C_HEAD, std::span<const rt::OutItem>());
+    for (int q : copy) write_lines(f, C_LINE, {q, names[at(q - 1)], ++n});
+  }
+  write_lines(f, END, std::span<const rt::OutItem>());
+  if (n > NJ) {
+    write_lines(f, MORE, {NJ, n});
+    return Next::Error;
+  }
+  if (n < NJ) {
+    write_lines(f, FEWER, {NJ, n});
+    NJ = n;
+  } else {
+    write_lines(f, SAME, {NJ});
+  }
+  return Next::Go;
+}
+
+// RC2F and TDISJG, then the copy: the output places of row i.
+void Zodar2::recode(int i, std::vector<double>& out) const {
+  std::fill(out.begin(), out.end(), 0.0);
+  size_t pos = 0;
+  for (size_t k = 0; k < fq.size(); ++k) {
+    const std::vector<double>& B = bounds[k];
+    out[pos + at(INDCLF(x(i, fq[k]), B) - 1)] = 1.0;
+    pos += B.size() - 1;
+  }
+  for (size_t k = 0; k < gq.size(); ++k) {
+    if (sd[k] == 0.0) {
+      rt::write_free(f.rs.units, rt::CONSOLE_UNIT, {"ZODAR2: ecart nul dans subrotuine TDISJG"});
+      throw rt::ProcessStop{1};
+    }
+    out[pos++] = (x(i, gq[k]) - mean[k]) / sd[k];
+  }
+  for (int q : copy) out[pos++] = x(i, q);
+}
+
+// RC2PAS: every row recoded and written; the first rows read back and printed.
+Next Zodar2::RC2PAS() {
+  int scratch_unit = 0;
+  if (STIJ == 0) {
+    int err = 0;
+    DEFUNI(f.rs, "TRAV", "OUVE", scratch_unit, 1, err);
+    if (err != 0) return Next::Go;
+  }
+  std::optional<factorial::ScratchFile> scratch;
+  if (STIJ == 0) scratch.emplace(f.rs, scratch_unit);
+  std::string& fmt2 = library_state(f.rs).liste.FMTLEC[1];
+  std::vector<double> out(at(std::max(NJ, 1)));
+  std::vector<int> iout(at(std::max(NJ, 1)));
+  int fplaces = 0;
+  for (const auto& B : bounds) fplaces += static_cast<int>(B.size()) - 1;
+  auto to_integers = [&] {
+    for (int k = 0; k < NJ; ++k) {
+      const double v = out[at(k)];
+      const bool g = k >= fplaces && k < fplaces + NVG;
+      // Standardised values keep six decimals, rounded half away from zero; indicators
+      // and copies are truncated after adding 0.1.
+      iout[at(k)] = g ? static_cast<int>(v >= 0.0 ? v * 1000000.0 + 0.5 : v * 1000000.0 - 0.5)
+                      : static_cast<int>(v + 0.1);
+    }
+  };
+  for (int i = 0; i < NI; ++i) {
+    recode(i, out);
+    if (STIJ == 0) {
+      factorial::check_io(f.rs, *scratch, scratch->write(ident[at(i)], out));
+    } else if (STIJ == 1) {
+      ECRLAF(f.rs, ident[at(i)], out, NJ, out_unit, fmt2);
+    } else {
+      to_integers();
+      ECRLAI(f.rs, ident[at(i)], iout, NJ, out_unit, fmt2);
+    }
+  }
+  if (STIJ == 0) factorial::check_io(f.rs, *scratch, scratch->rewind());
+  else if (rewind_table(f.rs, out_unit) != 0) factorial::scratch_failure(f.rs, out_unit, 1);
+
+  static const rt::Format COPIED = rt::Format::parse(
+      "(A1,'SUR LE FICHIER',I3,' ON A COPIE',I6,' SUJETS ET',I5,' VARIABLES')");
+  static const rt::Format FIRST = rt::Format::parse("(/,' LISTE DES',I6,' PREMIERS SUJETS',/)");
+  static const rt::Format SUBJECT = rt::Format::parse("(/,' SUJET : ',A4)");
+  static const rt::Format F_INT = rt::Format::parse("(5X,70I1)");
+  static const rt::Format G_INT = rt::Format::parse("(5X,7I10)");
+  static const rt::Format F_REAL = rt::Format::parse("(5X,35F2.0)");
+  static const rt::Format G_REAL = rt::Format::parse("(5X,7F10.6)");
+  write_lines(f, COPIED, {std::string(1, f.rs.unites.CSAUT), STIJ, NI, NJ});
+  const int shown = std::min(NI, 5);
+  write_lines(f, FIRST, {shown});
+  std::string id(4, ' ');
+  for (int r = 0; r < shown; ++r) {
+    int iend = 0;
+    try {
+      if (STIJ == 2) {
+        rt::write_free(f.rs.units, rt::CONSOLE_UNIT,
+                       {"zodar2 applelle tablai", std::string_view(fmt2).substr(0, 40)});
+        TABLAI(f.rs, id, iout, NJ, out_unit, fmt2, iend);
+      } else if (STIJ == 1) {
+        TABLAF(f.rs, id, out, NJ, out_unit, fmt2, iend);
+      } else {
+        factorial::check_io(f.rs, *scratch, scratch->read(id, out));
+      }
+    } catch (const rt::ProcessStop&) {
+      f.line(" ARRET DU PROGRAMME");
+      return Next::Error;
+    }
+    if (iend != 0) break;
+    write_lines(f, SUBJECT, {id});
+    auto group = [&](int first, int count, const rt::Format& ints, const rt::Format& reals) {
+      if (count <= 0) return;
+      std::vector<rt::OutItem> items;
+      for (int k = first; k < first + count; ++k) {
+        if (STIJ == 2) items.emplace_back(iout[at(k)]);
+        else items.emplace_back(out[at(k)]);
+      }
+      write_lines(f, STIJ == 2 ? ints : reals, items);
+    };
+    group(0, fplaces, F_INT, F_REAL);
+    group(fplaces, NVG, G_INT, G_REAL);
+    group(fplaces + NVG, NVREST, G_INT, G_REAL);
+  }
+  int unit = STIJ == 0 ? scratch_unit : out_unit;
+  int err = 0;
+  DEFUNI(f.rs, STIJ == 0 ? "TRAV" : "ECRI", "FERM", unit, 1, err);
+  return Next::Go;
+}
+
+Next Zodar2::run(int& MEMOIR, int& status) {
+  DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
+  factorial::banner(f, BANNER);
+  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  int p[7] = {};
+  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
+  NI1 = p[0];
+  NI2 = p[1];
+  NQ = p[2];
+  NJ = p[3];
+  MAXMOD = p[4];
+  LECIJ = p[5];
+  STIJ = p[6];
+  if (LECIJ == 0) LECIJ = 1;
+  if (LECIJ != 1 && LECIJ != 2)
+    return factorial::refuse_value(f, " VALEUR DE LECIJ NON PREVUE (0, 1 OU 2) :", LECIJ);
+  // A STIJ outside 0..2 would write records of one kind to a unit opened for another.
+  if (STIJ < 0 || STIJ > 2)
+    return factorial::refuse_value(f, " VALEUR DE STIJ NON PREVUE (0, 1 OU 2) :", STIJ);
+  if (NI1 < 1) return factorial::refuse_value(f, " NOMBRE D'INDIVIDUS ACTIFS NI1 < 1 :", NI1);
+  if (NI2 < 0) return factorial::refuse_value(f, " NOMBRE D'INDIVIDUS NI2 NEGATIF :", NI2);
+  if (NQ < 1) return factorial::refuse_value(f, " NOMBRE DE QUESTIONS NQ NUL OU NEGATIF :", NQ);
+  if (NJ < 0) return factorial::refuse_value(f, " NOMBRE DE VARIABLES NJ NEGATIF :", NJ);
+  if (MAXMOD < 0) return factorial::refuse_value(f, " VALEUR DE MAXMOD NEGATIVE :", MAXMOD);
+  const long long ni = static_cast<long long>(NI1) + NI2;
+  if (ni > 1000000000LL)
+    return factorial::refuse_value(f, " NOMBRE D'INDIVIDUS NI1+NI2 TROP GRAND :", ni);
+  NI = static_cast<int>(ni);
+  if (LECIJ == 1) {
+    DEFUNI(f.rs, "LECT", "OUVE", f.data_unit, 1, status);
+    if (status != 0) return Next::Return;
+  }
+  if (STIJ > 0) {
+    DEFUNI(f.rs, "ECRI", "OUVE", out_unit, 1, status);
+    if (status != 0) return Next::Return;
+  }
+  int r[3] = {};
+  if (factorial::read_card(f, "16I5", RECOD_LABEL, CARD_RECOD, 3, r) != 0) return Next::Error;
+  NVF = r[0];
+  NVG = r[1];
+  NVREST = r[2];
+  if (NVF < 0) return factorial::refuse_value(f, " NOMBRE DE QUESTIONS NVF NEGATIF :", NVF);
+  if (NVG < 0) return factorial::refuse_value(f, " NOMBRE DE QUESTIONS NVG NEGATIF :", NVG);
+
+  // The work area also holds one input row: it is sized for NQ when that is larger.
+  const Words places = Words(MAXMOD) + Words(1);
+  const Words area = max(places + max(Words(NJ), Words(2) * Words(NI1)), Words(NQ));
+  NEED = Words(NI) * (Words(NQ) + Words(1)) + Words(NVF) * (Words(MAXMOD) + Words(3)) +
+         Words(3) * Words(NVG) + Words(2) * Words(NQ) + area;
+  if (Next next = factorial::check_memory(f, NEED, MEMOIR); next != Next::Go) return next;
+
+  return factorial::guarded(f, [&] {
+    if (RC2CAR() != Next::Go) return Next::Error;
+    NI2 = NI - NI1;
+    if (NI2 < 0) {
+      static const rt::Format INCOMPATIBLE = rt::Format::parse(
+          "(/,' INCOMPATIBILITE ENTRE LES PARAMETRES NI1 (=',I6,' ) ,NI2 (=',I6,' )',/,"
+          "' ET LE NOMBRE D''ENREGISTREMENTS ','LUS (=',I6,' ) STOP')");
+      write_lines(f, INCOMPATIBLE, {NI1, NI2, NI});
+      return Next::Error;
+    }
+    if (RC2PLA() != Next::Go) return Next::Error;
+    return RC2PAS();
+  });
+}
+
+}  // namespace
+
+void ZODAR2(RunState& rs, int& MEMOIR, int& status) {
+  Zodar2 z(rs);
+  const Next how = z.run(MEMOIR, status);
+  factorial::end_program(z.f, how, z.NEED, MEMOIR);
+}
