@@ -12,6 +12,7 @@
 #include "analyses/classification/clacah.h"
 #include "analyses/classification/histpr.h"
 #include "analyses/classification/impcah.h"
+#include "analyses/classification/simcah.h"
 #include "analyses/classification/supcah.h"
 #include "analyses/classification/zozeva.h"
 #include "analyses/classification/boulop.h"
@@ -48,6 +49,7 @@ ProgramTable shipped_programs() {
       {"BOULOP", BOULOP},
       {"HISTPR", HISTPR},
       {"SUPCAH", SUPCAH},
+      {"SIMCAH", SIMCAH},
       {"RAZUD2", RAZUD2},
       {"RIVER2", RIVER2},
       {"AIDACP", AIDACP},

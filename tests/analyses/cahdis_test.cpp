@@ -66,6 +66,32 @@ TEST(AgrdisReference, CriteriaAgreeWithHclustAndUltrametricWithCophenetic) {
   }
 }
 
+// Criteria 4, 5, 6 (angular values) and 8, 9 (squared distances) with unequal masses against
+// a numpy script written from their update formulas (fixtures/cahdis/make_update_reference.py).
+TEST(AgrdisReference, UpdateCriteriaAgreeWithTheNumpyScript) {
+  const std::vector<double> cos = numbers(fixture_of("cahdis", "updates.cos"));
+  const std::vector<double> sq = numbers(fixture_of("cahdis", "updates.sq"));
+  const std::vector<double> m = numbers(fixture_of("cahdis", "updates.mass"));
+  const int NI = static_cast<int>(m.size());
+  ASSERT_EQ(NI, 15);
+  ASSERT_EQ(cos.size(), at(NI) * at(NI - 1) / 2);
+  ASSERT_EQ(sq.size(), cos.size());
+  for (int k : {4, 5, 6, 8, 9}) {
+    SCOPED_TRACE("criterion " + std::to_string(k));
+    std::vector<double> D = k <= 6 ? cos : sq;
+    Hierarchy t;
+    t.reset(NI);
+    double SUM = 0.0;
+    ASSERT_TRUE(AGRDIS(k, D, m, t, SUM));
+    const std::vector<double> want =
+        numbers(fixture_of("cahdis", "updates_" + std::to_string(k) + ".txt"));
+    ASSERT_EQ(want.size(), at(NI - 1));
+    for (int r = 1; r < NI; ++r)
+      EXPECT_NEAR(t.LEVEL[at(NI + r)], want[at(r - 1)], 1e-5 * std::fabs(want[at(r - 1)]) + 1e-12)
+          << "merge " << r;
+  }
+}
+
 // All values equal: every merge joins positions 1 and 2, the element moved into position 2
 // being the next younger; two elements: one merge at the level of the pair.
 TEST(Agrdis, TiesKeepTheFirstPairAndTwoElementsMakeOneNode) {
