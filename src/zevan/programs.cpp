@@ -10,6 +10,7 @@
 #include "analyses/aids/reppar.h"
 #include "analyses/classification/cahvor.h"
 #include "analyses/classification/clacah.h"
+#include "analyses/classification/compqu.h"
 #include "analyses/classification/histpr.h"
 #include "analyses/classification/impcah.h"
 #include "analyses/classification/simcah.h"
@@ -50,6 +51,7 @@ ProgramTable shipped_programs() {
       {"HISTPR", HISTPR},
       {"SUPCAH", SUPCAH},
       {"SIMCAH", SIMCAH},
+      {"COMPQU", COMPQU},
       {"RAZUD2", RAZUD2},
       {"RIVER2", RIVER2},
       {"AIDACP", AIDACP},

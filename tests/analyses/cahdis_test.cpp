@@ -136,7 +136,7 @@ TEST(Imptri, BandsAndBlocksAtBothWidths) {
     run.programs = {{"CAHDIS", CAHDIS}};
     std::string dist, names;
     auto name = [](int i) {
-      char b[8];
+      char b[16];
       std::snprintf(b, sizeof b, "E%03d", i);
       return std::string(b);
     };
@@ -181,7 +181,9 @@ TEST(Imptri, BandsAndBlocksAtBothWidths) {
           EXPECT_EQ(lines[k++], want);
         }
         EXPECT_EQ(lines[k++], head);
-        if (b + 1 < blocks) EXPECT_EQ(lines[k++], "\f");
+        if (b + 1 < blocks) {
+          EXPECT_EQ(lines[k++], "\f");
+        }
       }
     }
   }

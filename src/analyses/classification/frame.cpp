@@ -22,8 +22,8 @@ constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
 
 size_t at(int k) { return static_cast<size_t>(k); }
 
-// The message of a table that left no row: " ON A LU" and the count, the file's kind and
-// unit.
+}  // namespace
+
 void rows_read_message(const Frame& f, int count, std::string_view kind, int unit) {
   f.line("");
   std::string l = " ON A LU";
@@ -36,7 +36,14 @@ void rows_read_message(const Frame& f, int count, std::string_view kind, int uni
   f.line(l);
 }
 
-}  // namespace
+Next open_input(Frame& f, int value, int ordinal, int& unit, int& status) {
+  if (value == 2) {
+    unit = f.rs.unites.IENTR;
+    return Next::Go;
+  }
+  DEFUNI(f.rs, value == 3 ? "LBIN" : "LECT", "OUVE", unit, ordinal, status);
+  return status != 0 ? Next::Return : Next::Go;
+}
 
 int read_liste(Frame& f, const CahParams& p, Cloud& c, int code) {
   c.names.assign(at(p.NJ), std::string(4, ' '));

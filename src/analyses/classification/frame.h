@@ -146,6 +146,13 @@ bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style)
 // The message of an identifier file that ended after `read` rows.
 void short_identifiers(Frame& f, int read, int unit, MessageStyle style);
 
+// The message of a table that left too few rows: " ON A LU" and the count, the file's kind
+// and unit, " ) - STOP", on one line after a blank line.
+void rows_read_message(const Frame& f, int count, std::string_view kind, int unit);
+// The unit of an input switch: 2 the card input, 3 a binary table on input ordinal ordinal,
+// else a text file there.
+Next open_input(Frame& f, int value, int ordinal, int& unit, int& status);
+
 // The message of an output file that could not be closed: its records may be lost.
 void close_failure(const Frame& f, std::string_view file, int unit);
 
