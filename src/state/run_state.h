@@ -113,6 +113,13 @@ struct DiscriminantPrint {
   bool IMPIND = true;
 };
 
+// The random generator of the classification simulations: the three 12-bit limbs of a
+// 36-bit number, equal to the multiplier when the process starts. Each step that draws goes
+// on from where the previous one stopped.
+struct SimulationDraws {
+  std::array<int, 3> S{3823, 4006, 2903};
+};
+
 // How the running program and the run as a whole end. The launcher clears the first two
 // before every program run; the main routine turns `run_failed` into exit status 1.
 struct ProgramEnd {
@@ -155,6 +162,7 @@ struct RunState {
   ExternalReaders external;  // the external-base readers, handed in by the executable
   StepTable ruvoru;  // the step monitor's unit table and reading state
   DiscriminantPrint discriminant;
+  SimulationDraws simulation_draws;
   ProgramEnd program_end;
 
   std::shared_ptr<LibraryState> library;

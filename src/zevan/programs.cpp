@@ -10,8 +10,10 @@
 #include "analyses/aids/reppar.h"
 #include "analyses/classification/cahvor.h"
 #include "analyses/classification/clacah.h"
+#include "analyses/classification/compqu.h"
 #include "analyses/classification/histpr.h"
 #include "analyses/classification/impcah.h"
+#include "analyses/classification/simcah.h"
 #include "analyses/classification/supcah.h"
 #include "analyses/classification/zozeva.h"
 #include "analyses/contributions/cncacp.h"
@@ -53,6 +55,8 @@ ProgramTable shipped_programs() {
       {"BOULOP", BOULOP},
       {"HISTPR", HISTPR},
       {"SUPCAH", SUPCAH},
+      {"SIMCAH", SIMCAH},
+      {"COMPQU", COMPQU},
       {"RAZUD2", RAZUD2},
       {"RIVER2", RIVER2},
       {"AIDACP", AIDACP},

@@ -171,8 +171,95 @@ std::vector<std::string> criterion_title(int k) {
   }
 }
 
+namespace {
+
+// The smallest value of each row q of the packed triangle (the pairs p < q) and the first
+// position p that holds it, values that are not numbers left aside, kept up to date across
+// the merges so that a merge does not rescan the whole triangle. The pair it gives is the one
+// the full scan in the order q = 1, 2, ..., p = 0 ... q - 1 would keep: the first one met of
+// the smallest value (strictly smaller values replace the candidate).
+class RowMinima {
+ public:
+  RowMinima(const std::vector<double>& D, int NI)
+      : D_(D), best_(at(std::max(NI, 1)), 0.0), where_(at(std::max(NI, 1)), -1) {
+    for (int q = 1; q < NI; ++q) recompute(q);
+  }
+
+  // The pair the scan keeps among the NACT active positions: the pair (0, 1) unless a value
+  // is strictly smaller than its own; keeper the higher position, leaver the lower.
+  void smallest(int NACT, int& keeper, int& leaver, double& delta) const {
+    keeper = 0;
+    leaver = 1;
+    delta = D_[0];
+    if (std::isnan(delta)) return;  // nothing compares below a value that is not a number
+    for (int q = 2; q < NACT; ++q)
+      if (where_[at(q)] >= 0 && best_[at(q)] < delta) {
+        delta = best_[at(q)];
+        keeper = q;
+        leaver = where_[at(q)];
+      }
+  }
+
+  // After a merge: the values of position keeper changed against every other position, and
+  // position last (gone) moved into position leaver unless it was last itself.
+  void after_merge(int last, int keeper, int leaver) {
+    const bool moved = leaver != last;
+    for (int q = 1; q < last; ++q) {
+      if (q == keeper || (moved && q == leaver)) {
+        recompute(q);
+        continue;
+      }
+      const int c1 = q > keeper ? keeper : -1;
+      const int c2 = moved && q > leaver ? leaver : -1;
+      if (c1 < 0 && c2 < 0) continue;
+      const double* row = D_.data() + pair_index(0, q);
+      int& w = where_[at(q)];
+      double& b = best_[at(q)];
+      if (w >= 0 && (w == c1 || w == c2)) {
+        // The smallest value changed: a value that grew (or is no number) may leave a smaller
+        // one elsewhere in the row.
+        if (!(row[w] <= b)) {
+          recompute(q);
+          continue;
+        }
+        b = row[w];
+      }
+      for (int c : {c1, c2})
+        if (c >= 0) consider(q, c, row[c]);
+    }
+  }
+
+ private:
+  void consider(int q, int p, double v) {
+    int& w = where_[at(q)];
+    double& b = best_[at(q)];
+    if (w < 0 ? !std::isnan(v) : (v < b || (v == b && p < w))) {
+      w = p;
+      b = v;
+    }
+  }
+  void recompute(int q) {
+    const double* row = D_.data() + pair_index(0, q);
+    int w = -1;
+    double b = 0.0;
+    for (int p = 0; p < q; ++p)
+      if (w < 0 ? !std::isnan(row[p]) : row[p] < b) {
+        w = p;
+        b = row[p];
+      }
+    where_[at(q)] = w;
+    best_[at(q)] = b;
+  }
+
+  const std::vector<double>& D_;
+  std::vector<double> best_;
+  std::vector<int> where_;
+};
+
+}  // namespace
+
 bool AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarchy& t,
-            double& SUM) {
+            double& SUM, bool rescan) {
   const int NI = static_cast<int>(m.size());
   const int NN = 2 * NI - 1;
   if (k <= 3) {
@@ -200,18 +287,23 @@ bool AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarc
   auto value = [&](int p, int q) -> double& {
     return p < q ? D[pair_index(p, q)] : D[pair_index(q, p)];
   };
+  RowMinima minima(D, NI);
   for (int J = NI + 1; J <= NN; ++J) {
     const int NACT = 2 * NI - J + 1;
     int keeper = 0, leaver = 1;
     double delta = D[0];
-    for (int q = 1; q < NACT; ++q) {
-      const double* row = D.data() + pair_index(0, q);
-      for (int p = 0; p < q; ++p)
-        if (row[p] < delta) {
-          delta = row[p];
-          keeper = q;
-          leaver = p;
-        }
+    if (rescan) {
+      for (int q = 1; q < NACT; ++q) {
+        const double* row = D.data() + pair_index(0, q);
+        for (int p = 0; p < q; ++p)
+          if (row[p] < delta) {
+            delta = row[p];
+            keeper = q;
+            leaver = p;
+          }
+      }
+    } else {
+      minima.smallest(NACT, keeper, leaver, delta);
     }
     const int a = pos[at(keeper)], b = pos[at(leaver)];
     const size_t j = at(J);
@@ -280,6 +372,7 @@ bool AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarc
       for (int p = 0; p < last; ++p)
         if (p != leaver) value(leaver, p) = value(last, p);
     }
+    if (!rescan) minima.after_merge(last, keeper, leaver);
   }
   return true;
 }

@@ -20,14 +20,11 @@ constexpr std::string_view TITLE_LABEL = "TITRE :";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI,ARBRE";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
-// The LISTE card of the table readers is read under this program code for every
-// classification of a table (its external-base unit is the one listed for that code).
-constexpr int READER_CODE = 204;
 
 size_t at(int k) { return static_cast<size_t>(k); }
 
-// The message of a table that left no row: " ON A LU" and the count, the file's kind and
-// unit.
+}  // namespace
+
 void rows_read_message(const Frame& f, int count, std::string_view kind, int unit) {
   f.line("");
   std::string l = " ON A LU";
@@ -40,7 +37,14 @@ void rows_read_message(const Frame& f, int count, std::string_view kind, int uni
   f.line(l);
 }
 
-}  // namespace
+Next open_input(Frame& f, int value, int ordinal, int& unit, int& status) {
+  if (value == 2) {
+    unit = f.rs.unites.IENTR;
+    return Next::Go;
+  }
+  DEFUNI(f.rs, value == 3 ? "LBIN" : "LECT", "OUVE", unit, ordinal, status);
+  return status != 0 ? Next::Return : Next::Go;
+}
 
 int read_liste(Frame& f, const CahParams& p, Cloud& c, int code) {
   c.names.assign(at(p.NJ), std::string(4, ' '));
@@ -187,7 +191,7 @@ int read_rows(Frame& f, const CahParams& p, Cloud& c) {
 }  // namespace
 
 int LECCTG(Frame& f, const CahParams& p, Cloud& c) {
-  if (read_liste(f, p, c, READER_CODE) != 0) return 1;
+  if (read_liste(f, p, c, p.liste_code) != 0) return 1;
   c.NJ = p.NJ;
   const int read = read_rows(f, p, c);
   const int NJ = p.NJ;
@@ -245,7 +249,7 @@ int LECCTG(Frame& f, const CahParams& p, Cloud& c) {
 }
 
 int LECMES(Frame& f, const CahParams& p, Cloud& c) {
-  if (read_liste(f, p, c, READER_CODE) != 0) return 1;
+  if (read_liste(f, p, c, p.liste_code) != 0) return 1;
   const int NJ = p.NJ;
   c.NJ = NJ;
   const int read = read_rows(f, p, c);
@@ -310,16 +314,17 @@ Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int
                            std::span<char>(text.data(), text.size())) != 0)
     return Next::Error;
   f.title = text;
-  // A program with its own reader has no NFSTOC and IOPT on its card.
-  const int kind = prog.reader ? 0 : 2;
+  // A program with its own reader has no NFSTOC and IOPT on its card; some have IOPT alone.
+  const int kind = prog.reader ? 0 : prog.nfstoc ? 2 : 1;
   const int n = 4 + kind + prog.extra_keywords;
   std::vector<int> v(at(n), 0);
   if (factorial::read_card(f, "16I5", prog.param_label, CARD_PARAM, n, v) != 0)
     return Next::Error;
   p.NI = v[0];
   p.NJ = v[1];
-  p.NFSTOC = kind ? v[2] : 0;
-  p.IOPT = kind ? v[3] : 2;
+  p.NFSTOC = kind == 2 ? v[2] : 0;
+  p.IOPT = kind ? v[at(kind + 1)] : 2;
+  p.liste_code = prog.liste_code;
   p.extra.assign(v.begin() + 2 + kind, v.begin() + 2 + kind + prog.extra_keywords);
   p.LECIJ = v[at(2 + kind + prog.extra_keywords)];
   p.STCAH = v[at(3 + kind + prog.extra_keywords)];
@@ -356,13 +361,15 @@ Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int
   return Next::Go;
 }
 
-Next read_options(Frame& f, CahOptions& o) {
-  int v[3] = {0, 0, 0};
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 3, v) != 0)
-    return Next::Error;
+Next read_options(Frame& f, const CahProgram& prog, CahOptions& o) {
+  const int n = 3 + prog.extra_options;
+  std::vector<int> v(at(n), 0);
+  const std::string_view label = prog.options_label.empty() ? OPTIONS_LABEL : prog.options_label;
+  if (factorial::read_card(f, "16I5", label, CARD_OPTIONS, n, v) != 0) return Next::Error;
   o.HISTO = v[0];
   o.DESCRI = v[1];
   o.ARBRE = v[2];
+  o.extra.assign(v.begin() + 3, v.end());
   return Next::Go;
 }
 
@@ -377,6 +384,10 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
     DEFUNI(rs, "TRAV", "OUVE", f.factor_scratch, 2, status);
     if (status != 0) return factorial::end_program(f, Next::Return, 0, MEMOIR);
   }
+  if (prog.third_scratch) {
+    DEFUNI(rs, "TRAV", "OUVE", *prog.third_scratch, 3, status);
+    if (status != 0) return factorial::end_program(f, Next::Return, 0, MEMOIR);
+  }
   program_banner(f, prog.banner);
   CahParams p;
   int pcah_unit = 0;
@@ -386,7 +397,7 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
   next = factorial::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return factorial::end_program(f, next, need, MEMOIR);
   CahOptions o;
-  if (read_options(f, o) != Next::Go) return factorial::end_error(f);
+  if (read_options(f, prog, o) != Next::Go) return factorial::end_error(f);
   next = factorial::guarded(f, [&]() -> Next {
     Cloud c;
     int err = 0;
@@ -414,14 +425,14 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
       return built;
     }
     if (!STOCAH(f, t, c.ids, SUMLEV, pcah_unit, o.HISTO, o.DESCRI)) return Next::Error;
-    if (o.ARBRE == 1) {
+    if (o.ARBRE == 1 || (prog.tree_unless_zero && o.ARBRE != 0)) {
       heading(f, "REPRESENTATION DE LA CLASSIFICATION HIERARCHIQUE");
       f.line("");
       f.line("");
       f.line("");
       ARBCAH(f, t, c.ids);
     }
-    return Next::Go;
+    return prog.after ? prog.after(f, p, o, t, SUMLEV) : Next::Go;
   });
   factorial::end_program(f, next, need, MEMOIR);
 }

@@ -28,11 +28,13 @@ struct CahParams {
   std::vector<int> extra;  // the program's own keywords, between IOPT and LECIJ
   int LECIJ = 0;   // 0 or 1 text file, 2 after the cards, 3 binary table
   int STCAH = 0;   // 1 or more: hierarchy file on output ordinal 1
+  int liste_code = 204;  // program code under which the LISTE card of the table is read
 };
 
 // Options of the OPTIONS card.
 struct CahOptions {
   int HISTO = 0, DESCRI = 0, ARBRE = 0;
+  std::vector<int> extra;  // the program's own keywords after ARBRE
 };
 
 // The cloud to classify, as the table readers leave it: NI weighted points in NJ dimensions
@@ -59,12 +61,26 @@ struct CahProgram {
   std::function<bool(Frame&, CahParams&)> defaults;
   // Opens the two scratch units (TRAV ordinals 1 and 2) before the banner.
   bool scratch = false;
+  // When set, also opens TRAV ordinal 3 into *third_scratch, after the other two.
+  int* third_scratch = nullptr;
+  // The PARAM card holds NFSTOC between NJ and IOPT (a program of tables of any kind).
+  bool nfstoc = true;
+  // The LISTE card is read under this code (204 for the classifications of a table).
+  int liste_code = 204;
+  // The OPTIONS label when the program has keywords of its own after ARBRE, and their count.
+  std::string_view options_label;
+  int extra_options = 0;
+  // The dendrogram is drawn for any ARBRE but 0 (else for ARBRE = 1 alone).
+  bool tree_unless_zero = false;
   // A program of contingency tables alone: its PARAM card has no NFSTOC and IOPT, and it
   // reads its table with its own reader (0, or 1 after the message).
   std::function<int(Frame&, const CahParams&, Cloud&)> reader;
   // Builds the tree over the cloud; SUMLEV the sum of the levels. Next::Error ends the
   // program after the classification's own message.
   std::function<Next(Frame&, const CahParams&, Cloud&, Hierarchy&, double& SUMLEV)> classify;
+  // What the program does after the listings of the tree and its dendrogram, when set.
+  std::function<Next(Frame&, const CahParams&, const CahOptions&, Hierarchy&, double SUMLEV)>
+      after;
 };
 
 // Runs a classification program from its first card to its end.
@@ -139,6 +155,12 @@ void short_identifiers(Frame& f, int read, int unit, MessageStyle style);
 // and " PLACE MEMOIRE DEMANDEE   :") instead of ABANDO's; MEMOIR := need, so that the
 // launcher runs the program again. The caller returns Next::Return.
 void memory_lines(const Frame& f, Words need, int& MEMOIR);
+// The message of a table that left too few rows: " ON A LU" and the count, the file's kind
+// and unit, " ) - STOP", on one line after a blank line.
+void rows_read_message(const Frame& f, int count, std::string_view kind, int unit);
+// The unit of an input switch: 2 the card input, 3 a binary table on input ordinal ordinal,
+// else a text file there.
+Next open_input(Frame& f, int value, int ordinal, int& unit, int& status);
 
 // The message of an output file that could not be closed: its records may be lost.
 void close_failure(const Frame& f, std::string_view file, int unit);

@@ -409,15 +409,6 @@ void SUPCLA(const Frame& f, const Sup& s, int NCL) {
   SUPARB(f, s, sub, class_number, [&](int c) { return node_name(class_node[at(c - 1)]); });
 }
 
-Next open_input(Frame& f, int value, int ordinal, int& unit, int& status) {
-  if (value == 2) {
-    unit = f.rs.unites.IENTR;
-    return Next::Go;
-  }
-  DEFUNI(f.rs, value == 3 ? "LBIN" : "LECT", "OUVE", unit, ordinal, status);
-  return status != 0 ? Next::Return : Next::Go;
-}
-
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   std::string title(80, ' ');
   if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},

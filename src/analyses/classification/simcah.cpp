@@ -1,0 +1,271 @@
+#include "analyses/classification/simcah.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "analyses/classification/cah2co.h"
+#include "analyses/classification/frame.h"
+#include "runtime/format.h"
+#include "state/run_state.h"
+
+namespace classification {
+
+namespace {
+
+size_t at(int k) { return static_cast<size_t>(k); }
+
+constexpr int MAX_SIMULATIONS = 10;
+
+// Integer part toward zero, bounded so that it always converts (0 for a value that is not a
+// number).
+long long truncated(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<long long>(std::clamp(v, -1e15, 1e15));
+}
+
+double share(double a, double b) { return b != 0.0 ? a / b : 0.0; }
+
+struct Simulation {
+  int NI = 0, NJ = 0, NPLACE = 0, NSIM = 0, HASARD = 0;
+  int row_file = 0;
+  double SUMLEV = 0.0;  // sum of the observed levels
+};
+
+// The rows of the cloud as the simulations start from them: one record per element, its
+// weight and its coordinates.
+void write_rows(Frame& f, int unit, const Cloud& c) {
+  factorial::ScratchFile file(f.rs, unit);
+  const size_t nj = at(c.NJ);
+  for (int i = 0; i < c.NI; ++i) {
+    const double w[1] = {c.W[at(i)]};
+    factorial::check_io(f.rs, file,
+                        file.write("LIGN", w, std::span<const double>(c.X.data() + at(i) * nj, nj)));
+  }
+}
+
+// The duzeriram of the level indices of one simulated tree.
+void simulation_duzeriram(const Frame& f, const Hierarchy& t, double sum) {
+  const bool narrow = f.rs.unites.LARGIM == 80;
+  const int W = narrow ? 40 : 50;
+  const std::string dashes = factorial::rule(' ', narrow ? 78 : 128);
+  f.line("");
+  f.line(dashes);
+  f.line(" !  J  ! I(J) ! A(J)! B(J)! T(J)!     DUZERIRAMME DES INDICES DE NIVEAU");
+  f.line(dashes);
+  const int NI = t.NI, N2 = t.N2();
+  const double top = t.LEVEL[at(N2)];
+  double total = 0.0;
+  for (int J = N2; J >= NI + 1; --J) {
+    const double L = t.LEVEL[at(J)];
+    total += L;
+    // A top level of 0 leaves no scale for the bars: one star each.
+    const long long stars =
+        top > 0.0 ? std::clamp<long long>(truncated(W * L / top), 1, W) : 1;
+    std::string l = " !";
+    put_i(l, J, 5);
+    l += '!';
+    put_i(l, truncated(1000.0 * L + 0.5), 6);
+    l += '!';
+    put_i(l, t.A[at(J)], 5);
+    l += '!';
+    put_i(l, t.B[at(J)], 5);
+    l += '!';
+    put_i(l, truncated(share(1000.0 * L, sum)), 5);
+    l += '!';
+    l.append(at(static_cast<int>(stars)), '*');
+    if (stars == 50) l += '!';
+    f.line(l);
+  }
+  f.line("");
+  f.line(" INERTIE TOTALE =" + rt::write_text(rt::Format::parse("(E15.8)"), {total}));
+}
+
+// One summary table in blocks of simulations: the observed value, the largest simulated one
+// and each simulation's, node by node from the top.
+void summary(const Frame& f, std::string_view title, std::string_view observed_head,
+             std::string_view max_head, std::string_view sim_word, int NI, int NSIM,
+             const std::function<long long(int J)>& observed,
+             const std::function<long long(int s, int J)>& simulated) {
+  const int N2 = 2 * NI - 1;
+  const int per_block = f.rs.unites.LARGIM == 80 ? 5 : 10;
+  auto field = [](std::string& l, long long v) {
+    put_i(l, v, 6);
+    l += "  !";
+  };
+  for (int first = 0; first < NSIM; first += per_block) {
+    const int last = std::min(NSIM, first + per_block);
+    f.line("");
+    f.line(title);
+    f.line("");
+    std::string h = " !  J  !";
+    h += observed_head;
+    h += '!';
+    h += max_head;
+    h += '!';
+    for (int s = first; s < last; ++s) {
+      h += "  ";
+      h += sim_word;
+      put_i(h, s + 1, 2);
+      h += "  !";
+    }
+    f.line(h);
+    f.line(factorial::rule(' ', at(24 + 9 * (last - first))));
+    for (int J = N2; J >= NI + 1; --J) {
+      std::string l = " !";
+      put_i(l, J, 5);
+      l += '!';
+      field(l, observed(J));
+      long long most = simulated(0, J);
+      for (int s = 1; s < NSIM; ++s) most = std::max(most, simulated(s, J));
+      field(l, most);
+      for (int s = first; s < last; ++s) field(l, simulated(s, J));
+      f.line(l);
+    }
+  }
+}
+
+// SIMNIV: the simulations, their duzerirams and the two summary tables. The observed tree's
+// levels are read back from the last record of the row file.
+void SIMNIV(Frame& f, const Simulation& sim, Hierarchy& observed) {
+  const int NI = sim.NI, NJ = sim.NJ, N2 = 2 * NI - 1, NSIM = sim.NSIM;
+  for (int k = 0; k < sim.HASARD; ++k) GENALE(f.rs);
+  std::vector<double> levels(at(NSIM) * at(N2 + 1), 0.0), sums(at(NSIM), 0.0);
+  Cloud c;
+  c.NI = NI;
+  c.NJ = NJ;
+  c.X.assign(at(NI) * at(NJ), 0.0);
+  c.W.assign(at(NI), 0.0);
+  std::vector<double> values(at(NJ));
+  std::vector<int> perm(at(NJ));
+  Hierarchy t;
+  factorial::ScratchFile rows(f.rs, sim.row_file);
+  std::string ident;
+  for (int s = 0; s < NSIM; ++s) {
+    factorial::check_io(f.rs, rows, rows.rewind());
+    std::string l(1, f.rs.unites.CSAUT);
+    l += "SIMULATION";
+    put_i(l, s + 1, 3);
+    f.line(l);
+    f.line("");
+    for (int i = 0; i < NI; ++i) {
+      double w[1] = {0.0};
+      factorial::check_io(f.rs, rows, rows.read(ident, w, values));
+      c.W[at(i)] = w[0];
+      std::iota(perm.begin(), perm.end(), 0);
+      for (int r = NJ; r >= 2; --r) {
+        const float u = GENALE(f.rs);
+        // As the draw is a four-byte real, so is the product.
+        int j = static_cast<int>(static_cast<float>(r) * u + 1.0f);
+        if (j > r) j = r;
+        std::swap(perm[at(j - 1)], perm[at(r - 1)]);
+      }
+      for (int k = 0; k < NJ; ++k) c.row(i)[k] = values[at(perm[at(k)])];
+    }
+    c.G.assign(at(NJ), 0.0);
+    t.reset(NI);
+    // An error of the classification ends the simulations, without summary tables.
+    if (!VOIRED(f, c, sim.NPLACE, t, sums[at(s)], f.row_scratch, f.factor_scratch)) return;
+    std::copy(t.LEVEL.begin(), t.LEVEL.end(), levels.begin() + at(s) * at(N2 + 1));
+    simulation_duzeriram(f, t, sums[at(s)]);
+  }
+  // The row file now stands at the record of the observed levels.
+  std::vector<double> observed_levels(at(N2 - NI));
+  factorial::check_io(f.rs, rows, rows.read(ident, observed_levels));
+  std::copy(observed_levels.begin(), observed_levels.end(), observed.LEVEL.begin() + NI + 1);
+  f.page_eject();
+  auto level = [&](int s, int J) { return levels[at(s) * at(N2 + 1) + at(J)]; };
+  summary(
+      f, " TABLEAU RESUME DES INDICES DE NIVEAU DE LA HIERARCHIE", "  I(J)  ", " MAX IS ", "IS",
+      NI, NSIM, [&](int J) { return truncated(1000.0 * observed.LEVEL[at(J)] + 0.5); },
+      [&](int s, int J) { return truncated(1000.0 * level(s, J) + 0.5); });
+  for (int k = 0; k < 4; ++k) f.line("");
+  summary(
+      f, " TABLEAU RESUME DES TAUX", "  T(J)  ", " MAX TS ", "TS", NI, NSIM,
+      [&](int J) { return truncated(share(1000.0 * observed.LEVEL[at(J)], sim.SUMLEV) + 0.5); },
+      [&](int s, int J) { return truncated(share(1000.0 * level(s, J), sums[at(s)]) + 0.5); });
+}
+
+}  // namespace
+
+float GENALE(RunState& rs) {
+  constexpr int B = 4096, M1 = 3823, M2 = 4006, M3 = 2903;
+  auto& S = rs.simulation_draws.S;
+  const int p0 = M3 * S[2];
+  const int c0 = p0 / B;
+  const int p1 = M2 * S[2] + M3 * S[1] + c0;
+  const int c1 = p1 / B;
+  const int p2 = M1 * S[2] + M2 * S[1] + M3 * S[0] + c1;
+  S[0] = p2 % B;
+  S[1] = p1 % B;
+  S[2] = p0 % B;
+  const long double high = static_cast<long double>(S[1]) / (1 << 24) +
+                           static_cast<long double>(S[0]) / (1 << 12);
+  return static_cast<float>(high + static_cast<long double>(S[2]) / 68719476736.0L);
+}
+
+}  // namespace classification
+
+void SIMCAH(RunState& rs, int& MEMOIR, int& status) {
+  using namespace classification;
+  Simulation sim;
+  CahProgram prog;
+  prog.code = 318;
+  prog.banner = {" SIMULATIONS DE CLASSIFICATIONS POUR L'ETUDE DE L'INDICE DE NIVEAU (SIMCAH)"};
+  prog.param_label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,IOPT,NPLACE,NSIM,LECIJ,STCAH";
+  prog.nfstoc = false;
+  prog.extra_keywords = 2;  // NPLACE, NSIM
+  prog.scratch = true;
+  prog.third_scratch = &sim.row_file;
+  prog.liste_code = 318;
+  prog.options_label = "OPTIONS : HISTO,DESCRI,ARBRE,HASARD";
+  prog.extra_options = 1;
+  prog.tree_unless_zero = true;
+  prog.defaults = [](Frame& f, CahParams& p) {
+    int& NPLACE = p.extra[0];
+    int& NSIM = p.extra[1];
+    // A binary table or an unknown input would leave the table unread.
+    if (p.LECIJ < 0 || p.LECIJ > 2) {
+      invalid_value(f, "LECIJ", p.LECIJ);
+      return false;
+    }
+    if (NPLACE == 0) NPLACE = 2 * p.NI;
+    if (NPLACE < 1) {
+      invalid_value(f, "NPLACE", NPLACE);
+      return false;
+    }
+    NSIM = std::clamp(NSIM, 0, MAX_SIMULATIONS);
+    return true;
+  };
+  prog.need = [](const CahParams& p) {
+    const Words NI = p.NI, NJ = p.NJ, N2 = Words(2LL * p.NI - 1), NPLACE = p.extra[0];
+    const Words M3 = max(NJ, max(N2, NPLACE)), M2 = max(N2, NPLACE);
+    return NI * NJ + Words(4) * NI + Words(4) * N2 + Words(2) * M3 + M2 + Words(3) * NJ +
+           Words(p.extra[1]) * N2;
+  };
+  prog.classify = [&sim](Frame& f, const CahParams& p, Cloud& c, Hierarchy& t,
+                         double& SUMLEV) {
+    write_rows(f, sim.row_file, c);
+    sim.NI = c.NI;
+    sim.NJ = c.NJ;
+    sim.NPLACE = p.extra[0];
+    sim.NSIM = p.extra[1];
+    f.page_eject();
+    return VOIRED(f, c, sim.NPLACE, t, SUMLEV, f.row_scratch, f.factor_scratch) ? Next::Go
+                                                                                : Next::Error;
+  };
+  prog.after = [&sim](Frame& f, const CahParams&, const CahOptions& o, Hierarchy& t,
+                      double SUMLEV) {
+    const int NI = t.NI, N2 = t.N2();
+    factorial::ScratchFile rows(f.rs, sim.row_file);
+    factorial::check_io(
+        f.rs, rows,
+        rows.write("NIVE", std::span<const double>(t.LEVEL.data() + NI + 1, at(N2 - NI))));
+    sim.HASARD = o.extra[0] == 0 ? 1 : o.extra[0];
+    sim.SUMLEV = SUMLEV;
+    if (sim.NSIM >= 1) SIMNIV(f, sim, t);
+    return Next::Go;
+  };
+  run_classification(rs, MEMOIR, status, prog);
+}
