@@ -16,6 +16,7 @@
 #include "analyses/classification/zozeva.h"
 #include "analyses/classification/boulop.h"
 #include "analyses/classification/nuedyn.h"
+#include "analyses/discriminant/baryc2.h"
 #include "analyses/discriminant/razud2.h"
 #include "analyses/discriminant/river2.h"
 #include "analyses/regression/regqox.h"
@@ -50,6 +51,7 @@ ProgramTable shipped_programs() {
       {"SUPCAH", SUPCAH},
       {"RAZUD2", RAZUD2},
       {"RIVER2", RIVER2},
+      {"BARYC2", BARYC2},
       {"AIDACP", AIDACP},
       {"AIDAFC", AIDAFC},
       {"DOVURO", DOVURO},
