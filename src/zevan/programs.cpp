@@ -20,6 +20,7 @@
 #include "analyses/contributions/cncacr.h"
 #include "analyses/classification/boulop.h"
 #include "analyses/classification/nuedyn.h"
+#include "analyses/discriminant/baryc2.h"
 #include "analyses/discriminant/razud2.h"
 #include "analyses/discriminant/river2.h"
 #include "analyses/regression/regqox.h"
@@ -59,6 +60,7 @@ ProgramTable shipped_programs() {
       {"COMPQU", COMPQU},
       {"RAZUD2", RAZUD2},
       {"RIVER2", RIVER2},
+      {"BARYC2", BARYC2},
       {"AIDACP", AIDACP},
       {"AIDAFC", AIDAFC},
       {"DOVURO", DOVURO},

@@ -18,6 +18,10 @@ using factorial::put_i;
 namespace {
 constexpr std::string_view TITLE_LABEL = "TITRE :";
 constexpr int CARD_TITRE = 1;
+constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES 2 GROUPES DE BASE) :";
+constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES 2 GROUPES-TEST) :";
+constexpr std::array<std::string_view, 2> SAMPLE_LISTE_LABEL = {
+    "LISTE (LECTURE DES INDIVIDUS TEST - A,F) :", "LISTE (LECTURE DES INDIVIDUS ANONYMES - A,F) :"};
 // The file words of the " ON A LU" message, per sample.
 constexpr std::array<std::string_view, 3> SAMPLE_FILE = {"ELEMENTS DE BASE", "ELEMENTS-TESTS",
                                                          "ELEMENTS ANONYMES"};
@@ -119,6 +123,34 @@ Next check_group_sizes(const factorial::Frame& f, std::span<const int> sizes, in
     f.line(l);
     f.line(" ARRET DU PROGRAMME");
     return Next::Error;
+  }
+  return Next::Go;
+}
+
+Next read_groups(factorial::Frame& f, Samples& s, int card) {
+  s.base_groups.assign(2, 0);
+  if (factorial::read_card(f, "16I5", GRBASE_LABEL, card, 2, s.base_groups) != 0)
+    return Next::Error;
+  if (check_group_sizes(f, s.base_groups, s.size[BASE],
+                        " ERREUR DANS LES EFFECTIFS DES GROUPES DE BASE") != Next::Go)
+    return Next::Error;
+  s.test_groups.assign(2, 0);
+  if (s.size[TEST] <= 0) return Next::Go;
+  if (factorial::read_card(f, "16I5", GRTEST_LABEL, card + 1, 2, s.test_groups) != 0)
+    return Next::Error;
+  return check_group_sizes(f, s.test_groups, s.size[TEST],
+                           " ERREUR DANS LES EFFECTIFS DES GROUPES-TESTS");
+}
+
+Next read_sample_formats(factorial::Frame& f, int ltest, int lanon, int card) {
+  auto& FMTLEC = library_state(f.rs).liste.FMTLEC;
+  for (int k : {1, 2}) {
+    std::string& fmt = FMTLEC[static_cast<size_t>(k)];
+    fmt = FMTLEC[0];
+    if ((k == 1 ? ltest : lanon) == 0) continue;
+    if (factorial::read_card(f, "LIST", SAMPLE_LISTE_LABEL[static_cast<size_t>(k - 1)],
+                             card + k - 1, 1, {}, 1, {}, std::span<char>(fmt.data(), fmt.size())) != 0)
+      return Next::Error;
   }
   return Next::Go;
 }
@@ -257,12 +289,12 @@ void list_samples(factorial::Frame& f, factorial::ScratchFile& file, const Sampl
   title(std::string(1, f.rs.unites.CSAUT) + "ECHANTILLON DE BASE", 19);
   sample(0, s.base_groups[0], s.size[BASE]);
   if (s.size[TEST] != 0) {
-    blank_lines(f, 5);
+    blank_lines(f, layout.blank_lines_before);
     title(" ECHANTILLON TEST", 16);
     sample(s.size[BASE], s.test_groups[0], s.size[TEST]);
   }
   if (s.size[ANONYMOUS] != 0) {
-    blank_lines(f, 5);
+    blank_lines(f, layout.blank_lines_before);
     title(" ECHANTILLON ANONYME", 19);
     sample(s.size[BASE] + s.size[TEST], -1, s.size[ANONYMOUS]);
   }

@@ -67,6 +67,15 @@ Next check_group_sizes(const factorial::Frame& f, std::span<const int> sizes, in
                        std::string_view sum_message, bool blank_first = true,
                        bool allow_empty = false);
 
+// The GRBASE card (ordinal card) and, when there is a test sample, the GRTEST card (the
+// next ordinal): two group sizes each, checked against NIB and NIT.
+Next read_groups(factorial::Frame& f, Samples& s, int card);
+
+// The run-time formats of the test and anonymous samples: copies of the base sample's,
+// replaced by the test LISTE card (ordinal card) when ltest is not 0 and by the anonymous
+// one (the next ordinal) when lanon is not 0. Their names are not kept.
+Next read_sample_formats(factorial::Frame& f, int ltest, int lanon, int card);
+
 // The scratch file TRAV 1. Return at once when it cannot be opened.
 Next open_scratch(factorial::Frame& f, int& status);
 
@@ -103,6 +112,7 @@ struct SampleListing {
   int name_before, name_after;     // blanks around each name in the names line
   int value_width, value_decimals; // Fw.d of the values (w = name_before + 4 + name_after)
   bool blank_after_title;          // an empty line after each sample's title rule
+  int blank_lines_before;          // empty lines before the test and anonymous titles
 };
 
 // Lists the base (by group), test (by group) and anonymous samples from the scratch file

@@ -24,13 +24,11 @@ constexpr std::string_view BANNER =
     " ANALYSE DISCRIMINANTE PAS-A-PAS ENTRE DEUX GROUPES (RAZUD2)";
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NPAS,IOUT,LECIB,LECIT,LECIA,IMPI";
-constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES 2 GROUPES DE BASE) :";
-constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES 2 GROUPES-TEST) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr int CARD_PARAM = 2, CARD_GRBASE = 3, CARD_GRTEST = 4, CARD_LISTE = 5;
 
 // Blocks of 12 columns (6 at printer width 80), framed with '*', values in F10.2.
-constexpr discriminant::SampleListing SAMPLE_LISTING = {12, 6, '*', '*', 5, 1, 10, 2, true};
+constexpr discriminant::SampleListing SAMPLE_LISTING = {12, 6, '*', '*', 5, 1, 10, 2, true, 5};
 constexpr discriminant::TwoGroupWords WORDS = {
     " VARIABLE",
     " VARIABLES ENTREES :    ",
@@ -91,21 +89,7 @@ Next Razud2::cards(int& status) {
     return Next::Error;
   }
   if (NPAS > NJ || NPAS <= 0) NPAS = NJ;
-  s.base_groups.assign(2, 0);
-  if (factorial::read_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, 2, s.base_groups) != 0)
-    return Next::Error;
-  if (discriminant::check_group_sizes(f, s.base_groups, NIB(),
-                                      " ERREUR DANS LES EFFECTIFS DES GROUPES DE BASE") != Next::Go)
-    return Next::Error;
-  s.test_groups.assign(2, 0);
-  if (NIT() > 0) {
-    if (factorial::read_card(f, "16I5", GRTEST_LABEL, CARD_GRTEST, 2, s.test_groups) != 0)
-      return Next::Error;
-    if (discriminant::check_group_sizes(f, s.test_groups, NIT(),
-                                        " ERREUR DANS LES EFFECTIFS DES GROUPES-TESTS") !=
-        Next::Go)
-      return Next::Error;
-  }
+  if (discriminant::read_groups(f, s, CARD_GRBASE) != Next::Go) return Next::Error;
   return discriminant::open_scratch(f, status);
 }
 

@@ -34,14 +34,9 @@ constexpr int PROGRAM_CODE = 222;
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NF,NPAS,LECIB,LECIT,LECIA,STCOEF";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
-constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES 2 GROUPES DE BASE) :";
-constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES 2 GROUPES-TEST) :";
 constexpr std::string_view GRAPHE_LABEL =
     "GRAPHE (NGR DEMANDES DE GRAPHIQUE) : X,Y,GI,GJ,NCHAR,OPT,NPAGE,CADRE";
-constexpr std::array<std::string_view, 3> LISTE_LABEL = {
-    "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :",
-    "LISTE (LECTURE DES INDIVIDUS TEST - A,F) :",
-    "LISTE (LECTURE DES INDIVIDUS ANONYMES - A,F) :"};
+constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
 constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GRBASE = 4, CARD_GRTEST = 5,
               CARD_GRAPHE = 6, CARD_LISTE = 7;
 
@@ -50,7 +45,7 @@ constexpr int REQ_X = 0, REQ_Y = 1, REQ_GI = 2, REQ_GJ = 3, REQ_NCHAR = 5, REQ_O
               REQ_NPAGE = 7, REQ_CADRE = 8;
 
 // Blocks of 24 modalities (12 at printer width 80), framed with '!', values in F5.1.
-constexpr discriminant::SampleListing SAMPLE_LISTING = {24, 12, '!', '-', 1, 0, 5, 1, false};
+constexpr discriminant::SampleListing SAMPLE_LISTING = {24, 12, '!', '-', 1, 0, 5, 1, false, 5};
 constexpr discriminant::TwoGroupWords WORDS = {
     " FACTEUR ",
     " FACTEURS ENTRES :    ",
@@ -167,21 +162,7 @@ Next River2::cards(int& status) {
   IMPI = o[5];
   f.rs.discriminant.IMPIND = IMPI != 2;
 
-  s.base_groups.assign(2, 0);
-  if (factorial::read_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, 2, s.base_groups) != 0)
-    return Next::Error;
-  if (discriminant::check_group_sizes(f, s.base_groups, NIB(),
-                                      " ERREUR DANS LES EFFECTIFS DES GROUPES DE BASE") != Next::Go)
-    return Next::Error;
-  s.test_groups.assign(2, 0);
-  if (NIT() >= 1) {
-    if (factorial::read_card(f, "16I5", GRTEST_LABEL, CARD_GRTEST, 2, s.test_groups) != 0)
-      return Next::Error;
-    if (discriminant::check_group_sizes(f, s.test_groups, NIT(),
-                                        " ERREUR DANS LES EFFECTIFS DES GROUPES-TESTS") !=
-        Next::Go)
-      return Next::Error;
-  }
+  if (discriminant::read_groups(f, s, CARD_GRBASE) != Next::Go) return Next::Error;
   return Next::Go;
 }
 
@@ -240,21 +221,14 @@ Next River2::read_plot_requests() {
 
 Next River2::DA2LEC() {
   if (read_plot_requests() != Next::Go) return Next::Error;
-  if (discriminant::read_liste(f, LISTE_LABEL[0], CARD_LISTE, NJ, NOMJ) != Next::Go)
+  if (discriminant::read_liste(f, LISTE_LABEL, CARD_LISTE, NJ, NOMJ) != Next::Go)
     return Next::Error;
-  auto& FMTLEC = library_state(f.rs).liste.FMTLEC;
-  FMTLEC[1] = FMTLEC[0];
-  FMTLEC[2] = FMTLEC[0];
-  for (int k : {1, 2}) {
-    if ((k == 1 ? LTEST : LANON) == 0) continue;
-    std::string& fmt = FMTLEC[at(k)];
-    if (factorial::read_card(f, "LIST", LISTE_LABEL[at(k)], CARD_LISTE + k, 1, {}, 1, {},
-                             std::span<char>(fmt.data(), fmt.size())) != 0)
-      return Next::Error;
-  }
+  if (discriminant::read_sample_formats(f, LTEST, LANON, CARD_LISTE + 1) != Next::Go)
+    return Next::Error;
 
   table.emplace(NJ);
   discriminant::SampleReading how;
+  auto& FMTLEC = library_state(f.rs).liste.FMTLEC;
   for (size_t k = 0; k < 3; ++k) how.formats[k] = std::span<char>(FMTLEC[k].data(), FMTLEC[k].size());
   how.on_row = [&](int sample, int, std::span<const double> x, std::vector<double>&) {
     if (sample != BASE) return;
