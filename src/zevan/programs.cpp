@@ -16,6 +16,7 @@
 #include "analyses/classification/zozeva.h"
 #include "analyses/contributions/cncacp.h"
 #include "analyses/contributions/cncacr.h"
+#include "analyses/contributions/cncafa.h"
 #include "analyses/classification/boulop.h"
 #include "analyses/classification/nuedyn.h"
 #include "analyses/discriminant/razud2.h"
@@ -63,5 +64,6 @@ ProgramTable shipped_programs() {
       {"REPPAR", REPPAR},
       {"CNCACP", CNCACP},
       {"CNCACR", CNCACR},
+      {"CNCAFA", CNCAFA},
   };
 }
