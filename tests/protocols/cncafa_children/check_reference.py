@@ -1,7 +1,9 @@
 """Checks a CNCAFA listing against numpy, every class computed from its elements alone:
-    /usr/bin/python3 check_reference.py FACTORS.fac TREE.cah LISTING NF NNS OPT
+    /usr/bin/python3 check_reference.py FACTORS.fac TREE.cah LISTING NF NNS OPT [NFSTOC]
 run in a folder holding a run's outputs (children.fac is written by the ANCORR step).
-Each printed figure must agree within 1; the partition's CTR totals must be the share of
+Run on the cases: cncafa_children: children.fac children.cah cfa0.lis 4 4 0, cfa3.lis
+4 20 3, cfa_mem.lis 2 3 0 4; cncafa_usarrests: usarrests.fac usarrests.cah cfa_usa.lis
+4 6 0, cfa_usa3.lis 3 6 3 4. Each printed figure must agree within 1; the partition's CTR totals must be the share of
 each axis's inertia between the classes; with OPT 3 every QLD is 1000."""
 import re
 import sys
@@ -10,6 +12,7 @@ import numpy as np
 
 fac, cah, listing = sys.argv[1], sys.argv[2], sys.argv[3]
 NF, NNS, OPT = int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
+NFSTOC = int(sys.argv[7]) if len(sys.argv) > 7 else NF
 # FACT records "(A4,5E15.8/(5E15.8))": an identifier, INER, POID and NF coordinates.
 lines = [l.rstrip("\n") for l in open(fac) if l.strip()]
 ids, recs, at = [], [], 0
@@ -18,7 +21,7 @@ while at < len(lines):
     ids.append(l[:4])
     v = [float(l[i:i + 15]) for i in range(4, len(l), 15)]
     at += 1
-    while len(v) < 2 + NF:
+    while len(v) < 2 + NFSTOC:
         v += [float(lines[at][i:i + 15]) for i in range(0, len(lines[at]), 15)]
         at += 1
     recs.append(v[:2 + NF])
