@@ -18,6 +18,7 @@
 #include "analyses/classification/zozeva.h"
 #include "analyses/contributions/cncacp.h"
 #include "analyses/contributions/cncacr.h"
+#include "analyses/contributions/cncafa.h"
 #include "analyses/classification/boulop.h"
 #include "analyses/classification/nuedyn.h"
 #include "analyses/discriminant/baryc2.h"
@@ -75,5 +76,6 @@ ProgramTable shipped_programs() {
       {"REPPAR", REPPAR},
       {"CNCACP", CNCACP},
       {"CNCACR", CNCACR},
+      {"CNCAFA", CNCAFA},
   };
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "analyses/contributions/cncafa.h"
 #include "analyses/contributions/frame.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
@@ -94,6 +95,12 @@ TEST(ContributionsNeed, SeventeenTables) {
   // The list of chosen variables can outgrow the two class tables.
   EXPECT_EQ(contributions::hierarchy_need(4, 30, 2).count(), 40 + 120 + 8 + 30 * 7 + 30 + 30);
   EXPECT_TRUE(contributions::hierarchy_need(2000000000, 2000000000, 1).count() > INT_MAX);
+}
+
+TEST(ContributionsNeed, FifteenTablesOfTheFactorProgram) {
+  EXPECT_EQ(cncafa_need(100, 5, 5, 10).count(), 1830);
+  // A record of more factors than rows widens the reading buffer.
+  EXPECT_EQ(cncafa_need(3, 1, 20, 1).count(), 36 + 7 + 6 + (20 - 5));
 }
 
 TEST(ContributionsScale, ExponentAndRounding) {

@@ -440,9 +440,6 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
 // ---------------------------------------------------------------------------------------
 // Stored hierarchies.
 
-namespace {
-// The hierarchy on input ordinal 1 (LECAH 1) or the card input (2), and a second input:
-// ordinal 2 (1), the card input (2) or, when last is 3, a binary table on ordinal 2 (3).
 Next open_two_inputs(Frame& f, int LECAH, std::string_view second_name, int second, int last,
                      int& hierarchy_unit, int& second_unit, int& status) {
   for (auto [name, value, top] :
@@ -471,7 +468,6 @@ Next open_two_inputs(Frame& f, int LECAH, std::string_view second_name, int seco
   }
   return Next::Go;
 }
-}  // namespace
 
 Next open_hierarchy_inputs(Frame& f, int& LECAH, int& LECNI, int& hierarchy_unit,
                            int& ident_unit, int& status) {

@@ -140,6 +140,11 @@ enum class MessageStyle {
 // 1 opens input ordinal 1 / 2, 2 takes the card input. Other values are refused.
 Next open_hierarchy_inputs(Frame& f, int& LECAH, int& LECNI, int& hierarchy_unit,
                            int& ident_unit, int& status);
+// Opens the hierarchy on input ordinal 1 (LECAH 1) or the card input (2), and a second
+// input named second_name: ordinal 2 (1), the card input (2) or, when last is 3, a binary
+// table on ordinal 2 (3). Values outside 1 ... last are refused (Error, after the message).
+Next open_two_inputs(Frame& f, int LECAH, std::string_view second_name, int second, int last,
+                     int& hierarchy_unit, int& second_unit, int& status);
 // Opens the units of a stored hierarchy and of a data table: LECAH 1 input ordinal 1, 2 the
 // card input; LECIJ 1 text input ordinal 2, 2 the card input, 3 binary input ordinal 2.
 // Other values are refused (Error, after the message); a failed open returns Return.

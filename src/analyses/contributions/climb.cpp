@@ -12,8 +12,8 @@ namespace {
 
 size_t at(int i) { return static_cast<size_t>(i); }
 
-// Merges the rows ra (elder) and rb (younger) into rj (ra itself, or a free row).
-void merge(HierarchyRun& h, int ra, int rb, int rj) {
+// Merges the rows ra (elder) and rb (younger) of node J into rj (ra itself, or a free row).
+void merge(HierarchyRun& h, int J, int ra, int rb, int rj) {
   const double wa = h.W[at(ra)], wb = h.W[at(rb)], ma = h.M[at(ra)];
   const double w = wa + wb;
   double d2 = 0.0;
@@ -26,6 +26,11 @@ void merge(HierarchyRun& h, int ra, int rb, int rj) {
   // The weight last: rj may be ra, whose profile the loop reads with its own weight.
   h.W[at(rj)] = w;
   h.M[at(rj)] = ma + h.M[at(rb)] - wa * wb * d2 / w;
+  if (h.node_inertia) {
+    double own = 0.0;
+    for (int v = 1; v <= h.NJ; ++v) own += h.term(rj, v);
+    h.M[at(rj)] = h.node_inertia(J, ma + h.M[at(rb)], own);
+  }
   requalify(h, rj);
 }
 
@@ -73,7 +78,7 @@ bool climb(HierarchyRun& h) {
     const int ra = h.R[at(A[at(J)])], rb = h.R[at(B[at(J)])];
     if (J < T) {
       h.R[at(J)] = ra;
-      merge(h, ra, rb, ra);
+      merge(h, J, ra, rb, ra);
       free_rows.push_back(B[at(J)]);
       continue;
     }
@@ -94,7 +99,7 @@ bool climb(HierarchyRun& h) {
       h.R[at(J)] = h.R[at(free_rows.back())];
       free_rows.pop_back();
     }
-    merge(h, ra, rb, h.R[at(J)]);
+    merge(h, J, ra, rb, h.R[at(J)]);
     if (B[at(J)] < T) free_rows.push_back(B[at(J)]);
   }
   for (int k = 1; k <= h.NS1; ++k) h.R[at(h.H[at(k)])] = NI + k;
@@ -157,7 +162,7 @@ double dipoles(HierarchyRun& h) {
       d2 += d * d / h.C[at(v)];
     }
     dmax = std::max(dmax, d2);
-    h.M[at(rj)] = D * d2;
+    h.M[at(rj)] = h.dipole_inertia ? h.dipole_inertia(J, 0.0, D * d2) : D * d2;
     double q = 0.0;
     for (int k = 0; k < h.NVAR; ++k) {
       const int u = h.sel[at(k)];

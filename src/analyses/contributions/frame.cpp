@@ -42,22 +42,7 @@ Next take_params(HierarchyRun& h, const std::vector<int>& p, int& status) {
   h.INER = p[4];
   h.LECAH = p[5] == 0 ? 1 : p[5];
   h.LECIJ = p[6] == 0 ? 1 : p[6];
-  if (h.NI < 2 || h.NJ < 1) {
-    std::string l = " PARAMETRES INCOMPATIBLES : NI=";
-    put_i(l, h.NI, 11);
-    l += " NJ=";
-    put_i(l, h.NJ, 11);
-    refuse(f, l);
-    f.line(" (IL FAUT AU MOINS 2 ELEMENTS ET 1 VARIABLE)");
-    return Next::Error;
-  }
-  h.NNS = std::min(h.NNS, h.NI - 1);
-  if (h.NNS < 1) {
-    std::string l = " LE NOMBRE DE NOEUDS A DECRIRE NNS DOIT ETRE AU MOINS 1 :";
-    put_i(l, h.NNS, 6);
-    refuse(f, l);
-    return Next::Error;
-  }
+  if (!check_counts(f, h.NI, "NJ", h.NJ, "VARIABLE", h.NNS)) return Next::Error;
   const Next opened =
       classification::open_hierarchy_and_table(f, h.LECAH, h.LECIJ, h.hierarchy_unit, h.data_unit, status);
   if (opened != Next::Go) return opened;
@@ -138,15 +123,10 @@ void partition_title(const HierarchyRun& h) {
 
 Next run(HierarchyRun& h, const HierarchyProgram& prog, int& MEMOIR, int& status, Words& need) {
   Frame& f = h.f;
-  DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
-  classification::program_banner(f, {" CONTRIBUTIONS AUX CLASSES D'UNE HIERARCHIE", prog.banner});
-  std::string text(80, ' ');
-  if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                           std::span<char>(text.data(), text.size())) != 0)
-    return Next::Error;
-  f.title = text;
   std::vector<int> p(7, 0);
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
+  if (!start_program(f, {" CONTRIBUTIONS AUX CLASSES D'UNE HIERARCHIE", prog.banner},
+                     PARAM_LABEL, p))
+    return Next::Error;
   Next next = take_params(h, p, status);
   if (next != Next::Go) return next;
   need = hierarchy_need(h.NI, h.NJ, h.NNS);
@@ -184,6 +164,39 @@ Next run(HierarchyRun& h, const HierarchyProgram& prog, int& MEMOIR, int& status
 }
 
 }  // namespace
+
+bool check_counts(const Frame& f, int NI, std::string_view name, int n, std::string_view what,
+                  int& NNS) {
+  if (NI < 2 || n < 1) {
+    std::string l = " PARAMETRES INCOMPATIBLES : NI=";
+    put_i(l, NI, 11);
+    l += " " + std::string(name) + "=";
+    put_i(l, n, 11);
+    refuse(f, l);
+    f.line(" (IL FAUT AU MOINS 2 ELEMENTS ET 1 " + std::string(what) + ")");
+    return false;
+  }
+  NNS = std::min(NNS, NI - 1);
+  if (NNS < 1) {
+    std::string l = " LE NOMBRE DE NOEUDS A DECRIRE NNS DOIT ETRE AU MOINS 1 :";
+    put_i(l, NNS, 6);
+    refuse(f, l);
+    return false;
+  }
+  return true;
+}
+
+bool start_program(Frame& f, const std::vector<std::string_view>& banner,
+                   std::string_view param_label, std::vector<int>& p) {
+  DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
+  classification::program_banner(f, banner);
+  std::string text(80, ' ');
+  if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
+                           std::span<char>(text.data(), text.size())) != 0)
+    return false;
+  f.title = text;
+  return factorial::read_card(f, "16I5", param_label, CARD_PARAM, static_cast<int>(p.size()), p) == 0;
+}
 
 Words hierarchy_need(int NI, int NJ, int NNS) {
   // Tables 1 to 15 end the word before table 16; tables 16 and 17 take 2 NNS words, or NJ

@@ -56,6 +56,11 @@ struct HierarchyRun {
   std::vector<int> H;        // vertex of each partition class
   std::vector<int> CA, CB;   // class of the elder / younger child of the k-th highest node
 
+  // How a merged node J's centre and its dipole get their inertias, for a program that
+  // does not take them from the cloud alone: children is In(A) + In(B) (for a dipole, 0),
+  // own the inertia from the node's coordinates. Empty: the cloud's.
+  std::function<double(int J, double children, double own)> node_inertia, dipole_inertia;
+
   double& x(int r, int v) {
     return X[static_cast<size_t>(v - 1) * static_cast<size_t>(L) + static_cast<size_t>(r - 1)];
   }
@@ -92,6 +97,14 @@ struct HierarchyProgram {
 // Runs a hierarchy contribution program from its first card to its end.
 void run_hierarchy_program(RunState& rs, int& MEMOIR, int& status, const HierarchyProgram& prog);
 
+// DEBPRG, the banner (the system's line, a blank, banner, a blank), the TITRE card, and
+// the PARAM card of the given label into p (p.size() values). false after a card error.
+bool start_program(Frame& f, const std::vector<std::string_view>& banner,
+                   std::string_view param_label, std::vector<int>& p);
+// NI below 2 or the count n (named name, of what) below 1 are refused; NNS is lowered to
+// NI - 1, and refused below 1. false after the message.
+bool check_counts(const Frame& f, int NI, std::string_view name, int n, std::string_view what,
+                  int& NNS);
 // The words of the work array: seventeen tables.
 Words hierarchy_need(int NI, int NJ, int NNS);
 
