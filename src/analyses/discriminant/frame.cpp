@@ -57,17 +57,22 @@ Next check_sample_counts(const factorial::Frame& f, const Samples& s) {
   return Next::Go;
 }
 
-Next open_sample_units(factorial::Frame& f, Samples& s, int& status) {
+Next open_sample_units(factorial::Frame& f, Samples& s, int& status, const SwitchRules& rules) {
   for (int& code : s.switch_)
     if (code == 0) code = 1;
-  if (s.size[TEST] == 0) s.switch_[TEST] = -1;
-  if (s.size[ANONYMOUS] == 0) s.switch_[ANONYMOUS] = -1;
-  const int base = s.switch_[BASE];
-  if (base != 1 && base != 2 && base != 3) {
-    // The base sample would have no unit to be read from.
+  if (rules.empty_unread && s.size[TEST] == 0) s.switch_[TEST] = -1;
+  if (rules.empty_unread && s.size[ANONYMOUS] == 0) s.switch_[ANONYMOUS] = -1;
+  constexpr std::array<std::string_view, 3> KEYWORD = {"LECIB", "LECIT", "LECIA"};
+  for (int k = 0; k < 3; ++k) {
+    const int code = s.switch_[static_cast<size_t>(k)];
+    if (code == 1 || code == 2 || code == 3) continue;
+    if (k != BASE && (code == -1 || !rules.strict)) continue;
+    // The sample would have no unit to be read from.
     f.line("");
-    std::string l = " VALEUR DE LECIB NON PREVUE (1, 2 OU 3) :";
-    put_i(l, base, 5);
+    std::string l = " VALEUR DE ";
+    l += KEYWORD[static_cast<size_t>(k)];
+    l += k == BASE ? " NON PREVUE (1, 2 OU 3) :" : " NON PREVUE (-1, 1, 2 OU 3) :";
+    put_i(l, code, 5);
     f.line(l);
     f.line(" ARRET DU PROGRAMME");
     return Next::Error;
@@ -95,16 +100,16 @@ Next open_sample_units(factorial::Frame& f, Samples& s, int& status) {
 }
 
 Next check_group_sizes(const factorial::Frame& f, std::span<const int> sizes, int total,
-                       std::string_view sum_message) {
+                       std::string_view sum_message, bool blank_first, bool allow_empty) {
   long long sum = 0;
   for (int n : sizes) sum += n;
   if (sum != total) {
-    f.line("");
+    if (blank_first) f.line("");
     f.line(sum_message);
     return Next::Error;
   }
   for (size_t g = 0; g < sizes.size(); ++g) {
-    if (sizes[g] > 0) continue;
+    if (sizes[g] > 0 || (allow_empty && sizes[g] == 0)) continue;
     // A group without individuals has no mean: nothing could be computed from it.
     f.line("");
     std::string l = " EFFECTIF NUL OU NEGATIF POUR LE GROUPE";
@@ -135,12 +140,12 @@ Next read_liste(factorial::Frame& f, std::string_view label, int card, int nj,
 }
 
 namespace {
-void rows_read_message(const factorial::Frame& f, int rows, int sample, int unit) {
+void rows_read_message(const factorial::Frame& f, int rows, std::string_view file, int unit) {
   f.line("");
   std::string l = " ON A LU";
   put_i(l, rows, 6);
   l += " ENREGISTREMENTS SUR LE FICHIER DES ";
-  l += SAMPLE_FILE[static_cast<size_t>(sample)];
+  l += file;
   f.line(l);
   l = " (UNITE";
   put_i(l, unit, 3);
@@ -149,17 +154,18 @@ void rows_read_message(const factorial::Frame& f, int rows, int sample, int unit
 }
 }  // namespace
 
-Next read_samples(factorial::Frame& f, Samples& s, int nj, bool own_formats,
-                  const RowSeen& on_row) {
+Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& how) {
   factorial::ScratchFile scratch(f.rs, f.row_scratch);
   std::vector<double> x(static_cast<size_t>(nj));
+  std::vector<double> head;
   std::string ident(4, ' ');
   for (int k = 0; k < 3; ++k) {
+    std::span<char> fmt = how.formats[static_cast<size_t>(k)];
+    if (fmt.empty()) fmt = library_state(f.rs).liste.FMTLEC[0];
     int& announced = s.size[static_cast<size_t>(k)];
     if (k != BASE && announced <= 0) continue;
     const int word = s.unit[static_cast<size_t>(k)];
     const int unit = word != 0 ? word : s.unit[BASE];
-    std::span<char> fmt = library_state(f.rs).liste.FMTLEC[own_formats ? static_cast<size_t>(k) : 0];
     int rows = 0;
     while (rows < announced) {
       int iend = 0;
@@ -172,20 +178,39 @@ Next read_samples(factorial::Frame& f, Samples& s, int nj, bool own_formats,
         return Next::Error;
       }
       if (iend != 0) break;
-      factorial::check_io(f.rs, scratch, scratch.write(ident, x));
-      if (on_row) on_row(k, x);
+      if (how.on_row) {
+        head.clear();
+        how.on_row(k, rows, x, head);
+        factorial::check_io(f.rs, scratch, scratch.write(ident, head, x));
+      } else {
+        factorial::check_io(f.rs, scratch, scratch.write(ident, x));
+      }
       ++rows;
     }
     // A base or test sample cut short would leave its groups counting rows that do not
     // exist; only the anonymous sample may be shorter than announced.
-    if (rows == 0 || (k != ANONYMOUS && rows < announced)) {
-      rows_read_message(f, rows, k, unit);
+    const bool may_be_short = k == ANONYMOUS && how.anonymous_may_be_short;
+    if (rows == 0 || (!may_be_short && rows < announced)) {
+      rows_read_message(f, rows, k == TEST ? how.test_word : SAMPLE_FILE[static_cast<size_t>(k)],
+                        unit);
       return Next::Error;
     }
     announced = rows;
   }
-  discriminant::rewind(f, scratch);
+  if (how.rewind) discriminant::rewind(f, scratch);
   return Next::Go;
+}
+
+Next read_samples(factorial::Frame& f, Samples& s, int nj, bool own_formats,
+                  const RowSeen& on_row) {
+  SampleReading how;
+  if (own_formats)
+    for (size_t k = 0; k < 3; ++k) how.formats[k] = library_state(f.rs).liste.FMTLEC[k];
+  if (on_row)
+    how.on_row = [&](int sample, int, std::span<const double> x, std::vector<double>&) {
+      on_row(sample, x);
+    };
+  return read_samples(f, s, nj, how);
 }
 
 void list_samples(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s,

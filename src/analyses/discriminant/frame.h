@@ -46,16 +46,26 @@ Next read_title(factorial::Frame& f);
 // Refuses a negative test or anonymous count with a message.
 Next check_sample_counts(const factorial::Frame& f, const Samples& s);
 
-// The input switches and units of the three samples: 0 becomes 1; an empty test or
-// anonymous sample takes -1 (no unit). Code 1 opens LECT, 3 opens LBIN with the sample's
-// ordinal, 2 takes the card input. A test or anonymous code other than these reads on from
-// the base unit; a base code other than 1, 2 or 3 leaves no unit to read and is refused.
-Next open_sample_units(factorial::Frame& f, Samples& s, int& status);
+// How a program takes the input switches of its samples.
+struct SwitchRules {
+  bool empty_unread = true;  // an empty test or anonymous sample takes -1 and opens nothing
+  bool strict = false;       // a test or anonymous code other than -1, 1, 2, 3 is refused
+};
 
-// A list of group sizes whose sum must be total: the message (after an empty line) when it
-// is not, and a clear one for a group of no individual or fewer.
+// The input switches and units of the three samples: 0 becomes 1; an empty test or
+// anonymous sample takes -1 (no unit) unless the rules open its file from the switch alone.
+// Code 1 opens LECT, 3 opens LBIN with the sample's ordinal, 2 takes the card input. A test
+// or anonymous code -1 (or, unless the rules are strict, any other) reads on from the base
+// unit; a base code other than 1, 2 or 3 leaves no unit to read and is refused.
+Next open_sample_units(factorial::Frame& f, Samples& s, int& status,
+                       const SwitchRules& rules = {});
+
+// A list of group sizes whose sum must be total: the message (after an empty line when
+// blank_first) when it is not, and a clear one for a group of no individual or fewer (of
+// fewer than none when allow_empty).
 Next check_group_sizes(const factorial::Frame& f, std::span<const int> sizes, int total,
-                       std::string_view sum_message);
+                       std::string_view sum_message, bool blank_first = true,
+                       bool allow_empty = false);
 
 // The scratch file TRAV 1. Return at once when it cannot be opened.
 Next open_scratch(factorial::Frame& f, int& status);
@@ -64,6 +74,18 @@ Next open_scratch(factorial::Frame& f, int& status);
 // text.
 Next read_liste(factorial::Frame& f, std::string_view label, int card, int nj,
                 std::vector<std::string>& names);
+
+// What a program changes in the reading of its samples.
+struct SampleReading {
+  std::array<std::span<char>, 3> formats{};  // row format per sample; empty: the LISTE format
+  std::string_view test_word = "ELEMENTS-TESTS";  // the test sample in the " ON A LU" message
+  bool anonymous_may_be_short = true;             // a short anonymous sample is kept
+  bool rewind = true;  // false: the file is left at its end, for records to follow
+  // Called for each row read (sample, its rank from 0, values); head receives the reals
+  // written before the values on the scratch record.
+  std::function<void(int sample, int row, std::span<const double> x, std::vector<double>& head)>
+      on_row;
+};
 
 // Reads the three samples onto the scratch file with the LISTE row format: each record the
 // identifier and the nj values. Sizes come back lowered to the rows read. A sample of no
@@ -75,6 +97,9 @@ Next read_liste(factorial::Frame& f, std::string_view label, int card, int nj,
 using RowSeen = std::function<void(int sample, std::span<const double> x)>;
 Next read_samples(factorial::Frame& f, Samples& s, int nj, bool own_formats = false,
                   const RowSeen& on_row = {});
+// The same, as how says: its formats, the words of the message, a short anonymous sample
+// refused, a head written before each row's values, the file left at its end.
+Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& how);
 
 // How a program lists its samples: blocks of columns, each a pass over the scratch file;
 // under the names and between the groups a line of the mark and a rule of the character.
