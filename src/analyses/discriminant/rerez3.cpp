@@ -1,0 +1,230 @@
+#include "analyses/discriminant/rerez3.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analyses/discriminant/frame.h"
+#include "library/need.h"
+#include "state/run_state.h"
+
+namespace {
+
+using discriminant::ANONYMOUS;
+using discriminant::BASE;
+using discriminant::blank_lines;
+using discriminant::Next;
+using discriminant::put_f;
+using discriminant::TEST;
+using factorial::put_a;
+using factorial::put_i;
+
+constexpr int PROGRAM_CODE = 210;
+constexpr std::string_view BANNER =
+    " ANALYSE DISCRIMINANTE PAS-A-PAS ENTRE PLUSIEURS GROUPES (REREZ3)";
+constexpr std::string_view PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NG,NPAS,IOUT,LECIB,LECIT,LECIA,IMPI";
+constexpr std::string_view GROUPES_LABEL = "GROUPES (NOMS DES NG GROUPES) :";
+constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES NG GROUPES DE BASE) :";
+constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST) :";
+constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
+constexpr std::string_view SIZES_MESSAGE = " ERREUR DANS LES EFFECTIFS DES GROUPES : STOP";
+constexpr int CARD_PARAM = 2, CARD_GROUPES = 3, CARD_GRBASE = 4, CARD_GRTEST = 5,
+              CARD_LISTE = 6;
+constexpr int MAX_GROUPS = 20;
+
+size_t at(long long k) { return static_cast<size_t>(k); }
+std::string blanks(int n) { return std::string(at(n), ' '); }
+std::string stars(int n) { return std::string(at(n), '*'); }
+
+Next refuse(const factorial::Frame& f, std::string_view reason, long long value) {
+  f.line("");
+  std::string l(reason);
+  put_i(l, value, 8);
+  f.line(l);
+  f.line(" ARRET DU PROGRAMME");
+  return Next::Error;
+}
+
+// One run of the program. Groups and variables are numbered from 0.
+struct Rerez3 {
+  explicit Rerez3(RunState& rs) : f(rs, PROGRAM_CODE) {}
+
+  factorial::Frame f;
+  discriminant::Samples s;
+  int NJ = 0, NG = 0, NPAS = 0, IOUT = 0, IMPI = 0;
+  Words NEED, USED;  // the need checked, and the words FINNOR reports
+  std::vector<std::string> NOMG, NOMJ;
+  std::optional<factorial::ScratchFile> scratch;
+
+  int NIB() const { return s.size[BASE]; }
+  int NIT() const { return s.size[TEST]; }
+  int NIA() const { return s.size[ANONYMOUS]; }
+
+  Next run(int& MEMOIR, int& status);
+  Next ECHAN3();
+  void list_samples();
+};
+
+Next Rerez3::run(int& MEMOIR, int& status) {
+  discriminant::start_program(f, BANNER);
+  if (discriminant::read_title(f) != Next::Go) return Next::Error;
+  int v[11] = {};
+  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 11, v) != 0) return Next::Error;
+  s.size = {v[0], v[1], v[2]};
+  NJ = v[3];
+  NG = v[4];
+  NPAS = v[5];
+  IOUT = v[6];
+  s.switch_ = {v[7], v[8], v[9]};
+  IMPI = v[10];
+  f.rs.discriminant.IMPIND = IMPI != 2;
+  if (NIB() < 0) return refuse(f, " NOMBRE D'ELEMENTS DE BASE NEGATIF :", NIB());
+  if (discriminant::check_sample_counts(f, s) != Next::Go) return Next::Error;
+  Next next = discriminant::open_sample_units(f, s, status, {.empty_unread = true, .strict = true});
+  if (next != Next::Go) return next;
+  if (NPAS <= 0 || NPAS > NJ) NPAS = NJ;
+  if (NG > MAX_GROUPS) {
+    f.line("");
+    std::string l = " LE NOMBRE DE GROUPES (NG =";
+    put_i(l, NG, 3);
+    f.line(l + ") EST SUPERIEUR A 20");
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+  if (NG < 1) return refuse(f, " NOMBRE DE GROUPES NG NUL OU NEGATIF :", NG);
+  if (NJ < 1) return refuse(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", NJ);
+  // Tables up to COVB, then the larger of the group deviations and the engine's tables.
+  const Words W9 = Words(3) * NG + 1 + Words(2) * NJ + (Words(NG) + 1) * NJ +
+                   Words(2) * NJ * NJ;
+  // (NPAS >= 1 here, so that the last term is a count.)
+  const Words E = Words(2) * NIB() + (Words(2) * NG + 3) * NG + NJ +
+                  (Words(8) * NPAS + 6) * NPAS + Words(NPAS - 1);
+  NEED = W9 + max(E, Words(NG) * NJ);
+  USED = W9 + E;
+  switch (factorial::check_memory(f, NEED, MEMOIR)) {
+    case Next::Go:
+      break;
+    case Next::Memory:
+      // Short of memory, the program asks for a re-run without a word on the listing.
+      MEMOIR = NEED.words();
+      return Next::Return;
+    default:
+      return Next::Error;
+  }
+  next = discriminant::open_scratch(f, status);
+  if (next != Next::Go) return next;
+  scratch.emplace(f.rs, f.row_scratch);
+  return factorial::guarded(f, [&] { return ECHAN3(); });
+}
+
+// ECHAN3: the cards of the groups and of the rows, the three samples onto the scratch
+// file, and their listing.
+Next Rerez3::ECHAN3() {
+  NOMG.assign(at(NG) + 1, std::string(4, ' '));
+  if (factorial::read_card(f, "20A4", GROUPES_LABEL, CARD_GROUPES, 1, {}, NG,
+                           std::span<std::string>(NOMG.data(), at(NG))) != 0)
+    return Next::Error;
+  for (auto& n : NOMG) n.resize(4, ' ');
+  NOMG[at(NG)] = "TOT.";
+  s.base_groups.assign(at(NG), 0);
+  if (factorial::read_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
+    return Next::Error;
+  s.test_groups.assign(at(NG), 0);
+  if (discriminant::check_group_sizes(f, s.base_groups, NIB(), SIZES_MESSAGE, false) != Next::Go)
+    return Next::Error;
+  if (NIT() != 0) {
+    if (factorial::read_card(f, "16I5", GRTEST_LABEL, CARD_GRTEST, NG, s.test_groups) != 0)
+      return Next::Error;
+    if (discriminant::check_group_sizes(f, s.test_groups, NIT(), SIZES_MESSAGE, false, true) !=
+        Next::Go)
+      return Next::Error;
+  }
+  if (discriminant::read_liste(f, LISTE_LABEL, CARD_LISTE, NJ, NOMJ) != Next::Go)
+    return Next::Error;
+  discriminant::SampleReading how;
+  how.test_word = "ELEMENTS TESTS";
+  if (discriminant::read_samples(f, s, NJ, how) != Next::Go) return Next::Error;
+  if (IOUT != 0) list_samples();
+  return Next::Go;
+}
+
+void Rerez3::list_samples() {
+  const int NC = f.rs.unites.LARGIM == 80 ? 6 : 12;
+  const int blocks = (NJ - 1) / NC + 1;
+  std::vector<double> x(at(NJ));
+  std::string ident;
+  auto header = [&](int j1, int j2) {
+    f.line("");
+    f.line(blanks(11) + "*");
+    std::string l = blanks(11) + "*";
+    for (int j = j1; j < j2; ++j) {
+      l += blanks(5);
+      put_a(l, NOMJ[at(j)], 4);
+      if (j + 1 < j2) l += ' ';
+    }
+    f.line(l);
+  };
+  auto rule = [&](int j1, int j2) {
+    f.line(blanks(11) + "*");
+    f.line(" " + stars(11 + 10 * (j2 - j1)));
+  };
+  auto rows = [&](int count, int j1, int j2) {
+    for (int i = 0; i < count; ++i) {
+      discriminant::read_record(f, *scratch, ident, x);
+      std::string l = blanks(6);
+      put_a(l, ident, 4);
+      l += " *";
+      for (int j = j1; j < j2; ++j) put_f(l, x[at(j)], 10, 2);
+      f.line(l);
+    }
+  };
+  // One sample: per block of columns, the header, then each group under its rule and its
+  // name (or one rule for the anonymous rows), rereading the scratch file from its start.
+  auto sample = [&](int skipped, const std::vector<int>* groups, int count) {
+    for (int b = 0; b < blocks; ++b) {
+      const int j1 = b * NC, j2 = std::min(NJ, (b + 1) * NC);
+      header(j1, j2);
+      discriminant::skip_records(f, *scratch, skipped);
+      if (groups) {
+        for (int g = 0; g < NG; ++g) {
+          rule(j1, j2);
+          f.line(" GR. : " + NOMG[at(g)] + "*");
+          rows((*groups)[at(g)], j1, j2);
+        }
+      } else {
+        rule(j1, j2);
+        rows(count, j1, j2);
+      }
+      blank_lines(f, 4);
+      discriminant::rewind(f, *scratch);
+    }
+  };
+  f.line(std::string(1, f.rs.unites.CSAUT) + "ECHANTILLON DE BASE");
+  f.line(" " + stars(19));
+  f.line("");
+  sample(0, &s.base_groups, NIB());
+  if (NIT() != 0) {
+    blank_lines(f, 5);
+    f.line(" ECHANTILLON TEST");
+    f.line(" " + stars(16));
+    f.line("");
+    sample(NIB(), &s.test_groups, NIT());
+  }
+  if (NIA() != 0) {
+    blank_lines(f, 5);
+    f.line(" ECHANTILLON ANONYME");
+    f.line(" " + stars(19));
+    f.line("");
+    sample(NIB() + NIT(), nullptr, NIA());
+  }
+}
+
+}  // namespace
+
+void REREZ3(RunState& rs, int& MEMOIR, int& status) {
+  Rerez3 program(rs);
+  const Next how = program.run(MEMOIR, status);
+  factorial::end_program(program.f, how, program.USED, MEMOIR);
+}

@@ -1,0 +1,198 @@
+// VADOR3's and REREZ3's refusals and edge cases of their cards and samples, each run as a
+// protocol step followed by a sound step: the lines the case must print, whether the
+// program ends normally, and that the run goes on with the next step.
+#include "analyses/discriminant/rerez3.h"
+#include "analyses/discriminant/vador3.h"
+#include "ancorr_harness.h"
+
+#include <cstdio>
+
+namespace {
+
+using namespace ancorr_test;
+
+// Six base rows of two questions of two modalities each, two groups of three.
+constexpr const char* ROWS =
+    "B1   1 0 1 0\nB2   1 0 0 1\nB3   1 0 1 0\n"
+    "B4   0 1 0 1\nB5   0 1 1 0\nB6   0 1 0 1\n";
+constexpr const char* LISTE4 = "LISTE IDEN(1,4) A1(5,2) A2(7,2) B1(9,2) B2(11,2);\n";
+
+struct Case {
+  const char* name;
+  std::string program;              // VADOR3 or REREZ3
+  std::string cards;                // the cards after TITRE
+  std::string rows;                 // lines after the cards
+  std::vector<std::string> lines;   // lines the case's listing must hold
+  bool normal = false;              // the program ends normally
+  std::vector<std::pair<std::string, std::string>> files{};
+  std::string units{};              // $F lines of the step
+};
+
+std::string step(const Case& c) {
+  return "$RUN " + c.program + "\n$PRT=case.lis\n" + c.units + "$PAR=.\nTITRE cas;\n" + c.cards +
+         c.rows;
+}
+
+std::string next_step(const std::string& program) {
+  if (program == "VADOR3")
+    return "$RUN VADOR3\n$PRT=next.lis\n$PAR=.\nTITRE suite;\n"
+           "PARAM NIB=6 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1;\nOPTIONS;\nGROUPES A B;\n"
+           "GRBASE 3 3;\n" +
+           std::string(LISTE4) + ROWS + "$END\n";
+  return "$RUN REREZ3\n$PRT=next.lis\n$PAR=.\nTITRE suite;\n"
+         "PARAM NIB=6 NJ=4 NG=2 LECIB=2;\nGROUPES A B;\nGRBASE 3 3;\n" +
+         std::string(LISTE4) + ROWS + "$END\n";
+}
+
+std::vector<Case> cases() {
+  const std::string V = "VADOR3", R = "REREZ3";
+  const std::string groups = "GROUPES A B;\nGRBASE 3 3;\n";
+  const std::string tail = groups + LISTE4;
+  return {
+      // VADOR3
+      {"nine groups", V, "PARAM NIB=6 NJ=4 NG=9 LECIB=2 LECIT=-1 LECIA=-1;\n", "",
+       {" LE NOMBRE DE GROUPES (NG =  9) EST SUPERIEUR A 8", " ARRET DU PROGRAMME"}},
+      {"no group", V, "PARAM NIB=6 NJ=4 NG=0 LECIB=2 LECIT=-1 LECIA=-1;\n", "",
+       {" NOMBRE DE GROUPES NG NUL OU NEGATIF :       0"}},
+      {"one column", V, "PARAM NIB=6 NJ=1 NG=2 LECIB=2 LECIT=-1 LECIA=-1;\n", "",
+       {" IL FAUT AU MOINS DEUX COLONNES (NJ) :       1"}},
+      {"as many factors as columns", V, "PARAM NIB=6 NJ=4 NG=2 NF=4 LECIB=2 LECIT=-1 LECIA=-1;\n", "",
+       {" NOMBRE DE FACTEURS NF =     4 : IL DOIT ETRE INFERIEUR A NJ =     4"}},
+      {"negative test count", V, "PARAM NIB=6 NIT=-1 NJ=4 NG=2 LECIB=2 LECIA=-1;\n", "",
+       {" NOMBRE D'ELEMENTS-TESTS NEGATIF :      -1"}},
+      {"negative anonymous count", V, "PARAM NIB=6 NIA=-3 NJ=4 NG=2 LECIB=2 LECIT=-1;\n", "",
+       {" NOMBRE D'ELEMENTS ANONYMES NEGATIF :      -3"}},
+      {"base switch -1", V, "PARAM NIB=6 NJ=4 NG=2 LECIB=-1 LECIT=-1 LECIA=-1;\n", "",
+       {" VALEUR DE LECIB NON PREVUE (1, 2 OU 3) :   -1"}},
+      {"test switch 5", V, "PARAM NIB=6 NJ=4 NG=2 LECIB=2 LECIT=5 LECIA=-1;\n", "",
+       {" VALEUR DE LECIT NON PREVUE (-1, 1, 2 OU 3) :    5"}},
+      {"negative NGR", V, "PARAM NIB=6 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1;\nOPTIONS NGR=-1;\n", "",
+       {" NOMBRE DE DEMANDES DE GRAPHIQUE NGR NEGATIF :      -1"}},
+      {"rejected card", V, "PARAM NIB=6 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1 NIX=3;\n", "", {}},
+      {"base sizes", V, "PARAM NIB=6 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1;\nOPTIONS;\nGROUPES A B;\nGRBASE 3 2;\n",
+       "", {" ERREUR DANS LES EFFECTIFS DES GROUPES DE BASE - STOP"}},
+      {"test sizes", V,
+       "PARAM NIB=6 NIT=2 NJ=4 NG=2 LECIB=2 LECIT=2 LECIA=-1;\nOPTIONS;\n" + groups + "GRTEST 1 2;\n", "",
+       {" ERREUR DANS LES EFFECTIFS DES GROUPES TEST - STOP"}},
+      {"empty base group", V,
+       "PARAM NIB=6 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1;\nOPTIONS;\nGROUPES A B;\nGRBASE 0 6;\n", "",
+       {" EFFECTIF NUL OU NEGATIF POUR LE GROUPE  1 :       0"}},
+      {"unknown GRAPHE keyword", V,
+       "PARAM NIB=6 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1;\nOPTIONS NGR=1;\n" + groups + "GRAPHE X=1 Z=2;\n", "", {}},
+      {"text in a numeric field", V, "PARAM NIB=6 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1;\nOPTIONS;\n" + tail,
+       "B1   1 0 1 0\nB2   1 x 0 1\nB3   1 0 1 0\nB4   0 1 0 1\nB5   0 1 1 0\nB6   0 1 0 1\n",
+       {" ARRET DU PROGRAMME"}},
+      {"empty anonymous file", V, "PARAM NIB=6 NIA=2 NJ=4 NG=2 LECIB=2 LECIT=-1;\nOPTIONS;\n" + tail, ROWS,
+       {" ON A LU     0 ENREGISTREMENTS SUR LE FICHIER DES ELEMENTS ANONYMES", " (UNITE 13 ) - STOP"},
+       false, {{"anon.dat", ""}}, "$F13=anon.dat\n"},
+      {"short anonymous file", V, "PARAM NIB=6 NIA=2 NJ=4 NG=2 LECIB=2 LECIT=-1;\nOPTIONS;\n" + tail, ROWS,
+       {" ON A LU     1 ENREGISTREMENTS SUR LE FICHIER DES ELEMENTS ANONYMES", " (UNITE 13 ) - STOP"},
+       false, {{"anon.dat", "A1   1 0 1 0\n"}}, "$F13=anon.dat\n"},
+      {"short base file", V, "PARAM NIB=6 NJ=4 NG=2 LECIT=-1 LECIA=-1;\nOPTIONS;\n" + tail, "",
+       {" ON A LU     4 ENREGISTREMENTS SUR LE FICHIER DES ELEMENTS DE BASE", " (UNITE 11 ) - STOP"},
+       false, {{"base.dat", "B1   1 0 1 0\nB2   1 0 0 1\nB3   1 0 1 0\nB4   0 1 0 1\n"}},
+       "$F11=base.dat\n"},
+      {"short test file", V,
+       "PARAM NIB=6 NIT=3 NJ=4 NG=2 LECIB=2 LECIA=-1;\nOPTIONS;\n" + groups + "GRTEST 1 2;\n" + LISTE4,
+       ROWS,
+       {" ON A LU     2 ENREGISTREMENTS SUR LE FICHIER DES ELEMENTS-TESTS", " (UNITE 12 ) - STOP"},
+       false, {{"test.dat", "T1   1 0 1 0\nT2   0 1 1 0\n"}}, "$F12=test.dat\n"},
+      // Test rows after the base rows on the card input, group 1 without test rows; an
+      // anonymous row of zeros; NF 0 gives NJ - 1 = 3 factors.
+      {"test rows on the base unit", V,
+       "PARAM NIB=6 NIT=3 NIA=1 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1;\nOPTIONS IMPFI=1;\n" +
+           groups + "GRTEST 0 3;\n" + LISTE4,
+       std::string(ROWS) + "T1   1 0 1 0\nT2   0 1 0 1\nT3   0 1 1 0\nA1   0 0 0 0\n",
+       {"     !BASE! QLT POID INR!  1#F  COR CTR!  2#F  COR CTR!  3#F  COR CTR!",
+        "    1!A1  !   0    0   0!    0    0   0!    0    0   0!    0    0   0!",
+        " FIN NORMALE DU PROGRAMME VADOR3"},
+       true},
+      // REREZ3
+      {"twenty-one groups", R, "PARAM NIB=6 NJ=4 NG=21 LECIB=2;\n", "",
+       {" LE NOMBRE DE GROUPES (NG = 21) EST SUPERIEUR A 20", " ARRET DU PROGRAMME"}},
+      {"twenty groups", R,
+       "PARAM NIB=20 NJ=1 NG=20 LECIB=2;\nGROUPES A B C D E F G H I J K L M N O P Q R S T;\n"
+       "GRBASE 20*1;\nLISTE IDEN(1,4) V(5,4);\n",
+       "R1   1.\nR2   2.\nR3   3.\nR4   4.\nR5   5.\nR6   6.\nR7   7.\nR8   8.\nR9   9.\n"
+       "R10 10.\nR11 11.\nR12 12.\nR13 13.\nR14 14.\nR15 15.\nR16 16.\nR17 17.\nR18 18.\n"
+       "R19 19.\nR20 20.\n",
+       {" FIN NORMALE DU PROGRAMME REREZ3"}, true},
+      {"REREZ3 no group", R, "PARAM NIB=6 NJ=4 NG=0 LECIB=2;\n", "",
+       {" NOMBRE DE GROUPES NG NUL OU NEGATIF :       0"}},
+      {"REREZ3 no variable", R, "PARAM NIB=6 NJ=0 NG=2 LECIB=2;\n", "",
+       {" NOMBRE DE VARIABLES NJ NUL OU NEGATIF :       0"}},
+      {"REREZ3 anonymous switch", R, "PARAM NIB=6 NIA=1 NJ=4 NG=2 LECIB=2 LECIA=7;\n", "",
+       {" VALEUR DE LECIA NON PREVUE (-1, 1, 2 OU 3) :    7"}},
+      {"REREZ3 sizes", R, "PARAM NIB=6 NJ=4 NG=2 LECIB=2;\nGROUPES A B;\nGRBASE 4 3;\n", "",
+       {" ERREUR DANS LES EFFECTIFS DES GROUPES : STOP"}},
+      {"REREZ3 empty base group", R, "PARAM NIB=6 NJ=4 NG=2 LECIB=2;\nGROUPES A B;\nGRBASE 6 0;\n",
+       "", {" EFFECTIF NUL OU NEGATIF POUR LE GROUPE  2 :       0"}},
+      {"REREZ3 short test file", R,
+       "PARAM NIB=6 NIT=3 NJ=4 NG=2 LECIB=2;\n" + groups + "GRTEST 1 2;\n" + LISTE4, ROWS,
+       {" ON A LU     1 ENREGISTREMENTS SUR LE FICHIER DES ELEMENTS TESTS", " (UNITE 12 ) - STOP"},
+       false, {{"test.dat", "T1   1 0 1 0\n"}}, "$F12=test.dat\n"},
+      {"REREZ3 short anonymous file is kept", R,
+       "PARAM NIB=6 NIA=3 NJ=4 NG=2 LECIB=2 LECIA=1;\n" + tail, ROWS,
+       {" FIN NORMALE DU PROGRAMME REREZ3"}, true, {{"anon.dat", "A1   1 0 1 0\n"}},
+       "$F13=anon.dat\n"},
+      // No test sample and no LECIT: no test file is opened (none is named).
+      {"REREZ3 no test file", R, "PARAM NIB=6 NJ=4 NG=2 LECIB=2;\n" + tail, ROWS,
+       {" FIN NORMALE DU PROGRAMME REREZ3"}, true},
+  };
+}
+
+TEST(SeveralGroupCases, MessagesAndTheNextStep) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    ProtocolRun run;
+    run.programs = {{"VADOR3", VADOR3}, {"REREZ3", REREZ3}};
+    for (const auto& [name, text] : c.files) run.write(name, text);
+    run.run(step(c) + next_step(c.program));
+    const auto lines = run.lines("case.lis");
+    for (const auto& want : c.lines) EXPECT_TRUE(has_line(lines, want)) << want;
+    EXPECT_EQ(has_line(lines, " FIN NORMALE DU PROGRAMME " + c.program), c.normal);
+    EXPECT_TRUE(has_line(run.lines("next.lis"), " FIN NORMALE DU PROGRAMME " + c.program));
+  }
+}
+
+// A plot request for a factor beyond NF stops the whole run after four lines; the next
+// step never runs.
+TEST(SeveralGroupCases, PlotBeyondTheFactorsStopsTheRun) {
+  ProtocolRun run;
+  run.programs = {{"VADOR3", VADOR3}};
+  const int status =
+      run.run("$RUN VADOR3\n$PRT=case.lis\n$PAR=.\nTITRE cas;\n"
+              "PARAM NIB=6 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1 NF=2;\nOPTIONS NGR=2;\nGROUPES A B;\nGRBASE 3 3;\n"
+              "GRAPHE X=1 Y=2;\nGRAPHE X=1 Y=3;\n" +
+              std::string(LISTE4) + ROWS + next_step("VADOR3"));
+  EXPECT_NE(status, 0);
+  const auto lines = run.lines("case.lis");
+  ASSERT_GE(lines.size(), 4u);
+  const std::vector<std::string> tail(lines.end() - 4, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"", " VADOR389:",
+                                            " ERREUR: ci dessus graphe demande facteur > NF", ""}));
+  EXPECT_FALSE(run.exists("next.lis"));
+}
+
+// One word short of the need: the program is run again with its need, ends normally and
+// reports the need as the words used.
+TEST(SeveralGroupCases, ShortWorkArrayRerun) {
+  for (const std::string program : {"VADOR3", "REREZ3"}) {
+    SCOPED_TRACE(program);
+    // VADOR3: NG 2, NJ 4, NF 3, NPAS 3, NIB 6: W0 = 48; the engine's end, 48 + 3 + 18 + 9 +
+    // 3 + 72 + 21 + 1 + 8 + 6 + 12 = 201, beats the factor stage's 48 + 7 + 3 * 12 = 91.
+    // REREZ3: NPAS 4: W9 = 59, E = 12 + 14 + 4 + 156 - 1 = 185, NEED = 244.
+    const int need = program == "VADOR3" ? 201 : 244;
+    ProtocolRun run;
+    run.programs = {{"VADOR3", VADOR3}, {"REREZ3", REREZ3}};
+    std::string protocol = "$MEM=" + std::to_string(need - 1) + "\n" + next_step(program);
+    run.run(protocol);
+    const auto lines = run.lines("next.lis");
+    char used[64];
+    std::snprintf(used, sizeof used, " PLACE MEMOIRE UTILISEE   :%10d", need);
+    EXPECT_TRUE(has_line(lines, used)) << used;
+    EXPECT_TRUE(has_line(lines, " FIN NORMALE DU PROGRAMME " + program));
+  }
+}
+
+}  // namespace
