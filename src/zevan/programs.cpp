@@ -18,6 +18,8 @@
 #include "analyses/classification/nuedyn.h"
 #include "analyses/discriminant/razud2.h"
 #include "analyses/discriminant/river2.h"
+#include "analyses/discriminant/rerez3.h"
+#include "analyses/discriminant/vador3.h"
 #include "analyses/regression/regqox.h"
 #include "analyses/factorial/acmspe.h"
 #include "analyses/factorial/acmult.h"
@@ -50,6 +52,8 @@ ProgramTable shipped_programs() {
       {"SUPCAH", SUPCAH},
       {"RAZUD2", RAZUD2},
       {"RIVER2", RIVER2},
+      {"VADOR3", VADOR3},
+      {"REREZ3", REREZ3},
       {"AIDACP", AIDACP},
       {"AIDAFC", AIDAFC},
       {"DOVURO", DOVURO},

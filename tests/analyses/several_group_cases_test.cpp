@@ -15,6 +15,10 @@ using namespace ancorr_test;
 constexpr const char* ROWS =
     "B1   1 0 1 0\nB2   1 0 0 1\nB3   1 0 1 0\n"
     "B4   0 1 0 1\nB5   0 1 1 0\nB6   0 1 0 1\n";
+// The same for REREZ3: values that vary within each group.
+constexpr const char* RROWS =
+    "B1   1 2 3 1\nB2   2 1 2 3\nB3   3 3 1 2\n"
+    "B4   5 6 7 5\nB5   6 5 6 7\nB6   7 7 5 6\n";
 constexpr const char* LISTE4 = "LISTE IDEN(1,4) A1(5,2) A2(7,2) B1(9,2) B2(11,2);\n";
 
 struct Case {
@@ -41,7 +45,19 @@ std::string next_step(const std::string& program) {
            std::string(LISTE4) + ROWS + "$END\n";
   return "$RUN REREZ3\n$PRT=next.lis\n$PAR=.\nTITRE suite;\n"
          "PARAM NIB=6 NJ=4 NG=2 LECIB=2;\nGROUPES A B;\nGRBASE 3 3;\n" +
-         std::string(LISTE4) + ROWS + "$END\n";
+         std::string(LISTE4) + RROWS + "$END\n";
+}
+
+// Two rows a group for twenty groups, the group's number plus or minus a quarter.
+std::string twenty_groups() {
+  std::string rows;
+  char line[32];
+  for (int g = 1; g <= 20; ++g)
+    for (int k = 0; k < 2; ++k) {
+      std::snprintf(line, sizeof line, "R%02d%c%4.1f\n", g, k ? 'B' : 'A', g + (k ? 0.25 : -0.25));
+      rows += line;
+    }
+  return rows;
 }
 
 std::vector<Case> cases() {
@@ -111,12 +127,9 @@ std::vector<Case> cases() {
       {"twenty-one groups", R, "PARAM NIB=6 NJ=4 NG=21 LECIB=2;\n", "",
        {" LE NOMBRE DE GROUPES (NG = 21) EST SUPERIEUR A 20", " ARRET DU PROGRAMME"}},
       {"twenty groups", R,
-       "PARAM NIB=20 NJ=1 NG=20 LECIB=2;\nGROUPES A B C D E F G H I J K L M N O P Q R S T;\n"
-       "GRBASE 20*1;\nLISTE IDEN(1,4) V(5,4);\n",
-       "R1   1.\nR2   2.\nR3   3.\nR4   4.\nR5   5.\nR6   6.\nR7   7.\nR8   8.\nR9   9.\n"
-       "R10 10.\nR11 11.\nR12 12.\nR13 13.\nR14 14.\nR15 15.\nR16 16.\nR17 17.\nR18 18.\n"
-       "R19 19.\nR20 20.\n",
-       {" FIN NORMALE DU PROGRAMME REREZ3"}, true},
+       "PARAM NIB=40 NJ=1 NG=20 LECIB=2;\nGROUPES A B C D E F G H I J K L M N O P Q R S T;\n"
+       "GRBASE 20*2;\nLISTE IDEN(1,4) V(5,4);\n",
+       twenty_groups(), {" FIN NORMALE DU PROGRAMME REREZ3"}, true},
       {"REREZ3 no group", R, "PARAM NIB=6 NJ=4 NG=0 LECIB=2;\n", "",
        {" NOMBRE DE GROUPES NG NUL OU NEGATIF :       0"}},
       {"REREZ3 no variable", R, "PARAM NIB=6 NJ=0 NG=2 LECIB=2;\n", "",
@@ -128,15 +141,15 @@ std::vector<Case> cases() {
       {"REREZ3 empty base group", R, "PARAM NIB=6 NJ=4 NG=2 LECIB=2;\nGROUPES A B;\nGRBASE 6 0;\n",
        "", {" EFFECTIF NUL OU NEGATIF POUR LE GROUPE  2 :       0"}},
       {"REREZ3 short test file", R,
-       "PARAM NIB=6 NIT=3 NJ=4 NG=2 LECIB=2;\n" + groups + "GRTEST 1 2;\n" + LISTE4, ROWS,
+       "PARAM NIB=6 NIT=3 NJ=4 NG=2 LECIB=2;\n" + groups + "GRTEST 1 2;\n" + LISTE4, RROWS,
        {" ON A LU     1 ENREGISTREMENTS SUR LE FICHIER DES ELEMENTS TESTS", " (UNITE 12 ) - STOP"},
        false, {{"test.dat", "T1   1 0 1 0\n"}}, "$F12=test.dat\n"},
       {"REREZ3 short anonymous file is kept", R,
-       "PARAM NIB=6 NIA=3 NJ=4 NG=2 LECIB=2 LECIA=1;\n" + tail, ROWS,
+       "PARAM NIB=6 NIA=3 NJ=4 NG=2 LECIB=2 LECIA=1;\n" + tail, RROWS,
        {" FIN NORMALE DU PROGRAMME REREZ3"}, true, {{"anon.dat", "A1   1 0 1 0\n"}},
        "$F13=anon.dat\n"},
       // No test sample and no LECIT: no test file is opened (none is named).
-      {"REREZ3 no test file", R, "PARAM NIB=6 NJ=4 NG=2 LECIB=2;\n" + tail, ROWS,
+      {"REREZ3 no test file", R, "PARAM NIB=6 NJ=4 NG=2 LECIB=2;\n" + tail, RROWS,
        {" FIN NORMALE DU PROGRAMME REREZ3"}, true},
   };
 }
