@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times the correspondence-analysis phase of VADOR3 on a generated 100,000 x 60 complete
 # disjunctive table (10 questions of 6 modalities, 4 groups): one whole zevan run (NF 5,
-# IMPFI 0, no plots; NPAS 1 and IMPI 2 keep the engine that follows short and quiet), then, when R and FactoMineR are installed, FactoMineR CA on the same
-# file read by R (read.table, the I2 fields being separated by blanks, + CA) in one session.
+# IMPFI 0, no plots; NPAS 1 and IMPI 2 keep the engine that follows short and quiet), then,
+# when R and FactoMineR are installed, FactoMineR CA on the same file read by R (read.table,
+# the I2 fields being separated by blanks, + CA) in one session.
 #   bench/vador3_speed.sh [path/to/zevan]      (default: build/zevan)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
