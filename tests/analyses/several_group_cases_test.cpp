@@ -148,6 +148,12 @@ std::vector<Case> cases() {
        "PARAM NIB=6 NIA=3 NJ=4 NG=2 LECIB=2 LECIA=1;\n" + tail, RROWS,
        {" FIN NORMALE DU PROGRAMME REREZ3"}, true, {{"anon.dat", "A1   1 0 1 0\n"}},
        "$F13=anon.dat\n"},
+      {"REREZ3 empty file", R, "PARAM NIB=6 NJ=4 NG=2;\n" + tail, "",
+       {" ON A LU     0 ENREGISTREMENTS SUR LE FICHIER DES ELEMENTS DE BASE", " (UNITE 11 ) - STOP"},
+       false, {{"rows.dat", ""}}, "$F11=rows.dat\n"},
+      {"REREZ3 text in a numeric field", R, "PARAM NIB=6 NJ=4 NG=2 LECIB=2;\n" + tail,
+       "B1   1 2 3 1\nB2   2 1 2 3\nB3   3 3 1 2\nB4   5 6 ! 5\nB5   6 5 6 7\nB6   7 7 5 6\n",
+       {" ARRET DU PROGRAMME"}},
       // No test sample and no LECIT: no test file is opened (none is named).
       {"REREZ3 no test file", R, "PARAM NIB=6 NJ=4 NG=2 LECIB=2;\n" + tail, RROWS,
        {" FIN NORMALE DU PROGRAMME REREZ3"}, true},
