@@ -51,7 +51,7 @@ std::string next_step(const std::string& program) {
 // Two rows a group for twenty groups, the group's number plus or minus a quarter.
 std::string twenty_groups() {
   std::string rows;
-  char line[32];
+  char line[64];
   for (int g = 1; g <= 20; ++g)
     for (int k = 0; k < 2; ++k) {
       std::snprintf(line, sizeof line, "R%02d%c%4.1f\n", g, k ? 'B' : 'A', g + (k ? 0.25 : -0.25));
@@ -268,7 +268,7 @@ std::vector<std::string> many_groups(int NG) {
                          " LECIB=2;\nGROUPES";
   for (int g = 1; g <= NG; ++g) protocol += " G" + std::to_string(g);
   protocol += ";\nGRBASE " + std::to_string(NG) + "*2;\nLISTE IDEN(1,4) X(5,6) Y(11,6);\n";
-  char line[32];
+  char line[64];
   for (int g = 1; g <= NG; ++g)
     for (int k = 0; k < 2; ++k) {
       std::snprintf(line, sizeof line, "R%02d%c%6.2f%6.2f\n", g, k ? 'B' : 'A',
