@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Times the correspondence-analysis phase of VADOR3 on a generated 100,000 x 60 complete
 # disjunctive table (10 questions of 6 modalities, 4 groups): one whole zevan run (NF 5,
-# IMPFI 0, no plots), then, when R and FactoMineR are installed, FactoMineR CA on the same
-# file read by R (read.table, the I2 fields being separated by blanks, + CA) in one session.
-#   bench/vador3_speed.sh [path/to/zevan]      (default: build/tests/zevan_test)
+# IMPFI 0, no plots; NPAS 1 and IMPI 2 keep the engine that follows short and quiet), then,
+# when R and FactoMineR are installed, FactoMineR CA on the same file read by R (read.table,
+# the I2 fields being separated by blanks, + CA) in one session.
+#   bench/vador3_speed.sh [path/to/zevan]      (default: build/zevan)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-zevan=$(realpath "${1:-$here/../build/tests/zevan_test}")
+zevan=$(realpath "${1:-$here/../build/zevan}")
 . "$here/timed_run.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -33,7 +34,7 @@ with open("big.dat", "w") as out:
 with open("big.par", "w") as par:
     par.write("$RUN VADOR3\n$PRT=big.lis\n$F11=big.dat\n$PAR=.\n")
     par.write("TITRE Tableau disjonctif de 100000 lignes et 60 colonnes;\n")
-    par.write("PARAM NIB=100000 NJ=60 NG=4 NF=5;\nOPTIONS;\nGROUPES G1 G2 G3 G4;\n")
+    par.write("PARAM NIB=100000 NJ=60 NG=4 NF=5 NPAS=1 LECIT=-1 LECIA=-1;\nOPTIONS IMPI=2;\nGROUPES G1 G2 G3 G4;\n")
     par.write("GRBASE 4*25000;\n")
     items = ["IDEN(1,4)"] + ["C%d(%d,2)" % (j + 1, 5 + 2 * j) for j in range(nq * nm)]
     line = "LISTE"

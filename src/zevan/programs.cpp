@@ -24,6 +24,8 @@
 #include "analyses/discriminant/baryc2.h"
 #include "analyses/discriminant/razud2.h"
 #include "analyses/discriminant/river2.h"
+#include "analyses/discriminant/rerez3.h"
+#include "analyses/discriminant/vador3.h"
 #include "analyses/regression/regqox.h"
 #include "analyses/regression/vizuru.h"
 #include "analyses/preparation/vadaz1.h"
@@ -62,6 +64,8 @@ ProgramTable shipped_programs() {
       {"RAZUD2", RAZUD2},
       {"RIVER2", RIVER2},
       {"BARYC2", BARYC2},
+      {"VADOR3", VADOR3},
+      {"REREZ3", REREZ3},
       {"AIDACP", AIDACP},
       {"AIDAFC", AIDAFC},
       {"DOVURO", DOVURO},

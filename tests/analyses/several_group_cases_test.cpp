@@ -15,6 +15,10 @@ using namespace ancorr_test;
 constexpr const char* ROWS =
     "B1   1 0 1 0\nB2   1 0 0 1\nB3   1 0 1 0\n"
     "B4   0 1 0 1\nB5   0 1 1 0\nB6   0 1 0 1\n";
+// The same for REREZ3: values that vary within each group.
+constexpr const char* RROWS =
+    "B1   1 2 3 1\nB2   2 1 2 3\nB3   3 3 1 2\n"
+    "B4   5 6 7 5\nB5   6 5 6 7\nB6   7 7 5 6\n";
 constexpr const char* LISTE4 = "LISTE IDEN(1,4) A1(5,2) A2(7,2) B1(9,2) B2(11,2);\n";
 
 struct Case {
@@ -41,7 +45,19 @@ std::string next_step(const std::string& program) {
            std::string(LISTE4) + ROWS + "$END\n";
   return "$RUN REREZ3\n$PRT=next.lis\n$PAR=.\nTITRE suite;\n"
          "PARAM NIB=6 NJ=4 NG=2 LECIB=2;\nGROUPES A B;\nGRBASE 3 3;\n" +
-         std::string(LISTE4) + ROWS + "$END\n";
+         std::string(LISTE4) + RROWS + "$END\n";
+}
+
+// Two rows a group for twenty groups, the group's number plus or minus a quarter.
+std::string twenty_groups() {
+  std::string rows;
+  char line[64];
+  for (int g = 1; g <= 20; ++g)
+    for (int k = 0; k < 2; ++k) {
+      std::snprintf(line, sizeof line, "R%02d%c%4.1f\n", g, k ? 'B' : 'A', g + (k ? 0.25 : -0.25));
+      rows += line;
+    }
+  return rows;
 }
 
 std::vector<Case> cases() {
@@ -111,12 +127,9 @@ std::vector<Case> cases() {
       {"twenty-one groups", R, "PARAM NIB=6 NJ=4 NG=21 LECIB=2;\n", "",
        {" LE NOMBRE DE GROUPES (NG = 21) EST SUPERIEUR A 20", " ARRET DU PROGRAMME"}},
       {"twenty groups", R,
-       "PARAM NIB=20 NJ=1 NG=20 LECIB=2;\nGROUPES A B C D E F G H I J K L M N O P Q R S T;\n"
-       "GRBASE 20*1;\nLISTE IDEN(1,4) V(5,4);\n",
-       "R1   1.\nR2   2.\nR3   3.\nR4   4.\nR5   5.\nR6   6.\nR7   7.\nR8   8.\nR9   9.\n"
-       "R10 10.\nR11 11.\nR12 12.\nR13 13.\nR14 14.\nR15 15.\nR16 16.\nR17 17.\nR18 18.\n"
-       "R19 19.\nR20 20.\n",
-       {" FIN NORMALE DU PROGRAMME REREZ3"}, true},
+       "PARAM NIB=40 NJ=1 NG=20 LECIB=2;\nGROUPES A B C D E F G H I J K L M N O P Q R S T;\n"
+       "GRBASE 20*2;\nLISTE IDEN(1,4) V(5,4);\n",
+       twenty_groups(), {" FIN NORMALE DU PROGRAMME REREZ3"}, true},
       {"REREZ3 no group", R, "PARAM NIB=6 NJ=4 NG=0 LECIB=2;\n", "",
        {" NOMBRE DE GROUPES NG NUL OU NEGATIF :       0"}},
       {"REREZ3 no variable", R, "PARAM NIB=6 NJ=0 NG=2 LECIB=2;\n", "",
@@ -128,15 +141,21 @@ std::vector<Case> cases() {
       {"REREZ3 empty base group", R, "PARAM NIB=6 NJ=4 NG=2 LECIB=2;\nGROUPES A B;\nGRBASE 6 0;\n",
        "", {" EFFECTIF NUL OU NEGATIF POUR LE GROUPE  2 :       0"}},
       {"REREZ3 short test file", R,
-       "PARAM NIB=6 NIT=3 NJ=4 NG=2 LECIB=2;\n" + groups + "GRTEST 1 2;\n" + LISTE4, ROWS,
+       "PARAM NIB=6 NIT=3 NJ=4 NG=2 LECIB=2;\n" + groups + "GRTEST 1 2;\n" + LISTE4, RROWS,
        {" ON A LU     1 ENREGISTREMENTS SUR LE FICHIER DES ELEMENTS TESTS", " (UNITE 12 ) - STOP"},
        false, {{"test.dat", "T1   1 0 1 0\n"}}, "$F12=test.dat\n"},
       {"REREZ3 short anonymous file is kept", R,
-       "PARAM NIB=6 NIA=3 NJ=4 NG=2 LECIB=2 LECIA=1;\n" + tail, ROWS,
+       "PARAM NIB=6 NIA=3 NJ=4 NG=2 LECIB=2 LECIA=1;\n" + tail, RROWS,
        {" FIN NORMALE DU PROGRAMME REREZ3"}, true, {{"anon.dat", "A1   1 0 1 0\n"}},
        "$F13=anon.dat\n"},
+      {"REREZ3 empty file", R, "PARAM NIB=6 NJ=4 NG=2;\n" + tail, "",
+       {" ON A LU     0 ENREGISTREMENTS SUR LE FICHIER DES ELEMENTS DE BASE", " (UNITE 11 ) - STOP"},
+       false, {{"rows.dat", ""}}, "$F11=rows.dat\n"},
+      {"REREZ3 text in a numeric field", R, "PARAM NIB=6 NJ=4 NG=2 LECIB=2;\n" + tail,
+       "B1   1 2 3 1\nB2   2 1 2 3\nB3   3 3 1 2\nB4   5 6 ! 5\nB5   6 5 6 7\nB6   7 7 5 6\n",
+       {" ARRET DU PROGRAMME"}},
       // No test sample and no LECIT: no test file is opened (none is named).
-      {"REREZ3 no test file", R, "PARAM NIB=6 NJ=4 NG=2 LECIB=2;\n" + tail, ROWS,
+      {"REREZ3 no test file", R, "PARAM NIB=6 NJ=4 NG=2 LECIB=2;\n" + tail, RROWS,
        {" FIN NORMALE DU PROGRAMME REREZ3"}, true},
   };
 }
@@ -192,6 +211,107 @@ TEST(SeveralGroupCases, ShortWorkArrayRerun) {
     std::snprintf(used, sizeof used, " PLACE MEMOIRE UTILISEE   :%10d", need);
     EXPECT_TRUE(has_line(lines, used)) << used;
     EXPECT_TRUE(has_line(lines, " FIN NORMALE DU PROGRAMME " + program));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's ends: a variable that is a combination of those entered ends the steps on
+// the last one made; steps that stop before NPAS leave zeros in the model file past the
+// final step.
+TEST(SeveralGroupCases, EngineEndsEarly) {
+  {
+    // V3 = V1 + V2: after V1 and V2 no step 3 can be made.
+    ProtocolRun run;
+    run.programs = {{"REREZ3", REREZ3}};
+    run.run("$RUN REREZ3\n$PRT=case.lis\n$PAR=.\nTITRE combinaison;\n"
+            "PARAM NIB=6 NJ=3 NG=2 LECIB=2;\nGROUPES A B;\nGRBASE 3 3;\n"
+            "LISTE IDEN(1,4) V1(5,3) V2(8,3) V3(11,3);\n"
+            "B1   1  4  5\nB2   3  1  4\nB3   5  3  8\nB4   4  2  6\nB5   6  6 12\nB6   2  5  7\n$END\n");
+    const auto lines = run.lines("case.lis");
+    EXPECT_TRUE(has_line(lines, " AUCUNE VARIABLE NE PEUT ENTRER AU PAS   3 : LES VARIABLES "
+                                "RESTANTES SONT COMBINAISONS LINEAIRES"));
+    EXPECT_TRUE(has_line(lines, "          ANALYSE FACTORIELLE DISCRIMINANTE AU PAS  2"));
+    EXPECT_TRUE(has_line(lines, " FIN NORMALE DU PROGRAMME REREZ3"));
+  }
+  {
+    // 100 % of the base sample at step 2 of three.
+    ProtocolRun run;
+    run.programs = {{"VADOR3", VADOR3}};
+    run.run("$RUN VADOR3\n$PRT=case.lis\n$F21=model.txt\n$PAR=.\nTITRE modele;\n"
+            "PARAM NIB=6 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1 STCOEF=1;\nOPTIONS;\n"
+            "GROUPES A B;\nGRBASE 3 3;\n" +
+            std::string(LISTE4) + ROWS + "$END\n");
+    EXPECT_TRUE(has_line(run.lines("case.lis"), " FIN NORMALE DU PROGRAMME VADOR3"));
+    std::istringstream model(run.read("model.txt"));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(model, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 1u + 2u + 3u);  // IENT, two groups, three rows of the inverse
+    EXPECT_EQ(lines[0].substr(8), "   0");
+    EXPECT_EQ(lines[0].find("   0"), 8u);
+    for (size_t r : {3u, 4u}) EXPECT_EQ(lines[r].substr(30), " 0.00000000E+00") << r;
+    EXPECT_EQ(lines[5], " 0.00000000E+00 0.00000000E+00 0.00000000E+00");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// REREZ3 at 132 columns with NG groups of two rows on two variables (the first alone does
+// not separate them).
+std::vector<std::string> many_groups(int NG) {
+  std::string protocol = "$RUN REREZ3\n$L132\n$PRT=case.lis\n$PAR=.\nTITRE groupes;\nPARAM NIB=" +
+                         std::to_string(2 * NG) + " NJ=2 NG=" + std::to_string(NG) +
+                         " LECIB=2;\nGROUPES";
+  for (int g = 1; g <= NG; ++g) protocol += " G" + std::to_string(g);
+  protocol += ";\nGRBASE " + std::to_string(NG) + "*2;\nLISTE IDEN(1,4) X(5,6) Y(11,6);\n";
+  char line[64];
+  for (int g = 1; g <= NG; ++g)
+    for (int k = 0; k < 2; ++k) {
+      std::snprintf(line, sizeof line, "R%02d%c%6.2f%6.2f\n", g, k ? 'B' : 'A',
+                    g / 3.0 + (k ? 0.3 : -0.3), (g * g) % 7 + (k ? -0.2 : 0.2));
+      protocol += line;
+    }
+  ProtocolRun run;
+  run.programs = {{"REREZ3", REREZ3}};
+  run.run(protocol + "$END\n");
+  return run.lines("case.lis");
+}
+
+TEST(SeveralGroupCases, ManyGroupsAtWidth132) {
+  {
+    const auto lines = many_groups(12);
+    EXPECT_TRUE(has_line(lines, " FIN NORMALE DU PROGRAMME REREZ3"));
+    // Classification tables in blocks of 10 and 2 assigned groups.
+    EXPECT_TRUE(has_line(lines, "                          G1     G2     G3     G4     G5     G6 "
+                                "    G7     G8     G9     G10 "));
+    EXPECT_TRUE(has_line(lines, "                          G11    G12 "));
+    // Plot codes of more than ten groups.
+    EXPECT_TRUE(has_line(lines, " UN INDIVIDU DU GROUPE G1   EST REPRESENTE PAR 1"));
+    EXPECT_TRUE(has_line(lines, "            LE RECOUVREMENT DE 2 INDIVIDUS PAR K"));
+    EXPECT_TRUE(has_line(lines, " UN INDIVIDU DU GROUPE G11  EST REPRESENTE PAR A"));
+    EXPECT_TRUE(has_line(lines, "            LE RECOUVREMENT DE 2 INDIVIDUS PAR U"));
+  }
+  {
+    // Twenty groups: each individual on three lines of 7, 7 (after 30 blanks) and 6 pairs.
+    const auto lines = many_groups(20);
+    EXPECT_TRUE(has_line(lines, " FIN NORMALE DU PROGRAMME REREZ3"));
+    size_t at = 0;
+    while (at < lines.size() && lines[at].rfind("      R01A", 0) != 0) ++at;
+    ASSERT_LT(at + 2, lines.size());
+    auto pairs = [](const std::string& l) {
+      size_t n = 0;
+      for (size_t p = 0; (p = l.find(" (", p)) != std::string::npos; p += 2) ++n;
+      return n;
+    };
+    EXPECT_EQ(pairs(lines[at]), 7u);
+    EXPECT_EQ(lines[at + 1].substr(0, 30), std::string(30, ' '));
+    EXPECT_EQ(pairs(lines[at + 1]), 7u);
+    EXPECT_NE(lines[at + 2].substr(0, 30), std::string(30, ' '));
+    EXPECT_EQ(pairs(lines[at + 2]), 6u);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/discriminant/frame.h"
+#include "analyses/discriminant/several_group.h"
 #include "library/need.h"
 #include "state/run_state.h"
 
@@ -116,7 +117,24 @@ Next Rerez3::run(int& MEMOIR, int& status) {
   next = discriminant::open_scratch(f, status);
   if (next != Next::Go) return next;
   scratch.emplace(f.rs, f.row_scratch);
-  return factorial::guarded(f, [&] { return ECHAN3(); });
+  return factorial::guarded(f, [&] {
+    if (ECHAN3() != Next::Go) return Next::Error;
+    discriminant::SeveralGroupInput in;
+    in.NG = NG;
+    in.NV = NJ;
+    in.NPAS = NPAS;
+    in.NIB = NIB();
+    in.NIT = NIT();
+    in.NIA = NIA();
+    in.NB = s.base_groups;
+    in.NT = s.test_groups;
+    in.NOMG = NOMG;
+    in.NOMV = NOMJ;
+    discriminant::SeveralGroupEngine engine(f, *scratch, {.factors = false}, in);
+    if (engine.MOYECT() != Next::Go) return Next::Error;
+    engine.PASDIS();
+    return Next::Go;
+  });
 }
 
 // ECHAN3: the cards of the groups and of the rows, the three samples onto the scratch

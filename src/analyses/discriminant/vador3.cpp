@@ -8,6 +8,9 @@
 
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/qualitative_ca.h"
+#include "analyses/discriminant/several_group.h"
+#include "library/fmtstd.h"
+#include "library/tables.h"
 #include "library/diagon.h"
 #include "library/library_state.h"
 #include "library/need.h"
@@ -97,6 +100,8 @@ struct Vador3 {
   void COODA3();
   void AIDDA3();
   void GRADA3();
+  Next discriminate();
+  void STOMOD(const discriminant::SeveralGroupResult& r);
 };
 
 Next Vador3::cards(int& status) {
@@ -393,7 +398,50 @@ Next Vador3::analyse() {
   COODA3();
   AIDDA3();
   GRADA3();
+  return discriminate();
+}
+
+// The stepwise discriminant analysis on the factors, then the model file.
+Next Vador3::discriminate() {
+  discriminant::SeveralGroupInput in;
+  in.NG = NG;
+  in.NV = NF;
+  in.NPAS = NPAS;
+  in.NIB = NIB();
+  in.NIT = NIT();
+  in.NIA = NIA();
+  in.NB = s.base_groups;
+  in.NT = s.test_groups;
+  in.NOMG = NOMG;
+  discriminant::SeveralGroupEngine engine(f, *ITRAV2, {.factors = true}, in);
+  if (engine.MOYECT() != Next::Go) return Next::Error;
+  engine.PASDIS();
+  STOMOD(engine.result());
   return Next::Go;
+}
+
+// STOMOD: the model file: the factors entered, the group means on every factor, and the
+// inverse total covariance of the entered factors at the final step. Entries past the final
+// step, when the steps ended early, are zeros.
+void Vador3::STOMOD(const discriminant::SeveralGroupResult& r) {
+  if (IUC == 0) return;
+  std::string fmt;
+  FMTST7(f.rs, "INTE", fmt);
+  std::vector<int> IENT(at(NPAS), 0);
+  for (int p = 0; p < r.K; ++p) IENT[at(p)] = r.IENT[at(p)] + 1;
+  ECRINT(f.rs, NPAS, IENT, IUC, fmt);
+  FMTST7(f.rs, "DIST", fmt);
+  std::vector<double> buf(at(std::max(NF, NPAS)));
+  for (int g = 0; g < NG; ++g) {
+    for (int fa = 0; fa < NF; ++fa) buf[at(fa)] = r.XMOY[at(g) + at(NG + 1) * at(fa)];
+    ECRDIS(f.rs, NF, buf, IUC, fmt);
+  }
+  for (int p = 0; p < NPAS; ++p) {
+    for (int q = 0; q < NPAS; ++q) buf[at(q)] = r.TINVP[at(p) + at(NPAS) * at(q)];
+    ECRDIS(f.rs, NPAS, buf, IUC, fmt);
+  }
+  int err = 0;
+  DEFUNI(f.rs, "ECRI", "FERM", IUC, 1, err);
 }
 
 // COODA3: coordinates of the columns, then of every row by the transition formula, and
