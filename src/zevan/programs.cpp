@@ -28,6 +28,8 @@
 #include "analyses/factorial/dscorr.h"
 #include "analyses/multitable/afmult.h"
 #include "analyses/multitable/kelma2.h"
+#include "analyses/preparation/vizevu.h"
+#include "analyses/preparation/zadure.h"
 
 ProgramTable shipped_programs() {
   return {
@@ -59,5 +61,7 @@ ProgramTable shipped_programs() {
       {"REGQOX", REGQOX},
       {"REPCAH", REPCAH},
       {"REPPAR", REPPAR},
+      {"VIZEVU", VIZEVU},
+      {"ZADURE", ZADURE},
   };
 }
