@@ -11,8 +11,10 @@ namespace preparation {
 
 namespace {
 
-// A printed value: v + 1/2 truncated toward zero.
-long long printed(double v) { return factorial::half_up(v); }
+// A printed value, rounded to the nearest integer. Halves go away from zero, which is
+// v + 1/2 truncated for the usual non-negative values; a negative weight or value (data
+// other than 0 and 1) keeps its own rounding instead of moving up by one.
+long long printed(double v) { return factorial::nint(v); }
 
 std::string header_line(const std::vector<std::string>& names, int c1, int c2) {
   std::string l = "     POIDS  ";

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "library/library_state.h"
+#include "library/tables.h"
 #include "monitor/defuni.h"
+#include "runtime/stop.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
 
@@ -62,6 +64,32 @@ Next read_list(Frame& f, std::string_view label, int card, int limit, std::vecto
   v.resize(static_cast<size_t>(std::max(limit, 0)));
   values = std::move(v);
   return Next::Go;
+}
+
+namespace {
+template <typename Read>
+Row guarded_row(Frame& f, std::string& ident, const Read& read) {
+  int iend = 0;
+  try {
+    read(iend);
+  } catch (const rt::ProcessStop&) {
+    f.line(" ARRET DU PROGRAMME");
+    return Row::Bad;
+  }
+  if (iend != 0) return Row::End;
+  ident.resize(4, ' ');
+  return Row::Read;
+}
+}  // namespace
+
+Row data_row(Frame& f, std::string& ident, std::span<double> x, int n) {
+  std::span<char> fmt = library_state(f.rs).liste.FMTLEC[0];
+  return guarded_row(f, ident, [&](int& iend) { TABLAF(f.rs, ident, x, n, f.data_unit, fmt, iend); });
+}
+
+Row data_row(Frame& f, std::string& ident, std::span<int> x, int n) {
+  std::span<char> fmt = library_state(f.rs).liste.FMTLEC[0];
+  return guarded_row(f, ident, [&](int& iend) { TABLAI(f.rs, ident, x, n, f.data_unit, fmt, iend); });
 }
 
 void no_rows(const Frame& f, int rows, int unit) {

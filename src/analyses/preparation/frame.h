@@ -36,6 +36,13 @@ void refuse_value(const Frame& f, std::string_view name, long long value,
 // the run. Returns Go, or Error after the card reader's message.
 Next read_list(Frame& f, std::string_view label, int card, int limit, std::vector<int>& values);
 
+// One data row through the table reader, with the LISTE card's format (FMTLEC 1).
+enum class Row { Read, End, Bad };
+// A row that cannot be read (the reader has named the row and the field) gives Bad after
+// " ARRET DU PROGRAMME": this program ends, the run goes on.
+Row data_row(Frame& f, std::string& ident, std::span<double> x, int n);
+Row data_row(Frame& f, std::string& ident, std::span<int> x, int n);
+
 // " ON A LU" rows " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE" unit " ) - STOP",
 // after an empty line.
 void no_rows(const Frame& f, int rows, int unit);

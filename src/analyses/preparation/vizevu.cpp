@@ -103,10 +103,9 @@ bool DLGLEC(Frame& f, VizevuRun& r) {
   int read = 0;
   std::string ident;
   for (; read < r.NI; ++read) {
-    int iend = 0;
-    TABLAF(f.rs, ident, row, r.NJ, f.data_unit, fmt, iend);
-    if (iend != 0) break;
-    ident.resize(4, ' ');
+    const Row got = data_row(f, ident, row, r.NJ);
+    if (got == Row::Bad) return false;
+    if (got == Row::End) break;
     r.ids.push_back(ident);
     factorial::check_io(f.rs, file, file.write("", row));
   }

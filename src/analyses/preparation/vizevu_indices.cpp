@@ -36,7 +36,7 @@ struct Tables {
   std::vector<double> row, W, D, Z;
 };
 
-void read_row(Frame& f, factorial::ScratchFile& file, std::string& ident,
+void scratch_row(Frame& f, factorial::ScratchFile& file, std::string& ident,
               std::vector<double>& row) {
   factorial::check_io(f.rs, file, file.read(ident, row));
 }
@@ -50,7 +50,7 @@ void count_pass(Frame& f, const VizevuRun& r, int k, Tables& t) {
   std::vector<uint8_t> one(NJ), zero(NJ);
   const Count rule = count_of(k);
   for (int i = 0; i < r.NI; ++i) {
-    read_row(f, file, ident, t.row);
+    scratch_row(f, file, ident, t.row);
     for (size_t j = 0; j < NJ; ++j) t.W[j] += t.row[j];
     size_t p = 0;
     if (k == 10) {
@@ -177,7 +177,7 @@ double chi_square(Frame& f, const VizevuRun& r, Tables& t) {
   std::vector<double> R(at(r.NI));
   double T = 0.0;
   for (int i = 0; i < r.NI; ++i) {
-    read_row(f, file, ident, t.row);
+    scratch_row(f, file, ident, t.row);
     double Ri = 0.0;
     for (size_t j = 0; j < NJ; ++j) {
       Ri += t.row[j];
@@ -192,7 +192,7 @@ double chi_square(Frame& f, const VizevuRun& r, Tables& t) {
   double I = 0.0;
   std::vector<double> q(NJ);
   for (int i = 0; i < r.NI; ++i) {
-    read_row(f, file, ident, t.row);
+    scratch_row(f, file, ident, t.row);
     const double Ri = R[at(i)];
     if (!(Ri > 0.0)) continue;
     for (size_t j = 0; j < NJ; ++j) q[j] = t.W[j] > 0.0 ? t.row[j] / t.W[j] : 0.0;

@@ -130,10 +130,9 @@ bool DJLECT(Frame& f, Zadure& z) {
   std::string ident;
   int read = 0;
   for (; read < z.NI; ++read) {
-    int iend = 0;
-    TABLAI(f.rs, ident, row, z.NQ, f.data_unit, fmt, iend);
-    if (iend != 0) break;
-    ident.resize(4, ' ');
+    const Row got = data_row(f, ident, std::span<int>(row), z.NQ);
+    if (got == Row::Bad) return false;
+    if (got == Row::End) break;
     z.ids.push_back(ident);
     z.answers.insert(z.answers.end(), row.begin(), row.end());
   }
