@@ -24,7 +24,9 @@ with open("logical.dat", "w") as out:
 a = rng.integers(1, 5, (ni, nj))
 with open("answers.dat", "w") as out:
     out.writelines(i + " " + " ".join(map(str, r)) + "\n" for i, r in zip(ids, a.tolist()))
-liste = "LISTE IDEN(1,4) " + " ".join("Q%d(%d,1)" % (j + 1, 6 + 2 * j) for j in range(nj)) + ";"
+import textwrap
+liste = "\n".join(textwrap.wrap(
+    "LISTE IDEN(1,4) " + " ".join("Q%d(%d,1)" % (j + 1, 6 + 2 * j) for j in range(nj)) + ";", 78))
 def vizevu(data, distances, stdis):
     return ("$MEM=5000\n$RUN VIZEVU\n$PRT=big.lis\n$F11=%s\n$F21=d1.dist\n$F22=d2.dist\n"
             "$PAR=.\nTITRE speed;\nPARAM NI=%d NJ=%d STDIS=%d;\nOPTIONS;\nDISTANCES %s;\n%s\n$END\n"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "library/fmtstd.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "runtime/format.h"
@@ -69,12 +68,31 @@ void write_with_text(RunState& rs, const Layout& lay, int NI, int NJ,
 
 int write_integer_rows(RunState& rs, std::string_view kind, std::span<const std::string> ids,
                        std::span<const int> table, int NI, int NJ, int ld, int unit) {
-  std::string fmt;
-  FMTST7(rs, kind, fmt);
-  std::vector<int> row(static_cast<size_t>(std::max(NJ, 0)));
+  const Layout& lay = kind == "LOGI" ? LOGI_LAYOUT : PART_LAYOUT;
+  // The record format is edited here field by field, as the format "(A4,76I1/(80I1))" or
+  // "(A4,15I5/(16I5))" edits it: A4 cuts or right-aligns the identifier, a value too wide
+  // for its field shows as asterisks, and a row that fills its first line exactly is
+  // followed by an empty line (the format's "/" is reached before it stops).
+  std::string line;
   for (int i = 0; i < NI; ++i) {
-    for (size_t j = 0; j < row.size(); ++j) row[j] = table[j * static_cast<size_t>(ld) + static_cast<size_t>(i)];
-    ECRLAI(rs, ids[static_cast<size_t>(i)], row, NJ, unit, fmt);
+    const std::string& id = ids[static_cast<size_t>(i)];
+    line.assign(id.size() < 4 ? 4 - id.size() : 0, ' ');
+    line.append(id, 0, 4);
+    int on_line = 0, limit = lay.first;
+    for (int j = 0; j < NJ; ++j) {
+      if (on_line == limit) {
+        write_record_line(rs, line, unit, "ECRLAI");
+        line.clear();
+        on_line = 0;
+        limit = lay.next;
+      }
+      rt::append_int_field(
+          line, table[static_cast<size_t>(j) * static_cast<size_t>(ld) + static_cast<size_t>(i)],
+          lay.width);
+      ++on_line;
+    }
+    write_record_line(rs, line, unit, "ECRLAI");
+    if (NJ == lay.first) write_record_line(rs, "", unit, "ECRLAI");
   }
   int ier = 0;
   DEFUNI(rs, "ECRI", "FERM", unit, 1, ier);

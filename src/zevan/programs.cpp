@@ -28,8 +28,12 @@
 #include "analyses/factorial/dscorr.h"
 #include "analyses/multitable/afmult.h"
 #include "analyses/multitable/kelma2.h"
+#include "analyses/preparation/duzeri.h"
+#include "analyses/preparation/rerezi.h"
+#include "analyses/preparation/ruduru.h"
 #include "analyses/preparation/vizevu.h"
 #include "analyses/preparation/zadure.h"
+#include "analyses/preparation/zorazi.h"
 
 ProgramTable shipped_programs() {
   return {
@@ -63,5 +67,9 @@ ProgramTable shipped_programs() {
       {"REPPAR", REPPAR},
       {"VIZEVU", VIZEVU},
       {"ZADURE", ZADURE},
+      {"REREZI", REREZI},
+      {"RUDURU", RUDURU},
+      {"ZORAZI", ZORAZI},
+      {"DUZERI", DUZERI},
   };
 }

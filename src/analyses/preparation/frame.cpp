@@ -17,6 +17,24 @@ void start(Frame& f, std::string_view title) {
   factorial::banner(f, title);
 }
 
+void run_program(RunState& rs, int code, std::string_view title, int& MEMOIR,
+                 const std::function<Next(Frame&, Words& need)>& body) {
+  Frame f(rs, code);
+  start(f, title);
+  Words need = 0;
+  const Next how = factorial::guarded(f, [&] { return body(f, need); });
+  factorial::end_program(f, how, need, MEMOIR);
+}
+
+Next write_output(Frame& f, int STIJ, int& status, const std::function<void(int unit)>& write) {
+  if (STIJ <= 0) return Next::Go;
+  int unit = 0;
+  DEFUNI(f.rs, "ECRI", "OUVE", unit, 1, status);
+  if (status != 0) return Next::Return;
+  write(unit);
+  return Next::Go;
+}
+
 Next open_data_unit(Frame& f, int& LECIJ, int& status) {
   if (LECIJ == 0) LECIJ = 1;
   if (LECIJ == 2) {
@@ -53,7 +71,8 @@ Next read_list(Frame& f, std::string_view label, int card, int limit, std::vecto
   // In the fixed-column form the reader does not count: a value beyond the limit shows it.
   const bool longer =
       given > limit ||
-      (given < 0 && std::any_of(v.begin() + std::max(limit, 0), v.end(), [](int x) { return x != 0; }));
+      (given < 0 &&
+       std::any_of(v.begin() + std::max(limit, 0), v.end(), [](int x) { return x != 0; }));
   if (longer) {
     f.line("");
     std::string l = " LA LISTE DONNE PLUS DE";
@@ -84,12 +103,14 @@ Row guarded_row(Frame& f, std::string& ident, const Read& read) {
 
 Row data_row(Frame& f, std::string& ident, std::span<double> x, int n) {
   std::span<char> fmt = library_state(f.rs).liste.FMTLEC[0];
-  return guarded_row(f, ident, [&](int& iend) { TABLAF(f.rs, ident, x, n, f.data_unit, fmt, iend); });
+  return guarded_row(f, ident,
+                     [&](int& iend) { TABLAF(f.rs, ident, x, n, f.data_unit, fmt, iend); });
 }
 
 Row data_row(Frame& f, std::string& ident, std::span<int> x, int n) {
   std::span<char> fmt = library_state(f.rs).liste.FMTLEC[0];
-  return guarded_row(f, ident, [&](int& iend) { TABLAI(f.rs, ident, x, n, f.data_unit, fmt, iend); });
+  return guarded_row(f, ident,
+                     [&](int& iend) { TABLAI(f.rs, ident, x, n, f.data_unit, fmt, iend); });
 }
 
 void no_rows(const Frame& f, int rows, int unit) {
@@ -99,6 +120,27 @@ void no_rows(const Frame& f, int rows, int unit) {
   l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
   put_i(l, unit, 3);
   f.line(l + " ) - STOP");
+}
+
+void names_written(const Frame& f, int blank, int unit, int NI, int NJ,
+                   std::span<const std::string> names) {
+  for (int k = 0; k < blank; ++k) f.line("");
+  std::string l = " SUR LE FICHIER NUMERO";
+  put_i(l, unit, 3);
+  l += ", ON A COPIE";
+  put_i(l, NI, 6);
+  f.line(l + " ENREGISTREMENTS");
+  l = " ET ";
+  put_i(l, NJ, 4);
+  f.line(l + " VARIABLES DANS L'ORDRE SUIVANT");
+  for (size_t k = 0; k < names.size(); k += 15) {
+    l = " ";
+    for (size_t j = k; j < std::min(names.size(), k + 15); ++j) {
+      const std::string n = names[j].substr(0, 4);
+      l += std::string(5 - n.size(), ' ') + n;
+    }
+    f.line(l);
+  }
 }
 
 int scale_power(double xmax) { return factorial::scale_exponent(xmax); }

@@ -3,6 +3,7 @@
 // the data-unit switch LECIJ, the message of a data file that yields no row, and the power
 // of ten of their scaled listings. The programs read their cards through the factorial
 // frame's card reader and end through its end steps (FINNOR / FINPRG, ABANDO).
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,17 @@ namespace preparation {
 using factorial::Frame;
 using factorial::Next;
 using factorial::put_i;
+
+// The entry sequence of a data-preparation program: DEBPRG and the banner, then body (its
+// cards, need, reading and outputs; it sets need once known), guarded against tables that
+// cannot be had, then the end that body asks for.
+void run_program(RunState& rs, int code, std::string_view title, int& MEMOIR,
+                 const std::function<Next(Frame&, Words& need)>& body);
+
+// The output file of a positive STIJ (any positive value), ECRI ordinal 1, opened once its
+// table is ready so that a refused input leaves no empty file behind; write receives the
+// unit. STIJ of 0 or below writes nothing. Return when the unit cannot be opened.
+Next write_output(Frame& f, int STIJ, int& status, const std::function<void(int unit)>& write);
 
 // DEBPRG and the banner: " Z E V A N  - 89 -", an empty line, the program's title line, an
 // empty line.
@@ -46,6 +58,12 @@ Row data_row(Frame& f, std::string& ident, std::span<int> x, int n);
 // " ON A LU" rows " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE" unit " ) - STOP",
 // after an empty line.
 void no_rows(const Frame& f, int rows, int unit);
+
+// After a file of NI rows of NJ values: the heading "SUR LE FICHIER NUMERO" (after `blank`
+// empty lines) with the unit and the counts, then the names in the order written, fifteen a
+// line, each right-aligned in five columns.
+void names_written(const Frame& f, int blank, int unit, int NI, int NJ,
+                   std::span<const std::string> names);
 
 // The power of ten that brings the largest absolute value shown to about four digits:
 // NINT(3 - log10(xmax)), halves away from zero; 0 when xmax is 0 (nothing to scale).

@@ -13,8 +13,10 @@ namespace preparation {
 
 void IMPREC(RunState& rs, std::span<const std::string> ids, std::span<const std::string> names,
             std::span<const int> table, int NI, int NJ, int ld, int NOUT) {
-  static const rt::Format title = rt::Format::parse("(A1,'TABLEAU DES DONNEES RECODEES  (',I5,' LIGNES )')");
-  static const rt::Format note = rt::Format::parse("(/,' (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **',I3,' )')");
+  static const rt::Format title =
+      rt::Format::parse("(A1,'TABLEAU DES DONNEES RECODEES  (',I5,' LIGNES )')");
+  static const rt::Format note =
+      rt::Format::parse("(/,' (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **',I3,' )')");
   static const rt::Format heads = rt::Format::parse("(/,/,/,6X,20(2X,A4))");
   static const rt::Format dashes = rt::Format::parse("(1X,6('-'),40A3)");
   static const rt::Format row = rt::Format::parse("(1X,A4,2X,20I6)");

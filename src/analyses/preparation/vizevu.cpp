@@ -175,10 +175,9 @@ Next run(Frame& f, VizevuRun& r, int MEMOIR, int& status, Words& need) {
 
 void VIZEVU(RunState& rs, int& MEMOIR, int& status) {
   using namespace preparation;
-  Frame f(rs, PROGRAM_CODE);
-  start(f, " CALCUL DE DISTANCES A PARTIR DE DONNEES LOGIQUES (VIZEVU)");
-  VizevuRun r;
-  Words need = 0;
-  const Next how = factorial::guarded(f, [&] { return run(f, r, MEMOIR, status, need); });
-  factorial::end_program(f, how, need, MEMOIR);
+  run_program(rs, PROGRAM_CODE, " CALCUL DE DISTANCES A PARTIR DE DONNEES LOGIQUES (VIZEVU)",
+              MEMOIR, [&](Frame& f, Words& need) {
+                VizevuRun r;
+                return run(f, r, MEMOIR, status, need);
+              });
 }

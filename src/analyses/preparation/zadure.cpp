@@ -17,6 +17,8 @@ namespace preparation {
 
 namespace {
 
+constexpr std::string_view TITLE =
+    " MISE SOUS FORME ZADURECTIVE COMPLETE (ZADURE)";
 constexpr int PROGRAM_CODE = 102;
 constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_MODAL = 4, CARD_CODIF = 5, CARD_LISTE = 6;
 
@@ -169,15 +171,9 @@ Next run(Frame& f, Zadure& z, int MEMOIR, int& status, Words& need) {
   if (!DJLECT(f, z)) return Next::Error;
   DJCODE(z);
   if (z.NOUT > 0) IMPREC(f.rs, z.ids, z.names, z.coded, z.NI, z.NJ, z.NI, z.NOUT);
-  // Any positive STIJ writes the file; a negative one, like 0, writes none. The file is
-  // opened once the table is built, so that a refused card leaves no empty file behind.
-  if (z.STIJ > 0) {
-    int unit = 0;
-    DEFUNI(f.rs, "ECRI", "OUVE", unit, 1, status);
-    if (status != 0) return Next::Return;
+  return write_output(f, z.STIJ, status, [&](int unit) {
     DJECRI(f.rs, z.NI, z.NJ, z.names, z.ids, z.coded, z.NI, unit);
-  }
-  return Next::Go;
+  });
 }
 
 }  // namespace
@@ -186,10 +182,8 @@ Next run(Frame& f, Zadure& z, int MEMOIR, int& status, Words& need) {
 
 void ZADURE(RunState& rs, int& MEMOIR, int& status) {
   using namespace preparation;
-  Frame f(rs, PROGRAM_CODE);
-  start(f, " MISE SOUS FORME ZADURECTIVE COMPLETE (ZADURE)");
-  Zadure z;
-  Words need = 0;
-  const Next how = factorial::guarded(f, [&] { return run(f, z, MEMOIR, status, need); });
-  factorial::end_program(f, how, need, MEMOIR);
+  run_program(rs, PROGRAM_CODE, TITLE, MEMOIR, [&](Frame& f, Words& need) {
+    Zadure z;
+    return run(f, z, MEMOIR, status, need);
+  });
 }
