@@ -66,29 +66,29 @@ void write_with_text(RunState& rs, const Layout& lay, int NI, int NJ,
 
 }  // namespace
 
-int write_integer_rows(RunState& rs, std::string_view kind, std::span<const std::string> ids,
-                       std::span<const int> table, int NI, int NJ, int ld, int unit) {
+int write_integer_rows(RunState& rs, std::string_view kind, int NI, int NJ, int unit,
+                       const std::function<void(int i, std::string& ident,
+                                                std::span<int> values)>& row_of) {
   const Layout& lay = kind == "LOGI" ? LOGI_LAYOUT : PART_LAYOUT;
   // The record format is edited here field by field, as the format "(A4,76I1/(80I1))" or
   // "(A4,15I5/(16I5))" edits it: A4 cuts or right-aligns the identifier, a value too wide
   // for its field shows as asterisks, and a row that fills its first line exactly is
   // followed by an empty line (the format's "/" is reached before it stops).
-  std::string line;
+  std::string line, id;
+  std::vector<int> values(static_cast<size_t>(std::max(NJ, 0)));
   for (int i = 0; i < NI; ++i) {
-    const std::string& id = ids[static_cast<size_t>(i)];
+    row_of(i, id, values);
     line.assign(id.size() < 4 ? 4 - id.size() : 0, ' ');
     line.append(id, 0, 4);
     int on_line = 0, limit = lay.first;
-    for (int j = 0; j < NJ; ++j) {
+    for (int v : values) {
       if (on_line == limit) {
         write_record_line(rs, line, unit, "ECRLAI");
         line.clear();
         on_line = 0;
         limit = lay.next;
       }
-      rt::append_int_field(
-          line, table[static_cast<size_t>(j) * static_cast<size_t>(ld) + static_cast<size_t>(i)],
-          lay.width);
+      rt::append_int_field(line, v, lay.width);
       ++on_line;
     }
     write_record_line(rs, line, unit, "ECRLAI");
@@ -97,6 +97,17 @@ int write_integer_rows(RunState& rs, std::string_view kind, std::span<const std:
   int ier = 0;
   DEFUNI(rs, "ECRI", "FERM", unit, 1, ier);
   return ier;
+}
+
+int write_integer_rows(RunState& rs, std::string_view kind, std::span<const std::string> ids,
+                       std::span<const int> table, int NI, int NJ, int ld, int unit) {
+  return write_integer_rows(rs, kind, NI, NJ, unit,
+                            [&](int i, std::string& ident, std::span<int> values) {
+                              ident = ids[static_cast<size_t>(i)];
+                              for (size_t j = 0; j < values.size(); ++j)
+                                values[j] = table[j * static_cast<size_t>(ld) +
+                                                  static_cast<size_t>(i)];
+                            });
 }
 
 void DJECRI(RunState& rs, int NI, int NJ, std::span<const std::string> names,

@@ -26,11 +26,11 @@ size_t at(long long k) { return static_cast<size_t>(k); }
 struct Zorazi {
   int NI = 0, NJ = 0, LECIJ = 0, STIJ = 0, IOUT = 0;
   std::vector<std::string> names, ids;
-  std::vector<int> table;               // rows read x NJ, stored by columns, input order
+  std::vector<int> table;               // rows read x NJ, row after row, input order
   std::vector<int> row_sum, col_sum;    // sorted increasing
   std::vector<int> row_order, col_order;  // 1-based input positions in the new order
   int value(int row, int col) const {   // input row and column, from 1
-    return table[at(col - 1) * at(NI) + at(row - 1)];
+    return table[at(row - 1) * at(NJ) + at(col - 1)];
   }
 };
 
@@ -83,12 +83,11 @@ bool ROLECT(Frame& f, Zorazi& z) {
     return false;
   }
   const size_t NI = at(z.NI);
-  z.table.assign(NI * NJ, 0);
+  z.table = std::move(rows);
   std::vector<long long> rs(NI, 0), cs(NJ, 0);
   for (size_t i = 0; i < NI; ++i)
     for (size_t j = 0; j < NJ; ++j) {
-      const int x = rows[i * NJ + j];
-      z.table[j * NI + i] = x;
+      const int x = z.table[i * NJ + j];
       rs[i] += x;
       cs[j] += x;
     }
@@ -161,15 +160,14 @@ void ROIMPR(Frame& f, const Zorazi& z) {
 
 // ROECRI: the rows and columns in their new orders, then the names written.
 void ROECRI(Frame& f, const Zorazi& z, int unit) {
-  const size_t NI = at(z.NI), NJ = at(z.NJ);
-  std::vector<int> moved(NI * NJ);
-  std::vector<std::string> ids(NI), names(NJ);
-  for (size_t r = 0; r < NI; ++r) {
-    ids[r] = z.ids[at(z.row_order[r] - 1)];
-    for (size_t k = 0; k < NJ; ++k) moved[k * NI + r] = z.value(z.row_order[r], z.col_order[k]);
-  }
-  for (size_t k = 0; k < NJ; ++k) names[k] = z.names[at(z.col_order[k] - 1)];
-  if (write_integer_rows(f.rs, "PART", ids, moved, z.NI, z.NJ, z.NI, unit) != 0) return;
+  const auto row_of = [&](int k, std::string& ident, std::span<int> values) {
+    const int input = z.row_order[at(k)];
+    ident = z.ids[at(input - 1)];
+    for (size_t c = 0; c < values.size(); ++c) values[c] = z.value(input, z.col_order[c]);
+  };
+  if (write_integer_rows(f.rs, "PART", z.NI, z.NJ, unit, row_of) != 0) return;
+  std::vector<std::string> names(at(z.NJ));
+  for (size_t k = 0; k < names.size(); ++k) names[k] = z.names[at(z.col_order[k] - 1)];
   names_written(f, 3, unit, z.NI, z.NJ, names);
 }
 
