@@ -309,6 +309,7 @@ void LECCAR(RunState& rs, std::string_view code, bool batch, std::string_view la
             int noprg, int nocart, int& ierr) {
   CardState& cs = library_state(rs).cards;
   cs.cartab.unit = UNILIS(noprg, nocart);
+  cs.list_count = -1;
   ierr = CARD_OK;
   const std::string lab = padded(label, LINE_LENGTH);
 

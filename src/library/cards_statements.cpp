@@ -442,6 +442,7 @@ int LECLIS(RunState& rs, std::string& piece, int nival, std::span<int> ival, int
       break;
     }
   }
+  if (!want_names) library_state(rs).cards.list_count = reader.count;
   if (status == ListReader::OVERFLOW_NAMES) return 1;
   if (status == 0 && want_names && reader.count != nnames) status = 17;
   if (status != 0) ERRPAR(rs, status, iimpr);

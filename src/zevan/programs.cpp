@@ -39,6 +39,12 @@
 #include "analyses/factorial/dscorr.h"
 #include "analyses/multitable/afmult.h"
 #include "analyses/multitable/kelma2.h"
+#include "analyses/preparation/duzeri.h"
+#include "analyses/preparation/rerezi.h"
+#include "analyses/preparation/ruduru.h"
+#include "analyses/preparation/vizevu.h"
+#include "analyses/preparation/zadure.h"
+#include "analyses/preparation/zorazi.h"
 
 ProgramTable shipped_programs() {
   return {
@@ -81,5 +87,11 @@ ProgramTable shipped_programs() {
       {"CNCACP", CNCACP},
       {"CNCACR", CNCACR},
       {"CNCAFA", CNCAFA},
+      {"VIZEVU", VIZEVU},
+      {"ZADURE", ZADURE},
+      {"REREZI", REREZI},
+      {"RUDURU", RUDURU},
+      {"ZORAZI", ZORAZI},
+      {"DUZERI", DUZERI},
   };
 }

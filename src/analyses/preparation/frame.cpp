@@ -1,0 +1,152 @@
+#include "analyses/preparation/frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "library/library_state.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "runtime/stop.h"
+#include "monitor/progstart.h"
+#include "state/run_state.h"
+
+namespace preparation {
+
+void start(Frame& f, std::string_view title) {
+  DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
+  factorial::banner(f, title);
+}
+
+void run_program(RunState& rs, int code, std::string_view title, int& MEMOIR,
+                 const std::function<Next(Frame&, Words& need)>& body) {
+  Frame f(rs, code);
+  start(f, title);
+  Words need = 0;
+  const Next how = factorial::guarded(f, [&] { return body(f, need); });
+  factorial::end_program(f, how, need, MEMOIR);
+}
+
+Next write_output(Frame& f, int STIJ, int& status, const std::function<void(int unit)>& write) {
+  if (STIJ <= 0) return Next::Go;
+  int unit = 0;
+  DEFUNI(f.rs, "ECRI", "OUVE", unit, 1, status);
+  if (status != 0) return Next::Return;
+  write(unit);
+  return Next::Go;
+}
+
+Next open_data_unit(Frame& f, int& LECIJ, int& status) {
+  if (LECIJ == 0) LECIJ = 1;
+  if (LECIJ == 2) {
+    f.data_unit = f.rs.unites.IENTR;
+    return Next::Go;
+  }
+  if (LECIJ != 1) {
+    refuse_value(f, "LECIJ", LECIJ, "(0, 1 OU 2)");
+    return Next::Error;
+  }
+  DEFUNI(f.rs, "LECT", "OUVE", f.data_unit, 1, status);
+  return status != 0 ? Next::Return : Next::Go;
+}
+
+void refuse_value(const Frame& f, std::string_view name, long long value,
+                  std::string_view allowed) {
+  f.line("");
+  std::string l = " VALEUR NON PREVUE POUR ";
+  l += name;
+  l += " :";
+  l += " " + std::to_string(value) + "  ";
+  l += allowed;
+  f.line(l);
+  f.line(" ARRET DU PROGRAMME");
+}
+
+Next read_list(Frame& f, std::string_view label, int card, int limit, std::vector<int>& values) {
+  // Room for a list of any length a statement can hold.
+  constexpr int SLOTS = 4096;
+  std::vector<int> v(static_cast<size_t>(std::max(limit, 0)) + SLOTS, 0);
+  if (factorial::read_card(f, "16I5", label, card, static_cast<int>(v.size()), v) != 0)
+    return Next::Error;
+  const int given = library_state(f.rs).cards.list_count;
+  // In the fixed-column form the reader does not count: a value beyond the limit shows it.
+  const bool longer =
+      given > limit ||
+      (given < 0 &&
+       std::any_of(v.begin() + std::max(limit, 0), v.end(), [](int x) { return x != 0; }));
+  if (longer) {
+    f.line("");
+    std::string l = " LA LISTE DONNE PLUS DE";
+    put_i(l, limit, 5);
+    f.line(l + " VALEURS - STOP");
+    return Next::Error;
+  }
+  v.resize(static_cast<size_t>(std::max(limit, 0)));
+  values = std::move(v);
+  return Next::Go;
+}
+
+namespace {
+template <typename Read>
+Row guarded_row(Frame& f, std::string& ident, const Read& read) {
+  int iend = 0;
+  try {
+    read(iend);
+  } catch (const rt::ProcessStop&) {
+    f.line(" ARRET DU PROGRAMME");
+    return Row::Bad;
+  }
+  if (iend != 0) return Row::End;
+  ident.resize(4, ' ');
+  return Row::Read;
+}
+}  // namespace
+
+Row data_row(Frame& f, std::string& ident, std::span<double> x, int n) {
+  std::span<char> fmt = library_state(f.rs).liste.FMTLEC[0];
+  return guarded_row(f, ident,
+                     [&](int& iend) { TABLAF(f.rs, ident, x, n, f.data_unit, fmt, iend); });
+}
+
+Row data_row(Frame& f, std::string& ident, std::span<int> x, int n) {
+  std::span<char> fmt = library_state(f.rs).liste.FMTLEC[0];
+  return guarded_row(f, ident,
+                     [&](int& iend) { TABLAI(f.rs, ident, x, n, f.data_unit, fmt, iend); });
+}
+
+void no_rows(const Frame& f, int rows, int unit) {
+  f.line("");
+  std::string l = " ON A LU";
+  put_i(l, rows, 6);
+  l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
+  put_i(l, unit, 3);
+  f.line(l + " ) - STOP");
+}
+
+void names_written(const Frame& f, int blank, int unit, int NI, int NJ,
+                   std::span<const std::string> names) {
+  for (int k = 0; k < blank; ++k) f.line("");
+  std::string l = " SUR LE FICHIER NUMERO";
+  put_i(l, unit, 3);
+  l += ", ON A COPIE";
+  put_i(l, NI, 6);
+  f.line(l + " ENREGISTREMENTS");
+  l = " ET ";
+  put_i(l, NJ, 4);
+  f.line(l + " VARIABLES DANS L'ORDRE SUIVANT");
+  for (size_t k = 0; k < names.size(); k += 15) {
+    l = " ";
+    for (size_t j = k; j < std::min(names.size(), k + 15); ++j) {
+      const std::string n = names[j].substr(0, 4);
+      l += std::string(5 - n.size(), ' ') + n;
+    }
+    f.line(l);
+  }
+}
+
+int scale_power(double xmax) { return factorial::scale_exponent(xmax); }
+
+long long scaled(double x, int power) {
+  return factorial::nint(x * std::pow(10.0, power));
+}
+
+}  // namespace preparation

@@ -1,0 +1,75 @@
+#pragma once
+// What the data-preparation programs share: their start (the step's units and the banner),
+// the data-unit switch LECIJ, the message of a data file that yields no row, and the power
+// of ten of their scaled listings. The programs read their cards through the factorial
+// frame's card reader and end through its end steps (FINNOR / FINPRG, ABANDO).
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analyses/factorial/frame.h"
+
+namespace preparation {
+
+using factorial::Frame;
+using factorial::Next;
+using factorial::put_i;
+
+// The entry sequence of a data-preparation program: DEBPRG and the banner, then body (its
+// cards, need, reading and outputs; it sets need once known), guarded against tables that
+// cannot be had, then the end that body asks for.
+void run_program(RunState& rs, int code, std::string_view title, int& MEMOIR,
+                 const std::function<Next(Frame&, Words& need)>& body);
+
+// The output file of a positive STIJ (any positive value), ECRI ordinal 1, opened once its
+// table is ready so that a refused input leaves no empty file behind; write receives the
+// unit. STIJ of 0 or below writes nothing. Return when the unit cannot be opened.
+Next write_output(Frame& f, int STIJ, int& status, const std::function<void(int unit)>& write);
+
+// DEBPRG and the banner: " Z E V A N  - 89 -", an empty line, the program's title line, an
+// empty line.
+void start(Frame& f, std::string_view title);
+
+// LECIJ 0 or 1: the text file LECT ordinal 1 (Return when it cannot be opened, the status
+// word set); 2: the card input; any other value has no data unit and is refused with a
+// message (Error).
+Next open_data_unit(Frame& f, int& LECIJ, int& status);
+
+// A card value out of its range: " VALEUR NON PREVUE POUR <name> :" with the value and what
+// is allowed, then " ARRET DU PROGRAMME".
+void refuse_value(const Frame& f, std::string_view name, long long value,
+                  std::string_view allowed);
+
+// Reads a positional list card of at most `limit` integers into values (limit words, zero
+// for the places the card leaves empty). The card is read into a longer table so that a
+// longer list ends the program with a message (returns Error after it) instead of stopping
+// the run. Returns Go, or Error after the card reader's message.
+Next read_list(Frame& f, std::string_view label, int card, int limit, std::vector<int>& values);
+
+// One data row through the table reader, with the LISTE card's format (FMTLEC 1).
+enum class Row { Read, End, Bad };
+// A row that cannot be read (the reader has named the row and the field) gives Bad after
+// " ARRET DU PROGRAMME": this program ends, the run goes on.
+Row data_row(Frame& f, std::string& ident, std::span<double> x, int n);
+Row data_row(Frame& f, std::string& ident, std::span<int> x, int n);
+
+// " ON A LU" rows " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE" unit " ) - STOP",
+// after an empty line.
+void no_rows(const Frame& f, int rows, int unit);
+
+// After a file of NI rows of NJ values: the heading "SUR LE FICHIER NUMERO" (after `blank`
+// empty lines) with the unit and the counts, then the names in the order written, fifteen a
+// line, each right-aligned in five columns.
+void names_written(const Frame& f, int blank, int unit, int NI, int NJ,
+                   std::span<const std::string> names);
+
+// The power of ten that brings the largest absolute value shown to about four digits:
+// NINT(3 - log10(xmax)), halves away from zero; 0 when xmax is 0 (nothing to scale).
+int scale_power(double xmax);
+
+// x * 10^power rounded to the nearest integer, halves away from zero.
+long long scaled(double x, int power);
+
+}  // namespace preparation

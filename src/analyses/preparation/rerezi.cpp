@@ -1,0 +1,124 @@
+// REREZI: the doubling of a table of marks.
+#include "analyses/preparation/rerezi.h"
+
+#include <algorithm>
+
+#include "analyses/preparation/frame.h"
+#include "analyses/preparation/imprec.h"
+#include "library/integer_table_file.h"
+#include "library/library_state.h"
+#include "monitor/defuni.h"
+#include "state/run_state.h"
+
+namespace preparation {
+
+namespace {
+
+constexpr std::string_view TITLE =
+    " REREZILEMENT D'UN TABLEAU DE NOTES (REREZI)";
+constexpr int PROGRAM_CODE = 101;
+constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_NOTES = 4, CARD_LISTE = 5;
+
+size_t at(long long k) { return static_cast<size_t>(k); }
+
+struct Rerezi {
+  int NI = 0, NQ = 0, LECIJ = 0, STIJ = 0, NOUT = 0;
+  std::vector<int> notes;                // maximum mark of each question
+  std::vector<std::string> names, ids;   // 2 NQ column names, row identifiers
+  std::vector<int> table;                // rows read x 2 NQ, stored by columns
+};
+
+Next read_cards(Frame& f, Rerezi& r, int& status) {
+  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  int v[4] = {};
+  if (factorial::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NQ,LECIJ,STIJ",
+                           CARD_PARAM, 4, v) != 0)
+    return Next::Error;
+  r.NI = v[0];
+  r.NQ = v[1];
+  r.LECIJ = v[2];
+  r.STIJ = v[3];
+  if (r.NQ < 1) {
+    refuse_value(f, "NQ", r.NQ, "(AU MOINS 1)");
+    return Next::Error;
+  }
+  const Next opened = open_data_unit(f, r.LECIJ, status);
+  if (opened != Next::Go) return opened;
+  int o[1] = {0};
+  if (factorial::read_card(f, "16I5", "OPTION : NOUT", CARD_OPTION, 1, o) != 0)
+    return Next::Error;
+  r.NOUT = o[0];
+  return Next::Go;
+}
+
+// DDLECT: NOTES, LISTE, the names of the doubled columns, and the rows doubled.
+bool DDLECT(Frame& f, Rerezi& r) {
+  if (read_list(f, "NOTES (NOTES MAXIMALES DES NQ QUESTIONS) :", CARD_NOTES, r.NQ, r.notes) !=
+      Next::Go)
+    return false;
+  const size_t NQ = at(r.NQ);
+  r.names.assign(NQ, std::string(4, ' '));
+  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  if (factorial::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
+                           CARD_LISTE, 1, {}, r.NQ, r.names,
+                           std::span<char>(fmt.data(), fmt.size())) != 0)
+    return false;
+  for (size_t q = 0; q < NQ; ++q) {
+    r.names[q].resize(4, ' ');
+    r.names.push_back(r.names[q].substr(0, 3) + "-");
+  }
+  std::vector<int> row(NQ), rows;  // rows: row after row while reading
+  std::string ident;
+  int read = 0;
+  for (; read < r.NI; ++read) {
+    const Row got = data_row(f, ident, std::span<int>(row), r.NQ);
+    if (got == Row::Bad) return false;
+    if (got == Row::End) break;
+    r.ids.push_back(ident);
+    rows.insert(rows.end(), row.begin(), row.end());
+  }
+  if (read < r.NI) r.NI = read;
+  if (r.NI <= 0) {
+    no_rows(f, r.NI, f.data_unit);
+    return false;
+  }
+  const size_t NI = at(r.NI);
+  r.table.assign(2 * NQ * NI, 0);
+  for (size_t i = 0; i < NI; ++i)
+    for (size_t q = 0; q < NQ; ++q) {
+      const int x = rows[i * NQ + q];
+      r.table[q * NI + i] = x;
+      // A mark above its maximum gives a negative value, written as it is.
+      r.table[(NQ + q) * NI + i] =
+          clamp_int(static_cast<long long>(r.notes[q]) - static_cast<long long>(x));
+    }
+  return true;
+}
+
+Next run(Frame& f, Rerezi& r, int MEMOIR, int& status, Words& need) {
+  Next next = read_cards(f, r, status);
+  if (next != Next::Go) return next;
+  const Words NI = std::max(r.NI, 0), NQ = r.NQ;
+  need = NI + Words(5) * NQ + Words(2) * NQ * NI;
+  next = factorial::check_memory(f, need, MEMOIR);
+  if (next != Next::Go) return next;
+  if (!DDLECT(f, r)) return Next::Error;
+  const int NJ = 2 * r.NQ;
+  // A negative NOUT, like 0, prints no table.
+  if (r.NOUT > 0) IMPREC(f.rs, r.ids, r.names, r.table, r.NI, NJ, r.NI, r.NOUT);
+  return write_output(f, r.STIJ, status, [&](int unit) {
+    DDECRI(f.rs, r.NI, NJ, r.names, r.ids, r.table, r.NI, unit);
+  });
+}
+
+}  // namespace
+
+}  // namespace preparation
+
+void REREZI(RunState& rs, int& MEMOIR, int& status) {
+  using namespace preparation;
+  run_program(rs, PROGRAM_CODE, TITLE, MEMOIR, [&](Frame& f, Words& need) {
+    Rerezi r;
+    return run(f, r, MEMOIR, status, need);
+  });
+}

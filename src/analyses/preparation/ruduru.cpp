@@ -1,0 +1,250 @@
+// RUDURU: the coordinates of a cloud of points with masses transformed column by column
+// (weighted centring and reduction, or division or multiplication by the root of the
+// weighted mean square), listed and written in the FACT record format.
+#include "analyses/preparation/ruduru.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analyses/preparation/frame.h"
+#include "library/fmtstd.h"
+#include "library/library_state.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "runtime/format.h"
+#include "runtime/stop.h"
+#include "state/run_state.h"
+
+namespace preparation {
+
+namespace {
+
+constexpr std::string_view TITLE =
+    " TRANSFORMATION D'UN NUAGE DE POINTS MUNIS DE MASSES (RUDURU)";
+constexpr int PROGRAM_CODE = 109;
+constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
+
+size_t at(long long k) { return static_cast<size_t>(k); }
+
+struct Ruduru {
+  int NI = 0, NJ = 0, NFSTOC = 0, LECIJ = 0, STIJ = 0, OPT = 0, NOUT = 0;
+  std::vector<std::string> names, ids;
+  std::vector<double> x;     // points read x NJ, stored by columns
+  std::vector<double> mass;  // one per point
+  double& at_ij(size_t i, size_t j) { return x[j * at(NI) + i]; }
+};
+
+Next read_cards(Frame& f, Ruduru& r, int& status) {
+  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  int v[5] = {};
+  if (factorial::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,LECIJ,STIJ",
+                           CARD_PARAM, 5, v) != 0)
+    return Next::Error;
+  r.NI = v[0];
+  r.NJ = v[1];
+  r.NFSTOC = v[2] == 0 ? v[1] : v[2];
+  r.LECIJ = v[3];
+  r.STIJ = v[4];
+  if (r.NJ < 1) {
+    refuse_value(f, "NJ", r.NJ, "(AU MOINS 1)");
+    return Next::Error;
+  }
+  // A record must hold the NJ factors taken.
+  if (r.NFSTOC < r.NJ) {
+    refuse_value(f, "NFSTOC", r.NFSTOC, "(AU MOINS NJ)");
+    return Next::Error;
+  }
+  const Next opened = open_data_unit(f, r.LECIJ, status);
+  if (opened != Next::Go) return opened;
+  int o[2] = {};
+  if (factorial::read_card(f, "16I5", "OPTIONS : OPT,NOUT", CARD_OPTIONS, 2, o) != 0)
+    return Next::Error;
+  r.OPT = o[0];
+  r.NOUT = o[1];
+  return Next::Go;
+}
+
+// The name of factor k: "F" and its number left-aligned in four characters (asterisks from
+// 100 on).
+std::string factor_name(int k) {
+  std::string n = "F" + rt::int_field(k, k <= 9 ? 1 : 2);
+  n.resize(4, ' ');
+  return n;
+}
+
+// RDLECT: the points, from a data table (OPT 1) or a FACT file.
+bool RDLECT(Frame& f, Ruduru& r) {
+  const size_t NJ = at(r.NJ);
+  std::vector<double> rows;  // point after point while reading
+  std::string ident;
+  int read = 0;
+  if (r.OPT == 1) {
+    r.names.assign(NJ, std::string(4, ' '));
+    std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+    if (factorial::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
+                             CARD_LISTE, 1, {}, r.NJ, r.names,
+                             std::span<char>(fmt.data(), fmt.size())) != 0)
+      return false;
+    for (auto& n : r.names) n.resize(4, ' ');
+    std::vector<double> row(NJ);
+    for (; read < r.NI; ++read) {
+      const Row got = data_row(f, ident, row, r.NJ);
+      if (got == Row::Bad) return false;
+      if (got == Row::End) break;
+      r.ids.push_back(ident);
+      r.mass.push_back(1.0);
+      rows.insert(rows.end(), row.begin(), row.end());
+    }
+  } else {
+    for (int k = 1; k <= r.NJ; ++k) r.names.push_back(factor_name(k));
+    std::string fmt;
+    FMTSTD(f.rs, "FACT", fmt);
+    std::vector<double> F(at(r.NFSTOC));
+    for (; read < r.NI; ++read) {
+      double INER = 0.0, POID = 0.0;
+      int iend = 0;
+      try {
+        TABFAC(f.rs, ident, INER, POID, F, r.NFSTOC, f.data_unit, fmt, iend);
+      } catch (const rt::ProcessStop&) {
+        f.line(" ARRET DU PROGRAMME");
+        return false;
+      }
+      if (iend != 0) break;
+      ident.resize(4, ' ');
+      r.ids.push_back(ident);
+      r.mass.push_back(POID);
+      rows.insert(rows.end(), F.begin(), F.begin() + r.NJ);
+    }
+  }
+  if (read < r.NI) r.NI = read;
+  if (r.NI <= 0) {
+    no_rows(f, r.NI, f.data_unit);
+    return false;
+  }
+  const size_t NI = at(r.NI);
+  r.x.assign(NI * NJ, 0.0);
+  for (size_t i = 0; i < NI; ++i)
+    for (size_t j = 0; j < NJ; ++j) r.at_ij(i, j) = rows[i * NJ + j];
+  return true;
+}
+
+// RDTRAN: each column centred and reduced (OPT 1), or divided (OPT 2 and below 1) or
+// multiplied (3 and up) by the root of its weighted mean square. A column whose variance or
+// mean square is 0 has no scale: it is only centred (OPT 1) or left as it is, with a line
+// that says so. false, after its message, for a total mass of 0.
+bool RDTRAN(Frame& f, Ruduru& r) {
+  const size_t NI = at(r.NI), NJ = at(r.NJ);
+  double P = 0.0;
+  for (double m : r.mass) P += m;
+  if (P == 0.0 || !std::isfinite(P)) {
+    f.line("");
+    f.line(" LA MASSE TOTALE DES POINTS EST NULLE - STOP");
+    return false;
+  }
+  for (size_t j = 0; j < NJ; ++j) {
+    double mean = 0.0;
+    if (r.OPT == 1)
+      for (size_t i = 0; i < NI; ++i) mean += r.mass[i] * r.at_ij(i, j) / P;
+    double spread = 0.0;
+    for (size_t i = 0; i < NI; ++i) {
+      const double d = r.at_ij(i, j) - mean;
+      spread += d * d * r.mass[i] / P;
+    }
+    const double root = std::sqrt(spread);
+    if (!(root > 0.0)) {
+      f.line(" LA COLONNE " + r.names[j] +
+             (r.OPT == 1 ? " EST DE VARIANCE NULLE : ELLE EST SEULEMENT CENTREE"
+                         : " EST DE CARRE MOYEN NUL : ELLE EST LAISSEE TELLE QUELLE"));
+    }
+    for (size_t i = 0; i < NI; ++i) {
+      double& v = r.at_ij(i, j);
+      if (r.OPT == 1) v -= mean;
+      if (!(root > 0.0)) continue;
+      if (r.OPT >= 3) v *= root;
+      else v /= root;
+    }
+  }
+  return true;
+}
+
+// RDIMPR: the first NOUT points, values and masses scaled.
+void RDIMPR(Frame& f, Ruduru& r) {
+  const size_t n = at(std::min(r.NOUT, r.NI)), NJ = at(r.NJ);
+  double XM = 0.0, PM = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    PM = std::max(PM, std::fabs(r.mass[i]));
+    for (size_t j = 0; j < NJ; ++j) XM = std::max(XM, std::fabs(r.at_ij(i, j)));
+  }
+  const int out = f.rs.unites.IIMPR;
+  static const rt::Format title =
+      rt::Format::parse("(A1,'TABLEAU DES DONNEES TRANSFORMEES PAR L''OPTION',I2,/)");
+  static const rt::Format xnote =
+      rt::Format::parse("(/,' LES VALEURS DU TABLEAU SONT MULTILPLIEES PAR  10 **',I3)");
+  static const rt::Format pnote = rt::Format::parse(
+      "(/,' LES COEFFICIENTS DE PONDERATION SONT MULTIPLIES PAR','  10 **',I3)");
+  static const rt::Format heads = rt::Format::parse("(/,/,/,10X,20(2X,A4))");
+  static const rt::Format line = rt::Format::parse("(1X,A4,1X,I4,20I6)");
+  rt::write_unit(f.rs.units, out, title, {std::string(1, f.rs.unites.CSAUT), r.OPT});
+  const int KX = scale_power(XM), KP = scale_power(PM);
+  if (KX != 0) rt::write_unit(f.rs.units, out, xnote, {KX});
+  if (KP != 0) rt::write_unit(f.rs.units, out, pnote, {KP});
+  const int size = f.rs.unites.LARGIM == 80 ? 10 : 20;
+  const int blocks = (r.NJ - 1) / size + 1;
+  std::vector<rt::OutItem> items;
+  for (int b = 0; b < blocks; ++b) {
+    const size_t j1 = at(b * size), j2 = std::min(j1 + at(size), NJ);
+    items.clear();
+    for (size_t j = j1; j < j2; ++j) items.emplace_back(r.names[j]);
+    rt::write_unit(f.rs.units, out, heads, items);
+    for (size_t i = 0; i < n; ++i) {
+      items.clear();
+      items.emplace_back(r.ids[i]);
+      items.emplace_back(scaled(r.mass[i], KP));
+      for (size_t j = j1; j < j2; ++j) items.emplace_back(scaled(r.at_ij(i, j), KX));
+      rt::write_unit(f.rs.units, out, line, items);
+    }
+  }
+}
+
+// RDECRI: one record per point (a true FACT record, the mass twice, when OPT is not 1),
+// then the names written.
+void RDECRI(Frame& f, Ruduru& r, int unit) {
+  std::string fmt;
+  FMTST7(f.rs, "FACT", fmt);
+  const size_t NJ = at(r.NJ);
+  std::vector<double> v(NJ);
+  for (size_t i = 0; i < at(r.NI); ++i) {
+    for (size_t j = 0; j < NJ; ++j) v[j] = r.at_ij(i, j);
+    if (r.OPT == 1) ECRLAF(f.rs, r.ids[i], v, r.NJ, unit, fmt);
+    else ECRFAC(f.rs, r.ids[i], r.mass[i], r.mass[i], v, r.NJ, unit, fmt);
+  }
+  int ier = 0;
+  DEFUNI(f.rs, "ECRI", "FERM", unit, 1, ier);
+  if (ier != 0) return;
+  names_written(f, 2, unit, r.NI, r.NJ, r.names);
+}
+
+Next run(Frame& f, Ruduru& r, int MEMOIR, int& status, Words& need) {
+  Next next = read_cards(f, r, status);
+  if (next != Next::Go) return next;
+  const Words NI = std::max(r.NI, 0), NJ = r.NJ;
+  need = Words(3) * NJ + Words(2) * NI + NI * NJ + Words(r.NFSTOC);
+  next = factorial::check_memory(f, need, MEMOIR);
+  if (next != Next::Go) return next;
+  if (!RDLECT(f, r)) return Next::Error;
+  if (!RDTRAN(f, r)) return Next::Error;
+  if (r.NOUT > 0) RDIMPR(f, r);
+  return write_output(f, r.STIJ, status, [&](int unit) { RDECRI(f, r, unit); });
+}
+
+}  // namespace
+
+}  // namespace preparation
+
+void RUDURU(RunState& rs, int& MEMOIR, int& status) {
+  using namespace preparation;
+  run_program(rs, PROGRAM_CODE, TITLE, MEMOIR, [&](Frame& f, Words& need) {
+    Ruduru r;
+    return run(f, r, MEMOIR, status, need);
+  });
+}

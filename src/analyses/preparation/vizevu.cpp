@@ -1,0 +1,183 @@
+// VIZEVU: the cards, the reading of the logical table onto the scratch unit with its data
+// listing, and the loop over the chosen distance indices.
+#include "analyses/preparation/vizevu.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analyses/preparation/frame.h"
+#include "analyses/preparation/vizevu_indices.h"
+#include "library/library_state.h"
+#include "library/tables.h"
+#include "monitor/defuni.h"
+#include "state/run_state.h"
+
+namespace preparation {
+
+namespace {
+
+constexpr int PROGRAM_CODE = 110;
+constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_DISTANCES = 4, CARD_LISTE = 5;
+constexpr int INDICES = 12;
+
+constexpr std::string_view TITLES[INDICES] = {
+    "INDICE DE DISTANCE DE JACCARD",
+    "INDICE DE DISTANCE DE SOKAL ET SNEATH",
+    "INDICE DE DISTANCE DE CZEKANOWSKY",
+    "INDICE DE DISTANCE DE KULCZINSKY - 1 -",
+    "INDICE DE DISTANCE DE KULCZINSKY - 2 -",
+    "INDICE DE DISTANCE DE SOKAL ET MICHENER",
+    "INDICE DE DISTANCE DE OCHAI",
+    "INDICE DE DISTANCE DE RUSSEL ET RAO",
+    "DISTANCE DU CHI 2  BENZECRI",
+    "DISTANCE EUCLIDIENNE USUELLE",
+    "INDICE DE DISTANCE DE ROGERS ET TANIMOTO",
+    "INDICE EUCLIDIEN PONDERE",
+};
+
+size_t at(long long k) { return static_cast<size_t>(k); }
+
+Next read_cards(Frame& f, VizevuRun& r, int& status) {
+  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  int v[4] = {0, 0, 0, 0};
+  if (factorial::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STDIS",
+                           CARD_PARAM, 4, v) != 0)
+    return Next::Error;
+  r.NI = v[0];
+  r.NJ = v[1];
+  int LECIJ = v[2];
+  r.STDIS = v[3];
+  // With fewer than two columns there is no pair, and the statistics would divide by 0.
+  if (r.NJ < 2) {
+    refuse_value(f, "NJ", r.NJ, "(AU MOINS 2)");
+    return Next::Error;
+  }
+  const Next opened = open_data_unit(f, LECIJ, status);
+  if (opened != Next::Go) return opened;
+  r.P = static_cast<long long>(r.NJ) * (r.NJ - 1) / 2;
+  int o[3] = {0, 0, 0};
+  if (factorial::read_card(f, "16I5", "OPTIONS : NOUT,IDIST,NC", CARD_OPTIONS, 3, o) != 0)
+    return Next::Error;
+  r.NOUT = o[0];
+  r.IDIST = o[1];
+  r.NC = o[2];
+  std::vector<int> d;
+  if (read_list(f, "DISTANCES (NUMEROS DES DISTANCES CHOISIES) :", CARD_DISTANCES, INDICES, d) !=
+      Next::Go)
+    return Next::Error;
+  r.chosen.fill(false);
+  for (int k = 0; k < INDICES; ++k)
+    if (d[at(k)] >= 1 && d[at(k)] <= INDICES) r.chosen[at(d[at(k)] - 1)] = true;
+  return Next::Go;
+}
+
+// The need in words: identifiers and row totals, four tables of NJ words, the distances,
+// the class counts, and the common zeros of indices 1 to 3.
+Words need_of(const VizevuRun& r) {
+  const Words P = r.P;
+  Words need = Words(2) * Words(std::max(r.NI, 0)) + Words(4) * r.NJ + P + std::max(r.NC, 0);
+  if (r.chosen[0] || r.chosen[1] || r.chosen[2]) need += P;
+  return need;
+}
+
+void listing_scale_line(const Frame& f, int power) {
+  f.line("");
+  std::string l = " LES VALEURS SONT MULTIPLIEES PAR 10 **(";
+  put_i(l, power, 3);
+  f.line(l + ")");
+  f.line("");
+}
+
+// DLGLEC: the LISTE card, the rows copied to the scratch unit, and the first NOUT rows
+// listed as scaled integers. false after the message of a card error or of no row read.
+bool DLGLEC(Frame& f, VizevuRun& r) {
+  r.names.assign(at(r.NJ), std::string(4, ' '));
+  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  if (factorial::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
+                           CARD_LISTE, 1, {}, r.NJ, r.names,
+                           std::span<char>(fmt.data(), fmt.size())) != 0)
+    return false;
+  for (auto& n : r.names) n.resize(4, ' ');
+  factorial::ScratchFile file(f.rs, r.scratch);
+  std::vector<double> row(at(r.NJ));
+  int read = 0;
+  std::string ident;
+  for (; read < r.NI; ++read) {
+    const Row got = data_row(f, ident, row, r.NJ);
+    if (got == Row::Bad) return false;
+    if (got == Row::End) break;
+    r.ids.push_back(ident);
+    factorial::check_io(f.rs, file, file.write("", row));
+  }
+  if (read < r.NI) r.NI = read;
+  if (r.NI <= 0) {
+    no_rows(f, r.NI, f.data_unit);
+    return false;
+  }
+  factorial::check_io(f.rs, file, file.rewind());
+  if (r.NOUT <= 0) return true;
+  r.NOUT = std::min(r.NOUT, r.NI);
+  double XMAX = 0.0;
+  for (int i = 0; i < r.NOUT; ++i) {
+    factorial::check_io(f.rs, file, file.read(ident, row));
+    for (double x : row) XMAX = std::max(XMAX, std::fabs(x));
+  }
+  factorial::check_io(f.rs, file, file.rewind());
+  const int IPOW = scale_power(XMAX);
+  f.line(factorial::after(f.rs.unites.CSAUT, "TABLEAU DES DONNEES"));
+  f.line("");
+  f.line("");
+  if (IPOW != 0) listing_scale_line(f, IPOW);
+  const double scale = std::pow(10.0, IPOW);
+  const int size = f.rs.unites.LARGIM == 80 ? 12 : 20;
+  const int blocks = (r.NJ - 1) / size + 1;
+  for (int b = 0; b < blocks; ++b) {
+    const int c1 = b * size, c2 = std::min(c1 + size, r.NJ);
+    f.line("");
+    f.line("");
+    std::string h = "     ";
+    for (int c = c1; c < c2; ++c) h += "  " + r.names[at(c)];
+    f.line(h);
+    for (int i = 0; i < r.NOUT; ++i) {
+      factorial::check_io(f.rs, file, file.read(ident, row));
+      std::string l = " " + r.ids[at(i)];
+      for (int c = c1; c < c2; ++c) put_i(l, factorial::nint(row[at(c)] * scale), 6);
+      f.line(l);
+    }
+    factorial::check_io(f.rs, file, file.rewind());
+  }
+  return true;
+}
+
+Next run(Frame& f, VizevuRun& r, int MEMOIR, int& status, Words& need) {
+  Next next = read_cards(f, r, status);
+  if (next != Next::Go) return next;
+  need = need_of(r);
+  next = factorial::check_memory(f, need, MEMOIR);
+  if (next != Next::Go) return next;
+  DEFUNI(f.rs, "TRAV", "OUVE", r.scratch, 1, status);
+  if (status != 0) return Next::Return;
+  if (!DLGLEC(f, r)) return Next::Error;
+  r.ordinal = 1;
+  for (int k = 1; k <= INDICES; ++k) {
+    if (!r.chosen[at(k - 1)]) continue;
+    f.line(factorial::after(f.rs.unites.CSAUT, TITLES[k - 1]));
+    f.line("");
+    f.line("");
+    distance_index(f, r, k);
+  }
+  return Next::Go;
+}
+
+}  // namespace
+
+}  // namespace preparation
+
+void VIZEVU(RunState& rs, int& MEMOIR, int& status) {
+  using namespace preparation;
+  run_program(rs, PROGRAM_CODE, " CALCUL DE DISTANCES A PARTIR DE DONNEES LOGIQUES (VIZEVU)",
+              MEMOIR, [&](Frame& f, Words& need) {
+                VizevuRun r;
+                return run(f, r, MEMOIR, status, need);
+              });
+}
