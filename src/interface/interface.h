@@ -52,6 +52,16 @@ std::string NOMPAR(const RunState& rs, int i);
 int NBVLIS(const RunState& rs, int k);
 void SETDSN(RunState& rs, int s);
 
+// COMP: when key is the keyword just read, reads its value (type A text, N number,
+// O option, R data set read, W data set written) into parameter j of statement slot k, or
+// data-set slot j; returns 1 then, 0 otherwise.
+int COMP(RunState& rs, std::string_view key, char type, int j, int k);
+
+// The dictionary reader of a LIBNAME engine: loads the data set of data-set slot `slot`;
+// nullptr for an engine outside the table.
+using InterfaceReader = void (*)(RunState& rs, int slot);
+InterfaceReader engine_reader(const std::string& engine);
+
 // CREVAR: list l of the step, from the variable-list text of a statement, against the
 // dictionary of data-set slot `slot`.
 void CREVAR(RunState& rs, int l, int slot, std::string_view text, int nchars, int maxchars);

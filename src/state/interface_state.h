@@ -109,6 +109,33 @@ struct TABPRC {
   int IDRANG = 0, NOMISS = 0;
 };
 
+// Title and directories of the generated steps.
+struct PASCOM {
+  std::string title = std::string(80, ' ');
+  std::string prefix = std::string(80, ' ');  // directory prefix of the generated files
+  int prefix_length = 0;
+  std::string user = std::string(80, ' ');    // $usr= of the step files
+  int user_length = 0;
+  bool user_quoted = false;
+  std::string work = std::string(80, ' ');    // $wrk= of the step files
+  int work_length = 0;
+  bool work_quoted = false;
+};
+
+// The parser's own state: per step, and the PROC that ended the previous step.
+struct PaserState {
+  bool proc_seen = false, run_seen = false, after_proc = false, proc_begun = false;
+  bool proc_done = false;        // the PROC statement was read up to its ";"
+  bool pending_proc = false;     // the PROC that ended the previous step belongs to this one
+  bool datacah = false, varcah = false;
+  int counter = 0;               // statements read since PROC
+  std::string shorthand = std::string(8, ' ');
+  std::string program = std::string(8, ' ');  // program named by the shorthand
+  int member1 = 0;               // MEMBER1 values read in the step
+  int step_unit = 15;            // where the step's lines go: 15 until the step file is open
+  std::string list_text;         // the last list statement's text
+};
+
 struct InterfaceState {
   InterfaceState() {
     clear_slots();
@@ -123,6 +150,8 @@ struct InterfaceState {
   PARSAS parsas;
   DEBSAS debsas;
   TABPRC tabprc{};
+  PASCOM pascom;
+  PaserState paser;
 
   // Statement slots back to their empty state: values missing, no texts, no options.
   void clear_slots() {

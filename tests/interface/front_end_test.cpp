@@ -183,10 +183,16 @@ TEST(FrontEnd, RandomSysinFilesEndInOrder) {
       CREVAR(l.rs, 1, 1, text, static_cast<int>(text.size()), 800);
     });
     EXPECT_TRUE(list_status == -1 || list_status == 1) << run;
-    // And as the sysin of a whole run, without a terminal.
+    // And as the sysin of a whole run, without a terminal: an end or a stop in order.
     Harness z;
     z.write("junk.sas", text);
-    EXPECT_EQ(run_zevan(z, {"-+", "-R", "junk.sas"}), 0) << run;
+    const int run_status = run_zevan(z, {"-+", "-R", "junk.sas"});
+    EXPECT_TRUE(run_status == 0 || run_status == 1) << run;
+    if (run_status == 1) {
+      EXPECT_TRUE(contains(z.console.str(), kStop) ||
+                  contains(z.console.str(), "PASER: ERREUR ZVXXXX  sans proc"))
+          << run << z.console.str();
+    }
   }
 }
 
