@@ -10,6 +10,7 @@
 
 #include "runtime/stop.h"
 #include "runtime/units.h"
+#include "state/interface_messages.h"
 
 namespace exchange {
 
@@ -79,17 +80,7 @@ void stop_after_return(RunState& rs) {
 
 void stop(RunState&) { throw rt::ProcessStop{1}; }
 
-void abnormal_end(RunState& rs) {
-  rs.units.write_line(rt::CONSOLE_UNIT, "      ");
-  rs.units.write_line(rt::CONSOLE_UNIT, " ARRET ANORMAL DANS LA PREPARATION DUDIDAVE");
-  if (!rs.etamon.DIASUP) {
-    rs.units.write_line(rt::CONSOLE_UNIT, "frappez  <RETURN> pour terminer DUDIDAVE");
-    rs.units.flush(rt::CONSOLE_UNIT);
-    std::string answer;
-    rs.units.read_line(rt::KEYBOARD_UNIT, answer);
-  }
-  throw rt::ProcessStop{1};
-}
+void abnormal_end(RunState& rs) { fatal_stop(rs, " "); }
 
 bool word_number(std::string_view word, int& value) {
   std::string t = trimmed(word);

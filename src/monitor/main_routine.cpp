@@ -22,6 +22,8 @@ using monitor_text::fit;
 using monitor_text::raised;
 using monitor_text::trim_right;
 
+const char* const PACKAGE_BANNER = "ZEVAN+VURED Windows (32bits) 93N3b  30 Juillet 1999    ";
+
 namespace {
 
 constexpr int PROTOCOL_UNIT = 61;
@@ -29,7 +31,7 @@ constexpr int LOG_UNIT = 42;
 constexpr int CONFIG_UNIT = 91;
 constexpr char CTRL_Z = 26;
 
-const char* const kBanner = "ZEVAN+VURED Windows (32bits) 93N3b  30 Juillet 1999    ";
+const char* const kBanner = PACKAGE_BANNER;
 const char* const kNoWork = "Execution terminee sans traitement";
 
 const char* const kOptionList[] = {

@@ -23,6 +23,9 @@ using InterfaceFrontEnd = std::function<void(RunState& rs, const std::vector<std
                                              std::string& name, int& length, bool chain,
                                              int position)>;
 
+// The package's banner line.
+extern const char* const PACKAGE_BANNER;
+
 // What the executable hands to the monitor.
 struct MonitorSetup {
   ProgramTable programs;        // the programs this build holds

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "state/external_readers.h"
+#include "state/interface_state.h"
 #include "state/step_table.h"
 #include "runtime/units.h"
 
@@ -164,6 +165,7 @@ struct RunState {
   DiscriminantPrint discriminant;
   SimulationDraws simulation_draws;
   ProgramEnd program_end;
+  InterfaceState iface;  // the statistics-system interface
 
   std::shared_ptr<LibraryState> library;
   std::shared_ptr<ExchangeState> exchange;

@@ -1,0 +1,67 @@
+#pragma once
+// The statistics-system interface: the front end that turns a statistics-system program
+// into protocol steps, the sysin stream reader, the parser's tables and the list reader.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "state/interface_messages.h"
+#include "state/interface_state.h"
+#include "state/run_state.h"
+
+// W_VURED: the front end. Reads the command-line arguments after `position` (1-based: the
+// "-+" argument); returns the driver protocol's name in name (75 characters) with length 75
+// when chained, length 0 after the help; otherwise stops the process.
+void W_VURED(RunState& rs, const std::vector<std::string>& args, std::string& name,
+             int& length, bool chained, int position);
+
+// The hundreds, tens and units of a step number, which name the step's files.
+std::array<int, 3> step_digits(int step);
+
+// INIFVS: the start of a procedure step: the banner on the first step, the tables emptied.
+void INIFVS(RunState& rs, int& status);
+
+// The step phases of the front end's loop.
+void PASER(RunState& rs, int& status);
+void SASAVA(RunState& rs, std::vector<double>& reals, int nmax, int& iapres, int& idv1,
+            int& idv2, int& idv3, std::vector<std::string>& names);
+void SASAPR(RunState& rs, std::vector<double>& reals, int nmax, int iapres, int idv1,
+            int idv2, int idv3);
+
+// Sysin stream.
+// OPENFI: mode 'O' opens name as the main file, 'I' includes it, 'B' goes back one file.
+// After 'O' and 'I', name holds the name of the file opened.
+void OPENFI(RunState& rs, std::string& name, char mode);
+// CARSYS: the next character of the stream (left unchanged at the end of the input).
+void CARSYS(RunState& rs, char& ch, bool upcase);
+// MOTSYS: the next keyword, upper-cased and blank-padded to 8, and the character ending it.
+void MOTSYS(RunState& rs, std::string& word, char& delim);
+// ECHERR: points at the last character delivered on the current line.
+void ECHERR(RunState& rs);
+// MOTEGA: records k, then whether the two keywords agree in all 8 characters.
+bool MOTEGA(RunState& rs, std::string_view a, std::string_view b, int k);
+
+// Parsed-step tables.
+// PARVAL: parameter j of statement slot i, its text when it is one.
+Value8 PARVAL(const RunState& rs, int j, int i);
+Value8 PARVA1(const RunState& rs, int j);
+// PARINT: v as an integer truncated toward zero; idef when v was not given, blank or 0.
+void PARINT(int& ires, const Value8& v, int idef);
+std::string NOMPAR(const RunState& rs, int i);
+int NBVLIS(const RunState& rs, int k);
+void SETDSN(RunState& rs, int s);
+
+// COMP: when key is the keyword just read, reads its value (type A text, N number,
+// O option, R data set read, W data set written) into parameter j of statement slot k, or
+// data-set slot j; returns 1 then, 0 otherwise.
+int COMP(RunState& rs, std::string_view key, char type, int j, int k);
+
+// The dictionary reader of a LIBNAME engine: loads the data set of data-set slot `slot`;
+// nullptr for an engine outside the table.
+using InterfaceReader = void (*)(RunState& rs, int slot);
+InterfaceReader engine_reader(const std::string& engine);
+
+// CREVAR: list l of the step, from the variable-list text of a statement, against the
+// dictionary of data-set slot `slot`.
+void CREVAR(RunState& rs, int l, int slot, std::string_view text, int nchars, int maxchars);

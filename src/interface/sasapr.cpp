@@ -1,0 +1,5 @@
+// SASAPR: the import program of a procedure step's results.
+#include "interface/interface.h"
+
+// The import phase writes nothing yet: no step reaches it before the parser exists.
+void SASAPR(RunState&, std::vector<double>&, int, int, int, int, int) {}

@@ -1,0 +1,2 @@
+proc zevan member1=ancorr;
+run;

@@ -1,0 +1,3 @@
+                        ZEVAN    $$$$$001.zvn                                   
+                        ZEVAN    $$$$$002.zvn                                   
+$end                                                                            

@@ -1,0 +1,7 @@
+* avant;
+LIBNAME LIB XPORT 'c:\t.xpt';
+PROC ZEVAN MEMBER1=ANCORR;
+* apres;
+RUN;
+PROC ZVANCOMP; PARAM NF=3;
+RUN;
