@@ -3,6 +3,7 @@
 // small helpers to cut an input into its parts.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -62,5 +63,30 @@ struct Input {
     return l;
   }
 };
+
+// True for an input that must not run: "$DOS" in any case (also as "DOS" after any
+// prefix), "..", a backslash, a "/" that could start a path.
+inline bool unsafe(std::string_view text) {
+  if (text.find("..") != std::string_view::npos) return true;
+  if (text.find('\\') != std::string_view::npos) return true;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[k])));
+    if (c == 'D' && k + 2 < text.size() &&
+        std::toupper(static_cast<unsigned char>(text[k + 1])) == 'O' &&
+        std::toupper(static_cast<unsigned char>(text[k + 2])) == 'S')
+      return true;
+    if (text[k] == '/' && (k == 0 || !(std::isalnum(static_cast<unsigned char>(text[k - 1])) ||
+                                       text[k - 1] == ')' || text[k - 1] == '_')))
+      return true;
+  }
+  return false;
+}
+
+// Empties the scratch directory, the working directory of the whole runs.
+inline void clear_dir() {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(scratch_dir(), ec))
+    std::filesystem::remove_all(e.path(), ec);
+}
 
 }  // namespace fuzz

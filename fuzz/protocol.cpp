@@ -28,42 +28,17 @@ bool name_char(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-';
 }
 
-// True for an input that must not run: "$DOS" in any case (also as "DOS" after any
-// prefix), "..", a backslash, a "/" that could start a path.
-bool unsafe(std::string_view text) {
-  if (text.find("..") != std::string_view::npos) return true;
-  if (text.find('\\') != std::string_view::npos) return true;
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[k])));
-    if (c == 'D' && k + 2 < text.size() &&
-        std::toupper(static_cast<unsigned char>(text[k + 1])) == 'O' &&
-        std::toupper(static_cast<unsigned char>(text[k + 2])) == 'S')
-      return true;
-    if (text[k] == '/' && (k == 0 || !(std::isalnum(static_cast<unsigned char>(text[k - 1])) ||
-                                       text[k - 1] == ')' || text[k - 1] == '_')))
-      return true;
-  }
-  return false;
-}
-
-// Empties the scratch directory, the working directory of the runs.
-void clear_dir() {
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(fuzz::scratch_dir(), ec))
-    std::filesystem::remove_all(e.path(), ec);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (unsafe(text)) return 0;
+  if (fuzz::unsafe(text)) return 0;
   static const bool ready = [] {
     ::setenv("ZEVAN_CLOCK", "2026-01-02 10:20:30.40", 1);
     return ::chdir(fuzz::scratch_dir().c_str()) == 0;
   }();
   if (!ready) std::abort();
-  clear_dir();
+  fuzz::clear_dir();
 
   // The protocol, then the other files.
   std::string name = "prot.par";

@@ -1,0 +1,6 @@
+* avant;
+PROC ZEVAN MEMBER1=ANCORR;
+* apres;
+RUN;
+PROC ZVANCOMP; PARAM NF=3;
+RUN;

@@ -1,0 +1,2 @@
+proc print;
+run;
