@@ -59,7 +59,7 @@ TEST(IntegerTableFile, ListeTextMatchesGfortranAndRecordsFollowTheLayout) {
     EXPECT_EQ(listing[head + 1], " ET " + std::string(c.NJ < 10 ? "   " : c.NJ < 100 ? "  " : " ") +
                                      std::to_string(c.NJ) + " VARIABLES AVEC LA LISTE SUIVANTE :");
     const std::vector<std::string> text(listing.begin() + static_cast<long>(head) + 2, listing.end());
-    std::string lower = c.kind == "LOGI" ? "logi" : "part";
+    std::string lower = c.kind == "LOGI" ? "logical" : "partition";
     EXPECT_EQ(text, lines_of(read_file(library_test::fixtures + "integer_table_file/" + lower +
                                        "_" + std::to_string(c.NJ) + ".txt")));
     // The records: the identifier, then F values on the first line and G on the next ones.

@@ -39,15 +39,6 @@ size_t at(long long k) { return static_cast<size_t>(k); }
 std::string blanks(int n) { return std::string(at(n), ' '); }
 std::string stars(int n) { return std::string(at(n), '*'); }
 
-Next refuse(const factorial::Frame& f, std::string_view reason, long long value) {
-  f.line("");
-  std::string l(reason);
-  put_i(l, value, 8);
-  f.line(l);
-  f.line(" ARRET DU PROGRAMME");
-  return Next::Error;
-}
-
 // One run of the program. Groups and variables are numbered from 0.
 struct Rerez3 {
   explicit Rerez3(RunState& rs) : f(rs, PROGRAM_CODE) {}
@@ -81,7 +72,7 @@ Next Rerez3::run(int& MEMOIR, int& status) {
   s.switch_ = {v[7], v[8], v[9]};
   IMPI = v[10];
   f.rs.discriminant.IMPIND = IMPI != 2;
-  if (NIB() < 0) return refuse(f, " NOMBRE D'ELEMENTS DE BASE NEGATIF :", NIB());
+  if (NIB() < 0) return factorial::refuse_value(f, " NOMBRE D'ELEMENTS DE BASE NEGATIF :", NIB());
   if (discriminant::check_sample_counts(f, s) != Next::Go) return Next::Error;
   Next next = discriminant::open_sample_units(f, s, status, {.empty_unread = true, .strict = true});
   if (next != Next::Go) return next;
@@ -94,8 +85,8 @@ Next Rerez3::run(int& MEMOIR, int& status) {
     f.line(" ARRET DU PROGRAMME");
     return Next::Error;
   }
-  if (NG < 1) return refuse(f, " NOMBRE DE GROUPES NG NUL OU NEGATIF :", NG);
-  if (NJ < 1) return refuse(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", NJ);
+  if (NG < 1) return factorial::refuse_value(f, " NOMBRE DE GROUPES NG NUL OU NEGATIF :", NG);
+  if (NJ < 1) return factorial::refuse_value(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", NJ);
   // Tables up to COVB, then the larger of the group deviations and the engine's tables.
   const Words W9 = Words(3) * NG + 1 + Words(2) * NJ + (Words(NG) + 1) * NJ +
                    Words(2) * NJ * NJ;

@@ -54,16 +54,6 @@ constexpr size_t ROW_FORMAT_LENGTH = 800;  // the test and anonymous row formats
 size_t at(long long k) { return static_cast<size_t>(k); }
 std::string blanks(int n) { return std::string(at(n), ' '); }
 
-// A refusal of the parameters: an empty line, the reason, the stop line.
-Next refuse(const factorial::Frame& f, std::string_view reason, long long value) {
-  f.line("");
-  std::string l(reason);
-  put_i(l, value, 8);
-  f.line(l);
-  f.line(" ARRET DU PROGRAMME");
-  return Next::Error;
-}
-
 // One run of the program: parameters, the tables of the correspondence analysis and the
 // listings. Groups, columns and factors are numbered from 0.
 struct Vador3 {
@@ -143,15 +133,15 @@ Next Vador3::cards(int& status) {
   NGR = o[4];
   IMPI = o[5];
   f.rs.discriminant.IMPIND = IMPI != 2;
-  if (NGR < 0) return refuse(f, " NOMBRE DE DEMANDES DE GRAPHIQUE NGR NEGATIF :", NGR);
+  if (NGR < 0) return factorial::refuse_value(f, " NOMBRE DE DEMANDES DE GRAPHIQUE NGR NEGATIF :", NGR);
   return Next::Go;
 }
 
 // Parameters the analysis cannot run with: no group, fewer than two columns (no factor),
 // more factors than the columns give, negative sample sizes.
 Next Vador3::check_params() {
-  if (NG < 1) return refuse(f, " NOMBRE DE GROUPES NG NUL OU NEGATIF :", NG);
-  if (NJ < 2) return refuse(f, " IL FAUT AU MOINS DEUX COLONNES (NJ) :", NJ);
+  if (NG < 1) return factorial::refuse_value(f, " NOMBRE DE GROUPES NG NUL OU NEGATIF :", NG);
+  if (NJ < 2) return factorial::refuse_value(f, " IL FAUT AU MOINS DEUX COLONNES (NJ) :", NJ);
   if (NF >= NJ) {
     f.line("");
     std::string l = " NOMBRE DE FACTEURS NF =";
@@ -162,7 +152,7 @@ Next Vador3::check_params() {
     f.line(" ARRET DU PROGRAMME");
     return Next::Error;
   }
-  if (NIB() < 0) return refuse(f, " NOMBRE D'ELEMENTS DE BASE NEGATIF :", NIB());
+  if (NIB() < 0) return factorial::refuse_value(f, " NOMBRE D'ELEMENTS DE BASE NEGATIF :", NIB());
   return discriminant::check_sample_counts(f, s);
 }
 

@@ -119,6 +119,9 @@ struct Vizuru {
   void LANBOU(const Request& q, const std::vector<int>& code, std::vector<int>& est);
   void TCOBOU(int nclas, const std::vector<double>& T);
   void TAFBOU(int nclas, const std::vector<int>& A);
+  template <class Cell>
+  void class_table(int nclas, int columns, const rt::Format& rule, const rt::Format& line,
+                   const std::vector<Cell>& cells);
   // The weighted class scores of an individual over its first KBOULE neighbours; their
   // total weight comes back.
   double scores(int i, int kboule, const std::vector<int>& code, std::vector<double>& s) const;
@@ -912,37 +915,13 @@ void Vizuru::VOTBOU(int first, int last, const Request& q, const std::vector<int
   }
 }
 
-void Vizuru::TCOBOU(int nclas, const std::vector<double>& T) {
+// A classes-by-columns table in blocks of columns: the column numbers, a rule, then a line
+// per class with its cells.
+template <class Cell>
+void Vizuru::class_table(int nclas, int columns, const rt::Format& rule, const rt::Format& line,
+                         const std::vector<Cell>& cells) {
   static const rt::Format HEAD = rt::Format::parse("(/,/,6X,'!',15(I5,3X))");
-  static const rt::Format RULE = rt::Format::parse("(1X,6('-'),30A4)");
-  static const rt::Format LINE = rt::Format::parse("(1X,I3,2X,'!',15F8.1)");
   const int per = narrow() ? 8 : 15;
-  for (int v = 0; v < nclas; v += per) {
-    const int u = std::min(nclas, v + per);
-    std::vector<rt::OutItem> items;
-    for (int k = v; k < u; ++k) items.emplace_back(k + 1);
-    write_lines(f, HEAD, items);
-    items.clear();
-    for (int k = v; k < u; ++k) {
-      items.emplace_back("----");
-      items.emplace_back("----");
-    }
-    write_lines(f, RULE, items);
-    for (int c = 0; c < nclas; ++c) {
-      items.clear();
-      items.emplace_back(c + 1);
-      for (int k = v; k < u; ++k) items.emplace_back(T[at(c) + at(k) * at(nclas)]);
-      write_lines(f, LINE, items);
-    }
-  }
-}
-
-void Vizuru::TAFBOU(int nclas, const std::vector<int>& A) {
-  static const rt::Format HEAD = rt::Format::parse("(/,/,6X,'!',15(I5,3X))");
-  static const rt::Format RULE = rt::Format::parse("(1X,5('-'),30A4)");
-  static const rt::Format LINE = rt::Format::parse("(1X,I3,2X,'!',15(I5,3X))");
-  const int per = narrow() ? 8 : 15;
-  const int columns = nclas + 1;
   for (int v = 0; v < columns; v += per) {
     const int u = std::min(columns, v + per);
     std::vector<rt::OutItem> items;
@@ -953,14 +932,26 @@ void Vizuru::TAFBOU(int nclas, const std::vector<int>& A) {
       items.emplace_back("----");
       items.emplace_back("----");
     }
-    write_lines(f, RULE, items);
+    write_lines(f, rule, items);
     for (int c = 0; c < nclas; ++c) {
       items.clear();
       items.emplace_back(c + 1);
-      for (int k = v; k < u; ++k) items.emplace_back(A[at(c) + at(k) * at(nclas)]);
-      write_lines(f, LINE, items);
+      for (int k = v; k < u; ++k) items.emplace_back(cells[at(c) + at(k) * at(nclas)]);
+      write_lines(f, line, items);
     }
   }
+}
+
+void Vizuru::TCOBOU(int nclas, const std::vector<double>& T) {
+  static const rt::Format RULE = rt::Format::parse("(1X,6('-'),30A4)");
+  static const rt::Format LINE = rt::Format::parse("(1X,I3,2X,'!',15F8.1)");
+  class_table(nclas, nclas, RULE, LINE, T);
+}
+
+void Vizuru::TAFBOU(int nclas, const std::vector<int>& A) {
+  static const rt::Format RULE = rt::Format::parse("(1X,5('-'),30A4)");
+  static const rt::Format LINE = rt::Format::parse("(1X,I3,2X,'!',15(I5,3X))");
+  class_table(nclas, nclas + 1, RULE, LINE, A);
 }
 
 // LAFBOU: per-individual assignments of a base or test range, with the percentages of
