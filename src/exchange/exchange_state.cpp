@@ -33,19 +33,27 @@ bool reopen_by_bytes(RunState& rs, int unit) {
   spec.action = rt::Action::Read;
   spec.form = rt::Form::Direct;
   spec.recl = 1;
-  if (unit >= 11 && unit <= 14) state(rs).files[unit - 11].forget();
+  if (ByteFile* f = byte_buffer(rs, unit)) f->forget();
   return rs.units.open(unit, spec) == 0;
+}
+
+ByteFile* byte_buffer(RunState& rs, int unit) {
+  if (unit >= 11 && unit <= 14) return &state(rs).files[static_cast<std::size_t>(unit - 11)];
+  if (unit == 91 || unit == 92) return &state(rs).interface_files[static_cast<std::size_t>(unit - 91)];
+  if (unit == 99) return &state(rs).interface_files[2];
+  return nullptr;
 }
 
 int read_byte(RunState& rs, int unit, long long pos, unsigned char& c) {
   if (pos < 1) return rt::IOSTAT_BAD_RECORD;
-  if (unit < 11 || unit > 14) {
+  ByteFile* buffer = byte_buffer(rs, unit);
+  if (buffer == nullptr) {
     std::byte b[1];
     int st = rs.units.read_direct(unit, static_cast<long>(pos), b);
     c = static_cast<unsigned char>(b[0]);
     return st;
   }
-  ByteFile& f = state(rs).files[unit - 11];
+  ByteFile& f = *buffer;
   long long at = pos - 1;
   if (at < f.start || at >= f.start + static_cast<long long>(f.length)) {
     if (f.buffer.size() != kBlock) f.buffer.resize(kBlock);

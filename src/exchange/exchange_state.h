@@ -40,6 +40,7 @@ struct ExchangeState {
   bool number_error = false;   // GETNUM met a character outside the alphabet
   std::vector<std::string> columns = std::vector<std::string>(1000);  // spreadsheet columns
   std::array<long, 4> rows{};  // records delivered on the unit since BASCUL
+  std::array<ByteFile, 3> interface_files;  // units 91 and 92 (the slots' bases), 99 (6.03)
 };
 
 namespace exchange {
@@ -51,6 +52,40 @@ bool reopen_by_bytes(RunState& rs, int unit);
 // Byte pos (from 1) of the file of unit: 0 and the byte, IOSTAT_END past the end, or an
 // error status.
 int read_byte(RunState& rs, int unit, long long pos, unsigned char& c);
+
+// How a delivery of transport bytes ended.
+enum class XportFetch { Delivered, Ended, Header, NotOpen };
+// Delivers up to n bytes of the transport file on unit by whole 80-byte records, from pos
+// (bytes consumed, advanced) through the buffer of the current record; returns the count.
+// Ended: the file ends before the next whole record; NotOpen: the unit is not connected;
+// Header (with header_ends): a newly fetched record begins with "HEADER".
+int xport_bytes(RunState& rs, int unit, long& pos, std::array<unsigned char, 80>& record, int n,
+                unsigned char* buf, bool header_ends, XportFetch& how);
+// The 12-character key of a transport header record: positions 1-6 and 21-26.
+std::string xport_key(const unsigned char* record);
+// The fields of a 140-byte transport variable descriptor.
+struct XportVariable {
+  std::string name, label, format;  // 8, 40 and 8 characters; the format name with its "."
+  char letter = 'N';                // "N", "A", or the raw type byte
+  int length = 0;                   // byte 6
+  int offset = 0;                   // bytes 87-88, from 0
+};
+XportVariable xport_variable(const unsigned char* descriptor);
+// The listing line of variable k: number, name, type letter, length, format name, label.
+std::string xport_variable_line(int k, const XportVariable& v);
+// The interface's bases.
+// The LIBNAME path of the libref of data-set slot `slot` (64 characters); found false (and
+// the libref returned) when no LIBNAME statement of the step declares it.
+std::string libname_path(RunState& rs, int slot, bool& found);
+// The stop at more than 80 variables: the three lines, then "Erreur 2401".
+[[noreturn]] void too_many_variables(RunState& rs, const char* reader, int count);
+// A path as recorded for the record reader: 64 characters, blank-padded.
+std::string dictionary_path(std::string_view path);
+// Steps shared by the spreadsheet and SPAD readers: the libref's path, the file name up
+// to its first blank, the checks and the opening on the slot's unit; returns the path.
+std::string open_text_base(RunState& rs, int slot);
+// The read buffer of a unit read by byte position (11-14, 91, 92, 99); nullptr for others.
+ByteFile* byte_buffer(RunState& rs, int unit);
 
 void listing(RunState& rs, std::initializer_list<rt::OutItem> items);
 void console(RunState& rs, std::initializer_list<rt::OutItem> items);

@@ -2,6 +2,7 @@
 // of 80-byte records (LIXPO), and the IBM hexadecimal floating point of their numbers.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -40,6 +41,41 @@ bool double_to_ibm(double v, unsigned char out[8]) {
   return true;
 }
 
+namespace exchange {
+
+int xport_bytes(RunState& rs, int unit, long& pos, std::array<unsigned char, 80>& record, int n,
+                unsigned char* buf, bool header_ends, XportFetch& how) {
+  how = XportFetch::Delivered;
+  int delivered = 0;
+  for (int i = 0; i < n; ++i) {
+    const long place = pos % 80;  // place - 1 of the next byte in its record
+    if (place == 0) {
+      if (!rs.units.opened(unit)) {
+        how = XportFetch::NotOpen;
+        return delivered;
+      }
+      for (int k = 0; k < 80; ++k) {
+        if (read_byte(rs, unit, pos + 1 + k, record[static_cast<std::size_t>(k)]) != 0) {
+          // The position stays at the end of the last whole record, so a further call
+          // meets the end again.
+          how = XportFetch::Ended;
+          return delivered;
+        }
+      }
+      if (header_ends && std::memcmp(record.data(), "HEADER", 6) == 0) {
+        how = XportFetch::Header;
+        return delivered;
+      }
+    }
+    ++pos;
+    buf[i] = record[static_cast<std::size_t>(place)];
+    ++delivered;
+  }
+  return delivered;
+}
+
+}  // namespace exchange
+
 void LIXPO(RunState& rs, int& n, unsigned char* buf) {
   if (n <= 0) return;
   const int unit = rs.extuni.EXTCOU;
@@ -48,28 +84,11 @@ void LIXPO(RunState& rs, int& n, unsigned char* buf) {
     return;
   }
   const int u = unit - 11;
-  long& pos = rs.extuni.POSOCT[u];
-  auto& record = state(rs).xpt_record[u];
-  int delivered = 0;
-  for (int i = 0; i < n; ++i) {
-    const long place = pos % 80;  // place - 1 of the next byte in its record
-    if (place == 0) {
-      if (!rs.units.opened(unit)) {
-        listing(rs, {"LIXPO: pas ouvert ?????"});
-        stop(rs);
-      }
-      for (int k = 0; k < 80; ++k) {
-        if (read_byte(rs, unit, pos + 1 + k, record[k]) != 0) {
-          // The position stays at the end of the last whole record, so a further call
-          // meets the end again.
-          n = delivered;
-          return;
-        }
-      }
-    }
-    ++pos;
-    buf[i] = record[place];
-    ++delivered;
+  XportFetch how = XportFetch::Delivered;
+  n = xport_bytes(rs, unit, rs.extuni.POSOCT[u], state(rs).xpt_record[u], n, buf, false, how);
+  if (how == XportFetch::NotOpen) {
+    listing(rs, {"LIXPO: pas ouvert ?????"});
+    stop(rs);
   }
 }
 
@@ -77,9 +96,40 @@ namespace {
 
 std::string text_of(const unsigned char* p, int n) { return std::string(reinterpret_cast<const char*>(p), n); }
 
-std::string header_key(const unsigned char* r) { return text_of(r, 6) + text_of(r + 20, 6); }
-
 }  // namespace
+
+namespace exchange {
+
+std::string xport_key(const unsigned char* record) {
+  return text_of(record, 6) + text_of(record + 20, 6);
+}
+
+XportVariable xport_variable(const unsigned char* d) {
+  XportVariable v;
+  v.name = text_of(d + 8, 8);
+  v.label = text_of(d + 16, 40);
+  v.format = text_of(d + 56, 8);
+  for (int i = 1; i < 8; ++i) {
+    if (v.format[i] == ' ' && v.format[i - 1] != ' ') {
+      v.format[i] = '.';
+      break;
+    }
+  }
+  const unsigned char type = d[1];
+  v.letter = type == 1 ? 'N' : type == 2 ? 'A' : static_cast<char>(type);
+  v.length = d[5];
+  v.offset = d[86] * 256 + d[87];
+  return v;
+}
+
+std::string xport_variable_line(int k, const XportVariable& v) {
+  char line[200];
+  std::snprintf(line, sizeof line, "%4d %-8s %c %3d %-8s %s", k, v.name.c_str(), v.letter, v.length,
+                v.format.c_str(), v.label.c_str());
+  return line;
+}
+
+}  // namespace exchange
 
 void DXPORT(RunState& rs, int n, int& ierr, int& nvar, std::string& table) {
   if (n < 1 || n > 4) {
@@ -144,7 +194,7 @@ void DXPORT(RunState& rs, int n, int& ierr, int& nvar, std::string& table) {
         return;
       }
     }
-    if (header_key(rec) != "HEADERDSCRPT") continue;
+    if (xport_key(rec) != "HEADERDSCRPT") continue;
     if (read80(rec) < 80) {
       listing(rs, {"erreur en lisant base xport"});
       ierr = 1;
@@ -173,7 +223,7 @@ void DXPORT(RunState& rs, int n, int& ierr, int& nvar, std::string& table) {
       ierr = 1;
       return;
     }
-    if (header_key(rec) == "HEADERNAMEST") break;
+    if (xport_key(rec) == "HEADERNAMEST") break;
   }
   int count = 0;
   if (!read_integer(text_of(rec + 52, 6), count) || count < 0) {
@@ -201,27 +251,14 @@ void DXPORT(RunState& rs, int n, int& ierr, int& nvar, std::string& table) {
       ierr = 1;
       return;
     }
-    std::string name = text_of(rec + 8, 8);
-    std::string label = text_of(rec + 16, 40);
-    std::string format = text_of(rec + 56, 8);
-    for (int i = 1; i < 8; ++i) {
-      if (format[i] == ' ' && format[i - 1] != ' ') {
-        format[i] = '.';
-        break;
-      }
-    }
-    const unsigned char type = rec[1];
-    const char letter = type == 1 ? 'N' : type == 2 ? 'A' : static_cast<char>(type);
-    const int length = rec[5];
-    const int offset = rec[86] * 256 + rec[87];
+    const XportVariable v = xport_variable(rec);
+    const char letter = v.letter;
+    const int length = v.length;
+    const int offset = v.offset;
+    const std::string& name = v.name;
     observation += length;
     extents.emplace_back(offset, length);
-    if (ext.VERBEU[u]) {
-      char line[200];
-      std::snprintf(line, sizeof line, "%4d %-8s %c %3d %-8s %s", k, name.c_str(), letter, length,
-                    format.c_str(), label.c_str());
-      rs.units.write_line(rs.unites.IIMPR, line);
-    }
+    if (ext.VERBEU[u]) rs.units.write_line(rs.unites.IIMPR, xport_variable_line(k, v));
     const int e = base + k - 1;
     rs.dicext.NOMDIC[e] = name;
     rs.dicext.TYPDIC[e] = letter;
@@ -234,7 +271,7 @@ void DXPORT(RunState& rs, int n, int& ierr, int& nvar, std::string& table) {
     int rest = 80 - (140 * count) % 80;
     LIXPO(rs, rest, rec);
   }
-  if (read80(rec) < 80 || header_key(rec) != "HEADEROBS   ") {
+  if (read80(rec) < 80 || xport_key(rec) != "HEADEROBS   ") {
     listing(rs, {" table sas pas reconnue comme xport ???"});
     ierr = 1;
     return;

@@ -135,7 +135,8 @@ int COMP(RunState& rs, std::string_view key, char type, int j, int k) {
     rs.units.write_line(p.listing, " moteur inconnu=" + engine);
     fatal_stop(rs, " ");
   }
-  if (j < 1 || j > 4) fatal_stop(rs, " emplacement de table invalide en lecture");
+  if (j < 1 || j > BASINT::SLOTS) fatal_stop(rs, " emplacement de table invalide en lecture");
+  st.bases.slot(j).engine = engine;
   rs.extdic.BASDIC[slot] = rs.extdic.NTODIC;
   rs.extdic.NVADIC[slot] = 0;
   reader(rs, j);

@@ -37,8 +37,8 @@ void OPENFI(RunState& rs, std::string& name, char mode);
 void CARSYS(RunState& rs, char& ch, bool upcase);
 // MOTSYS: the next keyword, upper-cased and blank-padded to 8, and the character ending it.
 void MOTSYS(RunState& rs, std::string& word, char& delim);
-// ECHERR: points at the last character delivered on the current line.
-void ECHERR(RunState& rs);
+// ECHERR (with the messages, state/interface_messages.h): points at the last character
+// delivered on the current line.
 // MOTEGA: records k, then whether the two keywords agree in all 8 characters.
 bool MOTEGA(RunState& rs, std::string_view a, std::string_view b, int k);
 

@@ -176,16 +176,6 @@ void MOTSYS(RunState& rs, std::string& word, char& delim) {
   }
 }
 
-// ECHERR: the current line, when it was not echoed, and a "!" under the last character
-// delivered.
-void ECHERR(RunState& rs) {
-  LEXSAS& lx = rs.iface.lexsas;
-  const int unit = rs.iface.parsas.listing;
-  if (!lx.echo) rs.units.write_line(unit, right_aligned(lx.lines, 5) + "? " + fit(lx.line, 80));
-  const int column = lx.column < 0 ? 0 : lx.column;
-  rs.units.write_line(unit, " " + std::string(static_cast<std::size_t>(column + 5), ' ') + "!");
-}
-
 // MOTEGA: compares two keywords, recording k for the caller.
 bool MOTEGA(RunState& rs, std::string_view a, std::string_view b, int k) {
   rs.iface.parsas.number = k;

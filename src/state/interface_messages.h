@@ -11,6 +11,22 @@
 #include "runtime/units.h"
 #include "state/run_state.h"
 
+// ECHERR: the sysin error pointer. The current line, when it was not echoed, then a "!"
+// under the last character delivered.
+inline void ECHERR(RunState& rs) {
+  const LEXSAS& lx = rs.iface.lexsas;
+  const int unit = rs.iface.parsas.listing;
+  if (!lx.echo) {
+    std::string number = std::to_string(lx.lines);
+    if (number.size() < 5) number.insert(0, 5 - number.size(), ' ');
+    std::string line = lx.line.substr(0, std::min<std::size_t>(lx.line.size(), 80));
+    line.resize(80, ' ');
+    rs.units.write_line(unit, number + "? " + line);
+  }
+  const int column = lx.column < 0 ? 0 : lx.column;
+  rs.units.write_line(unit, " " + std::string(static_cast<std::size_t>(column + 5), ' ') + "!");
+}
+
 // ECRMES: writes the first n characters of text (at most 90) as lines of 5 blanks and at
 // most 70 characters.
 inline void ECRMES(RunState& rs, std::string_view text, int n) {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "state/interface_bases.h"
+
 // An 8-byte value of the parser's tables: a real, or up to 8 characters.
 using Value8 = std::array<unsigned char, 8>;
 
@@ -152,6 +154,7 @@ struct InterfaceState {
   TABPRC tabprc{};
   PASCOM pascom;
   PaserState paser;
+  BASINT bases;          // the data sets the step reads, for the record reader
 
   // Statement slots back to their empty state: values missing, no texts, no options.
   void clear_slots() {
