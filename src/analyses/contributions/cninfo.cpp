@@ -41,8 +41,13 @@ enum Switch { ICAH, IDON, FRAI, FRACL, NEGUEN, PROFI, PROFCL, CONTI, CONTCL, ECA
 
 size_t at(int i) { return static_cast<size_t>(i); }
 
+// A ratio this close to 1 is a profile equal to its reference but for rounding: its
+// logarithm is 0, so that equal profiles give no information rather than rounding noise
+// that a listing's scale would magnify into figures.
+constexpr double SAME = 1e-12;
+
 // x log2 x, the form every contribution takes once divided by its reference weight.
-double xlog2x(double x) { return std::log(x) * x / LN2; }
+double xlog2x(double x) { return std::fabs(x - 1.0) <= SAME ? 0.0 : std::log(x) * x / LN2; }
 
 struct Cninfo {
   explicit Cninfo(RunState& rs) : f(rs, PROGRAM_CODE) {}
