@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyses/contributions/cncafa.h"
+#include "analyses/contributions/cninfo.h"
 #include "analyses/contributions/frame.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
@@ -103,12 +104,25 @@ TEST(ContributionsNeed, FifteenTablesOfTheFactorProgram) {
   EXPECT_EQ(cncafa_need(3, 1, 20, 1).count(), 36 + 7 + 6 + (20 - 5));
 }
 
+TEST(ContributionsNeed, NineTablesOfTheInformationProgram) {
+  EXPECT_EQ(cninfo_need(50, 10).count(), 2495);
+  EXPECT_EQ(cninfo_need(14, 5).count(), 415);
+  EXPECT_TRUE(cninfo_need(2000000000, 2000000000).count() > INT_MAX);
+}
+
 TEST(ContributionsScale, ExponentAndRounding) {
   EXPECT_EQ(factorial::scale_exponent(2.5), 3);
   EXPECT_EQ(factorial::scale_exponent(35000.0), -2);
   EXPECT_EQ(factorial::scale_exponent(0.0), 0);  // every dipole of length 0
   EXPECT_EQ(factorial::nint(1000 * -0.0004), 0);
   EXPECT_EQ(factorial::nint(1000 * -0.0006), -1);
+  // The information listings: the power of a largest value, then signed and plain rounding.
+  for (auto [largest, power] : {std::pair{0.05, 4}, {0.0003, 7}, {1.0, 3}})
+    EXPECT_EQ(factorial::scale_exponent(largest), power) << largest;
+  EXPECT_EQ(factorial::nint(1000 * -0.00125), -1);
+  EXPECT_EQ(factorial::half_up(1000 * -0.00125), 0);
+  EXPECT_EQ(factorial::nint(1000 * -0.0025), -3);
+  EXPECT_EQ(factorial::half_up(1000 * -0.0025), -2);
 }
 
 }  // namespace

@@ -58,15 +58,8 @@ bool read_inputs(HierarchyRun& h, const HierarchyProgram& prog, bool& mismatch) 
   const bool choix = h.INER == 0 && h.NVAR != h.NJ;
   if (choix && factorial::read_card(f, "80I1", CHOIX_LABEL, CARD_CHOIX, h.NJ, flags) != 0)
     return false;
-  h.names.assign(at(h.NJ), std::string(4, ' '));
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
-  if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, h.NJ, h.names,
-                           std::span<char>(fmt.data(), fmt.size())) != 0)
-    return false;
-  for (auto& n : h.names) n.resize(4, ' ');
-  h.t.reset(h.NI);
-  if (!classification::read_stored_hierarchy(f, h.hierarchy_unit, h.t,
-                                             classification::MessageStyle::Zozeva))
+  if (!read_names_and_hierarchy(f, h.NJ, h.names, h.NI, h.hierarchy_unit, h.t,
+                                classification::MessageStyle::Zozeva))
     return false;
   h.allocate();
   if (!prog.read_table(h)) return false;
@@ -196,6 +189,18 @@ bool start_program(Frame& f, const std::vector<std::string_view>& banner,
     return false;
   f.title = text;
   return factorial::read_card(f, "16I5", param_label, CARD_PARAM, static_cast<int>(p.size()), p) == 0;
+}
+
+bool read_names_and_hierarchy(Frame& f, int NJ, std::vector<std::string>& names, int NI,
+                              int hierarchy_unit, Hierarchy& t, classification::MessageStyle style) {
+  names.assign(at(NJ), std::string(4, ' '));
+  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, names,
+                           std::span<char>(fmt.data(), fmt.size())) != 0)
+    return false;
+  for (auto& n : names) n.resize(4, ' ');
+  t.reset(NI);
+  return classification::read_stored_hierarchy(f, hierarchy_unit, t, style);
 }
 
 Words hierarchy_need(int NI, int NJ, int NNS) {

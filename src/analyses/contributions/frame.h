@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyses/classification/frame.h"
 #include "analyses/factorial/frame.h"
 #include "library/hierarchy_file.h"
 #include "library/need.h"
@@ -108,6 +109,10 @@ bool check_counts(const Frame& f, int NI, std::string_view name, int n, std::str
 // The words of the work array: seventeen tables.
 Words hierarchy_need(int NI, int NJ, int NNS);
 
+// The LISTE card of the data table (its NJ column names, and the row format into the first
+// run-time format), then the stored hierarchy of NI elements. false after the message.
+bool read_names_and_hierarchy(Frame& f, int NJ, std::vector<std::string>& names, int NI,
+                              int hierarchy_unit, Hierarchy& t, classification::MessageStyle style);
 // Reads the NI rows of the data table: identifiers, and values into X. false after the
 // message of a table that ends early.
 bool read_table_rows(HierarchyRun& h);
