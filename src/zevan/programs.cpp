@@ -19,6 +19,8 @@
 #include "analyses/contributions/cncacp.h"
 #include "analyses/contributions/cncacr.h"
 #include "analyses/contributions/cncafa.h"
+#include "analyses/contributions/cnpacp.h"
+#include "analyses/contributions/cnpacr.h"
 #include "analyses/classification/boulop.h"
 #include "analyses/classification/nuedyn.h"
 #include "analyses/discriminant/baryc2.h"
@@ -87,6 +89,8 @@ ProgramTable shipped_programs() {
       {"CNCACP", CNCACP},
       {"CNCACR", CNCACR},
       {"CNCAFA", CNCAFA},
+      {"CNPACR", CNPACR},
+      {"CNPACP", CNPACP},
       {"VIZEVU", VIZEVU},
       {"ZADURE", ZADURE},
       {"REREZI", REREZI},
