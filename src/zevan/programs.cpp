@@ -20,6 +20,8 @@
 #include "analyses/contributions/cncacr.h"
 #include "analyses/contributions/cncafa.h"
 #include "analyses/contributions/cninfo.h"
+#include "analyses/contributions/cnpacp.h"
+#include "analyses/contributions/cnpacr.h"
 #include "analyses/classification/boulop.h"
 #include "analyses/classification/nuedyn.h"
 #include "analyses/discriminant/baryc2.h"
@@ -89,6 +91,8 @@ ProgramTable shipped_programs() {
       {"CNCACR", CNCACR},
       {"CNCAFA", CNCAFA},
       {"CNINFO", CNINFO},
+      {"CNPACR", CNPACR},
+      {"CNPACP", CNPACP},
       {"VIZEVU", VIZEVU},
       {"ZADURE", ZADURE},
       {"REREZI", REREZI},

@@ -131,9 +131,9 @@ bool check_cut_classes(const Frame& f, int NI, std::span<const int> CLASSES, Cut
     std::string l = " CLASSES(";
     put_i(l, static_cast<long long>(p + 1), 3);
     l += ") =";
-    put_i(l, nq, 11);
+    put_i(l, nq, 6);
     l += " CETTE VALEUR N'EST PAS COMPRISE ENTRE 2 ET NI =";
-    put_i(l, NI, 11);
+    put_i(l, NI, 6);
     if (form == CutRefusal::OneLine) {
       f.line(l + " - ARRET DU PROGRAMME");
     } else {

@@ -1,0 +1,92 @@
+// CNPACP: the classes and dipoles of partitions of the rows of a measurement table,
+// described on its standardised variables, every element of the same weight.
+#include "analyses/contributions/cnpacp.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "analyses/contributions/partition_programs.h"
+#include "library/library_state.h"
+#include "library/tables.h"
+#include "state/run_state.h"
+
+namespace contributions {
+namespace {
+
+size_t at(int i) { return static_cast<size_t>(i); }
+
+// PCPDON: the values, standardised in place (centred, divided by the standard deviation of
+// divisor NI), the element weights 1/NI and the variance of each variable and of the table.
+// A variable of one value for all elements cannot be standardised and ends the program;
+// the sign of a mean is of no account once the variables are centred.
+bool PCPDON(PartitionRun& r) {
+  factorial::Frame& f = r.f;
+  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::vector<double> row(at(r.NJ));
+  std::vector<double> mean(at(r.NJ), 0.0);
+  const double p = 1.0 / r.NI;
+  r.T = 0.0;
+  for (int i = 1; i <= r.NI; ++i) {
+    std::string& id = r.in.ids[at(i - 1)];
+    int iend = 0;
+    TABLAF(f.rs, id, row, r.NJ, r.data_unit, std::span<char>(fmt.data(), 800), iend);
+    if (iend != 0) {
+      short_data_message(f, i - 1, r.data_unit);
+      return false;
+    }
+    id.resize(4, ' ');
+    r.R[at(i - 1)] = p;
+    for (int j = 1; j <= r.NJ; ++j) {
+      r.x(i, j) = row[at(j - 1)];
+      mean[at(j - 1)] += row[at(j - 1)];
+    }
+    r.T += p;
+  }
+  for (int j = 1; j <= r.NJ; ++j) {
+    double& m = mean[at(j - 1)];
+    m /= r.NI;
+    bool constant = true;
+    for (int i = 2; i <= r.NI && constant; ++i) constant = r.x(i, j) == r.x(1, j);
+    if (!constant) continue;
+    std::string l = " VARIABLE";
+    factorial::put_i(l, j, 4);
+    f.line(l + "  (" + r.in.names[at(j - 1)] + ")  NULLE - ARRET DU PROGRAMME -");
+    return false;
+  }
+  r.V = 0.0;
+  for (int j = 1; j <= r.NJ; ++j) {
+    const double m = mean[at(j - 1)];
+    double s = 0.0;
+    for (int i = 1; i <= r.NI; ++i) s += (r.x(i, j) - m) * (r.x(i, j) - m);
+    const double sigma = std::sqrt(s / r.NI);
+    double h = 0.0;
+    for (int i = 1; i <= r.NI; ++i) {
+      const double z = (r.x(i, j) - m) / sigma;
+      h += p * z * z;
+      // The class centre is the weighted sum over the class divided by its weight.
+      r.x(i, j) = p * z;
+    }
+    r.C[at(j - 1)] = 1.0;
+    r.M[at(j - 1)] = 0.0;
+    r.H[at(j - 1)] = h;
+    r.V += h;
+  }
+  if (r.IOUT != 0) partition_table(r);
+  return true;
+}
+
+}  // namespace
+}  // namespace contributions
+
+void CNPACP(RunState& rs, int& MEMOIR, int& status) {
+  static const contributions::PartitionProgram program = {
+      316,
+      {" Z E V A N  - 89 -", "", " CONTRIBUTIONS AUX CLASSES D'UNE PARTITION D'UN TABLEAU",
+       " DE MESURES (CNPACP)"},
+      3,
+      true,
+      contributions::PCPDON,
+  };
+  contributions::run_partition_program(rs, MEMOIR, status, program);
+}

@@ -1,0 +1,90 @@
+// CNPACR: the classes and dipoles of partitions of the rows of a correspondence table,
+// described by their profiles in the chi-square metric.
+#include "analyses/contributions/cnpacr.h"
+
+#include <string>
+#include <vector>
+
+#include "analyses/contributions/partition_programs.h"
+#include "library/library_state.h"
+#include "library/tables.h"
+#include "state/run_state.h"
+
+namespace contributions {
+namespace {
+
+size_t at(int i) { return static_cast<size_t>(i); }
+
+// PCRDON: the counts, the row and column totals, the grand total and the chi-square
+// inertia of each column and of the table. A column, then a row, of total zero or below
+// ends the program.
+bool PCRDON(PartitionRun& r) {
+  factorial::Frame& f = r.f;
+  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::vector<double> row(at(r.NJ));
+  r.T = 0.0;
+  for (int i = 1; i <= r.NI; ++i) {
+    std::string& id = r.in.ids[at(i - 1)];
+    int iend = 0;
+    TABLAF(f.rs, id, row, r.NJ, r.data_unit, std::span<char>(fmt.data(), 800), iend);
+    if (iend != 0) {
+      short_data_message(f, i - 1, r.data_unit);
+      return false;
+    }
+    id.resize(4, ' ');
+    double total = 0.0;
+    for (int j = 1; j <= r.NJ; ++j) {
+      r.x(i, j) = row[at(j - 1)];
+      total += row[at(j - 1)];
+      r.C[at(j - 1)] += row[at(j - 1)];
+    }
+    r.R[at(i - 1)] = total;
+    r.T += total;
+  }
+  for (int j = 1; j <= r.NJ; ++j) {
+    if (r.C[at(j - 1)] > 0.0) continue;
+    std::string l = " VARIABLE";
+    factorial::put_i(l, j, 4);
+    f.line(l + "  (" + r.in.names[at(j - 1)] + ")  <=0 - ARRET DU PROGRAMME -");
+    return false;
+  }
+  for (int i = 1; i <= r.NI; ++i) {
+    const double w = r.R[at(i - 1)];
+    if (!(w > 0.0)) {
+      f.line("");
+      f.line("");
+      f.line("");
+      std::string l = " LE PROGRAMME EST ARRETE : ON A AU MOINS UNE LIGNE DE POIDS NUL (";
+      factorial::put_i(l, i, 4);
+      f.line(l + ")");
+      return false;
+    }
+    for (int j = 1; j <= r.NJ; ++j) {
+      const double d = r.x(i, j) - w * r.C[at(j - 1)] / r.T;
+      r.H[at(j - 1)] += d * d / w;
+    }
+  }
+  r.V = 0.0;
+  for (int j = 1; j <= r.NJ; ++j) {
+    r.H[at(j - 1)] /= r.C[at(j - 1)];
+    r.V += r.H[at(j - 1)];
+    r.M[at(j - 1)] = r.C[at(j - 1)] / r.T;
+  }
+  if (r.IOUT != 0) partition_table(r);
+  return true;
+}
+
+}  // namespace
+}  // namespace contributions
+
+void CNPACR(RunState& rs, int& MEMOIR, int& status) {
+  static const contributions::PartitionProgram program = {
+      315,
+      {" Z E V A N - 89 -", "", " CONTRIBUTIONS AUX CLASSES D'UNE PARTITION D'UN TABLEAU",
+       " DE CORRESPONDANCE (CNPACR)"},
+      2,
+      false,
+      contributions::PCRDON,
+  };
+  contributions::run_partition_program(rs, MEMOIR, status, program);
+}
