@@ -1,0 +1,361 @@
+// The data-set converters FICDAT, CVPCAH and CVPART, the format texts of the file kinds and
+// the direct-access opener of the binary table.
+#include "interface/steps/converters.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "exchange/observations.h"
+#include "interface/interface.h"
+#include "interface/steps/diagnostics.h"
+#include "monitor/monitor_text.h"
+#include "runtime/format.h"
+#include "runtime/units.h"
+#include "state/interface_messages.h"
+
+using monitor_text::fit;
+using monitor_text::trim_right;
+
+namespace {
+
+constexpr std::string_view kTabl = "(20A4)";
+constexpr std::string_view kFact = "(A4,5E15.8/(5E15.8))";
+constexpr std::string_view kPcah = "(4I5,E15.8)";
+constexpr std::string_view kPart = "(A4,15I5,1X,/(16I5))";
+
+// A write that did not reach its file ends the interface run: a converted table that lost
+// rows must not be handed to the program.
+void check_write(RunState& rs, int status, int unit) {
+  if (status == 0) return;
+  fatal_stop(rs, " ecriture impossible sur " + rs.units.name(unit) + ": " +
+                     rt::iostat_text(status));
+}
+
+// Truncation toward zero of a value that may lie beyond an int.
+long long truncated(double v) {
+  if (!(std::fabs(v) < 9.0e18)) return v < 0 ? -9000000000000000000LL : 9000000000000000000LL;
+  return static_cast<long long>(v);
+}
+
+// The 4-character identifier of an observation: its rank, the value of a numeric identifier
+// truncated toward zero (both right-aligned, "****" beyond 4 columns), or the first 4
+// characters of a text identifier (zero bytes as blanks when `blank_zeros`).
+std::string identifier(int ITYPID, long rank, const Value8& v, bool blank_zeros) {
+  if (ITYPID == 2) {
+    std::string id(4, ' ');
+    for (int k = 0; k < 4; ++k) {
+      const char c = static_cast<char>(v[static_cast<std::size_t>(k)]);
+      id[static_cast<std::size_t>(k)] = c == '\0' && blank_zeros ? ' ' : c;
+    }
+    return id;
+  }
+  const long long n = ITYPID == 1 ? truncated(value_real(v)) : rank;
+  return rt::int_field(n, 4);
+}
+
+// The binary table: the identifier and the values of one row as consecutive 4-byte records
+// from the unit's record counter on.
+class TablWriter {
+ public:
+  explicit TablWriter(RunState& rs) : rs_(rs) {}
+  void row(int unit, const std::string& id, const std::vector<float>& values, int n) {
+    bytes_.resize(static_cast<std::size_t>(n + 1) * 4);
+    std::memcpy(bytes_.data(), id.data(), 4);
+    for (int j = 0; j < n; ++j) {
+      const auto word = std::bit_cast<std::array<std::byte, 4>>(values[static_cast<std::size_t>(j)]);
+      std::memcpy(bytes_.data() + 4 * (j + 1), word.data(), 4);
+    }
+    long& counter = rs_.nenreg.count[static_cast<std::size_t>(unit)];
+    for (int k = 0; k <= n; ++k) {
+      check_write(rs_, rs_.units.write_direct(unit, counter + 1,
+                                              std::span<const std::byte>(bytes_.data() + 4 * k, 4)),
+                  unit);
+      ++counter;
+    }
+  }
+
+ private:
+  RunState& rs_;
+  std::vector<std::byte> bytes_;
+};
+
+// A FACT record: identifier, inertia, weight, then the values.
+void write_fact(RunState& rs, int unit, const rt::Format& fmt, const std::string& id,
+                double inertia, double weight, const std::vector<double>& values, int first,
+                int n, std::vector<rt::OutItem>& items) {
+  items.clear();
+  items.emplace_back(std::string_view(id));
+  items.emplace_back(inertia);
+  items.emplace_back(weight);
+  for (int j = 0; j < n; ++j) items.emplace_back(values[static_cast<std::size_t>(first + j)]);
+  check_write(rs, rt::write_unit(rs.units, unit, fmt, items), unit);
+}
+
+// Units from 1 to 99 only: the record counters are indexed by unit.
+void check_unit(RunState& rs, int unit) {
+  if (unit < 1 || unit > 99) fatal_stop(rs, " unite de conversion invalide");
+}
+
+}  // namespace
+
+std::string FMTDEF(std::string_view kind) {
+  const std::string k = fit(kind, 4);
+  std::string_view text = kTabl;
+  if (k == "FACT") text = kFact;
+  if (k == "PCAH") text = kPcah;
+  if (k == "PART") text = kPart;
+  return fit(text, 80);
+}
+
+void OUVDIR(RunState& rs, int unit, const std::string& name) {
+  check_unit(rs, unit);
+  rt::OpenSpec spec;
+  spec.file = trim_right(name);
+  spec.status = rt::Status::Unknown;
+  spec.action = rt::Action::ReadWrite;
+  spec.form = rt::Form::Direct;
+  spec.recl = 4;
+  const int status = rs.units.open(unit, spec);
+  if (status != 0) fatal_stop(rs, " ouverture impossible de " + spec.file + ": " +
+                                      rt::iostat_text(status));
+  rs.nenreg.count[static_cast<std::size_t>(unit)] = 0;
+}
+
+void ABUF() {}
+void FBUF() {}
+
+void FICDAT(RunState& rs, FicdatRequest& r) {
+  const int NJ = r.N1 + r.N3 + r.N2;
+  r.format = FMTDEF(r.kind == 1 ? "FACT" : "TABL");
+  r.error = 0;
+  r.counts = {0, 0, 0};
+  const int samples = std::clamp(r.samples, 1, 3);
+  if (r.NOTOT > NJ + 1 || r.NOTOT < 0) fatal_stop(rs, " FICDAT: NOTOT incompatible");
+  check_unit(rs, r.unit1);
+  if (r.unit2 != 0) check_unit(rs, r.unit2);
+  if (r.ident_unit != 0) check_unit(rs, r.ident_unit);
+  const rt::Format fmt = rt::Format::parse(trim_right(r.format));
+  rt::Format ident_fmt;
+  if (r.ident_unit != 0) {
+    rt::FormatError err;
+    if (!rt::Format::try_parse(trim_right(r.ident_format), ident_fmt, err))
+      fatal_stop(rs, " FICDAT: format du fichier des identificateurs invalide");
+  }
+  long read = 0;
+  int previous = 1;
+  SETDSN(rs, 1);
+  ABUF();
+
+  std::vector<double> X8(static_cast<std::size_t>(NJ) + 1), X(static_cast<std::size_t>(NJ) + 1);
+  std::vector<float> row(static_cast<std::size_t>(std::max(r.NOTOT, 1)));
+  std::vector<int> CID(static_cast<std::size_t>(std::max(r.n_clear, 0)), 8);
+  std::vector<rt::OutItem> items;
+  TablWriter tabl(rs);
+  std::string BUF;
+  for (;;) {
+    Value8 V4{}, V5{}, V6{};
+    int IEND = 0;
+    DATLEX(rs, NJ, r.N1, r.N2, r.N3, r.n_sample, r.n_weight, r.n_ident, r.n_clear, r.NOMISS,
+           r.L1, r.L2, r.L3, r.L_sample, r.L_weight, r.L_ident, r.L_clear, CID, X8, X, BUF,
+           V4, V5, V6, IEND);
+    if (IEND == 1) break;
+    if (read >= r.limit) break;
+    if (IEND != 0) continue;
+    ++read;
+    const std::string id = identifier(r.ITYPID, read, V6, true);
+    int s = 1;
+    if (r.n_sample > 0) {
+      const long long t = truncated(r.n_sample > 0 ? value_real(V4) : 1.0);
+      if (t < 1 || t > samples) continue;
+      s = static_cast<int>(t);
+      int& count = r.counts[static_cast<std::size_t>(s - 1)];
+      if (count >= r.limits[static_cast<std::size_t>(s - 1)]) continue;
+      ++count;
+      if (s < previous) r.error = 1;
+      previous = s;
+    }
+    const double weight = r.n_weight > 0 ? static_cast<double>(static_cast<float>(value_real(V5)))
+                                         : 1.0;
+    if (r.NOTOT > 0) {
+      if (r.weighting == 1) X[static_cast<std::size_t>(r.NOTOT - 1)] = weight;
+      const int unit = r.unit2 != 0 && s == 2 ? r.unit2 : r.unit1;
+      if (r.kind == 1) {
+        write_fact(rs, unit, fmt, id, X[static_cast<std::size_t>(r.NOTOT - 1)], weight, X, 0,
+                   r.N1, items);
+      } else {
+        if (!rs.units.opened(unit)) {
+          rt::write_free(rs.units, rs.iface.parsas.listing,
+                         {"ficdat pas ouvert fichier lect !!!"});
+          ARRMES(rs, " ", 1, 1);
+        }
+        for (int j = 0; j < r.NOTOT; ++j)
+          row[static_cast<std::size_t>(j)] = static_cast<float>(X[static_cast<std::size_t>(j)]);
+        tabl.row(unit, id, row, r.NOTOT);
+      }
+    }
+    if (r.ident_unit != 0) {
+      items.clear();
+      items.emplace_back(std::string_view(id));
+      std::string clear;
+      if (r.n_clear > 0) {
+        clear = BUF.substr(0, std::min<std::size_t>(BUF.size(),
+                                                    static_cast<std::size_t>(std::max(r.clear_chars, 0))));
+        clear.resize(static_cast<std::size_t>(std::max(r.clear_chars, 0)), ' ');
+        for (char& c : clear) items.emplace_back(std::string_view(&c, 1));
+      }
+      check_write(rs, rt::write_unit(rs.units, r.ident_unit, ident_fmt, items), r.ident_unit);
+    }
+  }
+  FBUF();
+  for (int unit : {r.unit1, r.unit2, r.ident_unit})
+    if (unit != 0 && rs.units.opened(unit)) {
+      check_write(rs, rs.units.written(unit), unit);
+      rs.units.rewind(unit);
+    }
+  if (r.n_sample == 0) {
+    long first = read;
+    for (int s = 2; s <= samples; ++s) first -= r.limits[static_cast<std::size_t>(s - 1)];
+    r.counts[0] = static_cast<int>(first);
+    for (int s = 2; s <= samples; ++s)
+      r.counts[static_cast<std::size_t>(s - 1)] = r.limits[static_cast<std::size_t>(s - 1)];
+  }
+  long total = 0;
+  for (int s = 1; s <= samples; ++s) total += r.counts[static_cast<std::size_t>(s - 1)];
+  if (total <= 0) {
+    int level = 2;
+    ERRPRC(rs, 31, level);
+  }
+  int level = 1;
+  if (read > 9999 && r.IDRANG != 0) ERRPRC(rs, 46, level);
+  if (r.error == 1) ERRPRC(rs, 50, level);
+}
+
+void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& error) {
+  std::string& mode = rs.iface.ficsas.MODLEC;
+  error = 0;
+  mode = "4I1F";
+  records = 0;
+  SETDSN(rs, 2);
+  ABUF();
+  if (N != 5) {
+    int level = 1;
+    ERRPRC(rs, 48, level);
+    error = 1;
+    mode = "----";
+    return;
+  }
+  check_unit(rs, unit);
+  const rt::Format fmt = rt::Format::parse(kPcah);
+  std::vector<double> X8(5), X(5);
+  std::vector<int> CID;
+  std::string BUF;
+  try {
+    for (;;) {
+      Value8 V4{}, V5{}, V6{};
+      int IEND = 0;
+      DATLEX(rs, N, N, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, CID, X8, X, BUF, V4, V5, V6,
+             IEND);
+      if (IEND == 1) break;
+      if (IEND != 0) continue;
+      ++records;
+      check_write(rs,
+                  rt::write_unit(rs.units, unit, fmt,
+                                 {truncated(X[0]), truncated(X[1]), truncated(X[2]),
+                                  truncated(X[3]), X[4]}),
+                  unit);
+    }
+  } catch (...) {
+    mode = "----";
+    throw;
+  }
+  FBUF();
+  if (rs.units.opened(unit)) {
+    check_write(rs, rs.units.written(unit), unit);
+    rs.units.rewind(unit);
+  }
+  mode = "----";
+  if (records == 0) {
+    error = 3;
+    int level = 2;
+    ERRPRC(rs, 32, level);
+  }
+}
+
+void CVPART(RunState& rs, CvpartRequest& r) {
+  r.error = 0;
+  r.part_format = FMTDEF("PART");
+  r.second_format = FMTDEF(r.kind == 1 ? "FACT" : "TABL");
+  r.rows = 0;
+  r.largest.assign(static_cast<std::size_t>(std::max(r.N1, 0)), 0);
+  const int NJ = r.N1 + r.N2 + r.N3;
+  if (r.NJ < NJ) fatal_stop(rs, " CVPART: NJ incompatible");
+  check_unit(rs, r.part_unit);
+  check_unit(rs, r.second_unit);
+  const rt::Format part_fmt = rt::Format::parse(kPart);
+  const rt::Format fact_fmt = rt::Format::parse(kFact);
+  long read = 0;
+  SETDSN(rs, 1);
+  ABUF();
+  std::vector<double> X8(static_cast<std::size_t>(r.NJ) + 1), X(static_cast<std::size_t>(r.NJ) + 1);
+  std::vector<int> CID;
+  std::vector<float> row(static_cast<std::size_t>(std::max(r.N2, 1)));
+  std::vector<rt::OutItem> items;
+  TablWriter tabl(rs);
+  std::string BUF;
+  for (;;) {
+    Value8 V4{}, V5{}, V6{};
+    int IEND = 0;
+    DATLEX(rs, r.NJ, r.N1, r.N2, r.N3, r.n_sample, r.n_weight, r.n_ident, 0, r.NOMISS, r.L1,
+           r.L2, r.L3, r.L_sample, r.L_weight, r.L_ident, 0, CID, X8, X, BUF, V4, V5, V6, IEND);
+    if (IEND == 1) break;
+    ++read;
+    if (read > r.limit) break;
+    if (IEND != 0) continue;
+    if (r.n_sample > 0 && truncated(value_real(V4)) != 1) continue;
+    ++r.rows;
+    const std::string id = identifier(r.ITYPID, read, V6, false);
+    const double weight = r.n_weight > 0 ? static_cast<double>(static_cast<float>(value_real(V5)))
+                                         : 1.0;
+    items.clear();
+    items.emplace_back(std::string_view(id));
+    for (int k = 0; k < r.N1; ++k) {
+      const long long c = truncated(X[static_cast<std::size_t>(k)]);
+      int& largest = r.largest[static_cast<std::size_t>(k)];
+      if (c > largest) largest = static_cast<int>(std::min<long long>(c, INT32_MAX));
+      if (c <= 0) r.error = 1;
+      items.emplace_back(c);
+    }
+    check_write(rs, rt::write_unit(rs.units, r.part_unit, part_fmt, items), r.part_unit);
+    if (r.kind == 1) {
+      write_fact(rs, r.second_unit, fact_fmt, id, X[static_cast<std::size_t>(NJ - 1)], weight,
+                 X, r.N1, r.N2, items);
+    } else {
+      if (!rs.units.opened(r.second_unit)) {
+        rt::write_free(rs.units, rs.iface.parsas.listing, {"ficdat pas ouvert fichier lect !!!"});
+        ARRMES(rs, " ", 1, 1);
+      }
+      for (int j = 0; j < r.N2; ++j)
+        row[static_cast<std::size_t>(j)] = static_cast<float>(X[static_cast<std::size_t>(r.N1 + j)]);
+      tabl.row(r.second_unit, id, row, r.N2);
+    }
+  }
+  FBUF();
+  for (int unit : {r.part_unit, r.second_unit})
+    if (rs.units.opened(unit)) {
+      check_write(rs, rs.units.written(unit), unit);
+      rs.units.rewind(unit);
+    }
+  if (r.rows == 0) {
+    int level = 2;
+    ERRPRC(rs, 31, level);
+  }
+  int level = 1;
+  if (read > 9999 && r.IDRANG != 0) ERRPRC(rs, 46, level);
+  if (r.error == 1) {
+    const std::string note = " NOTE: DES CLASSES DES PARTITIONS ONT DES VALEURS NULLES OU NEGATIVES";
+    ECRMES(rs, fit(note, 90), 90);
+  }
+}
