@@ -27,7 +27,7 @@ bench:
 
 # Fuzzing (clang with libFuzzer): builds the targets of fuzz/ and runs each for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= format free_form cards liste tables_text tables_binary protocol transport portable spreadsheet hierarchy sysin observations
+FUZZ_TARGETS ?= format free_form cards liste tables_text tables_binary protocol transport portable spreadsheet hierarchy sysin interface_transport interface_spreadsheet interface_spad interface_sas603 observations
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DZEVAN_FUZZ=ON >/dev/null
 	cmake --build build-fuzz -j $(JOBS)

@@ -140,3 +140,12 @@ for case in sorted(glob.glob(os.path.join(TOP, "tests", "protocols", "*"))):
             continue
         data += b"#FILE " + f.encode() + b"\n" + body
     put("protocol", os.path.basename(case), data)
+
+# The interface's data-set readers: the fixtures of tests/interface/fixtures.
+fixtures = os.path.join(TOP, "tests", "interface", "fixtures")
+for target, names in (("interface_transport", ["t.xpt", "lib3.xpt", "badoffset.xpt"]),
+                      ("interface_spreadsheet", ["tab.txt", "tabs.txt", "long.txt"]),
+                      ("interface_spad", ["base.spad", "order.spad"]),
+                      ("interface_sas603", ["BUDGET.SSD", "BADLEN.SSD"])):
+    for name in names:
+        put(target, name, read(os.path.join(fixtures, name)))

@@ -1,22 +1,29 @@
 // The engines of LIBNAME statements and the dictionary reader each one opens its data sets
 // with.
+#include "exchange/interface_readers.h"
 #include "interface/interface.h"
 #include "monitor/monitor_text.h"
 
 namespace {
 
-// The data sets of these engines are not read by this version yet.
-void not_read_yet(RunState& rs, int /*slot*/) {
-  fatal_stop(rs, " lecture de ce moteur pas encore disponible dans cette version");
+// The record reader cannot read the rows of a portable-file engine: refused when the data
+// set is opened, before any file of the step is converted.
+void not_readable(RunState& rs, int slot) {
+  rs.units.write_line(rs.iface.parsas.listing,
+                      "Moteur non supporte en lecture:" + rs.iface.bases.slot(slot).engine);
+  fatal_stop(rs, " ");
 }
 
 }  // namespace
 
 InterfaceReader engine_reader(const std::string& engine) {
-  static const char* const kEngines[] = {"PCV603", "V603", "SASV5XPT", "SPADV3", "ZEVANXCL",
-                                         "ZVSPSS"};
-  for (const char* e : kEngines) {
-    if (monitor_text::fit(e, 8) == monitor_text::fit(engine, 8)) return not_read_yet;
+  static const struct {
+    const char* engine;
+    InterfaceReader reader;
+  } kEngines[] = {{"PCV603", DPC603AS}, {"V603", DPC603AS},   {"SASV5XPT", DXPORTAS},
+                  {"SPADV3", DSPADAS},  {"ZEVANXCL", DEXCELAS}, {"ZVSPSS", not_readable}};
+  for (const auto& e : kEngines) {
+    if (monitor_text::fit(e.engine, 8) == monitor_text::fit(engine, 8)) return e.reader;
   }
   return nullptr;
 }
