@@ -19,6 +19,7 @@
 #include "analyses/contributions/cncacp.h"
 #include "analyses/contributions/cncacr.h"
 #include "analyses/contributions/cncafa.h"
+#include "analyses/contributions/cnpafa.h"
 #include "analyses/classification/boulop.h"
 #include "analyses/classification/nuedyn.h"
 #include "analyses/discriminant/baryc2.h"
@@ -87,6 +88,7 @@ ProgramTable shipped_programs() {
       {"CNCACP", CNCACP},
       {"CNCACR", CNCACR},
       {"CNCAFA", CNCAFA},
+      {"CNPAFA", CNPAFA},
       {"VIZEVU", VIZEVU},
       {"ZADURE", ZADURE},
       {"REREZI", REREZI},
