@@ -30,6 +30,7 @@
 #include "analyses/regression/regqox.h"
 #include "analyses/regression/vizuru.h"
 #include "analyses/preparation/vadaz1.h"
+#include "analyses/preparation/veduzi.h"
 #include "analyses/preparation/zodar2.h"
 #include "analyses/factorial/acmspe.h"
 #include "analyses/factorial/acmult.h"
@@ -83,6 +84,7 @@ ProgramTable shipped_programs() {
       {"VIZURU", VIZURU},
       {"VADAZ1", VADAZ1},
       {"ZODAR2", ZODAR2},
+      {"VEDUZI", VEDUZI},
       {"REPCAH", REPCAH},
       {"REPPAR", REPPAR},
       {"CNCACP", CNCACP},
