@@ -35,7 +35,8 @@ with open("cross.par", "w") as par:
     par.write("TITRE Un million de lignes;\n")
     par.write("PARAM NI=%d NJ=%d NJL=10 NJC=30 STCR=1 STIJ=1;\nOPTIONS IOUT=1;\n" % (ni, nj))
     par.write("LIGNE " + " ".join(str(k) for k in range(1, 11)) + ";\n")
-    par.write("COLONNE " + " ".join(str(k) for k in range(11, 41)) + ";\n")
+    par.write("COLONNE " + " ".join(str(k) for k in range(11, 26)) + "\n  " +
+              " ".join(str(k) for k in range(26, 41)) + ";\n")
     par.write(liste + "\n$END\n")
 with open("big.par", "w") as par:
     par.write("$RUN VADAZ1\n$PRT=big.lis\n$F11=big.txt\n$PAR=.\n")

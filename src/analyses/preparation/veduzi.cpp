@@ -17,6 +17,7 @@
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "runtime/format.h"
+#include "runtime/record.h"
 #include "state/run_state.h"
 
 namespace preparation {
@@ -53,6 +54,33 @@ struct Veduzi {
   std::string fmt_out = std::string(OUTPUT_FORMAT, ' ');
 
   long long cell(int l, int c) const { return table[at(c) * at(NJL) + at(l)]; }
+};
+
+// The scratch file of the rows: per row its identifier and its values of the column
+// variables, kept as the 4-byte integers they are.
+class RowScratch {
+ public:
+  RowScratch(RunState& rs, int unit) : rs_(rs), unit_(unit) {}
+  void write(std::string_view ident, std::span<const int> values) {
+    out_.clear();
+    out_.add_name(ident).add_ints(values);
+    check(rs_.units.write_record(unit_, out_.bytes()));
+  }
+  void read(std::string& ident, std::span<int> values) {
+    check(rs_.units.read_record(unit_, in_));
+    rt::RecordCursor c(in_);
+    if (!c.get_name(ident) || !c.get_ints(values)) check(rt::IOSTAT_BAD_RECORD);
+  }
+  void rewind() { check(rs_.units.rewind(unit_)); }
+
+ private:
+  void check(int iostat) const {
+    if (iostat != 0) factorial::scratch_failure(rs_, unit_, iostat);
+  }
+  RunState& rs_;
+  int unit_;
+  rt::RecordBuilder out_;
+  std::vector<std::byte> in_;
 };
 
 // A variable list of n numbers (the LIGNE or COLONNE card): each must name one of the NJ
@@ -110,10 +138,10 @@ Next TCLECT(Veduzi& v) {
     return Next::Error;
 
   v.table.assign(at(v.NJL) * at(v.NJC), 0);
-  factorial::ScratchFile scratch(f.rs, v.scratch_unit);
+  RowScratch scratch(f.rs, v.scratch_unit);
   std::vector<int> row(at(v.NJ));
   std::vector<long long> left(at(v.NJL));
-  std::vector<double> kept(at(v.NJC));
+  std::vector<int> kept(at(v.NJC));
   std::string ident(4, ' ');
   int rows = 0;
   while (rows < v.NI) {
@@ -123,16 +151,16 @@ Next TCLECT(Veduzi& v) {
     ++rows;
     for (int l = 0; l < v.NJL; ++l) left[at(l)] = row[at(v.lines[at(l)] - 1)];
     for (int c = 0; c < v.NJC; ++c) {
-      const long long x = row[at(v.columns[at(c)] - 1)];
-      kept[at(c)] = static_cast<double>(x);
+      const int x = row[at(v.columns[at(c)] - 1)];
+      kept[at(c)] = x;
       if (x == 0) continue;
       long long* cells = v.table.data() + at(c) * at(v.NJL);
       for (int l = 0; l < v.NJL; ++l) cells[l] += x * left[at(l)];
     }
-    factorial::check_io(f.rs, scratch, scratch.write(ident, kept));
+    scratch.write(ident, kept);
   }
   v.NI = rows;
-  factorial::check_io(f.rs, scratch, scratch.rewind());
+  scratch.rewind();
   if (v.NI <= 0) {
     no_rows(f, v.NI, f.data_unit);
     return Next::Error;
@@ -177,13 +205,11 @@ Next TCECRI(Veduzi& v, int& status) {
     write_lines(f, COPIED, {unit, v.NJL, v.NJC});
   }
   if (v.rows_unit == 0) return Next::Go;
-  factorial::ScratchFile scratch(f.rs, v.scratch_unit);
-  std::vector<double> kept(at(v.NJC));
+  RowScratch scratch(f.rs, v.scratch_unit);
   buffer.resize(at(v.NJC));
   std::string ident;
   for (int i = 0; i < v.NI; ++i) {
-    factorial::check_io(f.rs, scratch, scratch.read(ident, kept));
-    for (int c = 0; c < v.NJC; ++c) buffer[at(c)] = static_cast<int>(kept[at(c)]);
+    scratch.read(ident, buffer);
     ECRLAI(f.rs, ident, buffer, v.NJC, v.rows_unit, fmt);
   }
   const int unit = v.rows_unit;
@@ -193,7 +219,7 @@ Next TCECRI(Veduzi& v, int& status) {
   static const rt::Format COPIED = rt::Format::parse(
       "(/,' SUR L''UNITE NUMERO',I3,', ON A COPIE',I6,' LIGNES ET',I5,' COLONNES')");
   write_lines(f, COPIED, {unit, v.NI, v.NJC});
-  factorial::check_io(f.rs, scratch, scratch.rewind());
+  scratch.rewind();
   return Next::Go;
 }
 
