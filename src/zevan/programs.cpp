@@ -22,6 +22,7 @@
 #include "analyses/contributions/cninfo.h"
 #include "analyses/contributions/cnpacp.h"
 #include "analyses/contributions/cnpacr.h"
+#include "analyses/contributions/cnpafa.h"
 #include "analyses/classification/boulop.h"
 #include "analyses/classification/nuedyn.h"
 #include "analyses/discriminant/baryc2.h"
@@ -32,6 +33,7 @@
 #include "analyses/regression/regqox.h"
 #include "analyses/regression/vizuru.h"
 #include "analyses/preparation/vadaz1.h"
+#include "analyses/preparation/veduzi.h"
 #include "analyses/preparation/zodar2.h"
 #include "analyses/factorial/acmspe.h"
 #include "analyses/factorial/acmult.h"
@@ -85,6 +87,7 @@ ProgramTable shipped_programs() {
       {"VIZURU", VIZURU},
       {"VADAZ1", VADAZ1},
       {"ZODAR2", ZODAR2},
+      {"VEDUZI", VEDUZI},
       {"REPCAH", REPCAH},
       {"REPPAR", REPPAR},
       {"CNCACP", CNCACP},
@@ -93,6 +96,7 @@ ProgramTable shipped_programs() {
       {"CNINFO", CNINFO},
       {"CNPACR", CNPACR},
       {"CNPACP", CNPACP},
+      {"CNPAFA", CNPAFA},
       {"VIZEVU", VIZEVU},
       {"ZADURE", ZADURE},
       {"REREZI", REREZI},

@@ -5,7 +5,8 @@
 // byte for byte.
 //   vizuru: neighbour lists by brute force, estimates and their indices, votes and tables;
 //   vadaz1: the tea questions in disjunctive form and classes, with numpy;
-//   zodar2: equal-frequency bounds, counts, means, SDs and the integer file on swiss.
+//   zodar2: equal-frequency bounds, counts, means, SDs and the integer file on swiss;
+//   veduzi: the crossed tables of the tea indicators, with numpy.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,7 +38,7 @@ size_t lines_found(const std::vector<std::string>& ref, const std::vector<std::s
 
 TEST(ProgramReferences, OutputsHoldTheReferenceResults) {
   int files = 0;
-  for (const char* program : {"vizuru", "vadaz1", "zodar2"}) {
+  for (const char* program : {"vizuru", "vadaz1", "zodar2", "veduzi"}) {
     const fs::path fixtures = fs::path(ZEVAN_TEST_DATA) / "analyses" / "fixtures" / program;
     for (const auto& entry : fs::directory_iterator(fixtures)) {
       if (entry.path().extension() != ".ref") continue;

@@ -483,6 +483,7 @@ Next open_hierarchy_and_table(Frame& f, int LECAH, int LECIJ, int& hierarchy_uni
 
 namespace {
 constexpr std::string_view TREE_FILE = "PARAMETRES DE L'ARBRE";
+}  // namespace
 
 void short_file(const Frame& f, int read, std::string_view file, int unit, MessageStyle style) {
   f.line("");
@@ -500,7 +501,6 @@ void short_file(const Frame& f, int read, std::string_view file, int unit, Messa
     f.line(l + u);
   }
 }
-}  // namespace
 
 void short_identifiers(Frame& f, int read, int unit, MessageStyle style) {
   short_file(f, read, "IDENTIFICATEURS", unit, style);

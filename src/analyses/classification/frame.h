@@ -153,6 +153,9 @@ Next open_hierarchy_and_table(Frame& f, int LECAH, int LECIJ, int& hierarchy_uni
 // Reads the NI-1 records of a stored hierarchy into t (sized for NI). Returns false after
 // the message of a short file, a wrong last node or a record that is not a tree's node.
 bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style);
+// The message of a file of the given kind ("IDENTIFICATEURS", "FACTEURS" ...) that ended
+// after `read` records: " ON A LU", the count, the file's kind and its unit.
+void short_file(const Frame& f, int read, std::string_view file, int unit, MessageStyle style);
 // The message of an identifier file that ended after `read` rows.
 void short_identifiers(Frame& f, int read, int unit, MessageStyle style);
 

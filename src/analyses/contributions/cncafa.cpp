@@ -150,19 +150,8 @@ void factor_blocks(const HierarchyRun& h, std::string_view head, char letter,
   std::string sep = " " + std::string(18, ' ') + "!" + std::string(18, ' ');
   for (int k1 = 1; k1 <= h.NJ; k1 += nc) {
     const int k2 = std::min(k1 + nc - 1, h.NJ);
-    f.line("");
-    f.line("");
-    f.line("");
-    std::string l = " AXES FACTORIELS";
-    put_i(l, k1, 3);
-    l += " A";
-    put_i(l, k2, 3);
-    f.line(l);
-    f.line("");
-    f.line(" (TOUTES LES VALEURS SONT MULTIPLIEES PAR 1000)");
-    f.line("");
-    f.line("");
-    l = std::string(head);
+    axes_heading(f, k1, k2);
+    std::string l = std::string(head);
     std::string rule = sep;
     for (int k = k1; k <= k2; ++k) {
       l += "!   ";

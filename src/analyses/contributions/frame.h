@@ -135,6 +135,10 @@ void requalify(HierarchyRun& h, int r);
 // distance between two children (times G).
 double dipoles(HierarchyRun& h);
 
+// The heading of a block of factors k1 ... k2 in the factor listings: three blank lines,
+// " AXES FACTORIELS", the note on thousandths and two blank lines.
+void axes_heading(const Frame& f, int k1, int k2);
+
 // The four listings.
 enum class ClassMode { Hierarchy = 1, Partition = 2 };
 void class_table(const HierarchyRun& h, ClassMode mode);

@@ -245,4 +245,19 @@ void mutual_table(const HierarchyRun& h) {
   f.line(l);
 }
 
+void axes_heading(const Frame& f, int k1, int k2) {
+  f.line("");
+  f.line("");
+  f.line("");
+  std::string l = " AXES FACTORIELS";
+  put_i(l, k1, 3);
+  l += " A";
+  put_i(l, k2, 3);
+  f.line(l);
+  f.line("");
+  f.line(" (TOUTES LES VALEURS SONT MULTIPLIEES PAR 1000)");
+  f.line("");
+  f.line("");
+}
+
 }  // namespace contributions
