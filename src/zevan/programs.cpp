@@ -48,6 +48,7 @@
 #include "analyses/preparation/vizevu.h"
 #include "analyses/preparation/zadure.h"
 #include "analyses/preparation/zorazi.h"
+#include "exchange/export/zvsxpt.h"
 
 ProgramTable shipped_programs() {
   return {
@@ -99,5 +100,6 @@ ProgramTable shipped_programs() {
       {"RUDURU", RUDURU},
       {"ZORAZI", ZORAZI},
       {"DUZERI", DUZERI},
+      {"ZVSXPT", ZVSXPT},
   };
 }
