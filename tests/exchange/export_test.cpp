@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -14,8 +15,11 @@
 
 #include "exchange/export/export_file.h"
 #include "exchange/export/zvsxpt.h"
+#include "exchange_harness.h"
 #include "monitor/main_routine.h"
+#include "runtime/format.h"
 #include "runtime/units.h"
+#include "state/run_state.h"
 
 namespace {
 
@@ -170,3 +174,135 @@ TEST(Export, BadParameterLinesAndTables) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kProtocols = std::string(ZEVAN_TEST_DATA) + "/protocols/";
+
+// One exported table as its source holds it: names, identifiers or texts, and numbers.
+struct Source {
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> cells;  // row by row, the first column text
+};
+
+// The FACT file of the haireye export: "(A4,5E15.8)" records, an empty line after each.
+Source fact_source() {
+  Source s{{"_NOM", "_INER", "_POID", "_F1", "_F2", "_F3"}, {}};
+  std::ifstream f(kProtocols + "zvsxpt_fact/expected/haireye_rows.fac");
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.empty()) continue;
+    std::vector<std::string> row{line.substr(0, 4)};
+    for (int k = 0; k < 5; ++k) row.push_back(line.substr(4 + 15 * k, 15));
+    s.cells.push_back(row);
+  }
+  return s;
+}
+
+std::string trim(const std::string& t) {
+  const auto a = t.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  return t.substr(a, t.find_last_not_of(' ') - a + 1);
+}
+
+// Values agree within the relative tolerance; texts agree without their blanks.
+void expect_cell(const std::string& want, const std::string& got, double tolerance,
+                 const std::string& where) {
+  char* end = nullptr;
+  const std::string w = trim(want);
+  const double x = std::strtod(w.c_str(), &end);
+  if (w.empty() || *end != '\0') {
+    EXPECT_EQ(trim(got), w) << where;
+    return;
+  }
+  const double y = std::strtod(trim(got).c_str(), &end);
+  EXPECT_LE(std::fabs(y - x), tolerance * std::fabs(x)) << where << ": " << got << " for " << w;
+}
+
+}  // namespace
+
+// The goldens as haven, foreign, pandas and pspp read them (readback.sh made the files).
+TEST(Export, ReadBackByOtherSystems) {
+  std::map<std::string, Source> sources;
+  sources["fact"] = fact_source();
+  sources["part"] = {{"ID", "P1", "P2", "P3"}, {{"I1", "1", "2", "3"}, {"I2", "12345", "1", "2"}}};
+  sources["p1"] = {{"NOM", "X"},
+                   {{"AB", "2.5"}, {"", "31"}, {"LONGER81", "80.333333333333333"}, {"X1", "0"}}};
+  sources["p2"] = {{"ID", "X", "Y"},
+                   {{"A1", "1.5", "-2"}, {"B2", "1e10", "-3e-12"}, {"C3", "3e9", "-1e-30"}}};
+  sources["s1"] = sources["p2"];
+  sources["s2"] = sources["part"];
+  sources["s2"].cells[1][1] = "****";  // the class number too wide for its cell
+  sources["t1"] = {{"ID", "X"}, {{"R1", "0.1"}, {"R2", "-16"}}};
+  const std::string dir = std::string(ZEVAN_TEST_DATA) + "/exchange/fixtures/export/";
+  std::map<std::string, int> rows_seen;
+  int lines = 0;
+  for (const char* file : {"readback_r.txt", "readback_pandas.txt", "readback_pspp.txt"}) {
+    std::ifstream in(dir + file);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::string reader, name, variable, value;
+      int column = 0, row = 0;
+      if (line.find(" ERROR ") != std::string::npos) {
+        // The one refusal on record: foreign's portable reader stops in the dictionary.
+        EXPECT_EQ(line.substr(0, 13), "foreign_spss ") << line;
+        continue;
+      }
+      words >> reader >> name >> column >> variable >> row;
+      std::getline(words, value);
+      const std::string stem = name.substr(0, name.find('.'));
+      const std::string kind = name.substr(name.find('.') + 1);
+      ASSERT_TRUE(sources.count(stem)) << line;
+      const Source& s = sources[stem];
+      ASSERT_LE(column, static_cast<int>(s.names.size())) << line;
+      ASSERT_LE(row, static_cast<int>(s.cells.size())) << line;
+      // foreign makes names that begin with "_" into names that begin with "X_"; the
+      // portable golden has its names without the "_".
+      const std::string& want = s.names[column - 1];
+      EXPECT_TRUE(variable == want || variable == "X" + want || "_" + variable == want) << line;
+      // E10.4 keeps four significant digits: half a unit of the fourth is 5e-4 of 0.1000.
+      const double tolerance = kind == "xpt" ? 1e-15 : kind == "por" ? 1e-12 : 5e-4;
+      expect_cell(s.cells[row - 1][column - 1], value, tolerance, line);
+      rows_seen[reader + " " + name] = std::max(rows_seen[reader + " " + name], row);
+      ++lines;
+    }
+  }
+  EXPECT_GT(lines, 200);
+  for (const auto& [what, rows] : rows_seen) {
+    const std::string name = what.substr(what.find(' ') + 1);
+    EXPECT_EQ(rows, static_cast<int>(sources[name.substr(0, name.find('.'))].cells.size())) << what;
+  }
+}
+
+// The same goldens through this system's own readers of the three formats.
+TEST(Export, ReadBackByOwnReaders) {
+  const Source s = fact_source();
+  const struct {
+    const char* file;
+    char letter;
+    double tolerance;
+    std::vector<std::string> list;
+  } cases[] = {{"fact.xpt", 'X', 1e-15, {"_NOM", "_INE", "_POI", "_F1", "_F2", "_F3"}},
+               {"fact.por", 'S', 1e-12, {"NOM", "INER", "POID", "F1", "F2", "F3"}},
+               {"fact.txt", 'E', 5e-4, {"_NOM", "_INE", "_POI", "_F1", "_F2", "_F3"}}};
+  for (const auto& c : cases) {
+    std::ostringstream console;
+    std::istringstream keyboard;
+    rt::UnitTable units(console, keyboard);
+    RunState rs(units);
+    rs.etamon.DIASUP = true;
+    rs.unites.IIMPR = rt::CONSOLE_UNIT;
+    auto t = exchange_test::read_table(rs, kProtocols + "zvsxpt_fact/expected/" + c.file, c.letter,
+                                       c.list);
+    ASSERT_TRUE(t.dictionary_ok) << c.file << console.str();
+    ASSERT_FALSE(t.stopped) << c.file << console.str();
+    ASSERT_EQ(t.rows.size(), s.cells.size()) << c.file << console.str();
+    for (std::size_t i = 0; i < t.rows.size(); ++i) {
+      EXPECT_EQ(trim(t.ids[i]), trim(s.cells[i][0])) << c.file;
+      ASSERT_EQ(t.rows[i].size(), 5u) << c.file;
+      for (std::size_t k = 0; k < 5; ++k)
+        expect_cell(s.cells[i][k + 1], rt::free_line({t.rows[i][k]}), c.tolerance, c.file);
+    }
+  }
+}
