@@ -131,6 +131,8 @@ TEST(Export, BadParameterLinesAndTables) {
     bool export_left;     // the export file exists after the run
   } cases[] = {
       {"well formed", kHead + kTail, "A1      1.5\n", " FIN NORMALE", 0, true},
+      {"keys taken by their place", "'table' 'out.xpt'\n'engine' 'XPORT'\n" + kTail,
+       "A1      1.5\n", " file      : out.xpt", 0, true},
       {"line ends in small letters", kHead + "'ligne' '0d0a'\n" + kTail, "",
        " fin de ligne non supportee", 1, false},
       {"prologue", kHead + "'prologue' 'x'\n" + kTail, "",
