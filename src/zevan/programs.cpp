@@ -50,6 +50,7 @@
 #include "analyses/preparation/vizevu.h"
 #include "analyses/preparation/zadure.h"
 #include "analyses/preparation/zorazi.h"
+#include "exchange/export/zvsxpt.h"
 
 ProgramTable shipped_programs() {
   return {
@@ -103,5 +104,6 @@ ProgramTable shipped_programs() {
       {"RUDURU", RUDURU},
       {"ZORAZI", ZORAZI},
       {"DUZERI", DUZERI},
+      {"ZVSXPT", ZVSXPT},
   };
 }

@@ -1,0 +1,77 @@
+#pragma once
+// The export file and what the three writers share: the byte writer with its line ends and
+// line wrap, the portable numbers and strings, and the table rows read with the run-time
+// format of the parameter lines.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/format.h"
+
+struct RunState;
+
+namespace zvsxpt {
+
+// Settings kept while the program runs, shared with the byte writers.
+struct ExportFile {
+  RunState* rs = nullptr;
+  int unit = 21;                            // the export file, one byte per record
+  long pos = 0;                             // bytes written so far, line ends included
+  int column = 0;                           // bytes of the current line (line wrap only)
+  bool wrap = false;                        // a line end before the 81st byte of a line
+  std::string eol = "\r\n";                 // the line-end characters of the mode
+  std::string product = std::string(80, ' ');  // portable header: product text
+  std::string author = std::string(80, ' ');   // portable header: author text
+  int write_error = 0;                      // first failed write, 0 when none
+};
+
+// ECROCT: writes the bytes of buf one after the other at the output position.
+void ECROCT(ExportFile& out, std::string_view buf);
+// ECRFDL: writes the line end of the current mode.
+void ECRFDL(ExportFile& out);
+// ECRNUM: writes x as a portable base-30 number.
+void ECRNUM(ExportFile& out, double x);
+// ECRCHA: writes s as a portable string, without its trailing blanks (at least one character).
+void ECRCHA(ExportFile& out, std::string_view s);
+
+// The base-30 text of x as ECRNUM writes it, "/" included: the fewest significant digits that
+// give the double back, in the exponent form from 2^31 on and for magnitudes below 30^-4.
+std::string portable_number(double x);
+
+// The table as the parameter lines describe it.
+struct Layout {
+  int T = 0;                        // text variables
+  int P = 0;                        // class variables (partition table)
+  int F = 0;                        // numeric variables
+  int N = 0;                        // values per row of a transport export
+  bool partition = false;           // "nvpar": identifier and integer class numbers
+  std::vector<std::string> names;   // variables line, 8 characters each
+  std::string member = std::string(8, ' ');
+  rt::Format format;
+  int table_unit = 11;
+};
+
+// One row of the table.
+struct Row {
+  std::string ident = std::string(4, ' ');  // transport and partition rows
+  std::vector<std::string> texts;           // T slots of 8 characters
+  std::vector<int> classes;                 // class numbers
+  std::vector<double> values;               // numeric values
+};
+
+// How a writer takes the rows: the identifier and N values (transport), or the variables.
+enum class RowShape { Transport, Variables };
+
+// Reads the next row; 0, rt::IOSTAT_END at the end of the table, or an error status.
+int read_row(RunState& rs, const Layout& t, RowShape shape, Row& row, std::string& buffer);
+
+// The writers: header, rows, last record. They return 0 at the end of the table, or the
+// status of the row that could not be read (its message written).
+int write_transport(ExportFile& out, const Layout& t);
+int write_portable(ExportFile& out, const Layout& t);
+int write_spreadsheet(ExportFile& out, const Layout& t);
+
+// The read-error line of a row and its phase.
+void row_error(RunState& rs, int status, int phase);
+
+}  // namespace zvsxpt

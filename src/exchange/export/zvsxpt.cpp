@@ -1,0 +1,258 @@
+// ZVSXPT: the export program. Its card input holds quoted key and value pairs taken by their
+// place; it reads the table with the run-time format they give and writes one export file.
+#include "exchange/export/zvsxpt.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "exchange/export/export_file.h"
+#include "monitor/progstart.h"
+#include "runtime/format.h"
+#include "runtime/stop.h"
+#include "runtime/units.h"
+#include "state/run_state.h"
+
+namespace {
+
+using zvsxpt::ExportFile;
+using zvsxpt::Layout;
+
+constexpr int kMaxVariables = 1000;
+constexpr const char* kSiteText = "Zevan, programme ZVSXPT";
+constexpr const char* kProductText = "Interface zevan vesr spss (93L7)";
+
+std::string trimmed(const std::string& s) {
+  const std::size_t last = s.find_last_not_of(' ');
+  return last == std::string::npos ? std::string() : s.substr(0, last + 1);
+}
+
+std::string raised(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// The parameter lines as the program reads them, one list-directed record a line.
+class ParameterLines {
+ public:
+  explicit ParameterLines(RunState& rs) : rs_(rs) {}
+  int phase = 1;
+
+  // Reads a key and a text; false after the message of a line that ends or cannot be read.
+  bool text(std::string& key, std::string& value) {
+    key.assign(8, ' ');
+    value.assign(80, ' ');
+    return read({rt::InItem(key, 8), rt::InItem(value, 80)});
+  }
+  bool count(std::string& key, int& value) {
+    key.assign(8, ' ');
+    value = 0;
+    return read({rt::InItem(key, 8), rt::InItem(value)});
+  }
+  bool read(std::vector<rt::InItem> items) {
+    const int st = rt::read_free(items, [&](std::string& r) {
+      return rs_.units.read_line(rs_.unites.IENTR, r);
+    });
+    if (st == 0) return true;
+    if (st == rt::IOSTAT_END) {
+      listing({"fichier troncque lecture phase:", phase});
+    } else {
+      listing({"erreur de lecture en 300 phase=", phase});
+    }
+    return false;
+  }
+  void listing(std::initializer_list<rt::OutItem> items) {
+    rt::write_free(rs_.units, rs_.unites.IIMPR, items);
+  }
+
+ private:
+  RunState& rs_;
+};
+
+// The end of a run that failed after its message: the step's units are closed, and the
+// status ends the run, so that a cut or missing export never passes for a complete one.
+void error_end(RunState& rs, int& status) {
+  rs.units.close(11);
+  rs.units.close(21);
+  FINPRG(rs, 1);
+  status = 1;
+}
+
+[[noreturn]] void stop_process() { throw rt::ProcessStop{1}; }
+
+}  // namespace
+
+void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
+  bool batch = true;
+  DEBPRG(rs, batch, rs.unites.IENTR, rs.unites.IIMPR);
+  ParameterLines in(rs);
+  in.listing({"Conversion sortie Zevan sas xport / transport SPSS / pour excel"});
+  ExportFile out;
+  out.rs = &rs;
+  Layout t;
+  std::string key, value;
+
+  // First and second places: the export path and the engine, whatever their keys.
+  in.phase = 1;
+  if (!in.text(key, value)) return error_end(rs, status);
+  const std::string path = trimmed(value);
+  in.listing({"file      : ", path});
+  in.phase = 2;
+  if (!in.text(key, value)) return error_end(rs, status);
+  const std::string engine_read = value;
+  in.listing({"engine    : ", trimmed(engine_read)});
+  const std::string engine_word = trimmed(engine_read);
+  if (engine_word == "ZEVANXCL" || engine_word == "zevanxcl") {
+    in.listing({"demande sortie excel"});
+  } else if (engine_word == "ZVSPSS" || engine_word == "zvspss") {
+    in.listing({"demande sortie transport SPSS"});
+    out.product = kProductText;
+    out.author = kSiteText;
+  }
+
+  // Third place: any number of site, version, ligne and prologue lines.
+  in.phase = 3;
+  for (;;) {
+    if (!in.text(key, value)) return error_end(rs, status);
+    if (key == "site    ") {
+      in.listing({"site :", trimmed(value)});
+      out.author = value;
+    } else if (key == "version ") {
+      in.listing({"version :", trimmed(value)});
+      out.product = value;
+    } else if (key == "ligne   ") {
+      in.listing({"ligne :", trimmed(value)});
+      if (value.compare(0, 5, "0D0A ") == 0) {
+        out.eol = "\r\n";
+      } else if (value.compare(0, 3, "0D ") == 0) {
+        out.eol = "\r";
+      } else if (value.compare(0, 3, "0A ") == 0) {
+        out.eol = "\n";
+      } else {
+        in.listing({"fin de ligne non supportee"});
+        stop_process();
+      }
+    } else if (key == "prologue") {
+      in.listing({"prologue :", trimmed(value)});
+      in.listing({"$$$$$$$$$$$$$$$$$$$$ prologue non supporte"});
+      stop_process();
+    } else {
+      break;
+    }
+  }
+  // Fourth place: the member name.
+  t.member = raised(value.substr(0, 8));
+  const std::string engine = raised(engine_read.substr(0, 8));
+  in.listing({"table     : ", t.member});
+  in.phase = 5;
+  if (!in.text(key, value)) return error_end(rs, status);
+  const std::string infile = trimmed(value);
+  in.listing({"infile    : ", infile});
+
+  // Sixth place: the counts.
+  in.phase = 6;
+  int n = 0;
+  if (!in.count(key, n)) return error_end(rs, status);
+  t.N = n;
+  if (key == "nva     ") {
+    t.T = n;
+    if (!in.count(key, n)) return error_end(rs, status);
+    if (key != "nvf     ") {
+      in.listing({"NVA doit etre suivi de NVF"});
+      stop_process();
+    }
+    t.F = t.N = n;
+  } else if (key == "nvpar   ") {
+    in.listing({"zvsxpt detecte partition"});
+    t.partition = true;
+    t.T = 1;
+    t.P = n;
+  }
+  in.listing({"nva       : ", t.T});
+  in.listing({"nvf       : ", t.F});
+  const long total = static_cast<long>(t.T) + t.P + t.F;
+  if (t.T < 0 || t.P < 0 || t.F < 0 || t.N < 0 || total > kMaxVariables || t.N >= kMaxVariables) {
+    in.listing({"nombre de variables hors limites (0 a", kMaxVariables, "):", total});
+    return error_end(rs, status);
+  }
+
+  in.phase = 7;
+  if (!in.text(key, value)) return error_end(rs, status);
+  const std::string format_text = trimmed(value);
+  in.listing({"format    : ", format_text});
+  rt::FormatError fe;
+  if (!rt::Format::try_parse(format_text, t.format, fe)) {
+    in.listing({"format illisible: ", fe.message, " a la position", fe.offset + 1});
+    return error_end(rs, status);
+  }
+
+  // The variables line: a key, then name, type, width and decimals of each variable.
+  const int nv = static_cast<int>(total);
+  rt::write_free(rs.units, rt::CONSOLE_UNIT, {"lire les nb noms =", nv, t.T, t.P, t.F});
+  in.phase = 8;
+  std::vector<std::string> names(static_cast<std::size_t>(nv), std::string(8, ' '));
+  std::vector<int> numbers(static_cast<std::size_t>(3 * nv), 0);
+  {
+    std::vector<rt::InItem> items;
+    items.reserve(static_cast<std::size_t>(4 * nv + 1));
+    items.emplace_back(key, 8);
+    for (int k = 0; k < nv; ++k) {
+      items.emplace_back(names[static_cast<std::size_t>(k)], 8);
+      for (int j = 0; j < 3; ++j) items.emplace_back(numbers[static_cast<std::size_t>(3 * k + j)]);
+    }
+    if (!in.read(std::move(items))) return error_end(rs, status);
+  }
+  in.phase = 0;
+  in.listing({"variables : "});
+  for (int k = 0; k < nv; ++k) {
+    const bool text = numbers[static_cast<std::size_t>(3 * k)] == 1;
+    in.listing({k + 1, text ? "A " : "F ", names[static_cast<std::size_t>(k)]});
+  }
+  t.names = names;
+
+  // The table file, then the export file created anew.
+  rt::OpenSpec table;
+  table.file = infile;
+  table.status = rt::Status::Old;
+  table.action = rt::Action::Read;
+  if (int st = rs.units.open(t.table_unit, table); st != 0) {
+    in.listing({"en ouverture fichier facteur zevan:", infile});
+    in.listing({"erreur fortran: ", st});
+    return error_end(rs, status);
+  }
+  rt::OpenSpec exported;
+  exported.file = path;
+  exported.status = rt::Status::Replace;
+  exported.action = rt::Action::ReadWrite;
+  exported.form = rt::Form::Direct;
+  exported.recl = 1;
+  if (path.empty() || rs.units.open(out.unit, exported) != 0) {
+    in.listing({"erreur ouverrture creation ", path});
+    return error_end(rs, status);
+  }
+
+  int read_status = 0;
+  if (engine == "XPORT   " || engine == "SASV5XPT") {
+    read_status = zvsxpt::write_transport(out, t);
+  } else if (engine == "ZEVANXCL") {
+    read_status = zvsxpt::write_spreadsheet(out, t);
+  } else if (engine == "ZVSPSS  ") {
+    read_status = zvsxpt::write_portable(out, t);
+  } else {
+    in.listing({"engine non programme:", trimmed(engine_read)});
+    status = -1;
+    return;
+  }
+  rs.units.close(t.table_unit);
+  int closed = rs.units.close(out.unit);
+  if (out.write_error != 0 || closed != 0) {
+    in.listing({"erreur d'ecriture du fichier ", path, ":",
+                rt::iostat_text(out.write_error != 0 ? out.write_error : closed)});
+    rs.program_end.write_lost(path);
+    return error_end(rs, status);
+  }
+  if (read_status != 0) return error_end(rs, status);
+  FINNOR(rs, 0, MEMOIR);
+  FINPRG(rs, 0);
+}

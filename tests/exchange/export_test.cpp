@@ -1,0 +1,310 @@
+// The export program: its portable numbers, and whole runs on bad parameter lines and tables.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "exchange/export/export_file.h"
+#include "exchange/export/zvsxpt.h"
+#include "exchange_harness.h"
+#include "monitor/main_routine.h"
+#include "runtime/format.h"
+#include "runtime/units.h"
+#include "state/run_state.h"
+
+namespace {
+
+// The value of a portable number text as exactly as long double arithmetic gives it.
+long double read_back(const std::string& s) {
+  std::size_t i = 0;
+  bool negative = s[i] == '-';
+  if (negative) ++i;
+  long double mantissa = 0;
+  int scale = 0;  // power of 30 of the last digit
+  bool point = false;
+  auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+  for (; s[i] != '/' && s[i] != '+' && s[i] != '-'; ++i) {
+    if (s[i] == '.') {
+      point = true;
+      continue;
+    }
+    mantissa = mantissa * 30 + digit(s[i]);
+    if (point) --scale;
+  }
+  if (s[i] != '/') {
+    const bool up = s[i] == '+';
+    int e = 0;
+    for (++i; s[i] != '/'; ++i) e = e * 30 + digit(s[i]);
+    scale += up ? e : -e;
+  }
+  long double v = mantissa * std::pow(30.0L, static_cast<long double>(scale));
+  return negative ? -v : v;
+}
+
+TEST(Export, PortableNumbers) {
+  const struct {
+    double x;
+    const char* text;
+  } cases[] = {
+      {0.0, "0/"},         {1.0, "1/"},     {30.0, "10/"},      {31.0, "11/"},
+      {2.5, "2.F/"},       {-2.5, "-2.F/"}, {0.5, "0.F/"},      {1.0 / 3.0, "0.A/"},
+      {12345.0, "DLF/"},   {-16.0, "-G/"},  {1.0 / 900, "0.01/"},
+      // From 2^31 on, and far below 1, the exponent form.
+      {2147483648.0, "2SB6CS8+0/"}, {21870000000.0, "1+7/"}, {1.0 / 810000 / 30, "1-5/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zvsxpt::portable_number(c.x), c.text) << c.x;
+  // Any double comes back whole from the digits written.
+  std::mt19937_64 gen(7);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-300, 300);
+  for (int k = 0; k < 20000; ++k) {
+    const double x = std::ldexp(mantissa(gen), exponent(gen) / (k % 3 == 0 ? 1 : 10));
+    const std::string text = zvsxpt::portable_number(x);
+    EXPECT_EQ(static_cast<double>(read_back(text)), x) << text;
+    EXPECT_LE(text.size(), 20u) << text;
+  }
+}
+
+// A run of the monitor on one protocol in a fresh directory.
+struct ExportRun {
+  std::filesystem::path dir;
+  std::string console;
+  int status = 0;
+
+  explicit ExportRun(const std::string& protocol, const std::string& table = "") {
+    dir = std::filesystem::temp_directory_path() /
+          ("zvsxpt_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "prot.par") << protocol;
+    if (!table.empty()) std::ofstream(dir / "table.txt") << table;
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::ostringstream out;
+    std::istringstream in;
+    {
+      rt::UnitTable units(out, in);
+      MonitorSetup setup;
+      setup.programs = {{"ZVSXPT", ZVSXPT}};
+      status = zevan_main(units, {"-R", "prot.par"}, setup);
+    }
+    std::filesystem::current_path(here);
+    console = out.str();
+  }
+  ~ExportRun() { std::filesystem::remove_all(dir); }
+  std::string file(const std::string& name) const {
+    std::ifstream f(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
+  static int& counter() {
+    static int n = 0;
+    return n;
+  }
+};
+
+std::string protocol(const std::string& lines) {
+  return "$RUN ZVSXPT\n$PRT=x.lis\n$PAR=.\n" + lines + "$END\n";
+}
+
+const std::string kHead = "'file' 'out.xpt'\n'engine' 'XPORT'\n";
+const std::string kTail =
+    "'table' 'tab'\n'infile' 'table.txt'\n'nva' 1\n'nvf' 1\n'format' '(a4,f8.0)'\n"
+    "'noms' 'ID' 1 4 0 'X' 0 8 2\n";
+
+TEST(Export, BadParameterLinesAndTables) {
+  const struct {
+    const char* what;
+    std::string lines;
+    std::string table;
+    std::string message;  // a line of the listing
+    int status;           // exit status of the run
+    bool export_left;     // the export file exists after the run
+  } cases[] = {
+      {"well formed", kHead + kTail, "A1      1.5\n", " FIN NORMALE", 0, true},
+      {"keys taken by their place", "'table' 'out.xpt'\n'engine' 'XPORT'\n" + kTail,
+       "A1      1.5\n", " file      : out.xpt", 0, true},
+      {"line ends in small letters", kHead + "'ligne' '0d0a'\n" + kTail, "",
+       " fin de ligne non supportee", 1, false},
+      {"prologue", kHead + "'prologue' 'x'\n" + kTail, "",
+       " $$$$$$$$$$$$$$$$$$$$ prologue non supporte", 1, false},
+      {"nva without nvf", kHead + "'table' 't'\n'infile' 'table.txt'\n'nva' 1\n'nvx' 1\n", "",
+       " NVA doit etre suivi de NVF", 1, false},
+      {"parameter lines cut", kHead + "'table' 't'\n", "", " fichier troncque lecture phase:",
+       1, false},
+      {"unreadable count", kHead + "'table' 't'\n'infile' 'table.txt'\n'nva' 'un'\n", "",
+       " erreur de lecture en 300 phase=", 1, false},
+      {"unknown engine",
+       "'file' 'out.xpt'\n'engine' 'SPSSX'\n" + kTail, "A1      1.5\n",
+       " engine non programme:SPSSX", 1, true},
+      {"no table file", kHead + kTail, "", " en ouverture fichier facteur zevan:table.txt", 1,
+       false},
+      {"export path cannot be made",
+       "'file' 'no/such/dir/out.xpt'\n'engine' 'XPORT'\n" + kTail, "A1      1.5\n",
+       " erreur ouverrture creation no/such/dir/out.xpt", 1, false},
+      {"row that the format cannot read", kHead + kTail, "A1      1.5\nA2      x.y\n",
+       " erreur de lecture: ", 1, true},
+      {"bad format", kHead + "'table' 't'\n'infile' 'table.txt'\n'nva' 1\n'nvf' 1\n'format' '(a4,q)'\n",
+       "A1      1.5\n", " format illisible: ", 1, false},
+      {"too many variables",
+       kHead + "'table' 't'\n'infile' 'table.txt'\n'nva' 1\n'nvf' 1000\n", "",
+       " nombre de variables hors limites", 1, false},
+  };
+  for (const auto& c : cases) {
+    ExportRun run(protocol(c.lines), c.table);
+    const std::string listing = run.file("x.lis");
+    EXPECT_NE(listing.find("\n" + c.message), std::string::npos)
+        << c.what << "\n" << listing << run.console;
+    EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.console;
+    EXPECT_EQ(run.exists("out.xpt"), c.export_left) << c.what;
+    if (c.status != 0 && c.message != " fin de ligne non supportee" &&
+        c.message.find("prologue") == std::string::npos &&
+        c.message.find("NVA") == std::string::npos) {
+      EXPECT_NE(run.console.find("Execution terminee suite a erreur"), std::string::npos)
+          << c.what << "\n" << run.console;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kProtocols = std::string(ZEVAN_TEST_DATA) + "/protocols/";
+
+// One exported table as its source holds it: names, identifiers or texts, and numbers.
+struct Source {
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> cells;  // row by row, the first column text
+};
+
+// The FACT file of the haireye export: "(A4,5E15.8)" records, an empty line after each.
+Source fact_source() {
+  Source s{{"_NOM", "_INER", "_POID", "_F1", "_F2", "_F3"}, {}};
+  std::ifstream f(kProtocols + "zvsxpt_fact/expected/haireye_rows.fac");
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.empty()) continue;
+    std::vector<std::string> row{line.substr(0, 4)};
+    for (int k = 0; k < 5; ++k) row.push_back(line.substr(4 + 15 * k, 15));
+    s.cells.push_back(row);
+  }
+  return s;
+}
+
+std::string trim(const std::string& t) {
+  const auto a = t.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  return t.substr(a, t.find_last_not_of(' ') - a + 1);
+}
+
+// Values agree within the relative tolerance; texts agree without their blanks.
+void expect_cell(const std::string& want, const std::string& got, double tolerance,
+                 const std::string& where) {
+  char* end = nullptr;
+  const std::string w = trim(want);
+  const double x = std::strtod(w.c_str(), &end);
+  if (w.empty() || *end != '\0') {
+    EXPECT_EQ(trim(got), w) << where;
+    return;
+  }
+  const double y = std::strtod(trim(got).c_str(), &end);
+  EXPECT_LE(std::fabs(y - x), tolerance * std::fabs(x)) << where << ": " << got << " for " << w;
+}
+
+}  // namespace
+
+// The goldens as haven, foreign, pandas and pspp read them (readback.sh made the files).
+TEST(Export, ReadBackByOtherSystems) {
+  std::map<std::string, Source> sources;
+  sources["fact"] = fact_source();
+  sources["part"] = {{"ID", "P1", "P2", "P3"}, {{"I1", "1", "2", "3"}, {"I2", "12345", "1", "2"}}};
+  sources["p1"] = {{"NOM", "X"},
+                   {{"AB", "2.5"}, {"", "31"}, {"LONGER81", "80.333333333333333"}, {"X1", "0"}}};
+  sources["p2"] = {{"ID", "X", "Y"},
+                   {{"A1", "1.5", "-2"}, {"B2", "1e10", "-3e-12"}, {"C3", "3e9", "-1e-30"}}};
+  sources["s1"] = sources["p2"];
+  sources["s2"] = sources["part"];
+  sources["s2"].cells[1][1] = "****";  // the class number too wide for its cell
+  sources["t1"] = {{"ID", "X"}, {{"R1", "0.1"}, {"R2", "-16"}}};
+  const std::string dir = std::string(ZEVAN_TEST_DATA) + "/exchange/fixtures/export/";
+  std::map<std::string, int> rows_seen;
+  int lines = 0;
+  for (const char* file : {"readback_r.txt", "readback_pandas.txt", "readback_pspp.txt"}) {
+    std::ifstream in(dir + file);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::string reader, name, variable, value;
+      int column = 0, row = 0;
+      if (line.find(" ERROR ") != std::string::npos) {
+        // The one refusal on record: foreign's portable reader stops in the dictionary.
+        EXPECT_EQ(line.substr(0, 13), "foreign_spss ") << line;
+        continue;
+      }
+      words >> reader >> name >> column >> variable >> row;
+      std::getline(words, value);
+      const std::string stem = name.substr(0, name.find('.'));
+      const std::string kind = name.substr(name.find('.') + 1);
+      ASSERT_TRUE(sources.count(stem)) << line;
+      const Source& s = sources[stem];
+      ASSERT_LE(column, static_cast<int>(s.names.size())) << line;
+      ASSERT_LE(row, static_cast<int>(s.cells.size())) << line;
+      // foreign makes names that begin with "_" into names that begin with "X_"; the
+      // portable golden has its names without the "_".
+      const std::string& want = s.names[column - 1];
+      EXPECT_TRUE(variable == want || variable == "X" + want || "_" + variable == want) << line;
+      // E10.4 keeps four significant digits: half a unit of the fourth is 5e-4 of 0.1000.
+      const double tolerance = kind == "xpt" ? 1e-15 : kind == "por" ? 1e-12 : 5e-4;
+      expect_cell(s.cells[row - 1][column - 1], value, tolerance, line);
+      rows_seen[reader + " " + name] = std::max(rows_seen[reader + " " + name], row);
+      ++lines;
+    }
+  }
+  EXPECT_GT(lines, 200);
+  for (const auto& [what, rows] : rows_seen) {
+    const std::string name = what.substr(what.find(' ') + 1);
+    EXPECT_EQ(rows, static_cast<int>(sources[name.substr(0, name.find('.'))].cells.size())) << what;
+  }
+}
+
+// The same goldens through this system's own readers of the three formats.
+TEST(Export, ReadBackByOwnReaders) {
+  const Source s = fact_source();
+  const struct {
+    const char* file;
+    char letter;
+    double tolerance;
+    std::vector<std::string> list;
+  } cases[] = {{"fact.xpt", 'X', 1e-15, {"_NOM", "_INE", "_POI", "_F1", "_F2", "_F3"}},
+               {"fact.por", 'S', 1e-12, {"NOM", "INER", "POID", "F1", "F2", "F3"}},
+               {"fact.txt", 'E', 5e-4, {"_NOM", "_INE", "_POI", "_F1", "_F2", "_F3"}}};
+  for (const auto& c : cases) {
+    std::ostringstream console;
+    std::istringstream keyboard;
+    rt::UnitTable units(console, keyboard);
+    RunState rs(units);
+    rs.etamon.DIASUP = true;
+    rs.unites.IIMPR = rt::CONSOLE_UNIT;
+    auto t = exchange_test::read_table(rs, kProtocols + "zvsxpt_fact/expected/" + c.file, c.letter,
+                                       c.list);
+    ASSERT_TRUE(t.dictionary_ok) << c.file << console.str();
+    ASSERT_FALSE(t.stopped) << c.file << console.str();
+    ASSERT_EQ(t.rows.size(), s.cells.size()) << c.file << console.str();
+    for (std::size_t i = 0; i < t.rows.size(); ++i) {
+      EXPECT_EQ(trim(t.ids[i]), trim(s.cells[i][0])) << c.file;
+      ASSERT_EQ(t.rows[i].size(), 5u) << c.file;
+      for (std::size_t k = 0; k < 5; ++k)
+        expect_cell(s.cells[i][k + 1], rt::free_line({t.rows[i][k]}), c.tolerance, c.file);
+    }
+  }
+}
