@@ -33,7 +33,24 @@ struct PortableStream {
   long cases = 0;          // cases delivered
 };
 
+// The record reader of the interface's data sets (UNIV): the current observation.
+struct UnivState {
+  int slot = 0;                          // the data-set slot read
+  long observations = 0;                 // observations delivered since the base was opened
+  std::vector<unsigned char> record;     // 6.03 and transport: the observation's bytes
+  std::vector<std::string> cells;        // spreadsheet: the cells of the line, whole
+  bool last_cr = false;                  // spreadsheet: the last byte was a carriage return
+  bool ended = false;                    // spreadsheet: the file ended after the last line
+  std::string spad_name = "    ";        // SPAD: the individual's first four name characters
+  std::vector<Value8> spad_values;       // SPAD: its row
+  bool spad_cut = false;                 // SPAD: the matrix ended inside a row
+  int sas_variables = 0, sas_record = 0; // 6.03: variables and record length of the header
+  std::vector<int> offsets;              // 6.03: first byte (from 0) of each variable
+  bool sas_ended = false;                // 6.03: the data set ended inside a record
+};
+
 struct ExchangeState {
+  UnivState univ;
   std::array<ByteFile, 4> files;
   std::array<std::array<unsigned char, 80>, 4> xpt_record{};  // LIXPO's current record
   std::array<PortableStream, 4> portable;
