@@ -126,6 +126,23 @@ TEST(StepGenerator, PrintStepIsEmptied) {
   EXPECT_EQ(file_lines(h, "$$$$$001.zvn"), (std::vector<std::string>{"$run ", "$END"}));
 }
 
+TEST(StepGenerator, CardListingUnderTest) {
+  Harness h;
+  ASSERT_EQ(h.units.open(44, {h.path("001.5"), rt::Status::Replace, rt::Action::ReadWrite,
+                              rt::Form::Formatted, 0}), 0);
+  card_text(h.rs, "TITRE");
+  card_integers(h.rs, {1, 2});
+  LISCAR(h.rs, 44);
+  const std::vector<std::string> lines = h.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], " TITRE" + std::string(75, ' '));
+  EXPECT_EQ(lines[1], "     1    2" + std::string(70, ' '));
+  // The card file is left rewound for the program.
+  std::string first;
+  EXPECT_EQ(h.units.read_line(44, first), 0);
+  EXPECT_EQ(first, "TITRE");
+}
+
 TEST(StepGenerator, RegionsAndTheirLimit) {
   struct Case {
     int total;  // elements of the step's lists
