@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "interface/work_area.h"
 #include "state/interface_messages.h"
 #include "state/interface_state.h"
 #include "state/run_state.h"
@@ -22,12 +23,18 @@ std::array<int, 3> step_digits(int step);
 // INIFVS: the start of a procedure step: the banner on the first step, the tables emptied.
 void INIFVS(RunState& rs, int& status);
 
-// The step phases of the front end's loop.
+// The step phases of the front end's loop. SASAVA and SASAPR share the work area of NMAX
+// 8-byte elements and the names array of NMAX names.
 void PASER(RunState& rs, int& status);
-void SASAVA(RunState& rs, std::vector<double>& reals, int nmax, int& iapres, int& idv1,
-            int& idv2, int& idv3, std::vector<std::string>& names);
-void SASAPR(RunState& rs, std::vector<double>& reals, int nmax, int iapres, int idv1,
-            int idv2, int idv3);
+void SASAVA(RunState& rs, WorkArea& area, int nmax, int& iapres, int& idv1, int& idv2,
+            int& idv3, std::vector<std::string>& names);
+void SASAPR(RunState& rs, WorkArea& area, int nmax, int iapres, int idv1, int idv2, int idv3);
+// OPTINS: option word i (1 to 20) of statement slot k of the parser's tables, 0 beyond them;
+// OPTPRC: that of the PROC statement.
+int OPTINS(const RunState& rs, int i, int k);
+int OPTPRC(const RunState& rs, int i);
+// LISCAR: the card file on unit, each line after one blank, on the interface listing.
+void LISCAR(RunState& rs, int unit);
 
 // Sysin stream.
 // OPENFI: mode 'O' opens name as the main file, 'I' includes it, 'B' goes back one file.

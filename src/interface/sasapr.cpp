@@ -2,4 +2,4 @@
 #include "interface/interface.h"
 
 // The import phase writes nothing yet: no step reaches it before the parser exists.
-void SASAPR(RunState&, std::vector<double>&, int, int, int, int, int) {}
+void SASAPR(RunState&, WorkArea&, int, int, int, int, int) {}

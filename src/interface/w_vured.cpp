@@ -75,7 +75,7 @@ class FrontEnd {
   RunState& rs_;
   InterfaceState& st_;
   bool named_ = false;  // a sysin name was given
-  std::vector<double> reals_ = std::vector<double>(NMAX, 0.0);
+  WorkArea area_{NMAX};
   std::vector<std::string> names_ = std::vector<std::string>(NMAX, std::string(8, ' '));
 };
 
@@ -217,12 +217,12 @@ void FrontEnd::step_loop() {
     trace("revenu de sasfvs");
     if (f.status == 1) return;
     trace("appel de sasava");
-    SASAVA(rs_, reals_, NMAX, iapres, idv1, idv2, idv3, names_);
+    SASAVA(rs_, area_, NMAX, iapres, idv1, idv2, idv3, names_);
     trace("revenu de sasava");
     if (st_.debsas.debug & 1) {
       rt::write_free(rs_.units, st_.parsas.listing, {"appel de sasapr", idv1, idv2, idv3});
     }
-    SASAPR(rs_, reals_, NMAX, iapres, idv1, idv2, idv3);
+    SASAPR(rs_, area_, NMAX, iapres, idv1, idv2, idv3);
   }
 }
 
@@ -252,6 +252,13 @@ bool FrontEnd::end_of_run() {
     }
   }
   close_units();
+  if (f.steps_left_out > 0) {
+    // Steps without their program's cards: the driver is kept for a later version, but
+    // nothing is run and the run reports the failure.
+    console("etapes preparees sans leurs cartes: " + std::to_string(f.steps_left_out) +
+            ", rien n'est execute");
+    throw rt::ProcessStop{1};
+  }
   return f.chained;
 }
 

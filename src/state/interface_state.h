@@ -50,6 +50,7 @@ struct FICSAS {
   int status = 0;                // 1 once the sysin is exhausted or ENDSAS is read
   bool dict = false;             // DICT on the PROC statement
   bool wide = false;             // the step file asks for a wide listing
+  int steps_left_out = 0;        // steps whose program's procedure this version lacks
   std::string platform = "PC  ";
   std::string MODLEC = "----";   // reading mode of the record reader
 };
@@ -102,13 +103,18 @@ struct DEBSAS {
   int DSNCOU = 1;                      // current data-set slot
 };
 
-// Step tables copied from the parser's tables for the step procedures.
+// Step tables copied from the parser's tables for the step procedures, and what a procedure
+// leaves for the import phase of the same step.
 struct TABPRC {
-  double values[21][20];         // column 0: PROC parameters; column J: parameter J
-  int options[20][20];           // (statement, option)
-  std::array<int, 20> kinds{};
-  int count = 0;
+  static constexpr int STATEMENTS = 20, PARAMS = 20, PROC_PARAMS = 12;
+  std::array<Value8, PROC_PARAMS> proc{};  // MEMBER1 NI NI2 NIB NIT NIA NJ NJ2 PREFIX PRT LARG -
+  Value8 values[STATEMENTS][PARAMS]{};     // (statement, parameter)
+  int options[STATEMENTS][PARAMS]{};       // (statement, option word)
+  std::array<int, STATEMENTS> kinds{};     // 2 PARAM, 3 GRAPHE, 4 REGRES, 5 AIDES
+  int count = 0;                           // recorded statements
   int IDRANG = 0, NOMISS = 0;
+  // REIFAC: row output code, column output code, NF, NI, NI2, NJ, NJ2.
+  std::array<int, 7> REIFAC{};
 };
 
 // Title and directories of the generated steps.
@@ -122,6 +128,9 @@ struct PASCOM {
   std::string work = std::string(80, ' ');    // $wrk= of the step files
   int work_length = 0;
   bool work_quoted = false;
+  int card_unit = 44;                         // the step's card file NNN.5
+  // The step procedures' data units: inputs 1 to 4, then the others.
+  std::array<int, 13> data_units{10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23};
 };
 
 // The parser's own state: per step, and the PROC that ended the previous step.

@@ -190,7 +190,8 @@ TEST(FrontEnd, RandomSysinFilesEndInOrder) {
     EXPECT_TRUE(run_status == 0 || run_status == 1) << run;
     if (run_status == 1) {
       EXPECT_TRUE(contains(z.console.str(), kStop) ||
-                  contains(z.console.str(), "PASER: ERREUR ZVXXXX  sans proc"))
+                  contains(z.console.str(), "PASER: ERREUR ZVXXXX  sans proc") ||
+                  contains(z.console.str(), "etapes preparees sans leurs cartes"))
           << run << z.console.str();
     }
   }

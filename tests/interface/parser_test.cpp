@@ -52,38 +52,52 @@ std::string pad80(std::string s) {
   return s;
 }
 
+// The step file after its program's step (the programs here have no step procedure yet, so
+// each step ends with the generator's lines and the run with status 1).
+std::vector<std::string> step(const std::string& program, const std::string& digits,
+                              std::vector<std::string> comments = {}) {
+  std::vector<std::string> lines = {"$run " + program + "  ", "$usr=$$$$$"};
+  lines.insert(lines.end(), comments.begin(), comments.end());
+  lines.insert(lines.end(), {"$L080   ", "$F05=" + digits + ".5", "$F06=.", "$END"});
+  return lines;
+}
+
 TEST(Parser, StepFilesAndDriver) {
   struct Case {
     std::string program;
     std::vector<std::string> step1, step2, driver;
   } cases[] = {
-      {"LIBNAME LIB XPORT 'c:\\t.xpt';\nPROC ZEVAN MEMBER1=ANCORR;\nRUN;\n",
-       {"$run ANCORR  ", "$usr=$$$$$"},
+      {"LIBNAME LIB XPORT 'c:\\t.xpt';\nPROC ZEVAN MEMBER1=CAH2CO;\nRUN;\n",
+       step("CAH2CO", "001"),
        {},
        {launch("$$$$$001.zvn"), pad80("$end")}},
-      {"proc zvancorr;\nrun;\n", {"$run ANCORR  ", "$usr=$$$$$"}, {}, {launch("$$$$$001.zvn"), pad80("$end")}},
-      {"PROC ZEVAN MEMBER1=ANCORR; PROC ZEVAN MEMBER1=ANCOMP; RUN;",
-       {"$run ANCORR  ", "$usr=$$$$$"},
-       {"$run ANCOMP  ", "$usr=$$$$$"},
+      {"proc zvcah2co;\nrun;\n", step("CAH2CO", "001"), {}, {launch("$$$$$001.zvn"), pad80("$end")}},
+      {"PROC ZEVAN MEMBER1=CAH2CO; PROC ZEVAN MEMBER1=CAHVOR; RUN;",
+       step("CAH2CO", "001"),
+       step("CAHVOR", "002"),
        {launch("$$$$$001.zvn"), launch("$$$$$002.zvn"), pad80("$end")}},
-      {"PROC ZEVAN MEMBER1=ANCORR; PROC ZVANCOMP; RUN;",
-       {"$run ANCORR  ", "$usr=$$$$$"},
-       {"$run ANCOMP  ", "$usr=$$$$$"},
+      {"PROC ZEVAN MEMBER1=CAH2CO; PROC ZVCAHVOR; RUN;",
+       step("CAH2CO", "001"),
+       step("CAHVOR", "002"),
        {launch("$$$$$001.zvn"), launch("$$$$$002.zvn"), pad80("$end")}},
-      {"PROC ZEVAN MEMBER1=ANCORR; ENDSAS; PROC ZEVAN MEMBER1=ANCOMP; RUN;",
-       {"$run ANCORR  ", "$usr=$$$$$"},
+      {"PROC ZEVAN MEMBER1=CAH2CO; ENDSAS; PROC ZEVAN MEMBER1=CAHVOR; RUN;",
+       step("CAH2CO", "001"),
        {},
        {launch("$$$$$001.zvn"), pad80("$end")}},
-      {"* avant; PROC ZEVAN MEMBER1=ANCORR; * apres; RUN;",
-       {"$*  AVANT", "$run ANCORR  ", "$usr=$$$$$", "$*  APRES"},
+      {"* avant; PROC ZEVAN MEMBER1=CAH2CO; * apres; RUN;",
+       [] {
+         std::vector<std::string> l = step("CAH2CO", "001", {"$*  APRES"});
+         l.insert(l.begin(), "$*  AVANT");
+         return l;
+       }(),
        {},
        {launch("$$$$$001.zvn"), pad80("$end")}},
-      {"RUN; PROC ZEVAN MEMBER1=ANCORR; RUN;", {"$run ANCORR  ", "$usr=$$$$$"}, {},
+      {"RUN; PROC ZEVAN MEMBER1=CAH2CO; RUN;", step("CAH2CO", "001"), {},
        {launch("$$$$$001.zvn"), pad80("$end")}},
   };
   for (const Case& c : cases) {
     Harness h;
-    EXPECT_EQ(run_program(h, c.program), 0) << c.program << h.console.str();
+    EXPECT_EQ(run_program(h, c.program), 1) << c.program << h.console.str();
     EXPECT_EQ(file_lines(h, "$$$$$001.zvn"), c.step1) << c.program;
     EXPECT_EQ(file_lines(h, "$$$$$002.zvn"), c.step2) << c.program;
     EXPECT_EQ(file_lines(h, "$$$$$$.BAT"), c.driver) << c.program;
@@ -93,16 +107,16 @@ TEST(Parser, StepFilesAndDriver) {
 
 TEST(Parser, ChainedDriverIncludesEachStep) {
   Harness h;
-  h.write("prog.sas", "PROC ZEVAN MEMBER1=ANCORR; RUN;\n");
+  h.write("prog.sas", "PROC ZEVAN MEMBER1=CAH2CO; RUN;\n");
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
   ASSERT_EQ(chdir(h.dir.c_str()), 0);
   std::string name;
   int length = 0;
-  W_VURED(h.rs, {"-++", "-R", "prog.sas"}, name, length, true, 1);
+  // A step without its program's cards: the driver is written, nothing is chained.
+  EXPECT_EQ(h.stop_of([&] { W_VURED(h.rs, {"-++", "-R", "prog.sas"}, name, length, true, 1); }), 1);
   ASSERT_EQ(chdir(here), 0);
-  EXPECT_EQ(length, 75);
-  EXPECT_EQ(name, pad80("$$$$$$.ZVN").substr(0, 75));
+  EXPECT_EQ(length, 0);
   EXPECT_EQ(file_lines(h, "$$$$$$.ZVN"),
             (std::vector<std::string>{pad80("$usr="), pad80("$inc<$$$$$001.zvn"), pad80("$end")}));
 }

@@ -1,0 +1,78 @@
+#pragma once
+// The frame every step procedure follows: the checks of a procedure step against what its
+// program accepts (PROC parameters, statements, statement options), the accessors of the
+// step's lists and data-set dictionaries, and the lines and cards a procedure writes: `$F`
+// lines on the step file, the program's cards on the card file NNN.5.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "interface/work_area.h"
+#include "state/run_state.h"
+
+// What a step procedure permits (1) or refuses (0).
+struct StepPermissions {
+  std::array<int, 12> params{};        // PROC parameters, in the order of the step tables
+  std::array<int, 5> statements{};     // statement kinds 1 to 5
+  std::array<std::array<int, 20>, 5> numeric{};  // (kind - 1, option - 1)
+  std::array<std::array<int, 20>, 5> flags{};    // (kind - 1, flag option - 1)
+};
+
+// Statement kinds of the step tables.
+enum StatementKind { KIND_TITRE = 1, KIND_PARAM, KIND_GRAPHE, KIND_REGRES, KIND_AIDES };
+
+// An 8-byte value counts as given when it is neither blanks nor the missing-value marker,
+// and reads as a real of at least 1e-30.
+bool value_given(const Value8& v);
+
+// VERFZV: reports the given PROC parameters the procedure does not permit; returns 0.
+int VERFZV(RunState& rs, const std::array<Value8, 12>& values, int count,
+           const std::array<int, 12>& permitted);
+// VERINS: 1 (and the note of the permitted statements) when a recorded statement's kind is
+// outside 1..nkinds or not permitted, else 0.
+int VERINS(RunState& rs, const std::array<int, 20>& kinds, int count,
+           const std::array<int, 5>& permitted, int nkinds);
+// VERFIN: 1 (and a note per statement) when a statement uses an option its kind does not
+// permit here, else 0.
+int VERFIN(RunState& rs, const StepPermissions& permitted);
+
+// LISDON: 1 when the data set of the current data-set slot is named, else 0.
+int LISDON(const RunState& rs);
+// NAMES: variable j of list `list` (1 to 8) of the current data set, or, for a list of 0 or
+// less, variable j of the current data set's dictionary: its name (8 characters), its type
+// (2 character, 1 numeric) and its length attribute. Misuse stops the run.
+void NAMES(RunState& rs, int list, int j, std::string& name, int& type, int& length);
+// NAMEV: as NAMES, with the variable's five labels (blank: the dictionaries hold none).
+void NAMEV(RunState& rs, int list, int j, std::string& name, std::array<std::string, 5>& labels);
+// RECNOM: the first four characters of the names of variables 1 to n of the list into
+// words first, first + 1, ... of names, each checked against the expected type (1 numeric,
+// 2 character); returns 1 at the first variable of another type (names before it stored).
+int RECNOM(RunState& rs, int list, int n, int expected, NameView& names, int first);
+// VERCAH: 5 when variables 1 to 5 of the list are the numeric _NUM _P _A _B _D, else 0.
+int VERCAH(RunState& rs, int list);
+
+// The step's three digits, as its file names carry them ("001").
+std::string step_digits_text(const RunState& rs);
+// The directory prefix of the generated files, at its given length.
+std::string step_prefix(const RunState& rs);
+// The step-file line of input k ("$F1k=NNN.Lk") or output k ("$F2k=NNN.Ek").
+void step_input_line(RunState& rs, int k);
+void step_output_line(RunState& rs, int k);
+// The file name of input k under the directory prefix (directory + NNN.Lk).
+std::string step_input_file(const RunState& rs, int k);
+
+// Cards on the card file, in the card reader's fixed-column form.
+void card_text(RunState& rs, const std::string& line);
+// Integer cards: 16 values per line, 5 columns each.
+void card_integers(RunState& rs, const std::vector<int>& values);
+// One-digit cards: one digit per column, 80 per line.
+void card_digits(RunState& rs, const std::vector<int>& digits);
+// Name cards: 20 four-character names per line, words 1 to n of names.
+void card_names(RunState& rs, const NameView& names, int n);
+
+// An integer right-aligned in w columns; asterisks when it does not fit.
+std::string int_field(long long v, int w);
+// The debug traces of the step procedures, on the interface listing under -T.
+void step_trace(RunState& rs, const std::string& text);
+// Stops the interface run: note code 0 at level 2.
+[[noreturn]] void step_stop(RunState& rs);

@@ -1,0 +1,202 @@
+// P201: the step procedure of ANCORR and ANCOMP.
+#include "interface/steps/p201.h"
+
+#include <algorithm>
+
+#include "interface/interface.h"
+#include "interface/steps/diagnostics.h"
+#include "interface/steps/frame.h"
+#include "monitor/monitor_text.h"
+#include "runtime/format.h"
+#include "state/interface_messages.h"
+
+namespace {
+
+StepPermissions permissions() {
+  StepPermissions p;
+  p.params = {1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0};
+  p.statements = {1, 1, 1, 0, 0};
+  p.numeric[KIND_PARAM - 1][17] = 1;                               // NF
+  p.flags[KIND_PARAM - 1] = {1, 1, 1};                             // IMPVP IMPFI IMPFJ
+  p.numeric[KIND_GRAPHE - 1] = {1, 1, 1, 1};                       // X Y NCHAR NPAGE
+  p.flags[KIND_GRAPHE - 1] = {1, 1, 1, 1, 1};                      // IP IS JP JS MODIF
+  return p;
+}
+
+int count(RunState& rs, int list) { return NBVLIS(rs, list); }
+
+// The DATA= data set into the binary table NNN.L1; the counts of the base and test samples.
+// The converter of this version does not read data sets yet: the step stops with a note.
+void convert(RunState& rs, const P201Values&, int&, int&) {
+  ECRMES(rs, " NOTE: LA CONVERSION DU FICHIER DATA N'EST PAS DISPONIBLE DANS CETTE VERSION", 90);
+  step_stop(rs);
+}
+
+}  // namespace
+
+void P201(RunState& rs, const std::string& title, WorkView area, NameView names, int variant) {
+  const StepPermissions allowed = permissions();
+  TABPRC& t = rs.iface.tabprc;
+  P201Values v;
+  v.variant = variant;
+
+  // Checks of the parameters, statements and options.
+  int note = 0;
+  VERFZV(rs, t.proc, 12, allowed.params);
+  if (VERINS(rs, t.kinds, t.count, allowed.statements, 5) != 0) step_stop(rs);
+  step_trace(rs, "appel de verfin");
+  if (VERFIN(rs, allowed) != 0) step_stop(rs);
+  step_trace(rs, "revenu de verfin");
+  step_trace(rs, " P201 - 2");
+
+  // The lists.
+  SETDSN(rs, 1);
+  step_trace(rs, "revenu de setdsn(1)");
+  v.NJ1 = count(rs, 1);
+  v.NJ2 = count(rs, 5);
+  if (v.NJ1 == 0) ERRPRC(rs, 1, note);
+  if (count(rs, 2) > 1) ERRPRC(rs, 22, note);
+  if (variant == 0 && count(rs, 3) > 0) ERRPRC(rs, 15, note);
+  if (variant == 1 && count(rs, 3) > 1) ERRPRC(rs, 23, note);
+  if (count(rs, 4) > 1) ERRPRC(rs, 24, note);
+  if (count(rs, 6) > 0) ERRPRC(rs, 18, note);
+  if (count(rs, 7) > 0) ERRPRC(rs, 19, note);
+  if (count(rs, 8) > 0) ERRPRC(rs, 20, note);
+  if (count(rs, 4) == 0 && t.IDRANG == 0) ERRPRC(rs, 4, note);
+  v.NOTOT = v.NJ1 + v.NJ2 + count(rs, 3);
+  if (rs.iface.debsas.debug & 1) {
+    rt::write_free(rs.units, rs.iface.parsas.listing, {" P201 - 3 : notot=", v.NOTOT});
+  }
+  SETDSN(rs, 2);
+  if (LISDON(rs) != 0) ERRPRC(rs, 33, note);
+  if (note == 1) step_stop(rs);
+
+  // Parameters and the factor outputs.
+  step_trace(rs, " P201 - 4");
+  PARINT(v.NI, t.proc[1], 100000);
+  PARINT(v.NI2, t.proc[2], 0);
+  v.NF = 7;
+  v.NJ = v.NJ1 + v.NJ2;
+  v.LECIJ = 3;
+  int given[4] = {0, 0, 0, 0};
+  for (int s = 5; s <= 8; ++s) {
+    SETDSN(rs, s);
+    if (LISDON(rs) != 0) {
+      given[s - 5] = 1;
+      step_output_line(rs, s - 4);
+    }
+  }
+  v.row_code = 2 * given[1] + given[0];
+  v.column_code = 2 * given[3] + given[2];
+  v.IPOND = variant == 1 && count(rs, 3) > 0 ? 1 : 0;
+  step_trace(rs, " P201 - 5");
+
+  // The first PARAM statement; the GRAPHE statements.
+  for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
+    if (t.kinds[static_cast<std::size_t>(i)] != KIND_PARAM) continue;
+    v.IMPVP = t.options[i][0];
+    v.IMPFI = t.options[i][1] != 0 ? 3 : 0;
+    v.IMPFJ = t.options[i][2] != 0 ? 3 : 0;
+    PARINT(v.NF, t.values[i][17], 7);
+    break;
+  }
+  step_trace(rs, " P201 - 6");
+  for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
+    if (t.kinds[static_cast<std::size_t>(i)] != KIND_GRAPHE) continue;
+    v.graphe = true;
+    if (v.NGR == 8) continue;  // a ninth request and later ones are left out
+    std::array<int, 8>& r = v.requests[static_cast<std::size_t>(v.NGR++)];
+    PARINT(r[0], t.values[i][0], 0);
+    PARINT(r[1], t.values[i][1], 0);
+    r[2] = t.options[i][0] + 2 * t.options[i][1];
+    r[3] = t.options[i][2] + 2 * t.options[i][3];
+    PARINT(r[4], t.values[i][2], 4);
+    if (r[4] < 1 || r[4] > 4) r[4] = 4;
+    r[5] = 3;
+    PARINT(r[6], t.values[i][3], 1);
+    r[7] = t.options[i][4];
+  }
+  step_trace(rs, " P201 - 7");
+
+  // The names the program will see; the identifier's kind.
+  SETDSN(rs, 1);
+  if (v.NJ > names.room4() || v.NJ > area.room4()) {
+    // SASAVA leaves room for every listed variable; this guards the views all the same.
+    ECRMES(rs, " NOTE: TROP DE VARIABLES POUR LA PLACE DE TRAVAIL DE L'ETAPE", 90);
+    step_stop(rs);
+  }
+  step_trace(rs, " P201 - 72");
+  if (RECNOM(rs, 1, v.NJ1, 1, names, 1) != 0) ERRPRC(rs, 28, note);
+  step_trace(rs, " P201 - 73");
+  if (v.NJ2 > 0 && RECNOM(rs, 5, v.NJ2, 1, names, v.NJ1 + 1) != 0) ERRPRC(rs, 29, note);
+  step_trace(rs, " P201 - 74");
+  v.ITYPID = 0;
+  if (count(rs, 4) > 0) {
+    std::string name;
+    int length = 0;
+    NAMES(rs, 4, 1, name, v.ITYPID, length);
+    if (rs.iface.debsas.debug & 1) {
+      rt::write_free(rs.units, rs.iface.parsas.listing, {"bufca8 itypid", name, v.ITYPID});
+    }
+  }
+  if (note == 1) step_stop(rs);
+  step_trace(rs, " P201 - 8");
+
+  // The conversion; NI and NI2 from the counts it returns.
+  int base = 0, test = 0;
+  step_trace(rs, "on appelle ficdat");
+  convert(rs, v, base, test);
+  step_trace(rs, " P201 - 9");
+  if (v.NI2 == 0) {
+    v.NI2 = test;
+  } else if (v.NI2 > 0 && test > 0) {
+    v.NI2 = std::min(v.NI2, test);
+  }
+  v.NI = v.NI2 + base;
+
+  // NF within what the table allows.
+  const int nf = std::min({v.NF, v.NI - v.NI2, v.NJ - v.NJ2});
+  if (nf != v.NF) {
+    v.NF = nf;
+    rs.units.write_line(rs.iface.parsas.listing, "");
+    rt::write_free(rs.units, rs.iface.parsas.listing,
+                   {"ATTENTION: NF ruduru fonction de NI1/NJ1", " on continue avec NF=", v.NF});
+    rs.units.write_line(rs.iface.parsas.listing, "");
+  }
+  if (v.NF < 1) {
+    ECRMES(rs, " NOTE: LE PARAMETRE NF (" + int_field(v.NF, 3) + " ) A UNE VALEUR INCOHERENTE", 90);
+    step_stop(rs);
+  }
+  t.REIFAC = {v.row_code, v.column_code, v.NF, v.NI, v.NI2, v.NJ, v.NJ2};
+  p201_cards(rs, title, v, area, names);
+  rs.units.rewind(rs.iface.pascom.card_unit);
+}
+
+void p201_cards(RunState& rs, const std::string& title, const P201Values& v, WorkView area,
+                const NameView& names) {
+  card_text(rs, monitor_text::at_least(title, 80).substr(0, 80));
+  if (v.variant == 0) {
+    card_integers(rs, {v.NI, v.NJ, v.NF, v.NI2, v.NJ2, v.LECIJ, v.row_code, v.column_code});
+  } else {
+    card_integers(rs, {v.NI, v.NJ, v.NF, v.NI2, v.NJ2, v.IPOND, v.LECIJ, v.row_code,
+                       v.column_code});
+  }
+  card_integers(rs, {v.IOUT, v.IMPVP, v.IMPFI, v.IMPFJ, v.NGR});
+  if (v.NJ2 != 0) {
+    for (int k = 1; k <= v.NJ; ++k) area.set_int4(k, k <= v.NJ1 ? 1 : 0);
+    std::vector<int> organ(static_cast<std::size_t>(std::max(v.NJ, 0)));
+    for (int k = 1; k <= v.NJ; ++k) organ[static_cast<std::size_t>(k - 1)] = area.int4(k);
+    card_digits(rs, organ);
+  }
+  if (v.graphe) {
+    std::string line;
+    for (int g = 0; g < v.NGR; ++g) {
+      const auto& r = v.requests[static_cast<std::size_t>(g)];
+      line += int_field(r[0], 2) + int_field(r[1], 2);
+      for (int k = 2; k < 8; ++k) line += int_field(r[static_cast<std::size_t>(k)], 1);
+    }
+    card_text(rs, line);
+  }
+  card_names(rs, names, v.NJ);
+  card_text(rs, "*");
+}

@@ -1,0 +1,32 @@
+#pragma once
+// P201: the step procedure of ANCORR (variant 0) and ANCOMP (variant 1): checks the step,
+// writes the factor-output and data lines of the step file, converts the DATA= data set
+// into a binary table and writes the program's cards.
+#include <array>
+#include <string>
+
+#include "interface/work_area.h"
+#include "state/run_state.h"
+
+// The values of a step of ANCORR or ANCOMP, as the cards give them to the program.
+struct P201Values {
+  int variant = 0;            // 0 ANCORR, 1 ANCOMP
+  int NJ1 = 0, NJ2 = 0, NJ = 0, NOTOT = 0;
+  int NI = 100000, NI2 = 0, NF = 7;
+  int IPOND = 0, LECIJ = 3;
+  int row_code = 0, column_code = 0;  // read by the programs as STFI and STFJ
+  int IOUT = 0, IMPVP = 0, IMPFI = 0, IMPFJ = 0;
+  bool graphe = false;        // a GRAPHE statement was given
+  int NGR = 0;                // plot requests, at most 8
+  // Per request: X, Y, GI, GJ, NCHAR, 3, NPAGE, MODIF.
+  std::array<std::array<int, 8>, 8> requests{};
+  int ITYPID = 0;             // identifier: 0 rank, 1 numeric, 2 character
+};
+
+void P201(RunState& rs, const std::string& title, WorkView area, NameView names, int variant);
+
+// The cards of P201 on the card file: title, PARAM, OPTIONS, ORGAN when NJ2 is not 0,
+// GRAPHE when a GRAPHE statement was given, the NJ names (words 1 to NJ of names) and "*".
+// The ORGAN digits pass through the integer view of the area.
+void p201_cards(RunState& rs, const std::string& title, const P201Values& v, WorkView area,
+                const NameView& names);
