@@ -20,6 +20,9 @@ constexpr std::string_view TITLE_LABEL = "TITRE :";
 constexpr int CARD_TITRE = 1;
 constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES 2 GROUPES DE BASE) :";
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES 2 GROUPES-TEST) :";
+constexpr std::string_view GROUPES_LABEL = "GROUPES (NOMS DES NG GROUPES) :";
+constexpr std::string_view GRAPHE_LABEL =
+    "GRAPHE (NGR DEMANDES DE GRAPHIQUE) : X,Y,GI,GJ,NCHAR,OPT,NPAGE,CADRE";
 constexpr std::array<std::string_view, 2> SAMPLE_LISTE_LABEL = {
     "LISTE (LECTURE DES INDIVIDUS TEST - A,F) :", "LISTE (LECTURE DES INDIVIDUS ANONYMES - A,F) :"};
 // The file words of the " ON A LU" message, per sample.
@@ -140,6 +143,46 @@ Next read_groups(factorial::Frame& f, Samples& s, int card) {
     return Next::Error;
   return check_group_sizes(f, s.test_groups, s.size[TEST],
                            " ERREUR DANS LES EFFECTIFS DES GROUPES-TESTS");
+}
+
+Next read_group_names(factorial::Frame& f, int card, int ng, std::vector<std::string>& names) {
+  names.assign(static_cast<size_t>(ng) + 1, std::string(4, ' '));
+  if (factorial::read_card(f, "20A4", GROUPES_LABEL, card, 1, {}, ng,
+                           std::span<std::string>(names.data(), static_cast<size_t>(ng))) != 0)
+    return Next::Error;
+  for (auto& n : names) n.resize(4, ' ');
+  names.back() = "TOT.";
+  return Next::Go;
+}
+
+Next read_plot_card(factorial::Frame& f, int card, int& count, int last, std::string_view tag,
+                    std::string_view bound, factorial::PlotRequests& req) {
+  for (auto& r : req) r.fill(0);
+  count = std::min(count, 8);
+  std::array<int, 80> buf{};
+  if (factorial::read_card(f, "80I1", GRAPHE_LABEL, card, 10 * count, buf) != 0)
+    return Next::Error;
+  for (size_t r = 0; r < req.size(); ++r)
+    std::copy(buf.begin() + 10 * static_cast<long>(r), buf.begin() + 10 * static_cast<long>(r) + 10,
+              req[r].begin());
+  for (const auto& q : req) {
+    if (q[0] <= last && q[1] <= last) continue;
+    f.free_line({});
+    f.free_line({tag});
+    f.free_line({"ERREUR: ci dessus graphe demande facteur > " + std::string(bound)});
+    f.free_line({});
+    throw rt::ProcessStop{1};
+  }
+  return Next::Go;
+}
+
+Next refuse_group_count(const factorial::Frame& f, int ng) {
+  f.line("");
+  std::string l = " LE NOMBRE DE GROUPES (NG =";
+  put_i(l, ng, 3);
+  f.line(l + ") EST SUPERIEUR A 8");
+  f.line(" ARRET DU PROGRAMME");
+  return Next::Error;
 }
 
 Next read_sample_formats(factorial::Frame& f, int ltest, int lanon, int card) {

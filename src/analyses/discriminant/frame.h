@@ -71,6 +71,18 @@ Next check_group_sizes(const factorial::Frame& f, std::span<const int> sizes, in
 // next ordinal): two group sizes each, checked against NIB and NIT.
 Next read_groups(factorial::Frame& f, Samples& s, int card);
 
+// The GROUPES card (ordinal card): ng group names into names, then "TOT." after them.
+Next read_group_names(factorial::Frame& f, int card, int ng, std::vector<std::string>& names);
+
+// The GRAPHE card (ordinal card) with count requests (lowered to 8) into req, the others
+// empty. A request for a factor beyond last stops the whole process after the lines of the
+// program's tag and "ERREUR: ci dessus graphe demande facteur > " and bound.
+Next read_plot_card(factorial::Frame& f, int card, int& count, int last, std::string_view tag,
+                    std::string_view bound, factorial::PlotRequests& req);
+
+// The refusal of more than eight groups.
+Next refuse_group_count(const factorial::Frame& f, int ng);
+
 // The run-time formats of the test and anonymous samples: copies of the base sample's,
 // replaced by the test LISTE card (ordinal card) when ltest is not 0 and by the anonymous
 // one (the next ordinal) when lanon is not 0. Their names are not kept.

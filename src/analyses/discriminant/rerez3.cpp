@@ -26,7 +26,6 @@ constexpr std::string_view BANNER =
     " ANALYSE DISCRIMINANTE PAS-A-PAS ENTRE PLUSIEURS GROUPES (REREZ3)";
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NG,NPAS,IOUT,LECIB,LECIT,LECIA,IMPI";
-constexpr std::string_view GROUPES_LABEL = "GROUPES (NOMS DES NG GROUPES) :";
 constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES NG GROUPES DE BASE) :";
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
@@ -131,12 +130,7 @@ Next Rerez3::run(int& MEMOIR, int& status) {
 // ECHAN3: the cards of the groups and of the rows, the three samples onto the scratch
 // file, and their listing.
 Next Rerez3::ECHAN3() {
-  NOMG.assign(at(NG) + 1, std::string(4, ' '));
-  if (factorial::read_card(f, "20A4", GROUPES_LABEL, CARD_GROUPES, 1, {}, NG,
-                           std::span<std::string>(NOMG.data(), at(NG))) != 0)
-    return Next::Error;
-  for (auto& n : NOMG) n.resize(4, ' ');
-  NOMG[at(NG)] = "TOT.";
+  if (discriminant::read_group_names(f, CARD_GROUPES, NG, NOMG) != Next::Go) return Next::Error;
   s.base_groups.assign(at(NG), 0);
   if (factorial::read_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
     return Next::Error;
