@@ -41,6 +41,9 @@ constexpr std::string_view GROUP_NOTE = "(ENTRE PARENTHESES : NUMERO DU GROUPE C
 constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GROUPES = 4, CARD_GRBASE = 5,
               CARD_GRTEST = 6, CARD_GRAPHE = 7, CARD_LISTE = 8;
 constexpr int MAX_GROUPS = 8;
+// Bands of 24 variables (12 at printer width 80), framed with '!', values in F5.1 after the
+// row total on each scratch record.
+constexpr discriminant::GroupSampleListing SAMPLE_LISTING = {24, 12, '!', '-', 1, 0, 5, 1, 1};
 
 size_t at(long long k) { return static_cast<size_t>(k); }
 std::string blanks(int n) { return std::string(at(n), ' '); }
@@ -73,7 +76,6 @@ struct Baryc3 {
   Next cards(int& status);
   Next BA3LEC();
   Next read_plot_requests();
-  void list_samples();
   void centre_table();
   Next analyse();
   void BA3COO();
@@ -199,78 +201,10 @@ Next Baryc3::BA3LEC() {
     ca->add(group, x);
   };
   if (discriminant::read_samples(f, s, NJ, how) != Next::Go) return Next::Error;
-  if (IOUT != 0) list_samples();
+  if (IOUT != 0) discriminant::list_group_samples(f, *rows, s, NOMV, NOMG, NJ, SAMPLE_LISTING);
   centre_table();
   B = ca->profile_matrix();
   return Next::Go;
-}
-
-void Baryc3::list_samples() {
-  const int w = narrow() ? 12 : 24;
-  const int bands = (NJ - 1) / w + 1;
-  const std::string mark = blanks(11) + "!";
-  std::vector<double> x(at(NJ));
-  double total[1];
-  std::string ident;
-  auto separator = [&](int n) {
-    f.line(mark);
-    f.line(" " + dashes(11 + 5 * n));
-  };
-  auto print_rows = [&](int count, int j1, int j2) {
-    for (int i = 0; i < count; ++i) {
-      factorial::check_io(f.rs, *rows, rows->read(ident, total, x));
-      std::string l = blanks(6);
-      put_a(l, ident, 4);
-      l += " !";
-      for (int j = j1; j < j2; ++j) put_f(l, x[at(j)], 5, 1);
-      f.line(l);
-    }
-  };
-  // One sample, band by band, each band a pass over the row file from its start.
-  auto sample = [&](int skipped, const std::vector<int>* groups, int count) {
-    for (int b = 0; b < bands; ++b) {
-      const int j1 = b * w, j2 = std::min(NJ, j1 + w);
-      f.line("");
-      f.line(mark);
-      std::string l = mark;
-      for (int j = j1; j < j2; ++j) {
-        l += ' ';
-        put_a(l, NOMV[at(j)], 4);
-      }
-      f.line(l);
-      discriminant::skip_records(f, *rows, skipped);
-      if (groups) {
-        for (int g = 0; g < NG; ++g) {
-          separator(j2 - j1);
-          f.line(" GR. : " + NOMG[at(g)] + "!");
-          print_rows((*groups)[at(g)], j1, j2);
-        }
-      } else {
-        separator(j2 - j1);
-        print_rows(count, j1, j2);
-      }
-      discriminant::rewind(f, *rows);
-      blank_lines(f, 4);
-    }
-  };
-  f.line(std::string(1, f.rs.unites.CSAUT) + "ECHANTILLON DE BASE");
-  f.line(" " + dashes(19));
-  f.line("");
-  sample(0, &s.base_groups, NIB());
-  if (NIT() != 0) {
-    blank_lines(f, 5);
-    f.line(" ECHANTILLON TEST");
-    f.line(" " + dashes(16));
-    f.line("");
-    sample(NIB(), &s.test_groups, NIT());
-  }
-  if (NIA() != 0) {
-    blank_lines(f, 5);
-    f.line(" ECHANTILLON ANONYME");
-    f.line(" " + dashes(19));
-    f.line("");
-    sample(NIB() + NIT(), nullptr, NIA());
-  }
 }
 
 void Baryc3::centre_table() {
@@ -416,14 +350,8 @@ void Baryc3::BA3GRA() {
       }
     };
     auto own = [&](int) { return ident; };
-    // A base or test individual: its mark and the number of its group.
     auto member = [&](char mark, const std::vector<int>& sizes) {
-      return [mark, &sizes](int r) {
-        int g = 0;
-        long long end = sizes[0];
-        while (r >= end && g + 1 < static_cast<int>(sizes.size())) end += sizes[at(++g)];
-        return std::string(1, mark) + std::to_string(g + 1) + "  ";
-      };
+      return [mark, &sizes](int r) { return discriminant::member_label(mark, sizes, r); };
     };
     take(GI != 2, NG, own);
     take(GJ != 0, NJ, own);

@@ -343,6 +343,86 @@ void list_samples(factorial::Frame& f, factorial::ScratchFile& file, const Sampl
   }
 }
 
+void list_group_samples(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s,
+                        const std::vector<std::string>& names,
+                        const std::vector<std::string>& groups, int nj,
+                        const GroupSampleListing& layout) {
+  const int width = f.rs.unites.LARGIM == 80 ? layout.block_narrow : layout.block_wide;
+  const int bands = (nj - 1) / width + 1;
+  const std::string frame_line = std::string(11, ' ') + layout.mark;
+  std::vector<double> x(static_cast<size_t>(nj)), head(static_cast<size_t>(layout.heads));
+  std::string ident;
+  auto rule = [&](int n) {
+    f.line(frame_line);
+    f.line(" " + std::string(static_cast<size_t>(11 + layout.value_width * n), layout.bar));
+  };
+  auto rows = [&](int count, int j1, int j2) {
+    for (int i = 0; i < count; ++i) {
+      factorial::check_io(f.rs, file, file.read(ident, head, x));
+      std::string l(6, ' ');
+      factorial::put_a(l, ident, 4);
+      l += ' ';
+      l += layout.mark;
+      for (int j = j1; j < j2; ++j)
+        put_f(l, x[static_cast<size_t>(j)], layout.value_width, layout.value_decimals);
+      f.line(l);
+    }
+  };
+  // One sample, band by band: the names, then each group under its rule and its name (or
+  // one rule for the anonymous rows), rereading the scratch file from its start.
+  auto sample = [&](int skipped, const std::vector<int>* sizes, int count) {
+    for (int b = 0; b < bands; ++b) {
+      const int j1 = b * width, j2 = std::min(nj, j1 + width);
+      f.line("");
+      f.line(frame_line);
+      std::string l = frame_line;
+      for (int j = j1; j < j2; ++j) {
+        l.append(static_cast<size_t>(layout.name_before), ' ');
+        factorial::put_a(l, names[static_cast<size_t>(j)], 4);
+        if (j + 1 < j2) l.append(static_cast<size_t>(layout.name_between), ' ');
+      }
+      f.line(l);
+      skip_records(f, file, skipped);
+      if (sizes) {
+        for (size_t g = 0; g < sizes->size(); ++g) {
+          rule(j2 - j1);
+          f.line(" GR. : " + groups[g] + layout.mark);
+          rows((*sizes)[g], j1, j2);
+        }
+      } else {
+        rule(j2 - j1);
+        rows(count, j1, j2);
+      }
+      blank_lines(f, 4);
+      rewind(f, file);
+    }
+  };
+  auto title = [&](std::string_view text, size_t underline) {
+    f.line(text);
+    f.line(" " + std::string(underline, layout.bar));
+    f.line("");
+  };
+  title(std::string(1, f.rs.unites.CSAUT) + "ECHANTILLON DE BASE", 19);
+  sample(0, &s.base_groups, s.size[BASE]);
+  if (s.size[TEST] != 0) {
+    blank_lines(f, 5);
+    title(" ECHANTILLON TEST", 16);
+    sample(s.size[BASE], &s.test_groups, s.size[TEST]);
+  }
+  if (s.size[ANONYMOUS] != 0) {
+    blank_lines(f, 5);
+    title(" ECHANTILLON ANONYME", 19);
+    sample(s.size[BASE] + s.size[TEST], nullptr, s.size[ANONYMOUS]);
+  }
+}
+
+std::string member_label(char mark, const std::vector<int>& sizes, int row) {
+  size_t g = 0;
+  long long end = sizes[0];
+  while (row >= end && g + 1 < sizes.size()) end += sizes[++g];
+  return std::string(1, mark) + std::to_string(g + 1) + "  ";
+}
+
 void read_record(factorial::Frame& f, factorial::ScratchFile& file, std::string& ident,
                  std::span<double> x) {
   factorial::check_io(f.rs, file, file.read(ident, x));

@@ -132,6 +132,28 @@ struct SampleListing {
 void list_samples(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s,
                   const std::vector<std::string>& names, int nj, const SampleListing& layout);
 
+// How the several-group programs list their samples: bands of columns, each a pass over the
+// scratch file; the frame character in column 12, each group under a rule of the bar
+// character and a line " GR. : " with its name.
+struct GroupSampleListing {
+  int block_wide, block_narrow;     // columns per band; narrow at printer width 80
+  char mark, bar;                   // frame character, character of the rules
+  int name_before, name_between;    // blanks before each name, and between two names
+  int value_width, value_decimals;  // Fw.d of the values
+  int heads;                        // reals before the values on each scratch record
+};
+
+// Lists the base and test samples group by group (groups: their names) and the anonymous
+// sample from the scratch file, in bands of columns; each band ends with four empty lines.
+void list_group_samples(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s,
+                        const std::vector<std::string>& names,
+                        const std::vector<std::string>& groups, int nj,
+                        const GroupSampleListing& layout);
+
+// The plot label of the row-th individual (from 0) of a sample whose groups have these
+// sizes: the sample's mark, the number of its group and two blanks ("B3  ").
+std::string member_label(char mark, const std::vector<int>& sizes, int row);
+
 // Scratch helpers that stop the process on an I/O failure.
 void read_record(factorial::Frame& f, factorial::ScratchFile& file, std::string& ident,
                  std::span<double> x);

@@ -551,10 +551,7 @@ void Vador3::GRADA3() {
     // The label of a base or test individual: its mark and its group's number.
     auto member = [](char mark, const std::vector<int>& sizes) {
       return [mark, &sizes](int r, const std::string&) {
-        int g = 0;
-        long long end = sizes[0];
-        while (r >= end && g + 1 < static_cast<int>(sizes.size())) end += sizes[at(++g)];
-        return std::string(1, mark) + std::to_string(g + 1) + "  ";
+        return discriminant::member_label(mark, sizes, r);
       };
     };
     auto own = [](int, const std::string& id) { return id; };
