@@ -26,6 +26,7 @@
 #include "analyses/classification/boulop.h"
 #include "analyses/classification/nuedyn.h"
 #include "analyses/discriminant/baryc2.h"
+#include "analyses/discriminant/baryc3.h"
 #include "analyses/discriminant/razud2.h"
 #include "analyses/discriminant/river2.h"
 #include "analyses/discriminant/rerez3.h"
@@ -76,6 +77,7 @@ ProgramTable shipped_programs() {
       {"RAZUD2", RAZUD2},
       {"RIVER2", RIVER2},
       {"BARYC2", BARYC2},
+      {"BARYC3", BARYC3},
       {"VADOR3", VADOR3},
       {"REREZ3", REREZ3},
       {"AIDACP", AIDACP},

@@ -20,6 +20,9 @@ constexpr std::string_view TITLE_LABEL = "TITRE :";
 constexpr int CARD_TITRE = 1;
 constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES 2 GROUPES DE BASE) :";
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES 2 GROUPES-TEST) :";
+constexpr std::string_view GROUPES_LABEL = "GROUPES (NOMS DES NG GROUPES) :";
+constexpr std::string_view GRAPHE_LABEL =
+    "GRAPHE (NGR DEMANDES DE GRAPHIQUE) : X,Y,GI,GJ,NCHAR,OPT,NPAGE,CADRE";
 constexpr std::array<std::string_view, 2> SAMPLE_LISTE_LABEL = {
     "LISTE (LECTURE DES INDIVIDUS TEST - A,F) :", "LISTE (LECTURE DES INDIVIDUS ANONYMES - A,F) :"};
 // The file words of the " ON A LU" message, per sample.
@@ -140,6 +143,46 @@ Next read_groups(factorial::Frame& f, Samples& s, int card) {
     return Next::Error;
   return check_group_sizes(f, s.test_groups, s.size[TEST],
                            " ERREUR DANS LES EFFECTIFS DES GROUPES-TESTS");
+}
+
+Next read_group_names(factorial::Frame& f, int card, int ng, std::vector<std::string>& names) {
+  names.assign(static_cast<size_t>(ng) + 1, std::string(4, ' '));
+  if (factorial::read_card(f, "20A4", GROUPES_LABEL, card, 1, {}, ng,
+                           std::span<std::string>(names.data(), static_cast<size_t>(ng))) != 0)
+    return Next::Error;
+  for (auto& n : names) n.resize(4, ' ');
+  names.back() = "TOT.";
+  return Next::Go;
+}
+
+Next read_plot_card(factorial::Frame& f, int card, int& count, int last, std::string_view tag,
+                    std::string_view bound, factorial::PlotRequests& req) {
+  for (auto& r : req) r.fill(0);
+  count = std::min(count, 8);
+  std::array<int, 80> buf{};
+  if (factorial::read_card(f, "80I1", GRAPHE_LABEL, card, 10 * count, buf) != 0)
+    return Next::Error;
+  for (size_t r = 0; r < req.size(); ++r)
+    std::copy(buf.begin() + 10 * static_cast<long>(r), buf.begin() + 10 * static_cast<long>(r) + 10,
+              req[r].begin());
+  for (const auto& q : req) {
+    if (q[0] <= last && q[1] <= last) continue;
+    f.free_line({});
+    f.free_line({tag});
+    f.free_line({"ERREUR: ci dessus graphe demande facteur > " + std::string(bound)});
+    f.free_line({});
+    throw rt::ProcessStop{1};
+  }
+  return Next::Go;
+}
+
+Next refuse_group_count(const factorial::Frame& f, int ng) {
+  f.line("");
+  std::string l = " LE NOMBRE DE GROUPES (NG =";
+  put_i(l, ng, 3);
+  f.line(l + ") EST SUPERIEUR A 8");
+  f.line(" ARRET DU PROGRAMME");
+  return Next::Error;
 }
 
 Next read_sample_formats(factorial::Frame& f, int ltest, int lanon, int card) {
@@ -298,6 +341,86 @@ void list_samples(factorial::Frame& f, factorial::ScratchFile& file, const Sampl
     title(" ECHANTILLON ANONYME", 19);
     sample(s.size[BASE] + s.size[TEST], -1, s.size[ANONYMOUS]);
   }
+}
+
+void list_group_samples(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s,
+                        const std::vector<std::string>& names,
+                        const std::vector<std::string>& groups, int nj,
+                        const GroupSampleListing& layout) {
+  const int width = f.rs.unites.LARGIM == 80 ? layout.block_narrow : layout.block_wide;
+  const int bands = (nj - 1) / width + 1;
+  const std::string frame_line = std::string(11, ' ') + layout.mark;
+  std::vector<double> x(static_cast<size_t>(nj)), head(static_cast<size_t>(layout.heads));
+  std::string ident;
+  auto rule = [&](int n) {
+    f.line(frame_line);
+    f.line(" " + std::string(static_cast<size_t>(11 + layout.value_width * n), layout.bar));
+  };
+  auto rows = [&](int count, int j1, int j2) {
+    for (int i = 0; i < count; ++i) {
+      factorial::check_io(f.rs, file, file.read(ident, head, x));
+      std::string l(6, ' ');
+      factorial::put_a(l, ident, 4);
+      l += ' ';
+      l += layout.mark;
+      for (int j = j1; j < j2; ++j)
+        put_f(l, x[static_cast<size_t>(j)], layout.value_width, layout.value_decimals);
+      f.line(l);
+    }
+  };
+  // One sample, band by band: the names, then each group under its rule and its name (or
+  // one rule for the anonymous rows), rereading the scratch file from its start.
+  auto sample = [&](int skipped, const std::vector<int>* sizes, int count) {
+    for (int b = 0; b < bands; ++b) {
+      const int j1 = b * width, j2 = std::min(nj, j1 + width);
+      f.line("");
+      f.line(frame_line);
+      std::string l = frame_line;
+      for (int j = j1; j < j2; ++j) {
+        l.append(static_cast<size_t>(layout.name_before), ' ');
+        factorial::put_a(l, names[static_cast<size_t>(j)], 4);
+        if (j + 1 < j2) l.append(static_cast<size_t>(layout.name_between), ' ');
+      }
+      f.line(l);
+      skip_records(f, file, skipped);
+      if (sizes) {
+        for (size_t g = 0; g < sizes->size(); ++g) {
+          rule(j2 - j1);
+          f.line(" GR. : " + groups[g] + layout.mark);
+          rows((*sizes)[g], j1, j2);
+        }
+      } else {
+        rule(j2 - j1);
+        rows(count, j1, j2);
+      }
+      blank_lines(f, 4);
+      rewind(f, file);
+    }
+  };
+  auto title = [&](std::string_view text, size_t underline) {
+    f.line(text);
+    f.line(" " + std::string(underline, layout.bar));
+    f.line("");
+  };
+  title(std::string(1, f.rs.unites.CSAUT) + "ECHANTILLON DE BASE", 19);
+  sample(0, &s.base_groups, s.size[BASE]);
+  if (s.size[TEST] != 0) {
+    blank_lines(f, 5);
+    title(" ECHANTILLON TEST", 16);
+    sample(s.size[BASE], &s.test_groups, s.size[TEST]);
+  }
+  if (s.size[ANONYMOUS] != 0) {
+    blank_lines(f, 5);
+    title(" ECHANTILLON ANONYME", 19);
+    sample(s.size[BASE] + s.size[TEST], nullptr, s.size[ANONYMOUS]);
+  }
+}
+
+std::string member_label(char mark, const std::vector<int>& sizes, int row) {
+  size_t g = 0;
+  long long end = sizes[0];
+  while (row >= end && g + 1 < sizes.size()) end += sizes[++g];
+  return std::string(1, mark) + std::to_string(g + 1) + "  ";
 }
 
 void read_record(factorial::Frame& f, factorial::ScratchFile& file, std::string& ident,

@@ -71,6 +71,18 @@ Next check_group_sizes(const factorial::Frame& f, std::span<const int> sizes, in
 // next ordinal): two group sizes each, checked against NIB and NIT.
 Next read_groups(factorial::Frame& f, Samples& s, int card);
 
+// The GROUPES card (ordinal card): ng group names into names, then "TOT." after them.
+Next read_group_names(factorial::Frame& f, int card, int ng, std::vector<std::string>& names);
+
+// The GRAPHE card (ordinal card) with count requests (lowered to 8) into req, the others
+// empty. A request for a factor beyond last stops the whole process after the lines of the
+// program's tag and "ERREUR: ci dessus graphe demande facteur > " and bound.
+Next read_plot_card(factorial::Frame& f, int card, int& count, int last, std::string_view tag,
+                    std::string_view bound, factorial::PlotRequests& req);
+
+// The refusal of more than eight groups.
+Next refuse_group_count(const factorial::Frame& f, int ng);
+
 // The run-time formats of the test and anonymous samples: copies of the base sample's,
 // replaced by the test LISTE card (ordinal card) when ltest is not 0 and by the anonymous
 // one (the next ordinal) when lanon is not 0. Their names are not kept.
@@ -119,6 +131,28 @@ struct SampleListing {
 // whose records are the identifier and the nj values, in blocks of columns.
 void list_samples(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s,
                   const std::vector<std::string>& names, int nj, const SampleListing& layout);
+
+// How the several-group programs list their samples: bands of columns, each a pass over the
+// scratch file; the frame character in column 12, each group under a rule of the bar
+// character and a line " GR. : " with its name.
+struct GroupSampleListing {
+  int block_wide, block_narrow;     // columns per band; narrow at printer width 80
+  char mark, bar;                   // frame character, character of the rules
+  int name_before, name_between;    // blanks before each name, and between two names
+  int value_width, value_decimals;  // Fw.d of the values
+  int heads;                        // reals before the values on each scratch record
+};
+
+// Lists the base and test samples group by group (groups: their names) and the anonymous
+// sample from the scratch file, in bands of columns; each band ends with four empty lines.
+void list_group_samples(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s,
+                        const std::vector<std::string>& names,
+                        const std::vector<std::string>& groups, int nj,
+                        const GroupSampleListing& layout);
+
+// The plot label of the row-th individual (from 0) of a sample whose groups have these
+// sizes: the sample's mark, the number of its group and two blanks ("B3  ").
+std::string member_label(char mark, const std::vector<int>& sizes, int row);
 
 // Scratch helpers that stop the process on an I/O failure.
 void read_record(factorial::Frame& f, factorial::ScratchFile& file, std::string& ident,

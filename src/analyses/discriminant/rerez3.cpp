@@ -14,11 +14,8 @@ namespace {
 
 using discriminant::ANONYMOUS;
 using discriminant::BASE;
-using discriminant::blank_lines;
 using discriminant::Next;
-using discriminant::put_f;
 using discriminant::TEST;
-using factorial::put_a;
 using factorial::put_i;
 
 constexpr int PROGRAM_CODE = 210;
@@ -26,7 +23,6 @@ constexpr std::string_view BANNER =
     " ANALYSE DISCRIMINANTE PAS-A-PAS ENTRE PLUSIEURS GROUPES (REREZ3)";
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NG,NPAS,IOUT,LECIB,LECIT,LECIA,IMPI";
-constexpr std::string_view GROUPES_LABEL = "GROUPES (NOMS DES NG GROUPES) :";
 constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES NG GROUPES DE BASE) :";
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
@@ -34,10 +30,10 @@ constexpr std::string_view SIZES_MESSAGE = " ERREUR DANS LES EFFECTIFS DES GROUP
 constexpr int CARD_PARAM = 2, CARD_GROUPES = 3, CARD_GRBASE = 4, CARD_GRTEST = 5,
               CARD_LISTE = 6;
 constexpr int MAX_GROUPS = 20;
+// Bands of 12 variables (6 at printer width 80), framed with '*', values in F10.2.
+constexpr discriminant::GroupSampleListing SAMPLE_LISTING = {12, 6, '*', '*', 5, 1, 10, 2, 0};
 
 size_t at(long long k) { return static_cast<size_t>(k); }
-std::string blanks(int n) { return std::string(at(n), ' '); }
-std::string stars(int n) { return std::string(at(n), '*'); }
 
 // One run of the program. Groups and variables are numbered from 0.
 struct Rerez3 {
@@ -56,7 +52,6 @@ struct Rerez3 {
 
   Next run(int& MEMOIR, int& status);
   Next ECHAN3();
-  void list_samples();
 };
 
 Next Rerez3::run(int& MEMOIR, int& status) {
@@ -131,12 +126,7 @@ Next Rerez3::run(int& MEMOIR, int& status) {
 // ECHAN3: the cards of the groups and of the rows, the three samples onto the scratch
 // file, and their listing.
 Next Rerez3::ECHAN3() {
-  NOMG.assign(at(NG) + 1, std::string(4, ' '));
-  if (factorial::read_card(f, "20A4", GROUPES_LABEL, CARD_GROUPES, 1, {}, NG,
-                           std::span<std::string>(NOMG.data(), at(NG))) != 0)
-    return Next::Error;
-  for (auto& n : NOMG) n.resize(4, ' ');
-  NOMG[at(NG)] = "TOT.";
+  if (discriminant::read_group_names(f, CARD_GROUPES, NG, NOMG) != Next::Go) return Next::Error;
   s.base_groups.assign(at(NG), 0);
   if (factorial::read_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
     return Next::Error;
@@ -155,79 +145,8 @@ Next Rerez3::ECHAN3() {
   discriminant::SampleReading how;
   how.test_word = "ELEMENTS TESTS";
   if (discriminant::read_samples(f, s, NJ, how) != Next::Go) return Next::Error;
-  if (IOUT != 0) list_samples();
+  if (IOUT != 0) discriminant::list_group_samples(f, *scratch, s, NOMJ, NOMG, NJ, SAMPLE_LISTING);
   return Next::Go;
-}
-
-void Rerez3::list_samples() {
-  const int NC = f.rs.unites.LARGIM == 80 ? 6 : 12;
-  const int blocks = (NJ - 1) / NC + 1;
-  std::vector<double> x(at(NJ));
-  std::string ident;
-  auto header = [&](int j1, int j2) {
-    f.line("");
-    f.line(blanks(11) + "*");
-    std::string l = blanks(11) + "*";
-    for (int j = j1; j < j2; ++j) {
-      l += blanks(5);
-      put_a(l, NOMJ[at(j)], 4);
-      if (j + 1 < j2) l += ' ';
-    }
-    f.line(l);
-  };
-  auto rule = [&](int j1, int j2) {
-    f.line(blanks(11) + "*");
-    f.line(" " + stars(11 + 10 * (j2 - j1)));
-  };
-  auto rows = [&](int count, int j1, int j2) {
-    for (int i = 0; i < count; ++i) {
-      discriminant::read_record(f, *scratch, ident, x);
-      std::string l = blanks(6);
-      put_a(l, ident, 4);
-      l += " *";
-      for (int j = j1; j < j2; ++j) put_f(l, x[at(j)], 10, 2);
-      f.line(l);
-    }
-  };
-  // One sample: per block of columns, the header, then each group under its rule and its
-  // name (or one rule for the anonymous rows), rereading the scratch file from its start.
-  auto sample = [&](int skipped, const std::vector<int>* groups, int count) {
-    for (int b = 0; b < blocks; ++b) {
-      const int j1 = b * NC, j2 = std::min(NJ, (b + 1) * NC);
-      header(j1, j2);
-      discriminant::skip_records(f, *scratch, skipped);
-      if (groups) {
-        for (int g = 0; g < NG; ++g) {
-          rule(j1, j2);
-          f.line(" GR. : " + NOMG[at(g)] + "*");
-          rows((*groups)[at(g)], j1, j2);
-        }
-      } else {
-        rule(j1, j2);
-        rows(count, j1, j2);
-      }
-      blank_lines(f, 4);
-      discriminant::rewind(f, *scratch);
-    }
-  };
-  f.line(std::string(1, f.rs.unites.CSAUT) + "ECHANTILLON DE BASE");
-  f.line(" " + stars(19));
-  f.line("");
-  sample(0, &s.base_groups, NIB());
-  if (NIT() != 0) {
-    blank_lines(f, 5);
-    f.line(" ECHANTILLON TEST");
-    f.line(" " + stars(16));
-    f.line("");
-    sample(NIB(), &s.test_groups, NIT());
-  }
-  if (NIA() != 0) {
-    blank_lines(f, 5);
-    f.line(" ECHANTILLON ANONYME");
-    f.line(" " + stars(19));
-    f.line("");
-    sample(NIB() + NIT(), nullptr, NIA());
-  }
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
-#include "runtime/stop.h"
 #include "state/run_state.h"
 
 namespace {
@@ -34,8 +33,6 @@ constexpr int PROGRAM_CODE = 222;
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NF,NPAS,LECIB,LECIT,LECIA,STCOEF";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
-constexpr std::string_view GRAPHE_LABEL =
-    "GRAPHE (NGR DEMANDES DE GRAPHIQUE) : X,Y,GI,GJ,NCHAR,OPT,NPAGE,CADRE";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
 constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GRBASE = 4, CARD_GRTEST = 5,
               CARD_GRAPHE = 6, CARD_LISTE = 7;
@@ -201,20 +198,9 @@ Next River2::run(int& MEMOIR, int& status) {
 Next River2::read_plot_requests() {
   for (auto& r : requests) r.fill(0);
   if (NGR <= 0) return Next::Go;
-  std::array<int, 80> buf{};
-  if (factorial::read_card(f, "80I1", GRAPHE_LABEL, CARD_GRAPHE, 10 * NGR, buf) != 0)
+  if (discriminant::read_plot_card(f, CARD_GRAPHE, NGR, NF, "RIVER289:", "NF", requests) !=
+      Next::Go)
     return Next::Error;
-  for (size_t r = 0; r < requests.size(); ++r) {
-    std::copy(buf.begin() + 10 * static_cast<long>(r), buf.begin() + 10 * static_cast<long>(r) + 10,
-              requests[r].begin());
-    if (requests[r][REQ_X] > NF || requests[r][REQ_Y] > NF) {
-      f.free_line({});
-      f.free_line({"RIVER289:"});
-      f.free_line({"ERREUR: ci dessus graphe demande facteur > NF"});
-      f.free_line({});
-      throw rt::ProcessStop{1};
-    }
-  }
   if (!plot_pages_valid(f, requests)) return Next::Error;
   return Next::Go;
 }

@@ -16,7 +16,6 @@
 #include "library/need.h"
 #include "library/plotpt.h"
 #include "monitor/defuni.h"
-#include "runtime/stop.h"
 #include "state/run_state.h"
 
 namespace {
@@ -37,11 +36,8 @@ constexpr std::string_view BANNER[] = {
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX): NIB,NIT,NIA,NJ,NG,NF,NPAS,LECIB,LECIT,LECIA,STCOEF ";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
-constexpr std::string_view GROUPES_LABEL = "GROUPES (NOMS DES NG GROUPES) :";
 constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES NG GROUPES DE BASE) :";
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST) :";
-constexpr std::string_view GRAPHE_LABEL =
-    "GRAPHE (NGR DEMANDES DE GRAPHIQUE) : X,Y,GI,GJ,NCHAR,OPT,NPAGE,CADRE";
 constexpr std::string_view LISTE_BASE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
 constexpr std::string_view LISTE_TEST_LABEL = "LISTE (LECTURE DES INDIVIDUS TEST - A,F) :";
 constexpr std::string_view LISTE_ANON_LABEL = "LISTE (LECTURE DES INDIVIDUS ANONYMES - A,F) :";
@@ -106,14 +102,7 @@ Next Vador3::cards(int& status) {
   NPAS = v[6];
   s.switch_ = {v[7], v[8], v[9]};
   STCOEF = v[10];
-  if (NG > MAX_GROUPS) {
-    f.line("");
-    std::string l = " LE NOMBRE DE GROUPES (NG =";
-    put_i(l, NG, 3);
-    f.line(l + ") EST SUPERIEUR A 8");
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
-  }
+  if (NG > MAX_GROUPS) return discriminant::refuse_group_count(f, NG);
   if (check_params() != Next::Go) return Next::Error;
   if (NF <= 0) NF = std::min(NJ - 1, 5);
   if (NPAS > NF || NPAS <= 0) NPAS = NF;
@@ -184,30 +173,11 @@ Next Vador3::run(int& MEMOIR, int& status) {
 Next Vador3::read_plot_requests() {
   for (auto& r : GRAF) r.fill(0);
   if (NGR == 0) return Next::Go;
-  NGR = std::min(NGR, 8);
-  std::array<int, 80> buf{};
-  if (factorial::read_card(f, "80I1", GRAPHE_LABEL, CARD_GRAPHE, 10 * NGR, buf) != 0)
-    return Next::Error;
-  for (size_t r = 0; r < GRAF.size(); ++r)
-    std::copy(buf.begin() + 10 * r, buf.begin() + 10 * r + 10, GRAF[r].begin());
-  for (const auto& q : GRAF) {
-    if (q[0] > NF || q[1] > NF) {
-      f.free_line({});
-      f.free_line({"VADOR389:"});
-      f.free_line({"ERREUR: ci dessus graphe demande facteur > NF"});
-      f.free_line({});
-      throw rt::ProcessStop{1};
-    }
-  }
-  return Next::Go;
+  return discriminant::read_plot_card(f, CARD_GRAPHE, NGR, NF, "VADOR389:", "NF", GRAF);
 }
 
 Next Vador3::ECHDA3() {
-  NOMG.assign(at(NG) + 1, std::string(4, ' '));
-  if (factorial::read_card(f, "20A4", GROUPES_LABEL, CARD_GROUPES, 1, {}, NG,
-                           std::span<std::string>(NOMG.data(), at(NG))) != 0)
-    return Next::Error;
-  NOMG[at(NG)] = "TOT.";
+  if (discriminant::read_group_names(f, CARD_GROUPES, NG, NOMG) != Next::Go) return Next::Error;
   s.base_groups.assign(at(NG), 0);
   if (factorial::read_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
     return Next::Error;
@@ -581,10 +551,7 @@ void Vador3::GRADA3() {
     // The label of a base or test individual: its mark and its group's number.
     auto member = [](char mark, const std::vector<int>& sizes) {
       return [mark, &sizes](int r, const std::string&) {
-        int g = 0;
-        long long end = sizes[0];
-        while (r >= end && g + 1 < static_cast<int>(sizes.size())) end += sizes[at(++g)];
-        return std::string(1, mark) + std::to_string(g + 1) + "  ";
+        return discriminant::member_label(mark, sizes, r);
       };
     };
     auto own = [](int, const std::string& id) { return id; };
