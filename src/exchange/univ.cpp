@@ -266,10 +266,12 @@ void values_transport(RunState& rs, int slot, UnivState& u, int l, std::span<Val
     out = Value8{};
     const int at = rs.dicext.POSDIC[static_cast<std::size_t>(e)] - 1;
     const int length = std::abs(rs.dicext.LONDIC[static_cast<std::size_t>(e)]);
-    if (at < 0 || at + length > static_cast<int>(u.record.size())) continue;
+    const bool numeric = rs.dicext.TYPDIC[static_cast<std::size_t>(e)] == 'N';
+    // A numeric value is read over at least 2 bytes, whatever a damaged descriptor says.
+    const int L = numeric ? std::clamp(length, 2, 8) : length;
+    if (at < 0 || at + std::max(length, L) > static_cast<int>(u.record.size())) continue;
     const unsigned char* bytes = u.record.data() + at;
-    if (rs.dicext.TYPDIC[static_cast<std::size_t>(e)] == 'N') {
-      const int L = std::clamp(length, 2, 8);
+    if (numeric) {
       bool zero_fraction = true;
       for (int i = 1; i < L; ++i) zero_fraction = zero_fraction && bytes[i] == 0;
       if (zero_fraction && bytes[0] != 0) {
