@@ -58,6 +58,11 @@ char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 }  // namespace
 
 void edit_int(char* out, int w, long long v) {
+  if (v >= 0 && v < 10 && w >= 1) {  // the common one-digit value
+    std::memset(out, ' ', size_t(w - 1));
+    out[w - 1] = char('0' + v);
+    return;
+  }
   char buf[24];
   int n = 0;
   unsigned long long a = v < 0 ? 0ULL - (unsigned long long)v : (unsigned long long)v;

@@ -81,12 +81,17 @@ int walk(const Format::Impl& f, size_t nitems, Ctx& ctx) {
         if (int st = ctx.literal(f.literals.data() + e.lit, e.lit_len)) return st;
         ++pc;
         break;
-      default:
+      default: {
         if (item >= nitems) return 0;
         if (rep_left == 0) rep_left = e.rep;
-        if (int st = ctx.data(e, item++)) return st;
-        if (--rep_left == 0) ++pc;
+        // The repetitions of one data edit are handed over as one run of items.
+        const size_t n = std::min(size_t(rep_left), nitems - item);
+        if (int st = ctx.data_run(e, item, n)) return st;
+        item += n;
+        rep_left -= int(n);
+        if (rep_left == 0) ++pc;
         break;
+      }
     }
   }
 }
@@ -122,6 +127,25 @@ struct WriteContext {
   int literal(const char* s, int n) {
     if (too_long(n)) return IOSTAT_FORMAT;
     if (n > 0) std::memcpy(field(n), s, size_t(n));
+    return 0;
+  }
+
+  // A run of integers under one Iw is edited straight into the record, which grows once
+  // for the whole run; anything else goes an item at a time.
+  int data_run(const Edit& e, size_t first, size_t n) {
+    if (e.op == Edit::I && n > 1 && pos + n * size_t(e.w) <= fmt_detail::kMaxRecord) {
+      bool ints = true;
+      for (size_t k = first; k < first + n; ++k) ints = ints && items[k].kind == OutItem::Int;
+      if (ints) {
+        const int w = e.w;
+        char* p = field(int(n) * w);
+        for (size_t k = first; k < first + n; ++k, p += w) fmt_detail::edit_int(p, w, items[k].i);
+        return 0;
+      }
+    }
+    for (size_t k = first; k < first + n; ++k) {
+      if (int st = data(e, k)) return st;
+    }
     return 0;
   }
 
@@ -197,6 +221,13 @@ struct ReadContext {
     }
     pos += size_t(w);
     return std::string_view(rec.data() + start, stop - start);
+  }
+
+  int data_run(const Edit& e, size_t first, size_t n) {
+    for (size_t k = first; k < first + n; ++k) {
+      if (int st = data(e, k)) return st;
+    }
+    return 0;
   }
 
   int data(const Edit& e, size_t k) {

@@ -107,6 +107,8 @@ TEST(FormatTransfer, ItemsThatCannotBeTransferredAreErrors) {
       {"(A4,(2X))", {"ABCD", "EFGH"}},  // the repeated part takes no item
       {"('x')", {1}},
       {"(200(9999X),A1)", {"A"}},  // a record of two million characters
+      {"(3I5)", {1, 2.5, 3}},        // a real inside a run of integers
+      {"(104(9999X),2I9999)", {1, 2}},  // a run of integers past the record limit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
