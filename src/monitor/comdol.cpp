@@ -256,7 +256,8 @@ void Command::directory(std::string& text, int& length) {
     text = arg_;
     length = n_;
   }
-  if (length < 0) length = 0;
+  // An empty value leaves no directory.
+  if (length < 0 || arg_.find_first_not_of(' ') == std::string::npos) length = 0;
 }
 
 // $Tnn: the transport-file table to read on unit 11 or 12.

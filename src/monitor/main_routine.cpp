@@ -199,7 +199,9 @@ bool MainRoutine::option(std::string_view argument, int position, bool from_keyb
     std::string driver = fit(name, 75).substr(0, static_cast<size_t>(std::min(length, 75)));
     log("Zevan continue en executant: " + driver);
     log("");
-    protocol_ = driver;
+    // The interface hands back a blank-padded name: the file's name ends at its last
+    // non-blank character.
+    protocol_ = driver.substr(0, driver.find_last_not_of(' ') + 1);
     rs_.etamon.FICDON = true;
     return true;
   } else if (opt == "-A2I") {

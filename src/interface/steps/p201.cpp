@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "interface/interface.h"
+#include "interface/steps/converters.h"
 #include "interface/steps/diagnostics.h"
 #include "interface/steps/frame.h"
 #include "monitor/monitor_text.h"
@@ -25,11 +26,40 @@ StepPermissions permissions() {
 
 int count(RunState& rs, int list) { return NBVLIS(rs, list); }
 
-// The DATA= data set into the binary table NNN.L1; the counts of the base and test samples.
-// The converter of this version does not read data sets yet: the step stops with a note.
-void convert(RunState& rs, const P201Values&, int&, int&) {
-  ECRMES(rs, " NOTE: LA CONVERSION DU FICHIER DATA N'EST PAS DISPONIBLE DANS CETTE VERSION", 90);
-  step_stop(rs);
+// The DATA= data set into the binary table NNN.L1 on the first step data unit; the counts of
+// the base and test samples. The converter's notes and its error end the run.
+void convert(RunState& rs, const P201Values& v, int& base, int& test) {
+  const TABPRC& t = rs.iface.tabprc;
+  const int unit = rs.iface.pascom.data_units[0];
+  OUVDIR(rs, unit, step_input_file(rs, 1));
+  step_input_line(rs, 1);
+  FicdatRequest r;
+  r.NOTOT = v.NOTOT;
+  r.N1 = v.NJ1;
+  r.N2 = v.NJ2;
+  r.L1 = 1;
+  r.L2 = 5;
+  r.n_sample = count(rs, 2);
+  r.n_weight = count(rs, 3);
+  r.n_ident = count(rs, 4);
+  r.L_sample = 2;
+  r.L_weight = 3;
+  r.L_ident = 4;
+  r.NOMISS = t.NOMISS;
+  r.unit1 = unit;
+  r.samples = 2;
+  // Base limit NI; the test sample's limit is NI2 when given, else NI with a VARTEST
+  // variable and none without one.
+  r.limits = {v.NI, v.NI2 > 0 ? v.NI2 : (r.n_sample > 0 ? v.NI : 0), 0};
+  r.limit = v.NI;
+  r.ITYPID = v.ITYPID;
+  r.weighting = v.IPOND;
+  r.kind = 0;
+  r.IDRANG = t.IDRANG;
+  FICDAT(rs, r);
+  if (r.error != 0) step_stop(rs);
+  base = r.counts[0];
+  test = r.counts[1];
 }
 
 }  // namespace
