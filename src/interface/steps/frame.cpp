@@ -330,3 +330,13 @@ void card_names(RunState& rs, const NameView& names, int n) {
     }
   }
 }
+
+bool parmcard_integers(RunState& rs, int n, std::vector<int>& values) {
+  values.assign(static_cast<std::size_t>(std::max(n, 0)), 0);
+  if (n <= 0) return true;
+  if (!rs.units.opened(PARMCARD_UNIT)) return false;
+  std::vector<rt::InItem> items;
+  items.reserve(values.size());
+  for (int& v : values) items.emplace_back(v);
+  return rt::read_free(items, [&](std::string& r) { return rs.units.read_line(PARMCARD_UNIT, r); }) == 0;
+}

@@ -70,6 +70,13 @@ void card_digits(RunState& rs, const std::vector<int>& digits);
 // Name cards: 20 four-character names per line, words 1 to n of names.
 void card_names(RunState& rs, const NameView& names, int n);
 
+// The in-line card file NNN.35 of the step's PARMCARD statement (unit 35, left rewound by
+// the parser): reads n integers in free form, from as many lines as needed, into values.
+// False when the file is not there, ends first, or holds a value that is not an integer;
+// the caller gives its PARMCARDS note and stops.
+constexpr int PARMCARD_UNIT = 35;
+bool parmcard_integers(RunState& rs, int n, std::vector<int>& values);
+
 // An integer right-aligned in w columns; asterisks when it does not fit.
 std::string int_field(long long v, int w);
 // The debug traces of the step procedures, on the interface listing under -T.
