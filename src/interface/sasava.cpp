@@ -7,23 +7,13 @@
 #include "interface/steps/diagnostics.h"
 #include "interface/steps/frame.h"
 #include "interface/steps/p201.h"
+#include "interface/steps/procedures.h"
 #include "monitor/monitor_text.h"
 #include "runtime/format.h"
 
 using monitor_text::fit;
 
 namespace {
-
-// The step procedures as the table calls them: the title, the work area from idv1 (its
-// three views), from idv2 and from idv3, the names from idv3, the variant.
-struct ProcedureCall {
-  const std::string& title;
-  WorkView r1, r2, r3;
-  NameView n3;
-};
-using StepProcedure = void (*)(RunState& rs, ProcedureCall& call, int variant);
-
-void p201(RunState& rs, ProcedureCall& c, int variant) { P201(rs, c.title, c.r1, c.n3, variant); }
 
 struct Program {
   const char* name;
@@ -34,16 +24,36 @@ struct Program {
 
 // The thirty programs, in the order that numbers them.
 const Program kPrograms[30] = {
-    {"ANCORR", p201, 0, 1},    {"ANCOMP", p201, 1, 1},    {"CAH2CO", nullptr, 0, 3},
-    {"CAHVOR", nullptr, 1, 3}, {"NUEDYN", nullptr, 0, 4}, {"BOULOP", nullptr, 0, 5},
-    {"REGQOX", nullptr, 0, 0}, {"VIZURU", nullptr, 0, 0}, {"RAZUD2", nullptr, 0, 0},
-    {"REREZ3", nullptr, 1, 0}, {"KELMA2", nullptr, 0, 2}, {"AIDAFC", nullptr, 0, 0},
-    {"AIDACP", nullptr, 0, 0}, {"IMPCAH", nullptr, 0, 0}, {"CLACAH", nullptr, 0, 4},
-    {"SUPCAH", nullptr, 0, 0}, {"REPCAH", nullptr, 0, 0}, {"CNCAFA", nullptr, 0, 0},
-    {"CNCACR", nullptr, 0, 0}, {"CNCACP", nullptr, 0, 0}, {"ZOZEVA", nullptr, 0, 0},
-    {"HISTPR", nullptr, 0, 0}, {"REPPAR", nullptr, 0, 0}, {"CNPAFA", nullptr, 0, 0},
-    {"CNPACR", nullptr, 0, 0}, {"CNPACP", nullptr, 0, 0}, {"COMPQU", nullptr, 0, 0},
-    {"ACMULT", nullptr, 0, 1}, {"PRINT ", nullptr, 0, 0}, {"XXXXXX", p201, 0, 0},
+    {"ANCORR", P201_step, 0, 1},
+    {"ANCOMP", P201_step, 1, 1},
+    {"CAH2CO", nullptr, 0, 3},
+    {"CAHVOR", nullptr, 1, 3},
+    {"NUEDYN", nullptr, 0, 4},
+    {"BOULOP", nullptr, 0, 5},
+    {"REGQOX", nullptr, 0, 0},
+    {"VIZURU", nullptr, 0, 0},
+    {"RAZUD2", nullptr, 0, 0},
+    {"REREZ3", nullptr, 1, 0},
+    {"KELMA2", nullptr, 0, 2},
+    {"AIDAFC", nullptr, 0, 0},
+    {"AIDACP", nullptr, 0, 0},
+    {"IMPCAH", nullptr, 0, 0},
+    {"CLACAH", nullptr, 0, 4},
+    {"SUPCAH", nullptr, 0, 0},
+    {"REPCAH", nullptr, 0, 0},
+    {"CNCAFA", nullptr, 0, 0},
+    {"CNCACR", nullptr, 0, 0},
+    {"CNCACP", nullptr, 0, 0},
+    {"ZOZEVA", nullptr, 0, 0},
+    {"HISTPR", nullptr, 0, 0},
+    {"REPPAR", nullptr, 0, 0},
+    {"CNPAFA", nullptr, 0, 0},
+    {"CNPACR", nullptr, 0, 0},
+    {"CNPACP", nullptr, 0, 0},
+    {"COMPQU", nullptr, 0, 0},
+    {"ACMULT", nullptr, 0, 1},
+    {"PRINT ", nullptr, 0, 0},
+    {"XXXXXX", P201_step, 0, 0},
 };
 constexpr int PRINT_ENTRY = 29;
 constexpr int CLACAH_ENTRY = 15;

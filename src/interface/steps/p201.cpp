@@ -1,5 +1,6 @@
 // P201: the step procedure of ANCORR and ANCOMP.
 #include "interface/steps/p201.h"
+#include "interface/steps/procedures.h"
 
 #include <algorithm>
 
@@ -230,3 +231,5 @@ void p201_cards(RunState& rs, const std::string& title, const P201Values& v, Wor
   card_names(rs, names, v.NJ);
   card_text(rs, "*");
 }
+
+void P201_step(RunState& rs, ProcedureCall& c, int variant) { P201(rs, c.title, c.r1, c.n3, variant); }
