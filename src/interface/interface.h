@@ -29,6 +29,18 @@ void PASER(RunState& rs, int& status);
 void SASAVA(RunState& rs, WorkArea& area, int nmax, int& iapres, int& idv1, int& idv2,
             int& idv3, std::vector<std::string>& names);
 void SASAPR(RunState& rs, WorkArea& area, int nmax, int iapres, int idv1, int idv2, int idv3);
+// The import statements of factor tables (mode 1, or 2 for the sub-table analysis), from
+// the step procedure's REIFAC.
+void SASFAC(RunState& rs, int mode);
+// Output table k of nvar values (names from _INER on), rows long.
+void SASTAB(RunState& rs, int rows, int nvar, int k, const std::vector<std::string>& values);
+// NOMLIB: the LIBNAME entry (0: none) and the lib.member text (17 characters) of output
+// data set k (data-set slot 4 + k).
+void NOMLIB(const RunState& rs, int k, int& ilib, std::string& text);
+// The import statements of the tree, the partitions and the class centres of output k.
+void SASARB(RunState& rs, int k);
+void SASPAR(RunState& rs, int k);
+void SASCGR(RunState& rs, int k);
 // OPTINS: option word i (1 to 20) of statement slot k of the parser's tables, 0 beyond them;
 // OPTPRC: that of the PROC statement.
 int OPTINS(const RunState& rs, int i, int k);

@@ -271,6 +271,7 @@ void Generator::run(int nmax, int& iapres, int& idv1, int& idv2, int& idv3) {
   trace("point 1");
   listing_line();
 
+  t.clear_import();
   if (entry == CLACAH_ENTRY) rs_.units.write_line(rt::CONSOLE_UNIT, "call p305");
   if (p.procedure != nullptr) {
     ProcedureCall call{st_.pascom.title, WorkView(area_, idv1), WorkView(area_, idv2),
