@@ -40,48 +40,6 @@ long long truncated(double v) {
   return static_cast<long long>(v);
 }
 
-// The 4-character identifier of an observation: its rank, the value of a numeric identifier
-// truncated toward zero (both right-aligned, "****" beyond 4 columns), or the first 4
-// characters of a text identifier (zero bytes as blanks when `blank_zeros`).
-std::string identifier(int ITYPID, long rank, const Value8& v, bool blank_zeros) {
-  if (ITYPID == 2) {
-    std::string id(4, ' ');
-    for (int k = 0; k < 4; ++k) {
-      const char c = static_cast<char>(v[static_cast<std::size_t>(k)]);
-      id[static_cast<std::size_t>(k)] = c == '\0' && blank_zeros ? ' ' : c;
-    }
-    return id;
-  }
-  const long long n = ITYPID == 1 ? truncated(value_real(v)) : rank;
-  return rt::int_field(n, 4);
-}
-
-// The binary table: the identifier and the values of one row as consecutive 4-byte records
-// from the unit's record counter on.
-class TablWriter {
- public:
-  explicit TablWriter(RunState& rs) : rs_(rs) {}
-  void row(int unit, const std::string& id, const std::vector<float>& values, int n) {
-    bytes_.resize(static_cast<std::size_t>(n + 1) * 4);
-    std::memcpy(bytes_.data(), id.data(), 4);
-    for (int j = 0; j < n; ++j) {
-      const auto word = std::bit_cast<std::array<std::byte, 4>>(values[static_cast<std::size_t>(j)]);
-      std::memcpy(bytes_.data() + 4 * (j + 1), word.data(), 4);
-    }
-    long& counter = rs_.nenreg.count[static_cast<std::size_t>(unit)];
-    for (int k = 0; k <= n; ++k) {
-      check_write(rs_, rs_.units.write_direct(unit, counter + 1,
-                                              std::span<const std::byte>(bytes_.data() + 4 * k, 4)),
-                  unit);
-      ++counter;
-    }
-  }
-
- private:
-  RunState& rs_;
-  std::vector<std::byte> bytes_;
-};
-
 // A FACT record: identifier, inertia, weight, then the values.
 void write_fact(RunState& rs, int unit, const rt::Format& fmt, const std::string& id,
                 double inertia, double weight, const std::vector<double>& values, int first,
@@ -100,6 +58,38 @@ void check_unit(RunState& rs, int unit) {
 }
 
 }  // namespace
+
+// The 4-character identifier of an observation: its rank, the value of a numeric identifier
+// truncated toward zero (both right-aligned, "****" beyond 4 columns), or the first 4
+// characters of a text identifier (zero bytes as blanks when `blank_zeros`).
+std::string observation_identifier(int ITYPID, long rank, const Value8& v, bool blank_zeros) {
+  if (ITYPID == 2) {
+    std::string id(4, ' ');
+    for (int k = 0; k < 4; ++k) {
+      const char c = static_cast<char>(v[static_cast<std::size_t>(k)]);
+      id[static_cast<std::size_t>(k)] = c == '\0' && blank_zeros ? ' ' : c;
+    }
+    return id;
+  }
+  const long long n = ITYPID == 1 ? truncated(value_real(v)) : rank;
+  return rt::int_field(n, 4);
+}
+
+void TablWriter::row(int unit, const std::string& id, const std::vector<float>& values, int n) {
+  bytes_.resize(static_cast<std::size_t>(n + 1) * 4);
+  std::memcpy(bytes_.data(), id.data(), 4);
+  for (int j = 0; j < n; ++j) {
+    const auto word = std::bit_cast<std::array<std::byte, 4>>(values[static_cast<std::size_t>(j)]);
+    std::memcpy(bytes_.data() + 4 * (j + 1), word.data(), 4);
+  }
+  long& counter = rs_.nenreg.count[static_cast<std::size_t>(unit)];
+  for (int k = 0; k <= n; ++k) {
+    check_write(rs_, rs_.units.write_direct(unit, counter + 1,
+                                            std::span<const std::byte>(bytes_.data() + 4 * k, 4)),
+                unit);
+    ++counter;
+  }
+}
 
 std::string FMTDEF(std::string_view kind) {
   const std::string k = fit(kind, 4);
@@ -165,7 +155,7 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
     if (read >= r.limit) break;
     if (IEND != 0) continue;
     ++read;
-    const std::string id = identifier(r.ITYPID, read, V6, true);
+    const std::string id = observation_identifier(r.ITYPID, read, V6, true);
     int s = 1;
     if (r.n_sample > 0) {
       const long long t = truncated(r.n_sample > 0 ? value_real(V4) : 1.0);
@@ -316,7 +306,7 @@ void CVPART(RunState& rs, CvpartRequest& r) {
     if (IEND != 0) continue;
     if (r.n_sample > 0 && truncated(value_real(V4)) != 1) continue;
     ++r.rows;
-    const std::string id = identifier(r.ITYPID, read, V6, false);
+    const std::string id = observation_identifier(r.ITYPID, read, V6, false);
     const double weight = r.n_weight > 0 ? static_cast<double>(static_cast<float>(value_real(V5)))
                                          : 1.0;
     items.clear();

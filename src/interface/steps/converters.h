@@ -12,6 +12,23 @@
 
 #include "state/run_state.h"
 
+// The 4-character identifier of an observation by ITYPID: 0 its rank, 1 the value of a
+// numeric identifier truncated toward zero (both right-aligned, "****" beyond 4 columns), 2
+// the first 4 characters of a text identifier (zero bytes as blanks when blank_zeros).
+std::string observation_identifier(int ITYPID, long rank, const Value8& v, bool blank_zeros);
+
+// The binary table TABL: the identifier and the n values of one row as consecutive 4-byte
+// records from the unit's record counter on. A write that fails ends the interface run.
+class TablWriter {
+ public:
+  explicit TablWriter(RunState& rs) : rs_(rs) {}
+  void row(int unit, const std::string& id, const std::vector<float>& values, int n);
+
+ private:
+  RunState& rs_;
+  std::vector<std::byte> bytes_;
+};
+
 // FMTDEF: the run-time format text of a file kind ("TABL", "FACT", "PCAH", "PART"; any
 // other kind gets the TABL text), blank-padded to 80 characters.
 std::string FMTDEF(std::string_view kind);
