@@ -4,6 +4,7 @@
 #include "interface/steps/p207.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <cstdio>
 #include <cstring>
@@ -295,7 +296,7 @@ void P208(RunState& rs, ProcedureCall& call, int variant) {
     step_stop(rs);
   }
 
-  if (NJ > names.room4()) {
+  if (NJT > names.room4()) {
     note(rs, " NOTE: TROP DE VARIABLES POUR LA PLACE DE TRAVAIL DE L'ETAPE");
     step_stop(rs);
   }
@@ -303,6 +304,7 @@ void P208(RunState& rs, ProcedureCall& call, int variant) {
   if (v.NQUANT > 0 && RECNOM(rs, 5, v.NQUANT, 1, names, v.NJ1 + 1) != 0) ERRPRC(rs, 40, flag);
   if (v.NQUALI > 0 && RECNOM(rs, 6, v.NQUALI, 1, names, v.NJ1 + v.NQUANT + 1) != 0)
     ERRPRC(rs, 41, flag);
+  if (v.IPOND == 1 && RECNOM(rs, 3, 1, 1, names, NJ + 1) != 0) ERRPRC(rs, 38, flag);
   const int ITYPID = identifier_kind(rs);
   if (flag == 1) step_stop(rs);
 
@@ -354,7 +356,8 @@ std::array<int, 3> p208_read(RunState& rs, P208Values& v, const std::array<int, 
       id.assign(reinterpret_cast<const char*>(V6.data()), 4);
       std::replace(id.begin(), id.end(), '\0', ' ');
     } else {
-      id = int_field(ITYPID == 1 ? static_cast<long long>(value_real(V6)) : v.read, 4);
+      const double x = value_real(V6);  // beyond 4 columns, or not a number: "****"
+      id = int_field(ITYPID != 1 ? v.read : std::fabs(x) < 1e9 ? static_cast<long long>(x) : 99999, 4);
     }
     const double sv = count(rs, 2) > 0 ? value_real(V4) : 1.0;
     if (!(sv >= 1.0 && sv < 4.0)) continue;
@@ -374,6 +377,8 @@ std::array<int, 3> p208_read(RunState& rs, P208Values& v, const std::array<int, 
       for (int j = 0; j < v.NJ1; ++j) items.emplace_back(X[static_cast<std::size_t>(j)]);
       if (const int e = rt::write_unit(rs.units, unit1, fact, items))
         fatal_stop(rs, " ecriture impossible sur " + rs.units.name(unit1) + ": " + rt::iostat_text(e));
+      // The program reads these rows as a binary table: each starts with the identifier.
+      direct(unit2, records2, id.data());
       for (int j = v.NJ1; j < NJT; ++j) {
         const float x = static_cast<float>(X[static_cast<std::size_t>(j)]);
         direct(unit2, records2, &x);
@@ -423,7 +428,13 @@ void p208_cards(RunState& rs, const std::string& title, const P208Values& v,
     std::fill_n(organ.begin(), v.NJ1, 0);
     card_digits(rs, organ);
   }
-  card_names(rs, names, NJ);
+  // The names of the LISTE card as the program reads them: with IOPT 1 those of the
+  // values of the second file (the variables to estimate), else all; the weight's last.
+  if (v.IOPT == 1) {
+    words(v.NJ1 + 1, v.NJ2 + v.IPOND);
+  } else {
+    card_names(rs, names, NJ + v.IPOND);
+  }
   card_text(rs, "*");
 }
 

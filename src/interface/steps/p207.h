@@ -35,14 +35,15 @@ void p207_cards(RunState& rs, const std::string& title, const P207Values& v,
 
 // The reading of VIZURU's data set: per observation kept (samples 1 to 3 within their
 // limits, at most NI observations), with IOPT 1 a FACT record on unit1 (identifier, the
-// weight twice, the VAR values) and the values to estimate and the weight as 4-byte
-// records on unit2; otherwise a binary-table row of NJT values on unit1. Returns the counts
+// weight twice, the VAR values) and a binary-table row on unit2 (the identifier, the values
+// to estimate and the weight); otherwise a binary-table row of NJT values on unit1. Returns the counts
 // per sample (without VARTEST: the observations kept less the test and anonymous limits,
 // then those limits). Observations not sorted by sample stop the run.
 std::array<int, 3> p208_read(RunState& rs, P208Values& v, const std::array<int, 3>& limits,
                              int NI, int NJT, int ITYPID, int unit1, int unit2);
 
 // The cards of VIZURU: title, PARAM, OPTIONS, QUANT, QUALI and CLASSES as the counts ask,
-// VOISINS, ORGAN when IOPT is not 1, the names and "*".
+// VOISINS, ORGAN when IOPT is not 1, the names (with IOPT 1 those of the variables to
+// estimate; the weight's last) and "*".
 void p208_cards(RunState& rs, const std::string& title, const P208Values& v,
                 const NameView& names);

@@ -63,12 +63,13 @@ int LIRMOD(RunState& rs, const std::vector<std::string>& questions, std::vector<
   error = 0;
   NUMQ.clear();
   MODAL.clear();
-  if (!parmcard_of_step(rs)) return 0;
   const auto fail = [&](const std::string& text) {
     note(rs, text);
     error = 1;
     return n;
   };
+  // MODSUP asks for the modalities: a step without in-line cards is a fault too.
+  if (!parmcard_of_step(rs)) return fail(" PAS DE PARMCARDS DANS L'ETAPE");
   for (std::string line; rs.units.read_line(PARMCARD_UNIT, line) == 0;) {
     bool naming = true, started = false;
     std::string name;

@@ -28,7 +28,7 @@ struct P224Values {
 // into NUMQ (place of the question, from 1) and MODAL; error 1, after its own line on the
 // interface listing, at the first fault: a modality that is not a number, more than 100
 // items, an unknown, ambiguous or over-long name, an item without "=" or not closed on its
-// line.
+// line, or no in-line card file in the step.
 int LIRMOD(RunState& rs, const std::vector<std::string>& questions, std::vector<int>& NUMQ,
            std::vector<int>& MODAL, int& error);
 

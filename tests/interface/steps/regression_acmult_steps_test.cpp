@@ -91,6 +91,11 @@ TEST(Lirmod, ItemsNamesAndFaults) {
   LIRMOD(h.rs, {"Q1", "Q1"}, numq, modal, error);
   EXPECT_EQ(error, 1);
   EXPECT_NE(h.console.str().find("      LA QUESTION Q1 EST AMBIGUE"), std::string::npos);
+  // No in-line cards in the step.
+  Harness none;
+  none.rs.iface.ficsas.digits = step_digits(1);
+  EXPECT_EQ(LIRMOD(none.rs, {"Q1"}, numq, modal, error), 0);
+  EXPECT_EQ(error, 1);
 }
 
 // ---- Runs of the interface --------------------------------------------------------------
@@ -328,6 +333,59 @@ TEST(RegressionAcmultSteps, AcmultOnTeaAgreesWithDirectProtocolAndReference) {
   };
   check(got_cats, cats);
   check(got_inds, inds);
+}
+
+// Steps of REGQOX and VIZURU run with -++ give the listings of protocols written by hand on
+// the same values (fixtures/steps/make_steps.R: the text tables hold what the data sets
+// hold), from the first result after the cards to the end; VIZURU with IOPT 1 reads the
+// factor file of its step.
+TEST(RegressionAcmultSteps, RegressionStepsGiveTheListingsOfHandProtocols) {
+  const std::string viz = "PROC ZEVAN MEMBER1=VIZURU DATA=X.VIZ NIB=24 NIT=3 NIA=3;\nTITRE 'Iris';\n"
+                          "VAR SLEN SWID PLEN;\nVQUANTI PWID;\nVARPOI WGHT;\nVARTEST ECH;\n"
+                          "IDEN ID;\n";
+  struct Case {
+    std::string program, step, hand, anchor;
+  } cases[] = {
+      {"REGQOX",
+       "PROC ZEVAN MEMBER1=REGQOX DATA=X.REG NIB=20 NIT=8 NIA=4;\nTITRE 'Consommation';\n"
+       "REGRES TYPREG=2 NGR1=3 IMPYY;\nVAR CYL DISP HP WT;\nVARDEP MPG;\nVARTEST ECH;\n"
+       "IDEN ID;\nRUN;\n",
+       "$RUN REGQOX\n$F11=reg.txt\n$PAR=.\nTITRE Consommation;\n"
+       "PARAM NI=32 NIB=20 NIT=8 NJ=5 NPA=2 NUM=5;\nOPTIONS NYY=1 NGR1=3;\nSEUILS;\n"
+       "LISTE IDEN(1,4) CYL(15,10) DISP(25,10) HP(35,10) WT(45,10) MPG(5,10);\n$END\n",
+       "VARIABLES EXPLICATIVES"},
+      {"VIZURU",
+       viz + "VQUALI SPEC;\nPARAM IOPT=3;\nREGRES KBMAX=10 KB1=3 KB2=15 IMPVOIS;\n"
+             "PARMCARD;\n3\n;\nRUN;\n",
+       "$RUN VIZURU\n$F11=viz.txt\n$PAR=.\nTITRE Iris;\n"
+       "PARAM NIB=24 NIT=3 NIA=3 NJ1=3 NJ2=2 KBMAX=10 IOPT=3 IPOND=1;\n"
+       "OPTIONS NQUANT=1 NQUALI=1 NESTIM=2 IVOIS=1;\nQUANT PWID;\nQUALI SPEC;\nCLASSES 3;\n"
+       "VOISINS 3 10;\nORGAN 0 0 0 1 1;\n"
+       "LISTE IDEN(1,4) SLEN(5,10) SWID(15,10) PLEN(25,10) PWID(35,10) SPEC(45,10)\n"
+       "  WGHT(55,10);\n$END\n",
+       "VOISINS  1 A 10"},
+      {"VIZURU", viz + "REGRES KBMAX=5 IMPVOIS IMPAFF;\nRUN;\n",
+       "$RUN VIZURU\n$F11=fact.txt\n$F12=viz.txt\n$PAR=.\nTITRE Iris;\n"
+       "PARAM NIB=24 NIT=3 NIA=3 NJ1=3 NJ2=1 NFSTOC=3 KBMAX=5 IOPT=1 IPOND=1;\n"
+       "OPTIONS NQUANT=1 NESTIM=1 IVOIS=1 IAFF=1;\nQUANT PWID;\nVOISINS 5;\n"
+       "LISTE IDEN(1,4) PWID(35,10) WGHT(55,10);\n$END\n",
+       "VOISINS  1 A  5"},
+  };
+  for (const Case& c : cases) {
+    InterfaceRun step;
+    step.copy_step_fixture("steps.xpt");
+    ASSERT_EQ(step.sas("-++", "LIBNAME X XPORT 'steps.xpt';\n" + c.step), 0)
+        << step.sas_console();
+    InterfaceRun hand;
+    hand.copy_step_fixture("reg.txt");
+    hand.copy_step_fixture("viz.txt");
+    fs::copy_file(step.dir() / "$$$$$001.L1", hand.dir() / "fact.txt");
+    ASSERT_EQ(hand.run(c.hand), 0) << hand.console();
+    const std::string end = "FIN NORMALE DU PROGRAMME " + c.program;
+    const auto listed = between(step.sas_console(), c.anchor, end);
+    ASSERT_GT(listed.size(), 20u) << c.step << step.sas_console();
+    EXPECT_EQ(listed, between(hand.console(), c.anchor, end)) << c.step;
+  }
 }
 
 }  // namespace

@@ -2,4 +2,5 @@
                         ZEVAN    $$$$$002.zvn                                   
                         ZEVAN    $$$$$003.zvn                                   
                         ZEVAN    $$$$$004.zvn                                   
+                        ZEVAN    $$$$$005.zvn                                   
 $end                                                                            
