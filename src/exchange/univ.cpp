@@ -242,7 +242,19 @@ void read_transport(RunState& rs, int slot, UnivState& u, int& flag) {
     bool cut = n > 0 && !all_blank(u.record, static_cast<std::size_t>(n));
     // A last record shorter than 80 bytes is not delivered: its bytes count too.
     const long at = rs.iface.bases.slot(slot).position;
+    // The header of a next member of the library ends the scan.
+    const auto header_at = [&](long p) {
+      const char* header = "HEADER";
+      for (int k = 0; k < 6; ++k) {
+        unsigned char c = 0;
+        if (exchange::read_byte(rs, BASINT::base_unit(slot), p + k, c) != 0 ||
+            c != static_cast<unsigned char>(header[k]))
+          return false;
+      }
+      return true;
+    };
     for (long p = at + 1; p <= at + 80 && !cut; ++p) {
+      if ((p - 1) % 80 == 0 && header_at(p)) break;
       unsigned char c = ' ';
       if (exchange::read_byte(rs, BASINT::base_unit(slot), p, c) != 0) break;
       cut = c != ' ';

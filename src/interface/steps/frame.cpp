@@ -331,10 +331,19 @@ void card_names(RunState& rs, const NameView& names, int n) {
   }
 }
 
+bool parmcard_of_step(RunState& rs) {
+  if (!rs.units.opened(PARMCARD_UNIT)) return false;
+  const std::string own = step_prefix(rs) + step_digits_text(rs) + ".35";
+  const std::string name = rs.units.name(PARMCARD_UNIT);
+  if (name == own) return true;
+  return name.size() > own.size() && name.compare(name.size() - own.size(), own.size(), own) == 0 &&
+         name[name.size() - own.size() - 1] == '/';
+}
+
 bool parmcard_integers(RunState& rs, int n, std::vector<int>& values) {
   values.assign(static_cast<std::size_t>(std::max(n, 0)), 0);
   if (n <= 0) return true;
-  if (!rs.units.opened(PARMCARD_UNIT)) return false;
+  if (!parmcard_of_step(rs)) return false;
   std::vector<rt::InItem> items;
   items.reserve(values.size());
   for (int& v : values) items.emplace_back(v);

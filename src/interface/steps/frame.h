@@ -76,6 +76,9 @@ void card_names(RunState& rs, const NameView& names, int n);
 // the caller gives its PARMCARDS note and stops.
 constexpr int PARMCARD_UNIT = 35;
 bool parmcard_integers(RunState& rs, int n, std::vector<int>& values);
+// True when unit 35 holds this step's in-line card file (an earlier step's file stays
+// connected when this step has no PARMCARD statement).
+bool parmcard_of_step(RunState& rs);
 
 // An integer right-aligned in w columns; asterisks when it does not fit.
 std::string int_field(long long v, int w);

@@ -27,9 +27,9 @@ StepPermissions permissions() {
 
 int count(RunState& rs, int list) { return NBVLIS(rs, list); }
 
-// The DATA= data set into the binary table NNN.L1 on the first step data unit; the counts of
-// the base and test samples. The converter's notes and its error end the run.
-void convert(RunState& rs, const P201Values& v, int& base, int& test) {
+}  // namespace
+
+void p201_convert(RunState& rs, const P201Values& v, int& base, int& test) {
   const TABPRC& t = rs.iface.tabprc;
   const int unit = rs.iface.pascom.data_units[0];
   OUVDIR(rs, unit, step_input_file(rs, 1));
@@ -63,7 +63,47 @@ void convert(RunState& rs, const P201Values& v, int& base, int& test) {
   test = r.counts[1];
 }
 
-}  // namespace
+void p201_outputs(RunState& rs, P201Values& v) {
+  int given[4] = {0, 0, 0, 0};
+  for (int s = 5; s <= 8; ++s) {
+    SETDSN(rs, s);
+    if (LISDON(rs) != 0) {
+      given[s - 5] = 1;
+      step_output_line(rs, s - 4);
+    }
+  }
+  v.row_code = 2 * given[1] + given[0];
+  v.column_code = 2 * given[3] + given[2];
+}
+
+void p201_requests(RunState& rs, P201Values& v) {
+  const TABPRC& t = rs.iface.tabprc;
+  for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
+    if (t.kinds[static_cast<std::size_t>(i)] != KIND_GRAPHE) continue;
+    v.graphe = true;
+    if (v.NGR == 8) continue;  // a ninth request and later ones are left out
+    std::array<int, 8>& r = v.requests[static_cast<std::size_t>(v.NGR++)];
+    PARINT(r[0], t.values[i][0], 0);
+    PARINT(r[1], t.values[i][1], 0);
+    r[2] = t.options[i][0] + 2 * t.options[i][1];
+    r[3] = t.options[i][2] + 2 * t.options[i][3];
+    PARINT(r[4], t.values[i][2], 4);
+    if (r[4] < 1 || r[4] > 4) r[4] = 4;
+    r[5] = 3;
+    PARINT(r[6], t.values[i][3], 1);
+    r[7] = t.options[i][4];
+  }
+}
+
+void p201_request_card(RunState& rs, const P201Values& v) {
+  std::string line;
+  for (int g = 0; g < v.NGR; ++g) {
+    const auto& r = v.requests[static_cast<std::size_t>(g)];
+    line += int_field(r[0], 2) + int_field(r[1], 2);
+    for (int k = 2; k < 8; ++k) line += int_field(r[static_cast<std::size_t>(k)], 1);
+  }
+  card_text(rs, line);
+}
 
 void P201(RunState& rs, const std::string& title, WorkView area, NameView names, int variant) {
   const StepPermissions allowed = permissions();
@@ -109,16 +149,7 @@ void P201(RunState& rs, const std::string& title, WorkView area, NameView names,
   v.NF = 7;
   v.NJ = v.NJ1 + v.NJ2;
   v.LECIJ = 3;
-  int given[4] = {0, 0, 0, 0};
-  for (int s = 5; s <= 8; ++s) {
-    SETDSN(rs, s);
-    if (LISDON(rs) != 0) {
-      given[s - 5] = 1;
-      step_output_line(rs, s - 4);
-    }
-  }
-  v.row_code = 2 * given[1] + given[0];
-  v.column_code = 2 * given[3] + given[2];
+  p201_outputs(rs, v);
   v.IPOND = variant == 1 && count(rs, 3) > 0 ? 1 : 0;
   step_trace(rs, " P201 - 5");
 
@@ -132,21 +163,7 @@ void P201(RunState& rs, const std::string& title, WorkView area, NameView names,
     break;
   }
   step_trace(rs, " P201 - 6");
-  for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
-    if (t.kinds[static_cast<std::size_t>(i)] != KIND_GRAPHE) continue;
-    v.graphe = true;
-    if (v.NGR == 8) continue;  // a ninth request and later ones are left out
-    std::array<int, 8>& r = v.requests[static_cast<std::size_t>(v.NGR++)];
-    PARINT(r[0], t.values[i][0], 0);
-    PARINT(r[1], t.values[i][1], 0);
-    r[2] = t.options[i][0] + 2 * t.options[i][1];
-    r[3] = t.options[i][2] + 2 * t.options[i][3];
-    PARINT(r[4], t.values[i][2], 4);
-    if (r[4] < 1 || r[4] > 4) r[4] = 4;
-    r[5] = 3;
-    PARINT(r[6], t.values[i][3], 1);
-    r[7] = t.options[i][4];
-  }
+  p201_requests(rs, v);
   step_trace(rs, " P201 - 7");
 
   // The names the program will see; the identifier's kind.
@@ -176,7 +193,7 @@ void P201(RunState& rs, const std::string& title, WorkView area, NameView names,
   // The conversion; NI and NI2 from the counts it returns.
   int base = 0, test = 0;
   step_trace(rs, "on appelle ficdat");
-  convert(rs, v, base, test);
+  p201_convert(rs, v, base, test);
   step_trace(rs, " P201 - 9");
   if (v.NI2 == 0) {
     v.NI2 = test;
@@ -219,15 +236,7 @@ void p201_cards(RunState& rs, const std::string& title, const P201Values& v, Wor
     for (int k = 1; k <= v.NJ; ++k) organ[static_cast<std::size_t>(k - 1)] = area.int4(k);
     card_digits(rs, organ);
   }
-  if (v.graphe) {
-    std::string line;
-    for (int g = 0; g < v.NGR; ++g) {
-      const auto& r = v.requests[static_cast<std::size_t>(g)];
-      line += int_field(r[0], 2) + int_field(r[1], 2);
-      for (int k = 2; k < 8; ++k) line += int_field(r[static_cast<std::size_t>(k)], 1);
-    }
-    card_text(rs, line);
-  }
+  if (v.graphe) p201_request_card(rs, v);
   card_names(rs, names, v.NJ);
   card_text(rs, "*");
 }

@@ -30,3 +30,15 @@ void P201(RunState& rs, const std::string& title, WorkView area, NameView names,
 // The ORGAN digits pass through the integer view of the area.
 void p201_cards(RunState& rs, const std::string& title, const P201Values& v, WorkView area,
                 const NameView& names);
+
+// Pieces of P201 that the procedures of the same shape share.
+// The output lines of OUT1= to OUT4= on the step file; the row and column output codes.
+void p201_outputs(RunState& rs, P201Values& v);
+// The plot requests of the first 8 GRAPHE statements (graphe set when one is given).
+void p201_requests(RunState& rs, P201Values& v);
+// The request card: 10 columns per request (X and Y in 2, the six others in 1).
+void p201_request_card(RunState& rs, const P201Values& v);
+// The DATA= data set into the binary table NNN.L1 on the first step data unit (values of
+// lists 1 and 5, two samples, limits NI and NI2); the counts of the base and test samples.
+// The converter's notes and its error end the run.
+void p201_convert(RunState& rs, const P201Values& v, int& base, int& test);

@@ -27,6 +27,7 @@ TEST(Parmcard, IntegersAcrossLinesAndTheirFaults) {
   };
   for (const Case& c : cases) {
     Harness h;
+    h.rs.iface.ficsas.digits = step_digits(1);
     rt::OpenSpec spec{h.write("001.35", c.text), rt::Status::Old, rt::Action::Read,
                       rt::Form::Formatted, 0};
     ASSERT_EQ(h.units.open(PARMCARD_UNIT, spec), 0);
@@ -38,6 +39,13 @@ TEST(Parmcard, IntegersAcrossLinesAndTheirFaults) {
   std::vector<int> v;
   EXPECT_FALSE(parmcard_integers(none.rs, 1, v));
   EXPECT_TRUE(parmcard_integers(none.rs, 0, v));
+  // An earlier step's file still on unit 35 is not this step's.
+  Harness later;
+  later.rs.iface.ficsas.digits = step_digits(2);
+  rt::OpenSpec spec{later.write("001.35", "4\n"), rt::Status::Old, rt::Action::Read,
+                    rt::Form::Formatted, 0};
+  ASSERT_EQ(later.units.open(PARMCARD_UNIT, spec), 0);
+  EXPECT_FALSE(parmcard_integers(later.rs, 1, v));
 }
 
 }  // namespace

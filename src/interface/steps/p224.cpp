@@ -1,0 +1,233 @@
+// P224: the step procedure of ACMULT, and LIRMOD, the reader of the supplementary modalities
+// given in the step's in-line card file.
+#include "interface/steps/p224.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "interface/interface.h"
+#include "interface/steps/diagnostics.h"
+#include "interface/steps/frame.h"
+#include "interface/steps/p201.h"
+#include "interface/steps/procedures.h"
+#include "monitor/monitor_text.h"
+#include "state/interface_messages.h"
+
+using monitor_text::fit;
+using monitor_text::trim_right;
+
+namespace {
+
+StepPermissions permissions() {
+  StepPermissions p;
+  p.params = {1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0};
+  p.statements = {1, 1, 1, 0, 0};
+  p.numeric[KIND_PARAM - 1][17] = 1;  // NF
+  p.numeric[KIND_PARAM - 1][19] = 1;  // EFFMIN
+  // IMPVP IMPFI IMPFJ, then IMPFIP IMPFIS IMPFJP IMPFJS MODSUP
+  p.flags[KIND_PARAM - 1] = {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1};
+  p.numeric[KIND_GRAPHE - 1] = {1, 1, 1, 1};   // X Y NCHAR NPAGE
+  p.flags[KIND_GRAPHE - 1] = {1, 1, 1, 1, 1};  // IP IS JP JS MODIF
+  return p;
+}
+
+int count(RunState& rs, int list) { return NBVLIS(rs, list); }
+
+void note(RunState& rs, const std::string& text) { ECRMES(rs, text, 90); }
+
+// A numeric option given with the value 0 (not the missing-value marker, not blank).
+bool given_zero(const Value8& v) {
+  return v != MISSING_VALUE && v != text_value("") && value_real(v) == 0.0;
+}
+
+// The whole names of the questions: the VAR names, then the VARSUP names, upper case.
+std::vector<std::string> question_names(RunState& rs, int nq1, int nq2) {
+  std::vector<std::string> q;
+  for (int list : {1, 5}) {
+    for (int j = 1; j <= (list == 1 ? nq1 : nq2); ++j) {
+      std::string name;
+      int type = 0, length = 0;
+      NAMES(rs, list, j, name, type, length);
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      q.emplace_back(trim_right(name));
+    }
+  }
+  return q;
+}
+
+}  // namespace
+
+int LIRMOD(RunState& rs, const std::vector<std::string>& questions, std::vector<int>& NUMQ,
+           std::vector<int>& MODAL, int& error) {
+  int n = 0;
+  error = 0;
+  NUMQ.clear();
+  MODAL.clear();
+  const auto fail = [&](const std::string& text) {
+    note(rs, text);
+    error = 1;
+    return n;
+  };
+  // MODSUP asks for the modalities: a step without in-line cards is a fault too.
+  if (!parmcard_of_step(rs)) return fail(" PAS DE PARMCARDS DANS L'ETAPE");
+  for (std::string line; rs.units.read_line(PARMCARD_UNIT, line) == 0;) {
+    bool naming = true, started = false;
+    std::string name;
+    long value = 0;
+    for (const char ch : line) {
+      if (ch == ' ' || ch == '(') continue;
+      started = true;
+      if (ch == '=') {
+        naming = false;
+      } else if (ch == ')') {
+        if (naming) return fail(" L'ELEMENT " + name + ") N'A PAS DE SIGNE =");
+        if (n + 1 > MAX_MODSUP) {
+          note(rs, " LE NOMBRE DE MODALITES SUPPLEMENTAIRES (=" + int_field(n + 1, 3));
+          return fail(" ) DEPASSE LE MAXIMUM AUTORISE");
+        }
+        if (name.size() > 8) return fail(" LE NOM DE QUESTION " + name + " A PLUS DE 8 CARACTERES");
+        const long matches = std::count(questions.begin(), questions.end(), name);
+        if (matches == 0) return fail(" LA QUESTION " + name + " N'EST PAS DANS LA LISTE VAR");
+        if (matches > 1) return fail(" LA QUESTION " + name + " EST AMBIGUE");
+        ++n;
+        NUMQ.push_back(static_cast<int>(std::find(questions.begin(), questions.end(), name) -
+                                        questions.begin()) + 1);
+        MODAL.push_back(static_cast<int>(value));
+        naming = true, started = false;
+        name.clear();
+        value = 0;
+      } else if (naming) {
+        name += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      } else if (ch >= '0' && ch <= '9' && value < 10000) {
+        value = value * 10 + (ch - '0');
+      } else {
+        return fail(" ERREUR DANS LA VALEUR D'UNE MODALITE");
+      }
+    }
+    // An item cannot continue on the next line.
+    if (started) return fail(" L'ELEMENT " + name + (naming ? "" : "=") + " N'EST PAS TERMINE PAR )");
+  }
+  return n;
+}
+
+void P224(RunState& rs, ProcedureCall& call, int variant) {
+  (void)variant;
+  const StepPermissions allowed = permissions();
+  TABPRC& t = rs.iface.tabprc;
+  NameView& names = call.n3;
+  P224Values v;
+
+  int flag = 0;
+  VERFZV(rs, t.proc, 12, allowed.params);
+  if (VERINS(rs, t.kinds, t.count, allowed.statements, 5) != 0) step_stop(rs);
+  if (VERFIN(rs, allowed) != 0) step_stop(rs);
+
+  // The lists.
+  SETDSN(rs, 1);
+  if (count(rs, 1) == 0) ERRPRC(rs, 1, flag);
+  if (count(rs, 2) > 1) ERRPRC(rs, 22, flag);
+  if (count(rs, 3) > 0) ERRPRC(rs, 15, flag);
+  if (count(rs, 4) > 1) ERRPRC(rs, 24, flag);
+  if (count(rs, 6) > 0) ERRPRC(rs, 18, flag);
+  if (count(rs, 7) > 0) ERRPRC(rs, 19, flag);
+  if (count(rs, 8) > 0) ERRPRC(rs, 20, flag);
+  if (count(rs, 4) == 0 && t.IDRANG == 0) ERRPRC(rs, 4, flag);
+  SETDSN(rs, 2);
+  if (LISDON(rs) != 0) ERRPRC(rs, 33, flag);
+  if (flag == 1) step_stop(rs);
+
+  // Parameters, outputs, options and plot requests.
+  P201Values& b = v.base;
+  PARINT(b.NI, t.proc[1], 100000);
+  PARINT(b.NI2, t.proc[2], 0);
+  b.NF = 7;
+  b.NJ1 = count(rs, 1);
+  b.NJ2 = count(rs, 5);
+  b.NJ = b.NJ1 + b.NJ2;
+  b.NOTOT = b.NJ;
+  b.LECIJ = 3;
+  p201_outputs(rs, b);
+  for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
+    if (t.kinds[static_cast<std::size_t>(i)] != KIND_PARAM) continue;
+    b.IMPVP = t.options[i][0] != 0 ? 1 : 0;
+    b.IMPFI = t.options[i][1] != 0 ? 3 : 0;
+    b.IMPFJ = t.options[i][2] != 0 ? 3 : 0;
+    v.MODSUP = t.options[i][17] != 0 ? 1 : 0;
+    PARINT(b.NF, t.values[i][17], 7);
+    if (given_zero(t.values[i][17])) b.NF = 0;  // NF=0 is refused below, not defaulted
+    PARINT(v.EFFMIN, t.values[i][19], 0);
+    break;
+  }
+  p201_requests(rs, b);
+
+  // The names the program will see; the identifier's kind.
+  SETDSN(rs, 1);
+  if (b.NJ > names.room4() || b.NJ > call.r1.room4()) {
+    note(rs, " NOTE: TROP DE VARIABLES POUR LA PLACE DE TRAVAIL DE L'ETAPE");
+    step_stop(rs);
+  }
+  if (RECNOM(rs, 1, b.NJ1, 1, names, 1) != 0) ERRPRC(rs, 28, flag);
+  if (b.NJ2 > 0 && RECNOM(rs, 5, b.NJ2, 1, names, b.NJ1 + 1) != 0) ERRPRC(rs, 29, flag);
+  b.ITYPID = 0;
+  if (count(rs, 4) > 0) {
+    std::string name;
+    int length = 0;
+    NAMES(rs, 4, 1, name, b.ITYPID, length);
+  }
+  if (flag == 1) step_stop(rs);
+
+  // The conversion; NI and NI2 from the counts it returns.
+  int base = 0, test = 0;
+  p201_convert(rs, b, base, test);
+  if (b.NI2 == 0) {
+    b.NI2 = test;
+  } else if (b.NI2 > 0 && test > 0) {
+    b.NI2 = std::min(b.NI2, test);
+  }
+  b.NI = b.NI2 + base;
+  if (b.NI2 > b.NI) {
+    note(rs, " NOTE: LES VALEURS DE NI ET NI2 (RESP." + int_field(b.NI, 6) + " ET" +
+                 int_field(b.NI2, 6) + " ) SONT INCOHERENTES");
+    step_stop(rs);
+  }
+  if (b.NF == 0 || b.NF < -1) {
+    note(rs, " NOTE: LE PARAMETRE NF (" + int_field(b.NF, 3) + " ) A UNE VALEUR INCOHERENTE");
+    step_stop(rs);
+  }
+
+  // The supplementary modalities.
+  if (v.MODSUP != 0) {
+    SETDSN(rs, 1);
+    int error = 0;
+    v.MODSUP = LIRMOD(rs, question_names(rs, b.NJ1, b.NJ2), v.NUMQ, v.MODAL, error);
+    if (error != 0) {
+      note(rs, " NOTE: ERREUR DANS LES PARMCARDS DONNANT LES MODALITES SUPPLEMENTAIRES");
+      step_stop(rs);
+    }
+  }
+
+  t.REIFAC = {b.row_code, b.column_code, b.NF, b.NI, b.NI2, b.NJ, b.NJ2};
+  rs.units.rewind(rs.iface.pascom.card_unit);
+  p224_cards(rs, call.title, v, names);
+  rs.units.rewind(rs.iface.pascom.card_unit);
+}
+
+void p224_cards(RunState& rs, const std::string& title, const P224Values& v,
+                const NameView& names) {
+  const P201Values& b = v.base;
+  card_text(rs, monitor_text::at_least(title, 80).substr(0, 80));
+  card_integers(rs, {b.NI, b.NJ, b.NF, b.NI2, b.NJ2, b.LECIJ, b.row_code, b.column_code});
+  card_integers(rs, {v.NJMAX, v.MODMAX, v.EFFMIN, v.MODSUP, b.IOUT, b.IMPVP, b.IMPFI, b.IMPFJ,
+                     b.NGR});
+  if (b.NJ2 > 0) {
+    std::vector<int> organ(static_cast<std::size_t>(b.NJ), 0);
+    std::fill_n(organ.begin(), b.NJ1, 1);
+    card_digits(rs, organ);
+  }
+  for (int k = 0; k < v.MODSUP && k < static_cast<int>(v.NUMQ.size()); ++k) {
+    card_integers(rs, {v.NUMQ[static_cast<std::size_t>(k)], v.MODAL[static_cast<std::size_t>(k)]});
+  }
+  if (b.NGR > 0) p201_request_card(rs, b);
+  card_names(rs, names, b.NJ);
+  card_text(rs, "*");
+}

@@ -1,0 +1,6 @@
+                        ZEVAN    $$$$$001.zvn                                   
+                        ZEVAN    $$$$$002.zvn                                   
+                        ZEVAN    $$$$$003.zvn                                   
+                        ZEVAN    $$$$$004.zvn                                   
+                        ZEVAN    $$$$$005.zvn                                   
+$end                                                                            
