@@ -25,6 +25,13 @@ struct P201Values {
 
 void P201(RunState& rs, const std::string& title, WorkView area, NameView names, int variant);
 
+// P201 up to its conversion: the checks, the factor-output lines, the PARAM and GRAPHE
+// values, the names, the DATA= data set into the binary table NNN.L1 on the first step data
+// unit, and NI and NI2 from the rows converted. A print request (print) accepts a VARPOI list
+// of any size and declares no input line for the table.
+void p201_convert(RunState& rs, WorkView area, NameView names, int variant, bool print,
+                  P201Values& v);
+
 // The cards of P201 on the card file: title, PARAM, OPTIONS, ORGAN when NJ2 is not 0,
 // GRAPHE when a GRAPHE statement was given, the NJ names (words 1 to NJ of names) and "*".
 // The ORGAN digits pass through the integer view of the area.
