@@ -122,7 +122,10 @@ TEST(StepGenerator, WidthAndListingLines) {
 
 TEST(StepGenerator, PrintStepIsEmptied) {
   Harness h;
-  EXPECT_EQ(generate(h, "PROC ZEVAN MEMBER1=PRINT; RUN;").status, -1) << h.console.str();
+  h.write("t.txt", "ID A\nX1 1\n");
+  EXPECT_EQ(generate(h, "LIBNAME E ZEVANXCL 't.txt';\n"
+                        "PROC ZEVAN MEMBER1=PRINT DATA=E.T OUT1=E.R; VAR A; IDEN ID; RUN;").status,
+            -1) << h.console.str();
   EXPECT_EQ(file_lines(h, "$$$$$001.zvn"), (std::vector<std::string>{"$run ", "$END"}));
 }
 

@@ -29,11 +29,11 @@ int count(RunState& rs, int list) { return NBVLIS(rs, list); }
 
 }  // namespace
 
-void p201_convert(RunState& rs, const P201Values& v, int& base, int& test) {
+void p201_convert(RunState& rs, const P201Values& v, int& base, int& test, bool print) {
   const TABPRC& t = rs.iface.tabprc;
   const int unit = rs.iface.pascom.data_units[0];
   OUVDIR(rs, unit, step_input_file(rs, 1));
-  step_input_line(rs, 1);
+  if (!print) step_input_line(rs, 1);
   FicdatRequest r;
   r.NOTOT = v.NOTOT;
   r.N1 = v.NJ1;
@@ -58,6 +58,10 @@ void p201_convert(RunState& rs, const P201Values& v, int& base, int& test) {
   r.kind = 0;
   r.IDRANG = t.IDRANG;
   FICDAT(rs, r);
+  if (print) {
+    rt::write_free(rs.units, rs.iface.parsas.listing, {"impression du fichier"});
+    step_trace(rs, "revenu de ficdat");
+  }
   if (r.error != 0) step_stop(rs);
   base = r.counts[0];
   test = r.counts[1];
@@ -106,9 +110,33 @@ void p201_request_card(RunState& rs, const P201Values& v) {
 }
 
 void P201(RunState& rs, const std::string& title, WorkView area, NameView names, int variant) {
+  P201Values v;
+  p201_prepare(rs, area, names, variant, false, v);
+  TABPRC& t = rs.iface.tabprc;
+
+  // NF within what the table allows.
+  const int nf = std::min({v.NF, v.NI - v.NI2, v.NJ - v.NJ2});
+  if (nf != v.NF) {
+    v.NF = nf;
+    rs.units.write_line(rs.iface.parsas.listing, "");
+    rt::write_free(rs.units, rs.iface.parsas.listing,
+                   {"ATTENTION: NF ruduru fonction de NI1/NJ1", " on continue avec NF=", v.NF});
+    rs.units.write_line(rs.iface.parsas.listing, "");
+  }
+  if (v.NF < 1) {
+    ECRMES(rs, " NOTE: LE PARAMETRE NF (" + int_field(v.NF, 3) + " ) A UNE VALEUR INCOHERENTE", 90);
+    step_stop(rs);
+  }
+  t.REIFAC = {v.row_code, v.column_code, v.NF, v.NI, v.NI2, v.NJ, v.NJ2};
+  p201_cards(rs, title, v, area, names);
+  rs.units.rewind(rs.iface.pascom.card_unit);
+}
+
+void p201_prepare(RunState& rs, WorkView area, NameView names, int variant, bool print,
+                  P201Values& v) {
   const StepPermissions allowed = permissions();
   TABPRC& t = rs.iface.tabprc;
-  P201Values v;
+  v = P201Values{};
   v.variant = variant;
 
   // Checks of the parameters, statements and options.
@@ -127,14 +155,16 @@ void P201(RunState& rs, const std::string& title, WorkView area, NameView names,
   v.NJ2 = count(rs, 5);
   if (v.NJ1 == 0) ERRPRC(rs, 1, note);
   if (count(rs, 2) > 1) ERRPRC(rs, 22, note);
-  if (variant == 0 && count(rs, 3) > 0) ERRPRC(rs, 15, note);
-  if (variant == 1 && count(rs, 3) > 1) ERRPRC(rs, 23, note);
+  if (!print && variant == 0 && count(rs, 3) > 0) ERRPRC(rs, 15, note);
+  if (!print && variant == 1 && count(rs, 3) > 1) ERRPRC(rs, 23, note);
   if (count(rs, 4) > 1) ERRPRC(rs, 24, note);
   if (count(rs, 6) > 0) ERRPRC(rs, 18, note);
   if (count(rs, 7) > 0) ERRPRC(rs, 19, note);
   if (count(rs, 8) > 0) ERRPRC(rs, 20, note);
   if (count(rs, 4) == 0 && t.IDRANG == 0) ERRPRC(rs, 4, note);
-  v.NOTOT = v.NJ1 + v.NJ2 + count(rs, 3);
+  // A print request takes a weight list of any size; the observation reader gives one
+  // weight, so its rows carry one value for it.
+  v.NOTOT = v.NJ1 + v.NJ2 + (print ? std::min(count(rs, 3), 1) : count(rs, 3));
   if (rs.iface.debsas.debug & 1) {
     rt::write_free(rs.units, rs.iface.parsas.listing, {" P201 - 3 : notot=", v.NOTOT});
   }
@@ -193,7 +223,7 @@ void P201(RunState& rs, const std::string& title, WorkView area, NameView names,
   // The conversion; NI and NI2 from the counts it returns.
   int base = 0, test = 0;
   step_trace(rs, "on appelle ficdat");
-  p201_convert(rs, v, base, test);
+  p201_convert(rs, v, base, test, print);
   step_trace(rs, " P201 - 9");
   if (v.NI2 == 0) {
     v.NI2 = test;
@@ -201,23 +231,6 @@ void P201(RunState& rs, const std::string& title, WorkView area, NameView names,
     v.NI2 = std::min(v.NI2, test);
   }
   v.NI = v.NI2 + base;
-
-  // NF within what the table allows.
-  const int nf = std::min({v.NF, v.NI - v.NI2, v.NJ - v.NJ2});
-  if (nf != v.NF) {
-    v.NF = nf;
-    rs.units.write_line(rs.iface.parsas.listing, "");
-    rt::write_free(rs.units, rs.iface.parsas.listing,
-                   {"ATTENTION: NF ruduru fonction de NI1/NJ1", " on continue avec NF=", v.NF});
-    rs.units.write_line(rs.iface.parsas.listing, "");
-  }
-  if (v.NF < 1) {
-    ECRMES(rs, " NOTE: LE PARAMETRE NF (" + int_field(v.NF, 3) + " ) A UNE VALEUR INCOHERENTE", 90);
-    step_stop(rs);
-  }
-  t.REIFAC = {v.row_code, v.column_code, v.NF, v.NI, v.NI2, v.NJ, v.NJ2};
-  p201_cards(rs, title, v, area, names);
-  rs.units.rewind(rs.iface.pascom.card_unit);
 }
 
 void p201_cards(RunState& rs, const std::string& title, const P201Values& v, WorkView area,

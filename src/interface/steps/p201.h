@@ -25,6 +25,13 @@ struct P201Values {
 
 void P201(RunState& rs, const std::string& title, WorkView area, NameView names, int variant);
 
+// P201 up to its conversion: the checks, the factor-output lines, the PARAM and GRAPHE
+// values, the names, the DATA= data set into the binary table NNN.L1 on the first step data
+// unit, and NI and NI2 from the rows converted. A print request (print) accepts a VARPOI list
+// of any size and declares no input line for the table.
+void p201_prepare(RunState& rs, WorkView area, NameView names, int variant, bool print,
+                  P201Values& v);
+
 // The cards of P201 on the card file: title, PARAM, OPTIONS, ORGAN when NJ2 is not 0,
 // GRAPHE when a GRAPHE statement was given, the NJ names (words 1 to NJ of names) and "*".
 // The ORGAN digits pass through the integer view of the area.
@@ -40,5 +47,6 @@ void p201_requests(RunState& rs, P201Values& v);
 void p201_request_card(RunState& rs, const P201Values& v);
 // The DATA= data set into the binary table NNN.L1 on the first step data unit (values of
 // lists 1 and 5, two samples, limits NI and NI2); the counts of the base and test samples.
-// The converter's notes and its error end the run.
-void p201_convert(RunState& rs, const P201Values& v, int& base, int& test);
+// The converter's notes and its error end the run. A print request declares no input line
+// for the table and says so on the listing.
+void p201_convert(RunState& rs, const P201Values& v, int& base, int& test, bool print = false);

@@ -1,0 +1,352 @@
+// The steps of the contribution programs: P308 (CNCAFA) and P309 (CNCACR, CNCACP) for the
+// classes and nodes of a stored hierarchy, P314 (CNPAFA) and P315 (CNPACR, CNPACP) for the
+// classes of partitions held as variables of the data set.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "interface/interface.h"
+#include "interface/steps/converters.h"
+#include "interface/steps/diagnostics.h"
+#include "interface/steps/frame.h"
+#include "interface/steps/procedures.h"
+#include "monitor/monitor_text.h"
+#include "runtime/format.h"
+#include "state/interface_messages.h"
+
+namespace {
+
+// PARAM options used here (positions from 0 in the option tables).
+constexpr int OPT_NNS = 16, OPT_OPTION = 18;
+constexpr int FLAG_ISORT = 7, FLAG_DIPOLE = 8;
+
+// MEMBER1 NI PREFIX PRT LARG; TITRE and PARAM.
+StepPermissions permissions(std::initializer_list<int> numeric, std::initializer_list<int> flags) {
+  StepPermissions p;
+  p.params = {1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0};
+  p.statements = {1, 1, 0, 0, 0};
+  for (int j : numeric) p.numeric[KIND_PARAM - 1][static_cast<std::size_t>(j)] = 1;
+  for (int j : flags) p.flags[KIND_PARAM - 1][static_cast<std::size_t>(j)] = 1;
+  return p;
+}
+
+// The checks of the parameters, statements and options; a refused statement or option
+// stops the run.
+void check_statements(RunState& rs, const StepPermissions& allowed) {
+  TABPRC& t = rs.iface.tabprc;
+  VERFZV(rs, t.proc, 12, allowed.params);
+  if (VERINS(rs, t.kinds, t.count, allowed.statements, 5) != 0) step_stop(rs);
+  if (VERFIN(rs, allowed) != 0) step_stop(rs);
+}
+
+int count(RunState& rs, int list) { return NBVLIS(rs, list); }
+
+// The PARAM statements in turn: each sets the value to its default, then takes the option
+// when the statement gives it, so the last one decides.
+int last_param_value(const TABPRC& t, int option, int def) {
+  int v = def;
+  for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
+    if (t.kinds[static_cast<std::size_t>(i)] != KIND_PARAM) continue;
+    PARINT(v, t.values[i][option], def);
+  }
+  return v;
+}
+int last_param_flag(const TABPRC& t, int flag) {
+  int v = 0;
+  for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
+    if (t.kinds[static_cast<std::size_t>(i)] == KIND_PARAM) v = t.options[i][flag];
+  }
+  return v;
+}
+
+// The identifier's kind: the type of the IDEN variable (1 numeric, 2 character), 0 without.
+int identifier_kind(RunState& rs) {
+  if (count(rs, 4) == 0) return 0;
+  std::string name;
+  int type = 0, length = 0;
+  NAMES(rs, 4, 1, name, type, length);
+  return type;
+}
+
+// Input k of the step: its file directory + NNN.Lk on the k-th step data unit, opened as a
+// text file or for direct access, then its line "$F1k=NNN.Lk " on the step file.
+int open_input(RunState& rs, int k, bool direct) {
+  const int unit = rs.iface.pascom.data_units[static_cast<std::size_t>(k - 1)];
+  const std::string name = step_input_file(rs, k);
+  if (direct) {
+    OUVDIR(rs, unit, name);
+  } else {
+    rt::OpenSpec spec{name, rt::Status::Replace, rt::Action::ReadWrite, rt::Form::Formatted, 0};
+    if (const int e = rs.units.open(unit, spec)) {
+      fatal_stop(rs, " ouverture impossible de " + name + ": " + rt::iostat_text(e));
+    }
+  }
+  rs.units.write_line(rs.iface.ficsas.step_unit, "$F1" + std::to_string(k) + "=" +
+                                                     step_digits_text(rs) + ".L" +
+                                                     std::to_string(k) + " ");
+  return unit;
+}
+
+// The room of the name array for the names the program will see.
+void check_room(RunState& rs, const NameView& names, int n) {
+  if (n > names.room4()) {
+    ECRMES(rs, " NOTE: TROP DE VARIABLES POUR LA PLACE DE TRAVAIL DE L'ETAPE", 90);
+    step_stop(rs);
+  }
+}
+
+void begin_cards(RunState& rs, const std::string& title) {
+  rs.units.rewind(rs.iface.pascom.card_unit);
+  card_text(rs, monitor_text::at_least(title, 80).substr(0, 80));
+}
+
+// The list checks of the DATA= data set, in their order, after those of the other data
+// set (note already holds their notes): the programs of factors (variables false) take an
+// inertia variable and may take one weight, those of variables neither; the partition
+// programs (partitions) need the VARPAR list. Any note stops the run after them.
+void list_checks(RunState& rs, bool variables, bool partitions, int& note) {
+  SETDSN(rs, 1);
+  if (count(rs, 1) == 0) ERRPRC(rs, 1, note);
+  if (count(rs, 2) > 1) ERRPRC(rs, 22, note);
+  if (!variables && count(rs, 3) > 1) ERRPRC(rs, 23, note);
+  if (variables && count(rs, 3) > 0) ERRPRC(rs, 15, note);
+  if (count(rs, 4) > 1) ERRPRC(rs, 24, note);
+  if (count(rs, 4) == 0 && rs.iface.tabprc.IDRANG == 0) ERRPRC(rs, 4, note);
+  if (!variables && count(rs, 5) == 0) ERRPRC(rs, 10, note);
+  if (!variables && count(rs, 5) > 1) ERRPRC(rs, 27, note);
+  if (variables && count(rs, 5) > 0) ERRPRC(rs, 17, note);
+  if (partitions && count(rs, 6) == 0) ERRPRC(rs, 12, note);
+  if (count(rs, 7) > 0) ERRPRC(rs, 19, note);
+  if (count(rs, 8) > 0) ERRPRC(rs, 20, note);
+  if (note == 1) step_stop(rs);
+}
+
+// ---------------------------------------------------------------------------------------
+// Classes and nodes of a hierarchy.
+
+// The checks of P308 (factors, twin 0) and P309 (variables, twin 1), in their order.
+void hierarchy_checks(RunState& rs, bool variables) {
+  int note = 0;
+  SETDSN(rs, 2);
+  if (LISDON(rs) == 0) {
+    ERRPRC(rs, 34, note);
+  } else if (count(rs, 6) == 0) {
+    // The parser puts _NUM _P _A _B _D in an absent VARCAH list; a list still empty holds
+    // nothing VERCAH could find, and cannot describe the tree.
+    ERRPRC(rs, 11, note);
+  }
+  list_checks(rs, variables, false, note);
+}
+
+// The tree data set into the hierarchy file NNN.L1: the number of its records.
+int convert_tree(RunState& rs) {
+  const int unit = open_input(rs, 1, false);
+  SETDSN(rs, 2);
+  int records = 0, error = 0;
+  CVPCAH(rs, count(rs, 6), 6, unit, records, error);
+  if (error != 0) step_stop(rs);
+  SETDSN(rs, 1);
+  return records;
+}
+
+// The tree of R records has R + 1 leaves: one per observation converted.
+void check_tree(RunState& rs, int R, int NI, bool variables) {
+  if (R + 1 == NI) return;
+  ECRMES(rs, " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
+                 int_field(R, 5) + " CLASSES)", 90);
+  ECRMES(rs, std::string(7, ' ') +
+                 (variables ? "ET LE FICHIER DATA (" + int_field(NI, 5) + " OBSERVATIONS )"
+                            : "ET LE FICHIER DES FACTEURS (" + int_field(NI, 5) +
+                                  " OBSERVATIONS)"),
+         90);
+  step_stop(rs);
+}
+
+// What FICDAT needs of the step for one sample of at most NI observations.
+FicdatRequest table_request(RunState& rs, int NI, int ITYPID) {
+  const TABPRC& t = rs.iface.tabprc;
+  FicdatRequest r;
+  r.L1 = 1;
+  r.n_sample = count(rs, 2);
+  r.L_sample = 2;
+  r.n_ident = count(rs, 4);
+  r.L_ident = 4;
+  r.NOMISS = t.NOMISS;
+  r.samples = 1;
+  r.limits = {NI, 0, 0};
+  r.limit = NI;
+  r.ITYPID = ITYPID;
+  r.IDRANG = t.IDRANG;
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------
+// Classes of partitions.
+
+void partition_checks(RunState& rs, bool variables) {
+  int note = 0;
+  SETDSN(rs, 2);
+  if (LISDON(rs) != 0) ERRPRC(rs, 33, note);
+  list_checks(rs, variables, true, note);
+}
+
+// The partitions (list 6), the VAR list and, for the factors, the inertia variable, in one
+// pass into the partition file NNN.L1 and the table NNN.L2 (a factor file for the factors, a
+// binary table for the variables). Returns the rows written and the class counts.
+struct Partitions {
+  int rows = 0;
+  std::vector<int> classes;
+  std::string format;
+};
+Partitions convert_partitions(RunState& rs, bool variables, int NI, int ITYPID) {
+  const TABPRC& t = rs.iface.tabprc;
+  const int part_unit = open_input(rs, 1, false);
+  const int second_unit = open_input(rs, 2, variables);
+  CvpartRequest r;
+  r.N1 = count(rs, 6);
+  r.N2 = count(rs, 1);
+  r.N3 = variables ? 0 : 1;
+  r.NJ = r.N1 + r.N2 + r.N3;
+  r.L1 = 6;
+  r.L2 = 1;
+  r.L3 = variables ? 0 : 5;
+  r.n_sample = count(rs, 2);
+  r.L_sample = 2;
+  r.n_weight = variables ? 0 : count(rs, 3);
+  r.L_weight = variables ? 0 : 3;
+  r.n_ident = count(rs, 4);
+  r.L_ident = 4;
+  r.NOMISS = t.NOMISS;
+  r.part_unit = part_unit;
+  r.second_unit = second_unit;
+  r.limit = NI;
+  r.ITYPID = ITYPID;
+  r.kind = variables ? 0 : 1;
+  r.IDRANG = t.IDRANG;
+  CVPART(rs, r);
+  if (r.error != 0) step_stop(rs);
+  return {r.rows, r.largest, r.part_format};
+}
+
+void partition_step(RunState& rs, ProcedureCall& c, bool variables) {
+  TABPRC& t = rs.iface.tabprc;
+  check_statements(rs, permissions({}, {FLAG_ISORT, FLAG_DIPOLE}));
+  partition_checks(rs, variables);
+
+  const int ITYPID_first = variables ? 0 : identifier_kind(rs);
+  int NI = 100000;
+  PARINT(NI, t.proc[1], 100000);
+  const int NJ = count(rs, 1);
+  const int NP = count(rs, 6);
+  if (NP > 20) {
+    ECRMES(rs, " NOTE: LE PARAMETRE NP DOIT ETRE COMPRIS ENTRE 1 ET 20 (ICI NP =" +
+                   int_field(NP, 5) + " )", 90);
+    step_stop(rs);
+  }
+  const int isort = last_param_flag(t, FLAG_ISORT) != 0 ? 1 : 0;
+  const int DIPOLES = last_param_flag(t, FLAG_DIPOLE) != 0 ? 1 : 0;
+  int ITYPID = ITYPID_first;
+  if (variables) {
+    check_room(rs, c.n3, NJ);
+    int level = 2;
+    if (RECNOM(rs, 1, NJ, 1, c.n3, 1) != 0) ERRPRC(rs, 28, level);
+    ITYPID = identifier_kind(rs);
+  }
+  const Partitions p = convert_partitions(rs, variables, NI, ITYPID);
+  NI = p.rows;
+  const int IOUT = variables && isort ? NI : isort;
+
+  begin_cards(rs, c.title);
+  if (variables) {
+    card_integers(rs, {NI, NJ, 0, NP, 1, 1, 3});
+    card_integers(rs, {IOUT, DIPOLES});
+  } else {
+    card_integers(rs, {NI, NJ, NJ, NP, 1, 1, 1});
+    card_integers(rs, {IOUT});
+  }
+  card_integers(rs, p.classes);
+  card_text(rs, p.format);
+  if (variables) {
+    card_names(rs, c.n3, NJ);
+    card_text(rs, "*");
+  }
+  rs.units.rewind(rs.iface.pascom.card_unit);
+}
+
+}  // namespace
+
+void P308(RunState& rs, ProcedureCall& c, int /*variant*/) {
+  TABPRC& t = rs.iface.tabprc;
+  check_statements(rs, permissions({OPT_NNS, OPT_OPTION}, {}));
+  hierarchy_checks(rs, false);
+
+  const int ITYPID = identifier_kind(rs);
+  int NI = 100000;
+  PARINT(NI, t.proc[1], 100000);
+  const int NF = count(rs, 1);
+  const int NNS = last_param_value(t, OPT_NNS, 10);
+  const int OPT = last_param_value(t, OPT_OPTION, 1);
+
+  const int R = convert_tree(rs);
+  // The factor file: the NF factors, then the inertia variable in the inertia column.
+  FicdatRequest r = table_request(rs, NI, ITYPID);
+  r.unit1 = open_input(rs, 2, false);
+  r.NOTOT = NF + 1;
+  r.N1 = NF;
+  r.N2 = 1;
+  r.L2 = 5;
+  r.n_weight = count(rs, 3);
+  r.L_weight = 3;
+  r.kind = 1;
+  FICDAT(rs, r);
+  if (r.error != 0) step_stop(rs);
+  NI = r.counts[0];
+  check_tree(rs, R, NI, false);
+
+  begin_cards(rs, c.title);
+  card_integers(rs, {NI, NF, NF, NNS, OPT, 1, 1});
+  rs.units.rewind(rs.iface.pascom.card_unit);
+}
+
+void P309(RunState& rs, ProcedureCall& c, int /*variant*/) {
+  TABPRC& t = rs.iface.tabprc;
+  rt::write_free(rs.units, rs.iface.parsas.listing, {"cncacr p309"});
+  check_statements(rs, permissions({OPT_NNS}, {}));
+  hierarchy_checks(rs, true);
+
+  int NI = 100000;
+  PARINT(NI, t.proc[1], 100000);
+  const int NNS = last_param_value(t, OPT_NNS, 0);
+  if (NNS == 0) {
+    ECRMES(rs, " NOTE: LE PARAMETRE NNS EST OBLIGATOIRE", 90);
+    step_stop(rs);
+  }
+  const int NJ = count(rs, 1);
+  check_room(rs, c.n3, NJ);
+  const int error = RECNOM(rs, 1, NJ, 1, c.n3, 1);
+  rt::write_free(rs.units, rs.iface.parsas.listing, {"retour de recnom ierr=", error});
+  if (error != 0) {
+    int level = 2;
+    ERRPRC(rs, 28, level);
+  }
+  const int ITYPID = identifier_kind(rs);
+
+  const int R = convert_tree(rs);
+  FicdatRequest r = table_request(rs, NI, ITYPID);
+  r.unit1 = open_input(rs, 2, true);
+  r.NOTOT = NJ;
+  r.N1 = NJ;
+  FICDAT(rs, r);
+  if (r.error != 0) step_stop(rs);
+  NI = r.counts[0];
+  check_tree(rs, R, NI, true);
+
+  begin_cards(rs, c.title);
+  card_integers(rs, {NI, NJ, 0, NNS, 0, 1, 3});
+  card_names(rs, c.n3, NJ);
+  card_text(rs, "*");
+  rs.units.rewind(rs.iface.pascom.card_unit);
+}
+
+void P314(RunState& rs, ProcedureCall& c, int /*variant*/) { partition_step(rs, c, false); }
+void P315(RunState& rs, ProcedureCall& c, int /*variant*/) { partition_step(rs, c, true); }
