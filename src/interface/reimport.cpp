@@ -91,7 +91,7 @@ void SASARB(RunState& rs, int k) {
     import::name_entries(rs,
                          {{"_NOM", 1, 4, 0}, {"_NUM", 0, 5, 0}, {"_P", 0, 5, 0}, {"_A", 0, 5, 0},
                           {"_B", 0, 5, 0}, {"_D", 0, 15, 8}},
-                         2, true);
+                         3, true);
     import::line(rs, "$run ");
     return;
   }
