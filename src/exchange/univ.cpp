@@ -333,7 +333,8 @@ void close_spreadsheet(RunState& rs, int slot, int status) {
 
 // One line cut into cells. A tab ends a cell, so that two tabs in a row hold an empty cell;
 // blanks around cells are passed over; a carriage return, a line feed or both end the line.
-// A last line without its line end is a line.
+// A last line without its line end is a line, unless it has fewer cells than the heading:
+// then the file was cut inside it.
 void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
   u.cells.clear();
   if (u.ended) {
@@ -398,6 +399,13 @@ void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
     end_cell();
   } else if (after_tab) {
     end_cell();  // a tab at the end of the line: its last cell is empty
+  }
+  if (u.ended &&
+      static_cast<int>(u.cells.size()) < rs.extdic.NVADIC[static_cast<std::size_t>(slot - 1)]) {
+    report_cut(rs, u.observations + 1, " (derniere ligne incomplete)");
+    u.cells.clear();
+    flag = 1;
+    return;
   }
   ++u.observations;
   flag = 0;

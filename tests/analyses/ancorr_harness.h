@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyses/factorial/ancorr.h"
@@ -83,6 +84,10 @@ class ProtocolRun {
   // Runs the protocol text as prot.par with option -R; returns the exit status.
   int run(const std::string& protocol) {
     write("prot.par", protocol);
+    return run_args({"-R", "prot.par"});
+  }
+  // Runs the system on these arguments, with the statistics-system front end when given.
+  int run_args(const std::vector<std::string>& args, InterfaceFrontEnd front_end = {}) {
     const fs::path back = fs::current_path();
     fs::current_path(dir_);
     ::setenv("ZEVAN_CLOCK", "2026-01-02 10:20:30.40", 1);
@@ -90,8 +95,8 @@ class ProtocolRun {
     int status = 0;
     {
       rt::UnitTable units(console_, keyboard);
-      MonitorSetup setup{programs, {}, exchange_readers()};
-      status = zevan_main(units, {"-R", "prot.par"}, setup);
+      MonitorSetup setup{programs, std::move(front_end), exchange_readers()};
+      status = zevan_main(units, args, setup);
     }
     fs::current_path(back);
     return status;
