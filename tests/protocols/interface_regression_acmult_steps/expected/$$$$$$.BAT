@@ -3,4 +3,5 @@
                         ZEVAN    $$$$$003.zvn                                   
                         ZEVAN    $$$$$004.zvn                                   
                         ZEVAN    $$$$$005.zvn                                   
+SAS $$$$$005.SAS                                                                
 $end                                                                            
