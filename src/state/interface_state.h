@@ -115,6 +115,18 @@ struct TABPRC {
   int IDRANG = 0, NOMISS = 0;
   // REIFAC: row output code, column output code, NF, NI, NI2, NJ, NJ2.
   std::array<int, 7> REIFAC{};
+  // The classification results a procedure asks the import phase for: the tree; NP
+  // partitions; the class centres of NV variables (names: the step's VAR list), with a
+  // weight and an inertia before the coordinates when centre_weights is 1.
+  int tree_request = 0;
+  int partition_request = 0, NP = 0;
+  int centre_request = 0, NV = 0, centre_weights = 0;
+  // Before each step procedure: nothing to import.
+  void clear_import() {
+    REIFAC = {};
+    tree_request = partition_request = NP = 0;
+    centre_request = NV = centre_weights = 0;
+  }
 };
 
 // Title and directories of the generated steps.
