@@ -10,6 +10,7 @@
 
 #include "analyses/classification/frame.h"
 #include "library/histva.h"
+#include "library/library_state.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
@@ -56,10 +57,11 @@ void class_of(const Zozeva& z, int n, std::vector<int>& out, std::vector<int>& s
 // LECHIS: the NOEUDS and LISTE cards, the hierarchy and the data rows.
 bool LECHIS(Zozeva& z) {
   Frame& f = z.f;
-  // The card is read with room for every node of the tree, so that a list longer than
-  // NOEUD is refused here with its count rather than by the card reader.
+  // The free form is read with room for every node of the tree, so that a list longer than
+  // NOEUD is refused here with its count rather than by the card reader. The fixed-column
+  // form holds NOEUD numbers on its lines: more room would read the next card as numbers.
   const int NN = 2 * z.NI - 1;
-  const int room = std::max(z.NOEUD, NN);
+  const int room = library_state(f.rs).cards.etacar.FORLIB ? std::max(z.NOEUD, NN) : z.NOEUD;
   z.nodes.assign(static_cast<size_t>(room), 0);
   if (factorial::read_card(f, "16I5", NOEUDS_LABEL, 3, room, z.nodes) != 0) return false;
   int given = room;

@@ -1,0 +1,218 @@
+// The steps that cut a stored hierarchy or describe its nodes: P305 for CLACAH, P311 for
+// ZOZEVA, P312 for HISTPR. The tree data set of DATACAH= becomes the hierarchy file NNN.L1;
+// the second input NNN.L2 holds the identifiers (CLACAH) or the DATA= table.
+#include "interface/steps/procedures.h"
+
+#include "interface/interface.h"
+#include "interface/steps/converters.h"
+#include "interface/steps/diagnostics.h"
+#include "interface/steps/frame.h"
+#include "interface/steps/tree_steps.h"
+#include "monitor/monitor_text.h"
+#include "runtime/format.h"
+#include "state/interface_messages.h"
+
+namespace {
+
+// PARAM options of the step tables, by position.
+constexpr int OPT_NP = 13, OPT_NCLAS = 14, OPT_NOEUD = 15, OPT_IOPT = 16, OPT_NNS = 17;
+
+enum class TreeProgram { CLACAH, ZOZEVA, HISTPR };
+
+StepPermissions permissions(TreeProgram p) {
+  StepPermissions allowed;
+  allowed.params = {1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0};
+  allowed.statements = {1, 1, 0, 0, 0};
+  auto& numeric = allowed.numeric[KIND_PARAM - 1];
+  switch (p) {
+    case TreeProgram::CLACAH: numeric[OPT_NP - 1] = 1; break;
+    case TreeProgram::ZOZEVA: numeric[OPT_NCLAS - 1] = numeric[OPT_NOEUD - 1] = 1; break;
+    case TreeProgram::HISTPR: numeric[OPT_IOPT - 1] = numeric[OPT_NNS - 1] = 1; break;
+  }
+  return allowed;
+}
+
+// The checks of the frame, of the tree data set and of the lists; the stop after them when
+// a note was given.
+void checks(RunState& rs, TreeProgram p) {
+  const StepPermissions allowed = permissions(p);
+  TABPRC& t = rs.iface.tabprc;
+  VERFZV(rs, t.proc, 12, allowed.params);
+  if (VERINS(rs, t.kinds, t.count, allowed.statements, 5) != 0) step_stop(rs);
+  if (VERFIN(rs, allowed) != 0) step_stop(rs);
+
+  int note = 0;
+  tree_dataset_checks(rs, note);
+  const bool clacah = p == TreeProgram::CLACAH;
+  if (clacah && NBVLIS(rs, 1) > 0) ERRPRC(rs, 13, note);
+  if (!clacah && NBVLIS(rs, 1) == 0) ERRPRC(rs, 1, note);
+  if (NBVLIS(rs, 2) > 1) ERRPRC(rs, 22, note);
+  if (p != TreeProgram::HISTPR && NBVLIS(rs, 3) > 0) ERRPRC(rs, 15, note);
+  if (p == TreeProgram::HISTPR && NBVLIS(rs, 3) > 1) ERRPRC(rs, 23, note);
+  if (clacah && NBVLIS(rs, 4) > 1) ERRPRC(rs, 24, note);
+  if (clacah && NBVLIS(rs, 4) == 0 && t.IDRANG == 0) ERRPRC(rs, 4, note);
+  if (NBVLIS(rs, 5) > 0) ERRPRC(rs, 17, note);
+  if (NBVLIS(rs, 7) > 0) ERRPRC(rs, 19, note);
+  if (NBVLIS(rs, 8) > 0) ERRPRC(rs, 20, note);
+  if (note == 1) step_stop(rs);
+}
+
+// The DATA= table of ZOZEVA and HISTPR on the second input: the VAR values, the VARTEST
+// sample, the VARPOI weights (HISTPR), ranks as identifiers. Returns the rows converted.
+int convert_table(RunState& rs, int NI, int NJ, bool fact, bool weights) {
+  const TABPRC& t = rs.iface.tabprc;
+  FicdatRequest r;
+  r.unit1 = open_step_input(rs, 2, !fact);
+  tree_input_line(rs, 2);
+  r.NOTOT = NJ;
+  r.N1 = NJ;
+  r.L1 = 1;
+  r.n_sample = NBVLIS(rs, 2);
+  r.L_sample = 2;
+  if (weights) {
+    r.n_weight = NBVLIS(rs, 3);
+    r.L_weight = 3;
+  }
+  r.NOMISS = t.NOMISS;
+  r.samples = 1;
+  r.limits = {NI, 0, 0};
+  r.limit = NI;
+  r.ITYPID = 0;
+  r.kind = fact ? 1 : 0;
+  r.IDRANG = t.IDRANG;
+  FICDAT(rs, r);
+  if (r.error != 0) step_stop(rs);
+  return r.counts[0];
+}
+
+void title_card(RunState& rs, const std::string& title) {
+  card_text(rs, monitor_text::at_least(title, 80).substr(0, 80));
+}
+
+}  // namespace
+
+void P305(RunState& rs, ProcedureCall& call, int /*variant*/) {
+  TABPRC& t = rs.iface.tabprc;
+  checks(rs, TreeProgram::CLACAH);
+  int ITYPID = 0;
+  const bool iden = NBVLIS(rs, 4) > 0;
+  if (iden) {
+    std::string name;
+    int length = 0;
+    NAMES(rs, 4, 1, name, ITYPID, length);
+  }
+  int NI = 100000;
+  PARINT(NI, t.proc[1], 100000);
+  const int NP = last_param(rs, OPT_NP, 0);
+  if (NP <= 0) obligatory_parameter(rs, "NP");
+
+  SETDSN(rs, 5);
+  const int STAF1 = LISDON(rs) != 0 ? 1 : 0;
+  if (STAF1 == 1) step_output_line(rs, 1);
+  SETDSN(rs, 1);
+
+  const int R = convert_tree(rs);
+  std::string format = monitor_text::fit("(A4)", 80);
+  const int unit = open_step_input(rs, 2, false);
+  tree_input_line(rs, 2);
+  if (!iden) {
+    NI = R + 1;
+    const rt::Format i4 = rt::Format::parse("(I4)");
+    for (int i = 1; i <= NI; ++i) {
+      if (rt::write_unit(rs.units, unit, i4, {i}) != 0) {
+        fatal_stop(rs, " ecriture impossible sur " + rs.units.name(unit));
+      }
+    }
+    rs.units.rewind(unit);
+  } else {
+    FicdatRequest r;
+    r.unit1 = unit;  // no row is written: NOTOT is 0
+    r.ident_unit = unit;
+    r.n_sample = NBVLIS(rs, 2);
+    r.L_sample = 2;
+    r.n_ident = NBVLIS(rs, 4);
+    r.L_ident = 4;
+    r.NOMISS = t.NOMISS;
+    r.samples = 1;
+    r.limits = {NI, 0, 0};
+    r.limit = NI;
+    r.ITYPID = ITYPID;
+    r.kind = 0;
+    r.IDRANG = t.IDRANG;
+    // One text serves as the converter's format and as the identifier file's: the
+    // converter sets it to the binary table's text before it writes the first identifier.
+    r.ident_format = FMTDEF("TABL");
+    FICDAT(rs, r);
+    if (r.error != 0) step_stop(rs);
+    format = r.format;
+    NI = r.counts[0];
+    if (R + 1 != NI) tree_mismatch(rs, R, NI);
+  }
+  if (NI > 9999 && t.IDRANG != 0) {
+    int level = 1;
+    ERRPRC(rs, 46, level);
+  }
+
+  const std::vector<int> classes = parmcard_values(rs, NP);
+  rs.units.rewind(rs.iface.pascom.card_unit);
+  title_card(rs, call.title);
+  card_integers(rs, {NI, NP, 1, 1, STAF1});
+  card_integers(rs, classes);
+  card_text(rs, format);
+  rs.units.rewind(rs.iface.pascom.card_unit);
+}
+
+void P311(RunState& rs, ProcedureCall& call, int /*variant*/) {
+  TABPRC& t = rs.iface.tabprc;
+  checks(rs, TreeProgram::ZOZEVA);
+  int NI = 100000;
+  PARINT(NI, t.proc[1], 100000);
+  const int NJ = NBVLIS(rs, 1);
+  const int NOEUD = last_param(rs, OPT_NOEUD, 0);
+  const int NC = last_param(rs, OPT_NCLAS, 5);
+  if (NOEUD <= 0) obligatory_parameter(rs, "NOEUD");
+  check_name_room(rs, call.n3, NJ);
+  if (RECNOM(rs, 1, NJ, 1, call.n3, 1) != 0) {
+    int level = 2;
+    ERRPRC(rs, 28, level);
+  }
+
+  const int R = convert_tree(rs);
+  NI = convert_table(rs, NI, NJ, false, false);
+  if (NI - 1 != R) tree_mismatch(rs, R, NI);
+
+  const std::vector<int> nodes = parmcard_values(rs, NOEUD);
+  rs.units.rewind(rs.iface.pascom.card_unit);
+  title_card(rs, call.title);
+  card_integers(rs, {NI, NJ, NOEUD, NC, 1, 1, 3});
+  card_integers(rs, nodes);
+  card_names(rs, call.n3, NJ);
+  card_text(rs, "*");
+  rs.units.rewind(rs.iface.pascom.card_unit);
+}
+
+void P312(RunState& rs, ProcedureCall& call, int /*variant*/) {
+  TABPRC& t = rs.iface.tabprc;
+  checks(rs, TreeProgram::HISTPR);
+  int NI = 100000;
+  PARINT(NI, t.proc[1], 100000);
+  const int NJ = NBVLIS(rs, 1);
+  const int NNS = last_param(rs, OPT_NNS, 0);
+  const int IOPT = last_param(rs, OPT_IOPT, 1);
+  if (NNS <= 0) obligatory_parameter(rs, "NNS");
+  if (IOPT != 1 && NBVLIS(rs, 3) > 0) {
+    int level = 2;
+    ERRPRC(rs, 15, level);
+  }
+
+  const int R = convert_tree(rs);
+  NI = convert_table(rs, NI, NJ, IOPT == 1, true);
+  if (NI - 1 != R) tree_mismatch(rs, R, NI);
+
+  const int LECIJ = IOPT == 1 ? 1 : 3;
+  rs.units.rewind(rs.iface.pascom.card_unit);
+  title_card(rs, call.title);
+  card_integers(rs, {NI, NJ, NJ, NNS, IOPT, 1, LECIJ});
+  if (IOPT != 1) card_text(rs, "*");
+  rs.units.rewind(rs.iface.pascom.card_unit);
+}

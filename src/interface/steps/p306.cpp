@@ -1,0 +1,174 @@
+// The steps that add individuals to a stored hierarchy: P306 for SUPCAH (attachment of
+// supplementary elements to its nodes) and P317 for COMPQU (assignment by its dichotomies).
+// The tree data set of DATACAH= becomes the hierarchy file NNN.L1; the DATA= data set one
+// file NNN.L2 of base individuals followed by the others, told apart by the VARTEST
+// variable, as a factor file (IOPT 1) or a binary table.
+#include <algorithm>
+
+#include "interface/interface.h"
+#include "interface/steps/converters.h"
+#include "interface/steps/diagnostics.h"
+#include "interface/steps/frame.h"
+#include "interface/steps/procedures.h"
+#include "interface/steps/tree_steps.h"
+#include "monitor/monitor_text.h"
+#include "state/interface_messages.h"
+
+namespace {
+
+// PARAM options of the step tables, by position.
+constexpr int OPT_NCL = 2, OPT_IOPT = 16, OPT_NNS = 17;
+constexpr int FLAG_HISTO = 4, FLAG_DESCRI = 5, FLAG_ARBRE = 6, FLAG_ISORT = 8;
+
+struct Values {
+  bool compqu = false;
+  int NI = 100000, NI2 = 0, NI1 = 0, NJ = 0, IOPT = 1, NCL = 0, NNS = 10, LECI1 = 1;
+  int HISTO = 0, ARBRE = 0, DESCRI = 0, ICLA = 0;
+  int ITYPID = 0;
+};
+
+StepPermissions permissions(bool compqu) {
+  StepPermissions allowed;
+  allowed.params = {1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0};
+  allowed.statements = {1, 1, 0, 0, 0};
+  auto& numeric = allowed.numeric[KIND_PARAM - 1];
+  auto& flags = allowed.flags[KIND_PARAM - 1];
+  numeric[OPT_IOPT - 1] = 1;
+  if (compqu) {
+    numeric[OPT_NNS - 1] = 1;
+    flags[FLAG_ISORT - 1] = 1;
+  } else {
+    numeric[OPT_NCL - 1] = 1;
+    flags[FLAG_HISTO - 1] = flags[FLAG_DESCRI - 1] = flags[FLAG_ARBRE - 1] = 1;
+  }
+  return allowed;
+}
+
+// The checks, the values of the step, and the stop when a note was given.
+Values checks(RunState& rs, bool compqu) {
+  const StepPermissions allowed = permissions(compqu);
+  TABPRC& t = rs.iface.tabprc;
+  VERFZV(rs, t.proc, 12, allowed.params);
+  if (VERINS(rs, t.kinds, t.count, allowed.statements, 5) != 0) step_stop(rs);
+  if (VERFIN(rs, allowed) != 0) step_stop(rs);
+
+  int note = 0;
+  tree_dataset_checks(rs, note);
+  if (NBVLIS(rs, 1) == 0) ERRPRC(rs, 1, note);
+  if (NBVLIS(rs, 2) > 1) ERRPRC(rs, 22, note);
+  if (NBVLIS(rs, 3) > 1) ERRPRC(rs, 23, note);
+  if (NBVLIS(rs, 4) > 1) ERRPRC(rs, 24, note);
+  if (NBVLIS(rs, 4) == 0 && t.IDRANG == 0) ERRPRC(rs, 4, note);
+  if (NBVLIS(rs, 5) > 0) ERRPRC(rs, 17, note);
+  if (NBVLIS(rs, 7) > 0) ERRPRC(rs, 19, note);
+  if (NBVLIS(rs, 8) > 0) ERRPRC(rs, 20, note);
+
+  Values v;
+  v.compqu = compqu;
+  PARINT(v.NI, t.proc[1], 100000);
+  PARINT(v.NI2, t.proc[2], 0);
+  v.NI1 = v.NI - v.NI2;
+  v.NJ = NBVLIS(rs, 1);
+  v.IOPT = last_param(rs, OPT_IOPT, 1);
+  // The file is a factor file for IOPT 1 and a binary table otherwise: the program is told
+  // the form of the file that is written.
+  v.LECI1 = v.IOPT == 1 ? 1 : 3;
+  if (compqu) {
+    v.NNS = last_param(rs, OPT_NNS, 10);
+    v.ICLA = last_param_flag(rs, FLAG_ISORT) != 0 ? 1 : 0;
+  } else {
+    v.NCL = last_param(rs, OPT_NCL, 0);
+    v.HISTO = last_param_flag(rs, FLAG_HISTO) != 0 ? 80 : 0;
+    v.ARBRE = last_param_flag(rs, FLAG_ARBRE) != 0 ? 1 : 0;
+    v.DESCRI = last_param_flag(rs, FLAG_DESCRI) != 0 ? 1 : 0;
+  }
+  if (NBVLIS(rs, 3) > 0 && v.IOPT != 1) ERRPRC(rs, 15, note);
+  if (note == 1) step_stop(rs);
+  return v;
+}
+
+// The DATA= data set into NNN.L2: base individuals then the others. Returns the number of
+// each sample written.
+void convert_samples(RunState& rs, const Values& v, int& C1, int& C2) {
+  const TABPRC& t = rs.iface.tabprc;
+  const bool fact = v.IOPT == 1;
+  FicdatRequest r;
+  if (v.compqu) {
+    tree_input_line(rs, 2);
+    r.unit1 = open_step_input(rs, 2, !fact);
+  } else {
+    r.unit1 = open_step_input(rs, 2, !fact);
+    tree_input_line(rs, 2);
+  }
+  r.NOTOT = v.NJ;
+  r.N1 = v.NJ;
+  r.L1 = 1;
+  r.n_sample = NBVLIS(rs, 2);
+  r.L_sample = 2;
+  r.n_weight = NBVLIS(rs, 3);
+  r.L_weight = 3;
+  r.n_ident = NBVLIS(rs, 4);
+  r.L_ident = 4;
+  r.NOMISS = t.NOMISS;
+  r.samples = 2;
+  // The base sample holds at most NI1 individuals: the cards announce NI1 of them, and
+  // any more in the file would be read by the program as the first of the others.
+  r.limits = {std::max(v.NI1, 0), v.NI2 > 0 ? v.NI2 : (r.n_sample > 0 ? v.NI : 0), 0};
+  r.limit = v.NI;
+  r.ITYPID = v.ITYPID;
+  r.kind = fact ? 1 : 0;
+  r.IDRANG = t.IDRANG;
+  FICDAT(rs, r);
+  if (r.error != 0) step_stop(rs);
+  C1 = r.counts[0];
+  C2 = r.counts[1];
+}
+
+void step(RunState& rs, ProcedureCall& call, bool compqu) {
+  Values v = checks(rs, compqu);
+  check_name_room(rs, call.n3, v.NJ);
+  if (RECNOM(rs, 1, v.NJ, 1, call.n3, 1) != 0) {
+    int level = 2;
+    ERRPRC(rs, 28, level);
+  }
+  if (NBVLIS(rs, 4) > 0) {
+    std::string name;
+    int length = 0;
+    NAMES(rs, 4, 1, name, v.ITYPID, length);
+  }
+
+  const int R = convert_tree(rs);
+  int C1 = 0, C2 = 0;
+  convert_samples(rs, v, C1, C2);
+  v.NI1 = std::min(C1, v.NI1);
+  v.NI2 = v.NI2 > 0 ? std::min(C2, v.NI2) : C2;
+  v.NI = v.NI1 + v.NI2;
+  if (v.NI1 <= 0) {
+    ECRMES(rs, " NOTE: LE NOMBRE D'INDIVIDUS DE BASE EST NUL", 90);
+    step_stop(rs);
+  }
+  if (v.NI2 <= 0) {
+    ECRMES(rs, " NOTE: LE NOMBRE D'INDIVIDUS TESTS EST NUL", 90);
+    step_stop(rs);
+  }
+  if (R != v.NI1 - 1) tree_mismatch(rs, R, v.NI1);
+
+  const int card = rs.iface.pascom.card_unit;
+  rs.units.rewind(card);
+  card_text(rs, monitor_text::at_least(call.title, 80).substr(0, 80));
+  if (compqu) {
+    card_integers(rs, {v.NI1, v.NJ, v.NI2, v.NNS, v.IOPT, 1, v.LECI1, -1});
+    card_integers(rs, {0, 0, 0, v.ICLA});
+  } else {
+    card_integers(rs, {v.NI1, v.NI2, v.NJ, v.IOPT, 1, v.LECI1, -1});
+    card_integers(rs, {0, v.HISTO, v.ARBRE, v.NCL, v.DESCRI});
+  }
+  card_names(rs, call.n3, v.NJ);
+  if (v.IOPT != 1) card_text(rs, "*");
+  rs.units.rewind(card);
+}
+
+}  // namespace
+
+void P306(RunState& rs, ProcedureCall& call, int /*variant*/) { step(rs, call, false); }
+void P317(RunState& rs, ProcedureCall& call, int /*variant*/) { step(rs, call, true); }

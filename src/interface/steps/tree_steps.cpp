@@ -1,0 +1,122 @@
+// The shared part of the steps that read a stored hierarchy.
+#include "interface/steps/tree_steps.h"
+
+#include <algorithm>
+
+#include "interface/interface.h"
+#include "interface/steps/converters.h"
+#include "interface/steps/diagnostics.h"
+#include "state/interface_messages.h"
+
+namespace {
+
+constexpr int VARCAH_LIST = 6;
+
+// The values a PARMCARD file of this size could hold at the most; a count beyond it cannot
+// be satisfied and is not allocated.
+constexpr int PARMCARD_MAX = 100000;
+
+// An empty VARCAH list becomes the data set's first five variables, so that the converter
+// reads them (an empty list would give it no value at all).
+void tree_list_from_dictionary(RunState& rs) {
+  DEBSAS& d = rs.iface.debsas;
+  if (d.total + 5 > DEBSAS::INDEX_MAX) return;
+  d.starts[VARCAH_LIST - 1] = d.total;
+  for (int k = 1; k <= 5; ++k) d.index[static_cast<std::size_t>(d.total++)] = k;
+  rs.iface.parsas.counts[VARCAH_LIST - 1] = 5;
+}
+
+}  // namespace
+
+void tree_dataset_checks(RunState& rs, int& note) {
+  SETDSN(rs, 2);
+  const bool given = LISDON(rs) != 0;
+  if (!given) ERRPRC(rs, 34, note);
+  if (given && NBVLIS(rs, VARCAH_LIST) == 0) {
+    // VERCAH reads the dictionary's first five variables: a data set with fewer fails it.
+    const bool five = rs.extdic.NVADIC[1] >= 5 && VERCAH(rs, 0) == 5;
+    if (five) {
+      tree_list_from_dictionary(rs);
+    } else {
+      ERRPRC(rs, 11, note);
+    }
+  }
+  SETDSN(rs, 1);
+}
+
+void tree_input_line(RunState& rs, int k) {
+  rs.units.write_line(rs.iface.ficsas.step_unit, "$F1" + std::to_string(k) + "=" +
+                                                     step_digits_text(rs) + ".L" +
+                                                     std::to_string(k) + " ");
+}
+
+int open_step_input(RunState& rs, int k, bool binary) {
+  const int unit = rs.iface.pascom.data_units[static_cast<std::size_t>(k - 1)];
+  const std::string name = step_input_file(rs, k);
+  if (binary) {
+    OUVDIR(rs, unit, name);
+    return unit;
+  }
+  rt::OpenSpec spec{name, rt::Status::Unknown, rt::Action::ReadWrite, rt::Form::Formatted, 0};
+  const int status = rs.units.open(unit, spec);
+  if (status != 0) fatal_stop(rs, " ouverture impossible de " + name + ": " + rt::iostat_text(status));
+  return unit;
+}
+
+int convert_tree(RunState& rs) {
+  const int unit = open_step_input(rs, 1, false);
+  tree_input_line(rs, 1);
+  SETDSN(rs, 2);
+  int records = 0, error = 0;
+  CVPCAH(rs, NBVLIS(rs, VARCAH_LIST), VARCAH_LIST, unit, records, error);
+  if (error != 0) step_stop(rs);
+  SETDSN(rs, 1);
+  return records;
+}
+
+int last_param(const RunState& rs, int option, int def) {
+  const TABPRC& t = rs.iface.tabprc;
+  int value = def;
+  for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
+    if (t.kinds[static_cast<std::size_t>(i)] != KIND_PARAM) continue;
+    PARINT(value, t.values[i][option - 1], def);
+  }
+  return value;
+}
+
+int last_param_flag(const RunState& rs, int option) {
+  const TABPRC& t = rs.iface.tabprc;
+  int flag = 0;
+  for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
+    if (t.kinds[static_cast<std::size_t>(i)] == KIND_PARAM) flag = t.options[i][option - 1];
+  }
+  return flag;
+}
+
+void obligatory_parameter(RunState& rs, const std::string& name) {
+  ECRMES(rs, " NOTE: LE PARAMETRE " + name + " EST OBLIGATOIRE", 90);
+  step_stop(rs);
+}
+
+void tree_mismatch(RunState& rs, int R, int n) {
+  ECRMES(rs, " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
+                 int_field(R, 5) + " CLASSES)", 90);
+  ECRMES(rs, "       ET LE FICHIER DATA (" + int_field(n, 5) + " OBSERVATIONS)", 90);
+  step_stop(rs);
+}
+
+std::vector<int> parmcard_values(RunState& rs, int n) {
+  std::vector<int> values;
+  if (n > PARMCARD_MAX || !parmcard_integers(rs, n, values)) {
+    ECRMES(rs, " NOTE: ERREUR DANS LES PARMCARDS", 90);
+    step_stop(rs);
+  }
+  return values;
+}
+
+void check_name_room(RunState& rs, const NameView& names, int n) {
+  if (n <= names.room4()) return;
+  // The step-file generator leaves room for every listed variable; this guards the view.
+  ECRMES(rs, " NOTE: TROP DE VARIABLES POUR LA PLACE DE TRAVAIL DE L'ETAPE", 90);
+  step_stop(rs);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// What the steps of the programs that read a stored hierarchy share (CLACAH, ZOZEVA,
+// HISTPR, SUPCAH, COMPQU): the checks of the tree data set, its conversion into the
+// hierarchy file NNN.L1, the second input file, the PARAM values and flags taken from the
+// last PARAM statement, the integers of the in-line card file, and the fatal notes of the
+// family.
+#include <string>
+#include <vector>
+
+#include "interface/steps/frame.h"
+#include "state/run_state.h"
+
+// The DATACAH= checks, DATA= left selected: no tree data set gives note 34; an empty VARCAH
+// list is replaced by the data set's first five variables when VERCAH finds them in place,
+// else note 11. Notes at the level of `note`.
+void tree_dataset_checks(RunState& rs, int& note);
+
+// The hierarchy NNN.L1 on the first step data unit (formatted), its line "$F11=NNN.L1 ", and
+// CVPCAH over the VARCAH list; returns the number of tree records. A conversion error stops.
+int convert_tree(RunState& rs);
+
+// Opens input k (directory + NNN.Lk) on the k-th step data unit: a formatted file, or a
+// binary table through OUVDIR. Returns the unit.
+int open_step_input(RunState& rs, int k, bool binary);
+// The step-file line of input k with its trailing blank: "$F1k=NNN.Lk ".
+void tree_input_line(RunState& rs, int k);
+
+// The value of numeric option `option` (1 to 20) of the PARAM statements: each PARAM slot in
+// turn, set to the default first, so the last PARAM statement decides.
+int last_param(const RunState& rs, int option, int def);
+// Flag option `option` of the last PARAM statement (0 without one).
+int last_param_flag(const RunState& rs, int option);
+
+// " NOTE: LE PARAMETRE <name> EST OBLIGATOIRE" and the stop.
+[[noreturn]] void obligatory_parameter(RunState& rs, const std::string& name);
+// The two lines of a tree of R records that does not match n elements, and the stop.
+[[noreturn]] void tree_mismatch(RunState& rs, int R, int n);
+// n integers of the step's PARMCARD lines; a missing, short or malformed file gives
+// " NOTE: ERREUR DANS LES PARMCARDS" and the stop.
+std::vector<int> parmcard_values(RunState& rs, int n);
+// The names region holds n four-character names, else the note and the stop.
+void check_name_room(RunState& rs, const NameView& names, int n);

@@ -1,0 +1,176 @@
+// The steps of the programs that read a stored hierarchy (CLACAH, ZOZEVA, HISTPR, SUPCAH,
+// COMPQU) prepared from a statistics-system program: the files a step writes, and every
+// refusal, with its notes and the stop. Trees: tests/interface/fixtures/trees (twelve
+// states); the table of base and test individuals: fixtures/tree_steps/make_samples.R.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../interface_harness.h"
+#include "monitor/main_routine.h"
+
+using interface_test::Harness;
+
+namespace {
+
+const std::string kFixtures = std::string(ZEVAN_TEST_DATA) + "/interface/fixtures/";
+const std::string kStop = "      ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN";
+
+// Runs `zevan -+ -R prog.sas` on text in h's directory, beside the tree and table fixtures.
+int prepare(Harness& h, const std::string& text) {
+  for (const char* f : {"trees/ward12.xpt", "trees/head8.xpt", "trees/usa12.xpt",
+                        "tree_steps/usa15.xpt"}) {
+    std::filesystem::copy_file(kFixtures + f, h.dir / std::filesystem::path(f).filename());
+  }
+  h.write("prog.sas", text);
+  char here[4096];
+  EXPECT_NE(getcwd(here, sizeof here), nullptr);
+  EXPECT_EQ(chdir(h.dir.c_str()), 0);
+  MonitorSetup setup;
+  setup.W_VURED = W_VURED;
+  const int status = zevan_main(h.units, {"-+", "-R", "prog.sas"}, setup);
+  EXPECT_EQ(chdir(here), 0);
+  return status;
+}
+
+std::string trimmed(const std::string& s) {
+  const std::size_t n = s.find_last_not_of(' ');
+  return n == std::string::npos ? "" : s.substr(0, n + 1);
+}
+
+std::string file_text(const Harness& h, const std::string& name) {
+  std::ifstream in(h.path(name), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The wanted lines are on the console in this order (trailing blanks aside).
+void in_order(const Harness& h, const std::vector<std::string>& wanted, const std::string& what) {
+  std::size_t w = 0;
+  for (const std::string& l : h.lines()) {
+    if (w < wanted.size() && trimmed(l) == trimmed(wanted[w])) ++w;
+  }
+  EXPECT_EQ(w, wanted.size()) << what << ": missing \"" << (w < wanted.size() ? wanted[w] : "")
+                              << "\"\n" << h.console.str();
+}
+
+const std::string kLib = "LIBNAME T XPORT 'ward12.xpt'; LIBNAME D XPORT 'usa12.xpt';\n"
+                         "LIBNAME H XPORT 'head8.xpt'; LIBNAME S XPORT 'usa15.xpt';\n";
+
+TEST(TreeSteps, RefusedSteps) {
+  const std::string note11 =
+      "      NOTE: LA LISTE VARCAH DOIT ETRE DONNEE POUR DECRIRE LE FICHIER DATACA";
+  const std::string parmcards = "      NOTE: ERREUR DANS LES PARMCARDS";
+  const std::string mismatch =
+      "      NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'";
+  struct Case {
+    std::string step;
+    std::vector<std::string> lines;  // before the stop line
+  } cases[] = {
+      // CLACAH
+      {"PROC ZEVAN MEMBER1=CLACAH DATA=D.USA12 IDRANG; PARAM NP=2; VAR MURDER; VARPOI RAPE;"
+       " VARSUP C1; VARCLAIR ID; VARJ C2; RUN;",
+       {"      NOTE: LE FICHIER DATACAH EST OBLIGATOIRE DANS CE PROGRAMME",
+        "      NOTE: LA LISTE VAR EST INTERDITE DANS CE PROGRAMME",
+        "      NOTE: LA LISTE VARPOI EST INTERDITE DANS CE PROGRAMME",
+        "      NOTE: LES LISTES VARSUP, VARDEP, VQUANTI, VGROUP, INER SONT INTERDITES DANS",
+        "      NOTE: LA LISTE VCLAIR EST INTERDITE DANS CE PROGRAMME",
+        "      NOTE: LA LISTE VARJ EST INTERDITE DANS CE PROGRAMME"}},
+      {"PROC ZEVAN MEMBER1=CLACAH DATACAH=D.USA12 DATA=D.USA12; PARAM NP=2; RUN;",
+       {note11, "      NOTE: LA LISTE IDEN EST OBLIGATOIRE DANS CE PROGRAMME SI L'OPTION I"}},
+      {"PROC ZEVAN MEMBER1=CLACAH DATACAH=T.WARD12 IDRANG; PARAM NP=2; VARCAH _NUM _P _A _B;"
+       " RUN;",
+       {"      NOTE: LA LISTE VARCAH EST INCORRECTE"}},
+      {"PROC ZEVAN MEMBER1=CLACAH DATACAH=T.WARD12 IDRANG; RUN;",
+       {"      NOTE: LE PARAMETRE NP EST OBLIGATOIRE"}},
+      {"PROC ZEVAN MEMBER1=CLACAH DATACAH=T.WARD12 IDRANG; PARAM NP=3;\nPARMCARD;\n2 3\n;\nRUN;",
+       {parmcards}},
+      {"PROC ZEVAN MEMBER1=CLACAH DATACAH=T.WARD12 IDRANG; PARAM NP=2;\nPARMCARD;\n2 X3\n;\n"
+       "RUN;",
+       {parmcards}},
+      {"PROC ZEVAN MEMBER1=CLACAH DATACAH=T.WARD12 IDRANG; PARAM NP=2; RUN;", {parmcards}},
+      {"PROC ZEVAN MEMBER1=CLACAH DATA=H.HEAD8 DATACAH=T.WARD12; PARAM NP=1; IDEN ID;\n"
+       "PARMCARD;\n2\n;\nRUN;",
+       {mismatch, "      ARBRE (   11 CLASSES)", "             ET LE FICHIER DATA (    8 OBSERVATIONS)"}},
+      {"PROC ZEVAN MEMBER1=CLACAH DATACAH=T.WARD12 IDRANG; PARAM NP=2 NCL=3; RUN;",
+       {"      NOTE: DANS L'INSTRUCTION PARAM  , LES PARAMETRES SUIVANTS SONT INTERDITS :",
+        "             NCL"}},
+      // ZOZEVA
+      {"PROC ZEVAN MEMBER1=ZOZEVA DATA=D.USA12 DATACAH=T.WARD12; VARTEST C1 C2; RUN;",
+       {"      NOTE: LA LISTE VAR EST OBLIGATOIRE DANS CE PROGRAMME",
+        "      NOTE: LA LISTE VARTEST DOIT CONTENIR UNE SEULE VARIABLE"}},
+      {"PROC ZEVAN MEMBER1=ZOZEVA DATA=D.USA12 DATACAH=T.WARD12; VAR MURDER; RUN;",
+       {"      NOTE: LE PARAMETRE NOEUD EST OBLIGATOIRE"}},
+      {"PROC ZEVAN MEMBER1=ZOZEVA DATA=D.USA12 DATACAH=T.WARD12; PARAM NOEUD=1; VAR MURDER ID;"
+       " RUN;",
+       {"      NOTE: LA LISTE VAR CONTIENT AU MOINS UNE VARIABLE NON-NUMERIQUE"}},
+      {"PROC ZEVAN MEMBER1=ZOZEVA DATA=H.HEAD8 DATACAH=T.WARD12; PARAM NOEUD=1; VAR MURDER;"
+       " RUN;",
+       {mismatch, "             ET LE FICHIER DATA (    8 OBSERVATIONS)"}},
+      {"PROC ZEVAN MEMBER1=ZOZEVA DATA=D.USA12 DATACAH=T.WARD12; PARAM NOEUD=2; VAR MURDER;\n"
+       "PARMCARD;\n23\n;\nRUN;",
+       {parmcards}},
+      // HISTPR
+      {"PROC ZEVAN MEMBER1=HISTPR DATA=D.USA12 DATACAH=T.WARD12; PARAM IOPT=2; VAR C1 C2;"
+       " RUN;",
+       {"      NOTE: LE PARAMETRE NNS EST OBLIGATOIRE"}},
+      {"PROC ZEVAN MEMBER1=HISTPR DATA=D.USA12 DATACAH=T.WARD12; PARAM NNS=3 IOPT=2;"
+       " VAR C1 C2; VARPOI RAPE; RUN;",
+       {"      NOTE: LA LISTE VARPOI EST INTERDITE DANS CE PROGRAMME"}},
+      {"PROC ZEVAN MEMBER1=HISTPR DATA=D.USA12 DATACAH=T.WARD12 NI2=3; PARAM NNS=3;"
+       " GRAPHE X=1; VAR C1; RUN;",
+       {"      NOTE: LES PARAMETRES SUIVANTS SONT INTERDITS DANS LA PROC ZEVAN :",
+        "                    NI2", "      NOTE: LES SEULES INSTRUCTIONS PERMISES SONT LES SUIVANTES :",
+        "                TITRE   PARAM"}},
+      // SUPCAH and COMPQU
+      {"PROC ZEVAN MEMBER1=SUPCAH DATA=S.USA15 DATACAH=T.WARD12; VAR MURDER RAPE; IDEN ID;"
+       " RUN;",
+       {"      NOTE: LE NOMBRE D'INDIVIDUS TESTS EST NUL"}},
+      {"PROC ZEVAN MEMBER1=SUPCAH DATA=S.USA15 DATACAH=T.WARD12 NI2=2; VAR MURDER RAPE;"
+       " IDEN ID; RUN;",
+       {mismatch, "             ET LE FICHIER DATA (   13 OBSERVATIONS)"}},
+      {"PROC ZEVAN MEMBER1=SUPCAH DATA=S.USA15 DATACAH=T.WARD12 NI=15 NI2=15; VAR MURDER;"
+       " IDEN ID; RUN;",
+       {"      NOTE: LE NOMBRE D'INDIVIDUS DE BASE EST NUL"}},
+      {"PROC ZEVAN MEMBER1=COMPQU DATA=S.USA15 DATACAH=T.WARD12; PARAM IOPT=2 NCL=3 HISTO;"
+       " VAR MURDER; VARPOI RAPE C1; IDEN ID; RUN;",
+       {"      NOTE: DANS L'INSTRUCTION PARAM  , LES PARAMETRES SUIVANTS SONT INTERDITS :",
+        "             NCL", "      NOTE: DANS L'INSTRUCTION PARAM  , LES OPTIONS SUIVANTES SONT INTERDITES :",
+        "             HISTO"}},
+      {"PROC ZEVAN MEMBER1=COMPQU DATA=S.USA15 DATACAH=T.WARD12; PARAM IOPT=2;"
+       " VAR MURDER; VARPOI RAPE C1; IDEN ID ID; RUN;",
+       {"      NOTE: LA LISTE VARPOI DOIT CONTENIR UNE SEULE VARIABLE",
+        "      NOTE: LA LISTE IDEN DOIT CONTENIR UNE SEULE VARIABLE",
+        "      NOTE: LA LISTE VARPOI EST INTERDITE DANS CE PROGRAMME"}},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    EXPECT_EQ(prepare(h, kLib + c.step + "\n"), 1) << c.step;
+    std::vector<std::string> wanted = c.lines;
+    wanted.push_back(kStop);
+    in_order(h, wanted, c.step);
+    EXPECT_FALSE(std::filesystem::exists(h.path("$$$$$$.ZVN"))) << c.step;
+  }
+}
+
+// A refused step leaves the files of the steps before it.
+TEST(TreeSteps, EarlierStepsKept) {
+  Harness h;
+  EXPECT_EQ(prepare(h, kLib +
+                           "PROC ZEVAN MEMBER1=CLACAH DATACAH=T.WARD12 IDRANG; PARAM NP=1;\n"
+                           "PARMCARD;\n4\n;\nRUN;\n"
+                           "PROC ZEVAN MEMBER1=HISTPR DATA=H.HEAD8 DATACAH=T.WARD12; PARAM NNS=2;"
+                           " VAR C1; RUN;\n"),
+            1);
+  EXPECT_EQ(file_text(h, "$$$$$001.5").substr(80), "\n   12    1    1    1    0\n    4\n(A4)" +
+                                                       std::string(76, ' ') + "\n");
+  EXPECT_EQ(file_text(h, "$$$$$001.L2").substr(0, 15), "   1\n   2\n   3\n");
+  EXPECT_FALSE(file_text(h, "$$$$$001.L1").empty());
+  in_order(h, {"             ET LE FICHIER DATA (    8 OBSERVATIONS)", kStop}, "HISTPR");
+}
+
+}  // namespace
