@@ -12,19 +12,9 @@ namespace {
 
 constexpr int VARCAH_LIST = 6;
 
-// The values a PARMCARD file of this size could hold at the most; a count beyond it cannot
-// be satisfied and is not allocated.
+// A count of PARMCARD integers above this is refused with the PARMCARDS note rather than
+// allocated: no program takes as many.
 constexpr int PARMCARD_MAX = 100000;
-
-// An empty VARCAH list becomes the data set's first five variables, so that the converter
-// reads them (an empty list would give it no value at all).
-void tree_list_from_dictionary(RunState& rs) {
-  DEBSAS& d = rs.iface.debsas;
-  if (d.total + 5 > DEBSAS::INDEX_MAX) return;
-  d.starts[VARCAH_LIST - 1] = d.total;
-  for (int k = 1; k <= 5; ++k) d.index[static_cast<std::size_t>(d.total++)] = k;
-  rs.iface.parsas.counts[VARCAH_LIST - 1] = 5;
-}
 
 }  // namespace
 
@@ -32,14 +22,12 @@ void tree_dataset_checks(RunState& rs, int& note) {
   SETDSN(rs, 2);
   const bool given = LISDON(rs) != 0;
   if (!given) ERRPRC(rs, 34, note);
-  if (given && NBVLIS(rs, VARCAH_LIST) == 0) {
-    // VERCAH reads the dictionary's first five variables: a data set with fewer fails it.
-    const bool five = rs.extdic.NVADIC[1] >= 5 && VERCAH(rs, 0) == 5;
-    if (five) {
-      tree_list_from_dictionary(rs);
-    } else {
-      ERRPRC(rs, 11, note);
-    }
+  // The parser gives a tree data set without a VARCAH statement the list _NUM _P _A _B _D;
+  // an empty list is checked all the same. VERCAH reads the dictionary's first five
+  // variables: a data set with fewer fails it.
+  if (given && NBVLIS(rs, VARCAH_LIST) == 0 &&
+      !(rs.extdic.NVADIC[1] >= 5 && VERCAH(rs, 0) == 5)) {
+    ERRPRC(rs, 11, note);
   }
   SETDSN(rs, 1);
 }

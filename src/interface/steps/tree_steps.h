@@ -11,8 +11,7 @@
 #include "state/run_state.h"
 
 // The DATACAH= checks, DATA= left selected: no tree data set gives note 34; an empty VARCAH
-// list is replaced by the data set's first five variables when VERCAH finds them in place,
-// else note 11. Notes at the level of `note`.
+// list, note 11 unless VERCAH finds _NUM _P _A _B _D in place. Notes at the level of `note`.
 void tree_dataset_checks(RunState& rs, int& note);
 
 // The hierarchy NNN.L1 on the first step data unit (formatted), its line "$F11=NNN.L1 ", and
