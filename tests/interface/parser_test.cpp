@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,9 +18,16 @@ namespace {
 
 const std::string kStop = " ARRET ANORMAL DANS LA PREPARATION DUDIDAVE";
 
+// The data set of the steps below, in the run's directory.
+void copy_data(const Harness& h) {
+  std::filesystem::copy_file(std::string(ZEVAN_TEST_DATA) + "/interface/fixtures/trees/usa12.xpt",
+                             h.path("usa12.xpt"), std::filesystem::copy_options::overwrite_existing);
+}
+
 // Runs the front end on the program text; returns the exit status.
 int run_program(Harness& h, const std::string& text, std::vector<std::string> options = {}) {
   h.write("prog.sas", text);
+  copy_data(h);
   char here[4096];
   EXPECT_NE(getcwd(here, sizeof here), nullptr);
   EXPECT_EQ(chdir(h.dir.c_str()), 0);
@@ -52,39 +60,44 @@ std::string pad80(std::string s) {
   return s;
 }
 
-// The step file after its program's step (the programs here have no step procedure yet, so
-// each step ends with the generator's lines and the run with status 1).
+// The step file after a classification step of the steps below (one data file).
 std::vector<std::string> step(const std::string& program, const std::string& digits,
                               std::vector<std::string> comments = {}) {
   std::vector<std::string> lines = {"$run " + program + "  ", "$usr=$$$$$"};
   lines.insert(lines.end(), comments.begin(), comments.end());
-  lines.insert(lines.end(), {"$L080   ", "$F05=" + digits + ".5", "$F06=.", "$END"});
+  lines.insert(lines.end(), {"$L080   ", "$F05=" + digits + ".5", "$F06=.",
+                             "$F11=" + digits + ".L1", "$END"});
   return lines;
 }
+
+// A data set, and the options and list that make a classification step complete.
+const std::string kLib = "LIBNAME D XPORT 'usa12.xpt';\n";
+const std::string kData = " DATA=D.USA12 IDRANG;\nVAR MURDER RAPE";
 
 TEST(Parser, StepFilesAndDriver) {
   struct Case {
     std::string program;
     std::vector<std::string> step1, step2, driver;
   } cases[] = {
-      {"LIBNAME LIB XPORT 'c:\\t.xpt';\nPROC ZEVAN MEMBER1=CAH2CO;\nRUN;\n",
+      {"LIBNAME LIB XPORT 'c:\\t.xpt';\n" + kLib + "PROC ZEVAN MEMBER1=CAH2CO" + kData + ";\nRUN;\n",
        step("CAH2CO", "001"),
        {},
        {launch("$$$$$001.zvn"), pad80("$end")}},
-      {"proc zvcah2co;\nrun;\n", step("CAH2CO", "001"), {}, {launch("$$$$$001.zvn"), pad80("$end")}},
-      {"PROC ZEVAN MEMBER1=CAH2CO; PROC ZEVAN MEMBER1=CAHVOR; RUN;",
+      {kLib + "proc zvcah2co" + kData + ";\nrun;\n", step("CAH2CO", "001"), {},
+       {launch("$$$$$001.zvn"), pad80("$end")}},
+      {kLib + "PROC ZEVAN MEMBER1=CAH2CO" + kData + "; PROC ZEVAN MEMBER1=CAHVOR" + kData + "; RUN;",
        step("CAH2CO", "001"),
        step("CAHVOR", "002"),
        {launch("$$$$$001.zvn"), launch("$$$$$002.zvn"), pad80("$end")}},
-      {"PROC ZEVAN MEMBER1=CAH2CO; PROC ZVCAHVOR; RUN;",
+      {kLib + "PROC ZEVAN MEMBER1=CAH2CO" + kData + "; PROC ZVCAHVOR" + kData + "; RUN;",
        step("CAH2CO", "001"),
        step("CAHVOR", "002"),
        {launch("$$$$$001.zvn"), launch("$$$$$002.zvn"), pad80("$end")}},
-      {"PROC ZEVAN MEMBER1=CAH2CO; ENDSAS; PROC ZEVAN MEMBER1=CAHVOR; RUN;",
+      {kLib + "PROC ZEVAN MEMBER1=CAH2CO" + kData + "; ENDSAS; PROC ZEVAN MEMBER1=CAHVOR; RUN;",
        step("CAH2CO", "001"),
        {},
        {launch("$$$$$001.zvn"), pad80("$end")}},
-      {"* avant; PROC ZEVAN MEMBER1=CAH2CO; * apres; RUN;",
+      {kLib + "* avant; PROC ZEVAN MEMBER1=CAH2CO" + kData + "; * apres; RUN;",
        [] {
          std::vector<std::string> l = step("CAH2CO", "001", {"$*  APRES"});
          l.insert(l.begin(), "$*  AVANT");
@@ -92,12 +105,12 @@ TEST(Parser, StepFilesAndDriver) {
        }(),
        {},
        {launch("$$$$$001.zvn"), pad80("$end")}},
-      {"RUN; PROC ZEVAN MEMBER1=CAH2CO; RUN;", step("CAH2CO", "001"), {},
+      {kLib + "RUN; PROC ZEVAN MEMBER1=CAH2CO" + kData + "; RUN;", step("CAH2CO", "001"), {},
        {launch("$$$$$001.zvn"), pad80("$end")}},
   };
   for (const Case& c : cases) {
     Harness h;
-    EXPECT_EQ(run_program(h, c.program), 1) << c.program << h.console.str();
+    EXPECT_EQ(run_program(h, c.program), 0) << c.program << h.console.str();
     EXPECT_EQ(file_lines(h, "$$$$$001.zvn"), c.step1) << c.program;
     EXPECT_EQ(file_lines(h, "$$$$$002.zvn"), c.step2) << c.program;
     EXPECT_EQ(file_lines(h, "$$$$$$.BAT"), c.driver) << c.program;
@@ -107,16 +120,17 @@ TEST(Parser, StepFilesAndDriver) {
 
 TEST(Parser, ChainedDriverIncludesEachStep) {
   Harness h;
-  h.write("prog.sas", "PROC ZEVAN MEMBER1=CAH2CO; RUN;\n");
+  h.write("prog.sas", kLib + "PROC ZEVAN MEMBER1=CAH2CO" + kData + "; RUN;\n");
+  copy_data(h);
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
   ASSERT_EQ(chdir(h.dir.c_str()), 0);
   std::string name;
   int length = 0;
-  // A step without its program's cards: the driver is written, nothing is chained.
-  EXPECT_EQ(h.stop_of([&] { W_VURED(h.rs, {"-++", "-R", "prog.sas"}, name, length, true, 1); }), 1);
+  // The driver includes the step and is handed back to be run.
+  EXPECT_EQ(h.stop_of([&] { W_VURED(h.rs, {"-++", "-R", "prog.sas"}, name, length, true, 1); }), -1);
   ASSERT_EQ(chdir(here), 0);
-  EXPECT_EQ(length, 0);
+  EXPECT_EQ(length, 75);
   EXPECT_EQ(file_lines(h, "$$$$$$.ZVN"),
             (std::vector<std::string>{pad80("$usr="), pad80("$inc<$$$$$001.zvn"), pad80("$end")}));
 }

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -103,19 +104,20 @@ TEST(StepGenerator, WidthAndListingLines) {
   };
   for (const Case& c : cases) {
     Harness h;
-    const std::string program = "PROC ZEVAN MEMBER1=CAH2CO; OPTIONS " + c.options + ";\nRUN;\n";
+    std::filesystem::copy_file(std::string(ZEVAN_TEST_DATA) + "/interface/fixtures/trees/usa12.xpt",
+                               h.path("usa12.xpt"));
+    const std::string program =
+        "LIBNAME D XPORT 'usa12.xpt';\nPROC ZEVAN MEMBER1=CAH2CO DATA=D.USA12 IDRANG;\nVAR MURDER;"
+        " OPTIONS " + c.options + ";\nRUN;\n";
     const Generated g = generate(h, program);
     EXPECT_EQ(g.status, -1) << c.options << h.console.str();
     EXPECT_EQ(g.iapres, 3);
     EXPECT_EQ(file_lines(h, "$$$$$001.zvn"),
               (std::vector<std::string>{"$run CAH2CO  ", "$usr=$$$$$", c.width, "$F05=001.5",
-                                        c.listing, "$END"}))
+                                        c.listing, "$F11=001.L1", "$END"}))
         << c.options;
     EXPECT_EQ(h.rs.iface.ficsas.wide, c.options == "LARG=132");
-    // The procedure of this program is still to come: the step says so and is counted.
-    in_order(h, {"      NOTE: PROCEDURE ZEVAN DE CAH2CO PAS ENCORE DISPONIBLE: ETAPE PREPAREE",
-                 "      SANS CARTES"}, c.options);
-    EXPECT_EQ(h.rs.iface.ficsas.steps_left_out, 1);
+    EXPECT_EQ(h.rs.iface.ficsas.steps_left_out, 0);
     EXPECT_TRUE(std::filesystem::exists(h.path("$$$$$001.5")));
   }
 }
@@ -170,7 +172,9 @@ TEST(StepGenerator, RegionsAndTheirLimit) {
       EXPECT_TRUE(has_line(h, "      ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN"));
       continue;
     }
-    EXPECT_EQ(g.status, -1) << h.console.str();
+    // The regions fit; the step's own checks then refuse the made-up lists.
+    EXPECT_EQ(g.status, 1);
+    EXPECT_FALSE(has_line(h, "      NOTE: LES LISTES DE L'ETAPE ONT  1600 VARIABLES, LA PLACE DE TRAVAIL"));
     EXPECT_EQ(g.idv1, 1);
     EXPECT_EQ(g.idv2, c.idv2);
     EXPECT_EQ(g.idv3, c.idv3);
@@ -181,7 +185,8 @@ TEST(StepGenerator, StatementsRecordedAndTestListing) {
   Harness h;
   const Generated g = generate(
       h, "PROC ZEVAN MEMBER1=cah2coX TEST; TITRE essai;\nPARAM NF=3 IMPVP; GRAPHE X=1 Y=2 IP; RUN;");
-  EXPECT_EQ(g.status, -1) << h.console.str();
+  // The statements are recorded before the step's checks refuse them.
+  EXPECT_EQ(g.status, 1) << h.console.str();
   const TABPRC& t = h.rs.iface.tabprc;
   EXPECT_EQ(t.count, 2);
   EXPECT_EQ(t.kinds[0], KIND_PARAM);
