@@ -154,6 +154,9 @@ void P305(RunState& rs, ProcedureCall& call, int /*variant*/) {
   }
 
   const std::vector<int> classes = parmcard_values(rs, NP);
+  // For the import of the same step: the partition file, when written, holds NP partitions.
+  t.partition_request = STAF1;
+  t.NP = NP;
   rs.units.rewind(rs.iface.pascom.card_unit);
   title_card(rs, call.title);
   card_integers(rs, {NI, NP, 1, 1, STAF1});
