@@ -197,6 +197,20 @@ TEST(RegressionAcmultSteps, NotesOnBadSteps) {
   }
 }
 
+// Without VARTEST the last NIT + NIA observations are the test and anonymous samples.
+TEST(RegressionAcmultSteps, RegqoxSamplesWithoutVartest) {
+  InterfaceRun run;
+  run.copy_step_fixture("steps.xpt");
+  ASSERT_EQ(run.sas("-+", "LIBNAME X XPORT 'steps.xpt';\nPROC ZEVAN MEMBER1=REGQOX DATA=X.REG "
+                          "NIB=25 NIT=5 NIA=2;\nIDEN ID;\nVAR CYL;\nVARDEP MPG;\nRUN;\n"),
+            0)
+      << run.sas_console();
+  const auto cards = run.lines("$$$$$001.5");
+  ASSERT_GE(cards.size(), 2u);
+  EXPECT_EQ(cards[1], "   32   25    5    2    0    0    0    2    3");
+  EXPECT_EQ(run.read("$$$$$001.L1").size(), 32u * 3 * 4);
+}
+
 // ACMULT with NF=-1 is prepared, its cards carrying -1.
 TEST(RegressionAcmultSteps, AcmultAcceptsAllFactors) {
   InterfaceRun run;
