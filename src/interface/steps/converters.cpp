@@ -124,7 +124,7 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
   r.counts = {0, 0, 0};
   const int samples = std::clamp(r.samples, 1, 3);
   if (r.NOTOT > NJ + 1 || r.NOTOT < 0) fatal_stop(rs, " FICDAT: NOTOT incompatible");
-  check_unit(rs, r.unit1);
+  if (r.NOTOT > 0 || r.unit1 != 0) check_unit(rs, r.unit1);
   if (r.unit2 != 0) check_unit(rs, r.unit2);
   if (r.ident_unit != 0) check_unit(rs, r.ident_unit);
   const rt::Format fmt = rt::Format::parse(trim_right(r.format));

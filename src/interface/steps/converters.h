@@ -54,7 +54,7 @@ struct FicdatRequest {
   int L1 = 0, L2 = 0, L3 = 0;    // list numbers of the three value lists
   int L_sample = 0, L_weight = 0, L_ident = 0, L_clear = 0;
   int clear_chars = 0;           // characters of the clear identifier on the identifier file
-  int unit1 = 0;                 // output unit of sample 1
+  int unit1 = 0;                 // output unit of sample 1 (0 when NOTOT is 0: no rows)
   int unit2 = 0;                 // output unit of sample 2 (0: unit1)
   int ident_unit = 0;            // unit of the identifier file (0: none)
   int samples = 1;               // number of samples, 1 to 3

@@ -1,0 +1,172 @@
+// P304: the step procedure of IMPCAH, the print of a stored hierarchy. The tree comes from
+// the DATACAH= data set; the names of its leaves from the labels of the VARJ variables, from
+// the DATA= observations, or as plain ranks.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string>
+
+#include "interface/interface.h"
+#include "interface/steps/converters.h"
+#include "interface/steps/diagnostics.h"
+#include "interface/steps/frame.h"
+#include "interface/steps/procedures.h"
+#include "interface/steps/step_shared.h"
+#include "runtime/format.h"
+#include "state/interface_messages.h"
+
+namespace {
+
+StepPermissions permissions() {
+  StepPermissions p;
+  p.params = {1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0};  // MEMBER1 NI PREFIX PRT LARG
+  p.statements = {1, 1, 0, 0, 0};                    // TITRE PARAM
+  p.numeric[KIND_PARAM - 1][1] = 1;                  // NCL
+  p.flags[KIND_PARAM - 1][3] = 1;                    // HISTO
+  p.flags[KIND_PARAM - 1][4] = 1;                    // DESCRI
+  return p;
+}
+
+[[noreturn]] void tree_mismatch(RunState& rs, int R, const std::string& second) {
+  two_line_note(rs, " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
+                        int_field(R, 5) + " CLASSES)",
+                second);
+}
+
+}  // namespace
+
+void P304(RunState& rs, ProcedureCall& c, int /*variant*/) {
+  const StepPermissions allowed = permissions();
+  TABPRC& t = rs.iface.tabprc;
+  int note = 0;
+  step_checks(rs, allowed);
+
+  // The hierarchy data set and the lists.
+  SETDSN(rs, 2);
+  if (LISDON(rs) == 0) ERRPRC(rs, 34, note);
+  int ncah = NBVLIS(rs, 6);
+  // The parser gives a hierarchy data set without VARCAH its five standard variables; a
+  // list still empty has no variable that could be checked.
+  if (ncah <= 0) ERRPRC(rs, 11, note);
+  SETDSN(rs, 1);
+  const int nvar = NBVLIS(rs, 1), ntest = NBVLIS(rs, 2), nweight = NBVLIS(rs, 3);
+  const int nident = NBVLIS(rs, 4), nsup = NBVLIS(rs, 5), nclear = NBVLIS(rs, 7);
+  const int nvarj = NBVLIS(rs, 8);
+  if (nvar > 0) ERRPRC(rs, 13, note);
+  if (ntest > 1) ERRPRC(rs, 22, note);
+  if (nweight > 0) ERRPRC(rs, 15, note);
+  if (nsup > 0) ERRPRC(rs, 17, note);
+  if (nclear > 0 && nvarj > 0) ERRPRC(rs, 47, note);
+  if (nclear > 0 && nident == 0 && t.IDRANG == 0) ERRPRC(rs, 4, note);
+  if (note == 1) step_stop(rs);
+
+  // Parameters: the last PARAM statement decides.
+  int NI = 0, NCL = 0, HISTO = 0, DESCRI = 0;
+  PARINT(NI, t.proc[1], 100000);
+  for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
+    if (t.kinds[static_cast<std::size_t>(i)] != KIND_PARAM) continue;
+    PARINT(NCL, t.values[i][1], 0);
+    HISTO = t.options[i][3] != 0 ? 80 : 0;
+    DESCRI = t.options[i][4] != 0 ? 1 : 0;
+  }
+  const int LECAH = 1, LECNI = 1;
+  int NCAR = 0;
+
+  // The clear names: character VARCLAIR variables, 120 characters at most.
+  if (nclear > 0) {
+    NCAR = clear_name_chars(rs, c.r1, 120, 120);
+  } else if (nvarj > 0) {
+    NCAR = 40;
+  }
+  const int ITYPID = identifier_kind(rs);
+
+  // The tree.
+  const int tree_unit = rs.iface.pascom.data_units[0];
+  const int ident_unit = rs.iface.pascom.data_units[1];
+  open_step_text(rs, tree_unit, 1);
+  int R = 0, error = 0;
+  CVPCAH(rs, ncah, 6, tree_unit, R, error);
+  if (error != 0) step_stop(rs);
+
+  // The identifier file, one record per leaf.
+  SETDSN(rs, 1);
+  ABUF();
+  std::string names_format;
+  if (nvarj > 0) {
+    if (R + 1 != nvarj) {
+      tree_mismatch(rs, R, "ET LA LISTE VARJ (" + int_field(nvarj, 5) + " OBSERVATIONS)");
+    }
+    NI = nvarj;
+    open_step_text(rs, ident_unit, 2);
+    const rt::Format fmt = rt::Format::parse("(A4,A40)");
+    bool labelled = false;
+    for (int j = 1; j <= nvarj; ++j) {
+      std::string name;
+      std::array<std::string, 5> labels;
+      NAMEV(rs, 8, j, name, labels);
+      std::string text;
+      for (const std::string& l : labels) text += monitor_text::fit(l, 8);
+      if (text.find_first_not_of(' ') != std::string::npos) labelled = true;
+      rt::write_unit(rs.units, ident_unit, fmt, {name.substr(0, 4), text});
+    }
+    rs.units.rewind(ident_unit);
+    FBUF();
+    if (!labelled) NCAR = 0;
+    names_format = NCAR == 0 ? "(A4)" : "(A4,40A1)";
+  } else {
+    if (nclear > 0 || nident > 0 || ntest > 0) {
+      names_format = nclear > 0 ? "(A4,76A1/(80A1))" : "(A4)";
+      open_step_text(rs, ident_unit, 2);
+      FicdatRequest r;
+      r.NOTOT = 0;
+      r.n_sample = ntest;
+      r.n_ident = nident;
+      r.n_clear = NBVLIS(rs, 7);
+      r.NOMISS = t.NOMISS;
+      r.L_sample = 2;
+      r.L_ident = 4;
+      r.L_clear = 7;
+      r.clear_chars = NCAR;
+      r.unit1 = 0;
+      r.ident_unit = ident_unit;
+      r.samples = 1;
+      r.limits = {NI, 0, 0};
+      r.limit = NI;
+      r.ITYPID = ITYPID;
+      r.kind = 0;
+      r.IDRANG = t.IDRANG;
+      r.ident_format = names_format;
+      FICDAT(rs, r);
+      if (r.error != 0) step_stop(rs);
+      NI = r.counts[0];
+      if (NI <= 0) {
+        int level = 2;
+        ERRPRC(rs, 31, level);
+      }
+      if (R + 1 != NI) {
+        tree_mismatch(rs, R, "ET LE FICHIER DATA (" + int_field(NI, 5) + " OBSERVATIONS)");
+      }
+    } else {
+      names_format = "(A4)";
+      open_step_text(rs, ident_unit, 2);
+      NI = R + 1;
+      const rt::Format fmt = rt::Format::parse("(I4)");
+      for (int k = 1; k <= NI; ++k) rt::write_unit(rs.units, ident_unit, fmt, {k});
+    }
+    if (NCL == 0) NCL = NI;
+    if (NCL > NI) {
+      two_line_note(rs, " NOTE: ON DEMANDE NCL =" + int_field(NCL, 5) + " CLASSES",
+                    "MAIS ON N'A LU QUE" + int_field(NI, 5) + " OBSERVATIONS");
+    }
+    rs.units.rewind(ident_unit);
+  }
+
+  // The cards.
+  const int cards = rs.iface.pascom.card_unit;
+  rs.units.rewind(cards);
+  card_text80(rs, c.title);
+  card_integers(rs, {NI, NCL, NCAR, LECAH, LECNI});
+  card_integers(rs, {HISTO, DESCRI});
+  card_text80(rs, names_format);
+  rs.units.rewind(cards);
+}
