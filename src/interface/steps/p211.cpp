@@ -14,6 +14,7 @@
 #include "interface/steps/converters.h"
 #include "interface/steps/diagnostics.h"
 #include "interface/steps/frame.h"
+#include "interface/steps/p201.h"
 #include "monitor/monitor_text.h"
 #include "runtime/format.h"
 #include "state/interface_messages.h"
@@ -51,7 +52,7 @@ void integers(RunState& rs, int n, std::vector<int>& values) {
 void names4(RunState& rs, int n, std::vector<std::string>& names) {
   names.assign(static_cast<std::size_t>(n), std::string(4, ' '));
   if (n <= 0) return;
-  if (!rs.units.opened(PARMCARD_UNIT)) parmcards_fault(rs);
+  if (!parmcard_of_step(rs)) parmcards_fault(rs);
   std::vector<rt::InItem> items;
   items.reserve(names.size());
   for (std::string& s : names) items.emplace_back(s, 4);
@@ -117,25 +118,10 @@ void P211(RunState& rs, ProcedureCall& call, int /*variant*/) {
                    " )");
   }
 
-  // Plot requests: X, Y, GI, GJ, NCHAR, 3, NPAGE, CADRE; eight slots, the unused ones zero.
-  bool graphe = false;
-  int NGR = 0;
-  std::array<std::array<int, 8>, 8> requests{};
-  for (int i = 0; i < slots; ++i) {
-    if (t.kinds[static_cast<std::size_t>(i)] != KIND_GRAPHE) continue;
-    graphe = true;
-    if (NGR == 8) continue;  // a ninth request and later ones are left out
-    std::array<int, 8>& r = requests[static_cast<std::size_t>(NGR++)];
-    PARINT(r[0], t.values[i][0], 0);
-    PARINT(r[1], t.values[i][1], 0);
-    r[2] = t.options[i][0] + 2 * t.options[i][1];
-    r[3] = t.options[i][2] + 2 * t.options[i][3];
-    PARINT(r[4], t.values[i][2], 4);
-    if (r[4] < 1 || r[4] > 4) r[4] = 4;
-    r[5] = 3;
-    PARINT(r[6], t.values[i][3], 1);
-    r[7] = t.options[i][4];
-  }
+  // Plot requests: X, Y, GI, GJ, NCHAR, 3, NPAGE, CADRE, as P201 takes them.
+  P201Values plots;
+  p201_requests(rs, plots);
+  const int NGR = plots.NGR;
 
   SETDSN(rs, 1);
   if (NJ > names.room4()) {
@@ -249,13 +235,9 @@ void P211(RunState& rs, ProcedureCall& call, int /*variant*/) {
   std::vector<int> factors;
   integers(rs, NT + 1, factors);
   card_integers(rs, factors);
-  if (graphe) {
-    std::string line;
-    for (const auto& q : requests) {
-      line += int_field(q[0], 2) + int_field(q[1], 2);
-      for (std::size_t k = 2; k < 8; ++k) line += int_field(q[k], 1);
-    }
-    card_text(rs, line);
+  if (plots.graphe) {
+    plots.NGR = 8;  // the card always holds eight request slots, the unused ones zero
+    p201_request_card(rs, plots);
   }
   std::vector<std::string> store(static_cast<std::size_t>(NT / 2 + 1), std::string(8, ' '));
   NameView table_names(store, 1);
