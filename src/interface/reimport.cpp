@@ -43,7 +43,13 @@ bool export_step(RunState& rs, int k) {
   int ilib = 0;
   std::string text;
   NOMLIB(rs, k, ilib, text);
-  if (ilib == 0) return false;
+  if (ilib == 0) {
+    // Nothing says where the table would go: say that it stays in the step's file.
+    ECRMES(rs, " NOTE: " + std::string(trim_right(text)) + " SANS LIBNAME, " +
+                   import::output_file(rs, k, 'E') + " NON EXPORTE",
+           90);
+    return false;
+  }
   import::export_head(rs, ilib, text, k);
   return true;
 }

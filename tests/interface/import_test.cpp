@@ -322,6 +322,17 @@ TEST(Import, PartitionExportSteps) {
     }
     EXPECT_EQ(lines.back(), "$run ");
   }
+  // Without a LIBNAME entry nothing is exported, and the listing says so.
+  Import t;
+  t.output(1, "OUT", "PART");
+  FICSAS& f = t.h.rs.iface.ficsas;
+  f.chained = f.integrated = f.opt_9 = true;
+  t.h.rs.iface.tabprc.partition_request = 1;
+  t.h.rs.iface.tabprc.NP = 2;
+  EXPECT_EQ(t.run(4), -1);
+  EXPECT_TRUE(t.program("001.POF").empty());
+  EXPECT_NE(t.h.console.str().find("      NOTE: OUT.PART SANS LIBNAME, 001.E1 NON EXPORTE"),
+            std::string::npos);
 }
 
 // A BOULOP step parsed against the hair and eye colour table, whose VAR names become the
