@@ -349,3 +349,10 @@ bool parmcard_integers(RunState& rs, int n, std::vector<int>& values) {
   for (int& v : values) items.emplace_back(v);
   return rt::read_free(items, [&](std::string& r) { return rs.units.read_line(PARMCARD_UNIT, r); }) == 0;
 }
+
+void step_checks(RunState& rs, const StepPermissions& permitted) {
+  const TABPRC& t = rs.iface.tabprc;
+  VERFZV(rs, t.proc, 12, permitted.params);
+  if (VERINS(rs, t.kinds, t.count, permitted.statements, 5) != 0) step_stop(rs);
+  if (VERFIN(rs, permitted) != 0) step_stop(rs);
+}

@@ -36,6 +36,10 @@ int VERINS(RunState& rs, const std::array<int, 20>& kinds, int count,
 // permit here, else 0.
 int VERFIN(RunState& rs, const StepPermissions& permitted);
 
+// The checks every procedure runs first: the PROC parameters (VERFZV, notes only), then the
+// statements (VERINS) and their options (VERFIN), each of which stops the run on a fault.
+void step_checks(RunState& rs, const StepPermissions& permitted);
+
 // LISDON: 1 when the data set of the current data-set slot is named, else 0.
 int LISDON(const RunState& rs);
 // NAMES: variable j of list `list` (1 to 8) of the current data set, or, for a list of 0 or

@@ -43,9 +43,7 @@ struct Classify {
 
   // Frame checks of the PROC parameters, statements and options.
   void check_step(const StepPermissions& allowed) {
-    VERFZV(rs, t.proc, 12, allowed.params);
-    if (VERINS(rs, t.kinds, t.count, allowed.statements, 5) != 0) step_stop(rs);
-    if (VERFIN(rs, allowed) != 0) step_stop(rs);
+    step_checks(rs, allowed);
   }
 
   // The list notes of DATA= and the DATACAH= note, in their order.

@@ -52,10 +52,7 @@ void note(RunState& rs, const std::string& text) { ECRMES(rs, text, 90); }
 
 // The frame's first checks: PROC parameters, statements and their options.
 void frame_checks(RunState& rs, const StepPermissions& allowed) {
-  TABPRC& t = rs.iface.tabprc;
-  VERFZV(rs, t.proc, 12, allowed.params);
-  if (VERINS(rs, t.kinds, t.count, allowed.statements, 5) != 0) step_stop(rs);
-  if (VERFIN(rs, allowed) != 0) step_stop(rs);
+  step_checks(rs, allowed);
 }
 
 // The list tests of a step, in the procedure's order: per rule, the note when the list's

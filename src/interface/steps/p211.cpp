@@ -68,9 +68,7 @@ void P211(RunState& rs, ProcedureCall& call, int /*variant*/) {
   NameView& names = call.n3;
 
   int note = 0;
-  VERFZV(rs, t.proc, 12, allowed.params);
-  if (VERINS(rs, t.kinds, t.count, allowed.statements, 5) != 0) step_stop(rs);
-  if (VERFIN(rs, allowed) != 0) step_stop(rs);
+  step_checks(rs, allowed);
 
   SETDSN(rs, 1);
   const int NJ1 = NBVLIS(rs, 1);  // VAR

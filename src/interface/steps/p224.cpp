@@ -118,9 +118,7 @@ void P224(RunState& rs, ProcedureCall& call, int variant) {
   P224Values v;
 
   int flag = 0;
-  VERFZV(rs, t.proc, 12, allowed.params);
-  if (VERINS(rs, t.kinds, t.count, allowed.statements, 5) != 0) step_stop(rs);
-  if (VERFIN(rs, allowed) != 0) step_stop(rs);
+  step_checks(rs, allowed);
 
   // The lists.
   SETDSN(rs, 1);

@@ -37,9 +37,7 @@ StepPermissions permissions(TreeProgram p) {
 void checks(RunState& rs, TreeProgram p) {
   const StepPermissions allowed = permissions(p);
   TABPRC& t = rs.iface.tabprc;
-  VERFZV(rs, t.proc, 12, allowed.params);
-  if (VERINS(rs, t.kinds, t.count, allowed.statements, 5) != 0) step_stop(rs);
-  if (VERFIN(rs, allowed) != 0) step_stop(rs);
+  step_checks(rs, allowed);
 
   int note = 0;
   tree_dataset_checks(rs, note);

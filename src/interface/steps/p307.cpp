@@ -46,10 +46,7 @@ StepPermissions reppar_permissions() {
 }
 
 void check_step(RunState& rs, const StepPermissions& allowed) {
-  TABPRC& t = rs.iface.tabprc;
-  VERFZV(rs, t.proc, 12, allowed.params);
-  if (VERINS(rs, t.kinds, t.count, allowed.statements, 5) != 0) step_stop(rs);
-  if (VERFIN(rs, allowed) != 0) step_stop(rs);
+  step_checks(rs, allowed);
 }
 
 // The list notes both procedures give on DATA=, from VAR to the neither-IDEN-nor-IDRANG

@@ -33,10 +33,7 @@ StepPermissions permissions(std::initializer_list<int> numeric, std::initializer
 // The checks of the parameters, statements and options; a refused statement or option
 // stops the run.
 void check_statements(RunState& rs, const StepPermissions& allowed) {
-  TABPRC& t = rs.iface.tabprc;
-  VERFZV(rs, t.proc, 12, allowed.params);
-  if (VERINS(rs, t.kinds, t.count, allowed.statements, 5) != 0) step_stop(rs);
-  if (VERFIN(rs, allowed) != 0) step_stop(rs);
+  step_checks(rs, allowed);
 }
 
 int count(RunState& rs, int list) { return NBVLIS(rs, list); }

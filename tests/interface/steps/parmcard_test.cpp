@@ -33,7 +33,9 @@ TEST(Parmcard, IntegersAcrossLinesAndTheirFaults) {
     ASSERT_EQ(h.units.open(PARMCARD_UNIT, spec), 0);
     std::vector<int> v;
     EXPECT_EQ(parmcard_integers(h.rs, c.n, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.values) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.values) << c.text;
+    }
   }
   Harness none;  // no PARMCARD statement: no file on unit 35
   std::vector<int> v;
