@@ -11,26 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "front_end_run.h"
 #include "interface_harness.h"
-#include "monitor/main_routine.h"
 
 using interface_test::Harness;
+using interface_test::run_zevan;
 
 namespace {
 
 const std::string kStop = " ARRET ANORMAL DANS LA PREPARATION DUDIDAVE";
-
-// Runs zevan with args in h's directory; returns the exit status.
-int run_zevan(Harness& h, const std::vector<std::string>& args) {
-  char here[4096];
-  EXPECT_NE(getcwd(here, sizeof here), nullptr);
-  EXPECT_EQ(chdir(h.dir.c_str()), 0);
-  MonitorSetup setup;
-  setup.W_VURED = W_VURED;
-  const int status = zevan_main(h.units, args, setup);
-  EXPECT_EQ(chdir(here), 0);
-  return status;
-}
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

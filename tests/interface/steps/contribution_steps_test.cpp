@@ -3,16 +3,14 @@
 // protocols of the same programs on the same values.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../front_end_run.h"
 #include "../interface_harness.h"
-#include "monitor/main_routine.h"
 
 using interface_test::Harness;
 
@@ -24,14 +22,7 @@ int prepare(Harness& h, std::string program) {
   for (std::size_t at = program.find("; "); at != std::string::npos; at = program.find("; ", at))
     program[at + 1] = '\n';
   h.write("prog.sas", program);
-  char here[4096];
-  EXPECT_NE(getcwd(here, sizeof here), nullptr);
-  EXPECT_EQ(chdir(h.dir.c_str()), 0);
-  MonitorSetup setup;
-  setup.W_VURED = W_VURED;
-  const int status = zevan_main(h.units, {"-+", "-R", "prog.sas"}, setup);
-  EXPECT_EQ(chdir(here), 0);
-  return status;
+  return interface_test::run_zevan(h, {"-+", "-R", "prog.sas"});
 }
 
 std::string trimmed(const std::string& s) {

@@ -4,15 +4,13 @@
 // states); the table of base and test individuals: fixtures/tree_steps/make_samples.R.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "../front_end_run.h"
 #include "../interface_harness.h"
-#include "monitor/main_routine.h"
 
 using interface_test::Harness;
 
@@ -30,14 +28,7 @@ int prepare(Harness& h, std::string text) {
     std::filesystem::copy_file(kFixtures + f, h.dir / std::filesystem::path(f).filename());
   }
   h.write("prog.sas", text);
-  char here[4096];
-  EXPECT_NE(getcwd(here, sizeof here), nullptr);
-  EXPECT_EQ(chdir(h.dir.c_str()), 0);
-  MonitorSetup setup;
-  setup.W_VURED = W_VURED;
-  const int status = zevan_main(h.units, {"-+", "-R", "prog.sas"}, setup);
-  EXPECT_EQ(chdir(here), 0);
-  return status;
+  return interface_test::run_zevan(h, {"-+", "-R", "prog.sas"});
 }
 
 std::string trimmed(const std::string& s) {
