@@ -10,6 +10,7 @@
 #include "library/liste_state.h"
 #include "library/partition_file.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format_impl.h"
@@ -95,7 +96,7 @@ int LECBOU(Balls& b) {
     for (auto& n : b.names) n.resize(4, ' ');
   }
   if (b.IOPT == 2 || b.IOPT == 3) {
-    std::vector<double> sum(at(NJ), 0.0), sum2(at(NJ), 0.0);
+    std::vector<double> sum(at(NJ), 0.0);
     double total = 0.0;
     for (; read < announced; ++read) {
       double* x = b.rows.data() + at(read) * at(NJ);
@@ -105,10 +106,6 @@ int LECBOU(Balls& b) {
       if (iend != 0) break;
       if (b.IOPT == 3) {
         b.p[at(read)] = 1.0 / announced;
-        for (int j = 0; j < NJ; ++j) {
-          sum[at(j)] += x[j];
-          sum2[at(j)] += x[j] * x[j];
-        }
         continue;
       }
       double S = 0.0;
@@ -137,13 +134,14 @@ int LECBOU(Balls& b) {
       for (int i = 0; i < read; ++i) b.p[at(i)] /= total;
     } else if (read > 0) {
       for (int j = 0; j < NJ; ++j) {
-        const double v = sum2[at(j)] / read - (sum[at(j)] / read) * (sum[at(j)] / read);
-        if (!(v > 0.0)) {
+        const library::Spread s =
+            library::spread(read, [&](int i) { return b.rows[at(i) * at(NJ) + at(j)]; });
+        if (s.zero) {
           two_piece(f, " IL Y A AU MOINS UNE COLONNE DE VARIANCE NULLE DANS ",
                     "LE TABLEAU DE MESURES - STOP");
           return 1;
         }
-        b.m[at(j)] = v;
+        b.m[at(j)] = s.variance;
       }
     }
   } else {

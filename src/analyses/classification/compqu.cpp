@@ -15,6 +15,7 @@
 #include "library/liste_state.h"
 #include "library/sorts.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
@@ -283,17 +284,12 @@ int CENRED(Frame& f, Rows& s) {
   std::vector<double> mean(at(NJ), 0.0), sd(at(NJ), 0.0);
   int zero = 0;
   for (int k = 0; k < NJ; ++k) {
-    double sum = 0.0, sq = 0.0;
-    for (int r = 1; r <= NI; ++r) {
-      sum += s.row(r)[k];
-      sq += s.row(r)[k] * s.row(r)[k];
-    }
-    mean[at(k)] = sum / NI;
-    const double v = sq / NI - mean[at(k)] * mean[at(k)];
-    if (!(v > 0.0))
+    const library::Spread c = library::spread(NI, [&](int r) { return s.row(r + 1)[k]; });
+    mean[at(k)] = c.mean;
+    if (c.zero)
       ++zero;
     else
-      sd[at(k)] = std::sqrt(v);
+      sd[at(k)] = c.sd;
   }
   if (zero != 0) {
     columns_message(f, zero, "VARIANCE NULLE");

@@ -8,6 +8,7 @@
 #include "library/library_state.h"
 #include "library/liste_state.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
@@ -259,16 +260,11 @@ int LECMES(Frame& f, const CahParams& p, Cloud& c) {
   }
   // Every row weighs 1/NI of the card, even when the file held fewer rows.
   c.W.assign(at(read), 1.0 / p.NI);
-  std::vector<double> mean(at(NJ), 0.0), V(at(NJ), 0.0);
-  for (int i = 0; i < read; ++i)
-    for (int j = 0; j < NJ; ++j) mean[at(j)] += c.row(i)[j];
-  for (int j = 0; j < NJ; ++j) mean[at(j)] /= read;
-  for (int i = 0; i < read; ++i)
-    for (int j = 0; j < NJ; ++j) {
-      const double d = c.row(i)[j] - mean[at(j)];
-      c.row(i)[j] = d;
-      V[at(j)] += d * d;
-    }
+  // Values of any magnitude are reduced without overflow (the spread scales them first),
+  // and a column reduced by a deviation of rounding alone would be noise: it is dropped.
+  std::vector<library::Spread> spread(at(NJ));
+  for (int j = 0; j < NJ; ++j)
+    spread[at(j)] = library::spread(read, [&](int i) { return c.row(i)[j]; });
   f.line("");
   f.line("");
   f.line("");
@@ -276,9 +272,9 @@ int LECMES(Frame& f, const CahParams& p, Cloud& c) {
   std::vector<int> keep;
   std::vector<double> sd;
   for (int j = 0; j < NJ; ++j) {
-    if (V[at(j)] > 0.0) {
+    if (!spread[at(j)].zero) {
       keep.push_back(j);
-      sd.push_back(std::sqrt(V[at(j)] / read));
+      sd.push_back(spread[at(j)].sd);
       continue;
     }
     std::string l = " COLONNE";
@@ -293,7 +289,10 @@ int LECMES(Frame& f, const CahParams& p, Cloud& c) {
   std::vector<std::string> names;
   for (int j = 0; j < nj; ++j) names.push_back(c.names[at(keep[at(j)])]);
   for (int i = 0; i < read; ++i)
-    for (int j = 0; j < nj; ++j) X[at(i) * at(nj) + at(j)] = c.row(i)[keep[at(j)]] / sd[at(j)];
+    for (int j = 0; j < nj; ++j) {
+      const int k = keep[at(j)];
+      X[at(i) * at(nj) + at(j)] = (c.row(i)[k] - spread[at(k)].mean) / sd[at(j)];
+    }
   c.NI = read;
   c.NJ = nj;
   c.X = std::move(X);

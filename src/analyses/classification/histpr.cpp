@@ -12,6 +12,7 @@
 #include "library/library_state.h"
 #include "library/liste_state.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
@@ -127,23 +128,14 @@ int HPRCTG(Frame& f, Projected& d, int unit) {
 // HPRMES: each column centred and reduced over the NI rows, every weight 1.
 int HPRMES(Frame& f, Projected& d, int unit) {
   if (read_rows(f, d, unit) != 0) return 1;
-  std::vector<double> sum(at(d.NJ), 0.0), squares(at(d.NJ), 0.0);
-  for (int i = 1; i <= d.NI; ++i) {
-    d.w[at(i)] = 1.0;
-    for (int j = 0; j < d.NJ; ++j) {
-      sum[at(j)] += d.row(i)[j];
-      squares[at(j)] += d.row(i)[j] * d.row(i)[j];
-    }
-  }
+  for (int i = 1; i <= d.NI; ++i) d.w[at(i)] = 1.0;
   for (int j = 0; j < d.NJ; ++j) {
-    const double m = sum[at(j)] / d.NI;
-    const double var = squares[at(j)] / d.NI - m * m;
-    const double s = var > 0.0 ? std::sqrt(var) : 0.0;
-    if (!(s > 1e-12 * std::max(1.0, std::fabs(m)))) {
+    const library::Spread c = library::spread(d.NI, [&](int i) { return d.row(i + 1)[j]; });
+    if (c.zero) {
       zero_divisor(f, "ECART-TYPE NUL SUR LA COLONNE", j + 1);
       return 1;
     }
-    for (int i = 1; i <= d.NI; ++i) d.row(i)[j] = (d.row(i)[j] - m) / s;
+    for (int i = 1; i <= d.NI; ++i) d.row(i)[j] = (d.row(i)[j] - c.mean) / c.sd;
   }
   return 0;
 }

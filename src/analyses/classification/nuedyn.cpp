@@ -11,6 +11,7 @@
 #include "library/liste_state.h"
 #include "library/partition_file.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format_impl.h"
@@ -270,18 +271,21 @@ int LECNUE(Run& r) {
   } else {
     std::vector<double> factor(at(NJ));
     for (int j = 0; j < NJ; ++j) {
+      const library::Spread c = library::spread(NI, [&](int i) { return r.row(i)[j]; });
+      if (c.zero) {
+        f.line("");
+        f.line(" ON A AU MOINS UNE VARIABLE DE VARIANCE NULLE");
+        return 1;
+      }
+      // The scale keeps the sum-of-squares variance, the one the draws have always used;
+      // the spread's stands in where rounding leaves that one without a square root.
       double s = 0.0, s2 = 0.0;
       for (int i = 0; i < NI; ++i) {
         s += r.row(i)[j];
         s2 += r.row(i)[j] * r.row(i)[j];
       }
       const double v = s2 / NI - (s / NI) * (s / NI);
-      if (!(v > 0.0)) {
-        f.line("");
-        f.line(" ON A AU MOINS UNE VARIABLE DE VARIANCE NULLE");
-        return 1;
-      }
-      factor[at(j)] = 1.0 / std::sqrt(v);
+      factor[at(j)] = 1.0 / std::sqrt(v > 0.0 ? v : c.variance);
     }
     for (int i = 0; i < NI; ++i) {
       double* xi = r.x.data() + at(i) * at(NJ);

@@ -9,6 +9,7 @@
 #include "library/library_state.h"
 #include "library/liste_state.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
@@ -271,26 +272,21 @@ int SUPMES(Frame& f, Sup& s) {
   const int NI1 = s.NI1, NJ = s.NJ;
   std::fill(s.W.begin(), s.W.end(), 1.0 / NI1);
   std::vector<double> m(at(NJ), 0.0), S(at(NJ), 0.0);
-  for (int i = 0; i < NI1; ++i)
-    for (int j = 0; j < NJ; ++j) m[at(j)] += s.row(i)[j];
-  for (int j = 0; j < NJ; ++j) m[at(j)] /= NI1;
-  for (int i = 0; i < NI1; ++i)
-    for (int j = 0; j < NJ; ++j) {
-      const double d = s.row(i)[j] - m[at(j)];
-      S[at(j)] += d * d;
-    }
   bool zero = false;
-  for (int j = 0; j < NJ; ++j)
-    if (!(S[at(j)] > 1.0E-20)) {
+  for (int j = 0; j < NJ; ++j) {
+    const library::Spread c = library::spread(NI1, [&](int i) { return s.row(i)[j]; });
+    m[at(j)] = c.mean;
+    S[at(j)] = c.sd;
+    if (c.zero) {
       element_line(f, j + 1, s.names[at(j)], " ELEMENT DE VARIANCE NULLE");
       zero = true;
     }
+  }
   if (zero) {
     f.line(" ARRET DU PROGRAMME  ELEMENTS DE VARIANCE NULLE");
     f.line("");
     return 1;
   }
-  for (int j = 0; j < NJ; ++j) S[at(j)] = std::sqrt(S[at(j)] / NI1);
   for (int i = 0; i < s.NALL(); ++i)
     for (int j = 0; j < NJ; ++j) s.row(i)[j] = (s.row(i)[j] - m[at(j)]) / S[at(j)];
   return 0;

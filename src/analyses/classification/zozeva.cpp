@@ -12,6 +12,7 @@
 #include "library/histva.h"
 #include "library/library_state.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
@@ -156,7 +157,7 @@ void CORNOE(Zozeva& z) {
   const size_t NJ = static_cast<size_t>(z.NJ);
   std::vector<char> in(static_cast<size_t>(z.NI));
   std::vector<int> members, stack;
-  std::vector<double> s(NJ), q(NJ), m(NJ), v(NJ), r(NJ * NJ);
+  std::vector<double> s(NJ), m(NJ), v(NJ), r(NJ * NJ);
   const int band = f.rs.unites.LARGIM == 80 ? 6 : 10;
   for (int n : z.nodes) {
     class_of(z, n, members, stack);
@@ -164,21 +165,22 @@ void CORNOE(Zozeva& z) {
     for (int e : members) in[static_cast<size_t>(e - 1)] = 1;
     const double c = static_cast<double>(members.size());
     std::fill(s.begin(), s.end(), 0.0);
-    std::fill(q.begin(), q.end(), 0.0);
     std::fill(r.begin(), r.end(), 0.0);
     for (int i = 0; i < z.NI; ++i) {
       if (!in[static_cast<size_t>(i)]) continue;
       for (size_t j = 0; j < NJ; ++j) {
         const double a = z.x(i, static_cast<int>(j));
         s[j] += a;
-        q[j] += a * a;
         for (size_t l = 0; l <= j; ++l) r[j * NJ + l] += a * z.x(i, static_cast<int>(l));
       }
     }
     double total = 0.0;
     for (size_t j = 0; j < NJ; ++j) {
-      m[j] = s[j] / c;
-      v[j] = (q[j] - s[j] * m[j]) / c;
+      const library::Spread d = library::spread(static_cast<int>(members.size()), [&](int k) {
+        return z.x(members[static_cast<size_t>(k)] - 1, static_cast<int>(j));
+      });
+      m[j] = d.mean;
+      v[j] = d.variance;
       total += v[j];
     }
     for (size_t j = 0; j < NJ; ++j)

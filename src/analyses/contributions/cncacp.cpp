@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyses/contributions/frame.h"
+#include "library/variance.h"
 
 namespace contributions {
 namespace {
@@ -21,22 +22,13 @@ bool CCPLEC_table(HierarchyRun& h) {
   if (!read_table_rows(h)) return false;
   std::vector<int> constant;
   for (int v = 1; v <= h.NJ; ++v) {
-    double m = 0.0, largest = 0.0;
-    for (int i = 1; i <= h.NI; ++i) {
-      h.W[at(i)] = 1.0 / h.NI;
-      m += h.x(i, v);
-      largest = std::max(largest, std::fabs(h.x(i, v)));
-    }
-    m /= h.NI;
-    double ss = 0.0;
-    for (int i = 1; i <= h.NI; ++i) ss += (h.x(i, v) - m) * (h.x(i, v) - m);
-    const double s = std::sqrt(ss / h.NI);
-    // Equal values whose mean rounds differently leave a deviation of rounding alone.
-    if (!(s > 1e-12 * largest)) {
+    for (int i = 1; i <= h.NI; ++i) h.W[at(i)] = 1.0 / h.NI;
+    const library::Spread c = library::spread(h.NI, [&](int i) { return h.x(i + 1, v); });
+    if (c.zero) {
       constant.push_back(v);
       continue;
     }
-    for (int i = 1; i <= h.NI; ++i) h.x(i, v) = (h.x(i, v) - m) / s;
+    for (int i = 1; i <= h.NI; ++i) h.x(i, v) = (h.x(i, v) - c.mean) / c.sd;
   }
   if (!constant.empty()) {
     variable_refusals(h.f, h.names, constant, "D'ECART-TYPE NUL");
