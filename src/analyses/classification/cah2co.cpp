@@ -283,7 +283,7 @@ bool VOIRED(Frame& f, Cloud& c, int NPLACE, Hierarchy& t, double& SUMLEV, int& u
 
 void CAH2CO(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
-  CahProgram prog;
+  CahProgram prog(TreeOption::NotZero);
   prog.code = 203;
   prog.banner = {" CLASSIFICATION ASCENDANTE HIERARCHIQUE (CAH2CO)",
                  " METHODE DES VOISINS REDUCTIBLES"};

@@ -144,7 +144,7 @@ double PERINF(double Ha, double Wa, std::span<const double> Xa, double Hb, doubl
 
 void CAH2IN(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
-  CahProgram prog;
+  CahProgram prog(TreeOption::NotZero);
   prog.code = PROGRAM_CODE;
   prog.banner = {" CLASSIFICATION ASCENDANTE HIERARCHIQUE UTILISANT",
                  " LE CRITERE DE L'INFORMATION (CAH2IN)"};

@@ -155,7 +155,7 @@ double VOIREC(Cloud& c, Hierarchy& t) {
 
 void CAHVOR(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
-  CahProgram prog;
+  CahProgram prog(TreeOption::One);
   prog.code = PROGRAM_CODE;
   prog.banner = {" CLASSIFICATION ASCENDANTE HIERARCHIQUE (CAHVOR)",
                  " METHODE DES VOISINS RECIPROQUES "};

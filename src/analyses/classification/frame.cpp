@@ -424,7 +424,7 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
       return built;
     }
     if (!STOCAH(f, t, c.ids, SUMLEV, pcah_unit, o.HISTO, o.DESCRI)) return Next::Error;
-    if (o.ARBRE == 1 || (prog.tree_unless_zero && o.ARBRE != 0)) {
+    if (prog.draws_tree(o.ARBRE)) {
       heading(f, "REPRESENTATION DE LA CLASSIFICATION HIERARCHIQUE");
       f.line("");
       f.line("");

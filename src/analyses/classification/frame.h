@@ -49,8 +49,15 @@ struct Cloud {
   double* row(int i) { return X.data() + static_cast<size_t>(i) * static_cast<size_t>(NJ); }
 };
 
+// What the ARBRE option's value means to a program: the dendrogram for any value other
+// than 0, or for 1 alone. Each program states its own when it is declared.
+enum class TreeOption { NotZero, One };
+
 // A classification program of a table: its code, banner, labels and formulas.
 struct CahProgram {
+  explicit CahProgram(TreeOption tree) : tree(tree) {}
+  TreeOption tree;
+  bool draws_tree(int ARBRE) const { return tree == TreeOption::One ? ARBRE == 1 : ARBRE != 0; }
   int code = 0;                              // program code on every card
   std::vector<std::string_view> banner;      // lines after the system's line and a blank
   std::string_view param_label;              // the PARAM label
@@ -70,8 +77,6 @@ struct CahProgram {
   // The OPTIONS label when the program has keywords of its own after ARBRE, and their count.
   std::string_view options_label;
   int extra_options = 0;
-  // The dendrogram is drawn for any ARBRE but 0 (else for ARBRE = 1 alone).
-  bool tree_unless_zero = false;
   // A program of contingency tables alone: its PARAM card has no NFSTOC and IOPT, and it
   // reads its table with its own reader (0, or 1 after the message).
   std::function<int(Frame&, const CahParams&, Cloud&)> reader;

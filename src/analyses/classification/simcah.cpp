@@ -210,7 +210,7 @@ float GENALE(RunState& rs) {
 void SIMCAH(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
   Simulation sim;
-  CahProgram prog;
+  CahProgram prog(TreeOption::NotZero);
   prog.code = 318;
   prog.banner = {" SIMULATIONS DE CLASSIFICATIONS POUR L'ETUDE DE L'INDICE DE NIVEAU (SIMCAH)"};
   prog.param_label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,IOPT,NPLACE,NSIM,LECIJ,STCAH";
@@ -221,7 +221,6 @@ void SIMCAH(RunState& rs, int& MEMOIR, int& status) {
   prog.liste_code = 318;
   prog.options_label = "OPTIONS : HISTO,DESCRI,ARBRE,HASARD";
   prog.extra_options = 1;
-  prog.tree_unless_zero = true;
   prog.defaults = [](Frame& f, CahParams& p) {
     int& NPLACE = p.extra[0];
     int& NSIM = p.extra[1];
