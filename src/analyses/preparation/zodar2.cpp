@@ -10,6 +10,7 @@
 #include "library/checked_int.h"
 #include "library/library_state.h"
 #include "library/need.h"
+#include "library/short_file.h"
 #include "library/sorts.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
@@ -153,9 +154,7 @@ Next Zodar2::RC2CAR() {
   }
   NI = static_cast<int>(rows.size());
   if (NI <= 0) {
-    static const rt::Format NONE = rt::Format::parse(
-        "(/,' ON A LU',I6,' ENREGISTREMENTS SUR LE FICHIER DES ','DONNEES (UNITE',I3,' ) - STOP')");
-    write_lines(f, NONE, {NI, data_unit});
+    short_file(f.rs, NI, "DONNEES", data_unit, ShortForm::OneLine);
     return Next::Error;
   }
   table.assign(at(NI) * at(NQ), 0.0);
