@@ -258,7 +258,7 @@ class RowMinima {
 
 }  // namespace
 
-bool AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarchy& t,
+AgrdisEnd AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarchy& t,
             double& SUM, bool rescan) {
   const int NI = static_cast<int>(m.size());
   const int NN = 2 * NI - 1;
@@ -268,7 +268,7 @@ bool AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarc
     for (int j = 1; j < NI; ++j)
       for (int i = 0; i < j; ++i) {
         const double s = m[at(i)] + m[at(j)];
-        if (s == 0.0) return false;
+        if (s == 0.0) return AgrdisEnd::ZeroMass;
         double& x = D[pair_index(i, j)];
         x = x * m[at(i)] * m[at(j)] / s;
         if (k == 9) x /= s;
@@ -318,8 +318,10 @@ bool AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarc
     if (k >= 4 && k <= 6) {
       wa = k == 4 ? ma : k == 5 ? na : 1.0;
       wb = k == 4 ? mb : k == 5 ? nb : 1.0;
-      M[j] = std::sqrt(wa * wa + wb * wb + 2.0 * wa * wb * (1.0 - delta));
-      if (M[j] == 0.0) return false;
+      const double square = wa * wa + wb * wb + 2.0 * wa * wb * (1.0 - delta);
+      if (square == 0.0) return AgrdisEnd::ZeroMass;
+      if (!(square > 0.0)) return AgrdisEnd::NoMass;
+      M[j] = std::sqrt(square);
     } else if (k >= 7 && k <= 9) {
       M[j] = ma + mb;
     }
@@ -340,20 +342,20 @@ bool AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarc
         case 6: da = 1.0 - ((1.0 - da) * wa + (1.0 - db) * wb) / M[j]; break;
         case 7: {
           const double s = ma + mb + mc;
-          if (s == 0.0) return false;
+          if (s == 0.0) return AgrdisEnd::ZeroMass;
           da = ((mc + ma) * da + (mc + mb) * db - mc * delta) / s;
           break;
         }
         case 8: {
           const double s = ma + mb + mc;
-          if (s == 0.0) return false;
+          if (s == 0.0) return AgrdisEnd::ZeroMass;
           da = ((mc + ma) * da + (mc + mb) * db + (ma + mb) * delta - ma * la - mb * lb -
                 mc * lc) / s;
           break;
         }
         case 9: {
           const double s = ma + mb + mc;
-          if (s == 0.0) return false;
+          if (s == 0.0) return AgrdisEnd::ZeroMass;
           da = ((mc + ma) * (mc + ma) * da + (mc + mb) * (mc + mb) * db +
                 (ma + mb) * (ma + mb) * delta - ma * ma * la - mb * mb * lb - mc * mc * lc) /
                (s * s);
@@ -374,7 +376,7 @@ bool AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarc
     }
     if (!rescan) minima.after_merge(last, keeper, leaver);
   }
-  return true;
+  return AgrdisEnd::Done;
 }
 
 void ultrametric(const Hierarchy& t, std::vector<double>& U) {
@@ -463,11 +465,14 @@ void CAHDIS(RunState& rs, int& MEMOIR, int& status) {
       Hierarchy t;
       t.reset(p.NI);
       double SUM = 0.0;
-      if (!AGRDIS(k, D, m, t, SUM)) {
+      const AgrdisEnd end = AGRDIS(k, D, m, t, SUM);
+      if (end != AgrdisEnd::Done) {
         f.line("");
         std::string l = " CRITERE";
         put_i(l, k, 3);
-        l += " : DIVISION PAR UNE MASSE NULLE - STOP";
+        l += end == AgrdisEnd::ZeroMass
+                 ? " : DIVISION PAR UNE MASSE NULLE - STOP"
+                 : " : NIVEAU TROP GRAND POUR LES MASSES REUNIES (MASSE NON DEFINIE) - STOP";
         f.line(l);
         return Next::Error;
       }
