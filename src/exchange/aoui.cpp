@@ -246,10 +246,18 @@ void transport_observation(RunState& rs, std::string& ident, std::string& cv,
   }
   std::vector<unsigned char> obs(static_cast<std::size_t>(length));
   int n = static_cast<int>(length);
+  const long start = rs.extuni.POSOCT[rs.extuni.EXTCOU - 11];
   LIXPO(rs, n, obs.data());
   if (n < length) {
-    iend = 1;
-    return;
+    // The member did not end here, so the missing bytes were data: the table is cut. Only
+    // whole records are read; the observation named is the first one the file does not hold.
+    long held = 0;
+    unsigned char c = 0;
+    while (held < length + 80 && read_byte(rs, rs.extuni.EXTCOU, start + held + 1, c) == 0) ++held;
+    listing(rs, {"AOUI: fichier " + file_of(rs, rs.extuni.EXTCOU) + " coupe dans l'observation " +
+                 std::to_string(state(rs).rows[u] + 1 + held / length)});
+    listing(rs, {"le tableau est incomplet: execution arretee"});
+    stop(rs);
   }
   const long row = ++state(rs).rows[u];
   const int base = rs.extdic.BASDIC[u];
