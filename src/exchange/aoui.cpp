@@ -332,10 +332,15 @@ void transport_observation(RunState& rs, std::string& ident, std::string& cv,
       }
       std::string text(reinterpret_cast<const char*>(at), bytes);
       text.resize(24, ' ');
+      // A text that is not a number ends the program: the table would be cut there.
+      auto not_a_number = [&] {
+        listing(rs, {"(variable " + trimmed(name) + " a la ligne " + std::to_string(row) + ")"});
+        listing(rs, {"une variable texte lue comme nombre doit contenir un nombre: execution arretee"});
+        stop(rs);
+      };
       if (std::count(text.begin(), text.end(), '.') > 1) {
         listing(rs, {"ERREUR deux points decimaux"});
-        iend = 1;
-        return;
+        not_a_number();
       }
       if (trimmed(text).empty()) {
         missing_value(rs, unit, row, name);
@@ -343,8 +348,7 @@ void transport_observation(RunState& rs, std::string& ident, std::string& cv,
       }
       if (!read_real(text, value)) {
         listing(rs, {"Erreur conversion numerique: ", text});
-        iend = 1;
-        return;
+        not_a_number();
       }
     }
     const int k = j - ioff - 1;

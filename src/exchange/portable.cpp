@@ -582,7 +582,26 @@ void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span
       listing(rs, {"la variable IDEN doit etre de type alpha8"});
       return;
     }
-    if (t == 'A') {
+    if (t == 'A' && L >= nl + 1 && (kind == "AF" || kind == "AI" || kind == "FF")) {
+      // A character variable where a number is wanted: its text is read as a number, as the
+      // transport reader does; a text that is not a number is refused.
+      const std::string& value = s.texts[k - 1];
+      const std::string name = trimmed(rs.dicext.NOMDIC[base + k - 1]);
+      double x = 0;
+      if (trimmed(value).empty() || !read_real(value, x) || !std::isfinite(x) ||
+          (kind == "AI" && !(std::fabs(std::trunc(x)) < 2147483647.0))) {
+        listing(rs, {"Erreur conversion numerique: " + value + " (variable " + name + " au cas " +
+                     std::to_string(row) + ")"});
+        listing(rs, {"une variable texte lue comme nombre doit contenir un nombre: execution arretee"});
+        stop(rs);
+      }
+      const int i = L - nl - 1;
+      if (kind == "AI") {
+        if (i >= 0 && i < static_cast<int>(iv.size())) iv[i] = static_cast<int>(std::trunc(x));
+      } else if (i >= 0 && i < static_cast<int>(rv.size())) {
+        rv[i] = x;
+      }
+    } else if (t == 'A') {
       const std::string& value = s.texts[k - 1];
       if (L == 2 && nl == 2) ident = value.substr(0, 4);
       if (kind == "A1" || (L == 3 && kind == "AA")) {

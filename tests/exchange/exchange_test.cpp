@@ -390,6 +390,26 @@ TEST(Portable, ValuesAndMissing) {
   EXPECT_TRUE(run2.said("valeur manquante pour la variable X au cas 2"));
 }
 
+// A character variable in a list of numbers, in both engines: its texts are numbers, or the
+// program stops with the variable's name (never a silent 0, never a shorter table).
+TEST(Portable, CharacterVariableReadAsNumber) {
+  for (const char* engine : {"por", "xpt"}) {
+    const char letter = engine[0] == 'p' ? 'S' : 'X';
+    Base run;
+    auto t = read_table(run.rs, fixtures + "text_numbers." + engine, letter, {"ID", "T", "X"});
+    ASSERT_EQ(t.rows.size(), 3u) << engine << run.console.str();
+    EXPECT_EQ(t.rows[0], (std::vector<double>{12, 1})) << engine;
+    EXPECT_EQ(t.rows[1], (std::vector<double>{3.5, 2})) << engine;
+    EXPECT_EQ(t.rows[2], (std::vector<double>{-400, 3})) << engine;
+    Base bad;
+    auto w = read_table(bad.rs, fixtures + "text_word." + engine, letter, {"ID", "T", "X"});
+    EXPECT_EQ(w.rows.size(), 1u) << engine;
+    EXPECT_TRUE(w.stopped) << engine;
+    EXPECT_TRUE(bad.said("Erreur conversion numerique: abc")) << bad.console.str();
+    EXPECT_TRUE(bad.said("(variable T ")) << engine;
+  }
+}
+
 TEST(Portable, BadFilesStopWithAMessage) {
   const std::string good = [] {
     std::ifstream in(fixtures + "haireye_plain.por", std::ios::binary);
