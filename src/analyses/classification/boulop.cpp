@@ -8,6 +8,7 @@
 #include "library/fmtstd.h"
 #include "library/library_state.h"
 #include "library/liste_state.h"
+#include "library/listing_util.h"
 #include "library/partition_file.h"
 #include "library/tables.h"
 #include "library/variance.h"
@@ -20,7 +21,7 @@ namespace classification {
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr int PROGRAM_CODE = 206;
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_CLASSE = 3, CARD_LISTE = 4;

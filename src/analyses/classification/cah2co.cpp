@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "library/listing_util.h"
 #include "runtime/format_impl.h"
 #include "state/run_state.h"
 
@@ -10,7 +11,7 @@ namespace classification {
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr double DEAD = 1e30;
 constexpr int MAX_REDUCTIONS = 5;

@@ -6,6 +6,7 @@
 #include "analyses/classification/cah2co.h"
 #include "library/liste_state.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "state/run_state.h"
 
@@ -13,7 +14,7 @@ namespace classification {
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr int PROGRAM_CODE = 214;
 

@@ -7,6 +7,7 @@
 #include "library/fmtstd.h"
 #include "library/library_state.h"
 #include "library/liste_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "library/variance.h"
 #include "monitor/defuni.h"
@@ -22,7 +23,7 @@ constexpr std::string_view OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI,ARBRE";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 }  // namespace
 

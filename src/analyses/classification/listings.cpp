@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "analyses/classification/frame.h"
+#include "library/listing_util.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
 
@@ -9,7 +10,7 @@ namespace classification {
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 // The integer part of v (toward zero), 0 for a value that is not a number, bounded so that
 // it always converts.

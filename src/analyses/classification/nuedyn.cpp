@@ -9,6 +9,7 @@
 #include "library/fmtstd.h"
 #include "library/library_state.h"
 #include "library/liste_state.h"
+#include "library/listing_util.h"
 #include "library/partition_file.h"
 #include "library/tables.h"
 #include "library/variance.h"
@@ -31,7 +32,7 @@ void ALEATO(int previous_draw, std::vector<int>& values, int n, int N, int seed,
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr int PROGRAM_CODE = 205;
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_NOYAUX = 4,

@@ -7,6 +7,7 @@
 
 #include "analyses/classification/cah2co.h"
 #include "analyses/classification/frame.h"
+#include "library/listing_util.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
 
@@ -14,7 +15,7 @@ namespace classification {
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr int MAX_SIMULATIONS = 10;
 

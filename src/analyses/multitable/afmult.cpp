@@ -12,6 +12,7 @@
 #include "library/diagon.h"
 #include "library/fmtstd.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/need.h"
 #include "library/plotpt.h"
 #include "library/tables.h"
@@ -68,7 +69,7 @@ constexpr std::string_view GRAPHE_LABEL =
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES DONNEES - A,F) :";
 constexpr std::string_view WEIGHTS_LABEL = "LISTE (LECTURE DES POIDS DES VARIABLES - F) :";
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 long long trunc1000(double x) { return factorial::nint(std::trunc(1000.0 * x)); }
 

@@ -12,6 +12,7 @@
 #include "analyses/factorial/frame.h"
 #include "library/diagon.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/need.h"
 #include "library/fmtstd.h"
 #include "library/plotpt.h"
@@ -25,7 +26,7 @@
 namespace multitable {
 
 namespace {
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 }  // namespace
 
 bool organise(int NJ, int NT, int NT2, std::span<const int> numeros, std::span<const int> organ,
