@@ -153,14 +153,7 @@ void CAH2IN(RunState& rs, int& MEMOIR, int& status) {
   prog.extra_keywords = 1;
   prog.scratch = true;
   prog.reader = LECINF;
-  prog.defaults = [](Frame& f, CahParams& p) {
-    if (p.extra[0] == 0) p.extra[0] = 2 * p.NI;
-    if (p.extra[0] < 1) {
-      invalid_value(f, "NPLACE", p.extra[0]);
-      return false;
-    }
-    return true;
-  };
+  prog.defaults = [](Frame& f, CahParams& p) { return place_default(f, p.extra[0], p.NI); };
   prog.need = [](const CahParams& p) {
     const Words NI = p.NI, NJ = p.NJ, N2 = Words(2LL * p.NI - 1);
     const Words M = max(N2, Words(p.extra[0]));

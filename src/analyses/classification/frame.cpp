@@ -117,6 +117,13 @@ void heading(const Frame& f, std::string_view text) {
   f.line(l);
 }
 
+void two_piece(const Frame& f, std::string_view a, std::string_view b) {
+  f.line("");
+  std::string l(a);
+  l += b;
+  f.line(l);
+}
+
 // ---------------------------------------------------------------------------------------
 // Table readers.
 

@@ -101,13 +101,6 @@ void file_message(const Frame& f, int count, std::string_view word, int unit) {
   f.line(l);
 }
 
-void two_piece(const Frame& f, std::string_view a, std::string_view b) {
-  f.line("");
-  std::string l(a);
-  l += b;
-  f.line(l);
-}
-
 void print_table(Run& r) {
   const Frame& f = r.f;
   heading(f, "TABLEAU DES DONNEES");

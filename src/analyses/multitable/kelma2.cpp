@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "analyses/multitable/afmult.h"
 #include "library/diagon.h"
 #include "library/library_state.h"
 #include "library/listing_util.h"
@@ -161,14 +162,7 @@ constexpr std::string_view TABLEAUX_LABEL = "TABLEAUX (NOMS DES NT SOUS-TABLEAUX
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr std::string_view CARDS_ERROR = " ERREUR DS LES CARTES PARAMETRES";
 
-void put_f(std::string& out, double v, int w, int d) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.*f", w, d, v);
-  if (static_cast<int>(std::strlen(buf)) > w)
-    out.append(at(w), '*');
-  else
-    out += buf;
-}
+using multitable::put_f;
 
 // A ratio in thousandths, 0 when the reference is not positive.
 long long per_mille(double num, double den) { return den > 0 ? half_up(1000.0 * num / den) : 0; }

@@ -22,7 +22,7 @@
 namespace {
 
 using discriminant::blank_lines;
-using discriminant::put_f;
+using library::put_f;
 using factorial::put_a;
 using factorial::put_i;
 using regression::Next;
