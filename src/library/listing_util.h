@@ -19,6 +19,9 @@ inline long long truncated(double v) {
   return static_cast<long long>(std::clamp(v, -1e15, 1e15));
 }
 
+// a / b, or 0 when b is zero (an empty class, a tree whose levels are all zero).
+inline double share(double a, double b) { return b != 0.0 ? a / b : 0.0; }
+
 // Fw.d as the runtime prints it, appended to a line built a field at a time.
 inline void put_f(std::string& out, double value, int w, int d) {
   rt::append_fixed_field(out, value, w, d);

@@ -10,6 +10,7 @@
 
 #include "analyses/factorial/frame.h"
 #include "library/hierarchy_file.h"
+#include "library/listing_util.h"
 #include "library/need.h"
 
 namespace classification {
@@ -188,6 +189,6 @@ void heading(const Frame& f, std::string_view text);
 // A blank line, then a and b on one line.
 void two_piece(const Frame& f, std::string_view a, std::string_view b);
 // a / b, or 0 when b is zero (a tree whose levels are all zero).
-inline double share(double a, double b) { return b != 0.0 ? a / b : 0.0; }
+using library::share;
 
 }  // namespace classification

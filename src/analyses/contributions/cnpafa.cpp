@@ -45,7 +45,7 @@ constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTION = 3, CARD_CLASSES = 4,
 using library::at;
 long long thousandths(double x) { return half_up(1000.0 * x); }
 // A share whose whole is 0 (an empty class, a factor of eigenvalue 0) prints 0.
-double share(double part, double whole) { return whole != 0.0 ? part / whole : 0.0; }
+using library::share;
 
 // A refused card value: a blank line, the name, the value (width w) and why.
 Next refuse(const Frame& f, std::string_view name, long long value, int w, std::string_view why) {
