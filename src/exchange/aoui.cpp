@@ -246,10 +246,18 @@ void transport_observation(RunState& rs, std::string& ident, std::string& cv,
   }
   std::vector<unsigned char> obs(static_cast<std::size_t>(length));
   int n = static_cast<int>(length);
+  const long start = rs.extuni.POSOCT[rs.extuni.EXTCOU - 11];
   LIXPO(rs, n, obs.data());
   if (n < length) {
-    iend = 1;
-    return;
+    // The member did not end here, so the missing bytes were data: the table is cut. Only
+    // whole records are read; the observation named is the first one the file does not hold.
+    long held = 0;
+    unsigned char c = 0;
+    while (held < length + 80 && read_byte(rs, rs.extuni.EXTCOU, start + held + 1, c) == 0) ++held;
+    listing(rs, {"AOUI: fichier " + file_of(rs, rs.extuni.EXTCOU) + " coupe dans l'observation " +
+                 std::to_string(state(rs).rows[u] + 1 + held / length)});
+    listing(rs, {"le tableau est incomplet: execution arretee"});
+    stop(rs);
   }
   const long row = ++state(rs).rows[u];
   const int base = rs.extdic.BASDIC[u];
@@ -324,10 +332,15 @@ void transport_observation(RunState& rs, std::string& ident, std::string& cv,
       }
       std::string text(reinterpret_cast<const char*>(at), bytes);
       text.resize(24, ' ');
+      // A text that is not a number ends the program: the table would be cut there.
+      auto not_a_number = [&] {
+        listing(rs, {"(variable " + trimmed(name) + " a la ligne " + std::to_string(row) + ")"});
+        listing(rs, {"une variable texte lue comme nombre doit contenir un nombre: execution arretee"});
+        stop(rs);
+      };
       if (std::count(text.begin(), text.end(), '.') > 1) {
         listing(rs, {"ERREUR deux points decimaux"});
-        iend = 1;
-        return;
+        not_a_number();
       }
       if (trimmed(text).empty()) {
         missing_value(rs, unit, row, name);
@@ -335,8 +348,7 @@ void transport_observation(RunState& rs, std::string& ident, std::string& cv,
       }
       if (!read_real(text, value)) {
         listing(rs, {"Erreur conversion numerique: ", text});
-        iend = 1;
-        return;
+        not_a_number();
       }
     }
     const int k = j - ioff - 1;

@@ -55,6 +55,8 @@ struct ExchangeState {
   std::array<std::array<unsigned char, 80>, 4> xpt_record{};  // LIXPO's current record
   std::array<PortableStream, 4> portable;
   bool number_error = false;   // GETNUM met a character outside the alphabet
+  char number_stop = 0;        // that character
+  bool number_stop_first = false;  // it was the number's first character
   std::vector<std::string> columns = std::vector<std::string>(1000);  // spreadsheet columns
   std::array<long, 4> rows{};  // records delivered on the unit since BASCUL
   std::array<ByteFile, 3> interface_files;  // units 91 and 92 (the slots' bases), 99 (6.03)

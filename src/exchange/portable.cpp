@@ -1,6 +1,7 @@
 // Portable files: the character stream (GETCAR), its numbers and strings (GETNUM, GETCHA),
 // the header and dictionary (DSPP) and the cases (LIRSPS).
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,127 @@ bool fill(RunState& rs, PortableStream& s) {
   return true;
 }
 
+// ---- exact value of a base-30 number -----------------------------------------------------
+//
+// A number is its digits D, an integer, times 30 to the power k (k counts the exponent and,
+// negatively, the fraction digits). The double is D x 30^k rounded once, to nearest even.
+
+using Big = std::vector<std::uint32_t>;  // little-endian 32-bit words, no leading zero word
+
+void big_mul_add(Big& a, std::uint32_t m, std::uint32_t add) {
+  std::uint64_t carry = add;
+  for (auto& w : a) {
+    std::uint64_t t = static_cast<std::uint64_t>(w) * m + carry;
+    w = static_cast<std::uint32_t>(t);
+    carry = t >> 32;
+  }
+  if (carry) a.push_back(static_cast<std::uint32_t>(carry));
+}
+
+int big_bits(const Big& a) {
+  if (a.empty()) return 0;
+  int top = 32;
+  while (top > 0 && !(a.back() >> (top - 1) & 1u)) --top;
+  return static_cast<int>(a.size() - 1) * 32 + top;
+}
+
+bool big_bit(const Big& a, int i) {
+  const std::size_t w = static_cast<std::size_t>(i) / 32;
+  return w < a.size() && (a[w] >> (i % 32) & 1u);
+}
+
+Big big_shl(const Big& a, int bits) {
+  if (a.empty()) return a;
+  Big r(static_cast<std::size_t>(bits / 32), 0u);
+  const int b = bits % 32;
+  std::uint32_t carry = 0;
+  for (std::uint32_t w : a) {
+    r.push_back(b ? (w << b) | carry : w);
+    carry = b ? w >> (32 - b) : 0;
+  }
+  if (carry) r.push_back(carry);
+  return r;
+}
+
+int big_cmp(const Big& a, const Big& b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (std::size_t i = a.size(); i-- > 0;)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+
+void big_sub(Big& a, const Big& b) {  // a >= b
+  std::int64_t borrow = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    std::int64_t t = static_cast<std::int64_t>(a[i]) - borrow - (i < b.size() ? b[i] : 0);
+    borrow = t < 0;
+    a[i] = static_cast<std::uint32_t>(t + (borrow << 32));
+  }
+  while (!a.empty() && a.back() == 0) a.pop_back();
+}
+
+// q x 2^-s, q below 2^64, plus whether nonzero bits were dropped below q: rounded to a double.
+double round_scaled(std::uint64_t q, bool sticky, int s) {
+  if (q == 0) return 0.0;
+  int bits = 64;
+  while (!(q >> (bits - 1) & 1u)) --bits;
+  const int e = bits - 1 - s;                          // the value lies in [2^e, 2^(e+1))
+  const int precision = e >= -1022 ? 53 : 53 - (-1022 - e);  // fewer bits when subnormal
+  const int drop = bits - precision;
+  if (drop <= 0) return std::ldexp(static_cast<double>(q), -s);
+  if (drop > 64) return 0.0;
+  const std::uint64_t kept = drop == 64 ? 0 : q >> drop;
+  const std::uint64_t rest = drop == 64 ? q : q & ((std::uint64_t{1} << drop) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+  const bool up = rest > half || (rest == half && (sticky || (kept & 1u)));
+  return std::ldexp(static_cast<double>(kept + (up ? 1 : 0)), drop - s);
+}
+
+double exact_value(const std::vector<int>& digits, long long k) {
+  std::size_t first = 0;
+  while (first < digits.size() && digits[first] == 0) ++first;
+  if (first == digits.size()) return 0.0;
+  const long long nd = static_cast<long long>(digits.size() - first);
+  // Past these bounds the value is above the largest double or below half the smallest.
+  if (k + nd > 230) return HUGE_VAL;
+  if (k + nd < -225) return 0.0;
+  if (nd <= 10 && k >= -10 && k <= 10) {
+    // D and 30^|k| are exact doubles: one operation rounds once.
+    double d = 0.0, p = 1.0;
+    for (std::size_t i = first; i < digits.size(); ++i) d = d * 30 + digits[i];
+    for (long long i = 0; i < (k < 0 ? -k : k); ++i) p *= 30;
+    return k < 0 ? d / p : d * p;
+  }
+  Big num;
+  for (std::size_t i = first; i < digits.size(); ++i)
+    big_mul_add(num, 30, static_cast<std::uint32_t>(digits[i]));
+  if (k >= 0) {
+    for (long long i = 0; i < k; ++i) big_mul_add(num, 30, 0);
+    const int bits = big_bits(num);
+    const int shift = bits > 64 ? bits - 64 : 0;
+    std::uint64_t q = 0;
+    for (int i = 63; i >= 0; --i) q = q << 1 | (big_bit(num, i + shift) ? 1u : 0u);
+    bool sticky = false;
+    for (int i = 0; i < shift && !sticky; ++i) sticky = big_bit(num, i);
+    return round_scaled(q, sticky, -shift);
+  }
+  Big den{1u};
+  for (long long i = 0; i < -k; ++i) big_mul_add(den, 30, 0);
+  // q = floor(D 2^s / 30^-k) lies in [2^61, 2^63).
+  const int s = big_bits(den) - big_bits(num) + 62;
+  if (s >= 0) num = big_shl(num, s);
+  else den = big_shl(den, -s);
+  std::uint64_t q = 0;
+  for (int i = 63; i >= 0; --i) {
+    Big part = big_shl(den, i);
+    if (big_cmp(num, part) >= 0) {
+      big_sub(num, part);
+      q |= std::uint64_t{1} << i;
+    }
+  }
+  return round_scaled(q, !num.empty(), s);
+}
+
 void window_lines(RunState& rs, const char* what) {
   ExchangeState& st = state(rs);
   listing(rs, {what, static_cast<long>(st.portable[0].window.size()),
@@ -101,12 +223,14 @@ void GETNUM(RunState& rs, int id1, double& x, long long& n, int id2, bool* missi
   if (missing) *missing = false;
   n = 0;
   x = 0.0;
-  double integer = 0.0;
   double sign = 1.0;
   int count = 0;
-  double fraction = 0.0;
-  double scale = 1.0;
+  std::vector<int> digits;  // integer and fraction digits, in order
+  long long fraction_digits = 0;
   bool in_fraction = false;
+  auto truncated = [](double v) {
+    return std::isfinite(v) && std::fabs(v) < 9.2e18 ? static_cast<long long>(v) : 0LL;
+  };
   for (;;) {
     char c = GETCAR(rs);
     ++count;
@@ -117,7 +241,7 @@ void GETNUM(RunState& rs, int id1, double& x, long long& n, int id2, bool* missi
     }
     if (c == '-' || c == '+') {
       const bool up = c == '+';
-      double e = 0.0;
+      long long e = 0;
       for (;;) {
         char d = GETCAR(rs);
         if (d == '/') break;
@@ -128,12 +252,10 @@ void GETNUM(RunState& rs, int id1, double& x, long long& n, int id2, bool* missi
           console(rs, {"le traitement continu, caractere ignore"});
           continue;
         }
-        e = e * 30 + v;
+        if (e < 1000000) e = e * 30 + v;
       }
-      double power = std::pow(30.0, up ? e : -e);
-      double value = sign * (integer + fraction) * power;
-      x = value;
-      n = std::isfinite(value) && std::fabs(value) < 9.2e18 ? static_cast<long long>(value) : 0;
+      x = sign * exact_value(digits, (up ? e : -e) - fraction_digits);
+      n = truncated(x);
       return;
     }
     if (c == '*') {
@@ -147,8 +269,8 @@ void GETNUM(RunState& rs, int id1, double& x, long long& n, int id2, bool* missi
                      static_cast<int>(static_cast<unsigned char>(d))});
         stop(rs);
       }
-      listing(rs, {"DSPSS GETNUM Incompris * quand nb=", static_cast<long long>(integer),
-                   " nc=", count});
+      listing(rs, {"DSPSS GETNUM Incompris * quand nb=",
+                   truncated(exact_value(digits, -fraction_digits)), " nc=", count});
       listing(rs, {"   pour le fichier spss ", id2, " appel=", id1});
       stop(rs);
     }
@@ -165,8 +287,8 @@ void GETNUM(RunState& rs, int id1, double& x, long long& n, int id2, bool* missi
         window_lines(rs, "  position dans la \"ligne:\" ");
         continue;
       }
-      scale /= 30.0;
-      fraction += v * scale;
+      digits.push_back(v);
+      ++fraction_digits;
       continue;
     }
     if (v < 0) {
@@ -177,13 +299,17 @@ void GETNUM(RunState& rs, int id1, double& x, long long& n, int id2, bool* missi
       listing(rs, {"   pour le fichier spss ", id2, " appel:", id1});
       listing(rs, {"  le traitement est termine"});
       st.number_error = true;
-      x = integer;
-      n = integer < 9.2e18 ? static_cast<long long>(integer) : 0;
+      st.number_stop = c;
+      st.number_stop_first = count == 1;
+      x = exact_value(digits, 0);
+      n = truncated(x);
       return;
     }
-    integer = integer * 30 + v;
+    digits.push_back(v);
   }
-  x = sign * (integer + fraction);
+  const double integer = exact_value(
+      std::vector<int>(digits.begin(), digits.end() - fraction_digits), 0);
+  x = sign * exact_value(digits, -fraction_digits);
   n = integer < 9.2e18 ? static_cast<long long>(sign * integer) : 0;
 }
 
@@ -427,7 +553,16 @@ void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span
       console(rs, {"type spss inconnu: ", std::string(1, t)});
       stop(rs);
     }
-    if (st.number_error) return;
+    if (st.number_error) {
+      // The data end where a case begins with the writer's filler; anywhere else the file
+      // was cut inside a case.
+      if (k == 0 && st.number_stop_first && st.number_stop == 'Z') return;
+      listing(rs, {"AOUI: fichier " + rs.units.name(rs.extuni.EXTCOU) + " coupe dans le cas " +
+                   std::to_string(s.cases + 1) + " (variable " +
+                   trimmed(rs.dicext.NOMDIC[base + k]) + ")"});
+      listing(rs, {"le tableau est incomplet: execution arretee"});
+      stop(rs);
+    }
   }
   const long row = ++s.cases;
   for (int L = 2; L <= nl + nv; ++L) {
@@ -447,7 +582,26 @@ void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span
       listing(rs, {"la variable IDEN doit etre de type alpha8"});
       return;
     }
-    if (t == 'A') {
+    if (t == 'A' && L >= nl + 1 && (kind == "AF" || kind == "AI" || kind == "FF")) {
+      // A character variable where a number is wanted: its text is read as a number, as the
+      // transport reader does; a text that is not a number is refused.
+      const std::string& value = s.texts[k - 1];
+      const std::string name = trimmed(rs.dicext.NOMDIC[base + k - 1]);
+      double x = 0;
+      if (trimmed(value).empty() || !read_real(value, x) || !std::isfinite(x) ||
+          (kind == "AI" && !(std::fabs(std::trunc(x)) < 2147483647.0))) {
+        listing(rs, {"Erreur conversion numerique: " + value + " (variable " + name + " au cas " +
+                     std::to_string(row) + ")"});
+        listing(rs, {"une variable texte lue comme nombre doit contenir un nombre: execution arretee"});
+        stop(rs);
+      }
+      const int i = L - nl - 1;
+      if (kind == "AI") {
+        if (i >= 0 && i < static_cast<int>(iv.size())) iv[i] = static_cast<int>(std::trunc(x));
+      } else if (i >= 0 && i < static_cast<int>(rv.size())) {
+        rv[i] = x;
+      }
+    } else if (t == 'A') {
       const std::string& value = s.texts[k - 1];
       if (L == 2 && nl == 2) ident = value.substr(0, 4);
       if (kind == "A1" || (L == 3 && kind == "AA")) {

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -130,11 +131,20 @@ TEST(Transport, BadFiles) {
     EXPECT_FALSE(t.dictionary_ok) << c.name;
     EXPECT_TRUE(run.said(c.says)) << c.name << "\n" << run.console.str();
   }
-  // Cut inside an observation: the whole ones are read, the rest is the end.
-  Base run;
-  auto t = read_table(run.rs, run.file("t.xpt", good.substr(0, good.size() - 80)), 'X',
-                      {"ID", "BROW"}, "HAIREYE");
-  EXPECT_LT(t.rows.size(), 4u);
+  // Cut inside an observation, on a record boundary or inside a record: the whole ones are
+  // read, then the cut is named and the program stops. The blank fill of the last record is
+  // the normal end.
+  for (std::size_t cut : {std::size_t{80}, std::size_t{37}}) {
+    Base run;
+    auto t = read_table(run.rs, run.file("t.xpt", good.substr(0, good.size() - cut)), 'X',
+                        {"ID", "BROW"}, "HAIREYE");
+    EXPECT_LT(t.rows.size(), 4u) << cut;
+    EXPECT_TRUE(t.stopped) << cut;
+    EXPECT_TRUE(run.said("t.xpt coupe dans l'observation ")) << cut << run.console.str();
+  }
+  Base whole;
+  auto t = read_table(whole.rs, fixtures + "two_members.xpt", 'X', {"ID", "BROW"}, "HAIREYE");
+  EXPECT_EQ(t.rows.size(), 4u);
   EXPECT_FALSE(t.stopped);
 }
 
@@ -294,6 +304,68 @@ TEST(Portable, Numbers) {
   }
 }
 
+// Each number is its base-30 digits times a power of 30, rounded once: at the ends of the
+// range (a subnormal, the smallest normal, the largest double) and on every number of a file
+// pspp wrote, bit for bit against the rational decoding of make_exact.py.
+TEST(Portable, NumbersAreDecodedExactly) {
+  struct Case {
+    std::string text;
+    double x;
+  };
+  const Case cases[] = {
+      {"LFD7NO93SB90D5I4-79/", 1e-300},
+      {"1FMLHT11T4NJOKG2-7O/", 5e-324},
+      {"BITHA68MS8LMOJRE-7E/", 2.2250738585072014e-308},
+      {"A9E17IR6IFL31DNQ+6D/", 1.7976931348623157e308},
+      {"-300000000002SF2D-G/", -0.1},
+      {"1-TT/", 0.0},  // far below the smallest double
+  };
+  for (const Case& c : cases) {
+    Base run;
+    rt::OpenSpec spec;
+    spec.file = run.file("n.por", "0SPSSPORT" + c.text + "\n");
+    ASSERT_EQ(run.units.open(11, spec), 0);
+    run.rs.extuni.EXTCOU = 11;
+    for (int i = 0; i < 9; ++i) GETCAR(run.rs);
+    double x = -1;
+    long long n = -1;
+    GETNUM(run.rs, 1, x, n, 0);
+    EXPECT_EQ(x, c.x) << c.text;
+  }
+
+  Base run;
+  rt::OpenSpec spec;
+  spec.file = fixtures + "exact.por";
+  spec.status = rt::Status::Old;
+  spec.action = rt::Action::Read;
+  ASSERT_EQ(run.units.open(11, spec), 0);
+  run.rs.extuni.EXTCOU = 11;
+  int ierr = 0, nvar = 0;
+  DSPP(run.rs, 1, ierr, nvar);
+  ASSERT_EQ(nvar, 1);
+  std::ifstream ref(fixtures + "exact_reference.txt");
+  std::string want;
+  int checked = 0, wrong = 0;
+  while (ref >> want) {
+    double x = 0;
+    long long n = 0;
+    bool missing = false;
+    GETNUM(run.rs, 1, x, n, 0, &missing);
+    if (want == "missing") {
+      EXPECT_TRUE(missing) << checked;
+    } else {
+      const double w = std::strtod(want.c_str(), nullptr);
+      if (std::memcmp(&x, &w, sizeof x) != 0) {
+        ++wrong;
+        ADD_FAILURE() << "value " << checked << ": " << std::hexfloat << x << " for " << want;
+      }
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 2000);
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(Portable, PsppFilesWithAndWithoutLabels) {
   for (const char* name : {"haireye_plain.por", "haireye_labels.por"}) {
     Base run;
@@ -318,6 +390,26 @@ TEST(Portable, ValuesAndMissing) {
   EXPECT_TRUE(run2.said("valeur manquante pour la variable X au cas 2"));
 }
 
+// A character variable in a list of numbers, in both engines: its texts are numbers, or the
+// program stops with the variable's name (never a silent 0, never a shorter table).
+TEST(Portable, CharacterVariableReadAsNumber) {
+  for (const char* engine : {"por", "xpt"}) {
+    const char letter = engine[0] == 'p' ? 'S' : 'X';
+    Base run;
+    auto t = read_table(run.rs, fixtures + "text_numbers." + engine, letter, {"ID", "T", "X"});
+    ASSERT_EQ(t.rows.size(), 3u) << engine << run.console.str();
+    EXPECT_EQ(t.rows[0], (std::vector<double>{12, 1})) << engine;
+    EXPECT_EQ(t.rows[1], (std::vector<double>{3.5, 2})) << engine;
+    EXPECT_EQ(t.rows[2], (std::vector<double>{-400, 3})) << engine;
+    Base bad;
+    auto w = read_table(bad.rs, fixtures + "text_word." + engine, letter, {"ID", "T", "X"});
+    EXPECT_EQ(w.rows.size(), 1u) << engine;
+    EXPECT_TRUE(w.stopped) << engine;
+    EXPECT_TRUE(bad.said("Erreur conversion numerique: abc")) << bad.console.str();
+    EXPECT_TRUE(bad.said("(variable T ")) << engine;
+  }
+}
+
 TEST(Portable, BadFilesStopWithAMessage) {
   const std::string good = [] {
     std::ifstream in(fixtures + "haireye_plain.por", std::ios::binary);
@@ -334,6 +426,9 @@ TEST(Portable, BadFilesStopWithAMessage) {
       {"cut in header", good.substr(0, 500), "paragraphe inconnu"},
       {"cut in a number", good.substr(0, good.find("74/2/ID") + 1), "illisible"},
       {"unknown tag", good.substr(0, good.find("74/2/ID")) + "Q\n", "paragraphe inconnu"},
+      {"cut in a case", good.substr(0, good.find("BROW3T/2O/") + 10), "coupe dans le cas 2"},
+      {"cut in a string", good.substr(0, good.find("BROW3T/2O/") + 2), "coupe dans le cas"},
+      {"filler missing", good.substr(0, good.find("ZZZ")) + "   \n", "coupe dans le cas 5"},
   };
   for (const Case& c : cases) {
     Base run;

@@ -201,6 +201,14 @@ Source fact_source() {
   return s;
 }
 
+// The numbers of zvsxpt_extremes: exponents of three digits and the largest double, which
+// four digits can only hold cut (0.1797E+309).
+Source extremes_source() {
+  return {{"ID", "X"},
+          {{"TINY", "1e-299"}, {"HUGE", "1.7976931348623157e308"}, {"NEG", "-2.5e-100"},
+           {"MID", "12.345"}, {"ZERO", "0"}, {"SMAL", "1e-80"}}};
+}
+
 std::string trim(const std::string& t) {
   const auto a = t.find_first_not_of(' ');
   if (a == std::string::npos) return "";
@@ -236,6 +244,7 @@ TEST(Export, ReadBackByOtherSystems) {
   sources["s2"] = sources["part"];
   sources["s2"].cells[1][1] = "****";  // the class number too wide for its cell
   sources["t1"] = {{"ID", "X"}, {{"R1", "0.1"}, {"R2", "-16"}}};
+  sources["s3"] = extremes_source();
   const std::string dir = std::string(ZEVAN_TEST_DATA) + "/exchange/fixtures/export/";
   std::map<std::string, int> rows_seen;
   int lines = 0;
@@ -307,4 +316,21 @@ TEST(Export, ReadBackByOwnReaders) {
         expect_cell(s.cells[i][k + 1], rt::free_line({t.rows[i][k]}), c.tolerance, c.file);
     }
   }
+}
+
+// The tab text of the extreme numbers read back by this system's spreadsheet reader: every row.
+TEST(Export, ExtremeNumbersInTabTextReadBack) {
+  const Source s = extremes_source();
+  std::ostringstream console;
+  std::istringstream keyboard;
+  rt::UnitTable units(console, keyboard);
+  RunState rs(units);
+  rs.etamon.DIASUP = true;
+  rs.unites.IIMPR = rt::CONSOLE_UNIT;
+  auto t = exchange_test::read_table(rs, kProtocols + "zvsxpt_extremes/expected/s3.txt", 'E',
+                                     {"ID", "X"});
+  ASSERT_FALSE(t.stopped) << console.str();
+  ASSERT_EQ(t.rows.size(), s.cells.size()) << console.str();
+  for (std::size_t i = 0; i < t.rows.size(); ++i)
+    expect_cell(s.cells[i][1], rt::free_line({t.rows[i][0]}), 5e-4, s.cells[i][0]);
 }

@@ -99,6 +99,18 @@ TEST(P201Rows, CountsOfTheDataSetMakeTheCards) {
   }
 }
 
+// NI2 at or above the rows leaves no base row: the data set is empty for the analysis, not
+// an NF the user never set.
+TEST(P201Rows, NoBaseRowLeftByNi2) {
+  for (const char* ni2 : {"10", "12"}) {
+    StepRun run("t.txt", sheet(10, 4),
+                step(std::string("ANCORR DATA=E.T IDRANG NI2=") + ni2, "VAR" + vars(1, 4) + ";\n"));
+    EXPECT_EQ(run.status, 1) << ni2;
+    EXPECT_TRUE(run.said("LE FICHIER DATA NE CONTIENT AUCUNE OBSERVATION")) << run.r.console();
+    EXPECT_FALSE(run.said("LE PARAMETRE NF")) << ni2;
+  }
+}
+
 TEST(P201Rows, TestSamplesComeAfterTheBaseRows) {
   // VARTEST 1,1,2,2: two base rows then two test rows.
   StepRun ordered("t.txt", sheet(4, 3, {"T"}, {{"1"}, {"1"}, {"2"}, {"2"}}),

@@ -378,6 +378,30 @@ TEST(StepFrame, CardsOfAncorrAndAncomp) {
                 "    0    0    3    0    2", " 1 21343101011002311",
                 "X1  X2  X3  X4  X5  X6  X7  X8  X9  X10 X11 X12 X13 X14 X15 X16 X17 X18 X19 X20 ",
                 "X21 ", "*"}));
+
+  // A count wider than its field (100,000 rows, a page number of six digits) is not written
+  // as asterisks for the program to stumble on: the note names it and the step stops.
+  struct Wide {
+    int NI, npage;
+    std::string note;
+  } wide[] = {{100000, 1, "NOTE: VALEUR 100000 NE TIENT PAS DANS SON CHAMP DE 5 COLONNES"},
+              {7, 123456, "NOTE: VALEUR 123456 NE TIENT PAS DANS SON CHAMP DE 1 COLONNE"}};
+  for (const Wide& c : wide) {
+    Harness g;
+    ASSERT_EQ(g.units.open(44, {g.path("001.5"), rt::Status::Replace, rt::Action::ReadWrite,
+                                rt::Form::Formatted, 0}), 0);
+    P201Values x = w;
+    x.NI = c.NI;
+    x.requests[1][6] = c.npage;
+    bool stopped = false;
+    try {
+      p201_cards(g.rs, "", x, WorkView(area, 1), names);
+    } catch (const rt::ProcessStop&) {
+      stopped = true;
+    }
+    EXPECT_TRUE(stopped) << c.note;
+    EXPECT_NE(g.console.str().find(c.note), std::string::npos) << g.console.str();
+  }
 }
 
 }  // namespace

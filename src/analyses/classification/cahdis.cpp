@@ -5,6 +5,7 @@
 
 #include "analyses/classification/cah2co.h"
 #include "library/fmtstd.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
@@ -14,7 +15,7 @@ namespace classification {
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr int PROGRAM_CODE = 213;
 constexpr int CRITERIA = 10;

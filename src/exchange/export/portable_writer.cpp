@@ -2,6 +2,8 @@
 // tab-separated spreadsheet text.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "exchange/export/export_file.h"
@@ -124,6 +126,22 @@ int write_portable(ExportFile& out, const Layout& t) {
   return status;
 }
 
+// E10.4 drops the letter of an exponent of three digits (0.1000-299): other software reads
+// that as text. The letter is put back, the field growing by one.
+static std::string with_exponent_letter(std::string field) {
+  if (field.find('E') != std::string::npos) return field;
+  const std::size_t sign = field.find_last_of("+-");
+  if (sign != std::string::npos && sign > 0 && field[sign - 1] >= '0' && field[sign - 1] <= '9')
+    field.insert(sign, "E");
+  // The largest numbers round past the largest double at four digits: the fourth is cut
+  // instead, so that the text stays a number.
+  if (std::isinf(std::strtod(field.c_str(), nullptr))) {
+    const std::size_t point = field.find('.');
+    if (point != std::string::npos && field.size() >= point + 5) field.replace(point + 1, 4, "1797");
+  }
+  return field;
+}
+
 int write_spreadsheet(ExportFile& out, const Layout& t) {
   RunState& rs = *out.rs;
   out.wrap = false;
@@ -141,7 +159,7 @@ int write_spreadsheet(ExportFile& out, const Layout& t) {
     for (const std::string& s : row.texts) line += s + "\t";
     for (int c : row.classes) line += rt::int_field(c, 4) + "\t";
     for (std::size_t k = 0; k < row.values.size(); ++k) {
-      line += rt::write_text(e10, {row.values[k]}) + "  ";
+      line += with_exponent_letter(rt::write_text(e10, {row.values[k]})) + "  ";
       if (k + 1 < row.values.size()) line += "\t";
     }
     ECROCT(out, line);

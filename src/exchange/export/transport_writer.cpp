@@ -1,5 +1,6 @@
 // The transport library of one member: headers, variable descriptors, observations of the
 // identifier and N numbers in the hexadecimal floating point of the format.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -102,6 +103,10 @@ int write_transport(ExportFile& out, const Layout& t) {
                        {"valeur hors limites xport, ecrite manquante: ", v, " ligne", rows});
         std::memset(b, 0, 8);
         b[0] = '.';
+      } else if (v != 0.0 && std::all_of(b, b + 8, [](unsigned char c) { return c == 0; })) {
+        // Below the smallest number of the format: written as zero.
+        rt::write_free(rs.units, rs.unites.IIMPR,
+                       {"valeur trop petite pour xport, ecrite zero: ", v, " ligne", rows});
       }
       obs.append(reinterpret_cast<const char*>(b), 8);
     }

@@ -107,6 +107,15 @@ std::string int_field(long long v, int w) {
   return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
 }
 
+std::string card_field(RunState& rs, long long v, int w) {
+  std::string s = int_field(v, w);
+  if (s.find('*') == std::string::npos) return s;
+  ECRMES(rs, " NOTE: VALEUR " + std::to_string(v) + " NE TIENT PAS DANS SON CHAMP DE " +
+                 std::to_string(w) + " COLONNE" + (w > 1 ? "S" : ""),
+         90);
+  step_stop(rs);
+}
+
 void step_trace(RunState& rs, const std::string& text) {
   if (rs.iface.debsas.debug & 1) rs.units.write_line(rs.iface.parsas.listing, text);
 }
@@ -299,7 +308,7 @@ void card_text(RunState& rs, const std::string& line) {
 void card_integers(RunState& rs, const std::vector<int>& values) {
   std::string line;
   for (std::size_t k = 0; k < values.size(); ++k) {
-    line += int_field(values[k], 5);
+    line += card_field(rs, values[k], 5);
     if ((k + 1) % 16 == 0 || k + 1 == values.size()) {
       card_text(rs, line);
       line.clear();
@@ -311,7 +320,7 @@ void card_integers(RunState& rs, const std::vector<int>& values) {
 void card_digits(RunState& rs, const std::vector<int>& digits) {
   std::string line;
   for (std::size_t k = 0; k < digits.size(); ++k) {
-    line += int_field(digits[k], 1);
+    line += card_field(rs, digits[k], 1);
     if ((k + 1) % 80 == 0 || k + 1 == digits.size()) {
       card_text(rs, line);
       line.clear();

@@ -86,6 +86,9 @@ bool parmcard_of_step(RunState& rs);
 
 // An integer right-aligned in w columns; asterisks when it does not fit.
 std::string int_field(long long v, int w);
+// A value of a card of the program, right-aligned in its w columns. A value that does not fit
+// would reach the program as asterisks: the note names it and the step stops here.
+std::string card_field(RunState& rs, long long v, int w);
 // The debug traces of the step procedures, on the interface listing under -T.
 void step_trace(RunState& rs, const std::string& text);
 // Stops the interface run: note code 0 at level 2.

@@ -103,8 +103,8 @@ void p201_request_card(RunState& rs, const P201Values& v) {
   std::string line;
   for (int g = 0; g < v.NGR; ++g) {
     const auto& r = v.requests[static_cast<std::size_t>(g)];
-    line += int_field(r[0], 2) + int_field(r[1], 2);
-    for (int k = 2; k < 8; ++k) line += int_field(r[static_cast<std::size_t>(k)], 1);
+    line += card_field(rs, r[0], 2) + card_field(rs, r[1], 2);
+    for (int k = 2; k < 8; ++k) line += card_field(rs, r[static_cast<std::size_t>(k)], 1);
   }
   card_text(rs, line);
 }

@@ -197,7 +197,7 @@ void P211(RunState& rs, ProcedureCall& call, int /*variant*/) {
     const int per_line = 80 / width;
     std::string line;
     for (std::size_t k = 0; k < numbers.size(); ++k) {
-      line += int_field(numbers[k], width);
+      line += card_field(rs, numbers[k], width);
       if ((k + 1) % static_cast<std::size_t>(per_line) == 0 || k + 1 == numbers.size()) {
         card_text(rs, line);
         line.clear();

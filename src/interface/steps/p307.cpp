@@ -77,12 +77,12 @@ int identifier_type(RunState& rs) {
 }
 
 // The request lines: eight requests of ten columns per line; widths per field (a value too
-// wide for its columns is written as asterisks); an empty line when there is none.
+// wide for its columns stops the step); an empty line when there is none.
 void card_requests(RunState& rs, const std::vector<Request>& requests,
                    const std::array<int, 8>& widths, bool blank_after) {
   std::string line;
   for (std::size_t g = 0; g < requests.size(); ++g) {
-    for (std::size_t k = 0; k < 8; ++k) line += int_field(requests[g][k], widths[k]);
+    for (std::size_t k = 0; k < 8; ++k) line += card_field(rs, requests[g][k], widths[k]);
     if (blank_after) line += ' ';
     if ((g + 1) % 8 == 0) {
       card_text(rs, line);
