@@ -260,7 +260,7 @@ class RowMinima {
 }  // namespace
 
 AgrdisEnd AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarchy& t,
-            double& SUM, bool rescan) {
+                 double& SUM, bool rescan) {
   const int NI = static_cast<int>(m.size());
   const int NN = 2 * NI - 1;
   if (k <= 3) {
@@ -321,8 +321,9 @@ AgrdisEnd AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hi
       wb = k == 4 ? mb : k == 5 ? nb : 1.0;
       const double square = wa * wa + wb * wb + 2.0 * wa * wb * (1.0 - delta);
       if (square == 0.0) return AgrdisEnd::ZeroMass;
-      if (!(square > 0.0)) return AgrdisEnd::NoMass;
-      M[j] = std::sqrt(square);
+      // Only the updates use the new mass: the last merge may do without it.
+      if (!(square > 0.0) && NACT > 2) return AgrdisEnd::NoMass;
+      M[j] = std::sqrt(std::max(square, 0.0));
     } else if (k >= 7 && k <= 9) {
       M[j] = ma + mb;
     }
