@@ -99,6 +99,10 @@ class Format {
   // spares an allocation per row on a long table.
   int read(std::span<const InItem> items, const RecordSource& source, Source kind,
            std::string& buffer) const;
+  // Same for a row of reals only (every data edit F, E or D), read straight into values:
+  // a long row, such as a distance table, needs no item of its own per value.
+  int read_reals(std::span<double> values, const RecordSource& source, Source kind,
+                 std::string& buffer) const;
 
   struct Impl;
  private:

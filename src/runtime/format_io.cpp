@@ -191,6 +191,8 @@ struct WriteContext {
 // nothing, and a blank field is zero.
 struct ReadContext {
   std::span<const InItem> items;
+  // A row of reals read in place of items: every data edit must then be F, E or D.
+  double* reals = nullptr;
   const RecordSource& source;
   bool comma_ends_field;
   std::string& rec;
@@ -231,6 +233,10 @@ struct ReadContext {
   }
 
   int data(const Edit& e, size_t k) {
+    if (reals) {
+      if (e.op != Edit::F && e.op != Edit::E && e.op != Edit::D) return IOSTAT_FORMAT;
+      return fmt_detail::read_real_field(take(e.w, true), e.d, reals[k]) ? 0 : IOSTAT_FORMAT;
+    }
     const InItem& it = items[k];
     switch (e.op) {
       case Edit::A: {
@@ -299,6 +305,15 @@ int Format::read(std::span<const InItem> items, const RecordSource& source, Sour
   // A read always takes its first record, also with no item.
   if (int st = ctx.next_record()) return st;
   return walk(f, items.size(), ctx);
+}
+
+int Format::read_reals(std::span<double> values, const RecordSource& source, Source kind,
+                       std::string& buffer) const {
+  const Impl& f = impl_ ? *impl_ : empty_format();
+  ReadContext ctx({}, source, kind == Source::File, buffer);
+  ctx.reals = values.data();
+  if (int st = ctx.next_record()) return st;
+  return walk(f, values.size(), ctx);
 }
 
 int write_unit(UnitTable& units, int unit, const Format& fmt, std::span<const OutItem> items) {
