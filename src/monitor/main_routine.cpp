@@ -452,7 +452,7 @@ void MainRoutine::step() {
       " temps ecoule: " + monitor_text::real_field(elapsed / 100.0, 8, 2) + " \" ");
 
   int none = 0;
-  RUVORU(rs_, none, "RST");
+  RUVORU(rs_, none, "END");
 
   if (rs_.etamon.MEMSUI != MEM_NONE) {
     rs_.etamon.MEMTXT = rs_.etamon.MEMSUI;
@@ -535,6 +535,13 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
   } catch (const std::exception& e) {
     units.write_line(rt::CONSOLE_UNIT, std::string("ERREUR interne: ") + e.what());
     outcome = RunEnd{1, false};
+  }
+  // However the run ended, the step under way leaves no work files behind (unless -K)
+  // and no output that its error end left empty.
+  try {
+    int none = 0;
+    RUVORU(rs, none, "END");
+  } catch (const rt::ProcessStop&) {
   }
   if (outcome.final_prompt && !rs.etamon.DIASUP) {
     units.write_line(rt::CONSOLE_UNIT, "frappez <RETURN>");

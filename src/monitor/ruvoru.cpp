@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -184,15 +186,36 @@ void reset_external_tables(RunState& rs) {
   rs.extdic.NVADIC.fill(0);
 }
 
+// Removes a file that holds nothing.
+void remove_if_empty(const std::string& name) {
+  std::error_code ec;
+  if (!name.empty() && std::filesystem::is_regular_file(name, ec) &&
+      std::filesystem::file_size(name, ec) == 0 && !ec) {
+    std::filesystem::remove(name, ec);
+  }
+}
+
 // RST and FIN: every served entry becomes unserved and the step's open files are closed.
+// At a program's end (FIN) the work files go unless -K, and after an error end (no normal
+// end written) an output file left empty goes too.
 void close_step_files(RunState& rs, bool program_end) {
+  const bool error_end = program_end && !rs.program_end.normal;
   for (StepEntry& entry : rs.ruvoru.entries) {
     if (entry.unit < 0) entry.unit = -entry.unit;
     int unit = entry.unit;
+    // An in-line work file that the program closed itself (its card input) goes as well.
+    if (unit == 0 && entry.in_line && program_end && !rs.entmon.GARTRA && entry.name != ";") {
+      std::error_code ec;
+      std::filesystem::remove(entry.name, ec);
+      continue;
+    }
     if (unit == 0 || unit == rs.entmon.ITRACE || !rs.units.opened(unit)) continue;
     bool work_file = (unit >= 16 && unit <= 20) || entry.in_line;
     bool delete_file = program_end && work_file && !rs.entmon.GARTRA;
+    const bool output = unit >= 21 && unit <= 25 && !entry.in_line;
+    const std::string name = rs.units.name(unit);
     if (!close_entry(rs, unit, delete_file)) return;
+    if (error_end && output) remove_if_empty(name);
   }
 }
 
@@ -733,6 +756,11 @@ int RUVORU(RunState& rs, int& unit, std::string_view command) {
     return 0;
   }
   if (code == "FIN") {
+    close_step_files(rs, true);
+    return 0;
+  }
+  if (code == "END") {
+    reset_external_tables(rs);
     close_step_files(rs, true);
     return 0;
   }

@@ -12,6 +12,9 @@ struct RunState;
 //                                      listing sent there), or -1 after a reported failure;
 //   "RST"  close the step's open files, keeping them (after a step, before a re-run);
 //   "FIN"  close them, deleting scratch and in-line work files unless -K (program end);
+//          after an error end (no normal end written) an output file left empty is removed;
+//   "END"  the step is over, however it ended (after the step, or when the run stops
+//          during it): "RST" and then what "FIN" does, for the files still open;
 //   "CHK"  warn of units defined and never opened (when the listing is closed).
 // The first open request of a step (while ENTMON.PREAPP is set) reads the step's lines
 // first and hands the line that ended them back in LIGMON. May throw rt::ProcessStop.

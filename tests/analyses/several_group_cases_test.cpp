@@ -40,7 +40,7 @@ std::string step(const Case& c) {
 std::string next_step(const std::string& program) {
   if (program == "VADOR3")
     return "$RUN VADOR3\n$PRT=next.lis\n$PAR=.\nTITRE suite;\n"
-           "PARAM NIB=6 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1;\nOPTIONS;\nGROUPES A B;\n"
+           "PARAM NIB=6 NJ=4 NG=2 NF=2 LECIB=2 LECIT=-1 LECIA=-1;\nOPTIONS;\nGROUPES A B;\n"
            "GRBASE 3 3;\n" +
            std::string(LISTE4) + ROWS + "$END\n";
   return "$RUN REREZ3\n$PRT=next.lis\n$PAR=.\nTITRE suite;\n"
@@ -114,13 +114,13 @@ std::vector<Case> cases() {
        {" ON A LU     2 ENREGISTREMENTS SUR LE FICHIER DES ELEMENTS-TESTS", " (UNITE 12 ) - STOP"},
        false, {{"test.dat", "T1   1 0 1 0\nT2   0 1 1 0\n"}}, "$F12=test.dat\n"},
       // Test rows after the base rows on the card input, group 1 without test rows; an
-      // anonymous row of zeros; NF 0 gives NJ - 1 = 3 factors.
+      // anonymous row of zeros.
       {"test rows on the base unit", V,
-       "PARAM NIB=6 NIT=3 NIA=1 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1;\nOPTIONS IMPFI=1;\n" +
+       "PARAM NIB=6 NIT=3 NIA=1 NJ=4 NG=2 NF=2 LECIB=2 LECIT=-1 LECIA=-1;\nOPTIONS IMPFI=1;\n" +
            groups + "GRTEST 0 3;\n" + LISTE4,
        std::string(ROWS) + "T1   1 0 1 0\nT2   0 1 0 1\nT3   0 1 1 0\nA1   0 0 0 0\n",
-       {"     !BASE! QLT POID INR!  1#F  COR CTR!  2#F  COR CTR!  3#F  COR CTR!",
-        "    1!A1  !   0    0   0!    0    0   0!    0    0   0!    0    0   0!",
+       {"     !BASE! QLT POID INR!  1#F  COR CTR!  2#F  COR CTR!",
+        "    1!A1  !   0    0   0!    0    0   0!    0    0   0!",
         " FIN NORMALE DU PROGRAMME VADOR3"},
        true},
       // REREZ3
@@ -198,10 +198,10 @@ TEST(SeveralGroupCases, PlotBeyondTheFactorsStopsTheRun) {
 TEST(SeveralGroupCases, ShortWorkArrayRerun) {
   for (const std::string program : {"VADOR3", "REREZ3"}) {
     SCOPED_TRACE(program);
-    // VADOR3: NG 2, NJ 4, NF 3, NPAS 3, NIB 6: W0 = 48; the engine's end, 48 + 3 + 18 + 9 +
-    // 3 + 72 + 21 + 1 + 8 + 6 + 12 = 201, beats the factor stage's 48 + 7 + 3 * 12 = 91.
+    // VADOR3: NG 2, NJ 4, NF 2, NPAS 2, NIB 6: W0 = 47; the engine's end, 47 + 2 + 12 + 4 +
+    // 2 + 32 + 14 + 1 + 8 + 6 + 12 = 140, beats the factor stage's 47 + 6 + 3 * 12 = 89.
     // REREZ3: NPAS 4: W9 = 59, E = 12 + 14 + 4 + 156 - 1 = 185, NEED = 244.
-    const int need = program == "VADOR3" ? 201 : 244;
+    const int need = program == "VADOR3" ? 140 : 244;
     ProtocolRun run;
     run.programs = {{"VADOR3", VADOR3}, {"REREZ3", REREZ3}};
     std::string protocol = "$MEM=" + std::to_string(need - 1) + "\n" + next_step(program);
@@ -219,8 +219,7 @@ TEST(SeveralGroupCases, ShortWorkArrayRerun) {
 namespace {
 
 // The engine's ends: a variable that is a combination of those entered ends the steps on
-// the last one made; steps that stop before NPAS leave zeros in the model file past the
-// final step.
+// the last one made; a factor of null inertia is a constant that ends the program.
 TEST(SeveralGroupCases, EngineEndsEarly) {
   {
     // V3 = V1 + V2: after V1 and V2 no step 3 can be made.
@@ -237,22 +236,20 @@ TEST(SeveralGroupCases, EngineEndsEarly) {
     EXPECT_TRUE(has_line(lines, " FIN NORMALE DU PROGRAMME REREZ3"));
   }
   {
-    // 100 % of the base sample at step 2 of three.
+    // NF 0 gives NJ - 1 = 3 factors, but two questions of two modalities leave the table
+    // two factors of inertia: the third is 0 on every row, a constant the engine refuses
+    // before its first step, and no model is written.
     ProtocolRun run;
     run.programs = {{"VADOR3", VADOR3}};
     run.run("$RUN VADOR3\n$PRT=case.lis\n$F21=model.txt\n$PAR=.\nTITRE modele;\n"
             "PARAM NIB=6 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1 STCOEF=1;\nOPTIONS;\n"
             "GROUPES A B;\nGRBASE 3 3;\n" +
             std::string(LISTE4) + ROWS + "$END\n");
-    EXPECT_TRUE(has_line(run.lines("case.lis"), " FIN NORMALE DU PROGRAMME VADOR3"));
-    std::istringstream model(run.read("model.txt"));
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(model, l);) lines.push_back(l);
-    ASSERT_EQ(lines.size(), 1u + 2u + 3u);  // IENT, two groups, three rows of the inverse
-    EXPECT_EQ(lines[0].substr(8), "   0");
-    EXPECT_EQ(lines[0].find("   0"), 8u);
-    for (size_t r : {3u, 4u}) EXPECT_EQ(lines[r].substr(30), " 0.00000000E+00") << r;
-    EXPECT_EQ(lines[5], " 0.00000000E+00 0.00000000E+00 0.00000000E+00");
+    const auto lines = run.lines("case.lis");
+    EXPECT_TRUE(has_line(lines, "   F3             0.0000      0.0000"));
+    EXPECT_TRUE(has_line(lines, " NUL POUR LA TOTALITE DES INDIVIDUS : STOP"));
+    EXPECT_FALSE(has_line(lines, " FIN NORMALE DU PROGRAMME VADOR3"));
+    EXPECT_EQ(run.read("model.txt").find_first_not_of(" \n"), std::string::npos);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "library/short_file.h"
 #include "library/fmtstd.h"
 #include "library/histva.h"
 #include "library/liste_state.h"
@@ -56,13 +57,7 @@ int power_of(double v) {
 long long scaled(double w, int p) { return static_cast<long long>(std::trunc(w * std::pow(10.0, p) + 0.5)); }
 
 void short_file(Dovuro& d, int read, std::string_view what, int unit) {
-  d.f.line("");
-  std::string l = " ON A LU";
-  put_i(l, read, 6);
-  d.f.line(l + " ENREGISTREMENTS SUR LE FICHIER DES " + std::string(what));
-  l = " (UNITE";
-  put_i(l, unit, 3);
-  d.f.line(l + " ) - STOP");
+  ::short_file(d.f.rs, read, what, unit, ShortForm::TwoLines);
 }
 
 // LECCOO: the data rows, the two factor files, and the orders of rows and columns.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "library/short_file.h"
 #include "monitor/defuni.h"
 #include "state/run_state.h"
 
@@ -36,20 +37,7 @@ factorial::Next open_plane_input(factorial::Frame& f, int sw, int ordinal, int& 
 
 void short_input(const factorial::Frame& f, int read, std::string_view file, int unit,
                  bool one_line) {
-  f.line("");
-  std::string l = " ON A LU";
-  put_i(l, read, 6);
-  l += " ENREGISTREMENTS SUR LE FICHIER DES ";
-  l += file;
-  std::string u = " (UNITE";
-  put_i(u, unit, 3);
-  u += " ) - STOP";
-  if (one_line) {
-    f.line(l + u);
-  } else {
-    f.line(l);
-    f.line(u);
-  }
+  short_file(f.rs, read, file, unit, one_line ? ShortForm::OneLine : ShortForm::TwoLines);
 }
 
 void out_of_range(const factorial::Frame& f, std::string_view name, long long value,

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "analyses/classification/frame.h"
+#include "library/short_file.h"
 #include "library/fmtstd.h"
 #include "library/library_state.h"
 #include "library/liste_state.h"
@@ -166,13 +167,7 @@ int LECBOU(Balls& b) {
     for (int i = 0; i < read; ++i) b.p[at(i)] /= total;
   }
   if (read == 0) {
-    f.line("");
-    std::string l = " ON A LU";
-    put_i(l, 0, 6);
-    l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
-    put_i(l, b.data_unit, 3);
-    l += " ) - STOP";
-    f.line(l);
+    short_file(f.rs, 0, "DONNEES", b.data_unit, ShortForm::OneLine);
     return 1;
   }
   b.NI = read;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analyses/classification/cah2co.h"
+#include "library/short_file.h"
 #include "library/liste_state.h"
 #include "library/library_state.h"
 #include "library/tables.h"
@@ -20,13 +21,7 @@ constexpr int PROGRAM_CODE = 214;
 double phi(double y) { return y > 1e-5 ? y * std::log2(y) : 0.0; }
 
 void no_rows(const Frame& f, int count, int unit) {
-  f.line("");
-  std::string l = " ON A LU";
-  put_i(l, count, 6);
-  f.line(l + " ENREGISTREMENTS SUR LE FICHIER DES DONNEES");
-  l = " (UNITE";
-  put_i(l, unit, 3);
-  f.line(l + " ) - STOP");
+  short_file(f.rs, count, "DONNEES", unit, ShortForm::TwoLines);
 }
 
 // LECINF: the LISTE card and the table; X(i,j) = f(i,j)/f(.j), W = f(i.), G = f(.j).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "library/short_file.h"
 #include "library/fmtstd.h"
 #include "library/library_state.h"
 #include "library/liste_state.h"
@@ -27,15 +28,7 @@ size_t at(int k) { return static_cast<size_t>(k); }
 }  // namespace
 
 void rows_read_message(const Frame& f, int count, std::string_view kind, int unit) {
-  f.line("");
-  std::string l = " ON A LU";
-  put_i(l, count, 6);
-  l += " ENREGISTREMENTS SUR LE FICHIER DES ";
-  l += kind;
-  l += " (UNITE";
-  put_i(l, unit, 3);
-  l += " ) - STOP";
-  f.line(l);
+  short_file(f.rs, count, kind, unit, ShortForm::OneLine);
 }
 
 Next open_input(Frame& f, int value, int ordinal, int& unit, int& status) {
@@ -485,20 +478,8 @@ constexpr std::string_view TREE_FILE = "PARAMETRES DE L'ARBRE";
 }  // namespace
 
 void short_file(const Frame& f, int read, std::string_view file, int unit, MessageStyle style) {
-  f.line("");
-  std::string l = " ON A LU";
-  put_i(l, read, 6);
-  l += " ENREGISTREMENTS SUR LE FICHIER DES ";
-  l += file;
-  std::string u = " (UNITE";
-  put_i(u, unit, 3);
-  u += " ) - STOP";
-  if (style == MessageStyle::Clacah) {
-    f.line(l);
-    f.line(u);
-  } else {
-    f.line(l + u);
-  }
+  ::short_file(f.rs, read, file, unit,
+               style == MessageStyle::Clacah ? ShortForm::TwoLines : ShortForm::OneLine);
 }
 
 void short_identifiers(Frame& f, int read, int unit, MessageStyle style) {

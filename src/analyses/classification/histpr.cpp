@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyses/classification/frame.h"
+#include "library/short_file.h"
 #include "library/fmtstd.h"
 #include "library/library_state.h"
 #include "library/liste_state.h"
@@ -39,14 +40,7 @@ struct Projected {
 };
 
 void short_data(const Frame& f, int read, std::string_view file, int unit) {
-  f.line("");
-  std::string l = " ON A LU";
-  put_i(l, read, 6);
-  l += " ENREGISTREMENTS SUR LE FICHIER DES ";
-  l += file;
-  l += " (UNITE";
-  put_i(l, unit, 3);
-  f.line(l + " ) - STOP");
+  short_file(f.rs, read, file, unit, ShortForm::OneLine);
 }
 
 // HPRFAC: the weight and first NJ factors of each record of the factor file.

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "analyses/classification/frame.h"
+#include "library/short_file.h"
 #include "library/fmtstd.h"
 #include "library/library_state.h"
 #include "library/liste_state.h"
@@ -90,14 +91,7 @@ struct Run {
 // Reading and metric.
 
 void file_message(const Frame& f, int count, std::string_view word, int unit) {
-  f.line("");
-  std::string l = " ON A LU";
-  put_i(l, count, 6);
-  l += " ENREGISTREMENTS SUR LE FICHIER DES ";
-  l += word;
-  put_i(l, unit, 3);
-  l += " ) - STOP";
-  f.line(l);
+  short_file(f.rs, count, word, unit, ShortForm::OneLine);
 }
 
 void two_piece(const Frame& f, std::string_view a, std::string_view b) {
@@ -177,13 +171,13 @@ int LECNUE(Run& r) {
       PTOT += r.p[at(read)];
     }
     if (read == 0) {
-      file_message(f, 0, "FACTEURS (UNITE", r.data_unit);
+      file_message(f, 0, "FACTEURS", r.data_unit);
       return 1;
     }
     if (r.NTIR == 0) {
       for (int s = 0; s < r.NTOT; ++s) {
         if (!get(read + s, r.standard_unit)) {
-          file_message(f, s, "ETALONS (UNITE", r.standard_unit);
+          file_message(f, s, "ETALONS", r.standard_unit);
           return 1;
         }
         if (!(r.p[at(read + s)] > 0.0)) {
@@ -212,13 +206,13 @@ int LECNUE(Run& r) {
     for (; read < announced; ++read)
       if (!get(read, r.data_unit, formats[0])) break;
     if (read == 0) {
-      file_message(f, 0, "DONNEES (UNITE", r.data_unit);
+      file_message(f, 0, "DONNEES", r.data_unit);
       return 1;
     }
     if (r.NTIR == 0)
       for (int s = 0; s < r.NTOT; ++s)
         if (!get(read + s, r.standard_unit, formats[1])) {
-          file_message(f, s, "ETALONS (UNITE", r.standard_unit);
+          file_message(f, s, "ETALONS", r.standard_unit);
           return 1;
         }
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analyses/classification/frame.h"
+#include "library/short_file.h"
 #include "library/histva.h"
 #include "library/library_state.h"
 #include "library/tables.h"
@@ -96,12 +97,7 @@ bool LECHIS(Zozeva& z) {
     int iend = 0;
     TABLAF(f.rs, id, row, z.NJ, z.unit_IJ, std::span<char>(fmt.data(), fmt.size()), iend);
     if (iend != 0) {
-      f.line("");
-      std::string l = " ON A LU";
-      put_i(l, i, 6);
-      l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
-      put_i(l, z.unit_IJ, 3);
-      f.line(l + " ) - STOP");
+      short_file(f.rs, i, "DONNEES", z.unit_IJ, ShortForm::OneLine);
       return false;
     }
     for (int j = 0; j < z.NJ; ++j)

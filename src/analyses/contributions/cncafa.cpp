@@ -10,6 +10,7 @@
 
 #include "analyses/classification/frame.h"
 #include "analyses/contributions/frame.h"
+#include "library/short_file.h"
 #include "library/fmtstd.h"
 #include "library/tables.h"
 #include "state/run_state.h"
@@ -62,12 +63,7 @@ bool CFALEC(Cncafa& a) {
     int iend = 0;
     TABFAC(f.rs, id, iner, poid, buffer, a.NFSTOC, h.data_unit, fmt, iend);
     if (iend != 0) {
-      f.line("");
-      std::string l = " ON A LU";
-      put_i(l, i - 1, 6);
-      l += " ENREGISTREMENTS SUR LE FICHIER DES FACTEURS (UNITE";
-      put_i(l, h.data_unit, 3);
-      f.line(l + " ) - STOP");
+      short_file(f.rs, i - 1, "FACTEURS", h.data_unit, ShortForm::OneLine);
       return false;
     }
     if (!(poid > 0.0)) {

@@ -14,6 +14,7 @@
 
 #include "analyses/classification/frame.h"
 #include "analyses/contributions/frame.h"
+#include "library/short_file.h"
 #include "library/library_state.h"
 #include "library/tables.h"
 #include "state/run_state.h"
@@ -428,13 +429,7 @@ bool CNILEC(Cninfo& c) {
     int iend = 0;
     TABLAF(f.rs, id, row, c.NJ, c.data_unit, fmt, iend);
     if (iend != 0) {
-      f.line("");
-      std::string l = " ON A LU";
-      put_i(l, i - 1, 6);
-      f.line(l + " ENREGISTREMENTS SUR LE FICHIER DES DONNEES");
-      l = " (UNITE";
-      put_i(l, c.data_unit, 3);
-      f.line(l + " ) - STOP");
+      short_file(f.rs, i - 1, "DONNEES", c.data_unit, ShortForm::TwoLines);
       return false;
     }
     id.resize(4, ' ');

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analyses/classification/frame.h"
+#include "library/short_file.h"
 #include "library/library_state.h"
 #include "library/sorts.h"
 #include "library/tables.h"
@@ -221,12 +222,7 @@ bool read_table_rows(HierarchyRun& h) {
     int iend = 0;
     TABLAF(f.rs, id, row, h.NJ, h.data_unit, fmt, iend);
     if (iend != 0) {
-      f.line("");
-      std::string l = " ON A LU";
-      put_i(l, i - 1, 6);
-      l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
-      put_i(l, h.data_unit, 3);
-      f.line(l + " ) - STOP");
+      short_file(f.rs, i - 1, "DONNEES", h.data_unit, ShortForm::OneLine);
       return false;
     }
     id.resize(4, ' ');

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analyses/classification/frame.h"
+#include "library/short_file.h"
 #include "library/library_state.h"
 #include "library/tables.h"
 #include "state/run_state.h"
@@ -66,13 +67,7 @@ bool read_partition_rows(Frame& f, int unit, std::span<char> fmt, PartitionInput
     int iend = 0;
     TABLAI(f.rs, id, row, in.NP, unit, fmt, iend);
     if (iend != 0) {
-      f.line("");
-      std::string l = " ON A LU";
-      put_i(l, i - 1, 6);
-      f.line(l + " ENREGISTREMENTS SUR LE FICHIER DES PARTITIONS");
-      l = " (UNITE";
-      put_i(l, unit, 3);
-      f.line(l + " ) - STOP");
+      short_file(f.rs, i - 1, "PARTITIONS", unit, ShortForm::TwoLines);
       return false;
     }
     id.resize(4, ' ');

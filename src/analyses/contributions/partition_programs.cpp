@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analyses/classification/frame.h"
+#include "library/short_file.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
@@ -181,13 +182,7 @@ void run_partition_program(RunState& rs, int& MEMOIR, int& status, const Partiti
 }
 
 void short_data_message(const Frame& f, int read, int unit) {
-  f.line("");
-  std::string l = " ON A LU";
-  put_i(l, read, 6);
-  f.line(l + " ENREGISTREMENTS SUR LE FICHIER DES DONNEES");
-  l = " (UNITE";
-  put_i(l, unit, 3);
-  f.line(l + " ) - STOP");
+  short_file(f.rs, read, "DONNEES", unit, ShortForm::TwoLines);
 }
 
 void partition_table(const PartitionRun& r) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "library/short_file.h"
 #include "library/cards.h"
 #include "library/library_state.h"
 #include "library/tables.h"
@@ -216,16 +217,7 @@ Next read_liste(factorial::Frame& f, std::string_view label, int card, int nj,
 
 namespace {
 void rows_read_message(const factorial::Frame& f, int rows, std::string_view file, int unit) {
-  f.line("");
-  std::string l = " ON A LU";
-  put_i(l, rows, 6);
-  l += " ENREGISTREMENTS SUR LE FICHIER DES ";
-  l += file;
-  f.line(l);
-  l = " (UNITE";
-  put_i(l, unit, 3);
-  l += " ) - STOP";
-  f.line(l);
+  short_file(f.rs, rows, file, unit, ShortForm::TwoLines);
 }
 }  // namespace
 

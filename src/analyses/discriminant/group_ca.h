@@ -27,8 +27,8 @@ struct GroupCA {
   std::vector<double> profile_matrix() const;
 
   // After the eigen-solver, B holding the eigenvectors as columns in the order of the
-  // eigenvalues VAL (the trivial one first): s(f) the square root of the eigenvalue of
-  // factor f (0 for an eigenvalue that rounding puts below 0), the group coordinates GF
+  // eigenvalues VAL (the trivial one first): s(f) the scale of factor f (factor_scale), the
+  // group coordinates GF
   // (g, f) at g + NG f, the variable coordinates MF (j, f) at j + NJ f, and the chi-square
   // terms of each group and each variable.
   void coordinates(std::span<const double> B, std::span<const double> VAL);

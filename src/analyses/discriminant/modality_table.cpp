@@ -1,16 +1,12 @@
 #include "analyses/discriminant/modality_table.h"
 
-#include <algorithm>
-#include <cmath>
-
+#include "analyses/discriminant/correspondence.h"
 #include "library/diagon.h"
 
 namespace discriminant {
 
 namespace {
 size_t at(int k) { return static_cast<size_t>(k); }
-// Share of the trivial eigenvalue (1) under which an eigenvalue is 0.
-constexpr double ZERO_EIGENVALUE = 1.0e-12;
 }  // namespace
 
 ModalityTable::ModalityTable(int nj)
@@ -39,13 +35,7 @@ void ModalityTable::add(int k, std::span<const double> x) {
   }
 }
 
-void ModalityTable::normalise() {
-  for (int j = 0; j < NJ; ++j)
-    for (int l = j; l < NJ; ++l) {
-      double& b = B[at(l) + at(j) * at(NJ)];
-      b = C[at(j)] > 0.0 && C[at(l)] > 0.0 ? b / std::sqrt(C[at(j)] * C[at(l)]) : 0.0;
-    }
-}
+void ModalityTable::normalise() { normalise_by_margins(B, NJ, C); }
 
 int ModalityTable::diagonalise(RunState& rs, int nf, int imp) {
   NF = nf;
@@ -59,41 +49,16 @@ int ModalityTable::diagonalise(RunState& rs, int nf, int imp) {
 
 void ModalityTable::coordinates() {
   MU.assign(at(NF), 0.0);
-  // An eigenvalue that is 0 but for rounding (the table's rank is below NF + 1) has an
-  // eigenvector of noise: its factor is 0, not that noise scaled up by 1 / mu.
-  for (int a = 0; a < NF; ++a) {
-    const double v = VAL[at(a + 1)];
-    MU[at(a)] = v > ZERO_EIGENVALUE * std::abs(VAL[0]) ? std::sqrt(v) : 0.0;
-  }
   G.assign(at(NJ) * at(NF), 0.0);
-  for (int a = 0; a < NF; ++a)
-    for (int j = 0; j < NJ; ++j)
-      if (C[at(j)] > 0.0 && T > 0.0)
-        G[at(j) + at(NJ) * at(a)] =
-            B[at(j) + at(NJ) * at(a + 1)] * MU[at(a)] * std::sqrt(T / C[at(j)]);
+  principal_coordinates(B, VAL, NJ, NF, C, T, MU, G);
 }
 
 double ModalityTable::project(std::span<const double> x, std::span<double> F, double& d2,
                               std::span<double> contribution) const {
   double sum = 0.0;
   for (int j = 0; j < NJ; ++j) sum += x[at(j)];
-  for (int a = 0; a < NF; ++a) {
-    const double den = sum * MU[at(a)];
-    double t = 0.0;
-    if (den > 0.0)
-      for (int j = 0; j < NJ; ++j)
-        if (x[at(j)] != 0.0) t += g(j, a) * x[at(j)];
-    F[at(a)] = den > 0.0 ? t / den : 0.0;
-  }
-  d2 = 0.0;
-  if (T > 0.0)
-    for (int j = 0; j < NJ; ++j) {
-      const double e = sum * C[at(j)] / T;
-      if (e <= 0.0) continue;
-      const double term = (x[at(j)] - e) * (x[at(j)] - e) / e;
-      d2 += term;
-      if (!contribution.empty()) contribution[at(j)] += term;
-    }
+  transition(G, NJ, MU, x, sum, F.first(at(NF)));
+  d2 = chi_square(x, sum, C, T, contribution);
   return sum;
 }
 

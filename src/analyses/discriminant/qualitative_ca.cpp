@@ -1,7 +1,6 @@
 #include "analyses/discriminant/qualitative_ca.h"
 
-#include <algorithm>
-#include <cmath>
+#include "analyses/discriminant/correspondence.h"
 
 namespace discriminant {
 
@@ -39,52 +38,21 @@ void QualitativeCA::add(int g, std::span<const double> x, double s) {
   }
 }
 
-void QualitativeCA::normalise() {
-  for (int k = 0; k < NJ; ++k)
-    for (int j = k; j < NJ; ++j)
-      if (CJ[at(j)] != 0.0 && CJ[at(k)] != 0.0)
-        SJJ[at(j) + at(k) * at(NJ)] /= std::sqrt(CJ[at(j)] * CJ[at(k)]);
-}
+void QualitativeCA::normalise() { normalise_by_margins(SJJ, NJ, CJ); }
 
 void QualitativeCA::centre(int g, std::span<double> x) const {
   for (int j = 0; j < NJ; ++j) x[at(j)] = GKJ[at(g + NG * j)];
 }
 
 void QualitativeCA::columns(int NF) {
-  const size_t nj = at(NJ);
-  for (int f = 0; f < NF; ++f) {
-    // An eigenvalue that rounding leaves a hair below zero is zero.
-    VP[at(f)] = std::sqrt(std::max(0.0, VP[at(f) + 1]));
-    for (size_t j = 0; j < nj; ++j) {
-      const double v = SJJ[j + (at(f) + 1) * nj];
-      SJJ[j + at(f) * nj] = CJ[j] > 0.0 ? v * VP[at(f)] * std::sqrt(PTOT / CJ[j]) : 0.0;
-    }
-  }
+  // In place: factor f reads eigenvalue f + 1 and eigenvector f + 1 only.
+  principal_coordinates(SJJ, VP, NJ, NF, CJ, PTOT, VP, SJJ);
 }
 
 double QualitativeCA::row(std::span<const double> x, double s, std::span<double> FL,
                           std::span<double> ctrj) const {
-  const size_t nj = at(NJ);
-  for (size_t f = 0; f < FL.size(); ++f) {
-    const double d = s * VP[f];
-    double sum = 0.0;
-    if (d > 0.0) {
-      const double* col = SJJ.data() + f * nj;
-      for (size_t j = 0; j < nj; ++j)
-        if (x[j] != 0.0) sum += col[j] * x[j];
-    }
-    FL[f] = d > 0.0 ? sum / d : 0.0;
-  }
-  double chi2 = 0.0;
-  for (size_t j = 0; j < nj; ++j) {
-    const double e = PTOT != 0.0 ? s * CJ[j] / PTOT : 0.0;
-    if (e > 0.0) {
-      const double t = (x[j] - e) * (x[j] - e) / e;
-      chi2 += t;
-      if (!ctrj.empty()) ctrj[j] += t;
-    }
-  }
-  return chi2;
+  transition(SJJ, NJ, VP, x, s, FL);
+  return chi_square(x, s, CJ, PTOT, ctrj);
 }
 
 }  // namespace discriminant

@@ -26,12 +26,12 @@ struct QualitativeCA {
 
   // One base row of group g (from 0) with its total s. Only its non-zero values cost work.
   void add(int g, std::span<const double> x, double s);
-  // Divides SJJ(j, k) by the square root of CJ(j) CJ(k) where both are non-zero.
+  // Divides SJJ(j, k) by the square root of CJ(j) CJ(k); 0 where either is not positive.
   void normalise();
   // The centre of group g as a row of NJ values.
   void centre(int g, std::span<double> x) const;
   // From the eigenvectors 2 to NF + 1 in SJJ: the column coordinates in its first NF
-  // columns, VP(f) the square root of the eigenvalue of factor f.
+  // columns, VP(f) the scale of factor f (factor_scale).
   void columns(int NF);
   // The coordinates FL (NF) of a row of total s, and its chi-square value, which is added,
   // term by term, to ctrj when that is not empty.

@@ -7,6 +7,7 @@
 
 #include "analyses/factorial/grafac.h"
 #include "analyses/factorial/stofac.h"
+#include "library/short_file.h"
 #include "library/cards.h"
 #include "library/diagon.h"
 #include "library/library_state.h"
@@ -388,13 +389,7 @@ bool read_row(Frame& f, std::string& ident, std::span<double> x, int n) {
 }
 
 void no_rows_message(const Frame& f) {
-  f.line("");
-  std::string l = " ON A LU";
-  put_i(l, 0, 6);
-  l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
-  put_i(l, f.data_unit, 3);
-  l += " ) - STOP";
-  f.line(l);
+  short_file(f.rs, 0, "DONNEES", f.data_unit, ShortForm::OneLine);
 }
 
 Next check_row_count(Frame& f, Params& p, int rows_read, bool colon) {

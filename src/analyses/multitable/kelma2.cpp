@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "library/short_file.h"
 #include "library/diagon.h"
 #include "library/library_state.h"
 #include "library/need.h"
@@ -556,13 +557,7 @@ Next Kelma2::pre_analyses() {
     io(*t1, t1->write(ident, SUBT, EXT));
   }
   if (rows == 0) {
-    f.line("");
-    std::string l = " ON A LU";
-    put_i(l, rows, 6);
-    f.line(l + " ENREGISTREMENTS SUR LE FICHIER DES DONNEES");
-    l = " (UNITE";
-    put_i(l, f.data_unit, 3);
-    f.line(l + " ) - STOP");
+    short_file(f.rs, rows, "DONNEES", f.data_unit, ShortForm::TwoLines);
     return Next::Error;
   }
   if (NI2 >= 1 && rows != NI) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "library/short_file.h"
 #include "library/library_state.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
@@ -114,12 +115,7 @@ Row data_row(Frame& f, std::string& ident, std::span<int> x, int n) {
 }
 
 void no_rows(const Frame& f, int rows, int unit) {
-  f.line("");
-  std::string l = " ON A LU";
-  put_i(l, rows, 6);
-  l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
-  put_i(l, unit, 3);
-  f.line(l + " ) - STOP");
+  short_file(f.rs, rows, "DONNEES", unit, ShortForm::OneLine);
 }
 
 void names_written(const Frame& f, int blank, int unit, int NI, int NJ,

@@ -5,6 +5,7 @@
 
 #include "analyses/preparation/frame.h"
 #include "analyses/preparation/imprec.h"
+#include "library/checked_int.h"
 #include "library/integer_table_file.h"
 #include "library/library_state.h"
 #include "monitor/defuni.h"
@@ -89,8 +90,9 @@ bool DDLECT(Frame& f, Rerezi& r) {
       const int x = rows[i * NQ + q];
       r.table[q * NI + i] = x;
       // A mark above its maximum gives a negative value, written as it is.
-      r.table[(NQ + q) * NI + i] =
-          clamp_int(static_cast<long long>(r.notes[q]) - static_cast<long long>(x));
+      if (!checked_int(f.rs, static_cast<double>(r.notes[q]) - x, r.table[(NQ + q) * NI + i],
+                       r.ids[i], r.names[NQ + q]))
+        return false;
     }
   return true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "library/checked_int.h"
 #include "library/need.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
@@ -71,7 +72,7 @@ struct Vadaz1 {
   Next run(int& MEMOIR, int& status);
   int RC1CAR();
   int plan();
-  void recode(std::span<const int> row, std::vector<int>& out) const;
+  bool recode(std::span<const int> row, std::vector<int>& out, const std::string& ident) const;
   Next RC1PAS(int& status);
   const std::string& name(int q) const { return names[at(q - 1)]; }
 };
@@ -249,7 +250,8 @@ int Vadaz1::plan() {
 }
 
 // RC1B, RC1C, RC1D, RC1E and the copy: the output values of one row.
-void Vadaz1::recode(std::span<const int> row, std::vector<int>& out) const {
+bool Vadaz1::recode(std::span<const int> row, std::vector<int>& out,
+                    const std::string& ident) const {
   std::fill(out.begin(), out.end(), 0);
   size_t p = 0;
   auto answer = [&](int q) { return row[at(q - 1)]; };
@@ -290,9 +292,11 @@ void Vadaz1::recode(std::span<const int> row, std::vector<int>& out) const {
   for (const EQuestion& e : E) {
     const int x = answer(e.NUM);
     out[p++] = x;
-    out[p++] = e.MAX - x;
+    if (!checked_int(f.rs, static_cast<double>(e.MAX) - x, out[p++], ident, name(e.NUM)))
+      return false;
   }
   for (int q : copy) out[p++] = answer(q);
+  return true;
 }
 
 // RC1PAS: every row read, recoded and written; then the first rows read back and printed.
@@ -320,7 +324,7 @@ Next Vadaz1::RC1PAS(int& status) {
     }
     if (iend != 0) break;
     ++rows;
-    recode(row, out);
+    if (!recode(row, out, ident)) return Next::Error;
     if (out_unit != 0) {
       ECRLAI(f.rs, ident, out, NJ, out_unit, fmt_out);
     } else {

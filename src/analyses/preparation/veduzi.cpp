@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analyses/preparation/frame.h"
+#include "library/checked_int.h"
 #include "library/fmtstd.h"
 #include "library/library_state.h"
 #include "library/tables.h"
@@ -182,17 +183,16 @@ Next TCECRI(Veduzi& v, int& status) {
   const std::string fmt = record_format(v);
   std::vector<int> buffer;
   if (v.cross_unit != 0) {
-    // A file of integers cannot hold a larger cell; a wrong figure would be written.
-    for (long long x : v.table)
-      if (x > INT_MAX || x < INT_MIN) {
-        f.line("");
-        f.line(" UNE CASE DU TABLEAU CROISE DEPASSE LA CAPACITE D'UN ENTIER");
-        f.line(" ARRET DU PROGRAMME");
-        return Next::Error;
-      }
+    // Every cell is checked before the first line is written.
+    std::vector<int> cells(at(v.NJL) * at(v.NJC));
+    for (int l = 0; l < v.NJL; ++l)
+      for (int c = 0; c < v.NJC; ++c)
+        if (!checked_int(f.rs, static_cast<double>(v.cell(l, c)), cells[at(l * v.NJC + c)],
+                         v.names[at(v.lines[at(l)] - 1)], v.names[at(v.columns[at(c)] - 1)]))
+          return Next::Error;
     buffer.resize(at(v.NJC));
     for (int l = 0; l < v.NJL; ++l) {
-      for (int c = 0; c < v.NJC; ++c) buffer[at(c)] = static_cast<int>(v.cell(l, c));
+      for (int c = 0; c < v.NJC; ++c) buffer[at(c)] = cells[at(l * v.NJC + c)];
       ECRLAI(f.rs, v.names[at(v.lines[at(l)] - 1)], buffer, v.NJC, v.cross_unit, fmt);
     }
     const int unit = v.cross_unit;

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "library/checked_int.h"
 #include "library/library_state.h"
 #include "library/need.h"
+#include "library/short_file.h"
 #include "library/sorts.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
@@ -152,9 +154,7 @@ Next Zodar2::RC2CAR() {
   }
   NI = static_cast<int>(rows.size());
   if (NI <= 0) {
-    static const rt::Format NONE = rt::Format::parse(
-        "(/,' ON A LU',I6,' ENREGISTREMENTS SUR LE FICHIER DES ','DONNEES (UNITE',I3,' ) - STOP')");
-    write_lines(f, NONE, {NI, data_unit});
+    short_file(f.rs, NI, "DONNEES", data_unit, ShortForm::OneLine);
     return Next::Error;
   }
   table.assign(at(NI) * at(NQ), 0.0);
@@ -292,15 +292,36 @@ Next Zodar2::RC2PAS() {
   std::vector<int> iout(at(std::max(NJ, 1)));
   int fplaces = 0;
   for (const auto& B : bounds) fplaces += static_cast<int>(B.size()) - 1;
-  auto to_integers = [&] {
+  // The question an output variable comes from: its class indicators, its standardised
+  // value or its copy.
+  auto source = [&](int k) -> const std::string& {
+    int q = 0;
+    if (k >= fplaces + NVG) {
+      q = copy[at(k - fplaces - NVG)];
+    } else if (k >= fplaces) {
+      q = gq[at(k - fplaces)];
+    } else {
+      int first = 0;
+      for (size_t c = 0; c < fq.size(); ++c) {
+        first += static_cast<int>(bounds[c].size()) - 1;
+        if (k < first) {
+          q = fq[c];
+          break;
+        }
+      }
+    }
+    return names[at(q - 1)];
+  };
+  auto to_integers = [&](int i) {
     for (int k = 0; k < NJ; ++k) {
       const double v = out[at(k)];
       const bool g = k >= fplaces && k < fplaces + NVG;
       // Standardised values keep six decimals, rounded half away from zero; indicators
       // and copies are truncated after adding 0.1.
-      iout[at(k)] = g ? static_cast<int>(v >= 0.0 ? v * 1000000.0 + 0.5 : v * 1000000.0 - 0.5)
-                      : static_cast<int>(v + 0.1);
+      const double r = g ? (v >= 0.0 ? v * 1000000.0 + 0.5 : v * 1000000.0 - 0.5) : v + 0.1;
+      if (!checked_int(f.rs, r, iout[at(k)], ident[at(i)], source(k))) return false;
     }
+    return true;
   };
   for (int i = 0; i < NI; ++i) {
     recode(i, out);
@@ -309,7 +330,7 @@ Next Zodar2::RC2PAS() {
     } else if (STIJ == 1) {
       ECRLAF(f.rs, ident[at(i)], out, NJ, out_unit, fmt2);
     } else {
-      to_integers();
+      if (!to_integers(i)) return Next::Error;
       ECRLAI(f.rs, ident[at(i)], iout, NJ, out_unit, fmt2);
     }
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "analyses/preparation/frame.h"
+#include "library/checked_int.h"
 #include "library/integer_table_file.h"
 #include "library/library_state.h"
 #include "library/sorts.h"
@@ -91,11 +92,14 @@ bool ROLECT(Frame& f, Zorazi& z) {
       rs[i] += x;
       cs[j] += x;
     }
-  // Sums beyond the integer range are held at its ends rather than wrapped round.
   z.row_sum.resize(NI);
   z.col_sum.resize(NJ);
-  std::transform(rs.begin(), rs.end(), z.row_sum.begin(), clamp_int);
-  std::transform(cs.begin(), cs.end(), z.col_sum.begin(), clamp_int);
+  for (size_t i = 0; i < NI; ++i)
+    if (!checked_int(f.rs, static_cast<double>(rs[i]), z.row_sum[i], z.ids[i], "SOMME"))
+      return false;
+  for (size_t j = 0; j < NJ; ++j)
+    if (!checked_int(f.rs, static_cast<double>(cs[j]), z.col_sum[j], "SOMME", z.names[j]))
+      return false;
   z.row_order.resize(NI);
   z.col_order.resize(NJ);
   TRIENT(z.NI, z.row_sum, z.row_order);

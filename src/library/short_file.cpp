@@ -1,0 +1,25 @@
+#include "library/short_file.h"
+
+#include <string>
+
+#include "runtime/format.h"
+#include "runtime/units.h"
+#include "state/run_state.h"
+
+void short_file(RunState& rs, int read, std::string_view file, int unit, ShortForm form) {
+  std::string l = " ON A LU";
+  rt::append_int_field(l, read, 6);
+  l += " ENREGISTREMENTS SUR LE FICHIER DES ";
+  l += file;
+  std::string u = " (UNITE";
+  rt::append_int_field(u, unit, 3);
+  u += " ) - STOP";
+  const int listing = rs.unites.IIMPR;
+  rs.units.write_line(listing, "");
+  if (form == ShortForm::TwoLines) {
+    rs.units.write_line(listing, l);
+    rs.units.write_line(listing, u);
+  } else {
+    rs.units.write_line(listing, l + u);
+  }
+}
