@@ -204,28 +204,72 @@ bool all_finite(std::span<const rt::InItem> items) {
   return true;
 }
 
+// How a dedicated reader of a work file takes a record cut short: under the file's own
+// format (given by FMTSTD) every value is written, so a missing one ends the file; under
+// any other format (a card's), the record is padded with blanks as usual.
+rt::Format::Short short_record_of(std::span<const char> fmt, std::string_view standard) {
+  return as_view(fmt).substr(0, standard.size()) == standard ? rt::Format::Short::Missing
+                                                             : rt::Format::Short::Blanks;
+}
+
 // A formatted read of one row under the text's format: 0, IOSTAT_END, or an error
 // (IOSTAT_FORMAT for a text that is not a valid format). A format that goes on past the
 // row's last value (a "/" after it, as a list card ending in "/" generates) may meet the end
 // of the file once every value is read: the row is delivered, and the next read meets the
 // end. With skip_blank, blank lines in front of the row are passed over: they are no row.
-int read_record(RunState& rs, int unit, std::span<const char> fmt,
-                std::span<const rt::InItem> items, bool skip_blank = false) {
-  const rt::Format* f = record_format(rs, fmt);
-  if (!f) return rt::IOSTAT_FORMAT;
+// `transfer` carries out the read from a record source; `probe_items` gives the row's items
+// for the check at the end of the file. A read under rt::Format::Short::Missing whose values
+// run out inside a record ends as the end of the file does: the row was never whole.
+template <class Transfer, class ProbeItems>
+int read_row(RunState& rs, int unit, const rt::Format& f, bool skip_blank, Transfer transfer,
+             ProbeItems probe_items) {
   int records = 0;  // lines of the row read so far
-  auto source = [&](std::string& r) {
+  rt::RecordSource source = [&](std::string& r) {
     int st = rs.units.read_line(unit, r);
     while (st == 0 && skip_blank && records == 0 && blank_record(r))
       st = rs.units.read_line(unit, r);
     if (st == 0) ++records;
     return st;
   };
-  int rc = f->read(items, source, rt::Format::Source::File,
-                   library_state(rs).liste.record_buffer);
-  if (rc == rt::IOSTAT_END && records > 0 && all_items_read(rs, unit, *f, items, records))
-    rc = 0;
+  int rc = transfer(source);
+  if (rc == rt::IOSTAT_BAD_RECORD) return rt::IOSTAT_END;
+  if (rc == rt::IOSTAT_END && records > 0) {
+    std::vector<rt::InItem> items = probe_items();
+    if (all_items_read(rs, unit, f, items, records)) rc = 0;
+  }
+  return rc;
+}
+
+int read_record(RunState& rs, int unit, std::span<const char> fmt,
+                std::span<const rt::InItem> items, bool skip_blank = false,
+                rt::Format::Short short_record = rt::Format::Short::Blanks) {
+  const rt::Format* f = record_format(rs, fmt);
+  if (!f) return rt::IOSTAT_FORMAT;
+  std::string& buffer = library_state(rs).liste.record_buffer;
+  int rc = read_row(
+      rs, unit, *f, skip_blank,
+      [&](const rt::RecordSource& source) {
+        return f->read(items, source, rt::Format::Source::File, buffer, short_record);
+      },
+      [&] { return std::vector<rt::InItem>(items.begin(), items.end()); });
   if (rc == 0 && !all_finite(items)) return rt::IOSTAT_FORMAT;
+  return rc;
+}
+
+// The same for a row of reals alone, read in place.
+int read_record(RunState& rs, int unit, std::span<const char> fmt, std::span<double> values,
+                rt::Format::Short short_record) {
+  const rt::Format* f = record_format(rs, fmt);
+  if (!f) return rt::IOSTAT_FORMAT;
+  std::string& buffer = library_state(rs).liste.record_buffer;
+  int rc = read_row(
+      rs, unit, *f, false,
+      [&](const rt::RecordSource& source) {
+        return f->read_reals(values, source, rt::Format::Source::File, buffer, short_record);
+      },
+      [&] { return std::vector<rt::InItem>(values.begin(), values.end()); });
+  if (rc == 0 && !std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); }))
+    return rt::IOSTAT_FORMAT;
   return rc;
 }
 
@@ -483,7 +527,7 @@ void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::s
   for (int i = 0; i < nf; ++i) items.emplace_back(f[i]);
   // A record that fills its first line exactly is followed by an empty line, which a read
   // of fewer factors leaves behind: it is no element.
-  int rc = read_record(rs, unit, fmt, items, true);
+  int rc = read_record(rs, unit, fmt, items, true, short_record_of(fmt, "(A4,5E15.8/(5E15.8))"));
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;
@@ -497,7 +541,7 @@ void TABCAH(RunState& rs, std::span<int, 4> node, double& index, int unit,
             std::span<const char> fmt, int& iend) {
   iend = 0;
   const rt::InItem items[] = {node[0], node[1], node[2], node[3], index};
-  int rc = read_record(rs, unit, fmt, items);
+  int rc = read_record(rs, unit, fmt, items, false, short_record_of(fmt, "(4I5,E15.8)"));
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;
@@ -510,10 +554,8 @@ void TABDIS(RunState& rs, int n, std::span<double> x, int unit, std::span<const 
             int& iend) {
   n = bounded(n, x.size());
   iend = 0;
-  std::vector<rt::InItem> items;
-  items.reserve(n);
-  for (int i = 0; i < n; ++i) items.emplace_back(x[i]);
-  int rc = read_record(rs, unit, fmt, items);
+  int rc = read_record(rs, unit, fmt, x.first(static_cast<std::size_t>(n)),
+                       short_record_of(fmt, "(5E15.8)"));
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;

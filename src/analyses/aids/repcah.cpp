@@ -10,6 +10,7 @@
 #include "analyses/aids/planes.h"
 #include "library/fmtstd.h"
 #include "analyses/classification/frame.h"
+#include "library/listing_util.h"
 #include "library/plotpt.h"
 #include "library/tables.h"
 #include "monitor/progstart.h"
@@ -24,7 +25,7 @@ namespace aids {
 
 namespace {
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr int PROGRAM_CODE = 307;
 constexpr std::string_view PARAM_LABEL =

@@ -11,6 +11,7 @@
 #include "library/fmtstd.h"
 #include "library/library_state.h"
 #include "library/liste_state.h"
+#include "library/listing_util.h"
 #include "library/plotpt.h"
 #include "library/tables.h"
 #include "monitor/progstart.h"
@@ -24,7 +25,7 @@ namespace aids {
 
 namespace {
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr int PROGRAM_CODE = 313;
 constexpr std::string_view PARAM_LABEL =

@@ -9,6 +9,7 @@
 #include "library/fmtstd.h"
 #include "library/library_state.h"
 #include "library/liste_state.h"
+#include "library/listing_util.h"
 #include "library/partition_file.h"
 #include "library/tables.h"
 #include "library/variance.h"
@@ -21,7 +22,7 @@ namespace classification {
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr int PROGRAM_CODE = 206;
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_CLASSE = 3, CARD_LISTE = 4;
@@ -30,12 +31,7 @@ constexpr std::string_view PARAM_LABEL =
 constexpr std::string_view CLASSE_LABEL = "CLASSE (RAYON MAXIMUM) : RAYON";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
-// Fw.d as the runtime prints it.
-void put_f(std::string& out, double v, int w, int d) {
-  std::string field(at(w), ' ');
-  if (!rt::fmt_detail::edit_fixed(field.data(), w, d, v)) field.assign(at(w), '*');
-  out += field;
-}
+using library::put_f;
 
 long long trunc_ll(double v) { return static_cast<long long>(std::clamp(v, -1e15, 1e15)); }
 
@@ -64,13 +60,6 @@ struct Balls {
   }
   bool narrow() const { return f.rs.unites.LARGIM == 80; }
 };
-
-void two_piece(const Frame& f, std::string_view a, std::string_view b) {
-  f.line("");
-  std::string l(a);
-  l += b;
-  f.line(l);
-}
 
 // LECBOU: the table, its weights and column metric.
 int LECBOU(Balls& b) {

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "library/listing_util.h"
 #include "runtime/format_impl.h"
 #include "state/run_state.h"
 
@@ -10,7 +11,7 @@ namespace classification {
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr double DEAD = 1e30;
 constexpr int MAX_REDUCTIONS = 5;
@@ -58,11 +59,13 @@ void rewind(Frame& f, int unit) {
 
 }  // namespace
 
-void put_f(std::string& out, double value, int w, int d) {
-  const size_t from = out.size();
-  out.append(at(w), ' ');
-  if (!rt::fmt_detail::edit_fixed(out.data() + from, w, d, value))
-    std::fill(out.begin() + static_cast<long>(from), out.end(), '*');
+bool place_default(const Frame& f, int& NPLACE, int NI) {
+  if (NPLACE == 0) NPLACE = 2 * NI;
+  if (NPLACE < 1) {
+    invalid_value(f, "NPLACE", NPLACE);
+    return false;
+  }
+  return true;
 }
 
 bool reducible_neighbours(Frame& f, int NI, int NPLACE, const Reducible& crit, Hierarchy& t,
@@ -290,14 +293,7 @@ void CAH2CO(RunState& rs, int& MEMOIR, int& status) {
   prog.param_label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,IOPT,NPLACE,LECIJ,STCAH";
   prog.extra_keywords = 1;
   prog.scratch = true;
-  prog.defaults = [](Frame& f, CahParams& p) {
-    if (p.extra[0] == 0) p.extra[0] = 2 * p.NI;
-    if (p.extra[0] < 1) {
-      invalid_value(f, "NPLACE", p.extra[0]);
-      return false;
-    }
-    return true;
-  };
+  prog.defaults = [](Frame& f, CahParams& p) { return place_default(f, p.extra[0], p.NI); };
   prog.need = [](const CahParams& p) {
     const Words NI = p.NI, NJ = p.NJ, N2 = Words(2LL * p.NI - 1);
     const Words M = max(N2, Words(p.extra[0]));

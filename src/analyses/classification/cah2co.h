@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analyses/classification/frame.h"
+#include "library/listing_util.h"
 
 struct RunState;
 
@@ -36,7 +37,11 @@ bool reducible_neighbours(Frame& f, int NI, int NPLACE, const Reducible& crit, H
 bool VOIRED(Frame& f, Cloud& c, int NPLACE, Hierarchy& t, double& SUMLEV, int& unit1,
             int& unit2);
 
+// NPLACE, the candidates kept in memory: 2 x NI when left at 0; below 1 refused (false,
+// after the message).
+bool place_default(const Frame& f, int& NPLACE, int NI);
+
 // Fixed edit Fw.d appended to out.
-void put_f(std::string& out, double value, int w, int d);
+using library::put_f;
 
 }  // namespace classification

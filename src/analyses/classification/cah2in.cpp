@@ -7,6 +7,7 @@
 #include "library/short_file.h"
 #include "library/liste_state.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "state/run_state.h"
 
@@ -14,7 +15,7 @@ namespace classification {
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr int PROGRAM_CODE = 214;
 
@@ -147,14 +148,7 @@ void CAH2IN(RunState& rs, int& MEMOIR, int& status) {
   prog.extra_keywords = 1;
   prog.scratch = true;
   prog.reader = LECINF;
-  prog.defaults = [](Frame& f, CahParams& p) {
-    if (p.extra[0] == 0) p.extra[0] = 2 * p.NI;
-    if (p.extra[0] < 1) {
-      invalid_value(f, "NPLACE", p.extra[0]);
-      return false;
-    }
-    return true;
-  };
+  prog.defaults = [](Frame& f, CahParams& p) { return place_default(f, p.extra[0], p.NI); };
   prog.need = [](const CahParams& p) {
     const Words NI = p.NI, NJ = p.NJ, N2 = Words(2LL * p.NI - 1);
     const Words M = max(N2, Words(p.extra[0]));

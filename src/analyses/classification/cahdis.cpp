@@ -6,6 +6,7 @@
 #include "analyses/classification/cah2co.h"
 #include "library/fmtstd.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
@@ -15,7 +16,7 @@ namespace classification {
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr int PROGRAM_CODE = 213;
 constexpr int CRITERIA = 10;
@@ -116,8 +117,10 @@ Next read_cards(Frame& f, Params& p, int& status) {
 }
 
 // LIRDIS: names, distances and masses; the values (squared on request) and the masses go to
-// the scratch unit. Returns false after the message.
-bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scratch) {
+// the scratch unit, from which each criterion after the first takes them again (the first
+// works on D and m as read). Returns false after the message.
+bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scratch,
+            std::vector<double>& D, std::vector<double>& m) {
   names.assign(at(p.NI), std::string(4, ' '));
   if (factorial::read_card(f, "20A4", "VAR (NOMS DES NI ELEMENTS) :", CARD_VAR, 1, {}, p.NI,
                            names) != 0)
@@ -125,7 +128,8 @@ bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scra
   for (auto& n : names) n.resize(4, ' ');
   const int NI = p.NI;
   const size_t npair = at(NI) * at(NI - 1) / 2;
-  std::vector<double> D(npair), m(at(NI), 1.0 / NI);
+  D.resize(npair);
+  m.assign(at(NI), 1.0 / NI);
   std::string fmt;
   FMTSTD(f.rs, "DIST", fmt);
   int iend = 0;
@@ -156,10 +160,12 @@ bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scra
   }
   if (p.ICAR != 0)
     for (double& x : D) x *= x;
-  factorial::ScratchFile file(f.rs, scratch);
-  factorial::check_io(f.rs, file, file.write("DIST", D));
-  factorial::check_io(f.rs, file, file.write("MASS", m));
-  factorial::check_io(f.rs, file, file.rewind());
+  if (p.chosen.size() > 1) {
+    factorial::ScratchFile file(f.rs, scratch);
+    factorial::check_io(f.rs, file, file.write("DIST", D));
+    factorial::check_io(f.rs, file, file.write("MASS", m));
+    factorial::check_io(f.rs, file, file.rewind());
+  }
   return true;
 }
 
@@ -459,16 +465,17 @@ void CAHDIS(RunState& rs, int& MEMOIR, int& status) {
   if (status != 0) return factorial::end_program(f, Next::Return, need, MEMOIR);
   next = factorial::guarded(f, [&]() -> Next {
     std::vector<std::string> names;
-    if (!LIRDIS(f, p, names, scratch)) return Next::Error;
-    const size_t npair = at(p.NI) * at(p.NI - 1) / 2;
-    std::vector<double> D(npair), m(at(p.NI));
+    std::vector<double> D, m;
+    if (!LIRDIS(f, p, names, scratch, D, m)) return Next::Error;
     int files = 0;
     for (int k : p.chosen) {
-      factorial::ScratchFile file(rs, scratch);
-      std::string ident;
-      factorial::check_io(rs, file, file.read(ident, D));
-      factorial::check_io(rs, file, file.read(ident, m));
-      factorial::check_io(rs, file, file.rewind());
+      if (k != p.chosen.front()) {  // the criteria are distinct
+        factorial::ScratchFile file(rs, scratch);
+        std::string ident;
+        factorial::check_io(rs, file, file.read(ident, D));
+        factorial::check_io(rs, file, file.read(ident, m));
+        factorial::check_io(rs, file, file.rewind());
+      }
       Hierarchy t;
       t.reset(p.NI);
       double SUM = 0.0;

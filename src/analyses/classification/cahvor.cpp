@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <limits>
 
+#include "library/listing_util.h"
 #include "state/run_state.h"
 
 namespace classification {
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr int PROGRAM_CODE = 204;
 

@@ -5,6 +5,7 @@
 #include "analyses/classification/frame.h"
 #include "library/library_state.h"
 #include "library/liste_state.h"
+#include "library/listing_util.h"
 #include "library/partition_file.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
@@ -15,7 +16,7 @@ namespace classification {
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr int PROGRAM_CODE = 305;
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_CLASSES = 3, CARD_LISTE = 4;

@@ -8,6 +8,7 @@
 #include "library/fmtstd.h"
 #include "library/library_state.h"
 #include "library/liste_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "library/variance.h"
 #include "monitor/defuni.h"
@@ -23,7 +24,7 @@ constexpr std::string_view OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI,ARBRE";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 }  // namespace
 
@@ -106,6 +107,13 @@ void memory_lines(const Frame& f, Words need, int& MEMOIR) {
 void heading(const Frame& f, std::string_view text) {
   std::string l(1, f.rs.unites.CSAUT);
   l += text;
+  f.line(l);
+}
+
+void two_piece(const Frame& f, std::string_view a, std::string_view b) {
+  f.line("");
+  std::string l(a);
+  l += b;
   f.line(l);
 }
 

@@ -10,6 +10,7 @@
 
 #include "analyses/factorial/frame.h"
 #include "library/hierarchy_file.h"
+#include "library/listing_util.h"
 #include "library/need.h"
 
 namespace classification {
@@ -185,5 +186,9 @@ void invalid_value(const Frame& f, std::string_view name, long long value);
 void program_banner(const Frame& f, const std::vector<std::string_view>& lines);
 // A page-eject character followed by text, as one line.
 void heading(const Frame& f, std::string_view text);
+// A blank line, then a and b on one line.
+void two_piece(const Frame& f, std::string_view a, std::string_view b);
+// a / b, or 0 when b is zero (a tree whose levels are all zero).
+using library::share;
 
 }  // namespace classification

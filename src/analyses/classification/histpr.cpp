@@ -12,6 +12,7 @@
 #include "library/fmtstd.h"
 #include "library/library_state.h"
 #include "library/liste_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "library/variance.h"
 #include "monitor/defuni.h"
@@ -22,7 +23,7 @@ namespace classification {
 
 namespace {
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr int PROGRAM_CODE = 312;
 constexpr std::string_view PARAM_LABEL =

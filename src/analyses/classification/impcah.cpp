@@ -5,6 +5,7 @@
 #include "analyses/classification/frame.h"
 #include "library/library_state.h"
 #include "library/liste_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
@@ -13,7 +14,7 @@ namespace classification {
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr int PROGRAM_CODE = 304;
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "analyses/classification/frame.h"
+#include "library/listing_util.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
 
@@ -9,17 +10,8 @@ namespace classification {
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
-
-// The integer part of v (toward zero), 0 for a value that is not a number, bounded so that
-// it always converts.
-long long truncated(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<long long>(std::clamp(v, -1e15, 1e15));
-}
-
-// a / b, or 0 when b is zero (a tree whose levels are all zero).
-double share(double a, double b) { return b != 0.0 ? a / b : 0.0; }
+using library::at;
+using library::truncated;
 
 // The identifier columns of a node's members, `per_line` to a line: the first line after
 // `first`, the next ones after `blank`.

@@ -10,6 +10,7 @@
 #include "library/fmtstd.h"
 #include "library/library_state.h"
 #include "library/liste_state.h"
+#include "library/listing_util.h"
 #include "library/partition_file.h"
 #include "library/tables.h"
 #include "library/variance.h"
@@ -32,7 +33,7 @@ void ALEATO(int previous_draw, std::vector<int>& values, int n, int N, int seed,
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr int PROGRAM_CODE = 205;
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_NOYAUX = 4,
@@ -92,13 +93,6 @@ struct Run {
 
 void file_message(const Frame& f, int count, std::string_view word, int unit) {
   short_file(f.rs, count, word, unit, ShortForm::OneLine);
-}
-
-void two_piece(const Frame& f, std::string_view a, std::string_view b) {
-  f.line("");
-  std::string l(a);
-  l += b;
-  f.line(l);
 }
 
 void print_table(Run& r) {

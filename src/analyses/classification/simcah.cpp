@@ -7,6 +7,7 @@
 
 #include "analyses/classification/cah2co.h"
 #include "analyses/classification/frame.h"
+#include "library/listing_util.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
 
@@ -14,18 +15,11 @@ namespace classification {
 
 namespace {
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 constexpr int MAX_SIMULATIONS = 10;
 
-// Integer part toward zero, bounded so that it always converts (0 for a value that is not a
-// number).
-long long truncated(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<long long>(std::clamp(v, -1e15, 1e15));
-}
-
-double share(double a, double b) { return b != 0.0 ? a / b : 0.0; }
+using library::truncated;
 
 struct Simulation {
   int NI = 0, NJ = 0, NPLACE = 0, NSIM = 0, HASARD = 0;
@@ -229,11 +223,7 @@ void SIMCAH(RunState& rs, int& MEMOIR, int& status) {
       invalid_value(f, "LECIJ", p.LECIJ);
       return false;
     }
-    if (NPLACE == 0) NPLACE = 2 * p.NI;
-    if (NPLACE < 1) {
-      invalid_value(f, "NPLACE", NPLACE);
-      return false;
-    }
+    if (!place_default(f, NPLACE, p.NI)) return false;
     NSIM = std::clamp(NSIM, 0, MAX_SIMULATIONS);
     return true;
   };

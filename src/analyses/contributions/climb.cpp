@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "analyses/contributions/frame.h"
+#include "library/listing_util.h"
 #include "library/sorts.h"
 
 namespace contributions {
 
 namespace {
 
-size_t at(int i) { return static_cast<size_t>(i); }
+using library::at;
 
 // Merges the rows ra (elder) and rb (younger) of node J into rj (ra itself, or a free row).
 void merge(HierarchyRun& h, int J, int ra, int rb, int rj) {

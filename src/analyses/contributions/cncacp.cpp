@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "analyses/contributions/frame.h"
+#include "library/listing_util.h"
 #include "library/variance.h"
 
 namespace contributions {
 namespace {
 
-size_t at(int i) { return static_cast<size_t>(i); }
+using library::at;
 
 // CCPLEC, the table: the NI rows, standardised with the divisor NI; each element weighs
 // 1/NI, each variable's inertia is 1 and the total inertia NJ. A constant variable cannot

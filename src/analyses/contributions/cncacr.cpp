@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "analyses/contributions/frame.h"
+#include "library/listing_util.h"
 
 namespace contributions {
 namespace {
 
-size_t at(int i) { return static_cast<size_t>(i); }
+using library::at;
 
 // CCRLEC, the table: row totals W, column totals C, the grand total G, and the chi-square
 // inertias of the rows (M), of the columns (V) and of the table (I, its chi-square over

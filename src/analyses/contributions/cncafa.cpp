@@ -12,6 +12,7 @@
 #include "analyses/contributions/frame.h"
 #include "library/short_file.h"
 #include "library/fmtstd.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "state/run_state.h"
 
@@ -26,7 +27,7 @@ constexpr int PROGRAM_CODE = 308;
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NF,NFSTOC,NNS,OPT,LECAH,LECFI";
 
-size_t at(int i) { return static_cast<size_t>(i); }
+using library::at;
 long long thousandths(double x) { return half_up(1000.0 * x); }
 long long signed_thousandths(double x) { return nint(1000.0 * x); }
 

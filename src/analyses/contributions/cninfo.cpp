@@ -16,6 +16,7 @@
 #include "analyses/contributions/frame.h"
 #include "library/short_file.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "state/run_state.h"
 
@@ -40,7 +41,7 @@ constexpr double LN2 = 0.69314718055994530942;
 // The switches of the OPTIONS card, in card order.
 enum Switch { ICAH, IDON, FRAI, FRACL, NEGUEN, PROFI, PROFCL, CONTI, CONTCL, ECART };
 
-size_t at(int i) { return static_cast<size_t>(i); }
+using library::at;
 
 // A ratio this close to 1 is a profile equal to its reference but for rounding: its
 // logarithm is 0, so that equal profiles give no information rather than rounding noise

@@ -8,13 +8,14 @@
 
 #include "analyses/contributions/partition_programs.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "state/run_state.h"
 
 namespace contributions {
 namespace {
 
-size_t at(int i) { return static_cast<size_t>(i); }
+using library::at;
 
 // PCPDON: the values, standardised in place (centred, divided by the standard deviation of
 // divisor NI), the element weights 1/NI and the variance of each variable and of the table.

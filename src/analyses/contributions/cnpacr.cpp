@@ -7,13 +7,14 @@
 
 #include "analyses/contributions/partition_programs.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "state/run_state.h"
 
 namespace contributions {
 namespace {
 
-size_t at(int i) { return static_cast<size_t>(i); }
+using library::at;
 
 // PCRDON: the counts, the row and column totals, the grand total and the chi-square
 // inertia of each column and of the table. A column, then a row, of total zero or below

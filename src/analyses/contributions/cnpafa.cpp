@@ -19,6 +19,7 @@
 #include "library/fmtstd.h"
 #include "library/hierarchy_file.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
@@ -41,10 +42,10 @@ constexpr std::string_view CLASSES_LABEL =
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES PARTITIONS - A,I) :";
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTION = 3, CARD_CLASSES = 4, CARD_LISTE = 5;
 
-size_t at(int i) { return static_cast<size_t>(i); }
+using library::at;
 long long thousandths(double x) { return half_up(1000.0 * x); }
 // A share whose whole is 0 (an empty class, a factor of eigenvalue 0) prints 0.
-double share(double part, double whole) { return whole != 0.0 ? part / whole : 0.0; }
+using library::share;
 
 // A refused card value: a blank line, the name, the value (width w) and why.
 Next refuse(const Frame& f, std::string_view name, long long value, int w, std::string_view why) {

@@ -6,6 +6,7 @@
 #include "analyses/classification/frame.h"
 #include "library/short_file.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/sorts.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
@@ -25,7 +26,7 @@ constexpr std::string_view CHOIX_LABEL =
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_CHOIX = 3, CARD_LISTE = 4;
 
-size_t at(int i) { return static_cast<size_t>(i); }
+using library::at;
 
 void refuse(const Frame& f, const std::string& text) {
   f.line("");

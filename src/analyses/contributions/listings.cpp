@@ -8,6 +8,7 @@
 
 #include "analyses/classification/frame.h"
 #include "analyses/contributions/frame.h"
+#include "library/listing_util.h"
 #include "state/run_state.h"
 
 namespace contributions {
@@ -18,7 +19,7 @@ using factorial::put_i;
 
 namespace {
 
-size_t at(int i) { return static_cast<size_t>(i); }
+using library::at;
 
 // Thousandths: the integer part of 1000 x + 1/2.
 long long thousandths(double x) { return half_up(1000.0 * x); }

@@ -5,6 +5,7 @@
 #include "analyses/classification/frame.h"
 #include "library/short_file.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "state/run_state.h"
 
@@ -23,7 +24,7 @@ constexpr int CARD_CHOIX = 5, CARD_PARTITIONS = 6, CARD_DATA = 7;
 // reader is given this many characters; the partition rows' format into a text as long.
 constexpr size_t FORMAT_TEXT = 800;
 
-size_t at(int i) { return static_cast<size_t>(i); }
+using library::at;
 
 // The selection list: every variable, or those the CHOIX card keeps. false after a card
 // error or the message of a count other than NVAR (whose first line is the routine's own).

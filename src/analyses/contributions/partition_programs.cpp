@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analyses/classification/frame.h"
+#include "library/listing_util.h"
 #include "library/short_file.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
@@ -29,7 +30,7 @@ constexpr int MAX_PARTITIONS = 100;
 // An inertia at or below this is too small to divide by.
 constexpr double SMALL = 1e-6;
 
-size_t at(int i) { return static_cast<size_t>(i); }
+using library::at;
 long long thousandths(double v) { return half_up(1000.0 * v); }
 
 // A refused card value: a blank line, the value's line, and the stop line.

@@ -9,6 +9,7 @@
 #include "analyses/discriminant/frame.h"
 #include "library/fmtstd.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
@@ -36,7 +37,7 @@ constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GRBASE = 4, CARD_GRTEST = 5
 // Bands of 24 variables (12 at printer width 80), framed with '!', values in F5.1.
 constexpr discriminant::SampleListing SAMPLE_LISTING = {24, 12, '!', '-', 1, 0, 5, 1, true, 4};
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 std::string dashes(int n) { return std::string(at(n), '-'); }
 

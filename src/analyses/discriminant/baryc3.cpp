@@ -11,6 +11,7 @@
 #include "analyses/discriminant/group_ca.h"
 #include "library/diagon.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/need.h"
 #include "library/plotpt.h"
 #include "state/run_state.h"
@@ -45,7 +46,7 @@ constexpr int MAX_GROUPS = 8;
 // row total on each scratch record.
 constexpr discriminant::GroupSampleListing SAMPLE_LISTING = {24, 12, '!', '-', 1, 0, 5, 1, 1};
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 std::string dashes(int n) { return std::string(at(n), '-'); }
 

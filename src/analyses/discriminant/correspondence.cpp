@@ -1,4 +1,5 @@
 #include "analyses/discriminant/correspondence.h"
+#include "library/listing_util.h"
 
 #include <cmath>
 #include <cstddef>
@@ -6,7 +7,7 @@
 namespace discriminant {
 
 namespace {
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 }  // namespace
 
 double factor_scale(double eigenvalue, double trivial) {

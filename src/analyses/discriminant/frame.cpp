@@ -428,13 +428,6 @@ void rewind(factorial::Frame& f, factorial::ScratchFile& file) {
   factorial::check_io(f.rs, file, file.rewind());
 }
 
-void put_f(std::string& out, double value, int w, int d) {
-  const size_t at = out.size();
-  out.append(static_cast<size_t>(w), ' ');
-  if (!rt::fmt_detail::edit_fixed(out.data() + at, w, d, value))
-    std::fill(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), '*');
-}
-
 void put_name(std::string& out, std::string_view name, int w) {
   std::string_view n = name.substr(0, std::min<size_t>(name.size(), 4));
   out.append(static_cast<size_t>(w) - n.size(), ' ');

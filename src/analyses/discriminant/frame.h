@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "library/listing_util.h"
 
 namespace discriminant {
 
@@ -160,8 +161,8 @@ void read_record(factorial::Frame& f, factorial::ScratchFile& file, std::string&
 void skip_records(factorial::Frame& f, factorial::ScratchFile& file, int count);
 void rewind(factorial::Frame& f, factorial::ScratchFile& file);
 
-// Fortran's Fw.d edit, appended to out (w asterisks when the value does not fit).
-void put_f(std::string& out, double value, int w, int d);
+// The Fw.d edit, appended to out (w asterisks when the value does not fit).
+using library::put_f;
 // The Aw edit of a 4-character name in w >= 4 columns: right-aligned.
 void put_name(std::string& out, std::string_view name, int w);
 // n empty lines.

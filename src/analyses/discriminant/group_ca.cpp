@@ -1,11 +1,12 @@
 #include "analyses/discriminant/group_ca.h"
 
 #include "analyses/discriminant/correspondence.h"
+#include "library/listing_util.h"
 
 namespace discriminant {
 
 namespace {
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 }  // namespace
 
 GroupCA::GroupCA(int ng, int nj)

@@ -2,11 +2,12 @@
 
 #include "analyses/discriminant/correspondence.h"
 #include "library/diagon.h"
+#include "library/listing_util.h"
 
 namespace discriminant {
 
 namespace {
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 }  // namespace
 
 ModalityTable::ModalityTable(int nj)

@@ -8,6 +8,7 @@
 
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/two_group_listing.h"
+#include "library/listing_util.h"
 #include "library/need.h"
 #include "state/run_state.h"
 
@@ -39,7 +40,7 @@ constexpr discriminant::TwoGroupWords WORDS = {
     " DES VARIABLES ENTREES - FIN DES PAS",
 };
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 // One run of the program: its parameters and samples; the analysis and its listings are
 // the family's (two_group_listing.h). Variables are numbered from 0.

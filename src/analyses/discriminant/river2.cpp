@@ -12,6 +12,7 @@
 #include "analyses/factorial/grafac.h"
 #include "library/fmtstd.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/plotpt.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
@@ -53,7 +54,7 @@ constexpr discriminant::TwoGroupWords WORDS = {
     " DES FACTEURS ENTRES - FIN DES PAS",
 };
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 
 // One run of the program. Modalities and factors are numbered from 0.

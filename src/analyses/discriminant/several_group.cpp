@@ -6,6 +6,7 @@
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/matrix.h"
 #include "library/diagon.h"
+#include "library/listing_util.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
 
@@ -17,7 +18,7 @@ using factorial::put_i;
 
 namespace {
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 std::string stars(int n) { return std::string(at(n), '*'); }
 size_t ix(int i, int j, int ld) { return at(i) + at(ld) * at(j); }

@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "analyses/discriminant/matrix.h"
+#include "library/listing_util.h"
 
 namespace discriminant {
 
 namespace {
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 }  // namespace
 
 TwoGroupMoments::TwoGroupMoments(int nj)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "library/listing_util.h"
 #include "state/run_state.h"
 
 namespace discriminant {
@@ -13,7 +14,7 @@ namespace {
 constexpr std::string_view AFFECTATION = "AFFECTATION ET VALEUR DE LA FONCTION"
                                          " LINEAIRE DISCRIMINANTE";
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 std::string stars(int n) { return std::string(at(n), '*'); }
 

@@ -10,6 +10,7 @@
 #include "analyses/discriminant/qualitative_ca.h"
 #include "analyses/discriminant/several_group.h"
 #include "library/fmtstd.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "library/diagon.h"
 #include "library/library_state.h"
@@ -47,7 +48,7 @@ constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GROUPES = 4, CARD_GRBASE = 
 constexpr int MAX_GROUPS = 8;
 constexpr size_t ROW_FORMAT_LENGTH = 800;  // the test and anonymous row formats
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 
 // One run of the program: parameters, the tables of the correspondence analysis and the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "library/listing_util.h"
 
 struct RunState;
 
@@ -157,8 +158,8 @@ void name_categories(const Cards& cards, int NQ, Categories& cat);
 // Returns the total of the active individuals' active categories (AKT before it is set).
 double build_matrix(factorial::Frame& f, const Settings& s, const Categories& cat, Matrix& m);
 
-// Fortran's Fw.d edit: right-aligned in w columns, w asterisks when the value does not fit.
-void put_f(std::string& out, double value, int w, int d);
+// The Fw.d edit: right-aligned in w columns, w asterisks when the value does not fit.
+using library::put_f;
 
 // ACMSPE: the eigenvalues and their sum to VP.DAT.
 void write_eigenvalues(factorial::Frame& f, std::span<const double> VAL);

@@ -13,6 +13,7 @@
 #include "analyses/factorial/stofac.h"
 #include "library/cards.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
@@ -42,17 +43,9 @@ constexpr int CARD_OPTIONS = 3, CARD_ORGAN = 4, CARD_MODSUP = 5, CARD_GRAPHE = 6
 
 constexpr int DEFAULT_NJMAX = 300, DEFAULT_MODMAX = 20;
 
-// The integer part, toward zero, of a value that prints in an integer column.
-long long truncated(double v) {
-  if (std::isnan(v)) return 0;
-  return static_cast<long long>(std::clamp(v, -1e15, 1e15));
-}
+using library::truncated;
 
 }  // namespace
-
-void put_f(std::string& out, double value, int w, int d) {
-  rt::append_fixed_field(out, value, w, d);
-}
 
 // ---- Cards -------------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "analyses/factorial/frame.h"
 #include "analyses/factorial/grafac.h"
 #include "library/fmtstd.h"
+#include "library/listing_util.h"
 #include "library/plotpt.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
@@ -48,7 +49,7 @@ using factorial::after;
 using factorial::read_card;
 using factorial::rule;
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 
 struct Params {
   int NI = 0;      // points, active first once the ORGAN card is applied

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "library/listing_util.h"
 #include "state/run_state.h"
 
 using factorial::Next;
@@ -24,7 +25,7 @@ constexpr double NULL_VARIANCE = 1.0e-32;
 // are 0.
 constexpr double NULL_EIGENVALUE = 1.0e-12;
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 // The mathematics of the analysis, apart from its cards and listing. Variables are held in
 // active-first order: the first NJ1 are active.

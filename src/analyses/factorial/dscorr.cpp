@@ -7,6 +7,7 @@
 
 #include "analyses/factorial/frame.h"
 #include "library/liste_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
@@ -34,7 +35,7 @@ constexpr double RO2_MIN = 0.0001;
 // table with negative values can ask for more.
 constexpr long long MAX_BAR = 100;
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 
 struct Params {
   int NI = 0, NJ = 0, NIOUT = 0, NJOUT = 0, LECIJ = 0;

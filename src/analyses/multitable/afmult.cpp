@@ -12,6 +12,7 @@
 #include "library/diagon.h"
 #include "library/fmtstd.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/need.h"
 #include "library/plotpt.h"
 #include "library/tables.h"
@@ -42,6 +43,15 @@ bool NameBuilder::build(std::string_view prefix, int n, std::string& name, int m
   return true;
 }
 
+void put_f(std::string& out, double v, int w, int d) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%*.*f", w, d, v);
+  if (static_cast<int>(std::strlen(buf)) > w)
+    out.append(library::at(w), '*');
+  else
+    out += buf;
+}
+
 }  // namespace multitable
 
 namespace {
@@ -68,18 +78,11 @@ constexpr std::string_view GRAPHE_LABEL =
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES DONNEES - A,F) :";
 constexpr std::string_view WEIGHTS_LABEL = "LISTE (LECTURE DES POIDS DES VARIABLES - F) :";
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 long long trunc1000(double x) { return factorial::nint(std::trunc(1000.0 * x)); }
 
-void put_f(std::string& out, double v, int w, int d) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.*f", w, d, v);
-  if (static_cast<int>(std::strlen(buf)) > w)
-    out.append(at(w), '*');
-  else
-    out += buf;
-}
+using multitable::put_f;
 
 // One point of the point file.
 struct Point {

@@ -20,4 +20,8 @@ struct NameBuilder {
   bool build(std::string_view prefix, int n, std::string& name, int mode = 1);
 };
 
+// Fw.d as the C library prints it, w asterisks when it is longer: a zero before the point
+// always shows (w asterisks when only it does not fit), unlike library::put_f.
+void put_f(std::string& out, double v, int w, int d);
+
 }  // namespace multitable

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "analyses/multitable/afmult.h"
 #include "library/short_file.h"
 #include "library/diagon.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/need.h"
 #include "library/fmtstd.h"
 #include "library/plotpt.h"
@@ -26,7 +28,7 @@
 namespace multitable {
 
 namespace {
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 }  // namespace
 
 bool organise(int NJ, int NT, int NT2, std::span<const int> numeros, std::span<const int> organ,
@@ -161,14 +163,7 @@ constexpr std::string_view TABLEAUX_LABEL = "TABLEAUX (NOMS DES NT SOUS-TABLEAUX
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr std::string_view CARDS_ERROR = " ERREUR DS LES CARTES PARAMETRES";
 
-void put_f(std::string& out, double v, int w, int d) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.*f", w, d, v);
-  if (static_cast<int>(std::strlen(buf)) > w)
-    out.append(at(w), '*');
-  else
-    out += buf;
-}
+using multitable::put_f;
 
 // A ratio in thousandths, 0 when the reference is not positive.
 long long per_mille(double num, double den) { return den > 0 ? half_up(1000.0 * num / den) : 0; }

@@ -7,6 +7,7 @@
 
 #include "analyses/preparation/frame.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "state/run_state.h"
 
 namespace preparation {
@@ -17,7 +18,7 @@ constexpr std::string_view TITLE = " TRACE D'DUZERIRAMMES (DUZERI)";
 constexpr int PROGRAM_CODE = 107;
 constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_LISTE = 4;
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 
 struct Duzeri {
   int NI = 0, NJ = 0, NC = 0, LECIJ = 0, NOUT = 0;

@@ -8,6 +8,7 @@
 #include "library/checked_int.h"
 #include "library/integer_table_file.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "monitor/defuni.h"
 #include "state/run_state.h"
 
@@ -20,7 +21,7 @@ constexpr std::string_view TITLE =
 constexpr int PROGRAM_CODE = 101;
 constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_NOTES = 4, CARD_LISTE = 5;
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 
 struct Rerezi {
   int NI = 0, NQ = 0, LECIJ = 0, STIJ = 0, NOUT = 0;

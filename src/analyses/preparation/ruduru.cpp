@@ -9,6 +9,7 @@
 #include "analyses/preparation/frame.h"
 #include "library/fmtstd.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "runtime/format.h"
@@ -24,7 +25,7 @@ constexpr std::string_view TITLE =
 constexpr int PROGRAM_CODE = 109;
 constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 
 struct Ruduru {
   int NI = 0, NJ = 0, NFSTOC = 0, LECIJ = 0, STIJ = 0, OPT = 0, NOUT = 0;

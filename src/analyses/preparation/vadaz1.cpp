@@ -8,6 +8,7 @@
 #include "analyses/factorial/frame.h"
 #include "analyses/preparation/frame.h"
 #include "library/checked_int.h"
+#include "library/listing_util.h"
 #include "library/need.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
@@ -46,7 +47,7 @@ constexpr int CARD_PARAM = 2, CARD_RECOD = 3, CARD_BCODE = 4, CARD_CCODE = 5, CA
               CARD_LISTE_IN = 11, CARD_LISTE_OUT = 12;
 constexpr size_t FORMAT_LENGTH = 800;
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 
 struct BQuestion { int NUM = 0, ZERO = 0, MODAL = 0; };
 struct CQuestion { int NUM = 0, NBORNE = 0; std::vector<int> bounds; };

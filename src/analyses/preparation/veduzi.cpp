@@ -15,6 +15,7 @@
 #include "library/checked_int.h"
 #include "library/fmtstd.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "runtime/format.h"
@@ -41,7 +42,7 @@ constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LIGNE = 4,
 // text as long as a run-time format.
 constexpr size_t DATA_FORMAT = 800, OUTPUT_FORMAT = 1200;
 
-size_t at(int i) { return static_cast<size_t>(i); }
+using library::at;
 
 struct Veduzi {
   explicit Veduzi(Frame& frame) : f(frame) {}

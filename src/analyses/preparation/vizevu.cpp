@@ -8,6 +8,7 @@
 #include "analyses/preparation/frame.h"
 #include "analyses/preparation/vizevu_indices.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "state/run_state.h"
@@ -35,7 +36,7 @@ constexpr std::string_view TITLES[INDICES] = {
     "INDICE EUCLIDIEN PONDERE",
 };
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 
 Next read_cards(Frame& f, VizevuRun& r, int& status) {
   if (factorial::read_title(f) != Next::Go) return Next::Error;

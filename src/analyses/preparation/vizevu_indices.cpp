@@ -8,6 +8,7 @@
 #include "analyses/preparation/vizevu_indices.h"
 #include "library/dist_file.h"
 #include "library/histva.h"
+#include "library/listing_util.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
 
@@ -15,7 +16,7 @@ namespace preparation {
 
 namespace {
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 
 // What the counting pass adds for a pair of columns in a row.
 enum class Count {

@@ -8,6 +8,7 @@
 #include "analyses/preparation/imprec.h"
 #include "library/integer_table_file.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "runtime/format.h"
@@ -22,7 +23,7 @@ constexpr std::string_view TITLE =
 constexpr int PROGRAM_CODE = 102;
 constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_MODAL = 4, CARD_CODIF = 5, CARD_LISTE = 6;
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 
 struct Zadure {
   int NI = 0, NQ = 0, NJ = 0, MAXMOD = 0, LECIJ = 0, STIJ = 0, NOUT = 0;

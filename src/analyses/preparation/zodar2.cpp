@@ -9,6 +9,7 @@
 #include "analyses/factorial/frame.h"
 #include "library/checked_int.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/need.h"
 #include "library/short_file.h"
 #include "library/sorts.h"
@@ -41,7 +42,7 @@ constexpr std::string_view LISTE_OUT_LABEL =
 constexpr int CARD_PARAM = 2, CARD_RECOD = 3, CARD_FCODE = 4, CARD_CLASSES = 5, CARD_GCODE = 6,
               CARD_COPIE = 7, CARD_LISTE_IN = 8, CARD_LISTE_OUT = 9;
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 
 struct Zodar2 {
   explicit Zodar2(RunState& rs) : f(rs, PROGRAM_CODE) {}

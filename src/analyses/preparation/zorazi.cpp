@@ -8,6 +8,7 @@
 #include "library/checked_int.h"
 #include "library/integer_table_file.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/sorts.h"
 #include "monitor/defuni.h"
 #include "runtime/format.h"
@@ -22,7 +23,7 @@ constexpr std::string_view TITLE =
 constexpr int PROGRAM_CODE = 108;
 constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_LISTE = 4;
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 
 struct Zorazi {
   int NI = 0, NJ = 0, LECIJ = 0, STIJ = 0, IOUT = 0;

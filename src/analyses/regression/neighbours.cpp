@@ -1,4 +1,5 @@
 #include "analyses/regression/neighbours.h"
+#include "library/listing_util.h"
 
 #include <algorithm>
 
@@ -6,7 +7,7 @@ namespace regression {
 
 namespace {
 constexpr int LEAF = 16;
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 }  // namespace
 
 // The search state: the list kept as a max-heap on (distance, number), the worst on top.

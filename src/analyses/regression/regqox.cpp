@@ -10,6 +10,7 @@
 #include "analyses/regression/pivot.h"
 #include "library/fmtstd.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/need.h"
 #include "library/plotpt.h"
 #include "library/tables.h"
@@ -20,7 +21,7 @@
 namespace {
 
 using discriminant::blank_lines;
-using discriminant::put_f;
+using library::put_f;
 using factorial::put_a;
 using factorial::put_i;
 using regression::heading;
@@ -41,7 +42,7 @@ constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_SEUILS = 4, CARD_LISTE = 5;
 constexpr double EPS = 1.0E-6;
 constexpr double PLOT_K = 27.0 / 61.0;  // the factor of every plot ordinate
 
-size_t at(int k) { return static_cast<size_t>(k); }
+using library::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 
 // One run of the program. Variables are numbered from 1 as in the listings; the matrix C

@@ -10,6 +10,7 @@
 #include "analyses/regression/neighbours.h"
 #include "library/fmtstd.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/need.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
@@ -21,7 +22,7 @@
 namespace {
 
 using discriminant::blank_lines;
-using discriminant::put_f;
+using library::put_f;
 using factorial::put_a;
 using factorial::put_i;
 using regression::Next;
@@ -54,7 +55,7 @@ constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_QUANT = 4, CARD_QUALI = 5,
               CARD_CLASSES = 6, CARD_INDBASE = 7, CARD_INDTEST = 8, CARD_VOISINS = 9,
               CARD_ORGAN = 10, CARD_LISTE_DATA = 11, CARD_LISTE_VALUES = 12;
 
-size_t at(long long k) { return static_cast<size_t>(k); }
+using library::at;
 std::string stars(int n) { return " " + std::string(at(n), '*'); }
 std::string name4(std::string_view s) {
   std::string n(s.substr(0, std::min<size_t>(s.size(), 4)));
