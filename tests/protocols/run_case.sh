@@ -11,6 +11,7 @@
 #                   (expected/stdout is the console output)
 #   expected/absent names of files that must not exist after the run, one a line
 #   mask.sed        optional sed script applied to the outputs before comparing
+#   limit           seconds the whole run may take (default: 120)
 #   anything else   copied into the run directory as input
 set -u
 zevan=$1; zevan_test=$2; case_dir=$3
@@ -22,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 for f in "$case_dir"/* "$case_dir"/.[!.]*; do
   [ -e "$f" ] || continue
   case $(basename "$f") in
-    expected|args|stdin|status|clock|test-programs|mask.sed) ;;
+    expected|args|stdin|status|clock|test-programs|mask.sed|limit) ;;
     *) cp -r "$f" "$work/" ;;
   esac
 done
@@ -32,13 +33,15 @@ args="-R prot.par"
 clock="2026-01-02 10:20:30.40"
 [ -f "$case_dir/clock" ] && clock=$(head -n 1 "$case_dir/clock")
 want_status=0
+limit=120
+[ -f "$case_dir/limit" ] && limit=$(head -n 1 "$case_dir/limit")
 [ -f "$case_dir/status" ] && want_status=$(head -n 1 "$case_dir/status")
 
 cd "$work"
 if [ -f "$case_dir/stdin" ]; then
-  ZEVAN_CLOCK="$clock" timeout 120 "$exe" $args <"$case_dir/stdin" >stdout 2>stderr
+  ZEVAN_CLOCK="$clock" timeout "$limit" "$exe" $args <"$case_dir/stdin" >stdout 2>stderr
 else
-  ZEVAN_CLOCK="$clock" timeout 120 "$exe" $args </dev/null >stdout 2>stderr
+  ZEVAN_CLOCK="$clock" timeout "$limit" "$exe" $args </dev/null >stdout 2>stderr
 fi
 got_status=$?
 

@@ -7,6 +7,7 @@
 
 #include "analyses/aids/aidafc_internal.h"
 #include "library/fmtstd.h"
+#include "library/need.h"
 #include "library/plotpt.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
@@ -265,22 +266,22 @@ bool CALAFC(Run& run) {
 }
 
 // The work-array need of the three stages.
-long long need_of(const Run& run) {
-  const long long NI = run.NI, NJ = run.NJ, NF = run.NF, MX = std::max(NI, NJ);
-  const long long reading = (NI + NJ) * (NF + 7) + 9 * NF;
-  const long long listing = run.NTR > 0 ? 52 * NF + (3 * NF + 11) * MX : 49 * NF;
-  const long long recap =
-      run.NTF > 0 || run.NHI > 0 ? 49 * NF + (run.pca ? 21 : 20) * MX : 0;
-  long long plots = 0;
+Words need_of(const Run& run) {
+  const Words NI = run.NI, NJ = run.NJ, NF = run.NF, MX = std::max(run.NI, run.NJ);
+  const Words reading = (NI + NJ) * (NF + 7) + Words(9) * NF;
+  const Words listing = run.NTR > 0 ? Words(52) * NF + (Words(3) * NF + 11) * MX : Words(49) * NF;
+  const Words recap =
+      run.NTF > 0 || run.NHI > 0 ? Words(49) * NF + Words(run.pca ? 21 : 20) * MX : Words(0);
+  Words plots = 0;
   if (run.pca && run.NGR > 0) {
     // The plot arrays: four of the point capacity and one record's NF words. The need is
     // known before the plot cards are read, so the capacity is the larger one.
-    plots = 4 * std::max(NJ + 13, NI + NJ + 1) + NF;
+    plots = Words(4) * max(NJ + 13, NI + NJ + 1) + NF;
   }
-  return std::max({reading, listing, recap, plots});
+  return max(max(reading, listing), max(recap, plots));
 }
 
-Next run_program(Run& run, int& MEMOIR, int& status, long long& need) {
+Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   factorial::Frame& f = run.f;
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   factorial::banner(f, run.pca ? BANNER_PCA : BANNER);
@@ -328,7 +329,6 @@ Next run_program(Run& run, int& MEMOIR, int& status, long long& need) {
   if ((next = open_input(run, run.LECNJ, 4, run.unit_NJ, status)) != Next::Go) return next;
   run.NI1 = run.NI - run.NI2;
   run.NJ1 = run.NJ - run.NJ2;
-  run.NIJ = run.NI + run.NJ;
 
   std::vector<int> d(4, 0);
   if (factorial::read_card(f, "16I5", DEMANDES_LABEL, 3, 4, d) != 0) return card_error();
@@ -340,7 +340,8 @@ Next run_program(Run& run, int& MEMOIR, int& status, long long& need) {
   run.NCARJ = std::min(run.NCARJ, MAX_CLEAR);
 
   need = need_of(run);
-  if (need > MEMOIR) return Next::Memory;
+  if (fit(need, MEMOIR) != Fit::Within) return factorial::check_memory(f, need, MEMOIR);
+  run.NIJ = run.NI + run.NJ;
 
   DEFUNI(f.rs, "TRAV", "OUVE", run.scratch[0], 1, status);
   if (status != 0) return Next::Return;
@@ -579,7 +580,7 @@ void GRAAFC(Run& run) {
 
 void aidafc::aid_program(RunState& rs, int code, int& MEMOIR, int& status) {
   Run run(rs, code);
-  long long need = 0;
+  Words need = 0;
   const Next next = factorial::guarded(run.f, [&] { return run_program(run, MEMOIR, status, need); });
   factorial::end_program(run.f, next, need, MEMOIR);
 }

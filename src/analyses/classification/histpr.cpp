@@ -63,6 +63,28 @@ int HPRFAC(Frame& f, Projected& d, int NFSTOC, int unit) {
   return 0;
 }
 
+// Whether the LISTE card's format reads a row of the identifier and NJ values (tried on
+// blank records); when not, the card is refused before the tree or a row is read.
+bool liste_takes_row(const Frame& f, int NJ) {
+  const std::string& text = library_state(f.rs).liste.FMTLEC[0];
+  rt::Format fmt;
+  rt::FormatError err;
+  if (!rt::Format::try_parse(text, fmt, err)) return true;  // the reader reports it
+  std::string ident;
+  std::vector<double> x(at(NJ));
+  std::vector<rt::InItem> items;
+  items.reserve(x.size() + 1);
+  items.emplace_back(ident, 4);
+  for (double& v : x) items.emplace_back(v);
+  const int rc = fmt.read(items, [](std::string& record) {
+    record.clear();
+    return 0;
+  }, rt::Format::Source::Internal);
+  if (rc == 0) return true;
+  f.free_line({"LA CARTE LISTE NE DECRIT PAS LES NJ=", NJ, "VARIABLES DU TABLEAU"});
+  return false;
+}
+
 // The rows of a contingency or measurement table, as read.
 int read_rows(Frame& f, Projected& d, int unit) {
   std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
@@ -284,6 +306,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   need = N2 * (Words(d.NJ) + 3) + max(Words(2LL * d.NJ - 1), Words(2LL * d.NI + 1));
   next = factorial::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
+  if (IOPT != 1 && !liste_takes_row(f, d.NJ)) return Next::Error;
   d.t.reset(d.NI);
   if (!read_stored_hierarchy(f, tree_unit, d.t, MessageStyle::Zozeva)) return Next::Error;
   d.w.assign(at(N2.count()) + 1, 0.0);

@@ -137,14 +137,19 @@ void print_table(Run& r) {
 int LECNUE(Run& r) {
   Frame& f = r.f;
   const int NJ = r.NJ, announced = r.NI;
-  r.ids.assign(at(r.NROW), std::string(4, ' '));
-  r.x.assign(at(r.NROW) * at(NJ), 0.0);
-  r.p.assign(at(r.NROW), 0.0);
-  r.Q.assign(at(r.NROW), 0.0);
-  r.W.assign(at(NJ), 1.0);
+  // The tables, once the cards that describe them are read: a LISTE card that does not
+  // describe NJ variables is refused before the table is filled.
+  auto tables = [&] {
+    r.ids.assign(at(r.NROW), std::string(4, ' '));
+    r.x.assign(at(r.NROW) * at(NJ), 0.0);
+    r.p.assign(at(r.NROW), 0.0);
+    r.Q.assign(at(r.NROW), 0.0);
+    r.W.assign(at(NJ), 1.0);
+  };
   double PTOT = 0.0;
   int read = 0;
   if (r.IOPT == 1) {
+    tables();
     std::string fmt;
     FMTSTD(f.rs, "FACT", fmt);
     std::vector<double> factors(at(r.NFSTOC));
@@ -191,6 +196,7 @@ int LECNUE(Run& r) {
         factorial::read_card(f, "LIST", LISTE_STANDARDS, CARD_LISTE_ETALONS, 1, {}, NJ, names,
                              std::span<char>(formats[1].data(), formats[1].size())) != 0)
       return 1;
+    tables();
     auto get = [&](int i, int unit, std::string& fmt) {
       int iend = 0;
       TABLAF(f.rs, r.ids[at(i)], std::span<double>(r.x.data() + at(i) * at(NJ), at(NJ)), NJ,
@@ -935,6 +941,8 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   if (r.NI < 1) return refuse(f, "NI", r.NI);
   if (r.NJ < 1) return refuse(f, "NJ", r.NJ);
   if (r.NCL < 1) return refuse(f, "NCL", r.NCL);
+  // More classes than elements would only print empty ones.
+  if (r.NCL > r.NI) return refuse(f, "NCL", r.NCL);
   if (r.NFSTOC < r.NJ) {
     invalid_value(f, "NFSTOC", r.NFSTOC);
     f.free_line({"NFSTOC DOIT ETRE AU MOINS EGAL A NJ=", r.NJ});
@@ -977,12 +985,11 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
     std::copy_n(ks.begin(), r.NCL, r.KS.begin());
     for (int k = 0; k < r.NCL; ++k) {
       if (r.KS[at(k)] >= 1) continue;
+      // A kernel of no standard element has no distance to any element: refused.
       f.line("");
       f.free_line({"ATTENTION, ci dessus effectif nul ou manquant"});
       f.free_line({"    pour le noyau numero ", k + 1});
-      f.free_line({"    on essaye de continuer!"});
-      f.line("");
-      r.KS[at(k)] = std::max(r.KS[at(k)], 0);
+      return refuse(f, "NOYAUX", r.KS[at(k)]);
     }
   }
   long long ntot = 0;

@@ -230,7 +230,7 @@ Next Afmult::run(int& MEMOIR, int& status) {
   NIACT = NI - NI2;
   // Counts that no table can follow: said plainly rather than carved into nothing.
   if (NI < 1 || NI2 < 0 || NIACT < 1 || NJ < 1 || NBL < 1 || NBL2 < 0 || NBL2 >= NBL ||
-      NF < 1 || NVQ < 0 || NBL > 99 || NJ > 99999 || ICR < 0 || ICR > 2) {
+      NF < 1 || NVQ < 0 || NVQ > NJ || NBL > 99 || NJ > 99999 || ICR < 0 || ICR > 2) {
     f.line("");
     std::string l = " PARAMETRES INCOMPATIBLES NI,NI2,NJ,NVQ,NBL,NBL2,NF,ICR :";
     for (int x : {NI, NI2, NJ, NVQ, NBL, NBL2, NF, ICR}) put_i(l, x, 6);

@@ -284,10 +284,7 @@ Next Kelma2::run(int& MEMOIR, int& status) {
   t4.emplace(f.rs, units[1]);
   t5.emplace(f.rs, units[2]);
   NI1 = NI - NI2;
-  NT1 = NT + 1;
-  NTA1 = NT1 - NT2;
-  NTJ = NT + NJ;
-  const Words stretch_a = Words(8) * NT1 + NT + NJ;
+  const Words stretch_a = Words(8) * (Words(NT) + 1) + NT + NJ;
   if (fit(stretch_a, MEMOIR) != Fit::Within) {
     if (fit(stretch_a, MEMOIR) == Fit::Beyond)
       return factorial::check_memory(f, stretch_a, MEMOIR);
@@ -299,6 +296,9 @@ Next Kelma2::run(int& MEMOIR, int& status) {
     MEMOIR = stretch_a.words();
     return Next::Return;
   }
+  NT1 = NT + 1;
+  NTA1 = NT1 - NT2;
+  NTJ = NT + NJ;
   return factorial::guarded(f, [&] {
     Next n = LECSTB();
     if (n != Next::Go) return n;

@@ -47,6 +47,12 @@ Next read_cards(Frame& f, Duzeri& d, int& status) {
     refuse_value(f, "NC", d.NC, "(AU MOINS 1)");
     return Next::Error;
   }
+  // Every block of 20 classes repeats the bars of the fullest class: the classes are bounded
+  // as the plots are, so that a listing stays readable.
+  if (d.NC > 1000) {
+    refuse_value(f, "NC", d.NC, "(AU PLUS 1000)");
+    return Next::Error;
+  }
   const Next opened = open_data_unit(f, d.LECIJ, status);
   if (opened != Next::Go) return opened;
   int o[1] = {0};

@@ -145,4 +145,18 @@ long long scaled(double x, int power) {
   return factorial::nint(x * std::pow(10.0, power));
 }
 
+bool takes_row(const Frame& f, std::span<const char> fmt, int n) {
+  rt::Format parsed;
+  rt::FormatError err;
+  // A text that is no format is the writer's to report, as it always was.
+  if (!rt::Format::try_parse(std::string_view(fmt.data(), fmt.size()), parsed, err)) return true;
+  std::vector<rt::OutItem> items;
+  items.reserve(static_cast<size_t>(std::max(n, 0)) + 1);
+  items.emplace_back(std::string_view("    "));
+  for (int k = 0; k < n; ++k) items.emplace_back(0);
+  if (parsed.write(items, [](std::string_view) { return 0; }) == 0) return true;
+  f.free_line({"LA CARTE LISTE D'ECRITURE NE DECRIT PAS LES", n, "VALEURS D'UNE LIGNE"});
+  return false;
+}
+
 }  // namespace preparation

@@ -65,6 +65,11 @@ void no_rows(const Frame& f, int rows, int unit);
 void names_written(const Frame& f, int blank, int unit, int NI, int NJ,
                    std::span<const std::string> names);
 
+// Whether an output format (a LISTE card's) takes one row of an identifier and n integers;
+// when not, a message and false: the card describes fewer values than the row holds, and
+// writing would stop at the first row with its line half written.
+bool takes_row(const Frame& f, std::span<const char> fmt, int n);
+
 // The power of ten that brings the largest absolute value shown to about four digits:
 // NINT(3 - log10(xmax)), halves away from zero; 0 when xmax is 0 (nothing to scale).
 int scale_power(double xmax);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "analyses/preparation/frame.h"
 #include "library/checked_int.h"
 #include "library/listing_util.h"
 #include "library/need.h"
@@ -450,6 +451,7 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
   }
   write_lines(f, COUNT, {NJ});
   if (NI < 0) return Next::Error;
+  if (out_unit != 0 && !preparation::takes_row(f, fmt_out, NJ)) return Next::Error;
   return factorial::guarded(f, [&] { return RC1PAS(status); });
 }
 

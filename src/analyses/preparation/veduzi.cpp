@@ -138,6 +138,7 @@ Next TCLECT(Veduzi& v) {
       factorial::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {},
                            std::span<char>(v.fmt_out.data(), v.fmt_out.size())) != 0)
     return Next::Error;
+  if (v.IFORS == 1 && !takes_row(f, v.fmt_out, v.NJC)) return Next::Error;
 
   v.table.assign(at(v.NJL) * at(v.NJC), 0);
   RowScratch scratch(f.rs, v.scratch_unit);

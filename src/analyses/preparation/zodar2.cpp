@@ -239,6 +239,11 @@ Next Zodar2::RC2PLA() {
       mean.push_back(mu);
       sd.push_back(v > 0.0 ? std::sqrt(v) : v);
       write_lines(f, G_LINE, {q, names[at(q - 1)], ++n, mu, sd.back()});
+      // A question constant on the active rows cannot be centred and reduced.
+      if (sd.back() == 0.0) {
+        f.free_line({"ECART-TYPE NUL POUR LA QUESTION", q, "DE TYPE G - ARRET DU PROGRAMME"});
+        return Next::Error;
+      }
     }
   }
   if (NVREST != 0) {

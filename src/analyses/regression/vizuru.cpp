@@ -106,6 +106,11 @@ struct Vizuru {
   Next run(int& MEMOIR, int& status);
   Next params(int& status);
   Next CARBOU();
+  // The coordinates and the values to explain, once the cards that describe them are read.
+  void tables() {
+    X.assign(at(NITOT) * at(NJ1), 0.0);
+    values.assign(at(NITOT) * at(NJ2), 0.0);
+  }
   Next FACBOU();
   Next KHIBOU_CRDBOU();
   void TDOBOU();
@@ -330,6 +335,7 @@ Next Vizuru::FACBOU() {
     for (int k = 0; k < NJ2; ++k) names[at(NJ1 + k)] = card[at(k)];
   }
   for (int k = 1; k <= NJ1; ++k) names[at(k - 1)] = name4("F" + std::to_string(k));
+  tables();
 
   std::string fmt;
   FMTSTD(f.rs, "FACT", fmt);
@@ -412,6 +418,7 @@ Next Vizuru::KHIBOU_CRDBOU() {
 
   const int count = NJ + IPOND;
   std::vector<double> input(at(count)), row(at(NJ));
+  tables();
   table.assign(at(NITOT) * at(NJ), 0.0);
   auto read = [&](int i, bool& failed) {
     if (!read_row(unit1, ident[at(i)], input, count, failed)) return false;
@@ -1150,8 +1157,6 @@ Next Vizuru::run(int& MEMOIR, int& status) {
   return factorial::guarded(f, [&] {
     ident.assign(at(NITOT), "    ");
     w.assign(at(NITOT), 1.0);
-    X.assign(at(NITOT) * at(NJ1), 0.0);
-    values.assign(at(NITOT) * at(NJ2), 0.0);
     Next read = IOPT == 1 ? FACBOU() : KHIBOU_CRDBOU();
     if (read != Next::Go) return read;
     table.clear();
