@@ -111,12 +111,14 @@ const rt::Format* record_format(RunState& rs, std::span<const char> fmt) {
 int listing(RunState& rs) { return rs.unites.IIMPR; }
 
 // The error block of TABLAF, then a stop.
-[[noreturn]] void tablaf_error(RunState& rs, int iostat, int unit) {
+[[noreturn]] void tablaf_error(RunState& rs, int iostat, int unit,
+                              const std::string& detail = std::string()) {
   int out = listing(rs);
   line(rs, out, "");
   free(rs, out, {"ZAVOVO89 (TABLAF):"});
   line(rs, out, std::string(" ") + " ERREUR fortran numero:" + iw(iostat, 6) +
                     " en lecture du fichier $F" + iw(unit, 2));
+  if (!detail.empty()) line(rs, out, detail);
   free(rs, out, {" execution arretee"});
   liste_io::stop();
 }
@@ -124,11 +126,13 @@ int listing(RunState& rs) { return rs.unites.IIMPR; }
 // The error block of a reader or a writer that failed on a unit, then a stop; `doing` is
 // "de lecture" or "d'ecriture". TABLAI also shows the start of its format.
 [[noreturn]] void file_error(RunState& rs, std::string_view routine, std::string_view doing,
-                             int unit, const std::string* format_head = nullptr) {
+                             int unit, const std::string* format_head = nullptr,
+                             const std::string& detail = std::string()) {
   int out = listing(rs);
   line(rs, out, "");
   free(rs, out, {"ZAVOVO89 (" + std::string(routine) + "):"});
   free(rs, out, {" ERREUR " + std::string(doing) + " du fichier $F", unit});
+  if (!detail.empty()) line(rs, out, detail);
   if (format_head) {
     free(rs, out, {"debut du format fortran de lecture:"});
     free(rs, out, {*format_head});
@@ -138,13 +142,15 @@ int listing(RunState& rs) { return rs.unites.IIMPR; }
   liste_io::stop();
 }
 
-[[noreturn]] void tablai_error(RunState& rs, int unit, std::span<const char> fmt) {
+[[noreturn]] void tablai_error(RunState& rs, int unit, std::span<const char> fmt,
+                              const std::string& detail = std::string()) {
   std::string head(as_view(fmt).substr(0, 80));
-  file_error(rs, "TABLAI", "de lecture", unit, &head);
+  file_error(rs, "TABLAI", "de lecture", unit, &head, detail);
 }
 
-[[noreturn]] void reader_error(RunState& rs, std::string_view reader, int unit) {
-  file_error(rs, reader, "de lecture", unit);
+[[noreturn]] void reader_error(RunState& rs, std::string_view reader, int unit,
+                               const std::string& detail = std::string()) {
+  file_error(rs, reader, "de lecture", unit, nullptr, detail);
 }
 
 // A write that failed: the run cannot go on.
@@ -204,29 +210,166 @@ bool all_finite(std::span<const rt::InItem> items) {
   return true;
 }
 
+// How a dedicated reader of a work file takes a record cut short: under the file's own
+// format (given by FMTSTD) every value is written, so a missing one ends the file; under
+// any other format (a card's), the record is padded with blanks as usual.
+rt::Format::Short short_record_of(std::span<const char> fmt, std::string_view standard) {
+  return as_view(fmt).substr(0, standard.size()) == standard ? rt::Format::Short::Missing
+                                                             : rt::Format::Short::Blanks;
+}
+
 // A formatted read of one row under the text's format: 0, IOSTAT_END, or an error
 // (IOSTAT_FORMAT for a text that is not a valid format). A format that goes on past the
 // row's last value (a "/" after it, as a list card ending in "/" generates) may meet the end
 // of the file once every value is read: the row is delivered, and the next read meets the
 // end. With skip_blank, blank lines in front of the row are passed over: they are no row.
-int read_record(RunState& rs, int unit, std::span<const char> fmt,
-                std::span<const rt::InItem> items, bool skip_blank = false) {
-  const rt::Format* f = record_format(rs, fmt);
-  if (!f) return rt::IOSTAT_FORMAT;
+// `transfer` carries out the read from a record source; `probe_items` gives the row's items
+// for the check at the end of the file. A read under rt::Format::Short::Missing whose values
+// run out inside a record ends as the end of the file does: the row was never whole.
+// lines_read, when given, takes the count of the row's lines read.
+template <class Transfer, class ProbeItems>
+int read_row(RunState& rs, int unit, const rt::Format& f, bool skip_blank, Transfer transfer,
+             ProbeItems probe_items, int* lines_read = nullptr) {
   int records = 0;  // lines of the row read so far
-  auto source = [&](std::string& r) {
+  rt::RecordSource source = [&](std::string& r) {
     int st = rs.units.read_line(unit, r);
     while (st == 0 && skip_blank && records == 0 && blank_record(r))
       st = rs.units.read_line(unit, r);
     if (st == 0) ++records;
     return st;
   };
-  int rc = f->read(items, source, rt::Format::Source::File,
-                   library_state(rs).liste.record_buffer);
-  if (rc == rt::IOSTAT_END && records > 0 && all_items_read(rs, unit, *f, items, records))
-    rc = 0;
+  int rc = transfer(source);
+  if (lines_read) *lines_read = records;
+  if (rc == rt::IOSTAT_BAD_RECORD) return rt::IOSTAT_END;
+  if (rc == rt::IOSTAT_END && records > 0) {
+    std::vector<rt::InItem> items = probe_items();
+    if (all_items_read(rs, unit, f, items, records)) rc = 0;
+  }
+  return rc;
+}
+
+int read_record(RunState& rs, int unit, std::span<const char> fmt,
+                std::span<const rt::InItem> items, bool skip_blank = false,
+                rt::Format::Short short_record = rt::Format::Short::Blanks,
+                int* lines_read = nullptr) {
+  const rt::Format* f = record_format(rs, fmt);
+  if (!f) return rt::IOSTAT_FORMAT;
+  std::string& buffer = library_state(rs).liste.record_buffer;
+  int rc = read_row(
+      rs, unit, *f, skip_blank,
+      [&](const rt::RecordSource& source) {
+        return f->read(items, source, rt::Format::Source::File, buffer, short_record);
+      },
+      [&] { return std::vector<rt::InItem>(items.begin(), items.end()); }, lines_read);
   if (rc == 0 && !all_finite(items)) return rt::IOSTAT_FORMAT;
   return rc;
+}
+
+// The same for a row of reals alone, read in place.
+int read_record(RunState& rs, int unit, std::span<const char> fmt, std::span<double> values,
+                rt::Format::Short short_record) {
+  const rt::Format* f = record_format(rs, fmt);
+  if (!f) return rt::IOSTAT_FORMAT;
+  std::string& buffer = library_state(rs).liste.record_buffer;
+  int rc = read_row(
+      rs, unit, *f, false,
+      [&](const rt::RecordSource& source) {
+        return f->read_reals(values, source, rt::Format::Source::File, buffer, short_record);
+      },
+      [&] { return std::vector<rt::InItem>(values.begin(), values.end()); });
+  if (rc == 0 && !std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); }))
+    return rt::IOSTAT_FORMAT;
+  return rc;
+}
+
+// Where a row could not be read: the line of the file it begins on, the first item that
+// cannot be read (from 0) and the text of its field.
+struct BadField {
+  long line = 0;
+  int item = -1;
+  bool located = false;  // whether the text of the field was found
+  std::string text;
+};
+
+// Finds the bad field of a row that failed to read after taking `lines` lines of the unit.
+// The row's lines are read again and the items tried in growing prefixes; the columns of the
+// field are those where a letter in a row of zeros stops the item from being read. The unit
+// is left where the failed read left it. False when the row cannot be found again.
+bool locate_bad_field(RunState& rs, int unit, std::span<const char> fmt,
+                      std::span<const rt::InItem> items, int lines, BadField& bad) {
+  if (lines <= 0) return false;  // a format that cannot be parsed has read nothing
+  const rt::Format* f = record_format(rs, fmt);
+  if (!f) return false;
+  for (int k = 0; k < lines; ++k)
+    if (rs.units.backspace(unit) != 0) return false;
+  std::vector<std::string> row(static_cast<size_t>(lines));
+  for (std::string& r : row)
+    if (rs.units.read_line(unit, r) != 0) return false;
+  // Its line number: the lines from the row to the end, against all the lines of the file;
+  // then back to the place after the row.
+  long from_row = lines;
+  std::string r;
+  while (rs.units.read_line(unit, r) == 0) ++from_row;
+  if (rs.units.rewind(unit) != 0) return false;
+  long total = 0;
+  while (rs.units.read_line(unit, r) == 0) ++total;
+  if (rs.units.rewind(unit) != 0) return false;
+  bad.line = total - from_row + 1;
+  for (long k = 0; k < bad.line - 1 + lines; ++k)
+    if (rs.units.read_line(unit, r) != 0) return false;
+
+  auto reads = [&](const std::vector<std::string>& text, size_t k) {
+    size_t next = 0;
+    const int rc = f->read(
+        items.first(k),
+        [&](std::string& rec) {
+          if (next >= text.size()) return rt::IOSTAT_END;
+          rec = text[next++];
+          return 0;
+        },
+        rt::Format::Source::File);
+    return rc == 0 && all_finite(items.first(k));
+  };
+  size_t k = 1;
+  while (k <= items.size() && reads(row, k)) ++k;
+  if (k > items.size()) return false;
+  bad.item = static_cast<int>(k - 1);
+  std::vector<std::string> zeros;
+  for (const std::string& line : row) zeros.emplace_back(line.size(), '0');
+  // An item that its edit cannot take whatever the text (a text under F): no field to show.
+  bad.located = reads(zeros, k);
+  for (size_t l = 0; l < row.size() && bad.located; ++l)
+    for (size_t c = 0; c < row[l].size(); ++c) {
+      zeros[l][c] = 'x';
+      if (!reads(zeros, k) && reads(zeros, k - 1)) bad.text += row[l][c];
+      zeros[l][c] = '0';
+    }
+  reads(row, k - 1);  // the items before the bad one as the row gives them
+  const size_t first = bad.text.find_first_not_of(' ');
+  bad.text = first == std::string::npos
+                 ? std::string()
+                 : bad.text.substr(first, bad.text.find_last_not_of(' ') - first + 1);
+  return true;
+}
+
+// The line that names the bad field of a row, empty when it cannot be found: the line of
+// the file, the row's identifier (when it has one and it was read), the value's rank (`what`
+// before it) and the text read.
+std::string bad_field_line(RunState& rs, int unit, std::span<const char> fmt,
+                           std::span<const rt::InItem> items, int lines, bool with_ident,
+                           std::string_view what) {
+  BadField bad;
+  if (!locate_bad_field(rs, unit, fmt, items, lines, bad)) return std::string();
+  std::string l = "  ligne" + iw(static_cast<int>(std::min<long>(bad.line, 999999999)), 6) +
+                  " du fichier";
+  if (with_ident && bad.item > 0) l += ", individu " + *items[0].t;
+  if (with_ident && bad.item == 0)
+    l += ", identificateur";
+  else
+    l += ", " + std::string(what) + iw(with_ident ? bad.item : bad.item + 1, 5);
+  l += " illisible";
+  if (bad.located) l += ": \"" + bad.text + "\"";
+  return l;
 }
 
 int write_record(RunState& rs, int unit, std::span<const char> fmt,
@@ -345,13 +488,17 @@ void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int un
   items.clear();
   items.emplace_back(id, 4);
   for (int i = 0; i < n; ++i) items.emplace_back(x[i]);
-  int rc = read_record(rs, unit, fmt, items);
-  items.clear();
+  int lines = 0;
+  int rc = read_record(rs, unit, fmt, items, false, rt::Format::Short::Blanks, &lines);
   if (rc == rt::IOSTAT_END) {
+    items.clear();
     std::fill(x.begin(), x.begin() + n, 0.0);
     iend = 1;
     return;
   }
+  if (rc == rt::IOSTAT_FORMAT)
+    tablaf_error(rs, rc, unit, bad_field_line(rs, unit, fmt, items, lines, true, "valeur"));
+  items.clear();
   if (rc != 0) tablaf_error(rs, rc, unit);
   ident = id;
 }
@@ -374,11 +521,14 @@ void TABLAI(RunState& rs, std::string& ident, std::span<int> ix, int n, int unit
   items.reserve(n + 1);
   items.emplace_back(id, 4);
   for (int i = 0; i < n; ++i) items.emplace_back(ix[i]);
-  int rc = read_record(rs, unit, fmt, items);
+  int lines = 0;
+  int rc = read_record(rs, unit, fmt, items, false, rt::Format::Short::Blanks, &lines);
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;
   }
+  if (rc == rt::IOSTAT_FORMAT)
+    tablai_error(rs, unit, fmt, bad_field_line(rs, unit, fmt, items, lines, true, "valeur"));
   if (rc != 0) tablai_error(rs, unit, fmt);
   ident = id;
 }
@@ -405,11 +555,15 @@ void TABALF(RunState& rs, std::span<std::string> ich, int n, int unit, std::span
   std::vector<rt::InItem> items;
   items.reserve(n);
   for (int i = 0; i < n; ++i) items.emplace_back(ich[i], 4);
-  int rc = read_record(rs, unit, fmt, items);
+  int lines = 0;
+  int rc = read_record(rs, unit, fmt, items, false, rt::Format::Short::Blanks, &lines);
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;
   }
+  if (rc == rt::IOSTAT_FORMAT)
+    reader_error(rs, "TABALF", unit,
+                 bad_field_line(rs, unit, fmt, items, lines, false, "caractere"));
   if (rc != 0) reader_error(rs, "TABALF", unit);
 }
 
@@ -427,11 +581,17 @@ void TABLA0(RunState& rs, std::string& ident, int unit, std::span<char> fmt, int
   }
   std::string id = ident;
   rt::InItem item(id, 4);
-  int rc = read_record(rs, unit, fmt, std::span<const rt::InItem>(&item, 1));
+  int lines = 0;
+  int rc = read_record(rs, unit, fmt, std::span<const rt::InItem>(&item, 1), false,
+                       rt::Format::Short::Blanks, &lines);
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;
   }
+  if (rc == rt::IOSTAT_FORMAT)
+    reader_error(rs, "TABLA0", unit,
+                 bad_field_line(rs, unit, fmt, std::span<const rt::InItem>(&item, 1), lines,
+                                true, "valeur"));
   if (rc != 0) reader_error(rs, "TABLA0", unit);
   ident = id;
 }
@@ -460,11 +620,15 @@ void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n,
   items.reserve(n + 1);
   items.emplace_back(id, 4);
   for (int i = 0; i < n; ++i) items.emplace_back(ich[i], 4);
-  int rc = read_record(rs, unit, fmt, items);
+  int lines = 0;
+  int rc = read_record(rs, unit, fmt, items, false, rt::Format::Short::Blanks, &lines);
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;
   }
+  if (rc == rt::IOSTAT_FORMAT)
+    reader_error(rs, "TABLAA", unit,
+                 bad_field_line(rs, unit, fmt, items, lines, true, "caractere"));
   if (rc != 0) reader_error(rs, "TABLAA", unit);
   ident = id;
 }
@@ -483,7 +647,7 @@ void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::s
   for (int i = 0; i < nf; ++i) items.emplace_back(f[i]);
   // A record that fills its first line exactly is followed by an empty line, which a read
   // of fewer factors leaves behind: it is no element.
-  int rc = read_record(rs, unit, fmt, items, true);
+  int rc = read_record(rs, unit, fmt, items, true, short_record_of(fmt, "(A4,5E15.8/(5E15.8))"));
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;
@@ -497,7 +661,7 @@ void TABCAH(RunState& rs, std::span<int, 4> node, double& index, int unit,
             std::span<const char> fmt, int& iend) {
   iend = 0;
   const rt::InItem items[] = {node[0], node[1], node[2], node[3], index};
-  int rc = read_record(rs, unit, fmt, items);
+  int rc = read_record(rs, unit, fmt, items, false, short_record_of(fmt, "(4I5,E15.8)"));
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;
@@ -510,10 +674,8 @@ void TABDIS(RunState& rs, int n, std::span<double> x, int unit, std::span<const 
             int& iend) {
   n = bounded(n, x.size());
   iend = 0;
-  std::vector<rt::InItem> items;
-  items.reserve(n);
-  for (int i = 0; i < n; ++i) items.emplace_back(x[i]);
-  int rc = read_record(rs, unit, fmt, items);
+  int rc = read_record(rs, unit, fmt, x.first(static_cast<std::size_t>(n)),
+                       short_record_of(fmt, "(5E15.8)"));
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;

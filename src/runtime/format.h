@@ -93,12 +93,20 @@ class Format {
   // A record of a file ends a numeric field early at a comma ("1.5,2" read by 2F8.0);
   // a text in memory (Internal) does not.
   enum class Source { File, Internal };
+  // A field that begins past the end of its record reads as blanks, as a Fortran record is
+  // padded; or is missing (the read ends with IOSTAT_BAD_RECORD), for the work files whose
+  // records always hold every value: there a short record is a cut file, not zeros.
+  enum class Short { Blanks, Missing };
   int read(std::span<const InItem> items, const RecordSource& source,
            Source kind = Source::File) const;
   // Same, with a record buffer that the caller keeps from one read to the next, which
   // spares an allocation per row on a long table.
   int read(std::span<const InItem> items, const RecordSource& source, Source kind,
-           std::string& buffer) const;
+           std::string& buffer, Short short_record = Short::Blanks) const;
+  // Same for a row of reals only (every data edit F, E or D), read straight into values:
+  // a long row, such as a distance table, needs no item of its own per value.
+  int read_reals(std::span<double> values, const RecordSource& source, Source kind,
+                 std::string& buffer, Short short_record = Short::Blanks) const;
 
   struct Impl;
  private:

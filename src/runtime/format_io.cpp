@@ -191,6 +191,9 @@ struct WriteContext {
 // nothing, and a blank field is zero.
 struct ReadContext {
   std::span<const InItem> items;
+  // A row of reals read in place of items: every data edit must then be F, E or D.
+  double* reals = nullptr;
+  bool missing_past_end = false;  // a field that begins past the record's end is missing
   const RecordSource& source;
   bool comma_ends_field;
   std::string& rec;
@@ -231,6 +234,11 @@ struct ReadContext {
   }
 
   int data(const Edit& e, size_t k) {
+    if (missing_past_end && pos >= rec.size()) return IOSTAT_BAD_RECORD;
+    if (reals) {
+      if (e.op != Edit::F && e.op != Edit::E && e.op != Edit::D) return IOSTAT_FORMAT;
+      return fmt_detail::read_real_field(take(e.w, true), e.d, reals[k]) ? 0 : IOSTAT_FORMAT;
+    }
     const InItem& it = items[k];
     switch (e.op) {
       case Edit::A: {
@@ -293,12 +301,23 @@ int Format::read(std::span<const InItem> items, const RecordSource& source,
 }
 
 int Format::read(std::span<const InItem> items, const RecordSource& source, Source kind,
-                 std::string& buffer) const {
+                 std::string& buffer, Short short_record) const {
   const Impl& f = impl_ ? *impl_ : empty_format();
   ReadContext ctx(items, source, kind == Source::File, buffer);
+  ctx.missing_past_end = short_record == Short::Missing;
   // A read always takes its first record, also with no item.
   if (int st = ctx.next_record()) return st;
   return walk(f, items.size(), ctx);
+}
+
+int Format::read_reals(std::span<double> values, const RecordSource& source, Source kind,
+                       std::string& buffer, Short short_record) const {
+  const Impl& f = impl_ ? *impl_ : empty_format();
+  ReadContext ctx({}, source, kind == Source::File, buffer);
+  ctx.reals = values.data();
+  ctx.missing_past_end = short_record == Short::Missing;
+  if (int st = ctx.next_record()) return st;
+  return walk(f, values.size(), ctx);
 }
 
 int write_unit(UnitTable& units, int unit, const Format& fmt, std::span<const OutItem> items) {

@@ -25,6 +25,7 @@ class RecordBuilder {
   std::span<const std::byte> bytes() const { return bytes_; }
   size_t size() const { return bytes_.size(); }
   void clear() { bytes_.clear(); }
+  void reserve(size_t n) { bytes_.reserve(n); }
 
  private:
   void append(const void* p, size_t n);

@@ -43,7 +43,7 @@ TEST(AgrdisReference, CriteriaAgreeWithHclustAndUltrametricWithCophenetic) {
       Hierarchy t;
       t.reset(tab.NI);
       double SUM = 0.0;
-      ASSERT_TRUE(AGRDIS(k, D, m, t, SUM));
+      ASSERT_EQ(AGRDIS(k, D, m, t, SUM), classification::AgrdisEnd::Done);
       const std::vector<double> want =
           numbers(fixture_of("cahdis", tab.name + "_" + std::to_string(k) + ".txt"));
       ASSERT_EQ(want.size(), at(tab.NI - 1));
@@ -83,7 +83,7 @@ TEST(AgrdisReference, UpdateCriteriaAgreeWithTheNumpyScript) {
     Hierarchy t;
     t.reset(NI);
     double SUM = 0.0;
-    ASSERT_TRUE(AGRDIS(k, D, m, t, SUM));
+    ASSERT_EQ(AGRDIS(k, D, m, t, SUM), classification::AgrdisEnd::Done);
     const std::vector<double> want =
         numbers(fixture_of("cahdis", "updates_" + std::to_string(k) + ".txt"));
     ASSERT_EQ(want.size(), at(NI - 1));
@@ -114,8 +114,8 @@ TEST(Agrdis, KeptMinimaMakeTheMergesOfTheFullScan) {
       full.reset(NI);
       std::vector<double> D1 = input, D2 = input;
       double s1 = 0.0, s2 = 0.0;
-      ASSERT_TRUE(AGRDIS(k, D1, m, kept, s1));
-      ASSERT_TRUE(AGRDIS(k, D2, m, full, s2, true));
+      ASSERT_EQ(AGRDIS(k, D1, m, kept, s1), classification::AgrdisEnd::Done);
+      ASSERT_EQ(AGRDIS(k, D2, m, full, s2, true), classification::AgrdisEnd::Done);
       EXPECT_EQ(kept.A, full.A);
       EXPECT_EQ(kept.B, full.B);
       EXPECT_EQ(kept.LEVEL, full.LEVEL);
@@ -197,7 +197,8 @@ TEST(Agrdis, TiesKeepTheFirstPairAndTwoElementsMakeOneNode) {
     Hierarchy t;
     t.reset(5);
     double SUM = 0.0;
-    ASSERT_TRUE(AGRDIS(k, D, std::vector<double>(5, 0.2), t, SUM));
+    ASSERT_EQ(AGRDIS(k, D, std::vector<double>(5, 0.2), t, SUM),
+              classification::AgrdisEnd::Done);
     EXPECT_EQ(t.A[6], 1);
     EXPECT_EQ(t.B[6], 2);
     const int younger[] = {5, 4, 3};
@@ -218,7 +219,7 @@ TEST(Agrdis, TiesKeepTheFirstPairAndTwoElementsMakeOneNode) {
     Hierarchy t;
     t.reset(2);
     double SUM = 0.0;
-    ASSERT_TRUE(AGRDIS(c.k, D, m, t, SUM));
+    ASSERT_EQ(AGRDIS(c.k, D, m, t, SUM), classification::AgrdisEnd::Done);
     EXPECT_EQ(t.A[3], 1);
     EXPECT_EQ(t.B[3], 2);
     EXPECT_EQ(t.P[3], 2);

@@ -239,12 +239,13 @@ TEST_F(Tables, LettersWhereNumbersBelongStopWithTheErrorBlock) {
   int iend = 0;
   EXPECT_THROW(TABLAF(rs, id, x, 1, 11, fmt, iend), rt::ProcessStop);
   std::vector<std::string> got = lines();
-  ASSERT_EQ(got.size(), 4u) << console.str();
+  ASSERT_EQ(got.size(), 5u) << console.str();
   EXPECT_EQ(got[0], "");
   EXPECT_EQ(got[1], " ZAVOVO89 (TABLAF):");
   EXPECT_EQ(got[2], "  ERREUR fortran numero:" + std::string(2, ' ') +
                         std::to_string(rt::IOSTAT_FORMAT) + " en lecture du fichier $F11");
-  EXPECT_EQ(got[3], "  execution arretee");
+  EXPECT_EQ(got[3], "  ligne     1 du fichier, individu ID01, valeur    1 illisible: \"abc\"");
+  EXPECT_EQ(got[4], "  execution arretee");
 }
 
 TEST_F(Tables, UnreadableFormatStopsWithTheErrorBlock) {
@@ -278,6 +279,65 @@ TEST_F(Tables, MalformedFormatIsNamedWithItsColumn) {
   EXPECT_EQ(got[4], " ZAVOVO89 (TABLAF):");
 }
 
+// A row that cannot be read is named: the line of the file it begins on, its identifier, the
+// rank of the value and the text of its field, whatever the reader and however many lines the
+// row takes. The unit stays where the failed read left it.
+TEST_F(Tables, BadFieldNamesTheRowAndTheField) {
+  enum Reader { AF, AI, ALF };
+  struct Case {
+    Reader reader;
+    std::string table, fmt, want;
+  };
+  const Case cases[] = {
+      {AF, "R001  1.0  2.0\nR002  3.0  x.5\nR003  5.0  6.0\n", "(A4,2F5.1)",
+       "  ligne     2 du fichier, individu R002, valeur    2 illisible: \"x.5\""},
+      {AF, "R001  1.0\n  2.0\nR002  3.0\n  NaN\n", "(A4,F5.1/F5.1)",
+       "  ligne     3 du fichier, individu R002, valeur    2 illisible: \"NaN\""},
+      {AF, "\n\nR001 1.0 2.0Z\n", "(A4,F4.1,F5.1)",
+       "  ligne     3 du fichier, individu R001, valeur    2 illisible: \"2.0Z\""},
+      {AI, "R001   1   2\nR002  1a   2\n", "(A4,2I4)",
+       "  ligne     2 du fichier, individu R002, valeur    1 illisible: \"1a\""},
+      {ALF, "ab\ncde\n", "(A1,A1/A1,A1,F1.0)",
+       "  ligne     1 du fichier, caractere    5 illisible"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    console.str("");
+    units.close(11);
+    text_table(c.table);
+    std::string fmt = c.fmt, id;
+    std::vector<double> x(2);
+    std::vector<int> ix(2);
+    std::vector<std::string> ich(5, "    ");
+    int iend = 0;
+    auto read = [&] {
+      if (c.reader == AF) TABLAF(rs, id, x, 2, 11, fmt, iend);
+      if (c.reader == AI) TABLAI(rs, id, ix, 2, 11, fmt, iend);
+      if (c.reader == ALF) TABALF(rs, ich, 5, 11, fmt, iend);
+    };
+    bool stopped = false;
+    for (int row = 0; row < 3 && !stopped; ++row) {
+      try {
+        read();
+      } catch (const rt::ProcessStop&) {
+        stopped = true;
+      }
+    }
+    ASSERT_TRUE(stopped);
+    EXPECT_NE(console.str().find(c.want + "\n"), std::string::npos) << console.str();
+  }
+  // The unit goes on after the row that failed.
+  units.close(11);
+  text_table("R001  x.0  2.0\nR002  3.0  4.0\n");
+  std::string fmt = "(A4,2F5.1)", id;
+  std::vector<double> x(2);
+  int iend = 0;
+  EXPECT_THROW(TABLAF(rs, id, x, 2, 11, fmt, iend), rt::ProcessStop);
+  TABLAF(rs, id, x, 2, 11, fmt, iend);
+  EXPECT_EQ(id, "R002");
+  EXPECT_EQ(x, (std::vector<double>{3.0, 4.0}));
+}
+
 // "NaN", "Inf" or a value beyond the range of a real cannot be analysed: such a field is one
 // that cannot be read, in a text table as in a binary one.
 TEST_F(Tables, NonFiniteValuesStopWithTheErrorBlock) {
@@ -292,9 +352,12 @@ TEST_F(Tables, NonFiniteValuesStopWithTheErrorBlock) {
     int iend = 0;
     EXPECT_THROW(TABLAF(rs, id, x, 2, 11, fmt, iend), rt::ProcessStop);
     std::vector<std::string> got = lines();
-    ASSERT_EQ(got.size(), 4u) << console.str();
+    ASSERT_EQ(got.size(), 5u) << console.str();
     EXPECT_EQ(got[1], " ZAVOVO89 (TABLAF):");
     EXPECT_EQ(got[2], "  ERREUR fortran numero:  1007 en lecture du fichier $F11");
+    const std::string text(field);
+    EXPECT_EQ(got[3], "  ligne     1 du fichier, individu ID01, valeur    2 illisible: \"" +
+                          text.substr(text.find_first_not_of(' ')) + "\"");
   }
   // The factor-file reader goes the same way.
   console.str("");

@@ -108,8 +108,10 @@ Next read_cards(Frame& f, Params& p, int& status) {
 }
 
 // LIRDIS: names, distances and masses; the values (squared on request) and the masses go to
-// the scratch unit. Returns false after the message.
-bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scratch) {
+// the scratch unit, from which each criterion after the first takes them again (the first
+// works on D and m as read). Returns false after the message.
+bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scratch,
+            std::vector<double>& D, std::vector<double>& m) {
   names.assign(at(p.NI), std::string(4, ' '));
   if (factorial::read_card(f, "20A4", "VAR (NOMS DES NI ELEMENTS) :", CARD_VAR, 1, {}, p.NI,
                            names) != 0)
@@ -117,7 +119,8 @@ bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scra
   for (auto& n : names) n.resize(4, ' ');
   const int NI = p.NI;
   const size_t npair = at(NI) * at(NI - 1) / 2;
-  std::vector<double> D(npair), m(at(NI), 1.0 / NI);
+  D.resize(npair);
+  m.assign(at(NI), 1.0 / NI);
   std::string fmt;
   FMTSTD(f.rs, "DIST", fmt);
   int iend = 0;
@@ -148,10 +151,12 @@ bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scra
   }
   if (p.ICAR != 0)
     for (double& x : D) x *= x;
-  factorial::ScratchFile file(f.rs, scratch);
-  factorial::check_io(f.rs, file, file.write("DIST", D));
-  factorial::check_io(f.rs, file, file.write("MASS", m));
-  factorial::check_io(f.rs, file, file.rewind());
+  if (p.chosen.size() > 1) {
+    factorial::ScratchFile file(f.rs, scratch);
+    factorial::check_io(f.rs, file, file.write("DIST", D));
+    factorial::check_io(f.rs, file, file.write("MASS", m));
+    factorial::check_io(f.rs, file, file.rewind());
+  }
   return true;
 }
 
@@ -259,8 +264,8 @@ class RowMinima {
 
 }  // namespace
 
-bool AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarchy& t,
-            double& SUM, bool rescan) {
+AgrdisEnd AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarchy& t,
+                 double& SUM, bool rescan) {
   const int NI = static_cast<int>(m.size());
   const int NN = 2 * NI - 1;
   if (k <= 3) {
@@ -269,7 +274,7 @@ bool AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarc
     for (int j = 1; j < NI; ++j)
       for (int i = 0; i < j; ++i) {
         const double s = m[at(i)] + m[at(j)];
-        if (s == 0.0) return false;
+        if (s == 0.0) return AgrdisEnd::ZeroMass;
         double& x = D[pair_index(i, j)];
         x = x * m[at(i)] * m[at(j)] / s;
         if (k == 9) x /= s;
@@ -319,8 +324,11 @@ bool AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarc
     if (k >= 4 && k <= 6) {
       wa = k == 4 ? ma : k == 5 ? na : 1.0;
       wb = k == 4 ? mb : k == 5 ? nb : 1.0;
-      M[j] = std::sqrt(wa * wa + wb * wb + 2.0 * wa * wb * (1.0 - delta));
-      if (M[j] == 0.0) return false;
+      const double square = wa * wa + wb * wb + 2.0 * wa * wb * (1.0 - delta);
+      if (square == 0.0) return AgrdisEnd::ZeroMass;
+      // Only the updates use the new mass: the last merge may do without it.
+      if (!(square > 0.0) && NACT > 2) return AgrdisEnd::NoMass;
+      M[j] = std::sqrt(std::max(square, 0.0));
     } else if (k >= 7 && k <= 9) {
       M[j] = ma + mb;
     }
@@ -341,20 +349,20 @@ bool AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarc
         case 6: da = 1.0 - ((1.0 - da) * wa + (1.0 - db) * wb) / M[j]; break;
         case 7: {
           const double s = ma + mb + mc;
-          if (s == 0.0) return false;
+          if (s == 0.0) return AgrdisEnd::ZeroMass;
           da = ((mc + ma) * da + (mc + mb) * db - mc * delta) / s;
           break;
         }
         case 8: {
           const double s = ma + mb + mc;
-          if (s == 0.0) return false;
+          if (s == 0.0) return AgrdisEnd::ZeroMass;
           da = ((mc + ma) * da + (mc + mb) * db + (ma + mb) * delta - ma * la - mb * lb -
                 mc * lc) / s;
           break;
         }
         case 9: {
           const double s = ma + mb + mc;
-          if (s == 0.0) return false;
+          if (s == 0.0) return AgrdisEnd::ZeroMass;
           da = ((mc + ma) * (mc + ma) * da + (mc + mb) * (mc + mb) * db +
                 (ma + mb) * (ma + mb) * delta - ma * ma * la - mb * mb * lb - mc * mc * lc) /
                (s * s);
@@ -375,7 +383,7 @@ bool AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarc
     }
     if (!rescan) minima.after_merge(last, keeper, leaver);
   }
-  return true;
+  return AgrdisEnd::Done;
 }
 
 void ultrametric(const Hierarchy& t, std::vector<double>& U) {
@@ -451,24 +459,28 @@ void CAHDIS(RunState& rs, int& MEMOIR, int& status) {
   if (status != 0) return factorial::end_program(f, Next::Return, need, MEMOIR);
   next = factorial::guarded(f, [&]() -> Next {
     std::vector<std::string> names;
-    if (!LIRDIS(f, p, names, scratch)) return Next::Error;
-    const size_t npair = at(p.NI) * at(p.NI - 1) / 2;
-    std::vector<double> D(npair), m(at(p.NI));
+    std::vector<double> D, m;
+    if (!LIRDIS(f, p, names, scratch, D, m)) return Next::Error;
     int files = 0;
     for (int k : p.chosen) {
-      factorial::ScratchFile file(rs, scratch);
-      std::string ident;
-      factorial::check_io(rs, file, file.read(ident, D));
-      factorial::check_io(rs, file, file.read(ident, m));
-      factorial::check_io(rs, file, file.rewind());
+      if (k != p.chosen.front()) {  // the criteria are distinct
+        factorial::ScratchFile file(rs, scratch);
+        std::string ident;
+        factorial::check_io(rs, file, file.read(ident, D));
+        factorial::check_io(rs, file, file.read(ident, m));
+        factorial::check_io(rs, file, file.rewind());
+      }
       Hierarchy t;
       t.reset(p.NI);
       double SUM = 0.0;
-      if (!AGRDIS(k, D, m, t, SUM)) {
+      const AgrdisEnd end = AGRDIS(k, D, m, t, SUM);
+      if (end != AgrdisEnd::Done) {
         f.line("");
         std::string l = " CRITERE";
         put_i(l, k, 3);
-        l += " : DIVISION PAR UNE MASSE NULLE - STOP";
+        l += end == AgrdisEnd::ZeroMass
+                 ? " : DIVISION PAR UNE MASSE NULLE - STOP"
+                 : " : NIVEAU TROP GRAND POUR LES MASSES REUNIES (MASSE NON DEFINIE) - STOP";
         f.line(l);
         return Next::Error;
       }

@@ -19,11 +19,14 @@ inline size_t pair_index(int p, int q) {
 
 // AGRDIS: the hierarchy of NI elements under criterion k (1 ... 10) from the pair values D
 // (packed strict lower triangle, changed in place) and the masses m; nodes in merge order.
-// Returns false when a merge would divide by a zero mass or size. The smallest pair is kept
-// up to date row by row; rescan searches the whole triangle at every merge instead (the same
-// merges, ties included, in time growing as NI^3).
-bool AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarchy& t,
-            double& SUM, bool rescan = false);
+// Ends on ZeroMass when a merge would divide by a zero mass or size, on NoMass when the mass
+// of a merge under criteria 4 to 6, which later updates divide by, is the root of a negative
+// number (a level too large for the masses joined). The smallest pair is kept up to date row
+// by row; rescan searches the whole triangle at every merge instead (the same merges, ties
+// included, in time growing as NI^3).
+enum class AgrdisEnd { Done, ZeroMass, NoMass };
+AgrdisEnd AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hierarchy& t,
+                 double& SUM, bool rescan = false);
 
 // The title of criterion k after " CRITERE D'AGREGATION: " (one or two lines).
 std::vector<std::string> criterion_title(int k);

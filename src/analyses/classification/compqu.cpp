@@ -429,7 +429,12 @@ void SEUNOE(const Frame& f, Rows& s) {
       errors -= sd;
       if (errors < best) {
         best = errors;
-        SS = (ratio[at(k)] + ratio[at(k) + 1]) / 2.0;
+        // Midway to the next ratio of the node: the zeros of the elements outside it are no
+        // place to cut, else an elder element of ratio 0 among them gets threshold 0 and is
+        // sent to the younger side (ratio - SS >= 0).
+        size_t next = at(k) + 1;
+        while (next < at(NI) && side[at(perm[next] - 1)] == 0) ++next;
+        SS = (ratio[at(k)] + ratio[next]) / 2.0;
       }
     }
     s.SS[at(N)] = SS;

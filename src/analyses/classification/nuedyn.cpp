@@ -1027,7 +1027,11 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   if (LECNUE(r) != 0) return Next::Error;
   n = DYNTIR(r);
   if (n != Next::Go) return n;
-  if (r.part_unit > 0 && !STOPAR(r)) return Next::Error;
+  if (r.part_unit > 0) {
+    // The writer's layout holds the NFF forms found, not the NFORT provided for.
+    used = (NTIRE + 3) * NROW + NCL + Words(r.NFF) + Words(2) * NTIRE + 1;
+    if (!STOPAR(r)) return Next::Error;
+  }
   return Next::Go;
 }
 

@@ -54,9 +54,11 @@ void simulation_duzeriram(const Frame& f, const Hierarchy& t, double sum) {
   for (int J = N2; J >= NI + 1; --J) {
     const double L = t.LEVEL[at(J)];
     total += L;
-    // A top level of 0 leaves no scale for the bars: one star each.
-    const long long stars =
-        top > 0.0 ? std::clamp<long long>(truncated(W * L / top), 1, W) : 1;
+    // A top level of 0 leaves no scale for the bars: one star each. A level equal to the top
+    // one gets the full bar, whatever W * L / top rounds to.
+    const long long stars = top <= 0.0 ? 1
+                            : L >= top ? W
+                                       : std::clamp<long long>(truncated(W * L / top), 1, W);
     std::string l = " !";
     put_i(l, J, 5);
     l += '!';

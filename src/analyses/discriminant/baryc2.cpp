@@ -118,7 +118,8 @@ Next Baryc2::cards(int& status) {
   IOUT = o[2];
   ISORT = o[3];
 
-  if (discriminant::read_groups(f, s, CARD_GRBASE) != Next::Go) return Next::Error;
+  // One base individual is enough for a threshold: the other base group may be empty.
+  if (discriminant::read_groups(f, s, CARD_GRBASE, true) != Next::Go) return Next::Error;
   return Next::Go;
 }
 

@@ -162,8 +162,8 @@ Next Baryc3::read_plot_requests() {
 
 Next Baryc3::BA3LEC() {
   if (discriminant::read_group_names(f, CARD_GROUPES, NG, NOMG) != Next::Go) return Next::Error;
-  // A group may have no base individual (it then stands at the origin); a negative size is
-  // refused.
+  // A group may have no base individual (it then stands at the origin and takes no one in
+  // the assignment); a negative size is refused.
   s.base_groups.assign(at(NG), 0);
   if (factorial::read_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
     return Next::Error;
@@ -480,7 +480,7 @@ void Baryc3::BA3AFB(bool base, std::vector<int>& TAB) {
     }
     for (int i = 0; i < sizes[at(o)]; ++i) {
       factorial::check_io(f.rs, *coords, coords->read(ident, head, c));
-      const int best = discriminant::nearest_group(ca->GF, NG, NGM, c, D, true);
+      const int best = discriminant::nearest_group(ca->GF, NG, NGM, c, D, true, s.base_groups);
       ++TAB[at(o) + at(NG) * at(best - 1)];
       if (IDIST != 0) distance_line(ident, best, best != o + 1, D);
     }
@@ -500,7 +500,9 @@ void Baryc3::BA3AFA() {
   double head[2];
   for (int i = 0; i < NIA(); ++i) {
     factorial::check_io(f.rs, *coords, coords->read(ident, head, c));
-    distance_line(ident, discriminant::nearest_group(ca->GF, NG, NGM, c, D, false), false, D);
+    distance_line(ident,
+                  discriminant::nearest_group(ca->GF, NG, NGM, c, D, false, s.base_groups),
+                  false, D);
   }
 }
 

@@ -69,8 +69,9 @@ Next check_group_sizes(const factorial::Frame& f, std::span<const int> sizes, in
                        bool allow_empty = false);
 
 // The GRBASE card (ordinal card) and, when there is a test sample, the GRTEST card (the
-// next ordinal): two group sizes each, checked against NIB and NIT.
-Next read_groups(factorial::Frame& f, Samples& s, int card);
+// next ordinal): two group sizes each, checked against NIB and NIT. A test group may be
+// empty; a base group only when empty_base_group.
+Next read_groups(factorial::Frame& f, Samples& s, int card, bool empty_base_group = false);
 
 // The GROUPES card (ordinal card): ng group names into names, then "TOT." after them.
 Next read_group_names(factorial::Frame& f, int card, int ng, std::vector<std::string>& names);

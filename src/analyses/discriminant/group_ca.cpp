@@ -61,7 +61,9 @@ double GroupCA::row(std::span<const double> x, double t, std::span<double> F) co
 }
 
 int nearest_group(std::span<const double> GF, int ng, int nf, std::span<const double> c,
-                  std::span<double> D, bool ties_unassigned) {
+                  std::span<double> D, bool ties_unassigned,
+                  std::span<const int> base_sizes) {
+  auto candidate = [&](int h) { return base_sizes.empty() || base_sizes[at(h)] > 0; };
   for (int h = 0; h < ng; ++h) {
     double d = 0.0;
     for (int f = 0; f < nf; ++f) {
@@ -71,12 +73,13 @@ int nearest_group(std::span<const double> GF, int ng, int nf, std::span<const do
     D[at(h)] = d;
   }
   int best = 0;
-  for (int h = 1; h < ng; ++h)
-    if (D[at(h)] < D[at(best)]) best = h;
+  while (best + 1 < ng && !candidate(best)) ++best;
+  for (int h = best + 1; h < ng; ++h)
+    if (candidate(h) && D[at(h)] < D[at(best)]) best = h;
   if (ties_unassigned) {
     int ties = 0;
     for (int h = 0; h < ng; ++h)
-      if (D[at(h)] == D[at(best)]) ++ties;
+      if (candidate(h) && D[at(h)] == D[at(best)]) ++ties;
     if (ties != 1) return ng + 1;
   }
   return best + 1;

@@ -41,8 +41,11 @@ struct GroupCA {
 
 // The group (from 1) whose point GF (g, f at g + ng f, nf factors) is nearest to c, the
 // squared distances into D (ng): the first of the smallest. With ties_unassigned, a
-// distance equal to the smallest for more than one group gives ng + 1 (no group).
+// distance equal to the smallest for more than one group gives ng + 1 (no group). When
+// base_sizes is given, a group of no base individual has no point of its own (it sits at the
+// origin) and takes no one; its distance is still given.
 int nearest_group(std::span<const double> GF, int ng, int nf, std::span<const double> c,
-                  std::span<double> D, bool ties_unassigned);
+                  std::span<double> D, bool ties_unassigned,
+                  std::span<const int> base_sizes = {});
 
 }  // namespace discriminant

@@ -524,6 +524,7 @@ void run_program(RunState& rs, const Program& prog, int& MEMOIR, int& status) {
 int ScratchFile::write(std::string_view ident, std::span<const double> head,
                        std::span<const double> tail) {
   out_.clear();
+  out_.reserve(4 + sizeof(double) * (head.size() + tail.size()));
   out_.add_name(ident);
   out_.add_doubles(head);
   out_.add_doubles(tail);

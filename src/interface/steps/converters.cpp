@@ -220,9 +220,6 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
   }
   long total = 0;
   for (int s = 1; s <= samples; ++s) total += r.counts[static_cast<std::size_t>(s - 1)];
-  // Without a sample list the later samples are the last rows: with no row left for the
-  // base sample, nothing was found.
-  if (r.n_sample == 0) total = r.counts[0];
   if (total <= 0) {
     int level = 2;
     ERRPRC(rs, 31, level);

@@ -63,6 +63,12 @@ void p201_convert(RunState& rs, const P201Values& v, int& base, int& test, bool 
     step_trace(rs, "revenu de ficdat");
   }
   if (r.error != 0) step_stop(rs);
+  // Without VARTEST the last NI2 rows are the supplementary ones: NI2 at or above the rows
+  // read leaves no base row, and the data set is empty for the analysis.
+  if (r.n_sample == 0 && r.counts[0] <= 0) {
+    int level = 2;
+    ERRPRC(rs, 31, level);
+  }
   base = r.counts[0];
   test = r.counts[1];
 }
