@@ -6,20 +6,27 @@
 #include "runtime/units.h"
 #include "state/run_state.h"
 
-void short_file(RunState& rs, int read, std::string_view file, int unit, ShortForm form) {
+void short_file(RunState& rs, int read, std::string_view file, int unit, ShortForm form,
+                std::string_view more) {
   std::string l = " ON A LU";
   rt::append_int_field(l, read, 6);
-  l += " ENREGISTREMENTS SUR LE FICHIER DES ";
-  l += file;
-  std::string u = " (UNITE";
+  l += " ENREGISTREMENTS SUR LE FICHIER";
+  std::string u = " DES ";
+  u += file;
+  if (form != ShortForm::FileOnSecondLine) {
+    l += u;
+    u.clear();
+  }
+  u += more;
+  u += " (UNITE";
   rt::append_int_field(u, unit, 3);
   u += " ) - STOP";
   const int listing = rs.unites.IIMPR;
   rs.units.write_line(listing, "");
-  if (form == ShortForm::TwoLines) {
+  if (form == ShortForm::OneLine) {
+    rs.units.write_line(listing, l + u);
+  } else {
     rs.units.write_line(listing, l);
     rs.units.write_line(listing, u);
-  } else {
-    rs.units.write_line(listing, l + u);
   }
 }

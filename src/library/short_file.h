@@ -4,11 +4,14 @@
 
 struct RunState;
 
-// Where " (UNITE" and the unit stand: after the file's words, or on a line of their own.
-enum class ShortForm { OneLine, TwoLines };
+// Where the message breaks: nowhere; before " (UNITE" and the unit; or after " SUR LE
+// FICHIER", the second line starting " DES " and the file's words.
+enum class ShortForm { OneLine, TwoLines, FileOnSecondLine };
 
 // Writes on the listing, after an empty line, " ON A LU", the records read (6 columns),
 // " ENREGISTREMENTS SUR LE FICHIER DES ", the file's words ("DONNEES", "PARAMETRES DE
 // L'ARBRE" ...), then " (UNITE", the unit (3 columns) and " ) - STOP", on the same line or
-// on the next one.
-void short_file(RunState& rs, int read, std::string_view file, int unit, ShortForm form);
+// on the next one. `more` ends the file's words ahead of " (UNITE" (" DE BASE",
+// " AVEC PONDERATION" ...); in the two-line form it opens the unit's line.
+void short_file(RunState& rs, int read, std::string_view file, int unit, ShortForm form,
+                std::string_view more = {});

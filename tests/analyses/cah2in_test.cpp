@@ -9,6 +9,7 @@
 
 namespace {
 
+using ancorr_test::has_line;
 using ancorr_test::ProtocolRun;
 
 TEST(Cah2in, LevelsSumToTheMutualInformationWithLargeAndSmallRoom) {
@@ -31,6 +32,32 @@ TEST(Cah2in, LevelsSumToTheMutualInformationWithLargeAndSmallRoom) {
     for (const auto& l : lines) sum += std::stod(l.substr(20, 15));
     EXPECT_NEAR(sum, 0.04488646833458521, 1e-5 * 0.0448864683);
   }
+}
+
+TEST(Cah2in, EmptyRowsAndColumnsAreListedAndLeftOutOfTheTree) {
+  ProtocolRun run;
+  run.programs = {{"CAH2IN", CAH2IN}};
+  // Five rows of the six announced; row R002 and columns V2, V4 are empty.
+  run.write("z.dat",
+            "R001       5       0       3       0\nR002       0       0       0       0\n"
+            "R003       2       0       7       0\nR004       4       0       1       0\n"
+            "R005       1       0       0       0\n");
+  ASSERT_EQ(run.run("$RUN CAH2IN\n$PRT=i.lis\n$F11=z.dat\n$F21=t.cah\n$PAR=.\nTITRE vides;\n"
+                    "PARAM NI=6 NJ=4 STCAH=1;\nOPTIONS;\n"
+                    "LISTE IDEN(1,4) V1(5,8) V2(13,8) V3(21,8) V4(29,8);\n$END\n"),
+            0)
+      << run.console();
+  const auto l = run.lines("i.lis");
+  for (const char* line : {" LIGNES DE POIDS NUL", " LIGNE    2     R002", " COLONNES DE POIDS NUL",
+                           " COLONNE    2     V2  ", " COLONNE    4     V4  "})
+    EXPECT_TRUE(has_line(l, line)) << line;
+  // The four rows left make three nodes; their levels sum to the mutual information of the
+  // 4 x 2 table of V1 and V3.
+  const auto tree = run.lines("t.cah");
+  ASSERT_EQ(tree.size(), 3u);
+  double sum = 0.0;
+  for (const auto& t : tree) sum += std::stod(t.substr(20, 15));
+  EXPECT_NEAR(sum, 0.21068148344491472, 1e-6);
 }
 
 TEST(Perinf, SameProfilesLoseNothingAndTheInitialCallGivesTheInformation) {

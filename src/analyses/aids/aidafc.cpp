@@ -9,6 +9,7 @@
 #include "library/fmtstd.h"
 #include "library/need.h"
 #include "library/plotpt.h"
+#include "library/short_file.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
@@ -73,26 +74,8 @@ Next open_input(Run& run, int sw, int ordinal, int& unit, int& status) {
 
 // The end-of-file message of a short input.
 void short_file(Run& run, int read, std::string_view what, int unit) {
-  run.f.line("");
-  std::string l = " ON A LU";
-  put_i(l, read, 6);
-  if (run.pca) {
-    l += " ENREGISTREMENTS SUR LE FICHIER DES ";
-    l += what;
-    l += " (UNITE";
-    put_i(l, unit, 3);
-    l += " ) - STOP";
-    run.f.line(l);
-    return;
-  }
-  l += " ENREGISTREMENTS SUR LE FICHIER";
-  run.f.line(l);
-  l = " DES ";
-  l += what;
-  l += " (UNITE";
-  put_i(l, unit, 3);
-  l += " ) - STOP";
-  run.f.line(l);
+  ::short_file(run.f.rs, read, what, unit,
+               run.pca ? ShortForm::OneLine : ShortForm::FileOnSecondLine);
 }
 
 void read_requests(std::array<aids::AidRequest, 10>& req, std::span<const int> v, int n,

@@ -28,61 +28,30 @@ void no_rows(const Frame& f, int count, int unit) {
 // LECINF: the LISTE card and the table; X(i,j) = f(i,j)/f(.j), W = f(i.), G = f(.j).
 int LECINF(Frame& f, const CahParams& p, Cloud& c) {
   if (read_liste(f, p, c, PROGRAM_CODE) != 0) return 1;
-  const int LD = p.NI, NJ = p.NJ;
-  std::vector<double> X(at(LD) * at(NJ), 0.0), rows(at(LD), 0.0), cols(at(NJ), 0.0);
-  c.ids.assign(at(LD), std::string(4, ' '));
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
-  double T = 0.0;
-  int read = 0;
-  for (int i = 0; i < LD; ++i) {
-    int iend = 0;
-    std::span<double> row(X.data() + at(i) * at(NJ), at(NJ));
-    TABLAF(f.rs, c.ids[at(i)], row, NJ, f.data_unit, fmt, iend);
-    if (iend != 0) break;
-    ++read;
-    for (int j = 0; j < NJ; ++j) {
-      rows[at(i)] += row[at(j)];
-      cols[at(j)] += row[at(j)];
-    }
-    T += rows[at(i)];
-  }
+  const int read = read_table_rows(f, p, c);
   if (read == 0) {
     no_rows(f, 0, f.data_unit);
     return 1;
   }
+  const TableSums s = table_sums(c, read);
+  const double T = s.total;
   // A table of total 0 (or not positive) has no frequencies.
   if (!(T > 0.0) || !std::isfinite(T)) {
     f.line("");
     f.line(" LE TOTAL DU TABLEAU DE CONTINGENCE EST NUL OU NEGATIF - STOP");
     return 1;
   }
-  std::vector<int> keep_rows, keep_cols, drop_rows, drop_cols;
-  for (int j = 0; j < NJ; ++j) (cols[at(j)] / T > 0.0 ? keep_cols : drop_cols).push_back(j);
-  for (int i = 0; i < read; ++i) (rows[at(i)] / T > 0.0 ? keep_rows : drop_rows).push_back(i);
-  dropped_list(f, " LIGNES DE POIDS NUL", " LIGNE", drop_rows, c.ids);
-  dropped_list(f, " COLONNES DE POIDS NUL", " COLONNE", drop_cols, c.names);
-  const int ni = static_cast<int>(keep_rows.size()), nj = static_cast<int>(keep_cols.size());
-  if (ni == 0 || nj == 0) {
+  KeptTable k = drop_empty(f, c, s);
+  Cloud& out = k.cloud;
+  if (out.NI == 0 || out.NJ == 0) {
     no_rows(f, 0, f.data_unit);
     return 1;
   }
-  Cloud out;
-  out.NI = ni;
-  out.NJ = nj;
-  out.X.resize(at(ni) * at(nj));
-  out.W.resize(at(ni));
-  out.G.resize(at(nj));
-  for (int j = 0; j < nj; ++j) {
-    out.G[at(j)] = cols[at(keep_cols[at(j)])] / T;
-    out.names.push_back(c.names[at(keep_cols[at(j)])]);
-  }
-  for (int i = 0; i < ni; ++i) {
-    const int r = keep_rows[at(i)];
-    out.ids.push_back(c.ids[at(r)]);
-    out.W[at(i)] = rows[at(r)] / T;
-    for (int j = 0; j < nj; ++j)
-      out.X[at(i) * at(nj) + at(j)] =
-          X[at(r) * at(NJ) + at(keep_cols[at(j)])] / (T * out.G[at(j)]);
+  for (int j = 0; j < out.NJ; ++j) out.G[at(j)] = s.cols[at(k.cols[at(j)])] / T;
+  for (int i = 0; i < out.NI; ++i) {
+    out.W[at(i)] = s.rows[at(k.rows[at(i)])] / T;
+    double* x = out.row(i);
+    for (int j = 0; j < out.NJ; ++j) x[j] = x[j] / (T * out.G[at(j)]);
   }
   c = std::move(out);
   return 0;

@@ -172,11 +172,9 @@ int LECFAC(Frame& f, const CahParams& p, Cloud& c) {
   return 0;
 }
 
-namespace {
-
-// Reads at most p.NI rows of p.NJ values into the cloud; returns the rows read.
-int read_rows(Frame& f, const CahParams& p, Cloud& c) {
+int read_table_rows(Frame& f, const CahParams& p, Cloud& c) {
   const int LD = p.NI, NJ = p.NJ;
+  c.NJ = NJ;
   c.X.assign(at(LD) * at(NJ), 0.0);
   c.ids.assign(at(LD), std::string(4, ' '));
   std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
@@ -190,61 +188,71 @@ int read_rows(Frame& f, const CahParams& p, Cloud& c) {
   return read;
 }
 
-}  // namespace
-
-int LECCTG(Frame& f, const CahParams& p, Cloud& c) {
-  if (read_liste(f, p, c, p.liste_code) != 0) return 1;
-  c.NJ = p.NJ;
-  const int read = read_rows(f, p, c);
-  const int NJ = p.NJ;
-  std::vector<double> col(at(NJ), 0.0), rowsum(at(read), 0.0);
-  double T = 0.0;
+TableSums table_sums(Cloud& c, int read) {
+  const int NJ = c.NJ;
+  TableSums s;
+  s.rows.assign(at(read), 0.0);
+  s.cols.assign(at(NJ), 0.0);
   for (int i = 0; i < read; ++i) {
     const double* x = c.row(i);
     for (int j = 0; j < NJ; ++j) {
-      col[at(j)] += x[j];
-      rowsum[at(i)] += x[j];
+      s.cols[at(j)] += x[j];
+      s.rows[at(i)] += x[j];
     }
-    T += rowsum[at(i)];
+    s.total += s.rows[at(i)];
   }
-  // A table of total 0 leaves no row of positive weight: said as an empty file is.
-  if (read == 0 || !(T > 0.0)) {
-    rows_read_message(f, 0, "DONNEES", f.data_unit);
-    return 1;
-  }
-  std::vector<int> drop_rows, drop_cols, keep_rows, keep_cols;
-  for (int j = 0; j < NJ; ++j) {
-    col[at(j)] /= T;
-    (col[at(j)] > 0.0 ? keep_cols : drop_cols).push_back(j);
-  }
-  for (int i = 0; i < read; ++i) {
-    rowsum[at(i)] /= T;
-    (rowsum[at(i)] > 0.0 ? keep_rows : drop_rows).push_back(i);
-  }
+  return s;
+}
+
+KeptTable drop_empty(const Frame& f, Cloud& c, const TableSums& s) {
+  const double T = s.total;
+  const int NJ = c.NJ, read = static_cast<int>(s.rows.size());
+  KeptTable k;
+  std::vector<int> drop_rows, drop_cols;
+  for (int j = 0; j < NJ; ++j) (s.cols[at(j)] / T > 0.0 ? k.cols : drop_cols).push_back(j);
+  for (int i = 0; i < read; ++i) (s.rows[at(i)] / T > 0.0 ? k.rows : drop_rows).push_back(i);
   dropped_list(f, " LIGNES DE POIDS NUL", " LIGNE", drop_rows, c.ids);
   dropped_list(f, " COLONNES DE POIDS NUL", " COLONNE", drop_cols, c.names);
-  if (keep_rows.empty() || keep_cols.empty()) {
-    rows_read_message(f, 0, "DONNEES", f.data_unit);
-    return 1;
-  }
-  const int ni = static_cast<int>(keep_rows.size()), nj = static_cast<int>(keep_cols.size());
-  Cloud out;
+  if (k.rows.empty() || k.cols.empty()) return k;
+  const int ni = static_cast<int>(k.rows.size()), nj = static_cast<int>(k.cols.size());
+  Cloud& out = k.cloud;
   out.NI = ni;
   out.NJ = nj;
   out.X.resize(at(ni) * at(nj));
   out.W.resize(at(ni));
   out.G.resize(at(nj));
-  for (int j = 0; j < nj; ++j) {
-    out.G[at(j)] = std::sqrt(col[at(keep_cols[at(j)])]);
-    out.names.push_back(c.names[at(keep_cols[at(j)])]);
-  }
+  for (int j = 0; j < nj; ++j) out.names.push_back(c.names[at(k.cols[at(j)])]);
   for (int i = 0; i < ni; ++i) {
-    const int r = keep_rows[at(i)];
+    const int r = k.rows[at(i)];
     out.ids.push_back(c.ids[at(r)]);
-    out.W[at(i)] = rowsum[at(r)];
     const double* x = c.row(r);
-    for (int j = 0; j < nj; ++j)
-      out.X[at(i) * at(nj) + at(j)] = (x[keep_cols[at(j)]] / T) / (rowsum[at(r)] * out.G[at(j)]);
+    for (int j = 0; j < nj; ++j) out.X[at(i) * at(nj) + at(j)] = x[k.cols[at(j)]];
+  }
+  return k;
+}
+
+int LECCTG(Frame& f, const CahParams& p, Cloud& c) {
+  if (read_liste(f, p, c, p.liste_code) != 0) return 1;
+  const int read = read_table_rows(f, p, c);
+  const TableSums s = table_sums(c, read);
+  const double T = s.total;
+  // A table of total 0 leaves no row of positive weight: said as an empty file is.
+  if (read == 0 || !(T > 0.0)) {
+    rows_read_message(f, 0, "DONNEES", f.data_unit);
+    return 1;
+  }
+  KeptTable k = drop_empty(f, c, s);
+  Cloud& out = k.cloud;
+  if (out.NI == 0 || out.NJ == 0) {
+    rows_read_message(f, 0, "DONNEES", f.data_unit);
+    return 1;
+  }
+  for (int j = 0; j < out.NJ; ++j) out.G[at(j)] = std::sqrt(s.cols[at(k.cols[at(j)])] / T);
+  for (int i = 0; i < out.NI; ++i) {
+    const double w = s.rows[at(k.rows[at(i)])] / T;
+    out.W[at(i)] = w;
+    double* x = out.row(i);
+    for (int j = 0; j < out.NJ; ++j) x[j] = (x[j] / T) / (w * out.G[at(j)]);
   }
   c = std::move(out);
   return 0;
@@ -253,8 +261,7 @@ int LECCTG(Frame& f, const CahParams& p, Cloud& c) {
 int LECMES(Frame& f, const CahParams& p, Cloud& c) {
   if (read_liste(f, p, c, p.liste_code) != 0) return 1;
   const int NJ = p.NJ;
-  c.NJ = NJ;
-  const int read = read_rows(f, p, c);
+  const int read = read_table_rows(f, p, c);
   if (read == 0) {
     rows_read_message(f, 0, "DONNEES", f.data_unit);
     return 1;

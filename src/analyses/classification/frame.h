@@ -105,6 +105,25 @@ int read_liste(Frame& f, const CahParams& p, Cloud& c, int code);
 void dropped_list(const Frame& f, std::string_view heading_text, std::string_view word,
                   const std::vector<int>& dropped, const std::vector<std::string>& names);
 
+// A table of frequencies as read: its row and column sums and their total.
+struct TableSums {
+  std::vector<double> rows, cols;
+  double total = 0.0;
+};
+// The rows and columns of a table whose share of the total is positive.
+struct KeptTable {
+  std::vector<int> rows, cols;  // 0-based, in the order of the table
+  Cloud cloud;  // their identifiers, names and frequencies; W and G sized, left to the caller
+};
+// Reads at most p.NI rows of p.NJ values (LISTE's run-time format) into c.ids and c.X, with
+// c.NJ := p.NJ; returns the rows read.
+int read_table_rows(Frame& f, const CahParams& p, Cloud& c);
+// The sums of the first `read` rows of c.
+TableSums table_sums(Cloud& c, int read);
+// Lists the rows and then the columns of no share of a positive total (dropped_list) and
+// keeps the others; none of one or the other leaves an empty cloud (NI or NJ 0).
+KeptTable drop_empty(const Frame& f, Cloud& c, const TableSums& s);
+
 // STOCAH: the level-index duzeriram, the class description, then the hierarchy file on
 // unit (none when below 1).
 // Returns false after the message of a hierarchy file that could not be closed.

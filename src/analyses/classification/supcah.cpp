@@ -9,6 +9,7 @@
 #include "library/library_state.h"
 #include "library/liste_state.h"
 #include "library/listing_util.h"
+#include "library/short_file.h"
 #include "library/tables.h"
 #include "library/variance.h"
 #include "monitor/defuni.h"
@@ -48,19 +49,10 @@ struct Sup {
 };
 
 // The message of a file that ended early: " ON A LU" and the count, the file's name, then
-// the second line with its unit.
+// the rest of the name (`second`) on the line of the unit.
 void short_rows(const Frame& f, int count, std::string_view file, std::string_view second,
                 int unit) {
-  f.line("");
-  std::string l = " ON A LU";
-  put_i(l, count, 6);
-  l += " ENREGISTREMENTS SUR LE FICHIER DES ";
-  l += file;
-  f.line(l);
-  l = second;
-  put_i(l, unit, 3);
-  l += " ) - STOP";
-  f.line(l);
+  ::short_file(f.rs, count, file, unit, ShortForm::TwoLines, second);
 }
 
 // A parameter out of its values: after three empty lines, the message, two empty lines.
@@ -122,8 +114,8 @@ int read_elements(Frame& f, Sup& s) {
   const bool factors = s.IOPT == 1;
   const std::string_view file = factors ? "FACTEURS DES ELEMENTS" : "DONNEES DE BASE";
   const std::string_view sup_file = factors ? "FACTEURS DES ELEMENTS" : "DONNEES SUPPLEMENTAIRES";
-  const std::string_view second = factors ? " DE BASE (UNITE" : " (UNITE";
-  const std::string_view sup_second = factors ? " SUPPLEMENTAIRES (UNITE" : " (UNITE";
+  const std::string_view second = factors ? " DE BASE" : "";
+  const std::string_view sup_second = factors ? " SUPPLEMENTAIRES" : "";
   const int sup_unit = s.sup_unit == 0 ? s.active_unit : s.sup_unit;
   auto read = [&](int i, int unit, std::span<char> fmt) {
     int iend = 0;

@@ -12,6 +12,7 @@
 #include "library/library_state.h"
 #include "library/listing_util.h"
 #include "library/need.h"
+#include "library/short_file.h"
 #include "library/plotpt.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
@@ -307,13 +308,7 @@ Next Regqox::LECREG(int ipos, int nmoy) {
       }
     }
     if (rows < 1) {
-      f.line("");
-      l = " ON A LU";
-      put_i(l, rows, 6);
-      l += " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE";
-      put_i(l, f.data_unit, 3);
-      l += " ) - STOP";
-      f.line(l);
+      short_file(f.rs, rows, "DONNEES", f.data_unit, ShortForm::OneLine);
       return Next::Error;
     }
     if (rows < NIB + NIT) {

@@ -12,6 +12,7 @@
 #include "library/library_state.h"
 #include "library/listing_util.h"
 #include "library/need.h"
+#include "library/short_file.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
@@ -132,7 +133,7 @@ struct Vizuru {
   // total weight comes back.
   double scores(int i, int kboule, const std::vector<int>& code, std::vector<double>& s) const;
   void request_line(const Request& q);
-  Next short_table(std::string_view file, int rows);
+  Next short_table(std::string_view file, int rows, int unit, std::string_view more = {});
   bool read_row(int unit, std::string& id, std::span<double> x, int n, bool& failed);
 };
 
@@ -316,11 +317,8 @@ bool Vizuru::read_row(int unit, std::string& id, std::span<double> x, int n, boo
   return iend == 0;
 }
 
-Next Vizuru::short_table(std::string_view file, int rows) {
-  f.line("");
-  std::string l = " ON A LU";
-  put_i(l, rows, 6);
-  f.line(l + " ENREGISTREMENTS SUR LE FICHIER DES " + std::string(file));
+Next Vizuru::short_table(std::string_view file, int rows, int unit, std::string_view more) {
+  short_file(f.rs, rows, file, unit, ShortForm::TwoLines, more);
   return Next::Error;
 }
 
@@ -350,11 +348,7 @@ Next Vizuru::FACBOU() {
       return Next::Error;
     }
     if (iend != 0) {
-      short_table("FACTEURS", i);
-      std::string l = " (UNITE";
-      put_i(l, unit1, 3);
-      f.line(l + " ) - STOP");
-      return Next::Error;
+      return short_table("FACTEURS", i, unit1);
     }
     ident[at(i)] = name4(ident[at(i)]);
     std::copy_n(coords.begin(), NJ1, X.begin() + static_cast<long>(at(i) * at(NJ1)));
@@ -369,11 +363,8 @@ Next Vizuru::FACBOU() {
     if (!read_row(unit2, id, row, count, failed)) {
       if (failed) return Next::Error;
       const bool both = IPOND == 1 && NJ2 >= 1;
-      short_table(NJ2 == 0 || both ? "PONDERATIONS" : "VARIABLES A EXPLIQUER", i);
-      std::string l = both ? " ET VAR. A EXPLIQUER (UNITE" : " (UNITE";
-      put_i(l, unit2, 3);
-      f.line(l + " ) - STOP");
-      return Next::Error;
+      return short_table(NJ2 == 0 || both ? "PONDERATIONS" : "VARIABLES A EXPLIQUER", i, unit2,
+                         both ? " ET VAR. A EXPLIQUER" : "");
     }
     if (IPOND == 1) w[at(i)] = row[at(NJ2)];
     std::copy_n(row.begin(), NJ2, values.begin() + static_cast<long>(at(i) * at(NJ2)));
@@ -431,11 +422,8 @@ Next Vizuru::KHIBOU_CRDBOU() {
     return true;
   };
   auto short_rows = [&](std::string_view file, int rows) {
-    short_table(file, rows);
-    std::string l = IPOND == 1 ? " AVEC PONDERATION (UNITE" : " SANS PONDERATION (UNITE";
-    put_i(l, unit1, 3);
-    f.line(l + " ) - STOP");
-    return Next::Error;
+    return short_table(file, rows, unit1,
+                       IPOND == 1 ? " AVEC PONDERATION" : " SANS PONDERATION");
   };
   for (int i = 0; i < NIB; ++i) {
     bool failed = false;

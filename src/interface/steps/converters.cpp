@@ -11,6 +11,7 @@
 #include "exchange/observations.h"
 #include "interface/interface.h"
 #include "interface/steps/diagnostics.h"
+#include "interface/steps/frame.h"
 #include "monitor/monitor_text.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
@@ -137,6 +138,11 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
   long read = 0;
   int previous = 1;
   SETDSN(rs, 1);
+  // A character weight would be read as a number.
+  if (r.n_weight > 0) {
+    int level = 2;
+    numeric_list(rs, r.L_weight, 38, level);
+  }
   ABUF();
 
   std::vector<double> X8(static_cast<std::size_t>(NJ) + 1), X(static_cast<std::size_t>(NJ) + 1);

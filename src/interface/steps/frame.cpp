@@ -247,6 +247,17 @@ void NAMEV(RunState& rs, int list, int j, std::string& name, std::array<std::str
   labels.fill(std::string(8, ' '));
 }
 
+namespace {
+
+// The trace of a list variable of the wrong type, ahead of the procedure's note.
+void wrong_type_line(RunState& rs, int list, int j, const std::string& name, int type,
+                     int expected) {
+  rt::write_free(rs.units, rs.iface.parsas.listing,
+                 {"Liste ", list, j, " eme var:", name, ":", type, " <> ", expected});
+}
+
+}  // namespace
+
 int RECNOM(RunState& rs, int list, int n, int expected, NameView& names, int first) {
   const bool debug = (rs.iface.debsas.debug & 1) != 0;
   for (int j = 1; j <= n; ++j) {
@@ -256,13 +267,26 @@ int RECNOM(RunState& rs, int list, int n, int expected, NameView& names, int fir
     NAMES(rs, list, j, name, type, length);
     if (debug) rs.units.write_line(rs.iface.parsas.listing, "retouyr");
     if (type != expected) {
-      rt::write_free(rs.units, rs.iface.parsas.listing,
-                     {"Liste ", list, j, " eme var:", name, ":", type, " <> ", expected});
+      wrong_type_line(rs, list, j, name, type, expected);
       return 1;
     }
     names.set_word4(first + j - 1, name.substr(0, 4));
   }
   return 0;
+}
+
+void numeric_list(RunState& rs, int list, int code, int& level) {
+  const int n = NBVLIS(rs, list);
+  for (int j = 1; j <= n; ++j) {
+    std::string name;
+    int type = 0, length = 0;
+    NAMES(rs, list, j, name, type, length);
+    if (type != 1) {
+      wrong_type_line(rs, list, j, name, type, 1);
+      ERRPRC(rs, code, level);
+      return;
+    }
+  }
 }
 
 int VERCAH(RunState& rs, int list) {

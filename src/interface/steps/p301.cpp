@@ -85,6 +85,9 @@ void P301(RunState& rs, ProcedureCall& c, int /*variant*/) {
   if (niner == 0) ERRPRC(rs, 10, note);
   if (niner > 1) ERRPRC(rs, 27, note);
   if (nqual > 0) ERRPRC(rs, 18, note);
+  // Weights and inertias are numbers.
+  numeric_list(rs, 3, 38, note);
+  numeric_list(rs, 5, 39, note);
   const int NJT = nweight + nvar + niner;
   if (note == 1) step_stop(rs);
 

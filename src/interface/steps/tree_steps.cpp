@@ -29,6 +29,8 @@ void tree_dataset_checks(RunState& rs, int& note) {
       !(rs.extdic.NVADIC[1] >= 5 && VERCAH(rs, 0) == 5)) {
     ERRPRC(rs, 11, note);
   }
+  // The tree's node numbers, sizes and levels are numbers.
+  if (given) numeric_list(rs, VARCAH_LIST, 48, note);
   SETDSN(rs, 1);
 }
 

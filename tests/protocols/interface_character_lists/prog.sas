@@ -1,0 +1,7 @@
+LIBNAME X XPORT 'facteurs.xpt';
+PROC ZEVAN MEMBER1=AIDAFC DATA=X.FACTEURS NJ=4 IDRANG;
+TITRE 'Inerties et poids en caracteres';
+VAR F1 F2 F3;
+INER NOM1;
+VARPOI ID;
+RUN;
