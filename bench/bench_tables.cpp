@@ -1,7 +1,12 @@
 // Reading a text table of 200,000 rows of an identifier and 10 reals (the table of
 // bench_format.cpp, written to a file): through TABLAF, and through the runtime's formatted
-// read of the unit alone, with the same format parsed once, for comparison.
+// read of the unit alone, with the same format parsed once, for comparison. Reading the
+// distance file of 3,000 elements (4,498,500 values in E15.8): through TABDIS, and as a plain
+// pass of std::from_chars over its fields, the floor of the parse.
 #include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cmath>
 
 #include <cstdio>
 #include <filesystem>
@@ -89,5 +94,61 @@ void BM_RuntimeReadTextTable(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * ROWS);
 }
 BENCHMARK(BM_RuntimeReadTextTable)->Unit(benchmark::kMillisecond);
+
+constexpr int DIST_ELEMENTS = 3000;
+constexpr std::size_t DIST_VALUES = std::size_t(DIST_ELEMENTS) * (DIST_ELEMENTS - 1) / 2;
+
+const std::string& dist_file() {
+  static const std::string path = [] {
+    std::string p = (std::filesystem::temp_directory_path() / "zevan_bench_dist.txt").string();
+    std::FILE* out = std::fopen(p.c_str(), "w");
+    for (std::size_t k = 0; k < DIST_VALUES; ++k) {
+      std::fprintf(out, "%15.8E", 1.0 + std::fmod(double(k) * 0.6180339887, 50.0));
+      if (k % 5 == 4 || k + 1 == DIST_VALUES) std::fputc('\n', out);
+    }
+    std::fclose(out);
+    return p;
+  }();
+  return path;
+}
+
+void BM_TabdisDistanceFile(benchmark::State& state) {
+  const std::string& path = dist_file();
+  std::ostringstream listing;
+  std::istringstream keyboard;
+  std::vector<double> d(DIST_VALUES);
+  for (auto _ : state) {
+    rt::UnitTable units(listing, keyboard);
+    RunState rs(units);
+    units.open(11, {path, rt::Status::Old, rt::Action::Read});
+    std::string fmt = "(5E15.8)";
+    fmt.resize(80, ' ');
+    int iend = 0;
+    TABDIS(rs, static_cast<int>(DIST_VALUES), d, 11, fmt, iend);
+    benchmark::DoNotOptimize(d.back());
+    units.close(11);
+  }
+  state.SetItemsProcessed(state.iterations() * DIST_VALUES);
+}
+BENCHMARK(BM_TabdisDistanceFile)->Unit(benchmark::kMillisecond);
+
+void BM_FromCharsDistanceFile(benchmark::State& state) {
+  const std::string& path = dist_file();
+  std::vector<double> d(DIST_VALUES);
+  for (auto _ : state) {
+    std::ifstream in(path);
+    std::string line;
+    std::size_t k = 0;
+    while (std::getline(in, line))
+      for (std::size_t at = 0; at + 15 <= line.size() && k < DIST_VALUES; at += 15) {
+        const char* p = line.data() + at;
+        while (*p == ' ') ++p;
+        std::from_chars(p, line.data() + at + 15, d[k++]);
+      }
+    benchmark::DoNotOptimize(d.back());
+  }
+  state.SetItemsProcessed(state.iterations() * DIST_VALUES);
+}
+BENCHMARK(BM_FromCharsDistanceFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -336,8 +336,9 @@ bool scan_real(std::string_view field, int implied_d, char* buf, RealText& r) {
   return true;
 }
 
-// The common field: blanks, an optional sign, digits with a decimal point, blanks.
-// Returns false when the field needs the general path.
+// The common field: blanks, an optional sign, digits with a decimal point, an optional
+// exponent (E, a sign, digits: as the E edit writes it), blanks. Returns false when the field
+// needs the general path (blanks inside, a D exponent, a value beyond the range ...).
 template <class T>
 bool read_plain_real(std::string_view field, T& v) {
   const char* p = field.data();
@@ -352,17 +353,27 @@ bool read_plain_real(std::string_view field, T& v) {
   }
   bool point = false;
   int digits = 0;
-  for (const char* q = p; q < end; ++q) {
+  const char* q = p;
+  for (; q < end; ++q) {
     if (*q == '.') {
       if (point) return false;
       point = true;
     } else if (*q >= '0' && *q <= '9') {
       ++digits;
+    } else if (*q == 'E' || *q == 'e') {
+      break;
     } else {
       return false;
     }
   }
   if (!point || digits == 0) return false;
+  if (q < end) {  // the exponent: a letter, an optional sign, at least one digit
+    ++q;
+    if (q < end && (*q == '+' || *q == '-')) ++q;
+    if (q == end) return false;
+    for (; q < end; ++q)
+      if (*q < '0' || *q > '9') return false;
+  }
   T x{};
   auto r = std::from_chars(p, end, x);
   if (r.ptr != end || r.ec != std::errc()) return false;

@@ -219,7 +219,7 @@ TEST(SeveralGroupCases, ShortWorkArrayRerun) {
 namespace {
 
 // The engine's ends: a variable that is a combination of those entered ends the steps on
-// the last one made; a factor of null inertia is a constant that ends the program.
+// the last one made; factors asked beyond those of non-null inertia are not kept.
 TEST(SeveralGroupCases, EngineEndsEarly) {
   {
     // V3 = V1 + V2: after V1 and V2 no step 3 can be made.
@@ -237,8 +237,8 @@ TEST(SeveralGroupCases, EngineEndsEarly) {
   }
   {
     // NF 0 gives NJ - 1 = 3 factors, but two questions of two modalities leave the table
-    // two factors of inertia: the third is 0 on every row, a constant the engine refuses
-    // before its first step, and no model is written.
+    // two factors of inertia: NF and NPAS come down to 2 with a note, and the model holds
+    // two factors.
     ProtocolRun run;
     run.programs = {{"VADOR3", VADOR3}};
     run.run("$RUN VADOR3\n$PRT=case.lis\n$F21=model.txt\n$PAR=.\nTITRE modele;\n"
@@ -246,10 +246,13 @@ TEST(SeveralGroupCases, EngineEndsEarly) {
             "GROUPES A B;\nGRBASE 3 3;\n" +
             std::string(LISTE4) + ROWS + "$END\n");
     const auto lines = run.lines("case.lis");
-    EXPECT_TRUE(has_line(lines, "   F3             0.0000      0.0000"));
-    EXPECT_TRUE(has_line(lines, " NUL POUR LA TOTALITE DES INDIVIDUS : STOP"));
-    EXPECT_FALSE(has_line(lines, " FIN NORMALE DU PROGRAMME VADOR3"));
-    EXPECT_EQ(run.read("model.txt").find_first_not_of(" \n"), std::string::npos);
+    EXPECT_TRUE(has_line(lines, " NOMBRE DE FACTEURS NF RAMENE DE   3 A   2 : LES AUTRES "
+                                "FACTEURS SONT D'INERTIE NULLE"));
+    EXPECT_TRUE(has_line(lines, " FIN NORMALE DU PROGRAMME VADOR3"));
+    std::istringstream model(run.read("model.txt"));
+    std::vector<std::string> rows;
+    for (std::string l; std::getline(model, l);) rows.push_back(l);
+    EXPECT_EQ(rows.size(), 1u + 2u + 2u);  // IENT, two groups, two rows of the inverse
   }
 }
 

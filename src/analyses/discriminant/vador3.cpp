@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/discriminant/correspondence.h"
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/qualitative_ca.h"
 #include "analyses/discriminant/several_group.h"
@@ -84,6 +85,7 @@ struct Vador3 {
   void centre_table();
   void list_samples();
   Next analyse();
+  void keep_factors_with_inertia();
   void COODA3();
   void AIDDA3();
   void GRADA3();
@@ -356,10 +358,29 @@ Next Vador3::analyse() {
     factorial::diagonalisation_failure(f);
     return Next::Error;
   }
+  keep_factors_with_inertia();
   COODA3();
   AIDDA3();
   GRADA3();
   return discriminate();
+}
+
+// A table of Q questions has NJ - Q factors of inertia: NF (by default NJ - 1) may ask for
+// more. Those factors are 0 on every row, a constant the discriminant cannot take, so NF and
+// NPAS come down to the factors that carry inertia, with a note.
+void Vador3::keep_factors_with_inertia() {
+  int kept = 0;
+  while (kept < NF && discriminant::factor_scale(ca->VP[at(kept + 1)], ca->VP[0]) > 0.0) ++kept;
+  if (kept == NF || kept == 0) return;
+  f.line("");
+  std::string l = " NOMBRE DE FACTEURS NF RAMENE DE";
+  put_i(l, NF, 4);
+  l += " A";
+  put_i(l, kept, 4);
+  l += " : LES AUTRES FACTEURS SONT D'INERTIE NULLE";
+  f.line(l);
+  NF = kept;
+  NPAS = std::min(NPAS, NF);
 }
 
 // The stepwise discriminant analysis on the factors, then the model file.
