@@ -173,9 +173,9 @@ void skip_to_end(RunState& rs, int unit) {
 // whether every item had been transferred before. The row's lines are read again with the
 // last item swapped for one of a kind its edit refuses, so that reaching that item shows as
 // a format error instead of the end of the file. The unit is left at the end of the file.
-bool all_items_read(RunState& rs, int unit, const rt::Format& f,
-                    std::span<const rt::InItem> items, int records) {
-  if (items.empty()) return true;
+bool all_items_read(RunState& rs, int unit, const rt::Format& f, std::vector<rt::InItem> probe,
+                    int records) {
+  if (probe.empty()) return true;
   // Back over the end of the file, then over the row's lines.
   for (int k = 0; k <= records; ++k) {
     if (rs.units.backspace(unit) != 0) {
@@ -183,10 +183,9 @@ bool all_items_read(RunState& rs, int unit, const rt::Format& f,
       return false;
     }
   }
-  std::vector<rt::InItem> probe(items.begin(), items.end());
   int probe_int = 0;
   std::string probe_text;
-  const rt::InItem& last = items.back();
+  const rt::InItem last = probe.back();
   probe.back() = last.kind == rt::InItem::Text ? rt::InItem(probe_int)
                  : last.kind == rt::InItem::Int ? rt::InItem(probe_text, 4)
                                                 : rt::InItem(probe_int);
@@ -242,8 +241,7 @@ int read_row(RunState& rs, int unit, const rt::Format& f, bool skip_blank, Trans
   if (lines_read) *lines_read = records;
   if (rc == rt::IOSTAT_BAD_RECORD) return rt::IOSTAT_END;
   if (rc == rt::IOSTAT_END && records > 0) {
-    std::vector<rt::InItem> items = probe_items();
-    if (all_items_read(rs, unit, f, items, records)) rc = 0;
+    if (all_items_read(rs, unit, f, probe_items(), records)) rc = 0;
   }
   return rc;
 }

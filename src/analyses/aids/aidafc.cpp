@@ -156,6 +156,9 @@ int LECAFC(Run& run) {
   auto read_facts = [&](int first, int count, int unit, std::string_view what) {
     for (int e = first; e < first + count; ++e) {
       int iend = 0;
+      // The table grows a record at a time: a file that holds fewer than NF coordinates
+      // a record is refused at its first record, before NIJ x NF words are filled.
+      run.F.resize((static_cast<size_t>(e) + 1) * static_cast<size_t>(nf), 0.0);
       std::span<double> coords(run.F.data() + static_cast<size_t>(e) * static_cast<size_t>(nf),
                                static_cast<size_t>(nf));
       TABFAC(f.rs, run.ident[static_cast<size_t>(e)], run.inertia[static_cast<size_t>(e)],
@@ -332,7 +335,8 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   if (status != 0) return Next::Return;
 
   const size_t nij = static_cast<size_t>(run.NIJ);
-  run.F.assign(nij * static_cast<size_t>(run.NF), 0.0);
+  run.F.clear();
+  run.F.reserve(nij * static_cast<size_t>(run.NF));
   run.weight.assign(nij, 0.0);
   run.inertia.assign(nij, 0.0);
   run.ident.assign(nij, "    ");
