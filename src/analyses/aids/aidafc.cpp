@@ -156,8 +156,8 @@ int LECAFC(Run& run) {
   auto read_facts = [&](int first, int count, int unit, std::string_view what) {
     for (int e = first; e < first + count; ++e) {
       int iend = 0;
-      // The table grows a record at a time: a file that holds fewer than NF coordinates
-      // a record is refused at its first record, before NIJ x NF words are filled.
+      // The table grows a record at a time: a file whose records hold fewer than NF
+      // coordinates is refused at its first record, before NIJ x NF words are filled.
       run.F.resize((static_cast<size_t>(e) + 1) * static_cast<size_t>(nf), 0.0);
       std::span<double> coords(run.F.data() + static_cast<size_t>(e) * static_cast<size_t>(nf),
                                static_cast<size_t>(nf));
