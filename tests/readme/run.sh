@@ -22,7 +22,7 @@ check demo stdout " FIN NORMALE DU PROGRAMME ANCORR"
 for f in haireye_rows.fac haireye_cols.fac; do [ -s "$work/$f" ] || { echo "demo: no $f"; fail=1; }; done
 rm -rf "$work"
 
-run prepare -+ haireye.sas
+run prepare -+ -R haireye.sas
 for f in '$$$$$001.zvn' '$$$$$001.5' '$$$$$001.L1' '$$$$$$.BAT'; do
   [ -s "$work/$f" ] || { echo "prepare: no $f"; fail=1; }
 done
