@@ -260,7 +260,7 @@ Next Afmult::run(int& MEMOIR, int& status) {
              nj * 6 + nb * 3 + 19;
   const long long d = std::max(NJ, NCMAX);
   Words m2 = max(max(nf * 3 * (NBL + 1),
-                     Words(d + 3) * d + nj * 2 + Words(NFMAX + NJ + 3) * NF),
+                     Words(d + 3) * d + nj * 2 + Words(0LL + NFMAX + NJ + 3) * NF),
                  nc * NCMAX + nj * 3) +
              nj * 7 + nb * 7 + 19;
   Words m3 = 0;
@@ -268,7 +268,7 @@ Next Afmult::run(int& MEMOIR, int& status) {
     long long M = 0;
     for (auto& r : GRREQ)
       if (r[2] != 0) M = std::max(M, NPSET[at(r[2] - 1)]);
-    NPMAX = static_cast<int>(std::min<long long>(NFTOT + NJ + NBL + M, 1 << 30));
+    NPMAX = static_cast<int>(std::min<long long>(0LL + NFTOT + NJ + NBL + M, 1 << 30));
     m3 = Words(3) * NPMAX + nf + 1;
   }
   need2 = max(max(m1, m2), m3);
@@ -454,7 +454,7 @@ Next Afmult::AFMCAR() {
         return Next::Error;
       }
     }
-    const long long base[6] = {NIACT, NI2, NIND, NI, NIND + NI2, NIND + NI};
+    const long long base[6] = {NIACT, NI2, NIND, NI, 0LL + NIND + NI2, 0LL + NIND + NI};
     for (int k = 0; k < 6; ++k) {
       NPSET[at(k)] = base[k];
       NPSET[at(k + 6)] = static_cast<long long>(NBLACT + 1) * base[k];
