@@ -300,6 +300,13 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   d.KIJ = o[2];
   d.KI = o[3];
   d.KJ = o[4];
+  // The need is known from PARAM and OPTIONS: it is checked before the LISTE card's names
+  // are allocated by NJ.
+  const Words cells = Words(d.NI) * d.NJ;
+  // While reading, the derived table's region holds NI + NJ + NF words.
+  need = cells + Words(3) * d.NI + Words(4) * d.NJ +
+         max(cells + std::max(d.NCLAS, 0), Words(d.NI) + d.NJ + d.NF);
+  if ((next = factorial::check_memory(f, need, MEMOIR)) != Next::Go) return next;
   std::vector<std::string> names(static_cast<size_t>(d.NJ), std::string(4, ' '));
   d.format.assign(1200, ' ');
   if (factorial::read_card(f, "LIST", LISTE_LABEL, 4, 1, {}, d.NJ, names,
@@ -312,11 +319,6 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
     refuse(d, l);
     return Next::Error;
   }
-  const Words cells = Words(d.NI) * d.NJ;
-  // While reading, the derived table's region holds NI + NJ + NF words.
-  need = cells + Words(3) * d.NI + Words(4) * d.NJ +
-         max(cells + std::max(d.NCLAS, 0), Words(d.NI) + d.NJ + d.NF);
-  if ((next = factorial::check_memory(f, need, MEMOIR)) != Next::Go) return next;
   if (!LECCOO(d)) return Next::Error;
   if (d.IOUT == 1) IMPDON(d);
   if (d.KIJ != 0) derived(d, 0, d.KIJ);
