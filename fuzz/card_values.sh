@@ -11,6 +11,7 @@ set -u
 zevan=$(readlink -f "$1"); budget=$2
 out=${3:-build-fuzz/card_values}; pattern=${4:-*}
 top=$(pwd)
+. "$top/tests/protocols/case_inputs.sh"
 mkdir -p "$out"; out=$(readlink -f "$out")
 extremes=(0 -1 1 2147483647 1000000 1.0E300)
 limit_seconds=5
@@ -21,13 +22,7 @@ log="$out/log"; : >"$log"
 run_one() {  # case folder, prot.par text, label
   local case_dir=$1 text=$2 label=$3 work t0 t1 status bytes why=""
   work=$(mktemp -d)
-  for f in "$case_dir"/* "$case_dir"/.[!.]*; do
-    [ -e "$f" ] || continue
-    case $(basename "$f") in
-      expected|args|stdin|status|clock|test-programs|mask.sed|limit) ;;
-      *) cp -r "$f" "$work/" ;;
-    esac
-  done
+  copy_case_inputs "$case_dir" "$work"
   printf '%s\n' "$text" >"$work/prot.par"
   t0=$(date +%s%N)
   (cd "$work" && ulimit -f "$limit_kb" &&

@@ -20,13 +20,8 @@ exe=$zevan
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for f in "$case_dir"/* "$case_dir"/.[!.]*; do
-  [ -e "$f" ] || continue
-  case $(basename "$f") in
-    expected|args|stdin|status|clock|test-programs|mask.sed|limit) ;;
-    *) cp -r "$f" "$work/" ;;
-  esac
-done
+. "$(dirname "$0")/case_inputs.sh"
+copy_case_inputs "$case_dir" "$work"
 
 args="-R prot.par"
 [ -f "$case_dir/args" ] && args=$(head -n 1 "$case_dir/args")
