@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # Card-value fuzzing: takes the protocol cases of tests/protocols/, sets each numeric value of
 # a PARAM or OPTIONS card in turn to an extreme and runs the case as a child of its own, under
-# a time limit and a limit on the size of the files it writes. A finding is a sanitizer report,
-# an exit status other than 0 or 1, a run over the time limit, or more bytes written than the
-# limit; each is kept as a case folder in the findings folder (prot.par rewritten, a note).
+# a time limit (5 s, or the case's own limit file) and a limit on the size of the files it
+# writes. A finding is a sanitizer report, an exit status other than 0 or 1, a run over the
+# time limit, or more bytes written than the limit; each is kept as a case folder in the
+# findings folder (prot.par rewritten, a note).
 #
 # Usage: fuzz/card_values.sh <zevan> <seconds> [findings folder] [case name pattern]
 #   (from the project's top folder; the default findings folder is build-fuzz/card_values)
 set -u
-zevan=$(readlink -f "$1"); budget=$2
+budget=$2
 out=${3:-build-fuzz/card_values}; pattern=${4:-*}
 top=$(pwd)
 . "$top/tests/protocols/case_inputs.sh"
 mkdir -p "$out"; out=$(readlink -f "$out")
+# A copy of its own: a rebuild of the tree during the run changes nothing under it.
+zevan="$out/.zevan"
+cp "$1" "$zevan" || exit 2
 extremes=(0 -1 1 2147483647 1000000 1.0E300)
-limit_seconds=5
+default_seconds=5  # a case's own limit file, when it has one, holds for its runs
 limit_kb=51200  # 50 MB, for ulimit -f and for the total written
 start=$SECONDS; runs=0; findings=0
 log="$out/log"; : >"$log"
@@ -64,6 +68,10 @@ for case_dir in "$top"/tests/protocols/$pattern/; do
   if [ -f "$case_dir/args" ] && [ "$(head -n 1 "$case_dir/args")" != "-R prot.par" ]; then
     continue
   fi
+  limit_seconds=$default_seconds
+  if [ -f "$case_dir/limit" ]; then
+    limit_seconds=$(head -n 1 "$case_dir/limit")
+  fi
   mapfile -t lines <"$case_dir/prot.par"
   for ((l = 0; l < ${#lines[@]}; ++l)); do
     line=${lines[l]}
@@ -83,5 +91,6 @@ for case_dir in "$top"/tests/protocols/$pattern/; do
     done
   done
 done
+rm -f "$zevan"
 echo "card values: $runs runs, $findings findings in $((SECONDS - start)) s (log: $log)"
 [ "$findings" -eq 0 ]

@@ -65,7 +65,9 @@ struct Balls {
 int LECBOU(Balls& b) {
   Frame& f = b.f;
   const int NJ = b.NJ, announced = b.NI;
-  b.rows.assign(at(announced) * at(NJ), 0.0);
+  // The rows grow as they are read: a file shorter than NI rows (or a LISTE card that does
+  // not describe NJ values) costs no table of the announced size.
+  b.rows.clear();
   b.p.assign(at(announced), 0.0);
   b.m.assign(at(NJ), 1.0);
   b.ids.assign(at(announced), std::string(4, ' '));
@@ -89,6 +91,7 @@ int LECBOU(Balls& b) {
     std::vector<double> sum(at(NJ), 0.0);
     double total = 0.0;
     for (; read < announced; ++read) {
+      b.rows.resize(at(read + 1) * at(NJ), 0.0);
       double* x = b.rows.data() + at(read) * at(NJ);
       int iend = 0;
       TABLAF(f.rs, b.ids[at(read)], std::span<double>(x, at(NJ)), NJ, b.data_unit,
@@ -151,7 +154,7 @@ int LECBOU(Balls& b) {
         return 1;
       }
       total += b.p[at(read)];
-      std::copy_n(factors.begin(), NJ, b.rows.begin() + static_cast<long>(at(read) * at(NJ)));
+      b.rows.insert(b.rows.end(), factors.begin(), factors.begin() + NJ);
     }
     for (int i = 0; i < read; ++i) b.p[at(i)] /= total;
   }

@@ -131,7 +131,8 @@ int LECFAC(Frame& f, const CahParams& p, Cloud& c) {
   }
   std::string fmt;
   FMTSTD(f.rs, "FACT", fmt);
-  c.X.assign(at(LD) * at(NJ), 0.0);
+  // The table grows a row at a time: a file shorter than NI costs no table of NI rows.
+  c.X.clear();
   c.W.assign(at(LD), 0.0);
   c.ids.assign(at(LD), std::string(4, ' '));
   std::vector<double> factors(at(NF));
@@ -146,7 +147,7 @@ int LECFAC(Frame& f, const CahParams& p, Cloud& c) {
     ++read;
     S += c.W[at(i)];
     if (!(c.W[at(i)] > 0.0)) dropped.push_back(i);
-    std::copy(factors.begin(), factors.begin() + NJ, c.X.begin() + at(i) * at(NJ));
+    c.X.insert(c.X.end(), factors.begin(), factors.begin() + NJ);
   }
   dropped_list(f, " LIGNES DE POIDS NUL", " LIGNE", dropped, c.ids);
   int kept = 0;
@@ -175,16 +176,19 @@ int LECFAC(Frame& f, const CahParams& p, Cloud& c) {
 int read_table_rows(Frame& f, const CahParams& p, Cloud& c) {
   const int LD = p.NI, NJ = p.NJ;
   c.NJ = NJ;
-  c.X.assign(at(LD) * at(NJ), 0.0);
+  // The table grows a row at a time, as in LECFAC.
+  c.X.clear();
   c.ids.assign(at(LD), std::string(4, ' '));
   std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
   int read = 0;
   for (int i = 0; i < LD; ++i) {
     int iend = 0;
+    c.X.resize(at(i + 1) * at(NJ), 0.0);
     TABLAF(f.rs, c.ids[at(i)], std::span<double>(c.row(i), at(NJ)), NJ, f.data_unit, fmt, iend);
     if (iend != 0) break;
     ++read;
   }
+  c.X.resize(at(read) * at(NJ));
   return read;
 }
 
