@@ -5,6 +5,10 @@
 
 struct RunState;
 
+// The most classes a duzeriram may have: every class takes two or more listing lines, so the
+// programs refuse more, as they bound their plots, and a listing stays readable.
+constexpr int HISTVA_MAX_CLASSES = 1000;
+
 // HISTVA: h = (B - A) / NC; each of the n values x becomes its class number (as a real),
 // trunc((x - A) / h + 1) kept within 1 .. NC, and counts[k-1] the size of class k. Prints
 // on the listing the heading, the NC + 1 bounds from A to B and the bars (the fullest 100

@@ -319,6 +319,12 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
     refuse(d, l);
     return Next::Error;
   }
+  if (histograms && d.NCLAS > HISTVA_MAX_CLASSES) {
+    std::string l = " NOMBRE DE CLASSES NCLAS SUPERIEUR A 1000 :";
+    put_i(l, d.NCLAS, 11);
+    refuse(d, l);
+    return Next::Error;
+  }
   if (!LECCOO(d)) return Next::Error;
   if (d.IOUT == 1) IMPDON(d);
   if (d.KIJ != 0) derived(d, 0, d.KIJ);

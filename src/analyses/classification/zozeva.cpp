@@ -243,6 +243,10 @@ Next run(Zozeva& z, int& MEMOIR, int& status, Words& need) {
     refuse(f, " PARAMETRES INCOMPATIBLES (NI, NJ, NOEUD, NC)");
     return Next::Error;
   }
+  if (z.NC > HISTVA_MAX_CLASSES) {
+    refuse(f, " NOMBRE DE CLASSES NC SUPERIEUR A 1000");
+    return Next::Error;
+  }
   const Next opened = open_hierarchy_and_table(f, z.LECAH, z.LECIJ, z.unit_AH, z.unit_IJ, status);
   if (opened != Next::Go) return opened;
   const Words NN = Words(2LL * z.NI - 1);

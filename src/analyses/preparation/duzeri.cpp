@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "analyses/preparation/frame.h"
+#include "library/histva.h"
 #include "library/library_state.h"
 #include "library/listing_util.h"
 #include "state/run_state.h"
@@ -48,8 +49,8 @@ Next read_cards(Frame& f, Duzeri& d, int& status) {
     return Next::Error;
   }
   // Every block of 20 classes repeats the bars of the fullest class: the classes are bounded
-  // as the plots are, so that a listing stays readable.
-  if (d.NC > 1000) {
+  // as the other duzerirams' are.
+  if (d.NC > HISTVA_MAX_CLASSES) {
     refuse_value(f, "NC", d.NC, "(AU PLUS 1000)");
     return Next::Error;
   }

@@ -7,6 +7,7 @@
 
 #include "analyses/preparation/frame.h"
 #include "analyses/preparation/vizevu_indices.h"
+#include "library/histva.h"
 #include "library/library_state.h"
 #include "library/listing_util.h"
 #include "library/tables.h"
@@ -62,6 +63,10 @@ Next read_cards(Frame& f, VizevuRun& r, int& status) {
   r.NOUT = o[0];
   r.IDIST = o[1];
   r.NC = o[2];
+  if (r.NC > HISTVA_MAX_CLASSES) {
+    refuse_value(f, "NC", r.NC, "(AU PLUS 1000)");
+    return Next::Error;
+  }
   std::vector<int> d;
   if (read_list(f, "DISTANCES (NUMEROS DES DISTANCES CHOISIES) :", CARD_DISTANCES, INDICES, d) !=
       Next::Go)
