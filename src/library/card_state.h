@@ -67,6 +67,9 @@ struct CardState {
   std::array<bool, 4> FLIUNI{};  // per unit 11-14: its last LISTE card was written FLISTE
   bool EXTCAR = false;           // the current LISTE card names an external base
   int list_count = -1;           // integers given by the last positional list; -1 unknown
+  // Set by a program around one list card: integers beyond the card's count are counted in
+  // list_count and dropped, instead of stopping the run; the program refuses the card.
+  bool count_excess = false;
 
   // Statement reader: the current 80-column line, the next column to examine (81: none),
   // the terminator of the last piece (';' when it ended its statement, else blank), and

@@ -40,8 +40,8 @@ constexpr int CARD_LISTE = 18;     // an error in a LISTE card
 //               the program reads no further card after a non-zero one and ends.
 // Each span must hold at least its count; the counts are not changed.
 // Stops the process (rt::ProcessStop) on a keyword or value of more than 10 characters, an
-// integer list longer than nival, an external-base card without an external unit, and a
-// failed external dictionary.
+// integer list longer than nival (but see LECLIS), an external-base card without an
+// external unit, and a failed external dictionary.
 void LECCAR(RunState& rs, std::string_view code_label, bool batch, int nival,
             std::span<int> ival, int nrval, std::span<double> rval, int nnames,
             std::span<std::string> names, std::span<char> text, int ientr, int iimpr,
@@ -102,7 +102,8 @@ int DECRIP(RunState& rs, std::string& piece, const std::vector<std::string>& val
 // LECLIS: a positional list up to ";": integers (n*v repeats, a-b intervals) into
 // ival[0..nival-1], or exactly nnames four-character names (V1-V12 series) when names.
 // Returns 0 or its ERRPAR code (written); 1 without a line when the names overflow.
-// Stops the process on more integers than nival.
+// Stops the process on more integers than nival, unless the card state's count_excess is
+// set: the integers beyond are then dropped and counted in its list_count.
 int LECLIS(RunState& rs, std::string& piece, int nival, std::span<int> ival, int nnames,
            std::span<std::string> names, bool want_names, int ientr, int iimpr, bool batch,
            bool echo);

@@ -1,5 +1,6 @@
 // The statement reader of the card language and its value readers: keyword=value items,
 // positional lists and request cards.
+#include <algorithm>
 #include <climits>
 
 #include "library/cards.h"
@@ -321,7 +322,9 @@ struct ListReader {
   int nnames;
   std::span<std::string> names;
   bool want_names;
-  int count = 0;  // values or names stored so far
+  bool count_excess;       // integers beyond nival are counted in excess, not stored
+  int count = 0;           // values or names stored so far
+  long long excess = 0;    // integers given beyond nival (count_excess only)
 
   static constexpr int OVERFLOW_NAMES = -1;  // status 1 without an ERRPAR line
 
@@ -334,6 +337,15 @@ struct ListReader {
       rt::write_free(rs.units, iimpr, {"Liste en cours trop longue"});
     throw rt::ProcessStop{1};
   }
+
+  // `left` integers of a token that find no place: counted as excess when the program asked
+  // for it (the ones that fit are stored), otherwise the run stops.
+  void overflow(long long left, bool interval) {
+    if (!count_excess) too_long(interval);
+    excess = std::min<long long>(excess + left, INT_MAX);
+  }
+
+  void store(int v) { ival[count++] = v; }
 
   int add_name(const std::string& name) {
     if (count >= nnames) {
@@ -372,8 +384,9 @@ struct ListReader {
       int n = 0, v = 0;
       if (CONVEN(std::string_view(tok).substr(0, star), n) != 0 || n < 1) return 12;
       if (CONVEN(std::string_view(tok).substr(star + 1), v) != 0) return 12;
-      if (n > nival - count) too_long(false);
-      for (int k = 0; k < n; ++k) ival[count++] = v;
+      const int fit = std::min(n, nival - count);
+      if (n > fit) overflow(n - fit, false);
+      for (int k = 0; k < fit; ++k) store(v);
       return 0;
     }
     if (dash != std::string::npos) {
@@ -383,14 +396,18 @@ struct ListReader {
           CONVEN(std::string_view(tok).substr(dash + 1), b) != 0 || a < 1 || b < 1)
         return 12;
       if (a > b) return 13;
-      if (static_cast<long long>(b) - a + 1 > nival - count) too_long(true);
-      for (int v = a; v <= b; ++v) ival[count++] = v;
+      const long long n = static_cast<long long>(b) - a + 1;
+      const int fit = static_cast<int>(std::min<long long>(n, nival - count));
+      if (n > fit) overflow(n - fit, true);
+      for (int k = 0; k < fit; ++k) store(a + k);
       return 0;
     }
     int v = 0;
     if (CONVEN(tok, v) != 0) return 12;
-    if (count >= nival) too_long(false);
-    ival[count++] = v;
+    if (count < nival)
+      store(v);
+    else
+      overflow(1, false);
     return 0;
   }
 
@@ -405,7 +422,8 @@ int LECLIS(RunState& rs, std::string& piece, int nival, std::span<int> ival, int
            bool echo) {
   if (!want_names)
     for (int k = 0; k < nival; ++k) ival[k] = 0;
-  ListReader reader{rs, iimpr, nival, ival, nnames, names, want_names};
+  ListReader reader{rs, iimpr, nival, ival, nnames, names, want_names,
+                    library_state(rs).cards.count_excess};
   std::string tok;
   int status = 0;
   bool ended = false;
@@ -442,7 +460,9 @@ int LECLIS(RunState& rs, std::string& piece, int nival, std::span<int> ival, int
       break;
     }
   }
-  if (!want_names) library_state(rs).cards.list_count = reader.count;
+  if (!want_names)
+    library_state(rs).cards.list_count =
+        static_cast<int>(std::min<long long>(reader.count + reader.excess, INT_MAX));
   if (status == ListReader::OVERFLOW_NAMES) return 1;
   if (status == 0 && want_names && reader.count != nnames) status = 17;
   if (status != 0) ERRPAR(rs, status, iimpr);

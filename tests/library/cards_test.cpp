@@ -307,6 +307,32 @@ TEST_F(CardsTest, IntegerListLongerThanTheTableStopsTheRun) {
   EXPECT_EQ(ints(4), (std::vector<int>{1, 1, 3, 4}));
 }
 
+TEST_F(CardsTest, IntegerListLongerThanTheTableIsCountedWhenTheProgramAsks) {
+  struct Case {
+    const char* card;
+    int given;              // list_count after the card
+    std::vector<int> kept;  // the table's 4 places
+  } cases[] = {
+      {"ORGAN 1 2 3 4 5;", 5, {1, 2, 3, 4}},
+      {"ORGAN 3*1 2*2;", 5, {1, 1, 1, 2}},
+      {"ORGAN 2 1-4;", 5, {2, 1, 2, 3}},
+      {"ORGAN 1 1-2000000000;", 2000000001, {1, 1, 2, 3}},
+      {"ORGAN 2000000000*7 2000000000*7;", 2147483647, {7, 7, 7, 7}},
+      {"ORGAN 1 2;", 2, {1, 2, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card);
+    next_program(std::string("TITRE T;\n") + c.card + "\n");
+    ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
+    library_state(rs_).cards.count_excess = true;
+    EXPECT_EQ(card("16I5ORGAN :", 201, 4, 4), CARD_OK);
+    library_state(rs_).cards.count_excess = false;
+    EXPECT_EQ(library_state(rs_).cards.list_count, c.given);
+    EXPECT_EQ(ints(4), c.kept);
+    EXPECT_FALSE(listing_has(" Liste en cours trop longue"));
+  }
+}
+
 TEST_F(CardsTest, NameLists) {
   constexpr std::string_view QUANT = "20A4QUANT :";
   struct Case {

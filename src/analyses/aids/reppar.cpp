@@ -284,7 +284,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
     return Next::Error;
   }
   s.NCL.assign(at(s.NP), 0);
-  if (factorial::read_card(f, "16I5", CLASSES_LABEL, 3, s.NP, s.NCL) != 0) return Next::Error;
+  if (factorial::read_list_card(f, "16I5", CLASSES_LABEL, 3, s.NP, s.NCL) != 0) return Next::Error;
   int MAXCL = 0;
   for (int k = 0; k < s.NP; ++k) {
     if (s.NCL[at(k)] < 1) {

@@ -5,7 +5,6 @@
 
 #include "analyses/classification/cah2co.h"
 #include "library/fmtstd.h"
-#include "library/library_state.h"
 #include "library/listing_util.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
@@ -20,7 +19,6 @@ using library::at;
 
 constexpr int PROGRAM_CODE = 213;
 constexpr int CRITERIA = 10;
-constexpr int AGREGATION_ROOM = 1000;  // the free form's table, for a list too long
 // Output ordinals of the unit model: one hierarchy file per criterion on ordinals 1 ... 5.
 constexpr int OUTPUT_ORDINALS = 5;
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_AGREGATION = 4,
@@ -86,17 +84,13 @@ Next read_cards(Frame& f, Params& p, int& status) {
   p.HISTO = o[2];
   p.DESCRI = o[3];
   p.ARBRE = o[4];
-  // A list longer than the criteria is refused here, ending this program only: the free
-  // form reads into a table with room for the excess. The fixed-column form reads one line.
-  const int room = library_state(f.rs).cards.etacar.FORLIB ? AGREGATION_ROOM : CRITERIA;
-  std::vector<int> a(at(room), 0);
-  if (factorial::read_card(f, "16I5", "AGREGATION (NUMEROS DES CRITERES CHOISIS) :",
-                           CARD_AGREGATION, room, a) != 0)
+  std::vector<int> a(CRITERIA, 0);
+  if (factorial::read_list_card(f, "16I5", "AGREGATION (NUMEROS DES CRITERES CHOISIS) :",
+                                CARD_AGREGATION, CRITERIA, a, [&f](int) {
+                                  f.free_line({"LA CARTE AGREGATION DONNE PLUS DE", CRITERIA,
+                                               "VALEURS"});
+                                }) != 0)
     return Next::Error;
-  if (std::any_of(a.begin() + CRITERIA, a.end(), [](int v) { return v != 0; })) {
-    f.free_line({"LA CARTE AGREGATION DONNE PLUS DE", CRITERIA, "VALEURS"});
-    return Next::Error;
-  }
   bool mark[CRITERIA + 1] = {};
   for (int x : a)
     if (x >= 1 && x <= CRITERIA) mark[x] = true;

@@ -24,8 +24,6 @@ constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NP,LE
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES IDENTIFICATEURS - A) :";
 constexpr int MAX_PARTITIONS = 10;
-// Room for the values of a CLASSES card beyond NP, so that too many values are caught.
-constexpr int CLASSES_ROOM = 1000;
 
 // LECARB: the LISTE card, the hierarchy and the identifiers. Returns 0 or 1.
 int LECARB(Frame& f, Hierarchy& t, std::vector<std::string>& ids, int tree_unit,
@@ -122,17 +120,11 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
     if (status != 0) return Next::Return;
   }
   NP = std::clamp(NP, 1, MAX_PARTITIONS);
-  // A list longer than NP is refused here, ending this program only: the free form reads
-  // into a table with room for the excess. The fixed-column form reads its one line of NP.
-  const int room = library_state(f.rs).cards.etacar.FORLIB ? CLASSES_ROOM : NP;
-  std::vector<int> NC(at(room), 0);
-  if (factorial::read_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, room, NC) != 0)
+  std::vector<int> NC(at(NP), 0);
+  if (factorial::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, NP, NC, [&](int) {
+        f.free_line({"LA CARTE CLASSES DONNE PLUS DE NP VALEURS, NP=", NP});
+      }) != 0)
     return Next::Error;
-  if (std::any_of(NC.begin() + NP, NC.end(), [](int v) { return v != 0; })) {
-    f.free_line({"LA CARTE CLASSES DONNE PLUS DE NP VALEURS, NP=", NP});
-    return Next::Error;
-  }
-  NC.resize(at(NP));
   for (int nc : NC)
     if (nc < 1 || nc > NI) {
       // A partition has between 1 and NI classes: more would overrun the class tables.

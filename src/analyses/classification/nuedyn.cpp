@@ -975,14 +975,9 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   if (r.NTIR == 0 && r.LECNO == -1) return refuse(f, "LECNO", r.LECNO);
   r.KS.assign(at(r.NCL), r.NETAL);
   if (r.NTIR == 0) {
-    // The free form reads into a table with room for one value more: a longer list is
-    // refused; a shorter one leaves kernels of no place, reported below.
-    const bool free = library_state(f.rs).cards.etacar.FORLIB;
-    std::vector<int> ks(at(r.NCL) + (free ? 1 : 0), 0);
-    if (factorial::read_card(f, "16I5", NOYAUX_LABEL, CARD_NOYAUX, static_cast<int>(ks.size()),
-                             ks) != 0)
+    // A shorter list leaves kernels of no place, reported below.
+    if (factorial::read_list_card(f, "16I5", NOYAUX_LABEL, CARD_NOYAUX, r.NCL, r.KS) != 0)
       return Next::Error;
-    std::copy_n(ks.begin(), r.NCL, r.KS.begin());
     for (int k = 0; k < r.NCL; ++k) {
       if (r.KS[at(k)] >= 1) continue;
       // A kernel of no standard element has no distance to any element: refused.

@@ -11,7 +11,6 @@
 #include "analyses/classification/frame.h"
 #include "library/short_file.h"
 #include "library/histva.h"
-#include "library/library_state.h"
 #include "library/tables.h"
 #include "library/variance.h"
 #include "monitor/defuni.h"
@@ -59,22 +58,14 @@ void class_of(const Zozeva& z, int n, std::vector<int>& out, std::vector<int>& s
 // LECHIS: the NOEUDS and LISTE cards, the hierarchy and the data rows.
 bool LECHIS(Zozeva& z) {
   Frame& f = z.f;
-  // The free form is read with room for every node of the tree, so that a list longer than
-  // NOEUD is refused here with its count rather than by the card reader. The fixed-column
-  // form holds NOEUD numbers on its lines: more room would read the next card as numbers.
   const int NN = 2 * z.NI - 1;
-  const int room = library_state(f.rs).cards.etacar.FORLIB ? std::max(z.NOEUD, NN) : z.NOEUD;
-  z.nodes.assign(static_cast<size_t>(room), 0);
-  if (factorial::read_card(f, "16I5", NOEUDS_LABEL, 3, room, z.nodes) != 0) return false;
-  int given = room;
-  while (given > 0 && z.nodes[static_cast<size_t>(given - 1)] == 0) --given;
-  if (given > z.NOEUD) {
-    std::string l = " LA CARTE NOEUDS DONNE PLUS DE NOEUD NUMEROS :";
-    put_i(l, given, 6);
-    refuse(f, l);
+  z.nodes.assign(static_cast<size_t>(z.NOEUD), 0);
+  if (factorial::read_list_card(f, "16I5", NOEUDS_LABEL, 3, z.NOEUD, z.nodes, [&f](int given) {
+        std::string l = " LA CARTE NOEUDS DONNE PLUS DE NOEUD NUMEROS :";
+        put_i(l, given, 6);
+        refuse(f, l);
+      }) != 0)
     return false;
-  }
-  z.nodes.resize(static_cast<size_t>(z.NOEUD));
   for (int n : z.nodes) {
     if (n < 1 || n > NN) {
       std::string l = " NOEUD HORS DE 1 A 2*NI-1 :";

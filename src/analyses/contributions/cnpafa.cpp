@@ -331,7 +331,7 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   a.in.NI = a.NI;
   a.in.NP = a.NP;
   a.in.CLASSES.assign(at(a.NP), 0);
-  if (factorial::read_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, a.NP, a.in.CLASSES) != 0)
+  if (factorial::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, a.NP, a.in.CLASSES) != 0)
     return Next::Error;
   if (a.OPT == 2 && !check_cut_classes(f, a.NI, a.in.CLASSES, CutRefusal::OneLine))
     return Next::Error;

@@ -58,7 +58,7 @@ bool read_inputs(HierarchyRun& h, const HierarchyProgram& prog, bool& mismatch) 
   Frame& f = h.f;
   std::vector<int> flags(at(h.NJ), 0);
   const bool choix = h.INER == 0 && h.NVAR != h.NJ;
-  if (choix && factorial::read_card(f, "80I1", CHOIX_LABEL, CARD_CHOIX, h.NJ, flags) != 0)
+  if (choix && factorial::read_list_card(f, "80I1", CHOIX_LABEL, CARD_CHOIX, h.NJ, flags) != 0)
     return false;
   if (!read_names_and_hierarchy(f, h.NJ, h.names, h.NI, h.hierarchy_unit, h.t,
                                 classification::MessageStyle::Zozeva))

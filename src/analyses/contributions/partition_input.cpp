@@ -32,7 +32,8 @@ bool select_variables(Frame& f, PartitionInput& in, std::string_view first_line)
   in.sel.assign(at(in.NJ), 0);
   for (int j = 1; j <= in.NJ; ++j) in.sel[at(j - 1)] = j;
   if (in.NVAR == in.NJ) return true;
-  if (factorial::read_card(f, "80I1", CHOIX_LABEL, CARD_CHOIX, in.NJ, in.sel) != 0) return false;
+  if (factorial::read_list_card(f, "80I1", CHOIX_LABEL, CARD_CHOIX, in.NJ, in.sel) != 0)
+    return false;
   int k = 0;
   for (int j = 1; j <= in.NJ; ++j)
     if (in.sel[at(j - 1)] != 0) in.sel[at(k++)] = j;

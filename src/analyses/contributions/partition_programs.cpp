@@ -119,7 +119,7 @@ Next run(PartitionRun& r, const PartitionProgram& prog, int& MEMOIR, int& status
   r.selection = r.NVAR < r.NJ;
   if ((next = check_counts(r)) != Next::Go) return next;
   r.in.CLASSES.assign(at(r.NP), 0);
-  if (factorial::read_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, r.NP, r.in.CLASSES) != 0)
+  if (factorial::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, r.NP, r.in.CLASSES) != 0)
     return Next::Error;
   if (r.OPT == 2 && !check_cut_classes(f, r.NI, r.in.CLASSES, CutRefusal::TwoLines))
     return Next::Error;

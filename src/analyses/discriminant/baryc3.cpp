@@ -165,14 +165,14 @@ Next Baryc3::BA3LEC() {
   // A group may have no base individual (it then stands at the origin and takes no one in
   // the assignment); a negative size is refused.
   s.base_groups.assign(at(NG), 0);
-  if (factorial::read_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
+  if (factorial::read_list_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
     return Next::Error;
   if (discriminant::check_group_sizes(f, s.base_groups, NIB(), GROUP_SUM_MESSAGE, false, true) !=
       Next::Go)
     return Next::Error;
   s.test_groups.assign(at(NG), 0);
   if (NIT() != 0) {
-    if (factorial::read_card(f, "16I5", GRTEST_LABEL, CARD_GRTEST, NG, s.test_groups) != 0)
+    if (factorial::read_list_card(f, "16I5", GRTEST_LABEL, CARD_GRTEST, NG, s.test_groups) != 0)
       return Next::Error;
     if (discriminant::check_group_sizes(f, s.test_groups, NIT(), GROUP_SUM_MESSAGE, false,
                                         true) != Next::Go)

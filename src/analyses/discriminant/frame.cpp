@@ -133,7 +133,7 @@ Next check_group_sizes(const factorial::Frame& f, std::span<const int> sizes, in
 
 Next read_groups(factorial::Frame& f, Samples& s, int card, bool empty_base_group) {
   s.base_groups.assign(2, 0);
-  if (factorial::read_card(f, "16I5", GRBASE_LABEL, card, 2, s.base_groups) != 0)
+  if (factorial::read_list_card(f, "16I5", GRBASE_LABEL, card, 2, s.base_groups) != 0)
     return Next::Error;
   if (check_group_sizes(f, s.base_groups, s.size[BASE],
                         " ERREUR DANS LES EFFECTIFS DES GROUPES DE BASE", true,
@@ -141,7 +141,7 @@ Next read_groups(factorial::Frame& f, Samples& s, int card, bool empty_base_grou
     return Next::Error;
   s.test_groups.assign(2, 0);
   if (s.size[TEST] <= 0) return Next::Go;
-  if (factorial::read_card(f, "16I5", GRTEST_LABEL, card + 1, 2, s.test_groups) != 0)
+  if (factorial::read_list_card(f, "16I5", GRTEST_LABEL, card + 1, 2, s.test_groups) != 0)
     return Next::Error;
   // The rule is learnt from the base groups only: a test group may be empty.
   return check_group_sizes(f, s.test_groups, s.size[TEST],

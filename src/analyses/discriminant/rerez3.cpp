@@ -129,13 +129,13 @@ Next Rerez3::run(int& MEMOIR, int& status) {
 Next Rerez3::ECHAN3() {
   if (discriminant::read_group_names(f, CARD_GROUPES, NG, NOMG) != Next::Go) return Next::Error;
   s.base_groups.assign(at(NG), 0);
-  if (factorial::read_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
+  if (factorial::read_list_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
     return Next::Error;
   s.test_groups.assign(at(NG), 0);
   if (discriminant::check_group_sizes(f, s.base_groups, NIB(), SIZES_MESSAGE, false) != Next::Go)
     return Next::Error;
   if (NIT() != 0) {
-    if (factorial::read_card(f, "16I5", GRTEST_LABEL, CARD_GRTEST, NG, s.test_groups) != 0)
+    if (factorial::read_list_card(f, "16I5", GRTEST_LABEL, CARD_GRTEST, NG, s.test_groups) != 0)
       return Next::Error;
     if (discriminant::check_group_sizes(f, s.test_groups, NIT(), SIZES_MESSAGE, false, true) !=
         Next::Go)

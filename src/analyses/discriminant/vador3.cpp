@@ -182,7 +182,7 @@ Next Vador3::read_plot_requests() {
 Next Vador3::ECHDA3() {
   if (discriminant::read_group_names(f, CARD_GROUPES, NG, NOMG) != Next::Go) return Next::Error;
   s.base_groups.assign(at(NG), 0);
-  if (factorial::read_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
+  if (factorial::read_list_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
     return Next::Error;
   if (discriminant::check_group_sizes(f, s.base_groups, NIB(),
                                       " ERREUR DANS LES EFFECTIFS DES GROUPES DE BASE - STOP") !=
@@ -190,7 +190,7 @@ Next Vador3::ECHDA3() {
     return Next::Error;
   s.test_groups.assign(at(NG), 0);
   if (NIT() > 0) {
-    if (factorial::read_card(f, "16I5", GRTEST_LABEL, CARD_GRTEST, NG, s.test_groups) != 0)
+    if (factorial::read_list_card(f, "16I5", GRTEST_LABEL, CARD_GRTEST, NG, s.test_groups) != 0)
       return Next::Error;
     if (discriminant::check_group_sizes(f, s.test_groups, NIT(),
                                         " ERREUR DANS LES EFFECTIFS DES GROUPES TEST - STOP", true,

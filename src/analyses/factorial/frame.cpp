@@ -102,6 +102,40 @@ int read_card(Frame& f, std::string_view code, std::string_view label, int card,
   return ierr;
 }
 
+int read_list_card(Frame& f, std::string_view code, std::string_view label, int card, int count,
+                   std::span<int> values, const std::function<void(int given)>& too_long) {
+  CardState& cs = library_state(f.rs).cards;
+  // The latch holds for this card only, whatever way the reading ends.
+  struct Latch {
+    CardState& cs;
+    explicit Latch(CardState& c) : cs(c) { cs.count_excess = true; }
+    ~Latch() { cs.count_excess = false; }
+  };
+  // The free form stores what values has room for and counts the rest.
+  const int room = cs.etacar.FORLIB && count > 0
+                       ? static_cast<int>(std::min<size_t>(count, values.size()))
+                       : count;
+  int ierr = 0;
+  {
+    Latch latch(cs);
+    ierr = read_card(f, code, label, card, room, values);
+  }
+  if (ierr != 0 || cs.list_count <= count) return ierr;
+  if (too_long)
+    too_long(cs.list_count);
+  else
+    list_too_long(f, label, count);
+  return CARD_VALUES;
+}
+
+void list_too_long(const Frame& f, std::string_view label, int count) {
+  const std::string_view name = label.substr(0, label.find(' '));
+  std::string l = " LA CARTE " + std::string(name) + " DONNE PLUS DE";
+  put_i(l, count, 6);
+  f.line("");
+  f.line(l + " VALEURS - STOP");
+}
+
 namespace {
 long long clamp_to_integer(double v) {
   // Beyond the range of a 32-bit integer no listing column can hold the value anyway.

@@ -133,6 +133,20 @@ int read_card(Frame& f, std::string_view code, std::string_view label, int card,
               std::span<int> ival, int nnames = 1, std::span<std::string> names = {},
               std::span<char> text = {}, int nrval = 1, std::span<double> rval = {});
 
+// Reads a card that holds a positional list of count integers (codes "16I5", "80I1",
+// "40I2") into values[0..count-1], as read_card does. A free-form list of more values does
+// not stop the run: the card reader counts them, and the card is refused here, ending only
+// the program, with the message that too_long writes from the number of values given
+// (list_too_long's when none is passed). In the free form values may have fewer places
+// than count: the values beyond them are read and dropped. The fixed-column form reads its
+// count (values must hold it) and cannot give more. Returns the card status word, or
+// CARD_VALUES after a list too long.
+int read_list_card(Frame& f, std::string_view code, std::string_view label, int card, int count,
+                   std::span<int> values, const std::function<void(int given)>& too_long = {});
+// The refusal of a list card longer than its count: an empty line and
+// " LA CARTE name DONNE PLUS DE count VALEURS - STOP" (count in I6), name the card's name.
+void list_too_long(const Frame& f, std::string_view label, int count);
+
 // F3 banner: the system's line and the analysis's title line, e.g.
 // " ANALYSE DES CORRESPONDANCES (ANCORR)".
 void banner(const Frame& f, std::string_view analysis);

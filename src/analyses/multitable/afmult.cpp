@@ -318,7 +318,7 @@ Next Afmult::run(int& MEMOIR, int& status) {
 Next Afmult::AFMCAR() {
   METRIQ.assign(at(NJ), 1.0);
   NFAC.assign(at(NBL + 1), 0);
-  if (factorial::read_card(f, "16I5", FACTEURS_LABEL, 4, NBL, NFAC) != 0) return Next::Error;
+  if (factorial::read_list_card(f, "16I5", FACTEURS_LABEL, 4, NBL, NFAC) != 0) return Next::Error;
   NFAC[at(NBL)] = NF;
   NFMAX = *std::max_element(NFAC.begin(), NFAC.end());
   for (int g = 0; g < NBL; ++g) {
@@ -329,9 +329,9 @@ Next Afmult::AFMCAR() {
     }
   }
   TYPGRP.assign(at(NBL), 0);
-  if (factorial::read_card(f, "16I5", TYPES_LABEL, 5, NBL, TYPGRP) != 0) return Next::Error;
+  if (factorial::read_list_card(f, "16I5", TYPES_LABEL, 5, NBL, TYPGRP) != 0) return Next::Error;
   REPART.assign(at(NJ), 0);
-  if (factorial::read_card(f, "40I2", REPART_LABEL, 6, NJ, REPART) != 0) return Next::Error;
+  if (factorial::read_list_card(f, "40I2", REPART_LABEL, 6, NJ, REPART) != 0) return Next::Error;
   for (int g = 0; g < NBL; ++g) {
     if (TYPGRP[at(g)] != 1 && TYPGRP[at(g)] != 2) {
       f.line("TYPES DE GROUPES NON CONFORMES");
@@ -391,7 +391,7 @@ Next Afmult::AFMCAR() {
   }
   if (NIND > 0) {
     std::vector<int> modal(at(std::max(NVQ, 1)), 0);
-    if (NVQ < 1 || factorial::read_card(f, "40I2", MODAL_LABEL, 7, NVQ, modal) != 0) {
+    if (NVQ < 1 || factorial::read_list_card(f, "40I2", MODAL_LABEL, 7, NVQ, modal) != 0) {
       if (NVQ < 1) f.line(" NVQ DOIT DONNER LE NOMBRE DE VARIABLES QUALITATIVES");
       return Next::Error;
     }

@@ -371,8 +371,8 @@ Next Kelma2::check_end(Words end, int& MEMOIR) {
 Next Kelma2::LECSTB() {
   const char* code = NT < 10 ? "80I1" : "40I2";
   std::vector<int> numeros(at(NJ), 0), organ(at(NT), 0), facteurs(at(NT1), 0);
-  if (factorial::read_card(f, code, NUMEROS_LABEL, 4, NJ, numeros) != 0) return Next::Error;
-  if (NT2 > 0 && factorial::read_card(f, "80I1", ORGAN_LABEL, 5, NT, organ) != 0)
+  if (factorial::read_list_card(f, code, NUMEROS_LABEL, 4, NJ, numeros) != 0) return Next::Error;
+  if (NT2 > 0 && factorial::read_list_card(f, "80I1", ORGAN_LABEL, 5, NT, organ) != 0)
     return Next::Error;
   // The card order puts FACTEURS after ORGAN: read it before judging the organisation.
   const bool counts_ok = [&] {
@@ -385,7 +385,8 @@ Next Kelma2::LECSTB() {
     f.line(CARDS_ERROR);
     return Next::Error;
   }
-  if (factorial::read_card(f, "16I5", FACTEURS_LABEL, 6, NT1, facteurs) != 0) return Next::Error;
+  if (factorial::read_list_card(f, "16I5", FACTEURS_LABEL, 6, NT1, facteurs) != 0)
+    return Next::Error;
   if (!multitable::organise(NJ, NT, NT2, numeros, organ, facteurs, s)) {
     f.line(CARDS_ERROR);
     return Next::Error;

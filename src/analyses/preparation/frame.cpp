@@ -63,26 +63,15 @@ void refuse_value(const Frame& f, std::string_view name, long long value,
 }
 
 Next read_list(Frame& f, std::string_view label, int card, int limit, std::vector<int>& values) {
-  // Room for a list of any length a statement can hold.
-  constexpr int SLOTS = 4096;
-  std::vector<int> v(static_cast<size_t>(std::max(limit, 0)) + SLOTS, 0);
-  if (factorial::read_card(f, "16I5", label, card, static_cast<int>(v.size()), v) != 0)
+  const int count = std::max(limit, 0);
+  values.assign(static_cast<size_t>(count), 0);
+  if (factorial::read_list_card(f, "16I5", label, card, count, values, [&](int) {
+        f.line("");
+        std::string l = " LA LISTE DONNE PLUS DE";
+        put_i(l, limit, 5);
+        f.line(l + " VALEURS - STOP");
+      }) != 0)
     return Next::Error;
-  const int given = library_state(f.rs).cards.list_count;
-  // In the fixed-column form the reader does not count: a value beyond the limit shows it.
-  const bool longer =
-      given > limit ||
-      (given < 0 &&
-       std::any_of(v.begin() + std::max(limit, 0), v.end(), [](int x) { return x != 0; }));
-  if (longer) {
-    f.line("");
-    std::string l = " LA LISTE DONNE PLUS DE";
-    put_i(l, limit, 5);
-    f.line(l + " VALEURS - STOP");
-    return Next::Error;
-  }
-  v.resize(static_cast<size_t>(std::max(limit, 0)));
-  values = std::move(v);
   return Next::Go;
 }
 

@@ -43,9 +43,8 @@ void refuse_value(const Frame& f, std::string_view name, long long value,
                   std::string_view allowed);
 
 // Reads a positional list card of at most `limit` integers into values (limit words, zero
-// for the places the card leaves empty). The card is read into a longer table so that a
-// longer list ends the program with a message (returns Error after it) instead of stopping
-// the run. Returns Go, or Error after the card reader's message.
+// for the places the card leaves empty). A longer list ends the program with a message
+// instead of stopping the run. Returns Go, or Error after the message or the card reader's.
 Next read_list(Frame& f, std::string_view label, int card, int limit, std::vector<int>& values);
 
 // One data row through the table reader, with the LISTE card's format (FMTLEC 1).

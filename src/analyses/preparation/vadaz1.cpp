@@ -8,6 +8,7 @@
 #include "analyses/factorial/frame.h"
 #include "analyses/preparation/frame.h"
 #include "library/checked_int.h"
+#include "library/library_state.h"
 #include "library/listing_util.h"
 #include "library/need.h"
 #include "library/tables.h"
@@ -89,6 +90,13 @@ int Vadaz1::RC1CAR() {
     return true;
   };
   const int places = MAXMOD + 1;
+  // Places kept of a table of n values. A table longer than the column's places is an
+  // error counted below, whose card is still read so that the next cards stay in step: the
+  // free form drops the values beyond the places; the fixed-column form needs them all.
+  const bool free = library_state(f.rs).cards.etacar.FORLIB;
+  auto stored = [places, free](int n) {
+    return free ? std::clamp(n, 1, places) : std::max(n, 1);
+  };
   for (int k = 0; k < NVB; ++k) {
     int v[3] = {};
     if (factorial::read_card(f, "16I5", BCODE_LABEL, CARD_BCODE, 3, v) != 0) return 1;
@@ -101,9 +109,9 @@ int Vadaz1::RC1CAR() {
     int v[2] = {};
     if (factorial::read_card(f, "16I5", CCODE_LABEL, CARD_CCODE, 2, v) != 0) return 1;
     CQuestion c{v[0], v[1], {}};
-    c.bounds.assign(at(std::max(c.NBORNE, 1)), 0);
-    if (factorial::read_card(f, "16I5", CTABLE_LABEL, CARD_CTABLE, std::max(c.NBORNE, 1),
-                             c.bounds) != 0)
+    c.bounds.assign(at(stored(c.NBORNE)), 0);
+    if (factorial::read_list_card(f, "16I5", CTABLE_LABEL, CARD_CTABLE, std::max(c.NBORNE, 1),
+                                  c.bounds) != 0)
       return 1;
     if (c.NBORNE > places) ++errors;
     if (!question(c.NUM)) ++errors;
@@ -113,11 +121,11 @@ int Vadaz1::RC1CAR() {
     int v[4] = {};
     if (factorial::read_card(f, "16I5", DCODE_LABEL, CARD_DCODE, 4, v) != 0) return 1;
     DQuestion d{v[0], v[1], v[2], v[3], {}};
-    d.codes.assign(at(std::max(d.MODAL, 1)), 0);
-    for (int c = 0; c < d.MODAL; ++c) d.codes[at(c)] = c + 1;
+    d.codes.assign(at(stored(d.MODAL)), 0);
+    for (int c = 0; c < std::min(d.MODAL, stored(d.MODAL)); ++c) d.codes[at(c)] = c + 1;
     if (d.TABLE != 0 &&
-        factorial::read_card(f, "16I5", DTABLE_LABEL, CARD_DTABLE, std::max(d.MODAL, 1),
-                             d.codes) != 0)
+        factorial::read_list_card(f, "16I5", DTABLE_LABEL, CARD_DTABLE, std::max(d.MODAL, 1),
+                                  d.codes) != 0)
       return 1;
     if (d.MODAL > places) ++errors;
     // The answers of a block are gathered in MAXMOD+1 places, all within the row.
@@ -136,7 +144,7 @@ int Vadaz1::RC1CAR() {
   }
   if (NVREST > 0) {
     copy.assign(at(NVREST), 0);
-    if (factorial::read_card(f, "16I5", COPIE_LABEL, CARD_COPIE, NVREST, copy) != 0) return 1;
+    if (factorial::read_list_card(f, "16I5", COPIE_LABEL, CARD_COPIE, NVREST, copy) != 0) return 1;
     for (int q : copy)
       if (q < 1 || q > NQ) ++errors;
   } else if (NVREST < 0) {

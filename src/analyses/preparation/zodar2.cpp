@@ -90,8 +90,8 @@ Next Zodar2::RC2CAR() {
   if (NVF != 0) {
     fq.assign(at(NVF), 0);
     classes.assign(at(NVF), 0);
-    if (factorial::read_card(f, "16I5", FCODE_LABEL, CARD_FCODE, NVF, fq) != 0 ||
-        factorial::read_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, NVF, classes) != 0)
+    if (factorial::read_list_card(f, "16I5", FCODE_LABEL, CARD_FCODE, NVF, fq) != 0 ||
+        factorial::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, NVF, classes) != 0)
       return Next::Error;
     for (int c : classes)
       if (c > MAXMOD) {
@@ -107,13 +107,13 @@ Next Zodar2::RC2CAR() {
   }
   if (NVG != 0) {
     gq.assign(at(NVG), 0);
-    if (factorial::read_card(f, "16I5", GCODE_LABEL, CARD_GCODE, NVG, gq) != 0)
+    if (factorial::read_list_card(f, "16I5", GCODE_LABEL, CARD_GCODE, NVG, gq) != 0)
       return Next::Error;
     if (question_range("GCODE", gq) != Next::Go) return Next::Error;
   }
   if (NVREST > 0) {
     copy.assign(at(NVREST), 0);
-    if (factorial::read_card(f, "16I5", COPIE_LABEL, CARD_COPIE, NVREST, copy) != 0)
+    if (factorial::read_list_card(f, "16I5", COPIE_LABEL, CARD_COPIE, NVREST, copy) != 0)
       return Next::Error;
     if (question_range("COPIE", copy) != Next::Go) return Next::Error;
   } else if (NVREST < 0) {

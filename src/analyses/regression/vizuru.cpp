@@ -227,7 +227,7 @@ Next Vizuru::CARBOU() {
     if (factorial::read_card(f, "20A4", QUALI_LABEL, CARD_QUALI, 1, {}, NQUALI, quali) != 0)
       return Next::Error;
     classes.assign(at(NQUALI), 0);
-    if (factorial::read_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, NQUALI, classes) != 0)
+    if (factorial::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, NQUALI, classes) != 0)
       return Next::Error;
     NCMAX = *std::max_element(classes.begin(), classes.end());
   }
@@ -249,14 +249,14 @@ Next Vizuru::CARBOU() {
   if (NCLASS >= 1) {
     NCMAX = std::max(NCMAX, NCLASS);
     indbase.assign(at(NCLASS), 0);
-    if (factorial::read_card(f, "16I5", INDBASE_LABEL, CARD_INDBASE, NCLASS, indbase) != 0)
+    if (factorial::read_list_card(f, "16I5", INDBASE_LABEL, CARD_INDBASE, NCLASS, indbase) != 0)
       return Next::Error;
     long long sum = 0;
     for (int n : indbase) sum += n;
     if (sum != NIB) return sizes_message(" DE BASE", sum, "NB", NIB);
     if (NIT >= 1) {
       indtest.assign(at(NCLASS), 0);
-      if (factorial::read_card(f, "16I5", INDTEST_LABEL, CARD_INDTEST, NCLASS, indtest) != 0)
+      if (factorial::read_list_card(f, "16I5", INDTEST_LABEL, CARD_INDTEST, NCLASS, indtest) != 0)
         return Next::Error;
       sum = 0;
       for (int n : indtest) sum += n;
@@ -265,7 +265,7 @@ Next Vizuru::CARBOU() {
   }
   if (NESTIM > 0) {
     voisins.assign(at(NESTIM), 0);
-    if (factorial::read_card(f, "16I5", VOISINS_LABEL, CARD_VOISINS, NESTIM, voisins) != 0)
+    if (factorial::read_list_card(f, "16I5", VOISINS_LABEL, CARD_VOISINS, NESTIM, voisins) != 0)
       return Next::Error;
     for (int k : voisins) {
       if (k > KBMAX) {
@@ -388,7 +388,7 @@ Next Vizuru::KHIBOU_CRDBOU() {
   for (int k = 0; k < NJ; ++k) p[at(k)] = k;
   if (NJ2 != 0) {
     std::vector<int> organ(at(NJ), 0);
-    if (factorial::read_card(f, "80I1", ORGAN_LABEL, CARD_ORGAN, NJ, organ) != 0)
+    if (factorial::read_list_card(f, "80I1", ORGAN_LABEL, CARD_ORGAN, NJ, organ) != 0)
       return Next::Error;
     int explanatory = 0;
     for (int c : organ) explanatory += c < 1 ? 1 : 0;
