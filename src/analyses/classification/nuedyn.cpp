@@ -966,8 +966,10 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
     used = r.NCL;
     return Next::Memory;
   }
-  if (r.NTIR < 0) return refuse(f, "NTIR", r.NTIR);
-  if (r.NTIR >= 1 && r.NETAL < 1) return refuse(f, "NETAL", r.NETAL);
+  // The listing numbers the draws in three columns, and every draw lists its partition.
+  if (r.NTIR < 0 || r.NTIR > 999) return refuse(f, "NTIR", r.NTIR);
+  // A kernel of more standard elements than the set has elements lists the set over again.
+  if (r.NTIR >= 1 && (r.NETAL < 1 || r.NETAL > r.NI)) return refuse(f, "NETAL", r.NETAL);
   if (r.NITER < 1) return refuse(f, "NITER", r.NITER);
   // The generator stays at 0 from a seed of 0 or a multiple of 8191.
   if (r.NTIR >= 1 && (r.HASARD < 0 || r.HASARD % 8191 == 0))
