@@ -92,10 +92,11 @@ int Vadaz1::RC1CAR() {
   const int places = MAXMOD + 1;
   // Places kept of a table of n values. A table longer than the column's places is an
   // error counted below, whose card is still read so that the next cards stay in step: the
-  // free form drops the values beyond the places. The fixed-column form would need them
-  // all, so there such a table ends the reading of the cards at once.
+  // free form drops the values beyond the places; the fixed-column form needs them all.
   const bool free = library_state(f.rs).cards.etacar.FORLIB;
-  auto stored = [places](int n) { return std::clamp(n, 1, places); };
+  auto stored = [places, free](int n) {
+    return free ? std::clamp(n, 1, places) : std::max(n, 1);
+  };
   for (int k = 0; k < NVB; ++k) {
     int v[3] = {};
     if (factorial::read_card(f, "16I5", BCODE_LABEL, CARD_BCODE, 3, v) != 0) return 1;
@@ -108,7 +109,6 @@ int Vadaz1::RC1CAR() {
     int v[2] = {};
     if (factorial::read_card(f, "16I5", CCODE_LABEL, CARD_CCODE, 2, v) != 0) return 1;
     CQuestion c{v[0], v[1], {}};
-    if (!free && c.NBORNE > places) return errors + 1;
     c.bounds.assign(at(stored(c.NBORNE)), 0);
     if (factorial::read_list_card(f, "16I5", CTABLE_LABEL, CARD_CTABLE, std::max(c.NBORNE, 1),
                                   c.bounds) != 0)
@@ -121,7 +121,6 @@ int Vadaz1::RC1CAR() {
     int v[4] = {};
     if (factorial::read_card(f, "16I5", DCODE_LABEL, CARD_DCODE, 4, v) != 0) return 1;
     DQuestion d{v[0], v[1], v[2], v[3], {}};
-    if (!free && d.TABLE != 0 && d.MODAL > places) return errors + 1;
     d.codes.assign(at(stored(d.MODAL)), 0);
     for (int c = 0; c < std::min(d.MODAL, stored(d.MODAL)); ++c) d.codes[at(c)] = c + 1;
     if (d.TABLE != 0 &&
