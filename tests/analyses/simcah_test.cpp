@@ -29,6 +29,19 @@ TEST(Genale, FirstDrawsOfTheProcessAndTheStateGoingOn) {
   }
 }
 
+// Skipping draws lands on the state that drawing them one by one reaches, for any count.
+TEST(Genale, SkippedDrawsReachTheSameState) {
+  for (long long count : {0LL, 1LL, 2LL, 7LL, 4096LL, 100003LL}) {
+    rt::UnitTable units_a, units_b;
+    RunState drawn(units_a), skipped(units_b);
+    classification::GENALE(drawn);  // a state other than the first
+    classification::GENALE(skipped);
+    for (long long k = 0; k < count; ++k) classification::GENALE(drawn);
+    classification::skip_draws(skipped, count);
+    EXPECT_EQ(classification::GENALE(skipped), classification::GENALE(drawn)) << count;
+  }
+}
+
 // With one column no draw is made: every simulation classifies the observed rows again, so
 // the largest simulated level and each simulation's equal the observed one, node by node.
 TEST(Simcah, OneColumnSimulationsRepeatTheObservedLevels) {

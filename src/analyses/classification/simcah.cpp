@@ -1,6 +1,7 @@
 #include "analyses/classification/simcah.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -126,7 +127,7 @@ void summary(const Frame& f, std::string_view title, std::string_view observed_h
 // levels are read back from the last record of the row file.
 void SIMNIV(Frame& f, const Simulation& sim, Hierarchy& observed) {
   const int NI = sim.NI, NJ = sim.NJ, N2 = 2 * NI - 1, NSIM = sim.NSIM;
-  for (int k = 0; k < sim.HASARD; ++k) GENALE(f.rs);
+  skip_draws(f.rs, sim.HASARD);
   std::vector<double> levels(at(NSIM) * at(N2 + 1), 0.0), sums(at(NSIM), 0.0);
   Cloud c;
   c.NI = NI;
@@ -199,6 +200,28 @@ float GENALE(RunState& rs) {
   const long double high = static_cast<long double>(S[1]) / (1 << 24) +
                            static_cast<long double>(S[0]) / (1 << 12);
   return static_cast<float>(high + static_cast<long double>(S[2]) / 68719476736.0L);
+}
+
+void skip_draws(RunState& rs, long long count) {
+  // Each draw multiplies the state by A modulo 2^36, so count draws multiply it by A^count:
+  // squared and multiplied by the bits of count, as many steps as count has bits.
+  constexpr std::uint64_t MASK = (std::uint64_t{1} << 36) - 1;
+  constexpr std::uint64_t A = (std::uint64_t{3823} << 24) | (std::uint64_t{4006} << 12) | 2903;
+  auto times = [](std::uint64_t x, std::uint64_t y) {
+    return static_cast<std::uint64_t>(static_cast<unsigned __int128>(x) * y) & MASK;
+  };
+  std::uint64_t factor = 1, power = A;
+  for (; count > 0; count >>= 1) {
+    if (count & 1) factor = times(factor, power);
+    power = times(power, power);
+  }
+  auto& S = rs.simulation_draws.S;
+  std::uint64_t x = (static_cast<std::uint64_t>(S[0]) << 24) |
+                    (static_cast<std::uint64_t>(S[1]) << 12) | static_cast<std::uint64_t>(S[2]);
+  x = times(x, factor);
+  S[0] = static_cast<int>(x >> 24);
+  S[1] = static_cast<int>((x >> 12) & 4095);
+  S[2] = static_cast<int>(x & 4095);
 }
 
 }  // namespace classification

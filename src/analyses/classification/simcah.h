@@ -11,5 +11,7 @@ namespace classification {
 // GENALE: one draw in [0, 1) of the 36-bit multiplicative generator (12-bit limbs) whose
 // state lives in the run state.
 float GENALE(RunState& rs);
+// The state after count draws of GENALE, reached without drawing them one by one.
+void skip_draws(RunState& rs, long long count);
 
 }  // namespace classification
