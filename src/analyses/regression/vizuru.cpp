@@ -107,10 +107,16 @@ struct Vizuru {
   Next run(int& MEMOIR, int& status);
   Next params(int& status);
   Next CARBOU();
-  // The coordinates and the values to explain, once the cards that describe them are read.
+  // The coordinates and the values to explain, once the cards that describe them are read:
+  // they grow a row at a time as the rows are read (grow_to), so that a file shorter than
+  // announced costs no table of NITOT rows.
   void tables() {
-    X.assign(at(NITOT) * at(NJ1), 0.0);
-    values.assign(at(NITOT) * at(NJ2), 0.0);
+    X.clear();
+    values.clear();
+  }
+  void grow_to(int rows) {
+    X.resize(at(rows) * at(NJ1), 0.0);
+    values.resize(at(rows) * at(NJ2), 0.0);
   }
   Next FACBOU();
   Next KHIBOU_CRDBOU();
@@ -351,6 +357,7 @@ Next Vizuru::FACBOU() {
       return short_table("FACTEURS", i, unit1);
     }
     ident[at(i)] = name4(ident[at(i)]);
+    grow_to(i + 1);
     std::copy_n(coords.begin(), NJ1, X.begin() + static_cast<long>(at(i) * at(NJ1)));
   }
 
@@ -410,9 +417,11 @@ Next Vizuru::KHIBOU_CRDBOU() {
   const int count = NJ + IPOND;
   std::vector<double> input(at(count)), row(at(NJ));
   tables();
-  table.assign(at(NITOT) * at(NJ), 0.0);
+  table.clear();
   auto read = [&](int i, bool& failed) {
     if (!read_row(unit1, ident[at(i)], input, count, failed)) return false;
+    grow_to(i + 1);
+    table.resize(at(i + 1) * at(NJ), 0.0);
     ident[at(i)] = name4(ident[at(i)]);
     w[at(i)] = IPOND == 1 ? input[at(NJ)] : 1.0;
     double* t = &table[at(i) * at(NJ)];
