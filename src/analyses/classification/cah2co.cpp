@@ -1,5 +1,7 @@
 #include "analyses/classification/cah2co.h"
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -60,7 +62,8 @@ void rewind(Frame& f, int unit) {
 }  // namespace
 
 bool place_default(const Frame& f, int& NPLACE, int NI) {
-  if (NPLACE == 0) NPLACE = 2 * NI;
+  // Twice NI, counted in 64 bits: an NI near the integer limit is left to the need check.
+  if (NPLACE == 0) NPLACE = static_cast<int>(std::min<long long>(2LL * NI, INT_MAX));
   if (NPLACE < 1) {
     invalid_value(f, "NPLACE", NPLACE);
     return false;

@@ -144,7 +144,9 @@ int LECDIC(Frame& f, Rows& s) {
   if (!read_stored_hierarchy(f, s.tree_unit, s.t, MessageStyle::Zozeva)) return 1;
   const int NTmax = s.NT();
   s.ids.assign(at(NTmax), std::string(4, ' '));
-  s.X.assign(at(NTmax) * at(NJ), 0.0);
+  // The rows grow as they are read (the nodes' rows, between the base and the supplementary
+  // ones, with them): a file shorter than announced costs no table of NTmax rows.
+  s.X.clear();
   s.W.assign(at(NTmax), 0.0);
   for (int J = NI + 1; J <= N2; ++J) s.ids[at(J - 1)] = node_id(J);
   const int sup_unit = s.sup_unit == 0 ? s.base_unit : s.sup_unit;
@@ -153,6 +155,7 @@ int LECDIC(Frame& f, Rows& s) {
   auto read = [&](int r, int unit, std::string& fmt) {
     int iend = 0;
     std::string& id = s.ids[at(r - 1)];
+    if (s.X.size() < at(r) * at(NJ)) s.X.resize(at(r) * at(NJ), 0.0);
     if (s.IOPT == 1) {
       double iner = 0.0, weight = 0.0;
       TABFAC(f.rs, id, iner, weight, std::span<double>(s.row(r), at(NJ)), NJ, unit, fact, iend);

@@ -52,7 +52,6 @@ bool CFALEC(Cncafa& a) {
   if (!classification::read_stored_hierarchy(f, h.hierarchy_unit, h.t,
                                              classification::MessageStyle::Zozeva))
     return false;
-  h.allocate();
   std::string fmt;
   FMTSTD(f.rs, "FACT", fmt);
   std::vector<double> buffer(at(a.NFSTOC));
@@ -67,6 +66,9 @@ bool CFALEC(Cncafa& a) {
       short_file(f.rs, i - 1, "FACTEURS", h.data_unit, ShortForm::OneLine);
       return false;
     }
+    // The tables once a first record holds the NF factors asked: a file of fewer factors
+    // costs none.
+    if (i == 1) h.allocate();
     if (!(poid > 0.0)) {
       stop_lines(f);
       std::string l = " LE PROGRAMME EST ARRETE : ON A AU MOINS UNE LIGNE DE POIDS NUL (";

@@ -84,7 +84,7 @@ bool read_factors(Cnpafa& a) {
   std::string fmt;
   FMTSTD(f.rs, "FACT", fmt);
   std::vector<double> buffer(at(a.NFSTOC));
-  a.F.assign(at(a.NF) * at(a.NI), 0.0);
+  a.F.clear();
   a.POID.assign(at(a.NI), 0.0);
   a.ids.assign(at(a.NI), std::string(4, ' '));
   a.SW = 0.0;
@@ -99,6 +99,9 @@ bool read_factors(Cnpafa& a) {
                                  classification::MessageStyle::Clacah);
       return false;
     }
+    // The table once a first record holds the NF factors asked: a file of fewer factors
+    // costs none.
+    if (i == 1) a.F.assign(at(a.NF) * at(a.NI), 0.0);
     id.resize(4, ' ');
     a.POID[at(i - 1)] = poid;
     for (int k = 1; k <= a.NF; ++k) a.factor(i, k) = buffer[at(k - 1)];
