@@ -472,11 +472,12 @@ Next run(Cninfo& c, int& MEMOIR, int& status, Words& need) {
   if (next != Next::Go) return next;
   if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 10, c.OPT) != 0)
     return Next::Error;
-  c.N2 = 2 * c.NI - 1;
-  c.L0 = c.N2 - c.NNS + 1;
   need = cninfo_need(c.NI, c.NJ);
   next = factorial::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
+  // Within MEMOIR, 2 NI fits an int.
+  c.N2 = 2 * c.NI - 1;
+  c.L0 = c.N2 - c.NNS + 1;
   if (!CNILEC(c)) return Next::Error;
 
   if (c.on(ICAH)) CNIARB(c);
