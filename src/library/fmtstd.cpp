@@ -33,16 +33,22 @@ constexpr std::array<KindFormat, 7> WRITE_FORMATS = {{
 constexpr std::size_t FORMAT_LENGTH = 80;
 
 template <std::size_t N>
-int lookup(RunState& rs, const std::array<KindFormat, N>& table, std::string_view kind,
-           std::string& fmt, int error_code) {
+std::string_view find(const std::array<KindFormat, N>& table, std::string_view kind) {
   std::string k(kind.substr(0, std::min<std::size_t>(4, kind.size())));
   k.resize(4, ' ');
-  for (const auto& e : table) {
-    if (k == e.kind) {
-      fmt = e.format;
-      fmt.resize(FORMAT_LENGTH, ' ');
-      return 0;
-    }
+  for (const auto& e : table)
+    if (k == e.kind) return e.format;
+  return {};
+}
+
+template <std::size_t N>
+int lookup(RunState& rs, const std::array<KindFormat, N>& table, std::string_view kind,
+           std::string& fmt, int error_code) {
+  const std::string_view found = find(table, kind);
+  if (!found.empty()) {
+    fmt = found;
+    fmt.resize(FORMAT_LENGTH, ' ');
+    return 0;
   }
   // An unknown kind is the program's own error: no format of another kind is handed out.
   ERRPRG(rs, error_code);
@@ -51,6 +57,8 @@ int lookup(RunState& rs, const std::array<KindFormat, N>& table, std::string_vie
 }
 
 }  // namespace
+
+std::string_view standard_read_format(std::string_view kind) { return find(READ_FORMATS, kind); }
 
 int FMTSTD(RunState& rs, std::string_view kind, std::string& fmt) {
   return lookup(rs, READ_FORMATS, kind, fmt, 4);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "library/fmtstd.h"
 #include "library/library_state.h"
 #include "library/liste_io.h"
 #include "state/run_state.h"
@@ -209,10 +210,11 @@ bool all_finite(std::span<const rt::InItem> items) {
   return true;
 }
 
-// How a dedicated reader of a work file takes a record cut short: under the file's own
-// format (given by FMTSTD) every value is written, so a missing one ends the file; under
-// any other format (a card's), the record is padded with blanks as usual.
-rt::Format::Short short_record_of(std::span<const char> fmt, std::string_view standard) {
+// How a dedicated reader of a work file of `kind` takes a record cut short: under the kind's
+// own format (FMTSTD's) every value is written, so a missing one ends the file; under any
+// other format (a card's), the record is padded with blanks as usual.
+rt::Format::Short short_record_of(std::span<const char> fmt, std::string_view kind) {
+  const std::string_view standard = standard_read_format(kind);
   return as_view(fmt).substr(0, standard.size()) == standard ? rt::Format::Short::Missing
                                                              : rt::Format::Short::Blanks;
 }
@@ -645,7 +647,7 @@ void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::s
   for (int i = 0; i < nf; ++i) items.emplace_back(f[i]);
   // A record that fills its first line exactly is followed by an empty line, which a read
   // of fewer factors leaves behind: it is no element.
-  int rc = read_record(rs, unit, fmt, items, true, short_record_of(fmt, "(A4,5E15.8/(5E15.8))"));
+  int rc = read_record(rs, unit, fmt, items, true, short_record_of(fmt, "FACT"));
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;
@@ -659,7 +661,7 @@ void TABCAH(RunState& rs, std::span<int, 4> node, double& index, int unit,
             std::span<const char> fmt, int& iend) {
   iend = 0;
   const rt::InItem items[] = {node[0], node[1], node[2], node[3], index};
-  int rc = read_record(rs, unit, fmt, items, false, short_record_of(fmt, "(4I5,E15.8)"));
+  int rc = read_record(rs, unit, fmt, items, false, short_record_of(fmt, "PCAH"));
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;
@@ -673,7 +675,7 @@ void TABDIS(RunState& rs, int n, std::span<double> x, int unit, std::span<const 
   n = bounded(n, x.size());
   iend = 0;
   int rc = read_record(rs, unit, fmt, x.first(static_cast<std::size_t>(n)),
-                       short_record_of(fmt, "(5E15.8)"));
+                       short_record_of(fmt, "DIST"));
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;
