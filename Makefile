@@ -12,7 +12,10 @@ build:
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
-demo: build
+# The sample needs the executable alone: the tests and fuzz replayers are left to `make test`.
+demo:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build -j $(JOBS) --target zevan
 	cd examples && ../build/zevan -R demo.par
 
 asan:

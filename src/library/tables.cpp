@@ -20,6 +20,9 @@ using liste_io::iw;
 using liste_io::line;
 
 constexpr int MAX_CHARACTERS = 1000;  // characters of one TABALF / TABLAA row
+// After the line number of a fixed-column row that holds a tab.
+constexpr std::string_view kTabInFixedColumns =
+    ": une tabulation n'a pas de colonne (un texte a tabulations se lit par EXCELLISTE)";
 
 std::string_view as_view(std::span<const char> fmt) {
   // A string literal handed over as a span carries its terminating NUL.
@@ -237,6 +240,8 @@ int read_row(RunState& rs, int unit, const rt::Format& f, bool skip_blank, Trans
     while (st == 0 && skip_blank && records == 0 && blank_record(r))
       st = rs.units.read_line(unit, r);
     if (st == 0) ++records;
+    // A tab has no column: the fields after it would be read from the wrong places.
+    if (st == 0 && r.find('\t') != std::string::npos) return rt::IOSTAT_FORMAT;
     return st;
   };
   int rc = transfer(source);
@@ -288,6 +293,7 @@ struct BadField {
   long line = 0;
   int item = -1;
   bool located = false;  // whether the text of the field was found
+  bool tab = false;      // the row holds a tab, which has no column
   std::string text;
 };
 
@@ -317,6 +323,12 @@ bool locate_bad_field(RunState& rs, int unit, std::span<const char> fmt,
   bad.line = total - from_row + 1;
   for (long k = 0; k < bad.line - 1 + lines; ++k)
     if (rs.units.read_line(unit, r) != 0) return false;
+  for (size_t l = 0; l < row.size() && !bad.tab; ++l) {
+    if (row[l].find('\t') == std::string::npos) continue;
+    bad.tab = true;
+    bad.line += static_cast<long>(l);
+  }
+  if (bad.tab) return true;
 
   auto reads = [&](const std::vector<std::string>& text, size_t k) {
     size_t next = 0;
@@ -362,6 +374,7 @@ std::string bad_field_line(RunState& rs, int unit, std::span<const char> fmt,
   if (!locate_bad_field(rs, unit, fmt, items, lines, bad)) return std::string();
   std::string l = "  ligne" + iw(static_cast<int>(std::min<long>(bad.line, 999999999)), 6) +
                   " du fichier";
+  if (bad.tab) return l.append(kTabInFixedColumns);
   if (with_ident && bad.item > 0) l += ", individu " + *items[0].t;
   if (with_ident && bad.item == 0)
     l += ", identificateur";

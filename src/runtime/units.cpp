@@ -671,7 +671,11 @@ int UnitTable::read_line(int unit, std::string& record) {
     return 0;
   }
   if (u->kind != Kind::File || u->form != Form::Formatted) return IOSTAT_WRONG_KIND;
-  return impl_->read_line(*u, record);
+  const bool file_start = u->pos == 0;
+  const int got = impl_->read_line(*u, record);
+  // The byte-order mark that some editors put at the head of a text file is no text.
+  if (got == 0 && file_start && record.starts_with("\xEF\xBB\xBF")) record.erase(0, 3);
+  return got;
 }
 
 int UnitTable::write_line(int unit, std::string_view record) {
