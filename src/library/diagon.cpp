@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int max_sweeps = 100;  // sweeps allowed per eigenvalue
+constexpr int kFewVectorsFrom = 200;  // order from which a few vectors are built alone
 
 // Off-diagonal elements below this fraction of the smaller neighbouring diagonal element
 // are taken as zero (the threshold keeps its historical single-precision value).
@@ -73,58 +74,111 @@ Rotation rot(double p, double q) {
 // sub-diagonal in e[1..N-1]. Each reflector's vector stays in its column below the
 // diagonal, its scale h on the diagonal (1 when there is no reflector). Loops run down the
 // columns so that the matrix is read in storage order.
-void reduce(const Matrix& A, Vec d, Vec e, int N) {
-  for (int i = 1; i <= N; ++i) {
-    d[i] = A(i, i);
-    A(i, i) = 1.0;
-    e[i] = 0.0;
-    if (i > N - 2) continue;
-    const Vec v = A.column(i);
+//
+// Step i takes its reflector from column i (reflector), forms e[j] := (B v)_j / h less its
+// part along v, B the trailing block (product, finish), and updates the block by the rank-2
+// change (update). The update of step i and the product of step i + 1 pass over each column
+// together, so that the block is read once per step; each element still takes the same
+// operations in the same order as in two passes.
+class Reduction {
+ public:
+  Reduction(const Matrix& A, Vec d, Vec e, int N)
+      : A_(A), d_(d), e_(e), N_(N), p_(static_cast<std::size_t>(N) + 1) {}
+
+  void run() {
+    bool current = reflector(1);
+    if (current) {
+      start_product(1);
+      for (int k = 2; k <= N_; ++k) add_column(1, k);
+      finish(1);
+    }
+    for (int i = 1; i < N_; ++i) {
+      if (current) update_column(i, i + 1);
+      const bool next = reflector(i + 1);
+      if (next) start_product(i + 1);
+      for (int k = i + 2; k <= N_; ++k) {
+        if (current) update_column(i, k);
+        if (next) add_column(i + 1, k);
+      }
+      if (next) finish(i + 1);
+      current = next;
+    }
+    e_[N_ - 1] = A_(N_, N_ - 1);
+    A_(N_, N_ - 1) = 0.0;
+    A_(N_ - 1, N_) = 0.0;
+  }
+
+ private:
+  // The reflector of column i from its present values; false when there is none.
+  bool reflector(int i) {
+    d_[i] = A_(i, i);
+    A_(i, i) = 1.0;
+    e_[i] = 0.0;
+    if (i > N_ - 2) return false;
+    const Vec v = A_.column(i);
     double scale = 0.0;
-    for (int j = i + 1; j <= N; ++j) scale = std::max(scale, std::fabs(v[j]));
-    if (scale == 0.0) continue;
+    for (int j = i + 1; j <= N_; ++j) scale = std::max(scale, std::fabs(v[j]));
+    if (scale == 0.0) return false;
     double sum = 0.0;
-    for (int j = i + 1; j <= N; ++j) {
+    for (int j = i + 1; j <= N_; ++j) {
       v[j] /= scale;
       sum += v[j] * v[j];
     }
     double sigma = std::sqrt(sum);
     if (v[i + 1] < 0.0) sigma = -sigma;
-    e[i] = -scale * sigma;
+    e_[i] = -scale * sigma;
     v[i + 1] += sigma;
-    const double h = sigma * v[i + 1];
-    A(i, i) = h;
+    A_(i, i) = sigma * v[i + 1];
+    return true;
+  }
 
-    // e[j] := (B v)_j / h, B the trailing block held in its lower triangle.
-    for (int j = i + 1; j <= N; ++j) e[j] = 0.0;
-    for (int k = i + 1; k <= N; ++k) {
-      const Vec col = A.column(k);
-      const double vk = v[k];
-      double acc = col[k] * vk;
-      for (int r = k + 1; r <= N; ++r) {
-        e[r] += col[r] * vk;
-        acc += col[r] * v[r];
-      }
-      e[k] += acc;
+  void start_product(int i) {
+    for (int j = i + 1; j <= N_; ++j) p_[static_cast<std::size_t>(j)] = 0.0;
+  }
+
+  // Column k's part of B v for the reflector of column i, into p.
+  void add_column(int i, int k) {
+    const Vec v = A_.column(i);
+    const Vec col = A_.column(k);
+    double* p = p_.data();
+    const double vk = v[k];
+    double acc = col[k] * vk;
+    for (int r = k + 1; r <= N_; ++r) {
+      p[r] += col[r] * vk;
+      acc += col[r] * v[r];
     }
+    p[k] += acc;
+  }
+
+  // e[j] := p_j / h less its part along v.
+  void finish(int i) {
+    const Vec v = A_.column(i);
+    const double h = A_(i, i);
     double g = 0.0;
-    for (int j = i + 1; j <= N; ++j) {
-      e[j] /= h;
-      g += v[j] * e[j];
+    for (int j = i + 1; j <= N_; ++j) {
+      e_[j] = p_[static_cast<std::size_t>(j)] / h;
+      g += v[j] * e_[j];
     }
     const double f = g * 0.5 / h;
-    for (int j = i + 1; j <= N; ++j) e[j] -= f * v[j];
-    for (int k = i + 1; k <= N; ++k) {
-      const Vec col = A.column(k);
-      const double vk = v[k];
-      const double ek = e[k];
-      for (int r = k; r <= N; ++r) col[r] -= v[r] * ek + vk * e[r];
-    }
+    for (int j = i + 1; j <= N_; ++j) e_[j] -= f * v[j];
   }
-  e[N - 1] = A(N, N - 1);
-  A(N, N - 1) = 0.0;
-  A(N - 1, N) = 0.0;
-}
+
+  // The rank-2 change of step i on column k of the block.
+  void update_column(int i, int k) {
+    const Vec v = A_.column(i);
+    const Vec col = A_.column(k);
+    const double vk = v[k];
+    const double ek = e_[k];
+    for (int r = k; r <= N_; ++r) col[r] -= v[r] * ek + vk * e_[r];
+  }
+
+  const Matrix& A_;
+  Vec d_, e_;
+  int N_;
+  std::vector<double> p_;  // B v of the step under way, indexed from 1
+};
+
+void reduce(const Matrix& A, Vec d, Vec e, int N) { Reduction(A, d, e, N).run(); }
 
 // Builds in A the orthogonal matrix of the reduction from the stored reflectors.
 void form_transformation(const Matrix& A, int N) {
@@ -150,11 +204,24 @@ void form_transformation(const Matrix& A, int N) {
   }
 }
 
+// The plane rotations of the sweeps, in the order they were made: sweep k turned the
+// pairs (first[k], first[k] + 1) ... one after the other, with the cosines and sines from
+// offset start[k] on. Kept when only a few eigenvectors are wanted, so that each is built
+// by itself instead of turning every column of the transformation.
+struct RotationLog {
+  struct Turn {
+    double c, s;
+  };
+  std::vector<int> first;
+  std::vector<std::size_t> start;
+  std::vector<Turn> turns;
+};
+
 // Shifted sweeps of plane rotations until the sub-diagonal vanishes; the rotations are
-// applied to the columns of A. Returns IERR (0, 1 or 2); for 2 the caller writes the line
-// made of failed_rows and failed_tolerance.
+// applied to the columns of A, or recorded in log when one is given. Returns IERR (0, 1 or
+// 2); for 2 the caller writes the line made of failed_rows and failed_tolerance.
 int iterate(const Matrix& A, Vec d, Vec e, int N, int& failed_rows,
-            double& failed_tolerance) {
+            double& failed_tolerance, RotationLog* log) {
   int u = N;
   bool settling = true;
   double w0 = 5.0;
@@ -200,16 +267,24 @@ int iterate(const Matrix& A, Vec d, Vec e, int N, int& failed_rows,
     }
 
     Rotation q = rot(d[m] - t, e[m]);
+    if (log) {
+      log->first.push_back(m);
+      log->start.push_back(log->turns.size());
+    }
     for (int j = m; j < u; ++j) {
       const double c = q.c;
       const double s = q.s;
-      const Vec x = A.column(j);
-      const Vec y = A.column(j + 1);
-      for (int k = 1; k <= N; ++k) {
-        const double xk = x[k];
-        const double yk = y[k];
-        x[k] = c * xk + s * yk;
-        y[k] = c * yk - s * xk;
+      if (log) {
+        log->turns.push_back({c, s});
+      } else {
+        const Vec x = A.column(j);
+        const Vec y = A.column(j + 1);
+        for (int k = 1; k <= N; ++k) {
+          const double xk = x[k];
+          const double yk = y[k];
+          x[k] = c * xk + s * yk;
+          y[k] = c * yk - s * xk;
+        }
       }
       const double d1 = d[j];
       const double d2 = d[j + 1];
@@ -240,6 +315,37 @@ int iterate(const Matrix& A, Vec d, Vec e, int N, int& failed_rows,
         e[j] = q.r * ratio;
       }
     }
+  }
+}
+
+// The eigenvector of the tridiagonal matrix that the iteration left in position p: column p
+// of the product of the rotations, the last rotation applied first.
+void tridiagonal_vector(const RotationLog& log, int p, Vec z, int N) {
+  for (int k = 1; k <= N; ++k) z[k] = 0.0;
+  z[p] = 1.0;
+  for (std::size_t sweep = log.first.size(); sweep-- > 0;) {
+    const std::size_t from = log.start[sweep];
+    const std::size_t to = sweep + 1 < log.start.size() ? log.start[sweep + 1] : log.turns.size();
+    for (std::size_t r = to; r-- > from;) {
+      const int j = log.first[sweep] + static_cast<int>(r - from);
+      const auto [c, s] = log.turns[r];
+      const double zj = z[j];
+      const double zn = z[j + 1];
+      z[j] = c * zj - s * zn;
+      z[j + 1] = s * zj + c * zn;
+    }
+  }
+}
+
+// Applies the orthogonal matrix of the reduction to z: the reflectors kept by reduce in the
+// columns of A below the diagonal, the last one first.
+void back_transform(const Matrix& A, Vec z, int N) {
+  for (int l = N - 2; l >= 1; --l) {
+    const Vec v = A.column(l);
+    double sum = 0.0;
+    for (int k = l + 1; k <= N; ++k) sum += v[k] * z[k];
+    const double f = sum / A(l, l);
+    for (int k = l + 1; k <= N; ++k) z[k] -= v[k] * f;
   }
 }
 
@@ -374,10 +480,18 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
   const Vec val{VAL.data()};
 
   reduce(a, d, e, N);
-  if (N > 2) form_transformation(a, N);
+  // Every vector is had most cheaply by turning the whole transformation; a few (the
+  // factors of an analysis) of a large matrix each by itself, from the recorded rotations.
+  // A small matrix keeps the whole transformation: it costs little there, and the vectors
+  // of equal eigenvalues, which rounding alone decides, stay those of earlier runs.
+  const bool few = NVEC < N && N >= kFewVectorsFrom;
+  RotationLog log;
+  // About one sweep of N / 2 turns per eigenvalue on a dense matrix: room for twice that.
+  if (few) log.turns.reserve(n * n);
+  if (N > 2 && !few) form_transformation(a, N);
   int failed_rows = 0;
   double failed_tolerance = 0.0;
-  IERR = iterate(a, d, e, N, failed_rows, failed_tolerance);
+  IERR = iterate(a, d, e, N, failed_rows, failed_tolerance, few ? &log : nullptr);
   if (IERR != 0) {
     if (IERR == 2) {
       rt::write_free(rs.units, rs.unites.IIMPR,
@@ -398,9 +512,22 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
   TRACE = ITRIV == 1 ? -val[1] : 0.0;
   for (int i = 1; i <= N; ++i) TRACE += val[i];
 
-  for (int j = 1; j <= N; ++j) {
-    for (int k = 1; k <= N; ++k) d[k] = a(j, k);
-    for (int k = 1; k <= NVEC; ++k) a(j, k) = d[IW[k - 1]];
+  if (few) {
+    std::vector<double> vectors(n * static_cast<std::size_t>(NVEC));
+    for (int k = 1; k <= NVEC; ++k) {
+      const Vec z{vectors.data() + static_cast<std::size_t>(k - 1) * n};
+      tridiagonal_vector(log, IW[k - 1], z, N);
+      back_transform(a, z, N);
+    }
+    for (int k = 1; k <= N; ++k) {
+      const Vec col = a.column(k);
+      for (int j = 1; j <= N; ++j) col[j] = k <= NVEC ? vectors[static_cast<std::size_t>(k - 1) * n + static_cast<std::size_t>(j - 1)] : 0.0;
+    }
+  } else {
+    for (int j = 1; j <= N; ++j) {
+      for (int k = 1; k <= N; ++k) d[k] = a(j, k);
+      for (int k = 1; k <= N; ++k) a(j, k) = k <= NVEC ? d[IW[k - 1]] : 0.0;
+    }
   }
 
   if (IMP == -1) return;

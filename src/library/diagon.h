@@ -9,7 +9,8 @@ struct RunState;
 // DIAGON: diagonalises the symmetric matrix A (N x N, column-major, leading dimension LDA;
 // only the lower triangle, diagonal included, is read).
 //   A      in: the matrix; out: the eigenvectors as columns, columns 1..NVEC in the order
-//          of VAL, the others in the order of computation (unit length, no sign imposed)
+//          of VAL (unit length, no sign imposed); with NVEC below N the columns after
+//          NVEC are zero
 //   VAL    out: the N eigenvalues in decreasing order (equal values: lower index first)
 //   D, E   work, N each
 //   IW     out: IW[k] is the position, in the order of computation (from 1), of the

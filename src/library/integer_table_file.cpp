@@ -56,19 +56,27 @@ void print_liste_text(RunState& rs, const Layout& lay, int NJ,
   }
 }
 
+// The rows, then the heading and the LISTE text on the listing.
 void write_with_text(RunState& rs, const Layout& lay, int NI, int NJ,
-                     std::span<const std::string> names, std::span<const std::string> ids,
-                     std::span<const int> table, int ld, int unit) {
-  if (write_integer_rows(rs, lay.kind, ids, table, NI, NJ, ld, unit) != 0) return;
+                     std::span<const std::string> names, int unit, const RowSource& row_of) {
+  if (write_integer_rows(rs, lay.kind, NI, NJ, unit, row_of) != 0) return;
   rt::write_unit(rs.units, rs.unites.IIMPR, rt::Format::parse(lay.heading), {unit, NI, NJ});
   print_liste_text(rs, lay, NJ, names);
+}
+
+// The rows of a table stored by columns with row dimension ld.
+RowSource rows_of_table(std::span<const std::string> ids, std::span<const int> table, int ld) {
+  return [ids, table, ld](int i, std::string& ident, std::span<int> values) {
+    ident = ids[static_cast<size_t>(i)];
+    for (size_t j = 0; j < values.size(); ++j)
+      values[j] = table[j * static_cast<size_t>(ld) + static_cast<size_t>(i)];
+  };
 }
 
 }  // namespace
 
 int write_integer_rows(RunState& rs, std::string_view kind, int NI, int NJ, int unit,
-                       const std::function<void(int i, std::string& ident,
-                                                std::span<int> values)>& row_of) {
+                       const RowSource& row_of) {
   const Layout& lay = kind == "LOGI" ? LOGI_LAYOUT : PART_LAYOUT;
   // The record format is edited here field by field, as the format "(A4,76I1/(80I1))" or
   // "(A4,15I5/(16I5))" edits it: A4 cuts or right-aligns the identifier, a value too wide
@@ -101,21 +109,20 @@ int write_integer_rows(RunState& rs, std::string_view kind, int NI, int NJ, int 
 
 int write_integer_rows(RunState& rs, std::string_view kind, std::span<const std::string> ids,
                        std::span<const int> table, int NI, int NJ, int ld, int unit) {
-  return write_integer_rows(rs, kind, NI, NJ, unit,
-                            [&](int i, std::string& ident, std::span<int> values) {
-                              ident = ids[static_cast<size_t>(i)];
-                              for (size_t j = 0; j < values.size(); ++j)
-                                values[j] = table[j * static_cast<size_t>(ld) +
-                                                  static_cast<size_t>(i)];
-                            });
+  return write_integer_rows(rs, kind, NI, NJ, unit, rows_of_table(ids, table, ld));
 }
 
 void DJECRI(RunState& rs, int NI, int NJ, std::span<const std::string> names,
             std::span<const std::string> ids, std::span<const int> table, int ld, int unit) {
-  write_with_text(rs, LOGI_LAYOUT, NI, NJ, names, ids, table, ld, unit);
+  write_with_text(rs, LOGI_LAYOUT, NI, NJ, names, unit, rows_of_table(ids, table, ld));
+}
+
+void DJECRI(RunState& rs, int NI, int NJ, std::span<const std::string> names, int unit,
+            const RowSource& row_of) {
+  write_with_text(rs, LOGI_LAYOUT, NI, NJ, names, unit, row_of);
 }
 
 void DDECRI(RunState& rs, int NI, int NJ, std::span<const std::string> names,
             std::span<const std::string> ids, std::span<const int> table, int ld, int unit) {
-  write_with_text(rs, PART_LAYOUT, NI, NJ, names, ids, table, ld, unit);
+  write_with_text(rs, PART_LAYOUT, NI, NJ, names, unit, rows_of_table(ids, table, ld));
 }

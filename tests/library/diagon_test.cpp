@@ -171,25 +171,30 @@ TEST(Diagon, DiagonalMatrixWithTies) {
   EXPECT_EQ(r.TRACE, 9.0);
 }
 
-// Fewer ordered vectors than the order leaves the other columns in the order of
-// computation; more than the order is bounded to it, and nothing outside the tables sized
-// for the order is touched (the sanitizer builds check the bounds).
+// Fewer ordered vectors than the order: the same vectors, signs included, as when every
+// vector is wanted, and zero columns after them (a large matrix builds them one by one, see
+// LargeMatrix); more than the order is bounded to it, and nothing outside the tables sized for the
+// order is touched (the sanitizer builds check the bounds).
 TEST(Diagon, OrderedVectorCount) {
-  const Reference ref = load_references()[2];  // dense, distinct values
-  const int n = ref.n;
-  for (int nvec : {0, 2, n, n + 5}) {
-    SCOPED_TRACE(nvec);
-    Solve r;
-    r.call(ref.a, n, n, nvec, 1, 0, n);
-    ASSERT_EQ(r.IERR, 0);
-    const int ordered = std::min(nvec, n);
-    for (int k = 0; k < n; ++k) {
-      // Column k holds the vector of VAL(k) when ordered, else of the value computed k-th.
-      double lambda = r.VAL[k];
-      if (k >= ordered)
-        for (int i = 0; i < n; ++i)
-          if (r.IW[i] == k + 1) lambda = r.VAL[i];
-      EXPECT_LT(residual(ref.a, n, r, n, k, lambda), 1e-10) << "column " << k + 1;
+  for (const Reference& ref : load_references()) {
+    const int n = ref.n;
+    Solve all;
+    all.call(ref.a, n, n, n, 1, 0, n);
+    ASSERT_EQ(all.IERR, 0);
+    for (int nvec : {0, 2, n - 1, n + 5}) {
+      SCOPED_TRACE(ref.name + " nvec " + std::to_string(nvec));
+      Solve r;
+      r.call(ref.a, n, n, nvec, 1, 0, n);
+      ASSERT_EQ(r.IERR, 0);
+      EXPECT_EQ(r.VAL, all.VAL);
+      const int ordered = std::min(nvec, n);
+      for (int k = 0; k < n; ++k)
+        for (int i = 0; i < n; ++i) {
+          if (k < ordered)
+            EXPECT_NEAR(r.vec(n, i, k), all.vec(n, i, k), 1e-12) << i << "," << k;
+          else
+            EXPECT_EQ(r.vec(n, i, k), 0.0) << i << "," << k;
+        }
     }
   }
 }
@@ -352,4 +357,11 @@ TEST(Diagon, LargeMatrix) {
   EXPECT_LT(seconds, 20.0);
   for (int k = 0; k < n; k += 37) EXPECT_LT(residual(m, n, r, n, k, r.VAL[k]), 1e-10);
   EXPECT_LT(orthonormality_error(r, n, n), 1e-11);
+  // The factors of an analysis, built alone, are those of the whole solution.
+  Solve few;
+  few.call(m, n, n, 6, -1, 0, n);
+  ASSERT_EQ(few.IERR, 0);
+  EXPECT_EQ(few.VAL, r.VAL);
+  for (int k = 0; k < 6; ++k)
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(few.vec(n, i, k), r.vec(n, i, k), 1e-12);
 }

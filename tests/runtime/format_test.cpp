@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "runtime/format.h"
+#include "runtime/format_impl.h"
 #include "runtime/units.h"
 
 namespace {
@@ -355,7 +357,10 @@ TEST(FormatFields, RealFieldsAreCorrectlyRoundedAndFinite) {
       {"1.5E2", 0, true, 150.0},    {" -2.5D-1", 0, true, -0.25}, {"1.5+3", 0, true, 1500.0},
       {"      ", 3, true, 0.0},     {"1 2 3", 1, true, 12.3},     {"abc", 0, false, 0},
       {"NaN", 0, false, 0},         {"-Inf", 0, false, 0},        {"Infinity", 0, false, 0},
-      {"1e999", 0, false, 0},       {"1.5.2", 0, false, 0},
+      {"1e999", 0, false, 0},       {"1.5.2", 0, false, 0},       {"  12", 0, true, 12.0},
+      {"  -7", 2, true, -0.07},     {"+123456789", 4, true, 12345.6789},
+      {"9007199254740993", 0, true, 9007199254740992.0},  // beyond 2^53: rounds to even
+      {"12345678901234567", 17, true, 0.12345678901234567}, {"1-2", 0, true, 0.01},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
@@ -363,6 +368,13 @@ TEST(FormatFields, RealFieldsAreCorrectlyRoundedAndFinite) {
     EXPECT_EQ(rt::read_real_field(c.field, c.implied, v), c.ok);
     EXPECT_EQ(v, c.ok ? c.v : -7.0);
   }
+  // The integer fields take the sign of a zero and read as reals of one word the same way.
+  double z = 1.0;
+  EXPECT_TRUE(rt::read_real_field("  -0", 0, z));
+  EXPECT_TRUE(z == 0.0 && std::signbit(z));
+  float f = 0.0f;
+  EXPECT_TRUE(rt::fmt_detail::read_real4_field("   3", 1, f));
+  EXPECT_EQ(f, 0.3f);
 }
 
 }  // namespace

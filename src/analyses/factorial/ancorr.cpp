@@ -1,6 +1,7 @@
 #include "analyses/factorial/ancorr.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ struct Correspondence {
   std::vector<double> root;   // square roots of the NF analysis eigenvalues (0 if not > 0)
   std::vector<double> G;      // column coordinates, NF per column, NJ columns
   std::vector<double> d_col;  // column chi-square sums over the active rows, NJ
+  static constexpr size_t kBatch = 32;   // rows folded into S together
+  static constexpr size_t kTile = 512;   // elements of a column of S kept in cache meanwhile
+  std::vector<double> pending;           // rows read but not yet in S, NJ1 each
+  std::array<double, kBatch> pending_total{};
+  size_t pending_rows = 0;
 
   void size(int nj, int nj1, int nf) {
     NJ = nj;
@@ -54,21 +60,52 @@ struct Correspondence {
   }
 
   // Folds one active row into the margins and, when its total is positive, into S and N.
+  // S takes the rows a batch at a time (fold_pending), so that each part of it is read once
+  // per batch instead of once per row.
   void add_active_row(std::span<const double> x, double s) {
     for (int j = 0; j < NJ; ++j) c[static_cast<size_t>(j)] += x[static_cast<size_t>(j)];
     if (!(s > 0.0)) return;
     N += s;
     const size_t n1 = static_cast<size_t>(NJ1);
+    if (pending.empty()) pending.resize(kBatch * n1);
+    std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n1),
+              pending.begin() + static_cast<std::ptrdiff_t>(pending_rows * n1));
+    pending_total[pending_rows] = s;
+    if (++pending_rows == kBatch) fold_pending();
+  }
+
+  // Adds the pending rows' terms x_k x_j / s to S. Each element takes the rows' terms one
+  // after the other in the order the rows were read, as a row at a time would: the sums
+  // are the same to the last bit.
+  void fold_pending() {
+    const size_t n1 = static_cast<size_t>(NJ1);
+    std::array<const double*, kBatch> rows;
+    std::array<double, kBatch> weight;
     for (size_t k = 0; k < n1; ++k) {
-      const double a = x[k] / s;
-      if (a == 0.0) continue;  // counts tables are often sparse
+      size_t used = 0;
+      for (size_t r = 0; r < pending_rows; ++r) {
+        const double* x = pending.data() + r * n1;
+        const double a = x[k] / pending_total[r];
+        if (a == 0.0) continue;  // counts tables are often sparse
+        rows[used] = x;
+        weight[used++] = a;
+      }
       double* col = S.data() + k * n1;
-      for (size_t j = k; j < n1; ++j) col[j] += a * x[j];
+      for (size_t from = k; from < n1; from += kTile) {
+        const size_t to = std::min(n1, from + kTile);
+        for (size_t r = 0; r < used; ++r) {
+          const double a = weight[r];
+          const double* x = rows[r];
+          for (size_t j = from; j < to; ++j) col[j] += a * x[j];
+        }
+      }
     }
+    pending_rows = 0;
   }
 
   // S(j,k) / sqrt(c_j c_k) over the columns with a non-zero margin; T its trace.
   void normalise() {
+    fold_pending();
     const size_t n1 = static_cast<size_t>(NJ1);
     T = 0.0;
     for (size_t j = 0; j < n1; ++j) {

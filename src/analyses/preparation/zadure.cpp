@@ -32,7 +32,6 @@ struct Zadure {
   std::vector<std::string> questions;    // question names from the LISTE card
   std::vector<std::string> names, ids;   // column names, row identifiers
   std::vector<int> answers;              // row after row, NQ answers each
-  std::vector<int> coded;                // rows read x NJ, stored by columns
 };
 
 void stop_line(const Frame& f, const std::string& text) {
@@ -147,19 +146,17 @@ bool DJLECT(Frame& f, Zadure& z) {
   return true;
 }
 
-// DJCODE: the column of the first modality whose code is the answer holds 1.
-void DJCODE(Zadure& z) {
-  const size_t NI = at(z.NI);
-  z.coded.assign(NI * at(z.NJ), 0);
-  for (size_t i = 0; i < NI; ++i) {
-    size_t first = 0;  // first column of the question
-    for (int q = 0; q < z.NQ; ++q) {
-      const std::vector<int>& c = z.codes[at(q)];
-      const int answer = z.answers[i * at(z.NQ) + at(q)];
-      const auto hit = std::find(c.begin(), c.end(), answer);
-      if (hit != c.end()) z.coded[(first + at(hit - c.begin())) * NI + i] = 1;
-      first += c.size();
-    }
+// DJCODE: the column of the first modality whose code is the answer holds 1. A row at a
+// time: the coded table is written as it is made, never held whole.
+void DJCODE(const Zadure& z, int i, std::span<int> coded) {
+  std::fill(coded.begin(), coded.end(), 0);
+  size_t first = 0;  // first column of the question
+  for (int q = 0; q < z.NQ; ++q) {
+    const std::vector<int>& c = z.codes[at(q)];
+    const int answer = z.answers[at(i) * at(z.NQ) + at(q)];
+    const auto hit = std::find(c.begin(), c.end(), answer);
+    if (hit != c.end()) coded[first + at(hit - c.begin())] = 1;
+    first += c.size();
   }
 }
 
@@ -170,10 +167,21 @@ Next run(Frame& f, Zadure& z, int MEMOIR, int& status, Words& need) {
   next = factorial::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
   if (!DJLECT(f, z)) return Next::Error;
-  DJCODE(z);
-  if (z.NOUT > 0) IMPREC(f.rs, z.ids, z.names, z.coded, z.NI, z.NJ, z.NI, z.NOUT);
+  if (z.NOUT > 0) {
+    // The rows printed, by columns as the listing takes them.
+    const int shown = std::min(z.NOUT, z.NI);
+    std::vector<int> printed(at(shown) * at(z.NJ)), row(at(z.NJ));
+    for (int i = 0; i < shown; ++i) {
+      DJCODE(z, i, row);
+      for (int j = 0; j < z.NJ; ++j) printed[at(j) * at(shown) + at(i)] = row[at(j)];
+    }
+    IMPREC(f.rs, z.ids, z.names, printed, shown, z.NJ, shown, z.NOUT);
+  }
   return write_output(f, z.STIJ, status, [&](int unit) {
-    DJECRI(f.rs, z.NI, z.NJ, z.names, z.ids, z.coded, z.NI, unit);
+    DJECRI(f.rs, z.NI, z.NJ, z.names, unit, [&](int i, std::string& ident, std::span<int> row) {
+      ident = z.ids[at(i)];
+      DJCODE(z, i, row);
+    });
   });
 }
 

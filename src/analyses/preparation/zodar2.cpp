@@ -12,7 +12,6 @@
 #include "library/listing_util.h"
 #include "library/need.h"
 #include "library/short_file.h"
-#include "library/sorts.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
@@ -138,10 +137,13 @@ Next Zodar2::RC2CAR() {
       return Next::Error;
   }
   const int data_unit = LECIJ == 2 ? f.rs.unites.IENTR : f.data_unit;
-  std::vector<std::vector<double>> rows;
+  // The rows one after the other as read (the table grows with the file, whatever NI
+  // announced), then turned into the table of questions.
+  std::vector<double> rows;
   std::vector<double> row(at(NQ));
   std::string id(4, ' ');
-  while (static_cast<int>(rows.size()) < NI) {
+  int read = 0;
+  while (read < NI) {
     int iend = 0;
     try {
       TABLAF(f.rs, id, row, NQ, data_unit, fmt1, iend);
@@ -151,16 +153,17 @@ Next Zodar2::RC2CAR() {
     }
     if (iend != 0) break;
     ident.push_back(id.substr(0, 4));
-    rows.push_back(row);
+    rows.insert(rows.end(), row.begin(), row.end());
+    ++read;
   }
-  NI = static_cast<int>(rows.size());
+  NI = read;
   if (NI <= 0) {
     short_file(f.rs, NI, "DONNEES", data_unit, ShortForm::OneLine);
     return Next::Error;
   }
   table.assign(at(NI) * at(NQ), 0.0);
   for (int i = 0; i < NI; ++i)
-    for (int q = 0; q < NQ; ++q) table[at(q) * at(NI) + at(i)] = rows[at(i)][at(q)];
+    for (int q = 0; q < NQ; ++q) table[at(q) * at(NI) + at(i)] = rows[at(i) * at(NQ) + at(q)];
   return Next::Go;
 }
 
@@ -198,11 +201,11 @@ Next Zodar2::RC2PLA() {
   if (NVF != 0) {
     write_lines(f, F_HEAD, std::span<const rt::OutItem>());
     std::vector<double> v(at(p));
-    std::vector<int> perm(at(p));
     for (int k = 0; k < NVF; ++k) {
       const int q = fq[at(k)], m = classes[at(k)];
       for (int i = 0; i < p; ++i) v[at(i)] = x(i, q);
-      TRIREL(p, v, perm);  // CLAQUA
+      // CLAQUA: the bounds are values at given ranks, whatever the order of equal values.
+      std::sort(v.begin(), v.end());
       std::vector<double> B(at(m) + 1);
       B[0] = v[0];
       for (int j = 2; j <= m; ++j) {
