@@ -2,7 +2,9 @@
 # Times ZODAR2 on a generated file of 1,000,000 rows of 10 reals: 5 questions cut into 4
 # classes of equal frequency, 3 standardised, 2 copied, written as reals; against a plain
 # read of the same file (the same program with nothing to recode, scratch output). Prints
-# both whole-run times and their ratio (the target is at most 4).
+# both whole-run times and their ratio (the target is at most 4); then, with Debian's python3
+# and pandas, the same recoding by pandas (qcut, standardising, crosstabs of the classes,
+# written as text) on the same file in the same session.
 #   bench/zodar2_speed.sh [path/to/zevan]      (default: build/zevan)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -44,3 +46,26 @@ mv recode.par big.par
 echo "5 questions in classes, 3 standardised, 2 copied, written as reals:"
 timed_zevan_run ZODAR2 40
 awk -v a="$zevan_seconds" -v b="$read_seconds" 'BEGIN { printf "ratio recoding / plain read: %.2f\n", a / b }'
+
+cat >peer.py <<'PY'
+import sys
+import pandas as pd
+x = pd.read_csv(sys.argv[1], delim_whitespace=True, header=None, dtype={0: str})
+out = pd.DataFrame({"id": x[0]})
+for k in range(1, 6):
+    c = pd.qcut(x[k], 4, labels=False)
+    print(pd.crosstab(c, columns="n").T.to_string())
+    out = out.join(pd.get_dummies(c, prefix="F%d" % k, dtype="uint8"))
+for k in range(6, 9):
+    out["G%d" % k] = (x[k] - x[k].mean()) / x[k].std(ddof=0)
+for k in range(9, 11):
+    out["C%d" % k] = x[k]
+out.to_csv(sys.argv[2], sep=" ", index=False, header=False, float_format="%.6f")
+PY
+if /usr/bin/python3 -c 'import pandas' 2>/dev/null; then
+  start=$(date +%s.%N)
+  /usr/bin/python3 peer.py big.txt peer.txt >/dev/null
+  end=$(date +%s.%N)
+  awk -v s="$start" -v e="$end" -v z="$zevan_seconds" \
+    'BEGIN { printf "%-35s %.2f s\nratio zevan / pandas: %.2f\n", "pandas qcut, read and write:", e - s, z / (e - s) }'
+fi
