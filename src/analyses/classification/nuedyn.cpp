@@ -271,15 +271,7 @@ int LECNUE(Run& r) {
         f.line(" ON A AU MOINS UNE VARIABLE DE VARIANCE NULLE");
         return 1;
       }
-      // The scale keeps the sum-of-squares variance, the one the draws have always used;
-      // the spread's stands in where rounding leaves that one without a square root.
-      double s = 0.0, s2 = 0.0;
-      for (int i = 0; i < NI; ++i) {
-        s += r.row(i)[j];
-        s2 += r.row(i)[j] * r.row(i)[j];
-      }
-      const double v = s2 / NI - (s / NI) * (s / NI);
-      factor[at(j)] = 1.0 / std::sqrt(v > 0.0 ? v : c.variance);
+      factor[at(j)] = 1.0 / c.sd;
     }
     for (int i = 0; i < NI; ++i) {
       double* xi = r.x.data() + at(i) * at(NJ);
@@ -413,7 +405,9 @@ void CDGVAR(Run& r, const std::vector<int>& list, const std::vector<int>& sizes,
       c[j] /= M;
       s += r.W[at(j)] * c[j] * c[j];
     }
-    r.at2(var, k, it) = q / M - s;
+    // The difference of the two sums leaves a rounding residue of either sign where the
+    // group has no spread (a single element); a variance is not below 0.
+    r.at2(var, k, it) = std::max(0.0, q / M - s);
   }
 }
 
