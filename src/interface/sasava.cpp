@@ -79,6 +79,7 @@ class Generator {
   void width_line();
   void listing_line();
   [[noreturn]] void stop() { step_stop(rs_); }
+  void refuse_step(const std::string& program);
 
   RunState& rs_;
   InterfaceState& st_;
@@ -218,6 +219,18 @@ void Generator::listing_line() {
   step_line("$F06=" + prt.substr(0, length) + ".OUT");
 }
 
+// A step its procedure refused (its note is written): its files are closed, its step file
+// keeps no line that runs, and the run that the other steps make ends with status 1.
+void Generator::refuse_step(const std::string& program) {
+  for (int unit : st_.pascom.data_units)
+    if (rs_.units.opened(unit)) rs_.units.close(unit);
+  if (rs_.units.opened(st_.pascom.card_unit)) rs_.units.close(st_.pascom.card_unit);
+  rs_.units.rewind(st_.ficsas.step_unit);
+  step_line("$* etape " + program + " refusee a la preparation");
+  step_line("$END");
+  rs_.program_end.run_failed = true;
+}
+
 void Generator::run(int nmax, int& iapres, int& idv1, int& idv2, int& idv3) {
   TABPRC& t = st_.tabprc;
   open_card_file();
@@ -276,7 +289,13 @@ void Generator::run(int nmax, int& iapres, int& idv1, int& idv2, int& idv3) {
   if (p.procedure != nullptr) {
     ProcedureCall call{st_.pascom.title, WorkView(area_, idv1), WorkView(area_, idv2),
                        WorkView(area_, idv3), NameView(names_, idv3)};
-    p.procedure(rs_, call, p.variant);
+    try {
+      p.procedure(rs_, call, p.variant);
+    } catch (const StepRefused&) {
+      refuse_step(program);
+      iapres = 0;
+      return;
+    }
   } else {
     // The step file is completed without the program's cards; the run ends with status 1
     // once every step is prepared, and nothing is run.

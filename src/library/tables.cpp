@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "library/fmtstd.h"
@@ -166,6 +169,15 @@ bool blank_record(std::string_view record) {
   return record.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+// Whether a line read after a row's last value belongs to that row: an empty line, or a line
+// of the values that follow (the fields of a row's first line begin after its 4-character
+// identifier, in column 5; those of its next lines run from column 1, so that column 5 is
+// inside a number). A line that begins a row is neither.
+bool continuation_record(std::string_view record) {
+  if (blank_record(record)) return true;
+  return record.size() > 4 && record[4] >= '0' && record[4] <= '9';
+}
+
 // Reads a unit on to the end of its file.
 void skip_to_end(RunState& rs, int unit) {
   std::string rest;
@@ -222,6 +234,76 @@ rt::Format::Short short_record_of(std::span<const char> fmt, std::string_view ki
                                                              : rt::Format::Short::Blanks;
 }
 
+// Marks the last item of a row before it is read, so that the reader can tell when every
+// item has been transferred: its variable is set to a value no field reads as (NaN, the
+// least integer, a text longer than its field) and put back if a failed read never reached
+// it. (A field that reads as NaN looks unreached: its row then takes the line after it as
+// before, and is refused for the value.)
+class LastItemWatch {
+ public:
+  explicit LastItemWatch(std::vector<rt::InItem> items) {
+    if (items.empty()) return;
+    item_ = items.back();
+    switch (item_->kind) {
+      case rt::InItem::Int:
+        saved_i_ = *item_->i;
+        *item_->i = std::numeric_limits<int>::min();
+        break;
+      case rt::InItem::Real:
+        saved_r_ = *item_->r;
+        *item_->r = std::numeric_limits<double>::quiet_NaN();
+        break;
+      case rt::InItem::Real4:
+        saved_f_ = *item_->f;
+        *item_->f = std::numeric_limits<float>::quiet_NaN();
+        break;
+      case rt::InItem::Text:
+        saved_t_ = *item_->t;
+        *item_->t = marker();
+        break;
+    }
+  }
+  bool reached() const {
+    if (!item_) return false;
+    switch (item_->kind) {
+      case rt::InItem::Int:
+        return *item_->i != std::numeric_limits<int>::min();
+      case rt::InItem::Real:
+        return !std::isnan(*item_->r);
+      case rt::InItem::Real4:
+        return !std::isnan(*item_->f);
+      case rt::InItem::Text:
+        return *item_->t != marker();
+    }
+    return false;
+  }
+  void restore_unless_reached() {
+    if (!item_ || reached()) return;
+    switch (item_->kind) {
+      case rt::InItem::Int:
+        *item_->i = saved_i_;
+        break;
+      case rt::InItem::Real:
+        *item_->r = saved_r_;
+        break;
+      case rt::InItem::Real4:
+        *item_->f = saved_f_;
+        break;
+      case rt::InItem::Text:
+        *item_->t = saved_t_;
+        break;
+    }
+  }
+
+ private:
+  std::string marker() const { return std::string(static_cast<size_t>(item_->len) + 1, '\x01'); }
+  std::optional<rt::InItem> item_;
+  int saved_i_ = 0;
+  double saved_r_ = 0.0;
+  float saved_f_ = 0.0f;
+  std::string saved_t_;
+};
+
 // A formatted read of one row under the text's format: 0, IOSTAT_END, or an error
 // (IOSTAT_FORMAT for a text that is not a valid format). A format that goes on past the
 // row's last value (a "/" after it, as a list card ending in "/" generates) may meet the end
@@ -235,16 +317,28 @@ template <class Transfer, class ProbeItems>
 int read_row(RunState& rs, int unit, const rt::Format& f, bool skip_blank, Transfer transfer,
              ProbeItems probe_items, int* lines_read = nullptr) {
   int records = 0;  // lines of the row read so far
+  // A format whose first line ends in "/" asks for one more line once a row that fills that
+  // line exactly is read: the empty line its writer puts there, or the rest of a record of
+  // more values than are read. A file of one line per row has the next row there instead,
+  // which is left for the next read.
+  LastItemWatch last(probe_items());
   rt::RecordSource source = [&](std::string& r) {
     int st = rs.units.read_line(unit, r);
     while (st == 0 && skip_blank && records == 0 && blank_record(r))
       st = rs.units.read_line(unit, r);
+    if (st == 0 && records > 0 && !continuation_record(r) && last.reached()) {
+      if (rs.units.backspace(unit) == 0) {
+        r.clear();
+        return 0;
+      }
+    }
     if (st == 0) ++records;
     // A tab has no column: the fields after it would be read from the wrong places.
     if (st == 0 && r.find('\t') != std::string::npos) return rt::IOSTAT_FORMAT;
     return st;
   };
   int rc = transfer(source);
+  if (rc != 0) last.restore_unless_reached();
   if (lines_read) *lines_read = records;
   if (rc == rt::IOSTAT_BAD_RECORD) return rt::IOSTAT_END;
   if (rc == rt::IOSTAT_END && records > 0) {

@@ -380,7 +380,7 @@ TEST(StepFrame, CardsOfAncorrAndAncomp) {
                 "X21 ", "*"}));
 
   // A count wider than its field (100,000 rows, a page number of six digits) is not written
-  // as asterisks for the program to stumble on: the note names it and the step stops.
+  // as asterisks for the program to stumble on: the note names it and the step is refused.
   struct Wide {
     int NI, npage;
     std::string note;
@@ -396,7 +396,7 @@ TEST(StepFrame, CardsOfAncorrAndAncomp) {
     bool stopped = false;
     try {
       p201_cards(g.rs, "", x, WorkView(area, 1), names);
-    } catch (const rt::ProcessStop&) {
+    } catch (const StepRefused&) {
       stopped = true;
     }
     EXPECT_TRUE(stopped) << c.note;

@@ -17,7 +17,6 @@ TEST(Variance, ConstantColumnsHaveNoVarianceWhateverTheirValue) {
     const library::Spread s = of(std::vector<double>(30, value));
     EXPECT_TRUE(s.zero) << value;
     EXPECT_EQ(s.sd, 0.0) << value;
-    EXPECT_EQ(s.variance, 0.0) << value;
     EXPECT_EQ(s.mean, value) << value;
   }
 }
@@ -46,13 +45,31 @@ TEST(Variance, WeightsAndTheResidueTest) {
   const library::Spread s = library::spread(2, [&](int i) { return x[static_cast<size_t>(i)]; },
                                             [&](int i) { return w[static_cast<size_t>(i)]; });
   EXPECT_DOUBLE_EQ(s.mean, 2.5);
-  EXPECT_DOUBLE_EQ(s.variance, 18.75);
-  // Residues of the sum-of-squares formula on constant columns, of either sign.
-  EXPECT_TRUE(library::zero_variance(-1.85e-18, 0.01));
-  EXPECT_TRUE(library::zero_variance(0.0, 0.0));
-  EXPECT_TRUE(library::zero_variance(NAN, 1.0));
-  EXPECT_FALSE(library::zero_variance(1e-6, 1.0));
+  EXPECT_DOUBLE_EQ(s.sd, std::sqrt(18.75));
   EXPECT_TRUE(of({}).zero);
+}
+
+// Only values a few units in the last place apart are constant; values thousands of units
+// apart vary, however large the offset they share.
+TEST(Variance, RoundingAloneIsConstant) {
+  std::vector<double> offset, plain, ulps;
+  for (int k = 1; k <= 9; ++k) {
+    offset.push_back(100000000.0 + k * 0.0001);
+    plain.push_back(k * 0.0001);
+  }
+  const library::Spread a = of(offset), b = of(plain);
+  EXPECT_FALSE(a.zero);
+  EXPECT_NEAR(a.sd / b.sd, 1.0, 1e-4);
+  double v = 0.7;
+  for (int k = 0; k < 30; ++k) {
+    ulps.push_back(v);
+    if (k % 10 == 9) v = std::nextafter(v, 1.0);
+  }
+  EXPECT_TRUE(of(ulps).zero);
+  EXPECT_TRUE(of({0.1 + 0.2, 0.3, 0.3}).zero);
+  EXPECT_TRUE(of({1e200 * (0.1 + 0.2), 1e200 * 0.3}).zero);
+  EXPECT_FALSE(of({1.0, 1.0 + 1e-12}).zero);
+  EXPECT_TRUE(library::rounding_only(NAN, 1.0));
 }
 
 }  // namespace

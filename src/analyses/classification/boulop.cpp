@@ -43,6 +43,9 @@ struct Balls {
   // The rows as the construction reads them at every pass, NI x NJ.
   std::vector<double> rows;
   std::vector<double> p, m;  // weights, column metric
+  // The metric of a measurement table is the variance, kept as the deviation: a difference
+  // is divided by it before squaring, which neither under- nor overflows at any scale.
+  std::vector<double> sd;
   std::vector<std::string> ids, names;
   int NCL = 0;
   std::vector<double> M, c;  // class masses, centres (NMAX x NJ, by class)
@@ -50,12 +53,15 @@ struct Balls {
   explicit Balls(Frame& frame) : f(frame) {}
   const double* row(int i) const { return rows.data() + at(i) * at(NJ); }
   double* centre(int k) { return c.data() + at(k) * at(NJ); }
+  // The share of column j in a squared distance, for a difference d.
+  double term(int j, double d) const {
+    if (sd.empty()) return d * d / m[at(j)];
+    const double q = d / sd[at(j)];
+    return q * q;
+  }
   double distance(const double* x, const double* ck) const {
     double s = 0.0;
-    for (int j = 0; j < NJ; ++j) {
-      const double d = x[j] - ck[j];
-      s += d * d / m[at(j)];
-    }
+    for (int j = 0; j < NJ; ++j) s += term(j, x[j] - ck[j]);
     return std::sqrt(s);
   }
   bool narrow() const { return f.rs.unites.LARGIM == 80; }
@@ -70,6 +76,7 @@ int LECBOU(Balls& b) {
   b.rows.clear();
   b.p.assign(at(announced), 0.0);
   b.m.assign(at(NJ), 1.0);
+  b.sd.clear();
   b.ids.assign(at(announced), std::string(4, ' '));
   b.names.assign(at(NJ), std::string(4, ' '));
   int read = 0;
@@ -126,6 +133,7 @@ int LECBOU(Balls& b) {
       }
       for (int i = 0; i < read; ++i) b.p[at(i)] /= total;
     } else if (read > 0) {
+      b.sd.assign(at(NJ), 1.0);
       for (int j = 0; j < NJ; ++j) {
         const library::Spread s =
             library::spread(read, [&](int i) { return b.rows[at(i) * at(NJ) + at(j)]; });
@@ -134,7 +142,7 @@ int LECBOU(Balls& b) {
                     "LE TABLEAU DE MESURES - STOP");
           return 1;
         }
-        b.m[at(j)] = s.variance;
+        b.sd[at(j)] = s.sd;
       }
     }
   } else {
@@ -166,8 +174,9 @@ int LECBOU(Balls& b) {
   return 0;
 }
 
-// ITEBOU: the balls, the radius doubled whenever more than NMAX would be needed.
-void ITEBOU(Balls& b) {
+// ITEBOU: the balls, the radius doubled whenever more than NMAX would be needed. False
+// once the radius is no longer finite (distances that are not numbers never fit in it).
+bool ITEBOU(Balls& b) {
   const int NI = b.NI, NJ = b.NJ;
   b.M.assign(at(b.NMAX), 0.0);
   b.c.assign(at(b.NMAX) * at(NJ), 0.0);
@@ -183,8 +192,10 @@ restart:
       const int previous = t > 0 ? b.cls[at(i)] : 0;
       double r = b.RAYON;
       int k_in = 0;
+      bool finite = false;  // some distance to a centre is a finite number
       for (int k = 0; k < b.NCL; ++k) {
         const double d = b.distance(b.row(i), b.centre(k));
+        finite = finite || std::isfinite(d);
         if (d <= r) {
           r = d;
           k_in = k + 1;
@@ -192,6 +203,12 @@ restart:
       }
       if (k_in == 0) {
         if (b.NCL + 1 > b.NMAX) {
+          // No radius holds a distance that is not a finite number: doubling would not end.
+          if (!finite || !std::isfinite(2.0 * b.RAYON)) {
+            b.f.line("");
+            b.f.line(library::not_finite_line(finite ? "RAYON" : "DISTANCE"));
+            return false;
+          }
           b.RAYON *= 2.0;
           b.f.line("");
           b.f.line("    DOUBLEMENT DU RAYON");
@@ -225,7 +242,7 @@ restart:
     put_i(l, changes, 5);
     b.f.line(l);
     ++t;
-    if (changes == 0 || t > b.NITER) return;
+    if (changes == 0 || t > b.NITER) return true;
     int kept = 0;
     for (int k = 0; k < b.NCL; ++k) {
       if (b.M[at(k)] <= 1e-8) continue;
@@ -269,10 +286,7 @@ bool DESBOU(Balls& b) {
   double INTER = 0.0, INTRA = 0.0;
   for (int k = 0; k < NCL; ++k) {
     double s = 0.0;
-    for (int j = 0; j < NJ; ++j) {
-      const double d = b.centre(k)[j] - g[at(j)];
-      s += d * d / b.m[at(j)];
-    }
+    for (int j = 0; j < NJ; ++j) s += b.term(j, b.centre(k)[j] - g[at(j)]);
     B[at(k)] = b.M[at(k)] * s;
     INTER += B[at(k)];
     INTRA += W[at(k)];
@@ -517,7 +531,7 @@ Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
     return Next::Error;
   }
   if (LECBOU(b) != 0) return Next::Error;
-  ITEBOU(b);
+  if (!ITEBOU(b)) return Next::Error;
   return DESBOU(b) ? Next::Go : Next::Error;
 }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "library/listing_util.h"
+#include "library/variance.h"
 #include "runtime/format_impl.h"
 #include "state/run_state.h"
 
@@ -160,6 +162,11 @@ bool reducible_neighbours(Frame& f, int NI, int NPLACE, const Reducible& crit, H
       T = static_cast<long long>(table.size());
       if (T == 0) {
         RHO *= 2.0;
+        // Distances that are not numbers never fall under any threshold.
+        if (!std::isfinite(RHO)) {
+          f.line(library::not_finite_line("RHO"));
+          return false;
+        }
         continue;
       }
       std::string l = " NOEUD";

@@ -271,15 +271,7 @@ int LECNUE(Run& r) {
         f.line(" ON A AU MOINS UNE VARIABLE DE VARIANCE NULLE");
         return 1;
       }
-      // The scale keeps the sum-of-squares variance, the one the draws have always used;
-      // the spread's stands in where rounding leaves that one without a square root.
-      double s = 0.0, s2 = 0.0;
-      for (int i = 0; i < NI; ++i) {
-        s += r.row(i)[j];
-        s2 += r.row(i)[j] * r.row(i)[j];
-      }
-      const double v = s2 / NI - (s / NI) * (s / NI);
-      factor[at(j)] = 1.0 / std::sqrt(v > 0.0 ? v : c.variance);
+      factor[at(j)] = 1.0 / c.sd;
     }
     for (int i = 0; i < NI; ++i) {
       double* xi = r.x.data() + at(i) * at(NJ);
@@ -413,7 +405,9 @@ void CDGVAR(Run& r, const std::vector<int>& list, const std::vector<int>& sizes,
       c[j] /= M;
       s += r.W[at(j)] * c[j] * c[j];
     }
-    r.at2(var, k, it) = q / M - s;
+    // The difference of the two sums leaves a rounding residue of either sign where the
+    // group has no spread (a single element); a variance is not below 0.
+    r.at2(var, k, it) = std::max(0.0, q / M - s);
   }
 }
 
@@ -941,8 +935,6 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   if (r.NI < 1) return refuse(f, "NI", r.NI);
   if (r.NJ < 1) return refuse(f, "NJ", r.NJ);
   if (r.NCL < 1) return refuse(f, "NCL", r.NCL);
-  // More classes than elements would only print empty ones.
-  if (r.NCL > r.NI) return refuse(f, "NCL", r.NCL);
   if (r.NFSTOC < r.NJ) {
     invalid_value(f, "NFSTOC", r.NFSTOC);
     f.free_line({"NFSTOC DOIT ETRE AU MOINS EGAL A NJ=", r.NJ});
@@ -960,6 +952,10 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   r.IOUT = o[3];
   r.ISORT = o[4];
   r.HASARD = o[5] == 0 ? 23 : o[5];
+  // More classes than elements would only print empty ones. Drawn kernels take their
+  // elements among the NI rows; kernels given by the user bring theirs, one at least each,
+  // so that the set then holds NI + NTOT rows, NCL or more beyond NI.
+  if (r.NTIR >= 1 && r.NCL > r.NI) return refuse(f, "NCL", r.NCL);
   if (MEMOIR < r.NCL) {
     f.line("");
     f.line(" POUR LA LECTURE DES CARTES PARAMETRES");
@@ -975,6 +971,13 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   if (r.NTIR >= 1 && (r.HASARD < 0 || r.HASARD % 8191 == 0))
     return refuse(f, "HASARD", r.HASARD);
   if (r.NTIR == 0 && r.LECNO == -1) return refuse(f, "LECNO", r.LECNO);
+  if (r.NTIR == 0) {
+    // The need of a set of NI + NCL rows at least, checked before the NCL kernel sizes are
+    // read.
+    const Words least = (Words(r.NJ) + 7) * (Words(r.NI) + r.NCL) + (Words(2) * r.NJ + 10) * r.NCL;
+    used = least;
+    if (const Next fits = factorial::check_memory(f, least, MEMOIR); fits != Next::Go) return fits;
+  }
   r.KS.assign(at(r.NCL), r.NETAL);
   if (r.NTIR == 0) {
     // A shorter list leaves kernels of no place, reported below.

@@ -142,39 +142,35 @@ std::string e_field(double v, int d) {
 void CORNOE(Zozeva& z) {
   Frame& f = z.f;
   const size_t NJ = static_cast<size_t>(z.NJ);
-  std::vector<char> in(static_cast<size_t>(z.NI));
   std::vector<int> members, stack;
-  std::vector<double> s(NJ), m(NJ), v(NJ), r(NJ * NJ);
+  std::vector<double> m(NJ), v(NJ), r(NJ * NJ);
   const int band = f.rs.unites.LARGIM == 80 ? 6 : 10;
   for (int n : z.nodes) {
     class_of(z, n, members, stack);
-    std::fill(in.begin(), in.end(), 0);
-    for (int e : members) in[static_cast<size_t>(e - 1)] = 1;
     const double c = static_cast<double>(members.size());
-    std::fill(s.begin(), s.end(), 0.0);
-    std::fill(r.begin(), r.end(), 0.0);
-    for (int i = 0; i < z.NI; ++i) {
-      if (!in[static_cast<size_t>(i)]) continue;
-      for (size_t j = 0; j < NJ; ++j) {
-        const double a = z.x(i, static_cast<int>(j));
-        s[j] += a;
-        for (size_t l = 0; l <= j; ++l) r[j * NJ + l] += a * z.x(i, static_cast<int>(l));
-      }
-    }
+    std::vector<double> sd(NJ, 0.0);
     double total = 0.0;
     for (size_t j = 0; j < NJ; ++j) {
       const library::Spread d = library::spread(static_cast<int>(members.size()), [&](int k) {
         return z.x(members[static_cast<size_t>(k)] - 1, static_cast<int>(j));
       });
       m[j] = d.mean;
-      v[j] = d.variance;
+      sd[j] = d.sd;
+      v[j] = d.sd * d.sd;
       total += v[j];
     }
+    // Correlations from the reduced deviations, which keep their size whatever the scale
+    // of the values. A variable without variance within the class has no correlation: 0 is
+    // printed.
     for (size_t j = 0; j < NJ; ++j)
       for (size_t l = 0; l <= j; ++l) {
-        // A variable without variance within the class has no correlation: 0 is printed.
         double x = 0.0;
-        if (v[j] > 0.0 && v[l] > 0.0) x = (r[j * NJ + l] - s[j] * m[l]) / (std::sqrt(v[j] * v[l]) * c);
+        if (sd[j] > 0.0 && sd[l] > 0.0) {
+          for (int e : members)
+            x += (z.x(e - 1, static_cast<int>(j)) - m[j]) / sd[j] *
+                 ((z.x(e - 1, static_cast<int>(l)) - m[l]) / sd[l]);
+          x /= c;
+        }
         r[j * NJ + l] = x;
         r[l * NJ + j] = x;
       }

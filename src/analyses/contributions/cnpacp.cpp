@@ -10,6 +10,7 @@
 #include "library/library_state.h"
 #include "library/listing_util.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "state/run_state.h"
 
 namespace contributions {
@@ -25,7 +26,6 @@ bool PCPDON(PartitionRun& r) {
   factorial::Frame& f = r.f;
   std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
   std::vector<double> row(at(r.NJ));
-  std::vector<double> mean(at(r.NJ), 0.0);
   const double p = 1.0 / r.NI;
   r.T = 0.0;
   for (int i = 1; i <= r.NI; ++i) {
@@ -40,16 +40,15 @@ bool PCPDON(PartitionRun& r) {
     r.R[at(i - 1)] = p;
     for (int j = 1; j <= r.NJ; ++j) {
       r.x(i, j) = row[at(j - 1)];
-      mean[at(j - 1)] += row[at(j - 1)];
     }
     r.T += p;
   }
+  // Values of any magnitude are standardised without under- or overflow; a variable whose
+  // values differ by rounding alone is of one value.
+  std::vector<library::Spread> spread(at(r.NJ));
   for (int j = 1; j <= r.NJ; ++j) {
-    double& m = mean[at(j - 1)];
-    m /= r.NI;
-    bool constant = true;
-    for (int i = 2; i <= r.NI && constant; ++i) constant = r.x(i, j) == r.x(1, j);
-    if (!constant) continue;
+    spread[at(j - 1)] = library::spread(r.NI, [&](int i) { return r.x(i + 1, j); });
+    if (!spread[at(j - 1)].zero) continue;
     std::string l = " VARIABLE";
     factorial::put_i(l, j, 4);
     f.line(l + "  (" + r.in.names[at(j - 1)] + ")  NULLE - ARRET DU PROGRAMME -");
@@ -57,10 +56,7 @@ bool PCPDON(PartitionRun& r) {
   }
   r.V = 0.0;
   for (int j = 1; j <= r.NJ; ++j) {
-    const double m = mean[at(j - 1)];
-    double s = 0.0;
-    for (int i = 1; i <= r.NI; ++i) s += (r.x(i, j) - m) * (r.x(i, j) - m);
-    const double sigma = std::sqrt(s / r.NI);
+    const double m = spread[at(j - 1)].mean, sigma = spread[at(j - 1)].sd;
     double h = 0.0;
     for (int i = 1; i <= r.NI; ++i) {
       const double z = (r.x(i, j) - m) / sigma;

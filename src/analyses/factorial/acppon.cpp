@@ -7,6 +7,7 @@
 
 #include "analyses/factorial/frame.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
 
@@ -65,8 +66,12 @@ struct BiweightedPca {
   Analysis how;
   double W = 0.0;             // total weight of the active rows
   std::vector<double> q;      // column weights used by the analysis (1 when unweighted)
-  std::vector<double> S1;     // weighted sums over the active rows
-  std::vector<double> S2;     // weighted sums of squares, then the variances V
+  // The values are divided by the power of two of their column's largest magnitude before
+  // they are summed (exactly): the sums are those of the values, scaled, and a column of
+  // values near 1e-200 or 1e+200 gives the correlations it would give in units.
+  std::vector<int> e;         // per column, the power of two the values are divided by
+  std::vector<double> S1;     // weighted sums over the active rows (scaled)
+  std::vector<double> S2;     // weighted sums of squares, then the variances (scaled)
   std::vector<double> M;      // NJ1 x NJ1 by columns, lower triangle: cross products, then
                               // the matrix diagonalised, then its eigenvectors
   std::vector<double> VAL;    // eigenvalues in decreasing order
@@ -77,6 +82,7 @@ struct BiweightedPca {
     NJ = nj;
     NJ1 = nj1;
     NF = nf;
+    e.assign(static_cast<size_t>(nj), 0);
     S1.assign(static_cast<size_t>(nj), 0.0);
     S2.assign(static_cast<size_t>(nj), 0.0);
     M.assign(static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
@@ -89,13 +95,21 @@ struct BiweightedPca {
   double m(int j, int l) const {
     return M[static_cast<size_t>(l) * static_cast<size_t>(NJ1) + static_cast<size_t>(j)];
   }
-  double mean(int j) const { return S1[static_cast<size_t>(j)] / W; }
-  double V(int j) const { return S2[static_cast<size_t>(j)]; }
+  int ej(int j) const { return e[static_cast<size_t>(j)]; }
+  double mean(int j) const { return std::ldexp(S1[static_cast<size_t>(j)] / W, ej(j)); }
+  double V(int j) const { return std::ldexp(S2[static_cast<size_t>(j)], 2 * ej(j)); }
+  // The standard deviation, 0 for a column whose values differ by rounding alone.
+  double deviation(int j) const {
+    const double vs = S2[static_cast<size_t>(j)];
+    if (!(vs > 0.0) || library::rounding_only(std::sqrt(vs), 1.0)) return 0.0;
+    return std::ldexp(std::sqrt(vs), ej(j));
+  }
 
   // Folds one active row of weight P into the sums.
-  void add_active_row(std::span<const double> x, double P) {
+  void add_active_row(std::span<const double> raw, double P, std::vector<double>& x) {
     for (int j = 0; j < NJ; ++j) {
-      const double v = x[static_cast<size_t>(j)];
+      const double v = std::ldexp(raw[static_cast<size_t>(j)], -ej(j));
+      x[static_cast<size_t>(j)] = v;
       S1[static_cast<size_t>(j)] += P * v;
       S2[static_cast<size_t>(j)] += P * v * v;
     }
@@ -109,23 +123,26 @@ struct BiweightedPca {
     W += P;
   }
 
-  // Variances of every column, then the covariances C of the active pairs in M.
-  void covariances() {
+  // Variances of every column, then the covariances C of the active pairs in M: turned into
+  // correlations from the scaled sums, or brought back to the values' units.
+  void covariances(bool reduced) {
     for (int j = 0; j < NJ; ++j) {
       const double s1 = S1[static_cast<size_t>(j)];
       S2[static_cast<size_t>(j)] = S2[static_cast<size_t>(j)] / W - s1 * s1 / (W * W);
     }
     for (int l = 0; l < NJ1; ++l)
-      for (int j = l; j < NJ1; ++j)
-        m(j, l) = (m(j, l) - S1[static_cast<size_t>(j)] * S1[static_cast<size_t>(l)] / W) / W;
-  }
-
-  // The covariances turned into correlations.
-  void correlations() {
-    for (int l = 0; l < NJ1; ++l)
       for (int j = l; j < NJ1; ++j) {
-        const double vj = V(j), vl = V(l);
-        m(j, l) = vj > NULL_VARIANCE && vl > NULL_VARIANCE ? m(j, l) / std::sqrt(vj * vl) : 0.0;
+        const double c =
+            (m(j, l) - S1[static_cast<size_t>(j)] * S1[static_cast<size_t>(l)] / W) / W;
+        if (!reduced) {
+          m(j, l) = std::ldexp(c, ej(j) + ej(l));
+          continue;
+        }
+        const double vj = S2[static_cast<size_t>(j)], vl = S2[static_cast<size_t>(l)];
+        m(j, l) = deviation(j) > 0.0 && deviation(l) > 0.0 && vj > NULL_VARIANCE &&
+                          vl > NULL_VARIANCE
+                      ? c / std::sqrt(vj * vl)
+                      : 0.0;
       }
   }
 
@@ -156,8 +173,8 @@ struct BiweightedPca {
     for (int j = 0; j < NJ; ++j) {
       double v = x[static_cast<size_t>(j)] - mean(j);
       if (how.reduced) {
-        const double var = V(j);
-        v = var > 0.0 ? v / std::sqrt(var) : 0.0;
+        const double sd = deviation(j);
+        v = sd > 0.0 ? v / sd : 0.0;
       }
       z[static_cast<size_t>(j)] = v;
     }
@@ -369,9 +386,8 @@ void print_matrix(factorial::Frame& f, const BiweightedPca& pca,
 // matrix diagonalised, as IOUT and IMPVP ask).
 void build_matrix(factorial::Frame& f, const factorial::Options& o, BiweightedPca& pca,
                   const std::vector<std::string>& names, const Edits& ed) {
-  pca.covariances();
+  pca.covariances(pca.how.reduced);
   const int c = pca.how.number;
-  if (pca.how.reduced) pca.correlations();
   const bool iout_odd = o.IOUT % 2 != 0;
   if (c == 1 || c == 2) {
     if (iout_odd && o.IMPVP == 0)
@@ -559,10 +575,12 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   factorial::ScratchFile rows(f.rs, f.row_scratch);
   factorial::ScratchFile facts(f.rs, f.factor_scratch);
 
-  // Reading: each row folded into the sums and kept on the row scratch file.
+  // Reading: each row kept on the row scratch file, the largest magnitude of each column
+  // noted; then the active rows folded into the sums.
   const bool weighted_rows = wt.IPOND >= 1;
   const int nread = p.NJ + (weighted_rows ? 1 : 0);
-  std::vector<double> raw(static_cast<size_t>(nread)), x(static_cast<size_t>(p.NJ));
+  std::vector<double> raw(static_cast<size_t>(nread)), x(static_cast<size_t>(p.NJ)),
+      largest(static_cast<size_t>(p.NJ), 0.0);
   std::string fmt = fmt_text;
   std::string ident;
   int read = 0;
@@ -574,12 +592,27 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     const double P = weighted_rows ? raw[static_cast<size_t>(p.NJ)] : 1.0;
     for (int k = 0; k < p.NJ; ++k)
       x[static_cast<size_t>(k)] = raw[static_cast<size_t>(perm[static_cast<size_t>(k)])];
-    if (i < p.NI1) pca.add_active_row(x, P);
+    if (i < p.NI1)
+      for (int k = 0; k < p.NJ; ++k)
+        largest[static_cast<size_t>(k)] =
+            std::max(largest[static_cast<size_t>(k)], std::abs(x[static_cast<size_t>(k)]));
     const int st = rows.write(ident, {&P, 1}, x);
     if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
     ++read;
   }
   rows.rewind();
+  for (int k = 0; k < p.NJ; ++k)
+    pca.e[static_cast<size_t>(k)] = library::scale_exponent(largest[static_cast<size_t>(k)]);
+  {
+    std::vector<double> scaled(static_cast<size_t>(p.NJ));
+    for (int i = 0; i < std::min(read, p.NI1); ++i) {
+      double P = 0.0;
+      const int st = rows.read(ident, {&P, 1}, x);
+      if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+      pca.add_active_row(x, P, scaled);
+    }
+    rows.rewind();
+  }
   if (factorial::check_row_count(f, p, read, false) != Next::Go) return Next::Error;
   if (pca.W == 0.0) {
     // Means and variances are divided by the total weight.

@@ -7,6 +7,7 @@
 
 #include "analyses/factorial/frame.h"
 #include "library/listing_util.h"
+#include "library/variance.h"
 #include "state/run_state.h"
 
 using factorial::Next;
@@ -32,15 +33,19 @@ using library::at;
 //
 // The sums are taken on the values less the variable's value in the first active row: the
 // variances and covariances do not change, a constant variable gets exactly 0 and the
-// differences of large sums lose no precision.
+// differences of large sums lose no precision. The values are first divided by the power of
+// two of their variable's largest magnitude (exactly): a variable of values near 1e-200 or
+// 1e+200 gives the correlations it would give in units.
 struct Components {
   int NJ = 0, NJ1 = 0, NF = 0;
   double W = 0.0;               // total weight of the active rows
   bool started = false;         // origin taken from the first active row
-  std::vector<double> origin;   // per variable, subtracted before summing
+  std::vector<int> e;           // per variable, the power of two the values are divided by
+  std::vector<double> origin;   // per variable, subtracted before summing (scaled)
   std::vector<double> a;        // weighted sums of the values, NJ
-  std::vector<double> sum;      // weighted sums of the shifted values, NJ
-  std::vector<double> sq;       // weighted sums of the squared shifted values, NJ
+  std::vector<double> sum;      // weighted sums of the shifted values, NJ (scaled)
+  std::vector<double> sq;       // weighted sums of the squared shifted values, NJ (scaled)
+  std::vector<double> vs;       // variances of the scaled values, NJ
   std::vector<double> R;        // NJ1 x NJ1 by columns, lower triangle: cross products,
                                 // then correlations, then the eigenvectors
   std::vector<double> v;        // variances, NJ
@@ -55,6 +60,7 @@ struct Components {
     NJ = nj;
     NJ1 = nj1;
     NF = nf;
+    e.assign(at(nj), 0);
     origin.assign(at(nj), 0.0);
     a.assign(at(nj), 0.0);
     sum.assign(at(nj), 0.0);
@@ -67,11 +73,11 @@ struct Components {
   // Folds one active row of weight p into the sums and the cross products.
   void add_active_row(std::span<const double> x, double p, std::vector<double>& dx) {
     if (!started) {
-      std::copy(x.begin(), x.begin() + NJ, origin.begin());
+      for (int j = 0; j < NJ; ++j) origin[at(j)] = std::ldexp(x[at(j)], -e[at(j)]);
       started = true;
     }
     for (int j = 0; j < NJ; ++j) {
-      const double d = x[at(j)] - origin[at(j)];
+      const double d = std::ldexp(x[at(j)], -e[at(j)]) - origin[at(j)];
       dx[at(j)] = d;
       a[at(j)] += p * x[at(j)];
       sum[at(j)] += p * d;
@@ -90,23 +96,28 @@ struct Components {
   // Variances of every variable, then the correlations of the active ones.
   void correlations() {
     v.assign(at(NJ), 0.0);
+    vs.assign(at(NJ), 0.0);
     mean.assign(at(NJ), 0.0);
     sd.assign(at(NJ), 0.0);
     for (int j = 0; j < NJ; ++j) {
       const double m = sum[at(j)] / W;
-      mean[at(j)] = origin[at(j)] + m;
-      v[at(j)] = sq[at(j)] / W - m * m;
-      sd[at(j)] = v[at(j)] > 0.0 ? std::sqrt(v[at(j)]) : 0.0;
+      mean[at(j)] = std::ldexp(origin[at(j)] + m, e[at(j)]);
+      vs[at(j)] = sq[at(j)] / W - m * m;
+      // The scaled values lie within 1 in magnitude: a deviation of rounding alone is none.
+      if (!(vs[at(j)] > NULL_VARIANCE) || library::rounding_only(std::sqrt(vs[at(j)]), 1.0))
+        vs[at(j)] = 0.0;
+      v[at(j)] = std::ldexp(vs[at(j)], 2 * e[at(j)]);
+      sd[at(j)] = std::ldexp(std::sqrt(vs[at(j)]), e[at(j)]);
     }
     const size_t n1 = at(NJ1);
     for (size_t k = 0; k < n1; ++k) {
       for (size_t j = k; j < n1; ++j) {
         double& r = R[k * n1 + j];
-        if (v[j] <= NULL_VARIANCE || v[k] <= NULL_VARIANCE) {
+        if (vs[j] == 0.0 || vs[k] == 0.0) {
           r = 0.0;
           continue;
         }
-        r = ((r - sum[j] * sum[k] / W) / W) / std::sqrt(v[j] * v[k]);
+        r = ((r - sum[j] * sum[k] / W) / W) / std::sqrt(vs[j] * vs[k]);
       }
     }
   }
@@ -299,10 +310,11 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   factorial::ScratchFile rows(f.rs, f.row_scratch);
   factorial::ScratchFile facts(f.rs, f.factor_scratch);
 
-  // Reading: each row folded into the sums and kept on the row scratch file with its weight.
+  // Reading: each row kept on the row scratch file with its weight, the largest magnitude of
+  // each variable noted; then the active rows folded into the sums.
   const bool weighted = IPOND >= 1;
   const int nval = weighted ? p.NJ + 1 : p.NJ;
-  std::vector<double> raw(at(nval)), x(at(p.NJ)), dx(at(p.NJ));
+  std::vector<double> raw(at(nval)), x(at(p.NJ)), dx(at(p.NJ)), largest(at(p.NJ), 0.0);
   std::string ident;
   int read = 0;
   for (int i = 0; i < p.NI; ++i) {
@@ -310,9 +322,17 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     ident.resize(4, ' ');
     for (int k = 0; k < p.NJ; ++k) x[at(k)] = raw[at(perm[at(k)])];
     const double weight = weighted ? raw[at(p.NJ)] : 1.0;
-    if (i < p.NI1) pc.add_active_row(x, weight, dx);
+    if (i < p.NI1)
+      for (int k = 0; k < p.NJ; ++k) largest[at(k)] = std::max(largest[at(k)], std::abs(x[at(k)]));
     factorial::check_io(f.rs, rows, rows.write(ident, {&weight, 1}, x));
     ++read;
+  }
+  factorial::check_io(f.rs, rows, rows.rewind());
+  for (int k = 0; k < p.NJ; ++k) pc.e[at(k)] = library::scale_exponent(largest[at(k)]);
+  for (int i = 0; i < std::min(read, p.NI1); ++i) {
+    double weight = 0.0;
+    factorial::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));
+    pc.add_active_row(x, weight, dx);
   }
   factorial::check_io(f.rs, rows, rows.rewind());
   if (factorial::check_row_count(f, p, read, false) != Next::Go) return Next::Error;

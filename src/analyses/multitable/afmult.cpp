@@ -16,6 +16,7 @@
 #include "library/need.h"
 #include "library/plotpt.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
@@ -153,6 +154,10 @@ struct Afmult {
   // Statistics.
   double W = 0;
   std::vector<double> mean, SD;
+  // Per column, the power of two of its largest magnitude over the active rows: deviations
+  // are divided by it (exactly) before they are squared or multiplied, so that columns of
+  // values near 1e-200 or 1e+200 neither under- nor overflow.
+  std::vector<int> EXPO;
   std::vector<double> extremes_min, extremes_max;  // for the table of means
   // Analyses.
   std::vector<std::array<double, 4>> GRPRES;
@@ -657,6 +662,14 @@ Next Afmult::AFMSTA() {
   std::vector<double> x(at(NJ)), d(at(NJ)), c(at(NJ));
   double w = 0;
   std::string ident;
+  std::vector<double> largest(at(NJ), 0.0);
+  factorial::check_io(f.rs, *rows, rows->rewind());
+  for (int r = 0; r < NIACT; ++r) {
+    factorial::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
+    for (int k = 0; k < NJ; ++k) largest[at(k)] = std::max(largest[at(k)], std::abs(x[at(k)]));
+  }
+  EXPO.assign(at(NJ), 0);
+  for (int k = 0; k < NJ; ++k) EXPO[at(k)] = library::scale_exponent(largest[at(k)]);
   factorial::check_io(f.rs, *rows, rows->rewind());
   for (int j = 0; j < NJ; ++j) c[at(j)] = ICR == 2 ? 0.0 : mean[at(j)];
   for (int r = 0; r < NIACT; ++r) {
@@ -664,9 +677,9 @@ Next Afmult::AFMSTA() {
     for (int k = 0; k < NJ; ++k) {
       cmin[at(k)] = std::min(cmin[at(k)], x[at(k)]);
       cmax[at(k)] = std::max(cmax[at(k)], x[at(k)]);
-      const double e = x[at(k)] - mean[at(k)];
+      const double e = std::ldexp(x[at(k)] - mean[at(k)], -EXPO[at(k)]);
       SD[at(k)] += w * e * e;
-      d[at(k)] = x[at(k)] - c[at(k)];
+      d[at(k)] = std::ldexp(x[at(k)] - c[at(k)], -EXPO[at(k)]);
     }
     size_t p = 0;
     for (int i = 0; i < NJACT; ++i) {
@@ -677,7 +690,8 @@ Next Afmult::AFMSTA() {
   bool zero = false;
   for (int k = 0; k < NJ; ++k) {
     SD[at(k)] = std::sqrt(SD[at(k)]);
-    if (!(SD[at(k)] > 1e-12 * (1.0 + std::abs(mean[at(k)])) * std::sqrt(W))) {
+    // The scaled values lie within 1 in magnitude: a deviation of rounding alone is none.
+    if (library::rounding_only(SD[at(k)] / std::sqrt(W), 1.0)) {
       std::string l = "LA VARIANCE DE LA VARIABLE ";
       put_i(l, k + 1, 3);
       l += " EST NULLE.";
@@ -688,9 +702,10 @@ Next Afmult::AFMSTA() {
   if (zero) return Next::Error;
   size_t p = 0;
   for (int i = 0; i < NJACT; ++i)
-    for (int k = 0; k <= i; ++k)
-      COV[p++] /= ICR == 0 ? SD[at(i)] * SD[at(k)] : W;
-  for (double& s : SD) s /= std::sqrt(W);
+    for (int k = 0; k <= i; ++k, ++p)
+      COV[p] = ICR == 0 ? COV[p] / (SD[at(i)] * SD[at(k)])
+                        : std::ldexp(COV[p] / W, EXPO[at(i)] + EXPO[at(k)]);
+  for (int k = 0; k < NJ; ++k) SD[at(k)] = std::ldexp(SD[at(k)] / std::sqrt(W), EXPO[at(k)]);
   if (IOUT != 0) AFMTAB(1, NI - NIND, false);
   if (IOUG != 0 && NIND > 0) AFMTAB(NI - NIND + 1, NI, true);
   if (IOUM == 1) {
@@ -724,7 +739,8 @@ void Afmult::AFMSUP() {
   factorial::check_io(f.rs, *rows, rows->rewind());
   for (int r = 0; r < NIACT; ++r) {
     factorial::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
-    for (int k = NJACT; k < NJ; ++k) d[at(k)] = x[at(k)] - (ICR == 2 ? 0.0 : mean[at(k)]);
+    for (int k = NJACT; k < NJ; ++k)
+      d[at(k)] = std::ldexp(x[at(k)] - (ICR == 2 ? 0.0 : mean[at(k)]), -EXPO[at(k)]);
     for (int s = 1; s <= NBL2; ++s) {
       const int g = NBLACT + s, c0 = COFF[at(g - 1)], n = NCOL[at(g - 1)];
       size_t p = off[at(s - 1)];
@@ -740,8 +756,12 @@ void Afmult::AFMSUP() {
     for (int k = 0; k < n; ++k) {
       const size_t start = p;
       for (int l = 0; l <= k; ++l, ++p) {
-        // SD is already the weighted standard deviation: W SD(k) SD(l) is its sum form.
-        T[p] /= ICR == 0 ? W * SD[at(c0 + k)] * SD[at(c0 + l)] : W;
+        // SD is already the weighted standard deviation: W SD(k) SD(l) is its sum form (the
+        // deviations were summed scaled, and so are the deviations here).
+        const int ek = EXPO[at(c0 + k)], el = EXPO[at(c0 + l)];
+        T[p] = ICR == 0 ? T[p] / (W * std::ldexp(SD[at(c0 + k)], -ek) *
+                                  std::ldexp(SD[at(c0 + l)], -el))
+                        : std::ldexp(T[p] / W, ek + el);
       }
       factorial::check_io(f.rs, *stats,
                           stats->write("    ", std::span<const double>(&T[start], at(k + 1))));

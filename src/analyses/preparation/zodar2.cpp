@@ -13,6 +13,7 @@
 #include "library/need.h"
 #include "library/short_file.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
@@ -226,21 +227,12 @@ Next Zodar2::RC2PLA() {
   if (NVG != 0) {
     write_lines(f, G_HEAD, std::span<const rt::OutItem>());
     for (int q : gq) {  // MOYSTD
-      double s = 0.0, lo = x(0, q), hi = x(0, q);
-      for (int i = 0; i < p; ++i) {
-        s += x(i, q);
-        lo = std::min(lo, x(i, q));
-        hi = std::max(hi, x(i, q));
-      }
-      const double mu = lo == hi ? lo : s / p;
-      double v = 0.0;
-      // Centred sums: a constant question gives exactly 0, never rounding noise.
-      if (lo != hi) {
-        for (int i = 0; i < p; ++i) v += (x(i, q) - mu) * (x(i, q) - mu);
-        v /= p;
-      }
-      mean.push_back(mu);
-      sd.push_back(v > 0.0 ? std::sqrt(v) : v);
+      // The shared spread: no under- or overflow at any scale, and a question whose values
+      // differ by rounding alone has a deviation of exactly 0.
+      const library::Spread c = library::spread(p, [&](int i) { return x(i, q); });
+      mean.push_back(c.mean);
+      sd.push_back(c.sd);
+      const double mu = c.mean;
       write_lines(f, G_LINE, {q, names[at(q - 1)], ++n, mu, sd.back()});
       // A question constant on the active rows cannot be centred and reduced.
       if (sd.back() == 0.0) {

@@ -14,6 +14,7 @@
 #include "library/need.h"
 #include "library/short_file.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
@@ -466,11 +467,10 @@ Next Vizuru::KHIBOU_CRDBOU() {
         if (m[at(k)] > 0.0) x(i, k) /= m[at(k)];
   } else {
     for (int k = 0; k < NJ1; ++k) {
-      double lo = x(0, k), hi = x(0, k), s = 0.0;
+      double lo = x(0, k), hi = x(0, k);
       for (int i = 0; i < NIB; ++i) {
         lo = std::min(lo, x(i, k));
         hi = std::max(hi, x(i, k));
-        s += x(i, k);
       }
       if (lo == hi) {
         // A constant column is only centred, on its value itself: rounding of the mean must
@@ -479,11 +479,11 @@ Next Vizuru::KHIBOU_CRDBOU() {
         sd[at(k)] = 0.0;
         continue;
       }
-      m[at(k)] = s / NIB;
-      double v = 0.0;
-      for (int i = 0; i < NIB; ++i) v += (x(i, k) - m[at(k)]) * (x(i, k) - m[at(k)]);
-      v /= NIB;
-      sd[at(k)] = v > 0.0 ? std::sqrt(v) : 0.0;
+      // The shared spread: no under- or overflow at any scale, and a column whose values
+      // differ by rounding alone is only centred.
+      const library::Spread c = library::spread(NIB, [&](int i) { return x(i, k); });
+      m[at(k)] = c.mean;
+      sd[at(k)] = c.sd;
     }
     for (int i = 0; i < NIB; ++i)
       for (int k = 0; k < NJ1; ++k) {

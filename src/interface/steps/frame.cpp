@@ -113,7 +113,7 @@ std::string card_field(RunState& rs, long long v, int w) {
   ECRMES(rs, " NOTE: VALEUR " + std::to_string(v) + " NE TIENT PAS DANS SON CHAMP DE " +
                  std::to_string(w) + " COLONNE" + (w > 1 ? "S" : ""),
          90);
-  step_stop(rs);
+  throw StepRefused{};
 }
 
 void step_trace(RunState& rs, const std::string& text) {

@@ -90,8 +90,12 @@ bool parmcard_of_step(RunState& rs);
 // An integer right-aligned in w columns; asterisks when it does not fit.
 std::string int_field(long long v, int w);
 // A value of a card of the program, right-aligned in its w columns. A value that does not fit
-// would reach the program as asterisks: the note names it and the step stops here.
+// would reach the program as asterisks: the note names it and the step is refused
+// (StepRefused is thrown); the other steps are still prepared and run.
 std::string card_field(RunState& rs, long long v, int w);
+// Thrown when one step cannot be prepared, after its note: the step generator leaves that
+// step out and goes on with the next.
+struct StepRefused {};
 // The debug traces of the step procedures, on the interface listing under -T.
 void step_trace(RunState& rs, const std::string& text);
 // Stops the interface run: note code 0 at level 2.
