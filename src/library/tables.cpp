@@ -241,9 +241,9 @@ rt::Format::Short short_record_of(std::span<const char> fmt, std::string_view ki
 // before, and is refused for the value.)
 class LastItemWatch {
  public:
-  explicit LastItemWatch(std::vector<rt::InItem> items) {
-    if (items.empty()) return;
-    item_ = items.back();
+  explicit LastItemWatch(std::optional<rt::InItem> last) {
+    if (!last) return;
+    item_ = *last;
     switch (item_->kind) {
       case rt::InItem::Int:
         saved_i_ = *item_->i;
@@ -310,18 +310,20 @@ class LastItemWatch {
 // of the file once every value is read: the row is delivered, and the next read meets the
 // end. With skip_blank, blank lines in front of the row are passed over: they are no row.
 // `transfer` carries out the read from a record source; `probe_items` gives the row's items
-// for the check at the end of the file. A read under rt::Format::Short::Missing whose values
+// for the check at the end of the file, `last_item` its last item, watched to tell whether
+// the row was whole before a next line was asked for. A read under rt::Format::Short::Missing whose values
 // run out inside a record ends as the end of the file does: the row was never whole.
 // lines_read, when given, takes the count of the row's lines read.
 template <class Transfer, class ProbeItems>
 int read_row(RunState& rs, int unit, const rt::Format& f, bool skip_blank, Transfer transfer,
-             ProbeItems probe_items, int* lines_read = nullptr) {
+             ProbeItems probe_items, std::optional<rt::InItem> last_item,
+             int* lines_read = nullptr) {
   int records = 0;  // lines of the row read so far
   // A format whose first line ends in "/" asks for one more line once a row that fills that
   // line exactly is read: the empty line its writer puts there, or the rest of a record of
   // more values than are read. A file of one line per row has the next row there instead,
   // which is left for the next read.
-  LastItemWatch last(probe_items());
+  LastItemWatch last(last_item);
   rt::RecordSource source = [&](std::string& r) {
     int st = rs.units.read_line(unit, r);
     while (st == 0 && skip_blank && records == 0 && blank_record(r))
@@ -359,7 +361,8 @@ int read_record(RunState& rs, int unit, std::span<const char> fmt,
       [&](const rt::RecordSource& source) {
         return f->read(items, source, rt::Format::Source::File, buffer, short_record);
       },
-      [&] { return std::vector<rt::InItem>(items.begin(), items.end()); }, lines_read);
+      [&] { return std::vector<rt::InItem>(items.begin(), items.end()); },
+      items.empty() ? std::nullopt : std::optional<rt::InItem>(items.back()), lines_read);
   if (rc == 0 && !all_finite(items)) return rt::IOSTAT_FORMAT;
   return rc;
 }
@@ -375,7 +378,8 @@ int read_record(RunState& rs, int unit, std::span<const char> fmt, std::span<dou
       [&](const rt::RecordSource& source) {
         return f->read_reals(values, source, rt::Format::Source::File, buffer, short_record);
       },
-      [&] { return std::vector<rt::InItem>(values.begin(), values.end()); });
+      [&] { return std::vector<rt::InItem>(values.begin(), values.end()); },
+      values.empty() ? std::nullopt : std::optional<rt::InItem>(rt::InItem(values.back())));
   if (rc == 0 && !std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); }))
     return rt::IOSTAT_FORMAT;
   return rc;
