@@ -70,7 +70,12 @@ struct BiweightedPca {
   // they are summed (exactly): the sums are those of the values, scaled, and a column of
   // values near 1e-200 or 1e+200 gives the correlations it would give in units.
   std::vector<int> e;         // per column, the power of two the values are divided by
-  std::vector<double> S1;     // weighted sums over the active rows (scaled)
+  // The sums are taken on the scaled values less the column's value in the first active row:
+  // the variances and covariances do not change, and a column of values far from 0 beside
+  // their spread (1e8 + 0.0001 ... 1e8 + 0.0009) keeps the digits of its variation.
+  bool started = false;       // origin taken from the first active row
+  std::vector<double> origin; // per column, subtracted before summing (scaled)
+  std::vector<double> S1;     // weighted sums over the active rows (scaled, shifted)
   std::vector<double> S2;     // weighted sums of squares, then the variances (scaled)
   std::vector<double> M;      // NJ1 x NJ1 by columns, lower triangle: cross products, then
                               // the matrix diagonalised, then its eigenvectors
@@ -83,6 +88,8 @@ struct BiweightedPca {
     NJ1 = nj1;
     NF = nf;
     e.assign(static_cast<size_t>(nj), 0);
+    started = false;
+    origin.assign(static_cast<size_t>(nj), 0.0);
     S1.assign(static_cast<size_t>(nj), 0.0);
     S2.assign(static_cast<size_t>(nj), 0.0);
     M.assign(static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
@@ -96,7 +103,9 @@ struct BiweightedPca {
     return M[static_cast<size_t>(l) * static_cast<size_t>(NJ1) + static_cast<size_t>(j)];
   }
   int ej(int j) const { return e[static_cast<size_t>(j)]; }
-  double mean(int j) const { return std::ldexp(S1[static_cast<size_t>(j)] / W, ej(j)); }
+  double mean(int j) const {
+    return std::ldexp(origin[static_cast<size_t>(j)] + S1[static_cast<size_t>(j)] / W, ej(j));
+  }
   double V(int j) const { return std::ldexp(S2[static_cast<size_t>(j)], 2 * ej(j)); }
   // The standard deviation, 0 for a column whose values differ by rounding alone.
   double deviation(int j) const {
@@ -107,8 +116,14 @@ struct BiweightedPca {
 
   // Folds one active row of weight P into the sums.
   void add_active_row(std::span<const double> raw, double P, std::vector<double>& x) {
+    if (!started) {
+      for (int j = 0; j < NJ; ++j)
+        origin[static_cast<size_t>(j)] = std::ldexp(raw[static_cast<size_t>(j)], -ej(j));
+      started = true;
+    }
     for (int j = 0; j < NJ; ++j) {
-      const double v = std::ldexp(raw[static_cast<size_t>(j)], -ej(j));
+      const double v =
+          std::ldexp(raw[static_cast<size_t>(j)], -ej(j)) - origin[static_cast<size_t>(j)];
       x[static_cast<size_t>(j)] = v;
       S1[static_cast<size_t>(j)] += P * v;
       S2[static_cast<size_t>(j)] += P * v * v;
