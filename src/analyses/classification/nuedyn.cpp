@@ -385,14 +385,12 @@ void CDGVAR(Run& r, const std::vector<int>& list, const std::vector<int>& sizes,
     if (r.empty[at(k)] != 0) continue;
     double* c = centres.data() + at(k) * at(NJ);
     std::fill(c, c + NJ, 0.0);
-    double q = 0.0;
     for (size_t m = start; m < pos; ++m) {
       const int e = list[m];
       if (e <= 0) continue;
       const double pe = r.p[at(e - 1)];
       const double* xe = r.row(e - 1);
       for (int j = 0; j < NJ; ++j) c[j] += pe * xe[j];
-      q += r.Q[at(e - 1)];
     }
     const double M = mass[at(k)];
     if (!(M > 0.0)) {
@@ -400,14 +398,24 @@ void CDGVAR(Run& r, const std::vector<int>& list, const std::vector<int>& sizes,
       r.at2(var, k, it) = 0.0;
       continue;
     }
+    for (int j = 0; j < NJ; ++j) c[j] /= M;
+    // The variance from the deviations to the centre: the difference of the mean square
+    // norm and the centre's square norm loses every digit of a column whose values lie far
+    // from 0 beside their spread (a measurement table is not centred), and leaves a residue
+    // of either sign where the group has no spread.
     double s = 0.0;
-    for (int j = 0; j < NJ; ++j) {
-      c[j] /= M;
-      s += r.W[at(j)] * c[j] * c[j];
+    for (size_t m = start; m < pos; ++m) {
+      const int e = list[m];
+      if (e <= 0) continue;
+      const double* xe = r.row(e - 1);
+      double d2 = 0.0;
+      for (int j = 0; j < NJ; ++j) {
+        const double d = xe[j] - c[j];
+        d2 += r.W[at(j)] * d * d;
+      }
+      s += r.p[at(e - 1)] * d2;
     }
-    // The difference of the two sums leaves a rounding residue of either sign where the
-    // group has no spread (a single element); a variance is not below 0.
-    r.at2(var, k, it) = std::max(0.0, q / M - s);
+    r.at2(var, k, it) = s / M;
   }
 }
 
