@@ -171,11 +171,13 @@ bool blank_record(std::string_view record) {
 
 // Whether a line read after a row's last value belongs to that row: an empty line, or a line
 // of the values that follow (the fields of a row's first line begin after its 4-character
-// identifier, in column 5; those of its next lines run from column 1, so that column 5 is
-// inside a number). A line that begins a row is neither.
+// identifier, in column 5; those of its next lines run from column 1, so that columns 1 to 5
+// are the head of a number). A line that begins a row is neither: its identifier holds a
+// letter, or its first value leaves column 5 blank or signed.
 bool continuation_record(std::string_view record) {
   if (blank_record(record)) return true;
-  return record.size() > 4 && record[4] >= '0' && record[4] <= '9';
+  if (record.size() <= 4 || record[4] < '0' || record[4] > '9') return false;
+  return record.substr(0, 4).find_first_not_of(" +-.0123456789") == std::string_view::npos;
 }
 
 // Reads a unit on to the end of its file.

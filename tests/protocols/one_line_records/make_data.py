@@ -2,6 +2,8 @@
 # oneline.fac: six factor records of exactly five values (inertia, weight, three factors), one
 #              line each, as a user or another tool writes them;
 # written.fac: the same records as the writers lay them out, an empty line after each;
+# full.fac:    the same records one line each, every value filling its 15 columns (column 5
+#              of each line is a digit of the first value);
 # oneline.par, written.par: six elements in fifteen partitions of two classes, fifteen class
 #              numbers a record, in the same two forms; table.dat: their two variables.
 import os
@@ -28,6 +30,10 @@ part = ["F%03d" % (i + 1) + "".join("%5d" % (1 if (i < 3) != (p % 4 == 3 and i =
                                     for p in range(15)) for i in range(6)]
 write("oneline.fac", fact, False)
 write("written.fac", fact, True)
+def full15(v):
+    return "%15.9E" % v if v >= 0 else "%15.8E" % v
+write("full.fac", ["F%03d" % (i + 1) + full15(1.0) + full15(1.0) + "".join(full15(v) for v in f)
+                   for i, f in enumerate(factors)], False)
 write("oneline.par", part, False)
 write("written.par", part, True)
 with open(os.path.join(here, "table.dat"), "w") as out:
