@@ -39,7 +39,6 @@ struct UnivState {
   long observations = 0;                 // observations delivered since the base was opened
   std::vector<unsigned char> record;     // 6.03 and transport: the observation's bytes
   std::vector<std::string> cells;        // spreadsheet: the cells of the line, whole
-  bool last_cr = false;                  // spreadsheet: the last byte was a carriage return
   bool ended = false;                    // spreadsheet: the file ended after the last line
   std::string spad_name = "    ";        // SPAD: the individual's first four name characters
   std::vector<Value8> spad_values;       // SPAD: its row
@@ -59,6 +58,7 @@ struct ExchangeState {
   bool number_stop_first = false;  // it was the number's first character
   std::vector<std::string> columns = std::vector<std::string>(1000);  // spreadsheet columns
   std::array<long, 4> rows{};  // records delivered on the unit since BASCUL
+  std::array<bool, 4> tabs{};  // the spreadsheet heading on the unit holds a tab
   std::array<ByteFile, 3> interface_files;  // units 91 and 92 (the slots' bases), 99 (6.03)
 };
 

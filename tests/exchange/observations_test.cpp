@@ -92,8 +92,17 @@ TEST_F(Sheet, EmptyCellsAreMissingNeverShifted) {
   EXPECT_EQ(next(h, 3, 0).X, (std::vector<double>{1, 0, 3}));
   EXPECT_EQ(next(h, 3, 0).X, (std::vector<double>{0, 5, 6}));
   EXPECT_EQ(next(h, 3, 0).X, (std::vector<double>{7, 8, 0}));
-  EXPECT_EQ(next(h, 3, 1).IEND, 2);  // "9" alone: its absent cells are missing
-  EXPECT_EQ(next(h, 3, 0).IEND, 1);
+  // "9" alone: which columns it fills cannot be told, so the line is refused, by its number.
+  EXPECT_EQ(h.stop_of([&] { next(h, 3, 0); }), 1);
+  EXPECT_NE(h.console.str().find("ligne 5 du fichier"), std::string::npos) << h.console.str();
+}
+
+TEST_F(Sheet, BlanksInsideTabSeparatedCellsShiftNoColumn) {
+  // As R's write.table(sep = "\t", quote = FALSE) and pandas' to_csv(sep = "\t") write them.
+  open("\tbody mass\tx\nMerc 230\t22.8\t4\nPorsche 914-2\t26\t 5 \n", 3);
+  set_list(h.rs, 1, {2, 3});
+  EXPECT_EQ(next(h, 2, 0).X, (std::vector<double>{22.8, 4}));
+  EXPECT_EQ(next(h, 2, 0).X, (std::vector<double>{26, 5}));
 }
 
 TEST_F(Sheet, NumbersAreReadWholeWithCommaOrPoint) {
