@@ -199,8 +199,8 @@ bool member_ended(RunState& rs, int unit) {
   const long pos = rs.extuni.POSOCT[unit - 11];
   const long in_record = pos % 80;
   auto header_at = [&](long first) {
-    static const char key[] = "HEADER RECORD*******";
-    for (int i = 0; i < 20; ++i) {
+    const std::string_view key = kHeaderRecord;
+    for (int i = 0; i < static_cast<int>(key.size()); ++i) {
       unsigned char c = 0;
       int st = read_byte(rs, unit, first + i, c);
       if (st != 0) return i == 0;  // the end of the file counts as a header here

@@ -220,9 +220,9 @@ bool member_fill(RunState& rs, int slot, long length) {
     if (c != ' ') return false;
   }
   unsigned char c = 0;
-  const char* header = "HEADER";
-  for (int k = 0; k < 6; ++k) {
-    if (exchange::read_byte(rs, unit, record_end + 1 + k, c) != 0) return k == 0;
+  const std::string_view header = exchange::kHeaderRecord;
+  for (std::size_t k = 0; k < header.size(); ++k) {
+    if (exchange::read_byte(rs, unit, record_end + 1 + static_cast<long>(k), c) != 0) return k == 0;
     if (c != static_cast<unsigned char>(header[k])) return false;
   }
   return true;
@@ -245,10 +245,10 @@ void read_transport(RunState& rs, int slot, UnivState& u, int& flag) {
     const long at = rs.iface.bases.slot(slot).position;
     // The header of a next member of the library ends the scan.
     const auto header_at = [&](long p) {
-      const char* header = "HEADER";
-      for (int k = 0; k < 6; ++k) {
+      const std::string_view header = exchange::kHeaderRecord;
+      for (std::size_t k = 0; k < header.size(); ++k) {
         unsigned char c = 0;
-        if (exchange::read_byte(rs, BASINT::base_unit(slot), p + k, c) != 0 ||
+        if (exchange::read_byte(rs, BASINT::base_unit(slot), p + static_cast<long>(k), c) != 0 ||
             c != static_cast<unsigned char>(header[k]))
           return false;
       }

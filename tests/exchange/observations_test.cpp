@@ -271,9 +271,29 @@ TEST_F(XportBase, BlankObservationsAreDataButTheFillIsNot) {
   EXPECT_EQ(seen, (std::vector<std::string>{"AAAAAAAA", "        ", "BBBBBBBB"}));
 }
 
+TEST_F(XportBase, AValueBeginningWithHeaderThatStartsARecordIsData) {
+  // Observations of 40 bytes: the third one starts the second record.
+  std::string data;
+  for (const char* v : {"alpha", "beta", "HEADER goal", "delta"}) {
+    std::string t(v);
+    t.resize(40, ' ');
+    data += t;
+  }
+  open({{"T", 'A', 40, 1}}, 40, data);
+  set_list(h.rs, 6, {1});
+  std::vector<std::string> seen;
+  for (;;) {
+    auto o = next(h, 0, 0, false, false, true);
+    if (o.IEND == 1) break;
+    seen.emplace_back(o.V6.begin(), o.V6.end());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"alpha   ", "beta    ", "HEADER g", "delta   "}));
+}
+
 TEST_F(XportBase, MemberEndsAtTheNextHeaderAndACutIsNamed) {
   const std::string one("\x41\x10\0\0\0\0\0\0", 8);
-  open({{"X", 'N', 8, 1}}, 8, one + one, std::string("HEADER RECORD") + std::string(67, ' '));
+  const std::string header = "HEADER RECORD*******MEMBER  HEADER RECORD!!!!!!!";
+  open({{"X", 'N', 8, 1}}, 8, one + one, header + std::string(80 - header.size(), ' '));
   EXPECT_EQ(next(h, 1, 0).IEND, 0);
   EXPECT_EQ(next(h, 1, 0).IEND, 0);
   EXPECT_EQ(next(h, 1, 0).IEND, 1);
