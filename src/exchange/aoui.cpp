@@ -74,13 +74,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
   long line_start = pos + 1;
   for (;;) {
     line_start = pos + 1;
-    const int status = text_line(
-        [&](unsigned char& c) {
-          const int got = read_byte(rs, unit, pos + 1, c);
-          if (got == 0) ++pos;
-          return got;
-        },
-        line);
+    const int status = unit_line(rs, unit, pos, line);
     if (status != 0 && (status != rt::IOSTAT_END || line.empty())) {
       listing(rs, {"AOUI: iend mis a 1 a ncol=", 0, " a memoriser"});
       listing(rs, {"lecture terminee en ipoerr=", status});

@@ -50,13 +50,7 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
     rs.dicext.TYPDIC[base + count - 1] = ' ';
   };
   std::string heading;
-  const int status = text_line(
-      [&](unsigned char& c) {
-        const int st = read_byte(rs, unit, pos + 1, c);
-        if (st == 0) ++pos;
-        return st;
-      },
-      heading);
+  const int status = unit_line(rs, unit, pos, heading);
   if (status != 0) {
     listing(rs, {"ipoint_zv(numfi)=", pos});
     listing(rs, {"erreur fortran=", status});

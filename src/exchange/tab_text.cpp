@@ -14,6 +14,16 @@ int text_line(const std::function<int(unsigned char&)>& next, std::string& line)
   }
 }
 
+int unit_line(RunState& rs, int unit, long& pos, std::string& line) {
+  return text_line(
+      [&](unsigned char& c) {
+        const int status = read_byte(rs, unit, pos + 1, c);
+        if (status == 0) ++pos;
+        return status;
+      },
+      line);
+}
+
 std::string_view without_bom(std::string_view heading) {
   if (heading.substr(0, 3) == "\xEF\xBB\xBF") heading.remove_prefix(3);
   return heading;

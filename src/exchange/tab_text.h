@@ -15,6 +15,9 @@ namespace exchange {
 // 0, or the status met before the line ended (then `line` holds what was read).
 int text_line(const std::function<int(unsigned char&)>& next, std::string& line);
 
+// text_line over the file of unit (11 to 14) from byte pos + 1, pos advanced over each byte.
+int unit_line(RunState& rs, int unit, long& pos, std::string& line);
+
 // A UTF-8 byte-order mark at the start of a heading is no part of the first name.
 std::string_view without_bom(std::string_view heading);
 

@@ -259,15 +259,21 @@ TEST_F(XportBase, IbmNumbersAndMissingValues) {
   EXPECT_EQ(next(h, 2, 0).IEND, 1);  // the blank fill is no observation
 }
 
-TEST_F(XportBase, BlankObservationsAreDataButTheFillIsNot) {
-  open({{"T", 'A', 8, 1}}, 8, "AAAAAAAA        BBBBBBBB");
-  set_list(h.rs, 6, {1});
+// The text of list 6 in every observation up to the end of the member.
+std::vector<std::string> texts_to_the_end(Harness& h) {
   std::vector<std::string> seen;
   for (;;) {
     auto o = next(h, 0, 0, false, false, true);
     if (o.IEND == 1) break;
     seen.emplace_back(o.V6.begin(), o.V6.end());
   }
+  return seen;
+}
+
+TEST_F(XportBase, BlankObservationsAreDataButTheFillIsNot) {
+  open({{"T", 'A', 8, 1}}, 8, "AAAAAAAA        BBBBBBBB");
+  set_list(h.rs, 6, {1});
+  const std::vector<std::string> seen = texts_to_the_end(h);
   EXPECT_EQ(seen, (std::vector<std::string>{"AAAAAAAA", "        ", "BBBBBBBB"}));
 }
 
@@ -281,12 +287,7 @@ TEST_F(XportBase, AValueBeginningWithHeaderThatStartsARecordIsData) {
   }
   open({{"T", 'A', 40, 1}}, 40, data);
   set_list(h.rs, 6, {1});
-  std::vector<std::string> seen;
-  for (;;) {
-    auto o = next(h, 0, 0, false, false, true);
-    if (o.IEND == 1) break;
-    seen.emplace_back(o.V6.begin(), o.V6.end());
-  }
+  const std::vector<std::string> seen = texts_to_the_end(h);
   EXPECT_EQ(seen, (std::vector<std::string>{"alpha   ", "beta    ", "HEADER g", "delta   "}));
 }
 
