@@ -196,7 +196,9 @@ TEST(InterfaceBases, SpreadsheetHeadings) {
     ASSERT_EQ(b.read(DEXCELAS, 1), -1) << b.console.str();
     const int first = std::string(file) == "tabs.txt" ? 1 : 0;
     ASSERT_EQ(b.nvar(1), 3 + first) << file;
-    if (first == 1) EXPECT_EQ(b.name(0), "        ");
+    if (first == 1) {
+      EXPECT_EQ(b.name(0), "        ");
+    }
     EXPECT_EQ(b.name(first), "ID      ");
     EXPECT_EQ(b.name(first + 1), "POIDS   ");
     EXPECT_EQ(b.name(first + 2), "TAILLE  ");

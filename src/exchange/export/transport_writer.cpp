@@ -121,7 +121,7 @@ int write_transport(ExportFile& out, const Layout& t) {
   ECROCT(out, moment + std::string(64, ' '));
   const int nvar = t.N + 1;
   std::string names_header = header("NAMESTR") + "00000000000000  ";
-  char count[8];
+  char count[12];
   std::snprintf(count, sizeof count, "%04d", nvar);
   names_header.replace(54, 4, count);
   ECROCT(out, names_header);
