@@ -176,6 +176,11 @@ int ALLRUN(RunState& rs, ProgramMain program, int /*word_size*/, int& MEMOIR, in
     MEMOIR = 0;
     return 1;
   }
-  program(rs, MEMOIR, status);
+  try {
+    program(rs, MEMOIR, status);
+  } catch (const StepRefused&) {
+    // The step monitor wrote why; the step ends on an error and the next one runs.
+    rs.program_end.run_failed = true;
+  }
   return 0;
 }

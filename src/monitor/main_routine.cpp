@@ -543,6 +543,7 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
     RUVORU(rs, none, "END");
   } catch (const rt::ProcessStop&) {
   }
+  remove_private_folders(rs);
   if (outcome.final_prompt && !rs.etamon.DIASUP) {
     units.write_line(rt::CONSOLE_UNIT, "frappez <RETURN>");
     units.flush(rt::CONSOLE_UNIT);

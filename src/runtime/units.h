@@ -44,6 +44,10 @@ struct OpenSpec {
   Action action = Action::ReadWrite;
   Form form = Form::Formatted;
   int recl = 0;                  // bytes per record, Form::Direct only
+  // Written under a temporary name beside the file; the file takes the new content only
+  // when settle() finds the write complete (a regular file or a name not yet taken; a
+  // device, a pipe or a link is written in place).
+  bool staged = false;
 };
 
 // Text of a short human-readable description of an I/O status.
@@ -76,6 +80,14 @@ class UnitTable {
   // console back when a file had taken its place. The status is the first write error met
   // on the unit since its open, else that of the last flush and of the close itself.
   int close(int unit, bool delete_file = false);
+  // Closes a work file and removes it only when this table created it and the name still
+  // holds that regular file: never a file that existed before the run, a device or a link.
+  int discard(int unit);
+  // Ends the staged outputs closed since the last settle: with complete, each one whose
+  // writes all reached it takes its name; otherwise (or when a write was lost) its old
+  // content stays, and a name that held nothing before gets an empty file, so that a later
+  // step still opens it. Returns the first host error met (a rename), 0 else.
+  int settle(bool complete);
   void close_all();  // every unit but 5 and 6, in increasing order, kept
   void flush_all();  // every unit's pending output, the console included (before a shell)
   int rewind(int unit);
