@@ -163,7 +163,10 @@ void write_failure(RunState& rs, const std::string& name, int unit, int status) 
 
 namespace {
 
+// A program that goes on past a failed open of one of its files still ends on an error:
+// what it was to write there is lost.
 void open_failure(RunState& rs, const std::string& name, int unit, int status) {
+  rs.program_end.write_lost(name);
   trace_free(rs, {"ERREUR en ouverture de fichier"});
   trace_free(rs, {"fichier: ", shown_name(name)});
   trace_free(rs, {"en accedant au fichier numero logique: ", unit});

@@ -285,6 +285,7 @@ std::string iostat_text(int iostat) {
     case IOSTAT_FORMAT: return "value not readable under the format";
     case IOSTAT_READ_ONLY: return "unit opened for reading only";
     case IOSTAT_ALREADY_OPEN: return "file already connected to another unit";
+    case IOSTAT_LONG_RECORD: return "line longer than any record can be";
     default: break;
   }
   if (iostat > 0 && iostat < 1000) return std::strerror(iostat);
@@ -372,6 +373,14 @@ struct UnitTable::Impl {
   std::array<Unit, kUnits> units;
   std::set<std::pair<dev_t, ino_t>> made;  // files this table created
   std::vector<Pending> pending;
+  int loss = 0;            // first output lost since clear_losses()
+  std::string loss_file;
+
+  void note_loss(int e, const std::string& file) {
+    if (e == 0 || e == IOSTAT_END || loss != 0) return;
+    loss = e;
+    loss_file = file;
+  }
 
   Impl(std::ostream& out, std::istream& in) : console(out), keyboard(in) {
     units[CONSOLE_UNIT].kind = Kind::Console;
@@ -419,6 +428,7 @@ struct UnitTable::Impl {
       const dev_t dev = u.file.dev();
       const ino_t ino = u.file.ino();
       e = u.file.release();
+      note_loss(e, u.name);
       if (!u.temp.empty()) {
         pending.push_back(Pending{u.temp, u.name, u.existed, e == 0});
         u.temp.clear();
@@ -539,6 +549,10 @@ struct UnitTable::Impl {
       }
       record.append(p, n);
       u.pos += static_cast<off_t>(n);
+      if (record.size() > MAX_TEXT_RECORD) {
+        record.clear();
+        return IOSTAT_LONG_RECORD;
+      }
     }
     if (!record.empty() && record.back() == '\r') record.pop_back();
     return 0;
@@ -628,6 +642,24 @@ UnitTable::~UnitTable() {
 }
 
 int UnitTable::open(int unit, const OpenSpec& spec) {
+  int e = open_unit(unit, spec);
+  if (e != 0 && spec.action != Action::Read && e != IOSTAT_EXISTS) {
+    impl_->note_loss(e, spec.file);
+  }
+  return e;
+}
+
+int UnitTable::first_loss(std::string& file) const {
+  file = impl_->loss_file;
+  return impl_->loss;
+}
+
+void UnitTable::clear_losses() {
+  impl_->loss = 0;
+  impl_->loss_file.clear();
+}
+
+int UnitTable::open_unit(int unit, const OpenSpec& spec) {
   if (!Impl::valid(unit)) return IOSTAT_BAD_UNIT;
   if (spec.form == Form::Direct && spec.recl <= 0) return IOSTAT_BAD_RECORD;
   bool scratch = spec.status == Status::Scratch;
@@ -874,6 +906,7 @@ int UnitTable::written(int unit) {
   }
   if (u->kind != Kind::File) return 0;
   u->file.flush();
+  impl_->note_loss(u->file.lost(), u->name);
   return u->file.lost();
 }
 

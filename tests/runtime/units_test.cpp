@@ -321,6 +321,10 @@ TEST_F(UnitsTest, ReadWriteOnAReadOnlyFileReadsAndRefusesWrites) {
 // A device that takes no byte (a full disk): every write that did not reach the file is
 // reported, by the unit's check and by its close, whoever runs the test.
 TEST_F(UnitsTest, LostWritesAreReportedAtTheCheckAndTheClose) {
+  struct stat st;
+  if (::stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) {
+    GTEST_SKIP() << "/dev/full is not a character device here";
+  }
   ASSERT_EQ(units.open(21, spec("/dev/full", Status::Unknown)), 0);
   EXPECT_EQ(units.write_line(21, "lost"), 0);  // buffered: not known yet
   EXPECT_EQ(units.written(21), ENOSPC);
@@ -334,6 +338,16 @@ TEST_F(UnitsTest, LostWritesAreReportedAtTheCheckAndTheClose) {
   // A unit that wrote nothing closes clean.
   ASSERT_EQ(units.open(23, spec("/dev/full", Status::Unknown)), 0);
   EXPECT_EQ(units.close(23), 0);
+}
+
+// A text file without line ends is not read into memory whole: past any length a record
+// can have, the read is refused.
+TEST_F(UnitsTest, ALineLongerThanAnyRecordIsRefused) {
+  fs::resize_file((put("sparse.dat", ""), path("sparse.dat")), rt::MAX_TEXT_RECORD + 2);
+  ASSERT_EQ(units.open(11, spec(path("sparse.dat"), Status::Old, Form::Formatted, Action::Read)), 0);
+  std::string rec;
+  EXPECT_EQ(units.read_line(11, rec), rt::IOSTAT_LONG_RECORD);
+  EXPECT_TRUE(rec.empty());
 }
 
 TEST_F(UnitsTest, ConsoleAndKeyboard) {
