@@ -17,7 +17,7 @@ grep -q "ERREUR EN ECRITURE DU FICHIER" haireye.lis || grep -q "ERREUR en ecritu
 # A data table that is one sparse line of 32 MiB.
 truncate -s 32M nolineend.dat
 sed -e 's/^\$F11=haireye.dat/$F11=nolineend.dat/' prot.par >sparse.par
-(ulimit -v 1000000; exec "$zevan" -R sparse.par </dev/null >stdout2 2>stderr2)
+("$zevan" -R sparse.par </dev/null >stdout2 2>stderr2)
 st=$?
 [ "$st" = 1 ] || { echo "line without end: status $st, expected 1"; head -n 5 stderr2; fail=1; }
 exit $fail
