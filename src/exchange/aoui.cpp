@@ -6,6 +6,7 @@
 
 #include "exchange/exchange.h"
 #include "exchange/exchange_state.h"
+#include "exchange/tab_text.h"
 #include "runtime/units.h"
 
 using namespace exchange;
@@ -67,69 +68,51 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
   ExchangeState& st = state(rs);
   const int u = unit - 11;
   long& pos = rs.extuni.POSOCT[u];
-  std::vector<std::string>& columns = st.columns;
-  int ncol = 0;
-  bool taken = false;   // a character or a column of this line was taken
-  std::string current;
-  bool control = false;
-  long control_at = 0;
-  int control_code = 0;
+  // The next line that holds anything; a last line without its line end is a line all the
+  // same.
+  std::string line;
+  long line_start = pos + 1;
   for (;;) {
-    unsigned char c = 0;
-    int status = read_byte(rs, unit, pos + 1, c);
-    bool line_end = false;
-    if (status != 0) {
-      // A last line without its line end is a line all the same.
-      if (status == rt::IOSTAT_END && (taken || !current.empty())) {
-        line_end = true;
-      } else {
-        listing(rs, {"AOUI: iend mis a 1 a ncol=", ncol, " a memoriser"});
-        listing(rs, {"lecture terminee en ipoerr=", status});
-        iend = 1;
-        return;
-      }
-    } else {
-      ++pos;
+    line_start = pos + 1;
+    const int status = unit_line(rs, unit, pos, line);
+    if (status != 0 && (status != rt::IOSTAT_END || line.empty())) {
+      listing(rs, {"AOUI: iend mis a 1 a ncol=", 0, " a memoriser"});
+      listing(rs, {"lecture terminee en ipoerr=", status});
+      iend = 1;
+      return;
     }
-    if (!line_end) {
-      if (c == '\n' && !taken && current.empty()) continue;
-      if (c == '\r' && !taken && current.empty()) continue;  // an empty line is no row
-      if (c == ' ' && current.empty()) continue;
-      if (c > ' ') {
-        taken = true;
-        if (current.size() <= kColumnText) current += static_cast<char>(c);
-        continue;
-      }
-      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-        // A control character is not data: the row is refused, the line read to its end.
-        if (!control) control = true, control_at = pos, control_code = c;
-        taken = true;
-        continue;
-      }
-      line_end = c == '\r' || c == '\n';
-    }
-    taken = true;
-    if (ncol >= kMaxColumns) {
-      if (!control) {
-        listing(rs, {"AOUI: plus de " + std::to_string(kMaxColumns) + " colonnes a l'octet " +
-                     std::to_string(pos) + " du fichier " + file_of(rs, unit)});
-        control = true;
-        control_at = -1;
-      }
-    } else {
-      columns[ncol++] = current;
-    }
-    current.clear();
-    if (line_end) break;
+    if (line.find_first_not_of(' ') != std::string::npos) break;  // an empty line is no row
   }
   const long row = ++st.rows[u];
-  if (control) {
-    if (control_at > 0)
-      listing(rs, {"AOUI: caractere de controle (code " + std::to_string(control_code) +
-                   ") a l'octet " + std::to_string(control_at) + " du fichier " +
+  // A control character is not data: the row is refused.
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const unsigned char c = static_cast<unsigned char>(line[k]);
+    if (c < ' ' && c != '\t') {
+      listing(rs, {"AOUI: caractere de controle (code " + std::to_string(c) + ") a l'octet " +
+                   std::to_string(line_start + static_cast<long>(k)) + " du fichier " +
                    file_of(rs, unit) + ", ligne " + std::to_string(row)});
+      iend = 1;
+      return;
+    }
+  }
+  std::vector<std::string> cells = tab_text_cells(line, st.tabs[u]);
+  if (static_cast<int>(cells.size()) > kMaxColumns) {
+    listing(rs, {"AOUI: plus de " + std::to_string(kMaxColumns) + " colonnes a l'octet " +
+                 std::to_string(pos) + " du fichier " + file_of(rs, unit)});
     iend = 1;
     return;
+  }
+  const int heading = rs.extdic.NVADIC[u];
+  while (static_cast<int>(cells.size()) > heading && cells.back().empty()) cells.pop_back();
+  if (static_cast<int>(cells.size()) != heading) {
+    listing(rs, {"AOUI: " + cell_count_message(line_number(rs, unit, line_start), cells.size(),
+                                               heading, file_of(rs, unit))});
+    stop(rs);
+  }
+  std::vector<std::string>& columns = st.columns;
+  const int ncol = static_cast<int>(cells.size());
+  for (int k = 0; k < ncol; ++k) {
+    columns[static_cast<std::size_t>(k)] = cells[static_cast<std::size_t>(k)].substr(0, kColumnText + 1);
   }
 
   for (int j = 2; j <= nq + ioff; ++j) {
@@ -210,8 +193,8 @@ bool member_ended(RunState& rs, int unit) {
   const long pos = rs.extuni.POSOCT[unit - 11];
   const long in_record = pos % 80;
   auto header_at = [&](long first) {
-    static const char key[] = "HEADER RECORD*******";
-    for (int i = 0; i < 20; ++i) {
+    const std::string_view key = kHeaderRecord;
+    for (int i = 0; i < static_cast<int>(key.size()); ++i) {
       unsigned char c = 0;
       int st = read_byte(rs, unit, first + i, c);
       if (st != 0) return i == 0;  // the end of the file counts as a header here

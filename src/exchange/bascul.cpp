@@ -84,7 +84,7 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend,
     for (int i = 1; i <= count; ++i) {
       int e = base + i - 1;
       if (e < 0 || e >= static_cast<int>(names.size())) break;
-      if (names[e].compare(0, 4, word) == 0 && !blank(names[e])) found.push_back(i);
+      if (same_name(names[e].substr(0, 4), word) && !blank(names[e])) found.push_back(i);
     }
     if (found.size() > 1) {
       listing(rs, {"variable ", word, " ambigue: plusieurs variables commencent ainsi:"});

@@ -3,6 +3,7 @@
 
 #include "exchange/exchange.h"
 #include "exchange/exchange_state.h"
+#include "exchange/tab_text.h"
 #include "runtime/units.h"
 
 using namespace exchange;
@@ -25,11 +26,6 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
   const int base = rs.extdic.BASDIC[u];
   std::vector<std::string>& names = rs.dicext.NOMDIC;
   int count = 0;
-  // The heading splits as the rows do, so that heading column k is row column k: an empty
-  // cell between two tabs is an unnamed entry. Empty cells at the end of the line are none.
-  int pending_empty = 0;
-  std::string current;
-  bool started = false;  // a character of the current cell was read
   auto add_entry = [&](const std::string& read) {
     if (rs.extdic.NTODIC + count >= DICEXT::MAXDIC) {
       listing(rs, {"DEXCEL: Erreur: ", count, rs.extdic.NTODIC});
@@ -53,40 +49,27 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
     names[base + count - 1] = up;
     rs.dicext.TYPDIC[base + count - 1] = ' ';
   };
-  for (;;) {
-    unsigned char c = 0;
-    int status = read_byte(rs, unit, pos + 1, c);
-    if (status != 0) {
-      listing(rs, {"ipoint_zv(numfi)=", pos});
-      listing(rs, {"erreur fortran=", status});
-      listing(rs, {"fin de fichier ou erreur de lecture en lisant ", " en tete table excel..."});
-      abnormal_end(rs);
+  std::string heading;
+  const int status = unit_line(rs, unit, pos, heading);
+  if (status != 0) {
+    listing(rs, {"ipoint_zv(numfi)=", pos});
+    listing(rs, {"erreur fortran=", status});
+    listing(rs, {"fin de fichier ou erreur de lecture en lisant ", " en tete table excel..."});
+    abnormal_end(rs);
+  }
+  // The heading splits as the rows do, so that heading column k is row column k: an empty
+  // cell between two tabs is an unnamed entry. Empty cells at the end of the line are none.
+  const std::string_view text = without_bom(heading);
+  const bool tabs = text.find('\t') != std::string_view::npos;
+  state(rs).tabs[u] = tabs;
+  std::vector<std::string> cells = tab_text_cells(text, tabs);
+  while (!cells.empty() && cells.back().empty()) cells.pop_back();
+  for (const std::string& cell : cells) {
+    for (std::size_t k = 8; k < cell.size(); ++k) {
+      listing(rs, {"pour en tete de la colonne ", count + 1, " caractère ignoré:",
+                   std::string(1, cell[k])});
     }
-    ++pos;
-    const bool ends_line = c == '\r' || c == '\n';
-    const bool separator = c == ' ' || c == '\t' || ends_line;
-    if (!separator) {
-      if (!started) {
-        for (; pending_empty > 0; --pending_empty) add_entry("");
-        started = true;
-      }
-      if (current.size() < 8) {
-        current += static_cast<char>(c);
-      } else {
-        listing(rs, {"pour en tete de la colonne ", count + 1, " caractère ignoré:",
-                     std::string(1, static_cast<char>(c))});
-      }
-      continue;
-    }
-    if (c == ' ' && !started) continue;
-    if (started) {
-      add_entry(current);
-      current.clear();
-      started = false;
-    } else if (c == '\t') {
-      ++pending_empty;
-    }
-    if (ends_line) break;
+    add_entry(cell.substr(0, 8));
   }
   rs.extdic.NVADIC[u] = count;
   ncol = count;

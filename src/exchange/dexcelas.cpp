@@ -5,6 +5,7 @@
 
 #include "exchange/exchange_state.h"
 #include "exchange/interface_readers.h"
+#include "exchange/tab_text.h"
 #include "runtime/units.h"
 #include "state/interface_messages.h"
 
@@ -56,23 +57,23 @@ void DEXCELAS(RunState& rs, int slot) {
   const std::string path = open_text_base(rs, slot);
   BaseSlot& s = rs.iface.bases.slot(slot);
   const int base = rs.extdic.BASDIC[static_cast<std::size_t>(slot - 1)];
+  std::string heading;
+  if (const int status = text_line([&](unsigned char& c) { return next_base_byte(rs, slot, c); },
+                                   heading);
+      status != 0) {
+    line(rs, {"ipoint=", s.position});
+    line(rs, {"erreur fortran=", status});
+    line(rs, {"fin de fichier ou erreur de lecture en lisant ", " en tete table excel..."});
+    close_base(rs, slot);
+    fatal_stop(rs, " ");
+  }
+  // The heading splits as the rows do (UNIV), so that heading column k is row column k.
+  const std::string_view text = without_bom(heading);
+  s.tabs = text.find('\t') != std::string_view::npos;
+  std::vector<std::string> cells = tab_text_cells(text, s.tabs);
+  while (!cells.empty() && cells.back().empty()) cells.pop_back();
   int columns = 0;
-  unsigned char c = 0;
-  auto next = [&] {
-    const int status = next_base_byte(rs, slot, c);
-    if (status != 0) {
-      line(rs, {"ipoint=", s.position});
-      line(rs, {"erreur fortran=", status});
-      line(rs, {"fin de fichier ou erreur de lecture en lisant ", " en tete table excel..."});
-      close_base(rs, slot);
-      fatal_stop(rs, " ");
-    }
-  };
-  auto line_end = [&] { return c == '\r' || c == '\n'; };
-  for (bool last = false; !last;) {
-    do next();
-    while (c == ' ' || c == '\t');
-    if (line_end()) break;
+  for (const std::string& cell : cells) {
     if (columns == kMaxColumns) {
       line(rs, {"DEXCELAS.FOR: Erreur: "});
       line(rs, {"  le nombre maximum de colonnes est ", kMaxColumns});
@@ -80,21 +81,10 @@ void DEXCELAS(RunState& rs, int slot) {
       fatal_stop(rs, " ");
     }
     ++columns;
-    std::string name;
-    for (;;) {
-      if (name.size() < 8) {
-        name += static_cast<char>(c);
-      } else {
-        line(rs, {"pour en tete de la colonne ", columns, " caractère ignoré:",
-                  std::string(1, static_cast<char>(c))});
-      }
-      next();
-      if (c == ' ' || c == '\t') break;
-      if (line_end()) {
-        last = true;
-        break;
-      }
+    for (std::size_t k = 8; k < cell.size(); ++k) {
+      line(rs, {"pour en tete de la colonne ", columns, " caractère ignoré:", std::string(1, cell[k])});
     }
+    std::string name = cell.substr(0, 8);
     for (char& ch : name) {
       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     }

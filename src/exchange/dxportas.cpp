@@ -106,8 +106,13 @@ void DXPORTAS(RunState& rs, int slot) {
   unsigned char rec[140];
   int members = 0;
   std::string last_member = "........";
-  for (;;) {
-    if (read(rec, 80) < 80) {
+  for (bool first = true;; first = false) {
+    const int got = read(rec, 80);
+    if (first && got == 80 && xport_version8(rec)) {
+      line(rs, {"DXPORTAS: " + file + " est une librairie xport de version 8, non lue ici"});
+      fatal_stop(rs, " ");
+    }
+    if (got < 80) {
       line(rs, {"Table ", wanted, " non trouvee."});
       if (members > 0) {
         line(rs, {"le fichier contenait:", members, " table(s)."});
@@ -120,7 +125,7 @@ void DXPORTAS(RunState& rs, int slot) {
     last_member = text_of(rec + 8, 8);
     ++members;
     if (wanted == "_FIRST_ ") wanted = last_member;
-    if (wanted == last_member) break;
+    if (same_name(wanted, last_member)) break;
   }
   line(rs, {" table xport lue:"});
   line(rs, {" createur         " + text_of(rec, 8)});

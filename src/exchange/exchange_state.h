@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/format.h"
@@ -26,7 +27,17 @@ struct PortableStream {
   bool signature = false;  // "0SPSSPORT" was found
   bool pushed = false;     // one character given back
   char pushed_char = ' ';
-  // Case buffer: the values of the last case read, by variable.
+  // The dictionary as the file holds it, by variable: the whole name, and the values that the
+  // file declares missing (single values, ranges, texts).
+  std::vector<std::string> names;
+  struct Declared {
+    std::vector<double> values;
+    std::vector<std::pair<double, double>> ranges;
+    std::vector<std::string> texts;
+  };
+  std::vector<Declared> declared;
+  // Case buffer: the values of the last case read, by variable; a value the file declares
+  // missing is missing as a system-missing one is.
   std::vector<double> reals;
   std::vector<bool> missing;
   std::vector<std::string> texts;
@@ -39,7 +50,6 @@ struct UnivState {
   long observations = 0;                 // observations delivered since the base was opened
   std::vector<unsigned char> record;     // 6.03 and transport: the observation's bytes
   std::vector<std::string> cells;        // spreadsheet: the cells of the line, whole
-  bool last_cr = false;                  // spreadsheet: the last byte was a carriage return
   bool ended = false;                    // spreadsheet: the file ended after the last line
   std::string spad_name = "    ";        // SPAD: the individual's first four name characters
   std::vector<Value8> spad_values;       // SPAD: its row
@@ -59,6 +69,7 @@ struct ExchangeState {
   bool number_stop_first = false;  // it was the number's first character
   std::vector<std::string> columns = std::vector<std::string>(1000);  // spreadsheet columns
   std::array<long, 4> rows{};  // records delivered on the unit since BASCUL
+  std::array<bool, 4> tabs{};  // the spreadsheet heading on the unit holds a tab
   std::array<ByteFile, 3> interface_files;  // units 91 and 92 (the slots' bases), 99 (6.03)
 };
 
@@ -80,6 +91,14 @@ enum class XportFetch { Delivered, Ended, Header, NotOpen };
 // Header (with header_ends): a newly fetched record begins with "HEADER".
 int xport_bytes(RunState& rs, int unit, long& pos, std::array<unsigned char, 80>& record, int n,
                 unsigned char* buf, bool header_ends, XportFetch& how);
+// The start of every header record of a transport library. A data record may begin with
+// "HEADER" (a character value): only the whole key tells a header.
+inline constexpr std::string_view kHeaderRecord = "HEADER RECORD*******";
+// The first record of a library of version 8 (long names), which these readers do not read.
+bool xport_version8(const unsigned char* first_record);
+// Two names of the same length equal but for the case of their letters: the statistics
+// systems' names of variables and members ignore case.
+bool same_name(std::string_view a, std::string_view b);
 // The 12-character key of a transport header record: positions 1-6 and 21-26.
 std::string xport_key(const unsigned char* record);
 // The fields of a 140-byte transport variable descriptor.

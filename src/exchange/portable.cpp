@@ -1,7 +1,9 @@
 // Portable files: the character stream (GETCAR), its numbers and strings (GETNUM, GETCHA),
 // the header and dictionary (DSPP) and the cases (LIRSPS).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -333,14 +335,29 @@ void GETCHA(RunState& rs, int id, std::string& s, int& len) {
 
 namespace {
 
-// Skips one value of a variable's type: a string or a number.
-void skip_value(RunState& rs, bool text) {
-  std::string s;
+// One value of a variable's type: a string or a number.
+void read_value(RunState& rs, bool text, std::string& s, double& x) {
   int len = 0;
-  double x = 0;
   long long n = 0;
   if (text) GETCHA(rs, 30, s, len);
   else GETNUM(rs, 31, x, n, 0);
+}
+
+// A text compared as the systems compare strings: trailing blanks do not count.
+std::string without_trailing_blanks(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+bool declared_missing(const PortableStream::Declared& d, double x) {
+  if (std::find(d.values.begin(), d.values.end(), x) != d.values.end()) return true;
+  for (const auto& [low, high] : d.ranges)
+    if (x >= low && x <= high) return true;
+  return false;
+}
+
+bool declared_missing(const PortableStream::Declared& d, const std::string& text) {
+  return std::find(d.texts.begin(), d.texts.end(), without_trailing_blanks(text)) != d.texts.end();
 }
 
 }  // namespace
@@ -440,6 +457,8 @@ void DSPP(RunState& rs, int n, int& /*ierr*/, int& nvar) {
         stored.resize(8, ' ');
         rs.dicext.NOMDIC[base + k - 1] = stored;
         rs.dicext.TYPDIC[base + k - 1] = letter;
+        s.names.push_back(name);
+        s.declared.emplace_back();
         break;
       }
       // Missing values and the label of the variable just read.
@@ -449,9 +468,24 @@ void DSPP(RunState& rs, int n, int& /*ierr*/, int& nvar) {
           stop(rs);
         }
         const bool text_var = rs.dicext.TYPDIC[base + k - 1] == 'A';
-        skip_value(rs, text_var);
-        if (tag == 'B') skip_value(rs, text_var);
+        std::string t1, t2;
+        double x1 = 0, x2 = 0;
+        read_value(rs, text_var, t1, x1);
+        if (tag == 'B') read_value(rs, text_var, t2, x2);
         check("valeur manquante");
+        PortableStream::Declared& d = s.declared.back();
+        constexpr double kInf = std::numeric_limits<double>::infinity();
+        if (text_var) {
+          if (tag == '8') d.texts.push_back(without_trailing_blanks(t1));
+        } else if (tag == '8') {
+          d.values.push_back(x1);
+        } else if (tag == '9') {
+          d.ranges.emplace_back(-kInf, x1);  // LOWEST THRU x
+        } else if (tag == 'A') {
+          d.ranges.emplace_back(x1, kInf);   // x THRU HIGHEST
+        } else {
+          d.ranges.emplace_back(x1, x2);
+        }
         break;
       }
       case 'C':
@@ -470,10 +504,9 @@ void DSPP(RunState& rs, int n, int& /*ierr*/, int& nvar) {
           GETCHA(rs, 14, text, len);
           check("value label");
           listing(rs, {"value label pour ", text});
-          std::string four = text.substr(0, std::min<std::size_t>(4, text.size()));
-          four.resize(4, ' ');
-          for (int i = 0; i < k; ++i)
-            if (rs.dicext.NOMDIC[base + i].compare(0, 4, four) == 0)
+          // The whole name: GROUPN and GROUPS share their first four letters.
+          for (int i = 0; i < k && i < static_cast<int>(s.names.size()); ++i)
+            if (same_name(s.names[static_cast<std::size_t>(i)], text))
               text_var = rs.dicext.TYPDIC[base + i] == 'A';
         }
         long long labels = 0;
@@ -522,6 +555,18 @@ void DSPP(RunState& rs, int n, int& /*ierr*/, int& nvar) {
   }
 }
 
+namespace {
+
+// A missing value, system-missing or declared, where the analysis needs a number.
+[[noreturn]] void missing_case(RunState& rs, int entry, long row) {
+  listing(rs, {"AOUI: valeur manquante pour la variable " + trimmed(rs.dicext.NOMDIC[entry]) +
+               " au cas " + std::to_string(row) + " du fichier " + rs.units.name(rs.extuni.EXTCOU)});
+  listing(rs, {"les programmes n'acceptent pas de donnees manquantes: execution arretee"});
+  stop(rs);
+}
+
+}  // namespace
+
 void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span<double> rv,
             std::span<int> iv, int nv, int nc, int& iend, std::string_view kind,
             std::string_view fmt) {
@@ -539,6 +584,7 @@ void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span
       int len = 0;
       GETCHA(rs, 21, text, len);
       if (!st.number_error) {
+        s.missing[k] = declared_missing(s.declared[k], text);
         text.resize(16, ' ');
         s.texts[k] = text.substr(0, 16);
       }
@@ -548,7 +594,7 @@ void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span
       bool missing = false;
       GETNUM(rs, 22, x, n, 0, &missing);
       s.reals[k] = x;
-      s.missing[k] = missing;
+      s.missing[k] = missing || declared_missing(s.declared[k], x);
     } else {
       console(rs, {"type spss inconnu: ", std::string(1, t)});
       stop(rs);
@@ -587,6 +633,7 @@ void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span
       // transport reader does; a text that is not a number is refused.
       const std::string& value = s.texts[k - 1];
       const std::string name = trimmed(rs.dicext.NOMDIC[base + k - 1]);
+      if (s.missing[k - 1]) missing_case(rs, base + k - 1, row);
       double x = 0;
       if (trimmed(value).empty() || !read_real(value, x) || !std::isfinite(x) ||
           (kind == "AI" && !(std::fabs(std::trunc(x)) < 2147483647.0))) {
@@ -613,13 +660,7 @@ void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span
         for (int i = 0; i < nc; ++i) cv[i] = value[i];
       }
     } else if (kind == "AF" || kind == "AI" || kind == "FF") {
-      if (s.missing[k - 1]) {
-        listing(rs, {"AOUI: valeur manquante pour la variable " +
-                     trimmed(rs.dicext.NOMDIC[base + k - 1]) + " au cas " + std::to_string(row) +
-                     " du fichier " + rs.units.name(rs.extuni.EXTCOU)});
-        listing(rs, {"les programmes n'acceptent pas de donnees manquantes: execution arretee"});
-        stop(rs);
-      }
+      if (s.missing[k - 1]) missing_case(rs, base + k - 1, row);
       if (!std::isfinite(s.reals[k - 1])) {
         listing(rs, {"Erreur conversion numerique: valeur non finie pour la variable " +
                      trimmed(rs.dicext.NOMDIC[base + k - 1]) + " au cas " + std::to_string(row)});

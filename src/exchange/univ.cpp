@@ -10,6 +10,7 @@
 #include "exchange/exchange_state.h"
 #include "exchange/interface_readers.h"
 #include "exchange/observations.h"
+#include "exchange/tab_text.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
 #include "state/interface_messages.h"
@@ -219,9 +220,9 @@ bool member_fill(RunState& rs, int slot, long length) {
     if (c != ' ') return false;
   }
   unsigned char c = 0;
-  const char* header = "HEADER";
-  for (int k = 0; k < 6; ++k) {
-    if (exchange::read_byte(rs, unit, record_end + 1 + k, c) != 0) return k == 0;
+  const std::string_view header = exchange::kHeaderRecord;
+  for (std::size_t k = 0; k < header.size(); ++k) {
+    if (exchange::read_byte(rs, unit, record_end + 1 + static_cast<long>(k), c) != 0) return k == 0;
     if (c != static_cast<unsigned char>(header[k])) return false;
   }
   return true;
@@ -244,10 +245,10 @@ void read_transport(RunState& rs, int slot, UnivState& u, int& flag) {
     const long at = rs.iface.bases.slot(slot).position;
     // The header of a next member of the library ends the scan.
     const auto header_at = [&](long p) {
-      const char* header = "HEADER";
-      for (int k = 0; k < 6; ++k) {
+      const std::string_view header = exchange::kHeaderRecord;
+      for (std::size_t k = 0; k < header.size(); ++k) {
         unsigned char c = 0;
-        if (exchange::read_byte(rs, BASINT::base_unit(slot), p + k, c) != 0 ||
+        if (exchange::read_byte(rs, BASINT::base_unit(slot), p + static_cast<long>(k), c) != 0 ||
             c != static_cast<unsigned char>(header[k]))
           return false;
       }
@@ -308,20 +309,12 @@ void open_spreadsheet(RunState& rs, int slot, UnivState& u) {
     listing(rs, {"i/o erreur dans univ : ", status});
     ARRMES(rs, " ", 1, 1);
   }
-  u.last_cr = false;
   u.ended = false;
-  // The heading line.
-  for (;;) {
-    unsigned char c = 0;
-    if (next_base_byte(rs, slot, c) != 0) {
-      u.ended = true;
-      return;
-    }
-    if (c == '\r' || c == '\n') {
-      u.last_cr = c == '\r';
-      return;
-    }
-  }
+  // The heading line: a tab in it makes the tab the only separator of the rows.
+  std::string heading;
+  u.ended = exchange::text_line([&](unsigned char& c) { return next_base_byte(rs, slot, c); },
+                                heading) != 0;
+  rs.iface.bases.slot(slot).tabs = exchange::without_bom(heading).find('\t') != std::string::npos;
 }
 
 void close_spreadsheet(RunState& rs, int slot, int status) {
@@ -331,10 +324,11 @@ void close_spreadsheet(RunState& rs, int slot, int status) {
   rs.iface.bases.DSNOUV = -1;
 }
 
-// One line cut into cells. A tab ends a cell, so that two tabs in a row hold an empty cell;
-// blanks around cells are passed over; a carriage return, a line feed or both end the line.
-// A last line without its line end is a line, unless it has fewer cells than the heading:
-// then the file was cut inside it.
+// One line cut into cells (tab_text_cells); a carriage return, a line feed or both end the
+// line, and an empty line holds no observation. A last line without its line end is a line,
+// unless it has fewer cells than the heading: then the file was cut inside it. Any other line
+// whose cell count is not the heading's is refused: its values would be read under the names
+// of other columns.
 void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
   u.cells.clear();
   if (u.ended) {
@@ -342,70 +336,41 @@ void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
     flag = 1;
     return;
   }
-  std::string cell;
-  bool in_cell = false, after_tab = false, any = false;
-  auto end_cell = [&]() {
-    if (u.cells.size() >= MAX_CELLS) {
-      ARRMES(rs, "excel max 2000 colonnes", 23, 1);
-    }
-    u.cells.push_back(cell);
-    cell.clear();
-    in_cell = false;
-  };
+  BaseSlot& s = rs.iface.bases.slot(slot);
+  std::string line;
+  long line_start = 0;
   for (;;) {
-    unsigned char c = 0;
-    const int status = next_base_byte(rs, slot, c);
+    line_start = s.position + 1;
+    const int status =
+        exchange::text_line([&](unsigned char& c) { return next_base_byte(rs, slot, c); }, line);
+    const bool blank = line.find_first_not_of(' ') == std::string::npos;
     if (status != 0) {
-      if (!any) {
+      if (blank) {
         close_spreadsheet(rs, slot, status);
         flag = 1;
         return;
       }
+      if (status > 0) rt::write_free(rs.units, rt::CONSOLE_UNIT, {"erreur en 21100 ipoerr=", status});
       u.ended = true;
-      if (status > 0) {
-        rt::write_free(rs.units, rt::CONSOLE_UNIT, {"erreur en 21100 ipoerr=", status});
-        u.ended = true;
-      }
-      break;
     }
-    if (c == '\n' && u.last_cr && !any) {
-      u.last_cr = false;
-      continue;  // the line feed of a CR LF pair
-    }
-    u.last_cr = c == '\r';
-    if (c == '\r' || c == '\n') {
-      if (!any) continue;  // an empty line holds no observation
-      break;
-    }
-    any = true;
-    if (c == '\t') {
-      if (in_cell) {
-        end_cell();
-      } else if (after_tab || u.cells.empty()) {
-        end_cell();
-      }
-      after_tab = true;
-    } else if (c == ' ') {
-      if (in_cell) {
-        end_cell();
-        after_tab = false;
-      }
-    } else {
-      in_cell = true;
-      cell.push_back(static_cast<char>(c));
-    }
+    if (!blank) break;
   }
-  if (in_cell) {
-    end_cell();
-  } else if (after_tab) {
-    end_cell();  // a tab at the end of the line: its last cell is empty
-  }
-  if (u.ended &&
-      static_cast<int>(u.cells.size()) < rs.extdic.NVADIC[static_cast<std::size_t>(slot - 1)]) {
+  u.cells = exchange::tab_text_cells(line, s.tabs);
+  if (u.cells.size() > MAX_CELLS) ARRMES(rs, "excel max 2000 colonnes", 23, 1);
+  const int heading = rs.extdic.NVADIC[static_cast<std::size_t>(slot - 1)];
+  while (static_cast<int>(u.cells.size()) > heading && u.cells.back().empty()) u.cells.pop_back();
+  const int count = static_cast<int>(u.cells.size());
+  if (u.ended && count < heading) {
     report_cut(rs, u.observations + 1, " (derniere ligne incomplete)");
     u.cells.clear();
     flag = 1;
     return;
+  }
+  if (count != heading) {
+    listing(rs, {exchange::cell_count_message(
+                    exchange::line_number(rs, BASINT::base_unit(slot), line_start), u.cells.size(),
+                    heading, exchange::trimmed(path_of(rs, slot)))});
+    fatal_stop(rs, " ligne refusee");
   }
   ++u.observations;
   flag = 0;
@@ -426,6 +391,8 @@ void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<V
       continue;
     }
     if (cell == nullptr || cell->empty()) {
+      // As a missing value of a transport library.
+      listing(rs, {"**sans rep ", static_cast<int>('.')});
       out = missing_code('.');
       continue;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -62,7 +63,8 @@ int xport_bytes(RunState& rs, int unit, long& pos, std::array<unsigned char, 80>
           return delivered;
         }
       }
-      if (header_ends && std::memcmp(record.data(), "HEADER", 6) == 0) {
+      if (header_ends &&
+          std::memcmp(record.data(), kHeaderRecord.data(), kHeaderRecord.size()) == 0) {
         how = XportFetch::Header;
         return delivered;
       }
@@ -99,6 +101,19 @@ std::string text_of(const unsigned char* p, int n) { return std::string(reinterp
 }  // namespace
 
 namespace exchange {
+
+bool xport_version8(const unsigned char* first_record) {
+  return text_of(first_record, 20) == kHeaderRecord && text_of(first_record + 20, 7) == "LIBV8  ";
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (std::toupper(static_cast<unsigned char>(a[k])) != std::toupper(static_cast<unsigned char>(b[k])))
+      return false;
+  }
+  return true;
+}
 
 std::string xport_key(const unsigned char* record) {
   return text_of(record, 6) + text_of(record + 20, 6);
@@ -188,7 +203,7 @@ void DXPORT(RunState& rs, int n, int& ierr, int& nvar, std::string& table) {
     }
     if (first_record) {
       first_record = false;
-      if (text_of(rec, 20) == "HEADER RECORD*******" && text_of(rec + 20, 7) == "LIBV8  ") {
+      if (xport_version8(rec)) {
         listing(rs, {"DXPORT: ", file, " est une librairie xport de version 8, non lue ici"});
         ierr = 1;
         return;
@@ -209,7 +224,7 @@ void DXPORT(RunState& rs, int n, int& ierr, int& nvar, std::string& table) {
       listing(rs, {"table _FIRST_ demandee, trouvee: ", member});
       table = member;
     }
-    if (table.compare(0, 8, member) == 0) break;
+    if (same_name(table.substr(0, 8), member)) break;
     console(rs, {"Table xport ignoree:", member});
   }
   listing(rs, {""});

@@ -1,6 +1,9 @@
 // COMP: the value of one keyword of a statement, stored in the parser's tables; a data set
 // to read is opened through the reader of its engine.
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <string>
 
 #include "interface/interface.h"
@@ -70,6 +73,33 @@ double read_number(RunState& rs, char& c) {
   return negative ? -value : value;
 }
 
+// A library holds many tables and an export replaces only its own member; a file of one
+// table (portable, tab text) is replaced whole, so where the export steps write the outputs
+// (-9 -A), an output to a file that the program text has already read or written would
+// destroy that data: it is refused here, before any step runs.
+void note_file_use(RunState& rs, int entry, bool output) {
+  DEBSAS& d = rs.iface.debsas;
+  std::string path = d.paths[static_cast<std::size_t>(entry)];
+  path = path.substr(0, path.find_first_of(std::string_view(" \0", 2)));
+  if (path.empty()) return;
+  std::error_code ec;
+  std::filesystem::path file = std::filesystem::absolute(rt::resolve_existing(path), ec);
+  if (ec) return;
+  file = std::filesystem::weakly_canonical(file, ec).lexically_normal();
+  const std::string key = file.string();
+  const bool used = std::find(d.files_used.begin(), d.files_used.end(), key) != d.files_used.end();
+  const std::string engine = fit(d.engines[static_cast<std::size_t>(entry)], 8);
+  if (output && used && rs.iface.ficsas.integrated &&
+      (engine == "ZVSPSS  " || engine == "ZEVANXCL")) {
+    rs.units.write_line(rs.iface.parsas.listing,
+                        "NOTE: la sortie " + path +
+                            " est un fichier d'une seule table deja lu ou ecrit par ce programme:"
+                            " elle le remplacerait");
+    value_error(rs, " sortie refusee: fichier deja lu ou ecrit");
+  }
+  if (!used) d.files_used.push_back(key);
+}
+
 }  // namespace
 
 int COMP(RunState& rs, std::string_view key, char type, int j, int k) {
@@ -127,9 +157,10 @@ int COMP(RunState& rs, std::string_view key, char type, int j, int k) {
   if (st.lexsas.end_of_input) value_error(rs, " fin inatendue du fichier sysin...");
   if (slot < d.members.size()) d.members[slot] = word;
   p.delim = delim;
+  const std::string& engine = d.engines[static_cast<std::size_t>(entry)];
+  note_file_use(rs, entry, type == 'W');
   if (type == 'W') return 1;
 
-  const std::string& engine = d.engines[static_cast<std::size_t>(entry)];
   const InterfaceReader reader = engine_reader(engine);
   if (reader == nullptr) {
     rs.units.write_line(p.listing, " moteur inconnu=" + engine);

@@ -29,7 +29,7 @@ class ListReader {
   bool ends_list(std::size_t p) const { return p >= text_.size() || text_[p] == ';'; }
   std::string token(bool dash_ends);
   void check_long(const std::string& word, bool in_range);
-  int find(const std::string& name) const;
+  int find(const std::string& name);
   int find_or_fail(const std::string& name);
   void append(int position);
   void numbered(const std::string& first, const std::string& second);
@@ -80,16 +80,26 @@ void ListReader::check_long(const std::string& word, bool in_range) {
   fail("nom de variable de plus de 8 car " + word.substr(0, 8));
 }
 
-// Position (from 1) of the name in the slot's dictionary; 0 when it is not there.
-int ListReader::find(const std::string& name) const {
+// Position (from 1) of the name in the slot's dictionary; 0 when it is not there. Names are
+// compared without case, as the statistics systems do; a name that several variables hold
+// (long names cut to eight characters) is refused: taking one would read the wrong column.
+int ListReader::find(const std::string& name) {
   if (slot_ < 1 || slot_ > 4) return 0;
-  const std::string key = fit(name, 8);
+  const std::string key = monitor_text::raised(fit(name, 8));
   const int base = rs_.extdic.BASDIC[slot_ - 1];
   const int n = rs_.extdic.NVADIC[slot_ - 1];
+  std::vector<int> found;
   for (int k = 0; k < n && base + k < DICEXT::MAXDIC; ++k) {
-    if (base + k >= 0 && rs_.dicext.NOMDIC[base + k] == key) return k + 1;
+    if (base + k >= 0 && monitor_text::raised(rs_.dicext.NOMDIC[base + k]) == key) found.push_back(k + 1);
   }
-  return 0;
+  if (found.size() > 1) {
+    for (int k : found) {
+      rs_.units.write_line(rs_.iface.parsas.listing,
+                           "   entree " + std::to_string(k) + ": " + rs_.dicext.NOMDIC[base + k - 1]);
+    }
+    fail("variable " + name + " ambigue: plusieurs variables portent ce nom");
+  }
+  return found.empty() ? 0 : found.front();
 }
 
 int ListReader::find_or_fail(const std::string& name) {

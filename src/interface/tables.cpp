@@ -67,6 +67,7 @@ void INIFVS(RunState& rs, int& /*status*/) {
   if (first) {
     st.lexsas.column = 999;
     st.debsas.librefs = 0;
+    st.debsas.files_used.clear();
     st.debsas.first_parts.fill(std::string(8, ' '));
   }
   st.parsas.counts.fill(0);

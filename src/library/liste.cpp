@@ -567,10 +567,15 @@ bool ListReader::store(const std::string& nm) {
 
 bool ListReader::dictionary_interval(const std::string& end) {
   std::string start = stored_[stored_.size() - 2];
+  // The bases' names ignore case: haven keeps a data frame's small letters.
+  auto raised = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
   auto find_last = [&](const std::string& nm) {
     int found = -1;
     for (std::size_t i = 0; i < dictionary_.size(); ++i)
-      if (name4(dictionary_[i]) == nm) found = static_cast<int>(i);
+      if (raised(name4(dictionary_[i])) == raised(nm)) found = static_cast<int>(i);
     return found;
   };
   int is = find_last(start);

@@ -83,7 +83,7 @@ int DEFUNI(RunState& rs, std::string_view kind, std::string_view action, int& un
   const std::string file = rs.units.name(unit);
   if (name == "TRAV") {
     rs.units.rewind(unit);
-    status = rs.units.close(unit, true);  // a scratch file goes, -K or not
+    status = rs.units.discard(unit);  // a scratch file the run made goes, -K or not
   } else if (name == "ENTR") {
     if (unit != rs.entmon.ITRACE) status = rs.units.close(unit, false);
   } else if (name == "IMPR") {

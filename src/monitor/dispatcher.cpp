@@ -50,6 +50,7 @@ void prepare_run(RunState& rs) {
   rs.program_end.normal = false;
   rs.program_end.lost_write = false;
   rs.program_end.lost_file.clear();
+  rs.units.clear_losses();
   for (const auto& start : rs.on_program_start) start(rs);
 }
 
@@ -176,6 +177,20 @@ int ALLRUN(RunState& rs, ProgramMain program, int /*word_size*/, int& MEMOIR, in
     MEMOIR = 0;
     return 1;
   }
-  program(rs, MEMOIR, status);
+  try {
+    program(rs, MEMOIR, status);
+  } catch (const StepRefused&) {
+    // The step monitor wrote why; the step ends on an error and the next one runs.
+    rs.program_end.run_failed = true;
+  } catch (const std::bad_alloc&) {
+    // A table the machine could not give: the program ends on an error, saying so.
+    int out = listing_unit(rs);
+    rs.units.write_line(out, "");
+    rs.units.write_line(out, " LE PROGRAMME EST ARRETE PAR MANQUE DE MEMOIRE DE LA MACHINE");
+    if (out != rt::CONSOLE_UNIT) {
+      rs.units.write_line(rt::CONSOLE_UNIT, "ERREUR: memoire insuffisante, " + rs.etamon.NOMPRG);
+    }
+    rs.program_end.run_failed = true;
+  }
   return 0;
 }

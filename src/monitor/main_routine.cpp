@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <memory>
+#include <new>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -223,10 +226,19 @@ bool MainRoutine::option(std::string_view argument, int position, bool from_keyb
   return false;
 }
 
-// The run log, and the trace with it, go to a file from now on.
+// The run log, and the trace with it, go to a file from now on. A log on the protocol
+// would empty it: refused, before the file is touched.
 void MainRoutine::move_log(const std::string& file) {
   log("trace transferee a: " + file);
-  int st = rs_.units.open(LOG_UNIT, {file, rt::Status::Replace, rt::Action::Write,
+  for (const std::string& arg : args_) {
+    std::string name(trim_right(arg));
+    if (name.empty() || name[0] == '-' || !same_file(rt::resolve_existing(file), name)) continue;
+    console("ERREUR: la log ecraserait le fichier parametre: " + name);
+    end(1, true);
+  }
+  // Opened without emptying it: the first line written does, once the protocol is known
+  // to be another file (file_check).
+  int st = rs_.units.open(LOG_UNIT, {file, rt::Status::Unknown, rt::Action::Write,
                                      rt::Form::Formatted, 0});
   if (st != 0) {
     console("ERREUR ouverture fichier log: " + file + " (" + rt::iostat_text(st) + ")");
@@ -304,6 +316,12 @@ bool MainRoutine::file_check() {
     console("ce fichier n'existe pas");
     rs_.etamon.FICDON = false;
     return false;
+  }
+  if (rs_.entmon.run_log == LOG_UNIT && same_file(name, rs_.units.name(LOG_UNIT))) {
+    console("ERREUR: la log ecraserait le fichier parametre: " + name);
+    rs_.units.close(LOG_UNIT);
+    rs_.entmon.run_log = rs_.entmon.ITRACE = rt::CONSOLE_UNIT;
+    end(1, true);
   }
   rs_.etamon.FICNOM = fit(name, 75);
   build_accent_tables(rs_.accent);
@@ -523,7 +541,15 @@ long elapsed_hundredths(const DATHEU& start, const rt::DateTime& end) {
 
 int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
                const MonitorSetup& setup) {
-  RunState rs(units);
+  std::unique_ptr<RunState> state;
+  try {
+    state = std::make_unique<RunState>(units);
+  } catch (const std::bad_alloc&) {
+    units.write_line(rt::CONSOLE_UNIT, "ERREUR: memoire insuffisante pour demarrer");
+    units.flush(rt::CONSOLE_UNIT);
+    return 1;
+  }
+  RunState& rs = *state;
   rs.external = setup.external;
   RunEnd outcome;
   try {
@@ -543,6 +569,7 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
     RUVORU(rs, none, "END");
   } catch (const rt::ProcessStop&) {
   }
+  remove_private_folders(rs);
   if (outcome.final_prompt && !rs.etamon.DIASUP) {
     units.write_line(rt::CONSOLE_UNIT, "frappez <RETURN>");
     units.flush(rt::CONSOLE_UNIT);
@@ -567,6 +594,9 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
 }
 
 int zevan_main(const std::vector<std::string>& args, const MonitorSetup& setup) {
+  // A file-size limit then makes a write fail with EFBIG, reported as any lost write,
+  // instead of killing the run without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   rt::UnitTable units;
   return zevan_main(units, args, setup);
 }

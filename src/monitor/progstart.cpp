@@ -112,6 +112,9 @@ void FINNOR(RunState& rs, int used, int memoir) {
   // A program whose output did not all reach its files has not ended normally, whatever
   // it computed: it ends on an error instead.
   check_step_writes(rs);
+  // Files the program opened itself, outside the step's table, count as much.
+  std::string lost;
+  if (rs.units.first_loss(lost) != 0) rs.program_end.write_lost(lost);
   if (rs.program_end.lost_write) {
     rs.units.write_line(rs.unites.IIMPR, "");
     rs.units.write_line(rs.unites.IIMPR,

@@ -1,5 +1,9 @@
 #include "monitor/ruvoru.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -159,7 +163,10 @@ void write_failure(RunState& rs, const std::string& name, int unit, int status) 
 
 namespace {
 
+// A program that goes on past a failed open of one of its files still ends on an error:
+// what it was to write there is lost.
 void open_failure(RunState& rs, const std::string& name, int unit, int status) {
+  rs.program_end.write_lost(name);
   trace_free(rs, {"ERREUR en ouverture de fichier"});
   trace_free(rs, {"fichier: ", shown_name(name)});
   trace_free(rs, {"en accedant au fichier numero logique: ", unit});
@@ -167,11 +174,8 @@ void open_failure(RunState& rs, const std::string& name, int unit, int status) {
   trace_free(rs, {kBatchFatal});
 }
 
-// False after a refused close, which the pass reports and ends on.
-bool close_entry(RunState& rs, int unit, bool delete_file) {
-  const std::string name = rs.units.name(unit);
-  int status = rs.units.close(unit, delete_file);
-  if (status == 0) return true;
+// Reports a refused close; false, the pass ends on it.
+bool close_entry_failed(RunState& rs, const std::string& name, int unit, int status) {
   rs.program_end.write_lost(name);
   trace_free(rs, {"ERREUR en fermeture de fichier"});
   trace_free(rs, {"fichier: ", name});
@@ -186,36 +190,64 @@ void reset_external_tables(RunState& rs) {
   rs.extdic.NVADIC.fill(0);
 }
 
-// Removes a file that holds nothing.
-void remove_if_empty(const std::string& name) {
+// A work file that the monitor names itself (an in-line block, TRAVnn.AAA) lives in the
+// run's own folder beside the work-file prefix, so that two runs in one folder never meet
+// in it; the listing shows the name it always had. Without such a folder (none can be made
+// there) the name is used as is.
+std::string private_file(RunState& rs, const std::string& prefix, const std::string& base) {
+  auto& dirs = rs.ruvoru.private_dirs;
+  auto it = dirs.find(prefix);
+  if (it == dirs.end()) {
+    std::string pattern = prefix + "zevan-XXXXXX";
+    std::string made = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    it = dirs.emplace(prefix, made).first;
+  }
+  return it->second.empty() ? prefix + base : it->second + "/" + base;
+}
+
+// At a program's end a work file of the monitor's own naming goes, or with -K takes the
+// name the listing shows, beside the others that -K keeps.
+void end_private_file(RunState& rs, const StepEntry& entry) {
+  if (entry.host.empty()) return;
   std::error_code ec;
-  if (!name.empty() && std::filesystem::is_regular_file(name, ec) &&
-      std::filesystem::file_size(name, ec) == 0 && !ec) {
-    std::filesystem::remove(name, ec);
+  if (rs.entmon.GARTRA && entry.name != ";") {
+    std::filesystem::rename(entry.host, entry.name, ec);
+  } else {
+    std::filesystem::remove(entry.host, ec);
   }
 }
 
+}  // namespace
+
+bool is_work_file(const StepEntry& entry, int unit) {
+  return (unit >= 16 && unit <= 20) || entry.in_line;
+}
+
+namespace {
+
 // RST and FIN: every served entry becomes unserved and the step's open files are closed.
-// At a program's end (FIN) the work files go unless -K, and after an error end (no normal
-// end written) an output file left empty goes too.
+// At a program's end (FIN) the work files the run made go unless -K; the outputs are closed,
+// never removed: they take their new content when the program ended normally with every
+// write complete, and otherwise keep the old one (an empty file where there was none), so
+// that the steps after an error end still open them.
 void close_step_files(RunState& rs, bool program_end) {
-  const bool error_end = program_end && !rs.program_end.normal;
   for (StepEntry& entry : rs.ruvoru.entries) {
     if (entry.unit < 0) entry.unit = -entry.unit;
     int unit = entry.unit;
-    // An in-line work file that the program closed itself (its card input) goes as well.
-    if (unit == 0 && entry.in_line && program_end && !rs.entmon.GARTRA && entry.name != ";") {
-      std::error_code ec;
-      std::filesystem::remove(entry.name, ec);
-      continue;
+    const bool open = unit != 0 && unit != rs.entmon.ITRACE && rs.units.opened(unit);
+    if (open) {
+      const bool work_file = is_work_file(entry, unit);
+      const bool drop = program_end && work_file && !rs.entmon.GARTRA;
+      const std::string name = rs.units.name(unit);
+      int status = drop ? rs.units.discard(unit) : rs.units.close(unit);
+      if (status != 0 && !close_entry_failed(rs, name, unit, status)) break;
     }
-    if (unit == 0 || unit == rs.entmon.ITRACE || !rs.units.opened(unit)) continue;
-    bool work_file = (unit >= 16 && unit <= 20) || entry.in_line;
-    bool delete_file = program_end && work_file && !rs.entmon.GARTRA;
-    const bool output = unit >= 21 && unit <= 25 && !entry.in_line;
-    const std::string name = rs.units.name(unit);
-    if (!close_entry(rs, unit, delete_file)) return;
-    if (error_end && output) remove_if_empty(name);
+    if (program_end) end_private_file(rs, entry);
+  }
+  if (program_end) {
+    rs.units.settle(rs.program_end.normal && !rs.program_end.lost_write);
+  } else {
+    rs.units.settle(false);  // a re-run makes its outputs again
   }
 }
 
@@ -230,7 +262,71 @@ enum class Outcome {
   Serve,     // serve the open request with the table built
   Fail,      // the request ends with unit -1
   NoServe,   // $END before any line: the request is not served
+  Refuse,    // the step is refused as a whole: its program does not run
 };
+
+// What identifies a file for the overlap check: device and inode of an existing regular
+// file, the absolute name of one not there yet; "" for a device, a pipe or a console,
+// which many units may share.
+std::string file_identity(const std::string& name) {
+  if (name.empty()) return "";
+  const std::string existing = rt::resolve_existing(name);
+  struct stat st;
+  if (::stat(existing.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return "";
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  }
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(name, ec);
+  return ec ? name : full.lexically_normal().string();
+}
+
+// A unit of the step that writes its file (work files, outputs, the listing).
+bool writes(int unit) { return (unit >= 16 && unit <= 25) || unit == 46; }
+
+// No step writes over a file it reads, over the protocol, an include or the trace, and no
+// two of its units write one file: such a step is refused before any file is opened for
+// writing, naming the unit and the file. True when refused.
+bool refuse_overlaps(RunState& rs) {
+  struct Use {
+    std::string who;   // "$F21", or the monitor's own file
+    std::string name;
+    std::string id;
+    bool write;
+  };
+  std::vector<Use> uses;
+  for (int unit = 0; unit < 100; ++unit) {
+    if (unit == rt::CONSOLE_UNIT || unit == rt::KEYBOARD_UNIT || !rs.units.opened(unit)) continue;
+    const std::string name = rs.units.name(unit);
+    const bool log = unit == rs.entmon.ITRACE || unit == rs.entmon.run_log;
+    uses.push_back({log ? "la trace" : "le fichier de commandes", name, file_identity(name),
+                    log});
+  }
+  for (const StepEntry& entry : rs.ruvoru.entries) {
+    int unit = entry.unit < 0 ? -entry.unit : entry.unit;
+    if (!entry.host.empty() || entry.name == ";" || (unit != 45 && unit != 46 && unit > 25)) {
+      continue;
+    }
+    if (unit == 46) {
+      std::string head = blank_padded(entry.name, 4).substr(0, 4);
+      if (head == "CON " || head == "con ") continue;
+    }
+    const std::string who = unit == 45 ? "$PAR" : unit == 46 ? "$PRT" : "$F" + two_digits(unit);
+    uses.push_back({who, entry.name, file_identity(entry.name), writes(unit)});
+  }
+  for (std::size_t i = 0; i < uses.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const Use& a = uses[j];
+      const Use& b = uses[i];
+      if (a.id.empty() || a.id != b.id || !(a.write || b.write)) continue;
+      trace(rs, " ERREUR: " + b.who + "=" + b.name + " est aussi " +
+                    (a.who.starts_with("$F") ? "le fichier de " : "") + a.who);
+      trace(rs, " une etape n'ecrit pas sur un fichier qu'elle lit ou ecrit deja: etape refusee");
+      return true;
+    }
+  }
+  return false;
+}
 
 // Reads the step's own lines into the unit table.
 class StepReader {
@@ -439,23 +535,24 @@ std::optional<Outcome> StepReader::in_line_block(StepEntry& entry, const std::st
   int unit = entry.unit;
   entry.in_line = true;
   std::string suffix = command.substr(1, 3);
-  entry.name = rs_.accent.LONWRK > 0
-                   ? rs_.accent.REPWRK.substr(0, rs_.accent.LONWRK) + "$$." + suffix
-                   : "$$$$$$$$." + suffix;
+  const std::string prefix = rs_.accent.REPWRK.substr(0, std::max(rs_.accent.LONWRK, 0));
+  const std::string base = prefix.empty() ? "$$$$$$$$." + suffix : "$$." + suffix;
+  entry.name = prefix + base;
+  entry.host = private_file(rs_, prefix, base);
 
   // A unit the monitor itself reads or writes (the console, the protocol, an include, the
   // trace) is not taken over for a work file.
   int status = rs_.units.opened(unit) ? rt::IOSTAT_ALREADY_OPEN : 0;
   if (status == 0) {
     rt::OpenSpec spec;
-    spec.file = entry.name;
+    spec.file = entry.host;
     spec.status = rt::Status::Unknown;
     spec.action = rt::Action::ReadWrite;
     spec.form = rt::Form::Formatted;
     status = rs_.units.open(unit, spec);
   }
   if (status != 0) {
-    open_failure(rs_, entry.name, unit, status);
+    open_failure(rs_, entry.host, unit, status);
     return Outcome::Fail;
   }
   // A mark record that the block's first line overwrites: still there, the block is empty.
@@ -500,7 +597,7 @@ std::optional<Outcome> StepReader::in_line_block(StepEntry& entry, const std::st
     // and cards past column 80 meet the card reader's own refusal.
     int written = rs_.units.write_line(unit, line.typed);
     if (written != 0) {
-      write_failure(rs_, entry.name, unit, written);
+      write_failure(rs_, entry.host, unit, written);
       finish_block(entry, unit);
       return Outcome::Fail;
     }
@@ -533,7 +630,9 @@ Outcome start_step(RunState& rs) {
 
   trace_free(rs, {kMonitorTitle, kMonitorFrom, blank_padded(kMonitorDate, 20)});
   trace(rs, " " + blank_padded(rs.ligmon.line, kLineLength));
-  return StepReader(rs).read();
+  Outcome outcome = StepReader(rs).read();
+  if (outcome == Outcome::Serve && refuse_overlaps(rs)) return Outcome::Refuse;
+  return outcome;
 }
 
 void trace_open(RunState& rs, int unit, std::string_view code, const std::string& name) {
@@ -563,7 +662,8 @@ rt::Action action_for(int unit) {
   return unit >= 11 && unit <= 15 ? rt::Action::Read : rt::Action::ReadWrite;
 }
 
-// Opens an entry's file; false after the open-failure report.
+// Opens an entry's file; false after the open-failure report. The outputs 21-25 are written
+// under a temporary name and take theirs at the program's end (close_step_files).
 bool open_entry_file(RunState& rs, int unit, const std::string& name, rt::Status status,
                      rt::Action action, rt::Form form) {
   rt::OpenSpec spec;
@@ -572,14 +672,26 @@ bool open_entry_file(RunState& rs, int unit, const std::string& name, rt::Status
   spec.action = action;
   spec.form = form;
   spec.recl = form == rt::Form::Direct ? 4 : 0;
+  spec.staged = unit >= 21 && unit <= 25;
   int error = rs.units.open(unit, spec);
   if (error == 0) return true;
   open_failure(rs, name, unit, error);
   return false;
 }
 
+// A work file that would be removed at the step's end names only a regular file or a free
+// name: a device, a link, a folder or a pipe named there by mistake is refused.
+bool refuse_odd_work_file(RunState& rs, int unit, const std::string& name) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return false;
+  trace_free(rs, {"ERREUR: fichier de travail qui n'est pas un fichier ordinaire"});
+  open_failure(rs, name, unit, EPERM);
+  return true;
+}
+
 void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entry) {
   const std::string name = entry.name;
+  const std::string file = entry.file();
   if (!name.empty() && name[0] == ';') {
     if (unit == 46) {
       unit = rs.entmon.ITRACE;
@@ -592,20 +704,20 @@ void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entr
   }
   if (code == "OLD" || code == "OBI") {
     trace_open(rs, unit, code, name);
-    if (!rt::file_exists(name)) {
+    if (!rt::file_exists(file)) {
       trace_free(rs, {"zavovo89: 1)"});
       trace_free(rs, {"fichier pas trouve: ", shown_name(name)});
       trace_free(rs, {"execution abandonnee"});
       unit = -1;
       return;
     }
-    int holder = rs.units.unit_of(name);
+    int holder = rs.units.unit_of(file);
     if (holder >= 0) {
       console_free(rs, {shown_name(name), " est deja ouvert a ", holder});
       rs.units.close(holder, false);
     }
     rt::Form form = code == "OLD" ? rt::Form::Formatted : rt::Form::Direct;
-    if (!open_entry_file(rs, unit, name, rt::Status::Old, action_for(unit), form)) {
+    if (!open_entry_file(rs, unit, file, rt::Status::Old, action_for(unit), form)) {
       unit = -1;
       return;
     }
@@ -623,7 +735,8 @@ void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entr
     }
   }
   if (code == "SCR") {
-    if (!open_entry_file(rs, unit, name, rt::Status::Unknown, rt::Action::ReadWrite,
+    if (refuse_odd_work_file(rs, unit, rt::resolve_existing(file)) ||
+        !open_entry_file(rs, unit, file, rt::Status::Unknown, rt::Action::ReadWrite,
                          rt::Form::Unformatted)) {
       unit = -1;
       return;
@@ -674,16 +787,17 @@ void serve_undefined(RunState& rs, int& unit) {
     return;
   }
   if (unit >= 16 && unit <= 20) {
-    std::string name = "TRAV" + two_digits(unit) + ".AAA";
-    if (rs.accent.LONWRK > 0) name = rs.accent.REPWRK.substr(0, rs.accent.LONWRK) + name;
+    const std::string base = "TRAV" + two_digits(unit) + ".AAA";
+    const std::string prefix = rs.accent.REPWRK.substr(0, std::max(rs.accent.LONWRK, 0));
+    const std::string name = prefix + base;
     if (static_cast<int>(entries.size()) >= StepTable::MAX_ENTRIES) {
       trace_free(rs, {"TROP DE FICHIERS, maximum=", StepTable::MAX_ENTRIES});
       unit = -1;
       return;
     }
-    entries.push_back(StepEntry{-unit, name, false});
+    entries.push_back(StepEntry{-unit, name, false, private_file(rs, prefix, base)});
     trace_open(rs, unit, "SCR", name);
-    if (!open_entry_file(rs, unit, name, rt::Status::Unknown, rt::Action::ReadWrite,
+    if (!open_entry_file(rs, unit, entries.back().host, rt::Status::Unknown, rt::Action::ReadWrite,
                          rt::Form::Unformatted)) {
       unit = -1;
       return;
@@ -736,16 +850,27 @@ bool check_step_writes(RunState& rs) {
     if (int status = rs.units.written(unit)) {
       write_failure(rs, name, unit, status);
       // Reported once: the unit is closed here, so that the program's end does not
-      // report it again; a work file still goes unless -K.
-      rs.units.close(unit, work_file && !rs.entmon.GARTRA);
+      // report it again; a work file the run made still goes unless -K.
+      if (work_file && !rs.entmon.GARTRA) {
+        rs.units.discard(unit);
+      } else {
+        rs.units.close(unit);
+      }
       all = false;
     }
   };
   for (const StepEntry& entry : rs.ruvoru.entries) {
     int unit = entry.unit < 0 ? -entry.unit : entry.unit;
-    check(unit, rs.units.name(unit), (unit >= 16 && unit <= 20) || entry.in_line);
+    check(unit, rs.units.name(unit), is_work_file(entry, unit));
   }
   return all;
+}
+
+void remove_private_folders(RunState& rs) {
+  for (const auto& [prefix, dir] : rs.ruvoru.private_dirs) {
+    if (!dir.empty()) ::rmdir(dir.c_str());
+  }
+  rs.ruvoru.private_dirs.clear();
 }
 
 int RUVORU(RunState& rs, int& unit, std::string_view command) {
@@ -775,6 +900,8 @@ int RUVORU(RunState& rs, int& unit, std::string_view command) {
         return 0;
       case Outcome::NoServe:
         return 0;
+      case Outcome::Refuse:
+        throw StepRefused{};
       case Outcome::Serve:
         break;
     }

@@ -12,7 +12,8 @@ struct RunState;
 //                                      listing sent there), or -1 after a reported failure;
 //   "RST"  close the step's open files, keeping them (after a step, before a re-run);
 //   "FIN"  close them, deleting scratch and in-line work files unless -K (program end);
-//          after an error end (no normal end written) an output file left empty is removed;
+//          the outputs 21-25 take their new content only after a normal end with every
+//          write complete, else they keep the old one (an empty file where there was none);
 //   "END"  the step is over, however it ended (after the step, or when the run stops
 //          during it): "RST" and then what "FIN" does, for the files still open;
 //   "CHK"  warn of units defined and never opened (when the listing is closed).
@@ -25,6 +26,15 @@ int RUVORU(RunState& rs, int& unit, std::string_view command);
 // each one on which a write, flush or truncation failed (the program then ends on an
 // error, ProgramEnd::lost_write). False when any failed.
 bool check_step_writes(RunState& rs);
+
+// The run's own folders for the work files the monitor names itself go at the run's end
+// (each only when empty: what -K kept was moved out of it at its step's end).
+void remove_private_folders(RunState& rs);
+
+// Thrown by the first open request of a step that the step monitor refuses as a whole
+// (an output on a file that the step or the run reads or writes elsewhere), once the
+// refusal is written: the program does not run, the step ends on an error, the next runs.
+struct StepRefused {};
 
 // Reports, naming the file, a write, flush or close that did not reach it; the program then
 // ends on an error (ProgramEnd::lost_write).

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 
 extern char** environ;
 
@@ -16,7 +17,16 @@ ShellOutcome run_shell(std::string_view command) {
   char dash_c[] = "-c";
   char* argv[] = {sh, dash_c, text.data(), nullptr};
   pid_t pid = 0;
-  int e = ::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ);
+  // The run ignores the file-size signal; the command gets the usual one back.
+  posix_spawnattr_t attr;
+  ::posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  ::posix_spawnattr_setsigdefault(&attr, &defaults);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  int e = ::posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ);
+  ::posix_spawnattr_destroy(&attr);
   if (e != 0) {
     out.error = e;
     return out;

@@ -14,6 +14,8 @@
 #include <iostream>
 #include <limits>
 #include <ostream>
+#include <set>
+#include <utility>
 
 namespace rt {
 
@@ -258,6 +260,9 @@ struct Unit {
   bool delete_at_close = false;  // a scratch file
   bool unlinked = false;          // a scratch file without a name, gone from its directory
   bool read_only_action = false;  // opened with action read: writes are refused
+  bool created = false;           // the open made the file: it was not there before
+  std::string temp;               // a staged output's temporary file ("" otherwise)
+  bool existed = false;           // a staged output's name held a file at the open
   int recl = 0;
   HostFile file;
   off_t pos = 0;          // sequential position: offset of the next record
@@ -266,7 +271,6 @@ struct Unit {
 };
 
 }  // namespace
-
 
 std::string iostat_text(int iostat) {
   switch (iostat) {
@@ -281,6 +285,7 @@ std::string iostat_text(int iostat) {
     case IOSTAT_FORMAT: return "value not readable under the format";
     case IOSTAT_READ_ONLY: return "unit opened for reading only";
     case IOSTAT_ALREADY_OPEN: return "file already connected to another unit";
+    case IOSTAT_LONG_RECORD: return "line longer than any record can be";
     default: break;
   }
   if (iostat > 0 && iostat < 1000) return std::strerror(iostat);
@@ -314,10 +319,68 @@ bool file_exists(const std::string& file) {
   return !file.empty() && path_exists(resolve_existing(file));
 }
 
+namespace {
+
+// Mode of a file made now: what a plain creation would give under the current umask.
+mode_t creation_mode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Copies a regular file's bytes into an open descriptor; 0 or the host error.
+int copy_into(const std::string& from, int to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  std::vector<char> buf(kReadChunk);
+  int e = 0;
+  for (;;) {
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      e = errno;
+      break;
+    }
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(to, buf.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        e = w < 0 ? errno : ENOSPC;
+        break;
+      }
+      done += w;
+    }
+    if (e != 0) break;
+  }
+  ::close(in);
+  return e;
+}
+
+// A staged output closed and waiting for the step's outcome.
+struct Pending {
+  std::string temp;
+  std::string final_name;
+  bool existed = false;
+  bool ok = false;  // every write reached the temporary file
+};
+
+}  // namespace
+
 struct UnitTable::Impl {
   std::ostream& console;
   std::istream& keyboard;
   std::array<Unit, kUnits> units;
+  std::set<std::pair<dev_t, ino_t>> made;  // files this table created
+  std::vector<Pending> pending;
+  int loss = 0;            // first output lost since clear_losses()
+  std::string loss_file;
+
+  void note_loss(int e, const std::string& file) {
+    if (e == 0 || e == IOSTAT_END || loss != 0) return;
+    loss = e;
+    loss_file = file;
+  }
 
   Impl(std::ostream& out, std::istream& in) : console(out), keyboard(in) {
     units[CONSOLE_UNIT].kind = Kind::Console;
@@ -348,14 +411,33 @@ struct UnitTable::Impl {
     return u;
   }
 
-  // Disconnects a unit; the console and the keyboard come back on 6 and 5.
-  int disconnect(int unit, bool delete_file) {
+  // The file at `path` is still the regular file this table created as (dev, ino).
+  bool still_own(const std::string& path, dev_t dev, ino_t ino) const {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev &&
+           st.st_ino == ino && made.count({dev, ino}) != 0;
+  }
+
+  // Disconnects a unit; the console and the keyboard come back on 6 and 5. delete_file
+  // removes the file whatever it is (the caller named it for that); own_only removes it
+  // only when this table made it and it is still that regular file, as a scratch file is.
+  int disconnect(int unit, bool delete_file, bool own_only = false) {
     Unit& u = units[unit];
     int e = 0;
     if (u.kind == Kind::File) {
+      const dev_t dev = u.file.dev();
+      const ino_t ino = u.file.ino();
       e = u.file.release();
-      if ((delete_file || u.delete_at_close) && !u.unlinked) {
-        if (::unlink(u.name.c_str()) != 0 && e == 0 && errno != ENOENT) e = errno;
+      note_loss(e, u.name);
+      if (!u.temp.empty()) {
+        pending.push_back(Pending{u.temp, u.name, u.existed, e == 0});
+        u.temp.clear();
+      } else if (!u.unlinked) {
+        if (delete_file) {
+          if (::unlink(u.name.c_str()) != 0 && e == 0 && errno != ENOENT) e = errno;
+        } else if ((own_only || u.delete_at_close) && still_own(u.name, dev, ino)) {
+          ::unlink(u.name.c_str());
+        }
       }
     }
     u.kind = unit == CONSOLE_UNIT    ? Kind::Console
@@ -365,10 +447,39 @@ struct UnitTable::Impl {
     u.name.clear();
     u.delete_at_close = u.unlinked = false;
     u.read_only_action = false;
+    u.created = u.existed = false;
     u.recl = 0;
     u.pos = 0;
     u.writing = u.at_end = false;
     return e;
+  }
+
+  // Opens a staged output: a temporary file beside `host`, holding the file's present
+  // content (unless the open empties it). False when the name is not a regular file or a
+  // free name, or no temporary file can be made there: the caller then writes in place.
+  bool stage(Unit& u, const std::string& host, bool exists, bool emptied, Action action) {
+    struct stat st;
+    bool present = ::lstat(host.c_str(), &st) == 0;
+    if (present != exists || (present && !S_ISREG(st.st_mode))) return false;
+    size_t slash = host.find_last_of('/');
+    std::string dir = slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
+    std::string temp = dir + "." + base + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    ::fchmod(fd, present ? (st.st_mode & 07777) : creation_mode());
+    if (present && !emptied && copy_into(host, fd) != 0) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return false;
+    }
+    if (u.file.attach(fd, action == Action::Write ? O_WRONLY : O_RDWR) != 0) {
+      ::unlink(temp.c_str());
+      return false;
+    }
+    u.temp = temp;
+    u.existed = present;
+    return true;
   }
 
   // Which open unit holds this host file (same device and inode, or the same name).
@@ -438,6 +549,10 @@ struct UnitTable::Impl {
       }
       record.append(p, n);
       u.pos += static_cast<off_t>(n);
+      if (record.size() > MAX_TEXT_RECORD) {
+        record.clear();
+        return IOSTAT_LONG_RECORD;
+      }
     }
     if (!record.empty() && record.back() == '\r') record.pop_back();
     return 0;
@@ -522,10 +637,29 @@ UnitTable::UnitTable(std::ostream& console, std::istream& keyboard)
 
 UnitTable::~UnitTable() {
   close_all();
+  settle(false);
   impl_->console.flush();
 }
 
 int UnitTable::open(int unit, const OpenSpec& spec) {
+  int e = open_unit(unit, spec);
+  if (e != 0 && spec.action != Action::Read && e != IOSTAT_EXISTS) {
+    impl_->note_loss(e, spec.file);
+  }
+  return e;
+}
+
+int UnitTable::first_loss(std::string& file) const {
+  file = impl_->loss_file;
+  return impl_->loss;
+}
+
+void UnitTable::clear_losses() {
+  impl_->loss = 0;
+  impl_->loss_file.clear();
+}
+
+int UnitTable::open_unit(int unit, const OpenSpec& spec) {
   if (!Impl::valid(unit)) return IOSTAT_BAD_UNIT;
   if (spec.form == Form::Direct && spec.recl <= 0) return IOSTAT_BAD_RECORD;
   bool scratch = spec.status == Status::Scratch;
@@ -533,6 +667,7 @@ int UnitTable::open(int unit, const OpenSpec& spec) {
   if (spec.file.empty() && !anonymous) return IOSTAT_NOT_FOUND;
 
   std::string host = spec.file;
+  bool exists = false;
   int flags = 0;
   switch (spec.action) {
     case Action::Read: flags = O_RDONLY; break;
@@ -541,7 +676,7 @@ int UnitTable::open(int unit, const OpenSpec& spec) {
   }
   if (!anonymous) {
     std::string existing = resolve_existing(spec.file);
-    bool exists = path_exists(existing);
+    exists = path_exists(existing);
     switch (spec.status) {
       case Status::Old:
         if (!exists) return IOSTAT_NOT_FOUND;
@@ -582,8 +717,15 @@ int UnitTable::open(int unit, const OpenSpec& spec) {
     e = u.file.attach(fd, O_RDWR);
     host = pattern;
     u.unlinked = true;
+  } else if (spec.staged && spec.action != Action::Read &&
+             impl_->stage(u, host, exists, flags & O_TRUNC, spec.action)) {
+    e = 0;
   } else {
     e = u.file.open(host, flags);
+    if (e == 0 && (flags & O_CREAT) && !exists) {
+      u.created = true;
+      impl_->made.insert({u.file.dev(), u.file.ino()});
+    }
     if ((e == EACCES || e == EROFS) && spec.action == Action::ReadWrite &&
         !(flags & O_CREAT)) {
       // An existing file that may only be read is still served; a write on it then fails.
@@ -592,6 +734,7 @@ int UnitTable::open(int unit, const OpenSpec& spec) {
   }
   if (e != 0) {
     u.unlinked = false;
+    u.created = false;
     u.file.release();
     return e;
   }
@@ -615,6 +758,29 @@ int UnitTable::close(int unit, bool delete_file) {
   }
   if (u.kind != Kind::File) return 0;  // closing an unconnected unit does nothing
   return impl_->disconnect(unit, delete_file);
+}
+
+int UnitTable::discard(int unit) {
+  if (!Impl::valid(unit)) return IOSTAT_BAD_UNIT;
+  if (impl_->units[unit].kind != Kind::File) return close(unit);
+  return impl_->disconnect(unit, false, true);
+}
+
+int UnitTable::settle(bool complete) {
+  int first = 0;
+  for (const Pending& p : impl_->pending) {
+    if (complete && p.ok) {
+      if (::rename(p.temp.c_str(), p.final_name.c_str()) == 0) continue;
+      if (first == 0) first = errno;
+    }
+    ::unlink(p.temp.c_str());
+    if (!p.existed) {
+      int fd = ::open(p.final_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  impl_->pending.clear();
+  return first;
 }
 
 void UnitTable::close_all() {
@@ -744,6 +910,7 @@ int UnitTable::written(int unit) {
   }
   if (u->kind != Kind::File) return 0;
   u->file.flush();
+  impl_->note_loss(u->file.lost(), u->name);
   return u->file.lost();
 }
 

@@ -26,6 +26,11 @@ constexpr int IOSTAT_BAD_RECORD = 1006;   // record number < 1, or a short direc
 constexpr int IOSTAT_FORMAT = 1007;       // a value that the format cannot read
 constexpr int IOSTAT_READ_ONLY = 1008;    // write on a unit opened with action read
 constexpr int IOSTAT_ALREADY_OPEN = 1009; // the file is connected to another unit
+constexpr int IOSTAT_LONG_RECORD = 1010;  // a text line longer than any record can be
+
+// No card or table line comes near this: a file without line ends (a device that never
+// ends, a sparse file) is refused instead of read into memory.
+constexpr std::size_t MAX_TEXT_RECORD = std::size_t{16} << 20;
 
 constexpr int CONSOLE_UNIT = 6;
 constexpr int KEYBOARD_UNIT = 5;
@@ -44,6 +49,10 @@ struct OpenSpec {
   Action action = Action::ReadWrite;
   Form form = Form::Formatted;
   int recl = 0;                  // bytes per record, Form::Direct only
+  // Written under a temporary name beside the file; the file takes the new content only
+  // when settle() finds the write complete (a regular file or a name not yet taken; a
+  // device, a pipe or a link is written in place).
+  bool staged = false;
 };
 
 // Text of a short human-readable description of an I/O status.
@@ -76,6 +85,14 @@ class UnitTable {
   // console back when a file had taken its place. The status is the first write error met
   // on the unit since its open, else that of the last flush and of the close itself.
   int close(int unit, bool delete_file = false);
+  // Closes a work file and removes it only when this table created it and the name still
+  // holds that regular file: never a file that existed before the run, a device or a link.
+  int discard(int unit);
+  // Ends the staged outputs closed since the last settle: with complete, each one whose
+  // writes all reached it takes its name; otherwise (or when a write was lost) its old
+  // content stays, and a name that held nothing before gets an empty file, so that a later
+  // step still opens it. Returns the first host error met (a rename), 0 else.
+  int settle(bool complete);
   void close_all();  // every unit but 5 and 6, in increasing order, kept
   void flush_all();  // every unit's pending output, the console included (before a shell)
   int rewind(int unit);
@@ -100,6 +117,12 @@ class UnitTable {
   // a write's status go can ask here; close() returns that error too.
   int written(int unit);
 
+  // The first output lost since clear_losses(): an open for writing that failed, or a unit
+  // closed or checked with a write that did not reach its file, whoever opened it. Returns
+  // its status (0: none) and gives its file's name.
+  int first_loss(std::string& file) const;
+  void clear_losses();
+
   // Unformatted sequential: whole records of bytes, boundaries kept.
   int write_record(int unit, std::span<const std::byte> bytes);
   int read_record(int unit, std::vector<std::byte>& bytes);
@@ -117,6 +140,7 @@ class UnitTable {
   int read_direct_bytes(int unit, long long at, std::span<std::byte> bytes, std::size_t& got);
 
  private:
+  int open_unit(int unit, const OpenSpec& spec);  // open() without the loss record
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

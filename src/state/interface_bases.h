@@ -27,6 +27,7 @@ struct BaseSlot {
   long individuals = 0;   // SPAD: byte position of the next individual's identification
   long matrix = 0;        // SPAD: byte position of the next row of the matrix
   long position = 0;      // bytes of the file on base_unit(slot) consumed so far
+  bool tabs = false;      // spreadsheet text: the heading holds a tab, the only separator
   std::array<unsigned char, 80> record{};  // LIXPAS: the 80-byte record of the current byte
 };
 

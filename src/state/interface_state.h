@@ -101,6 +101,9 @@ struct DEBSAS {
   std::array<std::string, 10> engines;       // 8 characters
   std::array<std::string, 10> paths;         // 64 characters
   int DSNCOU = 1;                      // current data-set slot
+  // The files the program text has read (DATA=, DATACAH=) and written (OUT=) so far, by
+  // their absolute names: an output to a one-table file must name none of them.
+  std::vector<std::string> files_used;
 };
 
 // Step tables copied from the parser's tables for the step procedures, and what a procedure

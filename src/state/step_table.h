@@ -1,6 +1,7 @@
 #pragma once
 // The step monitor's unit table: the files that the current step's own `$F` lines bind to
 // numbered units, refilled at the first open request of every step.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,18 @@ struct StepEntry {
                          // name, or ";" for an in-line block that received no line
   bool in_line = false;  // built from in-line lines: deleted at the program's end like a
                          // scratch file
+  std::string host;      // where a work file the monitor names itself (in-line, TRAVnn.AAA)
+                         // lives: in the run's own folder; "" for a name the step gave
+  const std::string& file() const { return host.empty() ? name : host; }
 };
 
 struct StepTable {
   static constexpr int MAX_ENTRIES = 20;
 
   std::vector<StepEntry> entries;  // in the order of the step's `$F` lines
+  // The run's own folders for the work files it names itself, one per work-file prefix,
+  // made at the first need ("" when none could be made).
+  std::map<std::string, std::string> private_dirs;
 
   // Length of the longest name the table shows in full; shorter ones are blank-padded to it
   // in the messages that list names.

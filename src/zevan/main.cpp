@@ -4,7 +4,16 @@
 #include "runtime/shell.h"
 #include "zevan/programs.h"
 
+#include <cstdio>
+#include <new>
+
 int main(int argc, char** argv) {
-  return zevan_main(rt::command_arguments(argc, argv),
-                    MonitorSetup{shipped_programs(), W_VURED, exchange_readers()});
+  try {
+    return zevan_main(rt::command_arguments(argc, argv),
+                      MonitorSetup{shipped_programs(), W_VURED, exchange_readers()});
+  } catch (const std::bad_alloc&) {
+    // Not even the run's state could be had.
+    std::fputs("ERREUR: memoire insuffisante pour demarrer\n", stderr);
+    return 1;
+  }
 }

@@ -290,7 +290,9 @@ TEST(Classification, BadInputIsRefusedWithAMessage) {
   run.write("d.dat", "AAAA 1.0 2.0\n");
   run.run("$RUN CAHVOR\n$PRT=x.lis\n$F11=d.dat\n$F21=t.out\n$PAR=.\nTITRE t;\n"
           "PARAM NI=3 NJ=2 IOPT=3 STCAH=1;\nOPTIONS;\nLISTE IDEN(1,4) X(5,4) Y(9,4);\n$END\n");
-  EXPECT_FALSE(run.exists("t.out"));
+  // Closed, not removed: empty, as no hierarchy was written, so that a later step opens it.
+  EXPECT_TRUE(run.exists("t.out"));
+  EXPECT_EQ(run.read("t.out"), "");
 }
 
 TEST(Classification, ShortWorkArraysRunAgain) {

@@ -99,7 +99,7 @@ TEST(ZadureReference, TeaQuestionsAgreeWithTheDisjunctiveTable) {
   const std::vector<std::string> got = file_lines(run.dir() / "tea.logi");
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < got.size(); ++i) {
-    char id[8];
+    char id[24];
     std::snprintf(id, sizeof id, "P%03zu", i + 1);
     EXPECT_EQ(got[i], std::string(id) + want[i]) << "row " << i + 1;
   }

@@ -249,7 +249,12 @@ TEST(Spreadsheet, RowCases) {
       {head + "r1\t1\t2\nr2\t3\t4", 2, ""},                   // last line without its end
       {head + "r1\t1\t2\r\n\r\nr2\t3\t4\r\n", 2, ""},         // an empty line is no row
       {head + "r1\t1\t\n", 0, "valeur manquante pour la variable B a la ligne 1"},
-      {head + "r1\t1\n", 0, "valeur manquante pour la variable B"},
+      // A row of another cell count than the heading: refused, never read shifted.
+      {head + "r1\t1\n", 0, "ligne 2 du fichier"},
+      {"ID A B\nr1 1 2\nMerc 230 1 2\n", 1, "ligne 3 du fichier"},
+      {head + "Merc 230\t1\t 2 \n", 1, ""},                 // with tabs, blanks stay in a cell
+      {"\xEF\xBB\xBF" + head + "r1\t1\t2\n", 1, ""},        // a byte-order mark is no name
+
       {head + "r1\t1\x01\t2\n", 0, "caractere de controle (code 1)"},
       {head + "r1\t1.2.3\t2\n", 0, "ERREUR DE CONVERSION DE:                    1.2.3"},
       {head + "r1\t1\t1234567890123456789012345\n", 0, "plus de 24 caracteres"},

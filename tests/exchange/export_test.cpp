@@ -128,7 +128,7 @@ TEST(Export, BadParameterLinesAndTables) {
     std::string table;
     std::string message;  // a line of the listing
     int status;           // exit status of the run
-    bool export_left;     // the export file exists after the run
+    bool export_left;     // the export file exists after the run: never after an error
   } cases[] = {
       {"well formed", kHead + kTail, "A1      1.5\n", " FIN NORMALE", 0, true},
       {"keys taken by their place", "'table' 'out.xpt'\n'engine' 'XPORT'\n" + kTail,
@@ -145,14 +145,14 @@ TEST(Export, BadParameterLinesAndTables) {
        " erreur de lecture en 300 phase=", 1, false},
       {"unknown engine",
        "'file' 'out.xpt'\n'engine' 'SPSSX'\n" + kTail, "A1      1.5\n",
-       " engine non programme:SPSSX", 1, true},
+       " engine non programme:SPSSX", 1, false},
       {"no table file", kHead + kTail, "", " en ouverture fichier facteur zevan:table.txt", 1,
        false},
       {"export path cannot be made",
        "'file' 'no/such/dir/out.xpt'\n'engine' 'XPORT'\n" + kTail, "A1      1.5\n",
        " erreur ouverrture creation no/such/dir/out.xpt", 1, false},
       {"row that the format cannot read", kHead + kTail, "A1      1.5\nA2      x.y\n",
-       " erreur de lecture: ", 1, true},
+       " erreur de lecture: ", 1, false},
       {"bad format", kHead + "'table' 't'\n'infile' 'table.txt'\n'nva' 1\n'nvf' 1\n'format' '(a4,q)'\n",
        "A1      1.5\n", " format illisible: ", 1, false},
       {"too many variables",

@@ -92,8 +92,17 @@ TEST_F(Sheet, EmptyCellsAreMissingNeverShifted) {
   EXPECT_EQ(next(h, 3, 0).X, (std::vector<double>{1, 0, 3}));
   EXPECT_EQ(next(h, 3, 0).X, (std::vector<double>{0, 5, 6}));
   EXPECT_EQ(next(h, 3, 0).X, (std::vector<double>{7, 8, 0}));
-  EXPECT_EQ(next(h, 3, 1).IEND, 2);  // "9" alone: its absent cells are missing
-  EXPECT_EQ(next(h, 3, 0).IEND, 1);
+  // "9" alone: which columns it fills cannot be told, so the line is refused, by its number.
+  EXPECT_EQ(h.stop_of([&] { next(h, 3, 0); }), 1);
+  EXPECT_NE(h.console.str().find("ligne 5 du fichier"), std::string::npos) << h.console.str();
+}
+
+TEST_F(Sheet, BlanksInsideTabSeparatedCellsShiftNoColumn) {
+  // As R's write.table(sep = "\t", quote = FALSE) and pandas' to_csv(sep = "\t") write them.
+  open("\tbody mass\tx\nMerc 230\t22.8\t4\nPorsche 914-2\t26\t 5 \n", 3);
+  set_list(h.rs, 1, {2, 3});
+  EXPECT_EQ(next(h, 2, 0).X, (std::vector<double>{22.8, 4}));
+  EXPECT_EQ(next(h, 2, 0).X, (std::vector<double>{26, 5}));
 }
 
 TEST_F(Sheet, NumbersAreReadWholeWithCommaOrPoint) {
@@ -250,21 +259,42 @@ TEST_F(XportBase, IbmNumbersAndMissingValues) {
   EXPECT_EQ(next(h, 2, 0).IEND, 1);  // the blank fill is no observation
 }
 
-TEST_F(XportBase, BlankObservationsAreDataButTheFillIsNot) {
-  open({{"T", 'A', 8, 1}}, 8, "AAAAAAAA        BBBBBBBB");
-  set_list(h.rs, 6, {1});
+// The text of list 6 in every observation up to the end of the member.
+std::vector<std::string> texts_to_the_end(Harness& h) {
   std::vector<std::string> seen;
   for (;;) {
     auto o = next(h, 0, 0, false, false, true);
     if (o.IEND == 1) break;
     seen.emplace_back(o.V6.begin(), o.V6.end());
   }
+  return seen;
+}
+
+TEST_F(XportBase, BlankObservationsAreDataButTheFillIsNot) {
+  open({{"T", 'A', 8, 1}}, 8, "AAAAAAAA        BBBBBBBB");
+  set_list(h.rs, 6, {1});
+  const std::vector<std::string> seen = texts_to_the_end(h);
   EXPECT_EQ(seen, (std::vector<std::string>{"AAAAAAAA", "        ", "BBBBBBBB"}));
+}
+
+TEST_F(XportBase, AValueBeginningWithHeaderThatStartsARecordIsData) {
+  // Observations of 40 bytes: the third one starts the second record.
+  std::string data;
+  for (const char* v : {"alpha", "beta", "HEADER goal", "delta"}) {
+    std::string t(v);
+    t.resize(40, ' ');
+    data += t;
+  }
+  open({{"T", 'A', 40, 1}}, 40, data);
+  set_list(h.rs, 6, {1});
+  const std::vector<std::string> seen = texts_to_the_end(h);
+  EXPECT_EQ(seen, (std::vector<std::string>{"alpha   ", "beta    ", "HEADER g", "delta   "}));
 }
 
 TEST_F(XportBase, MemberEndsAtTheNextHeaderAndACutIsNamed) {
   const std::string one("\x41\x10\0\0\0\0\0\0", 8);
-  open({{"X", 'N', 8, 1}}, 8, one + one, std::string("HEADER RECORD") + std::string(67, ' '));
+  const std::string header = "HEADER RECORD*******MEMBER  HEADER RECORD!!!!!!!";
+  open({{"X", 'N', 8, 1}}, 8, one + one, header + std::string(80 - header.size(), ' '));
   EXPECT_EQ(next(h, 1, 0).IEND, 0);
   EXPECT_EQ(next(h, 1, 0).IEND, 0);
   EXPECT_EQ(next(h, 1, 0).IEND, 1);

@@ -188,20 +188,26 @@ TEST(InterfaceBases, LimitsAreInclusive) {
 }
 
 TEST(InterfaceBases, SpreadsheetHeadings) {
+  // A tab before the first name holds an unnamed column, as pandas writes its index.
   for (const char* file : {"tab.txt", "tabs.txt"}) {
     Bases b;
     b.libname("E", "ZEVANXCL", b.fixture(file));
     b.dataset(1, "E", "IGNORED");
     ASSERT_EQ(b.read(DEXCELAS, 1), -1) << b.console.str();
-    ASSERT_EQ(b.nvar(1), 3) << file;
-    EXPECT_EQ(b.name(0), "ID      ");
-    EXPECT_EQ(b.name(1), "POIDS   ");
-    EXPECT_EQ(b.name(2), "TAILLE  ");
-    EXPECT_EQ(b.type(0), ' ');
-    EXPECT_EQ(b.length(0), 1);
+    const int first = std::string(file) == "tabs.txt" ? 1 : 0;
+    ASSERT_EQ(b.nvar(1), 3 + first) << file;
+    if (first == 1) {
+      EXPECT_EQ(b.name(0), "        ");
+    }
+    EXPECT_EQ(b.name(first), "ID      ");
+    EXPECT_EQ(b.name(first + 1), "POIDS   ");
+    EXPECT_EQ(b.name(first + 2), "TAILLE  ");
+    EXPECT_EQ(b.type(first), ' ');
+    EXPECT_EQ(b.length(first), 1);
     const std::string gap = "  " + std::string(5 + 8, ' ') + " ";  // type letter blank
-    EXPECT_TRUE(b.said("\n   1 ID      " + gap + std::string(40, ' ') + "\n")) << b.console.str();
-    EXPECT_TRUE(b.said("\n   2 POIDS   " + gap + "(Attention: le nom sera tronque en ZEVAN\n"));
+    const std::string n1 = first == 1 ? "   2" : "   1", n2 = first == 1 ? "   3" : "   2";
+    EXPECT_TRUE(b.said("\n" + n1 + " ID      " + gap + std::string(40, ' ') + "\n")) << b.console.str();
+    EXPECT_TRUE(b.said("\n" + n2 + " POIDS   " + gap + "(Attention: le nom sera tronque en ZEVAN\n"));
     EXPECT_FALSE(b.rs.units.opened(BASINT::base_unit(1)));
   }
   Bases b;

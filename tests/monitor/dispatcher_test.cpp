@@ -141,7 +141,7 @@ TEST(Launcher, FailureBeforeTheStepOpenedAnythingLeavesTheOldTableAlone) {
   // The previous step's table is still there: a close of the listing would warn of it.
   for (bool step_started : {true, false}) {
     Launcher l;
-    l.rs.ruvoru.entries.push_back(StepEntry{21, "previous.txt", false});
+    l.rs.ruvoru.entries.push_back(StepEntry{21, "previous.txt", false, ""});
     l.rs.entmon.PREAPP = !step_started;
     int status = -2;
     ALLOC3(l.rs, status, shrinks);

@@ -65,7 +65,10 @@ TEST_F(StepTest, InLineCardsBecomeAWorkFileAndTheStepGoesOn) {
   EXPECT_EQ(cards->name, "$$$$$$$$.F45");
   EXPECT_TRUE(cards->in_line);
   EXPECT_FALSE(units.opened(45));
-  EXPECT_EQ(get("$$$$$$$$.F45"), pad80("TITRE essai") + "\n" + pad80("  PARAM NI=3;") + "\n");
+  // The listing shows the usual name; the file itself is in the run's own folder.
+  EXPECT_NE(cards->host, cards->name);
+  EXPECT_FALSE(exists("$$$$$$$$.F45"));
+  EXPECT_EQ(get(cards->host), pad80("TITRE essai") + "\n" + pad80("  PARAM NI=3;") + "\n");
   ASSERT_NE(entry(11), nullptr);
   EXPECT_EQ(entry(11)->name, "data.txt");
   EXPECT_EQ(rs.ligmon.line, pad80("$RUN NEXT"));
@@ -106,7 +109,7 @@ TEST_F(StepTest, EchoFollowsPonAndPofInsideABlock) {
   // Each echo shows the line's first 5 columns and the rest up to its last non-blank one.
   EXPECT_TRUE(said("\n A     \n B     \n D     \n")) << out();
   EXPECT_FALSE(said(" C     \n"));
-  EXPECT_EQ(get("$$$$$$$$.F11"), pad80("A") + "\n" + pad80("B") + "\n" + pad80("C") + "\n" +
+  EXPECT_EQ(get(entry(11)->host), pad80("A") + "\n" + pad80("B") + "\n" + pad80("C") + "\n" +
                                      pad80("D") + "\n");
 }
 
@@ -285,8 +288,14 @@ TEST_F(StepTest, UnknownOpensOrCreatesAndDevicesCountAsExisting) {
   EXPECT_EQ(open(22, "UNK"), 22);
   EXPECT_EQ(open(23, "UNK"), 23);
   EXPECT_TRUE(said(" 21 > new.txt\n 22 > old.txt\n 23 > LPT1\n"));
-  EXPECT_TRUE(exists("new.txt"));
   EXPECT_EQ(entry(22)->unit, -22);
+  // Outputs take their names once the program ended normally.
+  EXPECT_FALSE(exists("new.txt"));
+  units.write_line(22, "later");
+  rs.program_end.normal = true;
+  command("FIN");
+  EXPECT_TRUE(exists("new.txt"));
+  EXPECT_EQ(get("old.txt"), "later\n");
 }
 
 TEST_F(StepTest, NamedScratchIsNotMarkedServed) {
@@ -312,7 +321,7 @@ TEST_F(StepTest, DefaultScratchFilesAndTheEndOfTheProgram) {
     command("FIN");
     EXPECT_EQ(exists("w/TRAV16.AAA"), keep);
     EXPECT_EQ(exists("w/$$.F11"), keep);
-    EXPECT_TRUE(exists("w/$$.F12"));  // not connected at the end: left alone
+    EXPECT_EQ(exists("w/$$.F12"), keep);  // never opened: goes all the same
     EXPECT_TRUE(exists("cards.txt"));
     EXPECT_FALSE(units.opened(45));
     EXPECT_EQ(entry(16)->unit, 16);  // the table stays until the next step
@@ -322,7 +331,7 @@ TEST_F(StepTest, DefaultScratchFilesAndTheEndOfTheProgram) {
 
 TEST_F(StepTest, TwentyFilesCountTheDefaultScratchEntries) {
   std::string lines;
-  for (int u = 0; u < 20; ++u) lines += "$F" + std::to_string(30 + u) + "=f\n";
+  for (int u = 0; u < 20; ++u) lines += "$F" + std::to_string(30 + u) + "=f" + std::to_string(u) + "\n";
   protocol(lines + "$RUN NEXT\n");
   EXPECT_EQ(open(17, "SCR"), -1);
   EXPECT_TRUE(said(" TROP DE FICHIERS, maximum=          20\n"));

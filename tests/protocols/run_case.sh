@@ -12,11 +12,18 @@
 #   expected/absent names of files that must not exist after the run, one a line
 #   mask.sed        optional sed script applied to the outputs before comparing
 #   limit           seconds the whole run may take (default: 120)
+#   devices         devices the case writes to, one a line: the case is skipped (status 77)
+#                   unless each is a character device, so that nothing is made in their place
 #   anything else   copied into the run directory as input
 set -u
 zevan=$1; zevan_test=$2; case_dir=$3
 exe=$zevan
 [ -e "$case_dir/test-programs" ] && exe=$zevan_test
+if [ -f "$case_dir/devices" ]; then
+  while IFS= read -r dev; do
+    [ -z "$dev" ] || [ -c "$dev" ] || { echo "skipped: $dev is not a character device"; exit 77; }
+  done <"$case_dir/devices"
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -183,6 +183,57 @@ TEST_F(UnitsTest, AnonymousScratchAndDeletingClose) {
   EXPECT_EQ(units.close(17), 0);  // closing an unconnected unit is harmless
 }
 
+// A work file goes at its close only when this table made it and the name still holds it:
+// a file that was there before, a link and what it points to stay.
+TEST_F(UnitsTest, DiscardRemovesOnlyWhatTheRunMade) {
+  put("notes.txt", "mine\n");
+  fs::create_symlink(path("notes.txt"), path("link.txt"));
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  for (const Case& c : {Case{"made.tmp", true}, Case{"notes.txt", false},
+                        Case{"link.txt", false}}) {
+    ASSERT_EQ(units.open(16, spec(path(c.name), Status::Unknown, Form::Unformatted)), 0);
+    EXPECT_EQ(units.discard(16), 0);
+    EXPECT_EQ(fs::exists(fs::symlink_status(path(c.name))), !c.removed) << c.name;
+  }
+  EXPECT_EQ(get("notes.txt"), "mine\n");
+  // A named scratch file (status scratch) follows the same rule.
+  ASSERT_EQ(units.open(17, spec(path("notes.txt"), Status::Scratch)), 0);
+  EXPECT_EQ(units.close(17), 0);
+  EXPECT_TRUE(fs::exists(path("notes.txt")));
+}
+
+// A staged output takes its name only when settled complete; otherwise the old content
+// stays, or an empty file stands where there was none.
+TEST_F(UnitsTest, StagedOutputsReplaceTheFileOnlyWhenComplete) {
+  for (bool complete : {true, false}) {
+    put("old.txt", "old\n");
+    fs::remove(path("new.txt"));
+    OpenSpec a = spec(path("old.txt"), Status::Old);
+    OpenSpec b = spec(path("new.txt"), Status::Unknown);
+    a.staged = b.staged = true;
+    ASSERT_EQ(units.open(21, a), 0);
+    ASSERT_EQ(units.open(22, b), 0);
+    EXPECT_EQ(lines(21), (Lines{"old"}));  // the old content reads as before
+    ASSERT_EQ(units.write_line(21, "new"), 0);
+    ASSERT_EQ(units.write_line(22, "row"), 0);
+    EXPECT_EQ(units.close(21), 0);
+    EXPECT_EQ(units.close(22), 0);
+    EXPECT_EQ(get("old.txt"), "old\n");  // not replaced before the settle
+    EXPECT_FALSE(fs::exists(path("new.txt")));
+    EXPECT_EQ(units.settle(complete), 0);
+    EXPECT_EQ(get("old.txt"), complete ? "old\nnew\n" : "old\n");
+    EXPECT_TRUE(fs::exists(path("new.txt")));
+    EXPECT_EQ(get("new.txt"), complete ? "row\n" : "");
+    // Nothing else is left beside them.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 2);
+  }
+}
+
 TEST_F(UnitsTest, NamesIgnoreCaseWhenTheExactNameIsMissing) {
   fs::create_directory(path("Sub"));
   put("Sub/Data.Txt", "row\n");
@@ -270,6 +321,10 @@ TEST_F(UnitsTest, ReadWriteOnAReadOnlyFileReadsAndRefusesWrites) {
 // A device that takes no byte (a full disk): every write that did not reach the file is
 // reported, by the unit's check and by its close, whoever runs the test.
 TEST_F(UnitsTest, LostWritesAreReportedAtTheCheckAndTheClose) {
+  struct stat st;
+  if (::stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) {
+    GTEST_SKIP() << "/dev/full is not a character device here";
+  }
   ASSERT_EQ(units.open(21, spec("/dev/full", Status::Unknown)), 0);
   EXPECT_EQ(units.write_line(21, "lost"), 0);  // buffered: not known yet
   EXPECT_EQ(units.written(21), ENOSPC);
@@ -283,6 +338,16 @@ TEST_F(UnitsTest, LostWritesAreReportedAtTheCheckAndTheClose) {
   // A unit that wrote nothing closes clean.
   ASSERT_EQ(units.open(23, spec("/dev/full", Status::Unknown)), 0);
   EXPECT_EQ(units.close(23), 0);
+}
+
+// A text file without line ends is not read into memory whole: past any length a record
+// can have, the read is refused.
+TEST_F(UnitsTest, ALineLongerThanAnyRecordIsRefused) {
+  fs::resize_file((put("sparse.dat", ""), path("sparse.dat")), rt::MAX_TEXT_RECORD + 2);
+  ASSERT_EQ(units.open(11, spec(path("sparse.dat"), Status::Old, Form::Formatted, Action::Read)), 0);
+  std::string rec;
+  EXPECT_EQ(units.read_line(11, rec), rt::IOSTAT_LONG_RECORD);
+  EXPECT_TRUE(rec.empty());
 }
 
 TEST_F(UnitsTest, ConsoleAndKeyboard) {

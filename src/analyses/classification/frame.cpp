@@ -420,10 +420,10 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
     }
     if (err != 0) return Next::Error;
     if (c.NI < 2) {
-      // One row cannot be classified: no tree, and no hierarchy file.
+      // One row cannot be classified: no tree; the hierarchy file keeps what it held.
       f.line("");
       f.line(" UN SEUL ELEMENT A CLASSER : PAS DE HIERARCHIE - STOP");
-      if (pcah_unit > 0) rs.units.close(pcah_unit, true);
+      if (pcah_unit > 0) rs.units.close(pcah_unit);
       return Next::Error;
     }
     Hierarchy t;
@@ -431,8 +431,9 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
     double SUMLEV = 0.0;
     const Next built = prog.classify(f, p, c, t, SUMLEV);
     if (built != Next::Go) {
-      // No tree: the hierarchy file opened for it does not stay behind empty.
-      if (pcah_unit > 0) rs.units.close(pcah_unit, true);
+      // No tree: the hierarchy file keeps what it held (an empty file where there was
+      // none), as after any error end.
+      if (pcah_unit > 0) rs.units.close(pcah_unit);
       return built;
     }
     if (!STOCAH(f, t, c.ids, SUMLEV, pcah_unit, o.HISTO, o.DESCRI)) return Next::Error;

@@ -71,6 +71,12 @@ int write_transport(ExportFile& out, const Layout& t);
 int write_portable(ExportFile& out, const Layout& t);
 int write_spreadsheet(ExportFile& out, const Layout& t);
 
+// The library `old` (its bytes) with the member of `fresh`, a one-member library as
+// write_transport makes it, in place of old's member of the same name (names compared without
+// case), or after old's last member when it has none. False, merged left empty, when old is
+// not a version-5 transport library.
+bool merge_library(const std::string& old, const std::string& fresh, std::string& merged);
+
 // The read-error line of a row and its phase.
 void row_error(RunState& rs, int status, int phase);
 

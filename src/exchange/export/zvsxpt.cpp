@@ -2,7 +2,15 @@
 // place; it reads the table with the run-time format they give and writes one export file.
 #include "exchange/export/zvsxpt.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -80,6 +88,82 @@ void error_end(RunState& rs, int& status) {
 }
 
 [[noreturn]] void stop_process() { throw rt::ProcessStop{1}; }
+
+std::string file_bytes(const std::string& file, bool& ok) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ok = !in.bad();
+  return bytes;
+}
+
+// The new content of an export file, in a file of its own beside the one it replaces; the
+// file is removed unless it took that file's place.
+class PendingFile {
+ public:
+  PendingFile() = default;
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  ~PendingFile() {
+    if (!name_.empty()) ::unlink(name_.c_str());
+  }
+  std::string failure;  // why merge_into or commit failed
+
+  // Creates the file, with the permissions of the file it replaces, or those a new file gets.
+  bool create(const std::string& target) {
+    std::string pattern = target + ".XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return false;
+    name_ = pattern;
+    struct stat old {};
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &old) == 0) {
+      mode = old.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    const bool ok = ::fchmod(fd, mode) == 0;
+    ::close(fd);
+    return ok;
+  }
+  const std::string& name() const { return name_; }
+
+  // A transport library keeps the members of the library it replaces: the new member takes
+  // the place of the one of the same name, or follows the others. False when the file in
+  // place is no such library (an empty file counts as none).
+  bool merge_into(const std::string& target) {
+    if (!rt::file_exists(target)) return true;
+    bool ok = false;
+    const std::string old = file_bytes(target, ok);
+    if (!ok) return false;
+    if (old.empty()) return true;
+    const std::string fresh = file_bytes(name_, ok);
+    std::string merged;
+    if (!ok || !zvsxpt::merge_library(old, fresh, merged)) return false;
+    std::ofstream out(name_, std::ios::binary | std::ios::trunc);
+    out.write(merged.data(), static_cast<std::streamsize>(merged.size()));
+    out.close();
+    if (!out) {
+      failure = "ecriture de " + name_;
+      return false;
+    }
+    return true;
+  }
+
+  // Puts the file in the place of target.
+  bool commit(const std::string& target) {
+    if (::rename(name_.c_str(), target.c_str()) != 0) {
+      failure = std::strerror(errno);
+      return false;
+    }
+    name_.clear();
+    return true;
+  }
+
+ private:
+  std::string name_;
+};
 
 }  // namespace
 
@@ -221,13 +305,17 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
     in.listing({"erreur fortran: ", st});
     return error_end(rs, status);
   }
+  // The export is written beside the file it replaces, under a name of its own, and takes
+  // that file's place only once complete: an export that fails leaves the old file whole.
+  const std::string target = rt::resolve_existing(path);
+  PendingFile pending;
   rt::OpenSpec exported;
-  exported.file = path;
   exported.status = rt::Status::Replace;
   exported.action = rt::Action::ReadWrite;
   exported.form = rt::Form::Direct;
   exported.recl = 1;
-  if (path.empty() || rs.units.open(out.unit, exported) != 0) {
+  if (path.empty() || !pending.create(target) ||
+      (exported.file = pending.name(), rs.units.open(out.unit, exported) != 0)) {
     in.listing({"erreur ouverrture creation ", path});
     return error_end(rs, status);
   }
@@ -253,6 +341,16 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
     return error_end(rs, status);
   }
   if (read_status != 0) return error_end(rs, status);
+  const bool library = engine == "XPORT   " || engine == "SASV5XPT";
+  if (library && !pending.merge_into(target) && pending.failure.empty()) {
+    in.listing({"ZVSXPT: " + path + " n'est pas une librairie xport de version 5: non remplace"});
+    return error_end(rs, status);
+  }
+  if (!pending.failure.empty() || !pending.commit(target)) {
+    in.listing({"erreur d'ecriture du fichier ", path, ":", pending.failure});
+    rs.program_end.write_lost(path);
+    return error_end(rs, status);
+  }
   FINNOR(rs, 0, MEMOIR);
   FINPRG(rs, 0);
 }
