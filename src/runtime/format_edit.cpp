@@ -2,6 +2,7 @@
 // Reals are edited from their exact binary value, rounded to nearest with ties to even,
 // as the host compiler's runtime does.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -53,6 +54,63 @@ class Scratch {
   char* p_ = small_;
 };
 
+// The characters std::to_chars(fixed, d) writes for a >= 0, finite: its integer part, then,
+// when d > 0, the point and d decimals, correctly rounded with ties to even. Done here in
+// integer arithmetic for the common case, a value scaled by 10^d that fits 64 bits after
+// rounding; returns nullptr otherwise (the caller then takes the general conversion).
+char* fixed_digits(char* buf, double a, int d) {
+  static constexpr std::uint64_t kPow10[] = {1ULL,
+                                             10ULL,
+                                             100ULL,
+                                             1000ULL,
+                                             10000ULL,
+                                             100000ULL,
+                                             1000000ULL,
+                                             10000000ULL,
+                                             100000000ULL,
+                                             1000000000ULL,
+                                             10000000000ULL,
+                                             100000000000ULL,
+                                             1000000000000ULL,
+                                             10000000000000ULL,
+                                             100000000000000ULL,
+                                             1000000000000000ULL,
+                                             10000000000000000ULL,
+                                             100000000000000000ULL,
+                                             1000000000000000000ULL};
+  if (d < 0 || d > 18) return nullptr;
+  using u128 = unsigned __int128;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(a);
+  const int biased = int(bits >> 52) & 0x7ff;
+  const std::uint64_t fraction = bits & ((std::uint64_t(1) << 52) - 1);
+  // a = m 2^e exactly, m below 2^53.
+  const std::uint64_t m = biased == 0 ? fraction : fraction | (std::uint64_t(1) << 52);
+  const int e = biased == 0 ? -1074 : biased - 1075;
+  const u128 scaled = u128(m) * kPow10[d];  // below 2^113
+  u128 q = 0;
+  if (e >= 0) {
+    if (e >= 64 || (scaled >> (64 - e)) != 0) return nullptr;
+    q = scaled << e;
+  } else if (-e < 120) {
+    const int s = -e;
+    q = scaled >> s;
+    const u128 rest = scaled & ((u128(1) << s) - 1);
+    const u128 half = u128(1) << (s - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  }  // else a 10^d is below 2^-6: it rounds to 0
+  if (q > std::numeric_limits<std::uint64_t>::max()) return nullptr;
+  const std::uint64_t whole = std::uint64_t(q) / kPow10[d];
+  std::uint64_t decimals = std::uint64_t(q) % kPow10[d];
+  char* p = std::to_chars(buf, buf + 24, whole).ptr;
+  if (d == 0) return p;
+  *p++ = '.';
+  for (int k = d - 1; k >= 0; --k) {
+    p[k] = char('0' + decimals % 10);
+    decimals /= 10;
+  }
+  return p + d;
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
@@ -96,7 +154,8 @@ bool edit_fixed(char* out, int w, int d, double v) {
   // The digits before the point (at most 309) plus the point and the decimals.
   Scratch scratch(size_t(d) + 320);
   char* buf = scratch.data();
-  char* end = std::to_chars(buf, buf + d + 320, a, std::chars_format::fixed, d).ptr;
+  char* end = fixed_digits(buf, a, d);
+  if (end == nullptr) end = std::to_chars(buf, buf + d + 320, a, std::chars_format::fixed, d).ptr;
   int n = int(end - buf);
   int int_len = d > 0 ? n - d - 1 : n;
   bool zero_int = int_len == 1 && buf[0] == '0';

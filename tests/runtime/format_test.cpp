@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -342,6 +343,36 @@ TEST(FormatFields, SingleFieldsAreTheFormatsEdits) {
   rt::append_int_field(line, 7, 3);
   rt::append_fixed_field(line, 1.5, 6, 2);
   EXPECT_EQ(line, "X  7  1.50");
+}
+
+// An F edit gives the digits of the value's exact binary form rounded to d decimals, ties to
+// even, at every scale: against the library's own conversion, on values drawn over the whole
+// range of magnitudes, on exact ties and about the 64-bit limits of the scaled value.
+TEST(FormatFields, FixedEditIsCorrectlyRoundedAtEveryScale) {
+  auto expected = [](double v, int d) {
+    char buf[400];
+    char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, d).ptr;
+    std::string s = (std::signbit(v) ? "-" : "") + std::string(buf, end) + (d == 0 ? "." : "");
+    return s.size() > 60 ? std::string(60, '*') : std::string(60 - s.size(), ' ') + s;
+  };
+  std::vector<double> values = {0.0,  -0.0, 0.5,   1.5,    2.5,   0.125, 0.375,  1e-300,
+                                5e-324, 1e15, 1e18, 1.8e19, 9.3e18, 1e19,  1e300,  0.045,
+                                1.0000005, 2.0000005, 1234567.8901235, 1.5e-6, 2.5e-6, 0.9999995};
+  for (double t = 0.5; t < 1e6; t *= 2.0) values.push_back(t + 0.5);  // exact ties at d = 0
+  std::mt19937_64 gen(20261215);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::uniform_int_distribution<int> exponent(-70, 70);
+  for (int k = 0; k < 200000; ++k) {
+    const double v = std::ldexp(mantissa(gen), exponent(gen));
+    values.push_back(k % 2 ? -v : v);
+  }
+  for (double v : values)
+    for (int d : {0, 1, 2, 3, 6, 9, 12, 18, 19}) {
+      const std::string want = expected(v, d);
+      char got[60];
+      rt::fmt_detail::edit_fixed(got, 60, d, v);
+      ASSERT_EQ(std::string(got, 60), want) << v << " d=" << d;
+    }
 }
 
 // A field read alone is read as the format reads it, correctly rounded: a mantissa scaled by

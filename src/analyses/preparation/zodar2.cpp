@@ -54,12 +54,13 @@ struct Zodar2 {
   Words NEED;
   std::vector<int> fq, classes, gq, copy;  // FCODE, CLASSES, GCODE, COPIE
   std::vector<std::string> names;
-  std::vector<std::string> ident;
-  std::vector<double> table;                // NI x NQ, question by question
+  std::string ident;                        // the rows' identifiers, four characters each
+  std::vector<double> table;                // NI x NQ, row by row as read
   std::vector<std::vector<double>> bounds;  // per type F question, CLASSES+1 bounds
   std::vector<double> mean, sd;             // per type G question
 
-  double x(int i, int q) const { return table[at(q - 1) * at(NI) + at(i)]; }
+  double x(int i, int q) const { return table[at(i) * at(NQ) + at(q - 1)]; }
+  std::string_view id_of(int i) const { return std::string_view(ident).substr(at(i) * 4, 4); }
   Next run(int& MEMOIR, int& status);
   Next RC2CAR();
   Next RC2PLA();
@@ -75,6 +76,29 @@ int INDCLF(double v, const std::vector<double>& B) {
   for (int k = 1; k <= m; ++k)
     if (v <= B[at(k)]) return k;
   return m;
+}
+
+// Puts at each of the given ranks the value that sorting v would put there: the middle rank
+// first, then the ranks on either side of it within their own part.
+void place_ranks(std::vector<double>& v, std::vector<std::size_t> ranks) {
+  std::sort(ranks.begin(), ranks.end());
+  ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+  struct Part {
+    std::size_t lo, hi, first, last;  // values [lo, hi), ranks [first, last)
+  };
+  std::vector<Part> todo{{0, v.size(), 0, ranks.size()}};
+  while (!todo.empty()) {
+    const Part part = todo.back();
+    todo.pop_back();
+    if (part.first == part.last) continue;
+    const std::size_t mid = part.first + (part.last - part.first) / 2;
+    const std::size_t r = ranks[mid];
+    std::nth_element(v.begin() + static_cast<std::ptrdiff_t>(part.lo),
+                     v.begin() + static_cast<std::ptrdiff_t>(r),
+                     v.begin() + static_cast<std::ptrdiff_t>(part.hi));
+    todo.push_back({part.lo, r, part.first, mid});
+    todo.push_back({r + 1, part.hi, mid + 1, part.last});
+  }
 }
 
 Next Zodar2::question_range(std::string_view card, const std::vector<int>& list) {
@@ -138,9 +162,13 @@ Next Zodar2::RC2CAR() {
       return Next::Error;
   }
   const int data_unit = LECIJ == 2 ? f.rs.unites.IENTR : f.data_unit;
-  // The rows one after the other as read (the table grows with the file, whatever NI
-  // announced), then turned into the table of questions.
-  std::vector<double> rows;
+  // The rows one after the other as read: the table grows with the file, whatever NI
+  // announced (room for the announced rows is taken at once, within reason).
+  constexpr std::size_t kReserveLimit = std::size_t(1) << 24;  // values
+  table.clear();
+  table.reserve(std::min(at(NI) * at(NQ), kReserveLimit));
+  ident.clear();
+  ident.reserve(std::min(at(NI), kReserveLimit) * 4);
   std::vector<double> row(at(NQ));
   std::string id(4, ' ');
   int read = 0;
@@ -153,8 +181,9 @@ Next Zodar2::RC2CAR() {
       return Next::Error;
     }
     if (iend != 0) break;
-    ident.push_back(id.substr(0, 4));
-    rows.insert(rows.end(), row.begin(), row.end());
+    ident.append(id, 0, 4);
+    ident.resize(ident.size() + (4 - std::min<std::size_t>(id.size(), 4)), ' ');
+    table.insert(table.end(), row.begin(), row.end());
     ++read;
   }
   NI = read;
@@ -162,9 +191,6 @@ Next Zodar2::RC2CAR() {
     short_file(f.rs, NI, "DONNEES", data_unit, ShortForm::OneLine);
     return Next::Error;
   }
-  table.assign(at(NI) * at(NQ), 0.0);
-  for (int i = 0; i < NI; ++i)
-    for (int q = 0; q < NQ; ++q) table[at(q) * at(NI) + at(i)] = rows[at(i) * at(NQ) + at(q)];
   return Next::Go;
 }
 
@@ -205,16 +231,23 @@ Next Zodar2::RC2PLA() {
     for (int k = 0; k < NVF; ++k) {
       const int q = fq[at(k)], m = classes[at(k)];
       for (int i = 0; i < p; ++i) v[at(i)] = x(i, q);
-      // CLAQUA: the bounds are values at given ranks, whatever the order of equal values.
-      std::sort(v.begin(), v.end());
+      // CLAQUA: bound j is the mean of the values at two ranks about p (j-1) / m, whatever
+      // the order of equal values; only those ranks are put in place, as a sort would put
+      // them. A rank is at least the first (many more classes than rows gave rank 0).
+      auto rank = [&](int j, double add) {
+        const double t = static_cast<double>(p) * (j - 1) / m;
+        return at(std::clamp(static_cast<int>(t + add), 1, p) - 1);
+      };
+      const double up = static_cast<double>(0.9999f);
+      std::vector<std::size_t> ranks{0, at(p - 1)};
+      for (int j = 2; j <= m; ++j) {
+        ranks.push_back(rank(j, up));
+        ranks.push_back(rank(j, 1.0));
+      }
+      place_ranks(v, ranks);
       std::vector<double> B(at(m) + 1);
       B[0] = v[0];
-      for (int j = 2; j <= m; ++j) {
-        const double t = static_cast<double>(p) * (j - 1) / m;
-        const int i1 = static_cast<int>(t + static_cast<double>(0.9999f));
-        const int i2 = static_cast<int>(t + 1.0);
-        B[at(j - 1)] = (v[at(std::min(i1, p) - 1)] + v[at(std::min(i2, p) - 1)]) / 2.0;
-      }
+      for (int j = 2; j <= m; ++j) B[at(j - 1)] = (v[rank(j, up)] + v[rank(j, 1.0)]) / 2.0;
       B[at(m)] = v[at(p - 1)];
       std::vector<int> count(at(m), 0);
       for (int i = 0; i < p; ++i) ++count[at(INDCLF(v[at(i)], B) - 1)];
@@ -320,19 +353,19 @@ Next Zodar2::RC2PAS() {
       // Standardised values keep six decimals, rounded half away from zero; indicators
       // and copies are truncated after adding 0.1.
       const double r = g ? (v >= 0.0 ? v * 1000000.0 + 0.5 : v * 1000000.0 - 0.5) : v + 0.1;
-      if (!checked_int(f.rs, r, iout[at(k)], ident[at(i)], source(k))) return false;
+      if (!checked_int(f.rs, r, iout[at(k)], id_of(i), source(k))) return false;
     }
     return true;
   };
   for (int i = 0; i < NI; ++i) {
     recode(i, out);
     if (STIJ == 0) {
-      factorial::check_io(f.rs, *scratch, scratch->write(ident[at(i)], out));
+      factorial::check_io(f.rs, *scratch, scratch->write(id_of(i), out));
     } else if (STIJ == 1) {
-      ECRLAF(f.rs, ident[at(i)], out, NJ, out_unit, fmt2);
+      ECRLAF(f.rs, id_of(i), out, NJ, out_unit, fmt2);
     } else {
       if (!to_integers(i)) return Next::Error;
-      ECRLAI(f.rs, ident[at(i)], iout, NJ, out_unit, fmt2);
+      ECRLAI(f.rs, id_of(i), iout, NJ, out_unit, fmt2);
     }
   }
   if (STIJ == 0) factorial::check_io(f.rs, *scratch, scratch->rewind());
