@@ -230,10 +230,17 @@ Next Zodar2::RC2PLA() {
     std::vector<double> v(at(p));
     for (int k = 0; k < NVF; ++k) {
       const int q = fq[at(k)], m = classes[at(k)];
-      for (int i = 0; i < p; ++i) v[at(i)] = x(i, q);
-      // CLAQUA: bound j is the mean of the values at two ranks about p (j-1) / m, whatever
-      // the order of equal values; only those ranks are put in place, as a sort would put
-      // them. A rank is at least the first (many more classes than rows gave rank 0).
+      bool plus_zero = false, minus_zero = false;
+      for (int i = 0; i < p; ++i) {
+        const double value = x(i, q);
+        if (value == 0.0) (std::signbit(value) ? minus_zero : plus_zero) = true;
+        v[at(i)] = value;
+      }
+      // CLAQUA: bound j is the mean of the values at two ranks about p (j-1) / m; only those
+      // ranks are put in place, as a sort would put them. Equal values are alike whatever
+      // their order, except 0 and -0, which print differently: a column that has both is
+      // sorted whole, so that the sign of a zero bound is the one a sort gives it. A rank is
+      // at least the first (many more classes than rows gave rank 0).
       auto rank = [&](int j, double add) {
         const double t = static_cast<double>(p) * (j - 1) / m;
         return at(std::clamp(static_cast<int>(t + add), 1, p) - 1);
@@ -244,7 +251,8 @@ Next Zodar2::RC2PLA() {
         ranks.push_back(rank(j, up));
         ranks.push_back(rank(j, 1.0));
       }
-      place_ranks(v, ranks);
+      if (plus_zero && minus_zero) std::sort(v.begin(), v.end());
+      else place_ranks(v, ranks);
       std::vector<double> B(at(m) + 1);
       B[0] = v[0];
       for (int j = 2; j <= m; ++j) B[at(j - 1)] = (v[rank(j, up)] + v[rank(j, 1.0)]) / 2.0;
