@@ -96,7 +96,13 @@ class Reduction {
       if (current) update_column(i, i + 1);
       const bool next = reflector(i + 1);
       if (next) start_product(i + 1);
-      for (int k = i + 2; k <= N_; ++k) {
+      int k = i + 2;
+      for (; k + 3 <= N_; k += 4) {
+        if (current)
+          for (int c = k; c < k + 4; ++c) update_column(i, c);
+        if (next) add_four_columns(i + 1, k);
+      }
+      for (; k <= N_; ++k) {
         if (current) update_column(i, k);
         if (next) add_column(i + 1, k);
       }
@@ -148,6 +154,47 @@ class Reduction {
       acc += col[r] * v[r];
     }
     p[k] += acc;
+  }
+
+  // add_column for columns k .. k+3 in one pass over their common rows: four sums under way
+  // at once instead of one after the other. Each element of p and each column's sum takes
+  // the same terms in the same order as four calls of add_column would give it.
+  __attribute__((target_clones("avx2", "default"))) void add_four_columns(int i, int k) {
+    const Vec v = A_.column(i);
+    const Vec c0 = A_.column(k), c1 = A_.column(k + 1), c2 = A_.column(k + 2),
+              c3 = A_.column(k + 3);
+    double* p = p_.data();
+    const double v0 = v[k], v1 = v[k + 1], v2 = v[k + 2], v3 = v[k + 3];
+    double acc0 = c0[k] * v0, acc1 = c1[k + 1] * v1, acc2 = c2[k + 2] * v2,
+           acc3 = c3[k + 3] * v3;
+    // The rows above the block's last diagonal element, column by column.
+    for (int r = k + 1; r <= k + 3; ++r) {
+      p[r] += c0[r] * v0;
+      acc0 += c0[r] * v[r];
+    }
+    for (int r = k + 2; r <= k + 3; ++r) {
+      p[r] += c1[r] * v1;
+      acc1 += c1[r] * v[r];
+    }
+    p[k + 3] += c2[k + 3] * v2;
+    acc2 += c2[k + 3] * v[k + 3];
+    for (int r = k + 4; r <= N_; ++r) {
+      const double vr = v[r];
+      double pr = p[r];
+      pr += c0[r] * v0;
+      pr += c1[r] * v1;
+      pr += c2[r] * v2;
+      pr += c3[r] * v3;
+      p[r] = pr;
+      acc0 += c0[r] * vr;
+      acc1 += c1[r] * vr;
+      acc2 += c2[r] * vr;
+      acc3 += c3[r] * vr;
+    }
+    p[k] += acc0;
+    p[k + 1] += acc1;
+    p[k + 2] += acc2;
+    p[k + 3] += acc3;
   }
 
   // e[j] := p_j / h less its part along v.

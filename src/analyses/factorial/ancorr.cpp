@@ -77,7 +77,7 @@ struct Correspondence {
   // Adds the pending rows' terms x_k x_j / s to S. Each element takes the rows' terms one
   // after the other in the order the rows were read, as a row at a time would: the sums
   // are the same to the last bit.
-  void fold_pending() {
+  __attribute__((target_clones("avx2", "default"))) void fold_pending() {
     const size_t n1 = static_cast<size_t>(NJ1);
     std::array<const double*, kBatch> rows;
     std::array<double, kBatch> weight;
@@ -93,7 +93,21 @@ struct Correspondence {
       double* col = S.data() + k * n1;
       for (size_t from = k; from < n1; from += kTile) {
         const size_t to = std::min(n1, from + kTile);
-        for (size_t r = 0; r < used; ++r) {
+        size_t r = 0;
+        // Four rows per pass over the part: each element still takes them one by one.
+        for (; r + 4 <= used; r += 4) {
+          const double a0 = weight[r], a1 = weight[r + 1], a2 = weight[r + 2], a3 = weight[r + 3];
+          const double *x0 = rows[r], *x1 = rows[r + 1], *x2 = rows[r + 2], *x3 = rows[r + 3];
+          for (size_t j = from; j < to; ++j) {
+            double v = col[j];
+            v += a0 * x0[j];
+            v += a1 * x1[j];
+            v += a2 * x2[j];
+            v += a3 * x3[j];
+            col[j] = v;
+          }
+        }
+        for (; r < used; ++r) {
           const double a = weight[r];
           const double* x = rows[r];
           for (size_t j = from; j < to; ++j) col[j] += a * x[j];
