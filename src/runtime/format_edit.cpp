@@ -2,6 +2,7 @@
 // Reals are edited from their exact binary value, rounded to nearest with ties to even,
 // as the host compiler's runtime does.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -59,26 +60,13 @@ class Scratch {
 // integer arithmetic for the common case, a value scaled by 10^d that fits 64 bits after
 // rounding; returns nullptr otherwise (the caller then takes the general conversion).
 char* fixed_digits(char* buf, double a, int d) {
-  static constexpr std::uint64_t kPow10[] = {1ULL,
-                                             10ULL,
-                                             100ULL,
-                                             1000ULL,
-                                             10000ULL,
-                                             100000ULL,
-                                             1000000ULL,
-                                             10000000ULL,
-                                             100000000ULL,
-                                             1000000000ULL,
-                                             10000000000ULL,
-                                             100000000000ULL,
-                                             1000000000000ULL,
-                                             10000000000000ULL,
-                                             100000000000000ULL,
-                                             1000000000000000ULL,
-                                             10000000000000000ULL,
-                                             100000000000000000ULL,
-                                             1000000000000000000ULL};
-  if (d < 0 || d > 18) return nullptr;
+  static constexpr auto kPow10 = [] {
+    std::array<std::uint64_t, 19> p{};
+    p[0] = 1;
+    for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+    return p;
+  }();
+  if (d < 0 || d >= int(kPow10.size())) return nullptr;
   using u128 = unsigned __int128;
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(a);
   const int biased = int(bits >> 52) & 0x7ff;
