@@ -1,11 +1,13 @@
 // The export program: its portable numbers, and whole runs on bad parameter lines and tables.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -80,13 +82,16 @@ struct ExportRun {
   std::string console;
   int status = 0;
 
-  explicit ExportRun(const std::string& protocol, const std::string& table = "") {
+  // prepare, when given, lays out the folder (its path given) before the run.
+  explicit ExportRun(const std::string& protocol, const std::string& table = "",
+                     const std::function<void(const std::filesystem::path&)>& prepare = {}) {
     dir = std::filesystem::temp_directory_path() /
           ("zvsxpt_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "prot.par") << protocol;
     if (!table.empty()) std::ofstream(dir / "table.txt") << table;
+    if (prepare) prepare(dir);
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     std::ostringstream out;
@@ -166,10 +171,16 @@ TEST(Export, BadParameterLinesAndTables) {
         << c.what << "\n" << listing << run.console;
     EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.console;
     EXPECT_EQ(run.exists("out.xpt"), c.export_left) << c.what;
-    if (c.status != 0 && c.message != " fin de ligne non supportee" &&
-        c.message.find("prologue") == std::string::npos &&
-        c.message.find("NVA") == std::string::npos) {
-      EXPECT_NE(run.console.find("Execution terminee suite a erreur"), std::string::npos)
+    // An engine it cannot write ends the run; a fault in its lines, its table or its file
+    // ends the program alone, and the run goes on to its end.
+    const bool process_stop = c.message == " fin de ligne non supportee" ||
+                              c.message.find("prologue") != std::string::npos ||
+                              c.message.find("NVA") != std::string::npos;
+    if (c.status != 0 && !process_stop) {
+      const bool engine = c.message.find("engine") != std::string::npos;
+      EXPECT_NE(run.console.find(engine ? "Execution terminee suite a erreur"
+                                        : "Execution terminee a $END."),
+                std::string::npos)
           << c.what << "\n" << run.console;
     }
   }
@@ -333,4 +344,90 @@ TEST(Export, ExtremeNumbersInTabTextReadBack) {
   ASSERT_EQ(t.rows.size(), s.cells.size()) << console.str();
   for (std::size_t i = 0; i < t.rows.size(); ++i)
     expect_cell(s.cells[i][1], rt::free_line({t.rows[i][0]}), 5e-4, s.cells[i][0]);
+}
+
+// What the export's path may name besides a file: a link is written through to the file it
+// names and stays a link; a folder, a named pipe or a device is refused at once and left as it
+// was, with nothing left beside it, and the run goes on.
+TEST(Export, PathsThatAreNoPlainFile) {
+  namespace fs = std::filesystem;
+  const std::string table = "A1      1.5\n";
+  // Two steps on the same path, the first listing on x.lis and the second on y.lis.
+  auto lines = [](const std::string& path) {
+    std::string p;
+    for (const char* lis : {"x.lis", "y.lis"})
+      p += std::string("$RUN ZVSXPT\n$PRT=") + lis + "\n$PAR=.\n'file' '" + path +
+           "'\n'engine' 'XPORT'\n" + kTail;
+    return p + "$END\n";
+  };
+  const struct {
+    const char* what;
+    std::string path;
+    std::function<void(const fs::path&)> prepare;
+    bool written;  // the export went through
+  } cases[] = {
+      {"link to a library", "link.xpt",
+       [](const fs::path& d) {
+         fs::create_directory(d / "real");
+         fs::create_symlink("real/lib.xpt", d / "link.xpt");
+       },
+       true},
+      {"link to a link to nothing yet", "link.xpt",
+       [](const fs::path& d) {
+         fs::create_directory(d / "real");
+         fs::create_symlink("real/lib.xpt", d / "hop.xpt");
+         fs::create_symlink("hop.xpt", d / "link.xpt");
+       },
+       true},
+      {"folder", "dir.xpt", [](const fs::path& d) { fs::create_directory(d / "dir.xpt"); }, false},
+      {"link to a folder", "link.xpt",
+       [](const fs::path& d) {
+         fs::create_directory(d / "dir.xpt");
+         fs::create_symlink("dir.xpt", d / "link.xpt");
+       },
+       false},
+      {"named pipe", "pipe.xpt", [](const fs::path& d) { ::mkfifo((d / "pipe.xpt").c_str(), 0600); },
+       false},
+      {"links that go round", "a.xpt",
+       [](const fs::path& d) {
+         fs::create_symlink("b.xpt", d / "a.xpt");
+         fs::create_symlink("a.xpt", d / "b.xpt");
+       },
+       false},
+      {"device", "/dev/null", {}, false},
+  };
+  for (const auto& c : cases) {
+    // A first export makes the library when the link names a file still to be made; a second
+    // one merges into it.
+    ExportRun run(lines(c.path), table, c.prepare);
+    const std::string listing = run.file("x.lis") + run.file("y.lis");
+    if (c.written) {
+      EXPECT_TRUE(fs::is_symlink(run.dir / c.path)) << c.what;
+      // The library's header and the one member, replaced by the second export.
+      EXPECT_EQ(run.file("real/lib.xpt").size(), 240u + 880u) << c.what << "\n" << listing;
+      EXPECT_EQ(run.status, 0) << c.what << "\n" << run.console;
+    } else {
+      // Both steps ran and were refused: the first did not stop the run.
+      for (const char* lis : {"x.lis", "y.lis"})
+        EXPECT_NE(run.file(lis).find(" n'est pas un fichier ordinaire"), std::string::npos)
+            << c.what << "\n" << listing;
+      EXPECT_EQ(run.status, 1) << c.what;
+    }
+    if (c.path == "/dev/null") {
+      struct stat st {};
+      EXPECT_EQ(::stat("/dev/null", &st), 0);
+      EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    if (c.path == "pipe.xpt") {
+      EXPECT_TRUE(fs::is_fifo(run.dir / c.path));
+    }
+    if (c.path == "dir.xpt") {
+      EXPECT_TRUE(fs::is_directory(run.dir / c.path));
+    }
+    // Nothing but the case's own files is left in the folder.
+    for (const auto& e : fs::recursive_directory_iterator(run.dir)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_EQ(name.find(".xpt."), std::string::npos) << c.what << ": " << name;
+    }
+  }
 }
