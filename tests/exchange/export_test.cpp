@@ -283,8 +283,9 @@ TEST(Export, ReadBackByOtherSystems) {
       // portable golden has its names without the "_".
       const std::string& want = s.names[column - 1];
       EXPECT_TRUE(variable == want || variable == "X" + want || "_" + variable == want) << line;
-      // E10.4 keeps four significant digits: half a unit of the fourth is 5e-4 of 0.1000.
-      const double tolerance = kind == "xpt" ? 1e-15 : kind == "por" ? 1e-12 : 5e-4;
+      // The transport and tab text numbers give the double back; the portable reader's
+      // arithmetic may lose a last bit or two.
+      const double tolerance = kind == "por" ? 1e-12 : 1e-15;
       expect_cell(s.cells[row - 1][column - 1], value, tolerance, line);
       rows_seen[reader + " " + name] = std::max(rows_seen[reader + " " + name], row);
       ++lines;
@@ -307,7 +308,7 @@ TEST(Export, ReadBackByOwnReaders) {
     std::vector<std::string> list;
   } cases[] = {{"fact.xpt", 'X', 1e-15, {"_NOM", "_INE", "_POI", "_F1", "_F2", "_F3"}},
                {"fact.por", 'S', 1e-12, {"NOM", "INER", "POID", "F1", "F2", "F3"}},
-               {"fact.txt", 'E', 5e-4, {"_NOM", "_INE", "_POI", "_F1", "_F2", "_F3"}}};
+               {"fact.txt", 'E', 1e-15, {"_NOM", "_INE", "_POI", "_F1", "_F2", "_F3"}}};
   for (const auto& c : cases) {
     std::ostringstream console;
     std::istringstream keyboard;
@@ -343,7 +344,7 @@ TEST(Export, ExtremeNumbersInTabTextReadBack) {
   ASSERT_FALSE(t.stopped) << console.str();
   ASSERT_EQ(t.rows.size(), s.cells.size()) << console.str();
   for (std::size_t i = 0; i < t.rows.size(); ++i)
-    expect_cell(s.cells[i][1], rt::free_line({t.rows[i][0]}), 5e-4, s.cells[i][0]);
+    expect_cell(s.cells[i][1], rt::free_line({t.rows[i][0]}), 1e-15, s.cells[i][0]);
 }
 
 // What the export's path may name besides a file: a link is written through to the file it
@@ -430,4 +431,96 @@ TEST(Export, PathsThatAreNoPlainFile) {
       EXPECT_EQ(name.find(".xpt."), std::string::npos) << c.what << ": " << name;
     }
   }
+}
+
+// The files of the front end's export steps and of the merges, as pspp, haven, foreign and
+// pandas read them (readback.sh made the readback_libraries files): the portable names, the
+// tab text's columns and every digit, and each library's members with their rows.
+TEST(Export, ReadBackOfLibrariesAndStepFiles) {
+  // A factor file of the front end: "(A4,5E15.8)" records, an empty line after each; the
+  // sixth value, past the record, reads as 0.
+  auto factors = [](const std::string& file) {
+    std::vector<std::vector<std::string>> rows;
+    std::ifstream f(kProtocols + "exchange_export_readers/expected/" + file);
+    std::string line;
+    while (std::getline(f, line)) {
+      if (line.empty()) continue;
+      std::vector<std::string> row{line.substr(0, 4)};
+      for (int k = 0; k < 5; ++k) row.push_back(line.substr(4 + 15 * k, 15));
+      row.push_back("0");
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  const std::map<std::string, std::vector<std::vector<std::string>>> values = {
+      {"lignes.por", factors("$$$$$001.E1")},
+      {"colonnes.txt", factors("$$$$$001.E3")},
+      {"haireye.xpt", factors("$$$$$002.E1")},
+      {"texts.xpt", {{"S1", "2.5"}, {"S2", "3.5"}, {"S3", "4.5"}}},
+      {"good.xpt", {{"R1", "0.1"}, {"R2", "-16"}}},
+      {"link.xpt", {{"R1", "0.1"}, {"R2", "-16"}}}};
+  const std::string factor_names = "_NOM _INER _POID _F1 _F2 _F3 _F4";
+  // reader file member -> rows and names; "ERROR" for a file the reader refuses.
+  const std::map<std::string, std::string> members = {
+      {"pspp_import lignes.por -", "4 7 NOM INER POID F1 F2 F3 F4"},
+      {"haven_por lignes.por -", "4 7 NOM INER POID F1 F2 F3 F4"},
+      // foreign's portable reader refuses a file with an author record, whatever its text.
+      {"foreign_spss lignes.por", "ERROR"},
+      {"pandas_tab colonnes.txt -", "4 7 " + factor_names},
+      {"foreign_xport haireye.xpt haireye", "4 5 id brown blue hazel green"},
+      {"foreign_xport haireye.xpt LIGNES", "4 7 X_NOM X_INER X_POID X_F1 X_F2 X_F3 X_F4"},
+      {"foreign_xport texts.xpt TEXTES", "5 2 A B"},
+      {"foreign_xport texts.xpt LIGNES", "3 2 ID X"},
+      {"foreign_xport good.xpt haireye", "4 5 id brown blue hazel green"},
+      {"foreign_xport good.xpt SMALL", "2 2 ID X"},
+      {"foreign_xport link.xpt haireye", "4 5 id brown blue hazel green"},
+      {"foreign_xport link.xpt LIGNES", "2 2 ID X"},
+      // The damaged libraries, left as they were: foreign refuses each of them still.
+      {"foreign_xport random.xpt", "ERROR"},
+      {"foreign_xport cut.xpt", "ERROR"},
+      {"foreign_xport misaligned.xpt", "ERROR"},
+      {"foreign_xport repeated.xpt", "ERROR"},
+  };
+  const std::string dir = std::string(ZEVAN_TEST_DATA) + "/exchange/fixtures/export/";
+  std::map<std::string, std::string> seen;
+  int checked = 0;
+  for (const char* file : {"readback_libraries_r.txt", "readback_libraries_pandas.txt",
+                           "readback_libraries_pspp.txt"}) {
+    std::ifstream in(dir + file);
+    ASSERT_TRUE(in) << file;
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::string first, reader, name, member;
+      words >> first;
+      if (first != "value") {
+        // haven and pandas read the first member of a library and take the members after it
+        // for more of its rows: their counts of a library's rows are not checked.
+        words >> name >> member;
+        if (member == "ERROR") {
+          seen[first + " " + name] = "ERROR";
+          continue;
+        }
+        std::string rest;
+        std::getline(words, rest);
+        seen[first + " " + name + " " + member] = trim(rest);
+        continue;
+      }
+      int column = 0, row = 0;
+      std::string variable, value;
+      words >> reader >> name >> member >> column >> variable >> row;
+      std::getline(words, value);
+      ASSERT_TRUE(values.count(name)) << line;
+      const auto& rows = values.at(name);
+      ASSERT_LE(row, static_cast<int>(rows.size())) << line;
+      ASSERT_LE(column, static_cast<int>(rows[row - 1].size())) << line;
+      expect_cell(rows[row - 1][column - 1], value, name.ends_with(".por") ? 1e-12 : 1e-15, line);
+      ++checked;
+    }
+  }
+  for (const auto& [what, want] : members) {
+    ASSERT_TRUE(seen.count(what)) << what;
+    EXPECT_EQ(seen[what], want) << what;
+  }
+  EXPECT_GT(checked, 100);
 }

@@ -157,8 +157,8 @@ bool scan_library(int fd, std::int64_t size, std::vector<LibraryMember>& members
     members.clear();
     return false;
   };
-  if (size % kRecord != 0) return fail("longueur non multiple de 80 octets");
   if (!w.starts(0, kLibraryKey)) return fail("pas d'entete de librairie de version 5");
+  if (size % kRecord != 0) return fail("longueur non multiple de 80 octets");
   if (!w.starts(kRecord, "SAS     ")) return fail("entete de librairie illisible" + where(kRecord));
   if (size < 3 * kRecord) return fail("entete de librairie coupe");
   std::int64_t at = 3 * kRecord;
