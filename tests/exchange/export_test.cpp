@@ -76,6 +76,20 @@ TEST(Export, PortableNumbers) {
   }
 }
 
+// The names of a portable file: the front end's names lose their leading "_", and any name
+// is made one that portable readers take, distinct from the others whatever their case.
+TEST(Export, PortableNames) {
+  zvsxpt::Layout t;
+  t.names = {"_NOM", "_INER", "_F1", "NOM", "nom", "A-B", "TO", "12", "x.y#@$", "_",
+             "ABCDEFGH", "abcdefgh", "Z."};
+  t.T = 1;
+  t.F = static_cast<int>(t.names.size()) - 1;
+  const std::vector<std::string> want = {"NOM", "INER", "F1",     "NOM1",     "nom2",
+                                         "A_B", "TO_",  "V8",     "x.y___",   "V10",
+                                         "ABCDEFGH", "abcdefg1", "Z"};
+  EXPECT_EQ(zvsxpt::portable_names(t), want);
+}
+
 // A run of the monitor on one protocol in a fresh directory.
 struct ExportRun {
   std::filesystem::path dir;

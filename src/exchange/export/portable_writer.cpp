@@ -76,13 +76,12 @@ std::vector<std::string> portable_names(const Layout& t) {
     std::string given = name_of(t, i);
     given.erase(given.find_last_not_of(' ') + 1);
     // A name begins with a letter: what comes before its first letter is dropped (_NOM is
-    // NOM); other characters than letters, digits and _ . @ # $ become _.
+    // NOM); other characters than letters, digits, _ and . become _.
     std::size_t first = 0;
     while (first < given.size() && !is_letter(given[first])) ++first;
     std::string name = given.substr(first);
     for (char& c : name) {
-      const bool kept = is_letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-                        c == '@' || c == '#' || c == '$';
+      const bool kept = is_letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.';
       if (!kept) c = '_';
     }
     while (!name.empty() && name.back() == '.') name.pop_back();
