@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -132,9 +132,8 @@ class PendingFile {
     mode_t mode = 0;
     if (::stat(target.c_str(), &old) == 0) {
       mode = old.st_mode & 0777;
-      if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
-        // Only the owner's own files keep their owner; a file of another keeps its bits.
-      }
+      // Another user's file keeps its owner where the run may give it (as root).
+      [[maybe_unused]] const int owned = ::fchown(fd_, old.st_uid, old.st_gid);
     } else {
       const mode_t mask = ::umask(0);
       ::umask(mask);
@@ -338,11 +337,9 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
     std::string reason;
     if (old.fd < 0 || ::fstat(old.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       reason = old.fd < 0 ? std::strerror(errno) : "fichier non ordinaire";
-    } else if ((old.size = st.st_size) > 0 &&
-               !zvsxpt::scan_library(old.fd, old.size, old.members, reason)) {
-      // reason says where the library stops parsing
-    } else {
-      reason.clear();
+    } else if ((old.size = st.st_size) > 0) {
+      // An empty file holds no member to keep; any other must parse whole.
+      zvsxpt::scan_library(old.fd, old.size, old.members, reason);
     }
     if (!reason.empty()) {
       in.listing({"ZVSXPT: " + path + " n'est pas une librairie xport de version 5: non remplace"});
