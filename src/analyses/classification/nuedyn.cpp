@@ -135,6 +135,23 @@ void print_table(Run& r) {
   }
 }
 
+// A parameter out of its range: the free-form message; the program ends.
+Next refuse(const Frame& f, std::string_view name, long long value) {
+  invalid_value(f, name, value);
+  return Next::Error;
+}
+
+// More classes than elements would only print empty ones, and a kernel of more standard
+// elements than the set has lists the set over again: drawn kernels take their elements
+// among the rows. Checked on the cards' NI, then on the rows read when the file is shorter.
+// (Kernels given by the user bring their elements, one at least each.)
+Next drawn_kernels_fit(const Run& r, int rows) {
+  if (r.NTIR < 1) return Next::Go;
+  if (r.NCL > rows) return refuse(r.f, "NCL", r.NCL);
+  if (r.NETAL > rows) return refuse(r.f, "NETAL", r.NETAL);
+  return Next::Go;
+}
+
 // LECNUE: the table, the standard elements given by the user, the print, the metric.
 int LECNUE(Run& r) {
   Frame& f = r.f;
@@ -218,6 +235,7 @@ int LECNUE(Run& r) {
           return 1;
         }
   }
+  if (drawn_kernels_fit(r, read) != Next::Go) return 1;
   r.NI = read;
   if (r.NTIR == 0) {
     for (int s = 0; s < r.NTOT; ++s) r.kernel[at(s)] = read + s + 1;
@@ -893,12 +911,6 @@ Next DYNTIR(Run& r) {
 // ---------------------------------------------------------------------------------------
 // The program.
 
-// A parameter out of its range: the free-form message; the program ends.
-Next refuse(const Frame& f, std::string_view name, long long value) {
-  invalid_value(f, name, value);
-  return Next::Error;
-}
-
 Next open_units(Run& r, int& status) {
   Frame& f = r.f;
   if (r.LECIJ == 2) {
@@ -962,10 +974,7 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   r.IOUT = o[3];
   r.ISORT = o[4];
   r.HASARD = o[5] == 0 ? 23 : o[5];
-  // More classes than elements would only print empty ones. Drawn kernels take their
-  // elements among the NI rows; kernels given by the user bring theirs, one at least each,
-  // so that the set then holds NI + NTOT rows, NCL or more beyond NI.
-  if (r.NTIR >= 1 && r.NCL > r.NI) return refuse(f, "NCL", r.NCL);
+  if (const Next n = drawn_kernels_fit(r, r.NI); n != Next::Go) return n;
   if (MEMOIR < r.NCL) {
     f.line("");
     f.line(" POUR LA LECTURE DES CARTES PARAMETRES");
@@ -975,7 +984,7 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   // The listing numbers the draws in three columns, and every draw lists its partition.
   if (r.NTIR < 0 || r.NTIR > 999) return refuse(f, "NTIR", r.NTIR);
   // A kernel of more standard elements than the set has elements lists the set over again.
-  if (r.NTIR >= 1 && (r.NETAL < 1 || r.NETAL > r.NI)) return refuse(f, "NETAL", r.NETAL);
+  if (r.NTIR >= 1 && r.NETAL < 1) return refuse(f, "NETAL", r.NETAL);
   if (r.NITER < 1) return refuse(f, "NITER", r.NITER);
   // The generator stays at 0 from a seed of 0 or a multiple of 8191.
   if (r.NTIR >= 1 && (r.HASARD < 0 || r.HASARD % 8191 == 0))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -232,7 +233,9 @@ Next Afmult::run(int& MEMOIR, int& status) {
   if (factorial::read_card(f, "16I5", OPTIONS_LABEL, 3, 10, o) != 0) return Next::Error;
   IOUT = o[0], IOUG = o[1], IOUM = o[2], IOUC = o[3], IMPFI = o[4], IMPFJ = o[5], NGR = o[6];
   ICR = o[7], IPOIDS = o[8], METRI = o[9];
-  NIACT = NI - NI2;
+  // Counted wide: the difference of two card values may leave the int range (refused below).
+  const long long niact = 0LL + NI - NI2;
+  NIACT = niact >= INT_MIN && niact <= INT_MAX ? static_cast<int>(niact) : 0;
   // Counts that no table can follow: said plainly rather than carved into nothing.
   if (NI < 1 || NI2 < 0 || NIACT < 1 || NJ < 1 || NBL < 1 || NBL2 < 0 || NBL2 >= NBL ||
       NF < 1 || NVQ < 0 || NVQ > NJ || NBL > 99 || NJ > 99999 || ICR < 0 || ICR > 2) {
