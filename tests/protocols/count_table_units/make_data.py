@@ -49,3 +49,32 @@ blocks = [[12, 5, 3, 0, 0], [4, 9, 6, 0, 0], [2, 7, 11, 0, 0], [0, 0, 0, 8, 3], 
 with open(os.path.join(here, "blocks.dat"), "w") as f:
     for r, row in enumerate(blocks):
         f.write("R%d  " % (r + 1) + "".join("%4d" % v for v in row) + "\n")
+
+# decathlon_rows*.fac, decathlon_vars*.fac: the factor files that the aidacp_listing case's
+# ANCOMP step writes (rows.fac, vars.fac there), and the same with the rows' weights and
+# inertias, and the columns' weighted sums, x1e-150 and x1e+150 (as a weighting variable in
+# other units gives them). Copy the two files here as decathlon_rows.fac and
+# decathlon_vars.fac, then run this script.
+def fac_fields(s):
+    return [s[i:i + 15] for i in range(0, len(s), 15) if s[i:i + 15].strip()]
+
+
+def scale_fac(src, dst, f, inertia):
+    out = []
+    for line in open(src).read().split("\n"):
+        if line[:1].isalpha():
+            vals = [float(x) for x in fac_fields(line[4:])]
+            if inertia:
+                vals[0] *= f
+            vals[1] *= f
+            out.append(line[:4] + "".join(" %14.7E" % v for v in vals))
+        else:
+            out.append(line)
+    open(dst, "w").write("\n".join(out))
+
+
+for name, f in (("_tiny", 1e-150), ("_huge", 1e150)):
+    scale_fac(os.path.join(here, "decathlon_rows.fac"),
+              os.path.join(here, "decathlon_rows%s.fac" % name), f, True)
+    scale_fac(os.path.join(here, "decathlon_vars.fac"),
+              os.path.join(here, "decathlon_vars%s.fac" % name), f, False)
