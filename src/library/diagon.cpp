@@ -503,6 +503,24 @@ void require(bool ok, const char* what) {
   if (!ok) throw std::invalid_argument(std::string("DIAGON: ") + what);
 }
 
+// Beyond these exponents of two the squares of the largest element leave the range of a
+// double, or come near it; the matrix is then brought to the order of 1 (see DIAGON).
+constexpr int kLargestOrdinaryExponent = 256;
+
+// The exponent by which the lower triangle of a was divided (0 when it was left as it is).
+int magnitude_shift(const Matrix& a, int N) {
+  double largest = 0.0;
+  for (int k = 1; k <= N; ++k)
+    for (int j = k; j <= N; ++j) largest = std::max(largest, std::fabs(a(j, k)));
+  if (!(largest > 0.0) || !std::isfinite(largest)) return 0;
+  int shift = 0;
+  std::frexp(largest, &shift);
+  if (std::abs(shift) <= kLargestOrdinaryExponent) return 0;
+  for (int k = 1; k <= N; ++k)
+    for (int j = k; j <= N; ++j) a(j, k) = std::ldexp(a(j, k), -shift);
+  return shift;
+}
+
 }  // namespace
 
 // Eigenvalues in decreasing order and their eigenvectors, with the optional listing.
@@ -526,6 +544,11 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
   const Vec e{E.data()};
   const Vec val{VAL.data()};
 
+  // A matrix of very large or very small elements (the products of an analysis of values
+  // near 1e150 or 1e-150) is divided by the power of two of its largest element, which is
+  // exact: its squares and sums neither over- nor underflow, and the eigenvalues are
+  // multiplied back. A matrix of ordinary magnitude is taken as it is.
+  const int shift = magnitude_shift(a, N);
   reduce(a, d, e, N);
   // Every vector is had most cheaply by turning the whole transformation; a few (the
   // factors of an analysis) of a large matrix each by itself, from the recorded rotations.
@@ -542,10 +565,13 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
   if (IERR != 0) {
     if (IERR == 2) {
       rt::write_free(rs.units, rs.unites.IIMPR,
-                     {failed_rows, text_no_convergence, failed_tolerance});
+                     {failed_rows, text_no_convergence, std::ldexp(failed_tolerance, shift)});
     }
     return;
   }
+
+  if (shift != 0)
+    for (int k = 1; k <= N; ++k) d[k] = std::ldexp(d[k], shift);
 
   // Decreasing order of every eigenvalue; equal values keep their order of computation.
   // A value that is not a number sorts last.

@@ -416,16 +416,18 @@ void AidRecord::size(int nf) {
 
 // The aid record: identifier, inertia, weight, identifier in clear, RHO2, then per axis
 // the coordinate, COORD, CTR, COR, COS, CTA, CORCUMUL, signed CTR and the real CTR; four
-// bytes per item (sixteen for the identifier in clear).
+// bytes per item (sixteen for the identifier in clear), eight for the reals: weights,
+// inertias and coordinates of tables in any units, beyond 1e38 or below 1e-38, keep
+// their values.
 void Run::write_record(int set, const AidRecord& r) {
   rt::RecordBuilder b;
-  b.add_name(r.ident).add_real(r.inertia).add_real(r.weight);
+  b.add_name(r.ident).add_double(r.inertia).add_double(r.weight);
   for (int w = 0; w < 4; ++w) b.add_name(std::string_view(r.clear).substr(static_cast<size_t>(4 * w), 4));
   b.add_int(r.RHO2);
   for (size_t k = 0; k < r.coord.size(); ++k) {
-    b.add_real(r.coord[k]).add_int(r.COORD[k]).add_int(r.CTR[k]).add_int(r.COR[k]);
+    b.add_double(r.coord[k]).add_int(r.COORD[k]).add_int(r.CTR[k]).add_int(r.COR[k]);
     b.add_int(r.COS[k]).add_int(r.CTA[k]).add_int(r.CORCUMUL[k]).add_int(r.signed_CTR[k]);
-    b.add_real(r.CTR_real[k]);
+    b.add_double(r.CTR_real[k]);
   }
   const int unit = scratch[static_cast<size_t>(set)];
   const int st = f.rs.units.write_record(unit, b.bytes());
@@ -439,7 +441,7 @@ void Run::read_record(int set, AidRecord& r) {
   if (st != 0) factorial::scratch_failure(f.rs, unit, st);
   r.size(NF);
   rt::RecordCursor c(bytes);
-  bool ok = c.get_name(r.ident) && c.get_real(r.inertia) && c.get_real(r.weight);
+  bool ok = c.get_name(r.ident) && c.get_double(r.inertia) && c.get_double(r.weight);
   r.clear.clear();
   for (int w = 0; w < 4 && ok; ++w) {
     std::string part;
@@ -451,7 +453,7 @@ void Run::read_record(int set, AidRecord& r) {
   r.RHO2 = i;
   for (size_t k = 0; ok && k < r.coord.size(); ++k) {
     int32_t v[7] = {};
-    ok = c.get_real(r.coord[k]) && c.get_ints(v) && c.get_real(r.CTR_real[k]);
+    ok = c.get_double(r.coord[k]) && c.get_ints(v) && c.get_double(r.CTR_real[k]);
     r.COORD[k] = v[0];
     r.CTR[k] = v[1];
     r.COR[k] = v[2];

@@ -7,6 +7,7 @@
 #include "library/fmtstd.h"
 #include "library/listing_util.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
@@ -114,7 +115,7 @@ Next read_cards(Frame& f, Params& p, int& status) {
 // the scratch unit, from which each criterion after the first takes them again (the first
 // works on D and m as read). Returns false after the message.
 bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scratch,
-            std::vector<double>& D, std::vector<double>& m) {
+            std::vector<double>& D, std::vector<double>& m, int& T) {
   names.assign(at(p.NI), std::string(4, ' '));
   if (factorial::read_card(f, "20A4", "VAR (NOMS DES NI ELEMENTS) :", CARD_VAR, 1, {}, p.NI,
                            names) != 0)
@@ -152,8 +153,19 @@ bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scra
     f.line(" " + std::string(21, '*'));
     IMPTRI(f, D, names);
   }
-  if (p.ICAR != 0)
+  // The values divided by an even power of two near the largest: exact, so that every
+  // hierarchy keeps its bits, and the squares and sums of values beyond 1e150 (or below
+  // 1e-150) neither over- nor underflow. The table then holds its values divided by 2^T.
+  double largest = 0.0;
+  for (double x : D) largest = std::max(largest, std::abs(x));
+  int e = library::scale_exponent(largest);
+  e -= e % 2;
+  for (double& x : D) x = std::ldexp(x, -e);
+  T = e;
+  if (p.ICAR != 0) {
     for (double& x : D) x *= x;
+    T = 2 * e;
+  }
   if (p.chosen.size() > 1) {
     factorial::ScratchFile file(f.rs, scratch);
     factorial::check_io(f.rs, file, file.write("DIST", D));
@@ -463,7 +475,8 @@ void CAHDIS(RunState& rs, int& MEMOIR, int& status) {
   next = factorial::guarded(f, [&]() -> Next {
     std::vector<std::string> names;
     std::vector<double> D, m;
-    if (!LIRDIS(f, p, names, scratch, D, m)) return Next::Error;
+    int T = 0;
+    if (!LIRDIS(f, p, names, scratch, D, m, T)) return Next::Error;
     int files = 0;
     for (int k : p.chosen) {
       if (k != p.chosen.front()) {  // the criteria are distinct
@@ -476,7 +489,15 @@ void CAHDIS(RunState& rs, int& MEMOIR, int& status) {
       Hierarchy t;
       t.reset(p.NI);
       double SUM = 0.0;
+      // The angular criteria take the values as they are; the others are homogeneous in
+      // them, and their levels are multiplied back (the square roots of k <= 3 by half).
+      const bool angular = k >= 4 && k <= 6;
+      if (angular)
+        for (double& x : D) x = std::ldexp(x, T);
       const AgrdisEnd end = AGRDIS(k, D, m, t, SUM);
+      const int back = angular ? 0 : k <= 3 ? T / 2 : T;
+      for (int J = p.NI + 1; J < 2 * p.NI; ++J) t.LEVEL[at(J)] = std::ldexp(t.LEVEL[at(J)], back);
+      SUM = std::ldexp(SUM, back);
       if (end != AgrdisEnd::Done) {
         f.line("");
         std::string l = " CRITERE";

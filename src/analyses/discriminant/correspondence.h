@@ -29,11 +29,12 @@ double factor_scale(double eigenvalue, double trivial);
 void normalise_by_margins(std::span<double> S, int n, std::span<const double> w);
 
 // After the eigen-solver: V (n x n) holds the eigenvectors as columns in the order of VAL
-// (the trivial one first). For f = 0 .. nf-1: s(f) the scale of eigenvalue f + 1, and the
+// (the trivial one first; when the eigenvalue 1 is multiple, the trivial vector sqrt(w) is
+// put first and the others made orthogonal to it, in V). For f = 0 .. nf-1: s(f) the scale of eigenvalue f + 1, and the
 // principal coordinate P(i, f) = V(i, f + 1) s(f) sqrt(total / w(i)) of each element of
 // the analysed side (0 when w(i) or total is not positive). s may be VAL itself and P may
 // be V itself: factor f reads only entries f + 1 and column f + 1.
-void principal_coordinates(std::span<const double> V, std::span<const double> VAL, int n,
+void principal_coordinates(std::span<double> V, std::span<const double> VAL, int n,
                            int nf, std::span<const double> w, double total, std::span<double> s,
                            std::span<double> P);
 

@@ -2,6 +2,7 @@
 
 #include "analyses/discriminant/correspondence.h"
 #include "library/listing_util.h"
+#include "library/products.h"
 
 namespace discriminant {
 
@@ -28,14 +29,15 @@ std::vector<double> GroupCA::profile_matrix() const {
       double sum = 0.0;
       for (int j = 0; j < NJ; ++j)
         if (CT[at(j)] > 0.0)
-          sum += M[at(g1) + at(NG) * at(j)] * M[at(g2) + at(NG) * at(j)] / CT[at(j)];
+          sum += library::mul_div(M[at(g1) + at(NG) * at(j)], M[at(g2) + at(NG) * at(j)],
+                                  CT[at(j)]);
       B[at(g1) + at(NG) * at(g2)] = sum;
     }
   normalise_by_margins(B, NG, GT);
   return B;
 }
 
-void GroupCA::coordinates(std::span<const double> B, std::span<const double> VAL) {
+void GroupCA::coordinates(std::span<double> B, std::span<const double> VAL) {
   const int NF = NG - 1;
   TOTAL = 0.0;
   for (double t : GT) TOTAL += t;

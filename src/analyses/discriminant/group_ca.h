@@ -31,7 +31,7 @@ struct GroupCA {
   // group coordinates GF
   // (g, f) at g + NG f, the variable coordinates MF (j, f) at j + NJ f, and the chi-square
   // terms of each group and each variable.
-  void coordinates(std::span<const double> B, std::span<const double> VAL);
+  void coordinates(std::span<double> B, std::span<const double> VAL);
   std::vector<double> s, GF, MF, group_chi2, variable_chi2;
 
   // The NG - 1 coordinates F of a row x of total t (0 on every factor when t is 0), and its

@@ -486,7 +486,8 @@ class FactorPart {
   void header() {
     std::string l(1, f_.rs.unites.CSAUT);
     l += "LES FACTEURS SONT MULTIPLIES PAR  10 **";
-    factorial::put_i(l, c_, 3);
+    // A fourth column for distances near 1e150, rather than asterisks for the scale.
+    factorial::put_i(l, c_, c_ < -99 ? 4 : 3);
     f_.line(l);
     f_.line(" LES AUTRES VALEURS SONT MULTIPLIEES PAR 1000");
     f_.line(after(' ', dashes_));

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "library/products.h"
+#include "library/trivial_axis.h"
 #include "state/run_state.h"
 
 using factorial::Next;
@@ -126,10 +128,18 @@ struct Correspondence {
       if (c[j] == 0.0) continue;
       for (size_t k = 0; k <= j; ++k) {
         if (c[k] == 0.0) continue;
-        S[k * n1 + j] /= std::sqrt(c[j] * c[k]);
+        S[k * n1 + j] /= library::sqrt_product(c[j], c[k]);
       }
       T += S[j * n1 + j];
     }
+  }
+
+  // After the diagonalisation: the trivial vector, sqrt(c_j), in the first column of S and
+  // the axes of the analysis orthogonal to it, when a table of blocks makes 1 multiple.
+  void remove_trivial_axis() {
+    std::vector<double> u(static_cast<size_t>(NJ1));
+    for (size_t j = 0; j < u.size(); ++j) u[j] = std::sqrt(c[j]);
+    library::remove_trivial_axis(S, NJ1, NJ1, VAL, NF + 1, u);
   }
 
   double lambda(int a) const { return VAL[static_cast<size_t>(a) + 1]; }
@@ -155,10 +165,10 @@ struct Correspondence {
   double row_chi2(std::span<const double> x, double s, bool active) {
     double d = 0.0;
     for (int j = 0; j < NJ; ++j) {
-      const double e = s * c[static_cast<size_t>(j)] / N;
+      const double e = library::mul_div(s, c[static_cast<size_t>(j)], N);
       if (!(e > 0.0)) continue;
       const double dev = x[static_cast<size_t>(j)] - e;
-      const double q = dev * dev / e;
+      const double q = library::mul_div(dev, dev, e);
       if (j < NJ1) d += q;
       if (active) d_col[static_cast<size_t>(j)] += q;
     }
@@ -347,6 +357,13 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     f.line(" ARRET DU PROGRAMME");
     return Next::Error;
   }
+  if (!std::isfinite(ca.N)) {
+    // Counts near the largest real: their total has no value to divide by.
+    f.line("");
+    f.line(" LE TOTAL DES LIGNES ACTIVES DU TABLEAU DEPASSE LE PLUS GRAND REEL");
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
 
   ca.normalise();
   print_margins(f, p, o, ca, names, rows);
@@ -360,6 +377,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     factorial::diagonalisation_failure(f);
     return Next::Error;
   }
+  ca.remove_trivial_axis();
 
   // Factors: columns from the eigenvectors, rows by one pass over the row scratch file.
   ca.column_coordinates();

@@ -81,7 +81,9 @@ std::string rule(char lead, size_t n) {
 
 void exponent_line(const Frame& f, std::string_view text, int n) {
   std::string l(text);
-  put_i(l, n, 3);
+  // Three columns, as the other scale lines; a count table of 1e-150 needs a fourth, which
+  // it takes rather than print asterisks in place of its scale.
+  put_i(l, n, n < -99 ? 4 : 3);
   f.line(l);
 }
 

@@ -122,7 +122,8 @@ inline void write_lines(const Frame& f, const rt::Format& fmt,
                         std::initializer_list<rt::OutItem> items) {
   write_lines(f, fmt, std::span<const rt::OutItem>(items.begin(), items.size()));
 }
-// A line of text followed by an exponent of ten in I3 (the scale notes over the tables).
+// A line of text followed by an exponent of ten in I3, I4 below -99 (the scale notes over
+// the tables).
 void exponent_line(const Frame& f, std::string_view text, int n);
 
 // Reads one card through the card reader: nival integers into ival, nrval reals into rval,

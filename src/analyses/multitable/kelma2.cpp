@@ -18,7 +18,9 @@
 #include "library/need.h"
 #include "library/fmtstd.h"
 #include "library/plotpt.h"
+#include "library/products.h"
 #include "library/tables.h"
+#include "library/trivial_axis.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
@@ -586,7 +588,7 @@ Next Kelma2::pre_analyses() {
       for (int jj = j; jj < n; ++jj, ++tri) {
         double v = *tri;
         const double mj = MARG[at(c + j)], mjj = MARG[at(c + jj)];
-        if (mj > 0 && mjj > 0) v /= std::sqrt(mj * mjj);
+        if (mj > 0 && mjj > 0) v /= library::sqrt_product(mj, mjj);
         WM[at(j) + at(jj) * at(ld)] = v;
         WM[at(jj) + at(j) * at(ld)] = v;
       }
@@ -607,6 +609,9 @@ Next Kelma2::pre_analyses() {
         f.line(" ARRET DU PROGRAMME");
         return Next::Error;
       }
+      std::vector<double> trivial(at(n));
+      for (int j = 0; j < n; ++j) trivial[at(j)] = std::sqrt(std::max(MARG[at(c + j)], 0.0));
+      library::remove_trivial_axis(WM, n, ld, WV, nfac + 1, trivial);
     }
     // A pre-analysis of one column keeps no factor: nothing to diagonalise.
     f.line("");
@@ -639,10 +644,10 @@ Next Kelma2::pre_analyses() {
     double INR = 0, INA = 0;
     const double s1 = SUBT[0];
     auto chi_cell = [&](int j) {
-      const double e = TOTP[0] > 0 ? s1 * MARG[at(j)] / TOTP[0] : 0.0;
+      const double e = TOTP[0] > 0 ? library::mul_div(s1, MARG[at(j)], TOTP[0]) : 0.0;
       if (e <= 0) return 0.0;
       const double d = EXT[at(j)] - e;
-      return d * d / e;
+      return library::mul_div(d, d, e);
     };
     auto transition = [&](int k, double rk) {
       const int n = s.NCOL[at(k)], c = s.COFF[at(k)];
@@ -667,11 +672,13 @@ Next Kelma2::pre_analyses() {
       if (k >= 1) {
         double D2 = 0;
         for (int j = c; j < c + n; ++j) {
-          const double e = TOTP[at(k)] > 0 ? SUBT[at(k)] * MARG[at(j)] / TOTP[at(k)] : 0.0;
-          if (e > 0) D2 += (EXT[at(j)] - e) * (EXT[at(j)] - e) / e;
+          const double e =
+              TOTP[at(k)] > 0 ? library::mul_div(SUBT[at(k)], MARG[at(j)], TOTP[at(k)]) : 0.0;
+          if (e > 0) D2 += library::mul_div(EXT[at(j)] - e, EXT[at(j)] - e, e);
           CHI[at(k)] += chi_cell(j);
         }
-        if (TOTP[at(k)] > 0) INR += TOTP[0] * SUBT[at(k)] * (D2 + SUBT[at(k)]) / TOTP[at(k)];
+        if (TOTP[at(k)] > 0)
+          INR += library::mul_mul_div(TOTP[0], SUBT[at(k)], D2 + SUBT[at(k)], TOTP[at(k)]);
       } else {
         for (int j = 0; j < s.NTA; ++j) W[at(j)] += chi_cell(j);
       }
@@ -752,7 +759,8 @@ Next Kelma2::pre_analyses() {
       const double xj = MARG[at(c + j)];
       double v = 0;
       if (TOTP[at(k)] > 0 && TOTP[0] > 0)
-        v = xj * (Q1 / TOTP[at(k)] + T / TOTP[0] + 2.0 * Q2 / std::sqrt(TOTP[at(k)] * TOTP[0]));
+        v = xj * (Q1 / TOTP[at(k)] + T / TOTP[0] +
+                  2.0 * Q2 / library::sqrt_product(TOTP[at(k)], TOTP[0]));
       W[at(c + j)] = v;
     }
     CHI[0] += W[at(k - 1)];
