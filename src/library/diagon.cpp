@@ -772,14 +772,14 @@ void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
   }
 }
 
-// Whether NVEC of N vectors are built alone. Measured from the order of 200 on, vectors built
-// alone cost less than the whole transformation at every count below the order: about 0.4
-// of it for a few vectors and 0.6 for half the order at orders of 800 to 2000, near 1 only
-// for nearly all of them at the order of 200. Every vector is still had by turning the whole
-// transformation, which keeps the results of earlier runs (built alone they would cost 0.7
-// to 0.9 of it at large orders). A small matrix keeps the whole transformation too: it costs
-// little there, and the vectors of equal eigenvalues, which rounding alone decides, stay
-// those of earlier runs.
+// Whether NVEC of N vectors are built alone. Measured (bench/bench_diagon.cpp), vectors built
+// alone cost less than the whole transformation at every count below the order from the
+// order of 400 on: about 0.4 of it for a few vectors and 0.6 for half the order at orders of
+// 800 to 2000; at the order of 200 the two are within a millisecond whatever the count.
+// Every vector is still had by turning the whole transformation, which keeps the results of
+// earlier runs (built alone they would cost 0.7 to 0.9 of it at large orders). A small
+// matrix keeps the whole transformation too: it costs little there, and the vectors of equal
+// eigenvalues, which rounding alone decides, stay those of earlier runs.
 bool vectors_alone(int N, int NVEC) { return N >= kFewVectorsFrom && NVEC > 0 && NVEC < N; }
 
 // Formats of the listing, parsed once per call.
