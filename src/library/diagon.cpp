@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -12,6 +13,12 @@
 #include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
+
+// Vectors of doubles are passed only between inlined routines of this file: the warning
+// that a call with them would change the ABI does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace {
 
@@ -49,6 +56,37 @@ struct Matrix {
   }
   Vec column(int col) const { return {a + static_cast<std::size_t>(col - 1) * lda}; }
 };
+
+// Doubles side by side, as many as one register of the instruction set holds: each lane
+// takes the operations of a scalar, in the same order, so that a vector computes what a loop
+// over its lanes would, bit for bit.
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef double Lanes4 __attribute__((vector_size(32)));
+typedef double Lanes8 __attribute__((vector_size(64)));
+
+// Both are inlined into their callers, so that no call passes a vector across the ABI.
+template <class V>
+[[gnu::always_inline]] inline V load(const double* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void store(double* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// The widest registers of the machine: 8, 4 or 2 doubles.
+int machine_lanes() {
+  static const int lanes = __builtin_cpu_supports("avx512f") ? 8
+                           : __builtin_cpu_supports("avx2") ? 4
+                                                            : 2;
+  return lanes;
+}
+
+// Rows of a strip or of a panel of vectors: four registers of the machine.
+int block_rows() { return 4 * machine_lanes(); }
 
 // Plane rotation taking (p, q) to (r, 0): cosine, sine and length.
 struct Rotation {
@@ -227,51 +265,77 @@ class Reduction {
 
 void reduce(const Matrix& A, Vec d, Vec e, int N) { Reduction(A, d, e, N).run(); }
 
-// Builds in A the orthogonal matrix of the reduction from the stored reflectors.
-void form_transformation(const Matrix& A, int N) {
+// Builds in A the orthogonal matrix of the reduction from the stored reflectors. Step l
+// takes each column j after l its product with the reflector v of column l, then the change
+// along v; a column is finished before the next is read, four columns at a time so that
+// their sums run side by side. Each sum takes its terms in storage order, as one column
+// alone would.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void form_transformation(
+    const Matrix& A, int N) {
   for (int l = N - 2; l >= 1; --l) {
-    const Vec v = A.column(l);
+    const double* __restrict v = &A(1, l);  // v[k - 1] is A(k, l)
     const double h = A(l, l);
-    for (int j = l + 1; j <= N; ++j) {
-      const Vec col = A.column(j);
+    int j = l + 1;
+    for (; j + 3 <= N; j += 4) {
+      double* __restrict c0 = &A(1, j);
+      double* __restrict c1 = &A(1, j + 1);
+      double* __restrict c2 = &A(1, j + 2);
+      double* __restrict c3 = &A(1, j + 3);
+      double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+      for (int k = l; k < N; ++k) {
+        const double vk = v[k];
+        s0 += vk * c0[k];
+        s1 += vk * c1[k];
+        s2 += vk * c2[k];
+        s3 += vk * c3[k];
+      }
+      const double a0 = s0 / h, a1 = s1 / h, a2 = s2 / h, a3 = s3 / h;
+      for (int k = l; k < N; ++k) {
+        const double vk = v[k];
+        c0[k] -= vk * a0;
+        c1[k] -= vk * a1;
+        c2[k] -= vk * a2;
+        c3[k] -= vk * a3;
+      }
+    }
+    for (; j <= N; ++j) {
+      double* __restrict col = &A(1, j);
       double sum = 0.0;
-      for (int k = l + 1; k <= N; ++k) sum += v[k] * col[k];
-      A(l, j) = sum / h;
+      for (int k = l; k < N; ++k) sum += v[k] * col[k];
+      const double alk = sum / h;
+      for (int k = l; k < N; ++k) col[k] -= v[k] * alk;
     }
     for (int k = l + 1; k <= N; ++k) {
-      const Vec col = A.column(k);
-      const double alk = A(l, k);
-      for (int j = l + 1; j <= N; ++j) col[j] -= v[j] * alk;
-    }
-    for (int j = l + 1; j <= N; ++j) {
-      A(j, l) = 0.0;
-      A(l, j) = 0.0;
+      A(k, l) = 0.0;
+      A(l, k) = 0.0;
     }
     A(l, l) = 1.0;
   }
 }
 
-// The plane rotations of the sweeps, in the order they were made: sweep k turned the
-// pairs (first[k], first[k] + 1) ... one after the other, with the cosines and sines from
-// offset start[k] on. Kept when only a few eigenvectors are wanted, so that each is built
-// by itself instead of turning every column of the transformation.
-struct RotationLog {
-  struct Turn {
-    double c, s;
-  };
-  std::vector<int> first;
-  std::vector<std::size_t> start;
-  std::vector<Turn> turns;
+// One plane rotation of a sweep.
+struct Turn {
+  double c, s;
 };
 
-// Shifted sweeps of plane rotations until the sub-diagonal vanishes; the rotations are
-// applied to the columns of A, or recorded in log when one is given. Returns IERR (0, 1 or
-// 2); for 2 the caller writes the line made of failed_rows and failed_tolerance.
-int iterate(const Matrix& A, Vec d, Vec e, int N, int& failed_rows,
-            double& failed_tolerance, RotationLog* log) {
-  int u = N;
+// Where the iteration stands between two sweeps: the last row not yet converged and the
+// shift's settling state. With the diagonal and the sub-diagonal (whose element u counts
+// the sweeps spent on row u) it decides every later sweep.
+struct SweepState {
+  int u;
   bool settling = true;
   double w0 = 5.0;
+};
+
+constexpr int kSwept = -1;
+
+// Convergence tests and, unless the iteration ends first, one shifted sweep: its rotations
+// go to turns[0 .. count), the first turning rows (m, m + 1). Returns kSwept after a sweep,
+// else IERR (0, 1 or 2); for 2 the caller writes the line made of failed_rows and
+// failed_tolerance.
+int next_sweep(Vec d, Vec e, SweepState& st, Turn* turns, int& m_out, int& count,
+               int& failed_rows, double& failed_tolerance) {
+  int& u = st.u;
   for (;;) {
     int m = 1;
     double tolerance = 0.0;
@@ -303,36 +367,23 @@ int iterate(const Matrix& A, Vec d, Vec e, int N, int& failed_rows,
     if (g < 0.0) r = -r;
     const double w = d[u] - e[l] * e[l] / (r + g);
     double t = w;
-    if (settling) {
+    if (st.settling) {
       // Until the estimate settles, a fixed shift.
-      if (0.5 * std::fabs(w) > std::fabs(w - w0)) {
-        settling = false;
+      if (0.5 * std::fabs(w) > std::fabs(w - st.w0)) {
+        st.settling = false;
       } else {
-        w0 = w;
+        st.w0 = w;
         t = 5.0;
       }
     }
 
+    m_out = m;
+    count = u - m;
     Rotation q = rot(d[m] - t, e[m]);
-    if (log) {
-      log->first.push_back(m);
-      log->start.push_back(log->turns.size());
-    }
     for (int j = m; j < u; ++j) {
       const double c = q.c;
       const double s = q.s;
-      if (log) {
-        log->turns.push_back({c, s});
-      } else {
-        const Vec x = A.column(j);
-        const Vec y = A.column(j + 1);
-        for (int k = 1; k <= N; ++k) {
-          const double xk = x[k];
-          const double yk = y[k];
-          x[k] = c * xk + s * yk;
-          y[k] = c * yk - s * xk;
-        }
-      }
+      turns[j - m] = {c, s};
       const double d1 = d[j];
       const double d2 = d[j + 1];
       const double e1 = e[j];
@@ -344,7 +395,7 @@ int iterate(const Matrix& A, Vec d, Vec e, int N, int& failed_rows,
         const double el = e[u - 1];
         e[u - 1] = s * du + c * el;
         d[u] = c * du - s * el;
-        break;
+        return kSwept;
       }
       if (std::fabs(c) < std::fabs(s)) {
         const double p = c * e[j] + s * d[j + 1];
@@ -365,36 +416,371 @@ int iterate(const Matrix& A, Vec d, Vec e, int N, int& failed_rows,
   }
 }
 
-// The eigenvector of the tridiagonal matrix that the iteration left in position p: column p
-// of the product of the rotations, the last rotation applied first.
-void tridiagonal_vector(const RotationLog& log, int p, Vec z, int N) {
-  for (int k = 1; k <= N; ++k) z[k] = 0.0;
-  z[p] = 1.0;
-  for (std::size_t sweep = log.first.size(); sweep-- > 0;) {
-    const std::size_t from = log.start[sweep];
-    const std::size_t to = sweep + 1 < log.start.size() ? log.start[sweep + 1] : log.turns.size();
-    for (std::size_t r = to; r-- > from;) {
-      const int j = log.first[sweep] + static_cast<int>(r - from);
-      const auto [c, s] = log.turns[r];
-      const double zj = z[j];
-      const double zn = z[j + 1];
-      z[j] = c * zj - s * zn;
-      z[j + 1] = s * zj + c * zn;
+// Sweeps made and not yet applied, each the pairs (first, first + 1) ... turned by count
+// rotations, the rotations of all of them one after the other in turns.
+struct SweepLog {
+  struct Sweep {
+    int first, count;
+  };
+  std::vector<Turn> turns;
+  std::vector<Sweep> sweeps;
+  std::size_t used = 0;
+
+  // Room for capacity rotations, and as many sweeps (each turns at least one pair).
+  explicit SweepLog(std::size_t capacity) : turns(capacity) { sweeps.reserve(capacity); }
+  bool room(int N) const { return turns.size() - used >= static_cast<std::size_t>(N); }
+  void clear() {
+    sweeps.clear();
+    used = 0;
+  }
+  // The next sweep from st into the log.
+  int add(Vec d, Vec e, SweepState& st, int& failed_rows, double& failed_tolerance) {
+    int m = 0, count = 0;
+    const int r = next_sweep(d, e, st, turns.data() + used, m, count, failed_rows,
+                             failed_tolerance);
+    if (r == kSwept) {
+      sweeps.push_back({m, count});
+      used += static_cast<std::size_t>(count);
+    }
+    return r;
+  }
+};
+
+// The logged sweeps are applied to strips of rows of A, all the columns of a strip copied
+// side by side so that it stays in cache while several sweeps pass over it.
+
+// The logged sweeps applied, in the order they were made, to a strip of L vectors V of rows
+// whose column j is at strip + (j - 1) R. A sweep's rotation of (j, j + 1) finishes column j;
+// column j + 1 goes on to the next rotation in registers.
+template <class V, int L>
+[[gnu::always_inline]] inline void turn_strip(const SweepLog& log, double* strip) {
+  constexpr int n = sizeof(V) / sizeof(double);
+  constexpr int R = L * n;
+  std::size_t t = 0;
+  for (const SweepLog::Sweep& sw : log.sweeps) {
+    double* x = strip + static_cast<std::size_t>(sw.first - 1) * R;
+    V carry[L];
+    for (int i = 0; i < L; ++i) carry[i] = load<V>(x + n * i);
+    for (int j = sw.first; j < sw.first + sw.count; ++j, ++t) {
+      const double c = log.turns[t].c, s = log.turns[t].s;
+      double* y = x + R;
+      for (int i = 0; i < L; ++i) {
+        const V xk = carry[i];
+        const V yk = load<V>(y + n * i);
+        store<V>(x + n * i, c * xk + s * yk);
+        carry[i] = c * yk - s * xk;
+      }
+      x = y;
+    }
+    for (int i = 0; i < L; ++i) store<V>(x + n * i, carry[i]);
+  }
+}
+
+// The same on rows r0 .. r1 of A itself, one at a time.
+void turn_rows(const Matrix& A, const SweepLog& log, int r0, int r1) {
+  std::size_t t = 0;
+  for (const SweepLog::Sweep& sw : log.sweeps) {
+    for (int j = sw.first; j < sw.first + sw.count; ++j, ++t) {
+      const double c = log.turns[t].c, s = log.turns[t].s;
+      for (int k = r0; k <= r1; ++k) {
+        const double xk = A(k, j);
+        const double yk = A(k, j + 1);
+        A(k, j) = c * xk + s * yk;
+        A(k, j + 1) = c * yk - s * xk;
+      }
     }
   }
 }
 
-// Applies the orthogonal matrix of the reduction to z: the reflectors kept by reduce in the
-// columns of A below the diagonal, the last one first.
-void back_transform(const Matrix& A, Vec z, int N) {
-  for (int l = N - 2; l >= 1; --l) {
-    const Vec v = A.column(l);
-    double sum = 0.0;
-    for (int k = l + 1; k <= N; ++k) sum += v[k] * z[k];
-    const double f = sum / A(l, l);
-    for (int k = l + 1; k <= N; ++k) z[k] -= v[k] * f;
+// The logged sweeps applied to the columns of A, in the order they were made: each element
+// takes the same operations in the same order as when each rotation turns two whole columns
+// at once. Strips of four registers' rows, then of one, then the rows left one at a time.
+template <class V>
+[[gnu::always_inline]] inline void apply_to_columns(const Matrix& A, const SweepLog& log,
+                                                    int N, double* strip) {
+  constexpr int n = sizeof(V) / sizeof(double);
+  auto in_strip = [&](int r0, int rows, auto turn) {
+    for (int j = 1; j <= N; ++j)
+      std::memcpy(strip + static_cast<std::size_t>(j - 1) * rows, &A(r0, j),
+                  static_cast<std::size_t>(rows) * sizeof(double));
+    turn();
+    for (int j = 1; j <= N; ++j)
+      std::memcpy(&A(r0, j), strip + static_cast<std::size_t>(j - 1) * rows,
+                  static_cast<std::size_t>(rows) * sizeof(double));
+  };
+  int r0 = 1;
+  for (; r0 + 4 * n - 1 <= N; r0 += 4 * n)
+    in_strip(r0, 4 * n, [&] { turn_strip<V, 4>(log, strip); });
+  for (; r0 + n - 1 <= N; r0 += n) in_strip(r0, n, [&] { turn_strip<V, 1>(log, strip); });
+  if (r0 <= N) turn_rows(A, log, r0, N);
+}
+
+__attribute__((target("avx512f"))) void apply_to_columns_8(const Matrix& A,
+                                                           const SweepLog& log, int N,
+                                                           double* strip) {
+  apply_to_columns<Lanes8>(A, log, N, strip);
+}
+
+__attribute__((target("avx2"))) void apply_to_columns_4(const Matrix& A, const SweepLog& log,
+                                                        int N, double* strip) {
+  apply_to_columns<Lanes4>(A, log, N, strip);
+}
+
+void apply_to_columns(const Matrix& A, const SweepLog& log, int N, double* strip) {
+  switch (machine_lanes()) {
+    case 8: return apply_to_columns_8(A, log, N, strip);
+    case 4: return apply_to_columns_4(A, log, N, strip);
+    default: return apply_to_columns<Lanes2>(A, log, N, strip);
   }
 }
+
+// The whole transformation: formed from the reflectors, then turned by every sweep, a few
+// sweeps at a time.
+int iterate_whole(const Matrix& A, Vec d, Vec e, int N, SweepState& st, int& failed_rows,
+                  double& failed_tolerance) {
+  if (N > 2) form_transformation(A, N);
+  SweepLog log(static_cast<std::size_t>(N) * 16);
+  std::vector<double> strip(static_cast<std::size_t>(N) * static_cast<std::size_t>(block_rows()));
+  for (;;) {
+    if (!log.room(N)) {
+      apply_to_columns(A, log, N, strip.data());
+      log.clear();
+    }
+    const int r = log.add(d, e, st, failed_rows, failed_tolerance);
+    if (r != kSwept) {
+      apply_to_columns(A, log, N, strip.data());
+      return r;
+    }
+  }
+}
+
+// The record of the sweeps for the vectors built alone. The sweeps are cut into chunks of
+// at most chunk_turns rotations; the iteration's state at the start of each chunk is kept,
+// and only the last chunk's rotations. The vectors take the chunks last first: each is made
+// again from its starting state, the same rotations to the last bit, so that the record
+// stays within a fixed size however many sweeps the matrix takes.
+struct RecordSize {
+  std::size_t chunk_turns;  // rotations of one chunk
+  std::size_t chunks;       // chunks at most, the first included
+};
+
+RecordSize record_size(int N) {
+  const auto n = static_cast<std::size_t>(N);
+  const auto q = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(N))));
+  // About 1.5 N^2 rotations on a dense matrix: room for about 4 N^2.
+  return {2 * n * q, 2 * q + 1};
+}
+
+struct Checkpoints {
+  int N;
+  std::vector<double> de;  // d then e of each saved state
+  std::vector<SweepState> states;
+  std::vector<std::size_t> sweeps;  // sweeps of each chunk
+
+  Checkpoints(int n, std::size_t chunks) : N(n) {
+    de.reserve(chunks * 2 * static_cast<std::size_t>(n));
+    states.reserve(chunks);
+    sweeps.reserve(chunks);
+  }
+  void save(Vec d, Vec e, const SweepState& st) {
+    de.insert(de.end(), d.p, d.p + N);
+    de.insert(de.end(), e.p, e.p + N);
+    states.push_back(st);
+  }
+  void restore(std::size_t k, Vec d, Vec e, SweepState& st) const {
+    const double* from = de.data() + k * 2 * static_cast<std::size_t>(N);
+    std::copy(from, from + N, d.p);
+    std::copy(from + N, from + 2 * N, e.p);
+    st = states[k];
+  }
+};
+
+// The logged sweeps applied to a panel of tridiagonal vectors, L vectors V side by side in
+// each row, the last rotation first. A sweep's rotation of (j, j + 1) finishes row j + 1;
+// row j goes on to the rotation before in registers.
+template <class V, int L>
+[[gnu::always_inline]] inline void turn_panel(const SweepLog& log, double* panel) {
+  constexpr int n = sizeof(V) / sizeof(double);
+  constexpr int W = L * n;
+  std::size_t to = log.used;
+  for (auto sw = log.sweeps.rbegin(); sw != log.sweeps.rend(); ++sw) {
+    std::size_t t = to;
+    to -= static_cast<std::size_t>(sw->count);
+    double* zn = panel + static_cast<std::size_t>(sw->first + sw->count - 1) * W;
+    V carry[L];
+    for (int i = 0; i < L; ++i) carry[i] = load<V>(zn + n * i);
+    while (t-- > to) {
+      const double c = log.turns[t].c, s = log.turns[t].s;
+      double* z = zn - W;
+      for (int i = 0; i < L; ++i) {
+        const V zj = load<V>(z + n * i);
+        const V zk = carry[i];
+        carry[i] = c * zj - s * zk;
+        store<V>(zn + n * i, s * zj + c * zk);
+      }
+      zn = z;
+    }
+    for (int i = 0; i < L; ++i) store<V>(zn + n * i, carry[i]);
+  }
+}
+
+// Applies the orthogonal matrix of the reduction to a panel of vectors, L vectors V side by
+// side in each row: the reflectors kept by reduce in the columns of A below the diagonal, the
+// last one first. The change along one reflector and the products with the next pass over
+// the panel together; each product still takes its terms in storage order.
+template <class V, int L>
+[[gnu::always_inline]] inline void reflect_panel(const Matrix& A, double* panel, int N) {
+  constexpr int n = sizeof(V) / sizeof(double);
+  constexpr int W = L * n;
+  if (N < 3) return;
+  auto row = [&](int k) { return panel + static_cast<std::size_t>(k - 1) * W; };
+  // The products with the last reflector.
+  V sum[L];
+  for (int i = 0; i < L; ++i) sum[i] = V{};
+  {
+    const Vec v = A.column(N - 2);
+    for (int k = N - 1; k <= N; ++k)
+      for (int i = 0; i < L; ++i) sum[i] = sum[i] + v[k] * load<V>(row(k) + n * i);
+  }
+  for (int l = N - 2; l >= 1; --l) {
+    const Vec v = A.column(l);
+    const double h = A(l, l);
+    V f[L];
+    for (int i = 0; i < L; ++i) f[i] = sum[i] / h;
+    if (l == 1) {
+      for (int k = l + 1; k <= N; ++k)
+        for (int i = 0; i < L; ++i)
+          store<V>(row(k) + n * i, load<V>(row(k) + n * i) - v[k] * f[i]);
+      break;
+    }
+    // The next reflector's products: row l first, which this one leaves as it is.
+    const Vec w = A.column(l - 1);
+    for (int i = 0; i < L; ++i) sum[i] = V{} + w[l] * load<V>(row(l) + n * i);
+    for (int k = l + 1; k <= N; ++k) {
+      const double vk = v[k], wk = w[k];
+      double* z = row(k);
+      for (int i = 0; i < L; ++i) {
+        const V zk = load<V>(z + n * i) - vk * f[i];
+        store<V>(z + n * i, zk);
+        sum[i] = sum[i] + wk * zk;
+      }
+    }
+  }
+}
+
+// A panel of L registers' width V: turned by the logged sweeps, or reflected.
+template <class V>
+[[gnu::always_inline]] inline void panel_work(const SweepLog& log, const Matrix& A,
+                                              double* panel, int N, int L, bool reflect) {
+  switch (L) {
+    case 1: return reflect ? reflect_panel<V, 1>(A, panel, N) : turn_panel<V, 1>(log, panel);
+    case 2: return reflect ? reflect_panel<V, 2>(A, panel, N) : turn_panel<V, 2>(log, panel);
+    case 3: return reflect ? reflect_panel<V, 3>(A, panel, N) : turn_panel<V, 3>(log, panel);
+    default: return reflect ? reflect_panel<V, 4>(A, panel, N) : turn_panel<V, 4>(log, panel);
+  }
+}
+
+__attribute__((target("avx512f"))) void panel_work_8(const SweepLog& log, const Matrix& A,
+                                                     double* panel, int N, int L,
+                                                     bool reflect) {
+  panel_work<Lanes8>(log, A, panel, N, L, reflect);
+}
+
+__attribute__((target("avx2"))) void panel_work_4(const SweepLog& log, const Matrix& A,
+                                                  double* panel, int N, int L, bool reflect) {
+  panel_work<Lanes4>(log, A, panel, N, L, reflect);
+}
+
+// A panel whose rows hold L registers of the machine.
+void panel_work(const SweepLog& log, const Matrix& A, double* panel, int N, int L,
+                bool reflect) {
+  switch (machine_lanes()) {
+    case 8: return panel_work_8(log, A, panel, N, L, reflect);
+    case 4: return panel_work_4(log, A, panel, N, L, reflect);
+    default: return panel_work<Lanes2>(log, A, panel, N, L, reflect);
+  }
+}
+
+// The iteration for vectors built alone: the sweeps are recorded in chunks. Returns IERR,
+// or kSwept when the record would outgrow its size: d, e and st are then back at the start.
+int iterate_recorded(Vec d, Vec e, int N, SweepState& st, SweepLog& log, Checkpoints& cp,
+                     std::size_t chunks, int& failed_rows, double& failed_tolerance) {
+  cp.save(d, e, st);
+  for (;;) {
+    if (!log.room(N)) {
+      if (cp.states.size() == chunks) {
+        cp.restore(0, d, e, st);
+        return kSwept;
+      }
+      cp.sweeps.push_back(log.sweeps.size());
+      cp.save(d, e, st);
+      log.clear();
+    }
+    const int r = log.add(d, e, st, failed_rows, failed_tolerance);
+    if (r != kSwept) {
+      cp.sweeps.push_back(log.sweeps.size());
+      return r;
+    }
+  }
+}
+
+// Eigenvectors 1 .. NVEC (of the eigenvalues in positions IW) from the record, into the
+// columns of A, the others zero. Panel p holds vectors P p + b, P = block_rows(), b below its
+// width: P, or for the last panel what is left, rounded up to whole registers.
+void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
+                      SweepLog& log, const Checkpoints& cp) {
+  const auto n = static_cast<std::size_t>(N);
+  const int lanes = machine_lanes();
+  const int P = block_rows();
+  const int panels = (NVEC + P - 1) / P;
+  auto registers = [&](int p) { return std::min(4, (NVEC - p * P + lanes - 1) / lanes); };
+  auto width = [&](int p) { return registers(p) * lanes; };
+  auto panel = [&](std::vector<double>& z, int p) {
+    return z.data() + static_cast<std::size_t>(p) * n * static_cast<std::size_t>(P);
+  };
+  std::vector<double> z(static_cast<std::size_t>(panels) * n * static_cast<std::size_t>(P), 0.0);
+  for (int k = 0; k < NVEC; ++k) {
+    const int p = k / P;
+    panel(z, p)[static_cast<std::size_t>(IW[static_cast<std::size_t>(k)] - 1) * width(p) +
+                static_cast<std::size_t>(k % P)] = 1.0;
+  }
+  // The last chunk is in the log; each earlier one is made again from its saved state.
+  std::vector<double> dd(n), ee(n);
+  int unused_rows = 0;
+  double unused_tolerance = 0.0;
+  for (std::size_t c = cp.states.size(); c-- > 0;) {
+    if (c + 1 < cp.states.size()) {
+      SweepState st;
+      cp.restore(c, Vec{dd.data()}, Vec{ee.data()}, st);
+      log.clear();
+      while (log.sweeps.size() < cp.sweeps[c])
+        log.add(Vec{dd.data()}, Vec{ee.data()}, st, unused_rows, unused_tolerance);
+    }
+    for (int p = 0; p < panels; ++p) panel_work(log, A, panel(z, p), N, registers(p), false);
+  }
+  for (int p = 0; p < panels; ++p) panel_work(log, A, panel(z, p), N, registers(p), true);
+  for (int k = 1; k <= N; ++k) {
+    const Vec col = A.column(k);
+    if (k > NVEC) {
+      for (int j = 1; j <= N; ++j) col[j] = 0.0;
+      continue;
+    }
+    const int p = (k - 1) / P;
+    const int w = width(p);
+    const double* from = panel(z, p) + (k - 1) % P;
+    for (int j = 1; j <= N; ++j) col[j] = from[static_cast<std::size_t>(j - 1) * w];
+  }
+}
+
+// Whether NVEC of N vectors are built alone. Measured (bench/bench_diagon.cpp), vectors built
+// alone cost less than the whole transformation at every count below the order from the
+// order of 400 on: about 0.4 of it for a few vectors and 0.6 for half the order at orders of
+// 800 to 2000; at the order of 200 the two are within a millisecond whatever the count.
+// Every vector is still had by turning the whole transformation, which keeps the results of
+// earlier runs (built alone they would cost 0.7 to 0.9 of it at large orders). A small
+// matrix keeps the whole transformation too: it costs little there, and the vectors of equal
+// eigenvalues, which rounding alone decides, stay those of earlier runs.
+bool vectors_alone(int N, int NVEC) { return N >= kFewVectorsFrom && NVEC > 0 && NVEC < N; }
 
 // Formats of the listing, parsed once per call.
 struct Layout {
@@ -523,6 +909,20 @@ int magnitude_shift(const Matrix& a, int N) {
 
 }  // namespace
 
+Words DIAGON_WORK(int N, int NVEC) {
+  NVEC = std::clamp(NVEC, 0, std::max(N, 0));
+  if (N < 2 || !vectors_alone(N, NVEC)) return 0;
+  const RecordSize size = record_size(N);
+  // Panels of at most 32 vectors, the widest the machine's registers make.
+  const Words panels = (Words(NVEC) + 31) / 32;
+  const auto chunk = static_cast<long long>(size.chunk_turns);
+  const auto chunks = static_cast<long long>(size.chunks);
+  // The vectors; two copies of the diagonals to make chunks again; a chunk's rotations (two
+  // words each) and sweeps (one word each); the saved states and their chunks' sweep counts.
+  return panels * N * 32 + Words(2) * N + Words(3) * chunk +
+         Words(chunks) * (Words(2) * N + 3);
+}
+
 // Eigenvalues in decreasing order and their eigenvectors, with the optional listing.
 void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<double> D,
             std::span<double> E, std::span<int> IW, int N, int LDA, int NPRT, int& IERR,
@@ -550,18 +950,36 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
   // multiplied back. A matrix of ordinary magnitude is taken as it is.
   const int shift = magnitude_shift(a, N);
   reduce(a, d, e, N);
-  // Every vector is had most cheaply by turning the whole transformation; a few (the
-  // factors of an analysis) of a large matrix each by itself, from the recorded rotations.
-  // A small matrix keeps the whole transformation: it costs little there, and the vectors
-  // of equal eigenvalues, which rounding alone decides, stay those of earlier runs.
-  const bool few = NVEC < N && N >= kFewVectorsFrom;
-  RotationLog log;
-  // About one sweep of N / 2 turns per eigenvalue on a dense matrix: room for twice that.
-  if (few) log.turns.reserve(n * n);
-  if (N > 2 && !few) form_transformation(a, N);
+  SweepState st{N};
   int failed_rows = 0;
   double failed_tolerance = 0.0;
-  IERR = iterate(a, d, e, N, failed_rows, failed_tolerance, few ? &log : nullptr);
+  // Every vector by turning the whole transformation; fewer (the factors of an analysis) of
+  // a large matrix from the recorded sweeps.
+  const bool alone = vectors_alone(N, NVEC);
+  const RecordSize size = record_size(N);
+  SweepLog log(alone ? size.chunk_turns : NVEC == 0 ? n : 0);
+  Checkpoints cp(N, alone ? size.chunks : 0);
+  bool recorded = false;
+  if (NVEC == 0) {
+    // No vector: the sweeps are made and forgotten.
+    do {
+      log.clear();
+      IERR = log.add(d, e, st, failed_rows, failed_tolerance);
+    } while (IERR == kSwept);
+  } else {
+    if (alone) {
+      IERR = iterate_recorded(d, e, N, st, log, cp, size.chunks, failed_rows,
+                              failed_tolerance);
+      recorded = IERR != kSwept;
+    }
+    // A record that would outgrow its size gives way to the whole transformation, in the
+    // room the record leaves.
+    if (!recorded) {
+      log = SweepLog(0);
+      cp = Checkpoints(N, 0);
+      IERR = iterate_whole(a, d, e, N, st, failed_rows, failed_tolerance);
+    }
+  }
   if (IERR != 0) {
     if (IERR == 2) {
       rt::write_free(rs.units, rs.unites.IIMPR,
@@ -585,17 +1003,8 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
   TRACE = ITRIV == 1 ? -val[1] : 0.0;
   for (int i = 1; i <= N; ++i) TRACE += val[i];
 
-  if (few) {
-    std::vector<double> vectors(n * static_cast<std::size_t>(NVEC));
-    for (int k = 1; k <= NVEC; ++k) {
-      const Vec z{vectors.data() + static_cast<std::size_t>(k - 1) * n};
-      tridiagonal_vector(log, IW[k - 1], z, N);
-      back_transform(a, z, N);
-    }
-    for (int k = 1; k <= N; ++k) {
-      const Vec col = a.column(k);
-      for (int j = 1; j <= N; ++j) col[j] = k <= NVEC ? vectors[static_cast<std::size_t>(k - 1) * n + static_cast<std::size_t>(j - 1)] : 0.0;
-    }
+  if (recorded) {
+    recorded_vectors(a, N, NVEC, IW, log, cp);
   } else {
     for (int j = 1; j <= N; ++j) {
       for (int k = 1; k <= N; ++k) d[k] = a(j, k);

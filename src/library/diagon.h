@@ -4,6 +4,8 @@
 // duzeriram of the eigenvalues printed on the listing on request.
 #include <span>
 
+#include "library/need.h"
+
 struct RunState;
 
 // DIAGON: diagonalises the symmetric matrix A (N x N, column-major, leading dimension LDA;
@@ -31,3 +33,8 @@ struct RunState;
 void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<double> D,
             std::span<double> E, std::span<int> IW, int N, int LDA, int NPRT, int& IERR,
             int NVEC, int IMP, double& TRACE, int ITRIV);
+
+// Words that DIAGON takes besides its arguments for order N and NVEC vectors: the record of
+// the sweeps and the vectors under way when a few vectors of a large matrix are built each
+// by itself; 0 when it turns the whole transformation (every small matrix among them).
+Words DIAGON_WORK(int N, int NVEC);

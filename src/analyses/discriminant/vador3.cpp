@@ -159,7 +159,7 @@ Next Vador3::run(int& MEMOIR, int& status) {
   const Words engine_end = W0 + NF + Words(2) * NF * NG1 + Words(NF) * NF + NF +
                            Words(8) * NPAS * NPAS + Words(7) * NPAS + 1 + Words(2) * NG * NG +
                            Words(3) * NG + Words(2) * NIB();
-  NEED = max(factor_end, engine_end);
+  NEED = max(factor_end + DIAGON_WORK(NJ, NF + 1), engine_end);
   next = factorial::check_memory(f, NEED, MEMOIR);
   if (next != Next::Go) return next;
   ITRAV1.emplace(f.rs, f.row_scratch);

@@ -12,6 +12,7 @@
 #include "analyses/factorial/grafac.h"
 #include "analyses/factorial/stofac.h"
 #include "library/cards.h"
+#include "library/diagon.h"
 #include "library/library_state.h"
 #include "library/listing_util.h"
 #include "library/tables.h"
@@ -551,7 +552,7 @@ struct Needs {
   static Words analysis(const Settings& s, const Categories& cat, bool individuals_drawn) {
     const Words nj = cat.NJ, nj1 = cat.NJ1;
     const Words start = cards(s) + Words(3) * s.NQ + Words(9) * nj;
-    Words need = start + max(nj1 * nj1, Words(s.NF) * nj);
+    Words need = start + max(nj1 * nj1 + DIAGON_WORK(cat.NJ1, s.NF), Words(s.NF) * nj);
     if (individuals_drawn)
       need = max(need, Words(3) * (Words(s.NI) + Words(s.NJMAX) + 1) + Words(s.NF));
     return need;

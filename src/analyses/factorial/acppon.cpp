@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "library/diagon.h"
 #include "library/tables.h"
 #include "library/variance.h"
 #include "state/run_state.h"
@@ -691,10 +692,11 @@ void ACPPON(RunState& rs, int& MEMOIR, int& status) {
   prog.check_params = [](factorial::Frame& f, factorial::Params& p, int&) {
     return check_params(f, p);
   };
-  // Work array: 8 vectors of NJ words (two of them NJ + 1), then the NJ1 x NJ1 matrix or
-  // the coordinate block.
+  // Work array: 8 vectors of NJ words (two of them NJ + 1), then the NJ1 x NJ1 matrix with
+  // the solver's work, or the coordinate block.
   prog.need = [](const factorial::Params& p) {
-    return Words(8) * p.NJ + 2 + max(Words(p.NF) * p.NJ, Words(p.NJ1) * p.NJ1);
+    return Words(8) * p.NJ + 2 +
+           max(Words(p.NF) * p.NJ, Words(p.NJ1) * p.NJ1 + DIAGON_WORK(p.NJ1, p.NF));
   };
   prog.organ_hint = false;
   prog.liste = [&](factorial::Frame& f, const factorial::Params& p, factorial::Entry& e) {

@@ -9,6 +9,7 @@
 
 #include "analyses/factorial/frame.h"
 #include "analyses/factorial/grafac.h"
+#include "library/diagon.h"
 #include "library/fmtstd.h"
 #include "library/listing_util.h"
 #include "library/plotpt.h"
@@ -724,7 +725,8 @@ void ANADIS(RunState& rs, int& MEMOIR, int& status) {
   if (reduce_factors(f, p) != Next::Go) return error_end();
   // NI >= 1 here: NI - 1 is a count.
   const Words ni = p.NI, nf = p.NF, ni_less_1 = static_cast<long long>(p.NI) - 1;
-  const Words need = max(Words(7) * nf + ni * (ni + 13), ni * ni_less_1 / 2) + ni * (ni + 5);
+  const Words need = max(Words(7) * nf + ni * (ni + 13), ni * ni_less_1 / 2) + ni * (ni + 5) +
+                     DIAGON_WORK(p.NI1, p.NF);
   if (const Next fits = factorial::check_memory(f, need, MEMOIR); fits != Next::Go)
     return factorial::end_program(f, fits, need, MEMOIR);
 

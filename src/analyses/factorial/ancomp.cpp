@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "library/diagon.h"
 #include "library/listing_util.h"
 #include "library/variance.h"
 #include "state/run_state.h"
@@ -404,10 +405,11 @@ void ANCOMP(RunState& rs, int& MEMOIR, int& status) {
     p.NF = std::min(p.NF, p.NJ1);
     return Next::Go;
   };
-  // Work array: 7 vectors of NJ words (two of NJ + 1), then the NJ1 x NJ1 matrix or the
-  // coordinate block.
+  // Work array: 7 vectors of NJ words (two of NJ + 1), then the NJ1 x NJ1 matrix with the
+  // solver's work, or the coordinate block.
   prog.need = [](const factorial::Params& p) {
-    return Words(7) * p.NJ + 2 + max(Words(p.NF) * p.NJ, Words(p.NJ1) * p.NJ1);
+    return Words(7) * p.NJ + 2 +
+           max(Words(p.NF) * p.NJ, Words(p.NJ1) * p.NJ1 + DIAGON_WORK(p.NJ1, p.NF));
   };
   prog.analyse = [&](factorial::Frame& f, factorial::Params& p, const factorial::Options& o,
                      const factorial::Entry& e) { return analyse(f, p, o, IPOND, e); };

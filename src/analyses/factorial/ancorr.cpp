@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "library/diagon.h"
 #include "library/products.h"
 #include "library/trivial_axis.h"
 #include "state/run_state.h"
@@ -422,9 +423,11 @@ void ANCORR(RunState& rs, int& MEMOIR, int& status) {
   prog.factor_bound = [](const factorial::Params& p) {
     return std::min(static_cast<long long>(p.NI) - p.NI2, static_cast<long long>(p.NJ) - p.NJ2) - 1;
   };
-  // Work array: 6 vectors of NJ words, then the NJ1 x NJ1 matrix or the coordinate block.
+  // Work array: 6 vectors of NJ words, then the NJ1 x NJ1 matrix with the solver's work, or
+  // the coordinate block.
   prog.need = [](const factorial::Params& p) {
-    return Words(6) * p.NJ + max(Words(p.NJ1) * p.NJ1, Words(p.NJ1) + Words(p.NF) * p.NJ);
+    return Words(6) * p.NJ + max(Words(p.NJ1) * p.NJ1 + DIAGON_WORK(p.NJ1, p.NF + 1),
+                                 Words(p.NJ1) + Words(p.NF) * p.NJ);
   };
   prog.analyse = analyse;
   factorial::run_program(rs, prog, MEMOIR, status);

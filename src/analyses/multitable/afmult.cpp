@@ -921,7 +921,7 @@ Next Afmult::step(int IG, int& MEMOIR) {
     const long long lda = std::max(NCMAX, njact), ldv = std::max(NFMAX, njact);
     const Words base = Words(19) + Words(3) * NBL + Words(3) * NJ_all;
     const Words a_start = base + Words(4) * NBL + Words(njact) + Words(3) * nj;
-    const Words after_a = a_start + Words(lda) * ldv;
+    const Words after_a = a_start + Words(lda) * ldv + DIAGON_WORK(njact, nf);
     Words need = max(after_a + Words(3) * nj,
                      after_a + Words(nj) + Words(njact) + Words(nj) * nf + Words(NFMAX) * nf +
                          Words(2) * nf + Words(ldv) + Words(2) * lda);

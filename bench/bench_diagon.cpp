@@ -1,0 +1,64 @@
+// The symmetric eigen-solver (DIAGON) on a dense matrix of order N asking NVEC vectors, from
+// one vector to all of them. Asking all N turns the whole transformation, whose cost does
+// not depend on the count: the time at NVEC against the time at N is the cost of building
+// NVEC vectors alone against turning the whole transformation, the measure behind the
+// solver's choice between the two. Only the solver is timed (the matrix is copied outside
+// the clock).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <sstream>
+#include <vector>
+
+#include "library/diagon.h"
+#include "runtime/units.h"
+#include "state/run_state.h"
+
+namespace {
+
+// A symmetric matrix of order n with entries drawn uniformly from (-0.5, 0.5), by columns.
+std::vector<double> matrix(int n) {
+  std::vector<double> m(static_cast<size_t>(n) * static_cast<size_t>(n));
+  std::uint64_t seed = 20261215;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+  };
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j)
+      m[static_cast<size_t>(i) * n + j] = m[static_cast<size_t>(j) * n + i] = next();
+  return m;
+}
+
+void BM_Diagon(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int nvec = static_cast<int>(state.range(1));
+  const std::vector<double> m = matrix(n);
+  std::ostringstream console;
+  std::istringstream keyboard;
+  rt::UnitTable units{console, keyboard};
+  RunState rs{units};
+  rs.unites.IIMPR = rt::CONSOLE_UNIT;
+  std::vector<double> A, VAL(static_cast<size_t>(n)), D(static_cast<size_t>(n)),
+      E(static_cast<size_t>(n));
+  std::vector<int> IW(static_cast<size_t>(n));
+  for (auto _ : state) {
+    state.PauseTiming();
+    A = m;
+    state.ResumeTiming();
+    int IERR = 0;
+    double TRACE = 0.0;
+    DIAGON(rs, A, VAL, D, E, IW, n, n, n, IERR, nvec, -1, TRACE, 0);
+    benchmark::DoNotOptimize(A.data());
+  }
+}
+
+void counts(benchmark::internal::Benchmark* b) {
+  for (const int n : {200, 400, 800, 1000}) {
+    for (const int nvec : {1, n / 100 + 1, n / 4, n / 2, 3 * n / 4, n - 1, n}) b->Args({n, nvec});
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Diagon)->Apply(counts)->Unit(benchmark::kMillisecond);
