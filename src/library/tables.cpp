@@ -784,7 +784,8 @@ struct LineShape {
 };
 
 LineShape shape_of(std::string_view line) {
-  const std::size_t last = line.find_last_not_of(' ');
+  // Blanks and tabs that an editor left at the end of a line are no part of it.
+  const std::size_t last = line.find_last_not_of(" \t");
   const std::size_t n = last == std::string_view::npos ? 0 : last + 1;
   LineShape shape;
   if (n >= 19 && (n - 4) % 15 == 0) {

@@ -227,6 +227,7 @@ TEST_F(Tables, FactorLayoutDecidedOnce) {
       {"W001" + first + "\n       0.659148      -1.641397\nW002" + first +
            "\n       1.000000       2.000000\n",
        5, {"W001", "W002"}, ""},
+      {"W101" + first + " \t\n\nW102" + first + "\n", 0, {"W101", "W102"}, ""},  // trailing blank, tab
       {"W001" + first + "\n       0.659148      -1.641397\n", 4, {},
        "  ligne     1 du fichier: enregistrement de 5 facteurs, 4 annonces"},
       {"W001" + first + "\n       0.659148      -1.641397\nW002" + first + "\nW003" + first +

@@ -80,6 +80,7 @@ bool LECCOO(Dovuro& d) {
     short_file(d, 0, "DONNEES", d.unit_IJ);
     return false;
   }
+  if (read < announced) rows_short_of_announced(d.f.rs, read, announced, d.unit_IJ);
   d.NI = read;
   d.X.assign(static_cast<size_t>(d.NI) * static_cast<size_t>(d.NJ), 0.0);
   for (int i = 0; i < d.NI; ++i)

@@ -170,6 +170,7 @@ int LECBOU(Balls& b) {
     short_file(f.rs, 0, "DONNEES", b.data_unit, ShortForm::OneLine);
     return 1;
   }
+  if (read < b.NI) rows_short_of_announced(f.rs, read, b.NI, b.data_unit);
   b.NI = read;
   return 0;
 }

@@ -192,6 +192,7 @@ int LECNUE(Run& r) {
       file_message(f, 0, "FACTEURS", r.data_unit);
       return 1;
     }
+    if (read < announced) rows_short_of_announced(f.rs, read, announced, r.data_unit);
     if (r.NTIR == 0) {
       for (int s = 0; s < r.NTOT; ++s) {
         if (!get(read + s, r.standard_unit)) {
@@ -228,6 +229,7 @@ int LECNUE(Run& r) {
       file_message(f, 0, "DONNEES", r.data_unit);
       return 1;
     }
+    if (read < announced) rows_short_of_announced(f.rs, read, announced, r.data_unit);
     if (r.NTIR == 0)
       for (int s = 0; s < r.NTOT; ++s)
         if (!get(read + s, r.standard_unit, formats[1])) {

@@ -84,11 +84,7 @@ bool read_table(Frame& f, Duzeri& d) {
     for (double x : row) d.XABS = std::max(d.XABS, std::fabs(x));
     rows.insert(rows.end(), row.begin(), row.end());
   }
-  if (read < d.NI) d.NI = read;
-  if (d.NI <= 0) {
-    no_rows(f, d.NI, f.data_unit);
-    return false;
-  }
+  if (!take_rows_read(f, read, d.NI, f.data_unit)) return false;
   const size_t NI = at(d.NI);
   d.data.assign(NI * NJ, 0.0);
   for (size_t i = 0; i < NI; ++i)

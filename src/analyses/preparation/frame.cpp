@@ -91,6 +91,18 @@ Row guarded_row(Frame& f, std::string& ident, const Read& read) {
 }
 }  // namespace
 
+bool take_rows_read(Frame& f, int read, int& NI, int unit) {
+  if (read < NI) {
+    if (read > 0) rows_short_of_announced(f.rs, read, NI, unit);
+    NI = read;
+  }
+  if (NI <= 0) {
+    no_rows(f, NI, unit);
+    return false;
+  }
+  return true;
+}
+
 Row data_row(Frame& f, std::string& ident, std::span<double> x, int n) {
   std::span<char> fmt = library_state(f.rs).liste.FMTLEC[0];
   return guarded_row(f, ident,

@@ -57,6 +57,9 @@ Row data_row(Frame& f, std::string& ident, std::span<int> x, int n);
 // " ON A LU" rows " ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE" unit " ) - STOP",
 // after an empty line.
 void no_rows(const Frame& f, int rows, int unit);
+// After the rows of a table are read: NI becomes the rows read, and a table shorter than NI
+// is said on the listing and the console; false, after no_rows, when there is no row.
+bool take_rows_read(Frame& f, int read, int& NI, int unit);
 
 // After a file of NI rows of NJ values: the heading "SUR LE FICHIER NUMERO" (after `blank`
 // empty lines) with the unit and the counts, then the names in the order written, fifteen a

@@ -79,11 +79,7 @@ bool DDLECT(Frame& f, Rerezi& r) {
     r.ids.push_back(ident);
     rows.insert(rows.end(), row.begin(), row.end());
   }
-  if (read < r.NI) r.NI = read;
-  if (r.NI <= 0) {
-    no_rows(f, r.NI, f.data_unit);
-    return false;
-  }
+  if (!take_rows_read(f, read, r.NI, f.data_unit)) return false;
   const size_t NI = at(r.NI);
   r.table.assign(2 * NQ * NI, 0);
   for (size_t i = 0; i < NI; ++i)

@@ -117,11 +117,7 @@ bool RDLECT(Frame& f, Ruduru& r) {
       rows.insert(rows.end(), F.begin(), F.begin() + r.NJ);
     }
   }
-  if (read < r.NI) r.NI = read;
-  if (r.NI <= 0) {
-    no_rows(f, r.NI, f.data_unit);
-    return false;
-  }
+  if (!take_rows_read(f, read, r.NI, f.data_unit)) return false;
   const size_t NI = at(r.NI);
   r.x.assign(NI * NJ, 0.0);
   for (size_t i = 0; i < NI; ++i)

@@ -7,6 +7,7 @@
 
 #include "analyses/factorial/frame.h"
 #include "analyses/preparation/frame.h"
+#include "library/short_file.h"
 #include "library/checked_int.h"
 #include "library/library_state.h"
 #include "library/listing_util.h"
@@ -377,6 +378,7 @@ Next Vadaz1::RC1PAS(int& status) {
       factorial::check_io(f.rs, *scratch, scratch->write(ident, real_out));
     }
   }
+  if (rows > 0 && rows < NI) rows_short_of_announced(f.rs, rows, NI, data_unit);
   NI = rows;
   if (out_unit != 0) {
     if (rewind_table(f.rs, out_unit) != 0) factorial::scratch_failure(f.rs, out_unit, 1);

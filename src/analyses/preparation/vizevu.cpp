@@ -116,11 +116,7 @@ bool DLGLEC(Frame& f, VizevuRun& r) {
     for (double x : row) r.largest = std::max(r.largest, std::fabs(x));
     factorial::check_io(f.rs, file, file.write("", row));
   }
-  if (read < r.NI) r.NI = read;
-  if (r.NI <= 0) {
-    no_rows(f, r.NI, f.data_unit);
-    return false;
-  }
+  if (!take_rows_read(f, read, r.NI, f.data_unit)) return false;
   factorial::check_io(f.rs, file, file.rewind());
   if (r.NOUT <= 0) return true;
   r.NOUT = std::min(r.NOUT, r.NI);

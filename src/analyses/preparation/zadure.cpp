@@ -138,11 +138,7 @@ bool DJLECT(Frame& f, Zadure& z) {
     z.ids.push_back(ident);
     z.answers.insert(z.answers.end(), row.begin(), row.end());
   }
-  if (read < z.NI) z.NI = read;
-  if (z.NI <= 0) {
-    no_rows(f, z.NI, f.data_unit);
-    return false;
-  }
+  if (!take_rows_read(f, read, z.NI, f.data_unit)) return false;
   return true;
 }
 

@@ -79,11 +79,7 @@ bool ROLECT(Frame& f, Zorazi& z) {
     z.ids.push_back(ident);
     rows.insert(rows.end(), row.begin(), row.end());
   }
-  if (read < z.NI) z.NI = read;
-  if (z.NI <= 0) {
-    no_rows(f, z.NI, f.data_unit);
-    return false;
-  }
+  if (!take_rows_read(f, read, z.NI, f.data_unit)) return false;
   const size_t NI = at(z.NI);
   z.table = std::move(rows);
   std::vector<long long> rs(NI, 0), cs(NJ, 0);
