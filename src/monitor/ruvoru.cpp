@@ -182,15 +182,14 @@ void open_failure(RunState& rs, const std::string& name, int unit, int status) {
   trace_free(rs, {kBatchFatal});
 }
 
-// Reports a refused close; false, the pass ends on it.
-bool close_entry_failed(RunState& rs, const std::string& name, int unit, int status) {
+// Reports a refused close.
+void close_entry_failed(RunState& rs, const std::string& name, int unit, int status) {
   rs.program_end.write_lost(name);
   trace_free(rs, {"ERREUR en fermeture de fichier"});
   trace_free(rs, {"fichier: ", name});
   trace_free(rs, {"en accedant au fichier numero logique: ", unit});
   trace_free(rs, {"code d'erreur systeme: ", status, rt::iostat_text(status)});
   trace_free(rs, {kBatchFatal});
-  return false;
 }
 
 void reset_external_tables(RunState& rs) {
