@@ -32,10 +32,15 @@ void short_file(RunState& rs, int read, std::string_view file, int unit, ShortFo
 }
 
 void rows_short_of_announced(RunState& rs, int read, int announced, int unit) {
+  // The counts in six columns, or whole after a blank when wider: a count is never starred.
+  auto count = [](std::string& l, int v) {
+    const std::string digits = std::to_string(v);
+    l += digits.size() <= 6 ? std::string(6 - digits.size(), ' ') + digits : " " + digits;
+  };
   std::string l = " ON A LU";
-  rt::append_int_field(l, read, 6);
+  count(l, read);
   l += " LIGNES SUR LES";
-  rt::append_int_field(l, announced, 6);
+  count(l, announced);
   l += " ANNONCEES (NI) - UNITE";
   rt::append_int_field(l, unit, 3);
   rs.units.write_line(rs.unites.IIMPR, "");
