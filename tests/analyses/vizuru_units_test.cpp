@@ -1,6 +1,7 @@
 // VIZURU on iris with the sepal length x1e-8, x1e6 and +1e7 (protocols/vizuru_units): the
 // listings from the neighbour lists on are those of the table as it is; with the petal
-// width to estimate +1e7, its indices are the same.
+// width to estimate +1e7, its indices are the same. The Doubs fish counts x1e-150 and
+// x1e+150 give the Doubs case's listing from the neighbour lists on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,8 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> listing(const std::string& name) {
-  std::ifstream in(fs::path(ZEVAN_TEST_DATA) / "protocols" / "vizuru_units" / "expected" / name);
+std::vector<std::string> listing(const std::string& name,
+                                 const std::string& in_case = "vizuru_units") {
+  std::ifstream in(fs::path(ZEVAN_TEST_DATA) / "protocols" / in_case / "expected" / name);
   std::vector<std::string> out;
   for (std::string l; std::getline(in, l);) out.push_back(l);
   return out;
@@ -45,6 +47,13 @@ TEST(VizuruUnits, RescaledColumnGivesTheSameListing) {
   ASSERT_EQ(want.size(), 20u);  // five indices, base and test, for two requests
   // The continuous requests come first: their indices are the first twenty lines.
   EXPECT_EQ(indices(listing("p7.lis")), want);
+}
+
+TEST(VizuruUnits, CountTableOfAnyMagnitudeGivesTheSameListing) {
+  const auto doubs = from_neighbours(listing("doubs.lis", "vizuru_doubs"));
+  ASSERT_FALSE(doubs.empty());
+  for (const std::string name : {"doubs_m.lis", "doubs_p.lis"})
+    EXPECT_EQ(from_neighbours(listing(name)), doubs) << name;
 }
 
 }  // namespace
