@@ -56,16 +56,23 @@ inline int scale_exponent(double largest) {
   return e;
 }
 
-// Divides every value by the power of two of their largest magnitude, exactly: a table of
-// counts then holds values within 1 whatever its units, its totals' products neither under-
-// nor overflow, and every ratio computed from it keeps its bits. Zeros and a table of zeros
-// stay as they are.
-inline void scale_to_unit(std::span<double> values) {
+// Divides every value by 2^e, exactly (e from scale_exponent of the magnitude they are
+// measured against).
+inline void scale_down(std::span<double> values, int e) {
+  if (e != 0)
+    for (double& v : values) v = std::ldexp(v, -e);
+}
+
+// Divides every value by the power of two of their largest magnitude, exactly, and returns
+// that exponent: a table of counts then holds values within 1 whatever its units, its
+// totals' products neither under- nor overflow, and every ratio computed from it keeps its
+// bits. Zeros and a table of zeros stay as they are (exponent 0).
+inline int scale_to_unit(std::span<double> values) {
   double largest = 0.0;
   for (double v : values) largest = std::max(largest, std::fabs(v));
   const int e = scale_exponent(largest);
-  if (e != 0)
-    for (double& v : values) v = std::ldexp(v, -e);
+  scale_down(values, e);
+  return e;
 }
 
 // Spread of value(0) ... value(n-1), each of weight weight(i) (weights not negative).

@@ -1,6 +1,7 @@
 #include "analyses/aids/ellipse.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "library/variance.h"
@@ -31,16 +32,25 @@ void field(std::string& l, long long value, int w) {
   l += ' ';
 }
 
+// The rounding that the eigen-decomposition of a class of total variance T leaves.
+double noise(double T) { return library::ROUNDING_ULPS * DBL_EPSILON * T; }
+
+// Whether s, a squared variance of a class of total variance T, both divided by 4^scale, is
+// more than nothing. Below a total variance of 1 the tolerance shrinks with it, or every
+// class of small coordinates would be drawn along the axes; whatever the units, s must also
+// stand clear of the rounding of T, or that rounding alone would pick an axis.
+bool squared_away_from_zero(double s, double T, int scale) {
+  const double one = std::ldexp(1.0, -2 * scale);  // 1 in the scaled units (may be inf)
+  return s > ZERO * std::min(one, T * T) && s > noise(T) * noise(T);
+}
+
 }  // namespace
 
 void ELLIPS(const factorial::Frame& f, Ellipse& e, int h, int v) {
   // The decomposition of the variances divided by the power of two of the largest, exactly:
   // their squares and products neither under- nor overflow, in any units.
-  double largest = 0.0;
-  for (double x : e.V) largest = std::max(largest, std::fabs(x));
-  const int scale = library::scale_exponent(largest);
-  std::array<double, 4> V;
-  for (size_t k = 0; k < 4; ++k) V[k] = std::ldexp(e.V[k], -scale);
+  std::array<double, 4> V = e.V;
+  const int scale = library::scale_to_unit(V);
   const double T = V[0] + V[3];
   const double D = V[0] * V[3] - V[1] * V[2];
   // Rounding can leave the discriminant of a nearly circular class slightly below 0.
@@ -54,9 +64,7 @@ void ELLIPS(const factorial::Frame& f, Ellipse& e, int h, int v) {
     f.line(" ELLIPSE CIRCULAIRE... PLAN PROPRE");
   } else {
     const double s = (V[0] - lambda[0]) * (V[0] - lambda[0]) + V[1] * V[1];
-    // s is a squared variance, measured against the class's own: a class of coordinates
-    // in any units is drawn along the same axes.
-    if (s > ZERO * T * T) {
+    if (squared_away_from_zero(s, T, scale)) {
       const double r = std::sqrt(s);
       e.U[0] = -V[1] / r;
       e.U[1] = (V[0] - lambda[0]) / r;
@@ -120,11 +128,15 @@ void class_ellipse(const factorial::Frame& f, EllipseStyle style,
     f.line("");
   }
   ELLIPS(f, e, h, v);
-  // A semi-axis of no more than 1e-5 of the class's variance is a flat side, whatever the
-  // units of the coordinates.
+  // A semi-axis of a variance of no more than 1e-5 (1e-5 of the class's variance below a
+  // variance of 1, so that small coordinates keep their ellipses), or of the rounding of the
+  // class's variance, is a flat side.
   const double T = e.LAMBDA[0] + e.LAMBDA[1];
-  const double a1 = e.LAMBDA[0] > ZERO * T ? std::sqrt(e.LAMBDA[0]) : 0.0;
-  const double a2 = e.LAMBDA[1] > ZERO * T ? std::sqrt(e.LAMBDA[1]) : 0.0;
+  auto semi_axis = [T](double l) {
+    return l > ZERO * std::min(1.0, T) && l > noise(T) ? std::sqrt(l) : 0.0;
+  };
+  const double a1 = semi_axis(e.LAMBDA[0]);
+  const double a2 = semi_axis(e.LAMBDA[1]);
   const double theta = e.U[0] != 0.0 ? std::atan(e.U[1] / e.U[0]) : HALF_PI;
   const long long degrees = static_cast<long long>(std::trunc(theta / PI * 180.0));
   f.line("");

@@ -128,7 +128,7 @@ struct Points {
 };
 
 // CENPAR: the weight and centre of class c of partition k on the plane. A class whose
-// weight is no more than 1e-5 of the rows' total weight has no centre to divide out: W is
+// weight is no more than 1e-5 of the mean weight of a row has no centre to divide out: W is
 // then 0, the same share in any units of weight.
 void CENPAR(const Sets& s, int k, int c, int X, int Y, double& xc, double& yc, double& W) {
   xc = yc = W = 0.0;
@@ -140,7 +140,7 @@ void CENPAR(const Sets& s, int k, int c, int X, int Y, double& xc, double& yc, d
     xc += s.p[at(i)] * s.coord(i, X);
     yc += s.p[at(i)] * s.coord(i, Y);
   }
-  if (W > 1e-5 * total) {
+  if (W > 1e-5 * (total / s.NI)) {
     xc /= W;
     yc /= W;
   } else {

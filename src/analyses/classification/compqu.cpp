@@ -49,6 +49,9 @@ struct Rows {
   std::vector<double> X, W;  // NT x NJ by rows; NT weights
   std::vector<double> SS;    // thresholds of the upper nodes
   std::vector<int> ERR;
+  // A squared distance at or below this is none: 1e-10 of the largest squared norm of a base
+  // row of the table as it is ranked, so that a table in any units ranks alike.
+  double zero = 0.0;
   int N2() const { return 2 * NI - 1; }
   int NT() const { return N2() + NI2; }
   int LOW() const { return N2() - NNS + 1; }
@@ -389,9 +392,8 @@ double RAPELT(const Rows& s, int r, int a, int b) {
     da += (x[k] - xa[k]) * (x[k] - xa[k]);
     db += (x[k] - xb[k]) * (x[k] - xb[k]);
   }
-  // A row on the younger centre, beside its distance to the elder in any units: the ratio
-  // is as large as it is printed.
-  if (db <= 1e-10 * da) return 1e10;
+  // A row on the younger centre: the ratio is as large as it is printed.
+  if (db < s.zero) return 1e10;
   return da * s.W[at(a - 1)] / (db * s.W[at(b - 1)]);
 }
 
@@ -597,6 +599,13 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
     return Next::Error;
   }
   if (s.ITAB != 0 || s.ISUP != 0 || s.ICLA != 0) IMPCOO(f, s);
+  double largest = 0.0;
+  for (int r = 1; r <= s.NI; ++r) {
+    double norm = 0.0;
+    for (int k = 0; k < s.NJ; ++k) norm += s.row(r)[k] * s.row(r)[k];
+    largest = std::max(largest, norm);
+  }
+  s.zero = 1e-10 * largest;
   SEUNOE(f, s);
   int scratch = 0;
   DEFUNI(f.rs, "TRAV", "OUVE", scratch, 1, status);

@@ -71,6 +71,7 @@ bool CCRLEC_table(HierarchyRun& h) {
     f.line(" (TOUTES LES LIGNES SONT PROPORTIONNELLES)");
     return false;
   }
+  h.inertia_unit = h.I;
   return true;
 }
 

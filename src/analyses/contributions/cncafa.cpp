@@ -93,13 +93,12 @@ bool CFALEC(Cncafa& a) {
   // figure is a ratio of two of them, and the products of weights in the climb neither
   // under- nor overflow, in any units.
   const int e = library::scale_exponent(a.P);
-  for (int i = 1; i <= h.NI; ++i) {
-    h.W[at(i)] = std::ldexp(h.W[at(i)], -e);
-    h.M[at(i)] = std::ldexp(h.M[at(i)], -e);
-  }
+  library::scale_down(h.W, e);
+  library::scale_down(h.M, e);
+  library::scale_down(h.V, e);
   a.P = std::ldexp(a.P, -e);
   h.I = std::ldexp(h.I, -e);
-  for (int k = 1; k <= a.NF; ++k) h.V[at(k)] = std::ldexp(h.V[at(k)], -e) / a.P;
+  for (int k = 1; k <= a.NF; ++k) h.V[at(k)] /= a.P;
   if (a.OPT == 2) {
     h.I = 0.0;
     for (int i = 1; i <= h.NI; ++i) {
@@ -110,6 +109,7 @@ bool CFALEC(Cncafa& a) {
     }
   }
   h.G = a.P;
+  h.inertia_unit = h.I;
   return true;
 }
 

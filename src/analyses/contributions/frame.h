@@ -27,8 +27,8 @@ namespace contributions {
 using factorial::Frame;
 using factorial::Next;
 
-// An inertia at or below this share of the total inertia, or a weight at or below this share
-// of the total weight, is too small to divide by: the same classes pass in any units.
+// An inertia at or below this share of its unit (inertia_unit), or a weight at or below this
+// share of the total weight, is too small to divide by: the same classes pass in any units.
 constexpr double EPS = 1e-6;
 
 // The tables of one run of a hierarchy contribution program. Rows, variables, elements and
@@ -54,6 +54,9 @@ struct HierarchyRun {
   std::vector<double> C, V;  // mass and inertia of each variable
   double I = 0.0;            // total inertia
   double G = 1.0;            // grand total (1 for measurements)
+  // What an inertia is measured against: the total inertia of a table of counts or of
+  // factors, whose units are the user's; 1 for standardised measurements.
+  double inertia_unit = 1.0;
   std::vector<int> R;        // row of each element or node
   std::vector<int> H;        // vertex of each partition class
   std::vector<int> CA, CB;   // class of the elder / younger child of the k-th highest node
@@ -77,7 +80,7 @@ struct HierarchyRun {
   // Sizes the row table and the variable tables for the counts of the cards.
   void allocate();
   // Whether an inertia, or a dipole's weight, is large enough to divide by.
-  bool divides_inertia(double m) const { return m > EPS * I; }
+  bool divides_inertia(double m) const { return m > EPS * inertia_unit; }
   bool divides_weight(double w) const { return w > EPS * G; }
 };
 

@@ -52,8 +52,11 @@ void count_pass(Frame& f, const VizevuRun& r, int k, Tables& t) {
   std::vector<uint8_t> one(NJ), zero(NJ);
   const Count rule = count_of(k);
   // The Euclidean sums take the differences divided by the power of two of the table's
-  // largest value, exactly: their squares neither under- nor overflow, in any units.
+  // largest value, exactly: their squares neither under- nor overflow, in any units. A
+  // difference no larger than the rounding of those values is none: two columns equal but
+  // for rounding are at distance 0.
   const int e = library::scale_exponent(r.largest);
+  const double rounding = library::ROUNDING_ULPS * DBL_EPSILON;
   for (int i = 0; i < r.NI; ++i) {
     scratch_row(f, file, ident, t.row);
     for (size_t j = 0; j < NJ; ++j) t.W[j] += t.row[j];
@@ -62,7 +65,7 @@ void count_pass(Frame& f, const VizevuRun& r, int k, Tables& t) {
       for (size_t j = 1; j < NJ; ++j)
         for (size_t l = 0; l < j; ++l, ++p) {
           const double d = std::ldexp(t.row[j] - t.row[l], -e);
-          t.D[p] += d * d;
+          if (std::fabs(d) > rounding) t.D[p] += d * d;
         }
       continue;
     }

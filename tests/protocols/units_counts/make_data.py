@@ -2,13 +2,16 @@
 # cncacr_children case):  /usr/bin/python3 make_data.py
 # plain.dat: the table as it is; m8.dat, m150.dat, p150.dat: every count times 1e-8,
 # 1e-150 and 1e+150, written as the decimal text of the scaled value (one rounding, as a
-# user's file would hold). Fields of 12 columns after the identifier.
+# user's file would hold). Fields of 12 columns after the identifier. p155.dat and
+# m160.dat, times 1e+155 and 1e-160, are tables whose products of margins overflow and
+# underflow: DOVURO alone runs on them, with the plain table's factors.
 import os
 
 here = os.path.dirname(os.path.abspath(__file__))
 src = os.path.join(here, "..", "cncacr_children", "children.dat")
 rows = [line.split() for line in open(src)]
-for name, suffix in (("plain", ""), ("m8", "E-8"), ("m150", "E-150"), ("p150", "E+150")):
+for name, suffix in (("plain", ""), ("m8", "E-8"), ("m150", "E-150"), ("p150", "E+150"),
+                     ("p155", "E+155"), ("m160", "E-160")):
     with open(os.path.join(here, name + ".dat"), "w") as out:
         for ident, *counts in rows:
             out.write(ident + "".join("%12s" % (c + suffix) for c in counts) + "\n")
@@ -100,9 +103,23 @@ OPTIONS NOUT=0 IDIST=1 NC=3;
 DISTANCES 9 10;
 {liste}
 """
+DOVURO = """$RUN DOVURO
+$L132
+$PRT={v}_dovuro.lis
+$F11={v}.dat
+$F12=plain_rows.fac
+$F13=plain_cols.fac
+$PAR=.
+TITRE Children reordonnes;
+PARAM NI=14 NJ=5 NF=4 KF=1;
+OPTIONS IOUT=0 NCLAS=5 KIJ=1 KI=2 KJ=3;
+{liste}
+"""
 with open(os.path.join(here, "prot.par"), "w") as out:
     out.write("$* The children table as it is, then times 1e-8, 1e-150 and 1e+150: every count program\n"
-              "$* gives the same listing.\n")
+              "$* gives the same listing. DOVURO then on the table times 1e+155 and 1e-160.\n")
     for v in ("plain", "m8", "m150", "p150"):
         out.write(STEPS.format(v=v, liste=LISTE))
+    for v in ("p155", "m160"):
+        out.write(DOVURO.format(v=v, liste=LISTE))
     out.write("$END\n")

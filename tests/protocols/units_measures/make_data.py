@@ -25,9 +25,9 @@ for name, change in variants.items():
     open(os.path.join(here, name + "_sup.dat"), "w").writelines(lines)
 
 # f_plain.fac: the factor file of a standardised analysis of the table (copied from the
-# scaled_columns case); f_m150.fac and f_p150.fac: its coordinates times 1e-150 and
-# 1e+150 and its inertias times their squares, written as the system writes them (E15.8);
-# NAME_sup.fac their first five records.
+# scaled_columns case); f_m8.fac, f_m150.fac and f_p150.fac: its coordinates times 1e-8,
+# 1e-150 and 1e+150 and its inertias times their squares, written as the system writes them (E15.8);
+# NAME_sup.fac the first five records of the three compared by COMPQU.
 def shifted(v, k):
     """v (8 significant digits) times 10**k, exactly as a decimal text would give it."""
     m, e = ("%.7e" % v).split("e")
@@ -43,14 +43,15 @@ def e15(v, k=0):
 
 fac = open(os.path.join(here, "..", "scaled_columns", "expected", "plain_ancomp.fac")).read()
 records = [l for l in fac.split("\n") if l.strip()]
-for name, k in (("plain", 0), ("m150", -150), ("p150", 150)):
+for name, k in (("plain", 0), ("m8", -8), ("m150", -150), ("p150", 150)):
     with open(os.path.join(here, "f_" + name + ".fac"), "w") as out:
         for line in records:
             values = [float(line[4 + 15 * i:19 + 15 * i]) for i in range((len(line) - 4) // 15)]
             out.write(line[:4] + e15(values[0], 2 * k) + e15(values[1]) +
                       "".join(e15(c, k) for c in values[2:]) + "\n")
-    lines = open(os.path.join(here, "f_" + name + ".fac")).readlines()[:5]
-    open(os.path.join(here, "f_" + name + "_sup.fac"), "w").writelines(lines)
+    if name != "m8":
+        lines = open(os.path.join(here, "f_" + name + ".fac")).readlines()[:5]
+        open(os.path.join(here, "f_" + name + "_sup.fac"), "w").writelines(lines)
 
 # prot.par: the same steps on each table, with the same titles, so that each listing of a
 # table in other units is the plain table's, byte for byte.
@@ -147,12 +148,23 @@ CLASSES 2 3 4;
 REPRES X=1 Y=2 NPART=3 IK=1 JK=3;
 LISTE IDEN(1,4) P1(5,5) P2(10,5) P3(15,5);
 """
+BALLS = """$RUN BOULOP
+$PRT={v}_boulop.lis
+$F11={v}.fac
+$PAR=.
+TITRE Facteurs, boules;
+PARAM NI=50 NJ=3 IOPT=1 NITER=5 NMAX=6;
+CLASSE RAYON={radius};
+"""
 with open(os.path.join(here, "prot.par"), "w") as out:
     out.write("$* USArrests as it is, with Murder times 1e-8, Assault times 1e+6, UrbanPop plus 1e+7:\n"
               "$* the standardising programs give the same listings. Then a factor file as it is\n"
-              "$* and times 1e-150 and 1e+150: the same trees, partitions and ellipses.\n")
+              "$* and times 1e-8, 1e-150 and 1e+150: the same trees, partitions, ellipses and balls.\n")
     for v in ("plain", "m8", "p6", "s7"):
         out.write(MEASURES.format(v=v, liste=LISTE))
     for v in ("f_plain", "f_m150", "f_p150"):
         out.write(FACTORS.format(v=v))
+    # The radius of the balls is in the units of the coordinates.
+    for v, radius in (("f_plain", "1"), ("f_m8", "0.00000001")):
+        out.write(BALLS.format(v=v, radius=radius))
     out.write("$END\n")
