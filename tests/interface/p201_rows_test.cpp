@@ -208,7 +208,7 @@ TEST(P201Rows, DataSetsCutInsideAnObservation) {
     EXPECT_EQ(run.status, 1) << c.engine << run.r.console();
     EXPECT_TRUE(run.said(" base coupee dans l'observation 4")) << c.engine << run.r.console();
     EXPECT_EQ(run.r.read("$$$$$001.L1").size(), 3u * (4 + 4 * 4)) << c.engine;
-    EXPECT_EQ(run.param(), "    3    4    3    0    0    3    0    0") << c.engine;
+    EXPECT_EQ(run.param(), "    3    4    2    0    0    3    0    0") << c.engine;
   }
 }
 
