@@ -7,6 +7,7 @@
 #include "exchange/exchange.h"
 #include "exchange/exchange_state.h"
 #include "exchange/tab_text.h"
+#include "runtime/stop.h"
 #include "runtime/units.h"
 
 using namespace exchange;
@@ -31,12 +32,22 @@ std::string file_of(RunState& rs, int unit) {
 }
 
 // A missing value cannot enter an analysis that knows no missing data, and a table cut short
-// there would be analysed as if whole: the run stops, as for a value that cannot be read.
+// there would be analysed as if whole: the program ends, as for a value that cannot be read,
+// and the next step runs. `row` is the line of a text file, the observation of a library.
 [[noreturn]] void missing_value(RunState& rs, int unit, long row, std::string_view variable) {
   listing(rs, {"AOUI: valeur manquante pour la variable " + trimmed(variable) + " a la ligne " +
                std::to_string(row) + " du fichier " + file_of(rs, unit)});
   listing(rs, {"les programmes n'acceptent pas de donnees manquantes: execution arretee"});
-  stop(rs);
+  throw rt::ProgramStop{};
+}
+
+// A spreadsheet row that cannot be read whole: the rows before it are not the table, so the
+// table is refused at that line and the program ends; the next step runs.
+[[noreturn]] void refused_row(RunState& rs, const std::string& why) {
+  listing(rs, {"AOUI: " + why});
+  listing(rs, {"le tableau est refuse: execution arretee"});
+  console(rs, {"ERREUR: " + why});
+  throw rt::ProgramStop{};
 }
 
 bool too_many_characters(RunState& rs, int nval, int& iend) {
@@ -83,30 +94,26 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
     }
     if (line.find_first_not_of(' ') != std::string::npos) break;  // an empty line is no row
   }
-  const long row = ++st.rows[u];
+  ++st.rows[u];
+  const long row = line_number(rs, unit, line_start);  // the line of the file, heading 1
   // A control character is not data: the row is refused.
   for (std::size_t k = 0; k < line.size(); ++k) {
     const unsigned char c = static_cast<unsigned char>(line[k]);
     if (c < ' ' && c != '\t') {
-      listing(rs, {"AOUI: caractere de controle (code " + std::to_string(c) + ") a l'octet " +
-                   std::to_string(line_start + static_cast<long>(k)) + " du fichier " +
-                   file_of(rs, unit) + ", ligne " + std::to_string(row)});
-      iend = 1;
-      return;
+      refused_row(rs, "caractere de controle (code " + std::to_string(c) + ") a l'octet " +
+                          std::to_string(line_start + static_cast<long>(k)) + " du fichier " +
+                          file_of(rs, unit) + ", ligne " + std::to_string(row));
     }
   }
   std::vector<std::string> cells = tab_text_cells(line, st.tabs[u]);
   if (static_cast<int>(cells.size()) > kMaxColumns) {
-    listing(rs, {"AOUI: plus de " + std::to_string(kMaxColumns) + " colonnes a l'octet " +
-                 std::to_string(pos) + " du fichier " + file_of(rs, unit)});
-    iend = 1;
-    return;
+    refused_row(rs, "plus de " + std::to_string(kMaxColumns) + " colonnes a la ligne " +
+                        std::to_string(row) + " du fichier " + file_of(rs, unit));
   }
   const int heading = rs.extdic.NVADIC[u];
   while (static_cast<int>(cells.size()) > heading && cells.back().empty()) cells.pop_back();
   if (static_cast<int>(cells.size()) != heading) {
-    listing(rs, {"AOUI: " + cell_count_message(line_number(rs, unit, line_start), cells.size(),
-                                               heading, file_of(rs, unit))});
+    listing(rs, {"AOUI: " + cell_count_message(row, cells.size(), heading, file_of(rs, unit))});
     stop(rs);
   }
   std::vector<std::string>& columns = st.columns;
@@ -167,11 +174,10 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
         listing(rs, {"prise en colonne ", c, " du fichier excel"});
         listing(rs, {"ERREUR DE CONVERSION DE: ", shown});
         if (number.size() > static_cast<std::size_t>(kColumnText))
-          listing(rs, {"(texte de plus de " + std::to_string(kColumnText) + " caracteres, ligne " +
-                       std::to_string(row) + ")"});
-        console(rs, {"iend mis a 1 ERREUR DE CONVERSION DE: ", shown});
-        iend = 1;
-        return;
+          listing(rs, {"(texte de plus de " + std::to_string(kColumnText) + " caracteres)"});
+        refused_row(rs, "valeur illisible pour la variable " + trimmed(name) + " a la ligne " +
+                            std::to_string(row) + " du fichier " + file_of(rs, unit) + ": " +
+                            text.substr(0, kColumnText));
       }
     } else if (kind == "AA") {
       if (too_many_characters(rs, nval, iend)) return;

@@ -65,10 +65,7 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
   std::vector<std::string> cells = tab_text_cells(text, tabs);
   while (!cells.empty() && cells.back().empty()) cells.pop_back();
   for (const std::string& cell : cells) {
-    for (std::size_t k = 8; k < cell.size(); ++k) {
-      listing(rs, {"pour en tete de la colonne ", count + 1, " caractère ignoré:",
-                   std::string(1, cell[k])});
-    }
+    if (cell.size() > 8) listing(rs, {"pour en tete de la colonne ", count + 1, dropped_characters(cell)});
     add_entry(cell.substr(0, 8));
   }
   rs.extdic.NVADIC[u] = count;

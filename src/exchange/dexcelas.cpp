@@ -81,9 +81,7 @@ void DEXCELAS(RunState& rs, int slot) {
       fatal_stop(rs, " ");
     }
     ++columns;
-    for (std::size_t k = 8; k < cell.size(); ++k) {
-      line(rs, {"pour en tete de la colonne ", columns, " caractère ignoré:", std::string(1, cell[k])});
-    }
+    if (cell.size() > 8) line(rs, {"pour en tete de la colonne ", columns, dropped_characters(cell)});
     std::string name = cell.substr(0, 8);
     for (char& ch : name) {
       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');

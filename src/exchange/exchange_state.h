@@ -51,6 +51,7 @@ struct UnivState {
   std::vector<unsigned char> record;     // 6.03 and transport: the observation's bytes
   std::vector<std::string> cells;        // spreadsheet: the cells of the line, whole
   bool ended = false;                    // spreadsheet: the file ended after the last line
+  long line_start = 0;                   // spreadsheet: the first byte of the line (from 1)
   std::string spad_name = "    ";        // SPAD: the individual's first four name characters
   std::vector<Value8> spad_values;       // SPAD: its row
   bool spad_cut = false;                 // SPAD: the matrix ended inside a row

@@ -2,6 +2,8 @@
 
 #include "exchange/exchange_state.h"
 
+#include <algorithm>
+
 namespace exchange {
 
 int text_line(const std::function<int(unsigned char&)>& next, std::string& line) {
@@ -29,31 +31,67 @@ std::string_view without_bom(std::string_view heading) {
   return heading;
 }
 
+namespace {
+
+// A cell that begins with a double quote, at line[at]: the text up to the closing quote, a
+// doubled quote inside standing for one quote; at is left after the closing quote. False,
+// with at unchanged, when no quote closes it on the line: the cell is then taken as it stands.
+bool quoted_cell(std::string_view line, std::size_t& at, std::string& cell) {
+  std::string text;
+  for (std::size_t k = at + 1; k < line.size(); ++k) {
+    if (line[k] != '"') {
+      text.push_back(line[k]);
+      continue;
+    }
+    if (k + 1 < line.size() && line[k + 1] == '"') {
+      text.push_back('"');
+      ++k;
+      continue;
+    }
+    at = k + 1;
+    cell = std::move(text);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<std::string> tab_text_cells(std::string_view line, bool tabs) {
   std::vector<std::string> cells;
-  if (tabs) {
-    for (std::size_t from = 0;;) {
-      const std::size_t tab = line.find('\t', from);
-      std::string_view cell = line.substr(from, tab == std::string_view::npos ? tab : tab - from);
-      const std::size_t first = cell.find_first_not_of(' ');
-      cell = first == std::string_view::npos ? std::string_view() : cell.substr(first);
-      cell = cell.substr(0, cell.find_last_not_of(' ') + 1);
-      cells.emplace_back(cell);
-      if (tab == std::string_view::npos) break;
-      from = tab + 1;
-    }
-    return cells;
-  }
+  const std::string_view separators = tabs ? "\t" : " \t";
+  const std::string_view blanks = tabs ? " " : " \t";
   std::size_t at = 0;
   for (;;) {
-    at = line.find_first_not_of(" \t", at);
-    if (at == std::string_view::npos) break;
-    const std::size_t end = line.find_first_of(" \t", at);
-    cells.emplace_back(line.substr(at, end == std::string_view::npos ? end : end - at));
-    if (end == std::string_view::npos) break;
-    at = end;
+    // Blanks in front of a cell are no part of it; without tabs, tabs are blanks too.
+    at = std::min(line.find_first_not_of(blanks, at), line.size());
+    if (!tabs && at == line.size()) break;
+    std::string cell;
+    std::size_t end = at;
+    if (at < line.size() && line[at] == '"' && quoted_cell(line, end, cell)) {
+      // The quoted text is the cell; what follows it up to the separator is dropped.
+      end = std::min(line.find_first_of(separators, end), line.size());
+    } else {
+      end = std::min(line.find_first_of(separators, at), line.size());
+      std::string_view plain = line.substr(at, end - at);
+      if (tabs) plain = plain.substr(0, plain.find_last_not_of(' ') + 1);
+      cell = plain;
+    }
+    cells.push_back(std::move(cell));
+    if (end >= line.size()) break;
+    at = end + (tabs ? 1 : 0);
   }
   return cells;
+}
+
+std::string dropped_characters(std::string_view name) {
+  constexpr std::size_t kept = 8, shown = 16;
+  if (name.size() <= kept) return std::string();
+  const std::string_view dropped = name.substr(kept);
+  if (dropped.size() == 1) return " caractère ignoré:" + std::string(dropped);
+  std::string note = " caractères ignorés:" + std::string(dropped.substr(0, shown));
+  if (dropped.size() > shown) note += "... (" + std::to_string(dropped.size()) + ")";
+  return note;
 }
 
 long line_number(RunState& rs, int unit, long pos) {

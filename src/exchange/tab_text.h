@@ -23,8 +23,15 @@ std::string_view without_bom(std::string_view heading);
 
 // The cells of one line. With tabs (a heading that holds a tab), a tab alone ends a cell:
 // blanks inside a cell are kept, those around it dropped, and two tabs in a row hold an empty
-// cell. Without, blanks and tabs separate cells, a run of them counting once.
+// cell. Without, blanks and tabs separate cells, a run of them counting once. A cell that
+// begins with a double quote is the text up to the quote that closes it, separators included,
+// a doubled quote inside standing for one (as statistics systems quote names and texts).
 std::vector<std::string> tab_text_cells(std::string_view line, bool tabs);
+
+// The note on a heading name longer than the eight characters kept, one per name: "" for a
+// name that fits, else " caractère ignoré:" and the character dropped, or " caractères
+// ignorés:" and the characters dropped (the first 16 of them, then their count).
+std::string dropped_characters(std::string_view name);
 
 // The number of the line of the file on unit that holds byte pos (from 1), a CR LF pair
 // ending one line.

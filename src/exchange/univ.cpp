@@ -12,6 +12,7 @@
 #include "exchange/observations.h"
 #include "exchange/tab_text.h"
 #include "runtime/format.h"
+#include "runtime/stop.h"
 #include "runtime/units.h"
 #include "state/interface_messages.h"
 
@@ -355,6 +356,7 @@ void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
     }
     if (!blank) break;
   }
+  u.line_start = line_start;
   u.cells = exchange::tab_text_cells(line, s.tabs);
   if (u.cells.size() > MAX_CELLS) ARRMES(rs, "excel max 2000 colonnes", 23, 1);
   const int heading = rs.extdic.NVADIC[static_cast<std::size_t>(slot - 1)];
@@ -400,9 +402,20 @@ void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<V
     std::replace(number.begin(), number.end(), ',', '.');
     double v = 0.0;
     if (!exchange::read_real(number, v)) {
+      // Neither a number nor empty (NA, a word): the table is refused at that line, and the
+      // step with it; the other steps are still prepared.
       std::string shown = cell->substr(0, 8);
       shown.resize(8, ' ');
-      ARRMES(rs, "univ: ERREUR: conversion impossibble de: " + shown + " " + *cell, 100, 1);
+      ARRMES(rs, "univ: ERREUR: conversion impossibble de: " + shown + " " + *cell, 100, 0);
+      const int entry = entry_of(rs, slot, l, k);
+      const std::string name = entry >= 0 && entry < DICEXT::MAXDIC
+                                   ? exchange::trimmed(rs.dicext.NOMDIC[static_cast<std::size_t>(entry)])
+                                   : std::string();
+      const long line_no = exchange::line_number(rs, BASINT::base_unit(slot), u.line_start);
+      ARRMES(rs, "variable " + name + " a la ligne " + std::to_string(line_no) + " du fichier " +
+                     exchange::trimmed(path_of(rs, slot)) + ": etape refusee",
+             100, 0);
+      throw rt::ProgramStop{};
     }
     out = real_value(v);
   }

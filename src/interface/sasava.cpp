@@ -10,6 +10,7 @@
 #include "interface/steps/procedures.h"
 #include "monitor/monitor_text.h"
 #include "runtime/format.h"
+#include "runtime/stop.h"
 
 using monitor_text::fit;
 
@@ -292,6 +293,12 @@ void Generator::run(int nmax, int& iapres, int& idv1, int& idv2, int& idv3) {
     try {
       p.procedure(rs_, call, p.variant);
     } catch (const StepRefused&) {
+      refuse_step(program);
+      iapres = 0;
+      return;
+    } catch (const rt::ProgramStop&) {
+      // The step's data set cannot be converted (its reader named the line): that step
+      // alone is left out.
       refuse_step(program);
       iapres = 0;
       return;

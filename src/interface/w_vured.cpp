@@ -1,5 +1,11 @@
 // W_VURED: the interface's front end: its options, the sysin, one loop turn per procedure
 // step, and the driver file at the end.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,6 +60,7 @@ class FrontEnd {
   // Returns false after the help.
   bool arguments(const std::vector<std::string>& args, int position);
   bool checks();
+  void hold_folder();
   void open_sysin();
   void step_loop();
   // The driver file completed and copied, every unit closed; true when chained.
@@ -157,6 +164,33 @@ bool FrontEnd::checks() {
       return false;
     }
   }
+}
+
+// The step files and the driver have fixed names in the current folder: a second run of
+// the front end there waits until the first one has ended (the lock goes with the process,
+// however it ends), so that no run reads another's steps or results.
+void FrontEnd::hold_folder() {
+  static int lock = -1;  // held until the process ends
+  if (lock >= 0) return;
+  const char* const name = "$$$$$$.LCK";
+  lock = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lock < 0) {
+    fatal(std::string("ouverture impossible du fichier ") + name + " (" + std::strerror(errno) +
+          ")");
+  }
+  if (::flock(lock, LOCK_EX | LOCK_NB) == 0) return;
+  int e = errno;
+  if (e == EWOULDBLOCK) {
+    console("une autre execution de l'interface travaille dans ce dossier: on attend sa fin");
+    rs_.units.flush(rt::CONSOLE_UNIT);
+    int got = 0;
+    do {
+      got = ::flock(lock, LOCK_EX);
+    } while (got != 0 && errno == EINTR);
+    if (got == 0) return;
+    e = errno;
+  }
+  fatal(std::string("verrou impossible sur le fichier ") + name + " (" + std::strerror(e) + ")");
 }
 
 void FrontEnd::open_sysin() {
@@ -289,6 +323,7 @@ void W_VURED(RunState& rs, const std::vector<std::string>& args, std::string& na
   rs.units.write_line(rs.iface.parsas.listing, "w_vured: mise a jour au: 4 Juin 1997");
   if (!front.arguments(args, position)) return;
   if (!front.checks()) return;
+  front.hold_folder();
   front.open_sysin();
   front.step_loop();
   if (!front.end_of_run()) throw rt::ProcessStop{0};

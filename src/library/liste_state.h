@@ -36,6 +36,20 @@ struct ListeState {
   // The record being read by a table reader, kept from row to row for the same reason.
   std::string record_buffer;
 
+  // How the records of a factor file lie, decided on the first record read from the unit
+  // and kept for the file: each record is `lines` non-empty lines holding `values` reals
+  // (inertia, weight, the stored factors) after its identifier.
+  struct FactorLayout {
+    int unit = 0;
+    std::string file;
+    int lines = 0;
+    int values = 0;
+  };
+  std::vector<FactorLayout> factor_layouts;
+
   // Called before every program run, a re-run included.
-  void start_program() { formats.clear(); }
+  void start_program() {
+    formats.clear();
+    factor_layouts.clear();
+  }
 };

@@ -30,3 +30,16 @@ void short_file(RunState& rs, int read, std::string_view file, int unit, ShortFo
     rs.units.write_line(listing, u);
   }
 }
+
+void rows_short_of_announced(RunState& rs, int read, int announced, int unit) {
+  std::string l = " ON A LU";
+  rt::append_int_field(l, read, 6);
+  l += " LIGNES SUR LES";
+  rt::append_int_field(l, announced, 6);
+  l += " ANNONCEES (NI) - UNITE";
+  rt::append_int_field(l, unit, 3);
+  rs.units.write_line(rs.unites.IIMPR, "");
+  rs.units.write_line(rs.unites.IIMPR, " ATTENTION :" + l);
+  if (rs.unites.IIMPR != rt::CONSOLE_UNIT)
+    rs.units.write_line(rt::CONSOLE_UNIT, " " + rs.etamon.NOMPRG + ":" + l);
+}

@@ -15,3 +15,9 @@ enum class ShortForm { OneLine, TwoLines, FileOnSecondLine };
 // " AVEC PONDERATION" ...); in the two-line form it opens the unit's line.
 void short_file(RunState& rs, int read, std::string_view file, int unit, ShortForm form,
                 std::string_view more = {});
+
+// A table that ended before the `announced` rows (NI) and is analysed on the rows it holds:
+// after an empty line, " ATTENTION : ON A LU", the rows read (6 columns), " LIGNES SUR LES",
+// NI (6 columns), " ANNONCEES (NI) - UNITE" and the unit (3 columns); the same on the console
+// after the program's name.
+void rows_short_of_announced(RunState& rs, int read, int announced, int unit);

@@ -117,6 +117,15 @@ const rt::Format* record_format(RunState& rs, std::span<const char> fmt) {
 
 int listing(RunState& rs) { return rs.unites.IIMPR; }
 
+// The end of a reader's error block. A tab among the columns read, or a factor file whose
+// records cannot be told apart, is a fault of the table alone: that program ends and the
+// next step runs. Any other read error stops the process.
+[[noreturn]] void end_after_error(const std::string& detail, bool program_only = false) {
+  if (program_only || detail.find(kTabInFixedColumns) != std::string::npos)
+    throw rt::ProgramStop{};
+  liste_io::stop();
+}
+
 // The error block of TABLAF, then a stop.
 [[noreturn]] void tablaf_error(RunState& rs, int iostat, int unit,
                               const std::string& detail = std::string()) {
@@ -127,14 +136,15 @@ int listing(RunState& rs) { return rs.unites.IIMPR; }
                     " en lecture du fichier $F" + iw(unit, 2));
   if (!detail.empty()) line(rs, out, detail);
   free(rs, out, {" execution arretee"});
-  liste_io::stop();
+  end_after_error(detail);
 }
 
 // The error block of a reader or a writer that failed on a unit, then a stop; `doing` is
 // "de lecture" or "d'ecriture". TABLAI also shows the start of its format.
 [[noreturn]] void file_error(RunState& rs, std::string_view routine, std::string_view doing,
                              int unit, const std::string* format_head = nullptr,
-                             const std::string& detail = std::string()) {
+                             const std::string& detail = std::string(),
+                             bool program_only = false) {
   int out = listing(rs);
   line(rs, out, "");
   free(rs, out, {"ZAVOVO89 (" + std::string(routine) + "):"});
@@ -146,7 +156,7 @@ int listing(RunState& rs) { return rs.unites.IIMPR; }
   }
   free(rs, out, {" execution arretee"});
   line(rs, out, "");
-  liste_io::stop();
+  end_after_error(detail, program_only);
 }
 
 [[noreturn]] void tablai_error(RunState& rs, int unit, std::span<const char> fmt,
@@ -337,8 +347,6 @@ int read_row(RunState& rs, int unit, const rt::Format& f, bool skip_blank, Trans
       }
     }
     if (st == 0) ++records;
-    // A tab has no column: the fields after it would be read from the wrong places.
-    if (st == 0 && r.find('\t') != std::string::npos) return rt::IOSTAT_FORMAT;
     return st;
   };
   int rc = transfer(source);
@@ -423,13 +431,6 @@ bool locate_bad_field(RunState& rs, int unit, std::span<const char> fmt,
   bad.line = total - from_row + 1;
   for (long k = 0; k < bad.line - 1 + lines; ++k)
     if (rs.units.read_line(unit, r) != 0) return false;
-  for (size_t l = 0; l < row.size() && !bad.tab; ++l) {
-    if (row[l].find('\t') == std::string::npos) continue;
-    bad.tab = true;
-    bad.line += static_cast<long>(l);
-  }
-  if (bad.tab) return true;
-
   auto reads = [&](const std::vector<std::string>& text, size_t k) {
     size_t next = 0;
     const int rc = f->read(
@@ -446,6 +447,19 @@ bool locate_bad_field(RunState& rs, int unit, std::span<const char> fmt,
   while (k <= items.size() && reads(row, k)) ++k;
   if (k > items.size()) return false;
   bad.item = static_cast<int>(k - 1);
+  // A tab among the columns read has no column (the reads refuse the field it falls in or
+  // after): when the row reads as far with the tabs as blanks, the tab is the fault.
+  std::vector<std::string> untabbed = row;
+  for (std::string& line : untabbed) std::replace(line.begin(), line.end(), '\t', ' ');
+  if (untabbed != row && reads(untabbed, k)) {
+    for (size_t l = 0; l < row.size(); ++l) {
+      if (row[l].find('\t') == std::string::npos) continue;
+      bad.tab = true;
+      bad.line += static_cast<long>(l);
+      break;
+    }
+    return true;
+  }
   std::vector<std::string> zeros;
   for (const std::string& line : row) zeros.emplace_back(line.size(), '0');
   // An item that its edit cannot take whatever the text (a text under F): no field to show.
@@ -746,9 +760,168 @@ void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n,
   ident = id;
 }
 
+// ---- factor files -----------------------------------------------------------------------
+//
+// A factor record is its identifier (4 columns) and its reals (inertia, weight, the stored
+// factors), 5 on its first line and 5 on each line after, every value right-aligned in 15
+// columns, whoever wrote it: a first line is 4 + 15k columns long, a next line 15k, without
+// its trailing blanks. An identifier of digits or a value that fills its field cannot tell a
+// first line from a next one; its length can. The layout (the lines of a record, its count
+// of reals) is decided once for the file, from the stored count when the caller knows it and
+// from the file's first record, and every record is then read by it: a read of fewer factors
+// than are stored takes the whole record all the same, and the empty line a writer may put
+// after a record is passed over.
+
+namespace {
+
+using FactorLayout = ListeState::FactorLayout;
+
+// What the length of a line of a factor file says it is.
+struct LineShape {
+  bool first = false;  // an identifier and `values` values
+  bool next = false;   // `values` values
+  int values = 0;
+};
+
+LineShape shape_of(std::string_view line) {
+  const std::size_t last = line.find_last_not_of(' ');
+  const std::size_t n = last == std::string_view::npos ? 0 : last + 1;
+  LineShape shape;
+  if (n >= 19 && (n - 4) % 15 == 0) {
+    shape.first = true;
+    shape.values = static_cast<int>((n - 4) / 15);
+  } else if (n >= 15 && n % 15 == 0) {
+    shape.next = true;
+    shape.values = static_cast<int>(n / 15);
+  }
+  return shape;
+}
+
+// The lines of a record of `values` reals: 5 on the first line (after the identifier), 5 on
+// each next one.
+int factor_lines(int values) { return values <= 5 ? 1 : 1 + (values - 1) / 5; }
+
+// The number of the last line read from the unit's file (from 1); the unit is left where it
+// stood. 0 when it cannot be told.
+long lines_read(RunState& rs, int unit) {
+  std::string r;
+  long rest = 0;
+  while (rs.units.read_line(unit, r) == 0) ++rest;
+  if (rs.units.rewind(unit) != 0) return 0;
+  long total = 0;
+  while (rs.units.read_line(unit, r) == 0) ++total;
+  if (rs.units.rewind(unit) != 0) return 0;
+  for (long k = 0; k < total - rest; ++k)
+    if (rs.units.read_line(unit, r) != 0) return 0;
+  return total - rest;
+}
+
+// The refusal of a factor file whose records cannot be told apart, at the last line read:
+// the error block of TABFAC with that line; the program ends and the next step runs.
+[[noreturn]] void factor_layout_error(RunState& rs, int unit, const std::string& why) {
+  const long at = lines_read(rs, unit);
+  file_error(rs, "TABFAC", "de lecture", unit, nullptr,
+             "  ligne" + iw(static_cast<int>(std::min<long>(at, 999999999)), 6) +
+                 " du fichier: " + why,
+             true);
+}
+
+std::string layout_text(const FactorLayout& layout) {
+  return std::to_string(layout.lines) + (layout.lines > 1 ? " lignes" : " ligne") + " de " +
+         std::to_string(layout.values) + " valeurs apres l'identificateur";
+}
+
+// Decides the layout of the factor file on unit from its first record, read and then gone
+// back over; `stored` is the count of factors a record holds when the caller knows it (0
+// otherwise). False at the end of the file (no record).
+bool decide_factor_layout(RunState& rs, int unit, int stored, FactorLayout& layout) {
+  std::string r;
+  int taken = 0;  // reads made, each gone back over after (the end of the file included)
+  auto next_line = [&] {
+    ++taken;
+    return rs.units.read_line(unit, r);
+  };
+  int st = 0;
+  while ((st = next_line()) == 0 && blank_record(r)) {
+  }
+  if (st != 0) return false;
+  const int head_at = taken;
+  const LineShape head = shape_of(r);
+  layout.unit = unit;
+  layout.file = rs.units.name(unit);
+  const int known = stored > 0 ? stored + 2 : 0;
+  if (head.first && head.values <= 5) {
+    layout.lines = 1;
+    layout.values = head.values;
+    // A first line of five values may go on over next lines, each of five but the last.
+    int last = 5;
+    while (layout.values % 5 == 0 && last == 5 && next_line() == 0) {
+      const LineShape more = shape_of(r);
+      if (!more.next || more.values > 5) break;
+      last = more.values;
+      ++layout.lines;
+      layout.values += more.values;
+    }
+  } else if (known > 0) {
+    layout.lines = factor_lines(known);
+    layout.values = known;
+  } else {
+    factor_layout_error(rs, unit,
+                        "enregistrement de facteurs illisible (un identificateur de 4 colonnes, "
+                        "puis des valeurs de 15 colonnes)");
+  }
+  if (known > 0 && layout.values != known) {
+    // Named at the record's first line.
+    for (int k = head_at; k < taken; ++k) rs.units.backspace(unit);
+    factor_layout_error(rs, unit, "enregistrement de " + std::to_string(layout.values - 2) +
+                                      " facteurs, " + std::to_string(stored) + " annonces");
+  }
+  for (int k = 0; k < taken; ++k) rs.units.backspace(unit);
+  return true;
+}
+
+// One record of a factor file by its layout: 0, IOSTAT_END at the end of the file (or inside
+// a last record cut short, or when more values are asked than a record holds), or the
+// format's error.
+int read_factor_record(RunState& rs, int unit, const FactorLayout& layout,
+                       std::span<const char> fmt, std::span<const rt::InItem> items) {
+  const rt::Format* f = record_format(rs, fmt);
+  if (!f) return rt::IOSTAT_FORMAT;
+  std::vector<std::string> lines(static_cast<std::size_t>(layout.lines));
+  int st = 0;
+  while ((st = rs.units.read_line(unit, lines[0])) == 0 && blank_record(lines[0])) {
+  }
+  if (st != 0) return rt::IOSTAT_END;
+  if (shape_of(lines[0]).next)
+    factor_layout_error(rs, unit, "suite d'enregistrement a la place d'un debut (" +
+                                      layout_text(layout) + ")");
+  for (std::size_t l = 1; l < lines.size(); ++l) {
+    if (rs.units.read_line(unit, lines[l]) != 0) return rt::IOSTAT_END;
+    if (blank_record(lines[l]) || shape_of(lines[l]).first)
+      factor_layout_error(rs, unit, "enregistrement incomplet (" + layout_text(layout) + ")");
+  }
+  if (static_cast<int>(items.size()) - 1 > layout.values) return rt::IOSTAT_END;
+  std::size_t next = 0;
+  int rc = f->read(
+      items,
+      [&](std::string& rec) {
+        // Past the record's lines (a "/" after a line filled exactly), an empty line: the
+        // read ends there when no value is left to read.
+        rec = next < lines.size() ? lines[next] : std::string();
+        ++next;
+        return 0;
+      },
+      rt::Format::Source::File, library_state(rs).liste.record_buffer, rt::Format::Short::Missing);
+  if (rc == rt::IOSTAT_BAD_RECORD) return rt::IOSTAT_END;
+  if (rc == 0 && !all_finite(items)) return rt::IOSTAT_FORMAT;
+  return rc;
+}
+
+}  // namespace
+
 // TABFAC: one record of a factor file.
 void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::span<double> f,
-            int nf, int unit, std::span<const char> fmt, int& iend) {
+            int nf, int unit, std::span<const char> fmt, int& iend, int stored) {
   nf = bounded(nf, f.size());
   iend = 0;
   std::string id = ident;
@@ -758,9 +931,28 @@ void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::s
   items.emplace_back(INER);
   items.emplace_back(POID);
   for (int i = 0; i < nf; ++i) items.emplace_back(f[i]);
-  // A record that fills its first line exactly is followed by an empty line, which a read
-  // of fewer factors leaves behind: it is no element.
-  int rc = read_record(rs, unit, fmt, items, true, short_record_of(fmt, "FACT"));
+  int rc = 0;
+  if (short_record_of(fmt, "FACT") == rt::Format::Short::Missing) {
+    std::vector<FactorLayout>& layouts = library_state(rs).liste.factor_layouts;
+    const std::string file = rs.units.name(unit);
+    auto known = std::find_if(layouts.begin(), layouts.end(), [&](const FactorLayout& l) {
+      return l.unit == unit && l.file == file;
+    });
+    if (known == layouts.end()) {
+      FactorLayout layout;
+      if (!decide_factor_layout(rs, unit, stored, layout)) {
+        iend = 1;
+        return;
+      }
+      std::erase_if(layouts, [&](const FactorLayout& l) { return l.unit == unit; });
+      layouts.push_back(layout);
+      known = layouts.end() - 1;
+    }
+    rc = read_factor_record(rs, unit, *known, fmt, items);
+  } else {
+    // Under a format of the caller's own, records are read as any table's rows.
+    rc = read_record(rs, unit, fmt, items, true, rt::Format::Short::Blanks);
+  }
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;

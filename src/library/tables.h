@@ -37,11 +37,15 @@ void TABLA0(RunState& rs, std::string& ident, int unit, std::span<char> fmt, int
 // TABLAA: one row, its identifier and n single characters (n at most 1000).
 void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n, int unit,
             std::span<char> fmt, int& iend);
-// TABFAC: one FACT record: identifier, inertia term, weight, nf coordinates. Blank lines in
-// front of a record are passed over: the empty line that follows a record of exactly five
-// reals stays behind when fewer factors are read than were written.
+// TABFAC: one FACT record: identifier, inertia term, weight, the first nf coordinates. Under
+// the FACT format the layout of the records (their lines, their count of values) is decided
+// on the first record read from the file, from `stored` (the count of factors a record holds,
+// when the caller knows it; 0 otherwise) and the lengths of the record's lines, and each
+// record is read whole by it, whatever nf; a file whose records cannot be told apart ends
+// the program with the line named. Empty lines between records are passed over. A read of
+// more factors than a record holds ends the table (iend 1).
 void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::span<double> f,
-            int nf, int unit, std::span<const char> fmt, int& iend);
+            int nf, int unit, std::span<const char> fmt, int& iend, int stored = 0);
 // TABCAH: one PCAH record: node number, its size, its elder and younger nodes; level index.
 void TABCAH(RunState& rs, std::span<int, 4> node, double& index, int unit,
             std::span<const char> fmt, int& iend);

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,18 @@ inline int scale_exponent(double largest) {
   int e = 0;
   if (largest > 0.0 && std::isfinite(largest)) std::frexp(largest, &e);
   return e;
+}
+
+// Divides every value by the power of two of their largest magnitude, exactly: a table of
+// counts then holds values within 1 whatever its units, its totals' products neither under-
+// nor overflow, and every ratio computed from it keeps its bits. Zeros and a table of zeros
+// stay as they are.
+inline void scale_to_unit(std::span<double> values) {
+  double largest = 0.0;
+  for (double v : values) largest = std::max(largest, std::fabs(v));
+  const int e = scale_exponent(largest);
+  if (e != 0)
+    for (double& v : values) v = std::ldexp(v, -e);
 }
 
 // Spread of value(0) ... value(n-1), each of weight weight(i) (weights not negative).

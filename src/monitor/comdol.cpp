@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "monitor/includes.h"
 #include "monitor/monitor_text.h"
 #include "state/run_state.h"
 #include "runtime/shell.h"
@@ -189,6 +190,12 @@ void Command::cat() {
 void Command::trace_file() {
   echo();
   std::string file = name();
+  // The protocol, at the bottom of the include stack, is read from its start: a trace on a
+  // file that it names (a step's data, an output, an include) would destroy it.
+  const ENTMON& e = rs_.entmon;
+  const int protocol_unit = e.NIVINC > 0 ? e.PILINC[0] : rs_.ligmon.unit;
+  const std::string clash = protocol_file_named(rs_.units.name(protocol_unit), file);
+  if (!clash.empty()) fatal("ERREUR: la trace ecraserait un fichier du protocole: " + clash);
   if (rs_.units.opened(TRACE_FILE_UNIT)) {
     rs_.units.write_line(TRACE_FILE_UNIT, "La suite dans le fichier " + file);
     rs_.units.close(TRACE_FILE_UNIT);

@@ -10,6 +10,7 @@
 
 #include "monitor/defuni.h"
 #include "monitor/monitor_text.h"
+#include "runtime/stop.h"
 #include "state/run_state.h"
 #include "monitor/ruvoru.h"
 #include "runtime/format.h"
@@ -200,6 +201,9 @@ int ALLRUN(RunState& rs, ProgramMain program, int /*word_size*/, int& MEMOIR, in
     program(rs, MEMOIR, status);
   } catch (const StepRefused&) {
     // The step monitor wrote why; the step ends on an error and the next one runs.
+    rs.program_end.run_failed = true;
+  } catch (const rt::ProgramStop&) {
+    // A reader refused the program's data and said why: the same.
     rs.program_end.run_failed = true;
   } catch (const std::bad_alloc&) {
     // A table the machine could not give: the program ends on an error, saying so.

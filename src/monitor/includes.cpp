@@ -1,8 +1,10 @@
 #include "monitor/includes.h"
 
+#include <fstream>
 #include <string>
 
 #include "monitor/monitor_text.h"
+#include "monitor/ruvoru.h"
 #include "state/run_state.h"
 
 namespace {
@@ -77,4 +79,69 @@ void DEPINC(RunState& rs, int& unit) {
   unit = e.PILINC[e.NIVINC - 1];
   e.NIVINC -= 1;
   e.IUCOUR = unit;
+}
+
+namespace {
+
+// Walks a protocol file and the files it includes, calling `named` with every file name a
+// step's $F line, a $CAT> or a $INC gives, its folder prefix ($USR, $WRK) put in front as
+// the step monitor puts it; stops when `named` returns true.
+class ProtocolWalk {
+ public:
+  template <typename Named>
+  bool walk(const std::string& file, int depth, const Named& named) {
+    std::ifstream in(file);
+    std::string line;
+    while (in && std::getline(in, line)) {
+      if (line.empty() || line[0] != '$') continue;
+      const std::string cmd = monitor_text::raised(monitor_text::fit(line, 5));
+      const std::string field = monitor_text::fit(line.size() > 5 ? line.substr(5) : "", 75);
+      const std::string name = include_name(field);
+      if (cmd.starts_with("$RUN")) {
+        user_.clear();  // each step starts without folders
+        work_.clear();
+      } else if (cmd.starts_with("$USR")) {
+        user_ = folder(field);
+      } else if (cmd.starts_with("$WRK")) {
+        work_ = folder(field);
+      } else if (cmd.starts_with("$INC")) {
+        const std::string included = relative(name) ? user_ + name : name;
+        if (named(included)) return true;
+        if (depth < MAX_DEPTH && walk(included, depth + 1, named)) return true;
+      } else if (cmd.starts_with("$CAT>")) {
+        if (named(name)) return true;
+      } else if (cmd.starts_with("$F") || cmd == "$PAR=" || cmd == "$PRT=") {
+        if (name.empty() || name == "." || name.back() == ':') continue;  // in line, a device
+        int unit = 0;
+        monitor_text::read_int_field(cmd.substr(2, 2), unit);
+        const std::string& prefix = unit >= 16 && unit <= 20 ? work_ : user_;
+        if (named(relative(name) ? prefix + name : name)) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static bool relative(const std::string& name) {
+    return name.empty() || (name[0] != '/' && (name.size() < 2 || name[1] != ':'));
+  }
+  // The folder a $USR or $WRK line gives: its text, without double quotes.
+  static std::string folder(const std::string& field) { return include_name(field); }
+
+  std::string user_, work_;
+};
+
+}  // namespace
+
+std::string protocol_file_named(const std::string& protocol, const std::string& target) {
+  const std::string id = file_identity(target);
+  if (id.empty()) return "";
+  std::string found;
+  auto same = [&](const std::string& name) {
+    if (file_identity(name) != id) return false;
+    found = name;
+    return true;
+  };
+  if (!same(protocol)) ProtocolWalk().walk(protocol, 1, same);
+  return found;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The include stack of the protocol: $INC= and $INC< push an included protocol file on
 // units 51 to 59, its end (or a $END inside it) pops it.
+#include <string>
 #include <string_view>
 
 struct RunState;
@@ -15,3 +16,9 @@ void EMPINC(RunState& rs, std::string_view command, std::string_view name, int& 
 // DEPINC: closes the current include (ENTMON.IUCOUR) and returns in unit, and in IUCOUR,
 // the unit that was being read before it.
 void DEPINC(RunState& rs, int& unit);
+
+// The first file that the protocol `protocol` (its includes with it) names for a step or a
+// command, or as an include, that is the file `target` (compared as the step monitor
+// compares a step's files); "" when none is. A trace file is checked against it before it
+// is opened, so that it never empties a file the run reads or writes.
+std::string protocol_file_named(const std::string& protocol, const std::string& target);

@@ -17,6 +17,7 @@
 #include "monitor/progstart.h"
 #include "state/run_state.h"
 #include "monitor/ruvoru.h"
+#include "runtime/cleanup.h"
 #include "runtime/clock.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
@@ -317,11 +318,17 @@ bool MainRoutine::file_check() {
     rs_.etamon.FICDON = false;
     return false;
   }
-  if (rs_.entmon.run_log == LOG_UNIT && same_file(name, rs_.units.name(LOG_UNIT))) {
-    console("ERREUR: la log ecraserait le fichier parametre: " + name);
-    rs_.units.close(LOG_UNIT);
-    rs_.entmon.run_log = rs_.entmon.ITRACE = rt::CONSOLE_UNIT;
-    end(1, true);
+  if (rs_.entmon.run_log == LOG_UNIT) {
+    // Nothing is written to the log yet: a file the protocol reads or writes is refused
+    // before it is emptied.
+    const std::string clash = protocol_file_named(name, rs_.units.name(LOG_UNIT));
+    if (!clash.empty()) {
+      console(clash == name ? "ERREUR: la log ecraserait le fichier parametre: " + name
+                            : "ERREUR: la log ecraserait un fichier du protocole: " + clash);
+      rs_.units.close(LOG_UNIT);
+      rs_.entmon.run_log = rs_.entmon.ITRACE = rt::CONSOLE_UNIT;
+      end(1, true);
+    }
   }
   rs_.etamon.FICNOM = fit(name, 75);
   build_accent_tables(rs_.accent);
@@ -455,6 +462,11 @@ void MainRoutine::step() {
   DATTXT(time, date);
   log("le " + date + " a " + time + " appel de " + rs_.etamon.NOMPRG);
 
+  // The program's start sets the clock again; a step refused before it starts counts
+  // from here.
+  DATHEU& start = rs_.datheu;
+  HEUDAT(start.day, start.month, start.year, start.hour, start.minute, start.second,
+         start.hundredths);
   int status = -2;
   APPPRG(rs_, setup_.programs, rs_.etamon.NOMPRG, status);
   if (status != 0) {
@@ -597,6 +609,7 @@ int zevan_main(const std::vector<std::string>& args, const MonitorSetup& setup) 
   // A file-size limit then makes a write fail with EFBIG, reported as any lost write,
   // instead of killing the run without a word.
   std::signal(SIGXFSZ, SIG_IGN);
+  rt::remove_temporaries_on_stop_signals();
   rt::UnitTable units;
   return zevan_main(units, args, setup);
 }

@@ -16,6 +16,7 @@
 #include "monitor/includes.h"
 #include "monitor/monitor_text.h"
 #include "state/run_state.h"
+#include "runtime/cleanup.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
@@ -83,6 +84,7 @@ void console_free(RunState& rs, std::initializer_list<rt::OutItem> items) {
 
 // The message asked for <return>; with -R nobody is there to press it, so nothing waits.
 [[noreturn]] void stop_after_keyboard_line(RunState& rs) {
+  rs.program_end.run_failed = true;  // a program that holds the stop back still fails the run
   if (!rs.etamon.DIASUP) {
     rs.units.flush(rt::CONSOLE_UNIT);
     std::string answer;
@@ -137,6 +139,12 @@ bool next_line(RunState& rs, StepLine& line) {
 void hand_back(RunState& rs, const StepLine& line) {
   rs.ligmon.line = line.command + line.field;
   rs.ligmon.unit = rs.entmon.IUCOUR;
+}
+
+// The name "." alone says that the file's lines follow in the protocol; "./x" and "../x"
+// are file names.
+bool marks_in_line(std::string_view field) {
+  return !field.empty() && field[0] == '.' && (field.size() == 1 || field[1] == ' ');
 }
 
 // The length of a $ line's argument; nullopt for a quote that is never closed.
@@ -199,10 +207,20 @@ std::string private_file(RunState& rs, const std::string& prefix, const std::str
   auto it = dirs.find(prefix);
   if (it == dirs.end()) {
     std::string pattern = prefix + "zevan-XXXXXX";
-    std::string made = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    std::string made;
+    {
+      rt::StopSignalsHeld held;
+      if (::mkdtemp(pattern.data()) != nullptr) {
+        made = pattern;
+        rt::remember_folder(made);
+      }
+    }
     it = dirs.emplace(prefix, made).first;
   }
-  return it->second.empty() ? prefix + base : it->second + "/" + base;
+  if (it->second.empty()) return prefix + base;
+  const std::string host = it->second + "/" + base;
+  rt::remember_temporary(host);  // a stop signal takes it with the folder
+  return host;
 }
 
 // At a program's end a work file of the monitor's own naming goes, or with -K takes the
@@ -215,6 +233,7 @@ void end_private_file(RunState& rs, const StepEntry& entry) {
   } else {
     std::filesystem::remove(entry.host, ec);
   }
+  rt::forget_temporary(entry.host);
 }
 
 }  // namespace
@@ -239,15 +258,22 @@ void close_step_files(RunState& rs, bool program_end) {
       const bool work_file = is_work_file(entry, unit);
       const bool drop = program_end && work_file && !rs.entmon.GARTRA;
       const std::string name = rs.units.name(unit);
+      // A close that fails is reported and the others are still closed: none of the
+      // step's files is left open, nor any temporary one behind.
       int status = drop ? rs.units.discard(unit) : rs.units.close(unit);
-      if (status != 0 && !close_entry_failed(rs, name, unit, status)) break;
+      if (status != 0) close_entry_failed(rs, name, unit, status);
     }
     if (program_end) end_private_file(rs, entry);
   }
-  if (program_end) {
-    rs.units.settle(rs.program_end.normal && !rs.program_end.lost_write);
-  } else {
-    rs.units.settle(false);  // a re-run makes its outputs again
+  // A re-run makes its outputs again.
+  const bool complete = program_end && rs.program_end.normal && !rs.program_end.lost_write;
+  std::string failed;
+  if (int status = rs.units.settle(complete, &failed)) {
+    // The output keeps its old content: the step's results did not all reach their files.
+    trace_free(rs, {"ERREUR en ecriture de fichier"});
+    trace_free(rs, {"fichier: ", failed});
+    trace_free(rs, {"code d'erreur systeme: ", status, rt::iostat_text(status)});
+    rs.program_end.write_lost(failed);
   }
 }
 
@@ -265,9 +291,8 @@ enum class Outcome {
   Refuse,    // the step is refused as a whole: its program does not run
 };
 
-// What identifies a file for the overlap check: device and inode of an existing regular
-// file, the absolute name of one not there yet; "" for a device, a pipe or a console,
-// which many units may share.
+}  // namespace
+
 std::string file_identity(const std::string& name) {
   if (name.empty()) return "";
   const std::string existing = rt::resolve_existing(name);
@@ -276,10 +301,15 @@ std::string file_identity(const std::string& name) {
     if (!S_ISREG(st.st_mode)) return "";
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
   }
+  // A name not taken yet: the folder that holds it, its links followed, and its last part,
+  // so that two ways to one new file (a linked folder, "./", a link to a missing file) meet.
   std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(name, ec);
+  std::filesystem::path full = std::filesystem::weakly_canonical(
+      std::filesystem::absolute(rt::reached_file(existing), ec), ec);
   return ec ? name : full.lexically_normal().string();
 }
+
+namespace {
 
 // A unit of the step that writes its file (work files, outputs, the listing).
 bool writes(int unit) { return (unit >= 16 && unit <= 25) || unit == 46; }
@@ -301,6 +331,9 @@ bool refuse_overlaps(RunState& rs) {
     const bool log = unit == rs.entmon.ITRACE || unit == rs.entmon.run_log;
     uses.push_back({log ? "la trace" : "le fichier de commandes", name, file_identity(name),
                     log});
+  }
+  for (const std::string& name : rs.ruvoru.read_includes) {
+    uses.push_back({"le fichier de commandes", name, file_identity(name), false});
   }
   for (const StepEntry& entry : rs.ruvoru.entries) {
     int unit = entry.unit < 0 ? -entry.unit : entry.unit;
@@ -361,6 +394,7 @@ bool StepReader::next_step_line(StepLine& line) {
   while (!next_line(rs_, line)) {
     if (rs_.entmon.NIVINC <= 0) return false;
     int unit = rs_.entmon.IUCOUR;
+    rs_.ruvoru.read_includes.push_back(rs_.units.name(unit));
     DEPINC(rs_, unit);
   }
   return true;
@@ -434,7 +468,7 @@ std::optional<Outcome> StepReader::line_rules(StepLine line) {
       return Outcome::Fail;
     }
     if (std::optional<Outcome> end = define_unit(line, command)) return end;
-    if (line.field[0] != '.') return std::nullopt;
+    if (!marks_in_line(line.field)) return std::nullopt;
 
     StepLine ending;
     bool ended_by_eof = false;
@@ -498,7 +532,7 @@ std::optional<Outcome> StepReader::define_unit(const StepLine& line, const std::
     console_free(rs_, {prefix.empty() ? "on enregistre sans pref" : "on enregistre avec pref",
                        shown_name(entry.name)});
   } else if ((unit >= 11 && unit <= 15) || (unit >= 21 && unit <= 25) ||
-             ((unit == 45 || unit == 46) && field[0] != '.')) {
+             ((unit == 45 || unit == 46) && !marks_in_line(field))) {
     if (!name.empty() && name.back() == ':') {
       entry.name = name.substr(0, name.size() - 1);  // a device
     } else {
@@ -626,6 +660,7 @@ Outcome start_step(RunState& rs) {
   rs.accent.REPWRK = blank_padded(".", kFieldLength);
   rs.accent.LONWRK = 0;
   rs.ruvoru.entries.clear();
+  rs.ruvoru.read_includes.clear();
   rs.entmon.IUCOUR = rs.ligmon.unit;
 
   trace_free(rs, {kMonitorTitle, kMonitorFrom, blank_padded(kMonitorDate, 20)});
@@ -746,12 +781,11 @@ void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entr
   }
   if (code == "UNK") {
     trace_open(rs, unit, code, name);
-    // Printer and serial devices count as existing; here they are plain files.
-    bool device = is_device_name(name);
-    rt::Status status = device ? rt::Status::Unknown
-                        : rt::file_exists(name) ? rt::Status::Old
-                                                : rt::Status::New;
-    if (!open_entry_file(rs, unit, name, status, action_for(unit), rt::Form::Formatted)) {
+    // Printer and serial devices count as existing; here they are plain files. A name
+    // free now may be taken before the open (another run making the same output): the
+    // open takes the file whether or not it is there by then.
+    if (!open_entry_file(rs, unit, name, rt::Status::Unknown, action_for(unit),
+                         rt::Form::Formatted)) {
       unit = -1;
       return;
     }
@@ -868,7 +902,12 @@ bool check_step_writes(RunState& rs) {
 
 void remove_private_folders(RunState& rs) {
   for (const auto& [prefix, dir] : rs.ruvoru.private_dirs) {
-    if (!dir.empty()) ::rmdir(dir.c_str());
+    if (dir.empty()) continue;
+    // What -K keeps was moved out at its step's end: whatever is still here is the run's
+    // own leftover (a step that never reached its end).
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    rt::forget_folder(dir);
   }
   rs.ruvoru.private_dirs.clear();
 }

@@ -27,8 +27,8 @@ int RUVORU(RunState& rs, int& unit, std::string_view command);
 // error, ProgramEnd::lost_write). False when any failed.
 bool check_step_writes(RunState& rs);
 
-// The run's own folders for the work files the monitor names itself go at the run's end
-// (each only when empty: what -K kept was moved out of it at its step's end).
+// The run's own folders for the work files the monitor names itself go at the run's end,
+// with whatever they still hold (what -K kept was moved out of them at its step's end).
 void remove_private_folders(RunState& rs);
 
 // Thrown by the first open request of a step that the step monitor refuses as a whole
@@ -39,3 +39,9 @@ struct StepRefused {};
 // Reports, naming the file, a write, flush or close that did not reach it; the program then
 // ends on an error (ProgramEnd::lost_write).
 void write_failure(RunState& rs, const std::string& name, int unit, int status);
+
+// What identifies a file for the checks that no step writes over what it or the run reads:
+// device and inode of an existing regular file, the full name (its folders' and its own
+// links followed) of one not there yet; "" for a device, a pipe or a console, which many
+// units may share.
+std::string file_identity(const std::string& name);

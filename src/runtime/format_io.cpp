@@ -198,19 +198,26 @@ struct ReadContext {
   bool comma_ends_field;
   std::string& rec;
   size_t pos = 0;
+  // A tab in a record of a file has no column: a field that it falls in or after cannot be
+  // read (the field is taken, then refused); one after the last field read does no harm.
+  size_t first_tab = std::string::npos;
+  bool tab_met = false;
 
   ReadContext(std::span<const InItem> it, const RecordSource& s, bool comma, std::string& r)
       : items(it), source(s), comma_ends_field(comma), rec(r) {}
 
   int next_record() {
     pos = 0;
-    return source(rec);
+    const int st = source(rec);
+    first_tab = comma_ends_field && st == 0 ? rec.find('\t') : std::string::npos;
+    return st;
   }
 
   int literal(const char*, int) { return IOSTAT_FORMAT; }  // a quoted text cannot be read
 
   // The characters of the next field of width w that the record holds.
   std::string_view take(int w, bool numeric) {
+    if (first_tab < pos + size_t(w)) tab_met = true;
     size_t start = std::min(pos, rec.size());
     size_t stop = std::min(pos + size_t(w), rec.size());
     if (numeric && comma_ends_field) {
@@ -235,6 +242,11 @@ struct ReadContext {
 
   int data(const Edit& e, size_t k) {
     if (missing_past_end && pos >= rec.size()) return IOSTAT_BAD_RECORD;
+    const int st = field(e, k);
+    return tab_met ? IOSTAT_FORMAT : st;
+  }
+
+  int field(const Edit& e, size_t k) {
     if (reals) {
       if (e.op != Edit::F && e.op != Edit::E && e.op != Edit::D) return IOSTAT_FORMAT;
       return fmt_detail::read_real_field(take(e.w, true), e.d, reals[k]) ? 0 : IOSTAT_FORMAT;

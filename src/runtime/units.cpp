@@ -17,6 +17,8 @@
 #include <set>
 #include <utility>
 
+#include "runtime/cleanup.h"
+
 namespace rt {
 
 namespace {
@@ -24,6 +26,8 @@ namespace {
 constexpr size_t kReadChunk = 256 * 1024;   // bytes fetched per read(2)
 constexpr size_t kWriteChunk = 256 * 1024;  // pending output before a write(2)
 constexpr int kUnits = 100;
+constexpr int kReaderWaits = 60;                    // an output pipe waits 3 s for a reader
+constexpr useconds_t kReaderWaitMicroseconds = 50000;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -96,13 +100,27 @@ class HostFile {
     return 0;
   }
 
-  // Opens a pipe whose end was left to the first transfer.
+  // Opens a pipe whose end was left to the first transfer. Output waits a little for a
+  // reader to come, then fails with ENXIO: a pipe nobody reads would hold the run forever.
   int take_end(int mode) {
     if (fd_ != -2) return 0;
-    int fd = ::open(deferred_.c_str(), mode | O_CLOEXEC);
-    if (fd < 0) return errno;
-    fd_ = fd;
-    return 0;
+    if (mode != O_WRONLY) {
+      int fd = ::open(deferred_.c_str(), mode | O_CLOEXEC);
+      if (fd < 0) return errno;
+      fd_ = fd;
+      return 0;
+    }
+    if (end_error_ != 0) return end_error_;  // waited once already
+    for (int tries = 0;; ++tries) {
+      int fd = ::open(deferred_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        fd_ = fd;
+        return 0;
+      }
+      if (errno != ENXIO || tries >= kReaderWaits) return end_error_ = errno;
+      ::usleep(kReaderWaitMicroseconds);
+    }
   }
 
   // Closes the descriptor; returns the first write error of the file's life, else the
@@ -115,6 +133,7 @@ class HostFile {
     }
     if (lost_ != 0) e = lost_;
     fd_ = -1;
+    end_error_ = 0;
     lost_ = 0;
     readable_ = writable_ = false;
     cache_.clear();
@@ -236,6 +255,7 @@ class HostFile {
 
  private:
   int fd_ = -1;            // -2: a pipe whose end is not taken yet
+  int end_error_ = 0;      // why a pipe's output end could not be taken
   int lost_ = 0;           // first write error since the open: the close reports it
   bool readable_ = false;
   bool writable_ = false;
@@ -262,7 +282,9 @@ struct Unit {
   bool read_only_action = false;  // opened with action read: writes are refused
   bool created = false;           // the open made the file: it was not there before
   std::string temp;               // a staged output's temporary file ("" otherwise)
+  std::string target;             // the file a staged output replaces, its links followed
   bool existed = false;           // a staged output's name held a file at the open
+  bool copy_back = false;         // the new content is copied over the old file in place
   int recl = 0;
   HostFile file;
   off_t pos = 0;          // sequential position: offset of the next record
@@ -319,6 +341,22 @@ bool file_exists(const std::string& file) {
   return !file.empty() && path_exists(resolve_existing(file));
 }
 
+std::string reached_file(const std::string& file) {
+  std::string path = file;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return path;
+    target.resize(static_cast<size_t>(n));
+    size_t slash = path.find_last_of('/');
+    if (target[0] != '/' && slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+    path = target;
+  }
+  return path;  // a loop of links: the open reports it
+}
+
 namespace {
 
 // Mode of a file made now: what a plain creation would give under the current umask.
@@ -360,10 +398,56 @@ int copy_into(const std::string& from, int to) {
 // A staged output closed and waiting for the step's outcome.
 struct Pending {
   std::string temp;
-  std::string final_name;
+  std::string final_name;  // the file replaced, its links followed
+  std::string shown;       // the name the run gave it
   bool existed = false;
+  bool copy_back = false;
   bool ok = false;  // every write reached the temporary file
 };
+
+// Puts a complete new content over a file that cannot be replaced by a rename without
+// losing what it is (its other hard links, an owner this run cannot give): the room is
+// taken first, so that a full disk leaves the old content whole; then the bytes are
+// written in place. 0 or the host error.
+int copy_over(const std::string& from, const std::string& to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  int out = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
+  if (out < 0) {
+    int e = errno;
+    ::close(in);
+    return e;
+  }
+  int e = 0;
+  struct stat st;
+  if (::fstat(in, &st) != 0) e = errno;
+  if (e == 0 && st.st_size > 0) {
+    int r = ::posix_fallocate(out, 0, st.st_size);
+    if (r != 0 && r != EOPNOTSUPP && r != EINVAL) e = r;
+  }
+  std::vector<char> buf(kReadChunk);
+  for (off_t at = 0; e == 0;) {
+    ssize_t n = ::pread(in, buf.data(), buf.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) e = errno;
+    if (n <= 0) break;
+    for (ssize_t done = 0; done < n && e == 0;) {
+      ssize_t w = ::pwrite(out, buf.data() + done, static_cast<size_t>(n - done), at + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) e = w < 0 ? errno : ENOSPC;
+      else done += w;
+    }
+    at += n;
+  }
+  if (e == 0 && ::ftruncate(out, st.st_size) != 0) e = errno;
+  struct stat now;
+  if (e == 0 && ::fstat(out, &now) == 0 && (now.st_mode & (S_ISUID | S_ISGID)) != 0) {
+    ::fchmod(out, now.st_mode & 01777);  // new content runs with nobody else's rights
+  }
+  if (::close(out) != 0 && e == 0) e = errno;
+  ::close(in);
+  return e;
+}
 
 }  // namespace
 
@@ -430,8 +514,9 @@ struct UnitTable::Impl {
       e = u.file.release();
       note_loss(e, u.name);
       if (!u.temp.empty()) {
-        pending.push_back(Pending{u.temp, u.name, u.existed, e == 0});
+        pending.push_back(Pending{u.temp, u.target, u.name, u.existed, u.copy_back, e == 0});
         u.temp.clear();
+        u.target.clear();
       } else if (!u.unlinked) {
         if (delete_file) {
           if (::unlink(u.name.c_str()) != 0 && e == 0 && errno != ENOENT) e = errno;
@@ -447,39 +532,71 @@ struct UnitTable::Impl {
     u.name.clear();
     u.delete_at_close = u.unlinked = false;
     u.read_only_action = false;
-    u.created = u.existed = false;
+    u.created = u.existed = u.copy_back = false;
     u.recl = 0;
     u.pos = 0;
     u.writing = u.at_end = false;
     return e;
   }
 
-  // Opens a staged output: a temporary file beside `host`, holding the file's present
-  // content (unless the open empties it). False when the name is not a regular file or a
-  // free name, or no temporary file can be made there: the caller then writes in place.
-  bool stage(Unit& u, const std::string& host, bool exists, bool emptied, Action action) {
+  // Opens a staged output: a temporary file beside the file `host` reaches (its links
+  // followed), holding the file's present content (unless the open empties it). Returns 0
+  // when staged, -1 when the name reaches no regular file or free name (a device, a pipe)
+  // or a file this user may not write (the caller then opens it in place, where the
+  // open or the writes are refused), else the host error that kept the temporary file
+  // from being made or filled: an existing file is never written in place.
+  int stage(Unit& u, const std::string& host, bool emptied, Action action) {
+    const std::string path = reached_file(host);
     struct stat st;
-    bool present = ::lstat(host.c_str(), &st) == 0;
-    if (present != exists || (present && !S_ISREG(st.st_mode))) return false;
-    size_t slash = host.find_last_of('/');
-    std::string dir = slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
+    const bool present = ::stat(path.c_str(), &st) == 0;
+    if (!present && errno != ENOENT) return errno;
+    if (present && !S_ISREG(st.st_mode)) return -1;
+    if (present && ::access(path.c_str(), W_OK) != 0) return -1;
+    size_t slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string temp = dir + "." + base + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    ::fchmod(fd, present ? (st.st_mode & 07777) : creation_mode());
-    if (present && !emptied && copy_into(host, fd) != 0) {
+    int fd = -1;
+    {
+      StopSignalsHeld held;  // registered as soon as it exists
+      fd = ::mkstemp(temp.data());
+      if (fd < 0) return errno;
+      remember_temporary(temp);
+    }
+    auto fail = [&](int e) {
       ::close(fd);
       ::unlink(temp.c_str());
-      return false;
+      forget_temporary(temp);
+      return e;
+    };
+    bool copy_back = false;
+    if (present) {
+      // The new file is the old one's: same owner and group, never a set-id bit. Where
+      // the owner cannot be given, or other names share the file, its content is copied
+      // over it in place once complete.
+      if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+          ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        copy_back = true;
+      }
+      if (st.st_nlink > 1) copy_back = true;
+      ::fchmod(fd, st.st_mode & 01777);
+    } else {
+      ::fchmod(fd, creation_mode());
     }
-    if (u.file.attach(fd, action == Action::Write ? O_WRONLY : O_RDWR) != 0) {
+    if (present && !emptied) {
+      if (int e = copy_into(path, fd)) return fail(e);
+    }
+    int e = u.file.attach(fd, action == Action::Write ? O_WRONLY : O_RDWR);
+    if (e != 0) {  // attach closed the descriptor
       ::unlink(temp.c_str());
-      return false;
+      forget_temporary(temp);
+      return e;
     }
     u.temp = temp;
+    u.target = path;
     u.existed = present;
-    return true;
+    u.copy_back = copy_back;
+    return 0;
   }
 
   // Which open unit holds this host file (same device and inode, or the same name).
@@ -718,8 +835,8 @@ int UnitTable::open_unit(int unit, const OpenSpec& spec) {
     host = pattern;
     u.unlinked = true;
   } else if (spec.staged && spec.action != Action::Read &&
-             impl_->stage(u, host, exists, flags & O_TRUNC, spec.action)) {
-    e = 0;
+             (e = impl_->stage(u, host, flags & O_TRUNC, spec.action)) >= 0) {
+    // staged, or the error that kept it from being staged
   } else {
     e = u.file.open(host, flags);
     if (e == 0 && (flags & O_CREAT) && !exists) {
@@ -766,14 +883,27 @@ int UnitTable::discard(int unit) {
   return impl_->disconnect(unit, false, true);
 }
 
-int UnitTable::settle(bool complete) {
+int UnitTable::settle(bool complete, std::string* failed) {
+  StopSignalsHeld held;  // no output is left half replaced
   int first = 0;
+  auto fault = [&](int e, const Pending& p) {
+    if (first != 0) return;
+    first = e;
+    if (failed != nullptr) *failed = p.shown;
+  };
   for (const Pending& p : impl_->pending) {
     if (complete && p.ok) {
-      if (::rename(p.temp.c_str(), p.final_name.c_str()) == 0) continue;
-      if (first == 0) first = errno;
+      if (p.copy_back) {
+        if (int e = copy_over(p.temp, p.final_name)) fault(e, p);
+      } else if (::rename(p.temp.c_str(), p.final_name.c_str()) == 0) {
+        forget_temporary(p.temp);
+        continue;
+      } else {
+        fault(errno, p);
+      }
     }
     ::unlink(p.temp.c_str());
+    forget_temporary(p.temp);
     if (!p.existed) {
       int fd = ::open(p.final_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd >= 0) ::close(fd);

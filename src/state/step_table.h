@@ -22,6 +22,9 @@ struct StepTable {
   static constexpr int MAX_ENTRIES = 20;
 
   std::vector<StepEntry> entries;  // in the order of the step's `$F` lines
+  // The included files that the step's own lines were read from and ran to their end:
+  // closed by then, they are still files the step may not write.
+  std::vector<std::string> read_includes;
   // The run's own folders for the work files it names itself, one per work-file prefix,
   // made at the first need ("" when none could be made).
   std::map<std::string, std::string> private_dirs;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "exchange/tab_text.h"
 #include "exchange/exchange.h"
 #include "exchange_harness.h"
 
@@ -224,8 +225,14 @@ TEST(Spreadsheet, HeadingNames) {
   Base run2;
   auto t2 = read_table(run2.rs, run2.file("h.txt", "abcdefghij\n"), 'E', {"ABCD"});
   EXPECT_EQ(t2.names, std::vector<std::string>{"ABCDEFGH"});
-  EXPECT_TRUE(run2.said("caractère ignoré:i"));
-  EXPECT_TRUE(run2.said("caractère ignoré:j")) << run2.console.str();
+  // One note a name, however long: a name of a million characters is one line.
+  EXPECT_TRUE(run2.said("caractères ignorés:ij\n")) << run2.console.str();
+  Base run3;
+  auto t3 = read_table(run3.rs, run3.file("h.txt", std::string(1000000, 'a') + "\tb\n"), 'E',
+                       {"AAAA"});
+  EXPECT_EQ(t3.names.size(), 2u);
+  EXPECT_LT(run3.console.str().size(), 2000u);
+  EXPECT_TRUE(run3.said("caractères ignorés:aaaaaaaaaaaaaaaa... (999992)\n"));
 }
 
 TEST(Spreadsheet, RowsFromRAndPandas) {
@@ -238,6 +245,27 @@ TEST(Spreadsheet, RowsFromRAndPandas) {
   }
 }
 
+// A cell that begins with a double quote is the quoted text: R quotes every name and text,
+// pandas a cell holding a quote, a tab or a line end.
+TEST(Spreadsheet, QuotedCells) {
+  using Cells = std::vector<std::string>;
+  struct Case {
+    std::string line;
+    bool tabs;
+    Cells cells;
+  };
+  const Case cases[] = {
+      {"\"id\"\t\"mpg\"", true, {"id", "mpg"}},
+      {"\"M\"\"01\"\t1", true, {"M\"01", "1"}},
+      {"\"noir\tfonce\"\t68\t", true, {"noir\tfonce", "68", ""}},
+      {" \"a b\" \t\"\"\t2", true, {"a b", "", "2"}},
+      {"\"open\t1", true, {"\"open", "1"}},  // no closing quote: the text as it stands
+      {"\"a b\" 1  \"c\"\"d\"", false, {"a b", "1", "c\"d"}},
+      {"a\t\tb", true, {"a", "", "b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(exchange::tab_text_cells(c.line, c.tabs), c.cells) << c.line;
+}
+
 TEST(Spreadsheet, RowCases) {
   struct Case {
     std::string text;
@@ -248,14 +276,23 @@ TEST(Spreadsheet, RowCases) {
   const Case cases[] = {
       {head + "r1\t1\t2\nr2\t3\t4", 2, ""},                   // last line without its end
       {head + "r1\t1\t2\r\n\r\nr2\t3\t4\r\n", 2, ""},         // an empty line is no row
-      {head + "r1\t1\t\n", 0, "valeur manquante pour la variable B a la ligne 1"},
+      {head + "r1\t1\t\n", 0, "valeur manquante pour la variable B a la ligne 2"},
+      // A cell that is no number refuses the table at its line, whatever rows came before.
+      {head + "r1\t1\t2\nr2\tNA\t4\n", 1, "valeur illisible pour la variable A a la ligne 3"},
+      {head + "r1\t1\tNaN\n", 0, "valeur illisible pour la variable B a la ligne 2"},
+      {head + "r1\tabc\t2\n", 0, "valeur illisible pour la variable A a la ligne 2"},
+      // Quoted names and cells, as R and pandas write them.
+      {"\"ID\"\t\"A\"\t\"B\"\n\"r1\"\t1\t2\n", 1, ""},
+      {head + "\"r\"\"1\"\t1\t2\n", 1, ""},
+      {head + "\"r\t1\"\t1\t2\n", 1, ""},
+      {"ID A B\n\"r 1\" 1 2\n", 1, ""},
       // A row of another cell count than the heading: refused, never read shifted.
       {head + "r1\t1\n", 0, "ligne 2 du fichier"},
       {"ID A B\nr1 1 2\nMerc 230 1 2\n", 1, "ligne 3 du fichier"},
       {head + "Merc 230\t1\t 2 \n", 1, ""},                 // with tabs, blanks stay in a cell
       {"\xEF\xBB\xBF" + head + "r1\t1\t2\n", 1, ""},        // a byte-order mark is no name
 
-      {head + "r1\t1\x01\t2\n", 0, "caractere de controle (code 1)"},
+      {head + "r1\t1\t2\nr2\t1\x01\t2\n", 1, "caractere de controle (code 1) a l'octet 19"},
       {head + "r1\t1.2.3\t2\n", 0, "ERREUR DE CONVERSION DE:                    1.2.3"},
       {head + "r1\t1\t1234567890123456789012345\n", 0, "plus de 24 caracteres"},
       {head + "r1\tnan\t2\n", 0, "ERREUR DE CONVERSION"},

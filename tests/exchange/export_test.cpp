@@ -1,11 +1,13 @@
 // The export program: its portable numbers, and whole runs on bad parameter lines and tables.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -74,19 +76,36 @@ TEST(Export, PortableNumbers) {
   }
 }
 
+// The names of a portable file: the front end's names lose their leading "_", and any name
+// is made one that portable readers take, distinct from the others whatever their case.
+TEST(Export, PortableNames) {
+  zvsxpt::Layout t;
+  t.names = {"_NOM", "_INER", "_F1", "NOM", "nom", "A-B", "TO", "12", "x.y#@$", "_",
+             "ABCDEFGH", "abcdefgh", "Z."};
+  t.T = 1;
+  t.F = static_cast<int>(t.names.size()) - 1;
+  const std::vector<std::string> want = {"NOM", "INER", "F1",     "NOM1",     "nom2",
+                                         "A_B", "TO_",  "V8",     "x.y___",   "V10",
+                                         "ABCDEFGH", "abcdefg1", "Z"};
+  EXPECT_EQ(zvsxpt::portable_names(t), want);
+}
+
 // A run of the monitor on one protocol in a fresh directory.
 struct ExportRun {
   std::filesystem::path dir;
   std::string console;
   int status = 0;
 
-  explicit ExportRun(const std::string& protocol, const std::string& table = "") {
+  // prepare, when given, lays out the folder (its path given) before the run.
+  explicit ExportRun(const std::string& protocol, const std::string& table = "",
+                     const std::function<void(const std::filesystem::path&)>& prepare = {}) {
     dir = std::filesystem::temp_directory_path() /
           ("zvsxpt_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "prot.par") << protocol;
     if (!table.empty()) std::ofstream(dir / "table.txt") << table;
+    if (prepare) prepare(dir);
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     std::ostringstream out;
@@ -166,10 +185,16 @@ TEST(Export, BadParameterLinesAndTables) {
         << c.what << "\n" << listing << run.console;
     EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.console;
     EXPECT_EQ(run.exists("out.xpt"), c.export_left) << c.what;
-    if (c.status != 0 && c.message != " fin de ligne non supportee" &&
-        c.message.find("prologue") == std::string::npos &&
-        c.message.find("NVA") == std::string::npos) {
-      EXPECT_NE(run.console.find("Execution terminee suite a erreur"), std::string::npos)
+    // An engine it cannot write ends the run; a fault in its lines, its table or its file
+    // ends the program alone, and the run goes on to its end.
+    const bool process_stop = c.message == " fin de ligne non supportee" ||
+                              c.message.find("prologue") != std::string::npos ||
+                              c.message.find("NVA") != std::string::npos;
+    if (c.status != 0 && !process_stop) {
+      const bool engine = c.message.find("engine") != std::string::npos;
+      EXPECT_NE(run.console.find(engine ? "Execution terminee suite a erreur"
+                                        : "Execution terminee a $END."),
+                std::string::npos)
           << c.what << "\n" << run.console;
     }
   }
@@ -272,8 +297,9 @@ TEST(Export, ReadBackByOtherSystems) {
       // portable golden has its names without the "_".
       const std::string& want = s.names[column - 1];
       EXPECT_TRUE(variable == want || variable == "X" + want || "_" + variable == want) << line;
-      // E10.4 keeps four significant digits: half a unit of the fourth is 5e-4 of 0.1000.
-      const double tolerance = kind == "xpt" ? 1e-15 : kind == "por" ? 1e-12 : 5e-4;
+      // The transport and tab text numbers give the double back; the portable reader's
+      // arithmetic may lose a last bit or two.
+      const double tolerance = kind == "por" ? 1e-12 : 1e-15;
       expect_cell(s.cells[row - 1][column - 1], value, tolerance, line);
       rows_seen[reader + " " + name] = std::max(rows_seen[reader + " " + name], row);
       ++lines;
@@ -296,7 +322,7 @@ TEST(Export, ReadBackByOwnReaders) {
     std::vector<std::string> list;
   } cases[] = {{"fact.xpt", 'X', 1e-15, {"_NOM", "_INE", "_POI", "_F1", "_F2", "_F3"}},
                {"fact.por", 'S', 1e-12, {"NOM", "INER", "POID", "F1", "F2", "F3"}},
-               {"fact.txt", 'E', 5e-4, {"_NOM", "_INE", "_POI", "_F1", "_F2", "_F3"}}};
+               {"fact.txt", 'E', 1e-15, {"_NOM", "_INE", "_POI", "_F1", "_F2", "_F3"}}};
   for (const auto& c : cases) {
     std::ostringstream console;
     std::istringstream keyboard;
@@ -332,5 +358,183 @@ TEST(Export, ExtremeNumbersInTabTextReadBack) {
   ASSERT_FALSE(t.stopped) << console.str();
   ASSERT_EQ(t.rows.size(), s.cells.size()) << console.str();
   for (std::size_t i = 0; i < t.rows.size(); ++i)
-    expect_cell(s.cells[i][1], rt::free_line({t.rows[i][0]}), 5e-4, s.cells[i][0]);
+    expect_cell(s.cells[i][1], rt::free_line({t.rows[i][0]}), 1e-15, s.cells[i][0]);
+}
+
+// What the export's path may name besides a file: a link is written through to the file it
+// names and stays a link; a folder, a named pipe or a device is refused at once and left as it
+// was, with nothing left beside it, and the run goes on.
+TEST(Export, PathsThatAreNoPlainFile) {
+  namespace fs = std::filesystem;
+  const std::string table = "A1      1.5\n";
+  // Two steps on the same path, the first listing on x.lis and the second on y.lis.
+  auto lines = [](const std::string& path) {
+    std::string p;
+    for (const char* lis : {"x.lis", "y.lis"})
+      p += std::string("$RUN ZVSXPT\n$PRT=") + lis + "\n$PAR=.\n'file' '" + path +
+           "'\n'engine' 'XPORT'\n" + kTail;
+    return p + "$END\n";
+  };
+  const struct {
+    const char* what;
+    std::string path;
+    std::function<void(const fs::path&)> prepare;
+    bool written;  // the export went through
+  } cases[] = {
+      {"link to a library", "link.xpt",
+       [](const fs::path& d) {
+         fs::create_directory(d / "real");
+         fs::create_symlink("real/lib.xpt", d / "link.xpt");
+       },
+       true},
+      {"link to a link to nothing yet", "link.xpt",
+       [](const fs::path& d) {
+         fs::create_directory(d / "real");
+         fs::create_symlink("real/lib.xpt", d / "hop.xpt");
+         fs::create_symlink("hop.xpt", d / "link.xpt");
+       },
+       true},
+      {"folder", "dir.xpt", [](const fs::path& d) { fs::create_directory(d / "dir.xpt"); }, false},
+      {"link to a folder", "link.xpt",
+       [](const fs::path& d) {
+         fs::create_directory(d / "dir.xpt");
+         fs::create_symlink("dir.xpt", d / "link.xpt");
+       },
+       false},
+      {"named pipe", "pipe.xpt", [](const fs::path& d) { ::mkfifo((d / "pipe.xpt").c_str(), 0600); },
+       false},
+      {"links that go round", "a.xpt",
+       [](const fs::path& d) {
+         fs::create_symlink("b.xpt", d / "a.xpt");
+         fs::create_symlink("a.xpt", d / "b.xpt");
+       },
+       false},
+      {"device", "/dev/null", {}, false},
+  };
+  for (const auto& c : cases) {
+    // A first export makes the library when the link names a file still to be made; a second
+    // one merges into it.
+    ExportRun run(lines(c.path), table, c.prepare);
+    const std::string listing = run.file("x.lis") + run.file("y.lis");
+    if (c.written) {
+      EXPECT_TRUE(fs::is_symlink(run.dir / c.path)) << c.what;
+      // The library's header and the one member, replaced by the second export.
+      EXPECT_EQ(run.file("real/lib.xpt").size(), 240u + 880u) << c.what << "\n" << listing;
+      EXPECT_EQ(run.status, 0) << c.what << "\n" << run.console;
+    } else {
+      // Both steps ran and were refused: the first did not stop the run.
+      for (const char* lis : {"x.lis", "y.lis"})
+        EXPECT_NE(run.file(lis).find(" n'est pas un fichier ordinaire"), std::string::npos)
+            << c.what << "\n" << listing;
+      EXPECT_EQ(run.status, 1) << c.what;
+    }
+    if (c.path == "/dev/null") {
+      struct stat st {};
+      EXPECT_EQ(::stat("/dev/null", &st), 0);
+      EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    if (c.path == "pipe.xpt") {
+      EXPECT_TRUE(fs::is_fifo(run.dir / c.path));
+    }
+    if (c.path == "dir.xpt") {
+      EXPECT_TRUE(fs::is_directory(run.dir / c.path));
+    }
+    // Nothing but the case's own files is left in the folder.
+    for (const auto& e : fs::recursive_directory_iterator(run.dir)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_EQ(name.find(".xpt."), std::string::npos) << c.what << ": " << name;
+    }
+  }
+}
+
+// The files of the front end's export steps and of the merges, as pspp, haven, foreign and
+// pandas read them (readback.sh made the readback_libraries files): the portable names, the
+// tab text's columns and every digit, and each library's members with their rows.
+TEST(Export, ReadBackOfLibrariesAndStepFiles) {
+  // A factor file of the front end: "(A4,5E15.8)" records, an empty line after each; the
+  // sixth value, past the record, reads as 0.
+  auto factors = [](const std::string& file) {
+    std::vector<std::vector<std::string>> rows;
+    std::ifstream f(kProtocols + "exchange_export_readers/expected/" + file);
+    std::string line;
+    while (std::getline(f, line)) {
+      if (line.empty()) continue;
+      std::vector<std::string> row{line.substr(0, 4)};
+      for (int k = 0; k < 5; ++k) row.push_back(line.substr(4 + 15 * k, 15));
+      row.push_back("0");
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  const std::map<std::string, std::vector<std::vector<std::string>>> values = {
+      {"lignes.por", factors("$$$$$001.E1")},
+      {"colonnes.txt", factors("$$$$$001.E3")},
+      {"haireye.xpt", factors("$$$$$002.E1")},
+      {"texts.xpt", {{"S1", "2.5"}, {"S2", "3.5"}, {"S3", "4.5"}}},
+      {"good.xpt", {{"R1", "0.1"}, {"R2", "-16"}}},
+      {"link.xpt", {{"R1", "0.1"}, {"R2", "-16"}}}};
+  const std::string factor_names = "_NOM _INER _POID _F1 _F2 _F3 _F4";
+  // reader file member -> rows and names; "ERROR" for a file the reader refuses.
+  const std::map<std::string, std::string> members = {
+      {"pspp_import lignes.por -", "4 7 NOM INER POID F1 F2 F3 F4"},
+      {"haven_por lignes.por -", "4 7 NOM INER POID F1 F2 F3 F4"},
+      // foreign's portable reader refuses a file with an author record, whatever its text.
+      {"foreign_spss lignes.por", "ERROR"},
+      {"pandas_tab colonnes.txt -", "4 7 " + factor_names},
+      {"foreign_xport haireye.xpt haireye", "4 5 id brown blue hazel green"},
+      {"foreign_xport haireye.xpt LIGNES", "4 7 X_NOM X_INER X_POID X_F1 X_F2 X_F3 X_F4"},
+      {"foreign_xport texts.xpt TEXTES", "5 2 A B"},
+      {"foreign_xport texts.xpt LIGNES", "3 2 ID X"},
+      {"foreign_xport good.xpt haireye", "4 5 id brown blue hazel green"},
+      {"foreign_xport good.xpt SMALL", "2 2 ID X"},
+      {"foreign_xport link.xpt haireye", "4 5 id brown blue hazel green"},
+      {"foreign_xport link.xpt LIGNES", "2 2 ID X"},
+      // The damaged libraries, left as they were: foreign refuses each of them still.
+      {"foreign_xport random.xpt", "ERROR"},
+      {"foreign_xport cut.xpt", "ERROR"},
+      {"foreign_xport misaligned.xpt", "ERROR"},
+      {"foreign_xport repeated.xpt", "ERROR"},
+  };
+  const std::string dir = std::string(ZEVAN_TEST_DATA) + "/exchange/fixtures/export/";
+  std::map<std::string, std::string> seen;
+  int checked = 0;
+  for (const char* file : {"readback_libraries_r.txt", "readback_libraries_pandas.txt",
+                           "readback_libraries_pspp.txt"}) {
+    std::ifstream in(dir + file);
+    ASSERT_TRUE(in) << file;
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::string first, reader, name, member;
+      words >> first;
+      if (first != "value") {
+        // haven and pandas read the first member of a library and take the members after it
+        // for more of its rows: their counts of a library's rows are not checked.
+        words >> name >> member;
+        if (member == "ERROR") {
+          seen[first + " " + name] = "ERROR";
+          continue;
+        }
+        std::string rest;
+        std::getline(words, rest);
+        seen[first + " " + name + " " + member] = trim(rest);
+        continue;
+      }
+      int column = 0, row = 0;
+      std::string variable, value;
+      words >> reader >> name >> member >> column >> variable >> row;
+      std::getline(words, value);
+      ASSERT_TRUE(values.count(name)) << line;
+      const auto& rows = values.at(name);
+      ASSERT_LE(row, static_cast<int>(rows.size())) << line;
+      ASSERT_LE(column, static_cast<int>(rows[row - 1].size())) << line;
+      expect_cell(rows[row - 1][column - 1], value, name.ends_with(".por") ? 1e-12 : 1e-15, line);
+      ++checked;
+    }
+  }
+  for (const auto& [what, want] : members) {
+    ASSERT_TRUE(seen.count(what)) << what;
+    EXPECT_EQ(seen[what], want) << what;
+  }
+  EXPECT_GT(checked, 100);
 }

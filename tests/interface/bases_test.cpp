@@ -217,10 +217,8 @@ TEST(InterfaceBases, SpreadsheetHeadings) {
   ASSERT_EQ(b.read(DEXCELAS, 1), -1) << b.console.str();
   EXPECT_EQ(b.name(0), "ABCDEFGH");
   EXPECT_EQ(b.name(1), "X       ");
-  for (const char* c : {"I", "J", "K"}) {
-    EXPECT_TRUE(b.said(" pour en tete de la colonne            1  caractère ignoré:" + std::string(c)))
-        << b.console.str();
-  }
+  EXPECT_TRUE(b.said(" pour en tete de la colonne            1  caractères ignorés:IJK\n"))
+      << b.console.str();
 }
 
 TEST(InterfaceBases, SpadBase) {

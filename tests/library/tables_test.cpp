@@ -205,6 +205,72 @@ TEST_F(Tables, FactorFileReadWithFewerFactors) {
   }
 }
 
+// The layout of a factor file is decided once, from its first record and the stored count
+// when it is known; every record is then read whole by it. Identifiers of digits and values
+// that fill their fields, or next lines that begin with blanks, cannot mislead it.
+TEST_F(Tables, FactorLayoutDecidedOnce) {
+  const std::string e1 = "0.100000000E+01", e2 = "0.200000000E+01", e3 = "-.300000000E+01";
+  const std::string first = " 0.50000000E+00 0.10000000E+01 0.10000000E+01 0.20000000E+01 0.30000000E+01";
+  struct Case {
+    std::string contents;
+    int stored;
+    std::vector<std::string> ids;  // the records read, then the end
+    std::string refusal;           // or the line of the refusal
+  };
+  const Case cases[] = {
+      {"1001" + e1 + e1 + e1 + e2 + e3 + "\n0007" + e1 + e1 + e2 + e2 + e3 + "\n1003" + e1 + e1 +
+           e1 + e2 + e3 + "\n",
+       0, {"1001", "0007", "1003"}, ""},
+      {"W001" + first + "\n       0.659148      -1.641397\nW002" + first +
+           "\n       1.000000       2.000000\n",
+       0, {"W001", "W002"}, ""},
+      {"W001" + first + "\n       0.659148      -1.641397\nW002" + first +
+           "\n       1.000000       2.000000\n",
+       5, {"W001", "W002"}, ""},
+      {"W001" + first + "\n       0.659148      -1.641397\n", 4, {},
+       "  ligne     1 du fichier: enregistrement de 5 facteurs, 4 annonces"},
+      {"W001" + first + "\n       0.659148      -1.641397\nW002" + first + "\nW003" + first +
+           "\n       1.000000       2.000000\n",
+       0, {"W001"}, "  ligne     4 du fichier: enregistrement incomplet (2 lignes de 7 valeurs"},
+      {"A001    0.5000    1.0000   -1.7168    0.2617\n", 0, {},
+       "  ligne     1 du fichier: enregistrement de facteurs illisible"},
+  };
+  std::string fmt;
+  FMTSTD(rs, "FACT", fmt);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contents);
+    const std::string name = path("f" + std::to_string(++n) + ".fac");
+    std::ofstream(name, std::ios::binary) << c.contents;
+    ASSERT_EQ(units.open(11, {name, rt::Status::Old, rt::Action::Read}), 0);
+    console.str("");
+    std::vector<std::string> ids;
+    bool refused = false;
+    try {
+      for (int row = 0; row < 5; ++row) {
+        std::string id = "????";
+        double iner = 0, poid = 0;
+        std::vector<double> f(3);
+        int iend = 0;
+        TABFAC(rs, id, iner, poid, f, 3, 11, fmt, iend, c.stored);
+        if (iend != 0) break;
+        ids.push_back(id);
+        EXPECT_EQ(poid, 1.0);
+        EXPECT_EQ(f[2], c.contents[0] == 'W' ? 3.0 : -3.0);
+      }
+    } catch (const rt::ProgramStop&) {
+      refused = true;
+    }
+    EXPECT_EQ(ids, c.ids);
+    EXPECT_EQ(refused, !c.refusal.empty());
+    if (refused) {
+      EXPECT_NE(console.str().find(" ZAVOVO89 (TABFAC):"), std::string::npos);
+      EXPECT_NE(console.str().find(c.refusal), std::string::npos) << console.str();
+    }
+    ASSERT_EQ(units.close(11), 0);
+  }
+}
+
 TEST_F(Tables, EmptyFileEndsAtOnce) {
   text_table("");
   std::string fmt = "(A4,F8.2)";
@@ -593,9 +659,12 @@ TEST_F(Tables, StandardRecordsWrittenAndReadBack) {
   EXPECT_EQ(id, "F001");
   EXPECT_DOUBLE_EQ(iner, 0.5);
   EXPECT_DOUBLE_EQ(coords[2], 2.5);
-  TABFAC(rs, id, iner, poid, coords, 7, 11, f, iend);  // the empty line went with F001
-  EXPECT_EQ(id, "F002");
-  EXPECT_DOUBLE_EQ(coords[6], 4.5);
+  // A factor file holds one layout: F002 (seven factors, two lines) is read from a file of
+  // its own; here its lines are passed over.
+  std::string skipped[3];
+  for (std::string& l : skipped) ASSERT_EQ(units.read_line(11, l), 0);
+  EXPECT_EQ(skipped[0], "");  // the empty line after F001
+  EXPECT_EQ(skipped[1].substr(0, 4), "F002");
   FMTSTD(rs, "PCAH", f);
   std::array<int, 4> node{};
   double level = 0;

@@ -6,7 +6,7 @@ copy_case_inputs() {
   for f in "$1"/* "$1"/.[!.]*; do
     [ -e "$f" ] || continue
     case $(basename "$f") in
-      expected|args|stdin|status|clock|test-programs|mask.sed|limit|devices) ;;
+      expected|args|stdin|status|clock|test-programs|mask.sed|limit|devices|same) ;;
       *) cp -r "$f" "$2/" ;;
     esac
   done

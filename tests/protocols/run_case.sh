@@ -11,6 +11,8 @@
 #                   (expected/stdout is the console output)
 #   expected/absent names of files that must not exist after the run, one a line
 #   mask.sed        optional sed script applied to the outputs before comparing
+#   same            pairs of outputs that must be byte for byte alike, "A B" a line (the
+#                   same analysis of a table in other units)
 #   limit           seconds the whole run may take (default: 120)
 #   devices         devices the case writes to, one a line: the case is skipped (status 77)
 #                   unless each is a character device, so that nothing is made in their place
@@ -72,6 +74,14 @@ if [ -d "$case_dir/expected" ]; then
       [ -n "$name" ] && [ -e "$work/$name" ] && { echo "should not exist: $name"; fail=1; }
     done <"$case_dir/expected/absent"
   fi
+fi
+if [ -f "$case_dir/same" ]; then
+  while read -r a b; do
+    [ -n "$a" ] || continue
+    if ! cmp -s "$work/$a" "$work/$b"; then
+      echo "differs from $a: $b"; diff "$work/$a" "$work/$b" | head -n 40; fail=1
+    fi
+  done <"$case_dir/same"
 fi
 if [ $fail -ne 0 ]; then
   echo "--- stderr"; head -n 20 "$work/stderr"

@@ -234,6 +234,28 @@ TEST_F(UnitsTest, StagedOutputsReplaceTheFileOnlyWhenComplete) {
   }
 }
 
+// A staged output reached through a link, or whose file has a second name, keeps them: the
+// link still leads to the new content, the other name shows it too, nothing is left over.
+TEST_F(UnitsTest, StagedOutputsKeepLinks) {
+  put("target.txt", "old\n");
+  fs::create_symlink("target.txt", path("link.txt"));
+  fs::create_hard_link(path("target.txt"), path("second.txt"));
+  OpenSpec a = spec(path("link.txt"), Status::Old);
+  a.staged = true;
+  ASSERT_EQ(units.open(21, a), 0);
+  ASSERT_EQ(units.write_line(21, "new"), 0);
+  EXPECT_EQ(units.close(21), 0);
+  EXPECT_EQ(get("target.txt"), "old\n");
+  EXPECT_EQ(units.settle(true), 0);
+  EXPECT_TRUE(fs::is_symlink(path("link.txt")));
+  EXPECT_EQ(get("target.txt"), "new\n");
+  EXPECT_EQ(get("second.txt"), "new\n");
+  EXPECT_EQ(fs::hard_link_count(path("target.txt")), 2u);
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 3);
+}
+
 TEST_F(UnitsTest, NamesIgnoreCaseWhenTheExactNameIsMissing) {
   fs::create_directory(path("Sub"));
   put("Sub/Data.Txt", "row\n");

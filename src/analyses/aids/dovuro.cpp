@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "library/need.h"
 #include "library/sorts.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
@@ -199,15 +201,21 @@ void derived(Dovuro& d, int kind, int option) {
   factorial::Frame& f = d.f;
   double SPJ = 0.0;
   for (double w : d.PJ) SPJ += w;
+  // The ratios are those of the table divided by the power of two of its total, exactly:
+  // the products of margins neither under- nor overflow, in any units.
+  const int e = library::scale_exponent(std::fabs(SPJ));
+  auto unit = [e](double v) { return std::ldexp(v, -e); };
+  SPJ = unit(SPJ);
   std::vector<double> Y(d.X.size(), 0.0);
-  double YMIN = 1e10, YMAX = 0.0;
+  double YMIN = std::numeric_limits<double>::infinity(), YMAX = 0.0;
   for (int j = 0; j < d.NJ; ++j)
     for (int i = 0; i < d.NI; ++i) {
-      const double pi = d.PI[static_cast<size_t>(i)], pj = d.PJ[static_cast<size_t>(j)];
+      const double pi = unit(d.PI[static_cast<size_t>(i)]), pj = unit(d.PJ[static_cast<size_t>(j)]);
+      const double x = unit(d.x(i, j));
       double y = 0.0;
-      if (kind == 0 && pi * pj > 0.0) y = SPJ * d.x(i, j) / (pi * pj);
-      if (kind == 1 && pi > 0.0) y = d.x(i, j) / pi;
-      if (kind == 2 && pj > 0.0) y = d.x(i, j) / pj;
+      if (kind == 0 && pi * pj > 0.0) y = SPJ * x / (pi * pj);
+      if (kind == 1 && pi > 0.0) y = x / pi;
+      if (kind == 2 && pj > 0.0) y = x / pj;
       Y[static_cast<size_t>(j) * static_cast<size_t>(d.NI) + static_cast<size_t>(i)] = y;
       YMIN = std::min(YMIN, y);
       YMAX = std::max(YMAX, y);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "library/variance.h"
+
 namespace aids {
 
 using factorial::put_a;
@@ -32,25 +34,32 @@ void field(std::string& l, long long value, int w) {
 }  // namespace
 
 void ELLIPS(const factorial::Frame& f, Ellipse& e, int h, int v) {
-  const auto& V = e.V;
+  // The decomposition of the variances divided by the power of two of the largest, exactly:
+  // their squares and products neither under- nor overflow, in any units.
+  double largest = 0.0;
+  for (double x : e.V) largest = std::max(largest, std::fabs(x));
+  const int scale = library::scale_exponent(largest);
+  std::array<double, 4> V;
+  for (size_t k = 0; k < 4; ++k) V[k] = std::ldexp(e.V[k], -scale);
   const double T = V[0] + V[3];
   const double D = V[0] * V[3] - V[1] * V[2];
   // Rounding can leave the discriminant of a nearly circular class slightly below 0.
   const double disc = std::max(T * T - 4.0 * D, 0.0);
   const double root = std::sqrt(disc);
-  e.LAMBDA = {(T + root) / 2.0, (T - root) / 2.0};
-  if (e.LAMBDA[0] == e.LAMBDA[1]) {
+  const std::array<double, 2> lambda = {(T + root) / 2.0, (T - root) / 2.0};
+  e.LAMBDA = {std::ldexp(lambda[0], scale), std::ldexp(lambda[1], scale)};
+  if (lambda[0] == lambda[1]) {
     e.U = {0, 0, 0, 0};
     f.line("");
     f.line(" ELLIPSE CIRCULAIRE... PLAN PROPRE");
   } else {
-    const double s = (V[0] - e.LAMBDA[0]) * (V[0] - e.LAMBDA[0]) + V[1] * V[1];
-    // s is a squared variance: below a total variance of 1 the tolerance shrinks with it,
-    // or every class of small coordinates would be drawn along the axes.
-    if (s > ZERO * std::min(1.0, T * T)) {
+    const double s = (V[0] - lambda[0]) * (V[0] - lambda[0]) + V[1] * V[1];
+    // s is a squared variance, measured against the class's own: a class of coordinates
+    // in any units is drawn along the same axes.
+    if (s > ZERO * T * T) {
       const double r = std::sqrt(s);
       e.U[0] = -V[1] / r;
-      e.U[1] = (V[0] - e.LAMBDA[0]) / r;
+      e.U[1] = (V[0] - lambda[0]) / r;
       e.U[2] = -e.U[1];
       e.U[3] = e.U[0];
     } else {
@@ -72,8 +81,8 @@ void ELLIPS(const factorial::Frame& f, Ellipse& e, int h, int v) {
     l = "  ";
     put_i(l, k == 0 ? h : v, 4);
     l += ' ';
-    field(l, milli(V[static_cast<size_t>(2 * k)]), 4);
-    field(l, milli(V[static_cast<size_t>(2 * k + 1)]), 4);
+    field(l, milli(e.V[static_cast<size_t>(2 * k)]), 4);
+    field(l, milli(e.V[static_cast<size_t>(2 * k + 1)]), 4);
     l += std::string(7, ' ');
     put_i(l, milli(e.LAMBDA[static_cast<size_t>(k)]), 4);
     l += std::string(19, ' ');
@@ -97,7 +106,7 @@ void class_ellipse(const factorial::Frame& f, EllipseStyle style,
     sxy += m.p * dx * dy;
   }
   // A class of no weight has no scatter: V stays 0.
-  if (tree ? W > 0.0 : W > ZERO) e.V = {sxx / W, sxy / W, sxy / W, syy / W};
+  if (W > 0.0) e.V = {sxx / W, sxy / W, sxy / W, syy / W};
   if (tree) {
     f.line("");
     f.line("");
@@ -111,8 +120,11 @@ void class_ellipse(const factorial::Frame& f, EllipseStyle style,
     f.line("");
   }
   ELLIPS(f, e, h, v);
-  const double a1 = e.LAMBDA[0] > ZERO ? std::sqrt(e.LAMBDA[0]) : 0.0;
-  const double a2 = e.LAMBDA[1] > ZERO ? std::sqrt(e.LAMBDA[1]) : 0.0;
+  // A semi-axis of no more than 1e-5 of the class's variance is a flat side, whatever the
+  // units of the coordinates.
+  const double T = e.LAMBDA[0] + e.LAMBDA[1];
+  const double a1 = e.LAMBDA[0] > ZERO * T ? std::sqrt(e.LAMBDA[0]) : 0.0;
+  const double a2 = e.LAMBDA[1] > ZERO * T ? std::sqrt(e.LAMBDA[1]) : 0.0;
   const double theta = e.U[0] != 0.0 ? std::atan(e.U[1] / e.U[0]) : HALF_PI;
   const long long degrees = static_cast<long long>(std::trunc(theta / PI * 180.0));
   f.line("");

@@ -36,7 +36,7 @@ struct PlanePoint {
 };
 
 // The class ellipse: the variance of the members around (xc, yc) divided by W when W is
-// above the style's threshold (0 otherwise), the heading (Hierarchy: number and symbol),
+// above 0 (0 otherwise), the heading (Hierarchy: number and symbol),
 // ELLIPS, the angle lines; ox and oy receive the ten outline points.
 void class_ellipse(const factorial::Frame& f, EllipseStyle style,
                    std::span<const PlanePoint> members, double W, double xc, double yc, int h,

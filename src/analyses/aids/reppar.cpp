@@ -127,18 +127,24 @@ struct Points {
   }
 };
 
-// CENPAR: the weight and centre of class c of partition k on the plane.
+// CENPAR: the weight and centre of class c of partition k on the plane. A class whose
+// weight is no more than 1e-5 of the rows' total weight has no centre to divide out: W is
+// then 0, the same share in any units of weight.
 void CENPAR(const Sets& s, int k, int c, int X, int Y, double& xc, double& yc, double& W) {
   xc = yc = W = 0.0;
+  double total = 0.0;
   for (int i = 0; i < s.NI; ++i) {
+    total += s.p[at(i)];
     if (s.cls(i, k) != c) continue;
     W += s.p[at(i)];
     xc += s.p[at(i)] * s.coord(i, X);
     yc += s.p[at(i)] * s.coord(i, Y);
   }
-  if (W > 1e-5) {
+  if (W > 1e-5 * total) {
     xc /= W;
     yc /= W;
+  } else {
+    W = 0.0;
   }
 }
 

@@ -361,11 +361,12 @@ bool DESBOU(Balls& b) {
     row(" EFFECTIF     ", [&](std::string& r, int k) { put_i(r, size[at(k)], 5); });
     row(" RAYON*C1     ", [&](std::string& r, int k) { put_i(r, trunc_ll(R[at(k)] * C1), 5); });
     row("   POIDS      ", [&](std::string& r, int k) { put_i(r, trunc_ll(1000 * b.M[at(k)]), 5); });
+    // A part of no more than 1e-8 of the total inertia has no shares to print, in any units.
     row("  %INTER      ", [&](std::string& r, int k) {
-      put_f(r, INTER <= 1e-8 ? 0.0 : 100 * B[at(k)] / INTER, 5, 1);
+      put_f(r, INTER <= 1e-8 * (INTER + INTRA) ? 0.0 : 100 * B[at(k)] / INTER, 5, 1);
     });
     row("  %INTRA      ", [&](std::string& r, int k) {
-      put_f(r, INTRA <= 1e-8 ? 0.0 : 100 * W[at(k)] / INTRA, 5, 1);
+      put_f(r, INTRA <= 1e-8 * (INTER + INTRA) ? 0.0 : 100 * W[at(k)] / INTRA, 5, 1);
     });
     f.line(sep);
     for (int j = 0; j < NJ; ++j) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,8 @@ namespace {
 
 using library::at;
 
-constexpr double DEAD = 1e30;
+// The distance of a pair that is no longer a candidate: above every distance, in any units.
+constexpr double DEAD = std::numeric_limits<double>::infinity();
 constexpr int MAX_REDUCTIONS = 5;
 
 struct Candidate {

@@ -1,6 +1,7 @@
 #include "analyses/classification/cahvor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "library/listing_util.h"
@@ -14,16 +15,17 @@ using library::at;
 
 constexpr int PROGRAM_CODE = 204;
 
-// Whether merge b must follow merge a.
-bool follows(double la, double lb, int sa, int sb) {
-  constexpr double ZERO = 1e-10, HIGH = 1.00001, LOW = 0.99999;
-  if (la > ZERO) {
+// Whether merge b must follow merge a. A level at or below zero (1e-10 of the highest
+// level, so that levels in any units sort alike) has no ratio to another.
+bool follows(double la, double lb, int sa, int sb, double zero) {
+  constexpr double HIGH = 1.00001, LOW = 0.99999;
+  if (la > zero) {
     const double ratio = lb / la;
     if (ratio > HIGH) return true;
     if (ratio >= LOW && ratio <= HIGH) return sa < sb;
     return false;
   }
-  if (lb > ZERO) return true;
+  if (lb > zero) return true;
   return sa < sb;
 }
 
@@ -32,14 +34,19 @@ bool follows(double la, double lb, int sa, int sb) {
 std::vector<int> TRINIV(const std::vector<double>& levels, const std::vector<int>& sizes,
                         int count) {
   std::vector<int> order(at(count) + 1);
-  for (int k = 1; k <= count; ++k) order[at(k)] = k;
+  double highest = 0.0;
+  for (int k = 1; k <= count; ++k) {
+    order[at(k)] = k;
+    highest = std::max(highest, std::fabs(levels[at(k)]));
+  }
+  const double zero = 1e-10 * highest;
   int h = 1;
   while (h < count / 3) h = 3 * h + 1;
   for (; h > 0; h /= 3) {
     for (int i = 1; i <= count - h; ++i) {
       for (int j = i; j > 0; j -= h) {
         const int a = order[at(j + h)], b = order[at(j)];
-        if (!follows(levels[at(a)], levels[at(b)], sizes[at(a)], sizes[at(b)])) break;
+        if (!follows(levels[at(a)], levels[at(b)], sizes[at(a)], sizes[at(b)], zero)) break;
         std::swap(order[at(j + h)], order[at(j)]);
       }
     }

@@ -389,7 +389,9 @@ double RAPELT(const Rows& s, int r, int a, int b) {
     da += (x[k] - xa[k]) * (x[k] - xa[k]);
     db += (x[k] - xb[k]) * (x[k] - xb[k]);
   }
-  if (db < 1e-10) return 1e10;
+  // A row on the younger centre, beside its distance to the elder in any units: the ratio
+  // is as large as it is printed.
+  if (db <= 1e-10 * da) return 1e10;
   return da * s.W[at(a - 1)] / (db * s.W[at(b - 1)]);
 }
 

@@ -149,6 +149,7 @@ int LECFAC(Frame& f, const CahParams& p, Cloud& c) {
     if (!(c.W[at(i)] > 0.0)) dropped.push_back(i);
     c.X.insert(c.X.end(), factors.begin(), factors.begin() + NJ);
   }
+  if (read > 0 && read < LD) rows_short_of_announced(f.rs, read, LD, f.data_unit);
   dropped_list(f, " LIGNES DE POIDS NUL", " LIGNE", dropped, c.ids);
   int kept = 0;
   for (int i = 0; i < read; ++i) {
@@ -189,6 +190,7 @@ int read_table_rows(Frame& f, const CahParams& p, Cloud& c) {
     ++read;
   }
   c.X.resize(at(read) * at(NJ));
+  if (read > 0 && read < LD) rows_short_of_announced(f.rs, read, LD, f.data_unit);
   return read;
 }
 

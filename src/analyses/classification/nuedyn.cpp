@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <functional>
 
 #include "analyses/classification/frame.h"
@@ -44,7 +45,8 @@ constexpr std::string_view OPTIONS_LABEL = "OPTIONS : NTIR,NETAL,NITER,IOUT,ISOR
 constexpr std::string_view NOYAUX_LABEL = "NOYAUX (EFFECTIFS DES NCL NOYAUX) :";
 constexpr std::string_view LISTE_DATA = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr std::string_view LISTE_STANDARDS = "LISTE (LECTURE DU TABLEAU DES ETALONS - A,F) :";
-constexpr double BIG = 1e30, EPS = 1e-3;
+// BIG starts a search for a smallest distance: above every distance, in any units.
+constexpr double BIG = std::numeric_limits<double>::infinity(), EPS = 1e-3;
 
 // Ew.3 as the runtime prints it.
 void put_e(std::string& out, double v, int w) {

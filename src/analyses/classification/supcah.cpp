@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 #include "analyses/classification/frame.h"
@@ -315,7 +316,7 @@ void SUPPRO(const Frame& f, Sup& s) {
   s.nearest.assign(at(s.NI2), 0);
   for (int k = 0; k < s.NI2; ++k) {
     const double* y = s.row(s.NI1 + k);
-    double best = 1.0E37;
+    double best = std::numeric_limits<double>::infinity();
     int chosen = 1;
     for (int i = 0; i < s.NI1; ++i) {
       const double* x = s.row(i);

@@ -46,7 +46,7 @@ void copy_row(HierarchyRun& h, int from, int to) {
 void requalify(HierarchyRun& h, int r) {
   double q = 0.0;
   for (int k = 0; k < h.NVAR; ++k) q += h.term(r, h.sel[at(k)]);
-  if (h.M[at(r)] > EPS)
+  if (h.divides_inertia(h.M[at(r)]))
     q /= h.M[at(r)];
   else if (h.profiles)
     q *= h.W[at(r)];  // counts keep the sum of squared deviations over the masses undivided
@@ -116,7 +116,7 @@ void choose_variables(HierarchyRun& h) {
     const int r = h.R[at(J)];
     for (int v = 1; v <= h.NJ; ++v) {
       double s = h.term(r, v);
-      if (h.M[at(r)] > EPS) s /= h.M[at(r)];
+      if (h.divides_inertia(h.M[at(r)])) s /= h.M[at(r)];
       share[at(v - 1)] = s;
     }
     TRIREL(h.NJ, share, perm);
@@ -170,7 +170,7 @@ double dipoles(HierarchyRun& h) {
       q += h.x(rj, u) * h.x(rj, u) / h.C[at(u)];
     }
     q *= D;
-    if (h.M[at(rj)] > EPS) q /= h.M[at(rj)];
+    if (h.divides_inertia(h.M[at(rj)])) q /= h.M[at(rj)];
     h.Q[at(rj)] = q;
   }
   return dmax * h.G;

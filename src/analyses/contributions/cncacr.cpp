@@ -7,6 +7,7 @@
 
 #include "analyses/contributions/frame.h"
 #include "library/listing_util.h"
+#include "library/variance.h"
 
 namespace contributions {
 namespace {
@@ -19,6 +20,8 @@ using library::at;
 // all proportional), whose contributions would all divide by zero.
 bool CCRLEC_table(HierarchyRun& h) {
   if (!read_table_rows(h)) return false;
+  // Every figure is a ratio of counts: the table in any units gives the same ones.
+  library::scale_to_unit(h.X);
   h.G = 0.0;
   for (int v = 1; v <= h.NJ; ++v) h.C[at(v)] = 0.0;
   for (int i = 1; i <= h.NI; ++i) {
@@ -60,9 +63,9 @@ bool CCRLEC_table(HierarchyRun& h) {
     h.I += h.M[at(i)];
   }
   for (int v = 1; v <= h.NJ; ++v) h.V[at(v)] /= h.C[at(v)];
-  // The inertia of a table is at most the smaller of its counts of rows and columns less
-  // one; what is left of a table of proportional rows is rounding.
-  if (!(h.I > 1e-12)) {
+  // The inertia of a table over its total is at most the smaller of its counts of rows
+  // and columns less one; what is left of a table of proportional rows is rounding.
+  if (!(h.I > 1e-12 * h.G)) {
     f.line("");
     f.line(" LE PROGRAMME EST ARRETE : L'INERTIE TOTALE DU TABLEAU EST NULLE");
     f.line(" (TOUTES LES LIGNES SONT PROPORTIONNELLES)");

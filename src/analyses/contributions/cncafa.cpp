@@ -4,6 +4,7 @@
 #include "analyses/contributions/cncafa.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "library/fmtstd.h"
 #include "library/listing_util.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "state/run_state.h"
 
 namespace contributions {
@@ -87,7 +89,17 @@ bool CFALEC(Cncafa& a) {
       h.V[at(k)] += poid * h.x(i, k) * h.x(i, k);
     }
   }
-  for (int k = 1; k <= a.NF; ++k) h.V[at(k)] /= a.P;
+  // Weights and inertias divided by the power of two of the total weight, exactly: every
+  // figure is a ratio of two of them, and the products of weights in the climb neither
+  // under- nor overflow, in any units.
+  const int e = library::scale_exponent(a.P);
+  for (int i = 1; i <= h.NI; ++i) {
+    h.W[at(i)] = std::ldexp(h.W[at(i)], -e);
+    h.M[at(i)] = std::ldexp(h.M[at(i)], -e);
+  }
+  a.P = std::ldexp(a.P, -e);
+  h.I = std::ldexp(h.I, -e);
+  for (int k = 1; k <= a.NF; ++k) h.V[at(k)] = std::ldexp(h.V[at(k)], -e) / a.P;
   if (a.OPT == 2) {
     h.I = 0.0;
     for (int i = 1; i <= h.NI; ++i) {
@@ -131,7 +143,7 @@ std::string factor_row(const HierarchyRun& h, int n, int r, double m, int k1, in
     const double t = m * h.x(r, k) * h.x(r, k);
     l += "!";
     put_i(l, signed_thousandths(h.x(r, k)), 6);
-    put_i(l, In > EPS ? thousandths(t / In) : 0, 6);
+    put_i(l, h.divides_inertia(In) ? thousandths(t / In) : 0, 6);
     put_i(l, thousandths(t / (h.G * h.V[at(k)])), 6);
     sums[at(k - k1)] += t;
   }

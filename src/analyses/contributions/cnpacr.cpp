@@ -9,6 +9,7 @@
 #include "library/library_state.h"
 #include "library/listing_util.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "state/run_state.h"
 
 namespace contributions {
@@ -33,11 +34,15 @@ bool PCRDON(PartitionRun& r) {
       return false;
     }
     id.resize(4, ' ');
+    for (int j = 1; j <= r.NJ; ++j) r.x(i, j) = row[at(j - 1)];
+  }
+  // Every figure is a ratio of counts: the table in any units gives the same ones.
+  library::scale_to_unit(r.X);
+  for (int i = 1; i <= r.NI; ++i) {
     double total = 0.0;
     for (int j = 1; j <= r.NJ; ++j) {
-      r.x(i, j) = row[at(j - 1)];
-      total += row[at(j - 1)];
-      r.C[at(j - 1)] += row[at(j - 1)];
+      total += r.x(i, j);
+      r.C[at(j - 1)] += r.x(i, j);
     }
     r.R[at(i - 1)] = total;
     r.T += total;

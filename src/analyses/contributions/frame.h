@@ -27,7 +27,8 @@ namespace contributions {
 using factorial::Frame;
 using factorial::Next;
 
-// An inertia at or below this is too small to divide by.
+// An inertia at or below this share of the total inertia, or a weight at or below this share
+// of the total weight, is too small to divide by: the same classes pass in any units.
 constexpr double EPS = 1e-6;
 
 // The tables of one run of a hierarchy contribution program. Rows, variables, elements and
@@ -75,6 +76,9 @@ struct HierarchyRun {
   double term(int r, int v) const;
   // Sizes the row table and the variable tables for the counts of the cards.
   void allocate();
+  // Whether an inertia, or a dipole's weight, is large enough to divide by.
+  bool divides_inertia(double m) const { return m > EPS * I; }
+  bool divides_weight(double w) const { return w > EPS * G; }
 };
 
 // One hierarchy contribution program: its code, texts and reading of the table.

@@ -143,7 +143,7 @@ void class_table(const HierarchyRun& h, ClassMode mode) {
       l += "!";
       put_i(l, h.profiles ? thousandths(h.profile(r, v)) : signed_thousandths(h.x(r, v)), 5);
       long long cor = 0;
-      if (h.M[at(r)] > EPS) {
+      if (h.divides_inertia(h.M[at(r)])) {
         cor = thousandths(t / h.M[at(r)]);
         if (h.profile(r, v) < h.mean(v)) cor = -cor;
       }
@@ -182,13 +182,13 @@ void node_table(const HierarchyRun& h, const HierarchyProgram& prog, double dmax
     put_i(l, thousandths(h.W[at(r)] / h.G), 5);
     put_i(l, thousandths(M / h.I), 6);
     put_i(l, thousandths(h.Q[at(r)]), 6);
-    put_i(l, D > EPS ? scaled(M * h.G / D, p) : 0, 6);
+    put_i(l, h.divides_weight(D) ? scaled(M * h.G / D, p) : 0, 6);
     for (int k = first; k < last; ++k) {
       const int v = h.sel[at(k)];
       const double t = D * h.x(r, v) * h.x(r, v) / h.C[at(v)];
       l += "!";
       put_i(l, signed_thousandths(h.x(r, v)), 5);
-      put_i(l, M > EPS ? thousandths(t / M) : 0, 6);
+      put_i(l, h.divides_inertia(M) ? thousandths(t / M) : 0, 6);
       put_i(l, thousandths(t / h.V[at(v)]), 6);
       sums[at(k - first)] += t / h.V[at(v)];
     }

@@ -10,8 +10,6 @@ namespace {
 inline std::size_t ix(int i, int j, int ld) {
   return static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(ld);
 }
-// Below this a triangular pivot is zero.
-constexpr double ZERO_PIVOT = 1.0e-21;
 // Share of a variable's variance left by the ones before it under which CHOLES drops it.
 constexpr double CHOLESKY_SHARE = 1.0e-5;
 }  // namespace
@@ -104,7 +102,8 @@ void CHOLES(int N, int& IERR, int LDA, double* A) {
 void REDTRI(int N, int LDA, double* B, const double* U) {
   for (int i = 0; i < N; ++i) {
     const double u = U[ix(i, i, LDA)];
-    if (std::abs(u) < ZERO_PIVOT) {
+    // A pivot CHOLES dropped is exactly 0; any other divides, whatever the units.
+    if (!(std::abs(u) > 0.0)) {
       for (int r = 0; r < N; ++r) B[ix(r, i, LDA)] = 0.0;
       for (int r = 0; r <= i; ++r) B[ix(i, r, LDA)] = 0.0;
       continue;
@@ -132,7 +131,7 @@ void SOLTRI(int N, int M, int LDA, const double* U, double* X) {
       double s = x[i];
       for (int j = i + 1; j < N; ++j) s -= U[ix(i, j, LDA)] * x[j];
       const double u = U[ix(i, i, LDA)];
-      x[i] = std::abs(u) < ZERO_PIVOT ? 0.0 : s / u;
+      x[i] = !(std::abs(u) > 0.0) ? 0.0 : s / u;
     }
   }
 }

@@ -427,6 +427,7 @@ void no_rows_message(const Frame& f) {
 }
 
 Next check_row_count(Frame& f, Params& p, int rows_read, bool colon) {
+  const int announced = p.NI;
   p.NI = rows_read;
   if (rows_read == 0) {
     no_rows_message(f);
@@ -445,6 +446,7 @@ Next check_row_count(Frame& f, Params& p, int rows_read, bool colon) {
     f.line(l);
     return Next::Error;
   }
+  if (rows_read < announced) rows_short_of_announced(f.rs, rows_read, announced, f.data_unit);
   p.NI1 = p.NI - p.NI2;
   return Next::Go;
 }

@@ -75,7 +75,11 @@ struct Vadaz1 {
   Next run(int& MEMOIR, int& status);
   int RC1CAR();
   int plan();
-  bool recode(std::span<const int> row, std::vector<int>& out, const std::string& ident) const;
+  // Rows whose answer falls outside the categories (type B) or outside every class (type C)
+  // of each such question, in the order of the B then the C cards: their columns stay 0.
+  std::vector<long> outside;
+  bool recode(std::span<const int> row, std::vector<int>& out, const std::string& ident);
+  void outside_counts();
   Next RC1PAS(int& status);
   const std::string& name(int q) const { return names[at(q - 1)]; }
 };
@@ -261,16 +265,22 @@ int Vadaz1::plan() {
 
 // RC1B, RC1C, RC1D, RC1E and the copy: the output values of one row.
 bool Vadaz1::recode(std::span<const int> row, std::vector<int>& out,
-                    const std::string& ident) const {
+                    const std::string& ident) {
   std::fill(out.begin(), out.end(), 0);
+  outside.resize(B.size() + C.size(), 0);
   size_t p = 0;
   auto answer = [&](int q) { return row[at(q - 1)]; };
-  for (const BQuestion& b : B) {  // INDMOD
+  for (size_t q = 0; q < B.size(); ++q) {  // INDMOD
+    const BQuestion& b = B[q];
     const int v = answer(b.NUM) + b.ZERO;
-    if (v >= 1 && v <= b.MODAL) out[p + at(v - 1)] = 1;
+    if (v >= 1 && v <= b.MODAL)
+      out[p + at(v - 1)] = 1;
+    else
+      ++outside[q];
     p += at(std::max(b.MODAL, 0));
   }
-  for (const CQuestion& c : C) {  // INDCLA
+  for (size_t q = 0; q < C.size(); ++q) {  // INDCLA
+    const CQuestion& c = C[q];
     const int m = c.NBORNE - 1;
     if (m < 1) continue;
     const int x = answer(c.NUM);
@@ -280,6 +290,8 @@ bool Vadaz1::recode(std::span<const int> row, std::vector<int>& out,
           out[p + at(k - 1)] = 1;
           break;
         }
+    } else {
+      ++outside[B.size() + q];
     }
     p += at(m);
   }
@@ -307,6 +319,29 @@ bool Vadaz1::recode(std::span<const int> row, std::vector<int>& out,
   }
   for (int q : copy) out[p++] = answer(q);
   return true;
+}
+
+// The questions of type B or C whose answer, in some rows, fell outside their categories or
+// their classes: those rows hold 0 in every column of the question. Nothing when none did.
+void Vadaz1::outside_counts() {
+  static const rt::Format B_OUTSIDE = rt::Format::parse(
+      "(' QUESTION',I4,' (',A4,') :',I6,' LIGNES HORS DES MODALITES 1 A',I4,"
+      "' : COLONNES A ZERO')");
+  static const rt::Format C_OUTSIDE = rt::Format::parse(
+      "(' QUESTION',I4,' (',A4,') :',I6,' LIGNES HORS DES BORNES DES CLASSES : COLONNES A ZERO')");
+  bool first = true;
+  for (size_t q = 0; q < outside.size(); ++q) {
+    if (outside[q] == 0) continue;
+    if (first) f.line("");
+    first = false;
+    if (q < B.size()) {
+      const BQuestion& b = B[q];
+      write_lines(f, B_OUTSIDE, {b.NUM, name(b.NUM), outside[q], b.MODAL});
+    } else {
+      const CQuestion& c = C[q - B.size()];
+      write_lines(f, C_OUTSIDE, {c.NUM, name(c.NUM), outside[q]});
+    }
+  }
 }
 
 // RC1PAS: every row read, recoded and written; then the first rows read back and printed.
@@ -375,6 +410,7 @@ Next Vadaz1::RC1PAS(int& status) {
     for (int k = 0; k < NJ; ++k) items.emplace_back(out[at(k)]);
     write_lines(f, ROW, items);
   }
+  outside_counts();
   int unit = out_unit != 0 ? out_unit : scratch_unit;
   DEFUNI(f.rs, out_unit != 0 ? "ECRI" : "TRAV", "FERM", unit, 1, status);
   return Next::Go;

@@ -113,6 +113,7 @@ bool DLGLEC(Frame& f, VizevuRun& r) {
     if (got == Row::Bad) return false;
     if (got == Row::End) break;
     r.ids.push_back(ident);
+    for (double x : row) r.largest = std::max(r.largest, std::fabs(x));
     factorial::check_io(f.rs, file, file.write("", row));
   }
   if (read < r.NI) r.NI = read;

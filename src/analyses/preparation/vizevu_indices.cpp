@@ -9,6 +9,7 @@
 #include "library/dist_file.h"
 #include "library/histva.h"
 #include "library/listing_util.h"
+#include "library/variance.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
 
@@ -50,6 +51,9 @@ void count_pass(Frame& f, const VizevuRun& r, int k, Tables& t) {
   const size_t NJ = at(r.NJ);
   std::vector<uint8_t> one(NJ), zero(NJ);
   const Count rule = count_of(k);
+  // The Euclidean sums take the differences divided by the power of two of the table's
+  // largest value, exactly: their squares neither under- nor overflow, in any units.
+  const int e = library::scale_exponent(r.largest);
   for (int i = 0; i < r.NI; ++i) {
     scratch_row(f, file, ident, t.row);
     for (size_t j = 0; j < NJ; ++j) t.W[j] += t.row[j];
@@ -57,9 +61,8 @@ void count_pass(Frame& f, const VizevuRun& r, int k, Tables& t) {
     if (k == 10) {
       for (size_t j = 1; j < NJ; ++j)
         for (size_t l = 0; l < j; ++l, ++p) {
-          const double d = t.row[j] - t.row[l];
-          const double s = d * d;
-          if (s - 1.0e-20 > 0.0) t.D[p] += s;
+          const double d = std::ldexp(t.row[j] - t.row[l], -e);
+          t.D[p] += d * d;
         }
       continue;
     }
@@ -92,7 +95,7 @@ void count_pass(Frame& f, const VizevuRun& r, int k, Tables& t) {
   }
   factorial::check_io(f.rs, file, file.rewind());
   if (k == 10)
-    for (double& d : t.D) d = std::sqrt(d);
+    for (double& d : t.D) d = std::ldexp(std::sqrt(d), e);
 }
 
 void zero_weight_message(const Frame& f, const std::vector<double>& W) {
@@ -189,12 +192,18 @@ double chi_square(Frame& f, const VizevuRun& r, Tables& t) {
   }
   factorial::check_io(f.rs, file, file.rewind());
   for (size_t j = 0; j < NJ; ++j)
-    if (!(t.W[j] > 1.0e-20)) f.line(" MARGE DE " + r.names[j] + " NULLE");
+    if (!(t.W[j] > 0.0)) f.line(" MARGE DE " + r.names[j] + " NULLE");
+  // The products of margins take them divided by the power of two of the total, exactly:
+  // they neither under- nor overflow, in any units, and every ratio keeps its bits.
+  const int e = library::scale_exponent(std::fabs(T));
+  std::vector<double> Wu(NJ);
+  for (size_t j = 0; j < NJ; ++j) Wu[j] = std::ldexp(t.W[j], -e);
+  const double Tu = std::ldexp(T, -e);
   double I = 0.0;
   std::vector<double> q(NJ);
   for (int i = 0; i < r.NI; ++i) {
     scratch_row(f, file, ident, t.row);
-    const double Ri = R[at(i)];
+    const double Ri = std::ldexp(R[at(i)], -e);
     if (!(Ri > 0.0)) continue;
     for (size_t j = 0; j < NJ; ++j) q[j] = t.W[j] > 0.0 ? t.row[j] / t.W[j] : 0.0;
     size_t p = 0;
@@ -207,8 +216,8 @@ double chi_square(Frame& f, const VizevuRun& r, Tables& t) {
         if (!(t.W[l] > 0.0)) continue;
         const double d = q[j] - q[l];
         const double s = d * d;
-        I += s * t.W[j] * t.W[l] / (T * Ri);
-        if (s - 1.0e-20 > 0.0) t.D[p] += s * T / Ri;
+        I += s * Wu[j] * Wu[l] / (Tu * Ri);
+        if (s - 1.0e-20 > 0.0) t.D[p] += s * Tu / Ri;
       }
     }
   }

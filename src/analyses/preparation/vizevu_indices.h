@@ -19,6 +19,7 @@ struct VizevuRun {
   int NC = 0;       // classes of the duzeriram; below 1 none
   std::array<bool, 12> chosen{};  // index k chosen at k - 1
   int scratch = 0;                 // TRAV ordinal 1: one record of NJ values per row
+  double largest = 0.0;            // largest magnitude of the values read
   int ordinal = 1;                 // next DIST file's output ordinal
   std::vector<std::string> ids, names;
 };

@@ -15,6 +15,7 @@
 #include "library/short_file.h"
 #include "library/plotpt.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "monitor/defuni.h"
 #include "runtime/stop.h"
 #include "state/run_state.h"
@@ -40,6 +41,8 @@ constexpr std::string_view SEUILS_LABEL = "SEUILS (D'ENTREE ET DE SORTIE) : FENT
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_SEUILS = 4, CARD_LISTE = 5;
 
+// The smallest tolerance of a variable (1 - R2 of it on the variables in the model) that the
+// engine pivots on: below it the variable is collinear with them.
 constexpr double EPS = 1.0E-6;
 constexpr double PLOT_K = 27.0 / 61.0;  // the factor of every plot ordinate
 
@@ -66,16 +69,29 @@ struct Regqox {
 
   std::vector<std::string> names;
   std::vector<double> C, S, V, M, X;
+  std::vector<double> D;       // deviation of each variable (divisor n), or its root mean
+                               // square without centring: V is its square
+  std::vector<double> SDC;     // deviation about the mean (divisor n), for the statistics
+  std::vector<char> constant;  // no deviation beyond rounding on the base sample
+  std::vector<char> excluded;  // left out of the fit: constant, or zeros without centring
   std::vector<double> B;  // pivot scratch
 
   bool narrow() const { return f.rs.unites.LARGIM == 80; }
   double& c(int i, int j) { return C[at(i - 1) + at(j - 1) * at(NJ)]; }
   bool in_model(int j) { return c(j, NJ) * c(NJ, j) < 0.0; }
+  // Rounding in the scale of the correlation matrix, where the variance of Y is 1: a residual
+  // part, a partial covariance or a step of the constrained path no larger than this is
+  // rounding alone, whatever the units of the data.
+  double rounding() const { return NJ * library::ROUNDING_ULPS * DBL_EPSILON; }
 
   Next run(int& MEMOIR, int& status);
   Next cards(int& status);
   Next LECREG(int ipos, int nmoy);
-  void statistics(int nmoy);
+  void moments(int nmoy, const std::vector<double>& largest);
+  void rerun_moments();
+  void finish_matrix();
+  void statistics();
+  void constant_lines();
   void correlations();
   void data_table();
   void PIVREG(int k);
@@ -181,6 +197,10 @@ Next Regqox::run(int& MEMOIR, int& status) {
     B.assign(at(NJ) * at(NJ), 0.0);
     S.assign(at(NJ), 0.0);
     V.assign(at(NJ), 0.0);
+    D.assign(at(NJ), 0.0);
+    SDC.assign(at(NJ), 0.0);
+    constant.assign(at(NJ), 0);
+    excluded.assign(at(NJ), 0);
     M.assign(at(NJ), 0.0);
     X.assign(at(NJ), 0.0);
     if (LECREG(IPOS, NMOY) != Next::Go) return Next::Error;
@@ -248,7 +268,7 @@ Next Regqox::LECREG(int ipos, int nmoy) {
       discriminant::read_record(f, *scratch, ident, row);
       for (int i = 1; i <= NJ; ++i) c(j, i) = row[at(i - 1)];
     }
-    for (int j = 1; j <= NJ; ++j) S[at(j - 1)] = 0.0;
+    rerun_moments();
   } else {
     std::vector<std::string> card_names;
     if (discriminant::read_liste(f, LISTE_LABEL, CARD_LISTE, NJ, card_names) != Next::Go)
@@ -280,7 +300,7 @@ Next Regqox::LECREG(int ipos, int nmoy) {
     f.line(l);
 
     std::span<char> fmt = library_state(f.rs).liste.FMTLEC[0];
-    std::vector<double> row(at(NJ));
+    std::vector<double> row(at(NJ)), largest(at(NJ), 0.0);
     int rows = 0;
     while (rows < NI) {
       int iend = 0;
@@ -303,7 +323,10 @@ Next Regqox::LECREG(int ipos, int nmoy) {
         for (int j = 1; j <= NJ; ++j) {
           const double xj = X[at(j - 1)];
           S[at(j - 1)] += xj;
-          for (int i = 1; i <= j; ++i) c(j, i) += xj * X[at(i - 1)];
+          largest[at(j - 1)] = std::max(largest[at(j - 1)], std::fabs(xj));
+          // The raw cross products are kept only for the rerun without centring.
+          if (ipos == 3)
+            for (int i = 1; i <= j; ++i) c(j, i) += xj * X[at(i - 1)];
         }
       }
     }
@@ -333,39 +356,119 @@ Next Regqox::LECREG(int ipos, int nmoy) {
       }
     }
     if (IOUT != 0) data_table();
-    if (nmoy != 0) std::fill(S.begin(), S.end(), 0.0);
-  }
-  // Moments and correlations. A variable constant on the base sample has no correlation:
-  // its row and column stay 0, diagonal included, so the engine never takes it in.
-  for (int j = 1; j <= NJ; ++j) V[at(j - 1)] = n * c(j, j) - S[at(j - 1)] * S[at(j - 1)];
-  // V(j) is n² times the variance here; the bound follows the scale of the values, so that
-  // rounding of large sums does not pass for a variation.
-  std::vector<char> constant(at(NJ));
-  for (int j = 1; j <= NJ; ++j)
-    constant[at(j - 1)] = V[at(j - 1)] <= std::max(EPS, 1.0E-12 * n * std::fabs(c(j, j)));
-  for (int j = 2; j <= NJ; ++j) {
-    for (int i = 1; i < j; ++i) {
-      if (constant[at(j - 1)] || constant[at(i - 1)]) {
-        c(j, i) = 0.0;
-        continue;
-      }
-      c(j, i) = (n * c(j, i) - S[at(j - 1)] * S[at(i - 1)]) /
-                std::sqrt(V[at(j - 1)] * V[at(i - 1)]);
-    }
-  }
-  for (int j = 1; j <= NJ; ++j) {
-    for (int i = 1; i < j; ++i) c(i, j) = c(j, i);
-    c(j, j) = constant[at(j - 1)] ? 0.0 : 1.0;
-    V[at(j - 1)] /= n * n;
-    S[at(j - 1)] /= n;
+    moments(nmoy, largest);
   }
   if (ipos == 4) return Next::Go;
-  statistics(nmoy);
+  statistics();
+  constant_lines();
   correlations();
   return Next::Go;
 }
 
-void Regqox::statistics(int nmoy) {
+// The moments of the first call, from a second pass over the base rows on the scratch
+// file. Each variable is divided by the power of two of its largest magnitude (exactly) and
+// taken from its mean: the sums of squares and products lose no digits to a large mean or
+// an offset (a date, a value plus 1e9), and values of any magnitude give the correlations
+// and the coefficients they give in units. A variable is left out as constant by the shared
+// rule: its deviation within rounding of its largest value (without centring, only a
+// variable of zeros is left out: a constant then plays the part of the constant term).
+void Regqox::moments(int nmoy, const std::vector<double>& largest) {
+  const double n = NIB;
+  std::vector<double> scale(at(NJ)), origin(at(NJ)), drift(at(NJ), 0.0), u(at(NJ)), v(at(NJ));
+  std::vector<int> e(at(NJ));
+  for (int j = 0; j < NJ; ++j) {
+    e[at(j)] = library::scale_exponent(largest[at(j)]);
+    scale[at(j)] = std::ldexp(1.0, -e[at(j)]);
+    origin[at(j)] = std::ldexp(S[at(j)], -e[at(j)]) / n;
+  }
+  // Lower triangles: the products about the means, and the raw products without centring.
+  std::vector<double> P(at(NJ) * at(NJ), 0.0), Q;
+  if (nmoy != 0) Q.assign(at(NJ) * at(NJ), 0.0);
+  std::string ident;
+  discriminant::rewind(f, *scratch);
+  for (int r = 0; r < NIB; ++r) {
+    discriminant::read_record(f, *scratch, ident, X);
+    for (int j = 0; j < NJ; ++j) {
+      u[at(j)] = X[at(j)] * scale[at(j)];
+      v[at(j)] = u[at(j)] - origin[at(j)];
+      drift[at(j)] += v[at(j)];
+    }
+    for (int j = 0; j < NJ; ++j) {
+      double* pj = &P[at(j) * at(NJ)];
+      for (int i = 0; i <= j; ++i) pj[i] += v[at(j)] * v[at(i)];
+      if (nmoy == 0) continue;
+      double* qj = &Q[at(j) * at(NJ)];
+      for (int i = 0; i <= j; ++i) qj[i] += u[at(j)] * u[at(i)];
+    }
+  }
+  discriminant::rewind(f, *scratch);
+  auto p = [&](int j, int i) {  // centred product of the scaled variables, from 0
+    return P[at(j) * at(NJ) + at(i)] - drift[at(j)] * drift[at(i)] / n;
+  };
+  std::vector<double> sd(at(NJ), 0.0);  // deviations of the scaled variables
+  for (int j = 0; j < NJ; ++j) {
+    const double var = p(j, j) / n;
+    sd[at(j)] = var > 0.0 ? std::sqrt(var) : 0.0;
+    // The scaled values lie within 1 in magnitude.
+    constant[at(j)] = library::rounding_only(sd[at(j)], 1.0);
+    if (constant[at(j)]) sd[at(j)] = 0.0;
+    SDC[at(j)] = std::ldexp(sd[at(j)], e[at(j)]);
+  }
+  for (int j = 1; j <= NJ; ++j) {
+    const int j0 = j - 1;
+    if (nmoy == 0) {
+      excluded[at(j0)] = constant[at(j0)];
+      D[at(j0)] = SDC[at(j0)];
+      S[at(j0)] = M[at(j0)];
+      for (int i = 1; i < j; ++i)
+        c(j, i) = excluded[at(j0)] || excluded[at(i - 1)]
+                      ? 0.0
+                      : p(j0, i - 1) / n / (sd[at(j0)] * sd[at(i - 1)]);
+    } else {
+      const double qjj = Q[at(j0) * at(NJ) + at(j0)];
+      excluded[at(j0)] = !(qjj > 0.0);
+      D[at(j0)] = std::ldexp(std::sqrt(qjj / n), e[at(j0)]);
+      S[at(j0)] = 0.0;
+      for (int i = 1; i < j; ++i) {
+        const double qii = Q[at(i - 1) * at(NJ) + at(i - 1)];
+        c(j, i) = excluded[at(j0)] || excluded[at(i - 1)]
+                      ? 0.0
+                      : Q[at(j0) * at(NJ) + at(i - 1)] / (std::sqrt(qjj) * std::sqrt(qii));
+      }
+    }
+  }
+  finish_matrix();
+}
+
+// The moments of the rerun without centring, from the raw cross products stored after the
+// rows: cosines, and root mean squares.
+void Regqox::rerun_moments() {
+  const double n = NIB;
+  for (int j = 1; j <= NJ; ++j) {
+    const double cjj = c(j, j);
+    excluded[at(j - 1)] = !(cjj > 0.0);
+    D[at(j - 1)] = excluded[at(j - 1)] ? 0.0 : std::sqrt(cjj / n);
+    S[at(j - 1)] = 0.0;
+  }
+  for (int j = 2; j <= NJ; ++j)
+    for (int i = 1; i < j; ++i)
+      c(j, i) = excluded[at(j - 1)] || excluded[at(i - 1)]
+                    ? 0.0
+                    : c(j, i) / (std::sqrt(c(j, j)) * std::sqrt(c(i, i)));
+  finish_matrix();
+}
+
+// The upper triangle and the diagonal of the correlation matrix: a variable left out has no
+// correlation, its diagonal included, so the engine never takes it in.
+void Regqox::finish_matrix() {
+  for (int j = 1; j <= NJ; ++j) {
+    for (int i = 1; i < j; ++i) c(i, j) = c(j, i);
+    c(j, j) = excluded[at(j - 1)] ? 0.0 : 1.0;
+    V[at(j - 1)] = D[at(j - 1)] * D[at(j - 1)];
+  }
+}
+
+void Regqox::statistics() {
   const double n = NIB;
   f.page_eject();
   f.line("");
@@ -379,20 +482,37 @@ void Regqox::statistics(int nmoy) {
   f.line("  NUMERO NOM" + blanks(5) + "MOYENNE" + blanks(6) + "VARIANCE" + blanks(5) +
          "ECART-TYPE" + blanks(6) + "STUDENT");
   f.line("");
-  const double k = nmoy == 1 ? 1.0 : 0.0;
+  // The unbiased variance about the mean in both modes.
+  const double unbias = std::sqrt(n / (n - 1.0));
   for (int j = 1; j <= NJ; ++j) {
     const double mj = M[at(j - 1)];
-    const double var = (V[at(j - 1)] - k * mj * mj) * n / (n - 1.0);
-    const double sd = var > EPS ? std::sqrt(var) : 0.0;
-    const double t = sd > EPS ? std::sqrt(n) * mj / sd : 0.0;
+    const double sd = SDC[at(j - 1)] * unbias;
+    const double var = sd * sd;
+    const double t = sd > 0.0 ? std::sqrt(n) * mj / sd : 0.0;
     l = blanks(5);
     put_i(l, j, 3);
     l += ' ';
     put_a(l, names[at(j - 1)], 4);
-    for (double v : {mj, var, sd, t}) {
-      put_e(l, v, 12, 5);
+    for (double x : {mj, var, sd, t}) {
+      put_e(l, x, 12, 5);
       l += "  ";
     }
+    f.line(l);
+  }
+}
+
+// The variables that the fit leaves out for being constant on the base sample, by name.
+void Regqox::constant_lines() {
+  bool first = true;
+  for (int j = 1; j <= NJ; ++j) {
+    if (!excluded[at(j - 1)]) continue;
+    if (first) blank_lines(f, 2);
+    first = false;
+    std::string l = j < NJ ? " VARIABLE CONSTANTE SUR L'ECHANTILLON DE BASE, HORS DE LA REGRESSION :"
+                           : " VARIABLE A EXPLIQUER CONSTANTE SUR L'ECHANTILLON DE BASE :";
+    put_i(l, j, 4);
+    l += ' ';
+    put_a(l, names[at(j - 1)], 4);
     f.line(l);
   }
 }
@@ -412,8 +532,13 @@ void Regqox::correlations() {
       std::string l = " ";
       put_a(l, names[at(i - 1)], 4);
       l += "  ";
-      for (int j = j1; j <= std::min(i, j2); ++j)
-        put_i(l, static_cast<long long>(c(i, j) * 1000.0), 6);
+      for (int j = j1; j <= std::min(i, j2); ++j) {
+        // Thousandths, truncated; a correlation within rounding of a whole number of them
+        // (0.6 computed as 0.59999...) is that number.
+        const double v = c(i, j) * 1000.0, whole = std::nearbyint(v);
+        put_i(l, static_cast<long long>(std::fabs(v - whole) <= 1000.0 * rounding() ? whole : v),
+              6);
+      }
       f.line(l);
     }
     std::string l = blanks(9);
@@ -545,7 +670,7 @@ void Regqox::MCOREG(int ipos, int nmoy, int npa) {
 
 void Regqox::selection(int npa) {
   const int NJ1 = NJ - 1;
-  const double TOL = 1.0E-6;
+  const double TOL = rounding();
   bool null_pivot = false;
   const bool backward = continuation == 1 && (npa == 3 || npa == 4);
   for (int step = 1; step <= 2 * NJ1; ++step) {
@@ -569,7 +694,7 @@ void Regqox::selection(int npa) {
     int kout = 0, kin = 0;
     double qout = 1.0E15, qin = 0.0;
     for (int j = 1; j <= NJ1; ++j) {
-      if (c(j, j) < 1.0E-6) {
+      if (c(j, j) < EPS) {
         null_pivot = true;
         continue;
       }
@@ -586,7 +711,7 @@ void Regqox::selection(int npa) {
     }
     int k = 0;
     if (kout != 0) {
-      const double Fout = std::fabs(c(NJ, NJ)) <= 1.0E-6
+      const double Fout = std::fabs(c(NJ, NJ)) <= TOL
                               ? 1.0E-6
                               : std::fabs(qout) * DDL / c(NJ, NJ);
       if (Fout < FSORT) {
@@ -601,7 +726,7 @@ void Regqox::selection(int npa) {
       if (kin == 0) break;
       null_pivot = false;
       const double rest = std::fabs(c(NJ, NJ) - qin);
-      const double Fin = rest <= 1.0E-6 ? 1.0E-6 : std::fabs(qin) * (DDL - 1.0) / rest;
+      const double Fin = rest <= TOL ? 1.0E-6 : std::fabs(qin) * (DDL - 1.0) / rest;
       if (Fin < FENTR) break;
       DDL -= 1.0;
       R2 += qin;
@@ -651,7 +776,7 @@ void Regqox::constrained() {
       if (q < 0.0) {
         if (b < 0.0) {
           const double d = X[at(j - 1)] - b;
-          if (d >= EPS) {
+          if (d > rounding()) {
             const double t = X[at(j - 1)] / d;
             if (t <= tmin) {
               tmin = t;
@@ -682,7 +807,7 @@ void Regqox::constrained() {
     } else {
       if (kin == 0) break;
       null_pivot = false;
-      if (gmax < EPS) break;
+      if (gmax <= rounding()) break;
       DDL -= 1.0;
       R2 += qin;
       for (int j = 1; j <= NJ1; ++j) {
@@ -751,8 +876,9 @@ void Regqox::RESREG() {
   }
   const int w = narrow() ? 14 : 15;
   double cst = S[at(NJ - 1)];
-  const double vy = V[at(NJ - 1)];
-  const double SDY = vy >= 0.0 ? std::sqrt(vy) : 0.0;
+  const double SDY = D[at(NJ - 1)];
+  // A residual of rounding alone is a perfect fit: its deviations and t values are noise.
+  const bool perfect = !(c(NJ, NJ) > rounding());
   int NIN = 0;
   double SUMV = 1.0;
   std::vector<int> in;
@@ -763,10 +889,10 @@ void Regqox::RESREG() {
     const double b = c(j, NJ);
     const double v = c(j, j) * c(NJ, NJ) * inv_ddl;
     const double sb = std::sqrt(std::fabs(v));
-    const double vj = V[at(j - 1)];
-    const double r = vj >= 1.0E-6 ? SDY / std::sqrt(vj) : 0.0;
+    const double dj = D[at(j - 1)];
+    const double r = dj > 0.0 ? SDY / dj : 0.0;
     const double coef = r * b;
-    const double t = sb > 1.0E-6 ? b / sb : 0.0;
+    const double t = sb > 0.0 && !perfect ? b / sb : 0.0;
     M[at(j - 1)] = coef;
     std::string l = narrow() ? " " : blanks(12);
     put_i(l, j, 3);
@@ -777,31 +903,32 @@ void Regqox::RESREG() {
     if (pass_nmoy != 1) {
       const double sj = S[at(j - 1)];
       cst -= coef * sj;
-      if (vj >= 1.0E-6) SUMV += c(j, j) * sj * sj / vj;
+      // The means in units of their deviations.
+      const double zj = dj > 0.0 ? sj / dj : 0.0;
+      SUMV += c(j, j) * zj * zj;
       for (int i : in) {
-        const double vi = V[at(i - 1)];
-        if (vi * vj >= 1.0E-6)
-          SUMV += 2.0 * c(j, i) * sj * S[at(i - 1)] / std::sqrt(vi * vj);
+        const double di = D[at(i - 1)];
+        if (di > 0.0 && dj > 0.0) SUMV += 2.0 * c(j, i) * zj * (S[at(i - 1)] / di);
       }
     }
     in.push_back(j);
   }
   CONST = cst;
   if (NIN == 0) return;
-  double F = 1.0 - R2 > 1.0E-6 ? R2 / (1.0 - R2) : 0.0;
+  double F = 1.0 - R2 > rounding() ? R2 / (1.0 - R2) : 0.0;
   F = F * DDL / NIN;
-  const double RA2 = F >= 1.0E-6 ? (1.0 - 1.0 / F) * R2 : R2;
-  const double R = R2 >= 1.0E-6 ? std::sqrt(R2) : 0.0;
-  double SIGMA2 = (1.0 - R2) * vy * n * inv_ddl;
+  const double RA2 = F > 0.0 ? (1.0 - 1.0 / F) * R2 : R2;
+  const double R = R2 > 0.0 ? std::sqrt(R2) : 0.0;
+  double SIGMA2 = (1.0 - R2) * SDY * SDY * n * inv_ddl;
   if (SIGMA2 < 0.0) SIGMA2 = 0.0;
   SIGMA = std::sqrt(SIGMA2);
   if (pass_nmoy != 1) {
     double VC = SIGMA2 * SUMV / n;
     if (VC <= 0.0) VC = 0.0;
     const double SC = std::sqrt(VC);
-    const double nc = SDY >= 1.0E-6 ? CONST / SDY : 0.0;
-    const double ns = SDY >= 1.0E-6 ? SC / SDY : 0.0;
-    const double t = SC >= 1.0E-6 ? CONST / SC : 0.0;
+    const double nc = SDY > 0.0 ? CONST / SDY : 0.0;
+    const double ns = SDY > 0.0 ? SC / SDY : 0.0;
+    const double t = SC > 0.0 && !perfect ? CONST / SC : 0.0;
     std::string l = narrow() ? " CONST.  " : blanks(12) + "CONSTANTE";
     for (double x : {CONST, SC, t, nc, ns}) put_e(l, x, w, 5);
     f.line(l);
@@ -897,8 +1024,11 @@ void Regqox::PREREG(int nmoy) {
     }
     if (i == NIB - 1) ERB = emax - emin;
   }
-  const double SY = ymax - ymin < 1.0E-6 ? 1.0 : 1.0 / (ymax - ymin);
-  const double SE = emax - emin < 1.0E-6 ? 1.0 : 1.0 / (emax - emin);
+  // A range, a deviation or an error within rounding of the largest |Y| is none.
+  const double ybig = std::max(std::fabs(ymin), std::fabs(ymax));
+  auto none = [&](double v) { return library::rounding_only(v, ybig); };
+  const double SY = none(ymax - ymin) ? 1.0 : 1.0 / (ymax - ymin);
+  const double SE = none(emax - emin) ? 1.0 : 1.0 / (emax - emin);
 
   auto table_head = [&](std::string_view title) {
     f.page_eject();
@@ -919,7 +1049,7 @@ void Regqox::PREREG(int nmoy) {
     put_a(l, idents[at(i)], 4);
     l += blanks(5);
     const double e = err(i);
-    for (double v : {Y[at(i)], YY[at(i)], e, scale < 1.0E-6 ? e : e / scale}) put_e(l, v, 15, 7);
+    for (double v : {Y[at(i)], YY[at(i)], e, none(scale) ? e : e / scale}) put_e(l, v, 15, 7);
     f.line(l);
   };
   if (NYY != 0) {
@@ -927,27 +1057,43 @@ void Regqox::PREREG(int nmoy) {
     for (int i = 0; i < NIB; ++i) table_row(i, SIGMA);
   }
   if (NIT != 0) {
+    // Y and YY over the test rows: their squared cosine, taken from their means when the
+    // model has a constant (their correlation), each variable divided by its deviation (or
+    // its root mean square) before the products.
     const double t = NIT;
-    double q = 0, sy = 0, syy = 0, s2 = 0, s22 = 0, s12 = 0;
-    for (int i = NIB; i < NBT; ++i) {
-      const double y = Y[at(i)], yy = YY[at(i)], e = err(i);
-      q += e * e;
-      sy += y;
-      syy += yy;
-      s2 += y * y;
-      s22 += yy * yy;
-      s12 += y * yy;
-    }
+    double q = 0;
+    for (int i = NIB; i < NBT; ++i) q += err(i) * err(i);
     const double Q = q / t;
-    const double D = Q >= 1.0E-6 ? std::sqrt(Q) : 0.0;
+    const double D = none(std::sqrt(Q)) ? 0.0 : std::sqrt(Q);
+    auto y_at = [&](int i) { return Y[at(NIB + i)]; };
+    auto yy_at = [&](int i) { return YY[at(NIB + i)]; };
+    double cos2 = 0.0;
     if (nmoy != 1) {
-      s2 -= sy * sy / t;
-      s22 -= syy * syy / t;
-      s12 -= sy * syy / t;
+      const library::Spread a = library::spread(NIT, y_at), b = library::spread(NIT, yy_at);
+      if (!a.zero && !b.zero) {
+        double s12 = 0.0;
+        for (int i = 0; i < NIT; ++i)
+          s12 += (y_at(i) - a.mean) / a.sd * ((yy_at(i) - b.mean) / b.sd);
+        cos2 = (s12 / t) * (s12 / t);
+      }
+    } else {
+      double ya = 0.0, yya = 0.0;
+      for (int i = 0; i < NIT; ++i) {
+        ya = std::max(ya, std::fabs(y_at(i)));
+        yya = std::max(yya, std::fabs(yy_at(i)));
+      }
+      if (ya > 0.0 && yya > 0.0) {
+        double s2 = 0, s22 = 0, s12 = 0;
+        for (int i = 0; i < NIT; ++i) {
+          const double u = y_at(i) / ya, v = yy_at(i) / yya;
+          s2 += u * u;
+          s22 += v * v;
+          s12 += u * v;
+        }
+        cos2 = s12 / s2 * (s12 / s22);
+      }
     }
-    const double den = s2 * s22;
-    const double cos2 = den >= 1.0E-6 ? s12 * s12 / den : 0.0;
-    const double cosv = cos2 >= 1.0E-6 ? std::sqrt(cos2) : 0.0;
+    const double cosv = cos2 > 0.0 ? std::sqrt(cos2) : 0.0;
     table_head("ECHANTILLON TEST");
     for (int i = NIB; i < NBT; ++i) table_row(i, D);
     blank_lines(f, 3);
@@ -1025,7 +1171,7 @@ void Regqox::PREREG(int nmoy) {
   if (NGR4 != 0) {
     for (int i = 0; i < NIB; ++i) {
       ex[at(i)] = NIB <= 1 ? i + 1.0 : (i + 1.0) / (NIB - 1.0);
-      ey[at(i)] = ERB < 1.0E-6 ? err(i) * PLOT_K : err(i) * PLOT_K / ERB;
+      ey[at(i)] = none(ERB) ? err(i) * PLOT_K : err(i) * PLOT_K / ERB;
     }
     plot(NGR4, NIB, false, "(1) NUMERO DE L'OBSERVATION I / (2) ERREUR Y(I)-YY(I)");
   }

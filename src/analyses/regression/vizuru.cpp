@@ -1,6 +1,7 @@
 #include "analyses/regression/vizuru.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -100,6 +101,9 @@ struct Vizuru {
   // Neighbour lists.
   std::vector<int> nb;             // KBMAX base numbers (from 0) per individual
   std::vector<double> radius;      // squared distance of the KBMAX-th neighbour
+  // Per explanatory coordinate, the magnitude whose rounding it carries beyond its own: a
+  // standardised column carries that of its values as read, divided by the deviation.
+  std::vector<double> carried;
 
   bool narrow() const { return f.rs.unites.LARGIM == 80; }
   std::string csaut() const { return std::string(1, f.rs.unites.CSAUT); }
@@ -416,7 +420,7 @@ Next Vizuru::KHIBOU_CRDBOU() {
   for (int k = 0; k < NJ; ++k) names[at(p[at(k)])] = card[at(k)];
 
   const int count = NJ + IPOND;
-  std::vector<double> input(at(count)), row(at(NJ));
+  std::vector<double> input(at(count)), row(at(NJ)), raw_largest(at(NJ1), 0.0);
   tables();
   table.clear();
   auto read = [&](int i, bool& failed) {
@@ -429,6 +433,7 @@ Next Vizuru::KHIBOU_CRDBOU() {
     for (int k = 0; k < NJ; ++k) t[p[at(k)]] = input[at(k)];
     std::copy_n(t + NJ1, NJ2, values.begin() + static_cast<long>(at(i) * at(NJ2)));
     std::copy_n(t, NJ1, X.begin() + static_cast<long>(at(i) * at(NJ1)));
+    for (int k = 0; k < NJ1; ++k) raw_largest[at(k)] = std::max(raw_largest[at(k)], std::fabs(t[k]));
     return true;
   };
   auto short_rows = [&](std::string_view file, int rows) {
@@ -509,6 +514,11 @@ Next Vizuru::KHIBOU_CRDBOU() {
       }
     }
   }
+  carried.assign(at(NJ1), 0.0);
+  if (IOPT != 2)
+    for (int k = 0; k < NJ1; ++k)
+      carried[at(k)] = (raw_largest[at(k)] + std::fabs(m[at(k)])) /
+                       (sd[at(k)] > 0.0 ? sd[at(k)] : 1.0);
   if (IOUT != 0) TDOBOU();
   return Next::Go;
 }
@@ -576,8 +586,16 @@ void Vizuru::TDOBOU() {
 void Vizuru::VOIBOU() {
   nb.assign(at(NITOT) * at(KBMAX), 0);
   radius.assign(at(NITOT), 0.0);
+  // The grain of each coordinate: rounding of its own magnitude, or of the magnitude it
+  // carries, over every individual.
+  std::vector<double> grain(at(NJ1), 0.0);
+  for (int k = 0; k < NJ1; ++k) {
+    double big = carried.empty() ? 0.0 : carried[at(k)];
+    for (int i = 0; i < NITOT; ++i) big = std::max(big, std::fabs(X[at(i) * at(NJ1) + at(k)]));
+    grain[at(k)] = library::ROUNDING_ULPS * DBL_EPSILON * big;
+  }
   regression::NeighbourIndex index(std::span<const double>(X.data(), at(NIB) * at(NJ1)), NIB,
-                                   NJ1);
+                                   NJ1, grain);
   std::vector<double> dist(at(KBMAX));
   for (int i = 0; i < NITOT; ++i) {
     index.nearest(std::span<const double>(&X[at(i) * at(NJ1)], at(NJ1)), KBMAX,
@@ -776,19 +794,22 @@ void Vizuru::ESTCON(const Request& q, const std::vector<double>& y) {
   static const rt::Format ANON_NONE = rt::Format::parse("(4X,A5,1X,'!',A)");
   static constexpr std::string_view NO_ESTIMATE = " SANS ESTIMATION : VOISINS DE POIDS NUL";
 
-  // The estimate of individual i; false when its neighbours weigh nothing in total.
+  // The estimate of individual i; false when its neighbours weigh nothing in total. The
+  // deviation is the shared spread's, taken from the mean: values near 1e7 lose nothing to
+  // the difference of two large sums, and values equal but for rounding have none.
   auto estimate = [&](int i, double& yh, double& s) {
-    double S = 0.0, Q = 0.0, W = 0.0;
+    double S = 0.0, W = 0.0;
     for (int r = 0; r < q.KBOULE; ++r) {
       const int j = nb_at(i, r);
       S += w[at(j)] * y[at(j)];
-      Q += y[at(j)] * y[at(j)] * w[at(j)];
       W += w[at(j)];
     }
     if (W == 0.0) return false;
     yh = S / W;
-    const double v = Q / W - yh * yh;
-    s = v > 0.0 ? std::sqrt(v) : 0.0;
+    s = library::spread(
+            q.KBOULE, [&](int r) { return y[at(nb_at(i, r))]; },
+            [&](int r) { return w[at(nb_at(i, r))]; })
+            .sd;
     return true;
   };
   auto index_line = [&](std::string_view text, double v) {
@@ -802,41 +823,47 @@ void Vizuru::ESTCON(const Request& q, const std::vector<double>& y) {
   f.line(stars(17));
   blank_lines(f, 2);
   auto sample = [&](int first, int last) {
-    double swyy = 0, swyh = 0, swy = 0, swyh2 = 0, swy2 = 0, sw = 0, sd = 0, sa = 0, sd2 = 0,
-           sv = 0;
-    int n = 0;
     std::vector<double> yh(at(last - first)), s(at(last - first));
     std::vector<char> ok(at(last - first));
+    std::vector<int> done;  // the individuals estimated, from first
+    double sv = 0.0, big = 0.0;
     for (int i = first; i < last; ++i) {
       double e = 0.0, sdv = 0.0;
       ok[at(i - first)] = estimate(i, e, sdv);
       if (!ok[at(i - first)]) continue;
       yh[at(i - first)] = e;
       s[at(i - first)] = sdv;
-      const double yi = y[at(i)], wi = w[at(i)];
-      sv += sdv * sdv;
-      swyy += wi * yi * e;
-      swyh += wi * e;
-      swy += wi * yi;
-      swyh2 += e * e * wi;
-      swy2 += yi * yi * wi;
-      sw += wi;
-      sd += yi - e;
-      sa += std::fabs(yi - e);
-      sd2 += (yi - e) * (yi - e);
-      ++n;
+      big = std::max(big, sdv);
+      done.push_back(i - first);
     }
+    // The indices: each sum is taken from the mean of its terms (or of squares divided by
+    // the largest), so that neither an offset nor the units of the variable change them.
     double r = 0.0, m = 0.0, a = 0.0, d = 0.0, qv = 0.0;
+    const int n = static_cast<int>(done.size());
     if (n > 0) {
-      if (sw != 0.0) {
-        const double P = (swyh2 - swyh * swyh / sw) * (swy2 - swy * swy / sw);
-        if (P > 0.0) r = (swyy - swy * swyh / sw) / std::sqrt(P);
+      auto yv = [&](int k) { return y[at(first + done[at(k)])]; };
+      auto ev = [&](int k) { return yh[at(done[at(k)])]; };
+      auto wv = [&](int k) { return w[at(first + done[at(k)])]; };
+      const library::Spread sy = library::spread(n, yv, wv), se = library::spread(n, ev, wv);
+      if (!sy.zero && !se.zero) {
+        double sw = 0.0, c = 0.0;
+        for (int k = 0; k < n; ++k) {
+          sw += wv(k);
+          c += wv(k) * ((yv(k) - sy.mean) / sy.sd) * ((ev(k) - se.mean) / se.sd);
+        }
+        r = c / sw;
       }
-      m = sd / n;
-      a = sa / n;
-      d = sd2 / n - m * m;
-      d = d > 0.0 ? std::sqrt(d) : 0.0;
-      qv = std::sqrt(sv / n);
+      auto diff = [&](int k) { return yv(k) - ev(k); };
+      const library::Spread sd = library::spread(n, diff);
+      for (int k = 0; k < n; ++k) {
+        m += diff(k);
+        a += std::fabs(diff(k));
+        if (big > 0.0) sv += (s[at(done[at(k)])] / big) * (s[at(done[at(k)])] / big);
+      }
+      m /= n;
+      a /= n;
+      d = sd.sd;
+      qv = big * std::sqrt(sv / n);
     }
     f.line("");
     index_line(" COEFFICIENT DE CORRELATION ENTRE LA VARIABLE ET SON ESTIMATION   :", r);

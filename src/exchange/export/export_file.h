@@ -51,6 +51,10 @@ struct Layout {
   int table_unit = 11;
 };
 
+// The names of the variables in a portable file: each begins with a letter and is no reserved
+// word, and no two are the same (case aside).
+std::vector<std::string> portable_names(const Layout& t);
+
 // One row of the table.
 struct Row {
   std::string ident = std::string(4, ' ');  // transport and partition rows
@@ -70,12 +74,6 @@ int read_row(RunState& rs, const Layout& t, RowShape shape, Row& row, std::strin
 int write_transport(ExportFile& out, const Layout& t);
 int write_portable(ExportFile& out, const Layout& t);
 int write_spreadsheet(ExportFile& out, const Layout& t);
-
-// The library `old` (its bytes) with the member of `fresh`, a one-member library as
-// write_transport makes it, in place of old's member of the same name (names compared without
-// case), or after old's last member when it has none. False, merged left empty, when old is
-// not a version-5 transport library.
-bool merge_library(const std::string& old, const std::string& fresh, std::string& merged);
 
 // The read-error line of a row and its phase.
 void row_error(RunState& rs, int status, int phase);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "exchange/export/export_file.h"
 #include "monitor/progstart.h"
@@ -55,6 +56,52 @@ std::string name_of(const Layout& t, int i) {
   return n;
 }
 
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::string> portable_names(const Layout& t) {
+  static const char* const kReserved[] = {"ALL", "AND", "BY",  "EQ", "GE", "GT",  "LE",
+                                          "LT",  "NE",  "NOT", "OR", "TO", "WITH"};
+  const int nvar = t.T + t.P + t.F;
+  std::vector<std::string> names;
+  std::vector<std::string> taken;  // in capitals: names differing in case only are one
+  for (int i = 0; i < nvar; ++i) {
+    std::string given = name_of(t, i);
+    given.erase(given.find_last_not_of(' ') + 1);
+    // A name begins with a letter: what comes before its first letter is dropped (_NOM is
+    // NOM); other characters than letters, digits, _ and . become _.
+    std::size_t first = 0;
+    while (first < given.size() && !is_letter(given[first])) ++first;
+    std::string name = given.substr(first);
+    for (char& c : name) {
+      const bool kept = is_letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.';
+      if (!kept) c = '_';
+    }
+    while (!name.empty() && name.back() == '.') name.pop_back();
+    if (name.empty()) name = "V" + std::to_string(i + 1);
+    for (const char* word : kReserved)
+      if (upper(name) == word) name += '_';
+    // Two variables never share a name: the later one ends in a number.
+    const std::string stem = name;
+    for (int k = 1; std::find(taken.begin(), taken.end(), upper(name)) != taken.end(); ++k) {
+      const std::string number = std::to_string(k);
+      name = stem.substr(0, 8 - number.size()) + number;
+    }
+    taken.push_back(upper(name));
+    names.push_back(name);
+  }
+  return names;
+}
+
+namespace {
+
 // The longest value of each text variable, so that no value exceeds its declared width.
 int text_widths(RunState& rs, const Layout& t, std::vector<int>& widths) {
   widths.assign(static_cast<std::size_t>(t.T), 6);
@@ -94,13 +141,17 @@ int write_portable(ExportFile& out, const Layout& t) {
   ECRNUM(out, nvar);
   ECROCT(out, "5");
   ECROCT(out, "9/");
+  const std::vector<std::string> names = portable_names(t);
   for (int i = 0; i < nvar; ++i) {
     const bool text = i < t.T;
     ECROCT(out, "7");
     ECRNUM(out, text ? widths[static_cast<std::size_t>(i)] : 0);
-    ECRCHA(out, name_of(t, i));
-    const int kind = text ? 1 : 5;
-    for (int v : {kind, 8, 4, kind, 8, 2}) ECRNUM(out, v);
+    ECRCHA(out, names[static_cast<std::size_t>(i)]);
+    // A text is shown at its own width, with no decimals: A8.4 is no format of a text.
+    const int w = text ? widths[static_cast<std::size_t>(i)] : 0;
+    const std::array<int, 6> formats =
+        text ? std::array<int, 6>{1, w, 0, 1, w, 0} : std::array<int, 6>{5, 8, 4, 5, 8, 2};
+    for (int v : formats) ECRNUM(out, v);
   }
   rt::write_free(rs.units, rs.unites.IIMPR, {"lecture des individus"});
   ECROCT(out, "F");
@@ -126,18 +177,25 @@ int write_portable(ExportFile& out, const Layout& t) {
   return status;
 }
 
-// E10.4 drops the letter of an exponent of three digits (0.1000-299): other software reads
-// that as text. The letter is put back, the field growing by one.
-static std::string with_exponent_letter(std::string field) {
-  if (field.find('E') != std::string::npos) return field;
-  const std::size_t sign = field.find_last_of("+-");
-  if (sign != std::string::npos && sign > 0 && field[sign - 1] >= '0' && field[sign - 1] <= '9')
-    field.insert(sign, "E");
-  // The largest numbers round past the largest double at four digits: the fourth is cut
-  // instead, so that the text stays a number.
-  if (std::isinf(std::strtod(field.c_str(), nullptr))) {
-    const std::size_t point = field.find('.');
-    if (point != std::string::npos && field.size() >= point + 5) field.replace(point + 1, 4, "1797");
+// A value in the E edit of the record output with the fewest fraction digits, four at least,
+// that read back as the value itself. The edit drops the letter of an exponent of three digits
+// (0.1000-299), which other software reads as text: the letter is put back.
+static std::string tab_text_number(double v) {
+  static const std::vector<rt::Format> edits = [] {
+    std::vector<rt::Format> e;
+    for (int d = 4; d <= 17; ++d)
+      e.push_back(rt::Format::parse("(E" + std::to_string(d + 6) + "." + std::to_string(d) + ")"));
+    return e;
+  }();
+  std::string field;
+  for (const rt::Format& edit : edits) {
+    field = rt::write_text(edit, {v});
+    if (field.find('E') == std::string::npos) {
+      const std::size_t sign = field.find_last_of("+-");
+      if (sign != std::string::npos && sign > 0 && field[sign - 1] >= '0' && field[sign - 1] <= '9')
+        field.insert(sign, "E");
+    }
+    if (std::strtod(field.c_str(), nullptr) == v) break;
   }
   return field;
 }
@@ -146,22 +204,28 @@ int write_spreadsheet(ExportFile& out, const Layout& t) {
   RunState& rs = *out.rs;
   out.wrap = false;
   const int nvar = t.T + t.P + t.F;
+  // The heading: the names without blanks, a tab between two of them.
   std::string line;
-  for (int i = 0; i < nvar; ++i) line += name_of(t, i) + "\t";
+  for (int i = 0; i < nvar; ++i) {
+    std::string name = name_of(t, i);
+    name.erase(name.find_last_not_of(' ') + 1);
+    line += (i > 0 ? "\t" : "") + name;
+  }
   ECROCT(out, line + "\r\n");
-  static const rt::Format e10 = rt::Format::parse("(E10.4)");
   Row row;
   std::string buffer;
   int status = 0;
   while ((status = read_row(rs, t, RowShape::Variables, row, buffer)) == 0) {
+    // A tab between two cells and none after the last, as in the heading. A text cell is the
+    // whole slot: its first four characters and four blanks when the value is short.
     line.clear();
-    // The whole slot: its first four characters and four blanks when the value is short.
-    for (const std::string& s : row.texts) line += s + "\t";
-    for (int c : row.classes) line += rt::int_field(c, 4) + "\t";
-    for (std::size_t k = 0; k < row.values.size(); ++k) {
-      line += with_exponent_letter(rt::write_text(e10, {row.values[k]})) + "  ";
-      if (k + 1 < row.values.size()) line += "\t";
-    }
+    auto cell = [&line](const std::string& text) {
+      if (!line.empty()) line += '\t';
+      line += text;
+    };
+    for (const std::string& s : row.texts) cell(s);
+    for (int c : row.classes) cell(rt::int_field(c, 4));
+    for (double v : row.values) cell(tab_text_number(v) + "  ");
     ECROCT(out, line);
     ECRFDL(out);
   }

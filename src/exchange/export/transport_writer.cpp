@@ -49,63 +49,7 @@ void fill_record(ExportFile& out) {
   if (rest != 0) ECROCT(out, std::string(static_cast<std::size_t>(kRecord - rest), ' '));
 }
 
-// The key of a record that opens a member.
-constexpr std::string_view kMemberKey = "HEADER RECORD*******MEMBER  HEADER RECORD!!!!!!!";
-constexpr std::string_view kLibraryKey = "HEADER RECORD*******LIBRARY HEADER RECORD!!!!!!!";
-constexpr std::size_t kLibraryHead = 3 * kRecord;
-
-bool member_at(const std::string& bytes, std::size_t at) {
-  return bytes.compare(at, kMemberKey.size(), kMemberKey) == 0;
-}
-
-// The member name of the member that begins at `at`, in upper case, trailing blanks dropped.
-std::string member_name(const std::string& bytes, std::size_t at) {
-  std::string name = bytes.substr(std::min(bytes.size(), at + 2 * kRecord + 8), 8);
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  while (!name.empty() && name.back() == ' ') name.pop_back();
-  return name;
-}
-
-// The places where the members of a library begin, and its size at the end.
-std::vector<std::size_t> member_starts(const std::string& bytes) {
-  std::vector<std::size_t> starts;
-  for (std::size_t at = kLibraryHead; at + kMemberKey.size() <= bytes.size(); at += kRecord) {
-    if (member_at(bytes, at)) starts.push_back(at);
-  }
-  starts.push_back(bytes.size());
-  return starts;
-}
-
-// A member begins on a record: a library cut inside a record is filled out first.
-void append_member(std::string& library, const std::string& member) {
-  if (library.size() % kRecord != 0) library.append(kRecord - library.size() % kRecord, ' ');
-  library += member;
-}
-
 }  // namespace
-
-bool merge_library(const std::string& old, const std::string& fresh, std::string& merged) {
-  merged.clear();
-  if (old.size() < kLibraryHead || old.compare(0, kLibraryKey.size(), kLibraryKey) != 0)
-    return false;
-  const std::vector<std::size_t> fresh_starts = member_starts(fresh);
-  const std::string member = fresh.substr(std::min(fresh.size(), fresh_starts.front()));
-  const std::string name = member_name(fresh, fresh_starts.front());
-  const std::vector<std::size_t> starts = member_starts(old);
-  merged = old.substr(0, starts.front());
-  bool placed = false;
-  for (std::size_t m = 0; m + 1 < starts.size(); ++m) {
-    if (member_name(old, starts[m]) == name) {
-      if (!placed) append_member(merged, member);
-      placed = true;
-    } else {
-      merged.append(old, starts[m], starts[m + 1] - starts[m]);
-    }
-  }
-  if (!placed) append_member(merged, member);
-  return true;
-}
 
 int write_transport(ExportFile& out, const Layout& t) {
   RunState& rs = *out.rs;

@@ -2,19 +2,21 @@
 // place; it reads the table with the run-time format they give and writes one export file.
 #include "exchange/export/zvsxpt.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "exchange/export/export_file.h"
+#include "exchange/export/library_file.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
@@ -78,22 +80,32 @@ class ParameterLines {
   RunState& rs_;
 };
 
-// The end of a run that failed after its message: the step's units are closed, and the
-// status ends the run, so that a cut or missing export never passes for a complete one.
+// The end of a program run that failed after its message: the step's units are closed and
+// the program ends without its normal end, so that the run ends on an error while the steps
+// after it still run; a cut or missing export never passes for a complete one.
 void error_end(RunState& rs, int& status) {
   rs.units.close(11);
   rs.units.close(21);
   FINPRG(rs, 1);
-  status = 1;
+  status = 0;
 }
 
 [[noreturn]] void stop_process() { throw rt::ProcessStop{1}; }
 
-std::string file_bytes(const std::string& file, bool& ok) {
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ok = !in.bad();
-  return bytes;
+// The file that path names once its links are followed, so that the export replaces that file
+// and leaves the links as they are; empty when the links go round.
+std::string link_target(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> to(static_cast<std::size_t>(PATH_MAX) + 1);
+    const ssize_t n = ::readlink(path.c_str(), to.data(), to.size() - 1);
+    if (n < 0) return path;
+    const std::string link(to.data(), static_cast<std::size_t>(n));
+    const std::size_t slash = path.find_last_of('/');
+    path = link.starts_with('/') || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+  }
+  return {};
 }
 
 // The new content of an export file, in a file of its own beside the one it replaces; the
@@ -104,55 +116,42 @@ class PendingFile {
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
   ~PendingFile() {
+    if (fd_ >= 0) ::close(fd_);
     if (!name_.empty()) ::unlink(name_.c_str());
   }
-  std::string failure;  // why merge_into or commit failed
+  std::string failure;  // why commit failed
 
-  // Creates the file, with the permissions of the file it replaces, or those a new file gets.
+  // Creates the file, open for writing, with the owner and permission bits of the file it
+  // replaces (never a set-id bit), or those a new file gets.
   bool create(const std::string& target) {
     std::string pattern = target + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return false;
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) return false;
     name_ = pattern;
     struct stat old {};
     mode_t mode = 0;
     if (::stat(target.c_str(), &old) == 0) {
-      mode = old.st_mode & 07777;
+      mode = old.st_mode & 0777;
+      // Another user's file keeps its owner where the run may give it (as root).
+      [[maybe_unused]] const int owned = ::fchown(fd_, old.st_uid, old.st_gid);
     } else {
       const mode_t mask = ::umask(0);
       ::umask(mask);
       mode = 0666 & ~mask;
     }
-    const bool ok = ::fchmod(fd, mode) == 0;
-    ::close(fd);
-    return ok;
+    return ::fchmod(fd_, mode) == 0;
   }
   const std::string& name() const { return name_; }
-
-  // A transport library keeps the members of the library it replaces: the new member takes
-  // the place of the one of the same name, or follows the others. False when the file in
-  // place is no such library (an empty file counts as none).
-  bool merge_into(const std::string& target) {
-    if (!rt::file_exists(target)) return true;
-    bool ok = false;
-    const std::string old = file_bytes(target, ok);
-    if (!ok) return false;
-    if (old.empty()) return true;
-    const std::string fresh = file_bytes(name_, ok);
-    std::string merged;
-    if (!ok || !zvsxpt::merge_library(old, fresh, merged)) return false;
-    std::ofstream out(name_, std::ios::binary | std::ios::trunc);
-    out.write(merged.data(), static_cast<std::streamsize>(merged.size()));
-    out.close();
-    if (!out) {
-      failure = "ecriture de " + name_;
-      return false;
-    }
-    return true;
-  }
+  int fd() const { return fd_; }
 
   // Puts the file in the place of target.
   bool commit(const std::string& target) {
+    if (fd_ >= 0 && ::close(fd_) != 0) {
+      fd_ = -1;
+      failure = std::strerror(errno);
+      return false;
+    }
+    fd_ = -1;
     if (::rename(name_.c_str(), target.c_str()) != 0) {
       failure = std::strerror(errno);
       return false;
@@ -163,6 +162,18 @@ class PendingFile {
 
  private:
   std::string name_;
+  int fd_ = -1;
+};
+
+// A library that the export merges its member into, open for reading since its members were
+// found, so that they are copied from the file that was read.
+struct OldLibrary {
+  int fd = -1;
+  std::int64_t size = 0;
+  std::vector<zvsxpt::LibraryMember> members;
+  ~OldLibrary() {
+    if (fd >= 0) ::close(fd);
+  }
 };
 
 }  // namespace
@@ -306,8 +317,36 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
     return error_end(rs, status);
   }
   // The export is written beside the file it replaces, under a name of its own, and takes
-  // that file's place only once complete: an export that fails leaves the old file whole.
-  const std::string target = rt::resolve_existing(path);
+  // that file's place only once complete: an export that fails leaves the old file whole. A
+  // link is written through: its target is the file replaced.
+  const bool library = engine == "XPORT   " || engine == "SASV5XPT";
+  const std::string target = path.empty() ? path : link_target(rt::resolve_existing(path));
+  struct stat target_stat {};
+  const bool target_exists = !target.empty() && ::stat(target.c_str(), &target_stat) == 0;
+  if (!path.empty() && (target.empty() || (target_exists && !S_ISREG(target_stat.st_mode)))) {
+    in.listing({"ZVSXPT: " + path +
+                " n'est pas un fichier ordinaire (repertoire, peripherique, tube ou lien en "
+                "boucle): non remplace"});
+    return error_end(rs, status);
+  }
+  // A library in place keeps its other members: it must read as a whole library first.
+  OldLibrary old;
+  if (library && target_exists) {
+    old.fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    std::string reason;
+    if (old.fd < 0 || ::fstat(old.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      reason = old.fd < 0 ? std::strerror(errno) : "fichier non ordinaire";
+    } else if ((old.size = st.st_size) > 0) {
+      // An empty file holds no member to keep; any other must parse whole.
+      zvsxpt::scan_library(old.fd, old.size, old.members, reason);
+    }
+    if (!reason.empty()) {
+      in.listing({"ZVSXPT: " + path + " n'est pas une librairie xport de version 5: non remplace"});
+      in.listing({"ZVSXPT: " + reason});
+      return error_end(rs, status);
+    }
+  }
   PendingFile pending;
   rt::OpenSpec exported;
   exported.status = rt::Status::Replace;
@@ -321,7 +360,7 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
   }
 
   int read_status = 0;
-  if (engine == "XPORT   " || engine == "SASV5XPT") {
+  if (library) {
     read_status = zvsxpt::write_transport(out, t);
   } else if (engine == "ZEVANXCL") {
     read_status = zvsxpt::write_spreadsheet(out, t);
@@ -341,13 +380,22 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
     return error_end(rs, status);
   }
   if (read_status != 0) return error_end(rs, status);
-  const bool library = engine == "XPORT   " || engine == "SASV5XPT";
-  if (library && !pending.merge_into(target) && pending.failure.empty()) {
-    in.listing({"ZVSXPT: " + path + " n'est pas une librairie xport de version 5: non remplace"});
-    return error_end(rs, status);
+  PendingFile merged;
+  PendingFile* done = &pending;
+  if (old.size > 0) {
+    struct stat fresh {};
+    int e = ::fstat(pending.fd(), &fresh) != 0 ? errno : 0;
+    if (e == 0 && !merged.create(target)) e = errno != 0 ? errno : EIO;
+    if (e == 0) e = zvsxpt::merge_library(old.fd, old.members, pending.fd(), fresh.st_size, merged.fd());
+    if (e != 0) {
+      in.listing({"erreur d'ecriture du fichier ", path, ":", std::string(std::strerror(e))});
+      rs.program_end.write_lost(path);
+      return error_end(rs, status);
+    }
+    done = &merged;
   }
-  if (!pending.failure.empty() || !pending.commit(target)) {
-    in.listing({"erreur d'ecriture du fichier ", path, ":", pending.failure});
+  if (!done->commit(target)) {
+    in.listing({"erreur d'ecriture du fichier ", path, ":", done->failure});
     rs.program_end.write_lost(path);
     return error_end(rs, status);
   }

@@ -4,5 +4,5 @@
 0000000000000000000000000123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrst
 uvwxyz .<(+0&[]!$*);^-/|,%_>?`:#@'="00ñ0ø0~ÄÀÚ00ûýü000000Ù¿00000{}\½0·µ¶ÇŽ0€ÔÒ
 ÓÞÖ×ØÑ¥ãàâå™ëéêšíèá… ƒÆ„†‘‡Š‚ˆ‰¡Œ‹Ð¤•¢“ä”›—£–ì˜ç­¨®¯0SPSSPORTA8/202601026/102
-03015/essai24/Labo42/59/78/3/NOM1/8/4/1/8/2/70/1/X5/8/4/5/8/2/F8/AB      2.F/8/ 
+03015/essai24/Labo42/59/78/3/NOM1/8/0/1/8/0/70/1/X5/8/4/5/8/2/F8/AB      2.F/8/ 
        11/8/LONGER812K.A/8/X1      0/ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ

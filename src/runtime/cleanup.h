@@ -1,0 +1,33 @@
+#pragma once
+// What a run leaves behind when a signal ends it: nothing of its own making. The files
+// and folders registered here are the run's temporaries (an output's new content not yet
+// in place, the run's private folder and the work files in it); a stop signal removes
+// them, says so on the error output and ends the process with status 128 + the signal.
+// The outputs themselves are never touched by it: they keep their old content.
+#include <string>
+
+namespace rt {
+
+void remember_temporary(const std::string& path);
+void forget_temporary(const std::string& path);
+// A folder goes after the files; it is removed only when they leave it empty.
+void remember_folder(const std::string& path);
+void forget_folder(const std::string& path);
+
+// Installs the handler for SIGTERM, SIGINT and SIGHUP.
+void remove_temporaries_on_stop_signals();
+
+// While one lives, the stop signals wait: a file being put in place is never left half done.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  bool held_ = false;
+  unsigned long long saved_[16];  // the signal mask before (room for a sigset_t)
+};
+
+}  // namespace rt
