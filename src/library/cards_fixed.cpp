@@ -19,7 +19,7 @@ int next_line(RunState& rs, std::string& line, int ientr, int iimpr, bool batch,
   int st = read_card_line(rs, ientr, line);
   if (st == rt::IOSTAT_END) return 1;
   if (st != 0) {
-    report_line_error(rs, iimpr, "leclig", st, ientr);
+    report_line_error(rs, iimpr, "leclig", st, ientr, line);
     return 1;
   }
   if (batch && echo) put(rs, iimpr, std::string(11, ' ') + line);

@@ -20,12 +20,14 @@ constexpr int LINE_TOO_LONG = -2;
 
 // Reads one line of the card input as 80 characters (a shorter line blank-padded). Returns
 // 0, rt::IOSTAT_END, LINE_TOO_LONG when a character other than a blank stands beyond
-// column 80, or the unit's error number.
+// column 80 (line then holds the whole line as read), or the unit's error number.
 int read_card_line(RunState& rs, int unit, std::string& line);
 
 // Writes on iimpr the lines of a card line that could not be read: st is a status of
-// read_card_line other than 0 and end of input, `reader` names the routine that read it.
-void report_line_error(RunState& rs, int iimpr, std::string_view reader, int st, int unit);
+// read_card_line other than 0 and end of input, `reader` names the routine that read it;
+// a line refused for its length is shown as read.
+void report_line_error(RunState& rs, int iimpr, std::string_view reader, int st, int unit,
+                       std::string_view line);
 
 // Blanks the "/*" ... "*/" comments of an 80-column line; the open-comment flag carries
 // from one line to the next.

@@ -56,7 +56,7 @@ int LECREP(RunState& rs, std::string& piece, int unit, bool batch, bool echo) {
         return 1;
       }
       if (st != 0) {
-        report_line_error(rs, iimpr, "lecrep", st, unit);
+        report_line_error(rs, iimpr, "lecrep", st, unit, line);
         return 1;
       }
       convert_line(rs, line);

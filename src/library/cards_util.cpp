@@ -13,7 +13,10 @@ int read_card_line(RunState& rs, int unit, std::string& line) {
   if (st != 0) return st;
   if (record.size() > LINE_LENGTH) {
     // Text past column 80 would be lost without a word: such a line is refused.
-    if (record.find_first_not_of(' ', LINE_LENGTH) != std::string::npos) return LINE_TOO_LONG;
+    if (record.find_first_not_of(' ', LINE_LENGTH) != std::string::npos) {
+      line = std::move(record);
+      return LINE_TOO_LONG;
+    }
     record.resize(LINE_LENGTH);
   }
   record.resize(LINE_LENGTH, ' ');
@@ -21,11 +24,13 @@ int read_card_line(RunState& rs, int unit, std::string& line) {
   return 0;
 }
 
-void report_line_error(RunState& rs, int iimpr, std::string_view reader, int st, int unit) {
+void report_line_error(RunState& rs, int iimpr, std::string_view reader, int st, int unit,
+                       std::string_view line) {
   std::string who(reader);
-  if (st == LINE_TOO_LONG)
+  if (st == LINE_TOO_LONG) {
     rt::write_free(rs.units, iimpr, {who + ": ERREUR: ligne de plus de 80 colonnes"});
-  else
+    rs.units.write_line(iimpr, " " + std::string(line.substr(0, line.find_last_not_of(' ') + 1)));
+  } else
     rt::write_free(rs.units, iimpr, {who + ": ERREUR de lecture numero", st});
   rt::write_free(rs.units, iimpr, {"    i_ient=", unit});
 }

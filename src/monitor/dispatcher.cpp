@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "monitor/defuni.h"
 #include "monitor/monitor_text.h"
@@ -45,6 +46,23 @@ ProgramMain find_main(const ProgramTable& programs, std::string_view name) {
   return nullptr;
 }
 
+// After an unknown name, the names that a $RUN line may give, in alphabetical order.
+void write_known_programs(RunState& rs) {
+  std::vector<std::string> names;
+  for (const ProgramName& p : kPrograms) names.emplace_back(p.name);
+  std::sort(names.begin(), names.end());
+  rs.units.write_line(rt::CONSOLE_UNIT, "programmes connus:");
+  std::string line;
+  for (const std::string& n : names) {
+    line += " " + n;
+    if (line.size() + 7 > 80) {
+      rs.units.write_line(rt::CONSOLE_UNIT, line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) rs.units.write_line(rt::CONSOLE_UNIT, line);
+}
+
 // Every program run starts from cleared record counters and the upper layers' resets.
 void prepare_run(RunState& rs) {
   rs.nenreg.clear();
@@ -77,6 +95,7 @@ void APPPRG(RunState& rs, const ProgramTable& programs, std::string_view name_in
   if (main == nullptr && !is_system_program(name)) main = find_main(programs, name);
   if (main == nullptr) {
     rs.units.write_line(rt::CONSOLE_UNIT, "$run demande un programme inconnu: " + name);
+    write_known_programs(rs);
     status = -1;
     return;
   }

@@ -75,9 +75,14 @@ TEST(P201Rows, CountsOfTheDataSetMakeTheCards) {
        "ANCORR DATA=E.T IDRANG OUT1=E.A OUT3=E.B",
        "VAR" + vars(1, 10) + ";\nVARSUP V11 V12;\n",
        "   50   12    7    0    2    3    1    1", false},
-      {"five rows lower NF to 5", 5, 12, "ANCORR DATA=E.T IDRANG",
+      {"five rows lower NF to the 4 axes of the analysis", 5, 12, "ANCORR DATA=E.T IDRANG",
        "VAR" + vars(1, 10) + ";\nVARSUP V11 V12;\n",
-       "    5   12    5    0    2    3    0    0", true},
+       "    5   12    4    0    2    3    0    0", true},
+      {"four active columns give 3 axes", 20, 5, "ANCORR DATA=E.T IDRANG",
+       "VAR" + vars(1, 4) + ";\nVARSUP V5;\n", "   20    5    3    0    1    3    0    0", true},
+      {"a principal component analysis keeps one axis per active column", 20, 5,
+       "ANCOMP DATA=E.T IDRANG", "VAR" + vars(1, 4) + ";\nVARSUP V5;\n",
+       "   20    5    4    0    1    0    3    0    0", true},
       {"one row lowers NF to 1", 1, 12, "ANCORR DATA=E.T IDRANG",
        "VAR" + vars(1, 10) + ";\nVARSUP V11 V12;\n",
        "    1   12    1    0    2    3    0    0", true},
@@ -203,7 +208,7 @@ TEST(P201Rows, DataSetsCutInsideAnObservation) {
     EXPECT_EQ(run.status, 1) << c.engine << run.r.console();
     EXPECT_TRUE(run.said(" base coupee dans l'observation 4")) << c.engine << run.r.console();
     EXPECT_EQ(run.r.read("$$$$$001.L1").size(), 3u * (4 + 4 * 4)) << c.engine;
-    EXPECT_EQ(run.param(), "    3    4    3    0    0    3    0    0") << c.engine;
+    EXPECT_EQ(run.param(), "    3    4    2    0    0    3    0    0") << c.engine;
   }
 }
 

@@ -77,7 +77,14 @@ TEST(Dispatcher, UnknownAndAbsentProgramsEndTheRun) {
     int status = -2;
     APPPRG(l.rs, programs, name, status);
     EXPECT_EQ(status, -1) << name;
-    EXPECT_EQ(l.console.str(), std::string("$run demande un programme inconnu: ") + name + "\n");
+    const std::string said = l.console.str();
+    EXPECT_EQ(said.substr(0, said.find('\n') + 1),
+              std::string("$run demande un programme inconnu: ") + name + "\n");
+    // The names a $RUN line may give follow, within 80 columns.
+    EXPECT_NE(said.find("\nprogrammes connus:\n ACMSPE ACMULT "), std::string::npos) << said;
+    EXPECT_NE(said.find(" ZVSXPT\n"), std::string::npos) << said;
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   }
   Launcher l;
   int status = -2;

@@ -120,8 +120,13 @@ void P201(RunState& rs, const std::string& title, WorkView area, NameView names,
   p201_prepare(rs, area, names, variant, false, v);
   TABPRC& t = rs.iface.tabprc;
 
-  // NF within what the table allows.
-  const int nf = std::min({v.NF, v.NI - v.NI2, v.NJ - v.NJ2});
+  // NF within what the analysis gives: a correspondence analysis has one axis fewer than
+  // the smaller of its active rows and columns (a larger NF would have the read-back and the
+  // export take factors that the program never writes); a table of one active row or column
+  // has none, which the program itself reports.
+  int bound = std::min(v.NI - v.NI2, v.NJ - v.NJ2);
+  if (variant == 0 && bound > 1) --bound;
+  const int nf = std::min(v.NF, bound);
   if (nf != v.NF) {
     v.NF = nf;
     rs.units.write_line(rs.iface.parsas.listing, "");
