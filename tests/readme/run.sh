@@ -14,7 +14,16 @@ fail=0
 fifo=$(mktemp -u); mkfifo "$fifo"; exec 3<>"$fifo"; rm -f "$fifo"
 git_checkout=0
 git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1 && git_checkout=1
-fresh() { work=$(mktemp -d); cp -r "$examples"/. "$work"/; }
+# The shipped files of examples/: in a git checkout, those git does not ignore, so that what an
+# earlier run of the README left there (results, step files) is neither copied nor compared.
+shipped() {
+  local f
+  for f in "$examples"/*; do
+    [ "$git_checkout" = 1 ] && git -C "$top" check-ignore -q "examples/$(basename "$f")" && continue
+    printf '%s\n' "$f"
+  done
+}
+fresh() { work=$(mktemp -d); shipped | while IFS= read -r f; do cp -r "$f" "$work"/; done; }
 run() {  # run NAME ARGS...: in the current copy of examples/, exit 0 expected
   local name=$1; shift
   (cd "$work" && timeout 30 "$zevan" "$@" <&3 >.stdout 2>.stderr)
@@ -30,9 +39,9 @@ lacks() {  # lacks NAME FILE TEXT: the file of the last run does not hold the te
 }
 clean() {  # the shipped files unchanged, every other file one that git ignores
   local f
-  for f in "$examples"/*; do
+  while IFS= read -r f; do
     cmp -s "$f" "$work/$(basename "$f")" || { echo "$1: changed $(basename "$f")"; fail=1; }
-  done
+  done < <(shipped)
   [ "$git_checkout" = 1 ] || return 0
   (cd "$work" && for f in *; do
     [ -e "$examples/$f" ] || [ "$f" = "${readme_par:-}" ] ||
