@@ -1,0 +1,152 @@
+#include "runtime/threads.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace rt {
+namespace {
+
+// The pool: workers wait for a generation number to change, then take blocks from a shared
+// counter until none is left. The caller takes blocks too, then waits for the workers still
+// running one. Workers are started when first needed and joined at the end of the process.
+class Pool {
+ public:
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+      ++generation_;
+    }
+    wake_.notify_all();
+    for (auto& t : workers_) t.join();
+  }
+
+  int threads() {
+    const int chosen = chosen_.load(std::memory_order_relaxed);
+    return chosen > 0 ? chosen : usable_cores();
+  }
+
+  void choose(int threads) { chosen_.store(threads > 0 ? threads : 0); }
+
+  void run(int blocks, const std::function<void(int)>& task) {
+    if (blocks <= 0) return;
+    const int want = std::min(threads(), blocks);
+    if (want <= 1 || inside_task) {
+      for (int b = 0; b < blocks; ++b) task(b);
+      return;
+    }
+    std::lock_guard<std::mutex> serial(calls_);  // one parallel call at a time
+    start_workers(want - 1);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      task_ = &task;
+      blocks_ = blocks;
+      next_.store(0);
+      wanted_ = want - 1;
+      pending_ = want - 1;
+      error_ = nullptr;
+      ++generation_;
+    }
+    wake_.notify_all();
+    work();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return pending_ == 0; });
+    task_ = nullptr;
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  void start_workers(int count) {
+    while (static_cast<int>(workers_.size()) < count) {
+      const int index = static_cast<int>(workers_.size());
+      workers_.emplace_back([this, index] { loop(index); });
+    }
+  }
+
+  // Takes blocks until none is left.
+  void work() {
+    inside_task = true;
+    for (;;) {
+      const int b = next_.fetch_add(1);
+      if (b >= blocks_) break;
+      try {
+        (*task_)(b);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!error_) error_ = std::current_exception();
+      }
+    }
+    inside_task = false;
+  }
+
+  void loop(int index) {
+    unsigned long seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return generation_ != seen; });
+        seen = generation_;
+        if (stopping_) return;
+        if (index >= wanted_) continue;  // this call wants fewer threads
+      }
+      work();
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --pending_;
+      }
+      done_.notify_all();
+    }
+  }
+
+  static thread_local bool inside_task;
+
+  std::mutex calls_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> workers_;
+  const std::function<void(int)>* task_ = nullptr;
+  int blocks_ = 0;
+  std::atomic<int> next_{0};
+  int wanted_ = 0;   // workers this call wants: those of index below it
+  int pending_ = 0;  // of them, those that have not yet finished the call
+  unsigned long generation_ = 0;
+  bool stopping_ = false;
+  std::exception_ptr error_;
+  std::atomic<int> chosen_{0};
+};
+
+thread_local bool Pool::inside_task = false;
+
+Pool& pool() {
+  static Pool p;
+  return p;
+}
+
+}  // namespace
+
+int usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  const unsigned hw = std::thread::hardware_concurrency();
+  return hw > 0 ? static_cast<int>(hw) : 1;
+}
+
+int thread_count() { return pool().threads(); }
+
+void set_thread_count(int threads) { pool().choose(threads); }
+
+void for_each_block(int blocks, const std::function<void(int)>& task) { pool().run(blocks, task); }
+
+}  // namespace rt

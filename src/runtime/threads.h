@@ -1,0 +1,28 @@
+#pragma once
+// Work shared among the processors the process may run on.
+//
+// The heavy kernels (cross-products, the eigen-solver, nearest-centre passes) cut their output
+// into blocks and hand them to for_each_block. A block is the whole of some outputs: every
+// element is summed by one thread in the kernel's own order, so results are the same bits
+// whatever the number of threads and whichever thread runs a block.
+#include <functional>
+
+namespace rt {
+
+// Processors in the process's CPU affinity (taskset gives fewer), at least 1.
+int usable_cores();
+
+// Threads the kernels use: usable_cores() unless set_thread_count chose another number.
+int thread_count();
+
+// Sets the number of threads (the caller included); 0 goes back to usable_cores(). For tests
+// that compare results across thread counts.
+void set_thread_count(int threads);
+
+// Runs task(b) for every b in [0, blocks), on the caller and the pool's threads, and returns
+// when every block is done. The first exception a task throws is rethrown here once all
+// blocks have ended. Blocks may run in any order; a call from within a task runs its blocks
+// on the calling thread.
+void for_each_block(int blocks, const std::function<void(int)>& task);
+
+}  // namespace rt

@@ -1,0 +1,43 @@
+#include "runtime/threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+struct ThreadCount {
+  explicit ThreadCount(int n) { rt::set_thread_count(n); }
+  ~ThreadCount() { rt::set_thread_count(0); }
+};
+
+TEST(Threads, EveryBlockRunsOnceWhateverTheThreadCount) {
+  for (int threads : {1, 2, 3, 16}) {
+    ThreadCount tc(threads);
+    EXPECT_EQ(rt::thread_count(), threads);
+    for (int blocks : {0, 1, 2, 7, 100}) {
+      std::vector<std::atomic<int>> runs(static_cast<size_t>(blocks));
+      for (int repeat = 0; repeat < 20; ++repeat)
+        rt::for_each_block(blocks, [&](int b) { runs[static_cast<size_t>(b)]++; });
+      for (auto& r : runs) EXPECT_EQ(r.load(), 20) << threads << " threads, " << blocks << " blocks";
+    }
+  }
+  EXPECT_GE(rt::usable_cores(), 1);
+  EXPECT_EQ(rt::thread_count(), rt::usable_cores());
+}
+
+TEST(Threads, NestedCallsAndExceptions) {
+  ThreadCount tc(4);
+  std::atomic<int> inner{0};
+  rt::for_each_block(4, [&](int) { rt::for_each_block(3, [&](int) { inner++; }); });
+  EXPECT_EQ(inner.load(), 12);
+  EXPECT_THROW(rt::for_each_block(8, [](int b) { if (b == 5) throw std::runtime_error("x"); }),
+               std::runtime_error);
+  std::atomic<int> after{0};
+  rt::for_each_block(8, [&](int) { after++; });  // the pool still works after a throw
+  EXPECT_EQ(after.load(), 8);
+}
+
+}  // namespace
