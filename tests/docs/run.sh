@@ -22,7 +22,7 @@ for page in "$docs"/*.md; do
     /^## / { section = $2 }
     /^    \$RUN/ && !inside {
       inside = 1; n++; file = dir "/" page "." (section == "" ? "top" : section) "." n ".par"
-      print section > (dir "/sections.txt")
+      print section >> (dir "/sections.txt")
     }
     inside { line = substr($0, 5); print line > file; if (line ~ /^\$END/) { inside = 0; close(file) } }
   ' "$page"
