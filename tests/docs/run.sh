@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The card reference's protocols run as the pages show them. Every indented block of a page of
+# docs/ that runs from a $RUN line to $END is copied as a reader would, annotations included,
+# checked to be within 80 columns, and run with -R in a fresh copy of docs/data/, standard
+# input held open as a terminal leaves it: the run must exit 0, every step must end normally
+# (one " FIN NORMALE DU PROGRAMME" per $RUN line) and no "ERREUR" may show. With --coverage
+# it also checks that every program of the executable's table has a "## NAME" section on a
+# page, holding at least one block.
+set -u
+zevan=$(realpath "$1"); coverage=${2:-}
+here=$(cd "$(dirname "$0")" && pwd); top=$(cd "$here/../.." && pwd)
+docs=$top/docs; data=$docs/data
+fail=0
+fifo=$(mktemp -u); mkfifo "$fifo"; exec 3<>"$fifo"; rm -f "$fifo"
+blocks=$(mktemp -d)
+trap 'rm -rf "$blocks"' EXIT
+
+# Each block goes to its own file, named after its page, its section and its rank; the list
+# of sections holding a block goes to sections.txt.
+for page in "$docs"/*.md; do
+  awk -v dir="$blocks" -v page="$(basename "$page" .md)" '
+    /^## / { section = $2 }
+    /^    \$RUN/ && !inside {
+      inside = 1; n++; file = dir "/" page "." (section == "" ? "top" : section) "." n ".par"
+      print section >> (dir "/sections.txt")
+    }
+    inside { line = substr($0, 5); print line > file; if (line ~ /^\$END/) { inside = 0; close(file) } }
+  ' "$page"
+done
+
+count=0
+for par in "$blocks"/*.par; do
+  [ -e "$par" ] || continue
+  count=$((count + 1)); name=$(basename "$par" .par); before=$fail
+  awk -v n="$name" 'length($0) > 80 { print n ": line " NR " is " length($0) " columns"; bad = 1 }
+                    END { exit bad }' "$par" || fail=1
+  grep -q '^\$END' "$par" || { echo "$name: no \$END line"; fail=1; }
+  work=$(mktemp -d); cp -r "$data"/. "$work"/; cp "$par" "$work/doc.par"
+  (cd "$work" && timeout 60 "$zevan" -R doc.par <&3 >.stdout 2>.stderr)
+  rc=$?
+  [ "$rc" = 0 ] || { echo "$name: exit status $rc"; fail=1; }
+  steps=$(grep -ci '^\$RUN' "$par")
+  ends=$(grep -c " FIN NORMALE DU PROGRAMME" "$work/.stdout")
+  [ "$steps" = "$ends" ] || { echo "$name: $steps steps, $ends normal ends"; fail=1; }
+  ! grep -q "ERREUR" "$work/.stdout" || { echo "$name: the listing shows ERREUR"; fail=1; }
+  [ "$fail" = "$before" ] || { sed 's/^/    /' "$work/.stdout" | tail -40; }
+  rm -rf "$work"
+done
+[ "$count" -ge 1 ] || { echo "docs: no protocol found"; fail=1; }
+
+if [ "$coverage" = --coverage ]; then
+  programs=$(grep -o '{"[A-Z0-9]\{6\}", ' "$top/src/zevan/programs.cpp" | cut -c3-8)
+  [ -n "$programs" ] || { echo "docs: no program found in src/zevan/programs.cpp"; fail=1; }
+  for p in $programs; do
+    grep -qx "$p" "$blocks/sections.txt" 2>/dev/null ||
+      { echo "docs: no \"## $p\" section with a protocol"; fail=1; }
+  done
+fi
+
+exec 3>&-
+[ $fail = 0 ] && echo "docs: $count protocols passed"
+exit $fail
