@@ -65,12 +65,19 @@ void carry_attributes(const std::string& from, const std::string& to, const std:
     notes.push_back("ATTENTION: " + shown + ": " + what + " non reporte sur le nouveau contenu (" +
                     std::strerror(e) + ")");
   };
+  // A temporary made in a folder with a default ACL got that ACL: the file had none.
+  auto no_acl = [&] {
+    struct stat old;
+    if (::stat(from.c_str(), &old) == 0 && ::removexattr(to.c_str(), "system.posix_acl_access") == 0) {
+      ::chmod(to.c_str(), old.st_mode & 01777);
+    }
+  };
   std::vector<char> names;
   for (;;) {
     ssize_t n = ::listxattr(from.c_str(), nullptr, 0);
     if (n < 0 && (errno == ENOTSUP || errno == ENOENT)) return;  // none kept here
     if (n < 0) return say("attributs etendus", errno);
-    if (n == 0) return;
+    if (n == 0) return no_acl();
     names.resize(static_cast<size_t>(n));
     n = ::listxattr(from.c_str(), names.data(), names.size());
     if (n >= 0) {
@@ -80,10 +87,12 @@ void carry_attributes(const std::string& from, const std::string& to, const std:
     if (errno != ERANGE) return say("attributs etendus", errno);  // ERANGE: it grew
   }
   std::vector<char> value;
+  bool acl = false;
   for (size_t at = 0; at < names.size();) {
     const std::string name(names.data() + at);
     at += name.size() + 1;
     if (name.empty()) continue;
+    acl = acl || name == "system.posix_acl_access";
     const std::string what = name == "system.posix_acl_access" ? "ACL" : "attribut " + name;
     ssize_t n = 0;
     for (;;) {
@@ -101,6 +110,7 @@ void carry_attributes(const std::string& from, const std::string& to, const std:
       say(what, errno);
     }
   }
+  if (!acl) no_acl();
 }
 
 // Puts the complete content of `from` over the file `to` in place: the room is taken first,

@@ -246,6 +246,14 @@ if [ $root = 1 ] && [ $other = 1 ]; then
   [ "$(stat -c '%u %a' u/rootlib.xpt)" = "0 666" ] || bad "root's library: $(stat -c '%u %a' u/rootlib.xpt)"
   [ -z "$(leftovers u)" ] || bad "root's library: left behind: $(leftovers u)"
 fi
+# A library the other user may write in a folder where that user cannot make files.
+if [ $other = 1 ]; then
+  chmod 755 u/shut; cp haireye.xpt u/shut/lib.xpt; chmod 666 u/shut/lib.xpt; chmod 555 u/shut
+  xdeck u/xshut.par shut/lib.xpt NEWM
+  (cd u && TMPDIR=$work/u/tmp as_other "$zevan" -R xshut.par >out 2>&1) || bad "library in a closed folder: status $?"
+  has_members u/shut/lib.xpt HAIREYE NEWM || bad "library in a closed folder: a member is missing"
+  [ -z "$(ls -A u/tmp)" ] || bad "library in a closed folder: left in TMPDIR: $(ls -A u/tmp)"
+fi
 
 # An ACL and extended attributes stay on a replaced factor file and library.
 touch acl.fac; cp haireye.xpt acl.xpt
