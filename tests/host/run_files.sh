@@ -185,6 +185,17 @@ else
   echo "skipped: the parts run as another user (no way to become one here)"
 fi
 
+# A $CAT> file takes its lines only once all are copied: cut short by the end of the
+# protocol it keeps its old content; complete, its hard link shows the new one.
+echo old >cat.txt; ln cat.txt cat.link
+printf '%s\n' '$CAT>cat.txt' 'ligne 1' 'ligne 2' >cat.par
+"$zevan" -R cat.par >out 2>&1; st=$?
+[ $st = 1 ] && [ "$(cat cat.txt)" = old ] || bad "\$CAT> cut short: status $st, $(head -c 20 cat.txt)"
+echo '$;' >>cat.par
+"$zevan" -R cat.par >out 2>&1 || bad "\$CAT>: status $?"
+[ "$(sed 's/ *$//' cat.link)" = "$(printf 'ligne 1\nligne 2')" ] || bad "\$CAT>: not written through the link"
+[ -z "$(leftovers .)" ] || bad "\$CAT>: left behind: $(leftovers .)"
+
 # Export libraries take the road of the step outputs. xdeck protocol library member
 # [table]: ZVSXPT adds the row factors of ref.fac (or table) to the library as member.
 cp "$cases/exchange_export_library/haireye.xpt" .
