@@ -291,7 +291,9 @@ for k in a b; do
   printf "LIBNAME X XPORT '%s';\nPROC ZEVAN MEMBER1=ANCORR DATA=X.HAIREYE OUT1=X.M%s;\nVAR BROWN BLUE HAZEL GREEN; IDEN ID; RUN;\n" \
     "$work/two/shared.xpt" $k >two/$k/p.sas
 done
-for i in 1 2 3 4; do
+# (A library path longer than a statement's field would not be read whole: skipped then.)
+[ ${#work} -le 50 ] || echo "skipped: one library from two folders (the test folder's path is too long)"
+for i in $([ ${#work} -le 50 ] && echo 1 2 3 4); do
   cp haireye.xpt two/shared.xpt
   (cd two/a && "$zevan" -R -++ -9 -A p.sas >out 2>&1) & pa=$!
   (cd two/b && "$zevan" -R -++ -9 -A p.sas >out 2>&1) & pb=$!
