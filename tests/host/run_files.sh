@@ -256,6 +256,8 @@ if [ $root = 1 ] && [ $other = 1 ]; then
   has_members u/rootlib.xpt HAIREYE NEWM || bad "root's library: a member is missing"
   [ "$(stat -c '%u %a' u/rootlib.xpt)" = "0 666" ] || bad "root's library: $(stat -c '%u %a' u/rootlib.xpt)"
   [ -z "$(leftovers u)" ] || bad "root's library: left behind: $(leftovers u)"
+else
+  echo "skipped: another user's run on root's library (not root, or no other user here)"
 fi
 # A library the other user may write in a folder where that user cannot make files.
 if [ $other = 1 ]; then
@@ -264,6 +266,8 @@ if [ $other = 1 ]; then
   (cd u && TMPDIR=$work/u/tmp as_other "$zevan" -R xshut.par >out 2>&1) || bad "library in a closed folder: status $?"
   has_members u/shut/lib.xpt HAIREYE NEWM || bad "library in a closed folder: a member is missing"
   [ -z "$(ls -A u/tmp)" ] || bad "library in a closed folder: left in TMPDIR: $(ls -A u/tmp)"
+else
+  echo "skipped: a library in a closed folder (no way to become another user here)"
 fi
 
 # An ACL and extended attributes stay on a replaced factor file and library.
