@@ -262,10 +262,12 @@ fi
 # A library the other user may write in a folder where that user cannot make files.
 if [ $other = 1 ]; then
   chmod 755 u/shut; cp haireye.xpt u/shut/lib.xpt; chmod 666 u/shut/lib.xpt; chmod 555 u/shut
+  cp ref.fac u/
   xdeck u/xshut.par shut/lib.xpt NEWM
   (cd u && TMPDIR=$work/u/tmp as_other "$zevan" -R xshut.par >out 2>&1) || bad "library in a closed folder: status $?"
   has_members u/shut/lib.xpt HAIREYE NEWM || bad "library in a closed folder: a member is missing"
   [ -z "$(ls -A u/tmp)" ] || bad "library in a closed folder: left in TMPDIR: $(ls -A u/tmp)"
+  chmod 755 u/shut  # so that the test's folder can be removed, root or not
 else
   echo "skipped: a library in a closed folder (no way to become another user here)"
 fi
