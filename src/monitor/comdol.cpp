@@ -1,6 +1,7 @@
 #include "monitor/comdol.h"
 
 #include <string>
+#include <vector>
 
 #include "monitor/includes.h"
 #include "monitor/monitor_text.h"
@@ -159,11 +160,13 @@ void Command::memory() {
 }
 
 // $CAT>: copies the protocol lines that follow, as typed, into a file, up to a "$;" line.
+// The file takes them once they are all written; until then it keeps its old content.
 void Command::cat() {
   echo();
   std::string file = name();
-  int st = rs_.units.open(CAT_UNIT, {file, rt::Status::Replace, rt::Action::Write,
-                                     rt::Form::Formatted, 0});
+  rt::OpenSpec spec{file, rt::Status::Replace, rt::Action::Write, rt::Form::Formatted, 0};
+  spec.staged = true;
+  int st = rs_.units.open(CAT_UNIT, spec);
   if (st != 0) fatal("ERREUR ouverture fichier $cat: " + file + " (" + rt::iostat_text(st) + ")");
   long copied = 0;
   for (;;) {
@@ -171,17 +174,24 @@ void Command::cat() {
     st = rs_.units.read_line(rs_.entmon.IUCOUR, record);
     if (st != 0) {
       rs_.units.close(CAT_UNIT);
+      rs_.units.settle(false);
       fatal("ERREUR fin de fichier en $cat!");
     }
     if (record.compare(0, 2, "$;") == 0) break;
     st = rs_.units.write_line(CAT_UNIT, monitor_text::at_least(record, 80));
     if (st != 0) {
       rs_.units.close(CAT_UNIT);
+      rs_.units.settle(false);
       fatal("ERREUR ecriture fichier $cat: " + file + " (" + rt::iostat_text(st) + ")");
     }
     ++copied;
   }
   st = rs_.units.close(CAT_UNIT);
+  std::vector<std::string> notes;
+  std::string failed;
+  const int placed = rs_.units.settle(st == 0, &failed, &notes);
+  for (const std::string& note : notes) trace(note);
+  if (st == 0) st = placed;
   if (st != 0) fatal("ERREUR ecriture fichier $cat: " + file + " (" + rt::iostat_text(st) + ")");
   trace("nombre de ligne copiees: " + std::to_string(copied));
 }

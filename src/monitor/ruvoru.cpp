@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "monitor/comdol.h"
 #include "monitor/includes.h"
@@ -267,7 +268,10 @@ void close_step_files(RunState& rs, bool program_end) {
   // A re-run makes its outputs again.
   const bool complete = program_end && rs.program_end.normal && !rs.program_end.lost_write;
   std::string failed;
-  if (int status = rs.units.settle(complete, &failed)) {
+  std::vector<std::string> notes;
+  const int settled = rs.units.settle(complete, &failed, &notes);
+  for (const std::string& note : notes) trace_free(rs, {note});
+  if (int status = settled) {
     // The output keeps its old content: the step's results did not all reach their files.
     trace_free(rs, {"ERREUR en ecriture de fichier"});
     trace_free(rs, {"fichier: ", failed});

@@ -16,6 +16,7 @@ namespace {
 constexpr int kSlots = 256;
 std::atomic<char*> files[kSlots];
 std::atomic<char*> folders[kSlots];
+std::atomic<char*> replaced[kSlots];  // outputs put in place under a PlacingOutputs
 
 void remember(std::atomic<char*>* slots, const std::string& path) {
   for (int i = 0; i < kSlots; ++i) {
@@ -63,7 +64,18 @@ extern "C" void on_stop_signal(int signo) {
                     '\n', '\0'};
   write_text("\nERREUR: execution interrompue par le signal ");
   write_text(signo >= 10 ? number : number + 1);
-  write_text("les fichiers de resultats gardent leur contenu precedent\n");
+  bool any = false;
+  for (int i = 0; i < kSlots; ++i) {
+    if (char* shown = replaced[i].load()) {
+      write_text("deja remplace par son nouveau contenu: ");
+      write_text(shown);
+      write_text("\n");
+      any = true;
+    }
+  }
+  write_text(any ? "les autres fichiers de resultats de l'etape gardent leur contenu precedent\n"
+                 : "les fichiers de resultats de l'etape gardent leur contenu precedent\n");
+  write_text("les listings et la trace, ecrits au fil de l'execution, s'arretent a l'interruption\n");
   ::_exit(128 + signo);
 }
 
@@ -75,6 +87,18 @@ void remember_temporary(const std::string& path) { remember(files, path); }
 void forget_temporary(const std::string& path) { forget(files, path); }
 void remember_folder(const std::string& path) { remember(folders, path); }
 void forget_folder(const std::string& path) { forget(folders, path); }
+
+void note_replaced(const std::string& shown) { remember(replaced, shown); }
+
+PlacingOutputs::~PlacingOutputs() {
+  held_.reset();  // a stop signal held till now is taken here, naming what was put in place
+  StopSignalsHeld again;  // the handler never reads a name being freed
+  for (int i = 0; i < kSlots; ++i) {
+    if (char* held = replaced[i].load(); held != nullptr && replaced[i].compare_exchange_strong(held, nullptr)) {
+      std::free(held);
+    }
+  }
+}
 
 void remove_temporaries_on_stop_signals() {
   struct sigaction action;

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "runtime/cleanup.h"
+#include "runtime/replace.h"
 
 namespace rt {
 
@@ -281,10 +282,7 @@ struct Unit {
   bool unlinked = false;          // a scratch file without a name, gone from its directory
   bool read_only_action = false;  // opened with action read: writes are refused
   bool created = false;           // the open made the file: it was not there before
-  std::string temp;               // a staged output's temporary file ("" otherwise)
-  std::string target;             // the file a staged output replaces, its links followed
-  bool existed = false;           // a staged output's name held a file at the open
-  bool copy_back = false;         // the new content is copied over the old file in place
+  Replacement staged;             // a staged output's new content (temp "" otherwise)
   int recl = 0;
   HostFile file;
   off_t pos = 0;          // sequential position: offset of the next record
@@ -357,106 +355,13 @@ std::string reached_file(const std::string& file) {
   return path;  // a loop of links: the open reports it
 }
 
-namespace {
-
-// Mode of a file made now: what a plain creation would give under the current umask.
-mode_t creation_mode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-// Copies a regular file's bytes into an open descriptor; 0 or the host error.
-int copy_into(const std::string& from, int to) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
-  std::vector<char> buf(kReadChunk);
-  int e = 0;
-  for (;;) {
-    ssize_t n = ::read(in, buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      e = errno;
-      break;
-    }
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(to, buf.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        e = w < 0 ? errno : ENOSPC;
-        break;
-      }
-      done += w;
-    }
-    if (e != 0) break;
-  }
-  ::close(in);
-  return e;
-}
-
-// A staged output closed and waiting for the step's outcome.
-struct Pending {
-  std::string temp;
-  std::string final_name;  // the file replaced, its links followed
-  std::string shown;       // the name the run gave it
-  bool existed = false;
-  bool copy_back = false;
-  bool ok = false;  // every write reached the temporary file
-};
-
-// Puts a complete new content over a file that cannot be replaced by a rename without
-// losing what it is (its other hard links, an owner this run cannot give): the room is
-// taken first, so that a full disk leaves the old content whole; then the bytes are
-// written in place. 0 or the host error.
-int copy_over(const std::string& from, const std::string& to) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
-  int out = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
-  if (out < 0) {
-    int e = errno;
-    ::close(in);
-    return e;
-  }
-  int e = 0;
-  struct stat st;
-  if (::fstat(in, &st) != 0) e = errno;
-  if (e == 0 && st.st_size > 0) {
-    int r = ::posix_fallocate(out, 0, st.st_size);
-    if (r != 0 && r != EOPNOTSUPP && r != EINVAL) e = r;
-  }
-  std::vector<char> buf(kReadChunk);
-  for (off_t at = 0; e == 0;) {
-    ssize_t n = ::pread(in, buf.data(), buf.size(), at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) e = errno;
-    if (n <= 0) break;
-    for (ssize_t done = 0; done < n && e == 0;) {
-      ssize_t w = ::pwrite(out, buf.data() + done, static_cast<size_t>(n - done), at + done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) e = w < 0 ? errno : ENOSPC;
-      else done += w;
-    }
-    at += n;
-  }
-  if (e == 0 && ::ftruncate(out, st.st_size) != 0) e = errno;
-  struct stat now;
-  if (e == 0 && ::fstat(out, &now) == 0 && (now.st_mode & (S_ISUID | S_ISGID)) != 0) {
-    ::fchmod(out, now.st_mode & 01777);  // new content runs with nobody else's rights
-  }
-  if (::close(out) != 0 && e == 0) e = errno;
-  ::close(in);
-  return e;
-}
-
-}  // namespace
-
 struct UnitTable::Impl {
   std::ostream& console;
   std::istream& keyboard;
   std::array<Unit, kUnits> units;
   std::set<std::pair<dev_t, ino_t>> made;  // files this table created
-  std::vector<Pending> pending;
+  // Staged outputs closed and waiting for the step's outcome; ok: every write reached them.
+  std::vector<std::pair<Replacement, bool>> pending;
   int loss = 0;            // first output lost since clear_losses()
   std::string loss_file;
 
@@ -513,10 +418,9 @@ struct UnitTable::Impl {
       const ino_t ino = u.file.ino();
       e = u.file.release();
       note_loss(e, u.name);
-      if (!u.temp.empty()) {
-        pending.push_back(Pending{u.temp, u.target, u.name, u.existed, u.copy_back, e == 0});
-        u.temp.clear();
-        u.target.clear();
+      if (!u.staged.temp.empty()) {
+        pending.emplace_back(std::move(u.staged), e == 0);
+        u.staged = Replacement{};
       } else if (!u.unlinked) {
         if (delete_file) {
           if (::unlink(u.name.c_str()) != 0 && e == 0 && errno != ENOENT) e = errno;
@@ -532,70 +436,27 @@ struct UnitTable::Impl {
     u.name.clear();
     u.delete_at_close = u.unlinked = false;
     u.read_only_action = false;
-    u.created = u.existed = u.copy_back = false;
+    u.created = false;
     u.recl = 0;
     u.pos = 0;
     u.writing = u.at_end = false;
     return e;
   }
 
-  // Opens a staged output: a temporary file beside the file `host` reaches (its links
-  // followed), holding the file's present content (unless the open empties it). Returns 0
-  // when staged, -1 when the name reaches no regular file or free name (a device, a pipe)
-  // or a file this user may not write (the caller then opens it in place, where the
-  // open or the writes are refused), else the host error that kept the temporary file
-  // from being made or filled: an existing file is never written in place.
+  // Opens a staged output through begin_replacement: 0 when staged, -1 when the name
+  // reaches no regular file or free name (a device, a pipe) or a file this user may not
+  // write (the caller then opens it in place, where the open or the writes are refused),
+  // else the host error that kept the new content from being made: an existing file is
+  // never written before its new content is complete.
   int stage(Unit& u, const std::string& host, bool emptied, Action action) {
-    const std::string path = reached_file(host);
-    struct stat st;
-    const bool present = ::stat(path.c_str(), &st) == 0;
-    if (!present && errno != ENOENT) return errno;
-    if (present && !S_ISREG(st.st_mode)) return -1;
-    if (present && ::access(path.c_str(), W_OK) != 0) return -1;
-    size_t slash = path.find_last_of('/');
-    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = dir + "." + base + ".XXXXXX";
+    Replacement r;
     int fd = -1;
-    {
-      StopSignalsHeld held;  // registered as soon as it exists
-      fd = ::mkstemp(temp.data());
-      if (fd < 0) return errno;
-      remember_temporary(temp);
-    }
-    auto fail = [&](int e) {
-      ::close(fd);
-      ::unlink(temp.c_str());
-      forget_temporary(temp);
-      return e;
-    };
-    bool copy_back = false;
-    if (present) {
-      // The new file is the old one's: same owner and group, never a set-id bit. Where
-      // the owner cannot be given, or other names share the file, its content is copied
-      // over it in place once complete.
-      if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-          ::fchown(fd, st.st_uid, st.st_gid) != 0) {
-        copy_back = true;
-      }
-      if (st.st_nlink > 1) copy_back = true;
-      ::fchmod(fd, st.st_mode & 01777);
-    } else {
-      ::fchmod(fd, creation_mode());
-    }
-    if (present && !emptied) {
-      if (int e = copy_into(path, fd)) return fail(e);
-    }
-    int e = u.file.attach(fd, action == Action::Write ? O_WRONLY : O_RDWR);
-    if (e != 0) {  // attach closed the descriptor
-      ::unlink(temp.c_str());
-      forget_temporary(temp);
+    if (int e = begin_replacement(host, !emptied, r, fd)) return e;
+    if (int e = u.file.attach(fd, action == Action::Write ? O_WRONLY : O_RDWR)) {
+      drop_replacement(r, false);  // attach closed the descriptor
       return e;
     }
-    u.temp = temp;
-    u.target = path;
-    u.existed = present;
-    u.copy_back = copy_back;
+    u.staged = std::move(r);
     return 0;
   }
 
@@ -883,33 +744,28 @@ int UnitTable::discard(int unit) {
   return impl_->disconnect(unit, false, true);
 }
 
-int UnitTable::settle(bool complete, std::string* failed) {
-  StopSignalsHeld held;  // no output is left half replaced
+int UnitTable::settle(bool complete, std::string* failed, std::vector<std::string>* notes) {
+  PlacingOutputs placing;  // no output is left half replaced, and a stop names those done
   int first = 0;
-  auto fault = [&](int e, const Pending& p) {
-    if (first != 0) return;
-    first = e;
-    if (failed != nullptr) *failed = p.shown;
+  std::vector<std::string> said;
+  const LockWaiting waiting = [&](const std::string& shown) {
+    impl_->console << " " << shown
+                   << " est en cours d'ecriture par une autre execution: on attend sa fin\n";
+    impl_->console.flush();
   };
-  for (const Pending& p : impl_->pending) {
-    if (complete && p.ok) {
-      if (p.copy_back) {
-        if (int e = copy_over(p.temp, p.final_name)) fault(e, p);
-      } else if (::rename(p.temp.c_str(), p.final_name.c_str()) == 0) {
-        forget_temporary(p.temp);
-        continue;
-      } else {
-        fault(errno, p);
+  for (auto& [r, ok] : impl_->pending) {
+    if (complete && ok) {
+      int e = put_in_place(r, said, false, waiting);
+      if (e == 0) continue;
+      if (first == 0) {
+        first = e;
+        if (failed != nullptr) *failed = r.shown;
       }
     }
-    ::unlink(p.temp.c_str());
-    forget_temporary(p.temp);
-    if (!p.existed) {
-      int fd = ::open(p.final_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) ::close(fd);
-    }
+    drop_replacement(r, true);
   }
   impl_->pending.clear();
+  if (notes != nullptr) notes->insert(notes->end(), said.begin(), said.end());
   return first;
 }
 

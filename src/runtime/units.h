@@ -49,12 +49,12 @@ struct OpenSpec {
   Action action = Action::ReadWrite;
   Form form = Form::Formatted;
   int recl = 0;                  // bytes per record, Form::Direct only
-  // Written under a temporary name beside the file the name reaches (a link is followed);
-  // the file takes the new content only when settle() finds the write complete. Holds for
-  // a regular file or a name not yet taken; a device or a pipe is written in place, and a
-  // file that this user may not write is opened as an existing file that may only be read.
-  // An existing file is never written in place: when its temporary file cannot be made or
-  // filled, the open fails with the host's error and the file stays as it was.
+  // Written under a temporary name (begin_replacement, runtime/replace.h) for the file the
+  // name reaches (a link is followed); the file takes the new content only when settle()
+  // finds the write complete. Holds for a regular file or a name not yet taken; a device or
+  // a pipe is written in place, and a file that this user may not write is opened as an
+  // existing file that may only be read. When the new content cannot be made or filled,
+  // the open fails with the host's error and the file stays as it was.
   bool staged = false;
 };
 
@@ -94,16 +94,18 @@ class UnitTable {
   // holds that regular file: never a file that existed before the run, a device or a link.
   int discard(int unit);
   // Ends the staged outputs closed since the last settle: with complete, each one whose
-  // writes all reached it takes its name; otherwise (or when a write was lost) its old
-  // content stays, and a name that held nothing before gets an empty file, so that a later
-  // step still opens it. A replaced file keeps its owner, group and other hard links and
-  // loses any set-id bit: it is renamed over when the temporary file could be given its
-  // owner and the name is its only link, else the complete content is copied over it in
-  // place, once room for it is taken. No temporary file is left, and a stop signal waits
-  // until this is over. Returns the first host error met (failed: the name the run gave
-  // that file), 0 else; that file then keeps its old content whole, unless the disk failed
-  // in the middle of an in-place copy.
-  int settle(bool complete, std::string* failed = nullptr);
+  // writes all reached it is put in place (put_in_place, runtime/replace.h: owner, group,
+  // other hard links, ACL and extended attributes kept, never a set-id bit); otherwise (or
+  // when a write was lost) its old content stays, and a name that held nothing before gets
+  // an empty file, so that a later step still opens it. No temporary file is left, and a
+  // stop signal waits until this is over, then names the outputs already put in place. An
+  // in-place copy waiting for another run's lock on the file says so on the console.
+  // Returns the first host error met (failed: the name the run gave that file), 0 else;
+  // that file then keeps its old content whole, unless the disk failed in the middle of an
+  // in-place copy. notes receives what a replaced file could not be given (an ACL, an
+  // extended attribute).
+  int settle(bool complete, std::string* failed = nullptr,
+             std::vector<std::string>* notes = nullptr);
   void close_all();  // every unit but 5 and 6, in increasing order, kept
   void flush_all();  // every unit's pending output, the console included (before a shell)
   int rewind(int unit);

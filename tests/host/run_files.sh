@@ -125,6 +125,7 @@ EOF
   kill -$sig $pid; wait $pid; st=$?
   [ $st != 0 ] || bad "signal $sig: status 0"
   grep -q "interrompue" err || bad "signal $sig: no message"
+  grep -q "au fil de l'execution" err || bad "signal $sig: the cut listing is not said"
   [ "$(cat sig.txt)" = old ] || bad "signal $sig: the old output was lost"
   [ -z "$(leftovers .)" ] || bad "signal $sig: left behind: $(leftovers .)"
 done
@@ -153,17 +154,24 @@ done
 if [ $other = 1 ]; then
   other_dir u
   cp haireye.dat u/
-  # A result the user may not write (mode 444) is refused, the folder writable or not;
-  # an existing file in a folder where the user cannot make files is not written in place.
+  # A result the user may not write (mode 444) is refused, the folder writable or not.
+  # In a folder where the user cannot make files, a file the user may write is written in
+  # place (its new content made in TMPDIR first), a new file is refused with its name.
   deck u/ro.par ro.lis ro.fac
   deck u/shut.par shut.lis shut/o.fac
-  as_other sh -c 'cd u && echo old >ro.fac && chmod 444 ro.fac && mkdir shut && echo old >shut/o.fac && chmod 555 shut'
+  deck u/shutnew.par shutnew.lis shut/new.fac
+  mkdir -m 1777 u/tmp
+  as_other sh -c 'cd u && echo old >ro.fac && chmod 444 ro.fac && mkdir shut && echo old >shut/o.fac && chmod 640 shut/o.fac && chmod 555 shut'
   (cd u && as_other "$zevan" -R ro.par >out 2>&1); st=$?
   [ $st = 1 ] && [ "$(cat u/ro.fac)" = old ] || bad "read-only result: status $st, $(head -c 20 u/ro.fac)"
   [ "$(stat -c %a u/ro.fac)" = 444 ] || bad "read-only result: mode changed"
-  (cd u && as_other "$zevan" -R shut.par >out 2>&1); st=$?
-  [ $st = 1 ] && [ "$(cat u/shut/o.fac)" = old ] || bad "closed folder: status $st, $(head -c 20 u/shut/o.fac)"
-  grep -q "shut/o.fac" u/out || bad "closed folder: the file is not named"
+  (cd u && TMPDIR=$work/u/tmp as_other "$zevan" -R shut.par >out 2>&1); st=$?
+  [ $st = 0 ] && cmp -s u/shut/o.fac ref.fac || bad "closed folder: status $st, $(head -c 20 u/shut/o.fac)"
+  [ "$(stat -c %a u/shut/o.fac)" = 640 ] || bad "closed folder: mode $(stat -c %a u/shut/o.fac)"
+  [ -z "$(ls -A u/tmp)" ] || bad "closed folder: left in TMPDIR: $(ls -A u/tmp)"
+  (cd u && as_other "$zevan" -R shutnew.par >out 2>&1); st=$?
+  [ $st = 1 ] && [ ! -e u/shut/new.fac ] || bad "closed folder, new file: status $st"
+  grep -q "shut/new.fac" u/out || bad "closed folder, new file: the file is not named"
   # Another user's file that this user may write keeps its owner.
   if [ $root = 1 ]; then
     deck u/theirs.par theirs.lis theirs.fac
@@ -176,6 +184,144 @@ if [ $other = 1 ]; then
 else
   echo "skipped: the parts run as another user (no way to become one here)"
 fi
+
+# A $CAT> file takes its lines only once all are copied: cut short by the end of the
+# protocol it keeps its old content; complete, its hard link shows the new one.
+echo old >cat.txt; ln cat.txt cat.link
+printf '%s\n' '$CAT>cat.txt' 'ligne 1' 'ligne 2' >cat.par
+"$zevan" -R cat.par >out 2>&1; st=$?
+[ $st = 1 ] && [ "$(cat cat.txt)" = old ] || bad "\$CAT> cut short: status $st, $(head -c 20 cat.txt)"
+echo '$;' >>cat.par
+"$zevan" -R cat.par >out 2>&1 || bad "\$CAT>: status $?"
+[ "$(sed 's/ *$//' cat.link)" = "$(printf 'ligne 1\nligne 2')" ] || bad "\$CAT>: not written through the link"
+[ -z "$(leftovers .)" ] || bad "\$CAT>: left behind: $(leftovers .)"
+
+# Export libraries take the road of the step outputs. xdeck protocol library member
+# [table]: ZVSXPT adds the row factors of ref.fac (or table) to the library as member.
+cp "$cases/exchange_export_library/haireye.xpt" .
+xdeck() {
+  local listing=${1##*/}
+  cat >"$1" <<EOF
+\$RUN ZVSXPT
+\$PRT=${listing%.par}.lis
+\$PAR=.
+'file' '$2'
+'engine' 'SASV5XPT'
+'table' '$3'
+'infile' '${4:-ref.fac}'
+'nva' 1
+'nvf' 5
+'format' '(a4,255(5E15.0/))'
+'noms'
+'_NOM    ' 1 8 0 '_INER   ' 0 8 2 '_POID   ' 0 8 2 '_F1     ' 0 8 2
+'_F2     ' 0 8 2 '_F3     ' 0 8 2
+\$END
+EOF
+}
+# has_members library name...: each member is in the library.
+has_members() {
+  local lib=$1; shift
+  for m in "$@"; do grep -a -i -q "SAS     $(printf '%-8s' "$m")" "$lib" || return 1; done
+}
+# A library with a second hard link: both names see the new member.
+cp haireye.xpt lib.xpt; ln lib.xpt lib.link
+xdeck xlink.par lib.xpt NEWM
+"$zevan" -R xlink.par >out 2>&1 || bad "library with a hard link: status $?"
+has_members lib.xpt HAIREYE NEWM || bad "library with a hard link: a member is missing"
+cmp -s lib.xpt lib.link && [ "$(stat -c %h lib.xpt)" = 2 ] || bad "library with a hard link: the link was split"
+# Ended by a signal while the member is written (its table is a pipe that never ends): the
+# library stays as it was and nothing is left beside it.
+mkfifo xtable.fifo
+xdeck xsig.par sig.xpt SIGM xtable.fifo
+cp haireye.xpt sig.xpt
+for sig in TERM INT HUP; do
+  sleep 60 >xtable.fifo & holder=$!
+  env --default-signal=INT "$zevan" -R xsig.par >out 2>err &
+  pid=$!
+  temps() { ls -A | grep -E 'sig\.xpt\.'; }
+  for _ in $(seq 100); do [ -n "$(temps)" ] && break; sleep 0.1; done
+  [ -n "$(temps)" ] || bad "library, signal $sig: the export did not start"
+  kill -$sig $pid; wait $pid; st=$?
+  kill $holder 2>/dev/null; wait $holder 2>/dev/null
+  [ $st != 0 ] || bad "library, signal $sig: status 0"
+  cmp -s sig.xpt haireye.xpt || bad "library, signal $sig: the library changed"
+  [ -z "$(temps)$(leftovers .)" ] || bad "library, signal $sig: left behind: $(temps) $(leftovers .)"
+  rm -f $(temps)
+done
+# Another user adding a member to root's library (mode 666) leaves it root's.
+if [ $root = 1 ] && [ $other = 1 ]; then
+  cp haireye.xpt u/rootlib.xpt; chmod 666 u/rootlib.xpt; cp ref.fac u/
+  xdeck u/xroot.par rootlib.xpt NEWM
+  (cd u && as_other "$zevan" -R xroot.par >out 2>&1) || bad "root's library: status $?"
+  has_members u/rootlib.xpt HAIREYE NEWM || bad "root's library: a member is missing"
+  [ "$(stat -c '%u %a' u/rootlib.xpt)" = "0 666" ] || bad "root's library: $(stat -c '%u %a' u/rootlib.xpt)"
+  [ -z "$(leftovers u)" ] || bad "root's library: left behind: $(leftovers u)"
+else
+  echo "skipped: another user's run on root's library (not root, or no other user here)"
+fi
+# A library the other user may write in a folder where that user cannot make files.
+if [ $other = 1 ]; then
+  chmod 755 u/shut; cp haireye.xpt u/shut/lib.xpt; chmod 666 u/shut/lib.xpt; chmod 555 u/shut
+  cp ref.fac u/
+  xdeck u/xshut.par shut/lib.xpt NEWM
+  (cd u && TMPDIR=$work/u/tmp as_other "$zevan" -R xshut.par >out 2>&1) || bad "library in a closed folder: status $?"
+  has_members u/shut/lib.xpt HAIREYE NEWM || bad "library in a closed folder: a member is missing"
+  [ -z "$(ls -A u/tmp)" ] || bad "library in a closed folder: left in TMPDIR: $(ls -A u/tmp)"
+  chmod 755 u/shut  # so that the test's folder can be removed, root or not
+else
+  echo "skipped: a library in a closed folder (no way to become another user here)"
+fi
+
+# An ACL and extended attributes stay on a replaced factor file and library.
+touch acl.fac; cp haireye.xpt acl.xpt
+if setfacl -m u:nobody:rw acl.fac acl.xpt 2>/dev/null &&
+   setfattr -n user.zevan -v garde acl.fac 2>/dev/null && setfattr -n user.zevan -v garde acl.xpt; then
+  deck acl.par acl.lis acl.fac
+  xdeck xacl.par acl.xpt NEWM
+  "$zevan" -R acl.par >out 2>&1 || bad "ACL: status $?"
+  "$zevan" -R xacl.par >out 2>&1 || bad "ACL, library: status $?"
+  cmp -s acl.fac ref.fac && has_members acl.xpt HAIREYE NEWM || bad "ACL: not replaced"
+  for f in acl.fac acl.xpt; do
+    getfacl -c $f 2>/dev/null | grep -q '^user:nobody:rw-' || bad "ACL: lost on $f"
+    [ "$(getfattr --only-values -n user.zevan $f 2>/dev/null)" = garde ] || bad "extended attribute: lost on $f"
+  done
+else
+  echo "skipped: ACL and extended attributes (the file system or the tools do not allow them)"
+fi
+
+# Two writers of one file at once. Two front-end runs in two folders add a member each to
+# one library named by its absolute path: it ends with both. Two runs copy their output over
+# one hard-linked file in place: it ends whole, the one's or the other's.
+mkdir -p two/a two/b
+for k in a b; do
+  printf "LIBNAME X XPORT '%s';\nPROC ZEVAN MEMBER1=ANCORR DATA=X.HAIREYE OUT1=X.M%s;\nVAR BROWN BLUE HAZEL GREEN; IDEN ID; RUN;\n" \
+    "$work/two/shared.xpt" $k >two/$k/p.sas
+done
+# (A library path longer than a statement's field would not be read whole: skipped then.)
+[ ${#work} -le 50 ] || echo "skipped: one library from two folders (the test folder's path is too long)"
+for i in $([ ${#work} -le 50 ] && echo 1 2 3 4); do
+  cp haireye.xpt two/shared.xpt
+  (cd two/a && "$zevan" -R -++ -9 -A p.sas >out 2>&1) & pa=$!
+  (cd two/b && "$zevan" -R -++ -9 -A p.sas >out 2>&1) & pb=$!
+  wait $pa || bad "one library, two folders, run $i: first failed"
+  wait $pb || bad "one library, two folders, run $i: second failed"
+  has_members two/shared.xpt HAIREYE MA MB || bad "one library, two folders, run $i: a member is lost"
+done
+line() { echo "ecriture_$1.ecriture_$1.ecriture_$1.ecriture_$1.ecriture_$1"; }
+for k in 1 2; do
+  n=$((30000 + 10000 * k))
+  printf '%s\n' '$RUN TSTSTP' '$PAR=.' 'OUVRE ECRI 1' "REPETE ECRI 1 $n $(line $k)" 'FIN' \
+    '$F21=big.out' "\$PRT=big$k.lis" '$END' >big$k.par
+  yes "$(line $k)" | head -n $n >big$k.want
+done
+: >big.out; ln big.out big.link
+for i in 1 2 3 4 5 6 7 8 9 10; do
+  "$zevan_test" -R big1.par >out1 2>&1 & p1=$!
+  "$zevan_test" -R big2.par >out2 2>&1 & p2=$!
+  wait $p1 || bad "one linked output, run $i: first failed"
+  wait $p2 || bad "one linked output, run $i: second failed"
+  cmp -s big.out big1.want || cmp -s big.out big2.want || bad "one linked output, run $i: blocks mixed"
+done
 
 # Two runs making one new output at once: both end normally, the file is whole.
 deck same1.par same1.lis same.fac

@@ -5,6 +5,7 @@
 //   OUVRE kind ordinal      DEFUNI "OUVE"; a failure ends the run as in every program
 //   LIRE kind ordinal       reads the unit to its end and lists what it holds
 //   ECRIRE kind ordinal t   writes the text t on the unit (a 4-byte word for EBIN)
+//   REPETE kind ordinal n t writes the text t n times
 //   FERME kind ordinal      DEFUNI "FERM"
 //   FIN                     the end of the cards (also the end of the card file)
 #include <cstdint>
@@ -111,6 +112,11 @@ void TSTSTP(RunState& rs, int& MEMOIR, int& status) {
       std::string text;
       std::getline(words >> std::ws, text);
       write_unit(rs, kind, units[key], trim(text));
+    } else if (request == "REPETE") {
+      long count = 0;
+      std::string text;
+      std::getline(words >> count >> std::ws, text);
+      for (long k = 0; k < count; ++k) write_unit(rs, kind, units[key], trim(text));
     } else if (request == "FERME") {
       int error = 0;
       DEFUNI(rs, kind, "FERM", units[key], ordinal, error);

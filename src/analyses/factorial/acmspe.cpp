@@ -27,13 +27,15 @@ constexpr const char* EIGENVALUE_FILE = "VP.DAT";
 // names; a table with more categories names them all.
 constexpr int TABLE_LINE_CATEGORIES = 500;
 
-// Opens a follow-up file for writing; false after a message on the listing.
+// Opens a follow-up file for writing; false after a message on the listing. Like the
+// step's outputs, it takes its new content only when the program ends normally.
 bool open_output(factorial::Frame& f, int unit, const char* name) {
   rt::OpenSpec spec;
   spec.file = name;
   spec.status = rt::Status::Unknown;
   spec.action = rt::Action::ReadWrite;
   spec.form = rt::Form::Formatted;
+  spec.staged = true;
   const int st = f.rs.units.open(unit, spec);
   if (st == 0) return true;
   f.line("");

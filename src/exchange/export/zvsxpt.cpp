@@ -18,7 +18,9 @@
 #include "exchange/export/export_file.h"
 #include "exchange/export/library_file.h"
 #include "monitor/progstart.h"
+#include "runtime/cleanup.h"
 #include "runtime/format.h"
+#include "runtime/replace.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
@@ -108,8 +110,8 @@ std::string link_target(std::string path) {
   return {};
 }
 
-// The new content of an export file, in a file of its own beside the one it replaces; the
-// file is removed unless it took that file's place.
+// The new content of an export file, made by begin_replacement (runtime/replace.h) for the
+// file it replaces; removed unless it took that file's place.
 class PendingFile {
  public:
   PendingFile() = default;
@@ -117,51 +119,28 @@ class PendingFile {
   PendingFile& operator=(const PendingFile&) = delete;
   ~PendingFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!name_.empty()) ::unlink(name_.c_str());
+    rt::drop_replacement(r_, false);
   }
   std::string failure;  // why commit failed
 
-  // Creates the file, open for writing, with the owner and permission bits of the file it
-  // replaces (never a set-id bit), or those a new file gets.
-  bool create(const std::string& target) {
-    std::string pattern = target + ".XXXXXX";
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) return false;
-    name_ = pattern;
-    struct stat old {};
-    mode_t mode = 0;
-    if (::stat(target.c_str(), &old) == 0) {
-      mode = old.st_mode & 0777;
-      // Another user's file keeps its owner where the run may give it (as root).
-      [[maybe_unused]] const int owned = ::fchown(fd_, old.st_uid, old.st_gid);
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    return ::fchmod(fd_, mode) == 0;
-  }
-  const std::string& name() const { return name_; }
+  // Makes the file, open for reading and writing; false when the target cannot be replaced
+  // (not a regular file, a file this user may not write, a folder where nothing can be made).
+  bool create(const std::string& target) { return rt::begin_replacement(target, false, r_, fd_) == 0; }
+  const std::string& name() const { return r_.temp; }
   int fd() const { return fd_; }
 
-  // Puts the file in the place of target.
-  bool commit(const std::string& target) {
-    if (fd_ >= 0 && ::close(fd_) != 0) {
-      fd_ = -1;
-      failure = std::strerror(errno);
-      return false;
-    }
+  // Puts the file in the place of its target; locked: the target's lock is held already.
+  // What the new file could not be given (an ACL, an extended attribute) is in notes.
+  bool commit(bool locked, const rt::LockWaiting& waiting, std::vector<std::string>& notes) {
+    const int closed = fd_ >= 0 && ::close(fd_) != 0 ? errno : 0;
     fd_ = -1;
-    if (::rename(name_.c_str(), target.c_str()) != 0) {
-      failure = std::strerror(errno);
-      return false;
-    }
-    name_.clear();
-    return true;
+    const int e = closed != 0 ? closed : rt::put_in_place(r_, notes, locked, waiting);
+    if (e != 0) failure = std::strerror(e);
+    return e == 0;
   }
 
  private:
-  std::string name_;
+  rt::Replacement r_;
   int fd_ = -1;
 };
 
@@ -322,14 +301,30 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
   const bool library = engine == "XPORT   " || engine == "SASV5XPT";
   const std::string target = path.empty() ? path : link_target(rt::resolve_existing(path));
   struct stat target_stat {};
-  const bool target_exists = !target.empty() && ::stat(target.c_str(), &target_stat) == 0;
+  bool target_exists = !target.empty() && ::stat(target.c_str(), &target_stat) == 0;
   if (!path.empty() && (target.empty() || (target_exists && !S_ISREG(target_stat.st_mode)))) {
     in.listing({"ZVSXPT: " + path +
                 " n'est pas un fichier ordinaire (repertoire, peripherique, tube ou lien en "
                 "boucle): non remplace"});
     return error_end(rs, status);
   }
-  // A library in place keeps its other members: it must read as a whole library first.
+  // Another run that writes this file waits, and is said to wait.
+  const rt::LockWaiting waiting = [&](const std::string& shown) {
+    rt::write_free(rs.units, rt::CONSOLE_UNIT,
+                   {shown + " est en cours d'ecriture par une autre execution: on attend sa fin"});
+    rs.units.flush(rt::CONSOLE_UNIT);
+  };
+  // A library in place keeps its other members: it must read as a whole library first. It
+  // stays locked from that read until the merged library is in place, so that another run
+  // adding a member to it waits and then merges into this one's result.
+  rt::FileLock lock;
+  if (library && !path.empty() && !target.empty()) {
+    if (lock.take(target, true, path, waiting) != 0) {
+      in.listing({"erreur ouverrture creation ", path});
+      return error_end(rs, status);
+    }
+    target_exists = ::stat(target.c_str(), &target_stat) == 0;
+  }
   OldLibrary old;
   if (library && target_exists) {
     old.fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -394,7 +389,15 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
     }
     done = &merged;
   }
-  if (!done->commit(target)) {
+  std::vector<std::string> notes;
+  bool placed = false;
+  {
+    rt::PlacingOutputs placing;  // a stop signal waits, then names the file if put in place
+    placed = done->commit(library, waiting, notes);
+  }
+  lock.release();
+  for (const std::string& note : notes) in.listing({note});
+  if (!placed) {
     in.listing({"erreur d'ecriture du fichier ", path, ":", done->failure});
     rs.program_end.write_lost(path);
     return error_end(rs, status);

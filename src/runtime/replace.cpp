@@ -1,0 +1,294 @@
+#include "runtime/replace.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/cleanup.h"
+#include "runtime/units.h"
+
+namespace rt {
+
+namespace {
+
+constexpr size_t kCopyChunk = 256 * 1024;  // bytes moved per read and write
+
+// Mode of a file made now: what a plain creation would give under the current umask.
+mode_t creation_mode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Writes all of buf at `at`; 0 or the host error.
+int write_all(int fd, const char* buf, size_t n, off_t at) {
+  for (size_t done = 0; done < n;) {
+    ssize_t w = ::pwrite(fd, buf + done, n - done, at + static_cast<off_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return w < 0 ? errno : ENOSPC;
+    done += static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+// Copies the bytes of the open file in to the open file out, both from offset 0; 0 or the
+// host error.
+int copy_bytes(int in, int out) {
+  std::vector<char> buf(kCopyChunk);
+  for (off_t at = 0;;) {
+    ssize_t n = ::pread(in, buf.data(), buf.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    if (int e = write_all(out, buf.data(), static_cast<size_t>(n), at)) return e;
+    at += n;
+  }
+}
+
+// Folder for a temporary that cannot sit beside its file.
+std::string temporary_folder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+// Gives the file `to` the extended attributes of `from` (its POSIX ACL among them, as
+// system.posix_acl_access); what cannot be given is said in notes.
+void carry_attributes(const std::string& from, const std::string& to, const std::string& shown,
+                      std::vector<std::string>& notes) {
+  auto say = [&](const std::string& what, int e) {
+    notes.push_back("ATTENTION: " + shown + ": " + what + " non reporte sur le nouveau contenu (" +
+                    std::strerror(e) + ")");
+  };
+  // A temporary made in a folder with a default ACL got that ACL: the file had none.
+  auto no_acl = [&] {
+    struct stat old;
+    if (::stat(from.c_str(), &old) == 0 && ::removexattr(to.c_str(), "system.posix_acl_access") == 0) {
+      ::chmod(to.c_str(), old.st_mode & 01777);
+    }
+  };
+  std::vector<char> names;
+  for (;;) {
+    ssize_t n = ::listxattr(from.c_str(), nullptr, 0);
+    if (n < 0 && (errno == ENOTSUP || errno == ENOENT)) return;  // none kept here
+    if (n < 0) return say("attributs etendus", errno);
+    if (n == 0) return no_acl();
+    names.resize(static_cast<size_t>(n));
+    n = ::listxattr(from.c_str(), names.data(), names.size());
+    if (n >= 0) {
+      names.resize(static_cast<size_t>(n));
+      break;
+    }
+    if (errno != ERANGE) return say("attributs etendus", errno);  // ERANGE: it grew
+  }
+  std::vector<char> value;
+  bool acl = false;
+  for (size_t at = 0; at < names.size();) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    if (name.empty()) continue;
+    acl = acl || name == "system.posix_acl_access";
+    const std::string what = name == "system.posix_acl_access" ? "ACL" : "attribut " + name;
+    ssize_t n = 0;
+    for (;;) {
+      n = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
+      if (n < 0) break;
+      value.resize(static_cast<size_t>(n));
+      n = ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
+      if (n >= 0 || errno != ERANGE) break;
+    }
+    if (n < 0) {
+      if (errno != ENODATA) say(what, errno);  // ENODATA: removed meanwhile
+      continue;
+    }
+    if (::setxattr(to.c_str(), name.c_str(), value.data(), static_cast<size_t>(n), 0) != 0) {
+      say(what, errno);
+    }
+  }
+  if (!acl) no_acl();
+}
+
+// Puts the complete content of `from` over the file `to` in place: the room is taken first,
+// so that a full disk leaves the old content whole; then the bytes are written and the file
+// cut to its new length. The file is locked for the copy unless the caller holds its lock.
+// 0 or the host error.
+int copy_over(const std::string& from, const std::string& to, const std::string& shown,
+              bool locked, const LockWaiting& waiting) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  int out = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
+  if (out < 0) {
+    int e = errno;
+    ::close(in);
+    return e;
+  }
+  int e = locked ? 0 : lock_descriptor(out, shown, waiting);
+  struct stat st;
+  if (e == 0 && ::fstat(in, &st) != 0) e = errno;
+  if (e == 0 && st.st_size > 0) {
+    int r = ::posix_fallocate(out, 0, st.st_size);
+    if (r != 0 && r != EOPNOTSUPP && r != EINVAL) e = r;
+  }
+  if (e == 0) e = copy_bytes(in, out);
+  if (e == 0 && ::ftruncate(out, st.st_size) != 0) e = errno;
+  struct stat now;
+  if (e == 0 && ::fstat(out, &now) == 0 && (now.st_mode & (S_ISUID | S_ISGID)) != 0) {
+    ::fchmod(out, now.st_mode & 01777);  // new content runs with nobody else's rights
+  }
+  if (::close(out) != 0 && e == 0) e = errno;  // the lock goes with the descriptor
+  ::close(in);
+  return e;
+}
+
+}  // namespace
+
+int lock_descriptor(int fd, const std::string& shown, const LockWaiting& waiting) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+  int e = errno;
+  if (e == EWOULDBLOCK) {
+    if (waiting) waiting(shown);
+    int got = 0;
+    do {
+      got = ::flock(fd, LOCK_EX);
+    } while (got != 0 && errno == EINTR);
+    if (got == 0) return 0;
+    e = errno;
+  }
+  return e == ENOLCK || e == EOPNOTSUPP || e == EINVAL ? 0 : e;
+}
+
+int FileLock::take(const std::string& path, bool create, const std::string& shown,
+                   const LockWaiting& waiting) {
+  release();
+  const std::string file = reached_file(path);
+  bool said = false;
+  const LockWaiting once = [&](const std::string& name) {
+    if (!said && waiting) waiting(name);
+    said = true;
+  };
+  for (;;) {
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    int fd = create ? ::open(file.c_str(), flags | O_CREAT | O_EXCL, 0666) : -1;
+    made_ = fd >= 0;
+    if (fd < 0 && (!create || errno == EEXIST)) fd = ::open(file.c_str(), flags);
+    if (fd < 0) return errno;
+    if (int e = lock_descriptor(fd, shown, once)) {
+      ::close(fd);
+      return e;
+    }
+    struct stat held, named;
+    if (::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      fd_ = fd;
+      file_ = file;
+      return 0;
+    }
+    ::close(fd);  // replaced while this waited: the lock goes on the file there now
+  }
+}
+
+void FileLock::release() {
+  if (fd_ < 0) return;
+  struct stat held, named;
+  if (made_ && ::fstat(fd_, &held) == 0 && held.st_size == 0 && ::stat(file_.c_str(), &named) == 0 &&
+      held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+    ::unlink(file_.c_str());  // made for the lock and never filled: nothing is left
+  }
+  ::close(fd_);
+  fd_ = -1;
+  made_ = false;
+}
+
+int begin_replacement(const std::string& name, bool keep, Replacement& r, int& fd) {
+  r = Replacement{};
+  r.shown = name;
+  fd = -1;
+  const std::string path = reached_file(name);
+  struct stat st;
+  const bool present = ::stat(path.c_str(), &st) == 0;
+  if (!present && errno != ENOENT) return errno;
+  if (present && !S_ISREG(st.st_mode)) return -1;
+  if (present && ::access(path.c_str(), W_OK) != 0) return -1;
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = dir + "." + base + ".XXXXXX";
+  bool beside = true;
+  {
+    StopSignalsHeld held;  // registered as soon as it exists
+    fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0 && present && (errno == EACCES || errno == EPERM)) {
+      // A folder the user may not write, holding a file the user may: the new content is
+      // made elsewhere and copied over the file.
+      temp = temporary_folder() + "/zevan-new-XXXXXX";
+      fd = ::mkostemp(temp.data(), O_CLOEXEC);
+      beside = false;
+    }
+    if (fd < 0) return errno;
+    remember_temporary(temp);
+  }
+  bool copy_back = !beside;
+  if (present && beside) {
+    // The new file is the old one's: same owner and group, never a set-id bit. Where the
+    // owner cannot be given, or other names share the file, its content is copied over it.
+    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+        ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      copy_back = true;
+    }
+    if (st.st_nlink > 1) copy_back = true;
+    ::fchmod(fd, st.st_mode & 01777);
+  } else if (!present) {
+    ::fchmod(fd, creation_mode());
+  }
+  r.temp = temp;
+  r.target = path;
+  r.existed = present;
+  r.copy_back = copy_back;
+  if (present && keep) {
+    int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int e = in < 0 ? errno : copy_bytes(in, fd);
+    if (in >= 0) ::close(in);
+    if (e != 0) {
+      ::close(fd);
+      fd = -1;
+      drop_replacement(r, false);
+      return e;
+    }
+  }
+  return 0;
+}
+
+int put_in_place(Replacement& r, std::vector<std::string>& notes, bool locked,
+                 const LockWaiting& waiting) {
+  if (r.temp.empty()) return ENOENT;
+  if (r.copy_back) {
+    if (int e = copy_over(r.temp, r.target, r.shown, locked, waiting)) return e;
+    ::unlink(r.temp.c_str());
+  } else {
+    if (r.existed) carry_attributes(r.target, r.temp, r.shown, notes);
+    if (::rename(r.temp.c_str(), r.target.c_str()) != 0) return errno;
+  }
+  forget_temporary(r.temp);
+  r.temp.clear();
+  note_replaced(r.shown);
+  return 0;
+}
+
+void drop_replacement(Replacement& r, bool leave_empty) {
+  if (!r.temp.empty()) {
+    ::unlink(r.temp.c_str());
+    forget_temporary(r.temp);
+    r.temp.clear();
+  }
+  if (leave_empty && !r.existed && !r.target.empty()) {
+    int fd = ::open(r.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+}  // namespace rt
