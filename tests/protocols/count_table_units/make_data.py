@@ -5,7 +5,8 @@
 # euro*.dist:   the distances of the cahdis_criteria case, as they are, x1e-150, x1e+150;
 # nuage*.dat:   the distances of the anadis_listing case, as they are, x1e-150, x1e+150,
 #               with their masses;
-# blocks.dat:   a count table of two blocks that share no column (blocks.R gives its analysis).
+# blocks.dat:   a count table of two blocks that share no column (blocks.R gives its analysis);
+# blocks3.dat:  three blocks linked by two small cells (blocks3.R).
 import os
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -49,6 +50,18 @@ blocks = [[12, 5, 3, 0, 0], [4, 9, 6, 0, 0], [2, 7, 11, 0, 0], [0, 0, 0, 8, 3], 
 with open(os.path.join(here, "blocks.dat"), "w") as f:
     for r, row in enumerate(blocks):
         f.write("R%d  " % (r + 1) + "".join("%4d" % v for v in row) + "\n")
+
+# blocks3.dat: three blocks of millions linked by two cells of 1 (blocks3.R gives its analysis).
+blocks3 = [[0] * 8 for _ in range(8)]
+for first, block in ((0, [[120, 50, 30], [40, 90, 60], [20, 70, 110]]), (3, [[80, 30], [50, 100]]),
+                     (5, [[60, 20, 10], [15, 70, 25], [5, 30, 90]])):
+    for r, row in enumerate(block):
+        for j, v in enumerate(row):
+            blocks3[first + r][first + j] = v * 1000000
+blocks3[2][3] = blocks3[4][5] = 1
+with open(os.path.join(here, "blocks3.dat"), "w") as f:
+    for r, row in enumerate(blocks3):
+        f.write("R%d  " % (r + 1) + "".join("%10d" % v for v in row) + "\n")
 
 # decathlon_rows*.fac, decathlon_vars*.fac: the factor files that the aidacp_listing case's
 # ANCOMP step writes (rows.fac, vars.fac there), and the same with the rows' weights and
