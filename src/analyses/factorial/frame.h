@@ -220,9 +220,10 @@ struct OutputSteps {
 };
 void factor_outputs(int IMPFI, int IMPFJ, int NGR, int STFI, int STFJ, const OutputSteps& steps);
 // The same for a program of the standard cards: print_tables, then the factor scratch file
-// rewound; the plots of the requests; the FACT files from the factor scratch file.
+// rewound; the plots of the requests; the FACT files from the factor scratch file, whose
+// inertias and weights are those of the table times 2^head_scale.
 void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotRequests& requests,
-                    const std::function<void()>& print_tables);
+                    const std::function<void()>& print_tables, int head_scale = 0);
 // Work array too small for the plot tables, or the data: ABANDO, then MEMOIR := need.
 void end_memory(Frame& f, Words need, int& MEMOIR);
 // FINNOR and FINPRG.

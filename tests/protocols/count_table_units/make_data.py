@@ -24,6 +24,20 @@ with open(os.path.join(here, "haireye_cell.dat"), "w") as f:
         f.write(ident + "".join("%12s" % ("1E300" if (r, j) == (1, 1) else str(v))
                                 for j, v in enumerate(row)) + "\n")
 
+# haireye_sub.dat:   the same x2^-1074 (every cell subnormal: the shortest decimal text that
+#                    reads back as the value);
+# haireye_mixed.dat: nine copies, the first eight x2^-940 and the last x2^-900, so that the
+#                    rows read first are scaled further than the table is in the end.
+import math
+with open(os.path.join(here, "haireye_sub.dat"), "w") as f:
+    for ident, row in hair:
+        f.write(ident + "".join("%12s" % repr(math.ldexp(v, -1074)) for v in row) + "\n")
+with open(os.path.join(here, "haireye_mixed.dat"), "w") as f:
+    for k in range(9):
+        for ident, row in hair:
+            f.write(ident + "".join("%24s" % repr(math.ldexp(v, -940 if k < 8 else -900))
+                                    for v in row) + "\n")
+
 gen3 = [line.split() for line in open(os.path.join(cases, "kelma2_listing", "gen3.dat"))]
 for name, suffix in SCALES:
     with open(os.path.join(here, "gen3%s.dat" % name), "w") as f:
