@@ -284,17 +284,6 @@ struct Aids : factorial::ElementAids {
   }
 };
 
-// v 2^-E 10^n: a value of the scaled units (or, with E 0, of the table's own) at the scale a
-// listing prints it. A power of ten beyond the reals (a table of subnormal counts is printed
-// times 10^324) is applied in two halves.
-double at_print_scale(double v, int E, int n) {
-  const double p = std::pow(10.0, n);
-  const double r = E == 0 ? v : std::ldexp(v, -E);
-  if (std::isfinite(p) && p > 0.0 && (r == 0.0 || std::isnormal(r))) return r * p;
-  const int half = n / 2;
-  return std::ldexp(v * std::pow(10.0, half), -E) * std::pow(10.0, n - half);
-}
-
 // Margins and, when IOUT asks for it, the table itself, in bands.
 void print_margins(factorial::Frame& f, const factorial::Params& p, const factorial::Options& o,
                    const Correspondence& ca, const std::vector<std::string>& names,
@@ -331,9 +320,10 @@ void print_margins(factorial::Frame& f, const factorial::Params& p, const factor
     f.line(dashes);
     std::string l = " PJ(J)  !";
     for (int j = first; j < last; ++j)
-      factorial::put_i(l, factorial::half_up(at_print_scale(ca.c[static_cast<size_t>(j)], ca.E, n)),
-                       6);
-    factorial::put_i(l, factorial::half_up(at_print_scale(ca.N, ca.E, n)), 6);
+      factorial::put_i(
+          l, factorial::half_up(factorial::at_print_scale(ca.c[static_cast<size_t>(j)], ca.E, n)),
+          6);
+    factorial::put_i(l, factorial::half_up(factorial::at_print_scale(ca.N, ca.E, n)), 6);
     f.line(l);
     f.line(dashes);
     if (o.IOUT == 0) continue;
@@ -344,8 +334,9 @@ void print_margins(factorial::Frame& f, const factorial::Params& p, const factor
       factorial::put_a(l, ident, 4);
       l += "   !";
       for (int j = first; j < last; ++j)
-        factorial::put_i(l, factorial::half_up(at_print_scale(x[static_cast<size_t>(j)], 0, m)), 6);
-      factorial::put_i(l, factorial::half_up(at_print_scale(s, 0, n)), 6);
+        factorial::put_i(
+            l, factorial::half_up(factorial::at_print_scale(x[static_cast<size_t>(j)], 0, m)), 6);
+      factorial::put_i(l, factorial::half_up(factorial::at_print_scale(s, 0, n)), 6);
       f.line(l);
     }
     rows.rewind();
