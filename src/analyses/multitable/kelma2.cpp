@@ -609,6 +609,7 @@ Next Kelma2::pre_analyses() {
     f.line(l);
     return Next::Error;
   }
+  if (rows < NI) rows_short_of_announced(f.rs, rows, NI, f.data_unit);
   NI = rows;
   NI1 = NI - NI2;
   if (!std::isfinite(raw(TOTP[0]))) {
