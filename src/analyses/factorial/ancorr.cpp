@@ -38,6 +38,7 @@ struct Correspondence {
   int NJ = 0, NJ1 = 0, NF = 0;
   int E = 0;                  // the table is worked on multiplied by 2^E (E >= 0)
   bool scale_set = false;     // E was chosen from a batch of rows with a positive value
+  double largest = 0.0;       // largest value of the rows read so far, every column
   double N = 0.0;             // grand total: row totals of the active rows that are positive
   std::vector<double> c;      // column margins over the active rows, NJ
   std::vector<double> S;      // NJ1 x NJ1 by columns, lower triangle
@@ -70,6 +71,11 @@ struct Correspondence {
     return s;
   }
 
+  // Every row read, active or not, counts for the scale: its values are scaled too.
+  void note_row(std::span<const double> x) {
+    for (double v : x) largest = std::max(largest, v);
+  }
+
   // Folds one active row into the margins and, when its total is positive, into S and N.
   // S takes the rows a batch at a time (fold_pending), so that each part of it is read once
   // per batch instead of once per row.
@@ -85,14 +91,11 @@ struct Correspondence {
     if (++pending_rows == kBatch) fold_pending();
   }
 
-  // The scale of the rows read so far from the largest value of the pending ones: 2^E
-  // brings the largest value of the table read so far into [1/2, 1) when it is below 1, and
-  // is 1 otherwise. When a later batch holds a larger value, S is brought to the new scale
-  // (powers of two: exact but for terms that become negligible).
+  // The scale of the rows read so far: 2^E brings their largest value into [1/2, 1) when it
+  // is below 1, and is 1 otherwise. When later rows hold a larger value, S is brought to the
+  // new scale (powers of two: exact but for terms that become negligible).
   void scale_pending() {
     const size_t n1 = static_cast<size_t>(NJ1);
-    double largest = 0.0;
-    for (size_t k = 0; k < pending_rows * n1; ++k) largest = std::max(largest, pending[k]);
     if (!(largest > 0.0)) return;
     int e = 0;
     std::frexp(largest, &e);
@@ -396,6 +399,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
       return Next::Error;
     }
     const double s = ca.total(x);
+    ca.note_row(x);
     if (i < p.NI1) ca.add_active_row(x, s);
     const int st = rows.write(ident, {&s, 1}, x);
     if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
