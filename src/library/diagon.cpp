@@ -795,9 +795,17 @@ struct Layout {
 std::string edit(const rt::Format& f, int value) { return rt::write_text(f, {value}); }
 std::string edit(const rt::Format& f, double value) { return rt::write_text(f, {value}); }
 
+// An eigenvalue of a matrix held times 2^VALSCALE as the listing shows it; beyond the reals
+// it fills its field with asterisks, as any value too wide for it.
+double shown_value(double v, int VALSCALE) {
+  if (VALSCALE == 0) return v;
+  const double r = std::ldexp(v, -VALSCALE);
+  return std::isinf(r) ? std::copysign(std::numeric_limits<double>::max(), r) : r;
+}
+
 // The table of eigenvalues and of the first eigenvectors.
 void print_table(RunState& rs, const Layout& fmt, const Matrix& A, Vec val, int N,
-                 int NVEC) {
+                 int NVEC, int VALSCALE) {
   const int unit = rs.unites.IIMPR;
   const int nc = std::min(NVEC, rs.unites.LARGIM == 80 ? 4 : 8);
   std::string rule = " " + std::string(9, '-') + std::string(15 * static_cast<std::size_t>(nc), '-');
@@ -809,7 +817,7 @@ void print_table(RunState& rs, const Layout& fmt, const Matrix& A, Vec val, int 
   rs.units.write_line(unit, line);
   rs.units.write_line(unit, rule);
   line = std::string(9, ' ') + "!";
-  for (int k = 1; k <= nc; ++k) line += edit(fmt.f12_5, val[k]) + "  !";
+  for (int k = 1; k <= nc; ++k) line += edit(fmt.f12_5, shown_value(val[k], VALSCALE)) + "  !";
   rs.units.write_line(unit, line);
   rs.units.write_line(unit, rule);
   for (int j = 1; j <= N; ++j) {
@@ -842,7 +850,7 @@ double rounding_level(Vec val, int N) {
 
 // The duzeriram of the eigenvalues, from the first non-trivial one.
 void print_duzeriram(RunState& rs, const Layout& fmt, Vec val, int N, int NPRT,
-                     double TRACE, int ITRIV) {
+                     double TRACE, int ITRIV, int VALSCALE) {
   const int unit = rs.unites.IIMPR;
   const bool narrow = rs.unites.LARGIM == 80;
   const std::size_t wd = narrow ? 78 : 130;
@@ -853,7 +861,7 @@ void print_duzeriram(RunState& rs, const Layout& fmt, Vec val, int N, int NPRT,
   const std::string dashes = " " + std::string(wd, '-');
 
   rs.units.write_line(unit, std::string(text_duz_title) + std::string(7, ' ') + text_duz_val1 +
-                                edit(fmt.f10_5, val[1]));
+                                edit(fmt.f10_5, shown_value(val[1], VALSCALE)));
   rs.units.write_line(unit, dashes);
   rs.units.write_line(unit, std::string(" ") + text_duz_head + text_duz_name);
   rs.units.write_line(unit, dashes);
@@ -874,7 +882,8 @@ void print_duzeriram(RunState& rs, const Layout& fmt, Vec val, int N, int NPRT,
       const double stars = bar * val[j] / top + 1.5;
       n = stars >= 1.0 ? static_cast<int>(std::min(stars, static_cast<double>(bar + 1))) : 0;
     }
-    std::string line = " !" + edit(fmt.i3, j) + " !" + edit(fmt.f11_5, val[j]) + " !" +
+    std::string line = " !" + edit(fmt.i3, j) + " !" +
+                       edit(fmt.f11_5, shown_value(val[j], VALSCALE)) + " !" +
                        edit(fmt.f7_3, pc) + "!" + edit(fmt.f7_3, cum) + "!" +
                        (j == first ? std::string("*******") : edit(fmt.f7_3, percent(val[j - 1] - val[j]))) +
                        "!" + duzeriram_bar(n);
@@ -926,7 +935,7 @@ Words DIAGON_WORK(int N, int NVEC) {
 // Eigenvalues in decreasing order and their eigenvectors, with the optional listing.
 void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<double> D,
             std::span<double> E, std::span<int> IW, int N, int LDA, int NPRT, int& IERR,
-            int NVEC, int IMP, double& TRACE, int ITRIV) {
+            int NVEC, int IMP, double& TRACE, int ITRIV, int VALSCALE) {
   IERR = 0;
   if (N < 2) {
     IERR = 3;
@@ -1014,6 +1023,6 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
 
   if (IMP == -1) return;
   const Layout fmt;
-  if (IMP == 1 || IMP >= 3) print_table(rs, fmt, a, val, N, NVEC);
-  print_duzeriram(rs, fmt, val, N, NPRT, TRACE, ITRIV);
+  if (IMP == 1 || IMP >= 3) print_table(rs, fmt, a, val, N, NVEC, VALSCALE);
+  print_duzeriram(rs, fmt, val, N, NPRT, TRACE, ITRIV, VALSCALE);
 }

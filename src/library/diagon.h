@@ -26,13 +26,16 @@ struct RunState;
 //   TRACE  out: sum of the eigenvalues, less the first one when ITRIV is 1
 //   ITRIV  1 when the first eigenvalue is a trivial one, left out of the trace and of
 //          the duzeriram; otherwise 0
+//   VALSCALE  the matrix is the caller's times 2^VALSCALE (a table of far units brought
+//          near 1): VAL and TRACE are of the matrix given, the listing shows the
+//          eigenvalues divided by it
 // Writes on the listing unit IIMPR of the run state (widths by LARGIM, page eject CSAUT).
 // In the duzeriram a trace within rounding error of zero gives percentages of 0, and a
 // largest shown value within rounding error of zero gives no bars.
 // Throws std::invalid_argument when LDA < N or a table is too small for N and LDA.
 void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<double> D,
             std::span<double> E, std::span<int> IW, int N, int LDA, int NPRT, int& IERR,
-            int NVEC, int IMP, double& TRACE, int ITRIV);
+            int NVEC, int IMP, double& TRACE, int ITRIV, int VALSCALE = 0);
 
 // Words that DIAGON takes besides its arguments for order N and NVEC vectors: the record of
 // the sweeps and the vectors under way when a few vectors of a large matrix are built each

@@ -871,7 +871,9 @@ bool decide_factor_layout(RunState& rs, int unit, int stored, FactorLayout& layo
                         "enregistrement de facteurs illisible (un identificateur de 4 colonnes, "
                         "puis des valeurs de 15 colonnes)");
   }
-  if (known > 0 && layout.values != known) {
+  if (known > 0 && layout.values < known) {
+    // A record of fewer factors than the caller says are stored cannot give them; one of
+    // more gives its first ones, as a file read for fewer factors than it stores does.
     // Named at the record's first line.
     for (int k = head_at; k < taken; ++k) rs.units.backspace(unit);
     factor_layout_error(rs, unit, "enregistrement de " + std::to_string(layout.values - 2) +

@@ -41,8 +41,8 @@ void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n,
 // the FACT format the layout of the records (their lines, their count of values) is decided
 // on the first record read from the file, from `stored` (the count of factors a record holds,
 // when the caller knows it; 0 otherwise) and the lengths of the record's lines, and each
-// record is read whole by it, whatever nf; a file whose records cannot be told apart ends
-// the program with the line named. Empty lines between records are passed over. A read of
+// record is read whole by it, whatever nf; a file whose records cannot be told apart, or
+// whose records hold fewer factors than `stored`, ends the program with the line named. Empty lines between records are passed over. A read of
 // more factors than a record holds ends the table (iend 1).
 void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::span<double> f,
             int nf, int unit, std::span<const char> fmt, int& iend, int stored = 0);

@@ -40,38 +40,36 @@ int remove_trivial_axis(std::span<double> A, int n, int lda, std::span<const dou
   for (double& v : u) v /= norm;
 
   // The vectors of the multiple eigenvalue, less their part along the trivial one: they
-  // still lie in the eigenspace, and span a space of k - 1 or k dimensions.
+  // still lie in the eigenspace, and span a space of k - 1 or k dimensions. The one most
+  // along the trivial vector gives way to it; the others keep the solver's order, which is
+  // the order of their eigenvalues when these are close but apart (blocks linked by a few
+  // small counts). Their lengths, once the trivial part is removed, are at least that of the
+  // one given way, 1/sqrt(k) at worst, so that the orthogonalisation below loses nothing.
   std::vector<std::vector<double>> w(static_cast<size_t>(k));
+  size_t drop = 0;
+  double drop_along = -1.0;
   for (size_t t = 0; t < w.size(); ++t) {
     w[t].assign(A.begin() + static_cast<std::ptrdiff_t>(t * ld),
                 A.begin() + static_cast<std::ptrdiff_t>(t * ld + order));
     const double p = dot(u, w[t]);
     for (size_t i = 0; i < order; ++i) w[t][i] -= p * u[i];
+    if (std::abs(p) > drop_along) {
+      drop_along = std::abs(p);
+      drop = t;
+    }
   }
-  // k - 1 orthonormal vectors of that space, the longest remaining one each time.
+  // k - 1 orthonormal vectors of that space, in order.
   std::vector<std::vector<double>> kept;
-  std::vector<bool> used(w.size(), false);
-  for (int step = 0; step + 1 < k; ++step) {
-    size_t best = w.size();
-    double best_len = -1.0;
-    for (size_t t = 0; t < w.size(); ++t) {
-      if (used[t]) continue;
-      const double len = dot(w[t], w[t]);
-      if (len > best_len) {
-        best_len = len;
-        best = t;
-      }
+  for (size_t t = 0; t < w.size(); ++t) {
+    if (t == drop) continue;
+    for (const std::vector<double>& q : kept) {
+      const double p = dot(q, w[t]);
+      for (size_t i = 0; i < order; ++i) w[t][i] -= p * q[i];
     }
-    used[best] = true;
-    const double len = std::sqrt(best_len);
+    const double len = std::sqrt(dot(w[t], w[t]));
     if (!(len > 0.0)) break;
-    for (double& v : w[best]) v /= len;
-    for (size_t t = 0; t < w.size(); ++t) {
-      if (used[t]) continue;
-      const double p = dot(w[best], w[t]);
-      for (size_t i = 0; i < order; ++i) w[t][i] -= p * w[best][i];
-    }
-    kept.push_back(w[best]);
+    for (double& v : w[t]) v /= len;
+    kept.push_back(w[t]);
   }
   std::copy(u.begin(), u.end(), A.begin());
   for (size_t t = 0; t < kept.size(); ++t)

@@ -809,16 +809,27 @@ void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entr
   // Any other code opens nothing.
 }
 
+// The line that says a data or output unit has no $F line: on the trace, and on the
+// program's listing when it is open, so that the listing that stops there says why.
+void say_undefined(RunState& rs, const std::string& line) {
+  trace(rs, line);
+  const int listing = rs.unites.IIMPR;
+  if (listing != rs.entmon.ITRACE && rs.units.opened(listing)) {
+    rs.units.write_line(listing, "");
+    rs.units.write_line(listing, line);
+  }
+}
+
 void serve_undefined(RunState& rs, int& unit) {
   std::vector<StepEntry>& entries = rs.ruvoru.entries;
   if (unit >= 11 && unit <= 15) {
-    trace(rs, " LE FICHIER $F1" + std::to_string(unit - 10) + " NON DEFINI");
+    say_undefined(rs, " LE FICHIER $F1" + std::to_string(unit - 10) + " NON DEFINI");
     trace_free(rs, {kBatchFatal});
     unit = -1;
     return;
   }
   if (unit >= 21 && unit <= 25) {
-    trace(rs, " LE FICHIER $F2" + std::to_string(unit - 20) + " NON DEFINI");
+    say_undefined(rs, " LE FICHIER $F2" + std::to_string(unit - 20) + " NON DEFINI");
     trace_free(rs, {kBatchFatal});
     unit = -1;
     return;

@@ -67,4 +67,27 @@ TEST(TrivialAxis, TableOfBlocksPutsTheKnownVectorFirst) {
   EXPECT_EQ(B[0], 0.5);
 }
 
+// Eigenvalues close to 1 but apart (blocks linked by a few small counts): the solver's
+// vectors are in the order of their eigenvalues, the first one mostly trivial. The step
+// keeps that order, whatever the lengths left once the trivial part is removed.
+TEST(TrivialAxis, NearSplitKeepsTheEigenvalueOrder) {
+  const std::vector<double> u = {0.5, 0.5, 0.5, 0.5};  // unit already
+  const std::vector<double> a = {0.5, 0.5, -0.5, -0.5}, b = {0.5, -0.5, 0.5, -0.5};
+  const double c = std::cos(0.01), s = std::sin(0.01);
+  std::vector<double> A(16, 0.0);
+  for (size_t i = 0; i < 4; ++i) {
+    A[i] = c * u[i] + s * a[i];      // mostly trivial
+    A[4 + i] = -s * u[i] + c * a[i];  // the first split, a little along the trivial vector
+    A[8 + i] = b[i];                  // the second split
+  }
+  const std::vector<double> VAL = {1.0, 1.0 - 2.3e-9, 1.0 - 1.01e-8, 0.4};
+  EXPECT_EQ(library::remove_trivial_axis(A, 4, 4, VAL, 4, u), 3);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(A[i], u[i], 1e-15);
+    EXPECT_NEAR(std::abs(A[4 + i]), std::abs(a[i]), 1e-15);
+    EXPECT_NEAR(std::abs(A[8 + i]), std::abs(b[i]), 1e-15);
+  }
+  EXPECT_GT(A[4] * a[0], 0.0);  // the sign of the solver's vector
+}
+
 }  // namespace

@@ -206,7 +206,8 @@ TEST_F(Tables, FactorFileReadWithFewerFactors) {
 }
 
 // The layout of a factor file is decided once, from its first record and the stored count
-// when it is known; every record is then read whole by it. Identifiers of digits and values
+// when it is known (a record must hold at least that many); every record is then read whole
+// by it. Identifiers of digits and values
 // that fill their fields, or next lines that begin with blanks, cannot mislead it.
 TEST_F(Tables, FactorLayoutDecidedOnce) {
   const std::string e1 = "0.100000000E+01", e2 = "0.200000000E+01", e3 = "-.300000000E+01";
@@ -228,8 +229,11 @@ TEST_F(Tables, FactorLayoutDecidedOnce) {
            "\n       1.000000       2.000000\n",
        5, {"W001", "W002"}, ""},
       {"W101" + first + " \t\n\nW102" + first + "\n", 0, {"W101", "W102"}, ""},  // trailing blank, tab
-      {"W001" + first + "\n       0.659148      -1.641397\n", 4, {},
-       "  ligne     1 du fichier: enregistrement de 5 facteurs, 4 annonces"},
+      // Records of more factors than the caller says are stored give their first ones;
+      // records of fewer are refused with both counts.
+      {"W001" + first + "\n       0.659148      -1.641397\n", 4, {"W001"}, ""},
+      {"W001" + first + "\n       0.659148      -1.641397\n", 6, {},
+       "  ligne     1 du fichier: enregistrement de 5 facteurs, 6 annonces"},
       {"W001" + first + "\n       0.659148      -1.641397\nW002" + first + "\nW003" + first +
            "\n       1.000000       2.000000\n",
        0, {"W001"}, "  ligne     4 du fichier: enregistrement incomplet (2 lignes de 7 valeurs"},

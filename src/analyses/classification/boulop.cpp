@@ -38,6 +38,8 @@ long long trunc_ll(double v) { return static_cast<long long>(std::clamp(v, -1e15
 struct Balls {
   Frame& f;
   int NI = 0, NJ = 0, NFSTOC = 0, IOPT = 0, NITER = 0, NMAX = 0, LECIJ = 0, STAF = 0, STCO = 0;
+  // NFSTOC as the card gives it (0 when not given): the count the records must hold
+  int stored = 0;
   double RAYON = 0.0;
   int data_unit = 0, part_unit = 0, centre_unit = 0;
   // The rows as the construction reads them at every pass, NI x NJ.
@@ -154,7 +156,7 @@ int LECBOU(Balls& b) {
       int iend = 0;
       double iner = 0.0;
       TABFAC(f.rs, b.ids[at(read)], iner, b.p[at(read)], factors, b.NFSTOC, b.data_unit, fmt,
-             iend);
+             iend, b.stored);
       if (iend != 0) break;
       if (!(b.p[at(read)] > 0.0)) {
         two_piece(f, " IL Y A AU MOINS UNE LIGNE DE POIDS NUL DANS LE ",
@@ -476,6 +478,7 @@ Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
   b.NI = v[0];
   b.NJ = v[1];
   b.NFSTOC = v[2] == 0 ? v[1] : v[2];
+  b.stored = std::max(v[2], 0);
   b.IOPT = v[3];
   b.NITER = v[4];
   b.NMAX = v[5];

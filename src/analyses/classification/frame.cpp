@@ -142,7 +142,8 @@ int LECFAC(Frame& f, const CahParams& p, Cloud& c) {
   for (int i = 0; i < LD; ++i) {
     int iend = 0;
     double iner = 0.0;
-    TABFAC(f.rs, c.ids[at(i)], iner, c.W[at(i)], factors, NF, f.data_unit, fmt, iend);
+    TABFAC(f.rs, c.ids[at(i)], iner, c.W[at(i)], factors, NF, f.data_unit, fmt, iend,
+           p.stored);
     if (iend != 0) break;
     ++read;
     S += c.W[at(i)];
@@ -336,6 +337,7 @@ Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int
   p.NI = v[0];
   p.NJ = v[1];
   p.NFSTOC = kind == 2 ? v[2] : 0;
+  p.stored = p.NFSTOC > 0 ? p.NFSTOC : 0;
   p.IOPT = kind ? v[at(kind + 1)] : 2;
   p.liste_code = prog.liste_code;
   p.extra.assign(v.begin() + 2 + kind, v.begin() + 2 + kind + prog.extra_keywords);

@@ -45,7 +45,7 @@ void short_data(const Frame& f, int read, std::string_view file, int unit) {
 }
 
 // HPRFAC: the weight and first NJ factors of each record of the factor file.
-int HPRFAC(Frame& f, Projected& d, int NFSTOC, int unit) {
+int HPRFAC(Frame& f, Projected& d, int NFSTOC, int stored, int unit) {
   std::string fmt;
   FMTSTD(f.rs, "FACT", fmt);
   std::vector<double> buffer(at(NFSTOC));
@@ -53,7 +53,7 @@ int HPRFAC(Frame& f, Projected& d, int NFSTOC, int unit) {
   for (int i = 1; i <= d.NI; ++i) {
     int iend = 0;
     double iner = 0.0;
-    TABFAC(f.rs, ident, iner, d.w[at(i)], buffer, NFSTOC, unit, fmt, iend);
+    TABFAC(f.rs, ident, iner, d.w[at(i)], buffer, NFSTOC, unit, fmt, iend, stored);
     if (iend != 0) {
       short_data(f, i - 1, "FACTEURS", unit);
       return 1;
@@ -317,7 +317,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   else if (IOPT == 3)
     err = HPRMES(f, d, data_unit);
   else
-    err = HPRFAC(f, d, NFSTOC, data_unit);
+    err = HPRFAC(f, d, NFSTOC, std::max(v[2], 0), data_unit);
   if (err != 0) return Next::Error;
   HPRCEN(d);
   HPRPRO(f, d, NNS);

@@ -60,6 +60,8 @@ struct Run {
   // Cards.
   int NI = 0, NJ = 0, NFSTOC = 0, IOPT = 0, NCL = 0, NFORT = 0, IPOND = 0, LECIJ = 0, LECNO = 0,
       STAF = 0;
+  // NFSTOC as the card gives it (0 when not given): the count the records must hold
+  int stored = 0;
   int NTIR = 0, NETAL = 0, NITER = 0, IOUT = 0, ISORT = 0, HASARD = 0;
   int data_unit = 0, standard_unit = 0, part_unit = 0;
   // Derived.
@@ -175,7 +177,8 @@ int LECNUE(Run& r) {
     auto get = [&](int i, int unit) {
       int iend = 0;
       double iner = 0.0;
-      TABFAC(f.rs, r.ids[at(i)], iner, r.p[at(i)], factors, r.NFSTOC, unit, fmt, iend);
+      TABFAC(f.rs, r.ids[at(i)], iner, r.p[at(i)], factors, r.NFSTOC, unit, fmt, iend,
+             r.stored);
       if (iend != 0) return false;
       std::copy_n(factors.begin(), NJ, r.x.begin() + static_cast<long>(at(i) * at(NJ)));
       return true;
@@ -945,6 +948,7 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   r.NI = v[0];
   r.NJ = v[1];
   r.NFSTOC = v[2];
+  r.stored = std::max(v[2], 0);
   r.IOPT = v[3];
   r.NCL = v[4];
   r.NFORT = v[5];

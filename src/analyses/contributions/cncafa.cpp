@@ -43,6 +43,8 @@ struct Cncafa {
   explicit Cncafa(RunState& rs) : h(rs, PROGRAM_CODE) {}
   HierarchyRun h;  // NJ is NF; W the weights, X the coordinates, M the inertias, V the λ
   int NF = 0, NFSTOC = 0, OPT = 0, LECFI = 0;
+  // NFSTOC as the card gives it (0 when not given): the count the records must hold
+  int stored = 0;
   double P = 0.0;  // total weight (h.G, so that the weights print as shares of it)
 };
 
@@ -63,7 +65,7 @@ bool CFALEC(Cncafa& a) {
   for (int i = 1; i <= h.NI; ++i) {
     double iner = 0.0, poid = 0.0;
     int iend = 0;
-    TABFAC(f.rs, id, iner, poid, buffer, a.NFSTOC, h.data_unit, fmt, iend);
+    TABFAC(f.rs, id, iner, poid, buffer, a.NFSTOC, h.data_unit, fmt, iend, a.stored);
     if (iend != 0) {
       short_file(f.rs, i - 1, "FACTEURS", h.data_unit, ShortForm::OneLine);
       return false;
@@ -314,6 +316,7 @@ Next run(Cncafa& a, int& MEMOIR, int& status, Words& need) {
   h.NI = p[0];
   a.NF = p[1];
   a.NFSTOC = p[2] == 0 ? a.NF : p[2];
+  a.stored = std::max(p[2], 0);
   h.NNS = p[3];
   a.OPT = p[4];
   const int LECAH = p[5] == 0 ? 1 : p[5];

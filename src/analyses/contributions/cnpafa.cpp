@@ -63,6 +63,8 @@ struct Cnpafa {
   explicit Cnpafa(RunState& rs) : f(rs, PROGRAM_CODE) {}
   Frame f;
   int NI = 0, NF = 0, NFSTOC = 0, NP = 0, OPT = 0, LECLA = 0, LECFI = 0, IOUT = 0;
+  // NFSTOC as the card gives it (0 when not given): the count the records must hold
+  int stored = 0;
   int NQMAX = 0;
   int part_unit = 0, fact_unit = 0;
   PartitionInput in;                 // CLASSES and the table of the classes
@@ -93,7 +95,7 @@ bool read_factors(Cnpafa& a) {
     double iner = 0.0, poid = 0.0;
     int iend = 0;
     std::string& id = a.ids[at(i - 1)];
-    TABFAC(f.rs, id, iner, poid, buffer, a.NFSTOC, a.fact_unit, fmt, iend);
+    TABFAC(f.rs, id, iner, poid, buffer, a.NFSTOC, a.fact_unit, fmt, iend, a.stored);
     if (iend != 0) {
       classification::short_file(f, i - 1, "FACTEURS", a.fact_unit,
                                  classification::MessageStyle::Clacah);
@@ -311,6 +313,7 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   a.NI = p[0];
   a.NF = p[1];
   a.NFSTOC = p[2] == 0 ? a.NF : p[2];
+  a.stored = std::max(p[2], 0);
   a.NP = p[3];
   a.OPT = p[4];
   a.LECLA = p[5] == 0 ? 1 : p[5];

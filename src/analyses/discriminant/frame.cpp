@@ -264,6 +264,7 @@ Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& 
                         unit);
       return Next::Error;
     }
+    if (rows < announced) rows_short_of_announced(f.rs, rows, announced, unit);
     announced = rows;
   }
   if (how.rewind) discriminant::rewind(f, scratch);

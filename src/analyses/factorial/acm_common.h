@@ -29,6 +29,8 @@ struct Settings {
   int STFI = 0;   // FACT output of the individuals: 0 none, 1 active, 2 supplementary, 3 both
   int STFJ = 0;   // FACT output of the categories, likewise
   int NI1 = 0;    // active individuals, NI - NI2
+  int NI_announced = 0;     // NI as the PARAM card gives it
+  bool short_said = false;  // a table shorter than announced was said (once, whatever the passes)
 
   int NJMAX = 0;   // room for the categories of all questions (0: 300)
   int MODMAX = 0;  // room for the categories of one question (0: 20)

@@ -170,10 +170,12 @@ void restart_data(factorial::Frame& f, RowSource& src) {
 
 bool rows_checked(factorial::Frame& f, Settings& s, int rows) {
   factorial::Params p;
-  p.NI = s.NI;
+  // A table shorter than the card says is said once, on the pass that goes on.
+  p.NI = s.short_said ? rows : std::max(s.NI_announced, rows);
   p.NI1 = s.NI1;
   p.NI2 = s.NI2;
   if (factorial::check_row_count(f, p, rows, true) != Next::Go) return false;
+  s.short_said = true;
   s.NI1 = p.NI1;
   return true;
 }
@@ -695,6 +697,7 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
   if (opened != Next::Go) return factorial::end_program(f, opened, 0, MEMOIR);
   Settings s;
   s.NI = p.NI;
+  s.NI_announced = p.NI;
   s.NQ = p.NJ;
   s.NF = p.NF;
   s.NI2 = p.NI2;

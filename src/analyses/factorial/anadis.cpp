@@ -75,8 +75,15 @@ struct Options {
 
 // The mathematics of the analysis, apart from its cards and listing. Points are in their
 // final order: the NI1 active ones first.
+//
+// Distances far from 1 (x1e-200, x1e+200, subnormal ones) are brought near 1 by a power of
+// two before they are squared: the squared distances, the matrix diagonalised, the
+// eigenvalues and the inertias are held times 2^P2, the coordinates times 2^(P2/2) (P2 is
+// even). The scaling is exact, so that the results are those of the distances in ordinary
+// units; the listing and the factor files show them in the distances' own.
 struct DistanceAnalysis {
   int NI = 0, NI1 = 0, NF = 0;
+  int P2 = 0;                // the squared distances are held times 2^P2
   std::vector<double> a;     // NI x NI by columns: squared distances, later rebuilt ones
   std::vector<double> mass;  // m(i)
   double P = 0.0;            // total mass of the active points
@@ -108,17 +115,32 @@ struct DistanceAnalysis {
   double f(int i, int k) const { return F[at(i) * at(NF) + at(k)]; }
 
   // Fills the matrix from the strict lower triangle as the distance file holds it, pair
-  // (i, j), i < j, at position i + (j - 1)(j - 2) / 2 counted from 1.
+  // (i, j), i < j, at position i + (j - 1)(j - 2) / 2 counted from 1. Values whose squares
+  // and sums stay well inside the reals (distances up to about 1e+-150) are taken as they
+  // are; others are first multiplied by the power of two that brings the largest near 1.
   void fill(const std::vector<double>& triangle, bool square) {
+    double largest = 0.0;
+    for (double v : triangle) largest = std::max(largest, std::abs(v));
+    int e = 0;
+    if (largest > 0.0 && std::isfinite(largest)) std::frexp(largest, &e);
+    const int ordinary = square ? 500 : 960;
+    int p = 0;  // the power of two the values read are multiplied by
+    if (e <= -ordinary || e > ordinary) p = square ? -e : (-e % 2 == 0 ? -e : -e - 1);
+    P2 = square ? 2 * p : p;
     size_t k = 0;
     for (int j = 1; j < NI; ++j)
       for (int i = 0; i < j; ++i) {
         double v = triangle[k++];
+        if (p != 0) v = std::ldexp(v, p);
         if (square) v *= v;
         d(j, i) = v;
         d(i, j) = v;
       }
   }
+
+  // A coordinate, or a squared distance, as the program holds it, in the distances' own units.
+  double coordinate(double v) const { return P2 == 0 ? v : std::ldexp(v, -P2 / 2); }
+  double squared(double v) const { return P2 == 0 ? v : std::ldexp(v, -P2); }
 
   // Puts the points of the list (from 0, increasing) last, in their order, with their rows
   // and columns of the matrix, their masses and their names; the others keep theirs.
@@ -399,14 +421,14 @@ Next read_distances(factorial::Frame& f, const Params& p, DistanceAnalysis& da) 
   return Next::Go;
 }
 
-// A square matrix of n points, its lower triangle in blocks of columns.
+// A square matrix of n points, its lower triangle in blocks of columns; the values are held
+// times 2^p2.
 void print_matrix(const factorial::Frame& f, int n, const std::vector<std::string>& names,
-                  const std::function<double(int, int)>& value) {
+                  const std::function<double(int, int)>& value, int p2) {
   double largest = 0.0;
   for (int j = 0; j < n; ++j)
     for (int i = j; i < n; ++i) largest = std::max(largest, std::abs(value(i, j)));
-  const int e = factorial::scale_exponent(largest);
-  const double scale = std::pow(10.0, e);
+  const int e = factorial::scale_exponent(largest, p2);
   if (e != 0) {
     std::string l = " LES VALEURS SONT MULTIPLIEES PAR  * 10**(";
     factorial::put_i(l, e, 3);
@@ -414,7 +436,8 @@ void print_matrix(const factorial::Frame& f, int n, const std::vector<std::strin
     f.line("");
   }
   factorial::print_lower_triangle(
-      f, n, names, [&](int i, int j) { return value(i, j) * scale; }, false);
+      f, n, names, [&](int i, int j) { return factorial::at_print_scale(value(i, j), p2, e); },
+      false);
 }
 
 // One part of the factor table (the active or the supplementary points).
@@ -430,8 +453,9 @@ class FactorPart {
       dashes_.append(14, '-');
     }
     ctr_total_.assign(at(da.NF), 0.0);
-    c_ = da.VAL.empty() ? 0 : factorial::scale_exponent(std::sqrt(std::max(da.VAL[0], 0.0)));
-    scale_ = std::pow(10.0, c_);
+    c_ = da.VAL.empty()
+             ? 0
+             : factorial::scale_exponent(std::sqrt(std::max(da.VAL[0], 0.0)), da.P2 / 2);
   }
 
   void add(int number, std::string_view name, double inertia, double m,
@@ -446,7 +470,7 @@ class FactorPart {
       const double ctr = da_.null_axis(k) ? 0.0 : t / da_.P / da_.VAL[at(k)];
       if (inertia != 0.0) t /= inertia;
       if (k < shown_) {
-        factorial::put_i(cells, factorial::nint(fk * scale_), 5);
+        factorial::put_i(cells, factorial::nint(factorial::at_print_scale(fk, da_.P2 / 2, c_)), 5);
         factorial::put_i(cells, factorial::half_up(t), 5);
         factorial::put_i(cells, factorial::half_up(ctr), 4);
         cells += '!';
@@ -508,7 +532,6 @@ class FactorPart {
   std::string word_;
   int shown_ = 0;
   int c_ = 0;
-  double scale_ = 1.0;
   int lines_ = 0;
   double inr_total_ = 0.0;
   std::vector<double> ctr_total_;
@@ -538,8 +561,11 @@ void print_factor_table(const factorial::Frame& f, const Params& p, const Distan
 }
 
 // The FACT files of the active and of the supplementary points. Only the outputs that were
-// opened receive records; the others' records are read over.
-void write_factor_files(factorial::Frame& f, const Params& p, factorial::ScratchFile& facts) {
+// opened receive records; the others' records are read over. Returns false when a point's
+// inertia, a squared distance, lies beyond the largest real (distances near 1e200): no file
+// can hold it, and the program ends on the line that says so.
+bool write_factor_files(factorial::Frame& f, const Params& p, const DistanceAnalysis& da,
+                        factorial::ScratchFile& facts) {
   std::string fmt;
   FMTST7(f.rs, "FACT", fmt);
   std::vector<double> F(at(p.NF));
@@ -548,6 +574,16 @@ void write_factor_files(factorial::Frame& f, const Params& p, factorial::Scratch
   auto check = [&](int st) {
     if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
   };
+  check(facts.rewind());
+  for (int r = 0; r < p.NI; ++r) {
+    check(facts.read(name, head, F));
+    if (std::isfinite(da.squared(head[0]))) continue;
+    f.line("");
+    f.line(" L'INERTIE DE L'ELEMENT " + name.substr(0, name.find_last_not_of(' ') + 1) +
+           " DEPASSE LE PLUS GRAND REEL : LES FACTEURS NE SONT PAS ECRITS");
+    f.line(" ARRET DU PROGRAMME");
+    return false;
+  }
   // Copies count records to the output of ordinal k (from 1) and closes it.
   auto copy = [&](int count, int k) {
     int& unit = f.fact_units[at(k - 1)];
@@ -557,7 +593,8 @@ void write_factor_files(factorial::Frame& f, const Params& p, factorial::Scratch
     }
     for (int r = 0; r < count; ++r) {
       check(facts.read(name, head, F));
-      ECRFAC(f.rs, name, head[0], head[1], F, p.NF, unit, fmt);
+      for (double& v : F) v = da.coordinate(v);
+      ECRFAC(f.rs, name, da.squared(head[0]), head[1], F, p.NF, unit, fmt);
     }
     int error = 0;
     DEFUNI(f.rs, "ECRI", "FERM", unit, k, error);
@@ -567,14 +604,15 @@ void write_factor_files(factorial::Frame& f, const Params& p, factorial::Scratch
   if (p.STFI == 2) {
     check(facts.skip(p.NI1));
   } else if (!copy(p.NI1, 1)) {
-    return;
+    return true;
   }
   if (p.NI2 != 0 && p.STFI != 1) copy(p.NI2, 2);
+  return true;
 }
 
 // The plots of the requests: points of the factor scratch file drawn by the plot routine.
-void draw_plots(factorial::Frame& f, const Params& p, const factorial::PlotRequests& req,
-                factorial::ScratchFile& facts) {
+void draw_plots(factorial::Frame& f, const Params& p, const DistanceAnalysis& da,
+                const factorial::PlotRequests& req, factorial::ScratchFile& facts) {
   const size_t n = at(p.NI) + 1;
   std::vector<double> x(n), y(n), F(at(p.NF));
   std::vector<int> ix(n), iy(n);
@@ -591,8 +629,8 @@ void draw_plots(factorial::Frame& f, const Params& p, const factorial::PlotReque
     for (int i = 0; i < p.NI && st == 0; ++i) {
       st = facts.read(name, head, F);
       if (st != 0 || i < first || i >= last) continue;
-      x[at(points)] = F[at(r[REQ_X] - 1)];
-      y[at(points)] = F[at(r[REQ_Y] - 1)];
+      x[at(points)] = da.coordinate(F[at(r[REQ_X] - 1)]);
+      y[at(points)] = da.coordinate(F[at(r[REQ_Y] - 1)]);
       labels[at(points)] = name;
       ++points;
     }
@@ -638,7 +676,7 @@ Next analyse(factorial::Frame& f, Params& p, const Options& o, const std::vector
   if (o.IOUT != 0) {
     f.line(after(f.rs.unites.CSAUT, "TABLEAU DES CARRES DES DISTANCES"));
     f.line("");
-    print_matrix(f, p.NI, names, [&](int i, int j) { return da.d(i, j); });
+    print_matrix(f, p.NI, names, [&](int i, int j) { return da.d(i, j); }, da.P2);
   }
   DistanceScratch distances(f.rs, distance_unit);
   for (int i = 0; i < p.NI; ++i)
@@ -649,13 +687,13 @@ Next analyse(factorial::Frame& f, Params& p, const Options& o, const std::vector
   if (o.IDIAG != 0) {
     f.line(after(f.rs.unites.CSAUT, "MATRICE A DIAGONALISER"));
     f.line("");
-    print_matrix(f, p.NI1, names, [&](int i, int j) { return da.s(i, j); });
+    print_matrix(f, p.NI1, names, [&](int i, int j) { return da.s(i, j); }, da.P2);
   }
 
   // Diagonalisation.
   f.page_eject();
   double trace = 0.0;
-  if (factorial::diagonalise(f, da.S, da.VAL, p.NI1, p.NF, o.IMPVP, trace) != 0) {
+  if (factorial::diagonalise(f, da.S, da.VAL, p.NI1, p.NF, o.IMPVP, trace, 0, da.P2) != 0) {
     factorial::diagonalisation_failure(f);
     return Next::Error;
   }
@@ -670,8 +708,8 @@ Next analyse(factorial::Frame& f, Params& p, const Options& o, const std::vector
     if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
   }
 
-  if (p.STFI != 0) write_factor_files(f, p, facts);
   print_factor_table(f, p, da, facts);
+  if (p.STFI != 0 && !write_factor_files(f, p, da, facts)) return Next::Error;
 
   // Rebuilt distances and their differences with the given ones.
   da.rebuild();
@@ -682,7 +720,7 @@ Next analyse(factorial::Frame& f, Params& p, const Options& o, const std::vector
     f.line(l + " DIMENSIONS");
     f.line("");
     f.line("");
-    print_matrix(f, p.NI, names, [&](int i, int j) { return da.d(i, j); });
+    print_matrix(f, p.NI, names, [&](int i, int j) { return da.d(i, j); }, da.P2);
   }
   if (o.IDIF != 0) {
     std::vector<double> row(at(p.NI));
@@ -692,11 +730,11 @@ Next analyse(factorial::Frame& f, Params& p, const Options& o, const std::vector
     }
     f.line(after(f.rs.unites.CSAUT, "TABLEAU DES DIFFERENCES ENTRE DISTANCES"));
     f.line("");
-    print_matrix(f, p.NI, names, [&](int i, int j) { return da.d(i, j); });
+    print_matrix(f, p.NI, names, [&](int i, int j) { return da.d(i, j); }, da.P2);
     distances.rewind();
   }
 
-  if (o.NGR > 0) draw_plots(f, p, requests, facts);
+  if (o.NGR > 0) draw_plots(f, p, da, requests, facts);
   return Next::Go;
 }
 

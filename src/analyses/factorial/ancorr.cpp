@@ -28,8 +28,17 @@ constexpr std::string_view PARAM_LABEL =
 
 // The mathematics of the analysis, apart from its cards and listing. Columns are held in
 // active-first order: the first NJ1 are active.
+//
+// A table whose values are all far below 1 (down to subnormal numbers) is worked on
+// multiplied by 2^E, which brings its largest value near 1: its products then keep their
+// digits, and the scaling is exact, so that the results are those of the table in ordinary
+// units. Rows come in and go out in the table's own units; the totals, margins and
+// chi-square sums kept here are in the scaled units once reading is over (finish_reading).
 struct Correspondence {
   int NJ = 0, NJ1 = 0, NF = 0;
+  int E = 0;                  // the table is worked on multiplied by 2^E (E >= 0)
+  bool scale_set = false;     // E was chosen from a batch of rows with a positive value
+  double largest = 0.0;       // largest value of the rows read so far, every column
   double N = 0.0;             // grand total: row totals of the active rows that are positive
   std::vector<double> c;      // column margins over the active rows, NJ
   std::vector<double> S;      // NJ1 x NJ1 by columns, lower triangle
@@ -62,6 +71,11 @@ struct Correspondence {
     return s;
   }
 
+  // Every row read, active or not, counts for the scale: its values are scaled too.
+  void note_row(std::span<const double> x) {
+    for (double v : x) largest = std::max(largest, v);
+  }
+
   // Folds one active row into the margins and, when its total is positive, into S and N.
   // S takes the rows a batch at a time (fold_pending), so that each part of it is read once
   // per batch instead of once per row.
@@ -77,11 +91,32 @@ struct Correspondence {
     if (++pending_rows == kBatch) fold_pending();
   }
 
+  // The scale of the rows read so far: 2^E brings their largest value into [1/2, 1) when it
+  // is below 1, and is 1 otherwise. When later rows hold a larger value, S is brought to the
+  // new scale (powers of two: exact but for terms that become negligible).
+  void scale_pending() {
+    const size_t n1 = static_cast<size_t>(NJ1);
+    if (!(largest > 0.0)) return;
+    int e = 0;
+    std::frexp(largest, &e);
+    const int want = std::isfinite(largest) ? std::max(0, -e) : 0;
+    if (!scale_set || want < E) {
+      if (scale_set)
+        for (double& v : S) v = std::ldexp(v, want - E);
+      E = want;
+      scale_set = true;
+    }
+    if (E == 0) return;
+    for (size_t k = 0; k < pending_rows * n1; ++k) pending[k] = std::ldexp(pending[k], E);
+    for (size_t r = 0; r < pending_rows; ++r) pending_total[r] = std::ldexp(pending_total[r], E);
+  }
+
   // Adds the pending rows' terms x_k x_j / s to S. Each element takes the rows' terms one
   // after the other in the order the rows were read, as a row at a time would: the sums
   // are the same to the last bit.
   __attribute__((target_clones("avx2", "default"))) void fold_pending() {
     const size_t n1 = static_cast<size_t>(NJ1);
+    scale_pending();
     std::array<const double*, kBatch> rows;
     std::array<double, kBatch> weight;
     for (size_t k = 0; k < n1; ++k) {
@@ -120,9 +155,28 @@ struct Correspondence {
     pending_rows = 0;
   }
 
+  // After the last row: the pending rows folded, and the totals and margins brought to the
+  // scale of S.
+  void finish_reading() {
+    fold_pending();
+    if (E == 0) return;
+    N = std::ldexp(N, E);
+    for (double& v : c) v = std::ldexp(v, E);
+  }
+
+  // A row of the table (x, total s) in the scaled units, into xs; returns the scaled total.
+  double scaled(std::span<const double> x, double s, std::vector<double>& xs) const {
+    xs.assign(x.begin(), x.end());
+    if (E == 0) return s;
+    for (double& v : xs) v = std::ldexp(v, E);
+    return std::ldexp(s, E);
+  }
+
+  // A total of the scaled units in the table's own.
+  double unscaled(double v) const { return E == 0 ? v : std::ldexp(v, -E); }
+
   // S(j,k) / sqrt(c_j c_k) over the columns with a non-zero margin; T its trace.
   void normalise() {
-    fold_pending();
     const size_t n1 = static_cast<size_t>(NJ1);
     T = 0.0;
     for (size_t j = 0; j < n1; ++j) {
@@ -237,8 +291,7 @@ struct Aids : factorial::ElementAids {
 void print_margins(factorial::Frame& f, const factorial::Params& p, const factorial::Options& o,
                    const Correspondence& ca, const std::vector<std::string>& names,
                    factorial::ScratchFile& rows) {
-  const int n = factorial::scale_exponent(ca.N);
-  const double pn = std::pow(10.0, n);
+  const int n = factorial::scale_exponent(ca.unscaled(ca.N));
   int m = 0;
   std::vector<double> x(static_cast<size_t>(p.NJ));
   std::string ident;
@@ -253,7 +306,6 @@ void print_margins(factorial::Frame& f, const factorial::Params& p, const factor
     rows.rewind();
     m = factorial::scale_exponent(xmax);
   }
-  const double pm = std::pow(10.0, m);
   const int w = factorial::band_width(f.rs);
   const int bands = factorial::band_count(p.NJ, w);
   for (int b = 0; b < bands; ++b) {
@@ -271,8 +323,10 @@ void print_margins(factorial::Frame& f, const factorial::Params& p, const factor
     f.line(dashes);
     std::string l = " PJ(J)  !";
     for (int j = first; j < last; ++j)
-      factorial::put_i(l, factorial::half_up(ca.c[static_cast<size_t>(j)] * pn), 6);
-    factorial::put_i(l, factorial::half_up(ca.N * pn), 6);
+      factorial::put_i(
+          l, factorial::half_up(factorial::at_print_scale(ca.c[static_cast<size_t>(j)], ca.E, n)),
+          6);
+    factorial::put_i(l, factorial::half_up(factorial::at_print_scale(ca.N, ca.E, n)), 6);
     f.line(l);
     f.line(dashes);
     if (o.IOUT == 0) continue;
@@ -283,8 +337,9 @@ void print_margins(factorial::Frame& f, const factorial::Params& p, const factor
       factorial::put_a(l, ident, 4);
       l += "   !";
       for (int j = first; j < last; ++j)
-        factorial::put_i(l, factorial::half_up(x[static_cast<size_t>(j)] * pm), 6);
-      factorial::put_i(l, factorial::half_up(s * pn), 6);
+        factorial::put_i(
+            l, factorial::half_up(factorial::at_print_scale(x[static_cast<size_t>(j)], 0, m)), 6);
+      factorial::put_i(l, factorial::half_up(factorial::at_print_scale(s, 0, n)), 6);
       f.line(l);
     }
     rows.rewind();
@@ -344,12 +399,14 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
       return Next::Error;
     }
     const double s = ca.total(x);
+    ca.note_row(x);
     if (i < p.NI1) ca.add_active_row(x, s);
     const int st = rows.write(ident, {&s, 1}, x);
     if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
     ++read;
   }
   rows.rewind();
+  ca.finish_reading();
   if (factorial::check_row_count(f, p, read, true) != Next::Go) return Next::Error;
   if (!(ca.N > 0.0)) {
     // No active row has a positive total: there are no profiles to analyse.
@@ -382,16 +439,19 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
 
   // Factors: columns from the eigenvectors, rows by one pass over the row scratch file.
   ca.column_coordinates();
-  std::vector<double> F(static_cast<size_t>(p.NF));
+  // The factor scratch file holds the weights and chi-square sums in the scaled units, which
+  // the aids divide by the scaled total; the factor files get them in the table's own.
+  std::vector<double> F(static_cast<size_t>(p.NF)), xs;
   double s = 0.0;
   for (int i = 0; i < p.NI; ++i) {
     int st = rows.read(ident, {&s, 1}, x);
     if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
     const bool active = i < p.NI1;
-    const double d = ca.row_chi2(x, s, active);
-    ca.row_coordinates(x, s, F);
-    if (active && p.NJ2 > 0) ca.add_to_supplementary(x, F);
-    const double head[2] = {d, s};
+    const double ss = ca.scaled(x, s, xs);
+    const double d = ca.row_chi2(xs, ss, active);
+    ca.row_coordinates(xs, ss, F);
+    if (active && p.NJ2 > 0) ca.add_to_supplementary(xs, F);
+    const double head[2] = {d, ss};
     st = facts.write(ident, head, F);
     if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
   }
@@ -407,8 +467,8 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   }
   facts.rewind();
 
-  factorial::factor_outputs(f, p, o, e.requests,
-                            [&] { print_factor_tables(f, p, o, ca, TRACE, facts); });
+  factorial::factor_outputs(
+      f, p, o, e.requests, [&] { print_factor_tables(f, p, o, ca, TRACE, facts); }, ca.E);
   return Next::Go;
 }
 

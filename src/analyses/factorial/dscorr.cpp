@@ -8,6 +8,7 @@
 #include "analyses/factorial/frame.h"
 #include "library/liste_state.h"
 #include "library/listing_util.h"
+#include "library/short_file.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
@@ -439,6 +440,7 @@ Next describe(factorial::Frame& f, Params& p, const Options& o, std::span<char> 
     t.k.insert(t.k.end(), row.begin(), row.end());
   }
   t.NI = static_cast<int>(t.row_id.size());
+  if (t.NI > 0 && t.NI < p.NI) rows_short_of_announced(f.rs, t.NI, p.NI, f.data_unit);
   p.NI = t.NI;
   if (p.NI == 0) {
     factorial::no_rows_message(f);

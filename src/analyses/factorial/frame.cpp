@@ -158,6 +158,20 @@ int scale_exponent(double v) {
   return static_cast<int>(nint(3.0 - std::log10(v)));
 }
 
+int scale_exponent(double v, int p2) {
+  if (p2 == 0) return scale_exponent(v);
+  if (!(v > 0.0) || !std::isfinite(v)) return 0;
+  return static_cast<int>(nint(3.0 - (std::log10(v) - p2 * std::log10(2.0))));
+}
+
+double at_print_scale(double v, int p2, int n) {
+  const double p = std::pow(10.0, n);
+  const double r = p2 == 0 ? v : std::ldexp(v, -p2);
+  if (std::isfinite(p) && p > 0.0 && (r == 0.0 || std::isnormal(r))) return r * p;
+  const int half = n / 2;
+  return std::ldexp(v * std::pow(10.0, half), -p2) * std::pow(10.0, n - half);
+}
+
 // ---------------------------------------------------------------------------------------
 // Frame steps.
 
@@ -454,13 +468,13 @@ Next check_row_count(Frame& f, Params& p, int rows_read, bool colon) {
 }
 
 int diagonalise(const Frame& f, std::vector<double>& A, std::vector<double>& VAL, int n,
-                int nvec, int IMPVP, double& TRACE, int ITRIV) {
+                int nvec, int IMPVP, double& TRACE, int ITRIV, int VALSCALE) {
   const size_t order = static_cast<size_t>(n);
   VAL.assign(order, 0.0);
   std::vector<double> D(order), E(order);
   std::vector<int> IW(order);
   int IERR = 0;
-  DIAGON(f.rs, A, VAL, D, E, IW, n, n, n, IERR, nvec, IMPVP, TRACE, ITRIV);
+  DIAGON(f.rs, A, VAL, D, E, IW, n, n, n, IERR, nvec, IMPVP, TRACE, ITRIV, VALSCALE);
   return IERR;
 }
 
@@ -471,7 +485,7 @@ void factor_outputs(int IMPFI, int IMPFJ, int NGR, int STFI, int STFJ, const Out
 }
 
 void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotRequests& requests,
-                    const std::function<void()>& print_tables) {
+                    const std::function<void()>& print_tables, int head_scale) {
   OutputSteps steps;
   steps.print_tables = [&] {
     print_tables();
@@ -482,7 +496,8 @@ void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotReque
   steps.factor_files = [&] {
     std::vector<double> work(static_cast<size_t>(p.NF));
     STOFAC(f.rs, p.STFI, p.STFJ, work, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1, p.NJ2, p.NF,
-           f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3]);
+           f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3],
+           head_scale);
   };
   factor_outputs(o.IMPFI, o.IMPFJ, o.NGR, p.STFI, p.STFJ, steps);
 }

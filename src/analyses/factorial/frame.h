@@ -111,6 +111,12 @@ long long nint(double v);
 long long half_up(double v);
 // Power-of-ten exponent NINT(3 - log10(v)) for a positive reference value; 0 otherwise.
 int scale_exponent(double v);
+// The same for the value v 2^-p2, of which a program holds v (a table of far units worked
+// on multiplied by 2^p2).
+int scale_exponent(double v, int p2);
+// v 2^-p2 10^n, the value of which a program holds v, at the scale n a listing prints it;
+// a power of ten beyond the reals (10^324 for subnormal values) is applied in two halves.
+double at_print_scale(double v, int p2, int n);
 
 // A text after one leading character (a blank, or the page-eject character).
 std::string after(char lead, std::string_view text);
@@ -207,9 +213,9 @@ void no_rows_message(const Frame& f);
 Next check_row_count(Frame& f, Params& p, int rows_read, bool colon);
 // F18: the eigen-solver on the n x n matrix A (lower triangle by columns; its first nvec
 // columns receive the unit eigenvectors), the n eigenvalues into VAL, printed at level IMPVP;
-// ITRIV as the eigen-solver takes it. Returns the solver's error status.
+// ITRIV and VALSCALE as the eigen-solver takes them. Returns the solver's error status.
 int diagonalise(const Frame& f, std::vector<double>& A, std::vector<double>& VAL, int n,
-                int nvec, int IMPVP, double& TRACE, int ITRIV = 0);
+                int nvec, int IMPVP, double& TRACE, int ITRIV = 0, int VALSCALE = 0);
 // F19 message.
 void diagonalisation_failure(const Frame& f);
 // F21 and F22 with each option tested on its own (IMPFI 1 with IMPFJ -1 prints the rows;
@@ -220,9 +226,10 @@ struct OutputSteps {
 };
 void factor_outputs(int IMPFI, int IMPFJ, int NGR, int STFI, int STFJ, const OutputSteps& steps);
 // The same for a program of the standard cards: print_tables, then the factor scratch file
-// rewound; the plots of the requests; the FACT files from the factor scratch file.
+// rewound; the plots of the requests; the FACT files from the factor scratch file, whose
+// inertias and weights are those of the table times 2^head_scale.
 void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotRequests& requests,
-                    const std::function<void()>& print_tables);
+                    const std::function<void()>& print_tables, int head_scale = 0);
 // Work array too small for the plot tables, or the data: ABANDO, then MEMOIR := need.
 void end_memory(Frame& f, Words need, int& MEMOIR);
 // FINNOR and FINPRG.

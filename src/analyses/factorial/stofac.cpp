@@ -1,5 +1,6 @@
 #include "analyses/factorial/stofac.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace {
 // Copies count records to unit (read over when unit is 0), then closes the unit with its
 // ordinal. Returns false when the close failed.
 bool copy_part(RunState& rs, factorial::ScratchFile& scratch, std::span<double> f, int NF,
-               int count, int unit, int ordinal, const std::string& fmt) {
+               int count, int unit, int ordinal, const std::string& fmt, int head_scale) {
   if (unit == 0) {
     if (count <= 0) return true;
     const int st = scratch.skip(count);
@@ -26,6 +27,8 @@ bool copy_part(RunState& rs, factorial::ScratchFile& scratch, std::span<double> 
   for (int k = 0; k < count; ++k) {
     const int st = scratch.read(ident, head, f.first(static_cast<size_t>(NF)));
     if (st != 0) factorial::scratch_failure(rs, scratch.unit(), st);
+    if (head_scale != 0)
+      for (double& v : head) v = std::ldexp(v, -head_scale);
     ECRFAC(rs, ident, head[0], head[1], f, NF, unit, fmt);
   }
   int error = 0;
@@ -42,7 +45,8 @@ void read_over(RunState& rs, factorial::ScratchFile& scratch, int count) {
 }  // namespace
 
 void STOFAC(RunState& rs, int STFI, int STFJ, std::span<double> work, int NI, int NI1, int NI2,
-            int NJ, int NJ1, int NJ2, int NF, int scratch_unit, int u1, int u2, int u3, int u4) {
+            int NJ, int NJ1, int NJ2, int NF, int scratch_unit, int u1, int u2, int u3, int u4,
+            int head_scale) {
   (void)NJ;
   factorial::ScratchFile scratch(rs, scratch_unit);
   scratch.rewind();
@@ -56,12 +60,12 @@ void STOFAC(RunState& rs, int STFI, int STFJ, std::span<double> work, int NI, in
     read_over(rs, scratch, NI);
   } else if (STFI == 2) {
     read_over(rs, scratch, NI1);
-    if (NI2 > 0 && !copy_part(rs, scratch, work, NF, NI2, u2, 2, fmt)) return;
+    if (NI2 > 0 && !copy_part(rs, scratch, work, NF, NI2, u2, 2, fmt, head_scale)) return;
   } else if (STFI == 3) {
-    if (!copy_part(rs, scratch, work, NF, NI1, u1, 1, fmt)) return;
-    if (NI2 > 0 && !copy_part(rs, scratch, work, NF, NI2, u2, 2, fmt)) return;
+    if (!copy_part(rs, scratch, work, NF, NI1, u1, 1, fmt, head_scale)) return;
+    if (NI2 > 0 && !copy_part(rs, scratch, work, NF, NI2, u2, 2, fmt, head_scale)) return;
   } else {  // 1, and any value above 3
-    if (!copy_part(rs, scratch, work, NF, NI1, u1, 1, fmt)) return;
+    if (!copy_part(rs, scratch, work, NF, NI1, u1, 1, fmt, head_scale)) return;
     if (STFJ == 0) {
       scratch.rewind();
       return;
@@ -73,12 +77,12 @@ void STOFAC(RunState& rs, int STFI, int STFJ, std::span<double> work, int NI, in
   if (STFJ != 0) {
     if (STFJ == 2) {
       read_over(rs, scratch, NJ1);
-      if (NJ2 > 0 && !copy_part(rs, scratch, work, NF, NJ2, u4, 4, fmt)) return;
+      if (NJ2 > 0 && !copy_part(rs, scratch, work, NF, NJ2, u4, 4, fmt, head_scale)) return;
     } else if (STFJ == 3) {
-      if (!copy_part(rs, scratch, work, NF, NJ1, u3, 3, fmt)) return;
-      if (NJ2 > 0 && !copy_part(rs, scratch, work, NF, NJ2, u4, 4, fmt)) return;
+      if (!copy_part(rs, scratch, work, NF, NJ1, u3, 3, fmt, head_scale)) return;
+      if (NJ2 > 0 && !copy_part(rs, scratch, work, NF, NJ2, u4, 4, fmt, head_scale)) return;
     } else {  // 1, negative values and values above 3
-      if (!copy_part(rs, scratch, work, NF, NJ1, u3, 3, fmt)) return;
+      if (!copy_part(rs, scratch, work, NF, NJ1, u3, 3, fmt, head_scale)) return;
     }
   }
   scratch.rewind();

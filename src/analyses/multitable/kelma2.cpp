@@ -190,6 +190,14 @@ struct Kelma2 {
   std::vector<std::string> PNAME, CNAME;
   double INRINI = 0, INRAPP = 0;
   int NFA = 0;
+  // A table of values far from 1 (x1e-200, x1e+250, subnormal counts) is worked on multiplied
+  // by 2^POW2, which brings its largest value near 1, so that its products and the initial
+  // inertia, formed in units squared, neither under- nor overflow. POW2 is even, so that the
+  // square roots of the margins scale exactly too: the results are those of the table in
+  // ordinary units. The row scratch file keeps the table's own units; totals, margins and
+  // inertias are scaled; the factor files get them back in the table's units.
+  int POW2 = 0;
+  bool scale_set = false;  // POW2 was chosen from a row with a positive value
   // Sums of the rows for the supplementary columns.
   std::vector<double> FCS, FFS, VFS;
   std::optional<ScratchFile> t1, t2, t3, t4, t5;
@@ -216,6 +224,14 @@ struct Kelma2 {
   void supplementary_line(const std::string& name, long long FR, long long IN, long long QLT,
                           const double* g, const std::vector<double>& C, double cor_den);
   int shown() const { return std::min(NF, f.rs.unites.LARGIM == 80 ? 3 : 7); }
+  // A row's sums and extended values as the row scratch file holds them, in the scaled units.
+  void scale_record(std::vector<double>& SUBT, std::vector<double>& EXT) const {
+    if (POW2 == 0) return;
+    for (double& v : SUBT) v = std::ldexp(v, POW2);
+    for (double& v : EXT) v = std::ldexp(v, POW2);
+  }
+  // A total or an inertia of the scaled units in the table's own.
+  double raw(double v) const { return POW2 == 0 ? v : std::ldexp(v, -POW2); }
   void io(const ScratchFile& file, int st) { factorial::check_io(f.rs, file, st); }
   // U as a column-major NFA x NFA table, indices from 0.
   double& u(int r, int c) { return U[at(r) + at(c) * at(NFA)]; }
@@ -500,10 +516,10 @@ Next Kelma2::pre_analyses() {
   std::string ident;
   // Adds the row's cross-products of position k, divided by its total d, to the packed upper
   // triangle of k; and its values to the margins.
-  auto accumulate = [&](int k, double d) {
+  auto accumulate = [&](const std::vector<double>& ext, int k, double d) {
     const int n = s.NCOL[at(k)], c = s.COFF[at(k)];
     double* tri = STORE.data() + s.SOFF[at(k)];
-    const double* e = EXT.data() + c;
+    const double* e = ext.data() + c;
     for (int j = 0; j < n; ++j) {
       MARG[at(c + j)] += e[j];
       const double a = e[j] / d;
@@ -520,6 +536,28 @@ Next Kelma2::pre_analyses() {
     for (int j = 0; j < s.NCOL[at(k)]; ++j) t += EXT[at(c + j)];
     return t;
   };
+  // The scale of the rows read so far: 1 while their largest value is an ordinary number,
+  // else the even power of two that brings it into [1/4, 1). A row of larger values than the
+  // earlier ones brings what is summed already to its scale (exact, but for terms that
+  // become negligible).
+  auto rescale_for = [&](const std::vector<double>& row) {
+    double largest = 0.0;
+    for (double v : row) largest = std::max(largest, std::abs(v));
+    if (!(largest > 0.0) || !std::isfinite(largest)) return;
+    int e = 0;
+    std::frexp(largest, &e);
+    int want = 0;
+    if (e <= -64 || e > 64) want = -e % 2 == 0 ? -e : -e - 1;
+    if (scale_set && want >= POW2) return;
+    if (scale_set) {
+      for (double& v : STORE) v = std::ldexp(v, want - POW2);
+      for (double& v : MARG) v = std::ldexp(v, want - POW2);
+      for (double& v : TOTP) v = std::ldexp(v, want - POW2);
+    }
+    POW2 = want;
+    scale_set = true;
+  };
+  std::vector<double> SUBTS, EXTS;  // a row in the scaled units
   int rows = 0;
   for (int i = 0; i < NI; ++i) {
     if (!factorial::read_row(f, ident, x, NJ)) break;
@@ -529,30 +567,31 @@ Next Kelma2::pre_analyses() {
     SUBT[0] = 0;
     for (int k = 1; k < NTA1; ++k) {
       SUBT[at(k)] = block_sum(k);
-      if (active) {
-        TOTP[at(k)] += SUBT[at(k)];
-        if (SUBT[at(k)] > 0) accumulate(k, SUBT[at(k)]);
-      }
       SUBT[0] += SUBT[at(k)];
       EXT[at(k - 1)] = SUBT[at(k)];
     }
-    if (active) {
-      TOTP[0] += SUBT[0];
-      if (SUBT[0] > 0) accumulate(0, SUBT[0]);
-    }
     for (int k = NTA1; k < NT1; ++k) {
       SUBT[at(k)] = block_sum(k);
-      const int m = s.NCT + k - NTA1;
-      if (active) {
-        TOTP[at(k)] += SUBT[at(k)];
-        if (SUBT[at(k)] > 0) accumulate(k, SUBT[at(k)]);
-        MARG[at(m)] += SUBT[at(k)];
-      }
-      EXT[at(m)] = SUBT[at(k)];
+      EXT[at(s.NCT + k - NTA1)] = SUBT[at(k)];
     }
-    if (active)
-      for (int j = s.NCT + NT2; j < NTJ; ++j) MARG[at(j)] += EXT[at(j)];
     io(*t1, t1->write(ident, SUBT, EXT));
+    rescale_for(x);
+    if (!active) continue;
+    SUBTS = SUBT;
+    EXTS = EXT;
+    scale_record(SUBTS, EXTS);
+    for (int k = 1; k < NTA1; ++k) {
+      TOTP[at(k)] += SUBTS[at(k)];
+      if (SUBTS[at(k)] > 0) accumulate(EXTS, k, SUBTS[at(k)]);
+    }
+    TOTP[0] += SUBTS[0];
+    if (SUBTS[0] > 0) accumulate(EXTS, 0, SUBTS[0]);
+    for (int k = NTA1; k < NT1; ++k) {
+      TOTP[at(k)] += SUBTS[at(k)];
+      if (SUBTS[at(k)] > 0) accumulate(EXTS, k, SUBTS[at(k)]);
+      MARG[at(s.NCT + k - NTA1)] += SUBTS[at(k)];
+    }
+    for (int j = s.NCT + NT2; j < NTJ; ++j) MARG[at(j)] += EXTS[at(j)];
   }
   if (rows == 0) {
     short_file(f.rs, rows, "DONNEES", f.data_unit, ShortForm::TwoLines);
@@ -570,8 +609,16 @@ Next Kelma2::pre_analyses() {
     f.line(l);
     return Next::Error;
   }
+  if (rows < NI) rows_short_of_announced(f.rs, rows, NI, f.data_unit);
   NI = rows;
   NI1 = NI - NI2;
+  if (!std::isfinite(raw(TOTP[0]))) {
+    // Counts near the largest real: their total has no value to divide by.
+    f.line("");
+    f.line(" LE TOTAL DES LIGNES ACTIVES DU TABLEAU DEPASSE LE PLUS GRAND REEL");
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
   io(*t1, t1->rewind());
   f.page_eject();
   // The pre-analyses, the supplementary ones too.
@@ -641,6 +688,7 @@ Next Kelma2::pre_analyses() {
   std::vector<double> PSI(at(s.NFT), 0.0);
   for (int i = 0; i < NI1; ++i) {
     io(*t1, t1->read(ident, SUBT, EXT));
+    scale_record(SUBT, EXT);
     double INR = 0, INA = 0;
     const double s1 = SUBT[0];
     auto chi_cell = [&](int j) {
@@ -849,7 +897,10 @@ void Kelma2::FAISTB() {
   std::vector<double> PSI(at(s.NFT)), FI(at(NF)), SUBT(at(NT1)), EXT(at(NTJ));
   std::string ident;
   for (int i = 0; i < NI1; ++i) {
-    if (sums) io(*t1, t1->read(ident, SUBT, EXT));
+    if (sums) {
+      io(*t1, t1->read(ident, SUBT, EXT));
+      scale_record(SUBT, EXT);
+    }
     double head[3];
     io(*t2, t2->read(ident, head, PSI));
     const double a = head[0], b = head[1], p = head[2];
@@ -862,7 +913,7 @@ void Kelma2::FAISTB() {
       for (int t = 0; t < s.NCS; ++t)
         for (int fk = 0; fk < NF; ++fk)
           FCS[at(t) * at(NF) + at(fk)] += EXT[at(s.NCT + t)] * FI[at(fk)];
-    const double rech[2] = {b, p};
+    const double rech[2] = {raw(b), raw(p)};
     io(*t4, t4->write(ident, rech, FI));
     if (sums && NT2 > 0 && p > 0) {
       int cnt = 0;
@@ -979,7 +1030,7 @@ void Kelma2::FAJSTB() {
         G[at(fk)] = std::sqrt(std::max(VP[at(fk)], 0.0) * scale) * v +
                     GC[at(sp - 1) * at(NF) + at(fk)];
       }
-      const double head[2] = {W[at(j)], MARG[at(j)]};
+      const double head[2] = {W[at(j)], raw(MARG[at(j)])};
       io(*t5, t5->write(name, head, G));
       const double wt = W[at(j)] * tot;
       element(
@@ -992,7 +1043,7 @@ void Kelma2::FAJSTB() {
   for (int k = 0; k < s.NTA; ++k) {
     const double* g = GC.data() + at(k) * at(NF);
     const double share = tot > 0 ? TOTP[at(k + 1)] / tot : 0.0;
-    const double head[2] = {ICG[at(k)], TOTP[at(k + 1)]};
+    const double head[2] = {ICG[at(k)], raw(TOTP[at(k + 1)])};
     io(*t5, t5->write(CNAME[at(k)], head, std::span<const double>(g, at(NF))));
     element(
         CNAME[at(k)], per_mille(TOTP[at(k + 1)], tot), per_mille(ICG[at(k)], INRAPP), g,
@@ -1251,7 +1302,7 @@ void Kelma2::SUJSTB() {
       Cf[at(fk)] = mass * g[fk] * g[fk];
       if (fk < nfp) S += Cf[at(fk)];
     }
-    const double head[2] = {w, fr_base};
+    const double head[2] = {raw(w), raw(fr_base)};
     io(*t5, t5->write(nm, head, std::span<const double>(g, at(NF))));
     supplementary_line(nm, per_mille(fr_base, tot), per_mille(w, inr), per_mille(S, w), g, Cf, w);
   };
@@ -1418,6 +1469,7 @@ void Kelma2::SUISTB() {
   supplementary_header(nfp);
   for (int i = 0; i < NI2; ++i) {
     io(*t1, t1->read(ident, SUBT, EXT));
+    scale_record(SUBT, EXT);
     const double p = SUBT[0];
     std::fill(FI.begin(), FI.end(), 0.0);
     std::fill(C.begin(), C.end(), 0.0);
@@ -1441,7 +1493,7 @@ void Kelma2::SUISTB() {
       FR = per_mille(p, tot);
       IN = per_mille(D, INRINI * tot);
     }
-    const double head[2] = {D, p};
+    const double head[2] = {raw(D), raw(p)};
     io(*t4, t4->write(ident, head, FI));
     supplementary_line(ident, FR, IN, QLT, FI.data(), C, 1.0);
   }

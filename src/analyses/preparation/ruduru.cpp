@@ -29,6 +29,8 @@ using library::at;
 
 struct Ruduru {
   int NI = 0, NJ = 0, NFSTOC = 0, LECIJ = 0, STIJ = 0, OPT = 0, NOUT = 0;
+  // NFSTOC as the card gives it (0 when not given): the count the records must hold
+  int stored = 0;
   std::vector<std::string> names, ids;
   std::vector<double> x;     // points read x NJ, stored by columns
   std::vector<double> mass;  // one per point
@@ -44,6 +46,7 @@ Next read_cards(Frame& f, Ruduru& r, int& status) {
   r.NI = v[0];
   r.NJ = v[1];
   r.NFSTOC = v[2] == 0 ? v[1] : v[2];
+  r.stored = std::max(v[2], 0);
   r.LECIJ = v[3];
   r.STIJ = v[4];
   if (r.NJ < 1) {
@@ -105,7 +108,7 @@ bool RDLECT(Frame& f, Ruduru& r) {
       double INER = 0.0, POID = 0.0;
       int iend = 0;
       try {
-        TABFAC(f.rs, ident, INER, POID, F, r.NFSTOC, f.data_unit, fmt, iend);
+        TABFAC(f.rs, ident, INER, POID, F, r.NFSTOC, f.data_unit, fmt, iend, r.stored);
       } catch (const rt::ProcessStop&) {
         f.line(" ARRET DU PROGRAMME");
         return false;

@@ -16,6 +16,7 @@
 #include "library/fmtstd.h"
 #include "library/library_state.h"
 #include "library/listing_util.h"
+#include "library/short_file.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "runtime/format.h"
@@ -162,6 +163,7 @@ Next TCLECT(Veduzi& v) {
     }
     scratch.write(ident, kept);
   }
+  if (rows > 0 && rows < v.NI) rows_short_of_announced(f.rs, rows, v.NI, f.data_unit);
   v.NI = rows;
   scratch.rewind();
   if (v.NI <= 0) {

@@ -346,6 +346,7 @@ Next Regqox::LECREG(int ipos, int nmoy) {
       f.line(l);
       return Next::Error;
     }
+    if (rows < NI) rows_short_of_announced(f.rs, rows, NI, f.data_unit);
     NI = rows;
     for (int j = 0; j < NJ; ++j) M[at(j)] = S[at(j)] / n;
     if (ipos == 3) {

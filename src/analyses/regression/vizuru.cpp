@@ -84,6 +84,7 @@ struct Vizuru {
   factorial::Frame f;
   int NIB = 0, NIT = 0, NIA = 0, NITOT = 0, NJ1 = 0, NJ2 = 0, NJ = 0, NFSTOC = 0, KBMAX = 0,
       IOPT = 0, IPOND = 0, LECIJ1 = 0, LECIJ2 = 0;
+  int stored = 0;  // NFSTOC as the card gives it (0 when not given): what the records hold
   int NQUANT = 0, NQUALI = 0, NCLASS = 0, NESTIM = 0, IOUT = 0, IVOIS = 0, IAFF = 0;
   int NCMAX = 0;
   int unit1 = 0, unit2 = 0;
@@ -167,6 +168,7 @@ Next Vizuru::params(int& status) {
   IPOND = v[8];
   LECIJ1 = v[9];
   LECIJ2 = v[10];
+  stored = std::max(NFSTOC, 0);
   if (NFSTOC == 0) NFSTOC = NJ1;
   if (IPOND != 1) IPOND = 0;
   if (LECIJ1 == 0) LECIJ1 = 1;
@@ -353,7 +355,7 @@ Next Vizuru::FACBOU() {
     int iend = 0;
     double iner = 0.0, poid = 0.0;
     try {
-      TABFAC(f.rs, ident[at(i)], iner, poid, coords, NFSTOC, unit1, fmt, iend);
+      TABFAC(f.rs, ident[at(i)], iner, poid, coords, NFSTOC, unit1, fmt, iend, stored);
     } catch (const rt::ProcessStop&) {
       f.line(" ARRET DU PROGRAMME");
       return Next::Error;
