@@ -24,10 +24,7 @@ inline double share(double a, double b) { return b != 0.0 ? a / b : 0.0; }
 
 // The power of ten of a scale line ("MULTIPLIEES PAR  10 **" n): right-aligned in w columns,
 // widened to the columns it needs, so that a table in any units shows its scale whole.
-inline void put_exponent(std::string& out, long long n, int w) {
-  const int need = static_cast<int>(std::to_string(n).size());
-  rt::append_int_field(out, n, std::max(w, need));
-}
+inline void put_exponent(std::string& out, long long n, int w) { out += rt::whole_int_field(n, w); }
 
 // v * 10^p, the power taken in two halves so that it is finite for any p a scale needs.
 inline double times_power(double v, int p) {

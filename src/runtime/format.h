@@ -149,6 +149,9 @@ std::string write_text(const Format& fmt, std::initializer_list<OutItem> items);
 std::string int_field(long long value, int w);
 std::string fixed_field(double value, int w, int d);
 void append_int_field(std::string& out, long long value, int w);
+// An integer right-aligned in w columns, or in as many as it needs: for texts whose reader
+// takes a number whatever its width (a scale line's power, a free-form parameter).
+std::string whole_int_field(long long value, int w);
 void append_fixed_field(std::string& out, double value, int w, int d);
 // Reads one numeric field as an Iw or Fw.d edit reads it (blanks count for nothing, a blank
 // field is zero, a real without a decimal point takes `implied_d` decimals, correctly
