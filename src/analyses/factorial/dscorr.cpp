@@ -271,7 +271,7 @@ class Printer {
           l = " CONTRIBUTIONS ABSOLUES";
         } else {
           l = " CONTRIBUTIONS ABSOLUES  * 10**(";
-          put_i(l, p, 2);
+          library::put_exponent(l, p, 2);
           l += ")";
         }
         f_.line(l);
@@ -282,7 +282,7 @@ class Printer {
           blank(2);
         } else {
           l = " (LES RO2 SONT MULTIPLIES PAR  10**(";
-          put_i(l, p, 2);
+          library::put_exponent(l, p, 2);
           l += "))";
           f_.line(l);
           blank(3);

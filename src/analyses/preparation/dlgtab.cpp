@@ -49,7 +49,7 @@ void DLGTAB(RunState& rs, std::span<const double> D, int NJ,
   const int IPW = scale_power(WMAX);
   if (IPW != 0) {
     std::string l = " LES POIDS SONT MULTIPLIES PAR  10**(";
-    put_i(l, IPW, 2);
+    library::put_exponent(l, IPW, 2);
     line(l + ")");
   }
   const double SW = std::pow(10.0, IPW);
