@@ -71,8 +71,8 @@ void name_entries(RunState& rs, const std::vector<NameEntry>& entries, int width
   int on_line = 0;
   for (const NameEntry& n : entries) {
     if (first_on_key_line) text += " ";
-    text += "'" + fit(n.name, 8) + "'" + rt::whole_int_field(n.type, width) + rt::whole_int_field(n.width, width) +
-            rt::whole_int_field(n.decimals, width) + " ";
+    text += "'" + fit(n.name, 8) + "'" + rt::whole_int_field(n.type, width) +
+            rt::whole_int_field(n.width, width) + rt::whole_int_field(n.decimals, width) + " ";
     if (++on_line == 4) {
       line(rs, text);
       text.clear();

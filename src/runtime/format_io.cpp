@@ -382,8 +382,8 @@ int write_unit(UnitTable& units, int unit, const Format& fmt, std::span<const Ou
       },
       &loss);
   if (loss.lost) {
-    throw FieldOverflow{units.name(unit), units.records_done(unit) + static_cast<long long>(loss.record) + 1,
-                        value_text(items[loss.item]), loss.width};
+    const long long record = units.records_done(unit) + static_cast<long long>(loss.record) + 1;
+    throw FieldOverflow{units.name(unit), record, value_text(items[loss.item]), loss.width};
   }
   for (const std::string& r : records) {
     if (int e = units.write_line(unit, r)) return e;

@@ -152,7 +152,8 @@ void P304(RunState& rs, ProcedureCall& c, int /*variant*/) {
       NI = R + 1;
       // The ranks are identifiers: four characters, "****" beyond 9999.
       const rt::Format fmt = rt::Format::parse("(A4)");
-      for (int k = 1; k <= NI; ++k) rt::write_unit(rs.units, ident_unit, fmt, {rt::int_field(k, 4)});
+      for (int k = 1; k <= NI; ++k)
+        rt::write_unit(rs.units, ident_unit, fmt, {rt::int_field(k, 4)});
     }
     if (NCL == 0) NCL = NI;
     if (NCL > NI) {
