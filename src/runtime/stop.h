@@ -34,7 +34,7 @@ inline std::string field_overflow_place_line(const FieldOverflow& e) {
   return " ENREGISTREMENT " + std::to_string(e.record) + " DU FICHIER " + e.file;
 }
 inline constexpr const char* kFieldOverflowAdvice =
-    " CHANGEZ L'ECHELLE DES DONNEES: LE FICHIER N'EST PAS ECRIT";
+    " CHANGEZ L'ECHELLE DES DONNEES";
 inline std::string field_overflow_console_line(const FieldOverflow& e) {
   return "ERREUR: valeur " + e.value + " trop large pour son champ, fichier " + e.file +
          ", enregistrement " + std::to_string(e.record);
