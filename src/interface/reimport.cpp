@@ -9,6 +9,7 @@
 #include "interface/interface.h"
 #include "interface/steps/frame.h"
 #include "monitor/monitor_text.h"
+#include "runtime/format.h"
 
 using monitor_text::fit;
 using monitor_text::trim_right;
@@ -91,8 +92,8 @@ void SASARB(RunState& rs, int k) {
     // A table of the tree's nodes; the records carry no identifier, so the text column of
     // the export is read past their end and stays blank.
     if (!export_step(rs, k)) return;
-    import::line(rs, "'nva' " + int_field(1, 5));
-    import::line(rs, "'nvf' " + int_field(5, 5));
+    import::line(rs, "'nva' " + rt::whole_int_field(1, 5));
+    import::line(rs, "'nvf' " + rt::whole_int_field(5, 5));
     import::line(rs, "'format' '(t40,a4,t1,4f5.0,e15.0)'");
     import::name_entries(rs,
                          {{"_NOM", 1, 4, 0}, {"_NUM", 0, 5, 0}, {"_P", 0, 5, 0}, {"_A", 0, 5, 0},
@@ -110,8 +111,8 @@ void SASPAR(RunState& rs, int k) {
   if (rs.iface.ficsas.integrated) {
     if (!export_step(rs, k)) return;
     const int np = std::min(std::max(rs.iface.tabprc.NP, 0), MAX_PARTITIONS);
-    import::line(rs, "'nva' " + int_field(1, 5));
-    import::line(rs, "'nvf' " + int_field(np, 5));
+    import::line(rs, "'nva' " + rt::whole_int_field(1, 5));
+    import::line(rs, "'nvf' " + rt::whole_int_field(np, 5));
     // Past the first line a PART record holds sixteen numbers a line.
     import::line(rs, np <= FIRST_LINE ? "'format' '(a4,15f5.0/)'" : "'format' '(a4,15f5.0/(16f5.0))'");
     partitions(rs);
@@ -133,7 +134,7 @@ void SASPAR(RunState& rs, int k) {
                          " (5.)");
   }
   // A record of fifteen partitions ends with an empty line.
-  if (np == FIRST_LINE) import::line(rs, "#" + int_field(number + 1, 3));
+  if (np == FIRST_LINE) import::line(rs, "#" + rt::whole_int_field(number + 1, 3));
   import::line(rs, "; run;");
 }
 
@@ -145,8 +146,8 @@ void SASCGR(RunState& rs, int k) {
   if (rs.iface.ficsas.integrated) {
     if (!export_step(rs, k)) return;
     const int nvar = n + (weights ? 2 : 0);
-    import::line(rs, "'nva' " + int_field(1, 5));
-    import::line(rs, "'nvf' " + int_field(nvar, 5));
+    import::line(rs, "'nva' " + rt::whole_int_field(1, 5));
+    import::line(rs, "'nvf' " + rt::whole_int_field(nvar, 5));
     import::line(rs, "'format' '(a4,5E15.0/(5E15.0))'");
     std::vector<import::NameEntry> entries = {{"_NOM", 1, 4, 0}};
     if (weights) {
@@ -171,6 +172,6 @@ void SASCGR(RunState& rs, int k) {
     import::continuation(rs, number, group, "(E15.8)");
   }
   // A record of five values (the weight and the inertia count) ends with an empty line.
-  if (n + (weights ? 2 : 0) == 5) import::line(rs, "#" + int_field(number + 1, 3));
+  if (n + (weights ? 2 : 0) == 5) import::line(rs, "#" + rt::whole_int_field(number + 1, 3));
   import::line(rs, "; run;");
 }

@@ -71,8 +71,8 @@ void name_entries(RunState& rs, const std::vector<NameEntry>& entries, int width
   int on_line = 0;
   for (const NameEntry& n : entries) {
     if (first_on_key_line) text += " ";
-    text += "'" + fit(n.name, 8) + "'" + int_field(n.type, width) + int_field(n.width, width) +
-            int_field(n.decimals, width) + " ";
+    text += "'" + fit(n.name, 8) + "'" + rt::whole_int_field(n.type, width) +
+            rt::whole_int_field(n.width, width) + rt::whole_int_field(n.decimals, width) + " ";
     if (++on_line == 4) {
       line(rs, text);
       text.clear();
@@ -84,7 +84,7 @@ void name_entries(RunState& rs, const std::vector<NameEntry>& entries, int width
 
 void continuation(RunState& rs, int& number, const std::string& names, const std::string& tail) {
   ++number;
-  line(rs, "#" + int_field(number, 3) + " (" + names + ")" + tail);
+  line(rs, "#" + rt::whole_int_field(number, 3) + " (" + names + ")" + tail);
 }
 
 }  // namespace import
@@ -120,8 +120,8 @@ void SASTAB(RunState& rs, int rows, int nvar, int k, const std::vector<std::stri
   if (f.integrated) {
     if (ilib == 0) return;
     import::export_head(rs, ilib, text, k);
-    import::line(rs, "'nva' " + int_field(1, 5));
-    import::line(rs, "'nvf' " + int_field(nvar, 5));
+    import::line(rs, "'nva' " + rt::whole_int_field(1, 5));
+    import::line(rs, "'nvf' " + rt::whole_int_field(nvar, 5));
     // A factor record holds five values to a line: a format that ends every line with "/"
     // would pass over the first line of the next record when a record fills its last line.
     import::line(rs, nvar % 5 == 0 && nvar > 5 ? "'format' '(a4,5E15.0/(5E15.0))'"
@@ -147,7 +147,7 @@ void SASTAB(RunState& rs, int rows, int nvar, int k, const std::vector<std::stri
                          "(E15.8)");
   }
   // A factor record of five values ends with an empty line.
-  if (nvar == 5) import::line(rs, "#" + int_field(number + 1, 3));
+  if (nvar == 5) import::line(rs, "#" + rt::whole_int_field(number + 1, 3));
   rt::write_free(rs.units, f.step_unit, {"; run;"});
 }
 

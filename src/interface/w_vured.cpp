@@ -228,6 +228,7 @@ void FrontEnd::open_sysin() {
       fatal("le fichier .log ecraserait le fichier sysin: " + opened);
     }
     rt::OpenSpec spec{log, rt::Status::Replace, rt::Action::Write, rt::Form::Formatted, 0};
+    spec.listing = true;
     if (const int st = rs_.units.open(LOG_UNIT, spec)) {
       fatal("ouverture impossible du fichier " + log + " (" + rt::iostat_text(st) + ")");
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "library/fmtstd.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "runtime/format.h"
@@ -78,29 +79,17 @@ RowSource rows_of_table(std::span<const std::string> ids, std::span<const int> t
 int write_integer_rows(RunState& rs, std::string_view kind, int NI, int NJ, int unit,
                        const RowSource& row_of) {
   const Layout& lay = kind == "LOGI" ? LOGI_LAYOUT : PART_LAYOUT;
-  // The record format is edited here field by field, as the format "(A4,76I1/(80I1))" or
-  // "(A4,15I5/(16I5))" edits it: A4 cuts or right-aligns the identifier, a value too wide
-  // for its field shows as asterisks, and a row that fills its first line exactly is
-  // followed by an empty line (the format's "/" is reached before it stops).
-  std::string line, id;
+  // Each row is one write of the kind's record format, "(A4,76I1/(80I1))" or
+  // "(A4,15I5/(16I5))": A4 cuts or right-aligns the identifier, a row that fills its first
+  // line exactly is followed by an empty line, and a value too wide for its field ends the
+  // program as any file's write does.
+  std::string fmt;
+  FMTST7(rs, lay.kind, fmt);
+  std::string id;
   std::vector<int> values(static_cast<size_t>(std::max(NJ, 0)));
   for (int i = 0; i < NI; ++i) {
     row_of(i, id, values);
-    line.assign(id.size() < 4 ? 4 - id.size() : 0, ' ');
-    line.append(id, 0, 4);
-    int on_line = 0, limit = lay.first;
-    for (int v : values) {
-      if (on_line == limit) {
-        write_record_line(rs, line, unit, "ECRLAI");
-        line.clear();
-        on_line = 0;
-        limit = lay.next;
-      }
-      rt::append_int_field(line, v, lay.width);
-      ++on_line;
-    }
-    write_record_line(rs, line, unit, "ECRLAI");
-    if (NJ == lay.first) write_record_line(rs, "", unit, "ECRLAI");
+    ECRLAI(rs, id, values, NJ, unit, fmt);
   }
   int ier = 0;
   DEFUNI(rs, "ECRI", "FERM", unit, 1, ier);

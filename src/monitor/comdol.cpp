@@ -214,8 +214,9 @@ void Command::trace_file() {
     trace("trace transferee pour la suite du travail a: " + file);
     trace("");
   }
-  int st = rs_.units.open(TRACE_FILE_UNIT, {file, rt::Status::Replace, rt::Action::Write,
-                                            rt::Form::Formatted, 0});
+  rt::OpenSpec spec{file, rt::Status::Replace, rt::Action::Write, rt::Form::Formatted, 0};
+  spec.listing = true;
+  int st = rs_.units.open(TRACE_FILE_UNIT, spec);
   if (st != 0) {
     rs_.entmon.ITRACE = rt::CONSOLE_UNIT;
     fatal("ERREUR ouverture fichier $tra: " + file + " (" + rt::iostat_text(st) + ")");

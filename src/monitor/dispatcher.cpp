@@ -205,6 +205,19 @@ int ALLRUN(RunState& rs, ProgramMain program, int /*word_size*/, int& MEMOIR, in
   } catch (const rt::ProgramStop&) {
     // A reader refused the program's data and said why: the same.
     rs.program_end.run_failed = true;
+  } catch (const rt::FieldOverflow& e) {
+    // A value too wide for its field in a file: the program ends before the file holds
+    // asterisks in its place, and the user can rescale.
+    int out = listing_unit(rs);
+    rs.units.write_line(out, "");
+    rs.units.write_line(out, rt::field_overflow_value_line(e));
+    rs.units.write_line(out, rt::field_overflow_place_line(e));
+    rs.units.write_line(out, rt::kFieldOverflowAdvice);
+    rs.units.write_line(out, " ARRET DU PROGRAMME");
+    if (out != rt::CONSOLE_UNIT) {
+      rs.units.write_line(rt::CONSOLE_UNIT, rt::field_overflow_console_line(e));
+    }
+    rs.program_end.run_failed = true;
   } catch (const std::bad_alloc&) {
     // A table the machine could not give: the program ends on an error, saying so.
     int out = listing_unit(rs);

@@ -239,8 +239,9 @@ void MainRoutine::move_log(const std::string& file) {
   }
   // Opened without emptying it: the first line written does, once the protocol is known
   // to be another file (file_check).
-  int st = rs_.units.open(LOG_UNIT, {file, rt::Status::Unknown, rt::Action::Write,
-                                     rt::Form::Formatted, 0});
+  rt::OpenSpec spec{file, rt::Status::Unknown, rt::Action::Write, rt::Form::Formatted, 0};
+  spec.listing = true;
+  int st = rs_.units.open(LOG_UNIT, spec);
   if (st != 0) {
     console("ERREUR ouverture fichier log: " + file + " (" + rt::iostat_text(st) + ")");
     end(1, true);
@@ -570,6 +571,9 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
     outcome = e;
   } catch (const rt::ProcessStop& stop) {
     outcome = RunEnd{stop.exit_status, false};
+  } catch (const rt::FieldOverflow& e) {
+    units.write_line(rt::CONSOLE_UNIT, rt::field_overflow_console_line(e));
+    outcome = RunEnd{1, false};
   } catch (const std::exception& e) {
     units.write_line(rt::CONSOLE_UNIT, std::string("ERREUR interne: ") + e.what());
     outcome = RunEnd{1, false};

@@ -711,6 +711,7 @@ bool open_entry_file(RunState& rs, int unit, const std::string& name, rt::Status
   spec.form = form;
   spec.recl = form == rt::Form::Direct ? 4 : 0;
   spec.staged = unit >= 21 && unit <= 25;
+  spec.listing = unit == 46;  // the step's listing ($PRT=)
   int error = rs.units.open(unit, spec);
   if (error == 0) return true;
   open_failure(rs, name, unit, error);

@@ -54,6 +54,17 @@ struct InItem {
   InItem(std::string& v, int length) : kind(Text), t(&v), len(length) {}
 };
 
+// The first value of a write that did not fit its field: the field holds asterisks.
+struct FieldLoss {
+  bool lost = false;
+  size_t item = 0;    // index of the item
+  size_t record = 0;  // record of the write it fell in, from 0
+  int width = 0;      // width of the field
+};
+
+// An item's value in full, as a message shows it ("154286", "1.5E+150").
+std::string value_text(const OutItem& item);
+
 // Supplies the next input record; returns 0, IOSTAT_END or an error.
 using RecordSource = std::function<int(std::string& record)>;
 // Takes one finished output record; returns 0 or an error.
@@ -82,6 +93,8 @@ class Format {
   // an E or D edit without decimals, items left for a format whose repeated part has no
   // data edit, a record beyond a million characters). Z writes an integer in hexadecimal.
   int write(std::span<const OutItem> items, const RecordSink& sink) const;
+  // Same, noting in loss the first numeric value that its field could not hold.
+  int write(std::span<const OutItem> items, const RecordSink& sink, FieldLoss* loss) const;
   // Convenience: the records produced.
   std::vector<std::string> write(std::initializer_list<OutItem> items) const;
 
@@ -113,7 +126,9 @@ class Format {
   std::shared_ptr<const Impl> impl_;
 };
 
-// Formatted transfer on a unit.
+// Formatted transfer on a unit. On a unit that is not a listing (UnitTable::listing), a
+// numeric value that its field cannot hold writes nothing and throws FieldOverflow: a file
+// that a later step reads holds each value, never asterisks in its place.
 int write_unit(UnitTable& units, int unit, const Format& fmt, std::span<const OutItem> items);
 int write_unit(UnitTable& units, int unit, const Format& fmt, std::initializer_list<OutItem> items);
 int read_unit(UnitTable& units, int unit, const Format& fmt, std::span<const InItem> items);
@@ -134,6 +149,9 @@ std::string write_text(const Format& fmt, std::initializer_list<OutItem> items);
 std::string int_field(long long value, int w);
 std::string fixed_field(double value, int w, int d);
 void append_int_field(std::string& out, long long value, int w);
+// An integer right-aligned in w columns, or in as many as it needs: for texts whose reader
+// takes a number whatever its width (a scale line's power, a free-form parameter).
+std::string whole_int_field(long long value, int w);
 void append_fixed_field(std::string& out, double value, int w, int d);
 // Reads one numeric field as an Iw or Fw.d edit reads it (blanks count for nothing, a blank
 // field is zero, a real without a decimal point takes `implied_d` decimals, correctly

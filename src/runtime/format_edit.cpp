@@ -543,6 +543,12 @@ std::string int_field(long long value, int w) {
   return out;
 }
 
+std::string whole_int_field(long long value, int w) {
+  const std::string digits = std::to_string(value);
+  const size_t width = std::max(size_t(std::max(w, 0)), digits.size());
+  return std::string(width - digits.size(), ' ') + digits;
+}
+
 std::string fixed_field(double value, int w, int d) {
   std::string out;
   append_fixed_field(out, value, w, d);

@@ -1,11 +1,13 @@
 // Formatted transfers: the walk through a parsed format that hands each data edit its
 // item, on records of units and of texts in memory.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 
 #include "runtime/format_impl.h"
+#include "runtime/stop.h"
 #include "runtime/units.h"
 
 namespace rt {
@@ -103,9 +105,21 @@ struct WriteContext {
   const RecordSink& sink;
   std::string rec;
   size_t pos = 0;
+  size_t records = 0;            // records handed to the sink so far
+  FieldLoss* loss = nullptr;     // where the first value that did not fit is noted
 
-  WriteContext(std::span<const OutItem> it, const RecordSink& s) : items(it), sink(s) {
+  WriteContext(std::span<const OutItem> it, const RecordSink& s, FieldLoss* l)
+      : items(it), sink(s), loss(l) {
     rec.reserve(160);
+  }
+
+  // A numeric edit fills its field with asterisks only when the value does not fit.
+  void check_fit(const char* p, int w, size_t k) {
+    if (loss == nullptr || loss->lost || w <= 0 || *p != '*') return;
+    loss->lost = true;
+    loss->item = k;
+    loss->record = records;
+    loss->width = w;
   }
 
   char* field(int w) {
@@ -119,6 +133,7 @@ struct WriteContext {
     int st = sink(rec);
     rec.clear();
     pos = 0;
+    ++records;
     return st;
   }
 
@@ -139,7 +154,10 @@ struct WriteContext {
       if (ints) {
         const int w = e.w;
         char* p = field(int(n) * w);
-        for (size_t k = first; k < first + n; ++k, p += w) fmt_detail::edit_int(p, w, items[k].i);
+        for (size_t k = first; k < first + n; ++k, p += w) {
+          fmt_detail::edit_int(p, w, items[k].i);
+          check_fit(p, w, k);
+        }
         return 0;
       }
     }
@@ -159,26 +177,37 @@ struct WriteContext {
         fmt_detail::edit_text(field(w), w, it.t);
         return 0;
       }
-      case Edit::I:
+      case Edit::I: {
         if (it.kind != OutItem::Int) return IOSTAT_FORMAT;
-        fmt_detail::edit_int(field(e.w), e.w, it.i);
+        char* p = field(e.w);
+        fmt_detail::edit_int(p, e.w, it.i);
+        check_fit(p, e.w, k);
         return 0;
-      case Edit::Z:
+      }
+      case Edit::Z: {
         if (it.kind != OutItem::Int) return IOSTAT_FORMAT;
-        fmt_detail::edit_hex(field(e.w), e.w, it.i);
+        char* p = field(e.w);
+        fmt_detail::edit_hex(p, e.w, it.i);
+        check_fit(p, e.w, k);
         return 0;
-      case Edit::F:
+      }
+      case Edit::F: {
         if (it.kind != OutItem::Real) return IOSTAT_FORMAT;
-        fmt_detail::edit_fixed(field(e.w), e.w, e.d, it.r);
+        char* p = field(e.w);
+        fmt_detail::edit_fixed(p, e.w, e.d, it.r);
+        check_fit(p, e.w, k);
         return 0;
+      }
       case Edit::E:
       case Edit::D: {
         if (it.kind != OutItem::Real) return IOSTAT_FORMAT;
         size_t at = pos;
-        if (!fmt_detail::edit_exp(field(e.w), e.w, e.d, it.r, e.op == Edit::E ? 'E' : 'D')) {
+        char* p = field(e.w);
+        if (!fmt_detail::edit_exp(p, e.w, e.d, it.r, e.op == Edit::E ? 'E' : 'D')) {
           pos = at;
           return IOSTAT_FORMAT;
         }
+        check_fit(p, e.w, k);
         return 0;
       }
       default:
@@ -291,8 +320,13 @@ struct ReadContext {
 }  // namespace
 
 int Format::write(std::span<const OutItem> items, const RecordSink& sink) const {
+  return write(items, sink, nullptr);
+}
+
+int Format::write(std::span<const OutItem> items, const RecordSink& sink,
+                  FieldLoss* loss) const {
   const Impl& f = impl_ ? *impl_ : empty_format();
-  WriteContext ctx(items, sink);
+  WriteContext ctx(items, sink, loss);
   if (int st = walk(f, items.size(), ctx)) return st;
   return sink(ctx.rec);
 }
@@ -333,7 +367,38 @@ int Format::read_reals(std::span<double> values, const RecordSource& source, Sou
 }
 
 int write_unit(UnitTable& units, int unit, const Format& fmt, std::span<const OutItem> items) {
-  return fmt.write(items, [&](std::string_view r) { return units.write_line(unit, r); });
+  if (units.listing(unit)) {
+    return fmt.write(items, [&](std::string_view r) { return units.write_line(unit, r); });
+  }
+  // A file that a later step or another tool reads: its records are held until every value
+  // is known to fit its field, so that a value that does not is never written as asterisks.
+  std::vector<std::string> records;
+  FieldLoss loss;
+  const int st = fmt.write(
+      items,
+      [&](std::string_view r) {
+        records.emplace_back(r);
+        return 0;
+      },
+      &loss);
+  if (loss.lost) {
+    const long long record = units.records_done(unit) + static_cast<long long>(loss.record) + 1;
+    throw FieldOverflow{units.name(unit), record, value_text(items[loss.item]), loss.width};
+  }
+  for (const std::string& r : records) {
+    if (int e = units.write_line(unit, r)) return e;
+  }
+  return st;
+}
+
+std::string value_text(const OutItem& item) {
+  char buf[64];
+  switch (item.kind) {
+    case OutItem::Int: std::snprintf(buf, sizeof buf, "%lld", item.i); break;
+    case OutItem::Real: std::snprintf(buf, sizeof buf, "%.9G", item.r); break;
+    case OutItem::Text: return std::string(item.t);
+  }
+  return buf;
 }
 
 int write_unit(UnitTable& units, int unit, const Format& fmt,

@@ -288,6 +288,8 @@ struct Unit {
   off_t pos = 0;          // sequential position: offset of the next record
   bool writing = false;   // the last sequential transfer was a write
   bool at_end = false;    // a read met the end of the file
+  bool listing = false;   // opened as a listing
+  long long records = 0;  // records passed since the open or the last rewind
 };
 
 }  // namespace
@@ -436,6 +438,8 @@ struct UnitTable::Impl {
     u.name.clear();
     u.delete_at_close = u.unlinked = false;
     u.read_only_action = false;
+    u.listing = false;
+    u.records = 0;
     u.created = false;
     u.recl = 0;
     u.pos = 0;
@@ -724,6 +728,8 @@ int UnitTable::open_unit(int unit, const OpenSpec& spec) {
   u.recl = spec.form == Form::Direct ? spec.recl : 0;
   u.pos = 0;
   u.writing = u.at_end = false;
+  u.listing = spec.listing;
+  u.records = 0;
   return 0;
 }
 
@@ -790,12 +796,23 @@ int UnitTable::rewind(int unit) {
   if (u->kind != Kind::File) return 0;
   int e = u->file.flush();
   u->pos = 0;
+  u->records = 0;
   u->writing = u->at_end = false;
   return e;
 }
 
 bool UnitTable::opened(int unit) const {
   return Impl::valid(unit) && impl_->units[unit].kind != Kind::None;
+}
+
+bool UnitTable::listing(int unit) const {
+  if (!Impl::valid(unit)) return false;
+  const Unit& u = impl_->units[unit];
+  return u.kind == Kind::Console || (u.kind == Kind::File && u.listing);
+}
+
+long long UnitTable::records_done(int unit) const {
+  return Impl::valid(unit) ? impl_->units[unit].records : 0;
 }
 
 std::string UnitTable::name(int unit) const {
@@ -827,6 +844,7 @@ int UnitTable::read_line(int unit, std::string& record) {
   const int got = impl_->read_line(*u, record);
   // The byte-order mark that some editors put at the head of a text file is no text.
   if (got == 0 && file_start && record.starts_with("\xEF\xBB\xBF")) record.erase(0, 3);
+  if (got == 0) ++u->records;
   return got;
 }
 
@@ -845,6 +863,7 @@ int UnitTable::write_line(int unit, std::string_view record) {
   u->pos += static_cast<off_t>(record.size());
   if (int e = u->file.write_at(u->pos, "\n", 1)) return e;
   u->pos += 1;
+  ++u->records;
   return 0;
 }
 
@@ -864,6 +883,7 @@ int UnitTable::backspace(int unit) {
     off_t start = 0;
     if (int e = impl_->previous_line(*u, start)) return e;
     u->pos = start;
+    if (u->records > 0) --u->records;
     return 0;
   }
   int32_t tail = 0;

@@ -56,6 +56,9 @@ struct OpenSpec {
   // existing file that may only be read. When the new content cannot be made or filled,
   // the open fails with the host's error and the file stays as it was.
   bool staged = false;
+  // A listing: a page for the eye, whose fields may show asterisks for a value that does not
+  // fit. Any other formatted file is read back, and holds every value whole.
+  bool listing = false;
 };
 
 // Text of a short human-readable description of an I/O status.
@@ -112,6 +115,10 @@ class UnitTable {
 
   // Inquire.
   bool opened(int unit) const;
+  // The console, or a file opened as a listing; false for an unconnected unit.
+  bool listing(int unit) const;
+  // Records read or written on a sequential unit since its open or its last rewind.
+  long long records_done(int unit) const;
   std::string name(int unit) const;                   // "" when not connected
   int unit_of(const std::string& file) const;         // -1 when the file is not connected
 

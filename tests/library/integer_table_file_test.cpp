@@ -6,6 +6,7 @@
 #include "library/fmtstd.h"
 #include "library/integer_table_file.h"
 #include "library/tables.h"
+#include "runtime/stop.h"
 #include "library_test_support.h"
 
 namespace {
@@ -87,37 +88,42 @@ TEST(IntegerTableFile, ListeTextMatchesGfortranAndRecordsFollowTheLayout) {
   std::filesystem::remove_all(dir);
 }
 
-// The rows are edited without the format engine: they must be what ECRLAI writes with the
-// kind's record format, for every width of row, wide values and odd identifiers included.
-TEST(IntegerTableFile, RowsAreWhatTheRecordFormatWrites) {
-  const std::filesystem::path dir = library_test::make_test_dir("itf_rows");
-  for (const std::string kind : {"LOGI", "PART"}) {
-    for (int NJ : {0, 1, 2, 5, 14, 15, 16, 17, 30, 31, 32, 47, 48, 75, 76, 77, 78, 155, 156, 157,
-                   200}) {
-      SCOPED_TRACE(kind + " " + std::to_string(NJ));
-      library_test::ConsoleRun run;
-      const std::vector<std::string> ids{"AB", "ABCDEF", "WXYZ"};
-      std::vector<int> table(static_cast<size_t>(3 * NJ));
-      for (size_t k = 0; k < table.size(); ++k)
-        table[k] = static_cast<int>(k % 7) == 3 ? 123456 : static_cast<int>(k % 3) - 1;
-      rt::OpenSpec spec;
-      spec.status = rt::Status::Unknown;
-      spec.action = rt::Action::Write;
-      spec.file = (dir / "fast").string();
-      ASSERT_EQ(run.units.open(21, spec), 0);
-      ASSERT_EQ(write_integer_rows(run.rs, kind, ids, table, 3, NJ, 3, 21), 0);
-      spec.file = (dir / "engine").string();
-      ASSERT_EQ(run.units.open(22, spec), 0);
-      std::string fmt;
-      FMTST7(run.rs, kind, fmt);
-      std::vector<int> row(static_cast<size_t>(NJ));
-      for (size_t i = 0; i < 3; ++i) {
-        for (size_t j = 0; j < row.size(); ++j) row[j] = table[j * 3 + i];
-        ECRLAI(run.rs, ids[i], row, NJ, 22, fmt);
-      }
-      run.units.close(22);
-      ASSERT_EQ(read_file((dir / "fast").string()), read_file((dir / "engine").string()));
+// A value too wide for its field is never written as asterisks: the write stops before the
+// record with the file, the record of the file and the value, and the rows before it stand.
+TEST(IntegerTableFile, ValueTooWideForItsFieldStopsTheWrite) {
+  const std::filesystem::path dir = library_test::make_test_dir("itf_wide");
+  struct Wide {
+    std::string kind;
+    int NJ;
+    int value;      // put in row 2, last column
+    long long rec;  // record of the file that holds it
+  };
+  for (const Wide& c : {Wide{"PART", 3, 100000, 2}, Wide{"PART", 3, -50000, 2},
+                        Wide{"PART", 20, 123456, 4}, Wide{"LOGI", 3, 10, 2},
+                        Wide{"LOGI", 3, -1, 2}}) {
+    SCOPED_TRACE(c.kind + " " + std::to_string(c.value));
+    library_test::ConsoleRun run;
+    const std::vector<std::string> ids{"AB", "CD"};
+    std::vector<int> table(static_cast<size_t>(2 * c.NJ), 1);
+    table.back() = c.value;
+    rt::OpenSpec spec;
+    spec.status = rt::Status::Unknown;
+    spec.action = rt::Action::Write;
+    spec.file = (dir / c.kind).string();
+    ASSERT_EQ(run.units.open(21, spec), 0);
+    try {
+      write_integer_rows(run.rs, c.kind, ids, table, 2, c.NJ, 2, 21);
+      ADD_FAILURE() << "no stop";
+    } catch (const rt::FieldOverflow& e) {
+      EXPECT_EQ(e.file, spec.file);
+      EXPECT_EQ(e.record, c.rec);
+      EXPECT_EQ(e.value, std::to_string(c.value));
+      EXPECT_EQ(e.width, c.kind == "PART" ? 5 : 1);
     }
+    run.units.close(21);
+    const std::string text = read_file(spec.file);
+    EXPECT_EQ(text.find('*'), std::string::npos) << text;
+    EXPECT_EQ(lines_of(text).size(), static_cast<size_t>(c.rec - 1 - (c.NJ > 15 ? 1 : 0)));
   }
   std::filesystem::remove_all(dir);
 }

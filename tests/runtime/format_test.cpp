@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "runtime/format.h"
 #include "runtime/format_impl.h"
+#include "runtime/stop.h"
 #include "runtime/units.h"
 
 namespace {
@@ -252,6 +254,59 @@ TEST(FormatUnits, WriteThenReadAFile) {
   EXPECT_EQ(n, 2);
   EXPECT_EQ(rt::read_unit(units, 11, fact, items), rt::IOSTAT_END);
   units.close(11);
+  fs::remove_all(dir);
+}
+
+// A value that its field cannot hold: a listing shows asterisks, a file takes nothing of the
+// write and the stop names the record of the file (records read and written before count)
+// and the value in full.
+TEST(FormatUnits, ValueTooWideForAFileFieldStopsTheWrite) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("zevan-wide-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ostringstream console;
+  std::istringstream keyboard;
+  rt::UnitTable units(console, keyboard);
+  rt::OpenSpec spec;
+  spec.status = rt::Status::Replace;
+  spec.file = (dir / "page.lis").string();
+  spec.listing = true;
+  ASSERT_EQ(units.open(46, spec), 0);
+  spec.listing = false;
+  spec.file = (dir / "table.txt").string();
+  ASSERT_EQ(units.open(21, spec), 0);
+  const rt::Format row = rt::Format::parse("(A4,3F8.1/(3F8.1))");
+  const rt::Format counts = rt::Format::parse("(A4,3I5)");
+  EXPECT_EQ(rt::write_unit(units, 46, row, {"R1", 1.0, 1e7, 2.0}), 0);
+  EXPECT_EQ(rt::write_unit(units, 21, row, {"R1", 1.0, 2.0, 3.0, 4.0}), 0);
+  struct Wide {
+    rt::Format fmt;
+    std::vector<rt::OutItem> items;
+    long long record;
+    std::string value;
+  };
+  for (const Wide& c : {Wide{row, {"R2", 1.0, 2.0, 3.0, 1.5e150}, 4, "1.5E+150"},
+                        Wide{row, {"R2", -1e6, 2.0}, 3, "-1000000"},
+                        Wide{counts, {"R2", 1, 154286}, 3, "154286"}}) {
+    SCOPED_TRACE(c.value);
+    try {
+      rt::write_unit(units, 21, c.fmt, c.items);
+      ADD_FAILURE() << "no stop";
+    } catch (const rt::FieldOverflow& e) {
+      EXPECT_EQ(e.file, spec.file);
+      EXPECT_EQ(e.record, c.record);
+      EXPECT_EQ(e.value, c.value);
+    }
+  }
+  EXPECT_EQ(rt::write_unit(units, 21, counts, {"R3", 1, 99999}), 0);
+  units.close(21);
+  units.close(46);
+  std::ifstream file(spec.file), page((dir / "page.lis").string());
+  std::stringstream f, p;
+  f << file.rdbuf();
+  p << page.rdbuf();
+  EXPECT_EQ(f.str(), "  R1     1.0     2.0     3.0\n     4.0\n  R3    199999\n");
+  EXPECT_EQ(p.str(), "  R1     1.0********     2.0\n\n");
   fs::remove_all(dir);
 }
 

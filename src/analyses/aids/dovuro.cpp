@@ -13,6 +13,7 @@
 #include "library/fmtstd.h"
 #include "library/histva.h"
 #include "library/liste_state.h"
+#include "library/listing_util.h"
 #include "library/library_state.h"
 #include "library/need.h"
 #include "library/sorts.h"
@@ -130,13 +131,13 @@ void IMPREO(Dovuro& d, const std::vector<double>& t, int pc, int pm, bool codes)
   if (!codes || pm != 0) {
     f.line("");
     std::string l = " (LES MARGES SONT MULTIPLIEES PAR  10**(";
-    put_i(l, pm, 2);
+    library::put_exponent(l, pm, 2);
     if (codes) {
       f.line(l + "))");
     } else {
       f.line(l + ") ,");
       l = " LES ELEMENTS DU TABLEAU PAR  10**(";
-      put_i(l, pc, 2);
+      library::put_exponent(l, pc, 2);
       f.line(l + "))");
     }
   }

@@ -150,7 +150,7 @@ void CENTAB(const Frame& f, Cloud& c, const std::array<int, 4>& opt) {
     // A largest variance of 0 has no logarithm: the values print unscaled.
     const int q = factorial::scale_exponent(VMAX);
     std::string l = "TABLEAU DES VALEURS PROPRES * 10**(";
-    put_i(l, q, 3);
+    library::put_exponent(l, q, 3);
     heading(f, l + ")");
     f.line("");
     f.line(std::string(16, ' ') + "AXES FACTORIELS");

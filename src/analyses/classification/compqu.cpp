@@ -336,12 +336,12 @@ void IMPCOO(const Frame& f, Rows& s) {
     const int IV = power_of_ten(vmax), IP = power_of_ten(pmax);
     if (IV != 0) {
       l = " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10**(";
-      put_i(l, IV, 3);
+      library::put_exponent(l, IV, 3);
       f.line(l + ")");
     }
     if (IP != 0) {
       l = " LES POIDS SONT MULTIPLIES PAR  10**(";
-      put_i(l, IP, 3);
+      library::put_exponent(l, IP, 3);
       f.line(l + ")");
     }
     const double sv = std::pow(10.0, IV), sp = std::pow(10.0, IP);

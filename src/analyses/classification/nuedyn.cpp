@@ -110,7 +110,7 @@ void print_table(Run& r) {
   if (P != 0) {
     f.line("");
     std::string l = " TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **";
-    put_i(l, P, 3);
+    library::put_exponent(l, P, 3);
     f.line(l);
     f.line("");
     f.line("");

@@ -91,7 +91,7 @@ long long signed_round(double v, int p) { return nint(scaled(v, p)); }
 
 void power_note(const Frame& f, std::string_view text, int p) {
   std::string l(text);
-  put_i(l, p, 3);
+  library::put_exponent(l, p, 3);
   f.line(l);
 }
 
@@ -317,7 +317,7 @@ void CNINEG(const Cninfo& c) {
   const int n = scale_exponent(N);
   for (int k = 0; k < 3; ++k) f.line("");
   std::string l = " NEGUENTROPIE TOTALE DU NUAGE (MULTIPLIEE PAR  10 **";
-  put_i(l, n, 3);
+  library::put_exponent(l, n, 3);
   l += " ) :";
   put_i(l, plain(N, n), 6);
   f.line(l);

@@ -100,7 +100,7 @@ void multiplied_by_1000(const Frame& f, std::string_view what, int p) {
   std::string l = " A L'EXCEPTION DE ";
   l += what;
   l += " QUI EST MULTIPLIE PAR  10**(";
-  put_i(l, p, 3);
+  library::put_exponent(l, p, 3);
   f.line(l + "))");
 }
 
@@ -205,7 +205,7 @@ void mutual_table(const HierarchyRun& h) {
   classification::heading(f, "TABLEAU DES CONTRIBUTIONS MUTUELLES");
   f.line("");
   std::string l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10**(";
-  put_i(l, p, 3);
+  library::put_exponent(l, p, 3);
   f.line(l + ")");
   f.line(" LA DERNIERE LIGNE DONNE LA PART DE L'INERTIE D'UNE VARIABLE A L'INERTIE TOTALE");
   f.line("");

@@ -7,6 +7,7 @@
 
 #include "analyses/factorial/frame.h"
 #include "library/diagon.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "library/variance.h"
 #include "state/run_state.h"
@@ -334,7 +335,7 @@ void print_variables(factorial::Frame& f, const factorial::Params& p, const fact
       f.page_eject();
       if (e2 != 0) {
         std::string l = " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **";
-        factorial::put_i(l, e2, 3);
+        library::put_exponent(l, e2, 3);
         f.line(l);
       }
     } else {
@@ -391,7 +392,7 @@ void print_matrix(factorial::Frame& f, const BiweightedPca& pca,
   f.line(after(' ', matrix_title(code)));
   f.line(rule(' ', 24));
   std::string l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR 10 **";
-  factorial::put_i(l, e, 3);
+  library::put_exponent(l, e, 3);
   f.line(l + ")");
   f.line("");
   factorial::print_lower_triangle(

@@ -495,7 +495,10 @@ class FactorPart {
   void finish() {
     if (lines_ == 0) header();
     f_.line(after(' ', dashes_));
-    std::string l = "     !    !" + rt::write_text(rt::Format::parse("(F8.1)"), {da_.P});
+    // Masses in other units (1e-8, 1e+150) give a total shown scaled, as a line below says.
+    const int power = library::fixed_power(da_.P, da_.P, 8, 1);
+    std::string l = "     !    !" + rt::write_text(rt::Format::parse("(F8.1)"),
+                                                   {library::times_power(da_.P, power)});
     factorial::put_i(l, factorial::nint(inr_total_), 5);
     l += '!';
     for (int k = 0; k < shown_; ++k) {
@@ -505,6 +508,11 @@ class FactorPart {
     }
     f_.line(l);
     f_.line(after(' ', dashes_));
+    if (power != 0) {
+      l = " (LE POIDS TOTAL EST MULTIPLIE PAR  10 **";
+      library::put_exponent(l, power, 3);
+      f_.line(l + " )");
+    }
   }
 
  private:

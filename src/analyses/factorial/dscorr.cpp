@@ -104,7 +104,7 @@ class Printer {
     if (n != 0) {
       f_.line("");
       l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **(";
-      put_i(l, n, 3);
+      library::put_exponent(l, n, 3);
       l += ") )";
       f_.line(l);
       f_.line("");
@@ -143,7 +143,7 @@ class Printer {
     const int p = none ? 0 : 3 - static_cast<int>(nint(std::log10(cmax / S)));
     const double scale = std::pow(10.0, p);
     std::string l = "            LES VALEURS SONT MULTIPLIEES PAR  10 **(";
-    put_i(l, p, 2);
+    library::put_exponent(l, p, 2);
     l += ")";
     f_.line(l);
     for (int first = 0; first < ncols; first += w_) {
@@ -166,7 +166,7 @@ class Printer {
     l = " INERTIE TOTALE DU NUAGE";
     put_i(l, static_cast<long long>(std::min(std::pow(10.0, q) * S, 1e15)), 10);
     l += " *  10 **(";
-    put_i(l, -q, 3);
+    library::put_exponent(l, -q, 3);
     l += ")";
     f_.line(l);
   }
@@ -272,7 +272,7 @@ class Printer {
           l = " CONTRIBUTIONS ABSOLUES";
         } else {
           l = " CONTRIBUTIONS ABSOLUES  * 10**(";
-          put_i(l, p, 2);
+          library::put_exponent(l, p, 2);
           l += ")";
         }
         f_.line(l);
@@ -283,7 +283,7 @@ class Printer {
           blank(2);
         } else {
           l = " (LES RO2 SONT MULTIPLIES PAR  10**(";
-          put_i(l, p, 2);
+          library::put_exponent(l, p, 2);
           l += "))";
           f_.line(l);
           blank(3);

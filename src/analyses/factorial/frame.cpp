@@ -7,6 +7,7 @@
 
 #include "analyses/factorial/grafac.h"
 #include "analyses/factorial/stofac.h"
+#include "library/listing_util.h"
 #include "library/short_file.h"
 #include "library/cards.h"
 #include "library/diagon.h"
@@ -81,9 +82,7 @@ std::string rule(char lead, size_t n) {
 
 void exponent_line(const Frame& f, std::string_view text, int n) {
   std::string l(text);
-  // Three columns, as the other scale lines; a count table of 1e-150 needs a fourth, which
-  // it takes rather than print asterisks in place of its scale.
-  put_i(l, n, n < -99 ? 4 : 3);
+  library::put_exponent(l, n, 3);
   f.line(l);
 }
 

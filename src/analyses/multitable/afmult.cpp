@@ -785,12 +785,29 @@ void Afmult::AFMTAB(int first, int last, bool centres) {
     for (int k = 0; k < 13; ++k) u += "*-";
     f.line(u);
   }
-  f.line("");
-  f.line("");
-  const int band = f.rs.unites.LARGIM == 80 ? 10 : 20;
   std::vector<double> x(at(NJ));
   double w = 0;
   std::string ident;
+  // A table in other units (1e-8, 1e+150) is shown scaled, as its scale line says.
+  double lo = 0.0, hi = 0.0;
+  factorial::check_io(f.rs, *rows, rows->rewind());
+  for (int r = 1; r <= last; ++r) {
+    factorial::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
+    if (r < first) continue;
+    for (double v : x) {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+  const int power = library::fixed_power(lo, hi, 6, 1);
+  if (power != 0) {
+    std::string l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **";
+    library::put_exponent(l, power, 3);
+    f.line(l + " )");
+  }
+  f.line("");
+  f.line("");
+  const int band = f.rs.unites.LARGIM == 80 ? 10 : 20;
   for (int b0 = 0; b0 < NJ; b0 += band) {
     const int b1 = std::min(NJ, b0 + band);
     factorial::check_io(f.rs, *rows, rows->rewind());
@@ -809,7 +826,7 @@ void Afmult::AFMTAB(int first, int last, bool centres) {
       std::string l;
       put_a(l, ident, 4);
       l += "    !";
-      for (int k = b0; k < b1; ++k) put_f(l, x[at(k)], 6, 1);
+      for (int k = b0; k < b1; ++k) put_f(l, library::times_power(x[at(k)], power), 6, 1);
       f.line(l);
     }
     f.line(rl);
@@ -821,19 +838,35 @@ void Afmult::AFMMOY() {
   std::string u;
   for (int k = 0; k < 11; ++k) u += "*-";
   f.line(u + "*");
+  double lo = 0.0, hi = 0.0;
+  for (int k = 0; k < NJ; ++k) {
+    for (double v : {mean[at(k)], SD[at(k)], extremes_min[at(k)], extremes_max[at(k)]}) {
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+  const int power = library::fixed_power(lo, hi, 10, 4);
+  if (power != 0) {
+    std::string l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **";
+    library::put_exponent(l, power, 3);
+    f.line(l + " )");
+  }
+  const auto put = [&](std::string& l, double v) {
+    put_f(l, library::times_power(v, power), 10, 4);
+  };
   auto table = [&](std::string_view head, int k0, int k1) {
     f.line(std::string(head) + "    MOYENNE  ECART-TYPE    MINIMUM     MAXIMUM ");
     for (int k = k0; k < k1; ++k) {
       std::string l = blanks(17);
       put_a(l, names[at(k)], 4);
       l += blanks(4);
-      put_f(l, mean[at(k)], 10, 4);
+      put(l, mean[at(k)]);
       l += blanks(5);
-      put_f(l, SD[at(k)], 10, 4);
+      put(l, SD[at(k)]);
       l += blanks(4);
-      put_f(l, extremes_min[at(k)], 10, 4);
+      put(l, extremes_min[at(k)]);
       l += blanks(4);
-      put_f(l, extremes_max[at(k)], 10, 4);
+      put(l, extremes_max[at(k)]);
       f.line(l);
     }
   };

@@ -102,7 +102,7 @@ void data_table(Frame& f, const Duzeri& d) {
   f.line(" " + std::string(19, '*'));
   f.line("");
   std::string l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **";
-  put_i(l, E, 3);
+  library::put_exponent(l, E, 3);
   f.line(l + " )");
   const size_t size = f.rs.unites.LARGIM == 80 ? 10 : 20, NJ = at(d.NJ);
   for (size_t j1 = 0; j1 < NJ; j1 += size) {
@@ -156,7 +156,7 @@ void duzeriram(Frame& f, const Duzeri& d, size_t j) {
     f.line(factorial::after(f.rs.unites.CSAUT, l));
     f.line("");
     l = " TOUTES LES VALEURS CHARACTERISTIQUES SONT MULTIPLIEES PAR  10 **";
-    put_i(l, E2, 3);
+    library::put_exponent(l, E2, 3);
     f.line(l);
     l = " VALEURS EXTREMES :";
     put_i(l, scaled(XMIN, E2), 8);

@@ -178,16 +178,18 @@ void RDIMPR(Frame& f, Ruduru& r) {
   const int out = f.rs.unites.IIMPR;
   static const rt::Format title =
       rt::Format::parse("(A1,'TABLEAU DES DONNEES TRANSFORMEES PAR L''OPTION',I2,/)");
-  static const rt::Format xnote =
-      rt::Format::parse("(/,' LES VALEURS DU TABLEAU SONT MULTILPLIEES PAR  10 **',I3)");
-  static const rt::Format pnote = rt::Format::parse(
-      "(/,' LES COEFFICIENTS DE PONDERATION SONT MULTIPLIES PAR','  10 **',I3)");
+  // The scale lines, an empty line before each, their power of ten whole.
+  const auto note = [&](std::string l, int power) {
+    library::put_exponent(l, power, 3);
+    f.rs.units.write_line(out, "");
+    f.rs.units.write_line(out, l);
+  };
   static const rt::Format heads = rt::Format::parse("(/,/,/,10X,20(2X,A4))");
   static const rt::Format line = rt::Format::parse("(1X,A4,1X,I4,20I6)");
   rt::write_unit(f.rs.units, out, title, {std::string(1, f.rs.unites.CSAUT), r.OPT});
   const int KX = scale_power(XM), KP = scale_power(PM);
-  if (KX != 0) rt::write_unit(f.rs.units, out, xnote, {KX});
-  if (KP != 0) rt::write_unit(f.rs.units, out, pnote, {KP});
+  if (KX != 0) note(" LES VALEURS DU TABLEAU SONT MULTILPLIEES PAR  10 **", KX);
+  if (KP != 0) note(" LES COEFFICIENTS DE PONDERATION SONT MULTIPLIES PAR  10 **", KP);
   const int size = f.rs.unites.LARGIM == 80 ? 10 : 20;
   const int blocks = (r.NJ - 1) / size + 1;
   std::vector<rt::OutItem> items;

@@ -89,7 +89,7 @@ Words need_of(const VizevuRun& r) {
 void listing_scale_line(const Frame& f, int power) {
   f.line("");
   std::string l = " LES VALEURS SONT MULTIPLIEES PAR 10 **(";
-  put_i(l, power, 3);
+  library::put_exponent(l, power, 3);
   f.line(l + ")");
   f.line("");
 }

@@ -117,7 +117,7 @@ void power_note(const Frame& f, std::string_view what, int K) {
   std::string l = " LES ";
   l += what;
   l += " SONT MULTIPLIEES PAR  10**(";
-  put_i(l, K, 3);
+  library::put_exponent(l, K, 3);
   f.line(l + ")");
 }
 

@@ -224,7 +224,7 @@ int write_spreadsheet(ExportFile& out, const Layout& t) {
       line += text;
     };
     for (const std::string& s : row.texts) cell(s);
-    for (int c : row.classes) cell(rt::int_field(c, 4));
+    for (int c : row.classes) cell(rt::whole_int_field(c, 4));
     for (double v : row.values) cell(tab_text_number(v) + "  ");
     ECROCT(out, line);
     ECRFDL(out);

@@ -76,6 +76,14 @@ std::string observation_identifier(int ITYPID, long rank, const Value8& v, bool 
   return rt::int_field(n, 4);
 }
 
+void identifiers_note(RunState& rs, bool cut, int& level) {
+  if (!cut) return;
+  ERRPRC(rs, 46, level);
+  if (rs.iface.parsas.listing != rt::CONSOLE_UNIT) {
+    rs.units.write_line(rt::CONSOLE_UNIT, " NOTE:" + std::string(errprc_text(46)));
+  }
+}
+
 void TablWriter::row(int unit, const std::string& id, const std::vector<float>& values, int n) {
   bytes_.resize(static_cast<std::size_t>(n + 1) * 4);
   std::memcpy(bytes_.data(), id.data(), 4);
@@ -136,6 +144,7 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
       fatal_stop(rs, " FICDAT: format du fichier des identificateurs invalide");
   }
   long read = 0;
+  bool ids_cut = false;  // a numeric identifier beyond 4 columns
   int previous = 1;
   SETDSN(rs, 1);
   // A character weight would be read as a number.
@@ -162,6 +171,7 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
     if (IEND != 0) continue;
     ++read;
     const std::string id = observation_identifier(r.ITYPID, read, V6, true);
+    ids_cut = ids_cut || identifier_cut(r.ITYPID, id);
     int s = 1;
     if (r.n_sample > 0) {
       const long long t = truncated(r.n_sample > 0 ? value_real(V4) : 1.0);
@@ -225,7 +235,7 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
     ERRPRC(rs, 31, level);
   }
   int level = 1;
-  if (read > 9999 && r.IDRANG != 0) ERRPRC(rs, 46, level);
+  identifiers_note(rs, (read > 9999 && r.IDRANG != 0) || ids_cut, level);
   if (r.error == 1) ERRPRC(rs, 50, level);
 }
 
@@ -293,6 +303,7 @@ void CVPART(RunState& rs, CvpartRequest& r) {
   const rt::Format part_fmt = rt::Format::parse(kPart);
   const rt::Format fact_fmt = rt::Format::parse(kFact);
   long read = 0;
+  bool ids_cut = false;  // a numeric identifier beyond 4 columns
   SETDSN(rs, 1);
   ABUF();
   std::vector<double> X8(static_cast<std::size_t>(r.NJ) + 1), X(static_cast<std::size_t>(r.NJ) + 1);
@@ -313,6 +324,7 @@ void CVPART(RunState& rs, CvpartRequest& r) {
     if (r.n_sample > 0 && truncated(value_real(V4)) != 1) continue;
     ++r.rows;
     const std::string id = observation_identifier(r.ITYPID, read, V6, false);
+    ids_cut = ids_cut || identifier_cut(r.ITYPID, id);
     const double weight = r.n_weight > 0 ? static_cast<double>(static_cast<float>(value_real(V5)))
                                          : 1.0;
     items.clear();
@@ -349,7 +361,7 @@ void CVPART(RunState& rs, CvpartRequest& r) {
     ERRPRC(rs, 31, level);
   }
   int level = 1;
-  if (read > 9999 && r.IDRANG != 0) ERRPRC(rs, 46, level);
+  identifiers_note(rs, (read > 9999 && r.IDRANG != 0) || ids_cut, level);
   if (r.error == 1) {
     const std::string note = " NOTE: DES CLASSES DES PARTITIONS ONT DES VALEURS NULLES OU NEGATIVES";
     ECRMES(rs, fit(note, 90), 90);

@@ -17,6 +17,16 @@
 // the first 4 characters of a text identifier (zero bytes as blanks when blank_zeros).
 std::string observation_identifier(int ITYPID, long rank, const Value8& v, bool blank_zeros);
 
+// Whether an identifier made from a number (ITYPID 0 or 1) did not fit its 4 columns.
+inline bool identifier_cut(int ITYPID, const std::string& id) {
+  return ITYPID != 2 && !id.empty() && id[0] == '*';
+}
+
+// After a data set's observations are converted: when their identifiers are no longer all
+// distinct (ranks beyond 9999 under IDRANG, or a numeric identifier beyond 4 columns), note
+// 46 once on the interface listing, and on the console when the listing is a file.
+void identifiers_note(RunState& rs, bool cut, int& level);
+
 // The binary table TABL: the identifier and the n values of one row as consecutive 4-byte
 // records from the unit's record counter on. A write that fails ends the interface run.
 class TablWriter {

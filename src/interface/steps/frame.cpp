@@ -107,13 +107,25 @@ std::string int_field(long long v, int w) {
   return std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
 }
 
-std::string card_field(RunState& rs, long long v, int w) {
-  std::string s = int_field(v, w);
-  if (s.find('*') == std::string::npos) return s;
-  ECRMES(rs, " NOTE: VALEUR " + std::to_string(v) + " NE TIENT PAS DANS SON CHAMP DE " +
+namespace {
+[[noreturn]] void card_value_too_wide(RunState& rs, const std::string& value, int w) {
+  ECRMES(rs, " NOTE: VALEUR " + value + " NE TIENT PAS DANS SON CHAMP DE " +
                  std::to_string(w) + " COLONNE" + (w > 1 ? "S" : ""),
          90);
   throw StepRefused{};
+}
+}  // namespace
+
+std::string card_field(RunState& rs, long long v, int w) {
+  std::string s = int_field(v, w);
+  if (s.find('*') == std::string::npos) return s;
+  card_value_too_wide(rs, std::to_string(v), w);
+}
+
+std::string card_fixed_field(RunState& rs, double v, int w, int d) {
+  std::string s = rt::fixed_field(v, w, d);
+  if (s.find('*') == std::string::npos) return s;
+  card_value_too_wide(rs, rt::value_text(v), w);
 }
 
 void step_trace(RunState& rs, const std::string& text) {

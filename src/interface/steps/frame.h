@@ -93,6 +93,8 @@ std::string int_field(long long v, int w);
 // would reach the program as asterisks: the note names it and the step is refused
 // (StepRefused is thrown); the other steps are still prepared and run.
 std::string card_field(RunState& rs, long long v, int w);
+// The same for a real in Fw.d.
+std::string card_fixed_field(RunState& rs, double v, int w, int d);
 // Thrown when one step cannot be prepared, after its note: the step generator leaves that
 // step out and goes on with the next.
 struct StepRefused {};

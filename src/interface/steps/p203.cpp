@@ -309,7 +309,7 @@ void P206(RunState& rs, ProcedureCall& call, int /*variant*/) {
 
   c.begin_cards(call.title);
   card_integers(rs, {c.NI, c.NJ, c.NJ, c.IOPT, NITER, NMAX, c.LECIJ, STAF, STCO});
-  card_text(rs, rt::fixed_field(RAYON, 10, 5));
+  card_text(rs, card_fixed_field(rs, RAYON, 10, 5));
   card_names(rs, call.n3, c.NJ);
   if (c.IOPT != 1) card_text(rs, "*");
   c.end_cards();

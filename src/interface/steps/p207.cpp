@@ -308,7 +308,7 @@ void P208(RunState& rs, ProcedureCall& call, int variant) {
   const std::array<int, 3> counts = p208_read(rs, v, s.limits, s.NI, NJT, ITYPID, unit1, unit2);
   s.after(counts);
   s.check(rs);
-  if (v.read > 9999 && t.IDRANG != 0) ERRPRC(rs, 46, flag);
+  identifiers_note(rs, (v.read > 9999 && t.IDRANG != 0) || v.ids_cut, flag);
   v.NIB = s.NIB, v.NIT = s.NIT, v.NIA = s.NIA;
 
   rs.units.rewind(rs.iface.pascom.card_unit);
@@ -355,6 +355,7 @@ std::array<int, 3> p208_read(RunState& rs, P208Values& v, const std::array<int, 
     } else {
       const double x = value_real(V6);  // beyond 4 columns, or not a number: "****"
       id = int_field(ITYPID != 1 ? v.read : std::fabs(x) < 1e9 ? static_cast<long long>(x) : 99999, 4);
+      v.ids_cut = v.ids_cut || identifier_cut(ITYPID, id);
     }
     const double sv = count(rs, 2) > 0 ? value_real(V4) : 1.0;
     if (!(sv >= 1.0 && sv < 4.0)) continue;

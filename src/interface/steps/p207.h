@@ -26,6 +26,7 @@ struct P208Values {
   std::vector<int> CLASSES;  // class counts of the VQUALI variables
   std::vector<int> VOISINS;  // the neighbour counts asked for (NESTIM of them)
   long read = 0;             // observations counted by the reading
+  bool ids_cut = false;      // a numeric identifier did not fit its 4 columns
 };
 
 // The cards of REGQOX: title, PARAM, OPTIONS, SEUILS when NPA is 2, the NJ names (the

@@ -54,6 +54,7 @@ struct Counts {
   std::array<int, 3> sample{};                          // base, test, anonymous
   std::array<std::array<int, MAX_GROUPS>, 2> group{};   // base and test counts per group
   long observations = 0;
+  bool ids_cut = false;  // a numeric identifier did not fit its 4 columns
   bool unsorted_samples = false, unsorted_groups = false;
 };
 
@@ -158,6 +159,7 @@ void P209(RunState& rs, ProcedureCall& call, int variant) {
     }
     ++c.observations;
     const std::string id = observation_identifier(ITYPID, c.observations, V6, true);
+    c.ids_cut = c.ids_cut || identifier_cut(ITYPID, id);
     const long long s = truncated(value_real(V4));
     if (s < 1 || s > 3) continue;
     if (s < previous_sample) c.unsorted_samples = true;
@@ -200,7 +202,7 @@ void P209(RunState& rs, ProcedureCall& call, int variant) {
       refuse(rs, " NOTE: L'UN DES EFFECTIFS PAR GROUPE EST NUL");
     }
   }
-  if (c.observations > 9999 && t.IDRANG != 0) ERRPRC(rs, 46, note);
+  identifiers_note(rs, (c.observations > 9999 && t.IDRANG != 0) || c.ids_cut, note);
 
   // The cards.
   const int card_unit = rs.iface.pascom.card_unit;

@@ -150,8 +150,10 @@ void P304(RunState& rs, ProcedureCall& c, int /*variant*/) {
       names_format = "(A4)";
       open_step_text(rs, ident_unit, 2);
       NI = R + 1;
-      const rt::Format fmt = rt::Format::parse("(I4)");
-      for (int k = 1; k <= NI; ++k) rt::write_unit(rs.units, ident_unit, fmt, {k});
+      // The ranks are identifiers: four characters, "****" beyond 9999.
+      const rt::Format fmt = rt::Format::parse("(A4)");
+      for (int k = 1; k <= NI; ++k)
+        rt::write_unit(rs.units, ident_unit, fmt, {rt::int_field(k, 4)});
     }
     if (NCL == 0) NCL = NI;
     if (NCL > NI) {

@@ -115,9 +115,10 @@ void P305(RunState& rs, ProcedureCall& call, int /*variant*/) {
   tree_input_line(rs, 2);
   if (!iden) {
     NI = R + 1;
-    const rt::Format i4 = rt::Format::parse("(I4)");
+    // The ranks are identifiers: four characters, "****" beyond 9999 (noted below).
+    const rt::Format a4 = rt::Format::parse("(A4)");
     for (int i = 1; i <= NI; ++i) {
-      if (rt::write_unit(rs.units, unit, i4, {i}) != 0) {
+      if (rt::write_unit(rs.units, unit, a4, {rt::int_field(i, 4)}) != 0) {
         fatal_stop(rs, " ecriture impossible sur " + rs.units.name(unit));
       }
     }
