@@ -323,6 +323,24 @@ for i in 1 2 3 4 5 6 7 8 9 10; do
   cmp -s big.out big1.want || cmp -s big.out big2.want || bad "one linked output, run $i: blocks mixed"
 done
 
+# A run waiting for another's lock on its output (copied over in place) still stops on a
+# signal: the output keeps its old content and nothing is left.
+echo old >held.fac; ln held.fac held.link
+deck held.par held.lis held.fac
+(exec 9<held.fac; flock 9; exec sleep 30) & holder=$!
+sleep 0.3
+"$zevan" -R held.par >out 2>err & pid=$!
+for _ in $(seq 100); do grep -q "on attend" out && break; sleep 0.1; done
+grep -q "on attend" out || bad "lock wait: not said"
+kill -TERM $pid
+for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && bad "lock wait: a signal does not stop it"
+kill $holder; wait $holder 2>/dev/null
+wait $pid; st=$?
+[ $st = 143 ] || bad "lock wait: status $st"
+[ "$(cat held.link)" = old ] || bad "lock wait: the output changed"
+[ -z "$(leftovers .)" ] || bad "lock wait: left behind: $(leftovers .)"
+
 # Two runs making one new output at once: both end normally, the file is whole.
 deck same1.par same1.lis same.fac
 deck same2.par same2.lis same.fac
