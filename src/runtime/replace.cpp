@@ -207,6 +207,9 @@ int FileLock::take(const std::string& path, bool create, const std::string& show
         held.st_ino == named.st_ino) {
       fd_ = fd;
       file_ = file;
+      // Made here and locked: only this run puts a file in its place, so a stop signal
+      // removes it, until release().
+      if (made_) remember_temporary(file_);
       return 0;
     }
     ::close(fd);  // replaced while this waited: the lock goes on the file there now
@@ -220,6 +223,7 @@ void FileLock::release() {
       held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
     ::unlink(file_.c_str());  // made for the lock and never filled: nothing is left
   }
+  if (made_) forget_temporary(file_);
   ::close(fd_);
   fd_ = -1;
   made_ = false;

@@ -248,6 +248,14 @@ for sig in TERM INT HUP; do
   [ -z "$(temps)$(leftovers .)" ] || bad "library, signal $sig: left behind: $(temps) $(leftovers .)"
   rm -f $(temps)
 done
+# A new library ended the same way leaves no file under its name.
+xdeck xsignew.par signew.xpt SIGM xtable.fifo
+sleep 60 >xtable.fifo & holder=$!
+"$zevan" -R xsignew.par >out 2>err & pid=$!
+for _ in $(seq 100); do [ -n "$(ls -A | grep -E 'signew\.xpt\.')" ] && break; sleep 0.1; done
+kill -TERM $pid; wait $pid; st=$?
+kill $holder 2>/dev/null; wait $holder 2>/dev/null
+[ $st = 143 ] && [ ! -e signew.xpt ] || bad "new library, signal: status $st, $(ls -l signew.xpt 2>&1)"
 # Another user adding a member to root's library (mode 666) leaves it root's.
 if [ $root = 1 ] && [ $other = 1 ]; then
   cp haireye.xpt u/rootlib.xpt; chmod 666 u/rootlib.xpt; cp ref.fac u/
