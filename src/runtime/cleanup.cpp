@@ -126,4 +126,15 @@ StopSignalsHeld::~StopSignalsHeld() {
   if (held_) ::sigprocmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(saved_), nullptr);
 }
 
+StopSignalsTaken::StopSignalsTaken() {
+  sigset_t take;
+  sigemptyset(&take);
+  for (int signo : kStopSignals) sigaddset(&take, signo);
+  taken_ = ::sigprocmask(SIG_UNBLOCK, &take, reinterpret_cast<sigset_t*>(saved_)) == 0;
+}
+
+StopSignalsTaken::~StopSignalsTaken() {
+  if (taken_) ::sigprocmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(saved_), nullptr);
+}
+
 }  // namespace rt

@@ -37,6 +37,20 @@ class StopSignalsHeld {
   unsigned long long saved_[16];  // the signal mask before (room for a sigset_t)
 };
 
+// While one lives, the stop signals are taken again, even where a StopSignalsHeld holds
+// them: for a wait on another process, during which no file is half put in place.
+class StopSignalsTaken {
+ public:
+  StopSignalsTaken();
+  ~StopSignalsTaken();
+  StopSignalsTaken(const StopSignalsTaken&) = delete;
+  StopSignalsTaken& operator=(const StopSignalsTaken&) = delete;
+
+ private:
+  bool taken_ = false;
+  unsigned long long saved_[16];  // the signal mask before (room for a sigset_t)
+};
+
 // While one lives, the stop signals wait and the outputs put in place are noted: a signal
 // held meanwhile is taken when it ends, and its message names them. Then they are forgotten.
 class PlacingOutputs {

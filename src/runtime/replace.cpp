@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,8 @@ void carry_attributes(const std::string& from, const std::string& to, const std:
     const std::string name(names.data() + at);
     at += name.size() + 1;
     if (name.empty()) continue;
+    // A file capability, like a set-id bit, would give the new content rights it was not given.
+    if (name == "security.capability") continue;
     acl = acl || name == "system.posix_acl_access";
     const std::string what = name == "system.posix_acl_access" ? "ACL" : "attribut " + name;
     ssize_t n = 0;
@@ -113,6 +116,24 @@ void carry_attributes(const std::string& from, const std::string& to, const std:
   if (!acl) no_acl();
 }
 
+// Takes room for size bytes in the open file `fd`, now old_size bytes long, without touching
+// its bytes. Where the file system takes no room ahead, the bytes past the old end are
+// written as zeros. A reservation that fails leaves the file at its old length. 0 or the
+// host error.
+int reserve_room(int fd, off_t old_size, off_t size) {
+  if (size <= 0) return 0;
+  int e = ::posix_fallocate(fd, 0, size);
+  if (e == EOPNOTSUPP || e == EINVAL || e == EBADF) {
+    e = 0;
+    const std::vector<char> zeros(kCopyChunk, '\0');
+    for (off_t at = old_size; at < size && e == 0; at += static_cast<off_t>(kCopyChunk)) {
+      e = write_all(fd, zeros.data(), static_cast<size_t>(std::min<off_t>(size - at, kCopyChunk)), at);
+    }
+  }
+  if (e != 0 && ::ftruncate(fd, old_size) != 0) e = errno;
+  return e;
+}
+
 // Puts the complete content of `from` over the file `to` in place: the room is taken first,
 // so that a full disk leaves the old content whole; then the bytes are written and the file
 // cut to its new length. The file is locked for the copy unless the caller holds its lock.
@@ -121,19 +142,18 @@ int copy_over(const std::string& from, const std::string& to, const std::string&
               bool locked, const LockWaiting& waiting) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
-  int out = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
+  // Read-write where it may be: a host's own way of taking room reads the file.
+  int out = ::open(to.c_str(), O_RDWR | O_CLOEXEC);
+  if (out < 0 && errno == EACCES) out = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
   if (out < 0) {
     int e = errno;
     ::close(in);
     return e;
   }
   int e = locked ? 0 : lock_descriptor(out, shown, waiting);
-  struct stat st;
-  if (e == 0 && ::fstat(in, &st) != 0) e = errno;
-  if (e == 0 && st.st_size > 0) {
-    int r = ::posix_fallocate(out, 0, st.st_size);
-    if (r != 0 && r != EOPNOTSUPP && r != EINVAL) e = r;
-  }
+  struct stat st, was;
+  if (e == 0 && (::fstat(in, &st) != 0 || ::fstat(out, &was) != 0)) e = errno;
+  if (e == 0) e = reserve_room(out, was.st_size, st.st_size);
   if (e == 0) e = copy_bytes(in, out);
   if (e == 0 && ::ftruncate(out, st.st_size) != 0) e = errno;
   struct stat now;
@@ -152,6 +172,7 @@ int lock_descriptor(int fd, const std::string& shown, const LockWaiting& waiting
   int e = errno;
   if (e == EWOULDBLOCK) {
     if (waiting) waiting(shown);
+    StopSignalsTaken interruptible;  // nothing is half done while this waits
     int got = 0;
     do {
       got = ::flock(fd, LOCK_EX);
@@ -186,6 +207,9 @@ int FileLock::take(const std::string& path, bool create, const std::string& show
         held.st_ino == named.st_ino) {
       fd_ = fd;
       file_ = file;
+      // Made here and locked: only this run puts a file in its place, so a stop signal
+      // removes it, until release().
+      if (made_) remember_temporary(file_);
       return 0;
     }
     ::close(fd);  // replaced while this waited: the lock goes on the file there now
@@ -199,6 +223,7 @@ void FileLock::release() {
       held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
     ::unlink(file_.c_str());  // made for the lock and never filled: nothing is left
   }
+  if (made_) forget_temporary(file_);
   ::close(fd_);
   fd_ = -1;
   made_ = false;

@@ -61,8 +61,10 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
   // Locks the regular file at path (links followed); create makes an empty file where the
-  // name holds none, removed again by release() when the name still holds it empty. 0 or
-  // the host error. Where the file system has no such locks, the file is used unlocked.
+  // name holds none, removed again by release() when the name still holds it empty, or by a
+  // stop signal before release(): a file put in its place must be released with signals
+  // held. 0 or the host error. Where the file system has no such locks, the file is used
+  // unlocked.
   int take(const std::string& path, bool create, const std::string& shown,
            const LockWaiting& waiting);
   void release();

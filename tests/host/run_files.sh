@@ -248,6 +248,14 @@ for sig in TERM INT HUP; do
   [ -z "$(temps)$(leftovers .)" ] || bad "library, signal $sig: left behind: $(temps) $(leftovers .)"
   rm -f $(temps)
 done
+# A new library ended the same way leaves no file under its name.
+xdeck xsignew.par signew.xpt SIGM xtable.fifo
+sleep 60 >xtable.fifo & holder=$!
+"$zevan" -R xsignew.par >out 2>err & pid=$!
+for _ in $(seq 100); do [ -n "$(ls -A | grep -E 'signew\.xpt\.')" ] && break; sleep 0.1; done
+kill -TERM $pid; wait $pid; st=$?
+kill $holder 2>/dev/null; wait $holder 2>/dev/null
+[ $st = 143 ] && [ ! -e signew.xpt ] || bad "new library, signal: status $st, $(ls -l signew.xpt 2>&1)"
 # Another user adding a member to root's library (mode 666) leaves it root's.
 if [ $root = 1 ] && [ $other = 1 ]; then
   cp haireye.xpt u/rootlib.xpt; chmod 666 u/rootlib.xpt; cp ref.fac u/
@@ -322,6 +330,24 @@ for i in 1 2 3 4 5 6 7 8 9 10; do
   wait $p2 || bad "one linked output, run $i: second failed"
   cmp -s big.out big1.want || cmp -s big.out big2.want || bad "one linked output, run $i: blocks mixed"
 done
+
+# A run waiting for another's lock on its output (copied over in place) still stops on a
+# signal: the output keeps its old content and nothing is left.
+echo old >held.fac; ln held.fac held.link
+deck held.par held.lis held.fac
+(exec 9<held.fac; flock 9; exec sleep 30) & holder=$!
+sleep 0.3
+"$zevan" -R held.par >out 2>err & pid=$!
+for _ in $(seq 100); do grep -q "on attend" out && break; sleep 0.1; done
+grep -q "on attend" out || bad "lock wait: not said"
+kill -TERM $pid
+for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && bad "lock wait: a signal does not stop it"
+kill $holder; wait $holder 2>/dev/null
+wait $pid; st=$?
+[ $st = 143 ] || bad "lock wait: status $st"
+[ "$(cat held.link)" = old ] || bad "lock wait: the output changed"
+[ -z "$(leftovers .)" ] || bad "lock wait: left behind: $(leftovers .)"
 
 # Two runs making one new output at once: both end normally, the file is whole.
 deck same1.par same1.lis same.fac

@@ -1,12 +1,18 @@
 #include "runtime/replace.h"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +183,82 @@ TEST_F(ReplaceTest, NewContentKeepsExtendedAttributes) {
     fs::remove(path("f.txt"));
     EXPECT_TRUE(fs::is_empty(dir));
   }
+}
+
+// New content gets no file capability from the file it replaces, as it gets no set-id bit.
+TEST_F(ReplaceTest, NewContentGetsNoFileCapability) {
+  put("f.fac", "old\n");
+  // A version 2 capability set, little-endian words: CAP_NET_BIND_SERVICE, effective.
+  const unsigned char cap[20] = {1, 0, 0, 2, 0, 4};
+  if (::setxattr(path("f.fac").c_str(), "security.capability", cap, sizeof cap, 0) != 0) {
+    GTEST_SKIP() << "file capabilities cannot be set here";
+  }
+  rt::Replacement r;
+  int fd = -1;
+  ASSERT_EQ(rt::begin_replacement(path("f.fac"), false, r, fd), 0);
+  ASSERT_FALSE(r.copy_back);
+  ASSERT_EQ(::write(fd, "new\n", 4), 4);
+  ::close(fd);
+  std::vector<std::string> notes;
+  ASSERT_EQ(rt::put_in_place(r, notes), 0);
+  EXPECT_EQ(slurp(path("f.fac")), "new\n");
+  EXPECT_LT(::getxattr(path("f.fac").c_str(), "security.capability", nullptr, 0), 0);
+}
+
+// An in-place copy where the file system takes no room ahead itself (fallocate refused, as
+// on some network file systems): it still replaces a file of several blocks, and a disk
+// that fills while the room is taken leaves the old content whole, at its old length.
+TEST_F(ReplaceTest, InPlaceCopyWhereTheFileSystemReservesNothing) {
+  static std::string file, link;
+  file = path("f.out");
+  link = path("f.link");
+  std::string err;
+  const int status = in_child(
+      [] {
+        const std::string old_content(20000, 'o'), new_content(30000, 'n');
+        auto replace = [&](rlim_t limit) {
+          std::ofstream(file, std::ios::binary | std::ios::trunc) << old_content;
+          rt::Replacement r;
+          int fd = -1;
+          if (rt::begin_replacement(file, false, r, fd) != 0 || !r.copy_back) ::_exit(10);
+          if (::write(fd, new_content.data(), new_content.size()) != 30000) ::_exit(11);
+          ::close(fd);
+          struct rlimit was;
+          ::getrlimit(RLIMIT_FSIZE, &was);
+          struct rlimit lim = was;
+          lim.rlim_cur = limit;
+          ::setrlimit(RLIMIT_FSIZE, &lim);
+          std::vector<std::string> notes;
+          const int e = rt::put_in_place(r, notes);
+          ::setrlimit(RLIMIT_FSIZE, &was);
+          rt::drop_replacement(r, false);
+          return e;
+        };
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fallocate, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW)};
+        struct sock_fprog program = {4, filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+          ::_exit(2);  // no way to refuse fallocate here
+        }
+        std::ofstream(file) << "";
+        fs::create_hard_link(file, link);  // copied over in place
+        if (replace(RLIM_INFINITY) != 0) ::_exit(20);
+        if (slurp(link) != new_content) ::_exit(21);
+        if (replace(25000) == 0) ::_exit(30);
+        if (slurp(link) != old_content) ::_exit(31);
+      },
+      err);
+  ASSERT_TRUE(WIFEXITED(status)) << err;
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "fallocate cannot be refused here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "20: not replaced; 21: wrong content; 31: old content spoilt";
+  fs::remove(link);
+  fs::remove(file);
+  EXPECT_TRUE(fs::is_empty(dir));
 }
 
 }  // namespace
