@@ -430,7 +430,8 @@ void print_matrix(const factorial::Frame& f, int n, const std::vector<std::strin
   const int e = factorial::scale_exponent(largest, p2);
   if (e != 0) {
     std::string l = " LES VALEURS SONT MULTIPLIEES PAR  * 10**(";
-    factorial::put_i(l, e, 3);
+    // A fourth column for squared distances near 1e+-200, rather than asterisks for the scale.
+    factorial::put_i(l, e, e < -99 ? 4 : 3);
     f.line(l + ")");
     f.line("");
   }
