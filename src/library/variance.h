@@ -56,6 +56,16 @@ inline int scale_exponent(double largest) {
   return e;
 }
 
+// The power of two that a table of far units is multiplied by to bring its largest magnitude
+// near 1 (into [1/2, 1), or [1/4, 1) when the power must be even so that square roots scale
+// exactly too): 0 while that magnitude lies within 2^-within and 2^within, where the
+// table's products and sums are ordinary numbers as they are.
+inline int far_power_of_two(double largest, int within, bool even) {
+  const int e = scale_exponent(largest);
+  if (e > -within && e <= within) return 0;
+  return even && e % 2 != 0 ? -e - 1 : -e;
+}
+
 // Divides every value by 2^e, exactly (e from scale_exponent of the magnitude they are
 // measured against).
 inline void scale_down(std::span<double> values, int e) {

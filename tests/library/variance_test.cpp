@@ -73,3 +73,27 @@ TEST(Variance, RoundingAloneIsConstant) {
 }
 
 }  // namespace
+
+namespace {
+
+// The power of two a table of far units is worked at: none while its largest value is
+// ordinary, else the one that brings it near 1, even when square roots must scale exactly.
+TEST(Variance, FarPowerOfTwoBringsTheLargestNearOne) {
+  EXPECT_EQ(library::far_power_of_two(19.0, 64, true), 0);
+  EXPECT_EQ(library::far_power_of_two(0.0, 64, true), 0);
+  EXPECT_EQ(library::far_power_of_two(std::ldexp(1.0, -64), 64, true), 0);  // 2^-64 = 0.5 x 2^-63
+  for (double v : {19e-200, 19e200, 19 * 4.9406564584124654e-324, 1.7e308}) {
+    const int p = library::far_power_of_two(v, 64, true);
+    EXPECT_EQ(p % 2, 0) << v;
+    EXPECT_GE(std::ldexp(v, p), 0.25) << v;
+    EXPECT_LT(std::ldexp(v, p), 1.0) << v;
+    const int q = library::far_power_of_two(v, 500, false);
+    if (q != 0) {
+      EXPECT_GE(std::ldexp(v, q), 0.5) << v;
+      EXPECT_LT(std::ldexp(v, q), 1.0) << v;
+    }
+  }
+  EXPECT_EQ(library::far_power_of_two(19e-200, 960, false), 0);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "library/listing_util.h"
 #include "library/plotpt.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
@@ -121,11 +122,9 @@ struct DistanceAnalysis {
   void fill(const std::vector<double>& triangle, bool square) {
     double largest = 0.0;
     for (double v : triangle) largest = std::max(largest, std::abs(v));
-    int e = 0;
-    if (largest > 0.0 && std::isfinite(largest)) std::frexp(largest, &e);
-    const int ordinary = square ? 500 : 960;
-    int p = 0;  // the power of two the values read are multiplied by
-    if (e <= -ordinary || e > ordinary) p = square ? -e : (-e % 2 == 0 ? -e : -e - 1);
+    // The power of two the values read are multiplied by; squared distances take an even one.
+    const int p = square ? library::far_power_of_two(largest, 500, false)
+                         : library::far_power_of_two(largest, 960, true);
     P2 = square ? 2 * p : p;
     size_t k = 0;
     for (int j = 1; j < NI; ++j)
@@ -431,7 +430,8 @@ void print_matrix(const factorial::Frame& f, int n, const std::vector<std::strin
   const int e = factorial::scale_exponent(largest, p2);
   if (e != 0) {
     std::string l = " LES VALEURS SONT MULTIPLIEES PAR  * 10**(";
-    factorial::put_i(l, e, 3);
+    // A fourth column for squared distances near 1e+-200, rather than asterisks for the scale.
+    factorial::put_i(l, e, e < -99 ? 4 : 3);
     f.line(l + ")");
     f.line("");
   }

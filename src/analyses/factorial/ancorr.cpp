@@ -10,6 +10,7 @@
 #include "library/diagon.h"
 #include "library/products.h"
 #include "library/trivial_axis.h"
+#include "library/variance.h"
 #include "state/run_state.h"
 
 using factorial::Next;
@@ -97,9 +98,7 @@ struct Correspondence {
   void scale_pending() {
     const size_t n1 = static_cast<size_t>(NJ1);
     if (!(largest > 0.0)) return;
-    int e = 0;
-    std::frexp(largest, &e);
-    const int want = std::isfinite(largest) ? std::max(0, -e) : 0;
+    const int want = std::max(0, -library::scale_exponent(largest));
     if (!scale_set || want < E) {
       if (scale_set)
         for (double& v : S) v = std::ldexp(v, want - E);

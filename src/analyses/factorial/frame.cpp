@@ -167,8 +167,21 @@ double at_print_scale(double v, int p2, int n) {
   const double p = std::pow(10.0, n);
   const double r = p2 == 0 ? v : std::ldexp(v, -p2);
   if (std::isfinite(p) && p > 0.0 && (r == 0.0 || std::isnormal(r))) return r * p;
-  const int half = n / 2;
-  return std::ldexp(v * std::pow(10.0, half), -p2) * std::pow(10.0, n - half);
+  if (v == 0.0 || !std::isfinite(v)) return r;
+  // Beyond the reals' powers of ten (10^324 for subnormal values, 10^647 for their squares):
+  // the mantissa takes the power a few hundred at a time, the binary exponent kept apart, so
+  // that no step under- or overflows.
+  int e2 = 0;
+  double m = std::frexp(v, &e2);
+  e2 -= p2;
+  for (int left = n; left != 0;) {
+    const int step = std::clamp(left, -300, 300);
+    int e = 0;
+    m = std::frexp(m * std::pow(10.0, step), &e);
+    e2 += e;
+    left -= step;
+  }
+  return std::ldexp(m, e2);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -115,7 +115,8 @@ int scale_exponent(double v);
 // on multiplied by 2^p2).
 int scale_exponent(double v, int p2);
 // v 2^-p2 10^n, the value of which a program holds v, at the scale n a listing prints it;
-// a power of ten beyond the reals (10^324 for subnormal values) is applied in two halves.
+// a power of ten beyond the reals (10^324 for subnormal values, 10^647 for their squares) is
+// applied in steps.
 double at_print_scale(double v, int p2, int n);
 
 // A text after one leading character (a blank, or the page-eject character).

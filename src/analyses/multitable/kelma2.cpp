@@ -20,6 +20,7 @@
 #include "library/plotpt.h"
 #include "library/products.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "library/trivial_axis.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
@@ -544,10 +545,7 @@ Next Kelma2::pre_analyses() {
     double largest = 0.0;
     for (double v : row) largest = std::max(largest, std::abs(v));
     if (!(largest > 0.0) || !std::isfinite(largest)) return;
-    int e = 0;
-    std::frexp(largest, &e);
-    int want = 0;
-    if (e <= -64 || e > 64) want = -e % 2 == 0 ? -e : -e - 1;
+    const int want = library::far_power_of_two(largest, 64, true);
     if (scale_set && want >= POW2) return;
     if (scale_set) {
       for (double& v : STORE) v = std::ldexp(v, want - POW2);
