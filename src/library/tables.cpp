@@ -1002,10 +1002,6 @@ void ECRLAI(RunState& rs, std::string_view ident, std::span<const int> ix, int n
   if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRLAI", unit);
 }
 
-void write_record_line(RunState& rs, std::string_view line, int unit, std::string_view writer) {
-  if (rs.units.write_line(unit, line) != 0) writer_error(rs, writer, unit);
-}
-
 // ECRLAF: one record of an identifier and n reals.
 void ECRLAF(RunState& rs, std::string_view ident, std::span<const double> x, int n, int unit,
             std::span<const char> fmt) {

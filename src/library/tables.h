@@ -71,9 +71,6 @@ void ECRCAH(RunState& rs, std::span<const int, 4> node, double index, int unit,
 void ECRDIS(RunState& rs, int n, std::span<const double> x, int unit, std::span<const char> fmt);
 // ECRINT: n integers, no identifier (INTE records).
 void ECRINT(RunState& rs, int n, std::span<const int> ix, int unit, std::span<const char> fmt);
-// One line already edited by its writer, as one record of a formatted unit (a writer that
-// edits its fields itself for speed); a failed write ends as the writers' above do.
-void write_record_line(RunState& rs, std::string_view line, int unit, std::string_view writer);
 
 // Rewinds a data table's unit and restarts the count of binary-table words read on it, so
 // that the next TABLAF reads the first row again. Returns the unit's I/O status.

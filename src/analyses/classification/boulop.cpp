@@ -331,9 +331,9 @@ bool DESBOU(Balls& b) {
   f.line("");
   f.line(frame_line);
   l = "            +    DESCRIPTION DES CLASSES           +  C1=10**(";
-  put_i(l, -P1, 3);
+  library::put_exponent(l, -P1, 3);
   l += ")  C2=10**(";
-  put_i(l, -P2, 3);
+  library::put_exponent(l, -P2, 3);
   l += ")";
   f.line(l);
   f.line(frame_line);

@@ -430,8 +430,7 @@ void print_matrix(const factorial::Frame& f, int n, const std::vector<std::strin
   const int e = factorial::scale_exponent(largest, p2);
   if (e != 0) {
     std::string l = " LES VALEURS SONT MULTIPLIEES PAR  * 10**(";
-    // A fourth column for squared distances near 1e+-200, rather than asterisks for the scale.
-    factorial::put_i(l, e, e < -99 ? 4 : 3);
+    library::put_exponent(l, e, 3);
     f.line(l + ")");
     f.line("");
   }
@@ -519,8 +518,7 @@ class FactorPart {
   void header() {
     std::string l(1, f_.rs.unites.CSAUT);
     l += "LES FACTEURS SONT MULTIPLIES PAR  10 **";
-    // A fourth column for distances near 1e150, rather than asterisks for the scale.
-    factorial::put_i(l, c_, c_ < -99 ? 4 : 3);
+    library::put_exponent(l, c_, 3);
     f_.line(l);
     f_.line(" LES AUTRES VALEURS SONT MULTIPLIEES PAR 1000");
     f_.line(after(' ', dashes_));

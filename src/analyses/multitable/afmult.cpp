@@ -86,6 +86,18 @@ long long trunc1000(double x) { return factorial::nint(std::trunc(1000.0 * x)); 
 
 using multitable::put_f;
 
+// The power of ten that values from lo to hi need to show in Fw.d fields; a table that takes
+// one says so on its scale line.
+int table_power(const Frame& f, double lo, double hi, int w, int d) {
+  const int power = library::fixed_power(lo, hi, w, d);
+  if (power != 0) {
+    std::string l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **";
+    library::put_exponent(l, power, 3);
+    f.line(l + " )");
+  }
+  return power;
+}
+
 // One point of the point file.
 struct Point {
   std::string name = "    ";
@@ -799,12 +811,7 @@ void Afmult::AFMTAB(int first, int last, bool centres) {
       hi = std::max(hi, v);
     }
   }
-  const int power = library::fixed_power(lo, hi, 6, 1);
-  if (power != 0) {
-    std::string l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **";
-    library::put_exponent(l, power, 3);
-    f.line(l + " )");
-  }
+  const int power = table_power(f, lo, hi, 6, 1);
   f.line("");
   f.line("");
   const int band = f.rs.unites.LARGIM == 80 ? 10 : 20;
@@ -845,12 +852,7 @@ void Afmult::AFMMOY() {
       hi = std::max(hi, v);
     }
   }
-  const int power = library::fixed_power(lo, hi, 10, 4);
-  if (power != 0) {
-    std::string l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **";
-    library::put_exponent(l, power, 3);
-    f.line(l + " )");
-  }
+  const int power = table_power(f, lo, hi, 10, 4);
   const auto put = [&](std::string& l, double v) {
     put_f(l, library::times_power(v, power), 10, 4);
   };
