@@ -1,34 +1,86 @@
 #include "exchange/tab_text.h"
 
-#include "exchange/exchange_state.h"
-
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "exchange/exchange_state.h"
+#include "runtime/units.h"
 
 namespace exchange {
 
-int text_line(const std::function<int(unsigned char&)>& next, std::string& line) {
+namespace {
+
+constexpr unsigned char kCtrlZ = 0x1A;
+
+bool line_byte(unsigned char c) { return c != '\r' && c != '\n' && c != kCtrlZ; }
+
+}  // namespace
+
+int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& lines) {
   line.clear();
+  ByteFile* buffered = byte_buffer(rs, unit);
+  bool at_start = true;
   for (;;) {
     unsigned char c = 0;
-    if (const int status = next(c); status != 0) return status;
-    if (c == '\r' || c == '\n') return 0;
-    line.push_back(static_cast<char>(c));
+    int status = read_byte(rs, unit, pos + 1, c);
+    if (status == 0 && c == kCtrlZ) {
+      unsigned char next = 0;
+      if (read_byte(rs, unit, pos + 2, next) == rt::IOSTAT_END) {
+        ++pos;
+        status = rt::IOSTAT_END;
+      }
+    }
+    if (status != 0) {
+      lines.after_cr = false;
+      if (!line.empty()) ++lines.number;
+      return status;
+    }
+    if (c == '\r' || c == '\n') {
+      ++pos;
+      if (c == '\n' && at_start && lines.after_cr) {
+        lines.after_cr = false;  // the second byte of a CR LF pair
+        continue;
+      }
+      lines.after_cr = c == '\r';
+      ++lines.number;
+      return 0;
+    }
+    at_start = false;
+    lines.after_cr = false;
+    if (buffered == nullptr || c == kCtrlZ) {
+      line.push_back(static_cast<char>(c));
+      ++pos;
+      continue;
+    }
+    // The rest of the line that the buffer holds, in one piece.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffered->buffer.data());
+    const std::size_t from = static_cast<std::size_t>(pos - buffered->start);
+    std::size_t to = from;
+    while (to < buffered->length && line_byte(bytes[to])) ++to;
+    line.append(reinterpret_cast<const char*>(bytes) + from, to - from);
+    pos += static_cast<long>(to - from);
   }
-}
-
-int unit_line(RunState& rs, int unit, long& pos, std::string& line) {
-  return text_line(
-      [&](unsigned char& c) {
-        const int status = read_byte(rs, unit, pos + 1, c);
-        if (status == 0) ++pos;
-        return status;
-      },
-      line);
 }
 
 std::string_view without_bom(std::string_view heading) {
   if (heading.substr(0, 3) == "\xEF\xBB\xBF") heading.remove_prefix(3);
   return heading;
+}
+
+bool utf16_heading(std::string_view heading) {
+  return heading.substr(0, 2) == "\xFF\xFE" || heading.substr(0, 2) == "\xFE\xFF";
+}
+
+std::string utf16_message(const std::string& file) {
+  return "le fichier " + file +
+         " est en UTF-16 (texte Unicode): enregistrez-le en texte a tabulations (UTF-8)";
+}
+
+std::string no_tab_message(const std::string& file) {
+  return "l'en-tete du fichier " + file +
+         " ne contient aucune tabulation: les noms ne sont separes que par des blancs "
+         "(fichier a virgules ? enregistrez-le en texte a tabulations)";
 }
 
 namespace {
@@ -37,19 +89,19 @@ namespace {
 // doubled quote inside standing for one quote; at is left after the closing quote. False,
 // with at unchanged, when no quote closes it on the line: the cell is then taken as it stands.
 bool quoted_cell(std::string_view line, std::size_t& at, std::string& cell) {
-  std::string text;
+  cell.clear();
   for (std::size_t k = at + 1; k < line.size(); ++k) {
-    if (line[k] != '"') {
-      text.push_back(line[k]);
+    const char c = line[k];
+    if (c != '"') {
+      cell.push_back(static_cast<unsigned char>(c) < ' ' ? ' ' : c);
       continue;
     }
     if (k + 1 < line.size() && line[k + 1] == '"') {
-      text.push_back('"');
+      cell.push_back('"');
       ++k;
       continue;
     }
     at = k + 1;
-    cell = std::move(text);
     return true;
   }
   return false;
@@ -57,35 +109,81 @@ bool quoted_cell(std::string_view line, std::size_t& at, std::string& cell) {
 
 }  // namespace
 
-std::vector<std::string> tab_text_cells(std::string_view line, bool tabs) {
-  std::vector<std::string> cells;
-  const std::string_view separators = tabs ? "\t" : " \t";
-  const std::string_view blanks = tabs ? " " : " \t";
+void tab_text_cells(std::string_view line, bool tabs, std::vector<std::string>& cells,
+                    bool* open_quote) {
+  // Byte tests written out: the set forms of find scan the line once per byte of the set.
+  auto separator = [tabs](char c) { return c == '\t' || (!tabs && c == ' '); };
+  auto blank = [tabs](char c) { return c == ' ' || (!tabs && c == '\t'); };
+  const std::size_t size = line.size();
+  auto next_separator = [&](std::size_t from) {
+    if (tabs) return std::min(line.find('\t', from), size);
+    while (from < size && !separator(line[from])) ++from;
+    return from;
+  };
+  std::size_t count = 0;
+  auto next_cell = [&]() -> std::string& {
+    if (count == cells.size()) cells.emplace_back();
+    return cells[count++];
+  };
+  if (open_quote != nullptr) *open_quote = false;
   std::size_t at = 0;
   for (;;) {
     // Blanks in front of a cell are no part of it; without tabs, tabs are blanks too.
-    at = std::min(line.find_first_not_of(blanks, at), line.size());
-    if (!tabs && at == line.size()) break;
-    std::string cell;
+    while (at < size && blank(line[at])) ++at;
+    if (!tabs && at == size) break;
+    std::string& cell = next_cell();
     std::size_t end = at;
-    if (at < line.size() && line[at] == '"' && quoted_cell(line, end, cell)) {
+    if (at < size && line[at] == '"' && quoted_cell(line, end, cell)) {
       // The quoted text is the cell; what follows it up to the separator is dropped.
-      end = std::min(line.find_first_of(separators, end), line.size());
+      end = next_separator(end);
     } else {
-      end = std::min(line.find_first_of(separators, at), line.size());
-      std::string_view plain = line.substr(at, end - at);
-      if (tabs) plain = plain.substr(0, plain.find_last_not_of(' ') + 1);
-      cell = plain;
+      if (at < size && line[at] == '"' && open_quote != nullptr) *open_quote = true;
+      end = next_separator(at);
+      std::size_t last = end;
+      if (tabs)
+        while (last > at && line[last - 1] == ' ') --last;
+      cell.assign(line.data() + at, last - at);
     }
-    cells.push_back(std::move(cell));
-    if (end >= line.size()) break;
+    if (end >= size) break;
     at = end + (tabs ? 1 : 0);
   }
+  cells.resize(count);
+}
+
+std::vector<std::string> tab_text_cells(std::string_view line, bool tabs) {
+  std::vector<std::string> cells;
+  tab_text_cells(line, tabs, cells);
   return cells;
 }
 
-std::string dropped_characters(std::string_view name) {
-  constexpr std::size_t kept = 8, shown = 16;
+bool empty_row(const std::vector<std::string>& cells) {
+  return std::all_of(cells.begin(), cells.end(), [](const std::string& c) {
+    return c.find_first_not_of(' ') == std::string::npos;
+  });
+}
+
+std::size_t control_character(std::string_view line) {
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const unsigned char c = static_cast<unsigned char>(line[k]);
+    if (c < ' ' && c != '\t') return k;
+  }
+  return std::string_view::npos;
+}
+
+std::string control_message(unsigned char code, long byte, const std::string& file, long line) {
+  return "caractere de controle (code " + std::to_string(code) + ") a l'octet " +
+         std::to_string(byte) + " du fichier " + file + ", ligne " + std::to_string(line);
+}
+
+std::string clean_name(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < ' ') c = ' ';
+  return out;
+}
+
+std::string dropped_characters(std::string_view name, std::size_t kept) {
+  constexpr std::size_t shown = 16;
   if (name.size() <= kept) return std::string();
   const std::string_view dropped = name.substr(kept);
   if (dropped.size() == 1) return " caractère ignoré:" + std::string(dropped);
@@ -94,22 +192,91 @@ std::string dropped_characters(std::string_view name) {
   return note;
 }
 
-long line_number(RunState& rs, int unit, long pos) {
-  long line = 1;
-  unsigned char before = 0;
-  for (long p = 1; p < pos; ++p) {
-    unsigned char c = 0;
-    if (read_byte(rs, unit, p, c) != 0) break;
-    if (c == '\n' ? before != '\r' : c == '\r') ++line;
-    before = c;
+bool cell_number(std::string_view cell, double& value) {
+  std::size_t b = cell.find_first_not_of(' ');
+  if (b == std::string_view::npos) return false;
+  const std::size_t e = cell.find_last_not_of(' ') + 1;
+  const std::string_view t = cell.substr(b, e - b);
+  char norm[64];
+  if (t.size() >= sizeof norm) return false;
+  std::size_t n = 0, i = 0;
+  auto digits = [&] {
+    std::size_t count = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') norm[n++] = t[i++], ++count;
+    return count;
+  };
+  if (t[i] == '+') {
+    ++i;
+  } else if (t[i] == '-') {
+    norm[n++] = t[i++];
   }
-  return line;
+  std::size_t mantissa = digits();
+  if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
+    norm[n++] = '.';
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < t.size()) {
+    const char letter = t[i];
+    if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return false;
+    norm[n++] = 'e';
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) norm[n++] = t[i++];
+    if (digits() == 0 || i != t.size()) return false;
+  }
+  double v = 0.0;
+  const auto [end, ec] = std::from_chars(norm, norm + n, v);
+  if (end != norm + n || !std::isfinite(v)) {
+    // Beyond the double range from_chars reports an error; a value that small is zero.
+    if (ec == std::errc::result_out_of_range) {
+      const double probe = std::strtod(std::string(norm, n).c_str(), nullptr);
+      if (probe == 0.0) {
+        value = probe;
+        return true;
+      }
+    }
+    return false;
+  }
+  value = v;
+  return true;
 }
 
-std::string cell_count_message(long line, std::size_t cells, int heading, const std::string& file) {
-  return "ligne " + std::to_string(line) + " du fichier " + file + ": " + std::to_string(cells) +
-         " colonnes, l'en-tete en a " + std::to_string(heading) +
-         ": ligne refusee (les colonnes seraient decalees)";
+bool thousands_look(std::string_view cell) {
+  const std::size_t comma = cell.find(',');
+  if (comma == std::string_view::npos || comma == 0) return false;
+  if (cell.find('.') != std::string_view::npos) return false;
+  std::size_t end = cell.find_last_not_of(' ') + 1;
+  if (end != comma + 4) return false;
+  for (std::size_t k = comma + 1; k < end; ++k)
+    if (cell[k] < '0' || cell[k] > '9') return false;
+  const char before = cell[comma - 1];
+  return before >= '0' && before <= '9';
+}
+
+std::string decimal_comma_message(std::string_view variable, long line, const std::string& file,
+                                  std::string_view cell, double value) {
+  char shown[32];
+  const auto [end, ec] = std::to_chars(shown, shown + sizeof shown, value);
+  const std::string number = ec == std::errc() ? std::string(shown, end) : std::string();
+  std::size_t b = cell.find_first_not_of(' ');
+  const std::string_view text = cell.substr(b == std::string_view::npos ? 0 : b);
+  return "ATTENTION: variable " + std::string(variable) + ", ligne " + std::to_string(line) +
+         " du fichier " + file + ": " + std::string(text.substr(0, text.find_last_not_of(' ') + 1)) +
+         " lu " + number + " (la virgule est la marque decimale)";
+}
+
+std::string cell_count_message(long line, std::size_t cells, int heading, const std::string& file,
+                               bool open_quote) {
+  std::string m = "ligne " + std::to_string(line) + " du fichier " + file + ": " +
+                  std::to_string(cells) + " colonnes, l'en-tete en a " + std::to_string(heading);
+  if (open_quote)
+    return m + ": un guillemet n'est pas ferme sur la ligne (texte coupe par une fin de ligne)";
+  return m + ": ligne refusee (les colonnes seraient decalees)";
+}
+
+bool row_names_shape(std::size_t heading_cells, std::size_t first_row_cells) {
+  return heading_cells > 0 && first_row_cells == heading_cells + 1;
 }
 
 }  // namespace exchange

@@ -257,7 +257,7 @@ TEST(Spreadsheet, QuotedCells) {
   const Case cases[] = {
       {"\"id\"\t\"mpg\"", true, {"id", "mpg"}},
       {"\"M\"\"01\"\t1", true, {"M\"01", "1"}},
-      {"\"noir\tfonce\"\t68\t", true, {"noir\tfonce", "68", ""}},
+      {"\"noir\tfonce\"\t68\t", true, {"noir fonce", "68", ""}},
       {" \"a b\" \t\"\"\t2", true, {"a b", "", "2"}},
       {"\"open\t1", true, {"\"open", "1"}},  // no closing quote: the text as it stands
       {"\"a b\" 1  \"c\"\"d\"", false, {"a b", "1", "c\"d"}},
