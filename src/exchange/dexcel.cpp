@@ -124,3 +124,26 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
   ext.FICEXT[u] = name;
   if (verbose) listing(rs, {""});
 }
+
+long tab_rows_left(RunState& rs, int unit) {
+  if (unit < 11 || unit > 14) return 0;
+  const int u = unit - 11;
+  ExchangeState& st = state(rs);
+  if (!st.tab_read[u] || rs.extdic.NVADIC[u] == 0 || !rs.units.opened(unit)) return 0;
+  // Read on from copies: the table's own position stays where its reader left it.
+  long pos = rs.extuni.POSOCT[u];
+  TextLines lines = st.lines[u];
+  std::string line;
+  std::vector<std::string> cells;
+  long left = 0;
+  for (;;) {
+    const int status = file_line(rs, unit, pos, line, lines);
+    if (status != 0 && line.empty()) break;
+    if (line.find_first_not_of(' ') != std::string::npos) {
+      tab_text_cells(line, st.tabs[u], cells);
+      if (!empty_row(cells)) ++left;
+    }
+    if (status != 0) break;
+  }
+  return left;
+}
