@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "exchange/exchange_state.h"
 #include "runtime/units.h"
@@ -227,15 +228,13 @@ bool cell_number(std::string_view cell, double& value) {
   }
   double v = 0.0;
   const auto [end, ec] = std::from_chars(norm, norm + n, v);
-  if (end != norm + n || !std::isfinite(v)) {
-    // Beyond the double range from_chars reports an error; a value that small is zero.
-    if (ec == std::errc::result_out_of_range) {
-      const double probe = std::strtod(std::string(norm, n).c_str(), nullptr);
-      if (probe == 0.0) {
-        value = probe;
-        return true;
-      }
-    }
+  if (end != norm + n) return false;
+  if (ec == std::errc::result_out_of_range) {
+    // Beyond the range of a double: too large is no value, too small is zero.
+    const double probe = std::strtod(std::string(norm, n).c_str(), nullptr);
+    if (probe != 0.0) return false;
+    v = probe;
+  } else if (ec != std::errc() || !std::isfinite(v)) {
     return false;
   }
   value = v;
