@@ -101,7 +101,8 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
   const int u = unit - 11;
   long& pos = rs.extuni.POSOCT[u];
   TextLines& lines = st.lines[static_cast<std::size_t>(u)];
-  std::vector<std::string>& cells = st.columns;
+  TextCells& row_cells = st.row_cells;
+  std::vector<std::string_view>& cells = row_cells.cells;
   std::string& line = st.line;
   // The next line that holds anything; a last line without its line end is a line all the
   // same. A blank line, or one of empty cells (a spreadsheet's empty rows), is no row.
@@ -118,12 +119,13 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
     }
     if (line.find_first_not_of(' ') == std::string::npos) continue;
     // A control character is not data: the row is refused.
-    if (const std::size_t k = control_character(line); k != std::string::npos) {
+    if (const std::size_t k = lines.control ? control_character(line) : std::string::npos;
+        k != std::string::npos) {
       refused_row(rs, control_message(static_cast<unsigned char>(line[k]),
                                       line_start + static_cast<long>(k), file_of(rs, unit),
                                       lines.number));
     }
-    tab_text_cells(line, st.tabs[u], cells, &open_quote);
+    tab_text_cells(line, st.tabs[u], row_cells, &open_quote);
     if (!empty_row(cells)) break;
   }
   ++st.rows[u];
@@ -139,7 +141,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
   }
   const int ncol = static_cast<int>(cells.size());
   const std::vector<int>& columns = list_columns(rs, u, fmt, nq, ioff);
-  static const std::string none;
+  constexpr std::string_view none;
   for (int j = 2; j <= nq + ioff; ++j) {
     const int c = columns[static_cast<std::size_t>(j - 2)];
     if (c < 1 || c > kMaxColumns) {
@@ -148,7 +150,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
       iend = 1;
       return;
     }
-    const std::string& text = c <= ncol ? cells[static_cast<std::size_t>(c - 1)] : none;
+    const std::string_view text = c <= ncol ? cells[static_cast<std::size_t>(c - 1)] : none;
     auto name = [&] {
       const int entry = rs.extdic.BASDIC[u] + c - 1;
       return c <= rs.extdic.NVADIC[u] && entry < DICEXT::MAXDIC
@@ -177,7 +179,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
         }
       }
       if (!ok) {
-        std::string number = text;
+        std::string number(text);
         for (char& ch : number)
           if (ch == ',') ch = '.';
         std::string shown = number.size() >= kColumnText
@@ -190,7 +192,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
           listing(rs, {"(texte de plus de " + std::to_string(kColumnText) + " caracteres)"});
         refused_row(rs, "valeur illisible pour la variable " + trimmed(name()) + " a la ligne " +
                             std::to_string(row) + " du fichier " + file_of(rs, unit) + ": " +
-                            text.substr(0, kColumnText));
+                            std::string(text.substr(0, kColumnText)));
       }
       std::vector<bool>& noted = st.comma_noted[static_cast<std::size_t>(u)];
       if (kind == "AF" && thousands_look(text)) {
@@ -202,8 +204,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
       }
     } else if (kind == "AA") {
       if (too_many_characters(rs, nval, iend)) return;
-      std::string t = text.substr(0, std::min<std::size_t>(kCharacters, text.size()));
-      put_characters(cv, t, nval);
+      put_characters(cv, text.substr(0, std::min<std::size_t>(kCharacters, text.size())), nval);
     } else if (kind != "A0") {
       listing(rs, {"Excelliste non autorisee ici!", kind});
       iend = 1;

@@ -72,7 +72,7 @@ struct ExchangeState {
   bool number_error = false;   // GETNUM met a character outside the alphabet
   char number_stop = 0;        // that character
   bool number_stop_first = false;  // it was the number's first character
-  std::vector<std::string> columns;  // spreadsheet: the cells of the row being read
+  exchange::TextCells row_cells;     // spreadsheet: the cells of the row being read
   std::string line;                  // spreadsheet: the row being read
   std::array<long, 4> rows{};  // records delivered on the unit since BASCUL
   std::array<bool, 4> tabs{};  // the spreadsheet heading on the unit holds a tab

@@ -20,6 +20,7 @@ bool line_byte(unsigned char c) { return c != '\r' && c != '\n' && c != kCtrlZ; 
 
 int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& lines) {
   line.clear();
+  lines.control = false;
   ByteFile* buffered = byte_buffer(rs, unit);
   bool at_start = true;
   for (;;) {
@@ -50,6 +51,7 @@ int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& l
     at_start = false;
     lines.after_cr = false;
     if (buffered == nullptr || c == kCtrlZ) {
+      if (c < ' ' && c != '\t') lines.control = true;
       line.push_back(static_cast<char>(c));
       ++pos;
       continue;
@@ -58,7 +60,12 @@ int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& l
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffered->buffer.data());
     const std::size_t from = static_cast<std::size_t>(pos - buffered->start);
     std::size_t to = from;
-    while (to < buffered->length && line_byte(bytes[to])) ++to;
+    for (; to < buffered->length; ++to) {
+      const unsigned char b = bytes[to];
+      if (b >= ' ' || b == '\t') continue;
+      if (!line_byte(b)) break;
+      lines.control = true;
+    }
     line.append(reinterpret_cast<const char*>(bytes) + from, to - from);
     pos += static_cast<long>(to - from);
   }
@@ -87,31 +94,32 @@ std::string no_tab_message(const std::string& file) {
 namespace {
 
 // A cell that begins with a double quote, at line[at]: the text up to the closing quote, a
-// doubled quote inside standing for one quote; at is left after the closing quote. False,
-// with at unchanged, when no quote closes it on the line: the cell is then taken as it stands.
-bool quoted_cell(std::string_view line, std::size_t& at, std::string& cell) {
-  cell.clear();
+// doubled quote inside standing for one quote, appended to store; at is left after the closing
+// quote. False, with at unchanged, when no quote closes it on the line: the cell is then taken
+// as it stands.
+bool quoted_cell(std::string_view line, std::size_t& at, std::string& store) {
+  const std::size_t start = store.size();
   for (std::size_t k = at + 1; k < line.size(); ++k) {
     const char c = line[k];
     if (c != '"') {
-      cell.push_back(static_cast<unsigned char>(c) < ' ' ? ' ' : c);
+      store.push_back(static_cast<unsigned char>(c) < ' ' ? ' ' : c);
       continue;
     }
     if (k + 1 < line.size() && line[k + 1] == '"') {
-      cell.push_back('"');
+      store.push_back('"');
       ++k;
       continue;
     }
     at = k + 1;
     return true;
   }
+  store.resize(start);
   return false;
 }
 
 }  // namespace
 
-void tab_text_cells(std::string_view line, bool tabs, std::vector<std::string>& cells,
-                    bool* open_quote) {
+void tab_text_cells(std::string_view line, bool tabs, TextCells& out, bool* open_quote) {
   // Byte tests written out: the set forms of find scan the line once per byte of the set.
   auto separator = [tabs](char c) { return c == '\t' || (!tabs && c == ' '); };
   auto blank = [tabs](char c) { return c == ' ' || (!tabs && c == '\t'); };
@@ -121,21 +129,21 @@ void tab_text_cells(std::string_view line, bool tabs, std::vector<std::string>& 
     while (from < size && !separator(line[from])) ++from;
     return from;
   };
-  std::size_t count = 0;
-  auto next_cell = [&]() -> std::string& {
-    if (count == cells.size()) cells.emplace_back();
-    return cells[count++];
-  };
+  out.cells.clear();
+  // Unquoted texts are never longer than the line: the views into it stay valid.
+  out.quoted.clear();
+  out.quoted.reserve(size);
   if (open_quote != nullptr) *open_quote = false;
   std::size_t at = 0;
   for (;;) {
     // Blanks in front of a cell are no part of it; without tabs, tabs are blanks too.
     while (at < size && blank(line[at])) ++at;
     if (!tabs && at == size) break;
-    std::string& cell = next_cell();
     std::size_t end = at;
-    if (at < size && line[at] == '"' && quoted_cell(line, end, cell)) {
+    const std::size_t from = out.quoted.size();
+    if (at < size && line[at] == '"' && quoted_cell(line, end, out.quoted)) {
       // The quoted text is the cell; what follows it up to the separator is dropped.
+      out.cells.emplace_back(out.quoted.data() + from, out.quoted.size() - from);
       end = next_separator(end);
     } else {
       if (at < size && line[at] == '"' && open_quote != nullptr) *open_quote = true;
@@ -143,12 +151,18 @@ void tab_text_cells(std::string_view line, bool tabs, std::vector<std::string>& 
       std::size_t last = end;
       if (tabs)
         while (last > at && line[last - 1] == ' ') --last;
-      cell.assign(line.data() + at, last - at);
+      out.cells.push_back(line.substr(at, last - at));
     }
     if (end >= size) break;
     at = end + (tabs ? 1 : 0);
   }
-  cells.resize(count);
+}
+
+void tab_text_cells(std::string_view line, bool tabs, std::vector<std::string>& cells,
+                    bool* open_quote) {
+  TextCells views;
+  tab_text_cells(line, tabs, views, open_quote);
+  cells.assign(views.cells.begin(), views.cells.end());
 }
 
 std::vector<std::string> tab_text_cells(std::string_view line, bool tabs) {
@@ -160,6 +174,12 @@ std::vector<std::string> tab_text_cells(std::string_view line, bool tabs) {
 bool empty_row(const std::vector<std::string>& cells) {
   return std::all_of(cells.begin(), cells.end(), [](const std::string& c) {
     return c.find_first_not_of(' ') == std::string::npos;
+  });
+}
+
+bool empty_row(const std::vector<std::string_view>& cells) {
+  return std::all_of(cells.begin(), cells.end(), [](std::string_view c) {
+    return c.find_first_not_of(' ') == std::string_view::npos;
   });
 }
 
@@ -201,21 +221,37 @@ bool cell_number(std::string_view cell, double& value) {
   char norm[64];
   if (t.size() >= sizeof norm) return false;
   std::size_t n = 0, i = 0;
-  auto digits = [&] {
+  // The digits as an integer and the power of ten that scales it, while they fit.
+  struct {
+    unsigned long long mantissa = 0;
+    int digits = 0, power = 0;
+    bool negative = false;
+  } fast;
+  auto digits = [&](bool into_mantissa, bool after_point) {
     std::size_t count = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') norm[n++] = t[i++], ++count;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+      if (into_mantissa && fast.digits < 16) {
+        fast.mantissa = fast.mantissa * 10 + static_cast<unsigned>(t[i] - '0');
+        if (fast.mantissa != 0) ++fast.digits;
+        if (after_point) --fast.power;
+      } else if (into_mantissa) {
+        fast.digits = 99;  // too many: the slow path reads it
+      }
+      norm[n++] = t[i++], ++count;
+    }
     return count;
   };
   if (t[i] == '+') {
     ++i;
   } else if (t[i] == '-') {
+    fast.negative = true;
     norm[n++] = t[i++];
   }
-  std::size_t mantissa = digits();
+  std::size_t mantissa = digits(true, false);
   if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
     norm[n++] = '.';
     ++i;
-    mantissa += digits();
+    mantissa += digits(true, true);
   }
   if (mantissa == 0) return false;
   if (i < t.size()) {
@@ -223,8 +259,29 @@ bool cell_number(std::string_view cell, double& value) {
     if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return false;
     norm[n++] = 'e';
     ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) norm[n++] = t[i++];
-    if (digits() == 0 || i != t.size()) return false;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i] == '-', norm[n++] = t[i++];
+    const std::size_t from = i;
+    if (digits(false, false) == 0 || i != t.size()) return false;
+    if (i - from > 4) {
+      fast.digits = 99;
+    } else {
+      int e = 0;
+      for (std::size_t k = from; k < i; ++k) e = e * 10 + (t[k] - '0');
+      fast.power += negative ? -e : e;
+    }
+  }
+  // Few digits and a small power of ten: the integer of the digits and the power are both
+  // exact doubles, so one multiplication or division gives the correctly rounded value, as
+  // from_chars would, at a fraction of its cost.
+  if (fast.digits <= 15 && fast.power >= -22 && fast.power <= 22) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double v = static_cast<double>(fast.mantissa);
+    v = fast.power < 0 ? v / kPowers[-fast.power] : v * kPowers[fast.power];
+    value = fast.negative ? -v : v;
+    return true;
   }
   double v = 0.0;
   const auto [end, ec] = std::from_chars(norm, norm + n, v);

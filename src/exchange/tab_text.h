@@ -17,6 +17,7 @@ namespace exchange {
 struct TextLines {
   long number = 0;
   bool after_cr = false;
+  bool control = false;  // the last line read holds a control character other than the tab
 };
 
 // Reads the next line of the file of unit (read by byte position) from byte pos + 1, pos
@@ -44,10 +45,18 @@ std::string no_tab_message(const std::string& file);
 // sets *open_quote.
 void tab_text_cells(std::string_view line, bool tabs, std::vector<std::string>& cells,
                     bool* open_quote = nullptr);
+// The same cells as views: into the line, or into `quoted` for quoted texts; valid while the
+// line and this object are unchanged.
+struct TextCells {
+  std::vector<std::string_view> cells;
+  std::string quoted;
+};
+void tab_text_cells(std::string_view line, bool tabs, TextCells& cells, bool* open_quote = nullptr);
 std::vector<std::string> tab_text_cells(std::string_view line, bool tabs);
 
 // A row with no identifier and no value: every cell empty. It is no observation.
 bool empty_row(const std::vector<std::string>& cells);
+bool empty_row(const std::vector<std::string_view>& cells);
 
 // The index of the first control character of line other than the tab, or npos.
 std::size_t control_character(std::string_view line);

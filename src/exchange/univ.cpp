@@ -366,7 +366,8 @@ void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
       u.ended = true;
     }
     if (blank) continue;
-    if (const std::size_t k = exchange::control_character(line); k != std::string::npos) {
+    if (const std::size_t k = u.lines.control ? exchange::control_character(line) : std::string::npos;
+        k != std::string::npos) {
       refuse_step_table(rs, "univ: " + exchange::control_message(
                                            static_cast<unsigned char>(line[k]),
                                            line_start + static_cast<long>(k),
