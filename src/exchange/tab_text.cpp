@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "exchange/exchange_state.h"
 #include "runtime/units.h"
@@ -15,6 +16,13 @@ namespace {
 constexpr unsigned char kCtrlZ = 0x1A;
 
 bool line_byte(unsigned char c) { return c != '\r' && c != '\n' && c != kCtrlZ; }
+
+// Whether any of the n bytes is below the blank but the tab (a loop the compiler vectorises).
+bool any_control(const unsigned char* bytes, std::size_t n) {
+  unsigned found = 0;
+  for (std::size_t k = 0; k < n; ++k) found |= static_cast<unsigned>(bytes[k] < ' ') & static_cast<unsigned>(bytes[k] != '\t');
+  return found != 0;
+}
 
 }  // namespace
 
@@ -60,11 +68,21 @@ int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& l
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffered->buffer.data());
     const std::size_t from = static_cast<std::size_t>(pos - buffered->start);
     std::size_t to = from;
-    for (; to < buffered->length; ++to) {
-      const unsigned char b = bytes[to];
-      if (b >= ' ' || b == '\t') continue;
-      if (!line_byte(b)) break;
-      lines.control = true;
+    // Up to the next line feed, in one sweep when no other byte below the blank but the tab
+    // (or a carriage return before the line feed) is in the way.
+    const std::size_t held = buffered->length - from;
+    const void* feed = std::memchr(bytes + from, '\n', held);
+    std::size_t stop = feed != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - (bytes + from)) : held;
+    if (stop > 0 && bytes[from + stop - 1] == '\r') --stop;
+    if (!any_control(bytes + from, stop)) {
+      to = from + stop;
+    } else {
+      for (; to < buffered->length; ++to) {
+        const unsigned char b = bytes[to];
+        if (b >= ' ' || b == '\t') continue;
+        if (!line_byte(b)) break;
+        lines.control = true;
+      }
     }
     line.append(reinterpret_cast<const char*>(bytes) + from, to - from);
     pos += static_cast<long>(to - from);
@@ -125,7 +143,6 @@ void tab_text_cells(std::string_view line, bool tabs, TextCells& out, bool* open
   auto blank = [tabs](char c) { return c == ' ' || (!tabs && c == '\t'); };
   const std::size_t size = line.size();
   auto next_separator = [&](std::size_t from) {
-    if (tabs) return std::min(line.find('\t', from), size);
     while (from < size && !separator(line[from])) ++from;
     return from;
   };
@@ -213,7 +230,47 @@ std::string dropped_characters(std::string_view name, std::size_t kept) {
   return note;
 }
 
+namespace {
+
+// The common cell: a sign, at most 15 significant digits with a decimal point or comma, no
+// exponent. Its digits as an integer and the power of ten that scales it are both exact
+// doubles, so one division gives the correctly rounded value, as the general parser would.
+// False for anything else, which the general parser then reads or refuses.
+bool plain_number(std::string_view t, double& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  const bool negative = n > 0 && t[0] == '-';
+  if (n > 0 && (t[0] == '-' || t[0] == '+')) ++i;
+  unsigned long long mantissa = 0;
+  int significant = 0, power = 0;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    const unsigned d = static_cast<unsigned char>(t[i]) - static_cast<unsigned>('0');
+    if (d < 10) {
+      mantissa = mantissa * 10 + d;
+      if (mantissa != 0 && ++significant > 15) return false;
+      if (point) --power;
+      ++digits;
+    } else if ((t[i] == '.' || t[i] == ',') && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || power < -22) return false;
+  const double v = static_cast<double>(mantissa) / kPowers[-power];
+  value = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 bool cell_number(std::string_view cell, double& value) {
+  if (plain_number(cell, value)) return true;
   std::size_t b = cell.find_first_not_of(' ');
   if (b == std::string_view::npos) return false;
   const std::size_t e = cell.find_last_not_of(' ') + 1;
