@@ -20,7 +20,8 @@ bool line_byte(unsigned char c) { return c != '\r' && c != '\n' && c != kCtrlZ; 
 // Whether any of the n bytes is below the blank but the tab (a loop the compiler vectorises).
 bool any_control(const unsigned char* bytes, std::size_t n) {
   unsigned found = 0;
-  for (std::size_t k = 0; k < n; ++k) found |= static_cast<unsigned>(bytes[k] < ' ') & static_cast<unsigned>(bytes[k] != '\t');
+  for (std::size_t k = 0; k < n; ++k)
+    found |= static_cast<unsigned>(bytes[k] < ' ') & static_cast<unsigned>(bytes[k] != '\t');
   return found != 0;
 }
 
@@ -69,14 +70,20 @@ int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& l
     const std::size_t from = static_cast<std::size_t>(pos - buffered->start);
     std::size_t to = from;
     // Up to the next line feed, in one sweep when no other byte below the blank but the tab
-    // (or a carriage return before the line feed) is in the way.
+    // (or a carriage return before the line feed) is in the way. A file where that fails
+    // (lines ended by carriage returns alone) is read byte by byte from then on, so that no
+    // stretch of it is swept twice.
     const std::size_t held = buffered->length - from;
-    const void* feed = std::memchr(bytes + from, '\n', held);
-    std::size_t stop = feed != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - (bytes + from)) : held;
+    const void* feed = lines.byte_by_byte ? nullptr : std::memchr(bytes + from, '\n', held);
+    std::size_t stop =
+        feed != nullptr
+            ? static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - (bytes + from))
+            : 0;
     if (stop > 0 && bytes[from + stop - 1] == '\r') --stop;
-    if (!any_control(bytes + from, stop)) {
+    if (feed != nullptr && !any_control(bytes + from, stop)) {
       to = from + stop;
     } else {
+      lines.byte_by_byte = true;
       for (; to < buffered->length; ++to) {
         const unsigned char b = bytes[to];
         if (b >= ' ' || b == '\t') continue;

@@ -18,6 +18,7 @@ struct TextLines {
   long number = 0;
   bool after_cr = false;
   bool control = false;  // the last line read holds a control character other than the tab
+  bool byte_by_byte = false;  // lines are not swept to the line feed (CR-ended lines)
 };
 
 // Reads the next line of the file of unit (read by byte position) from byte pos + 1, pos
