@@ -8,6 +8,7 @@
 #include "exchange/exchange_state.h"
 #include "exchange/tab_text.h"
 #include "runtime/stop.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 
 using namespace exchange;
@@ -43,12 +44,7 @@ std::string file_of(RunState& rs, int unit) {
 
 // A spreadsheet row that cannot be read whole: the rows before it are not the table, so the
 // table is refused at that line and the program ends; the next step runs.
-[[noreturn]] void refused_row(RunState& rs, const std::string& why) {
-  listing(rs, {"AOUI: " + why});
-  listing(rs, {"le tableau est refuse: execution arretee"});
-  console(rs, {"ERREUR: " + why});
-  throw rt::ProgramStop{};
-}
+[[noreturn]] void refused_row(RunState& rs, const std::string& why) { refuse_table(rs, "AOUI", why); }
 
 bool too_many_characters(RunState& rs, int nval, int& iend) {
   if (nval <= kCharacters) return false;
@@ -73,39 +69,67 @@ bool to_int(double v, int& out) {
 
 // ---- spreadsheet text ------------------------------------------------------------------
 
+// The columns that the list words 2 to nq + ioff of fmt name, read once per table (a row
+// call finds them again when the words are the same).
+const std::vector<int>& list_columns(RunState& rs, int u, std::string_view fmt, int nq, int ioff) {
+  ExchangeState& st = state(rs);
+  const std::size_t from = 4, length = static_cast<std::size_t>(nq + ioff - 1) * 4;
+  const std::string_view words =
+      from < fmt.size() ? fmt.substr(from, std::min(length, fmt.size() - from)) : std::string_view();
+  std::vector<int>& columns = st.list_columns[static_cast<std::size_t>(u)];
+  std::string& cached = st.list_words[static_cast<std::size_t>(u)];
+  if (cached.size() == length && std::string_view(cached).substr(0, words.size()) == words)
+    return columns;
+  columns.clear();
+  for (int j = 2; j <= nq + ioff; ++j) {
+    int c = 0;
+    if (!word_number(word_at(fmt, j), c)) {
+      listing(rs, {"AOUI: erreur ", 1007, " en utilisation de liste"});
+      stop(rs);
+    }
+    columns.push_back(c);
+  }
+  cached.assign(words);
+  cached.resize(length, ' ');
+  return columns;
+}
+
 void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::span<double> rv,
                      std::span<int> iv, int nval, int unit, std::string_view fmt, int& iend,
                      std::string_view kind, int ioff, int nq) {
   ExchangeState& st = state(rs);
   const int u = unit - 11;
   long& pos = rs.extuni.POSOCT[u];
+  TextLines& lines = st.lines[static_cast<std::size_t>(u)];
+  TextCells& row_cells = st.row_cells;
+  std::vector<std::string_view>& cells = row_cells.cells;
+  std::string& line = st.line;
   // The next line that holds anything; a last line without its line end is a line all the
-  // same.
-  std::string line;
-  long line_start = pos + 1;
+  // same. A blank line, or one of empty cells (a spreadsheet's empty rows), is no row.
+  bool open_quote = false;
+  long line_start = 0;
   for (;;) {
     line_start = pos + 1;
-    const int status = unit_line(rs, unit, pos, line);
+    const int status = file_line(rs, unit, pos, line, lines);
     if (status != 0 && (status != rt::IOSTAT_END || line.empty())) {
       listing(rs, {"AOUI: iend mis a 1 a ncol=", 0, " a memoriser"});
       listing(rs, {"lecture terminee en ipoerr=", status});
       iend = 1;
       return;
     }
-    if (line.find_first_not_of(' ') != std::string::npos) break;  // an empty line is no row
+    if (line.find_first_not_of(' ') == std::string::npos) continue;
+    // A control character is not data: the row is refused.
+    if (const std::size_t k = lines.control ? control_character(line) : std::string::npos;
+        k != std::string::npos) {
+      refused_row(rs, control_message(static_cast<unsigned char>(line[k]),
+                                      line_start + static_cast<long>(k), file_of(rs, unit),
+                                      lines.number));
+    }
+    tab_text_cells(line, st.tabs[u], row_cells, &open_quote);
+    if (!empty_row(cells)) break;
   }
   ++st.rows[u];
-  const long row = line_number(rs, unit, line_start);  // the line of the file, heading 1
-  // A control character is not data: the row is refused.
-  for (std::size_t k = 0; k < line.size(); ++k) {
-    const unsigned char c = static_cast<unsigned char>(line[k]);
-    if (c < ' ' && c != '\t') {
-      refused_row(rs, "caractere de controle (code " + std::to_string(c) + ") a l'octet " +
-                          std::to_string(line_start + static_cast<long>(k)) + " du fichier " +
-                          file_of(rs, unit) + ", ligne " + std::to_string(row));
-    }
-  }
-  std::vector<std::string> cells = tab_text_cells(line, st.tabs[u]);
+  const long row = lines.number;  // the line of the file, heading 1
   if (static_cast<int>(cells.size()) > kMaxColumns) {
     refused_row(rs, "plus de " + std::to_string(kMaxColumns) + " colonnes a la ligne " +
                         std::to_string(row) + " du fichier " + file_of(rs, unit));
@@ -113,76 +137,74 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
   const int heading = rs.extdic.NVADIC[u];
   while (static_cast<int>(cells.size()) > heading && cells.back().empty()) cells.pop_back();
   if (static_cast<int>(cells.size()) != heading) {
-    listing(rs, {"AOUI: " + cell_count_message(row, cells.size(), heading, file_of(rs, unit))});
-    stop(rs);
+    refused_row(rs, cell_count_message(row, cells.size(), heading, file_of(rs, unit), open_quote));
   }
-  std::vector<std::string>& columns = st.columns;
   const int ncol = static_cast<int>(cells.size());
-  for (int k = 0; k < ncol; ++k) {
-    columns[static_cast<std::size_t>(k)] = cells[static_cast<std::size_t>(k)].substr(0, kColumnText + 1);
-  }
-
+  const std::vector<int>& columns = list_columns(rs, u, fmt, nq, ioff);
+  constexpr std::string_view none;
   for (int j = 2; j <= nq + ioff; ++j) {
-    std::string word = word_at(fmt, j);
-    int c = 0;
-    if (!word_number(word, c)) {
-      listing(rs, {"AOUI: erreur ", 1007, " en utilisation de liste"});
-      stop(rs);
-    }
+    const int c = columns[static_cast<std::size_t>(j - 2)];
     if (c < 1 || c > kMaxColumns) {
       listing(rs, {"AOUI: colonne " + std::to_string(c) + " hors des colonnes lisibles (1 a " +
                    std::to_string(kMaxColumns) + ")"});
       iend = 1;
       return;
     }
-    const std::string text = c <= ncol ? columns[c - 1] : std::string();
-    const int entry = rs.extdic.BASDIC[u] + c - 1;
-    const std::string name = c <= rs.extdic.NVADIC[u] && entry < DICEXT::MAXDIC
-                                 ? rs.dicext.NOMDIC[entry]
-                                 : "colonne " + std::to_string(c);
+    const std::string_view text = c <= ncol ? cells[static_cast<std::size_t>(c - 1)] : none;
+    auto name = [&] {
+      const int entry = rs.extdic.BASDIC[u] + c - 1;
+      return c <= rs.extdic.NVADIC[u] && entry < DICEXT::MAXDIC
+                 ? rs.dicext.NOMDIC[static_cast<std::size_t>(entry)]
+                 : "colonne " + std::to_string(c);
+    };
     if (ioff == 2 && j == 2) {
-      std::string id = text.substr(0, std::min<std::size_t>(4, text.size()));
-      id.resize(4, ' ');
-      ident = id;
+      ident = rt::cut_text(text, 4);
       continue;
     }
     if (kind == "AF" || kind == "AI") {
       if (text.empty()) {
-        missing_value(rs, unit, row, name);
+        missing_value(rs, unit, row, name());
         return;
       }
-      std::string number = text;
-      for (char& ch : number)
-        if (ch == ',') ch = '.';
-      std::string shown = number.size() >= kColumnText
-                              ? number.substr(0, kColumnText)
-                              : std::string(kColumnText - number.size(), ' ') + number;
-      bool ok = number.size() <= static_cast<std::size_t>(kColumnText);
+      bool ok = text.size() <= static_cast<std::size_t>(kColumnText);
+      double v = 0;
       if (ok) {
         if (kind == "AF") {
-          double v = 0;
-          ok = read_real(number, v);
+          ok = cell_number(text, v);
           if (ok && j - ioff - 1 < static_cast<int>(rv.size())) rv[j - ioff - 1] = v;
         } else {
-          int v = 0;
-          ok = read_integer(number, v);
-          if (ok && j - ioff - 1 < static_cast<int>(iv.size())) iv[j - ioff - 1] = v;
+          int k = 0;
+          ok = read_integer(text, k);
+          if (ok && j - ioff - 1 < static_cast<int>(iv.size())) iv[j - ioff - 1] = k;
         }
       }
       if (!ok) {
+        std::string number(text);
+        for (char& ch : number)
+          if (ch == ',') ch = '.';
+        std::string shown = number.size() >= kColumnText
+                                ? number.substr(0, kColumnText)
+                                : std::string(kColumnText - number.size(), ' ') + number;
         listing(rs, {"pour la ", j - 1, " ieme variable de la liste"});
         listing(rs, {"prise en colonne ", c, " du fichier excel"});
         listing(rs, {"ERREUR DE CONVERSION DE: ", shown});
         if (number.size() > static_cast<std::size_t>(kColumnText))
           listing(rs, {"(texte de plus de " + std::to_string(kColumnText) + " caracteres)"});
-        refused_row(rs, "valeur illisible pour la variable " + trimmed(name) + " a la ligne " +
+        refused_row(rs, "valeur illisible pour la variable " + trimmed(name()) + " a la ligne " +
                             std::to_string(row) + " du fichier " + file_of(rs, unit) + ": " +
-                            text.substr(0, kColumnText));
+                            std::string(text.substr(0, kColumnText)));
+      }
+      std::vector<bool>& noted = st.comma_noted[static_cast<std::size_t>(u)];
+      if (kind == "AF" && thousands_look(text)) {
+        if (noted.size() < static_cast<std::size_t>(c)) noted.resize(static_cast<std::size_t>(c), false);
+        if (!noted[static_cast<std::size_t>(c - 1)]) {
+          noted[static_cast<std::size_t>(c - 1)] = true;
+          listing(rs, {decimal_comma_message(trimmed(name()), row, file_of(rs, unit), text, v)});
+        }
       }
     } else if (kind == "AA") {
       if (too_many_characters(rs, nval, iend)) return;
-      std::string t = text.substr(0, std::min<std::size_t>(kCharacters, text.size()));
-      put_characters(cv, t, nval);
+      put_characters(cv, text.substr(0, std::min<std::size_t>(kCharacters, text.size())), nval);
     } else if (kind != "A0") {
       listing(rs, {"Excelliste non autorisee ici!", kind});
       iend = 1;

@@ -5,6 +5,7 @@
 
 #include "exchange/exchange.h"
 #include "exchange/exchange_state.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 
 using namespace exchange;
@@ -57,6 +58,8 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend,
   ext.EXTCOU = unit;
   const int u = unit - 11;
   state(rs).rows[u] = 0;
+  state(rs).list_words[u].clear();
+  state(rs).tab_read[u] = letter == 'E';
   const int last = nval + ioff;
   if (nval < 0 || last > kWords) {
     listing(rs, {"BASCUL: la liste demandee depasse " + std::to_string(kWords) + " mots: " +
@@ -84,7 +87,9 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend,
     for (int i = 1; i <= count; ++i) {
       int e = base + i - 1;
       if (e < 0 || e >= static_cast<int>(names.size())) break;
-      if (same_name(names[e].substr(0, 4), word) && !blank(names[e])) found.push_back(i);
+      // Four bytes, cut before a character they would split, as the card's names are; the
+      // case of Latin letters aside.
+      if (rt::same_letters(rt::cut_text(names[e], 4), word) && !blank(names[e])) found.push_back(i);
     }
     if (found.size() > 1) {
       listing(rs, {"variable ", word, " ambigue: plusieurs variables commencent ainsi:"});

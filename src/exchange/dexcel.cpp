@@ -4,14 +4,38 @@
 #include "exchange/exchange.h"
 #include "exchange/exchange_state.h"
 #include "exchange/tab_text.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 
 using namespace exchange;
+
+namespace {
+
+constexpr int kMaxRowCells = 1000;  // cells of a row that the record layer reads
+
+// The cell count of the first row after the heading (blank and empty rows passed over), or
+// 0 when there is none; the file is read from a copy of the position, which stays put.
+std::size_t first_row_cells(RunState& rs, int unit, long pos, TextLines lines, bool tabs,
+                            std::size_t heading) {
+  std::string line;
+  std::vector<std::string> cells;
+  for (;;) {
+    const int status = file_line(rs, unit, pos, line, lines);
+    if (status != 0 && line.empty()) return 0;
+    tab_text_cells(line, tabs, cells);
+    while (cells.size() > heading && cells.back().empty()) cells.pop_back();
+    if (line.find_first_not_of(' ') != std::string::npos && !empty_row(cells)) return cells.size();
+    if (status != 0) return 0;
+  }
+}
+
+}  // namespace
 
 void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
   const int unit = 10 + n;
   const int u = n - 1;
   EXTUNI& ext = rs.extuni;
+  ExchangeState& st = state(rs);
   const bool verbose = ext.VERBEU[u];
   if (verbose) listing(rs, {""});
   std::string name = rs.units.name(unit).substr(0, 64);
@@ -23,15 +47,12 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
   }
   long& pos = ext.POSOCT[u];
   pos = 0;
+  st.lines[u] = TextLines{};
+  st.list_words[u].clear();
   const int base = rs.extdic.BASDIC[u];
   std::vector<std::string>& names = rs.dicext.NOMDIC;
   int count = 0;
   auto add_entry = [&](const std::string& read) {
-    if (rs.extdic.NTODIC + count >= DICEXT::MAXDIC) {
-      listing(rs, {"DEXCEL: Erreur: ", count, rs.extdic.NTODIC});
-      listing(rs, {"  le nombre maximum de colonnes est ", DICEXT::MAXDIC});
-      abnormal_end(rs);
-    }
     ++count;
     std::string note = read.size() >= 5 ? "(Attention: le nom sera tronque en ZEVAN" : "";
     note.resize(40, ' ');
@@ -50,26 +71,79 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
     rs.dicext.TYPDIC[base + count - 1] = ' ';
   };
   std::string heading;
-  const int status = unit_line(rs, unit, pos, heading);
+  const int status = file_line(rs, unit, pos, heading, st.lines[u]);
   if (status != 0) {
     listing(rs, {"ipoint_zv(numfi)=", pos});
     listing(rs, {"erreur fortran=", status});
     listing(rs, {"fin de fichier ou erreur de lecture en lisant ", " en tete table excel..."});
     abnormal_end(rs);
   }
+  const std::string file = trimmed(name);
+  if (utf16_heading(heading)) refuse_table(rs, "DEXCEL", utf16_message(file));
   // The heading splits as the rows do, so that heading column k is row column k: an empty
   // cell between two tabs is an unnamed entry. Empty cells at the end of the line are none.
   const std::string_view text = without_bom(heading);
   const bool tabs = text.find('\t') != std::string_view::npos;
-  state(rs).tabs[u] = tabs;
+  st.tabs[u] = tabs;
+  if (!tabs && text.find(',') != std::string_view::npos) listing(rs, {no_tab_message(file)});
   std::vector<std::string> cells = tab_text_cells(text, tabs);
   while (!cells.empty() && cells.back().empty()) cells.pop_back();
-  for (const std::string& cell : cells) {
-    if (cell.size() > 8) listing(rs, {"pour en tete de la colonne ", count + 1, dropped_characters(cell)});
-    add_entry(cell.substr(0, 8));
+  // R writes its row names under no heading: the rows then hold one cell more than it.
+  st.row_names[u] =
+      tabs && row_names_shape(cells.size(),
+                              first_row_cells(rs, unit, pos, st.lines[u], tabs, cells.size()));
+  if (st.row_names[u]) {
+    cells.insert(cells.begin(), std::string(kRowNames));
+    listing(rs, {"l'en-tete a un nom de moins que les lignes (noms de lignes de R): la premiere "
+                 "colonne est celle des identificateurs, nommee " + std::string(kRowNames)});
   }
+  const long columns = static_cast<long>(cells.size());
+  if (columns > kMaxRowCells) {
+    refuse_table(rs, "DEXCEL", "l'en-tete du fichier " + file + " a " + std::to_string(columns) +
+                                   " colonnes: au plus " + std::to_string(kMaxRowCells) +
+                                   " colonnes par tableau a tabulations");
+  }
+  if (rs.extdic.NTODIC + columns > DICEXT::MAXDIC) {
+    listing(rs, {"DEXCEL: Erreur: ", static_cast<int>(columns), rs.extdic.NTODIC});
+    listing(rs, {"  le nombre maximum de colonnes est ", DICEXT::MAXDIC});
+    refuse_table(rs, "DEXCEL", "le fichier " + file + " a " + std::to_string(columns) +
+                                   " colonnes; avec les " + std::to_string(rs.extdic.NTODIC) +
+                                   " deja lues, l'etape depasse " +
+                                   std::to_string(DICEXT::MAXDIC) + " variables externes");
+  }
+  for (const std::string& cell : cells) {
+    const std::string clean = clean_name(cell);
+    const std::size_t kept = rt::cut_length(clean, 8);
+    if (clean.size() > kept)
+      listing(rs, {"pour en tete de la colonne ", count + 1, dropped_characters(clean, kept)});
+    add_entry(clean.substr(0, kept));
+  }
+  st.comma_noted[u].assign(static_cast<std::size_t>(count), false);
   rs.extdic.NVADIC[u] = count;
   ncol = count;
   ext.FICEXT[u] = name;
   if (verbose) listing(rs, {""});
+}
+
+long tab_rows_left(RunState& rs, int unit) {
+  if (unit < 11 || unit > 14) return 0;
+  const int u = unit - 11;
+  ExchangeState& st = state(rs);
+  if (!st.tab_read[u] || rs.extdic.NVADIC[u] == 0 || !rs.units.opened(unit)) return 0;
+  // Read on from copies: the table's own position stays where its reader left it.
+  long pos = rs.extuni.POSOCT[u];
+  TextLines lines = st.lines[u];
+  std::string line;
+  std::vector<std::string> cells;
+  long left = 0;
+  for (;;) {
+    const int status = file_line(rs, unit, pos, line, lines);
+    if (status != 0 && line.empty()) break;
+    if (line.find_first_not_of(' ') != std::string::npos) {
+      tab_text_cells(line, st.tabs[u], cells);
+      if (!empty_row(cells)) ++left;
+    }
+    if (status != 0) break;
+  }
+  return left;
 }

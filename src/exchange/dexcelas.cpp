@@ -6,6 +6,7 @@
 #include "exchange/exchange_state.h"
 #include "exchange/interface_readers.h"
 #include "exchange/tab_text.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 #include "state/interface_messages.h"
 
@@ -58,20 +59,51 @@ void DEXCELAS(RunState& rs, int slot) {
   BaseSlot& s = rs.iface.bases.slot(slot);
   const int base = rs.extdic.BASDIC[static_cast<std::size_t>(slot - 1)];
   std::string heading;
-  if (const int status = text_line([&](unsigned char& c) { return next_base_byte(rs, slot, c); },
-                                   heading);
-      status != 0) {
+  TextLines lines;
+  const int unit = BASINT::base_unit(slot);
+  if (const int status = file_line(rs, unit, s.position, heading, lines); status != 0) {
     line(rs, {"ipoint=", s.position});
     line(rs, {"erreur fortran=", status});
     line(rs, {"fin de fichier ou erreur de lecture en lisant ", " en tete table excel..."});
     close_base(rs, slot);
     fatal_stop(rs, " ");
   }
+  const std::string file = trimmed(path);
+  if (utf16_heading(heading)) {
+    line(rs, {"DEXCELAS: " + utf16_message(file)});
+    close_base(rs, slot);
+    fatal_stop(rs, " ");
+  }
   // The heading splits as the rows do (UNIV), so that heading column k is row column k.
   const std::string_view text = without_bom(heading);
   s.tabs = text.find('\t') != std::string_view::npos;
+  if (!s.tabs && text.find(',') != std::string_view::npos) line(rs, {no_tab_message(file)});
   std::vector<std::string> cells = tab_text_cells(text, s.tabs);
   while (!cells.empty() && cells.back().empty()) cells.pop_back();
+  // R writes its row names under no heading: the rows then hold one cell more than it.
+  std::size_t first_row = 0;
+  if (s.tabs) {
+    std::string row;
+    std::vector<std::string> row_cells;
+    long at = s.position;
+    for (;;) {
+      const int status = file_line(rs, unit, at, row, lines);
+      if (status != 0 && row.empty()) break;
+      tab_text_cells(row, s.tabs, row_cells);
+      while (row_cells.size() > cells.size() && row_cells.back().empty()) row_cells.pop_back();
+      if (row.find_first_not_of(' ') != std::string::npos && !empty_row(row_cells)) {
+        first_row = row_cells.size();
+        break;
+      }
+      if (status != 0) break;
+    }
+  }
+  s.row_names = s.tabs && row_names_shape(cells.size(), first_row);
+  if (s.row_names) {
+    cells.insert(cells.begin(), std::string(kRowNames));
+    line(rs, {"l'en-tete a un nom de moins que les lignes (noms de lignes de R): la premiere "
+              "colonne est celle des identificateurs, nommee " + std::string(kRowNames)});
+  }
   int columns = 0;
   for (const std::string& cell : cells) {
     if (columns == kMaxColumns) {
@@ -81,8 +113,11 @@ void DEXCELAS(RunState& rs, int slot) {
       fatal_stop(rs, " ");
     }
     ++columns;
-    if (cell.size() > 8) line(rs, {"pour en tete de la colonne ", columns, dropped_characters(cell)});
-    std::string name = cell.substr(0, 8);
+    const std::string clean = clean_name(cell);
+    const std::size_t kept = rt::cut_length(clean, 8);
+    if (clean.size() > kept)
+      line(rs, {"pour en tete de la colonne ", columns, dropped_characters(clean, kept)});
+    std::string name = clean.substr(0, kept);
     for (char& ch : name) {
       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     }

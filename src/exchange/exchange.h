@@ -22,6 +22,9 @@ void AOUI(RunState& rs, std::string& ident, std::string& cv, std::span<double> r
           std::span<int> iv, int nval, int unit, std::string_view fmt, int& iend,
           std::string_view kind);
 
+// The rows of the tab-text table on unit left after those read (blank and empty rows aside).
+long tab_rows_left(RunState& rs, int unit);
+
 // DEXCEL: reads the heading line of a spreadsheet text table on unit 10 + n.
 void DEXCEL(RunState& rs, int n, int& ierr, int& ncol);
 

@@ -90,6 +90,13 @@ void stop(RunState&) { throw rt::ProcessStop{1}; }
 
 void abnormal_end(RunState& rs) { fatal_stop(rs, " "); }
 
+void refuse_table(RunState& rs, std::string_view who, const std::string& why) {
+  listing(rs, {std::string(who) + ": " + why});
+  listing(rs, {"le tableau est refuse: execution arretee"});
+  console(rs, {"ERREUR: " + why});
+  throw rt::ProgramStop{};
+}
+
 bool word_number(std::string_view word, int& value) {
   std::string t = trimmed(word);
   if (t.empty()) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/tab_text.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
 
@@ -52,6 +53,9 @@ struct UnivState {
   std::vector<std::string> cells;        // spreadsheet: the cells of the line, whole
   bool ended = false;                    // spreadsheet: the file ended after the last line
   long line_start = 0;                   // spreadsheet: the first byte of the line (from 1)
+  exchange::TextLines lines;             // spreadsheet: where the line reader stands
+  long line = 0;                         // spreadsheet: the line of the file of the observation
+  std::vector<bool> comma_noted;         // spreadsheet: columns whose decimal comma was noted
   std::string spad_name = "    ";        // SPAD: the individual's first four name characters
   std::vector<Value8> spad_values;       // SPAD: its row
   bool spad_cut = false;                 // SPAD: the matrix ended inside a row
@@ -68,9 +72,18 @@ struct ExchangeState {
   bool number_error = false;   // GETNUM met a character outside the alphabet
   char number_stop = 0;        // that character
   bool number_stop_first = false;  // it was the number's first character
-  std::vector<std::string> columns = std::vector<std::string>(1000);  // spreadsheet columns
+  exchange::TextCells row_cells;     // spreadsheet: the cells of the row being read
+  std::string line;                  // spreadsheet: the row being read
   std::array<long, 4> rows{};  // records delivered on the unit since BASCUL
   std::array<bool, 4> tabs{};  // the spreadsheet heading on the unit holds a tab
+  std::array<exchange::TextLines, 4> lines{};  // where the spreadsheet line reader stands
+  std::array<std::vector<bool>, 4> comma_noted;  // columns whose decimal comma was noted
+  std::array<bool, 4> tab_read{};   // the unit's last table was read as tab text
+  std::array<bool, 4> row_names{};  // the rows hold row names under no heading (R's shape)
+  // The spreadsheet list of the last request on the unit: its format words and the columns
+  // they resolved to, so that each row does not read the list again.
+  std::array<std::string, 4> list_words;
+  std::array<std::vector<int>, 4> list_columns;
   std::array<ByteFile, 3> interface_files;  // units 91 and 92 (the slots' bases), 99 (6.03)
 };
 
@@ -133,6 +146,9 @@ void console(RunState& rs, std::initializer_list<rt::OutItem> items);
 [[noreturn]] void stop(RunState& rs);
 // The abnormal end of the interface's readers: its line, the RETURN prompt unless -R, the stop.
 [[noreturn]] void abnormal_end(RunState& rs);
+// The refusal of a table that cannot be read as it stands: "who: why" on the listing, the
+// refusal line, "ERREUR: why" on the console; the program ends and the next step runs.
+[[noreturn]] void refuse_table(RunState& rs, std::string_view who, const std::string& why);
 
 // Reads a list word as an entry number (blanks around it; an all-blank word is 0).
 bool word_number(std::string_view word, int& value);

@@ -11,5 +11,6 @@ ExternalReaders exchange_readers() {
   r.DXPORT = DXPORT;
   r.BASCUL = BASCUL;
   r.AOUI = AOUI;
+  r.rows_left = tab_rows_left;
   return r;
 }

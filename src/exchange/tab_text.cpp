@@ -1,29 +1,99 @@
 #include "exchange/tab_text.h"
 
-#include "exchange/exchange_state.h"
-
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "exchange/exchange_state.h"
+#include "runtime/units.h"
 
 namespace exchange {
 
-int text_line(const std::function<int(unsigned char&)>& next, std::string& line) {
-  line.clear();
-  for (;;) {
-    unsigned char c = 0;
-    if (const int status = next(c); status != 0) return status;
-    if (c == '\r' || c == '\n') return 0;
-    line.push_back(static_cast<char>(c));
-  }
+namespace {
+
+constexpr unsigned char kCtrlZ = 0x1A;
+
+bool line_byte(unsigned char c) { return c != '\r' && c != '\n' && c != kCtrlZ; }
+
+// Whether any of the n bytes is below the blank but the tab (a loop the compiler vectorises).
+bool any_control(const unsigned char* bytes, std::size_t n) {
+  unsigned found = 0;
+  for (std::size_t k = 0; k < n; ++k)
+    found |= static_cast<unsigned>(bytes[k] < ' ') & static_cast<unsigned>(bytes[k] != '\t');
+  return found != 0;
 }
 
-int unit_line(RunState& rs, int unit, long& pos, std::string& line) {
-  return text_line(
-      [&](unsigned char& c) {
-        const int status = read_byte(rs, unit, pos + 1, c);
-        if (status == 0) ++pos;
-        return status;
-      },
-      line);
+}  // namespace
+
+int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& lines) {
+  line.clear();
+  lines.control = false;
+  ByteFile* buffered = byte_buffer(rs, unit);
+  bool at_start = true;
+  for (;;) {
+    unsigned char c = 0;
+    int status = read_byte(rs, unit, pos + 1, c);
+    if (status == 0 && c == kCtrlZ) {
+      unsigned char next = 0;
+      if (read_byte(rs, unit, pos + 2, next) == rt::IOSTAT_END) {
+        ++pos;
+        status = rt::IOSTAT_END;
+      }
+    }
+    if (status != 0) {
+      lines.after_cr = false;
+      if (!line.empty()) ++lines.number;
+      return status;
+    }
+    if (c == '\r' || c == '\n') {
+      ++pos;
+      if (c == '\n' && at_start && lines.after_cr) {
+        lines.after_cr = false;  // the second byte of a CR LF pair
+        continue;
+      }
+      lines.after_cr = c == '\r';
+      ++lines.number;
+      return 0;
+    }
+    at_start = false;
+    lines.after_cr = false;
+    if (buffered == nullptr || c == kCtrlZ) {
+      if (c < ' ' && c != '\t') lines.control = true;
+      line.push_back(static_cast<char>(c));
+      ++pos;
+      continue;
+    }
+    // The rest of the line that the buffer holds, in one piece.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffered->buffer.data());
+    const std::size_t from = static_cast<std::size_t>(pos - buffered->start);
+    std::size_t to = from;
+    // Up to the next line feed, in one sweep when no other byte below the blank but the tab
+    // (or a carriage return before the line feed) is in the way. A file where that fails
+    // (lines ended by carriage returns alone) is read byte by byte from then on, so that no
+    // stretch of it is swept twice.
+    const std::size_t held = buffered->length - from;
+    const void* feed = lines.byte_by_byte ? nullptr : std::memchr(bytes + from, '\n', held);
+    std::size_t stop =
+        feed != nullptr
+            ? static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - (bytes + from))
+            : 0;
+    if (stop > 0 && bytes[from + stop - 1] == '\r') --stop;
+    if (feed != nullptr && !any_control(bytes + from, stop)) {
+      to = from + stop;
+    } else {
+      lines.byte_by_byte = true;
+      for (; to < buffered->length; ++to) {
+        const unsigned char b = bytes[to];
+        if (b >= ' ' || b == '\t') continue;
+        if (!line_byte(b)) break;
+        lines.control = true;
+      }
+    }
+    line.append(reinterpret_cast<const char*>(bytes) + from, to - from);
+    pos += static_cast<long>(to - from);
+  }
 }
 
 std::string_view without_bom(std::string_view heading) {
@@ -31,61 +101,134 @@ std::string_view without_bom(std::string_view heading) {
   return heading;
 }
 
+bool utf16_heading(std::string_view heading) {
+  return heading.substr(0, 2) == "\xFF\xFE" || heading.substr(0, 2) == "\xFE\xFF";
+}
+
+std::string utf16_message(const std::string& file) {
+  return "le fichier " + file +
+         " est en UTF-16 (texte Unicode): enregistrez-le en texte a tabulations (UTF-8)";
+}
+
+std::string no_tab_message(const std::string& file) {
+  return "l'en-tete du fichier " + file +
+         " ne contient aucune tabulation: les noms ne sont separes que par des blancs "
+         "(fichier a virgules ? enregistrez-le en texte a tabulations)";
+}
+
 namespace {
 
 // A cell that begins with a double quote, at line[at]: the text up to the closing quote, a
-// doubled quote inside standing for one quote; at is left after the closing quote. False,
-// with at unchanged, when no quote closes it on the line: the cell is then taken as it stands.
-bool quoted_cell(std::string_view line, std::size_t& at, std::string& cell) {
-  std::string text;
+// doubled quote inside standing for one quote, appended to store; at is left after the closing
+// quote. False, with at unchanged, when no quote closes it on the line: the cell is then taken
+// as it stands.
+bool quoted_cell(std::string_view line, std::size_t& at, std::string& store) {
+  const std::size_t start = store.size();
   for (std::size_t k = at + 1; k < line.size(); ++k) {
-    if (line[k] != '"') {
-      text.push_back(line[k]);
+    const char c = line[k];
+    if (c != '"') {
+      store.push_back(static_cast<unsigned char>(c) < ' ' ? ' ' : c);
       continue;
     }
     if (k + 1 < line.size() && line[k + 1] == '"') {
-      text.push_back('"');
+      store.push_back('"');
       ++k;
       continue;
     }
     at = k + 1;
-    cell = std::move(text);
     return true;
   }
+  store.resize(start);
   return false;
 }
 
 }  // namespace
 
-std::vector<std::string> tab_text_cells(std::string_view line, bool tabs) {
-  std::vector<std::string> cells;
-  const std::string_view separators = tabs ? "\t" : " \t";
-  const std::string_view blanks = tabs ? " " : " \t";
+void tab_text_cells(std::string_view line, bool tabs, TextCells& out, bool* open_quote) {
+  // Byte tests written out: the set forms of find scan the line once per byte of the set.
+  auto separator = [tabs](char c) { return c == '\t' || (!tabs && c == ' '); };
+  auto blank = [tabs](char c) { return c == ' ' || (!tabs && c == '\t'); };
+  const std::size_t size = line.size();
+  auto next_separator = [&](std::size_t from) {
+    while (from < size && !separator(line[from])) ++from;
+    return from;
+  };
+  out.cells.clear();
+  // Unquoted texts are never longer than the line: the views into it stay valid.
+  out.quoted.clear();
+  out.quoted.reserve(size);
+  if (open_quote != nullptr) *open_quote = false;
   std::size_t at = 0;
   for (;;) {
     // Blanks in front of a cell are no part of it; without tabs, tabs are blanks too.
-    at = std::min(line.find_first_not_of(blanks, at), line.size());
-    if (!tabs && at == line.size()) break;
-    std::string cell;
+    while (at < size && blank(line[at])) ++at;
+    if (!tabs && at == size) break;
     std::size_t end = at;
-    if (at < line.size() && line[at] == '"' && quoted_cell(line, end, cell)) {
+    const std::size_t from = out.quoted.size();
+    if (at < size && line[at] == '"' && quoted_cell(line, end, out.quoted)) {
       // The quoted text is the cell; what follows it up to the separator is dropped.
-      end = std::min(line.find_first_of(separators, end), line.size());
+      out.cells.emplace_back(out.quoted.data() + from, out.quoted.size() - from);
+      end = next_separator(end);
     } else {
-      end = std::min(line.find_first_of(separators, at), line.size());
-      std::string_view plain = line.substr(at, end - at);
-      if (tabs) plain = plain.substr(0, plain.find_last_not_of(' ') + 1);
-      cell = plain;
+      if (at < size && line[at] == '"' && open_quote != nullptr) *open_quote = true;
+      end = next_separator(at);
+      std::size_t last = end;
+      if (tabs)
+        while (last > at && line[last - 1] == ' ') --last;
+      out.cells.push_back(line.substr(at, last - at));
     }
-    cells.push_back(std::move(cell));
-    if (end >= line.size()) break;
+    if (end >= size) break;
     at = end + (tabs ? 1 : 0);
   }
+}
+
+void tab_text_cells(std::string_view line, bool tabs, std::vector<std::string>& cells,
+                    bool* open_quote) {
+  TextCells views;
+  tab_text_cells(line, tabs, views, open_quote);
+  cells.assign(views.cells.begin(), views.cells.end());
+}
+
+std::vector<std::string> tab_text_cells(std::string_view line, bool tabs) {
+  std::vector<std::string> cells;
+  tab_text_cells(line, tabs, cells);
   return cells;
 }
 
-std::string dropped_characters(std::string_view name) {
-  constexpr std::size_t kept = 8, shown = 16;
+bool empty_row(const std::vector<std::string>& cells) {
+  return std::all_of(cells.begin(), cells.end(), [](const std::string& c) {
+    return c.find_first_not_of(' ') == std::string::npos;
+  });
+}
+
+bool empty_row(const std::vector<std::string_view>& cells) {
+  return std::all_of(cells.begin(), cells.end(), [](std::string_view c) {
+    return c.find_first_not_of(' ') == std::string_view::npos;
+  });
+}
+
+std::size_t control_character(std::string_view line) {
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const unsigned char c = static_cast<unsigned char>(line[k]);
+    if (c < ' ' && c != '\t') return k;
+  }
+  return std::string_view::npos;
+}
+
+std::string control_message(unsigned char code, long byte, const std::string& file, long line) {
+  return "caractere de controle (code " + std::to_string(code) + ") a l'octet " +
+         std::to_string(byte) + " du fichier " + file + ", ligne " + std::to_string(line);
+}
+
+std::string clean_name(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < ' ') c = ' ';
+  return out;
+}
+
+std::string dropped_characters(std::string_view name, std::size_t kept) {
+  constexpr std::size_t shown = 16;
   if (name.size() <= kept) return std::string();
   const std::string_view dropped = name.substr(kept);
   if (dropped.size() == 1) return " caractère ignoré:" + std::string(dropped);
@@ -94,22 +237,166 @@ std::string dropped_characters(std::string_view name) {
   return note;
 }
 
-long line_number(RunState& rs, int unit, long pos) {
-  long line = 1;
-  unsigned char before = 0;
-  for (long p = 1; p < pos; ++p) {
-    unsigned char c = 0;
-    if (read_byte(rs, unit, p, c) != 0) break;
-    if (c == '\n' ? before != '\r' : c == '\r') ++line;
-    before = c;
+namespace {
+
+// The common cell: a sign, at most 15 significant digits with a decimal point or comma, no
+// exponent. Its digits as an integer and the power of ten that scales it are both exact
+// doubles, so one division gives the correctly rounded value, as the general parser would.
+// False for anything else, which the general parser then reads or refuses.
+bool plain_number(std::string_view t, double& value) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  const bool negative = n > 0 && t[0] == '-';
+  if (n > 0 && (t[0] == '-' || t[0] == '+')) ++i;
+  unsigned long long mantissa = 0;
+  int significant = 0, power = 0;
+  std::size_t digits = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    const unsigned d = static_cast<unsigned char>(t[i]) - static_cast<unsigned>('0');
+    if (d < 10) {
+      mantissa = mantissa * 10 + d;
+      if (mantissa != 0 && ++significant > 15) return false;
+      if (point) --power;
+      ++digits;
+    } else if ((t[i] == '.' || t[i] == ',') && !point) {
+      point = true;
+    } else {
+      return false;
+    }
   }
-  return line;
+  if (digits == 0 || power < -22) return false;
+  const double v = static_cast<double>(mantissa) / kPowers[-power];
+  value = negative ? -v : v;
+  return true;
 }
 
-std::string cell_count_message(long line, std::size_t cells, int heading, const std::string& file) {
-  return "ligne " + std::to_string(line) + " du fichier " + file + ": " + std::to_string(cells) +
-         " colonnes, l'en-tete en a " + std::to_string(heading) +
-         ": ligne refusee (les colonnes seraient decalees)";
+}  // namespace
+
+bool cell_number(std::string_view cell, double& value) {
+  if (plain_number(cell, value)) return true;
+  std::size_t b = cell.find_first_not_of(' ');
+  if (b == std::string_view::npos) return false;
+  const std::size_t e = cell.find_last_not_of(' ') + 1;
+  const std::string_view t = cell.substr(b, e - b);
+  char norm[64];
+  if (t.size() >= sizeof norm) return false;
+  std::size_t n = 0, i = 0;
+  // The digits as an integer and the power of ten that scales it, while they fit.
+  struct {
+    unsigned long long mantissa = 0;
+    int digits = 0, power = 0;
+    bool negative = false;
+  } fast;
+  auto digits = [&](bool into_mantissa, bool after_point) {
+    std::size_t count = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+      if (into_mantissa && fast.digits < 16) {
+        fast.mantissa = fast.mantissa * 10 + static_cast<unsigned>(t[i] - '0');
+        if (fast.mantissa != 0) ++fast.digits;
+        if (after_point) --fast.power;
+      } else if (into_mantissa) {
+        fast.digits = 99;  // too many: the slow path reads it
+      }
+      norm[n++] = t[i++], ++count;
+    }
+    return count;
+  };
+  if (t[i] == '+') {
+    ++i;
+  } else if (t[i] == '-') {
+    fast.negative = true;
+    norm[n++] = t[i++];
+  }
+  std::size_t mantissa = digits(true, false);
+  if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
+    norm[n++] = '.';
+    ++i;
+    mantissa += digits(true, true);
+  }
+  if (mantissa == 0) return false;
+  if (i < t.size()) {
+    const char letter = t[i];
+    if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return false;
+    norm[n++] = 'e';
+    ++i;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i] == '-', norm[n++] = t[i++];
+    const std::size_t from = i;
+    if (digits(false, false) == 0 || i != t.size()) return false;
+    if (i - from > 4) {
+      fast.digits = 99;
+    } else {
+      int e = 0;
+      for (std::size_t k = from; k < i; ++k) e = e * 10 + (t[k] - '0');
+      fast.power += negative ? -e : e;
+    }
+  }
+  // Few digits and a small power of ten: the integer of the digits and the power are both
+  // exact doubles, so one multiplication or division gives the correctly rounded value, as
+  // from_chars would, at a fraction of its cost.
+  if (fast.digits <= 15 && fast.power >= -22 && fast.power <= 22) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double v = static_cast<double>(fast.mantissa);
+    v = fast.power < 0 ? v / kPowers[-fast.power] : v * kPowers[fast.power];
+    value = fast.negative ? -v : v;
+    return true;
+  }
+  double v = 0.0;
+  const auto [end, ec] = std::from_chars(norm, norm + n, v);
+  if (end != norm + n) return false;
+  if (ec == std::errc::result_out_of_range) {
+    // Beyond the range of a double: too large is no value, too small is zero.
+    const double probe = std::strtod(std::string(norm, n).c_str(), nullptr);
+    if (probe != 0.0) return false;
+    v = probe;
+  } else if (ec != std::errc() || !std::isfinite(v)) {
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+bool thousands_look(std::string_view cell) {
+  const std::size_t comma = cell.find(',');
+  if (comma == std::string_view::npos || comma == 0) return false;
+  if (cell.find('.') != std::string_view::npos) return false;
+  std::size_t end = cell.find_last_not_of(' ') + 1;
+  if (end != comma + 4) return false;
+  for (std::size_t k = comma + 1; k < end; ++k)
+    if (cell[k] < '0' || cell[k] > '9') return false;
+  const char before = cell[comma - 1];
+  return before >= '0' && before <= '9';
+}
+
+std::string decimal_comma_message(std::string_view variable, long line, const std::string& file,
+                                  std::string_view cell, double value) {
+  char shown[32];
+  const auto [end, ec] = std::to_chars(shown, shown + sizeof shown, value);
+  const std::string number = ec == std::errc() ? std::string(shown, end) : std::string();
+  std::size_t b = cell.find_first_not_of(' ');
+  const std::string_view text = cell.substr(b == std::string_view::npos ? 0 : b);
+  return "ATTENTION: variable " + std::string(variable) + ", ligne " + std::to_string(line) +
+         " du fichier " + file + ": " + std::string(text.substr(0, text.find_last_not_of(' ') + 1)) +
+         " lu " + number + " (la virgule est la marque decimale)";
+}
+
+std::string cell_count_message(long line, std::size_t cells, int heading, const std::string& file,
+                               bool open_quote) {
+  std::string m = "ligne " + std::to_string(line) + " du fichier " + file + ": " +
+                  std::to_string(cells) + " colonnes, l'en-tete en a " + std::to_string(heading);
+  if (open_quote)
+    return m + ": un guillemet n'est pas ferme sur la ligne (texte coupe par une fin de ligne)";
+  return m + ": ligne refusee (les colonnes seraient decalees)";
+}
+
+bool row_names_shape(std::size_t heading_cells, std::size_t first_row_cells) {
+  return heading_cells > 0 && first_row_cells == heading_cells + 1;
 }
 
 }  // namespace exchange

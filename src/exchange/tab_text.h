@@ -2,7 +2,7 @@
 // Tab-text tables (a heading line of names, then one line a row), as spreadsheets and the
 // statistics systems write them: what the heading and row readers of both the list cards and
 // the interface share.
-#include <functional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,34 +11,89 @@ struct RunState;
 
 namespace exchange {
 
-// Reads one line through next (0 and a byte, or a status); the line end is not kept. Returns
-// 0, or the status met before the line ended (then `line` holds what was read).
-int text_line(const std::function<int(unsigned char&)>& next, std::string& line);
+// Where a line reader stands in its file: the number of the last line read (the heading is
+// line 1), and whether that line ended on a carriage return (a line feed right after it
+// belongs to the same line end).
+struct TextLines {
+  long number = 0;
+  bool after_cr = false;
+  bool control = false;  // the last line read holds a control character other than the tab
+  bool byte_by_byte = false;  // lines are not swept to the line feed (CR-ended lines)
+};
 
-// text_line over the file of unit (11 to 14) from byte pos + 1, pos advanced over each byte.
-int unit_line(RunState& rs, int unit, long& pos, std::string& line);
+// Reads the next line of the file of unit (read by byte position) from byte pos + 1, pos
+// advanced over each byte: a carriage return, a line feed or both end it and are not kept; a
+// Ctrl-Z that is the file's last byte is its end. Returns 0, or the status met before the line
+// ended (then `line` holds what was read, a last line without its line end).
+int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& lines);
 
 // A UTF-8 byte-order mark at the start of a heading is no part of the first name.
 std::string_view without_bom(std::string_view heading);
+// A heading that starts with a UTF-16 byte-order mark (a spreadsheet's "Unicode text").
+bool utf16_heading(std::string_view heading);
+// The refusal of a UTF-16 file.
+std::string utf16_message(const std::string& file);
+// The note on a heading without a tab that holds commas: its names are cut at blanks only.
+std::string no_tab_message(const std::string& file);
 
-// The cells of one line. With tabs (a heading that holds a tab), a tab alone ends a cell:
-// blanks inside a cell are kept, those around it dropped, and two tabs in a row hold an empty
-// cell. Without, blanks and tabs separate cells, a run of them counting once. A cell that
-// begins with a double quote is the text up to the quote that closes it, separators included,
-// a doubled quote inside standing for one (as statistics systems quote names and texts).
+// The cells of one line, in `cells` (its strings reused). With tabs (a heading that holds a
+// tab), a tab alone ends a cell: blanks inside a cell are kept, those around it dropped, and
+// two tabs in a row hold an empty cell. Without, blanks and tabs separate cells, a run of them
+// counting once. A cell that begins with a double quote is the text up to the quote that
+// closes it, separators included, a doubled quote inside standing for one (as statistics
+// systems quote names and texts); a tab or other control character inside the quotes becomes
+// a blank. A quote that no quote closes on the line makes the cell the text as it stands, and
+// sets *open_quote.
+void tab_text_cells(std::string_view line, bool tabs, std::vector<std::string>& cells,
+                    bool* open_quote = nullptr);
+// The same cells as views: into the line, or into `quoted` for quoted texts; valid while the
+// line and this object are unchanged.
+struct TextCells {
+  std::vector<std::string_view> cells;
+  std::string quoted;
+};
+void tab_text_cells(std::string_view line, bool tabs, TextCells& cells, bool* open_quote = nullptr);
 std::vector<std::string> tab_text_cells(std::string_view line, bool tabs);
+
+// A row with no identifier and no value: every cell empty. It is no observation.
+bool empty_row(const std::vector<std::string>& cells);
+bool empty_row(const std::vector<std::string_view>& cells);
+
+// The index of the first control character of line other than the tab, or npos.
+std::size_t control_character(std::string_view line);
+// The refusal of a row holding a control character: its code, its byte in the file, the line.
+std::string control_message(unsigned char code, long byte, const std::string& file, long line);
+
+// A heading name with its control characters as blanks.
+std::string clean_name(std::string_view name);
 
 // The note on a heading name longer than the eight characters kept, one per name: "" for a
 // name that fits, else " caractère ignoré:" and the character dropped, or " caractères
 // ignorés:" and the characters dropped (the first 16 of them, then their count).
-std::string dropped_characters(std::string_view name);
+std::string dropped_characters(std::string_view name, std::size_t kept = 8);
 
-// The number of the line of the file on unit that holds byte pos (from 1), a CR LF pair
-// ending one line.
-long line_number(RunState& rs, int unit, long pos);
+// A cell read as a number: sign, digits, one decimal point or comma, then an exponent only
+// after E, e, D or d (58-68 is a range, not 58E-68); blanks around are ignored. False for
+// anything else, NaN and infinity included.
+bool cell_number(std::string_view cell, double& value);
+// A cell whose comma is followed by exactly three digits, with no other decimal mark: read as
+// a decimal comma, it is what a spreadsheet that shows thousands writes for a thousands
+// separator, and the listing says how it was read.
+bool thousands_look(std::string_view cell);
+// The listing line that says it: the variable, the line, the file, the text and the value.
+std::string decimal_comma_message(std::string_view variable, long line, const std::string& file,
+                                  std::string_view cell, double value);
 
 // The refusal of a row whose cell count is not the heading's: the columns after it would be
-// read under other names.
-std::string cell_count_message(long line, std::size_t cells, int heading, const std::string& file);
+// read under other names. With open_quote, the cause named is a quote that its line does not
+// close (a text with a line end in it).
+std::string cell_count_message(long line, std::size_t cells, int heading, const std::string& file,
+                               bool open_quote);
+
+// The shape that R's write.table(sep = "\t") gives with its row names: a heading (with tabs)
+// one name short of its first row. The row names, without a heading, are the identifiers: they become a first
+// column named kRowNames.
+inline constexpr std::string_view kRowNames = "IDEN";
+bool row_names_shape(std::size_t heading_cells, std::size_t first_row_cells);
 
 }  // namespace exchange

@@ -13,6 +13,7 @@
 #include "exchange/tab_text.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 #include "state/interface_messages.h"
 
@@ -311,11 +312,12 @@ void open_spreadsheet(RunState& rs, int slot, UnivState& u) {
     ARRMES(rs, " ", 1, 1);
   }
   u.ended = false;
+  u.lines = exchange::TextLines{};
   // The heading line: a tab in it makes the tab the only separator of the rows.
   std::string heading;
-  u.ended = exchange::text_line([&](unsigned char& c) { return next_base_byte(rs, slot, c); },
-                                heading) != 0;
-  rs.iface.bases.slot(slot).tabs = exchange::without_bom(heading).find('\t') != std::string::npos;
+  BaseSlot& b = rs.iface.bases.slot(slot);
+  u.ended = exchange::file_line(rs, BASINT::base_unit(slot), b.position, heading, u.lines) != 0;
+  b.tabs = exchange::without_bom(heading).find('\t') != std::string::npos;
 }
 
 void close_spreadsheet(RunState& rs, int slot, int status) {
@@ -325,11 +327,19 @@ void close_spreadsheet(RunState& rs, int slot, int status) {
   rs.iface.bases.DSNOUV = -1;
 }
 
+// The refusal of the step whose table cannot be read as it stands: the message on the
+// interface listing and the console; the other steps are still prepared.
+[[noreturn]] void refuse_step_table(RunState& rs, const std::string& why) {
+  listing(rs, {why});
+  ARRMES(rs, " etape refusee", 14, 0);
+  throw rt::ProgramStop{};
+}
+
 // One line cut into cells (tab_text_cells); a carriage return, a line feed or both end the
-// line, and an empty line holds no observation. A last line without its line end is a line,
-// unless it has fewer cells than the heading: then the file was cut inside it. Any other line
-// whose cell count is not the heading's is refused: its values would be read under the names
-// of other columns.
+// line, and a blank line or one of empty cells holds no observation. A last line without its
+// line end is a line, unless it has fewer cells than the heading: then the file was cut inside
+// it. Any other line whose cell count is not the heading's is refused: its values would be
+// read under the names of other columns.
 void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
   u.cells.clear();
   if (u.ended) {
@@ -338,12 +348,13 @@ void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
     return;
   }
   BaseSlot& s = rs.iface.bases.slot(slot);
+  const int unit = BASINT::base_unit(slot);
   std::string line;
   long line_start = 0;
+  bool open_quote = false;
   for (;;) {
     line_start = s.position + 1;
-    const int status =
-        exchange::text_line([&](unsigned char& c) { return next_base_byte(rs, slot, c); }, line);
+    const int status = exchange::file_line(rs, unit, s.position, line, u.lines);
     const bool blank = line.find_first_not_of(' ') == std::string::npos;
     if (status != 0) {
       if (blank) {
@@ -354,25 +365,39 @@ void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
       if (status > 0) rt::write_free(rs.units, rt::CONSOLE_UNIT, {"erreur en 21100 ipoerr=", status});
       u.ended = true;
     }
-    if (!blank) break;
+    if (blank) continue;
+    if (const std::size_t k = u.lines.control ? exchange::control_character(line) : std::string::npos;
+        k != std::string::npos) {
+      refuse_step_table(rs, "univ: " + exchange::control_message(
+                                           static_cast<unsigned char>(line[k]),
+                                           line_start + static_cast<long>(k),
+                                           exchange::trimmed(path_of(rs, slot)), u.lines.number));
+    }
+    exchange::tab_text_cells(line, s.tabs, u.cells, &open_quote);
+    if (!exchange::empty_row(u.cells)) break;
+    u.cells.clear();
+    if (u.ended) {
+      close_spreadsheet(rs, slot, 0);
+      flag = 1;
+      return;
+    }
   }
   u.line_start = line_start;
-  u.cells = exchange::tab_text_cells(line, s.tabs);
+  u.line = u.lines.number;
   if (u.cells.size() > MAX_CELLS) ARRMES(rs, "excel max 2000 colonnes", 23, 1);
   const int heading = rs.extdic.NVADIC[static_cast<std::size_t>(slot - 1)];
   while (static_cast<int>(u.cells.size()) > heading && u.cells.back().empty()) u.cells.pop_back();
   const int count = static_cast<int>(u.cells.size());
-  if (u.ended && count < heading) {
+  if (u.ended && count < heading && !open_quote) {
     report_cut(rs, u.observations + 1, " (derniere ligne incomplete)");
     u.cells.clear();
     flag = 1;
     return;
   }
   if (count != heading) {
-    listing(rs, {exchange::cell_count_message(
-                    exchange::line_number(rs, BASINT::base_unit(slot), line_start), u.cells.size(),
-                    heading, exchange::trimmed(path_of(rs, slot)))});
-    fatal_stop(rs, " ligne refusee");
+    refuse_step_table(rs, "univ: " + exchange::cell_count_message(
+                                         u.line, u.cells.size(), heading,
+                                         exchange::trimmed(path_of(rs, slot)), open_quote));
   }
   ++u.observations;
   flag = 0;
@@ -389,7 +414,7 @@ void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<V
                                   ? &u.cells[static_cast<std::size_t>(column)]
                                   : nullptr;
     if (text) {
-      out = text_value(cell != nullptr ? std::string_view(*cell).substr(0, 8) : "");
+      out = text_value(cell != nullptr ? rt::cut_text(*cell, 8) : "");
       continue;
     }
     if (cell == nullptr || cell->empty()) {
@@ -398,24 +423,32 @@ void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<V
       out = missing_code('.');
       continue;
     }
-    std::string number = *cell;
-    std::replace(number.begin(), number.end(), ',', '.');
+    auto variable = [&] {
+      const int entry = entry_of(rs, slot, l, k);
+      return entry >= 0 && entry < DICEXT::MAXDIC
+                 ? exchange::trimmed(rs.dicext.NOMDIC[static_cast<std::size_t>(entry)])
+                 : std::string();
+    };
     double v = 0.0;
-    if (!exchange::read_real(number, v)) {
+    if (!exchange::cell_number(*cell, v)) {
       // Neither a number nor empty (NA, a word): the table is refused at that line, and the
       // step with it; the other steps are still prepared.
       std::string shown = cell->substr(0, 8);
       shown.resize(8, ' ');
       ARRMES(rs, "univ: ERREUR: conversion impossibble de: " + shown + " " + *cell, 100, 0);
-      const int entry = entry_of(rs, slot, l, k);
-      const std::string name = entry >= 0 && entry < DICEXT::MAXDIC
-                                   ? exchange::trimmed(rs.dicext.NOMDIC[static_cast<std::size_t>(entry)])
-                                   : std::string();
-      const long line_no = exchange::line_number(rs, BASINT::base_unit(slot), u.line_start);
-      ARRMES(rs, "variable " + name + " a la ligne " + std::to_string(line_no) + " du fichier " +
-                     exchange::trimmed(path_of(rs, slot)) + ": etape refusee",
+      ARRMES(rs, "variable " + variable() + " a la ligne " + std::to_string(u.line) +
+                     " du fichier " + exchange::trimmed(path_of(rs, slot)) + ": etape refusee",
              100, 0);
       throw rt::ProgramStop{};
+    }
+    if (exchange::thousands_look(*cell)) {
+      const std::size_t c = static_cast<std::size_t>(column);
+      if (u.comma_noted.size() <= c) u.comma_noted.resize(c + 1, false);
+      if (!u.comma_noted[c]) {
+        u.comma_noted[c] = true;
+        listing(rs, {exchange::decimal_comma_message(variable(), u.line,
+                                                     exchange::trimmed(path_of(rs, slot)), *cell, v)});
+      }
     }
     out = real_value(v);
   }

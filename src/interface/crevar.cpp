@@ -5,6 +5,7 @@
 #include "interface/interface.h"
 #include "monitor/monitor_text.h"
 #include "runtime/format.h"
+#include "runtime/text.h"
 
 using monitor_text::fit;
 
@@ -90,7 +91,9 @@ int ListReader::find(const std::string& name) {
   const int n = rs_.extdic.NVADIC[slot_ - 1];
   std::vector<int> found;
   for (int k = 0; k < n && base + k < DICEXT::MAXDIC; ++k) {
-    if (base + k >= 0 && monitor_text::raised(rs_.dicext.NOMDIC[base + k]) == key) found.push_back(k + 1);
+    // Accented Latin letters too are matched without case (Déli and DÉLI).
+    if (base + k >= 0 && rt::same_letters(monitor_text::raised(rs_.dicext.NOMDIC[base + k]), key))
+      found.push_back(k + 1);
   }
   if (found.size() > 1) {
     for (int k : found) {

@@ -8,6 +8,7 @@
 
 #include "library/library_state.h"
 #include "library/liste_io.h"
+#include "runtime/text.h"
 #include "state/run_state.h"
 
 namespace {
@@ -59,12 +60,9 @@ const std::string IDEN = "IDEN";
 const std::string ROOT_MARK = "-   ";
 const std::string DICTIONARY_MARK = "--  ";
 
-// First four characters of a name, blank-padded.
-std::string name4(std::string_view s) {
-  std::string n(s.substr(0, std::min<std::size_t>(4, s.size())));
-  n.resize(4, ' ');
-  return n;
-}
+// First four bytes of a name, blank-padded; a UTF-8 name is cut before a character that
+// would not fit whole.
+std::string name4(std::string_view s) { return rt::cut_text(s, 4); }
 
 std::string rtrim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -513,7 +511,8 @@ bool ListReader::name_list() {
     Between kind = between_variables(c);
     if (kind == Between::Weight) continue;
     if (kind == Between::Refused) return false;
-    if (!((c >= 'A' && c <= 'Z') || c == '_')) {
+    // Letters beyond ASCII are letters: a heading may name a column Âge or Éducation.
+    if (!((c >= 'A' && c <= 'Z') || c == '_' || static_cast<unsigned char>(c) >= 0x80)) {
       free(rs_, iimpr_, {"trouve car=", std::string(1, c)});
       free(rs_, iimpr_, {"ERREUR: Premier caracatere de variable non lettre"});
       return fail();

@@ -31,12 +31,33 @@ void short_file(RunState& rs, int read, std::string_view file, int unit, ShortFo
   }
 }
 
+namespace {
+
+// The counts in six columns, or whole after a blank when wider: a count is never starred.
+void count(std::string& l, long v) {
+  const std::string digits = std::to_string(v);
+  l += digits.size() <= 6 ? std::string(6 - digits.size(), ' ') + digits : " " + digits;
+}
+
+}  // namespace
+
+void rows_beyond_announced(RunState& rs, int announced, int unit) {
+  if (!rs.external.rows_left) return;
+  const long left = rs.external.rows_left(rs, unit);
+  if (left <= 0) return;
+  std::string l = " ON A LU";
+  count(l, announced);
+  l += " LIGNES (NI) ET LE FICHIER EN A";
+  count(l, left);
+  l += " DE PLUS, NON LUES - UNITE";
+  rt::append_int_field(l, unit, 3);
+  rs.units.write_line(rs.unites.IIMPR, "");
+  rs.units.write_line(rs.unites.IIMPR, " ATTENTION :" + l);
+  if (rs.unites.IIMPR != rt::CONSOLE_UNIT)
+    rs.units.write_line(rt::CONSOLE_UNIT, " " + rs.etamon.NOMPRG + ":" + l);
+}
+
 void rows_short_of_announced(RunState& rs, int read, int announced, int unit) {
-  // The counts in six columns, or whole after a blank when wider: a count is never starred.
-  auto count = [](std::string& l, int v) {
-    const std::string digits = std::to_string(v);
-    l += digits.size() <= 6 ? std::string(6 - digits.size(), ' ') + digits : " " + digits;
-  };
   std::string l = " ON A LU";
   count(l, read);
   l += " LIGNES SUR LES";

@@ -21,3 +21,9 @@ void short_file(RunState& rs, int read, std::string_view file, int unit, ShortFo
 // 6 columns, or whole after a blank when wider), " ANNONCEES (NI) - UNITE" and the unit
 // (3 columns); the same on the console after the program's name.
 void rows_short_of_announced(RunState& rs, int read, int announced, int unit);
+
+// A table read to its announced rows (NI) whose file holds more rows, read through the
+// external readers: after an empty line, " ATTENTION : ON A LU", NI, " LIGNES (NI) ET LE
+// FICHIER EN A", the rows left, " DE PLUS, NON LUES - UNITE" and the unit; the same on the
+// console after the program's name. Nothing when the file holds no more rows.
+void rows_beyond_announced(RunState& rs, int announced, int unit);

@@ -29,4 +29,7 @@ struct ExternalReaders {
                      std::span<int> iv, int nval, int unit, std::string_view fmt, int& iend,
                      std::string_view kind)>
       AOUI;
+  // The rows of the tab-text table on unit that are left after those read, or 0 when the unit
+  // holds no such table.
+  std::function<long(RunState& rs, int unit)> rows_left;
 };

@@ -28,6 +28,7 @@ struct BaseSlot {
   long matrix = 0;        // SPAD: byte position of the next row of the matrix
   long position = 0;      // bytes of the file on base_unit(slot) consumed so far
   bool tabs = false;      // spreadsheet text: the heading holds a tab, the only separator
+  bool row_names = false; // spreadsheet text: the rows start with row names under no heading
   std::array<unsigned char, 80> record{};  // LIXPAS: the 80-byte record of the current byte
 };
 

@@ -257,7 +257,7 @@ TEST(Spreadsheet, QuotedCells) {
   const Case cases[] = {
       {"\"id\"\t\"mpg\"", true, {"id", "mpg"}},
       {"\"M\"\"01\"\t1", true, {"M\"01", "1"}},
-      {"\"noir\tfonce\"\t68\t", true, {"noir\tfonce", "68", ""}},
+      {"\"noir\tfonce\"\t68\t", true, {"noir fonce", "68", ""}},
       {" \"a b\" \t\"\"\t2", true, {"a b", "", "2"}},
       {"\"open\t1", true, {"\"open", "1"}},  // no closing quote: the text as it stands
       {"\"a b\" 1  \"c\"\"d\"", false, {"a b", "1", "c\"d"}},
@@ -298,6 +298,23 @@ TEST(Spreadsheet, RowCases) {
       {head + "r1\tnan\t2\n", 0, "ERREUR DE CONVERSION"},
       {"ID\t\tB\nr1\t9\t2\n", 0, "variable A    pas trouvee."},  // the unnamed column
       {"ID\tA\tB", 0, "en tete table excel..."},
+      // A sign after digits is no exponent in a cell: a range, a year and month.
+      {head + "r1\t58-68\t2\n", 0, "valeur illisible pour la variable A a la ligne 2"},
+      {head + "r1\t1\t2\nr2\t2024-01\t2\n", 1, "a la ligne 3 du fichier"},
+      {head + "r1\t5.8E-6\t2d3\n", 1, ""},
+      // A comma before three digits is said once per column; a decimal comma is read.
+      {head + "r1\t1,180\t2\nr2\t1,250\t3,5\n", 2, "1,180 lu 1.18 (la virgule"},
+      // Rows of tabs only are no rows; lines are counted across them, CR LF or not.
+      {head + "r1\t1\t2\r\n\t\t\r\n\t\t\r\nr2\tx\t3\r\n", 1, "a la ligne 5"},
+      {head + "\r\r\nr1\tx\t2\n", 0, "a la ligne 4"},
+      // A final Ctrl-Z ends the file; one inside it is a control character.
+      {head + "r1\t1\t2\r\n\x1a", 1, ""},
+      {head + "r1\t1\t2\x1a", 1, ""},
+      {head + "r1\t1\t2\r\n\x1a\r\n", 1, "caractere de controle (code 26)"},
+      // A quote that its line does not close is named as the cause.
+      {head + "\"r\t1\nr2\"\t2\n", 0, "un guillemet n'est pas ferme"},
+      // R's heading one name short of its rows: the first column holds the identifiers.
+      {"A\tB\nr1\t1\t2\n", 0, "variable ID   pas trouvee."},
   };
   for (const Case& c : cases) {
     Base run;
@@ -310,6 +327,75 @@ TEST(Spreadsheet, RowCases) {
 }
 
 // ---- portable files ---------------------------------------------------------------------
+
+TEST(Spreadsheet, RowNamesOfRAndUtf8Identifiers) {
+  Base run;
+  auto t = read_table(run.rs,
+                      run.file("t.txt", "\"A\"\t\"B\"\n\"Genève\"\t1\t2\n\"Zü\trich\"\t3\t4\n"),
+                      'E', {"IDEN", "A", "B"});
+  ASSERT_EQ(t.rows.size(), 2u) << run.console.str();
+  EXPECT_EQ(t.names[0], "IDEN    ");
+  EXPECT_EQ(t.ids[0], "Gen ");      // è would be cut in two
+  EXPECT_EQ(t.ids[1], "Zü ");       // the quoted tab is a blank
+  EXPECT_EQ(t.rows[1], (std::vector<double>{3, 4}));
+  // A Latin-1 file keeps its bytes; accented names are matched without case.
+  Base latin;
+  auto l = read_table(latin.rs, latin.file("l.txt", "ville\tD\xE9li\nGen\xE8ve\t1\n"), 'E',
+                      {"VILL", "D\xC9LI"});
+  ASSERT_EQ(l.rows.size(), 1u) << latin.console.str();
+  EXPECT_EQ(l.ids[0], "Gen\xE8");
+  Base utf8;
+  auto u = read_table(utf8.rs, utf8.file("u.txt", "\xEF\xBB\xBFville\t\xC3\xA2ge\nA\t1\n"), 'E',
+                      {"VILL", "\xC3\x82GE"});
+  EXPECT_EQ(u.rows.size(), 1u) << utf8.console.str();
+}
+
+TEST(Spreadsheet, HeadingsRefusedWithAReason) {
+  struct Case {
+    std::string text;
+    std::string says;
+  };
+  std::string wide = "ID";
+  for (int j = 0; j < 1000; ++j) wide += "\tv" + std::to_string(j);
+  const Case cases[] = {
+      {std::string("\xFF\xFEI\0D\0\t\0A\0\n\0", 12), "en UTF-16"},
+      {wide + "\nr1\t1\n", "1001 colonnes: au plus 1000"},
+  };
+  for (const Case& c : cases) {
+    Base run;
+    auto t = read_table(run.rs, run.file("t.txt", c.text), 'E', {"ID", "A"});
+    EXPECT_TRUE(t.stopped);
+    EXPECT_TRUE(run.said(c.says)) << run.console.str();
+    EXPECT_TRUE(run.said("le tableau est refuse")) << run.console.str();
+  }
+  Base commas;
+  auto t = read_table(commas.rs, commas.file("c.txt", "id,a,b\nr1,1,2\n"), 'E', {"ID", "A"});
+  EXPECT_TRUE(commas.said("ne contient aucune tabulation")) << commas.console.str();
+}
+
+TEST(Spreadsheet, CellNumbers) {
+  struct Case {
+    const char* cell;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {"12", true, 12},       {"-3,5", true, -3.5},    {" +.5 ", true, 0.5},
+      {"1e3", true, 1000},    {"2D-1", true, 0.2},     {"1.5E+2", true, 150},
+      {"58-68", false, 0},    {"2024-01", false, 0},   {"1+5", false, 0},
+      {"1.2.3", false, 0},    {"1,2,3", false, 0},     {"1e", false, 0},
+      {"NaN", false, 0},      {"inf", false, 0},       {"1e999", false, 0},
+      {"1e-999", true, 0},    {"", false, 0},          {"-", false, 0},
+  };
+  for (const Case& c : cases) {
+    double v = -7;
+    EXPECT_EQ(exchange::cell_number(c.cell, v), c.ok) << c.cell;
+    if (c.ok) EXPECT_EQ(v, c.value) << c.cell;
+  }
+  for (const char* cell : {"1,180", "12,345", "-1,000"}) EXPECT_TRUE(exchange::thousands_look(cell)) << cell;
+  for (const char* cell : {"3,5", "1,1805", "1.1,180", ",180", "1,18a"})
+    EXPECT_FALSE(exchange::thousands_look(cell)) << cell;
+}
 
 TEST(Spreadsheet, EmptyHeadingCellKeepsColumnsAligned) {
   Base run;

@@ -82,6 +82,7 @@ bool LECCOO(Dovuro& d) {
     return false;
   }
   if (read < announced) rows_short_of_announced(d.f.rs, read, announced, d.unit_IJ);
+  else rows_beyond_announced(d.f.rs, announced, d.unit_IJ);
   d.NI = read;
   d.X.assign(static_cast<size_t>(d.NI) * static_cast<size_t>(d.NJ), 0.0);
   for (int i = 0; i < d.NI; ++i)

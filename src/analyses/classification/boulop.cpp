@@ -173,6 +173,7 @@ int LECBOU(Balls& b) {
     return 1;
   }
   if (read < b.NI) rows_short_of_announced(f.rs, read, b.NI, b.data_unit);
+  else rows_beyond_announced(f.rs, b.NI, b.data_unit);
   b.NI = read;
   return 0;
 }

@@ -151,6 +151,7 @@ int LECFAC(Frame& f, const CahParams& p, Cloud& c) {
     c.X.insert(c.X.end(), factors.begin(), factors.begin() + NJ);
   }
   if (read > 0 && read < LD) rows_short_of_announced(f.rs, read, LD, f.data_unit);
+  if (read == LD) rows_beyond_announced(f.rs, LD, f.data_unit);
   dropped_list(f, " LIGNES DE POIDS NUL", " LIGNE", dropped, c.ids);
   int kept = 0;
   for (int i = 0; i < read; ++i) {
@@ -192,6 +193,7 @@ int read_table_rows(Frame& f, const CahParams& p, Cloud& c) {
   }
   c.X.resize(at(read) * at(NJ));
   if (read > 0 && read < LD) rows_short_of_announced(f.rs, read, LD, f.data_unit);
+  if (read == LD) rows_beyond_announced(f.rs, LD, f.data_unit);
   return read;
 }
 

@@ -196,6 +196,7 @@ int LECNUE(Run& r) {
       return 1;
     }
     if (read < announced) rows_short_of_announced(f.rs, read, announced, r.data_unit);
+    else rows_beyond_announced(f.rs, announced, r.data_unit);
     if (r.NTIR == 0) {
       for (int s = 0; s < r.NTOT; ++s) {
         if (!get(read + s, r.standard_unit)) {
@@ -233,6 +234,7 @@ int LECNUE(Run& r) {
       return 1;
     }
     if (read < announced) rows_short_of_announced(f.rs, read, announced, r.data_unit);
+    else rows_beyond_announced(f.rs, announced, r.data_unit);
     if (r.NTIR == 0)
       for (int s = 0; s < r.NTOT; ++s)
         if (!get(read + s, r.standard_unit, formats[1])) {

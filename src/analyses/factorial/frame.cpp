@@ -475,6 +475,7 @@ Next check_row_count(Frame& f, Params& p, int rows_read, bool colon) {
     return Next::Error;
   }
   if (rows_read < announced) rows_short_of_announced(f.rs, rows_read, announced, f.data_unit);
+  else rows_beyond_announced(f.rs, announced, f.data_unit);
   p.NI1 = p.NI - p.NI2;
   return Next::Go;
 }

@@ -95,6 +95,8 @@ bool take_rows_read(Frame& f, int read, int& NI, int unit) {
   if (read < NI) {
     if (read > 0) rows_short_of_announced(f.rs, read, NI, unit);
     NI = read;
+  } else if (NI > 0) {
+    rows_beyond_announced(f.rs, NI, unit);
   }
   if (NI <= 0) {
     no_rows(f, NI, unit);

@@ -379,6 +379,7 @@ Next Vadaz1::RC1PAS(int& status) {
     }
   }
   if (rows > 0 && rows < NI) rows_short_of_announced(f.rs, rows, NI, data_unit);
+  if (rows == NI) rows_beyond_announced(f.rs, NI, data_unit);
   NI = rows;
   if (out_unit != 0) {
     if (rewind_table(f.rs, out_unit) != 0) factorial::scratch_failure(f.rs, out_unit, 1);

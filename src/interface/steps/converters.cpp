@@ -14,6 +14,7 @@
 #include "interface/steps/frame.h"
 #include "monitor/monitor_text.h"
 #include "runtime/format.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 #include "state/interface_messages.h"
 
@@ -65,12 +66,13 @@ void check_unit(RunState& rs, int unit) {
 // characters of a text identifier (zero bytes as blanks when `blank_zeros`).
 std::string observation_identifier(int ITYPID, long rank, const Value8& v, bool blank_zeros) {
   if (ITYPID == 2) {
-    std::string id(4, ' ');
-    for (int k = 0; k < 4; ++k) {
+    std::string text(8, ' ');
+    for (int k = 0; k < 8; ++k) {
       const char c = static_cast<char>(v[static_cast<std::size_t>(k)]);
-      id[static_cast<std::size_t>(k)] = c == '\0' && blank_zeros ? ' ' : c;
+      text[static_cast<std::size_t>(k)] = c == '\0' && blank_zeros ? ' ' : c;
     }
-    return id;
+    // A UTF-8 identifier is cut before a character that its four bytes would split.
+    return rt::cut_text(text, 4);
   }
   const long long n = ITYPID == 1 ? truncated(value_real(v)) : rank;
   return rt::int_field(n, 4);
