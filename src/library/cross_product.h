@@ -1,0 +1,34 @@
+#pragma once
+// Weighted cross-products of rows, folded into a symmetric matrix.
+//
+// The correspondence and correlation matrices are sums over the rows of a table of terms
+// w(r,k) x(r,j). The kernel takes the rows a batch at a time and works in cache blocks and
+// register tiles over several threads, but every element of the matrix takes the batch's
+// terms one after the other in row order, with a multiply and an add each (no fused
+// multiply-add): the sums are the same bits as a row at a time would give, whatever the
+// threads, the blocking or the instruction set.
+#include <cstddef>
+
+namespace library {
+
+// How a row's weights follow from its values and its factor f: w(r,k) = x(r,k) / f(r) or
+// f(r) * x(r,k).
+enum class RowWeight { DivideByFactor, MultiplyByFactor };
+
+// A batch of rows: row r holds its values at x + r * stride.
+struct RowBatch {
+  const double* x = nullptr;
+  std::size_t stride = 0;
+  const double* factor = nullptr;  // one per row
+  std::size_t rows = 0;
+  RowWeight weight = RowWeight::DivideByFactor;
+};
+
+// Adds to each element (j, k), j >= k, of the lower triangle of the n x n matrix S held by
+// columns (at S[k * n + j]) the terms w(r,k) x(r,j) of the batch's rows, in row order. The
+// values and weights must be finite, and S's elements must not be -0: a term of weight 0
+// then adds nothing, and the rows whose weights in a block of columns are all 0 are skipped.
+// The upper triangle is not touched.
+void fold_rows(double* S, std::size_t n, const RowBatch& batch);
+
+}  // namespace library
