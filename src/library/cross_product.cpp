@@ -208,4 +208,36 @@ void fold_rows(double* S, std::size_t n, const RowBatch& batch) {
                      [&](int b) { fold(S, n, batch, blocks[static_cast<std::size_t>(b)]); });
 }
 
+void RowFolder::start(double* S, std::size_t n, RowWeight weight) {
+  S_ = S;
+  n_ = n;
+  weight_ = weight;
+  rows_ = 0;
+  // A batch large enough that S is read once for many rows, small beside S.
+  batch_ = std::clamp<std::size_t>(n / 8, 32, 256);
+  x_.clear();
+  factor_.clear();
+}
+
+void RowFolder::add(const double* x, double factor) {
+  if (x_.empty()) {
+    x_.resize(batch_ * n_);
+    factor_.resize(batch_);
+  }
+  std::copy(x, x + n_, x_.begin() + static_cast<std::ptrdiff_t>(rows_ * n_));
+  factor_[rows_] = factor;
+  if (++rows_ == batch_) flush();
+}
+
+void RowFolder::flush() {
+  RowBatch b;
+  b.x = x_.data();
+  b.stride = n_;
+  b.factor = factor_.data();
+  b.rows = rows_;
+  b.weight = weight_;
+  fold_rows(S_, n_, b);
+  rows_ = 0;
+}
+
 }  // namespace library

@@ -8,6 +8,7 @@
 // multiply-add): the sums are the same bits as a row at a time would give, whatever the
 // threads, the blocking or the instruction set.
 #include <cstddef>
+#include <vector>
 
 namespace library {
 
@@ -30,5 +31,23 @@ struct RowBatch {
 // then adds nothing, and the rows whose weights in a block of columns are all 0 are skipped.
 // The upper triangle is not touched.
 void fold_rows(double* S, std::size_t n, const RowBatch& batch);
+
+// Rows gathered into batches for fold_rows, so that S is read once for many rows. Each row
+// adds the same bits to S as it would alone.
+class RowFolder {
+ public:
+  // S of order n (its storage must stay in place); rows of values `stride` apart at least n.
+  void start(double* S, std::size_t n, RowWeight weight);
+  // Keeps the first n values of a row and its factor; folds the batch once it is full.
+  void add(const double* x, double factor);
+  // Folds the rows kept.
+  void flush();
+
+ private:
+  double* S_ = nullptr;
+  std::size_t n_ = 0, batch_ = 0, rows_ = 0;
+  RowWeight weight_ = RowWeight::DivideByFactor;
+  std::vector<double> x_, factor_;
+};
 
 }  // namespace library

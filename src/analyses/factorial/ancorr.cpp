@@ -38,19 +38,15 @@ struct Correspondence {
   std::vector<double> root;   // square roots of the NF analysis eigenvalues (0 if not > 0)
   std::vector<double> G;      // column coordinates, NF per column, NJ columns
   std::vector<double> d_col;  // column chi-square sums over the active rows, NJ
-  size_t batch = 0;           // rows folded into S together
-  std::vector<double> pending;        // rows read but not yet in S, NJ1 each
-  std::vector<double> pending_total;  // their totals
-  size_t pending_rows = 0;
+  library::RowFolder fold;    // the rows' terms into S, a batch at a time
 
   void size(int nj, int nj1, int nf) {
     NJ = nj;
     NJ1 = nj1;
     NF = nf;
     c.assign(static_cast<size_t>(nj), 0.0);
-    // A batch large enough that S is read once for many rows, small beside S.
-    batch = std::clamp<size_t>(static_cast<size_t>(nj1) / 8, 32, 256);
     S.assign(static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
+    fold.start(S.data(), static_cast<size_t>(nj1), library::RowWeight::DivideByFactor);
     d_col.assign(static_cast<size_t>(nj), 0.0);
     G.assign(static_cast<size_t>(nf) * static_cast<size_t>(nj), 0.0);
     root.assign(static_cast<size_t>(nf), 0.0);
@@ -63,41 +59,18 @@ struct Correspondence {
     return s;
   }
 
-  // Folds one active row into the margins and, when its total is positive, into S and N.
-  // S takes the rows a batch at a time (fold_pending), so that each part of it is read once
-  // per batch instead of once per row.
+  // Folds one active row into the margins and, when its total is positive, into S and N:
+  // the terms (x_k / s) x_j, each element of S taking them in the order the rows are read.
   void add_active_row(std::span<const double> x, double s) {
     for (int j = 0; j < NJ; ++j) c[static_cast<size_t>(j)] += x[static_cast<size_t>(j)];
     if (!(s > 0.0)) return;
     N += s;
-    const size_t n1 = static_cast<size_t>(NJ1);
-    if (pending.empty()) {
-      pending.resize(batch * n1);
-      pending_total.resize(batch);
-    }
-    std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n1),
-              pending.begin() + static_cast<std::ptrdiff_t>(pending_rows * n1));
-    pending_total[pending_rows] = s;
-    if (++pending_rows == batch) fold_pending();
-  }
-
-  // Adds the pending rows' terms (x_k / s) x_j to S. Each element takes the rows' terms one
-  // after the other in the order the rows were read, as a row at a time would: the sums
-  // are the same to the last bit.
-  void fold_pending() {
-    library::RowBatch b;
-    b.x = pending.data();
-    b.stride = static_cast<size_t>(NJ1);
-    b.factor = pending_total.data();
-    b.rows = pending_rows;
-    b.weight = library::RowWeight::DivideByFactor;
-    library::fold_rows(S.data(), static_cast<size_t>(NJ1), b);
-    pending_rows = 0;
+    fold.add(x.data(), s);
   }
 
   // S(j,k) / sqrt(c_j c_k) over the columns with a non-zero margin; T its trace.
   void normalise() {
-    fold_pending();
+    fold.flush();
     const size_t n1 = static_cast<size_t>(NJ1);
     T = 0.0;
     for (size_t j = 0; j < n1; ++j) {
