@@ -449,7 +449,10 @@ void class_centres(Run& r, int it) {
   const int NJ = r.NJ, NCL = r.NCL;
   for (int k = 0; k < NCL; ++k)  // an empty class keeps its centre, as CDGVAR leaves it
     if (r.empty[at(k)] == 0) std::fill_n(r.cc.begin() + static_cast<std::ptrdiff_t>(at(k) * at(NJ)), NJ, 0.0);
+  // Rows a little ahead are fetched from memory while one is added.
+  constexpr int ahead = 64;
   for (int i = 0; i < r.NI; ++i) {
+    if (i + ahead < r.NI) __builtin_prefetch(r.row(i + ahead));
     const int k = r.cls[at(i)] - 1;
     const double pe = r.p[at(i)];
     const double* xe = r.row(i);
@@ -468,6 +471,7 @@ void class_centres(Run& r, int it) {
     for (int j = 0; j < NJ; ++j) c[j] /= M;
   }
   for (int i = 0; i < r.NI; ++i) {
+    if (i + ahead < r.NI) __builtin_prefetch(r.row(i + ahead));
     const int k = r.cls[at(i)] - 1;
     if (!(r.cm[at(k)] > 0.0)) continue;
     const double* xe = r.row(i);
@@ -641,6 +645,15 @@ Next PARTIT(Run& r) {
         const double* Dk = D.data() + at(k) * n;
         double B = bound[at(k)];
         for (size_t y = 0; y < n; ++y) {
+          // Most elements are farther than the kernel's last: eight at a time.
+          if (y % 8 == 0 && y + 8 <= n) {
+            bool any = false;
+            for (size_t l = 0; l < 8; ++l) any |= Dk[y + l] <= B;
+            if (!any) {
+              y += 7;
+              continue;
+            }
+          }
           const double Dy = Dk[y];
           if (!(Dy <= B)) continue;
           int q = 0;
