@@ -20,6 +20,7 @@
 #include "monitor/progstart.h"
 #include "runtime/format_impl.h"
 #include "runtime/stop.h"
+#include "runtime/threads.h"
 #include "state/run_state.h"
 
 namespace classification {
@@ -442,23 +443,18 @@ void CDGVAR(Run& r, const std::vector<int>& list, const std::vector<int>& sizes,
   }
 }
 
-// CDGVAR for the classes of the assignment: the same sums, each class's members taken in
-// increasing element number, by two passes over the table in its order instead of one pass
-// per class over its members scattered through it.
-void class_centres(Run& r, int it) {
+// CDGVAR for the classes of the assignment, from the sums the assignment made (each class's
+// members in increasing element number, as CDGVAR takes them): the centres, then the
+// variances by a pass over the table in its order instead of one pass per class over its
+// members scattered through it.
+void class_centres(Run& r, const std::vector<double>& sums, int it) {
   const int NJ = r.NJ, NCL = r.NCL;
   for (int k = 0; k < NCL; ++k)  // an empty class keeps its centre, as CDGVAR leaves it
-    if (r.empty[at(k)] == 0) std::fill_n(r.cc.begin() + static_cast<std::ptrdiff_t>(at(k) * at(NJ)), NJ, 0.0);
-  // Rows a little ahead are fetched from memory while one is added.
+    if (r.empty[at(k)] == 0)
+      std::copy_n(sums.begin() + static_cast<std::ptrdiff_t>(at(k) * at(NJ)), NJ,
+                  r.cc.begin() + static_cast<std::ptrdiff_t>(at(k) * at(NJ)));
+  // Rows a little ahead are fetched from memory while one is taken.
   constexpr int ahead = 64;
-  for (int i = 0; i < r.NI; ++i) {
-    if (i + ahead < r.NI) __builtin_prefetch(r.row(i + ahead));
-    const int k = r.cls[at(i)] - 1;
-    const double pe = r.p[at(i)];
-    const double* xe = r.row(i);
-    double* c = r.cc.data() + at(k) * at(NJ);
-    for (int j = 0; j < NJ; ++j) c[j] += pe * xe[j];
-  }
   std::vector<double> s(at(NCL), 0.0);
   for (int k = 0; k < NCL; ++k) {
     double* c = r.cc.data() + at(k) * at(NJ);
@@ -470,18 +466,29 @@ void class_centres(Run& r, int it) {
     }
     for (int j = 0; j < NJ; ++j) c[j] /= M;
   }
-  for (int i = 0; i < r.NI; ++i) {
-    if (i + ahead < r.NI) __builtin_prefetch(r.row(i + ahead));
-    const int k = r.cls[at(i)] - 1;
-    if (!(r.cm[at(k)] > 0.0)) continue;
-    const double* xe = r.row(i);
-    const double* c = r.cc.data() + at(k) * at(NJ);
-    double d2 = 0.0;
-    for (int j = 0; j < NJ; ++j) {
-      const double d = xe[j] - c[j];
-      d2 += r.W[at(j)] * d * d;
+  // Four elements' sums side by side, each in its own order, then added in element order.
+  constexpr int group = 4;
+  for (int i0 = 0; i0 < r.NI; i0 += group) {
+    const int n = std::min(group, r.NI - i0);
+    if (i0 + ahead < r.NI) __builtin_prefetch(r.row(i0 + ahead));
+    if (i0 + ahead + 2 < r.NI) __builtin_prefetch(r.row(i0 + ahead + 2));
+    const double* xe[group];
+    const double* c[group];
+    double d2[group] = {};
+    for (int g = 0; g < group; ++g) {
+      const int i = i0 + std::min(g, n - 1);
+      xe[g] = r.row(i);
+      c[g] = r.cc.data() + at(r.cls[at(i)] - 1) * at(NJ);
     }
-    s[at(k)] += r.p[at(i)] * d2;
+    for (int j = 0; j < NJ; ++j)
+      for (int g = 0; g < group; ++g) {
+        const double d = xe[g][j] - c[g][j];
+        d2[g] += r.W[at(j)] * d * d;
+      }
+    for (int g = 0; g < n; ++g) {
+      const int k = r.cls[at(i0 + g)] - 1;
+      if (r.cm[at(k)] > 0.0) s[at(k)] += r.p[at(i0 + g)] * d2[g];
+    }
   }
   for (int k = 0; k < NCL; ++k) {
     if (r.empty[at(k)] != 0) continue;
@@ -555,29 +562,46 @@ Next PARTIT(Run& r) {
   // Distances to the class centres, a chunk of elements at a time (about 4 MB).
   const size_t chunk = std::clamp<size_t>(524288 / at(std::max(NCL, 1)), 4096, 65536);
   std::vector<double> D(at(NCL) * std::min(chunk, at(NI)));
+  // Elements assigned at a time: enough blocks for the threads, few enough to stay in cache.
+  const size_t assign_chunk = 4096 * at(std::max(4, 2 * rt::thread_count()));
+  std::vector<double> sums(at(NCL) * at(NJ));
   r.converged = 0;
   int t = 0;
   for (t = 0; t < r.NITER; ++t) {
-    // Assignment: each element to the nearest kernel.
+    // Assignment: each element to the nearest kernel, a chunk at a time; meanwhile, while
+    // the chunk is in cache, the classes' weighted sums and masses, in element order.
     std::fill(r.csize.begin(), r.csize.end(), 0);
+    std::fill(sums.begin(), sums.end(), 0.0);
+    std::fill(r.cm.begin(), r.cm.end(), 0.0);
     library::CentreSet kernels;
     kernels.centre = r.kc.data();
     kernels.offset = &r.at2(r.V, 0, t);
     kernels.scale = r.km.data();
     kernels.skip = r.empty.data();
     kernels.count = NCL;
-    library::nearest_centres(table, kernels, r.cls.data());
-    for (int i = 0; i < NI; ++i) {
-      const int best = r.cls[at(i)];
-      if (best == 0) {
-        r.f.line("");
-        std::string l = " L'INDIVIDU ";
-        l += r.ids[at(i)];
-        l += " N'EST AFFECTE A AUCUNE CLASSE (DISTANCES TROP GRANDES OU NOYAUX VIDES) - STOP";
-        r.f.line(l);
-        return Next::Error;
+    for (size_t i0 = 0; i0 < at(NI); i0 += assign_chunk) {
+      library::ElementTable part = table;
+      part.x += i0 * at(NJ);
+      part.weight += i0;
+      part.count = std::min(assign_chunk, at(NI) - i0);
+      library::nearest_centres(part, kernels, r.cls.data() + i0);
+      for (size_t i = i0; i < i0 + part.count; ++i) {
+        const int best = r.cls[i];
+        if (best == 0) {
+          r.f.line("");
+          std::string l = " L'INDIVIDU ";
+          l += r.ids[i];
+          l += " N'EST AFFECTE A AUCUNE CLASSE (DISTANCES TROP GRANDES OU NOYAUX VIDES) - STOP";
+          r.f.line(l);
+          return Next::Error;
+        }
+        ++r.csize[at(best - 1)];
+        const double pe = r.p[i];
+        const double* xe = r.x.data() + i * at(NJ);
+        double* c = sums.data() + at(best - 1) * at(NJ);
+        for (int j = 0; j < NJ; ++j) c[j] += pe * xe[j];
+        r.cm[at(best - 1)] += pe;
       }
-      ++r.csize[at(best - 1)];
     }
     for (int k = 0; k < NCL; ++k) {
       r.empty[at(k)] = r.csize[at(k)] == 0 ? 1 : 0;
@@ -590,13 +614,11 @@ Next PARTIT(Run& r) {
       s += r.csize[at(k)];
     }
     std::vector<int> next(r.cstart);
-    std::fill(r.cm.begin(), r.cm.end(), 0.0);
     for (int i = 0; i < NI; ++i) {
       const int k = r.cls[at(i)] - 1;
       r.members[at(next[at(k)]++)] = i + 1;
-      r.cm[at(k)] += r.p[at(i)];
     }
-    class_centres(r, t);
+    class_centres(r, sums, t);
     // Kernels rebuilt: for each class, the NS elements nearest its centre (the later of
     // equal distances first), within the largest distance of its present kernel.
     for (int k = 0; k < NCL; ++k) {
