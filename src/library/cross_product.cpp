@@ -19,6 +19,12 @@ constexpr std::size_t kColumnsPerBlock = 64;
 // Below this many multiply-adds a batch is folded on the calling thread: waking the others
 // would cost more than it saves.
 constexpr double kThreadedWork = 4.0e6;
+// A batch with at most one value in this many non-zero is folded by its non-zero values.
+constexpr std::size_t kSparseShare = 8;
+// Rows of S each thread takes at a time in a sparse batch.
+constexpr std::size_t kSparseBand = 64;
+// Below this many products a sparse batch is folded on the calling thread.
+constexpr std::size_t kThreadedPairs = 1 << 20;
 
 typedef double V8 __attribute__((vector_size(64)));
 typedef double V4 __attribute__((vector_size(32)));
@@ -189,8 +195,73 @@ FoldBlock chosen_fold() {
 
 }  // namespace
 
+// The batch's non-zero values, row by row, in column order: row r's at [start[r], start[r+1]).
+struct SparseRows {
+  std::vector<std::size_t> start, column;
+  std::vector<double> value, weight;
+
+  // False, leaving the rest unread, once the batch holds more than `most` non-zero values.
+  bool take(const RowBatch& b, std::size_t n, std::size_t most) {
+    start.assign(1, 0);
+    column.clear();
+    value.clear();
+    weight.clear();
+    for (std::size_t r = 0; r < b.rows; ++r) {
+      const double* x = b.x + r * b.stride;
+      for (std::size_t j = 0; j < n; ++j) {
+        if (x[j] == 0.0) continue;
+        if (column.size() == most) return false;
+        column.push_back(j);
+        value.push_back(x[j]);
+        weight.push_back(b.weight == RowWeight::DivideByFactor ? x[j] / b.factor[r]
+                                                              : b.factor[r] * x[j]);
+      }
+      start.push_back(column.size());
+    }
+    return true;
+  }
+};
+
+// The rows [j0, j1) of S from sparse rows: each row's products of its non-zero values only,
+// the rows one after the other (a zero value's terms add nothing).
+void fold_sparse(double* S, std::size_t n, const SparseRows& sp, std::size_t j0, std::size_t j1) {
+  const std::size_t rows = sp.start.size() - 1;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t* first = sp.column.data() + sp.start[r];
+    const std::size_t* last = sp.column.data() + sp.start[r + 1];
+    const std::size_t a = static_cast<std::size_t>(std::lower_bound(first, last, j0) - first);
+    const std::size_t b = static_cast<std::size_t>(std::lower_bound(first, last, j1) - first);
+    const double* value = sp.value.data() + sp.start[r];
+    const double* weight = sp.weight.data() + sp.start[r];
+    for (std::size_t p = 0; p < b; ++p) {
+      double* col = S + first[p] * n;
+      const double w = weight[p];
+      for (std::size_t q = std::max(a, p); q < b; ++q) col[first[q]] += w * value[q];
+    }
+  }
+}
+
 void fold_rows(double* S, std::size_t n, const RowBatch& batch) {
   if (n == 0 || batch.rows == 0) return;
+  // A batch of mostly zeros (a sparse count table) costs its non-zero products only.
+  thread_local SparseRows kept;
+  SparseRows& sparse = kept;  // the caller's, whichever thread folds a band
+  if (sparse.take(batch, n, batch.rows * n / kSparseShare)) {
+    std::size_t pairs = 0;
+    for (std::size_t r = 0; r + 1 < sparse.start.size(); ++r) {
+      const std::size_t m = sparse.start[r + 1] - sparse.start[r];
+      pairs += m * (m + 1) / 2;
+    }
+    if (pairs < kThreadedPairs) {
+      fold_sparse(S, n, sparse, 0, n);
+      return;
+    }
+    rt::for_each_block(static_cast<int>((n + kSparseBand - 1) / kSparseBand), [&](int b) {
+      const std::size_t j0 = static_cast<std::size_t>(b) * kSparseBand;
+      fold_sparse(S, n, sparse, j0, std::min(n, j0 + kSparseBand));
+    });
+    return;
+  }
   static const FoldBlock fold = chosen_fold();
   std::vector<Block> blocks;
   for (std::size_t j0 = 0; j0 < n; j0 += kRowsPerBlock) {

@@ -27,9 +27,10 @@ struct RowBatch {
 
 // Adds to each element (j, k), j >= k, of the lower triangle of the n x n matrix S held by
 // columns (at S[k * n + j]) the terms w(r,k) x(r,j) of the batch's rows, in row order. The
-// values and weights must be finite, and S's elements must not be -0: a term of weight 0
-// then adds nothing, and the rows whose weights in a block of columns are all 0 are skipped.
-// The upper triangle is not touched.
+// values and weights must be finite, and S's elements must not be -0: a term with a zero
+// factor then adds nothing, so that the rows whose weights in a block of columns are all 0
+// are skipped, and a batch of mostly zeros is folded by its non-zero values alone. The upper
+// triangle is not touched.
 void fold_rows(double* S, std::size_t n, const RowBatch& batch);
 
 // Rows gathered into batches for fold_rows, so that S is read once for many rows. Each row

@@ -104,23 +104,28 @@ TEST(CrossProduct, SameBitsAsARowAtATimeWhateverTheThreads) {
   }
 }
 
-// A batch large enough to be shared among threads.
+// Batches large enough to be shared among threads, dense and sparse.
 TEST(CrossProduct, LargeBatchSameBitsWhateverTheThreads) {
-  const size_t n = 700, rows = 200;
-  const std::vector<double> x = values(rows * n, 2, false, 99);
-  std::vector<double> total(rows, 1.0);
-  library::RowBatch b;
-  b.x = x.data();
-  b.stride = n;
-  b.factor = total.data();
-  b.rows = rows;
-  std::vector<double> want(n * n, 0.0);
-  reference(want, n, b);
-  for (int threads : {1, 2, 3, 16}) {
-    ThreadCount tc(threads);
-    std::vector<double> got(n * n, 0.0);
-    library::fold_rows(got.data(), n, b);
-    EXPECT_TRUE(same_bits(got, want)) << threads << " threads";
+  struct Case {
+    size_t n, rows;
+    int every;
+  };
+  for (const Case& c : {Case{700, 200, 2}, Case{1500, 100, 10}}) {
+    const std::vector<double> x = values(c.rows * c.n, c.every, false, 99);
+    std::vector<double> total(c.rows, 1.0);
+    library::RowBatch b;
+    b.x = x.data();
+    b.stride = c.n;
+    b.factor = total.data();
+    b.rows = c.rows;
+    std::vector<double> want(c.n * c.n, 0.0);
+    reference(want, c.n, b);
+    for (int threads : {1, 2, 3, 16}) {
+      ThreadCount tc(threads);
+      std::vector<double> got(c.n * c.n, 0.0);
+      library::fold_rows(got.data(), c.n, b);
+      EXPECT_TRUE(same_bits(got, want)) << "order " << c.n << ", " << threads << " threads";
+    }
   }
 }
 
