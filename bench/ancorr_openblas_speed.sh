@@ -85,6 +85,15 @@ if ! /usr/bin/python3 -c 'import numpy, pandas, scipy' 2>/dev/null; then
   echo "numpy, pandas and scipy are needed for the reference timing"; exit 1
 fi
 echo "processors: $cpus; OpenBLAS threads: $OPENBLAS_NUM_THREADS; $reps runs of each, alternately"
+# numpy.show_config() names only the BLAS numpy was built against; the library it loads is
+# the one Debian's alternatives point to, which threadpoolctl (with scikit-learn) reports.
+/usr/bin/python3 - <<'PY' 2>/dev/null || true
+import numpy, scipy.linalg
+from threadpoolctl import threadpool_info
+for lib in threadpool_info():
+    print("numpy %s loads %s %s (%s), %d threads" % (numpy.__version__, lib.get("internal_api"),
+          lib.get("version"), lib.get("filepath"), lib.get("num_threads")))
+PY
 for case in "$@"; do
   read -r ni nj nf kind <<<"$case"
   /usr/bin/python3 gen.py "$ni" "$nj" "$nf" "$kind"
