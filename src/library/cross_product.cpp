@@ -20,11 +20,11 @@ constexpr std::size_t kColumnsPerBlock = 64;
 // would cost more than it saves.
 constexpr double kThreadedWork = 4.0e6;
 // A batch with at most one value in this many non-zero is folded by its non-zero values.
-constexpr std::size_t kSparseShare = 8;
+constexpr std::size_t kSparse = 10;
 // Rows of S each thread takes at a time in a sparse batch.
 constexpr std::size_t kSparseBand = 64;
 // Below this many products a sparse batch is folded on the calling thread.
-constexpr std::size_t kThreadedPairs = 1 << 20;
+constexpr std::size_t kThreadedPairs = 1 << 17;
 
 typedef double V8 __attribute__((vector_size(64)));
 typedef double V4 __attribute__((vector_size(32)));
@@ -200,8 +200,7 @@ struct SparseRows {
   std::vector<std::size_t> start, column;
   std::vector<double> value, weight;
 
-  // False, leaving the rest unread, once the batch holds more than `most` non-zero values.
-  bool take(const RowBatch& b, std::size_t n, std::size_t most) {
+  void take(const RowBatch& b, std::size_t n) {
     start.assign(1, 0);
     column.clear();
     value.clear();
@@ -210,7 +209,6 @@ struct SparseRows {
       const double* x = b.x + r * b.stride;
       for (std::size_t j = 0; j < n; ++j) {
         if (x[j] == 0.0) continue;
-        if (column.size() == most) return false;
         column.push_back(j);
         value.push_back(x[j]);
         weight.push_back(b.weight == RowWeight::DivideByFactor ? x[j] / b.factor[r]
@@ -218,7 +216,6 @@ struct SparseRows {
       }
       start.push_back(column.size());
     }
-    return true;
   }
 };
 
@@ -243,10 +240,17 @@ void fold_sparse(double* S, std::size_t n, const SparseRows& sp, std::size_t j0,
 
 void fold_rows(double* S, std::size_t n, const RowBatch& batch) {
   if (n == 0 || batch.rows == 0) return;
-  // A batch of mostly zeros (a sparse count table) costs its non-zero products only.
-  thread_local SparseRows kept;
-  SparseRows& sparse = kept;  // the caller's, whichever thread folds a band
-  if (sparse.take(batch, n, batch.rows * n / kSparseShare)) {
+  // Count tables are often sparse: a batch of few non-zero values costs their products alone.
+  std::size_t nonzero = 0;
+  for (std::size_t r = 0; r < batch.rows; ++r) {
+    const double* x = batch.x + r * batch.stride;
+    for (std::size_t j = 0; j < n; ++j) nonzero += x[j] != 0.0;
+  }
+  const std::size_t cells = batch.rows * n;
+  if (nonzero <= cells / kSparse) {
+    thread_local SparseRows kept;
+    SparseRows& sparse = kept;  // the caller's, whichever thread folds a band
+    sparse.take(batch, n);
     std::size_t pairs = 0;
     for (std::size_t r = 0; r + 1 < sparse.start.size(); ++r) {
       const std::size_t m = sparse.start[r + 1] - sparse.start[r];

@@ -64,6 +64,8 @@ TEST(CrossProduct, SameBitsAsARowAtATimeWhateverTheThreads) {
       {300, 301, 100, 1, library::RowWeight::DivideByFactor},
       {531, 531, 90, 20, library::RowWeight::DivideByFactor},
       {531, 540, 90, 1, library::RowWeight::MultiplyByFactor},
+      {300, 300, 64, 13, library::RowWeight::MultiplyByFactor},
+      {400, 410, 120, 150, library::RowWeight::DivideByFactor},
   };
   for (const Case& c : cases) {
     const bool centred = c.weight == library::RowWeight::MultiplyByFactor;
@@ -104,13 +106,13 @@ TEST(CrossProduct, SameBitsAsARowAtATimeWhateverTheThreads) {
   }
 }
 
-// Batches large enough to be shared among threads, dense and sparse.
+// Batches large enough to be shared among threads: dense, sparse, very sparse.
 TEST(CrossProduct, LargeBatchSameBitsWhateverTheThreads) {
   struct Case {
     size_t n, rows;
     int every;
   };
-  for (const Case& c : {Case{700, 200, 2}, Case{1500, 100, 10}}) {
+  for (const Case& c : {Case{700, 200, 2}, Case{1500, 100, 10}, Case{2000, 1000, 101}}) {
     const std::vector<double> x = values(c.rows * c.n, c.every, false, 99);
     std::vector<double> total(c.rows, 1.0);
     library::RowBatch b;

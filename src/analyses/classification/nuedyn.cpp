@@ -453,8 +453,6 @@ void class_centres(Run& r, const std::vector<double>& sums, int it) {
     if (r.empty[at(k)] == 0)
       std::copy_n(sums.begin() + static_cast<std::ptrdiff_t>(at(k) * at(NJ)), NJ,
                   r.cc.begin() + static_cast<std::ptrdiff_t>(at(k) * at(NJ)));
-  // Rows a little ahead are fetched from memory while one is taken.
-  constexpr int ahead = 64;
   std::vector<double> s(at(NCL), 0.0);
   for (int k = 0; k < NCL; ++k) {
     double* c = r.cc.data() + at(k) * at(NJ);
@@ -466,8 +464,9 @@ void class_centres(Run& r, const std::vector<double>& sums, int it) {
     }
     for (int j = 0; j < NJ; ++j) c[j] /= M;
   }
-  // Four elements' sums side by side, each in its own order, then added in element order.
-  constexpr int group = 4;
+  // Four elements' sums side by side, each in its own order, then added in element order;
+  // rows a little ahead are fetched from memory meanwhile.
+  constexpr int group = 4, ahead = 64;
   for (int i0 = 0; i0 < r.NI; i0 += group) {
     const int n = std::min(group, r.NI - i0);
     if (i0 + ahead < r.NI) __builtin_prefetch(r.row(i0 + ahead));
