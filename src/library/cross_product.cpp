@@ -21,7 +21,7 @@ constexpr std::size_t kColumnsPerBlock = 64;
 constexpr double kThreadedWork = 4.0e6;
 // A batch with at most one value in this many non-zero is folded by its non-zero values.
 constexpr std::size_t kSparse = 10;
-// Rows of S each thread takes at a time in a sparse batch.
+// Rows of S a thread takes at a time in a sparse batch, at least.
 constexpr std::size_t kSparseBand = 64;
 // Below this many products a sparse batch is folded on the calling thread.
 constexpr std::size_t kThreadedPairs = 1 << 17;
@@ -260,9 +260,12 @@ void fold_rows(double* S, std::size_t n, const RowBatch& batch) {
       fold_sparse(S, n, sparse, 0, n);
       return;
     }
-    rt::for_each_block(static_cast<int>((n + kSparseBand - 1) / kSparseBand), [&](int b) {
-      const std::size_t j0 = static_cast<std::size_t>(b) * kSparseBand;
-      fold_sparse(S, n, sparse, j0, std::min(n, j0 + kSparseBand));
+    // Each band costs a pass over the batch's non-zero values: a few bands a thread.
+    const std::size_t threads = static_cast<std::size_t>(std::max(1, rt::thread_count()));
+    const std::size_t band = std::max(kSparseBand, (n + 4 * threads - 1) / (4 * threads));
+    rt::for_each_block(static_cast<int>((n + band - 1) / band), [&](int b) {
+      const std::size_t j0 = static_cast<std::size_t>(b) * band;
+      fold_sparse(S, n, sparse, j0, std::min(n, j0 + band));
     });
     return;
   }
