@@ -12,6 +12,7 @@
 #include "library/library_state.h"
 #include "library/liste_state.h"
 #include "library/listing_util.h"
+#include "library/nearest_centre.h"
 #include "library/partition_file.h"
 #include "library/tables.h"
 #include "library/variance.h"
@@ -19,6 +20,7 @@
 #include "monitor/progstart.h"
 #include "runtime/format_impl.h"
 #include "runtime/stop.h"
+#include "runtime/threads.h"
 #include "state/run_state.h"
 
 namespace classification {
@@ -446,15 +448,78 @@ void CDGVAR(Run& r, const std::vector<int>& list, const std::vector<int>& sizes,
   }
 }
 
+// CDGVAR for the classes of the assignment, from the sums the assignment made (each class's
+// members in increasing element number, as CDGVAR takes them): the centres, then the
+// variances by a pass over the table in its order instead of one pass per class over its
+// members scattered through it.
+void class_centres(Run& r, const std::vector<double>& sums, int it) {
+  const int NJ = r.NJ, NCL = r.NCL;
+  for (int k = 0; k < NCL; ++k)  // an empty class keeps its centre, as CDGVAR leaves it
+    if (r.empty[at(k)] == 0)
+      std::copy_n(sums.begin() + static_cast<std::ptrdiff_t>(at(k) * at(NJ)), NJ,
+                  r.cc.begin() + static_cast<std::ptrdiff_t>(at(k) * at(NJ)));
+  std::vector<double> s(at(NCL), 0.0);
+  for (int k = 0; k < NCL; ++k) {
+    double* c = r.cc.data() + at(k) * at(NJ);
+    const double M = r.cm[at(k)];
+    if (r.empty[at(k)] != 0) continue;
+    if (!(M > 0.0)) {
+      std::fill(c, c + NJ, 0.0);
+      continue;
+    }
+    for (int j = 0; j < NJ; ++j) c[j] /= M;
+  }
+  // Four elements' sums side by side, each in its own order, then added in element order;
+  // rows a little ahead are fetched from memory meanwhile.
+  constexpr int group = 4, ahead = 64;
+  for (int i0 = 0; i0 < r.NI; i0 += group) {
+    const int n = std::min(group, r.NI - i0);
+    if (i0 + ahead < r.NI) __builtin_prefetch(r.row(i0 + ahead));
+    if (i0 + ahead + 2 < r.NI) __builtin_prefetch(r.row(i0 + ahead + 2));
+    const double* xe[group];
+    const double* c[group];
+    double d2[group] = {};
+    for (int g = 0; g < group; ++g) {
+      const int i = i0 + std::min(g, n - 1);
+      xe[g] = r.row(i);
+      c[g] = r.cc.data() + at(r.cls[at(i)] - 1) * at(NJ);
+    }
+    for (int j = 0; j < NJ; ++j)
+      for (int g = 0; g < group; ++g) {
+        const double d = xe[g][j] - c[g][j];
+        d2[g] += r.W[at(j)] * d * d;
+      }
+    for (int g = 0; g < n; ++g) {
+      const int k = r.cls[at(i0 + g)] - 1;
+      if (r.cm[at(k)] > 0.0) s[at(k)] += r.p[at(i0 + g)] * d2[g];
+    }
+  }
+  for (int k = 0; k < NCL; ++k) {
+    if (r.empty[at(k)] != 0) continue;
+    const double M = r.cm[at(k)];
+    r.at2(r.U, k, it) = M > 0.0 ? s[at(k)] / M : 0.0;
+  }
+}
+
+// The table as the distance kernels take it.
+library::ElementTable elements(const Run& r) {
+  library::ElementTable t;
+  t.x = r.x.data();
+  t.metric = r.W.data();
+  t.weight = r.p.data();
+  t.NJ = at(r.NJ);
+  t.count = at(r.NI);
+  return t;
+}
+
 // DAGREG: the aggregation distance of element e (from 0) to a group.
 double DAGREG(const Run& r, const double* centre, double variance, double mass, int e) {
-  const double* xe = r.row(e);
-  double s = variance;
-  for (int j = 0; j < r.NJ; ++j) {
-    const double d = xe[j] - centre[j];
-    s += r.W[at(j)] * d * d;
-  }
-  return s * r.p[at(e)] * mass;
+  library::CentreSet group;
+  group.centre = centre;
+  group.offset = &variance;
+  group.scale = &mass;
+  group.count = 1;
+  return library::centre_distance(elements(r), group, at(e), 0);
 }
 
 void ECACDG(Run& r, int it) {
@@ -495,34 +560,52 @@ Next PARTIT(Run& r) {
   kernel_masses(r);
   CDGVAR(r, r.kernel, r.KS, r.kc, r.V, r.km, 0);
   double Cprev = 0.0;
-  std::vector<double> nd(at(r.MAXK));
-  std::vector<int> ne(at(r.MAXK));
+  std::vector<double> nd(at(NCL) * at(r.MAXK));
+  std::vector<int> ne(at(NCL) * at(r.MAXK));
+  const library::ElementTable table = elements(r);
+  // Distances to the class centres, a chunk of elements at a time (about 4 MB).
+  const size_t chunk = std::clamp<size_t>(524288 / at(std::max(NCL, 1)), 4096, 65536);
+  std::vector<double> D(at(NCL) * std::min(chunk, at(NI)));
+  // Elements assigned at a time: enough blocks for the threads, few enough to stay in cache.
+  const size_t assign_chunk = 4096 * at(std::max(4, 2 * rt::thread_count()));
+  std::vector<double> sums(at(NCL) * at(NJ));
   r.converged = 0;
   int t = 0;
   for (t = 0; t < r.NITER; ++t) {
-    // Assignment.
+    // Assignment: each element to the nearest kernel, a chunk at a time; meanwhile, while
+    // the chunk is in cache, the classes' weighted sums and masses, in element order.
     std::fill(r.csize.begin(), r.csize.end(), 0);
-    for (int i = 0; i < NI; ++i) {
-      double Dmin = BIG;
-      int best = 0;
-      for (int k = 0; k < NCL; ++k) {
-        if (r.empty[at(k)] != 0) continue;
-        const double D = DAGREG(r, r.kc.data() + at(k) * at(NJ), r.at2(r.V, k, t), r.km[at(k)], i);
-        if (D <= Dmin) {
-          Dmin = D;
-          best = k + 1;
+    std::fill(sums.begin(), sums.end(), 0.0);
+    std::fill(r.cm.begin(), r.cm.end(), 0.0);
+    library::CentreSet kernels;
+    kernels.centre = r.kc.data();
+    kernels.offset = &r.at2(r.V, 0, t);
+    kernels.scale = r.km.data();
+    kernels.skip = r.empty.data();
+    kernels.count = NCL;
+    for (size_t i0 = 0; i0 < at(NI); i0 += assign_chunk) {
+      library::ElementTable part = table;
+      part.x += i0 * at(NJ);
+      part.weight += i0;
+      part.count = std::min(assign_chunk, at(NI) - i0);
+      library::nearest_centres(part, kernels, r.cls.data() + i0);
+      for (size_t i = i0; i < i0 + part.count; ++i) {
+        const int best = r.cls[i];
+        if (best == 0) {
+          r.f.line("");
+          std::string l = " L'INDIVIDU ";
+          l += r.ids[i];
+          l += " N'EST AFFECTE A AUCUNE CLASSE (DISTANCES TROP GRANDES OU NOYAUX VIDES) - STOP";
+          r.f.line(l);
+          return Next::Error;
         }
+        ++r.csize[at(best - 1)];
+        const double pe = r.p[i];
+        const double* xe = r.x.data() + i * at(NJ);
+        double* c = sums.data() + at(best - 1) * at(NJ);
+        for (int j = 0; j < NJ; ++j) c[j] += pe * xe[j];
+        r.cm[at(best - 1)] += pe;
       }
-      if (best == 0) {
-        r.f.line("");
-        std::string l = " L'INDIVIDU ";
-        l += r.ids[at(i)];
-        l += " N'EST AFFECTE A AUCUNE CLASSE (DISTANCES TROP GRANDES OU NOYAUX VIDES) - STOP";
-        r.f.line(l);
-        return Next::Error;
-      }
-      r.cls[at(i)] = best;
-      ++r.csize[at(best - 1)];
     }
     for (int k = 0; k < NCL; ++k) {
       r.empty[at(k)] = r.csize[at(k)] == 0 ? 1 : 0;
@@ -535,61 +618,100 @@ Next PARTIT(Run& r) {
       s += r.csize[at(k)];
     }
     std::vector<int> next(r.cstart);
-    std::fill(r.cm.begin(), r.cm.end(), 0.0);
     for (int i = 0; i < NI; ++i) {
       const int k = r.cls[at(i)] - 1;
       r.members[at(next[at(k)]++)] = i + 1;
-      r.cm[at(k)] += r.p[at(i)];
     }
-    CDGVAR(r, r.members, r.csize, r.cc, r.U, r.cm, t);
-    // Kernels rebuilt.
-    size_t pos = 0;
-    double C = 0.0;
+    class_centres(r, sums, t);
+    // Kernels rebuilt: for each class, the NS elements nearest its centre (the later of
+    // equal distances first), within the largest distance of its present kernel.
     for (int k = 0; k < NCL; ++k) {
-      const int NS = r.KS[at(k)];
-      const size_t start = pos;
-      pos += at(std::max(NS, 0));
-      if (r.empty[at(k)] != 0) {
-        r.at2(r.F, k, t) = 0.0;
-        for (size_t m = start; m < pos; ++m) r.kernel[m] = 0;
-        r.km[at(k)] = 0.0;
-        continue;
-      }
-      if (NS <= 0) {
+      if (r.empty[at(k)] == 0 && r.KS[at(k)] <= 0) {
         r.f.line("ERREUR dans subroutine partit");
         r.f.line(" peut etre un noyau de 0 etalons !!! ? ");
         r.f.line(" STOP");
         throw rt::ProcessStop{1};
       }
-      const double* centre = r.cc.data() + at(k) * at(NJ);
-      const double Uk = r.at2(r.U, k, t), Mk = r.cm[at(k)];
-      double B = BIG;
+    }
+    library::CentreSet classes;
+    classes.centre = r.cc.data();
+    classes.offset = &r.at2(r.U, 0, t);
+    classes.scale = r.cm.data();
+    classes.skip = r.empty.data();
+    classes.count = NCL;
+    std::vector<size_t> start(at(NCL));
+    std::vector<double> bound(at(NCL), BIG);
+    size_t pos = 0;
+    for (int k = 0; k < NCL; ++k) {
+      const int NS = r.KS[at(k)];
+      start[at(k)] = pos;
+      pos += at(std::max(NS, 0));
+      if (r.empty[at(k)] != 0) continue;
+      double& B = bound[at(k)];
       if (t > 0) {
         B = 0.0;
-        for (size_t m = start; m < pos; ++m)
+        const double* centre = r.cc.data() + at(k) * at(NJ);
+        const double Uk = r.at2(r.U, k, t), Mk = r.cm[at(k)];
+        for (size_t m = start[at(k)]; m < pos; ++m)
           if (r.kernel[m] > 0) B = std::max(B, DAGREG(r, centre, Uk, Mk, r.kernel[m] - 1));
       }
-      std::fill(nd.begin(), nd.begin() + NS, B);
-      std::fill(ne.begin(), ne.begin() + NS, 0);
-      for (int y = 0; y < NI; ++y) {
-        const double D = DAGREG(r, centre, Uk, Mk, y);
-        if (!(D <= B)) continue;
-        int q = 0;
-        while (q < NS && nd[at(q)] < D) ++q;
-        for (int m = NS - 1; m > q; --m) {
-          nd[at(m)] = nd[at(m - 1)];
-          ne[at(m)] = ne[at(m - 1)];
+      std::fill(nd.begin() + static_cast<std::ptrdiff_t>(at(k) * at(r.MAXK)),
+                nd.begin() + static_cast<std::ptrdiff_t>(at(k) * at(r.MAXK) + at(NS)), B);
+      std::fill(ne.begin() + static_cast<std::ptrdiff_t>(at(k) * at(r.MAXK)),
+                ne.begin() + static_cast<std::ptrdiff_t>(at(k) * at(r.MAXK) + at(NS)), 0);
+    }
+    for (size_t y0 = 0; y0 < at(NI); y0 += chunk) {
+      const size_t y1 = std::min(at(NI), y0 + chunk), n = y1 - y0;
+      library::centre_distances(table, classes, y0, y1, D.data());
+      for (int k = 0; k < NCL; ++k) {
+        if (r.empty[at(k)] != 0) continue;
+        const int NS = r.KS[at(k)];
+        double* ndk = nd.data() + at(k) * at(r.MAXK);
+        int* nek = ne.data() + at(k) * at(r.MAXK);
+        const double* Dk = D.data() + at(k) * n;
+        double B = bound[at(k)];
+        for (size_t y = 0; y < n; ++y) {
+          // Most elements are farther than the kernel's last: eight at a time.
+          if (y % 8 == 0 && y + 8 <= n) {
+            bool any = false;
+            for (size_t l = 0; l < 8; ++l) any |= Dk[y + l] <= B;
+            if (!any) {
+              y += 7;
+              continue;
+            }
+          }
+          const double Dy = Dk[y];
+          if (!(Dy <= B)) continue;
+          int q = 0;
+          while (q < NS && ndk[q] < Dy) ++q;
+          for (int m = NS - 1; m > q; --m) {
+            ndk[m] = ndk[m - 1];
+            nek[m] = nek[m - 1];
+          }
+          ndk[q] = Dy;
+          nek[q] = static_cast<int>(y0 + y) + 1;
+          B = ndk[NS - 1];
         }
-        nd[at(q)] = D;
-        ne[at(q)] = y + 1;
-        B = nd[at(NS - 1)];
+        bound[at(k)] = B;
       }
+    }
+    double C = 0.0;
+    for (int k = 0; k < NCL; ++k) {
+      const int NS = r.KS[at(k)];
+      if (r.empty[at(k)] != 0) {
+        r.at2(r.F, k, t) = 0.0;
+        std::fill_n(r.kernel.begin() + static_cast<std::ptrdiff_t>(start[at(k)]), std::max(NS, 0), 0);
+        r.km[at(k)] = 0.0;
+        continue;
+      }
+      const double* ndk = nd.data() + at(k) * at(r.MAXK);
+      const int* nek = ne.data() + at(k) * at(r.MAXK);
       double Fk = 0.0, mk = 0.0;
       for (int m = 0; m < NS; ++m) {
-        r.kernel[start + at(m)] = ne[at(m)];
-        if (ne[at(m)] > 0) {
-          Fk += nd[at(m)];
-          mk += r.p[at(ne[at(m)] - 1)];
+        r.kernel[start[at(k)] + at(m)] = nek[m];
+        if (nek[m] > 0) {
+          Fk += ndk[m];
+          mk += r.p[at(nek[m] - 1)];
         }
       }
       r.at2(r.F, k, t) = Fk;

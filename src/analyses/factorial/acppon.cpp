@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "library/cross_product.h"
 #include "library/diagon.h"
 #include "library/listing_util.h"
 #include "library/tables.h"
@@ -81,6 +82,7 @@ struct BiweightedPca {
   std::vector<double> S2;     // weighted sums of squares, then the variances (scaled)
   std::vector<double> M;      // NJ1 x NJ1 by columns, lower triangle: cross products, then
                               // the matrix diagonalised, then its eigenvectors
+  library::RowFolder fold;    // the rows' cross products into M, a batch at a time
   std::vector<double> VAL;    // eigenvalues in decreasing order
   double trace = 0.0;         // sum of all the eigenvalues (T')
   std::vector<double> sup;    // NF x NJ2 sums of the supplementary columns
@@ -95,6 +97,7 @@ struct BiweightedPca {
     S1.assign(static_cast<size_t>(nj), 0.0);
     S2.assign(static_cast<size_t>(nj), 0.0);
     M.assign(static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
+    fold.start(M.data(), static_cast<size_t>(nj1), library::RowWeight::MultiplyByFactor);
     sup.assign(static_cast<size_t>(nf) * static_cast<size_t>(nj - nj1), 0.0);
   }
 
@@ -116,7 +119,8 @@ struct BiweightedPca {
     return std::ldexp(std::sqrt(vs), ej(j));
   }
 
-  // Folds one active row of weight P into the sums.
+  // Folds one active row of weight P into the sums; the elements of M take the terms
+  // (x_l P) x_j in the order the rows are read.
   void add_active_row(std::span<const double> raw, double P, std::vector<double>& x) {
     if (!started) {
       for (int j = 0; j < NJ; ++j)
@@ -130,19 +134,14 @@ struct BiweightedPca {
       S1[static_cast<size_t>(j)] += P * v;
       S2[static_cast<size_t>(j)] += P * v * v;
     }
-    const size_t n1 = static_cast<size_t>(NJ1);
-    for (size_t l = 0; l < n1; ++l) {
-      const double a = x[l] * P;
-      if (a == 0.0) continue;
-      double* col = M.data() + l * n1;
-      for (size_t j = l; j < n1; ++j) col[j] += x[j] * a;
-    }
+    fold.add(x.data(), P);
     W += P;
   }
 
   // Variances of every column, then the covariances C of the active pairs in M: turned into
   // correlations from the scaled sums, or brought back to the values' units.
   void covariances(bool reduced) {
+    fold.flush();
     for (int j = 0; j < NJ; ++j) {
       const double s1 = S1[static_cast<size_t>(j)];
       S2[static_cast<size_t>(j)] = S2[static_cast<size_t>(j)] / W - s1 * s1 / (W * W);

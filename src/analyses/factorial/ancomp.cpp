@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "library/cross_product.h"
 #include "library/diagon.h"
 #include "library/listing_util.h"
 #include "library/variance.h"
@@ -49,6 +50,7 @@ struct Components {
   std::vector<double> vs;       // variances of the scaled values, NJ
   std::vector<double> R;        // NJ1 x NJ1 by columns, lower triangle: cross products,
                                 // then correlations, then the eigenvectors
+  library::RowFolder fold;      // the rows' cross products into R, a batch at a time
   std::vector<double> v;        // variances, NJ
   std::vector<double> mean;     // means, NJ
   std::vector<double> sd;       // standard deviations (0 when the variance is not positive)
@@ -67,11 +69,13 @@ struct Components {
     sum.assign(at(nj), 0.0);
     sq.assign(at(nj), 0.0);
     R.assign(at(nj1) * at(nj1), 0.0);
+    fold.start(R.data(), at(nj1), library::RowWeight::MultiplyByFactor);
     G.assign(at(nf) * at(nj), 0.0);
     root.assign(at(nf), 0.0);
   }
 
-  // Folds one active row of weight p into the sums and the cross products.
+  // Folds one active row of weight p into the sums and the cross products, whose elements
+  // take the terms (p dx_k) dx_j in the order the rows are read.
   void add_active_row(std::span<const double> x, double p, std::vector<double>& dx) {
     if (!started) {
       for (int j = 0; j < NJ; ++j) origin[at(j)] = std::ldexp(x[at(j)], -e[at(j)]);
@@ -84,18 +88,13 @@ struct Components {
       sum[at(j)] += p * d;
       sq[at(j)] += p * d * d;
     }
-    const size_t n1 = at(NJ1);
-    for (size_t k = 0; k < n1; ++k) {
-      const double t = p * dx[k];
-      if (t == 0.0) continue;
-      double* col = R.data() + k * n1;
-      for (size_t j = k; j < n1; ++j) col[j] += t * dx[j];
-    }
+    fold.add(dx.data(), p);
     W += p;
   }
 
   // Variances of every variable, then the correlations of the active ones.
   void correlations() {
+    fold.flush();
     v.assign(at(NJ), 0.0);
     vs.assign(at(NJ), 0.0);
     mean.assign(at(NJ), 0.0);

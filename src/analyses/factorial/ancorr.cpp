@@ -1,12 +1,12 @@
 #include "analyses/factorial/ancorr.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "library/cross_product.h"
 #include "library/diagon.h"
 #include "library/products.h"
 #include "library/trivial_axis.h"
@@ -48,10 +48,9 @@ struct Correspondence {
   std::vector<double> root;   // square roots of the NF analysis eigenvalues (0 if not > 0)
   std::vector<double> G;      // column coordinates, NF per column, NJ columns
   std::vector<double> d_col;  // column chi-square sums over the active rows, NJ
-  static constexpr size_t kBatch = 32;   // rows folded into S together
-  static constexpr size_t kTile = 512;   // elements of a column of S kept in cache meanwhile
-  std::vector<double> pending;           // rows read but not yet in S, NJ1 each
-  std::array<double, kBatch> pending_total{};
+  size_t batch = 0;                   // rows folded into S together
+  std::vector<double> pending;        // rows read but not yet in S, NJ1 each
+  std::vector<double> pending_total;  // their totals
   size_t pending_rows = 0;
 
   void size(int nj, int nj1, int nf) {
@@ -60,6 +59,7 @@ struct Correspondence {
     NF = nf;
     c.assign(static_cast<size_t>(nj), 0.0);
     S.assign(static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
+    batch = library::fold_batch_rows(static_cast<size_t>(nj1));
     d_col.assign(static_cast<size_t>(nj), 0.0);
     G.assign(static_cast<size_t>(nf) * static_cast<size_t>(nj), 0.0);
     root.assign(static_cast<size_t>(nf), 0.0);
@@ -85,11 +85,14 @@ struct Correspondence {
     if (!(s > 0.0)) return;
     N += s;
     const size_t n1 = static_cast<size_t>(NJ1);
-    if (pending.empty()) pending.resize(kBatch * n1);
+    if (pending.empty()) {
+      pending.resize(batch * n1);
+      pending_total.resize(batch);
+    }
     std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n1),
               pending.begin() + static_cast<std::ptrdiff_t>(pending_rows * n1));
     pending_total[pending_rows] = s;
-    if (++pending_rows == kBatch) fold_pending();
+    if (++pending_rows == batch) fold_pending();
   }
 
   // The scale of the rows read so far: 2^E brings their largest value into [1/2, 1) when it
@@ -110,47 +113,18 @@ struct Correspondence {
     for (size_t r = 0; r < pending_rows; ++r) pending_total[r] = std::ldexp(pending_total[r], E);
   }
 
-  // Adds the pending rows' terms x_k x_j / s to S. Each element takes the rows' terms one
+  // Adds the pending rows' terms (x_k / s) x_j to S. Each element takes the rows' terms one
   // after the other in the order the rows were read, as a row at a time would: the sums
   // are the same to the last bit.
-  __attribute__((target_clones("avx2", "default"))) void fold_pending() {
-    const size_t n1 = static_cast<size_t>(NJ1);
+  void fold_pending() {
     scale_pending();
-    std::array<const double*, kBatch> rows;
-    std::array<double, kBatch> weight;
-    for (size_t k = 0; k < n1; ++k) {
-      size_t used = 0;
-      for (size_t r = 0; r < pending_rows; ++r) {
-        const double* x = pending.data() + r * n1;
-        const double a = x[k] / pending_total[r];
-        if (a == 0.0) continue;  // counts tables are often sparse
-        rows[used] = x;
-        weight[used++] = a;
-      }
-      double* col = S.data() + k * n1;
-      for (size_t from = k; from < n1; from += kTile) {
-        const size_t to = std::min(n1, from + kTile);
-        size_t r = 0;
-        // Four rows per pass over the part: each element still takes them one by one.
-        for (; r + 4 <= used; r += 4) {
-          const double a0 = weight[r], a1 = weight[r + 1], a2 = weight[r + 2], a3 = weight[r + 3];
-          const double *x0 = rows[r], *x1 = rows[r + 1], *x2 = rows[r + 2], *x3 = rows[r + 3];
-          for (size_t j = from; j < to; ++j) {
-            double v = col[j];
-            v += a0 * x0[j];
-            v += a1 * x1[j];
-            v += a2 * x2[j];
-            v += a3 * x3[j];
-            col[j] = v;
-          }
-        }
-        for (; r < used; ++r) {
-          const double a = weight[r];
-          const double* x = rows[r];
-          for (size_t j = from; j < to; ++j) col[j] += a * x[j];
-        }
-      }
-    }
+    library::RowBatch b;
+    b.x = pending.data();
+    b.stride = static_cast<size_t>(NJ1);
+    b.factor = pending_total.data();
+    b.rows = pending_rows;
+    b.weight = library::RowWeight::DivideByFactor;
+    library::fold_rows(S.data(), static_cast<size_t>(NJ1), b);
     pending_rows = 0;
   }
 

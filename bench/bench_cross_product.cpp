@@ -1,0 +1,61 @@
+// The weighted cross-product of a count table's rows (library::fold_rows), as the
+// correspondence analysis folds them: ROWS rows of N columns, dense or with most cells 0,
+// taken a batch of 256 rows at a time, on THREADS threads.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "library/cross_product.h"
+#include "runtime/threads.h"
+
+namespace {
+
+// Counts with about one cell in `every` non-zero; row totals.
+void table(int rows, int n, int every, std::vector<double>& x, std::vector<double>& total) {
+  x.assign(static_cast<size_t>(rows) * static_cast<size_t>(n), 0.0);
+  total.assign(static_cast<size_t>(rows), 0.0);
+  std::uint64_t seed = 20261216;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 33;
+  };
+  for (int r = 0; r < rows; ++r)
+    for (int j = 0; j < n; ++j) {
+      const double v = next() % static_cast<unsigned>(every) == 0 ? double(next() % 50 + 1) : 0.0;
+      x[static_cast<size_t>(r) * n + j] = v;
+      total[static_cast<size_t>(r)] += v;
+    }
+}
+
+void BM_FoldRows(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int every = static_cast<int>(state.range(1));
+  rt::set_thread_count(static_cast<int>(state.range(2)));
+  constexpr int kRows = 256;
+  std::vector<double> x, total;
+  table(kRows, n, every, x, total);
+  std::vector<double> S(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0);
+  library::RowBatch b;
+  b.x = x.data();
+  b.stride = static_cast<size_t>(n);
+  b.factor = total.data();
+  b.rows = kRows;
+  for (auto _ : state) {
+    library::fold_rows(S.data(), static_cast<size_t>(n), b);
+    benchmark::DoNotOptimize(S.data());
+  }
+  state.counters["multiply-adds/s"] = benchmark::Counter(
+      0.5 * n * n * kRows, benchmark::Counter::kIsIterationInvariantRate);
+  rt::set_thread_count(0);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FoldRows)
+    ->ArgNames({"N", "every", "threads"})
+    ->Args({2000, 1, 1})
+    ->Args({2000, 1, 2})
+    ->Args({4000, 20, 1})
+    ->Args({4000, 20, 2})
+    ->Unit(benchmark::kMillisecond);

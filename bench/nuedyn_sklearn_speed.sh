@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Times an iteration of dynamic clouds on 1,000,000 generated points in 10 dimensions, 10
+# classes: zevan's NUEDYN against scikit-learn's KMeans (algorithm "lloyd"), one thread each,
+# both pinned to the same processor (CPU, 0 by default).
+#
+# An iteration's time is the difference of two runs, one of ITERS_LOW iterations (2 by
+# default) and one of ITERS_HIGH (12), divided by the difference of the iterations made, so
+# that reading the table, starting and the listings do not count: zevan runs whole (one draw,
+# kernels of 5, no member listings beyond the last) on a FACT file; KMeans's fit (init on the
+# first 10 points, one init, tol 0) on the same points already in memory. The pairs run
+# alternately, REPS times (5); the medians and their ratio are printed.
+#   [CPU=0] [REPS=5] [ROWS=1000000] bench/nuedyn_sklearn_speed.sh [path/to/zevan]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+zevan=$(realpath "${1:-$here/../build/zevan}")
+cpu=${CPU:-0}
+reps=${REPS:-5}
+rows=${ROWS:-1000000}
+low=${ITERS_LOW:-2}
+high=${ITERS_HIGH:-12}
+export OMP_NUM_THREADS=1 OPENBLAS_NUM_THREADS=1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+if ! /usr/bin/python3 -c 'import numpy, sklearn' 2>/dev/null; then
+  echo "numpy and scikit-learn are needed for the reference timing"; exit 1
+fi
+
+# Ten overlapping normal clouds: the classes keep moving for a dozen iterations.
+/usr/bin/python3 - "$rows" "$low" "$high" <<'PY'
+import sys
+import numpy as np
+ni, low, high = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+nj = 10
+rng = np.random.default_rng(20261216)
+x = rng.normal(size=(ni, nj)) + rng.normal(scale=0.7, size=(10, nj))[rng.integers(0, 10, ni)]
+np.save("x.npy", x)
+digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+with open("big.fac", "w") as out:
+    for i in range(ni):
+        ident = "".join(digits[(i // 36 ** k) % 36] for k in (3, 2, 1, 0))
+        f = ["%15.8E" % v for v in [0.0, 1.0] + list(x[i])]
+        out.write(ident + "".join(f[:5]) + "\n" + "".join(f[5:10]) + "\n" + "".join(f[10:]) + "\n")
+for n in (low, high):
+    with open("it%d.par" % n, "w") as par:
+        par.write("$RUN NUEDYN\n$PRT=it%d.lis\n$F11=big.fac\n$PAR=.\n" % n)
+        par.write("TITRE Un million de points;\n")
+        par.write("PARAM NI=%d NJ=%d IOPT=1 NCL=10 NFORT=10 LECNO=-1;\n" % (ni, nj))
+        par.write("OPTIONS NTIR=1 NETAL=5 NITER=%d ISORT=0;\n$END\n" % n)
+PY
+cat >peer.py <<'PY'
+# KMeans fits of `low` and `high` iterations, timed; prints "seconds iterations" for each.
+import sys, time, warnings
+import numpy as np
+from sklearn.cluster import KMeans
+warnings.filterwarnings("ignore")
+x = np.load("x.npy")
+for m in (int(sys.argv[1]), int(sys.argv[2])):
+    start = time.perf_counter()
+    k = KMeans(n_clusters=10, init=x[:10].copy(), n_init=1, max_iter=m, tol=0.0,
+               algorithm="lloyd").fit(x)
+    print("%.4f %d" % (time.perf_counter() - start, k.n_iter_))
+PY
+
+seconds() { awk -v s="$1" -v e="$2" 'BEGIN { printf "%.4f", e - s }'; }
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+# Iterations a zevan run made: where it converged, or all it was allowed.
+iterations() {
+  local n
+  n=$(grep -o "CONVERGENCE EST ATTEINTE A L'ITERATION *[0-9]*" "$1" | awk '{ print $NF }')
+  echo "${n:-$2}"
+}
+
+zt="" pt=""
+for _ in $(seq "$reps"); do
+  declare -A t=()
+  for n in "$low" "$high"; do
+    start=$(date +%s.%N)
+    taskset -c "$cpu" "$zevan" -R "it$n.par" >/dev/null
+    t[$n]=$(seconds "$start" "$(date +%s.%N)")
+    grep -q "NOMBRE DE FORMES FORTES" "it$n.lis" || { echo "zevan run failed"; exit 1; }
+  done
+  il=$(iterations "it$low.lis" "$low") ih=$(iterations "it$high.lis" "$high")
+  zt="$zt $(awk -v a="${t[$low]}" -v b="${t[$high]}" -v i="$il" -v j="$ih" \
+    'BEGIN { printf "%.4f", (b - a) / (j - i) }')"
+  pt="$pt $(taskset -c "$cpu" /usr/bin/python3 peer.py "$low" "$high" | awk '
+    NR == 1 { a = $1; i = $2 } NR == 2 { printf "%.4f", ($1 - a) / ($2 - i) }')"
+done
+z=$(median <<<"$zt") p=$(median <<<"$pt")
+echo "per-iteration times, zevan:$zt; KMeans:$pt"
+awk -v n="$rows" -v z="$z" -v p="$p" 'BEGIN {
+  printf "NUEDYN %d x 10, 10 classes, one thread: zevan %.4f s per iteration, KMeans lloyd %.4f s, ratio %.2f\n",
+         n, z, p, z / p }'

@@ -1,0 +1,134 @@
+#include "library/cross_product.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "runtime/threads.h"
+
+namespace {
+
+struct ThreadCount {
+  explicit ThreadCount(int n) { rt::set_thread_count(n); }
+  ~ThreadCount() { rt::set_thread_count(0); }
+};
+
+// Values with about one in `every` non-zero; signed when asked (a centred table).
+std::vector<double> values(size_t count, int every, bool signed_values, std::uint64_t seed) {
+  std::vector<double> v(count);
+  for (double& x : v) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::uint64_t r = seed >> 20;
+    x = r % static_cast<unsigned>(every) != 0 ? 0.0 : static_cast<double>(r % 1000003) / 997.0;
+    if (signed_values && (r & 0x100000) != 0) x = -x;
+  }
+  return v;
+}
+
+// The plain fold, a row at a time: each element takes w(r,k) x(r,j) in row order.
+void reference(std::vector<double>& S, size_t n, const library::RowBatch& b) {
+  for (size_t r = 0; r < b.rows; ++r) {
+    const double* x = b.x + r * b.stride;
+    for (size_t k = 0; k < n; ++k) {
+      const double w = b.weight == library::RowWeight::DivideByFactor ? x[k] / b.factor[r]
+                                                                       : b.factor[r] * x[k];
+      if (w == 0.0) continue;
+      volatile double product = 0.0;  // no multiply-add fused into one rounding
+      for (size_t j = k; j < n; ++j) {
+        product = w * x[j];
+        S[k * n + j] += product;
+      }
+    }
+  }
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// Orders around the tiles and blocks, dense and sparse tables, both weightings, several
+// batches folded one after the other (the last one short), with 1, 2, 3 and 16 threads: every
+// element has the bits of the plain fold, and the upper triangle is untouched.
+TEST(CrossProduct, SameBitsAsARowAtATimeWhateverTheThreads) {
+  struct Case {
+    size_t n, stride, rows;
+    int every;
+    library::RowWeight weight;
+  };
+  const Case cases[] = {
+      {1, 1, 5, 1, library::RowWeight::DivideByFactor},
+      {7, 9, 33, 1, library::RowWeight::DivideByFactor},
+      {37, 37, 70, 3, library::RowWeight::MultiplyByFactor},
+      {300, 301, 100, 1, library::RowWeight::DivideByFactor},
+      {531, 531, 90, 20, library::RowWeight::DivideByFactor},
+      {531, 540, 90, 1, library::RowWeight::MultiplyByFactor},
+      {300, 300, 64, 13, library::RowWeight::MultiplyByFactor},
+      {400, 410, 120, 150, library::RowWeight::DivideByFactor},
+  };
+  for (const Case& c : cases) {
+    const bool centred = c.weight == library::RowWeight::MultiplyByFactor;
+    const std::vector<double> x = values(c.rows * c.stride, c.every, centred, c.n);
+    std::vector<double> factor(c.rows);
+    for (size_t r = 0; r < c.rows; ++r) {
+      factor[r] = 0.25 + static_cast<double>(r % 7) / 3.0;
+      if (!centred)
+        for (size_t j = 0; j < c.n; ++j) factor[r] += x[r * c.stride + j];
+    }
+    // The upper triangle holds a mark the fold must leave.
+    std::vector<double> want(c.n * c.n, 0.0);
+    for (size_t k = 0; k < c.n; ++k)
+      for (size_t j = 0; j < k; ++j) want[k * c.n + j] = -1.0;
+    const std::vector<double> start = want;
+    const size_t batch = 32;
+    auto fold_all = [&](std::vector<double>& S, bool plain) {
+      for (size_t r0 = 0; r0 < c.rows; r0 += batch) {
+        library::RowBatch b;
+        b.x = x.data() + r0 * c.stride;
+        b.stride = c.stride;
+        b.factor = factor.data() + r0;
+        b.rows = std::min(batch, c.rows - r0);
+        b.weight = c.weight;
+        if (plain)
+          reference(S, c.n, b);
+        else
+          library::fold_rows(S.data(), c.n, b);
+      }
+    };
+    fold_all(want, true);
+    for (int threads : {1, 2, 3, 16}) {
+      ThreadCount tc(threads);
+      std::vector<double> got = start;
+      fold_all(got, false);
+      EXPECT_TRUE(same_bits(got, want)) << "order " << c.n << ", " << threads << " threads";
+    }
+  }
+}
+
+// Batches large enough to be shared among threads: dense, sparse, very sparse.
+TEST(CrossProduct, LargeBatchSameBitsWhateverTheThreads) {
+  struct Case {
+    size_t n, rows;
+    int every;
+  };
+  for (const Case& c : {Case{700, 200, 2}, Case{1500, 100, 10}, Case{2000, 1000, 101}}) {
+    const std::vector<double> x = values(c.rows * c.n, c.every, false, 99);
+    std::vector<double> total(c.rows, 1.0);
+    library::RowBatch b;
+    b.x = x.data();
+    b.stride = c.n;
+    b.factor = total.data();
+    b.rows = c.rows;
+    std::vector<double> want(c.n * c.n, 0.0);
+    reference(want, c.n, b);
+    for (int threads : {1, 2, 3, 16}) {
+      ThreadCount tc(threads);
+      std::vector<double> got(c.n * c.n, 0.0);
+      library::fold_rows(got.data(), c.n, b);
+      EXPECT_TRUE(same_bits(got, want)) << "order " << c.n << ", " << threads << " threads";
+    }
+  }
+}
+
+}  // namespace

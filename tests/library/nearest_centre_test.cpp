@@ -1,0 +1,143 @@
+#include "library/nearest_centre.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "runtime/threads.h"
+
+namespace {
+
+struct ThreadCount {
+  explicit ThreadCount(int n) { rt::set_thread_count(n); }
+  ~ThreadCount() { rt::set_thread_count(0); }
+};
+
+double next(std::uint64_t& seed) {
+  seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+  return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+}
+
+// The plain formula, a term after the other, no multiply-add fused.
+double plain(const library::ElementTable& t, const library::CentreSet& c, size_t e, int k) {
+  volatile double s = c.offset[k];
+  for (size_t j = 0; j < t.NJ; ++j) {
+    volatile double d = t.x[e * t.NJ + j] - c.centre[static_cast<size_t>(k) * t.NJ + j];
+    volatile double wd = t.metric[j] * d;
+    volatile double term = wd * d;
+    s = s + term;
+  }
+  volatile double sp = s * t.weight[e];
+  return sp * c.scale[k];
+}
+
+struct Fixture {
+  std::vector<double> x, metric, weight, centre, offset, scale;
+  std::vector<int> skip;
+  library::ElementTable t;
+  library::CentreSet c;
+
+  // n elements of nj values, ncl centres; a unit metric or not; centre 1 skipped when asked.
+  Fixture(size_t n, size_t nj, int ncl, bool unit, bool skip_one) {
+    std::uint64_t seed = n * 31 + nj;
+    x.resize(n * nj);
+    for (double& v : x) v = next(seed) * 8.0;
+    // Rows of exactly tied distances: element 3 repeats element 1.
+    if (n > 3) std::copy_n(x.begin() + static_cast<long>(nj), nj, x.begin() + static_cast<long>(3 * nj));
+    metric.assign(nj, 1.0);
+    if (!unit)
+      for (double& w : metric) w = 0.5 + next(seed) + 0.5;
+    weight.resize(n);
+    for (double& p : weight) p = 0.25 + next(seed) + 0.5;
+    centre.resize(static_cast<size_t>(ncl) * nj);
+    for (double& v : centre) v = next(seed) * 4.0;
+    if (ncl > 2)  // two equal centres: ties go to the later
+      std::copy_n(centre.begin(), nj, centre.begin() + static_cast<long>(2 * nj));
+    offset.resize(static_cast<size_t>(ncl));
+    scale.resize(static_cast<size_t>(ncl));
+    for (int k = 0; k < ncl; ++k) {
+      offset[static_cast<size_t>(k)] = k == 2 ? offset[0] : next(seed) + 0.5;
+      scale[static_cast<size_t>(k)] = k == 2 ? scale[0] : next(seed) + 1.0;
+    }
+    skip.assign(static_cast<size_t>(ncl), 0);
+    if (skip_one && ncl > 1) skip[1] = 1;
+    t = {x.data(), metric.data(), weight.data(), nj, n};
+    c = {centre.data(), offset.data(), scale.data(), skip.data(), ncl};
+  }
+};
+
+// Element counts around the vector widths and blocks, unit and other metrics, a skipped
+// centre, tied rows and equal centres, with 1, 2, 3 and 16 threads: every distance has the
+// plain formula's bits and every element the nearest centre of a plain scan (the later of
+// equal distances).
+TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
+  struct Case {
+    size_t n, nj;
+    int ncl;
+    bool unit, skip;
+  };
+  const Case cases[] = {{1, 1, 1, true, false},    {5, 3, 4, false, true},
+                        {33, 7, 3, true, false},   {1000, 10, 10, true, true},
+                        {9000, 4, 5, false, false}, {5000, 61, 2, false, false}};
+  for (const Case& k : cases) {
+    Fixture f(k.n, k.nj, k.ncl, k.unit, k.skip);
+    std::vector<double> want(k.n * static_cast<size_t>(k.ncl), 0.0);
+    std::vector<int> nearest(k.n, 0);
+    for (size_t e = 0; e < k.n; ++e) {
+      double low = std::numeric_limits<double>::infinity();
+      for (int c = 0; c < k.ncl; ++c) {
+        if (f.skip[static_cast<size_t>(c)] != 0) continue;
+        const double d = plain(f.t, f.c, e, c);
+        want[static_cast<size_t>(c) * k.n + e] = d;
+        EXPECT_EQ(library::centre_distance(f.t, f.c, e, c), d);
+        if (d <= low) {
+          low = d;
+          nearest[e] = c + 1;
+        }
+      }
+    }
+    for (int threads : {1, 2, 3, 16}) {
+      ThreadCount tc(threads);
+      std::vector<double> D(want.size(), 0.0);
+      library::centre_distances(f.t, f.c, 0, k.n, D.data());
+      EXPECT_EQ(std::memcmp(D.data(), want.data(), D.size() * sizeof(double)), 0)
+          << k.n << " elements, " << threads << " threads";
+      // A part of the elements, from an offset.
+      if (k.n > 10) {
+        std::vector<double> part(static_cast<size_t>(k.ncl) * (k.n - 7), 0.0);
+        library::centre_distances(f.t, f.c, 7, k.n, part.data());
+        for (int c = 0; c < k.ncl; ++c) {
+          if (f.skip[static_cast<size_t>(c)] != 0) continue;
+          EXPECT_EQ(std::memcmp(part.data() + static_cast<size_t>(c) * (k.n - 7),
+                                want.data() + static_cast<size_t>(c) * k.n + 7,
+                                (k.n - 7) * sizeof(double)),
+                    0);
+        }
+      }
+      std::vector<int> got(k.n, -1);
+      library::nearest_centres(f.t, f.c, got.data());
+      EXPECT_EQ(got, nearest) << k.n << " elements, " << threads << " threads";
+    }
+  }
+}
+
+// No distance at or below infinity: no centre (0); infinite distances are taken.
+TEST(NearestCentre, NoCentreWhenNoDistanceIsANumber) {
+  Fixture f(40, 3, 3, true, false);
+  f.offset[0] = std::numeric_limits<double>::quiet_NaN();
+  f.offset[1] = std::numeric_limits<double>::quiet_NaN();
+  f.offset[2] = std::numeric_limits<double>::quiet_NaN();
+  f.x[5 * 3] = std::numeric_limits<double>::infinity();
+  std::vector<int> got(40, -1);
+  library::nearest_centres(f.t, f.c, got.data());
+  for (int g : got) EXPECT_EQ(g, 0);
+  f.offset[1] = 0.5;
+  library::nearest_centres(f.t, f.c, got.data());
+  for (size_t e = 0; e < got.size(); ++e) EXPECT_EQ(got[e], 2) << e;
+}
+
+}  // namespace
