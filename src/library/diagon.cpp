@@ -12,7 +12,9 @@
 
 #include "state/run_state.h"
 #include "runtime/format.h"
+#include "runtime/threads.h"
 #include "runtime/units.h"
+#include "library/band_reduction.h"
 
 // Vectors of doubles are passed only between inlined routines of this file: the warning
 // that a call with them would change the ABI does not apply.
@@ -23,7 +25,7 @@
 namespace {
 
 constexpr int max_sweeps = 100;  // sweeps allowed per eigenvalue
-constexpr int kFewVectorsFrom = 200;  // order from which a few vectors are built alone
+constexpr int kFewVectorsFrom = 200;  // order from which the reduction takes two stages
 
 // Off-diagonal elements below this fraction of the smaller neighbouring diagonal element
 // are taken as zero (the threshold keeps its historical single-precision value).
@@ -554,38 +556,59 @@ int iterate_whole(const Matrix& A, Vec d, Vec e, int N, SweepState& st, int& fai
   }
 }
 
-// The record of the sweeps for the vectors built alone. The sweeps are cut into chunks of
-// at most chunk_turns rotations; the iteration's state at the start of each chunk is kept,
-// and only the last chunk's rotations. The vectors take the chunks last first: each is made
-// again from its starting state, the same rotations to the last bit, so that the record
-// stays within a fixed size however many sweeps the matrix takes.
+// The record of the sweeps for the vectors built alone. The sweeps are cut into chunks,
+// each as many sweeps as the log holds; the iteration's state at the start of some chunks is
+// kept, and only the last chunk's rotations. The vectors take the chunks last first: each is
+// made again from the nearest state kept before it, the same rotations to the last bit, so
+// that the record stays within a fixed size however many sweeps the matrix takes.
 struct RecordSize {
   std::size_t chunk_turns;  // rotations of one chunk
-  std::size_t chunks;       // chunks at most, the first included
+  std::size_t chunks;       // states kept at most
 };
 
 RecordSize record_size(int N) {
   const auto n = static_cast<std::size_t>(N);
   const auto q = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(N))));
-  // About 1.5 N^2 rotations on a dense matrix: room for about 4 N^2.
+  // About 1.5 N^2 rotations on a dense matrix: room for about 4 N^2 before states are let go.
   return {2 * n * q, 2 * q + 1};
 }
 
+// The states kept: state k is the one at the start of chunk k * spacing. When they fill their
+// room, every other one is let go and the spacing doubles.
 struct Checkpoints {
   int N;
-  std::vector<double> de;  // d then e of each saved state
+  std::size_t capacity;
+  std::size_t spacing = 1;
+  std::size_t chunks = 0;  // chunks begun
+  std::vector<double> de;  // d then e of each state kept
   std::vector<SweepState> states;
-  std::vector<std::size_t> sweeps;  // sweeps of each chunk
 
-  Checkpoints(int n, std::size_t chunks) : N(n) {
-    de.reserve(chunks * 2 * static_cast<std::size_t>(n));
-    states.reserve(chunks);
-    sweeps.reserve(chunks);
+  Checkpoints(int n, std::size_t cap) : N(n), capacity(std::max<std::size_t>(cap, 2)) {
+    de.reserve(capacity * 2 * static_cast<std::size_t>(n));
+    states.reserve(capacity);
   }
-  void save(Vec d, Vec e, const SweepState& st) {
-    de.insert(de.end(), d.p, d.p + N);
-    de.insert(de.end(), e.p, e.p + N);
-    states.push_back(st);
+  // The state at the start of the next chunk.
+  void begin_chunk(Vec d, Vec e, const SweepState& st) {
+    if (chunks % spacing == 0 && states.size() == capacity) thin();
+    if (chunks % spacing == 0) {
+      de.insert(de.end(), d.p, d.p + N);
+      de.insert(de.end(), e.p, e.p + N);
+      states.push_back(st);
+    }
+    ++chunks;
+  }
+  void thin() {
+    const std::size_t block = 2 * static_cast<std::size_t>(N);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < states.size(); k += 2, ++kept) {
+      std::copy(de.begin() + static_cast<std::ptrdiff_t>(k * block),
+                de.begin() + static_cast<std::ptrdiff_t>((k + 1) * block),
+                de.begin() + static_cast<std::ptrdiff_t>(kept * block));
+      states[kept] = states[k];
+    }
+    states.resize(kept);
+    de.resize(kept * block);
+    spacing *= 2;
   }
   void restore(std::size_t k, Vec d, Vec e, SweepState& st) const {
     const double* from = de.data() + k * 2 * static_cast<std::size_t>(N);
@@ -624,141 +647,97 @@ template <class V, int L>
   }
 }
 
-// Applies the orthogonal matrix of the reduction to a panel of vectors, L vectors V side by
-// side in each row: the reflectors kept by reduce in the columns of A below the diagonal, the
-// last one first. The change along one reflector and the products with the next pass over
-// the panel together; each product still takes its terms in storage order.
-template <class V, int L>
-[[gnu::always_inline]] inline void reflect_panel(const Matrix& A, double* panel, int N) {
-  constexpr int n = sizeof(V) / sizeof(double);
-  constexpr int W = L * n;
-  if (N < 3) return;
-  auto row = [&](int k) { return panel + static_cast<std::size_t>(k - 1) * W; };
-  // The products with the last reflector.
-  V sum[L];
-  for (int i = 0; i < L; ++i) sum[i] = V{};
-  {
-    const Vec v = A.column(N - 2);
-    for (int k = N - 1; k <= N; ++k)
-      for (int i = 0; i < L; ++i) sum[i] = sum[i] + v[k] * load<V>(row(k) + n * i);
-  }
-  for (int l = N - 2; l >= 1; --l) {
-    const Vec v = A.column(l);
-    const double h = A(l, l);
-    V f[L];
-    for (int i = 0; i < L; ++i) f[i] = sum[i] / h;
-    if (l == 1) {
-      for (int k = l + 1; k <= N; ++k)
-        for (int i = 0; i < L; ++i)
-          store<V>(row(k) + n * i, load<V>(row(k) + n * i) - v[k] * f[i]);
-      break;
-    }
-    // The next reflector's products: row l first, which this one leaves as it is.
-    const Vec w = A.column(l - 1);
-    for (int i = 0; i < L; ++i) sum[i] = V{} + w[l] * load<V>(row(l) + n * i);
-    for (int k = l + 1; k <= N; ++k) {
-      const double vk = v[k], wk = w[k];
-      double* z = row(k);
-      for (int i = 0; i < L; ++i) {
-        const V zk = load<V>(z + n * i) - vk * f[i];
-        store<V>(z + n * i, zk);
-        sum[i] = sum[i] + wk * zk;
-      }
-    }
-  }
-}
-
-// A panel of L registers' width V: turned by the logged sweeps, or reflected.
+// A panel of L registers' width V turned by the logged sweeps.
 template <class V>
-[[gnu::always_inline]] inline void panel_work(const SweepLog& log, const Matrix& A,
-                                              double* panel, int N, int L, bool reflect) {
+[[gnu::always_inline]] inline void panel_work(const SweepLog& log, double* panel, int L) {
   switch (L) {
-    case 1: return reflect ? reflect_panel<V, 1>(A, panel, N) : turn_panel<V, 1>(log, panel);
-    case 2: return reflect ? reflect_panel<V, 2>(A, panel, N) : turn_panel<V, 2>(log, panel);
-    case 3: return reflect ? reflect_panel<V, 3>(A, panel, N) : turn_panel<V, 3>(log, panel);
-    default: return reflect ? reflect_panel<V, 4>(A, panel, N) : turn_panel<V, 4>(log, panel);
+    case 1: return turn_panel<V, 1>(log, panel);
+    case 2: return turn_panel<V, 2>(log, panel);
+    case 3: return turn_panel<V, 3>(log, panel);
+    default: return turn_panel<V, 4>(log, panel);
   }
 }
 
-__attribute__((target("avx512f"))) void panel_work_8(const SweepLog& log, const Matrix& A,
-                                                     double* panel, int N, int L,
-                                                     bool reflect) {
-  panel_work<Lanes8>(log, A, panel, N, L, reflect);
+__attribute__((target("avx512f"))) void panel_work_8(const SweepLog& log, double* panel,
+                                                     int L) {
+  panel_work<Lanes8>(log, panel, L);
 }
 
-__attribute__((target("avx2"))) void panel_work_4(const SweepLog& log, const Matrix& A,
-                                                  double* panel, int N, int L, bool reflect) {
-  panel_work<Lanes4>(log, A, panel, N, L, reflect);
+__attribute__((target("avx2"))) void panel_work_4(const SweepLog& log, double* panel, int L) {
+  panel_work<Lanes4>(log, panel, L);
 }
 
 // A panel whose rows hold L registers of the machine.
-void panel_work(const SweepLog& log, const Matrix& A, double* panel, int N, int L,
-                bool reflect) {
+void panel_work(const SweepLog& log, double* panel, int L) {
   switch (machine_lanes()) {
-    case 8: return panel_work_8(log, A, panel, N, L, reflect);
-    case 4: return panel_work_4(log, A, panel, N, L, reflect);
-    default: return panel_work<Lanes2>(log, A, panel, N, L, reflect);
+    case 8: return panel_work_8(log, panel, L);
+    case 4: return panel_work_4(log, panel, L);
+    default: return panel_work<Lanes2>(log, panel, L);
   }
 }
 
-// The iteration for vectors built alone: the sweeps are recorded in chunks. Returns IERR,
-// or kSwept when the record would outgrow its size: d, e and st are then back at the start.
+// The iteration for vectors built alone: the sweeps are recorded in chunks. Returns IERR.
 int iterate_recorded(Vec d, Vec e, int N, SweepState& st, SweepLog& log, Checkpoints& cp,
-                     std::size_t chunks, int& failed_rows, double& failed_tolerance) {
-  cp.save(d, e, st);
+                     int& failed_rows, double& failed_tolerance) {
+  cp.begin_chunk(d, e, st);
   for (;;) {
     if (!log.room(N)) {
-      if (cp.states.size() == chunks) {
-        cp.restore(0, d, e, st);
-        return kSwept;
-      }
-      cp.sweeps.push_back(log.sweeps.size());
-      cp.save(d, e, st);
+      cp.begin_chunk(d, e, st);
       log.clear();
     }
     const int r = log.add(d, e, st, failed_rows, failed_tolerance);
-    if (r != kSwept) {
-      cp.sweeps.push_back(log.sweeps.size());
-      return r;
-    }
+    if (r != kSwept) return r;
   }
 }
 
-// Eigenvectors 1 .. NVEC (of the eigenvalues in positions IW) from the record, into the
-// columns of A, the others zero. Panel p holds vectors P p + b, P = block_rows(), b below its
-// width: P, or for the last panel what is left, rounded up to whole registers.
+// Eigenvectors 1 .. NVEC (of the eigenvalues in positions IW) from the record, carried back
+// through the reduction, into the columns of A, the others zero. Panel p holds vectors
+// P p + b, P = block_rows(), b below its width: P, or for the last panel what is left,
+// rounded up to whole registers. The panels are shared among threads: each vector takes the
+// same operations whichever panel and thread it falls to.
 void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
-                      SweepLog& log, const Checkpoints& cp) {
+                      SweepLog& log, const Checkpoints& cp, const band::Record& rec) {
   const auto n = static_cast<std::size_t>(N);
   const int lanes = machine_lanes();
   const int P = block_rows();
   const int panels = (NVEC + P - 1) / P;
   auto registers = [&](int p) { return std::min(4, (NVEC - p * P + lanes - 1) / lanes); };
   auto width = [&](int p) { return registers(p) * lanes; };
-  auto panel = [&](std::vector<double>& z, int p) {
+  std::vector<double> z(static_cast<std::size_t>(panels) * n * static_cast<std::size_t>(P), 0.0);
+  auto panel = [&](int p) {
     return z.data() + static_cast<std::size_t>(p) * n * static_cast<std::size_t>(P);
   };
-  std::vector<double> z(static_cast<std::size_t>(panels) * n * static_cast<std::size_t>(P), 0.0);
   for (int k = 0; k < NVEC; ++k) {
     const int p = k / P;
-    panel(z, p)[static_cast<std::size_t>(IW[static_cast<std::size_t>(k)] - 1) * width(p) +
-                static_cast<std::size_t>(k % P)] = 1.0;
+    panel(p)[static_cast<std::size_t>(IW[static_cast<std::size_t>(k)] - 1) * width(p) +
+             static_cast<std::size_t>(k % P)] = 1.0;
   }
-  // The last chunk is in the log; each earlier one is made again from its saved state.
+  auto turn_all = [&] {
+    rt::for_each_block(panels, [&](int p) { panel_work(log, panel(p), registers(p)); });
+  };
+  // The last chunk is in the log; each earlier one is made again from the nearest state
+  // kept before it.
+  turn_all();
   std::vector<double> dd(n), ee(n);
   int unused_rows = 0;
   double unused_tolerance = 0.0;
-  for (std::size_t c = cp.states.size(); c-- > 0;) {
-    if (c + 1 < cp.states.size()) {
-      SweepState st;
-      cp.restore(c, Vec{dd.data()}, Vec{ee.data()}, st);
+  for (std::size_t c = cp.chunks - 1; c-- > 0;) {
+    SweepState st;
+    const std::size_t k = c / cp.spacing;
+    cp.restore(k, Vec{dd.data()}, Vec{ee.data()}, st);
+    for (std::size_t chunk = k * cp.spacing;; ++chunk) {
       log.clear();
-      while (log.sweeps.size() < cp.sweeps[c])
-        log.add(Vec{dd.data()}, Vec{ee.data()}, st, unused_rows, unused_tolerance);
+      bool ended = false;
+      while (!ended && log.room(N))
+        ended = log.add(Vec{dd.data()}, Vec{ee.data()}, st, unused_rows, unused_tolerance) !=
+                kSwept;
+      if (chunk == c || ended) break;
     }
-    for (int p = 0; p < panels; ++p) panel_work(log, A, panel(z, p), N, registers(p), false);
+    turn_all();
   }
-  for (int p = 0; p < panels; ++p) panel_work(log, A, panel(z, p), N, registers(p), true);
+  std::vector<band::Panel> list;
+  for (int p = 0; p < panels; ++p) list.push_back({panel(p), width(p)});
+  band::carry_back(A.a, A.lda, rec, list);
   for (int k = 1; k <= N; ++k) {
     const Vec col = A.column(k);
     if (k > NVEC) {
@@ -767,20 +746,18 @@ void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
     }
     const int p = (k - 1) / P;
     const int w = width(p);
-    const double* from = panel(z, p) + (k - 1) % P;
+    const double* from = panel(p) + (k - 1) % P;
     for (int j = 1; j <= N; ++j) col[j] = from[static_cast<std::size_t>(j - 1) * w];
   }
 }
 
-// Whether NVEC of N vectors are built alone. Measured (bench/bench_diagon.cpp), vectors built
-// alone cost less than the whole transformation at every count below the order from the
-// order of 400 on: about 0.4 of it for a few vectors and 0.6 for half the order at orders of
-// 800 to 2000; at the order of 200 the two are within a millisecond whatever the count.
-// Every vector is still had by turning the whole transformation, which keeps the results of
-// earlier runs (built alone they would cost 0.7 to 0.9 of it at large orders). A small
-// matrix keeps the whole transformation too: it costs little there, and the vectors of equal
-// eigenvalues, which rounding alone decides, stay those of earlier runs.
-bool vectors_alone(int N, int NVEC) { return N >= kFewVectorsFrom && NVEC > 0 && NVEC < N; }
+// Whether a matrix of order N, NVEC of whose vectors are asked, is reduced in two stages,
+// its vectors (if any) built alone from the recorded sweeps and carried back. A large matrix
+// is, unless every vector is asked: the whole transformation then costs less than carrying
+// each vector back. A small matrix keeps the one-stage reduction and the whole
+// transformation: it costs little there, and the vectors of equal eigenvalues, which
+// rounding alone decides, stay those of earlier runs.
+bool two_stage(int N, int NVEC) { return N >= kFewVectorsFrom && NVEC < N; }
 
 // Formats of the listing, parsed once per call.
 struct Layout {
@@ -911,15 +888,17 @@ int magnitude_shift(const Matrix& a, int N) {
 
 Words DIAGON_WORK(int N, int NVEC) {
   NVEC = std::clamp(NVEC, 0, std::max(N, 0));
-  if (N < 2 || !vectors_alone(N, NVEC)) return 0;
+  if (N < 2 || !two_stage(N, NVEC)) return 0;
+  const Words reduction = band::work(N);
+  if (NVEC == 0) return reduction;
   const RecordSize size = record_size(N);
   // Panels of at most 32 vectors, the widest the machine's registers make.
   const Words panels = (Words(NVEC) + 31) / 32;
   const auto chunk = static_cast<long long>(size.chunk_turns);
   const auto chunks = static_cast<long long>(size.chunks);
   // The vectors; two copies of the diagonals to make chunks again; a chunk's rotations (two
-  // words each) and sweeps (one word each); the saved states and their chunks' sweep counts.
-  return panels * N * 32 + Words(2) * N + Words(3) * chunk +
+  // words each) and sweeps (one word each); the saved states.
+  return reduction + panels * N * 32 + Words(2) * N + Words(3) * chunk +
          Words(chunks) * (Words(2) * N + 3);
 }
 
@@ -949,36 +928,33 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
   // exact: its squares and sums neither over- nor underflow, and the eigenvalues are
   // multiplied back. A matrix of ordinary magnitude is taken as it is.
   const int shift = magnitude_shift(a, N);
-  reduce(a, d, e, N);
+  // A large matrix of which not every vector is asked is reduced in two stages; its vectors
+  // are built alone from the recorded sweeps.
+  const bool large = two_stage(N, NVEC);
+  band::Record rec;
+  if (large) {
+    band::reduce(A.data(), static_cast<std::size_t>(LDA), N, D.data(), E.data(), rec);
+    e[N] = 0.0;
+  } else {
+    reduce(a, d, e, N);
+  }
   SweepState st{N};
   int failed_rows = 0;
   double failed_tolerance = 0.0;
-  // Every vector by turning the whole transformation; fewer (the factors of an analysis) of
-  // a large matrix from the recorded sweeps.
-  const bool alone = vectors_alone(N, NVEC);
+  const bool recorded = large && NVEC > 0;
   const RecordSize size = record_size(N);
-  SweepLog log(alone ? size.chunk_turns : NVEC == 0 ? n : 0);
-  Checkpoints cp(N, alone ? size.chunks : 0);
-  bool recorded = false;
+  SweepLog log(recorded ? size.chunk_turns : NVEC == 0 ? n : 0);
+  Checkpoints cp(N, recorded ? size.chunks : 0);
   if (NVEC == 0) {
     // No vector: the sweeps are made and forgotten.
     do {
       log.clear();
       IERR = log.add(d, e, st, failed_rows, failed_tolerance);
     } while (IERR == kSwept);
+  } else if (recorded) {
+    IERR = iterate_recorded(d, e, N, st, log, cp, failed_rows, failed_tolerance);
   } else {
-    if (alone) {
-      IERR = iterate_recorded(d, e, N, st, log, cp, size.chunks, failed_rows,
-                              failed_tolerance);
-      recorded = IERR != kSwept;
-    }
-    // A record that would outgrow its size gives way to the whole transformation, in the
-    // room the record leaves.
-    if (!recorded) {
-      log = SweepLog(0);
-      cp = Checkpoints(N, 0);
-      IERR = iterate_whole(a, d, e, N, st, failed_rows, failed_tolerance);
-    }
+    IERR = iterate_whole(a, d, e, N, st, failed_rows, failed_tolerance);
   }
   if (IERR != 0) {
     if (IERR == 2) {
@@ -1004,7 +980,7 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
   for (int i = 1; i <= N; ++i) TRACE += val[i];
 
   if (recorded) {
-    recorded_vectors(a, N, NVEC, IW, log, cp);
+    recorded_vectors(a, N, NVEC, IW, log, cp, rec);
   } else {
     for (int j = 1; j <= N; ++j) {
       for (int k = 1; k <= N; ++k) d[k] = a(j, k);

@@ -357,36 +357,41 @@ TEST(Diagon, LargeMatrix) {
   EXPECT_LT(seconds, 20.0);
   for (int k = 0; k < n; k += 37) EXPECT_LT(residual(m, n, r, n, k, r.VAL[k]), 1e-10);
   EXPECT_LT(orthonormality_error(r, n, n), 1e-11);
-  // The factors of an analysis, built alone in panels of one to many vectors (a panel
-  // part full, several panels, all but one vector), are those of the whole solution, and
-  // the columns after them are zero.
+  // The factors of an analysis, reduced in two stages and built alone in panels of one to
+  // many vectors (a panel part full, several panels, all but one vector), are those of the
+  // whole solution up to sign, and the columns after them are zero.
   for (const int nvec : {1, 6, 8, 9, 33, 64, n - 1}) {
     SCOPED_TRACE(nvec);
     Solve few;
     few.call(m, n, n, nvec, -1, 0, n);
     ASSERT_EQ(few.IERR, 0);
-    EXPECT_EQ(few.VAL, r.VAL);
+    for (int k = 0; k < n; ++k) EXPECT_NEAR(few.VAL[k], r.VAL[k], 1e-13 * std::fabs(r.VAL[0]));
     double worst = 0.0;
-    for (int k = 0; k < nvec; ++k)
+    for (int k = 0; k < nvec; ++k) {
+      const double sign = few.vec(n, 0, k) * r.vec(n, 0, k) < 0.0 ? -1.0 : 1.0;
       for (int i = 0; i < n; ++i)
-        worst = std::max(worst, std::fabs(few.vec(n, i, k) - r.vec(n, i, k)));
-    EXPECT_LT(worst, 1e-12);
+        worst = std::max(worst, std::fabs(few.vec(n, i, k) - sign * r.vec(n, i, k)));
+    }
+    EXPECT_LT(worst, 1e-11);
     for (int k = nvec; k < n; ++k)
       for (int i = 0; i < n; ++i) ASSERT_EQ(few.vec(n, i, k), 0.0);
   }
 }
 
 // The work the solver takes besides its arguments: none where it turns the whole
-// transformation (a small matrix, every vector, no vector), and for a few vectors of a
-// large matrix a record that stays a small part of the matrix, however many sweeps it takes.
+// transformation (a small matrix, every vector), and for a large matrix the panels and band
+// of the two-stage reduction and, for a few vectors, a record that stays a part of the
+// matrix, however many sweeps it takes.
 TEST(Diagon, WorkBesidesTheArguments) {
   EXPECT_EQ(DIAGON_WORK(199, 5).count(), 0);
   EXPECT_EQ(DIAGON_WORK(200, 200).count(), 0);
-  EXPECT_EQ(DIAGON_WORK(2000, 0).count(), 0);
   EXPECT_EQ(DIAGON_WORK(1, 1).count(), 0);
+  const long long none = DIAGON_WORK(2000, 0).count();
+  EXPECT_GT(none, 0);
+  EXPECT_LT(none, 2000LL * 2000 / 4);
   const long long few = DIAGON_WORK(2000, 10).count();
-  EXPECT_GT(few, 0);
-  EXPECT_LT(few, 2000LL * 2000 / 4);
+  EXPECT_GT(few, none);
+  EXPECT_LT(few, 2000LL * 2000 / 2);
   // The vectors themselves are counted.
   EXPECT_GT(DIAGON_WORK(2000, 1999).count(), 1999LL * 2000);
 }
