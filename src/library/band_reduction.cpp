@@ -659,11 +659,12 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
 
 Words work(int n) {
   const Words rows = Words(n) * B;
-  // The first stage's panels (six tables of n x B); its triangular factors (B x B for every
-  // B columns, at most n x B); the band (n columns of 4B + 1); the first stage's vectors for
-  // carrying back (n x B). Two words a double.
-  return Words(2) * (Words(6) * rows + rows + Words(n) * (4 * B + 1) + Words(4 * B + 1) + rows +
-                     Words(8) * Words(BB));
+  // A word a value, as every table of the work array counts: the first stage's panels (six
+  // tables of n x B); its triangular factors (B x B for every B columns, at most n x B); the
+  // band (n columns of 4B + 1); the first stage's vectors for carrying back (n x B); small
+  // tables of B x B.
+  return Words(6) * rows + rows + Words(n) * (4 * B + 1) + Words(4 * B + 1) + rows +
+         Words(8) * Words(BB);
 }
 
 }  // namespace band

@@ -570,7 +570,7 @@ RecordSize record_size(int N) {
   const auto n = static_cast<std::size_t>(N);
   const auto q = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(N))));
   // About 1.5 N^2 rotations on a dense matrix: room for about 4 N^2 before states are let go.
-  return {2 * n * q, 2 * q + 1};
+  return {n * q, 4 * q + 1};
 }
 
 // The states kept: state k is the one at the start of chunk k * spacing. When they fill their
@@ -712,28 +712,41 @@ void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
     panel(p)[static_cast<std::size_t>(IW[static_cast<std::size_t>(k)] - 1) * width(p) +
              static_cast<std::size_t>(k % P)] = 1.0;
   }
-  auto turn_all = [&] {
-    rt::for_each_block(panels, [&](int p) { panel_work(log, panel(p), registers(p)); });
+  auto turn_all = [&](const SweepLog& chunk) {
+    rt::for_each_block(panels, [&](int p) { panel_work(chunk, panel(p), registers(p)); });
   };
   // The last chunk is in the log; each earlier one is made again from the nearest state
-  // kept before it.
-  turn_all();
-  std::vector<double> dd(n), ee(n);
-  int unused_rows = 0;
-  double unused_tolerance = 0.0;
-  for (std::size_t c = cp.chunks - 1; c-- > 0;) {
+  // kept before it, two at a time (each in its own log, from its own copy of the
+  // diagonals), so that two threads can make them.
+  turn_all(log);
+  SweepLog second(cp.chunks > 2 ? log.turns.size() : 0);
+  std::vector<double> diagonals(4 * n);
+  auto remake = [&](SweepLog& into, std::size_t c, double* dd, double* ee) {
+    int unused_rows = 0;
+    double unused_tolerance = 0.0;
     SweepState st;
     const std::size_t k = c / cp.spacing;
-    cp.restore(k, Vec{dd.data()}, Vec{ee.data()}, st);
+    cp.restore(k, Vec{dd}, Vec{ee}, st);
     for (std::size_t chunk = k * cp.spacing;; ++chunk) {
-      log.clear();
+      into.clear();
       bool ended = false;
-      while (!ended && log.room(N))
-        ended = log.add(Vec{dd.data()}, Vec{ee.data()}, st, unused_rows, unused_tolerance) !=
-                kSwept;
+      while (!ended && into.room(N))
+        ended = into.add(Vec{dd}, Vec{ee}, st, unused_rows, unused_tolerance) != kSwept;
       if (chunk == c || ended) break;
     }
-    turn_all();
+  };
+  for (std::size_t left = cp.chunks - 1; left > 0;) {
+    const bool two = left >= 2;
+    rt::for_each_block(two ? 2 : 1, [&](int b) {
+      double* dd = diagonals.data() + 2 * n * static_cast<std::size_t>(b);
+      if (b == 0)
+        remake(log, left - 1, dd, dd + n);
+      else
+        remake(second, left - 2, dd, dd + n);
+    });
+    turn_all(log);
+    if (two) turn_all(second);
+    left -= two ? 2 : 1;
   }
   std::vector<band::Panel> list;
   for (int p = 0; p < panels; ++p) list.push_back({panel(p), width(p)});
@@ -896,9 +909,10 @@ Words DIAGON_WORK(int N, int NVEC) {
   const Words panels = (Words(NVEC) + 31) / 32;
   const auto chunk = static_cast<long long>(size.chunk_turns);
   const auto chunks = static_cast<long long>(size.chunks);
-  // The vectors; two copies of the diagonals to make chunks again; a chunk's rotations (two
-  // words each) and sweeps (one word each); the saved states.
-  return reduction + panels * N * 32 + Words(2) * N + Words(3) * chunk +
+  // The vectors; two logs of a chunk's rotations (two words each) and sweeps (one word
+  // each), with a copy of the diagonals each to make chunks again; the states kept (the
+  // diagonals and three words).
+  return reduction + panels * N * 32 + Words(2) * (Words(3) * chunk + Words(2) * N) +
          Words(chunks) * (Words(2) * N + 3);
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <span>
@@ -16,6 +17,7 @@
 
 #include "library_test_support.h"
 #include "state/run_state.h"
+#include "runtime/threads.h"
 #include "runtime/units.h"
 
 namespace {
@@ -335,6 +337,155 @@ TEST(Diagon, TraceAtRoundingLevel) {
   const std::string out = small.console.str();
   EXPECT_NE(out.find("!*******!*!***************!***************!\n"), std::string::npos);
   EXPECT_NE(out.find("!100.000!"), std::string::npos);
+}
+
+namespace {
+
+// The generator of diagon_large_reference.py: values in (-0.5, 0.5).
+struct Draw {
+  std::uint64_t seed;
+  double operator()() {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+  }
+};
+
+// The matrices of diagon_large_reference.py, row-major and full.
+std::vector<double> large_matrix(const std::string& kind, int n, std::uint64_t seed) {
+  Draw draw{seed};
+  const auto N = static_cast<std::size_t>(n);
+  std::vector<double> a(N * N, 0.0);
+  if (kind == "uniform") {
+    for (std::size_t i = 0; i < N; ++i)
+      for (std::size_t j = 0; j <= i; ++j) a[i * N + j] = a[j * N + i] = draw();
+  } else if (kind == "gram") {
+    const std::size_t rows = N + 7;
+    std::vector<double> x(rows * N);
+    for (double& v : x) v = draw() + 0.5;
+    for (std::size_t i = 0; i < N; ++i)
+      for (std::size_t j = 0; j <= i; ++j) {
+        double s = 0.0;
+        for (std::size_t k = 0; k < rows; ++k) s += x[k * N + i] * x[k * N + j];
+        a[i * N + j] = a[j * N + i] = s;
+      }
+  } else if (kind == "repeated") {
+    const std::size_t p = 16;
+    std::vector<double> s(p * p);
+    for (std::size_t i = 0; i < p; ++i)
+      for (std::size_t j = 0; j <= i; ++j)
+        s[i * p + j] = s[j * p + i] = static_cast<double>(static_cast<int>((draw() + 0.5) * 19.0) - 9);
+    for (std::size_t i = 0; i < N; ++i) {
+      for (std::size_t j = 0; j < N; ++j) a[i * N + j] = s[(i % p) * p + j % p];
+      a[i * N + i] += 1e-9 * static_cast<double>(i % 3);
+    }
+  }
+  return a;
+}
+
+struct LargeReference {
+  std::string kind;
+  int n = 0;
+  std::uint64_t seed = 0;
+  std::vector<double> values;
+};
+
+std::vector<LargeReference> load_large_references() {
+  std::ifstream in(fixtures + "diagon_large_reference.txt");
+  std::vector<LargeReference> refs;
+  std::string word;
+  while (in >> word) {
+    if (word == "#") {
+      std::getline(in, word);
+    } else if (word == "case") {
+      LargeReference r;
+      in >> r.kind >> r.n >> r.seed;
+      r.values.resize(static_cast<std::size_t>(r.n));
+      for (double& v : r.values) in >> v;
+      refs.push_back(r);
+    } else if (word == "end") {
+      break;
+    }
+  }
+  return refs;
+}
+
+// The largest |M v - lambda v| over the first count vectors, and the largest departure of
+// their products from the identity.
+struct Quality {
+  double residual = 0.0, orthonormality = 0.0;
+};
+
+Quality quality(const std::vector<double>& full, int n, const Solve& r, int count) {
+  Quality q;
+  const auto N = static_cast<std::size_t>(n);
+  for (int k = 0; k < count; ++k) {
+    q.residual = std::max(q.residual, residual(full, n, r, n, k, r.VAL[static_cast<std::size_t>(k)]));
+    for (int l = k; l < count; ++l) {
+      double s = 0.0;
+      for (std::size_t i = 0; i < N; ++i) s += r.vec(n, static_cast<int>(i), k) * r.vec(n, static_cast<int>(i), l);
+      q.orthonormality = std::max(q.orthonormality, std::fabs(s - (k == l ? 1.0 : 0.0)));
+    }
+  }
+  return q;
+}
+
+}  // namespace
+
+// Larger matrices, on both sides of the order from which the reduction takes two stages
+// (random, a Gram matrix, clusters of equal and nearly equal eigenvalues): the eigenvalues
+// scipy gives, to 1e-12 of the largest, and orthonormal vectors of small residual, for a few
+// vectors and for half of them. The same matrix scaled by 1e-200 and 1e+200 gives the same
+// results, scaled.
+TEST(Diagon, AgreesWithReferenceLargerMatrices) {
+  const std::vector<LargeReference> refs = load_large_references();
+  ASSERT_EQ(refs.size(), 6u);
+  for (const LargeReference& ref : refs) {
+    const int n = ref.n;
+    const std::vector<double> m = large_matrix(ref.kind, n, ref.seed);
+    const double top = std::max(std::fabs(ref.values.front()), std::fabs(ref.values.back()));
+    const bool scaled = ref.kind == "uniform" && n > 250;
+    for (const double scale : scaled ? std::vector<double>{1.0, 1e-200, 1e+200} : std::vector<double>{1.0}) {
+      std::vector<double> ms = m;
+      for (double& v : ms) v *= scale;
+      for (const int nvec : {5, n / 2}) {
+        SCOPED_TRACE(ref.kind + " " + std::to_string(n) + " scale " + std::to_string(std::log10(scale)) +
+                     " vectors " + std::to_string(nvec));
+        Solve r;
+        r.call(ms, n, n, nvec, -1, 0, n);
+        ASSERT_EQ(r.IERR, 0);
+        for (int k = 0; k < n; ++k)
+          ASSERT_NEAR(r.VAL[static_cast<std::size_t>(k)] / scale, ref.values[static_cast<std::size_t>(k)], 1e-12 * top)
+              << "value " << k + 1;
+        const Quality q = quality(ms, n, r, nvec);
+        EXPECT_LT(q.residual / scale, 1e-12 * top);
+        EXPECT_LT(q.orthonormality, 1e-12);
+      }
+    }
+  }
+}
+
+// The reduction in two stages and the vectors carried back share their work among threads:
+// the same bits with 1, 2, 3 and 16 threads, for no vector, a few and several panels.
+TEST(Diagon, SameBitsWhateverTheThreads) {
+  const int n = 300;
+  const std::vector<double> m = large_matrix("uniform", n, 77);
+  for (const int nvec : {0, 6, 70}) {
+    SCOPED_TRACE(nvec);
+    Solve one;
+    rt::set_thread_count(1);
+    one.call(m, n, n, nvec, -1, 0, n);
+    ASSERT_EQ(one.IERR, 0);
+    for (const int threads : {2, 3, 16}) {
+      SCOPED_TRACE(threads);
+      rt::set_thread_count(threads);
+      Solve many;
+      many.call(m, n, n, nvec, -1, 0, n);
+      ASSERT_EQ(many.IERR, 0);
+      EXPECT_EQ(0, std::memcmp(one.VAL.data(), many.VAL.data(), one.VAL.size() * sizeof(double)));
+      EXPECT_EQ(0, std::memcmp(one.A.data(), many.A.data(), one.A.size() * sizeof(double)));
+    }
+  }
+  rt::set_thread_count(0);
 }
 
 // A large dense matrix: exact eigenpairs, in time proportional to the cube of the order.
