@@ -159,8 +159,14 @@ template <class V, int R>
       for (int l = 0; l < L; ++l) acc[i][l] += x[i] * vk[l];
   };
   double x[R];
+  // Left of the diagonal the rows are read across columns, a page apart: the columns a few
+  // steps ahead are fetched early.
+  constexpr int ahead = 8;
   for (int k = 0; k < r0; ++k) {
     const double* col = at + idx(k) * lda + idx(r0);
+    const double* next = col + ahead * lda;
+    __builtin_prefetch(next);
+    __builtin_prefetch(next + R - 1);
     for (int i = 0; i < R; ++i) x[i] = col[i];
     step(x, k);
   }
@@ -546,9 +552,12 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void band_to_tridia
 // ---------------------------------------------------------------------------------------
 // Carrying vectors back.
 
-// The second stage's reflectors on a panel of w vectors, the last one made first.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void carry_second(
-    const double* a, std::size_t lda, int n, double* z, int w) {
+// The second stage's reflectors on a panel of w vectors, the last one made first; W is w
+// when known at compile time (a full panel), else 0.
+template <int W>
+[[gnu::always_inline]] inline void carry_second(const double* a, std::size_t lda, int n,
+                                                double* z, int runtime_w) {
+  const int w = W > 0 ? W : runtime_w;
   const std::size_t sw = idx(w);
   double s[32];
   for (int st = n - 3; st >= 0; --st) {
@@ -579,9 +588,11 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void carry_second(
 }
 
 // One panel of the first stage on a panel of w vectors: rows o .. o+m-1 less V (T (V' z)),
-// V by rows in vr.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void carry_first(
-    const double* vr, const double* t, int o, int m, double* z, int w) {
+// V by rows in vr; W as for carry_second.
+template <int W>
+[[gnu::always_inline]] inline void carry_first(const double* vr, const double* t, int o, int m,
+                                               double* z, int runtime_w) {
+  const int w = W > 0 ? W : runtime_w;
   const std::size_t sw = idx(w);
   double s[B * 32], u[B * 32];
   std::fill(s, s + idx(B) * sw, 0.0);
@@ -615,6 +626,23 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void carry_first(
     }
     for (int i = 0; i < w; ++i) zr[i] -= q[i];
   }
+}
+
+// Both for a panel of w vectors, full panels of 32 with the width known to the compiler.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void carry_second(
+    const double* a, std::size_t lda, int n, double* z, int w) {
+  if (w == 32)
+    carry_second<32>(a, lda, n, z, w);
+  else
+    carry_second<0>(a, lda, n, z, w);
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void carry_first(
+    const double* vr, const double* t, int o, int m, double* z, int w) {
+  if (w == 32)
+    carry_first<32>(vr, t, o, m, z, w);
+  else
+    carry_first<0>(vr, t, o, m, z, w);
 }
 
 }  // namespace
