@@ -1,9 +1,12 @@
 #include "library/band_reduction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <span>
+#include <thread>
 
 #include "runtime/threads.h"
 
@@ -516,21 +519,62 @@ constexpr std::size_t kBandLd = Band::ld;
   return tau;
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void band_to_tridiagonal(
-    Band& bd, int n, double* a, std::size_t lda, double* d, double* e) {
+// Where a thread of the second stage stands: the sweep under way (high half) and the steps
+// of it finished (low half, kFinished once the sweep is done).
+struct alignas(64) Progress {
+  std::atomic<std::int64_t> at{-1};
+};
+
+constexpr std::int64_t kFinished = 0x7fffffff;
+
+std::int64_t stand(int sweep, std::int64_t steps) {
+  return static_cast<std::int64_t>(sweep) * (std::int64_t{1} << 32) + steps;
+}
+
+// Waits until sweep st, run by the thread whose place is p, has finished the given number
+// of steps or all of them.
+void wait_for(const Progress& p, int st, std::int64_t steps) {
+  for (int spins = 0;; ++spins) {
+    const std::int64_t v = p.at.load(std::memory_order_acquire);
+    const std::int64_t sweep = v >> 32;
+    if (sweep > st || (sweep == st && (v & 0xffffffff) >= steps)) return;
+    if (spins < 512)
+      __builtin_ia32_pause();
+    else
+      std::this_thread::yield();
+  }
+}
+
+// Sweeps first, first + stride, ... Step k of a sweep (k = 0 takes its column, k > 0 the k-th
+// bulge) works on rows and columns from st + 1 + (k - 1) B to st + (k + 1) B; the sweep
+// before reaches no row or column that far up once it has finished its step k + 2. Each
+// step waits for that, so that every element takes the operations of the sweeps in their
+// order, as when one thread makes them all: the same bits whatever the number of threads.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void chase_sweeps(
+    Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int first, int stride,
+    Progress* progress) {
   double v[B], pv[B];
-  for (int st = 0; st + 2 < n; ++st) {
+  Progress& mine = progress[first];
+  for (int st = first; st + 2 < n; st += stride) {
+    const Progress* before = st > 0 ? &progress[(st - 1) % stride] : nullptr;
+    auto ready = [&](int k) {
+      if (before != nullptr) wait_for(*before, st - 1, k + 3);
+    };
+    mine.at.store(stand(st, 0), std::memory_order_release);
     double* slot = slots(a, lda, n, st) - (st + 1);  // slot[q] for the rows q > st
     int pa = st + 1;
     int plen = std::min(B, n - pa);
+    ready(0);
     double tau = take_column(bd.at(pa, st), bd.at(st, pa), plen, v, slot + pa);
     d[st] = *bd.at(st, st);
     e[st] = *bd.at(pa, st);
     if (tau != 0.0) two_sided(bd.at(pa, pa), plen, v, tau);
-    for (;;) {
+    mine.at.store(stand(st, 1), std::memory_order_release);
+    for (int k = 1;; ++k) {
       const int ra = pa + plen;
       if (ra >= n) break;
       const int rlen = std::min(B, n - ra);
+      ready(k);
       double* c = bd.at(ra, pa);
       double* ct = bd.at(pa, ra);
       std::copy(v, v + plen, pv);
@@ -540,10 +584,25 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void band_to_tridia
         from_left(c + kBandLd, ct + 1, rlen, plen - 1, v, tau);
         two_sided(bd.at(ra, ra), rlen, v, tau);
       }
+      mine.at.store(stand(st, k + 1), std::memory_order_release);
       pa = ra;
       plen = rlen;
     }
+    mine.at.store(stand(st, kFinished), std::memory_order_release);
   }
+}
+
+// Threads of the second stage at most: a sweep runs a few steps behind the one before, on
+// the blocks the sweep before has just left in another processor's cache, so that more
+// threads gain little.
+constexpr int kChasingThreads = 2;
+
+void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d, double* e) {
+  const int threads = std::clamp(rt::thread_count(), 1, kChasingThreads);
+  std::vector<Progress> progress(static_cast<std::size_t>(threads));
+  rt::for_each_block(threads, [&](int b) {
+    chase_sweeps(bd, n, a, lda, d, e, b, threads, progress.data());
+  });
   d[n - 2] = *bd.at(n - 2, n - 2);
   e[n - 2] = *bd.at(n - 1, n - 2);
   d[n - 1] = *bd.at(n - 1, n - 1);
