@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <thread>
 
@@ -378,6 +379,18 @@ constexpr int kColumnsPerBlock = 16;
 
 int blocks_of(int count, int per) { return (count + per - 1) / per; }
 
+// Trailing blocks of lower order than this are updated by the calling thread alone: waking
+// the others would cost more than it saves. (The results are the same either way.)
+constexpr int kThreadsFromOrder = 384;
+
+void share(int m, int blocks, const std::function<void(int)>& task) {
+  if (m >= kThreadsFromOrder) {
+    rt::for_each_block(blocks, task);
+  } else {
+    for (int b = 0; b < blocks; ++b) task(b);
+  }
+}
+
 void dense_to_band(double* a, std::size_t lda, int n, Record& rec) {
   Panels w(n);
   std::vector<double> p(idx(n) * B);
@@ -394,14 +407,14 @@ void dense_to_band(double* a, std::size_t lda, int n, Record& rec) {
     rec.t.insert(rec.t.end(), w.t, w.t + BB);
 
     double* at = a + idx(o) * lda + idx(o);
-    rt::for_each_block(blocks_of(m, kRowsPerBlock), [&](int b) {
+    share(m, blocks_of(m, kRowsPerBlock), [&](int b) {
       product(at, lda, m, w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
     });
     middle(m, w);
-    rt::for_each_block(blocks_of(m, kRowsPerBlock), [&](int b) {
+    share(m, blocks_of(m, kRowsPerBlock), [&](int b) {
       rows_of_w(m, w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
     });
-    rt::for_each_block(blocks_of(m, kColumnsPerBlock), [&](int b) {
+    share(m, blocks_of(m, kColumnsPerBlock), [&](int b) {
       update(at, lda, m, w, b * kColumnsPerBlock, std::min(m, (b + 1) * kColumnsPerBlock));
     });
   }
@@ -594,11 +607,12 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void chase_sweeps(
 
 // Threads of the second stage at most: a sweep runs a few steps behind the one before, on
 // the blocks the sweep before has just left in another processor's cache, so that more
-// threads gain little.
+// threads gain little; below the order kChasingFrom one thread chases alone.
 constexpr int kChasingThreads = 2;
+constexpr int kChasingFrom = 600;
 
 void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d, double* e) {
-  const int threads = std::clamp(rt::thread_count(), 1, kChasingThreads);
+  const int threads = n < kChasingFrom ? 1 : std::clamp(rt::thread_count(), 1, kChasingThreads);
   std::vector<Progress> progress(static_cast<std::size_t>(threads));
   rt::for_each_block(threads, [&](int b) {
     chase_sweeps(bd, n, a, lda, d, e, b, threads, progress.data());
@@ -724,7 +738,7 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
                 std::span<const Panel> panels) {
   const int n = rec.n;
   const int count = static_cast<int>(panels.size());
-  rt::for_each_block(count, [&](int p) { carry_second(a, lda, n, panels[idx(p)].z, panels[idx(p)].w); });
+  share(n, count, [&](int p) { carry_second(a, lda, n, panels[idx(p)].z, panels[idx(p)].w); });
   std::vector<double> vr(idx(n) * B);
   const int first_panels = static_cast<int>(rec.t.size() / BB);
   for (int f = first_panels - 1; f >= 0; --f) {
@@ -738,7 +752,7 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
         vr[idx(r) * B + idx(j)] = r < j || j >= k ? 0.0 : r == j ? 1.0 : col[r];
     }
     const double* t = rec.t.data() + idx(f) * BB;
-    rt::for_each_block(count, [&](int p) {
+    share(n, count, [&](int p) {
       carry_first(vr.data(), t, o, m, panels[idx(p)].z, panels[idx(p)].w);
     });
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -25,7 +26,9 @@
 namespace {
 
 constexpr int max_sweeps = 100;  // sweeps allowed per eigenvalue
-constexpr int kFewVectorsFrom = 200;  // order from which the reduction takes two stages
+constexpr int kFewVectorsFrom = 200;  // order from which a few vectors are built alone
+constexpr int kTwoStagesFrom = 400;   // order from which the reduction takes two stages
+constexpr int kThreadsFrom = 600;     // order from which the vectors' work is shared
 
 // Off-diagonal elements below this fraction of the smaller neighbouring diagonal element
 // are taken as zero (the threshold keeps its historical single-precision value).
@@ -647,32 +650,91 @@ template <class V, int L>
   }
 }
 
-// A panel of L registers' width V turned by the logged sweeps.
-template <class V>
-[[gnu::always_inline]] inline void panel_work(const SweepLog& log, double* panel, int L) {
-  switch (L) {
-    case 1: return turn_panel<V, 1>(log, panel);
-    case 2: return turn_panel<V, 2>(log, panel);
-    case 3: return turn_panel<V, 3>(log, panel);
-    default: return turn_panel<V, 4>(log, panel);
+// Applies the orthogonal matrix of the reduction to a panel of vectors, L vectors V side by
+// side in each row: the reflectors kept by reduce in the columns of A below the diagonal, the
+// last one first. The change along one reflector and the products with the next pass over
+// the panel together; each product still takes its terms in storage order.
+template <class V, int L>
+[[gnu::always_inline]] inline void reflect_panel(const Matrix& A, double* panel, int N) {
+  constexpr int n = sizeof(V) / sizeof(double);
+  constexpr int W = L * n;
+  if (N < 3) return;
+  auto row = [&](int k) { return panel + static_cast<std::size_t>(k - 1) * W; };
+  // The products with the last reflector.
+  V sum[L];
+  for (int i = 0; i < L; ++i) sum[i] = V{};
+  {
+    const Vec v = A.column(N - 2);
+    for (int k = N - 1; k <= N; ++k)
+      for (int i = 0; i < L; ++i) sum[i] = sum[i] + v[k] * load<V>(row(k) + n * i);
+  }
+  for (int l = N - 2; l >= 1; --l) {
+    const Vec v = A.column(l);
+    const double h = A(l, l);
+    V f[L];
+    for (int i = 0; i < L; ++i) f[i] = sum[i] / h;
+    if (l == 1) {
+      for (int k = l + 1; k <= N; ++k)
+        for (int i = 0; i < L; ++i)
+          store<V>(row(k) + n * i, load<V>(row(k) + n * i) - v[k] * f[i]);
+      break;
+    }
+    // The next reflector's products: row l first, which this one leaves as it is.
+    const Vec w = A.column(l - 1);
+    for (int i = 0; i < L; ++i) sum[i] = V{} + w[l] * load<V>(row(l) + n * i);
+    for (int k = l + 1; k <= N; ++k) {
+      const double vk = v[k], wk = w[k];
+      double* z = row(k);
+      for (int i = 0; i < L; ++i) {
+        const V zk = load<V>(z + n * i) - vk * f[i];
+        store<V>(z + n * i, zk);
+        sum[i] = sum[i] + wk * zk;
+      }
+    }
   }
 }
 
-__attribute__((target("avx512f"))) void panel_work_8(const SweepLog& log, double* panel,
-                                                     int L) {
-  panel_work<Lanes8>(log, panel, L);
+// A panel of L registers' width V: turned by the logged sweeps, or reflected.
+template <class V>
+[[gnu::always_inline]] inline void panel_work(const SweepLog& log, const Matrix& A,
+                                              double* panel, int N, int L, bool reflect) {
+  switch (L) {
+    case 1: return reflect ? reflect_panel<V, 1>(A, panel, N) : turn_panel<V, 1>(log, panel);
+    case 2: return reflect ? reflect_panel<V, 2>(A, panel, N) : turn_panel<V, 2>(log, panel);
+    case 3: return reflect ? reflect_panel<V, 3>(A, panel, N) : turn_panel<V, 3>(log, panel);
+    default: return reflect ? reflect_panel<V, 4>(A, panel, N) : turn_panel<V, 4>(log, panel);
+  }
 }
 
-__attribute__((target("avx2"))) void panel_work_4(const SweepLog& log, double* panel, int L) {
-  panel_work<Lanes4>(log, panel, L);
+__attribute__((target("avx512f"))) void panel_work_8(const SweepLog& log, const Matrix& A,
+                                                     double* panel, int N, int L,
+                                                     bool reflect) {
+  panel_work<Lanes8>(log, A, panel, N, L, reflect);
+}
+
+__attribute__((target("avx2"))) void panel_work_4(const SweepLog& log, const Matrix& A,
+                                                  double* panel, int N, int L, bool reflect) {
+  panel_work<Lanes4>(log, A, panel, N, L, reflect);
 }
 
 // A panel whose rows hold L registers of the machine.
-void panel_work(const SweepLog& log, double* panel, int L) {
+void panel_work(const SweepLog& log, const Matrix& A, double* panel, int N, int L,
+                bool reflect) {
   switch (machine_lanes()) {
-    case 8: return panel_work_8(log, panel, L);
-    case 4: return panel_work_4(log, panel, L);
-    default: return panel_work<Lanes2>(log, panel, L);
+    case 8: return panel_work_8(log, A, panel, N, L, reflect);
+    case 4: return panel_work_4(log, A, panel, N, L, reflect);
+    default: return panel_work<Lanes2>(log, A, panel, N, L, reflect);
+  }
+}
+
+// Blocks of work on the vectors of a matrix of order N: shared among threads from the order
+// kThreadsFrom, made by the calling thread below it, where waking the others costs more than
+// it saves. The results are the same either way.
+void share(int N, int blocks, const std::function<void(int)>& task) {
+  if (N >= kThreadsFrom) {
+    rt::for_each_block(blocks, task);
+  } else {
+    for (int b = 0; b < blocks; ++b) task(b);
   }
 }
 
@@ -696,7 +758,7 @@ int iterate_recorded(Vec d, Vec e, int N, SweepState& st, SweepLog& log, Checkpo
 // rounded up to whole registers. The panels are shared among threads: each vector takes the
 // same operations whichever panel and thread it falls to.
 void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
-                      SweepLog& log, const Checkpoints& cp, const band::Record& rec) {
+                      SweepLog& log, const Checkpoints& cp, const band::Record* rec) {
   const auto n = static_cast<std::size_t>(N);
   const int lanes = machine_lanes();
   const int P = block_rows();
@@ -713,7 +775,7 @@ void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
              static_cast<std::size_t>(k % P)] = 1.0;
   }
   auto turn_all = [&](const SweepLog& chunk) {
-    rt::for_each_block(panels, [&](int p) { panel_work(chunk, panel(p), registers(p)); });
+    share(N, panels, [&](int p) { panel_work(chunk, A, panel(p), N, registers(p), false); });
   };
   // The last chunk is in the log; each earlier one is made again from the nearest state
   // kept before it, two at a time (each in its own log, from its own copy of the
@@ -737,20 +799,26 @@ void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
   };
   for (std::size_t left = cp.chunks - 1; left > 0;) {
     const bool two = left >= 2;
-    rt::for_each_block(two ? 2 : 1, [&](int b) {
+    auto task = [&](int b) {
       double* dd = diagonals.data() + 2 * n * static_cast<std::size_t>(b);
       if (b == 0)
         remake(log, left - 1, dd, dd + n);
       else
         remake(second, left - 2, dd, dd + n);
-    });
+    };
+    share(N, two ? 2 : 1, task);
     turn_all(log);
     if (two) turn_all(second);
     left -= two ? 2 : 1;
   }
-  std::vector<band::Panel> list;
-  for (int p = 0; p < panels; ++p) list.push_back({panel(p), width(p)});
-  band::carry_back(A.a, A.lda, rec, list);
+  // Back through the reduction: the two stages, or the reflectors of the one.
+  if (rec != nullptr) {
+    std::vector<band::Panel> list;
+    for (int p = 0; p < panels; ++p) list.push_back({panel(p), width(p)});
+    band::carry_back(A.a, A.lda, *rec, list);
+  } else {
+    share(N, panels, [&](int p) { panel_work(log, A, panel(p), N, registers(p), true); });
+  }
   for (int k = 1; k <= N; ++k) {
     const Vec col = A.column(k);
     if (k > NVEC) {
@@ -764,13 +832,15 @@ void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
   }
 }
 
-// Whether a matrix of order N, NVEC of whose vectors are asked, is reduced in two stages,
-// its vectors (if any) built alone from the recorded sweeps and carried back. A large matrix
-// is, unless every vector is asked: the whole transformation then costs less than carrying
-// each vector back. A small matrix keeps the one-stage reduction and the whole
-// transformation: it costs little there, and the vectors of equal eigenvalues, which
-// rounding alone decides, stay those of earlier runs.
-bool two_stage(int N, int NVEC) { return N >= kFewVectorsFrom && NVEC < N; }
+// Whether NVEC of N vectors are built alone from the recorded sweeps, and whether the matrix
+// is reduced in two stages. A large matrix is, unless every vector is asked: the whole
+// transformation then costs less than carrying each vector back. A small matrix keeps the
+// one-stage reduction and the whole transformation: it costs little there, and the vectors
+// of equal eigenvalues, which rounding alone decides, stay those of earlier runs; from the
+// order kFewVectorsFrom a few vectors are built alone, and from kTwoStagesFrom, where it
+// costs less (bench/bench_diagon.cpp), the reduction takes two stages.
+bool vectors_alone(int N, int NVEC) { return N >= kFewVectorsFrom && NVEC > 0 && NVEC < N; }
+bool two_stage(int N, int NVEC) { return N >= kTwoStagesFrom && NVEC < N; }
 
 // Formats of the listing, parsed once per call.
 struct Layout {
@@ -901,9 +971,9 @@ int magnitude_shift(const Matrix& a, int N) {
 
 Words DIAGON_WORK(int N, int NVEC) {
   NVEC = std::clamp(NVEC, 0, std::max(N, 0));
-  if (N < 2 || !two_stage(N, NVEC)) return 0;
-  const Words reduction = band::work(N);
-  if (NVEC == 0) return reduction;
+  if (N < 2) return 0;
+  const Words reduction = two_stage(N, NVEC) ? band::work(N) : Words(0);
+  if (!vectors_alone(N, NVEC)) return reduction;
   const RecordSize size = record_size(N);
   // Panels of at most 32 vectors, the widest the machine's registers make.
   const Words panels = (Words(NVEC) + 31) / 32;
@@ -955,7 +1025,7 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
   SweepState st{N};
   int failed_rows = 0;
   double failed_tolerance = 0.0;
-  const bool recorded = large && NVEC > 0;
+  const bool recorded = vectors_alone(N, NVEC);
   const RecordSize size = record_size(N);
   SweepLog log(recorded ? size.chunk_turns : NVEC == 0 ? n : 0);
   Checkpoints cp(N, recorded ? size.chunks : 0);
@@ -994,7 +1064,7 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
   for (int i = 1; i <= N; ++i) TRACE += val[i];
 
   if (recorded) {
-    recorded_vectors(a, N, NVEC, IW, log, cp, rec);
+    recorded_vectors(a, N, NVEC, IW, log, cp, large ? &rec : nullptr);
   } else {
     for (int j = 1; j <= N; ++j) {
       for (int k = 1; k <= N; ++k) d[k] = a(j, k);

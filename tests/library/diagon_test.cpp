@@ -431,23 +431,23 @@ Quality quality(const std::vector<double>& full, int n, const Solve& r, int coun
 
 }  // namespace
 
-// Larger matrices, on both sides of the order from which the reduction takes two stages
-// (random, a Gram matrix, clusters of equal and nearly equal eigenvalues): the eigenvalues
-// scipy gives, to 1e-12 of the largest, and orthonormal vectors of small residual, for a few
-// vectors and for half of them. The same matrix scaled by 1e-200 and 1e+200 gives the same
+// Larger matrices, on both sides of the orders from which a few vectors are built alone and
+// the reduction takes two stages (random, a Gram matrix, clusters of equal and nearly equal
+// eigenvalues): the eigenvalues scipy gives, to 1e-12 of the largest, and orthonormal
+// vectors of small residual, for a few vectors and for a quarter of them. The same matrix scaled by 1e-200 and 1e+200 gives the same
 // results, scaled.
 TEST(Diagon, AgreesWithReferenceLargerMatrices) {
   const std::vector<LargeReference> refs = load_large_references();
-  ASSERT_EQ(refs.size(), 6u);
+  ASSERT_EQ(refs.size(), 9u);
   for (const LargeReference& ref : refs) {
     const int n = ref.n;
     const std::vector<double> m = large_matrix(ref.kind, n, ref.seed);
     const double top = std::max(std::fabs(ref.values.front()), std::fabs(ref.values.back()));
-    const bool scaled = ref.kind == "uniform" && n > 250;
+    const bool scaled = ref.kind == "uniform" && n > 450;
     for (const double scale : scaled ? std::vector<double>{1.0, 1e-200, 1e+200} : std::vector<double>{1.0}) {
       std::vector<double> ms = m;
       for (double& v : ms) v *= scale;
-      for (const int nvec : {5, n / 2}) {
+      for (const int nvec : {5, n / 4}) {
         SCOPED_TRACE(ref.kind + " " + std::to_string(n) + " scale " + std::to_string(std::log10(scale)) +
                      " vectors " + std::to_string(nvec));
         Solve r;
@@ -467,7 +467,7 @@ TEST(Diagon, AgreesWithReferenceLargerMatrices) {
 // The reduction in two stages and the vectors carried back share their work among threads:
 // the same bits with 1, 2, 3 and 16 threads, for no vector, a few and several panels.
 TEST(Diagon, SameBitsWhateverTheThreads) {
-  const int n = 300;
+  const int n = 640;
   const std::vector<double> m = large_matrix("uniform", n, 77);
   for (const int nvec : {0, 6, 70}) {
     SCOPED_TRACE(nvec);
@@ -508,22 +508,20 @@ TEST(Diagon, LargeMatrix) {
   EXPECT_LT(seconds, 20.0);
   for (int k = 0; k < n; k += 37) EXPECT_LT(residual(m, n, r, n, k, r.VAL[k]), 1e-10);
   EXPECT_LT(orthonormality_error(r, n, n), 1e-11);
-  // The factors of an analysis, reduced in two stages and built alone in panels of one to
-  // many vectors (a panel part full, several panels, all but one vector), are those of the
-  // whole solution up to sign, and the columns after them are zero.
+  // The factors of an analysis, built alone in panels of one to many vectors (a panel part
+  // full, several panels, all but one vector), are those of the whole solution up to sign,
+  // and the columns after them are zero.
   for (const int nvec : {1, 6, 8, 9, 33, 64, n - 1}) {
     SCOPED_TRACE(nvec);
     Solve few;
     few.call(m, n, n, nvec, -1, 0, n);
     ASSERT_EQ(few.IERR, 0);
-    for (int k = 0; k < n; ++k) EXPECT_NEAR(few.VAL[k], r.VAL[k], 1e-13 * std::fabs(r.VAL[0]));
+    EXPECT_EQ(few.VAL, r.VAL);
     double worst = 0.0;
-    for (int k = 0; k < nvec; ++k) {
-      const double sign = few.vec(n, 0, k) * r.vec(n, 0, k) < 0.0 ? -1.0 : 1.0;
+    for (int k = 0; k < nvec; ++k)
       for (int i = 0; i < n; ++i)
-        worst = std::max(worst, std::fabs(few.vec(n, i, k) - sign * r.vec(n, i, k)));
-    }
-    EXPECT_LT(worst, 1e-11);
+        worst = std::max(worst, std::fabs(few.vec(n, i, k) - r.vec(n, i, k)));
+    EXPECT_LT(worst, 1e-12);
     for (int k = nvec; k < n; ++k)
       for (int i = 0; i < n; ++i) ASSERT_EQ(few.vec(n, i, k), 0.0);
   }
