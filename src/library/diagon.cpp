@@ -27,7 +27,7 @@ namespace {
 
 constexpr int max_sweeps = 100;  // sweeps allowed per eigenvalue
 constexpr int kFewVectorsFrom = 200;  // order from which a few vectors are built alone
-constexpr int kTwoStagesFrom = 400;   // order from which the reduction takes two stages
+constexpr int kTwoStagesFrom = 500;   // order from which the reduction takes two stages
 constexpr int kThreadsFrom = 600;     // order from which the vectors' work is shared
 
 // Off-diagonal elements below this fraction of the smaller neighbouring diagonal element
