@@ -165,7 +165,7 @@ template <class V, int R>
   double x[R];
   // Left of the diagonal the rows are read across columns, a page apart: the columns a few
   // steps ahead are fetched early.
-  constexpr int ahead = 8;
+  constexpr int ahead = 24;
   for (int k = 0; k < r0; ++k) {
     const double* col = at + idx(k) * lda + idx(r0);
     const double* next = col + ahead * lda;
