@@ -146,16 +146,17 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void factor_panel(
 
 // Rows r0 .. r0+R-1 of A V (A the trailing block of order m at at, lower triangle read), then
 // of X = (A V) T. Each element of A V sums over k in increasing order, A(r, k) taken as
-// A(k, r) above the diagonal.
+// A(k, r) above the diagonal: the terms k < k0 are already in y (R rows of B), the others
+// are added here.
 template <class V, int R>
 [[gnu::always_inline]] inline void product_rows(const double* at, std::size_t lda, int m,
-                                                Panels& w, int r0) {
+                                                Panels& w, int r0, int k0, const double* y) {
   constexpr int n = lanes_of<V>;
   constexpr int L = B / n;
   const double* vr = w.vr.data();
   V acc[R][L];
   for (int i = 0; i < R; ++i)
-    for (int l = 0; l < L; ++l) acc[i][l] = V{};
+    for (int l = 0; l < L; ++l) acc[i][l] = load<V>(y + idx(i) * B + idx(l) * n);
   auto step = [&](const double* x, int k) {
     V vk[L];
     for (int l = 0; l < L; ++l) vk[l] = load<V>(vr + idx(k) * B + idx(l) * n);
@@ -163,14 +164,8 @@ template <class V, int R>
       for (int l = 0; l < L; ++l) acc[i][l] += x[i] * vk[l];
   };
   double x[R];
-  // Left of the diagonal the rows are read across columns, a page apart: the columns a few
-  // steps ahead are fetched early.
-  constexpr int ahead = 24;
-  for (int k = 0; k < r0; ++k) {
+  for (int k = k0; k < r0; ++k) {
     const double* col = at + idx(k) * lda + idx(r0);
-    const double* next = col + ahead * lda;
-    __builtin_prefetch(next);
-    __builtin_prefetch(next + R - 1);
     for (int i = 0; i < R; ++i) x[i] = col[i];
     step(x, k);
   }
@@ -183,25 +178,71 @@ template <class V, int R>
     for (int i = 0; i < R; ++i) x[i] = at[idx(r0 + i) * lda + idx(k)];
     step(x, k);
   }
-  double y[B];
+  double a[B];
   for (int i = 0; i < R; ++i) {
-    for (int l = 0; l < L; ++l) store<V>(y + l * n, acc[i][l]);
+    for (int l = 0; l < L; ++l) store<V>(a + l * n, acc[i][l]);
     V s[L];
     for (int l = 0; l < L; ++l) s[l] = V{};
     for (int q = 0; q < B; ++q)
-      for (int l = 0; l < L; ++l) s[l] += y[q] * load<V>(w.t + idx(q) * B + idx(l) * n);
+      for (int l = 0; l < L; ++l) s[l] += a[q] * load<V>(w.t + idx(q) * B + idx(l) * n);
     double* xr = w.x.data() + idx(r0 + i) * B;
     for (int l = 0; l < L; ++l) store<V>(xr + l * n, s[l]);
   }
 }
 
-// Rows [r0, r1) of X, R rows at a time, then one at a time.
+// Rows per block of work handed to a thread.
+constexpr int kRowsPerBlock = 48;
+
+// Rows [r0, r1) of X (at most kRowsPerBlock). The terms left of the block, k < r0, are
+// added column by column, four at a time, to sums kept for the whole block: each column is
+// read down its length, not across, and each element still takes its terms in increasing
+// k. Then R rows at a time, and the rows left one at a time, go on from there.
 template <class V, int R>
 [[gnu::always_inline]] inline void product_block(const double* at, std::size_t lda, int m,
                                                  Panels& w, int r0, int r1) {
+  constexpr int n = lanes_of<V>;
+  constexpr int L = B / n;
+  const int rows = r1 - r0;
+  const double* vr = w.vr.data();
+  double y[kRowsPerBlock * B];
+  std::fill(y, y + idx(rows) * B, 0.0);
+  int k = 0;
+  for (; k + 4 <= r0; k += 4) {
+    const double* c0 = at + idx(k) * lda + idx(r0);
+    const double* c1 = c0 + lda;
+    const double* c2 = c1 + lda;
+    const double* c3 = c2 + lda;
+    V v0[L], v1[L], v2[L], v3[L];
+    for (int l = 0; l < L; ++l) {
+      v0[l] = load<V>(vr + idx(k) * B + idx(l) * n);
+      v1[l] = load<V>(vr + idx(k + 1) * B + idx(l) * n);
+      v2[l] = load<V>(vr + idx(k + 2) * B + idx(l) * n);
+      v3[l] = load<V>(vr + idx(k + 3) * B + idx(l) * n);
+    }
+    for (int i = 0; i < rows; ++i) {
+      double* yi = y + idx(i) * B;
+      for (int l = 0; l < L; ++l) {
+        V t = load<V>(yi + l * n);
+        t += c0[i] * v0[l];
+        t += c1[i] * v1[l];
+        t += c2[i] * v2[l];
+        t += c3[i] * v3[l];
+        store<V>(yi + l * n, t);
+      }
+    }
+  }
+  for (; k < r0; ++k) {
+    const double* c0 = at + idx(k) * lda + idx(r0);
+    V v0[L];
+    for (int l = 0; l < L; ++l) v0[l] = load<V>(vr + idx(k) * B + idx(l) * n);
+    for (int i = 0; i < rows; ++i) {
+      double* yi = y + idx(i) * B;
+      for (int l = 0; l < L; ++l) store<V>(yi + l * n, load<V>(yi + l * n) + c0[i] * v0[l]);
+    }
+  }
   int r = r0;
-  for (; r + R <= r1; r += R) product_rows<V, R>(at, lda, m, w, r);
-  for (; r < r1; ++r) product_rows<V, 1>(at, lda, m, w, r);
+  for (; r + R <= r1; r += R) product_rows<V, R>(at, lda, m, w, r, r0, y + idx(r - r0) * B);
+  for (; r < r1; ++r) product_rows<V, 1>(at, lda, m, w, r, r0, y + idx(r - r0) * B);
 }
 
 // Columns c .. c+C-1 of the trailing block, rows r .. r+RV*lanes-1: each element less
@@ -373,8 +414,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void rows_of_w(int 
   }
 }
 
-// Rows or columns per block of work handed to a thread.
-constexpr int kRowsPerBlock = 48;
+// Columns per block of work handed to a thread.
 constexpr int kColumnsPerBlock = 16;
 
 int blocks_of(int count, int per) { return (count + per - 1) / per; }
