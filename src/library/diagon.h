@@ -27,6 +27,8 @@ struct RunState;
 //   ITRIV  1 when the first eigenvalue is a trivial one, left out of the trace and of
 //          the duzeriram; otherwise 0
 // Writes on the listing unit IIMPR of the run state (widths by LARGIM, page eject CSAUT).
+// A large matrix is worked on by every processor of the process's affinity; the results are
+// the same bits whatever their number.
 // In the duzeriram a trace within rounding error of zero gives percentages of 0, and a
 // largest shown value within rounding error of zero gives no bars.
 // Throws std::invalid_argument when LDA < N or a table is too small for N and LDA.
@@ -34,7 +36,8 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
             std::span<double> E, std::span<int> IW, int N, int LDA, int NPRT, int& IERR,
             int NVEC, int IMP, double& TRACE, int ITRIV);
 
-// Words that DIAGON takes besides its arguments for order N and NVEC vectors: the record of
-// the sweeps and the vectors under way when a few vectors of a large matrix are built each
-// by itself; 0 when it turns the whole transformation (every small matrix among them).
+// Words that DIAGON takes besides its arguments for order N and NVEC vectors: the panels and
+// the band of the reduction in two stages (a large matrix of which not every vector is
+// asked), and the record of the sweeps and the vectors under way when a few vectors are built
+// each by itself; 0 when it turns the whole transformation (every small matrix among them).
 Words DIAGON_WORK(int N, int NVEC);
