@@ -464,8 +464,28 @@ TEST(Diagon, AgreesWithReferenceLargerMatrices) {
   }
 }
 
+namespace {
+
+// A digest of the bits of the eigenvalues and of the first nvec vectors.
+std::uint64_t digest(const Solve& r, int n, int nvec) {
+  std::uint64_t h = 1469598103934665603ULL;
+  auto mix = [&](double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    h = (h ^ bits) * 1099511628211ULL;
+  };
+  for (const double v : r.VAL) mix(v);
+  for (int k = 0; k < nvec; ++k)
+    for (int i = 0; i < n; ++i) mix(r.vec(n, i, k));
+  return h;
+}
+
+}  // namespace
+
 // The reduction in two stages and the vectors carried back share their work among threads:
-// the same bits with 1, 2, 3 and 16 threads, for no vector and for two panels of them.
+// the same bits with 1, 2, 3 and 16 threads, for no vector and for two panels of them. The
+// bits are those of every machine and instruction set (SSE2, AVX2 and AVX-512 builds all
+// give this digest).
 TEST(Diagon, SameBitsWhateverTheThreads) {
   const int n = 640;
   const std::vector<double> m = large_matrix("uniform", n, 77);
@@ -475,6 +495,9 @@ TEST(Diagon, SameBitsWhateverTheThreads) {
     rt::set_thread_count(1);
     one.call(m, n, n, nvec, -1, 0, n);
     ASSERT_EQ(one.IERR, 0);
+    if (nvec == 40) {
+      EXPECT_EQ(digest(one, n, nvec), 0x415df4a34f0b5d87ULL);
+    }
     for (const int threads : {2, 3, 16}) {
       SCOPED_TRACE(threads);
       rt::set_thread_count(threads);
