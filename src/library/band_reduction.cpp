@@ -1,13 +1,11 @@
 #include "library/band_reduction.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <span>
-#include <thread>
 
 #include "runtime/threads.h"
 
@@ -572,45 +570,25 @@ constexpr std::size_t kBandLd = Band::ld;
   return tau;
 }
 
-// Steps of each sweep finished (kFinished once the sweep is done), for the sweep after it.
-constexpr int kFinished = 0x7fffffff;
-
-// Waits until sweep st has finished the given number of steps, or all of them.
-void wait_for(const std::atomic<int>& done, int steps) {
-  for (int spins = 0; done.load(std::memory_order_acquire) < steps; ++spins) {
-    if (spins < 512)
-      __builtin_ia32_pause();
-    else
-      std::this_thread::yield();
-  }
-}
-
 // Sweep st. Step k of a sweep (k = 0 takes its column, k > 0 the k-th bulge) works on rows
-// and columns from st + 1 + (k - 1) B to st + (k + 1) B; the sweep before reaches no row or
-// column that far up once it has finished its step k + 2. Each step waits for that, so that
-// every element takes the operations of the sweeps in their order, as when one thread makes
-// them all: the same bits whatever the number of threads.
+// and columns from st + 1 + (k - 1) B to st + (k + 1) B. The sweeps are chased one after the
+// other on one thread: a sweep could follow the one before a few steps behind on another
+// thread, but each step is small and would work on blocks just left in another processor's
+// cache, which on two processors made the stage slower, not faster.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void chase_sweep(
-    Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st,
-    std::atomic<int>* done) {
+    Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st) {
   double v[B], pv[B];
-  auto ready = [&](int k) {
-    if (st > 0) wait_for(done[st - 1], k + 3);
-  };
   double* slot = slots(a, lda, n, st) - (st + 1);  // slot[q] for the rows q > st
   int pa = st + 1;
   int plen = std::min(B, n - pa);
-  ready(0);
   double tau = take_column(bd.at(pa, st), bd.at(st, pa), plen, v, slot + pa);
   d[st] = *bd.at(st, st);
   e[st] = *bd.at(pa, st);
   if (tau != 0.0) two_sided(bd.at(pa, pa), plen, v, tau);
-  done[st].store(1, std::memory_order_release);
-  for (int k = 1;; ++k) {
+  for (;;) {
     const int ra = pa + plen;
     if (ra >= n) break;
     const int rlen = std::min(B, n - ra);
-    ready(k);
     double* c = bd.at(ra, pa);
     double* ct = bd.at(pa, ra);
     std::copy(v, v + plen, pv);
@@ -620,30 +598,13 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void chase_sweep(
       from_left(c + kBandLd, ct + 1, rlen, plen - 1, v, tau);
       two_sided(bd.at(ra, ra), rlen, v, tau);
     }
-    done[st].store(k + 1, std::memory_order_release);
     pa = ra;
     plen = rlen;
   }
-  done[st].store(kFinished, std::memory_order_release);
 }
 
-// Threads of the second stage at most: a sweep runs a few steps behind the one before, on
-// the blocks the sweep before has just left in another processor's cache, so that more
-// threads gain little; below the order kChasingFrom one thread chases alone.
-constexpr int kChasingThreads = 2;
-constexpr int kChasingFrom = 600;
-
-// The sweeps are taken in order, each by the first thread free: the sweep a thread waits
-// for is always under way on another thread, or done, so that the threads run however the
-// pool hands out their blocks.
 void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d, double* e) {
-  const int threads = n < kChasingFrom ? 1 : std::clamp(rt::thread_count(), 1, kChasingThreads);
-  std::vector<std::atomic<int>> done(idx(n));
-  std::atomic<int> next{0};
-  rt::for_each_block(threads, [&](int) {
-    for (int st = next.fetch_add(1); st + 2 < n; st = next.fetch_add(1))
-      chase_sweep(bd, n, a, lda, d, e, st, done.data());
-  });
+  for (int st = 0; st + 2 < n; ++st) chase_sweep(bd, n, a, lda, d, e, st);
   d[n - 2] = *bd.at(n - 2, n - 2);
   e[n - 2] = *bd.at(n - 1, n - 2);
   d[n - 1] = *bd.at(n - 1, n - 1);
@@ -789,9 +750,9 @@ Words work(int n) {
   const Words rows = Words(n) * B;
   // A word a value, as every table of the work array counts: the first stage's panels (six
   // tables of n x B); its triangular factors (B x B for every B columns, at most n x B); the
-  // band (n columns of 4B + 1) and the steps done of each sweep; the first stage's vectors
-  // for carrying back (n x B); small tables of B x B.
-  return Words(6) * rows + rows + Words(n) * (4 * B + 2) + Words(4 * B + 1) + rows +
+  // band (n columns of 4B + 1); the first stage's vectors for carrying back (n x B); small
+  // tables of B x B.
+  return Words(6) * rows + rows + Words(n) * (4 * B + 1) + Words(4 * B + 1) + rows +
          Words(8) * Words(BB);
 }
 
