@@ -1,9 +1,10 @@
 // The symmetric eigen-solver (DIAGON) on a dense matrix of order N asking NVEC vectors, from
-// one vector to all of them. Asking all N turns the whole transformation, whose cost does
-// not depend on the count: the time at NVEC against the time at N is the cost of building
-// NVEC vectors alone against turning the whole transformation, the measure behind the
-// solver's choice between the two. Only the solver is timed (the matrix is copied outside
-// the clock).
+// one vector to all of them. Asking all N reduces in one stage and turns the whole
+// transformation, whose cost does not depend on the count; fewer vectors of a matrix of
+// order 200 or more are had from the reduction in two stages, built alone and carried back.
+// The larger orders are the factors of analyses (NF + 1 of 5, 10 and 400). Only the solver
+// is timed (the matrix is copied outside the clock), on every processor of the process's
+// affinity (taskset gives fewer); the time is the wall clock's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -57,8 +58,11 @@ void counts(benchmark::internal::Benchmark* b) {
   for (const int n : {200, 400, 800, 1000}) {
     for (const int nvec : {1, n / 100 + 1, n / 4, n / 2, 3 * n / 4, n - 1, n}) b->Args({n, nvec});
   }
+  b->Args({1000, 401});
+  b->Args({2000, 6});
+  b->Args({4000, 11});
 }
 
 }  // namespace
 
-BENCHMARK(BM_Diagon)->Apply(counts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Diagon)->Apply(counts)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -12,7 +13,9 @@
 
 #include "state/run_state.h"
 #include "runtime/format.h"
+#include "runtime/threads.h"
 #include "runtime/units.h"
+#include "library/band_reduction.h"
 
 // Vectors of doubles are passed only between inlined routines of this file: the warning
 // that a call with them would change the ABI does not apply.
@@ -24,6 +27,8 @@ namespace {
 
 constexpr int max_sweeps = 100;  // sweeps allowed per eigenvalue
 constexpr int kFewVectorsFrom = 200;  // order from which a few vectors are built alone
+constexpr int kTwoStagesFrom = 500;   // order from which the reduction takes two stages
+constexpr int kThreadsFrom = 600;     // order from which the vectors' work is shared
 
 // Off-diagonal elements below this fraction of the smaller neighbouring diagonal element
 // are taken as zero (the threshold keeps its historical single-precision value).
@@ -554,38 +559,59 @@ int iterate_whole(const Matrix& A, Vec d, Vec e, int N, SweepState& st, int& fai
   }
 }
 
-// The record of the sweeps for the vectors built alone. The sweeps are cut into chunks of
-// at most chunk_turns rotations; the iteration's state at the start of each chunk is kept,
-// and only the last chunk's rotations. The vectors take the chunks last first: each is made
-// again from its starting state, the same rotations to the last bit, so that the record
-// stays within a fixed size however many sweeps the matrix takes.
+// The record of the sweeps for the vectors built alone. The sweeps are cut into chunks,
+// each as many sweeps as the log holds; the iteration's state at the start of some chunks is
+// kept, and only the last chunk's rotations. The vectors take the chunks last first: each is
+// made again from the nearest state kept before it, the same rotations to the last bit, so
+// that the record stays within a fixed size however many sweeps the matrix takes.
 struct RecordSize {
   std::size_t chunk_turns;  // rotations of one chunk
-  std::size_t chunks;       // chunks at most, the first included
+  std::size_t chunks;       // states kept at most
 };
 
 RecordSize record_size(int N) {
   const auto n = static_cast<std::size_t>(N);
   const auto q = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(N))));
-  // About 1.5 N^2 rotations on a dense matrix: room for about 4 N^2.
-  return {2 * n * q, 2 * q + 1};
+  // About 1.5 N^2 rotations on a dense matrix: room for about 4 N^2 before states are let go.
+  return {n * q, 4 * q + 1};
 }
 
+// The states kept: state k is the one at the start of chunk k * spacing. When they fill their
+// room, every other one is let go and the spacing doubles.
 struct Checkpoints {
   int N;
-  std::vector<double> de;  // d then e of each saved state
+  std::size_t capacity;
+  std::size_t spacing = 1;
+  std::size_t chunks = 0;  // chunks begun
+  std::vector<double> de;  // d then e of each state kept
   std::vector<SweepState> states;
-  std::vector<std::size_t> sweeps;  // sweeps of each chunk
 
-  Checkpoints(int n, std::size_t chunks) : N(n) {
-    de.reserve(chunks * 2 * static_cast<std::size_t>(n));
-    states.reserve(chunks);
-    sweeps.reserve(chunks);
+  Checkpoints(int n, std::size_t cap) : N(n), capacity(std::max<std::size_t>(cap, 2)) {
+    de.reserve(capacity * 2 * static_cast<std::size_t>(n));
+    states.reserve(capacity);
   }
-  void save(Vec d, Vec e, const SweepState& st) {
-    de.insert(de.end(), d.p, d.p + N);
-    de.insert(de.end(), e.p, e.p + N);
-    states.push_back(st);
+  // The state at the start of the next chunk.
+  void begin_chunk(Vec d, Vec e, const SweepState& st) {
+    if (chunks % spacing == 0 && states.size() == capacity) thin();
+    if (chunks % spacing == 0) {
+      de.insert(de.end(), d.p, d.p + N);
+      de.insert(de.end(), e.p, e.p + N);
+      states.push_back(st);
+    }
+    ++chunks;
+  }
+  void thin() {
+    const std::size_t block = 2 * static_cast<std::size_t>(N);
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < states.size(); k += 2, ++kept) {
+      std::copy(de.begin() + static_cast<std::ptrdiff_t>(k * block),
+                de.begin() + static_cast<std::ptrdiff_t>((k + 1) * block),
+                de.begin() + static_cast<std::ptrdiff_t>(kept * block));
+      states[kept] = states[k];
+    }
+    states.resize(kept);
+    de.resize(kept * block);
+    spacing *= 2;
   }
   void restore(std::size_t k, Vec d, Vec e, SweepState& st) const {
     const double* from = de.data() + k * 2 * static_cast<std::size_t>(N);
@@ -701,64 +727,98 @@ void panel_work(const SweepLog& log, const Matrix& A, double* panel, int N, int 
   }
 }
 
-// The iteration for vectors built alone: the sweeps are recorded in chunks. Returns IERR,
-// or kSwept when the record would outgrow its size: d, e and st are then back at the start.
-int iterate_recorded(Vec d, Vec e, int N, SweepState& st, SweepLog& log, Checkpoints& cp,
-                     std::size_t chunks, int& failed_rows, double& failed_tolerance) {
-  cp.save(d, e, st);
-  for (;;) {
-    if (!log.room(N)) {
-      if (cp.states.size() == chunks) {
-        cp.restore(0, d, e, st);
-        return kSwept;
-      }
-      cp.sweeps.push_back(log.sweeps.size());
-      cp.save(d, e, st);
-      log.clear();
-    }
-    const int r = log.add(d, e, st, failed_rows, failed_tolerance);
-    if (r != kSwept) {
-      cp.sweeps.push_back(log.sweeps.size());
-      return r;
-    }
+// Blocks of work on the vectors of a matrix of order N: shared among threads from the order
+// kThreadsFrom, made by the calling thread below it, where waking the others costs more than
+// it saves. The results are the same either way.
+void share(int N, int blocks, const std::function<void(int)>& task) {
+  if (N >= kThreadsFrom) {
+    rt::for_each_block(blocks, task);
+  } else {
+    for (int b = 0; b < blocks; ++b) task(b);
   }
 }
 
-// Eigenvectors 1 .. NVEC (of the eigenvalues in positions IW) from the record, into the
-// columns of A, the others zero. Panel p holds vectors P p + b, P = block_rows(), b below its
-// width: P, or for the last panel what is left, rounded up to whole registers.
+// The iteration for vectors built alone: the sweeps are recorded in chunks. Returns IERR.
+int iterate_recorded(Vec d, Vec e, int N, SweepState& st, SweepLog& log, Checkpoints& cp,
+                     int& failed_rows, double& failed_tolerance) {
+  cp.begin_chunk(d, e, st);
+  for (;;) {
+    if (!log.room(N)) {
+      cp.begin_chunk(d, e, st);
+      log.clear();
+    }
+    const int r = log.add(d, e, st, failed_rows, failed_tolerance);
+    if (r != kSwept) return r;
+  }
+}
+
+// Eigenvectors 1 .. NVEC (of the eigenvalues in positions IW) from the record, carried back
+// through the reduction, into the columns of A, the others zero. Panel p holds vectors
+// P p + b, P = block_rows(), b below its width: P, or for the last panel what is left,
+// rounded up to whole registers. The panels are shared among threads: each vector takes the
+// same operations whichever panel and thread it falls to.
 void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
-                      SweepLog& log, const Checkpoints& cp) {
+                      SweepLog& log, const Checkpoints& cp, const band::Record* rec) {
   const auto n = static_cast<std::size_t>(N);
   const int lanes = machine_lanes();
   const int P = block_rows();
   const int panels = (NVEC + P - 1) / P;
   auto registers = [&](int p) { return std::min(4, (NVEC - p * P + lanes - 1) / lanes); };
   auto width = [&](int p) { return registers(p) * lanes; };
-  auto panel = [&](std::vector<double>& z, int p) {
+  std::vector<double> z(static_cast<std::size_t>(panels) * n * static_cast<std::size_t>(P), 0.0);
+  auto panel = [&](int p) {
     return z.data() + static_cast<std::size_t>(p) * n * static_cast<std::size_t>(P);
   };
-  std::vector<double> z(static_cast<std::size_t>(panels) * n * static_cast<std::size_t>(P), 0.0);
   for (int k = 0; k < NVEC; ++k) {
     const int p = k / P;
-    panel(z, p)[static_cast<std::size_t>(IW[static_cast<std::size_t>(k)] - 1) * width(p) +
-                static_cast<std::size_t>(k % P)] = 1.0;
+    panel(p)[static_cast<std::size_t>(IW[static_cast<std::size_t>(k)] - 1) * width(p) +
+             static_cast<std::size_t>(k % P)] = 1.0;
   }
-  // The last chunk is in the log; each earlier one is made again from its saved state.
-  std::vector<double> dd(n), ee(n);
-  int unused_rows = 0;
-  double unused_tolerance = 0.0;
-  for (std::size_t c = cp.states.size(); c-- > 0;) {
-    if (c + 1 < cp.states.size()) {
-      SweepState st;
-      cp.restore(c, Vec{dd.data()}, Vec{ee.data()}, st);
-      log.clear();
-      while (log.sweeps.size() < cp.sweeps[c])
-        log.add(Vec{dd.data()}, Vec{ee.data()}, st, unused_rows, unused_tolerance);
+  auto turn_all = [&](const SweepLog& chunk) {
+    share(N, panels, [&](int p) { panel_work(chunk, A, panel(p), N, registers(p), false); });
+  };
+  // The last chunk is in the log; each earlier one is made again from the nearest state
+  // kept before it, two at a time (each in its own log, from its own copy of the
+  // diagonals), so that two threads can make them.
+  turn_all(log);
+  SweepLog second(cp.chunks > 2 ? log.turns.size() : 0);
+  std::vector<double> diagonals(4 * n);
+  auto remake = [&](SweepLog& into, std::size_t c, double* dd, double* ee) {
+    int unused_rows = 0;
+    double unused_tolerance = 0.0;
+    SweepState st;
+    const std::size_t k = c / cp.spacing;
+    cp.restore(k, Vec{dd}, Vec{ee}, st);
+    for (std::size_t chunk = k * cp.spacing;; ++chunk) {
+      into.clear();
+      bool ended = false;
+      while (!ended && into.room(N))
+        ended = into.add(Vec{dd}, Vec{ee}, st, unused_rows, unused_tolerance) != kSwept;
+      if (chunk == c || ended) break;
     }
-    for (int p = 0; p < panels; ++p) panel_work(log, A, panel(z, p), N, registers(p), false);
+  };
+  for (std::size_t left = cp.chunks - 1; left > 0;) {
+    const bool two = left >= 2;
+    auto task = [&](int b) {
+      double* dd = diagonals.data() + 2 * n * static_cast<std::size_t>(b);
+      if (b == 0)
+        remake(log, left - 1, dd, dd + n);
+      else
+        remake(second, left - 2, dd, dd + n);
+    };
+    share(N, two ? 2 : 1, task);
+    turn_all(log);
+    if (two) turn_all(second);
+    left -= two ? 2 : 1;
   }
-  for (int p = 0; p < panels; ++p) panel_work(log, A, panel(z, p), N, registers(p), true);
+  // Back through the reduction: the two stages, or the reflectors of the one.
+  if (rec != nullptr) {
+    std::vector<band::Panel> list;
+    for (int p = 0; p < panels; ++p) list.push_back({panel(p), width(p)});
+    band::carry_back(A.a, A.lda, *rec, list);
+  } else {
+    share(N, panels, [&](int p) { panel_work(log, A, panel(p), N, registers(p), true); });
+  }
   for (int k = 1; k <= N; ++k) {
     const Vec col = A.column(k);
     if (k > NVEC) {
@@ -767,20 +827,20 @@ void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
     }
     const int p = (k - 1) / P;
     const int w = width(p);
-    const double* from = panel(z, p) + (k - 1) % P;
+    const double* from = panel(p) + (k - 1) % P;
     for (int j = 1; j <= N; ++j) col[j] = from[static_cast<std::size_t>(j - 1) * w];
   }
 }
 
-// Whether NVEC of N vectors are built alone. Measured (bench/bench_diagon.cpp), vectors built
-// alone cost less than the whole transformation at every count below the order from the
-// order of 400 on: about 0.4 of it for a few vectors and 0.6 for half the order at orders of
-// 800 to 2000; at the order of 200 the two are within a millisecond whatever the count.
-// Every vector is still had by turning the whole transformation, which keeps the results of
-// earlier runs (built alone they would cost 0.7 to 0.9 of it at large orders). A small
-// matrix keeps the whole transformation too: it costs little there, and the vectors of equal
-// eigenvalues, which rounding alone decides, stay those of earlier runs.
+// Whether NVEC of N vectors are built alone from the recorded sweeps, and whether the matrix
+// is reduced in two stages. A large matrix is, unless every vector is asked: the whole
+// transformation then costs less than carrying each vector back. A small matrix keeps the
+// one-stage reduction and the whole transformation: it costs little there, and the vectors
+// of equal eigenvalues, which rounding alone decides, stay those of earlier runs; from the
+// order kFewVectorsFrom a few vectors are built alone, and from kTwoStagesFrom, where it
+// costs less (bench/bench_diagon.cpp), the reduction takes two stages.
 bool vectors_alone(int N, int NVEC) { return N >= kFewVectorsFrom && NVEC > 0 && NVEC < N; }
+bool two_stage(int N, int NVEC) { return N >= kTwoStagesFrom && NVEC < N; }
 
 // Formats of the listing, parsed once per call.
 struct Layout {
@@ -920,15 +980,18 @@ int magnitude_shift(const Matrix& a, int N) {
 
 Words DIAGON_WORK(int N, int NVEC) {
   NVEC = std::clamp(NVEC, 0, std::max(N, 0));
-  if (N < 2 || !vectors_alone(N, NVEC)) return 0;
+  if (N < 2) return 0;
+  const Words reduction = two_stage(N, NVEC) ? band::work(N) : Words(0);
+  if (!vectors_alone(N, NVEC)) return reduction;
   const RecordSize size = record_size(N);
   // Panels of at most 32 vectors, the widest the machine's registers make.
   const Words panels = (Words(NVEC) + 31) / 32;
   const auto chunk = static_cast<long long>(size.chunk_turns);
   const auto chunks = static_cast<long long>(size.chunks);
-  // The vectors; two copies of the diagonals to make chunks again; a chunk's rotations (two
-  // words each) and sweeps (one word each); the saved states and their chunks' sweep counts.
-  return panels * N * 32 + Words(2) * N + Words(3) * chunk +
+  // The vectors; two logs of a chunk's rotations (two words each) and sweeps (one word
+  // each), with a copy of the diagonals each to make chunks again; the states kept (the
+  // diagonals and three words).
+  return reduction + panels * N * 32 + Words(2) * (Words(3) * chunk + Words(2) * N) +
          Words(chunks) * (Words(2) * N + 3);
 }
 
@@ -958,36 +1021,33 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
   // exact: its squares and sums neither over- nor underflow, and the eigenvalues are
   // multiplied back. A matrix of ordinary magnitude is taken as it is.
   const int shift = magnitude_shift(a, N);
-  reduce(a, d, e, N);
+  // A large matrix of which not every vector is asked is reduced in two stages; its vectors
+  // are built alone from the recorded sweeps.
+  const bool large = two_stage(N, NVEC);
+  band::Record rec;
+  if (large) {
+    band::reduce(A.data(), static_cast<std::size_t>(LDA), N, D.data(), E.data(), rec);
+    e[N] = 0.0;
+  } else {
+    reduce(a, d, e, N);
+  }
   SweepState st{N};
   int failed_rows = 0;
   double failed_tolerance = 0.0;
-  // Every vector by turning the whole transformation; fewer (the factors of an analysis) of
-  // a large matrix from the recorded sweeps.
-  const bool alone = vectors_alone(N, NVEC);
+  const bool recorded = vectors_alone(N, NVEC);
   const RecordSize size = record_size(N);
-  SweepLog log(alone ? size.chunk_turns : NVEC == 0 ? n : 0);
-  Checkpoints cp(N, alone ? size.chunks : 0);
-  bool recorded = false;
+  SweepLog log(recorded ? size.chunk_turns : NVEC == 0 ? n : 0);
+  Checkpoints cp(N, recorded ? size.chunks : 0);
   if (NVEC == 0) {
     // No vector: the sweeps are made and forgotten.
     do {
       log.clear();
       IERR = log.add(d, e, st, failed_rows, failed_tolerance);
     } while (IERR == kSwept);
+  } else if (recorded) {
+    IERR = iterate_recorded(d, e, N, st, log, cp, failed_rows, failed_tolerance);
   } else {
-    if (alone) {
-      IERR = iterate_recorded(d, e, N, st, log, cp, size.chunks, failed_rows,
-                              failed_tolerance);
-      recorded = IERR != kSwept;
-    }
-    // A record that would outgrow its size gives way to the whole transformation, in the
-    // room the record leaves.
-    if (!recorded) {
-      log = SweepLog(0);
-      cp = Checkpoints(N, 0);
-      IERR = iterate_whole(a, d, e, N, st, failed_rows, failed_tolerance);
-    }
+    IERR = iterate_whole(a, d, e, N, st, failed_rows, failed_tolerance);
   }
   if (IERR != 0) {
     if (IERR == 2) {
@@ -1013,7 +1073,7 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
   for (int i = 1; i <= N; ++i) TRACE += val[i];
 
   if (recorded) {
-    recorded_vectors(a, N, NVEC, IW, log, cp);
+    recorded_vectors(a, N, NVEC, IW, log, cp, large ? &rec : nullptr);
   } else {
     for (int j = 1; j <= N; ++j) {
       for (int k = 1; k <= N; ++k) d[k] = a(j, k);

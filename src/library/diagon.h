@@ -30,6 +30,8 @@ struct RunState;
 //          near 1): VAL and TRACE are of the matrix given, the listing shows the
 //          eigenvalues divided by it
 // Writes on the listing unit IIMPR of the run state (widths by LARGIM, page eject CSAUT).
+// A large matrix is worked on by every processor of the process's affinity; the results are
+// the same bits whatever their number.
 // In the duzeriram a trace within rounding error of zero gives percentages of 0, and a
 // largest shown value within rounding error of zero gives no bars.
 // Throws std::invalid_argument when LDA < N or a table is too small for N and LDA.
@@ -37,7 +39,8 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
             std::span<double> E, std::span<int> IW, int N, int LDA, int NPRT, int& IERR,
             int NVEC, int IMP, double& TRACE, int ITRIV, int VALSCALE = 0);
 
-// Words that DIAGON takes besides its arguments for order N and NVEC vectors: the record of
-// the sweeps and the vectors under way when a few vectors of a large matrix are built each
-// by itself; 0 when it turns the whole transformation (every small matrix among them).
+// Words that DIAGON takes besides its arguments for order N and NVEC vectors: the panels and
+// the band of the reduction in two stages (a large matrix of which not every vector is
+// asked), and the record of the sweeps and the vectors under way when a few vectors are built
+// each by itself; 0 when it turns the whole transformation (every small matrix among them).
 Words DIAGON_WORK(int N, int NVEC);

@@ -113,11 +113,11 @@ TEST(FactorialEntry, NeedBeyondAnyWorkArray) {
     const char* cards;
     std::string need;  // as the message prints it, 20 wide
   } cases[] = {
-      // 6 NJ + NJ1 x NJ1, with the eigen-solver's record for a few vectors: past 32 bits,
-      // within 64.
-      {"ANCORR", "PARAM NI=3 NJ=2147483647 NF=1;\nOPTIONS;\n", " 4612681269723868102"},
-      {"ANCOMP", "PARAM NI=3 NJ=2147483647 NF=1;\nOPTIONS;\n", " 4612681271871351751"},
-      {"ACPPON", "PARAM NI=3 NJ=2147483647 NF=1;\nOPTIONS;\n", " 4612681274018835398"},
+      // 6 NJ + NJ1 x NJ1, with the eigen-solver's panels, band and record for a few vectors:
+      // past 32 bits, within 64.
+      {"ANCORR", "PARAM NI=3 NJ=2147483647 NF=1;\nOPTIONS;\n", " 4613079754642201934"},
+      {"ANCOMP", "PARAM NI=3 NJ=2147483647 NF=1;\nOPTIONS;\n", " 4613079756789685583"},
+      {"ACPPON", "PARAM NI=3 NJ=2147483647 NF=1;\nOPTIONS;\n", " 4613079758937169230"},
       // NI (NI + 13) + NI (NI + 5) is past 64 bits.
       {"ANADIS", "PARAM NI=2147483647 NF=2;\nOPTIONS;\n", stars},
       // Two tables of NI x NJ are past 64 bits, one is not.

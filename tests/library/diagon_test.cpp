@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <span>
@@ -16,6 +17,7 @@
 
 #include "library_test_support.h"
 #include "state/run_state.h"
+#include "runtime/threads.h"
 #include "runtime/units.h"
 
 namespace {
@@ -337,6 +339,178 @@ TEST(Diagon, TraceAtRoundingLevel) {
   EXPECT_NE(out.find("!100.000!"), std::string::npos);
 }
 
+namespace {
+
+// The generator of diagon_large_reference.py: values in (-0.5, 0.5).
+struct Draw {
+  std::uint64_t seed;
+  double operator()() {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+  }
+};
+
+// The matrices of diagon_large_reference.py, row-major and full.
+std::vector<double> large_matrix(const std::string& kind, int n, std::uint64_t seed) {
+  Draw draw{seed};
+  const auto N = static_cast<std::size_t>(n);
+  std::vector<double> a(N * N, 0.0);
+  if (kind == "uniform") {
+    for (std::size_t i = 0; i < N; ++i)
+      for (std::size_t j = 0; j <= i; ++j) a[i * N + j] = a[j * N + i] = draw();
+  } else if (kind == "gram") {
+    const std::size_t rows = N + 7;
+    std::vector<double> x(rows * N);
+    for (double& v : x) v = draw() + 0.5;
+    for (std::size_t i = 0; i < N; ++i)
+      for (std::size_t j = 0; j <= i; ++j) {
+        double s = 0.0;
+        for (std::size_t k = 0; k < rows; ++k) s += x[k * N + i] * x[k * N + j];
+        a[i * N + j] = a[j * N + i] = s;
+      }
+  } else if (kind == "repeated") {
+    const std::size_t p = 16;
+    std::vector<double> s(p * p);
+    for (std::size_t i = 0; i < p; ++i)
+      for (std::size_t j = 0; j <= i; ++j)
+        s[i * p + j] = s[j * p + i] = static_cast<double>(static_cast<int>((draw() + 0.5) * 19.0) - 9);
+    for (std::size_t i = 0; i < N; ++i) {
+      for (std::size_t j = 0; j < N; ++j) a[i * N + j] = s[(i % p) * p + j % p];
+      a[i * N + i] += 1e-9 * static_cast<double>(i % 3);
+    }
+  }
+  return a;
+}
+
+struct LargeReference {
+  std::string kind;
+  int n = 0;
+  std::uint64_t seed = 0;
+  std::vector<double> values;
+};
+
+std::vector<LargeReference> load_large_references() {
+  std::ifstream in(fixtures + "diagon_large_reference.txt");
+  std::vector<LargeReference> refs;
+  std::string word;
+  while (in >> word) {
+    if (word == "#") {
+      std::getline(in, word);
+    } else if (word == "case") {
+      LargeReference r;
+      in >> r.kind >> r.n >> r.seed;
+      r.values.resize(static_cast<std::size_t>(r.n));
+      for (double& v : r.values) in >> v;
+      refs.push_back(r);
+    } else if (word == "end") {
+      break;
+    }
+  }
+  return refs;
+}
+
+// The largest |M v - lambda v| over the first count vectors, and the largest departure of
+// their products from the identity.
+struct Quality {
+  double residual = 0.0, orthonormality = 0.0;
+};
+
+Quality quality(const std::vector<double>& full, int n, const Solve& r, int count) {
+  Quality q;
+  const auto N = static_cast<std::size_t>(n);
+  for (int k = 0; k < count; ++k) {
+    q.residual = std::max(q.residual, residual(full, n, r, n, k, r.VAL[static_cast<std::size_t>(k)]));
+    for (int l = k; l < count; ++l) {
+      double s = 0.0;
+      for (std::size_t i = 0; i < N; ++i) s += r.vec(n, static_cast<int>(i), k) * r.vec(n, static_cast<int>(i), l);
+      q.orthonormality = std::max(q.orthonormality, std::fabs(s - (k == l ? 1.0 : 0.0)));
+    }
+  }
+  return q;
+}
+
+}  // namespace
+
+// Larger matrices, on both sides of the orders from which a few vectors are built alone and
+// the reduction takes two stages (random, a Gram matrix, clusters of equal and nearly equal
+// eigenvalues): the eigenvalues scipy gives, to 1e-12 of the largest, and orthonormal
+// vectors of small residual, for a few vectors and for more than a panel of them. The same matrix scaled by 1e-200 and 1e+200 gives the same
+// results, scaled.
+TEST(Diagon, AgreesWithReferenceLargerMatrices) {
+  const std::vector<LargeReference> refs = load_large_references();
+  ASSERT_EQ(refs.size(), 9u);
+  for (const LargeReference& ref : refs) {
+    const int n = ref.n;
+    const std::vector<double> m = large_matrix(ref.kind, n, ref.seed);
+    const double top = std::max(std::fabs(ref.values.front()), std::fabs(ref.values.back()));
+    const bool scaled = ref.kind == "uniform" && n > 550;
+    for (const double scale : scaled ? std::vector<double>{1.0, 1e-200, 1e+200} : std::vector<double>{1.0}) {
+      std::vector<double> ms = m;
+      for (double& v : ms) v *= scale;
+      for (const int nvec : {5, 40}) {
+        SCOPED_TRACE(ref.kind + " " + std::to_string(n) + " scale " + std::to_string(std::log10(scale)) +
+                     " vectors " + std::to_string(nvec));
+        Solve r;
+        r.call(ms, n, n, nvec, -1, 0, n);
+        ASSERT_EQ(r.IERR, 0);
+        for (int k = 0; k < n; ++k)
+          ASSERT_NEAR(r.VAL[static_cast<std::size_t>(k)] / scale, ref.values[static_cast<std::size_t>(k)], 1e-12 * top)
+              << "value " << k + 1;
+        const Quality q = quality(ms, n, r, nvec);
+        EXPECT_LT(q.residual / scale, 1e-12 * top);
+        EXPECT_LT(q.orthonormality, 1e-12);
+      }
+    }
+  }
+}
+
+namespace {
+
+// A digest of the bits of the eigenvalues and of the first nvec vectors.
+std::uint64_t digest(const Solve& r, int n, int nvec) {
+  std::uint64_t h = 1469598103934665603ULL;
+  auto mix = [&](double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    h = (h ^ bits) * 1099511628211ULL;
+  };
+  for (const double v : r.VAL) mix(v);
+  for (int k = 0; k < nvec; ++k)
+    for (int i = 0; i < n; ++i) mix(r.vec(n, i, k));
+  return h;
+}
+
+}  // namespace
+
+// The reduction in two stages and the vectors carried back share their work among threads:
+// the same bits with 1, 2, 3 and 16 threads, for no vector and for two panels of them. The
+// bits are those of every machine and instruction set (SSE2, AVX2 and AVX-512 builds all
+// give this digest).
+TEST(Diagon, SameBitsWhateverTheThreads) {
+  const int n = 640;
+  const std::vector<double> m = large_matrix("uniform", n, 77);
+  for (const int nvec : {0, 40}) {
+    SCOPED_TRACE(nvec);
+    Solve one;
+    rt::set_thread_count(1);
+    one.call(m, n, n, nvec, -1, 0, n);
+    ASSERT_EQ(one.IERR, 0);
+    if (nvec == 40) {
+      EXPECT_EQ(digest(one, n, nvec), 0x415df4a34f0b5d87ULL);
+    }
+    for (const int threads : {2, 3, 16}) {
+      SCOPED_TRACE(threads);
+      rt::set_thread_count(threads);
+      Solve many;
+      many.call(m, n, n, nvec, -1, 0, n);
+      ASSERT_EQ(many.IERR, 0);
+      EXPECT_EQ(0, std::memcmp(one.VAL.data(), many.VAL.data(), one.VAL.size() * sizeof(double)));
+      EXPECT_EQ(0, std::memcmp(one.A.data(), many.A.data(), one.A.size() * sizeof(double)));
+    }
+  }
+  rt::set_thread_count(0);
+}
+
 // A large dense matrix: exact eigenpairs, in time proportional to the cube of the order.
 TEST(Diagon, LargeMatrix) {
   const int n = 300;
@@ -357,9 +531,9 @@ TEST(Diagon, LargeMatrix) {
   EXPECT_LT(seconds, 20.0);
   for (int k = 0; k < n; k += 37) EXPECT_LT(residual(m, n, r, n, k, r.VAL[k]), 1e-10);
   EXPECT_LT(orthonormality_error(r, n, n), 1e-11);
-  // The factors of an analysis, built alone in panels of one to many vectors (a panel
-  // part full, several panels, all but one vector), are those of the whole solution, and
-  // the columns after them are zero.
+  // The factors of an analysis, built alone in panels of one to many vectors (a panel part
+  // full, several panels, all but one vector), are those of the whole solution up to sign,
+  // and the columns after them are zero.
   for (const int nvec : {1, 6, 8, 9, 33, 64, n - 1}) {
     SCOPED_TRACE(nvec);
     Solve few;
@@ -377,16 +551,19 @@ TEST(Diagon, LargeMatrix) {
 }
 
 // The work the solver takes besides its arguments: none where it turns the whole
-// transformation (a small matrix, every vector, no vector), and for a few vectors of a
-// large matrix a record that stays a small part of the matrix, however many sweeps it takes.
+// transformation (a small matrix, every vector), and for a large matrix the panels and band
+// of the two-stage reduction and, for a few vectors, a record that stays a part of the
+// matrix, however many sweeps it takes.
 TEST(Diagon, WorkBesidesTheArguments) {
   EXPECT_EQ(DIAGON_WORK(199, 5).count(), 0);
   EXPECT_EQ(DIAGON_WORK(200, 200).count(), 0);
-  EXPECT_EQ(DIAGON_WORK(2000, 0).count(), 0);
   EXPECT_EQ(DIAGON_WORK(1, 1).count(), 0);
+  const long long none = DIAGON_WORK(2000, 0).count();
+  EXPECT_GT(none, 0);
+  EXPECT_LT(none, 2000LL * 2000 / 4);
   const long long few = DIAGON_WORK(2000, 10).count();
-  EXPECT_GT(few, 0);
-  EXPECT_LT(few, 2000LL * 2000 / 4);
+  EXPECT_GT(few, none);
+  EXPECT_LT(few, 2000LL * 2000 / 2);
   // The vectors themselves are counted.
   EXPECT_GT(DIAGON_WORK(2000, 1999).count(), 1999LL * 2000);
 }

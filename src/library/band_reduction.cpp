@@ -1,0 +1,759 @@
+#include "library/band_reduction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <span>
+
+#include "runtime/threads.h"
+
+// Vectors of doubles are passed only between inlined routines of this file: the warning
+// that a call with them would change the ABI does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace band {
+namespace {
+
+constexpr int B = kWidth;
+constexpr std::size_t BB = static_cast<std::size_t>(B) * B;
+
+// Doubles side by side, as many as one register holds. Each lane takes a scalar's
+// operations in the same order (the file is built with no fused multiply-add), so that a
+// vector computes what a loop over its lanes would, bit for bit.
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef double Lanes4 __attribute__((vector_size(32)));
+typedef double Lanes8 __attribute__((vector_size(64)));
+
+template <class V>
+constexpr int lanes_of = static_cast<int>(sizeof(V) / sizeof(double));
+
+template <class V>
+[[gnu::always_inline]] inline V load(const double* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void store(double* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+int machine_lanes() {
+  static const int lanes = __builtin_cpu_supports("avx512f") ? 8
+                           : __builtin_cpu_supports("avx2") ? 4
+                                                            : 2;
+  return lanes;
+}
+
+std::size_t idx(int i) { return static_cast<std::size_t>(i); }
+
+// The reflector H = I - tau v v' (v[0] = 1) that takes x (len elements, stride s) to
+// (beta, 0, ..., 0): x[0] becomes beta and x[1 ..] the rest of v. Returns tau, 0 when
+// there is nothing below x[0] to take away (x is then left as it is). Sums of squares are
+// taken on values scaled by the largest, so that they neither over- nor underflow.
+double reflector(double* x, int len, std::ptrdiff_t s) {
+  if (len < 2) return 0.0;
+  double scale = 0.0;
+  for (int i = 1; i < len; ++i) scale = std::max(scale, std::fabs(x[i * s]));
+  if (scale == 0.0) return 0.0;
+  const double alpha = x[0];
+  const double big = std::max(scale, std::fabs(alpha));
+  double sum = 0.0;
+  for (int i = 0; i < len; ++i) {
+    const double t = x[i * s] / big;
+    sum += t * t;
+  }
+  double beta = big * std::sqrt(sum);
+  if (alpha >= 0.0) beta = -beta;
+  const double tau = (beta - alpha) / beta;
+  const double divisor = alpha - beta;
+  for (int i = 1; i < len; ++i) x[i * s] /= divisor;
+  x[0] = beta;
+  return tau;
+}
+
+// ---------------------------------------------------------------------------------------
+// First stage: dense to band. Panel j0 .. j0+B-1 takes its reflectors from the rows o = j0+B
+// onwards (a QR factorisation of that block), and the trailing block A(o.., o..) of order m
+// takes Q' A Q = A - V W' - W V', with W = X - V (T' V' X) / 2 and X = A V T.
+
+// Work of the first stage, the panels held by rows (m x B) or by columns (B x m).
+struct Panels {
+  std::vector<double> vr, x, wr, vc, wc;  // V, X and W by rows; V and W by columns
+  double g[BB], t[BB], z[BB], mm[BB], tau[B];
+  explicit Panels(int n)
+      : vr(idx(n) * B), x(idx(n) * B), wr(idx(n) * B), vc(idx(n) * B), wc(idx(n) * B) {}
+};
+
+// QR factorisation of the panel p (m x B by rows) in place: R on and above its diagonal,
+// the reflectors' vectors below it (their leading 1 implied), tau; then V with its ones and
+// zeros written out (vr), its Gram matrix and the triangular factor T with Q = I - V T V'.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void factor_panel(
+    double* p, int m, Panels& w) {
+  const int k = std::min(B, m - 1);
+  double u[B];
+  for (int j = 0; j < B; ++j) {
+    w.tau[j] = 0.0;
+    if (j >= k) continue;
+    const double tau = reflector(p + idx(j) * B + j, m - j, B);
+    w.tau[j] = tau;
+    if (tau == 0.0) continue;
+    for (int q = j + 1; q < B; ++q) u[q] = p[idx(j) * B + q];
+    for (int r = j + 1; r < m; ++r) {
+      const double vr = p[idx(r) * B + j];
+      const double* row = p + idx(r) * B;
+      for (int q = j + 1; q < B; ++q) u[q] += vr * row[q];
+    }
+    for (int q = j + 1; q < B; ++q) u[q] *= tau;
+    for (int q = j + 1; q < B; ++q) p[idx(j) * B + q] -= u[q];
+    for (int r = j + 1; r < m; ++r) {
+      const double vr = p[idx(r) * B + j];
+      double* row = p + idx(r) * B;
+      for (int q = j + 1; q < B; ++q) row[q] -= vr * u[q];
+    }
+  }
+  double* vr = w.vr.data();
+  for (int r = 0; r < m; ++r)
+    for (int j = 0; j < B; ++j)
+      vr[idx(r) * B + j] = r < j || j >= k ? 0.0 : r == j ? 1.0 : p[idx(r) * B + j];
+  std::fill(w.g, w.g + BB, 0.0);
+  for (int r = 0; r < m; ++r) {
+    const double* row = vr + idx(r) * B;
+    for (int i = 0; i < B; ++i) {
+      const double vi = row[i];
+      double* gi = w.g + idx(i) * B;
+      for (int j = 0; j < B; ++j) gi[j] += vi * row[j];
+    }
+  }
+  std::fill(w.t, w.t + BB, 0.0);
+  for (int j = 0; j < B; ++j) {
+    w.t[idx(j) * B + j] = w.tau[j];
+    if (w.tau[j] == 0.0) continue;
+    for (int i = 0; i < j; ++i) {
+      double s = 0.0;
+      for (int l = i; l < j; ++l) s += w.t[idx(i) * B + l] * w.g[idx(l) * B + j];
+      w.t[idx(i) * B + j] = -w.tau[j] * s;
+    }
+  }
+}
+
+// Rows r0 .. r0+R-1 of A V (A the trailing block of order m at at, lower triangle read), then
+// of X = (A V) T. Each element of A V sums over k in increasing order, A(r, k) taken as
+// A(k, r) above the diagonal: the terms k < k0 are already in y (R rows of B), the others
+// are added here.
+template <class V, int R>
+[[gnu::always_inline]] inline void product_rows(const double* at, std::size_t lda, int m,
+                                                Panels& w, int r0, int k0, const double* y) {
+  constexpr int n = lanes_of<V>;
+  constexpr int L = B / n;
+  const double* vr = w.vr.data();
+  V acc[R][L];
+  for (int i = 0; i < R; ++i)
+    for (int l = 0; l < L; ++l) acc[i][l] = load<V>(y + idx(i) * B + idx(l) * n);
+  auto step = [&](const double* x, int k) {
+    V vk[L];
+    for (int l = 0; l < L; ++l) vk[l] = load<V>(vr + idx(k) * B + idx(l) * n);
+    for (int i = 0; i < R; ++i)
+      for (int l = 0; l < L; ++l) acc[i][l] += x[i] * vk[l];
+  };
+  double x[R];
+  for (int k = k0; k < r0; ++k) {
+    const double* col = at + idx(k) * lda + idx(r0);
+    for (int i = 0; i < R; ++i) x[i] = col[i];
+    step(x, k);
+  }
+  for (int k = r0; k < r0 + R; ++k) {
+    for (int i = 0; i < R; ++i)
+      x[i] = k <= r0 + i ? at[idx(k) * lda + idx(r0 + i)] : at[idx(r0 + i) * lda + idx(k)];
+    step(x, k);
+  }
+  for (int k = r0 + R; k < m; ++k) {
+    for (int i = 0; i < R; ++i) x[i] = at[idx(r0 + i) * lda + idx(k)];
+    step(x, k);
+  }
+  double a[B];
+  for (int i = 0; i < R; ++i) {
+    for (int l = 0; l < L; ++l) store<V>(a + l * n, acc[i][l]);
+    V s[L];
+    for (int l = 0; l < L; ++l) s[l] = V{};
+    for (int q = 0; q < B; ++q)
+      for (int l = 0; l < L; ++l) s[l] += a[q] * load<V>(w.t + idx(q) * B + idx(l) * n);
+    double* xr = w.x.data() + idx(r0 + i) * B;
+    for (int l = 0; l < L; ++l) store<V>(xr + l * n, s[l]);
+  }
+}
+
+// Rows per block of work handed to a thread.
+constexpr int kRowsPerBlock = 48;
+
+// Rows [r0, r1) of X (at most kRowsPerBlock). The terms left of the block, k < r0, are
+// added column by column, four at a time, to sums kept for the whole block: each column is
+// read down its length, not across, and each element still takes its terms in increasing
+// k. Then R rows at a time, and the rows left one at a time, go on from there.
+template <class V, int R>
+[[gnu::always_inline]] inline void product_block(const double* at, std::size_t lda, int m,
+                                                 Panels& w, int r0, int r1) {
+  constexpr int n = lanes_of<V>;
+  constexpr int L = B / n;
+  const int rows = r1 - r0;
+  const double* vr = w.vr.data();
+  double y[kRowsPerBlock * B];
+  std::fill(y, y + idx(rows) * B, 0.0);
+  int k = 0;
+  for (; k + 4 <= r0; k += 4) {
+    const double* c0 = at + idx(k) * lda + idx(r0);
+    const double* c1 = c0 + lda;
+    const double* c2 = c1 + lda;
+    const double* c3 = c2 + lda;
+    V v0[L], v1[L], v2[L], v3[L];
+    for (int l = 0; l < L; ++l) {
+      v0[l] = load<V>(vr + idx(k) * B + idx(l) * n);
+      v1[l] = load<V>(vr + idx(k + 1) * B + idx(l) * n);
+      v2[l] = load<V>(vr + idx(k + 2) * B + idx(l) * n);
+      v3[l] = load<V>(vr + idx(k + 3) * B + idx(l) * n);
+    }
+    for (int i = 0; i < rows; ++i) {
+      double* yi = y + idx(i) * B;
+      for (int l = 0; l < L; ++l) {
+        V t = load<V>(yi + l * n);
+        t += c0[i] * v0[l];
+        t += c1[i] * v1[l];
+        t += c2[i] * v2[l];
+        t += c3[i] * v3[l];
+        store<V>(yi + l * n, t);
+      }
+    }
+  }
+  for (; k < r0; ++k) {
+    const double* c0 = at + idx(k) * lda + idx(r0);
+    V v0[L];
+    for (int l = 0; l < L; ++l) v0[l] = load<V>(vr + idx(k) * B + idx(l) * n);
+    for (int i = 0; i < rows; ++i) {
+      double* yi = y + idx(i) * B;
+      for (int l = 0; l < L; ++l) store<V>(yi + l * n, load<V>(yi + l * n) + c0[i] * v0[l]);
+    }
+  }
+  int r = r0;
+  for (; r + R <= r1; r += R) product_rows<V, R>(at, lda, m, w, r, r0, y + idx(r - r0) * B);
+  for (; r < r1; ++r) product_rows<V, 1>(at, lda, m, w, r, r0, y + idx(r - r0) * B);
+}
+
+// Columns c .. c+C-1 of the trailing block, rows r .. r+RV*lanes-1: each element less
+// the sum over j, in increasing order, of V(r, j) W(c, j) then W(r, j) V(c, j). Rows above a
+// column's diagonal lie in the upper triangle, which is work space here.
+template <class V, int RV, int C>
+[[gnu::always_inline]] inline void update_tile(double* at, std::size_t lda, int m,
+                                               const Panels& w, int r, int c) {
+  constexpr int n = lanes_of<V>;
+  V acc[C][RV];
+  for (int cc = 0; cc < C; ++cc)
+    for (int q = 0; q < RV; ++q) acc[cc][q] = V{};
+  const double* vc = w.vc.data() + idx(r);
+  const double* wc = w.wc.data() + idx(r);
+  for (int j = 0; j < B; ++j) {
+    V v[RV], u[RV];
+    for (int q = 0; q < RV; ++q) {
+      v[q] = load<V>(vc + idx(j) * idx(m) + idx(q) * n);
+      u[q] = load<V>(wc + idx(j) * idx(m) + idx(q) * n);
+    }
+    for (int cc = 0; cc < C; ++cc) {
+      const double bw = w.wr[idx(c + cc) * B + idx(j)];
+      const double bv = w.vr[idx(c + cc) * B + idx(j)];
+      for (int q = 0; q < RV; ++q) {
+        acc[cc][q] += v[q] * bw;
+        acc[cc][q] += u[q] * bv;
+      }
+    }
+  }
+  for (int cc = 0; cc < C; ++cc)
+    for (int q = 0; q < RV; ++q) {
+      double* p = at + idx(c + cc) * lda + idx(r) + idx(q) * n;
+      store<V>(p, load<V>(p) - acc[cc][q]);
+    }
+}
+
+// The same for one element.
+[[gnu::always_inline]] inline void update_element(double* at, std::size_t lda, int m,
+                                                  const Panels& w, int r, int c) {
+  double s = 0.0;
+  for (int j = 0; j < B; ++j) {
+    s += w.vc[idx(j) * idx(m) + idx(r)] * w.wr[idx(c) * B + idx(j)];
+    s += w.wc[idx(j) * idx(m) + idx(r)] * w.vr[idx(c) * B + idx(j)];
+  }
+  at[idx(c) * lda + idx(r)] -= s;
+}
+
+// Columns [c0, c1) of the trailing block, each from its diagonal down.
+template <class V, int RV, int C>
+[[gnu::always_inline]] inline void update_block(double* at, std::size_t lda, int m,
+                                                const Panels& w, int c0, int c1) {
+  constexpr int n = lanes_of<V>;
+  auto columns = [&](int c, auto tile, auto one, int width) {
+    int r = c;
+    for (; r + RV * n <= m; r += RV * n) tile(r);
+    for (; r + n <= m; r += n) one(r);
+    for (; r < m; ++r)
+      for (int cc = 0; cc < width; ++cc) update_element(at, lda, m, w, r, c + cc);
+  };
+  int c = c0;
+  for (; c + C <= c1; c += C)
+    columns(
+        c, [&](int r) { update_tile<V, RV, C>(at, lda, m, w, r, c); },
+        [&](int r) { update_tile<V, 1, C>(at, lda, m, w, r, c); }, C);
+  for (; c < c1; ++c)
+    columns(
+        c, [&](int r) { update_tile<V, RV, 1>(at, lda, m, w, r, c); },
+        [&](int r) { update_tile<V, 1, 1>(at, lda, m, w, r, c); }, 1);
+}
+
+// The kernels for one width of register.
+template <class V>
+struct Kernels {
+  static constexpr int n = lanes_of<V>;
+  // Rows of A V at once, and the tile of the update, within the registers of the machine.
+  static constexpr int product_rows = std::max(1, (n == 8 ? 24 : 12) / (B / n));
+  static constexpr int update_rows = n == 8 ? 3 : 2;
+  static constexpr int update_columns = n == 8 ? 4 : 3;
+  [[gnu::always_inline]] static void product(const double* at, std::size_t lda, int m,
+                                             Panels& w, int r0, int r1) {
+    product_block<V, product_rows>(at, lda, m, w, r0, r1);
+  }
+  [[gnu::always_inline]] static void update(double* at, std::size_t lda, int m,
+                                            const Panels& w, int c0, int c1) {
+    update_block<V, update_rows, update_columns>(at, lda, m, w, c0, c1);
+  }
+};
+
+__attribute__((target("avx512f"))) void product_8(const double* at, std::size_t lda, int m,
+                                                  Panels& w, int r0, int r1) {
+  Kernels<Lanes8>::product(at, lda, m, w, r0, r1);
+}
+__attribute__((target("avx2"))) void product_4(const double* at, std::size_t lda, int m,
+                                               Panels& w, int r0, int r1) {
+  Kernels<Lanes4>::product(at, lda, m, w, r0, r1);
+}
+void product_2(const double* at, std::size_t lda, int m, Panels& w, int r0, int r1) {
+  Kernels<Lanes2>::product(at, lda, m, w, r0, r1);
+}
+__attribute__((target("avx512f"))) void update_8(double* at, std::size_t lda, int m,
+                                                 const Panels& w, int c0, int c1) {
+  Kernels<Lanes8>::update(at, lda, m, w, c0, c1);
+}
+__attribute__((target("avx2"))) void update_4(double* at, std::size_t lda, int m,
+                                              const Panels& w, int c0, int c1) {
+  Kernels<Lanes4>::update(at, lda, m, w, c0, c1);
+}
+void update_2(double* at, std::size_t lda, int m, const Panels& w, int c0, int c1) {
+  Kernels<Lanes2>::update(at, lda, m, w, c0, c1);
+}
+
+void product(const double* at, std::size_t lda, int m, Panels& w, int r0, int r1) {
+  switch (machine_lanes()) {
+    case 8: return product_8(at, lda, m, w, r0, r1);
+    case 4: return product_4(at, lda, m, w, r0, r1);
+    default: return product_2(at, lda, m, w, r0, r1);
+  }
+}
+
+void update(double* at, std::size_t lda, int m, const Panels& w, int c0, int c1) {
+  switch (machine_lanes()) {
+    case 8: return update_8(at, lda, m, w, c0, c1);
+    case 4: return update_4(at, lda, m, w, c0, c1);
+    default: return update_2(at, lda, m, w, c0, c1);
+  }
+}
+
+// Z = V' X, then M = T' Z.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void middle(int m, Panels& w) {
+  std::fill(w.z, w.z + BB, 0.0);
+  const double* vr = w.vr.data();
+  const double* x = w.x.data();
+  for (int r = 0; r < m; ++r) {
+    const double* vrow = vr + idx(r) * B;
+    const double* xrow = x + idx(r) * B;
+    for (int i = 0; i < B; ++i) {
+      const double vi = vrow[i];
+      double* zi = w.z + idx(i) * B;
+      for (int j = 0; j < B; ++j) zi[j] += vi * xrow[j];
+    }
+  }
+  std::fill(w.mm, w.mm + BB, 0.0);
+  for (int l = 0; l < B; ++l)
+    for (int i = 0; i < B; ++i) {
+      const double tli = w.t[idx(l) * B + i];
+      double* mi = w.mm + idx(i) * B;
+      for (int j = 0; j < B; ++j) mi[j] += tli * w.z[idx(l) * B + j];
+    }
+}
+
+// Rows [r0, r1) of W = X - (V M) / 2, and V and W by columns.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void rows_of_w(int m, Panels& w,
+                                                                             int r0, int r1) {
+  for (int r = r0; r < r1; ++r) {
+    const double* vrow = w.vr.data() + idx(r) * B;
+    const double* xrow = w.x.data() + idx(r) * B;
+    double* wrow = w.wr.data() + idx(r) * B;
+    double s[B] = {};
+    for (int i = 0; i < B; ++i) {
+      const double vi = vrow[i];
+      const double* mi = w.mm + idx(i) * B;
+      for (int j = 0; j < B; ++j) s[j] += vi * mi[j];
+    }
+    for (int j = 0; j < B; ++j) wrow[j] = xrow[j] - 0.5 * s[j];
+    for (int j = 0; j < B; ++j) {
+      w.vc[idx(j) * idx(m) + idx(r)] = vrow[j];
+      w.wc[idx(j) * idx(m) + idx(r)] = wrow[j];
+    }
+  }
+}
+
+// Columns per block of work handed to a thread.
+constexpr int kColumnsPerBlock = 16;
+
+int blocks_of(int count, int per) { return (count + per - 1) / per; }
+
+// Trailing blocks of lower order than this are updated by the calling thread alone: waking
+// the others would cost more than it saves. (The results are the same either way.)
+constexpr int kThreadsFromOrder = 384;
+
+void share(int m, int blocks, const std::function<void(int)>& task) {
+  if (m >= kThreadsFromOrder) {
+    rt::for_each_block(blocks, task);
+  } else {
+    for (int b = 0; b < blocks; ++b) task(b);
+  }
+}
+
+void dense_to_band(double* a, std::size_t lda, int n, Record& rec) {
+  Panels w(n);
+  std::vector<double> p(idx(n) * B);
+  for (int j0 = 0;; j0 += B) {
+    const int o = j0 + B;
+    const int m = n - o;
+    if (m < 2) break;
+    // The panel by rows, factored, then back in place.
+    for (int r = 0; r < m; ++r)
+      for (int j = 0; j < B; ++j) p[idx(r) * B + idx(j)] = a[idx(j0 + j) * lda + idx(o + r)];
+    factor_panel(p.data(), m, w);
+    for (int j = 0; j < B; ++j)
+      for (int r = 0; r < m; ++r) a[idx(j0 + j) * lda + idx(o + r)] = p[idx(r) * B + idx(j)];
+    rec.t.insert(rec.t.end(), w.t, w.t + BB);
+
+    double* at = a + idx(o) * lda + idx(o);
+    share(m, blocks_of(m, kRowsPerBlock), [&](int b) {
+      product(at, lda, m, w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
+    });
+    middle(m, w);
+    share(m, blocks_of(m, kRowsPerBlock), [&](int b) {
+      rows_of_w(m, w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
+    });
+    share(m, blocks_of(m, kColumnsPerBlock), [&](int b) {
+      update(at, lda, m, w, b * kColumnsPerBlock, std::min(m, (b + 1) * kColumnsPerBlock));
+    });
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Second stage: band to tridiagonal. Sweep st takes column st to the sub-diagonal with one
+// reflector on rows st+1 .. st+B, whose product from the right leaves a bulge in the block
+// below; the next reflector takes the bulge's first column away, and so on down the band.
+
+// The band and its bulges: the whole symmetric matrix within 2B of the diagonal, seen as a
+// matrix by columns of leading dimension 4B (element (r, c) at p[c * 4B + r]), so that any
+// block within 2B of the diagonal is an ordinary matrix by columns.
+struct Band {
+  static constexpr int ld = 4 * B;
+  std::vector<double> store;
+  double* p;
+  explicit Band(int n)
+      : store(static_cast<std::size_t>(n) * (ld + 1) + 4 * B + 1, 0.0), p(store.data() + 2 * B) {}
+  double* at(int r, int c) { return p + idx(c) * ld + idx(r); }
+};
+
+constexpr std::size_t kBandLd = Band::ld;
+
+// S := H S H for the symmetric block S (len x len, both triangles) and H = I - tau v v':
+// w = tau S v less its part along v, then S less v w' + w v'. Both triangles take the same
+// bits.
+[[gnu::always_inline]] inline void two_sided(double* s, int len, const double* v, double tau) {
+  double y[B];
+  for (int r = 0; r < len; ++r) y[r] = 0.0;
+  for (int c = 0; c < len; ++c) {
+    const double* sc = s + idx(c) * kBandLd;
+    const double vc = v[c];
+    for (int r = 0; r < len; ++r) y[r] += sc[r] * vc;
+  }
+  for (int r = 0; r < len; ++r) y[r] *= tau;
+  double dot = 0.0;
+  for (int r = 0; r < len; ++r) dot += y[r] * v[r];
+  const double alpha = -0.5 * tau * dot;
+  for (int r = 0; r < len; ++r) y[r] += alpha * v[r];
+  for (int c = 0; c < len; ++c) {
+    double* sc = s + idx(c) * kBandLd;
+    const double wc = y[c], vc = v[c];
+    for (int r = 0; r < len; ++r) sc[r] -= v[r] * wc + y[r] * vc;
+  }
+}
+
+// C := C H (C rows x cols, H = I - tau v v' on its columns), and its mirror Ct := H Ct.
+[[gnu::always_inline]] inline void from_right(double* c, double* ct, int rows, int cols,
+                                              const double* v, double tau) {
+  double y[B], tv[B];
+  for (int r = 0; r < rows; ++r) y[r] = 0.0;
+  for (int q = 0; q < cols; ++q) {
+    const double* cq = c + idx(q) * kBandLd;
+    const double vq = v[q];
+    for (int r = 0; r < rows; ++r) y[r] += cq[r] * vq;
+  }
+  for (int q = 0; q < cols; ++q) tv[q] = tau * v[q];
+  for (int q = 0; q < cols; ++q) {
+    double* cq = c + idx(q) * kBandLd;
+    const double t = tv[q];
+    for (int r = 0; r < rows; ++r) cq[r] -= y[r] * t;
+  }
+  for (int r = 0; r < rows; ++r) {
+    double* ctr = ct + idx(r) * kBandLd;
+    const double yr = y[r];
+    for (int q = 0; q < cols; ++q) ctr[q] -= tv[q] * yr;
+  }
+}
+
+// C := H C (C rows x cols, H = I - tau u u' on its rows), and its mirror Ct := Ct H; the
+// products u' C are taken down the columns of the mirror.
+[[gnu::always_inline]] inline void from_left(double* c, double* ct, int rows, int cols,
+                                             const double* u, double tau) {
+  double w[B];
+  for (int q = 0; q < cols; ++q) w[q] = 0.0;
+  for (int r = 0; r < rows; ++r) {
+    const double* ctr = ct + idx(r) * kBandLd;
+    const double ur = u[r];
+    for (int q = 0; q < cols; ++q) w[q] += ctr[q] * ur;
+  }
+  for (int q = 0; q < cols; ++q) w[q] *= tau;
+  for (int q = 0; q < cols; ++q) {
+    double* cq = c + idx(q) * kBandLd;
+    const double t = w[q];
+    for (int r = 0; r < rows; ++r) cq[r] -= u[r] * t;
+  }
+  for (int r = 0; r < rows; ++r) {
+    double* ctr = ct + idx(r) * kBandLd;
+    const double ur = u[r];
+    for (int q = 0; q < cols; ++q) ctr[q] -= w[q] * ur;
+  }
+}
+
+// Where sweep st keeps its reflector of rows q .. (q is the first): tau at slot(st, q), the
+// vector's other elements after it. Sweep st's slots are the upper part of column n-1-st.
+[[gnu::always_inline]] inline double* slots(double* a, std::size_t lda, int n, int st) {
+  return a + idx(n - 1 - st) * lda;
+}
+
+// The reflector of rows first .. first+len-1 from the len values at x (stride 1) of the
+// band, which become (beta, 0, ..., 0), mirrored into the row at mirror (stride ld); v and
+// the slots take it.
+[[gnu::always_inline]] inline double take_column(double* x, double* mirror, int len, double* v,
+                                                 double* slot) {
+  const double tau = reflector(x, len, 1);
+  v[0] = 1.0;
+  for (int i = 1; i < len; ++i) {
+    v[i] = tau == 0.0 ? 0.0 : x[i];
+    x[i] = 0.0;
+  }
+  for (int i = 0; i < len; ++i) mirror[idx(i) * kBandLd] = x[i];
+  slot[0] = tau;
+  for (int i = 1; i < len; ++i) slot[i] = v[i];
+  return tau;
+}
+
+// Sweep st. Step k of a sweep (k = 0 takes its column, k > 0 the k-th bulge) works on rows
+// and columns from st + 1 + (k - 1) B to st + (k + 1) B. The sweeps are chased one after the
+// other on one thread: a sweep could follow the one before a few steps behind on another
+// thread, but each step is small and would work on blocks just left in another processor's
+// cache, which on two processors made the stage slower, not faster.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void chase_sweep(
+    Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st) {
+  double v[B], pv[B];
+  double* slot = slots(a, lda, n, st) - (st + 1);  // slot[q] for the rows q > st
+  int pa = st + 1;
+  int plen = std::min(B, n - pa);
+  double tau = take_column(bd.at(pa, st), bd.at(st, pa), plen, v, slot + pa);
+  d[st] = *bd.at(st, st);
+  e[st] = *bd.at(pa, st);
+  if (tau != 0.0) two_sided(bd.at(pa, pa), plen, v, tau);
+  for (;;) {
+    const int ra = pa + plen;
+    if (ra >= n) break;
+    const int rlen = std::min(B, n - ra);
+    double* c = bd.at(ra, pa);
+    double* ct = bd.at(pa, ra);
+    std::copy(v, v + plen, pv);
+    if (tau != 0.0) from_right(c, ct, rlen, plen, pv, tau);
+    tau = take_column(c, ct, rlen, v, slot + ra);
+    if (tau != 0.0) {
+      from_left(c + kBandLd, ct + 1, rlen, plen - 1, v, tau);
+      two_sided(bd.at(ra, ra), rlen, v, tau);
+    }
+    pa = ra;
+    plen = rlen;
+  }
+}
+
+void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d, double* e) {
+  for (int st = 0; st + 2 < n; ++st) chase_sweep(bd, n, a, lda, d, e, st);
+  d[n - 2] = *bd.at(n - 2, n - 2);
+  e[n - 2] = *bd.at(n - 1, n - 2);
+  d[n - 1] = *bd.at(n - 1, n - 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Carrying vectors back.
+
+// The second stage's reflectors on a panel of w vectors, the last one made first; W is w
+// when known at compile time (a full panel), else 0.
+template <int W>
+[[gnu::always_inline]] inline void carry_second(const double* a, std::size_t lda, int n,
+                                                double* z, int runtime_w) {
+  const int w = W > 0 ? W : runtime_w;
+  const std::size_t sw = idx(w);
+  double s[32];
+  for (int st = n - 3; st >= 0; --st) {
+    const double* slot = slots(const_cast<double*>(a), lda, n, st) - (st + 1);
+    const int count = (n - 1 - st + B - 1) / B;
+    for (int k = count - 1; k >= 0; --k) {
+      const int first = st + 1 + k * B;
+      const int len = std::min(B, n - first);
+      const double tau = slot[first];
+      if (tau == 0.0 || len < 2) continue;
+      const double* v = slot + first;  // v[i] for i >= 1
+      double* z0 = z + idx(first) * sw;
+      for (int i = 0; i < w; ++i) s[i] = z0[i];
+      for (int r = 1; r < len; ++r) {
+        const double vr = v[r];
+        const double* zr = z0 + idx(r) * sw;
+        for (int i = 0; i < w; ++i) s[i] += vr * zr[i];
+      }
+      for (int i = 0; i < w; ++i) s[i] *= tau;
+      for (int i = 0; i < w; ++i) z0[i] -= s[i];
+      for (int r = 1; r < len; ++r) {
+        const double vr = v[r];
+        double* zr = z0 + idx(r) * sw;
+        for (int i = 0; i < w; ++i) zr[i] -= vr * s[i];
+      }
+    }
+  }
+}
+
+// One panel of the first stage on a panel of w vectors: rows o .. o+m-1 less V (T (V' z)),
+// V by rows in vr; W as for carry_second.
+template <int W>
+[[gnu::always_inline]] inline void carry_first(const double* vr, const double* t, int o, int m,
+                                               double* z, int runtime_w) {
+  const int w = W > 0 ? W : runtime_w;
+  const std::size_t sw = idx(w);
+  double s[B * 32], u[B * 32];
+  std::fill(s, s + idx(B) * sw, 0.0);
+  for (int r = 0; r < m; ++r) {
+    const double* vrow = vr + idx(r) * B;
+    const double* zr = z + idx(o + r) * sw;
+    const int top = std::min(r, B - 1);
+    for (int j = 0; j <= top; ++j) {
+      const double vj = vrow[j];
+      double* sj = s + idx(j) * sw;
+      for (int i = 0; i < w; ++i) sj[i] += vj * zr[i];
+    }
+  }
+  std::fill(u, u + idx(B) * sw, 0.0);
+  for (int j = 0; j < B; ++j)
+    for (int l = j; l < B; ++l) {
+      const double tjl = t[idx(j) * B + idx(l)];
+      const double* sl = s + idx(l) * sw;
+      double* uj = u + idx(j) * sw;
+      for (int i = 0; i < w; ++i) uj[i] += tjl * sl[i];
+    }
+  for (int r = 0; r < m; ++r) {
+    const double* vrow = vr + idx(r) * B;
+    double* zr = z + idx(o + r) * sw;
+    double q[32] = {};
+    const int top = std::min(r, B - 1);
+    for (int j = 0; j <= top; ++j) {
+      const double vj = vrow[j];
+      const double* uj = u + idx(j) * sw;
+      for (int i = 0; i < w; ++i) q[i] += vj * uj[i];
+    }
+    for (int i = 0; i < w; ++i) zr[i] -= q[i];
+  }
+}
+
+// Both for a panel of w vectors, full panels of 32 with the width known to the compiler.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void carry_second(
+    const double* a, std::size_t lda, int n, double* z, int w) {
+  if (w == 32)
+    carry_second<32>(a, lda, n, z, w);
+  else
+    carry_second<0>(a, lda, n, z, w);
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void carry_first(
+    const double* vr, const double* t, int o, int m, double* z, int w) {
+  if (w == 32)
+    carry_first<32>(vr, t, o, m, z, w);
+  else
+    carry_first<0>(vr, t, o, m, z, w);
+}
+
+}  // namespace
+
+void reduce(double* a, std::size_t lda, int n, double* d, double* e, Record& rec) {
+  rec.n = n;
+  rec.t.clear();
+  dense_to_band(a, lda, n, rec);
+  Band bd(n);
+  for (int c = 0; c < n; ++c)
+    for (int r = c; r <= std::min(c + B, n - 1); ++r) {
+      const double x = a[idx(c) * lda + idx(r)];
+      *bd.at(r, c) = x;
+      *bd.at(c, r) = x;
+    }
+  band_to_tridiagonal(bd, n, a, lda, d, e);
+}
+
+void carry_back(const double* a, std::size_t lda, const Record& rec,
+                std::span<const Panel> panels) {
+  const int n = rec.n;
+  const int count = static_cast<int>(panels.size());
+  share(n, count, [&](int p) { carry_second(a, lda, n, panels[idx(p)].z, panels[idx(p)].w); });
+  std::vector<double> vr(idx(n) * B);
+  const int first_panels = static_cast<int>(rec.t.size() / BB);
+  for (int f = first_panels - 1; f >= 0; --f) {
+    const int j0 = f * B;
+    const int o = j0 + B;
+    const int m = n - o;
+    const int k = std::min(B, m - 1);
+    for (int j = 0; j < B; ++j) {
+      const double* col = a + idx(j0 + j) * lda + idx(o);
+      for (int r = 0; r < m; ++r)
+        vr[idx(r) * B + idx(j)] = r < j || j >= k ? 0.0 : r == j ? 1.0 : col[r];
+    }
+    const double* t = rec.t.data() + idx(f) * BB;
+    share(n, count, [&](int p) {
+      carry_first(vr.data(), t, o, m, panels[idx(p)].z, panels[idx(p)].w);
+    });
+  }
+}
+
+Words work(int n) {
+  const Words rows = Words(n) * B;
+  // A word a value, as every table of the work array counts: the first stage's panels (six
+  // tables of n x B); its triangular factors (B x B for every B columns, at most n x B); the
+  // band (n columns of 4B + 1); the first stage's vectors for carrying back (n x B); small
+  // tables of B x B.
+  return Words(6) * rows + rows + Words(n) * (4 * B + 1) + Words(4 * B + 1) + rows +
+         Words(8) * Words(BB);
+}
+
+}  // namespace band
