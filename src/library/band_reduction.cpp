@@ -7,13 +7,8 @@
 #include <functional>
 #include <span>
 
+#include "library/lanes.h"
 #include "runtime/threads.h"
-
-// Vectors of doubles are passed only between inlined routines of this file: the warning
-// that a call with them would change the ABI does not apply.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 namespace band {
 namespace {
@@ -21,34 +16,7 @@ namespace {
 constexpr int B = kWidth;
 constexpr std::size_t BB = static_cast<std::size_t>(B) * B;
 
-// Doubles side by side, as many as one register holds. Each lane takes a scalar's
-// operations in the same order (the file is built with no fused multiply-add), so that a
-// vector computes what a loop over its lanes would, bit for bit.
-typedef double Lanes2 __attribute__((vector_size(16)));
-typedef double Lanes4 __attribute__((vector_size(32)));
-typedef double Lanes8 __attribute__((vector_size(64)));
-
-template <class V>
-constexpr int lanes_of = static_cast<int>(sizeof(V) / sizeof(double));
-
-template <class V>
-[[gnu::always_inline]] inline V load(const double* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class V>
-[[gnu::always_inline]] inline void store(double* p, V v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-int machine_lanes() {
-  static const int lanes = __builtin_cpu_supports("avx512f") ? 8
-                           : __builtin_cpu_supports("avx2") ? 4
-                                                            : 2;
-  return lanes;
-}
+using namespace lanes;
 
 std::size_t idx(int i) { return static_cast<std::size_t>(i); }
 

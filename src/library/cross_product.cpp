@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "library/lanes.h"
 #include "runtime/threads.h"
 
 // This file is built with -ffp-contract=off: a multiply and an add stay two roundings in
@@ -26,21 +27,10 @@ constexpr std::size_t kSparseBand = 64;
 // Below this many products a sparse batch is folded on the calling thread.
 constexpr std::size_t kThreadedPairs = 1 << 17;
 
-typedef double V8 __attribute__((vector_size(64)));
-typedef double V4 __attribute__((vector_size(32)));
-typedef double V2 __attribute__((vector_size(16)));
-
-template <class V>
-__attribute__((always_inline)) inline V load(const double* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class V>
-__attribute__((always_inline)) inline void store(double* p, V v) {
-  std::memcpy(p, &v, sizeof v);
-}
+using namespace lanes;
+typedef Lanes8 V8;
+typedef Lanes4 V4;
+typedef Lanes2 V2;
 
 struct Block {
   std::size_t j0, j1, k0, k1;

@@ -15,15 +15,12 @@
 #include "runtime/format.h"
 #include "runtime/threads.h"
 #include "runtime/units.h"
+#include "library/lanes.h"
 #include "library/band_reduction.h"
 
-// Vectors of doubles are passed only between inlined routines of this file: the warning
-// that a call with them would change the ABI does not apply.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 namespace {
+
+using namespace lanes;
 
 constexpr int max_sweeps = 100;  // sweeps allowed per eigenvalue
 constexpr int kFewVectorsFrom = 200;  // order from which a few vectors are built alone
@@ -61,34 +58,6 @@ struct Matrix {
   }
   Vec column(int col) const { return {a + static_cast<std::size_t>(col - 1) * lda}; }
 };
-
-// Doubles side by side, as many as one register of the instruction set holds: each lane
-// takes the operations of a scalar, in the same order, so that a vector computes what a loop
-// over its lanes would, bit for bit.
-typedef double Lanes2 __attribute__((vector_size(16)));
-typedef double Lanes4 __attribute__((vector_size(32)));
-typedef double Lanes8 __attribute__((vector_size(64)));
-
-// Both are inlined into their callers, so that no call passes a vector across the ABI.
-template <class V>
-[[gnu::always_inline]] inline V load(const double* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class V>
-[[gnu::always_inline]] inline void store(double* p, V v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-// The widest registers of the machine: 8, 4 or 2 doubles.
-int machine_lanes() {
-  static const int lanes = __builtin_cpu_supports("avx512f") ? 8
-                           : __builtin_cpu_supports("avx2") ? 4
-                                                            : 2;
-  return lanes;
-}
 
 // Rows of a strip or of a panel of vectors: four registers of the machine.
 int block_rows() { return 4 * machine_lanes(); }
