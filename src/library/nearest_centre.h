@@ -18,13 +18,37 @@ struct CentreSet {
   int count = 0;
 };
 
+// The table, by element (block 0), or by blocks: the elements [b, b + n) of a block (n is
+// `block`, or fewer in the table's last block) hold element e's value j at x[b * NJ + j * n +
+// e - b], the passes' own layout. Ranges given to the passes then start on a block.
 struct ElementTable {
-  const double* x = nullptr;       // count x NJ, by element
+  const double* x = nullptr;       // count x NJ
   const double* metric = nullptr;  // W_j, NJ
   const double* weight = nullptr;  // p_e
   std::size_t NJ = 0;
   std::size_t count = 0;
+  std::size_t block = 0;
 };
+
+// The elements of a block for a table of NJ columns: a power of 2 from 32 to 256, that divides
+// 4096.
+std::size_t table_block(std::size_t NJ);
+
+// Rearranges the count x NJ values of x, held by element, into blocks of `block` elements,
+// and back.
+void to_blocks(double* x, std::size_t count, std::size_t NJ, std::size_t block);
+void to_rows(double* x, std::size_t count, std::size_t NJ, std::size_t block);
+
+// Element e's first value; its value j is `by_j` values further on, times j.
+inline const double* element(const ElementTable& t, std::size_t e, std::size_t& by_j) {
+  if (t.block == 0) {
+    by_j = 1;
+    return t.x + e * t.NJ;
+  }
+  const std::size_t b = e / t.block * t.block;
+  by_j = t.count - b < t.block ? t.count - b : t.block;
+  return t.x + b * t.NJ + (e - b);
+}
 
 // The distance of element e to centre k, by the plain formula.
 double centre_distance(const ElementTable& t, const CentreSet& c, std::size_t e, int k);

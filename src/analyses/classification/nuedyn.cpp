@@ -92,6 +92,17 @@ struct Run {
   bool narrow() const { return f.rs.unites.LARGIM == 80; }
   double& at2(std::vector<double>& t, int k, int it) { return t[at(it) * at(NCL) + at(k)]; }
   const double* row(int i) const { return x.data() + at(i) * at(NJ); }
+  // Element i's first value; its value j is by_j * j further on. During the reallocations
+  // the table is held by blocks (xblock elements), the distance passes' layout.
+  size_t xblock = 0;
+  const double* values(int i, size_t& by_j) const {
+    library::ElementTable t;
+    t.x = x.data();
+    t.NJ = at(NJ);
+    t.count = at(NI);
+    t.block = xblock;
+    return library::element(t, at(i), by_j);
+  }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -418,8 +429,9 @@ void CDGVAR(Run& r, const std::vector<int>& list, const std::vector<int>& sizes,
       const int e = list[m];
       if (e <= 0) continue;
       const double pe = r.p[at(e - 1)];
-      const double* xe = r.row(e - 1);
-      for (int j = 0; j < NJ; ++j) c[j] += pe * xe[j];
+      size_t by_j = 1;
+      const double* xe = r.values(e - 1, by_j);
+      for (int j = 0; j < NJ; ++j) c[j] += pe * xe[at(j) * by_j];
     }
     const double M = mass[at(k)];
     if (!(M > 0.0)) {
@@ -436,10 +448,11 @@ void CDGVAR(Run& r, const std::vector<int>& list, const std::vector<int>& sizes,
     for (size_t m = start; m < pos; ++m) {
       const int e = list[m];
       if (e <= 0) continue;
-      const double* xe = r.row(e - 1);
+      size_t by_j = 1;
+      const double* xe = r.values(e - 1, by_j);
       double d2 = 0.0;
       for (int j = 0; j < NJ; ++j) {
-        const double d = xe[j] - c[j];
+        const double d = xe[at(j) * by_j] - c[j];
         d2 += r.W[at(j)] * d * d;
       }
       s += r.p[at(e - 1)] * d2;
@@ -469,24 +482,22 @@ void class_centres(Run& r, const std::vector<double>& sums, int it) {
     }
     for (int j = 0; j < NJ; ++j) c[j] /= M;
   }
-  // Four elements' sums side by side, each in its own order, then added in element order;
-  // rows a little ahead are fetched from memory meanwhile.
-  constexpr int group = 4, ahead = 64;
+  // Four elements' sums side by side, each in its own order, then added in element order.
+  constexpr int group = 4;
   for (int i0 = 0; i0 < r.NI; i0 += group) {
     const int n = std::min(group, r.NI - i0);
-    if (i0 + ahead < r.NI) __builtin_prefetch(r.row(i0 + ahead));
-    if (i0 + ahead + 2 < r.NI) __builtin_prefetch(r.row(i0 + ahead + 2));
     const double* xe[group];
     const double* c[group];
+    size_t by_j[group];
     double d2[group] = {};
     for (int g = 0; g < group; ++g) {
       const int i = i0 + std::min(g, n - 1);
-      xe[g] = r.row(i);
+      xe[g] = r.values(i, by_j[g]);
       c[g] = r.cc.data() + at(r.cls[at(i)] - 1) * at(NJ);
     }
     for (int j = 0; j < NJ; ++j)
       for (int g = 0; g < group; ++g) {
-        const double d = xe[g][j] - c[g][j];
+        const double d = xe[g][at(j) * by_j[g]] - c[g][j];
         d2[g] += r.W[at(j)] * d * d;
       }
     for (int g = 0; g < n; ++g) {
@@ -509,6 +520,7 @@ library::ElementTable elements(const Run& r) {
   t.weight = r.p.data();
   t.NJ = at(r.NJ);
   t.count = at(r.NI);
+  t.block = r.xblock;
   return t;
 }
 
@@ -557,14 +569,30 @@ void member_listings(Run& r) {
 // element that no kernel can take.
 Next PARTIT(Run& r) {
   const int NI = r.NI, NCL = r.NCL, NJ = r.NJ;
+  // The table by blocks for the passes, by element again on the way out.
+  struct Blocks {
+    Run& r;
+    explicit Blocks(Run& run) : r(run) {
+      r.xblock = library::table_block(at(r.NJ));
+      library::to_blocks(r.x.data(), at(r.NI), at(r.NJ), r.xblock);
+    }
+    ~Blocks() {
+      library::to_rows(r.x.data(), at(r.NI), at(r.NJ), r.xblock);
+      r.xblock = 0;
+    }
+    Blocks(const Blocks&) = delete;
+    Blocks& operator=(const Blocks&) = delete;
+  } blocks(r);
   kernel_masses(r);
   CDGVAR(r, r.kernel, r.KS, r.kc, r.V, r.km, 0);
   double Cprev = 0.0;
   std::vector<double> nd(at(NCL) * at(r.MAXK));
   std::vector<int> ne(at(NCL) * at(r.MAXK));
   const library::ElementTable table = elements(r);
-  // Distances to the class centres, a chunk of elements at a time (about 4 MB).
-  const size_t chunk = std::clamp<size_t>(524288 / at(std::max(NCL, 1)), 4096, 65536);
+  // Distances to the class centres, a chunk of elements at a time (whole blocks of the table,
+  // a few hundred KB a thread), scanned while still in cache.
+  const size_t chunk = 4096 * std::max<size_t>(1, 16 / at(std::max(NCL, 1))) *
+                       at(std::max(1, rt::thread_count()));
   std::vector<double> D(at(NCL) * std::min(chunk, at(NI)));
   // Elements assigned at a time: enough blocks for the threads, few enough to stay in cache.
   const size_t assign_chunk = 4096 * at(std::max(4, 2 * rt::thread_count()));
@@ -601,9 +629,10 @@ Next PARTIT(Run& r) {
         }
         ++r.csize[at(best - 1)];
         const double pe = r.p[i];
-        const double* xe = r.x.data() + i * at(NJ);
+        size_t by_j = 1;
+        const double* xe = r.values(static_cast<int>(i), by_j);
         double* c = sums.data() + at(best - 1) * at(NJ);
-        for (int j = 0; j < NJ; ++j) c[j] += pe * xe[j];
+        for (int j = 0; j < NJ; ++j) c[j] += pe * xe[at(j) * by_j];
         r.cm[at(best - 1)] += pe;
       }
     }
