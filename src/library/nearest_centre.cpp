@@ -47,12 +47,13 @@ __attribute__((always_inline)) inline Columns columns(const ElementTable& t, std
                                                       std::vector<double>& xt,
                                                       std::vector<double>& p) {
   const std::size_t NJ = t.NJ;
-  if (t.block != 0 && n == padded) return {t.x + b0 * NJ, t.weight + b0, n};
+  // By rows, element e's value j is at x[e * NJ + j]; by blocks, at x[j * by_j + e].
+  std::size_t by_j = 1;
+  const double* x = element(t, b0, by_j);
+  if (t.block != 0 && n == padded) return {x, t.weight + b0, by_j};
   xt.resize(NJ * padded);
   p.resize(padded);
-  const double* x = t.x + b0 * NJ;
-  // By rows, element e's value j is at x[e * NJ + j]; by blocks, at x[j * n + e].
-  const std::size_t by_e = t.block != 0 ? 1 : NJ, by_j = t.block != 0 ? n : 1;
+  const std::size_t by_e = t.block != 0 ? 1 : NJ;
   for (std::size_t j = 0; j < NJ; ++j) {
     double* to = xt.data() + j * padded;
     for (std::size_t e = 0; e < n; ++e) to[e] = x[e * by_e + j * by_j];
@@ -64,7 +65,14 @@ __attribute__((always_inline)) inline Columns columns(const ElementTable& t, std
 }
 
 // The sub-blocks the kernels take: the table's blocks when it is held by blocks.
-std::size_t step_of(const ElementTable& t) { return t.block != 0 ? t.block : table_block(t.NJ); }
+// Elements of a sub-block: its columns are worked on from the first cache.
+std::size_t sub_block(std::size_t NJ) {
+  std::size_t n = 256;
+  while (n > 32 && n * std::max<std::size_t>(NJ, 1) > 16384) n /= 2;
+  return n;
+}
+
+std::size_t step_of(const ElementTable& t) { return std::min(sub_block(t.NJ), t.block != 0 ? t.block : 4096); }
 
 // The distances of EV vectors of elements (each lane one element, the columns at xj, `stride`
 // apart) to centre k, into s: ((V + sum W d d) p) M, the terms in column order.
@@ -118,6 +126,7 @@ struct Fetch {
 
 Fetch next_rows(const ElementTable& t, std::size_t b0, std::size_t n, std::size_t e1,
                 std::size_t steps) {
+  if (t.block != 0) return {nullptr, nullptr, 0};  // columns long enough for the processor's own
   const char* from = reinterpret_cast<const char*>(t.x + (b0 + n) * t.NJ);
   const char* to = reinterpret_cast<const char*>(t.x + std::min(e1, b0 + 2 * n) * t.NJ);
   return {from, to, (n * t.NJ * sizeof(double) / 64) / std::max<std::size_t>(steps, 1) + 1};
@@ -198,6 +207,64 @@ __attribute__((always_inline)) inline void nearest(const ElementTable& t, const 
   }
 }
 
+// The square distances of the elements [e0, e1) to the centres of their own classes,
+// sum W_j (x_ej - c_j)^2 from 0 in column order, into d2[e - e0]: EV vectors of elements at a
+// time, each lane one element and its class's centre.
+template <class V, int EV>
+__attribute__((always_inline)) inline void own_distances(const ElementTable& t,
+                                                         const double* centre, const int* cls,
+                                                         std::size_t e0, std::size_t e1,
+                                                         double* d2) {
+  constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
+  const std::size_t NJ = t.NJ, step = step_of(t);
+  thread_local std::vector<double> xt, p, out;
+  const bool unit = unit_metric(t);
+  for (std::size_t b0 = e0; b0 < e1; b0 += step) {
+    const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
+    const Columns cols = columns(t, b0, n, padded, xt, p);
+    Fetch fetch = next_rows(t, b0, n, e1, padded / W);
+    out.resize(padded);
+    for (std::size_t e = 0; e < padded; e += W) {
+      fetch.step();
+      // Each lane's centre; the padding's lanes take the first element's.
+      const double* c[W];
+      for (std::size_t l = 0; l < W; ++l)
+        c[l] = centre + static_cast<std::size_t>(cls[b0 + std::min(e + l, n - 1)] - 1) * NJ;
+      V a[EV] = {};
+      const double* xj = cols.x + e;
+      for (std::size_t j = 0; j < NJ; ++j, xj += cols.stride) {
+        const double wj = t.metric[j];
+        for (int v = 0; v < EV; ++v) {
+          V cj;
+          for (std::size_t l = 0; l < L; ++l) cj[l] = c[v * L + l][j];
+          const V d = load<V>(xj + v * L) - cj;
+          if (unit)
+            a[v] += d * d;
+          else
+            a[v] += wj * d * d;
+        }
+      }
+      for (int v = 0; v < EV; ++v) store<V>(out.data() + e + v * L, a[v]);
+    }
+    std::copy_n(out.begin(), n, d2 + (b0 - e0));
+  }
+}
+
+__attribute__((target("avx512f"))) void own_avx512(const ElementTable& t, const double* centre,
+                                                   const int* cls, std::size_t e0,
+                                                   std::size_t e1, double* d2) {
+  own_distances<V8, 2>(t, centre, cls, e0, e1, d2);
+}
+__attribute__((target("avx2"))) void own_avx2(const ElementTable& t, const double* centre,
+                                              const int* cls, std::size_t e0, std::size_t e1,
+                                              double* d2) {
+  own_distances<V4, 2>(t, centre, cls, e0, e1, d2);
+}
+void own_default(const ElementTable& t, const double* centre, const int* cls, std::size_t e0,
+                 std::size_t e1, double* d2) {
+  own_distances<V2, 2>(t, centre, cls, e0, e1, d2);
+}
+
 __attribute__((target("avx512f"))) void distances_avx512(const ElementTable& t, const CentreSet& c,
                                                          std::size_t e0, std::size_t e1, double* D,
                                                          std::size_t stride) {
@@ -229,17 +296,20 @@ void nearest_default(const ElementTable& t, const CentreSet& c, std::size_t e0, 
 using Distances = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t,
                            double*, std::size_t);
 using Nearest = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t, int*);
+using Own = void (*)(const ElementTable&, const double*, const int*, std::size_t, std::size_t,
+                     double*);
 
 struct Kernels {
   Distances distances;
   Nearest nearest;
+  Own own;
 };
 
 Kernels chosen() {
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return {distances_avx512, nearest_avx512};
-  if (__builtin_cpu_supports("avx2")) return {distances_avx2, nearest_avx2};
-  return {distances_default, nearest_default};
+  if (__builtin_cpu_supports("avx512f")) return {distances_avx512, nearest_avx512, own_avx512};
+  if (__builtin_cpu_supports("avx2")) return {distances_avx2, nearest_avx2, own_avx2};
+  return {distances_default, nearest_default, own_default};
 }
 
 const Kernels& kernels() {
@@ -264,8 +334,8 @@ void by_blocks(std::size_t count, std::size_t size, const Task& task) {
 }  // namespace
 
 std::size_t table_block(std::size_t NJ) {
-  std::size_t n = 256;
-  while (n > 32 && n * std::max<std::size_t>(NJ, 1) > 16384) n /= 2;
+  std::size_t n = 4096;
+  while (n > 32 && n * std::max<std::size_t>(NJ, 1) > 65536) n /= 2;
   return n;
 }
 
@@ -316,6 +386,13 @@ void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
   // Each thread's part is whole sub-blocks, written into D at their place.
   by_blocks(stride, std::max(step, kElementsPerBlock / step * step),
             [&](std::size_t a, std::size_t b) { run(t, c, e0 + a, e0 + b, D + a, stride); });
+}
+
+void own_centre_distances(const ElementTable& t, const double* centre, const int* cls,
+                          double* d2) {
+  const Own run = kernels().own;
+  by_blocks(t.count, kElementsPerBlock,
+            [&](std::size_t e0, std::size_t e1) { run(t, centre, cls, e0, e1, d2 + e0); });
 }
 
 void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest) {

@@ -30,8 +30,8 @@ struct ElementTable {
   std::size_t block = 0;
 };
 
-// The elements of a block for a table of NJ columns: a power of 2 from 32 to 256, that divides
-// 4096.
+// The elements of a block for a table of NJ columns: a power of 2 from 32 to 4096 (so that
+// it divides 4096), a block's columns long enough for the processor to fetch ahead.
 std::size_t table_block(std::size_t NJ);
 
 // Rearranges the count x NJ values of x, held by element, into blocks of `block` elements,
@@ -62,5 +62,11 @@ void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
 // whose distance is at or below those before it; 0 when no distance is a number at or below
 // infinity. Into nearest[e].
 void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest);
+
+// The square distance of every element to the centre of its class (cls[e], from 1; centre is
+// by class, NJ values each): sum_j W_j (x_ej - c_j)^2, from 0, the terms in column order, each
+// a subtraction and two products, into d2[e].
+void own_centre_distances(const ElementTable& t, const double* centre, const int* cls,
+                          double* d2);
 
 }  // namespace library

@@ -83,7 +83,7 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
   const Case cases[] = {{1, 1, 1, true, false},    {5, 3, 4, false, true},
                         {33, 7, 3, true, false},   {1000, 10, 10, true, true},
                         {9000, 4, 5, false, false}, {5000, 61, 2, false, false},
-                        {4096, 3, 12, true, true}};
+                        {4096, 3, 12, true, true},   {10000, 10, 10, false, false}};
   for (const Case& k : cases) {
     Fixture f(k.n, k.nj, k.ncl, k.unit, k.skip);
     std::vector<double> want(k.n * static_cast<size_t>(k.ncl), 0.0);
@@ -127,6 +127,26 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
         std::vector<int> got(k.n, -1);
         library::nearest_centres(*t, f.c, got.data());
         EXPECT_EQ(got, nearest) << k.n << " elements, " << threads << " threads, block " << t->block;
+      }
+      // Each element's square distance to its own class's centre, from 0.
+      std::vector<int> cls(k.n);
+      for (size_t e = 0; e < k.n; ++e) cls[e] = static_cast<int>(e * 7 % static_cast<size_t>(k.ncl)) + 1;
+      std::vector<double> own_want(k.n);
+      for (size_t e = 0; e < k.n; ++e) {
+        volatile double s = 0.0;
+        for (size_t j = 0; j < k.nj; ++j) {
+          volatile double d = f.x[e * k.nj + j] - f.centre[static_cast<size_t>(cls[e] - 1) * k.nj + j];
+          volatile double wd = f.metric[j] * d;
+          volatile double term = wd * d;
+          s = s + term;
+        }
+        own_want[e] = s;
+      }
+      for (const library::ElementTable* t : {&f.t, &tb}) {
+        std::vector<double> got(k.n, -1.0);
+        library::own_centre_distances(*t, f.centre.data(), cls.data(), got.data());
+        EXPECT_EQ(std::memcmp(got.data(), own_want.data(), k.n * sizeof(double)), 0)
+            << k.n << " elements, " << threads << " threads, block " << t->block;
       }
       // By blocks, from the second block on.
       if (k.n > block) {

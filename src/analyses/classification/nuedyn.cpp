@@ -461,6 +461,18 @@ void CDGVAR(Run& r, const std::vector<int>& list, const std::vector<int>& sizes,
   }
 }
 
+// The table as the distance kernels take it.
+library::ElementTable elements(const Run& r) {
+  library::ElementTable t;
+  t.x = r.x.data();
+  t.metric = r.W.data();
+  t.weight = r.p.data();
+  t.NJ = at(r.NJ);
+  t.count = at(r.NI);
+  t.block = r.xblock;
+  return t;
+}
+
 // CDGVAR for the classes of the assignment, from the sums the assignment made (each class's
 // members in increasing element number, as CDGVAR takes them): the centres, then the
 // variances by a pass over the table in its order instead of one pass per class over its
@@ -482,27 +494,20 @@ void class_centres(Run& r, const std::vector<double>& sums, int it) {
     }
     for (int j = 0; j < NJ; ++j) c[j] /= M;
   }
-  // Four elements' sums side by side, each in its own order, then added in element order.
-  constexpr int group = 4;
-  for (int i0 = 0; i0 < r.NI; i0 += group) {
-    const int n = std::min(group, r.NI - i0);
-    const double* xe[group];
-    const double* c[group];
-    size_t by_j[group];
-    double d2[group] = {};
-    for (int g = 0; g < group; ++g) {
-      const int i = i0 + std::min(g, n - 1);
-      xe[g] = r.values(i, by_j[g]);
-      c[g] = r.cc.data() + at(r.cls[at(i)] - 1) * at(NJ);
-    }
-    for (int j = 0; j < NJ; ++j)
-      for (int g = 0; g < group; ++g) {
-        const double d = xe[g][at(j) * by_j[g]] - c[g][j];
-        d2[g] += r.W[at(j)] * d * d;
-      }
-    for (int g = 0; g < n; ++g) {
-      const int k = r.cls[at(i0 + g)] - 1;
-      if (r.cm[at(k)] > 0.0) s[at(k)] += r.p[at(i0 + g)] * d2[g];
+  // Each element's square distance to its class's centre, a chunk of the table at a time,
+  // then added in element order.
+  const library::ElementTable table = elements(r);
+  const size_t chunk = 4096 * at(std::max(4, 2 * rt::thread_count()));
+  std::vector<double> d2(std::min(chunk, at(r.NI)));
+  for (size_t i0 = 0; i0 < at(r.NI); i0 += chunk) {
+    library::ElementTable part = table;
+    part.x += i0 * at(NJ);
+    part.weight += i0;
+    part.count = std::min(chunk, at(r.NI) - i0);
+    library::own_centre_distances(part, r.cc.data(), r.cls.data() + i0, d2.data());
+    for (size_t i = 0; i < part.count; ++i) {
+      const size_t k = at(r.cls[i0 + i] - 1);
+      if (r.cm[k] > 0.0) s[k] += r.p[i0 + i] * d2[i];
     }
   }
   for (int k = 0; k < NCL; ++k) {
@@ -510,18 +515,6 @@ void class_centres(Run& r, const std::vector<double>& sums, int it) {
     const double M = r.cm[at(k)];
     r.at2(r.U, k, it) = M > 0.0 ? s[at(k)] / M : 0.0;
   }
-}
-
-// The table as the distance kernels take it.
-library::ElementTable elements(const Run& r) {
-  library::ElementTable t;
-  t.x = r.x.data();
-  t.metric = r.W.data();
-  t.weight = r.p.data();
-  t.NJ = at(r.NJ);
-  t.count = at(r.NI);
-  t.block = r.xblock;
-  return t;
 }
 
 // DAGREG: the aggregation distance of element e (from 0) to a group.
@@ -617,23 +610,30 @@ Next PARTIT(Run& r) {
       part.weight += i0;
       part.count = std::min(assign_chunk, at(NI) - i0);
       library::nearest_centres(part, kernels, r.cls.data() + i0);
-      for (size_t i = i0; i < i0 + part.count; ++i) {
-        const int best = r.cls[i];
-        if (best == 0) {
-          r.f.line("");
-          std::string l = " L'INDIVIDU ";
-          l += r.ids[i];
-          l += " N'EST AFFECTE A AUCUNE CLASSE (DISTANCES TROP GRANDES OU NOYAUX VIDES) - STOP";
-          r.f.line(l);
-          return Next::Error;
-        }
-        ++r.csize[at(best - 1)];
-        const double pe = r.p[i];
+      const size_t i1 = i0 + part.count;
+      for (size_t i = i0; i < i1; ++i) {
+        if (r.cls[i] != 0) continue;
+        r.f.line("");
+        std::string l = " L'INDIVIDU ";
+        l += r.ids[i];
+        l += " N'EST AFFECTE A AUCUNE CLASSE (DISTANCES TROP GRANDES OU NOYAUX VIDES) - STOP";
+        r.f.line(l);
+        return Next::Error;
+      }
+      // A block of the table at a time (assign_chunk is whole blocks).
+      for (size_t b0 = i0; b0 < i1; b0 += r.xblock) {
+        const size_t nb = std::min(r.xblock, i1 - b0);
         size_t by_j = 1;
-        const double* xe = r.values(static_cast<int>(i), by_j);
-        double* c = sums.data() + at(best - 1) * at(NJ);
-        for (int j = 0; j < NJ; ++j) c[j] += pe * xe[at(j) * by_j];
-        r.cm[at(best - 1)] += pe;
+        const double* xb = r.values(static_cast<int>(b0), by_j);
+        for (size_t i = b0; i < b0 + nb; ++i) {
+          const int best = r.cls[i];
+          ++r.csize[at(best - 1)];
+          const double pe = r.p[i];
+          const double* xe = xb + (i - b0);
+          double* c = sums.data() + at(best - 1) * at(NJ);
+          for (int j = 0; j < NJ; ++j) c[j] += pe * xe[at(j) * by_j];
+          r.cm[at(best - 1)] += pe;
+        }
       }
     }
     for (int k = 0; k < NCL; ++k) {
