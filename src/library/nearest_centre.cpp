@@ -1,5 +1,7 @@
 #include "library/nearest_centre.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -265,6 +267,50 @@ void own_default(const ElementTable& t, const double* centre, const int* cls, st
   own_distances<V2, 2>(t, centre, cls, e0, e1, d2);
 }
 
+// The first of d[from, n) at or below `bound`, or n: 32 at a time skipped while none is.
+std::size_t first_within_from(const double* d, std::size_t y, std::size_t n, double bound) {
+  for (; y < n; ++y)
+    if (d[y] <= bound) return y;
+  return n;
+}
+
+__attribute__((target("avx512f"))) std::size_t within_avx512(const double* d, std::size_t y,
+                                                             std::size_t n, double bound) {
+  const __m512d b = _mm512_set1_pd(bound);
+  for (; y + 32 <= n; y += 32) {
+    const __mmask8 m = _mm512_cmp_pd_mask(_mm512_loadu_pd(d + y), b, _CMP_LE_OQ) |
+                       _mm512_cmp_pd_mask(_mm512_loadu_pd(d + y + 8), b, _CMP_LE_OQ) |
+                       _mm512_cmp_pd_mask(_mm512_loadu_pd(d + y + 16), b, _CMP_LE_OQ) |
+                       _mm512_cmp_pd_mask(_mm512_loadu_pd(d + y + 24), b, _CMP_LE_OQ);
+    if (m != 0) break;
+  }
+  return first_within_from(d, y, n, bound);
+}
+__attribute__((target("avx2"))) std::size_t within_avx2(const double* d, std::size_t y,
+                                                        std::size_t n, double bound) {
+  const __m256d b = _mm256_set1_pd(bound);
+  for (; y + 16 <= n; y += 16) {
+    const __m256d m = _mm256_or_pd(
+        _mm256_or_pd(_mm256_cmp_pd(_mm256_loadu_pd(d + y), b, _CMP_LE_OQ),
+                     _mm256_cmp_pd(_mm256_loadu_pd(d + y + 4), b, _CMP_LE_OQ)),
+        _mm256_or_pd(_mm256_cmp_pd(_mm256_loadu_pd(d + y + 8), b, _CMP_LE_OQ),
+                     _mm256_cmp_pd(_mm256_loadu_pd(d + y + 12), b, _CMP_LE_OQ)));
+    if (_mm256_movemask_pd(m) != 0) break;
+  }
+  return first_within_from(d, y, n, bound);
+}
+std::size_t within_default(const double* d, std::size_t y, std::size_t n, double bound) {
+  const __m128d b = _mm_set1_pd(bound);
+  for (; y + 8 <= n; y += 8) {
+    const __m128d m = _mm_or_pd(_mm_or_pd(_mm_cmple_pd(_mm_loadu_pd(d + y), b),
+                                          _mm_cmple_pd(_mm_loadu_pd(d + y + 2), b)),
+                                _mm_or_pd(_mm_cmple_pd(_mm_loadu_pd(d + y + 4), b),
+                                          _mm_cmple_pd(_mm_loadu_pd(d + y + 6), b)));
+    if (_mm_movemask_pd(m) != 0) break;
+  }
+  return first_within_from(d, y, n, bound);
+}
+
 __attribute__((target("avx512f"))) void distances_avx512(const ElementTable& t, const CentreSet& c,
                                                          std::size_t e0, std::size_t e1, double* D,
                                                          std::size_t stride) {
@@ -296,6 +342,7 @@ void nearest_default(const ElementTable& t, const CentreSet& c, std::size_t e0, 
 using Distances = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t,
                            double*, std::size_t);
 using Nearest = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t, int*);
+using Within = std::size_t (*)(const double*, std::size_t, std::size_t, double);
 using Own = void (*)(const ElementTable&, const double*, const int*, std::size_t, std::size_t,
                      double*);
 
@@ -303,13 +350,14 @@ struct Kernels {
   Distances distances;
   Nearest nearest;
   Own own;
+  Within within;
 };
 
 Kernels chosen() {
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return {distances_avx512, nearest_avx512, own_avx512};
-  if (__builtin_cpu_supports("avx2")) return {distances_avx2, nearest_avx2, own_avx2};
-  return {distances_default, nearest_default, own_default};
+  if (__builtin_cpu_supports("avx512f")) return {distances_avx512, nearest_avx512, own_avx512, within_avx512};
+  if (__builtin_cpu_supports("avx2")) return {distances_avx2, nearest_avx2, own_avx2, within_avx2};
+  return {distances_default, nearest_default, own_default, within_default};
 }
 
 const Kernels& kernels() {
@@ -393,6 +441,10 @@ void own_centre_distances(const ElementTable& t, const double* centre, const int
   const Own run = kernels().own;
   by_blocks(t.count, kElementsPerBlock,
             [&](std::size_t e0, std::size_t e1) { run(t, centre, cls, e0, e1, d2 + e0); });
+}
+
+std::size_t first_within(const double* d, std::size_t from, std::size_t n, double bound) {
+  return kernels().within(d, from, n, bound);
 }
 
 void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest) {

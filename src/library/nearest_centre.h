@@ -69,4 +69,7 @@ void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest);
 void own_centre_distances(const ElementTable& t, const double* centre, const int* cls,
                           double* d2);
 
+// The first y of [from, n) whose d[y] is at or below `bound` (a number: a NaN is never), or n.
+std::size_t first_within(const double* d, std::size_t from, std::size_t n, double bound);
+
 }  // namespace library

@@ -192,3 +192,29 @@ TEST(NearestCentre, NoCentreWhenNoDistanceIsANumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first value at or below a bound, past runs of larger ones and NaNs, whatever its place
+// against the vector widths; a NaN bound or none within: the end.
+TEST(NearestCentre, FirstWithinABound) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (size_t n : {0, 1, 7, 8, 31, 32, 33, 100}) {
+    for (size_t at = 0; at <= n; ++at) {
+      std::vector<double> d(n, 5.0);
+      for (size_t y = 0; y < n; y += 3) d[y] = nan;
+      if (at < n) d[at] = 2.0;
+      const size_t want = at < n ? at : n;
+      EXPECT_EQ(library::first_within(d.data(), 0, n, 2.0), want) << n << " " << at;
+      EXPECT_EQ(library::first_within(d.data(), 0, n, nan), n);
+      if (at < n) {
+        EXPECT_EQ(library::first_within(d.data(), at + 1, n, 2.0), n);
+        EXPECT_EQ(library::first_within(d.data(), at, n, 2.0), at);
+      }
+    }
+  }
+  const double zero[] = {1.0, -0.0, 0.0};
+  EXPECT_EQ(library::first_within(zero, 0, 3, 0.0), 1u);
+}
+
+}  // namespace

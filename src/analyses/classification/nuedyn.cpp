@@ -699,18 +699,10 @@ Next PARTIT(Run& r) {
         int* nek = ne.data() + at(k) * at(r.MAXK);
         const double* Dk = D.data() + at(k) * n;
         double B = bound[at(k)];
-        for (size_t y = 0; y < n; ++y) {
-          // Most elements are farther than the kernel's last: eight at a time.
-          if (y % 8 == 0 && y + 8 <= n) {
-            bool any = false;
-            for (size_t l = 0; l < 8; ++l) any |= Dk[y + l] <= B;
-            if (!any) {
-              y += 7;
-              continue;
-            }
-          }
+        // Most elements are farther than the kernel's last: skipped many at a time.
+        for (size_t y = library::first_within(Dk, 0, n, B); y < n;
+             y = library::first_within(Dk, y + 1, n, B)) {
           const double Dy = Dk[y];
-          if (!(Dy <= B)) continue;
           int q = 0;
           while (q < NS && ndk[q] < Dy) ++q;
           for (int m = NS - 1; m > q; --m) {
