@@ -558,24 +558,25 @@ void member_listings(Run& r) {
   IMPIND(r, r.KS, r.kernel, r.NCL, true);
 }
 
+// The table by blocks for the reallocation passes while it lives, by element again after.
+struct Blocks {
+  Run& r;
+  explicit Blocks(Run& run) : r(run) {
+    r.xblock = library::table_block(at(r.NJ));
+    library::to_blocks(r.x.data(), at(r.NI), at(r.NJ), r.xblock);
+  }
+  ~Blocks() {
+    library::to_rows(r.x.data(), at(r.NI), at(r.NJ), r.xblock);
+    r.xblock = 0;
+  }
+  Blocks(const Blocks&) = delete;
+  Blocks& operator=(const Blocks&) = delete;
+};
+
 // PARTIT: the reallocations of one draw. Returns Next::Error after the message of an
 // element that no kernel can take.
 Next PARTIT(Run& r) {
   const int NI = r.NI, NCL = r.NCL, NJ = r.NJ;
-  // The table by blocks for the passes, by element again on the way out.
-  struct Blocks {
-    Run& r;
-    explicit Blocks(Run& run) : r(run) {
-      r.xblock = library::table_block(at(r.NJ));
-      library::to_blocks(r.x.data(), at(r.NI), at(r.NJ), r.xblock);
-    }
-    ~Blocks() {
-      library::to_rows(r.x.data(), at(r.NI), at(r.NJ), r.xblock);
-      r.xblock = 0;
-    }
-    Blocks(const Blocks&) = delete;
-    Blocks& operator=(const Blocks&) = delete;
-  } blocks(r);
   kernel_masses(r);
   CDGVAR(r, r.kernel, r.KS, r.kc, r.V, r.km, 0);
   double Cprev = 0.0;
@@ -962,6 +963,7 @@ Next DYNTIR(Run& r) {
   r.members.assign(at(r.NI), 0);
   r.cls.assign(at(r.NI), 0);
   const int passes = r.NTIR == 0 ? 1 : r.NTIR;
+  const Blocks blocks(r);
   for (int d = 1; d <= passes; ++d) {
     if (r.NTIR != 0) {
       std::string l(1, r.f.rs.unites.CSAUT);
