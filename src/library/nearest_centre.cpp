@@ -115,23 +115,34 @@ bool unit_metric(const ElementTable& t) {
   return unit;
 }
 
-// Fetches the next sub-block's rows from memory while this one is worked on, a few cache
-// lines at each step.
+// Fetches the next sub-block's values from memory while this one is worked on, a few cache
+// lines at each step: its rows, or each of its columns.
 struct Fetch {
   const char* at;
-  const char* end;
-  std::size_t lines;
+  std::size_t line, per_column, column, columns, lines;
+  std::size_t column_bytes;
   __attribute__((always_inline)) inline void step() {
-    for (std::size_t l = 0; l < lines && at < end; ++l, at += 64) __builtin_prefetch(at);
+    for (std::size_t l = 0; l < lines && column < columns; ++l) {
+      __builtin_prefetch(at + line * 64);
+      if (++line == per_column) {
+        line = 0;
+        ++column;
+        at += column_bytes;
+      }
+    }
   }
 };
 
 Fetch next_rows(const ElementTable& t, std::size_t b0, std::size_t n, std::size_t e1,
                 std::size_t steps) {
-  if (t.block != 0) return {nullptr, nullptr, 0};  // columns long enough for the processor's own
-  const char* from = reinterpret_cast<const char*>(t.x + (b0 + n) * t.NJ);
-  const char* to = reinterpret_cast<const char*>(t.x + std::min(e1, b0 + 2 * n) * t.NJ);
-  return {from, to, (n * t.NJ * sizeof(double) / 64) / std::max<std::size_t>(steps, 1) + 1};
+  const std::size_t from = b0 + n, m = std::min(e1, b0 + 2 * n) - std::min(e1, from);
+  std::size_t by_j = 1;
+  const char* at = reinterpret_cast<const char*>(from < e1 ? element(t, from, by_j) : t.x);
+  const std::size_t columns = m == 0 ? 0 : t.block != 0 ? t.NJ : 1;
+  const std::size_t per_column =
+      ((t.block != 0 ? m : m * t.NJ) * sizeof(double) + 63) / 64;
+  const std::size_t lines = per_column * columns / std::max<std::size_t>(steps, 1) + 1;
+  return {at, 0, per_column, 0, columns, lines, by_j * sizeof(double)};
 }
 
 // The distances of the elements [e0, e1) (whole sub-blocks but for the table's end) to every
