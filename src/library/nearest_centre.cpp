@@ -1,5 +1,7 @@
 #include "library/nearest_centre.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -32,96 +34,292 @@ __attribute__((always_inline)) inline void store(double* p, V v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-// Elements of a sub-block, transposed so that a column's values lie side by side.
-std::size_t sub_block(std::size_t NJ) {
-  const std::size_t n = std::clamp<std::size_t>(16384 / std::max<std::size_t>(NJ, 1), 32, 256);
-  return n / 32 * 32;
+// The columns of a sub-block of elements, side by side, each `stride` apart, with the
+// elements' weights; padded with zeros to a whole number of vector groups.
+struct Columns {
+  const double* x;
+  const double* p;
+  std::size_t stride;
+};
+
+// The columns of the elements [b0, b0 + n), a sub-block: read in place when the table is held
+// by blocks and the sub-block fills its vector groups, else copied into xt and p.
+__attribute__((always_inline)) inline Columns columns(const ElementTable& t, std::size_t b0,
+                                                      std::size_t n, std::size_t padded,
+                                                      std::vector<double>& xt,
+                                                      std::vector<double>& p) {
+  const std::size_t NJ = t.NJ;
+  // By rows, element e's value j is at x[e * NJ + j]; by blocks, at x[j * by_j + e].
+  std::size_t by_j = 1;
+  const double* x = element(t, b0, by_j);
+  if (t.block != 0 && n == padded) return {x, t.weight + b0, by_j};
+  xt.resize(NJ * padded);
+  p.resize(padded);
+  const std::size_t by_e = t.block != 0 ? 1 : NJ;
+  for (std::size_t j = 0; j < NJ; ++j) {
+    double* to = xt.data() + j * padded;
+    for (std::size_t e = 0; e < n; ++e) to[e] = x[e * by_e + j * by_j];
+    std::fill(to + n, to + padded, 0.0);
+  }
+  std::copy_n(t.weight + b0, n, p.begin());
+  std::fill(p.begin() + static_cast<std::ptrdiff_t>(n), p.end(), 0.0);
+  return {xt.data(), p.data(), padded};
 }
 
-// The distances of the elements [e0, e1) (at most sub_block(NJ) of them) to every centre,
-// D[k * stride + e - e0]: EV vectors of elements at a time, each lane one element.
+// The sub-blocks the kernels take: the table's blocks when it is held by blocks.
+// Elements of a sub-block: its columns are worked on from the first cache.
+std::size_t sub_block(std::size_t NJ) {
+  std::size_t n = 256;
+  while (n > 32 && n * std::max<std::size_t>(NJ, 1) > 16384) n /= 2;
+  return n;
+}
+
+std::size_t step_of(const ElementTable& t) { return std::min(sub_block(t.NJ), t.block != 0 ? t.block : 4096); }
+
+// The distances of EV vectors of elements (each lane one element, the columns at xj, `stride`
+// apart) to centre k, into s: ((V + sum W d d) p) M, the terms in column order.
+template <class V, int EV>
+__attribute__((always_inline)) inline void centre_group(const ElementTable& t, const CentreSet& c,
+                                                        int k, bool unit, const double* xj,
+                                                        std::size_t stride, const V* pe, V* s) {
+  constexpr std::size_t L = sizeof(V) / sizeof(double);
+  const std::size_t NJ = t.NJ;
+  const double* ck = c.centre + static_cast<std::size_t>(k) * NJ;
+  const double V0 = c.offset[k], M = c.scale[k];
+  V a[EV] = {};
+  for (int v = 0; v < EV; ++v) a[v] = V0 - a[v];  // V0 in every lane, -0 kept
+  if (unit) {
+    // A metric of ones (the usual one) multiplies by 1, which changes no bit: skipped.
+    for (std::size_t j = 0; j < NJ; ++j, xj += stride) {
+      const double cj = ck[j];
+      for (int v = 0; v < EV; ++v) {
+        const V d = load<V>(xj + v * L) - cj;
+        a[v] += d * d;
+      }
+    }
+  } else {
+    for (std::size_t j = 0; j < NJ; ++j, xj += stride) {
+      const double cj = ck[j], wj = t.metric[j];
+      for (int v = 0; v < EV; ++v) {
+        const V d = load<V>(xj + v * L) - cj;
+        a[v] += wj * d * d;
+      }
+    }
+  }
+  for (int v = 0; v < EV; ++v) s[v] = a[v] * pe[v] * M;
+}
+
+bool unit_metric(const ElementTable& t) {
+  bool unit = true;
+  for (std::size_t j = 0; j < t.NJ; ++j) unit = unit && t.metric[j] == 1.0;
+  return unit;
+}
+
+// Fetches the next sub-block's values from memory while this one is worked on, a few cache
+// lines at each step: its rows, or each of its columns.
+struct Fetch {
+  const char* at;
+  std::size_t line, per_column, column, columns, lines;
+  std::size_t column_bytes;
+  __attribute__((always_inline)) inline void step() {
+    for (std::size_t l = 0; l < lines && column < columns; ++l) {
+      __builtin_prefetch(at + line * 64);
+      if (++line == per_column) {
+        line = 0;
+        ++column;
+        at += column_bytes;
+      }
+    }
+  }
+};
+
+Fetch next_rows(const ElementTable& t, std::size_t b0, std::size_t n, std::size_t e1,
+                std::size_t steps) {
+  const std::size_t from = b0 + n, m = std::min(e1, b0 + 2 * n) - std::min(e1, from);
+  std::size_t by_j = 1;
+  const char* at = reinterpret_cast<const char*>(from < e1 ? element(t, from, by_j) : t.x);
+  const std::size_t columns = m == 0 ? 0 : t.block != 0 ? t.NJ : 1;
+  const std::size_t per_column =
+      ((t.block != 0 ? m : m * t.NJ) * sizeof(double) + 63) / 64;
+  const std::size_t lines = per_column * columns / std::max<std::size_t>(steps, 1) + 1;
+  return {at, 0, per_column, 0, columns, lines, by_j * sizeof(double)};
+}
+
+// The distances of the elements [e0, e1) (whole sub-blocks but for the table's end) to every
+// centre, D[k * stride + e - e0]: EV vectors of elements at a time, each lane one element.
 template <class V, int EV>
 __attribute__((always_inline)) inline void distances(const ElementTable& t, const CentreSet& c,
                                                      std::size_t e0, std::size_t e1, double* D,
                                                      std::size_t stride) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
-  const std::size_t NJ = t.NJ, n = e1 - e0, padded = (n + W - 1) / W * W;
-  thread_local std::vector<double> xt, p, out;
-  xt.assign(NJ * padded, 0.0);
-  p.assign(padded, 0.0);
-  out.resize(padded);
-  const double* x = t.x + e0 * NJ;
-  for (std::size_t j = 0; j < NJ; ++j) {
-    double* to = xt.data() + j * padded;
-    for (std::size_t e = 0; e < n; ++e) to[e] = x[e * NJ + j];
-  }
-  std::copy_n(t.weight + e0, n, p.begin());
-  // A metric of ones (the usual one) multiplies by 1, which changes no bit: skipped.
-  bool unit = true;
-  for (std::size_t j = 0; j < NJ; ++j) unit = unit && t.metric[j] == 1.0;
-  // The next sub-block's rows are fetched from memory while this one is worked on, a few
-  // cache lines at each step.
-  const char* fetch = reinterpret_cast<const char*>(x + n * NJ);
-  const char* const fetched = reinterpret_cast<const char*>(x + 2 * n * NJ);
-  const std::size_t live = static_cast<std::size_t>(c.count) * (padded / W);
-  const std::size_t lines = (n * NJ * sizeof(double) / 64) / std::max<std::size_t>(live, 1) + 1;
-  for (int k = 0; k < c.count; ++k) {
-    if (c.skip != nullptr && c.skip[k] != 0) continue;
-    const double* ck = c.centre + static_cast<std::size_t>(k) * NJ;
-    const double V0 = c.offset[k], M = c.scale[k];
+  const std::size_t step = step_of(t);
+  thread_local std::vector<double> xt, p, tail;
+  const bool unit = unit_metric(t);
+  for (std::size_t b0 = e0; b0 < e1; b0 += step) {
+    const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
+    const Columns cols = columns(t, b0, n, padded, xt, p);
+    Fetch fetch = next_rows(t, b0, n, e1, padded / W * static_cast<std::size_t>(c.count));
+    double* Db = D + (b0 - e0);
     for (std::size_t e = 0; e < padded; e += W) {
-      V s[EV] = {};
-      for (int v = 0; v < EV; ++v) s[v] = V0 - s[v];  // V0 in every lane, -0 kept
-      for (std::size_t l = 0; l < lines && fetch < fetched; ++l, fetch += 64)
-        __builtin_prefetch(fetch);
-      const double* xj = xt.data() + e;
-      if (unit) {
-        for (std::size_t j = 0; j < NJ; ++j, xj += padded) {
-          const double cj = ck[j];
-          for (int v = 0; v < EV; ++v) {
-            const V d = load<V>(xj + v * L) - cj;
-            s[v] += d * d;
-          }
-        }
-      } else {
-        for (std::size_t j = 0; j < NJ; ++j, xj += padded) {
-          const double cj = ck[j], wj = t.metric[j];
-          for (int v = 0; v < EV; ++v) {
-            const V d = load<V>(xj + v * L) - cj;
-            s[v] += wj * d * d;
-          }
+      V pe[EV], s[EV];
+      for (int v = 0; v < EV; ++v) pe[v] = load<V>(cols.p + e + v * L);
+      for (int k = 0; k < c.count; ++k) {
+        if (c.skip != nullptr && c.skip[k] != 0) continue;
+        fetch.step();
+        centre_group<V, EV>(t, c, k, unit, cols.x + e, cols.stride, pe, s);
+        double* Dk = Db + static_cast<std::size_t>(k) * stride + e;
+        if (e + W <= n) {
+          for (int v = 0; v < EV; ++v) store<V>(Dk + v * L, s[v]);
+        } else {
+          tail.resize(W);
+          for (int v = 0; v < EV; ++v) store<V>(tail.data() + v * L, s[v]);
+          std::copy_n(tail.begin(), n - e, Dk);
         }
       }
-      for (int v = 0; v < EV; ++v)
-        store<V>(out.data() + e + v * L, s[v] * load<V>(p.data() + e + v * L) * M);
     }
-    std::memcpy(D + static_cast<std::size_t>(k) * stride, out.data(), n * sizeof(double));
   }
 }
 
-// The nearest centres of the elements [e0, e1).
+// The nearest centres of the elements [e0, e1): EV vectors of elements at a time, each lane
+// one element, every centre's distance made and compared in registers, the centres in their
+// order (the later of equal distances wins).
 template <class V, int EV>
 __attribute__((always_inline)) inline void nearest(const ElementTable& t, const CentreSet& c,
                                                    std::size_t e0, std::size_t e1, int* best) {
-  const std::size_t step = sub_block(t.NJ);
-  thread_local std::vector<double> D, low;
-  D.resize(static_cast<std::size_t>(c.count) * step);
-  low.resize(step);
+  constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
+  const std::size_t step = step_of(t);
+  thread_local std::vector<double> xt, p, chosen;
+  const bool unit = unit_metric(t);
+  const double inf = std::numeric_limits<double>::infinity();
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
-    const std::size_t n = std::min(step, e1 - b0);
-    distances<V, EV>(t, c, b0, b0 + n, D.data(), n);
-    std::fill_n(low.begin(), n, std::numeric_limits<double>::infinity());
-    std::fill_n(best + b0, n, 0);
-    for (int k = 0; k < c.count; ++k) {
-      if (c.skip != nullptr && c.skip[k] != 0) continue;
-      const double* Dk = D.data() + static_cast<std::size_t>(k) * n;
-      for (std::size_t e = 0; e < n; ++e) {
-        const bool nearer = Dk[e] <= low[e];
-        low[e] = nearer ? Dk[e] : low[e];
-        best[b0 + e] = nearer ? k + 1 : best[b0 + e];
+    const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
+    const Columns cols = columns(t, b0, n, padded, xt, p);
+    chosen.resize(padded);
+    Fetch fetch = next_rows(t, b0, n, e1, padded / W * static_cast<std::size_t>(c.count));
+    for (std::size_t e = 0; e < padded; e += W) {
+      V low[EV], pick[EV], pe[EV], s[EV];
+      for (int v = 0; v < EV; ++v) {
+        low[v] = V{} + inf;
+        pick[v] = V{};
+        pe[v] = load<V>(cols.p + e + v * L);
       }
+      for (int k = 0; k < c.count; ++k) {
+        if (c.skip != nullptr && c.skip[k] != 0) continue;
+        fetch.step();
+        centre_group<V, EV>(t, c, k, unit, cols.x + e, cols.stride, pe, s);
+        const double number = k + 1;
+        for (int v = 0; v < EV; ++v) {
+          const auto nearer = s[v] <= low[v];
+          low[v] = nearer ? s[v] : low[v];
+          pick[v] = nearer ? V{} + number : pick[v];
+        }
+      }
+      for (int v = 0; v < EV; ++v) store<V>(chosen.data() + e + v * L, pick[v]);
     }
+    for (std::size_t e = 0; e < n; ++e) best[b0 + e] = static_cast<int>(chosen[e]);
   }
+}
+
+// The square distances of the elements [e0, e1) to the centres of their own classes,
+// sum W_j (x_ej - c_j)^2 from 0 in column order, into d2[e - e0]: EV vectors of elements at a
+// time, each lane one element and its class's centre.
+template <class V, int EV>
+__attribute__((always_inline)) inline void own_distances(const ElementTable& t,
+                                                         const double* centre, const int* cls,
+                                                         std::size_t e0, std::size_t e1,
+                                                         double* d2) {
+  constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
+  const std::size_t NJ = t.NJ, step = step_of(t);
+  thread_local std::vector<double> xt, p, out;
+  const bool unit = unit_metric(t);
+  for (std::size_t b0 = e0; b0 < e1; b0 += step) {
+    const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
+    const Columns cols = columns(t, b0, n, padded, xt, p);
+    Fetch fetch = next_rows(t, b0, n, e1, padded / W);
+    out.resize(padded);
+    for (std::size_t e = 0; e < padded; e += W) {
+      fetch.step();
+      // Each lane's centre; the padding's lanes take the first element's.
+      const double* c[W];
+      for (std::size_t l = 0; l < W; ++l)
+        c[l] = centre + static_cast<std::size_t>(cls[b0 + std::min(e + l, n - 1)] - 1) * NJ;
+      V a[EV] = {};
+      const double* xj = cols.x + e;
+      for (std::size_t j = 0; j < NJ; ++j, xj += cols.stride) {
+        const double wj = t.metric[j];
+        for (int v = 0; v < EV; ++v) {
+          V cj;
+          for (std::size_t l = 0; l < L; ++l) cj[l] = c[v * L + l][j];
+          const V d = load<V>(xj + v * L) - cj;
+          if (unit)
+            a[v] += d * d;
+          else
+            a[v] += wj * d * d;
+        }
+      }
+      for (int v = 0; v < EV; ++v) store<V>(out.data() + e + v * L, a[v]);
+    }
+    std::copy_n(out.begin(), n, d2 + (b0 - e0));
+  }
+}
+
+__attribute__((target("avx512f"))) void own_avx512(const ElementTable& t, const double* centre,
+                                                   const int* cls, std::size_t e0,
+                                                   std::size_t e1, double* d2) {
+  own_distances<V8, 2>(t, centre, cls, e0, e1, d2);
+}
+__attribute__((target("avx2"))) void own_avx2(const ElementTable& t, const double* centre,
+                                              const int* cls, std::size_t e0, std::size_t e1,
+                                              double* d2) {
+  own_distances<V4, 2>(t, centre, cls, e0, e1, d2);
+}
+void own_default(const ElementTable& t, const double* centre, const int* cls, std::size_t e0,
+                 std::size_t e1, double* d2) {
+  own_distances<V2, 2>(t, centre, cls, e0, e1, d2);
+}
+
+// The first of d[from, n) at or below `bound`, or n: 32 at a time skipped while none is.
+std::size_t first_within_from(const double* d, std::size_t y, std::size_t n, double bound) {
+  for (; y < n; ++y)
+    if (d[y] <= bound) return y;
+  return n;
+}
+
+__attribute__((target("avx512f"))) std::size_t within_avx512(const double* d, std::size_t y,
+                                                             std::size_t n, double bound) {
+  const __m512d b = _mm512_set1_pd(bound);
+  for (; y + 32 <= n; y += 32) {
+    const __mmask8 m = _mm512_cmp_pd_mask(_mm512_loadu_pd(d + y), b, _CMP_LE_OQ) |
+                       _mm512_cmp_pd_mask(_mm512_loadu_pd(d + y + 8), b, _CMP_LE_OQ) |
+                       _mm512_cmp_pd_mask(_mm512_loadu_pd(d + y + 16), b, _CMP_LE_OQ) |
+                       _mm512_cmp_pd_mask(_mm512_loadu_pd(d + y + 24), b, _CMP_LE_OQ);
+    if (m != 0) break;
+  }
+  return first_within_from(d, y, n, bound);
+}
+__attribute__((target("avx2"))) std::size_t within_avx2(const double* d, std::size_t y,
+                                                        std::size_t n, double bound) {
+  const __m256d b = _mm256_set1_pd(bound);
+  for (; y + 16 <= n; y += 16) {
+    const __m256d m = _mm256_or_pd(
+        _mm256_or_pd(_mm256_cmp_pd(_mm256_loadu_pd(d + y), b, _CMP_LE_OQ),
+                     _mm256_cmp_pd(_mm256_loadu_pd(d + y + 4), b, _CMP_LE_OQ)),
+        _mm256_or_pd(_mm256_cmp_pd(_mm256_loadu_pd(d + y + 8), b, _CMP_LE_OQ),
+                     _mm256_cmp_pd(_mm256_loadu_pd(d + y + 12), b, _CMP_LE_OQ)));
+    if (_mm256_movemask_pd(m) != 0) break;
+  }
+  return first_within_from(d, y, n, bound);
+}
+std::size_t within_default(const double* d, std::size_t y, std::size_t n, double bound) {
+  const __m128d b = _mm_set1_pd(bound);
+  for (; y + 8 <= n; y += 8) {
+    const __m128d m = _mm_or_pd(_mm_or_pd(_mm_cmple_pd(_mm_loadu_pd(d + y), b),
+                                          _mm_cmple_pd(_mm_loadu_pd(d + y + 2), b)),
+                                _mm_or_pd(_mm_cmple_pd(_mm_loadu_pd(d + y + 4), b),
+                                          _mm_cmple_pd(_mm_loadu_pd(d + y + 6), b)));
+    if (_mm_movemask_pd(m) != 0) break;
+  }
+  return first_within_from(d, y, n, bound);
 }
 
 __attribute__((target("avx512f"))) void distances_avx512(const ElementTable& t, const CentreSet& c,
@@ -155,17 +353,22 @@ void nearest_default(const ElementTable& t, const CentreSet& c, std::size_t e0, 
 using Distances = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t,
                            double*, std::size_t);
 using Nearest = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t, int*);
+using Within = std::size_t (*)(const double*, std::size_t, std::size_t, double);
+using Own = void (*)(const ElementTable&, const double*, const int*, std::size_t, std::size_t,
+                     double*);
 
 struct Kernels {
   Distances distances;
   Nearest nearest;
+  Own own;
+  Within within;
 };
 
 Kernels chosen() {
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return {distances_avx512, nearest_avx512};
-  if (__builtin_cpu_supports("avx2")) return {distances_avx2, nearest_avx2};
-  return {distances_default, nearest_default};
+  if (__builtin_cpu_supports("avx512f")) return {distances_avx512, nearest_avx512, own_avx512, within_avx512};
+  if (__builtin_cpu_supports("avx2")) return {distances_avx2, nearest_avx2, own_avx2, within_avx2};
+  return {distances_default, nearest_default, own_default, within_default};
 }
 
 const Kernels& kernels() {
@@ -189,12 +392,47 @@ void by_blocks(std::size_t count, std::size_t size, const Task& task) {
 
 }  // namespace
 
+std::size_t table_block(std::size_t NJ) {
+  std::size_t n = 4096;
+  while (n > 32 && n * std::max<std::size_t>(NJ, 1) > 65536) n /= 2;
+  return n;
+}
+
+namespace {
+
+// Rearranges each block of `block` elements between rows and columns, in place.
+void rearrange(double* x, std::size_t count, std::size_t NJ, std::size_t block, bool to_columns) {
+  std::vector<double> t(block * NJ);
+  for (std::size_t b0 = 0; b0 < count; b0 += block) {
+    const std::size_t n = std::min(block, count - b0);
+    double* xb = x + b0 * NJ;
+    std::copy_n(xb, n * NJ, t.begin());
+    for (std::size_t e = 0; e < n; ++e)
+      for (std::size_t j = 0; j < NJ; ++j)
+        if (to_columns)
+          xb[j * n + e] = t[e * NJ + j];
+        else
+          xb[e * NJ + j] = t[j * n + e];
+  }
+}
+
+}  // namespace
+
+void to_blocks(double* x, std::size_t count, std::size_t NJ, std::size_t block) {
+  rearrange(x, count, NJ, block, true);
+}
+
+void to_rows(double* x, std::size_t count, std::size_t NJ, std::size_t block) {
+  rearrange(x, count, NJ, block, false);
+}
+
 double centre_distance(const ElementTable& t, const CentreSet& c, std::size_t e, int k) {
-  const double* xe = t.x + e * t.NJ;
+  std::size_t by_j = 1;
+  const double* xe = element(t, e, by_j);
   const double* ck = c.centre + static_cast<std::size_t>(k) * t.NJ;
   double s = c.offset[k];
   for (std::size_t j = 0; j < t.NJ; ++j) {
-    const double d = xe[j] - ck[j];
+    const double d = xe[j * by_j] - ck[j];
     s += t.metric[j] * d * d;
   }
   return s * t.weight[e] * c.scale[k];
@@ -202,14 +440,22 @@ double centre_distance(const ElementTable& t, const CentreSet& c, std::size_t e,
 
 void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
                       double* D) {
-  const std::size_t stride = e1 - e0, step = sub_block(t.NJ);
+  const std::size_t stride = e1 - e0, step = step_of(t);
   const Distances run = kernels().distances;
   // Each thread's part is whole sub-blocks, written into D at their place.
   by_blocks(stride, std::max(step, kElementsPerBlock / step * step),
-            [&](std::size_t a, std::size_t b) {
-              for (std::size_t s0 = a; s0 < b; s0 += step)
-                run(t, c, e0 + s0, e0 + std::min(b, s0 + step), D + s0, stride);
-            });
+            [&](std::size_t a, std::size_t b) { run(t, c, e0 + a, e0 + b, D + a, stride); });
+}
+
+void own_centre_distances(const ElementTable& t, const double* centre, const int* cls,
+                          double* d2) {
+  const Own run = kernels().own;
+  by_blocks(t.count, kElementsPerBlock,
+            [&](std::size_t e0, std::size_t e1) { run(t, centre, cls, e0, e1, d2 + e0); });
+}
+
+std::size_t first_within(const double* d, std::size_t from, std::size_t n, double bound) {
+  return kernels().within(d, from, n, bound);
 }
 
 void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest) {

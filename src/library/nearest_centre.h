@@ -18,13 +18,37 @@ struct CentreSet {
   int count = 0;
 };
 
+// The table, by element (block 0), or by blocks: the elements [b, b + n) of a block (n is
+// `block`, or fewer in the table's last block) hold element e's value j at x[b * NJ + j * n +
+// e - b], the passes' own layout. Ranges given to the passes then start on a block.
 struct ElementTable {
-  const double* x = nullptr;       // count x NJ, by element
+  const double* x = nullptr;       // count x NJ
   const double* metric = nullptr;  // W_j, NJ
   const double* weight = nullptr;  // p_e
   std::size_t NJ = 0;
   std::size_t count = 0;
+  std::size_t block = 0;
 };
+
+// The elements of a block for a table of NJ columns: a power of 2 from 32 to 4096 (so that
+// it divides 4096), a block's columns long enough for the processor to fetch ahead.
+std::size_t table_block(std::size_t NJ);
+
+// Rearranges the count x NJ values of x, held by element, into blocks of `block` elements,
+// and back.
+void to_blocks(double* x, std::size_t count, std::size_t NJ, std::size_t block);
+void to_rows(double* x, std::size_t count, std::size_t NJ, std::size_t block);
+
+// Element e's first value; its value j is `by_j` values further on, times j.
+inline const double* element(const ElementTable& t, std::size_t e, std::size_t& by_j) {
+  if (t.block == 0) {
+    by_j = 1;
+    return t.x + e * t.NJ;
+  }
+  const std::size_t b = e / t.block * t.block;
+  by_j = t.count - b < t.block ? t.count - b : t.block;
+  return t.x + b * t.NJ + (e - b);
+}
 
 // The distance of element e to centre k, by the plain formula.
 double centre_distance(const ElementTable& t, const CentreSet& c, std::size_t e, int k);
@@ -38,5 +62,14 @@ void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
 // whose distance is at or below those before it; 0 when no distance is a number at or below
 // infinity. Into nearest[e].
 void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest);
+
+// The square distance of every element to the centre of its class (cls[e], from 1; centre is
+// by class, NJ values each): sum_j W_j (x_ej - c_j)^2, from 0, the terms in column order, each
+// a subtraction and two products, into d2[e].
+void own_centre_distances(const ElementTable& t, const double* centre, const int* cls,
+                          double* d2);
+
+// The first y of [from, n) whose d[y] is at or below `bound` (a number: a NaN is never), or n.
+std::size_t first_within(const double* d, std::size_t from, std::size_t n, double bound);
 
 }  // namespace library

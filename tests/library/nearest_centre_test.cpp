@@ -73,7 +73,7 @@ struct Fixture {
 // Element counts around the vector widths and blocks, unit and other metrics, a skipped
 // centre, tied rows and equal centres, with 1, 2, 3 and 16 threads: every distance has the
 // plain formula's bits and every element the nearest centre of a plain scan (the later of
-// equal distances).
+// equal distances), with the table by element and by blocks.
 TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
   struct Case {
     size_t n, nj;
@@ -82,7 +82,8 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
   };
   const Case cases[] = {{1, 1, 1, true, false},    {5, 3, 4, false, true},
                         {33, 7, 3, true, false},   {1000, 10, 10, true, true},
-                        {9000, 4, 5, false, false}, {5000, 61, 2, false, false}};
+                        {9000, 4, 5, false, false}, {5000, 61, 2, false, false},
+                        {4096, 3, 12, true, true},   {10000, 10, 10, false, false}};
   for (const Case& k : cases) {
     Fixture f(k.n, k.nj, k.ncl, k.unit, k.skip);
     std::vector<double> want(k.n * static_cast<size_t>(k.ncl), 0.0);
@@ -100,12 +101,65 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
         }
       }
     }
+    // The same table held by blocks, as the partitioning passes hold it: the same bits, and
+    // back by element unchanged.
+    const size_t block = library::table_block(k.nj);
+    std::vector<double> blocked = f.x;
+    library::to_blocks(blocked.data(), k.n, k.nj, block);
+    library::ElementTable tb = f.t;
+    tb.x = blocked.data();
+    tb.block = block;
+    for (size_t e = 0; e < k.n; e += 1 + k.n / 50)
+      for (int c = 0; c < k.ncl; ++c) {
+        if (f.skip[static_cast<size_t>(c)] != 0) continue;
+        EXPECT_EQ(library::centre_distance(tb, f.c, e, c), want[static_cast<size_t>(c) * k.n + e]);
+      }
+    std::vector<double> rows = blocked;
+    library::to_rows(rows.data(), k.n, k.nj, block);
+    EXPECT_EQ(rows, f.x);
     for (int threads : {1, 2, 3, 16}) {
       ThreadCount tc(threads);
-      std::vector<double> D(want.size(), 0.0);
-      library::centre_distances(f.t, f.c, 0, k.n, D.data());
-      EXPECT_EQ(std::memcmp(D.data(), want.data(), D.size() * sizeof(double)), 0)
-          << k.n << " elements, " << threads << " threads";
+      for (const library::ElementTable* t : {&f.t, &tb}) {
+        std::vector<double> D(want.size(), 0.0);
+        library::centre_distances(*t, f.c, 0, k.n, D.data());
+        EXPECT_EQ(std::memcmp(D.data(), want.data(), D.size() * sizeof(double)), 0)
+            << k.n << " elements, " << threads << " threads, block " << t->block;
+        std::vector<int> got(k.n, -1);
+        library::nearest_centres(*t, f.c, got.data());
+        EXPECT_EQ(got, nearest) << k.n << " elements, " << threads << " threads, block " << t->block;
+      }
+      // Each element's square distance to its own class's centre, from 0.
+      std::vector<int> cls(k.n);
+      for (size_t e = 0; e < k.n; ++e) cls[e] = static_cast<int>(e * 7 % static_cast<size_t>(k.ncl)) + 1;
+      std::vector<double> own_want(k.n);
+      for (size_t e = 0; e < k.n; ++e) {
+        volatile double s = 0.0;
+        for (size_t j = 0; j < k.nj; ++j) {
+          volatile double d = f.x[e * k.nj + j] - f.centre[static_cast<size_t>(cls[e] - 1) * k.nj + j];
+          volatile double wd = f.metric[j] * d;
+          volatile double term = wd * d;
+          s = s + term;
+        }
+        own_want[e] = s;
+      }
+      for (const library::ElementTable* t : {&f.t, &tb}) {
+        std::vector<double> got(k.n, -1.0);
+        library::own_centre_distances(*t, f.centre.data(), cls.data(), got.data());
+        EXPECT_EQ(std::memcmp(got.data(), own_want.data(), k.n * sizeof(double)), 0)
+            << k.n << " elements, " << threads << " threads, block " << t->block;
+      }
+      // By blocks, from the second block on.
+      if (k.n > block) {
+        std::vector<double> part(static_cast<size_t>(k.ncl) * (k.n - block), 0.0);
+        library::centre_distances(tb, f.c, block, k.n, part.data());
+        for (int c = 0; c < k.ncl; ++c) {
+          if (f.skip[static_cast<size_t>(c)] != 0) continue;
+          EXPECT_EQ(std::memcmp(part.data() + static_cast<size_t>(c) * (k.n - block),
+                                want.data() + static_cast<size_t>(c) * k.n + block,
+                                (k.n - block) * sizeof(double)),
+                    0);
+        }
+      }
       // A part of the elements, from an offset.
       if (k.n > 10) {
         std::vector<double> part(static_cast<size_t>(k.ncl) * (k.n - 7), 0.0);
@@ -118,9 +172,6 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
                     0);
         }
       }
-      std::vector<int> got(k.n, -1);
-      library::nearest_centres(f.t, f.c, got.data());
-      EXPECT_EQ(got, nearest) << k.n << " elements, " << threads << " threads";
     }
   }
 }
@@ -138,6 +189,32 @@ TEST(NearestCentre, NoCentreWhenNoDistanceIsANumber) {
   f.offset[1] = 0.5;
   library::nearest_centres(f.t, f.c, got.data());
   for (size_t e = 0; e < got.size(); ++e) EXPECT_EQ(got[e], 2) << e;
+}
+
+}  // namespace
+
+namespace {
+
+// The first value at or below a bound, past runs of larger ones and NaNs, whatever its place
+// against the vector widths; a NaN bound or none within: the end.
+TEST(NearestCentre, FirstWithinABound) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (size_t n : {0, 1, 7, 8, 31, 32, 33, 100}) {
+    for (size_t at = 0; at <= n; ++at) {
+      std::vector<double> d(n, 5.0);
+      for (size_t y = 0; y < n; y += 3) d[y] = nan;
+      if (at < n) d[at] = 2.0;
+      const size_t want = at < n ? at : n;
+      EXPECT_EQ(library::first_within(d.data(), 0, n, 2.0), want) << n << " " << at;
+      EXPECT_EQ(library::first_within(d.data(), 0, n, nan), n);
+      if (at < n) {
+        EXPECT_EQ(library::first_within(d.data(), at + 1, n, 2.0), n);
+        EXPECT_EQ(library::first_within(d.data(), at, n, 2.0), at);
+      }
+    }
+  }
+  const double zero[] = {1.0, -0.0, 0.0};
+  EXPECT_EQ(library::first_within(zero, 0, 3, 0.0), 1u);
 }
 
 }  // namespace

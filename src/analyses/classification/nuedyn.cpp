@@ -92,6 +92,17 @@ struct Run {
   bool narrow() const { return f.rs.unites.LARGIM == 80; }
   double& at2(std::vector<double>& t, int k, int it) { return t[at(it) * at(NCL) + at(k)]; }
   const double* row(int i) const { return x.data() + at(i) * at(NJ); }
+  // Element i's first value; its value j is by_j * j further on. During the reallocations
+  // the table is held by blocks (xblock elements), the distance passes' layout.
+  size_t xblock = 0;
+  const double* values(int i, size_t& by_j) const {
+    library::ElementTable t;
+    t.x = x.data();
+    t.NJ = at(NJ);
+    t.count = at(NI);
+    t.block = xblock;
+    return library::element(t, at(i), by_j);
+  }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -418,8 +429,9 @@ void CDGVAR(Run& r, const std::vector<int>& list, const std::vector<int>& sizes,
       const int e = list[m];
       if (e <= 0) continue;
       const double pe = r.p[at(e - 1)];
-      const double* xe = r.row(e - 1);
-      for (int j = 0; j < NJ; ++j) c[j] += pe * xe[j];
+      size_t by_j = 1;
+      const double* xe = r.values(e - 1, by_j);
+      for (int j = 0; j < NJ; ++j) c[j] += pe * xe[at(j) * by_j];
     }
     const double M = mass[at(k)];
     if (!(M > 0.0)) {
@@ -436,16 +448,29 @@ void CDGVAR(Run& r, const std::vector<int>& list, const std::vector<int>& sizes,
     for (size_t m = start; m < pos; ++m) {
       const int e = list[m];
       if (e <= 0) continue;
-      const double* xe = r.row(e - 1);
+      size_t by_j = 1;
+      const double* xe = r.values(e - 1, by_j);
       double d2 = 0.0;
       for (int j = 0; j < NJ; ++j) {
-        const double d = xe[j] - c[j];
+        const double d = xe[at(j) * by_j] - c[j];
         d2 += r.W[at(j)] * d * d;
       }
       s += r.p[at(e - 1)] * d2;
     }
     r.at2(var, k, it) = s / M;
   }
+}
+
+// The table as the distance kernels take it.
+library::ElementTable elements(const Run& r) {
+  library::ElementTable t;
+  t.x = r.x.data();
+  t.metric = r.W.data();
+  t.weight = r.p.data();
+  t.NJ = at(r.NJ);
+  t.count = at(r.NI);
+  t.block = r.xblock;
+  return t;
 }
 
 // CDGVAR for the classes of the assignment, from the sums the assignment made (each class's
@@ -469,29 +494,20 @@ void class_centres(Run& r, const std::vector<double>& sums, int it) {
     }
     for (int j = 0; j < NJ; ++j) c[j] /= M;
   }
-  // Four elements' sums side by side, each in its own order, then added in element order;
-  // rows a little ahead are fetched from memory meanwhile.
-  constexpr int group = 4, ahead = 64;
-  for (int i0 = 0; i0 < r.NI; i0 += group) {
-    const int n = std::min(group, r.NI - i0);
-    if (i0 + ahead < r.NI) __builtin_prefetch(r.row(i0 + ahead));
-    if (i0 + ahead + 2 < r.NI) __builtin_prefetch(r.row(i0 + ahead + 2));
-    const double* xe[group];
-    const double* c[group];
-    double d2[group] = {};
-    for (int g = 0; g < group; ++g) {
-      const int i = i0 + std::min(g, n - 1);
-      xe[g] = r.row(i);
-      c[g] = r.cc.data() + at(r.cls[at(i)] - 1) * at(NJ);
-    }
-    for (int j = 0; j < NJ; ++j)
-      for (int g = 0; g < group; ++g) {
-        const double d = xe[g][j] - c[g][j];
-        d2[g] += r.W[at(j)] * d * d;
-      }
-    for (int g = 0; g < n; ++g) {
-      const int k = r.cls[at(i0 + g)] - 1;
-      if (r.cm[at(k)] > 0.0) s[at(k)] += r.p[at(i0 + g)] * d2[g];
+  // Each element's square distance to its class's centre, a chunk of the table at a time,
+  // then added in element order.
+  const library::ElementTable table = elements(r);
+  const size_t chunk = 4096 * at(std::max(4, 2 * rt::thread_count()));
+  std::vector<double> d2(std::min(chunk, at(r.NI)));
+  for (size_t i0 = 0; i0 < at(r.NI); i0 += chunk) {
+    library::ElementTable part = table;
+    part.x += i0 * at(NJ);
+    part.weight += i0;
+    part.count = std::min(chunk, at(r.NI) - i0);
+    library::own_centre_distances(part, r.cc.data(), r.cls.data() + i0, d2.data());
+    for (size_t i = 0; i < part.count; ++i) {
+      const size_t k = at(r.cls[i0 + i] - 1);
+      if (r.cm[k] > 0.0) s[k] += r.p[i0 + i] * d2[i];
     }
   }
   for (int k = 0; k < NCL; ++k) {
@@ -499,17 +515,6 @@ void class_centres(Run& r, const std::vector<double>& sums, int it) {
     const double M = r.cm[at(k)];
     r.at2(r.U, k, it) = M > 0.0 ? s[at(k)] / M : 0.0;
   }
-}
-
-// The table as the distance kernels take it.
-library::ElementTable elements(const Run& r) {
-  library::ElementTable t;
-  t.x = r.x.data();
-  t.metric = r.W.data();
-  t.weight = r.p.data();
-  t.NJ = at(r.NJ);
-  t.count = at(r.NI);
-  return t;
 }
 
 // DAGREG: the aggregation distance of element e (from 0) to a group.
@@ -553,6 +558,21 @@ void member_listings(Run& r) {
   IMPIND(r, r.KS, r.kernel, r.NCL, true);
 }
 
+// The table by blocks for the reallocation passes while it lives, by element again after.
+struct Blocks {
+  Run& r;
+  explicit Blocks(Run& run) : r(run) {
+    r.xblock = library::table_block(at(r.NJ));
+    library::to_blocks(r.x.data(), at(r.NI), at(r.NJ), r.xblock);
+  }
+  ~Blocks() {
+    library::to_rows(r.x.data(), at(r.NI), at(r.NJ), r.xblock);
+    r.xblock = 0;
+  }
+  Blocks(const Blocks&) = delete;
+  Blocks& operator=(const Blocks&) = delete;
+};
+
 // PARTIT: the reallocations of one draw. Returns Next::Error after the message of an
 // element that no kernel can take.
 Next PARTIT(Run& r) {
@@ -563,8 +583,10 @@ Next PARTIT(Run& r) {
   std::vector<double> nd(at(NCL) * at(r.MAXK));
   std::vector<int> ne(at(NCL) * at(r.MAXK));
   const library::ElementTable table = elements(r);
-  // Distances to the class centres, a chunk of elements at a time (about 4 MB).
-  const size_t chunk = std::clamp<size_t>(524288 / at(std::max(NCL, 1)), 4096, 65536);
+  // Distances to the class centres, a chunk of elements at a time (whole blocks of the table,
+  // a few hundred KB a thread), scanned while still in cache.
+  const size_t chunk = 4096 * std::max<size_t>(1, 16 / at(std::max(NCL, 1))) *
+                       at(std::max(1, rt::thread_count()));
   std::vector<double> D(at(NCL) * std::min(chunk, at(NI)));
   // Elements assigned at a time: enough blocks for the threads, few enough to stay in cache.
   const size_t assign_chunk = 4096 * at(std::max(4, 2 * rt::thread_count()));
@@ -589,22 +611,30 @@ Next PARTIT(Run& r) {
       part.weight += i0;
       part.count = std::min(assign_chunk, at(NI) - i0);
       library::nearest_centres(part, kernels, r.cls.data() + i0);
-      for (size_t i = i0; i < i0 + part.count; ++i) {
-        const int best = r.cls[i];
-        if (best == 0) {
-          r.f.line("");
-          std::string l = " L'INDIVIDU ";
-          l += r.ids[i];
-          l += " N'EST AFFECTE A AUCUNE CLASSE (DISTANCES TROP GRANDES OU NOYAUX VIDES) - STOP";
-          r.f.line(l);
-          return Next::Error;
+      const size_t i1 = i0 + part.count;
+      for (size_t i = i0; i < i1; ++i) {
+        if (r.cls[i] != 0) continue;
+        r.f.line("");
+        std::string l = " L'INDIVIDU ";
+        l += r.ids[i];
+        l += " N'EST AFFECTE A AUCUNE CLASSE (DISTANCES TROP GRANDES OU NOYAUX VIDES) - STOP";
+        r.f.line(l);
+        return Next::Error;
+      }
+      // A block of the table at a time (assign_chunk is whole blocks).
+      for (size_t b0 = i0; b0 < i1; b0 += r.xblock) {
+        const size_t nb = std::min(r.xblock, i1 - b0);
+        size_t by_j = 1;
+        const double* xb = r.values(static_cast<int>(b0), by_j);
+        for (size_t i = b0; i < b0 + nb; ++i) {
+          const int best = r.cls[i];
+          ++r.csize[at(best - 1)];
+          const double pe = r.p[i];
+          const double* xe = xb + (i - b0);
+          double* c = sums.data() + at(best - 1) * at(NJ);
+          for (int j = 0; j < NJ; ++j) c[j] += pe * xe[at(j) * by_j];
+          r.cm[at(best - 1)] += pe;
         }
-        ++r.csize[at(best - 1)];
-        const double pe = r.p[i];
-        const double* xe = r.x.data() + i * at(NJ);
-        double* c = sums.data() + at(best - 1) * at(NJ);
-        for (int j = 0; j < NJ; ++j) c[j] += pe * xe[j];
-        r.cm[at(best - 1)] += pe;
       }
     }
     for (int k = 0; k < NCL; ++k) {
@@ -670,18 +700,10 @@ Next PARTIT(Run& r) {
         int* nek = ne.data() + at(k) * at(r.MAXK);
         const double* Dk = D.data() + at(k) * n;
         double B = bound[at(k)];
-        for (size_t y = 0; y < n; ++y) {
-          // Most elements are farther than the kernel's last: eight at a time.
-          if (y % 8 == 0 && y + 8 <= n) {
-            bool any = false;
-            for (size_t l = 0; l < 8; ++l) any |= Dk[y + l] <= B;
-            if (!any) {
-              y += 7;
-              continue;
-            }
-          }
+        // Most elements are farther than the kernel's last: skipped many at a time.
+        for (size_t y = library::first_within(Dk, 0, n, B); y < n;
+             y = library::first_within(Dk, y + 1, n, B)) {
           const double Dy = Dk[y];
-          if (!(Dy <= B)) continue;
           int q = 0;
           while (q < NS && ndk[q] < Dy) ++q;
           for (int m = NS - 1; m > q; --m) {
@@ -941,6 +963,7 @@ Next DYNTIR(Run& r) {
   r.members.assign(at(r.NI), 0);
   r.cls.assign(at(r.NI), 0);
   const int passes = r.NTIR == 0 ? 1 : r.NTIR;
+  const Blocks blocks(r);
   for (int d = 1; d <= passes; ++d) {
     if (r.NTIR != 0) {
       std::string l(1, r.f.rs.unites.CSAUT);
