@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "library/lanes.h"
 #include "runtime/threads.h"
 
 // This file is built with -ffp-contract=off: a multiply and an add stay two roundings in
@@ -15,24 +16,13 @@
 namespace library {
 namespace {
 
-typedef double V8 __attribute__((vector_size(64)));
-typedef double V4 __attribute__((vector_size(32)));
-typedef double V2 __attribute__((vector_size(16)));
+using namespace lanes;
+typedef Lanes8 V8;
+typedef Lanes4 V4;
+typedef Lanes2 V2;
 
 // Elements a thread takes at a time in the nearest-centre pass.
 constexpr std::size_t kElementsPerBlock = 4096;
-
-template <class V>
-__attribute__((always_inline)) inline V load(const double* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class V>
-__attribute__((always_inline)) inline void store(double* p, V v) {
-  std::memcpy(p, &v, sizeof v);
-}
 
 // The columns of a sub-block of elements, side by side, each `stride` apart, with the
 // elements' weights; padded with zeros to a whole number of vector groups.
