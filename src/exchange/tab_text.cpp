@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "exchange/exchange_state.h"
 #include "runtime/units.h"
@@ -178,19 +182,28 @@ void tab_text_cells(std::string_view line, bool tabs, TextCells& out, bool* open
   const std::size_t size = line.size();
   const char* const text = line.data();
   // The common row: tabs and no quote. A tab ends each cell, the blanks around a cell are no
-  // part of it; one sweep of the line, no copy.
+  // part of it; the tabs are found sixteen bytes at a time, no copy.
   if (tabs && std::memchr(text, '"', size) == nullptr) {
-    std::size_t at = 0;
-    for (;;) {
-      std::size_t end = at;
-      while (end < size && text[end] != '\t') ++end;
+    std::size_t at = 0, k = 0;
+    auto cell = [&](std::size_t end) {
       std::size_t first = at, last = end;
       while (first < last && text[first] == ' ') ++first;
       while (last > first && text[last - 1] == ' ') --last;
       out.cells.emplace_back(text + first, last - first);
-      if (end >= size) return;
       at = end + 1;
+    };
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (; k + 16 <= size; k += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+      auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, tab)));
+      for (; mask != 0; mask &= mask - 1) cell(k + static_cast<std::size_t>(__builtin_ctz(mask)));
     }
+#endif
+    for (; k < size; ++k)
+      if (text[k] == '\t') cell(k);
+    cell(size);
+    return;
   }
   // Byte tests written out: the set forms of find scan the line once per byte of the set.
   auto separator = [tabs](char c) { return c == '\t' || (!tabs && c == ' '); };
@@ -282,6 +295,60 @@ std::string dropped_characters(std::string_view name, std::size_t kept) {
 
 namespace {
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// The n bytes (1 to 8) at p as one word, the first byte lowest, the others zero; no byte
+// outside the n is read.
+std::uint64_t short_word(const char* p, std::size_t n) {
+  if (n >= 4) {
+    std::uint32_t low = 0, high = 0;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    return low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
+  }
+  const auto byte = [&](std::size_t k) {
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
+  };
+  return byte(0) | byte(n / 2) | byte(n - 1);
+}
+
+// The bytes of w equal to zero, as their high bits (exact: no carry crosses a byte).
+std::uint64_t zero_bytes(std::uint64_t w) {
+  const std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+  return ~(((w & low7) + low7) | w | low7);
+}
+
+// Up to eight characters, digits and at most one decimal point or comma, read a word at a
+// time. False for anything else.
+bool short_plain_number(const char* p, std::size_t n, unsigned long long& mantissa,
+                        int& fraction) {
+  std::uint64_t w = short_word(p, n);
+  const std::uint64_t marks =
+      (zero_bytes(w ^ (kOnes * '.')) | zero_bytes(w ^ (kOnes * ','))) &
+      (n == 8 ? ~0ULL : (1ULL << (8 * n)) - 1);
+  std::size_t digits = n;
+  fraction = 0;
+  if (marks != 0) {
+    if ((marks & (marks - 1)) != 0) return false;  // two marks
+    const unsigned at = static_cast<unsigned>(__builtin_ctzll(marks)) / 8;
+    const std::uint64_t before = (1ULL << (8 * at)) - 1;
+    w = (w & before) | ((w >> 8) & ~before);  // the mark taken out
+    digits = n - 1;
+    fraction = static_cast<int>(digits - at);
+  }
+  if (digits == 0) return false;
+  // Leading zeros in front, to eight digits.
+  const unsigned pad = static_cast<unsigned>(8 * (8 - digits));
+  if (pad != 0) w = (w << pad) | ((kOnes * '0') >> (64 - pad));
+  const std::uint64_t high = 0xF0F0F0F0F0F0F0F0ULL;
+  if (((w & high) | (((w + kOnes * 6) & high) >> 4)) != kOnes * 0x33) return false;
+  w -= kOnes * '0';
+  w = w * 10 + (w >> 8);
+  const std::uint64_t pairs = 0x000000FF000000FFULL;
+  mantissa = (((w & pairs) * 0x000F424000000064ULL) + (((w >> 16) & pairs) * 0x0000271000000001ULL)) >> 32;
+  return true;
+}
+
 // The common cell: a sign, at most 15 digits with a decimal point or comma, no exponent.
 // Its digits as an integer and the power of ten that scales it are both exact doubles, so one
 // division gives the correctly rounded value, as the general parser would. False for anything
@@ -293,8 +360,16 @@ bool plain_number(std::string_view t, double& value) {
   const char* const end = p + t.size();
   const bool negative = p != end && *p == '-';
   if (p != end && (*p == '-' || *p == '+')) ++p;
-  const char* const first = p;
   unsigned long long mantissa = 0;
+  const std::size_t n = static_cast<std::size_t>(end - p);
+  if (n >= 1 && n <= 8) {
+    int fraction = 0;
+    if (!short_plain_number(p, n, mantissa, fraction)) return false;
+    const double v = static_cast<double>(mantissa) / kPowers[fraction];
+    value = negative ? -v : v;
+    return true;
+  }
+  const char* const first = p;
   unsigned d = 0;
   while (p != end && (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10)
     mantissa = mantissa * 10 + d, ++p;
