@@ -594,13 +594,48 @@ int ScratchFile::write(std::string_view ident, std::span<const double> head,
   out_.add_name(ident);
   out_.add_doubles(head);
   out_.add_doubles(tail);
+  if (held_) {
+    // As on a sequential file, a record written ends the file there.
+    if (next_ < starts_.size()) {
+      records_.resize(starts_[next_]);
+      starts_.resize(next_);
+    }
+    starts_.push_back(records_.size());
+    records_.insert(records_.end(), out_.bytes().begin(), out_.bytes().end());
+    ++next_;
+    if (records_.size() + sizeof(std::size_t) * starts_.size() <= bound_) return 0;
+    return spill();
+  }
   return rs_.units.write_record(unit_, out_.bytes());
 }
 
+int ScratchFile::spill() {
+  held_ = false;
+  if (const int st = rs_.units.rewind(unit_); st != 0) return st;
+  for (std::size_t k = 0; k < starts_.size(); ++k) {
+    const std::size_t end = k + 1 < starts_.size() ? starts_[k + 1] : records_.size();
+    const int st = rs_.units.write_record(
+        unit_, std::span<const std::byte>(records_).subspan(starts_[k], end - starts_[k]));
+    if (st != 0) return st;
+  }
+  std::vector<std::byte>().swap(records_);
+  std::vector<std::size_t>().swap(starts_);
+  return 0;
+}
+
 int ScratchFile::read(std::string& ident, std::span<double> head, std::span<double> tail) {
-  const int st = rs_.units.read_record(unit_, in_);
-  if (st != 0) return st;
-  rt::RecordCursor c(in_);
+  std::span<const std::byte> record;
+  if (held_) {
+    if (next_ >= starts_.size()) return rt::IOSTAT_END;
+    const std::size_t end = next_ + 1 < starts_.size() ? starts_[next_ + 1] : records_.size();
+    record = std::span<const std::byte>(records_).subspan(starts_[next_], end - starts_[next_]);
+    ++next_;
+  } else {
+    const int st = rs_.units.read_record(unit_, in_);
+    if (st != 0) return st;
+    record = in_;
+  }
+  rt::RecordCursor c(record);
   if (!c.get_name(ident) || !c.get_doubles(head) || !c.get_doubles(tail))
     return rt::IOSTAT_BAD_RECORD;
   return 0;
@@ -608,13 +643,24 @@ int ScratchFile::read(std::string& ident, std::span<double> head, std::span<doub
 
 int ScratchFile::skip(int records) {
   for (int k = 0; k < records; ++k) {
+    if (held_) {
+      if (next_ >= starts_.size()) return rt::IOSTAT_END;
+      ++next_;
+      continue;
+    }
     const int st = rs_.units.skip_record(unit_);
     if (st != 0) return st;
   }
   return 0;
 }
 
-int ScratchFile::rewind() { return rs_.units.rewind(unit_); }
+int ScratchFile::rewind() {
+  if (held_) {
+    next_ = 0;
+    return 0;
+  }
+  return rs_.units.rewind(unit_);
+}
 
 void scratch_failure(RunState& rs, int unit, int iostat) {
   const int listing = rs.unites.IIMPR;
