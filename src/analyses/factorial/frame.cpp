@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -589,24 +590,41 @@ void run_program(RunState& rs, const Program& prog, int& MEMOIR, int& status) {
 
 int ScratchFile::write(std::string_view ident, std::span<const double> head,
                        std::span<const double> tail) {
-  out_.clear();
-  out_.reserve(4 + sizeof(double) * (head.size() + tail.size()));
-  out_.add_name(ident);
-  out_.add_doubles(head);
-  out_.add_doubles(tail);
   if (held_) {
     // As on a sequential file, a record written ends the file there.
     if (next_ < starts_.size()) {
       records_.resize(starts_[next_]);
       starts_.resize(next_);
     }
-    starts_.push_back(records_.size());
-    records_.insert(records_.end(), out_.bytes().begin(), out_.bytes().end());
+    // The record's bytes as the record builder lays them out: the name cut or padded to 4
+    // characters, then the reals.
+    const std::size_t at = records_.size();
+    starts_.push_back(at);
+    records_.resize(at + 4 + head.size_bytes() + tail.size_bytes());
+    std::byte* p = records_.data() + at;
+    char name[4] = {' ', ' ', ' ', ' '};
+    if (!ident.empty()) std::memcpy(name, ident.data(), std::min<std::size_t>(ident.size(), 4));
+    std::memcpy(p, name, 4);
+    if (!head.empty()) std::memcpy(p + 4, head.data(), head.size_bytes());
+    if (!tail.empty()) std::memcpy(p + 4 + head.size_bytes(), tail.data(), tail.size_bytes());
     ++next_;
     if (records_.size() + sizeof(std::size_t) * starts_.size() <= bound_) return 0;
     return spill();
   }
+  out_.clear();
+  out_.reserve(4 + sizeof(double) * (head.size() + tail.size()));
+  out_.add_name(ident);
+  out_.add_doubles(head);
+  out_.add_doubles(tail);
   return rs_.units.write_record(unit_, out_.bytes());
+}
+
+void ScratchFile::expect(std::size_t records, std::size_t bytes_each) {
+  if (!held_ || records == 0) return;
+  const std::size_t each = bytes_each + sizeof(std::size_t);
+  const std::size_t count = std::min(records, bound_ / each);
+  records_.reserve(count * bytes_each);
+  starts_.reserve(count);
 }
 
 int ScratchFile::spill() {

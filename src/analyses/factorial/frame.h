@@ -289,6 +289,8 @@ class ScratchFile {
       : rs_(rs), unit_(unit), held_(held == Held::InMemory), bound_(bound) {}
   static constexpr std::size_t kHeldBytes = std::size_t{256} << 20;
   int unit() const { return unit_; }
+  // Room for the records held: about `records` of `bytes_each` bytes (within the bound).
+  void expect(std::size_t records, std::size_t bytes_each);
   // Writes identifier, the reals of head, then those of tail. Returns the I/O status.
   int write(std::string_view ident, std::span<const double> head,
             std::span<const double> tail = {});
