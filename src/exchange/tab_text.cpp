@@ -1,6 +1,7 @@
 #include "exchange/tab_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -349,6 +350,13 @@ bool short_plain_number(const char* p, std::size_t n, unsigned long long& mantis
   return true;
 }
 
+// v (not negative) with the sign given, set without a branch: signs in a column are as
+// likely one as the other.
+double with_sign(double v, bool negative) {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) |
+                               (static_cast<std::uint64_t>(negative) << 63));
+}
+
 // The common cell: a sign, at most 15 digits with a decimal point or comma, no exponent.
 // Its digits as an integer and the power of ten that scales it are both exact doubles, so one
 // division gives the correctly rounded value, as the general parser would. False for anything
@@ -365,8 +373,7 @@ bool plain_number(std::string_view t, double& value) {
   if (n >= 1 && n <= 8) {
     int fraction = 0;
     if (!short_plain_number(p, n, mantissa, fraction)) return false;
-    const double v = static_cast<double>(mantissa) / kPowers[fraction];
-    value = negative ? -v : v;
+    value = with_sign(static_cast<double>(mantissa) / kPowers[fraction], negative);
     return true;
   }
   const char* const first = p;
@@ -381,8 +388,7 @@ bool plain_number(std::string_view t, double& value) {
     fraction = static_cast<std::size_t>(p - point);
   }
   if (p != end || whole + fraction == 0 || whole + fraction > 15) return false;
-  const double v = static_cast<double>(mantissa) / kPowers[fraction];
-  value = negative ? -v : v;
+  value = with_sign(static_cast<double>(mantissa) / kPowers[fraction], negative);
   return true;
 }
 
