@@ -588,35 +588,49 @@ void run_program(RunState& rs, const Program& prog, int& MEMOIR, int& status) {
 // ---------------------------------------------------------------------------------------
 // Scratch records.
 
+namespace {
+
+// A record's bytes as the record builder lays them out: the name cut or padded to 4
+// characters, then the reals. The reals are copied one at a time: they were most often just
+// stored one at a time, and a wider load of them would wait until those stores reach the
+// cache, holding up the whole row's arithmetic.
+void lay_out(std::byte* p, std::string_view ident, std::span<const double> head,
+             std::span<const double> tail) {
+  char name[4] = {' ', ' ', ' ', ' '};
+  if (!ident.empty()) std::memcpy(name, ident.data(), std::min<std::size_t>(ident.size(), 4));
+  std::memcpy(p, name, 4);
+  p += 4;
+  for (std::span<const double> reals : {head, tail}) {
+    for (const double v : reals) {
+      std::memcpy(p, &v, sizeof v);
+      p += sizeof v;
+      asm volatile("" : "+r"(p));  // one real at a time: the copy is not widened
+    }
+  }
+}
+
+}  // namespace
+
 int ScratchFile::write(std::string_view ident, std::span<const double> head,
                        std::span<const double> tail) {
+  const std::size_t size = 4 + head.size_bytes() + tail.size_bytes();
   if (held_) {
     // As on a sequential file, a record written ends the file there.
     if (next_ < starts_.size()) {
       records_.resize(starts_[next_]);
       starts_.resize(next_);
     }
-    // The record's bytes as the record builder lays them out: the name cut or padded to 4
-    // characters, then the reals.
     const std::size_t at = records_.size();
     starts_.push_back(at);
-    records_.resize(at + 4 + head.size_bytes() + tail.size_bytes());
-    std::byte* p = records_.data() + at;
-    char name[4] = {' ', ' ', ' ', ' '};
-    if (!ident.empty()) std::memcpy(name, ident.data(), std::min<std::size_t>(ident.size(), 4));
-    std::memcpy(p, name, 4);
-    if (!head.empty()) std::memcpy(p + 4, head.data(), head.size_bytes());
-    if (!tail.empty()) std::memcpy(p + 4 + head.size_bytes(), tail.data(), tail.size_bytes());
+    records_.resize(at + size);
+    lay_out(records_.data() + at, ident, head, tail);
     ++next_;
     if (records_.size() + sizeof(std::size_t) * starts_.size() <= bound_) return 0;
     return spill();
   }
-  out_.clear();
-  out_.reserve(4 + sizeof(double) * (head.size() + tail.size()));
-  out_.add_name(ident);
-  out_.add_doubles(head);
-  out_.add_doubles(tail);
-  return rs_.units.write_record(unit_, out_.bytes());
+  in_.resize(size);
+  lay_out(in_.data(), ident, head, tail);
+  return rs_.units.write_record(unit_, in_);
 }
 
 void ScratchFile::expect(std::size_t records, std::size_t bytes_each) {

@@ -306,8 +306,7 @@ class ScratchFile {
   // Writes the records held to the file, which takes them from then on.
   int spill();
 
-  rt::RecordBuilder out_;
-  std::vector<std::byte> in_;
+  std::vector<std::byte> in_;  // the record being read or written
   bool held_ = false;
   std::size_t bound_ = 0;
   std::vector<std::byte> records_;   // the records held, one after the other
