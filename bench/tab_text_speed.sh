@@ -4,8 +4,9 @@
 # ANCOMP reading the file through EXCELLISTE, against pandas read_csv(sep="\t") followed by a
 # PCA of the same standardised columns (sklearn), timed inside Python once pandas and sklearn
 # are imported. Both on one thread (OMP_NUM_THREADS=1, OPENBLAS_NUM_THREADS=1, taskset -c 0),
-# timed alternately, the best of three runs each, at 250,000, 500,000 and 1,000,000 rows: the
-# ratio must stay at most 0.5 and the times grow linearly. The first two eigenvalues of both
+# timed alternately (each run over before the next starts), the best of five runs each (the
+# machine may be shared), at 250,000, 500,000 and 1,000,000 rows: the ratio must stay at most
+# 0.5 and the times grow linearly. The first two eigenvalues of both
 # are printed, to see that the two computed the same analysis. Then the front end's reader
 # (zevan -++, ANCOMP on a ZEVANXCL data set) at 25,000, 50,000 and 99,999 rows, its limit.
 #   bench/tab_text_speed.sh [path/to/zevan]      (default: build/zevan; needs Debian's
@@ -62,13 +63,16 @@ EXCELLISTE ID V0 V1 V2 V3 V4 V5 V6 V7 V8 V9;
 \$END
 PAR
   best_z=999 best_p=999 p_values=
-  for rep in 1 2 3; do
+  for rep in 1 2 3 4 5; do
     start=$(date +%s.%N)
     $one_cpu "$zevan" -R "a$n.par" >/dev/null
     end=$(date +%s.%N)
     grep -q "FIN NORMALE DU PROGRAMME ANCOMP" "a$n.lis" || { echo "zevan run failed"; exit 1; }
     z=$(seconds "$start" "$end")
-    read -r p v1 v2 < <($one_cpu /usr/bin/python3 pandas_pca.py "t$n.txt")
+    # Waited for to its exit: a Python still tearing down on the same CPU would slow the next
+    # zevan run.
+    pandas_out=$($one_cpu /usr/bin/python3 pandas_pca.py "t$n.txt")
+    read -r p v1 v2 <<<"$pandas_out"
     p_values="$v1 $v2"
     best_z=$(awk -v a="$best_z" -v b="$z" 'BEGIN { print (b < a ? b : a) }')
     best_p=$(awk -v a="$best_p" -v b="$p" 'BEGIN { print (b < a ? b : a) }')

@@ -142,6 +142,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
   const int ncol = static_cast<int>(cells.size());
   const std::vector<int>& columns = list_columns(rs, u, fmt, nq, ioff);
   constexpr std::string_view none;
+  const bool reals = kind == "AF", numbers = reals || kind == "AI";
   for (int j = 2; j <= nq + ioff; ++j) {
     const int c = columns[static_cast<std::size_t>(j - 2)];
     if (c < 1 || c > kMaxColumns) {
@@ -161,7 +162,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
       ident = rt::cut_text(text, 4);
       continue;
     }
-    if (kind == "AF" || kind == "AI") {
+    if (numbers) {
       if (text.empty()) {
         missing_value(rs, unit, row, name());
         return;
@@ -169,7 +170,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
       bool ok = text.size() <= static_cast<std::size_t>(kColumnText);
       double v = 0;
       if (ok) {
-        if (kind == "AF") {
+        if (reals) {
           ok = cell_number(text, v);
           if (ok && j - ioff - 1 < static_cast<int>(rv.size())) rv[j - ioff - 1] = v;
         } else {
@@ -194,8 +195,8 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
                             std::to_string(row) + " du fichier " + file_of(rs, unit) + ": " +
                             std::string(text.substr(0, kColumnText)));
       }
-      std::vector<bool>& noted = st.comma_noted[static_cast<std::size_t>(u)];
-      if (kind == "AF" && thousands_look(text)) {
+      if (reals && thousands_look(text)) {
+        std::vector<bool>& noted = st.comma_noted[static_cast<std::size_t>(u)];
         if (noted.size() < static_cast<std::size_t>(c)) noted.resize(static_cast<std::size_t>(c), false);
         if (!noted[static_cast<std::size_t>(c - 1)]) {
           noted[static_cast<std::size_t>(c - 1)] = true;

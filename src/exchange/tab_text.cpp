@@ -1,10 +1,15 @@
 #include "exchange/tab_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "exchange/exchange_state.h"
 #include "runtime/units.h"
@@ -31,6 +36,32 @@ int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& l
   line.clear();
   lines.control = false;
   ByteFile* buffered = byte_buffer(rs, unit);
+  // The common line: held whole by the buffer, ended by a line feed, no other byte below the
+  // blank but the tab. It is taken in one piece, with the same line count, position and
+  // carriage-return state as the byte loop below would leave.
+  if (buffered != nullptr && !lines.byte_by_byte && pos >= buffered->start) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffered->buffer.data());
+    std::size_t from = static_cast<std::size_t>(pos - buffered->start);
+    if (lines.after_cr && from < buffered->length && bytes[from] == '\n') ++from;
+    const void* feed =
+        from < buffered->length ? std::memchr(bytes + from, '\n', buffered->length - from) : nullptr;
+    if (feed != nullptr) {
+      std::size_t stop =
+          static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - (bytes + from));
+      const bool cr = stop > 0 && bytes[from + stop - 1] == '\r';
+      const std::size_t length = cr ? stop - 1 : stop;
+      if (!any_control(bytes + from, length)) {
+        line.assign(reinterpret_cast<const char*>(bytes) + from, length);
+        // A CR LF pair: the carriage return ends the line, the line feed is passed over by the
+        // next call.
+        const std::size_t taken = cr ? stop : stop + 1;
+        pos = buffered->start + static_cast<long>(from + taken);
+        lines.after_cr = cr;
+        ++lines.number;
+        return 0;
+      }
+    }
+  }
   bool at_start = true;
   for (;;) {
     unsigned char c = 0;
@@ -70,9 +101,9 @@ int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& l
     const std::size_t from = static_cast<std::size_t>(pos - buffered->start);
     std::size_t to = from;
     // Up to the next line feed, in one sweep when no other byte below the blank but the tab
-    // (or a carriage return before the line feed) is in the way. A file where that fails
-    // (lines ended by carriage returns alone) is read byte by byte from then on, so that no
-    // stretch of it is swept twice.
+    // (or a carriage return before the line feed) is in the way. A file whose lines end by
+    // carriage returns alone is read byte by byte from then on, so that no stretch of it is
+    // swept twice; a line that merely runs past the end of the buffer is no such file.
     const std::size_t held = buffered->length - from;
     const void* feed = lines.byte_by_byte ? nullptr : std::memchr(bytes + from, '\n', held);
     std::size_t stop =
@@ -83,13 +114,14 @@ int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& l
     if (feed != nullptr && !any_control(bytes + from, stop)) {
       to = from + stop;
     } else {
-      lines.byte_by_byte = true;
       for (; to < buffered->length; ++to) {
         const unsigned char b = bytes[to];
         if (b >= ' ' || b == '\t') continue;
         if (!line_byte(b)) break;
         lines.control = true;
       }
+      if (to + 1 < buffered->length && bytes[to] == '\r' && bytes[to + 1] != '\n')
+        lines.byte_by_byte = true;
     }
     line.append(reinterpret_cast<const char*>(bytes) + from, to - from);
     pos += static_cast<long>(to - from);
@@ -145,19 +177,44 @@ bool quoted_cell(std::string_view line, std::size_t& at, std::string& store) {
 }  // namespace
 
 void tab_text_cells(std::string_view line, bool tabs, TextCells& out, bool* open_quote) {
+  out.cells.clear();
+  out.quoted.clear();
+  if (open_quote != nullptr) *open_quote = false;
+  const std::size_t size = line.size();
+  const char* const text = line.data();
+  // The common row: tabs and no quote. A tab ends each cell, the blanks around a cell are no
+  // part of it; the tabs are found sixteen bytes at a time, no copy.
+  if (tabs && std::memchr(text, '"', size) == nullptr) {
+    std::size_t at = 0, k = 0;
+    auto cell = [&](std::size_t end) {
+      std::size_t first = at, last = end;
+      while (first < last && text[first] == ' ') ++first;
+      while (last > first && text[last - 1] == ' ') --last;
+      out.cells.emplace_back(text + first, last - first);
+      at = end + 1;
+    };
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (; k + 16 <= size; k += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+      auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, tab)));
+      for (; mask != 0; mask &= mask - 1) cell(k + static_cast<std::size_t>(__builtin_ctz(mask)));
+    }
+#endif
+    for (; k < size; ++k)
+      if (text[k] == '\t') cell(k);
+    cell(size);
+    return;
+  }
   // Byte tests written out: the set forms of find scan the line once per byte of the set.
   auto separator = [tabs](char c) { return c == '\t' || (!tabs && c == ' '); };
   auto blank = [tabs](char c) { return c == ' ' || (!tabs && c == '\t'); };
-  const std::size_t size = line.size();
   auto next_separator = [&](std::size_t from) {
     while (from < size && !separator(line[from])) ++from;
     return from;
   };
-  out.cells.clear();
   // Unquoted texts are never longer than the line: the views into it stay valid.
-  out.quoted.clear();
   out.quoted.reserve(size);
-  if (open_quote != nullptr) *open_quote = false;
   std::size_t at = 0;
   for (;;) {
     // Blanks in front of a cell are no part of it; without tabs, tabs are blanks too.
@@ -239,45 +296,104 @@ std::string dropped_characters(std::string_view name, std::size_t kept) {
 
 namespace {
 
-// The common cell: a sign, at most 15 significant digits with a decimal point or comma, no
-// exponent. Its digits as an integer and the power of ten that scales it are both exact
-// doubles, so one division gives the correctly rounded value, as the general parser would.
-// False for anything else, which the general parser then reads or refuses.
-bool plain_number(std::string_view t, double& value) {
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  std::size_t i = 0;
-  const std::size_t n = t.size();
-  const bool negative = n > 0 && t[0] == '-';
-  if (n > 0 && (t[0] == '-' || t[0] == '+')) ++i;
-  unsigned long long mantissa = 0;
-  int significant = 0, power = 0;
-  std::size_t digits = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    const unsigned d = static_cast<unsigned char>(t[i]) - static_cast<unsigned>('0');
-    if (d < 10) {
-      mantissa = mantissa * 10 + d;
-      if (mantissa != 0 && ++significant > 15) return false;
-      if (point) --power;
-      ++digits;
-    } else if ((t[i] == '.' || t[i] == ',') && !point) {
-      point = true;
-    } else {
-      return false;
-    }
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// The n bytes (1 to 8) at p as one word, the first byte lowest, the others zero; no byte
+// outside the n is read.
+std::uint64_t short_word(const char* p, std::size_t n) {
+  if (n >= 4) {
+    std::uint32_t low = 0, high = 0;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    return low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
   }
-  if (digits == 0 || power < -22) return false;
-  const double v = static_cast<double>(mantissa) / kPowers[-power];
-  value = negative ? -v : v;
+  const auto byte = [&](std::size_t k) {
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
+  };
+  return byte(0) | byte(n / 2) | byte(n - 1);
+}
+
+// The bytes of w equal to zero, as their high bits (exact: no carry crosses a byte).
+std::uint64_t zero_bytes(std::uint64_t w) {
+  const std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+  return ~(((w & low7) + low7) | w | low7);
+}
+
+// Up to eight characters, digits and at most one decimal point or comma, read a word at a
+// time. False for anything else.
+bool short_plain_number(const char* p, std::size_t n, unsigned long long& mantissa,
+                        int& fraction) {
+  std::uint64_t w = short_word(p, n);
+  const std::uint64_t marks =
+      (zero_bytes(w ^ (kOnes * '.')) | zero_bytes(w ^ (kOnes * ','))) &
+      (n == 8 ? ~0ULL : (1ULL << (8 * n)) - 1);
+  std::size_t digits = n;
+  fraction = 0;
+  if (marks != 0) {
+    if ((marks & (marks - 1)) != 0) return false;  // two marks
+    const unsigned at = static_cast<unsigned>(__builtin_ctzll(marks)) / 8;
+    const std::uint64_t before = (1ULL << (8 * at)) - 1;
+    w = (w & before) | ((w >> 8) & ~before);  // the mark taken out
+    digits = n - 1;
+    fraction = static_cast<int>(digits - at);
+  }
+  if (digits == 0) return false;
+  // Leading zeros in front, to eight digits.
+  const unsigned pad = static_cast<unsigned>(8 * (8 - digits));
+  if (pad != 0) w = (w << pad) | ((kOnes * '0') >> (64 - pad));
+  const std::uint64_t high = 0xF0F0F0F0F0F0F0F0ULL;
+  if (((w & high) | (((w + kOnes * 6) & high) >> 4)) != kOnes * 0x33) return false;
+  w -= kOnes * '0';
+  w = w * 10 + (w >> 8);
+  const std::uint64_t pairs = 0x000000FF000000FFULL;
+  mantissa = (((w & pairs) * 0x000F424000000064ULL) + (((w >> 16) & pairs) * 0x0000271000000001ULL)) >> 32;
   return true;
 }
 
-}  // namespace
+// v (not negative) with the sign given, set without a branch: signs in a column are as
+// likely one as the other.
+double with_sign(double v, bool negative) {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) |
+                               (static_cast<std::uint64_t>(negative) << 63));
+}
 
-bool cell_number(std::string_view cell, double& value) {
-  if (plain_number(cell, value)) return true;
+// The common cell: a sign, at most 15 digits with a decimal point or comma, no exponent.
+// Its digits as an integer and the power of ten that scales it are both exact doubles, so one
+// division gives the correctly rounded value, as the general parser would. False for anything
+// else, which the general parser then reads or refuses.
+bool plain_number(std::string_view t, double& value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = t.data();
+  const char* const end = p + t.size();
+  const bool negative = p != end && *p == '-';
+  if (p != end && (*p == '-' || *p == '+')) ++p;
+  unsigned long long mantissa = 0;
+  const std::size_t n = static_cast<std::size_t>(end - p);
+  if (n >= 1 && n <= 8) {
+    int fraction = 0;
+    if (!short_plain_number(p, n, mantissa, fraction)) return false;
+    value = with_sign(static_cast<double>(mantissa) / kPowers[fraction], negative);
+    return true;
+  }
+  const char* const first = p;
+  unsigned d = 0;
+  while (p != end && (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10)
+    mantissa = mantissa * 10 + d, ++p;
+  std::size_t whole = static_cast<std::size_t>(p - first), fraction = 0;
+  if (p != end && (*p == '.' || *p == ',')) {
+    const char* const point = ++p;
+    while (p != end && (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10)
+      mantissa = mantissa * 10 + d, ++p;
+    fraction = static_cast<std::size_t>(p - point);
+  }
+  if (p != end || whole + fraction == 0 || whole + fraction > 15) return false;
+  value = with_sign(static_cast<double>(mantissa) / kPowers[fraction], negative);
+  return true;
+}
+
+// Every other cell: blanks around, an exponent, many digits, or no number at all.
+[[gnu::noinline]] bool general_number(std::string_view cell, double& value) {
   std::size_t b = cell.find_first_not_of(' ');
   if (b == std::string_view::npos) return false;
   const std::size_t e = cell.find_last_not_of(' ') + 1;
@@ -362,16 +478,26 @@ bool cell_number(std::string_view cell, double& value) {
   return true;
 }
 
+}  // namespace
+
+bool cell_number(std::string_view cell, double& value) {
+  return plain_number(cell, value) || general_number(cell, value);
+}
+
 bool thousands_look(std::string_view cell) {
-  const std::size_t comma = cell.find(',');
-  if (comma == std::string_view::npos || comma == 0) return false;
-  if (cell.find('.') != std::string_view::npos) return false;
-  std::size_t end = cell.find_last_not_of(' ') + 1;
-  if (end != comma + 4) return false;
-  for (std::size_t k = comma + 1; k < end; ++k)
-    if (cell[k] < '0' || cell[k] > '9') return false;
-  const char before = cell[comma - 1];
-  return before >= '0' && before <= '9';
+  // Tested from the end first: most cells are rejected without a scan.
+  std::size_t end = cell.size();
+  while (end > 0 && cell[end - 1] == ' ') --end;
+  if (end < 5) return false;
+  const std::size_t comma = end - 4;
+  auto digit = [&](std::size_t k) { return cell[k] >= '0' && cell[k] <= '9'; };
+  if (cell[comma] != ',' || !digit(comma - 1) || !digit(comma + 1) || !digit(comma + 2) ||
+      !digit(comma + 3))
+    return false;
+  // The first comma of the cell, and no decimal point anywhere.
+  for (std::size_t k = 0; k < cell.size(); ++k)
+    if (cell[k] == '.' || (cell[k] == ',' && k != comma)) return false;
+  return true;
 }
 
 std::string decimal_comma_message(std::string_view variable, long line, const std::string& file,

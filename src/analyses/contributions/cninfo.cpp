@@ -451,6 +451,7 @@ bool CNILEC(Cninfo& c) {
       return false;
     }
   }
+  rows_beyond_announced(f.rs, c.NI, c.data_unit);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "analyses/contributions/partition_programs.h"
 #include "library/library_state.h"
 #include "library/listing_util.h"
+#include "library/short_file.h"
 #include "library/tables.h"
 #include "library/variance.h"
 #include "state/run_state.h"
@@ -43,6 +44,7 @@ bool PCPDON(PartitionRun& r) {
     }
     r.T += p;
   }
+  rows_beyond_announced(f.rs, r.NI, r.data_unit);
   // Values of any magnitude are standardised without under- or overflow; a variable whose
   // values differ by rounding alone is of one value.
   std::vector<library::Spread> spread(at(r.NJ));

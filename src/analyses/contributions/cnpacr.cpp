@@ -8,6 +8,7 @@
 #include "analyses/contributions/partition_programs.h"
 #include "library/library_state.h"
 #include "library/listing_util.h"
+#include "library/short_file.h"
 #include "library/tables.h"
 #include "library/variance.h"
 #include "state/run_state.h"
@@ -36,6 +37,7 @@ bool PCRDON(PartitionRun& r) {
     id.resize(4, ' ');
     for (int j = 1; j <= r.NJ; ++j) r.x(i, j) = row[at(j - 1)];
   }
+  rows_beyond_announced(f.rs, r.NI, r.data_unit);
   // Every figure is a ratio of counts: the table in any units gives the same ones.
   library::scale_to_unit(r.X);
   for (int i = 1; i <= r.NI; ++i) {

@@ -230,6 +230,7 @@ bool read_table_rows(HierarchyRun& h) {
     h.ids[at(i)] = id;
     for (int v = 1; v <= h.NJ; ++v) h.x(i, v) = row[at(v - 1)];
   }
+  rows_beyond_announced(f.rs, h.NI, h.data_unit);
   return true;
 }
 

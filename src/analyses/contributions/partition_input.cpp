@@ -90,6 +90,7 @@ bool read_partition_rows(Frame& f, int unit, std::span<char> fmt, PartitionInput
       f.line(l);
     }
   }
+  rows_beyond_announced(f.rs, in.NI, unit);
   if (bad == 0) return true;
   for (auto l : lines.stop) f.line(l);
   return false;

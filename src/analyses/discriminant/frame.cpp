@@ -218,6 +218,28 @@ Next read_liste(factorial::Frame& f, std::string_view label, int card, int nj,
 }
 
 namespace {
+// Whether a sample after sample k is read from the same file as it.
+bool read_later(const Samples& s, int k, int unit) {
+  for (int later = k + 1; later < 3; ++later) {
+    const int word = s.unit[static_cast<size_t>(later)];
+    if (s.size[static_cast<size_t>(later)] > 0 && (word != 0 ? word : s.unit[BASE]) == unit)
+      return true;
+  }
+  return false;
+}
+
+// The rows read from unit by sample k (rows) and the samples before it read from the same
+// unit (their sizes are the rows they were read with).
+int rows_read_from(const Samples& s, int k, int unit, int rows) {
+  for (int before = 0; before < k; ++before) {
+    const int word = s.unit[static_cast<size_t>(before)];
+    if ((before == BASE || s.size[static_cast<size_t>(before)] > 0) &&
+        (word != 0 ? word : s.unit[BASE]) == unit)
+      rows += s.size[static_cast<size_t>(before)];
+  }
+  return rows;
+}
+
 void rows_read_message(const factorial::Frame& f, int rows, std::string_view file, int unit) {
   short_file(f.rs, rows, file, unit, ShortForm::TwoLines);
 }
@@ -264,7 +286,13 @@ Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& 
                         unit);
       return Next::Error;
     }
-    if (rows < announced) rows_short_of_announced(f.rs, rows, announced, unit);
+    if (rows < announced) {
+      rows_short_of_announced(f.rs, rows, announced, unit);
+    } else if (!read_later(s, k, unit)) {
+      // The rows after a sample are the next sample's when it is read from the same file:
+      // the rows left are counted after the last one, with the rows of all of them.
+      rows_beyond_announced(f.rs, rows_read_from(s, k, unit, rows), unit);
+    }
     announced = rows;
   }
   if (how.rewind) discriminant::rewind(f, scratch);

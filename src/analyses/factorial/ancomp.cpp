@@ -307,7 +307,8 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   const std::vector<std::string>& names = e.names;
   Components pc;
   pc.size(p.NJ, p.NJ1, p.NF);
-  factorial::ScratchFile rows(f.rs, f.row_scratch);
+  factorial::ScratchFile rows(f.rs, f.row_scratch, factorial::ScratchFile::Held::InMemory);
+  rows.expect(at(p.NI), 4 + sizeof(double) * (at(p.NJ) + 1));
   factorial::ScratchFile facts(f.rs, f.factor_scratch);
 
   // Reading: each row kept on the row scratch file with its weight, the largest magnitude of

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -587,20 +588,86 @@ void run_program(RunState& rs, const Program& prog, int& MEMOIR, int& status) {
 // ---------------------------------------------------------------------------------------
 // Scratch records.
 
+namespace {
+
+// A record's bytes as the record builder lays them out: the name cut or padded to 4
+// characters, then the reals. The reals are copied one at a time: they were most often just
+// stored one at a time, and a wider load of them would wait until those stores reach the
+// cache, holding up the whole row's arithmetic.
+void lay_out(std::byte* p, std::string_view ident, std::span<const double> head,
+             std::span<const double> tail) {
+  char name[4] = {' ', ' ', ' ', ' '};
+  if (!ident.empty()) std::memcpy(name, ident.data(), std::min<std::size_t>(ident.size(), 4));
+  std::memcpy(p, name, 4);
+  p += 4;
+  for (std::span<const double> reals : {head, tail}) {
+    for (const double v : reals) {
+      std::memcpy(p, &v, sizeof v);
+      p += sizeof v;
+      asm volatile("" : "+r"(p));  // one real at a time: the copy is not widened
+    }
+  }
+}
+
+}  // namespace
+
 int ScratchFile::write(std::string_view ident, std::span<const double> head,
                        std::span<const double> tail) {
-  out_.clear();
-  out_.reserve(4 + sizeof(double) * (head.size() + tail.size()));
-  out_.add_name(ident);
-  out_.add_doubles(head);
-  out_.add_doubles(tail);
-  return rs_.units.write_record(unit_, out_.bytes());
+  const std::size_t size = 4 + head.size_bytes() + tail.size_bytes();
+  if (held_) {
+    // As on a sequential file, a record written ends the file there.
+    if (next_ < starts_.size()) {
+      records_.resize(starts_[next_]);
+      starts_.resize(next_);
+    }
+    const std::size_t at = records_.size();
+    starts_.push_back(at);
+    records_.resize(at + size);
+    lay_out(records_.data() + at, ident, head, tail);
+    ++next_;
+    if (records_.size() + sizeof(std::size_t) * starts_.size() <= bound_) return 0;
+    return spill();
+  }
+  in_.resize(size);
+  lay_out(in_.data(), ident, head, tail);
+  return rs_.units.write_record(unit_, in_);
+}
+
+void ScratchFile::expect(std::size_t records, std::size_t bytes_each) {
+  if (!held_ || records == 0) return;
+  const std::size_t each = bytes_each + sizeof(std::size_t);
+  const std::size_t count = std::min(records, bound_ / each);
+  records_.reserve(count * bytes_each);
+  starts_.reserve(count);
+}
+
+int ScratchFile::spill() {
+  held_ = false;
+  if (const int st = rs_.units.rewind(unit_); st != 0) return st;
+  for (std::size_t k = 0; k < starts_.size(); ++k) {
+    const std::size_t end = k + 1 < starts_.size() ? starts_[k + 1] : records_.size();
+    const int st = rs_.units.write_record(
+        unit_, std::span<const std::byte>(records_).subspan(starts_[k], end - starts_[k]));
+    if (st != 0) return st;
+  }
+  std::vector<std::byte>().swap(records_);
+  std::vector<std::size_t>().swap(starts_);
+  return 0;
 }
 
 int ScratchFile::read(std::string& ident, std::span<double> head, std::span<double> tail) {
-  const int st = rs_.units.read_record(unit_, in_);
-  if (st != 0) return st;
-  rt::RecordCursor c(in_);
+  std::span<const std::byte> record;
+  if (held_) {
+    if (next_ >= starts_.size()) return rt::IOSTAT_END;
+    const std::size_t end = next_ + 1 < starts_.size() ? starts_[next_ + 1] : records_.size();
+    record = std::span<const std::byte>(records_).subspan(starts_[next_], end - starts_[next_]);
+    ++next_;
+  } else {
+    const int st = rs_.units.read_record(unit_, in_);
+    if (st != 0) return st;
+    record = in_;
+  }
+  rt::RecordCursor c(record);
   if (!c.get_name(ident) || !c.get_doubles(head) || !c.get_doubles(tail))
     return rt::IOSTAT_BAD_RECORD;
   return 0;
@@ -608,13 +675,24 @@ int ScratchFile::read(std::string& ident, std::span<double> head, std::span<doub
 
 int ScratchFile::skip(int records) {
   for (int k = 0; k < records; ++k) {
+    if (held_) {
+      if (next_ >= starts_.size()) return rt::IOSTAT_END;
+      ++next_;
+      continue;
+    }
     const int st = rs_.units.skip_record(unit_);
     if (st != 0) return st;
   }
   return 0;
 }
 
-int ScratchFile::rewind() { return rs_.units.rewind(unit_); }
+int ScratchFile::rewind() {
+  if (held_) {
+    next_ = 0;
+    return 0;
+  }
+  return rs_.units.rewind(unit_);
+}
 
 void scratch_failure(RunState& rs, int unit, int iostat) {
   const int listing = rs.unites.IIMPR;

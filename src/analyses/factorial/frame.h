@@ -281,7 +281,16 @@ void run_program(RunState& rs, const Program& prog, int& MEMOIR, int& status);
 class ScratchFile {
  public:
   ScratchFile(RunState& rs, int unit) : rs_(rs), unit_(unit) {}
+  // Records kept in memory up to `bound` bytes, the file taking them all once they pass it:
+  // for a scratch unit that this object alone writes and reads back, from its start. The
+  // records and the statuses are those of the file.
+  enum class Held { InFile, InMemory };
+  ScratchFile(RunState& rs, int unit, Held held, std::size_t bound = kHeldBytes)
+      : rs_(rs), unit_(unit), held_(held == Held::InMemory), bound_(bound) {}
+  static constexpr std::size_t kHeldBytes = std::size_t{256} << 20;
   int unit() const { return unit_; }
+  // Room for the records held: about `records` of `bytes_each` bytes (within the bound).
+  void expect(std::size_t records, std::size_t bytes_each);
   // Writes identifier, the reals of head, then those of tail. Returns the I/O status.
   int write(std::string_view ident, std::span<const double> head,
             std::span<const double> tail = {});
@@ -294,8 +303,15 @@ class ScratchFile {
  private:
   RunState& rs_;
   int unit_;
-  rt::RecordBuilder out_;
-  std::vector<std::byte> in_;
+  // Writes the records held to the file, which takes them from then on.
+  int spill();
+
+  std::vector<std::byte> in_;  // the record being read or written
+  bool held_ = false;
+  std::size_t bound_ = 0;
+  std::vector<std::byte> records_;   // the records held, one after the other
+  std::vector<std::size_t> starts_;  // where each begins in records_
+  std::size_t next_ = 0;             // the record the next read or write meets
 };
 
 // An I/O failure on a scratch file: the step cannot go on; the message goes to the listing

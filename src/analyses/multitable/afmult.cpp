@@ -16,6 +16,7 @@
 #include "library/listing_util.h"
 #include "library/need.h"
 #include "library/plotpt.h"
+#include "library/short_file.h"
 #include "library/tables.h"
 #include "library/variance.h"
 #include "monitor/defuni.h"
@@ -633,6 +634,7 @@ Next Afmult::AFMLEC() {
     }
     rows->write(ident, std::span<const double>(&w, 1), x);
   }
+  rows_beyond_announced(f.rs, NI, f.data_unit);
   if (NIND > 0) {
     bool empty = false;
     for (size_t mi = 0; mi < ind.size(); ++mi) {

@@ -608,6 +608,7 @@ Next Kelma2::pre_analyses() {
     return Next::Error;
   }
   if (rows < NI) rows_short_of_announced(f.rs, rows, NI, f.data_unit);
+  else rows_beyond_announced(f.rs, NI, f.data_unit);
   NI = rows;
   NI1 = NI - NI2;
   if (!std::isfinite(raw(TOTP[0]))) {

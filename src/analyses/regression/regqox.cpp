@@ -347,6 +347,7 @@ Next Regqox::LECREG(int ipos, int nmoy) {
       return Next::Error;
     }
     if (rows < NI) rows_short_of_announced(f.rs, rows, NI, f.data_unit);
+    else rows_beyond_announced(f.rs, NI, f.data_unit);
     NI = rows;
     for (int j = 0; j < NJ; ++j) M[at(j)] = S[at(j)] / n;
     if (ipos == 3) {

@@ -383,6 +383,7 @@ Next Vizuru::FACBOU() {
     if (IPOND == 1) w[at(i)] = row[at(NJ2)];
     std::copy_n(row.begin(), NJ2, values.begin() + static_cast<long>(at(i) * at(NJ2)));
   }
+  if (count != 0) rows_beyond_announced(f.rs, NIB + NIT, unit2);
   if (IOUT != 0) {
     table.assign(at(NITOT) * at(NJ), 0.0);
     for (int i = 0; i < NITOT; ++i) {
@@ -516,6 +517,7 @@ Next Vizuru::KHIBOU_CRDBOU() {
       }
     }
   }
+  rows_beyond_announced(f.rs, NITOT, unit1);
   carried.assign(at(NJ1), 0.0);
   if (IOPT != 2)
     for (int k = 0; k < NJ1; ++k)
