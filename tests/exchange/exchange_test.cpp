@@ -393,7 +393,9 @@ TEST(Spreadsheet, CellNumbers) {
   for (const Case& c : cases) {
     double v = -7;
     EXPECT_EQ(exchange::cell_number(c.cell, v), c.ok) << c.cell;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.cell;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.cell;
+    }
   }
   for (const char* cell : {"1,180", "12,345", "-1,000"}) EXPECT_TRUE(exchange::thousands_look(cell)) << cell;
   for (const char* cell : {"3,5", "1,1805", "1.1,180", ",180", "1,18a"})
