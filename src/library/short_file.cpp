@@ -39,6 +39,16 @@ void count(std::string& l, long v) {
   l += digits.size() <= 6 ? std::string(6 - digits.size(), ' ') + digits : " " + digits;
 }
 
+// The line " ATTENTION : ... - UNITE nn" on the listing, and with the program's name on the
+// console when the listing is elsewhere.
+void warn_rows(RunState& rs, std::string l, int unit) {
+  rt::append_int_field(l, unit, 3);
+  rs.units.write_line(rs.unites.IIMPR, "");
+  rs.units.write_line(rs.unites.IIMPR, " ATTENTION :" + l);
+  if (rs.unites.IIMPR != rt::CONSOLE_UNIT)
+    rs.units.write_line(rt::CONSOLE_UNIT, " " + rs.etamon.NOMPRG + ":" + l);
+}
+
 }  // namespace
 
 void rows_beyond_announced(RunState& rs, int announced, int unit) {
@@ -50,11 +60,7 @@ void rows_beyond_announced(RunState& rs, int announced, int unit) {
   l += " LIGNES (NI) ET LE FICHIER EN A";
   count(l, left);
   l += " DE PLUS, NON LUES - UNITE";
-  rt::append_int_field(l, unit, 3);
-  rs.units.write_line(rs.unites.IIMPR, "");
-  rs.units.write_line(rs.unites.IIMPR, " ATTENTION :" + l);
-  if (rs.unites.IIMPR != rt::CONSOLE_UNIT)
-    rs.units.write_line(rt::CONSOLE_UNIT, " " + rs.etamon.NOMPRG + ":" + l);
+  warn_rows(rs, l, unit);
 }
 
 void rows_short_of_announced(RunState& rs, int read, int announced, int unit) {
@@ -63,9 +69,5 @@ void rows_short_of_announced(RunState& rs, int read, int announced, int unit) {
   l += " LIGNES SUR LES";
   count(l, announced);
   l += " ANNONCEES (NI) - UNITE";
-  rt::append_int_field(l, unit, 3);
-  rs.units.write_line(rs.unites.IIMPR, "");
-  rs.units.write_line(rs.unites.IIMPR, " ATTENTION :" + l);
-  if (rs.unites.IIMPR != rt::CONSOLE_UNIT)
-    rs.units.write_line(rt::CONSOLE_UNIT, " " + rs.etamon.NOMPRG + ":" + l);
+  warn_rows(rs, l, unit);
 }
