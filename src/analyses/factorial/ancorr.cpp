@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/factorial/frame.h"
+#include "analyses/factorial/transition.h"
 #include "library/cross_product.h"
 #include "library/diagon.h"
 #include "library/products.h"
@@ -203,15 +204,9 @@ struct Correspondence {
     return d;
   }
 
-  // Row coordinates by the transition formula.
-  void row_coordinates(std::span<const double> x, double s, std::span<double> F) const {
-    std::fill(F.begin(), F.end(), 0.0);
-    for (int j = 0; j < NJ1; ++j) {
-      const double v = x[static_cast<size_t>(j)];
-      if (v == 0.0) continue;
-      const double* g = G.data() + static_cast<size_t>(j) * static_cast<size_t>(NF);
-      for (int a = 0; a < NF; ++a) F[static_cast<size_t>(a)] += g[a] * v;
-    }
+  // Row coordinates by the transition formula, from the sums F of transition_sums over the
+  // active columns (row total s): each divided by s and the axis's root.
+  void row_coordinates(double s, std::span<double> F) const {
     for (int a = 0; a < NF; ++a) {
       const double den = s * root[static_cast<size_t>(a)];
       F[static_cast<size_t>(a)] = den > 0.0 ? F[static_cast<size_t>(a)] / den : 0.0;
@@ -410,23 +405,40 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   }
   ca.remove_trivial_axis();
 
-  // Factors: columns from the eigenvectors, rows by one pass over the row scratch file.
+  // Factors: columns from the eigenvectors, rows by one pass over the row scratch file, a
+  // batch at a time: the sums of the batch's coordinates are shared among threads, and the
+  // rows then go on one by one in the order read.
   ca.column_coordinates();
   // The factor scratch file holds the weights and chi-square sums in the scaled units, which
   // the aids divide by the scaled total; the factor files get them in the table's own.
-  std::vector<double> F(static_cast<size_t>(p.NF)), xs;
+  const size_t nj = static_cast<size_t>(p.NJ), nf = static_cast<size_t>(p.NF);
+  const size_t batch = std::clamp<size_t>((size_t{1} << 19) / std::max<size_t>(nj, 1), 1, 256);
+  std::vector<double> xb(batch * nj), sb(batch), db(batch), Fb(batch * nf), xs;
+  std::vector<std::string> idb(batch);
+  const factorial::TransitionSums sums(ca.G.data(), static_cast<size_t>(p.NJ1), nf);
   double s = 0.0;
-  for (int i = 0; i < p.NI; ++i) {
-    int st = rows.read(ident, {&s, 1}, x);
-    if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
-    const bool active = i < p.NI1;
-    const double ss = ca.scaled(x, s, xs);
-    const double d = ca.row_chi2(xs, ss, active);
-    ca.row_coordinates(xs, ss, F);
-    if (active && p.NJ2 > 0) ca.add_to_supplementary(xs, F);
-    const double head[2] = {d, ss};
-    st = facts.write(ident, head, F);
-    if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+  for (int i0 = 0; i0 < p.NI; i0 += static_cast<int>(batch)) {
+    const size_t count = std::min(batch, static_cast<size_t>(p.NI - i0));
+    for (size_t r = 0; r < count; ++r) {
+      const int st = rows.read(ident, {&s, 1}, x);
+      if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+      const bool active = i0 + static_cast<int>(r) < p.NI1;
+      sb[r] = ca.scaled(x, s, xs);
+      db[r] = ca.row_chi2(xs, sb[r], active);
+      std::copy(xs.begin(), xs.end(), xb.begin() + static_cast<std::ptrdiff_t>(r * nj));
+      idb[r] = ident;
+    }
+    sums.run(xb.data(), nj, count, Fb.data());
+    for (size_t r = 0; r < count; ++r) {
+      const std::span<double> F(Fb.data() + r * nf, nf);
+      ca.row_coordinates(sb[r], F);
+      const bool active = i0 + static_cast<int>(r) < p.NI1;
+      if (active && p.NJ2 > 0)
+        ca.add_to_supplementary(std::span<const double>(xb).subspan(r * nj, nj), F);
+      const double head[2] = {db[r], sb[r]};
+      const int st = facts.write(idb[r], head, F);
+      if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+    }
   }
   rows.rewind();
   ca.supplementary_coordinates();
