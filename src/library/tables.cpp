@@ -14,6 +14,7 @@
 #include "library/liste_io.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
+#include "runtime/threads.h"
 #include "runtime/units.h"
 
 namespace {
@@ -1024,6 +1025,61 @@ void ECRFAC(RunState& rs, std::string_view ident, double INER, double POID,
   items.emplace_back(POID);
   for (int i = 0; i < nf; ++i) items.emplace_back(f[i]);
   if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRFAC", unit);
+}
+
+void ECRFAC_rows(RunState& rs, std::span<const std::string> idents, std::span<const double> heads,
+                 std::span<const double> f, int nf, int unit, std::span<const char> fmt) {
+  const std::size_t count = idents.size();
+  nf = std::max(nf, 0);
+  const auto n = static_cast<std::size_t>(nf);
+  auto one = [&](std::size_t k) {
+    ECRFAC(rs, idents[k], heads[2 * k], heads[2 * k + 1], f.subspan(k * n, n), nf, unit, fmt);
+  };
+  const rt::Format* form = record_format(rs, fmt);
+  // A listing takes its lines as they come; a short batch is not worth the threads.
+  if (form == nullptr || rs.units.listing(unit) || count * (n + 3) < 4096) {
+    for (std::size_t k = 0; k < count; ++k) one(k);
+    return;
+  }
+  struct Edited {
+    std::vector<std::string> records;
+    rt::FieldLoss loss;
+    int status = 0;
+  };
+  std::vector<Edited> edited(count);
+  constexpr std::size_t kRecordsPerBlock = 16;
+  const auto blocks = static_cast<int>((count + kRecordsPerBlock - 1) / kRecordsPerBlock);
+  rt::for_each_block(blocks, [&](int b) {
+    std::vector<rt::OutItem> items;
+    items.reserve(n + 3);
+    const std::size_t first = static_cast<std::size_t>(b) * kRecordsPerBlock;
+    for (std::size_t k = first; k < std::min(count, first + kRecordsPerBlock); ++k) {
+      items.clear();
+      items.emplace_back(idents[k]);
+      items.emplace_back(heads[2 * k]);
+      items.emplace_back(heads[2 * k + 1]);
+      for (std::size_t i = 0; i < n; ++i) items.emplace_back(f[k * n + i]);
+      Edited& e = edited[k];
+      e.status = form->write(
+          items,
+          [&](std::string_view r) {
+            e.records.emplace_back(r);
+            return 0;
+          },
+          &e.loss);
+    }
+  });
+  for (std::size_t k = 0; k < count; ++k) {
+    const Edited& e = edited[k];
+    // A value too wide for its field: ECRFAC writes nothing of the record and says which.
+    if (e.loss.lost) {
+      one(k);
+      continue;
+    }
+    for (const std::string& r : e.records)
+      if (rs.units.write_line(unit, r) != 0) writer_error(rs, "ECRFAC", unit);
+    if (e.status != 0) writer_error(rs, "ECRFAC", unit);
+  }
 }
 
 // ECRCAH: one record of a hierarchy file.

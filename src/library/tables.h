@@ -64,6 +64,12 @@ void ECRLAF(RunState& rs, std::string_view ident, std::span<const double> x, int
 // ECRFAC: one FACT record: identifier, inertia term, weight, nf coordinates.
 void ECRFAC(RunState& rs, std::string_view ident, double INER, double POID,
             std::span<const double> f, int nf, int unit, std::span<const char> fmt);
+// ECRFAC for count = idents.size() records at once, record k of heads[2k] (inertia term),
+// heads[2k + 1] (weight) and the nf coordinates f[k nf ..]: the records are edited by several
+// threads and written in order, so that the file gets what count calls of ECRFAC would give
+// it, and a value that its field cannot hold stops the writing at its record as there.
+void ECRFAC_rows(RunState& rs, std::span<const std::string> idents, std::span<const double> heads,
+                 std::span<const double> f, int nf, int unit, std::span<const char> fmt);
 // ECRCAH: one PCAH record: the four node integers and the level index.
 void ECRCAH(RunState& rs, std::span<const int, 4> node, double index, int unit,
             std::span<const char> fmt);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -694,6 +695,59 @@ TEST_F(Tables, StandardRecordsWrittenAndReadBack) {
   EXPECT_EQ(bits, logi);
   EXPECT_EQ(iend, 0);
   EXPECT_EQ(console.str(), "");
+}
+
+// Factor records written a batch at a time (edited by several threads) give the file the
+// bytes of one ECRFAC call per record; a value too wide for its field stops both at the same
+// record, with the records before it written and nothing of it.
+TEST_F(Tables, FactorRecordsInABatchAsOneByOne) {
+  std::string fact;
+  ASSERT_EQ(FMTST7(rs, "FACT", fact), 0);
+  const std::string narrow = "(A4,5F8.3/(5F8.3))";
+  const int count = 300, nf = 23;
+  std::vector<std::string> idents;
+  std::vector<double> heads, f;
+  for (int k = 0; k < count; ++k) {
+    idents.push_back("R" + std::to_string(k));
+    heads.push_back(0.001 * k);
+    heads.push_back(1.0 + k);
+    for (int a = 0; a < nf; ++a) f.push_back(std::sin(0.37 * k + a) * (a + 1));
+  }
+  struct Outcome {
+    std::string text;
+    long long record = 0;
+  };
+  auto write = [&](const std::string& fmt, bool batch, const std::string& name) {
+    Outcome o;
+    EXPECT_EQ(units.open(21, {path(name), rt::Status::Replace, rt::Action::Write}), 0);
+    try {
+      if (batch) {
+        ECRFAC_rows(rs, idents, heads, f, nf, 21, fmt);
+      } else {
+        for (int k = 0; k < count; ++k)
+          ECRFAC(rs, idents[k], heads[2 * k], heads[2 * k + 1],
+                 std::span<const double>(f).subspan(static_cast<std::size_t>(k) * nf, nf), nf,
+                 21, fmt);
+      }
+    } catch (const rt::FieldOverflow& e) {
+      o.record = e.record;
+    }
+    EXPECT_EQ(units.close(21), 0);
+    o.text = read_file(path(name));
+    return o;
+  };
+  for (const std::string& fmt : {fact, narrow}) {
+    SCOPED_TRACE(fmt);
+    const Outcome one = write(fmt, false, "one.txt"), all = write(fmt, true, "all.txt");
+    EXPECT_EQ(one.record, 0);
+    EXPECT_EQ(all.record, 0);
+    EXPECT_EQ(one.text, all.text);
+  }
+  f[static_cast<std::size_t>(211) * nf + 7] = 1.0e9;
+  const Outcome one = write(narrow, false, "one.txt"), all = write(narrow, true, "all.txt");
+  EXPECT_EQ(one.record, 211 * 5 + 2);  // five lines a record; the value on its second
+  EXPECT_EQ(all.record, one.record);
+  EXPECT_EQ(all.text, one.text);
 }
 
 TEST_F(Tables, UnknownKindWritesTheProgramError) {

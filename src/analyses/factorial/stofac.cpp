@@ -22,15 +22,33 @@ bool copy_part(RunState& rs, factorial::ScratchFile& scratch, std::span<double> 
     if (st != 0) factorial::scratch_failure(rs, scratch.unit(), st);
     return true;
   }
+  // The records go to the file a batch at a time, edited together (ECRFAC_rows).
+  constexpr std::size_t kBatch = 256;
+  const auto nf = static_cast<std::size_t>(NF);
+  std::vector<std::string> idents;
+  std::vector<double> heads, values;
+  auto flush = [&] {
+    ECRFAC_rows(rs, idents, heads, values, NF, unit, fmt);
+    idents.clear();
+    heads.clear();
+    values.clear();
+  };
   std::string ident;
   double head[2] = {0.0, 0.0};
   for (int k = 0; k < count; ++k) {
-    const int st = scratch.read(ident, head, f.first(static_cast<size_t>(NF)));
-    if (st != 0) factorial::scratch_failure(rs, scratch.unit(), st);
+    const int st = scratch.read(ident, head, f.first(nf));
+    if (st != 0) {
+      flush();
+      factorial::scratch_failure(rs, scratch.unit(), st);
+    }
     if (head_scale != 0)
       for (double& v : head) v = std::ldexp(v, -head_scale);
-    ECRFAC(rs, ident, head[0], head[1], f, NF, unit, fmt);
+    idents.push_back(ident);
+    heads.insert(heads.end(), head, head + 2);
+    values.insert(values.end(), f.begin(), f.begin() + static_cast<std::ptrdiff_t>(nf));
+    if (idents.size() == kBatch) flush();
   }
+  flush();
   int error = 0;
   DEFUNI(rs, "ECRI", "FERM", unit, ordinal, error);
   return error == 0;
