@@ -260,6 +260,54 @@ TEST(Ancorr, FactOutputsHoldTheirElementSets) {
   }
 }
 
+// A table of many copies of six rows, more than one batch of rows for the coordinates, the
+// last copy supplementary and the first column too: every copy of a row gets the same
+// record, and the coordinates are those of a single active copy, the supplementary
+// column's included.
+TEST(Ancorr, CopiesOfRowsAcrossBatches) {
+  auto table = [](int copies) {
+    std::string t;
+    const std::vector<std::string> base = {" 10  20  30   5", " 20  10  10  15", "  5  25  10  10",
+                                           " 30   5  20  10", " 10  10  10  10", "  2   8   4  16"};
+    char id[8];
+    for (int c = 0; c < copies; ++c)
+      for (int r = 0; r < 6; ++r) {
+        std::snprintf(id, sizeof id, "%03d%d", c % 1000, r + 1);
+        t += std::string(id) + base[static_cast<size_t>(r)] + "\n";
+      }
+    return t;
+  };
+  auto analyse = [&](ProtocolRun& run, int copies) {
+    run.write("t.dat", table(copies));
+    const std::string param = "PARAM NI=" + std::to_string(6 * copies) +
+                              " NJ=4 NF=2 NI2=6 NJ2=1 STFI=3 STFJ=3;\n";
+    EXPECT_EQ(run.run(step(param + "OPTIONS;\nORGAN 0 1 1 1;\n" + kListe) + "$END\n"), 0);
+    EXPECT_TRUE(ended_normally(run, "a.lis"));
+  };
+  ProtocolRun one, many;
+  analyse(one, 2);
+  analyse(many, 101);
+  const std::vector<FactRecord> base = one.fact("r1.fac", 2), rows = many.fact("r1.fac", 2),
+                                sup = many.fact("r2.fac", 2);
+  ASSERT_EQ(base.size(), 6u);
+  ASSERT_EQ(rows.size(), 600u);
+  ASSERT_EQ(sup.size(), 6u);
+  auto same = [](const FactRecord& a, const FactRecord& b) {
+    return a.INER == b.INER && a.POID == b.POID && a.F == b.F;
+  };
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(same(rows[i], rows[i % 6])) << i;
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_TRUE(same(sup[i], rows[i])) << i;
+    for (int a = 0; a < 2; ++a)
+      EXPECT_NEAR(rows[i].F[static_cast<size_t>(a)], base[i].F[static_cast<size_t>(a)], 1e-7) << i;
+  }
+  const std::vector<FactRecord> col = one.fact("c2.fac", 2), cols = many.fact("c2.fac", 2);
+  ASSERT_EQ(col.size(), 1u);
+  ASSERT_EQ(cols.size(), 1u);
+  for (int a = 0; a < 2; ++a)
+    EXPECT_NEAR(cols[0].F[static_cast<size_t>(a)], col[0].F[static_cast<size_t>(a)], 1e-7);
+}
+
 // The factor tables: a page header before every 50 element lines, and each option printing
 // its own table even when the two options add up to 0.
 TEST(Ancorr, FactorTablePagesAndOptions) {
