@@ -27,7 +27,7 @@ struct Draw {
 TEST(TransitionSums, SameBitsAsAPlainLoopOnEveryPathAndThreadCount) {
   struct Shape {
     std::size_t rows, cols, nf;
-  } shapes[] = {{1, 1, 1}, {3, 5, 7}, {9, 17, 8}, {17, 40, 33}, {70, 300, 45}, {21, 64, 400},
+  } shapes[] = {{2, 0, 9}, {1, 1, 1}, {3, 5, 7}, {9, 17, 8}, {17, 40, 33}, {70, 300, 45}, {21, 64, 400},
                    {100, 300, 150}};  // the last shared among threads
   for (const Shape& sh : shapes) {
     Draw draw{sh.rows * 1000 + sh.nf};
@@ -37,9 +37,11 @@ TEST(TransitionSums, SameBitsAsAPlainLoopOnEveryPathAndThreadCount) {
     for (double& v : G) v = draw() - 0.5;
     // A column every row skips where it is 0: its infinite and -0 coordinates would change
     // the sums if a 0 was multiplied in.
-    G[0] = std::numeric_limits<double>::infinity();
-    if (sh.nf > 1) G[1] = -0.0;
-    for (std::size_t r = 0; r < sh.rows; r += 2) x[r * stride] = 0.0;
+    if (sh.cols > 0) {
+      G[0] = std::numeric_limits<double>::infinity();
+      if (sh.nf > 1) G[1] = -0.0;
+      for (std::size_t r = 0; r < sh.rows; r += 2) x[r * stride] = 0.0;
+    }
     std::vector<double> want(sh.rows * sh.nf, 0.0);
     for (std::size_t r = 0; r < sh.rows; ++r)
       for (std::size_t j = 0; j < sh.cols; ++j) {

@@ -11,18 +11,21 @@ namespace {
 
 using namespace lanes;
 
-// A row's non-zero values and their columns, in column order.
+// A row's non-zero values and their columns, in column order: the first count of each.
 struct Terms {
   std::vector<std::size_t> col;
   std::vector<double> value;
+  std::size_t count = 0;
   void take(const double* x, std::size_t cols) {
-    col.clear();
-    value.clear();
-    for (std::size_t j = 0; j < cols; ++j)
-      if (x[j] != 0.0) {
-        col.push_back(j);
-        value.push_back(x[j]);
-      }
+    col.resize(cols);
+    value.resize(cols);
+    std::size_t m = 0;
+    for (std::size_t j = 0; j < cols; ++j) {
+      col[m] = j;
+      value[m] = x[j];
+      m += x[j] != 0.0 ? 1 : 0;
+    }
+    count = m;
   }
 };
 
@@ -38,41 +41,68 @@ void for_each_tile(std::size_t nf, int lanes, F&& f) {
   for (; a0 < nf; ++a0) f(a0, std::size_t{1});
 }
 
-// The sums of one row for the L n axes of a tile from a0, held in registers over its terms.
+// Columns of a tile that the rows of a block take together: their part of the tile stays in
+// the first-level cache for all the rows.
+constexpr std::size_t kChunkColumns = 64;
+
+// A row's terms k0 .. k1 added to the sums of the L n axes of a tile (at F), held in
+// registers; the sums start at 0 for the row's first columns, else from F.
 template <class V, int L>
-[[gnu::always_inline]] inline void tile(const Terms& t, const double* g, double* F) {
+[[gnu::always_inline]] inline void tile(const std::size_t* col, const double* value,
+                                        std::size_t k0, std::size_t k1, const double* g,
+                                        double* F, bool first) {
   constexpr int n = lanes_of<V>;
   constexpr std::size_t width = static_cast<std::size_t>(L) * n;
   V acc[L];
-  for (int i = 0; i < L; ++i) acc[i] = V{};
-  const std::size_t count = t.col.size();
-  for (std::size_t k = 0; k < count; ++k) {
-    const double* gk = g + t.col[k] * width;
-    const double v = t.value[k];
+  for (int i = 0; i < L; ++i) acc[i] = first ? V{} : load<V>(F + n * i);
+  for (std::size_t k = k0; k < k1; ++k) {
+    const double* gk = g + col[k] * width;
+    const double v = value[k];
     for (int i = 0; i < L; ++i) acc[i] = acc[i] + load<V>(gk + n * i) * v;
   }
   for (int i = 0; i < L; ++i) store<V>(F + n * i, acc[i]);
 }
 
-// A block of rows: each tile passes over every row of the block, so that it stays in cache
-// for them.
+// A block of rows: each tile of axes goes over the columns a chunk at a time, and each chunk
+// passes over every row of the block. A row's sums take its terms in column order all the
+// same, carried from one chunk to the next in F.
 template <class V>
 [[gnu::always_inline]] inline void block(const std::vector<Terms>& terms, const double* tiles,
                                          std::size_t cols, std::size_t nf, double* F) {
   const double* g = tiles;
+  const std::size_t rows = terms.size();
+  // Where each row's terms of each chunk begin (one chunk at least, so that a row of no
+  // columns still gets its sums of 0).
+  const std::size_t chunks = std::max<std::size_t>(1, (cols + kChunkColumns - 1) / kChunkColumns);
+  std::vector<std::size_t> from(rows * (chunks + 1));
+  for (std::size_t r = 0; r < rows; ++r) {
+    const Terms& t = terms[r];
+    std::size_t k = 0;
+    for (std::size_t c = 0; c <= chunks; ++c) {
+      const std::size_t end = std::min(cols, c * kChunkColumns);
+      while (k < t.count && t.col[k] < end) ++k;
+      from[r * (chunks + 1) + c] = k;
+    }
+  }
   for_each_tile(nf, lanes_of<V>, [&](std::size_t a0, std::size_t width) {
-    for (std::size_t r = 0; r < terms.size(); ++r) {
-      double* f = F + r * nf + a0;
-      if (width == 1) {
+    if (width == 1) {
+      for (std::size_t r = 0; r < rows; ++r) {
         const Terms& t = terms[r];
         double s = 0.0;
-        for (std::size_t k = 0; k < t.col.size(); ++k) s += g[t.col[k]] * t.value[k];
-        *f = s;
-      } else if (width == static_cast<std::size_t>(lanes_of<V>)) {
-        tile<V, 1>(terms[r], g, f);
-      } else {
-        tile<V, 4>(terms[r], g, f);
+        for (std::size_t k = 0; k < t.count; ++k) s += g[t.col[k]] * t.value[k];
+        F[r * nf + a0] = s;
       }
+    } else {
+      for (std::size_t c = 0; c < chunks; ++c)
+        for (std::size_t r = 0; r < rows; ++r) {
+          const Terms& t = terms[r];
+          const std::size_t k0 = from[r * (chunks + 1) + c], k1 = from[r * (chunks + 1) + c + 1];
+          double* f = F + r * nf + a0;
+          if (width == static_cast<std::size_t>(lanes_of<V>))
+            tile<V, 1>(t.col.data(), t.value.data(), k0, k1, g, f, c == 0);
+          else
+            tile<V, 4>(t.col.data(), t.value.data(), k0, k1, g, f, c == 0);
+        }
     }
     g += cols * width;
   });
