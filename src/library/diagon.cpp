@@ -593,6 +593,20 @@ struct Checkpoints {
 // The logged sweeps applied to a panel of tridiagonal vectors, L vectors V side by side in
 // each row, the last rotation first. A sweep's rotation of (j, j + 1) finishes row j + 1;
 // row j goes on to the rotation before in registers.
+// x with every lane below the smallest normal double in magnitude made a zero of its sign.
+// The recorded sweeps leave the far components of a tridiagonal vector ever smaller; once
+// they fall below the normal range each operation on them costs tens of times an ordinary
+// one, while they are far below the last bit of any result. Flushing them is done by the
+// lanes' bits, the same way on every instruction set and machine.
+template <class V>
+[[gnu::always_inline]] inline V flush_tiny(V x) {
+  typedef long long Bits __attribute__((vector_size(sizeof(V))));
+  constexpr long long sign = static_cast<long long>(0x8000000000000000ULL);
+  constexpr long long smallest_normal = 0x0010000000000000LL;
+  const Bits bits = reinterpret_cast<Bits>(x);
+  return reinterpret_cast<V>((bits & ~sign) >= smallest_normal ? bits : (bits & sign));
+}
+
 template <class V, int L>
 [[gnu::always_inline]] inline void turn_panel(const SweepLog& log, double* panel) {
   constexpr int n = sizeof(V) / sizeof(double);
@@ -610,8 +624,8 @@ template <class V, int L>
       for (int i = 0; i < L; ++i) {
         const V zj = load<V>(z + n * i);
         const V zk = carry[i];
-        carry[i] = c * zj - s * zk;
-        store<V>(zn + n * i, s * zj + c * zk);
+        carry[i] = flush_tiny(c * zj - s * zk);
+        store<V>(zn + n * i, flush_tiny(s * zj + c * zk));
       }
       zn = z;
     }
