@@ -66,6 +66,7 @@ TEST(CrossProduct, SameBitsAsARowAtATimeWhateverTheThreads) {
     size_t n, stride, rows;
     int every;
     library::RowWeight weight;
+    size_t blank = 0;  // when not 0, every other run of this many columns is 0
   };
   const Case cases[] = {
       {1, 1, 5, 1, library::RowWeight::DivideByFactor},
@@ -80,10 +81,17 @@ TEST(CrossProduct, SameBitsAsARowAtATimeWhateverTheThreads) {
       {531, 540, 90, 1, library::RowWeight::MultiplyByFactor},
       {300, 300, 64, 13, library::RowWeight::MultiplyByFactor},
       {400, 410, 120, 150, library::RowWeight::DivideByFactor},
+      // Whole tiles of columns without a row that weighs, among dense ones.
+      {300, 300, 45, 1, library::RowWeight::DivideByFactor, 12},
+      {263, 270, 40, 2, library::RowWeight::MultiplyByFactor, 5},
   };
   for (const Case& c : cases) {
     const bool centred = c.weight == library::RowWeight::MultiplyByFactor;
-    const std::vector<double> x = values(c.rows * c.stride, c.every, centred, c.n);
+    std::vector<double> x = values(c.rows * c.stride, c.every, centred, c.n);
+    if (c.blank > 0)
+      for (size_t r = 0; r < c.rows; ++r)
+        for (size_t j = 0; j < c.n; ++j)
+          if (j / c.blank % 2 == 1) x[r * c.stride + j] = 0.0;
     std::vector<double> factor(c.rows);
     for (size_t r = 0; r < c.rows; ++r) {
       factor[r] = 0.25 + static_cast<double>(r % 7) / 3.0;
