@@ -15,7 +15,7 @@ namespace library {
 namespace {
 
 // Blocks of S a thread takes at a time: about this many rows j by this many columns k. The
-// batch's values for a block's rows (a quarter of a megabyte in 256 rows) stay in the
+// batch's values for a block's rows (half a megabyte for a batch of 256 rows) stay in the
 // second-level cache while the block's tiles of columns take them one after the other.
 constexpr std::size_t kBlockRows = 256;
 constexpr std::size_t kBlockColumns = 256;
@@ -246,7 +246,8 @@ void fold_dense(double* S, std::size_t n, const RowBatch& batch, const Kernel& k
   rt::for_each_block(static_cast<int>(chunk_groups + tile_groups), [&](int g) {
     const std::size_t group = static_cast<std::size_t>(g);
     if (group < chunk_groups) {
-      for (std::size_t c = group * chunk_block; c < std::min(d.chunks, (group + 1) * chunk_block); ++c)
+      const std::size_t c0 = group * chunk_block;
+      for (std::size_t c = c0; c < std::min(d.chunks, c0 + chunk_block); ++c)
         d.pack_chunk(batch, c);
     } else {
       const std::size_t t0 = (group - chunk_groups) * tile_block;
@@ -329,12 +330,15 @@ void fold_sparse(double* S, std::size_t n, const SparseRows& sp, std::size_t j0,
     for (std::size_t r = 0; r < rows; ++r) {
       const std::size_t* first = sp.column.data() + sp.start[r];
       const std::size_t* last = sp.column.data() + sp.start[r + 1];
-      const std::size_t band = sp.start[r] + static_cast<std::size_t>(std::lower_bound(first, last, j0) - first);
-      const std::size_t end = sp.start[r] + static_cast<std::size_t>(std::lower_bound(first, last, j1) - first);
+      const std::size_t band =
+          sp.start[r] + static_cast<std::size_t>(std::lower_bound(first, last, j0) - first);
+      const std::size_t end =
+          sp.start[r] + static_cast<std::size_t>(std::lower_bound(first, last, j1) - first);
       for (std::size_t p = sp.start[r]; p < end; ++p) take(p, std::max(band, p), end);
     }
   };
-  each_value([&](std::size_t p, std::size_t, std::size_t) { ++at[sp.column[p] / kSparsePanel + 1]; });
+  each_value(
+      [&](std::size_t p, std::size_t, std::size_t) { ++at[sp.column[p] / kSparsePanel + 1]; });
   for (std::size_t k = 0; k < panels; ++k) at[k + 1] += at[k];
   terms.resize(at[panels]);
   each_value([&](std::size_t p, std::size_t q0, std::size_t q1) {
@@ -396,15 +400,15 @@ void fold_rows_with(double* S, std::size_t n, const RowBatch& batch, const Kerne
   // Bands of rows of S of about the same work (row j takes j + 1 columns), a few a thread.
   const std::size_t wanted = 4 * threads;
   std::vector<std::size_t> edge{0};
-  for (std::size_t b = 1; b <= wanted; ++b) {
-    const std::size_t j = b == wanted ? n
-                                      : static_cast<std::size_t>(static_cast<double>(n) *
-                                                                 std::sqrt(static_cast<double>(b) / wanted));
-    if (j >= edge.back() + kSparseBand && n - j >= kSparseBand) edge.push_back(j);
+  for (std::size_t b = 1; b < wanted; ++b) {
+    const double share = std::sqrt(static_cast<double>(b) / static_cast<double>(wanted));
+    const std::size_t j = static_cast<std::size_t>(static_cast<double>(n) * share);
+    if (j >= edge.back() + kSparseBand && j + kSparseBand <= n) edge.push_back(j);
   }
-  if (edge.back() != n) edge.push_back(n);
+  edge.push_back(n);
   rt::for_each_block(static_cast<int>(edge.size() - 1), [&](int b) {
-    fold_sparse(S, n, sparse, edge[static_cast<std::size_t>(b)], edge[static_cast<std::size_t>(b) + 1]);
+    const std::size_t band = static_cast<std::size_t>(b);
+    fold_sparse(S, n, sparse, edge[band], edge[band + 1]);
   });
 }
 
