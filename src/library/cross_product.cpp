@@ -74,25 +74,30 @@ struct DenseBatch {
     }
   }
 
-  void pack_tile(const RowBatch& b, std::size_t t) {
-    const std::size_t k0 = t * KT, count = std::min(KT, n - k0);
-    double* a = w.data() + t * rows * KT;
-    std::size_t* offset = at.data() + t * rows;
-    std::size_t kept = 0;
+  // The tiles [t0, t1): each row's weights in their columns are worked out together (the
+  // divisions side by side), then shared out among the tiles.
+  void pack_tiles(const RowBatch& b, std::size_t t0, std::size_t t1) {
+    const std::size_t k0 = t0 * KT, count = std::min(n, t1 * KT) - k0;
+    thread_local std::vector<double> row;
+    row.resize((t1 - t0) * KT);
+    std::fill(row.begin() + static_cast<std::ptrdiff_t>(count), row.end(), 0.0);
+    for (std::size_t t = t0; t < t1; ++t) used[t] = 0;
     for (std::size_t u = 0; u < rows; ++u) {
       const double* xu = b.x + u * b.stride + k0;
       const double f = b.factor[u];
-      bool any = false;
-      for (std::size_t kk = 0; kk < count; ++kk) {
-        a[kk] = b.weight == RowWeight::DivideByFactor ? xu[kk] / f : f * xu[kk];
-        any = any || a[kk] != 0.0;
+      double* wu = row.data();
+      if (b.weight == RowWeight::DivideByFactor)
+        for (std::size_t k = 0; k < count; ++k) wu[k] = xu[k] / f;
+      else
+        for (std::size_t k = 0; k < count; ++k) wu[k] = f * xu[k];
+      for (std::size_t t = t0; t < t1; ++t, wu += KT) {
+        bool any = false;
+        for (std::size_t kk = 0; kk < KT; ++kk) any = any || wu[kk] != 0.0;
+        if (!any) continue;  // count tables are often sparse
+        std::memcpy(w.data() + (t * rows + used[t]) * KT, wu, KT * sizeof(double));
+        at[t * rows + used[t]++] = u * W;
       }
-      if (!any) continue;  // count tables are often sparse
-      std::fill(a + count, a + KT, 0.0);
-      offset[kept++] = u * W;
-      a += KT;
     }
-    used[t] = kept;
   }
 };
 
@@ -236,7 +241,7 @@ void fold_dense(double* S, std::size_t n, const RowBatch& batch, const Kernel& k
                       static_cast<double>(batch.rows);
   if (work < kThreadedWork) {
     for (std::size_t c = 0; c < d.chunks; ++c) d.pack_chunk(batch, c);
-    for (std::size_t t = 0; t < d.tiles; ++t) d.pack_tile(batch, t);
+    d.pack_tiles(batch, 0, d.tiles);
     for (const Block& blk : blocks) kernel.fold(S, d, blk);
     return;
   }
@@ -251,7 +256,7 @@ void fold_dense(double* S, std::size_t n, const RowBatch& batch, const Kernel& k
         d.pack_chunk(batch, c);
     } else {
       const std::size_t t0 = (group - chunk_groups) * tile_block;
-      for (std::size_t t = t0; t < std::min(d.tiles, t0 + tile_block); ++t) d.pack_tile(batch, t);
+      d.pack_tiles(batch, t0, std::min(d.tiles, t0 + tile_block));
     }
   });
   rt::for_each_block(static_cast<int>(blocks.size()),
