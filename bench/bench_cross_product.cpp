@@ -1,6 +1,10 @@
 // The weighted cross-product of a count table's rows (library::fold_rows), as the
-// correspondence analysis folds them: ROWS rows of N columns, dense or with most cells 0,
-// taken a batch of 256 rows at a time, on THREADS threads.
+// correspondence analysis folds them: a batch of ROWS rows of N columns, dense or with about
+// one cell in EVERY non-zero, on THREADS threads.
+//
+// Counters, per second of real time: GFlop counts a multiply and an add for every element of
+// the lower triangle and every row of a dense batch (N (N + 1) / 2 x ROWS of each); per core
+// divides it by the threads. A sparse batch counts the products of its non-zero values alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -31,8 +35,9 @@ void table(int rows, int n, int every, std::vector<double>& x, std::vector<doubl
 void BM_FoldRows(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int every = static_cast<int>(state.range(1));
-  rt::set_thread_count(static_cast<int>(state.range(2)));
-  constexpr int kRows = 256;
+  const int threads = static_cast<int>(state.range(2));
+  const int kRows = static_cast<int>(state.range(3));
+  rt::set_thread_count(threads);
   std::vector<double> x, total;
   table(kRows, n, every, x, total);
   std::vector<double> S(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0);
@@ -45,17 +50,32 @@ void BM_FoldRows(benchmark::State& state) {
     library::fold_rows(S.data(), static_cast<size_t>(n), b);
     benchmark::DoNotOptimize(S.data());
   }
-  state.counters["multiply-adds/s"] = benchmark::Counter(
-      0.5 * n * n * kRows, benchmark::Counter::kIsIterationInvariantRate);
+  double products = 0.0;
+  if (every == 1) {
+    products = 0.5 * n * (n + 1.0) * kRows;
+  } else {
+    for (int r = 0; r < kRows; ++r) {
+      double m = 0.0;
+      for (int j = 0; j < n; ++j) m += x[static_cast<size_t>(r) * n + j] != 0.0;
+      products += 0.5 * m * (m + 1.0);
+    }
+  }
+  state.counters["GFlop"] = benchmark::Counter(2e-9 * products,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["GFlop per core"] = benchmark::Counter(2e-9 * products / threads,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
   rt::set_thread_count(0);
 }
 
 }  // namespace
 
 BENCHMARK(BM_FoldRows)
-    ->ArgNames({"N", "every", "threads"})
-    ->Args({2000, 1, 1})
-    ->Args({2000, 1, 2})
-    ->Args({4000, 20, 1})
-    ->Args({4000, 20, 2})
+    ->ArgNames({"N", "every", "threads", "rows"})
+    ->Args({2000, 1, 1, 256})
+    ->Args({2000, 1, 2, 256})
+    ->Args({1000, 1, 1, 125})
+    ->Args({1000, 1, 2, 125})
+    ->Args({4000, 20, 1, 256})
+    ->Args({4000, 20, 2, 256})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "library/cross_product.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -13,10 +14,14 @@
 namespace library {
 namespace {
 
-// Output blocks: rows j of S by panels of columns k. A block's rows of the batch, 256 values
-// each, stay in the second-level cache while its panel's columns take them.
-constexpr std::size_t kRowsPerBlock = 256;
-constexpr std::size_t kColumnsPerBlock = 64;
+// Blocks of S a thread takes at a time: about this many rows j by this many columns k. The
+// batch's values for a block's rows (half a megabyte for a batch of 256 rows) stay in the
+// second-level cache while the block's tiles of columns take them one after the other.
+constexpr std::size_t kBlockRows = 256;
+constexpr std::size_t kBlockColumns = 256;
+// With several threads, blocks are made smaller (down to this side) so that each thread has a
+// few of them.
+constexpr std::size_t kSmallestBlock = 64;
 // Below this many multiply-adds a batch is folded on the calling thread: waking the others
 // would cost more than it saves.
 constexpr double kThreadedWork = 4.0e6;
@@ -24,6 +29,9 @@ constexpr double kThreadedWork = 4.0e6;
 constexpr std::size_t kSparse = 10;
 // Rows of S a thread takes at a time in a sparse batch, at least.
 constexpr std::size_t kSparseBand = 64;
+// Columns of S a sparse band takes at a time, so that the part of S it adds to stays in the
+// second-level cache.
+constexpr std::size_t kSparsePanel = 32;
 // Below this many products a sparse batch is folded on the calling thread.
 constexpr std::size_t kThreadedPairs = 1 << 17;
 
@@ -32,248 +40,392 @@ typedef Lanes8 V8;
 typedef Lanes4 V4;
 typedef Lanes2 V2;
 
-struct Block {
-  std::size_t j0, j1, k0, k1;
-};
+// The batch as the register tiles read it, shared by the threads. A tile is KT columns of S
+// by W = JV vectors of rows.
+//   Chunk c, rows j of S from c W: the batch's values x(u, j) in `rows` runs of W, row u's
+//   values one after the other (0 past the order), at x + c rows W.
+//   Tile t, columns k from t KT: the rows of the batch that weigh something in its columns,
+//   in row order (used[t] of them; their offsets u W in a chunk at at + t rows), and their
+//   weights, KT a row (0 past the order), at w + t rows KT.
+struct DenseBatch {
+  std::size_t n = 0, rows = 0, W = 0, KT = 0, chunks = 0, tiles = 0;
+  std::vector<double> x, w;
+  std::vector<std::size_t> at, used;
 
-// A tile of `width` columns from k0 (KT, or 1 for the last columns of a block): the rows of
-// the batch that weigh something in it, and their weights, `width` per row.
-struct Tile {
-  std::size_t k0 = 0;
-  int width = 0;
-  std::vector<std::size_t> rows;
-  std::vector<double> w;
-  std::size_t used = 0;
+  void shape(std::size_t order, std::size_t batch_rows, std::size_t width, std::size_t columns) {
+    n = order;
+    rows = batch_rows;
+    W = width;
+    KT = columns;
+    chunks = (n + W - 1) / W;
+    tiles = (n + KT - 1) / KT;
+    x.resize(chunks * rows * W);
+    w.resize(tiles * rows * KT);
+    at.resize(tiles * rows);
+    used.resize(tiles);
+  }
 
-  void take(const RowBatch& b, std::size_t first, int columns) {
-    k0 = first;
-    width = columns;
-    rows.resize(b.rows);
-    w.resize(b.rows * static_cast<std::size_t>(columns));
-    used = 0;
-    for (std::size_t r = 0; r < b.rows; ++r) {
-      const double* xr = b.x + r * b.stride + k0;
-      double* a = w.data() + used * static_cast<std::size_t>(columns);
-      bool any = false;
-      for (int kk = 0; kk < columns; ++kk) {
-        a[kk] = b.weight == RowWeight::DivideByFactor ? xr[kk] / b.factor[r] : b.factor[r] * xr[kk];
-        any = any || a[kk] != 0.0;
+  void pack_chunk(const RowBatch& b, std::size_t c) {
+    const std::size_t j0 = c * W, count = std::min(W, n - j0);
+    double* out = x.data() + c * rows * W;
+    for (std::size_t u = 0; u < rows; ++u, out += W) {
+      std::memcpy(out, b.x + u * b.stride + j0, count * sizeof(double));
+      std::fill(out + count, out + W, 0.0);
+    }
+  }
+
+  // The tiles [t0, t1): each row's weights in their columns are worked out together (the
+  // divisions side by side), then shared out among the tiles.
+  void pack_tiles(const RowBatch& b, std::size_t t0, std::size_t t1) {
+    const std::size_t k0 = t0 * KT, count = std::min(n, t1 * KT) - k0;
+    thread_local std::vector<double> row;
+    row.resize((t1 - t0) * KT);
+    std::fill(row.begin() + static_cast<std::ptrdiff_t>(count), row.end(), 0.0);
+    for (std::size_t t = t0; t < t1; ++t) used[t] = 0;
+    for (std::size_t u = 0; u < rows; ++u) {
+      const double* xu = b.x + u * b.stride + k0;
+      const double f = b.factor[u];
+      double* wu = row.data();
+      if (b.weight == RowWeight::DivideByFactor)
+        for (std::size_t k = 0; k < count; ++k) wu[k] = xu[k] / f;
+      else
+        for (std::size_t k = 0; k < count; ++k) wu[k] = f * xu[k];
+      for (std::size_t t = t0; t < t1; ++t, wu += KT) {
+        bool any = false;
+        for (std::size_t kk = 0; kk < KT; ++kk) any = any || wu[kk] != 0.0;
+        if (!any) continue;  // count tables are often sparse
+        std::memcpy(w.data() + (t * rows + used[t]) * KT, wu, KT * sizeof(double));
+        at[t * rows + used[t]++] = u * W;
       }
-      if (any) rows[used++] = r;  // count tables are often sparse
     }
   }
 };
 
-// The rows [j0, j1) of the batch, packed: row r's values at r * (j1 - j0).
-struct Packed {
-  std::vector<double> x;
-  std::size_t width = 0;
-
-  void take(const RowBatch& b, std::size_t j0, std::size_t j1) {
-    width = j1 - j0;
-    x.resize(b.rows * width);
-    for (std::size_t r = 0; r < b.rows; ++r)
-      std::memcpy(x.data() + r * width, b.x + r * b.stride + j0, width * sizeof(double));
-  }
-  const double* row(std::size_t r) const { return x.data() + r * width; }
+// A block of S: chunks [c0, c1) by tiles [t0, t1).
+struct Block {
+  std::size_t c0, c1, t0, t1;
 };
 
-// Element (j, k0 + kk) of S, one row's term after the other; jj is j's place in the packed rows.
-template <int KT>
-__attribute__((always_inline)) inline void element(double* S, std::size_t n, std::size_t j,
-                                                   std::size_t jj, int kk, const Tile& t,
-                                                   const Packed& p) {
-  double v = S[(t.k0 + static_cast<std::size_t>(kk)) * n + j];
-  for (std::size_t u = 0; u < t.used; ++u) v += t.w[u * KT + static_cast<std::size_t>(kk)] * p.row(t.rows[u])[jj];
-  S[(t.k0 + static_cast<std::size_t>(kk)) * n + j] = v;
-}
-
-// The tile's KT columns by JV vectors of rows from j, held in registers over the batch's rows.
+// The KT x W elements of S at C (column kk's at C + kk ldc) in registers: each takes the
+// terms of the tile's rows one after the other.
 template <class V, int KT, int JV>
-__attribute__((always_inline)) inline void tile(double* S, std::size_t n, std::size_t j,
-                                                std::size_t jj, const Tile& t, const Packed& p) {
+[[gnu::always_inline]] inline void tile(double* C, std::size_t ldc, const double* w,
+                                        const std::size_t* at, std::size_t used,
+                                        const double* x) {
   constexpr std::size_t L = sizeof(V) / sizeof(double);
   V acc[KT][JV];
   for (int kk = 0; kk < KT; ++kk)
-    for (int v = 0; v < JV; ++v) acc[kk][v] = load<V>(S + (t.k0 + kk) * n + j + v * L);
-  const double* w = t.w.data();
-  for (std::size_t u = 0; u < t.used; ++u, w += KT) {
-    const double* x = p.row(t.rows[u]) + jj;
+    for (int v = 0; v < JV; ++v) acc[kk][v] = load<V>(C + kk * ldc + v * L);
+  for (std::size_t u = 0; u < used; ++u, w += KT) {
+    const double* xu = x + at[u];
     V xv[JV];
-    for (int v = 0; v < JV; ++v) xv[v] = load<V>(x + v * L);
+    for (int v = 0; v < JV; ++v) xv[v] = load<V>(xu + v * L);
     for (int kk = 0; kk < KT; ++kk)
       for (int v = 0; v < JV; ++v) acc[kk][v] += w[kk] * xv[v];
   }
   for (int kk = 0; kk < KT; ++kk)
-    for (int v = 0; v < JV; ++v) store<V>(S + (t.k0 + kk) * n + j + v * L, acc[kk][v]);
+    for (int v = 0; v < JV; ++v) store<V>(C + kk * ldc + v * L, acc[kk][v]);
 }
 
-// The rows [j, j + count) of S in the tile's columns, the lower triangle only.
+// One block, a tile of columns at a time over the block's chunks, so that the tile's weights
+// stay in the first-level cache. A chunk wholly below the diagonal is added to in place; one
+// across the diagonal or past the order goes through a copy, of which only the elements of the
+// lower triangle go back.
 template <class V, int KT, int JV>
-__attribute__((always_inline)) inline void chunk(double* S, std::size_t n, std::size_t j,
-                                                 std::size_t jj, std::size_t count, const Tile& t,
-                                                 const Packed& p) {
-  constexpr std::size_t L = sizeof(V) / sizeof(double);
-  const std::size_t end = j + count;
-  if (t.used == 0 || end <= t.k0) return;
-  if (j < t.k0 + KT) {
-    // At the diagonal, element by element.
-    for (; j < end; ++j, ++jj)
-      for (int kk = 0; kk < KT; ++kk)
-        if (j >= t.k0 + static_cast<std::size_t>(kk)) element<KT>(S, n, j, jj, kk, t, p);
-    return;
-  }
-  if (count == JV * L) {
-    tile<V, KT, JV>(S, n, j, jj, t, p);
-    return;
-  }
-  for (; j + L <= end; j += L, jj += L) tile<V, KT, 1>(S, n, j, jj, t, p);
-  for (; j < end; ++j, ++jj)
-    for (int kk = 0; kk < KT; ++kk) element<KT>(S, n, j, jj, kk, t, p);
-}
-
-// One output block: its rows of the batch packed, then by chunks of rows of S, every tile of
-// columns, so that the chunk's packed rows stay in the first-level cache.
-template <class V, int KT, int JV>
-__attribute__((always_inline)) inline void fold_block(double* S, std::size_t n,
-                                                      const RowBatch& b, const Block& blk) {
-  thread_local Packed p;
-  thread_local std::vector<Tile> tiles;
-  p.take(b, blk.j0, blk.j1);
-  std::size_t count = 0;
-  auto next = [&](std::size_t k0, int width) {
-    if (tiles.size() <= count) tiles.emplace_back();
-    tiles[count++].take(b, k0, width);
-  };
-  std::size_t k = blk.k0;
-  for (; k + KT <= blk.k1; k += KT) next(k, KT);
-  for (; k < blk.k1; ++k) next(k, 1);
+[[gnu::always_inline]] inline void fold_block(double* S, const DenseBatch& d, const Block& blk) {
   constexpr std::size_t W = JV * sizeof(V) / sizeof(double);
-  for (std::size_t j = blk.j0; j < blk.j1; j += W) {
-    const std::size_t rows = std::min(W, blk.j1 - j);
-    for (std::size_t t = 0; t < count; ++t) {
-      if (tiles[t].width == KT)
-        chunk<V, KT, JV>(S, n, j, j - blk.j0, rows, tiles[t], p);
-      else
-        chunk<V, 1, JV>(S, n, j, j - blk.j0, rows, tiles[t], p);
+  const std::size_t n = d.n;
+  for (std::size_t t = blk.t0; t < blk.t1; ++t) {
+    const std::size_t used = d.used[t];
+    if (used == 0) continue;
+    const std::size_t k0 = t * KT, k1 = std::min(n, k0 + KT);
+    const double* w = d.w.data() + t * d.rows * KT;
+    const std::size_t* at = d.at.data() + t * d.rows;
+    for (std::size_t c = blk.c0; c < blk.c1; ++c) {
+      const std::size_t j0 = c * W, j1 = std::min(n, j0 + W);
+      if (j1 <= k0) continue;  // above the diagonal
+      const double* x = d.x.data() + c * d.rows * W;
+      if (j0 + 1 >= k0 + KT && j1 - j0 == W && k1 - k0 == KT) {
+        tile<V, KT, JV>(S + k0 * n + j0, n, w, at, used, x);
+        continue;
+      }
+      double part[KT * W];
+      auto kept = [&](std::size_t kk, std::size_t i) {
+        return k0 + kk < k1 && j0 + i < j1 && j0 + i >= k0 + kk;
+      };
+      for (std::size_t kk = 0; kk < KT; ++kk)
+        for (std::size_t i = 0; i < W; ++i)
+          part[kk * W + i] = kept(kk, i) ? S[(k0 + kk) * n + j0 + i] : 0.0;
+      tile<V, KT, JV>(part, W, w, at, used, x);
+      for (std::size_t kk = 0; kk < KT; ++kk)
+        for (std::size_t i = 0; i < W; ++i)
+          if (kept(kk, i)) S[(k0 + kk) * n + j0 + i] = part[kk * W + i];
     }
   }
 }
 
-__attribute__((target("avx512f"))) void fold_block_avx512(double* S, std::size_t n,
-                                                           const RowBatch& b, const Block& blk) {
-  fold_block<V8, 4, 2>(S, n, b, blk);
+// Each instruction set's tile: KT columns by JV vectors of rows, as many sums as the
+// registers hold beside the batch's values and a weight (32 registers of 8 for AVX-512, 16 of
+// 4 for AVX2, 16 of 2 for SSE2).
+template <class Vector, int Columns, int Vectors>
+struct TileShape {
+  typedef Vector V;
+  static constexpr int KT = Columns, JV = Vectors;
+};
+typedef TileShape<V8, 6, 4> Tile512;
+typedef TileShape<V4, 6, 2> Tile256;
+typedef TileShape<V2, 4, 3> Tile128;
+
+using FoldBlock = void (*)(double*, const DenseBatch&, const Block&);
+
+struct Kernel {
+  FoldBlock fold;
+  std::size_t width, columns;  // W and KT
+};
+
+template <class T>
+Kernel kernel_of(FoldBlock fold) {
+  return {fold, static_cast<std::size_t>(T::JV * lanes_of<typename T::V>),
+          static_cast<std::size_t>(T::KT)};
 }
 
-__attribute__((target("avx2"))) void fold_block_avx2(double* S, std::size_t n, const RowBatch& b,
+__attribute__((target("avx512f"))) void fold_block_avx512(double* S, const DenseBatch& d,
+                                                           const Block& blk) {
+  fold_block<Tile512::V, Tile512::KT, Tile512::JV>(S, d, blk);
+}
+
+__attribute__((target("avx2"))) void fold_block_avx2(double* S, const DenseBatch& d,
                                                      const Block& blk) {
-  fold_block<V4, 4, 2>(S, n, b, blk);
+  fold_block<Tile256::V, Tile256::KT, Tile256::JV>(S, d, blk);
 }
 
-void fold_block_default(double* S, std::size_t n, const RowBatch& b, const Block& blk) {
-  fold_block<V2, 4, 2>(S, n, b, blk);
+void fold_block_default(double* S, const DenseBatch& d, const Block& blk) {
+  fold_block<Tile128::V, Tile128::KT, Tile128::JV>(S, d, blk);
 }
 
-using FoldBlock = void (*)(double*, std::size_t, const RowBatch&, const Block&);
-
-FoldBlock chosen_fold() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return fold_block_avx512;
-  if (__builtin_cpu_supports("avx2")) return fold_block_avx2;
-  return fold_block_default;
+Kernel kernel_for(int lanes) {
+  switch (lanes) {
+    case 8: return kernel_of<Tile512>(fold_block_avx512);
+    case 4: return kernel_of<Tile256>(fold_block_avx2);
+    default: return kernel_of<Tile128>(fold_block_default);
+  }
 }
 
-}  // namespace
+// The dense fold: the batch packed for the tiles, then the blocks of the lower triangle.
+void fold_dense(double* S, std::size_t n, const RowBatch& batch, const Kernel& kernel) {
+  thread_local DenseBatch kept;
+  DenseBatch& d = kept;  // the caller's, whichever thread folds a block
+  d.shape(n, batch.rows, kernel.width, kernel.columns);
+  // Blocks small enough that each thread has several, for the last ones to end together.
+  const std::size_t threads = static_cast<std::size_t>(std::max(1, rt::thread_count()));
+  std::size_t side = std::max(kBlockRows, kBlockColumns);
+  auto count = [&](std::size_t s) {
+    const std::size_t across = (n + s - 1) / s;
+    return across * (across + 1) / 2;
+  };
+  while (threads > 1 && side > kSmallestBlock && count(side) < 4 * threads) side /= 2;
+  const std::size_t chunk_block = std::max<std::size_t>(1, std::min(side, kBlockRows) / d.W);
+  const std::size_t tile_block = std::max<std::size_t>(1, std::min(side, kBlockColumns) / d.KT);
+  // The blocks wholly below the diagonal first, those across it (half the work) after.
+  std::vector<Block> blocks, across;
+  for (std::size_t c0 = 0; c0 < d.chunks; c0 += chunk_block) {
+    const std::size_t c1 = std::min(d.chunks, c0 + chunk_block);
+    const std::size_t last_row = std::min(n, c1 * d.W) - 1;
+    for (std::size_t t0 = 0; t0 * d.KT <= last_row; t0 += tile_block) {
+      const Block blk{c0, c1, t0, std::min(d.tiles, t0 + tile_block)};
+      (c0 * d.W >= blk.t1 * d.KT ? blocks : across).push_back(blk);
+    }
+  }
+  blocks.insert(blocks.end(), across.begin(), across.end());
+  const double work = 0.5 * static_cast<double>(n) * static_cast<double>(n) *
+                      static_cast<double>(batch.rows);
+  if (work < kThreadedWork) {
+    for (std::size_t c = 0; c < d.chunks; ++c) d.pack_chunk(batch, c);
+    d.pack_tiles(batch, 0, d.tiles);
+    for (const Block& blk : blocks) kernel.fold(S, d, blk);
+    return;
+  }
+  // The packing shared out too, by groups of chunks and of tiles.
+  const std::size_t chunk_groups = (d.chunks + chunk_block - 1) / chunk_block;
+  const std::size_t tile_groups = (d.tiles + tile_block - 1) / tile_block;
+  rt::for_each_block(static_cast<int>(chunk_groups + tile_groups), [&](int g) {
+    const std::size_t group = static_cast<std::size_t>(g);
+    if (group < chunk_groups) {
+      const std::size_t c0 = group * chunk_block;
+      for (std::size_t c = c0; c < std::min(d.chunks, c0 + chunk_block); ++c)
+        d.pack_chunk(batch, c);
+    } else {
+      const std::size_t t0 = (group - chunk_groups) * tile_block;
+      d.pack_tiles(batch, t0, std::min(d.tiles, t0 + tile_block));
+    }
+  });
+  rt::for_each_block(static_cast<int>(blocks.size()),
+                     [&](int b) { kernel.fold(S, d, blocks[static_cast<std::size_t>(b)]); });
+}
+
+// The values of x[0, n) that are not 0, two at a time.
+std::size_t nonzero_in(const double* x, std::size_t n) {
+  typedef long long Mask2 __attribute__((vector_size(16)));
+  Mask2 m0 = {0, 0}, m1 = {0, 0};
+  std::size_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    m0 -= load<V2>(x + j) != 0.0;  // -1 where so
+    m1 -= load<V2>(x + j + 2) != 0.0;
+  }
+  std::size_t count = static_cast<std::size_t>(m0[0] + m0[1] + m1[0] + m1[1]);
+  for (; j < n; ++j) count += x[j] != 0.0;
+  return count;
+}
 
 // The batch's non-zero values, row by row, in column order: row r's at [start[r], start[r+1]).
 struct SparseRows {
   std::vector<std::size_t> start, column;
   std::vector<double> value, weight;
 
-  void take(const RowBatch& b, std::size_t n) {
-    start.assign(1, 0);
-    column.clear();
-    value.clear();
-    weight.clear();
-    for (std::size_t r = 0; r < b.rows; ++r) {
-      const double* x = b.x + r * b.stride;
-      for (std::size_t j = 0; j < n; ++j) {
-        if (x[j] == 0.0) continue;
-        column.push_back(j);
-        value.push_back(x[j]);
-        weight.push_back(b.weight == RowWeight::DivideByFactor ? x[j] / b.factor[r]
-                                                              : b.factor[r] * x[j]);
-      }
-      start.push_back(column.size());
+  // Counts each row's non-zero values into start, up to the first row that brings the count
+  // above `most`; returns the count.
+  std::size_t count(const RowBatch& b, std::size_t n, std::size_t most) {
+    start.assign(b.rows + 1, 0);
+    std::size_t total = 0;
+    for (std::size_t r = 0; r < b.rows && total <= most; ++r) {
+      total += nonzero_in(b.x + r * b.stride, n);
+      start[r + 1] = total;
+    }
+    return total;
+  }
+
+  // Makes room for the values counted.
+  void size() {
+    column.resize(start.back());
+    value.resize(start.back());
+    weight.resize(start.back());
+  }
+
+  // Row r's values and weights.
+  void take(const RowBatch& b, std::size_t n, std::size_t r) {
+    const double* x = b.x + r * b.stride;
+    const double f = b.factor[r];
+    std::size_t at = start[r];
+    for (std::size_t j = 0; j < n; ++j) {
+      if (x[j] == 0.0) continue;
+      column[at] = j;
+      value[at] = x[j];
+      weight[at] = b.weight == RowWeight::DivideByFactor ? x[j] / f : f * x[j];
+      ++at;
     }
   }
 };
 
-// The rows [j0, j1) of S from sparse rows: each row's products of its non-zero values only,
-// the rows one after the other (a zero value's terms add nothing).
+// The rows [j0, j1) of S from sparse rows: each row's products of its non-zero values only (a
+// zero value's terms add nothing). The band's columns k are taken by panels, so that the part
+// of S a panel adds to stays in the cache, and its lines are fetched while the panel before
+// is added to. A panel's values, each with the values of its row in the band that it
+// multiplies, are listed in row order: each element of S takes its terms in row order.
 void fold_sparse(double* S, std::size_t n, const SparseRows& sp, std::size_t j0, std::size_t j1) {
+  struct Term {
+    std::size_t p, q0, q1;  // the value taken as a column k, and the values [q0, q1) as rows j
+  };
   const std::size_t rows = sp.start.size() - 1;
-  for (std::size_t r = 0; r < rows; ++r) {
-    const std::size_t* first = sp.column.data() + sp.start[r];
-    const std::size_t* last = sp.column.data() + sp.start[r + 1];
-    const std::size_t a = static_cast<std::size_t>(std::lower_bound(first, last, j0) - first);
-    const std::size_t b = static_cast<std::size_t>(std::lower_bound(first, last, j1) - first);
-    const double* value = sp.value.data() + sp.start[r];
-    const double* weight = sp.weight.data() + sp.start[r];
-    for (std::size_t p = 0; p < b; ++p) {
-      double* col = S + first[p] * n;
-      const double w = weight[p];
-      for (std::size_t q = std::max(a, p); q < b; ++q) col[first[q]] += w * value[q];
+  const std::size_t panels = (j1 + kSparsePanel - 1) / kSparsePanel;
+  thread_local std::vector<std::size_t> at;
+  thread_local std::vector<Term> terms;
+  at.assign(panels + 1, 0);
+  // Row r's values in the columns [0, j1) are [start[r], end), those in the band [band, end).
+  auto each_value = [&](auto&& take) {
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::size_t* first = sp.column.data() + sp.start[r];
+      const std::size_t* last = sp.column.data() + sp.start[r + 1];
+      const std::size_t band =
+          sp.start[r] + static_cast<std::size_t>(std::lower_bound(first, last, j0) - first);
+      const std::size_t end =
+          sp.start[r] + static_cast<std::size_t>(std::lower_bound(first, last, j1) - first);
+      for (std::size_t p = sp.start[r]; p < end; ++p) take(p, std::max(band, p), end);
+    }
+  };
+  each_value(
+      [&](std::size_t p, std::size_t, std::size_t) { ++at[sp.column[p] / kSparsePanel + 1]; });
+  for (std::size_t k = 0; k < panels; ++k) at[k + 1] += at[k];
+  terms.resize(at[panels]);
+  each_value([&](std::size_t p, std::size_t q0, std::size_t q1) {
+    terms[at[sp.column[p] / kSparsePanel]++] = {p, q0, q1};
+  });
+  // at[k] is now the end of panel k's terms.
+  std::size_t k = 0, j = j0;  // the next line of S to fetch
+  auto fetch = [&](std::size_t lines, std::size_t k_end) {
+    for (; lines > 0 && k < k_end; --lines) {
+      __builtin_prefetch(S + k * n + j, 1, 3);
+      j += 8;
+      if (j >= j1) j = std::max(j0, ++k);
+    }
+  };
+  const std::size_t lines = kSparsePanel * ((j1 - j0 + 7) / 8);  // in a panel, at most
+  fetch(lines, std::min(j1, kSparsePanel));
+  for (std::size_t panel = 0; panel < panels; ++panel) {
+    const std::size_t t0 = panel == 0 ? 0 : at[panel - 1], t1 = at[panel];
+    const std::size_t k_end = std::min(j1, (panel + 2) * kSparsePanel);
+    const std::size_t per_term = t1 > t0 ? (lines + (t1 - t0) - 1) / (t1 - t0) : 0;
+    for (std::size_t t = t0; t < t1; ++t) {
+      fetch(per_term, k_end);
+      const Term& term = terms[t];
+      double* col = S + sp.column[term.p] * n;
+      const double w = sp.weight[term.p];
+      for (std::size_t q = term.q0; q < term.q1; ++q) col[sp.column[q]] += w * sp.value[q];
     }
   }
 }
 
-void fold_rows(double* S, std::size_t n, const RowBatch& batch) {
+// Folds the batch with the given kernel for dense batches.
+void fold_rows_with(double* S, std::size_t n, const RowBatch& batch, const Kernel& kernel) {
   if (n == 0 || batch.rows == 0) return;
   // Count tables are often sparse: a batch of few non-zero values costs their products alone.
-  std::size_t nonzero = 0;
-  for (std::size_t r = 0; r < batch.rows; ++r) {
-    const double* x = batch.x + r * batch.stride;
-    for (std::size_t j = 0; j < n; ++j) nonzero += x[j] != 0.0;
-  }
+  thread_local SparseRows kept;
+  SparseRows& sparse = kept;  // the caller's, whichever thread folds a band
   const std::size_t cells = batch.rows * n;
-  if (nonzero <= cells / kSparse) {
-    thread_local SparseRows kept;
-    SparseRows& sparse = kept;  // the caller's, whichever thread folds a band
-    sparse.take(batch, n);
-    std::size_t pairs = 0;
-    for (std::size_t r = 0; r + 1 < sparse.start.size(); ++r) {
-      const std::size_t m = sparse.start[r + 1] - sparse.start[r];
-      pairs += m * (m + 1) / 2;
-    }
-    if (pairs < kThreadedPairs) {
-      fold_sparse(S, n, sparse, 0, n);
-      return;
-    }
-    // Each band costs a pass over the batch's non-zero values: a few bands a thread.
-    const std::size_t threads = static_cast<std::size_t>(std::max(1, rt::thread_count()));
-    const std::size_t band = std::max(kSparseBand, (n + 4 * threads - 1) / (4 * threads));
-    rt::for_each_block(static_cast<int>((n + band - 1) / band), [&](int b) {
-      const std::size_t j0 = static_cast<std::size_t>(b) * band;
-      fold_sparse(S, n, sparse, j0, std::min(n, j0 + band));
-    });
+  if (sparse.count(batch, n, cells / kSparse) > cells / kSparse) {
+    fold_dense(S, n, batch, kernel);
     return;
   }
-  static const FoldBlock fold = chosen_fold();
-  std::vector<Block> blocks;
-  for (std::size_t j0 = 0; j0 < n; j0 += kRowsPerBlock) {
-    const std::size_t j1 = std::min(n, j0 + kRowsPerBlock);
-    for (std::size_t k0 = 0; k0 < j1; k0 += kColumnsPerBlock)
-      blocks.push_back({j0, j1, k0, std::min(j1, k0 + kColumnsPerBlock)});
+  sparse.size();
+  std::size_t pairs = 0;
+  for (std::size_t r = 0; r < batch.rows; ++r) {
+    const std::size_t m = sparse.start[r + 1] - sparse.start[r];
+    pairs += m * (m + 1) / 2;
   }
-  const double work = 0.5 * static_cast<double>(n) * static_cast<double>(n) *
-                      static_cast<double>(batch.rows);
-  if (work < kThreadedWork) {
-    for (const Block& blk : blocks) fold(S, n, batch, blk);
+  if (pairs < kThreadedPairs) {
+    for (std::size_t r = 0; r < batch.rows; ++r) sparse.take(batch, n, r);
+    fold_sparse(S, n, sparse, 0, n);
     return;
   }
-  rt::for_each_block(static_cast<int>(blocks.size()),
-                     [&](int b) { fold(S, n, batch, blocks[static_cast<std::size_t>(b)]); });
+  const std::size_t threads = static_cast<std::size_t>(std::max(1, rt::thread_count()));
+  const std::size_t group = (batch.rows + 4 * threads - 1) / (4 * threads);
+  rt::for_each_block(static_cast<int>((batch.rows + group - 1) / group), [&](int g) {
+    const std::size_t r0 = static_cast<std::size_t>(g) * group;
+    for (std::size_t r = r0; r < std::min(batch.rows, r0 + group); ++r) sparse.take(batch, n, r);
+  });
+  // Bands of rows of S of about the same work (row j takes j + 1 columns), a few a thread.
+  const std::size_t wanted = 4 * threads;
+  std::vector<std::size_t> edge{0};
+  for (std::size_t b = 1; b < wanted; ++b) {
+    const double share = std::sqrt(static_cast<double>(b) / static_cast<double>(wanted));
+    const std::size_t j = static_cast<std::size_t>(static_cast<double>(n) * share);
+    if (j >= edge.back() + kSparseBand && j + kSparseBand <= n) edge.push_back(j);
+  }
+  edge.push_back(n);
+  rt::for_each_block(static_cast<int>(edge.size() - 1), [&](int b) {
+    const std::size_t band = static_cast<std::size_t>(b);
+    fold_sparse(S, n, sparse, edge[band], edge[band + 1]);
+  });
+}
+
+}  // namespace
+
+void fold_rows(double* S, std::size_t n, const RowBatch& batch) {
+  static const Kernel kernel = kernel_for(machine_lanes());
+  fold_rows_with(S, n, batch, kernel);
+}
+
+void fold_rows_with_lanes(double* S, std::size_t n, const RowBatch& batch, int lanes) {
+  fold_rows_with(S, n, batch, kernel_for(lanes));
 }
 
 std::size_t fold_batch_rows(std::size_t n) { return std::clamp<std::size_t>(n / 8, 32, 256); }

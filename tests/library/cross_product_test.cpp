@@ -44,32 +44,54 @@ void reference(std::vector<double>& S, size_t n, const library::RowBatch& b) {
   }
 }
 
+// The register widths of the machine's kernels: each must give the bits of the plain fold.
+std::vector<int> machine_widths() {
+  std::vector<int> widths{2};
+  if (__builtin_cpu_supports("avx2")) widths.push_back(4);
+  if (__builtin_cpu_supports("avx512f")) widths.push_back(8);
+  return widths;
+}
+
 bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-// Orders around the tiles and blocks, dense and sparse tables, both weightings, several
-// batches folded one after the other (the last one short), with 1, 2, 3 and 16 threads: every
-// element has the bits of the plain fold, and the upper triangle is untouched.
+// Orders around the tiles and blocks of each kernel (tiles of 6, 12 or 24 rows by 4 or 8
+// columns, blocks of about 256 rows and columns), dense and sparse tables, both weightings,
+// several batches folded one after the other (the last one short), with 1, 2, 3 and 16
+// threads and each instruction set's kernel: every element has the bits of the plain fold,
+// and the upper triangle is untouched.
 TEST(CrossProduct, SameBitsAsARowAtATimeWhateverTheThreads) {
   struct Case {
     size_t n, stride, rows;
     int every;
     library::RowWeight weight;
+    size_t blank = 0;  // when not 0, every other run of this many columns is 0
   };
   const Case cases[] = {
       {1, 1, 5, 1, library::RowWeight::DivideByFactor},
+      {2, 2, 40, 1, library::RowWeight::MultiplyByFactor},
+      {3, 5, 7, 1, library::RowWeight::DivideByFactor},
       {7, 9, 33, 1, library::RowWeight::DivideByFactor},
+      {25, 25, 50, 2, library::RowWeight::DivideByFactor},
+      {263, 263, 70, 1, library::RowWeight::MultiplyByFactor},
       {37, 37, 70, 3, library::RowWeight::MultiplyByFactor},
       {300, 301, 100, 1, library::RowWeight::DivideByFactor},
       {531, 531, 90, 20, library::RowWeight::DivideByFactor},
       {531, 540, 90, 1, library::RowWeight::MultiplyByFactor},
       {300, 300, 64, 13, library::RowWeight::MultiplyByFactor},
       {400, 410, 120, 150, library::RowWeight::DivideByFactor},
+      // Whole tiles of columns without a row that weighs, among dense ones.
+      {300, 300, 45, 1, library::RowWeight::DivideByFactor, 12},
+      {263, 270, 40, 2, library::RowWeight::MultiplyByFactor, 5},
   };
   for (const Case& c : cases) {
     const bool centred = c.weight == library::RowWeight::MultiplyByFactor;
-    const std::vector<double> x = values(c.rows * c.stride, c.every, centred, c.n);
+    std::vector<double> x = values(c.rows * c.stride, c.every, centred, c.n);
+    if (c.blank > 0)
+      for (size_t r = 0; r < c.rows; ++r)
+        for (size_t j = 0; j < c.n; ++j)
+          if (j / c.blank % 2 == 1) x[r * c.stride + j] = 0.0;
     std::vector<double> factor(c.rows);
     for (size_t r = 0; r < c.rows; ++r) {
       factor[r] = 0.25 + static_cast<double>(r % 7) / 3.0;
@@ -82,7 +104,7 @@ TEST(CrossProduct, SameBitsAsARowAtATimeWhateverTheThreads) {
       for (size_t j = 0; j < k; ++j) want[k * c.n + j] = -1.0;
     const std::vector<double> start = want;
     const size_t batch = 32;
-    auto fold_all = [&](std::vector<double>& S, bool plain) {
+    auto fold_all = [&](std::vector<double>& S, int lanes) {
       for (size_t r0 = 0; r0 < c.rows; r0 += batch) {
         library::RowBatch b;
         b.x = x.data() + r0 * c.stride;
@@ -90,19 +112,21 @@ TEST(CrossProduct, SameBitsAsARowAtATimeWhateverTheThreads) {
         b.factor = factor.data() + r0;
         b.rows = std::min(batch, c.rows - r0);
         b.weight = c.weight;
-        if (plain)
+        if (lanes == 0)
           reference(S, c.n, b);
         else
-          library::fold_rows(S.data(), c.n, b);
+          library::fold_rows_with_lanes(S.data(), c.n, b, lanes);
       }
     };
-    fold_all(want, true);
-    for (int threads : {1, 2, 3, 16}) {
-      ThreadCount tc(threads);
-      std::vector<double> got = start;
-      fold_all(got, false);
-      EXPECT_TRUE(same_bits(got, want)) << "order " << c.n << ", " << threads << " threads";
-    }
+    fold_all(want, 0);
+    for (int threads : {1, 2, 3, 16})
+      for (int lanes : machine_widths()) {
+        ThreadCount tc(threads);
+        std::vector<double> got = start;
+        fold_all(got, lanes);
+        EXPECT_TRUE(same_bits(got, want))
+            << "order " << c.n << ", " << threads << " threads, " << lanes << " lanes";
+      }
   }
 }
 
@@ -122,12 +146,14 @@ TEST(CrossProduct, LargeBatchSameBitsWhateverTheThreads) {
     b.rows = c.rows;
     std::vector<double> want(c.n * c.n, 0.0);
     reference(want, c.n, b);
-    for (int threads : {1, 2, 3, 16}) {
-      ThreadCount tc(threads);
-      std::vector<double> got(c.n * c.n, 0.0);
-      library::fold_rows(got.data(), c.n, b);
-      EXPECT_TRUE(same_bits(got, want)) << "order " << c.n << ", " << threads << " threads";
-    }
+    for (int threads : {1, 2, 3, 16})
+      for (int lanes : machine_widths()) {
+        ThreadCount tc(threads);
+        std::vector<double> got(c.n * c.n, 0.0);
+        library::fold_rows_with_lanes(got.data(), c.n, b, lanes);
+        EXPECT_TRUE(same_bits(got, want))
+            << "order " << c.n << ", " << threads << " threads, " << lanes << " lanes";
+      }
   }
 }
 
