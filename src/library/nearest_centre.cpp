@@ -20,6 +20,9 @@ using namespace lanes;
 typedef Lanes8 V8;
 typedef Lanes4 V4;
 typedef Lanes2 V2;
+// Lane numbers, for picking lanes.
+typedef long long Index8 __attribute__((vector_size(64)));
+typedef long long Index4 __attribute__((vector_size(32)));
 
 // Elements a thread takes at a time in the nearest-centre pass.
 constexpr std::size_t kElementsPerBlock = 4096;
@@ -66,18 +69,47 @@ std::size_t sub_block(std::size_t NJ) {
 
 std::size_t step_of(const ElementTable& t) { return std::min(sub_block(t.NJ), t.block != 0 ? t.block : 4096); }
 
+// The lanes of a vector of counts added into its first lane (small whole numbers: exact).
+template <class V>
+__attribute__((always_inline)) inline double lane_total(V m) {
+  constexpr int L = static_cast<int>(sizeof(V) / sizeof(double));
+  if constexpr (L == 8) {
+    m += __builtin_shuffle(m, Index8{4, 5, 6, 7, 0, 1, 2, 3});
+    m += __builtin_shuffle(m, Index8{2, 3, 0, 1, 2, 3, 0, 1});
+  } else if constexpr (L == 4) {
+    m += __builtin_shuffle(m, Index4{2, 3, 0, 1});
+  }
+  return m[0] + m[1];
+}
+
 // The distances of EV vectors of elements (each lane one element, the columns at xj, `stride`
 // apart) to centre k, into s: ((V + sum W d d) p) M, the terms in column order.
-template <class V, int EV>
-__attribute__((always_inline)) inline void centre_group(const ElementTable& t, const CentreSet& c,
+//
+// With `bounded`, the sum is looked at every `every` columns on the way: when the terms are
+// all at or above 0 (W at or above 0), a partial sum is at or below the whole one, each
+// addition rounding to the nearest; and with p and M at or above 0 the products keep that
+// order. So once ((partial) p) M is above B in every lane, so is every distance: the rest
+// is not made, and centre_group returns false (s is left as it is).
+template <class V, int EV, bool bounded = false>
+__attribute__((always_inline)) inline bool centre_group(const ElementTable& t, const CentreSet& c,
                                                         int k, bool unit, const double* xj,
-                                                        std::size_t stride, const V* pe, V* s) {
+                                                        std::size_t stride, const V* pe, V* s,
+                                                        double B = 0.0, std::size_t every = 0) {
   constexpr std::size_t L = sizeof(V) / sizeof(double);
   const std::size_t NJ = t.NJ;
   const double* ck = c.centre + static_cast<std::size_t>(k) * NJ;
   const double V0 = c.offset[k], M = c.scale[k];
   V a[EV] = {};
   for (int v = 0; v < EV; ++v) a[v] = V0 - a[v];  // V0 in every lane, -0 kept
+  // Whether every lane's distance is known to be above B.
+  // (The lanes not above B are counted: a comparison's lanes are selected on, as the
+  // instruction sets compare, rather than turned into numbers.)
+  const auto beyond = [&] {
+    V within = {};
+    for (int v = 0; v < EV; ++v) within += a[v] * pe[v] * M > B ? V{} : V{} + 1.0;
+    return lane_total(within) == 0.0;
+  };
+  std::size_t look = every;
   if (unit) {
     // A metric of ones (the usual one) multiplies by 1, which changes no bit: skipped.
     for (std::size_t j = 0; j < NJ; ++j, xj += stride) {
@@ -85,6 +117,10 @@ __attribute__((always_inline)) inline void centre_group(const ElementTable& t, c
       for (int v = 0; v < EV; ++v) {
         const V d = load<V>(xj + v * L) - cj;
         a[v] += d * d;
+      }
+      if (bounded && j + 1 == look) {
+        if (beyond()) return false;
+        look += every;
       }
     }
   } else {
@@ -94,9 +130,14 @@ __attribute__((always_inline)) inline void centre_group(const ElementTable& t, c
         const V d = load<V>(xj + v * L) - cj;
         a[v] += wj * d * d;
       }
+      if (bounded && j + 1 == look) {
+        if (beyond()) return false;
+        look += every;
+      }
     }
   }
   for (int v = 0; v < EV; ++v) s[v] = a[v] * pe[v] * M;
+  return true;
 }
 
 bool unit_metric(const ElementTable& t) {
@@ -135,16 +176,30 @@ Fetch next_rows(const ElementTable& t, std::size_t b0, std::size_t n, std::size_
   return {at, 0, per_column, 0, columns, lines, by_j * sizeof(double)};
 }
 
+// Whether the sums of the distances to centres can be cut short by a bound (centre_group):
+// every W_j at or above 0, and not a NaN.
+bool metric_at_or_above_0(const ElementTable& t) {
+  for (std::size_t j = 0; j < t.NJ; ++j)
+    if (!(t.metric[j] >= 0.0)) return false;
+  return true;
+}
+
 // The distances of the elements [e0, e1) (whole sub-blocks but for the table's end) to every
 // centre, D[k * stride + e - e0]: EV vectors of elements at a time, each lane one element.
+// With bounds (bound[k] for centre k, or null), the distances of a vector group that are all
+// above its centre's bound may be given as NaNs instead.
 template <class V, int EV>
 __attribute__((always_inline)) inline void distances(const ElementTable& t, const CentreSet& c,
                                                      std::size_t e0, std::size_t e1, double* D,
-                                                     std::size_t stride) {
+                                                     std::size_t stride, const double* bound) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, tail;
   const bool unit = unit_metric(t);
+  // The sums are looked at a few times on the way, from the third column on.
+  const bool cut = bound != nullptr && t.NJ >= 4 && metric_at_or_above_0(t);
+  const std::size_t every = std::max<std::size_t>(2, t.NJ / 4);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
@@ -152,11 +207,23 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
     double* Db = D + (b0 - e0);
     for (std::size_t e = 0; e < padded; e += W) {
       V pe[EV], s[EV];
-      for (int v = 0; v < EV; ++v) pe[v] = load<V>(cols.p + e + v * L);
+      bool weights = cut;  // every weight of the group at or above 0
+      for (int v = 0; v < EV; ++v) {
+        pe[v] = load<V>(cols.p + e + v * L);
+        const auto positive = pe[v] >= 0.0;
+        for (std::size_t l = 0; l < L; ++l) weights = weights && positive[l] != 0;
+      }
       for (int k = 0; k < c.count; ++k) {
         if (c.skip != nullptr && c.skip[k] != 0) continue;
         fetch.step();
-        centre_group<V, EV>(t, c, k, unit, cols.x + e, cols.stride, pe, s);
+        bool made = true;
+        if (weights && c.scale[k] >= 0.0)
+          made = centre_group<V, EV, true>(t, c, k, unit, cols.x + e, cols.stride, pe, s,
+                                           bound[k], every);
+        else
+          centre_group<V, EV>(t, c, k, unit, cols.x + e, cols.stride, pe, s);
+        if (!made)
+          for (int v = 0; v < EV; ++v) s[v] = V{} + nan;
         double* Dk = Db + static_cast<std::size_t>(k) * stride + e;
         if (e + W <= n) {
           for (int v = 0; v < EV; ++v) store<V>(Dk + v * L, s[v]);
@@ -212,39 +279,75 @@ __attribute__((always_inline)) inline void nearest(const ElementTable& t, const 
 
 // The square distances of the elements [e0, e1) to the centres of their own classes,
 // sum W_j (x_ej - c_j)^2 from 0 in column order, into d2[e - e0]: EV vectors of elements at a
-// time, each lane one element and its class's centre.
+// time, each lane one element and its class's centre. With 8 lanes and at most 16 classes, a
+// lane's centre value is picked from two registers holding the column for every class;
+// otherwise it is read value by value.
 template <class V, int EV>
 __attribute__((always_inline)) inline void own_distances(const ElementTable& t,
-                                                         const double* centre, const int* cls,
-                                                         std::size_t e0, std::size_t e1,
-                                                         double* d2) {
+                                                         const double* centre, int classes,
+                                                         const int* cls, std::size_t e0,
+                                                         std::size_t e1, double* d2) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t NJ = t.NJ, step = step_of(t);
-  thread_local std::vector<double> xt, p, out;
+  thread_local std::vector<double> xt, p, out, by_column;
+  thread_local std::vector<long long> which;
   const bool unit = unit_metric(t);
+  constexpr bool pick_lanes = L == 8;
+  const bool picked = pick_lanes && classes >= 1 && classes <= 16;
+  if (picked) {
+    // Column j of the centres, class by class, 16 wide.
+    by_column.assign(NJ * 16, 0.0);
+    for (std::size_t j = 0; j < NJ; ++j)
+      for (int k = 0; k < classes; ++k)
+        by_column[j * 16 + static_cast<std::size_t>(k)] = centre[static_cast<std::size_t>(k) * NJ + j];
+  }
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
     Fetch fetch = next_rows(t, b0, n, e1, padded / W);
     out.resize(padded);
+    if (picked) {
+      // Each lane's class; the padding's lanes take the first element's.
+      which.resize(padded);
+      for (std::size_t e = 0; e < padded; ++e) which[e] = cls[b0 + std::min(e, n - 1)] - 1;
+    }
     for (std::size_t e = 0; e < padded; e += W) {
       fetch.step();
-      // Each lane's centre; the padding's lanes take the first element's.
-      const double* c[W];
-      for (std::size_t l = 0; l < W; ++l)
-        c[l] = centre + static_cast<std::size_t>(cls[b0 + std::min(e + l, n - 1)] - 1) * NJ;
       V a[EV] = {};
       const double* xj = cols.x + e;
-      for (std::size_t j = 0; j < NJ; ++j, xj += cols.stride) {
-        const double wj = t.metric[j];
-        for (int v = 0; v < EV; ++v) {
-          V cj;
-          for (std::size_t l = 0; l < L; ++l) cj[l] = c[v * L + l][j];
-          const V d = load<V>(xj + v * L) - cj;
-          if (unit)
-            a[v] += d * d;
-          else
-            a[v] += wj * d * d;
+      if (picked) {
+        if constexpr (pick_lanes) {
+          Index8 ix[EV];
+          for (int v = 0; v < EV; ++v) std::memcpy(&ix[v], which.data() + e + v * L, sizeof(V));
+          const double* cj = by_column.data();
+          for (std::size_t j = 0; j < NJ; ++j, xj += cols.stride, cj += 16) {
+            const V low = load<V>(cj), high = load<V>(cj + 8);
+            const double wj = t.metric[j];
+            for (int v = 0; v < EV; ++v) {
+              const V c = __builtin_shuffle(low, high, ix[v]);
+              const V d = load<V>(xj + v * L) - c;
+              if (unit)
+                a[v] += d * d;
+              else
+                a[v] += wj * d * d;
+            }
+          }
+        }
+      } else {
+        const double* c[W];
+        for (std::size_t l = 0; l < W; ++l)
+          c[l] = centre + static_cast<std::size_t>(cls[b0 + std::min(e + l, n - 1)] - 1) * NJ;
+        for (std::size_t j = 0; j < NJ; ++j, xj += cols.stride) {
+          const double wj = t.metric[j];
+          for (int v = 0; v < EV; ++v) {
+            V cj;
+            for (std::size_t l = 0; l < L; ++l) cj[l] = c[v * L + l][j];
+            const V d = load<V>(xj + v * L) - cj;
+            if (unit)
+              a[v] += d * d;
+            else
+              a[v] += wj * d * d;
+          }
         }
       }
       for (int v = 0; v < EV; ++v) store<V>(out.data() + e + v * L, a[v]);
@@ -254,18 +357,18 @@ __attribute__((always_inline)) inline void own_distances(const ElementTable& t,
 }
 
 __attribute__((target("avx512f"))) void own_avx512(const ElementTable& t, const double* centre,
-                                                   const int* cls, std::size_t e0,
+                                                   int classes, const int* cls, std::size_t e0,
                                                    std::size_t e1, double* d2) {
-  own_distances<V8, 2>(t, centre, cls, e0, e1, d2);
+  own_distances<V8, 2>(t, centre, classes, cls, e0, e1, d2);
 }
 __attribute__((target("avx2"))) void own_avx2(const ElementTable& t, const double* centre,
-                                              const int* cls, std::size_t e0, std::size_t e1,
-                                              double* d2) {
-  own_distances<V4, 2>(t, centre, cls, e0, e1, d2);
+                                              int classes, const int* cls, std::size_t e0,
+                                              std::size_t e1, double* d2) {
+  own_distances<V4, 2>(t, centre, classes, cls, e0, e1, d2);
 }
-void own_default(const ElementTable& t, const double* centre, const int* cls, std::size_t e0,
-                 std::size_t e1, double* d2) {
-  own_distances<V2, 2>(t, centre, cls, e0, e1, d2);
+void own_default(const ElementTable& t, const double* centre, int classes, const int* cls,
+                 std::size_t e0, std::size_t e1, double* d2) {
+  own_distances<V2, 2>(t, centre, classes, cls, e0, e1, d2);
 }
 
 // The first of d[from, n) at or below `bound`, or n: 32 at a time skipped while none is.
@@ -314,17 +417,17 @@ std::size_t within_default(const double* d, std::size_t y, std::size_t n, double
 
 __attribute__((target("avx512f"))) void distances_avx512(const ElementTable& t, const CentreSet& c,
                                                          std::size_t e0, std::size_t e1, double* D,
-                                                         std::size_t stride) {
-  distances<V8, 4>(t, c, e0, e1, D, stride);
+                                                         std::size_t stride, const double* bound) {
+  distances<V8, 4>(t, c, e0, e1, D, stride, bound);
 }
 __attribute__((target("avx2"))) void distances_avx2(const ElementTable& t, const CentreSet& c,
                                                     std::size_t e0, std::size_t e1, double* D,
-                                                    std::size_t stride) {
-  distances<V4, 4>(t, c, e0, e1, D, stride);
+                                                    std::size_t stride, const double* bound) {
+  distances<V4, 4>(t, c, e0, e1, D, stride, bound);
 }
 void distances_default(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
-                       double* D, std::size_t stride) {
-  distances<V2, 4>(t, c, e0, e1, D, stride);
+                       double* D, std::size_t stride, const double* bound) {
+  distances<V2, 4>(t, c, e0, e1, D, stride, bound);
 }
 
 __attribute__((target("avx512f"))) void nearest_avx512(const ElementTable& t, const CentreSet& c,
@@ -341,11 +444,11 @@ void nearest_default(const ElementTable& t, const CentreSet& c, std::size_t e0, 
 }
 
 using Distances = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t,
-                           double*, std::size_t);
+                           double*, std::size_t, const double*);
 using Nearest = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t, int*);
 using Within = std::size_t (*)(const double*, std::size_t, std::size_t, double);
-using Own = void (*)(const ElementTable&, const double*, const int*, std::size_t, std::size_t,
-                     double*);
+using Own = void (*)(const ElementTable&, const double*, int, const int*, std::size_t,
+                     std::size_t, double*);
 
 struct Kernels {
   Distances distances;
@@ -361,8 +464,8 @@ Kernels chosen() {
   return {distances_default, nearest_default, own_default, within_default};
 }
 
-const Kernels& kernels() {
-  static const Kernels k = chosen();
+Kernels& kernels() {
+  static Kernels k = chosen();
   return k;
 }
 
@@ -429,19 +532,42 @@ double centre_distance(const ElementTable& t, const CentreSet& c, std::size_t e,
 }
 
 void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
-                      double* D) {
+                      double* D, const double* bound) {
   const std::size_t stride = e1 - e0, step = step_of(t);
   const Distances run = kernels().distances;
   // Each thread's part is whole sub-blocks, written into D at their place.
   by_blocks(stride, std::max(step, kElementsPerBlock / step * step),
-            [&](std::size_t a, std::size_t b) { run(t, c, e0 + a, e0 + b, D + a, stride); });
+            [&](std::size_t a, std::size_t b) { run(t, c, e0 + a, e0 + b, D + a, stride, bound); });
 }
 
-void own_centre_distances(const ElementTable& t, const double* centre, const int* cls,
-                          double* d2) {
+void own_centre_distances(const ElementTable& t, const double* centre, int classes,
+                          const int* cls, double* d2) {
   const Own run = kernels().own;
-  by_blocks(t.count, kElementsPerBlock,
-            [&](std::size_t e0, std::size_t e1) { run(t, centre, cls, e0, e1, d2 + e0); });
+  by_blocks(t.count, kElementsPerBlock, [&](std::size_t e0, std::size_t e1) {
+    run(t, centre, classes, cls, e0, e1, d2 + e0);
+  });
+}
+
+bool use_lanes(int lanes) {
+  __builtin_cpu_init();
+  switch (lanes) {
+    case 0:
+      kernels() = chosen();
+      return true;
+    case 8:
+      if (!__builtin_cpu_supports("avx512f")) return false;
+      kernels() = {distances_avx512, nearest_avx512, own_avx512, within_avx512};
+      return true;
+    case 4:
+      if (!__builtin_cpu_supports("avx2")) return false;
+      kernels() = {distances_avx2, nearest_avx2, own_avx2, within_avx2};
+      return true;
+    case 2:
+      kernels() = {distances_default, nearest_default, own_default, within_default};
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::size_t first_within(const double* d, std::size_t from, std::size_t n, double bound) {

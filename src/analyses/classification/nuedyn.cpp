@@ -504,7 +504,7 @@ void class_centres(Run& r, const std::vector<double>& sums, int it) {
     part.x += i0 * at(NJ);
     part.weight += i0;
     part.count = std::min(chunk, at(r.NI) - i0);
-    library::own_centre_distances(part, r.cc.data(), r.cls.data() + i0, d2.data());
+    library::own_centre_distances(part, r.cc.data(), NCL, r.cls.data() + i0, d2.data());
     for (size_t i = 0; i < part.count; ++i) {
       const size_t k = at(r.cls[i0 + i] - 1);
       if (r.cm[k] > 0.0) s[k] += r.p[i0 + i] * d2[i];
@@ -556,6 +556,21 @@ void member_listings(Run& r) {
   r.f.line("");
   r.f.line("      INDIVIDUS DES NOYAUX");
   IMPIND(r, r.KS, r.kernel, r.NCL, true);
+}
+
+// The members of each class, in increasing element number, from the assignment: made when
+// they are listed, and once after the last reallocation.
+void class_members(Run& r) {
+  int s = 0;
+  for (int k = 0; k < r.NCL; ++k) {
+    r.cstart[at(k)] = s;
+    s += r.csize[at(k)];
+  }
+  std::vector<int> next(r.cstart);
+  for (int i = 0; i < r.NI; ++i) {
+    const int k = r.cls[at(i)] - 1;
+    r.members[at(next[at(k)]++)] = i + 1;
+  }
 }
 
 // The table by blocks for the reallocation passes while it lives, by element again after.
@@ -641,17 +656,6 @@ Next PARTIT(Run& r) {
       r.empty[at(k)] = r.csize[at(k)] == 0 ? 1 : 0;
       if (r.empty[at(k)] != 0) r.at2(r.U, k, t) = 0.0;
     }
-    // Members by class, in increasing element number.
-    int s = 0;
-    for (int k = 0; k < NCL; ++k) {
-      r.cstart[at(k)] = s;
-      s += r.csize[at(k)];
-    }
-    std::vector<int> next(r.cstart);
-    for (int i = 0; i < NI; ++i) {
-      const int k = r.cls[at(i)] - 1;
-      r.members[at(next[at(k)]++)] = i + 1;
-    }
     class_centres(r, sums, t);
     // Kernels rebuilt: for each class, the NS elements nearest its centre (the later of
     // equal distances first), within the largest distance of its present kernel.
@@ -692,7 +696,7 @@ Next PARTIT(Run& r) {
     }
     for (size_t y0 = 0; y0 < at(NI); y0 += chunk) {
       const size_t y1 = std::min(at(NI), y0 + chunk), n = y1 - y0;
-      library::centre_distances(table, classes, y0, y1, D.data());
+      library::centre_distances(table, classes, y0, y1, D.data(), bound.data());
       for (int k = 0; k < NCL; ++k) {
         if (r.empty[at(k)] != 0) continue;
         const int NS = r.KS[at(k)];
@@ -747,6 +751,7 @@ Next PARTIT(Run& r) {
       std::string l = " ***** ITERATION NUMERO";
       put_i(l, t + 1, 4);
       r.f.line(l);
+      class_members(r);
       member_listings(r);
       ECACDG(r, t);
       double sv = 0.0, su = 0.0, se = 0.0;
@@ -774,6 +779,7 @@ Next PARTIT(Run& r) {
     Cprev = C;
   }
   r.last = std::min(t, r.NITER - 1) + 1;
+  class_members(r);
   if (r.ISORT != 1) {
     ECACDG(r, r.last - 1);
     member_listings(r);
