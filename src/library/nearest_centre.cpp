@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -164,12 +165,13 @@ struct Fetch {
   }
 };
 
+// With the table by blocks, only the first `first_columns` columns are fetched ahead.
 Fetch next_rows(const ElementTable& t, std::size_t b0, std::size_t n, std::size_t e1,
-                std::size_t steps) {
+                std::size_t steps, std::size_t first_columns = SIZE_MAX) {
   const std::size_t from = b0 + n, m = std::min(e1, b0 + 2 * n) - std::min(e1, from);
   std::size_t by_j = 1;
   const char* at = reinterpret_cast<const char*>(from < e1 ? element(t, from, by_j) : t.x);
-  const std::size_t columns = m == 0 ? 0 : t.block != 0 ? t.NJ : 1;
+  const std::size_t columns = m == 0 ? 0 : t.block != 0 ? std::min(t.NJ, first_columns) : 1;
   const std::size_t per_column =
       ((t.block != 0 ? m : m * t.NJ) * sizeof(double) + 63) / 64;
   const std::size_t lines = per_column * columns / std::max<std::size_t>(steps, 1) + 1;
@@ -200,10 +202,14 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
   const bool cut = bound != nullptr && t.NJ >= 4 && metric_at_or_above_0(t);
   const std::size_t every = std::max<std::size_t>(2, t.NJ / 4);
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  // While most sums stop early, only their first columns are fetched ahead.
+  std::size_t made = 0, tried = 0;
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
-    Fetch fetch = next_rows(t, b0, n, e1, padded / W * static_cast<std::size_t>(c.count));
+    Fetch fetch = next_rows(t, b0, n, e1, padded / W * static_cast<std::size_t>(c.count),
+                            cut && made * 4 < tried ? every : SIZE_MAX);
+    made = tried = 0;
     double* Db = D + (b0 - e0);
     for (std::size_t e = 0; e < padded; e += W) {
       V pe[EV], s[EV];
@@ -216,13 +222,16 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
       for (int k = 0; k < c.count; ++k) {
         if (c.skip != nullptr && c.skip[k] != 0) continue;
         fetch.step();
-        bool made = true;
+        bool whole = true;
         if (weights && c.scale[k] >= 0.0)
-          made = centre_group<V, EV, true>(t, c, k, unit, cols.x + e, cols.stride, pe, s,
+          whole = centre_group<V, EV, true>(t, c, k, unit, cols.x + e, cols.stride, pe, s,
                                            bound[k], every);
         else
           centre_group<V, EV>(t, c, k, unit, cols.x + e, cols.stride, pe, s);
-        if (!made)
+        ++tried;
+        if (whole)
+          ++made;
+        else
           for (int v = 0; v < EV; ++v) s[v] = V{} + nan;
         double* Dk = Db + static_cast<std::size_t>(k) * stride + e;
         if (e + W <= n) {
@@ -237,12 +246,84 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
   }
 }
 
+// Adds the n elements of a sub-block (value j of element e at x[j * stride + e], weights p)
+// into the sums of their classes (cls[e], from 1; 0: none), the elements in their order:
+// sum[(k - 1) * NJ + j] += p_e x_ej, mass[k - 1] += p_e, ++size[k - 1].
+void add_rows_plain(const double* x, std::size_t stride, const double* p, const int* cls,
+                    std::size_t n, const ClassSums& to, std::size_t NJ) {
+  for (std::size_t e = 0; e < n; ++e) {
+    if (cls[e] <= 0) continue;
+    const std::size_t k = static_cast<std::size_t>(cls[e] - 1);
+    const double pe = p[e];
+    double* s = to.sum + k * NJ;
+    for (std::size_t j = 0; j < NJ; ++j) s[j] += pe * x[j * stride + e];
+    to.mass[k] += pe;
+    ++to.size[k];
+  }
+}
+
+// The same, eight elements and eight columns at a time turned into eight rows in registers,
+// each row's products added into its class's sums by lanes of columns; the columns past the
+// last eight and the last elements one value at a time.
+__attribute__((target("avx512f"))) void add_rows_avx512(const double* x, std::size_t stride,
+                                                        const double* p, const int* cls,
+                                                        std::size_t n, const ClassSums& to,
+                                                        std::size_t NJ) {
+  const std::size_t groups = NJ / 8, n8 = n / 8 * 8;
+  for (std::size_t e = 0; e < n8; e += 8) {
+    for (std::size_t g = 0; g < groups; ++g) {
+      const double* xg = x + g * 8 * stride + e;
+      V8 r[8], u[8], row[8];
+      for (int i = 0; i < 8; ++i) r[i] = load<V8>(xg + static_cast<std::size_t>(i) * stride);
+      // Pairs of columns interleaved, then pairs of pairs, then halves: row m holds element
+      // e + m's values g * 8 ... g * 8 + 7.
+      for (int i = 0; i < 8; i += 2) {
+        u[i] = __builtin_shuffle(r[i], r[i + 1], Index8{0, 8, 2, 10, 4, 12, 6, 14});
+        u[i + 1] = __builtin_shuffle(r[i], r[i + 1], Index8{1, 9, 3, 11, 5, 13, 7, 15});
+      }
+      for (int i = 0; i < 8; i += 4)
+        for (int h = 0; h < 2; ++h) {
+          r[i + h] = __builtin_shuffle(u[i + h], u[i + h + 2], Index8{0, 1, 4, 5, 8, 9, 12, 13});
+          r[i + h + 2] = __builtin_shuffle(u[i + h], u[i + h + 2], Index8{2, 3, 6, 7, 10, 11, 14, 15});
+        }
+      for (int i = 0; i < 4; ++i) {
+        row[i] = __builtin_shuffle(r[i], r[i + 4], Index8{0, 1, 4, 5, 8, 9, 12, 13});
+        row[i + 4] = __builtin_shuffle(r[i], r[i + 4], Index8{2, 3, 6, 7, 10, 11, 14, 15});
+      }
+      for (int m = 0; m < 8; ++m) {
+        const int k = cls[e + static_cast<std::size_t>(m)];
+        if (k <= 0) continue;
+        double* s = to.sum + static_cast<std::size_t>(k - 1) * NJ + g * 8;
+        const V8 term = p[e + static_cast<std::size_t>(m)] * row[m];
+        store<V8>(s, load<V8>(s) + term);
+      }
+    }
+    for (std::size_t m = e; m < e + 8; ++m) {
+      if (cls[m] <= 0) continue;
+      const std::size_t k = static_cast<std::size_t>(cls[m] - 1);
+      const double pe = p[m];
+      double* s = to.sum + k * NJ;
+      for (std::size_t j = groups * 8; j < NJ; ++j) s[j] += pe * x[j * stride + m];
+      to.mass[k] += pe;
+      ++to.size[k];
+    }
+  }
+  add_rows_plain(x + n8, stride, p + n8, cls + n8, n - n8, to, NJ);
+}
+
+using AddRows = void (*)(const double*, std::size_t, const double*, const int*, std::size_t,
+                         const ClassSums&, std::size_t);
+
 // The nearest centres of the elements [e0, e1): EV vectors of elements at a time, each lane
 // one element, every centre's distance made and compared in registers, the centres in their
 // order (the later of equal distances wins).
+//
+// With sums (the elements then come in their order, on one thread), each sub-block's elements
+// are added into the sums of their classes while the sub-block is in the first cache.
 template <class V, int EV>
 __attribute__((always_inline)) inline void nearest(const ElementTable& t, const CentreSet& c,
-                                                   std::size_t e0, std::size_t e1, int* best) {
+                                                   std::size_t e0, std::size_t e1, int* best,
+                                                   const ClassSums* sums, AddRows add) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, chosen;
@@ -274,6 +355,7 @@ __attribute__((always_inline)) inline void nearest(const ElementTable& t, const 
       for (int v = 0; v < EV; ++v) store<V>(chosen.data() + e + v * L, pick[v]);
     }
     for (std::size_t e = 0; e < n; ++e) best[b0 + e] = static_cast<int>(chosen[e]);
+    if (sums != nullptr) add(cols.x, cols.stride, cols.p, best + b0, n, *sums, t.NJ);
   }
 }
 
@@ -431,21 +513,24 @@ void distances_default(const ElementTable& t, const CentreSet& c, std::size_t e0
 }
 
 __attribute__((target("avx512f"))) void nearest_avx512(const ElementTable& t, const CentreSet& c,
-                                                       std::size_t e0, std::size_t e1, int* best) {
-  nearest<V8, 4>(t, c, e0, e1, best);
+                                                       std::size_t e0, std::size_t e1, int* best,
+                                                       const ClassSums* sums) {
+  nearest<V8, 4>(t, c, e0, e1, best, sums, add_rows_avx512);
 }
 __attribute__((target("avx2"))) void nearest_avx2(const ElementTable& t, const CentreSet& c,
-                                                  std::size_t e0, std::size_t e1, int* best) {
-  nearest<V4, 4>(t, c, e0, e1, best);
+                                                  std::size_t e0, std::size_t e1, int* best,
+                                                  const ClassSums* sums) {
+  nearest<V4, 4>(t, c, e0, e1, best, sums, add_rows_plain);
 }
 void nearest_default(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
-                     int* best) {
-  nearest<V2, 4>(t, c, e0, e1, best);
+                     int* best, const ClassSums* sums) {
+  nearest<V2, 4>(t, c, e0, e1, best, sums, add_rows_plain);
 }
 
 using Distances = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t,
                            double*, std::size_t, const double*);
-using Nearest = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t, int*);
+using Nearest = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t, int*,
+                         const ClassSums*);
 using Within = std::size_t (*)(const double*, std::size_t, std::size_t, double);
 using Own = void (*)(const ElementTable&, const double*, int, const int*, std::size_t,
                      std::size_t, double*);
@@ -574,10 +659,38 @@ std::size_t first_within(const double* d, std::size_t from, std::size_t n, doubl
   return kernels().within(d, from, n, bound);
 }
 
-void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest) {
+void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest,
+                     const ClassSums* sums) {
   const Nearest run = kernels().nearest;
+  // On one thread the blocks come in order, and each adds its elements to the sums as it
+  // goes; on several, the sums are made after, each thread taking some of them whole.
+  const bool in_order = rt::thread_count() <= 1 || t.count <= kElementsPerBlock;
+  const ClassSums* as_we_go = in_order ? sums : nullptr;
   by_blocks(t.count, kElementsPerBlock,
-            [&](std::size_t e0, std::size_t e1) { run(t, c, e0, e1, nearest); });
+            [&](std::size_t e0, std::size_t e1) { run(t, c, e0, e1, nearest, as_we_go); });
+  if (sums == nullptr || in_order) return;
+  // Block b adds the values j in [b * per, (b + 1) * per) of every element; the block
+  // holding j = NJ, the masses and sizes.
+  const std::size_t NJ = t.NJ;
+  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(rt::thread_count()), NJ + 1);
+  const std::size_t per = (NJ + threads) / threads, blocks = (NJ + per) / per;
+  rt::for_each_block(static_cast<int>(blocks), [&](int b) {
+    const std::size_t j0 = static_cast<std::size_t>(b) * per, j1 = std::min(NJ + 1, j0 + per);
+    for (std::size_t e = 0; e < t.count; ++e) {
+      const int k = nearest[e];
+      if (k <= 0) continue;
+      const double pe = t.weight[e];
+      const std::size_t at = static_cast<std::size_t>(k - 1);
+      std::size_t by_j = 1;
+      const double* xe = element(t, e, by_j);
+      double* s = sums->sum + at * NJ;
+      for (std::size_t j = j0; j < std::min(j1, NJ); ++j) s[j] += pe * xe[j * by_j];
+      if (j1 == NJ + 1) {
+        sums->mass[at] += pe;
+        ++sums->size[at];
+      }
+    }
+  });
 }
 
 }  // namespace library

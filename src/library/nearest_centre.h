@@ -59,10 +59,21 @@ double centre_distance(const ElementTable& t, const CentreSet& c, std::size_t e,
 void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
                       double* D, const double* bound = nullptr);
 
+// Sums of the elements of each class: sum[k * NJ + j] of p_e x_ej, mass[k] of p_e and size[k]
+// the elements' count, for the class numbered k + 1.
+struct ClassSums {
+  double* sum = nullptr;
+  double* mass = nullptr;
+  int* size = nullptr;
+};
+
 // The nearest centre of every element, numbered from 1: of the centres not skipped, the last
 // whose distance is at or below those before it; 0 when no distance is a number at or below
-// infinity. Into nearest[e].
-void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest);
+// infinity. Into nearest[e]. With sums, every element of a centre is added into that class's
+// sums (each sum takes the elements in their order, each term a product then an addition),
+// in the same pass.
+void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest,
+                     const ClassSums* sums = nullptr);
 
 // The square distance of every element to the centre of its class (cls[e], from 1 to
 // `classes`; centre is by class, NJ values each): sum_j W_j (x_ej - c_j)^2, from 0, the terms

@@ -116,7 +116,8 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
   const Case cases[] = {{1, 1, 1, true, false},    {5, 3, 4, false, true},
                         {33, 7, 3, true, false},   {1000, 10, 10, true, true},
                         {9000, 4, 5, false, false}, {5000, 61, 2, false, false},
-                        {4096, 3, 12, true, true},   {10000, 10, 10, false, false}};
+                        {4096, 3, 12, true, true},   {10000, 10, 10, false, false},
+                        {4100, 16, 3, true, false},  {1029, 8, 17, false, true}};
   for (const Case& k : cases) {
     Fixture f(k.n, k.nj, k.ncl, k.unit, k.skip);
     std::vector<double> want(k.n * static_cast<size_t>(k.ncl), 0.0);
@@ -164,6 +165,32 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
         std::vector<int> got(k.n, -1);
         library::nearest_centres(*t, f.c, got.data());
         EXPECT_EQ(got, nearest) << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block " << t->block;
+        // The same pass adding each element into its class's sums, which start from
+        // earlier ones: every sum takes the elements in their order.
+        std::vector<double> sum(static_cast<size_t>(k.ncl) * k.nj), mass(static_cast<size_t>(k.ncl));
+        std::vector<int> size(static_cast<size_t>(k.ncl), 3);
+        for (size_t i = 0; i < sum.size(); ++i) sum[i] = 0.1 * static_cast<double>(i);
+        for (size_t i = 0; i < mass.size(); ++i) mass[i] = 1.0 / static_cast<double>(i + 3);
+        std::vector<double> sum_want = sum, mass_want = mass;
+        std::vector<int> size_want = size;
+        for (size_t e = 0; e < k.n; ++e) {
+          if (nearest[e] == 0) continue;
+          const size_t c = static_cast<size_t>(nearest[e] - 1);
+          for (size_t j = 0; j < k.nj; ++j) {
+            volatile double term = f.weight[e] * f.x[e * k.nj + j];
+            sum_want[c * k.nj + j] = sum_want[c * k.nj + j] + term;
+          }
+          mass_want[c] = mass_want[c] + f.weight[e];
+          ++size_want[c];
+        }
+        library::ClassSums sums{sum.data(), mass.data(), size.data()};
+        std::fill(got.begin(), got.end(), -1);
+        library::nearest_centres(*t, f.c, got.data(), &sums);
+        EXPECT_EQ(got, nearest);
+        EXPECT_EQ(std::memcmp(sum.data(), sum_want.data(), sum.size() * sizeof(double)), 0)
+            << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block " << t->block;
+        EXPECT_EQ(std::memcmp(mass.data(), mass_want.data(), mass.size() * sizeof(double)), 0);
+        EXPECT_EQ(size, size_want);
       }
       // Bounds that most distances are above (a twentieth of each centre's are within),
       // an infinite one and a NaN: only distances above their bound may be left out.

@@ -609,8 +609,8 @@ Next PARTIT(Run& r) {
   r.converged = 0;
   int t = 0;
   for (t = 0; t < r.NITER; ++t) {
-    // Assignment: each element to the nearest kernel, a chunk at a time; meanwhile, while
-    // the chunk is in cache, the classes' weighted sums and masses, in element order.
+    // Assignment: each element to the nearest kernel, a chunk at a time, and into its
+    // class's weighted sums, mass and size, in element order, in the same pass.
     std::fill(r.csize.begin(), r.csize.end(), 0);
     std::fill(sums.begin(), sums.end(), 0.0);
     std::fill(r.cm.begin(), r.cm.end(), 0.0);
@@ -620,12 +620,16 @@ Next PARTIT(Run& r) {
     kernels.scale = r.km.data();
     kernels.skip = r.empty.data();
     kernels.count = NCL;
+    library::ClassSums class_sums;
+    class_sums.sum = sums.data();
+    class_sums.mass = r.cm.data();
+    class_sums.size = r.csize.data();
     for (size_t i0 = 0; i0 < at(NI); i0 += assign_chunk) {
       library::ElementTable part = table;
       part.x += i0 * at(NJ);
       part.weight += i0;
       part.count = std::min(assign_chunk, at(NI) - i0);
-      library::nearest_centres(part, kernels, r.cls.data() + i0);
+      library::nearest_centres(part, kernels, r.cls.data() + i0, &class_sums);
       const size_t i1 = i0 + part.count;
       for (size_t i = i0; i < i1; ++i) {
         if (r.cls[i] != 0) continue;
@@ -635,21 +639,6 @@ Next PARTIT(Run& r) {
         l += " N'EST AFFECTE A AUCUNE CLASSE (DISTANCES TROP GRANDES OU NOYAUX VIDES) - STOP";
         r.f.line(l);
         return Next::Error;
-      }
-      // A block of the table at a time (assign_chunk is whole blocks).
-      for (size_t b0 = i0; b0 < i1; b0 += r.xblock) {
-        const size_t nb = std::min(r.xblock, i1 - b0);
-        size_t by_j = 1;
-        const double* xb = r.values(static_cast<int>(b0), by_j);
-        for (size_t i = b0; i < b0 + nb; ++i) {
-          const int best = r.cls[i];
-          ++r.csize[at(best - 1)];
-          const double pe = r.p[i];
-          const double* xe = xb + (i - b0);
-          double* c = sums.data() + at(best - 1) * at(NJ);
-          for (int j = 0; j < NJ; ++j) c[j] += pe * xe[at(j) * by_j];
-          r.cm[at(best - 1)] += pe;
-        }
       }
     }
     for (int k = 0; k < NCL; ++k) {
