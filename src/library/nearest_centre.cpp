@@ -368,7 +368,8 @@ template <class V, int EV>
 __attribute__((always_inline)) inline void own_distances(const ElementTable& t,
                                                          const double* centre, int classes,
                                                          const int* cls, std::size_t e0,
-                                                         std::size_t e1, double* d2) {
+                                                         std::size_t e1, double* d2,
+                                                         double* weighted) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t NJ = t.NJ, step = step_of(t);
   thread_local std::vector<double> xt, p, out, by_column;
@@ -435,22 +436,25 @@ __attribute__((always_inline)) inline void own_distances(const ElementTable& t,
       for (int v = 0; v < EV; ++v) store<V>(out.data() + e + v * L, a[v]);
     }
     std::copy_n(out.begin(), n, d2 + (b0 - e0));
+    if (weighted != nullptr)
+      for (std::size_t e = 0; e < n; ++e)
+        weighted[cls[b0 + e] - 1] += t.weight[b0 + e] * out[e];
   }
 }
 
 __attribute__((target("avx512f"))) void own_avx512(const ElementTable& t, const double* centre,
                                                    int classes, const int* cls, std::size_t e0,
-                                                   std::size_t e1, double* d2) {
-  own_distances<V8, 2>(t, centre, classes, cls, e0, e1, d2);
+                                                   std::size_t e1, double* d2, double* weighted) {
+  own_distances<V8, 2>(t, centre, classes, cls, e0, e1, d2, weighted);
 }
 __attribute__((target("avx2"))) void own_avx2(const ElementTable& t, const double* centre,
                                               int classes, const int* cls, std::size_t e0,
-                                              std::size_t e1, double* d2) {
-  own_distances<V4, 2>(t, centre, classes, cls, e0, e1, d2);
+                                              std::size_t e1, double* d2, double* weighted) {
+  own_distances<V4, 2>(t, centre, classes, cls, e0, e1, d2, weighted);
 }
 void own_default(const ElementTable& t, const double* centre, int classes, const int* cls,
-                 std::size_t e0, std::size_t e1, double* d2) {
-  own_distances<V2, 2>(t, centre, classes, cls, e0, e1, d2);
+                 std::size_t e0, std::size_t e1, double* d2, double* weighted) {
+  own_distances<V2, 2>(t, centre, classes, cls, e0, e1, d2, weighted);
 }
 
 // The first of d[from, n) at or below `bound`, or n: 32 at a time skipped while none is.
@@ -533,7 +537,7 @@ using Nearest = void (*)(const ElementTable&, const CentreSet&, std::size_t, std
                          const ClassSums*);
 using Within = std::size_t (*)(const double*, std::size_t, std::size_t, double);
 using Own = void (*)(const ElementTable&, const double*, int, const int*, std::size_t,
-                     std::size_t, double*);
+                     std::size_t, double*, double*);
 
 struct Kernels {
   Distances distances;
@@ -626,11 +630,16 @@ void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
 }
 
 void own_centre_distances(const ElementTable& t, const double* centre, int classes,
-                          const int* cls, double* d2) {
+                          const int* cls, double* d2, double* weighted) {
   const Own run = kernels().own;
+  // As for the class sums: added as the blocks go on one thread, after them on several.
+  const bool in_order = rt::thread_count() <= 1 || t.count <= kElementsPerBlock;
+  double* as_we_go = in_order ? weighted : nullptr;
   by_blocks(t.count, kElementsPerBlock, [&](std::size_t e0, std::size_t e1) {
-    run(t, centre, classes, cls, e0, e1, d2 + e0);
+    run(t, centre, classes, cls, e0, e1, d2 + e0, as_we_go);
   });
+  if (weighted == nullptr || in_order) return;
+  for (std::size_t e = 0; e < t.count; ++e) weighted[cls[e] - 1] += t.weight[e] * d2[e];
 }
 
 bool use_lanes(int lanes) {

@@ -78,8 +78,9 @@ void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest,
 // The square distance of every element to the centre of its class (cls[e], from 1 to
 // `classes`; centre is by class, NJ values each): sum_j W_j (x_ej - c_j)^2, from 0, the terms
 // in column order, each a subtraction and two products, into d2[e].
+// With `weighted`, p_e d2[e] is added into weighted[cls[e] - 1], the elements in their order.
 void own_centre_distances(const ElementTable& t, const double* centre, int classes,
-                          const int* cls, double* d2);
+                          const int* cls, double* d2, double* weighted = nullptr);
 
 // The first y of [from, n) whose d[y] is at or below `bound` (a number: a NaN is never), or n.
 std::size_t first_within(const double* d, std::size_t from, std::size_t n, double bound);

@@ -223,10 +223,22 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
         }
         own_want[e] = s;
       }
+      // Weighted and added by class in element order, onto earlier sums.
+      std::vector<double> weighted_want(static_cast<size_t>(k.ncl), 0.5);
+      for (size_t e = 0; e < k.n; ++e) {
+        volatile double term = f.weight[e] * own_want[e];
+        weighted_want[static_cast<size_t>(cls[e] - 1)] = weighted_want[static_cast<size_t>(cls[e] - 1)] + term;
+      }
       for (const library::ElementTable* t : {&f.t, &tb}) {
         std::vector<double> got(k.n, -1.0);
         library::own_centre_distances(*t, f.centre.data(), k.ncl, cls.data(), got.data());
         EXPECT_EQ(std::memcmp(got.data(), own_want.data(), k.n * sizeof(double)), 0)
+            << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block " << t->block;
+        std::vector<double> weighted(static_cast<size_t>(k.ncl), 0.5);
+        std::fill(got.begin(), got.end(), -1.0);
+        library::own_centre_distances(*t, f.centre.data(), k.ncl, cls.data(), got.data(), weighted.data());
+        EXPECT_EQ(std::memcmp(got.data(), own_want.data(), k.n * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(weighted.data(), weighted_want.data(), weighted.size() * sizeof(double)), 0)
             << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block " << t->block;
       }
       // By blocks, from the second block on.

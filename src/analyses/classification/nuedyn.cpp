@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <functional>
 
 #include "analyses/classification/frame.h"
@@ -495,7 +496,7 @@ void class_centres(Run& r, const std::vector<double>& sums, int it) {
     for (int j = 0; j < NJ; ++j) c[j] /= M;
   }
   // Each element's square distance to its class's centre, a chunk of the table at a time,
-  // then added in element order.
+  // weighted and added in element order (a class of no mass takes a sum it does not use).
   const library::ElementTable table = elements(r);
   const size_t chunk = 4096 * at(std::max(4, 2 * rt::thread_count()));
   std::vector<double> d2(std::min(chunk, at(r.NI)));
@@ -504,11 +505,8 @@ void class_centres(Run& r, const std::vector<double>& sums, int it) {
     part.x += i0 * at(NJ);
     part.weight += i0;
     part.count = std::min(chunk, at(r.NI) - i0);
-    library::own_centre_distances(part, r.cc.data(), NCL, r.cls.data() + i0, d2.data());
-    for (size_t i = 0; i < part.count; ++i) {
-      const size_t k = at(r.cls[i0 + i] - 1);
-      if (r.cm[k] > 0.0) s[k] += r.p[i0 + i] * d2[i];
-    }
+    library::own_centre_distances(part, r.cc.data(), NCL, r.cls.data() + i0, d2.data(),
+                                  s.data());
   }
   for (int k = 0; k < NCL; ++k) {
     if (r.empty[at(k)] != 0) continue;
@@ -629,8 +627,11 @@ Next PARTIT(Run& r) {
       part.x += i0 * at(NJ);
       part.weight += i0;
       part.count = std::min(assign_chunk, at(NI) - i0);
+      const int before = std::accumulate(r.csize.begin(), r.csize.end(), 0);
       library::nearest_centres(part, kernels, r.cls.data() + i0, &class_sums);
       const size_t i1 = i0 + part.count;
+      // Every element of the chunk counted in a class, or the first that is not.
+      if (at(std::accumulate(r.csize.begin(), r.csize.end(), 0) - before) == part.count) continue;
       for (size_t i = i0; i < i1; ++i) {
         if (r.cls[i] != 0) continue;
         r.f.line("");
