@@ -86,7 +86,8 @@ __attribute__((always_inline)) inline double lane_total(V m) {
 // The distances of EV vectors of elements (each lane one element, the columns at xj, `stride`
 // apart) to centre k, into s: ((V + sum W d d) p) M, the terms in column order.
 //
-// With `bounded`, the sum is looked at every `every` columns on the way: when the terms are
+// With `bounded`, the sum is looked at after `first` columns, then every `every` columns on
+// the way: when the terms are
 // all at or above 0 (W at or above 0), a partial sum is at or below the whole one, each
 // addition rounding to the nearest; and with p and M at or above 0 the products keep that
 // order. So once ((partial) p) M is above B in every lane, so is every distance: the rest
@@ -95,7 +96,8 @@ template <class V, int EV, bool bounded = false>
 __attribute__((always_inline)) inline bool centre_group(const ElementTable& t, const CentreSet& c,
                                                         int k, bool unit, const double* xj,
                                                         std::size_t stride, const V* pe, V* s,
-                                                        double B = 0.0, std::size_t every = 0) {
+                                                        double B = 0.0, std::size_t first = 0,
+                                                        std::size_t every = 0) {
   constexpr std::size_t L = sizeof(V) / sizeof(double);
   const std::size_t NJ = t.NJ;
   const double* ck = c.centre + static_cast<std::size_t>(k) * NJ;
@@ -110,7 +112,7 @@ __attribute__((always_inline)) inline bool centre_group(const ElementTable& t, c
     for (int v = 0; v < EV; ++v) within += a[v] * pe[v] * M > B ? V{} : V{} + 1.0;
     return lane_total(within) == 0.0;
   };
-  std::size_t look = every;
+  std::size_t look = first;
   if (unit) {
     // A metric of ones (the usual one) multiplies by 1, which changes no bit: skipped.
     for (std::size_t j = 0; j < NJ; ++j, xj += stride) {
@@ -198,9 +200,10 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
   const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, tail;
   const bool unit = unit_metric(t);
-  // The sums are looked at a few times on the way, from the third column on.
+  // The sums are looked at a few times on the way, from two fifths of the columns on.
   const bool cut = bound != nullptr && t.NJ >= 4 && metric_at_or_above_0(t);
-  const std::size_t every = std::max<std::size_t>(2, t.NJ / 4);
+  const std::size_t first = std::max<std::size_t>(2, t.NJ * 2 / 5),
+                    every = std::max<std::size_t>(2, t.NJ / 5);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   // While most sums stop early, only their first columns are fetched ahead.
   std::size_t made = 0, tried = 0;
@@ -208,7 +211,7 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
     Fetch fetch = next_rows(t, b0, n, e1, padded / W * static_cast<std::size_t>(c.count),
-                            cut && made * 4 < tried ? every : SIZE_MAX);
+                            cut && made * 4 < tried ? first + every : SIZE_MAX);
     made = tried = 0;
     double* Db = D + (b0 - e0);
     for (std::size_t e = 0; e < padded; e += W) {
@@ -225,7 +228,7 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
         bool whole = true;
         if (weights && c.scale[k] >= 0.0)
           whole = centre_group<V, EV, true>(t, c, k, unit, cols.x + e, cols.stride, pe, s,
-                                           bound[k], every);
+                                           bound[k], first, every);
         else
           centre_group<V, EV>(t, c, k, unit, cols.x + e, cols.stride, pe, s);
         ++tried;
