@@ -249,17 +249,17 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
   }
 }
 
-// Adds the n elements of a sub-block (value j of element e at x[j * stride + e], weights p)
-// into the sums of their classes (cls[e], from 1; 0: none), the elements in their order:
-// sum[(k - 1) * NJ + j] += p_e x_ej, mass[k - 1] += p_e, ++size[k - 1].
+// Adds the n elements of a sub-block (value j of element e at x[j * stride + e * by_e],
+// weights p) into the sums of their classes (cls[e], from 1; 0: none), the elements in their
+// order: sum[(k - 1) * NJ + j] += p_e x_ej, mass[k - 1] += p_e, ++size[k - 1].
 void add_rows_plain(const double* x, std::size_t stride, const double* p, const int* cls,
-                    std::size_t n, const ClassSums& to, std::size_t NJ) {
+                    std::size_t n, const ClassSums& to, std::size_t NJ, std::size_t by_e = 1) {
   for (std::size_t e = 0; e < n; ++e) {
     if (cls[e] <= 0) continue;
     const std::size_t k = static_cast<std::size_t>(cls[e] - 1);
     const double pe = p[e];
     double* s = to.sum + k * NJ;
-    for (std::size_t j = 0; j < NJ; ++j) s[j] += pe * x[j * stride + e];
+    for (std::size_t j = 0; j < NJ; ++j) s[j] += pe * x[j * stride + e * by_e];
     to.mass[k] += pe;
     ++to.size[k];
   }
@@ -316,6 +316,11 @@ __attribute__((target("avx512f"))) void add_rows_avx512(const double* x, std::si
 
 using AddRows = void (*)(const double*, std::size_t, const double*, const int*, std::size_t,
                          const ClassSums&, std::size_t);
+
+void add_rows_default(const double* x, std::size_t stride, const double* p, const int* cls,
+                      std::size_t n, const ClassSums& to, std::size_t NJ) {
+  add_rows_plain(x, stride, p, cls, n, to, NJ);
+}
 
 // The nearest centres of the elements [e0, e1): EV vectors of elements at a time, each lane
 // one element, every centre's distance made and compared in registers, the centres in their
@@ -527,11 +532,11 @@ __attribute__((target("avx512f"))) void nearest_avx512(const ElementTable& t, co
 __attribute__((target("avx2"))) void nearest_avx2(const ElementTable& t, const CentreSet& c,
                                                   std::size_t e0, std::size_t e1, int* best,
                                                   const ClassSums* sums) {
-  nearest<V4, 4>(t, c, e0, e1, best, sums, add_rows_plain);
+  nearest<V4, 4>(t, c, e0, e1, best, sums, add_rows_default);
 }
 void nearest_default(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
                      int* best, const ClassSums* sums) {
-  nearest<V2, 4>(t, c, e0, e1, best, sums, add_rows_plain);
+  nearest<V2, 4>(t, c, e0, e1, best, sums, add_rows_default);
 }
 
 using Distances = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t,
@@ -547,13 +552,16 @@ struct Kernels {
   Nearest nearest;
   Own own;
   Within within;
+  AddRows add;
 };
 
 Kernels chosen() {
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return {distances_avx512, nearest_avx512, own_avx512, within_avx512};
-  if (__builtin_cpu_supports("avx2")) return {distances_avx2, nearest_avx2, own_avx2, within_avx2};
-  return {distances_default, nearest_default, own_default, within_default};
+  if (__builtin_cpu_supports("avx512f"))
+    return {distances_avx512, nearest_avx512, own_avx512, within_avx512, add_rows_avx512};
+  if (__builtin_cpu_supports("avx2"))
+    return {distances_avx2, nearest_avx2, own_avx2, within_avx2, add_rows_default};
+  return {distances_default, nearest_default, own_default, within_default, add_rows_default};
 }
 
 Kernels& kernels() {
@@ -653,14 +661,14 @@ bool use_lanes(int lanes) {
       return true;
     case 8:
       if (!__builtin_cpu_supports("avx512f")) return false;
-      kernels() = {distances_avx512, nearest_avx512, own_avx512, within_avx512};
+      kernels() = {distances_avx512, nearest_avx512, own_avx512, within_avx512, add_rows_avx512};
       return true;
     case 4:
       if (!__builtin_cpu_supports("avx2")) return false;
-      kernels() = {distances_avx2, nearest_avx2, own_avx2, within_avx2};
+      kernels() = {distances_avx2, nearest_avx2, own_avx2, within_avx2, add_rows_default};
       return true;
     case 2:
-      kernels() = {distances_default, nearest_default, own_default, within_default};
+      kernels() = {distances_default, nearest_default, own_default, within_default, add_rows_default};
       return true;
     default:
       return false;
@@ -681,28 +689,17 @@ void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest,
   by_blocks(t.count, kElementsPerBlock,
             [&](std::size_t e0, std::size_t e1) { run(t, c, e0, e1, nearest, as_we_go); });
   if (sums == nullptr || in_order) return;
-  // Block b adds the values j in [b * per, (b + 1) * per) of every element; the block
-  // holding j = NJ, the masses and sizes.
-  const std::size_t NJ = t.NJ;
-  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(rt::thread_count()), NJ + 1);
-  const std::size_t per = (NJ + threads) / threads, blocks = (NJ + per) / per;
-  rt::for_each_block(static_cast<int>(blocks), [&](int b) {
-    const std::size_t j0 = static_cast<std::size_t>(b) * per, j1 = std::min(NJ + 1, j0 + per);
-    for (std::size_t e = 0; e < t.count; ++e) {
-      const int k = nearest[e];
-      if (k <= 0) continue;
-      const double pe = t.weight[e];
-      const std::size_t at = static_cast<std::size_t>(k - 1);
+  // Then on this thread, a block of the table at a time.
+  const std::size_t step = t.block != 0 ? t.block : kElementsPerBlock;
+  for (std::size_t b0 = 0; b0 < t.count; b0 += step) {
+    const std::size_t n = std::min(step, t.count - b0);
+    if (t.block != 0) {
       std::size_t by_j = 1;
-      const double* xe = element(t, e, by_j);
-      double* s = sums->sum + at * NJ;
-      for (std::size_t j = j0; j < std::min(j1, NJ); ++j) s[j] += pe * xe[j * by_j];
-      if (j1 == NJ + 1) {
-        sums->mass[at] += pe;
-        ++sums->size[at];
-      }
+      const double* x = element(t, b0, by_j);
+      kernels().add(x, by_j, t.weight + b0, nearest + b0, n, *sums, t.NJ);
+    } else {
+      add_rows_plain(t.x + b0 * t.NJ, 1, t.weight + b0, nearest + b0, n, *sums, t.NJ, t.NJ);
     }
-  });
-}
+  }}
 
 }  // namespace library
