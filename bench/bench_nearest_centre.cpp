@@ -75,7 +75,7 @@ void BM_AssignWithSums(benchmark::State& state) {
     std::fill(sum.begin(), sum.end(), 0.0);
     std::fill(mass.begin(), mass.end(), 0.0);
     std::fill(size.begin(), size.end(), 0);
-    library::ClassSums sums{sum.data(), mass.data(), size.data()};
+    library::ClassSums sums{sum.data(), mass.data(), size.data(), kCentres};
     library::nearest_centres(T.t, T.c, nearest.data(), &sums);
     benchmark::DoNotOptimize(sum.data());
   }

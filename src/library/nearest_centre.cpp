@@ -266,20 +266,30 @@ void add_rows_plain(const double* x, std::size_t stride, const double* p, const 
 }
 
 // The same, eight elements and eight columns at a time turned into eight rows in registers,
-// each row's products added into its class's sums by lanes of columns; the columns past the
-// last eight and the last elements one value at a time.
+// each row's products added into its class's sums by lanes of columns. The sums and masses are
+// held meanwhile side by side, a class's NJ sums then its mass (the sum of p_e times 1, which
+// is p_e) in a row of whole vectors; the lanes past them take products that are not kept.
 __attribute__((target("avx512f"))) void add_rows_avx512(const double* x, std::size_t stride,
                                                         const double* p, const int* cls,
                                                         std::size_t n, const ClassSums& to,
                                                         std::size_t NJ) {
-  const std::size_t groups = NJ / 8, n8 = n / 8 * 8;
+  const std::size_t row = (NJ + 1 + 7) / 8 * 8, classes = static_cast<std::size_t>(to.count);
+  thread_local std::vector<double> held;
+  held.assign(classes * row, 0.0);
+  for (std::size_t k = 0; k < classes; ++k) {
+    std::copy_n(to.sum + k * NJ, NJ, held.begin() + static_cast<std::ptrdiff_t>(k * row));
+    held[k * row + NJ] = to.mass[k];
+  }
+  const std::size_t n8 = n / 8 * 8;
   for (std::size_t e = 0; e < n8; e += 8) {
-    for (std::size_t g = 0; g < groups; ++g) {
-      const double* xg = x + g * 8 * stride + e;
-      V8 r[8], u[8], row[8];
-      for (int i = 0; i < 8; ++i) r[i] = load<V8>(xg + static_cast<std::size_t>(i) * stride);
-      // Pairs of columns interleaved, then pairs of pairs, then halves: row m holds element
-      // e + m's values g * 8 ... g * 8 + 7.
+    for (std::size_t g = 0; g < row; g += 8) {
+      V8 r[8], u[8], rows[8];
+      for (std::size_t i = 0; i < 8; ++i) {
+        const std::size_t j = g + i;
+        r[i] = j < NJ ? load<V8>(x + j * stride + e) : V8{} + (j == NJ ? 1.0 : 0.0);
+      }
+      // Pairs of columns interleaved, then pairs of pairs, then halves: rows[m] holds element
+      // e + m's values g ... g + 7.
       for (int i = 0; i < 8; i += 2) {
         u[i] = __builtin_shuffle(r[i], r[i + 1], Index8{0, 8, 2, 10, 4, 12, 6, 14});
         u[i + 1] = __builtin_shuffle(r[i], r[i + 1], Index8{1, 9, 3, 11, 5, 13, 7, 15});
@@ -290,28 +300,31 @@ __attribute__((target("avx512f"))) void add_rows_avx512(const double* x, std::si
           r[i + h + 2] = __builtin_shuffle(u[i + h], u[i + h + 2], Index8{2, 3, 6, 7, 10, 11, 14, 15});
         }
       for (int i = 0; i < 4; ++i) {
-        row[i] = __builtin_shuffle(r[i], r[i + 4], Index8{0, 1, 4, 5, 8, 9, 12, 13});
-        row[i + 4] = __builtin_shuffle(r[i], r[i + 4], Index8{2, 3, 6, 7, 10, 11, 14, 15});
+        rows[i] = __builtin_shuffle(r[i], r[i + 4], Index8{0, 1, 4, 5, 8, 9, 12, 13});
+        rows[i + 4] = __builtin_shuffle(r[i], r[i + 4], Index8{2, 3, 6, 7, 10, 11, 14, 15});
       }
-      for (int m = 0; m < 8; ++m) {
-        const int k = cls[e + static_cast<std::size_t>(m)];
+      for (std::size_t m = 0; m < 8; ++m) {
+        const int k = cls[e + m];
         if (k <= 0) continue;
-        double* s = to.sum + static_cast<std::size_t>(k - 1) * NJ + g * 8;
-        const V8 term = p[e + static_cast<std::size_t>(m)] * row[m];
-        store<V8>(s, load<V8>(s) + term);
+        double* h = held.data() + static_cast<std::size_t>(k - 1) * row + g;
+        store<V8>(h, load<V8>(h) + p[e + m] * rows[m]);
       }
     }
-    for (std::size_t m = e; m < e + 8; ++m) {
-      if (cls[m] <= 0) continue;
-      const std::size_t k = static_cast<std::size_t>(cls[m] - 1);
-      const double pe = p[m];
-      double* s = to.sum + k * NJ;
-      for (std::size_t j = groups * 8; j < NJ; ++j) s[j] += pe * x[j * stride + m];
-      to.mass[k] += pe;
-      ++to.size[k];
-    }
+    for (std::size_t m = e; m < e + 8; ++m)
+      if (cls[m] > 0) ++to.size[cls[m] - 1];
   }
-  add_rows_plain(x + n8, stride, p + n8, cls + n8, n - n8, to, NJ);
+  for (std::size_t e = n8; e < n; ++e) {
+    if (cls[e] <= 0) continue;
+    const std::size_t k = static_cast<std::size_t>(cls[e] - 1);
+    double* h = held.data() + k * row;
+    for (std::size_t j = 0; j < NJ; ++j) h[j] += p[e] * x[j * stride + e];
+    h[NJ] += p[e];
+    ++to.size[k];
+  }
+  for (std::size_t k = 0; k < classes; ++k) {
+    std::copy_n(held.begin() + static_cast<std::ptrdiff_t>(k * row), NJ, to.sum + k * NJ);
+    to.mass[k] = held[k * row + NJ];
+  }
 }
 
 using AddRows = void (*)(const double*, std::size_t, const double*, const int*, std::size_t,

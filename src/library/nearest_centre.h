@@ -60,11 +60,13 @@ void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
                       double* D, const double* bound = nullptr);
 
 // Sums of the elements of each class: sum[k * NJ + j] of p_e x_ej, mass[k] of p_e and size[k]
-// the elements' count, for the class numbered k + 1.
+// the elements' count, for the class numbered k + 1, of `count` classes (at least as many as
+// the centres whose elements are added).
 struct ClassSums {
   double* sum = nullptr;
   double* mass = nullptr;
   int* size = nullptr;
+  int count = 0;
 };
 
 // The nearest centre of every element, numbered from 1: of the centres not skipped, the last

@@ -183,7 +183,7 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
           mass_want[c] = mass_want[c] + f.weight[e];
           ++size_want[c];
         }
-        library::ClassSums sums{sum.data(), mass.data(), size.data()};
+        library::ClassSums sums{sum.data(), mass.data(), size.data(), k.ncl};
         std::fill(got.begin(), got.end(), -1);
         library::nearest_centres(*t, f.c, got.data(), &sums);
         EXPECT_EQ(got, nearest);

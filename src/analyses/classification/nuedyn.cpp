@@ -622,6 +622,7 @@ Next PARTIT(Run& r) {
     class_sums.sum = sums.data();
     class_sums.mass = r.cm.data();
     class_sums.size = r.csize.data();
+    class_sums.count = NCL;
     for (size_t i0 = 0; i0 < at(NI); i0 += assign_chunk) {
       library::ElementTable part = table;
       part.x += i0 * at(NJ);
