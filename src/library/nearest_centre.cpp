@@ -91,9 +91,9 @@ __attribute__((always_inline)) inline double lane_total(V m) {
 // all at or above 0 (W at or above 0), a partial sum is at or below the whole one, each
 // addition rounding to the nearest; and with p and M at or above 0 the products keep that
 // order. So once ((partial) p) M is above B in every lane, so is every distance: the rest
-// is not made, and centre_group returns false (s is left as it is).
+// is not made, and s is left as it is. Returns the columns added: NJ when s is made.
 template <class V, int EV, bool bounded = false>
-__attribute__((always_inline)) inline bool centre_group(const ElementTable& t, const CentreSet& c,
+__attribute__((always_inline)) inline std::size_t centre_group(const ElementTable& t, const CentreSet& c,
                                                         int k, bool unit, const double* xj,
                                                         std::size_t stride, const V* pe, V* s,
                                                         double B = 0.0, std::size_t first = 0,
@@ -121,8 +121,8 @@ __attribute__((always_inline)) inline bool centre_group(const ElementTable& t, c
         const V d = load<V>(xj + v * L) - cj;
         a[v] += d * d;
       }
-      if (bounded && j + 1 == look) {
-        if (beyond()) return false;
+      if (bounded && j + 1 == look && look < NJ) {
+        if (beyond()) return look;
         look += every;
       }
     }
@@ -133,14 +133,14 @@ __attribute__((always_inline)) inline bool centre_group(const ElementTable& t, c
         const V d = load<V>(xj + v * L) - cj;
         a[v] += wj * d * d;
       }
-      if (bounded && j + 1 == look) {
-        if (beyond()) return false;
+      if (bounded && j + 1 == look && look < NJ) {
+        if (beyond()) return look;
         look += every;
       }
     }
   }
   for (int v = 0; v < EV; ++v) s[v] = a[v] * pe[v] * M;
-  return true;
+  return NJ;
 }
 
 bool unit_metric(const ElementTable& t) {
@@ -200,19 +200,20 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
   const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, tail;
   const bool unit = unit_metric(t);
-  // The sums are looked at a few times on the way, from two fifths of the columns on.
+  // The sums are looked at a few times on the way, from half the columns on.
   const bool cut = bound != nullptr && t.NJ >= 4 && metric_at_or_above_0(t);
-  const std::size_t first = std::max<std::size_t>(2, t.NJ * 2 / 5),
+  const std::size_t first = std::max<std::size_t>(2, t.NJ / 2),
                     every = std::max<std::size_t>(2, t.NJ / 5);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  // While most sums stop early, only their first columns are fetched ahead.
-  std::size_t made = 0, tried = 0;
+  // While the sums stop early, only the columns the last sub-block's sums reached are fetched
+  // ahead.
+  std::size_t reached = SIZE_MAX;
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
     Fetch fetch = next_rows(t, b0, n, e1, padded / W * static_cast<std::size_t>(c.count),
-                            cut && made * 4 < tried ? first + every : SIZE_MAX);
-    made = tried = 0;
+                            reached);
+    std::size_t reach = 0;
     double* Db = D + (b0 - e0);
     for (std::size_t e = 0; e < padded; e += W) {
       V pe[EV], s[EV];
@@ -225,16 +226,14 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
       for (int k = 0; k < c.count; ++k) {
         if (c.skip != nullptr && c.skip[k] != 0) continue;
         fetch.step();
-        bool whole = true;
+        std::size_t made = t.NJ;
         if (weights && c.scale[k] >= 0.0)
-          whole = centre_group<V, EV, true>(t, c, k, unit, cols.x + e, cols.stride, pe, s,
+          made = centre_group<V, EV, true>(t, c, k, unit, cols.x + e, cols.stride, pe, s,
                                            bound[k], first, every);
         else
           centre_group<V, EV>(t, c, k, unit, cols.x + e, cols.stride, pe, s);
-        ++tried;
-        if (whole)
-          ++made;
-        else
+        reach = std::max(reach, made);
+        if (made < t.NJ)
           for (int v = 0; v < EV; ++v) s[v] = V{} + nan;
         double* Dk = Db + static_cast<std::size_t>(k) * stride + e;
         if (e + W <= n) {
@@ -246,6 +245,7 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
         }
       }
     }
+    if (cut) reached = reach;
   }
 }
 

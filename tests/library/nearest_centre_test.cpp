@@ -205,7 +205,7 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
       if (k.ncl > 4) bound[4] = std::numeric_limits<double>::quiet_NaN();
       for (const library::ElementTable* t : {&f.t, &tb}) {
         const size_t cut = bounded_distances_hold(*t, f.c, want, bound);
-        if (k.n >= 1000 && k.nj >= 4) {
+        if (k.n >= 1000 && k.nj >= 8) {
           EXPECT_GT(cut, 0u) << lanes << " lanes, " << threads << " threads";
         }
       }
