@@ -216,13 +216,13 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
     std::size_t reach = 0;
     double* Db = D + (b0 - e0);
     for (std::size_t e = 0; e < padded; e += W) {
-      V pe[EV], s[EV];
-      bool weights = cut;  // every weight of the group at or above 0
+      V pe[EV], s[EV], below = {};
       for (int v = 0; v < EV; ++v) {
         pe[v] = load<V>(cols.p + e + v * L);
-        const auto positive = pe[v] >= 0.0;
-        for (std::size_t l = 0; l < L; ++l) weights = weights && positive[l] != 0;
+        below += pe[v] >= 0.0 ? V{} : V{} + 1.0;
       }
+      // Whether every weight of the group is at or above 0 (not a NaN).
+      const bool weights = cut && lane_total(below) == 0.0;
       for (int k = 0; k < c.count; ++k) {
         if (c.skip != nullptr && c.skip[k] != 0) continue;
         fetch.step();
