@@ -8,11 +8,13 @@
 # that reading the table, starting and the listings do not count: zevan runs whole (one draw,
 # kernels of 5, no member listings beyond the last) on a FACT file; KMeans's fit (init on the
 # first 10 points, one init, tol 0) on the same points already in memory. The pairs run
-# alternately, REPS times (5); the medians and their ratio are printed.
-#   [CPU=0] [REPS=5] [ROWS=1000000] bench/nuedyn_sklearn_speed.sh [path/to/zevan]
+# alternately, REPS times (5); the medians and their ratio are printed. Given a second zevan
+# (an earlier build, say), it is timed too, in turn with the first, each repetition.
+#   [CPU=0] [REPS=5] [ROWS=1000000] bench/nuedyn_sklearn_speed.sh [path/to/zevan [other/zevan]]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 zevan=$(realpath "${1:-$here/../build/zevan}")
+other=${2:+$(realpath "$2")}
 cpu=${CPU:-0}
 reps=${REPS:-5}
 rows=${ROWS:-1000000}
@@ -71,18 +73,24 @@ iterations() {
   echo "${n:-$2}"
 }
 
-zt="" pt=""
-for _ in $(seq "$reps"); do
+# A zevan's time per iteration.
+per_iteration() {
   declare -A t=()
   for n in "$low" "$high"; do
     start=$(date +%s.%N)
-    taskset -c "$cpu" "$zevan" -R "it$n.par" >/dev/null
+    taskset -c "$cpu" "$1" -R "it$n.par" >/dev/null
     t[$n]=$(seconds "$start" "$(date +%s.%N)")
-    grep -q "NOMBRE DE FORMES FORTES" "it$n.lis" || { echo "zevan run failed"; exit 1; }
+    grep -q "NOMBRE DE FORMES FORTES" "it$n.lis" || { echo "zevan run failed" >&2; exit 1; }
   done
   il=$(iterations "it$low.lis" "$low") ih=$(iterations "it$high.lis" "$high")
-  zt="$zt $(awk -v a="${t[$low]}" -v b="${t[$high]}" -v i="$il" -v j="$ih" \
-    'BEGIN { printf "%.4f", (b - a) / (j - i) }')"
+  awk -v a="${t[$low]}" -v b="${t[$high]}" -v i="$il" -v j="$ih" \
+    'BEGIN { printf "%.4f", (b - a) / (j - i) }'
+}
+
+zt="" ot="" pt=""
+for _ in $(seq "$reps"); do
+  zt="$zt $(per_iteration "$zevan")"
+  [ -z "$other" ] || ot="$ot $(per_iteration "$other")"
   pt="$pt $(taskset -c "$cpu" /usr/bin/python3 peer.py "$low" "$high" | awk '
     NR == 1 { a = $1; i = $2 } NR == 2 { printf "%.4f", ($1 - a) / ($2 - i) }')"
 done
@@ -91,3 +99,8 @@ echo "per-iteration times, zevan:$zt; KMeans:$pt"
 awk -v n="$rows" -v z="$z" -v p="$p" 'BEGIN {
   printf "NUEDYN %d x 10, 10 classes, one thread: zevan %.4f s per iteration, KMeans lloyd %.4f s, ratio %.2f\n",
          n, z, p, z / p }'
+if [ -n "$other" ]; then
+  o=$(median <<<"$ot")
+  echo "per-iteration times, $other:$ot"
+  awk -v o="$o" -v p="$p" 'BEGIN { printf "the other zevan: %.4f s per iteration, ratio %.2f\n", o, o / p }'
+fi

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -20,6 +21,9 @@ using namespace lanes;
 typedef Lanes8 V8;
 typedef Lanes4 V4;
 typedef Lanes2 V2;
+// Lane numbers, for picking lanes.
+typedef long long Index8 __attribute__((vector_size(64)));
+typedef long long Index4 __attribute__((vector_size(32)));
 
 // Elements a thread takes at a time in the nearest-centre pass.
 constexpr std::size_t kElementsPerBlock = 4096;
@@ -66,18 +70,49 @@ std::size_t sub_block(std::size_t NJ) {
 
 std::size_t step_of(const ElementTable& t) { return std::min(sub_block(t.NJ), t.block != 0 ? t.block : 4096); }
 
+// The lanes of a vector of counts added into its first lane (small whole numbers: exact).
+template <class V>
+__attribute__((always_inline)) inline double lane_total(V m) {
+  constexpr int L = static_cast<int>(sizeof(V) / sizeof(double));
+  if constexpr (L == 8) {
+    m += __builtin_shuffle(m, Index8{4, 5, 6, 7, 0, 1, 2, 3});
+    m += __builtin_shuffle(m, Index8{2, 3, 0, 1, 2, 3, 0, 1});
+  } else if constexpr (L == 4) {
+    m += __builtin_shuffle(m, Index4{2, 3, 0, 1});
+  }
+  return m[0] + m[1];
+}
+
 // The distances of EV vectors of elements (each lane one element, the columns at xj, `stride`
 // apart) to centre k, into s: ((V + sum W d d) p) M, the terms in column order.
-template <class V, int EV>
-__attribute__((always_inline)) inline void centre_group(const ElementTable& t, const CentreSet& c,
+//
+// With `bounded`, the sum is looked at after `first` columns, then every `every` columns on
+// the way: when the terms are
+// all at or above 0 (W at or above 0), a partial sum is at or below the whole one, each
+// addition rounding to the nearest; and with p and M at or above 0 the products keep that
+// order. So once ((partial) p) M is above B in every lane, so is every distance: the rest
+// is not made, and s is left as it is. Returns the columns added: NJ when s is made.
+template <class V, int EV, bool bounded = false>
+__attribute__((always_inline)) inline std::size_t centre_group(const ElementTable& t, const CentreSet& c,
                                                         int k, bool unit, const double* xj,
-                                                        std::size_t stride, const V* pe, V* s) {
+                                                        std::size_t stride, const V* pe, V* s,
+                                                        double B = 0.0, std::size_t first = 0,
+                                                        std::size_t every = 0) {
   constexpr std::size_t L = sizeof(V) / sizeof(double);
   const std::size_t NJ = t.NJ;
   const double* ck = c.centre + static_cast<std::size_t>(k) * NJ;
   const double V0 = c.offset[k], M = c.scale[k];
   V a[EV] = {};
   for (int v = 0; v < EV; ++v) a[v] = V0 - a[v];  // V0 in every lane, -0 kept
+  // Whether every lane's distance is known to be above B.
+  // (The lanes not above B are counted: a comparison's lanes are selected on, as the
+  // instruction sets compare, rather than turned into numbers.)
+  const auto beyond = [&] {
+    V within = {};
+    for (int v = 0; v < EV; ++v) within += a[v] * pe[v] * M > B ? V{} : V{} + 1.0;
+    return lane_total(within) == 0.0;
+  };
+  std::size_t look = first;
   if (unit) {
     // A metric of ones (the usual one) multiplies by 1, which changes no bit: skipped.
     for (std::size_t j = 0; j < NJ; ++j, xj += stride) {
@@ -85,6 +120,10 @@ __attribute__((always_inline)) inline void centre_group(const ElementTable& t, c
       for (int v = 0; v < EV; ++v) {
         const V d = load<V>(xj + v * L) - cj;
         a[v] += d * d;
+      }
+      if (bounded && j + 1 == look && look < NJ) {
+        if (beyond()) return look;
+        look += every;
       }
     }
   } else {
@@ -94,9 +133,14 @@ __attribute__((always_inline)) inline void centre_group(const ElementTable& t, c
         const V d = load<V>(xj + v * L) - cj;
         a[v] += wj * d * d;
       }
+      if (bounded && j + 1 == look && look < NJ) {
+        if (beyond()) return look;
+        look += every;
+      }
     }
   }
   for (int v = 0; v < EV; ++v) s[v] = a[v] * pe[v] * M;
+  return NJ;
 }
 
 bool unit_metric(const ElementTable& t) {
@@ -123,40 +167,74 @@ struct Fetch {
   }
 };
 
+// With the table by blocks, only the first `first_columns` columns are fetched ahead.
 Fetch next_rows(const ElementTable& t, std::size_t b0, std::size_t n, std::size_t e1,
-                std::size_t steps) {
+                std::size_t steps, std::size_t first_columns = SIZE_MAX) {
   const std::size_t from = b0 + n, m = std::min(e1, b0 + 2 * n) - std::min(e1, from);
   std::size_t by_j = 1;
   const char* at = reinterpret_cast<const char*>(from < e1 ? element(t, from, by_j) : t.x);
-  const std::size_t columns = m == 0 ? 0 : t.block != 0 ? t.NJ : 1;
+  const std::size_t columns = m == 0 ? 0 : t.block != 0 ? std::min(t.NJ, first_columns) : 1;
   const std::size_t per_column =
       ((t.block != 0 ? m : m * t.NJ) * sizeof(double) + 63) / 64;
   const std::size_t lines = per_column * columns / std::max<std::size_t>(steps, 1) + 1;
   return {at, 0, per_column, 0, columns, lines, by_j * sizeof(double)};
 }
 
+// Whether the sums of the distances to centres can be cut short by a bound (centre_group):
+// every W_j at or above 0, and not a NaN.
+bool metric_at_or_above_0(const ElementTable& t) {
+  for (std::size_t j = 0; j < t.NJ; ++j)
+    if (!(t.metric[j] >= 0.0)) return false;
+  return true;
+}
+
 // The distances of the elements [e0, e1) (whole sub-blocks but for the table's end) to every
 // centre, D[k * stride + e - e0]: EV vectors of elements at a time, each lane one element.
+// With bounds (bound[k] for centre k, or null), the distances of a vector group that are all
+// above its centre's bound may be given as NaNs instead.
 template <class V, int EV>
 __attribute__((always_inline)) inline void distances(const ElementTable& t, const CentreSet& c,
                                                      std::size_t e0, std::size_t e1, double* D,
-                                                     std::size_t stride) {
+                                                     std::size_t stride, const double* bound) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, tail;
   const bool unit = unit_metric(t);
+  // The sums are looked at a few times on the way, from half the columns on.
+  const bool cut = bound != nullptr && t.NJ >= 4 && metric_at_or_above_0(t);
+  const std::size_t first = std::max<std::size_t>(2, t.NJ / 2),
+                    every = std::max<std::size_t>(2, t.NJ / 5);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // While the sums stop early, only the columns the last sub-block's sums reached are fetched
+  // ahead.
+  std::size_t reached = SIZE_MAX;
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
-    Fetch fetch = next_rows(t, b0, n, e1, padded / W * static_cast<std::size_t>(c.count));
+    Fetch fetch = next_rows(t, b0, n, e1, padded / W * static_cast<std::size_t>(c.count),
+                            reached);
+    std::size_t reach = 0;
     double* Db = D + (b0 - e0);
     for (std::size_t e = 0; e < padded; e += W) {
-      V pe[EV], s[EV];
-      for (int v = 0; v < EV; ++v) pe[v] = load<V>(cols.p + e + v * L);
+      V pe[EV], s[EV], below = {};
+      for (int v = 0; v < EV; ++v) {
+        pe[v] = load<V>(cols.p + e + v * L);
+        below += pe[v] >= 0.0 ? V{} : V{} + 1.0;
+      }
+      // Whether every weight of the group is at or above 0 (not a NaN).
+      const bool weights = cut && lane_total(below) == 0.0;
       for (int k = 0; k < c.count; ++k) {
         if (c.skip != nullptr && c.skip[k] != 0) continue;
         fetch.step();
-        centre_group<V, EV>(t, c, k, unit, cols.x + e, cols.stride, pe, s);
+        std::size_t made = t.NJ;
+        if (weights && c.scale[k] >= 0.0)
+          made = centre_group<V, EV, true>(t, c, k, unit, cols.x + e, cols.stride, pe, s,
+                                           bound[k], first, every);
+        else
+          centre_group<V, EV>(t, c, k, unit, cols.x + e, cols.stride, pe, s);
+        reach = std::max(reach, made);
+        if (made < t.NJ)
+          for (int v = 0; v < EV; ++v) s[v] = V{} + nan;
         double* Dk = Db + static_cast<std::size_t>(k) * stride + e;
         if (e + W <= n) {
           for (int v = 0; v < EV; ++v) store<V>(Dk + v * L, s[v]);
@@ -167,15 +245,106 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
         }
       }
     }
+    if (cut) reached = reach;
   }
+}
+
+// Adds the n elements of a sub-block (value j of element e at x[j * stride + e * by_e],
+// weights p) into the sums of their classes (cls[e], from 1; 0: none), the elements in their
+// order: sum[(k - 1) * NJ + j] += p_e x_ej, mass[k - 1] += p_e, ++size[k - 1].
+void add_rows_plain(const double* x, std::size_t stride, const double* p, const int* cls,
+                    std::size_t n, const ClassSums& to, std::size_t NJ, std::size_t by_e = 1) {
+  for (std::size_t e = 0; e < n; ++e) {
+    if (cls[e] <= 0) continue;
+    const std::size_t k = static_cast<std::size_t>(cls[e] - 1);
+    const double pe = p[e];
+    double* s = to.sum + k * NJ;
+    for (std::size_t j = 0; j < NJ; ++j) s[j] += pe * x[j * stride + e * by_e];
+    to.mass[k] += pe;
+    ++to.size[k];
+  }
+}
+
+// The same, eight elements and eight columns at a time turned into eight rows in registers,
+// each row's products added into its class's sums by lanes of columns. The sums and masses are
+// held meanwhile side by side, a class's NJ sums then its mass (the sum of p_e times 1, which
+// is p_e) in a row of whole vectors; the lanes past them take products that are not kept.
+__attribute__((target("avx512f"))) void add_rows_avx512(const double* x, std::size_t stride,
+                                                        const double* p, const int* cls,
+                                                        std::size_t n, const ClassSums& to,
+                                                        std::size_t NJ) {
+  const std::size_t row = (NJ + 1 + 7) / 8 * 8, classes = static_cast<std::size_t>(to.count);
+  thread_local std::vector<double> held;
+  held.assign(classes * row, 0.0);
+  for (std::size_t k = 0; k < classes; ++k) {
+    std::copy_n(to.sum + k * NJ, NJ, held.begin() + static_cast<std::ptrdiff_t>(k * row));
+    held[k * row + NJ] = to.mass[k];
+  }
+  const std::size_t n8 = n / 8 * 8;
+  for (std::size_t e = 0; e < n8; e += 8) {
+    for (std::size_t g = 0; g < row; g += 8) {
+      V8 r[8], u[8], rows[8];
+      for (std::size_t i = 0; i < 8; ++i) {
+        const std::size_t j = g + i;
+        r[i] = j < NJ ? load<V8>(x + j * stride + e) : V8{} + (j == NJ ? 1.0 : 0.0);
+      }
+      // Pairs of columns interleaved, then pairs of pairs, then halves: rows[m] holds element
+      // e + m's values g ... g + 7.
+      for (int i = 0; i < 8; i += 2) {
+        u[i] = __builtin_shuffle(r[i], r[i + 1], Index8{0, 8, 2, 10, 4, 12, 6, 14});
+        u[i + 1] = __builtin_shuffle(r[i], r[i + 1], Index8{1, 9, 3, 11, 5, 13, 7, 15});
+      }
+      for (int i = 0; i < 8; i += 4)
+        for (int h = 0; h < 2; ++h) {
+          r[i + h] = __builtin_shuffle(u[i + h], u[i + h + 2], Index8{0, 1, 4, 5, 8, 9, 12, 13});
+          r[i + h + 2] = __builtin_shuffle(u[i + h], u[i + h + 2], Index8{2, 3, 6, 7, 10, 11, 14, 15});
+        }
+      for (int i = 0; i < 4; ++i) {
+        rows[i] = __builtin_shuffle(r[i], r[i + 4], Index8{0, 1, 4, 5, 8, 9, 12, 13});
+        rows[i + 4] = __builtin_shuffle(r[i], r[i + 4], Index8{2, 3, 6, 7, 10, 11, 14, 15});
+      }
+      for (std::size_t m = 0; m < 8; ++m) {
+        const int k = cls[e + m];
+        if (k <= 0) continue;
+        double* h = held.data() + static_cast<std::size_t>(k - 1) * row + g;
+        store<V8>(h, load<V8>(h) + p[e + m] * rows[m]);
+      }
+    }
+    for (std::size_t m = e; m < e + 8; ++m)
+      if (cls[m] > 0) ++to.size[cls[m] - 1];
+  }
+  for (std::size_t e = n8; e < n; ++e) {
+    if (cls[e] <= 0) continue;
+    const std::size_t k = static_cast<std::size_t>(cls[e] - 1);
+    double* h = held.data() + k * row;
+    for (std::size_t j = 0; j < NJ; ++j) h[j] += p[e] * x[j * stride + e];
+    h[NJ] += p[e];
+    ++to.size[k];
+  }
+  for (std::size_t k = 0; k < classes; ++k) {
+    std::copy_n(held.begin() + static_cast<std::ptrdiff_t>(k * row), NJ, to.sum + k * NJ);
+    to.mass[k] = held[k * row + NJ];
+  }
+}
+
+using AddRows = void (*)(const double*, std::size_t, const double*, const int*, std::size_t,
+                         const ClassSums&, std::size_t);
+
+void add_rows_default(const double* x, std::size_t stride, const double* p, const int* cls,
+                      std::size_t n, const ClassSums& to, std::size_t NJ) {
+  add_rows_plain(x, stride, p, cls, n, to, NJ);
 }
 
 // The nearest centres of the elements [e0, e1): EV vectors of elements at a time, each lane
 // one element, every centre's distance made and compared in registers, the centres in their
 // order (the later of equal distances wins).
+//
+// With sums (the elements then come in their order, on one thread), each sub-block's elements
+// are added into the sums of their classes while the sub-block is in the first cache.
 template <class V, int EV>
 __attribute__((always_inline)) inline void nearest(const ElementTable& t, const CentreSet& c,
-                                                   std::size_t e0, std::size_t e1, int* best) {
+                                                   std::size_t e0, std::size_t e1, int* best,
+                                                   const ClassSums* sums, AddRows add) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, chosen;
@@ -207,65 +376,106 @@ __attribute__((always_inline)) inline void nearest(const ElementTable& t, const 
       for (int v = 0; v < EV; ++v) store<V>(chosen.data() + e + v * L, pick[v]);
     }
     for (std::size_t e = 0; e < n; ++e) best[b0 + e] = static_cast<int>(chosen[e]);
+    if (sums != nullptr) add(cols.x, cols.stride, cols.p, best + b0, n, *sums, t.NJ);
   }
 }
 
 // The square distances of the elements [e0, e1) to the centres of their own classes,
 // sum W_j (x_ej - c_j)^2 from 0 in column order, into d2[e - e0]: EV vectors of elements at a
-// time, each lane one element and its class's centre.
+// time, each lane one element and its class's centre. With 8 lanes and at most 16 classes, a
+// lane's centre value is picked from two registers holding the column for every class;
+// otherwise it is read value by value.
 template <class V, int EV>
 __attribute__((always_inline)) inline void own_distances(const ElementTable& t,
-                                                         const double* centre, const int* cls,
-                                                         std::size_t e0, std::size_t e1,
-                                                         double* d2) {
+                                                         const double* centre, int classes,
+                                                         const int* cls, std::size_t e0,
+                                                         std::size_t e1, double* d2,
+                                                         double* weighted) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t NJ = t.NJ, step = step_of(t);
-  thread_local std::vector<double> xt, p, out;
+  thread_local std::vector<double> xt, p, out, by_column;
+  thread_local std::vector<long long> which;
   const bool unit = unit_metric(t);
+  constexpr bool pick_lanes = L == 8;
+  const bool picked = pick_lanes && classes >= 1 && classes <= 16;
+  if (picked) {
+    // Column j of the centres, class by class, 16 wide.
+    by_column.assign(NJ * 16, 0.0);
+    for (std::size_t j = 0; j < NJ; ++j)
+      for (int k = 0; k < classes; ++k)
+        by_column[j * 16 + static_cast<std::size_t>(k)] = centre[static_cast<std::size_t>(k) * NJ + j];
+  }
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
     Fetch fetch = next_rows(t, b0, n, e1, padded / W);
     out.resize(padded);
+    if (picked) {
+      // Each lane's class; the padding's lanes take the first element's.
+      which.resize(padded);
+      for (std::size_t e = 0; e < padded; ++e) which[e] = cls[b0 + std::min(e, n - 1)] - 1;
+    }
     for (std::size_t e = 0; e < padded; e += W) {
       fetch.step();
-      // Each lane's centre; the padding's lanes take the first element's.
-      const double* c[W];
-      for (std::size_t l = 0; l < W; ++l)
-        c[l] = centre + static_cast<std::size_t>(cls[b0 + std::min(e + l, n - 1)] - 1) * NJ;
       V a[EV] = {};
       const double* xj = cols.x + e;
-      for (std::size_t j = 0; j < NJ; ++j, xj += cols.stride) {
-        const double wj = t.metric[j];
-        for (int v = 0; v < EV; ++v) {
-          V cj;
-          for (std::size_t l = 0; l < L; ++l) cj[l] = c[v * L + l][j];
-          const V d = load<V>(xj + v * L) - cj;
-          if (unit)
-            a[v] += d * d;
-          else
-            a[v] += wj * d * d;
+      if (picked) {
+        if constexpr (pick_lanes) {
+          Index8 ix[EV];
+          for (int v = 0; v < EV; ++v) std::memcpy(&ix[v], which.data() + e + v * L, sizeof(V));
+          const double* cj = by_column.data();
+          for (std::size_t j = 0; j < NJ; ++j, xj += cols.stride, cj += 16) {
+            const V low = load<V>(cj), high = load<V>(cj + 8);
+            const double wj = t.metric[j];
+            for (int v = 0; v < EV; ++v) {
+              const V c = __builtin_shuffle(low, high, ix[v]);
+              const V d = load<V>(xj + v * L) - c;
+              if (unit)
+                a[v] += d * d;
+              else
+                a[v] += wj * d * d;
+            }
+          }
+        }
+      } else {
+        const double* c[W];
+        for (std::size_t l = 0; l < W; ++l)
+          c[l] = centre + static_cast<std::size_t>(cls[b0 + std::min(e + l, n - 1)] - 1) * NJ;
+        for (std::size_t j = 0; j < NJ; ++j, xj += cols.stride) {
+          const double wj = t.metric[j];
+          for (int v = 0; v < EV; ++v) {
+            V cj;
+            for (std::size_t l = 0; l < L; ++l) cj[l] = c[v * L + l][j];
+            const V d = load<V>(xj + v * L) - cj;
+            if (unit)
+              a[v] += d * d;
+            else
+              a[v] += wj * d * d;
+          }
         }
       }
       for (int v = 0; v < EV; ++v) store<V>(out.data() + e + v * L, a[v]);
     }
     std::copy_n(out.begin(), n, d2 + (b0 - e0));
+    if (weighted != nullptr)
+      for (std::size_t e = 0; e < n; ++e)
+        weighted[cls[b0 + e] - 1] += t.weight[b0 + e] * out[e];
   }
 }
 
 __attribute__((target("avx512f"))) void own_avx512(const ElementTable& t, const double* centre,
-                                                   const int* cls, std::size_t e0,
-                                                   std::size_t e1, double* d2) {
-  own_distances<V8, 2>(t, centre, cls, e0, e1, d2);
+                                                   int classes, const int* cls, std::size_t e0,
+                                                   std::size_t e1, double* d2, double* weighted) {
+  own_distances<V8, 2>(t, centre, classes, cls, e0, e1, d2, weighted);
 }
 __attribute__((target("avx2"))) void own_avx2(const ElementTable& t, const double* centre,
-                                              const int* cls, std::size_t e0, std::size_t e1,
-                                              double* d2) {
-  own_distances<V4, 2>(t, centre, cls, e0, e1, d2);
+                                              int classes, const int* cls, std::size_t e0,
+                                              std::size_t e1, double* d2, double* weighted) {
+  own_distances<V4, 2>(t, centre, classes, cls, e0, e1, d2, weighted);
 }
-void own_default(const ElementTable& t, const double* centre, const int* cls, std::size_t e0,
-                 std::size_t e1, double* d2) {
-  own_distances<V2, 2>(t, centre, cls, e0, e1, d2);
+void own_default(const ElementTable& t, const double* centre, int classes, const int* cls,
+                 std::size_t e0, std::size_t e1, double* d2, double* weighted) {
+  own_distances<V2, 2>(t, centre, classes, cls, e0, e1, d2, weighted);
 }
 
 // The first of d[from, n) at or below `bound`, or n: 32 at a time skipped while none is.
@@ -314,55 +524,61 @@ std::size_t within_default(const double* d, std::size_t y, std::size_t n, double
 
 __attribute__((target("avx512f"))) void distances_avx512(const ElementTable& t, const CentreSet& c,
                                                          std::size_t e0, std::size_t e1, double* D,
-                                                         std::size_t stride) {
-  distances<V8, 4>(t, c, e0, e1, D, stride);
+                                                         std::size_t stride, const double* bound) {
+  distances<V8, 4>(t, c, e0, e1, D, stride, bound);
 }
 __attribute__((target("avx2"))) void distances_avx2(const ElementTable& t, const CentreSet& c,
                                                     std::size_t e0, std::size_t e1, double* D,
-                                                    std::size_t stride) {
-  distances<V4, 4>(t, c, e0, e1, D, stride);
+                                                    std::size_t stride, const double* bound) {
+  distances<V4, 4>(t, c, e0, e1, D, stride, bound);
 }
 void distances_default(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
-                       double* D, std::size_t stride) {
-  distances<V2, 4>(t, c, e0, e1, D, stride);
+                       double* D, std::size_t stride, const double* bound) {
+  distances<V2, 4>(t, c, e0, e1, D, stride, bound);
 }
 
 __attribute__((target("avx512f"))) void nearest_avx512(const ElementTable& t, const CentreSet& c,
-                                                       std::size_t e0, std::size_t e1, int* best) {
-  nearest<V8, 4>(t, c, e0, e1, best);
+                                                       std::size_t e0, std::size_t e1, int* best,
+                                                       const ClassSums* sums) {
+  nearest<V8, 4>(t, c, e0, e1, best, sums, add_rows_avx512);
 }
 __attribute__((target("avx2"))) void nearest_avx2(const ElementTable& t, const CentreSet& c,
-                                                  std::size_t e0, std::size_t e1, int* best) {
-  nearest<V4, 4>(t, c, e0, e1, best);
+                                                  std::size_t e0, std::size_t e1, int* best,
+                                                  const ClassSums* sums) {
+  nearest<V4, 4>(t, c, e0, e1, best, sums, add_rows_default);
 }
 void nearest_default(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
-                     int* best) {
-  nearest<V2, 4>(t, c, e0, e1, best);
+                     int* best, const ClassSums* sums) {
+  nearest<V2, 4>(t, c, e0, e1, best, sums, add_rows_default);
 }
 
 using Distances = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t,
-                           double*, std::size_t);
-using Nearest = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t, int*);
+                           double*, std::size_t, const double*);
+using Nearest = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t, int*,
+                         const ClassSums*);
 using Within = std::size_t (*)(const double*, std::size_t, std::size_t, double);
-using Own = void (*)(const ElementTable&, const double*, const int*, std::size_t, std::size_t,
-                     double*);
+using Own = void (*)(const ElementTable&, const double*, int, const int*, std::size_t,
+                     std::size_t, double*, double*);
 
 struct Kernels {
   Distances distances;
   Nearest nearest;
   Own own;
   Within within;
+  AddRows add;
 };
 
 Kernels chosen() {
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return {distances_avx512, nearest_avx512, own_avx512, within_avx512};
-  if (__builtin_cpu_supports("avx2")) return {distances_avx2, nearest_avx2, own_avx2, within_avx2};
-  return {distances_default, nearest_default, own_default, within_default};
+  if (__builtin_cpu_supports("avx512f"))
+    return {distances_avx512, nearest_avx512, own_avx512, within_avx512, add_rows_avx512};
+  if (__builtin_cpu_supports("avx2"))
+    return {distances_avx2, nearest_avx2, own_avx2, within_avx2, add_rows_default};
+  return {distances_default, nearest_default, own_default, within_default, add_rows_default};
 }
 
-const Kernels& kernels() {
-  static const Kernels k = chosen();
+Kernels& kernels() {
+  static Kernels k = chosen();
   return k;
 }
 
@@ -429,29 +645,74 @@ double centre_distance(const ElementTable& t, const CentreSet& c, std::size_t e,
 }
 
 void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
-                      double* D) {
+                      double* D, const double* bound) {
   const std::size_t stride = e1 - e0, step = step_of(t);
   const Distances run = kernels().distances;
   // Each thread's part is whole sub-blocks, written into D at their place.
   by_blocks(stride, std::max(step, kElementsPerBlock / step * step),
-            [&](std::size_t a, std::size_t b) { run(t, c, e0 + a, e0 + b, D + a, stride); });
+            [&](std::size_t a, std::size_t b) { run(t, c, e0 + a, e0 + b, D + a, stride, bound); });
 }
 
-void own_centre_distances(const ElementTable& t, const double* centre, const int* cls,
-                          double* d2) {
+void own_centre_distances(const ElementTable& t, const double* centre, int classes,
+                          const int* cls, double* d2, double* weighted) {
   const Own run = kernels().own;
-  by_blocks(t.count, kElementsPerBlock,
-            [&](std::size_t e0, std::size_t e1) { run(t, centre, cls, e0, e1, d2 + e0); });
+  // As for the class sums: added as the blocks go on one thread, after them on several.
+  const bool in_order = rt::thread_count() <= 1 || t.count <= kElementsPerBlock;
+  double* as_we_go = in_order ? weighted : nullptr;
+  by_blocks(t.count, kElementsPerBlock, [&](std::size_t e0, std::size_t e1) {
+    run(t, centre, classes, cls, e0, e1, d2 + e0, as_we_go);
+  });
+  if (weighted == nullptr || in_order) return;
+  for (std::size_t e = 0; e < t.count; ++e) weighted[cls[e] - 1] += t.weight[e] * d2[e];
+}
+
+bool use_lanes(int lanes) {
+  __builtin_cpu_init();
+  switch (lanes) {
+    case 0:
+      kernels() = chosen();
+      return true;
+    case 8:
+      if (!__builtin_cpu_supports("avx512f")) return false;
+      kernels() = {distances_avx512, nearest_avx512, own_avx512, within_avx512, add_rows_avx512};
+      return true;
+    case 4:
+      if (!__builtin_cpu_supports("avx2")) return false;
+      kernels() = {distances_avx2, nearest_avx2, own_avx2, within_avx2, add_rows_default};
+      return true;
+    case 2:
+      kernels() = {distances_default, nearest_default, own_default, within_default, add_rows_default};
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::size_t first_within(const double* d, std::size_t from, std::size_t n, double bound) {
   return kernels().within(d, from, n, bound);
 }
 
-void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest) {
+void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest,
+                     const ClassSums* sums) {
   const Nearest run = kernels().nearest;
+  // On one thread the blocks come in order, and each adds its elements to the sums as it
+  // goes; on several, the sums are made after, each thread taking some of them whole.
+  const bool in_order = rt::thread_count() <= 1 || t.count <= kElementsPerBlock;
+  const ClassSums* as_we_go = in_order ? sums : nullptr;
   by_blocks(t.count, kElementsPerBlock,
-            [&](std::size_t e0, std::size_t e1) { run(t, c, e0, e1, nearest); });
-}
+            [&](std::size_t e0, std::size_t e1) { run(t, c, e0, e1, nearest, as_we_go); });
+  if (sums == nullptr || in_order) return;
+  // Then on this thread, a block of the table at a time.
+  const std::size_t step = t.block != 0 ? t.block : kElementsPerBlock;
+  for (std::size_t b0 = 0; b0 < t.count; b0 += step) {
+    const std::size_t n = std::min(step, t.count - b0);
+    if (t.block != 0) {
+      std::size_t by_j = 1;
+      const double* x = element(t, b0, by_j);
+      kernels().add(x, by_j, t.weight + b0, nearest + b0, n, *sums, t.NJ);
+    } else {
+      add_rows_plain(t.x + b0 * t.NJ, 1, t.weight + b0, nearest + b0, n, *sums, t.NJ, t.NJ);
+    }
+  }}
 
 }  // namespace library

@@ -54,22 +54,42 @@ inline const double* element(const ElementTable& t, std::size_t e, std::size_t& 
 double centre_distance(const ElementTable& t, const CentreSet& c, std::size_t e, int k);
 
 // The distances of the elements [e0, e1) to every centre: D[k * (e1 - e0) + (e - e0)].
-// Skipped centres get none.
+// Skipped centres get none. Given bounds (bound[k] for centre k), a distance above its
+// centre's bound may be given as a NaN instead: those are not always made in full.
 void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
-                      double* D);
+                      double* D, const double* bound = nullptr);
+
+// Sums of the elements of each class: sum[k * NJ + j] of p_e x_ej, mass[k] of p_e and size[k]
+// the elements' count, for the class numbered k + 1, of `count` classes (at least as many as
+// the centres whose elements are added).
+struct ClassSums {
+  double* sum = nullptr;
+  double* mass = nullptr;
+  int* size = nullptr;
+  int count = 0;
+};
 
 // The nearest centre of every element, numbered from 1: of the centres not skipped, the last
 // whose distance is at or below those before it; 0 when no distance is a number at or below
-// infinity. Into nearest[e].
-void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest);
+// infinity. Into nearest[e]. With sums, every element of a centre is added into that class's
+// sums (each sum takes the elements in their order, each term a product then an addition),
+// in the same pass.
+void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest,
+                     const ClassSums* sums = nullptr);
 
-// The square distance of every element to the centre of its class (cls[e], from 1; centre is
-// by class, NJ values each): sum_j W_j (x_ej - c_j)^2, from 0, the terms in column order, each
-// a subtraction and two products, into d2[e].
-void own_centre_distances(const ElementTable& t, const double* centre, const int* cls,
-                          double* d2);
+// The square distance of every element to the centre of its class (cls[e], from 1 to
+// `classes`; centre is by class, NJ values each): sum_j W_j (x_ej - c_j)^2, from 0, the terms
+// in column order, each a subtraction and two products, into d2[e].
+// With `weighted`, p_e d2[e] is added into weighted[cls[e] - 1], the elements in their order.
+void own_centre_distances(const ElementTable& t, const double* centre, int classes,
+                          const int* cls, double* d2, double* weighted = nullptr);
 
 // The first y of [from, n) whose d[y] is at or below `bound` (a number: a NaN is never), or n.
 std::size_t first_within(const double* d, std::size_t from, std::size_t n, double bound);
+
+// The kernels for registers of `lanes` doubles (8, 4 or 2), or the machine's widest (0), so
+// that each instruction set's can be compared with the others. Returns false (and changes
+// nothing) where the processor has no such registers. Not to be called while kernels run.
+bool use_lanes(int lanes);
 
 }  // namespace library

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +18,13 @@ namespace {
 struct ThreadCount {
   explicit ThreadCount(int n) { rt::set_thread_count(n); }
   ~ThreadCount() { rt::set_thread_count(0); }
+};
+
+// The kernels of one register width while it lives; `ok` is false where the processor has none.
+struct Lanes {
+  bool ok;
+  explicit Lanes(int lanes) : ok(library::use_lanes(lanes)) {}
+  ~Lanes() { library::use_lanes(0); }
 };
 
 double next(std::uint64_t& seed) {
@@ -70,6 +80,29 @@ struct Fixture {
   }
 };
 
+// Distances made with bounds: each one the plain formula's bits (want, by centre), or a NaN
+// where that is above its centre's bound. Returns the NaNs given.
+size_t bounded_distances_hold(const library::ElementTable& t, const library::CentreSet& c,
+                              const std::vector<double>& want, const std::vector<double>& bound) {
+  std::vector<double> D(want.size(), 0.0);
+  library::centre_distances(t, c, 0, t.count, D.data(), bound.data());
+  size_t cut = 0;
+  for (int k = 0; k < c.count; ++k) {
+    if (c.skip != nullptr && c.skip[k] != 0) continue;
+    for (size_t e = 0; e < t.count; ++e) {
+      const size_t at = static_cast<size_t>(k) * t.count + e;
+      if (std::isnan(D[at]) && !std::isnan(want[at])) {
+        EXPECT_GT(want[at], bound[static_cast<size_t>(k)]) << "centre " << k << ", element " << e;
+        ++cut;
+      } else {
+        EXPECT_EQ(std::memcmp(&D[at], &want[at], sizeof(double)), 0)
+            << "centre " << k << ", element " << e << ": " << D[at] << " for " << want[at];
+      }
+    }
+  }
+  return cut;
+}
+
 // Element counts around the vector widths and blocks, unit and other metrics, a skipped
 // centre, tied rows and equal centres, with 1, 2, 3 and 16 threads: every distance has the
 // plain formula's bits and every element the nearest centre of a plain scan (the later of
@@ -83,7 +116,8 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
   const Case cases[] = {{1, 1, 1, true, false},    {5, 3, 4, false, true},
                         {33, 7, 3, true, false},   {1000, 10, 10, true, true},
                         {9000, 4, 5, false, false}, {5000, 61, 2, false, false},
-                        {4096, 3, 12, true, true},   {10000, 10, 10, false, false}};
+                        {4096, 3, 12, true, true},   {10000, 10, 10, false, false},
+                        {4100, 16, 3, true, false},  {1029, 8, 17, false, true}};
   for (const Case& k : cases) {
     Fixture f(k.n, k.nj, k.ncl, k.unit, k.skip);
     std::vector<double> want(k.n * static_cast<size_t>(k.ncl), 0.0);
@@ -117,16 +151,63 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
     std::vector<double> rows = blocked;
     library::to_rows(rows.data(), k.n, k.nj, block);
     EXPECT_EQ(rows, f.x);
-    for (int threads : {1, 2, 3, 16}) {
+    // Each register width (the instruction sets' kernels) with 1, 2, 3 and 16 threads.
+    for (int run = 0; run < 12; ++run) {
+      const int lanes = 8 >> (run / 4), threads = std::array<int, 4>{1, 2, 3, 16}[run % 4];
+      Lanes width(lanes);
+      if (!width.ok) continue;
       ThreadCount tc(threads);
       for (const library::ElementTable* t : {&f.t, &tb}) {
         std::vector<double> D(want.size(), 0.0);
         library::centre_distances(*t, f.c, 0, k.n, D.data());
         EXPECT_EQ(std::memcmp(D.data(), want.data(), D.size() * sizeof(double)), 0)
-            << k.n << " elements, " << threads << " threads, block " << t->block;
+            << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block " << t->block;
         std::vector<int> got(k.n, -1);
         library::nearest_centres(*t, f.c, got.data());
-        EXPECT_EQ(got, nearest) << k.n << " elements, " << threads << " threads, block " << t->block;
+        EXPECT_EQ(got, nearest) << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block " << t->block;
+        // The same pass adding each element into its class's sums, which start from
+        // earlier ones: every sum takes the elements in their order.
+        std::vector<double> sum(static_cast<size_t>(k.ncl) * k.nj), mass(static_cast<size_t>(k.ncl));
+        std::vector<int> size(static_cast<size_t>(k.ncl), 3);
+        for (size_t i = 0; i < sum.size(); ++i) sum[i] = 0.1 * static_cast<double>(i);
+        for (size_t i = 0; i < mass.size(); ++i) mass[i] = 1.0 / static_cast<double>(i + 3);
+        std::vector<double> sum_want = sum, mass_want = mass;
+        std::vector<int> size_want = size;
+        for (size_t e = 0; e < k.n; ++e) {
+          if (nearest[e] == 0) continue;
+          const size_t c = static_cast<size_t>(nearest[e] - 1);
+          for (size_t j = 0; j < k.nj; ++j) {
+            volatile double term = f.weight[e] * f.x[e * k.nj + j];
+            sum_want[c * k.nj + j] = sum_want[c * k.nj + j] + term;
+          }
+          mass_want[c] = mass_want[c] + f.weight[e];
+          ++size_want[c];
+        }
+        library::ClassSums sums{sum.data(), mass.data(), size.data(), k.ncl};
+        std::fill(got.begin(), got.end(), -1);
+        library::nearest_centres(*t, f.c, got.data(), &sums);
+        EXPECT_EQ(got, nearest);
+        EXPECT_EQ(std::memcmp(sum.data(), sum_want.data(), sum.size() * sizeof(double)), 0)
+            << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block " << t->block;
+        EXPECT_EQ(std::memcmp(mass.data(), mass_want.data(), mass.size() * sizeof(double)), 0);
+        EXPECT_EQ(size, size_want);
+      }
+      // Bounds that most distances are above (a twentieth of each centre's are within),
+      // an infinite one and a NaN: only distances above their bound may be left out.
+      std::vector<double> bound(static_cast<size_t>(k.ncl));
+      for (int c = 0; c < k.ncl; ++c) {
+        std::vector<double> dc(want.begin() + static_cast<long>(static_cast<size_t>(c) * k.n),
+                               want.begin() + static_cast<long>(static_cast<size_t>(c + 1) * k.n));
+        std::nth_element(dc.begin(), dc.begin() + static_cast<long>(k.n / 20), dc.end());
+        bound[static_cast<size_t>(c)] = dc[k.n / 20];
+      }
+      if (k.ncl > 3) bound[3] = std::numeric_limits<double>::infinity();
+      if (k.ncl > 4) bound[4] = std::numeric_limits<double>::quiet_NaN();
+      for (const library::ElementTable* t : {&f.t, &tb}) {
+        const size_t cut = bounded_distances_hold(*t, f.c, want, bound);
+        if (k.n >= 1000 && k.nj >= 8) {
+          EXPECT_GT(cut, 0u) << lanes << " lanes, " << threads << " threads";
+        }
       }
       // Each element's square distance to its own class's centre, from 0.
       std::vector<int> cls(k.n);
@@ -142,11 +223,23 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
         }
         own_want[e] = s;
       }
+      // Weighted and added by class in element order, onto earlier sums.
+      std::vector<double> weighted_want(static_cast<size_t>(k.ncl), 0.5);
+      for (size_t e = 0; e < k.n; ++e) {
+        volatile double term = f.weight[e] * own_want[e];
+        weighted_want[static_cast<size_t>(cls[e] - 1)] = weighted_want[static_cast<size_t>(cls[e] - 1)] + term;
+      }
       for (const library::ElementTable* t : {&f.t, &tb}) {
         std::vector<double> got(k.n, -1.0);
-        library::own_centre_distances(*t, f.centre.data(), cls.data(), got.data());
+        library::own_centre_distances(*t, f.centre.data(), k.ncl, cls.data(), got.data());
         EXPECT_EQ(std::memcmp(got.data(), own_want.data(), k.n * sizeof(double)), 0)
-            << k.n << " elements, " << threads << " threads, block " << t->block;
+            << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block " << t->block;
+        std::vector<double> weighted(static_cast<size_t>(k.ncl), 0.5);
+        std::fill(got.begin(), got.end(), -1.0);
+        library::own_centre_distances(*t, f.centre.data(), k.ncl, cls.data(), got.data(), weighted.data());
+        EXPECT_EQ(std::memcmp(got.data(), own_want.data(), k.n * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(weighted.data(), weighted_want.data(), weighted.size() * sizeof(double)), 0)
+            << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block " << t->block;
       }
       // By blocks, from the second block on.
       if (k.n > block) {
@@ -171,6 +264,36 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
                                 (k.n - 7) * sizeof(double)),
                     0);
         }
+      }
+    }
+  }
+}
+
+// Terms below 0 (a metric value below 0), elements of weight below 0 and a centre's factor
+// below 0 break the order of partial and whole sums: those distances are all made in full.
+TEST(NearestCentre, BoundsCutNothingWhereTermsOrFactorsGoBelowZero) {
+  for (int lanes : {8, 4, 2}) {
+    Lanes width(lanes);
+    if (!width.ok) continue;
+    for (int what = 0; what < 3; ++what) {
+      Fixture f(700, 6, 3, false, false);
+      if (what == 0) f.metric[4] = -0.5;
+      if (what == 1)
+        for (size_t e = 0; e < f.weight.size(); e += 7) f.weight[e] = -f.weight[e];
+      if (what == 2) f.scale.assign(3, -1.0);
+      std::vector<double> want(700 * 3);
+      for (int c = 0; c < 3; ++c)
+        for (size_t e = 0; e < 700; ++e) want[static_cast<size_t>(c) * 700 + e] = plain(f.t, f.c, e, c);
+      // Bounds below every distance (what == 2: above none).
+      std::vector<double> bound(3, what == 2 ? 0.0 : -1e300);
+      const size_t cut = bounded_distances_hold(f.t, f.c, want, bound);
+      if (what == 1) {
+        // Only groups of elements with no weight below 0 may be cut.
+        std::vector<double> D(want.size());
+        library::centre_distances(f.t, f.c, 0, 700, D.data(), bound.data());
+        for (size_t e = 0; e < 700; e += 7) EXPECT_FALSE(std::isnan(D[e])) << lanes << " lanes, " << e;
+      } else {
+        EXPECT_EQ(cut, 0u) << lanes << " lanes, case " << what;
       }
     }
   }

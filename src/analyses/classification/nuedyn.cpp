@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <functional>
 
 #include "analyses/classification/frame.h"
@@ -495,7 +496,7 @@ void class_centres(Run& r, const std::vector<double>& sums, int it) {
     for (int j = 0; j < NJ; ++j) c[j] /= M;
   }
   // Each element's square distance to its class's centre, a chunk of the table at a time,
-  // then added in element order.
+  // weighted and added in element order (a class of no mass takes a sum it does not use).
   const library::ElementTable table = elements(r);
   const size_t chunk = 4096 * at(std::max(4, 2 * rt::thread_count()));
   std::vector<double> d2(std::min(chunk, at(r.NI)));
@@ -504,11 +505,8 @@ void class_centres(Run& r, const std::vector<double>& sums, int it) {
     part.x += i0 * at(NJ);
     part.weight += i0;
     part.count = std::min(chunk, at(r.NI) - i0);
-    library::own_centre_distances(part, r.cc.data(), r.cls.data() + i0, d2.data());
-    for (size_t i = 0; i < part.count; ++i) {
-      const size_t k = at(r.cls[i0 + i] - 1);
-      if (r.cm[k] > 0.0) s[k] += r.p[i0 + i] * d2[i];
-    }
+    library::own_centre_distances(part, r.cc.data(), NCL, r.cls.data() + i0, d2.data(),
+                                  s.data());
   }
   for (int k = 0; k < NCL; ++k) {
     if (r.empty[at(k)] != 0) continue;
@@ -558,6 +556,21 @@ void member_listings(Run& r) {
   IMPIND(r, r.KS, r.kernel, r.NCL, true);
 }
 
+// The members of each class, in increasing element number, from the assignment: made when
+// they are listed, and once after the last reallocation.
+void class_members(Run& r) {
+  int s = 0;
+  for (int k = 0; k < r.NCL; ++k) {
+    r.cstart[at(k)] = s;
+    s += r.csize[at(k)];
+  }
+  std::vector<int> next(r.cstart);
+  for (int i = 0; i < r.NI; ++i) {
+    const int k = r.cls[at(i)] - 1;
+    r.members[at(next[at(k)]++)] = i + 1;
+  }
+}
+
 // The table by blocks for the reallocation passes while it lives, by element again after.
 struct Blocks {
   Run& r;
@@ -594,8 +607,8 @@ Next PARTIT(Run& r) {
   r.converged = 0;
   int t = 0;
   for (t = 0; t < r.NITER; ++t) {
-    // Assignment: each element to the nearest kernel, a chunk at a time; meanwhile, while
-    // the chunk is in cache, the classes' weighted sums and masses, in element order.
+    // Assignment: each element to the nearest kernel, a chunk at a time, and into its
+    // class's weighted sums, mass and size, in element order, in the same pass.
     std::fill(r.csize.begin(), r.csize.end(), 0);
     std::fill(sums.begin(), sums.end(), 0.0);
     std::fill(r.cm.begin(), r.cm.end(), 0.0);
@@ -605,13 +618,21 @@ Next PARTIT(Run& r) {
     kernels.scale = r.km.data();
     kernels.skip = r.empty.data();
     kernels.count = NCL;
+    library::ClassSums class_sums;
+    class_sums.sum = sums.data();
+    class_sums.mass = r.cm.data();
+    class_sums.size = r.csize.data();
+    class_sums.count = NCL;
     for (size_t i0 = 0; i0 < at(NI); i0 += assign_chunk) {
       library::ElementTable part = table;
       part.x += i0 * at(NJ);
       part.weight += i0;
       part.count = std::min(assign_chunk, at(NI) - i0);
-      library::nearest_centres(part, kernels, r.cls.data() + i0);
+      const int before = std::accumulate(r.csize.begin(), r.csize.end(), 0);
+      library::nearest_centres(part, kernels, r.cls.data() + i0, &class_sums);
       const size_t i1 = i0 + part.count;
+      // Every element of the chunk counted in a class, or the first that is not.
+      if (at(std::accumulate(r.csize.begin(), r.csize.end(), 0) - before) == part.count) continue;
       for (size_t i = i0; i < i1; ++i) {
         if (r.cls[i] != 0) continue;
         r.f.line("");
@@ -621,36 +642,10 @@ Next PARTIT(Run& r) {
         r.f.line(l);
         return Next::Error;
       }
-      // A block of the table at a time (assign_chunk is whole blocks).
-      for (size_t b0 = i0; b0 < i1; b0 += r.xblock) {
-        const size_t nb = std::min(r.xblock, i1 - b0);
-        size_t by_j = 1;
-        const double* xb = r.values(static_cast<int>(b0), by_j);
-        for (size_t i = b0; i < b0 + nb; ++i) {
-          const int best = r.cls[i];
-          ++r.csize[at(best - 1)];
-          const double pe = r.p[i];
-          const double* xe = xb + (i - b0);
-          double* c = sums.data() + at(best - 1) * at(NJ);
-          for (int j = 0; j < NJ; ++j) c[j] += pe * xe[at(j) * by_j];
-          r.cm[at(best - 1)] += pe;
-        }
-      }
     }
     for (int k = 0; k < NCL; ++k) {
       r.empty[at(k)] = r.csize[at(k)] == 0 ? 1 : 0;
       if (r.empty[at(k)] != 0) r.at2(r.U, k, t) = 0.0;
-    }
-    // Members by class, in increasing element number.
-    int s = 0;
-    for (int k = 0; k < NCL; ++k) {
-      r.cstart[at(k)] = s;
-      s += r.csize[at(k)];
-    }
-    std::vector<int> next(r.cstart);
-    for (int i = 0; i < NI; ++i) {
-      const int k = r.cls[at(i)] - 1;
-      r.members[at(next[at(k)]++)] = i + 1;
     }
     class_centres(r, sums, t);
     // Kernels rebuilt: for each class, the NS elements nearest its centre (the later of
@@ -692,7 +687,7 @@ Next PARTIT(Run& r) {
     }
     for (size_t y0 = 0; y0 < at(NI); y0 += chunk) {
       const size_t y1 = std::min(at(NI), y0 + chunk), n = y1 - y0;
-      library::centre_distances(table, classes, y0, y1, D.data());
+      library::centre_distances(table, classes, y0, y1, D.data(), bound.data());
       for (int k = 0; k < NCL; ++k) {
         if (r.empty[at(k)] != 0) continue;
         const int NS = r.KS[at(k)];
@@ -747,6 +742,7 @@ Next PARTIT(Run& r) {
       std::string l = " ***** ITERATION NUMERO";
       put_i(l, t + 1, 4);
       r.f.line(l);
+      class_members(r);
       member_listings(r);
       ECACDG(r, t);
       double sv = 0.0, su = 0.0, se = 0.0;
@@ -774,6 +770,7 @@ Next PARTIT(Run& r) {
     Cprev = C;
   }
   r.last = std::min(t, r.NITER - 1) + 1;
+  class_members(r);
   if (r.ISORT != 1) {
     ECACDG(r, r.last - 1);
     member_listings(r);
