@@ -590,9 +590,6 @@ struct Checkpoints {
   }
 };
 
-// The logged sweeps applied to a panel of tridiagonal vectors, L vectors V side by side in
-// each row, the last rotation first. A sweep's rotation of (j, j + 1) finishes row j + 1;
-// row j goes on to the rotation before in registers.
 // x with every lane below the smallest normal double in magnitude made a zero of its sign.
 // The recorded sweeps leave the far components of a tridiagonal vector ever smaller; once
 // they fall below the normal range each operation on them costs tens of times an ordinary
@@ -607,6 +604,9 @@ template <class V>
   return reinterpret_cast<V>((bits & ~sign) >= smallest_normal ? bits : (bits & sign));
 }
 
+// The logged sweeps applied to a panel of tridiagonal vectors, L vectors V side by side in
+// each row, the last rotation first. A sweep's rotation of (j, j + 1) finishes row j + 1;
+// row j goes on to the rotation before in registers.
 template <class V, int L>
 [[gnu::always_inline]] inline void turn_panel(const SweepLog& log, double* panel) {
   constexpr int n = sizeof(V) / sizeof(double);

@@ -1035,12 +1035,16 @@ void ECRFAC_rows(RunState& rs, std::span<const std::string> idents, std::span<co
   auto one = [&](std::size_t k) {
     ECRFAC(rs, idents[k], heads[2 * k], heads[2 * k + 1], f.subspan(k * n, n), nf, unit, fmt);
   };
-  const rt::Format* form = record_format(rs, fmt);
-  // A listing takes its lines as they come; a short batch is not worth the threads.
-  if (form == nullptr || rs.units.listing(unit) || count * (n + 3) < 4096) {
+  // A listing takes its lines as they come; a short batch is not worth the threads. Neither
+  // looks at the format before ECRFAC does, so that a format that cannot be read is said once,
+  // and only when there is a record to write.
+  if (count == 0) return;
+  if (rs.units.listing(unit) || count * (n + 3) < 4096) {
     for (std::size_t k = 0; k < count; ++k) one(k);
     return;
   }
+  const rt::Format* form = record_format(rs, fmt);
+  if (form == nullptr) writer_error(rs, "ECRFAC", unit);
   struct Edited {
     std::vector<std::string> records;
     rt::FieldLoss loss;

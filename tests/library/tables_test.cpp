@@ -699,7 +699,8 @@ TEST_F(Tables, StandardRecordsWrittenAndReadBack) {
 
 // Factor records written a batch at a time (edited by several threads) give the file the
 // bytes of one ECRFAC call per record; a value too wide for its field stops both at the same
-// record, with the records before it written and nothing of it.
+// record, with the records before it written and nothing of it; a format that cannot be read
+// is said once, then the writer's error, and an empty batch says nothing.
 TEST_F(Tables, FactorRecordsInABatchAsOneByOne) {
   std::string fact;
   ASSERT_EQ(FMTST7(rs, "FACT", fact), 0);
@@ -716,10 +717,12 @@ TEST_F(Tables, FactorRecordsInABatchAsOneByOne) {
   struct Outcome {
     std::string text;
     long long record = 0;
+    std::string said;  // what the call wrote on the listing
   };
   auto write = [&](const std::string& fmt, bool batch, const std::string& name) {
     Outcome o;
     EXPECT_EQ(units.open(21, {path(name), rt::Status::Replace, rt::Action::Write}), 0);
+    const std::size_t before = console.str().size();
     try {
       if (batch) {
         ECRFAC_rows(rs, idents, heads, f, nf, 21, fmt);
@@ -731,7 +734,10 @@ TEST_F(Tables, FactorRecordsInABatchAsOneByOne) {
       }
     } catch (const rt::FieldOverflow& e) {
       o.record = e.record;
+    } catch (const rt::ProcessStop&) {
+      o.record = -1;
     }
+    o.said = console.str().substr(before);
     EXPECT_EQ(units.close(21), 0);
     o.text = read_file(path(name));
     return o;
@@ -748,6 +754,16 @@ TEST_F(Tables, FactorRecordsInABatchAsOneByOne) {
   EXPECT_EQ(one.record, 211 * 5 + 2);  // five lines a record; the value on its second
   EXPECT_EQ(all.record, one.record);
   EXPECT_EQ(all.text, one.text);
+
+  const std::string unreadable = "(A4,F99999.1)";
+  const Outcome bad_one = write(unreadable, false, "one.txt"),
+                bad_all = write(unreadable, true, "all.txt");
+  EXPECT_EQ(bad_one.record, -1);
+  EXPECT_EQ(bad_all.record, -1);
+  EXPECT_EQ(bad_all.said, bad_one.said);
+  EXPECT_EQ(bad_all.text, "");
+  idents.clear();
+  EXPECT_EQ(write(unreadable, true, "all.txt").said, "");
 }
 
 TEST_F(Tables, UnknownKindWritesTheProgramError) {
