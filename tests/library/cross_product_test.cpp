@@ -56,8 +56,8 @@ bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
-// Orders around the tiles and blocks of each kernel (tiles of 6, 12 or 24 rows by 4 or 8
-// columns, blocks of about 256 rows and columns), dense and sparse tables, both weightings,
+// Orders around the tiles and blocks of each kernel (tiles of 32, 8 or 6 rows by 6 or 4
+// columns, blocks of 64 to 256 rows and columns), dense and sparse tables, both weightings,
 // several batches folded one after the other (the last one short), with 1, 2, 3 and 16
 // threads and each instruction set's kernel: every element has the bits of the plain fold,
 // and the upper triangle is untouched.
