@@ -284,8 +284,9 @@ TEST(NearestCentre, BoundsCutNothingWhereTermsOrFactorsGoBelowZero) {
       std::vector<double> want(700 * 3);
       for (int c = 0; c < 3; ++c)
         for (size_t e = 0; e < 700; ++e) want[static_cast<size_t>(c) * 700 + e] = plain(f.t, f.c, e, c);
-      // Bounds below every distance (what == 2: above none).
-      std::vector<double> bound(3, what == 2 ? 0.0 : -1e300);
+      // Bounds below every distance, those of a factor below 0 too: unguarded, every sum
+      // would be looked at and cut short.
+      std::vector<double> bound(3, -1e300);
       const size_t cut = bounded_distances_hold(f.t, f.c, want, bound);
       if (what == 1) {
         // Only groups of elements with no weight below 0 may be cut.
