@@ -4,14 +4,17 @@
 // order 200 or more are had from the reduction in two stages, built alone and carried back.
 // The larger orders are the factors of analyses (NF + 1 of 5, 10 and 400). Only the solver
 // is timed (the matrix is copied outside the clock), on every processor of the process's
-// affinity (taskset gives fewer); the time is the wall clock's.
+// affinity (taskset gives fewer); the time is the wall clock's. The first stage of the
+// reduction in two stages is also timed alone, on one and two threads.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <sstream>
 #include <vector>
 
+#include "library/band_reduction.h"
 #include "library/diagon.h"
+#include "runtime/threads.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
 
@@ -66,3 +69,40 @@ void counts(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_Diagon)->Apply(counts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+
+// The first stage of the two-stage reduction alone (dense to band), on THREADS threads:
+// GFlop/s per core of its two kernels, A V for each panel (2 m m B) and the trailing
+// block's rank-2B update of its lower triangle (2 m (m + 1) B), m the trailing order.
+void BM_ToBand(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  const std::vector<double> m = matrix(n);
+  std::vector<double> a;
+  rt::set_thread_count(threads);
+  for (auto _ : state) {
+    state.PauseTiming();
+    a = m;
+    state.ResumeTiming();
+    band::Record rec;
+    band::to_band(a.data(), static_cast<std::size_t>(n), n, rec);
+    benchmark::DoNotOptimize(a.data());
+  }
+  rt::set_thread_count(0);
+  double flops = 0.0;
+  for (int o = band::kWidth; n - o >= 2; o += band::kWidth) {
+    const double t = n - o;
+    flops += 2.0 * t * t * band::kWidth + 2.0 * t * (t + 1.0) * band::kWidth;
+  }
+  state.counters["GFlops_per_core"] = benchmark::Counter(
+      flops * static_cast<double>(state.iterations()) / 1e9 / threads,
+      benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ToBand)
+    ->ArgsProduct({{1000, 2000, 4000}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -20,6 +20,10 @@ using namespace lanes;
 
 std::size_t idx(int i) { return static_cast<std::size_t>(i); }
 
+int chosen_lanes = 0;
+
+int kernel_lanes() { return chosen_lanes != 0 ? chosen_lanes : machine_lanes(); }
+
 // The reflector H = I - tau v v' (v[0] = 1) that takes x (len elements, stride s) to
 // (beta, 0, ..., 0): x[0] becomes beta and x[1 ..] the rest of v. Returns tau, 0 when
 // there is nothing below x[0] to take away (x is then left as it is). Sums of squares are
@@ -50,12 +54,21 @@ double reflector(double* x, int len, std::ptrdiff_t s) {
 // onwards (a QR factorisation of that block), and the trailing block A(o.., o..) of order m
 // takes Q' A Q = A - V W' - W V', with W = X - V (T' V' X) / 2 and X = A V T.
 
-// Work of the first stage, the panels held by rows (m x B) or by columns (B x m).
+// Rows of V and W packed together for the update: eight rows at a time, and for each of the
+// B columns of both the eight values of V then the eight of W, so that a tile of the update
+// reads one run of memory per eight rows, whatever the order of the matrix.
+constexpr int kGroup = 8;
+constexpr std::size_t kGroupWords = 2 * kGroup * static_cast<std::size_t>(B);
+
+// Work of the first stage, the panels held by rows (m x B) or packed by groups of rows.
 struct Panels {
-  std::vector<double> vr, x, wr, vc, wc;  // V, X and W by rows; V and W by columns
+  std::vector<double> vr, x, wr, vw;  // V, X and W by rows; V and W packed
   double g[BB], t[BB], z[BB], mm[BB], tau[B];
   explicit Panels(int n)
-      : vr(idx(n) * B), x(idx(n) * B), wr(idx(n) * B), vc(idx(n) * B), wc(idx(n) * B) {}
+      : vr(idx(n) * B),
+        x(idx(n) * B),
+        wr(idx(n) * B),
+        vw(idx((n + kGroup - 1) / kGroup) * kGroupWords) {}
 };
 
 // QR factorisation of the panel p (m x B by rows) in place: R on and above its diagonal,
@@ -172,12 +185,22 @@ template <class V, int R>
   const double* vr = w.vr.data();
   double y[kRowsPerBlock * B];
   std::fill(y, y + idx(rows) * B, 0.0);
+  // The short pieces of columns are far apart: the processor would not fetch them ahead.
+  constexpr int ahead = 8;
+  auto fetch = [&](int kk) {
+    if (kk >= r0) return;
+    const double* c = at + idx(kk) * lda + idx(r0);
+    for (int i = 0; i < rows; i += 8) __builtin_prefetch(c + i);
+    __builtin_prefetch(c + rows - 1);
+  };
+  for (int kk = 0; kk < ahead; ++kk) fetch(kk);
   int k = 0;
   for (; k + 4 <= r0; k += 4) {
     const double* c0 = at + idx(k) * lda + idx(r0);
     const double* c1 = c0 + lda;
     const double* c2 = c1 + lda;
     const double* c3 = c2 + lda;
+    for (int kk = k + ahead; kk < k + ahead + 4; ++kk) fetch(kk);
     V v0[L], v1[L], v2[L], v3[L];
     for (int l = 0; l < L; ++l) {
       v0[l] = load<V>(vr + idx(k) * B + idx(l) * n);
@@ -211,72 +234,79 @@ template <class V, int R>
   for (; r < r1; ++r) product_rows<V, 1>(at, lda, m, w, r, r0, y + idx(r - r0) * B);
 }
 
-// Columns c .. c+C-1 of the trailing block, rows r .. r+RV*lanes-1: each element less
-// the sum over j, in increasing order, of V(r, j) W(c, j) then W(r, j) V(c, j). Rows above a
-// column's diagonal lie in the upper triangle, which is work space here.
-template <class V, int RV, int C>
-[[gnu::always_inline]] inline void update_tile(double* at, std::size_t lda, int m,
-                                               const Panels& w, int r, int c) {
+// Columns c .. c+C-1 of the trailing block, the rows of RG groups from row r (a whole
+// group): each element less the sum over j, in increasing order, of V(r, j) W(c, j) then
+// W(r, j) V(c, j). Rows above a column's diagonal lie in the upper triangle, which is work
+// space here.
+template <class V, int RG, int C>
+[[gnu::always_inline]] inline void update_tile(double* at, std::size_t lda, const Panels& w,
+                                               int r, int c) {
   constexpr int n = lanes_of<V>;
-  V acc[C][RV];
+  constexpr int Q = kGroup / n;  // registers to a group
+  constexpr int R = RG * Q;
+  V acc[C][R];
   for (int cc = 0; cc < C; ++cc)
-    for (int q = 0; q < RV; ++q) acc[cc][q] = V{};
-  const double* vc = w.vc.data() + idx(r);
-  const double* wc = w.wc.data() + idx(r);
+    for (int q = 0; q < R; ++q) acc[cc][q] = V{};
+  const double* pk = w.vw.data() + idx(r / kGroup) * kGroupWords;
+  const double* wc = w.wr.data() + idx(c) * B;
+  const double* vc = w.vr.data() + idx(c) * B;
   for (int j = 0; j < B; ++j) {
-    V v[RV], u[RV];
-    for (int q = 0; q < RV; ++q) {
-      v[q] = load<V>(vc + idx(j) * idx(m) + idx(q) * n);
-      u[q] = load<V>(wc + idx(j) * idx(m) + idx(q) * n);
-    }
+    V v[R], u[R];
+    for (int g = 0; g < RG; ++g)
+      for (int q = 0; q < Q; ++q) {
+        const double* at_j = pk + idx(g) * kGroupWords + idx(j) * 2 * kGroup + idx(q) * n;
+        v[g * Q + q] = load<V>(at_j);
+        u[g * Q + q] = load<V>(at_j + kGroup);
+      }
     for (int cc = 0; cc < C; ++cc) {
-      const double bw = w.wr[idx(c + cc) * B + idx(j)];
-      const double bv = w.vr[idx(c + cc) * B + idx(j)];
-      for (int q = 0; q < RV; ++q) {
+      const double bw = wc[idx(cc) * B + idx(j)];
+      const double bv = vc[idx(cc) * B + idx(j)];
+      for (int q = 0; q < R; ++q) {
         acc[cc][q] += v[q] * bw;
         acc[cc][q] += u[q] * bv;
       }
     }
   }
   for (int cc = 0; cc < C; ++cc)
-    for (int q = 0; q < RV; ++q) {
+    for (int q = 0; q < R; ++q) {
       double* p = at + idx(c + cc) * lda + idx(r) + idx(q) * n;
       store<V>(p, load<V>(p) - acc[cc][q]);
     }
 }
 
 // The same for one element.
-[[gnu::always_inline]] inline void update_element(double* at, std::size_t lda, int m,
-                                                  const Panels& w, int r, int c) {
+[[gnu::always_inline]] inline void update_element(double* at, std::size_t lda, const Panels& w,
+                                                  int r, int c) {
+  const double* pk = w.vw.data() + idx(r / kGroup) * kGroupWords + idx(r % kGroup);
   double s = 0.0;
   for (int j = 0; j < B; ++j) {
-    s += w.vc[idx(j) * idx(m) + idx(r)] * w.wr[idx(c) * B + idx(j)];
-    s += w.wc[idx(j) * idx(m) + idx(r)] * w.vr[idx(c) * B + idx(j)];
+    s += pk[idx(j) * 2 * kGroup] * w.wr[idx(c) * B + idx(j)];
+    s += pk[idx(j) * 2 * kGroup + kGroup] * w.vr[idx(c) * B + idx(j)];
   }
   at[idx(c) * lda + idx(r)] -= s;
 }
 
-// Columns [c0, c1) of the trailing block, each from its diagonal down.
-template <class V, int RV, int C>
+// Columns [c0, c1) of the trailing block, each from the group of rows of its diagonal down.
+template <class V, int RG, int C>
 [[gnu::always_inline]] inline void update_block(double* at, std::size_t lda, int m,
                                                 const Panels& w, int c0, int c1) {
-  constexpr int n = lanes_of<V>;
+  const int whole = m / kGroup;  // groups of rows within the block
   auto columns = [&](int c, auto tile, auto one, int width) {
-    int r = c;
-    for (; r + RV * n <= m; r += RV * n) tile(r);
-    for (; r + n <= m; r += n) one(r);
-    for (; r < m; ++r)
-      for (int cc = 0; cc < width; ++cc) update_element(at, lda, m, w, r, c + cc);
+    int g = c / kGroup;
+    for (; g + RG <= whole; g += RG) tile(g * kGroup);
+    for (; g < whole; ++g) one(g * kGroup);
+    for (int r = std::max(c, whole * kGroup); r < m; ++r)
+      for (int cc = 0; cc < width; ++cc) update_element(at, lda, w, r, c + cc);
   };
   int c = c0;
   for (; c + C <= c1; c += C)
     columns(
-        c, [&](int r) { update_tile<V, RV, C>(at, lda, m, w, r, c); },
-        [&](int r) { update_tile<V, 1, C>(at, lda, m, w, r, c); }, C);
+        c, [&](int r) { update_tile<V, RG, C>(at, lda, w, r, c); },
+        [&](int r) { update_tile<V, 1, C>(at, lda, w, r, c); }, C);
   for (; c < c1; ++c)
     columns(
-        c, [&](int r) { update_tile<V, RV, 1>(at, lda, m, w, r, c); },
-        [&](int r) { update_tile<V, 1, 1>(at, lda, m, w, r, c); }, 1);
+        c, [&](int r) { update_tile<V, RG, 1>(at, lda, w, r, c); },
+        [&](int r) { update_tile<V, 1, 1>(at, lda, w, r, c); }, 1);
 }
 
 // The kernels for one width of register.
@@ -285,15 +315,16 @@ struct Kernels {
   static constexpr int n = lanes_of<V>;
   // Rows of A V at once, and the tile of the update, within the registers of the machine.
   static constexpr int product_rows = std::max(1, (n == 8 ? 24 : 12) / (B / n));
-  static constexpr int update_rows = n == 8 ? 3 : 2;
-  static constexpr int update_columns = n == 8 ? 4 : 3;
+  // Groups of rows and columns of a tile of the update.
+  static constexpr int update_groups = n == 8 ? 3 : 1;
+  static constexpr int update_columns = n == 8 ? 4 : n == 4 ? 4 : 1;
   [[gnu::always_inline]] static void product(const double* at, std::size_t lda, int m,
                                              Panels& w, int r0, int r1) {
     product_block<V, product_rows>(at, lda, m, w, r0, r1);
   }
   [[gnu::always_inline]] static void update(double* at, std::size_t lda, int m,
                                             const Panels& w, int c0, int c1) {
-    update_block<V, update_rows, update_columns>(at, lda, m, w, c0, c1);
+    update_block<V, update_groups, update_columns>(at, lda, m, w, c0, c1);
   }
 };
 
@@ -321,7 +352,7 @@ void update_2(double* at, std::size_t lda, int m, const Panels& w, int c0, int c
 }
 
 void product(const double* at, std::size_t lda, int m, Panels& w, int r0, int r1) {
-  switch (machine_lanes()) {
+  switch (kernel_lanes()) {
     case 8: return product_8(at, lda, m, w, r0, r1);
     case 4: return product_4(at, lda, m, w, r0, r1);
     default: return product_2(at, lda, m, w, r0, r1);
@@ -329,7 +360,7 @@ void product(const double* at, std::size_t lda, int m, Panels& w, int r0, int r1
 }
 
 void update(double* at, std::size_t lda, int m, const Panels& w, int c0, int c1) {
-  switch (machine_lanes()) {
+  switch (kernel_lanes()) {
     case 8: return update_8(at, lda, m, w, c0, c1);
     case 4: return update_4(at, lda, m, w, c0, c1);
     default: return update_2(at, lda, m, w, c0, c1);
@@ -359,8 +390,8 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void middle(int m, 
     }
 }
 
-// Rows [r0, r1) of W = X - (V M) / 2, and V and W by columns.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void rows_of_w(int m, Panels& w,
+// Rows [r0, r1) of W = X - (V M) / 2, and V and W packed.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void rows_of_w(Panels& w,
                                                                              int r0, int r1) {
   for (int r = r0; r < r1; ++r) {
     const double* vrow = w.vr.data() + idx(r) * B;
@@ -373,9 +404,10 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void rows_of_w(int 
       for (int j = 0; j < B; ++j) s[j] += vi * mi[j];
     }
     for (int j = 0; j < B; ++j) wrow[j] = xrow[j] - 0.5 * s[j];
+    double* pk = w.vw.data() + idx(r / kGroup) * kGroupWords + idx(r % kGroup);
     for (int j = 0; j < B; ++j) {
-      w.vc[idx(j) * idx(m) + idx(r)] = vrow[j];
-      w.wc[idx(j) * idx(m) + idx(r)] = wrow[j];
+      pk[idx(j) * 2 * kGroup] = vrow[j];
+      pk[idx(j) * 2 * kGroup + kGroup] = wrow[j];
     }
   }
 }
@@ -418,7 +450,7 @@ void dense_to_band(double* a, std::size_t lda, int n, Record& rec) {
     });
     middle(m, w);
     share(m, blocks_of(m, kRowsPerBlock), [&](int b) {
-      rows_of_w(m, w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
+      rows_of_w(w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
     });
     share(m, blocks_of(m, kColumnsPerBlock), [&](int b) {
       update(at, lda, m, w, b * kColumnsPerBlock, std::min(m, (b + 1) * kColumnsPerBlock));
@@ -676,10 +708,14 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void carry_first(
 
 }  // namespace
 
-void reduce(double* a, std::size_t lda, int n, double* d, double* e, Record& rec) {
+void to_band(double* a, std::size_t lda, int n, Record& rec) {
   rec.n = n;
   rec.t.clear();
   dense_to_band(a, lda, n, rec);
+}
+
+void reduce(double* a, std::size_t lda, int n, double* d, double* e, Record& rec) {
+  to_band(a, lda, n, rec);
   Band bd(n);
   for (int c = 0; c < n; ++c)
     for (int r = c; r <= std::min(c + B, n - 1); ++r) {
@@ -713,6 +749,8 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
     });
   }
 }
+
+void use_lanes(int lanes) { chosen_lanes = lanes; }
 
 Words work(int n) {
   const Words rows = Words(n) * B;
