@@ -60,22 +60,42 @@ double reflector(double* x, int len, std::ptrdiff_t s) {
 constexpr int kGroup = 8;
 constexpr std::size_t kGroupWords = 2 * kGroup * static_cast<std::size_t>(B);
 
-// Work of the first stage, the panels held by rows (m x B) or packed by groups of rows.
+// Work of the first stage, the panels held by rows (m x B) or packed by groups of rows. V
+// and T are kept for two panels: the next one is factored while this one's update is under
+// way.
 struct Panels {
-  std::vector<double> vr, x, wr, vw;  // V, X and W by rows; V and W packed
-  double g[BB], t[BB], z[BB], mm[BB], tau[B];
+  std::vector<double> x, wr, vw;  // X and W by rows; V and W packed
+  std::vector<double> vr_store;   // V by rows, this panel's and the next's
+  double* vr;                     // this panel's V by rows
+  double* vr_next;
+  double t_store[2][BB];          // this panel's T and the next's
+  double* t;
+  double* t_next;
+  double g[BB], z[BB], mm[BB], tau[B];
   explicit Panels(int n)
-      : vr(idx(n) * B),
-        x(idx(n) * B),
+      : x(idx(n) * B),
         wr(idx(n) * B),
-        vw(idx((n + kGroup - 1) / kGroup) * kGroupWords) {}
+        vw(idx((n + kGroup - 1) / kGroup) * kGroupWords),
+        vr_store(2 * idx(n) * B),
+        vr(vr_store.data()),
+        vr_next(vr_store.data() + idx(n) * B),
+        t(t_store[0]),
+        t_next(t_store[1]) {}
+  Panels(const Panels&) = delete;
+  Panels& operator=(const Panels&) = delete;
+  // The next panel's V and T become this one's.
+  void next() {
+    std::swap(vr, vr_next);
+    std::swap(t, t_next);
+  }
 };
 
 // QR factorisation of the panel p (m x B by rows) in place: R on and above its diagonal,
 // the reflectors' vectors below it (their leading 1 implied), tau; then V with its ones and
-// zeros written out (vr), its Gram matrix and the triangular factor T with Q = I - V T V'.
+// zeros written out (vr, m x B), its Gram matrix and the triangular factor T (t) with
+// Q = I - V T V'.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void factor_panel(
-    double* p, int m, Panels& w) {
+    double* p, int m, Panels& w, double* vr, double* t) {
   const int k = std::min(B, m - 1);
   double u[B];
   for (int j = 0; j < B; ++j) {
@@ -98,7 +118,6 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void factor_panel(
       for (int q = j + 1; q < B; ++q) row[q] -= vr * u[q];
     }
   }
-  double* vr = w.vr.data();
   for (int r = 0; r < m; ++r)
     for (int j = 0; j < B; ++j)
       vr[idx(r) * B + j] = r < j || j >= k ? 0.0 : r == j ? 1.0 : p[idx(r) * B + j];
@@ -111,14 +130,14 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void factor_panel(
       for (int j = 0; j < B; ++j) gi[j] += vi * row[j];
     }
   }
-  std::fill(w.t, w.t + BB, 0.0);
+  std::fill(t, t + BB, 0.0);
   for (int j = 0; j < B; ++j) {
-    w.t[idx(j) * B + j] = w.tau[j];
+    t[idx(j) * B + j] = w.tau[j];
     if (w.tau[j] == 0.0) continue;
     for (int i = 0; i < j; ++i) {
       double s = 0.0;
-      for (int l = i; l < j; ++l) s += w.t[idx(i) * B + l] * w.g[idx(l) * B + j];
-      w.t[idx(i) * B + j] = -w.tau[j] * s;
+      for (int l = i; l < j; ++l) s += t[idx(i) * B + l] * w.g[idx(l) * B + j];
+      t[idx(i) * B + j] = -w.tau[j] * s;
     }
   }
 }
@@ -132,7 +151,7 @@ template <class V, int R>
                                                 Panels& w, int r0, int k0, const double* y) {
   constexpr int n = lanes_of<V>;
   constexpr int L = B / n;
-  const double* vr = w.vr.data();
+  const double* vr = w.vr;
   V acc[R][L];
   for (int i = 0; i < R; ++i)
     for (int l = 0; l < L; ++l) acc[i][l] = load<V>(y + idx(i) * B + idx(l) * n);
@@ -182,7 +201,7 @@ template <class V, int R>
   constexpr int n = lanes_of<V>;
   constexpr int L = B / n;
   const int rows = r1 - r0;
-  const double* vr = w.vr.data();
+  const double* vr = w.vr;
   double y[kRowsPerBlock * B];
   std::fill(y, y + idx(rows) * B, 0.0);
   // The short pieces of columns are far apart: the processor would not fetch them ahead.
@@ -249,7 +268,7 @@ template <class V, int RG, int C>
     for (int q = 0; q < R; ++q) acc[cc][q] = V{};
   const double* pk = w.vw.data() + idx(r / kGroup) * kGroupWords;
   const double* wc = w.wr.data() + idx(c) * B;
-  const double* vc = w.vr.data() + idx(c) * B;
+  const double* vc = w.vr + idx(c) * B;
   for (int j = 0; j < B; ++j) {
     V v[R], u[R];
     for (int g = 0; g < RG; ++g)
@@ -370,7 +389,7 @@ void update(double* at, std::size_t lda, int m, const Panels& w, int c0, int c1)
 // Z = V' X, then M = T' Z.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void middle(int m, Panels& w) {
   std::fill(w.z, w.z + BB, 0.0);
-  const double* vr = w.vr.data();
+  const double* vr = w.vr;
   const double* x = w.x.data();
   for (int r = 0; r < m; ++r) {
     const double* vrow = vr + idx(r) * B;
@@ -394,7 +413,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void middle(int m, 
 __attribute__((target_clones("avx512f", "avx2", "default"))) void rows_of_w(Panels& w,
                                                                              int r0, int r1) {
   for (int r = r0; r < r1; ++r) {
-    const double* vrow = w.vr.data() + idx(r) * B;
+    const double* vrow = w.vr + idx(r) * B;
     const double* xrow = w.x.data() + idx(r) * B;
     double* wrow = w.wr.data() + idx(r) * B;
     double s[B] = {};
@@ -429,21 +448,29 @@ void share(int m, int blocks, const std::function<void(int)>& task) {
   }
 }
 
+// Takes panel j0 (the B columns from j0, rows from j0 + B) by rows into p, factors it into
+// vr and t, and puts it back in place.
+void factor_at(double* a, std::size_t lda, int n, int j0, std::vector<double>& p, Panels& w,
+               double* vr, double* t) {
+  const int o = j0 + B;
+  const int m = n - o;
+  for (int r = 0; r < m; ++r)
+    for (int j = 0; j < B; ++j) p[idx(r) * B + idx(j)] = a[idx(j0 + j) * lda + idx(o + r)];
+  factor_panel(p.data(), m, w, vr, t);
+  for (int j = 0; j < B; ++j)
+    for (int r = 0; r < m; ++r) a[idx(j0 + j) * lda + idx(o + r)] = p[idx(r) * B + idx(j)];
+}
+
 void dense_to_band(double* a, std::size_t lda, int n, Record& rec) {
   Panels w(n);
   std::vector<double> p(idx(n) * B);
+  if (n - B < 2) return;
+  factor_at(a, lda, n, 0, p, w, w.vr, w.t);
   for (int j0 = 0;; j0 += B) {
     const int o = j0 + B;
     const int m = n - o;
     if (m < 2) break;
-    // The panel by rows, factored, then back in place.
-    for (int r = 0; r < m; ++r)
-      for (int j = 0; j < B; ++j) p[idx(r) * B + idx(j)] = a[idx(j0 + j) * lda + idx(o + r)];
-    factor_panel(p.data(), m, w);
-    for (int j = 0; j < B; ++j)
-      for (int r = 0; r < m; ++r) a[idx(j0 + j) * lda + idx(o + r)] = p[idx(r) * B + idx(j)];
     rec.t.insert(rec.t.end(), w.t, w.t + BB);
-
     double* at = a + idx(o) * lda + idx(o);
     share(m, blocks_of(m, kRowsPerBlock), [&](int b) {
       product(at, lda, m, w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
@@ -452,9 +479,20 @@ void dense_to_band(double* a, std::size_t lda, int n, Record& rec) {
     share(m, blocks_of(m, kRowsPerBlock), [&](int b) {
       rows_of_w(w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
     });
-    share(m, blocks_of(m, kColumnsPerBlock), [&](int b) {
-      update(at, lda, m, w, b * kColumnsPerBlock, std::min(m, (b + 1) * kColumnsPerBlock));
+    // The update; the next panel's columns first, in the first block, which then factors
+    // that panel while the other blocks are updated.
+    const bool more = m - B >= 2;
+    const int lead = more ? B : 0;
+    share(m, (lead > 0 ? 1 : 0) + blocks_of(m - lead, kColumnsPerBlock), [&](int b) {
+      if (lead > 0 && b == 0) {
+        update(at, lda, m, w, 0, lead);
+        factor_at(a, lda, n, o, p, w, w.vr_next, w.t_next);
+        return;
+      }
+      const int c0 = lead + (b - (lead > 0 ? 1 : 0)) * kColumnsPerBlock;
+      update(at, lda, m, w, c0, std::min(m, c0 + kColumnsPerBlock));
     });
+    w.next();
   }
 }
 
@@ -757,7 +795,8 @@ Words work(int n) {
   // A word a value, as every table of the work array counts: the first stage's panels (six
   // tables of n x B); its triangular factors (B x B for every B columns, at most n x B); the
   // band (n columns of 4B + 1); the first stage's vectors for carrying back (n x B); small
-  // tables of B x B.
+  // tables of B x B, room enough for the packed table's last group of rows as well.
+  static_assert(kGroupWords <= 2 * BB);
   return Words(6) * rows + rows + Words(n) * (4 * B + 1) + Words(4 * B + 1) + rows +
          Words(8) * Words(BB);
 }
