@@ -8,6 +8,7 @@
 // reduction in two stages is also timed alone, on one and two threads.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <vector>
@@ -106,3 +107,35 @@ BENCHMARK(BM_ToBand)
     ->ArgsProduct({{1000, 2000, 4000}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+namespace {
+
+// Carrying VECTORS vectors back through both stages of the reduction of a matrix of order
+// N, in panels of 32 (the last one what is left, rounded up to whole registers of eight, as
+// the solver does on a machine with them), on every processor of the affinity.
+void BM_CarryBack(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int count = static_cast<int>(state.range(1));
+  std::vector<double> a = matrix(n), d(static_cast<size_t>(n)), e(static_cast<size_t>(n));
+  band::Record rec;
+  band::reduce(a.data(), static_cast<std::size_t>(n), n, d.data(), e.data(), rec);
+  const int width = (count + 31) / 32 * 32;
+  std::vector<double> fresh(static_cast<size_t>(n) * static_cast<size_t>(width));
+  for (size_t i = 0; i < fresh.size(); ++i) fresh[i] = static_cast<double>(i % 97) / 97.0 - 0.5;
+  std::vector<double> z;
+  for (auto _ : state) {
+    state.PauseTiming();
+    z = fresh;
+    std::vector<band::Panel> panels;
+    for (int p = 0; p * 32 < count; ++p)
+      panels.push_back({z.data() + static_cast<size_t>(p) * 32 * static_cast<size_t>(n),
+                        std::min(32, (count - p * 32 + 7) / 8 * 8)});
+    state.ResumeTiming();
+    band::carry_back(a.data(), static_cast<std::size_t>(n), rec, panels);
+    benchmark::DoNotOptimize(z.data());
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_CarryBack)->Args({1000, 400})->Args({2000, 10})->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -651,38 +651,51 @@ void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d,
 // ---------------------------------------------------------------------------------------
 // Carrying vectors back.
 
-// The second stage's reflectors on a panel of w vectors, the last one made first; W is w
-// when known at compile time (a full panel), else 0.
+// Sweeps taken together when carrying vectors back through the second stage.
+constexpr int kSweepsTogether = 32;
+
+// The second stage's reflectors on a panel of w vectors, in an order that keeps a few rows of
+// the panel at hand; W is w when known at compile time (a full panel), else 0. Made in the
+// reverse order, they would be applied sweep after sweep from the last one. The reflectors of
+// one sweep have rows apart, and reflector k of sweep st shares rows only with reflectors k
+// and k + 1 of the sweeps before it: so a group of sweeps may be applied reflector k of each
+// sweep (from the last sweep) before reflector k + 1 of any, and every row still takes the
+// same reflectors in the same order.
 template <int W>
 [[gnu::always_inline]] inline void carry_second(const double* a, std::size_t lda, int n,
                                                 double* z, int runtime_w) {
   const int w = W > 0 ? W : runtime_w;
   const std::size_t sw = idx(w);
   double s[32];
-  for (int st = n - 3; st >= 0; --st) {
+  auto apply = [&](int st, int k) {
     const double* slot = slots(const_cast<double*>(a), lda, n, st) - (st + 1);
-    const int count = (n - 1 - st + B - 1) / B;
-    for (int k = count - 1; k >= 0; --k) {
-      const int first = st + 1 + k * B;
-      const int len = std::min(B, n - first);
-      const double tau = slot[first];
-      if (tau == 0.0 || len < 2) continue;
-      const double* v = slot + first;  // v[i] for i >= 1
-      double* z0 = z + idx(first) * sw;
-      for (int i = 0; i < w; ++i) s[i] = z0[i];
-      for (int r = 1; r < len; ++r) {
-        const double vr = v[r];
-        const double* zr = z0 + idx(r) * sw;
-        for (int i = 0; i < w; ++i) s[i] += vr * zr[i];
-      }
-      for (int i = 0; i < w; ++i) s[i] *= tau;
-      for (int i = 0; i < w; ++i) z0[i] -= s[i];
-      for (int r = 1; r < len; ++r) {
-        const double vr = v[r];
-        double* zr = z0 + idx(r) * sw;
-        for (int i = 0; i < w; ++i) zr[i] -= vr * s[i];
-      }
+    const int first = st + 1 + k * B;
+    const int len = std::min(B, n - first);
+    const double tau = slot[first];
+    if (tau == 0.0 || len < 2) return;
+    const double* v = slot + first;  // v[i] for i >= 1
+    double* z0 = z + idx(first) * sw;
+    for (int i = 0; i < w; ++i) s[i] = z0[i];
+    for (int r = 1; r < len; ++r) {
+      const double vr = v[r];
+      const double* zr = z0 + idx(r) * sw;
+      for (int i = 0; i < w; ++i) s[i] += vr * zr[i];
     }
+    for (int i = 0; i < w; ++i) s[i] *= tau;
+    for (int i = 0; i < w; ++i) z0[i] -= s[i];
+    for (int r = 1; r < len; ++r) {
+      const double vr = v[r];
+      double* zr = z0 + idx(r) * sw;
+      for (int i = 0; i < w; ++i) zr[i] -= vr * s[i];
+    }
+  };
+  auto reflectors = [&](int st) { return (n - 1 - st + B - 1) / B; };
+  for (int top = n - 3; top >= 0; top -= kSweepsTogether) {
+    const int bottom = std::max(0, top - kSweepsTogether + 1);
+    const int most = reflectors(bottom);
+    for (int k = 0; k < most; ++k)
+      for (int st = top; st >= bottom; --st)
+        if (k < reflectors(st)) apply(st, k);
   }
 }
 
@@ -727,7 +740,8 @@ template <int W>
   }
 }
 
-// Both for a panel of w vectors, full panels of 32 with the width known to the compiler.
+// Both for a panel of w vectors (of a width that is not a few whole registers), full panels
+// of 32 with the width known to the compiler.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void carry_second(
     const double* a, std::size_t lda, int n, double* z, int w) {
   if (w == 32)
@@ -742,6 +756,177 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void carry_first(
     carry_first<32>(vr, t, o, m, z, w);
   else
     carry_first<0>(vr, t, o, m, z, w);
+}
+
+// The same for a panel of Q registers of vectors, the sums held in registers: each element
+// takes the operations above in the same order.
+template <class V, int Q>
+struct CarryPanel {
+  static constexpr int n = lanes_of<V>;
+  static constexpr std::size_t sw = static_cast<std::size_t>(Q) * n;
+
+  [[gnu::always_inline]] static void second(const double* a, std::size_t lda, int order,
+                                            double* z) {
+    auto apply = [&](int st, int k) {
+      const double* slot = slots(const_cast<double*>(a), lda, order, st) - (st + 1);
+      const int first = st + 1 + k * B;
+      const int len = std::min(B, order - first);
+      const double tau = slot[first];
+      if (tau == 0.0 || len < 2) return;
+      const double* v = slot + first;
+      double* z0 = z + idx(first) * sw;
+      V s[Q];
+      for (int q = 0; q < Q; ++q) s[q] = load<V>(z0 + idx(q) * n);
+      for (int r = 1; r < len; ++r) {
+        const double vr = v[r];
+        const double* zr = z0 + idx(r) * sw;
+        for (int q = 0; q < Q; ++q) s[q] += vr * load<V>(zr + idx(q) * n);
+      }
+      for (int q = 0; q < Q; ++q) s[q] *= tau;
+      for (int q = 0; q < Q; ++q) store<V>(z0 + idx(q) * n, load<V>(z0 + idx(q) * n) - s[q]);
+      for (int r = 1; r < len; ++r) {
+        const double vr = v[r];
+        double* zr = z0 + idx(r) * sw;
+        for (int q = 0; q < Q; ++q) store<V>(zr + idx(q) * n, load<V>(zr + idx(q) * n) - vr * s[q]);
+      }
+    };
+    auto reflectors = [&](int st) { return (order - 1 - st + B - 1) / B; };
+    for (int top = order - 3; top >= 0; top -= kSweepsTogether) {
+      const int bottom = std::max(0, top - kSweepsTogether + 1);
+      const int most = reflectors(bottom);
+      for (int k = 0; k < most; ++k)
+        for (int st = top; st >= bottom; --st)
+          if (k < reflectors(st)) apply(st, k);
+    }
+  }
+
+  // V' z takes four rows at a time once V is full (from row B - 1): each element of the
+  // sums still takes its rows in increasing order.
+  [[gnu::always_inline]] static void first(const double* vr, const double* t, int o, int m,
+                                           double* z) {
+    double s[B * sw], u[B * sw];
+    std::fill(s, s + B * sw, 0.0);
+    auto row = [&](int r) {
+      const double* vrow = vr + idx(r) * B;
+      const double* zr = z + idx(o + r) * sw;
+      V x[Q];
+      for (int q = 0; q < Q; ++q) x[q] = load<V>(zr + idx(q) * n);
+      const int top = std::min(r, B - 1);
+      for (int j = 0; j <= top; ++j) {
+        double* sj = s + idx(j) * sw;
+        for (int q = 0; q < Q; ++q) store<V>(sj + idx(q) * n, load<V>(sj + idx(q) * n) + vrow[j] * x[q]);
+      }
+    };
+    int r = 0;
+    for (; r < std::min(m, B - 1); ++r) row(r);
+    for (; r + 4 <= m; r += 4) {
+      const double* vrow = vr + idx(r) * B;
+      const double* zr = z + idx(o + r) * sw;
+      V x0[Q], x1[Q], x2[Q], x3[Q];
+      for (int q = 0; q < Q; ++q) {
+        x0[q] = load<V>(zr + idx(q) * n);
+        x1[q] = load<V>(zr + sw + idx(q) * n);
+        x2[q] = load<V>(zr + 2 * sw + idx(q) * n);
+        x3[q] = load<V>(zr + 3 * sw + idx(q) * n);
+      }
+      for (int j = 0; j < B; ++j) {
+        double* sj = s + idx(j) * sw;
+        const double v0 = vrow[j], v1 = vrow[B + j], v2 = vrow[2 * B + j], v3 = vrow[3 * B + j];
+        for (int q = 0; q < Q; ++q) {
+          V acc = load<V>(sj + idx(q) * n);
+          acc += v0 * x0[q];
+          acc += v1 * x1[q];
+          acc += v2 * x2[q];
+          acc += v3 * x3[q];
+          store<V>(sj + idx(q) * n, acc);
+        }
+      }
+    }
+    for (; r < m; ++r) row(r);
+    for (int j = 0; j < B; ++j) {
+      V acc[Q];
+      for (int q = 0; q < Q; ++q) acc[q] = V{};
+      for (int l = j; l < B; ++l) {
+        const double tjl = t[idx(j) * B + idx(l)];
+        const double* sl = s + idx(l) * sw;
+        for (int q = 0; q < Q; ++q) acc[q] += tjl * load<V>(sl + idx(q) * n);
+      }
+      for (int q = 0; q < Q; ++q) store<V>(u + idx(j) * sw + idx(q) * n, acc[q]);
+    }
+    for (r = 0; r < m; ++r) {
+      const double* vrow = vr + idx(r) * B;
+      double* zr = z + idx(o + r) * sw;
+      V acc[Q];
+      for (int q = 0; q < Q; ++q) acc[q] = V{};
+      const int top = std::min(r, B - 1);
+      for (int j = 0; j <= top; ++j) {
+        const double vj = vrow[j];
+        const double* uj = u + idx(j) * sw;
+        for (int q = 0; q < Q; ++q) acc[q] += vj * load<V>(uj + idx(q) * n);
+      }
+      for (int q = 0; q < Q; ++q) store<V>(zr + idx(q) * n, load<V>(zr + idx(q) * n) - acc[q]);
+    }
+  }
+};
+
+// Calls CarryPanel<V, q>::f for the q registers of a panel, 1 to 4.
+#define ZV_CARRY_REGISTERS(V, f, ...)                    \
+  switch (registers) {                                   \
+    case 1: return CarryPanel<V, 1>::f(__VA_ARGS__);     \
+    case 2: return CarryPanel<V, 2>::f(__VA_ARGS__);     \
+    case 3: return CarryPanel<V, 3>::f(__VA_ARGS__);     \
+    default: return CarryPanel<V, 4>::f(__VA_ARGS__);    \
+  }
+
+__attribute__((target("avx512f"))) void carry_second_8(const double* a, std::size_t lda, int n,
+                                                       double* z, int registers) {
+  ZV_CARRY_REGISTERS(Lanes8, second, a, lda, n, z)
+}
+__attribute__((target("avx2"))) void carry_second_4(const double* a, std::size_t lda, int n,
+                                                    double* z, int registers) {
+  ZV_CARRY_REGISTERS(Lanes4, second, a, lda, n, z)
+}
+void carry_second_2(const double* a, std::size_t lda, int n, double* z, int registers) {
+  ZV_CARRY_REGISTERS(Lanes2, second, a, lda, n, z)
+}
+__attribute__((target("avx512f"))) void carry_first_8(const double* vr, const double* t, int o,
+                                                      int m, double* z, int registers) {
+  ZV_CARRY_REGISTERS(Lanes8, first, vr, t, o, m, z)
+}
+__attribute__((target("avx2"))) void carry_first_4(const double* vr, const double* t, int o,
+                                                   int m, double* z, int registers) {
+  ZV_CARRY_REGISTERS(Lanes4, first, vr, t, o, m, z)
+}
+void carry_first_2(const double* vr, const double* t, int o, int m, double* z, int registers) {
+  ZV_CARRY_REGISTERS(Lanes2, first, vr, t, o, m, z)
+}
+#undef ZV_CARRY_REGISTERS
+
+// Registers of the kernels' width that a panel of w vectors fills, 0 when it is not 1 to 4
+// whole registers.
+int whole_registers(int w) {
+  const int lanes = kernel_lanes();
+  return w % lanes == 0 && w / lanes >= 1 && w / lanes <= 4 ? w / lanes : 0;
+}
+
+void carry_second_panel(const double* a, std::size_t lda, int n, const Panel& p) {
+  const int registers = whole_registers(p.w);
+  if (registers == 0) return carry_second(a, lda, n, p.z, p.w);
+  switch (kernel_lanes()) {
+    case 8: return carry_second_8(a, lda, n, p.z, registers);
+    case 4: return carry_second_4(a, lda, n, p.z, registers);
+    default: return carry_second_2(a, lda, n, p.z, registers);
+  }
+}
+
+void carry_first_panel(const double* vr, const double* t, int o, int m, const Panel& p) {
+  const int registers = whole_registers(p.w);
+  if (registers == 0) return carry_first(vr, t, o, m, p.z, p.w);
+  switch (kernel_lanes()) {
+    case 8: return carry_first_8(vr, t, o, m, p.z, registers);
+    case 4: return carry_first_4(vr, t, o, m, p.z, registers);
+    default: return carry_first_2(vr, t, o, m, p.z, registers);
+  }
 }
 
 }  // namespace
@@ -768,7 +953,7 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
                 std::span<const Panel> panels) {
   const int n = rec.n;
   const int count = static_cast<int>(panels.size());
-  share(n, count, [&](int p) { carry_second(a, lda, n, panels[idx(p)].z, panels[idx(p)].w); });
+  share(n, count, [&](int p) { carry_second_panel(a, lda, n, panels[idx(p)]); });
   std::vector<double> vr(idx(n) * B);
   const int first_panels = static_cast<int>(rec.t.size() / BB);
   for (int f = first_panels - 1; f >= 0; --f) {
@@ -782,9 +967,7 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
         vr[idx(r) * B + idx(j)] = r < j || j >= k ? 0.0 : r == j ? 1.0 : col[r];
     }
     const double* t = rec.t.data() + idx(f) * BB;
-    share(n, count, [&](int p) {
-      carry_first(vr.data(), t, o, m, panels[idx(p)].z, panels[idx(p)].w);
-    });
+    share(n, count, [&](int p) { carry_first_panel(vr.data(), t, o, m, panels[idx(p)]); });
   }
 }
 
