@@ -189,7 +189,11 @@ template <class V, int R>
 }
 
 // Rows per block of work handed to a thread.
-constexpr int kRowsPerBlock = 48;
+constexpr int kRowsPerBlock = 96;
+
+// Columns of the product's left part asked of memory ahead of the one in use: each piece
+// lies on a page of its own, which the processor would not fetch ahead by itself.
+constexpr int kAhead = 8;
 
 // Rows [r0, r1) of X (at most kRowsPerBlock). The terms left of the block, k < r0, are
 // added column by column, four at a time, to sums kept for the whole block: each column is
@@ -204,22 +208,16 @@ template <class V, int R>
   const double* vr = w.vr;
   double y[kRowsPerBlock * B];
   std::fill(y, y + idx(rows) * B, 0.0);
-  // The short pieces of columns are far apart: the processor would not fetch them ahead.
-  constexpr int ahead = 8;
-  auto fetch = [&](int kk) {
-    if (kk >= r0) return;
-    const double* c = at + idx(kk) * lda + idx(r0);
-    for (int i = 0; i < rows; i += 8) __builtin_prefetch(c + i);
-    __builtin_prefetch(c + rows - 1);
-  };
-  for (int kk = 0; kk < ahead; ++kk) fetch(kk);
+  for (int kk = 0; kk < std::min(kAhead, r0); ++kk)
+    for (int i = 0; i < rows; i += 8) __builtin_prefetch(at + idx(kk) * lda + idx(r0 + i));
   int k = 0;
   for (; k + 4 <= r0; k += 4) {
     const double* c0 = at + idx(k) * lda + idx(r0);
     const double* c1 = c0 + lda;
     const double* c2 = c1 + lda;
     const double* c3 = c2 + lda;
-    for (int kk = k + ahead; kk < k + ahead + 4; ++kk) fetch(kk);
+    for (int kk = k + kAhead; kk < std::min(k + kAhead + 4, r0); ++kk)
+      for (int i = 0; i < rows; i += 8) __builtin_prefetch(at + idx(kk) * lda + idx(r0 + i));
     V v0[L], v1[L], v2[L], v3[L];
     for (int l = 0; l < L; ++l) {
       v0[l] = load<V>(vr + idx(k) * B + idx(l) * n);
