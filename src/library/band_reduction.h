@@ -48,8 +48,9 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
 // Words that reduce and carry_back take besides the matrix, for order n.
 Words work(int n);
 
-// The width of register the kernels take: 8, 4 or 2 doubles, or 0 (the default) for the
-// widest the machine has. Every width gives the same bits; tests compare them.
+// The width of register the kernels take: 8, 4 or 2 doubles (one the machine has), or 0
+// (the default) for the widest the machine has. Every width gives the same bits; tests
+// compare them.
 void use_lanes(int lanes);
 
 }  // namespace band
