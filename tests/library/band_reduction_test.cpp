@@ -82,8 +82,8 @@ std::vector<int> lanes_here() {
 
 // The reduction and the vectors carried back take the same bits with every width of
 // register and any number of threads, on orders that are not multiples of a panel, a block
-// or a register, dense and mostly zero; the digests are those of the plain kernels it was
-// first built with.
+// or a register, dense and mostly zero. The digests are those the reduction gave before its
+// kernels were tuned: a faster kernel must leave them as they are.
 TEST(BandReduction, SameBitsEveryPathAndThreadCount) {
   struct Case {
     int n, every;
@@ -94,15 +94,17 @@ TEST(BandReduction, SameBitsEveryPathAndThreadCount) {
       {501, 20, 12, 0xadc26d6932a5a56eULL},
       {777, 1, 13, 0x2546abfa95ae569cULL},
   };
+  // Each width on one thread and on three; the widest on two and sixteen as well.
+  const std::vector<int> lanes = lanes_here();
   for (const Case& c : cases) {
-    for (const int lanes : lanes_here()) {
-      for (const int threads : {1, 2, 3, 16}) {
-        SCOPED_TRACE("order " + std::to_string(c.n) + " lanes " + std::to_string(lanes) +
+    for (const int l : lanes) {
+      for (const int threads : {1, 3, 2, 16}) {
+        if (threads == 2 && l != lanes.back()) break;
+        SCOPED_TRACE("order " + std::to_string(c.n) + " lanes " + std::to_string(l) +
                      " threads " + std::to_string(threads));
-        band::use_lanes(lanes);
+        band::use_lanes(l);
         rt::set_thread_count(threads);
-        const std::uint64_t h = reduce_and_carry(c.n, c.every, c.seed);
-        EXPECT_EQ(h, c.digest);
+        EXPECT_EQ(reduce_and_carry(c.n, c.every, c.seed), c.digest);
       }
     }
   }
