@@ -1,11 +1,13 @@
 #include "library/band_reduction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <span>
+#include <thread>
 
 #include "library/lanes.h"
 #include "runtime/threads.h"
@@ -606,41 +608,99 @@ constexpr std::size_t kBandLd = Band::ld;
   return tau;
 }
 
-// Sweep st. Step k of a sweep (k = 0 takes its column, k > 0 the k-th bulge) works on rows
-// and columns from st + 1 + (k - 1) B to st + (k + 1) B. The sweeps are chased one after the
-// other on one thread: a sweep could follow the one before a few steps behind on another
-// thread, but each step is small and would work on blocks just left in another processor's
-// cache, which on two processors made the stage slower, not faster.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void chase_sweep(
-    Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st) {
+// Step k of sweep st (k = 0 takes its column, k > 0 the k-th bulge). Step k > 0 works on
+// rows and columns from st + 1 + (k - 1) B to st + (k + 1) B; the reflector of the step
+// before it is read back from its slots, where it was kept as it was used.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void chase_step(
+    Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st, int k) {
   double v[B], pv[B];
   double* slot = slots(a, lda, n, st) - (st + 1);  // slot[q] for the rows q > st
-  int pa = st + 1;
-  int plen = std::min(B, n - pa);
-  double tau = take_column(bd.at(pa, st), bd.at(st, pa), plen, v, slot + pa);
-  d[st] = *bd.at(st, st);
-  e[st] = *bd.at(pa, st);
-  if (tau != 0.0) two_sided(bd.at(pa, pa), plen, v, tau);
-  for (;;) {
-    const int ra = pa + plen;
-    if (ra >= n) break;
-    const int rlen = std::min(B, n - ra);
-    double* c = bd.at(ra, pa);
-    double* ct = bd.at(pa, ra);
-    std::copy(v, v + plen, pv);
-    if (tau != 0.0) from_right(c, ct, rlen, plen, pv, tau);
-    tau = take_column(c, ct, rlen, v, slot + ra);
-    if (tau != 0.0) {
-      from_left(c + kBandLd, ct + 1, rlen, plen - 1, v, tau);
-      two_sided(bd.at(ra, ra), rlen, v, tau);
-    }
-    pa = ra;
-    plen = rlen;
+  if (k == 0) {
+    const int pa = st + 1;
+    const int plen = std::min(B, n - pa);
+    const double tau = take_column(bd.at(pa, st), bd.at(st, pa), plen, v, slot + pa);
+    d[st] = *bd.at(st, st);
+    e[st] = *bd.at(pa, st);
+    if (tau != 0.0) two_sided(bd.at(pa, pa), plen, v, tau);
+    return;
+  }
+  const int pa = st + 1 + (k - 1) * B;
+  const int plen = B;  // every step but the last has B rows
+  const int ra = pa + plen;
+  const int rlen = std::min(B, n - ra);
+  double* c = bd.at(ra, pa);
+  double* ct = bd.at(pa, ra);
+  const double ptau = slot[pa];
+  pv[0] = 1.0;
+  for (int i = 1; i < plen; ++i) pv[i] = slot[pa + i];
+  if (ptau != 0.0) from_right(c, ct, rlen, plen, pv, ptau);
+  const double tau = take_column(c, ct, rlen, v, slot + ra);
+  if (tau != 0.0) {
+    from_left(c + kBandLd, ct + 1, rlen, plen - 1, v, tau);
+    two_sided(bd.at(ra, ra), rlen, v, tau);
   }
 }
 
+// Steps of sweep st: one for its column, one for each bulge.
+int steps_of(int n, int st) { return (n - 1 - st + B - 1) / B; }
+
+// Threads that chase bulges at once, at most.
+constexpr int kChaseThreads = 8;
+
+// The sweeps, in pieces of consecutive steps shared among threads. Step k of sweep st shares
+// rows and columns only with steps k - 1 .. k + 1 of the sweep before it, and comes after
+// them: it waits until that sweep has made step k + 1 and its own sweep step k - 1. The
+// pieces are taken in order (sweep after sweep, each from its first step), so that every
+// piece waits only for pieces already taken, and each element takes the same operations in
+// the same order as on one thread. A sweep is cut into as many pieces as there are threads,
+// so that a thread follows the one before it a sweep behind, on rows of its own.
+//
+// The steps made of sweep st are kept, as st * 2^32 + steps, in made[st % kRing]: the
+// sweeps under way are never more than a few threads' pieces apart, far fewer than kRing.
 void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d, double* e) {
-  for (int st = 0; st + 2 < n; ++st) chase_sweep(bd, n, a, lda, d, e, st);
+  const int sweeps = n - 2;
+  const int threads = std::min(rt::thread_count(), kChaseThreads);
+  if (threads <= 1 || n < kThreadsFromOrder) {
+    for (int st = 0; st < sweeps; ++st)
+      for (int k = 0; k < steps_of(n, st); ++k) chase_step(bd, n, a, lda, d, e, st, k);
+  } else {
+    constexpr int kRing = 8 * kChaseThreads;
+    std::atomic<long long> made[kRing];
+    for (auto& m : made) m.store(0, std::memory_order_relaxed);
+    auto mark = [](int st, int steps) { return (static_cast<long long>(st) << 32) + steps; };
+    auto wait = [&](int st, int steps) {
+      const std::atomic<long long>& m = made[st % kRing];
+      for (int spins = 0; m.load(std::memory_order_acquire) < mark(st, steps); ++spins)
+        if (spins >= 64) std::this_thread::yield();
+    };
+    std::atomic<long long> next{0};
+    const long long pieces = static_cast<long long>(sweeps) * threads;
+    rt::for_each_block(threads, [&](int) {
+      for (;;) {
+        const long long piece = next.fetch_add(1, std::memory_order_relaxed);
+        if (piece >= pieces) return;
+        const int st = static_cast<int>(piece / threads);
+        const int j = static_cast<int>(piece % threads);
+        const int count = steps_of(n, st);
+        const int k0 = count * j / threads, k1 = count * (j + 1) / threads;
+        if (k0 == k1) continue;
+        if (k0 > 0) wait(st, k0);
+        int before = -1;  // steps of the sweep before known to be made
+        for (int k = k0; k < k1; ++k) {
+          if (st > 0) {
+            const int least = std::min(k + 2, steps_of(n, st - 1));
+            if (before < least) {
+              wait(st - 1, least);
+              before = static_cast<int>(made[(st - 1) % kRing].load(std::memory_order_acquire) -
+                                        mark(st - 1, 0));
+            }
+          }
+          chase_step(bd, n, a, lda, d, e, st, k);
+          made[st % kRing].store(mark(st, k + 1), std::memory_order_release);
+        }
+      }
+    });
+  }
   d[n - 2] = *bd.at(n - 2, n - 2);
   e[n - 2] = *bd.at(n - 1, n - 2);
   d[n - 1] = *bd.at(n - 1, n - 1);
