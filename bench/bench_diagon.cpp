@@ -5,7 +5,8 @@
 // The larger orders are the factors of analyses (NF + 1 of 5, 10 and 400). Only the solver
 // is timed (the matrix is copied outside the clock), on every processor of the process's
 // affinity (taskset gives fewer); the time is the wall clock's. The first stage of the
-// reduction in two stages is also timed alone, on one and two threads.
+// reduction in two stages is also timed alone, on one and two threads (with its rate per
+// core), and so is carrying vectors back through both stages.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
