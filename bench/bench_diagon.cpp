@@ -4,14 +4,19 @@
 // order 200 or more are had from the reduction in two stages, built alone and carried back.
 // The larger orders are the factors of analyses (NF + 1 of 5, 10 and 400). Only the solver
 // is timed (the matrix is copied outside the clock), on every processor of the process's
-// affinity (taskset gives fewer); the time is the wall clock's.
+// affinity (taskset gives fewer); the time is the wall clock's. The first stage of the
+// reduction in two stages is also timed alone, on one and two threads (with its rate per
+// core), and so is carrying vectors back through both stages.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <vector>
 
+#include "library/band_reduction.h"
 #include "library/diagon.h"
+#include "runtime/threads.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
 
@@ -66,3 +71,72 @@ void counts(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_Diagon)->Apply(counts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+
+// The first stage of the two-stage reduction alone (dense to band), on THREADS threads:
+// GFlop/s per core of its two kernels, A V for each panel (2 m m B) and the trailing
+// block's rank-2B update of its lower triangle (2 m (m + 1) B), m the trailing order.
+void BM_ToBand(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int threads = static_cast<int>(state.range(1));
+  const std::vector<double> m = matrix(n);
+  std::vector<double> a;
+  rt::set_thread_count(threads);
+  for (auto _ : state) {
+    state.PauseTiming();
+    a = m;
+    state.ResumeTiming();
+    band::Record rec;
+    band::to_band(a.data(), static_cast<std::size_t>(n), n, rec);
+    benchmark::DoNotOptimize(a.data());
+  }
+  rt::set_thread_count(0);
+  double flops = 0.0;
+  for (int o = band::kWidth; n - o >= 2; o += band::kWidth) {
+    const double t = n - o;
+    flops += 2.0 * t * t * band::kWidth + 2.0 * t * (t + 1.0) * band::kWidth;
+  }
+  state.counters["GFlops_per_core"] = benchmark::Counter(
+      flops * static_cast<double>(state.iterations()) / 1e9 / threads,
+      benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ToBand)
+    ->ArgsProduct({{1000, 2000, 4000}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+namespace {
+
+// Carrying VECTORS vectors back through both stages of the reduction of a matrix of order
+// N, in panels of 32 (the last one what is left, rounded up to whole registers of eight, as
+// the solver does on a machine with them), on every processor of the affinity.
+void BM_CarryBack(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int count = static_cast<int>(state.range(1));
+  std::vector<double> a = matrix(n), d(static_cast<size_t>(n)), e(static_cast<size_t>(n));
+  band::Record rec;
+  band::reduce(a.data(), static_cast<std::size_t>(n), n, d.data(), e.data(), rec);
+  const int width = (count + 31) / 32 * 32;
+  std::vector<double> fresh(static_cast<size_t>(n) * static_cast<size_t>(width));
+  for (size_t i = 0; i < fresh.size(); ++i) fresh[i] = static_cast<double>(i % 97) / 97.0 - 0.5;
+  std::vector<double> z;
+  for (auto _ : state) {
+    state.PauseTiming();
+    z = fresh;
+    std::vector<band::Panel> panels;
+    for (int p = 0; p * 32 < count; ++p)
+      panels.push_back({z.data() + static_cast<size_t>(p) * 32 * static_cast<size_t>(n),
+                        std::min(32, (count - p * 32 + 7) / 8 * 8)});
+    state.ResumeTiming();
+    band::carry_back(a.data(), static_cast<std::size_t>(n), rec, panels);
+    benchmark::DoNotOptimize(z.data());
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_CarryBack)->Args({1000, 400})->Args({2000, 10})->Unit(benchmark::kMillisecond)->UseRealTime();

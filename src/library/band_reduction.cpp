@@ -1,11 +1,13 @@
 #include "library/band_reduction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <span>
+#include <thread>
 
 #include "library/lanes.h"
 #include "runtime/threads.h"
@@ -19,6 +21,10 @@ constexpr std::size_t BB = static_cast<std::size_t>(B) * B;
 using namespace lanes;
 
 std::size_t idx(int i) { return static_cast<std::size_t>(i); }
+
+int chosen_lanes = 0;
+
+int kernel_lanes() { return chosen_lanes != 0 ? chosen_lanes : machine_lanes(); }
 
 // The reflector H = I - tau v v' (v[0] = 1) that takes x (len elements, stride s) to
 // (beta, 0, ..., 0): x[0] becomes beta and x[1 ..] the rest of v. Returns tau, 0 when
@@ -50,19 +56,48 @@ double reflector(double* x, int len, std::ptrdiff_t s) {
 // onwards (a QR factorisation of that block), and the trailing block A(o.., o..) of order m
 // takes Q' A Q = A - V W' - W V', with W = X - V (T' V' X) / 2 and X = A V T.
 
-// Work of the first stage, the panels held by rows (m x B) or by columns (B x m).
+// Rows of V and W packed together for the update: eight rows at a time, and for each of the
+// B columns of both the eight values of V then the eight of W, so that a tile of the update
+// reads one run of memory per eight rows, whatever the order of the matrix.
+constexpr int kGroup = 8;
+constexpr std::size_t kGroupWords = 2 * kGroup * static_cast<std::size_t>(B);
+
+// Work of the first stage, the panels held by rows (m x B) or packed by groups of rows. V
+// and T are kept for two panels: the next one is factored while this one's update is under
+// way.
 struct Panels {
-  std::vector<double> vr, x, wr, vc, wc;  // V, X and W by rows; V and W by columns
-  double g[BB], t[BB], z[BB], mm[BB], tau[B];
+  std::vector<double> x, wr, vw;  // X and W by rows; V and W packed
+  std::vector<double> vr_store;   // V by rows, this panel's and the next's
+  double* vr;                     // this panel's V by rows
+  double* vr_next;
+  double t_store[2][BB];          // this panel's T and the next's
+  double* t;
+  double* t_next;
+  double g[BB], z[BB], mm[BB], tau[B];
   explicit Panels(int n)
-      : vr(idx(n) * B), x(idx(n) * B), wr(idx(n) * B), vc(idx(n) * B), wc(idx(n) * B) {}
+      : x(idx(n) * B),
+        wr(idx(n) * B),
+        vw(idx((n + kGroup - 1) / kGroup) * kGroupWords),
+        vr_store(2 * idx(n) * B),
+        vr(vr_store.data()),
+        vr_next(vr_store.data() + idx(n) * B),
+        t(t_store[0]),
+        t_next(t_store[1]) {}
+  Panels(const Panels&) = delete;
+  Panels& operator=(const Panels&) = delete;
+  // The next panel's V and T become this one's.
+  void next() {
+    std::swap(vr, vr_next);
+    std::swap(t, t_next);
+  }
 };
 
 // QR factorisation of the panel p (m x B by rows) in place: R on and above its diagonal,
 // the reflectors' vectors below it (their leading 1 implied), tau; then V with its ones and
-// zeros written out (vr), its Gram matrix and the triangular factor T with Q = I - V T V'.
+// zeros written out (vr, m x B), its Gram matrix and the triangular factor T (t) with
+// Q = I - V T V'.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void factor_panel(
-    double* p, int m, Panels& w) {
+    double* p, int m, Panels& w, double* vr, double* t) {
   const int k = std::min(B, m - 1);
   double u[B];
   for (int j = 0; j < B; ++j) {
@@ -85,7 +120,6 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void factor_panel(
       for (int q = j + 1; q < B; ++q) row[q] -= vr * u[q];
     }
   }
-  double* vr = w.vr.data();
   for (int r = 0; r < m; ++r)
     for (int j = 0; j < B; ++j)
       vr[idx(r) * B + j] = r < j || j >= k ? 0.0 : r == j ? 1.0 : p[idx(r) * B + j];
@@ -98,14 +132,14 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void factor_panel(
       for (int j = 0; j < B; ++j) gi[j] += vi * row[j];
     }
   }
-  std::fill(w.t, w.t + BB, 0.0);
+  std::fill(t, t + BB, 0.0);
   for (int j = 0; j < B; ++j) {
-    w.t[idx(j) * B + j] = w.tau[j];
+    t[idx(j) * B + j] = w.tau[j];
     if (w.tau[j] == 0.0) continue;
     for (int i = 0; i < j; ++i) {
       double s = 0.0;
-      for (int l = i; l < j; ++l) s += w.t[idx(i) * B + l] * w.g[idx(l) * B + j];
-      w.t[idx(i) * B + j] = -w.tau[j] * s;
+      for (int l = i; l < j; ++l) s += t[idx(i) * B + l] * w.g[idx(l) * B + j];
+      t[idx(i) * B + j] = -w.tau[j] * s;
     }
   }
 }
@@ -119,7 +153,7 @@ template <class V, int R>
                                                 Panels& w, int r0, int k0, const double* y) {
   constexpr int n = lanes_of<V>;
   constexpr int L = B / n;
-  const double* vr = w.vr.data();
+  const double* vr = w.vr;
   V acc[R][L];
   for (int i = 0; i < R; ++i)
     for (int l = 0; l < L; ++l) acc[i][l] = load<V>(y + idx(i) * B + idx(l) * n);
@@ -157,7 +191,11 @@ template <class V, int R>
 }
 
 // Rows per block of work handed to a thread.
-constexpr int kRowsPerBlock = 48;
+constexpr int kRowsPerBlock = 96;
+
+// Columns of the product's left part asked of memory ahead of the one in use: each piece
+// lies on a page of its own, which the processor would not fetch ahead by itself.
+constexpr int kAhead = 8;
 
 // Rows [r0, r1) of X (at most kRowsPerBlock). The terms left of the block, k < r0, are
 // added column by column, four at a time, to sums kept for the whole block: each column is
@@ -169,15 +207,19 @@ template <class V, int R>
   constexpr int n = lanes_of<V>;
   constexpr int L = B / n;
   const int rows = r1 - r0;
-  const double* vr = w.vr.data();
+  const double* vr = w.vr;
   double y[kRowsPerBlock * B];
   std::fill(y, y + idx(rows) * B, 0.0);
+  for (int kk = 0; kk < std::min(kAhead, r0); ++kk)
+    for (int i = 0; i < rows; i += 8) __builtin_prefetch(at + idx(kk) * lda + idx(r0 + i));
   int k = 0;
   for (; k + 4 <= r0; k += 4) {
     const double* c0 = at + idx(k) * lda + idx(r0);
     const double* c1 = c0 + lda;
     const double* c2 = c1 + lda;
     const double* c3 = c2 + lda;
+    for (int kk = k + kAhead; kk < std::min(k + kAhead + 4, r0); ++kk)
+      for (int i = 0; i < rows; i += 8) __builtin_prefetch(at + idx(kk) * lda + idx(r0 + i));
     V v0[L], v1[L], v2[L], v3[L];
     for (int l = 0; l < L; ++l) {
       v0[l] = load<V>(vr + idx(k) * B + idx(l) * n);
@@ -211,72 +253,79 @@ template <class V, int R>
   for (; r < r1; ++r) product_rows<V, 1>(at, lda, m, w, r, r0, y + idx(r - r0) * B);
 }
 
-// Columns c .. c+C-1 of the trailing block, rows r .. r+RV*lanes-1: each element less
-// the sum over j, in increasing order, of V(r, j) W(c, j) then W(r, j) V(c, j). Rows above a
-// column's diagonal lie in the upper triangle, which is work space here.
-template <class V, int RV, int C>
-[[gnu::always_inline]] inline void update_tile(double* at, std::size_t lda, int m,
-                                               const Panels& w, int r, int c) {
+// Columns c .. c+C-1 of the trailing block, the rows of RG groups from row r (a whole
+// group): each element less the sum over j, in increasing order, of V(r, j) W(c, j) then
+// W(r, j) V(c, j). Rows above a column's diagonal lie in the upper triangle, which is work
+// space here.
+template <class V, int RG, int C>
+[[gnu::always_inline]] inline void update_tile(double* at, std::size_t lda, const Panels& w,
+                                               int r, int c) {
   constexpr int n = lanes_of<V>;
-  V acc[C][RV];
+  constexpr int Q = kGroup / n;  // registers to a group
+  constexpr int R = RG * Q;
+  V acc[C][R];
   for (int cc = 0; cc < C; ++cc)
-    for (int q = 0; q < RV; ++q) acc[cc][q] = V{};
-  const double* vc = w.vc.data() + idx(r);
-  const double* wc = w.wc.data() + idx(r);
+    for (int q = 0; q < R; ++q) acc[cc][q] = V{};
+  const double* pk = w.vw.data() + idx(r / kGroup) * kGroupWords;
+  const double* wc = w.wr.data() + idx(c) * B;
+  const double* vc = w.vr + idx(c) * B;
   for (int j = 0; j < B; ++j) {
-    V v[RV], u[RV];
-    for (int q = 0; q < RV; ++q) {
-      v[q] = load<V>(vc + idx(j) * idx(m) + idx(q) * n);
-      u[q] = load<V>(wc + idx(j) * idx(m) + idx(q) * n);
-    }
+    V v[R], u[R];
+    for (int g = 0; g < RG; ++g)
+      for (int q = 0; q < Q; ++q) {
+        const double* at_j = pk + idx(g) * kGroupWords + idx(j) * 2 * kGroup + idx(q) * n;
+        v[g * Q + q] = load<V>(at_j);
+        u[g * Q + q] = load<V>(at_j + kGroup);
+      }
     for (int cc = 0; cc < C; ++cc) {
-      const double bw = w.wr[idx(c + cc) * B + idx(j)];
-      const double bv = w.vr[idx(c + cc) * B + idx(j)];
-      for (int q = 0; q < RV; ++q) {
+      const double bw = wc[idx(cc) * B + idx(j)];
+      const double bv = vc[idx(cc) * B + idx(j)];
+      for (int q = 0; q < R; ++q) {
         acc[cc][q] += v[q] * bw;
         acc[cc][q] += u[q] * bv;
       }
     }
   }
   for (int cc = 0; cc < C; ++cc)
-    for (int q = 0; q < RV; ++q) {
+    for (int q = 0; q < R; ++q) {
       double* p = at + idx(c + cc) * lda + idx(r) + idx(q) * n;
       store<V>(p, load<V>(p) - acc[cc][q]);
     }
 }
 
 // The same for one element.
-[[gnu::always_inline]] inline void update_element(double* at, std::size_t lda, int m,
-                                                  const Panels& w, int r, int c) {
+[[gnu::always_inline]] inline void update_element(double* at, std::size_t lda, const Panels& w,
+                                                  int r, int c) {
+  const double* pk = w.vw.data() + idx(r / kGroup) * kGroupWords + idx(r % kGroup);
   double s = 0.0;
   for (int j = 0; j < B; ++j) {
-    s += w.vc[idx(j) * idx(m) + idx(r)] * w.wr[idx(c) * B + idx(j)];
-    s += w.wc[idx(j) * idx(m) + idx(r)] * w.vr[idx(c) * B + idx(j)];
+    s += pk[idx(j) * 2 * kGroup] * w.wr[idx(c) * B + idx(j)];
+    s += pk[idx(j) * 2 * kGroup + kGroup] * w.vr[idx(c) * B + idx(j)];
   }
   at[idx(c) * lda + idx(r)] -= s;
 }
 
-// Columns [c0, c1) of the trailing block, each from its diagonal down.
-template <class V, int RV, int C>
+// Columns [c0, c1) of the trailing block, each from the group of rows of its diagonal down.
+template <class V, int RG, int C>
 [[gnu::always_inline]] inline void update_block(double* at, std::size_t lda, int m,
                                                 const Panels& w, int c0, int c1) {
-  constexpr int n = lanes_of<V>;
+  const int whole = m / kGroup;  // groups of rows within the block
   auto columns = [&](int c, auto tile, auto one, int width) {
-    int r = c;
-    for (; r + RV * n <= m; r += RV * n) tile(r);
-    for (; r + n <= m; r += n) one(r);
-    for (; r < m; ++r)
-      for (int cc = 0; cc < width; ++cc) update_element(at, lda, m, w, r, c + cc);
+    int g = c / kGroup;
+    for (; g + RG <= whole; g += RG) tile(g * kGroup);
+    for (; g < whole; ++g) one(g * kGroup);
+    for (int r = std::max(c, whole * kGroup); r < m; ++r)
+      for (int cc = 0; cc < width; ++cc) update_element(at, lda, w, r, c + cc);
   };
   int c = c0;
   for (; c + C <= c1; c += C)
     columns(
-        c, [&](int r) { update_tile<V, RV, C>(at, lda, m, w, r, c); },
-        [&](int r) { update_tile<V, 1, C>(at, lda, m, w, r, c); }, C);
+        c, [&](int r) { update_tile<V, RG, C>(at, lda, w, r, c); },
+        [&](int r) { update_tile<V, 1, C>(at, lda, w, r, c); }, C);
   for (; c < c1; ++c)
     columns(
-        c, [&](int r) { update_tile<V, RV, 1>(at, lda, m, w, r, c); },
-        [&](int r) { update_tile<V, 1, 1>(at, lda, m, w, r, c); }, 1);
+        c, [&](int r) { update_tile<V, RG, 1>(at, lda, w, r, c); },
+        [&](int r) { update_tile<V, 1, 1>(at, lda, w, r, c); }, 1);
 }
 
 // The kernels for one width of register.
@@ -285,15 +334,16 @@ struct Kernels {
   static constexpr int n = lanes_of<V>;
   // Rows of A V at once, and the tile of the update, within the registers of the machine.
   static constexpr int product_rows = std::max(1, (n == 8 ? 24 : 12) / (B / n));
-  static constexpr int update_rows = n == 8 ? 3 : 2;
-  static constexpr int update_columns = n == 8 ? 4 : 3;
+  // Groups of rows and columns of a tile of the update.
+  static constexpr int update_groups = n == 8 ? 3 : 1;
+  static constexpr int update_columns = n == 8 ? 4 : n == 4 ? 4 : 1;
   [[gnu::always_inline]] static void product(const double* at, std::size_t lda, int m,
                                              Panels& w, int r0, int r1) {
     product_block<V, product_rows>(at, lda, m, w, r0, r1);
   }
   [[gnu::always_inline]] static void update(double* at, std::size_t lda, int m,
                                             const Panels& w, int c0, int c1) {
-    update_block<V, update_rows, update_columns>(at, lda, m, w, c0, c1);
+    update_block<V, update_groups, update_columns>(at, lda, m, w, c0, c1);
   }
 };
 
@@ -321,7 +371,7 @@ void update_2(double* at, std::size_t lda, int m, const Panels& w, int c0, int c
 }
 
 void product(const double* at, std::size_t lda, int m, Panels& w, int r0, int r1) {
-  switch (machine_lanes()) {
+  switch (kernel_lanes()) {
     case 8: return product_8(at, lda, m, w, r0, r1);
     case 4: return product_4(at, lda, m, w, r0, r1);
     default: return product_2(at, lda, m, w, r0, r1);
@@ -329,7 +379,7 @@ void product(const double* at, std::size_t lda, int m, Panels& w, int r0, int r1
 }
 
 void update(double* at, std::size_t lda, int m, const Panels& w, int c0, int c1) {
-  switch (machine_lanes()) {
+  switch (kernel_lanes()) {
     case 8: return update_8(at, lda, m, w, c0, c1);
     case 4: return update_4(at, lda, m, w, c0, c1);
     default: return update_2(at, lda, m, w, c0, c1);
@@ -339,7 +389,7 @@ void update(double* at, std::size_t lda, int m, const Panels& w, int c0, int c1)
 // Z = V' X, then M = T' Z.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void middle(int m, Panels& w) {
   std::fill(w.z, w.z + BB, 0.0);
-  const double* vr = w.vr.data();
+  const double* vr = w.vr;
   const double* x = w.x.data();
   for (int r = 0; r < m; ++r) {
     const double* vrow = vr + idx(r) * B;
@@ -359,11 +409,11 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void middle(int m, 
     }
 }
 
-// Rows [r0, r1) of W = X - (V M) / 2, and V and W by columns.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void rows_of_w(int m, Panels& w,
+// Rows [r0, r1) of W = X - (V M) / 2, and V and W packed.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void rows_of_w(Panels& w,
                                                                              int r0, int r1) {
   for (int r = r0; r < r1; ++r) {
-    const double* vrow = w.vr.data() + idx(r) * B;
+    const double* vrow = w.vr + idx(r) * B;
     const double* xrow = w.x.data() + idx(r) * B;
     double* wrow = w.wr.data() + idx(r) * B;
     double s[B] = {};
@@ -373,9 +423,10 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void rows_of_w(int 
       for (int j = 0; j < B; ++j) s[j] += vi * mi[j];
     }
     for (int j = 0; j < B; ++j) wrow[j] = xrow[j] - 0.5 * s[j];
+    double* pk = w.vw.data() + idx(r / kGroup) * kGroupWords + idx(r % kGroup);
     for (int j = 0; j < B; ++j) {
-      w.vc[idx(j) * idx(m) + idx(r)] = vrow[j];
-      w.wc[idx(j) * idx(m) + idx(r)] = wrow[j];
+      pk[idx(j) * 2 * kGroup] = vrow[j];
+      pk[idx(j) * 2 * kGroup + kGroup] = wrow[j];
     }
   }
 }
@@ -397,32 +448,51 @@ void share(int m, int blocks, const std::function<void(int)>& task) {
   }
 }
 
+// Takes panel j0 (the B columns from j0, rows from j0 + B) by rows into p, factors it into
+// vr and t, and puts it back in place.
+void factor_at(double* a, std::size_t lda, int n, int j0, std::vector<double>& p, Panels& w,
+               double* vr, double* t) {
+  const int o = j0 + B;
+  const int m = n - o;
+  for (int r = 0; r < m; ++r)
+    for (int j = 0; j < B; ++j) p[idx(r) * B + idx(j)] = a[idx(j0 + j) * lda + idx(o + r)];
+  factor_panel(p.data(), m, w, vr, t);
+  for (int j = 0; j < B; ++j)
+    for (int r = 0; r < m; ++r) a[idx(j0 + j) * lda + idx(o + r)] = p[idx(r) * B + idx(j)];
+}
+
 void dense_to_band(double* a, std::size_t lda, int n, Record& rec) {
   Panels w(n);
   std::vector<double> p(idx(n) * B);
+  if (n - B < 2) return;
+  factor_at(a, lda, n, 0, p, w, w.vr, w.t);
   for (int j0 = 0;; j0 += B) {
     const int o = j0 + B;
     const int m = n - o;
     if (m < 2) break;
-    // The panel by rows, factored, then back in place.
-    for (int r = 0; r < m; ++r)
-      for (int j = 0; j < B; ++j) p[idx(r) * B + idx(j)] = a[idx(j0 + j) * lda + idx(o + r)];
-    factor_panel(p.data(), m, w);
-    for (int j = 0; j < B; ++j)
-      for (int r = 0; r < m; ++r) a[idx(j0 + j) * lda + idx(o + r)] = p[idx(r) * B + idx(j)];
     rec.t.insert(rec.t.end(), w.t, w.t + BB);
-
     double* at = a + idx(o) * lda + idx(o);
     share(m, blocks_of(m, kRowsPerBlock), [&](int b) {
       product(at, lda, m, w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
     });
     middle(m, w);
     share(m, blocks_of(m, kRowsPerBlock), [&](int b) {
-      rows_of_w(m, w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
+      rows_of_w(w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
     });
-    share(m, blocks_of(m, kColumnsPerBlock), [&](int b) {
-      update(at, lda, m, w, b * kColumnsPerBlock, std::min(m, (b + 1) * kColumnsPerBlock));
+    // The update; the next panel's columns first, in the first block, which then factors
+    // that panel while the other blocks are updated.
+    const bool more = m - B >= 2;
+    const int lead = more ? B : 0;
+    share(m, (lead > 0 ? 1 : 0) + blocks_of(m - lead, kColumnsPerBlock), [&](int b) {
+      if (lead > 0 && b == 0) {
+        update(at, lda, m, w, 0, lead);
+        factor_at(a, lda, n, o, p, w, w.vr_next, w.t_next);
+        return;
+      }
+      const int c0 = lead + (b - (lead > 0 ? 1 : 0)) * kColumnsPerBlock;
+      update(at, lda, m, w, c0, std::min(m, c0 + kColumnsPerBlock));
     });
+    w.next();
   }
 }
 
@@ -538,41 +608,99 @@ constexpr std::size_t kBandLd = Band::ld;
   return tau;
 }
 
-// Sweep st. Step k of a sweep (k = 0 takes its column, k > 0 the k-th bulge) works on rows
-// and columns from st + 1 + (k - 1) B to st + (k + 1) B. The sweeps are chased one after the
-// other on one thread: a sweep could follow the one before a few steps behind on another
-// thread, but each step is small and would work on blocks just left in another processor's
-// cache, which on two processors made the stage slower, not faster.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void chase_sweep(
-    Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st) {
+// Step k of sweep st (k = 0 takes its column, k > 0 the k-th bulge). Step k > 0 works on
+// rows and columns from st + 1 + (k - 1) B to st + (k + 1) B; the reflector of the step
+// before it is read back from its slots, where it was kept as it was used.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void chase_step(
+    Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st, int k) {
   double v[B], pv[B];
   double* slot = slots(a, lda, n, st) - (st + 1);  // slot[q] for the rows q > st
-  int pa = st + 1;
-  int plen = std::min(B, n - pa);
-  double tau = take_column(bd.at(pa, st), bd.at(st, pa), plen, v, slot + pa);
-  d[st] = *bd.at(st, st);
-  e[st] = *bd.at(pa, st);
-  if (tau != 0.0) two_sided(bd.at(pa, pa), plen, v, tau);
-  for (;;) {
-    const int ra = pa + plen;
-    if (ra >= n) break;
-    const int rlen = std::min(B, n - ra);
-    double* c = bd.at(ra, pa);
-    double* ct = bd.at(pa, ra);
-    std::copy(v, v + plen, pv);
-    if (tau != 0.0) from_right(c, ct, rlen, plen, pv, tau);
-    tau = take_column(c, ct, rlen, v, slot + ra);
-    if (tau != 0.0) {
-      from_left(c + kBandLd, ct + 1, rlen, plen - 1, v, tau);
-      two_sided(bd.at(ra, ra), rlen, v, tau);
-    }
-    pa = ra;
-    plen = rlen;
+  if (k == 0) {
+    const int pa = st + 1;
+    const int plen = std::min(B, n - pa);
+    const double tau = take_column(bd.at(pa, st), bd.at(st, pa), plen, v, slot + pa);
+    d[st] = *bd.at(st, st);
+    e[st] = *bd.at(pa, st);
+    if (tau != 0.0) two_sided(bd.at(pa, pa), plen, v, tau);
+    return;
+  }
+  const int pa = st + 1 + (k - 1) * B;
+  const int plen = B;  // every step but the last has B rows
+  const int ra = pa + plen;
+  const int rlen = std::min(B, n - ra);
+  double* c = bd.at(ra, pa);
+  double* ct = bd.at(pa, ra);
+  const double ptau = slot[pa];
+  pv[0] = 1.0;
+  for (int i = 1; i < plen; ++i) pv[i] = slot[pa + i];
+  if (ptau != 0.0) from_right(c, ct, rlen, plen, pv, ptau);
+  const double tau = take_column(c, ct, rlen, v, slot + ra);
+  if (tau != 0.0) {
+    from_left(c + kBandLd, ct + 1, rlen, plen - 1, v, tau);
+    two_sided(bd.at(ra, ra), rlen, v, tau);
   }
 }
 
+// Steps of sweep st: one for its column, one for each bulge.
+int steps_of(int n, int st) { return (n - 1 - st + B - 1) / B; }
+
+// Threads that chase bulges at once, at most.
+constexpr int kChaseThreads = 8;
+
+// The sweeps, in pieces of consecutive steps shared among threads. Step k of sweep st shares
+// rows and columns only with steps k - 1 .. k + 1 of the sweep before it, and comes after
+// them: it waits until that sweep has made step k + 1 and its own sweep step k - 1. The
+// pieces are taken in order (sweep after sweep, each from its first step), so that every
+// piece waits only for pieces already taken, and each element takes the same operations in
+// the same order as on one thread. A sweep is cut into as many pieces as there are threads,
+// so that a thread follows the one before it a sweep behind, on rows of its own.
+//
+// The steps made of sweep st are kept, as st * 2^32 + steps, in made[st % kRing]: the
+// sweeps under way are never more than a few threads' pieces apart, far fewer than kRing.
 void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d, double* e) {
-  for (int st = 0; st + 2 < n; ++st) chase_sweep(bd, n, a, lda, d, e, st);
+  const int sweeps = n - 2;
+  const int threads = std::min(rt::thread_count(), kChaseThreads);
+  if (threads <= 1 || n < kThreadsFromOrder) {
+    for (int st = 0; st < sweeps; ++st)
+      for (int k = 0; k < steps_of(n, st); ++k) chase_step(bd, n, a, lda, d, e, st, k);
+  } else {
+    constexpr int kRing = 8 * kChaseThreads;
+    std::atomic<long long> made[kRing];
+    for (auto& m : made) m.store(0, std::memory_order_relaxed);
+    auto mark = [](int st, int steps) { return (static_cast<long long>(st) << 32) + steps; };
+    auto wait = [&](int st, int steps) {
+      const std::atomic<long long>& m = made[st % kRing];
+      for (int spins = 0; m.load(std::memory_order_acquire) < mark(st, steps); ++spins)
+        if (spins >= 64) std::this_thread::yield();
+    };
+    std::atomic<long long> next{0};
+    const long long pieces = static_cast<long long>(sweeps) * threads;
+    rt::for_each_block(threads, [&](int) {
+      for (;;) {
+        const long long piece = next.fetch_add(1, std::memory_order_relaxed);
+        if (piece >= pieces) return;
+        const int st = static_cast<int>(piece / threads);
+        const int j = static_cast<int>(piece % threads);
+        const int count = steps_of(n, st);
+        const int k0 = count * j / threads, k1 = count * (j + 1) / threads;
+        if (k0 == k1) continue;
+        if (k0 > 0) wait(st, k0);
+        int before = -1;  // steps of the sweep before known to be made
+        for (int k = k0; k < k1; ++k) {
+          if (st > 0) {
+            const int least = std::min(k + 2, steps_of(n, st - 1));
+            if (before < least) {
+              wait(st - 1, least);
+              before = static_cast<int>(made[(st - 1) % kRing].load(std::memory_order_acquire) -
+                                        mark(st - 1, 0));
+            }
+          }
+          chase_step(bd, n, a, lda, d, e, st, k);
+          made[st % kRing].store(mark(st, k + 1), std::memory_order_release);
+        }
+      }
+    });
+  }
   d[n - 2] = *bd.at(n - 2, n - 2);
   e[n - 2] = *bd.at(n - 1, n - 2);
   d[n - 1] = *bd.at(n - 1, n - 1);
@@ -581,38 +709,51 @@ void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d,
 // ---------------------------------------------------------------------------------------
 // Carrying vectors back.
 
-// The second stage's reflectors on a panel of w vectors, the last one made first; W is w
-// when known at compile time (a full panel), else 0.
+// Sweeps taken together when carrying vectors back through the second stage.
+constexpr int kSweepsTogether = 32;
+
+// The second stage's reflectors on a panel of w vectors, in an order that keeps a few rows of
+// the panel at hand; W is w when known at compile time (a full panel), else 0. Made in the
+// reverse order, they would be applied sweep after sweep from the last one. The reflectors of
+// one sweep have rows apart, and reflector k of sweep st shares rows only with reflectors k
+// and k + 1 of the sweeps before it: so a group of sweeps may be applied reflector k of each
+// sweep (from the last sweep) before reflector k + 1 of any, and every row still takes the
+// same reflectors in the same order.
 template <int W>
 [[gnu::always_inline]] inline void carry_second(const double* a, std::size_t lda, int n,
                                                 double* z, int runtime_w) {
   const int w = W > 0 ? W : runtime_w;
   const std::size_t sw = idx(w);
   double s[32];
-  for (int st = n - 3; st >= 0; --st) {
+  auto apply = [&](int st, int k) {
     const double* slot = slots(const_cast<double*>(a), lda, n, st) - (st + 1);
-    const int count = (n - 1 - st + B - 1) / B;
-    for (int k = count - 1; k >= 0; --k) {
-      const int first = st + 1 + k * B;
-      const int len = std::min(B, n - first);
-      const double tau = slot[first];
-      if (tau == 0.0 || len < 2) continue;
-      const double* v = slot + first;  // v[i] for i >= 1
-      double* z0 = z + idx(first) * sw;
-      for (int i = 0; i < w; ++i) s[i] = z0[i];
-      for (int r = 1; r < len; ++r) {
-        const double vr = v[r];
-        const double* zr = z0 + idx(r) * sw;
-        for (int i = 0; i < w; ++i) s[i] += vr * zr[i];
-      }
-      for (int i = 0; i < w; ++i) s[i] *= tau;
-      for (int i = 0; i < w; ++i) z0[i] -= s[i];
-      for (int r = 1; r < len; ++r) {
-        const double vr = v[r];
-        double* zr = z0 + idx(r) * sw;
-        for (int i = 0; i < w; ++i) zr[i] -= vr * s[i];
-      }
+    const int first = st + 1 + k * B;
+    const int len = std::min(B, n - first);
+    const double tau = slot[first];
+    if (tau == 0.0 || len < 2) return;
+    const double* v = slot + first;  // v[i] for i >= 1
+    double* z0 = z + idx(first) * sw;
+    for (int i = 0; i < w; ++i) s[i] = z0[i];
+    for (int r = 1; r < len; ++r) {
+      const double vr = v[r];
+      const double* zr = z0 + idx(r) * sw;
+      for (int i = 0; i < w; ++i) s[i] += vr * zr[i];
     }
+    for (int i = 0; i < w; ++i) s[i] *= tau;
+    for (int i = 0; i < w; ++i) z0[i] -= s[i];
+    for (int r = 1; r < len; ++r) {
+      const double vr = v[r];
+      double* zr = z0 + idx(r) * sw;
+      for (int i = 0; i < w; ++i) zr[i] -= vr * s[i];
+    }
+  };
+  auto reflectors = [&](int st) { return (n - 1 - st + B - 1) / B; };
+  for (int top = n - 3; top >= 0; top -= kSweepsTogether) {
+    const int bottom = std::max(0, top - kSweepsTogether + 1);
+    const int most = reflectors(bottom);
+    for (int k = 0; k < most; ++k)
+      for (int st = top; st >= bottom; --st)
+        if (k < reflectors(st)) apply(st, k);
   }
 }
 
@@ -657,7 +798,8 @@ template <int W>
   }
 }
 
-// Both for a panel of w vectors, full panels of 32 with the width known to the compiler.
+// Both for a panel of w vectors (of a width that is not a few whole registers), full panels
+// of 32 with the width known to the compiler.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void carry_second(
     const double* a, std::size_t lda, int n, double* z, int w) {
   if (w == 32)
@@ -674,12 +816,187 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void carry_first(
     carry_first<0>(vr, t, o, m, z, w);
 }
 
+// The same for a panel of Q registers of vectors, the sums held in registers: each element
+// takes the operations above in the same order.
+template <class V, int Q>
+struct CarryPanel {
+  static constexpr int n = lanes_of<V>;
+  static constexpr std::size_t sw = static_cast<std::size_t>(Q) * n;
+
+  [[gnu::always_inline]] static void second(const double* a, std::size_t lda, int order,
+                                            double* z) {
+    auto apply = [&](int st, int k) {
+      const double* slot = slots(const_cast<double*>(a), lda, order, st) - (st + 1);
+      const int first = st + 1 + k * B;
+      const int len = std::min(B, order - first);
+      const double tau = slot[first];
+      if (tau == 0.0 || len < 2) return;
+      const double* v = slot + first;
+      double* z0 = z + idx(first) * sw;
+      V s[Q];
+      for (int q = 0; q < Q; ++q) s[q] = load<V>(z0 + idx(q) * n);
+      for (int r = 1; r < len; ++r) {
+        const double vr = v[r];
+        const double* zr = z0 + idx(r) * sw;
+        for (int q = 0; q < Q; ++q) s[q] += vr * load<V>(zr + idx(q) * n);
+      }
+      for (int q = 0; q < Q; ++q) s[q] *= tau;
+      for (int q = 0; q < Q; ++q) store<V>(z0 + idx(q) * n, load<V>(z0 + idx(q) * n) - s[q]);
+      for (int r = 1; r < len; ++r) {
+        const double vr = v[r];
+        double* zr = z0 + idx(r) * sw;
+        for (int q = 0; q < Q; ++q) store<V>(zr + idx(q) * n, load<V>(zr + idx(q) * n) - vr * s[q]);
+      }
+    };
+    auto reflectors = [&](int st) { return (order - 1 - st + B - 1) / B; };
+    for (int top = order - 3; top >= 0; top -= kSweepsTogether) {
+      const int bottom = std::max(0, top - kSweepsTogether + 1);
+      const int most = reflectors(bottom);
+      for (int k = 0; k < most; ++k)
+        for (int st = top; st >= bottom; --st)
+          if (k < reflectors(st)) apply(st, k);
+    }
+  }
+
+  // V' z takes four rows at a time once V is full (from row B - 1): each element of the
+  // sums still takes its rows in increasing order.
+  [[gnu::always_inline]] static void first(const double* vr, const double* t, int o, int m,
+                                           double* z) {
+    double s[B * sw], u[B * sw];
+    std::fill(s, s + B * sw, 0.0);
+    auto row = [&](int r) {
+      const double* vrow = vr + idx(r) * B;
+      const double* zr = z + idx(o + r) * sw;
+      V x[Q];
+      for (int q = 0; q < Q; ++q) x[q] = load<V>(zr + idx(q) * n);
+      const int top = std::min(r, B - 1);
+      for (int j = 0; j <= top; ++j) {
+        double* sj = s + idx(j) * sw;
+        for (int q = 0; q < Q; ++q) store<V>(sj + idx(q) * n, load<V>(sj + idx(q) * n) + vrow[j] * x[q]);
+      }
+    };
+    int r = 0;
+    for (; r < std::min(m, B - 1); ++r) row(r);
+    for (; r + 4 <= m; r += 4) {
+      const double* vrow = vr + idx(r) * B;
+      const double* zr = z + idx(o + r) * sw;
+      V x0[Q], x1[Q], x2[Q], x3[Q];
+      for (int q = 0; q < Q; ++q) {
+        x0[q] = load<V>(zr + idx(q) * n);
+        x1[q] = load<V>(zr + sw + idx(q) * n);
+        x2[q] = load<V>(zr + 2 * sw + idx(q) * n);
+        x3[q] = load<V>(zr + 3 * sw + idx(q) * n);
+      }
+      for (int j = 0; j < B; ++j) {
+        double* sj = s + idx(j) * sw;
+        const double v0 = vrow[j], v1 = vrow[B + j], v2 = vrow[2 * B + j], v3 = vrow[3 * B + j];
+        for (int q = 0; q < Q; ++q) {
+          V acc = load<V>(sj + idx(q) * n);
+          acc += v0 * x0[q];
+          acc += v1 * x1[q];
+          acc += v2 * x2[q];
+          acc += v3 * x3[q];
+          store<V>(sj + idx(q) * n, acc);
+        }
+      }
+    }
+    for (; r < m; ++r) row(r);
+    for (int j = 0; j < B; ++j) {
+      V acc[Q];
+      for (int q = 0; q < Q; ++q) acc[q] = V{};
+      for (int l = j; l < B; ++l) {
+        const double tjl = t[idx(j) * B + idx(l)];
+        const double* sl = s + idx(l) * sw;
+        for (int q = 0; q < Q; ++q) acc[q] += tjl * load<V>(sl + idx(q) * n);
+      }
+      for (int q = 0; q < Q; ++q) store<V>(u + idx(j) * sw + idx(q) * n, acc[q]);
+    }
+    for (r = 0; r < m; ++r) {
+      const double* vrow = vr + idx(r) * B;
+      double* zr = z + idx(o + r) * sw;
+      V acc[Q];
+      for (int q = 0; q < Q; ++q) acc[q] = V{};
+      const int top = std::min(r, B - 1);
+      for (int j = 0; j <= top; ++j) {
+        const double vj = vrow[j];
+        const double* uj = u + idx(j) * sw;
+        for (int q = 0; q < Q; ++q) acc[q] += vj * load<V>(uj + idx(q) * n);
+      }
+      for (int q = 0; q < Q; ++q) store<V>(zr + idx(q) * n, load<V>(zr + idx(q) * n) - acc[q]);
+    }
+  }
+};
+
+// Calls CarryPanel<V, q>::f for the q registers of a panel, 1 to 4.
+#define ZV_CARRY_REGISTERS(V, f, ...)                    \
+  switch (registers) {                                   \
+    case 1: return CarryPanel<V, 1>::f(__VA_ARGS__);     \
+    case 2: return CarryPanel<V, 2>::f(__VA_ARGS__);     \
+    case 3: return CarryPanel<V, 3>::f(__VA_ARGS__);     \
+    default: return CarryPanel<V, 4>::f(__VA_ARGS__);    \
+  }
+
+__attribute__((target("avx512f"))) void carry_second_8(const double* a, std::size_t lda, int n,
+                                                       double* z, int registers) {
+  ZV_CARRY_REGISTERS(Lanes8, second, a, lda, n, z)
+}
+__attribute__((target("avx2"))) void carry_second_4(const double* a, std::size_t lda, int n,
+                                                    double* z, int registers) {
+  ZV_CARRY_REGISTERS(Lanes4, second, a, lda, n, z)
+}
+void carry_second_2(const double* a, std::size_t lda, int n, double* z, int registers) {
+  ZV_CARRY_REGISTERS(Lanes2, second, a, lda, n, z)
+}
+__attribute__((target("avx512f"))) void carry_first_8(const double* vr, const double* t, int o,
+                                                      int m, double* z, int registers) {
+  ZV_CARRY_REGISTERS(Lanes8, first, vr, t, o, m, z)
+}
+__attribute__((target("avx2"))) void carry_first_4(const double* vr, const double* t, int o,
+                                                   int m, double* z, int registers) {
+  ZV_CARRY_REGISTERS(Lanes4, first, vr, t, o, m, z)
+}
+void carry_first_2(const double* vr, const double* t, int o, int m, double* z, int registers) {
+  ZV_CARRY_REGISTERS(Lanes2, first, vr, t, o, m, z)
+}
+#undef ZV_CARRY_REGISTERS
+
+// Registers of the kernels' width that a panel of w vectors fills, 0 when it is not 1 to 4
+// whole registers.
+int whole_registers(int w) {
+  const int lanes = kernel_lanes();
+  return w % lanes == 0 && w / lanes >= 1 && w / lanes <= 4 ? w / lanes : 0;
+}
+
+void carry_second_panel(const double* a, std::size_t lda, int n, const Panel& p) {
+  const int registers = whole_registers(p.w);
+  if (registers == 0) return carry_second(a, lda, n, p.z, p.w);
+  switch (kernel_lanes()) {
+    case 8: return carry_second_8(a, lda, n, p.z, registers);
+    case 4: return carry_second_4(a, lda, n, p.z, registers);
+    default: return carry_second_2(a, lda, n, p.z, registers);
+  }
+}
+
+void carry_first_panel(const double* vr, const double* t, int o, int m, const Panel& p) {
+  const int registers = whole_registers(p.w);
+  if (registers == 0) return carry_first(vr, t, o, m, p.z, p.w);
+  switch (kernel_lanes()) {
+    case 8: return carry_first_8(vr, t, o, m, p.z, registers);
+    case 4: return carry_first_4(vr, t, o, m, p.z, registers);
+    default: return carry_first_2(vr, t, o, m, p.z, registers);
+  }
+}
+
 }  // namespace
 
-void reduce(double* a, std::size_t lda, int n, double* d, double* e, Record& rec) {
+void to_band(double* a, std::size_t lda, int n, Record& rec) {
   rec.n = n;
   rec.t.clear();
   dense_to_band(a, lda, n, rec);
+}
+
+void reduce(double* a, std::size_t lda, int n, double* d, double* e, Record& rec) {
+  to_band(a, lda, n, rec);
   Band bd(n);
   for (int c = 0; c < n; ++c)
     for (int r = c; r <= std::min(c + B, n - 1); ++r) {
@@ -694,7 +1011,7 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
                 std::span<const Panel> panels) {
   const int n = rec.n;
   const int count = static_cast<int>(panels.size());
-  share(n, count, [&](int p) { carry_second(a, lda, n, panels[idx(p)].z, panels[idx(p)].w); });
+  share(n, count, [&](int p) { carry_second_panel(a, lda, n, panels[idx(p)]); });
   std::vector<double> vr(idx(n) * B);
   const int first_panels = static_cast<int>(rec.t.size() / BB);
   for (int f = first_panels - 1; f >= 0; --f) {
@@ -708,18 +1025,19 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
         vr[idx(r) * B + idx(j)] = r < j || j >= k ? 0.0 : r == j ? 1.0 : col[r];
     }
     const double* t = rec.t.data() + idx(f) * BB;
-    share(n, count, [&](int p) {
-      carry_first(vr.data(), t, o, m, panels[idx(p)].z, panels[idx(p)].w);
-    });
+    share(n, count, [&](int p) { carry_first_panel(vr.data(), t, o, m, panels[idx(p)]); });
   }
 }
+
+void use_lanes(int lanes) { chosen_lanes = lanes; }
 
 Words work(int n) {
   const Words rows = Words(n) * B;
   // A word a value, as every table of the work array counts: the first stage's panels (six
   // tables of n x B); its triangular factors (B x B for every B columns, at most n x B); the
   // band (n columns of 4B + 1); the first stage's vectors for carrying back (n x B); small
-  // tables of B x B.
+  // tables of B x B, room enough for the packed table's last group of rows as well.
+  static_assert(kGroupWords <= 2 * BB);
   return Words(6) * rows + rows + Words(n) * (4 * B + 1) + Words(4 * B + 1) + rows +
          Words(8) * Words(BB);
 }

@@ -29,6 +29,10 @@ struct Record {
 // diagonal in d[0 .. n-1], the sub-diagonal in e[0 .. n-2].
 void reduce(double* a, std::size_t lda, int n, double* d, double* e, Record& rec);
 
+// The first stage alone: a (as for reduce) to band form, half-width kWidth, in its lower
+// triangle, the reflectors below the band; rec takes their triangular factors.
+void to_band(double* a, std::size_t lda, int n, Record& rec);
+
 // A panel of w vectors of order n (w at most 32), held side by side in the rows of z: row i
 // of every vector at z[i * w .. i * w + w - 1].
 struct Panel {
@@ -43,5 +47,10 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
 
 // Words that reduce and carry_back take besides the matrix, for order n.
 Words work(int n);
+
+// The width of register the kernels take: 8, 4 or 2 doubles (one the machine has), or 0
+// (the default) for the widest the machine has. Every width gives the same bits; tests
+// compare them.
+void use_lanes(int lanes);
 
 }  // namespace band

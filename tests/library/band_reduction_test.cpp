@@ -1,0 +1,113 @@
+#include "library/band_reduction.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/threads.h"
+
+namespace {
+
+std::size_t idx(int i) { return static_cast<std::size_t>(i); }
+
+// A symmetric matrix of order n by columns, leading dimension lda: entries uniform in
+// (-0.5, 0.5), or with `every` > 1 about one entry in `every` non-zero (columns and bulges
+// that are already zero, reflectors of nothing).
+std::vector<double> matrix(int n, std::size_t lda, int every, std::uint64_t seed) {
+  std::vector<double> a(lda * idx(n), 0.0);
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed;
+  };
+  for (int c = 0; c < n; ++c)
+    for (int r = c; r < n; ++r) {
+      const std::uint64_t s = next();
+      const double x = static_cast<double>(s >> 11) / 9007199254740992.0 - 0.5;
+      a[idx(c) * lda + idx(r)] = every > 1 && (s >> 3) % static_cast<unsigned>(every) != 0 ? 0.0 : x;
+    }
+  return a;
+}
+
+struct Digest {
+  std::uint64_t h = 1469598103934665603ULL;
+  void add(const double* p, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint64_t bits;
+      std::memcpy(&bits, p + i, sizeof bits);
+      h = (h ^ bits) * 1099511628211ULL;
+    }
+  }
+};
+
+// Reduces the matrix and carries three panels of vectors back (full, of one register, and
+// of an odd width): a digest of the matrix left, the diagonals and the vectors.
+std::uint64_t reduce_and_carry(int n, int every, std::uint64_t seed) {
+  const std::size_t lda = idx(n) + 3;
+  std::vector<double> a = matrix(n, lda, every, seed);
+  std::vector<double> d(idx(n)), e(idx(n));
+  band::Record rec;
+  band::reduce(a.data(), lda, n, d.data(), e.data(), rec);
+  Digest dg;
+  dg.add(a.data(), a.size());
+  dg.add(d.data(), idx(n));
+  dg.add(e.data(), idx(n) - 1);
+  std::vector<std::vector<double>> z;
+  std::vector<band::Panel> panels;
+  std::uint64_t s = seed;
+  for (const int w : {32, 8, 5}) {
+    z.emplace_back(idx(n) * idx(w));
+    for (double& x : z.back()) {
+      s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+      x = static_cast<double>(s >> 11) / 9007199254740992.0 - 0.5;
+    }
+  }
+  int i = 0;
+  for (const int w : {32, 8, 5}) panels.push_back({z[idx(i++)].data(), w});
+  band::carry_back(a.data(), lda, rec, panels);
+  for (const auto& v : z) dg.add(v.data(), v.size());
+  return dg.h;
+}
+
+std::vector<int> lanes_here() {
+  std::vector<int> lanes{2};
+  if (__builtin_cpu_supports("avx2")) lanes.push_back(4);
+  if (__builtin_cpu_supports("avx512f")) lanes.push_back(8);
+  return lanes;
+}
+
+}  // namespace
+
+// The reduction and the vectors carried back take the same bits with every width of
+// register and any number of threads, on orders that are not multiples of a panel, a block
+// or a register, dense and mostly zero. The digests are those the reduction gave before its
+// kernels were tuned: a faster kernel must leave them as they are.
+TEST(BandReduction, SameBitsEveryPathAndThreadCount) {
+  struct Case {
+    int n, every;
+    std::uint64_t seed, digest;
+  };
+  const Case cases[] = {
+      {500, 1, 11, 0xf30c3b5d982cb27fULL},
+      {501, 20, 12, 0xadc26d6932a5a56eULL},
+      {777, 1, 13, 0x2546abfa95ae569cULL},
+  };
+  // Each width on one thread and on three; the widest on two and sixteen as well.
+  const std::vector<int> lanes = lanes_here();
+  for (const Case& c : cases) {
+    for (const int l : lanes) {
+      for (const int threads : {1, 3, 2, 16}) {
+        if (threads == 2 && l != lanes.back()) break;
+        SCOPED_TRACE("order " + std::to_string(c.n) + " lanes " + std::to_string(l) +
+                     " threads " + std::to_string(threads));
+        band::use_lanes(l);
+        rt::set_thread_count(threads);
+        EXPECT_EQ(reduce_and_carry(c.n, c.every, c.seed), c.digest);
+      }
+    }
+  }
+  band::use_lanes(0);
+  rt::set_thread_count(0);
+}
