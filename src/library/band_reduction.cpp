@@ -655,8 +655,10 @@ constexpr int kChaseThreads = 8;
 // the same order as on one thread. A sweep is cut into as many pieces as there are threads,
 // so that a thread follows the one before it a sweep behind, on rows of its own.
 //
-// The steps made of sweep st are kept, as st * 2^32 + steps, in made[st % kRing]: the
-// sweeps under way are never more than a few threads' pieces apart, far fewer than kRing.
+// The steps made of sweep st are kept, as st * 2^32 + steps, in made[st % kRing]. Sweep
+// st + kRing takes that counter over only once sweep st is done: its first piece is taken
+// after every piece of the kRing - 1 sweeps between them, of which fewer than kChaseThreads
+// are still under way, so one of those sweeps is done, and by the waits every sweep before it.
 void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d, double* e) {
   const int sweeps = n - 2;
   const int threads = std::min(rt::thread_count(), kChaseThreads);
@@ -665,6 +667,7 @@ void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d,
       for (int k = 0; k < steps_of(n, st); ++k) chase_step(bd, n, a, lda, d, e, st, k);
   } else {
     constexpr int kRing = 8 * kChaseThreads;
+    static_assert(kRing > kChaseThreads);
     std::atomic<long long> made[kRing];
     for (auto& m : made) m.store(0, std::memory_order_relaxed);
     auto mark = [](int st, int steps) { return (static_cast<long long>(st) << 32) + steps; };
