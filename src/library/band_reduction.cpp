@@ -655,8 +655,10 @@ constexpr int kChaseThreads = 8;
 // the same order as on one thread. A sweep is cut into as many pieces as there are threads,
 // so that a thread follows the one before it a sweep behind, on rows of its own.
 //
-// The steps made of sweep st are kept, as st * 2^32 + steps, in made[st % kRing]: the
-// sweeps under way are never more than a few threads' pieces apart, far fewer than kRing.
+// The steps made of sweep st are kept, as st * 2^32 + steps, in made[st % kRing]. Sweep
+// st + kRing takes that counter over only once sweep st is done: its first piece is taken
+// after every piece of the kRing - 1 sweeps between them, of which fewer than kChaseThreads
+// are still under way, so one of those sweeps is done, and by the waits every sweep before it.
 void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d, double* e) {
   const int sweeps = n - 2;
   const int threads = std::min(rt::thread_count(), kChaseThreads);
@@ -665,6 +667,7 @@ void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d,
       for (int k = 0; k < steps_of(n, st); ++k) chase_step(bd, n, a, lda, d, e, st, k);
   } else {
     constexpr int kRing = 8 * kChaseThreads;
+    static_assert(kRing > kChaseThreads);
     std::atomic<long long> made[kRing];
     for (auto& m : made) m.store(0, std::memory_order_relaxed);
     auto mark = [](int st, int steps) { return (static_cast<long long>(st) << 32) + steps; };
@@ -712,13 +715,27 @@ void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d,
 // Sweeps taken together when carrying vectors back through the second stage.
 constexpr int kSweepsTogether = 32;
 
-// The second stage's reflectors on a panel of w vectors, in an order that keeps a few rows of
-// the panel at hand; W is w when known at compile time (a full panel), else 0. Made in the
-// reverse order, they would be applied sweep after sweep from the last one. The reflectors of
-// one sweep have rows apart, and reflector k of sweep st shares rows only with reflectors k
-// and k + 1 of the sweeps before it: so a group of sweeps may be applied reflector k of each
-// sweep (from the last sweep) before reflector k + 1 of any, and every row still takes the
-// same reflectors in the same order.
+// Calls apply(st, k) for reflector k of every sweep st of the second stage, in the order
+// vectors are carried back through them, one that keeps a few rows of the vectors at hand.
+// Made in the reverse order, the reflectors would be applied sweep after sweep from the last
+// one. The reflectors of one sweep have rows apart, and reflector k of sweep st shares rows
+// with no reflector before k of the sweeps before it (rows st + 1 + k B onwards against rows
+// up to st + k B): so a group of sweeps may be applied reflector k of each sweep (from the
+// last sweep) before reflector k + 1 of any, and every row still takes the same reflectors
+// in the same order.
+template <class Apply>
+[[gnu::always_inline]] inline void in_carrying_order(int n, Apply&& apply) {
+  for (int top = n - 3; top >= 0; top -= kSweepsTogether) {
+    const int bottom = std::max(0, top - kSweepsTogether + 1);
+    const int most = steps_of(n, bottom);
+    for (int k = 0; k < most; ++k)
+      for (int st = top; st >= bottom; --st)
+        if (k < steps_of(n, st)) apply(st, k);
+  }
+}
+
+// The second stage's reflectors on a panel of w vectors; W is w when known at compile time
+// (a full panel), else 0.
 template <int W>
 [[gnu::always_inline]] inline void carry_second(const double* a, std::size_t lda, int n,
                                                 double* z, int runtime_w) {
@@ -747,14 +764,7 @@ template <int W>
       for (int i = 0; i < w; ++i) zr[i] -= vr * s[i];
     }
   };
-  auto reflectors = [&](int st) { return (n - 1 - st + B - 1) / B; };
-  for (int top = n - 3; top >= 0; top -= kSweepsTogether) {
-    const int bottom = std::max(0, top - kSweepsTogether + 1);
-    const int most = reflectors(bottom);
-    for (int k = 0; k < most; ++k)
-      for (int st = top; st >= bottom; --st)
-        if (k < reflectors(st)) apply(st, k);
-  }
+  in_carrying_order(n, apply);
 }
 
 // One panel of the first stage on a panel of w vectors: rows o .. o+m-1 less V (T (V' z)),
@@ -848,14 +858,7 @@ struct CarryPanel {
         for (int q = 0; q < Q; ++q) store<V>(zr + idx(q) * n, load<V>(zr + idx(q) * n) - vr * s[q]);
       }
     };
-    auto reflectors = [&](int st) { return (order - 1 - st + B - 1) / B; };
-    for (int top = order - 3; top >= 0; top -= kSweepsTogether) {
-      const int bottom = std::max(0, top - kSweepsTogether + 1);
-      const int most = reflectors(bottom);
-      for (int k = 0; k < most; ++k)
-        for (int st = top; st >= bottom; --st)
-          if (k < reflectors(st)) apply(st, k);
-    }
+    in_carrying_order(order, apply);
   }
 
   // V' z takes four rows at a time once V is full (from row B - 1): each element of the
@@ -1036,7 +1039,9 @@ Words work(int n) {
   // A word a value, as every table of the work array counts: the first stage's panels (six
   // tables of n x B); its triangular factors (B x B for every B columns, at most n x B); the
   // band (n columns of 4B + 1); the first stage's vectors for carrying back (n x B); small
-  // tables of B x B, room enough for the packed table's last group of rows as well.
+  // tables of B x B. The first stage holds a seventh table of n x B (V for the next panel as
+  // well as this one's) and the packed table's last group of rows (less than kGroupWords):
+  // its tables are given back before the band, larger than both, is made.
   static_assert(kGroupWords <= 2 * BB);
   return Words(6) * rows + rows + Words(n) * (4 * B + 1) + Words(4 * B + 1) + rows +
          Words(8) * Words(BB);

@@ -93,6 +93,10 @@ TEST(BandReduction, SameBitsEveryPathAndThreadCount) {
       {500, 1, 11, 0xf30c3b5d982cb27fULL},
       {501, 20, 12, 0xadc26d6932a5a56eULL},
       {777, 1, 13, 0x2546abfa95ae569cULL},
+      // The next panel factored ahead has two rows; rows left over after whole groups.
+      {514, 1, 14, 0xa7f4356ef053153aULL},
+      // Sweeps longer than the ring of progress counters the threads chasing bulges share.
+      {1041, 1, 15, 0x24a83bb51d56658fULL},
   };
   // Each width on one thread and on three; the widest on two and sixteen as well.
   const std::vector<int> lanes = lanes_here();
