@@ -568,17 +568,18 @@ struct Kernels {
   AddRows add;
 };
 
-Kernels chosen() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f"))
-    return {distances_avx512, nearest_avx512, own_avx512, within_avx512, add_rows_avx512};
-  if (__builtin_cpu_supports("avx2"))
-    return {distances_avx2, nearest_avx2, own_avx2, within_avx2, add_rows_default};
-  return {distances_default, nearest_default, own_default, within_default, add_rows_default};
+// The kernels of registers of `lanes` doubles: 8, 4, else 2.
+Kernels kernels_for(int lanes) {
+  switch (lanes) {
+    case 8: return {distances_avx512, nearest_avx512, own_avx512, within_avx512, add_rows_avx512};
+    case 4: return {distances_avx2, nearest_avx2, own_avx2, within_avx2, add_rows_default};
+    default:
+      return {distances_default, nearest_default, own_default, within_default, add_rows_default};
+  }
 }
 
 Kernels& kernels() {
-  static Kernels k = chosen();
+  static Kernels k = kernels_for(machine_lanes());
   return k;
 }
 
@@ -667,25 +668,10 @@ void own_centre_distances(const ElementTable& t, const double* centre, int class
 }
 
 bool use_lanes(int lanes) {
-  __builtin_cpu_init();
-  switch (lanes) {
-    case 0:
-      kernels() = chosen();
-      return true;
-    case 8:
-      if (!__builtin_cpu_supports("avx512f")) return false;
-      kernels() = {distances_avx512, nearest_avx512, own_avx512, within_avx512, add_rows_avx512};
-      return true;
-    case 4:
-      if (!__builtin_cpu_supports("avx2")) return false;
-      kernels() = {distances_avx2, nearest_avx2, own_avx2, within_avx2, add_rows_default};
-      return true;
-    case 2:
-      kernels() = {distances_default, nearest_default, own_default, within_default, add_rows_default};
-      return true;
-    default:
-      return false;
-  }
+  if (lanes == 0) lanes = machine_lanes();
+  if ((lanes != 8 && lanes != 4 && lanes != 2) || lanes > machine_lanes()) return false;
+  kernels() = kernels_for(lanes);
+  return true;
 }
 
 std::size_t first_within(const double* d, std::size_t from, std::size_t n, double bound) {

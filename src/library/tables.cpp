@@ -1014,16 +1014,23 @@ void ECRLAF(RunState& rs, std::string_view ident, std::span<const double> x, int
   if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRLAF", unit);
 }
 
+// The items of a factor record: identifier, INER, POID and the factors f.
+static void factor_items(std::vector<rt::OutItem>& items, std::string_view ident, double INER,
+                         double POID, std::span<const double> f) {
+  items.clear();
+  items.reserve(f.size() + 3);
+  items.emplace_back(ident);
+  items.emplace_back(INER);
+  items.emplace_back(POID);
+  for (double v : f) items.emplace_back(v);
+}
+
 // ECRFAC: one record of a factor file.
 void ECRFAC(RunState& rs, std::string_view ident, double INER, double POID,
             std::span<const double> f, int nf, int unit, std::span<const char> fmt) {
   nf = bounded(nf, f.size());
   std::vector<rt::OutItem> items;
-  items.reserve(nf + 3);
-  items.emplace_back(ident);
-  items.emplace_back(INER);
-  items.emplace_back(POID);
-  for (int i = 0; i < nf; ++i) items.emplace_back(f[i]);
+  factor_items(items, ident, INER, POID, f.first(static_cast<std::size_t>(nf)));
   if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRFAC", unit);
 }
 
@@ -1055,14 +1062,9 @@ void ECRFAC_rows(RunState& rs, std::span<const std::string> idents, std::span<co
   const auto blocks = static_cast<int>((count + kRecordsPerBlock - 1) / kRecordsPerBlock);
   rt::for_each_block(blocks, [&](int b) {
     std::vector<rt::OutItem> items;
-    items.reserve(n + 3);
     const std::size_t first = static_cast<std::size_t>(b) * kRecordsPerBlock;
     for (std::size_t k = first; k < std::min(count, first + kRecordsPerBlock); ++k) {
-      items.clear();
-      items.emplace_back(idents[k]);
-      items.emplace_back(heads[2 * k]);
-      items.emplace_back(heads[2 * k + 1]);
-      for (std::size_t i = 0; i < n; ++i) items.emplace_back(f[k * n + i]);
+      factor_items(items, idents[k], heads[2 * k], heads[2 * k + 1], f.subspan(k * n, n));
       Edited& e = edited[k];
       e.status = form->write(
           items,

@@ -604,6 +604,17 @@ Next PARTIT(Run& r) {
   // Elements assigned at a time: enough blocks for the threads, few enough to stay in cache.
   const size_t assign_chunk = 4096 * at(std::max(4, 2 * rt::thread_count()));
   std::vector<double> sums(at(NCL) * at(NJ));
+  // A set of centres (the kernels, or the classes) with their offsets and scales, the empty
+  // classes skipped.
+  auto centre_set = [&](const double* centre, const double* offset, const double* scale) {
+    library::CentreSet set;
+    set.centre = centre;
+    set.offset = offset;
+    set.scale = scale;
+    set.skip = r.empty.data();
+    set.count = NCL;
+    return set;
+  };
   r.converged = 0;
   int t = 0;
   for (t = 0; t < r.NITER; ++t) {
@@ -612,12 +623,7 @@ Next PARTIT(Run& r) {
     std::fill(r.csize.begin(), r.csize.end(), 0);
     std::fill(sums.begin(), sums.end(), 0.0);
     std::fill(r.cm.begin(), r.cm.end(), 0.0);
-    library::CentreSet kernels;
-    kernels.centre = r.kc.data();
-    kernels.offset = &r.at2(r.V, 0, t);
-    kernels.scale = r.km.data();
-    kernels.skip = r.empty.data();
-    kernels.count = NCL;
+    const library::CentreSet kernels = centre_set(r.kc.data(), &r.at2(r.V, 0, t), r.km.data());
     library::ClassSums class_sums;
     class_sums.sum = sums.data();
     class_sums.mass = r.cm.data();
@@ -658,12 +664,7 @@ Next PARTIT(Run& r) {
         throw rt::ProcessStop{1};
       }
     }
-    library::CentreSet classes;
-    classes.centre = r.cc.data();
-    classes.offset = &r.at2(r.U, 0, t);
-    classes.scale = r.cm.data();
-    classes.skip = r.empty.data();
-    classes.count = NCL;
+    const library::CentreSet classes = centre_set(r.cc.data(), &r.at2(r.U, 0, t), r.cm.data());
     std::vector<size_t> start(at(NCL));
     std::vector<double> bound(at(NCL), BIG);
     size_t pos = 0;
