@@ -351,7 +351,7 @@ __attribute__((target("avx512f"))) void product_8(const double* at, std::size_t 
                                                   Panels& w, int r0, int r1) {
   Kernels<Lanes8>::product(at, lda, m, w, r0, r1);
 }
-__attribute__((target("avx2"))) void product_4(const double* at, std::size_t lda, int m,
+__attribute__((target("avx2,fma"))) void product_4(const double* at, std::size_t lda, int m,
                                                Panels& w, int r0, int r1) {
   Kernels<Lanes4>::product(at, lda, m, w, r0, r1);
 }
@@ -362,7 +362,7 @@ __attribute__((target("avx512f"))) void update_8(double* at, std::size_t lda, in
                                                  const Panels& w, int c0, int c1) {
   Kernels<Lanes8>::update(at, lda, m, w, c0, c1);
 }
-__attribute__((target("avx2"))) void update_4(double* at, std::size_t lda, int m,
+__attribute__((target("avx2,fma"))) void update_4(double* at, std::size_t lda, int m,
                                               const Panels& w, int c0, int c1) {
   Kernels<Lanes4>::update(at, lda, m, w, c0, c1);
 }
@@ -943,7 +943,7 @@ __attribute__((target("avx512f"))) void carry_second_8(const double* a, std::siz
                                                        double* z, int registers) {
   ZV_CARRY_REGISTERS(Lanes8, second, a, lda, n, z)
 }
-__attribute__((target("avx2"))) void carry_second_4(const double* a, std::size_t lda, int n,
+__attribute__((target("avx2,fma"))) void carry_second_4(const double* a, std::size_t lda, int n,
                                                     double* z, int registers) {
   ZV_CARRY_REGISTERS(Lanes4, second, a, lda, n, z)
 }
@@ -954,7 +954,7 @@ __attribute__((target("avx512f"))) void carry_first_8(const double* vr, const do
                                                       int m, double* z, int registers) {
   ZV_CARRY_REGISTERS(Lanes8, first, vr, t, o, m, z)
 }
-__attribute__((target("avx2"))) void carry_first_4(const double* vr, const double* t, int o,
+__attribute__((target("avx2,fma"))) void carry_first_4(const double* vr, const double* t, int o,
                                                    int m, double* z, int registers) {
   ZV_CARRY_REGISTERS(Lanes4, first, vr, t, o, m, z)
 }

@@ -194,7 +194,7 @@ __attribute__((target("avx512f"))) void fold_block_avx512(double* S, const Dense
   fold_block<Tile512::V, Tile512::KT, Tile512::JV>(S, d, blk);
 }
 
-__attribute__((target("avx2"))) void fold_block_avx2(double* S, const DenseBatch& d,
+__attribute__((target("avx2,fma"))) void fold_block_avx2(double* S, const DenseBatch& d,
                                                      const Block& blk) {
   fold_block<Tile256::V, Tile256::KT, Tile256::JV>(S, d, blk);
 }

@@ -495,7 +495,7 @@ __attribute__((target("avx512f"))) void apply_to_columns_8(const Matrix& A,
   apply_to_columns<Lanes8>(A, log, N, strip);
 }
 
-__attribute__((target("avx2"))) void apply_to_columns_4(const Matrix& A, const SweepLog& log,
+__attribute__((target("avx2,fma"))) void apply_to_columns_4(const Matrix& A, const SweepLog& log,
                                                         int N, double* strip) {
   apply_to_columns<Lanes4>(A, log, N, strip);
 }
@@ -695,7 +695,7 @@ __attribute__((target("avx512f"))) void panel_work_8(const SweepLog& log, const 
   panel_work<Lanes8>(log, A, panel, N, L, reflect);
 }
 
-__attribute__((target("avx2"))) void panel_work_4(const SweepLog& log, const Matrix& A,
+__attribute__((target("avx2,fma"))) void panel_work_4(const SweepLog& log, const Matrix& A,
                                                   double* panel, int N, int L, bool reflect) {
   panel_work<Lanes4>(log, A, panel, N, L, reflect);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Doubles side by side, as many as one register of the instruction set holds. Each lane takes
-// a scalar's operations in the same order (the kernels that use them are built with no fused
-// multiply-add), so that a vector computes what a loop over its lanes would, bit for bit.
+// a scalar's operations in the same order (the kernels that use them are built with no
+// contraction: a multiply and an add are fused only where fmadd says so), so that a vector
+// computes what a loop over its lanes would, bit for bit.
 #include <cstring>
 
 // Vectors of doubles are passed only between inlined routines: the warning that a call with
@@ -32,11 +33,28 @@ template <class V>
   std::memcpy(p, &v, sizeof v);
 }
 
-// The widest registers of the machine: 8, 4 or 2 doubles.
+// a * b + c rounded once, lane by lane. In a kernel built for AVX-512 or for AVX2 with FMA
+// (the targets of 8 and 4 lanes) it is one instruction; elsewhere the C library's fma gives
+// the same bits, more slowly.
+template <class V>
+[[gnu::always_inline]] inline V fmadd(V a, V b, V c) {
+  V r;
+  for (int i = 0; i < lanes_of<V>; ++i) r[i] = __builtin_fma(a[i], b[i], c[i]);
+  return r;
+}
+
+// The same on one double.
+[[gnu::always_inline]] inline double fmadd(double a, double b, double c) {
+  return __builtin_fma(a, b, c);
+}
+
+// The widest registers of the machine: 8, 4 or 2 doubles; 4 only where AVX2 comes with fused
+// multiply-add (as on every processor made with AVX2 so far); AVX-512 always has it.
 inline int machine_lanes() {
-  static const int lanes = __builtin_cpu_supports("avx512f") ? 8
-                           : __builtin_cpu_supports("avx2") ? 4
-                                                            : 2;
+  static const int lanes =
+      __builtin_cpu_supports("avx512f")                                   ? 8
+      : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 4
+                                                                          : 2;
   return lanes;
 }
 

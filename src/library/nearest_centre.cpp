@@ -468,7 +468,7 @@ __attribute__((target("avx512f"))) void own_avx512(const ElementTable& t, const 
                                                    std::size_t e1, double* d2, double* weighted) {
   own_distances<V8, 2>(t, centre, classes, cls, e0, e1, d2, weighted);
 }
-__attribute__((target("avx2"))) void own_avx2(const ElementTable& t, const double* centre,
+__attribute__((target("avx2,fma"))) void own_avx2(const ElementTable& t, const double* centre,
                                               int classes, const int* cls, std::size_t e0,
                                               std::size_t e1, double* d2, double* weighted) {
   own_distances<V4, 2>(t, centre, classes, cls, e0, e1, d2, weighted);
@@ -497,7 +497,7 @@ __attribute__((target("avx512f"))) std::size_t within_avx512(const double* d, st
   }
   return first_within_from(d, y, n, bound);
 }
-__attribute__((target("avx2"))) std::size_t within_avx2(const double* d, std::size_t y,
+__attribute__((target("avx2,fma"))) std::size_t within_avx2(const double* d, std::size_t y,
                                                         std::size_t n, double bound) {
   const __m256d b = _mm256_set1_pd(bound);
   for (; y + 16 <= n; y += 16) {
@@ -527,7 +527,7 @@ __attribute__((target("avx512f"))) void distances_avx512(const ElementTable& t, 
                                                          std::size_t stride, const double* bound) {
   distances<V8, 4>(t, c, e0, e1, D, stride, bound);
 }
-__attribute__((target("avx2"))) void distances_avx2(const ElementTable& t, const CentreSet& c,
+__attribute__((target("avx2,fma"))) void distances_avx2(const ElementTable& t, const CentreSet& c,
                                                     std::size_t e0, std::size_t e1, double* D,
                                                     std::size_t stride, const double* bound) {
   distances<V4, 4>(t, c, e0, e1, D, stride, bound);
@@ -542,7 +542,7 @@ __attribute__((target("avx512f"))) void nearest_avx512(const ElementTable& t, co
                                                        const ClassSums* sums) {
   nearest<V8, 4>(t, c, e0, e1, best, sums, add_rows_avx512);
 }
-__attribute__((target("avx2"))) void nearest_avx2(const ElementTable& t, const CentreSet& c,
+__attribute__((target("avx2,fma"))) void nearest_avx2(const ElementTable& t, const CentreSet& c,
                                                   std::size_t e0, std::size_t e1, int* best,
                                                   const ClassSums* sums) {
   nearest<V4, 4>(t, c, e0, e1, best, sums, add_rows_default);

@@ -114,7 +114,7 @@ __attribute__((target("avx512f"))) void block_8(const std::vector<Terms>& terms,
   block<Lanes8>(terms, tiles, cols, nf, F);
 }
 
-__attribute__((target("avx2"))) void block_4(const std::vector<Terms>& terms,
+__attribute__((target("avx2,fma"))) void block_4(const std::vector<Terms>& terms,
                                              const double* tiles, std::size_t cols,
                                              std::size_t nf, double* F) {
   block<Lanes4>(terms, tiles, cols, nf, F);
