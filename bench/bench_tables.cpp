@@ -95,6 +95,66 @@ void BM_RuntimeReadTextTable(benchmark::State& state) {
 }
 BENCHMARK(BM_RuntimeReadTextTable)->Unit(benchmark::kMillisecond);
 
+// A wide table of counts, as a correspondence analysis reads it: 1,000 rows of an identifier
+// and 2,000 values under (A4,2000F4.0), read through TABLAF. Items are fields: the time per
+// item is the time per field. Dense: every field holds a count of 0 to 999; sparse: most
+// fields are "   0", a few hold a count, and one row in two leaves its zeros blank.
+constexpr int WIDE_ROWS = 1000;
+constexpr int WIDE_COLUMNS = 2000;
+
+const std::string& wide_file(bool sparse) {
+  static std::string paths[2];
+  std::string& path = paths[sparse ? 1 : 0];
+  if (!path.empty()) return path;
+  path = (std::filesystem::temp_directory_path() /
+          (sparse ? "zevan_bench_wide_sparse.txt" : "zevan_bench_wide_dense.txt"))
+             .string();
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  unsigned state = 12345;
+  for (int i = 0; i < WIDE_ROWS; ++i) {
+    std::fprintf(out, "R%03d", i % 1000);
+    for (int j = 0; j < WIDE_COLUMNS; ++j) {
+      state = state * 1103515245u + 12345u;
+      const unsigned r = (state >> 8) % 1000;
+      if (!sparse) {
+        std::fprintf(out, "%4u", r);
+      } else if (r < 50) {
+        std::fprintf(out, "%4u", 1 + r % 9);
+      } else {
+        std::fputs(i % 2 ? "    " : "   0", out);
+      }
+    }
+    std::fputc('\n', out);
+  }
+  std::fclose(out);
+  return path;
+}
+
+void BM_TablafWideCounts(benchmark::State& state) {
+  const std::string& path = wide_file(state.range(0) != 0);
+  std::ostringstream listing;
+  std::istringstream keyboard;
+  for (auto _ : state) {
+    rt::UnitTable units(listing, keyboard);
+    RunState rs(units);
+    units.open(11, {path, rt::Status::Old, rt::Action::Read});
+    std::string fmt = "(A4,2000F4.0)";
+    fmt.resize(1200, ' ');
+    std::string id;
+    std::vector<double> x(WIDE_COLUMNS);
+    int iend = 0;
+    double sum = 0;
+    for (int i = 0; i < WIDE_ROWS; ++i) {
+      TABLAF(rs, id, x, WIDE_COLUMNS, 11, fmt, iend);
+      sum += x[WIDE_COLUMNS - 1];
+    }
+    benchmark::DoNotOptimize(sum);
+    units.close(11);
+  }
+  state.SetItemsProcessed(state.iterations() * WIDE_ROWS * WIDE_COLUMNS);
+}
+BENCHMARK(BM_TablafWideCounts)->Arg(0)->Arg(1)->ArgName("sparse")->Unit(benchmark::kMillisecond);
+
 constexpr int DIST_ELEMENTS = 3000;
 constexpr std::size_t DIST_VALUES = std::size_t(DIST_ELEMENTS) * (DIST_ELEMENTS - 1) / 2;
 

@@ -31,9 +31,8 @@ struct ListeState {
   std::vector<CachedFormat> formats;
   static constexpr std::size_t max_cached_formats = 16;
 
-  // The items of one row, kept from row to row by TABLAF so that a row costs no allocation.
-  std::vector<rt::InItem> row_items;
-  // The record being read by a table reader, kept from row to row for the same reason.
+  // The record being read by a table reader, kept from row to row so that a row costs no
+  // allocation.
   std::string record_buffer;
 
   // How the records of a factor file lie, decided on the first record read from the unit

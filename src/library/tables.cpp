@@ -378,22 +378,38 @@ int read_record(RunState& rs, int unit, std::span<const char> fmt,
   return rc;
 }
 
-// The same for a row of reals alone, read in place.
-int read_record(RunState& rs, int unit, std::span<const char> fmt, std::span<double> values,
-                rt::Format::Short short_record) {
+// The same for a row of reals read in place, after the items of `lead` (an identifier): no
+// item per value is made.
+int read_record(RunState& rs, int unit, std::span<const char> fmt,
+                std::span<const rt::InItem> lead, std::span<double> values,
+                rt::Format::Short short_record, int* lines_read = nullptr) {
   const rt::Format* f = record_format(rs, fmt);
   if (!f) return rt::IOSTAT_FORMAT;
   std::string& buffer = library_state(rs).liste.record_buffer;
+  std::optional<rt::InItem> last;
+  if (!values.empty()) last = rt::InItem(values.back());
+  else if (!lead.empty()) last = lead.back();
   int rc = read_row(
       rs, unit, *f, false,
       [&](const rt::RecordSource& source) {
-        return f->read_reals(values, source, rt::Format::Source::File, buffer, short_record);
+        return f->read_reals(lead, values, source, rt::Format::Source::File, buffer,
+                             short_record);
       },
-      [&] { return std::vector<rt::InItem>(values.begin(), values.end()); },
-      values.empty() ? std::nullopt : std::optional<rt::InItem>(rt::InItem(values.back())));
-  if (rc == 0 && !std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); }))
+      [&] {
+        std::vector<rt::InItem> items(lead.begin(), lead.end());
+        items.insert(items.end(), values.begin(), values.end());
+        return items;
+      },
+      last, lines_read);
+  if (rc == 0 && (!all_finite(lead) || !std::all_of(values.begin(), values.end(),
+                                                    [](double v) { return std::isfinite(v); })))
     return rt::IOSTAT_FORMAT;
   return rc;
+}
+
+int read_record(RunState& rs, int unit, std::span<const char> fmt, std::span<double> values,
+                rt::Format::Short short_record) {
+  return read_record(rs, unit, fmt, {}, values, short_record);
 }
 
 // Where a row could not be read: the line of the file it begins on, the first item that
@@ -612,21 +628,20 @@ void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int un
     return;
   }
   std::string id = ident;
-  std::vector<rt::InItem>& items = library_state(rs).liste.row_items;
-  items.clear();
-  items.emplace_back(id, 4);
-  for (int i = 0; i < n; ++i) items.emplace_back(x[i]);
+  const rt::InItem lead[] = {rt::InItem(id, 4)};
+  const std::span<double> values = x.first(static_cast<std::size_t>(n));
   int lines = 0;
-  int rc = read_record(rs, unit, fmt, items, false, rt::Format::Short::Blanks, &lines);
+  int rc = read_record(rs, unit, fmt, lead, values, rt::Format::Short::Blanks, &lines);
   if (rc == rt::IOSTAT_END) {
-    items.clear();
     std::fill(x.begin(), x.begin() + n, 0.0);
     iend = 1;
     return;
   }
-  if (rc == rt::IOSTAT_FORMAT)
+  if (rc == rt::IOSTAT_FORMAT) {
+    std::vector<rt::InItem> items(std::begin(lead), std::end(lead));
+    items.insert(items.end(), values.begin(), values.end());
     tablaf_error(rs, rc, unit, bad_field_line(rs, unit, fmt, items, lines, true, "valeur"));
-  items.clear();
+  }
   if (rc != 0) tablaf_error(rs, rc, unit);
   ident = id;
 }

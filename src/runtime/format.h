@@ -120,6 +120,11 @@ class Format {
   // a long row, such as a distance table, needs no item of its own per value.
   int read_reals(std::span<double> values, const RecordSource& source, Source kind,
                  std::string& buffer, Short short_record = Short::Blanks) const;
+  // Same, the reals coming after some items of any kind (a row's identifier): the items
+  // take the first data edits, the values the rest.
+  int read_reals(std::span<const InItem> lead, std::span<double> values,
+                 const RecordSource& source, Source kind, std::string& buffer,
+                 Short short_record = Short::Blanks) const;
 
   struct Impl;
  private:

@@ -79,6 +79,44 @@ void edit_text(char* out, int w, std::string_view t);
 bool read_int_field(std::string_view field, long long& v);
 bool read_real_field(std::string_view field, int implied_d, double& v);
 bool read_real4_field(std::string_view field, int implied_d, float& v);
+
+// The field of a table of counts under Fw.d, Ew.d or Dw.d: blanks alone, or digits with an
+// optional sign between blanks ("   2", "  -15", "0007"). Sets v exactly as read_real_field
+// does and returns true; false leaves v alone and sends the field to read_real_field (a
+// point, an exponent, a blank between digits, more digits than a double holds exactly ...).
+inline bool read_count_field(const char* p, int w, int implied_d, double& v) {
+  const char* end = p + w;
+  while (p < end && *p == ' ') ++p;
+  if (p == end) {  // a blank field is zero
+    v = 0.0;
+    return true;
+  }
+  bool neg = false;
+  if (*p == '-' || *p == '+') {
+    neg = *p == '-';
+    ++p;
+  }
+  const char* first = p;
+  std::uint64_t acc = 0;
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+    if (digit > 9) break;
+    acc = acc * 10 + digit;
+  }
+  const long digits = p - first;
+  if (digits == 0 || digits > 16) return false;
+  for (; p < end; ++p)
+    if (*p != ' ') return false;
+  if (acc > (std::uint64_t(1) << 53) || implied_d < 0 || implied_d > 22) return false;
+  // The integer and 10^d are exact: one division is correctly rounded.
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  double x = static_cast<double>(acc);
+  if (implied_d > 0) x /= powers[implied_d];
+  v = neg ? -x : x;
+  return true;
+}
 // The value of an item of length len read through an A edit of width w; avail holds the
 // characters of the field that the record has, the rest of the field being blanks.
 void read_text_field(std::string_view avail, int w, int len, std::string& out);

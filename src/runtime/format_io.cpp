@@ -220,7 +220,8 @@ struct WriteContext {
 // nothing, and a blank field is zero.
 struct ReadContext {
   std::span<const InItem> items;
-  // A row of reals read in place of items: every data edit must then be F, E or D.
+  // A row of reals read after the items: every data edit past the items must then be F, E
+  // or D; item k (from items.size() on) is reals[k - items.size()].
   double* reals = nullptr;
   bool missing_past_end = false;  // a field that begins past the record's end is missing
   const RecordSource& source;
@@ -262,9 +263,63 @@ struct ReadContext {
     return std::string_view(rec.data() + start, stop - start);
   }
 
+  // A run of numeric fields that lie whole in the record, before its first tab and (in a
+  // file) its first comma, is read field after field without the checks that take() makes
+  // for each; the fields from the first that is not such go the general way.
   int data_run(const Edit& e, size_t first, size_t n) {
-    for (size_t k = first; k < first + n; ++k) {
+    size_t done = 0;
+    if (n > 1) {
+      if (int st = whole_fields(e, first, n, done)) return st;
+    }
+    for (size_t k = first + done; k < first + n; ++k) {
       if (int st = data(e, k)) return st;
+    }
+    return 0;
+  }
+
+  // Reads the leading fields of a run that need none of take()'s cuts; `done` takes how many.
+  int whole_fields(const Edit& e, size_t first, size_t n, size_t& done) {
+    const bool real = e.op == Edit::F || e.op == Edit::E || e.op == Edit::D;
+    if (!(real || e.op == Edit::I) || e.w <= 0) return 0;
+    const size_t w = size_t(e.w);
+    const size_t limit = std::min(rec.size(), first_tab);
+    if (pos >= limit) return 0;
+    size_t m = std::min(n, (limit - pos) / w);
+    if (m == 0) return 0;
+    const char* base = rec.data() + pos;
+    if (comma_ends_field) {
+      if (const void* c = std::memchr(base, ',', m * w))
+        m = size_t(static_cast<const char*>(c) - base) / w;
+    }
+    for (size_t k = 0; k < m; ++k) {
+      const char* p = base + k * w;
+      pos += w;
+      ++done;
+      if (reals && first + k >= items.size()) {
+        if (!real) return IOSTAT_FORMAT;
+        double& v = reals[first + k - items.size()];
+        if (!fmt_detail::read_count_field(p, e.w, e.d, v) &&
+            !fmt_detail::read_real_field(std::string_view(p, w), e.d, v))
+          return IOSTAT_FORMAT;
+        continue;
+      }
+      const InItem& it = items[first + k];
+      const std::string_view f(p, w);
+      if (e.op == Edit::I) {
+        long long v = 0;
+        if (it.kind != InItem::Int || !fmt_detail::read_int_field(f, v) ||
+            v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+          return IOSTAT_FORMAT;
+        *it.i = int(v);
+      } else if (it.kind == InItem::Real) {
+        if (!fmt_detail::read_count_field(p, e.w, e.d, *it.r) &&
+            !fmt_detail::read_real_field(f, e.d, *it.r))
+          return IOSTAT_FORMAT;
+      } else if (it.kind == InItem::Real4) {
+        if (!fmt_detail::read_real4_field(f, e.d, *it.f)) return IOSTAT_FORMAT;
+      } else {
+        return IOSTAT_FORMAT;
+      }
     }
     return 0;
   }
@@ -276,9 +331,11 @@ struct ReadContext {
   }
 
   int field(const Edit& e, size_t k) {
-    if (reals) {
+    if (reals && k >= items.size()) {
       if (e.op != Edit::F && e.op != Edit::E && e.op != Edit::D) return IOSTAT_FORMAT;
-      return fmt_detail::read_real_field(take(e.w, true), e.d, reals[k]) ? 0 : IOSTAT_FORMAT;
+      return fmt_detail::read_real_field(take(e.w, true), e.d, reals[k - items.size()])
+                 ? 0
+                 : IOSTAT_FORMAT;
     }
     const InItem& it = items[k];
     switch (e.op) {
@@ -358,12 +415,18 @@ int Format::read(std::span<const InItem> items, const RecordSource& source, Sour
 
 int Format::read_reals(std::span<double> values, const RecordSource& source, Source kind,
                        std::string& buffer, Short short_record) const {
+  return read_reals({}, values, source, kind, buffer, short_record);
+}
+
+int Format::read_reals(std::span<const InItem> lead, std::span<double> values,
+                       const RecordSource& source, Source kind, std::string& buffer,
+                       Short short_record) const {
   const Impl& f = impl_ ? *impl_ : empty_format();
-  ReadContext ctx({}, source, kind == Source::File, buffer);
+  ReadContext ctx(lead, source, kind == Source::File, buffer);
   ctx.reals = values.data();
   ctx.missing_past_end = short_record == Short::Missing;
   if (int st = ctx.next_record()) return st;
-  return walk(f, values.size(), ctx);
+  return walk(f, lead.size() + values.size(), ctx);
 }
 
 int write_unit(UnitTable& units, int unit, const Format& fmt, std::span<const OutItem> items) {

@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -461,6 +464,150 @@ TEST(FormatFields, RealFieldsAreCorrectlyRoundedAndFinite) {
   float f = 0.0f;
   EXPECT_TRUE(rt::fmt_detail::read_real4_field("   3", 1, f));
   EXPECT_EQ(f, 0.3f);
+}
+
+
+// Fields of every kind a table holds or a user may type: counts with blanks around them,
+// signs, leading zeros, blanks inside, points, exponents, tabs, commas, letters, more digits
+// than a double holds, the edge of 2^53. Drawn for the differential tests below.
+std::string random_field(std::mt19937_64& gen, int w) {
+  std::uniform_int_distribution<int> kind(0, 9), small(0, 4), chance(0, 99);
+  std::string digits;
+  auto some_digits = [&](int n) {
+    std::string d;
+    for (int k = 0; k < n; ++k) d += char('0' + gen() % 10);
+    return d;
+  };
+  std::string f;
+  switch (kind(gen)) {
+    case 0: f = std::string(size_t(w), ' '); break;  // blank
+    case 1: case 2: case 3: {  // a count, right-aligned as written
+      f = some_digits(1 + int(gen() % size_t(std::min(w, 18))));
+      if (chance(gen) < 20) f = (chance(gen) < 70 ? "-" : "+") + f;
+      if (chance(gen) < 10) f += std::string(size_t(small(gen)), ' ');  // left-aligned
+      break;
+    }
+    case 4: f = std::to_string(9007199254740990LL + gen() % 6); break;
+    case 5: f = some_digits(1 + small(gen)) + "." + some_digits(small(gen)); break;
+    case 6: f = some_digits(1 + small(gen)) + (chance(gen) < 50 ? "E" : "D") +
+                (chance(gen) < 50 ? "-" : "+") + some_digits(1 + small(gen) % 3); break;
+    case 7: f = some_digits(1 + small(gen)) + " " + some_digits(1 + small(gen)); break;
+    case 8: f = chance(gen) < 50 ? "-" : "+"; break;
+    default: {  // anything
+      const std::string alphabet = " 0123456789+-.EeDdxQ\t,";
+      for (int k = 0; k < w; ++k) f += alphabet[gen() % alphabet.size()];
+    }
+  }
+  if (f.size() > size_t(w)) f = f.substr(f.size() - size_t(w));
+  return std::string(size_t(w) - f.size(), ' ') + f;
+}
+
+// The quick reading of a count gives the bits the general reading gives, and takes every
+// field it can: blanks, and digits with a sign between blanks.
+TEST(FormatFields, CountFieldsReadAsTheGeneralPath) {
+  std::mt19937_64 gen(79);
+  int quick = 0, fields = 0;
+  for (int n = 0; n < 300000; ++n) {
+    const int w = 1 + int(gen() % 20);
+    const int d = int(gen() % 26);
+    const std::string f = random_field(gen, w);
+    double general = -7.0, fast = -7.0;
+    const bool ok = rt::fmt_detail::read_real_field(f, d, general);
+    ++fields;
+    if (!rt::fmt_detail::read_count_field(f.data(), w, d, fast)) {
+      ASSERT_EQ(fast, -7.0) << '"' << f << "\" d=" << d;
+      continue;
+    }
+    ++quick;
+    ASSERT_TRUE(ok) << '"' << f << '"';
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(general))
+        << '"' << f << "\" d=" << d;
+  }
+  EXPECT_GT(quick, fields / 4);
+  struct Case {
+    const char* field;
+    int d;
+    bool quick;
+  } cases[] = {{"    ", 0, true},  {"   7", 0, true},  {"-  7", 0, false}, {"0007", 2, true},
+               {" -0 ", 0, true},   {"1 2 ", 0, false}, {"1.  ", 0, false}, {"  +3", 23, false},
+               {"12345678901234567", 0, false}, {"9007199254740993", 0, false}};
+  for (const Case& c : cases) {
+    double v = 0.0;
+    EXPECT_EQ(rt::fmt_detail::read_count_field(c.field, int(std::strlen(c.field)), c.d, v),
+              c.quick)
+        << c.field;
+  }
+}
+
+// A run of edits (2000F4.0) reads a record as the same edits written one by one, whose fields
+// each go the general way: the same values to the bit, the same status, the same values left
+// untouched after a field that cannot be read, on records cut short, with tabs, commas and
+// bad fields, in files and in texts, into reals, 4-byte reals, integers and a row of reals.
+TEST(FormatTransfer, RunOfEditsReadsAsTheEditsOneByOne) {
+  std::mt19937_64 gen(20261216);
+  constexpr double kUntouched = -12345.5;
+  for (int n = 0; n < 6000; ++n) {
+    const int count = 2 + int(gen() % 12), w = 1 + int(gen() % 9), d = int(gen() % 4);
+    const char letter = "FFFEDI"[gen() % 6];
+    const std::string edit = std::string(1, letter) + std::to_string(w) +
+                             (letter == 'I' ? "" : "." + std::to_string(d));
+    const int split = gen() % 3 == 0 ? 1 + int(gen() % size_t(count - 1)) : count;
+    // "(A4,nE/mE)" against "(A4,E,E,...,E/E,...)"
+    std::string run = "(A4," + std::to_string(split) + edit, one = "(A4";
+    for (int k = 0; k < count; ++k) one += (k == split ? "/" : ",") + edit;
+    if (split < count) run += "/" + std::to_string(count - split) + edit;
+    run += ")";
+    one += ")";
+    const rt::Format fr = rt::Format::parse(run), fo = rt::Format::parse(one);
+    std::vector<std::string> recs(2);
+    for (int r = 0; r < 2; ++r) {
+      recs[size_t(r)] = r == 0 ? "ID01" : "";
+      for (int k = 0; k < count; ++k) {
+        std::string f = random_field(gen, w);
+        if (gen() % 40 == 0) f[gen() % f.size()] = gen() % 2 ? ',' : '\t';
+        recs[size_t(r)] += f;
+      }
+      if (gen() % 4 == 0) recs[size_t(r)].resize(gen() % (recs[size_t(r)].size() + 1));
+    }
+    const auto kind = gen() % 2 ? rt::Format::Source::File : rt::Format::Source::Internal;
+    const auto shortness = gen() % 2 ? rt::Format::Short::Blanks : rt::Format::Short::Missing;
+    const int target = letter == 'I' ? 2 : int(gen() % 3);  // real, real4, integer, row
+    auto read = [&](const rt::Format& f, bool row, std::vector<double>& x,
+                    std::vector<float>& s, std::vector<int>& iv, std::string& id) {
+      x.assign(size_t(count), kUntouched);
+      s.assign(size_t(count), -1.5f);
+      iv.assign(size_t(count), -99);
+      id = "????";
+      size_t next = 0;
+      rt::RecordSource source = [&](std::string& r) {
+        if (next >= recs.size()) return rt::IOSTAT_END;
+        r = recs[next++];
+        return 0;
+      };
+      std::string buffer;
+      std::vector<rt::InItem> items{rt::InItem(id, 4)};
+      if (row) return f.read_reals(items, x, source, kind, buffer, shortness);
+      for (int k = 0; k < count; ++k) {
+        if (target == 0) items.emplace_back(x[size_t(k)]);
+        else if (target == 1) items.emplace_back(s[size_t(k)]);
+        else items.emplace_back(iv[size_t(k)]);
+      }
+      return f.read(items, source, kind, buffer, shortness);
+    };
+    for (bool row : {false, true}) {
+      std::vector<double> xr, xo;
+      std::vector<float> sr, so;
+      std::vector<int> ir, io;
+      std::string idr, ido;
+      const int str = read(fr, row, xr, sr, ir, idr), sto = read(fo, row, xo, so, io, ido);
+      SCOPED_TRACE(run + " row=" + std::to_string(row) + " [" + recs[0] + "|" + recs[1] + "]");
+      ASSERT_EQ(str, sto);
+      ASSERT_EQ(idr, ido);
+      ASSERT_EQ(std::memcmp(xr.data(), xo.data(), xr.size() * sizeof(double)), 0);
+      ASSERT_EQ(std::memcmp(sr.data(), so.data(), sr.size() * sizeof(float)), 0);
+      ASSERT_EQ(ir, io);
+    }
+  }
 }
 
 }  // namespace
