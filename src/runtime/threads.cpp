@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace rt {
@@ -148,5 +149,29 @@ int thread_count() { return pool().threads(); }
 void set_thread_count(int threads) { pool().choose(threads); }
 
 void for_each_block(int blocks, const std::function<void(int)>& task) { pool().run(blocks, task); }
+
+Beside::~Beside() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void Beside::start(std::function<void()> task) {
+  wait();
+  auto run = [this, task = std::move(task)] {
+    try {
+      task();
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+  };
+  if (thread_count() <= 1)
+    run();
+  else
+    thread_ = std::thread(std::move(run));
+}
+
+void Beside::wait() {
+  if (thread_.joinable()) thread_.join();
+  if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+}
 
 }  // namespace rt

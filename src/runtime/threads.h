@@ -5,7 +5,9 @@
 // into blocks and hand them to for_each_block. A block is the whole of some outputs: every
 // element is summed by one thread in the kernel's own order, so results are the same bits
 // whatever the number of threads and whichever thread runs a block.
+#include <exception>
 #include <functional>
+#include <thread>
 
 namespace rt {
 
@@ -24,5 +26,24 @@ void set_thread_count(int threads);
 // blocks have ended. Blocks may run in any order; a call from within a task runs its blocks
 // on the calling thread.
 void for_each_block(int blocks, const std::function<void(int)>& task);
+
+// One task run beside the caller's own work (a batch of rows folded while the next batch is
+// read): start hands it to a thread of its own, wait returns once it has ended and rethrows
+// what it threw. One task at a time: start first waits for the one before. With a single
+// thread (thread_count() == 1) the task runs within start. The destructor waits too, so that
+// no task outlives the data it works on.
+class Beside {
+ public:
+  Beside() = default;
+  Beside(const Beside&) = delete;
+  Beside& operator=(const Beside&) = delete;
+  ~Beside();
+  void start(std::function<void()> task);
+  void wait();
+
+ private:
+  std::thread thread_;
+  std::exception_ptr error_;
+};
 
 }  // namespace rt

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,6 +40,34 @@ TEST(Threads, NestedCallsAndExceptions) {
   std::atomic<int> after{0};
   rt::for_each_block(8, [&](int) { after++; });  // the pool still works after a throw
   EXPECT_EQ(after.load(), 8);
+}
+
+// A task beside the caller: it has ended once wait returns, its exception comes back there
+// (once), the next start waits for it, and the destructor waits for a task still running.
+TEST(Threads, TaskBesideTheCaller) {
+  for (int threads : {1, 2}) {
+    ThreadCount tc(threads);
+    std::atomic<int> done{0};
+    {
+      rt::Beside beside;
+      for (int k = 0; k < 5; ++k)
+        beside.start([&, k] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          EXPECT_EQ(done.load(), k);  // the task before has ended
+          done++;
+        });
+      beside.wait();
+      EXPECT_EQ(done.load(), 5);
+      beside.start([] { throw std::runtime_error("x"); });
+      EXPECT_THROW(beside.wait(), std::runtime_error);
+      EXPECT_NO_THROW(beside.wait());
+      beside.start([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        done++;
+      });
+    }
+    EXPECT_EQ(done.load(), 6) << threads << " threads";
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "library/products.h"
 #include "library/trivial_axis.h"
 #include "library/variance.h"
+#include "runtime/threads.h"
 #include "state/run_state.h"
 
 using factorial::Next;
@@ -53,6 +54,11 @@ struct Correspondence {
   std::vector<double> pending;        // rows read but not yet in S, NJ1 each
   std::vector<double> pending_total;  // their totals
   size_t pending_rows = 0;
+  std::vector<double> folding;        // the batch being folded into S while the next is read
+  std::vector<double> folding_total;  // its totals
+  // Folds a full batch beside the reading of the next. Last of the members: it is destroyed
+  // first, so that a fold still running ends before the data it works on.
+  rt::Beside folder;
 
   void size(int nj, int nj1, int nf) {
     NJ = nj;
@@ -93,7 +99,7 @@ struct Correspondence {
     std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n1),
               pending.begin() + static_cast<std::ptrdiff_t>(pending_rows * n1));
     pending_total[pending_rows] = s;
-    if (++pending_rows == batch) fold_pending();
+    if (++pending_rows == batch) fold_beside();
   }
 
   // The scale of the rows read so far: 2^E brings their largest value into [1/2, 1) when it
@@ -118,15 +124,35 @@ struct Correspondence {
   // after the other in the order the rows were read, as a row at a time would: the sums
   // are the same to the last bit.
   void fold_pending() {
+    folder.wait();
     scale_pending();
+    fold(pending.data(), pending_total.data(), pending_rows);
+    pending_rows = 0;
+  }
+
+  // The same for a full batch, folded while the reading goes on: the batch before has ended
+  // and the scale is set first, on the reading thread, so that S takes the same terms in the
+  // same order as when the batches are folded one after the other on it.
+  void fold_beside() {
+    folder.wait();
+    scale_pending();
+    pending.swap(folding);
+    pending_total.swap(folding_total);
+    const size_t rows = pending_rows;
+    pending_rows = 0;
+    pending.resize(folding.size());
+    pending_total.resize(folding_total.size());
+    folder.start([this, rows] { fold(folding.data(), folding_total.data(), rows); });
+  }
+
+  void fold(const double* x, const double* totals, size_t rows) {
     library::RowBatch b;
-    b.x = pending.data();
+    b.x = x;
     b.stride = static_cast<size_t>(NJ1);
-    b.factor = pending_total.data();
-    b.rows = pending_rows;
+    b.factor = totals;
+    b.rows = rows;
     b.weight = library::RowWeight::DivideByFactor;
     library::fold_rows(S.data(), static_cast<size_t>(NJ1), b);
-    pending_rows = 0;
   }
 
   // After the last row: the pending rows folded, and the totals and margins brought to the
