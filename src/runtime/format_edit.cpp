@@ -465,8 +465,8 @@ bool read_plain_integer(std::string_view field, int implied_d, T& v) {
 }
 
 template <class T>
-bool read_real_as(std::string_view field, int implied_d, T& v) {
-  if (read_plain_integer(field, implied_d, v)) return true;
+bool read_real_as(std::string_view field, int implied_d, T& v, bool try_integer = true) {
+  if (try_integer && read_plain_integer(field, implied_d, v)) return true;
   if (read_plain_real(field, v)) return true;
   Scratch scratch(field.size() + 32);
   RealText r;
@@ -497,6 +497,10 @@ bool read_real_as(std::string_view field, int implied_d, T& v) {
 
 bool read_real_field(std::string_view field, int implied_d, double& v) {
   return read_real_as(field, implied_d, v);
+}
+
+bool read_real_field_not_count(std::string_view field, int implied_d, double& v) {
+  return read_real_as(field, implied_d, v, false);
 }
 
 bool read_real4_field(std::string_view field, int implied_d, float& v) {

@@ -79,6 +79,9 @@ void edit_text(char* out, int w, std::string_view t);
 bool read_int_field(std::string_view field, long long& v);
 bool read_real_field(std::string_view field, int implied_d, double& v);
 bool read_real4_field(std::string_view field, int implied_d, float& v);
+// read_real_field for a field that read_count_field has refused: the same value, without
+// trying the field again as digits alone.
+bool read_real_field_not_count(std::string_view field, int implied_d, double& v);
 
 // The field of a table of counts under Fw.d, Ew.d or Dw.d: blanks alone, or digits with an
 // optional sign between blanks ("   2", "  -15", "0007"). Sets v exactly as read_real_field

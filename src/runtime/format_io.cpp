@@ -299,7 +299,7 @@ struct ReadContext {
         if (!real) return IOSTAT_FORMAT;
         double& v = reals[first + k - items.size()];
         if (!fmt_detail::read_count_field(p, e.w, e.d, v) &&
-            !fmt_detail::read_real_field(std::string_view(p, w), e.d, v))
+            !fmt_detail::read_real_field_not_count(std::string_view(p, w), e.d, v))
           return IOSTAT_FORMAT;
         continue;
       }
@@ -313,7 +313,7 @@ struct ReadContext {
         *it.i = int(v);
       } else if (it.kind == InItem::Real) {
         if (!fmt_detail::read_count_field(p, e.w, e.d, *it.r) &&
-            !fmt_detail::read_real_field(f, e.d, *it.r))
+            !fmt_detail::read_real_field_not_count(f, e.d, *it.r))
           return IOSTAT_FORMAT;
       } else if (it.kind == InItem::Real4) {
         if (!fmt_detail::read_real4_field(f, e.d, *it.f)) return IOSTAT_FORMAT;

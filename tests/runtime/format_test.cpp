@@ -503,7 +503,8 @@ std::string random_field(std::mt19937_64& gen, int w) {
 }
 
 // The quick reading of a count gives the bits the general reading gives, and takes every
-// field it can: blanks, and digits with a sign between blanks.
+// field it can: blanks, and digits with a sign between blanks; the fields it leaves read as
+// they always have.
 TEST(FormatFields, CountFieldsReadAsTheGeneralPath) {
   std::mt19937_64 gen(79);
   int quick = 0, fields = 0;
@@ -516,6 +517,10 @@ TEST(FormatFields, CountFieldsReadAsTheGeneralPath) {
     ++fields;
     if (!rt::fmt_detail::read_count_field(f.data(), w, d, fast)) {
       ASSERT_EQ(fast, -7.0) << '"' << f << "\" d=" << d;
+      // The general reading of a field refused here is the same without the quick one.
+      ASSERT_EQ(rt::fmt_detail::read_real_field_not_count(f, d, fast), ok) << '"' << f << '"';
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(general))
+          << '"' << f << "\" d=" << d;
       continue;
     }
     ++quick;
