@@ -33,7 +33,7 @@ FUZZ_SECONDS ?= 60
 # The card-value driver (fuzz/card_values.sh) runs the sanitizer build's zevan on the protocol
 # cases with one card value at an extreme at a time, for CARD_FUZZ_SECONDS.
 CARD_FUZZ_SECONDS ?= 600
-FUZZ_TARGETS ?= format free_form cards liste tables_text tables_binary protocol transport portable spreadsheet hierarchy sysin interface_transport interface_spreadsheet interface_spad interface_sas603 observations
+FUZZ_TARGETS ?= format format_runs free_form cards liste tables_text tables_binary protocol transport portable spreadsheet hierarchy sysin interface_transport interface_spreadsheet interface_spad interface_sas603 observations
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DZEVAN_FUZZ=ON >/dev/null
 	cmake --build build-fuzz -j $(JOBS)

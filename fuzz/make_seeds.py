@@ -40,6 +40,20 @@ formats = [
 for k, (head, fmt, rec) in enumerate(formats):
     put("format", "seed%02d" % k, head + (fmt + "\n" + rec).encode())
 
+# Runs of numeric edits against single edits: count byte, width and decimals byte, edit and
+# items byte, records.
+runs = [
+    (b"\x08\x04\x00", "ID01   1  12 123   0       7  -3  +4   9  10\n"),
+    (b"\x28\x04\x00", "ID01   1   2   3   4   5\n   6   7   8   9  10\n"),
+    (b"\x04\x2f\x31", "ID01 1.2345E+02 -0.5000E-01 3.0000000E+00 4.25E0 5.0000000E+00 6.0E1\n"),
+    (b"\x05\x18\x10", "ID01  12.50   -3,25  1 2   \t 7   -        \n"),
+    (b"\x06\x05\x03", "ID01    1   22  333 4444 55555 -6666\n"),
+    (b"\x03\x04\x08", "ID01   1   2\n"),
+    (b"\x09\x24\x04", "ID01  1.5 -2  9007199254740993  12345678901234567  0007\n"),
+]
+for k, (head, rec) in enumerate(runs):
+    put("format_runs", "seed%02d" % k, head + rec.encode())
+
 # Free form: items byte, kinds byte, records.
 frees = [
     (b"\x04\x00", "1 2 3 4\n"),
