@@ -151,27 +151,60 @@ void set_thread_count(int threads) { pool().choose(threads); }
 void for_each_block(int blocks, const std::function<void(int)>& task) { pool().run(blocks, task); }
 
 Beside::~Beside() {
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) return;
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return !busy_; });
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
 }
 
 void Beside::start(std::function<void()> task) {
   wait();
-  auto run = [this, task = std::move(task)] {
+  if (thread_count() <= 1) {
     try {
       task();
     } catch (...) {
       error_ = std::current_exception();
     }
-  };
-  if (thread_count() <= 1)
-    run();
-  else
-    thread_ = std::thread(std::move(run));
+    return;
+  }
+  if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    task_ = std::move(task);
+    busy_ = true;
+  }
+  changed_.notify_all();
 }
 
 void Beside::wait() {
-  if (thread_.joinable()) thread_.join();
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return !busy_; });
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+}
+
+void Beside::loop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return busy_ || stopping_; });
+    if (stopping_) return;
+    std::function<void()> task = std::move(task_);
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      task();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    task = nullptr;
+    lock.lock();
+    error_ = error;
+    busy_ = false;
+    changed_.notify_all();
+  }
 }
 
 }  // namespace rt

@@ -5,8 +5,10 @@
 // into blocks and hand them to for_each_block. A block is the whole of some outputs: every
 // element is summed by one thread in the kernel's own order, so results are the same bits
 // whatever the number of threads and whichever thread runs a block.
+#include <condition_variable>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace rt {
@@ -28,10 +30,11 @@ void set_thread_count(int threads);
 void for_each_block(int blocks, const std::function<void(int)>& task);
 
 // One task run beside the caller's own work (a batch of rows folded while the next batch is
-// read): start hands it to a thread of its own, wait returns once it has ended and rethrows
-// what it threw. One task at a time: start first waits for the one before. With a single
-// thread (thread_count() == 1) the task runs within start. The destructor waits too, so that
-// no task outlives the data it works on.
+// read): start hands it to a thread kept for the purpose, wait returns once it has ended and
+// rethrows what it threw. One task at a time: start first waits for the one before. The same
+// thread runs every task, so that what a kernel keeps for its thread is made once. With a
+// single thread (thread_count() == 1) the task runs within start. The destructor waits too,
+// so that no task outlives the data it works on.
 class Beside {
  public:
   Beside() = default;
@@ -42,7 +45,13 @@ class Beside {
   void wait();
 
  private:
+  void loop();
   std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> task_;  // the task handed over, until it has ended
+  bool busy_ = false;           // a task was handed over and has not yet ended
+  bool stopping_ = false;
   std::exception_ptr error_;
 };
 

@@ -120,14 +120,12 @@ struct Correspondence {
     for (size_t r = 0; r < pending_rows; ++r) pending_total[r] = std::ldexp(pending_total[r], E);
   }
 
-  // Adds the pending rows' terms (x_k / s) x_j to S. Each element takes the rows' terms one
-  // after the other in the order the rows were read, as a row at a time would: the sums
-  // are the same to the last bit.
+  // Adds the pending rows' terms (x_k / s) x_j to S, and returns once they are in. Each
+  // element takes the rows' terms one after the other in the order the rows were read, as a
+  // row at a time would: the sums are the same to the last bit.
   void fold_pending() {
+    fold_beside();
     folder.wait();
-    scale_pending();
-    fold(pending.data(), pending_total.data(), pending_rows);
-    pending_rows = 0;
   }
 
   // The same for a full batch, folded while the reading goes on: the batch before has ended
