@@ -429,44 +429,9 @@ bool read_plain_real(std::string_view field, T& v) {
   return true;
 }
 
-// A field of digits alone (an optional sign, no point, no exponent, no blank between the
-// digits), as counts are written: its value is the integer times 10^-implied_d. When the
-// integer and the power of ten are both exact in T, one division is correctly rounded, as
-// the decimal conversion is. Returns false when the field needs another path.
-template <class T>
-bool read_plain_integer(std::string_view field, int implied_d, T& v) {
-  constexpr bool is_double = std::is_same_v<T, double>;
-  constexpr unsigned long long exact = is_double ? 1ULL << 53 : 1ULL << 24;
-  constexpr int max_power = is_double ? 22 : 10;  // 10^k is exact in T up to this k
-  if (implied_d < 0 || implied_d > max_power) return false;
-  const char* p = field.data();
-  const char* end = p + field.size();
-  while (p < end && *p == ' ') ++p;
-  while (end > p && end[-1] == ' ') --end;
-  bool neg = false;
-  if (p < end && (*p == '-' || *p == '+')) {
-    neg = *p == '-';
-    ++p;
-  }
-  if (p == end || end - p > 16) return false;
-  unsigned long long acc = 0;
-  for (; p < end; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    acc = acc * 10 + static_cast<unsigned long long>(*p - '0');
-  }
-  if (acc > exact) return false;
-  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  T x = static_cast<T>(acc);
-  if (implied_d > 0) x /= static_cast<T>(powers[implied_d]);
-  v = neg ? -x : x;
-  return true;
-}
-
 template <class T>
 bool read_real_as(std::string_view field, int implied_d, T& v, bool try_integer = true) {
-  if (try_integer && read_plain_integer(field, implied_d, v)) return true;
+  if (try_integer && read_count_field(field.data(), int(field.size()), implied_d, v)) return true;
   if (read_plain_real(field, v)) return true;
   Scratch scratch(field.size() + 32);
   RealText r;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/format.h"
@@ -84,14 +85,21 @@ bool read_real4_field(std::string_view field, int implied_d, float& v);
 bool read_real_field_not_count(std::string_view field, int implied_d, double& v);
 
 // The field of a table of counts under Fw.d, Ew.d or Dw.d: blanks alone, or digits with an
-// optional sign between blanks ("   2", "  -15", "0007"). Sets v exactly as read_real_field
-// does and returns true; false leaves v alone and sends the field to read_real_field (a
-// point, an exponent, a blank between digits, more digits than a double holds exactly ...).
-inline bool read_count_field(const char* p, int w, int implied_d, double& v) {
+// optional sign between blanks ("   2", "  -15", "0007"). Its value is the integer times
+// 10^-implied_d: when the integer and the power of ten are both exact in T, one division is
+// correctly rounded, as the decimal conversion is. Sets v exactly as read_real_field (or
+// read_real4_field) does and returns true; false leaves v alone and sends the field to the
+// general conversion (a point, an exponent, a blank between digits, more digits than T holds
+// exactly ...).
+template <class T>
+inline bool read_count_field(const char* p, int w, int implied_d, T& v) {
+  constexpr bool is_double = std::is_same_v<T, double>;
+  constexpr std::uint64_t exact = is_double ? std::uint64_t(1) << 53 : std::uint64_t(1) << 24;
+  constexpr int max_power = is_double ? 22 : 10;  // 10^k is exact in T up to this k
   const char* end = p + w;
   while (p < end && *p == ' ') ++p;
   if (p == end) {  // a blank field is zero
-    v = 0.0;
+    v = T(0);
     return true;
   }
   bool neg = false;
@@ -110,13 +118,12 @@ inline bool read_count_field(const char* p, int w, int implied_d, double& v) {
   if (digits == 0 || digits > 16) return false;
   for (; p < end; ++p)
     if (*p != ' ') return false;
-  if (acc > (std::uint64_t(1) << 53) || implied_d < 0 || implied_d > 22) return false;
-  // The integer and 10^d are exact: one division is correctly rounded.
+  if (acc > exact || implied_d < 0 || implied_d > max_power) return false;
   static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  double x = static_cast<double>(acc);
-  if (implied_d > 0) x /= powers[implied_d];
+  T x = static_cast<T>(acc);
+  if (implied_d > 0) x /= static_cast<T>(powers[implied_d]);
   v = neg ? -x : x;
   return true;
 }

@@ -279,8 +279,7 @@ struct ReadContext {
 
   // Reads the leading fields of a run that need none of take()'s cuts; `done` takes how many.
   int whole_fields(const Edit& e, size_t first, size_t n, size_t& done) {
-    const bool real = e.op == Edit::F || e.op == Edit::E || e.op == Edit::D;
-    if (!(real || e.op == Edit::I) || e.w <= 0) return 0;
+    if (!is_number(e.op) || e.w <= 0) return 0;
     const size_t w = size_t(e.w);
     const size_t limit = std::min(rec.size(), first_tab);
     if (pos >= limit) return 0;
@@ -292,34 +291,9 @@ struct ReadContext {
         m = size_t(static_cast<const char*>(c) - base) / w;
     }
     for (size_t k = 0; k < m; ++k) {
-      const char* p = base + k * w;
       pos += w;
       ++done;
-      if (reals && first + k >= items.size()) {
-        if (!real) return IOSTAT_FORMAT;
-        double& v = reals[first + k - items.size()];
-        if (!fmt_detail::read_count_field(p, e.w, e.d, v) &&
-            !fmt_detail::read_real_field_not_count(std::string_view(p, w), e.d, v))
-          return IOSTAT_FORMAT;
-        continue;
-      }
-      const InItem& it = items[first + k];
-      const std::string_view f(p, w);
-      if (e.op == Edit::I) {
-        long long v = 0;
-        if (it.kind != InItem::Int || !fmt_detail::read_int_field(f, v) ||
-            v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-          return IOSTAT_FORMAT;
-        *it.i = int(v);
-      } else if (it.kind == InItem::Real) {
-        if (!fmt_detail::read_count_field(p, e.w, e.d, *it.r) &&
-            !fmt_detail::read_real_field_not_count(f, e.d, *it.r))
-          return IOSTAT_FORMAT;
-      } else if (it.kind == InItem::Real4) {
-        if (!fmt_detail::read_real4_field(f, e.d, *it.f)) return IOSTAT_FORMAT;
-      } else {
-        return IOSTAT_FORMAT;
-      }
+      if (int st = number(e, first + k, std::string_view(base + k * w, w))) return st;
     }
     return 0;
   }
@@ -331,46 +305,46 @@ struct ReadContext {
   }
 
   int field(const Edit& e, size_t k) {
-    if (reals && k >= items.size()) {
-      if (e.op != Edit::F && e.op != Edit::E && e.op != Edit::D) return IOSTAT_FORMAT;
-      return fmt_detail::read_real_field(take(e.w, true), e.d, reals[k - items.size()])
-                 ? 0
-                 : IOSTAT_FORMAT;
+    if (e.op == Edit::A && !(reals && k >= items.size())) {
+      const InItem& it = items[k];
+      if (it.kind != InItem::Text) return IOSTAT_FORMAT;
+      int w = e.has_w ? e.w : it.len;
+      std::string_view f = take(w, false);
+      fmt_detail::read_text_field(f, w, it.len, *it.t);
+      return 0;
     }
+    if (!is_number(e.op)) return IOSTAT_FORMAT;  // Z is an output edit here
+    return number(e, k, take(e.w, true));
+  }
+
+  static bool is_number(Edit::Op op) {
+    return op == Edit::I || op == Edit::F || op == Edit::E || op == Edit::D;
+  }
+
+  // Item k from the text of its field under the numeric edit e.
+  int number(const Edit& e, size_t k, std::string_view f) {
+    const bool real = e.op != Edit::I;
+    if (reals && k >= items.size())
+      return real && read_double(f, e.d, reals[k - items.size()]) ? 0 : IOSTAT_FORMAT;
     const InItem& it = items[k];
-    switch (e.op) {
-      case Edit::A: {
-        if (it.kind != InItem::Text) return IOSTAT_FORMAT;
-        int w = e.has_w ? e.w : it.len;
-        std::string_view f = take(w, false);
-        fmt_detail::read_text_field(f, w, it.len, *it.t);
-        return 0;
-      }
-      case Edit::I: {
-        if (it.kind != InItem::Int) return IOSTAT_FORMAT;
-        long long v = 0;
-        if (!fmt_detail::read_int_field(take(e.w, true), v)) return IOSTAT_FORMAT;
-        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
-          return IOSTAT_FORMAT;
-        }
-        *it.i = int(v);
-        return 0;
-      }
-      case Edit::F:
-      case Edit::E:
-      case Edit::D: {
-        std::string_view f = take(e.w, true);
-        if (it.kind == InItem::Real) {
-          return fmt_detail::read_real_field(f, e.d, *it.r) ? 0 : IOSTAT_FORMAT;
-        }
-        if (it.kind == InItem::Real4) {
-          return fmt_detail::read_real4_field(f, e.d, *it.f) ? 0 : IOSTAT_FORMAT;
-        }
+    if (!real) {
+      long long v = 0;
+      if (it.kind != InItem::Int || !fmt_detail::read_int_field(f, v) ||
+          v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
         return IOSTAT_FORMAT;
-      }
-      default:  // Z is an output edit here
-        return IOSTAT_FORMAT;
+      *it.i = int(v);
+      return 0;
     }
+    if (it.kind == InItem::Real) return read_double(f, e.d, *it.r) ? 0 : IOSTAT_FORMAT;
+    if (it.kind == InItem::Real4)
+      return fmt_detail::read_real4_field(f, e.d, *it.f) ? 0 : IOSTAT_FORMAT;
+    return IOSTAT_FORMAT;
+  }
+
+  // read_real_field, the common field of counts taken here without a call.
+  static bool read_double(std::string_view f, int d, double& v) {
+    return fmt_detail::read_count_field(f.data(), int(f.size()), d, v) ||
+           fmt_detail::read_real_field_not_count(f, d, v);
   }
 };
 
