@@ -12,8 +12,18 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/cleanup.h"
+
 namespace rt {
 namespace {
+
+// A thread started here never takes a stop signal: the signal goes to the main thread, which
+// holds it while an output is put in place, and so is never taken in the middle of that.
+template <class F>
+std::thread helper_thread(F&& body) {
+  StopSignalsHeld held;  // the new thread starts with the creator's mask, the signals held
+  return std::thread(std::forward<F>(body));
+}
 
 // The pool: workers wait for a generation number to change, then take blocks from a shared
 // counter until none is left. The caller takes blocks too, then waits for the workers still
@@ -68,7 +78,7 @@ class Pool {
   void start_workers(int count) {
     while (static_cast<int>(workers_.size()) < count) {
       const int index = static_cast<int>(workers_.size());
-      workers_.emplace_back([this, index] { loop(index); });
+      workers_.push_back(helper_thread([this, index] { loop(index); }));
     }
   }
 
@@ -171,7 +181,7 @@ void Beside::start(std::function<void()> task) {
     }
     return;
   }
-  if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+  if (!thread_.joinable()) thread_ = helper_thread([this] { loop(); });
   {
     std::lock_guard<std::mutex> lock(mutex_);
     task_ = std::move(task);

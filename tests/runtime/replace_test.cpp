@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "runtime/cleanup.h"
+#include "runtime/threads.h"
 
 namespace fs = std::filesystem;
 
@@ -91,6 +92,23 @@ TEST(StopMessage, NamesTheOutputsAlreadyReplaced) {
          ::raise(SIGTERM);
        },
        "", "les fichiers de resultats de l'etape gardent leur contenu precedent\n"},
+      // Sent to the process while other threads run: held all the same, whichever thread
+      // the system would hand it to.
+      {[] {
+         rt::remove_temporaries_on_stop_signals();
+         rt::set_thread_count(3);
+         rt::for_each_block(3, [](int) {});
+         rt::Beside beside;
+         beside.start([] {});
+         beside.wait();
+         rt::PlacingOutputs placing;
+         rt::note_replaced("first.fac");
+         ::kill(::getpid(), SIGTERM);
+         ::usleep(100000);
+         rt::note_replaced("second.fac");
+       },
+       "deja remplace par son nouveau contenu: second.fac\n",
+       "les autres fichiers de resultats de l'etape gardent leur contenu precedent\n"},
   };
   for (const Case& c : cases) {
     std::string err;
