@@ -92,12 +92,12 @@ TEST(StopMessage, NamesTheOutputsAlreadyReplaced) {
          ::raise(SIGTERM);
        },
        "", "les fichiers de resultats de l'etape gardent leur contenu precedent\n"},
-      // Sent to the process while other threads run: held all the same, whichever thread
-      // the system would hand it to.
+      // Sent to the process while a helper thread runs (started here: a forked child has no
+      // thread of its parent's pool): held all the same, whichever thread the system would
+      // hand it to.
       {[] {
          rt::remove_temporaries_on_stop_signals();
          rt::set_thread_count(3);
-         rt::for_each_block(3, [](int) {});
          rt::Beside beside;
          beside.start([] {});
          beside.wait();
