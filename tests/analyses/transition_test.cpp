@@ -51,7 +51,7 @@ TEST(TransitionSums, SameBitsAsAPlainLoopOnEveryPathAndThreadCount) {
       }
     for (const int lanes : {2, 4, 8}) {
       if (lanes == 8 && !__builtin_cpu_supports("avx512f")) continue;
-      if (lanes == 4 && !__builtin_cpu_supports("avx2")) continue;
+      if (lanes == 4 && !(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))) continue;
       const factorial::TransitionSums sums(G.data(), sh.cols, sh.nf, lanes);
       for (const int threads : {1, 2, 3, 16}) {
         SCOPED_TRACE(testing::Message() << sh.rows << "x" << sh.cols << " nf " << sh.nf

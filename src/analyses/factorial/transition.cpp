@@ -29,16 +29,17 @@ struct Terms {
   }
 };
 
-// Tiles of axes: four registers wide, then one, then the axes left one at a time. Each
-// column's part of a tile lies at tile + j * width, so that a row's pass over its terms reads
-// the tile in storage order.
+// Tiles of axes: four registers wide, then one, then the axes left (fewer than a register
+// holds) in one register whose other lanes are 0. Each column's part of a tile lies at
+// tile + j * width, so that a row's pass over its terms reads the tile in storage order.
+// f(a0, width, axes) is called for each tile: axes of its width lanes are axes a0, a0 + 1 ...
 template <class F>
 void for_each_tile(std::size_t nf, int lanes, F&& f) {
   const auto n = static_cast<std::size_t>(lanes);
   std::size_t a0 = 0;
-  for (; a0 + 4 * n <= nf; a0 += 4 * n) f(a0, 4 * n);
-  for (; a0 + n <= nf; a0 += n) f(a0, n);
-  for (; a0 < nf; ++a0) f(a0, std::size_t{1});
+  for (; a0 + 4 * n <= nf; a0 += 4 * n) f(a0, 4 * n, 4 * n);
+  for (; a0 + n <= nf; a0 += n) f(a0, n, n);
+  if (a0 < nf) f(a0, n, nf - a0);
 }
 
 // Columns of a tile that the rows of a block take together: their part of the tile stays in
@@ -84,26 +85,24 @@ template <class V>
       from[r * (chunks + 1) + c] = k;
     }
   }
-  for_each_tile(nf, lanes_of<V>, [&](std::size_t a0, std::size_t width) {
-    if (width == 1) {
+  // The sums of a tile of fewer axes than its lanes, a row's register after the other.
+  std::vector<double> part;
+  for_each_tile(nf, lanes_of<V>, [&](std::size_t a0, std::size_t width, std::size_t axes) {
+    const bool whole = axes == width;
+    if (!whole) part.assign(rows * width, 0.0);
+    for (std::size_t c = 0; c < chunks; ++c)
       for (std::size_t r = 0; r < rows; ++r) {
         const Terms& t = terms[r];
-        double s = 0.0;
-        for (std::size_t k = 0; k < t.count; ++k) s += g[t.col[k]] * t.value[k];
-        F[r * nf + a0] = s;
+        const std::size_t k0 = from[r * (chunks + 1) + c], k1 = from[r * (chunks + 1) + c + 1];
+        double* f = whole ? F + r * nf + a0 : part.data() + r * width;
+        if (width == static_cast<std::size_t>(lanes_of<V>))
+          tile<V, 1>(t.col.data(), t.value.data(), k0, k1, g, f, c == 0);
+        else
+          tile<V, 4>(t.col.data(), t.value.data(), k0, k1, g, f, c == 0);
       }
-    } else {
-      for (std::size_t c = 0; c < chunks; ++c)
-        for (std::size_t r = 0; r < rows; ++r) {
-          const Terms& t = terms[r];
-          const std::size_t k0 = from[r * (chunks + 1) + c], k1 = from[r * (chunks + 1) + c + 1];
-          double* f = F + r * nf + a0;
-          if (width == static_cast<std::size_t>(lanes_of<V>))
-            tile<V, 1>(t.col.data(), t.value.data(), k0, k1, g, f, c == 0);
-          else
-            tile<V, 4>(t.col.data(), t.value.data(), k0, k1, g, f, c == 0);
-        }
-    }
+    if (!whole)
+      for (std::size_t r = 0; r < rows; ++r)
+        std::copy(part.data() + r * width, part.data() + r * width + axes, F + r * nf + a0);
     g += cols * width;
   });
 }
@@ -131,11 +130,13 @@ constexpr double kThreadsFrom = 4.0e6;  // products from which threads share the
 }  // namespace
 
 TransitionSums::TransitionSums(const double* G, std::size_t cols, std::size_t nf, int lanes)
-    : cols_(cols), nf_(nf), lanes_(lanes == 0 ? machine_lanes() : lanes), tiles_(cols * nf) {
+    : cols_(cols), nf_(nf), lanes_(lanes == 0 ? machine_lanes() : lanes) {
+  const auto n = static_cast<std::size_t>(lanes_);
+  tiles_.assign(cols * ((nf + n - 1) / n) * n, 0.0);
   double* to = tiles_.data();
-  for_each_tile(nf, lanes_, [&](std::size_t a0, std::size_t width) {
+  for_each_tile(nf, lanes_, [&](std::size_t a0, std::size_t width, std::size_t axes) {
     for (std::size_t j = 0; j < cols; ++j, to += width)
-      std::copy(G + j * nf + a0, G + j * nf + a0 + width, to);
+      std::copy(G + j * nf + a0, G + j * nf + a0 + axes, to);
   });
 }
 

@@ -23,7 +23,7 @@ class TransitionSums {
  private:
   std::size_t cols_, nf_;
   int lanes_;
-  std::vector<double> tiles_;  // for each tile of axes, its part of every column's G
+  std::vector<double> tiles_;  // for each tile of axes, its part of every column's G (0 past nf)
 };
 
 }  // namespace factorial
