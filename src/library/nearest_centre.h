@@ -70,7 +70,8 @@ struct ClassSums {
 };
 
 // The distances of centre_distances and, in the same pass over the elements [e0, e1), the
-// square distances of own_centre_distances (without the weighted sums) into d2[e - e0].
+// square distances of own_centre_distances to the centres of their classes (centre by class,
+// cls[e] from 1 to `classes`), without the weighted sums, into d2[e - e0].
 void centre_and_own_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
                               std::size_t e1, double* D, const double* bound,
                               const double* centre, int classes, const int* cls, double* d2);
