@@ -595,8 +595,9 @@ double insert_nearer(double* d, int* e, int n, double Dy, int y) {
 }
 
 // Lists of the nearest elements, one a class, `stride` apart, len[k] long, each with its bound
-// (its last distance): the elements y0 + y of a chunk of n whose distance D[k * n + y] is at or
-// below a class's bound go in, in element order. Classes with skip[k] set are left alone.
+// (at most its last distance, which it follows once lower): the elements y0 + y of a chunk of
+// n whose distance D[k * n + y] is at or below a class's bound go in, in element order.
+// Classes with skip[k] set are left alone.
 void keep_nearest(const double* D, size_t n, size_t y0, int NCL, const int* skip,
                   const int* len, double* d, int* e, size_t stride, double* bound) {
   for (int k = 0; k < NCL; ++k) {
