@@ -627,7 +627,8 @@ void keep_nearest(const double* D, size_t n, size_t y0, int NCL, const int* skip
 // pass over the whole table would choose it, when every other element is known to be farther
 // than the kernel's last: an element that did not stay among the candidates has a key at or
 // above T (the last candidate's once `width` are kept, or the bound the keys start within,
-// whichever is lower); its distance is then at least
+// whichever is lower, and no more than a key that overflowed is known to be); its distance is
+// then at least
 //   (T / (1 + g) + (U - G) p M) (1 - g),
 // p its weight (taken at the lightest or the heaviest element, as it lowers the bound), M the
 // class's mass, g a bound of the relative rounding of a distance of NJ non-negative terms made
@@ -703,12 +704,17 @@ bool candidates_suffice(const Run& r, int t, const Rebuild& w, int k, double las
       !(w.pmin >= small && w.pmax <= big))
     return false;
   // Elements were left out when their keys were above the start bound, or at or above the
-  // last candidate's once the list was full. With neither, none was but those whose distance
-  // is not a number.
+  // last candidate's once the list was full (even an infinite one: keys that overflowed push
+  // each other out). With neither, none was but those whose distance is not a number.
   const bool full = w.ce[at(k) * at(w.width) + at(w.width - 1)] != 0;
+  if (!full && w.seed[at(k)] == BIG) return true;
   const double last_key = full ? w.cd[at(k) * at(w.width) + at(w.width - 1)] : BIG;
-  const double T = std::min(w.seed[at(k)], last_key);
-  if (T == BIG) return true;
+  // A key that overflowed on the way, in its sum or a product, is infinite however small its
+  // value: such a key is only known to be at least the largest number times the element's
+  // weight and the class's mass, where either is below 1.
+  const double overflowed = std::numeric_limits<double>::max() * std::min(w.pmin, 1.0) *
+                            std::min(M, 1.0) * (1.0 - 0x1p-50);
+  const double T = std::min({w.seed[at(k)], last_key, overflowed});
   if (!(T >= tiny && T <= std::numeric_limits<double>::max())) return false;
   // Twice the bound of the rounding, the bound's own roundings with it.
   const double g = (r.NJ + 8) * 0x1p-52, u = 0x1p-53;
