@@ -83,6 +83,17 @@ void BM_AssignWithSums(benchmark::State& state) {
   terms(state, kCentres);
 }
 
+// Each centre's bound: the distance of its 5th nearest element, as a kernel of 5 has.
+std::vector<double> kernel_bounds(const Table& T) {
+  std::vector<double> bound(kCentres), d(kRows);
+  for (int k = 0; k < kCentres; ++k) {
+    for (std::size_t e = 0; e < kRows; ++e) d[e] = library::centre_distance(T.t, T.c, e, k);
+    std::nth_element(d.begin(), d.begin() + 4, d.end());
+    bound[static_cast<std::size_t>(k)] = d[4];
+  }
+  return bound;
+}
+
 // The distances a chunk at a time, as the kernels are rebuilt; bounded or not.
 void BM_Distances(benchmark::State& state) {
   const Table& T = table();
@@ -90,13 +101,7 @@ void BM_Distances(benchmark::State& state) {
   const bool bounded = state.range(1) != 0;
   constexpr std::size_t chunk = 4096;
   std::vector<double> D(kCentres * chunk);
-  // Each centre's bound: the distance of its 5th nearest element, as a kernel of 5 has.
-  std::vector<double> bound(kCentres), d(kRows);
-  for (int k = 0; k < kCentres; ++k) {
-    for (std::size_t e = 0; e < kRows; ++e) d[e] = library::centre_distance(T.t, T.c, e, k);
-    std::nth_element(d.begin(), d.begin() + 4, d.end());
-    bound[static_cast<std::size_t>(k)] = d[4];
-  }
+  const std::vector<double> bound = kernel_bounds(T);
   for (auto _ : state) {
     for (std::size_t y0 = 0; y0 < kRows; y0 += chunk) {
       library::centre_distances(T.t, T.c, y0, std::min(kRows, y0 + chunk), D.data(),
@@ -128,12 +133,7 @@ void BM_DistancesAndOwn(benchmark::State& state) {
   rt::set_thread_count(static_cast<int>(state.range(0)));
   constexpr std::size_t chunk = 4096;
   std::vector<double> D(kCentres * chunk), d2(chunk);
-  std::vector<double> bound(kCentres), d(kRows);
-  for (int k = 0; k < kCentres; ++k) {
-    for (std::size_t e = 0; e < kRows; ++e) d[e] = library::centre_distance(T.t, T.c, e, k);
-    std::nth_element(d.begin(), d.begin() + 4, d.end());
-    bound[static_cast<std::size_t>(k)] = d[4];
-  }
+  const std::vector<double> bound = kernel_bounds(T);
   for (auto _ : state) {
     for (std::size_t y0 = 0; y0 < kRows; y0 += chunk) {
       library::centre_and_own_distances(T.t, T.c, y0, std::min(kRows, y0 + chunk), D.data(),

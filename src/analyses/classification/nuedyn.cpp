@@ -92,6 +92,9 @@ struct Run {
   explicit Run(Frame& frame) : f(frame) {}
   bool narrow() const { return f.rs.unites.LARGIM == 80; }
   double& at2(std::vector<double>& t, int k, int it) { return t[at(it) * at(NCL) + at(k)]; }
+  double at2(const std::vector<double>& t, int k, int it) const {
+    return t[at(it) * at(NCL) + at(k)];
+  }
   const double* row(int i) const { return x.data() + at(i) * at(NJ); }
   // Element i's first value; its value j is by_j * j further on. During the reallocations
   // the table is held by blocks (xblock elements), the distance passes' layout.
@@ -678,7 +681,7 @@ void variance_guesses(const Run& r, int t, Rebuild& w) {
   const int NCL = r.NCL, NJ = r.NJ;
   if (w.pmin == w.pmax) {
     for (int k = 0; k < NCL; ++k)
-      w.guess[at(k)] = t > 0 ? r.U[at(t - 1) * at(NCL) + at(k)] : r.V[at(t) * at(NCL) + at(k)];
+      w.guess[at(k)] = t > 0 ? r.at2(r.U, k, t - 1) : r.at2(r.V, k, t);
   } else {
     std::vector<double> q(at(NCL), 0.0);
     for (int i = 0; i < r.NI; ++i) q[at(r.cls[at(i)] - 1)] += r.Q[at(i)];
@@ -697,7 +700,7 @@ void variance_guesses(const Run& r, int t, Rebuild& w) {
 // last distance, `last` (see Rebuild).
 bool candidates_suffice(const Run& r, int t, const Rebuild& w, int k, double last) {
   const double big = 0x1p100, small = 0x1p-100, tiny = 0x1p-900;
-  const double G = w.guess[at(k)], U = r.U[at(t) * at(r.NCL) + at(k)], M = r.cm[at(k)];
+  const double G = w.guess[at(k)], U = r.at2(r.U, k, t), M = r.cm[at(k)];
   const bool finite = G >= 0.0 && G <= std::numeric_limits<double>::max() && U >= 0.0 &&
                       U <= std::numeric_limits<double>::max();
   if (!w.metric_at_or_above_0 || !finite || !(M >= small && M <= big) ||
