@@ -1,8 +1,9 @@
 // The nearest-centre passes of the dynamic clouds on 1,000,000 elements of 10 values held by
 // blocks, as the partitioning holds them, 10 centres, on THREADS threads: the assignment with
 // the classes' sums, the distances to every centre (all of them, or with the kernel bounds
-// that let most sums stop early) and the distances to the elements' own centres. A term is a
-// subtraction, a product and an addition: "terms/s" counts the terms of full distances.
+// that let most sums stop early), the distances to the elements' own centres, and both of the
+// last in one pass. A term is a subtraction, a product and an addition: "terms/s" counts the
+// terms of full distances.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -82,6 +83,17 @@ void BM_AssignWithSums(benchmark::State& state) {
   terms(state, kCentres);
 }
 
+// Each centre's bound: the distance of its 5th nearest element, as a kernel of 5 has.
+std::vector<double> kernel_bounds(const Table& T) {
+  std::vector<double> bound(kCentres), d(kRows);
+  for (int k = 0; k < kCentres; ++k) {
+    for (std::size_t e = 0; e < kRows; ++e) d[e] = library::centre_distance(T.t, T.c, e, k);
+    std::nth_element(d.begin(), d.begin() + 4, d.end());
+    bound[static_cast<std::size_t>(k)] = d[4];
+  }
+  return bound;
+}
+
 // The distances a chunk at a time, as the kernels are rebuilt; bounded or not.
 void BM_Distances(benchmark::State& state) {
   const Table& T = table();
@@ -89,13 +101,7 @@ void BM_Distances(benchmark::State& state) {
   const bool bounded = state.range(1) != 0;
   constexpr std::size_t chunk = 4096;
   std::vector<double> D(kCentres * chunk);
-  // Each centre's bound: the distance of its 5th nearest element, as a kernel of 5 has.
-  std::vector<double> bound(kCentres), d(kRows);
-  for (int k = 0; k < kCentres; ++k) {
-    for (std::size_t e = 0; e < kRows; ++e) d[e] = library::centre_distance(T.t, T.c, e, k);
-    std::nth_element(d.begin(), d.begin() + 4, d.end());
-    bound[static_cast<std::size_t>(k)] = d[4];
-  }
+  const std::vector<double> bound = kernel_bounds(T);
   for (auto _ : state) {
     for (std::size_t y0 = 0; y0 < kRows; y0 += chunk) {
       library::centre_distances(T.t, T.c, y0, std::min(kRows, y0 + chunk), D.data(),
@@ -119,6 +125,26 @@ void BM_OwnDistances(benchmark::State& state) {
   terms(state, 1);
 }
 
+// The distances to every centre with bounds, and in the same pass each element's to its own
+// centre, a chunk at a time, as the kernels are rebuilt with the class variances made on the
+// way: "terms/s" counts the terms of both.
+void BM_DistancesAndOwn(benchmark::State& state) {
+  const Table& T = table();
+  rt::set_thread_count(static_cast<int>(state.range(0)));
+  constexpr std::size_t chunk = 4096;
+  std::vector<double> D(kCentres * chunk), d2(chunk);
+  const std::vector<double> bound = kernel_bounds(T);
+  for (auto _ : state) {
+    for (std::size_t y0 = 0; y0 < kRows; y0 += chunk) {
+      library::centre_and_own_distances(T.t, T.c, y0, std::min(kRows, y0 + chunk), D.data(),
+                                        bound.data(), T.centre.data(), kCentres, T.cls.data(),
+                                        d2.data());
+      benchmark::DoNotOptimize(D.data());
+    }
+  }
+  terms(state, kCentres + 1);
+}
+
 }  // namespace
 
 BENCHMARK(BM_AssignWithSums)->ArgNames({"threads"})->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -129,3 +155,4 @@ BENCHMARK(BM_Distances)
     ->Args({2, 1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OwnDistances)->ArgNames({"threads"})->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistancesAndOwn)->ArgNames({"threads"})->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

@@ -188,18 +188,117 @@ bool metric_at_or_above_0(const ElementTable& t) {
   return true;
 }
 
+// The centres of the classes, for the distances of elements to their own class's centre:
+// with 8 lanes and at most 16 classes, column j of the centres class by class, 16 wide, from
+// which a lane's centre value is picked in registers; otherwise the centres are read value by
+// value.
+struct OwnCentres {
+  const double* centre = nullptr;
+  int classes = 0;
+  bool picked = false;
+  const double* by_column = nullptr;
+};
+
+template <class V>
+OwnCentres own_centres(const double* centre, int classes, std::size_t NJ,
+                       std::vector<double>& by_column) {
+  constexpr std::size_t L = sizeof(V) / sizeof(double);
+  OwnCentres o;
+  o.centre = centre;
+  o.classes = classes;
+  o.picked = L == 8 && classes >= 1 && classes <= 16;
+  if (o.picked) {
+    by_column.assign(NJ * 16, 0.0);
+    for (std::size_t j = 0; j < NJ; ++j)
+      for (int k = 0; k < classes; ++k)
+        by_column[j * 16 + static_cast<std::size_t>(k)] =
+            centre[static_cast<std::size_t>(k) * NJ + j];
+    o.by_column = by_column.data();
+  }
+  return o;
+}
+
+// The square distances of the n elements of a sub-block (its columns in cols, padded to
+// `padded`) to the centres of their own classes (cls[e], from 1), sum W_j (x_ej - c_j)^2 from
+// 0 in column order, into out[e]: EV vectors of elements at a time, each lane one element and
+// its class's centre; step() is called before each vector group.
+template <class V, int EV, class Step>
+__attribute__((always_inline)) inline void own_block(const ElementTable& t, const Columns& cols,
+                                                     std::size_t n, std::size_t padded,
+                                                     const OwnCentres& o, const int* cls,
+                                                     bool unit, double* out, Step&& step) {
+  constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
+  const std::size_t NJ = t.NJ;
+  constexpr bool pick_lanes = L == 8;
+  thread_local std::vector<long long> which;
+  if (o.picked) {
+    // Each lane's class; the padding's lanes take the first element's.
+    which.resize(padded);
+    for (std::size_t e = 0; e < padded; ++e) which[e] = cls[std::min(e, n - 1)] - 1;
+  }
+  for (std::size_t e = 0; e < padded; e += W) {
+    step();
+    V a[EV] = {};
+    const double* xj = cols.x + e;
+    if (o.picked) {
+      if constexpr (pick_lanes) {
+        Index8 ix[EV];
+        for (int v = 0; v < EV; ++v) std::memcpy(&ix[v], which.data() + e + v * L, sizeof(V));
+        const double* cj = o.by_column;
+        for (std::size_t j = 0; j < NJ; ++j, xj += cols.stride, cj += 16) {
+          const V low = load<V>(cj), high = load<V>(cj + 8);
+          const double wj = t.metric[j];
+          for (int v = 0; v < EV; ++v) {
+            const V c = __builtin_shuffle(low, high, ix[v]);
+            const V d = load<V>(xj + v * L) - c;
+            if (unit)
+              a[v] += d * d;
+            else
+              a[v] += wj * d * d;
+          }
+        }
+      }
+    } else {
+      const double* c[W];
+      for (std::size_t l = 0; l < W; ++l)
+        c[l] = o.centre + static_cast<std::size_t>(cls[std::min(e + l, n - 1)] - 1) * NJ;
+      for (std::size_t j = 0; j < NJ; ++j, xj += cols.stride) {
+        const double wj = t.metric[j];
+        for (int v = 0; v < EV; ++v) {
+          V cj;
+          for (std::size_t l = 0; l < L; ++l) cj[l] = c[v * L + l][j];
+          const V d = load<V>(xj + v * L) - cj;
+          if (unit)
+            a[v] += d * d;
+          else
+            a[v] += wj * d * d;
+        }
+      }
+    }
+    for (int v = 0; v < EV; ++v) store<V>(out + e + v * L, a[v]);
+  }
+}
+
 // The distances of the elements [e0, e1) (whole sub-blocks but for the table's end) to every
 // centre, D[k * stride + e - e0]: EV vectors of elements at a time, each lane one element.
 // With bounds (bound[k] for centre k, or null), the distances of a vector group that are all
-// above its centre's bound may be given as NaNs instead.
+// above its centre's bound may be given as NaNs instead. With own centres, each sub-block's
+// square distances to the centres of the elements' own classes (cls, from element e0 on) are
+// made first, into d2[e - e0], while the sub-block is in the first cache.
 template <class V, int EV>
 __attribute__((always_inline)) inline void distances(const ElementTable& t, const CentreSet& c,
                                                      std::size_t e0, std::size_t e1, double* D,
-                                                     std::size_t stride, const double* bound) {
+                                                     std::size_t stride, const double* bound,
+                                                     const double* own_centre = nullptr,
+                                                     int classes = 0, const int* cls = nullptr,
+                                                     double* d2 = nullptr) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
-  thread_local std::vector<double> xt, p, tail;
+  thread_local std::vector<double> xt, p, tail, out, by_column;
   const bool unit = unit_metric(t);
+  const bool own = own_centre != nullptr;
+  OwnCentres o;
+  if (own) o = own_centres<V>(own_centre, classes, t.NJ, by_column);
   // The sums are looked at a few times on the way, from half the columns on.
   const bool cut = bound != nullptr && t.NJ >= 4 && metric_at_or_above_0(t);
   const std::size_t first = std::max<std::size_t>(2, t.NJ / 2),
@@ -211,8 +310,15 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
-    Fetch fetch = next_rows(t, b0, n, e1, padded / W * static_cast<std::size_t>(c.count),
-                            reached);
+    Fetch fetch = next_rows(t, b0, n, e1,
+                            padded / W * static_cast<std::size_t>(c.count + (own ? 1 : 0)),
+                            own ? SIZE_MAX : reached);
+    if (own) {
+      out.resize(padded);
+      own_block<V, EV>(t, cols, n, padded, o, cls + (b0 - e0), unit, out.data(),
+                       [&] { fetch.step(); });
+      std::copy_n(out.begin(), n, d2 + (b0 - e0));
+    }
     std::size_t reach = 0;
     double* Db = D + (b0 - e0);
     for (std::size_t e = 0; e < padded; e += W) {
@@ -380,82 +486,26 @@ __attribute__((always_inline)) inline void nearest(const ElementTable& t, const 
   }
 }
 
-// The square distances of the elements [e0, e1) to the centres of their own classes,
-// sum W_j (x_ej - c_j)^2 from 0 in column order, into d2[e - e0]: EV vectors of elements at a
-// time, each lane one element and its class's centre. With 8 lanes and at most 16 classes, a
-// lane's centre value is picked from two registers holding the column for every class;
-// otherwise it is read value by value.
+// The square distances of the elements [e0, e1) to the centres of their own classes into
+// d2[e - e0] (own_block), a sub-block at a time. With `weighted`, p_e d2[e] is added into
+// weighted[cls[e] - 1] as the sub-blocks go.
 template <class V, int EV>
 __attribute__((always_inline)) inline void own_distances(const ElementTable& t,
                                                          const double* centre, int classes,
                                                          const int* cls, std::size_t e0,
                                                          std::size_t e1, double* d2,
                                                          double* weighted) {
-  constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
-  const std::size_t NJ = t.NJ, step = step_of(t);
+  constexpr std::size_t W = sizeof(V) / sizeof(double) * EV;
+  const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, out, by_column;
-  thread_local std::vector<long long> which;
   const bool unit = unit_metric(t);
-  constexpr bool pick_lanes = L == 8;
-  const bool picked = pick_lanes && classes >= 1 && classes <= 16;
-  if (picked) {
-    // Column j of the centres, class by class, 16 wide.
-    by_column.assign(NJ * 16, 0.0);
-    for (std::size_t j = 0; j < NJ; ++j)
-      for (int k = 0; k < classes; ++k)
-        by_column[j * 16 + static_cast<std::size_t>(k)] = centre[static_cast<std::size_t>(k) * NJ + j];
-  }
+  const OwnCentres o = own_centres<V>(centre, classes, t.NJ, by_column);
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
     Fetch fetch = next_rows(t, b0, n, e1, padded / W);
     out.resize(padded);
-    if (picked) {
-      // Each lane's class; the padding's lanes take the first element's.
-      which.resize(padded);
-      for (std::size_t e = 0; e < padded; ++e) which[e] = cls[b0 + std::min(e, n - 1)] - 1;
-    }
-    for (std::size_t e = 0; e < padded; e += W) {
-      fetch.step();
-      V a[EV] = {};
-      const double* xj = cols.x + e;
-      if (picked) {
-        if constexpr (pick_lanes) {
-          Index8 ix[EV];
-          for (int v = 0; v < EV; ++v) std::memcpy(&ix[v], which.data() + e + v * L, sizeof(V));
-          const double* cj = by_column.data();
-          for (std::size_t j = 0; j < NJ; ++j, xj += cols.stride, cj += 16) {
-            const V low = load<V>(cj), high = load<V>(cj + 8);
-            const double wj = t.metric[j];
-            for (int v = 0; v < EV; ++v) {
-              const V c = __builtin_shuffle(low, high, ix[v]);
-              const V d = load<V>(xj + v * L) - c;
-              if (unit)
-                a[v] += d * d;
-              else
-                a[v] += wj * d * d;
-            }
-          }
-        }
-      } else {
-        const double* c[W];
-        for (std::size_t l = 0; l < W; ++l)
-          c[l] = centre + static_cast<std::size_t>(cls[b0 + std::min(e + l, n - 1)] - 1) * NJ;
-        for (std::size_t j = 0; j < NJ; ++j, xj += cols.stride) {
-          const double wj = t.metric[j];
-          for (int v = 0; v < EV; ++v) {
-            V cj;
-            for (std::size_t l = 0; l < L; ++l) cj[l] = c[v * L + l][j];
-            const V d = load<V>(xj + v * L) - cj;
-            if (unit)
-              a[v] += d * d;
-            else
-              a[v] += wj * d * d;
-          }
-        }
-      }
-      for (int v = 0; v < EV; ++v) store<V>(out.data() + e + v * L, a[v]);
-    }
+    own_block<V, EV>(t, cols, n, padded, o, cls + b0, unit, out.data(), [&] { fetch.step(); });
     std::copy_n(out.begin(), n, d2 + (b0 - e0));
     if (weighted != nullptr)
       for (std::size_t e = 0; e < n; ++e)
@@ -522,19 +572,22 @@ std::size_t within_default(const double* d, std::size_t y, std::size_t n, double
   return first_within_from(d, y, n, bound);
 }
 
-__attribute__((target("avx512f"))) void distances_avx512(const ElementTable& t, const CentreSet& c,
-                                                         std::size_t e0, std::size_t e1, double* D,
-                                                         std::size_t stride, const double* bound) {
-  distances<V8, 4>(t, c, e0, e1, D, stride, bound);
+__attribute__((target("avx512f"))) void distances_avx512(
+    const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1, double* D,
+    std::size_t stride, const double* bound, const double* own_centre, int classes,
+    const int* cls, double* d2) {
+  distances<V8, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
 }
-__attribute__((target("avx2,fma"))) void distances_avx2(const ElementTable& t, const CentreSet& c,
-                                                    std::size_t e0, std::size_t e1, double* D,
-                                                    std::size_t stride, const double* bound) {
-  distances<V4, 4>(t, c, e0, e1, D, stride, bound);
+__attribute__((target("avx2,fma"))) void distances_avx2(
+    const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1, double* D,
+    std::size_t stride, const double* bound, const double* own_centre, int classes,
+    const int* cls, double* d2) {
+  distances<V4, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
 }
-void distances_default(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
-                       double* D, std::size_t stride, const double* bound) {
-  distances<V2, 4>(t, c, e0, e1, D, stride, bound);
+void distances_default(const ElementTable& t, const CentreSet& c, std::size_t e0,
+                       std::size_t e1, double* D, std::size_t stride, const double* bound,
+                       const double* own_centre, int classes, const int* cls, double* d2) {
+  distances<V2, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
 }
 
 __attribute__((target("avx512f"))) void nearest_avx512(const ElementTable& t, const CentreSet& c,
@@ -553,7 +606,8 @@ void nearest_default(const ElementTable& t, const CentreSet& c, std::size_t e0, 
 }
 
 using Distances = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t,
-                           double*, std::size_t, const double*);
+                           double*, std::size_t, const double*, const double*, int, const int*,
+                           double*);
 using Nearest = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t, int*,
                          const ClassSums*);
 using Within = std::size_t (*)(const double*, std::size_t, std::size_t, double);
@@ -651,7 +705,21 @@ void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
   const Distances run = kernels().distances;
   // Each thread's part is whole sub-blocks, written into D at their place.
   by_blocks(stride, std::max(step, kElementsPerBlock / step * step),
-            [&](std::size_t a, std::size_t b) { run(t, c, e0 + a, e0 + b, D + a, stride, bound); });
+            [&](std::size_t a, std::size_t b) {
+              run(t, c, e0 + a, e0 + b, D + a, stride, bound, nullptr, 0, nullptr, nullptr);
+            });
+}
+
+void centre_and_own_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
+                              std::size_t e1, double* D, const double* bound,
+                              const double* centre, int classes, const int* cls, double* d2) {
+  const std::size_t stride = e1 - e0, step = step_of(t);
+  const Distances run = kernels().distances;
+  by_blocks(stride, std::max(step, kElementsPerBlock / step * step),
+            [&](std::size_t a, std::size_t b) {
+              run(t, c, e0 + a, e0 + b, D + a, stride, bound, centre, classes, cls + e0 + a,
+                  d2 + a);
+            });
 }
 
 void own_centre_distances(const ElementTable& t, const double* centre, int classes,

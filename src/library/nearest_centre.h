@@ -69,6 +69,13 @@ struct ClassSums {
   int count = 0;
 };
 
+// The distances of centre_distances and, in the same pass over the elements [e0, e1), the
+// square distances of own_centre_distances to the centres of their classes (centre by class,
+// cls[e] from 1 to `classes`), without the weighted sums, into d2[e - e0].
+void centre_and_own_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
+                              std::size_t e1, double* D, const double* bound,
+                              const double* centre, int classes, const int* cls, double* d2);
+
 // The nearest centre of every element, numbered from 1: of the centres not skipped, the last
 // whose distance is at or below those before it; 0 when no distance is a number at or below
 // infinity. Into nearest[e]. With sums, every element of a centre is added into that class's

@@ -240,6 +240,25 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
         EXPECT_EQ(std::memcmp(got.data(), own_want.data(), k.n * sizeof(double)), 0);
         EXPECT_EQ(std::memcmp(weighted.data(), weighted_want.data(), weighted.size() * sizeof(double)), 0)
             << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block " << t->block;
+        // Made in one pass with the distances to every centre, bounded or not, from the
+        // start or from the second block: the bits of each kind made alone.
+        const double* bounded = bound.data();
+        for (const double* b : {static_cast<const double*>(nullptr), bounded})
+          for (size_t e0 : {size_t{0}, t->block == 0 ? k.n : t->block}) {
+            if (e0 >= k.n) continue;
+            const size_t m = k.n - e0;
+            std::vector<double> D(static_cast<size_t>(k.ncl) * m, 0.0), D_want = D;
+            library::centre_distances(*t, f.c, e0, k.n, D_want.data(), b);
+            std::fill(got.begin(), got.end(), -1.0);
+            library::centre_and_own_distances(*t, f.c, e0, k.n, D.data(), b, f.centre.data(),
+                                              k.ncl, cls.data(), got.data());
+            EXPECT_EQ(std::memcmp(D.data(), D_want.data(), D.size() * sizeof(double)), 0)
+                << k.n << " elements from " << e0 << ", " << lanes << " lanes, " << threads
+                << " threads, block " << t->block << (b ? ", bounded" : "");
+            EXPECT_EQ(std::memcmp(got.data(), own_want.data() + e0, m * sizeof(double)), 0)
+                << k.n << " elements from " << e0 << ", " << lanes << " lanes, " << threads
+                << " threads, block " << t->block << (b ? ", bounded" : "");
+          }
       }
       // By blocks, from the second block on.
       if (k.n > block) {

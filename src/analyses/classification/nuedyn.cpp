@@ -92,6 +92,9 @@ struct Run {
   explicit Run(Frame& frame) : f(frame) {}
   bool narrow() const { return f.rs.unites.LARGIM == 80; }
   double& at2(std::vector<double>& t, int k, int it) { return t[at(it) * at(NCL) + at(k)]; }
+  double at2(const std::vector<double>& t, int k, int it) const {
+    return t[at(it) * at(NCL) + at(k)];
+  }
   const double* row(int i) const { return x.data() + at(i) * at(NJ); }
   // Element i's first value; its value j is by_j * j further on. During the reallocations
   // the table is held by blocks (xblock elements), the distance passes' layout.
@@ -474,17 +477,14 @@ library::ElementTable elements(const Run& r) {
   return t;
 }
 
-// CDGVAR for the classes of the assignment, from the sums the assignment made (each class's
-// members in increasing element number, as CDGVAR takes them): the centres, then the
-// variances by a pass over the table in its order instead of one pass per class over its
-// members scattered through it.
-void class_centres(Run& r, const std::vector<double>& sums, int it) {
+// CDGVAR's centres for the classes of the assignment, from the sums the assignment made (each
+// class's members in increasing element number, as CDGVAR takes them).
+void class_centres(Run& r, const std::vector<double>& sums) {
   const int NJ = r.NJ, NCL = r.NCL;
   for (int k = 0; k < NCL; ++k)  // an empty class keeps its centre, as CDGVAR leaves it
     if (r.empty[at(k)] == 0)
       std::copy_n(sums.begin() + static_cast<std::ptrdiff_t>(at(k) * at(NJ)), NJ,
                   r.cc.begin() + static_cast<std::ptrdiff_t>(at(k) * at(NJ)));
-  std::vector<double> s(at(NCL), 0.0);
   for (int k = 0; k < NCL; ++k) {
     double* c = r.cc.data() + at(k) * at(NJ);
     const double M = r.cm[at(k)];
@@ -495,20 +495,16 @@ void class_centres(Run& r, const std::vector<double>& sums, int it) {
     }
     for (int j = 0; j < NJ; ++j) c[j] /= M;
   }
-  // Each element's square distance to its class's centre, a chunk of the table at a time,
-  // weighted and added in element order (a class of no mass takes a sum it does not use).
-  const library::ElementTable table = elements(r);
-  const size_t chunk = 4096 * at(std::max(4, 2 * rt::thread_count()));
-  std::vector<double> d2(std::min(chunk, at(r.NI)));
-  for (size_t i0 = 0; i0 < at(r.NI); i0 += chunk) {
-    library::ElementTable part = table;
-    part.x += i0 * at(NJ);
-    part.weight += i0;
-    part.count = std::min(chunk, at(r.NI) - i0);
-    library::own_centre_distances(part, r.cc.data(), NCL, r.cls.data() + i0, d2.data(),
-                                  s.data());
-  }
-  for (int k = 0; k < NCL; ++k) {
+}
+
+// CDGVAR's variances for the classes, U(k, it), from s[k]: the weighted square distances of the
+// members to their class's centre, added in element order. The variance is taken from the
+// deviations to the centre: the difference of the mean square norm and the centre's square
+// norm loses every digit of a column whose values lie far from 0 beside their spread (a
+// measurement table is not centred), and leaves a residue of either sign where the group has
+// no spread.
+void class_variances(Run& r, const std::vector<double>& s, int it) {
+  for (int k = 0; k < r.NCL; ++k) {
     if (r.empty[at(k)] != 0) continue;
     const double M = r.cm[at(k)];
     r.at2(r.U, k, it) = M > 0.0 ? s[at(k)] / M : 0.0;
@@ -586,6 +582,254 @@ struct Blocks {
   Blocks& operator=(const Blocks&) = delete;
 };
 
+// Inserts (Dy, y) into the n ascending distances d (elements e), before the entries it equals
+// (so that among equal distances the later element ranks first), the last pair dropping out;
+// Dy is at or below the last distance. Returns the new last distance.
+double insert_nearer(double* d, int* e, int n, double Dy, int y) {
+  int q = 0;
+  while (q < n && d[q] < Dy) ++q;
+  for (int m = n - 1; m > q; --m) {
+    d[m] = d[m - 1];
+    e[m] = e[m - 1];
+  }
+  d[q] = Dy;
+  e[q] = y;
+  return d[n - 1];
+}
+
+// Lists of the nearest elements, one a class, `stride` apart, len[k] long, each with its bound
+// (at most its last distance, which it follows once lower): the elements y0 + y of a chunk of
+// n whose distance D[k * n + y] is at or below a class's bound go in, in element order.
+// Classes with skip[k] set are left alone.
+void keep_nearest(const double* D, size_t n, size_t y0, int NCL, const int* skip,
+                  const int* len, double* d, int* e, size_t stride, double* bound) {
+  for (int k = 0; k < NCL; ++k) {
+    if (skip[k] != 0) continue;
+    const int NS = len[k];
+    double* dk = d + at(k) * stride;
+    int* ek = e + at(k) * stride;
+    const double* Dk = D + at(k) * n;
+    double B = bound[k];
+    // Most elements are farther than the list's last: skipped many at a time.
+    for (size_t y = library::first_within(Dk, 0, n, B); y < n;
+         y = library::first_within(Dk, y + 1, n, B))
+      B = std::min(B, insert_nearer(dk, ek, NS, Dk[y], static_cast<int>(y0 + y) + 1));
+    bound[k] = B;
+  }
+}
+
+// The kernels' rebuilding, for every class not empty: the NS elements nearest its centre by
+// the aggregation distance, the later of equal distances first, within the largest distance of
+// its present kernel.
+//
+// The distances need the class variance U, itself a sum over the whole table of the members'
+// distances to their centre; the two would be two passes over the table. They are one: while
+// the members' distances are added, each class keeps its `width` nearest elements by the
+// distance made with a guess G in place of U (the key), more than the kernel holds. Once U is
+// known, the candidates' distances are made exactly and the kernel chosen among them, as the
+// pass over the whole table would choose it, when every other element is known to be farther
+// than the kernel's last: an element that did not stay among the candidates has a key at or
+// above T (the last candidate's once `width` are kept, or the bound the keys start within,
+// whichever is lower, and no more than a key that overflowed is known to be); its distance is
+// then at least
+//   (T / (1 + g) + (U - G) p M) (1 - g),
+// p its weight (taken at the lightest or the heaviest element, as it lowers the bound), M the
+// class's mass, g a bound of the relative rounding of a distance of NJ non-negative terms made
+// in either way. Where that is not shown above the kernel's last distance (ties, an odd guess,
+// weights far apart, values near the ends of the range), the class takes the pass over the
+// whole table with U, as before. Either way the kernel holds the same elements and distances.
+struct Rebuild {
+  size_t chunk = 0;  // elements whose distances are made at a time
+  int width = 0;     // candidates a class keeps
+  double pmin = 0.0, pmax = 0.0;
+  bool metric_at_or_above_0 = true;
+  std::vector<double> D, d2, s, guess, seed, key_bound, bound, cd;
+  std::vector<int> ce, redo, lens, start;
+
+  explicit Rebuild(const Run& r) {
+    const int NI = r.NI, NCL = r.NCL;
+    // A chunk of whole blocks of the table, a few hundred KB a thread, scanned while in cache.
+    chunk = 4096 * std::max<size_t>(1, 16 / at(std::max(NCL, 1))) *
+            at(std::max(1, rt::thread_count()));
+    D.resize(at(NCL) * std::min(chunk, at(NI)));
+    d2.resize(std::min(chunk, at(NI)));
+    width = 2 * r.MAXK + 16;
+    cd.resize(at(NCL) * at(width));
+    ce.resize(at(NCL) * at(width));
+    lens.assign(at(NCL), width);
+    s.resize(at(NCL));
+    guess.resize(at(NCL));
+    seed.resize(at(NCL));
+    key_bound.resize(at(NCL));
+    bound.resize(at(NCL));
+    redo.resize(at(NCL));
+    start.resize(at(NCL));
+    pmin = pmax = r.p[0];
+    for (int i = 1; i < NI; ++i) {
+      pmin = std::min(pmin, r.p[at(i)]);
+      pmax = std::max(pmax, r.p[at(i)]);
+    }
+    for (double w : r.W) metric_at_or_above_0 = metric_at_or_above_0 && w >= 0.0;
+  }
+};
+
+// The guesses of the class variances for the keys: with equal weights any guess ranks the
+// elements as U does (it moves every key alike), so the last iteration's U, or the kernel's
+// variance at the first; with unequal weights, the mean square norm of the members less the
+// centre's square norm, near U but for rounding.
+void variance_guesses(const Run& r, int t, Rebuild& w) {
+  const int NCL = r.NCL, NJ = r.NJ;
+  if (w.pmin == w.pmax) {
+    for (int k = 0; k < NCL; ++k)
+      w.guess[at(k)] = t > 0 ? r.at2(r.U, k, t - 1) : r.at2(r.V, k, t);
+  } else {
+    std::vector<double> q(at(NCL), 0.0);
+    for (int i = 0; i < r.NI; ++i) q[at(r.cls[at(i)] - 1)] += r.Q[at(i)];
+    for (int k = 0; k < NCL; ++k) {
+      const double* c = r.cc.data() + at(k) * at(NJ);
+      double sc = 0.0;
+      for (int j = 0; j < NJ; ++j) sc += r.W[at(j)] * c[j] * c[j];
+      w.guess[at(k)] = q[at(k)] / r.cm[at(k)] - sc;
+    }
+  }
+  for (double& g : w.guess)
+    if (!(g >= 0.0 && g <= std::numeric_limits<double>::max())) g = 0.0;
+}
+
+// Whether every element that is not among class k's candidates is farther than the kernel's
+// last distance, `last` (see Rebuild).
+bool candidates_suffice(const Run& r, int t, const Rebuild& w, int k, double last) {
+  const double big = 0x1p100, small = 0x1p-100, tiny = 0x1p-900;
+  const double G = w.guess[at(k)], U = r.at2(r.U, k, t), M = r.cm[at(k)];
+  const bool finite = G >= 0.0 && G <= std::numeric_limits<double>::max() && U >= 0.0 &&
+                      U <= std::numeric_limits<double>::max();
+  if (!w.metric_at_or_above_0 || !finite || !(M >= small && M <= big) ||
+      !(w.pmin >= small && w.pmax <= big))
+    return false;
+  // Elements were left out when their keys were above the start bound, or at or above the
+  // last candidate's once the list was full (even an infinite one: keys that overflowed push
+  // each other out). With neither, none was but those whose distance is not a number.
+  const bool full = w.ce[at(k) * at(w.width) + at(w.width - 1)] != 0;
+  if (!full && w.seed[at(k)] == BIG) return true;
+  const double last_key = full ? w.cd[at(k) * at(w.width) + at(w.width - 1)] : BIG;
+  // A key that overflowed on the way, in its sum or a product, is infinite however small its
+  // value: such a key is only known to be at least the largest number times the element's
+  // weight and the class's mass, where either is below 1.
+  const double overflowed = std::numeric_limits<double>::max() * std::min(w.pmin, 1.0) *
+                            std::min(M, 1.0) * (1.0 - 0x1p-50);
+  const double T = std::min({w.seed[at(k)], last_key, overflowed});
+  if (!(T >= tiny && T <= std::numeric_limits<double>::max())) return false;
+  // Twice the bound of the rounding, the bound's own roundings with it.
+  const double g = (r.NJ + 8) * 0x1p-52, u = 0x1p-53;
+  const double diff = U - G;
+  const double shift =
+      diff >= 0.0 ? diff * w.pmin * M * (1.0 - g) : diff * w.pmax * M * (1.0 + g);
+  const double a = T * (1.0 - 2.0 * g);
+  const double low = (a + shift - 4.0 * u * (a + std::fabs(shift))) * (1.0 - 2.0 * g);
+  return low >= tiny && low <= std::numeric_limits<double>::max() && low > last;
+}
+
+// The rebuilding of the kernels at iteration t, with U(k, t) made on the way: the NS nearest
+// elements of each class not empty into nd and ne (MAXK a class), the bound with which each
+// list starts into w.bound; w.start is each kernel's first place.
+void rebuild_kernels(Run& r, int t, Rebuild& w, std::vector<double>& nd, std::vector<int>& ne) {
+  const int NI = r.NI, NCL = r.NCL, NJ = r.NJ, MAXK = r.MAXK;
+  const library::ElementTable table = elements(r);
+  size_t pos = 0;
+  for (int k = 0; k < NCL; ++k) {
+    w.start[at(k)] = static_cast<int>(pos);
+    pos += at(std::max(r.KS[at(k)], 0));
+  }
+  variance_guesses(r, t, w);
+  std::fill(w.cd.begin(), w.cd.end(), BIG);
+  std::fill(w.ce.begin(), w.ce.end(), 0);
+  std::fill(w.s.begin(), w.s.end(), 0.0);
+  library::CentreSet keys;
+  keys.centre = r.cc.data();
+  keys.offset = w.guess.data();
+  keys.scale = r.cm.data();
+  keys.skip = r.empty.data();
+  keys.count = NCL;
+  // After the first iteration, the candidates start within a little more than the largest key
+  // of the present kernel, as the kernels' lists start within its largest distance.
+  for (int k = 0; k < NCL; ++k) {
+    double seed = BIG;
+    if (t > 0 && r.empty[at(k)] == 0) {
+      seed = 0.0;
+      for (int m = w.start[at(k)]; m < w.start[at(k)] + r.KS[at(k)]; ++m)
+        if (r.kernel[at(m)] > 0)
+          seed = std::max(seed, library::centre_distance(table, keys, at(r.kernel[at(m)] - 1), k));
+      seed *= 1.0 + 0x1p-20;
+      if (!(seed <= std::numeric_limits<double>::max())) seed = BIG;
+    }
+    w.seed[at(k)] = w.key_bound[at(k)] = seed;
+  }
+  // The members' distances to their centres, added in element order, and the candidates, a
+  // chunk at a time: the chunk is read from memory once.
+  for (size_t y0 = 0; y0 < at(NI); y0 += w.chunk) {
+    const size_t y1 = std::min(at(NI), y0 + w.chunk), n = y1 - y0;
+    library::centre_and_own_distances(table, keys, y0, y1, w.D.data(), w.key_bound.data(),
+                                      r.cc.data(), NCL, r.cls.data(), w.d2.data());
+    for (size_t y = 0; y < n; ++y) w.s[at(r.cls[y0 + y] - 1)] += r.p[y0 + y] * w.d2[y];
+    keep_nearest(w.D.data(), n, y0, NCL, r.empty.data(), w.lens.data(), w.cd.data(),
+                 w.ce.data(), at(w.width), w.key_bound.data());
+  }
+  class_variances(r, w.s, t);
+  // Each kernel chosen among its class's candidates, in element order, by their distances.
+  bool again = false;
+  std::vector<int> cand;
+  for (int k = 0; k < NCL; ++k) {
+    w.redo[at(k)] = 1;
+    if (r.empty[at(k)] != 0) continue;
+    const int NS = r.KS[at(k)];
+    const double* centre = r.cc.data() + at(k) * at(NJ);
+    const double Uk = r.at2(r.U, k, t), Mk = r.cm[at(k)];
+    double B = BIG;
+    if (t > 0) {
+      B = 0.0;
+      for (int m = w.start[at(k)]; m < w.start[at(k)] + NS; ++m)
+        if (r.kernel[at(m)] > 0) B = std::max(B, DAGREG(r, centre, Uk, Mk, r.kernel[at(m)] - 1));
+    }
+    w.bound[at(k)] = B;
+    double* ndk = nd.data() + at(k) * at(MAXK);
+    int* nek = ne.data() + at(k) * at(MAXK);
+    std::fill_n(ndk, NS, B);
+    std::fill_n(nek, NS, 0);
+    const int* cek = w.ce.data() + at(k) * at(w.width);
+    cand.assign(cek, cek + w.width);
+    cand.erase(std::remove(cand.begin(), cand.end(), 0), cand.end());
+    std::sort(cand.begin(), cand.end());
+    for (int y : cand) {
+      const double Dy = DAGREG(r, centre, Uk, Mk, y - 1);
+      if (Dy <= B) B = insert_nearer(ndk, nek, NS, Dy, y);
+    }
+    w.redo[at(k)] = candidates_suffice(r, t, w, k, ndk[NS - 1]) ? 0 : 1;
+    again = again || w.redo[at(k)] != 0;
+  }
+  if (!again) return;
+  // The classes whose kernels the candidates could not show: every element's distance, with U.
+  for (int k = 0; k < NCL; ++k) {
+    if (w.redo[at(k)] == 0) continue;
+    std::fill_n(nd.data() + at(k) * at(MAXK), std::max(r.KS[at(k)], 0), w.bound[at(k)]);
+    std::fill_n(ne.data() + at(k) * at(MAXK), std::max(r.KS[at(k)], 0), 0);
+  }
+  std::vector<int> skip(at(NCL));
+  for (int k = 0; k < NCL; ++k) skip[at(k)] = w.redo[at(k)] == 0 || r.empty[at(k)] != 0;
+  library::CentreSet classes;
+  classes.centre = r.cc.data();
+  classes.offset = &r.at2(r.U, 0, t);
+  classes.scale = r.cm.data();
+  classes.skip = skip.data();
+  classes.count = NCL;
+  std::vector<double> bound(w.bound);
+  for (size_t y0 = 0; y0 < at(NI); y0 += w.chunk) {
+    const size_t y1 = std::min(at(NI), y0 + w.chunk);
+    library::centre_distances(table, classes, y0, y1, w.D.data(), bound.data());
+    keep_nearest(w.D.data(), y1 - y0, y0, NCL, skip.data(), r.KS.data(), nd.data(), ne.data(),
+                 at(MAXK), bound.data());
+  }
+}
+
 // PARTIT: the reallocations of one draw. Returns Next::Error after the message of an
 // element that no kernel can take.
 Next PARTIT(Run& r) {
@@ -596,11 +840,7 @@ Next PARTIT(Run& r) {
   std::vector<double> nd(at(NCL) * at(r.MAXK));
   std::vector<int> ne(at(NCL) * at(r.MAXK));
   const library::ElementTable table = elements(r);
-  // Distances to the class centres, a chunk of elements at a time (whole blocks of the table,
-  // a few hundred KB a thread), scanned while still in cache.
-  const size_t chunk = 4096 * std::max<size_t>(1, 16 / at(std::max(NCL, 1))) *
-                       at(std::max(1, rt::thread_count()));
-  std::vector<double> D(at(NCL) * std::min(chunk, at(NI)));
+  Rebuild rebuild(r);
   // Elements assigned at a time: enough blocks for the threads, few enough to stay in cache.
   const size_t assign_chunk = 4096 * at(std::max(4, 2 * rt::thread_count()));
   std::vector<double> sums(at(NCL) * at(NJ));
@@ -653,9 +893,7 @@ Next PARTIT(Run& r) {
       r.empty[at(k)] = r.csize[at(k)] == 0 ? 1 : 0;
       if (r.empty[at(k)] != 0) r.at2(r.U, k, t) = 0.0;
     }
-    class_centres(r, sums, t);
-    // Kernels rebuilt: for each class, the NS elements nearest its centre (the later of
-    // equal distances first), within the largest distance of its present kernel.
+    class_centres(r, sums);
     for (int k = 0; k < NCL; ++k) {
       if (r.empty[at(k)] == 0 && r.KS[at(k)] <= 0) {
         r.f.line("ERREUR dans subroutine partit");
@@ -664,55 +902,11 @@ Next PARTIT(Run& r) {
         throw rt::ProcessStop{1};
       }
     }
-    const library::CentreSet classes = centre_set(r.cc.data(), &r.at2(r.U, 0, t), r.cm.data());
-    std::vector<size_t> start(at(NCL));
-    std::vector<double> bound(at(NCL), BIG);
-    size_t pos = 0;
-    for (int k = 0; k < NCL; ++k) {
-      const int NS = r.KS[at(k)];
-      start[at(k)] = pos;
-      pos += at(std::max(NS, 0));
-      if (r.empty[at(k)] != 0) continue;
-      double& B = bound[at(k)];
-      if (t > 0) {
-        B = 0.0;
-        const double* centre = r.cc.data() + at(k) * at(NJ);
-        const double Uk = r.at2(r.U, k, t), Mk = r.cm[at(k)];
-        for (size_t m = start[at(k)]; m < pos; ++m)
-          if (r.kernel[m] > 0) B = std::max(B, DAGREG(r, centre, Uk, Mk, r.kernel[m] - 1));
-      }
-      std::fill(nd.begin() + static_cast<std::ptrdiff_t>(at(k) * at(r.MAXK)),
-                nd.begin() + static_cast<std::ptrdiff_t>(at(k) * at(r.MAXK) + at(NS)), B);
-      std::fill(ne.begin() + static_cast<std::ptrdiff_t>(at(k) * at(r.MAXK)),
-                ne.begin() + static_cast<std::ptrdiff_t>(at(k) * at(r.MAXK) + at(NS)), 0);
-    }
-    for (size_t y0 = 0; y0 < at(NI); y0 += chunk) {
-      const size_t y1 = std::min(at(NI), y0 + chunk), n = y1 - y0;
-      library::centre_distances(table, classes, y0, y1, D.data(), bound.data());
-      for (int k = 0; k < NCL; ++k) {
-        if (r.empty[at(k)] != 0) continue;
-        const int NS = r.KS[at(k)];
-        double* ndk = nd.data() + at(k) * at(r.MAXK);
-        int* nek = ne.data() + at(k) * at(r.MAXK);
-        const double* Dk = D.data() + at(k) * n;
-        double B = bound[at(k)];
-        // Most elements are farther than the kernel's last: skipped many at a time.
-        for (size_t y = library::first_within(Dk, 0, n, B); y < n;
-             y = library::first_within(Dk, y + 1, n, B)) {
-          const double Dy = Dk[y];
-          int q = 0;
-          while (q < NS && ndk[q] < Dy) ++q;
-          for (int m = NS - 1; m > q; --m) {
-            ndk[m] = ndk[m - 1];
-            nek[m] = nek[m - 1];
-          }
-          ndk[q] = Dy;
-          nek[q] = static_cast<int>(y0 + y) + 1;
-          B = ndk[NS - 1];
-        }
-        bound[at(k)] = B;
-      }
-    }
+    // The class variances U(k, t), and the kernels rebuilt: for each class, the NS elements
+    // nearest its centre (the later of equal distances first), within the largest distance of
+    // its present kernel.
+    rebuild_kernels(r, t, rebuild, nd, ne);
+    const std::vector<int>& start = rebuild.start;
     double C = 0.0;
     for (int k = 0; k < NCL; ++k) {
       const int NS = r.KS[at(k)];
