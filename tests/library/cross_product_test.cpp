@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -27,7 +28,8 @@ std::vector<double> values(size_t count, int every, bool signed_values, std::uin
   return v;
 }
 
-// The plain fold, a row at a time: each element takes w(r,k) x(r,j) in row order.
+// The plain fold, a row at a time: each element s takes its terms in row order, each as
+// s = fma(w(r,k), x(r,j), s), rounded once.
 void reference(std::vector<double>& S, size_t n, const library::RowBatch& b) {
   for (size_t r = 0; r < b.rows; ++r) {
     const double* x = b.x + r * b.stride;
@@ -35,11 +37,7 @@ void reference(std::vector<double>& S, size_t n, const library::RowBatch& b) {
       const double w = b.weight == library::RowWeight::DivideByFactor ? x[k] / b.factor[r]
                                                                        : b.factor[r] * x[k];
       if (w == 0.0) continue;
-      volatile double product = 0.0;  // no multiply-add fused into one rounding
-      for (size_t j = k; j < n; ++j) {
-        product = w * x[j];
-        S[k * n + j] += product;
-      }
+      for (size_t j = k; j < n; ++j) S[k * n + j] = std::fma(w, x[j], S[k * n + j]);
     }
   }
 }
@@ -47,7 +45,7 @@ void reference(std::vector<double>& S, size_t n, const library::RowBatch& b) {
 // The register widths of the machine's kernels: each must give the bits of the plain fold.
 std::vector<int> machine_widths() {
   std::vector<int> widths{2};
-  if (__builtin_cpu_supports("avx2")) widths.push_back(4);
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) widths.push_back(4);
   if (__builtin_cpu_supports("avx512f")) widths.push_back(8);
   return widths;
 }
