@@ -111,46 +111,50 @@ struct Block {
 template <class V>
 [[gnu::always_inline]] inline V splat(double a) {
   V v;
-  #pragma GCC unroll 8
+#pragma GCC unroll 16
   for (int i = 0; i < lanes_of<V>; ++i) v[i] = a;
   return v;
 }
 
 // The KT x W elements of S at C (column kk's at C + kk ldc) in registers: each takes the
-// terms of the tile's rows one after the other, s = fma(w(r,k), x(r,j), s).
+// terms of the tile's rows one after the other, s = fma(w(r,k), x(r,j), s). The loops over the
+// registers are unrolled whole, so that the sums stay in registers.
 template <class V, int KT, int JV>
 [[gnu::always_inline]] inline void tile(double* C, std::size_t ldc, const double* w,
                                         const std::size_t* at, std::size_t used,
                                         const double* x) {
   constexpr std::size_t L = sizeof(V) / sizeof(double);
   V acc[KT][JV];
-  #pragma GCC unroll 8
+#pragma GCC unroll 16
   for (int kk = 0; kk < KT; ++kk)
-    #pragma GCC unroll 8
+#pragma GCC unroll 16
     for (int v = 0; v < JV; ++v) acc[kk][v] = load<V>(C + kk * ldc + v * L);
   for (std::size_t u = 0; u < used; ++u, w += KT) {
     const double* xu = x + at[u];
     V xv[JV];
-    #pragma GCC unroll 8
+#pragma GCC unroll 16
     for (int v = 0; v < JV; ++v) xv[v] = load<V>(xu + v * L);
-    #pragma GCC unroll 8
+#pragma GCC unroll 16
     for (int kk = 0; kk < KT; ++kk) {
       const V wk = splat<V>(w[kk]);
-      #pragma GCC unroll 8
+#pragma GCC unroll 16
       for (int v = 0; v < JV; ++v) acc[kk][v] = fmadd(wk, xv[v], acc[kk][v]);
     }
   }
-  #pragma GCC unroll 8
+#pragma GCC unroll 16
   for (int kk = 0; kk < KT; ++kk)
-    #pragma GCC unroll 8
+#pragma GCC unroll 16
     for (int v = 0; v < JV; ++v) store<V>(C + kk * ldc + v * L, acc[kk][v]);
 }
 
 // One block, a tile of columns at a time over the block's chunks, so that the tile's weights
 // stay in the first-level cache. A chunk wholly below the diagonal is added to in place; one
 // across the diagonal or past the order goes through a copy, of which only the elements of the
-// lower triangle go back.
-template <class V, int KT, int JV>
+// lower triangle go back. Tile is tile<V, KT, JV> built for the instruction set, a call of its
+// own so that the block's loops keep none of the registers its sums need.
+using TileFn = void (*)(double*, std::size_t, const double*, const std::size_t*, std::size_t,
+                        const double*);
+template <class V, int KT, int JV, TileFn Tile>
 [[gnu::always_inline]] inline void fold_block(double* S, const DenseBatch& d, const Block& blk) {
   constexpr std::size_t W = JV * sizeof(V) / sizeof(double);
   const std::size_t n = d.n;
@@ -165,7 +169,7 @@ template <class V, int KT, int JV>
       if (j1 <= k0) continue;  // above the diagonal
       const double* x = d.x.data() + c * d.rows * W;
       if (j0 + 1 >= k0 + KT && j1 - j0 == W && k1 - k0 == KT) {
-        tile<V, KT, JV>(S + k0 * n + j0, n, w, at, used, x);
+        Tile(S + k0 * n + j0, n, w, at, used, x);
         continue;
       }
       double part[KT * W];
@@ -175,7 +179,7 @@ template <class V, int KT, int JV>
       for (std::size_t kk = 0; kk < KT; ++kk)
         for (std::size_t i = 0; i < W; ++i)
           part[kk * W + i] = kept(kk, i) ? S[(k0 + kk) * n + j0 + i] : 0.0;
-      tile<V, KT, JV>(part, W, w, at, used, x);
+      Tile(part, W, w, at, used, x);
       for (std::size_t kk = 0; kk < KT; ++kk)
         for (std::size_t i = 0; i < W; ++i)
           if (kept(kk, i)) S[(k0 + kk) * n + j0 + i] = part[kk * W + i];
@@ -208,18 +212,36 @@ Kernel kernel_of(FoldBlock fold) {
           static_cast<std::size_t>(T::KT)};
 }
 
+[[gnu::noinline]] __attribute__((target("avx512f"))) void tile_avx512(
+    double* C, std::size_t ldc, const double* w, const std::size_t* at, std::size_t used,
+    const double* x) {
+  tile<Tile512::V, Tile512::KT, Tile512::JV>(C, ldc, w, at, used, x);
+}
+
 __attribute__((target("avx512f"))) void fold_block_avx512(double* S, const DenseBatch& d,
                                                            const Block& blk) {
-  fold_block<Tile512::V, Tile512::KT, Tile512::JV>(S, d, blk);
+  fold_block<Tile512::V, Tile512::KT, Tile512::JV, tile_avx512>(S, d, blk);
+}
+
+[[gnu::noinline]] __attribute__((target("avx2,fma"))) void tile_avx2(
+    double* C, std::size_t ldc, const double* w, const std::size_t* at, std::size_t used,
+    const double* x) {
+  tile<Tile256::V, Tile256::KT, Tile256::JV>(C, ldc, w, at, used, x);
 }
 
 __attribute__((target("avx2,fma"))) void fold_block_avx2(double* S, const DenseBatch& d,
                                                      const Block& blk) {
-  fold_block<Tile256::V, Tile256::KT, Tile256::JV>(S, d, blk);
+  fold_block<Tile256::V, Tile256::KT, Tile256::JV, tile_avx2>(S, d, blk);
+}
+
+[[gnu::noinline]] void tile_default(
+    double* C, std::size_t ldc, const double* w, const std::size_t* at, std::size_t used,
+    const double* x) {
+  tile<Tile128::V, Tile128::KT, Tile128::JV>(C, ldc, w, at, used, x);
 }
 
 void fold_block_default(double* S, const DenseBatch& d, const Block& blk) {
-  fold_block<Tile128::V, Tile128::KT, Tile128::JV>(S, d, blk);
+  fold_block<Tile128::V, Tile128::KT, Tile128::JV, tile_default>(S, d, blk);
 }
 
 Kernel kernel_for(int lanes) {
