@@ -118,8 +118,10 @@ template <class V>
 
 // The KT x W elements of S at C (column kk's at C + kk ldc) in registers: each takes the
 // terms of the tile's rows one after the other, s = fma(w(r,k), x(r,j), s). The loops over the
-// registers are unrolled whole, so that the sums stay in registers.
-template <class V, int KT, int JV>
+// registers are unrolled whole, so that the sums stay in registers. With Every, the tile's rows
+// are all the batch's rows, one after the other in the chunk: their values are read in turn
+// without looking up their offsets.
+template <class V, int KT, int JV, bool Every = false>
 [[gnu::always_inline]] inline void tile(double* C, std::size_t ldc, const double* w,
                                         const std::size_t* at, std::size_t used,
                                         const double* x) {
@@ -130,7 +132,7 @@ template <class V, int KT, int JV>
 #pragma GCC unroll 16
     for (int v = 0; v < JV; ++v) acc[kk][v] = load<V>(C + kk * ldc + v * L);
   for (std::size_t u = 0; u < used; ++u, w += KT) {
-    const double* xu = x + at[u];
+    const double* xu = Every ? x + u * JV * L : x + at[u];
     V xv[JV];
 #pragma GCC unroll 16
     for (int v = 0; v < JV; ++v) xv[v] = load<V>(xu + v * L);
@@ -150,11 +152,12 @@ template <class V, int KT, int JV>
 // One block, a tile of columns at a time over the block's chunks, so that the tile's weights
 // stay in the first-level cache. A chunk wholly below the diagonal is added to in place; one
 // across the diagonal or past the order goes through a copy, of which only the elements of the
-// lower triangle go back. Tile is tile<V, KT, JV> built for the instruction set, a call of its
-// own so that the block's loops keep none of the registers its sums need.
+// lower triangle go back. Tile is tile<V, KT, JV> built for the instruction set (TileEvery the
+// same for a tile in which every row of the batch weighs), a call of its own so that the
+// block's loops keep none of the registers its sums need.
 using TileFn = void (*)(double*, std::size_t, const double*, const std::size_t*, std::size_t,
                         const double*);
-template <class V, int KT, int JV, TileFn Tile>
+template <class V, int KT, int JV, TileFn Tile, TileFn TileEvery>
 [[gnu::always_inline]] inline void fold_block(double* S, const DenseBatch& d, const Block& blk) {
   constexpr std::size_t W = JV * sizeof(V) / sizeof(double);
   const std::size_t n = d.n;
@@ -169,7 +172,10 @@ template <class V, int KT, int JV, TileFn Tile>
       if (j1 <= k0) continue;  // above the diagonal
       const double* x = d.x.data() + c * d.rows * W;
       if (j0 + 1 >= k0 + KT && j1 - j0 == W && k1 - k0 == KT) {
-        Tile(S + k0 * n + j0, n, w, at, used, x);
+        if (used == d.rows)
+          TileEvery(S + k0 * n + j0, n, w, at, used, x);
+        else
+          Tile(S + k0 * n + j0, n, w, at, used, x);
         continue;
       }
       double part[KT * W];
@@ -218,9 +224,15 @@ Kernel kernel_of(FoldBlock fold) {
   tile<Tile512::V, Tile512::KT, Tile512::JV>(C, ldc, w, at, used, x);
 }
 
+[[gnu::noinline]] __attribute__((target("avx512f"))) void tile_every_avx512(
+    double* C, std::size_t ldc, const double* w, const std::size_t* at, std::size_t used,
+    const double* x) {
+  tile<Tile512::V, Tile512::KT, Tile512::JV, true>(C, ldc, w, at, used, x);
+}
+
 __attribute__((target("avx512f"))) void fold_block_avx512(double* S, const DenseBatch& d,
                                                            const Block& blk) {
-  fold_block<Tile512::V, Tile512::KT, Tile512::JV, tile_avx512>(S, d, blk);
+  fold_block<Tile512::V, Tile512::KT, Tile512::JV, tile_avx512, tile_every_avx512>(S, d, blk);
 }
 
 [[gnu::noinline]] __attribute__((target("avx2,fma"))) void tile_avx2(
@@ -229,9 +241,15 @@ __attribute__((target("avx512f"))) void fold_block_avx512(double* S, const Dense
   tile<Tile256::V, Tile256::KT, Tile256::JV>(C, ldc, w, at, used, x);
 }
 
+[[gnu::noinline]] __attribute__((target("avx2,fma"))) void tile_every_avx2(
+    double* C, std::size_t ldc, const double* w, const std::size_t* at, std::size_t used,
+    const double* x) {
+  tile<Tile256::V, Tile256::KT, Tile256::JV, true>(C, ldc, w, at, used, x);
+}
+
 __attribute__((target("avx2,fma"))) void fold_block_avx2(double* S, const DenseBatch& d,
                                                      const Block& blk) {
-  fold_block<Tile256::V, Tile256::KT, Tile256::JV, tile_avx2>(S, d, blk);
+  fold_block<Tile256::V, Tile256::KT, Tile256::JV, tile_avx2, tile_every_avx2>(S, d, blk);
 }
 
 [[gnu::noinline]] void tile_default(
@@ -240,8 +258,14 @@ __attribute__((target("avx2,fma"))) void fold_block_avx2(double* S, const DenseB
   tile<Tile128::V, Tile128::KT, Tile128::JV>(C, ldc, w, at, used, x);
 }
 
+[[gnu::noinline]] void tile_every_default(
+    double* C, std::size_t ldc, const double* w, const std::size_t* at, std::size_t used,
+    const double* x) {
+  tile<Tile128::V, Tile128::KT, Tile128::JV, true>(C, ldc, w, at, used, x);
+}
+
 void fold_block_default(double* S, const DenseBatch& d, const Block& blk) {
-  fold_block<Tile128::V, Tile128::KT, Tile128::JV, tile_default>(S, d, blk);
+  fold_block<Tile128::V, Tile128::KT, Tile128::JV, tile_default, tile_every_default>(S, d, blk);
 }
 
 Kernel kernel_for(int lanes) {
