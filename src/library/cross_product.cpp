@@ -218,54 +218,41 @@ Kernel kernel_of(FoldBlock fold) {
           static_cast<std::size_t>(T::KT)};
 }
 
+// Each instruction set's tile, in a call of its own; Every as in tile.
+template <bool Every>
 [[gnu::noinline]] __attribute__((target("avx512f"))) void tile_avx512(
     double* C, std::size_t ldc, const double* w, const std::size_t* at, std::size_t used,
     const double* x) {
-  tile<Tile512::V, Tile512::KT, Tile512::JV>(C, ldc, w, at, used, x);
+  tile<Tile512::V, Tile512::KT, Tile512::JV, Every>(C, ldc, w, at, used, x);
 }
 
-[[gnu::noinline]] __attribute__((target("avx512f"))) void tile_every_avx512(
+template <bool Every>
+[[gnu::noinline]] __attribute__((target("avx2,fma"))) void tile_avx2(
     double* C, std::size_t ldc, const double* w, const std::size_t* at, std::size_t used,
     const double* x) {
-  tile<Tile512::V, Tile512::KT, Tile512::JV, true>(C, ldc, w, at, used, x);
+  tile<Tile256::V, Tile256::KT, Tile256::JV, Every>(C, ldc, w, at, used, x);
+}
+
+template <bool Every>
+[[gnu::noinline]] void tile_default(double* C, std::size_t ldc, const double* w,
+                                    const std::size_t* at, std::size_t used, const double* x) {
+  tile<Tile128::V, Tile128::KT, Tile128::JV, Every>(C, ldc, w, at, used, x);
 }
 
 __attribute__((target("avx512f"))) void fold_block_avx512(double* S, const DenseBatch& d,
                                                            const Block& blk) {
-  fold_block<Tile512::V, Tile512::KT, Tile512::JV, tile_avx512, tile_every_avx512>(S, d, blk);
-}
-
-[[gnu::noinline]] __attribute__((target("avx2,fma"))) void tile_avx2(
-    double* C, std::size_t ldc, const double* w, const std::size_t* at, std::size_t used,
-    const double* x) {
-  tile<Tile256::V, Tile256::KT, Tile256::JV>(C, ldc, w, at, used, x);
-}
-
-[[gnu::noinline]] __attribute__((target("avx2,fma"))) void tile_every_avx2(
-    double* C, std::size_t ldc, const double* w, const std::size_t* at, std::size_t used,
-    const double* x) {
-  tile<Tile256::V, Tile256::KT, Tile256::JV, true>(C, ldc, w, at, used, x);
+  fold_block<Tile512::V, Tile512::KT, Tile512::JV, tile_avx512<false>, tile_avx512<true>>(S, d,
+                                                                                        blk);
 }
 
 __attribute__((target("avx2,fma"))) void fold_block_avx2(double* S, const DenseBatch& d,
                                                      const Block& blk) {
-  fold_block<Tile256::V, Tile256::KT, Tile256::JV, tile_avx2, tile_every_avx2>(S, d, blk);
-}
-
-[[gnu::noinline]] void tile_default(
-    double* C, std::size_t ldc, const double* w, const std::size_t* at, std::size_t used,
-    const double* x) {
-  tile<Tile128::V, Tile128::KT, Tile128::JV>(C, ldc, w, at, used, x);
-}
-
-[[gnu::noinline]] void tile_every_default(
-    double* C, std::size_t ldc, const double* w, const std::size_t* at, std::size_t used,
-    const double* x) {
-  tile<Tile128::V, Tile128::KT, Tile128::JV, true>(C, ldc, w, at, used, x);
+  fold_block<Tile256::V, Tile256::KT, Tile256::JV, tile_avx2<false>, tile_avx2<true>>(S, d, blk);
 }
 
 void fold_block_default(double* S, const DenseBatch& d, const Block& blk) {
-  fold_block<Tile128::V, Tile128::KT, Tile128::JV, tile_default, tile_every_default>(S, d, blk);
+  fold_block<Tile128::V, Tile128::KT, Tile128::JV, tile_default<false>, tile_default<true>>(S, d,
+                                                                                          blk);
 }
 
 Kernel kernel_for(int lanes) {
