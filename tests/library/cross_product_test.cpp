@@ -58,19 +58,25 @@ bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
 // columns, blocks of 64 to 256 rows and columns), dense and sparse tables, both weightings,
 // several batches folded one after the other (the last one short), with 1, 2, 3 and 16
 // threads and each instruction set's kernel: every element has the bits of the plain fold,
-// and the upper triangle is untouched.
+// and the upper triangle is untouched. Also dense batches followed by sparse ones into the
+// same matrix, and rows of factor 0 (their weights 0 or -0) among dense ones.
 TEST(CrossProduct, SameBitsAsARowAtATimeWhateverTheThreads) {
   struct Case {
     size_t n, stride, rows;
     int every;
     library::RowWeight weight;
-    size_t blank = 0;  // when not 0, every other run of this many columns is 0
+    size_t blank = 0;        // when not 0, every other run of this many columns is 0
+    size_t sparse_from = 0;  // when not 0, the rows from this one on hold few values
+    size_t zero_every = 0;   // when not 0, one row in this many has the factor 0
   };
   const Case cases[] = {
       {1, 1, 5, 1, library::RowWeight::DivideByFactor},
       {2, 2, 40, 1, library::RowWeight::MultiplyByFactor},
       {3, 5, 7, 1, library::RowWeight::DivideByFactor},
+      {5, 5, 40, 1, library::RowWeight::MultiplyByFactor},
       {7, 9, 33, 1, library::RowWeight::DivideByFactor},
+      {31, 31, 50, 1, library::RowWeight::DivideByFactor},
+      {33, 33, 50, 1, library::RowWeight::MultiplyByFactor},
       {25, 25, 50, 2, library::RowWeight::DivideByFactor},
       {263, 263, 70, 1, library::RowWeight::MultiplyByFactor},
       {37, 37, 70, 3, library::RowWeight::MultiplyByFactor},
@@ -82,6 +88,9 @@ TEST(CrossProduct, SameBitsAsARowAtATimeWhateverTheThreads) {
       // Whole tiles of columns without a row that weighs, among dense ones.
       {300, 300, 45, 1, library::RowWeight::DivideByFactor, 12},
       {263, 270, 40, 2, library::RowWeight::MultiplyByFactor, 5},
+      {300, 300, 200, 1, library::RowWeight::DivideByFactor, 0, 80},
+      {65, 65, 100, 1, library::RowWeight::MultiplyByFactor, 0, 0, 3},
+      {300, 300, 100, 1, library::RowWeight::MultiplyByFactor, 0, 50, 4},
   };
   for (const Case& c : cases) {
     const bool centred = c.weight == library::RowWeight::MultiplyByFactor;
@@ -90,11 +99,16 @@ TEST(CrossProduct, SameBitsAsARowAtATimeWhateverTheThreads) {
       for (size_t r = 0; r < c.rows; ++r)
         for (size_t j = 0; j < c.n; ++j)
           if (j / c.blank % 2 == 1) x[r * c.stride + j] = 0.0;
+    if (c.sparse_from > 0)
+      for (size_t r = c.sparse_from; r < c.rows; ++r)
+        for (size_t j = 0; j < c.n; ++j)
+          if ((j + 3 * r) % 23 != 0) x[r * c.stride + j] = 0.0;
     std::vector<double> factor(c.rows);
     for (size_t r = 0; r < c.rows; ++r) {
       factor[r] = 0.25 + static_cast<double>(r % 7) / 3.0;
       if (!centred)
         for (size_t j = 0; j < c.n; ++j) factor[r] += x[r * c.stride + j];
+      if (c.zero_every > 0 && r % c.zero_every == 1) factor[r] = 0.0;
     }
     // The upper triangle holds a mark the fold must leave.
     std::vector<double> want(c.n * c.n, 0.0);
