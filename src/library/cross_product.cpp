@@ -8,8 +8,9 @@
 #include "library/lanes.h"
 #include "runtime/threads.h"
 
-// This file is built with -ffp-contract=off: a multiply and an add stay two roundings in
-// every instruction set, so that the builds for each give the same bits.
+// This file is built with -ffp-contract=off: each term is added with one fused multiply-add
+// (fmadd, a single rounding) and nothing else is fused, in every instruction set, so that the
+// builds for each give the same bits.
 
 namespace library {
 namespace {
@@ -106,32 +107,57 @@ struct Block {
   std::size_t c0, c1, t0, t1;
 };
 
+// One double in every lane.
+template <class V>
+[[gnu::always_inline]] inline V splat(double a) {
+  V v;
+#pragma GCC unroll 16
+  for (int i = 0; i < lanes_of<V>; ++i) v[i] = a;
+  return v;
+}
+
 // The KT x W elements of S at C (column kk's at C + kk ldc) in registers: each takes the
-// terms of the tile's rows one after the other.
-template <class V, int KT, int JV>
+// terms of the tile's rows one after the other, s = fma(w(r,k), x(r,j), s). The loops over the
+// registers are unrolled whole, so that the sums stay in registers. With Every, the tile's rows
+// are all the batch's rows, one after the other in the chunk: their values are read in turn
+// without looking up their offsets.
+template <class V, int KT, int JV, bool Every = false>
 [[gnu::always_inline]] inline void tile(double* C, std::size_t ldc, const double* w,
                                         const std::size_t* at, std::size_t used,
                                         const double* x) {
   constexpr std::size_t L = sizeof(V) / sizeof(double);
   V acc[KT][JV];
+#pragma GCC unroll 16
   for (int kk = 0; kk < KT; ++kk)
+#pragma GCC unroll 16
     for (int v = 0; v < JV; ++v) acc[kk][v] = load<V>(C + kk * ldc + v * L);
   for (std::size_t u = 0; u < used; ++u, w += KT) {
-    const double* xu = x + at[u];
+    const double* xu = Every ? x + u * JV * L : x + at[u];
     V xv[JV];
+#pragma GCC unroll 16
     for (int v = 0; v < JV; ++v) xv[v] = load<V>(xu + v * L);
-    for (int kk = 0; kk < KT; ++kk)
-      for (int v = 0; v < JV; ++v) acc[kk][v] += w[kk] * xv[v];
+#pragma GCC unroll 16
+    for (int kk = 0; kk < KT; ++kk) {
+      const V wk = splat<V>(w[kk]);
+#pragma GCC unroll 16
+      for (int v = 0; v < JV; ++v) acc[kk][v] = fmadd(wk, xv[v], acc[kk][v]);
+    }
   }
+#pragma GCC unroll 16
   for (int kk = 0; kk < KT; ++kk)
+#pragma GCC unroll 16
     for (int v = 0; v < JV; ++v) store<V>(C + kk * ldc + v * L, acc[kk][v]);
 }
 
 // One block, a tile of columns at a time over the block's chunks, so that the tile's weights
 // stay in the first-level cache. A chunk wholly below the diagonal is added to in place; one
 // across the diagonal or past the order goes through a copy, of which only the elements of the
-// lower triangle go back.
-template <class V, int KT, int JV>
+// lower triangle go back. Tile is tile<V, KT, JV> built for the instruction set (TileEvery the
+// same for a tile in which every row of the batch weighs), a call of its own so that the
+// block's loops keep none of the registers its sums need.
+using TileFn = void (*)(double*, std::size_t, const double*, const std::size_t*, std::size_t,
+                        const double*);
+template <class V, int KT, int JV, TileFn Tile, TileFn TileEvery>
 [[gnu::always_inline]] inline void fold_block(double* S, const DenseBatch& d, const Block& blk) {
   constexpr std::size_t W = JV * sizeof(V) / sizeof(double);
   const std::size_t n = d.n;
@@ -146,7 +172,10 @@ template <class V, int KT, int JV>
       if (j1 <= k0) continue;  // above the diagonal
       const double* x = d.x.data() + c * d.rows * W;
       if (j0 + 1 >= k0 + KT && j1 - j0 == W && k1 - k0 == KT) {
-        tile<V, KT, JV>(S + k0 * n + j0, n, w, at, used, x);
+        if (used == d.rows)
+          TileEvery(S + k0 * n + j0, n, w, at, used, x);
+        else
+          Tile(S + k0 * n + j0, n, w, at, used, x);
         continue;
       }
       double part[KT * W];
@@ -156,7 +185,7 @@ template <class V, int KT, int JV>
       for (std::size_t kk = 0; kk < KT; ++kk)
         for (std::size_t i = 0; i < W; ++i)
           part[kk * W + i] = kept(kk, i) ? S[(k0 + kk) * n + j0 + i] : 0.0;
-      tile<V, KT, JV>(part, W, w, at, used, x);
+      Tile(part, W, w, at, used, x);
       for (std::size_t kk = 0; kk < KT; ++kk)
         for (std::size_t i = 0; i < W; ++i)
           if (kept(kk, i)) S[(k0 + kk) * n + j0 + i] = part[kk * W + i];
@@ -189,18 +218,41 @@ Kernel kernel_of(FoldBlock fold) {
           static_cast<std::size_t>(T::KT)};
 }
 
+// Each instruction set's tile, in a call of its own; Every as in tile.
+template <bool Every>
+[[gnu::noinline]] __attribute__((target("avx512f"))) void tile_avx512(
+    double* C, std::size_t ldc, const double* w, const std::size_t* at, std::size_t used,
+    const double* x) {
+  tile<Tile512::V, Tile512::KT, Tile512::JV, Every>(C, ldc, w, at, used, x);
+}
+
+template <bool Every>
+[[gnu::noinline]] __attribute__((target("avx2,fma"))) void tile_avx2(
+    double* C, std::size_t ldc, const double* w, const std::size_t* at, std::size_t used,
+    const double* x) {
+  tile<Tile256::V, Tile256::KT, Tile256::JV, Every>(C, ldc, w, at, used, x);
+}
+
+template <bool Every>
+[[gnu::noinline]] void tile_default(double* C, std::size_t ldc, const double* w,
+                                    const std::size_t* at, std::size_t used, const double* x) {
+  tile<Tile128::V, Tile128::KT, Tile128::JV, Every>(C, ldc, w, at, used, x);
+}
+
 __attribute__((target("avx512f"))) void fold_block_avx512(double* S, const DenseBatch& d,
                                                            const Block& blk) {
-  fold_block<Tile512::V, Tile512::KT, Tile512::JV>(S, d, blk);
+  fold_block<Tile512::V, Tile512::KT, Tile512::JV, tile_avx512<false>, tile_avx512<true>>(S, d,
+                                                                                        blk);
 }
 
 __attribute__((target("avx2,fma"))) void fold_block_avx2(double* S, const DenseBatch& d,
                                                      const Block& blk) {
-  fold_block<Tile256::V, Tile256::KT, Tile256::JV>(S, d, blk);
+  fold_block<Tile256::V, Tile256::KT, Tile256::JV, tile_avx2<false>, tile_avx2<true>>(S, d, blk);
 }
 
 void fold_block_default(double* S, const DenseBatch& d, const Block& blk) {
-  fold_block<Tile128::V, Tile128::KT, Tile128::JV>(S, d, blk);
+  fold_block<Tile128::V, Tile128::KT, Tile128::JV, tile_default<false>, tile_default<true>>(S, d,
+                                                                                          blk);
 }
 
 Kernel kernel_for(int lanes) {
@@ -321,7 +373,8 @@ struct SparseRows {
 // of S a panel adds to stays in the cache, and its lines are fetched while the panel before
 // is added to. A panel's values, each with the values of its row in the band that it
 // multiplies, are listed in row order: each element of S takes its terms in row order.
-void fold_sparse(double* S, std::size_t n, const SparseRows& sp, std::size_t j0, std::size_t j1) {
+[[gnu::always_inline]] inline void fold_sparse(double* S, std::size_t n, const SparseRows& sp,
+                                               std::size_t j0, std::size_t j1) {
   struct Term {
     std::size_t p, q0, q1;  // the value taken as a column k, and the values [q0, q1) as rows j
   };
@@ -369,13 +422,46 @@ void fold_sparse(double* S, std::size_t n, const SparseRows& sp, std::size_t j0,
       const Term& term = terms[t];
       double* col = S + sp.column[term.p] * n;
       const double w = sp.weight[term.p];
-      for (std::size_t q = term.q0; q < term.q1; ++q) col[sp.column[q]] += w * sp.value[q];
+      for (std::size_t q = term.q0; q < term.q1; ++q) {
+        double& s = col[sp.column[q]];
+        s = fmadd(w, sp.value[q], s);
+      }
     }
   }
 }
 
-// Folds the batch with the given kernel for dense batches.
-void fold_rows_with(double* S, std::size_t n, const RowBatch& batch, const Kernel& kernel) {
+// The sparse fold built for each instruction set, so that fmadd is one instruction where the
+// machine has it (the C library's fma elsewhere: the same bits).
+using FoldSparse = void (*)(double*, std::size_t, const SparseRows&, std::size_t, std::size_t);
+
+__attribute__((target("avx512f"))) void fold_sparse_avx512(double* S, std::size_t n,
+                                                            const SparseRows& sp, std::size_t j0,
+                                                            std::size_t j1) {
+  fold_sparse(S, n, sp, j0, j1);
+}
+
+__attribute__((target("avx2,fma"))) void fold_sparse_avx2(double* S, std::size_t n,
+                                                        const SparseRows& sp, std::size_t j0,
+                                                        std::size_t j1) {
+  fold_sparse(S, n, sp, j0, j1);
+}
+
+void fold_sparse_default(double* S, std::size_t n, const SparseRows& sp, std::size_t j0,
+                         std::size_t j1) {
+  fold_sparse(S, n, sp, j0, j1);
+}
+
+FoldSparse sparse_for(int lanes) {
+  switch (lanes) {
+    case 8: return fold_sparse_avx512;
+    case 4: return fold_sparse_avx2;
+    default: return fold_sparse_default;
+  }
+}
+
+// Folds the batch with the given kernels for dense and sparse batches.
+void fold_rows_with(double* S, std::size_t n, const RowBatch& batch, const Kernel& kernel,
+                    FoldSparse sparse_kernel) {
   if (n == 0 || batch.rows == 0) return;
   // Count tables are often sparse: a batch of few non-zero values costs their products alone.
   thread_local SparseRows kept;
@@ -393,7 +479,7 @@ void fold_rows_with(double* S, std::size_t n, const RowBatch& batch, const Kerne
   }
   if (pairs < kThreadedPairs) {
     for (std::size_t r = 0; r < batch.rows; ++r) sparse.take(batch, n, r);
-    fold_sparse(S, n, sparse, 0, n);
+    sparse_kernel(S, n, sparse, 0, n);
     return;
   }
   const std::size_t threads = static_cast<std::size_t>(std::max(1, rt::thread_count()));
@@ -413,7 +499,7 @@ void fold_rows_with(double* S, std::size_t n, const RowBatch& batch, const Kerne
   edge.push_back(n);
   rt::for_each_block(static_cast<int>(edge.size() - 1), [&](int b) {
     const std::size_t band = static_cast<std::size_t>(b);
-    fold_sparse(S, n, sparse, edge[band], edge[band + 1]);
+    sparse_kernel(S, n, sparse, edge[band], edge[band + 1]);
   });
 }
 
@@ -421,11 +507,12 @@ void fold_rows_with(double* S, std::size_t n, const RowBatch& batch, const Kerne
 
 void fold_rows(double* S, std::size_t n, const RowBatch& batch) {
   static const Kernel kernel = kernel_for(machine_lanes());
-  fold_rows_with(S, n, batch, kernel);
+  static const FoldSparse sparse = sparse_for(machine_lanes());
+  fold_rows_with(S, n, batch, kernel, sparse);
 }
 
 void fold_rows_with_lanes(double* S, std::size_t n, const RowBatch& batch, int lanes) {
-  fold_rows_with(S, n, batch, kernel_for(lanes));
+  fold_rows_with(S, n, batch, kernel_for(lanes), sparse_for(lanes));
 }
 
 std::size_t fold_batch_rows(std::size_t n) { return std::clamp<std::size_t>(n / 8, 32, 256); }

@@ -3,10 +3,10 @@
 //
 // The correspondence and correlation matrices are sums over the rows of a table of terms
 // w(r,k) x(r,j). The kernel takes the rows a batch at a time and works in cache blocks and
-// register tiles over several threads, but every element of the matrix takes the batch's
-// terms one after the other in row order, with a multiply and an add each (no fused
-// multiply-add): the sums are the same bits as a row at a time would give, whatever the
-// threads, the blocking or the instruction set.
+// register tiles over several threads, but every element s of the matrix takes the batch's
+// terms one after the other in row order, each with one fused multiply-add,
+// s = fma(w(r,k), x(r,j), s): the sums are the same bits as a row at a time would give,
+// whatever the threads, the blocking or the instruction set.
 #include <cstddef>
 #include <vector>
 
@@ -30,7 +30,7 @@ struct RowBatch {
 // values and weights must be finite, and S's elements must not be -0: a term with a zero
 // factor then adds nothing, so that the rows whose weights in a block of columns are all 0
 // are skipped, and a batch of mostly zeros is folded by its non-zero values alone. The upper
-// triangle is not touched.
+// triangle is not touched. Each term is added as fma(w(r,k), x(r,j), s), rounded once.
 void fold_rows(double* S, std::size_t n, const RowBatch& batch);
 
 // fold_rows with the kernel for registers of `lanes` doubles (8, 4 or 2), which the machine

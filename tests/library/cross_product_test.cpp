@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -27,7 +28,8 @@ std::vector<double> values(size_t count, int every, bool signed_values, std::uin
   return v;
 }
 
-// The plain fold, a row at a time: each element takes w(r,k) x(r,j) in row order.
+// The plain fold, a row at a time: each element s takes its terms in row order, each as
+// s = fma(w(r,k), x(r,j), s), rounded once.
 void reference(std::vector<double>& S, size_t n, const library::RowBatch& b) {
   for (size_t r = 0; r < b.rows; ++r) {
     const double* x = b.x + r * b.stride;
@@ -35,11 +37,7 @@ void reference(std::vector<double>& S, size_t n, const library::RowBatch& b) {
       const double w = b.weight == library::RowWeight::DivideByFactor ? x[k] / b.factor[r]
                                                                        : b.factor[r] * x[k];
       if (w == 0.0) continue;
-      volatile double product = 0.0;  // no multiply-add fused into one rounding
-      for (size_t j = k; j < n; ++j) {
-        product = w * x[j];
-        S[k * n + j] += product;
-      }
+      for (size_t j = k; j < n; ++j) S[k * n + j] = std::fma(w, x[j], S[k * n + j]);
     }
   }
 }
@@ -47,7 +45,7 @@ void reference(std::vector<double>& S, size_t n, const library::RowBatch& b) {
 // The register widths of the machine's kernels: each must give the bits of the plain fold.
 std::vector<int> machine_widths() {
   std::vector<int> widths{2};
-  if (__builtin_cpu_supports("avx2")) widths.push_back(4);
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) widths.push_back(4);
   if (__builtin_cpu_supports("avx512f")) widths.push_back(8);
   return widths;
 }
@@ -60,19 +58,25 @@ bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
 // columns, blocks of 64 to 256 rows and columns), dense and sparse tables, both weightings,
 // several batches folded one after the other (the last one short), with 1, 2, 3 and 16
 // threads and each instruction set's kernel: every element has the bits of the plain fold,
-// and the upper triangle is untouched.
+// and the upper triangle is untouched. Also dense batches followed by sparse ones into the
+// same matrix, and rows of factor 0 (their weights 0 or -0) among dense ones.
 TEST(CrossProduct, SameBitsAsARowAtATimeWhateverTheThreads) {
   struct Case {
     size_t n, stride, rows;
     int every;
     library::RowWeight weight;
-    size_t blank = 0;  // when not 0, every other run of this many columns is 0
+    size_t blank = 0;        // when not 0, every other run of this many columns is 0
+    size_t sparse_from = 0;  // when not 0, the rows from this one on hold few values
+    size_t zero_every = 0;   // when not 0, one row in this many has the factor 0
   };
   const Case cases[] = {
       {1, 1, 5, 1, library::RowWeight::DivideByFactor},
       {2, 2, 40, 1, library::RowWeight::MultiplyByFactor},
       {3, 5, 7, 1, library::RowWeight::DivideByFactor},
+      {5, 5, 40, 1, library::RowWeight::MultiplyByFactor},
       {7, 9, 33, 1, library::RowWeight::DivideByFactor},
+      {31, 31, 50, 1, library::RowWeight::DivideByFactor},
+      {33, 33, 50, 1, library::RowWeight::MultiplyByFactor},
       {25, 25, 50, 2, library::RowWeight::DivideByFactor},
       {263, 263, 70, 1, library::RowWeight::MultiplyByFactor},
       {37, 37, 70, 3, library::RowWeight::MultiplyByFactor},
@@ -84,6 +88,9 @@ TEST(CrossProduct, SameBitsAsARowAtATimeWhateverTheThreads) {
       // Whole tiles of columns without a row that weighs, among dense ones.
       {300, 300, 45, 1, library::RowWeight::DivideByFactor, 12},
       {263, 270, 40, 2, library::RowWeight::MultiplyByFactor, 5},
+      {300, 300, 200, 1, library::RowWeight::DivideByFactor, 0, 80},
+      {65, 65, 100, 1, library::RowWeight::MultiplyByFactor, 0, 0, 3},
+      {300, 300, 100, 1, library::RowWeight::MultiplyByFactor, 0, 50, 4},
   };
   for (const Case& c : cases) {
     const bool centred = c.weight == library::RowWeight::MultiplyByFactor;
@@ -92,11 +99,16 @@ TEST(CrossProduct, SameBitsAsARowAtATimeWhateverTheThreads) {
       for (size_t r = 0; r < c.rows; ++r)
         for (size_t j = 0; j < c.n; ++j)
           if (j / c.blank % 2 == 1) x[r * c.stride + j] = 0.0;
+    if (c.sparse_from > 0)
+      for (size_t r = c.sparse_from; r < c.rows; ++r)
+        for (size_t j = 0; j < c.n; ++j)
+          if ((j + 3 * r) % 23 != 0) x[r * c.stride + j] = 0.0;
     std::vector<double> factor(c.rows);
     for (size_t r = 0; r < c.rows; ++r) {
       factor[r] = 0.25 + static_cast<double>(r % 7) / 3.0;
       if (!centred)
         for (size_t j = 0; j < c.n; ++j) factor[r] += x[r * c.stride + j];
+      if (c.zero_every > 0 && r % c.zero_every == 1) factor[r] = 0.0;
     }
     // The upper triangle holds a mark the fold must leave.
     std::vector<double> want(c.n * c.n, 0.0);
