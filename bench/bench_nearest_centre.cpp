@@ -2,8 +2,8 @@
 // blocks, as the partitioning holds them, 10 centres, on THREADS threads: the assignment with
 // the classes' sums, the distances to every centre (all of them, or with the kernel bounds
 // that let most sums stop early), the distances to the elements' own centres, and both of the
-// last in one pass. A term is a subtraction, a product and an addition: "terms/s" counts the
-// terms of full distances.
+// last in one pass. A term is a subtraction and a fused multiply-add (and a product where the
+// metric is not all ones): "terms/s" counts the terms of full distances.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -11,8 +11,9 @@
 #include "library/lanes.h"
 #include "runtime/threads.h"
 
-// This file is built with -ffp-contract=off: a multiply and an add stay two roundings in
-// every instruction set, so that the builds for each give the same bits.
+// This file is built with -ffp-contract=off: a multiply and an add are fused into one
+// rounding only where fmadd says so, the same in every instruction set, so that the builds for
+// each give the same bits.
 
 namespace library {
 namespace {
@@ -84,12 +85,13 @@ __attribute__((always_inline)) inline double lane_total(V m) {
 }
 
 // The distances of EV vectors of elements (each lane one element, the columns at xj, `stride`
-// apart) to centre k, into s: ((V + sum W d d) p) M, the terms in column order.
+// apart) to centre k, into s: ((V + sum (W d) d) p) M, the terms in column order, each added
+// by one fused multiply-add.
 //
 // With `bounded`, the sum is looked at after `first` columns, then every `every` columns on
-// the way: when the terms are
-// all at or above 0 (W at or above 0), a partial sum is at or below the whole one, each
-// addition rounding to the nearest; and with p and M at or above 0 the products keep that
+// the way: when W is at or above 0, each exact term (W d) d (W d rounded, times d) is at or
+// above 0, so a partial sum is at or below the whole one, each fused addition rounding the
+// exact a + (W d) d to the nearest; and with p and M at or above 0 the products keep that
 // order. So once ((partial) p) M is above B in every lane, so is every distance: the rest
 // is not made, and s is left as it is. Returns the columns added: NJ when s is made.
 template <class V, int EV, bool bounded = false>
@@ -119,7 +121,7 @@ __attribute__((always_inline)) inline std::size_t centre_group(const ElementTabl
       const double cj = ck[j];
       for (int v = 0; v < EV; ++v) {
         const V d = load<V>(xj + v * L) - cj;
-        a[v] += d * d;
+        a[v] = fmadd(d, d, a[v]);
       }
       if (bounded && j + 1 == look && look < NJ) {
         if (beyond()) return look;
@@ -131,7 +133,7 @@ __attribute__((always_inline)) inline std::size_t centre_group(const ElementTabl
       const double cj = ck[j], wj = t.metric[j];
       for (int v = 0; v < EV; ++v) {
         const V d = load<V>(xj + v * L) - cj;
-        a[v] += wj * d * d;
+        a[v] = fmadd(wj * d, d, a[v]);
       }
       if (bounded && j + 1 == look && look < NJ) {
         if (beyond()) return look;
@@ -251,10 +253,7 @@ __attribute__((always_inline)) inline void own_block(const ElementTable& t, cons
           for (int v = 0; v < EV; ++v) {
             const V c = __builtin_shuffle(low, high, ix[v]);
             const V d = load<V>(xj + v * L) - c;
-            if (unit)
-              a[v] += d * d;
-            else
-              a[v] += wj * d * d;
+            a[v] = unit ? fmadd(d, d, a[v]) : fmadd(wj * d, d, a[v]);
           }
         }
       }
@@ -268,10 +267,7 @@ __attribute__((always_inline)) inline void own_block(const ElementTable& t, cons
           V cj;
           for (std::size_t l = 0; l < L; ++l) cj[l] = c[v * L + l][j];
           const V d = load<V>(xj + v * L) - cj;
-          if (unit)
-            a[v] += d * d;
-          else
-            a[v] += wj * d * d;
+          a[v] = unit ? fmadd(d, d, a[v]) : fmadd(wj * d, d, a[v]);
         }
       }
     }
@@ -694,7 +690,7 @@ double centre_distance(const ElementTable& t, const CentreSet& c, std::size_t e,
   double s = c.offset[k];
   for (std::size_t j = 0; j < t.NJ; ++j) {
     const double d = xe[j * by_j] - ck[j];
-    s += t.metric[j] * d * d;
+    s = fmadd(t.metric[j] * d, d, s);
   }
   return s * t.weight[e] * c.scale[k];
 }

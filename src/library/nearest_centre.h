@@ -2,10 +2,10 @@
 // Aggregation distances of elements to the centres of classes, for the partitioning passes.
 //
 // The distance of element e to centre k is ((V_k + sum_j W_j (x_ej - c_kj)^2) p_e) M_k, the
-// terms added in column order, each a subtraction and two products ((W_j d) d), with no
-// multiply-add fused into one rounding: the kernel works on blocks of elements in vector
-// lanes and on several threads, and gives every distance the bits of the plain formula
-// whatever the threads, the blocking or the instruction set.
+// terms added in column order, each a subtraction d = x_ej - c_kj, a product W_j d, then the
+// product by d and the addition fused into one rounding (fma(W_j d, d, sum)): the kernel works
+// on blocks of elements in vector lanes and on several threads, and gives every distance the
+// bits of the plain formula whatever the threads, the blocking or the instruction set.
 #include <cstddef>
 
 namespace library {
@@ -86,7 +86,7 @@ void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest,
 
 // The square distance of every element to the centre of its class (cls[e], from 1 to
 // `classes`; centre is by class, NJ values each): sum_j W_j (x_ej - c_j)^2, from 0, the terms
-// in column order, each a subtraction and two products, into d2[e].
+// in column order, each made and added as in centre_distance, into d2[e].
 // With `weighted`, p_e d2[e] is added into weighted[cls[e] - 1], the elements in their order.
 void own_centre_distances(const ElementTable& t, const double* centre, int classes,
                           const int* cls, double* d2, double* weighted = nullptr);

@@ -32,14 +32,13 @@ double next(std::uint64_t& seed) {
   return static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
 }
 
-// The plain formula, a term after the other, no multiply-add fused.
+// The plain formula, a term after the other, each (W d) d added by one fused multiply-add.
 double plain(const library::ElementTable& t, const library::CentreSet& c, size_t e, int k) {
   volatile double s = c.offset[k];
   for (size_t j = 0; j < t.NJ; ++j) {
     volatile double d = t.x[e * t.NJ + j] - c.centre[static_cast<size_t>(k) * t.NJ + j];
     volatile double wd = t.metric[j] * d;
-    volatile double term = wd * d;
-    s = s + term;
+    s = std::fma(wd, d, s);
   }
   volatile double sp = s * t.weight[e];
   return sp * c.scale[k];
@@ -218,8 +217,7 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
         for (size_t j = 0; j < k.nj; ++j) {
           volatile double d = f.x[e * k.nj + j] - f.centre[static_cast<size_t>(cls[e] - 1) * k.nj + j];
           volatile double wd = f.metric[j] * d;
-          volatile double term = wd * d;
-          s = s + term;
+          s = std::fma(wd, d, s);
         }
         own_want[e] = s;
       }

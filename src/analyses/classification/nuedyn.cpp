@@ -454,10 +454,12 @@ void CDGVAR(Run& r, const std::vector<int>& list, const std::vector<int>& sizes,
       if (e <= 0) continue;
       size_t by_j = 1;
       const double* xe = r.values(e - 1, by_j);
+      // Each term added as the distance kernels add it (library/nearest_centre.h), so that a
+      // kernel's variance and a class's are made alike.
       double d2 = 0.0;
       for (int j = 0; j < NJ; ++j) {
         const double d = xe[at(j) * by_j] - c[j];
-        d2 += r.W[at(j)] * d * d;
+        d2 = std::fma(r.W[at(j)] * d, d, d2);
       }
       s += r.p[at(e - 1)] * d2;
     }
@@ -635,7 +637,8 @@ void keep_nearest(const double* D, size_t n, size_t y0, int NCL, const int* skip
 //   (T / (1 + g) + (U - G) p M) (1 - g),
 // p its weight (taken at the lightest or the heaviest element, as it lowers the bound), M the
 // class's mass, g a bound of the relative rounding of a distance of NJ non-negative terms made
-// in either way. Where that is not shown above the kernel's last distance (ties, an odd guess,
+// in either way (the terms (W d) d, each added by a fused multiply-add, are the same both
+// ways: g covers the NJ additions and the products by p and M). Where that is not shown above the kernel's last distance (ties, an odd guess,
 // weights far apart, values near the ends of the range), the class takes the pass over the
 // whole table with U, as before. Either way the kernel holds the same elements and distances.
 struct Rebuild {
