@@ -71,15 +71,34 @@ std::size_t sub_block(std::size_t NJ) {
 
 std::size_t step_of(const ElementTable& t) { return std::min(sub_block(t.NJ), t.block != 0 ? t.block : 4096); }
 
+// The lanes of a and b (lane i of b counting as lane L + i) that the lanes of ix name; with one
+// vector, its own lanes. Clang (the fuzzing build) has no such builtin: lane by lane there.
+template <class V, class I>
+[[gnu::always_inline]] inline V pick(V a, V b, I ix) {
+#if defined(__clang__)
+  constexpr int L = lanes_of<V>;
+  V r;
+  for (int i = 0; i < L; ++i) r[i] = ix[i] < L ? a[ix[i]] : b[ix[i] - L];
+  return r;
+#else
+  return __builtin_shuffle(a, b, ix);
+#endif
+}
+
+template <class V, class I>
+[[gnu::always_inline]] inline V pick(V a, I ix) {
+  return pick(a, a, ix);
+}
+
 // The lanes of a vector of counts added into its first lane (small whole numbers: exact).
 template <class V>
 __attribute__((always_inline)) inline double lane_total(V m) {
   constexpr int L = static_cast<int>(sizeof(V) / sizeof(double));
   if constexpr (L == 8) {
-    m += __builtin_shuffle(m, Index8{4, 5, 6, 7, 0, 1, 2, 3});
-    m += __builtin_shuffle(m, Index8{2, 3, 0, 1, 2, 3, 0, 1});
+    m += pick(m, Index8{4, 5, 6, 7, 0, 1, 2, 3});
+    m += pick(m, Index8{2, 3, 0, 1, 2, 3, 0, 1});
   } else if constexpr (L == 4) {
-    m += __builtin_shuffle(m, Index4{2, 3, 0, 1});
+    m += pick(m, Index4{2, 3, 0, 1});
   }
   return m[0] + m[1];
 }
@@ -251,7 +270,7 @@ __attribute__((always_inline)) inline void own_block(const ElementTable& t, cons
           const V low = load<V>(cj), high = load<V>(cj + 8);
           const double wj = t.metric[j];
           for (int v = 0; v < EV; ++v) {
-            const V c = __builtin_shuffle(low, high, ix[v]);
+            const V c = pick(low, high, ix[v]);
             const V d = load<V>(xj + v * L) - c;
             a[v] = unit ? fmadd(d, d, a[v]) : fmadd(wj * d, d, a[v]);
           }
@@ -393,17 +412,17 @@ __attribute__((target("avx512f"))) void add_rows_avx512(const double* x, std::si
       // Pairs of columns interleaved, then pairs of pairs, then halves: rows[m] holds element
       // e + m's values g ... g + 7.
       for (int i = 0; i < 8; i += 2) {
-        u[i] = __builtin_shuffle(r[i], r[i + 1], Index8{0, 8, 2, 10, 4, 12, 6, 14});
-        u[i + 1] = __builtin_shuffle(r[i], r[i + 1], Index8{1, 9, 3, 11, 5, 13, 7, 15});
+        u[i] = pick(r[i], r[i + 1], Index8{0, 8, 2, 10, 4, 12, 6, 14});
+        u[i + 1] = pick(r[i], r[i + 1], Index8{1, 9, 3, 11, 5, 13, 7, 15});
       }
       for (int i = 0; i < 8; i += 4)
         for (int h = 0; h < 2; ++h) {
-          r[i + h] = __builtin_shuffle(u[i + h], u[i + h + 2], Index8{0, 1, 4, 5, 8, 9, 12, 13});
-          r[i + h + 2] = __builtin_shuffle(u[i + h], u[i + h + 2], Index8{2, 3, 6, 7, 10, 11, 14, 15});
+          r[i + h] = pick(u[i + h], u[i + h + 2], Index8{0, 1, 4, 5, 8, 9, 12, 13});
+          r[i + h + 2] = pick(u[i + h], u[i + h + 2], Index8{2, 3, 6, 7, 10, 11, 14, 15});
         }
       for (int i = 0; i < 4; ++i) {
-        rows[i] = __builtin_shuffle(r[i], r[i + 4], Index8{0, 1, 4, 5, 8, 9, 12, 13});
-        rows[i + 4] = __builtin_shuffle(r[i], r[i + 4], Index8{2, 3, 6, 7, 10, 11, 14, 15});
+        rows[i] = pick(r[i], r[i + 4], Index8{0, 1, 4, 5, 8, 9, 12, 13});
+        rows[i + 4] = pick(r[i], r[i + 4], Index8{2, 3, 6, 7, 10, 11, 14, 15});
       }
       for (std::size_t m = 0; m < 8; ++m) {
         const int k = cls[e + m];
