@@ -157,11 +157,13 @@ template <class V, int R>
   V acc[R][L];
   for (int i = 0; i < R; ++i)
     for (int l = 0; l < L; ++l) acc[i][l] = load<V>(y + idx(i) * B + idx(l) * n);
-  auto step = [&](const double* x, int k) {
+  auto step = [&](const double* x, int k) __attribute__((always_inline)) {
     V vk[L];
     for (int l = 0; l < L; ++l) vk[l] = load<V>(vr + idx(k) * B + idx(l) * n);
-    for (int i = 0; i < R; ++i)
-      for (int l = 0; l < L; ++l) acc[i][l] += x[i] * vk[l];
+    for (int i = 0; i < R; ++i) {
+      const V xi = splat<V>(x[i]);
+      for (int l = 0; l < L; ++l) acc[i][l] = fmadd(xi, vk[l], acc[i][l]);
+    }
   };
   double x[R];
   for (int k = k0; k < r0; ++k) {
@@ -183,8 +185,10 @@ template <class V, int R>
     for (int l = 0; l < L; ++l) store<V>(a + l * n, acc[i][l]);
     V s[L];
     for (int l = 0; l < L; ++l) s[l] = V{};
-    for (int q = 0; q < B; ++q)
-      for (int l = 0; l < L; ++l) s[l] += a[q] * load<V>(w.t + idx(q) * B + idx(l) * n);
+    for (int q = 0; q < B; ++q) {
+      const V aq = splat<V>(a[q]);
+      for (int l = 0; l < L; ++l) s[l] = fmadd(aq, load<V>(w.t + idx(q) * B + idx(l) * n), s[l]);
+    }
     double* xr = w.x.data() + idx(r0 + i) * B;
     for (int l = 0; l < L; ++l) store<V>(xr + l * n, s[l]);
   }
@@ -229,12 +233,14 @@ template <class V, int R>
     }
     for (int i = 0; i < rows; ++i) {
       double* yi = y + idx(i) * B;
+      const V x0 = splat<V>(c0[i]), x1 = splat<V>(c1[i]), x2 = splat<V>(c2[i]),
+              x3 = splat<V>(c3[i]);
       for (int l = 0; l < L; ++l) {
         V t = load<V>(yi + l * n);
-        t += c0[i] * v0[l];
-        t += c1[i] * v1[l];
-        t += c2[i] * v2[l];
-        t += c3[i] * v3[l];
+        t = fmadd(x0, v0[l], t);
+        t = fmadd(x1, v1[l], t);
+        t = fmadd(x2, v2[l], t);
+        t = fmadd(x3, v3[l], t);
         store<V>(yi + l * n, t);
       }
     }
@@ -245,7 +251,8 @@ template <class V, int R>
     for (int l = 0; l < L; ++l) v0[l] = load<V>(vr + idx(k) * B + idx(l) * n);
     for (int i = 0; i < rows; ++i) {
       double* yi = y + idx(i) * B;
-      for (int l = 0; l < L; ++l) store<V>(yi + l * n, load<V>(yi + l * n) + c0[i] * v0[l]);
+      const V x0 = splat<V>(c0[i]);
+      for (int l = 0; l < L; ++l) store<V>(yi + l * n, fmadd(x0, v0[l], load<V>(yi + l * n)));
     }
   }
   int r = r0;
@@ -278,11 +285,11 @@ template <class V, int RG, int C>
         u[g * Q + q] = load<V>(at_j + kGroup);
       }
     for (int cc = 0; cc < C; ++cc) {
-      const double bw = wc[idx(cc) * B + idx(j)];
-      const double bv = vc[idx(cc) * B + idx(j)];
+      const V bw = splat<V>(wc[idx(cc) * B + idx(j)]);
+      const V bv = splat<V>(vc[idx(cc) * B + idx(j)]);
       for (int q = 0; q < R; ++q) {
-        acc[cc][q] += v[q] * bw;
-        acc[cc][q] += u[q] * bv;
+        acc[cc][q] = fmadd(v[q], bw, acc[cc][q]);
+        acc[cc][q] = fmadd(u[q], bv, acc[cc][q]);
       }
     }
   }
@@ -299,8 +306,8 @@ template <class V, int RG, int C>
   const double* pk = w.vw.data() + idx(r / kGroup) * kGroupWords + idx(r % kGroup);
   double s = 0.0;
   for (int j = 0; j < B; ++j) {
-    s += pk[idx(j) * 2 * kGroup] * w.wr[idx(c) * B + idx(j)];
-    s += pk[idx(j) * 2 * kGroup + kGroup] * w.vr[idx(c) * B + idx(j)];
+    s = fmadd(pk[idx(j) * 2 * kGroup], w.wr[idx(c) * B + idx(j)], s);
+    s = fmadd(pk[idx(j) * 2 * kGroup + kGroup], w.vr[idx(c) * B + idx(j)], s);
   }
   at[idx(c) * lda + idx(r)] -= s;
 }
@@ -310,7 +317,7 @@ template <class V, int RG, int C>
 [[gnu::always_inline]] inline void update_block(double* at, std::size_t lda, int m,
                                                 const Panels& w, int c0, int c1) {
   const int whole = m / kGroup;  // groups of rows within the block
-  auto columns = [&](int c, auto tile, auto one, int width) {
+  auto columns = [&](int c, auto tile, auto one, int width) __attribute__((always_inline)) {
     int g = c / kGroup;
     for (; g + RG <= whole; g += RG) tile(g * kGroup);
     for (; g < whole; ++g) one(g * kGroup);
@@ -320,12 +327,12 @@ template <class V, int RG, int C>
   int c = c0;
   for (; c + C <= c1; c += C)
     columns(
-        c, [&](int r) { update_tile<V, RG, C>(at, lda, w, r, c); },
-        [&](int r) { update_tile<V, 1, C>(at, lda, w, r, c); }, C);
+        c, [&](int r) __attribute__((always_inline)) { update_tile<V, RG, C>(at, lda, w, r, c); },
+        [&](int r) __attribute__((always_inline)) { update_tile<V, 1, C>(at, lda, w, r, c); }, C);
   for (; c < c1; ++c)
     columns(
-        c, [&](int r) { update_tile<V, RG, 1>(at, lda, w, r, c); },
-        [&](int r) { update_tile<V, 1, 1>(at, lda, w, r, c); }, 1);
+        c, [&](int r) __attribute__((always_inline)) { update_tile<V, RG, 1>(at, lda, w, r, c); },
+        [&](int r) __attribute__((always_inline)) { update_tile<V, 1, 1>(at, lda, w, r, c); }, 1);
 }
 
 // The kernels for one width of register.
@@ -754,14 +761,14 @@ template <int W>
     for (int r = 1; r < len; ++r) {
       const double vr = v[r];
       const double* zr = z0 + idx(r) * sw;
-      for (int i = 0; i < w; ++i) s[i] += vr * zr[i];
+      for (int i = 0; i < w; ++i) s[i] = fmadd(vr, zr[i], s[i]);
     }
     for (int i = 0; i < w; ++i) s[i] *= tau;
     for (int i = 0; i < w; ++i) z0[i] -= s[i];
     for (int r = 1; r < len; ++r) {
-      const double vr = v[r];
+      const double vr = -v[r];
       double* zr = z0 + idx(r) * sw;
-      for (int i = 0; i < w; ++i) zr[i] -= vr * s[i];
+      for (int i = 0; i < w; ++i) zr[i] = fmadd(vr, s[i], zr[i]);
     }
   };
   in_carrying_order(n, apply);
@@ -783,7 +790,7 @@ template <int W>
     for (int j = 0; j <= top; ++j) {
       const double vj = vrow[j];
       double* sj = s + idx(j) * sw;
-      for (int i = 0; i < w; ++i) sj[i] += vj * zr[i];
+      for (int i = 0; i < w; ++i) sj[i] = fmadd(vj, zr[i], sj[i]);
     }
   }
   std::fill(u, u + idx(B) * sw, 0.0);
@@ -792,7 +799,7 @@ template <int W>
       const double tjl = t[idx(j) * B + idx(l)];
       const double* sl = s + idx(l) * sw;
       double* uj = u + idx(j) * sw;
-      for (int i = 0; i < w; ++i) uj[i] += tjl * sl[i];
+      for (int i = 0; i < w; ++i) uj[i] = fmadd(tjl, sl[i], uj[i]);
     }
   for (int r = 0; r < m; ++r) {
     const double* vrow = vr + idx(r) * B;
@@ -802,7 +809,7 @@ template <int W>
     for (int j = 0; j <= top; ++j) {
       const double vj = vrow[j];
       const double* uj = u + idx(j) * sw;
-      for (int i = 0; i < w; ++i) q[i] += vj * uj[i];
+      for (int i = 0; i < w; ++i) q[i] = fmadd(vj, uj[i], q[i]);
     }
     for (int i = 0; i < w; ++i) zr[i] -= q[i];
   }
@@ -835,7 +842,7 @@ struct CarryPanel {
 
   [[gnu::always_inline]] static void second(const double* a, std::size_t lda, int order,
                                             double* z) {
-    auto apply = [&](int st, int k) {
+    auto apply = [&](int st, int k) __attribute__((always_inline)) {
       const double* slot = slots(const_cast<double*>(a), lda, order, st) - (st + 1);
       const int first = st + 1 + k * B;
       const int len = std::min(B, order - first);
@@ -846,16 +853,17 @@ struct CarryPanel {
       V s[Q];
       for (int q = 0; q < Q; ++q) s[q] = load<V>(z0 + idx(q) * n);
       for (int r = 1; r < len; ++r) {
-        const double vr = v[r];
+        const V vr = splat<V>(v[r]);
         const double* zr = z0 + idx(r) * sw;
-        for (int q = 0; q < Q; ++q) s[q] += vr * load<V>(zr + idx(q) * n);
+        for (int q = 0; q < Q; ++q) s[q] = fmadd(vr, load<V>(zr + idx(q) * n), s[q]);
       }
       for (int q = 0; q < Q; ++q) s[q] *= tau;
       for (int q = 0; q < Q; ++q) store<V>(z0 + idx(q) * n, load<V>(z0 + idx(q) * n) - s[q]);
       for (int r = 1; r < len; ++r) {
-        const double vr = v[r];
+        const V vr = splat<V>(-v[r]);
         double* zr = z0 + idx(r) * sw;
-        for (int q = 0; q < Q; ++q) store<V>(zr + idx(q) * n, load<V>(zr + idx(q) * n) - vr * s[q]);
+        for (int q = 0; q < Q; ++q)
+          store<V>(zr + idx(q) * n, fmadd(vr, s[q], load<V>(zr + idx(q) * n)));
       }
     };
     in_carrying_order(order, apply);
@@ -867,7 +875,7 @@ struct CarryPanel {
                                            double* z) {
     double s[B * sw], u[B * sw];
     std::fill(s, s + B * sw, 0.0);
-    auto row = [&](int r) {
+    auto row = [&](int r) __attribute__((always_inline)) {
       const double* vrow = vr + idx(r) * B;
       const double* zr = z + idx(o + r) * sw;
       V x[Q];
@@ -875,7 +883,9 @@ struct CarryPanel {
       const int top = std::min(r, B - 1);
       for (int j = 0; j <= top; ++j) {
         double* sj = s + idx(j) * sw;
-        for (int q = 0; q < Q; ++q) store<V>(sj + idx(q) * n, load<V>(sj + idx(q) * n) + vrow[j] * x[q]);
+        const V vj = splat<V>(vrow[j]);
+        for (int q = 0; q < Q; ++q)
+          store<V>(sj + idx(q) * n, fmadd(vj, x[q], load<V>(sj + idx(q) * n)));
       }
     };
     int r = 0;
@@ -892,13 +902,14 @@ struct CarryPanel {
       }
       for (int j = 0; j < B; ++j) {
         double* sj = s + idx(j) * sw;
-        const double v0 = vrow[j], v1 = vrow[B + j], v2 = vrow[2 * B + j], v3 = vrow[3 * B + j];
+        const V v0 = splat<V>(vrow[j]), v1 = splat<V>(vrow[B + j]),
+                v2 = splat<V>(vrow[2 * B + j]), v3 = splat<V>(vrow[3 * B + j]);
         for (int q = 0; q < Q; ++q) {
           V acc = load<V>(sj + idx(q) * n);
-          acc += v0 * x0[q];
-          acc += v1 * x1[q];
-          acc += v2 * x2[q];
-          acc += v3 * x3[q];
+          acc = fmadd(v0, x0[q], acc);
+          acc = fmadd(v1, x1[q], acc);
+          acc = fmadd(v2, x2[q], acc);
+          acc = fmadd(v3, x3[q], acc);
           store<V>(sj + idx(q) * n, acc);
         }
       }
@@ -908,9 +919,9 @@ struct CarryPanel {
       V acc[Q];
       for (int q = 0; q < Q; ++q) acc[q] = V{};
       for (int l = j; l < B; ++l) {
-        const double tjl = t[idx(j) * B + idx(l)];
+        const V tjl = splat<V>(t[idx(j) * B + idx(l)]);
         const double* sl = s + idx(l) * sw;
-        for (int q = 0; q < Q; ++q) acc[q] += tjl * load<V>(sl + idx(q) * n);
+        for (int q = 0; q < Q; ++q) acc[q] = fmadd(tjl, load<V>(sl + idx(q) * n), acc[q]);
       }
       for (int q = 0; q < Q; ++q) store<V>(u + idx(j) * sw + idx(q) * n, acc[q]);
     }
@@ -921,9 +932,9 @@ struct CarryPanel {
       for (int q = 0; q < Q; ++q) acc[q] = V{};
       const int top = std::min(r, B - 1);
       for (int j = 0; j <= top; ++j) {
-        const double vj = vrow[j];
+        const V vj = splat<V>(vrow[j]);
         const double* uj = u + idx(j) * sw;
-        for (int q = 0; q < Q; ++q) acc[q] += vj * load<V>(uj + idx(q) * n);
+        for (int q = 0; q < Q; ++q) acc[q] = fmadd(vj, load<V>(uj + idx(q) * n), acc[q]);
       }
       for (int q = 0; q < Q; ++q) store<V>(zr + idx(q) * n, load<V>(zr + idx(q) * n) - acc[q]);
     }
