@@ -524,20 +524,20 @@ constexpr std::size_t kBandLd = Band::ld;
 
 // S := H S H for the symmetric block S (len x len, both triangles) and H = I - tau v v':
 // w = tau S v less its part along v, then S less v w' + w v'. Both triangles take the same
-// bits.
+// bits: the last step adds two products rounded each, in either order the same sum.
 [[gnu::always_inline]] inline void two_sided(double* s, int len, const double* v, double tau) {
   double y[B];
   for (int r = 0; r < len; ++r) y[r] = 0.0;
   for (int c = 0; c < len; ++c) {
     const double* sc = s + idx(c) * kBandLd;
     const double vc = v[c];
-    for (int r = 0; r < len; ++r) y[r] += sc[r] * vc;
+    for (int r = 0; r < len; ++r) y[r] = fmadd(sc[r], vc, y[r]);
   }
   for (int r = 0; r < len; ++r) y[r] *= tau;
   double dot = 0.0;
-  for (int r = 0; r < len; ++r) dot += y[r] * v[r];
+  for (int r = 0; r < len; ++r) dot = fmadd(y[r], v[r], dot);
   const double alpha = -0.5 * tau * dot;
-  for (int r = 0; r < len; ++r) y[r] += alpha * v[r];
+  for (int r = 0; r < len; ++r) y[r] = fmadd(alpha, v[r], y[r]);
   for (int c = 0; c < len; ++c) {
     double* sc = s + idx(c) * kBandLd;
     const double wc = y[c], vc = v[c];
@@ -553,18 +553,19 @@ constexpr std::size_t kBandLd = Band::ld;
   for (int q = 0; q < cols; ++q) {
     const double* cq = c + idx(q) * kBandLd;
     const double vq = v[q];
-    for (int r = 0; r < rows; ++r) y[r] += cq[r] * vq;
+    for (int r = 0; r < rows; ++r) y[r] = fmadd(cq[r], vq, y[r]);
   }
-  for (int q = 0; q < cols; ++q) tv[q] = tau * v[q];
+  // Each element of C and its mirror less the same product, rounded once with it.
+  for (int q = 0; q < cols; ++q) tv[q] = -(tau * v[q]);
   for (int q = 0; q < cols; ++q) {
     double* cq = c + idx(q) * kBandLd;
     const double t = tv[q];
-    for (int r = 0; r < rows; ++r) cq[r] -= y[r] * t;
+    for (int r = 0; r < rows; ++r) cq[r] = fmadd(y[r], t, cq[r]);
   }
   for (int r = 0; r < rows; ++r) {
     double* ctr = ct + idx(r) * kBandLd;
     const double yr = y[r];
-    for (int q = 0; q < cols; ++q) ctr[q] -= tv[q] * yr;
+    for (int q = 0; q < cols; ++q) ctr[q] = fmadd(tv[q], yr, ctr[q]);
   }
 }
 
@@ -577,18 +578,19 @@ constexpr std::size_t kBandLd = Band::ld;
   for (int r = 0; r < rows; ++r) {
     const double* ctr = ct + idx(r) * kBandLd;
     const double ur = u[r];
-    for (int q = 0; q < cols; ++q) w[q] += ctr[q] * ur;
+    for (int q = 0; q < cols; ++q) w[q] = fmadd(ctr[q], ur, w[q]);
   }
-  for (int q = 0; q < cols; ++q) w[q] *= tau;
+  // As in from_right: the same product taken from an element and from its mirror.
+  for (int q = 0; q < cols; ++q) w[q] = -(w[q] * tau);
   for (int q = 0; q < cols; ++q) {
     double* cq = c + idx(q) * kBandLd;
     const double t = w[q];
-    for (int r = 0; r < rows; ++r) cq[r] -= u[r] * t;
+    for (int r = 0; r < rows; ++r) cq[r] = fmadd(u[r], t, cq[r]);
   }
   for (int r = 0; r < rows; ++r) {
     double* ctr = ct + idx(r) * kBandLd;
     const double ur = u[r];
-    for (int q = 0; q < cols; ++q) ctr[q] -= w[q] * ur;
+    for (int q = 0; q < cols; ++q) ctr[q] = fmadd(w[q], ur, ctr[q]);
   }
 }
 
@@ -618,8 +620,8 @@ constexpr std::size_t kBandLd = Band::ld;
 // Step k of sweep st (k = 0 takes its column, k > 0 the k-th bulge). Step k > 0 works on
 // rows and columns from st + 1 + (k - 1) B to st + (k + 1) B; the reflector of the step
 // before it is read back from its slots, where it was kept as it was used.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void chase_step(
-    Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st, int k) {
+[[gnu::always_inline]] inline void chase_step_on(Band& bd, int n, double* a, std::size_t lda,
+                                                 double* d, double* e, int st, int k) {
   double v[B], pv[B];
   double* slot = slots(a, lda, n, st) - (st + 1);  // slot[q] for the rows q > st
   if (k == 0) {
@@ -645,6 +647,32 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void chase_step(
   if (tau != 0.0) {
     from_left(c + kBandLd, ct + 1, rlen, plen - 1, v, tau);
     two_sided(bd.at(ra, ra), rlen, v, tau);
+  }
+}
+
+// The step built for the registers the kernels take (the products fused with their sums need
+// FMA, which a build for AVX2 alone would leave to the C library).
+__attribute__((target("avx512f"))) void chase_step_8(Band& bd, int n, double* a,
+                                                     std::size_t lda, double* d, double* e,
+                                                     int st, int k) {
+  chase_step_on(bd, n, a, lda, d, e, st, k);
+}
+__attribute__((target("avx2,fma"))) void chase_step_4(Band& bd, int n, double* a,
+                                                      std::size_t lda, double* d, double* e,
+                                                      int st, int k) {
+  chase_step_on(bd, n, a, lda, d, e, st, k);
+}
+void chase_step_2(Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st,
+                  int k) {
+  chase_step_on(bd, n, a, lda, d, e, st, k);
+}
+
+void chase_step(Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st,
+                int k) {
+  switch (kernel_lanes()) {
+    case 8: return chase_step_8(bd, n, a, lda, d, e, st, k);
+    case 4: return chase_step_4(bd, n, a, lda, d, e, st, k);
+    default: return chase_step_2(bd, n, a, lda, d, e, st, k);
   }
 }
 

@@ -91,13 +91,13 @@ TEST(BandReduction, SameBitsEveryPathAndThreadCount) {
     std::uint64_t seed, digest;
   };
   const Case cases[] = {
-      {500, 1, 11, 0x820a175bdddcb1e4ULL},
-      {501, 20, 12, 0x9bb0c1e86dc1b752ULL},
-      {777, 1, 13, 0x0f2b37d6a74d91a5ULL},
+      {500, 1, 11, 0xadb2d84be4989f71ULL},
+      {501, 20, 12, 0x0e371bf4e931f946ULL},
+      {777, 1, 13, 0x640a929af64f7f57ULL},
       // The next panel factored ahead has two rows; rows left over after whole groups.
-      {514, 1, 14, 0x0de60260ba0d2b9dULL},
+      {514, 1, 14, 0x403d9751d435cd45ULL},
       // Sweeps longer than the ring of progress counters the threads chasing bulges share.
-      {1041, 1, 15, 0x3d7bf290d0a09033ULL},
+      {1041, 1, 15, 0xd8b590a85dcb9187ULL},
   };
   // Each width on one thread and on three; the widest on two and sixteen as well.
   const std::vector<int> lanes = lanes_here();
