@@ -53,6 +53,12 @@ template <class V>
   return r;
 }
 
+// Two lanes written out: no loop left to run in a build that does not optimise.
+template <>
+[[gnu::always_inline]] inline Lanes2 fmadd(Lanes2 a, Lanes2 b, Lanes2 c) {
+  return Lanes2{__builtin_fma(a[0], b[0], c[0]), __builtin_fma(a[1], b[1], c[1])};
+}
+
 
 // For 8 and 4 lanes GCC is given the instruction itself: left to it, the loop above is taken
 // apart into single lanes in a kernel that holds many sums at once. They expand only in

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "runtime/threads.h"
@@ -73,7 +75,7 @@ std::uint64_t reduce_and_carry(int n, int every, std::uint64_t seed) {
 
 std::vector<int> lanes_here() {
   std::vector<int> lanes{2};
-  if (__builtin_cpu_supports("avx2")) lanes.push_back(4);
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) lanes.push_back(4);
   if (__builtin_cpu_supports("avx512f")) lanes.push_back(8);
   return lanes;
 }
@@ -85,34 +87,44 @@ std::vector<int> lanes_here() {
 // or a register, dense and mostly zero. The digests are those of the kernels with fused
 // multiply-adds, whose results were checked against numpy and scipy
 // (fixtures/band_reduction_check.py and .txt): a faster kernel must leave them as they are.
-TEST(BandReduction, SameBitsEveryPathAndThreadCount) {
-  struct Case {
-    int n, every;
-    std::uint64_t seed, digest;
-  };
-  const Case cases[] = {
-      {500, 1, 11, 0xadb2d84be4989f71ULL},
-      {501, 20, 12, 0x0e371bf4e931f946ULL},
-      {777, 1, 13, 0x640a929af64f7f57ULL},
-      // The next panel factored ahead has two rows; rows left over after whole groups.
-      {514, 1, 14, 0x403d9751d435cd45ULL},
-      // Sweeps longer than the ring of progress counters the threads chasing bulges share.
-      {1041, 1, 15, 0xd8b590a85dcb9187ULL},
-  };
-  // Each width on one thread and on three; the widest on two and sixteen as well.
+struct BitsCase {
+  int n, every;
+  std::uint64_t seed, digest;
+};
+
+class BandReductionBits : public ::testing::TestWithParam<std::tuple<BitsCase, int>> {};
+
+TEST_P(BandReductionBits, SameBitsEveryPathAndThreadCount) {
+  const BitsCase& c = std::get<0>(GetParam());
+  const int l = std::get<1>(GetParam());
   const std::vector<int> lanes = lanes_here();
-  for (const Case& c : cases) {
-    for (const int l : lanes) {
-      for (const int threads : {1, 3, 2, 16}) {
-        if (threads == 2 && l != lanes.back()) break;
-        SCOPED_TRACE("order " + std::to_string(c.n) + " lanes " + std::to_string(l) +
-                     " threads " + std::to_string(threads));
-        band::use_lanes(l);
-        rt::set_thread_count(threads);
-        EXPECT_EQ(reduce_and_carry(c.n, c.every, c.seed), c.digest);
-      }
-    }
+  if (std::find(lanes.begin(), lanes.end(), l) == lanes.end())
+    GTEST_SKIP() << "the machine has no registers of " << l << " doubles";
+  // Each width on one thread and on three; the widest on two and sixteen as well.
+  for (const int threads : {1, 3, 2, 16}) {
+    if (threads == 2 && l != lanes.back()) break;
+    SCOPED_TRACE("order " + std::to_string(c.n) + " lanes " + std::to_string(l) + " threads " +
+                 std::to_string(threads));
+    band::use_lanes(l);
+    rt::set_thread_count(threads);
+    EXPECT_EQ(reduce_and_carry(c.n, c.every, c.seed), c.digest);
   }
   band::use_lanes(0);
   rt::set_thread_count(0);
 }
+
+// One test a matrix and width, each well within the time a test is given in the sanitizers'
+// build.
+INSTANTIATE_TEST_SUITE_P(
+    Orders, BandReductionBits,
+    ::testing::Combine(
+        ::testing::Values(BitsCase{500, 1, 11, 0xadb2d84be4989f71ULL},
+                          BitsCase{501, 20, 12, 0x0e371bf4e931f946ULL},
+                          BitsCase{777, 1, 13, 0x640a929af64f7f57ULL},
+                          // The next panel factored ahead has two rows; rows left over after
+                          // whole groups.
+                          BitsCase{514, 1, 14, 0x403d9751d435cd45ULL},
+                          // Sweeps longer than the ring of progress counters the threads
+                          // chasing bulges share.
+                          BitsCase{1041, 1, 15, 0xd8b590a85dcb9187ULL}),
+        ::testing::Values(2, 4, 8)));
