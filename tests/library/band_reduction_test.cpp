@@ -127,4 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                           // Sweeps longer than the ring of progress counters the threads
                           // chasing bulges share.
                           BitsCase{1041, 1, 15, 0xd8b590a85dcb9187ULL}),
-        ::testing::Values(2, 4, 8)));
+        ::testing::Values(2, 4, 8)),
+    [](const ::testing::TestParamInfo<std::tuple<BitsCase, int>>& info) {
+      return "order" + std::to_string(std::get<0>(info.param).n) + "_lanes" +
+             std::to_string(std::get<1>(info.param));
+    });
