@@ -37,10 +37,18 @@ template <class V>
   std::memcpy(p, &v, sizeof v);
 }
 
-// x in every lane.
+// x in every lane, bit for bit (-0 stays -0): one broadcast. (V{} + x would add +0 first,
+// an instruction more and -0 made +0; x - V{} builds eight lanes one by one with GCC 12.)
 template <class V>
 [[gnu::always_inline]] inline V splat(double x) {
-  return V{} + x;
+  const V v{x};
+  if constexpr (lanes_of<V> == 8) {
+    return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0);
+  } else if constexpr (lanes_of<V> == 4) {
+    return __builtin_shufflevector(v, v, 0, 0, 0, 0);
+  } else {
+    return __builtin_shufflevector(v, v, 0, 0);
+  }
 }
 
 // a * b + c rounded once, lane by lane. In a kernel built for AVX-512 or for AVX2 with FMA

@@ -132,3 +132,44 @@ INSTANTIATE_TEST_SUITE_P(
       return "order" + std::to_string(std::get<0>(info.param).n) + "_lanes" +
              std::to_string(std::get<1>(info.param));
     });
+
+// A vector carries back to the same bits whether its panel fills whole registers (the
+// kernels of each width) or not (the loop over the panel's width): here eight vectors
+// carried together and one at a time. Zeros of either sign included, through a matrix
+// mostly zero, whose reflectors hold -0 as well: a sum that takes only zeros keeps the sign
+// the rules of rounding give it, on every path.
+TEST(BandReduction, VectorsTakeTheSameBitsInAnyPanel) {
+  const int n = 501;
+  const std::size_t lda = idx(n) + 3;
+  std::vector<double> a = matrix(n, lda, 20, 12);
+  std::vector<double> d(idx(n)), e(idx(n));
+  band::Record rec;
+  band::reduce(a.data(), lda, n, d.data(), e.data(), rec);
+  constexpr int w = 8;
+  std::vector<double> together(idx(n) * w);
+  std::uint64_t s = 99;
+  for (int r = 0; r < n; ++r)
+    for (int j = 0; j < w; ++j) {
+      s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+      const double x = static_cast<double>(s >> 11) / 9007199254740992.0 - 0.5;
+      together[idx(r) * w + idx(j)] = j == 0 ? -0.0 : j == 1 ? 0.0 : j == 2 ? (x < 0 ? -0.0 : x) : x;
+    }
+  for (const int l : lanes_here()) {
+    SCOPED_TRACE("lanes " + std::to_string(l));
+    band::use_lanes(l);
+    std::vector<double> z = together;
+    band::Panel whole{z.data(), w};
+    band::carry_back(a.data(), lda, rec, std::span<const band::Panel>(&whole, 1));
+    for (int j = 0; j < w; ++j) {
+      std::vector<double> alone(idx(n));
+      for (int r = 0; r < n; ++r) alone[idx(r)] = together[idx(r) * w + idx(j)];
+      band::Panel one{alone.data(), 1};
+      band::carry_back(a.data(), lda, rec, std::span<const band::Panel>(&one, 1));
+      int differ = 0;
+      for (int r = 0; r < n; ++r)
+        differ += std::memcmp(&alone[idx(r)], &z[idx(r) * w + idx(j)], sizeof(double)) != 0;
+      EXPECT_EQ(differ, 0) << "vector " << j;
+    }
+  }
+  band::use_lanes(0);
+}
