@@ -844,8 +844,9 @@ template <int W>
 }
 
 // Both for a panel of w vectors (of a width that is not a few whole registers), full panels
-// of 32 with the width known to the compiler.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void carry_second(
+// of 32 with the width known to the compiler. Built for FMA rather than AVX2, which would
+// leave each fused product to the C library.
+__attribute__((target_clones("avx512f", "fma", "default"))) void carry_second(
     const double* a, std::size_t lda, int n, double* z, int w) {
   if (w == 32)
     carry_second<32>(a, lda, n, z, w);
@@ -853,7 +854,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void carry_second(
     carry_second<0>(a, lda, n, z, w);
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void carry_first(
+__attribute__((target_clones("avx512f", "fma", "default"))) void carry_first(
     const double* vr, const double* t, int o, int m, double* z, int w) {
   if (w == 32)
     carry_first<32>(vr, t, o, m, z, w);
