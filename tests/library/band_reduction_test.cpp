@@ -9,29 +9,14 @@
 #include <tuple>
 #include <vector>
 
+#include "fixtures/band_reduction_matrix.h"
 #include "runtime/threads.h"
 
 namespace {
 
 std::size_t idx(int i) { return static_cast<std::size_t>(i); }
 
-// A symmetric matrix of order n by columns, leading dimension lda: entries uniform in
-// (-0.5, 0.5), or with `every` > 1 about one entry in `every` non-zero (columns and bulges
-// that are already zero, reflectors of nothing).
-std::vector<double> matrix(int n, std::size_t lda, int every, std::uint64_t seed) {
-  std::vector<double> a(lda * idx(n), 0.0);
-  auto next = [&] {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return seed;
-  };
-  for (int c = 0; c < n; ++c)
-    for (int r = c; r < n; ++r) {
-      const std::uint64_t s = next();
-      const double x = static_cast<double>(s >> 11) / 9007199254740992.0 - 0.5;
-      a[idx(c) * lda + idx(r)] = every > 1 && (s >> 3) % static_cast<unsigned>(every) != 0 ? 0.0 : x;
-    }
-  return a;
-}
+using band_matrix::matrix;
 
 struct Digest {
   std::uint64_t h = 1469598103934665603ULL;
@@ -61,10 +46,7 @@ std::uint64_t reduce_and_carry(int n, int every, std::uint64_t seed) {
   std::uint64_t s = seed;
   for (const int w : {32, 8, 5}) {
     z.emplace_back(idx(n) * idx(w));
-    for (double& x : z.back()) {
-      s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-      x = static_cast<double>(s >> 11) / 9007199254740992.0 - 0.5;
-    }
+    for (double& x : z.back()) x = band_matrix::uniform(band_matrix::next(s));
   }
   int i = 0;
   for (const int w : {32, 8, 5}) panels.push_back({z[idx(i++)].data(), w});
@@ -150,8 +132,7 @@ TEST(BandReduction, VectorsTakeTheSameBitsInAnyPanel) {
   std::uint64_t s = 99;
   for (int r = 0; r < n; ++r)
     for (int j = 0; j < w; ++j) {
-      s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-      const double x = static_cast<double>(s >> 11) / 9007199254740992.0 - 0.5;
+      const double x = band_matrix::uniform(band_matrix::next(s));
       together[idx(r) * w + idx(j)] = j == 0 ? -0.0 : j == 1 ? 0.0 : j == 2 ? (x < 0 ? -0.0 : x) : x;
     }
   for (const int l : lanes_here()) {
