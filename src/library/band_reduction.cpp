@@ -157,11 +157,13 @@ template <class V, int R>
   V acc[R][L];
   for (int i = 0; i < R; ++i)
     for (int l = 0; l < L; ++l) acc[i][l] = load<V>(y + idx(i) * B + idx(l) * n);
-  auto step = [&](const double* x, int k) {
+  auto step = [&](const double* x, int k) __attribute__((always_inline)) {
     V vk[L];
     for (int l = 0; l < L; ++l) vk[l] = load<V>(vr + idx(k) * B + idx(l) * n);
-    for (int i = 0; i < R; ++i)
-      for (int l = 0; l < L; ++l) acc[i][l] += x[i] * vk[l];
+    for (int i = 0; i < R; ++i) {
+      const V xi = splat<V>(x[i]);
+      for (int l = 0; l < L; ++l) acc[i][l] = fmadd(xi, vk[l], acc[i][l]);
+    }
   };
   double x[R];
   for (int k = k0; k < r0; ++k) {
@@ -183,8 +185,10 @@ template <class V, int R>
     for (int l = 0; l < L; ++l) store<V>(a + l * n, acc[i][l]);
     V s[L];
     for (int l = 0; l < L; ++l) s[l] = V{};
-    for (int q = 0; q < B; ++q)
-      for (int l = 0; l < L; ++l) s[l] += a[q] * load<V>(w.t + idx(q) * B + idx(l) * n);
+    for (int q = 0; q < B; ++q) {
+      const V aq = splat<V>(a[q]);
+      for (int l = 0; l < L; ++l) s[l] = fmadd(aq, load<V>(w.t + idx(q) * B + idx(l) * n), s[l]);
+    }
     double* xr = w.x.data() + idx(r0 + i) * B;
     for (int l = 0; l < L; ++l) store<V>(xr + l * n, s[l]);
   }
@@ -229,12 +233,14 @@ template <class V, int R>
     }
     for (int i = 0; i < rows; ++i) {
       double* yi = y + idx(i) * B;
+      const V x0 = splat<V>(c0[i]), x1 = splat<V>(c1[i]), x2 = splat<V>(c2[i]),
+              x3 = splat<V>(c3[i]);
       for (int l = 0; l < L; ++l) {
         V t = load<V>(yi + l * n);
-        t += c0[i] * v0[l];
-        t += c1[i] * v1[l];
-        t += c2[i] * v2[l];
-        t += c3[i] * v3[l];
+        t = fmadd(x0, v0[l], t);
+        t = fmadd(x1, v1[l], t);
+        t = fmadd(x2, v2[l], t);
+        t = fmadd(x3, v3[l], t);
         store<V>(yi + l * n, t);
       }
     }
@@ -245,7 +251,8 @@ template <class V, int R>
     for (int l = 0; l < L; ++l) v0[l] = load<V>(vr + idx(k) * B + idx(l) * n);
     for (int i = 0; i < rows; ++i) {
       double* yi = y + idx(i) * B;
-      for (int l = 0; l < L; ++l) store<V>(yi + l * n, load<V>(yi + l * n) + c0[i] * v0[l]);
+      const V x0 = splat<V>(c0[i]);
+      for (int l = 0; l < L; ++l) store<V>(yi + l * n, fmadd(x0, v0[l], load<V>(yi + l * n)));
     }
   }
   int r = r0;
@@ -278,11 +285,11 @@ template <class V, int RG, int C>
         u[g * Q + q] = load<V>(at_j + kGroup);
       }
     for (int cc = 0; cc < C; ++cc) {
-      const double bw = wc[idx(cc) * B + idx(j)];
-      const double bv = vc[idx(cc) * B + idx(j)];
+      const V bw = splat<V>(wc[idx(cc) * B + idx(j)]);
+      const V bv = splat<V>(vc[idx(cc) * B + idx(j)]);
       for (int q = 0; q < R; ++q) {
-        acc[cc][q] += v[q] * bw;
-        acc[cc][q] += u[q] * bv;
+        acc[cc][q] = fmadd(v[q], bw, acc[cc][q]);
+        acc[cc][q] = fmadd(u[q], bv, acc[cc][q]);
       }
     }
   }
@@ -299,8 +306,8 @@ template <class V, int RG, int C>
   const double* pk = w.vw.data() + idx(r / kGroup) * kGroupWords + idx(r % kGroup);
   double s = 0.0;
   for (int j = 0; j < B; ++j) {
-    s += pk[idx(j) * 2 * kGroup] * w.wr[idx(c) * B + idx(j)];
-    s += pk[idx(j) * 2 * kGroup + kGroup] * w.vr[idx(c) * B + idx(j)];
+    s = fmadd(pk[idx(j) * 2 * kGroup], w.wr[idx(c) * B + idx(j)], s);
+    s = fmadd(pk[idx(j) * 2 * kGroup + kGroup], w.vr[idx(c) * B + idx(j)], s);
   }
   at[idx(c) * lda + idx(r)] -= s;
 }
@@ -310,7 +317,7 @@ template <class V, int RG, int C>
 [[gnu::always_inline]] inline void update_block(double* at, std::size_t lda, int m,
                                                 const Panels& w, int c0, int c1) {
   const int whole = m / kGroup;  // groups of rows within the block
-  auto columns = [&](int c, auto tile, auto one, int width) {
+  auto columns = [&](int c, auto tile, auto one, int width) __attribute__((always_inline)) {
     int g = c / kGroup;
     for (; g + RG <= whole; g += RG) tile(g * kGroup);
     for (; g < whole; ++g) one(g * kGroup);
@@ -320,12 +327,12 @@ template <class V, int RG, int C>
   int c = c0;
   for (; c + C <= c1; c += C)
     columns(
-        c, [&](int r) { update_tile<V, RG, C>(at, lda, w, r, c); },
-        [&](int r) { update_tile<V, 1, C>(at, lda, w, r, c); }, C);
+        c, [&](int r) __attribute__((always_inline)) { update_tile<V, RG, C>(at, lda, w, r, c); },
+        [&](int r) __attribute__((always_inline)) { update_tile<V, 1, C>(at, lda, w, r, c); }, C);
   for (; c < c1; ++c)
     columns(
-        c, [&](int r) { update_tile<V, RG, 1>(at, lda, w, r, c); },
-        [&](int r) { update_tile<V, 1, 1>(at, lda, w, r, c); }, 1);
+        c, [&](int r) __attribute__((always_inline)) { update_tile<V, RG, 1>(at, lda, w, r, c); },
+        [&](int r) __attribute__((always_inline)) { update_tile<V, 1, 1>(at, lda, w, r, c); }, 1);
 }
 
 // The kernels for one width of register.
@@ -517,20 +524,20 @@ constexpr std::size_t kBandLd = Band::ld;
 
 // S := H S H for the symmetric block S (len x len, both triangles) and H = I - tau v v':
 // w = tau S v less its part along v, then S less v w' + w v'. Both triangles take the same
-// bits.
+// bits: the last step adds two products rounded each, in either order the same sum.
 [[gnu::always_inline]] inline void two_sided(double* s, int len, const double* v, double tau) {
   double y[B];
   for (int r = 0; r < len; ++r) y[r] = 0.0;
   for (int c = 0; c < len; ++c) {
     const double* sc = s + idx(c) * kBandLd;
     const double vc = v[c];
-    for (int r = 0; r < len; ++r) y[r] += sc[r] * vc;
+    for (int r = 0; r < len; ++r) y[r] = fmadd(sc[r], vc, y[r]);
   }
   for (int r = 0; r < len; ++r) y[r] *= tau;
   double dot = 0.0;
-  for (int r = 0; r < len; ++r) dot += y[r] * v[r];
+  for (int r = 0; r < len; ++r) dot = fmadd(y[r], v[r], dot);
   const double alpha = -0.5 * tau * dot;
-  for (int r = 0; r < len; ++r) y[r] += alpha * v[r];
+  for (int r = 0; r < len; ++r) y[r] = fmadd(alpha, v[r], y[r]);
   for (int c = 0; c < len; ++c) {
     double* sc = s + idx(c) * kBandLd;
     const double wc = y[c], vc = v[c];
@@ -546,18 +553,19 @@ constexpr std::size_t kBandLd = Band::ld;
   for (int q = 0; q < cols; ++q) {
     const double* cq = c + idx(q) * kBandLd;
     const double vq = v[q];
-    for (int r = 0; r < rows; ++r) y[r] += cq[r] * vq;
+    for (int r = 0; r < rows; ++r) y[r] = fmadd(cq[r], vq, y[r]);
   }
-  for (int q = 0; q < cols; ++q) tv[q] = tau * v[q];
+  // Each element of C and its mirror less the same product, rounded once with it.
+  for (int q = 0; q < cols; ++q) tv[q] = -(tau * v[q]);
   for (int q = 0; q < cols; ++q) {
     double* cq = c + idx(q) * kBandLd;
     const double t = tv[q];
-    for (int r = 0; r < rows; ++r) cq[r] -= y[r] * t;
+    for (int r = 0; r < rows; ++r) cq[r] = fmadd(y[r], t, cq[r]);
   }
   for (int r = 0; r < rows; ++r) {
     double* ctr = ct + idx(r) * kBandLd;
     const double yr = y[r];
-    for (int q = 0; q < cols; ++q) ctr[q] -= tv[q] * yr;
+    for (int q = 0; q < cols; ++q) ctr[q] = fmadd(tv[q], yr, ctr[q]);
   }
 }
 
@@ -570,18 +578,19 @@ constexpr std::size_t kBandLd = Band::ld;
   for (int r = 0; r < rows; ++r) {
     const double* ctr = ct + idx(r) * kBandLd;
     const double ur = u[r];
-    for (int q = 0; q < cols; ++q) w[q] += ctr[q] * ur;
+    for (int q = 0; q < cols; ++q) w[q] = fmadd(ctr[q], ur, w[q]);
   }
-  for (int q = 0; q < cols; ++q) w[q] *= tau;
+  // As in from_right: the same product taken from an element and from its mirror.
+  for (int q = 0; q < cols; ++q) w[q] = -(w[q] * tau);
   for (int q = 0; q < cols; ++q) {
     double* cq = c + idx(q) * kBandLd;
     const double t = w[q];
-    for (int r = 0; r < rows; ++r) cq[r] -= u[r] * t;
+    for (int r = 0; r < rows; ++r) cq[r] = fmadd(u[r], t, cq[r]);
   }
   for (int r = 0; r < rows; ++r) {
     double* ctr = ct + idx(r) * kBandLd;
     const double ur = u[r];
-    for (int q = 0; q < cols; ++q) ctr[q] -= w[q] * ur;
+    for (int q = 0; q < cols; ++q) ctr[q] = fmadd(w[q], ur, ctr[q]);
   }
 }
 
@@ -611,8 +620,8 @@ constexpr std::size_t kBandLd = Band::ld;
 // Step k of sweep st (k = 0 takes its column, k > 0 the k-th bulge). Step k > 0 works on
 // rows and columns from st + 1 + (k - 1) B to st + (k + 1) B; the reflector of the step
 // before it is read back from its slots, where it was kept as it was used.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void chase_step(
-    Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st, int k) {
+[[gnu::always_inline]] inline void chase_step_on(Band& bd, int n, double* a, std::size_t lda,
+                                                 double* d, double* e, int st, int k) {
   double v[B], pv[B];
   double* slot = slots(a, lda, n, st) - (st + 1);  // slot[q] for the rows q > st
   if (k == 0) {
@@ -638,6 +647,32 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void chase_step(
   if (tau != 0.0) {
     from_left(c + kBandLd, ct + 1, rlen, plen - 1, v, tau);
     two_sided(bd.at(ra, ra), rlen, v, tau);
+  }
+}
+
+// The step built for the registers the kernels take (the products fused with their sums need
+// FMA, which a build for AVX2 alone would leave to the C library).
+__attribute__((target("avx512f"))) void chase_step_8(Band& bd, int n, double* a,
+                                                     std::size_t lda, double* d, double* e,
+                                                     int st, int k) {
+  chase_step_on(bd, n, a, lda, d, e, st, k);
+}
+__attribute__((target("avx2,fma"))) void chase_step_4(Band& bd, int n, double* a,
+                                                      std::size_t lda, double* d, double* e,
+                                                      int st, int k) {
+  chase_step_on(bd, n, a, lda, d, e, st, k);
+}
+void chase_step_2(Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st,
+                  int k) {
+  chase_step_on(bd, n, a, lda, d, e, st, k);
+}
+
+void chase_step(Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st,
+                int k) {
+  switch (kernel_lanes()) {
+    case 8: return chase_step_8(bd, n, a, lda, d, e, st, k);
+    case 4: return chase_step_4(bd, n, a, lda, d, e, st, k);
+    default: return chase_step_2(bd, n, a, lda, d, e, st, k);
   }
 }
 
@@ -754,14 +789,14 @@ template <int W>
     for (int r = 1; r < len; ++r) {
       const double vr = v[r];
       const double* zr = z0 + idx(r) * sw;
-      for (int i = 0; i < w; ++i) s[i] += vr * zr[i];
+      for (int i = 0; i < w; ++i) s[i] = fmadd(vr, zr[i], s[i]);
     }
     for (int i = 0; i < w; ++i) s[i] *= tau;
     for (int i = 0; i < w; ++i) z0[i] -= s[i];
     for (int r = 1; r < len; ++r) {
-      const double vr = v[r];
+      const double vr = -v[r];
       double* zr = z0 + idx(r) * sw;
-      for (int i = 0; i < w; ++i) zr[i] -= vr * s[i];
+      for (int i = 0; i < w; ++i) zr[i] = fmadd(vr, s[i], zr[i]);
     }
   };
   in_carrying_order(n, apply);
@@ -783,7 +818,7 @@ template <int W>
     for (int j = 0; j <= top; ++j) {
       const double vj = vrow[j];
       double* sj = s + idx(j) * sw;
-      for (int i = 0; i < w; ++i) sj[i] += vj * zr[i];
+      for (int i = 0; i < w; ++i) sj[i] = fmadd(vj, zr[i], sj[i]);
     }
   }
   std::fill(u, u + idx(B) * sw, 0.0);
@@ -792,7 +827,7 @@ template <int W>
       const double tjl = t[idx(j) * B + idx(l)];
       const double* sl = s + idx(l) * sw;
       double* uj = u + idx(j) * sw;
-      for (int i = 0; i < w; ++i) uj[i] += tjl * sl[i];
+      for (int i = 0; i < w; ++i) uj[i] = fmadd(tjl, sl[i], uj[i]);
     }
   for (int r = 0; r < m; ++r) {
     const double* vrow = vr + idx(r) * B;
@@ -802,15 +837,16 @@ template <int W>
     for (int j = 0; j <= top; ++j) {
       const double vj = vrow[j];
       const double* uj = u + idx(j) * sw;
-      for (int i = 0; i < w; ++i) q[i] += vj * uj[i];
+      for (int i = 0; i < w; ++i) q[i] = fmadd(vj, uj[i], q[i]);
     }
     for (int i = 0; i < w; ++i) zr[i] -= q[i];
   }
 }
 
 // Both for a panel of w vectors (of a width that is not a few whole registers), full panels
-// of 32 with the width known to the compiler.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void carry_second(
+// of 32 with the width known to the compiler. Built for FMA rather than AVX2, which would
+// leave each fused product to the C library.
+__attribute__((target_clones("avx512f", "fma", "default"))) void carry_second(
     const double* a, std::size_t lda, int n, double* z, int w) {
   if (w == 32)
     carry_second<32>(a, lda, n, z, w);
@@ -818,7 +854,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void carry_second(
     carry_second<0>(a, lda, n, z, w);
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void carry_first(
+__attribute__((target_clones("avx512f", "fma", "default"))) void carry_first(
     const double* vr, const double* t, int o, int m, double* z, int w) {
   if (w == 32)
     carry_first<32>(vr, t, o, m, z, w);
@@ -835,7 +871,7 @@ struct CarryPanel {
 
   [[gnu::always_inline]] static void second(const double* a, std::size_t lda, int order,
                                             double* z) {
-    auto apply = [&](int st, int k) {
+    auto apply = [&](int st, int k) __attribute__((always_inline)) {
       const double* slot = slots(const_cast<double*>(a), lda, order, st) - (st + 1);
       const int first = st + 1 + k * B;
       const int len = std::min(B, order - first);
@@ -846,16 +882,17 @@ struct CarryPanel {
       V s[Q];
       for (int q = 0; q < Q; ++q) s[q] = load<V>(z0 + idx(q) * n);
       for (int r = 1; r < len; ++r) {
-        const double vr = v[r];
+        const V vr = splat<V>(v[r]);
         const double* zr = z0 + idx(r) * sw;
-        for (int q = 0; q < Q; ++q) s[q] += vr * load<V>(zr + idx(q) * n);
+        for (int q = 0; q < Q; ++q) s[q] = fmadd(vr, load<V>(zr + idx(q) * n), s[q]);
       }
       for (int q = 0; q < Q; ++q) s[q] *= tau;
       for (int q = 0; q < Q; ++q) store<V>(z0 + idx(q) * n, load<V>(z0 + idx(q) * n) - s[q]);
       for (int r = 1; r < len; ++r) {
-        const double vr = v[r];
+        const V vr = splat<V>(-v[r]);
         double* zr = z0 + idx(r) * sw;
-        for (int q = 0; q < Q; ++q) store<V>(zr + idx(q) * n, load<V>(zr + idx(q) * n) - vr * s[q]);
+        for (int q = 0; q < Q; ++q)
+          store<V>(zr + idx(q) * n, fmadd(vr, s[q], load<V>(zr + idx(q) * n)));
       }
     };
     in_carrying_order(order, apply);
@@ -867,7 +904,7 @@ struct CarryPanel {
                                            double* z) {
     double s[B * sw], u[B * sw];
     std::fill(s, s + B * sw, 0.0);
-    auto row = [&](int r) {
+    auto row = [&](int r) __attribute__((always_inline)) {
       const double* vrow = vr + idx(r) * B;
       const double* zr = z + idx(o + r) * sw;
       V x[Q];
@@ -875,7 +912,9 @@ struct CarryPanel {
       const int top = std::min(r, B - 1);
       for (int j = 0; j <= top; ++j) {
         double* sj = s + idx(j) * sw;
-        for (int q = 0; q < Q; ++q) store<V>(sj + idx(q) * n, load<V>(sj + idx(q) * n) + vrow[j] * x[q]);
+        const V vj = splat<V>(vrow[j]);
+        for (int q = 0; q < Q; ++q)
+          store<V>(sj + idx(q) * n, fmadd(vj, x[q], load<V>(sj + idx(q) * n)));
       }
     };
     int r = 0;
@@ -892,13 +931,14 @@ struct CarryPanel {
       }
       for (int j = 0; j < B; ++j) {
         double* sj = s + idx(j) * sw;
-        const double v0 = vrow[j], v1 = vrow[B + j], v2 = vrow[2 * B + j], v3 = vrow[3 * B + j];
+        const V v0 = splat<V>(vrow[j]), v1 = splat<V>(vrow[B + j]),
+                v2 = splat<V>(vrow[2 * B + j]), v3 = splat<V>(vrow[3 * B + j]);
         for (int q = 0; q < Q; ++q) {
           V acc = load<V>(sj + idx(q) * n);
-          acc += v0 * x0[q];
-          acc += v1 * x1[q];
-          acc += v2 * x2[q];
-          acc += v3 * x3[q];
+          acc = fmadd(v0, x0[q], acc);
+          acc = fmadd(v1, x1[q], acc);
+          acc = fmadd(v2, x2[q], acc);
+          acc = fmadd(v3, x3[q], acc);
           store<V>(sj + idx(q) * n, acc);
         }
       }
@@ -908,9 +948,9 @@ struct CarryPanel {
       V acc[Q];
       for (int q = 0; q < Q; ++q) acc[q] = V{};
       for (int l = j; l < B; ++l) {
-        const double tjl = t[idx(j) * B + idx(l)];
+        const V tjl = splat<V>(t[idx(j) * B + idx(l)]);
         const double* sl = s + idx(l) * sw;
-        for (int q = 0; q < Q; ++q) acc[q] += tjl * load<V>(sl + idx(q) * n);
+        for (int q = 0; q < Q; ++q) acc[q] = fmadd(tjl, load<V>(sl + idx(q) * n), acc[q]);
       }
       for (int q = 0; q < Q; ++q) store<V>(u + idx(j) * sw + idx(q) * n, acc[q]);
     }
@@ -921,9 +961,9 @@ struct CarryPanel {
       for (int q = 0; q < Q; ++q) acc[q] = V{};
       const int top = std::min(r, B - 1);
       for (int j = 0; j <= top; ++j) {
-        const double vj = vrow[j];
+        const V vj = splat<V>(vrow[j]);
         const double* uj = u + idx(j) * sw;
-        for (int q = 0; q < Q; ++q) acc[q] += vj * load<V>(uj + idx(q) * n);
+        for (int q = 0; q < Q; ++q) acc[q] = fmadd(vj, load<V>(uj + idx(q) * n), acc[q]);
       }
       for (int q = 0; q < Q; ++q) store<V>(zr + idx(q) * n, load<V>(zr + idx(q) * n) - acc[q]);
     }

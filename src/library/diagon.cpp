@@ -619,13 +619,13 @@ template <class V, int L>
     V carry[L];
     for (int i = 0; i < L; ++i) carry[i] = load<V>(zn + n * i);
     while (t-- > to) {
-      const double c = log.turns[t].c, s = log.turns[t].s;
+      const V cv = splat<V>(log.turns[t].c), sv = splat<V>(log.turns[t].s);
       double* z = zn - W;
       for (int i = 0; i < L; ++i) {
         const V zj = load<V>(z + n * i);
         const V zk = carry[i];
-        carry[i] = flush_tiny(c * zj - s * zk);
-        store<V>(zn + n * i, flush_tiny(s * zj + c * zk));
+        carry[i] = flush_tiny(fmadd(cv, zj, -(sv * zk)));
+        store<V>(zn + n * i, flush_tiny(fmadd(sv, zj, cv * zk)));
       }
       zn = z;
     }

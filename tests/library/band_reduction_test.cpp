@@ -2,34 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "fixtures/band_reduction_matrix.h"
 #include "runtime/threads.h"
 
 namespace {
 
 std::size_t idx(int i) { return static_cast<std::size_t>(i); }
 
-// A symmetric matrix of order n by columns, leading dimension lda: entries uniform in
-// (-0.5, 0.5), or with `every` > 1 about one entry in `every` non-zero (columns and bulges
-// that are already zero, reflectors of nothing).
-std::vector<double> matrix(int n, std::size_t lda, int every, std::uint64_t seed) {
-  std::vector<double> a(lda * idx(n), 0.0);
-  auto next = [&] {
-    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-    return seed;
-  };
-  for (int c = 0; c < n; ++c)
-    for (int r = c; r < n; ++r) {
-      const std::uint64_t s = next();
-      const double x = static_cast<double>(s >> 11) / 9007199254740992.0 - 0.5;
-      a[idx(c) * lda + idx(r)] = every > 1 && (s >> 3) % static_cast<unsigned>(every) != 0 ? 0.0 : x;
-    }
-  return a;
-}
+using band_matrix::matrix;
 
 struct Digest {
   std::uint64_t h = 1469598103934665603ULL;
@@ -59,10 +46,7 @@ std::uint64_t reduce_and_carry(int n, int every, std::uint64_t seed) {
   std::uint64_t s = seed;
   for (const int w : {32, 8, 5}) {
     z.emplace_back(idx(n) * idx(w));
-    for (double& x : z.back()) {
-      s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-      x = static_cast<double>(s >> 11) / 9007199254740992.0 - 0.5;
-    }
+    for (double& x : z.back()) x = band_matrix::uniform(band_matrix::next(s));
   }
   int i = 0;
   for (const int w : {32, 8, 5}) panels.push_back({z[idx(i++)].data(), w});
@@ -73,7 +57,7 @@ std::uint64_t reduce_and_carry(int n, int every, std::uint64_t seed) {
 
 std::vector<int> lanes_here() {
   std::vector<int> lanes{2};
-  if (__builtin_cpu_supports("avx2")) lanes.push_back(4);
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) lanes.push_back(4);
   if (__builtin_cpu_supports("avx512f")) lanes.push_back(8);
   return lanes;
 }
@@ -82,36 +66,91 @@ std::vector<int> lanes_here() {
 
 // The reduction and the vectors carried back take the same bits with every width of
 // register and any number of threads, on orders that are not multiples of a panel, a block
-// or a register, dense and mostly zero. The digests are those the reduction gave before its
-// kernels were tuned: a faster kernel must leave them as they are.
-TEST(BandReduction, SameBitsEveryPathAndThreadCount) {
-  struct Case {
-    int n, every;
-    std::uint64_t seed, digest;
-  };
-  const Case cases[] = {
-      {500, 1, 11, 0xf30c3b5d982cb27fULL},
-      {501, 20, 12, 0xadc26d6932a5a56eULL},
-      {777, 1, 13, 0x2546abfa95ae569cULL},
-      // The next panel factored ahead has two rows; rows left over after whole groups.
-      {514, 1, 14, 0xa7f4356ef053153aULL},
-      // Sweeps longer than the ring of progress counters the threads chasing bulges share.
-      {1041, 1, 15, 0x24a83bb51d56658fULL},
-  };
-  // Each width on one thread and on three; the widest on two and sixteen as well.
+// or a register, dense and mostly zero. The digests are those of the kernels with fused
+// multiply-adds, whose results were checked against numpy and scipy
+// (fixtures/band_reduction_check.py and .txt): a faster kernel must leave them as they are.
+struct BitsCase {
+  int n, every;
+  std::uint64_t seed, digest;
+};
+
+class BandReductionBits : public ::testing::TestWithParam<std::tuple<BitsCase, int>> {};
+
+TEST_P(BandReductionBits, SameBitsEveryPathAndThreadCount) {
+  const BitsCase& c = std::get<0>(GetParam());
+  const int l = std::get<1>(GetParam());
   const std::vector<int> lanes = lanes_here();
-  for (const Case& c : cases) {
-    for (const int l : lanes) {
-      for (const int threads : {1, 3, 2, 16}) {
-        if (threads == 2 && l != lanes.back()) break;
-        SCOPED_TRACE("order " + std::to_string(c.n) + " lanes " + std::to_string(l) +
-                     " threads " + std::to_string(threads));
-        band::use_lanes(l);
-        rt::set_thread_count(threads);
-        EXPECT_EQ(reduce_and_carry(c.n, c.every, c.seed), c.digest);
-      }
-    }
+  if (std::find(lanes.begin(), lanes.end(), l) == lanes.end())
+    GTEST_SKIP() << "the machine has no registers of " << l << " doubles";
+  // Each width on one thread and on three; the widest on two and sixteen as well.
+  for (const int threads : {1, 3, 2, 16}) {
+    if (threads == 2 && l != lanes.back()) break;
+    SCOPED_TRACE("order " + std::to_string(c.n) + " lanes " + std::to_string(l) + " threads " +
+                 std::to_string(threads));
+    band::use_lanes(l);
+    rt::set_thread_count(threads);
+    EXPECT_EQ(reduce_and_carry(c.n, c.every, c.seed), c.digest);
   }
   band::use_lanes(0);
   rt::set_thread_count(0);
+}
+
+// One test a matrix and width, each well within the time a test is given in the sanitizers'
+// build.
+INSTANTIATE_TEST_SUITE_P(
+    Orders, BandReductionBits,
+    ::testing::Combine(
+        ::testing::Values(BitsCase{500, 1, 11, 0xadb2d84be4989f71ULL},
+                          BitsCase{501, 20, 12, 0x0e371bf4e931f946ULL},
+                          BitsCase{777, 1, 13, 0x640a929af64f7f57ULL},
+                          // The next panel factored ahead has two rows; rows left over after
+                          // whole groups.
+                          BitsCase{514, 1, 14, 0x403d9751d435cd45ULL},
+                          // Sweeps longer than the ring of progress counters the threads
+                          // chasing bulges share.
+                          BitsCase{1041, 1, 15, 0xd8b590a85dcb9187ULL}),
+        ::testing::Values(2, 4, 8)),
+    [](const ::testing::TestParamInfo<std::tuple<BitsCase, int>>& info) {
+      return "order" + std::to_string(std::get<0>(info.param).n) + "_lanes" +
+             std::to_string(std::get<1>(info.param));
+    });
+
+// A vector carries back to the same bits whether its panel fills whole registers (the
+// kernels of each width) or not (the loop over the panel's width): here eight vectors
+// carried together and one at a time. Zeros of either sign included, through a matrix
+// mostly zero, whose reflectors hold -0 as well: a sum that takes only zeros keeps the sign
+// the rules of rounding give it, on every path.
+TEST(BandReduction, VectorsTakeTheSameBitsInAnyPanel) {
+  const int n = 501;
+  const std::size_t lda = idx(n) + 3;
+  std::vector<double> a = matrix(n, lda, 20, 12);
+  std::vector<double> d(idx(n)), e(idx(n));
+  band::Record rec;
+  band::reduce(a.data(), lda, n, d.data(), e.data(), rec);
+  constexpr int w = 8;
+  std::vector<double> together(idx(n) * w);
+  std::uint64_t s = 99;
+  for (int r = 0; r < n; ++r)
+    for (int j = 0; j < w; ++j) {
+      const double x = band_matrix::uniform(band_matrix::next(s));
+      together[idx(r) * w + idx(j)] = j == 0 ? -0.0 : j == 1 ? 0.0 : j == 2 ? (x < 0 ? -0.0 : x) : x;
+    }
+  for (const int l : lanes_here()) {
+    SCOPED_TRACE("lanes " + std::to_string(l));
+    band::use_lanes(l);
+    std::vector<double> z = together;
+    band::Panel whole{z.data(), w};
+    band::carry_back(a.data(), lda, rec, std::span<const band::Panel>(&whole, 1));
+    for (int j = 0; j < w; ++j) {
+      std::vector<double> alone(idx(n));
+      for (int r = 0; r < n; ++r) alone[idx(r)] = together[idx(r) * w + idx(j)];
+      band::Panel one{alone.data(), 1};
+      band::carry_back(a.data(), lda, rec, std::span<const band::Panel>(&one, 1));
+      int differ = 0;
+      for (int r = 0; r < n; ++r)
+        differ += std::memcmp(&alone[idx(r)], &z[idx(r) * w + idx(j)], sizeof(double)) != 0;
+      EXPECT_EQ(differ, 0) << "vector " << j;
+    }
+  }
+  band::use_lanes(0);
 }

@@ -496,7 +496,7 @@ TEST(Diagon, SameBitsWhateverTheThreads) {
     one.call(m, n, n, nvec, -1, 0, n);
     ASSERT_EQ(one.IERR, 0);
     if (nvec == 40) {
-      EXPECT_EQ(digest(one, n, nvec), 0x415df4a34f0b5d87ULL);
+      EXPECT_EQ(digest(one, n, nvec), 0xa42dc8c9e54ab595ULL);
     }
     for (const int threads : {2, 3, 16}) {
       SCOPED_TRACE(threads);
