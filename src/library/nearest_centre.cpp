@@ -390,10 +390,11 @@ void add_rows_plain(const double* x, std::size_t stride, const double* p, const 
 // each row's products added into its class's sums by lanes of columns. The sums and masses are
 // held meanwhile side by side, a class's NJ sums then its mass (the sum of p_e times 1, which
 // is p_e) in a row of whole vectors; the lanes past them take products that are not kept.
-__attribute__((target("avx512f"))) void add_rows_avx512(const double* x, std::size_t stride,
-                                                        const double* p, const int* cls,
-                                                        std::size_t n, const ClassSums& to,
-                                                        std::size_t NJ) {
+template <class V8>
+[[gnu::always_inline]] inline void add_rows_by_eights(const double* x, std::size_t stride,
+                                                      const double* p, const int* cls,
+                                                      std::size_t n, const ClassSums& to,
+                                                      std::size_t NJ) {
   const std::size_t row = (NJ + 1 + 7) / 8 * 8, classes = static_cast<std::size_t>(to.count);
   thread_local std::vector<double> held;
   held.assign(classes * row, 0.0);
@@ -446,6 +447,13 @@ __attribute__((target("avx512f"))) void add_rows_avx512(const double* x, std::si
     std::copy_n(held.begin() + static_cast<std::ptrdiff_t>(k * row), NJ, to.sum + k * NJ);
     to.mass[k] = held[k * row + NJ];
   }
+}
+
+__attribute__((target("avx512f"))) void add_rows_avx512(const double* x, std::size_t stride,
+                                                        const double* p, const int* cls,
+                                                        std::size_t n, const ClassSums& to,
+                                                        std::size_t NJ) {
+  add_rows_by_eights<V8>(x, stride, p, cls, n, to, NJ);
 }
 
 using AddRows = void (*)(const double*, std::size_t, const double*, const int*, std::size_t,
