@@ -29,14 +29,16 @@ struct Terms {
   }
 };
 
-// Tiles of axes: four registers wide, then one, then the axes left (fewer than a register
-// holds) in one register whose other lanes are 0. Each column's part of a tile lies at
+// Tiles of axes: eight registers wide (eight sums side by side keep the adder busy), then
+// four, then one, then the axes left (fewer than a register holds) in one register whose other
+// lanes are 0. Each column's part of a tile lies at
 // tile + j * width, so that a row's pass over its terms reads the tile in storage order.
 // f(a0, width, axes) is called for each tile: axes of its width lanes are axes a0, a0 + 1 ...
 template <class F>
 void for_each_tile(std::size_t nf, int lanes, F&& f) {
   const auto n = static_cast<std::size_t>(lanes);
   std::size_t a0 = 0;
+  for (; a0 + 8 * n <= nf; a0 += 8 * n) f(a0, 8 * n, 8 * n);
   for (; a0 + 4 * n <= nf; a0 += 4 * n) f(a0, 4 * n, 4 * n);
   for (; a0 + n <= nf; a0 += n) f(a0, n, n);
   if (a0 < nf) f(a0, n, nf - a0);
@@ -97,8 +99,10 @@ template <class V>
         double* f = whole ? F + r * nf + a0 : part.data() + r * width;
         if (width == static_cast<std::size_t>(lanes_of<V>))
           tile<V, 1>(t.col.data(), t.value.data(), k0, k1, g, f, c == 0);
-        else
+        else if (width == 4 * static_cast<std::size_t>(lanes_of<V>))
           tile<V, 4>(t.col.data(), t.value.data(), k0, k1, g, f, c == 0);
+        else
+          tile<V, 8>(t.col.data(), t.value.data(), k0, k1, g, f, c == 0);
       }
     if (!whole)
       for (std::size_t r = 0; r < rows; ++r)
@@ -124,7 +128,7 @@ void block_2(const std::vector<Terms>& terms, const double* tiles, std::size_t c
   block<Lanes2>(terms, tiles, cols, nf, F);
 }
 
-constexpr std::size_t kBlockRows = 8;   // rows that share a pass over the tiles
+constexpr std::size_t kBlockRows = 64;  // rows that share a pass over the tiles
 constexpr double kThreadsFrom = 4.0e6;  // products from which threads share the rows
 
 }  // namespace
