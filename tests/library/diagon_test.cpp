@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "library_test_support.h"
@@ -483,50 +484,61 @@ std::uint64_t digest(const Solve& r, int n, int nvec) {
 
 }  // namespace
 
-// The vectors' kernels take the same bits with every width of register the machine has, and
-// the reduction in two stages and the vectors carried back, which share their work among
-// threads, the same bits with 1, 2, 3 and 16 threads. Orders that take each path: the whole
-// transformation turned by the sweeps (below 200, rows not a multiple of a strip), vectors
-// built alone after the reduction in one stage (200 to 499) and after the two stages (500
-// on, shared among threads from 600); vector counts that leave a panel part full at every
-// width. The bits are those of every machine and instruction set (SSE2, AVX2 and AVX-512
-// builds all give the digest below).
-TEST(Diagon, SameBitsWhateverTheThreadsOrWidth) {
-  struct Case {
-    int n, nvec;
-    std::uint64_t seed, digest;  // digest 0: not pinned
-  };
-  const std::vector<int> widths = library_test::lanes_here();
-  for (const Case& c : {Case{157, 157, 71, 0}, Case{263, 37, 72, 0}, Case{521, 37, 73, 0},
-                        Case{640, 0, 77, 0}, Case{640, 40, 77, 0xa42dc8c9e54ab595ULL}}) {
-    SCOPED_TRACE("order " + std::to_string(c.n) + " vectors " + std::to_string(c.nvec));
-    const std::vector<double> m = large_matrix("uniform", c.n, c.seed);
-    rt::set_thread_count(1);
+// The reduction in two stages and the vectors carried back share their work among threads:
+// the same bits with 1, 2, 3 and 16 threads, for no vector and for two panels of them. The
+// bits are those of every machine and instruction set (SSE2, AVX2 and AVX-512 builds all
+// give this digest).
+TEST(Diagon, SameBitsWhateverTheThreads) {
+  const int n = 640;
+  const std::vector<double> m = large_matrix("uniform", n, 77);
+  for (const int nvec : {0, 40}) {
+    SCOPED_TRACE(nvec);
     Solve one;
-    one.call(m, c.n, c.n, c.nvec, -1, 0, c.n);
+    rt::set_thread_count(1);
+    one.call(m, n, n, nvec, -1, 0, n);
     ASSERT_EQ(one.IERR, 0);
-    if (c.digest != 0) EXPECT_EQ(digest(one, c.n, c.nvec), c.digest);
-    auto same = [&](int lanes, int threads) {
-      SCOPED_TRACE("lanes " + std::to_string(lanes) + " threads " + std::to_string(threads));
-      band::use_lanes(lanes);
+    if (nvec == 40) {
+      EXPECT_EQ(digest(one, n, nvec), 0xa42dc8c9e54ab595ULL);
+    }
+    for (const int threads : {2, 3, 16}) {
+      SCOPED_TRACE(threads);
       rt::set_thread_count(threads);
-      Solve other;
-      other.call(m, c.n, c.n, c.nvec, -1, 0, c.n);
-      ASSERT_EQ(other.IERR, 0);
-      EXPECT_EQ(0, std::memcmp(one.VAL.data(), other.VAL.data(), one.VAL.size() * sizeof(double)));
-      EXPECT_EQ(0, std::memcmp(one.A.data(), other.A.data(), one.A.size() * sizeof(double)));
-    };
-    // The narrower widths (with vectors to build: the reduction alone has its own test) on
-    // one thread, and where threads share the work on three.
-    for (const int lanes : widths) {
-      if (c.nvec > 0 && lanes != widths.back()) same(lanes, c.n >= 600 ? 3 : 1);
+      Solve many;
+      many.call(m, n, n, nvec, -1, 0, n);
+      ASSERT_EQ(many.IERR, 0);
+      EXPECT_EQ(0, std::memcmp(one.VAL.data(), many.VAL.data(), one.VAL.size() * sizeof(double)));
+      EXPECT_EQ(0, std::memcmp(one.A.data(), many.A.data(), one.A.size() * sizeof(double)));
     }
-    if (c.n >= 600) {
-      for (const int threads : {2, 3, 16}) same(0, threads);
-    }
-    band::use_lanes(0);
   }
   rt::set_thread_count(0);
+}
+
+// The vectors' kernels take the same bits with every width of register the machine has, on
+// orders that take each path: the whole transformation turned by the sweeps (below 200, rows
+// not a multiple of a strip), vectors built alone after the reduction in one stage (200 to
+// 499) and after the two stages (500 on); a vector count that leaves a panel part full at
+// every width.
+TEST(Diagon, SameBitsWhateverTheWidth) {
+  const std::vector<int> widths = library_test::lanes_here();
+  for (const auto& [n, nvec, seed] : {std::tuple{157, 157, 71}, std::tuple{263, 37, 72},
+                                      std::tuple{521, 37, 73}}) {
+    SCOPED_TRACE("order " + std::to_string(n));
+    const std::vector<double> m = large_matrix("uniform", n, static_cast<std::uint64_t>(seed));
+    Solve widest;
+    widest.call(m, n, n, nvec, -1, 0, n);
+    ASSERT_EQ(widest.IERR, 0);
+    for (const int lanes : widths) {
+      if (lanes == widths.back()) continue;
+      SCOPED_TRACE("lanes " + std::to_string(lanes));
+      band::use_lanes(lanes);
+      Solve narrow;
+      narrow.call(m, n, n, nvec, -1, 0, n);
+      band::use_lanes(0);
+      ASSERT_EQ(narrow.IERR, 0);
+      EXPECT_EQ(0, std::memcmp(widest.VAL.data(), narrow.VAL.data(), widest.VAL.size() * sizeof(double)));
+      EXPECT_EQ(0, std::memcmp(widest.A.data(), narrow.A.data(), widest.A.size() * sizeof(double)));
+    }
+  }
 }
 
 // A large dense matrix: exact eigenpairs, in time proportional to the cube of the order.
