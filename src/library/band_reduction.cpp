@@ -24,8 +24,6 @@ std::size_t idx(int i) { return static_cast<std::size_t>(i); }
 
 int chosen_lanes = 0;
 
-int kernel_lanes() { return chosen_lanes != 0 ? chosen_lanes : machine_lanes(); }
-
 // The reflector H = I - tau v v' (v[0] = 1) that takes x (len elements, stride s) to
 // (beta, 0, ..., 0): x[0] becomes beta and x[1 ..] the rest of v. Returns tau, 0 when
 // there is nothing below x[0] to take away (x is then left as it is). Sums of squares are
@@ -1073,6 +1071,8 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
 }
 
 void use_lanes(int lanes) { chosen_lanes = lanes; }
+
+int kernel_lanes() { return chosen_lanes != 0 ? chosen_lanes : machine_lanes(); }
 
 Words work(int n) {
   const Words rows = Words(n) * B;

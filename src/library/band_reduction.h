@@ -48,9 +48,13 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
 // Words that reduce and carry_back take besides the matrix, for order n.
 Words work(int n);
 
-// The width of register the kernels take: 8, 4 or 2 doubles (one the machine has), or 0
-// (the default) for the widest the machine has. Every width gives the same bits; tests
-// compare them.
+// The width of register the eigen-solver's kernels take (this reduction's and DIAGON's
+// rotations and reflections of vectors): 8, 4 or 2 doubles (one the machine has), or 0 (the
+// default) for the widest the machine has. Every width gives the same bits; tests compare
+// them.
 void use_lanes(int lanes);
+
+// The width those kernels take now.
+int kernel_lanes();
 
 }  // namespace band

@@ -59,8 +59,8 @@ struct Matrix {
   Vec column(int col) const { return {a + static_cast<std::size_t>(col - 1) * lda}; }
 };
 
-// Rows of a strip or of a panel of vectors: four registers of the machine.
-int block_rows() { return 4 * machine_lanes(); }
+// Rows of a strip or of a panel of vectors: four registers of the width the kernels take.
+int block_rows() { return 4 * band::kernel_lanes(); }
 
 // Plane rotation taking (p, q) to (r, 0): cosine, sine and length.
 struct Rotation {
@@ -501,7 +501,7 @@ __attribute__((target("avx2,fma"))) void apply_to_columns_4(const Matrix& A, con
 }
 
 void apply_to_columns(const Matrix& A, const SweepLog& log, int N, double* strip) {
-  switch (machine_lanes()) {
+  switch (band::kernel_lanes()) {
     case 8: return apply_to_columns_8(A, log, N, strip);
     case 4: return apply_to_columns_4(A, log, N, strip);
     default: return apply_to_columns<Lanes2>(A, log, N, strip);
@@ -700,10 +700,10 @@ __attribute__((target("avx2,fma"))) void panel_work_4(const SweepLog& log, const
   panel_work<Lanes4>(log, A, panel, N, L, reflect);
 }
 
-// A panel whose rows hold L registers of the machine.
+// A panel whose rows hold L registers of the width the kernels take.
 void panel_work(const SweepLog& log, const Matrix& A, double* panel, int N, int L,
                 bool reflect) {
-  switch (machine_lanes()) {
+  switch (band::kernel_lanes()) {
     case 8: return panel_work_8(log, A, panel, N, L, reflect);
     case 4: return panel_work_4(log, A, panel, N, L, reflect);
     default: return panel_work<Lanes2>(log, A, panel, N, L, reflect);
@@ -743,7 +743,7 @@ int iterate_recorded(Vec d, Vec e, int N, SweepState& st, SweepLog& log, Checkpo
 void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
                       SweepLog& log, const Checkpoints& cp, const band::Record* rec) {
   const auto n = static_cast<std::size_t>(N);
-  const int lanes = machine_lanes();
+  const int lanes = band::kernel_lanes();
   const int P = block_rows();
   const int panels = (NVEC + P - 1) / P;
   auto registers = [&](int p) { return std::min(4, (NVEC - p * P + lanes - 1) / lanes); };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fixtures/band_reduction_matrix.h"
+#include "library_test_support.h"
 #include "runtime/threads.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 std::size_t idx(int i) { return static_cast<std::size_t>(i); }
 
 using band_matrix::matrix;
+using library_test::lanes_here;
 
 struct Digest {
   std::uint64_t h = 1469598103934665603ULL;
@@ -53,13 +55,6 @@ std::uint64_t reduce_and_carry(int n, int every, std::uint64_t seed) {
   band::carry_back(a.data(), lda, rec, panels);
   for (const auto& v : z) dg.add(v.data(), v.size());
   return dg.h;
-}
-
-std::vector<int> lanes_here() {
-  std::vector<int> lanes{2};
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) lanes.push_back(4);
-  if (__builtin_cpu_supports("avx512f")) lanes.push_back(8);
-  return lanes;
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "library_test_support.h"
+#include "library/band_reduction.h"
 #include "state/run_state.h"
 #include "runtime/threads.h"
 #include "runtime/units.h"
@@ -509,6 +511,34 @@ TEST(Diagon, SameBitsWhateverTheThreads) {
     }
   }
   rt::set_thread_count(0);
+}
+
+// The vectors' kernels take the same bits with every width of register the machine has, on
+// orders that take each path: the whole transformation turned by the sweeps (below 200, rows
+// not a multiple of a strip), vectors built alone after the reduction in one stage (200 to
+// 499) and after the two stages (500 on); a vector count that leaves a panel part full at
+// every width.
+TEST(Diagon, SameBitsWhateverTheWidth) {
+  const std::vector<int> widths = library_test::lanes_here();
+  for (const auto& [n, nvec, seed] : {std::tuple{157, 157, 71}, std::tuple{263, 37, 72},
+                                      std::tuple{521, 37, 73}}) {
+    SCOPED_TRACE("order " + std::to_string(n));
+    const std::vector<double> m = large_matrix("uniform", n, static_cast<std::uint64_t>(seed));
+    Solve widest;
+    widest.call(m, n, n, nvec, -1, 0, n);
+    ASSERT_EQ(widest.IERR, 0);
+    for (const int lanes : widths) {
+      if (lanes == widths.back()) continue;
+      SCOPED_TRACE("lanes " + std::to_string(lanes));
+      band::use_lanes(lanes);
+      Solve narrow;
+      narrow.call(m, n, n, nvec, -1, 0, n);
+      band::use_lanes(0);
+      ASSERT_EQ(narrow.IERR, 0);
+      EXPECT_EQ(0, std::memcmp(widest.VAL.data(), narrow.VAL.data(), widest.VAL.size() * sizeof(double)));
+      EXPECT_EQ(0, std::memcmp(widest.A.data(), narrow.A.data(), widest.A.size() * sizeof(double)));
+    }
+  }
 }
 
 // A large dense matrix: exact eigenpairs, in time proportional to the cube of the order.

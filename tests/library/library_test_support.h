@@ -1,6 +1,7 @@
 #pragma once
-// What the library's tests share: the fixtures folder, whole-file reads, a run whose listing
-// is the captured console, and a scratch directory named after the running test.
+// What the library's tests share: the fixtures folder, whole-file reads, the widths of
+// register the machine has, a run whose listing is the captured console, and a scratch
+// directory named after the running test.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "state/run_state.h"
 #include "runtime/units.h"
@@ -22,6 +24,15 @@ inline std::string read_file(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// The widths of register this machine has, narrowest first: 2 doubles always, 4 with AVX2
+// and fused multiply-add, 8 with AVX-512.
+inline std::vector<int> lanes_here() {
+  std::vector<int> lanes{2};
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) lanes.push_back(4);
+  if (__builtin_cpu_supports("avx512f")) lanes.push_back(8);
+  return lanes;
 }
 
 // A run whose listing unit is the console, captured in `console`.
