@@ -31,8 +31,8 @@ struct Terms {
 
 // Tiles of axes: eight registers wide (eight sums side by side keep the adder busy), then
 // four, then one, then the axes left (fewer than a register holds) in one register whose other
-// lanes are 0. Each column's part of a tile lies at
-// tile + j * width, so that a row's pass over its terms reads the tile in storage order.
+// lanes are 0. Each column's part of a tile lies at tile + j * width, so that a row's pass
+// over its terms reads the tile in storage order.
 // f(a0, width, axes) is called for each tile: axes of its width lanes are axes a0, a0 + 1 ...
 template <class F>
 void for_each_tile(std::size_t nf, int lanes, F&& f) {
