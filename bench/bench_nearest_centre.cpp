@@ -166,12 +166,12 @@ void BM_DistancesAndOwn(benchmark::State& state) {
 BENCHMARK(BM_AssignWithSums)->ArgNames({"threads"})->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Distances)
     ->ArgNames({"threads", "bounded", "NJ", "rows"})
-    ->ArgsProduct({{1}, {0, 1}, {3, 10, 20, 30, 100}, {4096, 1000000}})
+    ->ArgsProduct({{1}, {0, 1}, {3, 10, 13, 20, 30, 100}, {4096, 1000000}})
     ->Args({2, 1, 10, 1000000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OwnDistances)->ArgNames({"threads"})->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DistancesAndOwn)
     ->ArgNames({"threads", "bounded", "NJ", "rows"})
-    ->ArgsProduct({{1}, {0, 1}, {3, 10, 20, 30, 100}, {4096, 1000000}})
+    ->ArgsProduct({{1}, {0, 1}, {3, 10, 13, 20, 30, 100}, {4096, 1000000}})
     ->Args({2, 1, 10, 1000000})
     ->Unit(benchmark::kMillisecond);
