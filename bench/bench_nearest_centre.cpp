@@ -1,14 +1,19 @@
 // The nearest-centre passes of the dynamic clouds on 1,000,000 elements of 10 values held by
 // blocks, as the partitioning holds them, 10 centres, on THREADS threads: the assignment with
 // the classes' sums, the distances to every centre (all of them, or with the kernel bounds
-// that let most sums stop early), the distances to the elements' own centres, and both of the
-// last in one pass. A term is a subtraction and a fused multiply-add (and a product where the
-// metric is not all ones): "terms/s" counts the terms of full distances.
+// that let most sums stop early where the table has enough columns), the distances to the elements' own centres, and both of the
+// last in one pass. The distances are also timed on tables of NJ values (3 to 100) and of
+// ROWS elements (4096: the table stays in cache). A term is a subtraction and a fused
+// multiply-add (and a product where the metric is not all ones): "terms/s" counts the terms
+// of full distances.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "library/nearest_centre.h"
@@ -25,43 +30,49 @@ struct Table {
   library::ElementTable t;
   library::CentreSet c;
 
+  std::size_t rows, cols;
+
   // Ten overlapping normal clouds; the centres are the clouds' own, moved a little.
-  Table() {
+  explicit Table(std::size_t n = kRows, std::size_t nj = kCols) : rows(n), cols(nj) {
     std::uint64_t seed = 20261216;
     auto uniform = [&] {
       seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
       return (static_cast<double>(seed >> 11) + 0.5) / 9007199254740992.0;
     };
     auto normal = [&] { return std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform()); };
-    std::vector<double> cloud(kCentres * kCols);
+    std::vector<double> cloud(kCentres * cols);
     for (double& v : cloud) v = 0.7 * normal();
-    x.resize(kRows * kCols);
-    for (std::size_t e = 0; e < kRows; ++e) {
+    x.resize(rows * cols);
+    for (std::size_t e = 0; e < rows; ++e) {
       const std::size_t k = static_cast<std::size_t>(uniform() * kCentres);
-      for (std::size_t j = 0; j < kCols; ++j) x[e * kCols + j] = normal() + cloud[k * kCols + j];
+      for (std::size_t j = 0; j < cols; ++j) x[e * cols + j] = normal() + cloud[k * cols + j];
     }
     centre = cloud;
     for (double& v : centre) v += 0.1 * normal();
-    metric.assign(kCols, 1.0);
-    weight.assign(kRows, 1.0);
+    metric.assign(cols, 1.0);
+    weight.assign(rows, 1.0);
     offset.assign(kCentres, 10.0);
     scale.assign(kCentres, 5.0);
-    const std::size_t block = library::table_block(kCols);
-    library::to_blocks(x.data(), kRows, kCols, block);
-    t = {x.data(), metric.data(), weight.data(), kCols, kRows, block};
+    const std::size_t block = library::table_block(cols);
+    library::to_blocks(x.data(), rows, cols, block);
+    t = {x.data(), metric.data(), weight.data(), cols, rows, block};
     c = {centre.data(), offset.data(), scale.data(), nullptr, kCentres};
-    cls.resize(kRows);
+    cls.resize(rows);
     library::nearest_centres(t, c, cls.data());
   }
 };
 
-const Table& table() {
-  static const Table t;
-  return t;
+// The table of `rows` elements of `cols` values, made once.
+const Table& table(std::size_t rows = kRows, std::size_t cols = kCols) {
+  static std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<Table>> made;
+  auto& t = made[{rows, cols}];
+  if (!t) t = std::make_unique<Table>(rows, cols);
+  return *t;
 }
 
-void terms(benchmark::State& state, double per_row) {
-  state.counters["terms/s"] = benchmark::Counter(per_row * kRows * kCols,
+void terms(benchmark::State& state, double per_row, std::size_t rows = kRows,
+           std::size_t cols = kCols) {
+  state.counters["terms/s"] = benchmark::Counter(per_row * rows * cols,
                                                  benchmark::Counter::kIsIterationInvariantRate);
   rt::set_thread_count(0);
 }
@@ -85,9 +96,9 @@ void BM_AssignWithSums(benchmark::State& state) {
 
 // Each centre's bound: the distance of its 5th nearest element, as a kernel of 5 has.
 std::vector<double> kernel_bounds(const Table& T) {
-  std::vector<double> bound(kCentres), d(kRows);
+  std::vector<double> bound(kCentres), d(T.rows);
   for (int k = 0; k < kCentres; ++k) {
-    for (std::size_t e = 0; e < kRows; ++e) d[e] = library::centre_distance(T.t, T.c, e, k);
+    for (std::size_t e = 0; e < T.rows; ++e) d[e] = library::centre_distance(T.t, T.c, e, k);
     std::nth_element(d.begin(), d.begin() + 4, d.end());
     bound[static_cast<std::size_t>(k)] = d[4];
   }
@@ -96,20 +107,22 @@ std::vector<double> kernel_bounds(const Table& T) {
 
 // The distances a chunk at a time, as the kernels are rebuilt; bounded or not.
 void BM_Distances(benchmark::State& state) {
-  const Table& T = table();
+  const std::size_t rows = static_cast<std::size_t>(state.range(3)),
+                    cols = static_cast<std::size_t>(state.range(2));
+  const Table& T = table(rows, cols);
   rt::set_thread_count(static_cast<int>(state.range(0)));
   const bool bounded = state.range(1) != 0;
   constexpr std::size_t chunk = 4096;
   std::vector<double> D(kCentres * chunk);
   const std::vector<double> bound = kernel_bounds(T);
   for (auto _ : state) {
-    for (std::size_t y0 = 0; y0 < kRows; y0 += chunk) {
-      library::centre_distances(T.t, T.c, y0, std::min(kRows, y0 + chunk), D.data(),
+    for (std::size_t y0 = 0; y0 < rows; y0 += chunk) {
+      library::centre_distances(T.t, T.c, y0, std::min(rows, y0 + chunk), D.data(),
                                 bounded ? bound.data() : nullptr);
       benchmark::DoNotOptimize(D.data());
     }
   }
-  terms(state, kCentres);
+  terms(state, kCentres, rows, cols);
 }
 
 void BM_OwnDistances(benchmark::State& state) {
@@ -125,34 +138,40 @@ void BM_OwnDistances(benchmark::State& state) {
   terms(state, 1);
 }
 
-// The distances to every centre with bounds, and in the same pass each element's to its own
-// centre, a chunk at a time, as the kernels are rebuilt with the class variances made on the
-// way: "terms/s" counts the terms of both.
+// The distances to every centre, bounded or not, and in the same pass each element's to its
+// own centre, a chunk at a time, as the kernels are rebuilt with the class variances made on
+// the way: "terms/s" counts the terms of both.
 void BM_DistancesAndOwn(benchmark::State& state) {
-  const Table& T = table();
+  const std::size_t rows = static_cast<std::size_t>(state.range(3)),
+                    cols = static_cast<std::size_t>(state.range(2));
+  const Table& T = table(rows, cols);
   rt::set_thread_count(static_cast<int>(state.range(0)));
+  const bool bounded = state.range(1) != 0;
   constexpr std::size_t chunk = 4096;
   std::vector<double> D(kCentres * chunk), d2(chunk);
   const std::vector<double> bound = kernel_bounds(T);
   for (auto _ : state) {
-    for (std::size_t y0 = 0; y0 < kRows; y0 += chunk) {
-      library::centre_and_own_distances(T.t, T.c, y0, std::min(kRows, y0 + chunk), D.data(),
-                                        bound.data(), T.centre.data(), kCentres, T.cls.data(),
-                                        d2.data());
+    for (std::size_t y0 = 0; y0 < rows; y0 += chunk) {
+      library::centre_and_own_distances(T.t, T.c, y0, std::min(rows, y0 + chunk), D.data(),
+                                        bounded ? bound.data() : nullptr, T.centre.data(),
+                                        kCentres, T.cls.data(), d2.data());
       benchmark::DoNotOptimize(D.data());
     }
   }
-  terms(state, kCentres + 1);
+  terms(state, kCentres + 1, rows, cols);
 }
 
 }  // namespace
 
 BENCHMARK(BM_AssignWithSums)->ArgNames({"threads"})->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Distances)
-    ->ArgNames({"threads", "bounded"})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({2, 1})
+    ->ArgNames({"threads", "bounded", "NJ", "rows"})
+    ->ArgsProduct({{1}, {0, 1}, {3, 10, 13, 20, 30, 100}, {4096, 1000000}})
+    ->Args({2, 1, 10, 1000000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OwnDistances)->ArgNames({"threads"})->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DistancesAndOwn)->ArgNames({"threads"})->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DistancesAndOwn)
+    ->ArgNames({"threads", "bounded", "NJ", "rows"})
+    ->ArgsProduct({{1}, {0, 1}, {3, 10, 13, 20, 30, 100}, {4096, 1000000}})
+    ->Args({2, 1, 10, 1000000})
+    ->Unit(benchmark::kMillisecond);

@@ -314,8 +314,11 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
   const bool own = own_centre != nullptr;
   OwnCentres o;
   if (own) o = own_centres<V>(own_centre, classes, t.NJ, by_column);
-  // The sums are looked at a few times on the way, from half the columns on.
-  const bool cut = bound != nullptr && t.NJ >= 4 && metric_at_or_above_0(t);
+  // The sums are looked at a few times on the way, from half the columns on. Looking costs
+  // about what the columns it saves do below kBoundedColumns (and more when the table is in
+  // cache): there every distance is made whole, which changes no choice, since a distance
+  // above its bound is never taken.
+  const bool cut = bound != nullptr && t.NJ >= kBoundedColumns && metric_at_or_above_0(t);
   const std::size_t first = std::max<std::size_t>(2, t.NJ / 2),
                     every = std::max<std::size_t>(2, t.NJ / 5);
   const double nan = std::numeric_limits<double>::quiet_NaN();

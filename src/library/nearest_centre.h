@@ -55,7 +55,10 @@ double centre_distance(const ElementTable& t, const CentreSet& c, std::size_t e,
 
 // The distances of the elements [e0, e1) to every centre: D[k * (e1 - e0) + (e - e0)].
 // Skipped centres get none. Given bounds (bound[k] for centre k), a distance above its
-// centre's bound may be given as a NaN instead: those are not always made in full.
+// centre's bound may be given as a NaN instead: those are not always made in full (with
+// tables of kBoundedColumns columns or more; with fewer, looking at the partial sums costs
+// more than the columns it spares, and every distance is made).
+constexpr std::size_t kBoundedColumns = 13;
 void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
                       double* D, const double* bound = nullptr);
 

@@ -204,7 +204,7 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
       if (k.ncl > 4) bound[4] = std::numeric_limits<double>::quiet_NaN();
       for (const library::ElementTable* t : {&f.t, &tb}) {
         const size_t cut = bounded_distances_hold(*t, f.c, want, bound);
-        if (k.n >= 1000 && k.nj >= 8) {
+        if (k.n >= 1000 && k.nj >= library::kBoundedColumns) {
           EXPECT_GT(cut, 0u) << lanes << " lanes, " << threads << " threads";
         }
       }
@@ -293,7 +293,7 @@ TEST(NearestCentre, BoundsCutNothingWhereTermsOrFactorsGoBelowZero) {
     Lanes width(lanes);
     if (!width.ok) continue;
     for (int what = 0; what < 3; ++what) {
-      Fixture f(700, 6, 3, false, false);
+      Fixture f(700, library::kBoundedColumns + 4, 3, false, false);
       if (what == 0) f.metric[4] = -0.5;
       if (what == 1)
         for (size_t e = 0; e < f.weight.size(); e += 7) f.weight[e] = -f.weight[e];
