@@ -73,7 +73,7 @@ struct Panels {
   double t_store[2][BB];          // this panel's T and the next's
   double* t;
   double* t_next;
-  double g[BB], z[BB], mm[BB], tau[B];
+  double g[BB], mm[BB], tau[B];
   explicit Panels(int n)
       : x(idx(n) * B),
         wr(idx(n) * B),
@@ -393,37 +393,27 @@ void update(double* at, std::size_t lda, int m, const Panels& w, int c0, int c1)
   }
 }
 
-// Columns of Z and M taken together.
-constexpr int kMiddleColumns = 8;
-
-// Columns j0 .. j0+kMiddleColumns-1 of Z = V' X, then of M = T' Z: a column of M needs only
-// the same column of Z, so that columns are shared among threads with nothing between.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void middle(int m, Panels& w,
-                                                                          int j0) {
-  constexpr int J = kMiddleColumns;
+// Z = V' X, then M = T' Z, the sums kept on the stack.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void middle(int m, Panels& w) {
   const double* vr = w.vr;
-  const double* x = w.x.data() + j0;
-  for (int i = 0; i < B; ++i) std::fill(w.z + idx(i) * B + j0, w.z + idx(i) * B + j0 + J, 0.0);
+  const double* x = w.x.data();
+  alignas(64) double z[B][B] = {};
   for (int r = 0; r < m; ++r) {
     const double* vrow = vr + idx(r) * B;
     const double* xrow = x + idx(r) * B;
     for (int i = 0; i < B; ++i) {
       const double vi = vrow[i];
-      double* zi = w.z + idx(i) * B + j0;
-      for (int j = 0; j < J; ++j) zi[j] += vi * xrow[j];
+      for (int j = 0; j < B; ++j) z[i][j] += vi * xrow[j];
     }
   }
-  for (int i = 0; i < B; ++i)
-    std::fill(w.mm + idx(i) * B + j0, w.mm + idx(i) * B + j0 + J, 0.0);
+  std::fill(w.mm, w.mm + BB, 0.0);
   for (int l = 0; l < B; ++l)
     for (int i = 0; i < B; ++i) {
       const double tli = w.t[idx(l) * B + i];
-      double* mi = w.mm + idx(i) * B + j0;
-      const double* zl = w.z + idx(l) * B + j0;
-      for (int j = 0; j < J; ++j) mi[j] += tli * zl[j];
+      double* mi = w.mm + idx(i) * B;
+      for (int j = 0; j < B; ++j) mi[j] += tli * z[l][j];
     }
 }
-static_assert(B % kMiddleColumns == 0);
 
 // Rows [r0, r1) of W = X - (V M) / 2, and V and W packed.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void rows_of_w(Panels& w,
@@ -594,7 +584,7 @@ void panels_to_band(double* a, std::size_t lda, int n, Record& rec, Team* team) 
     step(blocks_of(m, kRowsPerBlock), [&](int b) {
       product(at, lda, m, w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
     });
-    step(B / kMiddleColumns, [&](int b) { middle(m, w, b * kMiddleColumns); });
+    middle(m, w);
     step(blocks_of(m, kRowsPerBlock), [&](int b) {
       rows_of_w(w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
     });
