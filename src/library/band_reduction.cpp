@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <thread>
+#include <utility>
 
 #include "library/lanes.h"
 #include "runtime/threads.h"
@@ -477,7 +480,7 @@ void factor_at(double* a, std::size_t lda, int n, int j0, std::vector<double>& p
 class Team {
  public:
   // Leader: runs task(b) for every b in [0, blocks) with the helpers present, and returns
-  // once every block has ended.
+  // once every block has ended; then rethrows the first exception a block threw.
   void run(int blocks, const std::function<void(int)>& task) {
     task_.store(&task, std::memory_order_relaxed);
     done_.store(0, std::memory_order_relaxed);
@@ -486,14 +489,12 @@ class Team {
     next_.store(first, std::memory_order_release);
     take(first);
     for (int spins = 0; done_.load(std::memory_order_acquire) < blocks; ++spins) pause(spins);
+    std::lock_guard<std::mutex> lock(error_mutex_);
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
   }
 
-  // Leader: no more steps. Returns once no helper is within a block (one left by a step the
-  // leader broke off, should a block throw), so that none runs a task that is gone.
-  void end() {
-    ended_.store(true);
-    for (int spins = 0; active_.load() > 0; ++spins) pause(spins);
-  }
+  // Leader: no more steps.
+  void end() { ended_.store(true, std::memory_order_release); }
 
   // Helper: takes blocks of each step until the leader ends.
   void help() {
@@ -501,9 +502,7 @@ class Team {
       const std::uint64_t at = next_.load(std::memory_order_acquire);
       if (ended_.load(std::memory_order_acquire)) return;
       if (block_of(at) < blocks_of(at)) {
-        active_.fetch_add(1);
-        if (!ended_.load()) take(at);
-        active_.fetch_sub(1);
+        take(at);
         spins = 0;
       } else {
         pause(spins);
@@ -533,7 +532,12 @@ class Team {
       if (!next_.compare_exchange_weak(at, at + 1, std::memory_order_acquire,
                                        std::memory_order_acquire))
         continue;
-      (*task)(block_of(at));
+      try {
+        (*task)(block_of(at));
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(error_mutex_);
+        if (!error_) error_ = std::current_exception();
+      }
       done_.fetch_add(1, std::memory_order_release);
       at = next_.load(std::memory_order_acquire);
     }
@@ -552,9 +556,10 @@ class Team {
   std::atomic<std::uint64_t> next_{0};  // the counter of the step under way
   std::atomic<const std::function<void(int)>*> task_{nullptr};
   std::atomic<int> done_{0};    // blocks of the step that have ended
-  std::atomic<int> active_{0};  // helpers taking blocks
   std::atomic<bool> ended_{false};
   std::uint64_t step_ = 0;  // the leader's own count
+  std::mutex error_mutex_;
+  std::exception_ptr error_;
 };
 
 // The panels, stepped through by the leader of team (or by the caller alone when team is
@@ -616,7 +621,7 @@ void dense_to_band(double* a, std::size_t lda, int n, Record& rec) {
   std::atomic<bool> led{false};
   rt::for_each_block(threads, [&](int) {
     if (led.exchange(true)) return team.help();
-    // The helpers are let go whatever happens to the leader.
+    // The helpers are let go whatever happens to the leader; every step it began has ended.
     struct Ending {
       Team& team;
       ~Ending() { team.end(); }
