@@ -488,7 +488,7 @@ class Team {
     const std::uint64_t first = (step_ << 40) | (static_cast<std::uint64_t>(blocks) << 20);
     next_.store(first, std::memory_order_release);
     take(first);
-    for (int spins = 0; done_.load(std::memory_order_acquire) < blocks; ++spins) pause(spins);
+    for (int spins = 0; done_.load(std::memory_order_acquire) < blocks;) pause(spins);
     std::lock_guard<std::mutex> lock(error_mutex_);
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
   }
@@ -498,7 +498,7 @@ class Team {
 
   // Helper: takes blocks of each step until the leader ends.
   void help() {
-    for (int spins = 0;; ++spins) {
+    for (int spins = 0;;) {
       const std::uint64_t at = next_.load(std::memory_order_acquire);
       if (ended_.load(std::memory_order_acquire)) return;
       if (block_of(at) < blocks_of(at)) {
@@ -543,8 +543,11 @@ class Team {
     }
   }
 
-  static void pause(int spins) {
-    if (spins < 4096) {
+  // Waits a moment: a pause instruction for the first spins of a wait, then gives the
+  // processor up. The count stops there, as a helper may wait through many steps.
+  static void pause(int& spins) {
+    if (spins < kSpinsBeforeYield) {
+      ++spins;
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
 #endif
@@ -552,6 +555,8 @@ class Team {
       std::this_thread::yield();
     }
   }
+  static constexpr int kSpinsBeforeYield = 4096;
+
 
   std::atomic<std::uint64_t> next_{0};  // the counter of the step under way
   std::atomic<const std::function<void(int)>*> task_{nullptr};
