@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <thread>
+#include <utility>
 
 #include "library/lanes.h"
 #include "runtime/threads.h"
@@ -71,7 +74,7 @@ struct Panels {
   double t_store[2][BB];          // this panel's T and the next's
   double* t;
   double* t_next;
-  double g[BB], z[BB], mm[BB], tau[B];
+  double g[BB], mm[BB], tau[B];
   explicit Panels(int n)
       : x(idx(n) * B),
         wr(idx(n) * B),
@@ -391,18 +394,17 @@ void update(double* at, std::size_t lda, int m, const Panels& w, int c0, int c1)
   }
 }
 
-// Z = V' X, then M = T' Z.
+// Z = V' X, then M = T' Z, the sums kept on the stack.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void middle(int m, Panels& w) {
-  std::fill(w.z, w.z + BB, 0.0);
   const double* vr = w.vr;
   const double* x = w.x.data();
+  alignas(64) double z[B][B] = {};
   for (int r = 0; r < m; ++r) {
     const double* vrow = vr + idx(r) * B;
     const double* xrow = x + idx(r) * B;
     for (int i = 0; i < B; ++i) {
       const double vi = vrow[i];
-      double* zi = w.z + idx(i) * B;
-      for (int j = 0; j < B; ++j) zi[j] += vi * xrow[j];
+      for (int j = 0; j < B; ++j) z[i][j] += vi * xrow[j];
     }
   }
   std::fill(w.mm, w.mm + BB, 0.0);
@@ -410,7 +412,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void middle(int m, 
     for (int i = 0; i < B; ++i) {
       const double tli = w.t[idx(l) * B + i];
       double* mi = w.mm + idx(i) * B;
-      for (int j = 0; j < B; ++j) mi[j] += tli * w.z[idx(l) * B + j];
+      for (int j = 0; j < B; ++j) mi[j] += tli * z[l][j];
     }
 }
 
@@ -466,29 +468,139 @@ void factor_at(double* a, std::size_t lda, int n, int j0, std::vector<double>& p
     for (int r = 0; r < m; ++r) a[idx(j0 + j) * lda + idx(o + r)] = p[idx(r) * B + idx(j)];
 }
 
-void dense_to_band(double* a, std::size_t lda, int n, Record& rec) {
+// Threads that go through the panels together. The first to come leads: it walks the
+// panels and hands out the blocks of each step of one; the others take blocks of the step
+// under way until the leader ends. The steps of a panel last from tens of microseconds to a
+// few milliseconds, less than waking a sleeping thread may take, so the helpers wait for the
+// next step by spinning, and the leader for the end of a step. A thread that comes late, or
+// not at all (a call from within a task runs its blocks one after another), finds the steps
+// done without it: which thread runs a block changes no result.
+class Team {
+ public:
+  // Leader: runs task(b) for every b in [0, blocks) with the helpers present, and returns
+  // once every block has ended; then rethrows the first exception a block threw.
+  void run(int blocks, const std::function<void(int)>& task) {
+    task_.store(&task, std::memory_order_relaxed);
+    done_.store(0, std::memory_order_relaxed);
+    ++step_;
+    const std::uint64_t first = (step_ << 40) | (static_cast<std::uint64_t>(blocks) << 20);
+    next_.store(first, std::memory_order_release);
+    take(first);
+    for (int spins = 0; done_.load(std::memory_order_acquire) < blocks;) pause(spins);
+    std::lock_guard<std::mutex> lock(error_mutex_);
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  }
+
+  // Leader: no more steps.
+  void end() { ended_.store(true, std::memory_order_release); }
+
+  // Helper: takes blocks of each step until the leader ends.
+  void help() {
+    for (int spins = 0;;) {
+      const std::uint64_t at = next_.load(std::memory_order_acquire);
+      if (ended_.load(std::memory_order_acquire)) return;
+      if (block_of(at) < blocks_of(at)) {
+        take(at);
+        spins = 0;
+      } else {
+        pause(spins);
+      }
+    }
+  }
+
+  // Blocks a step may have.
+  static constexpr int kMostBlocks = (1 << 20) - 1;
+
+ private:
+  // The counter of a step: the step's number, its count of blocks and the next block to take.
+  static int block_of(std::uint64_t at) { return static_cast<int>(at & 0xfffffu); }
+  static int blocks_of(std::uint64_t at) { return static_cast<int>((at >> 20) & 0xfffffu); }
+  static std::uint64_t step_of(std::uint64_t at) { return at >> 40; }
+
+  // Takes blocks of the step of at while it is under way. A block is claimed by moving the
+  // counter on from the value read, which fails once another step has begun: a block is
+  // never run with the task of another step. (The task read here belongs to the step of at
+  // whenever a claim succeeds, as the next step is set only once every block of this one has
+  // ended.)
+  void take(std::uint64_t at) {
+    const std::uint64_t step = step_of(at);
+    const auto* task = task_.load(std::memory_order_relaxed);
+    for (;;) {
+      if (step_of(at) != step || block_of(at) >= blocks_of(at)) return;
+      if (!next_.compare_exchange_weak(at, at + 1, std::memory_order_acquire,
+                                       std::memory_order_acquire))
+        continue;
+      try {
+        (*task)(block_of(at));
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(error_mutex_);
+        if (!error_) error_ = std::current_exception();
+      }
+      done_.fetch_add(1, std::memory_order_release);
+      at = next_.load(std::memory_order_acquire);
+    }
+  }
+
+  // Waits a moment: a pause instruction for the first spins of a wait, then gives the
+  // processor up. The count stops there, as a helper may wait through many steps.
+  static void pause(int& spins) {
+    if (spins < kSpinsBeforeYield) {
+      ++spins;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  static constexpr int kSpinsBeforeYield = 4096;
+
+
+  std::atomic<std::uint64_t> next_{0};  // the counter of the step under way
+  std::atomic<const std::function<void(int)>*> task_{nullptr};
+  std::atomic<int> done_{0};    // blocks of the step that have ended
+  std::atomic<bool> ended_{false};
+  std::uint64_t step_ = 0;  // the leader's own count
+  std::mutex error_mutex_;
+  std::exception_ptr error_;
+};
+
+// The panels, stepped through by the leader of team (or by the caller alone when team is
+// null). Trailing blocks of lower order than kThreadsFromOrder are updated by the leader
+// alone, and the team is let go from the first.
+void panels_to_band(double* a, std::size_t lda, int n, Record& rec, Team* team) {
   Panels w(n);
   std::vector<double> p(idx(n) * B);
-  if (n - B < 2) return;
   factor_at(a, lda, n, 0, p, w, w.vr, w.t);
   for (int j0 = 0;; j0 += B) {
     const int o = j0 + B;
     const int m = n - o;
     if (m < 2) break;
+    if (team != nullptr && m < kThreadsFromOrder) {
+      team->end();
+      team = nullptr;
+    }
+    auto step = [&](int blocks, const std::function<void(int)>& task) {
+      if (team != nullptr) {
+        team->run(blocks, task);
+      } else {
+        for (int b = 0; b < blocks; ++b) task(b);
+      }
+    };
     rec.t.insert(rec.t.end(), w.t, w.t + BB);
     double* at = a + idx(o) * lda + idx(o);
-    share(m, blocks_of(m, kRowsPerBlock), [&](int b) {
+    step(blocks_of(m, kRowsPerBlock), [&](int b) {
       product(at, lda, m, w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
     });
     middle(m, w);
-    share(m, blocks_of(m, kRowsPerBlock), [&](int b) {
+    step(blocks_of(m, kRowsPerBlock), [&](int b) {
       rows_of_w(w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
     });
     // The update; the next panel's columns first, in the first block, which then factors
     // that panel while the other blocks are updated.
     const bool more = m - B >= 2;
     const int lead = more ? B : 0;
-    share(m, (lead > 0 ? 1 : 0) + blocks_of(m - lead, kColumnsPerBlock), [&](int b) {
+    step((lead > 0 ? 1 : 0) + blocks_of(m - lead, kColumnsPerBlock), [&](int b) {
       if (lead > 0 && b == 0) {
         update(at, lda, m, w, 0, lead);
         factor_at(a, lda, n, o, p, w, w.vr_next, w.t_next);
@@ -499,6 +611,26 @@ void dense_to_band(double* a, std::size_t lda, int n, Record& rec) {
     });
     w.next();
   }
+  if (team != nullptr) team->end();
+}
+
+void dense_to_band(double* a, std::size_t lda, int n, Record& rec) {
+  if (n - B < 2) return;
+  const int threads = rt::thread_count();
+  if (threads <= 1 || n - B < kThreadsFromOrder ||
+      blocks_of(n, kColumnsPerBlock) >= Team::kMostBlocks)
+    return panels_to_band(a, lda, n, rec, nullptr);
+  Team team;
+  std::atomic<bool> led{false};
+  rt::for_each_block(threads, [&](int) {
+    if (led.exchange(true)) return team.help();
+    // The helpers are let go whatever happens to the leader; every step it began has ended.
+    struct Ending {
+      Team& team;
+      ~Ending() { team.end(); }
+    } ending{team};
+    panels_to_band(a, lda, n, rec, &team);
+  });
 }
 
 // ---------------------------------------------------------------------------------------

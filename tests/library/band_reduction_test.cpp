@@ -90,6 +90,17 @@ TEST_P(BandReductionBits, SameBitsEveryPathAndThreadCount) {
   rt::set_thread_count(0);
 }
 
+// Reductions run from within the blocks of a parallel call, whose blocks the threads then
+// take one after another on the calling thread: each ends, with the digest of a reduction on
+// its own.
+TEST(BandReduction, ReducesFromWithinParallelBlocks) {
+  rt::set_thread_count(4);
+  std::uint64_t got[3] = {};
+  rt::for_each_block(3, [&](int b) { got[b] = reduce_and_carry(500, 1, 11); });
+  rt::set_thread_count(0);
+  for (const std::uint64_t g : got) EXPECT_EQ(g, 0xadb2d84be4989f71ULL);
+}
+
 // One test a matrix and width, each well within the time a test is given in the sanitizers'
 // build.
 INSTANTIATE_TEST_SUITE_P(
