@@ -838,8 +838,9 @@ void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d,
     auto mark = [](int st, int steps) { return (static_cast<long long>(st) << 32) + steps; };
     auto wait = [&](int st, int steps) {
       const std::atomic<long long>& m = made[st % kRing];
-      for (int spins = 0; m.load(std::memory_order_acquire) < mark(st, steps); ++spins)
-        if (spins >= 64) std::this_thread::yield();
+      for (int spins = 0; m.load(std::memory_order_acquire) < mark(st, steps);)
+        if (spins < 64) ++spins;
+        else std::this_thread::yield();
     };
     std::atomic<long long> next{0};
     const long long pieces = static_cast<long long>(sweeps) * threads;
