@@ -152,7 +152,9 @@ void TransitionSums::run(const double* x, std::size_t stride, std::size_t rows,
   auto task = [&](int b) {
     const std::size_t r0 = static_cast<std::size_t>(b) * kBlockRows;
     const std::size_t r1 = std::min(rows, r0 + kBlockRows);
-    std::vector<Terms> terms(r1 - r0);
+    // Kept for the thread: a block's rows fill them again without making them anew.
+    thread_local std::vector<Terms> terms;
+    terms.resize(r1 - r0);
     for (std::size_t r = r0; r < r1; ++r) terms[r - r0].take(x + r * stride, cols_);
     kernel(terms, tiles_.data(), cols_, nf_, F + r0 * nf_);
   };
