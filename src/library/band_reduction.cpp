@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "library/lanes.h"
+#include "runtime/pages.h"
 #include "runtime/threads.h"
 
 namespace band {
@@ -645,8 +646,10 @@ struct Band {
   static constexpr int ld = 4 * B;
   std::vector<double> store;
   double* p;
-  explicit Band(int n)
-      : store(static_cast<std::size_t>(n) * (ld + 1) + 4 * B + 1, 0.0), p(store.data() + 2 * B) {}
+  explicit Band(int n) {
+    rt::assign_large(store, static_cast<std::size_t>(n) * (ld + 1) + 4 * B + 1, 0.0);
+    p = store.data() + 2 * B;
+  }
   double* at(int r, int c) { return p + idx(c) * ld + idx(r); }
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/lanes.h"
+#include "runtime/pages.h"
 #include "runtime/threads.h"
 
 // This file is built with -ffp-contract=off: each term is added with one fused multiply-add
@@ -60,8 +61,8 @@ struct DenseBatch {
     KT = columns;
     chunks = (n + W - 1) / W;
     tiles = (n + KT - 1) / KT;
-    x.resize(chunks * rows * W);
-    w.resize(tiles * rows * KT);
+    rt::resize_large(x, chunks * rows * W);
+    rt::resize_large(w, tiles * rows * KT);
     at.resize(tiles * rows);
     used.resize(tiles);
   }

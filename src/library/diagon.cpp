@@ -13,6 +13,7 @@
 
 #include "state/run_state.h"
 #include "runtime/format.h"
+#include "runtime/pages.h"
 #include "runtime/threads.h"
 #include "runtime/units.h"
 #include "library/lanes.h"
@@ -748,7 +749,8 @@ void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
   const int panels = (NVEC + P - 1) / P;
   auto registers = [&](int p) { return std::min(4, (NVEC - p * P + lanes - 1) / lanes); };
   auto width = [&](int p) { return registers(p) * lanes; };
-  std::vector<double> z(static_cast<std::size_t>(panels) * n * static_cast<std::size_t>(P), 0.0);
+  std::vector<double> z;
+  rt::assign_large(z, static_cast<std::size_t>(panels) * n * static_cast<std::size_t>(P), 0.0);
   auto panel = [&](int p) {
     return z.data() + static_cast<std::size_t>(p) * n * static_cast<std::size_t>(P);
   };

@@ -20,6 +20,7 @@
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format_impl.h"
+#include "runtime/pages.h"
 #include "runtime/stop.h"
 #include "runtime/threads.h"
 #include "state/run_state.h"
@@ -179,9 +180,9 @@ int LECNUE(Run& r) {
   // describe NJ variables is refused before the table is filled.
   auto tables = [&] {
     r.ids.assign(at(r.NROW), std::string(4, ' '));
-    r.x.assign(at(r.NROW) * at(NJ), 0.0);
-    r.p.assign(at(r.NROW), 0.0);
-    r.Q.assign(at(r.NROW), 0.0);
+    rt::assign_large(r.x, at(r.NROW) * at(NJ), 0.0);
+    rt::assign_large(r.p, at(r.NROW), 0.0);
+    rt::assign_large(r.Q, at(r.NROW), 0.0);
     r.W.assign(at(NJ), 1.0);
   };
   double PTOT = 0.0;

@@ -11,6 +11,7 @@
 #include "library/listing_util.h"
 #include "library/tables.h"
 #include "library/variance.h"
+#include "runtime/pages.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
 
@@ -96,7 +97,7 @@ struct BiweightedPca {
     origin.assign(static_cast<size_t>(nj), 0.0);
     S1.assign(static_cast<size_t>(nj), 0.0);
     S2.assign(static_cast<size_t>(nj), 0.0);
-    M.assign(static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
+    rt::assign_large(M, static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
     fold.start(M.data(), static_cast<size_t>(nj1), library::RowWeight::MultiplyByFactor);
     sup.assign(static_cast<size_t>(nf) * static_cast<size_t>(nj - nj1), 0.0);
   }

@@ -10,6 +10,7 @@
 #include "library/diagon.h"
 #include "library/listing_util.h"
 #include "library/variance.h"
+#include "runtime/pages.h"
 #include "state/run_state.h"
 
 using factorial::Next;
@@ -68,7 +69,7 @@ struct Components {
     a.assign(at(nj), 0.0);
     sum.assign(at(nj), 0.0);
     sq.assign(at(nj), 0.0);
-    R.assign(at(nj1) * at(nj1), 0.0);
+    rt::assign_large(R, at(nj1) * at(nj1), 0.0);
     fold.start(R.data(), at(nj1), library::RowWeight::MultiplyByFactor);
     G.assign(at(nf) * at(nj), 0.0);
     root.assign(at(nf), 0.0);

@@ -12,6 +12,7 @@
 #include "library/products.h"
 #include "library/trivial_axis.h"
 #include "library/variance.h"
+#include "runtime/pages.h"
 #include "runtime/threads.h"
 #include "state/run_state.h"
 
@@ -65,7 +66,7 @@ struct Correspondence {
     NJ1 = nj1;
     NF = nf;
     c.assign(static_cast<size_t>(nj), 0.0);
-    S.assign(static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
+    rt::assign_large(S, static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
     batch = library::fold_batch_rows(static_cast<size_t>(nj1));
     d_col.assign(static_cast<size_t>(nj), 0.0);
     G.assign(static_cast<size_t>(nf) * static_cast<size_t>(nj), 0.0);
@@ -93,7 +94,7 @@ struct Correspondence {
     N += s;
     const size_t n1 = static_cast<size_t>(NJ1);
     if (pending.empty()) {
-      pending.resize(batch * n1);
+      rt::resize_large(pending, batch * n1);
       pending_total.resize(batch);
     }
     std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n1),
@@ -138,7 +139,7 @@ struct Correspondence {
     pending_total.swap(folding_total);
     const size_t rows = pending_rows;
     pending_rows = 0;
-    pending.resize(folding.size());
+    rt::resize_large(pending, folding.size());
     pending_total.resize(folding_total.size());
     folder.start([this, rows] { fold(folding.data(), folding_total.data(), rows); });
   }
