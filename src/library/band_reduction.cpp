@@ -644,12 +644,10 @@ void dense_to_band(double* a, std::size_t lda, int n, Record& rec) {
 // block within 2B of the diagonal is an ordinary matrix by columns.
 struct Band {
   static constexpr int ld = 4 * B;
-  std::vector<double> store;
+  rt::LargeVector<double> store;
   double* p;
-  explicit Band(int n) {
-    rt::assign_large(store, static_cast<std::size_t>(n) * (ld + 1) + 4 * B + 1, 0.0);
-    p = store.data() + 2 * B;
-  }
+  explicit Band(int n)
+      : store(static_cast<std::size_t>(n) * (ld + 1) + 4 * B + 1, 0.0), p(store.data() + 2 * B) {}
   double* at(int r, int c) { return p + idx(c) * ld + idx(r); }
 };
 

@@ -51,7 +51,7 @@ typedef Lanes2 V2;
 //   weights, KT a row (0 past the order), at w + t rows KT.
 struct DenseBatch {
   std::size_t n = 0, rows = 0, W = 0, KT = 0, chunks = 0, tiles = 0;
-  std::vector<double> x, w;
+  rt::LargeVector<double> x, w;
   std::vector<std::size_t> at, used;
 
   void shape(std::size_t order, std::size_t batch_rows, std::size_t width, std::size_t columns) {
@@ -61,8 +61,8 @@ struct DenseBatch {
     KT = columns;
     chunks = (n + W - 1) / W;
     tiles = (n + KT - 1) / KT;
-    rt::resize_large(x, chunks * rows * W);
-    rt::resize_large(w, tiles * rows * KT);
+    x.resize(chunks * rows * W);
+    w.resize(tiles * rows * KT);
     at.resize(tiles * rows);
     used.resize(tiles);
   }

@@ -749,8 +749,8 @@ void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
   const int panels = (NVEC + P - 1) / P;
   auto registers = [&](int p) { return std::min(4, (NVEC - p * P + lanes - 1) / lanes); };
   auto width = [&](int p) { return registers(p) * lanes; };
-  std::vector<double> z;
-  rt::assign_large(z, static_cast<std::size_t>(panels) * n * static_cast<std::size_t>(P), 0.0);
+  rt::LargeVector<double> z(static_cast<std::size_t>(panels) * n * static_cast<std::size_t>(P),
+                            0.0);
   auto panel = [&](int p) {
     return z.data() + static_cast<std::size_t>(p) * n * static_cast<std::size_t>(P);
   };

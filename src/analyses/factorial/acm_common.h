@@ -10,6 +10,7 @@
 
 #include "analyses/factorial/frame.h"
 #include "library/listing_util.h"
+#include "runtime/pages.h"
 
 struct RunState;
 
@@ -83,7 +84,7 @@ struct RowSource {
 struct Matrix {
   std::vector<int> order;  // analysis position -> question-order position
   std::vector<double> c;   // column sums over the active individuals, analysis order
-  std::vector<double> S;   // NJ1 x NJ1 by columns, lower triangle
+  rt::LargeVector<double> S;  // NJ1 x NJ1 by columns, lower triangle
   double AKT = 0.0;        // (NQ - NQ2) x NI1
   double VAR = 0.0;        // trace of S (ACMSPE)
 };

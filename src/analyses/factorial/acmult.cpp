@@ -417,7 +417,7 @@ double code_individuals(factorial::Frame& f, const Settings& s, const Categories
     position[j] = at;
   }
   m.c.assign(nj, 0.0);
-  rt::assign_large(m.S, nj1 * nj1, 0.0);
+  m.S.assign(nj1 * nj1, 0.0);
 
   factorial::ScratchFile s1(f.rs, f.row_scratch), s2(f.rs, f.factor_scratch);
   check_io(f.rs, s1, s1.rewind());

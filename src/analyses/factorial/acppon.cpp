@@ -81,7 +81,7 @@ struct BiweightedPca {
   std::vector<double> origin; // per column, subtracted before summing (scaled)
   std::vector<double> S1;     // weighted sums over the active rows (scaled, shifted)
   std::vector<double> S2;     // weighted sums of squares, then the variances (scaled)
-  std::vector<double> M;      // NJ1 x NJ1 by columns, lower triangle: cross products, then
+  rt::LargeVector<double> M;  // NJ1 x NJ1 by columns, lower triangle: cross products, then
                               // the matrix diagonalised, then its eigenvectors
   library::RowFolder fold;    // the rows' cross products into M, a batch at a time
   std::vector<double> VAL;    // eigenvalues in decreasing order
@@ -97,7 +97,7 @@ struct BiweightedPca {
     origin.assign(static_cast<size_t>(nj), 0.0);
     S1.assign(static_cast<size_t>(nj), 0.0);
     S2.assign(static_cast<size_t>(nj), 0.0);
-    rt::assign_large(M, static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
+    M.assign(static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
     fold.start(M.data(), static_cast<size_t>(nj1), library::RowWeight::MultiplyByFactor);
     sup.assign(static_cast<size_t>(nf) * static_cast<size_t>(nj - nj1), 0.0);
   }

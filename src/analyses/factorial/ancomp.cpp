@@ -49,7 +49,7 @@ struct Components {
   std::vector<double> sum;      // weighted sums of the shifted values, NJ (scaled)
   std::vector<double> sq;       // weighted sums of the squared shifted values, NJ (scaled)
   std::vector<double> vs;       // variances of the scaled values, NJ
-  std::vector<double> R;        // NJ1 x NJ1 by columns, lower triangle: cross products,
+  rt::LargeVector<double> R;    // NJ1 x NJ1 by columns, lower triangle: cross products,
                                 // then correlations, then the eigenvectors
   library::RowFolder fold;      // the rows' cross products into R, a batch at a time
   std::vector<double> v;        // variances, NJ
@@ -69,7 +69,7 @@ struct Components {
     a.assign(at(nj), 0.0);
     sum.assign(at(nj), 0.0);
     sq.assign(at(nj), 0.0);
-    rt::assign_large(R, at(nj1) * at(nj1), 0.0);
+    R.assign(at(nj1) * at(nj1), 0.0);
     fold.start(R.data(), at(nj1), library::RowWeight::MultiplyByFactor);
     G.assign(at(nf) * at(nj), 0.0);
     root.assign(at(nf), 0.0);

@@ -45,17 +45,17 @@ struct Correspondence {
   double largest = 0.0;       // largest value of the rows read so far, every column
   double N = 0.0;             // grand total: row totals of the active rows that are positive
   std::vector<double> c;      // column margins over the active rows, NJ
-  std::vector<double> S;      // NJ1 x NJ1 by columns, lower triangle
+  rt::LargeVector<double> S;  // NJ1 x NJ1 by columns, lower triangle
   double T = 0.0;             // trace of the normalised matrix: 1 + phi-squared
   std::vector<double> VAL;    // eigenvalues, the trivial one first
   std::vector<double> root;   // square roots of the NF analysis eigenvalues (0 if not > 0)
   std::vector<double> G;      // column coordinates, NF per column, NJ columns
   std::vector<double> d_col;  // column chi-square sums over the active rows, NJ
   size_t batch = 0;                   // rows folded into S together
-  std::vector<double> pending;        // rows read but not yet in S, NJ1 each
+  rt::LargeVector<double> pending;    // rows read but not yet in S, NJ1 each
   std::vector<double> pending_total;  // their totals
   size_t pending_rows = 0;
-  std::vector<double> folding;        // the batch being folded into S while the next is read
+  rt::LargeVector<double> folding;    // the batch being folded into S while the next is read
   std::vector<double> folding_total;  // its totals
   // Folds a full batch beside the reading of the next. Last of the members: it is destroyed
   // first, so that a fold still running ends before the data it works on.
@@ -66,7 +66,7 @@ struct Correspondence {
     NJ1 = nj1;
     NF = nf;
     c.assign(static_cast<size_t>(nj), 0.0);
-    rt::assign_large(S, static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
+    S.assign(static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
     batch = library::fold_batch_rows(static_cast<size_t>(nj1));
     d_col.assign(static_cast<size_t>(nj), 0.0);
     G.assign(static_cast<size_t>(nf) * static_cast<size_t>(nj), 0.0);
@@ -94,7 +94,7 @@ struct Correspondence {
     N += s;
     const size_t n1 = static_cast<size_t>(NJ1);
     if (pending.empty()) {
-      rt::resize_large(pending, batch * n1);
+      pending.resize(batch * n1);
       pending_total.resize(batch);
     }
     std::copy(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n1),
@@ -139,7 +139,7 @@ struct Correspondence {
     pending_total.swap(folding_total);
     const size_t rows = pending_rows;
     pending_rows = 0;
-    rt::resize_large(pending, folding.size());
+    pending.resize(folding.size());
     pending_total.resize(folding_total.size());
     folder.start([this, rows] { fold(folding.data(), folding_total.data(), rows); });
   }
@@ -438,7 +438,8 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   // the aids divide by the scaled total; the factor files get them in the table's own.
   const size_t nj = static_cast<size_t>(p.NJ), nf = static_cast<size_t>(p.NF);
   const size_t batch = std::clamp<size_t>((size_t{1} << 19) / std::max<size_t>(nj, 1), 1, 256);
-  std::vector<double> xb(batch * nj), sb(batch), db(batch), Fb(batch * nf), xs;
+  rt::LargeVector<double> xb(batch * nj);
+  std::vector<double> sb(batch), db(batch), Fb(batch * nf), xs;
   std::vector<std::string> idb(batch);
   const factorial::TransitionSums sums(ca.G.data(), static_cast<size_t>(p.NJ1), nf);
   double s = 0.0;

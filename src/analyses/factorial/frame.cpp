@@ -481,7 +481,7 @@ Next check_row_count(Frame& f, Params& p, int rows_read, bool colon) {
   return Next::Go;
 }
 
-int diagonalise(const Frame& f, std::vector<double>& A, std::vector<double>& VAL, int n,
+int diagonalise(const Frame& f, std::span<double> A, std::vector<double>& VAL, int n,
                 int nvec, int IMPVP, double& TRACE, int ITRIV, int VALSCALE) {
   const size_t order = static_cast<size_t>(n);
   VAL.assign(order, 0.0);

@@ -215,7 +215,7 @@ Next check_row_count(Frame& f, Params& p, int rows_read, bool colon);
 // F18: the eigen-solver on the n x n matrix A (lower triangle by columns; its first nvec
 // columns receive the unit eigenvectors), the n eigenvalues into VAL, printed at level IMPVP;
 // ITRIV and VALSCALE as the eigen-solver takes them. Returns the solver's error status.
-int diagonalise(const Frame& f, std::vector<double>& A, std::vector<double>& VAL, int n,
+int diagonalise(const Frame& f, std::span<double> A, std::vector<double>& VAL, int n,
                 int nvec, int IMPVP, double& TRACE, int ITRIV = 0, int VALSCALE = 0);
 // F19 message.
 void diagonalisation_failure(const Frame& f);
