@@ -397,7 +397,7 @@ struct SweepLog {
   struct Sweep {
     int first, count;
   };
-  std::vector<Turn> turns;
+  rt::LargeVector<Turn> turns;
   std::vector<Sweep> sweeps;
   std::size_t used = 0;
 
@@ -553,7 +553,7 @@ struct Checkpoints {
   std::size_t capacity;
   std::size_t spacing = 1;
   std::size_t chunks = 0;  // chunks begun
-  std::vector<double> de;  // d then e of each state kept
+  rt::LargeVector<double> de;  // d then e of each state kept
   std::vector<SweepState> states;
 
   Checkpoints(int n, std::size_t cap) : N(n), capacity(std::max<std::size_t>(cap, 2)) {

@@ -45,8 +45,11 @@ void advise_large_pages(void* p, std::size_t bytes) {
 #endif
 }
 
+// From half a large page on: what the rounding up leaves unused is less than the table.
+constexpr std::size_t kOwnFrom = kLarge / 2;
+
 void* allocate_large(std::size_t bytes) {
-  if (!kOwnPages || bytes < kLarge) return ::operator new(bytes);
+  if (!kOwnPages || bytes < kOwnFrom) return ::operator new(bytes);
 #if defined(__linux__)
   if (bytes > SIZE_MAX - 2 * kLarge) throw std::bad_alloc();
   const std::size_t length = up(bytes);
@@ -68,7 +71,7 @@ void* allocate_large(std::size_t bytes) {
 
 void release_large(void* p, std::size_t bytes) noexcept {
   if (p == nullptr) return;
-  if (!kOwnPages || bytes < kLarge) return ::operator delete(p);
+  if (!kOwnPages || bytes < kOwnFrom) return ::operator delete(p);
 #if defined(__linux__)
   munmap(p, up(bytes));
 #endif

@@ -15,7 +15,7 @@ namespace rt {
 // request changes no value, only where the memory lies.
 void advise_large_pages(void* p, std::size_t bytes);
 
-// Storage for a table: from one large page on, whole large pages of its own, aligned on them
+// Storage for a table: from half a large page on, whole large pages of its own, aligned on them
 // and advised as above, given back to the system when released; smaller tables from the
 // heap. A failure throws std::bad_alloc. (Under the address sanitizer every table comes from
 // the heap, where it is checked.)

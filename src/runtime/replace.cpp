@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "runtime/cleanup.h"
 #include "runtime/units.h"
@@ -41,13 +42,14 @@ int write_all(int fd, const char* buf, size_t n, off_t at) {
 // Copies the bytes of the open file in to the open file out, both from offset 0; 0 or the
 // host error.
 int copy_bytes(int in, int out) {
-  std::vector<char> buf(kCopyChunk);
+  // Not cleared: a small file touches only the pages it fills.
+  const std::unique_ptr<char[]> buf(new char[kCopyChunk]);
   for (off_t at = 0;;) {
-    ssize_t n = ::pread(in, buf.data(), buf.size(), at);
+    ssize_t n = ::pread(in, buf.get(), kCopyChunk, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return 0;
-    if (int e = write_all(out, buf.data(), static_cast<size_t>(n), at)) return e;
+    if (int e = write_all(out, buf.get(), static_cast<size_t>(n), at)) return e;
     at += n;
   }
 }

@@ -13,6 +13,7 @@
 #include <istream>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <utility>
@@ -137,7 +138,6 @@ class HostFile {
     end_error_ = 0;
     lost_ = 0;
     readable_ = writable_ = false;
-    cache_.clear();
     cache_len_ = 0;
     pending_.clear();
     return e;
@@ -218,10 +218,11 @@ class HostFile {
     }
     if ((err = flush())) return false;
     if ((err = take_end(O_RDONLY))) return false;
-    if (cache_.size() < kReadChunk) cache_.resize(kReadChunk);
+    // Not cleared: a read of a small file touches only the pages it fills.
+    if (!cache_) cache_.reset(new char[kReadChunk]);
     for (;;) {
-      ssize_t n = stream_ ? ::read(fd_, cache_.data(), cache_.size())
-                          : ::pread(fd_, cache_.data(), cache_.size(), at);
+      ssize_t n = stream_ ? ::read(fd_, cache_.get(), kReadChunk)
+                          : ::pread(fd_, cache_.get(), kReadChunk, at);
       if (n < 0) {
         if (errno == EINTR) continue;
         err = errno;
@@ -235,7 +236,7 @@ class HostFile {
     }
   }
 
-  const char* cached(off_t at) const { return cache_.data() + (at - cache_at_); }
+  const char* cached(off_t at) const { return cache_.get() + (at - cache_at_); }
   size_t cached_from(off_t at) const {
     return cache_len_ - static_cast<size_t>(at - cache_at_);
   }
@@ -265,7 +266,7 @@ class HostFile {
   dev_t dev_ = 0;
   ino_t ino_ = 0;
   off_t size_ = 0;
-  std::vector<char> cache_;
+  std::unique_ptr<char[]> cache_;  // kReadChunk bytes once a read has needed them
   off_t cache_at_ = 0;
   size_t cache_len_ = 0;
   std::string pending_;

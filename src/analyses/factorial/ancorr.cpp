@@ -26,6 +26,8 @@ constexpr int PROGRAM_CODE = 201;
 // this they are rounding noise of a null axis (a table of proportional rows, an empty
 // column), whose coordinates and contributions are 0.
 constexpr double NULL_EIGENVALUE = 1e-12;
+// Elements of S from which normalising it is shared among threads.
+constexpr size_t kThreadsFrom = size_t{1} << 18;
 constexpr std::string_view BANNER = " ANALYSE DES CORRESPONDANCES (ANCORR)";
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,LECIJ,STFI,STFJ";
@@ -175,17 +177,27 @@ struct Correspondence {
   double unscaled(double v) const { return E == 0 ? v : std::ldexp(v, -E); }
 
   // S(j,k) / sqrt(c_j c_k) over the columns with a non-zero margin; T its trace.
+  // Each element on its own: a column at a time down its storage, columns shared among
+  // threads.
   void normalise() {
     const size_t n1 = static_cast<size_t>(NJ1);
-    T = 0.0;
-    for (size_t j = 0; j < n1; ++j) {
-      if (c[j] == 0.0) continue;
-      for (size_t k = 0; k <= j; ++k) {
+    constexpr size_t kColumnsEach = 16;
+    const size_t blocks = (n1 + kColumnsEach - 1) / kColumnsEach;
+    auto columns = [&](int b) {
+      const size_t k0 = static_cast<size_t>(b) * kColumnsEach;
+      for (size_t k = k0; k < std::min(n1, k0 + kColumnsEach); ++k) {
         if (c[k] == 0.0) continue;
-        S[k * n1 + j] /= library::sqrt_product(c[j], c[k]);
+        for (size_t j = k; j < n1; ++j)
+          if (c[j] != 0.0) S[k * n1 + j] /= library::sqrt_product(c[j], c[k]);
       }
-      T += S[j * n1 + j];
-    }
+    };
+    if (n1 * n1 >= kThreadsFrom)
+      rt::for_each_block(static_cast<int>(blocks), columns);
+    else
+      for (size_t b = 0; b < blocks; ++b) columns(static_cast<int>(b));
+    T = 0.0;
+    for (size_t j = 0; j < n1; ++j)
+      if (c[j] != 0.0) T += S[j * n1 + j];
   }
 
   // After the diagonalisation: the trivial vector, sqrt(c_j), in the first column of S and
