@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -28,6 +29,11 @@ std::thread helper_thread(F&& body) {
 // The pool: workers wait for a generation number to change, then take blocks from a shared
 // counter until none is left. The caller takes blocks too, then waits for the workers still
 // running one. Workers are started when first needed and joined at the end of the process.
+//
+// A call made by a task beside (Beside) counts one thread fewer: the thread that handed the
+// task over goes on with its own work meanwhile, and takes blocks of the call as a guest
+// (help) once it waits for the task, so that the processors are neither idle nor shared by
+// more threads than there are of them.
 class Pool {
  public:
   ~Pool() {
@@ -49,30 +55,53 @@ class Pool {
 
   void run(int blocks, const std::function<void(int)>& task) {
     if (blocks <= 0) return;
-    const int want = std::min(threads(), blocks);
-    if (want <= 1 || inside_task) {
+    const bool guests = beside_thread && !inside_task;
+    const int want = std::min(threads() - (guests ? 1 : 0), blocks);
+    if (inside_task || (want <= 1 && !guests)) {
       for (int b = 0; b < blocks; ++b) task(b);
       return;
     }
     std::lock_guard<std::mutex> serial(calls_);  // one parallel call at a time
-    start_workers(want - 1);
+    const int workers = std::max(want, 1) - 1;
+    start_workers(workers);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       task_ = &task;
       blocks_ = blocks;
       next_.store(0);
-      wanted_ = want - 1;
-      pending_ = want - 1;
+      wanted_ = workers;
+      pending_ = workers;
+      open_ = guests;
       error_ = nullptr;
       ++generation_;
     }
-    wake_.notify_all();
+    if (workers > 0) wake_.notify_all();
     work();
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return pending_ == 0; });
+    open_ = false;
+    done_.wait(lock, [&] { return pending_ == 0 && guests_ == 0; });
     task_ = nullptr;
     if (error_) std::rethrow_exception(error_);
   }
+
+  // Takes blocks of a call open to guests until none is left; whether there was such a call.
+  bool help() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (task_ == nullptr || !open_) return false;
+      ++guests_;
+    }
+    work();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      --guests_;
+    }
+    done_.notify_all();
+    return true;
+  }
+
+  // Marks the calling thread as the one that runs tasks beside.
+  static void serve_beside() { beside_thread = true; }
 
  private:
   void start_workers(int count) {
@@ -118,6 +147,7 @@ class Pool {
   }
 
   static thread_local bool inside_task;
+  static thread_local bool beside_thread;
 
   std::mutex calls_;
   std::mutex mutex_;
@@ -128,6 +158,8 @@ class Pool {
   std::atomic<int> next_{0};
   int wanted_ = 0;   // workers this call wants: those of index below it
   int pending_ = 0;  // of them, those that have not yet finished the call
+  bool open_ = false;  // the call takes guests
+  int guests_ = 0;     // guests at work on the call
   unsigned long generation_ = 0;
   bool stopping_ = false;
   std::exception_ptr error_;
@@ -135,6 +167,7 @@ class Pool {
 };
 
 thread_local bool Pool::inside_task = false;
+thread_local bool Pool::beside_thread = false;
 
 Pool& pool() {
   static Pool p;
@@ -192,11 +225,19 @@ void Beside::start(std::function<void()> task) {
 
 void Beside::wait() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return !busy_; });
+  while (busy_) {
+    // While the task runs, the blocks of its calls to the pool; between them a short sleep
+    // (a call takes milliseconds, a look for the next one some microseconds).
+    lock.unlock();
+    const bool helped = pool().help();
+    lock.lock();
+    if (!helped) changed_.wait_for(lock, std::chrono::microseconds(50), [&] { return !busy_; });
+  }
   if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
 }
 
 void Beside::loop() {
+  Pool::serve_beside();
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return busy_ || stopping_; });

@@ -34,7 +34,8 @@ void for_each_block(int blocks, const std::function<void(int)>& task);
 // rethrows what it threw. One task at a time: start first waits for the one before. The same
 // thread runs every task, so that what a kernel keeps for its thread is made once. With a
 // single thread (thread_count() == 1) the task runs within start. The destructor waits too,
-// so that no task outlives the data it works on.
+// so that no task outlives the data it works on. The task's calls of for_each_block count one
+// thread fewer, the caller's: wait takes their blocks too while the task runs.
 class Beside {
  public:
   Beside() = default;

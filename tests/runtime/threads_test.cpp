@@ -70,4 +70,33 @@ TEST(Threads, TaskBesideTheCaller) {
   }
 }
 
+// A task beside shares its blocks with the thread that waits for it: every block still runs
+// once, the calls after the task's first are taken as well, and a block's exception reaches
+// the waiting thread.
+TEST(Threads, BlocksOfATaskBesideTakenByTheThreadWaiting) {
+  for (int threads : {1, 2, 3, 16}) {
+    ThreadCount tc(threads);
+    rt::Beside beside;
+    for (int round = 0; round < 20; ++round) {
+      std::vector<std::atomic<int>> runs(64);
+      beside.start([&] {
+        for (int call = 0; call < 4; ++call)
+          rt::for_each_block(16, [&](int b) {
+            if (b % 5 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            runs[static_cast<size_t>(call * 16 + b)]++;
+          });
+      });
+      if (round % 2 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      beside.wait();
+      for (auto& r : runs) ASSERT_EQ(r.load(), 1) << threads << " threads, round " << round;
+    }
+    beside.start([] {
+      rt::for_each_block(8, [](int b) {
+        if (b == 5) throw std::runtime_error("block");
+      });
+    });
+    EXPECT_THROW(beside.wait(), std::runtime_error) << threads << " threads";
+  }
+}
+
 }  // namespace
