@@ -165,11 +165,12 @@ struct Correspondence {
     for (double& v : c) v = std::ldexp(v, E);
   }
 
-  // A row of the table (x, total s) in the scaled units, into xs; returns the scaled total.
-  double scaled(std::span<const double> x, double s, std::vector<double>& xs) const {
-    xs.assign(x.begin(), x.end());
+  // A row of the table (x, total s) in the scaled units, into xs (x.size() values); returns
+  // the scaled total.
+  double scaled(std::span<const double> x, double s, double* xs) const {
+    std::copy(x.begin(), x.end(), xs);
     if (E == 0) return s;
-    for (double& v : xs) v = std::ldexp(v, E);
+    for (size_t j = 0; j < x.size(); ++j) xs[j] = std::ldexp(xs[j], E);
     return std::ldexp(s, E);
   }
 
@@ -451,7 +452,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   const size_t nj = static_cast<size_t>(p.NJ), nf = static_cast<size_t>(p.NF);
   const size_t batch = std::clamp<size_t>((size_t{1} << 19) / std::max<size_t>(nj, 1), 1, 256);
   rt::LargeVector<double> xb(batch * nj);
-  std::vector<double> sb(batch), db(batch), Fb(batch * nf), xs;
+  std::vector<double> sb(batch), db(batch), Fb(batch * nf);
   std::vector<std::string> idb(batch);
   const factorial::TransitionSums sums(ca.G.data(), static_cast<size_t>(p.NJ1), nf);
   double s = 0.0;
@@ -461,9 +462,9 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
       const int st = rows.read(ident, {&s, 1}, x);
       if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
       const bool active = i0 + static_cast<int>(r) < p.NI1;
+      double* xs = xb.data() + r * nj;
       sb[r] = ca.scaled(x, s, xs);
-      db[r] = ca.row_chi2(xs, sb[r], active);
-      std::copy(xs.begin(), xs.end(), xb.begin() + static_cast<std::ptrdiff_t>(r * nj));
+      db[r] = ca.row_chi2(std::span<const double>(xs, nj), sb[r], active);
       idb[r] = ident;
     }
     sums.run(xb.data(), nj, count, Fb.data());
