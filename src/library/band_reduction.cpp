@@ -10,6 +10,7 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "library/lanes.h"
@@ -94,46 +95,122 @@ struct Panels {
   }
 };
 
+// z (B x B by rows) = the sum over the rows r of a and b (B values each, rows B apart), in
+// increasing r from +0, of a(r, i) b(r, j): each product rounded, then added. A few rows of z
+// at a time are summed in registers, each over the whole of a and b.
+template <class V>
+[[gnu::always_inline]] inline void sum_of_products(const double* a, const double* b, int m,
+                                                   double* z) {
+  constexpr int n = lanes_of<V>;
+  constexpr int L = B / n;
+  constexpr int I = n == 8 ? 8 : n == 4 ? 2 : 1;
+  for (int i0 = 0; i0 < B; i0 += I) {
+    V acc[I][L];
+    for (int i = 0; i < I; ++i)
+      for (int l = 0; l < L; ++l) acc[i][l] = V{};
+    for (int r = 0; r < m; ++r) {
+      const double* ar = a + idx(r) * B + idx(i0);
+      const double* br = b + idx(r) * B;
+      V x[L];
+      for (int l = 0; l < L; ++l) x[l] = load<V>(br + idx(l) * n);
+      for (int i = 0; i < I; ++i) {
+        const V ai = splat<V>(ar[i]);
+        for (int l = 0; l < L; ++l) acc[i][l] += ai * x[l];
+      }
+    }
+    for (int i = 0; i < I; ++i)
+      for (int l = 0; l < L; ++l) store<V>(z + idx(i0 + i) * B + idx(l) * n, acc[i][l]);
+  }
+}
+
+// Lanes of the register of a row that holds columns from l * lanes: all ones for a column
+// after j, zeros for the others.
+template <class V>
+struct Mask {
+  typedef long long type __attribute__((vector_size(sizeof(V))));
+};
+template <class V>
+using MaskOf = typename Mask<V>::type;
+
+template <class V>
+[[gnu::always_inline]] inline MaskOf<V> columns_after(int j, int l) {
+  MaskOf<V> keep;
+  for (int i = 0; i < lanes_of<V>; ++i) keep[i] = l * lanes_of<V> + i > j ? -1 : 0;
+  return keep;
+}
+
+// The lanes of x where keep is all ones, of old elsewhere, bit for bit.
+template <class V>
+[[gnu::always_inline]] inline V blend(MaskOf<V> keep, V x, V old) {
+  MaskOf<V> xb, ob;
+  std::memcpy(&xb, &x, sizeof x);
+  std::memcpy(&ob, &old, sizeof old);
+  const MaskOf<V> rb = (xb & keep) | (ob & ~keep);
+  V r;
+  std::memcpy(&r, &rb, sizeof r);
+  return r;
+}
+
+// Reflector j of a panel p (m x B by rows), p[r][j] its vector below row j, applied to the
+// columns after j: row j less u, the rows below less p[r][j] u, with u the sum of p[j][q] and,
+// in increasing r, of p[r][j] p[r][q], times tau. Whole registers of a row from register L0
+// (the first with a column after j): the lanes of the columns up to j are worked out with the
+// others and left as they were.
+template <class V, int L0>
+[[gnu::always_inline]] inline void apply_reflector(double* p, int m, int j, double tau) {
+  constexpr int n = lanes_of<V>;
+  constexpr int L = B / n;
+  const MaskOf<V> keep = columns_after<V>(j, L0);
+  double* pj = p + idx(j) * B;
+  V u[L];
+  for (int l = L0; l < L; ++l) u[l] = load<V>(pj + idx(l) * n);
+  for (int r = j + 1; r < m; ++r) {
+    const double* row = p + idx(r) * B;
+    const V v = splat<V>(row[j]);
+    for (int l = L0; l < L; ++l) u[l] += v * load<V>(row + idx(l) * n);
+  }
+  const V tv = splat<V>(tau);
+  for (int l = L0; l < L; ++l) u[l] *= tv;
+  auto put = [&](double* at, int l, V x) __attribute__((always_inline)) {
+    store<V>(at, l == L0 ? blend<V>(keep, x, load<V>(at)) : x);
+  };
+  for (int l = L0; l < L; ++l) put(pj + idx(l) * n, l, load<V>(pj + idx(l) * n) - u[l]);
+  for (int r = j + 1; r < m; ++r) {
+    double* row = p + idx(r) * B;
+    const V v = splat<V>(row[j]);
+    for (int l = L0; l < L; ++l) put(row + idx(l) * n, l, load<V>(row + idx(l) * n) - v * u[l]);
+  }
+}
+
+// The same with the first register l0 known only at run time.
+template <class V, int L0 = 0>
+[[gnu::always_inline]] inline void apply_reflector(int l0, double* p, int m, int j,
+                                                   double tau) {
+  if constexpr (L0 < B / lanes_of<V>) {
+    if (l0 == L0) return apply_reflector<V, L0>(p, m, j, tau);
+    apply_reflector<V, L0 + 1>(l0, p, m, j, tau);
+  }
+}
+
 // QR factorisation of the panel p (m x B by rows) in place: R on and above its diagonal,
 // the reflectors' vectors below it (their leading 1 implied), tau; then V with its ones and
 // zeros written out (vr, m x B), its Gram matrix and the triangular factor T (t) with
 // Q = I - V T V'.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void factor_panel(
-    double* p, int m, Panels& w, double* vr, double* t) {
+template <class V>
+[[gnu::always_inline]] inline void factor_panel(double* p, int m, Panels& w, double* vr,
+                                                double* t) {
   const int k = std::min(B, m - 1);
-  double u[B];
   for (int j = 0; j < B; ++j) {
     w.tau[j] = 0.0;
     if (j >= k) continue;
     const double tau = reflector(p + idx(j) * B + j, m - j, B);
     w.tau[j] = tau;
-    if (tau == 0.0) continue;
-    for (int q = j + 1; q < B; ++q) u[q] = p[idx(j) * B + q];
-    for (int r = j + 1; r < m; ++r) {
-      const double vr = p[idx(r) * B + j];
-      const double* row = p + idx(r) * B;
-      for (int q = j + 1; q < B; ++q) u[q] += vr * row[q];
-    }
-    for (int q = j + 1; q < B; ++q) u[q] *= tau;
-    for (int q = j + 1; q < B; ++q) p[idx(j) * B + q] -= u[q];
-    for (int r = j + 1; r < m; ++r) {
-      const double vr = p[idx(r) * B + j];
-      double* row = p + idx(r) * B;
-      for (int q = j + 1; q < B; ++q) row[q] -= vr * u[q];
-    }
+    if (tau != 0.0) apply_reflector<V>((j + 1) / lanes_of<V>, p, m, j, tau);
   }
   for (int r = 0; r < m; ++r)
     for (int j = 0; j < B; ++j)
       vr[idx(r) * B + j] = r < j || j >= k ? 0.0 : r == j ? 1.0 : p[idx(r) * B + j];
-  std::fill(w.g, w.g + BB, 0.0);
-  for (int r = 0; r < m; ++r) {
-    const double* row = vr + idx(r) * B;
-    for (int i = 0; i < B; ++i) {
-      const double vi = row[i];
-      double* gi = w.g + idx(i) * B;
-      for (int j = 0; j < B; ++j) gi[j] += vi * row[j];
-    }
-  }
+  sum_of_products<V>(vr, vr, m, w.g);
   std::fill(t, t + BB, 0.0);
   for (int j = 0; j < B; ++j) {
     t[idx(j) * B + j] = w.tau[j];
@@ -144,6 +221,53 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void factor_panel(
       t[idx(i) * B + j] = -w.tau[j] * s;
     }
   }
+}
+
+// Z = V' X, then M = T' Z.
+template <class V>
+[[gnu::always_inline]] inline void middle(int m, Panels& w) {
+  alignas(64) double z[BB];
+  sum_of_products<V>(w.vr, w.x.data(), m, z);
+  sum_of_products<V>(w.t, z, B, w.mm);
+}
+
+// Rows [r0, r1) of W = X - (V M) / 2, and V and W packed. Four rows at a time share the
+// loads of M.
+template <class V>
+[[gnu::always_inline]] inline void rows_of_w(Panels& w, int r0, int r1) {
+  constexpr int n = lanes_of<V>;
+  constexpr int L = B / n;
+  constexpr int R = n == 2 ? 1 : 4;
+  auto rows = [&](int r, auto count) __attribute__((always_inline)) {
+    constexpr int C = decltype(count)::value;
+    V s[C][L];
+    for (int c = 0; c < C; ++c)
+      for (int l = 0; l < L; ++l) s[c][l] = V{};
+    for (int i = 0; i < B; ++i) {
+      V mi[L];
+      for (int l = 0; l < L; ++l) mi[l] = load<V>(w.mm + idx(i) * B + idx(l) * n);
+      for (int c = 0; c < C; ++c) {
+        const V vi = splat<V>(w.vr[idx(r + c) * B + idx(i)]);
+        for (int l = 0; l < L; ++l) s[c][l] += vi * mi[l];
+      }
+    }
+    const V half = splat<V>(0.5);
+    for (int c = 0; c < C; ++c) {
+      const double* vrow = w.vr + idx(r + c) * B;
+      const double* xrow = w.x.data() + idx(r + c) * B;
+      double* wrow = w.wr.data() + idx(r + c) * B;
+      for (int l = 0; l < L; ++l)
+        store<V>(wrow + idx(l) * n, load<V>(xrow + idx(l) * n) - half * s[c][l]);
+      double* pk = w.vw.data() + idx((r + c) / kGroup) * kGroupWords + idx((r + c) % kGroup);
+      for (int j = 0; j < B; ++j) {
+        pk[idx(j) * 2 * kGroup] = vrow[j];
+        pk[idx(j) * 2 * kGroup + kGroup] = wrow[j];
+      }
+    }
+  };
+  int r = r0;
+  for (; r + R <= r1; r += R) rows(r, std::integral_constant<int, R>{});
+  for (; r < r1; ++r) rows(r, std::integral_constant<int, 1>{});
 }
 
 // Rows r0 .. r0+R-1 of A V (A the trailing block of order m at at, lower triangle read), then
@@ -356,6 +480,43 @@ struct Kernels {
   }
 };
 
+// The smaller kernels of a panel, for one width of register.
+#define ZV_PANEL_KERNELS(V, suffix, ...)                                                   \
+  __VA_ARGS__ void factor_panel_##suffix(double* p, int m, Panels& w, double* vr,          \
+                                         double* t) {                                      \
+    factor_panel<V>(p, m, w, vr, t);                                                       \
+  }                                                                                        \
+  __VA_ARGS__ void middle_##suffix(int m, Panels& w) { middle<V>(m, w); }                  \
+  __VA_ARGS__ void rows_of_w_##suffix(Panels& w, int r0, int r1) { rows_of_w<V>(w, r0, r1); }
+ZV_PANEL_KERNELS(Lanes8, 8, __attribute__((target("avx512f"))))
+ZV_PANEL_KERNELS(Lanes4, 4, __attribute__((target("avx2,fma"))))
+ZV_PANEL_KERNELS(Lanes2, 2)
+#undef ZV_PANEL_KERNELS
+
+void factor_panel(double* p, int m, Panels& w, double* vr, double* t) {
+  switch (kernel_lanes()) {
+    case 8: return factor_panel_8(p, m, w, vr, t);
+    case 4: return factor_panel_4(p, m, w, vr, t);
+    default: return factor_panel_2(p, m, w, vr, t);
+  }
+}
+
+void middle(int m, Panels& w) {
+  switch (kernel_lanes()) {
+    case 8: return middle_8(m, w);
+    case 4: return middle_4(m, w);
+    default: return middle_2(m, w);
+  }
+}
+
+void rows_of_w(Panels& w, int r0, int r1) {
+  switch (kernel_lanes()) {
+    case 8: return rows_of_w_8(w, r0, r1);
+    case 4: return rows_of_w_4(w, r0, r1);
+    default: return rows_of_w_2(w, r0, r1);
+  }
+}
+
 __attribute__((target("avx512f"))) void product_8(const double* at, std::size_t lda, int m,
                                                   Panels& w, int r0, int r1) {
   Kernels<Lanes8>::product(at, lda, m, w, r0, r1);
@@ -392,50 +553,6 @@ void update(double* at, std::size_t lda, int m, const Panels& w, int c0, int c1)
     case 8: return update_8(at, lda, m, w, c0, c1);
     case 4: return update_4(at, lda, m, w, c0, c1);
     default: return update_2(at, lda, m, w, c0, c1);
-  }
-}
-
-// Z = V' X, then M = T' Z, the sums kept on the stack.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void middle(int m, Panels& w) {
-  const double* vr = w.vr;
-  const double* x = w.x.data();
-  alignas(64) double z[B][B] = {};
-  for (int r = 0; r < m; ++r) {
-    const double* vrow = vr + idx(r) * B;
-    const double* xrow = x + idx(r) * B;
-    for (int i = 0; i < B; ++i) {
-      const double vi = vrow[i];
-      for (int j = 0; j < B; ++j) z[i][j] += vi * xrow[j];
-    }
-  }
-  std::fill(w.mm, w.mm + BB, 0.0);
-  for (int l = 0; l < B; ++l)
-    for (int i = 0; i < B; ++i) {
-      const double tli = w.t[idx(l) * B + i];
-      double* mi = w.mm + idx(i) * B;
-      for (int j = 0; j < B; ++j) mi[j] += tli * z[l][j];
-    }
-}
-
-// Rows [r0, r1) of W = X - (V M) / 2, and V and W packed.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void rows_of_w(Panels& w,
-                                                                             int r0, int r1) {
-  for (int r = r0; r < r1; ++r) {
-    const double* vrow = w.vr + idx(r) * B;
-    const double* xrow = w.x.data() + idx(r) * B;
-    double* wrow = w.wr.data() + idx(r) * B;
-    double s[B] = {};
-    for (int i = 0; i < B; ++i) {
-      const double vi = vrow[i];
-      const double* mi = w.mm + idx(i) * B;
-      for (int j = 0; j < B; ++j) s[j] += vi * mi[j];
-    }
-    for (int j = 0; j < B; ++j) wrow[j] = xrow[j] - 0.5 * s[j];
-    double* pk = w.vw.data() + idx(r / kGroup) * kGroupWords + idx(r % kGroup);
-    for (int j = 0; j < B; ++j) {
-      pk[idx(j) * 2 * kGroup] = vrow[j];
-      pk[idx(j) * 2 * kGroup + kGroup] = wrow[j];
-    }
   }
 }
 
