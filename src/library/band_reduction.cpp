@@ -386,16 +386,28 @@ template <class V, int R>
   for (; r < r1; ++r) product_rows<V, 1>(at, lda, m, w, r, r0, y + idx(r - r0) * B);
 }
 
+// Rows of the trailing block ahead of a tile of the update whose elements are asked of
+// memory as the tile begins: otherwise they are first read once the tile's sums are made,
+// and each tile waits for them.
+constexpr int kUpdateAhead = 3 * kGroup;
+
 // Columns c .. c+C-1 of the trailing block, the rows of RG groups from row r (a whole
 // group): each element less the sum over j, in increasing order, of V(r, j) W(c, j) then
 // W(r, j) V(c, j). Rows above a column's diagonal lie in the upper triangle, which is work
-// space here.
+// space here. The rows kUpdateAhead further down are asked of memory first (those within
+// the block of order m).
 template <class V, int RG, int C>
-[[gnu::always_inline]] inline void update_tile(double* at, std::size_t lda, const Panels& w,
-                                               int r, int c) {
+[[gnu::always_inline]] inline void update_tile(double* at, std::size_t lda, int m,
+                                               const Panels& w, int r, int c) {
   constexpr int n = lanes_of<V>;
   constexpr int Q = kGroup / n;  // registers to a group
   constexpr int R = RG * Q;
+  if (const int ahead = r + kUpdateAhead; ahead + RG * kGroup <= m)
+    for (int cc = 0; cc < C; ++cc) {
+      const double* p = at + idx(c + cc) * lda + idx(ahead);
+      for (int q = 0; q < RG * kGroup; q += 8) __builtin_prefetch(p + q, 1);
+      __builtin_prefetch(p + RG * kGroup - 1, 1);
+    }
   V acc[C][R];
   for (int cc = 0; cc < C; ++cc)
     for (int q = 0; q < R; ++q) acc[cc][q] = V{};
@@ -453,12 +465,12 @@ template <class V, int RG, int C>
   int c = c0;
   for (; c + C <= c1; c += C)
     columns(
-        c, [&](int r) __attribute__((always_inline)) { update_tile<V, RG, C>(at, lda, w, r, c); },
-        [&](int r) __attribute__((always_inline)) { update_tile<V, 1, C>(at, lda, w, r, c); }, C);
+        c, [&](int r) __attribute__((always_inline)) { update_tile<V, RG, C>(at, lda, m, w, r, c); },
+        [&](int r) __attribute__((always_inline)) { update_tile<V, 1, C>(at, lda, m, w, r, c); }, C);
   for (; c < c1; ++c)
     columns(
-        c, [&](int r) __attribute__((always_inline)) { update_tile<V, RG, 1>(at, lda, w, r, c); },
-        [&](int r) __attribute__((always_inline)) { update_tile<V, 1, 1>(at, lda, w, r, c); }, 1);
+        c, [&](int r) __attribute__((always_inline)) { update_tile<V, RG, 1>(at, lda, m, w, r, c); },
+        [&](int r) __attribute__((always_inline)) { update_tile<V, 1, 1>(at, lda, m, w, r, c); }, 1);
 }
 
 // The kernels for one width of register.
