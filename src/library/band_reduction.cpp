@@ -479,9 +479,10 @@ struct Kernels {
   static constexpr int n = lanes_of<V>;
   // Rows of A V at once, and the tile of the update, within the registers of the machine.
   static constexpr int product_rows = std::max(1, (n == 8 ? 24 : 12) / (B / n));
-  // Groups of rows and columns of a tile of the update.
-  static constexpr int update_groups = n == 8 ? 3 : 1;
-  static constexpr int update_columns = n == 8 ? 4 : n == 4 ? 4 : 1;
+  // Groups of rows and columns of a tile of the update: with registers of eight, 16 rows by
+  // 8 columns, the loads of V and W each serving eight columns.
+  static constexpr int update_groups = n == 8 ? 2 : 1;
+  static constexpr int update_columns = n == 8 ? 8 : n == 4 ? 4 : 1;
   [[gnu::always_inline]] static void product(const double* at, std::size_t lda, int m,
                                              Panels& w, int r0, int r1) {
     product_block<V, product_rows>(at, lda, m, w, r0, r1);
