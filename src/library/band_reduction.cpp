@@ -123,8 +123,7 @@ template <class V>
   }
 }
 
-// Lanes of the register of a row that holds columns from l * lanes: all ones for a column
-// after j, zeros for the others.
+// Integers as wide as the lanes of V, one to a lane.
 template <class V>
 struct Mask {
   typedef long long type __attribute__((vector_size(sizeof(V))));
@@ -132,6 +131,8 @@ struct Mask {
 template <class V>
 using MaskOf = typename Mask<V>::type;
 
+// Lanes of the register of a row that holds columns from l * lanes: all ones for a column
+// after j, zeros for the others.
 template <class V>
 [[gnu::always_inline]] inline MaskOf<V> columns_after(int j, int l) {
   MaskOf<V> keep;
@@ -465,12 +466,16 @@ template <class V, int RG, int C>
   int c = c0;
   for (; c + C <= c1; c += C)
     columns(
-        c, [&](int r) __attribute__((always_inline)) { update_tile<V, RG, C>(at, lda, m, w, r, c); },
-        [&](int r) __attribute__((always_inline)) { update_tile<V, 1, C>(at, lda, m, w, r, c); }, C);
+        c,
+        [&](int r) __attribute__((always_inline)) { update_tile<V, RG, C>(at, lda, m, w, r, c); },
+        [&](int r) __attribute__((always_inline)) { update_tile<V, 1, C>(at, lda, m, w, r, c); },
+        C);
   for (; c < c1; ++c)
     columns(
-        c, [&](int r) __attribute__((always_inline)) { update_tile<V, RG, 1>(at, lda, m, w, r, c); },
-        [&](int r) __attribute__((always_inline)) { update_tile<V, 1, 1>(at, lda, m, w, r, c); }, 1);
+        c,
+        [&](int r) __attribute__((always_inline)) { update_tile<V, RG, 1>(at, lda, m, w, r, c); },
+        [&](int r) __attribute__((always_inline)) { update_tile<V, 1, 1>(at, lda, m, w, r, c); },
+        1);
 }
 
 // The kernels for one width of register.
