@@ -54,6 +54,48 @@ double reflector(double* x, int len, std::ptrdiff_t s) {
   return tau;
 }
 
+// The same with the divisions taken lanes_of<V> at a time, the elements gathered from their
+// stride into a register: each quotient and square is the one above, and the squares are
+// still added one by one in increasing order.
+template <class V>
+[[gnu::always_inline]] inline double reflector(double* x, int len, std::ptrdiff_t s) {
+  constexpr int n = lanes_of<V>;
+  if (len < 2) return 0.0;
+  double scale = 0.0;
+  for (int i = 1; i < len; ++i) scale = std::max(scale, std::fabs(x[i * s]));
+  if (scale == 0.0) return 0.0;
+  const double alpha = x[0];
+  const double big = std::max(scale, std::fabs(alpha));
+  auto gather = [&](int i) __attribute__((always_inline)) {
+    V v{};
+    for (int q = 0; q < n; ++q) v[q] = x[(i + q) * s];
+    return v;
+  };
+  double sum = 0.0;
+  int i = 0;
+  for (const V bv = splat<V>(big); i + n <= len; i += n) {
+    const V t = gather(i) / bv;
+    const V tt = t * t;
+    for (int q = 0; q < n; ++q) sum += tt[q];
+  }
+  for (; i < len; ++i) {
+    const double t = x[i * s] / big;
+    sum += t * t;
+  }
+  double beta = big * std::sqrt(sum);
+  if (alpha >= 0.0) beta = -beta;
+  const double tau = (beta - alpha) / beta;
+  const double divisor = alpha - beta;
+  i = 1;
+  for (const V dv = splat<V>(divisor); i + n <= len; i += n) {
+    const V q = gather(i) / dv;
+    for (int l = 0; l < n; ++l) x[(i + l) * s] = q[l];
+  }
+  for (; i < len; ++i) x[i * s] /= divisor;
+  x[0] = beta;
+  return tau;
+}
+
 // ---------------------------------------------------------------------------------------
 // First stage: dense to band. Panel j0 .. j0+B-1 takes its reflectors from the rows o = j0+B
 // onwards (a QR factorisation of that block), and the trailing block A(o.., o..) of order m
@@ -204,7 +246,7 @@ template <class V>
   for (int j = 0; j < B; ++j) {
     w.tau[j] = 0.0;
     if (j >= k) continue;
-    const double tau = reflector(p + idx(j) * B + j, m - j, B);
+    const double tau = reflector<V>(p + idx(j) * B + j, m - j, B);
     w.tau[j] = tau;
     if (tau != 0.0) apply_reflector<V>((j + 1) / lanes_of<V>, p, m, j, tau);
   }
