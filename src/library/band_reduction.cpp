@@ -10,6 +10,7 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "library/lanes.h"
@@ -49,6 +50,48 @@ double reflector(double* x, int len, std::ptrdiff_t s) {
   const double tau = (beta - alpha) / beta;
   const double divisor = alpha - beta;
   for (int i = 1; i < len; ++i) x[i * s] /= divisor;
+  x[0] = beta;
+  return tau;
+}
+
+// The same with the divisions taken lanes_of<V> at a time, the elements gathered from their
+// stride into a register: each quotient and square is the one above, and the squares are
+// still added one by one in increasing order.
+template <class V>
+[[gnu::always_inline]] inline double reflector(double* x, int len, std::ptrdiff_t s) {
+  constexpr int n = lanes_of<V>;
+  if (len < 2) return 0.0;
+  double scale = 0.0;
+  for (int i = 1; i < len; ++i) scale = std::max(scale, std::fabs(x[i * s]));
+  if (scale == 0.0) return 0.0;
+  const double alpha = x[0];
+  const double big = std::max(scale, std::fabs(alpha));
+  auto gather = [&](int i) __attribute__((always_inline)) {
+    V v{};
+    for (int q = 0; q < n; ++q) v[q] = x[(i + q) * s];
+    return v;
+  };
+  double sum = 0.0;
+  int i = 0;
+  for (const V bv = splat<V>(big); i + n <= len; i += n) {
+    const V t = gather(i) / bv;
+    const V tt = t * t;
+    for (int q = 0; q < n; ++q) sum += tt[q];
+  }
+  for (; i < len; ++i) {
+    const double t = x[i * s] / big;
+    sum += t * t;
+  }
+  double beta = big * std::sqrt(sum);
+  if (alpha >= 0.0) beta = -beta;
+  const double tau = (beta - alpha) / beta;
+  const double divisor = alpha - beta;
+  i = 1;
+  for (const V dv = splat<V>(divisor); i + n <= len; i += n) {
+    const V q = gather(i) / dv;
+    for (int l = 0; l < n; ++l) x[(i + l) * s] = q[l];
+  }
+  for (; i < len; ++i) x[i * s] /= divisor;
   x[0] = beta;
   return tau;
 }
@@ -94,46 +137,123 @@ struct Panels {
   }
 };
 
+// z (B x B by rows) = the sum over the rows r of a and b (B values each, rows B apart), in
+// increasing r from +0, of a(r, i) b(r, j): each product rounded, then added. A few rows of z
+// at a time are summed in registers, each over the whole of a and b.
+template <class V>
+[[gnu::always_inline]] inline void sum_of_products(const double* a, const double* b, int m,
+                                                   double* z) {
+  constexpr int n = lanes_of<V>;
+  constexpr int L = B / n;
+  constexpr int I = n == 8 ? 8 : n == 4 ? 2 : 1;
+  for (int i0 = 0; i0 < B; i0 += I) {
+    V acc[I][L];
+    for (int i = 0; i < I; ++i)
+      for (int l = 0; l < L; ++l) acc[i][l] = V{};
+    for (int r = 0; r < m; ++r) {
+      const double* ar = a + idx(r) * B + idx(i0);
+      const double* br = b + idx(r) * B;
+      V x[L];
+      for (int l = 0; l < L; ++l) x[l] = load<V>(br + idx(l) * n);
+      for (int i = 0; i < I; ++i) {
+        const V ai = splat<V>(ar[i]);
+        for (int l = 0; l < L; ++l) acc[i][l] += ai * x[l];
+      }
+    }
+    for (int i = 0; i < I; ++i)
+      for (int l = 0; l < L; ++l) store<V>(z + idx(i0 + i) * B + idx(l) * n, acc[i][l]);
+  }
+}
+
+// Integers as wide as the lanes of V, one to a lane.
+template <class V>
+struct Mask {
+  typedef long long type __attribute__((vector_size(sizeof(V))));
+};
+template <class V>
+using MaskOf = typename Mask<V>::type;
+
+// Lanes of the register of a row that holds columns from l * lanes: all ones for a column
+// after j, zeros for the others.
+template <class V>
+[[gnu::always_inline]] inline MaskOf<V> columns_after(int j, int l) {
+  MaskOf<V> keep;
+  for (int i = 0; i < lanes_of<V>; ++i) keep[i] = l * lanes_of<V> + i > j ? -1 : 0;
+  return keep;
+}
+
+// The lanes of x where keep is all ones, of old elsewhere, bit for bit.
+template <class V>
+[[gnu::always_inline]] inline V blend(MaskOf<V> keep, V x, V old) {
+  MaskOf<V> xb, ob;
+  std::memcpy(&xb, &x, sizeof x);
+  std::memcpy(&ob, &old, sizeof old);
+  const MaskOf<V> rb = (xb & keep) | (ob & ~keep);
+  V r;
+  std::memcpy(&r, &rb, sizeof r);
+  return r;
+}
+
+// Reflector j of a panel p (m x B by rows), p[r][j] its vector below row j, applied to the
+// columns after j: row j less u, the rows below less p[r][j] u, with u the sum of p[j][q] and,
+// in increasing r, of p[r][j] p[r][q], times tau. Whole registers of a row from register L0
+// (the first with a column after j): the lanes of the columns up to j are worked out with the
+// others and left as they were.
+template <class V, int L0>
+[[gnu::always_inline]] inline void apply_reflector(double* p, int m, int j, double tau) {
+  constexpr int n = lanes_of<V>;
+  constexpr int L = B / n;
+  const MaskOf<V> keep = columns_after<V>(j, L0);
+  double* pj = p + idx(j) * B;
+  V u[L];
+  for (int l = L0; l < L; ++l) u[l] = load<V>(pj + idx(l) * n);
+  for (int r = j + 1; r < m; ++r) {
+    const double* row = p + idx(r) * B;
+    const V v = splat<V>(row[j]);
+    for (int l = L0; l < L; ++l) u[l] += v * load<V>(row + idx(l) * n);
+  }
+  const V tv = splat<V>(tau);
+  for (int l = L0; l < L; ++l) u[l] *= tv;
+  auto put = [&](double* at, int l, V x) __attribute__((always_inline)) {
+    store<V>(at, l == L0 ? blend<V>(keep, x, load<V>(at)) : x);
+  };
+  for (int l = L0; l < L; ++l) put(pj + idx(l) * n, l, load<V>(pj + idx(l) * n) - u[l]);
+  for (int r = j + 1; r < m; ++r) {
+    double* row = p + idx(r) * B;
+    const V v = splat<V>(row[j]);
+    for (int l = L0; l < L; ++l) put(row + idx(l) * n, l, load<V>(row + idx(l) * n) - v * u[l]);
+  }
+}
+
+// The same with the first register l0 known only at run time.
+template <class V, int L0 = 0>
+[[gnu::always_inline]] inline void apply_reflector(int l0, double* p, int m, int j,
+                                                   double tau) {
+  if constexpr (L0 < B / lanes_of<V>) {
+    if (l0 == L0) return apply_reflector<V, L0>(p, m, j, tau);
+    apply_reflector<V, L0 + 1>(l0, p, m, j, tau);
+  }
+}
+
 // QR factorisation of the panel p (m x B by rows) in place: R on and above its diagonal,
 // the reflectors' vectors below it (their leading 1 implied), tau; then V with its ones and
 // zeros written out (vr, m x B), its Gram matrix and the triangular factor T (t) with
 // Q = I - V T V'.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void factor_panel(
-    double* p, int m, Panels& w, double* vr, double* t) {
+template <class V>
+[[gnu::always_inline]] inline void factor_panel(double* p, int m, Panels& w, double* vr,
+                                                double* t) {
   const int k = std::min(B, m - 1);
-  double u[B];
   for (int j = 0; j < B; ++j) {
     w.tau[j] = 0.0;
     if (j >= k) continue;
-    const double tau = reflector(p + idx(j) * B + j, m - j, B);
+    const double tau = reflector<V>(p + idx(j) * B + j, m - j, B);
     w.tau[j] = tau;
-    if (tau == 0.0) continue;
-    for (int q = j + 1; q < B; ++q) u[q] = p[idx(j) * B + q];
-    for (int r = j + 1; r < m; ++r) {
-      const double vr = p[idx(r) * B + j];
-      const double* row = p + idx(r) * B;
-      for (int q = j + 1; q < B; ++q) u[q] += vr * row[q];
-    }
-    for (int q = j + 1; q < B; ++q) u[q] *= tau;
-    for (int q = j + 1; q < B; ++q) p[idx(j) * B + q] -= u[q];
-    for (int r = j + 1; r < m; ++r) {
-      const double vr = p[idx(r) * B + j];
-      double* row = p + idx(r) * B;
-      for (int q = j + 1; q < B; ++q) row[q] -= vr * u[q];
-    }
+    if (tau != 0.0) apply_reflector<V>((j + 1) / lanes_of<V>, p, m, j, tau);
   }
   for (int r = 0; r < m; ++r)
     for (int j = 0; j < B; ++j)
       vr[idx(r) * B + j] = r < j || j >= k ? 0.0 : r == j ? 1.0 : p[idx(r) * B + j];
-  std::fill(w.g, w.g + BB, 0.0);
-  for (int r = 0; r < m; ++r) {
-    const double* row = vr + idx(r) * B;
-    for (int i = 0; i < B; ++i) {
-      const double vi = row[i];
-      double* gi = w.g + idx(i) * B;
-      for (int j = 0; j < B; ++j) gi[j] += vi * row[j];
-    }
-  }
+  sum_of_products<V>(vr, vr, m, w.g);
   std::fill(t, t + BB, 0.0);
   for (int j = 0; j < B; ++j) {
     t[idx(j) * B + j] = w.tau[j];
@@ -144,6 +264,53 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void factor_panel(
       t[idx(i) * B + j] = -w.tau[j] * s;
     }
   }
+}
+
+// Z = V' X, then M = T' Z.
+template <class V>
+[[gnu::always_inline]] inline void middle(int m, Panels& w) {
+  alignas(64) double z[BB];
+  sum_of_products<V>(w.vr, w.x.data(), m, z);
+  sum_of_products<V>(w.t, z, B, w.mm);
+}
+
+// Rows [r0, r1) of W = X - (V M) / 2, and V and W packed. Four rows at a time share the
+// loads of M.
+template <class V>
+[[gnu::always_inline]] inline void rows_of_w(Panels& w, int r0, int r1) {
+  constexpr int n = lanes_of<V>;
+  constexpr int L = B / n;
+  constexpr int R = n == 2 ? 1 : 4;
+  auto rows = [&](int r, auto count) __attribute__((always_inline)) {
+    constexpr int C = decltype(count)::value;
+    V s[C][L];
+    for (int c = 0; c < C; ++c)
+      for (int l = 0; l < L; ++l) s[c][l] = V{};
+    for (int i = 0; i < B; ++i) {
+      V mi[L];
+      for (int l = 0; l < L; ++l) mi[l] = load<V>(w.mm + idx(i) * B + idx(l) * n);
+      for (int c = 0; c < C; ++c) {
+        const V vi = splat<V>(w.vr[idx(r + c) * B + idx(i)]);
+        for (int l = 0; l < L; ++l) s[c][l] += vi * mi[l];
+      }
+    }
+    const V half = splat<V>(0.5);
+    for (int c = 0; c < C; ++c) {
+      const double* vrow = w.vr + idx(r + c) * B;
+      const double* xrow = w.x.data() + idx(r + c) * B;
+      double* wrow = w.wr.data() + idx(r + c) * B;
+      for (int l = 0; l < L; ++l)
+        store<V>(wrow + idx(l) * n, load<V>(xrow + idx(l) * n) - half * s[c][l]);
+      double* pk = w.vw.data() + idx((r + c) / kGroup) * kGroupWords + idx((r + c) % kGroup);
+      for (int j = 0; j < B; ++j) {
+        pk[idx(j) * 2 * kGroup] = vrow[j];
+        pk[idx(j) * 2 * kGroup + kGroup] = wrow[j];
+      }
+    }
+  };
+  int r = r0;
+  for (; r + R <= r1; r += R) rows(r, std::integral_constant<int, R>{});
+  for (; r < r1; ++r) rows(r, std::integral_constant<int, 1>{});
 }
 
 // Rows r0 .. r0+R-1 of A V (A the trailing block of order m at at, lower triangle read), then
@@ -262,16 +429,28 @@ template <class V, int R>
   for (; r < r1; ++r) product_rows<V, 1>(at, lda, m, w, r, r0, y + idx(r - r0) * B);
 }
 
+// Rows of the trailing block ahead of a tile of the update whose elements are asked of
+// memory as the tile begins: otherwise they are first read once the tile's sums are made,
+// and each tile waits for them.
+constexpr int kUpdateAhead = 3 * kGroup;
+
 // Columns c .. c+C-1 of the trailing block, the rows of RG groups from row r (a whole
 // group): each element less the sum over j, in increasing order, of V(r, j) W(c, j) then
 // W(r, j) V(c, j). Rows above a column's diagonal lie in the upper triangle, which is work
-// space here.
+// space here. The rows kUpdateAhead further down are asked of memory first (those within
+// the block of order m).
 template <class V, int RG, int C>
-[[gnu::always_inline]] inline void update_tile(double* at, std::size_t lda, const Panels& w,
-                                               int r, int c) {
+[[gnu::always_inline]] inline void update_tile(double* at, std::size_t lda, int m,
+                                               const Panels& w, int r, int c) {
   constexpr int n = lanes_of<V>;
   constexpr int Q = kGroup / n;  // registers to a group
   constexpr int R = RG * Q;
+  if (const int ahead = r + kUpdateAhead; ahead + RG * kGroup <= m)
+    for (int cc = 0; cc < C; ++cc) {
+      const double* p = at + idx(c + cc) * lda + idx(ahead);
+      for (int q = 0; q < RG * kGroup; q += 8) __builtin_prefetch(p + q, 1);
+      __builtin_prefetch(p + RG * kGroup - 1, 1);
+    }
   V acc[C][R];
   for (int cc = 0; cc < C; ++cc)
     for (int q = 0; q < R; ++q) acc[cc][q] = V{};
@@ -329,12 +508,16 @@ template <class V, int RG, int C>
   int c = c0;
   for (; c + C <= c1; c += C)
     columns(
-        c, [&](int r) __attribute__((always_inline)) { update_tile<V, RG, C>(at, lda, w, r, c); },
-        [&](int r) __attribute__((always_inline)) { update_tile<V, 1, C>(at, lda, w, r, c); }, C);
+        c,
+        [&](int r) __attribute__((always_inline)) { update_tile<V, RG, C>(at, lda, m, w, r, c); },
+        [&](int r) __attribute__((always_inline)) { update_tile<V, 1, C>(at, lda, m, w, r, c); },
+        C);
   for (; c < c1; ++c)
     columns(
-        c, [&](int r) __attribute__((always_inline)) { update_tile<V, RG, 1>(at, lda, w, r, c); },
-        [&](int r) __attribute__((always_inline)) { update_tile<V, 1, 1>(at, lda, w, r, c); }, 1);
+        c,
+        [&](int r) __attribute__((always_inline)) { update_tile<V, RG, 1>(at, lda, m, w, r, c); },
+        [&](int r) __attribute__((always_inline)) { update_tile<V, 1, 1>(at, lda, m, w, r, c); },
+        1);
 }
 
 // The kernels for one width of register.
@@ -343,9 +526,10 @@ struct Kernels {
   static constexpr int n = lanes_of<V>;
   // Rows of A V at once, and the tile of the update, within the registers of the machine.
   static constexpr int product_rows = std::max(1, (n == 8 ? 24 : 12) / (B / n));
-  // Groups of rows and columns of a tile of the update.
-  static constexpr int update_groups = n == 8 ? 3 : 1;
-  static constexpr int update_columns = n == 8 ? 4 : n == 4 ? 4 : 1;
+  // Groups of rows and columns of a tile of the update: with registers of eight, 16 rows by
+  // 8 columns, the loads of V and W each serving eight columns.
+  static constexpr int update_groups = n == 8 ? 2 : 1;
+  static constexpr int update_columns = n == 8 ? 8 : n == 4 ? 4 : 1;
   [[gnu::always_inline]] static void product(const double* at, std::size_t lda, int m,
                                              Panels& w, int r0, int r1) {
     product_block<V, product_rows>(at, lda, m, w, r0, r1);
@@ -355,6 +539,43 @@ struct Kernels {
     update_block<V, update_groups, update_columns>(at, lda, m, w, c0, c1);
   }
 };
+
+// The smaller kernels of a panel, for one width of register.
+#define ZV_PANEL_KERNELS(V, suffix, ...)                                                   \
+  __VA_ARGS__ void factor_panel_##suffix(double* p, int m, Panels& w, double* vr,          \
+                                         double* t) {                                      \
+    factor_panel<V>(p, m, w, vr, t);                                                       \
+  }                                                                                        \
+  __VA_ARGS__ void middle_##suffix(int m, Panels& w) { middle<V>(m, w); }                  \
+  __VA_ARGS__ void rows_of_w_##suffix(Panels& w, int r0, int r1) { rows_of_w<V>(w, r0, r1); }
+ZV_PANEL_KERNELS(Lanes8, 8, __attribute__((target("avx512f"))))
+ZV_PANEL_KERNELS(Lanes4, 4, __attribute__((target("avx2,fma"))))
+ZV_PANEL_KERNELS(Lanes2, 2)
+#undef ZV_PANEL_KERNELS
+
+void factor_panel(double* p, int m, Panels& w, double* vr, double* t) {
+  switch (kernel_lanes()) {
+    case 8: return factor_panel_8(p, m, w, vr, t);
+    case 4: return factor_panel_4(p, m, w, vr, t);
+    default: return factor_panel_2(p, m, w, vr, t);
+  }
+}
+
+void middle(int m, Panels& w) {
+  switch (kernel_lanes()) {
+    case 8: return middle_8(m, w);
+    case 4: return middle_4(m, w);
+    default: return middle_2(m, w);
+  }
+}
+
+void rows_of_w(Panels& w, int r0, int r1) {
+  switch (kernel_lanes()) {
+    case 8: return rows_of_w_8(w, r0, r1);
+    case 4: return rows_of_w_4(w, r0, r1);
+    default: return rows_of_w_2(w, r0, r1);
+  }
+}
 
 __attribute__((target("avx512f"))) void product_8(const double* at, std::size_t lda, int m,
                                                   Panels& w, int r0, int r1) {
@@ -392,50 +613,6 @@ void update(double* at, std::size_t lda, int m, const Panels& w, int c0, int c1)
     case 8: return update_8(at, lda, m, w, c0, c1);
     case 4: return update_4(at, lda, m, w, c0, c1);
     default: return update_2(at, lda, m, w, c0, c1);
-  }
-}
-
-// Z = V' X, then M = T' Z, the sums kept on the stack.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void middle(int m, Panels& w) {
-  const double* vr = w.vr;
-  const double* x = w.x.data();
-  alignas(64) double z[B][B] = {};
-  for (int r = 0; r < m; ++r) {
-    const double* vrow = vr + idx(r) * B;
-    const double* xrow = x + idx(r) * B;
-    for (int i = 0; i < B; ++i) {
-      const double vi = vrow[i];
-      for (int j = 0; j < B; ++j) z[i][j] += vi * xrow[j];
-    }
-  }
-  std::fill(w.mm, w.mm + BB, 0.0);
-  for (int l = 0; l < B; ++l)
-    for (int i = 0; i < B; ++i) {
-      const double tli = w.t[idx(l) * B + i];
-      double* mi = w.mm + idx(i) * B;
-      for (int j = 0; j < B; ++j) mi[j] += tli * z[l][j];
-    }
-}
-
-// Rows [r0, r1) of W = X - (V M) / 2, and V and W packed.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void rows_of_w(Panels& w,
-                                                                             int r0, int r1) {
-  for (int r = r0; r < r1; ++r) {
-    const double* vrow = w.vr + idx(r) * B;
-    const double* xrow = w.x.data() + idx(r) * B;
-    double* wrow = w.wr.data() + idx(r) * B;
-    double s[B] = {};
-    for (int i = 0; i < B; ++i) {
-      const double vi = vrow[i];
-      const double* mi = w.mm + idx(i) * B;
-      for (int j = 0; j < B; ++j) s[j] += vi * mi[j];
-    }
-    for (int j = 0; j < B; ++j) wrow[j] = xrow[j] - 0.5 * s[j];
-    double* pk = w.vw.data() + idx(r / kGroup) * kGroupWords + idx(r % kGroup);
-    for (int j = 0; j < B; ++j) {
-      pk[idx(j) * 2 * kGroup] = vrow[j];
-      pk[idx(j) * 2 * kGroup + kGroup] = wrow[j];
-    }
   }
 }
 
