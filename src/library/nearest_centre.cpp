@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "library/lanes.h"
@@ -404,13 +402,13 @@ __attribute__((always_inline)) inline void own_block(const ElementTable& t, cons
 // above its centre's bound may be given as NaNs instead. With own centres, each sub-block's
 // square distances to the centres of the elements' own classes (cls, from element e0 on) are
 // made first, into d2[e - e0], while the sub-block is in the first cache.
-template <class V, int EV>
-__attribute__((always_inline)) inline void distances(const ElementTable& t, const CentreSet& c,
-                                                     std::size_t e0, std::size_t e1, double* D,
-                                                     std::size_t stride, const double* bound,
-                                                     const double* own_centre = nullptr,
-                                                     int classes = 0, const int* cls = nullptr,
-                                                     double* d2 = nullptr) {
+template <class V, int EV, bool cut>
+__attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
+                                                         const CentreSet& c, std::size_t e0,
+                                                         std::size_t e1, double* D,
+                                                         std::size_t stride, const double* bound,
+                                                         const double* own_centre, int classes,
+                                                         const int* cls, double* d2) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, tail, out, by_column;
@@ -420,11 +418,6 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
   const bool own = own_centre != nullptr;
   OwnCentres o;
   if (own) o = own_centres<V>(own_centre, classes, t.NJ, by_column);
-  // The sums are looked at a few times on the way, from half the columns on. Looking costs
-  // about what the columns it saves do below kBoundedColumns (and more when the table is in
-  // cache): there every distance is made whole, which changes no choice, since a distance
-  // above its bound is never taken.
-  const bool cut = bound != nullptr && t.NJ >= kBoundedColumns && metric_at_or_above_0(t);
   const std::size_t first = std::max<std::size_t>(2, t.NJ / 2),
                     every = std::max<std::size_t>(2, t.NJ / 5);
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -441,55 +434,75 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
     }
     double* Db = D + (b0 - e0);
     for (std::size_t e = 0; e < padded; e += W) {
-      V pe[EV], s[EV], below = {};
-      for (int v = 0; v < EV; ++v) {
-        pe[v] = load<V>(cols.p + e + v * L);
-        below += pe[v] >= 0.0 ? V{} : V{} + 1.0;
-      }
-      // The distances of the vectors [h, h + vectors) of the group to centre k, r (NaNs for
-      // none).
-      const auto put = [&](int k, const V* r, int h, int vectors) {
-        const std::size_t at = e + static_cast<std::size_t>(h) * L;
-        double* Dk = Db + static_cast<std::size_t>(k) * stride + at;
-        V q[EV];
-        for (int v = 0; v < vectors; ++v) q[v] = r != nullptr ? r[v] : V{} + nan;
-        if (at + static_cast<std::size_t>(vectors) * L <= n) {
-          for (int v = 0; v < vectors; ++v) store<V>(Dk + v * L, q[v]);
-        } else if (at < n) {
-          tail.resize(W);
-          for (int v = 0; v < vectors; ++v) store<V>(tail.data() + v * L, q[v]);
-          std::copy_n(tail.begin(), std::min(n - at, W), Dk);
-        }
-      };
-      if (!cut) {
+      V pe[EV];
+      for (int v = 0; v < EV; ++v) pe[v] = load<V>(cols.p + e + v * L);
+      if constexpr (!cut) {
         for (int k = 0; k < c.count; ++k) {
           if (c.skip != nullptr && c.skip[k] != 0) continue;
           fetch.step();
+          V s[EV];
           centre_group<V, EV>(t, c, k, unit, cols.x + e, cols.stride, pe, s);
-          put(k, s, 0, EV);
+          double* Dk = Db + static_cast<std::size_t>(k) * stride + e;
+          if (e + W <= n) {
+            for (int v = 0; v < EV; ++v) store<V>(Dk + v * L, s[v]);
+          } else {
+            tail.resize(W);
+            for (int v = 0; v < EV; ++v) store<V>(tail.data() + v * L, s[v]);
+            std::copy_n(tail.begin(), n - e, Dk);
+          }
         }
-        continue;
-      }
-      // Whether every weight of the group is at or above 0 (not a NaN).
-      const bool weights = lane_total(below) == 0.0;
-      // Half the group at a time, with several centres side by side.
-      constexpr int half = EV % 2 == 0 ? EV / 2 : EV;
-      constexpr int KB = L == 8 ? 5 : 3;
-      for (int h = 0; h < EV; h += half) {
-        const auto give = [&](int k, const V* r) {
-          if (h == 0) fetch.step();
-          put(k, r, h, half);
-        };
-        const double* x = cols.x + e + static_cast<std::size_t>(h) * L;
-        if (unit)
-          bounded_blocks<V, half, KB, true>(t, c, ks.data(), taken, weights, x, cols.stride,
-                                            pe + h, bound, first, every, give);
-        else
-          bounded_blocks<V, half, KB, false>(t, c, ks.data(), taken, weights, x, cols.stride,
-                                             pe + h, bound, first, every, give);
+      } else {
+        // Whether every weight of the group is at or above 0 (not a NaN).
+        V below = {};
+        for (int v = 0; v < EV; ++v) below += pe[v] >= 0.0 ? V{} : V{} + 1.0;
+        const bool weights = lane_total(below) == 0.0;
+        // Half the group at a time, with several centres side by side; the distances of the
+        // half h, or NaNs, into D.
+        constexpr int half = EV % 2 == 0 ? EV / 2 : EV;
+        constexpr int KB = L == 8 ? 5 : 3;
+        for (int h = 0; h < EV; h += half) {
+          const std::size_t at = e + static_cast<std::size_t>(h) * L;
+          const auto put = [&](int k, const V* r) {
+            if (h == 0) fetch.step();
+            double* Dk = Db + static_cast<std::size_t>(k) * stride + at;
+            V q[half];
+            for (int v = 0; v < half; ++v) q[v] = r != nullptr ? r[v] : V{} + nan;
+            if (at + half * L <= n) {
+              for (int v = 0; v < half; ++v) store<V>(Dk + v * L, q[v]);
+            } else if (at < n) {
+              tail.resize(W);
+              for (int v = 0; v < half; ++v) store<V>(tail.data() + v * L, q[v]);
+              std::copy_n(tail.begin(), std::min(n - at, W), Dk);
+            }
+          };
+          const double* x = cols.x + at;
+          if (unit)
+            bounded_blocks<V, half, KB, true>(t, c, ks.data(), taken, weights, x, cols.stride,
+                                              pe + h, bound, first, every, put);
+          else
+            bounded_blocks<V, half, KB, false>(t, c, ks.data(), taken, weights, x,
+                                               cols.stride, pe + h, bound, first, every, put);
+        }
       }
     }
   }
+}
+
+template <class V, int EV>
+__attribute__((always_inline)) inline void distances(const ElementTable& t, const CentreSet& c,
+                                                     std::size_t e0, std::size_t e1, double* D,
+                                                     std::size_t stride, const double* bound,
+                                                     const double* own_centre = nullptr,
+                                                     int classes = 0, const int* cls = nullptr,
+                                                     double* d2 = nullptr) {
+  // The sums are looked at a few times on the way, from half the columns on. Looking costs
+  // about what the columns it saves do below kBoundedColumns (and more when the table is in
+  // cache): there every distance is made whole, which changes no choice, since a distance
+  // above its bound is never taken.
+  if (bound != nullptr && t.NJ >= kBoundedColumns && metric_at_or_above_0(t))
+    distance_pass<V, EV, true>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
+  else
+    distance_pass<V, EV, false>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
 }
 
 // Adds the n elements of a sub-block (value j of element e at x[j * stride + e * by_e],
