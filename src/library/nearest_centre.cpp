@@ -401,7 +401,9 @@ __attribute__((always_inline)) inline void own_block(const ElementTable& t, cons
 // With bounds (bound[k] for centre k, or null), the distances of a vector group that are all
 // above its centre's bound may be given as NaNs instead. With own centres, each sub-block's
 // square distances to the centres of the elements' own classes (cls, from element e0 on) are
-// made first, into d2[e - e0], while the sub-block is in the first cache.
+// made first, into d2[e - e0], while the sub-block is in the first cache. With `cut`, the
+// distances are made by bounded_block, their sums looked at on the way; the passes with and
+// without are made apart, so that the one without keeps its sums in registers.
 template <class V, int EV, bool cut>
 __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
                                                          const CentreSet& c, std::size_t e0,
