@@ -106,34 +106,16 @@ __attribute__((always_inline)) inline double lane_total(V m) {
 // The distances of EV vectors of elements (each lane one element, the columns at xj, `stride`
 // apart) to centre k, into s: ((V + sum (W d) d) p) M, the terms in column order, each added
 // by one fused multiply-add.
-//
-// With `bounded`, the sum is looked at after `first` columns, then every `every` columns on
-// the way: when W is at or above 0, each exact term (W d) d (W d rounded, times d) is at or
-// above 0, so a partial sum is at or below the whole one, each fused addition rounding the
-// exact a + (W d) d to the nearest; and with p and M at or above 0 the products keep that
-// order. So once ((partial) p) M is above B in every lane, so is every distance: the rest
-// is not made, and s is left as it is. Returns the columns added: NJ when s is made.
-template <class V, int EV, bool bounded = false>
-__attribute__((always_inline)) inline std::size_t centre_group(const ElementTable& t, const CentreSet& c,
+template <class V, int EV>
+__attribute__((always_inline)) inline void centre_group(const ElementTable& t, const CentreSet& c,
                                                         int k, bool unit, const double* xj,
-                                                        std::size_t stride, const V* pe, V* s,
-                                                        double B = 0.0, std::size_t first = 0,
-                                                        std::size_t every = 0) {
+                                                        std::size_t stride, const V* pe, V* s) {
   constexpr std::size_t L = sizeof(V) / sizeof(double);
   const std::size_t NJ = t.NJ;
   const double* ck = c.centre + static_cast<std::size_t>(k) * NJ;
   const double V0 = c.offset[k], M = c.scale[k];
   V a[EV] = {};
   for (int v = 0; v < EV; ++v) a[v] = V0 - a[v];  // V0 in every lane, -0 kept
-  // Whether every lane's distance is known to be above B.
-  // (The lanes not above B are counted: a comparison's lanes are selected on, as the
-  // instruction sets compare, rather than turned into numbers.)
-  const auto beyond = [&] {
-    V within = {};
-    for (int v = 0; v < EV; ++v) within += a[v] * pe[v] * M > B ? V{} : V{} + 1.0;
-    return lane_total(within) == 0.0;
-  };
-  std::size_t look = first;
   if (unit) {
     // A metric of ones (the usual one) multiplies by 1, which changes no bit: skipped.
     for (std::size_t j = 0; j < NJ; ++j, xj += stride) {
@@ -141,10 +123,6 @@ __attribute__((always_inline)) inline std::size_t centre_group(const ElementTabl
       for (int v = 0; v < EV; ++v) {
         const V d = load<V>(xj + v * L) - cj;
         a[v] = fmadd(d, d, a[v]);
-      }
-      if (bounded && j + 1 == look && look < NJ) {
-        if (beyond()) return look;
-        look += every;
       }
     }
   } else {
@@ -154,14 +132,139 @@ __attribute__((always_inline)) inline std::size_t centre_group(const ElementTabl
         const V d = load<V>(xj + v * L) - cj;
         a[v] = fmadd(wj * d, d, a[v]);
       }
-      if (bounded && j + 1 == look && look < NJ) {
-        if (beyond()) return look;
-        look += every;
-      }
     }
   }
   for (int v = 0; v < EV; ++v) s[v] = a[v] * pe[v] * M;
-  return NJ;
+}
+
+// Whether every lane of the EV vectors s is above B (a comparison false for a NaN in s or B):
+// the lanes compared at once, their results gathered into bits. (The builtins expand in the
+// kernels built for each instruction set; Clang, the fuzzing build, looks lane by lane.)
+template <class V, int EV>
+[[gnu::always_inline]] inline bool all_above(const V* s, double B) {
+  constexpr int L = lanes_of<V>;
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+  const V b = V{} + B;
+  unsigned above = (1u << L) - 1;
+  for (int v = 0; v < EV; ++v) {
+    if constexpr (L == 8)
+      above &= __builtin_ia32_cmppd512_mask(s[v], b, _CMP_GT_OQ, static_cast<unsigned char>(-1), 4);
+    else if constexpr (L == 4)
+      above &= static_cast<unsigned>(__builtin_ia32_movmskpd256(__builtin_ia32_cmppd256(s[v], b, _CMP_GT_OQ)));
+    else
+      above &= static_cast<unsigned>(__builtin_ia32_movmskpd(__builtin_ia32_cmpgtpd(s[v], b)));
+  }
+  return above == (1u << L) - 1;
+#else
+  for (int v = 0; v < EV; ++v)
+    for (int l = 0; l < L; ++l)
+      if (!(s[v][l] > B)) return false;
+  return true;
+#endif
+}
+
+// Adds the terms of the columns [j0, j1) of EV vectors of elements (column j at x + j *
+// stride) to the sums a[b] of the KB centres whose values start at ck[b], in column order.
+template <class V, int EV, int KB, bool unit>
+[[gnu::always_inline]] inline void add_columns(const ElementTable& t, const double* const* ck,
+                                               const double* x, std::size_t stride,
+                                               std::size_t j0, std::size_t j1, V (&a)[KB][EV]) {
+  constexpr std::size_t L = sizeof(V) / sizeof(double);
+  const double* xj = x + j0 * stride;
+  for (std::size_t j = j0; j < j1; ++j, xj += stride) {
+    V xv[EV];
+    for (int v = 0; v < EV; ++v) xv[v] = load<V>(xj + v * L);
+    const double wj = t.metric[j];
+    for (int b = 0; b < KB; ++b) {
+      const double cj = ck[b][j];
+      for (int v = 0; v < EV; ++v) {
+        const V d = xv[v] - cj;
+        if constexpr (unit)
+          a[b][v] = fmadd(d, d, a[b][v]);
+        else
+          a[b][v] = fmadd(wj * d, d, a[b][v]);
+      }
+    }
+  }
+}
+
+// The distances of EV vectors of elements to the KB centres ks[0, KB), each given to
+// put(k, s), or all left out (put(k, nullptr)) when every lane's is known to be above its
+// centre's bound. The centres are taken side by side, so that a column's values are loaded
+// once for all of them and several sums are under way together.
+//
+// The sums are looked at after `first` columns, then every `every` columns on the way: when W
+// is at or above 0, each exact term (W d) d (W d rounded, times d) is at or above 0, so a
+// partial sum is at or below the whole one, each fused addition rounding the exact
+// a + (W d) d to the nearest; and with p and M at or above 0 the products keep that order.
+// So once ((partial) p) M is above its bound in every lane of every centre (with `weights`,
+// every p of the lanes at or above 0), so is every distance, and the rest is not made.
+// Otherwise every distance of the block is made whole, with the bits of the plain formula.
+template <class V, int EV, int KB, bool unit, class Put>
+[[gnu::always_inline]] inline void bounded_block(const ElementTable& t, const CentreSet& c,
+                                                 const int* ks, bool weights,
+                                                 const double* x, std::size_t stride,
+                                                 const V* pe, const double* bound,
+                                                 std::size_t first, std::size_t every,
+                                                 Put&& put) {
+  const std::size_t NJ = t.NJ;
+  const double* ck[KB];
+  V a[KB][EV] = {};
+  for (int b = 0; b < KB; ++b) {
+    ck[b] = c.centre + static_cast<std::size_t>(ks[b]) * NJ;
+    const double V0 = c.offset[ks[b]];
+    for (int v = 0; v < EV; ++v) a[b][v] = V0 - a[b][v];  // V0 in every lane, -0 kept
+  }
+  // The sums are looked at after `first` columns, then every `every` columns on the way.
+  std::size_t j = 0;
+  for (std::size_t look = std::min(NJ, first);; look = std::min(NJ, look + every)) {
+    add_columns<V, EV, KB, unit>(t, ck, x, stride, j, look, a);
+    j = look;
+    if (j >= NJ) break;
+    bool beyond = weights;
+    for (int b = 0; b < KB; ++b) {
+      const double M = c.scale[ks[b]];
+      V s[EV];
+      for (int v = 0; v < EV; ++v) s[v] = a[b][v] * pe[v] * M;
+      beyond = beyond && M >= 0.0 && all_above<V, EV>(s, bound[ks[b]]);
+    }
+    if (beyond) {
+      for (int b = 0; b < KB; ++b) put(ks[b], static_cast<const V*>(nullptr));
+      return;
+    }
+  }
+  for (int b = 0; b < KB; ++b) {
+    const double M = c.scale[ks[b]];
+    V s[EV];
+    for (int v = 0; v < EV; ++v) s[v] = a[b][v] * pe[v] * M;
+    put(ks[b], static_cast<const V*>(s));
+  }
+}
+
+// bounded_block for the m centres ks[0, m), KB at a time (fewer at the end).
+template <class V, int EV, int KB, bool unit, class Put>
+[[gnu::always_inline]] inline void bounded_blocks(const ElementTable& t, const CentreSet& c,
+                                                  const int* ks, int m, bool weights,
+                                                  const double* x, std::size_t stride,
+                                                  const V* pe, const double* bound,
+                                                  std::size_t first, std::size_t every,
+                                                  Put&& put) {
+  int i = 0;
+  for (; i + KB <= m; i += KB)
+    bounded_block<V, EV, KB, unit>(t, c, ks + i, weights, x, stride, pe, bound, first, every,
+                                   put);
+  if constexpr (KB > 1)
+    if (i < m)
+      bounded_blocks<V, EV, KB - 1, unit>(t, c, ks + i, m - i, weights, x, stride, pe, bound,
+                                          first, every, put);
+}
+
+// The centres not skipped, in their order, into ks; returns their count.
+int centres_taken(const CentreSet& c, std::vector<int>& ks) {
+  ks.clear();
+  for (int k = 0; k < c.count; ++k)
+    if (c.skip == nullptr || c.skip[k] == 0) ks.push_back(k);
+  return static_cast<int>(ks.size());
 }
 
 bool unit_metric(const ElementTable& t) {
@@ -188,20 +291,19 @@ struct Fetch {
   }
 };
 
-// With the table by blocks, only the first `first_columns` columns are fetched ahead.
 Fetch next_rows(const ElementTable& t, std::size_t b0, std::size_t n, std::size_t e1,
-                std::size_t steps, std::size_t first_columns = SIZE_MAX) {
+                std::size_t steps) {
   const std::size_t from = b0 + n, m = std::min(e1, b0 + 2 * n) - std::min(e1, from);
   std::size_t by_j = 1;
   const char* at = reinterpret_cast<const char*>(from < e1 ? element(t, from, by_j) : t.x);
-  const std::size_t columns = m == 0 ? 0 : t.block != 0 ? std::min(t.NJ, first_columns) : 1;
+  const std::size_t columns = m == 0 ? 0 : t.block != 0 ? t.NJ : 1;
   const std::size_t per_column =
       ((t.block != 0 ? m : m * t.NJ) * sizeof(double) + 63) / 64;
   const std::size_t lines = per_column * columns / std::max<std::size_t>(steps, 1) + 1;
   return {at, 0, per_column, 0, columns, lines, by_j * sizeof(double)};
 }
 
-// Whether the sums of the distances to centres can be cut short by a bound (centre_group):
+// Whether the sums of the distances to centres can be cut short by a bound (bounded_block):
 // every W_j at or above 0, and not a NaN.
 bool metric_at_or_above_0(const ElementTable& t) {
   for (std::size_t j = 0; j < t.NJ; ++j)
@@ -299,7 +401,95 @@ __attribute__((always_inline)) inline void own_block(const ElementTable& t, cons
 // With bounds (bound[k] for centre k, or null), the distances of a vector group that are all
 // above its centre's bound may be given as NaNs instead. With own centres, each sub-block's
 // square distances to the centres of the elements' own classes (cls, from element e0 on) are
-// made first, into d2[e - e0], while the sub-block is in the first cache.
+// made first, into d2[e - e0], while the sub-block is in the first cache. With `cut`, the
+// distances are made by bounded_block, their sums looked at on the way; the passes with and
+// without are made apart, so that the one without keeps its sums in registers.
+template <class V, int EV, bool cut>
+__attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
+                                                         const CentreSet& c, std::size_t e0,
+                                                         std::size_t e1, double* D,
+                                                         std::size_t stride, const double* bound,
+                                                         const double* own_centre, int classes,
+                                                         const int* cls, double* d2) {
+  constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
+  const std::size_t step = step_of(t);
+  thread_local std::vector<double> xt, p, tail, out, by_column;
+  thread_local std::vector<int> ks;
+  const int taken = centres_taken(c, ks);
+  const bool unit = unit_metric(t);
+  const bool own = own_centre != nullptr;
+  OwnCentres o;
+  if (own) o = own_centres<V>(own_centre, classes, t.NJ, by_column);
+  const std::size_t first = std::max<std::size_t>(2, t.NJ / 2),
+                    every = std::max<std::size_t>(2, t.NJ / 5);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (std::size_t b0 = e0; b0 < e1; b0 += step) {
+    const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
+    const Columns cols = columns(t, b0, n, padded, xt, p);
+    Fetch fetch = next_rows(t, b0, n, e1,
+                            padded / W * static_cast<std::size_t>(c.count + (own ? 1 : 0)));
+    if (own) {
+      out.resize(padded);
+      own_block<V, EV>(t, cols, n, padded, o, cls + (b0 - e0), unit, out.data(),
+                       [&] { fetch.step(); });
+      std::memcpy(d2 + (b0 - e0), out.data(), n * sizeof(double));
+    }
+    double* Db = D + (b0 - e0);
+    for (std::size_t e = 0; e < padded; e += W) {
+      V pe[EV];
+      for (int v = 0; v < EV; ++v) pe[v] = load<V>(cols.p + e + v * L);
+      if constexpr (!cut) {
+        for (int k = 0; k < c.count; ++k) {
+          if (c.skip != nullptr && c.skip[k] != 0) continue;
+          fetch.step();
+          V s[EV];
+          centre_group<V, EV>(t, c, k, unit, cols.x + e, cols.stride, pe, s);
+          double* Dk = Db + static_cast<std::size_t>(k) * stride + e;
+          if (e + W <= n) {
+            for (int v = 0; v < EV; ++v) store<V>(Dk + v * L, s[v]);
+          } else {
+            tail.resize(W);
+            for (int v = 0; v < EV; ++v) store<V>(tail.data() + v * L, s[v]);
+            std::copy_n(tail.begin(), n - e, Dk);
+          }
+        }
+      } else {
+        // Whether every weight of the group is at or above 0 (not a NaN).
+        V below = {};
+        for (int v = 0; v < EV; ++v) below += pe[v] >= 0.0 ? V{} : V{} + 1.0;
+        const bool weights = lane_total(below) == 0.0;
+        // Half the group at a time, with several centres side by side; the distances of the
+        // half h, or NaNs, into D.
+        constexpr int half = EV % 2 == 0 ? EV / 2 : EV;
+        constexpr int KB = L == 8 ? 5 : 3;
+        for (int h = 0; h < EV; h += half) {
+          const std::size_t at = e + static_cast<std::size_t>(h) * L;
+          const auto put = [&](int k, const V* r) {
+            if (h == 0) fetch.step();
+            double* Dk = Db + static_cast<std::size_t>(k) * stride + at;
+            V q[half];
+            for (int v = 0; v < half; ++v) q[v] = r != nullptr ? r[v] : V{} + nan;
+            if (at + half * L <= n) {
+              for (int v = 0; v < half; ++v) store<V>(Dk + v * L, q[v]);
+            } else if (at < n) {
+              tail.resize(W);
+              for (int v = 0; v < half; ++v) store<V>(tail.data() + v * L, q[v]);
+              std::copy_n(tail.begin(), std::min(n - at, W), Dk);
+            }
+          };
+          const double* x = cols.x + at;
+          if (unit)
+            bounded_blocks<V, half, KB, true>(t, c, ks.data(), taken, weights, x, cols.stride,
+                                              pe + h, bound, first, every, put);
+          else
+            bounded_blocks<V, half, KB, false>(t, c, ks.data(), taken, weights, x,
+                                               cols.stride, pe + h, bound, first, every, put);
+        }
+      }
+    }
+  }
+}
+
 template <class V, int EV>
 __attribute__((always_inline)) inline void distances(const ElementTable& t, const CentreSet& c,
                                                      std::size_t e0, std::size_t e1, double* D,
@@ -307,70 +497,14 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
                                                      const double* own_centre = nullptr,
                                                      int classes = 0, const int* cls = nullptr,
                                                      double* d2 = nullptr) {
-  constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
-  const std::size_t step = step_of(t);
-  thread_local std::vector<double> xt, p, tail, out, by_column;
-  const bool unit = unit_metric(t);
-  const bool own = own_centre != nullptr;
-  OwnCentres o;
-  if (own) o = own_centres<V>(own_centre, classes, t.NJ, by_column);
   // The sums are looked at a few times on the way, from half the columns on. Looking costs
   // about what the columns it saves do below kBoundedColumns (and more when the table is in
   // cache): there every distance is made whole, which changes no choice, since a distance
   // above its bound is never taken.
-  const bool cut = bound != nullptr && t.NJ >= kBoundedColumns && metric_at_or_above_0(t);
-  const std::size_t first = std::max<std::size_t>(2, t.NJ / 2),
-                    every = std::max<std::size_t>(2, t.NJ / 5);
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  // While the sums stop early, only the columns the last sub-block's sums reached are fetched
-  // ahead.
-  std::size_t reached = SIZE_MAX;
-  for (std::size_t b0 = e0; b0 < e1; b0 += step) {
-    const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
-    const Columns cols = columns(t, b0, n, padded, xt, p);
-    Fetch fetch = next_rows(t, b0, n, e1,
-                            padded / W * static_cast<std::size_t>(c.count + (own ? 1 : 0)),
-                            own ? SIZE_MAX : reached);
-    if (own) {
-      out.resize(padded);
-      own_block<V, EV>(t, cols, n, padded, o, cls + (b0 - e0), unit, out.data(),
-                       [&] { fetch.step(); });
-      std::copy_n(out.begin(), n, d2 + (b0 - e0));
-    }
-    std::size_t reach = 0;
-    double* Db = D + (b0 - e0);
-    for (std::size_t e = 0; e < padded; e += W) {
-      V pe[EV], s[EV], below = {};
-      for (int v = 0; v < EV; ++v) {
-        pe[v] = load<V>(cols.p + e + v * L);
-        below += pe[v] >= 0.0 ? V{} : V{} + 1.0;
-      }
-      // Whether every weight of the group is at or above 0 (not a NaN).
-      const bool weights = cut && lane_total(below) == 0.0;
-      for (int k = 0; k < c.count; ++k) {
-        if (c.skip != nullptr && c.skip[k] != 0) continue;
-        fetch.step();
-        std::size_t made = t.NJ;
-        if (weights && c.scale[k] >= 0.0)
-          made = centre_group<V, EV, true>(t, c, k, unit, cols.x + e, cols.stride, pe, s,
-                                           bound[k], first, every);
-        else
-          centre_group<V, EV>(t, c, k, unit, cols.x + e, cols.stride, pe, s);
-        reach = std::max(reach, made);
-        if (made < t.NJ)
-          for (int v = 0; v < EV; ++v) s[v] = V{} + nan;
-        double* Dk = Db + static_cast<std::size_t>(k) * stride + e;
-        if (e + W <= n) {
-          for (int v = 0; v < EV; ++v) store<V>(Dk + v * L, s[v]);
-        } else {
-          tail.resize(W);
-          for (int v = 0; v < EV; ++v) store<V>(tail.data() + v * L, s[v]);
-          std::copy_n(tail.begin(), n - e, Dk);
-        }
-      }
-    }
-    if (cut) reached = reach;
-  }
+  if (bound != nullptr && t.NJ >= kBoundedColumns && metric_at_or_above_0(t))
+    distance_pass<V, EV, true>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
+  else
+    distance_pass<V, EV, false>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
 }
 
 // Adds the n elements of a sub-block (value j of element e at x[j * stride + e * by_e],

@@ -116,7 +116,8 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
                         {33, 7, 3, true, false},   {1000, 10, 10, true, true},
                         {9000, 4, 5, false, false}, {5000, 61, 2, false, false},
                         {4096, 3, 12, true, true},   {10000, 10, 10, false, false},
-                        {4100, 16, 3, true, false},  {1029, 8, 17, false, true}};
+                        {4100, 16, 3, true, false},  {1029, 8, 17, false, true},
+                        {3000, 20, 12, false, true}};
   for (const Case& k : cases) {
     Fixture f(k.n, k.nj, k.ncl, k.unit, k.skip);
     std::vector<double> want(k.n * static_cast<size_t>(k.ncl), 0.0);
