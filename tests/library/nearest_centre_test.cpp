@@ -117,7 +117,7 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
                         {9000, 4, 5, false, false}, {5000, 61, 2, false, false},
                         {4096, 3, 12, true, true},   {10000, 10, 10, false, false},
                         {4100, 16, 3, true, false},  {1029, 8, 17, false, true},
-                        {3000, 20, 12, false, true}};
+                        {3000, 20, 12, false, true}, {976, 13, 4, true, false}};
   for (const Case& k : cases) {
     Fixture f(k.n, k.nj, k.ncl, k.unit, k.skip);
     std::vector<double> want(k.n * static_cast<size_t>(k.ncl), 0.0);
@@ -293,19 +293,28 @@ TEST(NearestCentre, BoundsCutNothingWhereTermsOrFactorsGoBelowZero) {
   for (int lanes : {8, 4, 2}) {
     Lanes width(lanes);
     if (!width.ok) continue;
-    for (int what = 0; what < 3; ++what) {
+    for (int what = 0; what < 4; ++what) {
       Fixture f(700, library::kBoundedColumns + 4, 3, false, false);
       if (what == 0) f.metric[4] = -0.5;
       if (what == 1)
         for (size_t e = 0; e < f.weight.size(); e += 7) f.weight[e] = -f.weight[e];
       if (what == 2) f.scale.assign(3, -1.0);
+      if (what == 3) f.scale[1] = -1.0;  // one centre's factor below 0, beside others above
       std::vector<double> want(700 * 3);
       for (int c = 0; c < 3; ++c)
         for (size_t e = 0; e < 700; ++e) want[static_cast<size_t>(c) * 700 + e] = plain(f.t, f.c, e, c);
       // Bounds below every distance, those of a factor below 0 too: unguarded, every sum
       // would be looked at and cut short.
       std::vector<double> bound(3, -1e300);
+      if (what == 3) {
+        // Centre 1's bound at its median distance: about half its partial sums are above it
+        // while the whole distance is not.
+        std::vector<double> d1(want.begin() + 700, want.begin() + 1400);
+        std::nth_element(d1.begin(), d1.begin() + 350, d1.end());
+        bound[1] = d1[350];
+      }
       const size_t cut = bounded_distances_hold(f.t, f.c, want, bound);
+      if (what == 3) continue;
       if (what == 1) {
         // Only groups of elements with no weight below 0 may be cut.
         std::vector<double> D(want.size());
