@@ -33,30 +33,9 @@ int chosen_lanes = 0;
 // (beta, 0, ..., 0): x[0] becomes beta and x[1 ..] the rest of v. Returns tau, 0 when
 // there is nothing below x[0] to take away (x is then left as it is). Sums of squares are
 // taken on values scaled by the largest, so that they neither over- nor underflow.
-double reflector(double* x, int len, std::ptrdiff_t s) {
-  if (len < 2) return 0.0;
-  double scale = 0.0;
-  for (int i = 1; i < len; ++i) scale = std::max(scale, std::fabs(x[i * s]));
-  if (scale == 0.0) return 0.0;
-  const double alpha = x[0];
-  const double big = std::max(scale, std::fabs(alpha));
-  double sum = 0.0;
-  for (int i = 0; i < len; ++i) {
-    const double t = x[i * s] / big;
-    sum += t * t;
-  }
-  double beta = big * std::sqrt(sum);
-  if (alpha >= 0.0) beta = -beta;
-  const double tau = (beta - alpha) / beta;
-  const double divisor = alpha - beta;
-  for (int i = 1; i < len; ++i) x[i * s] /= divisor;
-  x[0] = beta;
-  return tau;
-}
-
-// The same with the divisions taken lanes_of<V> at a time, the elements gathered from their
-// stride into a register: each quotient and square is the one above, and the squares are
-// still added one by one in increasing order.
+// The divisions are taken lanes_of<V> at a time, the elements gathered from their stride
+// into a register: each quotient and square is the one a division of one element at a time
+// gives, and the squares are added one by one in increasing order.
 template <class V>
 [[gnu::always_inline]] inline double reflector(double* x, int len, std::ptrdiff_t s) {
   constexpr int n = lanes_of<V>;
@@ -913,7 +892,7 @@ constexpr std::size_t kBandLd = Band::ld;
 // the slots take it.
 [[gnu::always_inline]] inline double take_column(double* x, double* mirror, int len, double* v,
                                                  double* slot) {
-  const double tau = reflector(x, len, 1);
+  const double tau = reflector<Lanes2>(x, len, 1);
   v[0] = 1.0;
   for (int i = 1; i < len; ++i) {
     v[i] = tau == 0.0 ? 0.0 : x[i];
