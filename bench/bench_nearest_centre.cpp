@@ -94,6 +94,9 @@ void BM_AssignWithSums(benchmark::State& state) {
   terms(state, kCentres);
 }
 
+// Elements of a chunk, as the kernels are rebuilt.
+constexpr std::size_t kChunk = 4096;
+
 // Each centre's bound: the distance of its 5th nearest element, as a kernel of 5 has.
 std::vector<double> kernel_bounds(const Table& T) {
   std::vector<double> bound(kCentres), d(T.rows);
@@ -105,24 +108,30 @@ std::vector<double> kernel_bounds(const Table& T) {
   return bound;
 }
 
-// The distances a chunk at a time, as the kernels are rebuilt; bounded or not.
-void BM_Distances(benchmark::State& state) {
+// A pass over the benchmark's table (threads, bounded, NJ, rows) a chunk at a time, as the
+// kernels are rebuilt: pass(T, y0, y1, bound) for each chunk, bound null when not bounded;
+// "terms/s" counts `per_row` terms of each row and centre.
+template <class Pass>
+void chunked(benchmark::State& state, std::size_t per_row, Pass&& pass) {
   const std::size_t rows = static_cast<std::size_t>(state.range(3)),
                     cols = static_cast<std::size_t>(state.range(2));
   const Table& T = table(rows, cols);
   rt::set_thread_count(static_cast<int>(state.range(0)));
-  const bool bounded = state.range(1) != 0;
-  constexpr std::size_t chunk = 4096;
-  std::vector<double> D(kCentres * chunk);
   const std::vector<double> bound = kernel_bounds(T);
-  for (auto _ : state) {
-    for (std::size_t y0 = 0; y0 < rows; y0 += chunk) {
-      library::centre_distances(T.t, T.c, y0, std::min(rows, y0 + chunk), D.data(),
-                                bounded ? bound.data() : nullptr);
-      benchmark::DoNotOptimize(D.data());
-    }
-  }
-  terms(state, kCentres, rows, cols);
+  const double* b = state.range(1) != 0 ? bound.data() : nullptr;
+  for (auto _ : state)
+    for (std::size_t y0 = 0; y0 < rows; y0 += kChunk) pass(T, y0, std::min(rows, y0 + kChunk), b);
+  terms(state, per_row, rows, cols);
+}
+
+// The distances a chunk at a time, as the kernels are rebuilt; bounded or not.
+void BM_Distances(benchmark::State& state) {
+  std::vector<double> D(kCentres * kChunk);
+  chunked(state, kCentres,
+          [&](const Table& T, std::size_t y0, std::size_t y1, const double* bound) {
+            library::centre_distances(T.t, T.c, y0, y1, D.data(), bound);
+            benchmark::DoNotOptimize(D.data());
+          });
 }
 
 void BM_OwnDistances(benchmark::State& state) {
@@ -142,23 +151,14 @@ void BM_OwnDistances(benchmark::State& state) {
 // own centre, a chunk at a time, as the kernels are rebuilt with the class variances made on
 // the way: "terms/s" counts the terms of both.
 void BM_DistancesAndOwn(benchmark::State& state) {
-  const std::size_t rows = static_cast<std::size_t>(state.range(3)),
-                    cols = static_cast<std::size_t>(state.range(2));
-  const Table& T = table(rows, cols);
-  rt::set_thread_count(static_cast<int>(state.range(0)));
-  const bool bounded = state.range(1) != 0;
-  constexpr std::size_t chunk = 4096;
-  std::vector<double> D(kCentres * chunk), d2(chunk);
-  const std::vector<double> bound = kernel_bounds(T);
-  for (auto _ : state) {
-    for (std::size_t y0 = 0; y0 < rows; y0 += chunk) {
-      library::centre_and_own_distances(T.t, T.c, y0, std::min(rows, y0 + chunk), D.data(),
-                                        bounded ? bound.data() : nullptr, T.centre.data(),
-                                        kCentres, T.cls.data(), d2.data());
-      benchmark::DoNotOptimize(D.data());
-    }
-  }
-  terms(state, kCentres + 1, rows, cols);
+  std::vector<double> D(kCentres * kChunk), d2(kChunk);
+  chunked(state, kCentres + 1,
+          [&](const Table& T, std::size_t y0, std::size_t y1, const double* bound) {
+            library::centre_and_own_distances(T.t, T.c, y0, y1, D.data(), bound,
+                                              T.centre.data(), kCentres, T.cls.data(),
+                                              d2.data());
+            benchmark::DoNotOptimize(D.data());
+          });
 }
 
 }  // namespace

@@ -30,21 +30,6 @@ constexpr bool kOwnPages = false;
 
 }  // namespace
 
-void advise_large_pages(void* p, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  const auto from = reinterpret_cast<std::uintptr_t>(p);
-  if (p == nullptr || bytes < kLarge) return;
-  const std::uintptr_t first = up(from);
-  const std::uintptr_t last = (from + bytes) & ~(kLarge - 1);
-  if (last <= first) return;
-  // Only advice: a refusal (an older kernel, large pages turned off) leaves ordinary pages.
-  (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
-
 // From half a large page on: what the rounding up leaves unused is less than the table.
 constexpr std::size_t kOwnFrom = kLarge / 2;
 
@@ -62,6 +47,7 @@ void* allocate_large(std::size_t bytes) {
   if (start > base) munmap(map, start - base);
   const std::uintptr_t end = base + length + kLarge;
   if (end > start + length) munmap(reinterpret_cast<void*>(start + length), end - start - length);
+  // Only advice: a refusal (an older kernel, large pages turned off) leaves ordinary pages.
   (void)madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(start);
 #else

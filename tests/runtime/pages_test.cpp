@@ -37,10 +37,6 @@ TEST(Pages, LargeTablesHoldTheirValuesAndStartOnALargePage) {
     rt::LargeVector<double> copy = v;
     EXPECT_EQ(copy, v);
   }
-  std::vector<double> plain;
-  rt::assign_large(plain, 3 * per_page, 1.0);
-  EXPECT_EQ(plain.size(), 3 * per_page);
-  EXPECT_EQ(plain.front() + plain.back(), 2.0);
 }
 
 TEST(Pages, AnImpossibleSizeIsALackOfMemory) {

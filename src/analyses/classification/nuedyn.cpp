@@ -73,8 +73,9 @@ struct Run {
   int NTOT = 0, MAXK = 0, NTIRE = 0, NROW = 0;
   // Table.
   std::vector<std::string> ids;
-  std::vector<double> x;  // NROW x NJ, by rows
-  std::vector<double> W, Q, p;
+  rt::LargeVector<double> x;  // NROW x NJ, by rows
+  std::vector<double> W;
+  rt::LargeVector<double> Q, p;
   // Draw state.
   std::vector<int> kernel;  // NTOT places
   std::vector<int> kstart;  // start of each kernel in the list
@@ -180,9 +181,9 @@ int LECNUE(Run& r) {
   // describe NJ variables is refused before the table is filled.
   auto tables = [&] {
     r.ids.assign(at(r.NROW), std::string(4, ' '));
-    rt::assign_large(r.x, at(r.NROW) * at(NJ), 0.0);
-    rt::assign_large(r.p, at(r.NROW), 0.0);
-    rt::assign_large(r.Q, at(r.NROW), 0.0);
+    r.x.assign(at(r.NROW) * at(NJ), 0.0);
+    r.p.assign(at(r.NROW), 0.0);
+    r.Q.assign(at(r.NROW), 0.0);
     r.W.assign(at(NJ), 1.0);
   };
   double PTOT = 0.0;

@@ -18,7 +18,6 @@
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
-#include "runtime/pages.h"
 #include "state/run_state.h"
 #include "runtime/stop.h"
 
