@@ -813,11 +813,10 @@ void by_blocks(std::size_t count, std::size_t size, const Task& task) {
 
 }  // namespace
 
-std::size_t table_block(std::size_t NJ) {
-  std::size_t n = 4096;
-  while (n > 32 && n * std::max<std::size_t>(NJ, 1) > 65536) n /= 2;
-  return n;
-}
+// A block is a sub-block, its columns one after the other: the passes read the table straight
+// through. (Longer blocks put a sub-block's columns a power of 2 apart, on the same few sets of
+// the first cache, which they then overflow.)
+std::size_t table_block(std::size_t NJ) { return sub_block(NJ); }
 
 namespace {
 

@@ -30,8 +30,8 @@ struct ElementTable {
   std::size_t block = 0;
 };
 
-// The elements of a block for a table of NJ columns: a power of 2 from 32 to 4096 (so that
-// it divides 4096), a block's columns long enough for the processor to fetch ahead.
+// The elements of a block for a table of NJ columns: a power of 2 from 32 to 256 (so that it
+// divides 4096), a block small enough to be worked on from the first cache.
 std::size_t table_block(std::size_t NJ);
 
 // Rearranges the count x NJ values of x, held by element, into blocks of `block` elements,
