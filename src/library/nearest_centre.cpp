@@ -523,74 +523,209 @@ void add_rows_plain(const double* x, std::size_t stride, const double* p, const 
   }
 }
 
-// The same, eight elements and eight columns at a time turned into eight rows in registers,
-// each row's products added into its class's sums by lanes of columns. The sums and masses are
-// held meanwhile side by side, a class's NJ sums then its mass (the sum of p_e times 1, which
-// is p_e) in a row of whole vectors; the lanes past them take products that are not kept.
-template <class V8>
-[[gnu::always_inline]] inline void add_rows_by_eights(const double* x, std::size_t stride,
-                                                      const double* p, const int* cls,
-                                                      std::size_t n, const ClassSums& to,
-                                                      std::size_t NJ) {
-  const std::size_t row = (NJ + 1 + 7) / 8 * 8, classes = static_cast<std::size_t>(to.count);
-  thread_local std::vector<double> held;
-  held.assign(classes * row, 0.0);
+// Elements that add_rows_avx512 takes at a time; row kWindow of its rows is -0.
+constexpr std::size_t kWindow = 56;
+
+// Adds the rows of a window of at most kWindow elements that the masks name (bit i of mask[a]:
+// element i) into the sums held at held[a], A classes at a time, each in its elements' order:
+// the sums in registers, each waiting on its own additions alone. An element's row is in two
+// parts, its values in `first` (F vectors of 8 lanes, kWindow + 1 rows of them; none when F is 0) and
+// in `second` (one vector of V, as many rows); held[a] holds the sums in the same two parts,
+// the first F * 8 then a V. A mask gone to zero names row kWindow (its bit is set past the
+// others, so that the first bit is found with no branch), a row of -0, which adds nothing to
+// any sum (x + -0 is x, for -0 and +0 alike).
+template <class V, int F, int A>
+[[gnu::always_inline]] inline void add_masked(const double* first, const double* second,
+                                              const std::uint64_t* mask, int length,
+                                              double* const* held) {
+  constexpr std::size_t L = sizeof(V) / sizeof(double);
+  V8 sum8[F > 0 ? A : 1];
+  V sum[A];
+  std::uint64_t m[A];
+  for (int a = 0; a < A; ++a) {
+    if constexpr (F > 0) sum8[a] = load<V8>(held[a]);
+    sum[a] = load<V>(held[a] + F * 8);
+    m[a] = mask[a];
+  }
+  for (int i = 0; i < length; ++i)
+    for (int a = 0; a < A; ++a) {
+      const auto e = static_cast<std::size_t>(__builtin_ctzll(m[a] | std::uint64_t{1} << kWindow));
+      if constexpr (F > 0) sum8[a] = sum8[a] + load<V8>(first + e * 8);
+      sum[a] = sum[a] + load<V>(second + e * L);
+      m[a] &= m[a] - 1;
+    }
+  for (int a = 0; a < A; ++a) {
+    if constexpr (F > 0) store<V8>(held[a], sum8[a]);
+    store<V>(held[a] + F * 8, sum[a]);
+  }
+}
+
+template <class V, int F>
+[[gnu::always_inline]] inline void add_masked(int A, const double* first, const double* second,
+                                              const std::uint64_t* mask, int length,
+                                              double* const* held) {
+  switch (A) {
+    case 1: add_masked<V, F, 1>(first, second, mask, length, held); break;
+    case 2: add_masked<V, F, 2>(first, second, mask, length, held); break;
+    case 3: add_masked<V, F, 3>(first, second, mask, length, held); break;
+    default: add_masked<V, F, 4>(first, second, mask, length, held); break;
+  }
+}
+
+// The same with AVX-512. Added one by one into sums in memory, the elements of a class would
+// each wait on the store of the one before, and the processor's guesses at which loads depend
+// on which stores make every element wait on the last; so a window of elements at a time:
+// - each column's products p_e x_ej made eight elements side by side, then turned into the
+//   elements' rows in registers (eight columns at a time; the last columns with the mass, the
+//   products p_e times 1, when they are four at most, in rows of four) and stored;
+// - each class's elements in the window marked in a mask;
+// - each class's rows added in element order into its sums, a few classes at a time in
+//   registers.
+// The sums and masses are held meanwhile side by side, a class's NJ sums then its mass, in a
+// row of whole vectors; the lanes past them take values that are not kept.
+__attribute__((target("avx512f,bmi"))) void add_rows_avx512(const double* x, std::size_t stride,
+                                                            const double* p, const int* cls,
+                                                            std::size_t n, const ClassSums& to,
+                                                            std::size_t NJ) {
+  const std::size_t whole = NJ / 8 * 8, rest = NJ - whole, row = whole + 8,
+                    classes = static_cast<std::size_t>(to.count);
+  const bool narrow = rest < 4;
+  const std::size_t last = narrow ? 4 : 8, width = whole + last;
+  // Each group of eight columns, then the last, for kWindow + 1 rows, the last -0. Aligned to
+  // whole vectors, as the held sums are.
+  thread_local std::vector<double> space, rows_space;
+  thread_local std::vector<std::uint64_t> masks;
+  auto aligned = [](std::vector<double>& v) {
+    return v.data() + (8 - reinterpret_cast<std::uintptr_t>(v.data()) / 8 % 8) % 8;
+  };
+  space.assign(classes * row + 8, 0.0);
+  double* held = aligned(space);
   for (std::size_t k = 0; k < classes; ++k) {
-    std::copy_n(to.sum + k * NJ, NJ, held.begin() + static_cast<std::ptrdiff_t>(k * row));
+    std::copy_n(to.sum + k * NJ, NJ, held + k * row);
     held[k * row + NJ] = to.mass[k];
   }
+  constexpr std::size_t R = kWindow + 1;
+  rows_space.resize(R * width + 8);
+  double* rows = aligned(rows_space);
+  double* rows_last = rows + whole * R;
+  for (std::size_t g = 0; g < whole; g += 8) store<V8>(rows + g * R + kWindow * 8, V8{} - 0.0);
+  if (narrow)
+    store<V4>(rows_last + kWindow * 4, V4{} - 0.0);
+  else
+    store<V8>(rows_last + kWindow * 8, V8{} - 0.0);
+  masks.resize(classes);
   const std::size_t n8 = n / 8 * 8;
-  for (std::size_t e = 0; e < n8; e += 8) {
-    for (std::size_t g = 0; g < row; g += 8) {
-      V8 r[8], u[8], rows[8];
-      for (std::size_t i = 0; i < 8; ++i) {
-        const std::size_t j = g + i;
-        r[i] = j < NJ ? load<V8>(x + j * stride + e) : V8{} + (j == NJ ? 1.0 : 0.0);
-      }
-      // Pairs of columns interleaved, then pairs of pairs, then halves: rows[m] holds element
-      // e + m's values g ... g + 7.
-      for (int i = 0; i < 8; i += 2) {
-        u[i] = pick(r[i], r[i + 1], Index8{0, 8, 2, 10, 4, 12, 6, 14});
-        u[i + 1] = pick(r[i], r[i + 1], Index8{1, 9, 3, 11, 5, 13, 7, 15});
-      }
-      for (int i = 0; i < 8; i += 4)
-        for (int h = 0; h < 2; ++h) {
-          r[i + h] = pick(u[i + h], u[i + h + 2], Index8{0, 1, 4, 5, 8, 9, 12, 13});
-          r[i + h + 2] = pick(u[i + h], u[i + h + 2], Index8{2, 3, 6, 7, 10, 11, 14, 15});
+  for (std::size_t w0 = 0; w0 < n8; w0 += kWindow) {
+    const std::size_t c = std::min(kWindow, n8 - w0);
+    for (std::size_t e = 0; e < c; e += 8) {
+      const double* xe = x + w0 + e;
+      const V8 pe = load<V8>(p + w0 + e);
+      V8 r[8], u[8], w[8];
+      for (std::size_t g = 0; g <= whole; g += 8) {
+        if (g == whole && narrow) break;
+        for (std::size_t i = 0; i < 8; ++i) {
+          const std::size_t j = g + i;
+          r[i] = j < NJ ? pe * load<V8>(xe + j * stride) : j == NJ ? pe : V8{};
         }
-      for (int i = 0; i < 4; ++i) {
-        rows[i] = pick(r[i], r[i + 4], Index8{0, 1, 4, 5, 8, 9, 12, 13});
-        rows[i + 4] = pick(r[i], r[i + 4], Index8{2, 3, 6, 7, 10, 11, 14, 15});
+        // Pairs of columns interleaved, then pairs of pairs, then halves: w[m] holds element
+        // e + m's products g ... g + 7.
+        for (int i = 0; i < 8; i += 2) {
+          u[i] = pick(r[i], r[i + 1], Index8{0, 8, 2, 10, 4, 12, 6, 14});
+          u[i + 1] = pick(r[i], r[i + 1], Index8{1, 9, 3, 11, 5, 13, 7, 15});
+        }
+        for (int i = 0; i < 8; i += 4)
+          for (int h = 0; h < 2; ++h) {
+            r[i + h] = pick(u[i + h], u[i + h + 2], Index8{0, 1, 4, 5, 8, 9, 12, 13});
+            r[i + h + 2] = pick(u[i + h], u[i + h + 2], Index8{2, 3, 6, 7, 10, 11, 14, 15});
+          }
+        for (int i = 0; i < 4; ++i) {
+          w[i] = pick(r[i], r[i + 4], Index8{0, 1, 4, 5, 8, 9, 12, 13});
+          w[i + 4] = pick(r[i], r[i + 4], Index8{2, 3, 6, 7, 10, 11, 14, 15});
+        }
+        double* to_rows = rows + g * R + e * 8;
+        for (std::size_t m = 0; m < 8; ++m) store<V8>(to_rows + m * 8, w[m]);
       }
-      for (std::size_t m = 0; m < 8; ++m) {
-        const int k = cls[e + m];
-        if (k <= 0) continue;
-        double* h = held.data() + static_cast<std::size_t>(k - 1) * row + g;
-        store<V8>(h, load<V8>(h) + p[e + m] * rows[m]);
+      if (narrow) {
+        // Columns whole ... NJ - 1, the mass and nothing, in rows of four, two to a vector:
+        // pairs of columns interleaved, then elements side by side, then pairs of pairs.
+        for (std::size_t i = 0; i < 4; ++i)
+          r[i] = i < rest ? pe * load<V8>(xe + (whole + i) * stride) : i == rest ? pe : V8{};
+        for (int i = 0; i < 4; i += 2) {
+          u[i] = pick(r[i], r[i + 1], Index8{0, 8, 2, 10, 4, 12, 6, 14});
+          u[i + 1] = pick(r[i], r[i + 1], Index8{1, 9, 3, 11, 5, 13, 7, 15});
+        }
+        for (int i = 0; i < 4; i += 2) {
+          r[i] = pick(u[i], u[i + 1], Index8{0, 1, 8, 9, 2, 3, 10, 11});
+          r[i + 1] = pick(u[i], u[i + 1], Index8{4, 5, 12, 13, 6, 7, 14, 15});
+        }
+        for (int h = 0; h < 2; ++h) {
+          w[2 * h] = pick(r[h], r[h + 2], Index8{0, 1, 8, 9, 2, 3, 10, 11});
+          w[2 * h + 1] = pick(r[h], r[h + 2], Index8{4, 5, 12, 13, 6, 7, 14, 15});
+        }
+        // Stored by rows: a load that takes half of a store would wait for it to be written.
+        for (std::size_t m = 0; m < 4; ++m) {
+          store<V4>(rows_last + (e + 2 * m) * 4, __builtin_shufflevector(w[m], w[m], 0, 1, 2, 3));
+          store<V4>(rows_last + (e + 2 * m + 1) * 4, __builtin_shufflevector(w[m], w[m], 4, 5, 6, 7));
+        }
       }
     }
-    for (std::size_t m = e; m < e + 8; ++m)
-      if (cls[m] > 0) ++to.size[cls[m] - 1];
+    // Each class's elements, sixteen compared at a time.
+    constexpr std::size_t sixteens = (kWindow + 15) / 16;
+    __m512i of[sixteens];
+    for (std::size_t i = 0; i < sixteens; ++i) {
+      const std::size_t from = std::min(c, i * 16), count = std::min<std::size_t>(16, c - from);
+      of[i] = _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << count) - 1), cls + w0 + from);
+    }
+    for (std::size_t k = 0; k < classes; ++k) {
+      const __m512i number = _mm512_set1_epi32(static_cast<int>(k + 1));
+      std::uint64_t m = 0;
+      for (std::size_t i = 0; i < sixteens; ++i)
+        m |= static_cast<std::uint64_t>(_mm512_cmpeq_epi32_mask(of[i], number)) << (16 * i);
+      masks[k] = m;
+      to.size[k] += __builtin_popcountll(m);
+    }
+    // Up to four classes at a time, as evenly as they go.
+    const std::size_t sets = (classes + 3) / 4;
+    for (std::size_t s = 0, k0 = 0; s < sets; ++s) {
+      const std::size_t k1 = k0 + (classes - k0 + (sets - s) - 1) / (sets - s);
+      const int A = static_cast<int>(k1 - k0);
+      int length = 0;
+      double* at[4] = {};
+      for (std::size_t k = k0; k < k1; ++k) length = std::max(length, __builtin_popcountll(masks[k]));
+      // At most eight columns before the last: all in registers at once; more, eight at a
+      // time, then the last.
+      if (whole == 8) {
+        for (std::size_t k = k0; k < k1; ++k) at[k - k0] = held + k * row;
+        if (narrow)
+          add_masked<V4, 1>(A, rows, rows_last, masks.data() + k0, length, at);
+        else
+          add_masked<V8, 1>(A, rows, rows_last, masks.data() + k0, length, at);
+      } else {
+        for (std::size_t g = 0; g < whole; g += 8) {
+          for (std::size_t k = k0; k < k1; ++k) at[k - k0] = held + k * row + g;
+          add_masked<V8, 0>(A, nullptr, rows + g * R, masks.data() + k0, length, at);
+        }
+        for (std::size_t k = k0; k < k1; ++k) at[k - k0] = held + k * row + whole;
+        if (narrow)
+          add_masked<V4, 0>(A, nullptr, rows_last, masks.data() + k0, length, at);
+        else
+          add_masked<V8, 0>(A, nullptr, rows_last, masks.data() + k0, length, at);
+      }
+      k0 = k1;
+    }
   }
   for (std::size_t e = n8; e < n; ++e) {
     if (cls[e] <= 0) continue;
     const std::size_t k = static_cast<std::size_t>(cls[e] - 1);
-    double* h = held.data() + k * row;
+    double* h = held + k * row;
     for (std::size_t j = 0; j < NJ; ++j) h[j] += p[e] * x[j * stride + e];
     h[NJ] += p[e];
     ++to.size[k];
   }
   for (std::size_t k = 0; k < classes; ++k) {
-    std::copy_n(held.begin() + static_cast<std::ptrdiff_t>(k * row), NJ, to.sum + k * NJ);
+    std::copy_n(held + k * row, NJ, to.sum + k * NJ);
     to.mass[k] = held[k * row + NJ];
   }
-}
-
-__attribute__((target("avx512f"))) void add_rows_avx512(const double* x, std::size_t stride,
-                                                        const double* p, const int* cls,
-                                                        std::size_t n, const ClassSums& to,
-                                                        std::size_t NJ) {
-  add_rows_by_eights<V8>(x, stride, p, cls, n, to, NJ);
 }
 
 using AddRows = void (*)(const double*, std::size_t, const double*, const int*, std::size_t,
