@@ -523,22 +523,21 @@ void add_rows_plain(const double* x, std::size_t stride, const double* p, const 
   }
 }
 
-// Elements that add_rows_avx512 takes at a time; row kWindow of its rows is -0.
-constexpr std::size_t kWindow = 56;
+// Elements that add_rows_avx512 takes at a time (a bit each in a mask); row kWindow of its
+// rows is -0.
+constexpr std::size_t kWindow = 64;
 
 // Adds the rows of a window of at most kWindow elements that the masks name (bit i of mask[a]:
 // element i) into the sums held at held[a], A classes at a time, each in its elements' order:
 // the sums in registers, each waiting on its own additions alone. An element's row is in two
-// parts, its values in `first` (F vectors of 8 lanes, kWindow + 1 rows of them; none when F is 0) and
-// in `second` (one vector of V, as many rows); held[a] holds the sums in the same two parts,
-// the first F * 8 then a V. A mask gone to zero names row kWindow (its bit is set past the
-// others, so that the first bit is found with no branch), a row of -0, which adds nothing to
-// any sum (x + -0 is x, for -0 and +0 alike).
+// parts, its values in `first` (F vectors of 8 lanes; none when F is 0) and in `second` (one
+// vector of V), each kWindow + 1 rows of 8 doubles; held[a] holds the sums in the same two
+// parts, the first F * 8 then a V. A mask gone to zero names row kWindow (the count of zeros
+// of 0 is 64), a row of -0, which adds nothing to any sum (x + -0 is x, for -0 and +0 alike).
 template <class V, int F, int A>
-[[gnu::always_inline]] inline void add_masked(const double* first, const double* second,
+__attribute__((target("avx512f,bmi"), always_inline)) inline void add_masked(const double* first, const double* second,
                                               const std::uint64_t* mask, int length,
                                               double* const* held) {
-  constexpr std::size_t L = sizeof(V) / sizeof(double);
   V8 sum8[F > 0 ? A : 1];
   V sum[A];
   std::uint64_t m[A];
@@ -549,9 +548,9 @@ template <class V, int F, int A>
   }
   for (int i = 0; i < length; ++i)
     for (int a = 0; a < A; ++a) {
-      const auto e = static_cast<std::size_t>(__builtin_ctzll(m[a] | std::uint64_t{1} << kWindow));
+      const std::size_t e = _tzcnt_u64(m[a]);
       if constexpr (F > 0) sum8[a] = sum8[a] + load<V8>(first + e * 8);
-      sum[a] = sum[a] + load<V>(second + e * L);
+      sum[a] = sum[a] + load<V>(second + e * 8);
       m[a] &= m[a] - 1;
     }
   for (int a = 0; a < A; ++a) {
@@ -561,7 +560,7 @@ template <class V, int F, int A>
 }
 
 template <class V, int F>
-[[gnu::always_inline]] inline void add_masked(int A, const double* first, const double* second,
+__attribute__((target("avx512f,bmi"), always_inline)) inline void add_masked(int A, const double* first, const double* second,
                                               const std::uint64_t* mask, int length,
                                               double* const* held) {
   switch (A) {
@@ -590,9 +589,8 @@ __attribute__((target("avx512f,bmi"))) void add_rows_avx512(const double* x, std
   const std::size_t whole = NJ / 8 * 8, rest = NJ - whole, row = whole + 8,
                     classes = static_cast<std::size_t>(to.count);
   const bool narrow = rest < 4;
-  const std::size_t last = narrow ? 4 : 8, width = whole + last;
-  // Each group of eight columns, then the last, for kWindow + 1 rows, the last -0. Aligned to
-  // whole vectors, as the held sums are.
+  // Each group of eight columns, then the last (in 8 doubles, of which the first 4 when
+  // narrow), for kWindow + 1 rows, the last -0. Aligned to whole vectors, as the held sums are.
   thread_local std::vector<double> space, rows_space;
   thread_local std::vector<std::uint64_t> masks;
   auto aligned = [](std::vector<double>& v) {
@@ -605,14 +603,10 @@ __attribute__((target("avx512f,bmi"))) void add_rows_avx512(const double* x, std
     held[k * row + NJ] = to.mass[k];
   }
   constexpr std::size_t R = kWindow + 1;
-  rows_space.resize(R * width + 8);
+  rows_space.resize(R * row + 8);
   double* rows = aligned(rows_space);
   double* rows_last = rows + whole * R;
-  for (std::size_t g = 0; g < whole; g += 8) store<V8>(rows + g * R + kWindow * 8, V8{} - 0.0);
-  if (narrow)
-    store<V4>(rows_last + kWindow * 4, V4{} - 0.0);
-  else
-    store<V8>(rows_last + kWindow * 8, V8{} - 0.0);
+  for (std::size_t g = 0; g <= whole; g += 8) store<V8>(rows + g * R + kWindow * 8, V8{} - 0.0);
   masks.resize(classes);
   const std::size_t n8 = n / 8 * 8;
   for (std::size_t w0 = 0; w0 < n8; w0 += kWindow) {
@@ -664,8 +658,8 @@ __attribute__((target("avx512f,bmi"))) void add_rows_avx512(const double* x, std
         }
         // Stored by rows: a load that takes half of a store would wait for it to be written.
         for (std::size_t m = 0; m < 4; ++m) {
-          store<V4>(rows_last + (e + 2 * m) * 4, __builtin_shufflevector(w[m], w[m], 0, 1, 2, 3));
-          store<V4>(rows_last + (e + 2 * m + 1) * 4, __builtin_shufflevector(w[m], w[m], 4, 5, 6, 7));
+          store<V4>(rows_last + (e + 2 * m) * 8, __builtin_shufflevector(w[m], w[m], 0, 1, 2, 3));
+          store<V4>(rows_last + (e + 2 * m + 1) * 8, __builtin_shufflevector(w[m], w[m], 4, 5, 6, 7));
         }
       }
     }
