@@ -571,6 +571,32 @@ __attribute__((target("avx512f,bmi"), always_inline)) inline void add_masked(int
   }
 }
 
+// Bit i of masks[k]: element i of the window cls[0, c) (c at most kWindow) is of class
+// k + 1, for each of the `classes`; sixteen elements compared at a time.
+__attribute__((target("avx512f,bmi"), always_inline)) inline void class_masks(
+    const int* cls, std::size_t c, std::size_t classes, std::uint64_t* masks) {
+  constexpr std::size_t sixteens = (kWindow + 15) / 16;
+  __m512i of[sixteens];
+  for (std::size_t i = 0; i < sixteens; ++i) {
+    const std::size_t from = std::min(c, i * 16), count = std::min<std::size_t>(16, c - from);
+    of[i] = _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << count) - 1), cls + from);
+  }
+  for (std::size_t k = 0; k < classes; ++k) {
+    const __m512i number = _mm512_set1_epi32(static_cast<int>(k + 1));
+    std::uint64_t m = 0;
+    for (std::size_t i = 0; i < sixteens; ++i)
+      m |= static_cast<std::uint64_t>(_mm512_cmpeq_epi32_mask(of[i], number)) << (16 * i);
+    masks[k] = m;
+  }
+}
+
+// The end of the set of classes that starts at k0, the set s of `sets` into which `classes`
+// are cut as evenly as they go (each of four at most, with sets = (classes + 3) / 4).
+inline std::size_t set_end(std::size_t classes, std::size_t sets, std::size_t s,
+                           std::size_t k0) {
+  return k0 + (classes - k0 + (sets - s) - 1) / (sets - s);
+}
+
 // The same with AVX-512. Added one by one into sums in memory, the elements of a class would
 // each wait on the store of the one before, and the processor's guesses at which loads depend
 // on which stores make every element wait on the last; so a window of elements at a time:
@@ -606,7 +632,7 @@ __attribute__((target("avx512f,bmi"))) void add_rows_avx512(const double* x, std
   rows_space.resize(R * row + 8);
   double* rows = aligned(rows_space);
   double* rows_last = rows + whole * R;
-  for (std::size_t g = 0; g <= whole; g += 8) store<V8>(rows + g * R + kWindow * 8, V8{} - 0.0);
+  for (std::size_t g = 0; g <= whole; g += 8) store<V8>(rows + g * R + kWindow * 8, splat<V8>(-0.0));
   masks.resize(classes);
   const std::size_t n8 = n / 8 * 8;
   for (std::size_t w0 = 0; w0 < n8; w0 += kWindow) {
@@ -663,25 +689,11 @@ __attribute__((target("avx512f,bmi"))) void add_rows_avx512(const double* x, std
         }
       }
     }
-    // Each class's elements, sixteen compared at a time.
-    constexpr std::size_t sixteens = (kWindow + 15) / 16;
-    __m512i of[sixteens];
-    for (std::size_t i = 0; i < sixteens; ++i) {
-      const std::size_t from = std::min(c, i * 16), count = std::min<std::size_t>(16, c - from);
-      of[i] = _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << count) - 1), cls + w0 + from);
-    }
-    for (std::size_t k = 0; k < classes; ++k) {
-      const __m512i number = _mm512_set1_epi32(static_cast<int>(k + 1));
-      std::uint64_t m = 0;
-      for (std::size_t i = 0; i < sixteens; ++i)
-        m |= static_cast<std::uint64_t>(_mm512_cmpeq_epi32_mask(of[i], number)) << (16 * i);
-      masks[k] = m;
-      to.size[k] += __builtin_popcountll(m);
-    }
-    // Up to four classes at a time, as evenly as they go.
+    class_masks(cls + w0, c, classes, masks.data());
+    for (std::size_t k = 0; k < classes; ++k) to.size[k] += __builtin_popcountll(masks[k]);
     const std::size_t sets = (classes + 3) / 4;
-    for (std::size_t s = 0, k0 = 0; s < sets; ++s) {
-      const std::size_t k1 = k0 + (classes - k0 + (sets - s) - 1) / (sets - s);
+    for (std::size_t set = 0, k0 = 0, k1 = 0; set < sets; ++set, k0 = k1) {
+      k1 = set_end(classes, sets, set, k0);
       const int A = static_cast<int>(k1 - k0);
       int length = 0;
       double* at[4] = {};
@@ -705,7 +717,6 @@ __attribute__((target("avx512f,bmi"))) void add_rows_avx512(const double* x, std
         else
           add_masked<V8, 0>(A, nullptr, rows_last, masks.data() + k0, length, at);
       }
-      k0 = k1;
     }
   }
   for (std::size_t e = n8; e < n; ++e) {
@@ -729,6 +740,69 @@ void add_rows_default(const double* x, std::size_t stride, const double* p, cons
                       std::size_t n, const ClassSums& to, std::size_t NJ) {
   add_rows_plain(x, stride, p, cls, n, to, NJ);
 }
+
+// Adds p_e d_e into to[cls[e] - 1] (cls from 1; 0: none) for e in [0, n), the elements in
+// their order: the product rounded, then the addition.
+void add_products_plain(const double* p, const double* d, const int* cls, std::size_t n,
+                        double* to, int) {
+  for (std::size_t e = 0; e < n; ++e)
+    if (cls[e] > 0) to[cls[e] - 1] += p[e] * d[e];
+}
+
+// The products of a window that the masks name added into to[a], A classes at a time, as
+// add_masked adds rows: products[kWindow] is -0.
+template <int A>
+__attribute__((target("avx512f,bmi"), always_inline)) inline void add_masked_products(
+    const double* products, const std::uint64_t* mask, int length, double* to) {
+  double sum[A];
+  std::uint64_t m[A];
+  for (int a = 0; a < A; ++a) {
+    sum[a] = to[a];
+    m[a] = mask[a];
+  }
+  for (int i = 0; i < length; ++i)
+    for (int a = 0; a < A; ++a) {
+      sum[a] = sum[a] + products[_tzcnt_u64(m[a])];
+      m[a] &= m[a] - 1;
+    }
+  for (int a = 0; a < A; ++a) to[a] = sum[a];
+}
+
+// The same with AVX-512, a window of elements at a time, as add_rows_avx512 goes: the
+// products made eight at a time, then each class's added in order, a few classes at once.
+__attribute__((target("avx512f,bmi"))) void add_products_avx512(const double* p,
+                                                                const double* d, const int* cls,
+                                                                std::size_t n, double* to,
+                                                                int count) {
+  const std::size_t classes = static_cast<std::size_t>(count);
+  double products[kWindow + 1];
+  products[kWindow] = -0.0;
+  thread_local std::vector<std::uint64_t> masks;
+  masks.resize(classes);
+  for (std::size_t w0 = 0; w0 < n; w0 += kWindow) {
+    const std::size_t c = std::min(kWindow, n - w0);
+    std::size_t e = 0;
+    for (; e + 8 <= c; e += 8) store<V8>(products + e, load<V8>(p + w0 + e) * load<V8>(d + w0 + e));
+    for (; e < c; ++e) products[e] = p[w0 + e] * d[w0 + e];
+    class_masks(cls + w0, c, classes, masks.data());
+    const std::size_t sets = (classes + 3) / 4;
+    for (std::size_t set = 0, k0 = 0, k1 = 0; set < sets; ++set, k0 = k1) {
+      k1 = set_end(classes, sets, set, k0);
+      int length = 0;
+      for (std::size_t k = k0; k < k1; ++k) length = std::max(length, __builtin_popcountll(masks[k]));
+      const std::uint64_t* m = masks.data() + k0;
+      switch (k1 - k0) {
+        case 1: add_masked_products<1>(products, m, length, to + k0); break;
+        case 2: add_masked_products<2>(products, m, length, to + k0); break;
+        case 3: add_masked_products<3>(products, m, length, to + k0); break;
+        default: add_masked_products<4>(products, m, length, to + k0); break;
+      }
+    }
+  }
+}
+
+using AddProducts = void (*)(const double*, const double*, const int*, std::size_t, double*,
+                             int);
 
 // The nearest centres of the elements [e0, e1): EV vectors of elements at a time, each lane
 // one element, every centre's distance made and compared in registers, the centres in their
@@ -909,15 +983,21 @@ struct Kernels {
   Own own;
   Within within;
   AddRows add;
+  AddProducts products;
 };
 
 // The kernels of registers of `lanes` doubles: 8, 4, else 2.
 Kernels kernels_for(int lanes) {
   switch (lanes) {
-    case 8: return {distances_avx512, nearest_avx512, own_avx512, within_avx512, add_rows_avx512};
-    case 4: return {distances_avx2, nearest_avx2, own_avx2, within_avx2, add_rows_default};
+    case 8:
+      return {distances_avx512, nearest_avx512,  own_avx512,
+              within_avx512,    add_rows_avx512, add_products_avx512};
+    case 4:
+      return {distances_avx2, nearest_avx2,     own_avx2,
+              within_avx2,    add_rows_default, add_products_plain};
     default:
-      return {distances_default, nearest_default, own_default, within_default, add_rows_default};
+      return {distances_default, nearest_default,  own_default,
+              within_default,    add_rows_default, add_products_plain};
   }
 }
 
@@ -1032,6 +1112,11 @@ bool use_lanes(int lanes) {
 
 std::size_t first_within(const double* d, std::size_t from, std::size_t n, double bound) {
   return kernels().within(d, from, n, bound);
+}
+
+void add_products_by_class(const double* p, const double* d, const int* cls, std::size_t n,
+                           double* sums, int classes) {
+  kernels().products(p, d, cls, n, sums, classes);
 }
 
 void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest,
