@@ -741,69 +741,6 @@ void add_rows_default(const double* x, std::size_t stride, const double* p, cons
   add_rows_plain(x, stride, p, cls, n, to, NJ);
 }
 
-// Adds p_e d_e into to[cls[e] - 1] (cls from 1; 0: none) for e in [0, n), the elements in
-// their order: the product rounded, then the addition.
-void add_products_plain(const double* p, const double* d, const int* cls, std::size_t n,
-                        double* to, int) {
-  for (std::size_t e = 0; e < n; ++e)
-    if (cls[e] > 0) to[cls[e] - 1] += p[e] * d[e];
-}
-
-// The products of a window that the masks name added into to[a], A classes at a time, as
-// add_masked adds rows: products[kWindow] is -0.
-template <int A>
-__attribute__((target("avx512f,bmi"), always_inline)) inline void add_masked_products(
-    const double* products, const std::uint64_t* mask, int length, double* to) {
-  double sum[A];
-  std::uint64_t m[A];
-  for (int a = 0; a < A; ++a) {
-    sum[a] = to[a];
-    m[a] = mask[a];
-  }
-  for (int i = 0; i < length; ++i)
-    for (int a = 0; a < A; ++a) {
-      sum[a] = sum[a] + products[_tzcnt_u64(m[a])];
-      m[a] &= m[a] - 1;
-    }
-  for (int a = 0; a < A; ++a) to[a] = sum[a];
-}
-
-// The same with AVX-512, a window of elements at a time, as add_rows_avx512 goes: the
-// products made eight at a time, then each class's added in order, a few classes at once.
-__attribute__((target("avx512f,bmi"))) void add_products_avx512(const double* p,
-                                                                const double* d, const int* cls,
-                                                                std::size_t n, double* to,
-                                                                int count) {
-  const std::size_t classes = static_cast<std::size_t>(count);
-  double products[kWindow + 1];
-  products[kWindow] = -0.0;
-  thread_local std::vector<std::uint64_t> masks;
-  masks.resize(classes);
-  for (std::size_t w0 = 0; w0 < n; w0 += kWindow) {
-    const std::size_t c = std::min(kWindow, n - w0);
-    std::size_t e = 0;
-    for (; e + 8 <= c; e += 8) store<V8>(products + e, load<V8>(p + w0 + e) * load<V8>(d + w0 + e));
-    for (; e < c; ++e) products[e] = p[w0 + e] * d[w0 + e];
-    class_masks(cls + w0, c, classes, masks.data());
-    const std::size_t sets = (classes + 3) / 4;
-    for (std::size_t set = 0, k0 = 0, k1 = 0; set < sets; ++set, k0 = k1) {
-      k1 = set_end(classes, sets, set, k0);
-      int length = 0;
-      for (std::size_t k = k0; k < k1; ++k) length = std::max(length, __builtin_popcountll(masks[k]));
-      const std::uint64_t* m = masks.data() + k0;
-      switch (k1 - k0) {
-        case 1: add_masked_products<1>(products, m, length, to + k0); break;
-        case 2: add_masked_products<2>(products, m, length, to + k0); break;
-        case 3: add_masked_products<3>(products, m, length, to + k0); break;
-        default: add_masked_products<4>(products, m, length, to + k0); break;
-      }
-    }
-  }
-}
-
-using AddProducts = void (*)(const double*, const double*, const int*, std::size_t, double*,
-                             int);
-
 // The nearest centres of the elements [e0, e1): EV vectors of elements at a time, each lane
 // one element, every centre's distance made and compared in registers, the centres in their
 // order (the later of equal distances wins).
@@ -983,21 +920,15 @@ struct Kernels {
   Own own;
   Within within;
   AddRows add;
-  AddProducts products;
 };
 
 // The kernels of registers of `lanes` doubles: 8, 4, else 2.
 Kernels kernels_for(int lanes) {
   switch (lanes) {
-    case 8:
-      return {distances_avx512, nearest_avx512,  own_avx512,
-              within_avx512,    add_rows_avx512, add_products_avx512};
-    case 4:
-      return {distances_avx2, nearest_avx2,     own_avx2,
-              within_avx2,    add_rows_default, add_products_plain};
+    case 8: return {distances_avx512, nearest_avx512, own_avx512, within_avx512, add_rows_avx512};
+    case 4: return {distances_avx2, nearest_avx2, own_avx2, within_avx2, add_rows_default};
     default:
-      return {distances_default, nearest_default,  own_default,
-              within_default,    add_rows_default, add_products_plain};
+      return {distances_default, nearest_default, own_default, within_default, add_rows_default};
   }
 }
 
@@ -1112,11 +1043,6 @@ bool use_lanes(int lanes) {
 
 std::size_t first_within(const double* d, std::size_t from, std::size_t n, double bound) {
   return kernels().within(d, from, n, bound);
-}
-
-void add_products_by_class(const double* p, const double* d, const int* cls, std::size_t n,
-                           double* sums, int classes) {
-  kernels().products(p, d, cls, n, sums, classes);
 }
 
 void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest,

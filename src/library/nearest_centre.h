@@ -97,11 +97,6 @@ void own_centre_distances(const ElementTable& t, const double* centre, int class
 // The first y of [from, n) whose d[y] is at or below `bound` (a number: a NaN is never), or n.
 std::size_t first_within(const double* d, std::size_t from, std::size_t n, double bound);
 
-// Adds p[e] d[e] into sums[cls[e] - 1] for e in [0, n) (cls from 1 to `classes`; 0: none), the
-// elements in their order: each product rounded, then added.
-void add_products_by_class(const double* p, const double* d, const int* cls, std::size_t n,
-                           double* sums, int classes);
-
 // The kernels for registers of `lanes` doubles (8, 4 or 2), or the machine's widest (0), so
 // that each instruction set's can be compared with the others. Returns false (and changes
 // nothing) where the processor has no such registers. Not to be called while kernels run.

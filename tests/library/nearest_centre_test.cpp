@@ -369,40 +369,4 @@ TEST(NearestCentre, FirstWithinABound) {
   EXPECT_EQ(library::first_within(zero, 0, 3, 0.0), 1u);
 }
 
-// Products added by class in element order, with each register width: counts around the
-// windows the kernels take, classes beyond a set of registers, elements of no class, and sums
-// of -0 (products of -0, or no element at all) that must stay -0.
-TEST(NearestCentre, ProductsAddedByClassInElementOrder) {
-  for (size_t n : {0, 1, 9, 64, 65, 200, 1000}) {
-    for (int classes : {1, 3, 10, 17}) {
-      std::uint64_t seed = n * 7 + static_cast<std::uint64_t>(classes);
-      std::vector<double> p(n), d(n);
-      std::vector<int> cls(n);
-      for (size_t e = 0; e < n; ++e) {
-        p[e] = next(seed);
-        d[e] = next(seed) * std::pow(2.0, static_cast<double>(e % 40));
-        cls[e] = static_cast<int>((next(seed) + 0.5) * classes) + 1;
-        if (e % 11 == 5) cls[e] = 0;
-        if (cls[e] == 1) d[e] = 0.0;  // class 1: products of +0 and -0 alone
-      }
-      std::vector<double> start(static_cast<size_t>(classes));
-      for (size_t k = 0; k < start.size(); ++k) start[k] = k % 2 == 0 ? -0.0 : 0.25 * static_cast<double>(k);
-      std::vector<double> want = start;
-      for (size_t e = 0; e < n; ++e) {
-        if (cls[e] == 0) continue;
-        volatile double term = p[e] * d[e];
-        want[static_cast<size_t>(cls[e] - 1)] = want[static_cast<size_t>(cls[e] - 1)] + term;
-      }
-      for (int lanes : {8, 4, 2}) {
-        Lanes width(lanes);
-        if (!width.ok) continue;
-        std::vector<double> got = start;
-        library::add_products_by_class(p.data(), d.data(), cls.data(), n, got.data(), classes);
-        EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(double)), 0)
-            << n << " elements, " << classes << " classes, " << lanes << " lanes";
-      }
-    }
-  }
-}
-
 }  // namespace

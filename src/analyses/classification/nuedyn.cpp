@@ -775,8 +775,7 @@ void rebuild_kernels(Run& r, int t, Rebuild& w, std::vector<double>& nd, std::ve
     const size_t y1 = std::min(at(NI), y0 + w.chunk), n = y1 - y0;
     library::centre_and_own_distances(table, keys, y0, y1, w.D.data(), w.key_bound.data(),
                                       r.cc.data(), NCL, r.cls.data(), w.d2.data());
-    library::add_products_by_class(r.p.data() + y0, w.d2.data(), r.cls.data() + y0, n,
-                                   w.s.data(), NCL);
+    for (size_t y = 0; y < n; ++y) w.s[at(r.cls[y0 + y] - 1)] += r.p[y0 + y] * w.d2[y];
     keep_nearest(w.D.data(), n, y0, NCL, r.empty.data(), w.lens.data(), w.cd.data(),
                  w.ce.data(), at(w.width), w.key_bound.data());
   }
