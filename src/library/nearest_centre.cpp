@@ -535,9 +535,9 @@ constexpr std::size_t kWindow = 64;
 // parts, the first F * 8 then a V. A mask gone to zero names row kWindow (the count of zeros
 // of 0 is 64), a row of -0, which adds nothing to any sum (x + -0 is x, for -0 and +0 alike).
 template <class V, int F, int A>
-__attribute__((target("avx512f,bmi"), always_inline)) inline void add_masked(const double* first, const double* second,
-                                              const std::uint64_t* mask, int length,
-                                              double* const* held) {
+__attribute__((target("avx512f,bmi"), always_inline)) inline void add_masked(
+    const double* first, const double* second, const std::uint64_t* mask, int length,
+    double* const* held) {
   V8 sum8[F > 0 ? A : 1];
   V sum[A];
   std::uint64_t m[A];
@@ -560,9 +560,9 @@ __attribute__((target("avx512f,bmi"), always_inline)) inline void add_masked(con
 }
 
 template <class V, int F>
-__attribute__((target("avx512f,bmi"), always_inline)) inline void add_masked(int A, const double* first, const double* second,
-                                              const std::uint64_t* mask, int length,
-                                              double* const* held) {
+__attribute__((target("avx512f,bmi"), always_inline)) inline void add_masked(
+    int A, const double* first, const double* second, const std::uint64_t* mask, int length,
+    double* const* held) {
   switch (A) {
     case 1: add_masked<V, F, 1>(first, second, mask, length, held); break;
     case 2: add_masked<V, F, 2>(first, second, mask, length, held); break;
@@ -597,9 +597,10 @@ inline std::size_t set_end(std::size_t classes, std::size_t sets, std::size_t s,
   return k0 + (classes - k0 + (sets - s) - 1) / (sets - s);
 }
 
-// The same with AVX-512. Added one by one into sums in memory, the elements of a class would
-// each wait on the store of the one before, and the processor's guesses at which loads depend
-// on which stores make every element wait on the last; so a window of elements at a time:
+// The sums of add_rows_plain with AVX-512. Added one by one into sums in memory, the elements
+// of a class would each wait on the store of the one before, and the processor's guesses at
+// which loads depend on which stores make every element wait on the last; so a window of
+// elements at a time:
 // - each column's products p_e x_ej made eight elements side by side, then turned into the
 //   elements' rows in registers (eight columns at a time; the last columns with the mass, the
 //   products p_e times 1, when they are four at most, in rows of four) and stored;
@@ -632,7 +633,8 @@ __attribute__((target("avx512f,bmi"))) void add_rows_avx512(const double* x, std
   rows_space.resize(R * row + 8);
   double* rows = aligned(rows_space);
   double* rows_last = rows + whole * R;
-  for (std::size_t g = 0; g <= whole; g += 8) store<V8>(rows + g * R + kWindow * 8, splat<V8>(-0.0));
+  for (std::size_t g = 0; g <= whole; g += 8)
+    store<V8>(rows + g * R + kWindow * 8, splat<V8>(-0.0));
   masks.resize(classes);
   const std::size_t n8 = n / 8 * 8;
   for (std::size_t w0 = 0; w0 < n8; w0 += kWindow) {
@@ -682,10 +684,11 @@ __attribute__((target("avx512f,bmi"))) void add_rows_avx512(const double* x, std
           w[2 * h] = pick(r[h], r[h + 2], Index8{0, 1, 8, 9, 2, 3, 10, 11});
           w[2 * h + 1] = pick(r[h], r[h + 2], Index8{4, 5, 12, 13, 6, 7, 14, 15});
         }
-        // Stored by rows: a load that takes half of a store would wait for it to be written.
+        // A row every 8 doubles: each half stored apart.
         for (std::size_t m = 0; m < 4; ++m) {
-          store<V4>(rows_last + (e + 2 * m) * 8, __builtin_shufflevector(w[m], w[m], 0, 1, 2, 3));
-          store<V4>(rows_last + (e + 2 * m + 1) * 8, __builtin_shufflevector(w[m], w[m], 4, 5, 6, 7));
+          double* to_rows = rows_last + (e + 2 * m) * 8;
+          store<V4>(to_rows, __builtin_shufflevector(w[m], w[m], 0, 1, 2, 3));
+          store<V4>(to_rows + 8, __builtin_shufflevector(w[m], w[m], 4, 5, 6, 7));
         }
       }
     }
@@ -697,7 +700,8 @@ __attribute__((target("avx512f,bmi"))) void add_rows_avx512(const double* x, std
       const int A = static_cast<int>(k1 - k0);
       int length = 0;
       double* at[4] = {};
-      for (std::size_t k = k0; k < k1; ++k) length = std::max(length, __builtin_popcountll(masks[k]));
+      for (std::size_t k = k0; k < k1; ++k)
+        length = std::max(length, __builtin_popcountll(masks[k]));
       // At most eight columns before the last: all in registers at once; more, eight at a
       // time, then the last.
       if (whole == 8) {
@@ -925,7 +929,10 @@ struct Kernels {
 // The kernels of registers of `lanes` doubles: 8, 4, else 2.
 Kernels kernels_for(int lanes) {
   switch (lanes) {
-    case 8: return {distances_avx512, nearest_avx512, own_avx512, within_avx512, add_rows_avx512};
+    case 8:
+      // The class sums count zeros with BMI1, which every processor with AVX-512 has so far.
+      return {distances_avx512, nearest_avx512, own_avx512, within_avx512,
+              __builtin_cpu_supports("bmi") ? add_rows_avx512 : add_rows_default};
     case 4: return {distances_avx2, nearest_avx2, own_avx2, within_avx2, add_rows_default};
     default:
       return {distances_default, nearest_default, own_default, within_default, add_rows_default};
