@@ -94,6 +94,18 @@ void BM_AssignWithSums(benchmark::State& state) {
   terms(state, kCentres);
 }
 
+// The assignment alone, without the class sums.
+void BM_Assign(benchmark::State& state) {
+  const Table& T = table();
+  rt::set_thread_count(static_cast<int>(state.range(0)));
+  std::vector<int> nearest(kRows);
+  for (auto _ : state) {
+    library::nearest_centres(T.t, T.c, nearest.data());
+    benchmark::DoNotOptimize(nearest.data());
+  }
+  terms(state, kCentres);
+}
+
 // Elements of a chunk, as the kernels are rebuilt.
 constexpr std::size_t kChunk = 4096;
 
@@ -163,6 +175,7 @@ void BM_DistancesAndOwn(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_Assign)->ArgNames({"threads"})->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AssignWithSums)->ArgNames({"threads"})->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Distances)
     ->ArgNames({"threads", "bounded", "NJ", "rows"})

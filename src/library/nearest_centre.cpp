@@ -25,6 +25,8 @@ typedef Lanes2 V2;
 // Lane numbers, for picking lanes.
 typedef long long Index8 __attribute__((vector_size(64)));
 typedef long long Index4 __attribute__((vector_size(32)));
+// Eight classes, as the assignment holds them.
+typedef int Classes8 __attribute__((vector_size(32)));
 
 // Elements a thread takes at a time in the nearest-centre pass.
 constexpr std::size_t kElementsPerBlock = 4096;
@@ -101,40 +103,6 @@ __attribute__((always_inline)) inline double lane_total(V m) {
     m += pick(m, Index4{2, 3, 0, 1});
   }
   return m[0] + m[1];
-}
-
-// The distances of EV vectors of elements (each lane one element, the columns at xj, `stride`
-// apart) to centre k, into s: ((V + sum (W d) d) p) M, the terms in column order, each added
-// by one fused multiply-add.
-template <class V, int EV>
-__attribute__((always_inline)) inline void centre_group(const ElementTable& t, const CentreSet& c,
-                                                        int k, bool unit, const double* xj,
-                                                        std::size_t stride, const V* pe, V* s) {
-  constexpr std::size_t L = sizeof(V) / sizeof(double);
-  const std::size_t NJ = t.NJ;
-  const double* ck = c.centre + static_cast<std::size_t>(k) * NJ;
-  const double V0 = c.offset[k], M = c.scale[k];
-  V a[EV] = {};
-  for (int v = 0; v < EV; ++v) a[v] = V0 - a[v];  // V0 in every lane, -0 kept
-  if (unit) {
-    // A metric of ones (the usual one) multiplies by 1, which changes no bit: skipped.
-    for (std::size_t j = 0; j < NJ; ++j, xj += stride) {
-      const double cj = ck[j];
-      for (int v = 0; v < EV; ++v) {
-        const V d = load<V>(xj + v * L) - cj;
-        a[v] = fmadd(d, d, a[v]);
-      }
-    }
-  } else {
-    for (std::size_t j = 0; j < NJ; ++j, xj += stride) {
-      const double cj = ck[j], wj = t.metric[j];
-      for (int v = 0; v < EV; ++v) {
-        const V d = load<V>(xj + v * L) - cj;
-        a[v] = fmadd(wj * d, d, a[v]);
-      }
-    }
-  }
-  for (int v = 0; v < EV; ++v) s[v] = a[v] * pe[v] * M;
 }
 
 // Whether every lane of the EV vectors s is above B (a comparison false for a NaN in s or B):
@@ -259,12 +227,81 @@ template <class V, int EV, int KB, bool unit, class Put>
                                           first, every, put);
 }
 
+// The distances of EV vectors of elements (each lane one element, column j at x + j * stride)
+// to the KB centres ks[0, KB), into s[b]: ((V + sum (W d) d) p) M, the terms in column order,
+// each added by one fused multiply-add (a metric of ones, `unit`, multiplies by 1, which
+// changes no bit: skipped). A column's values are loaded once for all the centres, and KB * EV
+// sums are under way together.
+template <class V, int EV, int KB, bool unit>
+[[gnu::always_inline]] inline void side_by_side(const ElementTable& t, const CentreSet& c,
+                                                const double* offsets, const int* ks,
+                                                const double* x, std::size_t stride,
+                                                const V* pe, V (&s)[KB][EV]) {
+  constexpr std::size_t L = sizeof(V) / sizeof(double);
+  const double* ck[KB];
+  V a[KB][EV];
+  for (int b = 0; b < KB; ++b) {
+    ck[b] = c.centre + static_cast<std::size_t>(ks[b]) * t.NJ;
+    const V V0 = load<V>(offsets + static_cast<std::size_t>(ks[b]) * L);
+    for (int v = 0; v < EV; ++v) a[b][v] = V0;
+  }
+  add_columns<V, EV, KB, unit>(t, ck, x, stride, 0, t.NJ, a);
+  for (int b = 0; b < KB; ++b) {
+    const double M = c.scale[ks[b]];
+    for (int v = 0; v < EV; ++v) s[b][v] = a[b][v] * pe[v] * M;
+  }
+}
+
+// The distances of EV vectors of elements to the m centres ks[0, m), KB at a time (fewer at
+// the end), each vector v of centre k given in the centres' order to put(k, v, s).
+template <class V, int EV, int KB, bool unit, class Put>
+[[gnu::always_inline]] inline void every_centre(const ElementTable& t, const CentreSet& c,
+                                                const double* offsets, const int* ks, int m,
+                                                const double* x, std::size_t stride,
+                                                const V* pe, Put&& put) {
+  int i = 0;
+  for (; i + KB <= m; i += KB) {
+    V s[KB][EV];
+    side_by_side<V, EV, KB, unit>(t, c, offsets, ks + i, x, stride, pe, s);
+    for (int b = 0; b < KB; ++b)
+      for (int v = 0; v < EV; ++v) put(ks[i + b], v, s[b][v]);
+  }
+  if constexpr (KB > 1)
+    if (i < m)
+      every_centre<V, EV, KB - 1, unit>(t, c, offsets, ks + i, m - i, x, stride, pe, put);
+}
+
+// Centres taken side by side by the kernels of V's registers: as many sums as the registers
+// hold beside a column's values.
+template <class V>
+constexpr int kSideBySide = lanes_of<V> == 8 ? 5 : 3;
+
+// every_centre with as many centres side by side as the registers take, for a metric of ones
+// or another.
+template <class V, int EV, class Put>
+[[gnu::always_inline]] inline void group_distances(bool unit, const ElementTable& t,
+                                                   const CentreSet& c, const double* offsets,
+                                                   const int* ks, int m, const double* x,
+                                                   std::size_t stride, const V* pe, Put&& put) {
+  if (unit)
+    every_centre<V, EV, kSideBySide<V>, true>(t, c, offsets, ks, m, x, stride, pe, put);
+  else
+    every_centre<V, EV, kSideBySide<V>, false>(t, c, offsets, ks, m, x, stride, pe, put);
+}
+
 // The centres not skipped, in their order, into ks; returns their count.
 int centres_taken(const CentreSet& c, std::vector<int>& ks) {
   ks.clear();
   for (int k = 0; k < c.count; ++k)
     if (c.skip == nullptr || c.skip[k] == 0) ks.push_back(k);
   return static_cast<int>(ks.size());
+}
+
+// Each centre's offset V_k in the L lanes of a vector, the sums' start.
+void offsets_in_lanes(const CentreSet& c, std::size_t L, std::vector<double>& to) {
+  to.resize(static_cast<std::size_t>(c.count) * L);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(c.count); ++k)
+    std::fill_n(to.begin() + static_cast<std::ptrdiff_t>(k * L), L, c.offset[k]);
 }
 
 bool unit_metric(const ElementTable& t) {
@@ -291,11 +328,13 @@ struct Fetch {
   }
 };
 
-Fetch next_rows(const ElementTable& t, std::size_t b0, std::size_t n, std::size_t e1,
-                std::size_t steps) {
-  const std::size_t from = b0 + n, m = std::min(e1, b0 + 2 * n) - std::min(e1, from);
+// The sub-block after [b0, b0 + n), n elements, to the table's end (past the caller's range:
+// the next range's first sub-block is then fetched too).
+Fetch next_rows(const ElementTable& t, std::size_t b0, std::size_t n, std::size_t steps) {
+  const std::size_t end = t.count;
+  const std::size_t from = b0 + n, m = std::min(end, from + n) - std::min(end, from);
   std::size_t by_j = 1;
-  const char* at = reinterpret_cast<const char*>(from < e1 ? element(t, from, by_j) : t.x);
+  const char* at = reinterpret_cast<const char*>(from < end ? element(t, from, by_j) : t.x);
   const std::size_t columns = m == 0 ? 0 : t.block != 0 ? t.NJ : 1;
   const std::size_t per_column =
       ((t.block != 0 ? m : m * t.NJ) * sizeof(double) + 63) / 64;
@@ -354,8 +393,8 @@ __attribute__((always_inline)) inline void own_block(const ElementTable& t, cons
   const std::size_t NJ = t.NJ;
   constexpr bool pick_lanes = L == 8;
   thread_local std::vector<long long> which;
-  if (o.picked) {
-    // Each lane's class; the padding's lanes take the first element's.
+  if (o.picked && n != padded) {
+    // Each lane's class; the padding's lanes take the last element's.
     which.resize(padded);
     for (std::size_t e = 0; e < padded; ++e) which[e] = cls[std::min(e, n - 1)] - 1;
   }
@@ -366,7 +405,15 @@ __attribute__((always_inline)) inline void own_block(const ElementTable& t, cons
     if (o.picked) {
       if constexpr (pick_lanes) {
         Index8 ix[EV];
-        for (int v = 0; v < EV; ++v) std::memcpy(&ix[v], which.data() + e + v * L, sizeof(V));
+        for (int v = 0; v < EV; ++v) {
+          if (n == padded) {
+            Classes8 k;
+            std::memcpy(&k, cls + e + v * L, sizeof k);
+            ix[v] = __builtin_convertvector(k, Index8) - 1;
+          } else {
+            std::memcpy(&ix[v], which.data() + e + v * L, sizeof(V));
+          }
+        }
         const double* cj = o.by_column;
         for (std::size_t j = 0; j < NJ; ++j, xj += cols.stride, cj += 16) {
           const V low = load<V>(cj), high = load<V>(cj + 8);
@@ -401,7 +448,7 @@ __attribute__((always_inline)) inline void own_block(const ElementTable& t, cons
 // With bounds (bound[k] for centre k, or null), the distances of a vector group that are all
 // above its centre's bound may be given as NaNs instead. With own centres, each sub-block's
 // square distances to the centres of the elements' own classes (cls, from element e0 on) are
-// made first, into d2[e - e0], while the sub-block is in the first cache. With `cut`, the
+// made too, into d2[e - e0], while the sub-block is in the first cache. With `cut`, the
 // distances are made by bounded_block, their sums looked at on the way; the passes with and
 // without are made apart, so that the one without keeps its sums in registers.
 template <class V, int EV, bool cut>
@@ -416,6 +463,8 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
   thread_local std::vector<double> xt, p, tail, out, by_column;
   thread_local std::vector<int> ks;
   const int taken = centres_taken(c, ks);
+  thread_local std::vector<double> offsets;
+  offsets_in_lanes(c, L, offsets);
   const bool unit = unit_metric(t);
   const bool own = own_centre != nullptr;
   OwnCentres o;
@@ -426,32 +475,39 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
-    Fetch fetch = next_rows(t, b0, n, e1,
-                            padded / W * static_cast<std::size_t>(c.count + (own ? 1 : 0)));
-    if (own) {
-      out.resize(padded);
-      own_block<V, EV>(t, cols, n, padded, o, cls + (b0 - e0), unit, out.data(),
-                       [&] { fetch.step(); });
-      std::memcpy(d2 + (b0 - e0), out.data(), n * sizeof(double));
-    }
+    // The next sub-block fetched a little at each centre (with cut), or at each vector group.
+    const std::size_t steps = static_cast<std::size_t>(cut ? c.count : 1) + (own ? 1 : 0);
+    Fetch fetch = next_rows(t, b0, n, padded / W * steps);
     double* Db = D + (b0 - e0);
     for (std::size_t e = 0; e < padded; e += W) {
       V pe[EV];
       for (int v = 0; v < EV; ++v) pe[v] = load<V>(cols.p + e + v * L);
       if constexpr (!cut) {
-        for (int k = 0; k < c.count; ++k) {
-          if (c.skip != nullptr && c.skip[k] != 0) continue;
-          fetch.step();
-          V s[EV];
-          centre_group<V, EV>(t, c, k, unit, cols.x + e, cols.stride, pe, s);
-          double* Dk = Db + static_cast<std::size_t>(k) * stride + e;
-          if (e + W <= n) {
-            for (int v = 0; v < EV; ++v) store<V>(Dk + v * L, s[v]);
-          } else {
-            tail.resize(W);
-            for (int v = 0; v < EV; ++v) store<V>(tail.data() + v * L, s[v]);
-            std::copy_n(tail.begin(), n - e, Dk);
-          }
+        // With narrower registers, half the group at a time (the registers hold fewer sums).
+        constexpr int part = L == 8 || EV % 2 != 0 ? EV : EV / 2;
+        fetch.step();
+        for (int h = 0; h < EV; h += part) {
+          const std::size_t at = e + static_cast<std::size_t>(h) * L;
+          const double* x = cols.x + at;
+          double* Da = Db + at;
+          // A whole group stored straight into D; the table's last, lane by lane.
+          const auto whole = [&](int k, int v, V s) {
+            store<V>(Da + static_cast<std::size_t>(k) * stride + static_cast<std::size_t>(v) * L,
+                     s);
+          };
+          const auto last = [&](int k, int v, V s) {
+            const std::size_t to = at + static_cast<std::size_t>(v) * L;
+            if (to >= n) return;
+            double q[L];
+            store<V>(q, s);
+            std::copy_n(q, std::min(n - to, L), Db + static_cast<std::size_t>(k) * stride + to);
+          };
+          if (at + part * L <= n)
+            group_distances<V, part>(unit, t, c, offsets.data(), ks.data(), taken, x,
+                                     cols.stride, pe + h, whole);
+          else if (at < n)
+            group_distances<V, part>(unit, t, c, offsets.data(), ks.data(), taken, x,
+                                     cols.stride, pe + h, last);
         }
       } else {
         // Whether every weight of the group is at or above 0 (not a NaN).
@@ -486,6 +542,13 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
                                                cols.stride, pe + h, bound, first, every, put);
         }
       }
+    }
+    // The distances to the own centres after, the sub-block in the first cache by then.
+    if (own) {
+      out.resize(padded);
+      own_block<V, EV>(t, cols, n, padded, o, cls + (b0 - e0), unit, out.data(),
+                       [&] { fetch.step(); });
+      std::memcpy(d2 + (b0 - e0), out.data(), n * sizeof(double));
     }
   }
 }
@@ -614,31 +677,32 @@ __attribute__((always_inline)) inline void nearest(const ElementTable& t, const 
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, chosen;
+  thread_local std::vector<int> ks;
+  const int taken = centres_taken(c, ks);
+  thread_local std::vector<double> offsets;
+  offsets_in_lanes(c, L, offsets);
   const bool unit = unit_metric(t);
   const double inf = std::numeric_limits<double>::infinity();
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
     chosen.resize(padded);
-    Fetch fetch = next_rows(t, b0, n, e1, padded / W * static_cast<std::size_t>(c.count));
+    Fetch fetch = next_rows(t, b0, n, padded / W);
     for (std::size_t e = 0; e < padded; e += W) {
-      V low[EV], pick[EV], pe[EV], s[EV];
+      fetch.step();
+      V low[EV], pick[EV], pe[EV];
       for (int v = 0; v < EV; ++v) {
         low[v] = V{} + inf;
         pick[v] = V{};
         pe[v] = load<V>(cols.p + e + v * L);
       }
-      for (int k = 0; k < c.count; ++k) {
-        if (c.skip != nullptr && c.skip[k] != 0) continue;
-        fetch.step();
-        centre_group<V, EV>(t, c, k, unit, cols.x + e, cols.stride, pe, s);
-        const double number = k + 1;
-        for (int v = 0; v < EV; ++v) {
-          const auto nearer = s[v] <= low[v];
-          low[v] = nearer ? s[v] : low[v];
-          pick[v] = nearer ? V{} + number : pick[v];
-        }
-      }
+      const auto take = [&](int k, int v, V s) {
+        const auto nearer = s <= low[v];
+        low[v] = nearer ? s : low[v];
+        pick[v] = nearer ? splat<V>(k + 1) : pick[v];
+      };
+      group_distances<V, EV>(unit, t, c, offsets.data(), ks.data(), taken, cols.x + e,
+                             cols.stride, pe, take);
       for (int v = 0; v < EV; ++v) store<V>(chosen.data() + e + v * L, pick[v]);
     }
     for (std::size_t e = 0; e < n; ++e) best[b0 + e] = static_cast<int>(chosen[e]);
@@ -663,7 +727,7 @@ __attribute__((always_inline)) inline void own_distances(const ElementTable& t,
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
-    Fetch fetch = next_rows(t, b0, n, e1, padded / W);
+    Fetch fetch = next_rows(t, b0, n, padded / W);
     out.resize(padded);
     own_block<V, EV>(t, cols, n, padded, o, cls + b0, unit, out.data(), [&] { fetch.step(); });
     std::copy_n(out.begin(), n, d2 + (b0 - e0));
@@ -753,16 +817,16 @@ void distances_default(const ElementTable& t, const CentreSet& c, std::size_t e0
 __attribute__((target("avx512f"))) void nearest_avx512(const ElementTable& t, const CentreSet& c,
                                                        std::size_t e0, std::size_t e1, int* best,
                                                        const ClassSums* sums) {
-  nearest<V8, 4>(t, c, e0, e1, best, sums, add_rows_avx512);
+  nearest<V8, 2>(t, c, e0, e1, best, sums, add_rows_avx512);
 }
 __attribute__((target("avx2,fma"))) void nearest_avx2(const ElementTable& t, const CentreSet& c,
                                                   std::size_t e0, std::size_t e1, int* best,
                                                   const ClassSums* sums) {
-  nearest<V4, 4>(t, c, e0, e1, best, sums, add_rows_default);
+  nearest<V4, 2>(t, c, e0, e1, best, sums, add_rows_default);
 }
 void nearest_default(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
                      int* best, const ClassSums* sums) {
-  nearest<V2, 4>(t, c, e0, e1, best, sums, add_rows_default);
+  nearest<V2, 2>(t, c, e0, e1, best, sums, add_rows_default);
 }
 
 using Distances = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t,
