@@ -156,8 +156,16 @@ template <class V, int EV, int KB, bool unit>
   }
 }
 
-// The distances of EV vectors of elements to the KB centres ks[0, KB), each given to
-// put(k, s), or all left out (put(k, nullptr)) when every lane's is known to be above its
+// How the sums of distances are cut short: the bounds (bound[k] for centre k), whether every
+// weight of the elements is at or above 0, and the columns after which the sums are looked at.
+struct Cut {
+  const double* bound = nullptr;
+  bool weights = false;
+  std::size_t first = 0, every = 0;
+};
+
+// The distances of EV vectors of elements to the KB centres ks[0, KB), each vector v of
+// centre k given to put(k, v, s), or all NaNs when every lane's is known to be above its
 // centre's bound. The centres are taken side by side, so that a column's values are loaded
 // once for all of them and several sums are under way together.
 //
@@ -170,61 +178,58 @@ template <class V, int EV, int KB, bool unit>
 // Otherwise every distance of the block is made whole, with the bits of the plain formula.
 template <class V, int EV, int KB, bool unit, class Put>
 [[gnu::always_inline]] inline void bounded_block(const ElementTable& t, const CentreSet& c,
-                                                 const int* ks, bool weights,
-                                                 const double* x, std::size_t stride,
-                                                 const V* pe, const double* bound,
-                                                 std::size_t first, std::size_t every,
-                                                 Put&& put) {
+                                                 const double* offsets, const int* ks,
+                                                 const Cut& cut, const double* x,
+                                                 std::size_t stride, const V* pe, Put&& put) {
+  constexpr std::size_t L = sizeof(V) / sizeof(double);
   const std::size_t NJ = t.NJ;
   const double* ck[KB];
-  V a[KB][EV] = {};
+  V a[KB][EV];
   for (int b = 0; b < KB; ++b) {
     ck[b] = c.centre + static_cast<std::size_t>(ks[b]) * NJ;
-    const double V0 = c.offset[ks[b]];
-    for (int v = 0; v < EV; ++v) a[b][v] = V0 - a[b][v];  // V0 in every lane, -0 kept
+    const V V0 = load<V>(offsets + static_cast<std::size_t>(ks[b]) * L);
+    for (int v = 0; v < EV; ++v) a[b][v] = V0;
   }
+  const std::size_t first = cut.first, every = cut.every;
   // The sums are looked at after `first` columns, then every `every` columns on the way.
   std::size_t j = 0;
   for (std::size_t look = std::min(NJ, first);; look = std::min(NJ, look + every)) {
     add_columns<V, EV, KB, unit>(t, ck, x, stride, j, look, a);
     j = look;
     if (j >= NJ) break;
-    bool beyond = weights;
+    bool beyond = cut.weights;
     for (int b = 0; b < KB; ++b) {
       const double M = c.scale[ks[b]];
       V s[EV];
       for (int v = 0; v < EV; ++v) s[v] = a[b][v] * pe[v] * M;
-      beyond = beyond && M >= 0.0 && all_above<V, EV>(s, bound[ks[b]]);
+      beyond = beyond && M >= 0.0 && all_above<V, EV>(s, cut.bound[ks[b]]);
     }
     if (beyond) {
-      for (int b = 0; b < KB; ++b) put(ks[b], static_cast<const V*>(nullptr));
+      const V nan = splat<V>(std::numeric_limits<double>::quiet_NaN());
+      for (int b = 0; b < KB; ++b)
+        for (int v = 0; v < EV; ++v) put(ks[b], v, nan);
       return;
     }
   }
   for (int b = 0; b < KB; ++b) {
     const double M = c.scale[ks[b]];
-    V s[EV];
-    for (int v = 0; v < EV; ++v) s[v] = a[b][v] * pe[v] * M;
-    put(ks[b], static_cast<const V*>(s));
+    for (int v = 0; v < EV; ++v) put(ks[b], v, a[b][v] * pe[v] * M);
   }
 }
 
 // bounded_block for the m centres ks[0, m), KB at a time (fewer at the end).
 template <class V, int EV, int KB, bool unit, class Put>
 [[gnu::always_inline]] inline void bounded_blocks(const ElementTable& t, const CentreSet& c,
-                                                  const int* ks, int m, bool weights,
-                                                  const double* x, std::size_t stride,
-                                                  const V* pe, const double* bound,
-                                                  std::size_t first, std::size_t every,
-                                                  Put&& put) {
+                                                  const double* offsets, const int* ks, int m,
+                                                  const Cut& cut, const double* x,
+                                                  std::size_t stride, const V* pe, Put&& put) {
   int i = 0;
   for (; i + KB <= m; i += KB)
-    bounded_block<V, EV, KB, unit>(t, c, ks + i, weights, x, stride, pe, bound, first, every,
-                                   put);
+    bounded_block<V, EV, KB, unit>(t, c, offsets, ks + i, cut, x, stride, pe, put);
   if constexpr (KB > 1)
     if (i < m)
-      bounded_blocks<V, EV, KB - 1, unit>(t, c, ks + i, m - i, weights, x, stride, pe, bound,
-                                          first, every, put);
+      bounded_blocks<V, EV, KB - 1, unit>(t, c, offsets, ks + i, m - i, cut, x, stride, pe,
+                                          put);
 }
 
 // The distances of EV vectors of elements (each lane one element, column j at x + j * stride)
@@ -287,6 +292,19 @@ template <class V, int EV, class Put>
     every_centre<V, EV, kSideBySide<V>, true>(t, c, offsets, ks, m, x, stride, pe, put);
   else
     every_centre<V, EV, kSideBySide<V>, false>(t, c, offsets, ks, m, x, stride, pe, put);
+}
+
+// The same, the sums cut short by the bounds of `cut` (bounded_blocks).
+template <class V, int EV, class Put>
+[[gnu::always_inline]] inline void group_distances(bool unit, const ElementTable& t,
+                                                   const CentreSet& c, const double* offsets,
+                                                   const int* ks, int m, const Cut& cut,
+                                                   const double* x, std::size_t stride,
+                                                   const V* pe, Put&& put) {
+  if (unit)
+    bounded_blocks<V, EV, kSideBySide<V>, true>(t, c, offsets, ks, m, cut, x, stride, pe, put);
+  else
+    bounded_blocks<V, EV, kSideBySide<V>, false>(t, c, offsets, ks, m, cut, x, stride, pe, put);
 }
 
 // The centres not skipped, in their order, into ks; returns their count.
@@ -460,7 +478,7 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
                                                          const int* cls, double* d2) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
-  thread_local std::vector<double> xt, p, tail, out, by_column;
+  thread_local std::vector<double> xt, p, out, by_column;
   thread_local std::vector<int> ks;
   const int taken = centres_taken(c, ks);
   thread_local std::vector<double> offsets;
@@ -471,75 +489,56 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
   if (own) o = own_centres<V>(own_centre, classes, t.NJ, by_column);
   const std::size_t first = std::max<std::size_t>(2, t.NJ / 2),
                     every = std::max<std::size_t>(2, t.NJ / 5);
-  const double nan = std::numeric_limits<double>::quiet_NaN();
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
-    // The next sub-block fetched a little at each centre (with cut), or at each vector group.
-    const std::size_t steps = static_cast<std::size_t>(cut ? c.count : 1) + (own ? 1 : 0);
-    Fetch fetch = next_rows(t, b0, n, padded / W * steps);
+    // The next sub-block fetched a little at each vector group.
+    Fetch fetch = next_rows(t, b0, n, padded / W * (own ? 2 : 1));
     double* Db = D + (b0 - e0);
     for (std::size_t e = 0; e < padded; e += W) {
       V pe[EV];
       for (int v = 0; v < EV; ++v) pe[v] = load<V>(cols.p + e + v * L);
-      if constexpr (!cut) {
-        // With narrower registers, half the group at a time (the registers hold fewer sums).
-        constexpr int part = L == 8 || EV % 2 != 0 ? EV : EV / 2;
-        fetch.step();
-        for (int h = 0; h < EV; h += part) {
-          const std::size_t at = e + static_cast<std::size_t>(h) * L;
-          const double* x = cols.x + at;
-          double* Da = Db + at;
-          // A whole group stored straight into D; the table's last, lane by lane.
-          const auto whole = [&](int k, int v, V s) {
-            store<V>(Da + static_cast<std::size_t>(k) * stride + static_cast<std::size_t>(v) * L,
-                     s);
-          };
-          const auto last = [&](int k, int v, V s) {
-            const std::size_t to = at + static_cast<std::size_t>(v) * L;
-            if (to >= n) return;
-            double q[L];
-            store<V>(q, s);
-            std::copy_n(q, std::min(n - to, L), Db + static_cast<std::size_t>(k) * stride + to);
-          };
+      // With bounds, whether every weight of the group is at or above 0 (not a NaN).
+      Cut by;
+      if constexpr (cut) {
+        V below = {};
+        for (int v = 0; v < EV; ++v) below += pe[v] >= 0.0 ? V{} : V{} + 1.0;
+        by = {bound, lane_total(below) == 0.0, first, every};
+      }
+      // Half the group at a time where the registers hold fewer sums (narrower ones, and the
+      // sums looked at on the way).
+      constexpr int part = L != 8 && EV % 2 == 0 ? EV / 2 : EV;
+      fetch.step();
+      for (int h = 0; h < EV; h += part) {
+        const std::size_t at = e + static_cast<std::size_t>(h) * L;
+        const double* x = cols.x + at;
+        double* Da = Db + at;
+        // A whole group stored straight into D; the table's last, lane by lane.
+        const auto whole = [&](int k, int v, V s) {
+          store<V>(Da + static_cast<std::size_t>(k) * stride + static_cast<std::size_t>(v) * L,
+                   s);
+        };
+        const auto last = [&](int k, int v, V s) {
+          const std::size_t to = at + static_cast<std::size_t>(v) * L;
+          if (to >= n) return;
+          double q[L];
+          store<V>(q, s);
+          std::copy_n(q, std::min(n - to, L), Db + static_cast<std::size_t>(k) * stride + to);
+        };
+        if constexpr (cut) {
+          if (at + part * L <= n)
+            group_distances<V, part>(unit, t, c, offsets.data(), ks.data(), taken, by, x,
+                                     cols.stride, pe + h, whole);
+          else if (at < n)
+            group_distances<V, part>(unit, t, c, offsets.data(), ks.data(), taken, by, x,
+                                     cols.stride, pe + h, last);
+        } else {
           if (at + part * L <= n)
             group_distances<V, part>(unit, t, c, offsets.data(), ks.data(), taken, x,
                                      cols.stride, pe + h, whole);
           else if (at < n)
             group_distances<V, part>(unit, t, c, offsets.data(), ks.data(), taken, x,
                                      cols.stride, pe + h, last);
-        }
-      } else {
-        // Whether every weight of the group is at or above 0 (not a NaN).
-        V below = {};
-        for (int v = 0; v < EV; ++v) below += pe[v] >= 0.0 ? V{} : V{} + 1.0;
-        const bool weights = lane_total(below) == 0.0;
-        // Half the group at a time, with several centres side by side; the distances of the
-        // half h, or NaNs, into D.
-        constexpr int half = EV % 2 == 0 ? EV / 2 : EV;
-        constexpr int KB = L == 8 ? 5 : 3;
-        for (int h = 0; h < EV; h += half) {
-          const std::size_t at = e + static_cast<std::size_t>(h) * L;
-          const auto put = [&](int k, const V* r) {
-            if (h == 0) fetch.step();
-            double* Dk = Db + static_cast<std::size_t>(k) * stride + at;
-            V q[half];
-            for (int v = 0; v < half; ++v) q[v] = r != nullptr ? r[v] : V{} + nan;
-            if (at + half * L <= n) {
-              for (int v = 0; v < half; ++v) store<V>(Dk + v * L, q[v]);
-            } else if (at < n) {
-              tail.resize(W);
-              for (int v = 0; v < half; ++v) store<V>(tail.data() + v * L, q[v]);
-              std::copy_n(tail.begin(), std::min(n - at, W), Dk);
-            }
-          };
-          const double* x = cols.x + at;
-          if (unit)
-            bounded_blocks<V, half, KB, true>(t, c, ks.data(), taken, weights, x, cols.stride,
-                                              pe + h, bound, first, every, put);
-          else
-            bounded_blocks<V, half, KB, false>(t, c, ks.data(), taken, weights, x,
-                                               cols.stride, pe + h, bound, first, every, put);
         }
       }
     }

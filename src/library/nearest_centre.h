@@ -58,7 +58,7 @@ double centre_distance(const ElementTable& t, const CentreSet& c, std::size_t e,
 // centre's bound may be given as a NaN instead: those are not always made in full (with
 // tables of kBoundedColumns columns or more; with fewer, looking at the partial sums costs
 // more than the columns it spares, and every distance is made).
-constexpr std::size_t kBoundedColumns = 13;
+constexpr std::size_t kBoundedColumns = 50;
 void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
                       double* D, const double* bound = nullptr);
 
