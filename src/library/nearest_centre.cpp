@@ -131,6 +131,26 @@ template <class V, int EV>
 #endif
 }
 
+// The lanes of s at or below B (a comparison false for a NaN in s or B), as bits.
+template <class V>
+[[gnu::always_inline]] inline unsigned lanes_at_or_below(V s, double B) {
+  constexpr int L = lanes_of<V>;
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+  const V b = V{} + B;
+  if constexpr (L == 8)
+    return __builtin_ia32_cmppd512_mask(s, b, _CMP_LE_OQ, static_cast<unsigned char>(-1), 4);
+  else if constexpr (L == 4)
+    return static_cast<unsigned>(__builtin_ia32_movmskpd256(__builtin_ia32_cmppd256(s, b, _CMP_LE_OQ)));
+  else
+    return static_cast<unsigned>(__builtin_ia32_movmskpd(__builtin_ia32_cmplepd(s, b)));
+#else
+  unsigned bits = 0;
+  for (int l = 0; l < L; ++l)
+    if (s[l] <= B) bits |= 1u << l;
+  return bits;
+#endif
+}
+
 // Adds the terms of the columns [j0, j1) of EV vectors of elements (column j at x + j *
 // stride) to the sums a[b] of the KB centres whose values start at ck[b], in column order.
 template <class V, int EV, int KB, bool unit>
@@ -475,7 +495,8 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
                                                          std::size_t e1, double* D,
                                                          std::size_t stride, const double* bound,
                                                          const double* own_centre, int classes,
-                                                         const int* cls, double* d2) {
+                                                         const int* cls, double* d2,
+                                                         std::uint8_t* within) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, out, by_column;
@@ -489,6 +510,7 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
   if (own) o = own_centres<V>(own_centre, classes, t.NJ, by_column);
   const std::size_t first = std::max<std::size_t>(2, t.NJ / 2),
                     every = std::max<std::size_t>(2, t.NJ / 5);
+  const std::size_t groups = (stride + 7) / 8;
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
@@ -513,17 +535,31 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
         const std::size_t at = e + static_cast<std::size_t>(h) * L;
         const double* x = cols.x + at;
         double* Da = Db + at;
+        // The distances of centre k of the `count` elements from `to` at or below its bound,
+        // marked in `within`.
+        const auto mark = [&](int k, std::size_t to, V s, std::size_t count)
+                              __attribute__((always_inline)) {
+          const std::size_t y = b0 - e0 + to;
+          const unsigned bits = lanes_at_or_below(s, bound[k]) & ((1u << count) - 1);
+          std::uint8_t& to_bits = within[static_cast<std::size_t>(k) * groups + y / 8];
+          if constexpr (L == 8)
+            to_bits = static_cast<std::uint8_t>(bits);
+          else
+            to_bits = static_cast<std::uint8_t>(to_bits | bits << (y % 8));
+        };
         // A whole group stored straight into D; the table's last, lane by lane.
-        const auto whole = [&](int k, int v, V s) {
+        const auto whole = [&](int k, int v, V s) __attribute__((always_inline)) {
           store<V>(Da + static_cast<std::size_t>(k) * stride + static_cast<std::size_t>(v) * L,
                    s);
+          if (within != nullptr) mark(k, at + static_cast<std::size_t>(v) * L, s, L);
         };
-        const auto last = [&](int k, int v, V s) {
+        const auto last = [&](int k, int v, V s) __attribute__((always_inline)) {
           const std::size_t to = at + static_cast<std::size_t>(v) * L;
           if (to >= n) return;
           double q[L];
           store<V>(q, s);
           std::copy_n(q, std::min(n - to, L), Db + static_cast<std::size_t>(k) * stride + to);
+          if (within != nullptr) mark(k, to, s, std::min(n - to, L));
         };
         if constexpr (cut) {
           if (at + part * L <= n)
@@ -558,15 +594,18 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
                                                      std::size_t stride, const double* bound,
                                                      const double* own_centre = nullptr,
                                                      int classes = 0, const int* cls = nullptr,
-                                                     double* d2 = nullptr) {
+                                                     double* d2 = nullptr,
+                                                     std::uint8_t* within = nullptr) {
   // The sums are looked at a few times on the way, from half the columns on. Looking costs
   // about what the columns it saves do below kBoundedColumns (and more when the table is in
   // cache): there every distance is made whole, which changes no choice, since a distance
   // above its bound is never taken.
   if (bound != nullptr && t.NJ >= kBoundedColumns && metric_at_or_above_0(t))
-    distance_pass<V, EV, true>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
+    distance_pass<V, EV, true>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2,
+                               within);
   else
-    distance_pass<V, EV, false>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
+    distance_pass<V, EV, false>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2,
+                                within);
 }
 
 // Adds the n elements of a sub-block (value j of element e at x[j * stride + e * by_e],
@@ -798,19 +837,20 @@ std::size_t within_default(const double* d, std::size_t y, std::size_t n, double
 __attribute__((target("avx512f"))) void distances_avx512(
     const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1, double* D,
     std::size_t stride, const double* bound, const double* own_centre, int classes,
-    const int* cls, double* d2) {
-  distances<V8, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
+    const int* cls, double* d2, std::uint8_t* within) {
+  distances<V8, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within);
 }
 __attribute__((target("avx2,fma"))) void distances_avx2(
     const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1, double* D,
     std::size_t stride, const double* bound, const double* own_centre, int classes,
-    const int* cls, double* d2) {
-  distances<V4, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
+    const int* cls, double* d2, std::uint8_t* within) {
+  distances<V4, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within);
 }
 void distances_default(const ElementTable& t, const CentreSet& c, std::size_t e0,
                        std::size_t e1, double* D, std::size_t stride, const double* bound,
-                       const double* own_centre, int classes, const int* cls, double* d2) {
-  distances<V2, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
+                       const double* own_centre, int classes, const int* cls, double* d2,
+                       std::uint8_t* within) {
+  distances<V2, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within);
 }
 
 __attribute__((target("avx512f"))) void nearest_avx512(const ElementTable& t, const CentreSet& c,
@@ -830,7 +870,7 @@ void nearest_default(const ElementTable& t, const CentreSet& c, std::size_t e0, 
 
 using Distances = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t,
                            double*, std::size_t, const double*, const double*, int, const int*,
-                           double*);
+                           double*, std::uint8_t*);
 using Nearest = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t, int*,
                          const ClassSums*);
 using Within = std::size_t (*)(const double*, std::size_t, std::size_t, double);
@@ -928,19 +968,21 @@ void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
   // Each thread's part is whole sub-blocks, written into D at their place.
   by_blocks(stride, std::max(step, kElementsPerBlock / step * step),
             [&](std::size_t a, std::size_t b) {
-              run(t, c, e0 + a, e0 + b, D + a, stride, bound, nullptr, 0, nullptr, nullptr);
+              run(t, c, e0 + a, e0 + b, D + a, stride, bound, nullptr, 0, nullptr, nullptr,
+                  nullptr);
             });
 }
 
 void centre_and_own_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
                               std::size_t e1, double* D, const double* bound,
-                              const double* centre, int classes, const int* cls, double* d2) {
+                              const double* centre, int classes, const int* cls, double* d2,
+                              std::uint8_t* within) {
   const std::size_t stride = e1 - e0, step = step_of(t);
   const Distances run = kernels().distances;
   by_blocks(stride, std::max(step, kElementsPerBlock / step * step),
             [&](std::size_t a, std::size_t b) {
               run(t, c, e0 + a, e0 + b, D + a, stride, bound, centre, classes, cls + e0 + a,
-                  d2 + a);
+                  d2 + a, within != nullptr ? within + a / 8 : nullptr);
             });
 }
 
