@@ -94,7 +94,7 @@ void BM_AssignWithSums(benchmark::State& state) {
   terms(state, kCentres);
 }
 
-// The assignment alone: what BM_AssignWithSums costs beyond it is the classes' sums.
+// The assignment alone, without the class sums.
 void BM_Assign(benchmark::State& state) {
   const Table& T = table();
   rt::set_thread_count(static_cast<int>(state.range(0)));
@@ -175,8 +175,8 @@ void BM_DistancesAndOwn(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_Assign)->ArgNames({"threads"})->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AssignWithSums)->ArgNames({"threads"})->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Assign)->ArgNames({"threads"})->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Distances)
     ->ArgNames({"threads", "bounded", "NJ", "rows"})
     ->ArgsProduct({{1}, {0, 1}, {3, 10, 13, 20, 30, 100}, {4096, 1000000}})

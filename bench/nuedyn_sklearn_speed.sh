@@ -8,7 +8,8 @@
 # that reading the table, starting and the listings do not count: zevan runs whole (one draw,
 # kernels of 5, no member listings beyond the last) on a FACT file; KMeans's fit (init on the
 # first 10 points, one init, tol 0) on the same points already in memory. The pairs run
-# alternately, REPS times (5); the medians and their ratio are printed. Given a second zevan
+# alternately, REPS times (5); the medians and their ratio are printed, then the figures of the
+# fastest run of each length, the least disturbed where the machine is shared. Given a second zevan
 # (an earlier build, say), it is timed too, in turn with the first, each repetition.
 #   [CPU=0] [REPS=5] [ROWS=1000000] bench/nuedyn_sklearn_speed.sh [path/to/zevan [other/zevan]]
 set -eu
@@ -83,24 +84,37 @@ per_iteration() {
     grep -q "NOMBRE DE FORMES FORTES" "it$n.lis" || { echo "zevan run failed" >&2; exit 1; }
   done
   il=$(iterations "it$low.lis" "$low") ih=$(iterations "it$high.lis" "$high")
-  awk -v a="${t[$low]}" -v b="${t[$high]}" -v i="$il" -v j="$ih" \
-    'BEGIN { printf "%.4f", (b - a) / (j - i) }'
+  echo "${t[$low]} ${t[$high]} $il $ih"
 }
 
-zt="" ot="" pt=""
+# Each repetition's runs, "low high iterations-low iterations-high", a line each.
 for _ in $(seq "$reps"); do
-  zt="$zt $(per_iteration "$zevan")"
-  [ -z "$other" ] || ot="$ot $(per_iteration "$other")"
-  pt="$pt $(taskset -c "$cpu" /usr/bin/python3 peer.py "$low" "$high" | awk '
-    NR == 1 { a = $1; i = $2 } NR == 2 { printf "%.4f", ($1 - a) / ($2 - i) }')"
+  per_iteration "$zevan" >>zevan.runs
+  [ -z "$other" ] || per_iteration "$other" >>other.runs
+  taskset -c "$cpu" /usr/bin/python3 peer.py "$low" "$high" |
+    awk 'NR == 1 { a = $1; i = $2 } NR == 2 { print a, $1, i, $2 }' >>peer.runs
 done
-z=$(median <<<"$zt") p=$(median <<<"$pt")
+# Per repetition, the difference of the two runs over the difference of their iterations; and
+# from the fastest run of each length (the least disturbed on a shared machine).
+each() { awk '{ printf " %.4f", ($2 - $1) / ($4 - $3) }' "$1"; }
+fastest() {
+  sort -g -k1,1 "$1" | head -1 >low.run
+  sort -g -k2,2 "$1" | head -1 >high.run
+  paste -d' ' low.run high.run | awk '{ printf "%.4f", ($6 - $1) / ($8 - $3) }'
+}
+zt=$(each zevan.runs) pt=$(each peer.runs)
+z=$(median <<<"$zt") p=$(median <<<"$pt") zf=$(fastest zevan.runs) pf=$(fastest peer.runs)
 echo "per-iteration times, zevan:$zt; KMeans:$pt"
 awk -v n="$rows" -v z="$z" -v p="$p" 'BEGIN {
   printf "NUEDYN %d x 10, 10 classes, one thread: zevan %.4f s per iteration, KMeans lloyd %.4f s, ratio %.2f\n",
          n, z, p, z / p }'
+awk -v z="$zf" -v p="$pf" 'BEGIN {
+  printf "from the fastest runs: zevan %.4f s per iteration, KMeans lloyd %.4f s, ratio %.2f\n", z, p, z / p }'
 if [ -n "$other" ]; then
-  o=$(median <<<"$ot")
+  ot=$(each other.runs)
+  o=$(median <<<"$ot") of=$(fastest other.runs)
   echo "per-iteration times, $other:$ot"
-  awk -v o="$o" -v p="$p" 'BEGIN { printf "the other zevan: %.4f s per iteration, ratio %.2f\n", o, o / p }'
+  awk -v o="$o" -v p="$p" -v f="$of" -v q="$pf" 'BEGIN {
+    printf "the other zevan: %.4f s per iteration, ratio %.2f; from the fastest runs %.4f s, ratio %.2f\n",
+           o, o / p, f, f / q }'
 fi

@@ -25,6 +25,8 @@ typedef Lanes2 V2;
 // Lane numbers, for picking lanes.
 typedef long long Index8 __attribute__((vector_size(64)));
 typedef long long Index4 __attribute__((vector_size(32)));
+// Eight classes, as the assignment holds them.
+typedef int Classes8 __attribute__((vector_size(32)));
 
 // Elements a thread takes at a time in the nearest-centre pass.
 constexpr std::size_t kElementsPerBlock = 4096;
@@ -103,40 +105,6 @@ __attribute__((always_inline)) inline double lane_total(V m) {
   return m[0] + m[1];
 }
 
-// The distances of EV vectors of elements (each lane one element, the columns at xj, `stride`
-// apart) to centre k, into s: ((V + sum (W d) d) p) M, the terms in column order, each added
-// by one fused multiply-add.
-template <class V, int EV>
-__attribute__((always_inline)) inline void centre_group(const ElementTable& t, const CentreSet& c,
-                                                        int k, bool unit, const double* xj,
-                                                        std::size_t stride, const V* pe, V* s) {
-  constexpr std::size_t L = sizeof(V) / sizeof(double);
-  const std::size_t NJ = t.NJ;
-  const double* ck = c.centre + static_cast<std::size_t>(k) * NJ;
-  const double V0 = c.offset[k], M = c.scale[k];
-  V a[EV] = {};
-  for (int v = 0; v < EV; ++v) a[v] = V0 - a[v];  // V0 in every lane, -0 kept
-  if (unit) {
-    // A metric of ones (the usual one) multiplies by 1, which changes no bit: skipped.
-    for (std::size_t j = 0; j < NJ; ++j, xj += stride) {
-      const double cj = ck[j];
-      for (int v = 0; v < EV; ++v) {
-        const V d = load<V>(xj + v * L) - cj;
-        a[v] = fmadd(d, d, a[v]);
-      }
-    }
-  } else {
-    for (std::size_t j = 0; j < NJ; ++j, xj += stride) {
-      const double cj = ck[j], wj = t.metric[j];
-      for (int v = 0; v < EV; ++v) {
-        const V d = load<V>(xj + v * L) - cj;
-        a[v] = fmadd(wj * d, d, a[v]);
-      }
-    }
-  }
-  for (int v = 0; v < EV; ++v) s[v] = a[v] * pe[v] * M;
-}
-
 // Whether every lane of the EV vectors s is above B (a comparison false for a NaN in s or B):
 // the lanes compared at once, their results gathered into bits. (The builtins expand in the
 // kernels built for each instruction set; Clang, the fuzzing build, looks lane by lane.)
@@ -160,6 +128,26 @@ template <class V, int EV>
     for (int l = 0; l < L; ++l)
       if (!(s[v][l] > B)) return false;
   return true;
+#endif
+}
+
+// The lanes of s at or below B (a comparison false for a NaN in s or B), as bits.
+template <class V>
+[[gnu::always_inline]] inline unsigned lanes_at_or_below(V s, double B) {
+  constexpr int L = lanes_of<V>;
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+  const V b = V{} + B;
+  if constexpr (L == 8)
+    return __builtin_ia32_cmppd512_mask(s, b, _CMP_LE_OQ, static_cast<unsigned char>(-1), 4);
+  else if constexpr (L == 4)
+    return static_cast<unsigned>(__builtin_ia32_movmskpd256(__builtin_ia32_cmppd256(s, b, _CMP_LE_OQ)));
+  else
+    return static_cast<unsigned>(__builtin_ia32_movmskpd(__builtin_ia32_cmplepd(s, b)));
+#else
+  unsigned bits = 0;
+  for (int l = 0; l < L; ++l)
+    if (s[l] <= B) bits |= 1u << l;
+  return bits;
 #endif
 }
 
@@ -188,8 +176,16 @@ template <class V, int EV, int KB, bool unit>
   }
 }
 
-// The distances of EV vectors of elements to the KB centres ks[0, KB), each given to
-// put(k, s), or all left out (put(k, nullptr)) when every lane's is known to be above its
+// How the sums of distances are cut short: the bounds (bound[k] for centre k), whether every
+// weight of the elements is at or above 0, and the columns after which the sums are looked at.
+struct Cut {
+  const double* bound = nullptr;
+  bool weights = false;
+  std::size_t first = 0, every = 0;
+};
+
+// The distances of EV vectors of elements to the KB centres ks[0, KB), each vector v of
+// centre k given to put(k, v, s), or all NaNs when every lane's is known to be above its
 // centre's bound. The centres are taken side by side, so that a column's values are loaded
 // once for all of them and several sums are under way together.
 //
@@ -202,61 +198,133 @@ template <class V, int EV, int KB, bool unit>
 // Otherwise every distance of the block is made whole, with the bits of the plain formula.
 template <class V, int EV, int KB, bool unit, class Put>
 [[gnu::always_inline]] inline void bounded_block(const ElementTable& t, const CentreSet& c,
-                                                 const int* ks, bool weights,
-                                                 const double* x, std::size_t stride,
-                                                 const V* pe, const double* bound,
-                                                 std::size_t first, std::size_t every,
-                                                 Put&& put) {
+                                                 const double* offsets, const int* ks,
+                                                 const Cut& cut, const double* x,
+                                                 std::size_t stride, const V* pe, Put&& put) {
+  constexpr std::size_t L = sizeof(V) / sizeof(double);
   const std::size_t NJ = t.NJ;
   const double* ck[KB];
-  V a[KB][EV] = {};
+  V a[KB][EV];
   for (int b = 0; b < KB; ++b) {
     ck[b] = c.centre + static_cast<std::size_t>(ks[b]) * NJ;
-    const double V0 = c.offset[ks[b]];
-    for (int v = 0; v < EV; ++v) a[b][v] = V0 - a[b][v];  // V0 in every lane, -0 kept
+    const V V0 = load<V>(offsets + static_cast<std::size_t>(ks[b]) * L);
+    for (int v = 0; v < EV; ++v) a[b][v] = V0;
   }
+  const std::size_t first = cut.first, every = cut.every;
   // The sums are looked at after `first` columns, then every `every` columns on the way.
   std::size_t j = 0;
   for (std::size_t look = std::min(NJ, first);; look = std::min(NJ, look + every)) {
     add_columns<V, EV, KB, unit>(t, ck, x, stride, j, look, a);
     j = look;
     if (j >= NJ) break;
-    bool beyond = weights;
+    bool beyond = cut.weights;
     for (int b = 0; b < KB; ++b) {
       const double M = c.scale[ks[b]];
       V s[EV];
       for (int v = 0; v < EV; ++v) s[v] = a[b][v] * pe[v] * M;
-      beyond = beyond && M >= 0.0 && all_above<V, EV>(s, bound[ks[b]]);
+      beyond = beyond && M >= 0.0 && all_above<V, EV>(s, cut.bound[ks[b]]);
     }
     if (beyond) {
-      for (int b = 0; b < KB; ++b) put(ks[b], static_cast<const V*>(nullptr));
+      const V nan = splat<V>(std::numeric_limits<double>::quiet_NaN());
+      for (int b = 0; b < KB; ++b)
+        for (int v = 0; v < EV; ++v) put(ks[b], v, nan);
       return;
     }
   }
   for (int b = 0; b < KB; ++b) {
     const double M = c.scale[ks[b]];
-    V s[EV];
-    for (int v = 0; v < EV; ++v) s[v] = a[b][v] * pe[v] * M;
-    put(ks[b], static_cast<const V*>(s));
+    for (int v = 0; v < EV; ++v) put(ks[b], v, a[b][v] * pe[v] * M);
   }
 }
 
 // bounded_block for the m centres ks[0, m), KB at a time (fewer at the end).
 template <class V, int EV, int KB, bool unit, class Put>
 [[gnu::always_inline]] inline void bounded_blocks(const ElementTable& t, const CentreSet& c,
-                                                  const int* ks, int m, bool weights,
-                                                  const double* x, std::size_t stride,
-                                                  const V* pe, const double* bound,
-                                                  std::size_t first, std::size_t every,
-                                                  Put&& put) {
+                                                  const double* offsets, const int* ks, int m,
+                                                  const Cut& cut, const double* x,
+                                                  std::size_t stride, const V* pe, Put&& put) {
   int i = 0;
   for (; i + KB <= m; i += KB)
-    bounded_block<V, EV, KB, unit>(t, c, ks + i, weights, x, stride, pe, bound, first, every,
-                                   put);
+    bounded_block<V, EV, KB, unit>(t, c, offsets, ks + i, cut, x, stride, pe, put);
   if constexpr (KB > 1)
     if (i < m)
-      bounded_blocks<V, EV, KB - 1, unit>(t, c, ks + i, m - i, weights, x, stride, pe, bound,
-                                          first, every, put);
+      bounded_blocks<V, EV, KB - 1, unit>(t, c, offsets, ks + i, m - i, cut, x, stride, pe,
+                                          put);
+}
+
+// The distances of EV vectors of elements (each lane one element, column j at x + j * stride)
+// to the KB centres ks[0, KB), into s[b]: ((V + sum (W d) d) p) M, the terms in column order,
+// each added by one fused multiply-add (a metric of ones, `unit`, multiplies by 1, which
+// changes no bit: skipped). A column's values are loaded once for all the centres, and KB * EV
+// sums are under way together.
+template <class V, int EV, int KB, bool unit>
+[[gnu::always_inline]] inline void side_by_side(const ElementTable& t, const CentreSet& c,
+                                                const double* offsets, const int* ks,
+                                                const double* x, std::size_t stride,
+                                                const V* pe, V (&s)[KB][EV]) {
+  constexpr std::size_t L = sizeof(V) / sizeof(double);
+  const double* ck[KB];
+  V a[KB][EV];
+  for (int b = 0; b < KB; ++b) {
+    ck[b] = c.centre + static_cast<std::size_t>(ks[b]) * t.NJ;
+    const V V0 = load<V>(offsets + static_cast<std::size_t>(ks[b]) * L);
+    for (int v = 0; v < EV; ++v) a[b][v] = V0;
+  }
+  add_columns<V, EV, KB, unit>(t, ck, x, stride, 0, t.NJ, a);
+  for (int b = 0; b < KB; ++b) {
+    const double M = c.scale[ks[b]];
+    for (int v = 0; v < EV; ++v) s[b][v] = a[b][v] * pe[v] * M;
+  }
+}
+
+// The distances of EV vectors of elements to the m centres ks[0, m), KB at a time (fewer at
+// the end), each vector v of centre k given in the centres' order to put(k, v, s).
+template <class V, int EV, int KB, bool unit, class Put>
+[[gnu::always_inline]] inline void every_centre(const ElementTable& t, const CentreSet& c,
+                                                const double* offsets, const int* ks, int m,
+                                                const double* x, std::size_t stride,
+                                                const V* pe, Put&& put) {
+  int i = 0;
+  for (; i + KB <= m; i += KB) {
+    V s[KB][EV];
+    side_by_side<V, EV, KB, unit>(t, c, offsets, ks + i, x, stride, pe, s);
+    for (int b = 0; b < KB; ++b)
+      for (int v = 0; v < EV; ++v) put(ks[i + b], v, s[b][v]);
+  }
+  if constexpr (KB > 1)
+    if (i < m)
+      every_centre<V, EV, KB - 1, unit>(t, c, offsets, ks + i, m - i, x, stride, pe, put);
+}
+
+// Centres taken side by side by the kernels of V's registers: as many sums as the registers
+// hold beside a column's values.
+template <class V>
+constexpr int kSideBySide = lanes_of<V> == 8 ? 5 : 3;
+
+// every_centre with as many centres side by side as the registers take, for a metric of ones
+// or another.
+template <class V, int EV, class Put>
+[[gnu::always_inline]] inline void group_distances(bool unit, const ElementTable& t,
+                                                   const CentreSet& c, const double* offsets,
+                                                   const int* ks, int m, const double* x,
+                                                   std::size_t stride, const V* pe, Put&& put) {
+  if (unit)
+    every_centre<V, EV, kSideBySide<V>, true>(t, c, offsets, ks, m, x, stride, pe, put);
+  else
+    every_centre<V, EV, kSideBySide<V>, false>(t, c, offsets, ks, m, x, stride, pe, put);
+}
+
+// The same, the sums cut short by the bounds of `cut` (bounded_blocks).
+template <class V, int EV, class Put>
+[[gnu::always_inline]] inline void group_distances(bool unit, const ElementTable& t,
+                                                   const CentreSet& c, const double* offsets,
+                                                   const int* ks, int m, const Cut& cut,
+                                                   const double* x, std::size_t stride,
+                                                   const V* pe, Put&& put) {
+  if (unit)
+    bounded_blocks<V, EV, kSideBySide<V>, true>(t, c, offsets, ks, m, cut, x, stride, pe, put);
+  else
+    bounded_blocks<V, EV, kSideBySide<V>, false>(t, c, offsets, ks, m, cut, x, stride, pe, put);
 }
 
 // The centres not skipped, in their order, into ks; returns their count.
@@ -265,6 +333,13 @@ int centres_taken(const CentreSet& c, std::vector<int>& ks) {
   for (int k = 0; k < c.count; ++k)
     if (c.skip == nullptr || c.skip[k] == 0) ks.push_back(k);
   return static_cast<int>(ks.size());
+}
+
+// Each centre's offset V_k in the L lanes of a vector, the sums' start.
+void offsets_in_lanes(const CentreSet& c, std::size_t L, std::vector<double>& to) {
+  to.resize(static_cast<std::size_t>(c.count) * L);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(c.count); ++k)
+    std::fill_n(to.begin() + static_cast<std::ptrdiff_t>(k * L), L, c.offset[k]);
 }
 
 bool unit_metric(const ElementTable& t) {
@@ -291,11 +366,13 @@ struct Fetch {
   }
 };
 
-Fetch next_rows(const ElementTable& t, std::size_t b0, std::size_t n, std::size_t e1,
-                std::size_t steps) {
-  const std::size_t from = b0 + n, m = std::min(e1, b0 + 2 * n) - std::min(e1, from);
+// The sub-block after [b0, b0 + n), n elements, to the table's end (past the caller's range:
+// the next range's first sub-block is then fetched too).
+Fetch next_rows(const ElementTable& t, std::size_t b0, std::size_t n, std::size_t steps) {
+  const std::size_t end = t.count;
+  const std::size_t from = b0 + n, m = std::min(end, from + n) - std::min(end, from);
   std::size_t by_j = 1;
-  const char* at = reinterpret_cast<const char*>(from < e1 ? element(t, from, by_j) : t.x);
+  const char* at = reinterpret_cast<const char*>(from < end ? element(t, from, by_j) : t.x);
   const std::size_t columns = m == 0 ? 0 : t.block != 0 ? t.NJ : 1;
   const std::size_t per_column =
       ((t.block != 0 ? m : m * t.NJ) * sizeof(double) + 63) / 64;
@@ -354,8 +431,8 @@ __attribute__((always_inline)) inline void own_block(const ElementTable& t, cons
   const std::size_t NJ = t.NJ;
   constexpr bool pick_lanes = L == 8;
   thread_local std::vector<long long> which;
-  if (o.picked) {
-    // Each lane's class; the padding's lanes take the first element's.
+  if (o.picked && n != padded) {
+    // Each lane's class; the padding's lanes take the last element's.
     which.resize(padded);
     for (std::size_t e = 0; e < padded; ++e) which[e] = cls[std::min(e, n - 1)] - 1;
   }
@@ -366,7 +443,15 @@ __attribute__((always_inline)) inline void own_block(const ElementTable& t, cons
     if (o.picked) {
       if constexpr (pick_lanes) {
         Index8 ix[EV];
-        for (int v = 0; v < EV; ++v) std::memcpy(&ix[v], which.data() + e + v * L, sizeof(V));
+        for (int v = 0; v < EV; ++v) {
+          if (n == padded) {
+            Classes8 k;
+            std::memcpy(&k, cls + e + v * L, sizeof k);
+            ix[v] = __builtin_convertvector(k, Index8) - 1;
+          } else {
+            std::memcpy(&ix[v], which.data() + e + v * L, sizeof(V));
+          }
+        }
         const double* cj = o.by_column;
         for (std::size_t j = 0; j < NJ; ++j, xj += cols.stride, cj += 16) {
           const V low = load<V>(cj), high = load<V>(cj + 8);
@@ -401,7 +486,7 @@ __attribute__((always_inline)) inline void own_block(const ElementTable& t, cons
 // With bounds (bound[k] for centre k, or null), the distances of a vector group that are all
 // above its centre's bound may be given as NaNs instead. With own centres, each sub-block's
 // square distances to the centres of the elements' own classes (cls, from element e0 on) are
-// made first, into d2[e - e0], while the sub-block is in the first cache. With `cut`, the
+// made too, into d2[e - e0], while the sub-block is in the first cache. With `cut`, the
 // distances are made by bounded_block, their sums looked at on the way; the passes with and
 // without are made apart, so that the one without keeps its sums in registers.
 template <class V, int EV, bool cut>
@@ -410,82 +495,95 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
                                                          std::size_t e1, double* D,
                                                          std::size_t stride, const double* bound,
                                                          const double* own_centre, int classes,
-                                                         const int* cls, double* d2) {
+                                                         const int* cls, double* d2,
+                                                         std::uint8_t* within) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
-  thread_local std::vector<double> xt, p, tail, out, by_column;
+  thread_local std::vector<double> xt, p, out, by_column;
   thread_local std::vector<int> ks;
   const int taken = centres_taken(c, ks);
+  thread_local std::vector<double> offsets;
+  offsets_in_lanes(c, L, offsets);
   const bool unit = unit_metric(t);
   const bool own = own_centre != nullptr;
   OwnCentres o;
   if (own) o = own_centres<V>(own_centre, classes, t.NJ, by_column);
   const std::size_t first = std::max<std::size_t>(2, t.NJ / 2),
                     every = std::max<std::size_t>(2, t.NJ / 5);
-  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::size_t groups = (stride + 7) / 8;
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
-    Fetch fetch = next_rows(t, b0, n, e1,
-                            padded / W * static_cast<std::size_t>(c.count + (own ? 1 : 0)));
+    // The next sub-block fetched a little at each vector group.
+    Fetch fetch = next_rows(t, b0, n, padded / W * (own ? 2 : 1));
+    double* Db = D + (b0 - e0);
+    for (std::size_t e = 0; e < padded; e += W) {
+      V pe[EV];
+      for (int v = 0; v < EV; ++v) pe[v] = load<V>(cols.p + e + v * L);
+      // With bounds, whether every weight of the group is at or above 0 (not a NaN).
+      Cut by;
+      if constexpr (cut) {
+        V below = {};
+        for (int v = 0; v < EV; ++v) below += pe[v] >= 0.0 ? V{} : V{} + 1.0;
+        by = {bound, lane_total(below) == 0.0, first, every};
+      }
+      // Half the group at a time where the registers hold fewer sums (narrower ones, and the
+      // sums looked at on the way).
+      constexpr int part = L != 8 && EV % 2 == 0 ? EV / 2 : EV;
+      fetch.step();
+      for (int h = 0; h < EV; h += part) {
+        const std::size_t at = e + static_cast<std::size_t>(h) * L;
+        const double* x = cols.x + at;
+        double* Da = Db + at;
+        // The distances of centre k of the `count` elements from `to` at or below its bound,
+        // marked in `within`.
+        const auto mark = [&](int k, std::size_t to, V s, std::size_t count)
+                              __attribute__((always_inline)) {
+          const std::size_t y = b0 - e0 + to;
+          const unsigned bits = lanes_at_or_below(s, bound[k]) & ((1u << count) - 1);
+          std::uint8_t& to_bits = within[static_cast<std::size_t>(k) * groups + y / 8];
+          if constexpr (L == 8)
+            to_bits = static_cast<std::uint8_t>(bits);
+          else
+            to_bits = static_cast<std::uint8_t>(to_bits | bits << (y % 8));
+        };
+        // A whole group stored straight into D; the table's last, lane by lane.
+        const auto whole = [&](int k, int v, V s) __attribute__((always_inline)) {
+          store<V>(Da + static_cast<std::size_t>(k) * stride + static_cast<std::size_t>(v) * L,
+                   s);
+          if (within != nullptr) mark(k, at + static_cast<std::size_t>(v) * L, s, L);
+        };
+        const auto last = [&](int k, int v, V s) __attribute__((always_inline)) {
+          const std::size_t to = at + static_cast<std::size_t>(v) * L;
+          if (to >= n) return;
+          double q[L];
+          store<V>(q, s);
+          std::copy_n(q, std::min(n - to, L), Db + static_cast<std::size_t>(k) * stride + to);
+          if (within != nullptr) mark(k, to, s, std::min(n - to, L));
+        };
+        if constexpr (cut) {
+          if (at + part * L <= n)
+            group_distances<V, part>(unit, t, c, offsets.data(), ks.data(), taken, by, x,
+                                     cols.stride, pe + h, whole);
+          else if (at < n)
+            group_distances<V, part>(unit, t, c, offsets.data(), ks.data(), taken, by, x,
+                                     cols.stride, pe + h, last);
+        } else {
+          if (at + part * L <= n)
+            group_distances<V, part>(unit, t, c, offsets.data(), ks.data(), taken, x,
+                                     cols.stride, pe + h, whole);
+          else if (at < n)
+            group_distances<V, part>(unit, t, c, offsets.data(), ks.data(), taken, x,
+                                     cols.stride, pe + h, last);
+        }
+      }
+    }
+    // The distances to the own centres after, the sub-block in the first cache by then.
     if (own) {
       out.resize(padded);
       own_block<V, EV>(t, cols, n, padded, o, cls + (b0 - e0), unit, out.data(),
                        [&] { fetch.step(); });
       std::memcpy(d2 + (b0 - e0), out.data(), n * sizeof(double));
-    }
-    double* Db = D + (b0 - e0);
-    for (std::size_t e = 0; e < padded; e += W) {
-      V pe[EV];
-      for (int v = 0; v < EV; ++v) pe[v] = load<V>(cols.p + e + v * L);
-      if constexpr (!cut) {
-        for (int k = 0; k < c.count; ++k) {
-          if (c.skip != nullptr && c.skip[k] != 0) continue;
-          fetch.step();
-          V s[EV];
-          centre_group<V, EV>(t, c, k, unit, cols.x + e, cols.stride, pe, s);
-          double* Dk = Db + static_cast<std::size_t>(k) * stride + e;
-          if (e + W <= n) {
-            for (int v = 0; v < EV; ++v) store<V>(Dk + v * L, s[v]);
-          } else {
-            tail.resize(W);
-            for (int v = 0; v < EV; ++v) store<V>(tail.data() + v * L, s[v]);
-            std::copy_n(tail.begin(), n - e, Dk);
-          }
-        }
-      } else {
-        // Whether every weight of the group is at or above 0 (not a NaN).
-        V below = {};
-        for (int v = 0; v < EV; ++v) below += pe[v] >= 0.0 ? V{} : V{} + 1.0;
-        const bool weights = lane_total(below) == 0.0;
-        // Half the group at a time, with several centres side by side; the distances of the
-        // half h, or NaNs, into D.
-        constexpr int half = EV % 2 == 0 ? EV / 2 : EV;
-        constexpr int KB = L == 8 ? 5 : 3;
-        for (int h = 0; h < EV; h += half) {
-          const std::size_t at = e + static_cast<std::size_t>(h) * L;
-          const auto put = [&](int k, const V* r) {
-            if (h == 0) fetch.step();
-            double* Dk = Db + static_cast<std::size_t>(k) * stride + at;
-            V q[half];
-            for (int v = 0; v < half; ++v) q[v] = r != nullptr ? r[v] : V{} + nan;
-            if (at + half * L <= n) {
-              for (int v = 0; v < half; ++v) store<V>(Dk + v * L, q[v]);
-            } else if (at < n) {
-              tail.resize(W);
-              for (int v = 0; v < half; ++v) store<V>(tail.data() + v * L, q[v]);
-              std::copy_n(tail.begin(), std::min(n - at, W), Dk);
-            }
-          };
-          const double* x = cols.x + at;
-          if (unit)
-            bounded_blocks<V, half, KB, true>(t, c, ks.data(), taken, weights, x, cols.stride,
-                                              pe + h, bound, first, every, put);
-          else
-            bounded_blocks<V, half, KB, false>(t, c, ks.data(), taken, weights, x,
-                                               cols.stride, pe + h, bound, first, every, put);
-        }
-      }
     }
   }
 }
@@ -496,15 +594,18 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
                                                      std::size_t stride, const double* bound,
                                                      const double* own_centre = nullptr,
                                                      int classes = 0, const int* cls = nullptr,
-                                                     double* d2 = nullptr) {
+                                                     double* d2 = nullptr,
+                                                     std::uint8_t* within = nullptr) {
   // The sums are looked at a few times on the way, from half the columns on. Looking costs
   // about what the columns it saves do below kBoundedColumns (and more when the table is in
   // cache): there every distance is made whole, which changes no choice, since a distance
   // above its bound is never taken.
   if (bound != nullptr && t.NJ >= kBoundedColumns && metric_at_or_above_0(t))
-    distance_pass<V, EV, true>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
+    distance_pass<V, EV, true>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2,
+                               within);
   else
-    distance_pass<V, EV, false>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
+    distance_pass<V, EV, false>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2,
+                                within);
 }
 
 // Adds the n elements of a sub-block (value j of element e at x[j * stride + e * by_e],
@@ -758,31 +859,32 @@ __attribute__((always_inline)) inline void nearest(const ElementTable& t, const 
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, chosen;
+  thread_local std::vector<int> ks;
+  const int taken = centres_taken(c, ks);
+  thread_local std::vector<double> offsets;
+  offsets_in_lanes(c, L, offsets);
   const bool unit = unit_metric(t);
   const double inf = std::numeric_limits<double>::infinity();
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
     chosen.resize(padded);
-    Fetch fetch = next_rows(t, b0, n, e1, padded / W * static_cast<std::size_t>(c.count));
+    Fetch fetch = next_rows(t, b0, n, padded / W);
     for (std::size_t e = 0; e < padded; e += W) {
-      V low[EV], pick[EV], pe[EV], s[EV];
+      fetch.step();
+      V low[EV], pick[EV], pe[EV];
       for (int v = 0; v < EV; ++v) {
         low[v] = V{} + inf;
         pick[v] = V{};
         pe[v] = load<V>(cols.p + e + v * L);
       }
-      for (int k = 0; k < c.count; ++k) {
-        if (c.skip != nullptr && c.skip[k] != 0) continue;
-        fetch.step();
-        centre_group<V, EV>(t, c, k, unit, cols.x + e, cols.stride, pe, s);
-        const double number = k + 1;
-        for (int v = 0; v < EV; ++v) {
-          const auto nearer = s[v] <= low[v];
-          low[v] = nearer ? s[v] : low[v];
-          pick[v] = nearer ? V{} + number : pick[v];
-        }
-      }
+      const auto take = [&](int k, int v, V s) {
+        const auto nearer = s <= low[v];
+        low[v] = nearer ? s : low[v];
+        pick[v] = nearer ? splat<V>(k + 1) : pick[v];
+      };
+      group_distances<V, EV>(unit, t, c, offsets.data(), ks.data(), taken, cols.x + e,
+                             cols.stride, pe, take);
       for (int v = 0; v < EV; ++v) store<V>(chosen.data() + e + v * L, pick[v]);
     }
     for (std::size_t e = 0; e < n; ++e) best[b0 + e] = static_cast<int>(chosen[e]);
@@ -807,7 +909,7 @@ __attribute__((always_inline)) inline void own_distances(const ElementTable& t,
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
-    Fetch fetch = next_rows(t, b0, n, e1, padded / W);
+    Fetch fetch = next_rows(t, b0, n, padded / W);
     out.resize(padded);
     own_block<V, EV>(t, cols, n, padded, o, cls + b0, unit, out.data(), [&] { fetch.step(); });
     std::copy_n(out.begin(), n, d2 + (b0 - e0));
@@ -879,39 +981,40 @@ std::size_t within_default(const double* d, std::size_t y, std::size_t n, double
 __attribute__((target("avx512f"))) void distances_avx512(
     const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1, double* D,
     std::size_t stride, const double* bound, const double* own_centre, int classes,
-    const int* cls, double* d2) {
-  distances<V8, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
+    const int* cls, double* d2, std::uint8_t* within) {
+  distances<V8, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within);
 }
 __attribute__((target("avx2,fma"))) void distances_avx2(
     const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1, double* D,
     std::size_t stride, const double* bound, const double* own_centre, int classes,
-    const int* cls, double* d2) {
-  distances<V4, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
+    const int* cls, double* d2, std::uint8_t* within) {
+  distances<V4, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within);
 }
 void distances_default(const ElementTable& t, const CentreSet& c, std::size_t e0,
                        std::size_t e1, double* D, std::size_t stride, const double* bound,
-                       const double* own_centre, int classes, const int* cls, double* d2) {
-  distances<V2, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2);
+                       const double* own_centre, int classes, const int* cls, double* d2,
+                       std::uint8_t* within) {
+  distances<V2, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within);
 }
 
 __attribute__((target("avx512f"))) void nearest_avx512(const ElementTable& t, const CentreSet& c,
                                                        std::size_t e0, std::size_t e1, int* best,
                                                        const ClassSums* sums) {
-  nearest<V8, 4>(t, c, e0, e1, best, sums, add_rows_avx512);
+  nearest<V8, 2>(t, c, e0, e1, best, sums, add_rows_avx512);
 }
 __attribute__((target("avx2,fma"))) void nearest_avx2(const ElementTable& t, const CentreSet& c,
                                                   std::size_t e0, std::size_t e1, int* best,
                                                   const ClassSums* sums) {
-  nearest<V4, 4>(t, c, e0, e1, best, sums, add_rows_default);
+  nearest<V4, 2>(t, c, e0, e1, best, sums, add_rows_default);
 }
 void nearest_default(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
                      int* best, const ClassSums* sums) {
-  nearest<V2, 4>(t, c, e0, e1, best, sums, add_rows_default);
+  nearest<V2, 2>(t, c, e0, e1, best, sums, add_rows_default);
 }
 
 using Distances = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t,
                            double*, std::size_t, const double*, const double*, int, const int*,
-                           double*);
+                           double*, std::uint8_t*);
 using Nearest = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t, int*,
                          const ClassSums*);
 using Within = std::size_t (*)(const double*, std::size_t, std::size_t, double);
@@ -1012,19 +1115,21 @@ void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
   // Each thread's part is whole sub-blocks, written into D at their place.
   by_blocks(stride, std::max(step, kElementsPerBlock / step * step),
             [&](std::size_t a, std::size_t b) {
-              run(t, c, e0 + a, e0 + b, D + a, stride, bound, nullptr, 0, nullptr, nullptr);
+              run(t, c, e0 + a, e0 + b, D + a, stride, bound, nullptr, 0, nullptr, nullptr,
+                  nullptr);
             });
 }
 
 void centre_and_own_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
                               std::size_t e1, double* D, const double* bound,
-                              const double* centre, int classes, const int* cls, double* d2) {
+                              const double* centre, int classes, const int* cls, double* d2,
+                              std::uint8_t* within) {
   const std::size_t stride = e1 - e0, step = step_of(t);
   const Distances run = kernels().distances;
   by_blocks(stride, std::max(step, kElementsPerBlock / step * step),
             [&](std::size_t a, std::size_t b) {
               run(t, c, e0 + a, e0 + b, D + a, stride, bound, centre, classes, cls + e0 + a,
-                  d2 + a);
+                  d2 + a, within != nullptr ? within + a / 8 : nullptr);
             });
 }
 

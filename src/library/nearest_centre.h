@@ -7,6 +7,7 @@
 // on blocks of elements in vector lanes and on several threads, and gives every distance the
 // bits of the plain formula whatever the threads, the blocking or the instruction set.
 #include <cstddef>
+#include <cstdint>
 
 namespace library {
 
@@ -58,7 +59,7 @@ double centre_distance(const ElementTable& t, const CentreSet& c, std::size_t e,
 // centre's bound may be given as a NaN instead: those are not always made in full (with
 // tables of kBoundedColumns columns or more; with fewer, looking at the partial sums costs
 // more than the columns it spares, and every distance is made).
-constexpr std::size_t kBoundedColumns = 13;
+constexpr std::size_t kBoundedColumns = 50;
 void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
                       double* D, const double* bound = nullptr);
 
@@ -74,10 +75,14 @@ struct ClassSums {
 
 // The distances of centre_distances and, in the same pass over the elements [e0, e1), the
 // square distances of own_centre_distances to the centres of their classes (centre by class,
-// cls[e] from 1 to `classes`), without the weighted sums, into d2[e - e0].
+// cls[e] from 1 to `classes`), without the weighted sums, into d2[e - e0]. With bounds and
+// `within` (zeros, (e1 - e0 + 7) / 8 bytes a centre), bit i of within[k * ((e1 - e0 + 7) / 8)
+// + g] is set where D's distance 8 g + i to centre k is at or below bound[k]: the elements
+// that a scan of D against a bound at or below bound[k] has to look at.
 void centre_and_own_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
                               std::size_t e1, double* D, const double* bound,
-                              const double* centre, int classes, const int* cls, double* d2);
+                              const double* centre, int classes, const int* cls, double* d2,
+                              std::uint8_t* within = nullptr);
 
 // The nearest centre of every element, numbered from 1: of the centres not skipped, the last
 // whose distance is at or below those before it; 0 when no distance is a number at or below

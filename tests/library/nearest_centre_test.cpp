@@ -250,11 +250,27 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
             std::vector<double> D(static_cast<size_t>(k.ncl) * m, 0.0), D_want = D;
             library::centre_distances(*t, f.c, e0, k.n, D_want.data(), b);
             std::fill(got.begin(), got.end(), -1.0);
+            // With bounds, the distances at or below them marked too (the bits of every
+            // centre not skipped; an infinite bound marks all, a NaN none).
+            const size_t groups = (m + 7) / 8;
+            std::vector<std::uint8_t> within(b ? static_cast<size_t>(k.ncl) * groups : 0, 0);
             library::centre_and_own_distances(*t, f.c, e0, k.n, D.data(), b, f.centre.data(),
-                                              k.ncl, cls.data(), got.data());
+                                              k.ncl, cls.data(), got.data(),
+                                              b ? within.data() : nullptr);
             EXPECT_EQ(std::memcmp(D.data(), D_want.data(), D.size() * sizeof(double)), 0)
                 << k.n << " elements from " << e0 << ", " << lanes << " lanes, " << threads
                 << " threads, block " << t->block << (b ? ", bounded" : "");
+            for (int c = 0; b != nullptr && c < k.ncl; ++c) {
+              if (f.skip[static_cast<size_t>(c)] != 0) continue;
+              size_t wrong = 0;
+              for (size_t y = 0; y < m; ++y) {
+                const double d = want[static_cast<size_t>(c) * k.n + e0 + y];
+                const bool marked = (within[static_cast<size_t>(c) * groups + y / 8] >> (y % 8)) & 1;
+                if (marked != (d <= b[c])) ++wrong;
+              }
+              EXPECT_EQ(wrong, 0u) << k.n << " elements from " << e0 << ", centre " << c << ", "
+                                   << lanes << " lanes, " << threads << " threads";
+            }
             EXPECT_EQ(std::memcmp(got.data(), own_want.data() + e0, m * sizeof(double)), 0)
                 << k.n << " elements from " << e0 << ", " << lanes << " lanes, " << threads
                 << " threads, block " << t->block << (b ? ", bounded" : "");

@@ -1,6 +1,7 @@
 #include "analyses/classification/nuedyn.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -605,8 +606,12 @@ double insert_nearer(double* d, int* e, int n, double Dy, int y) {
 // (at most its last distance, which it follows once lower): the elements y0 + y of a chunk of
 // n whose distance D[k * n + y] is at or below a class's bound go in, in element order.
 // Classes with skip[k] set are left alone.
+// Given `within` (bits of the elements at or below each class's bound as the chunk began, from
+// centre_and_own_distances), only the elements marked there are looked at.
 void keep_nearest(const double* D, size_t n, size_t y0, int NCL, const int* skip,
-                  const int* len, double* d, int* e, size_t stride, double* bound) {
+                  const int* len, double* d, int* e, size_t stride, double* bound,
+                  const std::uint8_t* within = nullptr) {
+  const size_t groups = (n + 7) / 8;
   for (int k = 0; k < NCL; ++k) {
     if (skip[k] != 0) continue;
     const int NS = len[k];
@@ -614,10 +619,21 @@ void keep_nearest(const double* D, size_t n, size_t y0, int NCL, const int* skip
     int* ek = e + at(k) * stride;
     const double* Dk = D + at(k) * n;
     double B = bound[k];
-    // Most elements are farther than the list's last: skipped many at a time.
-    for (size_t y = library::first_within(Dk, 0, n, B); y < n;
-         y = library::first_within(Dk, y + 1, n, B))
-      B = std::min(B, insert_nearer(dk, ek, NS, Dk[y], static_cast<int>(y0 + y) + 1));
+    const auto take = [&](size_t y) {
+      if (Dk[y] <= B)
+        B = std::min(B, insert_nearer(dk, ek, NS, Dk[y], static_cast<int>(y0 + y) + 1));
+    };
+    if (within != nullptr) {
+      const std::uint8_t* marked = within + at(k) * groups;
+      for (size_t g = 0; g < groups; ++g)
+        for (unsigned bits = marked[g]; bits != 0; bits &= bits - 1)
+          take(8 * g + static_cast<size_t>(__builtin_ctz(bits)));
+    } else {
+      // Most elements are farther than the list's last: skipped many at a time.
+      for (size_t y = library::first_within(Dk, 0, n, B); y < n;
+           y = library::first_within(Dk, y + 1, n, B))
+        take(y);
+    }
     bound[k] = B;
   }
 }
@@ -650,6 +666,7 @@ struct Rebuild {
   bool metric_at_or_above_0 = true;
   std::vector<double> D, d2, s, guess, seed, key_bound, bound, cd;
   std::vector<int> ce, redo, lens, start;
+  std::vector<std::uint8_t> within;  // the candidates' bits of a chunk, a class after another
 
   explicit Rebuild(const Run& r) {
     const int NI = r.NI, NCL = r.NCL;
@@ -657,6 +674,7 @@ struct Rebuild {
     chunk = 4096 * std::max<size_t>(1, 16 / at(std::max(NCL, 1))) *
             at(std::max(1, rt::thread_count()));
     D.resize(at(NCL) * std::min(chunk, at(NI)));
+    within.resize(at(NCL) * ((std::min(chunk, at(NI)) + 7) / 8));
     d2.resize(std::min(chunk, at(NI)));
     width = 2 * r.MAXK + 16;
     cd.resize(at(NCL) * at(width));
@@ -773,11 +791,13 @@ void rebuild_kernels(Run& r, int t, Rebuild& w, std::vector<double>& nd, std::ve
   // chunk at a time: the chunk is read from memory once.
   for (size_t y0 = 0; y0 < at(NI); y0 += w.chunk) {
     const size_t y1 = std::min(at(NI), y0 + w.chunk), n = y1 - y0;
+    std::fill(w.within.begin(), w.within.end(), std::uint8_t{0});
     library::centre_and_own_distances(table, keys, y0, y1, w.D.data(), w.key_bound.data(),
-                                      r.cc.data(), NCL, r.cls.data(), w.d2.data());
+                                      r.cc.data(), NCL, r.cls.data(), w.d2.data(),
+                                      w.within.data());
     for (size_t y = 0; y < n; ++y) w.s[at(r.cls[y0 + y] - 1)] += r.p[y0 + y] * w.d2[y];
     keep_nearest(w.D.data(), n, y0, NCL, r.empty.data(), w.lens.data(), w.cd.data(),
-                 w.ce.data(), at(w.width), w.key_bound.data());
+                 w.ce.data(), at(w.width), w.key_bound.data(), w.within.data());
   }
   class_variances(r, w.s, t);
   // Each kernel chosen among its class's candidates, in element order, by their distances.
