@@ -541,11 +541,16 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
                               __attribute__((always_inline)) {
           const std::size_t y = b0 - e0 + to;
           const unsigned bits = lanes_at_or_below(s, bound[k]) & ((1u << count) - 1);
-          std::uint8_t& to_bits = within[static_cast<std::size_t>(k) * groups + y / 8];
-          if constexpr (L == 8)
-            to_bits = static_cast<std::uint8_t>(bits);
-          else
-            to_bits = static_cast<std::uint8_t>(to_bits | bits << (y % 8));
+          std::uint8_t* row = within + static_cast<std::size_t>(k) * groups;
+          if (L == 8 && count == 8 && y % 8 == 0) {
+            row[y / 8] = static_cast<std::uint8_t>(bits);  // the byte's eight elements
+          } else {
+            // Elements of a block whose length is not a multiple of 8 may straddle two bytes.
+            const unsigned at_y = bits << (y % 8);
+            row[y / 8] = static_cast<std::uint8_t>(row[y / 8] | (at_y & 0xff));
+            if ((at_y >> 8) != 0)
+              row[y / 8 + 1] = static_cast<std::uint8_t>(row[y / 8 + 1] | (at_y >> 8));
+          }
         };
         // A whole group stored straight into D; the table's last, lane by lane.
         const auto whole = [&](int k, int v, V s) __attribute__((always_inline)) {
@@ -878,7 +883,9 @@ __attribute__((always_inline)) inline void nearest(const ElementTable& t, const 
         pick[v] = V{};
         pe[v] = load<V>(cols.p + e + v * L);
       }
-      const auto take = [&](int k, int v, V s) {
+      // Inlined, as every routine handed vectors is (built apart, it would take them in
+      // registers of another width).
+      const auto take = [&](int k, int v, V s) __attribute__((always_inline)) {
         const auto nearer = s <= low[v];
         low[v] = nearer ? s : low[v];
         pick[v] = nearer ? splat<V>(k + 1) : pick[v];
@@ -1126,11 +1133,13 @@ void centre_and_own_distances(const ElementTable& t, const CentreSet& c, std::si
                               std::uint8_t* within) {
   const std::size_t stride = e1 - e0, step = step_of(t);
   const Distances run = kernels().distances;
-  by_blocks(stride, std::max(step, kElementsPerBlock / step * step),
-            [&](std::size_t a, std::size_t b) {
-              run(t, c, e0 + a, e0 + b, D + a, stride, bound, centre, classes, cls + e0 + a,
-                  d2 + a, within != nullptr ? within + a / 8 : nullptr);
-            });
+  // Each thread's part whole sub-blocks and, with marks, whole bytes of them.
+  std::size_t part = std::max(step, kElementsPerBlock / step * step);
+  if (within != nullptr) part = (part + 8 * step - 1) / (8 * step) * (8 * step);
+  by_blocks(stride, part, [&](std::size_t a, std::size_t b) {
+    run(t, c, e0 + a, e0 + b, D + a, stride, bound, centre, classes, cls + e0 + a, d2 + a,
+        within != nullptr ? within + a / 8 : nullptr);
+  });
 }
 
 void own_centre_distances(const ElementTable& t, const double* centre, int classes,

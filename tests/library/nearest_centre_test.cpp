@@ -344,6 +344,47 @@ TEST(NearestCentre, BoundsCutNothingWhereTermsOrFactorsGoBelowZero) {
   }
 }
 
+// The marks of the distances at or below their bounds with a table held by blocks of a length
+// that is not a multiple of 8 (the layout takes any length): each sub-block's marks then start
+// within a byte, and so do those of the later parts the pass is cut into (4092 elements each
+// for blocks of 12), on one thread or several.
+TEST(NearestCentre, MarksWithinBoundsForBlocksOfAnyLength) {
+  for (size_t n : {100, 5000}) {
+    Fixture f(n, 3, 3, true, false);
+    std::vector<double> want(n * 3), bound(3);
+    for (int c = 0; c < 3; ++c) {
+      for (size_t e = 0; e < n; ++e) want[static_cast<size_t>(c) * n + e] = plain(f.t, f.c, e, c);
+      std::vector<double> d(want.begin() + static_cast<long>(c * n), want.begin() + static_cast<long>((c + 1) * n));
+      std::nth_element(d.begin(), d.begin() + static_cast<long>(n / 2), d.end());
+      bound[static_cast<size_t>(c)] = d[n / 2];
+    }
+    const size_t block = 12;
+    std::vector<double> x = f.x;
+    library::to_blocks(x.data(), n, 3, block);
+    library::ElementTable t = f.t;
+    t.x = x.data();
+    t.block = block;
+    std::vector<int> cls(n, 1);
+    for (int lanes : {8, 4, 2}) {
+      Lanes width(lanes);
+      if (!width.ok) continue;
+      for (int threads : {1, 2}) {
+        ThreadCount tc(threads);
+        const size_t groups = (n + 7) / 8;
+        std::vector<std::uint8_t> within(3 * groups, 0);
+        std::vector<double> D(n * 3), d2(n);
+        library::centre_and_own_distances(t, f.c, 0, n, D.data(), bound.data(), f.centre.data(), 3,
+                                          cls.data(), d2.data(), within.data());
+        size_t wrong = 0;
+        for (size_t c = 0; c < 3; ++c)
+          for (size_t y = 0; y < n; ++y)
+            if (((within[c * groups + y / 8] >> (y % 8)) & 1) != (want[c * n + y] <= bound[c])) ++wrong;
+        EXPECT_EQ(wrong, 0u) << n << " elements, " << lanes << " lanes, " << threads << " threads";
+      }
+    }
+  }
+}
+
 // No distance at or below infinity: no centre (0); infinite distances are taken.
 TEST(NearestCentre, NoCentreWhenNoDistanceIsANumber) {
   Fixture f(40, 3, 3, true, false);
