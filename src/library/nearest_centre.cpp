@@ -105,50 +105,38 @@ __attribute__((always_inline)) inline double lane_total(V m) {
   return m[0] + m[1];
 }
 
-// Whether every lane of the EV vectors s is above B (a comparison false for a NaN in s or B):
-// the lanes compared at once, their results gathered into bits. (The builtins expand in the
+// The lanes of s in which s `cmp` B holds (_CMP_GT_OQ: above, _CMP_LE_OQ: at or below; either
+// false for a NaN in s or B), as bits: the lanes compared at once. (The builtins expand in the
 // kernels built for each instruction set; Clang, the fuzzing build, looks lane by lane.)
-template <class V, int EV>
-[[gnu::always_inline]] inline bool all_above(const V* s, double B) {
-  constexpr int L = lanes_of<V>;
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-  const V b = V{} + B;
-  unsigned above = (1u << L) - 1;
-  for (int v = 0; v < EV; ++v) {
-    if constexpr (L == 8)
-      above &= __builtin_ia32_cmppd512_mask(s[v], b, _CMP_GT_OQ, static_cast<unsigned char>(-1), 4);
-    else if constexpr (L == 4)
-      above &= static_cast<unsigned>(__builtin_ia32_movmskpd256(__builtin_ia32_cmppd256(s[v], b, _CMP_GT_OQ)));
-    else
-      above &= static_cast<unsigned>(__builtin_ia32_movmskpd(__builtin_ia32_cmpgtpd(s[v], b)));
-  }
-  return above == (1u << L) - 1;
-#else
-  for (int v = 0; v < EV; ++v)
-    for (int l = 0; l < L; ++l)
-      if (!(s[v][l] > B)) return false;
-  return true;
-#endif
-}
-
-// The lanes of s at or below B (a comparison false for a NaN in s or B), as bits.
-template <class V>
-[[gnu::always_inline]] inline unsigned lanes_at_or_below(V s, double B) {
+template <int cmp, class V>
+[[gnu::always_inline]] inline unsigned lanes_where(V s, double B) {
+  static_assert(cmp == _CMP_GT_OQ || cmp == _CMP_LE_OQ);
   constexpr int L = lanes_of<V>;
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
   const V b = V{} + B;
   if constexpr (L == 8)
-    return __builtin_ia32_cmppd512_mask(s, b, _CMP_LE_OQ, static_cast<unsigned char>(-1), 4);
+    return __builtin_ia32_cmppd512_mask(s, b, cmp, static_cast<unsigned char>(-1), 4);
   else if constexpr (L == 4)
-    return static_cast<unsigned>(__builtin_ia32_movmskpd256(__builtin_ia32_cmppd256(s, b, _CMP_LE_OQ)));
+    return static_cast<unsigned>(__builtin_ia32_movmskpd256(__builtin_ia32_cmppd256(s, b, cmp)));
+  else if constexpr (cmp == _CMP_GT_OQ)
+    return static_cast<unsigned>(__builtin_ia32_movmskpd(__builtin_ia32_cmpgtpd(s, b)));
   else
     return static_cast<unsigned>(__builtin_ia32_movmskpd(__builtin_ia32_cmplepd(s, b)));
 #else
   unsigned bits = 0;
   for (int l = 0; l < L; ++l)
-    if (s[l] <= B) bits |= 1u << l;
+    if (cmp == _CMP_GT_OQ ? s[l] > B : s[l] <= B) bits |= 1u << l;
   return bits;
 #endif
+}
+
+// Whether every lane of the EV vectors s is above B.
+template <class V, int EV>
+[[gnu::always_inline]] inline bool all_above(const V* s, double B) {
+  constexpr unsigned every = (1u << lanes_of<V>) - 1;
+  unsigned above = every;
+  for (int v = 0; v < EV; ++v) above &= lanes_where<_CMP_GT_OQ>(s[v], B);
+  return above == every;
 }
 
 // Adds the terms of the columns [j0, j1) of EV vectors of elements (column j at x + j *
@@ -540,7 +528,7 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
         const auto mark = [&](int k, std::size_t to, V s, std::size_t count)
                               __attribute__((always_inline)) {
           const std::size_t y = b0 - e0 + to;
-          const unsigned bits = lanes_at_or_below(s, bound[k]) & ((1u << count) - 1);
+          const unsigned bits = lanes_where<_CMP_LE_OQ>(s, bound[k]) & ((1u << count) - 1);
           std::uint8_t* row = within + static_cast<std::size_t>(k) * groups;
           if (L == 8 && count == 8 && y % 8 == 0) {
             row[y / 8] = static_cast<std::uint8_t>(bits);  // the byte's eight elements
