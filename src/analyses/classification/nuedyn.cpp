@@ -1,7 +1,9 @@
 #include "analyses/classification/nuedyn.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -624,8 +626,16 @@ void keep_nearest(const double* D, size_t n, size_t y0, int NCL, const int* skip
         B = std::min(B, insert_nearer(dk, ek, NS, Dk[y], static_cast<int>(y0 + y) + 1));
     };
     if (within != nullptr) {
+      // Eight bytes at a time (byte g + i holds the word's bits 8 i to 8 i + 7): few are marked.
+      static_assert(std::endian::native == std::endian::little);
       const std::uint8_t* marked = within + at(k) * groups;
-      for (size_t g = 0; g < groups; ++g)
+      size_t g = 0;
+      for (; g + 8 <= groups; g += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, marked + g, sizeof word);
+        for (; word != 0; word &= word - 1) take(8 * g + static_cast<size_t>(__builtin_ctzll(word)));
+      }
+      for (; g < groups; ++g)
         for (unsigned bits = marked[g]; bits != 0; bits &= bits - 1)
           take(8 * g + static_cast<size_t>(__builtin_ctz(bits)));
     } else {
