@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -128,6 +129,21 @@ template <int cmp, class V>
     if (cmp == _CMP_GT_OQ ? s[l] > B : s[l] <= B) bits |= 1u << l;
   return bits;
 #endif
+}
+
+// Marks `count` elements from element y on in a row of marks (bit y % 8 of byte y / 8 for
+// element y): bit i of `bits` for element y + i. A whole byte is written; a part of one (lanes
+// of fewer than 8, or elements of a block whose length is not a multiple of 8, which may
+// straddle two bytes) is added to the bits there.
+inline void put_marks(std::uint8_t* row, std::size_t y, unsigned bits, std::size_t count) {
+  bits &= (1u << count) - 1;
+  if (count == 8 && y % 8 == 0) {
+    row[y / 8] = static_cast<std::uint8_t>(bits);
+    return;
+  }
+  const unsigned at_y = bits << (y % 8);
+  row[y / 8] = static_cast<std::uint8_t>(row[y / 8] | (at_y & 0xff));
+  if ((at_y >> 8) != 0) row[y / 8 + 1] = static_cast<std::uint8_t>(row[y / 8 + 1] | (at_y >> 8));
 }
 
 // Whether every lane of the EV vectors s is above B.
@@ -263,6 +279,39 @@ template <class V, int EV, int KB, bool unit>
     const double M = c.scale[ks[b]];
     for (int v = 0; v < EV; ++v) s[b][v] = a[b][v] * pe[v] * M;
   }
+}
+
+// The distances of Q groups of eight elements, each at its own place g[q] of a sub-block's
+// columns (x, each `stride` apart, weights p), to centre k, into s[q]: as side_by_side makes
+// them, the groups' sums under way together.
+template <class V, int Q, bool unit>
+[[gnu::always_inline]] inline void near_groups(const ElementTable& t, const CentreSet& c,
+                                               const double* offsets, int k, const double* x,
+                                               std::size_t stride, const double* p,
+                                               const std::size_t* g,
+                                               V (&s)[Q][8 / lanes_of<V>]) {
+  constexpr int L = lanes_of<V>, EV = 8 / L;
+  const double* ck = c.centre + static_cast<std::size_t>(k) * t.NJ;
+  const V V0 = load<V>(offsets + static_cast<std::size_t>(k) * L);
+  V a[Q][EV];
+  for (int q = 0; q < Q; ++q)
+    for (int v = 0; v < EV; ++v) a[q][v] = V0;
+  const double* xj = x;
+  for (std::size_t j = 0; j < t.NJ; ++j, xj += stride) {
+    const double cj = ck[j], wj = t.metric[j];
+    for (int q = 0; q < Q; ++q)
+      for (int v = 0; v < EV; ++v) {
+        const V d = load<V>(xj + g[q] + static_cast<std::size_t>(v * L)) - cj;
+        if constexpr (unit)
+          a[q][v] = fmadd(d, d, a[q][v]);
+        else
+          a[q][v] = fmadd(wj * d, d, a[q][v]);
+      }
+  }
+  const double M = c.scale[k];
+  for (int q = 0; q < Q; ++q)
+    for (int v = 0; v < EV; ++v)
+      s[q][v] = a[q][v] * load<V>(p + g[q] + static_cast<std::size_t>(v * L)) * M;
 }
 
 // The distances of EV vectors of elements to the m centres ks[0, m), KB at a time (fewer at
@@ -484,12 +533,23 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
                                                          std::size_t stride, const double* bound,
                                                          const double* own_centre, int classes,
                                                          const int* cls, double* d2,
-                                                         std::uint8_t* within) {
+                                                         std::uint8_t* within,
+                                                         const NearOnly* near,
+                                                         const NearMarks* marks) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, out, by_column;
-  thread_local std::vector<int> ks;
-  const int taken = centres_taken(c, ks);
+  thread_local std::vector<int> ks, kn;
+  int taken = centres_taken(c, ks);
+  // The centres wanted near them only, apart.
+  kn.clear();
+  if (near != nullptr) {
+    for (int k : ks)
+      if (near->only[k] != 0) kn.push_back(k);
+    ks.erase(std::remove_if(ks.begin(), ks.end(), [&](int k) { return near->only[k] != 0; }),
+             ks.end());
+    taken = static_cast<int>(ks.size());
+  }
   thread_local std::vector<double> offsets;
   offsets_in_lanes(c, L, offsets);
   const bool unit = unit_metric(t);
@@ -503,9 +563,9 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
     const std::size_t n = std::min(step, e1 - b0), padded = (n + W - 1) / W * W;
     const Columns cols = columns(t, b0, n, padded, xt, p);
     // The next sub-block fetched a little at each vector group.
-    Fetch fetch = next_rows(t, b0, n, padded / W * (own ? 2 : 1));
+    Fetch fetch = next_rows(t, b0, n, padded / W * ((taken > 0 ? 1 : 0) + (own ? 1 : 0)));
     double* Db = D + (b0 - e0);
-    for (std::size_t e = 0; e < padded; e += W) {
+    for (std::size_t e = 0; e < padded && taken > 0; e += W) {
       V pe[EV];
       for (int v = 0; v < EV; ++v) pe[v] = load<V>(cols.p + e + v * L);
       // With bounds, whether every weight of the group is at or above 0 (not a NaN).
@@ -527,24 +587,18 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
         // marked in `within`.
         const auto mark = [&](int k, std::size_t to, V s, std::size_t count)
                               __attribute__((always_inline)) {
-          const std::size_t y = b0 - e0 + to;
-          const unsigned bits = lanes_where<_CMP_LE_OQ>(s, bound[k]) & ((1u << count) - 1);
-          std::uint8_t* row = within + static_cast<std::size_t>(k) * groups;
-          if (L == 8 && count == 8 && y % 8 == 0) {
-            row[y / 8] = static_cast<std::uint8_t>(bits);  // the byte's eight elements
-          } else {
-            // Elements of a block whose length is not a multiple of 8 may straddle two bytes.
-            const unsigned at_y = bits << (y % 8);
-            row[y / 8] = static_cast<std::uint8_t>(row[y / 8] | (at_y & 0xff));
-            if ((at_y >> 8) != 0)
-              row[y / 8 + 1] = static_cast<std::uint8_t>(row[y / 8 + 1] | (at_y >> 8));
-          }
+          if (within != nullptr)
+            put_marks(within + static_cast<std::size_t>(k) * groups, b0 - e0 + to,
+                      lanes_where<_CMP_LE_OQ>(s, bound[k]), count);
+          if (marks != nullptr && !std::isnan(marks->bound[k]))
+            put_marks(marks->bits + static_cast<std::size_t>(k) * marks->row, b0 - e0 + to,
+                      lanes_where<_CMP_LE_OQ>(s, marks->bound[k]), count);
         };
         // A whole group stored straight into D; the table's last, lane by lane.
         const auto whole = [&](int k, int v, V s) __attribute__((always_inline)) {
           store<V>(Da + static_cast<std::size_t>(k) * stride + static_cast<std::size_t>(v) * L,
                    s);
-          if (within != nullptr) mark(k, at + static_cast<std::size_t>(v) * L, s, L);
+          mark(k, at + static_cast<std::size_t>(v) * L, s, L);
         };
         const auto last = [&](int k, int v, V s) __attribute__((always_inline)) {
           const std::size_t to = at + static_cast<std::size_t>(v) * L;
@@ -552,7 +606,7 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
           double q[L];
           store<V>(q, s);
           std::copy_n(q, std::min(n - to, L), Db + static_cast<std::size_t>(k) * stride + to);
-          if (within != nullptr) mark(k, to, s, std::min(n - to, L));
+          mark(k, to, s, std::min(n - to, L));
         };
         if constexpr (cut) {
           if (at + part * L <= n)
@@ -571,6 +625,60 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
         }
       }
     }
+    // The centres wanted near them only: the groups of eight elements marked near one, a few
+    // at a time.
+    for (const int k : kn) {
+      constexpr int EV8 = 8 / static_cast<int>(L), Q = 4;
+      const std::uint8_t* marked = near->bits + static_cast<std::size_t>(k) * near->row;
+      double* Dk = Db + static_cast<std::size_t>(k) * stride;
+      std::size_t g[Q];
+      int m = 0;
+      const auto flush = [&]() __attribute__((always_inline)) {
+        for (int q = m; q < Q; ++q) g[q] = g[m - 1];  // made again, put once
+        V s[Q][EV8];
+        if (unit)
+          near_groups<V, Q, true>(t, c, offsets.data(), k, cols.x, cols.stride, cols.p, g, s);
+        else
+          near_groups<V, Q, false>(t, c, offsets.data(), k, cols.x, cols.stride, cols.p, g, s);
+        for (int q = 0; q < m; ++q)
+          for (int v = 0; v < EV8; ++v) {
+            const std::size_t to = g[q] + static_cast<std::size_t>(v) * L;
+            if (to >= n) break;
+            const std::size_t count = std::min(n - to, L);
+            if (count == L) {
+              store<V>(Dk + to, s[q][v]);
+            } else {
+              double r[L];
+              store<V>(r, s[q][v]);
+              std::copy_n(r, count, Dk + to);
+            }
+            if (within != nullptr)
+              put_marks(within + static_cast<std::size_t>(k) * groups, b0 - e0 + to,
+                        lanes_where<_CMP_LE_OQ>(s[q][v], bound[k]), count);
+          }
+        m = 0;
+      };
+      // The sub-block's eight elements from `at` are those of one byte of marks, or of two
+      // where blocks of a length that is not a multiple of 8 shift the sub-blocks.
+      const std::size_t y0 = b0 - e0;
+      const bool aligned = y0 % 8 == 0;
+      for (std::size_t at = 0; at < n; at += 8) {
+        const std::size_t y = y0 + at;
+        if (aligned && at % 64 == 0 && at + 64 <= n) {
+          std::uint64_t word;  // eight bytes at a time where none is marked
+          std::memcpy(&word, marked + y / 8, sizeof word);
+          if (word == 0) {
+            at += 56;
+            continue;
+          }
+        }
+        const std::size_t last = std::min(y + 7, y0 + n - 1) / 8;
+        if (marked[y / 8] == 0 && (last == y / 8 || marked[last] == 0)) continue;
+        g[m++] = at;
+        if (m == Q) flush();
+      }
+      if (m > 0) flush();
+    }
     // The distances to the own centres after, the sub-block in the first cache by then.
     if (own) {
       out.resize(padded);
@@ -588,17 +696,20 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
                                                      const double* own_centre = nullptr,
                                                      int classes = 0, const int* cls = nullptr,
                                                      double* d2 = nullptr,
-                                                     std::uint8_t* within = nullptr) {
+                                                     std::uint8_t* within = nullptr,
+                                                     const NearOnly* near = nullptr,
+                                                     const NearMarks* marks = nullptr) {
   // The sums are looked at a few times on the way, from half the columns on. Looking costs
   // about what the columns it saves do below kBoundedColumns (and more when the table is in
   // cache): there every distance is made whole, which changes no choice, since a distance
-  // above its bound is never taken.
-  if (bound != nullptr && t.NJ >= kBoundedColumns && metric_at_or_above_0(t))
+  // above its bound is never taken. Marks are made of whole distances (one cut short at its
+  // bound may be within the marks').
+  if (bound != nullptr && marks == nullptr && t.NJ >= kBoundedColumns && metric_at_or_above_0(t))
     distance_pass<V, EV, true>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2,
-                               within);
+                               within, near, marks);
   else
     distance_pass<V, EV, false>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2,
-                                within);
+                                within, near, marks);
 }
 
 // Adds the n elements of a sub-block (value j of element e at x[j * stride + e * by_e],
@@ -976,20 +1087,25 @@ std::size_t within_default(const double* d, std::size_t y, std::size_t n, double
 __attribute__((target("avx512f"))) void distances_avx512(
     const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1, double* D,
     std::size_t stride, const double* bound, const double* own_centre, int classes,
-    const int* cls, double* d2, std::uint8_t* within) {
-  distances<V8, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within);
+    const int* cls, double* d2, std::uint8_t* within, const NearOnly* near,
+    const NearMarks* marks) {
+  distances<V8, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within, near,
+                   marks);
 }
 __attribute__((target("avx2,fma"))) void distances_avx2(
     const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1, double* D,
     std::size_t stride, const double* bound, const double* own_centre, int classes,
-    const int* cls, double* d2, std::uint8_t* within) {
-  distances<V4, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within);
+    const int* cls, double* d2, std::uint8_t* within, const NearOnly* near,
+    const NearMarks* marks) {
+  distances<V4, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within, near,
+                   marks);
 }
 void distances_default(const ElementTable& t, const CentreSet& c, std::size_t e0,
                        std::size_t e1, double* D, std::size_t stride, const double* bound,
                        const double* own_centre, int classes, const int* cls, double* d2,
-                       std::uint8_t* within) {
-  distances<V2, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within);
+                       std::uint8_t* within, const NearOnly* near, const NearMarks* marks) {
+  distances<V2, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within, near,
+                   marks);
 }
 
 __attribute__((target("avx512f"))) void nearest_avx512(const ElementTable& t, const CentreSet& c,
@@ -1009,7 +1125,7 @@ void nearest_default(const ElementTable& t, const CentreSet& c, std::size_t e0, 
 
 using Distances = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t,
                            double*, std::size_t, const double*, const double*, int, const int*,
-                           double*, std::uint8_t*);
+                           double*, std::uint8_t*, const NearOnly*, const NearMarks*);
 using Nearest = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t, int*,
                          const ClassSums*);
 using Within = std::size_t (*)(const double*, std::size_t, std::size_t, double);
@@ -1111,22 +1227,29 @@ void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
   by_blocks(stride, std::max(step, kElementsPerBlock / step * step),
             [&](std::size_t a, std::size_t b) {
               run(t, c, e0 + a, e0 + b, D + a, stride, bound, nullptr, 0, nullptr, nullptr,
-                  nullptr);
+                  nullptr, nullptr, nullptr);
             });
 }
 
 void centre_and_own_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
                               std::size_t e1, double* D, const double* bound,
                               const double* centre, int classes, const int* cls, double* d2,
-                              std::uint8_t* within) {
+                              std::uint8_t* within, const NearOnly* near,
+                              const NearMarks* marks) {
   const std::size_t stride = e1 - e0, step = step_of(t);
   const Distances run = kernels().distances;
   // Each thread's part whole sub-blocks and, with marks, whole bytes of them.
   std::size_t part = std::max(step, kElementsPerBlock / step * step);
-  if (within != nullptr) part = (part + 8 * step - 1) / (8 * step) * (8 * step);
+  if (within != nullptr || near != nullptr || marks != nullptr)
+    part = (part + 8 * step - 1) / (8 * step) * (8 * step);
   by_blocks(stride, part, [&](std::size_t a, std::size_t b) {
+    NearOnly from_a;
+    if (near != nullptr) from_a = {near->bits + a / 8, near->row, near->only};
+    NearMarks marks_a;
+    if (marks != nullptr) marks_a = {marks->bound, marks->bits + a / 8, marks->row};
     run(t, c, e0 + a, e0 + b, D + a, stride, bound, centre, classes, cls + e0 + a, d2 + a,
-        within != nullptr ? within + a / 8 : nullptr);
+        within != nullptr ? within + a / 8 : nullptr, near != nullptr ? &from_a : nullptr,
+        marks != nullptr ? &marks_a : nullptr);
   });
 }
 

@@ -73,6 +73,28 @@ struct ClassSums {
   int count = 0;
 };
 
+// Marks of the elements near each centre, a bit an element, made by a pass of
+// centre_and_own_distances over the elements [e0, e1): for each centre k whose distances the
+// pass makes in full and whose bound[k] is a number, bit i % 8 of bits[k * row + i / 8] is set
+// where the distance of element e0 + i is at or below bound[k]. Those bits are zeros on entry.
+struct NearMarks {
+  const double* bound = nullptr;
+  std::uint8_t* bits = nullptr;
+  std::size_t row = 0;
+};
+
+// Centres whose distances are wanted near marks only: for a centre k with only[k] set, a pass
+// over the elements [e0, e1) makes (and marks in `within`) the distances of every group of
+// eight elements (e - e0 from 8 g to 8 g + 7) whose byte bits[k * row + g] is not zero, and of
+// no element more than seven places from one of those (on tables by blocks whose length is
+// not a multiple of 8, the passes' groups straddle the bytes); the others are neither made
+// nor marked.
+struct NearOnly {
+  const std::uint8_t* bits = nullptr;
+  std::size_t row = 0;
+  const int* only = nullptr;
+};
+
 // The distances of centre_distances and, in the same pass over the elements [e0, e1), the
 // square distances of own_centre_distances to the centres of their classes (centre by class,
 // cls[e] from 1 to `classes`), without the weighted sums, into d2[e - e0]. With bounds and
@@ -82,7 +104,8 @@ struct ClassSums {
 void centre_and_own_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
                               std::size_t e1, double* D, const double* bound,
                               const double* centre, int classes, const int* cls, double* d2,
-                              std::uint8_t* within = nullptr);
+                              std::uint8_t* within = nullptr, const NearOnly* near = nullptr,
+                              const NearMarks* marks = nullptr);
 
 // The nearest centre of every element, numbered from 1: of the centres not skipped, the last
 // whose distance is at or below those before it; 0 when no distance is a number at or below

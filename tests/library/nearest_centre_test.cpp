@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "runtime/threads.h"
@@ -380,6 +381,96 @@ TEST(NearestCentre, MarksWithinBoundsForBlocksOfAnyLength) {
           for (size_t y = 0; y < n; ++y)
             if (((within[c * groups + y / 8] >> (y % 8)) & 1) != (want[c * n + y] <= bound[c])) ++wrong;
         EXPECT_EQ(wrong, 0u) << n << " elements, " << lanes << " lanes, " << threads << " threads";
+      }
+    }
+  }
+}
+
+// Marks of the elements near each centre made by a pass, then a pass that makes some centres'
+// distances only for the groups of eight those marks name: the marked and the wanted bits
+// against the plain distances, the distances made against the plain ones, on tables by rows
+// and by blocks (of a length that is not a multiple of 8 too), with narrower lanes and several
+// threads. Centre 1 is skipped; centre 3's marks' bound is not a number (no marks: near them
+// only, none of its distances is made).
+TEST(NearestCentre, MarksNearCentresAndDistancesNearThemOnly) {
+  for (size_t n : {100, 5000}) {
+    Fixture f(n, 3, 4, false, true);
+    std::vector<double> want(n * 4), bound(4), mark(4);
+    for (int c = 0; c < 4; ++c) {
+      for (size_t e = 0; e < n; ++e) want[static_cast<size_t>(c) * n + e] = plain(f.t, f.c, e, c);
+      std::vector<double> d(want.begin() + static_cast<long>(c * n), want.begin() + static_cast<long>((c + 1) * n));
+      std::sort(d.begin(), d.end());
+      bound[static_cast<size_t>(c)] = d[n / 10];
+      mark[static_cast<size_t>(c)] = d[n / 4];
+    }
+    mark[3] = std::numeric_limits<double>::quiet_NaN();
+    std::vector<int> cls(n);
+    for (size_t e = 0; e < n; ++e) cls[e] = 1 + static_cast<int>(e % 4);
+    std::vector<double> own_want(n);
+    library::own_centre_distances(f.t, f.centre.data(), 4, cls.data(), own_want.data());
+    for (size_t block : {size_t{0}, size_t{12}, library::table_block(3)}) {
+      std::vector<double> x = f.x;
+      if (block != 0) library::to_blocks(x.data(), n, 3, block);
+      library::ElementTable t = f.t;
+      t.x = x.data();
+      t.block = block;
+      for (int lanes : {8, 4, 2}) {
+        Lanes width(lanes);
+        if (!width.ok) continue;
+        for (int threads : {1, 2}) {
+          ThreadCount tc(threads);
+          const std::string where = std::to_string(n) + " elements, block " + std::to_string(block) +
+                                    ", " + std::to_string(lanes) + " lanes, " +
+                                    std::to_string(threads) + " threads";
+          const size_t groups = (n + 7) / 8;
+          std::vector<std::uint8_t> within(4 * groups, 0), bits(4 * groups, 0);
+          std::vector<double> D(n * 4, -1.0), d2(n);
+          library::NearMarks marks;
+          marks.bound = mark.data();
+          marks.bits = bits.data();
+          marks.row = groups;
+          library::centre_and_own_distances(t, f.c, 0, n, D.data(), bound.data(), f.centre.data(),
+                                            4, cls.data(), d2.data(), within.data(), nullptr,
+                                            &marks);
+          size_t wrong = 0;
+          for (size_t c = 0; c < 4; ++c)
+            for (size_t y = 0; y < n; ++y) {
+              const bool near = c != 1 && want[c * n + y] <= mark[c];
+              if (((bits[c * groups + y / 8] >> (y % 8)) & 1) != near) ++wrong;
+              if (c != 1 && D[c * n + y] != want[c * n + y]) ++wrong;
+            }
+          EXPECT_EQ(wrong, 0u) << where << ": marks";
+          // Centres 0 and 3 near their marks only.
+          const int only[4] = {1, 0, 0, 1};
+          library::NearOnly near;
+          near.bits = bits.data();
+          near.row = groups;
+          near.only = only;
+          std::fill(within.begin(), within.end(), std::uint8_t{0});
+          std::fill(D.begin(), D.end(), -1.0);
+          library::centre_and_own_distances(t, f.c, 0, n, D.data(), bound.data(), f.centre.data(),
+                                            4, cls.data(), d2.data(), within.data(), &near);
+          // Made where marked; where not, not made, or made (as a neighbour within seven
+          // places of a marked one) right.
+          wrong = 0;
+          for (size_t c = 0; c < 4; ++c) {
+            if (c == 1) continue;
+            const std::uint8_t* row = bits.data() + c * groups;
+            for (size_t y = 0; y < n; ++y) {
+              bool near = false;
+              for (size_t z = y >= 7 ? y - 7 : 0; z <= std::min(n - 1, y + 7); ++z)
+                near = near || row[z / 8] != 0;
+              const bool must = only[c] == 0 || row[y / 8] != 0;
+              const bool made = must || (near && D[c * n + y] != -1.0);
+              const bool in = made && want[c * n + y] <= bound[c];
+              if (((within[c * groups + y / 8] >> (y % 8)) & 1) != in) ++wrong;
+              if (made && D[c * n + y] != want[c * n + y]) ++wrong;
+              if (!must && !near && D[c * n + y] != -1.0) ++wrong;
+            }
+          }
+          EXPECT_EQ(wrong, 0u) << where << ": near the marks only";
+          EXPECT_EQ(std::memcmp(d2.data(), own_want.data(), n * sizeof(double)), 0) << where;
+        }
       }
     }
   }

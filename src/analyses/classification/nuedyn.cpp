@@ -677,6 +677,15 @@ struct Rebuild {
   std::vector<double> D, d2, s, guess, seed, key_bound, bound, cd;
   std::vector<int> ce, redo, lens, start;
   std::vector<std::uint8_t> within;  // the candidates' bits of a chunk, a class after another
+  // Marks of the elements near each class's centre (see plan_marks), near_row bytes a class;
+  // per class, whether marks are held, the centre they were made about and the radius beyond
+  // it that every unmarked element is shown to be; the bounds of the marks the next pass makes
+  // (NaN: none); the classes whose distances that pass makes near their marks only; the share
+  // of the groups of eight elements the last marks named, and the radius they were made for.
+  size_t near_row = 0;
+  std::vector<std::uint8_t> near;
+  std::vector<int> held, only;
+  std::vector<double> held_centre, held_radius, mark_bound, reach, share, share_reach, before;
 
   explicit Rebuild(const Run& r) {
     const int NI = r.NI, NCL = r.NCL;
@@ -703,6 +712,16 @@ struct Rebuild {
       pmax = std::max(pmax, r.p[at(i)]);
     }
     for (double w : r.W) metric_at_or_above_0 = metric_at_or_above_0 && w >= 0.0;
+    near_row = (at(NI) + 7) / 8;
+    held.assign(at(NCL), 0);
+    only.assign(at(NCL), 0);
+    held_centre.assign(at(NCL) * at(r.NJ), 0.0);
+    before.assign(at(NCL) * at(r.NJ), 0.0);
+    held_radius.assign(at(NCL), 0.0);
+    mark_bound.assign(at(NCL), 0.0);
+    reach.assign(at(NCL), 0.0);
+    share.assign(at(NCL), 0.0);
+    share_reach.assign(at(NCL), 0.0);
   }
 };
 
@@ -762,6 +781,151 @@ bool candidates_suffice(const Run& r, int t, const Rebuild& w, int k, double las
   return low >= tiny && low <= std::numeric_limits<double>::max() && low > last;
 }
 
+// Most elements are far from every class's centre but their own's, and the centres move
+// little once the partition settles: a pass over every element need not make every distance.
+// A pass that makes a class's distances in full marks the elements within a bound tau of the
+// class's centre cc0 (a little more than the candidates' reach and the centre's moves), and
+// while the marks show it, the later passes make the class's distances only for the groups of
+// eight elements with a mark: an element left unmarked is shown farther from the class's
+// centre than the candidates' start bound, and would not have become a candidate.
+//
+// The showing, with exact sums (S(x, c) = sum W_j (x_j - c_j)^2: a norm's square with every
+// W_j at or above 0) and every rounding bounded: an unmarked element's key when marked,
+// ((G0 + S~) p) M0 with S~ the sum as made, was above tau, so S(x, cc0) is at least
+//   R^2 = tau / (pmax M0) (1 - g) - G0   (each rounding relative, at most g in all, with g well
+// above (NJ + 3) 2^-53). Now S(x, cc) >= (R - d)^2, d the distance of cc0 to the class's
+// centre cc (triangle inequality), and the key ((G + S~) p) M is at least
+// (G + (R - d)^2) pmin M (1 - g)^2: above the start bound, the class's distances are made near
+// its marks only. Values near the ends of the range, weights at or below 0, a metric with an
+// odd term, a bound not shown: the class's distances are all made, as before. Only the work
+// changes: the candidates, the kernels and the variances are those of the pass over every
+// element.
+namespace {
+constexpr double kNearLow = 0x1p-600, kNearSmall = 0x1p-100, kNearBig = 0x1p100;
+// The marks' bound at most kNearHigh: a distance that overflowed is then above it by more
+// than the weights and scales can bring it back; the radii shown at least kNearRadius, far
+// above what the underflow of a centres' gap can hide.
+constexpr double kNearHigh = 0x1p800, kNearRadius = 0x1p-400;
+// Past this share of the groups of eight elements marked, the whole pass costs less.
+constexpr double kNearShare = 0.25;
+
+double near_margin(const Run& r) { return (r.NJ + 64) * 0x1p-50; }
+
+// S(a, b) of two centres.
+double centre_gap(const Run& r, const double* a, const double* b) {
+  double s = 0.0;
+  for (int j = 0; j < r.NJ; ++j) {
+    const double d = a[j] - b[j];
+    s = std::fma(r.W[at(j)] * d, d, s);
+  }
+  return s;
+}
+
+// Whether the marks can be shown at all: weights and a metric far from the ends of the range
+// (every W_j 0, or a product W d that loses no more than a rounding).
+bool marks_can_show(const Run& r, const Rebuild& w) {
+  if (!(w.pmin >= kNearSmall && w.pmax <= kNearBig)) return false;
+  for (double x : r.W)
+    if (!(x == 0.0 || (x >= 0x1p-300 && x <= 0x1p300))) return false;
+  return true;
+}
+
+// Whether class k's keys (offset G, scale M) and centre c are numbers the showing can take.
+bool class_can_show(const Run& r, double G, double M, const double* c) {
+  if (!(G >= 0.0 && G <= kNearBig) || !(M >= kNearSmall && M <= kNearBig)) return false;
+  for (int j = 0; j < r.NJ; ++j)
+    if (!(std::fabs(c[j]) <= kNearBig)) return false;
+  return true;
+}
+}  // namespace
+
+// The classes of iteration t whose distances the pass makes near their marks only (w.only),
+// and the bounds of the marks it makes of the others (w.mark_bound), their rows cleared;
+// whether there is either.
+bool plan_marks(const Run& r, int t, Rebuild& w) {
+  const int NCL = r.NCL, NJ = r.NJ;
+  const double g = near_margin(r), nan = std::numeric_limits<double>::quiet_NaN();
+  const bool can = t > 0 && marks_can_show(r, w);
+  bool any = false;
+  for (int k = 0; k < NCL; ++k) {
+    const double* cck = r.cc.data() + at(k) * at(NJ);
+    const double G = w.guess[at(k)], M = r.cm[at(k)], B = w.key_bound[at(k)];
+    const double moved = std::sqrt(centre_gap(r, cck, w.before.data() + at(k) * at(NJ)));
+    std::copy_n(cck, NJ, w.before.begin() + static_cast<std::ptrdiff_t>(at(k) * at(NJ)));
+    w.only[at(k)] = 0;
+    w.mark_bound[at(k)] = nan;
+    if (!can || r.empty[at(k)] != 0 || !class_can_show(r, G, M, cck) ||
+        !(B >= kNearLow && B <= kNearBig)) {
+      w.held[at(k)] = 0;
+      continue;
+    }
+    if (w.held[at(k)] != 0) {
+      const double d =
+          std::sqrt(centre_gap(r, w.held_centre.data() + at(k) * at(NJ), cck)) * (1.0 + 4.0 * g);
+      const double R = w.held_radius[at(k)];
+      if (R > d) {
+        const double gap = (R - d) * (1.0 - 4.0 * g);
+        const double low = (G + gap * gap * (1.0 - 4.0 * g)) * (1.0 - 4.0 * g) * w.pmin * M *
+                           (1.0 - 4.0 * g);
+        if (low >= kNearLow && low <= std::numeric_limits<double>::max() && low > B) {
+          w.only[at(k)] = 1;
+          any = true;
+          continue;
+        }
+      }
+      w.held[at(k)] = 0;
+    }
+    // Marks made in this pass: the candidates' reach now (the largest S of a key at or below
+    // the bound, at the lightest weight), with room for a few moves of the centre.
+    const double now = std::sqrt(std::max(B / (w.pmin * M) - G, 0.0));
+    const double R = now + moved;
+    // The share of the groups marked grows about as the reach to the power NJ.
+    if (w.share_reach[at(k)] > 0.0 &&
+        w.share[at(k)] * std::pow(R / w.share_reach[at(k)], NJ) > kNearShare)
+      continue;
+    const double tau = (G + R * R) * w.pmax * M;
+    if (!(tau >= kNearLow && tau <= kNearHigh)) continue;
+    if (w.near.size() != at(NCL) * w.near_row) w.near.assign(at(NCL) * w.near_row, 0);
+    std::fill_n(w.near.begin() + static_cast<std::ptrdiff_t>(at(k) * w.near_row), w.near_row,
+                std::uint8_t{0});
+    w.mark_bound[at(k)] = tau;
+    w.reach[at(k)] = R;
+    any = true;
+  }
+  return any;
+}
+
+// After the pass: the marks it made held where they name few enough groups of eight, with the
+// radius they show.
+void hold_marks(const Run& r, Rebuild& w) {
+  const double g = near_margin(r);
+  for (int k = 0; k < r.NCL; ++k) {
+    const double tau = w.mark_bound[at(k)];
+    if (std::isnan(tau)) continue;
+    const std::uint8_t* bits = w.near.data() + at(k) * w.near_row;
+    size_t marked = 0, q = 0;
+    for (; q + 8 <= w.near_row; q += 8) {
+      std::uint64_t b;
+      std::memcpy(&b, bits + q, sizeof b);
+      b |= b >> 4;
+      b |= b >> 2;
+      b |= b >> 1;
+      marked += static_cast<size_t>(__builtin_popcountll(b & 0x0101010101010101ull));
+    }
+    for (; q < w.near_row; ++q) marked += bits[q] != 0 ? 1 : 0;
+    w.share[at(k)] = static_cast<double>(marked) / static_cast<double>(std::max<size_t>(w.near_row, 1));
+    w.share_reach[at(k)] = w.reach[at(k)];
+    const double G = w.guess[at(k)], M = r.cm[at(k)];
+    const double S = (tau / (w.pmax * M) * (1.0 - 4.0 * g) - G) * (1.0 - 4.0 * g);
+    const double R = std::sqrt(S) * (1.0 - 4.0 * g);
+    if (w.share[at(k)] > kNearShare || !(R >= kNearRadius)) continue;
+    w.held[at(k)] = 1;
+    w.held_radius[at(k)] = R;
+    std::copy_n(r.cc.begin() + static_cast<std::ptrdiff_t>(at(k) * at(r.NJ)), r.NJ,
+                w.held_centre.begin() + static_cast<std::ptrdiff_t>(at(k) * at(r.NJ)));
+  }
+}
+
 // The rebuilding of the kernels at iteration t, with U(k, t) made on the way: the NS nearest
 // elements of each class not empty into nd and ne (MAXK a class), the bound with which each
 // list starts into w.bound; w.start is each kernel's first place.
@@ -797,18 +961,29 @@ void rebuild_kernels(Run& r, int t, Rebuild& w, std::vector<double>& nd, std::ve
     }
     w.seed[at(k)] = w.key_bound[at(k)] = seed;
   }
+  const bool marks = plan_marks(r, t, w);
   // The members' distances to their centres, added in element order, and the candidates, a
   // chunk at a time: the chunk is read from memory once.
   for (size_t y0 = 0; y0 < at(NI); y0 += w.chunk) {
     const size_t y1 = std::min(at(NI), y0 + w.chunk), n = y1 - y0;
     std::fill(w.within.begin(), w.within.end(), std::uint8_t{0});
+    library::NearOnly near;
+    library::NearMarks making;
+    if (marks) {
+      near.bits = making.bits = w.near.data() + y0 / 8;
+      near.row = making.row = w.near_row;
+      near.only = w.only.data();
+      making.bound = w.mark_bound.data();
+    }
     library::centre_and_own_distances(table, keys, y0, y1, w.D.data(), w.key_bound.data(),
                                       r.cc.data(), NCL, r.cls.data(), w.d2.data(),
-                                      w.within.data());
+                                      w.within.data(), marks ? &near : nullptr,
+                                      marks ? &making : nullptr);
     for (size_t y = 0; y < n; ++y) w.s[at(r.cls[y0 + y] - 1)] += r.p[y0 + y] * w.d2[y];
     keep_nearest(w.D.data(), n, y0, NCL, r.empty.data(), w.lens.data(), w.cd.data(),
                  w.ce.data(), at(w.width), w.key_bound.data(), w.within.data());
   }
+  if (marks) hold_marks(r, w);
   class_variances(r, w.s, t);
   // Each kernel chosen among its class's candidates, in element order, by their distances.
   bool again = false;
