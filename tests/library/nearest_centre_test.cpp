@@ -393,15 +393,22 @@ TEST(NearestCentre, MarksWithinBoundsForBlocksOfAnyLength) {
 // threads. Centre 1 is skipped; centre 3's marks' bound is not a number (no marks: near them
 // only, none of its distances is made).
 TEST(NearestCentre, MarksNearCentresAndDistancesNearThemOnly) {
+  for (const bool runs : {false, true})
   for (size_t n : {100, 5000}) {
     Fixture f(n, 3, 4, false, true);
+    // With runs, the elements near the centres are a few runs of the table, the others far:
+    // the marks are long stretches of zeros, as the passes meet them once classes settle.
+    if (runs)
+      for (size_t e = 0; e < n; ++e)
+        if (!(e % 1024 >= 200 && e % 1024 < 330))
+          for (size_t j = 0; j < 3; ++j) f.x[e * 3 + j] += 1000.0;
     std::vector<double> want(n * 4), bound(4), mark(4);
     for (int c = 0; c < 4; ++c) {
       for (size_t e = 0; e < n; ++e) want[static_cast<size_t>(c) * n + e] = plain(f.t, f.c, e, c);
       std::vector<double> d(want.begin() + static_cast<long>(c * n), want.begin() + static_cast<long>((c + 1) * n));
       std::sort(d.begin(), d.end());
       bound[static_cast<size_t>(c)] = d[n / 10];
-      mark[static_cast<size_t>(c)] = d[n / 4];
+      mark[static_cast<size_t>(c)] = d[runs ? n / 50 : n / 4];
     }
     mark[3] = std::numeric_limits<double>::quiet_NaN();
     std::vector<int> cls(n);
@@ -419,7 +426,7 @@ TEST(NearestCentre, MarksNearCentresAndDistancesNearThemOnly) {
         if (!width.ok) continue;
         for (int threads : {1, 2}) {
           ThreadCount tc(threads);
-          const std::string where = std::to_string(n) + " elements, block " + std::to_string(block) +
+          const std::string where = std::string(runs ? "runs, " : "") + std::to_string(n) + " elements, block " + std::to_string(block) +
                                     ", " + std::to_string(lanes) + " lanes, " +
                                     std::to_string(threads) + " threads";
           const size_t groups = (n + 7) / 8;
