@@ -135,7 +135,8 @@ template <int cmp, class V>
 // element y): bit i of `bits` for element y + i. A whole byte is written; a part of one (lanes
 // of fewer than 8, or elements of a block whose length is not a multiple of 8, which may
 // straddle two bytes) is added to the bits there.
-inline void put_marks(std::uint8_t* row, std::size_t y, unsigned bits, std::size_t count) {
+[[gnu::always_inline]] inline void put_marks(std::uint8_t* row, std::size_t y, unsigned bits,
+                                            std::size_t count) {
   bits &= (1u << count) - 1;
   if (count == 8 && y % 8 == 0) {
     row[y / 8] = static_cast<std::uint8_t>(bits);
@@ -526,7 +527,7 @@ __attribute__((always_inline)) inline void own_block(const ElementTable& t, cons
 // made too, into d2[e - e0], while the sub-block is in the first cache. With `cut`, the
 // distances are made by bounded_block, their sums looked at on the way; the passes with and
 // without are made apart, so that the one without keeps its sums in registers.
-template <class V, int EV, bool cut>
+template <class V, int EV, bool cut, bool marking>
 __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
                                                          const CentreSet& c, std::size_t e0,
                                                          std::size_t e1, double* D,
@@ -540,7 +541,7 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
   const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, out, by_column;
   thread_local std::vector<int> ks, kn;
-  int taken = centres_taken(c, ks);
+  centres_taken(c, ks);
   // The centres wanted near them only, apart.
   kn.clear();
   if (near != nullptr) {
@@ -548,8 +549,8 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
       if (near->only[k] != 0) kn.push_back(k);
     ks.erase(std::remove_if(ks.begin(), ks.end(), [&](int k) { return near->only[k] != 0; }),
              ks.end());
-    taken = static_cast<int>(ks.size());
   }
+  const int taken = static_cast<int>(ks.size());
   thread_local std::vector<double> offsets;
   offsets_in_lanes(c, L, offsets);
   const bool unit = unit_metric(t);
@@ -565,7 +566,7 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
     // The next sub-block fetched a little at each vector group.
     Fetch fetch = next_rows(t, b0, n, padded / W * ((taken > 0 ? 1 : 0) + (own ? 1 : 0)));
     double* Db = D + (b0 - e0);
-    for (std::size_t e = 0; e < padded && taken > 0; e += W) {
+    for (std::size_t e = 0; e < (taken > 0 ? padded : 0); e += W) {
       V pe[EV];
       for (int v = 0; v < EV; ++v) pe[v] = load<V>(cols.p + e + v * L);
       // With bounds, whether every weight of the group is at or above 0 (not a NaN).
@@ -590,9 +591,10 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
           if (within != nullptr)
             put_marks(within + static_cast<std::size_t>(k) * groups, b0 - e0 + to,
                       lanes_where<_CMP_LE_OQ>(s, bound[k]), count);
-          if (marks != nullptr && !std::isnan(marks->bound[k]))
-            put_marks(marks->bits + static_cast<std::size_t>(k) * marks->row, b0 - e0 + to,
-                      lanes_where<_CMP_LE_OQ>(s, marks->bound[k]), count);
+          if constexpr (marking)
+            if (!std::isnan(marks->bound[k]))
+              put_marks(marks->bits + static_cast<std::size_t>(k) * marks->row, b0 - e0 + to,
+                        lanes_where<_CMP_LE_OQ>(s, marks->bound[k]), count);
         };
         // A whole group stored straight into D; the table's last, lane by lane.
         const auto whole = [&](int k, int v, V s) __attribute__((always_inline)) {
@@ -704,12 +706,15 @@ __attribute__((always_inline)) inline void distances(const ElementTable& t, cons
   // cache): there every distance is made whole, which changes no choice, since a distance
   // above its bound is never taken. Marks are made of whole distances (one cut short at its
   // bound may be within the marks').
-  if (bound != nullptr && marks == nullptr && t.NJ >= kBoundedColumns && metric_at_or_above_0(t))
-    distance_pass<V, EV, true>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2,
-                               within, near, marks);
+  if (marks != nullptr)
+    distance_pass<V, EV, false, true>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls,
+                                      d2, within, near, marks);
+  else if (bound != nullptr && t.NJ >= kBoundedColumns && metric_at_or_above_0(t))
+    distance_pass<V, EV, true, false>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls,
+                                      d2, within, near, marks);
   else
-    distance_pass<V, EV, false>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2,
-                                within, near, marks);
+    distance_pass<V, EV, false, false>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls,
+                                       d2, within, near, marks);
 }
 
 // Adds the n elements of a sub-block (value j of element e at x[j * stride + e * by_e],
