@@ -282,39 +282,6 @@ template <class V, int EV, int KB, bool unit>
   }
 }
 
-// The distances of Q groups of eight elements, each at its own place g[q] of a sub-block's
-// columns (x, each `stride` apart, weights p), to centre k, into s[q]: as side_by_side makes
-// them, the groups' sums under way together.
-template <class V, int Q, bool unit>
-[[gnu::always_inline]] inline void near_groups(const ElementTable& t, const CentreSet& c,
-                                               const double* offsets, int k, const double* x,
-                                               std::size_t stride, const double* p,
-                                               const std::size_t* g,
-                                               V (&s)[Q][8 / lanes_of<V>]) {
-  constexpr int L = lanes_of<V>, EV = 8 / L;
-  const double* ck = c.centre + static_cast<std::size_t>(k) * t.NJ;
-  const V V0 = load<V>(offsets + static_cast<std::size_t>(k) * L);
-  V a[Q][EV];
-  for (int q = 0; q < Q; ++q)
-    for (int v = 0; v < EV; ++v) a[q][v] = V0;
-  const double* xj = x;
-  for (std::size_t j = 0; j < t.NJ; ++j, xj += stride) {
-    const double cj = ck[j], wj = t.metric[j];
-    for (int q = 0; q < Q; ++q)
-      for (int v = 0; v < EV; ++v) {
-        const V d = load<V>(xj + g[q] + static_cast<std::size_t>(v * L)) - cj;
-        if constexpr (unit)
-          a[q][v] = fmadd(d, d, a[q][v]);
-        else
-          a[q][v] = fmadd(wj * d, d, a[q][v]);
-      }
-  }
-  const double M = c.scale[k];
-  for (int q = 0; q < Q; ++q)
-    for (int v = 0; v < EV; ++v)
-      s[q][v] = a[q][v] * load<V>(p + g[q] + static_cast<std::size_t>(v * L)) * M;
-}
-
 // The distances of EV vectors of elements to the m centres ks[0, m), KB at a time (fewer at
 // the end), each vector v of centre k given in the centres' order to put(k, v, s).
 template <class V, int EV, int KB, bool unit, class Put>
@@ -627,39 +594,11 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
         }
       }
     }
-    // The centres wanted near them only: the groups of eight elements marked near one, a few
-    // at a time.
+    // The centres wanted near them only: the groups of eight elements marked near one.
     for (const int k : kn) {
-      constexpr int EV8 = 8 / static_cast<int>(L), Q = 4;
+      constexpr int EV8 = 8 / static_cast<int>(L);
       const std::uint8_t* marked = near->bits + static_cast<std::size_t>(k) * near->row;
       double* Dk = Db + static_cast<std::size_t>(k) * stride;
-      std::size_t g[Q];
-      int m = 0;
-      const auto flush = [&]() __attribute__((always_inline)) {
-        for (int q = m; q < Q; ++q) g[q] = g[m - 1];  // made again, put once
-        V s[Q][EV8];
-        if (unit)
-          near_groups<V, Q, true>(t, c, offsets.data(), k, cols.x, cols.stride, cols.p, g, s);
-        else
-          near_groups<V, Q, false>(t, c, offsets.data(), k, cols.x, cols.stride, cols.p, g, s);
-        for (int q = 0; q < m; ++q)
-          for (int v = 0; v < EV8; ++v) {
-            const std::size_t to = g[q] + static_cast<std::size_t>(v) * L;
-            if (to >= n) break;
-            const std::size_t count = std::min(n - to, L);
-            if (count == L) {
-              store<V>(Dk + to, s[q][v]);
-            } else {
-              double r[L];
-              store<V>(r, s[q][v]);
-              std::copy_n(r, count, Dk + to);
-            }
-            if (within != nullptr)
-              put_marks(within + static_cast<std::size_t>(k) * groups, b0 - e0 + to,
-                        lanes_where<_CMP_LE_OQ>(s[q][v], bound[k]), count);
-          }
-        m = 0;
-      };
       // The sub-block's eight elements from `at` are those of one byte of marks, or of two
       // where blocks of a length that is not a multiple of 8 shift the sub-blocks.
       const std::size_t y0 = b0 - e0;
@@ -676,10 +615,28 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
         }
         const std::size_t last = std::min(y + 7, y0 + n - 1) / 8;
         if (marked[y / 8] == 0 && (last == y / 8 || marked[last] == 0)) continue;
-        g[m++] = at;
-        if (m == Q) flush();
+        V pe[EV8], s[1][EV8];
+        for (int v = 0; v < EV8; ++v) pe[v] = load<V>(cols.p + at + v * L);
+        if (unit)
+          side_by_side<V, EV8, 1, true>(t, c, offsets.data(), &k, cols.x + at, cols.stride, pe, s);
+        else
+          side_by_side<V, EV8, 1, false>(t, c, offsets.data(), &k, cols.x + at, cols.stride, pe, s);
+        for (int v = 0; v < EV8; ++v) {
+          const std::size_t to = at + static_cast<std::size_t>(v) * L;
+          if (to >= n) break;
+          const std::size_t count = std::min(n - to, L);
+          if (count == L) {
+            store<V>(Dk + to, s[0][v]);
+          } else {
+            double r[L];
+            store<V>(r, s[0][v]);
+            std::copy_n(r, count, Dk + to);
+          }
+          if (within != nullptr)
+            put_marks(within + static_cast<std::size_t>(k) * groups, y0 + to,
+                      lanes_where<_CMP_LE_OQ>(s[0][v], bound[k]), count);
+        }
       }
-      if (m > 0) flush();
     }
     // The distances to the own centres after, the sub-block in the first cache by then.
     if (own) {

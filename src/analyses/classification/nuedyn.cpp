@@ -685,7 +685,7 @@ struct Rebuild {
   size_t near_row = 0;
   std::vector<std::uint8_t> near;
   std::vector<int> held, only;
-  std::vector<double> held_centre, held_radius, mark_bound, reach, share, share_reach, before;
+  std::vector<double> held_centre, held_radius, mark_bound, share, share_reach, before;
 
   explicit Rebuild(const Run& r) {
     const int NI = r.NI, NCL = r.NCL;
@@ -719,7 +719,6 @@ struct Rebuild {
     before.assign(at(NCL) * at(r.NJ), 0.0);
     held_radius.assign(at(NCL), 0.0);
     mark_bound.assign(at(NCL), 0.0);
-    reach.assign(at(NCL), 0.0);
     share.assign(at(NCL), 0.0);
     share_reach.assign(at(NCL), 0.0);
   }
@@ -889,7 +888,7 @@ bool plan_marks(const Run& r, int t, Rebuild& w) {
     std::fill_n(w.near.begin() + static_cast<std::ptrdiff_t>(at(k) * w.near_row), w.near_row,
                 std::uint8_t{0});
     w.mark_bound[at(k)] = tau;
-    w.reach[at(k)] = R;
+    w.share_reach[at(k)] = R;
     any = true;
   }
   return any;
@@ -914,7 +913,6 @@ void hold_marks(const Run& r, Rebuild& w) {
     }
     for (; q < w.near_row; ++q) marked += bits[q] != 0 ? 1 : 0;
     w.share[at(k)] = static_cast<double>(marked) / static_cast<double>(std::max<size_t>(w.near_row, 1));
-    w.share_reach[at(k)] = w.reach[at(k)];
     const double G = w.guess[at(k)], M = r.cm[at(k)];
     const double S = (tau / (w.pmax * M) * (1.0 - 4.0 * g) - G) * (1.0 - 4.0 * g);
     const double R = std::sqrt(S) * (1.0 - 4.0 * g);
