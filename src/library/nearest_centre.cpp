@@ -690,6 +690,10 @@ void add_rows_plain(const double* x, std::size_t stride, const double* p, const 
   }
 }
 
+// Clang refuses the vectors that this path hands to the shared lane helpers (they are not
+// built for AVX-512 themselves); its builds add the class sums by the plain routine, which
+// adds in the same order and so gives the same bits.
+#if !defined(__clang__)
 // Elements that add_rows_avx512 takes at a time (a bit each in a mask); row kWindow of its
 // rows is -0.
 constexpr std::size_t kWindow = 64;
@@ -904,6 +908,8 @@ __attribute__((target("avx512f,bmi"))) void add_rows_avx512(const double* x, std
   }
 }
 
+#endif
+
 using AddRows = void (*)(const double*, std::size_t, const double*, const int*, std::size_t,
                          const ClassSums&, std::size_t);
 
@@ -1073,7 +1079,11 @@ void distances_default(const ElementTable& t, const CentreSet& c, std::size_t e0
 __attribute__((target("avx512f"))) void nearest_avx512(const ElementTable& t, const CentreSet& c,
                                                        std::size_t e0, std::size_t e1, int* best,
                                                        const ClassSums* sums) {
+#if defined(__clang__)
+  nearest<V8, 2>(t, c, e0, e1, best, sums, add_rows_default);
+#else
   nearest<V8, 2>(t, c, e0, e1, best, sums, add_rows_avx512);
+#endif
 }
 __attribute__((target("avx2,fma"))) void nearest_avx2(const ElementTable& t, const CentreSet& c,
                                                   std::size_t e0, std::size_t e1, int* best,
@@ -1107,8 +1117,12 @@ Kernels kernels_for(int lanes) {
   switch (lanes) {
     case 8:
       // The class sums count zeros with BMI1, which every processor with AVX-512 has so far.
+#if defined(__clang__)
+      return {distances_avx512, nearest_avx512, own_avx512, within_avx512, add_rows_default};
+#else
       return {distances_avx512, nearest_avx512, own_avx512, within_avx512,
               __builtin_cpu_supports("bmi") ? add_rows_avx512 : add_rows_default};
+#endif
     case 4: return {distances_avx2, nearest_avx2, own_avx2, within_avx2, add_rows_default};
     default:
       return {distances_default, nearest_default, own_default, within_default, add_rows_default};
