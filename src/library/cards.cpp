@@ -385,8 +385,9 @@ void LECCAR(RunState& rs, std::string_view code, bool batch, std::string_view la
         ERRPAR(rs, 2, iimpr);
         break;
       case 5:
+        // The value reader has written its own line, which says what is wrong; a second
+        // line about the "=" sign would send the user looking for a fault that is not there.
         ierr = CARD_VALUES;
-        ERRPAR(rs, 3, iimpr);
         break;
       case 6:
         ierr = CARD_LISTE;

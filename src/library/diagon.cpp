@@ -985,8 +985,24 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
             std::span<double> E, std::span<int> IW, int N, int LDA, int NPRT, int& IERR,
             int NVEC, int IMP, double& TRACE, int ITRIV, int VALSCALE) {
   IERR = 0;
-  if (N < 2) {
+  if (N < 1) {
     IERR = 3;
+    return;
+  }
+  if (N == 1) {
+    // A matrix of one element is its own eigenvalue, on the one axis: an analysis of one
+    // variable is the trivial analysis, not a failure.
+    require(A.size() >= 1 && VAL.size() >= 1 && IW.size() >= 1, "work table too small");
+    VAL[0] = A[0];
+    A[0] = NVEC >= 1 ? 1.0 : 0.0;
+    IW[0] = 1;
+    TRACE = ITRIV == 1 ? 0.0 : VAL[0];
+    if (IMP == -1) return;
+    const Layout fmt;
+    const Matrix a{A.data(), static_cast<std::size_t>(std::max(LDA, 1))};
+    const Vec val{VAL.data()};
+    if (IMP == 1 || IMP >= 3) print_table(rs, fmt, a, val, N, std::clamp(NVEC, 0, 1), VALSCALE);
+    print_duzeriram(rs, fmt, val, N, NPRT, TRACE, ITRIV, VALSCALE);
     return;
   }
   const auto n = static_cast<std::size_t>(N);

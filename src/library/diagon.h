@@ -19,7 +19,8 @@ struct RunState;
 //          (k+1)-th largest eigenvalue
 //   NPRT   at most this many rows in the duzeriram
 //   IERR   out: 0 success; 1 or 2 no convergence (A, D, E hold intermediate values and
-//          VAL, IW, TRACE are not set); 3 when N < 2 (nothing touched)
+//          VAL, IW, TRACE are not set); 3 when N < 1 (nothing touched); N = 1 gives
+//          the one element as the eigenvalue and 1 as its vector
 //   NVEC   number of leading eigenvectors to put in order (bounded to 0..N)
 //   IMP    -1 prints nothing; 1 or 3 and above the table then the duzeriram; any other
 //          value the duzeriram only

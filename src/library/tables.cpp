@@ -899,9 +899,9 @@ bool decide_factor_layout(RunState& rs, int unit, int stored, FactorLayout& layo
   return true;
 }
 
-// One record of a factor file by its layout: 0, IOSTAT_END at the end of the file (or inside
-// a last record cut short, or when more values are asked than a record holds), or the
-// format's error.
+// One record of a factor file by its layout: 0, IOSTAT_END at the end of the file (or when
+// more values are asked than a record holds), or the format's error. A record cut short or
+// short of its values ends the program with its line.
 int read_factor_record(RunState& rs, int unit, const FactorLayout& layout,
                        std::span<const char> fmt, std::span<const rt::InItem> items) {
   const rt::Format* f = record_format(rs, fmt);
@@ -915,7 +915,10 @@ int read_factor_record(RunState& rs, int unit, const FactorLayout& layout,
     factor_layout_error(rs, unit, "suite d'enregistrement a la place d'un debut (" +
                                       layout_text(layout) + ")");
   for (std::size_t l = 1; l < lines.size(); ++l) {
-    if (rs.units.read_line(unit, lines[l]) != 0) return rt::IOSTAT_END;
+    // A record begun is whole: the end of the file inside it is a cut file, not its end.
+    if (rs.units.read_line(unit, lines[l]) != 0)
+      factor_layout_error(rs, unit, "dernier enregistrement coupe par la fin du fichier (" +
+                                        layout_text(layout) + ")");
     if (blank_record(lines[l]) || shape_of(lines[l]).first)
       factor_layout_error(rs, unit, "enregistrement incomplet (" + layout_text(layout) + ")");
   }
@@ -931,7 +934,15 @@ int read_factor_record(RunState& rs, int unit, const FactorLayout& layout,
         return 0;
       },
       rt::Format::Source::File, library_state(rs).liste.record_buffer, rt::Format::Short::Missing);
-  if (rc == rt::IOSTAT_BAD_RECORD) return rt::IOSTAT_END;
+  if (rc == rt::IOSTAT_BAD_RECORD) {
+    // A record that is there but short (its identifier alone, a line cut) is a damaged
+    // file: read as its end, the elements after it would be lost without a word.
+    std::string held = lines[0];
+    while (!held.empty() && held.back() == ' ') held.pop_back();
+    if (held.size() > 40) held = held.substr(0, 40) + "...";
+    factor_layout_error(rs, unit, "enregistrement incomplet (" + layout_text(layout) +
+                                      "): \"" + held + "\"");
+  }
   if (rc == 0 && !all_finite(items)) return rt::IOSTAT_FORMAT;
   return rc;
 }

@@ -42,8 +42,9 @@ void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n,
 // on the first record read from the file, from `stored` (the count of factors a record holds,
 // when the caller knows it; 0 otherwise) and the lengths of the record's lines, and each
 // record is read whole by it, whatever nf; a file whose records cannot be told apart, or
-// whose records hold fewer factors than `stored`, ends the program with the line named. Empty lines between records are passed over. A read of
-// more factors than a record holds ends the table (iend 1).
+// whose records hold fewer factors than `stored`, or a record cut short or short of its values,
+// ends the program with the line named. Empty lines between records are passed over. A read
+// of more factors than a record holds ends the table (iend 1).
 void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::span<double> f,
             int nf, int unit, std::span<const char> fmt, int& iend, int stored = 0);
 // TABCAH: one PCAH record: node number, its size, its elder and younger nodes; level index.

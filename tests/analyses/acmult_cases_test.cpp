@@ -11,24 +11,27 @@ namespace {
 
 using namespace acmult_test;
 
-TEST(AcmCategory, CodeIsTheIntegerPartAfterAddingOneHundredth) {
+TEST(AcmCategory, CodeIsTheNearestInteger) {
   const struct {
     double x;
     int code;
-  } cases[] = {{2.995, 3}, {2.98, 2}, {-1.0, 0},         {-2.0, -1},
-               {0.0, 0},   {7.0, 7},  {1e12, 2147483647}};
+  } cases[] = {{2.995, 3}, {2.98, 3}, {3.02, 3},  {-1.0, -1}, {-2.0, -2},        {-0.4, 0},
+               {0.0, 0},   {7.0, 7},  {2.5, 3},   {-2.5, -3}, {1e12, 2147483647}};
   for (const auto& c : cases) EXPECT_EQ(acm::category_code(c.x), c.code) << c.x;
 }
 
 TEST(AcmCategory, NameFromQuestionAndCode) {
   const struct {
     const char* question;
-    int code;
+    int code, rank;
     const char* name;
-  } cases[] = {{"SEXE", 1, "SEX1"},   {"AGE ", 12, "AG12"},   {"A   ", 3, "A3  "},
-               {"PRIX", 123, "P123"}, {"PRIX", 1234, "P***"}, {"PRIX", -1, "PRI*"},
-               {"PRIX", 0, "PRI0"},   {"A B ", 7, "AB7 "}};
-  for (const auto& c : cases) EXPECT_EQ(acm::category_name(c.question, c.code), c.name) << c.name;
+  } cases[] = {{"SEXE", 1, 1, "SEX1"},    {"AGE ", 12, 2, "AG12"},  {"A   ", 3, 1, "A3  "},
+               {"PRIX", 123, 3, "P123"},  {"PRIX", 0, 1, "PRI0"},   {"A B ", 7, 1, "AB7 "},
+               // Negative codes keep their sign; codes too wide are named by their rank.
+               {"PRIX", -1, 1, "PR-1"},   {"PRIX", -10, 1, "P-10"}, {"PRIX", 1234, 2, "P#02"},
+               {"PRIX", -100, 12, "P#12"}, {"PRIX", 10000, 123, "#123"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(acm::category_name(c.question, c.code, c.rank), c.name) << c.name;
 }
 
 // Twelve individuals, four questions: A (3 categories), B (B2 taken once), C (4), D (always 5).
@@ -123,10 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
              "PARAM NI=6 NQ=2 NF=-1;\nOPTIONS;\nLISTE IDEN(1,4) X(5,6) Y(11,6);\n",
              "R1   2.995   1.0\nR2    2.98   2.0\nR3    -1.0   1.0\nR4    -2.0   2.0\n"
              "R5   2.995   1.0\nR6    2.98   2.0\n",
-             {"              -1       X*            1         1       16.67     16.67   ",
-              "               0       X0            1         2       16.67     33.33   ",
-              "               2       X2            2         4       33.33     66.67   ",
-              "               3       X3            2         6       33.33    100.00   "},
+             // Nearest integers: 2.98 is 3 like 2.995, -1 stays -1 and apart from -2.
+             {"              -2       X-2           1         1       16.67     16.67   ",
+              "              -1       X-1           1         2       16.67     33.33   ",
+              "               3       X3            4         6       66.67    100.00   "},
              {}},
         // The active individuals hold 3 active categories each (D5 takes no part) but count
         // for 4 active questions.

@@ -124,9 +124,8 @@ class AfmultWine : public ::testing::Test {
       for (size_t k = 0; k < std::min<size_t>(3, want.size()); ++k)
         EXPECT_NEAR(sep[k], scale * want[k], 6e-6) << "group " << g << " value " << k;
     }
-    // Rows: (NBLACT+1) records a row, partial points first; coordinates times sqrt(NJACT).
+    // Rows: (NBLACT+1) records a row, partial points first; principal coordinates.
     const int njact = s.nj - s.njsup;
-    const double root = std::sqrt(static_cast<double>(njact));
     const auto rows = run_->fact("rows_" + s.name + ".fac", NF);
     ASSERT_EQ(rows.size(), static_cast<size_t>((s.nblact + 1) * (NI + s.nind)));
     std::vector<double> sign(NF, 0.0);
@@ -144,7 +143,7 @@ class AfmultWine : public ::testing::Test {
         const auto& rec = rows[static_cast<size_t>(i * (s.nblact + 1) + g)];
         const auto& want = g == s.nblact ? r.v.at("row")[i] : r.v.at("prow")[i * s.nblact + g];
         for (int a = 0; a < NF; ++a)
-          near(sign[a] * rec.F[a] * root, want[a], 1e-4, rec.id + " axis " + std::to_string(a + 1));
+          near(sign[a] * rec.F[a], want[a], 1e-4, rec.id + " axis " + std::to_string(a + 1));
       }
     }
     // Columns, then the partial axes, then the groups.

@@ -192,10 +192,11 @@ TEST_F(CardsTest, BadValuesEndTheCardWithTheirLines) {
     next_program(std::string("TITRE T;\n") + c.card + "\n");
     ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
     EXPECT_EQ(card(PARAM, 201, 2, 8), CARD_VALUES);
+    // The reader's own line alone: no second message after it.
     auto lines = listing_lines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], c.line);
-    EXPECT_EQ(lines.back(), " IL MANQUE DES CARACTERES AVANT OU APRES UN SIGNE =");
+    EXPECT_EQ(lines.back(), c.line);
+    EXPECT_NE(lines[lines.size() - 2], c.line);
   }
 }
 
@@ -278,8 +279,7 @@ TEST_F(CardsTest, IntegerLists) {
     if (c.ierr == CARD_OK) {
       EXPECT_EQ(ints(c.nival), c.want);
     } else {
-      auto lines = listing_lines();
-      EXPECT_EQ(lines[lines.size() - 2], c.line);
+      EXPECT_EQ(listing_lines().back(), c.line);
     }
   }
 }
@@ -359,8 +359,7 @@ TEST_F(CardsTest, NameLists) {
     if (c.ierr == CARD_OK) {
       EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + c.nnames), c.want);
     } else {
-      auto lines = listing_lines();
-      EXPECT_EQ(lines[lines.size() - 2], c.line);
+      EXPECT_EQ(listing_lines().back(), c.line);
     }
   }
 }
@@ -398,8 +397,7 @@ TEST_F(CardsTest, RequestCards) {
   next_program("TITRE T;\nGRAPHE X=1 Y=2;\nPARAM NI=1;\n");
   ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
   EXPECT_EQ(card(GRAPHE, 201, 5, 20), CARD_VALUES);
-  auto lines = listing_lines();
-  EXPECT_EQ(lines[lines.size() - 2], " NOM DE L'INSTRUCTION INCORRECT");
+  EXPECT_EQ(listing_lines().back(), " NOM DE L'INSTRUCTION INCORRECT");
 }
 
 TEST_F(CardsTest, EndOfCardsIsPremature) {
@@ -411,11 +409,11 @@ TEST_F(CardsTest, EndOfCardsIsPremature) {
   ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
   EXPECT_EQ(card(PARAM, 201, 2, 8), CARD_VALUES);
   auto lines = listing_lines();
-  ASSERT_GE(lines.size(), 5u);
-  EXPECT_EQ(lines[lines.size() - 5], " lecrep: ERREUR: fin prematuree du fichier parametre");
-  EXPECT_EQ(lines[lines.size() - 4], "        NOTE: commentaire par /* en cours!");
-  EXPECT_EQ(lines[lines.size() - 3], "     peut-etre manque-t-il un ; en fin de ligne!");
-  EXPECT_EQ(lines[lines.size() - 2], " FIN PREMATUREE DES PARAMETRES");
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[lines.size() - 4], " lecrep: ERREUR: fin prematuree du fichier parametre");
+  EXPECT_EQ(lines[lines.size() - 3], "        NOTE: commentaire par /* en cours!");
+  EXPECT_EQ(lines[lines.size() - 2], "     peut-etre manque-t-il un ; en fin de ligne!");
+  EXPECT_EQ(lines[lines.size() - 1], " FIN PREMATUREE DES PARAMETRES");
 }
 
 TEST_F(CardsTest, TextBeyondColumn80IsRefused) {

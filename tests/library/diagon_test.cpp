@@ -203,8 +203,8 @@ TEST(Diagon, OrderedVectorCount) {
   }
 }
 
-TEST(Diagon, OrderBelowTwoTouchesNothing) {
-  for (int n : {1, 0, -3}) {
+TEST(Diagon, OrderBelowOneTouchesNothing) {
+  for (int n : {0, -3}) {
     std::vector<double> A = {5.0}, VAL = {1.0}, D = {2.0}, E = {3.0};
     std::vector<int> IW = {4};
     ConsoleRun run;
@@ -218,6 +218,22 @@ TEST(Diagon, OrderBelowTwoTouchesNothing) {
     EXPECT_EQ(IW[0], 4);
     EXPECT_EQ(TRACE, 9.0);
     EXPECT_EQ(run.console.str(), "");
+  }
+}
+
+// One element: its own eigenvalue, the vector 1, the trace (none when the axis is trivial).
+TEST(Diagon, OrderOneIsItsOwnAxis) {
+  for (int itriv : {0, 1}) {
+    std::vector<double> A = {2.5}, VAL = {0.0}, D = {0.0}, E = {0.0};
+    std::vector<int> IW = {0};
+    ConsoleRun run;
+    int IERR = -1;
+    double TRACE = 9.0;
+    DIAGON(run.rs, A, VAL, D, E, IW, 1, 1, 1, IERR, 1, -1, TRACE, itriv);
+    EXPECT_EQ(IERR, 0);
+    EXPECT_EQ(VAL[0], 2.5);
+    EXPECT_EQ(A[0], 1.0);
+    EXPECT_EQ(TRACE, itriv == 1 ? 0.0 : 2.5);
   }
 }
 

@@ -115,10 +115,11 @@ void MATSPE(factorial::Frame& f, const Settings& s, const Cards& cards, const Ca
 // The line that follows the message of a room raised for the categories.
 constexpr std::string_view RESUMES = " L'EXECUTION REPREND AVEC CETTE VALEUR";
 
-// The category of a value: its integer part, toward zero, after adding 0.01.
+// The category of a value: the nearest integer.
 int category_code(double x);
-// A category's 4-character name from its question's name and its code.
-std::string category_name(std::string_view question, int code);
+// A category's 4-character name from its question's name and its code; a code too wide for
+// the name is named by its rank (from 1) among its question's categories.
+std::string category_name(std::string_view question, int code, int rank);
 
 // Reads one row: identifier and NQ values. false at the end of the data.
 bool next_row(factorial::Frame& f, const RowSource& src, std::string& ident, std::span<double> x);
@@ -155,6 +156,8 @@ int place_categories(const std::vector<Found>& found, int NQ, Categories& cat);
 void sort_and_flag(const Settings& s, const Cards& cards, bool rare_on_active, Categories& cat);
 // CATNAMES and NAMES2.
 void name_categories(const Cards& cards, int NQ, Categories& cat);
+// Says which code each category named by its rank stands for.
+void print_rank_names(factorial::Frame& f, const Cards& cards, int NQ, const Categories& cat);
 
 // The disjunctive coding shared by BURACM and MATSPE: scratch 2 to scratch 1, the column
 // sums, the accumulated matrix, AKT = (NQ - NQ2) x NI1, and the matrix S of the analysis.

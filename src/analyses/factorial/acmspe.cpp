@@ -233,6 +233,7 @@ int LECSPE(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat
   sort_and_flag(s, cards, true, cat);
   name_categories(cards, s.NQ, cat);
   print_flat_counts(f, s, cards, cat);
+  print_rank_names(f, cards, s.NQ, cat);
   return 0;
 }
 

@@ -115,25 +115,26 @@ int CARACM(factorial::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long
 // ---- Reading the data --------------------------------------------------------------------
 
 int category_code(double x) {
-  const double v = x + 0.01;
-  if (std::isnan(v)) return 0;
+  // The nearest integer: a code written as -1 is -1, and 2.98 or 3.02 (a code that went
+  // through a computation) is 3.
+  if (std::isnan(x)) return 0;
   constexpr double lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
-  return static_cast<int>(std::clamp(std::trunc(v), lo, hi));
+  return static_cast<int>(std::clamp(std::round(x), lo, hi));
 }
 
-std::string category_name(std::string_view question, int code) {
+std::string category_name(std::string_view question, int code, int rank) {
   std::string q(question);
   q.resize(4, ' ');
+  const std::string digits = std::to_string(code);
   std::string s;
-  if (code < 10) {
-    s = q.substr(0, 3);
-    put_i(s, code, 1);
-  } else if (code < 100) {
-    s = q.substr(0, 2);
-    put_i(s, code, 2);
+  if (digits.size() <= 3) {
+    // The question's first characters, then the code: SEX1, AG12, Q105, SE-1.
+    s = q.substr(0, 4 - digits.size()) + digits;
   } else {
-    s = q.substr(0, 1);
-    put_i(s, code, 3);
+    // A code too wide for the name: the question's first character, then "#" and the
+    // category's rank within its question (the listing says which code each stands for).
+    s = q.substr(0, 1) + "#" + (rank < 10 ? "0" : "") + std::to_string(rank);
+    if (s.size() > 4) s = "#" + std::to_string(rank);
   }
   s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
   s.resize(4, ' ');
@@ -254,12 +255,26 @@ void name_categories(const Cards& cards, int NQ, Categories& cat) {
   for (size_t q = 0; q < static_cast<size_t>(NQ); ++q)
     for (int k = 0; k < cat.NCATQ[q]; ++k) {
       const size_t at = static_cast<size_t>(cat.OFFQ[q] + k);
-      cat.CATNAMES[at] = category_name(cards.QNAMES[q], cat.CODES[at]);
+      cat.CATNAMES[at] = category_name(cards.QNAMES[q], cat.CODES[at], k + 1);
     }
   cat.NAMES2.clear();
   for (int flag : {1, 0})
     for (size_t j = 0; j < cat.CATNAMES.size(); ++j)
       if (cat.FLAGS[j] == flag) cat.NAMES2.push_back(cat.CATNAMES[j]);
+}
+
+void print_rank_names(factorial::Frame& f, const Cards& cards, int NQ, const Categories& cat) {
+  for (size_t q = 0; q < static_cast<size_t>(NQ); ++q)
+    for (int k = 0; k < cat.NCATQ[q]; ++k) {
+      const size_t at = static_cast<size_t>(cat.OFFQ[q] + k);
+      if (std::to_string(cat.CODES[at]).size() <= 3) continue;
+      std::string l = " LA MODALITE ";
+      put_a(l, cat.CATNAMES[at], 4);
+      l += " DE LA VARIABLE ";
+      put_a(l, cards.QNAMES[q], 4);
+      l += " A LE CODE " + std::to_string(cat.CODES[at]);
+      f.line(l);
+    }
 }
 
 namespace {
@@ -393,6 +408,7 @@ int LECACM(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat
   sort_and_flag(s, cards, false, cat);
   name_categories(cards, s.NQ, cat);
   print_flat_counts(f, s, cards, cat);
+  print_rank_names(f, cards, s.NQ, cat);
   return 0;
 }
 

@@ -1075,7 +1075,6 @@ Next Afmult::step(int IG, int& MEMOIR) {
   std::vector<double> x(at(nj)), xt(at(nj)), F(at(NF_GLOBAL)), Fp(at(NF_GLOBAL));
   double w = 0;
   long nrec = 0;
-  const double sq_njact = std::sqrt(static_cast<double>(NJACT));
   Point pt;
   for (int r = 0; r < NI; ++r) {
     factorial::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
@@ -1091,7 +1090,8 @@ Next Afmult::step(int IG, int& MEMOIR) {
       std::fill(Fp.begin(), Fp.end(), 0.0);
       for (int i = COFF[at(g - 1)]; i < COFF[at(g)]; ++i) {
         dg += ms[at(i)] * xt[at(i)] * xt[at(i)];
-        const double t = NBLACT * std::sqrt(ms[at(i)]) * xt[at(i)] / sq_njact;
+        // Principal coordinates: their weighted squares add up to the eigenvalues.
+        const double t = NBLACT * std::sqrt(ms[at(i)]) * xt[at(i)];
         for (int a = 0; a < nf; ++a) Fp[at(a)] += t * u(i, a);
       }
       d += dg;
@@ -1113,8 +1113,7 @@ Next Afmult::step(int IG, int& MEMOIR) {
       for (int i = NJACT; i < nj; ++i)
         for (int a = 0; a < nf; ++a)
           G[at(i) * at(nf) + at(a)] +=
-              w * xt[at(i)] * F[at(a)] /
-              (NIACT * std::sqrt(std::max(val[at(a)], 1e-300) / NJACT));
+              w * xt[at(i)] * F[at(a)] / (NIACT * std::sqrt(std::max(val[at(a)], 1e-300)));
     }
   }
   // Columns.
@@ -1408,7 +1407,7 @@ void Afmult::AFMIND() {
         const bool global = pt.group == 0;
         double qlt = 0;
         for (int a = 0; a < NF; ++a) {
-          const double f2 = NJACT * pt.F[at(a)] * pt.F[at(a)];
+          const double f2 = pt.F[at(a)] * pt.F[at(a)];
           COR[at(a)] = pt.dist > 0 ? f2 / pt.dist : 0.0;
           CTR[at(a)] = global && lambda[at(a)] > 0 ? f2 * pt.weight / (lambda[at(a)] * NIACT) : 0.0;
           if (a < ns) qlt += COR[at(a)];

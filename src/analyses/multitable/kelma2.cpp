@@ -1029,7 +1029,8 @@ void Kelma2::FAJSTB() {
         G[at(fk)] = std::sqrt(std::max(VP[at(fk)], 0.0) * scale) * v +
                     GC[at(sp - 1) * at(NF) + at(fk)];
       }
-      const double head[2] = {W[at(j)], raw(MARG[at(j)])};
+      // Inertia times the grand total, as the rows': POID x F^2 / INER is the squared cosine.
+      const double head[2] = {W[at(j)] * raw(tot), raw(MARG[at(j)])};
       io(*t5, t5->write(name, head, G));
       const double wt = W[at(j)] * tot;
       element(
@@ -1042,7 +1043,7 @@ void Kelma2::FAJSTB() {
   for (int k = 0; k < s.NTA; ++k) {
     const double* g = GC.data() + at(k) * at(NF);
     const double share = tot > 0 ? TOTP[at(k + 1)] / tot : 0.0;
-    const double head[2] = {ICG[at(k)], raw(TOTP[at(k + 1)])};
+    const double head[2] = {ICG[at(k)] * raw(tot), raw(TOTP[at(k + 1)])};
     io(*t5, t5->write(CNAME[at(k)], head, std::span<const double>(g, at(NF))));
     element(
         CNAME[at(k)], per_mille(TOTP[at(k + 1)], tot), per_mille(ICG[at(k)], INRAPP), g,
