@@ -1002,7 +1002,8 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
     const Matrix a{A.data(), static_cast<std::size_t>(std::max(LDA, 1))};
     const Vec val{VAL.data()};
     if (IMP == 1 || IMP >= 3) print_table(rs, fmt, a, val, N, std::clamp(NVEC, 0, 1), VALSCALE);
-    print_duzeriram(rs, fmt, val, N, NPRT, TRACE, ITRIV, VALSCALE);
+    // A trivial axis alone leaves no eigenvalue to draw.
+    if (ITRIV != 1) print_duzeriram(rs, fmt, val, N, NPRT, TRACE, ITRIV, VALSCALE);
     return;
   }
   const auto n = static_cast<std::size_t>(N);

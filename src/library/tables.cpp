@@ -923,6 +923,22 @@ int read_factor_record(RunState& rs, int unit, const FactorLayout& layout,
       factor_layout_error(rs, unit, "enregistrement incomplet (" + layout_text(layout) + ")");
   }
   if (static_cast<int>(items.size()) - 1 > layout.values) return rt::IOSTAT_END;
+  // Each line reaches the end of its last field (a value is right-justified in its 15
+  // columns): a line that stops short was cut inside a value, which would read as another
+  // number.
+  for (std::size_t l = 0, left = static_cast<std::size_t>(layout.values); l < lines.size(); ++l) {
+    const std::size_t here = std::min<std::size_t>(left, 5);
+    left -= here;
+    const std::size_t end = (l == 0 ? 4 : 0) + 15 * here;
+    const std::size_t last = lines[l].find_last_not_of(" \t\r");
+    if (last == std::string::npos || last + 1 < end) {
+      std::string held = lines[l].substr(0, last == std::string::npos ? 0 : last + 1);
+      if (held.size() > 60) held = "..." + held.substr(held.size() - 57);
+      for (std::size_t k = l + 1; k < lines.size(); ++k) rs.units.backspace(unit);
+      factor_layout_error(rs, unit, "enregistrement coupe (" + layout_text(layout) + "): \"" +
+                                        held + "\"");
+    }
+  }
   std::size_t next = 0;
   int rc = f->read(
       items,

@@ -29,7 +29,8 @@ TEST(AcmCategory, NameFromQuestionAndCode) {
                {"PRIX", 123, 3, "P123"},  {"PRIX", 0, 1, "PRI0"},   {"A B ", 7, 1, "AB7 "},
                // Negative codes keep their sign; codes too wide are named by their rank.
                {"PRIX", -1, 1, "PR-1"},   {"PRIX", -10, 1, "P-10"}, {"PRIX", 1234, 2, "P#02"},
-               {"PRIX", -100, 12, "P#12"}, {"PRIX", 10000, 123, "#123"}};
+               {"PRIX", -100, 12, "P#12"}, {"PRIX", 10000, 123, "#03F"},
+               {"PRIX", 10000, 1000, "#0RS"}, {"PRIX", 10000, 1001, "#0RT"}};
   for (const auto& c : cases)
     EXPECT_EQ(acm::category_name(c.question, c.code, c.rank), c.name) << c.name;
 }

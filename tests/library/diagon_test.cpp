@@ -229,7 +229,7 @@ TEST(Diagon, OrderOneIsItsOwnAxis) {
     ConsoleRun run;
     int IERR = -1;
     double TRACE = 9.0;
-    DIAGON(run.rs, A, VAL, D, E, IW, 1, 1, 1, IERR, 1, -1, TRACE, itriv);
+    DIAGON(run.rs, A, VAL, D, E, IW, 1, 1, 1, IERR, 1, 3, TRACE, itriv);
     EXPECT_EQ(IERR, 0);
     EXPECT_EQ(VAL[0], 2.5);
     EXPECT_EQ(A[0], 1.0);

@@ -132,9 +132,15 @@ std::string category_name(std::string_view question, int code, int rank) {
     s = q.substr(0, 4 - digits.size()) + digits;
   } else {
     // A code too wide for the name: the question's first character, then "#" and the
-    // category's rank within its question (the listing says which code each stands for).
-    s = q.substr(0, 1) + "#" + (rank < 10 ? "0" : "") + std::to_string(rank);
-    if (s.size() > 4) s = "#" + std::to_string(rank);
+    // category's rank within its question (the listing says which code each stands for);
+    // from rank 100, "#" and the rank in three base-36 digits, a name still its own.
+    if (rank < 100) {
+      s = q.substr(0, 1) + "#" + (rank < 10 ? "0" : "") + std::to_string(rank);
+    } else {
+      constexpr const char* digits36 = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+      s = "#";
+      for (int d = 36 * 36, r = rank; d > 0; r %= d, d /= 36) s += digits36[r / d % 36];
+    }
   }
   s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
   s.resize(4, ' ');
