@@ -314,8 +314,24 @@ TEST(Spreadsheet, RowCases) {
       {head + "r1\t1\t2\r\n\x1a", 1, ""},
       {head + "r1\t1\t2\x1a", 1, ""},
       {head + "r1\t1\t2\r\n\x1a\r\n", 1, "caractere de controle (code 26)"},
-      // A quote that its line does not close is named as the cause.
-      {head + "\"r\t1\nr2\"\t2\n", 0, "un guillemet n'est pas ferme"},
+      // A quoted cell goes on over its line break (a blank); a quote that nothing closes is
+      // named as the cause.
+      {head + "\"r\n1\"\t1\t2\n", 1, ""},
+      {"ID\t\"A\nx\"\tB\nr1\t1\t2\n", 0, "variable A    pas trouvee."},
+      {head + "\"r\t1\nr2\t2\n", 0, "un guillemet n'est pas ferme"},
+      // The file decides its decimal mark; a file that does not is refused at such a cell.
+      {head + "r1\t1.180\t13,2\nr2\t980\t2\n", 2, ""},
+      {head + "r1\t12,345\t7.25\nr2\t1,234,567.5\t2\n", 2, ""},
+      {head + "r1\t1,180\t2\nr2\t980\t3\n", 0, "1,180 peut etre un millier ou un decimal"},
+      {head + "r1\t1\t2\nr2\t1.180\t3\n", 1, "variable A, ligne 3"},
+      {head + "r1\t1,180.00\t2,5\n", 0, "ERREUR DE CONVERSION DE:                 1,180.00"},
+      // Lines of empty cells before the heading; a row's empty cells at its end, past the
+      // limit of columns.
+      {"\t\t\t\n\n\tID\tA\tB\n\tr1\t1\t2\n", 1, ""},
+      {head + "r1\t1\t2" + std::string(1200, '\t') + "\n", 1, ""},
+      // UTF-16 without its byte-order mark.
+      {std::string("I\0D\0\t\0A\0\t\0B\0\n\0", 14), 0, "est en UTF-16"},
+      {"ID;A;B\nr1;1;2\n", 0, "l'en-tete ne contient aucune tabulation"},
       // R's heading one name short of its rows: the first column holds the identifiers.
       {"A\tB\nr1\t1\t2\n", 0, "variable ID   pas trouvee."},
   };
