@@ -155,13 +155,16 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
   const long row = lines.number;  // the line of the file, heading 1
   // Empty cells at the end of a row are none, before the limit as after it.
   const int heading = rs.extdic.NVADIC[u];
-  while (static_cast<int>(cells.size()) > heading && cells.back().empty()) cells.pop_back();
+  while (static_cast<int>(cells.size()) > heading &&
+         cells.back().find_first_not_of(' ') == std::string_view::npos)
+    cells.pop_back();
   if (static_cast<int>(cells.size()) > kMaxColumns) {
     refused_row(rs, "plus de " + std::to_string(kMaxColumns) + " colonnes a la ligne " +
                         std::to_string(row) + " du fichier " + file_of(rs, unit));
   }
   if (static_cast<int>(cells.size()) != heading) {
-    refused_row(rs, cell_count_message(row, cells.size(), heading, file_of(rs, unit), open_quote));
+    refused_row(rs, cell_count_message(row, cells.size(), heading, file_of(rs, unit), open_quote,
+                                       st.tabs[u]));
   }
   const int ncol = static_cast<int>(cells.size());
   const std::vector<int>& columns = list_columns(rs, u, fmt, nq, ioff);

@@ -782,12 +782,15 @@ std::string same_cut_message(std::string_view what, std::string_view place, std:
 }
 
 std::string cell_count_message(long line, std::size_t cells, int heading, const std::string& file,
-                               bool open_quote) {
+                               bool open_quote, bool tabs) {
   std::string m = "ligne " + std::to_string(line) + " du fichier " + file + ": " +
                   std::to_string(cells) + " colonnes, l'en-tete en a " + std::to_string(heading);
   if (open_quote)
     return m + ": un guillemet n'est pas ferme sur la ligne (texte coupe par une fin de ligne)";
-  return m + ": ligne refusee (les colonnes seraient decalees)";
+  m += ": ligne refusee (les colonnes seraient decalees)";
+  if (!tabs)
+    m += "; l'en-tete ne contient aucune tabulation: enregistrez le fichier en texte a tabulations";
+  return m;
 }
 
 bool row_names_shape(std::size_t heading_cells, std::size_t first_row_cells) {

@@ -147,9 +147,10 @@ std::string same_cut_message(std::string_view what, std::string_view place, std:
 
 // The refusal of a row whose cell count is not the heading's: the columns after it would be
 // read under other names. With open_quote, the cause named is a quote that its line does not
-// close (a text with a line end in it).
+// close (a text with a line end in it); without tabs, that the heading holds none (R's
+// write.table with its default separator, a blank).
 std::string cell_count_message(long line, std::size_t cells, int heading, const std::string& file,
-                               bool open_quote);
+                               bool open_quote, bool tabs = true);
 
 // The shape that R's write.table(sep = "\t") gives with its row names: a heading (with tabs)
 // one name short of its first row. The row names, without a heading, are the identifiers: they become a first

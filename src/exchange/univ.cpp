@@ -395,7 +395,9 @@ void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
   u.line = u.lines.number;
   // Empty cells at the end of a row are none, before the limit as after it.
   const int heading = rs.extdic.NVADIC[static_cast<std::size_t>(slot - 1)];
-  while (static_cast<int>(u.cells.size()) > heading && u.cells.back().empty()) u.cells.pop_back();
+  while (static_cast<int>(u.cells.size()) > heading &&
+         u.cells.back().find_first_not_of(' ') == std::string::npos)
+    u.cells.pop_back();
   if (u.cells.size() > MAX_CELLS) ARRMES(rs, "excel max 2000 colonnes", 23, 1);
   const int count = static_cast<int>(u.cells.size());
   if (u.ended && count < heading && !open_quote) {
@@ -407,7 +409,8 @@ void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
   if (count != heading) {
     refuse_step_table(rs, "univ: " + exchange::cell_count_message(
                                          u.line, u.cells.size(), heading,
-                                         exchange::trimmed(path_of(rs, slot)), open_quote));
+                                         exchange::trimmed(path_of(rs, slot)), open_quote,
+                                         s.tabs));
   }
   ++u.observations;
   flag = 0;
