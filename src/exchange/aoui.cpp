@@ -207,6 +207,14 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
         } else {
           int k = 0;
           ok = read_integer(text, k);
+          // A count with thousands separators, in a file whose cells decide them.
+          if (!ok && st.marks[u] != DecimalMark::Either &&
+              text.find_first_of(",.") != std::string_view::npos) {
+            const CellRead read = table_number(text, st.marks[u], v);
+            if (read == CellRead::Grouped)
+              refused_row(rs, grouped_message(trimmed(name()), row, file_of(rs, unit), text));
+            ok = read == CellRead::Number && v == std::trunc(v) && to_int(v, k);
+          }
           if (ok && j - ioff - 1 < static_cast<int>(iv.size())) iv[j - ioff - 1] = k;
         }
       }

@@ -657,8 +657,12 @@ DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines,
   for (;;) {
     const int status = table_line(rs, unit, pos, line, lines, tabs ? 1 : 0);
     if (status != 0 && line.empty()) break;
-    if (std::memchr(line.data(), ',', line.size()) != nullptr ||
-        std::memchr(line.data(), '.', line.size()) != nullptr) {
+    // Once one decimal mark is seen, only cells holding the other mark can change the
+    // decision: the lines without it are passed over in one sweep.
+    const bool comma = std::memchr(line.data(), ',', line.size()) != nullptr;
+    const bool point = std::memchr(line.data(), '.', line.size()) != nullptr;
+    const bool wanted = evidence.point ? comma : evidence.comma ? point : comma || point;
+    if (wanted) {
       tab_text_cells(line, tabs, cells);
       for (std::string_view cell : cells.cells)
         if (cell.find_first_of(",.") != std::string_view::npos) mark_evidence(cell, evidence);
