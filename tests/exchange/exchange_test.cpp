@@ -392,6 +392,56 @@ TEST(Spreadsheet, HeadingsRefusedWithAReason) {
   EXPECT_TRUE(commas.said("ne contient aucune tabulation")) << commas.console.str();
 }
 
+TEST(Spreadsheet, DecimalMarkDecidedByTheCells) {
+  using exchange::DecimalMark;
+  struct Case {
+    std::vector<std::string> cells;
+    DecimalMark mark;
+  };
+  const Case cases[] = {
+      {{"1.180", "13,2"}, DecimalMark::Comma},     // a German save
+      {{"1.234.567,5"}, DecimalMark::Comma},
+      {{"1.234.567", "7"}, DecimalMark::Comma},     // points that group: commas are decimal
+      {{"12,345", "7.25"}, DecimalMark::Point},     // an English save
+      {{"1,234,567.5"}, DecimalMark::Point},
+      {{"0,125"}, DecimalMark::Comma},              // no group begins with 0
+      {{"1234,567"}, DecimalMark::Comma},           // nor holds four digits
+      {{"1.5E3", "1,180"}, DecimalMark::Point},
+      {{"1,180", "980", "2.340"}, DecimalMark::Undecided},
+      {{"-1.180"}, DecimalMark::Undecided},
+      {{"7.25", "2,1"}, DecimalMark::Either},       // both written as decimal marks
+      {{"12", "R1", "12.03.2024", "58-68"}, DecimalMark::Either},
+  };
+  for (const Case& c : cases) {
+    exchange::MarkEvidence e;
+    for (const std::string& cell : c.cells) exchange::mark_evidence(cell, e);
+    EXPECT_EQ(e.decided(), c.mark) << ::testing::PrintToString(c.cells);
+  }
+  struct Read {
+    std::string cell;
+    DecimalMark mark;
+    exchange::CellRead read;
+    double value;
+  };
+  const Read reads[] = {
+      {"1.180", DecimalMark::Comma, exchange::CellRead::Number, 1180},
+      {" 1.234.567,5 ", DecimalMark::Comma, exchange::CellRead::Number, 1234567.5},
+      {"-12,345", DecimalMark::Point, exchange::CellRead::Number, -12345},
+      {"1,234,567.5", DecimalMark::Point, exchange::CellRead::Number, 1234567.5},
+      {"1,180", DecimalMark::Comma, exchange::CellRead::Number, 1.18},
+      {"1,180", DecimalMark::Either, exchange::CellRead::Number, 1.18},
+      {"1,180", DecimalMark::Undecided, exchange::CellRead::Grouped, 0},
+      {"980", DecimalMark::Undecided, exchange::CellRead::Number, 980},
+      {"1.2345", DecimalMark::Comma, exchange::CellRead::Number, 1.2345},  // read as written
+      {"1,180.00", DecimalMark::Either, exchange::CellRead::NotNumber, 0},
+  };
+  for (const Read& r : reads) {
+    double v = 0;
+    EXPECT_EQ(exchange::table_number(r.cell, r.mark, v), r.read) << r.cell;
+    if (r.read == exchange::CellRead::Number) EXPECT_EQ(v, r.value) << r.cell;
+  }
+}
+
 TEST(Spreadsheet, CellNumbers) {
   struct Case {
     const char* cell;
