@@ -94,6 +94,29 @@ const std::vector<int>& list_columns(RunState& rs, int u, std::string_view fmt, 
   return columns;
 }
 
+// Two different identifiers that the four bytes kept make one are said, the first ten times.
+void note_identifier(RunState& rs, int u, std::string_view text, const std::string& kept,
+                     long row, int unit) {
+  constexpr int kNotes = 10;
+  ExchangeState& st = state(rs);
+  int& notes = st.identifier_notes[static_cast<std::size_t>(u)];
+  if (notes > kNotes) return;
+  const std::string_view whole = text.substr(0, text.find_last_not_of(' ') + 1);
+  auto& seen = st.identifiers[static_cast<std::size_t>(u)];
+  const auto [at, added] = seen.try_emplace(kept, std::string(whole), row);
+  if (added || at->second.first == whole) return;
+  if (++notes > kNotes) {
+    listing(rs, {"(d'autres identificateurs du fichier " + file_of(rs, unit) +
+                 " deviennent un seul: non dits)"});
+    return;
+  }
+  listing(rs, {same_cut_message("les identificateurs", "ligne", at->second.first,
+                                at->second.second, whole, row, trimmed(kept))});
+  // The text last said is the one the next rows are compared with.
+  at->second.first.assign(whole);
+  at->second.second = row;
+}
+
 void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::span<double> rv,
                      std::span<int> iv, int nval, int unit, std::string_view fmt, int& iend,
                      std::string_view kind, int ioff, int nq) {
@@ -110,7 +133,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
   long line_start = 0;
   for (;;) {
     line_start = pos + 1;
-    const int status = file_line(rs, unit, pos, line, lines);
+    const int status = table_line(rs, unit, pos, line, lines, st.tabs[u] ? 1 : 0);
     if (status != 0 && (status != rt::IOSTAT_END || line.empty())) {
       listing(rs, {"AOUI: iend mis a 1 a ncol=", 0, " a memoriser"});
       listing(rs, {"lecture terminee en ipoerr=", status});
@@ -130,14 +153,18 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
   }
   ++st.rows[u];
   const long row = lines.number;  // the line of the file, heading 1
+  // Empty cells at the end of a row are none, before the limit as after it.
+  const int heading = rs.extdic.NVADIC[u];
+  while (static_cast<int>(cells.size()) > heading &&
+         cells.back().find_first_not_of(' ') == std::string_view::npos)
+    cells.pop_back();
   if (static_cast<int>(cells.size()) > kMaxColumns) {
     refused_row(rs, "plus de " + std::to_string(kMaxColumns) + " colonnes a la ligne " +
                         std::to_string(row) + " du fichier " + file_of(rs, unit));
   }
-  const int heading = rs.extdic.NVADIC[u];
-  while (static_cast<int>(cells.size()) > heading && cells.back().empty()) cells.pop_back();
   if (static_cast<int>(cells.size()) != heading) {
-    refused_row(rs, cell_count_message(row, cells.size(), heading, file_of(rs, unit), open_quote));
+    refused_row(rs, cell_count_message(row, cells.size(), heading, file_of(rs, unit), open_quote,
+                                       st.tabs[u]));
   }
   const int ncol = static_cast<int>(cells.size());
   const std::vector<int>& columns = list_columns(rs, u, fmt, nq, ioff);
@@ -160,6 +187,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
     };
     if (ioff == 2 && j == 2) {
       ident = rt::cut_text(text, 4);
+      note_identifier(rs, u, text, ident, row, unit);
       continue;
     }
     if (numbers) {
@@ -171,18 +199,28 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
       double v = 0;
       if (ok) {
         if (reals) {
-          ok = cell_number(text, v);
+          const CellRead read = table_number(text, st.marks[u], v);
+          if (read == CellRead::Grouped)
+            refused_row(rs, grouped_message(trimmed(name()), row, file_of(rs, unit), text));
+          ok = read == CellRead::Number;
           if (ok && j - ioff - 1 < static_cast<int>(rv.size())) rv[j - ioff - 1] = v;
         } else {
           int k = 0;
           ok = read_integer(text, k);
+          // A count with thousands separators, in a file whose cells decide them.
+          if (!ok && st.marks[u] != DecimalMark::Either &&
+              text.find_first_of(",.") != std::string_view::npos) {
+            const CellRead read = table_number(text, st.marks[u], v);
+            if (read == CellRead::Grouped)
+              refused_row(rs, grouped_message(trimmed(name()), row, file_of(rs, unit), text));
+            ok = read == CellRead::Number && v == std::trunc(v) && to_int(v, k);
+          }
           if (ok && j - ioff - 1 < static_cast<int>(iv.size())) iv[j - ioff - 1] = k;
         }
       }
       if (!ok) {
-        std::string number(text);
-        for (char& ch : number)
-          if (ch == ',') ch = '.';
+        // The cell as the file holds it.
+        const std::string number(text);
         std::string shown = number.size() >= kColumnText
                                 ? number.substr(0, kColumnText)
                                 : std::string(kColumnText - number.size(), ' ') + number;
@@ -195,7 +233,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
                             std::to_string(row) + " du fichier " + file_of(rs, unit) + ": " +
                             std::string(text.substr(0, kColumnText)));
       }
-      if (reals && thousands_look(text)) {
+      if (reals && st.marks[u] != DecimalMark::Point && thousands_look(text)) {
         std::vector<bool>& noted = st.comma_noted[static_cast<std::size_t>(u)];
         if (noted.size() < static_cast<std::size_t>(c)) noted.resize(static_cast<std::size_t>(c), false);
         if (!noted[static_cast<std::size_t>(c - 1)]) {

@@ -5,6 +5,7 @@
 
 #include "exchange/exchange.h"
 #include "exchange/exchange_state.h"
+#include "exchange/tab_text.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -59,6 +60,8 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend,
   const int u = unit - 11;
   state(rs).rows[u] = 0;
   state(rs).list_words[u].clear();
+  state(rs).identifiers[u].clear();
+  state(rs).identifier_notes[u] = 0;
   state(rs).tab_read[u] = letter == 'E';
   const int last = nval + ioff;
   if (nval < 0 || last > kWords) {
@@ -80,6 +83,9 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend,
   const int count = rs.extdic.NVADIC[u];
   const std::vector<std::string>& names = rs.dicext.NOMDIC;
   iend = 0;
+  // The words resolved here: a name may begin with a digit (a heading 1990), and an entry
+  // number of 1000 has no blank in front.
+  std::vector<bool> resolved(kWords + 1, false);
   for (int w = 2; w <= last; ++w) {
     const std::string word = words[w];
     if (blank(word) || word == kInterval) continue;
@@ -98,6 +104,7 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend,
       iend = 1;
     } else if (found.size() == 1) {
       words[w] = entry_word(found[0]);
+      resolved[static_cast<std::size_t>(w)] = true;
     }
   }
   if (iend == 1) {
@@ -106,9 +113,13 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend,
   }
 
   if (nval >= 1) {
+    std::string coding;
     for (int w = 2; w <= last; ++w) {
       const std::string& word = words[w];
-      if (word[0] == ' ' || (word[0] >= '0' && word[0] <= '9')) continue;
+      if (word[0] == ' ' || resolved[static_cast<std::size_t>(w)]) continue;
+      // A word of digits that no name holds is an entry number, unless the tab text's
+      // heading is what the list names (its names may begin with a digit).
+      if (word[0] >= '0' && word[0] <= '9' && letter != 'E') continue;
       if (word == kInterval) {
         if (w == 2 || w == last) {
           listing(rs, {"ZAVOVO89(bascul):"});
@@ -120,7 +131,15 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend,
         continue;
       }
       listing(rs, {"variable ", word, " pas trouvee."});
+      if (coding.empty() && letter == 'E')
+        coding = encoding_note(word, state(rs).heading_utf8[u], state(rs).heading_latin[u],
+                               trimmed(rs.units.name(unit)));
       iend = 1;
+    }
+    // What the heading holds, once: the names the list looked for are not in it.
+    if (iend == 1 && letter == 'E') {
+      for (const std::string& note : state(rs).heading_notes[u]) listing(rs, {note});
+      if (!coding.empty()) listing(rs, {coding});
     }
     if (iend == 1) {
       write_back();

@@ -1,5 +1,7 @@
 // DEXCEL: the heading line of a spreadsheet text table, loaded into the dictionary.
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "exchange/exchange.h"
 #include "exchange/exchange_state.h"
@@ -20,7 +22,7 @@ std::size_t first_row_cells(RunState& rs, int unit, long pos, TextLines lines, b
   std::string line;
   std::vector<std::string> cells;
   for (;;) {
-    const int status = file_line(rs, unit, pos, line, lines);
+    const int status = table_line(rs, unit, pos, line, lines, tabs ? 1 : 0);
     if (status != 0 && line.empty()) return 0;
     tab_text_cells(line, tabs, cells);
     while (cells.size() > heading && cells.back().empty()) cells.pop_back();
@@ -71,27 +73,37 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
     rs.dicext.TYPDIC[base + count - 1] = ' ';
   };
   std::string heading;
-  const int status = file_line(rs, unit, pos, heading, st.lines[u]);
-  if (status != 0) {
-    listing(rs, {"ipoint_zv(numfi)=", pos});
-    listing(rs, {"erreur fortran=", status});
-    listing(rs, {"fin de fichier ou erreur de lecture en lisant ", " en tete table excel..."});
-    abnormal_end(rs);
-  }
+  auto heading_line = [&] {
+    const int status = table_line(rs, unit, pos, heading, st.lines[u], -1);
+    if (status != 0) {
+      listing(rs, {"ipoint_zv(numfi)=", pos});
+      listing(rs, {"erreur fortran=", status});
+      listing(rs, {"fin de fichier ou erreur de lecture en lisant ", " en tete table excel..."});
+      abnormal_end(rs);
+    }
+  };
+  heading_line();
   const std::string file = trimmed(name);
   if (utf16_heading(heading)) refuse_table(rs, "DEXCEL", utf16_message(file));
+  // A table placed below the sheet's first cell is saved after lines of empty cells.
+  std::string_view text = without_bom(heading);
+  while (empty_cells_line(text)) {
+    heading_line();
+    text = heading;
+  }
   // The heading splits as the rows do, so that heading column k is row column k: an empty
   // cell between two tabs is an unnamed entry. Empty cells at the end of the line are none.
-  const std::string_view text = without_bom(heading);
   const bool tabs = text.find('\t') != std::string_view::npos;
   st.tabs[u] = tabs;
   if (!tabs && text.find(',') != std::string_view::npos) listing(rs, {no_tab_message(file)});
   std::vector<std::string> cells = tab_text_cells(text, tabs);
   while (!cells.empty() && cells.back().empty()) cells.pop_back();
+  const std::size_t first_row = first_row_cells(rs, unit, pos, st.lines[u], tabs, cells.size());
+  st.heading_notes[u] = heading_notes(file, st.lines[u].number, cells, tabs, first_row);
+  heading_encoding(text, st.heading_utf8[u], st.heading_latin[u]);
+  st.marks[u] = file_decimal_mark(rs, unit, pos, st.lines[u], tabs);
   // R writes its row names under no heading: the rows then hold one cell more than it.
-  st.row_names[u] =
-      tabs && row_names_shape(cells.size(),
-                              first_row_cells(rs, unit, pos, st.lines[u], tabs, cells.size()));
+  st.row_names[u] = tabs && row_names_shape(cells.size(), first_row);
   if (st.row_names[u]) {
     cells.insert(cells.begin(), std::string(kRowNames));
     listing(rs, {"l'en-tete a un nom de moins que les lignes (noms de lignes de R): la premiere "
@@ -111,14 +123,24 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
                                    " deja lues, l'etape depasse " +
                                    std::to_string(DICEXT::MAXDIC) + " variables externes");
   }
+  // Two names that the cards' four bytes make one are said: a list names only the first.
+  std::unordered_map<std::string, std::pair<std::string, long>> by_four;
   for (const std::string& cell : cells) {
     const std::string clean = clean_name(cell);
     const std::size_t kept = rt::cut_length(clean, 8);
     if (clean.size() > kept)
       listing(rs, {"pour en tete de la colonne ", count + 1, dropped_characters(clean, kept)});
     add_entry(clean.substr(0, kept));
+    if (clean.find_first_not_of(' ') == std::string::npos) continue;
+    const std::string four = rt::raised_latin(rt::cut_text(clean, 4));
+    const auto [at, added] = by_four.try_emplace(four, clean, count);
+    if (!added && rt::raised_latin(at->second.first) != rt::raised_latin(clean))
+      listing(rs, {same_cut_message("les noms", "colonne", at->second.first, at->second.second, clean,
+                                    count, trimmed(four))});
   }
   st.comma_noted[u].assign(static_cast<std::size_t>(count), false);
+  st.identifiers[u].clear();
+  st.identifier_notes[u] = 0;
   rs.extdic.NVADIC[u] = count;
   ncol = count;
   ext.FICEXT[u] = name;
@@ -137,7 +159,7 @@ long tab_rows_left(RunState& rs, int unit) {
   std::vector<std::string> cells;
   long left = 0;
   for (;;) {
-    const int status = file_line(rs, unit, pos, line, lines);
+    const int status = table_line(rs, unit, pos, line, lines, st.tabs[u] ? 1 : 0);
     if (status != 0 && line.empty()) break;
     if (line.find_first_not_of(' ') != std::string::npos) {
       tab_text_cells(line, st.tabs[u], cells);

@@ -61,33 +61,42 @@ void DEXCELAS(RunState& rs, int slot) {
   std::string heading;
   TextLines lines;
   const int unit = BASINT::base_unit(slot);
-  if (const int status = file_line(rs, unit, s.position, heading, lines); status != 0) {
-    line(rs, {"ipoint=", s.position});
-    line(rs, {"erreur fortran=", status});
-    line(rs, {"fin de fichier ou erreur de lecture en lisant ", " en tete table excel..."});
-    close_base(rs, slot);
-    fatal_stop(rs, " ");
-  }
+  auto heading_line = [&] {
+    if (const int status = table_line(rs, unit, s.position, heading, lines, -1); status != 0) {
+      line(rs, {"ipoint=", s.position});
+      line(rs, {"erreur fortran=", status});
+      line(rs, {"fin de fichier ou erreur de lecture en lisant ", " en tete table excel..."});
+      close_base(rs, slot);
+      fatal_stop(rs, " ");
+    }
+  };
+  heading_line();
   const std::string file = trimmed(path);
   if (utf16_heading(heading)) {
     line(rs, {"DEXCELAS: " + utf16_message(file)});
     close_base(rs, slot);
     fatal_stop(rs, " ");
   }
+  // Lines of empty cells before the heading (a table placed below the sheet's first cell).
+  std::string_view text = without_bom(heading);
+  while (empty_cells_line(text)) {
+    heading_line();
+    text = heading;
+  }
   // The heading splits as the rows do (UNIV), so that heading column k is row column k.
-  const std::string_view text = without_bom(heading);
   s.tabs = text.find('\t') != std::string_view::npos;
   if (!s.tabs && text.find(',') != std::string_view::npos) line(rs, {no_tab_message(file)});
   std::vector<std::string> cells = tab_text_cells(text, s.tabs);
   while (!cells.empty() && cells.back().empty()) cells.pop_back();
   // R writes its row names under no heading: the rows then hold one cell more than it.
   std::size_t first_row = 0;
-  if (s.tabs) {
+  {
     std::string row;
     std::vector<std::string> row_cells;
     long at = s.position;
+    TextLines after = lines;
     for (;;) {
-      const int status = file_line(rs, unit, at, row, lines);
+      const int status = table_line(rs, unit, at, row, after, s.tabs ? 1 : 0);
       if (status != 0 && row.empty()) break;
       tab_text_cells(row, s.tabs, row_cells);
       while (row_cells.size() > cells.size() && row_cells.back().empty()) row_cells.pop_back();
@@ -98,6 +107,8 @@ void DEXCELAS(RunState& rs, int slot) {
       if (status != 0) break;
     }
   }
+  s.heading_notes = heading_notes(file, lines.number, cells, s.tabs, first_row);
+  heading_encoding(text, s.heading_utf8, s.heading_latin);
   s.row_names = s.tabs && row_names_shape(cells.size(), first_row);
   if (s.row_names) {
     cells.insert(cells.begin(), std::string(kRowNames));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -56,6 +57,7 @@ struct UnivState {
   exchange::TextLines lines;             // spreadsheet: where the line reader stands
   long line = 0;                         // spreadsheet: the line of the file of the observation
   std::vector<bool> comma_noted;         // spreadsheet: columns whose decimal comma was noted
+  exchange::DecimalMark mark{};          // spreadsheet: the file's decimal mark
   std::string spad_name = "    ";        // SPAD: the individual's first four name characters
   std::vector<Value8> spad_values;       // SPAD: its row
   bool spad_cut = false;                 // SPAD: the matrix ended inside a row
@@ -78,6 +80,15 @@ struct ExchangeState {
   std::array<bool, 4> tabs{};  // the spreadsheet heading on the unit holds a tab
   std::array<exchange::TextLines, 4> lines{};  // where the spreadsheet line reader stands
   std::array<std::vector<bool>, 4> comma_noted;  // columns whose decimal comma was noted
+  std::array<exchange::DecimalMark, 4> marks{};  // the decimal mark of the unit's tab text
+  // What the heading line holds, said when a name of a list is not found in it.
+  std::array<std::vector<std::string>, 4> heading_notes;
+  std::array<bool, 4> heading_utf8{};  // the heading holds UTF-8 beyond ASCII
+  std::array<bool, 4> heading_latin{};  // the heading holds bytes beyond ASCII, not UTF-8
+  // The identifiers read since BASCUL, by their four bytes kept: the first text and its line,
+  // so that two texts that the cut makes one are said.
+  std::array<std::unordered_map<std::string, std::pair<std::string, long>>, 4> identifiers;
+  std::array<int, 4> identifier_notes{};
   std::array<bool, 4> tab_read{};   // the unit's last table was read as tab text
   std::array<bool, 4> row_names{};  // the rows hold row names under no heading (R's shape)
   // The spreadsheet list of the last request on the unit: its format words and the columns

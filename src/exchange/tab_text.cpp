@@ -12,6 +12,7 @@
 #endif
 
 #include "exchange/exchange_state.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 
 namespace exchange {
@@ -134,7 +135,70 @@ std::string_view without_bom(std::string_view heading) {
 }
 
 bool utf16_heading(std::string_view heading) {
-  return heading.substr(0, 2) == "\xFF\xFE" || heading.substr(0, 2) == "\xFE\xFF";
+  if (heading.substr(0, 2) == "\xFF\xFE" || heading.substr(0, 2) == "\xFE\xFF") return true;
+  // No text file holds a NUL; one byte in two of a UTF-16 heading is one.
+  const auto nuls = static_cast<std::size_t>(std::count(heading.begin(), heading.end(), '\0'));
+  return nuls > 0 && 3 * nuls >= heading.size();
+}
+
+bool empty_cells_line(std::string_view line) {
+  return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+bool quote_left_open(std::string_view line, bool tabs) {
+  const std::size_t n = line.size();
+  auto separator = [tabs](char c) { return c == '\t' || (!tabs && c == ' '); };
+  std::size_t at = 0;
+  for (;;) {
+    while (at < n && (line[at] == ' ' || (!tabs && line[at] == '\t'))) ++at;
+    if (at >= n) return false;
+    if (line[at] == '"') {
+      std::size_t k = at + 1;
+      for (;; ++k) {
+        if (k >= n) return true;
+        if (line[k] != '"') continue;
+        if (k + 1 < n && line[k + 1] == '"') {
+          ++k;
+          continue;
+        }
+        break;
+      }
+      at = k + 1;
+    }
+    while (at < n && !separator(line[at])) ++at;
+    if (at >= n) return false;
+    ++at;
+  }
+}
+
+int table_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& lines, int tabs) {
+  const int status = file_line(rs, unit, pos, line, lines);
+  if (status != 0 || std::memchr(line.data(), '"', line.size()) == nullptr) return status;
+  auto open = [tabs](std::string_view text) {
+    return quote_left_open(text, tabs < 0 ? text.find('\t') != std::string_view::npos : tabs != 0);
+  };
+  if (!open(line)) return 0;
+  // Read on from copies: the line stays alone unless a quote closes it.
+  long at = pos;
+  TextLines after = lines;
+  bool control = lines.control;
+  std::string joined = line, next;
+  for (int k = 1; k < kQuotedLines; ++k) {
+    const int s = file_line(rs, unit, at, next, after);
+    if (s != 0 && next.empty()) break;
+    joined.push_back(' ');
+    joined += next;
+    control = control || after.control;
+    if (!open(joined)) {
+      line = std::move(joined);
+      pos = at;
+      lines = after;
+      lines.control = control;
+      return s;
+    }
+    if (s != 0) break;
+  }
+  return 0;
 }
 
 std::string utf16_message(const std::string& file) {
@@ -500,6 +564,152 @@ bool thousands_look(std::string_view cell) {
   return true;
 }
 
+namespace {
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits grouped by sep, at least one sep: a first group of one to three digits that does
+// not begin with 0, then groups of three.
+bool grouped_digits(std::string_view s, char sep) {
+  const std::size_t first = s.find(sep);
+  if (first == std::string_view::npos || first == 0 || first > 3 || s[0] == '0') return false;
+  for (std::size_t k = 0; k < first; ++k)
+    if (!digit(s[k])) return false;
+  for (std::size_t at = first; at < s.size(); at += 4) {
+    if (s[at] != sep || at + 4 > s.size()) return false;
+    if (!digit(s[at + 1]) || !digit(s[at + 2]) || !digit(s[at + 3])) return false;
+  }
+  return true;
+}
+
+std::string_view without_blanks(std::string_view cell) {
+  const std::size_t b = cell.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  return cell.substr(b, cell.find_last_not_of(' ') + 1 - b);
+}
+
+// A number cell's sign, its digits and marks, and whether an exponent follows; false for a
+// cell that is no such number.
+bool number_parts(std::string_view t, std::string_view& mantissa, bool& exponent) {
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  const std::size_t start = i;
+  std::size_t digits = 0;
+  for (; i < t.size(); ++i) {
+    if (digit(t[i])) ++digits;
+    else if (t[i] != ',' && t[i] != '.') break;
+  }
+  if (digits == 0) return false;
+  mantissa = t.substr(start, i - start);
+  exponent = i < t.size();
+  if (!exponent) return true;
+  const char letter = t[i];
+  if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return false;
+  if (++i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  if (i >= t.size()) return false;
+  for (; i < t.size(); ++i)
+    if (!digit(t[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+DecimalMark MarkEvidence::decided() const {
+  if (comma && point) return DecimalMark::Either;
+  if (comma) return DecimalMark::Comma;
+  if (point) return DecimalMark::Point;
+  return grouped ? DecimalMark::Undecided : DecimalMark::Either;
+}
+
+void mark_evidence(std::string_view cell, MarkEvidence& e) {
+  std::string_view mantissa;
+  bool exponent = false;
+  if (!number_parts(without_blanks(cell), mantissa, exponent)) return;
+  const auto commas = std::count(mantissa.begin(), mantissa.end(), ',');
+  const auto points = std::count(mantissa.begin(), mantissa.end(), '.');
+  if (commas + points == 0) return;
+  auto decimal = [&e](char mark) { (mark == ',' ? e.comma : e.point) = true; };
+  if (commas > 0 && points > 0) {
+    // The last mark is the decimal mark, the others group the whole part.
+    const std::size_t last = mantissa.find_last_of(",.");
+    const char mark = mantissa[last], group = mark == ',' ? '.' : ',';
+    if ((mark == ',' ? commas : points) == 1 && grouped_digits(mantissa.substr(0, last), group))
+      decimal(mark);
+    return;
+  }
+  const char mark = commas > 0 ? ',' : '.';
+  if (commas + points > 1) {
+    // 1.234.567: the mark groups, so the decimal mark is the other one.
+    if (!exponent && grouped_digits(mantissa, mark)) decimal(mark == ',' ? '.' : ',');
+    return;
+  }
+  if (!exponent && grouped_digits(mantissa, mark)) {
+    e.grouped = true;
+    return;
+  }
+  decimal(mark);
+}
+
+DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines, bool tabs) {
+  MarkEvidence evidence;
+  std::string line;
+  TextCells cells;
+  for (;;) {
+    const int status = table_line(rs, unit, pos, line, lines, tabs ? 1 : 0);
+    if (status != 0 && line.empty()) break;
+    // Once one decimal mark is seen, only cells holding the other mark can change the
+    // decision: the lines without it are passed over in one sweep.
+    const bool comma = std::memchr(line.data(), ',', line.size()) != nullptr;
+    const bool point = std::memchr(line.data(), '.', line.size()) != nullptr;
+    const bool wanted = evidence.point ? comma : evidence.comma ? point : comma || point;
+    if (wanted) {
+      tab_text_cells(line, tabs, cells);
+      for (std::string_view cell : cells.cells)
+        if (cell.find_first_of(",.") != std::string_view::npos) mark_evidence(cell, evidence);
+      if (evidence.comma && evidence.point) break;
+    }
+    if (status != 0) break;
+  }
+  return evidence.decided();
+}
+
+CellRead table_number(std::string_view cell, DecimalMark mark, double& value) {
+  auto read = [&value](std::string_view text) {
+    return cell_number(text, value) ? CellRead::Number : CellRead::NotNumber;
+  };
+  if (mark == DecimalMark::Either) return read(cell);
+  if (mark == DecimalMark::Undecided) {
+    if (cell.find_first_of(",.") == std::string_view::npos) return read(cell);
+    MarkEvidence e;
+    mark_evidence(cell, e);
+    return e.grouped ? CellRead::Grouped : read(cell);
+  }
+  const char group = mark == DecimalMark::Comma ? '.' : ',';
+  if (std::memchr(cell.data(), group, cell.size()) == nullptr) return read(cell);
+  // The thousands separators taken out of a whole part grouped by threes.
+  const std::string_view t = without_blanks(cell);
+  std::string_view mantissa;
+  bool exponent = false;
+  if (!number_parts(t, mantissa, exponent)) return read(cell);
+  const std::size_t decimal = mantissa.find(group == '.' ? ',' : '.');
+  const std::string_view whole = mantissa.substr(0, decimal);
+  if (!grouped_digits(whole, group)) return read(cell);
+  const std::size_t from = static_cast<std::size_t>(mantissa.data() - t.data());
+  std::string plain(t.substr(0, from));
+  for (char c : whole)
+    if (c != group) plain.push_back(c);
+  plain += t.substr(from + whole.size());
+  return read(plain);
+}
+
+std::string grouped_message(std::string_view variable, long line, const std::string& file,
+                            std::string_view cell) {
+  return "variable " + std::string(variable) + ", ligne " + std::to_string(line) +
+         " du fichier " + file + ": " + std::string(without_blanks(cell)) +
+         " peut etre un millier ou un decimal, aucune cellule du fichier ne donne la marque "
+         "decimale: enregistrez les nombres sans separateur de milliers";
+}
+
 std::string decimal_comma_message(std::string_view variable, long line, const std::string& file,
                                   std::string_view cell, double value) {
   char shown[32];
@@ -512,13 +722,79 @@ std::string decimal_comma_message(std::string_view variable, long line, const st
          " lu " + number + " (la virgule est la marque decimale)";
 }
 
+std::vector<std::string> heading_notes(const std::string& file, long line,
+                                       const std::vector<std::string>& cells, bool tabs,
+                                       std::size_t first_row) {
+  constexpr std::size_t shown = 6, shown_bytes = 16;
+  std::vector<std::string> notes;
+  const std::string where = "l'en-tete (ligne " + std::to_string(line) + " du fichier " + file + ")";
+  std::size_t filled = 0;
+  for (const std::string& c : cells)
+    if (c.find_first_not_of(' ') != std::string::npos) ++filled;
+  if (filled == 0) {
+    notes.push_back(where + " est vide");
+    return notes;
+  }
+  std::string held = where + " contient " + std::to_string(cells.size()) +
+                     (cells.size() == 1 ? " cellule:" : " cellules:");
+  for (std::size_t k = 0; k < cells.size() && k < shown; ++k) {
+    const std::string text = clean_name(cells[k]);
+    held += " [" + text.substr(0, rt::cut_length(text, shown_bytes)) + "]";
+  }
+  if (cells.size() > shown) held += " ...";
+  notes.push_back(held);
+  if (!tabs)
+    notes.push_back("l'en-tete ne contient aucune tabulation: ses noms ne sont separes que par "
+                    "des blancs (enregistrez le fichier en texte a tabulations)");
+  if (filled == 1 && first_row > 1)
+    notes.push_back("sa seule cellule remplie ressemble a un titre au-dessus de l'en-tete: "
+                    "le tableau doit commencer a la ligne de ses noms");
+  return notes;
+}
+
+void heading_encoding(std::string_view heading, bool& utf8, bool& latin) {
+  const bool beyond = std::any_of(heading.begin(), heading.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  const bool valid = rt::is_utf8(heading);
+  utf8 = beyond && valid;
+  latin = beyond && !valid;
+}
+
+std::string encoding_note(std::string_view name, bool heading_utf8, bool heading_latin,
+                          const std::string& file) {
+  const bool beyond = std::any_of(name.begin(), name.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (!beyond) return std::string();
+  const bool name_utf8 = rt::is_utf8(name, true);
+  if ((heading_latin && name_utf8) || (heading_utf8 && !name_utf8)) {
+    return "les octets de l'en-tete du fichier " + file + " ne sont pas dans le codage du "
+           "protocole (" + std::string(heading_latin ? "fichier" : "protocole") +
+           " en un octet par caractere, " + std::string(heading_latin ? "protocole" : "fichier") +
+           " en UTF-8): enregistrez-les dans le meme codage";
+  }
+  return std::string();
+}
+
+std::string same_cut_message(std::string_view what, std::string_view place, std::string_view first,
+                             long first_at, std::string_view second, long second_at,
+                             std::string_view kept) {
+  const std::string at = " (" + std::string(place) + " ";
+  return "ATTENTION: " + std::string(what) + " " + std::string(first) + at +
+         std::to_string(first_at) + ") et " + std::string(second) + at +
+         std::to_string(second_at) + ") deviennent un seul: " + std::string(kept) +
+         " (quatre octets gardes)";
+}
+
 std::string cell_count_message(long line, std::size_t cells, int heading, const std::string& file,
-                               bool open_quote) {
+                               bool open_quote, bool tabs) {
   std::string m = "ligne " + std::to_string(line) + " du fichier " + file + ": " +
                   std::to_string(cells) + " colonnes, l'en-tete en a " + std::to_string(heading);
   if (open_quote)
     return m + ": un guillemet n'est pas ferme sur la ligne (texte coupe par une fin de ligne)";
-  return m + ": ligne refusee (les colonnes seraient decalees)";
+  m += ": ligne refusee (les colonnes seraient decalees)";
+  if (!tabs)
+    m += "; l'en-tete ne contient aucune tabulation: enregistrez le fichier en texte a tabulations";
+  return m;
 }
 
 bool row_names_shape(std::size_t heading_cells, std::size_t first_row_cells) {

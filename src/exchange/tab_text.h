@@ -27,10 +27,24 @@ struct TextLines {
 // ended (then `line` holds what was read, a last line without its line end).
 int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& lines);
 
+// A line of a table: file_line, and when a quoted cell is not closed on the line (a text
+// with a line break in it), the lines that follow up to the one that closes it, each line
+// end read as a blank; at most kQuotedLines lines in all. When no quote closes it there,
+// the line is the first one alone. tabs: 1 or 0 as the heading says, -1 for the heading
+// itself (a tab anywhere in the joined line).
+inline constexpr int kQuotedLines = 100;
+int table_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& lines, int tabs);
+// Whether a cell of line begins with a double quote that no quote closes on the line.
+bool quote_left_open(std::string_view line, bool tabs);
+
 // A UTF-8 byte-order mark at the start of a heading is no part of the first name.
 std::string_view without_bom(std::string_view heading);
-// A heading that starts with a UTF-16 byte-order mark (a spreadsheet's "Unicode text").
+// A heading in UTF-16: with its byte-order mark (a spreadsheet's "Unicode text"), or
+// without one, every other byte of it a NUL (R's fileEncoding = "UTF-16LE").
 bool utf16_heading(std::string_view heading);
+// A line of empty cells: a table placed below or right of the sheet's first cell is saved
+// after such lines.
+bool empty_cells_line(std::string_view line);
 // The refusal of a UTF-16 file.
 std::string utf16_message(const std::string& file);
 // The note on a heading without a tab that holds commas: its names are cut at blanks only.
@@ -84,11 +98,59 @@ bool thousands_look(std::string_view cell);
 std::string decimal_comma_message(std::string_view variable, long line, const std::string& file,
                                   std::string_view cell, double value);
 
+// ---- the decimal mark of a file ----
+// A spreadsheet writes one decimal mark for the whole file, and the other mark, if any, as
+// its thousands separator. The cells of the file decide which: `2,1` or `1.234,5` make the
+// comma the decimal mark, `7.25` or `1,234,567.5` the point. A thousands separator stands
+// only between groups of three digits.
+enum class DecimalMark : unsigned char {
+  Either,     // nothing to decide, or both marks written as decimal marks: either is one
+  Comma,      // the comma is the decimal mark, the point groups thousands
+  Point,      // the point is the decimal mark, the comma groups thousands
+  Undecided,  // only cells such as 1,180 or 1.180: the separator may be either
+};
+struct MarkEvidence {
+  bool comma = false, point = false;  // a cell showing this decimal mark
+  bool grouped = false;               // a cell such as 1,180 or 1.180
+  DecimalMark decided() const;
+};
+// What one cell says of the decimal mark.
+void mark_evidence(std::string_view cell, MarkEvidence& evidence);
+// The decimal mark of the rest of a table file, read from copies of its position.
+DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines, bool tabs);
+// A cell read under the file's decimal mark: Grouped for a cell such as 1,180 in an
+// undecided file, which no reading may take.
+enum class CellRead : unsigned char { Number, NotNumber, Grouped };
+CellRead table_number(std::string_view cell, DecimalMark mark, double& value);
+// The refusal of such a cell: the variable, the line, the file, the cell.
+std::string grouped_message(std::string_view variable, long line, const std::string& file,
+                            std::string_view cell);
+
+// ---- what a heading holds ----
+// The lines said when a name of a list is not in the heading: the heading's line and its first
+// cells (or that it is empty), that it holds no tab, or that its one filled cell looks like a
+// title above the heading (the first row has more cells).
+std::vector<std::string> heading_notes(const std::string& file, long line,
+                                       const std::vector<std::string>& cells, bool tabs,
+                                       std::size_t first_row);
+// The line said when a name not found and the heading are in different encodings (UTF-8 and a
+// single-byte code), or "" when they are not.
+std::string encoding_note(std::string_view name, bool heading_utf8, bool heading_latin,
+                          const std::string& file);
+// Whether a heading holds bytes beyond ASCII, as UTF-8 or not.
+void heading_encoding(std::string_view heading, bool& utf8, bool& latin);
+
+// Two different names or identifiers that their first four bytes make one: the note said.
+std::string same_cut_message(std::string_view what, std::string_view place, std::string_view first,
+                             long first_at, std::string_view second, long second_at,
+                             std::string_view kept);
+
 // The refusal of a row whose cell count is not the heading's: the columns after it would be
 // read under other names. With open_quote, the cause named is a quote that its line does not
-// close (a text with a line end in it).
+// close (a text with a line end in it); without tabs, that the heading holds none (R's
+// write.table with its default separator, a blank).
 std::string cell_count_message(long line, std::size_t cells, int heading, const std::string& file,
-                               bool open_quote);
+                               bool open_quote, bool tabs = true);
 
 // The shape that R's write.table(sep = "\t") gives with its row names: a heading (with tabs)
 // one name short of its first row. The row names, without a heading, are the identifiers: they become a first

@@ -314,10 +314,19 @@ void open_spreadsheet(RunState& rs, int slot, UnivState& u) {
   u.ended = false;
   u.lines = exchange::TextLines{};
   // The heading line: a tab in it makes the tab the only separator of the rows.
+  // Lines of empty cells before it are passed over, as the dictionary's reader did.
   std::string heading;
   BaseSlot& b = rs.iface.bases.slot(slot);
-  u.ended = exchange::file_line(rs, BASINT::base_unit(slot), b.position, heading, u.lines) != 0;
-  b.tabs = exchange::without_bom(heading).find('\t') != std::string::npos;
+  const int unit = BASINT::base_unit(slot);
+  u.ended = exchange::table_line(rs, unit, b.position, heading, u.lines, -1) != 0;
+  std::string_view text = exchange::without_bom(heading);
+  while (!u.ended && exchange::empty_cells_line(text)) {
+    u.ended = exchange::table_line(rs, unit, b.position, heading, u.lines, -1) != 0;
+    text = heading;
+  }
+  b.tabs = text.find('\t') != std::string::npos;
+  u.mark = u.ended ? exchange::DecimalMark::Either
+                   : exchange::file_decimal_mark(rs, unit, b.position, u.lines, b.tabs);
 }
 
 void close_spreadsheet(RunState& rs, int slot, int status) {
@@ -354,7 +363,7 @@ void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
   bool open_quote = false;
   for (;;) {
     line_start = s.position + 1;
-    const int status = exchange::file_line(rs, unit, s.position, line, u.lines);
+    const int status = exchange::table_line(rs, unit, s.position, line, u.lines, s.tabs ? 1 : 0);
     const bool blank = line.find_first_not_of(' ') == std::string::npos;
     if (status != 0) {
       if (blank) {
@@ -384,9 +393,12 @@ void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
   }
   u.line_start = line_start;
   u.line = u.lines.number;
-  if (u.cells.size() > MAX_CELLS) ARRMES(rs, "excel max 2000 colonnes", 23, 1);
+  // Empty cells at the end of a row are none, before the limit as after it.
   const int heading = rs.extdic.NVADIC[static_cast<std::size_t>(slot - 1)];
-  while (static_cast<int>(u.cells.size()) > heading && u.cells.back().empty()) u.cells.pop_back();
+  while (static_cast<int>(u.cells.size()) > heading &&
+         u.cells.back().find_first_not_of(' ') == std::string::npos)
+    u.cells.pop_back();
+  if (u.cells.size() > MAX_CELLS) ARRMES(rs, "excel max 2000 colonnes", 23, 1);
   const int count = static_cast<int>(u.cells.size());
   if (u.ended && count < heading && !open_quote) {
     report_cut(rs, u.observations + 1, " (derniere ligne incomplete)");
@@ -397,7 +409,8 @@ void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
   if (count != heading) {
     refuse_step_table(rs, "univ: " + exchange::cell_count_message(
                                          u.line, u.cells.size(), heading,
-                                         exchange::trimmed(path_of(rs, slot)), open_quote));
+                                         exchange::trimmed(path_of(rs, slot)), open_quote,
+                                         s.tabs));
   }
   ++u.observations;
   flag = 0;
@@ -430,7 +443,13 @@ void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<V
                  : std::string();
     };
     double v = 0.0;
-    if (!exchange::cell_number(*cell, v)) {
+    const exchange::CellRead read = exchange::table_number(*cell, u.mark, v);
+    if (read == exchange::CellRead::Grouped) {
+      refuse_step_table(rs, "univ: " + exchange::grouped_message(
+                                           variable(), u.line, exchange::trimmed(path_of(rs, slot)),
+                                           *cell));
+    }
+    if (read != exchange::CellRead::Number) {
       // Neither a number nor empty (NA, a word): the table is refused at that line, and the
       // step with it; the other steps are still prepared.
       std::string shown = cell->substr(0, 8);
@@ -441,7 +460,7 @@ void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<V
              100, 0);
       throw rt::ProgramStop{};
     }
-    if (exchange::thousands_look(*cell)) {
+    if (u.mark != exchange::DecimalMark::Point && exchange::thousands_look(*cell)) {
       const std::size_t c = static_cast<std::size_t>(column);
       if (u.comma_noted.size() <= c) u.comma_noted.resize(c + 1, false);
       if (!u.comma_noted[c]) {

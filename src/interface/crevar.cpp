@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/exchange_state.h"
 #include "interface/interface.h"
 #include "monitor/monitor_text.h"
 #include "runtime/format.h"
@@ -111,6 +112,15 @@ int ListReader::find_or_fail(const std::string& name) {
   rs_.units.write_line(rs_.iface.parsas.listing, "");
   rt::write_free(rs_.units, rs_.iface.parsas.listing,
                  {"Utilisez l'option DICT avant data= pour lister le dict"});
+  // A tab text: what its heading holds.
+  if (slot_ >= 1 && slot_ <= BASINT::SLOTS && rs_.iface.bases.slot(slot_).engine.starts_with("ZEVANXCL")) {
+    const BaseSlot& b = rs_.iface.bases.slot(slot_);
+    for (const std::string& note : b.heading_notes)
+      rs_.units.write_line(rs_.iface.parsas.listing, " " + note);
+    const std::string coding = exchange::encoding_note(name, b.heading_utf8, b.heading_latin,
+                                                       exchange::trimmed(b.FICEXT));
+    if (!coding.empty()) rs_.units.write_line(rs_.iface.parsas.listing, " " + coding);
+  }
   fail("variable " + name + " non trouvee.");
 }
 

@@ -9,6 +9,7 @@
 #include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 
 using namespace cards_detail;
@@ -18,6 +19,12 @@ namespace {
 // Raises the letters of a card line as the accent mode says.
 void convert_line(const RunState& rs, std::string& line) {
   const ACCENT& acc = rs.accent;
+  // Accented letters are raised with the others (a title's RÉPARTITION), as UTF-8 or as
+  // single bytes.
+  if (acc.MODACC == 0 && rs.unites.MAJMIN == 'A' - 'a') {
+    line = rt::raised_latin(line);
+    return;
+  }
   for (char& ch : line) {
     unsigned char c = static_cast<unsigned char>(ch);
     if (acc.MODACC == 1) {
@@ -45,7 +52,7 @@ int LECREP(RunState& rs, std::string& piece, int unit, bool batch, bool echo) {
     return 1;
   }
   for (;;) {
-    if (cs.column > LINE_LENGTH) {
+    if (cs.column > static_cast<int>(std::max<std::size_t>(cs.line.size(), static_cast<std::size_t>(LINE_LENGTH)))) {
       std::string line;
       int st = read_card_line(rs, unit, line);
       if (st == rt::IOSTAT_END) {
@@ -66,7 +73,7 @@ int LECREP(RunState& rs, std::string& piece, int unit, bool batch, bool echo) {
       cs.column = 1;
       skipping = true;
     }
-    while (cs.column <= LINE_LENGTH) {
+    while (cs.column <= static_cast<int>(cs.line.size())) {
       char c = cs.line[cs.column - 1];
       ++cs.column;
       if (skipping && c == ' ') continue;

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "library/cards_internal.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 
 namespace cards_detail {
@@ -11,15 +13,27 @@ int read_card_line(RunState& rs, int unit, std::string& line) {
   std::string record;
   int st = rs.units.read_line(unit, record);
   if (st != 0) return st;
-  if (record.size() > LINE_LENGTH) {
+  // The 80 columns are characters: in a UTF-8 line, the bytes of its first 80 characters.
+  std::size_t columns = static_cast<std::size_t>(LINE_LENGTH);
+  if (record.size() > LINE_LENGTH && rt::is_utf8(record)) {
+    std::size_t characters = 0;
+    columns = 0;
+    while (columns < record.size() && characters < LINE_LENGTH) {
+      ++columns;
+      while (columns < record.size() && (static_cast<unsigned char>(record[columns]) & 0xC0) == 0x80)
+        ++columns;
+      ++characters;
+    }
+  }
+  if (record.size() > columns) {
     // Text past column 80 would be lost without a word: such a line is refused.
-    if (record.find_first_not_of(' ', LINE_LENGTH) != std::string::npos) {
+    if (record.find_first_not_of(' ', columns) != std::string::npos) {
       line = std::move(record);
       return LINE_TOO_LONG;
     }
-    record.resize(LINE_LENGTH);
+    record.resize(columns);
   }
-  record.resize(LINE_LENGTH, ' ');
+  record.resize(std::max(columns, static_cast<std::size_t>(LINE_LENGTH)), ' ');
   line = std::move(record);
   return 0;
 }
@@ -64,7 +78,9 @@ std::string padded(std::string_view s, std::size_t n) {
 
 void fill_text(std::span<char> text, std::string_view s, std::size_t n) {
   if (n > text.size()) n = text.size();
-  for (std::size_t i = 0; i < n; ++i) text[i] = i < s.size() ? s[i] : ' ';
+  // A UTF-8 text is cut before a character that would not fit whole.
+  const std::size_t kept = rt::cut_length(s, n);
+  for (std::size_t i = 0; i < n; ++i) text[i] = i < kept ? s[i] : ' ';
 }
 
 }  // namespace cards_detail

@@ -508,11 +508,17 @@ bool ListReader::name_list() {
       token_ += c;
       continue;
     }
-    Between kind = between_variables(c);
-    if (kind == Between::Weight) continue;
-    if (kind == Between::Refused) return false;
+    // An external table's heading may name a column 1990 or 100m: where the card takes no
+    // weights, a digit starts a name.
+    const bool digit_name = external_ && !weights_taken_ && is_digit(c);
+    if (!digit_name) {
+      Between kind = between_variables(c);
+      if (kind == Between::Weight) continue;
+      if (kind == Between::Refused) return false;
+    }
     // Letters beyond ASCII are letters: a heading may name a column Âge or Éducation.
-    if (!((c >= 'A' && c <= 'Z') || c == '_' || static_cast<unsigned char>(c) >= 0x80)) {
+    if (!(digit_name || (c >= 'A' && c <= 'Z') || c == '_' ||
+          static_cast<unsigned char>(c) >= 0x80)) {
       free(rs_, iimpr_, {"trouve car=", std::string(1, c)});
       free(rs_, iimpr_, {"ERREUR: Premier caracatere de variable non lettre"});
       return fail();
@@ -574,7 +580,7 @@ bool ListReader::dictionary_interval(const std::string& end) {
   auto find_last = [&](const std::string& nm) {
     int found = -1;
     for (std::size_t i = 0; i < dictionary_.size(); ++i)
-      if (raised(name4(dictionary_[i])) == raised(nm)) found = static_cast<int>(i);
+      if (rt::same_letters(raised(name4(dictionary_[i])), raised(nm))) found = static_cast<int>(i);
     return found;
   };
   int is = find_last(start);

@@ -82,6 +82,8 @@ std::string cut_text(std::string_view text, std::size_t bytes) {
   return out;
 }
 
+std::string raised_latin(std::string_view text) { return upper_latin(text); }
+
 bool same_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   if (a == b) return true;

@@ -18,6 +18,10 @@ std::size_t cut_length(std::string_view text, std::size_t bytes);
 // would not fit whole; any other text keeps its bytes.
 std::string cut_text(std::string_view text, std::size_t bytes);
 
+// The text with its Latin letters in upper case (a to z and the accented letters of
+// Latin-1), as UTF-8 or as single bytes.
+std::string raised_latin(std::string_view text);
+
 // True when a and b hold the same letters, the case of Latin letters aside: a to z, and the
 // accented letters of Latin-1, as UTF-8 or as single bytes.
 bool same_letters(std::string_view a, std::string_view b);

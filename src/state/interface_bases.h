@@ -18,6 +18,7 @@
 // spreadsheet base.
 #include <array>
 #include <string>
+#include <vector>
 
 struct BaseSlot {
   std::string engine = std::string(8, ' ');   // "PCV603", "SASV5XPT", "ZEVANXCL", "SPADV3", "ZVSPSS"
@@ -29,6 +30,9 @@ struct BaseSlot {
   long position = 0;      // bytes of the file on base_unit(slot) consumed so far
   bool tabs = false;      // spreadsheet text: the heading holds a tab, the only separator
   bool row_names = false; // spreadsheet text: the rows start with row names under no heading
+  // Spreadsheet text: what the heading holds, said when a name is not found in it.
+  std::vector<std::string> heading_notes;
+  bool heading_utf8 = false, heading_latin = false;  // its bytes beyond ASCII: UTF-8 or not
   std::array<unsigned char, 80> record{};  // LIXPAS: the 80-byte record of the current byte
 };
 

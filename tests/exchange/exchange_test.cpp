@@ -314,8 +314,24 @@ TEST(Spreadsheet, RowCases) {
       {head + "r1\t1\t2\r\n\x1a", 1, ""},
       {head + "r1\t1\t2\x1a", 1, ""},
       {head + "r1\t1\t2\r\n\x1a\r\n", 1, "caractere de controle (code 26)"},
-      // A quote that its line does not close is named as the cause.
-      {head + "\"r\t1\nr2\"\t2\n", 0, "un guillemet n'est pas ferme"},
+      // A quoted cell goes on over its line break (a blank); a quote that nothing closes is
+      // named as the cause.
+      {head + "\"r\n1\"\t1\t2\n", 1, ""},
+      {"ID\t\"A\nx\"\tB\nr1\t1\t2\n", 0, "variable A    pas trouvee."},
+      {head + "\"r\t1\nr2\t2\n", 0, "un guillemet n'est pas ferme"},
+      // The file decides its decimal mark; a file that does not is refused at such a cell.
+      {head + "r1\t1.180\t13,2\nr2\t980\t2\n", 2, ""},
+      {head + "r1\t12,345\t7.25\nr2\t1,234,567.5\t2\n", 2, ""},
+      {head + "r1\t1,180\t2\nr2\t980\t3\n", 0, "1,180 peut etre un millier ou un decimal"},
+      {head + "r1\t1\t2\nr2\t1.180\t3\n", 1, "variable A, ligne 3"},
+      {head + "r1\t1,180.00\t2,5\n", 0, "ERREUR DE CONVERSION DE:                 1,180.00"},
+      // Lines of empty cells before the heading; a row's empty cells at its end, past the
+      // limit of columns.
+      {"\t\t\t\n\n\tID\tA\tB\n\tr1\t1\t2\n", 1, ""},
+      {head + "r1\t1\t2" + std::string(1200, '\t') + "\n", 1, ""},
+      // UTF-16 without its byte-order mark.
+      {std::string("I\0D\0\t\0A\0\t\0B\0\n\0", 14), 0, "est en UTF-16"},
+      {"ID;A;B\nr1;1;2\n", 0, "l'en-tete ne contient aucune tabulation"},
       // R's heading one name short of its rows: the first column holds the identifiers.
       {"A\tB\nr1\t1\t2\n", 0, "variable ID   pas trouvee."},
   };
@@ -374,6 +390,56 @@ TEST(Spreadsheet, HeadingsRefusedWithAReason) {
   Base commas;
   auto t = read_table(commas.rs, commas.file("c.txt", "id,a,b\nr1,1,2\n"), 'E', {"ID", "A"});
   EXPECT_TRUE(commas.said("ne contient aucune tabulation")) << commas.console.str();
+}
+
+TEST(Spreadsheet, DecimalMarkDecidedByTheCells) {
+  using exchange::DecimalMark;
+  struct Case {
+    std::vector<std::string> cells;
+    DecimalMark mark;
+  };
+  const Case cases[] = {
+      {{"1.180", "13,2"}, DecimalMark::Comma},     // a German save
+      {{"1.234.567,5"}, DecimalMark::Comma},
+      {{"1.234.567", "7"}, DecimalMark::Comma},     // points that group: commas are decimal
+      {{"12,345", "7.25"}, DecimalMark::Point},     // an English save
+      {{"1,234,567.5"}, DecimalMark::Point},
+      {{"0,125"}, DecimalMark::Comma},              // no group begins with 0
+      {{"1234,567"}, DecimalMark::Comma},           // nor holds four digits
+      {{"1.5E3", "1,180"}, DecimalMark::Point},
+      {{"1,180", "980", "2.340"}, DecimalMark::Undecided},
+      {{"-1.180"}, DecimalMark::Undecided},
+      {{"7.25", "2,1"}, DecimalMark::Either},       // both written as decimal marks
+      {{"12", "R1", "12.03.2024", "58-68"}, DecimalMark::Either},
+  };
+  for (const Case& c : cases) {
+    exchange::MarkEvidence e;
+    for (const std::string& cell : c.cells) exchange::mark_evidence(cell, e);
+    EXPECT_EQ(e.decided(), c.mark) << ::testing::PrintToString(c.cells);
+  }
+  struct Read {
+    std::string cell;
+    DecimalMark mark;
+    exchange::CellRead read;
+    double value;
+  };
+  const Read reads[] = {
+      {"1.180", DecimalMark::Comma, exchange::CellRead::Number, 1180},
+      {" 1.234.567,5 ", DecimalMark::Comma, exchange::CellRead::Number, 1234567.5},
+      {"-12,345", DecimalMark::Point, exchange::CellRead::Number, -12345},
+      {"1,234,567.5", DecimalMark::Point, exchange::CellRead::Number, 1234567.5},
+      {"1,180", DecimalMark::Comma, exchange::CellRead::Number, 1.18},
+      {"1,180", DecimalMark::Either, exchange::CellRead::Number, 1.18},
+      {"1,180", DecimalMark::Undecided, exchange::CellRead::Grouped, 0},
+      {"980", DecimalMark::Undecided, exchange::CellRead::Number, 980},
+      {"1.2345", DecimalMark::Comma, exchange::CellRead::Number, 1.2345},  // read as written
+      {"1,180.00", DecimalMark::Either, exchange::CellRead::NotNumber, 0},
+  };
+  for (const Read& r : reads) {
+    double v = 0;
+    EXPECT_EQ(exchange::table_number(r.cell, r.mark, v), r.read) << r.cell;
+    if (r.read == exchange::CellRead::Number) EXPECT_EQ(v, r.value) << r.cell;
+  }
 }
 
 TEST(Spreadsheet, CellNumbers) {

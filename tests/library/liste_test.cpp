@@ -500,6 +500,14 @@ TEST(ListeExternal, FewerNamesThanExpectedAccepted) {
   EXPECT_EQ(card.names[1], "    ");
 }
 
+TEST(ListeExternal, TabTextNamesMayBeginWithADigit) {
+  Card card;
+  as_external(card, "EXCE", {"PAYS    ", "1990    ", "2000    ", "100M    "});
+  card.expected = 3;
+  ASSERT_EQ(card.read("PAYS 1990 2000 100M;"), 0) << card.console.str();
+  EXPECT_EQ(card.format(), "###EPAYS19902000100M");
+}
+
 TEST(ListeExternal, BadIntervalsStopTheProcess) {
   struct Case {
     std::string list;

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Saves each workbook as tab text "as shown", in UTF-8, as a user of the spreadsheet program
+# does (File > Save as > Text CSV, tab separator): counts.fods by a German user (de_DE) and by
+# an English one; the others in English. gnumeric's ssconvert saves the German counts too.
+set -e
+cd "$(dirname "$0")"
+filter='txt:Text - txt - csv (StarCalc):9,34,76,1'
+save() {  # save LANG workbook output
+  tmp=$(mktemp -d)
+  LANG=$1 LC_ALL=$1 soffice -env:UserInstallation=file://$tmp --headless \
+    --convert-to "$filter" --outdir "$tmp" "$2.fods" >/dev/null
+  mv "$tmp/$2.txt" "$3"
+  rm -rf "$tmp"
+}
+save de_DE.UTF-8 counts counts_de.txt
+save en_US.UTF-8 counts counts_en.txt
+save de_DE.UTF-8 counts_only counts_only_de.txt
+for w in years decathlon placed_b3 wrapped departements titled wide_rows; do
+  save en_US.UTF-8 $w $w.txt
+done
+save de_DE.UTF-8 mixed mixed_de.txt
+save en_US.UTF-8 counts_plain counts_plain.txt
+# The departements in a single-byte code (ISO-8859-1), beside the protocol's UTF-8.
+filter='txt:Text - txt - csv (StarCalc):9,34,12,1'
+save en_US.UTF-8 departements departements_latin1.txt
+# gnumeric reads the workbook as the first program writes it (OpenDocument).
+tmp=$(mktemp -d)
+soffice -env:UserInstallation=file://$tmp --headless --convert-to ods --outdir "$tmp" \
+  counts.fods >/dev/null
+LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 ssconvert -O 'separator="	" format=preserve' \
+  --export-type=Gnumeric_stf:stf_assistant "$tmp/counts.ods" counts_de_gnumeric.txt 2>/dev/null
+rm -rf "$tmp"
