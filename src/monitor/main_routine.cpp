@@ -455,6 +455,7 @@ void MainRoutine::include(const std::string& line) {
 
 // One $RUN step: the program runs with its own lines, then its elapsed time is written.
 void MainRoutine::step() {
+  rt::begin_step_outputs();  // a stop names this step's outputs, no earlier step's
   rs_.entmon.PREAPP = true;
   rs_.extuni.dictionary_read.fill(0);
   rs_.extdic.NTODIC = 0;
@@ -490,6 +491,8 @@ void MainRoutine::step() {
     rs_.etamon.MEMSUI = MEM_NONE;
     log("$MEM repris = " + rs_.etamon.MEMTXT);
   }
+  // Whatever stops the run later, this step's lines are in their files.
+  rs_.units.flush_listings();
 }
 
 // Between steps only monitor lines may stand: anything else ends the run.
