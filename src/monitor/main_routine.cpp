@@ -455,7 +455,6 @@ void MainRoutine::include(const std::string& line) {
 
 // One $RUN step: the program runs with its own lines, then its elapsed time is written.
 void MainRoutine::step() {
-  rt::begin_step_outputs();  // a stop names this step's outputs, no earlier step's
   rs_.entmon.PREAPP = true;
   rs_.extuni.dictionary_read.fill(0);
   rs_.extdic.NTODIC = 0;

@@ -25,26 +25,29 @@ namespace {
 constexpr int kSlots = 256;
 std::atomic<char*> files[kSlots];
 std::atomic<char*> folders[kSlots];
-std::atomic<char*> replaced[kSlots];  // the step's outputs put in place
-std::atomic<char*> kept[kSlots];      // the step's outputs begun: 'K' or 'N' (new), the name
+std::atomic<char*> replaced[kSlots];  // the outputs put in place
+std::atomic<bool> replaced_more{false};  // more of them than the slots hold
+std::atomic<char*> kept[kSlots];      // the outputs under way: 'K' or 'N' (new), the name
 std::atomic<HeldText*> held[kSlots];  // text not yet in its listing's file
 
 // The outputs' names and lines of the handler's message.
 constexpr char kOld = 'K';
 constexpr char kNew = 'N';
 
-void remember(std::atomic<char*>* slots, const std::string& path) {
+// False when the name could not be registered (more at once than a run ever holds).
+bool remember(std::atomic<char*>* slots, const std::string& path) {
   for (int i = 0; i < kSlots; ++i) {
     const char* held = slots[i].load();
-    if (held != nullptr && path == held) return;  // a work file's name used again
+    if (held != nullptr && path == held) return true;  // a work file's name used again
   }
   char* copy = ::strdup(path.c_str());
-  if (copy == nullptr) return;
+  if (copy == nullptr) return false;
   for (int i = 0; i < kSlots; ++i) {
     char* none = nullptr;
-    if (slots[i].compare_exchange_strong(none, copy)) return;
+    if (slots[i].compare_exchange_strong(none, copy)) return true;
   }
-  std::free(copy);  // more at once than a run ever holds: this one is not registered
+  std::free(copy);
+  return false;
 }
 
 void forget(std::atomic<char*>* slots, const std::string& path) {
@@ -64,14 +67,6 @@ void write_text(const char* text) {
     if (n <= 0) return;
     text += n;
     left -= static_cast<size_t>(n);
-  }
-}
-
-void clear(std::atomic<char*>* slots) {
-  for (int i = 0; i < kSlots; ++i) {
-    if (char* name = slots[i].load(); name != nullptr && slots[i].compare_exchange_strong(name, nullptr)) {
-      std::free(name);
-    }
   }
 }
 
@@ -104,6 +99,10 @@ extern "C" void on_stop_signal(int signo) {
       any = true;
     }
   }
+  if (replaced_more.load()) {
+    write_text("et d'autres fichiers de resultats deja remplaces par leur nouveau contenu\n");
+    any = true;
+  }
   for (int i = 0; i < kSlots; ++i) {
     if (char* name = kept[i].load()) {
       write_text(name[0] == kNew ? "pas cree: " : "garde son contenu precedent: ");
@@ -131,15 +130,13 @@ void note_output_begun(const std::string& shown, bool existed) {
 }
 
 void note_replaced(const std::string& shown) {
-  forget(kept, std::string(1, kOld) + shown);
-  forget(kept, std::string(1, kNew) + shown);
-  remember(replaced, shown);
+  note_dropped(shown);
+  if (!remember(replaced, shown)) replaced_more.store(true);
 }
 
-void begin_step_outputs() {
-  StopSignalsHeld held_now;  // the handler never reads a name being freed
-  clear(replaced);
-  clear(kept);
+void note_dropped(const std::string& shown) {
+  forget(kept, std::string(1, kOld) + shown);
+  forget(kept, std::string(1, kNew) + shown);
 }
 
 void remove_temporaries_on_stop_signals() {

@@ -27,12 +27,12 @@ void forget_temporary(const std::string& path);
 void remember_folder(const std::string& path);
 void forget_folder(const std::string& path);
 
-// The step's outputs, named by a stop signal's message: one begun (its new content under
-// way; existed: the name held a file) keeps its old content until note_replaced. The names
-// stay until the next step begins.
+// The outputs, named by a stop signal's message until the process ends: one begun (its new
+// content under way; existed: the name held a file) keeps its old content until
+// note_replaced, or note_dropped when its new content is given up.
 void note_output_begun(const std::string& shown, bool existed);
 void note_replaced(const std::string& shown);
-void begin_step_outputs();
+void note_dropped(const std::string& shown);
 
 // Text on its way to a listing, the trace, the run log or the console, held in a block of
 // its own until the block is full or flushed; a stop signal's handler writes what it holds.

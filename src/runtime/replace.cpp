@@ -211,8 +211,9 @@ int lock_path(const std::string& file, bool create, const std::string& shown,
     const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
     int fd = create ? ::open(file.c_str(), flags | O_CREAT | O_EXCL, 0666) : -1;
     made = fd >= 0;
-    if (fd < 0 && (!create || errno == EEXIST)) fd = ::open(file.c_str(), flags);
-    if (fd < 0 && create && errno == ENOENT) continue;  // removed between the two opens
+    const bool there = create && fd < 0 && errno == EEXIST;
+    if (fd < 0 && (!create || there)) fd = ::open(file.c_str(), flags);
+    if (fd < 0 && there && errno == ENOENT) continue;  // removed between the two opens
     if (fd < 0) return errno;
     if (int e = lock_descriptor(fd, shown, waiting)) {
       ::close(fd);
@@ -368,6 +369,7 @@ void drop_replacement(Replacement& r, bool leave_empty) {
     ::unlink(r.temp.c_str());
     forget_temporary(r.temp);
     r.temp.clear();
+    note_dropped(r.shown);
   }
   close_lock(r);
   if (leave_empty && !r.existed && !r.target.empty()) {
