@@ -305,47 +305,50 @@ bool lock_file(int fd, bool wait) {
   return got == 0;
 }
 
-// A regular file whose lock nobody holds, still under its name: its run is dead.
-bool remove_dead_file(const std::string& path) {
+// Opens the regular file at path when nobody holds its lock and the name still holds the
+// file locked: its run is dead. The descriptor keeps the lock; -1 otherwise.
+int open_if_dead(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   struct stat held, named;
-  const bool dead = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lock_file(fd, false) &&
-                    ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-                    held.st_ino == named.st_ino;
-  const bool removed = dead && ::unlink(path.c_str()) == 0;
+  if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lock_file(fd, false) &&
+      ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+    return fd;
+  }
   ::close(fd);
-  return removed;
+  return -1;
+}
+
+void remove_dead_file(const std::string& path) {
+  const int fd = open_if_dead(path);
+  if (fd < 0) return;
+  ::unlink(path.c_str());
+  ::close(fd);
 }
 
 // A folder of a dead run: its lock file free. Its files go, then the folder; a folder
 // holding another folder is left.
 void remove_dead_folder(const std::string& path) {
-  const std::string mark = path + kFolderLock;
-  const int fd = ::open(mark.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open_if_dead(path + kFolderLock);
   if (fd < 0) return;
-  struct stat held, named;
-  if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lock_file(fd, false) &&
-      ::lstat(mark.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-    std::vector<std::string> names;
-    bool other = false;
-    if (DIR* d = ::opendir(path.c_str())) {
-      while (struct dirent* e = ::readdir(d)) {
-        const std::string_view n(e->d_name);
-        if (n == "." || n == "..") continue;
-        struct stat st;
-        const std::string file = path + "/" + std::string(n);
-        if (::lstat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-          other = true;
-          continue;
-        }
-        names.push_back(file);
+  std::vector<std::string> names;
+  bool other = false;
+  if (DIR* d = ::opendir(path.c_str())) {
+    while (struct dirent* e = ::readdir(d)) {
+      const std::string_view n(e->d_name);
+      if (n == "." || n == "..") continue;
+      struct stat st;
+      const std::string file = path + "/" + std::string(n);
+      if (::lstat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        other = true;
+        continue;
       }
-      ::closedir(d);
-      if (!other) {
-        for (const std::string& file : names) ::unlink(file.c_str());
-        ::rmdir(path.c_str());
-      }
+      names.push_back(file);
+    }
+    ::closedir(d);
+    if (!other) {
+      for (const std::string& file : names) ::unlink(file.c_str());
+      ::rmdir(path.c_str());
     }
   }
   ::close(fd);
