@@ -151,8 +151,8 @@ void close_lock(Replacement& r) {
 
 // Puts the complete content of `from` over the file `to` in place: the room is taken first,
 // so that a full disk leaves the old content whole; then the bytes are written and the file
-// cut to its new length. The file is locked for the copy unless the caller holds its lock.
-// 0 or the host error.
+// cut to its new length, and written to the disk. The file is locked for the copy unless
+// the caller holds its lock; create: a name that held no file is made. 0 or the host error.
 int copy_over(const std::string& from, const std::string& to, const std::string& shown,
               bool locked, const LockWaiting& waiting, bool create) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -177,7 +177,6 @@ int copy_over(const std::string& from, const std::string& to, const std::string&
   }
   if (e == 0 && ::fsync(out) != 0) e = errno;  // on the disk before the run goes on
   if (::close(out) != 0 && e == 0) e = errno;  // the lock goes with the descriptor
-  if (e == 0 && create) sync_folder(folder_of(to));
   ::close(in);
   return e;
 }
@@ -344,18 +343,30 @@ int begin_replacement(const std::string& name, bool keep, Replacement& r, int& f
   return 0;
 }
 
+void sync_folders(std::vector<std::string>& folders) {
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const std::string& dir : folders) sync_folder(dir);
+  folders.clear();
+}
+
 int put_in_place(Replacement& r, std::vector<std::string>& notes, bool locked,
-                 const LockWaiting& waiting) {
+                 const LockWaiting& waiting, std::vector<std::string>* folders) {
   if (r.temp.empty()) return ENOENT;
   if (r.copy_back) {
     if (int e = copy_over(r.temp, r.target, r.shown, locked, waiting, !r.existed)) return e;
     ::unlink(r.temp.c_str());
+    if (!r.existed) {
+      if (folders != nullptr) folders->push_back(folder_of(r.target));
+      else sync_folder(folder_of(r.target));
+    }
   } else {
     if (r.existed) carry_attributes(r.target, r.temp, r.shown, notes);
     // The content is on the disk before the name changes, and the name after.
     if (r.lock_fd >= 0 && ::fsync(r.lock_fd) != 0) return errno;
     if (::rename(r.temp.c_str(), r.target.c_str()) != 0) return errno;
-    sync_folder(folder_of(r.target));
+    if (folders != nullptr) folders->push_back(folder_of(r.target));
+    else sync_folder(folder_of(r.target));
   }
   forget_temporary(r.temp);
   r.temp.clear();

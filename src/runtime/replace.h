@@ -48,8 +48,12 @@ int begin_replacement(const std::string& name, bool keep, Replacement& r, int& f
 // (FileLock), which an in-place copy otherwise takes, with waiting said when it waits.
 // Returns 0, or the host error; the temporary is then still there, for drop_replacement,
 // and the file keeps its old content whole unless the disk failed in an in-place copy.
+// folders: where given, the folder whose entry changed is added to it, for one
+// sync_folders once several files are in place, instead of being written at once.
 int put_in_place(Replacement& r, std::vector<std::string>& notes, bool locked = false,
-                 const LockWaiting& waiting = nullptr);
+                 const LockWaiting& waiting = nullptr, std::vector<std::string>* folders = nullptr);
+// Writes the entries of these folders to the disk, each once.
+void sync_folders(std::vector<std::string>& folders);
 
 // Removes the temporary; with leave_empty, a name that held no file gets an empty one, so
 // that a later step still opens it.

@@ -834,9 +834,10 @@ int UnitTable::settle(bool complete, std::string* failed, std::vector<std::strin
                    << " est en cours d'ecriture par une autre execution: on attend sa fin\n";
     impl_->console.flush();
   };
+  std::vector<std::string> folders;  // their entries written to the disk once, at the end
   for (auto& [r, ok] : impl_->pending) {
     if (complete && ok) {
-      int e = put_in_place(r, said, false, waiting);
+      int e = put_in_place(r, said, false, waiting, &folders);
       if (e == 0) continue;
       if (first == 0) {
         first = e;
@@ -846,6 +847,7 @@ int UnitTable::settle(bool complete, std::string* failed, std::vector<std::strin
     drop_replacement(r, true);
   }
   impl_->pending.clear();
+  sync_folders(folders);
   if (notes != nullptr) notes->insert(notes->end(), said.begin(), said.end());
   return first;
 }
