@@ -490,6 +490,8 @@ void MainRoutine::step() {
     rs_.etamon.MEMSUI = MEM_NONE;
     log("$MEM repris = " + rs_.etamon.MEMTXT);
   }
+  // Whatever stops the run later, this step's lines are in their files.
+  rs_.units.flush_listings();
 }
 
 // Between steps only monitor lines may stand: anything else ends the run.

@@ -1,6 +1,7 @@
 #include "monitor/ruvoru.h"
 
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,15 +207,11 @@ std::string private_file(RunState& rs, const std::string& prefix, const std::str
   auto& dirs = rs.ruvoru.private_dirs;
   auto it = dirs.find(prefix);
   if (it == dirs.end()) {
+    // What a killed run left beside it goes first; this run's folder is locked for its life.
+    rt::clear_dead_leftovers(rt::folder_of(prefix));
     std::string pattern = prefix + "zevan-XXXXXX";
     std::string made;
-    {
-      rt::StopSignalsHeld held;
-      if (::mkdtemp(pattern.data()) != nullptr) {
-        made = pattern;
-        rt::remember_folder(made);
-      }
-    }
+    if (rt::make_held_folder(pattern)) made = pattern;
     it = dirs.emplace(prefix, made).first;
   }
   if (it->second.empty()) return prefix + base;
@@ -728,6 +725,20 @@ bool refuse_odd_work_file(RunState& rs, int unit, const std::string& name) {
   return true;
 }
 
+// An output (21-25) on a file that this user may not write is refused at its opening, so
+// that the program does not compute what it could not keep; the listing says why.
+bool refuse_protected_output(RunState& rs, int unit, const std::string& name) {
+  if (unit < 21 || unit > 25) return false;
+  const std::string host = rt::reached_file(rt::resolve_existing(name));
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::faccessat(AT_FDCWD, host.c_str(), W_OK, AT_EACCESS) == 0) return false;
+  const int error = errno;
+  trace_free(rs, {"ERREUR: fichier de resultats protege en ecriture: ", shown_name(name)});
+  open_failure(rs, name, unit, error);
+  return true;
+}
+
 void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entry) {
   const std::string name = entry.name;
   const std::string file = entry.file();
@@ -788,7 +799,8 @@ void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entr
     // Printer and serial devices count as existing; here they are plain files. A name
     // free now may be taken before the open (another run making the same output): the
     // open takes the file whether or not it is there by then.
-    if (!open_entry_file(rs, unit, name, rt::Status::Unknown, action_for(unit),
+    if (refuse_protected_output(rs, unit, name) ||
+        !open_entry_file(rs, unit, name, rt::Status::Unknown, action_for(unit),
                          rt::Form::Formatted)) {
       unit = -1;
       return;
@@ -799,7 +811,8 @@ void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entr
   if (code == "NBI") {
     trace_open(rs, unit, code, name);
     console_free(rs, {"************open fixe NBI BINARY ", unit});
-    if (!open_entry_file(rs, unit, name, rt::Status::Unknown, rt::Action::ReadWrite,
+    if (refuse_protected_output(rs, unit, name) ||
+        !open_entry_file(rs, unit, name, rt::Status::Unknown, rt::Action::ReadWrite,
                          rt::Form::Direct)) {
       unit = -1;
       return;
@@ -922,6 +935,7 @@ void remove_private_folders(RunState& rs) {
     // own leftover (a step that never reached its end).
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+    rt::release_held_folder(dir);
     rt::forget_folder(dir);
   }
   rs.ruvoru.private_dirs.clear();

@@ -2,11 +2,20 @@
 // What a run leaves behind when a signal ends it: nothing of its own making. The files
 // and folders registered here are the run's temporaries (an output's new content not yet
 // in place, the run's private folder and the work files in it); a stop signal removes
-// them, says so on the error output and ends the process with status 128 + the signal.
-// The outputs themselves are never touched by it: those the step had not put in place
-// keep their old content, and the message names those it had (a signal held while they
-// were put in place is taken after); the listings and traces, written as the run goes,
-// stop where it stopped.
+// them, writes what the listings, the trace, the run log and the console still held,
+// says so on the error output and ends the process with status 128 + the signal.
+// The outputs themselves are never touched by it: the message names those the step had
+// already put in place and those that keep their old content (a signal held while they
+// were put in place is taken after).
+//
+// What a run killed outright (SIGKILL) leaves is cleared by a later run: its temporaries
+// and its private folder carry names of their own and a lock held for as long as the run
+// lives, so that a later run removes only those of a dead run.
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,8 +27,59 @@ void forget_temporary(const std::string& path);
 void remember_folder(const std::string& path);
 void forget_folder(const std::string& path);
 
-// The outputs put in place while a PlacingOutputs lives, named by a stop signal's message.
+// The outputs, named by a stop signal's message until the process ends: one begun (its new
+// content under way; existed: the name held a file) keeps its old content until
+// note_replaced, or note_dropped when its new content is given up.
+void note_output_begun(const std::string& shown, bool existed);
 void note_replaced(const std::string& shown);
+void note_dropped(const std::string& shown);
+
+// Text on its way to a listing, the trace, the run log or the console, held in a block of
+// its own until the block is full or flushed; a stop signal's handler writes what it holds.
+class HeldText {
+ public:
+  explicit HeldText(std::size_t block);
+  ~HeldText();
+  HeldText(const HeldText&) = delete;
+  HeldText& operator=(const HeldText&) = delete;
+
+  // The file the text goes to: positional, written at its offsets (pwrite), else in order
+  // (the console, a pipe). fd may be < 0 while the file is not open yet.
+  void attach(int fd, bool positional);
+  void set_fd(int fd);
+  // Appends n bytes meant for offset at (positional files); a block that does not follow
+  // the bytes held, or does not fit, first sends them. 0 or the host error.
+  int append(off_t at, const char* p, std::size_t n);
+  int flush();
+  bool empty() const { return size_.load() == 0; }
+  // Only async-signal-safe calls: the handler's write of what is held.
+  void write_held() noexcept;
+
+ private:
+  int write_out(const char* p, std::size_t n, off_t at, bool track);
+  std::unique_ptr<char[]> data_;
+  std::size_t block_;
+  bool hold_ = false;  // a regular file: the signals wait while a block is written
+  std::atomic<int> fd_{-1};
+  std::atomic<bool> positional_{false};
+  std::atomic<off_t> at_{0};        // offset of data_[0]
+  std::atomic<std::size_t> size_{0};  // bytes held, all complete
+  std::atomic<std::size_t> done_{0};  // of them, already written
+};
+
+// Makes a temporary file from pattern (ending in XXXXXX), open read-write: a descriptor,
+// and in lock_fd a second one that keeps the file locked while it is open. -1 with errno.
+int make_held_file(std::string& pattern, int& lock_fd);
+// Makes the run's own folder from pattern (ending in XXXXXX), locked until
+// release_held_folder, which only forgets the lock (the folder is removed by the caller).
+bool make_held_folder(std::string& pattern);
+void release_held_folder(const std::string& path);
+// Removes what a dead run of this program left in the folder dir ("" the current one):
+// the new contents of outputs, the locks of new libraries, the private folders. Each folder
+// is looked at once per run; what a live run holds is never touched.
+void clear_dead_leftovers(const std::string& dir);
+// The folder part of a path, with its slash ("" for a bare name).
+std::string folder_of(const std::string& path);
 
 // Installs the handler for SIGTERM, SIGINT and SIGHUP.
 void remove_temporaries_on_stop_signals();
@@ -51,12 +111,12 @@ class StopSignalsTaken {
   unsigned long long saved_[16];  // the signal mask before (room for a sigset_t)
 };
 
-// While one lives, the stop signals wait and the outputs put in place are noted: a signal
-// held meanwhile is taken when it ends, and its message names them. Then they are forgotten.
+// While one lives, the stop signals wait: a signal held meanwhile is taken when it ends,
+// and its message names the outputs put in place.
 class PlacingOutputs {
  public:
   PlacingOutputs() { held_.emplace(); }
-  ~PlacingOutputs();
+  ~PlacingOutputs() = default;
   PlacingOutputs(const PlacingOutputs&) = delete;
   PlacingOutputs& operator=(const PlacingOutputs&) = delete;
 

@@ -136,16 +136,29 @@ int reserve_room(int fd, off_t old_size, off_t size) {
   return e;
 }
 
+// Writes a folder's entries to the disk; a file system that cannot is left as it is.
+void sync_folder(const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void close_lock(Replacement& r) {
+  if (r.lock_fd >= 0) ::close(r.lock_fd);
+  r.lock_fd = -1;
+}
+
 // Puts the complete content of `from` over the file `to` in place: the room is taken first,
 // so that a full disk leaves the old content whole; then the bytes are written and the file
-// cut to its new length. The file is locked for the copy unless the caller holds its lock.
-// 0 or the host error.
+// cut to its new length, and written to the disk. The file is locked for the copy unless
+// the caller holds its lock; create: a name that held no file is made. 0 or the host error.
 int copy_over(const std::string& from, const std::string& to, const std::string& shown,
-              bool locked, const LockWaiting& waiting) {
+              bool locked, const LockWaiting& waiting, bool create) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
   // Read-write where it may be: a host's own way of taking room reads the file.
-  int out = ::open(to.c_str(), O_RDWR | O_CLOEXEC);
+  int out = ::open(to.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), creation_mode());
   if (out < 0 && errno == EACCES) out = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
   if (out < 0) {
     int e = errno;
@@ -162,6 +175,7 @@ int copy_over(const std::string& from, const std::string& to, const std::string&
   if (e == 0 && ::fstat(out, &now) == 0 && (now.st_mode & (S_ISUID | S_ISGID)) != 0) {
     ::fchmod(out, now.st_mode & 01777);  // new content runs with nobody else's rights
   }
+  if (e == 0 && ::fsync(out) != 0) e = errno;  // on the disk before the run goes on
   if (::close(out) != 0 && e == 0) e = errno;  // the lock goes with the descriptor
   ::close(in);
   return e;
@@ -185,6 +199,37 @@ int lock_descriptor(int fd, const std::string& shown, const LockWaiting& waiting
   return e == ENOLCK || e == EOPNOTSUPP || e == EINVAL ? 0 : e;
 }
 
+namespace {
+
+// Opens and locks the regular file at file (create: made when the name holds none) into
+// out, made saying whether this call made it. A file renamed over while this waited is
+// locked anew, so that the lock is always on the file the name holds. 0 or the host error.
+int lock_path(const std::string& file, bool create, const std::string& shown,
+              const LockWaiting& waiting, int& out, bool& made) {
+  for (;;) {
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    int fd = create ? ::open(file.c_str(), flags | O_CREAT | O_EXCL, 0666) : -1;
+    made = fd >= 0;
+    const bool there = create && fd < 0 && errno == EEXIST;
+    if (fd < 0 && (!create || there)) fd = ::open(file.c_str(), flags);
+    if (fd < 0 && there && errno == ENOENT) continue;  // removed between the two opens
+    if (fd < 0) return errno;
+    if (int e = lock_descriptor(fd, shown, waiting)) {
+      ::close(fd);
+      return e;
+    }
+    struct stat held, named;
+    if (::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      out = fd;
+      return 0;
+    }
+    ::close(fd);  // replaced or removed while this waited
+  }
+}
+
+}  // namespace
+
 int FileLock::take(const std::string& path, bool create, const std::string& shown,
                    const LockWaiting& waiting) {
   release();
@@ -194,36 +239,39 @@ int FileLock::take(const std::string& path, bool create, const std::string& show
     if (!said && waiting) waiting(name);
     said = true;
   };
-  for (;;) {
-    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-    int fd = create ? ::open(file.c_str(), flags | O_CREAT | O_EXCL, 0666) : -1;
-    made_ = fd >= 0;
-    if (fd < 0 && (!create || errno == EEXIST)) fd = ::open(file.c_str(), flags);
-    if (fd < 0) return errno;
-    if (int e = lock_descriptor(fd, shown, once)) {
-      ::close(fd);
+  struct stat st;
+  bool made = false;
+  if (!create || ::stat(file.c_str(), &st) == 0) {
+    if (int e = lock_path(file, false, shown, once, fd_, made)) return e;
+    file_ = file;
+    return 0;
+  }
+  // A new file: the lock is taken on a file of its own beside it.
+  const std::string dir = folder_of(file);
+  clear_dead_leftovers(dir);
+  const std::string lock = dir + "." + file.substr(dir.size()) + ".zevan-lock";
+  if (int e = lock_path(lock, true, shown, once, fd_, made)) return e;
+  file_ = lock;
+  made_ = true;
+  remember_temporary(lock);  // a stop signal takes it
+  // Made meanwhile by a run that has ended: this one adds to it, holding its lock too.
+  if (::stat(file.c_str(), &st) == 0) {
+    if (int e = lock_path(file, false, shown, once, target_fd_, made)) {
+      release();
       return e;
     }
-    struct stat held, named;
-    if (::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino) {
-      fd_ = fd;
-      file_ = file;
-      // Made here and locked: only this run puts a file in its place, so a stop signal
-      // removes it, until release().
-      if (made_) remember_temporary(file_);
-      return 0;
-    }
-    ::close(fd);  // replaced while this waited: the lock goes on the file there now
   }
+  return 0;
 }
 
 void FileLock::release() {
+  if (target_fd_ >= 0) ::close(target_fd_);
+  target_fd_ = -1;
   if (fd_ < 0) return;
   struct stat held, named;
-  if (made_ && ::fstat(fd_, &held) == 0 && held.st_size == 0 && ::stat(file_.c_str(), &named) == 0 &&
+  if (made_ && ::fstat(fd_, &held) == 0 && ::stat(file_.c_str(), &named) == 0 &&
       held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-    ::unlink(file_.c_str());  // made for the lock and never filled: nothing is left
+    ::unlink(file_.c_str());  // the lock file goes; a run waiting on it locks anew
   }
   if (made_) forget_temporary(file_);
   ::close(fd_);
@@ -241,23 +289,27 @@ int begin_replacement(const std::string& name, bool keep, Replacement& r, int& f
   if (!present && errno != ENOENT) return errno;
   if (present && !S_ISREG(st.st_mode)) return -1;
   if (present && ::access(path.c_str(), W_OK) != 0) return -1;
-  const size_t slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = dir + "." + base + ".XXXXXX";
+  const std::string dir = folder_of(path);
+  const std::string base = path.substr(dir.size());
+  clear_dead_leftovers(dir);  // what a killed run left here
+  std::string temp = dir + "." + base + ".zevan-XXXXXX";
   bool beside = true;
+  int lock_fd = -1;
   {
     StopSignalsHeld held;  // registered as soon as it exists
-    fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0 && present && (errno == EACCES || errno == EPERM)) {
-      // A folder the user may not write, holding a file the user may: the new content is
-      // made elsewhere and copied over the file.
+    fd = make_held_file(temp, lock_fd);
+    if (fd < 0 && ((present && (errno == EACCES || errno == EPERM)) || errno == ENAMETOOLONG)) {
+      // A folder the user may not write, holding a file the user may, or a name too long
+      // for a temporary beside it: the new content is made elsewhere and copied over the
+      // file.
+      clear_dead_leftovers(temporary_folder());
       temp = temporary_folder() + "/zevan-new-XXXXXX";
-      fd = ::mkostemp(temp.data(), O_CLOEXEC);
+      fd = make_held_file(temp, lock_fd);
       beside = false;
     }
     if (fd < 0) return errno;
     remember_temporary(temp);
+    note_output_begun(name, present);
   }
   bool copy_back = !beside;
   if (present && beside) {
@@ -273,6 +325,7 @@ int begin_replacement(const std::string& name, bool keep, Replacement& r, int& f
     ::fchmod(fd, creation_mode());
   }
   r.temp = temp;
+  r.lock_fd = lock_fd;
   r.target = path;
   r.existed = present;
   r.copy_back = copy_back;
@@ -290,18 +343,34 @@ int begin_replacement(const std::string& name, bool keep, Replacement& r, int& f
   return 0;
 }
 
+void sync_folders(std::vector<std::string>& folders) {
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  for (const std::string& dir : folders) sync_folder(dir);
+  folders.clear();
+}
+
 int put_in_place(Replacement& r, std::vector<std::string>& notes, bool locked,
-                 const LockWaiting& waiting) {
+                 const LockWaiting& waiting, std::vector<std::string>* folders) {
   if (r.temp.empty()) return ENOENT;
   if (r.copy_back) {
-    if (int e = copy_over(r.temp, r.target, r.shown, locked, waiting)) return e;
+    if (int e = copy_over(r.temp, r.target, r.shown, locked, waiting, !r.existed)) return e;
     ::unlink(r.temp.c_str());
+    if (!r.existed) {
+      if (folders != nullptr) folders->push_back(folder_of(r.target));
+      else sync_folder(folder_of(r.target));
+    }
   } else {
     if (r.existed) carry_attributes(r.target, r.temp, r.shown, notes);
+    // The content is on the disk before the name changes, and the name after.
+    if (r.lock_fd >= 0 && ::fsync(r.lock_fd) != 0) return errno;
     if (::rename(r.temp.c_str(), r.target.c_str()) != 0) return errno;
+    if (folders != nullptr) folders->push_back(folder_of(r.target));
+    else sync_folder(folder_of(r.target));
   }
   forget_temporary(r.temp);
   r.temp.clear();
+  close_lock(r);
   note_replaced(r.shown);
   return 0;
 }
@@ -311,7 +380,9 @@ void drop_replacement(Replacement& r, bool leave_empty) {
     ::unlink(r.temp.c_str());
     forget_temporary(r.temp);
     r.temp.clear();
+    note_dropped(r.shown);
   }
+  close_lock(r);
   if (leave_empty && !r.existed && !r.target.empty()) {
     int fd = ::open(r.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) ::close(fd);

@@ -27,6 +27,9 @@ namespace {
 
 constexpr size_t kReadChunk = 256 * 1024;   // bytes fetched per read(2)
 constexpr size_t kWriteChunk = 256 * 1024;  // pending output before a write(2)
+// A listing, the trace, the run log and the console reach their files by such blocks, and
+// whole at each step's end; a stop signal writes what they hold.
+constexpr size_t kListingBlock = 64 * 1024;
 constexpr int kUnits = 100;
 constexpr int kReaderWaits = 60;                    // an output pipe waits 3 s for a reader
 constexpr useconds_t kReaderWaitMicroseconds = 50000;
@@ -131,6 +134,7 @@ class HostFile {
     int e = 0;
     if (fd_ != -1) {
       e = flush();
+      held_.reset();  // no longer written by a stop signal
       if (fd_ >= 0 && ::close(fd_) != 0 && e == 0) e = errno;
     }
     if (lost_ != 0) e = lost_;
@@ -157,7 +161,25 @@ class HostFile {
   ino_t ino() const { return ino_; }
   off_t size() const { return size_; }
 
+  // A listing's text: held in blocks that a stop signal writes.
+  void hold_text() {
+    if (held_ || !writable_) return;
+    if (int e = flush()) note(e);
+    held_ = std::make_unique<HeldText>(kListingBlock);
+    held_->attach(fd_, !stream_);
+  }
+
   int flush() {
+    if (held_) {
+      if (held_->empty()) return 0;
+      if (int e = take_end(O_WRONLY)) {
+        held_->set_fd(-1);
+        held_->flush();  // nothing to write to: the text goes
+        return note(e);
+      }
+      held_->set_fd(fd_);
+      return note(held_->flush());
+    }
     if (pending_.empty()) return 0;
     if (int e = take_end(O_WRONLY)) {
       pending_.clear();
@@ -187,6 +209,18 @@ class HostFile {
   }
 
   int write_at(off_t at, const char* data, size_t n) {
+    if (held_) {
+      if (cache_len_ > 0 && at < cache_at_ + static_cast<off_t>(cache_len_) &&
+          at + static_cast<off_t>(n) > cache_at_) {
+        cache_len_ = 0;
+      }
+      if (fd_ == -2) {
+        if (int e = take_end(O_WRONLY)) return note(e);
+        held_->set_fd(fd_);
+      }
+      size_ = std::max(size_, at + static_cast<off_t>(n));
+      return note(held_->append(at, data, n));
+    }
     if (!pending_.empty() && at != pending_at_ + static_cast<off_t>(pending_.size())) {
       if (int e = flush()) return e;
     }
@@ -271,6 +305,7 @@ class HostFile {
   size_t cache_len_ = 0;
   std::string pending_;
   off_t pending_at_ = 0;
+  std::unique_ptr<HeldText> held_;  // a listing's text, in place of pending_
 };
 
 enum class Kind { None, Console, Keyboard, File };
@@ -613,7 +648,45 @@ struct UnitTable::Impl {
   }
 };
 
-UnitTable::UnitTable() : UnitTable(std::cout, std::cin) {}
+namespace {
+
+// The process's standard output as the console: its text held in blocks that a stop signal
+// writes, whole at each step's end, line by line on a terminal.
+class ConsoleBuffer : public std::streambuf {
+ public:
+  explicit ConsoleBuffer(int fd) : text_(kListingBlock), by_line_(::isatty(fd) == 1) {
+    text_.attach(fd, false);
+  }
+  ~ConsoleBuffer() override { text_.flush(); }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (n <= 0) return 0;
+    if (text_.append(0, s, static_cast<size_t>(n)) != 0) return 0;
+    if (by_line_ && std::memchr(s, '\n', static_cast<size_t>(n)) != nullptr && text_.flush() != 0) return 0;
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+  }
+  int sync() override { return text_.flush() == 0 ? 0 : -1; }
+
+ private:
+  HeldText text_;
+  bool by_line_;
+};
+
+std::ostream& process_console() {
+  static ConsoleBuffer buffer(STDOUT_FILENO);
+  static std::ostream stream(&buffer);
+  return stream;
+}
+
+}  // namespace
+
+UnitTable::UnitTable() : UnitTable(process_console(), std::cin) {}
 
 UnitTable::UnitTable(std::ostream& console, std::istream& keyboard)
     : impl_(std::make_unique<Impl>(console, keyboard)) {}
@@ -731,6 +804,7 @@ int UnitTable::open_unit(int unit, const OpenSpec& spec) {
   u.writing = u.at_end = false;
   u.listing = spec.listing;
   u.records = 0;
+  if (spec.listing) u.file.hold_text();
   return 0;
 }
 
@@ -760,9 +834,10 @@ int UnitTable::settle(bool complete, std::string* failed, std::vector<std::strin
                    << " est en cours d'ecriture par une autre execution: on attend sa fin\n";
     impl_->console.flush();
   };
+  std::vector<std::string> folders;  // their entries written to the disk once, at the end
   for (auto& [r, ok] : impl_->pending) {
     if (complete && ok) {
-      int e = put_in_place(r, said, false, waiting);
+      int e = put_in_place(r, said, false, waiting, &folders);
       if (e == 0) continue;
       if (first == 0) {
         first = e;
@@ -772,6 +847,7 @@ int UnitTable::settle(bool complete, std::string* failed, std::vector<std::strin
     drop_replacement(r, true);
   }
   impl_->pending.clear();
+  sync_folders(folders);
   if (notes != nullptr) notes->insert(notes->end(), said.begin(), said.end());
   return first;
 }
@@ -781,6 +857,13 @@ void UnitTable::close_all() {
     if (i == CONSOLE_UNIT || i == KEYBOARD_UNIT) continue;
     if (impl_->units[i].kind == Kind::File) impl_->disconnect(i, false);
   }
+}
+
+void UnitTable::flush_listings() {
+  for (Unit& u : impl_->units) {
+    if (u.kind == Kind::File && u.listing) u.file.flush();
+  }
+  impl_->console.flush();
 }
 
 void UnitTable::flush_all() {

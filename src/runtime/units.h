@@ -111,6 +111,10 @@ class UnitTable {
              std::vector<std::string>* notes = nullptr);
   void close_all();  // every unit but 5 and 6, in increasing order, kept
   void flush_all();  // every unit's pending output, the console included (before a shell)
+  // The listings, the trace, the run log and the console: every line written has reached
+  // its file (at a step's end). Between, they reach it in blocks, and a stop signal writes
+  // what they hold.
+  void flush_listings();
   int rewind(int unit);
 
   // Inquire.

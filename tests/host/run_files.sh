@@ -47,7 +47,7 @@ deck() {
     echo '$END'
   } >"$1"
 }
-leftovers() { ls -A "$1" | grep -E '^\..*\.[A-Za-z0-9]{6}$|^zevan-' ; }
+leftovers() { ls -A "$1" | grep -E '^\..*\.(zevan-)?[A-Za-z0-9]{6}$|^\..*\.zevan-lock$|^zevan-' ; }
 
 # The factor file a plain run makes, to compare with.
 deck ref.par ref.lis ref.fac

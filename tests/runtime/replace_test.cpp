@@ -1,5 +1,6 @@
 #include "runtime/replace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -12,6 +13,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
@@ -69,29 +71,49 @@ int in_child(void (*body)(), std::string& err) {
   return status;
 }
 
-// A stop signal says which outputs were already put in place: those of the placing under
-// way when it came (held until it ended), not those of an earlier one.
-TEST(StopMessage, NamesTheOutputsAlreadyReplaced) {
+// A stop signal says which outputs were already put in place, until the process ends (not
+// only while they were being placed), and names those under way, which keep their old
+// content.
+TEST(StopMessage, NamesTheOutputsReplacedAndKept) {
   struct Case {
     void (*body)();
-    const char* named;   // "" when no output is named
-    const char* others;  // the line on the outputs that kept their content
+    std::vector<const char*> said;  // lines of the message
+    bool replaced;                  // some output is named as replaced
   };
-  const Case cases[] = {
+  const char* const others = "les autres fichiers de resultats de l'etape gardent leur contenu precedent\n";
+  const char* const all = "les fichiers de resultats de l'etape gardent leur contenu precedent\n";
+  const std::vector<Case> cases = {
       {[] {
          rt::remove_temporaries_on_stop_signals();
          rt::PlacingOutputs placing;
          rt::note_replaced("res.fac");
          ::raise(SIGTERM);  // held: taken when the placing ends
        },
-       "deja remplace par son nouveau contenu: res.fac\n",
-       "les autres fichiers de resultats de l'etape gardent leur contenu precedent\n"},
+       {"deja remplace par son nouveau contenu: res.fac\n", others}, true},
       {[] {
          rt::remove_temporaries_on_stop_signals();
-         { rt::PlacingOutputs placing; rt::note_replaced("old.fac"); }
+         { rt::PlacingOutputs placing; rt::note_replaced("done.fac"); }
+         ::raise(SIGTERM);  // after the placing, in the same step
+       },
+       {"deja remplace par son nouveau contenu: done.fac\n", others}, true},
+      {[] {
+         rt::remove_temporaries_on_stop_signals();
+         rt::note_output_begun("dropped.fac", true);
+         rt::note_dropped("dropped.fac");
          ::raise(SIGTERM);
        },
-       "", "les fichiers de resultats de l'etape gardent leur contenu precedent\n"},
+       {all}, false},
+      {[] {
+         rt::remove_temporaries_on_stop_signals();
+         rt::note_output_begun("lib.xpt", true);
+         rt::note_output_begun("kept.fac", true);
+         rt::note_output_begun("new.fac", false);
+         rt::note_replaced("lib.xpt");
+         ::raise(SIGTERM);
+       },
+       {"deja remplace par son nouveau contenu: lib.xpt\n", "garde son contenu precedent: kept.fac\n",
+        "pas cree: new.fac\n", others},
+       true},
       // Sent to the process while a helper thread runs (started here: a forked child has no
       // thread of its parent's pool): held all the same, whichever thread the system would
       // hand it to.
@@ -102,13 +124,11 @@ TEST(StopMessage, NamesTheOutputsAlreadyReplaced) {
          beside.start([] {});
          beside.wait();
          rt::PlacingOutputs placing;
-         rt::note_replaced("first.fac");
          ::kill(::getpid(), SIGTERM);
          ::usleep(100000);
          rt::note_replaced("second.fac");
        },
-       "deja remplace par son nouveau contenu: second.fac\n",
-       "les autres fichiers de resultats de l'etape gardent leur contenu precedent\n"},
+       {"deja remplace par son nouveau contenu: second.fac\n", others}, true},
   };
   for (const Case& c : cases) {
     std::string err;
@@ -116,13 +136,83 @@ TEST(StopMessage, NamesTheOutputsAlreadyReplaced) {
     ASSERT_TRUE(WIFEXITED(status)) << err;
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
     EXPECT_NE(err.find("execution interrompue par le signal 15\n"), std::string::npos) << err;
-    EXPECT_EQ(err.find("deja remplace") != std::string::npos, *c.named != '\0') << err;
-    if (*c.named != '\0') {
-      EXPECT_NE(err.find(c.named), std::string::npos) << err;
-    }
-    EXPECT_NE(err.find(c.others), std::string::npos) << err;
+    EXPECT_EQ(err.find("deja remplace") != std::string::npos, c.replaced) << err;
+    for (const char* line : c.said) EXPECT_NE(err.find(line), std::string::npos) << err;
     EXPECT_NE(err.find("au fil de l'execution"), std::string::npos) << err;
   }
+}
+
+// What a listing holds when a stop signal comes is written before the process ends, at its
+// place in the file; a block that is full, or flushed, is in the file at once.
+TEST_F(ReplaceTest, HeldTextReachesItsFileOnAStop) {
+  static std::string file;
+  file = path("held.lis");
+  std::string err;
+  int status = in_child([] {
+    rt::remove_temporaries_on_stop_signals();
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    static rt::HeldText text(8);
+    text.attach(fd, true);
+    text.append(0, "ab\n", 3);
+    text.flush();
+    text.append(3, "cdef\n", 5);
+    text.append(8, "gh\n", 3);   // the block is full: it goes when more comes
+    text.append(11, "ij", 2);     // held
+    ::raise(SIGTERM);
+  }, err);
+  ASSERT_TRUE(WIFEXITED(status)) << err;
+  EXPECT_EQ(slurp(file), "ab\ncdef\ngh\nij");
+}
+
+// A later run removes what a dead run left (its temporaries, a new library's lock file, its
+// folder), never what a live run holds, nor a file or folder that only looks like them.
+TEST_F(ReplaceTest, DeadRunsLeftoversGo) {
+  static std::string at;
+  at = dir + "/";
+  // A dead run: its files made and locked, then the process gone without a word.
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::string temp = at + ".out.fac.zevan-XXXXXX";
+    std::string folder = at + "zevan-XXXXXX";
+    std::string tmp = at + "zevan-new-XXXXXX";
+    int lock_fd = -1;
+    rt::make_held_file(temp, lock_fd);
+    rt::make_held_file(tmp, lock_fd);
+    rt::make_held_folder(folder);
+    std::ofstream(folder + "/TRAV16.AAA") << "work";
+    std::ofstream(at + ".lib.xpt.zevan-lock") << "";
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  // This run's own, held.
+  std::string mine = at + ".mine.fac.zevan-XXXXXX";
+  std::string my_folder = at + "zevan-XXXXXX";
+  int lock_fd = -1;
+  const int fd = rt::make_held_file(mine, lock_fd);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(rt::make_held_folder(my_folder));
+  // The user's own, named alike.
+  put(".out.fac.backup", "user");
+  put("zevan-master", "user");
+  fs::create_directory(path("zevan-abcdef"));
+  put("zevan-abcdef/notes.txt", "user");
+  rt::clear_dead_leftovers(at);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> want = {fs::path(mine).filename().string(), ".out.fac.backup",
+                                   fs::path(my_folder).filename().string(), "zevan-abcdef",
+                                   "zevan-master"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(left, want);
+  EXPECT_TRUE(fs::exists(path("zevan-abcdef/notes.txt")));
+  ::close(fd);
+  ::close(lock_fd);
+  fs::remove_all(my_folder);
+  rt::release_held_folder(my_folder);
+  rt::forget_folder(my_folder);
+  rt::forget_temporary(mine);
 }
 
 // A second writer waits for the lock, is said to wait once, and then holds the file that
@@ -160,20 +250,23 @@ TEST_F(ReplaceTest, LockWaitsAndFollowsTheFileThatReplacedTheLockedOne) {
   ::close(ready[1]);
 }
 
-// A lock that made its file removes it again when nothing filled it.
-TEST_F(ReplaceTest, LockMadeFileGoesWhenLeftEmpty) {
+// A lock on a name that holds no file shows nothing under the name: it is held on a lock
+// file beside it, which goes with the lock. A file there before is locked itself, and stays.
+TEST_F(ReplaceTest, LockOnANewNameShowsNothingUnderIt) {
   {
     rt::FileLock lock;
     ASSERT_EQ(lock.take(path("new.xpt"), true, "new.xpt", nullptr), 0);
-    EXPECT_TRUE(fs::exists(path("new.xpt")));
+    EXPECT_FALSE(fs::exists(path("new.xpt")));
+    EXPECT_TRUE(fs::exists(path(".new.xpt.zevan-lock")));
   }
-  EXPECT_FALSE(fs::exists(path("new.xpt")));
+  EXPECT_FALSE(fs::exists(path(".new.xpt.zevan-lock")));
   put("kept.xpt", "");  // there before: it stays
   {
     rt::FileLock lock;
     ASSERT_EQ(lock.take(path("kept.xpt"), true, "kept.xpt", nullptr), 0);
   }
   EXPECT_TRUE(fs::exists(path("kept.xpt")));
+  EXPECT_FALSE(fs::exists(path(".kept.xpt.zevan-lock")));
 }
 
 // A replaced file keeps its extended attributes; an in-place copy leaves the file's own.

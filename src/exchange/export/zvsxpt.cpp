@@ -394,7 +394,7 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
   {
     rt::PlacingOutputs placing;  // a stop signal waits, then names the file if put in place
     placed = done->commit(library, waiting, notes);
-    lock.release();  // before a stop signal could take the library for the lock's empty file
+    lock.release();  // the lock file of a new library goes with the signals still held
   }
   for (const std::string& note : notes) in.listing({note});
   if (!placed) {
