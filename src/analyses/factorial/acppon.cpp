@@ -31,6 +31,9 @@ constexpr double NULL_VARIANCE = 1.0e-32;
 // An eigenvalue up to this share of the trace is rounding noise of a null axis: nothing can
 // be divided by it.
 constexpr double NULL_EIGENVALUE = 1.0e-12;
+// Covariances whose largest standard deviation lies within 2^-200 and 2^200 are analysed
+// as they are; others are first brought near 1 by a power of two.
+constexpr int COVARIANCE_RANGE = 200;
 
 using factorial::after;
 using factorial::rule;
@@ -86,7 +89,11 @@ struct BiweightedPca {
   library::RowFolder fold;    // the rows' cross products into M, a batch at a time
   std::vector<double> VAL;    // eigenvalues in decreasing order
   double trace = 0.0;         // sum of all the eigenvalues (T')
-  std::vector<double> sup;    // NF x NJ2 sums of the supplementary columns
+  std::vector<double> sup;    // NF x NJ2 sums of the supplementary columns (times 2^(2H))
+  // A matrix of covariances in far units (x1e-200, x1e+200) is held times 2^(2H), with its
+  // eigenvalues, the trace and the inertias, so that it neither under- nor overflows; H is 0
+  // for correlations and for covariances that are ordinary numbers.
+  int H = 0;
 
   void size(int nj, int nj1, int nf) {
     NJ = nj;
@@ -112,7 +119,8 @@ struct BiweightedPca {
   double mean(int j) const {
     return std::ldexp(origin[static_cast<size_t>(j)] + S1[static_cast<size_t>(j)] / W, ej(j));
   }
-  double V(int j) const { return std::ldexp(S2[static_cast<size_t>(j)], 2 * ej(j)); }
+  // The variance as the program holds it, times 2^(2H).
+  double V_held(int j) const { return std::ldexp(S2[static_cast<size_t>(j)], 2 * (ej(j) + H)); }
   // The standard deviation, 0 for a column whose values differ by rounding alone.
   double deviation(int j) const {
     const double vs = S2[static_cast<size_t>(j)];
@@ -147,12 +155,26 @@ struct BiweightedPca {
       const double s1 = S1[static_cast<size_t>(j)];
       S2[static_cast<size_t>(j)] = S2[static_cast<size_t>(j)] / W - s1 * s1 / (W * W);
     }
+    H = 0;
+    if (!reduced) {
+      // The power of two of the largest standard deviation of the active columns.
+      int top = 0;
+      bool any = false;
+      for (int j = 0; j < NJ1; ++j) {
+        const double vs = S2[static_cast<size_t>(j)];
+        if (!(vs > 0.0)) continue;
+        const int e = library::scale_exponent(std::sqrt(vs)) + ej(j);
+        top = any ? std::max(top, e) : e;
+        any = true;
+      }
+      if (any && (top <= -COVARIANCE_RANGE || top > COVARIANCE_RANGE)) H = -top;
+    }
     for (int l = 0; l < NJ1; ++l)
       for (int j = l; j < NJ1; ++j) {
         const double c =
             (m(j, l) - S1[static_cast<size_t>(j)] * S1[static_cast<size_t>(l)] / W) / W;
         if (!reduced) {
-          m(j, l) = std::ldexp(c, ej(j) + ej(l));
+          m(j, l) = std::ldexp(c, ej(j) + ej(l) + 2 * H);
           continue;
         }
         const double vj = S2[static_cast<size_t>(j)], vl = S2[static_cast<size_t>(l)];
@@ -197,11 +219,11 @@ struct BiweightedPca {
     }
   }
 
-  // A row's weighted inertia over the active columns and its coordinates.
+  // A row's weighted inertia over the active columns (times 2^(2H)) and its coordinates.
   double row_factors(std::span<const double> z, double P, std::span<double> F) const {
     double inertia = 0.0;
     for (int j = 0; j < NJ1; ++j) {
-      const double zj = z[static_cast<size_t>(j)];
+      const double zj = std::ldexp(z[static_cast<size_t>(j)], H);
       const double qj = q[static_cast<size_t>(j)];
       inertia += how.by_weight ? zj * zj * P / qj : zj * zj * P * qj;
     }
@@ -221,10 +243,10 @@ struct BiweightedPca {
   // An active row's part in the supplementary columns' coordinates.
   void add_to_supplementary(std::span<const double> z, double P, std::span<const double> F) {
     for (int l = 0; l < NJ - NJ1; ++l) {
-      const double zl = z[static_cast<size_t>(NJ1 + l)] * P;
+      const double zl = std::ldexp(z[static_cast<size_t>(NJ1 + l)], H) * P;
       for (int k = 0; k < NF; ++k)
         sup[static_cast<size_t>(l) * static_cast<size_t>(NF) + static_cast<size_t>(k)] +=
-            F[static_cast<size_t>(k)] * zl;
+            std::ldexp(F[static_cast<size_t>(k)], H) * zl;
     }
   }
 
@@ -233,13 +255,14 @@ struct BiweightedPca {
     for (int k = 0; k < NF; ++k) {
       double g = 0.0;
       if (!null_axis(k)) {
-        const double root = std::sqrt(VAL[static_cast<size_t>(k)]);
+        const double root = std::sqrt(VAL[static_cast<size_t>(k)]);  // times 2^H
         if (j < NJ1)
           g = root * M[static_cast<size_t>(k) * static_cast<size_t>(NJ1) + static_cast<size_t>(j)] /
               std::sqrt(q[static_cast<size_t>(j)]);
         else
           g = sup[static_cast<size_t>(j - NJ1) * static_cast<size_t>(NF) + static_cast<size_t>(k)] /
               root / W;
+        g = std::ldexp(g, -H);
       }
       G[static_cast<size_t>(k)] = g;
     }
@@ -386,8 +409,8 @@ void print_matrix(factorial::Frame& f, const BiweightedPca& pca,
   double largest = 0.0;
   for (int l = 0; l < n; ++l)
     for (int j = l; j < n; ++j) largest = std::max(largest, pca.m(j, l));
-  const int e = factorial::scale_exponent(largest);
-  const double scale = std::pow(10.0, e);
+  const int p2 = 2 * pca.H;
+  const int e = factorial::scale_exponent(largest, p2);
   f.page_eject();
   f.line(after(' ', matrix_title(code)));
   f.line(rule(' ', 24));
@@ -396,7 +419,8 @@ void print_matrix(factorial::Frame& f, const BiweightedPca& pca,
   f.line(l + ")");
   f.line("");
   factorial::print_lower_triangle(
-      f, n, names, [&](int i, int j) { return pca.m(i, j) * scale; }, true);
+      f, n, names, [&](int i, int j) { return factorial::at_print_scale(pca.m(i, j), p2, e); },
+      true);
 }
 
 // The matrix of the analysis from the sums, with its listings (the unweighted matrix and the
@@ -426,7 +450,7 @@ void build_matrix(factorial::Frame& f, const factorial::Options& o, BiweightedPc
   }
   f.line("");
   f.line(" VARIANCE DU NUAGE (SOMME DES VALEURS PROPRES) =  " +
-         Edits::edit(ed.f15_6, pca.diagonal_sum()));
+         Edits::edit(ed.f15_6, std::ldexp(pca.diagonal_sum(), -2 * pca.H)));
 }
 
 // One part of a factor table (the active or the supplementary elements of the rows or of the
@@ -454,7 +478,8 @@ class FactorPart {
     double qlt = 0.0;
     for (int k = 0; k < pca_.NF; ++k) {
       const double fk = F[static_cast<size_t>(k)];
-      double t = fk * fk * b * 1000.0;
+      const double fh = std::ldexp(fk, pca_.H);  // as the inertias are held
+      double t = fh * fh * b * 1000.0;
       double ctr = 0.0;
       if (!sup_ && !pca_.null_axis(k)) {
         ctr = t / pca_.VAL[static_cast<size_t>(k)];
@@ -644,7 +669,8 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
 
   // Diagonalisation.
   f.page_eject();
-  if (factorial::diagonalise(f, pca.M, pca.VAL, p.NJ1, p.NF, o.IMPVP, pca.trace) != 0) {
+  if (factorial::diagonalise(f, pca.M, pca.VAL, p.NJ1, p.NF, o.IMPVP, pca.trace, 0,
+                             2 * pca.H) != 0) {
     factorial::diagonalisation_failure(f);
     return Next::Error;
   }
@@ -665,14 +691,15 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   rows.rewind();
   for (int j = 0; j < p.NJ; ++j) {
     pca.column_factors(j, F);
-    const double head[2] = {pca.V(j), pca.q[static_cast<size_t>(j)]};
+    const double head[2] = {pca.V_held(j), pca.q[static_cast<size_t>(j)]};
     const int st = facts.write(names[static_cast<size_t>(j)], head, F);
     if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
   }
   facts.rewind();
 
-  factorial::factor_outputs(f, p, o, e.requests,
-                            [&] { print_factor_tables(f, p, o, pca, ed, facts); });
+  factorial::factor_outputs(
+      f, p, o, e.requests, [&] { print_factor_tables(f, p, o, pca, ed, facts); }, 2 * pca.H,
+      false);
   return Next::Go;
 }
 
