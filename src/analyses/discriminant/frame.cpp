@@ -1,10 +1,12 @@
 #include "analyses/discriminant/frame.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "library/short_file.h"
 #include "library/cards.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
@@ -269,6 +271,12 @@ Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& 
         return Next::Error;
       }
       if (iend != 0) break;
+      if (how.largest != nullptr && k != ANONYMOUS) {
+        how.largest->resize(static_cast<size_t>(nj), 0.0);
+        for (int j = 0; j < nj; ++j)
+          (*how.largest)[static_cast<size_t>(j)] =
+              std::max((*how.largest)[static_cast<size_t>(j)], std::fabs(x[static_cast<size_t>(j)]));
+      }
       if (how.on_row) {
         head.clear();
         how.on_row(k, rows, x, head);
@@ -296,6 +304,26 @@ Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& 
     announced = rows;
   }
   if (how.rewind) discriminant::rewind(f, scratch);
+  return Next::Go;
+}
+
+Next check_variable_units(const factorial::Frame& f, const std::vector<double>& largest,
+                          const std::vector<std::string>& names) {
+  constexpr double LOW = 1.0e-120, HIGH = 1.0e+120;
+  for (size_t j = 0; j < largest.size(); ++j) {
+    const double v = largest[j];
+    if (v == 0.0 || (v >= LOW && v <= HIGH)) continue;
+    const int order = std::isfinite(v) ? static_cast<int>(std::floor(std::log10(v))) : 308;
+    f.line("");
+    std::string l = " LES VALEURS DE LA VARIABLE ";
+    if (j < names.size()) l += names[j].substr(0, names[j].find_last_not_of(' ') + 1);
+    l += " SONT DE L'ORDRE DE 10 **";
+    library::put_exponent(l, order, 5);
+    f.line(l);
+    f.line(" CHANGEZ L'ECHELLE DES DONNEES (VALEURS ENTRE 10 ** -120 ET 10 ** 120)");
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
   return Next::Go;
 }
 

@@ -108,6 +108,8 @@ struct SampleReading {
   // written before the values on the scratch record.
   std::function<void(int sample, int row, std::span<const double> x, std::vector<double>& head)>
       on_row;
+  // When given, receives each variable's largest magnitude over the base and test rows.
+  std::vector<double>* largest = nullptr;
 };
 
 // Reads the three samples onto the scratch file with the LISTE row format: each record the
@@ -116,6 +118,13 @@ struct SampleReading {
 // its rows), ends the program with the " ON A LU" message; a short anonymous sample is
 // kept unless how says otherwise. The scratch file is rewound unless how says otherwise.
 Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& how = {});
+
+// The stepwise analyses square and invert their variables' spreads as they are: a variable
+// whose largest magnitude (from read_samples) lies beyond 10**+-120, or is subnormal, ends
+// the program with the order of its values and the advice to rescale, before any statistic
+// under- or overflows. Variables of zeros pass (their null deviation is said later).
+Next check_variable_units(const factorial::Frame& f, const std::vector<double>& largest,
+                          const std::vector<std::string>& names);
 
 // How a program lists its samples: blocks of columns, each a pass over the scratch file;
 // under the names and between the groups a line of the mark and a rule of the character.

@@ -1,6 +1,7 @@
 #include "analyses/regression/regqox.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -391,7 +392,9 @@ void Regqox::moments(int nmoy, const std::vector<double>& largest) {
   for (int r = 0; r < NIB; ++r) {
     discriminant::read_record(f, *scratch, ident, X);
     for (int j = 0; j < NJ; ++j) {
-      u[at(j)] = X[at(j)] * scale[at(j)];
+      // (2^-e is beyond the reals for subnormal values: they are scaled by ldexp.)
+      u[at(j)] = scale[at(j)] <= DBL_MAX ? X[at(j)] * scale[at(j)]
+                                         : std::ldexp(X[at(j)], -e[at(j)]);
       v[at(j)] = u[at(j)] - origin[at(j)];
       drift[at(j)] += v[at(j)];
     }
@@ -924,10 +927,14 @@ void Regqox::RESREG() {
   double SIGMA2 = (1.0 - R2) * SDY * SDY * n * inv_ddl;
   if (SIGMA2 < 0.0) SIGMA2 = 0.0;
   SIGMA = std::sqrt(SIGMA2);
+  // A Y in far units (x1e-200, x1e+200) has a residual variance beyond the reals while its
+  // deviation, and the constant's, are ordinary numbers: they are then taken root by root.
+  const bool far = SIGMA2 > 0.0 ? !std::isnormal(SIGMA2) : SDY > 0.0 && 1.0 - R2 > 0.0;
+  if (far) SIGMA = std::sqrt(std::max(0.0, (1.0 - R2) * n * inv_ddl)) * SDY;
   if (pass_nmoy != 1) {
     double VC = SIGMA2 * SUMV / n;
     if (VC <= 0.0) VC = 0.0;
-    const double SC = std::sqrt(VC);
+    const double SC = far ? SIGMA * std::sqrt(std::max(0.0, SUMV / n)) : std::sqrt(VC);
     const double nc = SDY > 0.0 ? CONST / SDY : 0.0;
     const double ns = SDY > 0.0 ? SC / SDY : 0.0;
     const double t = SC > 0.0 && !perfect ? CONST / SC : 0.0;
