@@ -280,8 +280,10 @@ struct Edits {
 
   static std::string edit(const rt::Format& f, double v) { return rt::write_text(f, {v}); }
 
-  // A coordinate with 3 decimals in 8 characters, or in exponent form when that cannot hold it.
-  std::string coordinate(double v) const {
+  // A coordinate with 3 decimals in 8 characters, or in exponent form when that cannot hold
+  // it, or when the table is in far units (a coordinate near 1e-198 is not 0.000).
+  std::string coordinate(double v, bool far = false) const {
+    if (far && v != 0.0) return edit(d8_2, v);
     std::string s = edit(f8_3, v);
     if (s.find('*') != std::string::npos) s = edit(d8_2, v);
     return s;
@@ -488,7 +490,7 @@ class FactorPart {
       if (a > 0.0) t /= a;
       if (!rows_ && !pca_.how.by_weight) t /= b;
       if (k < shown_) {
-        cells += ed_.coordinate(fk);
+        cells += ed_.coordinate(fk, pca_.H != 0);
         factorial::put_i(cells, factorial::half_up(t), 5);
         factorial::put_i(cells, factorial::half_up(ctr), 4);
         cells += '!';
