@@ -425,7 +425,7 @@ int write_unit(UnitTable& units, int unit, const Format& fmt, std::span<const Ou
   if (loss.lost) {
     const long long record = units.records_done(unit) + static_cast<long long>(loss.record) + 1;
     throw FieldOverflow{units.name(unit), record, value_text(items[loss.item]), loss.width,
-                        loss.not_finite};
+                        loss.not_finite, {}};
   }
   for (const std::string& r : records) {
     if (int e = units.write_line(unit, r)) return e;

@@ -24,6 +24,7 @@ struct FieldOverflow {
   std::string value;      // the value in full
   int width = 0;          // the width of its field
   bool not_finite = false;  // Infinity or NaN: no field holds it
+  std::string advice;       // what the user may change, when the writer knows better
 };
 
 // The listing's lines that say so (after an empty line), and the console's one line.
@@ -37,6 +38,9 @@ inline std::string field_overflow_place_line(const FieldOverflow& e) {
 }
 inline constexpr const char* kFieldOverflowAdvice =
     " CHANGEZ L'ECHELLE DES DONNEES";
+inline std::string field_overflow_advice_line(const FieldOverflow& e) {
+  return e.advice.empty() ? std::string(kFieldOverflowAdvice) : e.advice;
+}
 inline std::string field_overflow_console_line(const FieldOverflow& e) {
   if (e.not_finite)
     return "ERREUR: valeur " + e.value + " non finie, fichier " + e.file + ", enregistrement " +

@@ -67,7 +67,7 @@ struct Run {
   // Cards.
   int NI = 0, NJ = 0, NFSTOC = 0, IOPT = 0, NCL = 0, NFORT = 0, IPOND = 0, LECIJ = 0, LECNO = 0,
       STAF = 0;
-  // NFSTOC as the card gives it (0 when not given): the count the records must hold
+  // NFSTOC as given, or minus the count implied (TABFAC names a record of fewer)
   int stored = 0;
   int NTIR = 0, NETAL = 0, NITER = 0, IOUT = 0, ISORT = 0, HASARD = 0;
   int data_unit = 0, standard_unit = 0, part_unit = 0;
@@ -1495,7 +1495,6 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   r.NI = v[0];
   r.NJ = v[1];
   r.NFSTOC = v[2];
-  r.stored = std::max(v[2], 0);
   r.IOPT = v[3];
   r.NCL = v[4];
   r.NFORT = v[5];
@@ -1504,6 +1503,7 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   r.LECNO = v[8];
   r.STAF = v[9];
   if (r.NFSTOC == 0) r.NFSTOC = r.NJ;
+  r.stored = v[2] > 0 ? v[2] : -std::max(r.NFSTOC, 0);
   if (r.LECIJ == 0) r.LECIJ = 1;
   if (r.LECNO == 0) r.LECNO = 1;
   // Values no table can be read with, refused before any unit is opened.

@@ -29,7 +29,7 @@ using library::at;
 
 struct Ruduru {
   int NI = 0, NJ = 0, NFSTOC = 0, LECIJ = 0, STIJ = 0, OPT = 0, NOUT = 0;
-  // NFSTOC as the card gives it (0 when not given): the count the records must hold
+  // NFSTOC as given, or minus the count implied (TABFAC names a record of fewer)
   int stored = 0;
   std::vector<std::string> names, ids;
   std::vector<double> x;     // points read x NJ, stored by columns
@@ -46,7 +46,7 @@ Next read_cards(Frame& f, Ruduru& r, int& status) {
   r.NI = v[0];
   r.NJ = v[1];
   r.NFSTOC = v[2] == 0 ? v[1] : v[2];
-  r.stored = std::max(v[2], 0);
+  r.stored = v[2] > 0 ? v[2] : -std::max(r.NFSTOC, 0);
   r.LECIJ = v[3];
   r.STIJ = v[4];
   if (r.NJ < 1) {
