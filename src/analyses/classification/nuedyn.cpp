@@ -1,6 +1,7 @@
 #include "analyses/classification/nuedyn.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -312,7 +313,9 @@ int LECNUE(Run& r) {
       r.Q[at(i)] = r.p[at(i)] * s;
     }
   } else {
-    std::vector<double> factor(at(NJ));
+    // Each column times the inverse of its deviation; divided by it where that inverse
+    // leaves the reals (a deviation of subnormal values).
+    std::vector<double> factor(at(NJ)), sd(at(NJ));
     for (int j = 0; j < NJ; ++j) {
       const library::Spread c = library::spread(NI, [&](int i) { return r.row(i)[j]; });
       if (c.zero) {
@@ -321,12 +324,16 @@ int LECNUE(Run& r) {
         return 1;
       }
       factor[at(j)] = 1.0 / c.sd;
+      sd[at(j)] = c.sd;
     }
     for (int i = 0; i < NI; ++i) {
       double* xi = r.x.data() + at(i) * at(NJ);
       double s = 0.0;
       for (int j = 0; j < NJ; ++j) {
-        xi[j] *= factor[at(j)];
+        if (factor[at(j)] <= DBL_MAX)
+          xi[j] *= factor[at(j)];
+        else
+          xi[j] /= sd[at(j)];
         s += xi[j] * xi[j];
       }
       r.p[at(i)] = 1.0 / NI;

@@ -208,14 +208,19 @@ struct BiweightedPca {
 
   // Centred (and, for correlations, reduced) values of a row, all columns. In case 5 the
   // variances have been divided by the weights, so the original ones are used here.
+  // Taken on the scaled values: the same for values of ordinary magnitude, and all their
+  // digits for subnormal ones.
   void centre(std::span<const double> x, std::span<double> z) const {
     for (int j = 0; j < NJ; ++j) {
-      double v = x[static_cast<size_t>(j)] - mean(j);
+      const size_t k = static_cast<size_t>(j);
+      double v = std::ldexp(x[k], -ej(j)) - (origin[k] + S1[k] / W);
       if (how.reduced) {
-        const double sd = deviation(j);
-        v = sd > 0.0 ? v / sd : 0.0;
+        const double vs = S2[k];
+        v = vs > 0.0 && !library::rounding_only(std::sqrt(vs), 1.0) ? v / std::sqrt(vs) : 0.0;
+      } else {
+        v = std::ldexp(v, ej(j));
       }
-      z[static_cast<size_t>(j)] = v;
+      z[k] = v;
     }
   }
 
