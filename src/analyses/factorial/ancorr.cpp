@@ -1,6 +1,7 @@
 #include "analyses/factorial/ancorr.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "analyses/factorial/transition.h"
 #include "library/cross_product.h"
 #include "library/diagon.h"
+#include "library/listing_util.h"
 #include "library/products.h"
 #include "library/trivial_axis.h"
 #include "library/variance.h"
@@ -412,6 +414,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     ++read;
   }
   rows.rewind();
+  const std::vector<double> totals = ca.c;  // in the table's units
   ca.finish_reading();
   if (factorial::check_row_count(f, p, read, true) != Next::Go) return Next::Error;
   if (!(ca.N > 0.0)) {
@@ -425,6 +428,24 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     // Counts near the largest real: their total has no value to divide by.
     f.line("");
     f.line(" LE TOTAL DES LIGNES ACTIVES DU TABLEAU DEPASSE LE PLUS GRAND REEL");
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+
+  // A column whose total is not 0 but whose share of the grand total is beyond the reals (one
+  // column x1e+200 beside others x1e-200) has a mass no real holds: its profile would divide
+  // by 0.
+  for (int j = 0; j < p.NJ1; ++j) {
+    const size_t k = static_cast<size_t>(j);
+    if (!(totals[k] > 0.0) || ca.c[k] / ca.N >= DBL_MIN) continue;
+    f.line("");
+    std::string l = " LE TOTAL DE LA COLONNE " + names[k] + " EST DE L'ORDRE DE 10 **";
+    library::put_exponent(l, static_cast<long long>(std::floor(std::log10(totals[k]))), 4);
+    l += ", CELUI DU TABLEAU DE 10 **";
+    library::put_exponent(
+        l, static_cast<long long>(std::floor(std::log10(ca.N) - ca.E * std::log10(2.0))), 4);
+    f.line(l);
+    f.line(" LEUR RAPPORT EST HORS DES REELS : CHANGEZ L'ECHELLE DES COLONNES");
     f.line(" ARRET DU PROGRAMME");
     return Next::Error;
   }
