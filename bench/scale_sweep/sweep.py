@@ -127,7 +127,6 @@ STEPS = [
      "PARAM NIB=50 NIT=46 NJ=4 LECIT=-1 STCOEF=1;\nOPTIONS IOUT=1;\nGRBASE 25 25;\n"
      "GRTEST 23 23;\n" + liste(4)),
     ("DUZERI", USA, [], "PARAM NI=50 NJ=4 NC=4;\nOPTION;\n" + liste(4)),
-    ("ZORAZI", USA, [("21", "part")], "PARAM NI=50 NJ=4 STIJ=1;\nOPTION;\n" + liste(4)),
     ("RUDURU", USA, [("21", "out")], "PARAM NI=50 NJ=4 STIJ=1;\nOPTIONS OPT=1;\n" + liste(4)),
     ("CAH2IN", USA, [("21", "cah")], "PARAM NI=50 NJ=4 STCAH=1;\nOPTIONS;\n" + liste(4)),
 ]
