@@ -439,7 +439,9 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     const size_t k = static_cast<size_t>(j);
     if (!(totals[k] > 0.0) || ca.c[k] / ca.N >= DBL_MIN) continue;
     f.line("");
-    std::string l = " LE TOTAL DE LA COLONNE " + names[k] + " EST DE L'ORDRE DE 10 **";
+    std::string l = " LE TOTAL DE LA COLONNE " +
+                    names[k].substr(0, names[k].find_last_not_of(' ') + 1) +
+                    " EST DE L'ORDRE DE 10 **";
     library::put_exponent(l, static_cast<long long>(std::floor(std::log10(totals[k]))), 4);
     l += ", CELUI DU TABLEAU DE 10 **";
     library::put_exponent(

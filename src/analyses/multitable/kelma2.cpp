@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -556,6 +557,7 @@ Next Kelma2::pre_analyses() {
     scale_set = true;
   };
   std::vector<double> SUBTS, EXTS;  // a row in the scaled units
+  std::vector<double> sums(at(NTJ), 0.0);  // the active columns' totals in the table's units
   int rows = 0;
   for (int i = 0; i < NI; ++i) {
     if (!factorial::read_row(f, ident, x, NJ)) break;
@@ -575,6 +577,7 @@ Next Kelma2::pre_analyses() {
     io(*t1, t1->write(ident, SUBT, EXT));
     rescale_for(x);
     if (!active) continue;
+    for (int j = 0; j < NTJ; ++j) sums[at(j)] += EXT[at(j)];
     SUBTS = SUBT;
     EXTS = EXT;
     scale_record(SUBTS, EXTS);
@@ -617,6 +620,27 @@ Next Kelma2::pre_analyses() {
     f.line(" LE TOTAL DES LIGNES ACTIVES DU TABLEAU DEPASSE LE PLUS GRAND REEL");
     f.line(" ARRET DU PROGRAMME");
     return Next::Error;
+  }
+  // A column whose total is not 0 but whose share of its table's total is beyond the reals
+  // (one column x1e+200 beside others x1e-200) has a mass no real holds.
+  for (int k = 0; k < NTA1; ++k) {
+    for (int c = s.COFF[at(k)]; c < s.COFF[at(k)] + s.NCOL[at(k)]; ++c) {
+      if (!(sums[at(c)] > 0.0) || !(TOTP[at(k)] > 0.0) || MARG[at(c)] / TOTP[at(k)] >= DBL_MIN)
+        continue;
+      f.line("");
+      const std::string& name = CNAME[at(c)];
+      std::string l = " LE TOTAL DE LA COLONNE " + name.substr(0, name.find_last_not_of(' ') + 1) +
+                      " EST DE L'ORDRE DE 10 **";
+      library::put_exponent(l, static_cast<long long>(std::floor(std::log10(sums[at(c)]))), 4);
+      l += ", CELUI DE SON TABLEAU DE 10 **";
+      library::put_exponent(
+          l, static_cast<long long>(std::floor(std::log10(TOTP[at(k)]) - POW2 * std::log10(2.0))),
+          4);
+      f.line(l);
+      f.line(" LEUR RAPPORT EST HORS DES REELS : CHANGEZ L'ECHELLE DES COLONNES");
+      f.line(" ARRET DU PROGRAMME");
+      return Next::Error;
+    }
   }
   io(*t1, t1->rewind());
   f.page_eject();
