@@ -1,6 +1,8 @@
 #include "analyses/classification/cah2in.h"
 
+#include <cfloat>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "analyses/classification/cah2co.h"
@@ -39,6 +41,23 @@ int LECINF(Frame& f, const CahParams& p, Cloud& c) {
   if (!(T > 0.0) || !std::isfinite(T)) {
     f.line("");
     f.line(" LE TOTAL DU TABLEAU DE CONTINGENCE EST NUL OU NEGATIF - STOP");
+    return 1;
+  }
+  // A column whose total is not 0 but whose share of the table's is beyond the reals (one
+  // column x1e+200 beside others x1e-200) is no empty column: its profile cannot be taken.
+  for (int j = 0; j < c.NJ; ++j) {
+    const double total = s.cols[at(j)];
+    if (!(total > 0.0) || total / T >= DBL_MIN) continue;
+    const std::string& name = c.names[at(j)];
+    f.line("");
+    std::string l = " LE TOTAL DE LA COLONNE " + name.substr(0, name.find_last_not_of(' ') + 1) +
+                    " EST DE L'ORDRE DE 10 **";
+    library::put_exponent(l, static_cast<long long>(std::floor(std::log10(total))), 4);
+    l += ", CELUI DU TABLEAU DE 10 **";
+    library::put_exponent(l, static_cast<long long>(std::floor(std::log10(T))), 4);
+    f.line(l);
+    f.line(" LEUR RAPPORT EST HORS DES REELS : CHANGEZ L'ECHELLE DES COLONNES");
+    f.line(" ARRET DU PROGRAMME");
     return 1;
   }
   KeptTable k = drop_empty(f, c, s);
