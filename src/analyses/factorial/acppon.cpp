@@ -90,6 +90,9 @@ struct BiweightedPca {
   std::vector<double> VAL;    // eigenvalues in decreasing order
   double trace = 0.0;         // sum of all the eigenvalues (T')
   std::vector<double> sup;    // NF x NJ2 sums of the supplementary columns (times 2^(2H))
+  // For centre: 2^-e and 2^e per column (0 where they leave the reals), the means and the
+  // deviations of the scaled values (0: no spread).
+  std::vector<double> down, up, ms, ss;
   // A matrix of covariances in far units (x1e-200, x1e+200) is held times 2^(2H), with its
   // eigenvalues, the trace and the inertias, so that it neither under- nor overflows; H is 0
   // for correlations and for covariances that are ordinary numbers.
@@ -213,14 +216,30 @@ struct BiweightedPca {
   void centre(std::span<const double> x, std::span<double> z) const {
     for (int j = 0; j < NJ; ++j) {
       const size_t k = static_cast<size_t>(j);
-      double v = std::ldexp(x[k], -ej(j)) - (origin[k] + S1[k] / W);
-      if (how.reduced) {
-        const double vs = S2[k];
-        v = vs > 0.0 && !library::rounding_only(std::sqrt(vs), 1.0) ? v / std::sqrt(vs) : 0.0;
-      } else {
-        v = std::ldexp(v, ej(j));
-      }
-      z[k] = v;
+      const double scaled = down[k] != 0.0 ? x[k] * down[k] : std::ldexp(x[k], -ej(j));
+      const double v = scaled - ms[k];
+      if (how.reduced)
+        z[k] = ss[k] > 0.0 ? v / ss[k] : 0.0;
+      else
+        z[k] = up[k] != 0.0 ? v * up[k] : std::ldexp(v, ej(j));
+    }
+  }
+
+  // The per-column terms of centre, once the sums are known (before apply_weights divides
+  // the variances by the weights).
+  void prepare_centring() {
+    down.assign(static_cast<size_t>(NJ), 0.0);
+    up.assign(static_cast<size_t>(NJ), 0.0);
+    ms.assign(static_cast<size_t>(NJ), 0.0);
+    ss.assign(static_cast<size_t>(NJ), 0.0);
+    for (int j = 0; j < NJ; ++j) {
+      const size_t k = static_cast<size_t>(j);
+      const double d = std::ldexp(1.0, -ej(j)), u = std::ldexp(1.0, ej(j));
+      down[k] = std::isnormal(d) ? d : 0.0;
+      up[k] = std::isnormal(u) ? u : 0.0;
+      ms[k] = origin[k] + S1[k] / W;
+      const double vs = S2[k];
+      ss[k] = vs > 0.0 && !library::rounding_only(std::sqrt(vs), 1.0) ? std::sqrt(vs) : 0.0;
     }
   }
 
@@ -435,6 +454,7 @@ void print_matrix(factorial::Frame& f, const BiweightedPca& pca,
 void build_matrix(factorial::Frame& f, const factorial::Options& o, BiweightedPca& pca,
                   const std::vector<std::string>& names, const Edits& ed) {
   pca.covariances(pca.how.reduced);
+  pca.prepare_centring();
   const int c = pca.how.number;
   const bool iout_odd = o.IOUT % 2 != 0;
   if (c == 1 || c == 2) {
