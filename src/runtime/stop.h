@@ -15,9 +15,10 @@ struct ProcessStop {
 struct ProgramStop : ProcessStop {};
 
 // A value that a numeric field of a file's record cannot hold (a listing would show it as
-// asterisks), or a real that is not a finite number (Infinity, NaN). Thrown by a formatted write before the record is written; whoever runs the
-// program writes the message that names the file, the record and the value, and the program
-// ends on an error, its outputs keeping their old content.
+// asterisks), or a real that is not a finite number (Infinity, NaN). Thrown by a formatted
+// write before the record is written; whoever runs the program writes the message that
+// names the file, the record and the value, and the program ends on an error, its outputs
+// keeping their old content.
 struct FieldOverflow {
   std::string file;       // the file's name
   long long record = 0;   // the record of the file, from 1

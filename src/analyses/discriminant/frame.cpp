@@ -273,9 +273,8 @@ Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& 
       if (iend != 0) break;
       if (how.largest != nullptr && k != ANONYMOUS) {
         how.largest->resize(static_cast<size_t>(nj), 0.0);
-        for (int j = 0; j < nj; ++j)
-          (*how.largest)[static_cast<size_t>(j)] =
-              std::max((*how.largest)[static_cast<size_t>(j)], std::fabs(x[static_cast<size_t>(j)]));
+        for (size_t j = 0; j < x.size(); ++j)
+          (*how.largest)[j] = std::max((*how.largest)[j], std::fabs(x[j]));
       }
       if (how.on_row) {
         head.clear();

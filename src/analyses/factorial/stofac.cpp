@@ -75,18 +75,22 @@ void STOFAC(RunState& rs, int STFI, int STFJ, std::span<double> work, int NI, in
   FMTST7(rs, "FACT", fmt);
   if (NF < 0) NF = 0;
   if (static_cast<size_t>(NF) > work.size()) NF = static_cast<int>(work.size());
+  auto copy = [&](int count, int unit, int ordinal) {
+    return copy_part(rs, scratch, work, NF, count, unit, ordinal, fmt, head_scale,
+                     weights_scaled);
+  };
 
   // Rows.
   if (STFI < 1) {
     read_over(rs, scratch, NI);
   } else if (STFI == 2) {
     read_over(rs, scratch, NI1);
-    if (NI2 > 0 && !copy_part(rs, scratch, work, NF, NI2, u2, 2, fmt, head_scale, weights_scaled)) return;
+    if (NI2 > 0 && !copy(NI2, u2, 2)) return;
   } else if (STFI == 3) {
-    if (!copy_part(rs, scratch, work, NF, NI1, u1, 1, fmt, head_scale, weights_scaled)) return;
-    if (NI2 > 0 && !copy_part(rs, scratch, work, NF, NI2, u2, 2, fmt, head_scale, weights_scaled)) return;
+    if (!copy(NI1, u1, 1)) return;
+    if (NI2 > 0 && !copy(NI2, u2, 2)) return;
   } else {  // 1, and any value above 3
-    if (!copy_part(rs, scratch, work, NF, NI1, u1, 1, fmt, head_scale, weights_scaled)) return;
+    if (!copy(NI1, u1, 1)) return;
     if (STFJ == 0) {
       scratch.rewind();
       return;
@@ -98,12 +102,12 @@ void STOFAC(RunState& rs, int STFI, int STFJ, std::span<double> work, int NI, in
   if (STFJ != 0) {
     if (STFJ == 2) {
       read_over(rs, scratch, NJ1);
-      if (NJ2 > 0 && !copy_part(rs, scratch, work, NF, NJ2, u4, 4, fmt, head_scale, weights_scaled)) return;
+      if (NJ2 > 0 && !copy(NJ2, u4, 4)) return;
     } else if (STFJ == 3) {
-      if (!copy_part(rs, scratch, work, NF, NJ1, u3, 3, fmt, head_scale, weights_scaled)) return;
-      if (NJ2 > 0 && !copy_part(rs, scratch, work, NF, NJ2, u4, 4, fmt, head_scale, weights_scaled)) return;
+      if (!copy(NJ1, u3, 3)) return;
+      if (NJ2 > 0 && !copy(NJ2, u4, 4)) return;
     } else {  // 1, negative values and values above 3
-      if (!copy_part(rs, scratch, work, NF, NJ1, u3, 3, fmt, head_scale, weights_scaled)) return;
+      if (!copy(NJ1, u3, 3)) return;
     }
   }
   scratch.rewind();
