@@ -88,7 +88,8 @@ def write_dist(name, scale, path, count):
             f.write("".join("%15.7E" % v for v in out[i:i + 5]) + "\n")
 
 
-# Each step: program, tables it reads as (unit, table), outputs as (unit, suffix), cards.
+# Each step: program, tables it reads as (unit, table; "@name_%s.ext": the work file an
+# earlier step wrote at the same scale), outputs as (unit, suffix), cards.
 USA = [("11", "usa")]
 STEPS = [
     ("ANCOMP", USA, [("21", "fac"), ("23", "facj")],
@@ -129,6 +130,8 @@ STEPS = [
     ("DUZERI", USA, [], "PARAM NI=50 NJ=4 NC=4;\nOPTION;\n" + liste(4)),
     ("RUDURU", USA, [("21", "out")], "PARAM NI=50 NJ=4 STIJ=1;\nOPTIONS OPT=1;\n" + liste(4)),
     ("CAH2IN", USA, [("21", "cah")], "PARAM NI=50 NJ=4 STCAH=1;\nOPTIONS;\n" + liste(4)),
+    ("CLACAH", [("11", "@cahvor_%s.cah"), ("12", "usa")], [("21", "par")],
+     "PARAM NI=50 NP=3 STAF1=1;\nCLASSES 2 3 4;\nLISTE IDEN(1,4);"),
 ]
 DSTEPS = [
     ("CAHDIS", "euro", 210, [("21", "c1"), ("22", "c7"), ("23", "c9"), ("24", "c10")],
@@ -201,7 +204,9 @@ def main():
         for sc in SCALES:
             units = []
             for u, t in tabs:
-                if count is None:
+                if t.startswith("@"):  # a work file an earlier program wrote at this scale
+                    units.append((u, t[1:] % sc))
+                elif count is None:
                     units.append((u, "%s_%s.dat" % (t, sc)))
                 else:
                     path = "%s_%s.dist" % (t, sc)
