@@ -70,6 +70,14 @@ struct Regqox {
 
   std::vector<std::string> names;
   std::vector<double> C, S, V, M, X;
+  // D[j] is DS[j] 2^DE[j]: the deviation of the variable's values scaled as moments takes
+  // them, and their power of two.
+  std::vector<double> DS;
+  std::vector<int> DE;
+  // D[a] / D[b], from the scaled deviations.
+  double ratio(int a, int b) const {
+    return std::ldexp(DS[at(a)] / DS[at(b)], DE[at(a)] - DE[at(b)]);
+  }
   std::vector<double> D;       // deviation of each variable (divisor n), or its root mean
                                // square without centring: V is its square
   std::vector<double> SDC;     // deviation about the mean (divisor n), for the statistics
@@ -199,6 +207,8 @@ Next Regqox::run(int& MEMOIR, int& status) {
     S.assign(at(NJ), 0.0);
     V.assign(at(NJ), 0.0);
     D.assign(at(NJ), 0.0);
+    DS.assign(at(NJ), 0.0);
+    DE.assign(at(NJ), 0);
     SDC.assign(at(NJ), 0.0);
     constant.assign(at(NJ), 0);
     excluded.assign(at(NJ), 0);
@@ -424,6 +434,8 @@ void Regqox::moments(int nmoy, const std::vector<double>& largest) {
     if (nmoy == 0) {
       excluded[at(j0)] = constant[at(j0)];
       D[at(j0)] = SDC[at(j0)];
+      DS[at(j0)] = sd[at(j0)];
+      DE[at(j0)] = e[at(j0)];
       S[at(j0)] = M[at(j0)];
       for (int i = 1; i < j; ++i)
         c(j, i) = excluded[at(j0)] || excluded[at(i - 1)]
@@ -432,7 +444,9 @@ void Regqox::moments(int nmoy, const std::vector<double>& largest) {
     } else {
       const double qjj = Q[at(j0) * at(NJ) + at(j0)];
       excluded[at(j0)] = !(qjj > 0.0);
-      D[at(j0)] = std::ldexp(std::sqrt(qjj / n), e[at(j0)]);
+      DS[at(j0)] = std::sqrt(qjj / n);
+      DE[at(j0)] = e[at(j0)];
+      D[at(j0)] = std::ldexp(DS[at(j0)], DE[at(j0)]);
       S[at(j0)] = 0.0;
       for (int i = 1; i < j; ++i) {
         const double qii = Q[at(i - 1) * at(NJ) + at(i - 1)];
@@ -453,6 +467,8 @@ void Regqox::rerun_moments() {
     const double cjj = c(j, j);
     excluded[at(j - 1)] = !(cjj > 0.0);
     D[at(j - 1)] = excluded[at(j - 1)] ? 0.0 : std::sqrt(cjj / n);
+    DS[at(j - 1)] = D[at(j - 1)];
+    DE[at(j - 1)] = 0;
     S[at(j - 1)] = 0.0;
   }
   for (int j = 2; j <= NJ; ++j)
@@ -895,7 +911,9 @@ void Regqox::RESREG() {
     const double v = c(j, j) * c(NJ, NJ) * inv_ddl;
     const double sb = std::sqrt(std::fabs(v));
     const double dj = D[at(j - 1)];
-    const double r = dj > 0.0 ? SDY / dj : 0.0;
+    // (Taken on the scaled deviations: the same quotient, and all its digits for subnormal
+    // values.)
+    const double r = dj > 0.0 ? ratio(NJ - 1, j - 1) : 0.0;
     const double coef = r * b;
     const double t = sb > 0.0 && !perfect ? b / sb : 0.0;
     M[at(j - 1)] = coef;
