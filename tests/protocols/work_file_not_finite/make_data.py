@@ -2,7 +2,8 @@
 # usa_huge.dat:  the first ten rows of USArrests (the scaled_columns case) x1e+200, as text;
 # euro_huge.dist: the distances of the cahdis_criteria case x1e+200, in E15.7 fields;
 # haireye_mixed.dat: the hair and eye colour table, its first column x1e+200, the others
-#                x1e-200.
+#                x1e-200;
+# haireye_rows.dat: the same, its first row x1e+200, the others x1e-200.
 import os
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -21,3 +22,7 @@ with open(os.path.join(here, "haireye_mixed.dat"), "w") as f:
     for ident, row in hair:
         f.write(ident + "".join("%12s" % (str(v) + ("E+200" if j == 0 else "E-200"))
                                 for j, v in enumerate(row)) + "\n")
+with open(os.path.join(here, "haireye_rows.dat"), "w") as f:
+    for i, (ident, row) in enumerate(hair):
+        f.write(ident + "".join("%12s" % (str(v) + ("E+200" if i == 0 else "E-200")) for v in row)
+                + "\n")
