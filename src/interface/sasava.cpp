@@ -306,7 +306,7 @@ void Generator::run(int nmax, int& iapres, int& idv1, int& idv2, int& idv3) {
       // A value of the data set that a field of the step's input file cannot hold.
       ECRMES(rs_, rt::field_overflow_value_line(e), 90);
       ECRMES(rs_, rt::field_overflow_place_line(e), 90);
-      ECRMES(rs_, rt::kFieldOverflowAdvice, 90);
+      ECRMES(rs_, rt::field_overflow_advice_line(e), 90);
       refuse_step(program);
       iapres = 0;
       return;

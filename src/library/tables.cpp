@@ -866,7 +866,10 @@ bool decide_factor_layout(RunState& rs, int unit, int stored, FactorLayout& layo
   const LineShape head = shape_of(r);
   layout.unit = unit;
   layout.file = rs.units.name(unit);
+  // A count the caller was given decides a layout that the lines do not show; one implied
+  // (negative) only names a record of fewer factors.
   const int known = stored > 0 ? stored + 2 : 0;
+  const int least = stored != 0 ? std::abs(stored) + 2 : 0;
   if (head.first && head.values <= 5) {
     layout.lines = 1;
     layout.values = head.values;
@@ -887,13 +890,14 @@ bool decide_factor_layout(RunState& rs, int unit, int stored, FactorLayout& layo
                         "enregistrement de facteurs illisible (un identificateur de 4 colonnes, "
                         "puis des valeurs de 15 colonnes)");
   }
-  if (known > 0 && layout.values < known) {
+  if (least > 0 && layout.values < least) {
     // A record of fewer factors than the caller says are stored cannot give them; one of
     // more gives its first ones, as a file read for fewer factors than it stores does.
     // Named at the record's first line.
     for (int k = head_at; k < taken; ++k) rs.units.backspace(unit);
     factor_layout_error(rs, unit, "enregistrement de " + std::to_string(layout.values - 2) +
-                                      " facteurs, " + std::to_string(stored) + " annonces");
+                                      " facteurs, " + std::to_string(std::abs(stored)) +
+                                      (stored > 0 ? " annonces" : " demandes"));
   }
   for (int k = 0; k < taken; ++k) rs.units.backspace(unit);
   return true;
@@ -959,7 +963,23 @@ int read_factor_record(RunState& rs, int unit, const FactorLayout& layout,
     factor_layout_error(rs, unit, "enregistrement incomplet (" + layout_text(layout) +
                                       "): \"" + held + "\"");
   }
-  if (rc == 0 && !all_finite(items)) return rt::IOSTAT_FORMAT;
+  if (rc == 0 && !all_finite(items)) {
+    // A record that holds NaN or Infinity: named by its line, its element and the value
+    // (five values a line, the first line's after the identifier).
+    std::size_t k = 1;
+    while (k < items.size() && std::isfinite(*items[k].r)) ++k;
+    const double v = *items[k].r;
+    const long line = lines_read(rs, unit) - layout.lines + 1 + static_cast<long>((k - 1) / 5);
+    const std::string value = std::isnan(v) ? "NaN" : v < 0.0 ? "-Infinity" : "Infinity";
+    file_error(rs, "TABFAC", "de lecture", unit, nullptr,
+               "  ligne" + iw(static_cast<int>(std::min<long>(line, 999999999)), 6) +
+                   " du fichier, individu " + *items[0].t +
+                   (k == 1   ? std::string(", inertie non finie: ")
+                    : k == 2 ? std::string(", poids non fini: ")
+                             : ", facteur" + iw(static_cast<int>(k) - 2, 4) + " non fini: ") +
+                   value,
+               true);
+  }
   return rc;
 }
 
@@ -1134,7 +1154,19 @@ void ECRFAC_rows(RunState& rs, std::span<const std::string> idents, std::span<co
 void ECRCAH(RunState& rs, std::span<const int, 4> node, double index, int unit,
             std::span<const char> fmt) {
   const rt::OutItem items[] = {node[0], node[1], node[2], node[3], index};
-  if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRCAH", unit);
+  try {
+    if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRCAH", unit);
+  } catch (rt::FieldOverflow& e) {
+    // Node numbers run to 2 NI - 1: a field too narrow for them is a matter of NI, not of
+    // the data's scale.
+    if (!e.not_finite && e.value != rt::value_text(rt::OutItem(index))) {
+      long long most = 1;
+      for (int k = 0; k < e.width; ++k) most *= 10;
+      e.advice = " NI DOIT ETRE AU PLUS " + std::to_string(most / 2) +
+                 " : LES NUMEROS DES NOEUDS DE LA HIERARCHIE VONT JUSQU'A 2*NI-1";
+    }
+    throw;
+  }
 }
 
 // ECRDIS: one record of n reals.

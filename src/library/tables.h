@@ -40,7 +40,9 @@ void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n,
 // TABFAC: one FACT record: identifier, inertia term, weight, the first nf coordinates. Under
 // the FACT format the layout of the records (their lines, their count of values) is decided
 // on the first record read from the file, from `stored` (the count of factors a record holds,
-// when the caller knows it; 0 otherwise) and the lengths of the record's lines, and each
+// when the caller was given it; minus the count it needs when that is only implied, which
+// names a record of fewer without deciding the layout; 0 otherwise) and the lengths of the
+// record's lines, and each
 // record is read whole by it, whatever nf; a file whose records cannot be told apart, or
 // whose records hold fewer factors than `stored`, or a record cut short or short of its values,
 // ends the program with the line named. Empty lines between records are passed over. A read

@@ -212,7 +212,7 @@ int ALLRUN(RunState& rs, ProgramMain program, int /*word_size*/, int& MEMOIR, in
     rs.units.write_line(out, "");
     rs.units.write_line(out, rt::field_overflow_value_line(e));
     rs.units.write_line(out, rt::field_overflow_place_line(e));
-    rs.units.write_line(out, rt::kFieldOverflowAdvice);
+    rs.units.write_line(out, rt::field_overflow_advice_line(e));
     rs.units.write_line(out, " ARRET DU PROGRAMME");
     if (out != rt::CONSOLE_UNIT) {
       rs.units.write_line(rt::CONSOLE_UNIT, rt::field_overflow_console_line(e));

@@ -60,6 +60,7 @@ struct FieldLoss {
   size_t item = 0;    // index of the item
   size_t record = 0;  // record of the write it fell in, from 0
   int width = 0;      // width of the field
+  bool not_finite = false;  // the value was Infinity or NaN, which no file receives
 };
 
 // An item's value in full, as a message shows it ("154286", "1.5E+150").
@@ -132,8 +133,9 @@ class Format {
 };
 
 // Formatted transfer on a unit. On a unit that is not a listing (UnitTable::listing), a
-// numeric value that its field cannot hold writes nothing and throws FieldOverflow: a file
-// that a later step reads holds each value, never asterisks in its place.
+// numeric value that its field cannot hold, or a real that is not a finite number, writes
+// nothing and throws FieldOverflow: a file that a later step reads holds each value, never
+// asterisks, Infinity or NaN in its place.
 int write_unit(UnitTable& units, int unit, const Format& fmt, std::span<const OutItem> items);
 int write_unit(UnitTable& units, int unit, const Format& fmt, std::initializer_list<OutItem> items);
 int read_unit(UnitTable& units, int unit, const Format& fmt, std::span<const InItem> items);

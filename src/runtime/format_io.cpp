@@ -1,6 +1,7 @@
 // Formatted transfers: the walk through a parsed format that hands each data edit its
 // item, on records of units and of texts in memory.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -115,8 +116,11 @@ struct WriteContext {
 
   // A numeric edit fills its field with asterisks only when the value does not fit.
   void check_fit(const char* p, int w, size_t k) {
-    if (loss == nullptr || loss->lost || w <= 0 || *p != '*') return;
+    if (loss == nullptr || loss->lost || w <= 0) return;
+    const bool not_finite = items[k].kind == OutItem::Real && !std::isfinite(items[k].r);
+    if (*p != '*' && !not_finite) return;
     loss->lost = true;
+    loss->not_finite = not_finite;
     loss->item = k;
     loss->record = records;
     loss->width = w;
@@ -420,7 +424,8 @@ int write_unit(UnitTable& units, int unit, const Format& fmt, std::span<const Ou
       &loss);
   if (loss.lost) {
     const long long record = units.records_done(unit) + static_cast<long long>(loss.record) + 1;
-    throw FieldOverflow{units.name(unit), record, value_text(items[loss.item]), loss.width};
+    throw FieldOverflow{units.name(unit), record, value_text(items[loss.item]), loss.width,
+                        loss.not_finite, {}};
   }
   for (const std::string& r : records) {
     if (int e = units.write_line(unit, r)) return e;
@@ -432,7 +437,11 @@ std::string value_text(const OutItem& item) {
   char buf[64];
   switch (item.kind) {
     case OutItem::Int: std::snprintf(buf, sizeof buf, "%lld", item.i); break;
-    case OutItem::Real: std::snprintf(buf, sizeof buf, "%.9G", item.r); break;
+    case OutItem::Real:
+      if (std::isnan(item.r)) return "NaN";
+      if (std::isinf(item.r)) return item.r < 0 ? "-Infinity" : "Infinity";
+      std::snprintf(buf, sizeof buf, "%.9G", item.r);
+      break;
     case OutItem::Text: return std::string(item.t);
   }
   return buf;

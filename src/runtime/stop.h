@@ -15,18 +15,22 @@ struct ProcessStop {
 struct ProgramStop : ProcessStop {};
 
 // A value that a numeric field of a file's record cannot hold (a listing would show it as
-// asterisks). Thrown by a formatted write before the record is written; whoever runs the
-// program writes the message that names the file, the record and the value, and the program
-// ends on an error, its outputs keeping their old content.
+// asterisks), or a real that is not a finite number (Infinity, NaN). Thrown by a formatted
+// write before the record is written; whoever runs the program writes the message that
+// names the file, the record and the value, and the program ends on an error, its outputs
+// keeping their old content.
 struct FieldOverflow {
   std::string file;       // the file's name
   long long record = 0;   // the record of the file, from 1
   std::string value;      // the value in full
   int width = 0;          // the width of its field
+  bool not_finite = false;  // Infinity or NaN: no field holds it
+  std::string advice;       // what the user may change, when the writer knows better
 };
 
 // The listing's lines that say so (after an empty line), and the console's one line.
 inline std::string field_overflow_value_line(const FieldOverflow& e) {
+  if (e.not_finite) return " LA VALEUR " + e.value + " N'EST PAS UN NOMBRE FINI";
   return " LA VALEUR " + e.value + " NE TIENT PAS DANS SON CHAMP DE " + std::to_string(e.width) +
          " CARACTERES";
 }
@@ -35,7 +39,13 @@ inline std::string field_overflow_place_line(const FieldOverflow& e) {
 }
 inline constexpr const char* kFieldOverflowAdvice =
     " CHANGEZ L'ECHELLE DES DONNEES";
+inline std::string field_overflow_advice_line(const FieldOverflow& e) {
+  return e.advice.empty() ? std::string(kFieldOverflowAdvice) : e.advice;
+}
 inline std::string field_overflow_console_line(const FieldOverflow& e) {
+  if (e.not_finite)
+    return "ERREUR: valeur " + e.value + " non finie, fichier " + e.file + ", enregistrement " +
+           std::to_string(e.record);
   return "ERREUR: valeur " + e.value + " trop large pour son champ, fichier " + e.file +
          ", enregistrement " + std::to_string(e.record);
 }

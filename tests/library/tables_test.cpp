@@ -240,6 +240,15 @@ TEST_F(Tables, FactorLayoutDecidedOnce) {
        0, {"W001"}, "  ligne     4 du fichier: enregistrement incomplet (2 lignes de 7 valeurs"},
       {"A001    0.5000    1.0000   -1.7168    0.2617\n", 0, {},
        "  ligne     1 du fichier: enregistrement de facteurs illisible"},
+      // A count only implied (negative) names a record of fewer, and decides no layout.
+      {"W001" + first + "\n       0.659148      -1.641397\n", -6, {},
+       "  ligne     1 du fichier: enregistrement de 5 facteurs, 6 demandes"},
+      {"A001    0.5000    1.0000   -1.7168    0.2617\n", -3, {},
+       "  ligne     1 du fichier: enregistrement de facteurs illisible"},
+      // A value that is not a number: its line, element and value.
+      {"W001 0.50000000E+00 0.10000000E+01 0.10000000E+01            NaN 0.30000000E+01"
+       "\n       0.659148      -1.641397\n",
+       0, {}, "  ligne     1 du fichier, individu W001, facteur   2 non fini: NaN"},
   };
   std::string fmt;
   FMTSTD(rs, "FACT", fmt);
@@ -764,6 +773,33 @@ TEST_F(Tables, FactorRecordsInABatchAsOneByOne) {
   EXPECT_EQ(bad_all.text, "");
   idents.clear();
   EXPECT_EQ(write(unreadable, true, "all.txt").said, "");
+}
+
+// Node numbers of a hierarchy run to 2 NI - 1: one too wide for its field is refused with
+// the advice to lower NI; a level that is not a number, with the advice to rescale.
+TEST_F(Tables, HierarchyRecordRefusals) {
+  std::string fmt;
+  ASSERT_EQ(FMTST7(rs, "PCAH", fmt), 0);
+  ASSERT_EQ(units.open(21, {path("tree.cah"), rt::Status::Replace, rt::Action::Write}), 0);
+  try {
+    ECRCAH(rs, std::array<int, 4>{100000, 50001, 99998, 99999}, 0.5, 21, fmt);
+    ADD_FAILURE() << "no stop";
+  } catch (const rt::FieldOverflow& e) {
+    EXPECT_EQ(e.value, "100000");
+    EXPECT_EQ(rt::field_overflow_advice_line(e),
+              " NI DOIT ETRE AU PLUS 50000 : LES NUMEROS DES NOEUDS DE LA HIERARCHIE VONT "
+              "JUSQU'A 2*NI-1");
+  }
+  try {
+    ECRCAH(rs, std::array<int, 4>{5, 2, 1, 2}, std::numeric_limits<double>::infinity(), 21, fmt);
+    ADD_FAILURE() << "no stop";
+  } catch (const rt::FieldOverflow& e) {
+    EXPECT_TRUE(e.not_finite);
+    EXPECT_EQ(rt::field_overflow_value_line(e), " LA VALEUR Infinity N'EST PAS UN NOMBRE FINI");
+    EXPECT_EQ(rt::field_overflow_advice_line(e), rt::kFieldOverflowAdvice);
+  }
+  EXPECT_EQ(units.close(21), 0);
+  EXPECT_EQ(read_file(path("tree.cah")), "");
 }
 
 TEST_F(Tables, UnknownKindWritesTheProgramError) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -262,7 +263,7 @@ TEST(FormatUnits, WriteThenReadAFile) {
 
 // A value that its field cannot hold: a listing shows asterisks, a file takes nothing of the
 // write and the stop names the record of the file (records read and written before count)
-// and the value in full.
+// and the value in full. Infinity and NaN are refused the same way, whatever the width.
 TEST(FormatUnits, ValueTooWideForAFileFieldStopsTheWrite) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("zevan-wide-" + std::to_string(::getpid()));
@@ -287,10 +288,15 @@ TEST(FormatUnits, ValueTooWideForAFileFieldStopsTheWrite) {
     std::vector<rt::OutItem> items;
     long long record;
     std::string value;
+    bool not_finite = false;
   };
+  const rt::Format wide = rt::Format::parse("(A4,2E15.8)");
+  const double inf = std::numeric_limits<double>::infinity();
   for (const Wide& c : {Wide{row, {"R2", 1.0, 2.0, 3.0, 1.5e150}, 4, "1.5E+150"},
                         Wide{row, {"R2", -1e6, 2.0}, 3, "-1000000"},
-                        Wide{counts, {"R2", 1, 154286}, 3, "154286"}}) {
+                        Wide{counts, {"R2", 1, 154286}, 3, "154286"},
+                        Wide{wide, {"R2", 1.0, -inf}, 3, "-Infinity", true},
+                        Wide{row, {"R2", std::nan(""), 2.0}, 3, "NaN", true}}) {
     SCOPED_TRACE(c.value);
     try {
       rt::write_unit(units, 21, c.fmt, c.items);
@@ -299,6 +305,7 @@ TEST(FormatUnits, ValueTooWideForAFileFieldStopsTheWrite) {
       EXPECT_EQ(e.file, spec.file);
       EXPECT_EQ(e.record, c.record);
       EXPECT_EQ(e.value, c.value);
+      EXPECT_EQ(e.not_finite, c.not_finite);
     }
   }
   EXPECT_EQ(rt::write_unit(units, 21, counts, {"R3", 1, 99999}), 0);

@@ -38,7 +38,7 @@ long long trunc_ll(double v) { return static_cast<long long>(std::clamp(v, -1e15
 struct Balls {
   Frame& f;
   int NI = 0, NJ = 0, NFSTOC = 0, IOPT = 0, NITER = 0, NMAX = 0, LECIJ = 0, STAF = 0, STCO = 0;
-  // NFSTOC as the card gives it (0 when not given): the count the records must hold
+  // NFSTOC as given, or minus the count implied (TABFAC names a record of fewer)
   int stored = 0;
   double RAYON = 0.0;
   int data_unit = 0, part_unit = 0, centre_unit = 0;
@@ -479,7 +479,7 @@ Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
   b.NI = v[0];
   b.NJ = v[1];
   b.NFSTOC = v[2] == 0 ? v[1] : v[2];
-  b.stored = std::max(v[2], 0);
+  b.stored = v[2] > 0 ? v[2] : -std::max(b.NFSTOC, 0);
   b.IOPT = v[3];
   b.NITER = v[4];
   b.NMAX = v[5];

@@ -1,6 +1,8 @@
 #include "analyses/classification/cah2in.h"
 
+#include <cfloat>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "analyses/classification/cah2co.h"
@@ -41,6 +43,27 @@ int LECINF(Frame& f, const CahParams& p, Cloud& c) {
     f.line(" LE TOTAL DU TABLEAU DE CONTINGENCE EST NUL OU NEGATIF - STOP");
     return 1;
   }
+  // A column or a row whose total is not 0 but whose share of the table's is beyond the reals
+  // (one column x1e+200 beside others x1e-200) is not empty: its profile cannot be taken.
+  auto far_total = [&](bool column, const std::string& name, double total) {
+    f.line("");
+    std::string l = std::string(" LE TOTAL DE LA ") + (column ? "COLONNE " : "LIGNE ") +
+                    name.substr(0, name.find_last_not_of(' ') + 1) + " EST DE L'ORDRE DE 10 **";
+    library::put_exponent(l, static_cast<long long>(std::floor(std::log10(total))), 4);
+    l += ", CELUI DU TABLEAU DE 10 **";
+    library::put_exponent(l, static_cast<long long>(std::floor(std::log10(T))), 4);
+    f.line(l);
+    f.line(std::string(" LEUR RAPPORT EST HORS DES REELS : CHANGEZ L'ECHELLE DES ") +
+           (column ? "COLONNES" : "LIGNES"));
+    f.line(" ARRET DU PROGRAMME");
+    return 1;
+  };
+  for (int j = 0; j < c.NJ; ++j)
+    if (s.cols[at(j)] > 0.0 && !(s.cols[at(j)] / T >= DBL_MIN))
+      return far_total(true, c.names[at(j)], s.cols[at(j)]);
+  for (int i = 0; i < read; ++i)
+    if (s.rows[at(i)] > 0.0 && !(s.rows[at(i)] / T >= DBL_MIN))
+      return far_total(false, c.ids[at(i)], s.rows[at(i)]);
   KeptTable k = drop_empty(f, c, s);
   Cloud& out = k.cloud;
   if (out.NI == 0 || out.NJ == 0) {

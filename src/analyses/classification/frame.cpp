@@ -339,13 +339,15 @@ Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int
   p.NI = v[0];
   p.NJ = v[1];
   p.NFSTOC = kind == 2 ? v[2] : 0;
-  p.stored = p.NFSTOC > 0 ? p.NFSTOC : 0;
   p.IOPT = kind ? v[at(kind + 1)] : 2;
   p.liste_code = prog.liste_code;
   p.extra.assign(v.begin() + 2 + kind, v.begin() + 2 + kind + prog.extra_keywords);
   p.LECIJ = v[at(2 + kind + prog.extra_keywords)];
   p.STCAH = v[at(3 + kind + prog.extra_keywords)];
   if (p.NFSTOC == 0) p.NFSTOC = p.NJ;
+  // The count of factors the records hold, given or implied by NJ: a file of fewer is
+  // named with both counts.
+  p.stored = kind == 2 && v[2] > 0 ? v[2] : -std::max(p.NFSTOC, 0);
   if (p.IOPT < 1 || p.IOPT > 3) {
     invalid_value(f, "IOPT", p.IOPT);
     return Next::Error;

@@ -25,7 +25,7 @@ struct CahParams {
   int NI = 0;      // rows to classify (the card's value: the leading dimension LD)
   int NJ = 0;      // columns (factors used, for a factor file)
   int NFSTOC = 0;  // factors stored per record of a factor file; 0 becomes NJ
-  int stored = 0;  // NFSTOC as the card gives it: the count the file's records must hold
+  int stored = 0;  // NFSTOC as given, or minus the count implied by NJ (see TABFAC)
   int IOPT = 0;    // 1 factor file, 2 contingency table, 3 measurement table
   std::vector<int> extra;  // the program's own keywords, between IOPT and LECIJ
   int LECIJ = 0;   // 0 or 1 text file, 2 after the cards, 3 binary table

@@ -317,7 +317,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   else if (IOPT == 3)
     err = HPRMES(f, d, data_unit);
   else
-    err = HPRFAC(f, d, NFSTOC, std::max(v[2], 0), data_unit);
+    err = HPRFAC(f, d, NFSTOC, v[2] > 0 ? v[2] : -std::max(NFSTOC, 0), data_unit);
   if (err != 0) return Next::Error;
   HPRCEN(d);
   HPRPRO(f, d, NNS);

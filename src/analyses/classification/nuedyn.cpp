@@ -1,6 +1,7 @@
 #include "analyses/classification/nuedyn.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -67,7 +68,7 @@ struct Run {
   // Cards.
   int NI = 0, NJ = 0, NFSTOC = 0, IOPT = 0, NCL = 0, NFORT = 0, IPOND = 0, LECIJ = 0, LECNO = 0,
       STAF = 0;
-  // NFSTOC as the card gives it (0 when not given): the count the records must hold
+  // NFSTOC as given, or minus the count implied (TABFAC names a record of fewer)
   int stored = 0;
   int NTIR = 0, NETAL = 0, NITER = 0, IOUT = 0, ISORT = 0, HASARD = 0;
   int data_unit = 0, standard_unit = 0, part_unit = 0;
@@ -312,7 +313,9 @@ int LECNUE(Run& r) {
       r.Q[at(i)] = r.p[at(i)] * s;
     }
   } else {
-    std::vector<double> factor(at(NJ));
+    // Each column times the inverse of its deviation; divided by it where that inverse
+    // leaves the reals (a deviation of subnormal values).
+    std::vector<double> factor(at(NJ)), sd(at(NJ));
     for (int j = 0; j < NJ; ++j) {
       const library::Spread c = library::spread(NI, [&](int i) { return r.row(i)[j]; });
       if (c.zero) {
@@ -321,12 +324,16 @@ int LECNUE(Run& r) {
         return 1;
       }
       factor[at(j)] = 1.0 / c.sd;
+      sd[at(j)] = c.sd;
     }
     for (int i = 0; i < NI; ++i) {
       double* xi = r.x.data() + at(i) * at(NJ);
       double s = 0.0;
       for (int j = 0; j < NJ; ++j) {
-        xi[j] *= factor[at(j)];
+        if (factor[at(j)] <= DBL_MAX)
+          xi[j] *= factor[at(j)];
+        else
+          xi[j] /= sd[at(j)];
         s += xi[j] * xi[j];
       }
       r.p[at(i)] = 1.0 / NI;
@@ -1495,7 +1502,6 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   r.NI = v[0];
   r.NJ = v[1];
   r.NFSTOC = v[2];
-  r.stored = std::max(v[2], 0);
   r.IOPT = v[3];
   r.NCL = v[4];
   r.NFORT = v[5];
@@ -1504,6 +1510,7 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   r.LECNO = v[8];
   r.STAF = v[9];
   if (r.NFSTOC == 0) r.NFSTOC = r.NJ;
+  r.stored = v[2] > 0 ? v[2] : -std::max(r.NFSTOC, 0);
   if (r.LECIJ == 0) r.LECIJ = 1;
   if (r.LECNO == 0) r.LECNO = 1;
   // Values no table can be read with, refused before any unit is opened.

@@ -43,7 +43,7 @@ struct Cncafa {
   explicit Cncafa(RunState& rs) : h(rs, PROGRAM_CODE) {}
   HierarchyRun h;  // NJ is NF; W the weights, X the coordinates, M the inertias, V the λ
   int NF = 0, NFSTOC = 0, OPT = 0, LECFI = 0;
-  // NFSTOC as the card gives it (0 when not given): the count the records must hold
+  // NFSTOC as given, or minus the count implied (TABFAC names a record of fewer)
   int stored = 0;
   double P = 0.0;  // total weight (h.G, so that the weights print as shares of it)
 };
@@ -316,7 +316,7 @@ Next run(Cncafa& a, int& MEMOIR, int& status, Words& need) {
   h.NI = p[0];
   a.NF = p[1];
   a.NFSTOC = p[2] == 0 ? a.NF : p[2];
-  a.stored = std::max(p[2], 0);
+  a.stored = p[2] > 0 ? p[2] : -std::max(a.NFSTOC, 0);
   h.NNS = p[3];
   a.OPT = p[4];
   const int LECAH = p[5] == 0 ? 1 : p[5];

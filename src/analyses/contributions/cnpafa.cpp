@@ -63,7 +63,7 @@ struct Cnpafa {
   explicit Cnpafa(RunState& rs) : f(rs, PROGRAM_CODE) {}
   Frame f;
   int NI = 0, NF = 0, NFSTOC = 0, NP = 0, OPT = 0, LECLA = 0, LECFI = 0, IOUT = 0;
-  // NFSTOC as the card gives it (0 when not given): the count the records must hold
+  // NFSTOC as given, or minus the count implied (TABFAC names a record of fewer)
   int stored = 0;
   int NQMAX = 0;
   int part_unit = 0, fact_unit = 0;
@@ -313,7 +313,7 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   a.NI = p[0];
   a.NF = p[1];
   a.NFSTOC = p[2] == 0 ? a.NF : p[2];
-  a.stored = std::max(p[2], 0);
+  a.stored = p[2] > 0 ? p[2] : -std::max(a.NFSTOC, 0);
   a.NP = p[3];
   a.OPT = p[4];
   a.LECLA = p[5] == 0 ? 1 : p[5];

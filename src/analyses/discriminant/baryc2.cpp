@@ -201,18 +201,23 @@ void Baryc2::BA2DIS() {
   f.line(blanks(10) + " MODALITES!" + blanks(6) + "POIDS" + blanks(6) + "!COORDONNEES");
   f.line(blanks(20) + "!GROUPE 1!GROUPE 2!");
   f.line(blanks(10) + dashes(39));
+  discriminant::ValueRange range;
+  for (double v : S) range.add(v);
+  const int power = discriminant::listing_power(range, 8, 2);
   for (int j = 0; j < NJ; ++j) {
     std::string l = blanks(13);
     put_a(l, NOMV[at(j)], 4);
     l += blanks(3) + "!";
-    put_f(l, S[2 * at(j)], 8, 2);
+    put_f(l, factorial::at_print_scale(S[2 * at(j)], 0, power), 8, 2);
     l += '!';
-    put_f(l, S[1 + 2 * at(j)], 8, 2);
+    put_f(l, factorial::at_print_scale(S[1 + 2 * at(j)], 0, power), 8, 2);
     l += '!';
     put_f(l, C[at(j)], 10, 3);
     f.line(l);
   }
-  blank_lines(f, 3);
+  if (power != 0) f.line("");
+  discriminant::scale_line(f, power, "LES POIDS SONT MULTIPLIES");
+  blank_lines(f, power != 0 ? 2 : 3);
   std::string l = " VALEUR DU SEUIL :";
   put_f(l, SEUIL, 5, 2);
   f.line(l);

@@ -211,7 +211,13 @@ Next Baryc3::BA3LEC() {
 void Baryc3::centre_table() {
   f.line(std::string(1, f.rs.unites.CSAUT) + "TABLEAU DES CENTRES DE GRAVITES");
   f.line(" " + dashes(31));
-  blank_lines(f, 2);
+  discriminant::ValueRange range;
+  for (const std::vector<double>* t : {&ca->M, &ca->CT})
+    for (double v : *t) range.add(v);
+  const int power = discriminant::listing_power(range, 6, 1);
+  if (power != 0) f.line("");
+  discriminant::scale_line(f, power, "TOUTES LES VALEURS SONT MULTIPLIEES");
+  blank_lines(f, power != 0 ? 1 : 2);
   std::string l = blanks(9);
   for (const auto& name : NOMG) l += "! " + name + " ";
   f.line(l);
@@ -222,10 +228,10 @@ void Baryc3::centre_table() {
     l += blanks(2);
     for (int g = 0; g < NG; ++g) {
       l += '!';
-      put_f(l, ca->M[at(g) + at(NG) * at(j)], 6, 1);
+      put_f(l, factorial::at_print_scale(ca->M[at(g) + at(NG) * at(j)], 0, power), 6, 1);
     }
     l += '!';
-    put_f(l, ca->CT[at(j)], 6, 1);
+    put_f(l, factorial::at_print_scale(ca->CT[at(j)], 0, power), 6, 1);
     f.line(l);
   }
 }

@@ -1,10 +1,12 @@
 #include "analyses/discriminant/frame.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "library/short_file.h"
 #include "library/cards.h"
 #include "library/library_state.h"
+#include "library/listing_util.h"
 #include "library/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
@@ -269,6 +271,11 @@ Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& 
         return Next::Error;
       }
       if (iend != 0) break;
+      if (how.largest != nullptr && k != ANONYMOUS) {
+        how.largest->resize(static_cast<size_t>(nj), 0.0);
+        for (size_t j = 0; j < x.size(); ++j)
+          (*how.largest)[j] = std::max((*how.largest)[j], std::fabs(x[j]));
+      }
       if (how.on_row) {
         head.clear();
         how.on_row(k, rows, x, head);
@@ -299,8 +306,74 @@ Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& 
   return Next::Go;
 }
 
+Next check_variable_units(const factorial::Frame& f, const std::vector<double>& largest,
+                          const std::vector<std::string>& names) {
+  constexpr double LOW = 1.0e-120, HIGH = 1.0e+120;
+  for (size_t j = 0; j < largest.size(); ++j) {
+    const double v = largest[j];
+    if (v == 0.0 || (v >= LOW && v <= HIGH)) continue;
+    const int order = std::isfinite(v) ? static_cast<int>(std::floor(std::log10(v))) : 308;
+    f.line("");
+    std::string l = " LES VALEURS DE LA VARIABLE ";
+    if (j < names.size()) l += names[j].substr(0, names[j].find_last_not_of(' ') + 1);
+    l += " SONT DE L'ORDRE DE 10 **";
+    library::put_exponent(l, order, 5);
+    f.line(l);
+    f.line(" CHANGEZ L'ECHELLE DES DONNEES (VALEURS ENTRE 10 ** -120 ET 10 ** 120)");
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+  return Next::Go;
+}
+
+int listing_power(const ValueRange& r, int w, int d) {
+  const double big = std::max(std::fabs(r.lowest), std::fabs(r.highest));
+  if (!(big > 0.0) || !std::isfinite(big) || !std::isfinite(r.least)) return 0;
+  // Scaled only when no value but 0 would show: all of them as zeros, or the least of them
+  // already too wide.
+  std::string least;
+  put_f(least, r.lowest < 0.0 ? -r.least : r.least, w, d);
+  if (least.find('*') == std::string::npos && big >= 0.5 * std::pow(10.0, -d)) return 0;
+  return 1 - static_cast<int>(std::floor(std::log10(big)));
+}
+
+void ValueRange::add(double v) {
+  lowest = std::min(lowest, v);
+  highest = std::max(highest, v);
+  if (v != 0.0) least = std::min(least, std::fabs(v));
+}
+
+void scale_line(const factorial::Frame& f, int power, std::string_view what) {
+  if (power == 0) return;
+  std::string l = " (" + std::string(what) + " PAR  10 **";
+  library::put_exponent(l, power, 3);
+  f.line(l + " )");
+  f.line("");
+}
+
+namespace {
+
+// The values of the samples' records (heads reals before them), read once: their power.
+int samples_power(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s, int nj,
+                  int heads, int w, int d) {
+  std::vector<double> x(static_cast<size_t>(nj)), head(static_cast<size_t>(heads));
+  std::string ident;
+  ValueRange range;
+  const int count = s.size[BASE] + s.size[TEST] + s.size[ANONYMOUS];
+  for (int i = 0; i < count; ++i) {
+    factorial::check_io(f.rs, file, heads > 0 ? file.read(ident, head, x) : file.read(ident, x));
+    for (double v : x) range.add(v);
+  }
+  rewind(f, file);
+  return listing_power(range, w, d);
+}
+
+}  // namespace
+
 void list_samples(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s,
                   const std::vector<std::string>& names, int nj, const SampleListing& layout) {
+  const int power =
+      samples_power(f, file, s, nj, 0, layout.value_width, layout.value_decimals);
   const int width = f.rs.unites.LARGIM == 80 ? layout.block_narrow : layout.block_wide;
   const int blocks = (nj - 1) / width + 1;
   const std::string frame_line = std::string(9, ' ') + layout.mark;
@@ -318,7 +391,8 @@ void list_samples(factorial::Frame& f, factorial::ScratchFile& file, const Sampl
       l += ' ';
       l += layout.mark;
       for (int j = first; j < last; ++j)
-        put_f(l, x[static_cast<size_t>(j)], layout.value_width, layout.value_decimals);
+        put_f(l, factorial::at_print_scale(x[static_cast<size_t>(j)], 0, power),
+              layout.value_width, layout.value_decimals);
       f.line(l);
     }
   };
@@ -353,6 +427,7 @@ void list_samples(factorial::Frame& f, factorial::ScratchFile& file, const Sampl
     if (layout.blank_after_title) f.line("");
   };
   title(std::string(1, f.rs.unites.CSAUT) + "ECHANTILLON DE BASE", 19);
+  scale_line(f, power, "TOUTES LES VALEURS SONT MULTIPLIEES");
   sample(0, s.base_groups[0], s.size[BASE]);
   if (s.size[TEST] != 0) {
     blank_lines(f, layout.blank_lines_before);
@@ -370,6 +445,8 @@ void list_group_samples(factorial::Frame& f, factorial::ScratchFile& file, const
                         const std::vector<std::string>& names,
                         const std::vector<std::string>& groups, int nj,
                         const GroupSampleListing& layout) {
+  const int power = samples_power(f, file, s, nj, layout.heads, layout.value_width,
+                                  layout.value_decimals);
   const int width = f.rs.unites.LARGIM == 80 ? layout.block_narrow : layout.block_wide;
   const int bands = (nj - 1) / width + 1;
   const std::string frame_line = std::string(11, ' ') + layout.mark;
@@ -387,7 +464,8 @@ void list_group_samples(factorial::Frame& f, factorial::ScratchFile& file, const
       l += ' ';
       l += layout.mark;
       for (int j = j1; j < j2; ++j)
-        put_f(l, x[static_cast<size_t>(j)], layout.value_width, layout.value_decimals);
+        put_f(l, factorial::at_print_scale(x[static_cast<size_t>(j)], 0, power),
+              layout.value_width, layout.value_decimals);
       f.line(l);
     }
   };
@@ -426,6 +504,7 @@ void list_group_samples(factorial::Frame& f, factorial::ScratchFile& file, const
     f.line("");
   };
   title(std::string(1, f.rs.unites.CSAUT) + "ECHANTILLON DE BASE", 19);
+  scale_line(f, power, "TOUTES LES VALEURS SONT MULTIPLIEES");
   sample(0, &s.base_groups, s.size[BASE]);
   if (s.size[TEST] != 0) {
     blank_lines(f, 5);

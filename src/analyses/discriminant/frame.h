@@ -8,6 +8,7 @@
 // stand: a program run's context is a factorial::Frame (card input, listing, scratch unit
 // TRAV 1 in row_scratch).
 #include <array>
+#include <cmath>
 #include <functional>
 #include <span>
 #include <string>
@@ -108,6 +109,8 @@ struct SampleReading {
   // written before the values on the scratch record.
   std::function<void(int sample, int row, std::span<const double> x, std::vector<double>& head)>
       on_row;
+  // When given, receives each variable's largest magnitude over the base and test rows.
+  std::vector<double>* largest = nullptr;
 };
 
 // Reads the three samples onto the scratch file with the LISTE row format: each record the
@@ -116,6 +119,27 @@ struct SampleReading {
 // its rows), ends the program with the " ON A LU" message; a short anonymous sample is
 // kept unless how says otherwise. The scratch file is rewound unless how says otherwise.
 Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& how = {});
+
+// The values of a table that a listing shows: their lowest and highest, and the least
+// magnitude of those that are not 0.
+struct ValueRange {
+  double lowest = 0.0, highest = 0.0, least = HUGE_VAL;
+  void add(double v);
+};
+// The power of ten a listing multiplies the values of a table by: 0 while a value other than
+// 0 shows in Fw.d, else the power that brings the largest magnitude to two digits before
+// the point (values in far units would all show as asterisks, or as zeros).
+int listing_power(const ValueRange& r, int w, int d);
+// The line that says so, " (what PAR 10 ** power )" and an empty line; nothing
+// for a power of 0.
+void scale_line(const factorial::Frame& f, int power, std::string_view what);
+
+// The stepwise analyses square and invert their variables' spreads as they are: a variable
+// whose largest magnitude (from read_samples) lies beyond 10**+-120, or is subnormal, ends
+// the program with the order of its values and the advice to rescale, before any statistic
+// under- or overflows. Variables of zeros pass (their null deviation is said later).
+Next check_variable_units(const factorial::Frame& f, const std::vector<double>& largest,
+                          const std::vector<std::string>& names);
 
 // How a program lists its samples: blocks of columns, each a pass over the scratch file;
 // under the names and between the groups a line of the mark and a rule of the character.

@@ -120,7 +120,11 @@ Next Razud2::run(int& MEMOIR, int& status) {
 Next Razud2::ECHAN2() {
   if (discriminant::read_liste(f, LISTE_LABEL, CARD_LISTE, NJ, NOMV) != Next::Go)
     return Next::Error;
-  if (discriminant::read_samples(f, s, NJ) != Next::Go) return Next::Error;
+  std::vector<double> largest;
+  discriminant::SampleReading how;
+  how.largest = &largest;
+  if (discriminant::read_samples(f, s, NJ, how) != Next::Go) return Next::Error;
+  if (discriminant::check_variable_units(f, largest, NOMV) != Next::Go) return Next::Error;
   if (IOUT != 0) discriminant::list_samples(f, *scratch_file, s, NOMV, NJ, SAMPLE_LISTING);
   return Next::Go;
 }

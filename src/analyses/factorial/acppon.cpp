@@ -31,6 +31,9 @@ constexpr double NULL_VARIANCE = 1.0e-32;
 // An eigenvalue up to this share of the trace is rounding noise of a null axis: nothing can
 // be divided by it.
 constexpr double NULL_EIGENVALUE = 1.0e-12;
+// Covariances whose largest standard deviation lies within 2^-200 and 2^200 are analysed
+// as they are; others are first brought near 1 by a power of two.
+constexpr int COVARIANCE_RANGE = 200;
 
 using factorial::after;
 using factorial::rule;
@@ -86,7 +89,14 @@ struct BiweightedPca {
   library::RowFolder fold;    // the rows' cross products into M, a batch at a time
   std::vector<double> VAL;    // eigenvalues in decreasing order
   double trace = 0.0;         // sum of all the eigenvalues (T')
-  std::vector<double> sup;    // NF x NJ2 sums of the supplementary columns
+  std::vector<double> sup;    // NF x NJ2 sums of the supplementary columns (times 2^(2H))
+  // For centre: 2^-e and 2^e per column (0 where they leave the reals), the means and the
+  // deviations of the scaled values (0: no spread).
+  std::vector<double> down, up, ms, ss;
+  // A matrix of covariances in far units (x1e-200, x1e+200) is held times 2^(2H), with its
+  // eigenvalues, the trace and the inertias, so that it neither under- nor overflows; H is 0
+  // for correlations and for covariances that are ordinary numbers.
+  int H = 0;
 
   void size(int nj, int nj1, int nf) {
     NJ = nj;
@@ -112,7 +122,8 @@ struct BiweightedPca {
   double mean(int j) const {
     return std::ldexp(origin[static_cast<size_t>(j)] + S1[static_cast<size_t>(j)] / W, ej(j));
   }
-  double V(int j) const { return std::ldexp(S2[static_cast<size_t>(j)], 2 * ej(j)); }
+  // The variance as the program holds it, times 2^(2H).
+  double V_held(int j) const { return std::ldexp(S2[static_cast<size_t>(j)], 2 * (ej(j) + H)); }
   // The standard deviation, 0 for a column whose values differ by rounding alone.
   double deviation(int j) const {
     const double vs = S2[static_cast<size_t>(j)];
@@ -147,12 +158,26 @@ struct BiweightedPca {
       const double s1 = S1[static_cast<size_t>(j)];
       S2[static_cast<size_t>(j)] = S2[static_cast<size_t>(j)] / W - s1 * s1 / (W * W);
     }
+    H = 0;
+    if (!reduced) {
+      // The power of two of the largest standard deviation of the active columns.
+      int top = 0;
+      bool any = false;
+      for (int j = 0; j < NJ1; ++j) {
+        const double vs = S2[static_cast<size_t>(j)];
+        if (!(vs > 0.0)) continue;
+        const int e = library::scale_exponent(std::sqrt(vs)) + ej(j);
+        top = any ? std::max(top, e) : e;
+        any = true;
+      }
+      if (any && (top <= -COVARIANCE_RANGE || top > COVARIANCE_RANGE)) H = -top;
+    }
     for (int l = 0; l < NJ1; ++l)
       for (int j = l; j < NJ1; ++j) {
         const double c =
             (m(j, l) - S1[static_cast<size_t>(j)] * S1[static_cast<size_t>(l)] / W) / W;
         if (!reduced) {
-          m(j, l) = std::ldexp(c, ej(j) + ej(l));
+          m(j, l) = std::ldexp(c, ej(j) + ej(l) + 2 * H);
           continue;
         }
         const double vj = S2[static_cast<size_t>(j)], vl = S2[static_cast<size_t>(l)];
@@ -186,22 +211,43 @@ struct BiweightedPca {
 
   // Centred (and, for correlations, reduced) values of a row, all columns. In case 5 the
   // variances have been divided by the weights, so the original ones are used here.
+  // Taken on the scaled values: the same for values of ordinary magnitude, and all their
+  // digits for subnormal ones.
   void centre(std::span<const double> x, std::span<double> z) const {
     for (int j = 0; j < NJ; ++j) {
-      double v = x[static_cast<size_t>(j)] - mean(j);
-      if (how.reduced) {
-        const double sd = deviation(j);
-        v = sd > 0.0 ? v / sd : 0.0;
-      }
-      z[static_cast<size_t>(j)] = v;
+      const size_t k = static_cast<size_t>(j);
+      const double scaled = down[k] != 0.0 ? x[k] * down[k] : std::ldexp(x[k], -ej(j));
+      const double v = scaled - ms[k];
+      if (how.reduced)
+        z[k] = ss[k] > 0.0 ? v / ss[k] : 0.0;
+      else
+        z[k] = up[k] != 0.0 ? v * up[k] : std::ldexp(v, ej(j));
     }
   }
 
-  // A row's weighted inertia over the active columns and its coordinates.
+  // The per-column terms of centre, once the sums are known (before apply_weights divides
+  // the variances by the weights).
+  void prepare_centring() {
+    down.assign(static_cast<size_t>(NJ), 0.0);
+    up.assign(static_cast<size_t>(NJ), 0.0);
+    ms.assign(static_cast<size_t>(NJ), 0.0);
+    ss.assign(static_cast<size_t>(NJ), 0.0);
+    for (int j = 0; j < NJ; ++j) {
+      const size_t k = static_cast<size_t>(j);
+      const double d = std::ldexp(1.0, -ej(j)), u = std::ldexp(1.0, ej(j));
+      down[k] = std::isnormal(d) ? d : 0.0;
+      up[k] = std::isnormal(u) ? u : 0.0;
+      ms[k] = origin[k] + S1[k] / W;
+      const double vs = S2[k];
+      ss[k] = vs > 0.0 && !library::rounding_only(std::sqrt(vs), 1.0) ? std::sqrt(vs) : 0.0;
+    }
+  }
+
+  // A row's weighted inertia over the active columns (times 2^(2H)) and its coordinates.
   double row_factors(std::span<const double> z, double P, std::span<double> F) const {
     double inertia = 0.0;
     for (int j = 0; j < NJ1; ++j) {
-      const double zj = z[static_cast<size_t>(j)];
+      const double zj = std::ldexp(z[static_cast<size_t>(j)], H);
       const double qj = q[static_cast<size_t>(j)];
       inertia += how.by_weight ? zj * zj * P / qj : zj * zj * P * qj;
     }
@@ -221,10 +267,10 @@ struct BiweightedPca {
   // An active row's part in the supplementary columns' coordinates.
   void add_to_supplementary(std::span<const double> z, double P, std::span<const double> F) {
     for (int l = 0; l < NJ - NJ1; ++l) {
-      const double zl = z[static_cast<size_t>(NJ1 + l)] * P;
+      const double zl = std::ldexp(z[static_cast<size_t>(NJ1 + l)], H) * P;
       for (int k = 0; k < NF; ++k)
         sup[static_cast<size_t>(l) * static_cast<size_t>(NF) + static_cast<size_t>(k)] +=
-            F[static_cast<size_t>(k)] * zl;
+            std::ldexp(F[static_cast<size_t>(k)], H) * zl;
     }
   }
 
@@ -233,13 +279,14 @@ struct BiweightedPca {
     for (int k = 0; k < NF; ++k) {
       double g = 0.0;
       if (!null_axis(k)) {
-        const double root = std::sqrt(VAL[static_cast<size_t>(k)]);
+        const double root = std::sqrt(VAL[static_cast<size_t>(k)]);  // times 2^H
         if (j < NJ1)
           g = root * M[static_cast<size_t>(k) * static_cast<size_t>(NJ1) + static_cast<size_t>(j)] /
               std::sqrt(q[static_cast<size_t>(j)]);
         else
           g = sup[static_cast<size_t>(j - NJ1) * static_cast<size_t>(NF) + static_cast<size_t>(k)] /
               root / W;
+        g = std::ldexp(g, -H);
       }
       G[static_cast<size_t>(k)] = g;
     }
@@ -257,8 +304,10 @@ struct Edits {
 
   static std::string edit(const rt::Format& f, double v) { return rt::write_text(f, {v}); }
 
-  // A coordinate with 3 decimals in 8 characters, or in exponent form when that cannot hold it.
-  std::string coordinate(double v) const {
+  // A coordinate with 3 decimals in 8 characters, or in exponent form when that cannot hold
+  // it, or when the table is in far units (a coordinate near 1e-198 is not 0.000).
+  std::string coordinate(double v, bool far = false) const {
+    if (far && v != 0.0) return edit(d8_2, v);
     std::string s = edit(f8_3, v);
     if (s.find('*') != std::string::npos) s = edit(d8_2, v);
     return s;
@@ -386,8 +435,8 @@ void print_matrix(factorial::Frame& f, const BiweightedPca& pca,
   double largest = 0.0;
   for (int l = 0; l < n; ++l)
     for (int j = l; j < n; ++j) largest = std::max(largest, pca.m(j, l));
-  const int e = factorial::scale_exponent(largest);
-  const double scale = std::pow(10.0, e);
+  const int p2 = 2 * pca.H;
+  const int e = factorial::scale_exponent(largest, p2);
   f.page_eject();
   f.line(after(' ', matrix_title(code)));
   f.line(rule(' ', 24));
@@ -396,7 +445,8 @@ void print_matrix(factorial::Frame& f, const BiweightedPca& pca,
   f.line(l + ")");
   f.line("");
   factorial::print_lower_triangle(
-      f, n, names, [&](int i, int j) { return pca.m(i, j) * scale; }, true);
+      f, n, names, [&](int i, int j) { return factorial::at_print_scale(pca.m(i, j), p2, e); },
+      true);
 }
 
 // The matrix of the analysis from the sums, with its listings (the unweighted matrix and the
@@ -404,6 +454,7 @@ void print_matrix(factorial::Frame& f, const BiweightedPca& pca,
 void build_matrix(factorial::Frame& f, const factorial::Options& o, BiweightedPca& pca,
                   const std::vector<std::string>& names, const Edits& ed) {
   pca.covariances(pca.how.reduced);
+  pca.prepare_centring();
   const int c = pca.how.number;
   const bool iout_odd = o.IOUT % 2 != 0;
   if (c == 1 || c == 2) {
@@ -426,7 +477,7 @@ void build_matrix(factorial::Frame& f, const factorial::Options& o, BiweightedPc
   }
   f.line("");
   f.line(" VARIANCE DU NUAGE (SOMME DES VALEURS PROPRES) =  " +
-         Edits::edit(ed.f15_6, pca.diagonal_sum()));
+         Edits::edit(ed.f15_6, std::ldexp(pca.diagonal_sum(), -2 * pca.H)));
 }
 
 // One part of a factor table (the active or the supplementary elements of the rows or of the
@@ -454,7 +505,8 @@ class FactorPart {
     double qlt = 0.0;
     for (int k = 0; k < pca_.NF; ++k) {
       const double fk = F[static_cast<size_t>(k)];
-      double t = fk * fk * b * 1000.0;
+      const double fh = std::ldexp(fk, pca_.H);  // as the inertias are held
+      double t = fh * fh * b * 1000.0;
       double ctr = 0.0;
       if (!sup_ && !pca_.null_axis(k)) {
         ctr = t / pca_.VAL[static_cast<size_t>(k)];
@@ -463,7 +515,7 @@ class FactorPart {
       if (a > 0.0) t /= a;
       if (!rows_ && !pca_.how.by_weight) t /= b;
       if (k < shown_) {
-        cells += ed_.coordinate(fk);
+        cells += ed_.coordinate(fk, pca_.H != 0);
         factorial::put_i(cells, factorial::half_up(t), 5);
         factorial::put_i(cells, factorial::half_up(ctr), 4);
         cells += '!';
@@ -644,7 +696,8 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
 
   // Diagonalisation.
   f.page_eject();
-  if (factorial::diagonalise(f, pca.M, pca.VAL, p.NJ1, p.NF, o.IMPVP, pca.trace) != 0) {
+  if (factorial::diagonalise(f, pca.M, pca.VAL, p.NJ1, p.NF, o.IMPVP, pca.trace, 0,
+                             2 * pca.H) != 0) {
     factorial::diagonalisation_failure(f);
     return Next::Error;
   }
@@ -665,14 +718,15 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   rows.rewind();
   for (int j = 0; j < p.NJ; ++j) {
     pca.column_factors(j, F);
-    const double head[2] = {pca.V(j), pca.q[static_cast<size_t>(j)]};
+    const double head[2] = {pca.V_held(j), pca.q[static_cast<size_t>(j)]};
     const int st = facts.write(names[static_cast<size_t>(j)], head, F);
     if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
   }
   facts.rewind();
 
-  factorial::factor_outputs(f, p, o, e.requests,
-                            [&] { print_factor_tables(f, p, o, pca, ed, facts); });
+  factorial::factor_outputs(
+      f, p, o, e.requests, [&] { print_factor_tables(f, p, o, pca, ed, facts); }, 2 * pca.H,
+      false);
   return Next::Go;
 }
 

@@ -174,6 +174,14 @@ struct DistanceAnalysis {
   // Scalar product about the weighted centre of the active point i and any point j.
   double scalar(int i, int j) const { return -0.5 * (d(i, j) - R[at(i)] - R[at(j)] + T); }
 
+  // The square root of the product of two masses: taken root by root when the product
+  // itself would under- or overflow (masses in far units: only their ratios matter).
+  static double root_product(double a, double b) {
+    const double ab = a * b;
+    if (std::isnormal(ab) || a == 0.0 || b == 0.0) return std::sqrt(ab);
+    return std::sqrt(a) * std::sqrt(b);
+  }
+
   // Double centring over the active points: the matrix diagonalised.
   void centre() {
     P = 0.0;
@@ -185,7 +193,7 @@ struct DistanceAnalysis {
     S.assign(at(NI1) * at(NI1), 0.0);
     for (int j = 0; j < NI1; ++j)
       for (int i = j; i < NI1; ++i) {
-        const double v = std::sqrt(mass[at(i)] * mass[at(j)]) * scalar(i, j) / P;
+        const double v = root_product(mass[at(i)], mass[at(j)]) * scalar(i, j) / P;
         s(i, j) = v;
         s(j, i) = v;
       }

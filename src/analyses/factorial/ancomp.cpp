@@ -54,6 +54,9 @@ struct Components {
   library::RowFolder fold;      // the rows' cross products into R, a batch at a time
   std::vector<double> v;        // variances, NJ
   std::vector<double> mean;     // means, NJ
+  std::vector<double> ms;       // means of the scaled values, NJ
+  std::vector<double> down;     // 2^-e per variable, 0 where it leaves the reals
+  std::vector<double> ss;       // deviations of the scaled values (0: no variance)
   std::vector<double> sd;       // standard deviations (0 when the variance is not positive)
   std::vector<double> VAL;      // eigenvalues in decreasing order, NJ1
   std::vector<double> root;     // square roots of the NF eigenvalues (0 for a null axis)
@@ -99,15 +102,22 @@ struct Components {
     v.assign(at(NJ), 0.0);
     vs.assign(at(NJ), 0.0);
     mean.assign(at(NJ), 0.0);
+    ms.assign(at(NJ), 0.0);
+    down.assign(at(NJ), 0.0);
+    ss.assign(at(NJ), 0.0);
     sd.assign(at(NJ), 0.0);
     for (int j = 0; j < NJ; ++j) {
       const double m = sum[at(j)] / W;
-      mean[at(j)] = std::ldexp(origin[at(j)] + m, e[at(j)]);
+      ms[at(j)] = origin[at(j)] + m;
+      mean[at(j)] = std::ldexp(ms[at(j)], e[at(j)]);
       vs[at(j)] = sq[at(j)] / W - m * m;
       // The scaled values lie within 1 in magnitude: a deviation of rounding alone is none.
       if (!(vs[at(j)] > NULL_VARIANCE) || library::rounding_only(std::sqrt(vs[at(j)]), 1.0))
         vs[at(j)] = 0.0;
       v[at(j)] = std::ldexp(vs[at(j)], 2 * e[at(j)]);
+      const double d = std::ldexp(1.0, -e[at(j)]);
+      down[at(j)] = std::isnormal(d) ? d : 0.0;
+      ss[at(j)] = std::sqrt(vs[at(j)]);
       sd[at(j)] = std::ldexp(std::sqrt(vs[at(j)]), e[at(j)]);
     }
     const size_t n1 = at(NJ1);
@@ -131,9 +141,18 @@ struct Components {
   bool null_axis(int alpha) const { return !(lambda(alpha) > NULL_EIGENVALUE * NJ1); }
 
   // Standardised values of a row, for every variable.
+  // Taken on the scaled values: the same quotients for values of ordinary magnitude, and
+  // all their digits for subnormal ones.
   void standardise(std::span<const double> x, std::span<double> z) const {
-    for (int j = 0; j < NJ; ++j)
-      z[at(j)] = sd[at(j)] > 0.0 ? (x[at(j)] - mean[at(j)]) / sd[at(j)] : 0.0;
+    for (int j = 0; j < NJ; ++j) {
+      const size_t k = at(j);
+      if (!(ss[k] > 0.0)) {
+        z[k] = 0.0;
+        continue;
+      }
+      const double scaled = down[k] != 0.0 ? x[k] * down[k] : std::ldexp(x[k], -e[k]);
+      z[k] = (scaled - ms[k]) / ss[k];
+    }
   }
 
   // Projections of standardised values on the unit eigenvectors (columns of R).

@@ -1,6 +1,7 @@
 #include "analyses/factorial/ancorr.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "analyses/factorial/transition.h"
 #include "library/cross_product.h"
 #include "library/diagon.h"
+#include "library/listing_util.h"
 #include "library/products.h"
 #include "library/trivial_axis.h"
 #include "library/variance.h"
@@ -387,6 +389,8 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   std::vector<double> raw(static_cast<size_t>(p.NJ)), x(static_cast<size_t>(p.NJ));
   std::string ident;
   int read = 0;
+  double least = 0.0;  // the least positive total of an active row
+  std::string least_ident;
   for (int i = 0; i < p.NI; ++i) {
     if (!factorial::read_row(f, ident, raw, p.NJ)) break;
     ident.resize(4, ' ');
@@ -405,6 +409,10 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
       return Next::Error;
     }
     const double s = ca.total(x);
+    if (i < p.NI1 && s > 0.0 && (least == 0.0 || s < least)) {
+      least = s;
+      least_ident = ident;
+    }
     ca.note_row(x);
     if (i < p.NI1) ca.add_active_row(x, s);
     const int st = rows.write(ident, {&s, 1}, x);
@@ -412,6 +420,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     ++read;
   }
   rows.rewind();
+  const std::vector<double> totals = ca.c;  // in the table's units
   ca.finish_reading();
   if (factorial::check_row_count(f, p, read, true) != Next::Go) return Next::Error;
   if (!(ca.N > 0.0)) {
@@ -428,6 +437,31 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     f.line(" ARRET DU PROGRAMME");
     return Next::Error;
   }
+
+  // A column or a row whose total is not 0 but whose share of the grand total is beyond the
+  // reals (one column x1e+200 beside others x1e-200) has a mass no real holds: its profile
+  // would divide by 0, or its coordinates come out 0.
+  auto far_total = [&](const std::string& what, const std::string& name, double total) {
+    f.line("");
+    std::string l = " LE TOTAL DE LA " + what + " " +
+                    name.substr(0, name.find_last_not_of(' ') + 1) + " EST DE L'ORDRE DE 10 **";
+    library::put_exponent(l, static_cast<long long>(std::floor(std::log10(total))), 4);
+    l += ", CELUI DU TABLEAU DE 10 **";
+    library::put_exponent(
+        l, static_cast<long long>(std::floor(std::log10(ca.N) - ca.E * std::log10(2.0))), 4);
+    f.line(l);
+    f.line(" LEUR RAPPORT EST HORS DES REELS : CHANGEZ L'ECHELLE DES " +
+           std::string(what == "LIGNE" ? "LIGNES" : "COLONNES"));
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  };
+  for (int j = 0; j < p.NJ1; ++j) {
+    const size_t k = static_cast<size_t>(j);
+    if (totals[k] > 0.0 && !(ca.c[k] / ca.N >= DBL_MIN))
+      return far_total("COLONNE", names[k], totals[k]);
+  }
+  if (least > 0.0 && !(std::ldexp(least, ca.E) / ca.N >= DBL_MIN))
+    return far_total("LIGNE", least_ident, least);
 
   ca.normalise();
   print_margins(f, p, o, ca, names, rows);

@@ -499,7 +499,8 @@ void factor_outputs(int IMPFI, int IMPFJ, int NGR, int STFI, int STFJ, const Out
 }
 
 void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotRequests& requests,
-                    const std::function<void()>& print_tables, int head_scale) {
+                    const std::function<void()>& print_tables, int head_scale,
+                    bool weights_scaled) {
   OutputSteps steps;
   steps.print_tables = [&] {
     print_tables();
@@ -511,7 +512,7 @@ void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotReque
     std::vector<double> work(static_cast<size_t>(p.NF));
     STOFAC(f.rs, p.STFI, p.STFJ, work, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1, p.NJ2, p.NF,
            f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3],
-           head_scale);
+           head_scale, weights_scaled);
   };
   factor_outputs(o.IMPFI, o.IMPFJ, o.NGR, p.STFI, p.STFJ, steps);
 }

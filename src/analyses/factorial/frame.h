@@ -228,9 +228,11 @@ struct OutputSteps {
 void factor_outputs(int IMPFI, int IMPFJ, int NGR, int STFI, int STFJ, const OutputSteps& steps);
 // The same for a program of the standard cards: print_tables, then the factor scratch file
 // rewound; the plots of the requests; the FACT files from the factor scratch file, whose
-// inertias and weights are those of the table times 2^head_scale.
+// inertias and weights are those of the table times 2^head_scale (the inertias alone when
+// weights_scaled is false).
 void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotRequests& requests,
-                    const std::function<void()>& print_tables, int head_scale = 0);
+                    const std::function<void()>& print_tables, int head_scale = 0,
+                    bool weights_scaled = true);
 // Work array too small for the plot tables, or the data: ABANDO, then MEMOIR := need.
 void end_memory(Frame& f, Words need, int& MEMOIR);
 // FINNOR and FINPRG.

@@ -15,7 +15,8 @@ namespace {
 // Copies count records to unit (read over when unit is 0), then closes the unit with its
 // ordinal. Returns false when the close failed.
 bool copy_part(RunState& rs, factorial::ScratchFile& scratch, std::span<double> f, int NF,
-               int count, int unit, int ordinal, const std::string& fmt, int head_scale) {
+               int count, int unit, int ordinal, const std::string& fmt, int head_scale,
+               bool weights_scaled) {
   if (unit == 0) {
     if (count <= 0) return true;
     const int st = scratch.skip(count);
@@ -41,8 +42,10 @@ bool copy_part(RunState& rs, factorial::ScratchFile& scratch, std::span<double> 
       flush();
       factorial::scratch_failure(rs, scratch.unit(), st);
     }
-    if (head_scale != 0)
-      for (double& v : head) v = std::ldexp(v, -head_scale);
+    if (head_scale != 0) {
+      head[0] = std::ldexp(head[0], -head_scale);
+      if (weights_scaled) head[1] = std::ldexp(head[1], -head_scale);
+    }
     idents.push_back(ident);
     heads.insert(heads.end(), head, head + 2);
     values.insert(values.end(), f.begin(), f.begin() + static_cast<std::ptrdiff_t>(nf));
@@ -64,7 +67,7 @@ void read_over(RunState& rs, factorial::ScratchFile& scratch, int count) {
 
 void STOFAC(RunState& rs, int STFI, int STFJ, std::span<double> work, int NI, int NI1, int NI2,
             int NJ, int NJ1, int NJ2, int NF, int scratch_unit, int u1, int u2, int u3, int u4,
-            int head_scale) {
+            int head_scale, bool weights_scaled) {
   (void)NJ;
   factorial::ScratchFile scratch(rs, scratch_unit);
   scratch.rewind();
@@ -72,18 +75,22 @@ void STOFAC(RunState& rs, int STFI, int STFJ, std::span<double> work, int NI, in
   FMTST7(rs, "FACT", fmt);
   if (NF < 0) NF = 0;
   if (static_cast<size_t>(NF) > work.size()) NF = static_cast<int>(work.size());
+  auto copy = [&](int count, int unit, int ordinal) {
+    return copy_part(rs, scratch, work, NF, count, unit, ordinal, fmt, head_scale,
+                     weights_scaled);
+  };
 
   // Rows.
   if (STFI < 1) {
     read_over(rs, scratch, NI);
   } else if (STFI == 2) {
     read_over(rs, scratch, NI1);
-    if (NI2 > 0 && !copy_part(rs, scratch, work, NF, NI2, u2, 2, fmt, head_scale)) return;
+    if (NI2 > 0 && !copy(NI2, u2, 2)) return;
   } else if (STFI == 3) {
-    if (!copy_part(rs, scratch, work, NF, NI1, u1, 1, fmt, head_scale)) return;
-    if (NI2 > 0 && !copy_part(rs, scratch, work, NF, NI2, u2, 2, fmt, head_scale)) return;
+    if (!copy(NI1, u1, 1)) return;
+    if (NI2 > 0 && !copy(NI2, u2, 2)) return;
   } else {  // 1, and any value above 3
-    if (!copy_part(rs, scratch, work, NF, NI1, u1, 1, fmt, head_scale)) return;
+    if (!copy(NI1, u1, 1)) return;
     if (STFJ == 0) {
       scratch.rewind();
       return;
@@ -95,12 +102,12 @@ void STOFAC(RunState& rs, int STFI, int STFJ, std::span<double> work, int NI, in
   if (STFJ != 0) {
     if (STFJ == 2) {
       read_over(rs, scratch, NJ1);
-      if (NJ2 > 0 && !copy_part(rs, scratch, work, NF, NJ2, u4, 4, fmt, head_scale)) return;
+      if (NJ2 > 0 && !copy(NJ2, u4, 4)) return;
     } else if (STFJ == 3) {
-      if (!copy_part(rs, scratch, work, NF, NJ1, u3, 3, fmt, head_scale)) return;
-      if (NJ2 > 0 && !copy_part(rs, scratch, work, NF, NJ2, u4, 4, fmt, head_scale)) return;
+      if (!copy(NJ1, u3, 3)) return;
+      if (NJ2 > 0 && !copy(NJ2, u4, 4)) return;
     } else {  // 1, negative values and values above 3
-      if (!copy_part(rs, scratch, work, NF, NJ1, u3, 3, fmt, head_scale)) return;
+      if (!copy(NJ1, u3, 3)) return;
     }
   }
   scratch.rewind();

@@ -12,7 +12,8 @@ struct RunState;
 // each output is closed after its last record. A unit of 0 is an output the program did not
 // open: its records are read over. work holds at least NF reals. The scratch file is rewound
 // before and after; a failed close ends the writer at once. A program that works on its
-// table times 2^head_scale has its records' inertia and weight divided by it as written.
+// table times 2^head_scale has its records' inertia and weight divided by it as written
+// (the inertia alone when its weights are not in the table's units: weights_scaled false).
 void STOFAC(RunState& rs, int STFI, int STFJ, std::span<double> work, int NI, int NI1, int NI2,
             int NJ, int NJ1, int NJ2, int NF, int scratch, int u1, int u2, int u3, int u4,
-            int head_scale = 0);
+            int head_scale = 0, bool weights_scaled = true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -556,6 +557,9 @@ Next Kelma2::pre_analyses() {
     scale_set = true;
   };
   std::vector<double> SUBTS, EXTS;  // a row in the scaled units
+  std::vector<double> sums(at(NTJ), 0.0);  // the active columns' totals in the table's units
+  double least = 0.0;                      // the least positive total of an active row
+  std::string least_ident;
   int rows = 0;
   for (int i = 0; i < NI; ++i) {
     if (!factorial::read_row(f, ident, x, NJ)) break;
@@ -575,6 +579,11 @@ Next Kelma2::pre_analyses() {
     io(*t1, t1->write(ident, SUBT, EXT));
     rescale_for(x);
     if (!active) continue;
+    for (int j = 0; j < NTJ; ++j) sums[at(j)] += EXT[at(j)];
+    if (SUBT[0] > 0.0 && (least == 0.0 || SUBT[0] < least)) {
+      least = SUBT[0];
+      least_ident = ident;
+    }
     SUBTS = SUBT;
     EXTS = EXT;
     scale_record(SUBTS, EXTS);
@@ -618,6 +627,31 @@ Next Kelma2::pre_analyses() {
     f.line(" ARRET DU PROGRAMME");
     return Next::Error;
   }
+  // A column or a row whose total is not 0 but whose share of its table's total is beyond the
+  // reals (one column x1e+200 beside others x1e-200) has a mass no real holds.
+  auto far_total = [&](bool column, const std::string& name, double total, int k) {
+    f.line("");
+    std::string l = std::string(" LE TOTAL DE LA ") + (column ? "COLONNE " : "LIGNE ") +
+                    name.substr(0, name.find_last_not_of(' ') + 1) + " EST DE L'ORDRE DE 10 **";
+    library::put_exponent(l, static_cast<long long>(std::floor(std::log10(total))), 4);
+    l += ", CELUI DE SON TABLEAU DE 10 **";
+    library::put_exponent(
+        l, static_cast<long long>(std::floor(std::log10(TOTP[at(k)]) - POW2 * std::log10(2.0))),
+        4);
+    f.line(l);
+    f.line(std::string(" LEUR RAPPORT EST HORS DES REELS : CHANGEZ L'ECHELLE DES ") +
+           (column ? "COLONNES" : "LIGNES"));
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  };
+  for (int k = 0; k < NTA1; ++k) {
+    if (!(TOTP[at(k)] > 0.0)) continue;
+    for (int c = s.COFF[at(k)]; c < s.COFF[at(k)] + s.NCOL[at(k)]; ++c)
+      if (sums[at(c)] > 0.0 && !(MARG[at(c)] / TOTP[at(k)] >= DBL_MIN))
+        return far_total(true, CNAME[at(c)], sums[at(c)], k);
+  }
+  if (least > 0.0 && TOTP[0] > 0.0 && !(std::ldexp(least, POW2) / TOTP[0] >= DBL_MIN))
+    return far_total(false, least_ident, least, 0);
   io(*t1, t1->rewind());
   f.page_eject();
   // The pre-analyses, the supplementary ones too.

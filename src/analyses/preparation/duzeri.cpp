@@ -9,6 +9,7 @@
 #include "library/histva.h"
 #include "library/library_state.h"
 #include "library/listing_util.h"
+#include "library/variance.h"
 #include "state/run_state.h"
 
 namespace preparation {
@@ -20,6 +21,9 @@ constexpr int PROGRAM_CODE = 107;
 constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_LISTE = 4;
 
 using library::at;
+
+// Values of a magnitude beyond this (or below its inverse) have squares beyond the reals.
+constexpr double FAR_VALUE = 1.0e150;
 
 struct Duzeri {
   int NI = 0, NJ = 0, NC = 0, LECIJ = 0, NOUT = 0;
@@ -131,9 +135,18 @@ void duzeriram(Frame& f, const Duzeri& d, size_t j) {
     S1 += x;
     S2 += x * x;
   }
-  const double MEAN = S1 / static_cast<double>(NI);
+  double MEAN = S1 / static_cast<double>(NI);
   const double var = S2 / static_cast<double>(NI) - MEAN * MEAN;
-  const double SD = var > 0.0 ? std::sqrt(var) : var;
+  double SD = var > 0.0 ? std::sqrt(var) : var;
+  // Values whose squares leave the reals (beyond 1e+-150) take the spread that scales them
+  // first: their mean and deviation are ordinary numbers.
+  const double big = std::max(std::fabs(XMIN), std::fabs(XMAX));
+  if (big > FAR_VALUE || (big > 0.0 && big < 1.0 / FAR_VALUE)) {
+    const library::Spread s =
+        library::spread(static_cast<int>(NI), [&](int i) { return d.value(at(i), j); });
+    MEAN = s.mean;
+    SD = s.sd;
+  }
   const double H = (XMAX - XMIN) / static_cast<double>(NC);
   std::vector<std::vector<int>> cells(NC);  // rows of each class, in row order
   size_t MAXC = 0;

@@ -145,7 +145,8 @@ void names_written(const Frame& f, int blank, int unit, int NI, int NJ,
 int scale_power(double xmax) { return factorial::scale_exponent(xmax); }
 
 long long scaled(double x, int power) {
-  return factorial::nint(x * std::pow(10.0, power));
+  // (A power of ten beyond the reals, for subnormal values, is applied in steps.)
+  return factorial::nint(factorial::at_print_scale(x, 0, power));
 }
 
 bool takes_row(const Frame& f, std::span<const char> fmt, int n) {

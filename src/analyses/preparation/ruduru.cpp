@@ -11,6 +11,7 @@
 #include "library/library_state.h"
 #include "library/listing_util.h"
 #include "library/tables.h"
+#include "library/variance.h"
 #include "monitor/defuni.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
@@ -29,7 +30,7 @@ using library::at;
 
 struct Ruduru {
   int NI = 0, NJ = 0, NFSTOC = 0, LECIJ = 0, STIJ = 0, OPT = 0, NOUT = 0;
-  // NFSTOC as the card gives it (0 when not given): the count the records must hold
+  // NFSTOC as given, or minus the count implied (TABFAC names a record of fewer)
   int stored = 0;
   std::vector<std::string> names, ids;
   std::vector<double> x;     // points read x NJ, stored by columns
@@ -46,7 +47,7 @@ Next read_cards(Frame& f, Ruduru& r, int& status) {
   r.NI = v[0];
   r.NJ = v[1];
   r.NFSTOC = v[2] == 0 ? v[1] : v[2];
-  r.stored = std::max(v[2], 0);
+  r.stored = v[2] > 0 ? v[2] : -std::max(r.NFSTOC, 0);
   r.LECIJ = v[3];
   r.STIJ = v[4];
   if (r.NJ < 1) {
@@ -141,16 +142,22 @@ bool RDTRAN(Frame& f, Ruduru& r) {
     f.line(" LA MASSE TOTALE DES POINTS EST NULLE - STOP");
     return false;
   }
+  // Each column is divided by the power of two of its largest magnitude first (exactly):
+  // its mean, root and quotients are those of the column as it is, and a column of values
+  // near 1e+-200, or subnormal, keeps them instead of Infinity or 0.
   for (size_t j = 0; j < NJ; ++j) {
-    double mean = 0.0;
+    double largest = 0.0;
+    for (size_t i = 0; i < NI; ++i) largest = std::max(largest, std::fabs(r.at_ij(i, j)));
+    const int e = library::scale_exponent(largest);
+    double mean = 0.0;  // of the scaled values
     if (r.OPT == 1)
-      for (size_t i = 0; i < NI; ++i) mean += r.mass[i] * r.at_ij(i, j) / P;
+      for (size_t i = 0; i < NI; ++i) mean += r.mass[i] * std::ldexp(r.at_ij(i, j), -e) / P;
     double spread = 0.0;
     for (size_t i = 0; i < NI; ++i) {
-      const double d = r.at_ij(i, j) - mean;
+      const double d = std::ldexp(r.at_ij(i, j), -e) - mean;
       spread += d * d * r.mass[i] / P;
     }
-    const double root = std::sqrt(spread);
+    const double root = std::sqrt(spread);  // of the scaled values
     if (!(root > 0.0)) {
       f.line(" LA COLONNE " + r.names[j] +
              (r.OPT == 1 ? " EST DE VARIANCE NULLE : ELLE EST SEULEMENT CENTREE"
@@ -158,10 +165,13 @@ bool RDTRAN(Frame& f, Ruduru& r) {
     }
     for (size_t i = 0; i < NI; ++i) {
       double& v = r.at_ij(i, j);
-      if (r.OPT == 1) v -= mean;
-      if (!(root > 0.0)) continue;
-      if (r.OPT >= 3) v *= root;
-      else v /= root;
+      double scaled = std::ldexp(v, -e);
+      if (r.OPT == 1) scaled -= mean;
+      if (!(root > 0.0)) {
+        v = std::ldexp(scaled, e);
+        continue;
+      }
+      v = r.OPT >= 3 ? std::ldexp(scaled * root, 2 * e) : scaled / root;
     }
   }
   return true;

@@ -1,6 +1,7 @@
 #include "analyses/regression/regqox.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -69,6 +70,14 @@ struct Regqox {
 
   std::vector<std::string> names;
   std::vector<double> C, S, V, M, X;
+  // D[j] is DS[j] 2^DE[j]: the deviation of the variable's values scaled as moments takes
+  // them, and their power of two.
+  std::vector<double> DS;
+  std::vector<int> DE;
+  // D[a] / D[b], from the scaled deviations.
+  double ratio(int a, int b) const {
+    return std::ldexp(DS[at(a)] / DS[at(b)], DE[at(a)] - DE[at(b)]);
+  }
   std::vector<double> D;       // deviation of each variable (divisor n), or its root mean
                                // square without centring: V is its square
   std::vector<double> SDC;     // deviation about the mean (divisor n), for the statistics
@@ -198,6 +207,8 @@ Next Regqox::run(int& MEMOIR, int& status) {
     S.assign(at(NJ), 0.0);
     V.assign(at(NJ), 0.0);
     D.assign(at(NJ), 0.0);
+    DS.assign(at(NJ), 0.0);
+    DE.assign(at(NJ), 0);
     SDC.assign(at(NJ), 0.0);
     constant.assign(at(NJ), 0);
     excluded.assign(at(NJ), 0);
@@ -391,7 +402,9 @@ void Regqox::moments(int nmoy, const std::vector<double>& largest) {
   for (int r = 0; r < NIB; ++r) {
     discriminant::read_record(f, *scratch, ident, X);
     for (int j = 0; j < NJ; ++j) {
-      u[at(j)] = X[at(j)] * scale[at(j)];
+      // (2^-e is beyond the reals for subnormal values: they are scaled by ldexp.)
+      u[at(j)] = scale[at(j)] <= DBL_MAX ? X[at(j)] * scale[at(j)]
+                                         : std::ldexp(X[at(j)], -e[at(j)]);
       v[at(j)] = u[at(j)] - origin[at(j)];
       drift[at(j)] += v[at(j)];
     }
@@ -421,6 +434,8 @@ void Regqox::moments(int nmoy, const std::vector<double>& largest) {
     if (nmoy == 0) {
       excluded[at(j0)] = constant[at(j0)];
       D[at(j0)] = SDC[at(j0)];
+      DS[at(j0)] = sd[at(j0)];
+      DE[at(j0)] = e[at(j0)];
       S[at(j0)] = M[at(j0)];
       for (int i = 1; i < j; ++i)
         c(j, i) = excluded[at(j0)] || excluded[at(i - 1)]
@@ -429,7 +444,9 @@ void Regqox::moments(int nmoy, const std::vector<double>& largest) {
     } else {
       const double qjj = Q[at(j0) * at(NJ) + at(j0)];
       excluded[at(j0)] = !(qjj > 0.0);
-      D[at(j0)] = std::ldexp(std::sqrt(qjj / n), e[at(j0)]);
+      DS[at(j0)] = std::sqrt(qjj / n);
+      DE[at(j0)] = e[at(j0)];
+      D[at(j0)] = std::ldexp(DS[at(j0)], DE[at(j0)]);
       S[at(j0)] = 0.0;
       for (int i = 1; i < j; ++i) {
         const double qii = Q[at(i - 1) * at(NJ) + at(i - 1)];
@@ -450,6 +467,8 @@ void Regqox::rerun_moments() {
     const double cjj = c(j, j);
     excluded[at(j - 1)] = !(cjj > 0.0);
     D[at(j - 1)] = excluded[at(j - 1)] ? 0.0 : std::sqrt(cjj / n);
+    DS[at(j - 1)] = D[at(j - 1)];
+    DE[at(j - 1)] = 0;
     S[at(j - 1)] = 0.0;
   }
   for (int j = 2; j <= NJ; ++j)
@@ -892,7 +911,9 @@ void Regqox::RESREG() {
     const double v = c(j, j) * c(NJ, NJ) * inv_ddl;
     const double sb = std::sqrt(std::fabs(v));
     const double dj = D[at(j - 1)];
-    const double r = dj > 0.0 ? SDY / dj : 0.0;
+    // (Taken on the scaled deviations: the same quotient, and all its digits for subnormal
+    // values.)
+    const double r = dj > 0.0 ? ratio(NJ - 1, j - 1) : 0.0;
     const double coef = r * b;
     const double t = sb > 0.0 && !perfect ? b / sb : 0.0;
     M[at(j - 1)] = coef;
@@ -924,10 +945,14 @@ void Regqox::RESREG() {
   double SIGMA2 = (1.0 - R2) * SDY * SDY * n * inv_ddl;
   if (SIGMA2 < 0.0) SIGMA2 = 0.0;
   SIGMA = std::sqrt(SIGMA2);
+  // A Y in far units (x1e-200, x1e+200) has a residual variance beyond the reals while its
+  // deviation, and the constant's, are ordinary numbers: they are then taken root by root.
+  const bool far = SIGMA2 > 0.0 ? !std::isnormal(SIGMA2) : SDY > 0.0 && 1.0 - R2 > 0.0;
+  if (far) SIGMA = std::sqrt(std::max(0.0, (1.0 - R2) * n * inv_ddl)) * SDY;
   if (pass_nmoy != 1) {
     double VC = SIGMA2 * SUMV / n;
     if (VC <= 0.0) VC = 0.0;
-    const double SC = std::sqrt(VC);
+    const double SC = far ? SIGMA * std::sqrt(std::max(0.0, SUMV / n)) : std::sqrt(VC);
     const double nc = SDY > 0.0 ? CONST / SDY : 0.0;
     const double ns = SDY > 0.0 ? SC / SDY : 0.0;
     const double t = SC > 0.0 && !perfect ? CONST / SC : 0.0;

@@ -84,7 +84,7 @@ struct Vizuru {
   factorial::Frame f;
   int NIB = 0, NIT = 0, NIA = 0, NITOT = 0, NJ1 = 0, NJ2 = 0, NJ = 0, NFSTOC = 0, KBMAX = 0,
       IOPT = 0, IPOND = 0, LECIJ1 = 0, LECIJ2 = 0;
-  int stored = 0;  // NFSTOC as the card gives it (0 when not given): what the records hold
+  int stored = 0;  // NFSTOC as given, or minus the count implied (see TABFAC)
   int NQUANT = 0, NQUALI = 0, NCLASS = 0, NESTIM = 0, IOUT = 0, IVOIS = 0, IAFF = 0;
   int NCMAX = 0;
   int unit1 = 0, unit2 = 0;
@@ -168,8 +168,9 @@ Next Vizuru::params(int& status) {
   IPOND = v[8];
   LECIJ1 = v[9];
   LECIJ2 = v[10];
-  stored = std::max(NFSTOC, 0);
+  stored = NFSTOC > 0 ? NFSTOC : 0;
   if (NFSTOC == 0) NFSTOC = NJ1;
+  if (stored == 0) stored = -std::max(NFSTOC, 0);
   if (IPOND != 1) IPOND = 0;
   if (LECIJ1 == 0) LECIJ1 = 1;
   if (LECIJ2 == 0) LECIJ2 = 1;
