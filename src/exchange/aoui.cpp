@@ -133,7 +133,8 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
   long line_start = 0;
   for (;;) {
     line_start = pos + 1;
-    const int status = table_line(rs, unit, pos, line, lines, st.tabs[u] ? 1 : 0);
+    const int status = table_line(rs, unit, pos, line, lines, st.tabs[u] ? 1 : 0,
+                                  static_cast<std::size_t>(rs.extdic.NVADIC[u]));
     if (status != 0 && (status != rt::IOSTAT_END || line.empty())) {
       listing(rs, {"AOUI: iend mis a 1 a ncol=", 0, " a memoriser"});
       listing(rs, {"lecture terminee en ipoerr=", status});
@@ -168,6 +169,21 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
   }
   const int ncol = static_cast<int>(cells.size());
   const std::vector<int>& columns = list_columns(rs, u, fmt, nq, ioff);
+  if (st.mark_pending[u]) {
+    // Decided from the rows with the list's identifier column known; the row's cells are
+    // views into the reader's own line, which the decision does not touch.
+    st.mark_pending[u] = false;
+    const int identifier = ioff == 2 && nq + ioff >= 2 ? columns[0] - 1 : -1;
+    std::vector<bool> read_as_numbers(static_cast<std::size_t>(std::max(heading, 0)), false);
+    if (kind == "AF" || kind == "AI")
+      for (int j = ioff == 2 ? 3 : 2; j <= nq + ioff; ++j) {
+        const int c = columns[static_cast<std::size_t>(j - 2)];
+        if (c >= 1 && c <= heading) read_as_numbers[static_cast<std::size_t>(c - 1)] = true;
+      }
+    st.marks[u] = file_decimal_mark(rs, unit, st.mark_position[u], st.mark_lines[u], st.tabs[u],
+                                    static_cast<std::size_t>(heading), identifier,
+                                    read_as_numbers);
+  }
   constexpr std::string_view none;
   const bool reals = kind == "AF", numbers = reals || kind == "AI";
   for (int j = 2; j <= nq + ioff; ++j) {

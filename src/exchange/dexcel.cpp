@@ -22,7 +22,7 @@ std::size_t first_row_cells(RunState& rs, int unit, long pos, TextLines lines, b
   std::string line;
   std::vector<std::string> cells;
   for (;;) {
-    const int status = table_line(rs, unit, pos, line, lines, tabs ? 1 : 0);
+    const int status = table_line(rs, unit, pos, line, lines, tabs ? 1 : 0, heading);
     if (status != 0 && line.empty()) return 0;
     tab_text_cells(line, tabs, cells);
     while (cells.size() > heading && cells.back().empty()) cells.pop_back();
@@ -73,7 +73,9 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
     rs.dicext.TYPDIC[base + count - 1] = ' ';
   };
   std::string heading;
+  long heading_start = 1;  // the line where the heading begins (it may be wrapped)
   auto heading_line = [&] {
+    heading_start = st.lines[u].number + 1;
     const int status = table_line(rs, unit, pos, heading, st.lines[u], -1);
     if (status != 0) {
       listing(rs, {"ipoint_zv(numfi)=", pos});
@@ -99,9 +101,12 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
   std::vector<std::string> cells = tab_text_cells(text, tabs);
   while (!cells.empty() && cells.back().empty()) cells.pop_back();
   const std::size_t first_row = first_row_cells(rs, unit, pos, st.lines[u], tabs, cells.size());
-  st.heading_notes[u] = heading_notes(file, st.lines[u].number, cells, tabs, first_row);
+  st.heading_notes[u] = heading_notes(file, heading_start, cells, tabs, first_row);
   heading_encoding(text, st.heading_utf8[u], st.heading_latin[u]);
-  st.marks[u] = file_decimal_mark(rs, unit, pos, st.lines[u], tabs);
+  st.marks[u] = DecimalMark::Either;
+  st.mark_pending[u] = true;
+  st.mark_position[u] = pos;
+  st.mark_lines[u] = st.lines[u];
   // R writes its row names under no heading: the rows then hold one cell more than it.
   st.row_names[u] = tabs && row_names_shape(cells.size(), first_row);
   if (st.row_names[u]) {
@@ -159,7 +164,8 @@ long tab_rows_left(RunState& rs, int unit) {
   std::vector<std::string> cells;
   long left = 0;
   for (;;) {
-    const int status = table_line(rs, unit, pos, line, lines, st.tabs[u] ? 1 : 0);
+    const int status = table_line(rs, unit, pos, line, lines, st.tabs[u] ? 1 : 0,
+                                  static_cast<std::size_t>(rs.extdic.NVADIC[u]));
     if (status != 0 && line.empty()) break;
     if (line.find_first_not_of(' ') != std::string::npos) {
       tab_text_cells(line, st.tabs[u], cells);

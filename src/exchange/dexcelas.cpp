@@ -61,7 +61,9 @@ void DEXCELAS(RunState& rs, int slot) {
   std::string heading;
   TextLines lines;
   const int unit = BASINT::base_unit(slot);
+  long heading_start = 1;  // the line where the heading begins (it may be wrapped)
   auto heading_line = [&] {
+    heading_start = lines.number + 1;
     if (const int status = table_line(rs, unit, s.position, heading, lines, -1); status != 0) {
       line(rs, {"ipoint=", s.position});
       line(rs, {"erreur fortran=", status});
@@ -96,7 +98,7 @@ void DEXCELAS(RunState& rs, int slot) {
     long at = s.position;
     TextLines after = lines;
     for (;;) {
-      const int status = table_line(rs, unit, at, row, after, s.tabs ? 1 : 0);
+      const int status = table_line(rs, unit, at, row, after, s.tabs ? 1 : 0, cells.size());
       if (status != 0 && row.empty()) break;
       tab_text_cells(row, s.tabs, row_cells);
       while (row_cells.size() > cells.size() && row_cells.back().empty()) row_cells.pop_back();
@@ -107,7 +109,7 @@ void DEXCELAS(RunState& rs, int slot) {
       if (status != 0) break;
     }
   }
-  s.heading_notes = heading_notes(file, lines.number, cells, s.tabs, first_row);
+  s.heading_notes = heading_notes(file, heading_start, cells, s.tabs, first_row);
   heading_encoding(text, s.heading_utf8, s.heading_latin);
   s.row_names = s.tabs && row_names_shape(cells.size(), first_row);
   if (s.row_names) {

@@ -58,6 +58,9 @@ struct UnivState {
   long line = 0;                         // spreadsheet: the line of the file of the observation
   std::vector<bool> comma_noted;         // spreadsheet: columns whose decimal comma was noted
   exchange::DecimalMark mark{};          // spreadsheet: the file's decimal mark
+  bool mark_pending = false;             // spreadsheet: decided at the first value read
+  long mark_position = 0;                // spreadsheet: where the rows begin, for it
+  exchange::TextLines mark_lines;        // spreadsheet: the line reader there
   std::string spad_name = "    ";        // SPAD: the individual's first four name characters
   std::vector<Value8> spad_values;       // SPAD: its row
   bool spad_cut = false;                 // SPAD: the matrix ended inside a row
@@ -81,6 +84,11 @@ struct ExchangeState {
   std::array<exchange::TextLines, 4> lines{};  // where the spreadsheet line reader stands
   std::array<std::vector<bool>, 4> comma_noted;  // columns whose decimal comma was noted
   std::array<exchange::DecimalMark, 4> marks{};  // the decimal mark of the unit's tab text
+  // The mark is decided at the first row, when the list names the identifier column: from
+  // the position after the heading.
+  std::array<bool, 4> mark_pending{};
+  std::array<long, 4> mark_position{};
+  std::array<exchange::TextLines, 4> mark_lines{};
   // What the heading line holds, said when a name of a list is not found in it.
   std::array<std::vector<std::string>, 4> heading_notes;
   std::array<bool, 4> heading_utf8{};  // the heading holds UTF-8 beyond ASCII

@@ -171,13 +171,22 @@ bool quote_left_open(std::string_view line, bool tabs) {
   }
 }
 
-int table_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& lines, int tabs) {
+int table_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& lines, int tabs,
+               std::size_t heading_cells) {
   const int status = file_line(rs, unit, pos, line, lines);
   if (status != 0 || std::memchr(line.data(), '"', line.size()) == nullptr) return status;
   auto open = [tabs](std::string_view text) {
     return quote_left_open(text, tabs < 0 ? text.find('\t') != std::string_view::npos : tabs != 0);
   };
-  if (!open(line)) return 0;
+  // A row that as it stands holds the heading's cells is whole: its quote that nothing closes
+  // is a text that begins with a quote (write.table without quoting), not a line break.
+  auto whole = [&](std::string_view text) {
+    if (heading_cells == 0 || tabs < 0) return false;
+    TextCells cells;
+    tab_text_cells(text, tabs != 0, cells);
+    return cells.cells.size() >= heading_cells;
+  };
+  if (!open(line) || whole(line)) return 0;
   // Read on from copies: the line stays alone unless a quote closes it.
   long at = pos;
   TextLines after = lines;
@@ -189,6 +198,7 @@ int table_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& 
     joined.push_back(' ');
     joined += next;
     control = control || after.control;
+    if (whole(joined) && open(joined)) break;
     if (!open(joined)) {
       line = std::move(joined);
       pos = at;
@@ -650,12 +660,14 @@ void mark_evidence(std::string_view cell, MarkEvidence& e) {
   decimal(mark);
 }
 
-DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines, bool tabs) {
+DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines, bool tabs,
+                              std::size_t heading_cells, int identifier,
+                              const std::vector<bool>& numbers) {
   MarkEvidence evidence;
   std::string line;
   TextCells cells;
   for (;;) {
-    const int status = table_line(rs, unit, pos, line, lines, tabs ? 1 : 0);
+    const int status = table_line(rs, unit, pos, line, lines, tabs ? 1 : 0, heading_cells);
     if (status != 0 && line.empty()) break;
     // Once one decimal mark is seen, only cells holding the other mark can change the
     // decision: the lines without it are passed over in one sweep.
@@ -664,8 +676,20 @@ DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines,
     const bool wanted = evidence.point ? comma : evidence.comma ? point : comma || point;
     if (wanted) {
       tab_text_cells(line, tabs, cells);
-      for (std::string_view cell : cells.cells)
-        if (cell.find_first_of(",.") != std::string_view::npos) mark_evidence(cell, evidence);
+      // The identifier column holds names, and a cell quoted in the file is a text (a code
+      // such as "01.11") unless the list reads its column as numbers (a save that quotes the
+      // numbers holding a comma): neither says how the numbers are written.
+      const char* const quoted = cells.quoted.data();
+      const char* const quoted_end = quoted + cells.quoted.size();
+      for (std::size_t k = 0; k < cells.cells.size(); ++k) {
+        const std::string_view cell = cells.cells[k];
+        if (static_cast<int>(k) == identifier ||
+            cell.find_first_of(",.") == std::string_view::npos ||
+            (cell.data() >= quoted && cell.data() < quoted_end &&
+             (k >= numbers.size() || !numbers[k])))
+          continue;
+        mark_evidence(cell, evidence);
+      }
       if (evidence.comma && evidence.point) break;
     }
     if (status != 0) break;
@@ -706,8 +730,9 @@ std::string grouped_message(std::string_view variable, long line, const std::str
                             std::string_view cell) {
   return "variable " + std::string(variable) + ", ligne " + std::to_string(line) +
          " du fichier " + file + ": " + std::string(without_blanks(cell)) +
-         " peut etre un millier ou un decimal, aucune cellule du fichier ne donne la marque "
-         "decimale: enregistrez les nombres sans separateur de milliers";
+         " peut etre une valeur a trois decimales ou un nombre avec separateur de milliers, "
+         "aucune cellule du fichier ne donne la marque decimale: enregistrez les nombres sans "
+         "separateur de milliers, ou avec un autre nombre de decimales";
 }
 
 std::string decimal_comma_message(std::string_view variable, long line, const std::string& file,

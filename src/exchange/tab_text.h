@@ -31,9 +31,13 @@ int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& l
 // with a line break in it), the lines that follow up to the one that closes it, each line
 // end read as a blank; at most kQuotedLines lines in all. When no quote closes it there,
 // the line is the first one alone. tabs: 1 or 0 as the heading says, -1 for the heading
-// itself (a tab anywhere in the joined line).
+// itself (a tab anywhere in the joined line). heading_cells, when not 0, is the heading's cell
+// count: a row that as it stands holds as many cells is whole and read as it stands (a text
+// that begins with a quote, as write.table writes it unquoted), and lines are joined only
+// while the row is short of them.
 inline constexpr int kQuotedLines = 100;
-int table_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& lines, int tabs);
+int table_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& lines, int tabs,
+               std::size_t heading_cells = 0);
 // Whether a cell of line begins with a double quote that no quote closes on the line.
 bool quote_left_open(std::string_view line, bool tabs);
 
@@ -116,13 +120,18 @@ struct MarkEvidence {
 };
 // What one cell says of the decimal mark.
 void mark_evidence(std::string_view cell, MarkEvidence& evidence);
-// The decimal mark of the rest of a table file, read from copies of its position.
-DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines, bool tabs);
+// The decimal mark of the rest of a table file, read from copies of its position. The cells of
+// the identifier column (from 0; -1 for none) are no evidence, nor are cells quoted in the
+// file (texts) outside the columns read as numbers (numbers[k] for column k from 0).
+DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines, bool tabs,
+                              std::size_t heading_cells, int identifier,
+                              const std::vector<bool>& numbers);
 // A cell read under the file's decimal mark: Grouped for a cell such as 1,180 in an
 // undecided file, which no reading may take.
 enum class CellRead : unsigned char { Number, NotNumber, Grouped };
 CellRead table_number(std::string_view cell, DecimalMark mark, double& value);
-// The refusal of such a cell: the variable, the line, the file, the cell.
+// The refusal of such a cell: the variable, the line, the file, the cell, which may be a value
+// with three decimals or a number with a thousands separator.
 std::string grouped_message(std::string_view variable, long line, const std::string& file,
                             std::string_view cell);
 

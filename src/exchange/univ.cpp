@@ -325,8 +325,11 @@ void open_spreadsheet(RunState& rs, int slot, UnivState& u) {
     text = heading;
   }
   b.tabs = text.find('\t') != std::string::npos;
-  u.mark = u.ended ? exchange::DecimalMark::Either
-                   : exchange::file_decimal_mark(rs, unit, b.position, u.lines, b.tabs);
+  // The decimal mark is decided at the first value read, when the identifier column is known.
+  u.mark = exchange::DecimalMark::Either;
+  u.mark_pending = !u.ended;
+  u.mark_position = b.position;
+  u.mark_lines = u.lines;
 }
 
 void close_spreadsheet(RunState& rs, int slot, int status) {
@@ -363,7 +366,9 @@ void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
   bool open_quote = false;
   for (;;) {
     line_start = s.position + 1;
-    const int status = exchange::table_line(rs, unit, s.position, line, u.lines, s.tabs ? 1 : 0);
+    const int status =
+        exchange::table_line(rs, unit, s.position, line, u.lines, s.tabs ? 1 : 0,
+                             static_cast<std::size_t>(rs.extdic.NVADIC[static_cast<std::size_t>(slot - 1)]));
     const bool blank = line.find_first_not_of(' ') == std::string::npos;
     if (status != 0) {
       if (blank) {
@@ -420,6 +425,27 @@ void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<V
   const int base = rs.extdic.BASDIC[static_cast<std::size_t>(slot - 1)];
   const int n = std::min<int>(list_count(rs, l), static_cast<int>(values.size()));
   const bool text = l == 4 && rs.iface.ficsas.MODLEC != "4I1F";
+  if (u.mark_pending && !text) {
+    // The identifier column (list 4 read as text) says nothing of how numbers are written.
+    u.mark_pending = false;
+    const int identifier = rs.iface.ficsas.MODLEC != "4I1F" && list_count(rs, 4) > 0
+                               ? entry_of(rs, slot, 4, 1) - base
+                               : -1;
+    // The columns of the lists read as numbers: a save may quote a number holding a comma.
+    const int heading = rs.extdic.NVADIC[static_cast<std::size_t>(slot - 1)];
+    std::vector<bool> numbers(static_cast<std::size_t>(std::max(heading, 0)), false);
+    for (int list = 1; list <= 10; ++list) {
+      if (list == 4 && rs.iface.ficsas.MODLEC != "4I1F") continue;
+      for (int k = 1; k <= list_count(rs, list); ++k) {
+        const int c = entry_of(rs, slot, list, k) - base;
+        if (c >= 0 && c < heading) numbers[static_cast<std::size_t>(c)] = true;
+      }
+    }
+    const BaseSlot& b = rs.iface.bases.slot(slot);
+    u.mark = exchange::file_decimal_mark(rs, BASINT::base_unit(slot), u.mark_position,
+                                         u.mark_lines, b.tabs, static_cast<std::size_t>(heading),
+                                         identifier, numbers);
+  }
   for (int k = 1; k <= n; ++k) {
     const int column = entry_of(rs, slot, l, k) - base;  // from 0
     Value8& out = values[static_cast<std::size_t>(k - 1)];

@@ -318,12 +318,17 @@ TEST(Spreadsheet, RowCases) {
       // named as the cause.
       {head + "\"r\n1\"\t1\t2\n", 1, ""},
       {"ID\t\"A\nx\"\tB\nr1\t1\t2\n", 0, "variable A    pas trouvee."},
+      {"\n\"ID\"\t\"A\nx\"\tB\nr1\t1\t2\n", 0, "l'en-tete (ligne 2 du fichier"},
       {head + "\"r\t1\nr2\t2\n", 0, "un guillemet n'est pas ferme"},
+      // A row that holds the heading's cells as it stands is whole: its quote is a text's.
+      {head + "\"r1\t1\t2\nr2\t3\t4\n\"r3\t4\t5\n", 3, ""},
       // The file decides its decimal mark; a file that does not is refused at such a cell.
       {head + "r1\t1.180\t13,2\nr2\t980\t2\n", 2, ""},
       {head + "r1\t12,345\t7.25\nr2\t1,234,567.5\t2\n", 2, ""},
-      {head + "r1\t1,180\t2\nr2\t980\t3\n", 0, "1,180 peut etre un millier ou un decimal"},
+      {head + "r1\t1,180\t2\nr2\t980\t3\n", 0, "1,180 peut etre une valeur a trois decimales"},
       {head + "r1\t1\t2\nr2\t1.180\t3\n", 1, "variable A, ligne 3"},
+      // Identifiers (branch codes) say nothing of the decimal mark.
+      {head + "01.11\t1.180\t2\n", 0, "1.180 peut etre une valeur a trois decimales"},
       {head + "r1\t1,180.00\t2,5\n", 0, "ERREUR DE CONVERSION DE:                 1,180.00"},
       // Lines of empty cells before the heading; a row's empty cells at its end, past the
       // limit of columns.

@@ -20,6 +20,11 @@ for w in years decathlon placed_b3 wrapped departements titled wide_rows; do
 done
 save de_DE.UTF-8 mixed mixed_de.txt
 save en_US.UTF-8 counts_plain counts_plain.txt
+save de_DE.UTF-8 nace nace_de.txt
+save de_DE.UTF-8 nace2 nace2_de.txt
+save de_DE.UTF-8 nace_plain nace_plain_de.txt
+save de_DE.UTF-8 weights weights_de.txt
+save en_US.UTF-8 weights weights_en.txt
 # The departements in a single-byte code (ISO-8859-1), beside the protocol's UTF-8.
 filter='txt:Text - txt - csv (StarCalc):9,34,12,1'
 save en_US.UTF-8 departements departements_latin1.txt

@@ -16,10 +16,12 @@ HEAD = '''<?xml version="1.0" encoding="UTF-8"?>
  <number:number-style style:name="N1"><number:number number:decimal-places="1" number:min-integer-digits="1"/></number:number-style>
  <number:number-style style:name="N2"><number:number number:decimal-places="2" number:min-integer-digits="1"/></number:number-style>
  <number:number-style style:name="NG1"><number:number number:decimal-places="1" number:min-integer-digits="1" number:grouping="true"/></number:number-style>
+ <number:number-style style:name="N3"><number:number number:decimal-places="3" number:min-integer-digits="1"/></number:number-style>
  <style:style style:name="thousands" style:family="table-cell" style:data-style-name="N0"/>
  <style:style style:name="one" style:family="table-cell" style:data-style-name="N1"/>
  <style:style style:name="two" style:family="table-cell" style:data-style-name="N2"/>
  <style:style style:name="grouped1" style:family="table-cell" style:data-style-name="NG1"/>
+ <style:style style:name="three" style:family="table-cell" style:data-style-name="N3"/>
 </office:automatic-styles>
 <office:body><office:spreadsheet><table:table table:name="Feuille1">
 '''
@@ -94,3 +96,19 @@ write('mixed', [['Region', 'Einwohner', 'Flaeche']] +
 wide = [['Id', 'A', 'B']] + [['R%d' % k, k, 2 * k + 1] for k in range(1, 5)]
 wide[2] = wide[2] + [None] * 1096 + [' ']
 write('wide_rows', wide)
+# 1. Branch codes as text (01.11) beside counts shown with thousands, with and without a
+#    column of decimals: the codes are no decimal points.
+write('nace', [['Code', 'Branche', 'Betriebe', 'Anteil']] +
+      [['01.11', 'Getreide', (1180, T), (13.2, O)], ['10.51', 'Molkerei', (13450, T), (21.6, O)],
+       ['47.11', 'Handel', (2215, T), (9.8, O)], ['56.10', 'Gastro', (980, T), (7.2, O)]])
+write('nace_plain', [['Code', 'Branche', 'Betriebe', 'Anteil']] +
+      [['01.11', 'Getreide', 1180, 13.2], ['10.51', 'Molkerei', 13450, 21.6],
+       ['47.11', 'Handel', 2215, 9.8], ['56.10', 'Gastro', 980, 7.2]])
+write('nace2', [['Code', 'Branche', 'Betriebe', 'Beschaeftigte']] +
+      [['01.11', 'Getreide', (1180, T), (5100, T)], ['10.51', 'Molkerei', (13450, T), (2200, T)],
+       ['47.11', 'Handel', (2215, T), (9800, T)], ['56.10', 'Gastro', (980, T), (7200, T)]])
+# 1. Weights shown with three decimals only: 1.250 may be a thousand two hundred and fifty.
+TH = 'three'
+write('weights', [['Lot', 'Poids', 'Taille']] +
+      [['L1', (1.25, TH), (2.5, TH)], ['L2', (2.125, TH), (3.75, TH)],
+       ['L3', (4.5, TH), (1.875, TH)], ['L4', (3.0, TH), (2.25, TH)]])
