@@ -726,7 +726,8 @@ bool refuse_odd_work_file(RunState& rs, int unit, const std::string& name) {
 }
 
 // An output (21-25) on a file that this user may not write is refused at its opening, so
-// that the program does not compute what it could not keep; the listing says why.
+// that the program does not compute what it could not keep; the trace (the console unless
+// $TRA= sends it to a file) says why.
 bool refuse_protected_output(RunState& rs, int unit, const std::string& name) {
   if (unit < 21 || unit > 25) return false;
   const std::string host = rt::reached_file(rt::resolve_existing(name));

@@ -2,12 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -60,10 +65,44 @@ void forget(std::atomic<char*>* slots, const std::string& path) {
   }
 }
 
+// One write to a pipe, a FIFO or a terminal that never waits: what the reader has room
+// for now (RWF_NOWAIT where the kernel takes it, else a piece no larger than the room that
+// poll saw). -1 with EAGAIN when nothing can go now. Async-signal-safe.
+ssize_t write_now(int fd, const char* p, size_t n, bool fifo) {
+  struct iovec piece;
+  piece.iov_base = const_cast<char*>(p);
+  piece.iov_len = n;
+  const ssize_t w = ::pwritev2(fd, &piece, 1, -1, RWF_NOWAIT);
+  if (w >= 0 || (errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS)) return w;
+  struct pollfd ready;
+  ready.fd = fd;
+  ready.events = POLLOUT;
+  ready.revents = 0;
+  if (::poll(&ready, 1, 0) != 1) {
+    errno = EAGAIN;
+    return -1;
+  }
+  // A pipe with room takes PIPE_BUF bytes whole; a terminal is sent less at a time.
+  return ::write(fd, p, std::min(n, static_cast<size_t>(fifo ? PIPE_BUF : 256)));
+}
+
+// The kind of file fd is: 'R' regular (written whole), 'F' a pipe or FIFO, 'T' other (a
+// terminal, a socket, a device). Async-signal-safe.
+char kind_of(int fd) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return 'T';
+  return S_ISREG(st.st_mode) ? 'R' : S_ISFIFO(st.st_mode) ? 'F' : 'T';
+}
+
+// Writes text to the error output: whole on a regular file, else only what it takes now.
 void write_text(const char* text) {
+  static char kind = 0;
+  if (kind == 0) kind = kind_of(STDERR_FILENO);
   size_t left = std::strlen(text);
   while (left > 0) {
-    ssize_t n = ::write(STDERR_FILENO, text, left);
+    ssize_t n = kind == 'R' ? ::write(STDERR_FILENO, text, left)
+                            : write_now(STDERR_FILENO, text, left, kind == 'F');
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     text += n;
     left -= static_cast<size_t>(n);
@@ -186,8 +225,7 @@ HeldText::~HeldText() {
 }
 
 void HeldText::attach(int fd, bool positional) {
-  struct stat st;
-  hold_ = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  kind_.store(kind_of(fd));
   positional_.store(positional);
   fd_.store(fd);
   for (int i = 0; i < kSlots; ++i) {
@@ -201,24 +239,58 @@ void HeldText::attach(int fd, bool positional) {
 
 void HeldText::set_fd(int fd) {
   if (fd_.load() == fd) return;
-  struct stat st;
-  hold_ = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  kind_.store(kind_of(fd));
   fd_.store(fd);
 }
 
 // Writes n bytes at `at` (positional files); track: they are the block held, whose bytes
-// done are counted as they go, so that the handler writes only the rest.
+// done are counted as they go, so that the handler writes only the rest. A regular file is
+// written with the stop signals waiting, whole: the handler then finds the count true. On a
+// pipe or a terminal, whose reader may not read, each piece is written only when it can go
+// at once, and counted, with the signals waiting; the wait for room takes them.
 int HeldText::write_out(const char* p, std::size_t n, off_t at, bool track) {
   const int fd = fd_.load();
   const bool positional = positional_.load();
+  const char kind = kind_.load();
   std::size_t d = track ? done_.load() : 0;
+  if (kind == 'R') {
+    StopSignalsHeld wait;
+    while (d < n) {
+      ssize_t w = positional ? ::pwrite(fd, p + d, n - d, at + static_cast<off_t>(d))
+                             : ::write(fd, p + d, n - d);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : ENOSPC;
+      d += static_cast<std::size_t>(w);
+      if (track) done_.store(d);
+    }
+    return 0;
+  }
   while (d < n) {
-    ssize_t w = positional ? ::pwrite(fd, p + d, n - d, at + static_cast<off_t>(d))
-                           : ::write(fd, p + d, n - d);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return w < 0 ? errno : ENOSPC;
-    d += static_cast<std::size_t>(w);
-    if (track) done_.store(d);
+    ssize_t w = 0;
+    int e = 0;
+    {
+      StopSignalsHeld wait;
+      w = write_now(fd, p + d, n - d, kind == 'F');
+      e = errno;
+      if (w > 0) {
+        d += static_cast<std::size_t>(w);
+        if (track) done_.store(d);
+      }
+    }
+    if (w > 0) continue;
+    if (w < 0 && e == EAGAIN) {
+      struct pollfd ready;
+      ready.fd = fd;
+      ready.events = POLLOUT;
+      ready.revents = 0;
+      // A stop signal ends the run here, even where the signals wait (a message while
+      // outputs are put in place): no byte is half counted and no file half placed.
+      StopSignalsTaken interruptible;
+      ::poll(&ready, 1, -1);
+      continue;
+    }
+    if (w < 0 && e == EINTR) continue;
+    return w < 0 ? e : ENOSPC;
   }
   return 0;
 }
@@ -226,16 +298,10 @@ int HeldText::write_out(const char* p, std::size_t n, off_t at, bool track) {
 int HeldText::flush() {
   const std::size_t n = size_.load();
   if (n == 0) return 0;
-  int e = 0;
-  {
-    // On a regular file a block written twice would show twice: the handler waits for the
-    // count. A pipe or a terminal may block; there the signal is taken at once.
-    std::optional<StopSignalsHeld> wait;
-    if (hold_) wait.emplace();
-    e = write_out(data_.get(), n, at_.load(), true);
-    size_.store(0);
-    done_.store(0);
-  }
+  const int e = write_out(data_.get(), n, at_.load(), true);
+  StopSignalsHeld wait;
+  size_.store(0);
+  done_.store(0);
   return e;
 }
 
@@ -245,11 +311,7 @@ int HeldText::append(off_t at, const char* p, std::size_t n) {
   if (have > 0 && (!follows || have + n > block_)) {
     if (int e = flush()) return e;
   }
-  if (n >= block_) {
-    std::optional<StopSignalsHeld> wait;
-    if (hold_) wait.emplace();
-    return write_out(p, n, at, false);
-  }
+  if (n >= block_) return write_out(p, n, at, false);
   if (size_.load() == 0) at_.store(at);
   const std::size_t from = size_.load();
   std::memcpy(data_.get() + from, p, n);
@@ -257,6 +319,8 @@ int HeldText::append(off_t at, const char* p, std::size_t n) {
   return 0;
 }
 
+// On a regular file the rest is written whole; on a pipe or a terminal only what can go
+// at once, so that a reader that does not read never keeps the process from ending.
 void HeldText::write_held() noexcept {
   const int fd = fd_.load();
   const std::size_t n = size_.load();
@@ -264,9 +328,11 @@ void HeldText::write_held() noexcept {
   if (fd < 0 || d >= n) return;
   const off_t at = at_.load();
   const bool positional = positional_.load();
+  const char kind = kind_.load();
   while (d < n) {
-    ssize_t w = positional ? ::pwrite(fd, data_.get() + d, n - d, at + static_cast<off_t>(d))
-                           : ::write(fd, data_.get() + d, n - d);
+    ssize_t w = kind != 'R' ? write_now(fd, data_.get() + d, n - d, kind == 'F')
+                : positional ? ::pwrite(fd, data_.get() + d, n - d, at + static_cast<off_t>(d))
+                             : ::write(fd, data_.get() + d, n - d);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return;
     d += static_cast<std::size_t>(w);
@@ -275,24 +341,57 @@ void HeldText::write_held() noexcept {
 
 namespace {
 
-constexpr const char* kTempMark = ".zevan-";       // .NAME.zevan-XXXXXX beside an output
+// What the program makes, and nothing else, is what a later run removes. The names carry
+// the maker's process number and mkstemp's six characters:
+//   .NAME.zevan-PID-XXXXXX   beside an output NAME, its new content
+//   zevan-new-PID-XXXXXX     in $TMPDIR only, an output's new content made there
+//   .NAME.zevan-lock         a new library's lock, 0 bytes, beside the library NAME
+//   PREFIXzevan-XXXXXX       the run's folder, holding the mark .zevan-run, whose line
+//                            names the maker ("zevan run PID HOST"), and the work files
+// Each is the running user's, and a dead run's: nobody holds its lock, and the process it
+// names is gone.
+constexpr const char* kTempMark = ".zevan-";       // .NAME.zevan-PID-XXXXXX beside an output
 constexpr const char* kLockMark = ".zevan-lock";   // .NAME.zevan-lock: a new library's lock
-constexpr const char* kTmpNew = "zevan-new-";      // zevan-new-XXXXXX in TMPDIR
+constexpr const char* kTmpNew = "zevan-new-";      // zevan-new-PID-XXXXXX in TMPDIR
 constexpr const char* kFolderMark = "zevan-";      // PREFIXzevan-XXXXXX, the run's folder
 constexpr const char* kFolderLock = "/.zevan-run"; // inside it, locked while the run lives
+constexpr const char* kRunLine = "zevan run ";     // the mark's line: zevan run PID HOST
 
 std::mutex folder_locks_mutex;
 std::vector<std::pair<std::string, int>> folder_locks;  // the run's folders and their locks
 std::set<std::string> folders_cleared;
 
+bool alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
 // Six characters as mkstemp makes them, ending the name.
 bool made_suffix(std::string_view name, std::size_t at) {
   if (name.size() != at + 6) return false;
   for (std::size_t i = at; i < name.size(); ++i) {
-    const char c = name[i];
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    if (!alnum(name[i])) return false;
   }
   return true;
+}
+
+// "PID-XXXXXX" ending the name from at: the process number (> 0), or 0.
+long made_pid_suffix(std::string_view name, std::size_t at) {
+  long pid = 0;
+  std::size_t i = at;
+  for (; i < name.size() && i < at + 10 && name[i] >= '0' && name[i] <= '9'; ++i) {
+    pid = pid * 10 + (name[i] - '0');
+  }
+  if (i == at || name[at] == '0' || i >= name.size() || name[i] != '-' || !made_suffix(name, i + 1)) {
+    return 0;
+  }
+  return pid;
+}
+
+// The process is gone (a process of another user is alive to this test).
+bool process_gone(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+std::string host_name() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return std::string();
+  return name;
 }
 
 // Takes the lock of an open file: blocking, unless wait is false. True when held; a file
@@ -305,56 +404,114 @@ bool lock_file(int fd, bool wait) {
   return got == 0;
 }
 
-// Opens the regular file at path when nobody holds its lock and the name still holds the
-// file locked: its run is dead. The descriptor keeps the lock; -1 otherwise.
-int open_if_dead(const std::string& path) {
+// Opens the regular file at path, the running user's with no other name, when nobody
+// holds its lock and the name still holds the file locked: its run is dead. The descriptor
+// keeps the lock; -1 otherwise. st receives the file's status.
+int open_if_dead(const std::string& path, struct stat& held) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
-  struct stat held, named;
-  if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lock_file(fd, false) &&
-      ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+  struct stat named;
+  if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+      held.st_nlink == 1 && lock_file(fd, false) && ::lstat(path.c_str(), &named) == 0 &&
+      held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
     return fd;
   }
   ::close(fd);
   return -1;
 }
 
-void remove_dead_file(const std::string& path) {
-  const int fd = open_if_dead(path);
+// A new content of a dead run (pid its maker); a lock (pid 0) only when 0 bytes long.
+void remove_dead_file(const std::string& path, long pid) {
+  if (pid > 0 && !process_gone(pid)) return;
+  struct stat st;
+  const int fd = open_if_dead(path, st);
   if (fd < 0) return;
-  ::unlink(path.c_str());
+  if (pid > 0 || st.st_size == 0) ::unlink(path.c_str());
   ::close(fd);
 }
 
-// A folder of a dead run: its lock file free. Its files go, then the folder; a folder
-// holding another folder is left.
+// A work file's name as the monitor gives it in the run's folder: TRAVnn.AAA, or an in-line
+// block's $$.XXX or $$$$$$$$.XXX.
+bool work_file_name(std::string_view n) {
+  if (n.size() == 10 && n.starts_with("TRAV") && n.ends_with(".AAA")) {
+    return n[4] >= '0' && n[4] <= '9' && n[5] >= '0' && n[5] <= '9';
+  }
+  return (n.size() == 6 && n.starts_with("$$.")) || (n.size() == 12 && n.starts_with("$$$$$$$$."));
+}
+
+// A folder of a dead run: its mark the program's, naming a process of this host that is
+// gone, its lock free; it holds nothing but the mark and work files of the user's. Its
+// files go, then the folder; anything else there leaves it whole.
 void remove_dead_folder(const std::string& path) {
-  const int fd = open_if_dead(path + kFolderLock);
+  struct stat dir;
+  if (::lstat(path.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode) || dir.st_uid != ::geteuid()) return;
+  struct stat st;
+  const int fd = open_if_dead(path + kFolderLock, st);
   if (fd < 0) return;
+  char line[300];
+  ssize_t got = st.st_size < static_cast<off_t>(sizeof line) ? ::pread(fd, line, sizeof line, 0) : -1;
+  const std::string mark = got > 0 ? std::string(line, static_cast<std::size_t>(got)) : std::string();
+  const std::string_view head(kRunLine);
+  long pid = 0;
+  bool ours = mark.starts_with(head) && mark.back() == '\n';
+  if (ours) {
+    const std::size_t space = mark.find(' ', head.size());
+    ours = space != std::string::npos && space > head.size() && space - head.size() <= 10 &&
+           mark.substr(space + 1) == host_name() + "\n";
+    for (std::size_t i = head.size(); ours && i < space; ++i) {
+      ours = mark[i] >= '0' && mark[i] <= '9';
+      pid = pid * 10 + (mark[i] - '0');
+    }
+  }
+  if (!ours || !process_gone(pid)) {
+    ::close(fd);
+    return;
+  }
   std::vector<std::string> names;
   bool other = false;
   if (DIR* d = ::opendir(path.c_str())) {
     while (struct dirent* e = ::readdir(d)) {
       const std::string_view n(e->d_name);
-      if (n == "." || n == "..") continue;
-      struct stat st;
-      const std::string file = path + "/" + std::string(n);
-      if (::lstat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+      if (n == "." || n == ".." || n == kFolderLock + 1) continue;
+      struct stat file;
+      const std::string name = path + "/" + std::string(n);
+      if (!work_file_name(n) || ::lstat(name.c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
+          file.st_uid != ::geteuid()) {
         other = true;
-        continue;
+        break;
       }
-      names.push_back(file);
+      names.push_back(name);
     }
     ::closedir(d);
     if (!other) {
       for (const std::string& file : names) ::unlink(file.c_str());
+      ::unlink((path + kFolderLock).c_str());
       ::rmdir(path.c_str());
     }
   }
   ::close(fd);
 }
 
+bool same_folder(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  return ::stat(a.empty() ? "." : a.c_str(), &x) == 0 && ::stat(b.empty() ? "." : b.c_str(), &y) == 0 &&
+         x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 }  // namespace
+
+std::string temporary_folder() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+std::string temporary_beside(const std::string& dir, const std::string& base) {
+  return dir + "." + base + kTempMark + std::to_string(::getpid()) + "-XXXXXX";
+}
+
+std::string temporary_elsewhere() {
+  return temporary_folder() + "/" + kTmpNew + std::to_string(::getpid()) + "-XXXXXX";
+}
 
 std::string folder_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -406,6 +563,13 @@ bool make_held_folder(std::string& pattern) {
       ::rmdir(pattern.c_str());
       continue;
     }
+    const std::string line = kRunLine + std::to_string(::getpid()) + " " + host_name() + "\n";
+    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+      ::close(fd);
+      ::unlink(mark.c_str());
+      ::rmdir(pattern.c_str());
+      return false;
+    }
     remember_folder(pattern);
     remember_temporary(mark);
     std::lock_guard<std::mutex> guard(folder_locks_mutex);
@@ -434,16 +598,23 @@ void clear_dead_leftovers(const std::string& dir) {
   const std::string shown = dir.empty() ? "." : dir;
   DIR* d = ::opendir(shown.c_str());
   if (d == nullptr) return;
-  std::vector<std::string> files, dirs;
+  const bool tmpdir = same_folder(dir, temporary_folder());
+  std::vector<std::pair<std::string, long>> files;
+  std::vector<std::string> dirs;
+  std::set<std::string> regular;  // the folder's regular files, that a lock may be beside
   const std::string_view temp(kTempMark), lock(kLockMark), tmp_new(kTmpNew), folder(kFolderMark);
   while (struct dirent* e = ::readdir(d)) {
     const std::string_view n(e->d_name);
+    if (e->d_type == DT_REG || e->d_type == DT_UNKNOWN) regular.emplace(n);
+    if (n.size() > 1 && n[0] == '.' && n.ends_with(lock) && n.size() > lock.size() + 1) {
+      files.emplace_back(n, 0);
+      continue;
+    }
     const std::size_t mark = n.rfind(temp);
-    if (n.size() > 1 && n[0] == '.' && mark != std::string_view::npos && mark > 1 &&
-        (made_suffix(n, mark + temp.size()) || n.substr(mark) == lock)) {
-      files.emplace_back(n);
-    } else if (n.starts_with(tmp_new) && made_suffix(n, tmp_new.size())) {
-      files.emplace_back(n);
+    if (n.size() > 1 && n[0] == '.' && mark != std::string_view::npos && mark > 1) {
+      if (const long pid = made_pid_suffix(n, mark + temp.size())) files.emplace_back(n, pid);
+    } else if (tmpdir && n.starts_with(tmp_new)) {
+      if (const long pid = made_pid_suffix(n, tmp_new.size())) files.emplace_back(n, pid);
     } else if (const std::size_t f = n.rfind(folder); f != std::string_view::npos && n[0] != '.' &&
                made_suffix(n, f + folder.size())) {
       dirs.emplace_back(n);
@@ -451,7 +622,17 @@ void clear_dead_leftovers(const std::string& dir) {
   }
   ::closedir(d);
   const std::string at = dir.empty() || dir.back() == '/' ? dir : dir + "/";
-  for (const std::string& n : files) remove_dead_file(at + n);
+  for (const auto& [n, pid] : files) {
+    if (pid == 0) {
+      // A lock only beside a regular file of the name it locks.
+      const std::string locked = n.substr(1, n.size() - 1 - lock.size());
+      struct stat st;
+      if (!regular.contains(locked) || ::lstat((at + locked).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        continue;
+      }
+    }
+    remove_dead_file(at + n, pid);
+  }
   for (const std::string& n : dirs) remove_dead_folder(at + n);
 }
 

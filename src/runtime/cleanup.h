@@ -59,7 +59,7 @@ class HeldText {
   int write_out(const char* p, std::size_t n, off_t at, bool track);
   std::unique_ptr<char[]> data_;
   std::size_t block_;
-  bool hold_ = false;  // a regular file: the signals wait while a block is written
+  std::atomic<char> kind_{'T'};  // of the file: 'R' regular, 'F' a pipe or FIFO, 'T' other
   std::atomic<int> fd_{-1};
   std::atomic<bool> positional_{false};
   std::atomic<off_t> at_{0};        // offset of data_[0]
@@ -78,6 +78,12 @@ void release_held_folder(const std::string& path);
 // the new contents of outputs, the locks of new libraries, the private folders. Each folder
 // is looked at once per run; what a live run holds is never touched.
 void clear_dead_leftovers(const std::string& dir);
+// The folder for a new content that cannot sit beside its file: $TMPDIR, else /tmp.
+std::string temporary_folder();
+// Patterns for make_held_file: a new content beside the file base in dir, or in
+// temporary_folder(); both carry this process's number.
+std::string temporary_beside(const std::string& dir, const std::string& base);
+std::string temporary_elsewhere();
 // The folder part of a path, with its slash ("" for a bare name).
 std::string folder_of(const std::string& path);
 

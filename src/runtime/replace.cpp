@@ -54,12 +54,6 @@ int copy_bytes(int in, int out) {
   }
 }
 
-// Folder for a temporary that cannot sit beside its file.
-std::string temporary_folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-}
-
 // Gives the file `to` the extended attributes of `from` (its POSIX ACL among them, as
 // system.posix_acl_access); what cannot be given is said in notes.
 void carry_attributes(const std::string& from, const std::string& to, const std::string& shown,
@@ -136,6 +130,14 @@ int reserve_room(int fd, off_t old_size, off_t size) {
   return e;
 }
 
+// Writes an open file's content to the disk: 0 or the host error. A file system that does
+// not do it (EINVAL, ENOTSUP) is no error: only a write that failed refuses the output.
+int sync_file(int fd) {
+  if (::fsync(fd) == 0) return 0;
+  const int e = errno;
+  return e == EINVAL || e == ENOTSUP || e == EOPNOTSUPP ? 0 : e;
+}
+
 // Writes a folder's entries to the disk; a file system that cannot is left as it is.
 void sync_folder(const std::string& dir) {
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -175,7 +177,7 @@ int copy_over(const std::string& from, const std::string& to, const std::string&
   if (e == 0 && ::fstat(out, &now) == 0 && (now.st_mode & (S_ISUID | S_ISGID)) != 0) {
     ::fchmod(out, now.st_mode & 01777);  // new content runs with nobody else's rights
   }
-  if (e == 0 && ::fsync(out) != 0) e = errno;  // on the disk before the run goes on
+  if (e == 0) e = sync_file(out);  // on the disk before the run goes on
   if (::close(out) != 0 && e == 0) e = errno;  // the lock goes with the descriptor
   ::close(in);
   return e;
@@ -292,7 +294,7 @@ int begin_replacement(const std::string& name, bool keep, Replacement& r, int& f
   const std::string dir = folder_of(path);
   const std::string base = path.substr(dir.size());
   clear_dead_leftovers(dir);  // what a killed run left here
-  std::string temp = dir + "." + base + ".zevan-XXXXXX";
+  std::string temp = temporary_beside(dir, base);
   bool beside = true;
   int lock_fd = -1;
   {
@@ -303,7 +305,7 @@ int begin_replacement(const std::string& name, bool keep, Replacement& r, int& f
       // for a temporary beside it: the new content is made elsewhere and copied over the
       // file.
       clear_dead_leftovers(temporary_folder());
-      temp = temporary_folder() + "/zevan-new-XXXXXX";
+      temp = temporary_elsewhere();
       fd = make_held_file(temp, lock_fd);
       beside = false;
     }
@@ -363,7 +365,9 @@ int put_in_place(Replacement& r, std::vector<std::string>& notes, bool locked,
   } else {
     if (r.existed) carry_attributes(r.target, r.temp, r.shown, notes);
     // The content is on the disk before the name changes, and the name after.
-    if (r.lock_fd >= 0 && ::fsync(r.lock_fd) != 0) return errno;
+    if (r.lock_fd >= 0) {
+      if (int e = sync_file(r.lock_fd)) return e;
+    }
     if (::rename(r.temp.c_str(), r.target.c_str()) != 0) return errno;
     if (folders != nullptr) folders->push_back(folder_of(r.target));
     else sync_folder(folder_of(r.target));

@@ -14,7 +14,7 @@ export ZEVAN_CLOCK="2026-01-02 10:20:30.40"
 fail=0
 bad() { echo "$*"; fail=1; }
 root=0; [ "$(id -u)" = 0 ] && root=1
-leftovers() { ls -A "${1:-.}" | grep -E '\.zevan-[A-Za-z0-9]{6}$|\.zevan-lock$|^zevan-' ; }
+leftovers() { ls -A "${1:-.}" | grep -E '\.zevan-[0-9]+-[A-Za-z0-9]{6}$|\.zevan-lock$|^zevan-' ; }
 # Waits (up to 10 s) until the shell test $1 holds.
 await() { for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done; return 1; }
 
@@ -94,7 +94,7 @@ mkfifo xtable.fifo
 { export_step new.xpt NEWM | sed "s/'ref.fac'/'xtable.fifo'/"; echo '$END'; } >xkill.par
 sleep 60 >xtable.fifo & holder=$!
 "$zevan" -R xkill.par >/dev/null 2>&1 & pid=$!
-await 'ls -A | grep -q -E "^\.new\.xpt\.zevan-[A-Za-z0-9]{6}\$"' || bad "new library: the export did not start"
+await 'ls -A | grep -q -E "^\.new\.xpt\.zevan-[0-9]+-[A-Za-z0-9]{6}\$"' || bad "new library: the export did not start"
 kill -KILL $pid; wait $pid 2>/dev/null
 kill $holder 2>/dev/null; wait $holder 2>/dev/null
 [ ! -e new.xpt ] || bad "new library, killed: a file under its name ($(stat -c %s new.xpt) bytes)"
@@ -150,5 +150,74 @@ if [ $root = 0 ] || setpriv --reuid=65534 --regid=65534 --clear-groups test -x "
 else
   echo "skipped: a protected output (root, and no other user to run as)"
 fi
+
+# What only looks like a leftover is the user's and stays: a run clears only what has the
+# exact shape the program makes, the user's own, of a dead run (its process gone, its lock
+# free), a lock only beside the file it locks, a folder only with the program's mark and
+# work files. Beside them, real leftovers of a dead run (process 999999999 never lives) go.
+host=$(hostname)
+mkdir -p user; cp haireye.dat user/; (cd user && { ancorr u.lis ref.fac; echo '$END'; } >u.par)
+(
+  cd user
+  echo old >ref.fac
+  for f in zevan-new-result zevan-new-999999999-abcdef .ref.fac.zevan-backup \
+      .ref.fac.zevan-1a-abcdef .survey.zevan-lock; do echo keep >$f; done
+  echo "keep" >.ref.fac.zevan-$$-abcdef   # a live process's
+  echo "notes" >.ref.fac.zevan-lock        # not empty: not a lock of the program's
+  mkdir myzevan-backup xzevan-abcdef yzevan-ABC123 zzevan-x1y2z3
+  echo notes >myzevan-backup/.zevan-run
+  printf 'zevan run 999999999 %s\n' "$host" >xzevan-abcdef/.zevan-run
+  echo mine >xzevan-abcdef/notes.txt       # a file the monitor never makes there
+  printf 'zevan run 999999999 elsewhere\n' >yzevan-ABC123/.zevan-run  # another host's
+  echo dead >.ref.fac.zevan-999999999-Ab12Cd
+  printf 'zevan run 999999999 %s\n' "$host" >zzevan-x1y2z3/.zevan-run
+  echo work >zzevan-x1y2z3/TRAV16.AAA; echo work >'zzevan-x1y2z3/$$.DON'
+)
+if [ $root = 1 ]; then
+  echo x >user/.ref.fac.zevan-999999999-NoBody; chown 65534 user/.ref.fac.zevan-999999999-NoBody
+fi
+(cd user && "$zevan" -R u.par >/dev/null 2>&1) || bad "user files: status $?"
+for f in zevan-new-result zevan-new-999999999-abcdef .ref.fac.zevan-backup .ref.fac.zevan-1a-abcdef \
+    .survey.zevan-lock .ref.fac.zevan-$$-abcdef .ref.fac.zevan-lock myzevan-backup/.zevan-run \
+    xzevan-abcdef/notes.txt xzevan-abcdef/.zevan-run yzevan-ABC123/.zevan-run; do
+  [ -e "user/$f" ] || bad "user files: $f removed"
+done
+[ $root = 1 ] && { [ -e user/.ref.fac.zevan-999999999-NoBody ] || bad "user files: another user's removed"; }
+[ -e user/.ref.fac.zevan-999999999-Ab12Cd ] && bad "user files: a dead run's new content kept"
+[ -e user/zzevan-x1y2z3 ] && bad "user files: a dead run's folder kept"
+cmp -s user/ref.fac ref.fac || bad "user files: the output not replaced"
+
+# The console on a pipe whose reader does not read: a stop signal ends the run at once,
+# what is held going only where it can. With a slow reader the text it gets is the
+# console's own, never a piece twice.
+# Four steps of 50 KB of console text each, written in pieces larger than a pipe takes whole.
+awk 'BEGIN { srand(7); for (i = 1; i <= 400; i++) printf "R%03d%8d%8d%8d%8d\n", i,
+  1 + int(rand() * 50), 1 + int(rand() * 50), 1 + int(rand() * 50), 1 + int(rand() * 50) }' >wide.dat
+for _ in 1 2 3 4; do
+  printf '%s\n' '$RUN ANCORR' '$PRT=CON:' '$F11=wide.dat' '$F21=wide.fac' '$PAR=.' 'TITRE large;' \
+    'PARAM NI=400 NJ=4 NF=3 STFI=1;' 'OPTIONS IOUT=1 IMPVP=3 IMPFI=3 IMPFJ=3;' \
+    'LISTE IDEN(1,4) A(5,8) B(13,8) C(21,8) D(29,8);'
+done >many.par
+echo '$END' >>many.par
+"$zevan" -R many.par >many.ref 2>/dev/null || bad "console reference: status $?"
+[ "$(stat -c %s many.ref)" -gt 150000 ] || bad "console reference: too short to fill a pipe"
+mkfifo console.fifo
+exec 5<>console.fifo  # a reader that never reads
+"$zevan" -R many.par >console.fifo 2>err & pid=$!
+sleep 1
+kill -TERM $pid
+for _ in $(seq 20); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && { bad "unread pipe: SIGTERM did not end the run within 2 s"; kill -KILL $pid; }
+wait $pid; st=$?
+exec 5<&-
+[ $st = 143 ] || bad "unread pipe: status $st"
+for delay in 0.1 0.3; do
+  { "$zevan" -R many.par 2>/dev/null & echo $! >pid.txt; wait; } |
+    { while dd bs=4096 count=1 status=none >chunk && [ -s chunk ]; do cat chunk; sleep 0.01; done; } >got.out &
+  reader=$!
+  sleep $delay; kill -TERM "$(cat pid.txt)" 2>/dev/null; wait $reader
+  head -c "$(stat -c %s got.out)" many.ref | cmp -s - got.out ||
+    bad "slow reader, stop after $delay s: the console text is not the run's own"
+done
 
 exit $fail

@@ -169,24 +169,29 @@ TEST_F(ReplaceTest, HeldTextReachesItsFileOnAStop) {
 TEST_F(ReplaceTest, DeadRunsLeftoversGo) {
   static std::string at;
   at = dir + "/";
+  // The folder is the run's $TMPDIR too, where new contents of outputs may be made.
+  const char* was = std::getenv("TMPDIR");
+  const std::string tmpdir_before = was != nullptr ? was : "";
+  ::setenv("TMPDIR", dir.c_str(), 1);
   // A dead run: its files made and locked, then the process gone without a word.
   pid_t pid = ::fork();
   if (pid == 0) {
-    std::string temp = at + ".out.fac.zevan-XXXXXX";
+    std::string temp = rt::temporary_beside(at, "out.fac");
     std::string folder = at + "zevan-XXXXXX";
-    std::string tmp = at + "zevan-new-XXXXXX";
+    std::string tmp = rt::temporary_elsewhere();
     int lock_fd = -1;
     rt::make_held_file(temp, lock_fd);
     rt::make_held_file(tmp, lock_fd);
     rt::make_held_folder(folder);
     std::ofstream(folder + "/TRAV16.AAA") << "work";
+    std::ofstream(at + "lib.xpt") << "library";
     std::ofstream(at + ".lib.xpt.zevan-lock") << "";
     ::_exit(0);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
   // This run's own, held.
-  std::string mine = at + ".mine.fac.zevan-XXXXXX";
+  std::string mine = rt::temporary_beside(at, "mine.fac");
   std::string my_folder = at + "zevan-XXXXXX";
   int lock_fd = -1;
   const int fd = rt::make_held_file(mine, lock_fd);
@@ -198,12 +203,14 @@ TEST_F(ReplaceTest, DeadRunsLeftoversGo) {
   fs::create_directory(path("zevan-abcdef"));
   put("zevan-abcdef/notes.txt", "user");
   rt::clear_dead_leftovers(at);
+  if (was != nullptr) ::setenv("TMPDIR", tmpdir_before.c_str(), 1);
+  else ::unsetenv("TMPDIR");
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   std::vector<std::string> want = {fs::path(mine).filename().string(), ".out.fac.backup",
                                    fs::path(my_folder).filename().string(), "zevan-abcdef",
-                                   "zevan-master"};
+                                   "zevan-master", "lib.xpt"};
   std::sort(want.begin(), want.end());
   EXPECT_EQ(left, want);
   EXPECT_TRUE(fs::exists(path("zevan-abcdef/notes.txt")));
@@ -368,6 +375,50 @@ TEST_F(ReplaceTest, InPlaceCopyWhereTheFileSystemReservesNothing) {
   if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "fallocate cannot be refused here";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "20: not replaced; 21: wrong content; 31: old content spoilt";
   fs::remove(link);
+  fs::remove(file);
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// A file system that does not write a file to the disk on request (fsync gives EINVAL or
+// ENOTSUP) still takes the output; a write that failed (EIO) refuses it, the old content
+// kept.
+TEST_F(ReplaceTest, FsyncUnsupportedIsNoErrorButAFailedWriteIs) {
+  static std::string file;
+  static int refused;
+  file = path("s.out");
+  for (int e : {EINVAL, ENOTSUP, EIO}) {
+    refused = e;
+    std::string err;
+    const int status = in_child(
+        [] {
+          std::ofstream(file) << "old";
+          rt::Replacement r;
+          int fd = -1;
+          if (rt::begin_replacement(file, false, r, fd) != 0) ::_exit(10);
+          if (::write(fd, "new", 3) != 3) ::_exit(11);
+          ::close(fd);
+          struct sock_filter filter[] = {
+              BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+              BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 0, 1),
+              BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<unsigned>(refused)),
+              BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW)};
+          struct sock_fprog program = {4, filter};
+          if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+              ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+            ::_exit(2);  // no way to refuse fsync here
+          }
+          std::vector<std::string> notes;
+          const int got = rt::put_in_place(r, notes);
+          rt::drop_replacement(r, false);
+          const bool unsupported = refused != EIO;
+          if (got != (unsupported ? 0 : EIO)) ::_exit(20);
+          if (slurp(file) != (unsupported ? "new" : "old")) ::_exit(21);
+        },
+        err);
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "fsync cannot be refused here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "fsync refused with " << e << "; 20: wrong outcome, 21: wrong content";
+  }
   fs::remove(file);
   EXPECT_TRUE(fs::is_empty(dir));
 }
