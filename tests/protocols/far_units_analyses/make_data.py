@@ -5,7 +5,7 @@
 #              x1e-200 and x1e+200;
 # swiss*.txt:  the Swiss provinces of the regqox_swiss case x1e-200 and x1e+200;
 # iris_tiny.dat, iris_t130.dat: the iris rows of the rerez3_iris case x1e-200 and x1e+130;
-# pima_huge.dat: the base rows of the razud2_pima case x1e+200;
+# pima_huge.dat, pima_m60.dat: the base rows of the razud2_pima case x1e+200 and x1e-60;
 # longley_p150.dat: R's longley table (longley.dat, as R gives it) x1e+150;
 # euro_*.dist: R's eurodist (euro.dist, with masses 1 to 7) with masses x1e+300
 #              (euro_m300), times 2^-1074 (euro_msub, every mass subnormal), and with
@@ -37,6 +37,7 @@ for name, suffix in (("_tiny", "E-200"), ("_huge", "E+200")):
 scaled_text("rerez3_iris/rows.dat", "iris_tiny.dat", [8] * 4, "E-200", out_width=12)
 scaled_text("rerez3_iris/rows.dat", "iris_t130.dat", [8] * 4, "E+130", out_width=12)
 scaled_text("razud2_pima/base.dat", "pima_huge.dat", [8] * 7, "E+200", out_width=12)
+scaled_text("razud2_pima/base.dat", "pima_m60.dat", [8] * 7, "E-60", out_width=12)
 scaled_text("far_units_analyses/longley.dat", "longley_p150.dat", [24] * 7, "E+150")
 
 # The masses follow the 15 distances.
