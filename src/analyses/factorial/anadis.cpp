@@ -102,8 +102,9 @@ struct DistanceAnalysis {
   std::vector<double> I;     // inertia of each point on the NF factors (masses scaled)
   double sigma = 0.0;        // inertia of the active points on the NF factors (scaled)
   double scaled(double m) const { return std::ldexp(m, -MW); }
-  // A point's inertia as held (I) in the distances' and the masses' own units.
-  double inertia(double held) const { return std::ldexp(squared(held), MW); }
+  // A point's inertia as held (I) in the distances' and the masses' own units (one power
+  // of two: masses x1e+200 beside distances x1e-200 give an inertia of 1e-200, not 0).
+  double inertia(double held) const { return std::ldexp(held, MW - P2); }
 
   void size(int ni, int ni1, int nf) {
     NI = ni;
