@@ -2,7 +2,7 @@
 # usa*.dat:    the first ten rows of USArrests (the scaled_columns case) as they are, x1e-200
 #              and x1e+200 (the decimal text of the value, as a user's file would hold it);
 # nuage*.dat:  the distances of the anadis_listing case with their masses as they are,
-#              x1e-200 and x1e+200;
+#              x1e-200 and x1e+200, and x1e+200 beside distances x1e-200 (nuage_mixed);
 # swiss*.txt:  the Swiss provinces of the regqox_swiss case x1e-200 and x1e+200;
 # iris_tiny.dat, iris_t130.dat: the iris rows of the rerez3_iris case x1e-200 and x1e+130;
 # pima_huge.dat, pima_m60.dat: the base rows of the razud2_pima case x1e+200 and x1e-60;
@@ -42,8 +42,9 @@ scaled_text("far_units_analyses/longley.dat", "longley_p150.dat", [24] * 7, "E+1
 
 # The masses follow the 15 distances.
 values = [float(v) for v in open(os.path.join(cases, "anadis_listing", "nuage.dat")).read().split()]
-for name, factor in (("", 1.0), ("_tiny", 1e-200), ("_huge", 1e200)):
-    out = [v * (factor if i >= 15 else 1.0) for i, v in enumerate(values)]
+for name, factor, dfactor in (("", 1.0, 1.0), ("_tiny", 1e-200, 1.0), ("_huge", 1e200, 1.0),
+                              ("_mixed", 1e200, 1e-200)):
+    out = [v * (factor if i >= 15 else dfactor) for i, v in enumerate(values)]
     with open(os.path.join(here, "nuage%s.dat" % name), "w") as f:
         for i in range(0, len(out), 5):
             f.write("".join("%15.7E" % v for v in out[i:i + 5]) + "\n")
