@@ -1,6 +1,7 @@
 #include "analyses/discriminant/frame.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "library/short_file.h"
@@ -307,11 +308,17 @@ Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& 
 }
 
 Next check_variable_units(const factorial::Frame& f, const std::vector<double>& largest,
-                          const std::vector<std::string>& names) {
-  constexpr double LOW = 1.0e-120, HIGH = 1.0e+120;
+                          const std::vector<std::string>& names, int rows) {
+  // The engines sum the squares and cross products of the deviations from the first base
+  // row (each at most twice the largest magnitude) over the base rows, and invert them: a
+  // variable is refused only when that sum may leave the reals, or when the square of its
+  // largest magnitude is subnormal (its inverse then leaves them).
+  const double n = std::max(rows, 1);
   for (size_t j = 0; j < largest.size(); ++j) {
     const double v = largest[j];
-    if (v == 0.0 || (v >= LOW && v <= HIGH)) continue;
+    if (v == 0.0) continue;
+    const double square = v * v;
+    if (std::isfinite(4.0 * n * square) && square >= DBL_MIN) continue;
     const int order = std::isfinite(v) ? static_cast<int>(std::floor(std::log10(v))) : 308;
     f.line("");
     std::string l = " LES VALEURS DE LA VARIABLE ";
@@ -319,7 +326,7 @@ Next check_variable_units(const factorial::Frame& f, const std::vector<double>& 
     l += " SONT DE L'ORDRE DE 10 **";
     library::put_exponent(l, order, 5);
     f.line(l);
-    f.line(" CHANGEZ L'ECHELLE DES DONNEES (VALEURS ENTRE 10 ** -120 ET 10 ** 120)");
+    f.line(" CHANGEZ L'ECHELLE DES DONNEES (LEURS CARRES SORTENT DES REELS)");
     f.line(" ARRET DU PROGRAMME");
     return Next::Error;
   }

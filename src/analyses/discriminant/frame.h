@@ -135,11 +135,12 @@ int listing_power(const ValueRange& r, int w, int d);
 void scale_line(const factorial::Frame& f, int power, std::string_view what);
 
 // The stepwise analyses square and invert their variables' spreads as they are: a variable
-// whose largest magnitude (from read_samples) lies beyond 10**+-120, or is subnormal, ends
-// the program with the order of its values and the advice to rescale, before any statistic
-// under- or overflows. Variables of zeros pass (their null deviation is said later).
+// whose squares, summed over the base sample's rows, may leave the reals, or whose largest
+// magnitude (from read_samples) has a subnormal square, ends the program with the order of
+// its values and the advice to rescale, before any statistic under- or overflows. Variables
+// of zeros pass (their null deviation is said later).
 Next check_variable_units(const factorial::Frame& f, const std::vector<double>& largest,
-                          const std::vector<std::string>& names);
+                          const std::vector<std::string>& names, int rows);
 
 // How a program lists its samples: blocks of columns, each a pass over the scratch file;
 // under the names and between the groups a line of the mark and a rule of the character.

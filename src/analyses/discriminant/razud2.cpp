@@ -124,7 +124,8 @@ Next Razud2::ECHAN2() {
   discriminant::SampleReading how;
   how.largest = &largest;
   if (discriminant::read_samples(f, s, NJ, how) != Next::Go) return Next::Error;
-  if (discriminant::check_variable_units(f, largest, NOMV) != Next::Go) return Next::Error;
+  if (discriminant::check_variable_units(f, largest, NOMV, s.size[0]) != Next::Go)
+    return Next::Error;
   if (IOUT != 0) discriminant::list_samples(f, *scratch_file, s, NOMV, NJ, SAMPLE_LISTING);
   return Next::Go;
 }

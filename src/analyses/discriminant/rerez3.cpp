@@ -148,7 +148,8 @@ Next Rerez3::ECHAN3() {
   std::vector<double> largest;
   how.largest = &largest;
   if (discriminant::read_samples(f, s, NJ, how) != Next::Go) return Next::Error;
-  if (discriminant::check_variable_units(f, largest, NOMJ) != Next::Go) return Next::Error;
+  if (discriminant::check_variable_units(f, largest, NOMJ, s.size[0]) != Next::Go)
+    return Next::Error;
   if (IOUT != 0) discriminant::list_group_samples(f, *scratch, s, NOMJ, NOMG, NJ, SAMPLE_LISTING);
   return Next::Go;
 }

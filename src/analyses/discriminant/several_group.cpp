@@ -108,6 +108,12 @@ Next SeveralGroupEngine::MOYECT() {
   // The tables of means and of standard deviations, in blocks of groups.
   const int NCOL = narrow() ? 4 : 8;
   auto table = [&](bool means) {
+    // A table of far units (in km, x1e-60) is listed times a power of ten, said below it.
+    discriminant::ValueRange range;
+    for (int j = 0; j < NV; ++j)
+      for (int g = 0; g < (means ? NG1 : NG); ++g)
+        range.add(means ? xmoy(g, j) : SD[at(g) + at(NG) * at(j)]);
+    const int power = discriminant::listing_power(range, 10, 4);
     const int blocks = (NG - 1) / NCOL + 1;
     for (int b = 0; b < blocks; ++b) {
       const int u = b * NCOL, w = std::min((b + 1) * NCOL, NG);
@@ -129,15 +135,18 @@ Next SeveralGroupEngine::MOYECT() {
         l += blanks(7);
         for (int g = u; g < w; ++g) {
           if (g > u) l += blanks(2);
-          put_f(l, means ? xmoy(g, j) : SD[at(g) + at(NG) * at(j)], 10, 4);
+          put_f(l, library::times_power(means ? xmoy(g, j) : SD[at(g) + at(NG) * at(j)], power),
+                10, 4);
         }
         if (means) {
           l += blanks(2);
-          put_f(l, xmoy(NG, j), 10, 4);
+          put_f(l, library::times_power(xmoy(NG, j), power), 10, 4);
         }
         f_.line(l);
       }
     }
+    if (power != 0) f_.line("");
+    discriminant::scale_line(f_, power, "TOUTES LES VALEURS SONT MULTIPLIEES");
   };
   f_.line(std::string(1, f_.rs.unites.CSAUT) + "TABLEAU DES MOYENNES");
   f_.line("");

@@ -64,18 +64,30 @@ Next TwoGroupAnalysis::moments() {
   f.line(std::string(words_.heading) + blanks(7) + "MOY." + blanks(8) + "E.T." + blanks(12) +
          "MOY." + blanks(8) + "E.T." + blanks(12) + "MOY.");
   f.line("");
+  // A table of far units (in km, x1e-60) is listed times a power of ten, said below it.
+  discriminant::ValueRange range;
+  for (int j = 0; j < NV_; ++j) {
+    for (int g = 0; g < 2; ++g) {
+      range.add(xmoy(g, j));
+      range.add(moments_->sd(g, j));
+    }
+    range.add(xmoy(2, j));
+  }
+  const int power = discriminant::listing_power(range, 10, 4);
   for (int j = 0; j < NV_; ++j) {
     l = blanks(3);
     factorial::put_a(l, names_[at(j)], 4);
     l += blanks(3);
     for (int g = 0; g < 2; ++g) {
-      put_f(l, xmoy(g, j), 12, 4);
-      put_f(l, moments_->sd(g, j), 12, 4);
+      put_f(l, library::times_power(xmoy(g, j), power), 12, 4);
+      put_f(l, library::times_power(moments_->sd(g, j), power), 12, 4);
       l += blanks(4);
     }
-    put_f(l, xmoy(2, j), 10, 4);
+    put_f(l, library::times_power(xmoy(2, j), power), 10, 4);
     f.line(l);
   }
+  if (power != 0) f.line("");
+  discriminant::scale_line(f, power, "TOUTES LES VALEURS SONT MULTIPLIEES");
 
   for (int j = 0; j < NV_; ++j) {
     if (moments_->sd(0, j) <= 0.0 && moments_->sd(1, j) <= 0.0) {

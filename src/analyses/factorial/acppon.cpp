@@ -71,7 +71,12 @@ Analysis analysis_of(const Weighting& w) {
 struct BiweightedPca {
   int NJ = 0, NJ1 = 0, NF = 0;
   Analysis how;
-  double W = 0.0;             // total weight of the active rows
+  // The row weights enter the sums divided by the power of two of the active rows' largest
+  // (exactly): only their ratios matter, and weights x1e-300 or x1e+300 give the sums they
+  // give in units. W and the sums are held so; a row's weight P (as read) is PW's business.
+  int PW = 0;                 // the power of two the row weights are divided by
+  double W = 0.0;             // total weight of the active rows (scaled)
+  double weight(double P) const { return std::ldexp(P, -PW); }
   std::vector<double> q;      // column weights used by the analysis (1 when unweighted)
   // The values are divided by the power of two of their column's largest magnitude before
   // they are summed (exactly): the sums are those of the values, scaled, and a column of
@@ -506,13 +511,15 @@ class FactorPart {
     for (int k = 0; k < pca_.NF; ++k) {
       const double fk = F[static_cast<size_t>(k)];
       const double fh = std::ldexp(fk, pca_.H);  // as the inertias are held
-      double t = fh * fh * b * 1000.0;
+      // A row's weight and inertia as the sums hold them: the terms of weights x1e+300
+      // stay real.
+      double t = fh * fh * (rows_ ? pca_.weight(b) : b) * 1000.0;
       double ctr = 0.0;
       if (!sup_ && !pca_.null_axis(k)) {
         ctr = t / pca_.VAL[static_cast<size_t>(k)];
         if (rows_) ctr /= pca_.W;
       }
-      if (a > 0.0) t /= a;
+      if (a > 0.0) t /= rows_ ? pca_.weight(a) : a;
       if (!rows_ && !pca_.how.by_weight) t /= b;
       if (k < shown_) {
         cells += ed_.coordinate(fk, pca_.H != 0);
@@ -526,7 +533,7 @@ class FactorPart {
     const long long QLT = factorial::half_up(qlt);
     double inr = pca_.trace != 0.0 ? 1000.0 * a / pca_.trace : 0.0;
     if (rows_)
-      inr /= pca_.W;
+      inr = pca_.weight(inr) / pca_.W;
     else if (!pca_.how.by_weight)
       inr *= b;
     inr_total_ += inr;
@@ -537,7 +544,7 @@ class FactorPart {
     l += '!';
     if (rows_) {
       factorial::put_i(l, QLT, 4);
-      factorial::put_i(l, factorial::half_up(1000.0 * b / pca_.W), 4);
+      factorial::put_i(l, factorial::half_up(1000.0 * pca_.weight(b) / pca_.W), 4);
       factorial::put_i(l, factorial::half_up(inr), 5);
     } else {
       l += Edits::edit(ed_.f4_2, static_cast<double>(QLT) / 1000.0);
@@ -650,6 +657,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   const int nread = p.NJ + (weighted_rows ? 1 : 0);
   std::vector<double> raw(static_cast<size_t>(nread)), x(static_cast<size_t>(p.NJ)),
       largest(static_cast<size_t>(p.NJ), 0.0);
+  double heaviest = 0.0;
   std::string fmt = fmt_text;
   std::string ident;
   int read = 0;
@@ -661,6 +669,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     const double P = weighted_rows ? raw[static_cast<size_t>(p.NJ)] : 1.0;
     for (int k = 0; k < p.NJ; ++k)
       x[static_cast<size_t>(k)] = raw[static_cast<size_t>(perm[static_cast<size_t>(k)])];
+    if (i < p.NI1 && std::isfinite(P)) heaviest = std::max(heaviest, std::abs(P));
     if (i < p.NI1)
       for (int k = 0; k < p.NJ; ++k)
         largest[static_cast<size_t>(k)] =
@@ -672,13 +681,14 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   rows.rewind();
   for (int k = 0; k < p.NJ; ++k)
     pca.e[static_cast<size_t>(k)] = library::scale_exponent(largest[static_cast<size_t>(k)]);
+  pca.PW = library::scale_exponent(heaviest);
   {
     std::vector<double> scaled(static_cast<size_t>(p.NJ));
     for (int i = 0; i < std::min(read, p.NI1); ++i) {
       double P = 0.0;
       const int st = rows.read(ident, {&P, 1}, x);
       if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
-      pca.add_active_row(x, P, scaled);
+      pca.add_active_row(x, pca.weight(P), scaled);
     }
     rows.rewind();
   }
@@ -709,8 +719,8 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     int st = rows.read(ident, {&P, 1}, x);
     if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
     pca.centre(x, z);
-    const double inertia = pca.row_factors(z, P, F);
-    if (i < p.NI1 && p.NJ2 > 0) pca.add_to_supplementary(z, P, F);
+    const double inertia = std::ldexp(pca.row_factors(z, pca.weight(P), F), pca.PW);
+    if (i < p.NI1 && p.NJ2 > 0) pca.add_to_supplementary(z, pca.weight(P), F);
     const double head[2] = {inertia, P};
     st = facts.write(ident, head, F);
     if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);

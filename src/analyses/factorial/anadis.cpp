@@ -86,16 +86,25 @@ struct DistanceAnalysis {
   int NI = 0, NI1 = 0, NF = 0;
   int P2 = 0;                // the squared distances are held times 2^P2
   std::vector<double> a;     // NI x NI by columns: squared distances, later rebuilt ones
-  std::vector<double> mass;  // m(i)
-  double P = 0.0;            // total mass of the active points
+  std::vector<double> mass;  // m(i), as read
+  // Only the masses' ratios matter: they are divided by the power of two of the largest
+  // active one (exactly) before use, so that masses x1e-300, x1e+300 or subnormal give the
+  // sums, products and roots of the masses in units. P, sigma and the terms are held so.
+  int MW = 0;                // the power of two the masses are divided by
+  std::vector<double> w;     // m(i) / 2^MW
+  double P = 0.0;            // total mass of the active points (scaled)
   std::vector<double> R;     // mean squared distance of each point to the active points
   double T = 0.0;            // mean of R over the active points
   std::vector<double> S;     // NI1 x NI1 by columns: the matrix diagonalised, then vectors
   std::vector<double> VAL;   // eigenvalues in decreasing order, NI1
   double null_level = 0.0;   // eigenvalues up to this in absolute value are null
   std::vector<double> F;     // NI x NF coordinates, point by point
-  std::vector<double> I;     // inertia of each point on the NF factors
-  double sigma = 0.0;        // inertia of the active points on the NF factors
+  std::vector<double> I;     // inertia of each point on the NF factors (masses scaled)
+  double sigma = 0.0;        // inertia of the active points on the NF factors (scaled)
+  double scaled(double m) const { return std::ldexp(m, -MW); }
+  // A point's inertia as held (I) in the distances' and the masses' own units (one power
+  // of two: masses x1e+200 beside distances x1e-200 give an inertia of 1e-200, not 0).
+  double inertia(double held) const { return std::ldexp(held, MW - P2); }
 
   void size(int ni, int ni1, int nf) {
     NI = ni;
@@ -167,7 +176,7 @@ struct DistanceAnalysis {
   // Mean squared distance of point i to the active points.
   double mean_distance(int i) const {
     double r = 0.0;
-    for (int j = 0; j < NI1; ++j) r += mass[at(j)] * d(i, j);
+    for (int j = 0; j < NI1; ++j) r += w[at(j)] * d(i, j);
     return r / P;
   }
 
@@ -184,16 +193,22 @@ struct DistanceAnalysis {
 
   // Double centring over the active points: the matrix diagonalised.
   void centre() {
+    double heaviest = 0.0;
+    for (int i = 0; i < NI1; ++i)
+      if (std::isfinite(mass[at(i)])) heaviest = std::max(heaviest, std::abs(mass[at(i)]));
+    MW = library::scale_exponent(heaviest);
+    w.resize(mass.size());
+    for (size_t i = 0; i < mass.size(); ++i) w[i] = std::ldexp(mass[i], -MW);
     P = 0.0;
-    for (int i = 0; i < NI1; ++i) P += mass[at(i)];
+    for (int i = 0; i < NI1; ++i) P += w[at(i)];
     for (int i = 0; i < NI; ++i) R[at(i)] = mean_distance(i);
     T = 0.0;
-    for (int i = 0; i < NI1; ++i) T += mass[at(i)] * R[at(i)];
+    for (int i = 0; i < NI1; ++i) T += w[at(i)] * R[at(i)];
     T /= P;
     S.assign(at(NI1) * at(NI1), 0.0);
     for (int j = 0; j < NI1; ++j)
       for (int i = j; i < NI1; ++i) {
-        const double v = root_product(mass[at(i)], mass[at(j)]) * scalar(i, j) / P;
+        const double v = root_product(w[at(i)], w[at(j)]) * scalar(i, j) / P;
         s(i, j) = v;
         s(j, i) = v;
       }
@@ -212,7 +227,7 @@ struct DistanceAnalysis {
     null_level = NULL_EIGENVALUE * total;
     // A null axis (the centring leaves one) has no extent: its coordinates are 0.
     for (int i = 0; i < NI1; ++i) {
-      const double scale = std::sqrt(P / mass[at(i)]);
+      const double scale = std::sqrt(P / w[at(i)]);
       for (int k = 0; k < NF; ++k)
         if (!null_axis(k)) f(i, k) = s(i, k) * std::sqrt(std::abs(VAL[at(k)])) * scale;
     }
@@ -220,14 +235,14 @@ struct DistanceAnalysis {
       for (int k = 0; k < NF; ++k) {
         if (null_axis(k)) continue;
         double sum = 0.0;
-        for (int j = 0; j < NI1; ++j) sum += scalar(j, p) * f(j, k) * mass[at(j)];
+        for (int j = 0; j < NI1; ++j) sum += scalar(j, p) * f(j, k) * w[at(j)];
         f(p, k) = sum / VAL[at(k)] / P;
       }
     sigma = 0.0;
     for (int i = 0; i < NI; ++i) {
       double sum = 0.0;
       for (int k = 0; k < NF; ++k) sum += f(i, k) * f(i, k);
-      I[at(i)] = mass[at(i)] * sum;
+      I[at(i)] = w[at(i)] * sum;
       if (i < NI1) sigma += I[at(i)];
     }
   }
@@ -473,7 +488,8 @@ class FactorPart {
     double qlt = 0.0;
     for (int k = 0; k < da_.NF; ++k) {
       const double fk = F[at(k)];
-      double t = fk * fk * 1000.0 * m;
+      // (With the masses as the sums hold them: the terms of masses x1e+300 stay real.)
+      double t = fk * fk * 1000.0 * da_.scaled(m);
       const double ctr = da_.null_axis(k) ? 0.0 : t / da_.P / da_.VAL[at(k)];
       if (inertia != 0.0) t /= inertia;
       if (k < shown_) {
@@ -493,7 +509,7 @@ class FactorPart {
     factorial::put_a(l, name, 4);
     l += '!';
     factorial::put_i(l, factorial::half_up(qlt), 4);
-    factorial::put_i(l, factorial::half_up(1000.0 * m / da_.P), 5);
+    factorial::put_i(l, factorial::half_up(1000.0 * da_.scaled(m) / da_.P), 5);
     factorial::put_i(l, factorial::half_up(inr), 4);
     l += '!';
     f_.line(l + cells);
@@ -503,9 +519,10 @@ class FactorPart {
     if (lines_ == 0) header();
     f_.line(after(' ', dashes_));
     // Masses in other units (1e-8, 1e+150) give a total shown scaled, as a line below says.
-    const int power = library::fixed_power(da_.P, da_.P, 8, 1);
+    const double total = std::ldexp(da_.P, da_.MW);
+    const int power = library::fixed_power(total, total, 8, 1);
     std::string l = "     !    !" + rt::write_text(rt::Format::parse("(F8.1)"),
-                                                   {library::times_power(da_.P, power)});
+                                                   {library::times_power(total, power)});
     factorial::put_i(l, factorial::nint(inr_total_), 5);
     l += '!';
     for (int k = 0; k < shown_; ++k) {
@@ -591,7 +608,7 @@ bool write_factor_files(factorial::Frame& f, const Params& p, const DistanceAnal
   check(facts.rewind());
   for (int r = 0; r < p.NI; ++r) {
     check(facts.read(name, head, F));
-    if (std::isfinite(da.squared(head[0]))) continue;
+    if (std::isfinite(da.inertia(head[0]))) continue;
     f.line("");
     f.line(" L'INERTIE DE L'ELEMENT " + name.substr(0, name.find_last_not_of(' ') + 1) +
            " DEPASSE LE PLUS GRAND REEL : LES FACTEURS NE SONT PAS ECRITS");
@@ -608,7 +625,7 @@ bool write_factor_files(factorial::Frame& f, const Params& p, const DistanceAnal
     for (int r = 0; r < count; ++r) {
       check(facts.read(name, head, F));
       for (double& v : F) v = da.coordinate(v);
-      ECRFAC(f.rs, name, da.squared(head[0]), head[1], F, p.NF, unit, fmt);
+      ECRFAC(f.rs, name, da.inertia(head[0]), head[1], F, p.NF, unit, fmt);
     }
     int error = 0;
     DEFUNI(f.rs, "ECRI", "FERM", unit, k, error);

@@ -952,7 +952,11 @@ void Regqox::RESREG() {
   if (pass_nmoy != 1) {
     double VC = SIGMA2 * SUMV / n;
     if (VC <= 0.0) VC = 0.0;
-    const double SC = far ? SIGMA * std::sqrt(std::max(0.0, SUMV / n)) : std::sqrt(VC);
+    // The constant's variance may leave the reals where SIGMA2 does not (longley x1e+150):
+    // its deviation is then taken root by root too.
+    const bool far_constant = far || (SIGMA2 > 0.0 && SUMV > 0.0 && !std::isnormal(VC));
+    const double SC =
+        far_constant ? SIGMA * std::sqrt(std::max(0.0, SUMV / n)) : std::sqrt(VC);
     const double nc = SDY > 0.0 ? CONST / SDY : 0.0;
     const double ns = SDY > 0.0 ? SC / SDY : 0.0;
     const double t = SC > 0.0 && !perfect ? CONST / SC : 0.0;
