@@ -842,12 +842,12 @@ std::string encoding_note(std::string_view name, bool heading_utf8, bool heading
 
 std::string same_cut_message(std::string_view what, std::string_view place, std::string_view first,
                              long first_at, std::string_view second, long second_at,
-                             std::string_view kept) {
+                             std::string_view kept, std::string_view bytes_kept) {
   const std::string at = " (" + std::string(place) + " ";
   return "ATTENTION: " + std::string(what) + " " + std::string(first) + at +
          std::to_string(first_at) + ") et " + std::string(second) + at +
          std::to_string(second_at) + ") deviennent un seul: " + std::string(kept) +
-         " (quatre octets gardes)";
+         " (" + std::string(bytes_kept) + " octets gardes)";
 }
 
 std::string cell_count_message(long line, std::size_t cells, int heading, const std::string& file,

@@ -5,8 +5,9 @@
    names, rows ending in a thousand empty cells, a French save (1 180,5
    with a no-break space) and gnumeric's German one (a minus sign, U+2212)
    that give the data of their save without separators (their libraries
-   take the names of the first ones), and a title above
-   the heading, which ends the preparation with what the heading holds. */
+   take the names of the first ones), identifiers that eight bytes make one
+   (Bretagne-Nord, Bretagne-Sud), and a title above the heading, which ends
+   the preparation with what the heading holds. */
 LIBNAME D ZEVANXCL 'counts_de.txt';
 LIBNAME E ZEVANXCL 'counts_en.txt';
 LIBNAME P ZEVANXCL 'counts_plain.txt';
@@ -60,6 +61,10 @@ VAR SOLDE ECART TAUX; IDEN REGION; RUN;
 PROC ZEVAN MEMBER1=ANCORR DATA=C.COUNTS;
 PARAM NF=1 IMPVP IMPFI;
 VAR HOMMES FEMMES; IDEN REGION; RUN;
+LIBNAME B ZEVANXCL 'long_ids.txt';
+PROC ZEVAN MEMBER1=ANCORR DATA=B.ZONES;
+PARAM NF=1 IMPVP IMPFI;
+VAR HOMMES FEMMES; IDEN ZONE; RUN;
 PROC ZEVAN MEMBER1=ANCORR DATA=T.COUNTS;
 PARAM NF=1 IMPVP IMPFI;
 VAR HOMMES FEMMES; IDEN REGION; RUN;

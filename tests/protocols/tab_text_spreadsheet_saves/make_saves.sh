@@ -29,6 +29,7 @@ save en_US.UTF-8 weights weights_en.txt
 save fr_FR.UTF-8 balances balances_fr.txt
 save fr_FR.UTF-8 counts_only counts_only_fr.txt
 save en_US.UTF-8 balances_plain balances_plain.txt
+save en_US.UTF-8 long_ids long_ids.txt
 # The departements in a single-byte code (ISO-8859-1), beside the protocol's UTF-8.
 filter='txt:Text - txt - csv (StarCalc):9,34,12,1'
 save en_US.UTF-8 departements departements_latin1.txt

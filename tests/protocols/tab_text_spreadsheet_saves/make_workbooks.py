@@ -120,3 +120,7 @@ write('balances', [['Region', 'Solde', 'Ecart', 'Taux']] +
       [[n, (s, G), (e, T), (t, O)] for n, s, e, t in balances])
 write('balances_plain', [['Region', 'Solde', 'Ecart', 'Taux']] +
       [[n, s, e, t] for n, s, e, t in balances])
+# 5. Identifiers that the front end's eight bytes make one (Bretagne-Nord, Bretagne-Sud).
+write('long_ids', [['Zone', 'Hommes', 'Femmes']] +
+      [['Bretagne-Nord', 118, 125], ['Bretagne-Sud', 98, 100], ['Normandie', 234, 241],
+       ['Bretagne-Est', 75, 80]])
