@@ -57,6 +57,10 @@ struct UnivState {
   exchange::TextLines lines;             // spreadsheet: where the line reader stands
   long line = 0;                         // spreadsheet: the line of the file of the observation
   std::vector<bool> comma_noted;         // spreadsheet: columns whose decimal comma was noted
+  // spreadsheet: the identifiers read, by the eight bytes kept: the first text and its line,
+  // and how many times two different ones were said to become one.
+  std::unordered_map<std::string, std::pair<std::string, long>> identifiers;
+  int identifier_notes = 0;
   exchange::DecimalMark mark{};          // spreadsheet: the file's decimal mark
   bool mark_pending = false;             // spreadsheet: decided at the first value read
   long mark_position = 0;                // spreadsheet: where the rows begin, for it

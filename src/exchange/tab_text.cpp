@@ -598,6 +598,42 @@ std::string_view without_blanks(std::string_view cell) {
   return cell.substr(b, cell.find_last_not_of(' ') + 1 - b);
 }
 
+// A cell as a spreadsheet writes it in its user's language, in plain characters: the minus
+// sign U+2212 becomes '-', and the no-break spaces (U+00A0, U+202F) that group a whole part
+// by threes are taken out (no decimal mark is a space, so 1 180 is 1180 in any file). The
+// cell itself when it holds none of them, or when its spaces group nothing: it is then read,
+// or refused, as it stands.
+std::string_view typographic_plain(std::string_view cell, std::string& buf) {
+  bool wide = false;
+  for (char c : cell) wide |= static_cast<unsigned char>(c) >= 0x80;
+  if (!wide || cell.find('\x01') != std::string_view::npos) return cell;
+  constexpr char kSpace = '\x01';  // a group's space while the whole part is checked
+  buf.clear();
+  bool spaces = false;
+  for (std::size_t k = 0; k < cell.size(); ++k) {
+    const std::string_view rest = cell.substr(k);
+    if (rest.starts_with("\xE2\x88\x92")) {
+      buf.push_back('-'), k += 2;
+    } else if (rest.starts_with("\xC2\xA0")) {
+      buf.push_back(kSpace), k += 1, spaces = true;
+    } else if (rest.starts_with("\xE2\x80\xAF")) {
+      buf.push_back(kSpace), k += 2, spaces = true;
+    } else {
+      buf.push_back(cell[k]);
+    }
+  }
+  if (!spaces) return buf;
+  const std::string_view t = without_blanks(buf);
+  std::size_t i = t.size() > 0 && (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  const std::size_t from = i;
+  while (i < t.size() && (digit(t[i]) || t[i] == kSpace)) ++i;
+  if (!grouped_digits(t.substr(from, i - from), kSpace) ||
+      t.find(kSpace, i) != std::string_view::npos)
+    return cell;
+  std::erase(buf, kSpace);
+  return buf;
+}
+
 // A number cell's sign, its digits and marks, and whether an exponent follows; false for a
 // cell that is no such number.
 bool number_parts(std::string_view t, std::string_view& mantissa, bool& exponent) {
@@ -634,6 +670,8 @@ DecimalMark MarkEvidence::decided() const {
 void mark_evidence(std::string_view cell, MarkEvidence& e) {
   std::string_view mantissa;
   bool exponent = false;
+  std::string plain_cell;
+  cell = typographic_plain(cell, plain_cell);
   if (!number_parts(without_blanks(cell), mantissa, exponent)) return;
   const auto commas = std::count(mantissa.begin(), mantissa.end(), ',');
   const auto points = std::count(mantissa.begin(), mantissa.end(), '.');
@@ -698,6 +736,8 @@ DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines,
 }
 
 CellRead table_number(std::string_view cell, DecimalMark mark, double& value) {
+  std::string plain_cell;
+  cell = typographic_plain(cell, plain_cell);
   auto read = [&value](std::string_view text) {
     return cell_number(text, value) ? CellRead::Number : CellRead::NotNumber;
   };
@@ -802,12 +842,12 @@ std::string encoding_note(std::string_view name, bool heading_utf8, bool heading
 
 std::string same_cut_message(std::string_view what, std::string_view place, std::string_view first,
                              long first_at, std::string_view second, long second_at,
-                             std::string_view kept) {
+                             std::string_view kept, std::string_view bytes_kept) {
   const std::string at = " (" + std::string(place) + " ";
   return "ATTENTION: " + std::string(what) + " " + std::string(first) + at +
          std::to_string(first_at) + ") et " + std::string(second) + at +
          std::to_string(second_at) + ") deviennent un seul: " + std::string(kept) +
-         " (quatre octets gardes)";
+         " (" + std::string(bytes_kept) + " octets gardes)";
 }
 
 std::string cell_count_message(long line, std::size_t cells, int heading, const std::string& file,

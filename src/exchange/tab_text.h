@@ -149,10 +149,11 @@ std::string encoding_note(std::string_view name, bool heading_utf8, bool heading
 // Whether a heading holds bytes beyond ASCII, as UTF-8 or not.
 void heading_encoding(std::string_view heading, bool& utf8, bool& latin);
 
-// Two different names or identifiers that their first four bytes make one: the note said.
+// Two different names or identifiers that their first bytes make one: the note said, with
+// the number of bytes kept in words (four for the monitor's readers, eight for the front end's).
 std::string same_cut_message(std::string_view what, std::string_view place, std::string_view first,
                              long first_at, std::string_view second, long second_at,
-                             std::string_view kept);
+                             std::string_view kept, std::string_view bytes_kept = "quatre");
 
 // The refusal of a row whose cell count is not the heading's: the columns after it would be
 // read under other names. With open_quote, the cause named is a quote that its line does not

@@ -416,6 +416,8 @@ TEST(Spreadsheet, DecimalMarkDecidedByTheCells) {
       {{"-1.180"}, DecimalMark::Undecided},
       {{"7.25", "2,1"}, DecimalMark::Either},       // both written as decimal marks
       {{"12", "R1", "12.03.2024", "58-68"}, DecimalMark::Either},
+      {{"1\u00a0180,5", "12\u00a0345"}, DecimalMark::Comma},  // a French save
+      {{"\u22122.350", "13,2"}, DecimalMark::Comma},         // gnumeric's German minus
   };
   for (const Case& c : cases) {
     exchange::MarkEvidence e;
@@ -439,6 +441,19 @@ TEST(Spreadsheet, DecimalMarkDecidedByTheCells) {
       {"980", DecimalMark::Undecided, exchange::CellRead::Number, 980},
       {"1.2345", DecimalMark::Comma, exchange::CellRead::Number, 1.2345},  // read as written
       {"1,180.00", DecimalMark::Either, exchange::CellRead::NotNumber, 0},
+      // No-break spaces group thousands in any file, U+2212 is a minus sign.
+      {"1\u00a0180,5", DecimalMark::Comma, exchange::CellRead::Number, 1180.5},
+      {"-1\u00a0234\u00a0567,5", DecimalMark::Comma, exchange::CellRead::Number, -1234567.5},
+      {"12\u202f345", DecimalMark::Either, exchange::CellRead::Number, 12345},
+      {"1\u00a0180", DecimalMark::Undecided, exchange::CellRead::Number, 1180},
+      {"1\u00a0180.5", DecimalMark::Point, exchange::CellRead::Number, 1180.5},
+      {"\u22122.350", DecimalMark::Comma, exchange::CellRead::Number, -2350},
+      {"\u22127,2", DecimalMark::Comma, exchange::CellRead::Number, -7.2},
+      {"1,5E\u22123", DecimalMark::Comma, exchange::CellRead::Number, 1.5e-3},
+      {"12\u00a034", DecimalMark::Comma, exchange::CellRead::NotNumber, 0},  // not by threes
+      {"1\u00a0180\u00a0", DecimalMark::Comma, exchange::CellRead::NotNumber, 0},
+      {"1,2\u00a0345", DecimalMark::Comma, exchange::CellRead::NotNumber, 0},
+      {"5\u22123", DecimalMark::Either, exchange::CellRead::NotNumber, 0},
   };
   for (const Read& r : reads) {
     double v = 0;

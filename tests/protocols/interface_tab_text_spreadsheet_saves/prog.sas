@@ -2,8 +2,12 @@
    in tab_text_spreadsheet_saves): German, English and plain saves of one
    sheet give the same data; counts whose separators may be either, a text
    1,180.00 in a German sheet, a table at B3, a wrapped heading, years as
-   names, rows ending in a thousand empty cells, and a title above the
-   heading, which ends the preparation with what the heading holds. */
+   names, rows ending in a thousand empty cells, a French save (1 180,5
+   with a no-break space) and gnumeric's German one (a minus sign, U+2212)
+   that give the data of their save without separators (their libraries
+   take the names of the first ones), identifiers that eight bytes make one
+   (Bretagne-Nord, Bretagne-Sud), and a title above the heading, which ends
+   the preparation with what the heading holds. */
 LIBNAME D ZEVANXCL 'counts_de.txt';
 LIBNAME E ZEVANXCL 'counts_en.txt';
 LIBNAME P ZEVANXCL 'counts_plain.txt';
@@ -41,6 +45,26 @@ VAR 1990 2000 2010; IDEN PAYS; RUN;
 PROC ZEVAN MEMBER1=ANCORR DATA=R.WIDE;
 PARAM NF=1 IMPVP IMPFI;
 VAR A B; IDEN ID; RUN;
+LIBNAME D ZEVANXCL 'balances_fr.txt';
+LIBNAME E ZEVANXCL 'balances_de_gnumeric.txt';
+LIBNAME P ZEVANXCL 'balances_plain.txt';
+LIBNAME C ZEVANXCL 'counts_only_fr.txt';
+PROC ZEVAN MEMBER1=ANCOMP DATA=D.BALANCES;
+PARAM NF=2 IMPVP IMPFI;
+VAR SOLDE ECART TAUX; IDEN REGION; RUN;
+PROC ZEVAN MEMBER1=ANCOMP DATA=E.BALANCES;
+PARAM NF=2 IMPVP IMPFI;
+VAR SOLDE ECART TAUX; IDEN REGION; RUN;
+PROC ZEVAN MEMBER1=ANCOMP DATA=P.BALANCES;
+PARAM NF=2 IMPVP IMPFI;
+VAR SOLDE ECART TAUX; IDEN REGION; RUN;
+PROC ZEVAN MEMBER1=ANCORR DATA=C.COUNTS;
+PARAM NF=1 IMPVP IMPFI;
+VAR HOMMES FEMMES; IDEN REGION; RUN;
+LIBNAME B ZEVANXCL 'long_ids.txt';
+PROC ZEVAN MEMBER1=ANCORR DATA=B.ZONES;
+PARAM NF=1 IMPVP IMPFI;
+VAR HOMMES FEMMES; IDEN ZONE; RUN;
 PROC ZEVAN MEMBER1=ANCORR DATA=T.COUNTS;
 PARAM NF=1 IMPVP IMPFI;
 VAR HOMMES FEMMES; IDEN REGION; RUN;

@@ -25,6 +25,11 @@ save de_DE.UTF-8 nace2 nace2_de.txt
 save de_DE.UTF-8 nace_plain nace_plain_de.txt
 save de_DE.UTF-8 weights weights_de.txt
 save en_US.UTF-8 weights weights_en.txt
+# A French user's saves: thousands grouped by a no-break space (1 180,5, 12 345).
+save fr_FR.UTF-8 balances balances_fr.txt
+save fr_FR.UTF-8 counts_only counts_only_fr.txt
+save en_US.UTF-8 balances_plain balances_plain.txt
+save en_US.UTF-8 long_ids long_ids.txt
 # The departements in a single-byte code (ISO-8859-1), beside the protocol's UTF-8.
 filter='txt:Text - txt - csv (StarCalc):9,34,12,1'
 save en_US.UTF-8 departements departements_latin1.txt
@@ -34,4 +39,11 @@ soffice -env:UserInstallation=file://$tmp --headless --convert-to ods --outdir "
   counts.fods >/dev/null
 LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 ssconvert -O 'separator="	" format=preserve' \
   --export-type=Gnumeric_stf:stf_assistant "$tmp/counts.ods" counts_de_gnumeric.txt 2>/dev/null
+rm -rf "$tmp"
+# gnumeric's German save of the balances writes its negatives with a minus sign (U+2212).
+tmp=$(mktemp -d)
+soffice -env:UserInstallation=file://$tmp --headless --convert-to ods --outdir "$tmp" \
+  balances.fods >/dev/null
+LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 ssconvert -O 'separator="	" format=preserve' \
+  --export-type=Gnumeric_stf:stf_assistant "$tmp/balances.ods" balances_de_gnumeric.txt 2>/dev/null
 rm -rf "$tmp"

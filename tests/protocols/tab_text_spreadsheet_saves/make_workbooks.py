@@ -112,3 +112,15 @@ TH = 'three'
 write('weights', [['Lot', 'Poids', 'Taille']] +
       [['L1', (1.25, TH), (2.5, TH)], ['L2', (2.125, TH), (3.75, TH)],
        ['L3', (4.5, TH), (1.875, TH)], ['L4', (3.0, TH), (2.25, TH)]])
+# 1. Balances with thousands and negatives, saved by a French user (1 180,5 and -2 350, with
+#    a no-break space) and by gnumeric's German user (−2.350, a minus sign U+2212).
+balances = [('Nord', 1180.5, -2350, 13.2), ('Sud', 980.0, 1405, -7.2), ('Est', 13450.5, -12345, 21.6),
+            ('Ouest', 2215.0, 980, 9.8), ('Centre', 1234567.5, -75, -15.1)]
+write('balances', [['Region', 'Solde', 'Ecart', 'Taux']] +
+      [[n, (s, G), (e, T), (t, O)] for n, s, e, t in balances])
+write('balances_plain', [['Region', 'Solde', 'Ecart', 'Taux']] +
+      [[n, s, e, t] for n, s, e, t in balances])
+# 5. Identifiers that the front end's eight bytes make one (Bretagne-Nord, Bretagne-Sud).
+write('long_ids', [['Zone', 'Hommes', 'Femmes']] +
+      [['Bretagne-Nord', 118, 125], ['Bretagne-Sud', 98, 100], ['Normandie', 234, 241],
+       ['Bretagne-Est', 75, 80]])
