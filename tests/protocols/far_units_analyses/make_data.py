@@ -11,7 +11,8 @@
 #              (euro_m300), times 2^-1074 (euro_msub, every mass subnormal), and with
 #              distances x1e+100 and masses x1e+150 (euro_dd);
 # states_*.dat: R's state.x77 (states.dat, with row weights 1 to 7 last) with weights
-#              x1e-200, x1e+300 and times 2^-1074 (every weight subnormal).
+#              x1e-200, x1e+300 and times 2^-1074 (every weight subnormal), and
+#              states_pop6.dat (its population in persons, below).
 import os
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -68,3 +69,8 @@ for name, weight in (("w-200", lambda w: w + "E-200"), ("w+300", lambda w: w + "
     with open(os.path.join(here, "states_%s.dat" % name), "w") as f:
         for line in states:
             f.write(line[:196] + "%24s" % weight(line[196:].strip()) + "\n")
+
+# states_pop6.dat: state.x77 with its population in persons (the first field x1e+6).
+with open(os.path.join(here, "states_pop6.dat"), "w") as f:
+    for line in states:
+        f.write(line[:4] + "%24s" % (line[4:28].strip() + "E+6") + line[28:196] + "\n")
