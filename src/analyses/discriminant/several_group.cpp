@@ -473,12 +473,19 @@ void SeveralGroupEngine::AFDPAS(int K, std::vector<double>& BSX, std::vector<dou
     blank_lines(f_, 2);
     f_.line(title);
     f_.line("");
+    // The coefficients go as the inverse of the variables' unit: for a table in far units
+    // (x1e+130, x1e-60) they are listed times a power of ten, said below them.
+    discriminant::ValueRange range;
+    for (int p = 0; p < K; ++p) range.add(col < K ? VEC[ix(p, col, P)] : 0.0);
+    const int scale = discriminant::listing_power(range, 10, 5);
     for (int first = 0; first < K; first += 10) {
       std::string t = " ";
       for (int p = first; p < std::min(K, first + 10); ++p)
-        put_f(t, col < K ? VEC[ix(p, col, P)] : 0.0, 10, 5);
+        put_f(t, library::times_power(col < K ? VEC[ix(p, col, P)] : 0.0, scale), 10, 5);
       f_.line(t);
     }
+    if (scale != 0) f_.line("");
+    discriminant::scale_line(f_, scale, "TOUTES LES VALEURS SONT MULTIPLIEES");
   };
   vector(" PREMIER VECTEUR PROPRE ", 0);
   vector(" DEUXIEME VECTEUR PROPRE ", 1);

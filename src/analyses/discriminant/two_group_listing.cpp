@@ -221,6 +221,11 @@ void TwoGroupAnalysis::print_step(int K, double PC) {
   f.line(blanks(20) + " FONCTION LINEAIRE DISCRIMINANTE");
   f.line(blanks(21) + stars(31));
   const int width = narrow ? 6 : 10;
+  // The coefficients go as the inverse of the variables' unit (the constant does not): for
+  // a table in far units (x1e-60, x1e+130) they are listed times a power of ten, said below.
+  discriminant::ValueRange range;
+  for (int p = 0; p < K; ++p) range.add(steps_->COEF[at(p)]);
+  const int scale = discriminant::listing_power(range, 10, 3);
   for (int first = 0; first < K; first += width) {
     const int last = std::min(K, first + width);
     blank_lines(f, 4);
@@ -240,10 +245,12 @@ void TwoGroupAnalysis::print_step(int K, double PC) {
     } else {
       l = blanks(18);
     }
-    for (int p = first; p < last; ++p) put_f(l, steps_->COEF[at(p)], 10, 3);
+    for (int p = first; p < last; ++p)
+      put_f(l, library::times_power(steps_->COEF[at(p)], scale), 10, 3);
     f.line(l);
   }
   blank_lines(f, 2);
+  discriminant::scale_line(f, scale, "LES COEFFICIENTS SONT MULTIPLIES");
 
   if (K == 1) {
     blank_lines(f, 2);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -210,8 +211,30 @@ struct BiweightedPca {
     return s;
   }
 
+  // The diagonal of the matrix analysed, kept before the diagonalisation overwrites it.
+  std::vector<double> diagonal;
+  void keep_diagonal() {
+    diagonal.resize(static_cast<size_t>(NJ1));
+    for (int j = 0; j < NJ1; ++j) diagonal[static_cast<size_t>(j)] = m(j, j);
+  }
+
+  // An axis is null when its eigenvalue is rounding noise: up to NULL_EIGENVALUE of the
+  // trace. Covariances of columns in far-apart units (one column x1e+6) have a trace that
+  // the largest column makes: an axis of the others (an eigenvalue of 3e+5 beside a trace of
+  // 2e+19) is real when its eigenvalue also passes NULL_EIGENVALUE of the variances its own
+  // eigenvector spans and NJ1 roundings of the trace (the diagonalisation's own error).
   bool null_axis(int k) const {
-    return !(VAL[static_cast<size_t>(k)] > NULL_EIGENVALUE * std::abs(trace));
+    const double val = VAL[static_cast<size_t>(k)];
+    if (val > NULL_EIGENVALUE * std::abs(trace)) return false;
+    if (k >= NF || diagonal.size() != static_cast<size_t>(NJ1)) return true;
+    const double* u = M.data() + static_cast<size_t>(k) * static_cast<size_t>(NJ1);
+    double spanned = 0.0;
+    for (int j = 0; j < NJ1; ++j) {
+      const double d = diagonal[static_cast<size_t>(j)];
+      if (d > 0.0) spanned += std::abs(u[j]) * std::sqrt(d);
+    }
+    const double noise = NJ1 * std::numeric_limits<double>::epsilon() * std::abs(trace);
+    return !(val > NULL_EIGENVALUE * spanned * spanned && val > noise);
   }
 
   // Centred (and, for correlations, reduced) values of a row, all columns. In case 5 the
@@ -706,6 +729,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
 
   // Diagonalisation.
   f.page_eject();
+  pca.keep_diagonal();
   if (factorial::diagonalise(f, pca.M, pca.VAL, p.NJ1, p.NF, o.IMPVP, pca.trace, 0,
                              2 * pca.H) != 0) {
     factorial::diagonalisation_failure(f);

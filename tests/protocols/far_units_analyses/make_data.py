@@ -4,14 +4,15 @@
 # nuage*.dat:  the distances of the anadis_listing case with their masses as they are,
 #              x1e-200 and x1e+200, and x1e+200 beside distances x1e-200 (nuage_mixed);
 # swiss*.txt:  the Swiss provinces of the regqox_swiss case x1e-200 and x1e+200;
-# iris_tiny.dat, iris_t130.dat: the iris rows of the rerez3_iris case x1e-200 and x1e+130;
-# pima_huge.dat, pima_m60.dat: the base rows of the razud2_pima case x1e+200 and x1e-60;
+# iris_*.dat:  the iris rows of the rerez3_iris case x1e-200, x1e+130 and x1e-60;
+# pima_*.dat:  the base rows of the razud2_pima case x1e+200, x1e-60 and x1e+130;
 # longley_p150.dat: R's longley table (longley.dat, as R gives it) x1e+150;
 # euro_*.dist: R's eurodist (euro.dist, with masses 1 to 7) with masses x1e+300
 #              (euro_m300), times 2^-1074 (euro_msub, every mass subnormal), and with
 #              distances x1e+100 and masses x1e+150 (euro_dd);
 # states_*.dat: R's state.x77 (states.dat, with row weights 1 to 7 last) with weights
-#              x1e-200, x1e+300 and times 2^-1074 (every weight subnormal).
+#              x1e-200, x1e+300 and times 2^-1074 (every weight subnormal), and
+#              states_pop6.dat (its population in persons, below).
 import os
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -36,8 +37,10 @@ for name, suffix in (("_tiny", "E-200"), ("_huge", "E+200")):
                 out_width=14)
 scaled_text("rerez3_iris/rows.dat", "iris_tiny.dat", [8] * 4, "E-200", out_width=12)
 scaled_text("rerez3_iris/rows.dat", "iris_t130.dat", [8] * 4, "E+130", out_width=12)
+scaled_text("rerez3_iris/rows.dat", "iris_m60.dat", [8] * 4, "E-60", out_width=12)
 scaled_text("razud2_pima/base.dat", "pima_huge.dat", [8] * 7, "E+200", out_width=12)
 scaled_text("razud2_pima/base.dat", "pima_m60.dat", [8] * 7, "E-60", out_width=12)
+scaled_text("razud2_pima/base.dat", "pima_t130.dat", [8] * 7, "E+130", out_width=12)
 scaled_text("far_units_analyses/longley.dat", "longley_p150.dat", [24] * 7, "E+150")
 
 # The masses follow the 15 distances.
@@ -66,3 +69,8 @@ for name, weight in (("w-200", lambda w: w + "E-200"), ("w+300", lambda w: w + "
     with open(os.path.join(here, "states_%s.dat" % name), "w") as f:
         for line in states:
             f.write(line[:196] + "%24s" % weight(line[196:].strip()) + "\n")
+
+# states_pop6.dat: state.x77 with its population in persons (the first field x1e+6).
+with open(os.path.join(here, "states_pop6.dat"), "w") as f:
+    for line in states:
+        f.write(line[:4] + "%24s" % (line[4:28].strip() + "E+6") + line[28:196] + "\n")
