@@ -6,9 +6,12 @@
 # load; the threaded run must take no longer than the one on one thread.
 #   [REPS=n] [CPUS=a,b] bench/loaded_machine.sh [path/to/zevan]   (default: build/zevan, 3, 0,1)
 #
-# Figures (wall seconds, min / median of 3, 2 loops on 2 processors, 2000 x 2000, NF=5):
-#   teams that spin then yield:  (before)
-#   teams that spin then sleep:  (after)
+# Figures (wall seconds, min / median / max of 5, 2000 x 2000, NF=5, two busy loops on two
+# processors of an 8-processor Xeon shared with other work; REPS=5 bench/loaded_machine.sh):
+#   waits that spin then yield:   threaded 9.99 / 10.83 / 12.55   one thread 1.20 / 1.28 / 2.03
+#   waits that spin then sleep:   threaded 1.05 /  1.39 /  1.70   one thread 1.31 / 1.52 / 1.82
+# With no busy loop (the same run pinned to the two processors, 11 runs each, alternately),
+# the sleeping waits take 0.96 of the spinning ones' wall time (median of the pair ratios).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 zevan=$(realpath "${1:-$here/../build/zevan}")

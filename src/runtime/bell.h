@@ -8,7 +8,7 @@
 namespace rt {
 
 // A wait for a condition that other threads make true, on a machine that may be shared with
-// other busy processes: the waiter spins for a few microseconds, then sleeps until rung. A
+// other busy processes: the waiter spins for some microseconds, then sleeps until rung. A
 // thread that makes the condition true rings afterwards; a ring costs a fence and a load when
 // no one sleeps. No wake-up is lost: a waiter checks the condition after it has counted
 // itself as sleeping, and a ring looks at that count after the condition was made true.
@@ -56,7 +56,11 @@ class Bell {
       if (std::chrono::steady_clock::now() - start > kSpin) return ready();
     }
   }
-  static constexpr std::chrono::microseconds kSpin{5};
+  // Long enough to cover the usual gaps between the steps of a team on a quiet machine (a
+  // shorter spin puts threads to sleep there, and waking them costs more than the spin); short
+  // beside a time slice, so that on a loaded machine the spin takes little from the threads
+  // waited for.
+  static constexpr std::chrono::microseconds kSpin{30};
 
   std::atomic<int> sleepers_{0};
   std::mutex mutex_;
