@@ -9,11 +9,11 @@
 #include <functional>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
 #include "library/lanes.h"
+#include "runtime/bell.h"
 #include "runtime/pages.h"
 #include "runtime/threads.h"
 
@@ -627,11 +627,12 @@ void factor_at(double* a, std::size_t lda, int n, int j0, std::vector<double>& p
 
 // Threads that go through the panels together. The first to come leads: it walks the
 // panels and hands out the blocks of each step of one; the others take blocks of the step
-// under way until the leader ends. The steps of a panel last from tens of microseconds to a
-// few milliseconds, less than waking a sleeping thread may take, so the helpers wait for the
-// next step by spinning, and the leader for the end of a step. A thread that comes late, or
-// not at all (a call from within a task runs its blocks one after another), finds the steps
-// done without it: which thread runs a block changes no result.
+// under way until the leader ends. The helpers wait for the next step, and the leader for the
+// end of a step, on bells: a short spin, as the steps of a panel follow one another within
+// microseconds, then a sleep, as a thread waited for may not be running when other processes
+// share the processors (spinning on would take the processor from it). A thread that comes
+// late, or not at all (a call from within a task runs its blocks one after another), finds
+// the steps done without it: which thread runs a block changes no result.
 class Team {
  public:
   // Leader: runs task(b) for every b in [0, blocks) with the helpers present, and returns
@@ -642,26 +643,29 @@ class Team {
     ++step_;
     const std::uint64_t first = (step_ << 40) | (static_cast<std::uint64_t>(blocks) << 20);
     next_.store(first, std::memory_order_release);
+    step_bell_.ring();
     take(first);
-    for (int spins = 0; done_.load(std::memory_order_acquire) < blocks;) pause(spins);
+    done_bell_.wait_until([&] { return done_.load(std::memory_order_acquire) >= blocks; });
     std::lock_guard<std::mutex> lock(error_mutex_);
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
   }
 
   // Leader: no more steps.
-  void end() { ended_.store(true, std::memory_order_release); }
+  void end() {
+    ended_.store(true, std::memory_order_release);
+    step_bell_.ring();
+  }
 
   // Helper: takes blocks of each step until the leader ends.
   void help() {
-    for (int spins = 0;;) {
-      const std::uint64_t at = next_.load(std::memory_order_acquire);
+    for (;;) {
+      std::uint64_t at = 0;
+      step_bell_.wait_until([&] {
+        at = next_.load(std::memory_order_acquire);
+        return ended_.load(std::memory_order_acquire) || block_of(at) < blocks_of(at);
+      });
       if (ended_.load(std::memory_order_acquire)) return;
-      if (block_of(at) < blocks_of(at)) {
-        take(at);
-        spins = 0;
-      } else {
-        pause(spins);
-      }
+      take(at);
     }
   }
 
@@ -693,30 +697,17 @@ class Team {
         std::lock_guard<std::mutex> lock(error_mutex_);
         if (!error_) error_ = std::current_exception();
       }
-      done_.fetch_add(1, std::memory_order_release);
+      if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == blocks_of(at)) done_bell_.ring();
       at = next_.load(std::memory_order_acquire);
     }
   }
-
-  // Waits a moment: a pause instruction for the first spins of a wait, then gives the
-  // processor up. The count stops there, as a helper may wait through many steps.
-  static void pause(int& spins) {
-    if (spins < kSpinsBeforeYield) {
-      ++spins;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    } else {
-      std::this_thread::yield();
-    }
-  }
-  static constexpr int kSpinsBeforeYield = 4096;
-
 
   std::atomic<std::uint64_t> next_{0};  // the counter of the step under way
   std::atomic<const std::function<void(int)>*> task_{nullptr};
   std::atomic<int> done_{0};    // blocks of the step that have ended
   std::atomic<bool> ended_{false};
+  rt::Bell step_bell_;  // rung when a step begins and at the end
+  rt::Bell done_bell_;  // rung when the last block of a step has ended
   std::uint64_t step_ = 0;  // the leader's own count
   std::mutex error_mutex_;
   std::exception_ptr error_;
@@ -991,13 +982,13 @@ void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d,
     constexpr int kRing = 8 * kChaseThreads;
     static_assert(kRing > kChaseThreads);
     std::atomic<long long> made[kRing];
+    rt::Bell rung[kRing];  // made[i] moved on
     for (auto& m : made) m.store(0, std::memory_order_relaxed);
     auto mark = [](int st, int steps) { return (static_cast<long long>(st) << 32) + steps; };
     auto wait = [&](int st, int steps) {
       const std::atomic<long long>& m = made[st % kRing];
-      for (int spins = 0; m.load(std::memory_order_acquire) < mark(st, steps);)
-        if (spins < 64) ++spins;
-        else std::this_thread::yield();
+      rung[st % kRing].wait_until(
+          [&] { return m.load(std::memory_order_acquire) >= mark(st, steps); });
     };
     std::atomic<long long> next{0};
     const long long pieces = static_cast<long long>(sweeps) * threads;
@@ -1023,6 +1014,7 @@ void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d,
           }
           chase_step(bd, n, a, lda, d, e, st, k);
           made[st % kRing].store(mark(st, k + 1), std::memory_order_release);
+          rung[st % kRing].ring();
         }
       }
     });
