@@ -1,8 +1,8 @@
 // Every factorial program's factor files read back beside its own listing (the protocol case
 // factor_files_listings, whose outputs the protocol test holds byte for byte): the squared
-// cosines that a file's INER, POID and coordinates give are those the listing prints, and
-// the weighted squares of the active elements' coordinates add up to the printed
-// eigenvalues. A file that keeps its own arithmetic can be read by the next program.
+// cosines that a file's INER, POID and coordinates give are those the listing prints, for
+// active and supplementary elements alike, and the weighted squares of the active elements'
+// coordinates add up to the printed eigenvalues. A file that keeps its own arithmetic can be read by the next program.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -142,6 +142,20 @@ TEST(FactorFiles, CosinesAndEigenvaluesAgreeWithTheListing) {
       // The columns' and centres' factors are approximated: their squares add up to no
       // eigenvalue, but their cosines are the listing's.
       {"kelma2.lis", "kelma2_cols.fac", 2, "FACTEURS APPROCHES SUR J", Cosine::WeightedOverInertia, Layout::Named, "", Eigen::None},
+      // The supplementary elements' files, and every set of AFMULT's points: rows with their
+      // partial points, supplementary rows, category centres, columns and partial axes.
+      {"ancorr_sup.lis", "ancorr_rowsup.fac", 2, "ISUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
+      {"ancorr_sup.lis", "ancorr_colsup.fac", 2, "JSUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
+      {"ancomp_sup.lis", "ancomp_rowsup.fac", 2, "ISUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
+      {"ancomp_sup.lis", "ancomp_colsup.fac", 2, "JSUP", Cosine::Square, Layout::Numbered, "", Eigen::None},
+      {"acppon_sup.lis", "acppon_rowsup.fac", 2, "ISUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
+      {"acppon_sup.lis", "acppon_colsup.fac", 2, "JSUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
+      {"acmult_sup.lis", "acmult_rowsup.fac", 2, "ISUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
+      {"acmult_sup.lis", "acmult_colsup.fac", 2, "JSUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
+      {"acmspe_sup.lis", "acmspe_rowsup.fac", 2, "ISUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
+      {"acmspe_sup.lis", "acmspe_colsup.fac", 2, "JSUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
+      {"afmult_all.lis", "afmult_allrows.fac", 3, " IND!", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
+      {"afmult_all.lis", "afmult_allcols.fac", 3, " COL!", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.file);
