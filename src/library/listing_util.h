@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "runtime/format.h"
 
@@ -25,6 +26,24 @@ inline double share(double a, double b) { return b != 0.0 ? a / b : 0.0; }
 // The power of ten of a scale line ("MULTIPLIEES PAR  10 **" n): right-aligned in w columns,
 // widened to the columns it needs, so that a table in any units shows its scale whole.
 inline void put_exponent(std::string& out, long long n, int w) { out += rt::whole_int_field(n, w); }
+
+// The refusal of a row or a column whose total is not 0 but whose share of its table's total
+// is beyond the reals (one column x1e+200 beside others x1e-200): its lines, the last
+// " ARRET DU PROGRAMME". `table` names the table ("DU TABLEAU", "DE SON TABLEAU"); the
+// totals come as their logarithms, so that a table held in scaled units says its own.
+inline std::vector<std::string> far_total_lines(bool column, const std::string& name,
+                                                double log10_total, double log10_table,
+                                                const std::string& table = "DU TABLEAU") {
+  std::string l = std::string(" LE TOTAL DE LA ") + (column ? "COLONNE " : "LIGNE ") +
+                  name.substr(0, name.find_last_not_of(' ') + 1) + " EST DE L'ORDRE DE 10 **";
+  put_exponent(l, static_cast<long long>(std::floor(log10_total)), 4);
+  l += ", CELUI " + table + " DE 10 **";
+  put_exponent(l, static_cast<long long>(std::floor(log10_table)), 4);
+  return {"", l,
+          std::string(" LEUR RAPPORT EST HORS DES REELS : CHANGEZ L'ECHELLE DES ") +
+              (column ? "COLONNES" : "LIGNES"),
+          " ARRET DU PROGRAMME"};
+}
 
 // v * 10^p, the power taken in two halves so that it is finite for any p a scale needs.
 inline double times_power(double v, int p) {

@@ -46,16 +46,9 @@ int LECINF(Frame& f, const CahParams& p, Cloud& c) {
   // A column or a row whose total is not 0 but whose share of the table's is beyond the reals
   // (one column x1e+200 beside others x1e-200) is not empty: its profile cannot be taken.
   auto far_total = [&](bool column, const std::string& name, double total) {
-    f.line("");
-    std::string l = std::string(" LE TOTAL DE LA ") + (column ? "COLONNE " : "LIGNE ") +
-                    name.substr(0, name.find_last_not_of(' ') + 1) + " EST DE L'ORDRE DE 10 **";
-    library::put_exponent(l, static_cast<long long>(std::floor(std::log10(total))), 4);
-    l += ", CELUI DU TABLEAU DE 10 **";
-    library::put_exponent(l, static_cast<long long>(std::floor(std::log10(T))), 4);
-    f.line(l);
-    f.line(std::string(" LEUR RAPPORT EST HORS DES REELS : CHANGEZ L'ECHELLE DES ") +
-           (column ? "COLONNES" : "LIGNES"));
-    f.line(" ARRET DU PROGRAMME");
+    for (const std::string& l :
+         library::far_total_lines(column, name, std::log10(total), std::log10(T)))
+      f.line(l);
     return 1;
   };
   for (int j = 0; j < c.NJ; ++j)

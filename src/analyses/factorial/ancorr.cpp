@@ -441,27 +441,19 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   // A column or a row whose total is not 0 but whose share of the grand total is beyond the
   // reals (one column x1e+200 beside others x1e-200) has a mass no real holds: its profile
   // would divide by 0, or its coordinates come out 0.
-  auto far_total = [&](const std::string& what, const std::string& name, double total) {
-    f.line("");
-    std::string l = " LE TOTAL DE LA " + what + " " +
-                    name.substr(0, name.find_last_not_of(' ') + 1) + " EST DE L'ORDRE DE 10 **";
-    library::put_exponent(l, static_cast<long long>(std::floor(std::log10(total))), 4);
-    l += ", CELUI DU TABLEAU DE 10 **";
-    library::put_exponent(
-        l, static_cast<long long>(std::floor(std::log10(ca.N) - ca.E * std::log10(2.0))), 4);
-    f.line(l);
-    f.line(" LEUR RAPPORT EST HORS DES REELS : CHANGEZ L'ECHELLE DES " +
-           std::string(what == "LIGNE" ? "LIGNES" : "COLONNES"));
-    f.line(" ARRET DU PROGRAMME");
+  auto far_total = [&](bool column, const std::string& name, double total) {
+    for (const std::string& l : library::far_total_lines(
+             column, name, std::log10(total), std::log10(ca.N) - ca.E * std::log10(2.0)))
+      f.line(l);
     return Next::Error;
   };
   for (int j = 0; j < p.NJ1; ++j) {
     const size_t k = static_cast<size_t>(j);
     if (totals[k] > 0.0 && !(ca.c[k] / ca.N >= DBL_MIN))
-      return far_total("COLONNE", names[k], totals[k]);
+      return far_total(true, names[k], totals[k]);
   }
   if (least > 0.0 && !(std::ldexp(least, ca.E) / ca.N >= DBL_MIN))
-    return far_total("LIGNE", least_ident, least);
+    return far_total(false, least_ident, least);
 
   ca.normalise();
   print_margins(f, p, o, ca, names, rows);

@@ -630,18 +630,10 @@ Next Kelma2::pre_analyses() {
   // A column or a row whose total is not 0 but whose share of its table's total is beyond the
   // reals (one column x1e+200 beside others x1e-200) has a mass no real holds.
   auto far_total = [&](bool column, const std::string& name, double total, int k) {
-    f.line("");
-    std::string l = std::string(" LE TOTAL DE LA ") + (column ? "COLONNE " : "LIGNE ") +
-                    name.substr(0, name.find_last_not_of(' ') + 1) + " EST DE L'ORDRE DE 10 **";
-    library::put_exponent(l, static_cast<long long>(std::floor(std::log10(total))), 4);
-    l += ", CELUI DE SON TABLEAU DE 10 **";
-    library::put_exponent(
-        l, static_cast<long long>(std::floor(std::log10(TOTP[at(k)]) - POW2 * std::log10(2.0))),
-        4);
-    f.line(l);
-    f.line(std::string(" LEUR RAPPORT EST HORS DES REELS : CHANGEZ L'ECHELLE DES ") +
-           (column ? "COLONNES" : "LIGNES"));
-    f.line(" ARRET DU PROGRAMME");
+    for (const std::string& l : library::far_total_lines(
+             column, name, std::log10(total),
+             std::log10(TOTP[at(k)]) - POW2 * std::log10(2.0), "DE SON TABLEAU"))
+      f.line(l);
     return Next::Error;
   };
   for (int k = 0; k < NTA1; ++k) {

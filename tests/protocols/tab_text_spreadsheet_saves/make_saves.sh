@@ -33,17 +33,17 @@ save en_US.UTF-8 long_ids long_ids.txt
 # The departements in a single-byte code (ISO-8859-1), beside the protocol's UTF-8.
 filter='txt:Text - txt - csv (StarCalc):9,34,12,1'
 save en_US.UTF-8 departements departements_latin1.txt
-# gnumeric reads the workbook as the first program writes it (OpenDocument).
-tmp=$(mktemp -d)
-soffice -env:UserInstallation=file://$tmp --headless --convert-to ods --outdir "$tmp" \
-  counts.fods >/dev/null
-LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 ssconvert -O 'separator="	" format=preserve' \
-  --export-type=Gnumeric_stf:stf_assistant "$tmp/counts.ods" counts_de_gnumeric.txt 2>/dev/null
-rm -rf "$tmp"
-# gnumeric's German save of the balances writes its negatives with a minus sign (U+2212).
-tmp=$(mktemp -d)
-soffice -env:UserInstallation=file://$tmp --headless --convert-to ods --outdir "$tmp" \
-  balances.fods >/dev/null
-LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 ssconvert -O 'separator="	" format=preserve' \
-  --export-type=Gnumeric_stf:stf_assistant "$tmp/balances.ods" balances_de_gnumeric.txt 2>/dev/null
-rm -rf "$tmp"
+# gnumeric's German save: gnumeric reads the workbook as the first program writes it
+# (OpenDocument).
+gnumeric_de() {
+  local tmp
+  tmp=$(mktemp -d)
+  soffice -env:UserInstallation=file://$tmp --headless --convert-to ods --outdir "$tmp" \
+    "$1.fods" >/dev/null
+  LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 ssconvert -O 'separator="	" format=preserve' \
+    --export-type=Gnumeric_stf:stf_assistant "$tmp/$1.ods" "$2" 2>/dev/null
+  rm -rf "$tmp"
+}
+gnumeric_de counts counts_de_gnumeric.txt
+# The balances' negatives come with a minus sign (U+2212).
+gnumeric_de balances balances_de_gnumeric.txt
