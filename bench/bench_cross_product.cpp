@@ -1,4 +1,4 @@
-// The weighted cross-product of a count table's rows (library::fold_rows), as the
+// The weighted cross-product of a count table's rows (numeric::fold_rows), as the
 // correspondence analysis folds them: a batch of ROWS rows of N columns, dense or with about
 // one cell in EVERY non-zero, on THREADS threads.
 //
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "library/cross_product.h"
+#include "numeric/cross_product.h"
 #include "runtime/threads.h"
 
 namespace {
@@ -41,13 +41,13 @@ void BM_FoldRows(benchmark::State& state) {
   std::vector<double> x, total;
   table(kRows, n, every, x, total);
   std::vector<double> S(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0);
-  library::RowBatch b;
+  numeric::RowBatch b;
   b.x = x.data();
   b.stride = static_cast<size_t>(n);
   b.factor = total.data();
   b.rows = kRows;
   for (auto _ : state) {
-    library::fold_rows(S.data(), static_cast<size_t>(n), b);
+    numeric::fold_rows(S.data(), static_cast<size_t>(n), b);
     benchmark::DoNotOptimize(S.data());
   }
   double products = 0.0;

@@ -14,11 +14,13 @@
 #include <sstream>
 #include <vector>
 
-#include "library/band_reduction.h"
-#include "library/diagon.h"
+#include "numeric/band_reduction.h"
+#include "listing/diagon.h"
 #include "runtime/threads.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
+
+using namespace listing;
 
 namespace {
 

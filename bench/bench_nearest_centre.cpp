@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "library/nearest_centre.h"
+#include "numeric/nearest_centre.h"
 #include "runtime/threads.h"
 
 namespace {
@@ -27,8 +27,8 @@ constexpr int kCentres = 10;
 struct Table {
   std::vector<double> x, metric, weight, centre, offset, scale;
   std::vector<int> cls;
-  library::ElementTable t;
-  library::CentreSet c;
+  numeric::ElementTable t;
+  numeric::CentreSet c;
 
   std::size_t rows, cols;
 
@@ -53,12 +53,12 @@ struct Table {
     weight.assign(rows, 1.0);
     offset.assign(kCentres, 10.0);
     scale.assign(kCentres, 5.0);
-    const std::size_t block = library::table_block(cols);
-    library::to_blocks(x.data(), rows, cols, block);
+    const std::size_t block = numeric::table_block(cols);
+    numeric::to_blocks(x.data(), rows, cols, block);
     t = {x.data(), metric.data(), weight.data(), cols, rows, block};
     c = {centre.data(), offset.data(), scale.data(), nullptr, kCentres};
     cls.resize(rows);
-    library::nearest_centres(t, c, cls.data());
+    numeric::nearest_centres(t, c, cls.data());
   }
 };
 
@@ -87,8 +87,8 @@ void BM_AssignWithSums(benchmark::State& state) {
     std::fill(sum.begin(), sum.end(), 0.0);
     std::fill(mass.begin(), mass.end(), 0.0);
     std::fill(size.begin(), size.end(), 0);
-    library::ClassSums sums{sum.data(), mass.data(), size.data(), kCentres};
-    library::nearest_centres(T.t, T.c, nearest.data(), &sums);
+    numeric::ClassSums sums{sum.data(), mass.data(), size.data(), kCentres};
+    numeric::nearest_centres(T.t, T.c, nearest.data(), &sums);
     benchmark::DoNotOptimize(sum.data());
   }
   terms(state, kCentres);
@@ -100,7 +100,7 @@ void BM_Assign(benchmark::State& state) {
   rt::set_thread_count(static_cast<int>(state.range(0)));
   std::vector<int> nearest(kRows);
   for (auto _ : state) {
-    library::nearest_centres(T.t, T.c, nearest.data());
+    numeric::nearest_centres(T.t, T.c, nearest.data());
     benchmark::DoNotOptimize(nearest.data());
   }
   terms(state, kCentres);
@@ -113,7 +113,7 @@ constexpr std::size_t kChunk = 4096;
 std::vector<double> kernel_bounds(const Table& T) {
   std::vector<double> bound(kCentres), d(T.rows);
   for (int k = 0; k < kCentres; ++k) {
-    for (std::size_t e = 0; e < T.rows; ++e) d[e] = library::centre_distance(T.t, T.c, e, k);
+    for (std::size_t e = 0; e < T.rows; ++e) d[e] = numeric::centre_distance(T.t, T.c, e, k);
     std::nth_element(d.begin(), d.begin() + 4, d.end());
     bound[static_cast<std::size_t>(k)] = d[4];
   }
@@ -141,7 +141,7 @@ void BM_Distances(benchmark::State& state) {
   std::vector<double> D(kCentres * kChunk);
   chunked(state, kCentres,
           [&](const Table& T, std::size_t y0, std::size_t y1, const double* bound) {
-            library::centre_distances(T.t, T.c, y0, y1, D.data(), bound);
+            numeric::centre_distances(T.t, T.c, y0, y1, D.data(), bound);
             benchmark::DoNotOptimize(D.data());
           });
 }
@@ -152,7 +152,7 @@ void BM_OwnDistances(benchmark::State& state) {
   std::vector<double> d2(kRows), weighted(kCentres);
   for (auto _ : state) {
     std::fill(weighted.begin(), weighted.end(), 0.0);
-    library::own_centre_distances(T.t, T.centre.data(), kCentres, T.cls.data(), d2.data(),
+    numeric::own_centre_distances(T.t, T.centre.data(), kCentres, T.cls.data(), d2.data(),
                                   weighted.data());
     benchmark::DoNotOptimize(weighted.data());
   }
@@ -166,7 +166,7 @@ void BM_DistancesAndOwn(benchmark::State& state) {
   std::vector<double> D(kCentres * kChunk), d2(kChunk);
   chunked(state, kCentres + 1,
           [&](const Table& T, std::size_t y0, std::size_t y1, const double* bound) {
-            library::centre_and_own_distances(T.t, T.c, y0, y1, D.data(), bound,
+            numeric::centre_and_own_distances(T.t, T.c, y0, y1, D.data(), bound,
                                               T.centre.data(), kCentres, T.cls.data(),
                                               d2.data());
             benchmark::DoNotOptimize(D.data());

@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "library/tables.h"
+#include "workfiles/tables.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
+
+using namespace workfiles;
 
 namespace {
 

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "library/cards.h"
-#include "library/library_state.h"
+#include "cards/cards.h"
+#include "cards/reader_state.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
+
+using namespace cards;
 
 namespace {
 
@@ -54,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rs.unites.IIMPR = rt::CONSOLE_UNIT;
   rs.unites.IENTR = 45;
   if (units.open(45, {cards, rt::Status::Old, rt::Action::Read}) != 0) return 0;
-  library_state(rs).cards.start_program();
+  reader_state(rs).cards.start_program();
 
   std::vector<int> ival(100, 0);
   std::vector<double> rval(100, 0.0);

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "library/hierarchy_file.h"
+#include "workfiles/hierarchy_file.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
+
+using namespace workfiles;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "library/cards.h"
-#include "library/library_state.h"
+#include "cards/cards.h"
+#include "cards/reader_state.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
+
+using namespace cards;
 
 namespace {
 
@@ -43,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rs.unites.IIMPR = rt::CONSOLE_UNIT;
   rs.unites.IENTR = 45;
   if (units.open(45, {cards, rt::Status::Old, rt::Action::Read}) != 0) return 0;
-  library_state(rs).cards.start_program();
+  reader_state(rs).cards.start_program();
 
   std::vector<int> ival(1, 0);
   std::vector<double> rval(16, 0.0);

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "library/tables.h"
+#include "workfiles/tables.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
+
+using namespace workfiles;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The run state: the shared blocks of the monitor, gathered in one object that the main
 // routine creates and passes by reference, with the table of open units.
-// Layers above the monitor keep their run-wide state behind `library` (created on first use)
+// Layers above the monitor keep their run-wide state behind `readers` (created on first use)
 // and register resets in `on_program_start`, which the launcher calls before every program
 // run, a re-run included.
 #include <array>
@@ -16,7 +16,7 @@
 #include "state/step_table.h"
 #include "runtime/units.h"
 
-struct LibraryState;   // the library's run-wide state (cards, run-time formats ...)
+namespace cards { struct ReaderState; }  // the card reader's run-wide state (latches, run-time formats ...)
 struct ExchangeState;  // the external-base readers' streams and column table
 
 // Run-wide settings read by most routines.
@@ -167,7 +167,7 @@ struct RunState {
   ProgramEnd program_end;
   InterfaceState iface;  // the statistics-system interface
 
-  std::shared_ptr<LibraryState> library;
+  std::shared_ptr<cards::ReaderState> readers;
   std::shared_ptr<ExchangeState> exchange;
   std::vector<std::function<void(RunState&)>> on_program_start;
 };

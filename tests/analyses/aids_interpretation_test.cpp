@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "analyses/aids/interpretation.h"
-#include "library/sorts.h"
+#include "numeric/sorts.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
+
+using namespace numeric;
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "analyses/factorial/ancorr.h"
-#include "library/fmtstd.h"
-#include "library/tables.h"
+#include "workfiles/fmtstd.h"
+#include "workfiles/tables.h"
 #include "exchange/exchange.h"
 #include "monitor/main_routine.h"
 #include "state/run_state.h"
@@ -116,12 +116,12 @@ class ProtocolRun {
     std::vector<FactRecord> out;
     EXPECT_EQ(units.open(21, spec), 0) << name;
     std::string fmt;
-    EXPECT_EQ(FMTSTD(rs, "FACT", fmt), 0);
+    EXPECT_EQ(workfiles::FMTSTD(rs, "FACT", fmt), 0);
     for (;;) {
       FactRecord r;
       r.F.assign(static_cast<size_t>(nf), 0.0);
       int iend = 0;
-      TABFAC(rs, r.id, r.INER, r.POID, r.F, nf, 21, fmt, iend);
+      workfiles::TABFAC(rs, r.id, r.INER, r.POID, r.F, nf, 21, fmt, iend);
       if (iend != 0) break;
       out.push_back(r);
     }

@@ -9,7 +9,9 @@
 #include "analyses/discriminant/baryc3.h"
 #include "analyses/discriminant/group_ca.h"
 #include "ancorr_harness.h"
-#include "library/diagon.h"
+#include "listing/diagon.h"
+
+using namespace listing;
 
 namespace {
 

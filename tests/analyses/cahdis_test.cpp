@@ -8,6 +8,8 @@
 #include "ancorr_harness.h"
 #include "analyses/classification/cahdis.h"
 
+using workfiles::Hierarchy;
+
 namespace {
 
 namespace fs = std::filesystem;

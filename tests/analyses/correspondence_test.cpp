@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "analyses/discriminant/correspondence.h"
-#include "library/diagon.h"
+#include "listing/diagon.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
+
+using namespace listing;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <map>
 
-#include "analyses/factorial/frame.h"
+#include "program/frame.h"
 #include "analyses/multitable/kelma2.h"
 #include "ancorr_harness.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "analyses/classification/nuedyn.h"
-#include "analyses/factorial/frame.h"
+#include "program/frame.h"
 
 namespace {
 

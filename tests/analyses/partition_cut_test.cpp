@@ -8,6 +8,8 @@
 
 #include "analyses/contributions/partition_input.h"
 
+using workfiles::Hierarchy;
+
 namespace {
 
 Hierarchy tree(int NI, const std::vector<std::pair<int, int>>& nodes) {

@@ -41,13 +41,13 @@ void read_dist(const fs::path& file, int n, std::vector<double>& D, std::vector<
   spec.action = rt::Action::Read;
   ASSERT_EQ(units.open(11, spec), 0) << file;
   std::string fmt;
-  FMTSTD(rs, "DIST", fmt);
+  workfiles::FMTSTD(rs, "DIST", fmt);
   D.assign(static_cast<size_t>(n * (n - 1) / 2), 0.0);
   W.assign(static_cast<size_t>(n), 0.0);
   int iend = 0;
-  TABDIS(rs, static_cast<int>(D.size()), D, 11, fmt, iend);
+  workfiles::TABDIS(rs, static_cast<int>(D.size()), D, 11, fmt, iend);
   ASSERT_EQ(iend, 0);
-  TABDIS(rs, n, W, 11, fmt, iend);
+  workfiles::TABDIS(rs, n, W, 11, fmt, iend);
   ASSERT_EQ(iend, 0);
   units.close(11);
 }

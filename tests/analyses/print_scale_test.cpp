@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "analyses/factorial/frame.h"
+#include "program/frame.h"
 
 namespace {
 

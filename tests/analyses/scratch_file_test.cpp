@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
+#include "program/frame.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
 

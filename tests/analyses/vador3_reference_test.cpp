@@ -8,7 +8,9 @@
 #include "analyses/discriminant/qualitative_ca.h"
 #include "analyses/discriminant/vador3.h"
 #include "ancorr_harness.h"
-#include "library/diagon.h"
+#include "listing/diagon.h"
+
+using namespace listing;
 
 namespace {
 

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "library/cards.h"
-#include "library/library_state.h"
+#include "cards/cards.h"
+#include "cards/reader_state.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
 #include "test_registry.h"
+
+using namespace cards;
 
 namespace {
 
@@ -16,7 +18,7 @@ void TSTCAR(RunState& rs, int& MEMOIR, int& status) {
   bool batch = false;
   DEBPRG(rs, batch, rs.unites.IENTR, rs.unites.IIMPR);
   const int IENTR = rs.unites.IENTR, IIMPR = rs.unites.IIMPR;
-  CardState& cs = library_state(rs).cards;
+  CardState& cs = reader_state(rs).cards;
   std::vector<int> ival(20, 0);
   std::vector<double> rval(1, 0.0);
   std::vector<std::string> names(1, "    ");

@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "library/cards.h"
-#include "library/fmtstd.h"
-#include "library/library_state.h"
-#include "library/tables.h"
+#include "cards/cards.h"
+#include "workfiles/fmtstd.h"
+#include "cards/reader_state.h"
+#include "workfiles/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
 #include "test_registry.h"
+
+using namespace cards;
+using namespace workfiles;
 
 namespace {
 
@@ -24,7 +27,7 @@ void TSTTAB(RunState& rs, int& MEMOIR, int& status) {
   bool batch = false;
   DEBPRG(rs, batch, rs.unites.IENTR, rs.unites.IIMPR);
   const int IENTR = rs.unites.IENTR, IIMPR = rs.unites.IIMPR;
-  LibraryState& lib = library_state(rs);
+  ReaderState& lib = reader_state(rs);
   std::vector<int> ival(3, 0);
   std::vector<double> rval(1, 0.0);
   std::vector<std::string> names(1, "    ");

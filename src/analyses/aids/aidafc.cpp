@@ -6,17 +6,21 @@
 #include <string>
 
 #include "analyses/aids/aidafc_internal.h"
-#include "library/fmtstd.h"
-#include "library/need.h"
-#include "library/plotpt.h"
-#include "library/short_file.h"
-#include "library/tables.h"
+#include "workfiles/fmtstd.h"
+#include "numeric/need.h"
+#include "listing/plotpt.h"
+#include "workfiles/short_file.h"
+#include "workfiles/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "runtime/record.h"
 #include "runtime/stop.h"
 #include "state/run_state.h"
+
+using namespace listing;
+using namespace numeric;
+using namespace workfiles;
 
 using factorial::Next;
 using factorial::put_i;

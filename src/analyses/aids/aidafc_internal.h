@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analyses/aids/interpretation.h"
-#include "analyses/factorial/frame.h"
+#include "program/frame.h"
 
 namespace aidafc {
 

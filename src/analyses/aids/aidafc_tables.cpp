@@ -6,8 +6,10 @@
 #include <string>
 
 #include "analyses/aids/aidafc_internal.h"
-#include "library/sorts.h"
+#include "numeric/sorts.h"
 #include "state/run_state.h"
+
+using namespace numeric;
 
 namespace aidafc {
 

@@ -8,20 +8,25 @@
 #include <string>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
-#include "library/short_file.h"
-#include "library/fmtstd.h"
-#include "library/histva.h"
-#include "library/liste_state.h"
-#include "library/listing_util.h"
-#include "library/library_state.h"
-#include "library/need.h"
-#include "library/sorts.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "program/frame.h"
+#include "workfiles/short_file.h"
+#include "workfiles/fmtstd.h"
+#include "listing/histva.h"
+#include "cards/liste_state.h"
+#include "listing/listing_util.h"
+#include "cards/reader_state.h"
+#include "numeric/need.h"
+#include "numeric/sorts.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace listing;
+using namespace numeric;
+using namespace workfiles;
 
 using factorial::Next;
 using factorial::put_a;
@@ -132,13 +137,13 @@ void IMPREO(Dovuro& d, const std::vector<double>& t, int pc, int pm, bool codes)
   if (!codes || pm != 0) {
     f.line("");
     std::string l = " (LES MARGES SONT MULTIPLIEES PAR  10**(";
-    library::put_exponent(l, pm, 2);
+    listing::put_exponent(l, pm, 2);
     if (codes) {
       f.line(l + "))");
     } else {
       f.line(l + ") ,");
       l = " LES ELEMENTS DU TABLEAU PAR  10**(";
-      library::put_exponent(l, pc, 2);
+      listing::put_exponent(l, pc, 2);
       f.line(l + "))");
     }
   }
@@ -206,7 +211,7 @@ void derived(Dovuro& d, int kind, int option) {
   for (double w : d.PJ) SPJ += w;
   // The ratios are those of the table divided by the power of two of its total, exactly:
   // the products of margins neither under- nor overflow, in any units.
-  const int e = library::scale_exponent(std::fabs(SPJ));
+  const int e = numeric::scale_exponent(std::fabs(SPJ));
   auto unit = [e](double v) { return std::ldexp(v, -e); };
   SPJ = unit(SPJ);
   std::vector<double> Y(d.X.size(), 0.0);

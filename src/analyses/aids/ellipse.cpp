@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "library/variance.h"
+#include "numeric/variance.h"
 
 namespace aids {
 
@@ -33,7 +33,7 @@ void field(std::string& l, long long value, int w) {
 }
 
 // The rounding that the eigen-decomposition of a class of total variance T leaves.
-double noise(double T) { return library::ROUNDING_ULPS * DBL_EPSILON * T; }
+double noise(double T) { return numeric::ROUNDING_ULPS * DBL_EPSILON * T; }
 
 // Whether s, a squared variance of a class of total variance T, both divided by 4^scale, is
 // more than nothing. Below a total variance of 1 the tolerance shrinks with it, or every
@@ -50,7 +50,7 @@ void ELLIPS(const factorial::Frame& f, Ellipse& e, int h, int v) {
   // The decomposition of the variances divided by the power of two of the largest, exactly:
   // their squares and products neither under- nor overflow, in any units.
   std::array<double, 4> V = e.V;
-  const int scale = library::scale_to_unit(V);
+  const int scale = numeric::scale_to_unit(V);
   const double T = V[0] + V[3];
   const double D = V[0] * V[3] - V[1] * V[2];
   // Rounding can leave the discriminant of a nearly circular class slightly below 0.

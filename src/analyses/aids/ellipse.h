@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "analyses/factorial/frame.h"
+#include "program/frame.h"
 
 namespace aids {
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "analyses/factorial/frame.h"
-#include "library/sorts.h"
+#include "program/frame.h"
+#include "numeric/sorts.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
+
+using namespace numeric;
 
 namespace aids {
 

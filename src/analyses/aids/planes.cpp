@@ -2,9 +2,11 @@
 
 #include <string>
 
-#include "library/short_file.h"
+#include "workfiles/short_file.h"
 #include "monitor/defuni.h"
 #include "state/run_state.h"
+
+using namespace workfiles;
 
 namespace aids {
 

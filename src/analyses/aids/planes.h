@@ -3,7 +3,7 @@
 // the message of a short input file, and the refusal of a parameter out of its range.
 #include <string_view>
 
-#include "analyses/factorial/frame.h"
+#include "program/frame.h"
 
 namespace aids {
 

@@ -8,13 +8,18 @@
 
 #include "analyses/aids/ellipse.h"
 #include "analyses/aids/planes.h"
-#include "library/fmtstd.h"
+#include "workfiles/fmtstd.h"
 #include "analyses/classification/frame.h"
-#include "library/listing_util.h"
-#include "library/plotpt.h"
-#include "library/tables.h"
+#include "listing/listing_util.h"
+#include "listing/plotpt.h"
+#include "workfiles/tables.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
+
+using numeric::Words;
+
+using namespace listing;
+using namespace workfiles;
 
 using factorial::Frame;
 using factorial::Next;
@@ -25,7 +30,7 @@ namespace aids {
 
 namespace {
 
-using library::at;
+using listing::at;
 
 constexpr int PROGRAM_CODE = 307;
 constexpr std::string_view PARAM_LABEL =
@@ -150,7 +155,7 @@ void CENTAB(const Frame& f, Cloud& c, const std::array<int, 4>& opt) {
     // A largest variance of 0 has no logarithm: the values print unscaled.
     const int q = factorial::scale_exponent(VMAX);
     std::string l = "TABLEAU DES VALEURS PROPRES * 10**(";
-    library::put_exponent(l, q, 3);
+    listing::put_exponent(l, q, 3);
     heading(f, l + ")");
     f.line("");
     f.line(std::string(16, ' ') + "AXES FACTORIELS");

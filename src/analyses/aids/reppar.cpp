@@ -8,14 +8,20 @@
 
 #include "analyses/aids/ellipse.h"
 #include "analyses/aids/planes.h"
-#include "library/fmtstd.h"
-#include "library/library_state.h"
-#include "library/liste_state.h"
-#include "library/listing_util.h"
-#include "library/plotpt.h"
-#include "library/tables.h"
+#include "workfiles/fmtstd.h"
+#include "cards/reader_state.h"
+#include "cards/liste_state.h"
+#include "listing/listing_util.h"
+#include "listing/plotpt.h"
+#include "workfiles/tables.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
+
+using numeric::Words;
+
+using namespace cards;
+using namespace listing;
+using namespace workfiles;
 
 using factorial::Frame;
 using factorial::Next;
@@ -25,7 +31,7 @@ namespace aids {
 
 namespace {
 
-using library::at;
+using listing::at;
 
 constexpr int PROGRAM_CODE = 313;
 constexpr std::string_view PARAM_LABEL =
@@ -63,7 +69,7 @@ int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_uni
     const int* g = v.data() + at(10) * at(r);
     requests.push_back({g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8]});
   }
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (factorial::read_card(f, "LIST", LISTE_LABEL, 5, 1, {}, 0, {},
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return 1;

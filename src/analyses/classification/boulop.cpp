@@ -5,24 +5,27 @@
 #include <functional>
 
 #include "analyses/classification/frame.h"
-#include "library/short_file.h"
-#include "library/fmtstd.h"
-#include "library/library_state.h"
-#include "library/liste_state.h"
-#include "library/listing_util.h"
-#include "library/partition_file.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "workfiles/short_file.h"
+#include "workfiles/fmtstd.h"
+#include "cards/reader_state.h"
+#include "cards/liste_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/partition_file.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format_impl.h"
 #include "state/run_state.h"
 
+using namespace cards;
+using namespace workfiles;
+
 namespace classification {
 
 namespace {
 
-using library::at;
+using listing::at;
 
 constexpr int PROGRAM_CODE = 206;
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_CLASSE = 3, CARD_LISTE = 4;
@@ -31,7 +34,7 @@ constexpr std::string_view PARAM_LABEL =
 constexpr std::string_view CLASSE_LABEL = "CLASSE (RAYON MAXIMUM) : RAYON";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
-using library::put_f;
+using listing::put_f;
 
 long long trunc_ll(double v) { return static_cast<long long>(std::clamp(v, -1e15, 1e15)); }
 
@@ -89,7 +92,7 @@ int LECBOU(Balls& b) {
       b.names[at(j)] = n;
     }
   }
-  auto& formats = library_state(f.rs).liste.FMTLEC;
+  auto& formats = reader_state(f.rs).liste.FMTLEC;
   if (b.IOPT != 1) {
     if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, b.names,
                              std::span<char>(formats[0].data(), formats[0].size())) != 0)
@@ -137,8 +140,8 @@ int LECBOU(Balls& b) {
     } else if (read > 0) {
       b.sd.assign(at(NJ), 1.0);
       for (int j = 0; j < NJ; ++j) {
-        const library::Spread s =
-            library::spread(read, [&](int i) { return b.rows[at(i) * at(NJ) + at(j)]; });
+        const numeric::Spread s =
+            numeric::spread(read, [&](int i) { return b.rows[at(i) * at(NJ) + at(j)]; });
         if (s.zero) {
           two_piece(f, " IL Y A AU MOINS UNE COLONNE DE VARIANCE NULLE DANS ",
                     "LE TABLEAU DE MESURES - STOP");
@@ -210,7 +213,7 @@ restart:
           // No radius holds a distance that is not a finite number: doubling would not end.
           if (!finite || !std::isfinite(2.0 * b.RAYON)) {
             b.f.line("");
-            b.f.line(library::not_finite_line(finite ? "RAYON" : "DISTANCE"));
+            b.f.line(numeric::not_finite_line(finite ? "RAYON" : "DISTANCE"));
             return false;
           }
           b.RAYON *= 2.0;
@@ -332,9 +335,9 @@ bool DESBOU(Balls& b) {
   f.line("");
   f.line(frame_line);
   l = "            +    DESCRIPTION DES CLASSES           +  C1=10**(";
-  library::put_exponent(l, -P1, 3);
+  listing::put_exponent(l, -P1, 3);
   l += ")  C2=10**(";
-  library::put_exponent(l, -P2, 3);
+  listing::put_exponent(l, -P2, 3);
   l += ")";
   f.line(l);
   f.line(frame_line);

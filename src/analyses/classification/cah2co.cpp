@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "library/listing_util.h"
-#include "library/variance.h"
+#include "listing/listing_util.h"
+#include "numeric/variance.h"
 #include "runtime/format_impl.h"
 #include "state/run_state.h"
 
@@ -16,7 +16,7 @@ namespace classification {
 
 namespace {
 
-using library::at;
+using listing::at;
 
 // The distance of a pair that is no longer a candidate: above every distance, in any units.
 constexpr double DEAD = std::numeric_limits<double>::infinity();
@@ -166,7 +166,7 @@ bool reducible_neighbours(Frame& f, int NI, int NPLACE, const Reducible& crit, H
         RHO *= 2.0;
         // Distances that are not numbers never fall under any threshold.
         if (!std::isfinite(RHO)) {
-          f.line(library::not_finite_line("RHO"));
+          f.line(numeric::not_finite_line("RHO"));
           return false;
         }
         continue;

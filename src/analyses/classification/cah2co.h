@@ -6,7 +6,7 @@
 #include <string>
 
 #include "analyses/classification/frame.h"
-#include "library/listing_util.h"
+#include "listing/listing_util.h"
 
 struct RunState;
 
@@ -42,6 +42,6 @@ bool VOIRED(Frame& f, Cloud& c, int NPLACE, Hierarchy& t, double& SUMLEV, int& u
 bool place_default(const Frame& f, int& NPLACE, int NI);
 
 // Fixed edit Fw.d appended to out.
-using library::put_f;
+using listing::put_f;
 
 }  // namespace classification

@@ -6,18 +6,21 @@
 #include <vector>
 
 #include "analyses/classification/cah2co.h"
-#include "library/short_file.h"
-#include "library/liste_state.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
+#include "workfiles/short_file.h"
+#include "cards/liste_state.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace workfiles;
 
 namespace classification {
 
 namespace {
 
-using library::at;
+using listing::at;
 
 constexpr int PROGRAM_CODE = 214;
 
@@ -47,7 +50,7 @@ int LECINF(Frame& f, const CahParams& p, Cloud& c) {
   // (one column x1e+200 beside others x1e-200) is not empty: its profile cannot be taken.
   auto far_total = [&](bool column, const std::string& name, double total) {
     for (const std::string& l :
-         library::far_total_lines(column, name, std::log10(total), std::log10(T)))
+         listing::far_total_lines(column, name, std::log10(total), std::log10(T)))
       f.line(l);
     return 1;
   };

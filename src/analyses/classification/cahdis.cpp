@@ -4,19 +4,21 @@
 #include <cmath>
 
 #include "analyses/classification/cah2co.h"
-#include "library/fmtstd.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "workfiles/fmtstd.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
+
+using namespace workfiles;
 
 namespace classification {
 
 namespace {
 
-using library::at;
+using listing::at;
 
 constexpr int PROGRAM_CODE = 213;
 constexpr int CRITERIA = 10;
@@ -158,7 +160,7 @@ bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scra
   // 1e-150) neither over- nor underflow. The table then holds its values divided by 2^T.
   double largest = 0.0;
   for (double x : D) largest = std::max(largest, std::abs(x));
-  int e = library::scale_exponent(largest);
+  int e = numeric::scale_exponent(largest);
   e -= e % 2;
   for (double& x : D) x = std::ldexp(x, -e);
   T = e;

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <limits>
 
-#include "library/listing_util.h"
+#include "listing/listing_util.h"
 #include "state/run_state.h"
 
 namespace classification {
 
 namespace {
 
-using library::at;
+using listing::at;
 
 constexpr int PROGRAM_CODE = 204;
 

@@ -3,20 +3,25 @@
 #include <algorithm>
 
 #include "analyses/classification/frame.h"
-#include "library/library_state.h"
-#include "library/liste_state.h"
-#include "library/listing_util.h"
-#include "library/partition_file.h"
-#include "library/tables.h"
+#include "cards/reader_state.h"
+#include "cards/liste_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/partition_file.h"
+#include "workfiles/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
+
+using numeric::Fit;
+
+using namespace cards;
+using namespace workfiles;
 
 namespace classification {
 
 namespace {
 
-using library::at;
+using listing::at;
 
 constexpr int PROGRAM_CODE = 305;
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_CLASSES = 3, CARD_LISTE = 4;
@@ -28,7 +33,7 @@ constexpr int MAX_PARTITIONS = 10;
 // LECARB: the LISTE card, the hierarchy and the identifiers. Returns 0 or 1.
 int LECARB(Frame& f, Hierarchy& t, std::vector<std::string>& ids, int tree_unit,
            int ident_unit) {
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::string unused(4, ' ');
   if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, 0,
                            std::span<std::string>(&unused, 1),

@@ -10,23 +10,27 @@
 
 #include "analyses/classification/cah2co.h"
 #include "analyses/classification/frame.h"
-#include "library/fmtstd.h"
-#include "library/library_state.h"
-#include "library/liste_state.h"
-#include "library/listing_util.h"
-#include "library/sorts.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "workfiles/fmtstd.h"
+#include "cards/reader_state.h"
+#include "cards/liste_state.h"
+#include "listing/listing_util.h"
+#include "numeric/sorts.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
 
+using namespace cards;
+using namespace numeric;
+using namespace workfiles;
+
 namespace classification {
 
 namespace {
 
-using library::at;
+using listing::at;
 
 constexpr int PROGRAM_CODE = 317;
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4,
@@ -121,7 +125,7 @@ int ENTEXT(Frame& f, int unit, std::string& fmt, int NJ) {
 
 // LECDIC: the LISTE cards, the hierarchy and both tables. Returns 0, or 1 after the message.
 int LECDIC(Frame& f, Rows& s) {
-  auto& formats = library_state(f.rs).liste.FMTLEC;
+  auto& formats = reader_state(f.rs).liste.FMTLEC;
   const int NI = s.NI, NJ = s.NJ, N2 = s.N2();
   s.names.assign(at(NJ), std::string(4, ' '));
   if (s.IOPT == 1) {
@@ -291,7 +295,7 @@ int CENRED(Frame& f, Rows& s) {
   std::vector<double> mean(at(NJ), 0.0), sd(at(NJ), 0.0);
   int zero = 0;
   for (int k = 0; k < NJ; ++k) {
-    const library::Spread c = library::spread(NI, [&](int r) { return s.row(r + 1)[k]; });
+    const numeric::Spread c = numeric::spread(NI, [&](int r) { return s.row(r + 1)[k]; });
     mean[at(k)] = c.mean;
     if (c.zero)
       ++zero;
@@ -336,12 +340,12 @@ void IMPCOO(const Frame& f, Rows& s) {
     const int IV = power_of_ten(vmax), IP = power_of_ten(pmax);
     if (IV != 0) {
       l = " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10**(";
-      library::put_exponent(l, IV, 3);
+      listing::put_exponent(l, IV, 3);
       f.line(l + ")");
     }
     if (IP != 0) {
       l = " LES POIDS SONT MULTIPLIES PAR  10**(";
-      library::put_exponent(l, IP, 3);
+      listing::put_exponent(l, IP, 3);
       f.line(l + ")");
     }
     const double sv = std::pow(10.0, IV), sp = std::pow(10.0, IP);

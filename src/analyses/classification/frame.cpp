@@ -4,16 +4,19 @@
 #include <cmath>
 #include <tuple>
 
-#include "library/short_file.h"
-#include "library/fmtstd.h"
-#include "library/library_state.h"
-#include "library/liste_state.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "workfiles/short_file.h"
+#include "workfiles/fmtstd.h"
+#include "cards/reader_state.h"
+#include "cards/liste_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace workfiles;
 
 namespace classification {
 
@@ -24,7 +27,7 @@ constexpr std::string_view OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI,ARBRE";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
 
-using library::at;
+using listing::at;
 
 }  // namespace
 
@@ -43,7 +46,7 @@ Next open_input(Frame& f, int value, int ordinal, int& unit, int& status) {
 
 int read_liste(Frame& f, const CahParams& p, Cloud& c, int code) {
   c.names.assign(at(p.NJ), std::string(4, ' '));
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   const int saved = f.noprg;
   f.noprg = code;
   const int ierr = factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, c.names,
@@ -182,7 +185,7 @@ int read_table_rows(Frame& f, const CahParams& p, Cloud& c) {
   // The table grows a row at a time, as in LECFAC.
   c.X.clear();
   c.ids.assign(at(LD), std::string(4, ' '));
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   int read = 0;
   for (int i = 0; i < LD; ++i) {
     int iend = 0;
@@ -279,9 +282,9 @@ int LECMES(Frame& f, const CahParams& p, Cloud& c) {
   c.W.assign(at(read), 1.0 / p.NI);
   // Values of any magnitude are reduced without overflow (the spread scales them first),
   // and a column reduced by a deviation of rounding alone would be noise: it is dropped.
-  std::vector<library::Spread> spread(at(NJ));
+  std::vector<numeric::Spread> spread(at(NJ));
   for (int j = 0; j < NJ; ++j)
-    spread[at(j)] = library::spread(read, [&](int i) { return c.row(i)[j]; });
+    spread[at(j)] = numeric::spread(read, [&](int i) { return c.row(i)[j]; });
   f.line("");
   f.line("");
   f.line("");

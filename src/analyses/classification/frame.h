@@ -8,12 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
-#include "library/hierarchy_file.h"
-#include "library/listing_util.h"
-#include "library/need.h"
+#include "program/frame.h"
+#include "workfiles/hierarchy_file.h"
+#include "listing/listing_util.h"
+#include "numeric/need.h"
 
 namespace classification {
+
+using workfiles::Hierarchy;
+using numeric::Words;
 
 using factorial::Frame;
 using factorial::Next;
@@ -209,6 +212,6 @@ void heading(const Frame& f, std::string_view text);
 // A blank line, then a and b on one line.
 void two_piece(const Frame& f, std::string_view a, std::string_view b);
 // a / b, or 0 when b is zero (a tree whose levels are all zero).
-using library::share;
+using listing::share;
 
 }  // namespace classification

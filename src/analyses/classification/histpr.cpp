@@ -8,22 +8,25 @@
 #include <vector>
 
 #include "analyses/classification/frame.h"
-#include "library/short_file.h"
-#include "library/fmtstd.h"
-#include "library/library_state.h"
-#include "library/liste_state.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "workfiles/short_file.h"
+#include "workfiles/fmtstd.h"
+#include "cards/reader_state.h"
+#include "cards/liste_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace workfiles;
 
 namespace classification {
 
 namespace {
 
-using library::at;
+using listing::at;
 
 constexpr int PROGRAM_CODE = 312;
 constexpr std::string_view PARAM_LABEL =
@@ -66,7 +69,7 @@ int HPRFAC(Frame& f, Projected& d, int NFSTOC, int stored, int unit) {
 // Whether the LISTE card's format reads a row of the identifier and NJ values (tried on
 // blank records); when not, the card is refused before the tree or a row is read.
 bool liste_takes_row(const Frame& f, int NJ) {
-  const std::string& text = library_state(f.rs).liste.FMTLEC[0];
+  const std::string& text = reader_state(f.rs).liste.FMTLEC[0];
   rt::Format fmt;
   rt::FormatError err;
   if (!rt::Format::try_parse(text, fmt, err)) return true;  // the reader reports it
@@ -87,7 +90,7 @@ bool liste_takes_row(const Frame& f, int NJ) {
 
 // The rows of a contingency or measurement table, as read.
 int read_rows(Frame& f, Projected& d, int unit) {
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::vector<double> buffer(at(d.NJ));
   std::string ident;
   for (int i = 1; i <= d.NI; ++i) {
@@ -147,7 +150,7 @@ int HPRMES(Frame& f, Projected& d, int unit) {
   if (read_rows(f, d, unit) != 0) return 1;
   for (int i = 1; i <= d.NI; ++i) d.w[at(i)] = 1.0;
   for (int j = 0; j < d.NJ; ++j) {
-    const library::Spread c = library::spread(d.NI, [&](int i) { return d.row(i + 1)[j]; });
+    const numeric::Spread c = numeric::spread(d.NI, [&](int i) { return d.row(i + 1)[j]; });
     if (c.zero) {
       zero_divisor(f, "ECART-TYPE NUL SUR LA COLONNE", j + 1);
       return 1;
@@ -278,7 +281,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   Next next = open_hierarchy_and_table(f, LECAH, LECIJ, tree_unit, data_unit, status);
   if (next != Next::Go) return next;
   if (IOPT != 1) {
-    std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+    std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
     if (factorial::read_card(f, "LIST", LISTE_LABEL, 3, 1, {}, 0, {},
                              std::span<char>(fmt.data(), fmt.size())) != 0)
       return Next::Error;

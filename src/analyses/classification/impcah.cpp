@@ -3,18 +3,21 @@
 #include <algorithm>
 
 #include "analyses/classification/frame.h"
-#include "library/library_state.h"
-#include "library/liste_state.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
+#include "cards/reader_state.h"
+#include "cards/liste_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace workfiles;
 
 namespace classification {
 
 namespace {
 
-using library::at;
+using listing::at;
 
 constexpr int PROGRAM_CODE = 304;
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
@@ -34,7 +37,7 @@ struct Stored {
 
 // IMPLEC: the LISTE card, the hierarchy records and the identifier rows. Returns 0 or 1.
 int IMPLEC(Frame& f, Stored& s, int tree_unit, int ident_unit) {
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::string unused(4, ' ');
   if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {},
                            s.NCAR >= 1 ? 1 : 0, std::span<std::string>(&unused, 1),

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "analyses/classification/frame.h"
-#include "library/listing_util.h"
+#include "listing/listing_util.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
 
@@ -10,8 +10,8 @@ namespace classification {
 
 namespace {
 
-using library::at;
-using library::truncated;
+using listing::at;
+using listing::truncated;
 
 // The identifier columns of a node's members, `per_line` to a line: the first line after
 // `first`, the next ones after `blank`.

@@ -12,15 +12,15 @@
 #include <functional>
 
 #include "analyses/classification/frame.h"
-#include "library/short_file.h"
-#include "library/fmtstd.h"
-#include "library/library_state.h"
-#include "library/liste_state.h"
-#include "library/listing_util.h"
-#include "library/nearest_centre.h"
-#include "library/partition_file.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "workfiles/short_file.h"
+#include "workfiles/fmtstd.h"
+#include "cards/reader_state.h"
+#include "cards/liste_state.h"
+#include "listing/listing_util.h"
+#include "numeric/nearest_centre.h"
+#include "workfiles/partition_file.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format_impl.h"
@@ -28,6 +28,11 @@
 #include "runtime/stop.h"
 #include "runtime/threads.h"
 #include "state/run_state.h"
+
+using numeric::clamp_int;
+
+using namespace cards;
+using namespace workfiles;
 
 namespace classification {
 
@@ -42,7 +47,7 @@ void ALEATO(int previous_draw, std::vector<int>& values, int n, int N, int seed,
 
 namespace {
 
-using library::at;
+using listing::at;
 
 constexpr int PROGRAM_CODE = 205;
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_NOYAUX = 4,
@@ -106,12 +111,12 @@ struct Run {
   // the table is held by blocks (xblock elements), the distance passes' layout.
   size_t xblock = 0;
   const double* values(int i, size_t& by_j) const {
-    library::ElementTable t;
+    numeric::ElementTable t;
     t.x = x.data();
     t.NJ = at(NJ);
     t.count = at(NI);
     t.block = xblock;
-    return library::element(t, at(i), by_j);
+    return numeric::element(t, at(i), by_j);
   }
 };
 
@@ -133,7 +138,7 @@ void print_table(Run& r) {
   if (P != 0) {
     f.line("");
     std::string l = " TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **";
-    library::put_exponent(l, P, 3);
+    listing::put_exponent(l, P, 3);
     f.line(l);
     f.line("");
     f.line("");
@@ -235,7 +240,7 @@ int LECNUE(Run& r) {
     }
   } else {
     std::vector<std::string> names(at(NJ), std::string(4, ' '));
-    auto& formats = library_state(f.rs).liste.FMTLEC;
+    auto& formats = reader_state(f.rs).liste.FMTLEC;
     if (factorial::read_card(f, "LIST", LISTE_DATA, CARD_LISTE, 1, {}, NJ, names,
                              std::span<char>(formats[0].data(), formats[0].size())) != 0)
       return 1;
@@ -317,7 +322,7 @@ int LECNUE(Run& r) {
     // leaves the reals (a deviation of subnormal values).
     std::vector<double> factor(at(NJ)), sd(at(NJ));
     for (int j = 0; j < NJ; ++j) {
-      const library::Spread c = library::spread(NI, [&](int i) { return r.row(i)[j]; });
+      const numeric::Spread c = numeric::spread(NI, [&](int i) { return r.row(i)[j]; });
       if (c.zero) {
         f.line("");
         f.line(" ON A AU MOINS UNE VARIABLE DE VARIANCE NULLE");
@@ -466,7 +471,7 @@ void CDGVAR(Run& r, const std::vector<int>& list, const std::vector<int>& sizes,
       if (e <= 0) continue;
       size_t by_j = 1;
       const double* xe = r.values(e - 1, by_j);
-      // Each term added as the distance kernels add it (library/nearest_centre.h), so that a
+      // Each term added as the distance kernels add it (numeric/nearest_centre.h), so that a
       // kernel's variance and a class's are made alike.
       double d2 = 0.0;
       for (int j = 0; j < NJ; ++j) {
@@ -480,8 +485,8 @@ void CDGVAR(Run& r, const std::vector<int>& list, const std::vector<int>& sizes,
 }
 
 // The table as the distance kernels take it.
-library::ElementTable elements(const Run& r) {
-  library::ElementTable t;
+numeric::ElementTable elements(const Run& r) {
+  numeric::ElementTable t;
   t.x = r.x.data();
   t.metric = r.W.data();
   t.weight = r.p.data();
@@ -527,12 +532,12 @@ void class_variances(Run& r, const std::vector<double>& s, int it) {
 
 // DAGREG: the aggregation distance of element e (from 0) to a group.
 double DAGREG(const Run& r, const double* centre, double variance, double mass, int e) {
-  library::CentreSet group;
+  numeric::CentreSet group;
   group.centre = centre;
   group.offset = &variance;
   group.scale = &mass;
   group.count = 1;
-  return library::centre_distance(elements(r), group, at(e), 0);
+  return numeric::centre_distance(elements(r), group, at(e), 0);
 }
 
 void ECACDG(Run& r, int it) {
@@ -585,11 +590,11 @@ void class_members(Run& r) {
 struct Blocks {
   Run& r;
   explicit Blocks(Run& run) : r(run) {
-    r.xblock = library::table_block(at(r.NJ));
-    library::to_blocks(r.x.data(), at(r.NI), at(r.NJ), r.xblock);
+    r.xblock = numeric::table_block(at(r.NJ));
+    numeric::to_blocks(r.x.data(), at(r.NI), at(r.NJ), r.xblock);
   }
   ~Blocks() {
-    library::to_rows(r.x.data(), at(r.NI), at(r.NJ), r.xblock);
+    numeric::to_rows(r.x.data(), at(r.NI), at(r.NJ), r.xblock);
     r.xblock = 0;
   }
   Blocks(const Blocks&) = delete;
@@ -647,8 +652,8 @@ void keep_nearest(const double* D, size_t n, size_t y0, int NCL, const int* skip
           take(8 * g + static_cast<size_t>(__builtin_ctz(bits)));
     } else {
       // Most elements are farther than the list's last: skipped many at a time.
-      for (size_t y = library::first_within(Dk, 0, n, B); y < n;
-           y = library::first_within(Dk, y + 1, n, B))
+      for (size_t y = numeric::first_within(Dk, 0, n, B); y < n;
+           y = numeric::first_within(Dk, y + 1, n, B))
         take(y);
     }
     bound[k] = B;
@@ -936,7 +941,7 @@ void hold_marks(const Run& r, Rebuild& w) {
 // list starts into w.bound; w.start is each kernel's first place.
 void rebuild_kernels(Run& r, int t, Rebuild& w, std::vector<double>& nd, std::vector<int>& ne) {
   const int NI = r.NI, NCL = r.NCL, NJ = r.NJ, MAXK = r.MAXK;
-  const library::ElementTable table = elements(r);
+  const numeric::ElementTable table = elements(r);
   size_t pos = 0;
   for (int k = 0; k < NCL; ++k) {
     w.start[at(k)] = static_cast<int>(pos);
@@ -946,7 +951,7 @@ void rebuild_kernels(Run& r, int t, Rebuild& w, std::vector<double>& nd, std::ve
   std::fill(w.cd.begin(), w.cd.end(), BIG);
   std::fill(w.ce.begin(), w.ce.end(), 0);
   std::fill(w.s.begin(), w.s.end(), 0.0);
-  library::CentreSet keys;
+  numeric::CentreSet keys;
   keys.centre = r.cc.data();
   keys.offset = w.guess.data();
   keys.scale = r.cm.data();
@@ -960,7 +965,7 @@ void rebuild_kernels(Run& r, int t, Rebuild& w, std::vector<double>& nd, std::ve
       seed = 0.0;
       for (int m = w.start[at(k)]; m < w.start[at(k)] + r.KS[at(k)]; ++m)
         if (r.kernel[at(m)] > 0)
-          seed = std::max(seed, library::centre_distance(table, keys, at(r.kernel[at(m)] - 1), k));
+          seed = std::max(seed, numeric::centre_distance(table, keys, at(r.kernel[at(m)] - 1), k));
       seed *= 1.0 + 0x1p-20;
       if (!(seed <= std::numeric_limits<double>::max())) seed = BIG;
     }
@@ -972,15 +977,15 @@ void rebuild_kernels(Run& r, int t, Rebuild& w, std::vector<double>& nd, std::ve
   for (size_t y0 = 0; y0 < at(NI); y0 += w.chunk) {
     const size_t y1 = std::min(at(NI), y0 + w.chunk), n = y1 - y0;
     std::fill(w.within.begin(), w.within.end(), std::uint8_t{0});
-    library::NearOnly near;
-    library::NearMarks making;
+    numeric::NearOnly near;
+    numeric::NearMarks making;
     if (marks) {
       near.bits = making.bits = w.near.data() + y0 / 8;
       near.row = making.row = w.near_row;
       near.only = w.only.data();
       making.bound = w.mark_bound.data();
     }
-    library::centre_and_own_distances(table, keys, y0, y1, w.D.data(), w.key_bound.data(),
+    numeric::centre_and_own_distances(table, keys, y0, y1, w.D.data(), w.key_bound.data(),
                                       r.cc.data(), NCL, r.cls.data(), w.d2.data(),
                                       w.within.data(), marks ? &near : nullptr,
                                       marks ? &making : nullptr);
@@ -1030,7 +1035,7 @@ void rebuild_kernels(Run& r, int t, Rebuild& w, std::vector<double>& nd, std::ve
   }
   std::vector<int> skip(at(NCL));
   for (int k = 0; k < NCL; ++k) skip[at(k)] = w.redo[at(k)] == 0 || r.empty[at(k)] != 0;
-  library::CentreSet classes;
+  numeric::CentreSet classes;
   classes.centre = r.cc.data();
   classes.offset = &r.at2(r.U, 0, t);
   classes.scale = r.cm.data();
@@ -1039,7 +1044,7 @@ void rebuild_kernels(Run& r, int t, Rebuild& w, std::vector<double>& nd, std::ve
   std::vector<double> bound(w.bound);
   for (size_t y0 = 0; y0 < at(NI); y0 += w.chunk) {
     const size_t y1 = std::min(at(NI), y0 + w.chunk);
-    library::centre_distances(table, classes, y0, y1, w.D.data(), bound.data());
+    numeric::centre_distances(table, classes, y0, y1, w.D.data(), bound.data());
     keep_nearest(w.D.data(), y1 - y0, y0, NCL, skip.data(), r.KS.data(), nd.data(), ne.data(),
                  at(MAXK), bound.data());
   }
@@ -1054,7 +1059,7 @@ Next PARTIT(Run& r) {
   double Cprev = 0.0;
   std::vector<double> nd(at(NCL) * at(r.MAXK));
   std::vector<int> ne(at(NCL) * at(r.MAXK));
-  const library::ElementTable table = elements(r);
+  const numeric::ElementTable table = elements(r);
   Rebuild rebuild(r);
   // Elements assigned at a time: enough blocks for the threads, few enough to stay in cache.
   const size_t assign_chunk = 4096 * at(std::max(4, 2 * rt::thread_count()));
@@ -1062,7 +1067,7 @@ Next PARTIT(Run& r) {
   // A set of centres (the kernels, or the classes) with their offsets and scales, the empty
   // classes skipped.
   auto centre_set = [&](const double* centre, const double* offset, const double* scale) {
-    library::CentreSet set;
+    numeric::CentreSet set;
     set.centre = centre;
     set.offset = offset;
     set.scale = scale;
@@ -1078,19 +1083,19 @@ Next PARTIT(Run& r) {
     std::fill(r.csize.begin(), r.csize.end(), 0);
     std::fill(sums.begin(), sums.end(), 0.0);
     std::fill(r.cm.begin(), r.cm.end(), 0.0);
-    const library::CentreSet kernels = centre_set(r.kc.data(), &r.at2(r.V, 0, t), r.km.data());
-    library::ClassSums class_sums;
+    const numeric::CentreSet kernels = centre_set(r.kc.data(), &r.at2(r.V, 0, t), r.km.data());
+    numeric::ClassSums class_sums;
     class_sums.sum = sums.data();
     class_sums.mass = r.cm.data();
     class_sums.size = r.csize.data();
     class_sums.count = NCL;
     for (size_t i0 = 0; i0 < at(NI); i0 += assign_chunk) {
-      library::ElementTable part = table;
+      numeric::ElementTable part = table;
       part.x += i0 * at(NJ);
       part.weight += i0;
       part.count = std::min(assign_chunk, at(NI) - i0);
       const int before = std::accumulate(r.csize.begin(), r.csize.end(), 0);
-      library::nearest_centres(part, kernels, r.cls.data() + i0, &class_sums);
+      numeric::nearest_centres(part, kernels, r.cls.data() + i0, &class_sums);
       const size_t i1 = i0 + part.count;
       // Every element of the chunk counted in a class, or the first that is not.
       if (at(std::accumulate(r.csize.begin(), r.csize.end(), 0) - before) == part.count) continue;

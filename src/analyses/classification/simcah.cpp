@@ -8,7 +8,7 @@
 
 #include "analyses/classification/cah2co.h"
 #include "analyses/classification/frame.h"
-#include "library/listing_util.h"
+#include "listing/listing_util.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
 
@@ -16,11 +16,11 @@ namespace classification {
 
 namespace {
 
-using library::at;
+using listing::at;
 
 constexpr int MAX_SIMULATIONS = 10;
 
-using library::truncated;
+using listing::truncated;
 
 struct Simulation {
   int NI = 0, NJ = 0, NPLACE = 0, NSIM = 0, HASARD = 0;

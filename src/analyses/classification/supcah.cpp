@@ -6,22 +6,25 @@
 #include <tuple>
 
 #include "analyses/classification/frame.h"
-#include "library/fmtstd.h"
-#include "library/library_state.h"
-#include "library/liste_state.h"
-#include "library/listing_util.h"
-#include "library/short_file.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "workfiles/fmtstd.h"
+#include "cards/reader_state.h"
+#include "cards/liste_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/short_file.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace workfiles;
 
 namespace classification {
 
 namespace {
 
-using library::at;
+using listing::at;
 
 constexpr int PROGRAM_CODE = 306;
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4,
@@ -83,7 +86,7 @@ void element_line(const Frame& f, int number, std::string_view name, std::string
 // SUPLEC: the LISTE cards and the hierarchy records.
 int SUPLEC(Frame& f, Sup& s, int IFORS, int tree_unit) {
   if (s.IOPT != 1) {
-    std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+    std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
     s.names.assign(at(s.NJ), std::string(4, ' '));
     if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, s.NJ, s.names,
                              std::span<char>(fmt.data(), fmt.size())) != 0)
@@ -111,7 +114,7 @@ int read_elements(Frame& f, Sup& s) {
   s.ids.assign(NALL, std::string(4, ' '));
   std::string fact_format;
   if (s.IOPT == 1) FMTSTD(f.rs, "FACT", fact_format);
-  std::string& first = library_state(f.rs).liste.FMTLEC[0];
+  std::string& first = reader_state(f.rs).liste.FMTLEC[0];
   const bool factors = s.IOPT == 1;
   const std::string_view file = factors ? "FACTEURS DES ELEMENTS" : "DONNEES DE BASE";
   const std::string_view sup_file = factors ? "FACTEURS DES ELEMENTS" : "DONNEES SUPPLEMENTAIRES";
@@ -268,7 +271,7 @@ int SUPMES(Frame& f, Sup& s) {
   std::vector<double> m(at(NJ), 0.0), S(at(NJ), 0.0);
   bool zero = false;
   for (int j = 0; j < NJ; ++j) {
-    const library::Spread c = library::spread(NI1, [&](int i) { return s.row(i)[j]; });
+    const numeric::Spread c = numeric::spread(NI1, [&](int i) { return s.row(i)[j]; });
     m[at(j)] = c.mean;
     S[at(j)] = c.sd;
     if (c.zero) {

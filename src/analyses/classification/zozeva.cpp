@@ -9,14 +9,19 @@
 #include <vector>
 
 #include "analyses/classification/frame.h"
-#include "library/short_file.h"
-#include "library/histva.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "workfiles/short_file.h"
+#include "listing/histva.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
+
+using numeric::Words;
+
+using namespace listing;
+using namespace workfiles;
 
 namespace classification {
 namespace {
@@ -151,7 +156,7 @@ void CORNOE(Zozeva& z) {
     std::vector<double> sd(NJ, 0.0);
     double total = 0.0;
     for (size_t j = 0; j < NJ; ++j) {
-      const library::Spread d = library::spread(static_cast<int>(members.size()), [&](int k) {
+      const numeric::Spread d = numeric::spread(static_cast<int>(members.size()), [&](int k) {
         return z.x(members[static_cast<size_t>(k)] - 1, static_cast<int>(j));
       });
       m[j] = d.mean;

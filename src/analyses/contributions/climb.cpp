@@ -4,14 +4,16 @@
 #include <vector>
 
 #include "analyses/contributions/frame.h"
-#include "library/listing_util.h"
-#include "library/sorts.h"
+#include "listing/listing_util.h"
+#include "numeric/sorts.h"
+
+using namespace numeric;
 
 namespace contributions {
 
 namespace {
 
-using library::at;
+using listing::at;
 
 // Merges the rows ra (elder) and rb (younger) of node J into rj (ra itself, or a free row).
 void merge(HierarchyRun& h, int J, int ra, int rb, int rj) {

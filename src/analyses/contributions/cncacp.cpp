@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "analyses/contributions/frame.h"
-#include "library/listing_util.h"
-#include "library/variance.h"
+#include "listing/listing_util.h"
+#include "numeric/variance.h"
 
 namespace contributions {
 namespace {
 
-using library::at;
+using listing::at;
 
 // CCPLEC, the table: the NI rows, standardised with the divisor NI; each element weighs
 // 1/NI, each variable's inertia is 1 and the total inertia NJ. A constant variable cannot
@@ -24,7 +24,7 @@ bool CCPLEC_table(HierarchyRun& h) {
   std::vector<int> constant;
   for (int v = 1; v <= h.NJ; ++v) {
     for (int i = 1; i <= h.NI; ++i) h.W[at(i)] = 1.0 / h.NI;
-    const library::Spread c = library::spread(h.NI, [&](int i) { return h.x(i + 1, v); });
+    const numeric::Spread c = numeric::spread(h.NI, [&](int i) { return h.x(i + 1, v); });
     if (c.zero) {
       constant.push_back(v);
       continue;

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "analyses/contributions/frame.h"
-#include "library/listing_util.h"
-#include "library/variance.h"
+#include "listing/listing_util.h"
+#include "numeric/variance.h"
 
 namespace contributions {
 namespace {
 
-using library::at;
+using listing::at;
 
 // CCRLEC, the table: row totals W, column totals C, the grand total G, and the chi-square
 // inertias of the rows (M), of the columns (V) and of the table (I, its chi-square over
@@ -21,7 +21,7 @@ using library::at;
 bool CCRLEC_table(HierarchyRun& h) {
   if (!read_table_rows(h)) return false;
   // Every figure is a ratio of counts: the table in any units gives the same ones.
-  library::scale_to_unit(h.X);
+  numeric::scale_to_unit(h.X);
   h.G = 0.0;
   for (int v = 1; v <= h.NJ; ++v) h.C[at(v)] = 0.0;
   for (int i = 1; i <= h.NI; ++i) {

@@ -11,12 +11,16 @@
 
 #include "analyses/classification/frame.h"
 #include "analyses/contributions/frame.h"
-#include "library/short_file.h"
-#include "library/fmtstd.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "workfiles/short_file.h"
+#include "workfiles/fmtstd.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "state/run_state.h"
+
+using numeric::Words;
+
+using namespace workfiles;
 
 namespace contributions {
 namespace {
@@ -29,7 +33,7 @@ constexpr int PROGRAM_CODE = 308;
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NF,NFSTOC,NNS,OPT,LECAH,LECFI";
 
-using library::at;
+using listing::at;
 long long thousandths(double x) { return half_up(1000.0 * x); }
 long long signed_thousandths(double x) { return nint(1000.0 * x); }
 
@@ -94,10 +98,10 @@ bool CFALEC(Cncafa& a) {
   // Weights and inertias divided by the power of two of the total weight, exactly: every
   // figure is a ratio of two of them, and the products of weights in the climb neither
   // under- nor overflow, in any units.
-  const int e = library::scale_exponent(a.P);
-  library::scale_down(h.W, e);
-  library::scale_down(h.M, e);
-  library::scale_down(h.V, e);
+  const int e = numeric::scale_exponent(a.P);
+  numeric::scale_down(h.W, e);
+  numeric::scale_down(h.M, e);
+  numeric::scale_down(h.V, e);
   a.P = std::ldexp(a.P, -e);
   h.I = std::ldexp(h.I, -e);
   for (int k = 1; k <= a.NF; ++k) h.V[at(k)] /= a.P;

@@ -14,11 +14,16 @@
 
 #include "analyses/classification/frame.h"
 #include "analyses/contributions/frame.h"
-#include "library/short_file.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
+#include "workfiles/short_file.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
 #include "state/run_state.h"
+
+using numeric::Words;
+
+using namespace cards;
+using namespace workfiles;
 
 namespace contributions {
 namespace {
@@ -41,7 +46,7 @@ constexpr double LN2 = 0.69314718055994530942;
 // The switches of the OPTIONS card, in card order.
 enum Switch { ICAH, IDON, FRAI, FRACL, NEGUEN, PROFI, PROFCL, CONTI, CONTCL, ECART };
 
-using library::at;
+using listing::at;
 
 // A ratio this close to 1 is a profile equal to its reference but for rounding: its
 // logarithm is 0, so that equal profiles give no information rather than rounding noise
@@ -91,7 +96,7 @@ long long signed_round(double v, int p) { return nint(scaled(v, p)); }
 
 void power_note(const Frame& f, std::string_view text, int p) {
   std::string l(text);
-  library::put_exponent(l, p, 3);
+  listing::put_exponent(l, p, 3);
   f.line(l);
 }
 
@@ -317,7 +322,7 @@ void CNINEG(const Cninfo& c) {
   const int n = scale_exponent(N);
   for (int k = 0; k < 3; ++k) f.line("");
   std::string l = " NEGUENTROPIE TOTALE DU NUAGE (MULTIPLIEE PAR  10 **";
-  library::put_exponent(l, n, 3);
+  listing::put_exponent(l, n, 3);
   l += " ) :";
   put_i(l, plain(N, n), 6);
   f.line(l);
@@ -420,7 +425,7 @@ bool CNILEC(Cninfo& c) {
   if (!read_names_and_hierarchy(f, c.NJ, c.names, c.NI, c.hierarchy_unit, c.t,
                                 classification::MessageStyle::Clacah))
     return false;
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   c.ids.assign(at(c.NI) + 1, std::string(4, ' '));
   c.T.assign(at(c.N2) * at(c.NJ), 0.0);
   c.w.assign(at(c.N2) + 1, 0.0);

@@ -7,17 +7,20 @@
 #include <vector>
 
 #include "analyses/contributions/partition_programs.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/short_file.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/short_file.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace workfiles;
 
 namespace contributions {
 namespace {
 
-using library::at;
+using listing::at;
 
 // PCPDON: the values, standardised in place (centred, divided by the standard deviation of
 // divisor NI), the element weights 1/NI and the variance of each variable and of the table.
@@ -25,7 +28,7 @@ using library::at;
 // the sign of a mean is of no account once the variables are centred.
 bool PCPDON(PartitionRun& r) {
   factorial::Frame& f = r.f;
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::vector<double> row(at(r.NJ));
   const double p = 1.0 / r.NI;
   r.T = 0.0;
@@ -47,9 +50,9 @@ bool PCPDON(PartitionRun& r) {
   rows_beyond_announced(f.rs, r.NI, r.data_unit);
   // Values of any magnitude are standardised without under- or overflow; a variable whose
   // values differ by rounding alone is of one value.
-  std::vector<library::Spread> spread(at(r.NJ));
+  std::vector<numeric::Spread> spread(at(r.NJ));
   for (int j = 1; j <= r.NJ; ++j) {
-    spread[at(j - 1)] = library::spread(r.NI, [&](int i) { return r.x(i + 1, j); });
+    spread[at(j - 1)] = numeric::spread(r.NI, [&](int i) { return r.x(i + 1, j); });
     if (!spread[at(j - 1)].zero) continue;
     std::string l = " VARIABLE";
     factorial::put_i(l, j, 4);

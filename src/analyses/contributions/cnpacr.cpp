@@ -6,24 +6,27 @@
 #include <vector>
 
 #include "analyses/contributions/partition_programs.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/short_file.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/short_file.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace workfiles;
 
 namespace contributions {
 namespace {
 
-using library::at;
+using listing::at;
 
 // PCRDON: the counts, the row and column totals, the grand total and the chi-square
 // inertia of each column and of the table. A column, then a row, of total zero or below
 // ends the program.
 bool PCRDON(PartitionRun& r) {
   factorial::Frame& f = r.f;
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::vector<double> row(at(r.NJ));
   r.T = 0.0;
   for (int i = 1; i <= r.NI; ++i) {
@@ -39,7 +42,7 @@ bool PCRDON(PartitionRun& r) {
   }
   rows_beyond_announced(f.rs, r.NI, r.data_unit);
   // Every figure is a ratio of counts: the table in any units gives the same ones.
-  library::scale_to_unit(r.X);
+  numeric::scale_to_unit(r.X);
   for (int i = 1; i <= r.NI; ++i) {
     double total = 0.0;
     for (int j = 1; j <= r.NJ; ++j) {

@@ -15,14 +15,19 @@
 #include "analyses/classification/frame.h"
 #include "analyses/contributions/frame.h"
 #include "analyses/contributions/partition_input.h"
-#include "analyses/factorial/frame.h"
-#include "library/fmtstd.h"
-#include "library/hierarchy_file.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
+#include "program/frame.h"
+#include "workfiles/fmtstd.h"
+#include "workfiles/hierarchy_file.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
+
+using numeric::Words;
+
+using namespace cards;
+using namespace workfiles;
 
 namespace contributions {
 namespace {
@@ -42,10 +47,10 @@ constexpr std::string_view CLASSES_LABEL =
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES PARTITIONS - A,I) :";
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTION = 3, CARD_CLASSES = 4, CARD_LISTE = 5;
 
-using library::at;
+using listing::at;
 long long thousandths(double x) { return half_up(1000.0 * x); }
 // A share whose whole is 0 (an empty class, a factor of eigenvalue 0) prints 0.
-using library::share;
+using listing::share;
 
 // A refused card value: a blank line, the name, the value (width w) and why.
 Next refuse(const Frame& f, std::string_view name, long long value, int w, std::string_view why) {
@@ -166,7 +171,7 @@ void partition_table(const Cnpafa& a) {
 // then the factors.
 bool PFATAB(Cnpafa& a) {
   Frame& f = a.f;
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   const std::span<char> text(fmt.data(), fmt.size());
   if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, 0, {}, text) != 0)
     return false;

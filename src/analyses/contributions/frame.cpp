@@ -4,14 +4,18 @@
 #include <string>
 
 #include "analyses/classification/frame.h"
-#include "library/short_file.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/sorts.h"
-#include "library/tables.h"
+#include "workfiles/short_file.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "numeric/sorts.h"
+#include "workfiles/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace numeric;
+using namespace workfiles;
 
 namespace contributions {
 
@@ -26,7 +30,7 @@ constexpr std::string_view CHOIX_LABEL =
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_CHOIX = 3, CARD_LISTE = 4;
 
-using library::at;
+using listing::at;
 
 void refuse(const Frame& f, const std::string& text) {
   f.line("");
@@ -196,7 +200,7 @@ bool start_program(Frame& f, const std::vector<std::string_view>& banner,
 bool read_names_and_hierarchy(Frame& f, int NJ, std::vector<std::string>& names, int NI,
                               int hierarchy_unit, Hierarchy& t, classification::MessageStyle style) {
   names.assign(at(NJ), std::string(4, ' '));
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, names,
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return false;
@@ -216,7 +220,7 @@ Words hierarchy_need(int NI, int NJ, int NNS) {
 
 bool read_table_rows(HierarchyRun& h) {
   Frame& f = h.f;
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::vector<double> row(at(h.NJ));
   std::string id;
   for (int i = 1; i <= h.NI; ++i) {

@@ -18,11 +18,14 @@
 #include <vector>
 
 #include "analyses/classification/frame.h"
-#include "analyses/factorial/frame.h"
-#include "library/hierarchy_file.h"
-#include "library/need.h"
+#include "program/frame.h"
+#include "workfiles/hierarchy_file.h"
+#include "numeric/need.h"
 
 namespace contributions {
+
+using workfiles::Hierarchy;
+using numeric::Words;
 
 using factorial::Frame;
 using factorial::Next;

@@ -8,7 +8,7 @@
 
 #include "analyses/classification/frame.h"
 #include "analyses/contributions/frame.h"
-#include "library/listing_util.h"
+#include "listing/listing_util.h"
 #include "state/run_state.h"
 
 namespace contributions {
@@ -19,7 +19,7 @@ using factorial::put_i;
 
 namespace {
 
-using library::at;
+using listing::at;
 
 // Thousandths: the integer part of 1000 x + 1/2.
 long long thousandths(double x) { return half_up(1000.0 * x); }
@@ -100,7 +100,7 @@ void multiplied_by_1000(const Frame& f, std::string_view what, int p) {
   std::string l = " A L'EXCEPTION DE ";
   l += what;
   l += " QUI EST MULTIPLIE PAR  10**(";
-  library::put_exponent(l, p, 3);
+  listing::put_exponent(l, p, 3);
   f.line(l + "))");
 }
 
@@ -205,7 +205,7 @@ void mutual_table(const HierarchyRun& h) {
   classification::heading(f, "TABLEAU DES CONTRIBUTIONS MUTUELLES");
   f.line("");
   std::string l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10**(";
-  library::put_exponent(l, p, 3);
+  listing::put_exponent(l, p, 3);
   f.line(l + ")");
   f.line(" LA DERNIERE LIGNE DONNE LA PART DE L'INERTIE D'UNE VARIABLE A L'INERTIE TOTALE");
   f.line("");

@@ -3,11 +3,14 @@
 #include <string>
 
 #include "analyses/classification/frame.h"
-#include "library/short_file.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
+#include "workfiles/short_file.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace workfiles;
 
 namespace contributions {
 
@@ -24,7 +27,7 @@ constexpr int CARD_CHOIX = 5, CARD_PARTITIONS = 6, CARD_DATA = 7;
 // reader is given this many characters; the partition rows' format into a text as long.
 constexpr size_t FORMAT_TEXT = 800;
 
-using library::at;
+using listing::at;
 
 // The selection list: every variable, or those the CHOIX card keeps. false after a card
 // error or the message of a count other than NVAR (whose first line is the routine's own).
@@ -48,7 +51,7 @@ bool select_variables(Frame& f, PartitionInput& in, std::string_view first_line)
 // The data table's LISTE card: the NJ names and the row format into FMTLEC(1).
 bool read_data_liste(Frame& f, PartitionInput& in, std::string_view label) {
   in.names.assign(at(in.NJ), std::string(4, ' '));
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (factorial::read_card(f, "LIST", label, CARD_DATA, 1, {}, in.NJ, in.names,
                            std::span<char>(fmt.data(), FORMAT_TEXT)) != 0)
     return false;

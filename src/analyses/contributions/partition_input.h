@@ -18,10 +18,12 @@
 #include <string_view>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
-#include "library/hierarchy_file.h"
+#include "program/frame.h"
+#include "workfiles/hierarchy_file.h"
 
 namespace contributions {
+
+using workfiles::Hierarchy;
 
 // What the two input routines are given and what they fill.
 struct PartitionInput {

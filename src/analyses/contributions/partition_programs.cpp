@@ -4,12 +4,16 @@
 #include <string>
 
 #include "analyses/classification/frame.h"
-#include "library/listing_util.h"
-#include "library/short_file.h"
+#include "listing/listing_util.h"
+#include "workfiles/short_file.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
+
+using numeric::Words;
+
+using namespace workfiles;
 
 namespace contributions {
 
@@ -30,7 +34,7 @@ constexpr int MAX_PARTITIONS = 100;
 // An inertia at or below this is too small to divide by.
 constexpr double SMALL = 1e-6;
 
-using library::at;
+using listing::at;
 long long thousandths(double v) { return half_up(1000.0 * v); }
 
 // A refused card value: a blank line, the value's line, and the stop line.

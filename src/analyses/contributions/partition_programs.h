@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "analyses/contributions/partition_input.h"
-#include "analyses/factorial/frame.h"
+#include "program/frame.h"
 
 struct RunState;
 

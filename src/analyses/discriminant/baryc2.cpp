@@ -7,13 +7,18 @@
 
 #include "analyses/discriminant/barycentric.h"
 #include "analyses/discriminant/frame.h"
-#include "library/fmtstd.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
+#include "workfiles/fmtstd.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
+
+using numeric::Words;
+
+using namespace cards;
+using namespace workfiles;
 
 namespace {
 
@@ -37,7 +42,7 @@ constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GRBASE = 4, CARD_GRTEST = 5
 // Bands of 24 variables (12 at printer width 80), framed with '!', values in F5.1.
 constexpr discriminant::SampleListing SAMPLE_LISTING = {24, 12, '!', '-', 1, 0, 5, 1, true, 4};
 
-using library::at;
+using listing::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 std::string dashes(int n) { return std::string(at(n), '-'); }
 
@@ -146,7 +151,7 @@ Next Baryc2::BA2LEC() {
     return Next::Error;
   S.assign(2 * at(NJ), 0.0);
   discriminant::SampleReading how;
-  auto& FMTLEC = library_state(f.rs).liste.FMTLEC;
+  auto& FMTLEC = reader_state(f.rs).liste.FMTLEC;
   for (size_t k = 0; k < 3; ++k) how.formats[k] = std::span<char>(FMTLEC[k].data(), FMTLEC[k].size());
   how.on_row = [&](int sample, int row, std::span<const double> x, std::vector<double>&) {
     if (sample != BASE) return;

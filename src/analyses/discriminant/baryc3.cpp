@@ -9,12 +9,16 @@
 
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/group_ca.h"
-#include "library/diagon.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/need.h"
-#include "library/plotpt.h"
+#include "listing/diagon.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "numeric/need.h"
+#include "listing/plotpt.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace listing;
+using namespace numeric;
 
 namespace {
 
@@ -46,7 +50,7 @@ constexpr int MAX_GROUPS = 8;
 // row total on each scratch record.
 constexpr discriminant::GroupSampleListing SAMPLE_LISTING = {24, 12, '!', '-', 1, 0, 5, 1, 1};
 
-using library::at;
+using listing::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 std::string dashes(int n) { return std::string(at(n), '-'); }
 
@@ -189,7 +193,7 @@ Next Baryc3::BA3LEC() {
   int group = 0;
   long long group_end = s.base_groups[0];
   discriminant::SampleReading how;
-  auto& FMTLEC = library_state(f.rs).liste.FMTLEC;
+  auto& FMTLEC = reader_state(f.rs).liste.FMTLEC;
   for (size_t k = 0; k < 3; ++k) how.formats[k] = std::span<char>(FMTLEC[k].data(), FMTLEC[k].size());
   how.test_word = "ELEMENTS TESTS";
   how.anonymous_may_be_short = false;

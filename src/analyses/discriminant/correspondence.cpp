@@ -1,17 +1,17 @@
 #include "analyses/discriminant/correspondence.h"
-#include "library/listing_util.h"
+#include "listing/listing_util.h"
 
 #include <cmath>
 #include <cstddef>
 #include <vector>
 
-#include "library/trivial_axis.h"
-#include "library/products.h"
+#include "numeric/trivial_axis.h"
+#include "numeric/products.h"
 
 namespace discriminant {
 
 namespace {
-using library::at;
+using listing::at;
 }  // namespace
 
 double factor_scale(double eigenvalue, double trivial) {
@@ -22,7 +22,7 @@ void normalise_by_margins(std::span<double> S, int n, std::span<const double> w)
   for (int k = 0; k < n; ++k)
     for (int i = 0; i < n; ++i) {
       double& v = S[at(i) + at(n) * at(k)];
-      v = w[at(i)] > 0.0 && w[at(k)] > 0.0 ? v / library::sqrt_product(w[at(i)], w[at(k)]) : 0.0;
+      v = w[at(i)] > 0.0 && w[at(k)] > 0.0 ? v / numeric::sqrt_product(w[at(i)], w[at(k)]) : 0.0;
     }
 }
 
@@ -31,7 +31,7 @@ void principal_coordinates(std::span<double> V, std::span<const double> VAL, int
                            std::span<double> P) {
   std::vector<double> u(at(n));
   for (int i = 0; i < n; ++i) u[at(i)] = w[at(i)] > 0.0 ? std::sqrt(w[at(i)]) : 0.0;
-  library::remove_trivial_axis(V, n, n, VAL, nf + 1, u);
+  numeric::remove_trivial_axis(V, n, n, VAL, nf + 1, u);
   const double trivial = VAL[0];
   for (int f = 0; f < nf; ++f) {
     s[at(f)] = factor_scale(VAL[at(f) + 1], trivial);
@@ -63,9 +63,9 @@ double chi_square(std::span<const double> x, double t, std::span<const double> c
   double chi2 = 0.0;
   if (total <= 0.0) return chi2;
   for (size_t i = 0; i < c.size(); ++i) {
-    const double e = library::mul_div(t, c[i], total);
+    const double e = numeric::mul_div(t, c[i], total);
     if (e <= 0.0) continue;
-    const double term = library::mul_div(x[i] - e, x[i] - e, e);
+    const double term = numeric::mul_div(x[i] - e, x[i] - e, e);
     chi2 += term;
     if (!terms.empty()) terms[i] += term;
   }

@@ -4,16 +4,19 @@
 #include <cfloat>
 #include <cmath>
 
-#include "library/short_file.h"
-#include "library/cards.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
+#include "workfiles/short_file.h"
+#include "cards/cards.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format_impl.h"
 #include "runtime/stop.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace workfiles;
 
 namespace discriminant {
 
@@ -47,7 +50,7 @@ void start_program(factorial::Frame& f, std::string_view analysis) {
 }
 
 Next read_title(factorial::Frame& f) {
-  std::span<char> title = library_state(f.rs).cards.libprg.TITPRG();
+  std::span<char> title = reader_state(f.rs).cards.libprg.TITPRG();
   if (factorial::read_card(f, "A80 ", TITLE_LABEL, CARD_TITRE, 1, {}, 1, {}, title) != 0)
     return Next::Error;
   f.title.assign(title.data(), std::min<size_t>(title.size(), 80));
@@ -192,7 +195,7 @@ Next refuse_group_count(const factorial::Frame& f, int ng) {
 }
 
 Next read_sample_formats(factorial::Frame& f, int ltest, int lanon, int card) {
-  auto& FMTLEC = library_state(f.rs).liste.FMTLEC;
+  auto& FMTLEC = reader_state(f.rs).liste.FMTLEC;
   for (int k : {1, 2}) {
     std::string& fmt = FMTLEC[static_cast<size_t>(k)];
     fmt = FMTLEC[0];
@@ -212,7 +215,7 @@ Next open_scratch(factorial::Frame& f, int& status) {
 Next read_liste(factorial::Frame& f, std::string_view label, int card, int nj,
                 std::vector<std::string>& names) {
   names.assign(static_cast<size_t>(nj), std::string(4, ' '));
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (factorial::read_card(f, "LIST", label, card, 1, {}, nj, names,
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return Next::Error;
@@ -255,7 +258,7 @@ Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& 
   std::string ident(4, ' ');
   for (int k = 0; k < 3; ++k) {
     std::span<char> fmt = how.formats[static_cast<size_t>(k)];
-    if (fmt.empty()) fmt = library_state(f.rs).liste.FMTLEC[0];
+    if (fmt.empty()) fmt = reader_state(f.rs).liste.FMTLEC[0];
     int& announced = s.size[static_cast<size_t>(k)];
     if (k != BASE && announced <= 0) continue;
     const int word = s.unit[static_cast<size_t>(k)];
@@ -324,7 +327,7 @@ Next check_variable_units(const factorial::Frame& f, const std::vector<double>& 
     std::string l = " LES VALEURS DE LA VARIABLE ";
     if (j < names.size()) l += names[j].substr(0, names[j].find_last_not_of(' ') + 1);
     l += " SONT DE L'ORDRE DE 10 **";
-    library::put_exponent(l, order, 5);
+    listing::put_exponent(l, order, 5);
     f.line(l);
     f.line(" CHANGEZ L'ECHELLE DES DONNEES (LEURS CARRES SORTENT DES REELS)");
     f.line(" ARRET DU PROGRAMME");
@@ -353,7 +356,7 @@ void ValueRange::add(double v) {
 void scale_line(const factorial::Frame& f, int power, std::string_view what) {
   if (power == 0) return;
   std::string l = " (" + std::string(what) + " PAR  10 **";
-  library::put_exponent(l, power, 3);
+  listing::put_exponent(l, power, 3);
   f.line(l + " )");
   f.line("");
 }

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
-#include "library/listing_util.h"
+#include "program/frame.h"
+#include "listing/listing_util.h"
 
 namespace discriminant {
 
@@ -188,7 +188,7 @@ void skip_records(factorial::Frame& f, factorial::ScratchFile& file, int count);
 void rewind(factorial::Frame& f, factorial::ScratchFile& file);
 
 // The Fw.d edit, appended to out (w asterisks when the value does not fit).
-using library::put_f;
+using listing::put_f;
 // The Aw edit of a 4-character name in w >= 4 columns: right-aligned.
 void put_name(std::string& out, std::string_view name, int w);
 // n empty lines.

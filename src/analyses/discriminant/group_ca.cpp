@@ -1,13 +1,13 @@
 #include "analyses/discriminant/group_ca.h"
 
 #include "analyses/discriminant/correspondence.h"
-#include "library/listing_util.h"
-#include "library/products.h"
+#include "listing/listing_util.h"
+#include "numeric/products.h"
 
 namespace discriminant {
 
 namespace {
-using library::at;
+using listing::at;
 }  // namespace
 
 GroupCA::GroupCA(int ng, int nj)
@@ -29,7 +29,7 @@ std::vector<double> GroupCA::profile_matrix() const {
       double sum = 0.0;
       for (int j = 0; j < NJ; ++j)
         if (CT[at(j)] > 0.0)
-          sum += library::mul_div(M[at(g1) + at(NG) * at(j)], M[at(g2) + at(NG) * at(j)],
+          sum += numeric::mul_div(M[at(g1) + at(NG) * at(j)], M[at(g2) + at(NG) * at(j)],
                                   CT[at(j)]);
       B[at(g1) + at(NG) * at(g2)] = sum;
     }

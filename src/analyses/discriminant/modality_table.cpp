@@ -1,13 +1,15 @@
 #include "analyses/discriminant/modality_table.h"
 
 #include "analyses/discriminant/correspondence.h"
-#include "library/diagon.h"
-#include "library/listing_util.h"
+#include "listing/diagon.h"
+#include "listing/listing_util.h"
+
+using namespace listing;
 
 namespace discriminant {
 
 namespace {
-using library::at;
+using listing::at;
 }  // namespace
 
 ModalityTable::ModalityTable(int nj)

@@ -1,12 +1,12 @@
 #include "analyses/discriminant/qualitative_ca.h"
 
 #include "analyses/discriminant/correspondence.h"
-#include "library/listing_util.h"
+#include "listing/listing_util.h"
 
 namespace discriminant {
 
 namespace {
-using library::at;
+using listing::at;
 }  // namespace
 
 QualitativeCA::QualitativeCA(int nj, int ng)

@@ -8,9 +8,11 @@
 
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/two_group_listing.h"
-#include "library/listing_util.h"
-#include "library/need.h"
+#include "listing/listing_util.h"
+#include "numeric/need.h"
 #include "state/run_state.h"
+
+using namespace numeric;
 
 namespace {
 
@@ -40,7 +42,7 @@ constexpr discriminant::TwoGroupWords WORDS = {
     " DES VARIABLES ENTREES - FIN DES PAS",
 };
 
-using library::at;
+using listing::at;
 
 // One run of the program: its parameters and samples; the analysis and its listings are
 // the family's (two_group_listing.h). Variables are numbered from 0.

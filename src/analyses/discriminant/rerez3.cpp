@@ -7,9 +7,11 @@
 
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/several_group.h"
-#include "library/listing_util.h"
-#include "library/need.h"
+#include "listing/listing_util.h"
+#include "numeric/need.h"
 #include "state/run_state.h"
+
+using namespace numeric;
 
 namespace {
 
@@ -34,7 +36,7 @@ constexpr int MAX_GROUPS = 20;
 // Bands of 12 variables (6 at printer width 80), framed with '*', values in F10.2.
 constexpr discriminant::GroupSampleListing SAMPLE_LISTING = {12, 6, '*', '*', 5, 1, 10, 2, 0};
 
-using library::at;
+using listing::at;
 
 // One run of the program. Groups and variables are numbered from 0.
 struct Rerez3 {

@@ -10,14 +10,20 @@
 #include "analyses/discriminant/modality_table.h"
 #include "analyses/discriminant/two_group_listing.h"
 #include "analyses/factorial/grafac.h"
-#include "library/fmtstd.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/plotpt.h"
-#include "library/tables.h"
+#include "workfiles/fmtstd.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "listing/plotpt.h"
+#include "workfiles/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
+
+using numeric::Words;
+
+using namespace cards;
+using namespace listing;
+using namespace workfiles;
 
 namespace {
 
@@ -54,7 +60,7 @@ constexpr discriminant::TwoGroupWords WORDS = {
     " DES FACTEURS ENTRES - FIN DES PAS",
 };
 
-using library::at;
+using listing::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 
 // One run of the program. Modalities and factors are numbered from 0.
@@ -215,7 +221,7 @@ Next River2::DA2LEC() {
 
   table.emplace(NJ);
   discriminant::SampleReading how;
-  auto& FMTLEC = library_state(f.rs).liste.FMTLEC;
+  auto& FMTLEC = reader_state(f.rs).liste.FMTLEC;
   for (size_t k = 0; k < 3; ++k) how.formats[k] = std::span<char>(FMTLEC[k].data(), FMTLEC[k].size());
   how.on_row = [&](int sample, int, std::span<const double> x, std::vector<double>&) {
     if (sample != BASE) return;

@@ -5,10 +5,12 @@
 
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/matrix.h"
-#include "library/diagon.h"
-#include "library/listing_util.h"
+#include "listing/diagon.h"
+#include "listing/listing_util.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
+
+using namespace listing;
 
 namespace discriminant {
 
@@ -18,7 +20,7 @@ using factorial::put_i;
 
 namespace {
 
-using library::at;
+using listing::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 std::string stars(int n) { return std::string(at(n), '*'); }
 size_t ix(int i, int j, int ld) { return at(i) + at(ld) * at(j); }
@@ -135,12 +137,12 @@ Next SeveralGroupEngine::MOYECT() {
         l += blanks(7);
         for (int g = u; g < w; ++g) {
           if (g > u) l += blanks(2);
-          put_f(l, library::times_power(means ? xmoy(g, j) : SD[at(g) + at(NG) * at(j)], power),
+          put_f(l, listing::times_power(means ? xmoy(g, j) : SD[at(g) + at(NG) * at(j)], power),
                 10, 4);
         }
         if (means) {
           l += blanks(2);
-          put_f(l, library::times_power(xmoy(NG, j), power), 10, 4);
+          put_f(l, listing::times_power(xmoy(NG, j), power), 10, 4);
         }
         f_.line(l);
       }
@@ -481,7 +483,7 @@ void SeveralGroupEngine::AFDPAS(int K, std::vector<double>& BSX, std::vector<dou
     for (int first = 0; first < K; first += 10) {
       std::string t = " ";
       for (int p = first; p < std::min(K, first + 10); ++p)
-        put_f(t, library::times_power(col < K ? VEC[ix(p, col, P)] : 0.0, scale), 10, 5);
+        put_f(t, listing::times_power(col < K ? VEC[ix(p, col, P)] : 0.0, scale), 10, 5);
       f_.line(t);
     }
     if (scale != 0) f_.line("");

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
+#include "program/frame.h"
 
 namespace discriminant {
 

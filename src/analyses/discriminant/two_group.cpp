@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "analyses/discriminant/matrix.h"
-#include "library/listing_util.h"
+#include "listing/listing_util.h"
 
 namespace discriminant {
 
 namespace {
-using library::at;
+using listing::at;
 }  // namespace
 
 TwoGroupMoments::TwoGroupMoments(int nj)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "library/listing_util.h"
+#include "listing/listing_util.h"
 #include "state/run_state.h"
 
 namespace discriminant {
@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view AFFECTATION = "AFFECTATION ET VALEUR DE LA FONCTION"
                                          " LINEAIRE DISCRIMINANTE";
 
-using library::at;
+using listing::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 std::string stars(int n) { return std::string(at(n), '*'); }
 
@@ -79,11 +79,11 @@ Next TwoGroupAnalysis::moments() {
     factorial::put_a(l, names_[at(j)], 4);
     l += blanks(3);
     for (int g = 0; g < 2; ++g) {
-      put_f(l, library::times_power(xmoy(g, j), power), 12, 4);
-      put_f(l, library::times_power(moments_->sd(g, j), power), 12, 4);
+      put_f(l, listing::times_power(xmoy(g, j), power), 12, 4);
+      put_f(l, listing::times_power(moments_->sd(g, j), power), 12, 4);
       l += blanks(4);
     }
-    put_f(l, library::times_power(xmoy(2, j), power), 10, 4);
+    put_f(l, listing::times_power(xmoy(2, j), power), 10, 4);
     f.line(l);
   }
   if (power != 0) f.line("");
@@ -246,7 +246,7 @@ void TwoGroupAnalysis::print_step(int K, double PC) {
       l = blanks(18);
     }
     for (int p = first; p < last; ++p)
-      put_f(l, library::times_power(steps_->COEF[at(p)], scale), 10, 3);
+      put_f(l, listing::times_power(steps_->COEF[at(p)], scale), 10, 3);
     f.line(l);
   }
   blank_lines(f, 2);

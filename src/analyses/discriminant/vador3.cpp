@@ -10,15 +10,20 @@
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/qualitative_ca.h"
 #include "analyses/discriminant/several_group.h"
-#include "library/fmtstd.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
-#include "library/diagon.h"
-#include "library/library_state.h"
-#include "library/need.h"
-#include "library/plotpt.h"
+#include "workfiles/fmtstd.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
+#include "listing/diagon.h"
+#include "cards/reader_state.h"
+#include "numeric/need.h"
+#include "listing/plotpt.h"
 #include "monitor/defuni.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace listing;
+using namespace numeric;
+using namespace workfiles;
 
 namespace {
 
@@ -49,7 +54,7 @@ constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GROUPES = 4, CARD_GRBASE = 
 constexpr int MAX_GROUPS = 8;
 constexpr size_t ROW_FORMAT_LENGTH = 800;  // the test and anonymous row formats
 
-using library::at;
+using listing::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 
 // One run of the program: parameters, the tables of the correspondence analysis and the
@@ -201,7 +206,7 @@ Next Vador3::ECHDA3() {
 
   if (discriminant::read_liste(f, LISTE_BASE_LABEL, CARD_LISTE, NJ, NOMJ) != Next::Go)
     return Next::Error;
-  std::string& FMT1 = library_state(f.rs).liste.FMTLEC[0];
+  std::string& FMT1 = reader_state(f.rs).liste.FMTLEC[0];
   FMTTST = FMT1.substr(0, ROW_FORMAT_LENGTH);
   std::vector<std::string> unused(1, std::string(4, ' '));
   if (LTEST != 0 && factorial::read_card(f, "LIST", LISTE_TEST_LABEL, CARD_LISTE_TEST, 1, {}, 1,

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
-#include "library/listing_util.h"
+#include "program/frame.h"
+#include "listing/listing_util.h"
 #include "runtime/pages.h"
 
 struct RunState;
@@ -165,7 +165,7 @@ void print_rank_names(factorial::Frame& f, const Cards& cards, int NQ, const Cat
 double build_matrix(factorial::Frame& f, const Settings& s, const Categories& cat, Matrix& m);
 
 // The Fw.d edit: right-aligned in w columns, w asterisks when the value does not fit.
-using library::put_f;
+using listing::put_f;
 
 // ACMSPE: the eigenvalues and their sum to VP.DAT.
 void write_eigenvalues(factorial::Frame& f, std::span<const double> VAL);

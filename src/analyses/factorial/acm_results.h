@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
+#include "program/frame.h"
 
 namespace acm {
 

@@ -11,15 +11,19 @@
 #include "analyses/factorial/acm_results.h"
 #include "analyses/factorial/grafac.h"
 #include "analyses/factorial/stofac.h"
-#include "library/cards.h"
-#include "library/diagon.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
+#include "cards/cards.h"
+#include "listing/diagon.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
 #include "runtime/stop.h"
+
+using namespace cards;
+using namespace listing;
+using namespace workfiles;
 
 namespace acm {
 
@@ -44,7 +48,7 @@ constexpr int CARD_OPTIONS = 3, CARD_ORGAN = 4, CARD_MODSUP = 5, CARD_GRAPHE = 6
 
 constexpr int DEFAULT_NJMAX = 300, DEFAULT_MODMAX = 20;
 
-using library::truncated;
+using listing::truncated;
 
 }  // namespace
 
@@ -709,7 +713,7 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
 
   auto error_end = [&] { factorial::end_error(f); };
   if (factorial::read_title(f) != Next::Go) return error_end();
-  library_state(rs).cards.libprg.set(1, f.title);
+  reader_state(rs).cards.libprg.set(1, f.title);
 
   factorial::Params p;
   if (factorial::read_params(f, PARAM_LABEL, p) != Next::Go) return error_end();
@@ -758,7 +762,7 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
     return factorial::end_program(f, fits, need, MEMOIR);
   Cards cards;
   long long NEEDPL = 0;
-  std::string& fmt = library_state(rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(rs).liste.FMTLEC[0];
   if (CARACM(f, s.NQ, s.NQ2, s.MODSUP, s.NGR, NEEDPL, std::span<char>(fmt.data(), fmt.size()),
              cards, s.NF, s.NI, s.NJMAX) != 0)
     return error_end();

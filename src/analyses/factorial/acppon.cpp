@@ -6,15 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
-#include "library/cross_product.h"
-#include "library/diagon.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "program/frame.h"
+#include "numeric/cross_product.h"
+#include "listing/diagon.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "runtime/pages.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
+
+using namespace listing;
+using namespace workfiles;
 
 using factorial::Next;
 
@@ -92,7 +95,7 @@ struct BiweightedPca {
   std::vector<double> S2;     // weighted sums of squares, then the variances (scaled)
   rt::LargeVector<double> M;  // NJ1 x NJ1 by columns, lower triangle: cross products, then
                               // the matrix diagonalised, then its eigenvectors
-  library::RowFolder fold;    // the rows' cross products into M, a batch at a time
+  numeric::RowFolder fold;    // the rows' cross products into M, a batch at a time
   std::vector<double> VAL;    // eigenvalues in decreasing order
   double trace = 0.0;         // sum of all the eigenvalues (T')
   std::vector<double> sup;    // NF x NJ2 sums of the supplementary columns (times 2^(2H))
@@ -114,7 +117,7 @@ struct BiweightedPca {
     S1.assign(static_cast<size_t>(nj), 0.0);
     S2.assign(static_cast<size_t>(nj), 0.0);
     M.assign(static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
-    fold.start(M.data(), static_cast<size_t>(nj1), library::RowWeight::MultiplyByFactor);
+    fold.start(M.data(), static_cast<size_t>(nj1), numeric::RowWeight::MultiplyByFactor);
     sup.assign(static_cast<size_t>(nf) * static_cast<size_t>(nj - nj1), 0.0);
   }
 
@@ -133,7 +136,7 @@ struct BiweightedPca {
   // The standard deviation, 0 for a column whose values differ by rounding alone.
   double deviation(int j) const {
     const double vs = S2[static_cast<size_t>(j)];
-    if (!(vs > 0.0) || library::rounding_only(std::sqrt(vs), 1.0)) return 0.0;
+    if (!(vs > 0.0) || numeric::rounding_only(std::sqrt(vs), 1.0)) return 0.0;
     return std::ldexp(std::sqrt(vs), ej(j));
   }
 
@@ -172,7 +175,7 @@ struct BiweightedPca {
       for (int j = 0; j < NJ1; ++j) {
         const double vs = S2[static_cast<size_t>(j)];
         if (!(vs > 0.0)) continue;
-        const int e = library::scale_exponent(std::sqrt(vs)) + ej(j);
+        const int e = numeric::scale_exponent(std::sqrt(vs)) + ej(j);
         top = any ? std::max(top, e) : e;
         any = true;
       }
@@ -267,7 +270,7 @@ struct BiweightedPca {
       up[k] = std::isnormal(u) ? u : 0.0;
       ms[k] = origin[k] + S1[k] / W;
       const double vs = S2[k];
-      ss[k] = vs > 0.0 && !library::rounding_only(std::sqrt(vs), 1.0) ? std::sqrt(vs) : 0.0;
+      ss[k] = vs > 0.0 && !numeric::rounding_only(std::sqrt(vs), 1.0) ? std::sqrt(vs) : 0.0;
     }
   }
 
@@ -412,7 +415,7 @@ void print_variables(factorial::Frame& f, const factorial::Params& p, const fact
       f.page_eject();
       if (e2 != 0) {
         std::string l = " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **";
-        library::put_exponent(l, e2, 3);
+        listing::put_exponent(l, e2, 3);
         f.line(l);
       }
     } else {
@@ -469,7 +472,7 @@ void print_matrix(factorial::Frame& f, const BiweightedPca& pca,
   f.line(after(' ', matrix_title(code)));
   f.line(rule(' ', 24));
   std::string l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR 10 **";
-  library::put_exponent(l, e, 3);
+  listing::put_exponent(l, e, 3);
   f.line(l + ")");
   f.line("");
   factorial::print_lower_triangle(
@@ -703,8 +706,8 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   }
   rows.rewind();
   for (int k = 0; k < p.NJ; ++k)
-    pca.e[static_cast<size_t>(k)] = library::scale_exponent(largest[static_cast<size_t>(k)]);
-  pca.PW = library::scale_exponent(heaviest);
+    pca.e[static_cast<size_t>(k)] = numeric::scale_exponent(largest[static_cast<size_t>(k)]);
+  pca.PW = numeric::scale_exponent(heaviest);
   {
     std::vector<double> scaled(static_cast<size_t>(p.NJ));
     for (int i = 0; i < std::min(read, p.NI1); ++i) {

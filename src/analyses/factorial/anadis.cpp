@@ -7,20 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
+#include "program/frame.h"
 #include "analyses/factorial/grafac.h"
-#include "library/diagon.h"
-#include "library/fmtstd.h"
-#include "library/listing_util.h"
-#include "library/plotpt.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "listing/diagon.h"
+#include "workfiles/fmtstd.h"
+#include "listing/listing_util.h"
+#include "listing/plotpt.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/record.h"
 #include "runtime/stop.h"
+
+using namespace listing;
+using namespace workfiles;
 
 using factorial::Next;
 
@@ -51,7 +54,7 @@ using factorial::after;
 using factorial::read_card;
 using factorial::rule;
 
-using library::at;
+using listing::at;
 
 struct Params {
   int NI = 0;      // points, active first once the ORGAN card is applied
@@ -132,8 +135,8 @@ struct DistanceAnalysis {
     double largest = 0.0;
     for (double v : triangle) largest = std::max(largest, std::abs(v));
     // The power of two the values read are multiplied by; squared distances take an even one.
-    const int p = square ? library::far_power_of_two(largest, 500, false)
-                         : library::far_power_of_two(largest, 960, true);
+    const int p = square ? numeric::far_power_of_two(largest, 500, false)
+                         : numeric::far_power_of_two(largest, 960, true);
     P2 = square ? 2 * p : p;
     size_t k = 0;
     for (int j = 1; j < NI; ++j)
@@ -196,7 +199,7 @@ struct DistanceAnalysis {
     double heaviest = 0.0;
     for (int i = 0; i < NI1; ++i)
       if (std::isfinite(mass[at(i)])) heaviest = std::max(heaviest, std::abs(mass[at(i)]));
-    MW = library::scale_exponent(heaviest);
+    MW = numeric::scale_exponent(heaviest);
     w.resize(mass.size());
     for (size_t i = 0; i < mass.size(); ++i) w[i] = std::ldexp(mass[i], -MW);
     P = 0.0;
@@ -302,7 +305,7 @@ Next read_params(factorial::Frame& f, Params& p) {
   p.ICAR = v[4];
   p.LECDIS = v[5];
   p.STFI = v[6];
-  p.NI1 = clamp_int(static_cast<long long>(p.NI) - p.NI2);
+  p.NI1 = numeric::clamp_int(static_cast<long long>(p.NI) - p.NI2);
   return Next::Go;
 }
 
@@ -453,7 +456,7 @@ void print_matrix(const factorial::Frame& f, int n, const std::vector<std::strin
   const int e = factorial::scale_exponent(largest, p2);
   if (e != 0) {
     std::string l = " LES VALEURS SONT MULTIPLIEES PAR  * 10**(";
-    library::put_exponent(l, e, 3);
+    listing::put_exponent(l, e, 3);
     f.line(l + ")");
     f.line("");
   }
@@ -520,9 +523,9 @@ class FactorPart {
     f_.line(after(' ', dashes_));
     // Masses in other units (1e-8, 1e+150) give a total shown scaled, as a line below says.
     const double total = std::ldexp(da_.P, da_.MW);
-    const int power = library::fixed_power(total, total, 8, 1);
+    const int power = listing::fixed_power(total, total, 8, 1);
     std::string l = "     !    !" + rt::write_text(rt::Format::parse("(F8.1)"),
-                                                   {library::times_power(total, power)});
+                                                   {listing::times_power(total, power)});
     factorial::put_i(l, factorial::nint(inr_total_), 5);
     l += '!';
     for (int k = 0; k < shown_; ++k) {
@@ -534,7 +537,7 @@ class FactorPart {
     f_.line(after(' ', dashes_));
     if (power != 0) {
       l = " (LE POIDS TOTAL EST MULTIPLIE PAR  10 **";
-      library::put_exponent(l, power, 3);
+      listing::put_exponent(l, power, 3);
       f_.line(l + " )");
     }
   }
@@ -543,7 +546,7 @@ class FactorPart {
   void header() {
     std::string l(1, f_.rs.unites.CSAUT);
     l += "LES FACTEURS SONT MULTIPLIES PAR  10 **";
-    library::put_exponent(l, c_, 3);
+    listing::put_exponent(l, c_, 3);
     f_.line(l);
     f_.line(" LES AUTRES VALEURS SONT MULTIPLIEES PAR 1000");
     f_.line(after(' ', dashes_));

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
-#include "library/cross_product.h"
-#include "library/diagon.h"
-#include "library/listing_util.h"
-#include "library/variance.h"
+#include "program/frame.h"
+#include "numeric/cross_product.h"
+#include "listing/diagon.h"
+#include "listing/listing_util.h"
+#include "numeric/variance.h"
 #include "runtime/pages.h"
 #include "state/run_state.h"
+
+using namespace listing;
 
 using factorial::Next;
 
@@ -29,7 +31,7 @@ constexpr double NULL_VARIANCE = 1.0e-32;
 // are 0.
 constexpr double NULL_EIGENVALUE = 1.0e-12;
 
-using library::at;
+using listing::at;
 
 // The mathematics of the analysis, apart from its cards and listing. Variables are held in
 // active-first order: the first NJ1 are active.
@@ -51,7 +53,7 @@ struct Components {
   std::vector<double> vs;       // variances of the scaled values, NJ
   rt::LargeVector<double> R;    // NJ1 x NJ1 by columns, lower triangle: cross products,
                                 // then correlations, then the eigenvectors
-  library::RowFolder fold;      // the rows' cross products into R, a batch at a time
+  numeric::RowFolder fold;      // the rows' cross products into R, a batch at a time
   std::vector<double> v;        // variances, NJ
   std::vector<double> mean;     // means, NJ
   std::vector<double> ms;       // means of the scaled values, NJ
@@ -73,7 +75,7 @@ struct Components {
     sum.assign(at(nj), 0.0);
     sq.assign(at(nj), 0.0);
     R.assign(at(nj1) * at(nj1), 0.0);
-    fold.start(R.data(), at(nj1), library::RowWeight::MultiplyByFactor);
+    fold.start(R.data(), at(nj1), numeric::RowWeight::MultiplyByFactor);
     G.assign(at(nf) * at(nj), 0.0);
     root.assign(at(nf), 0.0);
   }
@@ -112,7 +114,7 @@ struct Components {
       mean[at(j)] = std::ldexp(ms[at(j)], e[at(j)]);
       vs[at(j)] = sq[at(j)] / W - m * m;
       // The scaled values lie within 1 in magnitude: a deviation of rounding alone is none.
-      if (!(vs[at(j)] > NULL_VARIANCE) || library::rounding_only(std::sqrt(vs[at(j)]), 1.0))
+      if (!(vs[at(j)] > NULL_VARIANCE) || numeric::rounding_only(std::sqrt(vs[at(j)]), 1.0))
         vs[at(j)] = 0.0;
       v[at(j)] = std::ldexp(vs[at(j)], 2 * e[at(j)]);
       const double d = std::ldexp(1.0, -e[at(j)]);
@@ -349,7 +351,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     ++read;
   }
   factorial::check_io(f.rs, rows, rows.rewind());
-  for (int k = 0; k < p.NJ; ++k) pc.e[at(k)] = library::scale_exponent(largest[at(k)]);
+  for (int k = 0; k < p.NJ; ++k) pc.e[at(k)] = numeric::scale_exponent(largest[at(k)]);
   for (int i = 0; i < std::min(read, p.NI1); ++i) {
     double weight = 0.0;
     factorial::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));

@@ -6,17 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
+#include "program/frame.h"
 #include "analyses/factorial/transition.h"
-#include "library/cross_product.h"
-#include "library/diagon.h"
-#include "library/listing_util.h"
-#include "library/products.h"
-#include "library/trivial_axis.h"
-#include "library/variance.h"
+#include "numeric/cross_product.h"
+#include "listing/diagon.h"
+#include "listing/listing_util.h"
+#include "numeric/products.h"
+#include "numeric/trivial_axis.h"
+#include "numeric/variance.h"
 #include "runtime/pages.h"
 #include "runtime/threads.h"
 #include "state/run_state.h"
+
+using namespace listing;
 
 using factorial::Next;
 
@@ -71,7 +73,7 @@ struct Correspondence {
     NF = nf;
     c.assign(static_cast<size_t>(nj), 0.0);
     S.assign(static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
-    batch = library::fold_batch_rows(static_cast<size_t>(nj1));
+    batch = numeric::fold_batch_rows(static_cast<size_t>(nj1));
     d_col.assign(static_cast<size_t>(nj), 0.0);
     G.assign(static_cast<size_t>(nf) * static_cast<size_t>(nj), 0.0);
     root.assign(static_cast<size_t>(nf), 0.0);
@@ -113,7 +115,7 @@ struct Correspondence {
   void scale_pending() {
     const size_t n1 = static_cast<size_t>(NJ1);
     if (!(largest > 0.0)) return;
-    const int want = std::max(0, -library::scale_exponent(largest));
+    const int want = std::max(0, -numeric::scale_exponent(largest));
     if (!scale_set || want < E) {
       if (scale_set)
         for (double& v : S) v = std::ldexp(v, want - E);
@@ -149,13 +151,13 @@ struct Correspondence {
   }
 
   void fold(const double* x, const double* totals, size_t rows) {
-    library::RowBatch b;
+    numeric::RowBatch b;
     b.x = x;
     b.stride = static_cast<size_t>(NJ1);
     b.factor = totals;
     b.rows = rows;
-    b.weight = library::RowWeight::DivideByFactor;
-    library::fold_rows(S.data(), static_cast<size_t>(NJ1), b);
+    b.weight = numeric::RowWeight::DivideByFactor;
+    numeric::fold_rows(S.data(), static_cast<size_t>(NJ1), b);
   }
 
   // After the last row: the pending rows folded, and the totals and margins brought to the
@@ -191,7 +193,7 @@ struct Correspondence {
       for (size_t k = k0; k < std::min(n1, k0 + kColumnsEach); ++k) {
         if (c[k] == 0.0) continue;
         for (size_t j = k; j < n1; ++j)
-          if (c[j] != 0.0) S[k * n1 + j] /= library::sqrt_product(c[j], c[k]);
+          if (c[j] != 0.0) S[k * n1 + j] /= numeric::sqrt_product(c[j], c[k]);
       }
     };
     if (n1 * n1 >= kThreadsFrom)
@@ -208,7 +210,7 @@ struct Correspondence {
   void remove_trivial_axis() {
     std::vector<double> u(static_cast<size_t>(NJ1));
     for (size_t j = 0; j < u.size(); ++j) u[j] = std::sqrt(c[j]);
-    library::remove_trivial_axis(S, NJ1, NJ1, VAL, NF + 1, u);
+    numeric::remove_trivial_axis(S, NJ1, NJ1, VAL, NF + 1, u);
   }
 
   double lambda(int a) const { return VAL[static_cast<size_t>(a) + 1]; }
@@ -234,10 +236,10 @@ struct Correspondence {
   double row_chi2(std::span<const double> x, double s, bool active) {
     double d = 0.0;
     for (int j = 0; j < NJ; ++j) {
-      const double e = library::mul_div(s, c[static_cast<size_t>(j)], N);
+      const double e = numeric::mul_div(s, c[static_cast<size_t>(j)], N);
       if (!(e > 0.0)) continue;
       const double dev = x[static_cast<size_t>(j)] - e;
-      const double q = library::mul_div(dev, dev, e);
+      const double q = numeric::mul_div(dev, dev, e);
       if (j < NJ1) d += q;
       if (active) d_col[static_cast<size_t>(j)] += q;
     }
@@ -442,7 +444,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   // reals (one column x1e+200 beside others x1e-200) has a mass no real holds: its profile
   // would divide by 0, or its coordinates come out 0.
   auto far_total = [&](bool column, const std::string& name, double total) {
-    for (const std::string& l : library::far_total_lines(
+    for (const std::string& l : listing::far_total_lines(
              column, name, std::log10(total), std::log10(ca.N) - ca.E * std::log10(2.0)))
       f.line(l);
     return Next::Error;

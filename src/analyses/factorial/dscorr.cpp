@@ -5,16 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
-#include "library/liste_state.h"
-#include "library/listing_util.h"
-#include "library/short_file.h"
-#include "library/tables.h"
+#include "program/frame.h"
+#include "cards/liste_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/short_file.h"
+#include "workfiles/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
 
+using namespace cards;
+using namespace workfiles;
+
 using factorial::half_up;
+using numeric::Words;
 using factorial::Next;
 using factorial::nint;
 using factorial::put_a;
@@ -36,7 +40,7 @@ constexpr double RO2_MIN = 0.0001;
 // table with negative values can ask for more.
 constexpr long long MAX_BAR = 100;
 
-using library::at;
+using listing::at;
 
 struct Params {
   int NI = 0, NJ = 0, NIOUT = 0, NJOUT = 0, LECIJ = 0;
@@ -104,7 +108,7 @@ class Printer {
     if (n != 0) {
       f_.line("");
       l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **(";
-      library::put_exponent(l, n, 3);
+      listing::put_exponent(l, n, 3);
       l += ") )";
       f_.line(l);
       f_.line("");
@@ -143,7 +147,7 @@ class Printer {
     const int p = none ? 0 : 3 - static_cast<int>(nint(std::log10(cmax / S)));
     const double scale = std::pow(10.0, p);
     std::string l = "            LES VALEURS SONT MULTIPLIEES PAR  10 **(";
-    library::put_exponent(l, p, 2);
+    listing::put_exponent(l, p, 2);
     l += ")";
     f_.line(l);
     for (int first = 0; first < ncols; first += w_) {
@@ -166,7 +170,7 @@ class Printer {
     l = " INERTIE TOTALE DU NUAGE";
     put_i(l, static_cast<long long>(std::min(std::pow(10.0, q) * S, 1e15)), 10);
     l += " *  10 **(";
-    library::put_exponent(l, -q, 3);
+    listing::put_exponent(l, -q, 3);
     l += ")";
     f_.line(l);
   }
@@ -272,7 +276,7 @@ class Printer {
           l = " CONTRIBUTIONS ABSOLUES";
         } else {
           l = " CONTRIBUTIONS ABSOLUES  * 10**(";
-          library::put_exponent(l, p, 2);
+          listing::put_exponent(l, p, 2);
           l += ")";
         }
         f_.line(l);
@@ -283,7 +287,7 @@ class Printer {
           blank(2);
         } else {
           l = " (LES RO2 SONT MULTIPLIES PAR  10**(";
-          library::put_exponent(l, p, 2);
+          listing::put_exponent(l, p, 2);
           l += "))";
           f_.line(l);
           blank(3);

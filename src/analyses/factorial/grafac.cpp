@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "library/plotpt.h"
+#include "listing/plotpt.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
+
+using namespace listing;
 
 namespace {
 

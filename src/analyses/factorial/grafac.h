@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "analyses/factorial/frame.h"
+#include "program/frame.h"
 
 struct RunState;
 

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
-#include "library/fmtstd.h"
-#include "library/tables.h"
+#include "program/frame.h"
+#include "workfiles/fmtstd.h"
+#include "workfiles/tables.h"
 #include "monitor/defuni.h"
 #include "state/run_state.h"
+
+using namespace workfiles;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "library/lanes.h"
+#include "numeric/lanes.h"
 #include "runtime/threads.h"
 
 namespace factorial {

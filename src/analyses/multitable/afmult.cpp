@@ -9,21 +9,26 @@
 #include <string>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
-#include "library/diagon.h"
-#include "library/fmtstd.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/need.h"
-#include "library/plotpt.h"
-#include "library/short_file.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "program/frame.h"
+#include "listing/diagon.h"
+#include "workfiles/fmtstd.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "numeric/need.h"
+#include "listing/plotpt.h"
+#include "workfiles/short_file.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace listing;
+using namespace numeric;
+using namespace workfiles;
 
 namespace multitable {
 
@@ -50,7 +55,7 @@ void put_f(std::string& out, double v, int w, int d) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%*.*f", w, d, v);
   if (static_cast<int>(std::strlen(buf)) > w)
-    out.append(library::at(w), '*');
+    out.append(listing::at(w), '*');
   else
     out += buf;
 }
@@ -81,7 +86,7 @@ constexpr std::string_view GRAPHE_LABEL =
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES DONNEES - A,F) :";
 constexpr std::string_view WEIGHTS_LABEL = "LISTE (LECTURE DES POIDS DES VARIABLES - F) :";
 
-using library::at;
+using listing::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 long long trunc1000(double x) { return factorial::nint(std::trunc(1000.0 * x)); }
 
@@ -90,10 +95,10 @@ using multitable::put_f;
 // The power of ten that values from lo to hi need to show in Fw.d fields; a table that takes
 // one says so on its scale line.
 int table_power(const Frame& f, double lo, double hi, int w, int d) {
-  const int power = library::fixed_power(lo, hi, w, d);
+  const int power = listing::fixed_power(lo, hi, w, d);
   if (power != 0) {
     std::string l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **";
-    library::put_exponent(l, power, 3);
+    listing::put_exponent(l, power, 3);
     f.line(l + " )");
   }
   return power;
@@ -503,7 +508,7 @@ Next Afmult::AFMCAR() {
     }
     if (!l.empty()) f.line(l);
   }
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   names_row.assign(at(NJ), std::string(4, ' '));
   if (factorial::read_card(f, "LIST", LISTE_LABEL, 9, 1, {}, NJ, names_row,
                            std::span<char>(fmt.data(), fmt.size())) != 0)
@@ -686,7 +691,7 @@ Next Afmult::AFMSTA() {
     for (int k = 0; k < NJ; ++k) largest[at(k)] = std::max(largest[at(k)], std::abs(x[at(k)]));
   }
   EXPO.assign(at(NJ), 0);
-  for (int k = 0; k < NJ; ++k) EXPO[at(k)] = library::scale_exponent(largest[at(k)]);
+  for (int k = 0; k < NJ; ++k) EXPO[at(k)] = numeric::scale_exponent(largest[at(k)]);
   factorial::check_io(f.rs, *rows, rows->rewind());
   for (int j = 0; j < NJ; ++j) c[at(j)] = ICR == 2 ? 0.0 : mean[at(j)];
   for (int r = 0; r < NIACT; ++r) {
@@ -708,7 +713,7 @@ Next Afmult::AFMSTA() {
   for (int k = 0; k < NJ; ++k) {
     SD[at(k)] = std::sqrt(SD[at(k)]);
     // The scaled values lie within 1 in magnitude: a deviation of rounding alone is none.
-    if (library::rounding_only(SD[at(k)] / std::sqrt(W), 1.0)) {
+    if (numeric::rounding_only(SD[at(k)] / std::sqrt(W), 1.0)) {
       std::string l = "LA VARIANCE DE LA VARIABLE ";
       put_i(l, k + 1, 3);
       l += " EST NULLE.";
@@ -835,7 +840,7 @@ void Afmult::AFMTAB(int first, int last, bool centres) {
       std::string l;
       put_a(l, ident, 4);
       l += "    !";
-      for (int k = b0; k < b1; ++k) put_f(l, library::times_power(x[at(k)], power), 6, 1);
+      for (int k = b0; k < b1; ++k) put_f(l, listing::times_power(x[at(k)], power), 6, 1);
       f.line(l);
     }
     f.line(rl);
@@ -856,7 +861,7 @@ void Afmult::AFMMOY() {
   }
   const int power = table_power(f, lo, hi, 10, 4);
   const auto put = [&](std::string& l, double v) {
-    put_f(l, library::times_power(v, power), 10, 4);
+    put_f(l, listing::times_power(v, power), 10, 4);
   };
   auto table = [&](std::string_view head, int k0, int k1) {
     f.line(std::string(head) + "    MOYENNE  ECART-TYPE    MINIMUM     MAXIMUM ");

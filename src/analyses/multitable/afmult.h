@@ -21,7 +21,7 @@ struct NameBuilder {
 };
 
 // Fw.d as the C library prints it, w asterisks when it is longer: a zero before the point
-// always shows (w asterisks when only it does not fit), unlike library::put_f.
+// always shows (w asterisks when only it does not fit), unlike listing::put_f.
 void put_f(std::string& out, double v, int w, int d);
 
 }  // namespace multitable

@@ -10,29 +10,34 @@
 #include <string>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
+#include "program/frame.h"
 #include "analyses/multitable/afmult.h"
-#include "library/short_file.h"
-#include "library/diagon.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/need.h"
-#include "library/fmtstd.h"
-#include "library/plotpt.h"
-#include "library/products.h"
-#include "library/tables.h"
-#include "library/variance.h"
-#include "library/trivial_axis.h"
+#include "workfiles/short_file.h"
+#include "listing/diagon.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "numeric/need.h"
+#include "workfiles/fmtstd.h"
+#include "listing/plotpt.h"
+#include "numeric/products.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
+#include "numeric/trivial_axis.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "state/run_state.h"
 
+using namespace cards;
+using namespace listing;
+using namespace numeric;
+using namespace workfiles;
+
 namespace multitable {
 
 namespace {
-using library::at;
+using listing::at;
 }  // namespace
 
 bool organise(int NJ, int NT, int NT2, std::span<const int> numeros, std::span<const int> organ,
@@ -497,7 +502,7 @@ Next Kelma2::ANASTB() {
   }
   PNAME[0] = "TOT ";
   std::vector<std::string> vnames(at(NJ), std::string(4, ' '));
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (factorial::read_card(f, "LIST", LISTE_LABEL, 9, 1, {}, NJ, vnames,
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return Next::Error;
@@ -546,7 +551,7 @@ Next Kelma2::pre_analyses() {
     double largest = 0.0;
     for (double v : row) largest = std::max(largest, std::abs(v));
     if (!(largest > 0.0) || !std::isfinite(largest)) return;
-    const int want = library::far_power_of_two(largest, 64, true);
+    const int want = numeric::far_power_of_two(largest, 64, true);
     if (scale_set && want >= POW2) return;
     if (scale_set) {
       for (double& v : STORE) v = std::ldexp(v, want - POW2);
@@ -630,7 +635,7 @@ Next Kelma2::pre_analyses() {
   // A column or a row whose total is not 0 but whose share of its table's total is beyond the
   // reals (one column x1e+200 beside others x1e-200) has a mass no real holds.
   auto far_total = [&](bool column, const std::string& name, double total, int k) {
-    for (const std::string& l : library::far_total_lines(
+    for (const std::string& l : listing::far_total_lines(
              column, name, std::log10(total),
              std::log10(TOTP[at(k)]) - POW2 * std::log10(2.0), "DE SON TABLEAU"))
       f.line(l);
@@ -660,7 +665,7 @@ Next Kelma2::pre_analyses() {
       for (int jj = j; jj < n; ++jj, ++tri) {
         double v = *tri;
         const double mj = MARG[at(c + j)], mjj = MARG[at(c + jj)];
-        if (mj > 0 && mjj > 0) v /= library::sqrt_product(mj, mjj);
+        if (mj > 0 && mjj > 0) v /= numeric::sqrt_product(mj, mjj);
         WM[at(j) + at(jj) * at(ld)] = v;
         WM[at(jj) + at(j) * at(ld)] = v;
       }
@@ -683,7 +688,7 @@ Next Kelma2::pre_analyses() {
       }
       std::vector<double> trivial(at(n));
       for (int j = 0; j < n; ++j) trivial[at(j)] = std::sqrt(std::max(MARG[at(c + j)], 0.0));
-      library::remove_trivial_axis(WM, n, ld, WV, nfac + 1, trivial);
+      numeric::remove_trivial_axis(WM, n, ld, WV, nfac + 1, trivial);
     }
     // A pre-analysis of one column keeps no factor: nothing to diagonalise.
     f.line("");
@@ -717,10 +722,10 @@ Next Kelma2::pre_analyses() {
     double INR = 0, INA = 0;
     const double s1 = SUBT[0];
     auto chi_cell = [&](int j) {
-      const double e = TOTP[0] > 0 ? library::mul_div(s1, MARG[at(j)], TOTP[0]) : 0.0;
+      const double e = TOTP[0] > 0 ? numeric::mul_div(s1, MARG[at(j)], TOTP[0]) : 0.0;
       if (e <= 0) return 0.0;
       const double d = EXT[at(j)] - e;
-      return library::mul_div(d, d, e);
+      return numeric::mul_div(d, d, e);
     };
     auto transition = [&](int k, double rk) {
       const int n = s.NCOL[at(k)], c = s.COFF[at(k)];
@@ -746,12 +751,12 @@ Next Kelma2::pre_analyses() {
         double D2 = 0;
         for (int j = c; j < c + n; ++j) {
           const double e =
-              TOTP[at(k)] > 0 ? library::mul_div(SUBT[at(k)], MARG[at(j)], TOTP[at(k)]) : 0.0;
-          if (e > 0) D2 += library::mul_div(EXT[at(j)] - e, EXT[at(j)] - e, e);
+              TOTP[at(k)] > 0 ? numeric::mul_div(SUBT[at(k)], MARG[at(j)], TOTP[at(k)]) : 0.0;
+          if (e > 0) D2 += numeric::mul_div(EXT[at(j)] - e, EXT[at(j)] - e, e);
           CHI[at(k)] += chi_cell(j);
         }
         if (TOTP[at(k)] > 0)
-          INR += library::mul_mul_div(TOTP[0], SUBT[at(k)], D2 + SUBT[at(k)], TOTP[at(k)]);
+          INR += numeric::mul_mul_div(TOTP[0], SUBT[at(k)], D2 + SUBT[at(k)], TOTP[at(k)]);
       } else {
         for (int j = 0; j < s.NTA; ++j) W[at(j)] += chi_cell(j);
       }
@@ -833,7 +838,7 @@ Next Kelma2::pre_analyses() {
       double v = 0;
       if (TOTP[at(k)] > 0 && TOTP[0] > 0)
         v = xj * (Q1 / TOTP[at(k)] + T / TOTP[0] +
-                  2.0 * Q2 / library::sqrt_product(TOTP[at(k)], TOTP[0]));
+                  2.0 * Q2 / numeric::sqrt_product(TOTP[at(k)], TOTP[0]));
       W[at(c + j)] = v;
     }
     CHI[0] += W[at(k - 1)];

@@ -5,7 +5,7 @@
 
 #include "analyses/preparation/frame.h"
 #include "analyses/preparation/vizevu.h"
-#include "library/listing_util.h"
+#include "listing/listing_util.h"
 #include "state/run_state.h"
 
 namespace preparation {
@@ -39,7 +39,7 @@ void DLGTAB(RunState& rs, std::span<const double> D, int NJ,
     IPD = scale_power(DMAX);
     if (IPD != 0) {
       std::string l = " LES DISTANCES SONT MULTIPLIEES PAR  * 10**(";
-      library::put_exponent(l, IPD, 2);
+      listing::put_exponent(l, IPD, 2);
       line(l + ")");
     }
   }
@@ -49,7 +49,7 @@ void DLGTAB(RunState& rs, std::span<const double> D, int NJ,
   const int IPW = scale_power(WMAX);
   if (IPW != 0) {
     std::string l = " LES POIDS SONT MULTIPLIES PAR  10**(";
-    library::put_exponent(l, IPW, 2);
+    listing::put_exponent(l, IPW, 2);
     line(l + ")");
   }
   const double SW = std::pow(10.0, IPW);

@@ -6,11 +6,14 @@
 #include <cmath>
 
 #include "analyses/preparation/frame.h"
-#include "library/histva.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/variance.h"
+#include "listing/histva.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "numeric/variance.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace listing;
 
 namespace preparation {
 
@@ -20,7 +23,7 @@ constexpr std::string_view TITLE = " TRACE D'DUZERIRAMMES (DUZERI)";
 constexpr int PROGRAM_CODE = 107;
 constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_LISTE = 4;
 
-using library::at;
+using listing::at;
 
 // Values of a magnitude beyond this (or below its inverse) have squares beyond the reals.
 constexpr double FAR_VALUE = 1.0e150;
@@ -71,7 +74,7 @@ Next read_cards(Frame& f, Duzeri& d, int& status) {
 bool read_table(Frame& f, Duzeri& d) {
   const size_t NJ = at(d.NJ);
   d.names.assign(NJ, std::string(4, ' '));
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (factorial::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
                            CARD_LISTE, 1, {}, d.NJ, d.names,
                            std::span<char>(fmt.data(), fmt.size())) != 0)
@@ -106,7 +109,7 @@ void data_table(Frame& f, const Duzeri& d) {
   f.line(" " + std::string(19, '*'));
   f.line("");
   std::string l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **";
-  library::put_exponent(l, E, 3);
+  listing::put_exponent(l, E, 3);
   f.line(l + " )");
   const size_t size = f.rs.unites.LARGIM == 80 ? 10 : 20, NJ = at(d.NJ);
   for (size_t j1 = 0; j1 < NJ; j1 += size) {
@@ -142,8 +145,8 @@ void duzeriram(Frame& f, const Duzeri& d, size_t j) {
   // first: their mean and deviation are ordinary numbers.
   const double big = std::max(std::fabs(XMIN), std::fabs(XMAX));
   if (big > FAR_VALUE || (big > 0.0 && big < 1.0 / FAR_VALUE)) {
-    const library::Spread s =
-        library::spread(static_cast<int>(NI), [&](int i) { return d.value(at(i), j); });
+    const numeric::Spread s =
+        numeric::spread(static_cast<int>(NI), [&](int i) { return d.value(at(i), j); });
     MEAN = s.mean;
     SD = s.sd;
   }
@@ -169,7 +172,7 @@ void duzeriram(Frame& f, const Duzeri& d, size_t j) {
     f.line(factorial::after(f.rs.unites.CSAUT, l));
     f.line("");
     l = " TOUTES LES VALEURS CHARACTERISTIQUES SONT MULTIPLIEES PAR  10 **";
-    library::put_exponent(l, E2, 3);
+    listing::put_exponent(l, E2, 3);
     f.line(l);
     l = " VALEURS EXTREMES :";
     put_i(l, scaled(XMIN, E2), 8);

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "library/short_file.h"
-#include "library/library_state.h"
-#include "library/tables.h"
+#include "workfiles/short_file.h"
+#include "cards/reader_state.h"
+#include "workfiles/tables.h"
 #include "monitor/defuni.h"
 #include "runtime/stop.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace workfiles;
 
 namespace preparation {
 
@@ -106,13 +109,13 @@ bool take_rows_read(Frame& f, int read, int& NI, int unit) {
 }
 
 Row data_row(Frame& f, std::string& ident, std::span<double> x, int n) {
-  std::span<char> fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::span<char> fmt = reader_state(f.rs).liste.FMTLEC[0];
   return guarded_row(f, ident,
                      [&](int& iend) { TABLAF(f.rs, ident, x, n, f.data_unit, fmt, iend); });
 }
 
 Row data_row(Frame& f, std::string& ident, std::span<int> x, int n) {
-  std::span<char> fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::span<char> fmt = reader_state(f.rs).liste.FMTLEC[0];
   return guarded_row(f, ident,
                      [&](int& iend) { TABLAI(f.rs, ident, x, n, f.data_unit, fmt, iend); });
 }

@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
+#include "program/frame.h"
 
 namespace preparation {
+
+using numeric::Words;
 
 using factorial::Frame;
 using factorial::Next;

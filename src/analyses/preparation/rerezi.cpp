@@ -5,12 +5,15 @@
 
 #include "analyses/preparation/frame.h"
 #include "analyses/preparation/imprec.h"
-#include "library/checked_int.h"
-#include "library/integer_table_file.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
+#include "workfiles/checked_int.h"
+#include "workfiles/integer_table_file.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
 #include "monitor/defuni.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace workfiles;
 
 namespace preparation {
 
@@ -21,7 +24,7 @@ constexpr std::string_view TITLE =
 constexpr int PROGRAM_CODE = 101;
 constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_NOTES = 4, CARD_LISTE = 5;
 
-using library::at;
+using listing::at;
 
 struct Rerezi {
   int NI = 0, NQ = 0, LECIJ = 0, STIJ = 0, NOUT = 0;
@@ -60,7 +63,7 @@ bool DDLECT(Frame& f, Rerezi& r) {
     return false;
   const size_t NQ = at(r.NQ);
   r.names.assign(NQ, std::string(4, ' '));
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (factorial::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
                            CARD_LISTE, 1, {}, r.NQ, r.names,
                            std::span<char>(fmt.data(), fmt.size())) != 0)

@@ -7,15 +7,18 @@
 #include <cmath>
 
 #include "analyses/preparation/frame.h"
-#include "library/fmtstd.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "workfiles/fmtstd.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "monitor/defuni.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace workfiles;
 
 namespace preparation {
 
@@ -26,7 +29,7 @@ constexpr std::string_view TITLE =
 constexpr int PROGRAM_CODE = 109;
 constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
 
-using library::at;
+using listing::at;
 
 struct Ruduru {
   int NI = 0, NJ = 0, NFSTOC = 0, LECIJ = 0, STIJ = 0, OPT = 0, NOUT = 0;
@@ -85,7 +88,7 @@ bool RDLECT(Frame& f, Ruduru& r) {
   int read = 0;
   if (r.OPT == 1) {
     r.names.assign(NJ, std::string(4, ' '));
-    std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+    std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
     if (factorial::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
                              CARD_LISTE, 1, {}, r.NJ, r.names,
                              std::span<char>(fmt.data(), fmt.size())) != 0)
@@ -148,7 +151,7 @@ bool RDTRAN(Frame& f, Ruduru& r) {
   for (size_t j = 0; j < NJ; ++j) {
     double largest = 0.0;
     for (size_t i = 0; i < NI; ++i) largest = std::max(largest, std::fabs(r.at_ij(i, j)));
-    const int e = library::scale_exponent(largest);
+    const int e = numeric::scale_exponent(largest);
     double mean = 0.0;  // of the scaled values
     if (r.OPT == 1)
       for (size_t i = 0; i < NI; ++i) mean += r.mass[i] * std::ldexp(r.at_ij(i, j), -e) / P;
@@ -190,7 +193,7 @@ void RDIMPR(Frame& f, Ruduru& r) {
       rt::Format::parse("(A1,'TABLEAU DES DONNEES TRANSFORMEES PAR L''OPTION',I2,/)");
   // The scale lines, an empty line before each, their power of ten whole.
   const auto note = [&](std::string l, int power) {
-    library::put_exponent(l, power, 3);
+    listing::put_exponent(l, power, 3);
     f.rs.units.write_line(out, "");
     f.rs.units.write_line(out, l);
   };

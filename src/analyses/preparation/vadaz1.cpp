@@ -5,19 +5,23 @@
 #include <string>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
+#include "program/frame.h"
 #include "analyses/preparation/frame.h"
-#include "library/short_file.h"
-#include "library/checked_int.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/need.h"
-#include "library/tables.h"
+#include "workfiles/short_file.h"
+#include "workfiles/checked_int.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "numeric/need.h"
+#include "workfiles/tables.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace numeric;
+using namespace workfiles;
 
 namespace {
 
@@ -49,7 +53,7 @@ constexpr int CARD_PARAM = 2, CARD_RECOD = 3, CARD_BCODE = 4, CARD_CCODE = 5, CA
               CARD_LISTE_IN = 11, CARD_LISTE_OUT = 12;
 constexpr size_t FORMAT_LENGTH = 800;
 
-using library::at;
+using listing::at;
 
 struct BQuestion { int NUM = 0, ZERO = 0, MODAL = 0; };
 struct CQuestion { int NUM = 0, NBORNE = 0; std::vector<int> bounds; };
@@ -98,7 +102,7 @@ int Vadaz1::RC1CAR() {
   // Places kept of a table of n values. A table longer than the column's places is an
   // error counted below, whose card is still read so that the next cards stay in step: the
   // free form drops the values beyond the places; the fixed-column form needs them all.
-  const bool free = library_state(f.rs).cards.etacar.FORLIB;
+  const bool free = reader_state(f.rs).cards.etacar.FORLIB;
   auto stored = [places, free](int n) {
     return free ? std::clamp(n, 1, places) : std::max(n, 1);
   };

@@ -12,16 +12,21 @@
 #include <vector>
 
 #include "analyses/preparation/frame.h"
-#include "library/checked_int.h"
-#include "library/fmtstd.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/short_file.h"
-#include "library/tables.h"
+#include "workfiles/checked_int.h"
+#include "workfiles/fmtstd.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/short_file.h"
+#include "workfiles/tables.h"
 #include "monitor/defuni.h"
 #include "runtime/format.h"
 #include "runtime/record.h"
 #include "state/run_state.h"
+
+using numeric::Words;
+
+using namespace cards;
+using namespace workfiles;
 
 namespace preparation {
 namespace {
@@ -43,7 +48,7 @@ constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LIGNE = 4,
 // text as long as a run-time format.
 constexpr size_t DATA_FORMAT = 800, OUTPUT_FORMAT = 1200;
 
-using library::at;
+using listing::at;
 
 struct Veduzi {
   explicit Veduzi(Frame& frame) : f(frame) {}
@@ -130,7 +135,7 @@ Next TCLECT(Veduzi& v) {
     v.NJC = v.NJ;
   }
   v.names.assign(at(v.NJ), std::string(4, ' '));
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (factorial::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, v.NJ, v.names,
                            std::span<char>(fmt.data(), DATA_FORMAT)) != 0)
     return Next::Error;

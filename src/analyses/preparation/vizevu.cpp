@@ -7,12 +7,16 @@
 
 #include "analyses/preparation/frame.h"
 #include "analyses/preparation/vizevu_indices.h"
-#include "library/histva.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
+#include "listing/histva.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
 #include "monitor/defuni.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace listing;
+using namespace workfiles;
 
 namespace preparation {
 
@@ -37,7 +41,7 @@ constexpr std::string_view TITLES[INDICES] = {
     "INDICE EUCLIDIEN PONDERE",
 };
 
-using library::at;
+using listing::at;
 
 Next read_cards(Frame& f, VizevuRun& r, int& status) {
   if (factorial::read_title(f) != Next::Go) return Next::Error;
@@ -89,7 +93,7 @@ Words need_of(const VizevuRun& r) {
 void listing_scale_line(const Frame& f, int power) {
   f.line("");
   std::string l = " LES VALEURS SONT MULTIPLIEES PAR 10 **(";
-  library::put_exponent(l, power, 3);
+  listing::put_exponent(l, power, 3);
   f.line(l + ")");
   f.line("");
 }
@@ -98,7 +102,7 @@ void listing_scale_line(const Frame& f, int power) {
 // listed as scaled integers. false after the message of a card error or of no row read.
 bool DLGLEC(Frame& f, VizevuRun& r) {
   r.names.assign(at(r.NJ), std::string(4, ' '));
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (factorial::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
                            CARD_LISTE, 1, {}, r.NJ, r.names,
                            std::span<char>(fmt.data(), fmt.size())) != 0)

@@ -6,18 +6,21 @@
 
 #include "analyses/preparation/vizevu.h"
 #include "analyses/preparation/vizevu_indices.h"
-#include "library/dist_file.h"
-#include "library/histva.h"
-#include "library/listing_util.h"
-#include "library/variance.h"
+#include "workfiles/dist_file.h"
+#include "listing/histva.h"
+#include "listing/listing_util.h"
+#include "numeric/variance.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
+
+using namespace listing;
+using namespace workfiles;
 
 namespace preparation {
 
 namespace {
 
-using library::at;
+using listing::at;
 
 // What the counting pass adds for a pair of columns in a row.
 enum class Count {
@@ -55,8 +58,8 @@ void count_pass(Frame& f, const VizevuRun& r, int k, Tables& t) {
   // largest value, exactly: their squares neither under- nor overflow, in any units. A
   // difference no larger than the rounding of those values is none: two columns equal but
   // for rounding are at distance 0.
-  const int e = library::scale_exponent(r.largest);
-  const double rounding = library::ROUNDING_ULPS * DBL_EPSILON;
+  const int e = numeric::scale_exponent(r.largest);
+  const double rounding = numeric::ROUNDING_ULPS * DBL_EPSILON;
   for (int i = 0; i < r.NI; ++i) {
     scratch_row(f, file, ident, t.row);
     for (size_t j = 0; j < NJ; ++j) t.W[j] += t.row[j];
@@ -198,7 +201,7 @@ double chi_square(Frame& f, const VizevuRun& r, Tables& t) {
     if (!(t.W[j] > 0.0)) f.line(" MARGE DE " + r.names[j] + " NULLE");
   // The products of margins take them divided by the power of two of the total, exactly:
   // they neither under- nor overflow, in any units, and every ratio keeps its bits.
-  const int e = library::scale_exponent(std::fabs(T));
+  const int e = numeric::scale_exponent(std::fabs(T));
   std::vector<double> Wu(NJ);
   for (size_t j = 0; j < NJ; ++j) Wu[j] = std::ldexp(t.W[j], -e);
   const double Tu = std::ldexp(T, -e);

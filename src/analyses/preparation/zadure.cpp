@@ -6,13 +6,16 @@
 
 #include "analyses/preparation/frame.h"
 #include "analyses/preparation/imprec.h"
-#include "library/integer_table_file.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/tables.h"
+#include "workfiles/integer_table_file.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "workfiles/tables.h"
 #include "monitor/defuni.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace workfiles;
 
 namespace preparation {
 
@@ -23,7 +26,7 @@ constexpr std::string_view TITLE =
 constexpr int PROGRAM_CODE = 102;
 constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_MODAL = 4, CARD_CODIF = 5, CARD_LISTE = 6;
 
-using library::at;
+using listing::at;
 
 struct Zadure {
   int NI = 0, NQ = 0, NJ = 0, MAXMOD = 0, LECIJ = 0, STIJ = 0, NOUT = 0;
@@ -117,7 +120,7 @@ bool DJLECT(Frame& f, Zadure& z) {
                   z.MODAL[at(q)], z.codes[at(q)]) != Next::Go)
       return false;
   z.questions.assign(at(z.NQ), std::string(4, ' '));
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (factorial::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
                            CARD_LISTE, 1, {}, z.NQ, z.questions,
                            std::span<char>(fmt.data(), fmt.size())) != 0)

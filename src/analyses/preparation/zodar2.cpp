@@ -6,20 +6,24 @@
 #include <string>
 #include <vector>
 
-#include "analyses/factorial/frame.h"
-#include "library/checked_int.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/need.h"
-#include "library/short_file.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "program/frame.h"
+#include "workfiles/checked_int.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "numeric/need.h"
+#include "workfiles/short_file.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace numeric;
+using namespace workfiles;
 
 namespace {
 
@@ -42,7 +46,7 @@ constexpr std::string_view LISTE_OUT_LABEL =
 constexpr int CARD_PARAM = 2, CARD_RECOD = 3, CARD_FCODE = 4, CARD_CLASSES = 5, CARD_GCODE = 6,
               CARD_COPIE = 7, CARD_LISTE_IN = 8, CARD_LISTE_OUT = 9;
 
-using library::at;
+using listing::at;
 
 struct Zodar2 {
   explicit Zodar2(RunState& rs) : f(rs, PROGRAM_CODE) {}
@@ -147,7 +151,7 @@ Next Zodar2::RC2CAR() {
         copy.push_back(q);
     NVREST = static_cast<int>(copy.size());
   }
-  LibraryState& lib = library_state(f.rs);
+  ReaderState& lib = reader_state(f.rs);
   names.assign(at(NQ), "    ");
   std::string& fmt1 = lib.liste.FMTLEC[0];
   if (factorial::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, NQ, names,
@@ -270,7 +274,7 @@ Next Zodar2::RC2PLA() {
     for (int q : gq) {  // MOYSTD
       // The shared spread: no under- or overflow at any scale, and a question whose values
       // differ by rounding alone has a deviation of exactly 0.
-      const library::Spread c = library::spread(p, [&](int i) { return x(i, q); });
+      const numeric::Spread c = numeric::spread(p, [&](int i) { return x(i, q); });
       mean.push_back(c.mean);
       sd.push_back(c.sd);
       const double mu = c.mean;
@@ -329,7 +333,7 @@ Next Zodar2::RC2PAS() {
   }
   std::optional<factorial::ScratchFile> scratch;
   if (STIJ == 0) scratch.emplace(f.rs, scratch_unit);
-  std::string& fmt2 = library_state(f.rs).liste.FMTLEC[1];
+  std::string& fmt2 = reader_state(f.rs).liste.FMTLEC[1];
   std::vector<double> out(at(std::max(NJ, 1)));
   std::vector<int> iout(at(std::max(NJ, 1)));
   int fplaces = 0;

@@ -5,14 +5,18 @@
 #include <cmath>
 
 #include "analyses/preparation/frame.h"
-#include "library/checked_int.h"
-#include "library/integer_table_file.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/sorts.h"
+#include "workfiles/checked_int.h"
+#include "workfiles/integer_table_file.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "numeric/sorts.h"
 #include "monitor/defuni.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
+
+using namespace cards;
+using namespace numeric;
+using namespace workfiles;
 
 namespace preparation {
 
@@ -23,7 +27,7 @@ constexpr std::string_view TITLE =
 constexpr int PROGRAM_CODE = 108;
 constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_LISTE = 4;
 
-using library::at;
+using listing::at;
 
 struct Zorazi {
   int NI = 0, NJ = 0, LECIJ = 0, STIJ = 0, IOUT = 0;
@@ -62,7 +66,7 @@ Next read_cards(Frame& f, Zorazi& z, int& status) {
 // ROLECT: the LISTE card, the rows, the margins sorted by TRIENT.
 bool ROLECT(Frame& f, Zorazi& z) {
   z.names.assign(at(z.NJ), std::string(4, ' '));
-  std::string& fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (factorial::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
                            CARD_LISTE, 1, {}, z.NJ, z.names,
                            std::span<char>(fmt.data(), fmt.size())) != 0)
@@ -117,7 +121,7 @@ void power_note(const Frame& f, std::string_view what, int K) {
   std::string l = " LES ";
   l += what;
   l += " SONT MULTIPLIEES PAR  10**(";
-  library::put_exponent(l, K, 3);
+  listing::put_exponent(l, K, 3);
   f.line(l + ")");
 }
 

@@ -1,5 +1,5 @@
 #include "analyses/regression/neighbours.h"
-#include "library/listing_util.h"
+#include "listing/listing_util.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -9,7 +9,7 @@ namespace regression {
 
 namespace {
 constexpr int LEAF = 16;
-using library::at;
+using listing::at;
 }  // namespace
 
 // The search state: the list kept as a max-heap on (distance, number), the worst on top.

@@ -9,22 +9,27 @@
 
 #include "analyses/regression/frame.h"
 #include "analyses/regression/pivot.h"
-#include "library/fmtstd.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/need.h"
-#include "library/short_file.h"
-#include "library/plotpt.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "workfiles/fmtstd.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "numeric/need.h"
+#include "workfiles/short_file.h"
+#include "listing/plotpt.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "monitor/defuni.h"
 #include "runtime/stop.h"
 #include "state/run_state.h"
 
+using namespace cards;
+using namespace listing;
+using namespace numeric;
+using namespace workfiles;
+
 namespace {
 
 using discriminant::blank_lines;
-using library::put_f;
+using listing::put_f;
 using factorial::put_a;
 using factorial::put_i;
 using regression::heading;
@@ -47,7 +52,7 @@ constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_SEUILS = 4, CARD_LISTE = 5;
 constexpr double EPS = 1.0E-6;
 constexpr double PLOT_K = 27.0 / 61.0;  // the factor of every plot ordinate
 
-using library::at;
+using listing::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
 
 // One run of the program. Variables are numbered from 1 as in the listings; the matrix C
@@ -91,7 +96,7 @@ struct Regqox {
   // Rounding in the scale of the correlation matrix, where the variance of Y is 1: a residual
   // part, a partial covariance or a step of the constrained path no larger than this is
   // rounding alone, whatever the units of the data.
-  double rounding() const { return NJ * library::ROUNDING_ULPS * DBL_EPSILON; }
+  double rounding() const { return NJ * numeric::ROUNDING_ULPS * DBL_EPSILON; }
 
   Next run(int& MEMOIR, int& status);
   Next cards(int& status);
@@ -310,7 +315,7 @@ Next Regqox::LECREG(int ipos, int nmoy) {
     put_a(l, names[at(NJ - 1)], 4);
     f.line(l);
 
-    std::span<char> fmt = library_state(f.rs).liste.FMTLEC[0];
+    std::span<char> fmt = reader_state(f.rs).liste.FMTLEC[0];
     std::vector<double> row(at(NJ)), largest(at(NJ), 0.0);
     int rows = 0;
     while (rows < NI) {
@@ -390,7 +395,7 @@ void Regqox::moments(int nmoy, const std::vector<double>& largest) {
   std::vector<double> scale(at(NJ)), origin(at(NJ)), drift(at(NJ), 0.0), u(at(NJ)), v(at(NJ));
   std::vector<int> e(at(NJ));
   for (int j = 0; j < NJ; ++j) {
-    e[at(j)] = library::scale_exponent(largest[at(j)]);
+    e[at(j)] = numeric::scale_exponent(largest[at(j)]);
     scale[at(j)] = std::ldexp(1.0, -e[at(j)]);
     origin[at(j)] = std::ldexp(S[at(j)], -e[at(j)]) / n;
   }
@@ -425,7 +430,7 @@ void Regqox::moments(int nmoy, const std::vector<double>& largest) {
     const double var = p(j, j) / n;
     sd[at(j)] = var > 0.0 ? std::sqrt(var) : 0.0;
     // The scaled values lie within 1 in magnitude.
-    constant[at(j)] = library::rounding_only(sd[at(j)], 1.0);
+    constant[at(j)] = numeric::rounding_only(sd[at(j)], 1.0);
     if (constant[at(j)]) sd[at(j)] = 0.0;
     SDC[at(j)] = std::ldexp(sd[at(j)], e[at(j)]);
   }
@@ -1057,7 +1062,7 @@ void Regqox::PREREG(int nmoy) {
   }
   // A range, a deviation or an error within rounding of the largest |Y| is none.
   const double ybig = std::max(std::fabs(ymin), std::fabs(ymax));
-  auto none = [&](double v) { return library::rounding_only(v, ybig); };
+  auto none = [&](double v) { return numeric::rounding_only(v, ybig); };
   const double SY = none(ymax - ymin) ? 1.0 : 1.0 / (ymax - ymin);
   const double SE = none(emax - emin) ? 1.0 : 1.0 / (emax - emin);
 
@@ -1100,7 +1105,7 @@ void Regqox::PREREG(int nmoy) {
     auto yy_at = [&](int i) { return YY[at(NIB + i)]; };
     double cos2 = 0.0;
     if (nmoy != 1) {
-      const library::Spread a = library::spread(NIT, y_at), b = library::spread(NIT, yy_at);
+      const numeric::Spread a = numeric::spread(NIT, y_at), b = numeric::spread(NIT, yy_at);
       if (!a.zero && !b.zero) {
         double s12 = 0.0;
         for (int i = 0; i < NIT; ++i)

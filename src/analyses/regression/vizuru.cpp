@@ -9,23 +9,27 @@
 
 #include "analyses/regression/frame.h"
 #include "analyses/regression/neighbours.h"
-#include "library/fmtstd.h"
-#include "library/library_state.h"
-#include "library/listing_util.h"
-#include "library/need.h"
-#include "library/short_file.h"
-#include "library/tables.h"
-#include "library/variance.h"
+#include "workfiles/fmtstd.h"
+#include "cards/reader_state.h"
+#include "listing/listing_util.h"
+#include "numeric/need.h"
+#include "workfiles/short_file.h"
+#include "workfiles/tables.h"
+#include "numeric/variance.h"
 #include "monitor/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "state/run_state.h"
 
+using namespace cards;
+using namespace numeric;
+using namespace workfiles;
+
 namespace {
 
 using discriminant::blank_lines;
-using library::put_f;
+using listing::put_f;
 using factorial::put_a;
 using factorial::put_i;
 using regression::Next;
@@ -58,7 +62,7 @@ constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_QUANT = 4, CARD_QUALI = 5,
               CARD_CLASSES = 6, CARD_INDBASE = 7, CARD_INDTEST = 8, CARD_VOISINS = 9,
               CARD_ORGAN = 10, CARD_LISTE_DATA = 11, CARD_LISTE_VALUES = 12;
 
-using library::at;
+using listing::at;
 std::string stars(int n) { return " " + std::string(at(n), '*'); }
 std::string name4(std::string_view s) {
   std::string n(s.substr(0, std::min<size_t>(s.size(), 4)));
@@ -318,7 +322,7 @@ Next Vizuru::CARBOU() {
 // One row of a table through the LISTE format. false at the end of the table, or, with
 // failed set, when the reader could not read the row (it has said why).
 bool Vizuru::read_row(int unit, std::string& id, std::span<double> x, int n, bool& failed) {
-  std::span<char> fmt = library_state(f.rs).liste.FMTLEC[0];
+  std::span<char> fmt = reader_state(f.rs).liste.FMTLEC[0];
   int iend = 0;
   failed = false;
   try {
@@ -490,7 +494,7 @@ Next Vizuru::KHIBOU_CRDBOU() {
       }
       // The shared spread: no under- or overflow at any scale, and a column whose values
       // differ by rounding alone is only centred.
-      const library::Spread c = library::spread(NIB, [&](int i) { return x(i, k); });
+      const numeric::Spread c = numeric::spread(NIB, [&](int i) { return x(i, k); });
       m[at(k)] = c.mean;
       sd[at(k)] = c.sd;
     }
@@ -597,7 +601,7 @@ void Vizuru::VOIBOU() {
   for (int k = 0; k < NJ1; ++k) {
     double big = carried.empty() ? 0.0 : carried[at(k)];
     for (int i = 0; i < NITOT; ++i) big = std::max(big, std::fabs(X[at(i) * at(NJ1) + at(k)]));
-    grain[at(k)] = library::ROUNDING_ULPS * DBL_EPSILON * big;
+    grain[at(k)] = numeric::ROUNDING_ULPS * DBL_EPSILON * big;
   }
   regression::NeighbourIndex index(std::span<const double>(X.data(), at(NIB) * at(NJ1)), NIB,
                                    NJ1, grain);
@@ -811,7 +815,7 @@ void Vizuru::ESTCON(const Request& q, const std::vector<double>& y) {
     }
     if (W == 0.0) return false;
     yh = S / W;
-    s = library::spread(
+    s = numeric::spread(
             q.KBOULE, [&](int r) { return y[at(nb_at(i, r))]; },
             [&](int r) { return w[at(nb_at(i, r))]; })
             .sd;
@@ -849,7 +853,7 @@ void Vizuru::ESTCON(const Request& q, const std::vector<double>& y) {
       auto yv = [&](int k) { return y[at(first + done[at(k)])]; };
       auto ev = [&](int k) { return yh[at(done[at(k)])]; };
       auto wv = [&](int k) { return w[at(first + done[at(k)])]; };
-      const library::Spread sy = library::spread(n, yv, wv), se = library::spread(n, ev, wv);
+      const numeric::Spread sy = numeric::spread(n, yv, wv), se = numeric::spread(n, ev, wv);
       if (!sy.zero && !se.zero) {
         double sw = 0.0, c = 0.0;
         for (int k = 0; k < n; ++k) {
@@ -859,7 +863,7 @@ void Vizuru::ESTCON(const Request& q, const std::vector<double>& y) {
         r = c / sw;
       }
       auto diff = [&](int k) { return yv(k) - ev(k); };
-      const library::Spread sd = library::spread(n, diff);
+      const numeric::Spread sd = numeric::spread(n, diff);
       for (int k = 0; k < n; ++k) {
         m += diff(k);
         a += std::fabs(diff(k));

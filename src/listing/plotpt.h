@@ -1,0 +1,38 @@
+#pragma once
+// Line-printer scatter plot: a cloud of labelled points drawn on the listing as a grid of
+// characters, framed, with the axes x = 0 and y = 0, in vertical strips when wider than
+// one page.
+#include <span>
+#include <string>
+#include <string_view>
+
+struct RunState;
+
+namespace listing {
+
+// PLOTPT: draws the n points (x[i], y[i]) labelled labels[i] on the listing unit IIMPR.
+//   h, v    numbers of the horizontal and vertical axes, printed in the heading
+//   NCHAR   characters shown per label, 1 to 4; any other value becomes 4 (stored back)
+//   NPAGE   width of the plot in pages (strips); 0 becomes 1 (stored back); a negative
+//           value clips the frame to 2.5 times the root mean square of each axis,
+//           |NPAGE| pages wide; never more than 9 pages are drawn
+//   OPT     points falling on a taken cell: 1 dropped and counted, 2 carried to the next
+//           lines, 3 listed after the plot, 4 counted in the cell; 0 becomes 3 (stored
+//           back); any value but 1, 2 and 4 acts as 3
+//   ix, iy  work: grid column and line of each point
+//   labels  each point's label (its first 4 characters, blank-padded)
+//   title   the plot's title (its first 80 characters, blank-padded)
+// A strip has at most 2000 lines: when the cloud is so much taller than wide that its scale
+// would need more, the strip shows the band of the cloud that holds the most points, and the
+// points above or below it are drawn on its top or bottom line.
+// Afterwards: x and y clamped in place when the frame was clipped or banded; labels, ix and iy
+// reordered by grid line (the front holding the points of the last strip); LONLIG of the
+// run state raised to LARGIM when smaller. A cloud of fewer than two distinct x or y values
+// prints nothing; values that differ only by rounding noise beside the cloud's size
+// (below single-precision resolution) count as equal. Only the first n entries of each
+// table are used, and never more than the shortest table holds.
+void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h, int v,
+            int& NCHAR, int& NPAGE, int& OPT, std::span<int> ix, std::span<int> iy,
+            std::span<std::string> labels, std::string_view title);
+
+}  // namespace listing

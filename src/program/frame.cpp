@@ -1,0 +1,867 @@
+#include "program/frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "analyses/factorial/grafac.h"
+#include "analyses/factorial/stofac.h"
+#include "listing/listing_util.h"
+#include "workfiles/short_file.h"
+#include "cards/cards.h"
+#include "listing/diagon.h"
+#include "cards/reader_state.h"
+#include "workfiles/tables.h"
+#include "monitor/defuni.h"
+#include "monitor/progstart.h"
+#include "state/run_state.h"
+#include "runtime/stop.h"
+
+using namespace cards;
+using namespace listing;
+using namespace workfiles;
+
+namespace factorial {
+
+namespace {
+
+// The labels of the standard cards, blank-padded to 80 characters by pad().
+constexpr std::string_view TITLE_LABEL = "TITRE :";
+constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IOUT,IMPVP,IMPFI,IMPFJ,NGR";
+constexpr std::string_view ORGAN_LABEL =
+    "ORGAN (ORGANISATION DES NJ VARIABLES, 1=ACTIVE, 0=SUPPLEMENTAIRE) :";
+constexpr std::string_view GRAPHE_LABEL =
+    "GRAPHE (NGR DEMANDES DE GRAPHIQUES) : X,Y,GI,GJ,NCHAR,OPT,NPAGE,CADRE";
+constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
+
+// Card ordinals of the standard cards.
+constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_ORGAN = 4, CARD_GRAPHE = 5,
+              CARD_LISTE = 6;
+
+std::string pad(std::string_view label) {
+  std::string s(label);
+  s.resize(std::max<size_t>(80, s.size()), ' ');
+  return s;
+}
+
+}  // namespace
+
+int Frame::listing() const { return rs.unites.IIMPR; }
+
+void Frame::line(std::string_view text) const { rs.units.write_line(listing(), text); }
+
+void Frame::free_line(std::initializer_list<rt::OutItem> items) const {
+  rt::write_free(rs.units, listing(), items);
+}
+
+void Frame::page_eject() const { line(std::string(1, rs.unites.CSAUT)); }
+
+void put_i(std::string& out, long long value, int w) { rt::append_int_field(out, value, w); }
+
+void put_a(std::string& out, std::string_view text, int w) {
+  std::string_view t = text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(w)));
+  out += t;
+  out.append(static_cast<size_t>(w) - t.size(), ' ');
+}
+
+void write_lines(const Frame& f, const rt::Format& fmt, std::span<const rt::OutItem> items) {
+  fmt.write(items, [&](std::string_view record) {
+    f.line(record);
+    return 0;
+  });
+}
+
+std::string after(char lead, std::string_view text) {
+  std::string s(1, lead);
+  s += text;
+  return s;
+}
+
+std::string rule(char lead, size_t n) {
+  std::string s(1, lead);
+  s.append(n, '-');
+  return s;
+}
+
+void exponent_line(const Frame& f, std::string_view text, int n) {
+  std::string l(text);
+  listing::put_exponent(l, n, 3);
+  f.line(l);
+}
+
+int read_card(Frame& f, std::string_view code, std::string_view label, int card, int nival,
+              std::span<int> ival, int nnames, std::span<std::string> names, std::span<char> text,
+              int nrval, std::span<double> rval) {
+  // The card reader may store into the spans of the counts it does not use, so they are
+  // variables of this call and never constants used elsewhere.
+  int unused_int[1] = {0};
+  double unused_real[1] = {0.0};
+  std::string unused_name[1] = {"    "};
+  if (ival.empty()) ival = unused_int;
+  if (rval.empty()) rval = unused_real;
+  if (names.empty()) names = unused_name;
+  int ierr = 0;
+  LECCAR(f.rs, code, f.MODBAT, pad(label), nival, ival, nrval, rval, nnames, names, text,
+         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, card, ierr);
+  return ierr;
+}
+
+int read_list_card(Frame& f, std::string_view code, std::string_view label, int card, int count,
+                   std::span<int> values, const std::function<void(int given)>& too_long) {
+  CardState& cs = reader_state(f.rs).cards;
+  // The latch holds for this card only, whatever way the reading ends.
+  struct Latch {
+    CardState& cs;
+    explicit Latch(CardState& c) : cs(c) { cs.count_excess = true; }
+    ~Latch() { cs.count_excess = false; }
+  };
+  // The free form stores what values has room for and counts the rest.
+  const int room = cs.etacar.FORLIB && count > 0
+                       ? static_cast<int>(std::min<size_t>(count, values.size()))
+                       : count;
+  int ierr = 0;
+  {
+    Latch latch(cs);
+    ierr = read_card(f, code, label, card, room, values);
+  }
+  if (ierr != 0 || cs.list_count <= count) return ierr;
+  if (too_long)
+    too_long(cs.list_count);
+  else
+    list_too_long(f, label, count);
+  return CARD_VALUES;
+}
+
+void list_too_long(const Frame& f, std::string_view label, int count) {
+  const std::string_view name = label.substr(0, label.find(' '));
+  std::string l = " LA CARTE " + std::string(name) + " DONNE PLUS DE";
+  put_i(l, count, 6);
+  f.line("");
+  f.line(l + " VALEURS - STOP");
+}
+
+namespace {
+long long clamp_to_integer(double v) {
+  // Beyond the range of a 32-bit integer no listing column can hold the value anyway.
+  constexpr double lim = 1e15;
+  if (std::isnan(v)) return 0;
+  if (v >= lim) return static_cast<long long>(lim);
+  if (v <= -lim) return -static_cast<long long>(lim);
+  return static_cast<long long>(v);
+}
+}  // namespace
+
+long long nint(double v) { return clamp_to_integer(std::round(v)); }
+
+long long half_up(double v) { return clamp_to_integer(v + 0.5); }
+
+int scale_exponent(double v) {
+  if (!(v > 0.0) || !std::isfinite(v)) return 0;
+  return static_cast<int>(nint(3.0 - std::log10(v)));
+}
+
+int scale_exponent(double v, int p2) {
+  if (p2 == 0) return scale_exponent(v);
+  if (!(v > 0.0) || !std::isfinite(v)) return 0;
+  return static_cast<int>(nint(3.0 - (std::log10(v) - p2 * std::log10(2.0))));
+}
+
+double at_print_scale(double v, int p2, int n) {
+  const double p = std::pow(10.0, n);
+  const double r = p2 == 0 ? v : std::ldexp(v, -p2);
+  if (std::isfinite(p) && p > 0.0 && (r == 0.0 || std::isnormal(r))) return r * p;
+  if (v == 0.0 || !std::isfinite(v)) return r;
+  // Beyond the reals' powers of ten (10^324 for subnormal values, 10^647 for their squares):
+  // the mantissa takes the power a few hundred at a time, the binary exponent kept apart, so
+  // that no step under- or overflows.
+  int e2 = 0;
+  double m = std::frexp(v, &e2);
+  e2 -= p2;
+  for (int left = n; left != 0;) {
+    const int step = std::clamp(left, -300, 300);
+    int e = 0;
+    m = std::frexp(m * std::pow(10.0, step), &e);
+    e2 += e;
+    left -= step;
+  }
+  return std::ldexp(m, e2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Frame steps.
+
+void banner(const Frame& f, std::string_view analysis) {
+  f.line(" Z E V A N  - 89 -");
+  f.line("");
+  f.line(analysis);
+  f.line("");
+}
+
+namespace {
+Next open_scratch_units(Frame& f, int& status) {
+  DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
+  DEFUNI(f.rs, "TRAV", "OUVE", f.row_scratch, 1, status);
+  if (status != 0) return Next::Return;
+  DEFUNI(f.rs, "TRAV", "OUVE", f.factor_scratch, 2, status);
+  if (status != 0) return Next::Return;
+  return Next::Go;
+}
+}  // namespace
+
+Next start_program(Frame& f, std::string_view analysis, int& status) {
+  if (open_scratch_units(f, status) != Next::Go) return Next::Return;
+  banner(f, analysis);
+  return Next::Go;
+}
+
+Next start_program(Frame& f, std::span<const std::string_view> banner_lines, int& status) {
+  if (open_scratch_units(f, status) != Next::Go) return Next::Return;
+  for (std::string_view l : banner_lines) f.line(l);
+  return Next::Go;
+}
+
+Next refuse_value(const Frame& f, std::string_view text, long long value) {
+  f.line("");
+  std::string l(text);
+  put_i(l, value, 8);
+  f.line(l);
+  f.line(" ARRET DU PROGRAMME");
+  return Next::Error;
+}
+
+Next read_title(Frame& f) {
+  std::string text(80, ' ');
+  if (read_card(f, "A80 ", TITLE_LABEL, CARD_TITRE, 1, {}, 1, {},
+                std::span<char>(text.data(), text.size())) != 0)
+    return Next::Error;
+  f.title = text;
+  return Next::Go;
+}
+
+Next read_params(Frame& f, std::string_view label, Params& p, std::span<int> extra) {
+  std::vector<int> v(8 + extra.size(), 0);
+  if (read_card(f, "16I5", label, CARD_PARAM, static_cast<int>(v.size()), v) != 0)
+    return Next::Error;
+  const size_t n = extra.size();
+  p.NI = v[0];
+  p.NJ = v[1];
+  p.NF = v[2];
+  p.NI2 = v[3];
+  p.NJ2 = v[4];
+  std::copy(v.begin() + 5, v.begin() + 5 + static_cast<std::ptrdiff_t>(n), extra.begin());
+  p.LECIJ = v[5 + n];
+  p.STFI = v[6 + n];
+  p.STFJ = v[7 + n];
+  // Counts from card values, which can be anything: computed without overflow.
+  p.NI1 = clamp_int(static_cast<long long>(p.NI) - p.NI2);
+  p.NJ1 = clamp_int(static_cast<long long>(p.NJ) - p.NJ2);
+  return Next::Go;
+}
+
+Next open_data_and_outputs(Frame& f, Params& p, int& status) {
+  if (p.LECIJ == 0) p.LECIJ = 1;
+  switch (p.LECIJ) {
+    case 1:
+      DEFUNI(f.rs, "LECT", "OUVE", f.data_unit, 1, status);
+      if (status != 0) return Next::Return;
+      break;
+    case 2:
+      f.data_unit = f.rs.unites.IENTR;
+      break;
+    case 3:
+      DEFUNI(f.rs, "LBIN", "OUVE", f.data_unit, 1, status);
+      if (status != 0) return Next::Return;
+      break;
+    default: {
+      // No data unit could be read: say so rather than read nothing.
+      f.line("");
+      std::string l = " VALEUR DE LECIJ NON PREVUE (1, 2 OU 3) :";
+      put_i(l, p.LECIJ, 5);
+      f.line(l);
+      f.line(" ARRET DU PROGRAMME");
+      return Next::Error;
+    }
+  }
+  f.fact_units.fill(0);
+  const bool stfi_active = p.STFI == 1 || p.STFI == 3;
+  const bool stfi_sup = p.STFI == 2 || p.STFI == 3;
+  const bool stfj_active = p.STFJ == 1 || p.STFJ == 3;
+  const bool stfj_sup = p.STFJ == 2 || p.STFJ == 3;
+  const bool open[4] = {stfi_active, p.NI2 > 0 && stfi_sup, stfj_active, p.NJ2 > 0 && stfj_sup};
+  for (int k = 0; k < 4; ++k) {
+    if (!open[k]) continue;
+    DEFUNI(f.rs, "ECRI", "OUVE", f.fact_units[k], k + 1, status);
+    if (status != 0) return Next::Return;
+  }
+  return Next::Go;
+}
+
+Next read_options(Frame& f, Options& o) {
+  int v[5] = {0, 0, 0, 0, 0};
+  if (read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 5, v) != 0) return Next::Error;
+  o.IOUT = v[0];
+  o.IMPVP = v[1];
+  o.IMPFI = v[2];
+  o.IMPFJ = v[3];
+  o.NGR = v[4];
+  return Next::Go;
+}
+
+Next read_standard_cards(Frame& f, std::string_view analysis, std::string_view param_label,
+                         Params& p, Options& o, int& status, std::span<int> extra) {
+  Next next = start_program(f, analysis, status);
+  if (next != Next::Go) return next;
+  if (read_title(f) != Next::Go) return Next::Error;
+  if (read_params(f, param_label, p, extra) != Next::Go) return Next::Error;
+  next = open_data_and_outputs(f, p, status);
+  if (next != Next::Go) return next;
+  return read_options(f, o);
+}
+
+Next reduce_factors(Frame& f, Params& p, long long bound) {
+  p.NF = clamp_int(std::min<long long>(p.NF, bound));
+  // Negative counts of supplementary elements would make more active elements than the
+  // table holds: refused with the same message.
+  if (p.NF >= 1 && p.NI2 >= 0 && p.NJ2 >= 0) return Next::Go;
+  f.line("");
+  std::string l = " INCOMPATIBILITE DANS LES PARAMETRES NI,NJ,NF,NI2,NJ2 :";
+  for (int v : {p.NI, p.NJ, p.NF, p.NI2, p.NJ2}) put_i(l, v, 5);
+  f.line(l);
+  f.line("");
+  f.line(" ARRET DU PROGRAMME");
+  return Next::Error;
+}
+
+void memory_message(const Frame& f) {
+  f.line("");
+  f.line(" POUR LA LECTURE DES CARTES PARAMETRES");
+}
+
+Next check_memory(const Frame& f, Words need, int MEMOIR, bool cards_message) {
+  switch (fit(need, MEMOIR)) {
+    case Fit::Within:
+      return Next::Go;
+    case Fit::Rerun:
+      if (cards_message) memory_message(f);
+      return Next::Memory;
+    case Fit::Beyond:
+      break;
+  }
+  // No work array can be that large: a re-run could only fail, or run with a wrong size.
+  f.line("");
+  std::string l = " PLACE MEMOIRE NECESSAIRE :";
+  // A need past even 64 bits prints as a field that cannot hold it.
+  if (need.saturated())
+    l.append(20, '*');
+  else
+    put_i(l, need.count(), 20);
+  f.line(l + " MOTS");
+  l = " ELLE DEPASSE LE MAXIMUM DE";
+  put_i(l, std::numeric_limits<int>::max(), 11);
+  f.line(l + " MOTS : VERIFIER LES PARAMETRES");
+  f.line(" ARRET DU PROGRAMME");
+  return Next::Error;
+}
+
+Next read_organ(Frame& f, const Params& p, std::vector<int>& perm, bool hint_line) {
+  std::vector<int> organ(static_cast<size_t>(p.NJ), 1);
+  if (p.NJ2 > 0) {
+    std::fill(organ.begin(), organ.end(), 0);
+    if (read_card(f, "80I1", ORGAN_LABEL, CARD_ORGAN, p.NJ, organ) != 0) return Next::Error;
+  }
+  // Active columns first, then the supplementary ones, each group in data order.
+  perm.assign(static_cast<size_t>(p.NJ), 0);
+  int active = 0, sup = 0;
+  const int nj1 = std::clamp(p.NJ1, 0, p.NJ);
+  for (int j = 0; j < p.NJ; ++j) {
+    if (organ[static_cast<size_t>(j)] == 1) {
+      if (active < p.NJ) perm[static_cast<size_t>(active)] = j;
+      ++active;
+    } else {
+      const int at = nj1 + sup;
+      if (at < p.NJ) perm[static_cast<size_t>(at)] = j;
+      ++sup;
+    }
+  }
+  if (sup == p.NJ2) return Next::Go;
+  f.line("");
+  f.line(" PROBLEME POUR LES VARIABLES SUPPLEMENTAIRES");
+  std::string l = " NJ2 =";
+  put_i(l, p.NJ2, 3);
+  l += "     ";
+  l += " NOMBRE DE ZEROS DANS L'INSTRUCTION ORGAN =";
+  put_i(l, sup, 3);
+  f.line(l);
+  if (hint_line) f.free_line({"des zeros ont pu etre etre generes en fin de liste"});
+  return Next::Error;
+}
+
+Next read_plots(Frame& f, const Params& p, Options& o, PlotRequests& req, Words& plot_need) {
+  for (auto& r : req) r.fill(0);
+  plot_need = 0;
+  if (o.NGR <= 0) return Next::Go;
+  o.NGR = std::min(o.NGR, 8);
+  std::array<int, 80> buf{};
+  if (read_card(f, "80I1", GRAPHE_LABEL, CARD_GRAPHE, 10 * o.NGR, buf) != 0) return Next::Error;
+  bool rows = false;
+  for (int r = 0; r < 8; ++r) {
+    std::copy(buf.begin() + 10 * r, buf.begin() + 10 * r + 10, req[static_cast<size_t>(r)].begin());
+    const auto& q = req[static_cast<size_t>(r)];
+    if (q[0] > p.NF || q[1] > p.NF) {
+      f.free_line({});
+      f.free_line({"ANCOMP89:"});
+      f.free_line({"ERREUR: ci dessus graphe demande facteur > NF"});
+      f.free_line({});
+      throw rt::ProcessStop{1};
+    }
+    if (q[2] != 0) rows = true;
+  }
+  if (!plot_pages_valid(f, req)) return Next::Error;
+  const Words points = rows ? Words(p.NI) + Words(p.NJ) + 1 : Words(0);
+  plot_need = Words(p.NF) + Words(3) * points;
+  return Next::Go;
+}
+
+Next read_organ_and_plots(Frame& f, const Params& p, Options& o, std::vector<int>& perm,
+                          PlotRequests& req, Words& need, int MEMOIR, bool hint_line) {
+  if (read_organ(f, p, perm, hint_line) != Next::Go) return Next::Error;
+  Words plot_need = 0;
+  if (read_plots(f, p, o, req, plot_need) != Next::Go) return Next::Error;
+  need = max(need, plot_need);
+  return check_memory(f, need, MEMOIR);
+}
+
+Next read_liste(Frame& f, const Params& p, const std::vector<int>& perm,
+                std::vector<std::string>& names) {
+  std::vector<std::string> read(static_cast<size_t>(p.NJ), std::string(4, ' '));
+  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
+  if (read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, read,
+                std::span<char>(fmt.data(), fmt.size())) != 0)
+    return Next::Error;
+  names.assign(static_cast<size_t>(p.NJ), std::string(4, ' '));
+  for (size_t k = 0; k < perm.size(); ++k) {
+    std::string n = read[static_cast<size_t>(perm[k])];
+    n.resize(4, ' ');
+    names[k] = n;
+  }
+  return Next::Go;
+}
+
+bool read_row(Frame& f, std::string& ident, std::span<double> x, int n) {
+  int iend = 0;
+  TABLAF(f.rs, ident, x, n, f.data_unit, reader_state(f.rs).liste.FMTLEC[0], iend);
+  return iend == 0;
+}
+
+void no_rows_message(const Frame& f) {
+  short_file(f.rs, 0, "DONNEES", f.data_unit, ShortForm::OneLine);
+}
+
+Next check_row_count(Frame& f, Params& p, int rows_read, bool colon) {
+  const int announced = p.NI;
+  p.NI = rows_read;
+  if (rows_read == 0) {
+    no_rows_message(f);
+    return Next::Error;
+  }
+  if (p.NI2 > 0 && static_cast<long long>(p.NI) - p.NI1 != p.NI2) {
+    f.line("");
+    f.line(colon ? " PROBLEME DANS LE NOMBRE DE LIGNES DU TABLEAU :"
+                 : " PROBLEME DANS LE NOMBRE DE LIGNES DU TABLEAU");
+    std::string l = " NI =";
+    put_i(l, p.NI, 5);
+    l += "     NI1 =";
+    put_i(l, p.NI1, 5);
+    l += "     NI2 =";
+    put_i(l, p.NI2, 5);
+    f.line(l);
+    return Next::Error;
+  }
+  if (rows_read < announced) rows_short_of_announced(f.rs, rows_read, announced, f.data_unit);
+  else rows_beyond_announced(f.rs, announced, f.data_unit);
+  p.NI1 = p.NI - p.NI2;
+  return Next::Go;
+}
+
+int diagonalise(const Frame& f, std::span<double> A, std::vector<double>& VAL, int n,
+                int nvec, int IMPVP, double& TRACE, int ITRIV, int VALSCALE) {
+  const size_t order = static_cast<size_t>(n);
+  VAL.assign(order, 0.0);
+  std::vector<double> D(order), E(order);
+  std::vector<int> IW(order);
+  int IERR = 0;
+  DIAGON(f.rs, A, VAL, D, E, IW, n, n, n, IERR, nvec, IMPVP, TRACE, ITRIV, VALSCALE);
+  return IERR;
+}
+
+void factor_outputs(int IMPFI, int IMPFJ, int NGR, int STFI, int STFJ, const OutputSteps& steps) {
+  if ((IMPFI != 0 || IMPFJ != 0) && steps.print_tables) steps.print_tables();
+  if (NGR != 0 && steps.plots) steps.plots();
+  if ((STFI != 0 || STFJ != 0) && steps.factor_files) steps.factor_files();
+}
+
+void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotRequests& requests,
+                    const std::function<void()>& print_tables, int head_scale,
+                    bool weights_scaled) {
+  OutputSteps steps;
+  steps.print_tables = [&] {
+    print_tables();
+    ScratchFile facts(f.rs, f.factor_scratch);
+    check_io(f.rs, facts, facts.rewind());
+  };
+  steps.plots = [&] { draw_plots(f, p, requests); };
+  steps.factor_files = [&] {
+    std::vector<double> work(static_cast<size_t>(p.NF));
+    STOFAC(f.rs, p.STFI, p.STFJ, work, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1, p.NJ2, p.NF,
+           f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3],
+           head_scale, weights_scaled);
+  };
+  factor_outputs(o.IMPFI, o.IMPFJ, o.NGR, p.STFI, p.STFJ, steps);
+}
+
+void diagonalisation_failure(const Frame& f) {
+  f.line("");
+  f.line(" ERREUR DANS LA DIAGONALISATION");
+  f.line(" ARRET DU PROGRAMME");
+}
+
+void end_memory(Frame& f, Words need, int& MEMOIR) {
+  ABANDO(f.rs, need.words(), MEMOIR);
+  MEMOIR = need.words();
+}
+
+void end_normal(Frame& f, Words need, int MEMOIR) {
+  FINNOR(f.rs, need.words(), MEMOIR);
+  FINPRG(f.rs, 0);
+}
+
+void end_error(Frame& f) { FINPRG(f.rs, 0); }
+
+Next guarded(Frame& f, const std::function<Next()>& analyse, std::string_view what) {
+  try {
+    return analyse();
+  } catch (const std::bad_alloc&) {
+    f.line("");
+    f.line(what);
+    f.line(" ARRET DU PROGRAMME");
+    return Next::Error;
+  }
+}
+
+void end_program(Frame& f, Next how, Words need, int& MEMOIR) {
+  switch (how) {
+    case Next::Go:
+      return end_normal(f, need, MEMOIR);
+    case Next::Memory:
+      return end_memory(f, need, MEMOIR);
+    case Next::Error:
+      return end_error(f);
+    case Next::Return:
+      return;
+  }
+}
+
+void run_program(RunState& rs, const Program& prog, int& MEMOIR, int& status) {
+  Frame f(rs, prog.code);
+  Words need = 0;
+  auto run = [&] {
+    Params p;
+    Options o;
+    Next next = read_standard_cards(f, prog.banner, prog.param_label, p, o, status, prog.extra);
+    if (next != Next::Go) return next;
+    if (reduce_factors(f, p, prog.factor_bound(p)) != Next::Go) return Next::Error;
+    if (prog.check_params && (next = prog.check_params(f, p, status)) != Next::Go) return next;
+    need = prog.need(p);
+    if ((next = check_memory(f, need, MEMOIR, true)) != Next::Go) return next;
+    // Past the need check the tables are within MEMOIR, but the machine may still not give
+    // them: from here on a failed allocation is a lack of memory said on the listing.
+    return guarded(f, [&] {
+      Entry e;
+      Next step = read_organ_and_plots(f, p, o, e.perm, e.requests, need, MEMOIR, prog.organ_hint);
+      if (step != Next::Go) return step;
+      step = prog.liste ? prog.liste(f, p, e) : read_liste(f, p, e.perm, e.names);
+      if (step != Next::Go) return step;
+      return prog.analyse(f, p, o, e);
+    });
+  };
+  const Next next = run();  // sets need
+  end_program(f, next, need, MEMOIR);
+}
+
+// ---------------------------------------------------------------------------------------
+// Scratch records.
+
+namespace {
+
+// A record's bytes as the record builder lays them out: the name cut or padded to 4
+// characters, then the reals. The reals are copied one at a time: they were most often just
+// stored one at a time, and a wider load of them would wait until those stores reach the
+// cache, holding up the whole row's arithmetic.
+void lay_out(std::byte* p, std::string_view ident, std::span<const double> head,
+             std::span<const double> tail) {
+  char name[4] = {' ', ' ', ' ', ' '};
+  if (!ident.empty()) std::memcpy(name, ident.data(), std::min<std::size_t>(ident.size(), 4));
+  std::memcpy(p, name, 4);
+  p += 4;
+  for (std::span<const double> reals : {head, tail}) {
+    for (const double v : reals) {
+      std::memcpy(p, &v, sizeof v);
+      p += sizeof v;
+      asm volatile("" : "+r"(p));  // one real at a time: the copy is not widened
+    }
+  }
+}
+
+}  // namespace
+
+int ScratchFile::write(std::string_view ident, std::span<const double> head,
+                       std::span<const double> tail) {
+  const std::size_t size = 4 + head.size_bytes() + tail.size_bytes();
+  if (held_) {
+    // As on a sequential file, a record written ends the file there.
+    if (next_ < starts_.size()) {
+      records_.resize(starts_[next_]);
+      starts_.resize(next_);
+    }
+    const std::size_t at = records_.size();
+    starts_.push_back(at);
+    records_.resize(at + size);
+    lay_out(records_.data() + at, ident, head, tail);
+    ++next_;
+    if (records_.size() + sizeof(std::size_t) * starts_.size() <= bound_) return 0;
+    return spill();
+  }
+  in_.resize(size);
+  lay_out(in_.data(), ident, head, tail);
+  return rs_.units.write_record(unit_, in_);
+}
+
+void ScratchFile::expect(std::size_t records, std::size_t bytes_each) {
+  if (!held_ || records == 0) return;
+  const std::size_t each = bytes_each + sizeof(std::size_t);
+  const std::size_t count = std::min(records, bound_ / each);
+  records_.reserve(count * bytes_each);
+  starts_.reserve(count);
+}
+
+int ScratchFile::spill() {
+  held_ = false;
+  if (const int st = rs_.units.rewind(unit_); st != 0) return st;
+  for (std::size_t k = 0; k < starts_.size(); ++k) {
+    const std::size_t end = k + 1 < starts_.size() ? starts_[k + 1] : records_.size();
+    const int st = rs_.units.write_record(
+        unit_, std::span<const std::byte>(records_).subspan(starts_[k], end - starts_[k]));
+    if (st != 0) return st;
+  }
+  std::vector<std::byte>().swap(records_);
+  std::vector<std::size_t>().swap(starts_);
+  return 0;
+}
+
+int ScratchFile::read(std::string& ident, std::span<double> head, std::span<double> tail) {
+  std::span<const std::byte> record;
+  if (held_) {
+    if (next_ >= starts_.size()) return rt::IOSTAT_END;
+    const std::size_t end = next_ + 1 < starts_.size() ? starts_[next_ + 1] : records_.size();
+    record = std::span<const std::byte>(records_).subspan(starts_[next_], end - starts_[next_]);
+    ++next_;
+  } else {
+    const int st = rs_.units.read_record(unit_, in_);
+    if (st != 0) return st;
+    record = in_;
+  }
+  rt::RecordCursor c(record);
+  if (!c.get_name(ident) || !c.get_doubles(head) || !c.get_doubles(tail))
+    return rt::IOSTAT_BAD_RECORD;
+  return 0;
+}
+
+int ScratchFile::skip(int records) {
+  for (int k = 0; k < records; ++k) {
+    if (held_) {
+      if (next_ >= starts_.size()) return rt::IOSTAT_END;
+      ++next_;
+      continue;
+    }
+    const int st = rs_.units.skip_record(unit_);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+int ScratchFile::rewind() {
+  if (held_) {
+    next_ = 0;
+    return 0;
+  }
+  return rs_.units.rewind(unit_);
+}
+
+void scratch_failure(RunState& rs, int unit, int iostat) {
+  const int listing = rs.unites.IIMPR;
+  const std::string why = rt::iostat_text(iostat);
+  rs.units.write_line(listing, "");
+  rt::write_free(rs.units, listing, {" ERREUR SUR LE FICHIER DE TRAVAIL, UNITE", unit, ":", why});
+  rt::write_free(rs.units, listing, {" execution arretee"});
+  throw rt::ProcessStop{1};
+}
+
+void check_io(RunState& rs, const ScratchFile& file, int iostat) {
+  if (iostat != 0) scratch_failure(rs, file.unit(), iostat);
+}
+
+// ---------------------------------------------------------------------------------------
+// Bands and factor tables.
+
+int band_width(const RunState& rs) { return rs.unites.LARGIM == 80 ? 11 : 19; }
+
+int band_count(int nj, int width) { return nj <= 0 ? 0 : (nj - 1) / width + 1; }
+
+std::string names_line(const std::vector<std::string>& names, int first, int last) {
+  std::string l = " NOMJ(J)!";
+  for (int j = first; j < last; ++j) {
+    l += "  ";
+    put_a(l, names[static_cast<size_t>(j)], 4);
+  }
+  return l;
+}
+
+void print_lower_triangle(const Frame& f, int n, const std::vector<std::string>& names,
+                          const std::function<double(int, int)>& value, bool page_rule) {
+  const bool narrow = f.rs.unites.LARGIM == 80;
+  const int width = narrow ? 14 : 25;
+  for (int first = 0; first < n; first += width) {
+    const int last = std::min(first + width, n);
+    if (first > 0)
+      for (int k = 0; k < 6; ++k) f.line("");
+    f.line("");
+    std::string l = "      ";
+    for (int j = first; j < last; ++j) {
+      l += ' ';
+      put_a(l, names[static_cast<size_t>(j)], 4);
+    }
+    f.line(l);
+    f.line(rule(' ', page_rule ? (narrow ? 76 : 130) : 5 + 5 * static_cast<size_t>(last - first)));
+    for (int i = first; i < n; ++i) {
+      l.assign(1, ' ');
+      put_a(l, names[static_cast<size_t>(i)], 4);
+      l += ' ';
+      for (int j = first; j < std::min(last, i + 1); ++j) put_i(l, nint(value(i, j)), 5);
+      f.line(l);
+    }
+  }
+}
+
+FactorTablePrinter::FactorTablePrinter(const Frame& f, std::string_view word, int nf)
+    : f_(f), word_(word), nf_(nf) {
+  shown_ = std::min(nf, f.rs.unites.LARGIM == 80 ? 3 : 7);
+  ctr_total_.assign(static_cast<size_t>(nf), 0.0);
+  dashes_ = std::string(24 + 15 * static_cast<size_t>(shown_), '-');
+}
+
+void FactorTablePrinter::marked_rules() {
+  dashes_ = "----*----*" + std::string(14 + 15 * static_cast<size_t>(shown_), '-');
+}
+
+void FactorTablePrinter::header() {
+  if (lines_ == 0 && same_page_lines_ >= 0) {
+    for (int k = 0; k < same_page_lines_; ++k) f_.line("");
+    f_.line(" " + dashes_);
+  } else {
+    f_.line(std::string(1, f_.rs.unites.CSAUT) + dashes_);
+  }
+  std::string l = "     !";
+  put_a(l, word_, 4);
+  l += "! QLT POID INR!";
+  for (int a = 1; a <= shown_; ++a) {
+    put_i(l, a, 3);
+    l += "#F  COR CTR!";
+  }
+  f_.line(l);
+  f_.line(" " + dashes_);
+}
+
+void FactorTablePrinter::add(const FactorLine& e) {
+  if (lines_ % 50 == 0) header();
+  ++lines_;
+  std::string l = " ";
+  put_i(l, e.number, 4);
+  l += '!';
+  put_a(l, e.ident, 4);
+  l += '!';
+  put_i(l, nint(1000.0 * e.QLT), 4);
+  put_i(l, nint(1000.0 * e.POID), 5);
+  put_i(l, nint(1000.0 * e.INR), 4);
+  l += '!';
+  for (int a = 0; a < shown_; ++a) {
+    put_i(l, nint(1000.0 * e.coord[static_cast<size_t>(a)]), 5);
+    put_i(l, nint(1000.0 * e.COR[static_cast<size_t>(a)]), 5);
+    put_i(l, nint(1000.0 * e.CTR[static_cast<size_t>(a)]), 4);
+    l += '!';
+  }
+  f_.line(l);
+  inr_total_ += e.INR;
+  for (int a = 0; a < nf_; ++a) ctr_total_[static_cast<size_t>(a)] += e.CTR[static_cast<size_t>(a)];
+}
+
+void FactorTablePrinter::finish() {
+  if (lines_ == 0) header();
+  f_.line(" " + dashes_);
+  std::string l = " ";
+  l += "    !    !";
+  l += "        ";
+  put_i(l, nint(1000.0 * inr_total_), 5);
+  l += '!';
+  for (int a = 0; a < shown_; ++a) {
+    l += "        ";
+    put_i(l, nint(1000.0 * ctr_total_[static_cast<size_t>(a)]), 6);
+    l += '!';
+  }
+  f_.line(l);
+  f_.line(" " + dashes_);
+}
+
+void ElementAids::reset(int nf) {
+  COR.assign(static_cast<size_t>(nf), 0.0);
+  CTR.assign(static_cast<size_t>(nf), 0.0);
+  QLT = 0.0;
+}
+
+FactorLine ElementAids::line(int number, std::string_view ident,
+                             std::span<const double> coord) const {
+  FactorLine l;
+  l.number = number;
+  l.ident = std::string(ident);
+  l.QLT = QLT;
+  l.POID = POID;
+  l.INR = INR;
+  l.coord = coord;
+  l.COR = COR;
+  l.CTR = CTR;
+  return l;
+}
+
+void print_factor_part(
+    const Frame& f, ScratchFile& facts, std::string_view word, int first_number, int count,
+    bool print, int nf,
+    const std::function<const ElementAids&(const double (&head)[2], std::span<const double> F)>&
+        aids) {
+  if (count <= 0) return;
+  if (!print) {
+    check_io(f.rs, facts, facts.skip(count));
+    return;
+  }
+  FactorTablePrinter table(f, word, nf);
+  std::vector<double> F(static_cast<size_t>(nf));
+  std::string ident;
+  double head[2] = {0.0, 0.0};
+  for (int k = 0; k < count; ++k) {
+    check_io(f.rs, facts, facts.read(ident, head, F));
+    table.add(aids(head, F).line(first_number + k, ident, F));
+  }
+  table.finish();
+}
+
+}  // namespace factorial

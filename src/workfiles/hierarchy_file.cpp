@@ -1,0 +1,92 @@
+#include "workfiles/hierarchy_file.h"
+
+#include <algorithm>
+#include <array>
+
+#include "workfiles/fmtstd.h"
+#include "workfiles/tables.h"
+#include "monitor/defuni.h"
+#include "state/run_state.h"
+
+namespace workfiles {
+
+void Hierarchy::reset(int ni) {
+  NI = ni;
+  const size_t n = static_cast<size_t>(std::max(0, 2 * ni - 1)) + 1;
+  A.assign(n, 0);
+  B.assign(n, 0);
+  P.assign(n, 0);
+  LEVEL.assign(n, 0.0);
+  for (int i = 1; i <= ni; ++i) P[static_cast<size_t>(i)] = 1;
+}
+
+void Hierarchy::members(int J, std::vector<int>& out, std::vector<int>& stack) const {
+  // Depth-first: a node on top is replaced by its younger with its elder pushed above it.
+  stack.clear();
+  stack.push_back(J);
+  while (!stack.empty()) {
+    const int x = stack.back();
+    if (x > NI) {
+      stack.back() = B[static_cast<size_t>(x)];
+      stack.push_back(A[static_cast<size_t>(x)]);
+    } else {
+      out.push_back(x);
+      stack.pop_back();
+    }
+  }
+}
+
+int write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit) {
+  std::string fmt;
+  FMTST7(rs, "PCAH", fmt);
+  for (int J = t.NI + 1; J <= t.N2(); ++J) {
+    const size_t j = static_cast<size_t>(J);
+    const std::array<int, 4> node = {J, t.P[j], t.A[j], t.B[j]};
+    ECRCAH(rs, node, t.LEVEL[j], unit, fmt);
+  }
+  int ier = 0;
+  DEFUNI(rs, "ECRI", "FERM", unit, 1, ier);
+  return ier;
+}
+
+HierarchyRead read_hierarchy_file(RunState& rs, int unit, Hierarchy& t) {
+  HierarchyRead r;
+  std::string fmt;
+  FMTSTD(rs, "PCAH", fmt);
+  const int NI = t.NI;
+  std::vector<char> held(static_cast<size_t>(t.N2()) + 1, 0);
+  for (int k = 1; k <= NI - 1; ++k) {
+    std::array<int, 4> node{};
+    double level = 0.0;
+    int iend = 0;
+    TABCAH(rs, node, level, unit, fmt, iend);
+    if (iend != 0) {
+      r.status = HierarchyRead::Short;
+      return r;
+    }
+    r.records = k;
+    r.last_node = node[0];
+    const int J = NI + k;
+    const size_t j = static_cast<size_t>(J);
+    t.A[j] = node[2];
+    t.B[j] = node[3];
+    t.LEVEL[j] = level;
+    if (r.bad_record == 0) {
+      bool fits = node[2] >= 1 && node[2] < J && node[3] >= 1 && node[3] < J && node[2] != node[3];
+      if (fits) fits = !held[static_cast<size_t>(node[2])] && !held[static_cast<size_t>(node[3])];
+      if (fits) {
+        held[static_cast<size_t>(node[2])] = held[static_cast<size_t>(node[3])] = 1;
+        t.P[j] = t.P[static_cast<size_t>(node[2])] + t.P[static_cast<size_t>(node[3])];
+      } else {
+        r.bad_record = k;
+      }
+    }
+  }
+  if (NI >= 2 && r.last_node != t.N2())
+    r.status = HierarchyRead::WrongRoot;
+  else if (r.bad_record != 0)
+    r.status = HierarchyRead::BadNode;
+  return r;
+}
+
+}  // namespace workfiles

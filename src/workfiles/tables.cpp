@@ -1,0 +1,1195 @@
+// Table readers and record writers.
+#include "workfiles/tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "workfiles/fmtstd.h"
+#include "cards/reader_state.h"
+#include "cards/liste_io.h"
+#include "state/run_state.h"
+#include "runtime/format.h"
+#include "runtime/threads.h"
+#include "runtime/units.h"
+
+using namespace cards;
+
+namespace workfiles {
+
+namespace {
+
+using liste_io::free;
+using liste_io::iw;
+using liste_io::line;
+
+constexpr int MAX_CHARACTERS = 1000;  // characters of one TABALF / TABLAA row
+// After the line number of a fixed-column row that holds a tab.
+constexpr std::string_view kTabInFixedColumns =
+    ": une tabulation n'a pas de colonne (un texte a tabulations se lit par EXCELLISTE)";
+
+std::string_view as_view(std::span<const char> fmt) {
+  // A string literal handed over as a span carries its terminating NUL.
+  std::size_t n = fmt.size();
+  if (n > 0 && fmt[n - 1] == '\0') --n;
+  return std::string_view(fmt.data(), n);
+}
+
+bool starts_with(std::span<const char> fmt, std::string_view prefix) {
+  return as_view(fmt).substr(0, prefix.size()) == prefix;
+}
+
+// The part of a format text that decides its parse: up to and with the parenthesis that closes
+// its first "(". `closed` tells whether that parenthesis was found; otherwise the whole text
+// (less trailing blanks) is the key.
+std::string_view format_key(std::string_view text, bool& closed) {
+  closed = false;
+  std::size_t i = text.find_first_not_of(' ');
+  if (i != std::string_view::npos && text[i] == '(') {
+    int depth = 0;
+    for (std::size_t k = i; k < text.size(); ++k) {
+      char c = text[k];
+      if (c == '\'' || c == '"') {
+        // A quoted literal: its parentheses do not count; a doubled quote stays inside.
+        std::size_t j = k + 1;
+        for (; j < text.size(); ++j) {
+          if (text[j] == c) {
+            if (j + 1 < text.size() && text[j + 1] == c) ++j;
+            else break;
+          }
+        }
+        k = j;
+        continue;
+      }
+      if (c == '(') ++depth;
+      if (c == ')' && --depth == 0) {
+        closed = true;
+        return text.substr(0, k + 1);
+      }
+    }
+  }
+  std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+// A format text that cannot be parsed: the text and the column where it goes wrong, ahead of
+// the error block of the reader or writer that was given it.
+void format_error(RunState& rs, std::string_view text, int offset, std::string_view why) {
+  const int out = rs.unites.IIMPR;
+  line(rs, out, "");
+  line(rs, out, " format fortran incorrect: " + std::string(text));
+  line(rs, out, " colonne" + iw(offset + 1, 5) + ": " + std::string(why));
+}
+
+// The parsed record format of a text, from the run's cache; parsed at the first use of the
+// text. A key that ends at the format's closing parenthesis matches every text that begins
+// with it; any other key (a text without its parentheses) matches only the same text.
+// Returns nullptr when the text is not a valid format.
+const rt::Format* record_format(RunState& rs, std::span<const char> fmt) {
+  ListeState& ls = reader_state(rs).liste;
+  std::string_view text = as_view(fmt);
+  bool closed = false;
+  std::string_view own_key;
+  bool own_key_known = false;
+  for (const auto& e : ls.formats) {
+    if (e.prefix) {
+      if (text.substr(0, e.key.size()) == e.key) return &e.format;
+      continue;
+    }
+    if (!own_key_known) {
+      own_key = format_key(text, closed);
+      own_key_known = true;
+    }
+    if (own_key == e.key) return &e.format;
+  }
+  std::string_view key = format_key(text, closed);
+  rt::Format parsed;
+  rt::FormatError err;
+  std::size_t lead = key.find_first_not_of(' ');
+  if (lead == std::string_view::npos) lead = 0;
+  if (!rt::Format::try_parse(key.substr(lead), parsed, err)) {
+    format_error(rs, key, static_cast<int>(lead) + err.offset, err.message);
+    return nullptr;
+  }
+  if (ls.formats.size() >= ListeState::max_cached_formats) ls.formats.erase(ls.formats.begin());
+  ls.formats.push_back({std::string(key), closed, std::move(parsed)});
+  return &ls.formats.back().format;
+}
+
+int listing(RunState& rs) { return rs.unites.IIMPR; }
+
+// The end of a reader's error block. A tab among the columns read, or a factor file whose
+// records cannot be told apart, is a fault of the table alone: that program ends and the
+// next step runs. Any other read error stops the process.
+[[noreturn]] void end_after_error(const std::string& detail, bool program_only = false) {
+  if (program_only || detail.find(kTabInFixedColumns) != std::string::npos)
+    throw rt::ProgramStop{};
+  liste_io::stop();
+}
+
+// The error block of TABLAF, then a stop.
+[[noreturn]] void tablaf_error(RunState& rs, int iostat, int unit,
+                              const std::string& detail = std::string()) {
+  int out = listing(rs);
+  line(rs, out, "");
+  free(rs, out, {"ZAVOVO89 (TABLAF):"});
+  line(rs, out, std::string(" ") + " ERREUR fortran numero:" + iw(iostat, 6) +
+                    " en lecture du fichier $F" + iw(unit, 2));
+  if (!detail.empty()) line(rs, out, detail);
+  free(rs, out, {" execution arretee"});
+  end_after_error(detail);
+}
+
+// The error block of a reader or a writer that failed on a unit, then a stop; `doing` is
+// "de lecture" or "d'ecriture". TABLAI also shows the start of its format.
+[[noreturn]] void file_error(RunState& rs, std::string_view routine, std::string_view doing,
+                             int unit, const std::string* format_head = nullptr,
+                             const std::string& detail = std::string(),
+                             bool program_only = false) {
+  int out = listing(rs);
+  line(rs, out, "");
+  free(rs, out, {"ZAVOVO89 (" + std::string(routine) + "):"});
+  free(rs, out, {" ERREUR " + std::string(doing) + " du fichier $F", unit});
+  if (!detail.empty()) line(rs, out, detail);
+  if (format_head) {
+    free(rs, out, {"debut du format fortran de lecture:"});
+    free(rs, out, {*format_head});
+  }
+  free(rs, out, {" execution arretee"});
+  line(rs, out, "");
+  end_after_error(detail, program_only);
+}
+
+[[noreturn]] void tablai_error(RunState& rs, int unit, std::span<const char> fmt,
+                              const std::string& detail = std::string()) {
+  std::string head(as_view(fmt).substr(0, 80));
+  file_error(rs, "TABLAI", "de lecture", unit, &head, detail);
+}
+
+[[noreturn]] void reader_error(RunState& rs, std::string_view reader, int unit,
+                               const std::string& detail = std::string()) {
+  file_error(rs, reader, "de lecture", unit, nullptr, detail);
+}
+
+// A write that failed: the run cannot go on.
+[[noreturn]] void writer_error(RunState& rs, std::string_view writer, int unit) {
+  file_error(rs, writer, "d'ecriture", unit);
+}
+
+bool blank_record(std::string_view record) {
+  return record.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// Whether a line read after a row's last value belongs to that row: an empty line, or a line
+// of the values that follow (the fields of a row's first line begin after its 4-character
+// identifier, in column 5; those of its next lines run from column 1, so that columns 1 to 5
+// are the head of a number). A line that begins a row is neither: its identifier holds a
+// letter, or its first value leaves column 5 blank or signed.
+bool continuation_record(std::string_view record) {
+  if (blank_record(record)) return true;
+  if (record.size() <= 4 || record[4] < '0' || record[4] > '9') return false;
+  return record.substr(0, 4).find_first_not_of(" +-.0123456789") == std::string_view::npos;
+}
+
+// Reads a unit on to the end of its file.
+void skip_to_end(RunState& rs, int unit) {
+  std::string rest;
+  while (rs.units.read_line(unit, rest) == 0) {
+  }
+}
+
+// After a read that met the end of the file once it had read `records` lines of the row:
+// whether every item had been transferred before. The row's lines are read again with the
+// last item swapped for one of a kind its edit refuses, so that reaching that item shows as
+// a format error instead of the end of the file. The unit is left at the end of the file.
+bool all_items_read(RunState& rs, int unit, const rt::Format& f, std::vector<rt::InItem> probe,
+                    int records) {
+  if (probe.empty()) return true;
+  // Back over the end of the file, then over the row's lines.
+  for (int k = 0; k <= records; ++k) {
+    if (rs.units.backspace(unit) != 0) {
+      if (k > 0) skip_to_end(rs, unit);
+      return false;
+    }
+  }
+  int probe_int = 0;
+  std::string probe_text;
+  const rt::InItem last = probe.back();
+  probe.back() = last.kind == rt::InItem::Text ? rt::InItem(probe_int)
+                 : last.kind == rt::InItem::Int ? rt::InItem(probe_text, 4)
+                                                : rt::InItem(probe_int);
+  int left = records;
+  std::string& buffer = reader_state(rs).liste.record_buffer;
+  int rc = f.read(
+      probe,
+      [&](std::string& r) { return left-- > 0 ? rs.units.read_line(unit, r) : rt::IOSTAT_END; },
+      rt::Format::Source::File, buffer);
+  skip_to_end(rs, unit);
+  return rc == rt::IOSTAT_FORMAT;
+}
+
+// Whether every real read is a number: "NaN", "Inf" or a value beyond the range of a real
+// is a field that cannot be read, as it would otherwise flow into the sums of an analysis.
+bool all_finite(std::span<const rt::InItem> items) {
+  for (const rt::InItem& it : items) {
+    if (it.kind == rt::InItem::Real && !std::isfinite(*it.r)) return false;
+    if (it.kind == rt::InItem::Real4 && !std::isfinite(*it.f)) return false;
+  }
+  return true;
+}
+
+// How a dedicated reader of a work file of `kind` takes a record cut short: under the kind's
+// own format (FMTSTD's) every value is written, so a missing one ends the file; under any
+// other format (a card's), the record is padded with blanks as usual.
+rt::Format::Short short_record_of(std::span<const char> fmt, std::string_view kind) {
+  const std::string_view standard = standard_read_format(kind);
+  return as_view(fmt).substr(0, standard.size()) == standard ? rt::Format::Short::Missing
+                                                             : rt::Format::Short::Blanks;
+}
+
+// Marks the last item of a row before it is read, so that the reader can tell when every
+// item has been transferred: its variable is set to a value no field reads as (NaN, the
+// least integer, a text longer than its field) and put back if a failed read never reached
+// it. (A field that reads as NaN looks unreached: its row then takes the line after it as
+// before, and is refused for the value.)
+class LastItemWatch {
+ public:
+  explicit LastItemWatch(std::optional<rt::InItem> last) {
+    if (!last) return;
+    item_ = *last;
+    switch (item_->kind) {
+      case rt::InItem::Int:
+        saved_i_ = *item_->i;
+        *item_->i = std::numeric_limits<int>::min();
+        break;
+      case rt::InItem::Real:
+        saved_r_ = *item_->r;
+        *item_->r = std::numeric_limits<double>::quiet_NaN();
+        break;
+      case rt::InItem::Real4:
+        saved_f_ = *item_->f;
+        *item_->f = std::numeric_limits<float>::quiet_NaN();
+        break;
+      case rt::InItem::Text:
+        saved_t_ = *item_->t;
+        *item_->t = marker();
+        break;
+    }
+  }
+  bool reached() const {
+    if (!item_) return false;
+    switch (item_->kind) {
+      case rt::InItem::Int:
+        return *item_->i != std::numeric_limits<int>::min();
+      case rt::InItem::Real:
+        return !std::isnan(*item_->r);
+      case rt::InItem::Real4:
+        return !std::isnan(*item_->f);
+      case rt::InItem::Text:
+        return *item_->t != marker();
+    }
+    return false;
+  }
+  void restore_unless_reached() {
+    if (!item_ || reached()) return;
+    switch (item_->kind) {
+      case rt::InItem::Int:
+        *item_->i = saved_i_;
+        break;
+      case rt::InItem::Real:
+        *item_->r = saved_r_;
+        break;
+      case rt::InItem::Real4:
+        *item_->f = saved_f_;
+        break;
+      case rt::InItem::Text:
+        *item_->t = saved_t_;
+        break;
+    }
+  }
+
+ private:
+  std::string marker() const { return std::string(static_cast<size_t>(item_->len) + 1, '\x01'); }
+  std::optional<rt::InItem> item_;
+  int saved_i_ = 0;
+  double saved_r_ = 0.0;
+  float saved_f_ = 0.0f;
+  std::string saved_t_;
+};
+
+// A formatted read of one row under the text's format: 0, IOSTAT_END, or an error
+// (IOSTAT_FORMAT for a text that is not a valid format). A format that goes on past the
+// row's last value (a "/" after it, as a list card ending in "/" generates) may meet the end
+// of the file once every value is read: the row is delivered, and the next read meets the
+// end. With skip_blank, blank lines in front of the row are passed over: they are no row.
+// `transfer` carries out the read from a record source; `probe_items` gives the row's items
+// for the check at the end of the file, `last_item` its last item, watched to tell whether
+// the row was whole before a next line was asked for. A read under rt::Format::Short::Missing whose values
+// run out inside a record ends as the end of the file does: the row was never whole.
+// lines_read, when given, takes the count of the row's lines read.
+template <class Transfer, class ProbeItems>
+int read_row(RunState& rs, int unit, const rt::Format& f, bool skip_blank, Transfer transfer,
+             ProbeItems probe_items, std::optional<rt::InItem> last_item,
+             int* lines_read = nullptr) {
+  int records = 0;  // lines of the row read so far
+  // A format whose first line ends in "/" asks for one more line once a row that fills that
+  // line exactly is read: the empty line its writer puts there, or the rest of a record of
+  // more values than are read. A file of one line per row has the next row there instead,
+  // which is left for the next read.
+  LastItemWatch last(last_item);
+  rt::RecordSource source = [&](std::string& r) {
+    int st = rs.units.read_line(unit, r);
+    while (st == 0 && skip_blank && records == 0 && blank_record(r))
+      st = rs.units.read_line(unit, r);
+    if (st == 0 && records > 0 && !continuation_record(r) && last.reached()) {
+      if (rs.units.backspace(unit) == 0) {
+        r.clear();
+        return 0;
+      }
+    }
+    if (st == 0) ++records;
+    return st;
+  };
+  int rc = transfer(source);
+  if (rc != 0) last.restore_unless_reached();
+  if (lines_read) *lines_read = records;
+  if (rc == rt::IOSTAT_BAD_RECORD) return rt::IOSTAT_END;
+  if (rc == rt::IOSTAT_END && records > 0) {
+    if (all_items_read(rs, unit, f, probe_items(), records)) rc = 0;
+  }
+  return rc;
+}
+
+int read_record(RunState& rs, int unit, std::span<const char> fmt,
+                std::span<const rt::InItem> items, bool skip_blank = false,
+                rt::Format::Short short_record = rt::Format::Short::Blanks,
+                int* lines_read = nullptr) {
+  const rt::Format* f = record_format(rs, fmt);
+  if (!f) return rt::IOSTAT_FORMAT;
+  std::string& buffer = reader_state(rs).liste.record_buffer;
+  int rc = read_row(
+      rs, unit, *f, skip_blank,
+      [&](const rt::RecordSource& source) {
+        return f->read(items, source, rt::Format::Source::File, buffer, short_record);
+      },
+      [&] { return std::vector<rt::InItem>(items.begin(), items.end()); },
+      items.empty() ? std::nullopt : std::optional<rt::InItem>(items.back()), lines_read);
+  if (rc == 0 && !all_finite(items)) return rt::IOSTAT_FORMAT;
+  return rc;
+}
+
+// The same for a row of reals read in place, after the items of `lead` (an identifier): no
+// item per value is made.
+int read_record(RunState& rs, int unit, std::span<const char> fmt,
+                std::span<const rt::InItem> lead, std::span<double> values,
+                rt::Format::Short short_record, int* lines_read = nullptr) {
+  const rt::Format* f = record_format(rs, fmt);
+  if (!f) return rt::IOSTAT_FORMAT;
+  std::string& buffer = reader_state(rs).liste.record_buffer;
+  std::optional<rt::InItem> last;
+  if (!values.empty()) last = rt::InItem(values.back());
+  else if (!lead.empty()) last = lead.back();
+  int rc = read_row(
+      rs, unit, *f, false,
+      [&](const rt::RecordSource& source) {
+        return f->read_reals(lead, values, source, rt::Format::Source::File, buffer,
+                             short_record);
+      },
+      [&] {
+        std::vector<rt::InItem> items(lead.begin(), lead.end());
+        items.insert(items.end(), values.begin(), values.end());
+        return items;
+      },
+      last, lines_read);
+  if (rc == 0 && (!all_finite(lead) || !std::all_of(values.begin(), values.end(),
+                                                    [](double v) { return std::isfinite(v); })))
+    return rt::IOSTAT_FORMAT;
+  return rc;
+}
+
+int read_record(RunState& rs, int unit, std::span<const char> fmt, std::span<double> values,
+                rt::Format::Short short_record) {
+  return read_record(rs, unit, fmt, {}, values, short_record);
+}
+
+// Where a row could not be read: the line of the file it begins on, the first item that
+// cannot be read (from 0) and the text of its field.
+struct BadField {
+  long line = 0;
+  int item = -1;
+  bool located = false;  // whether the text of the field was found
+  bool tab = false;      // the row holds a tab, which has no column
+  std::string text;
+};
+
+// Finds the bad field of a row that failed to read after taking `lines` lines of the unit.
+// The row's lines are read again and the items tried in growing prefixes; the columns of the
+// field are those where a letter in a row of zeros stops the item from being read. The unit
+// is left where the failed read left it. False when the row cannot be found again.
+bool locate_bad_field(RunState& rs, int unit, std::span<const char> fmt,
+                      std::span<const rt::InItem> items, int lines, BadField& bad) {
+  if (lines <= 0) return false;  // a format that cannot be parsed has read nothing
+  const rt::Format* f = record_format(rs, fmt);
+  if (!f) return false;
+  for (int k = 0; k < lines; ++k)
+    if (rs.units.backspace(unit) != 0) return false;
+  std::vector<std::string> row(static_cast<size_t>(lines));
+  for (std::string& r : row)
+    if (rs.units.read_line(unit, r) != 0) return false;
+  // Its line number: the lines from the row to the end, against all the lines of the file;
+  // then back to the place after the row.
+  long from_row = lines;
+  std::string r;
+  while (rs.units.read_line(unit, r) == 0) ++from_row;
+  if (rs.units.rewind(unit) != 0) return false;
+  long total = 0;
+  while (rs.units.read_line(unit, r) == 0) ++total;
+  if (rs.units.rewind(unit) != 0) return false;
+  bad.line = total - from_row + 1;
+  for (long k = 0; k < bad.line - 1 + lines; ++k)
+    if (rs.units.read_line(unit, r) != 0) return false;
+  auto reads = [&](const std::vector<std::string>& text, size_t k) {
+    size_t next = 0;
+    const int rc = f->read(
+        items.first(k),
+        [&](std::string& rec) {
+          if (next >= text.size()) return rt::IOSTAT_END;
+          rec = text[next++];
+          return 0;
+        },
+        rt::Format::Source::File);
+    return rc == 0 && all_finite(items.first(k));
+  };
+  size_t k = 1;
+  while (k <= items.size() && reads(row, k)) ++k;
+  if (k > items.size()) return false;
+  bad.item = static_cast<int>(k - 1);
+  // A tab among the columns read has no column (the reads refuse the field it falls in or
+  // after): when the row reads as far with the tabs as blanks, the tab is the fault.
+  std::vector<std::string> untabbed = row;
+  for (std::string& line : untabbed) std::replace(line.begin(), line.end(), '\t', ' ');
+  if (untabbed != row && reads(untabbed, k)) {
+    for (size_t l = 0; l < row.size(); ++l) {
+      if (row[l].find('\t') == std::string::npos) continue;
+      bad.tab = true;
+      bad.line += static_cast<long>(l);
+      break;
+    }
+    return true;
+  }
+  std::vector<std::string> zeros;
+  for (const std::string& line : row) zeros.emplace_back(line.size(), '0');
+  // An item that its edit cannot take whatever the text (a text under F): no field to show.
+  bad.located = reads(zeros, k);
+  for (size_t l = 0; l < row.size() && bad.located; ++l)
+    for (size_t c = 0; c < row[l].size(); ++c) {
+      zeros[l][c] = 'x';
+      if (!reads(zeros, k) && reads(zeros, k - 1)) bad.text += row[l][c];
+      zeros[l][c] = '0';
+    }
+  reads(row, k - 1);  // the items before the bad one as the row gives them
+  const size_t first = bad.text.find_first_not_of(' ');
+  bad.text = first == std::string::npos
+                 ? std::string()
+                 : bad.text.substr(first, bad.text.find_last_not_of(' ') - first + 1);
+  return true;
+}
+
+// The line that names the bad field of a row, empty when it cannot be found: the line of
+// the file, the row's identifier (when it has one and it was read), the value's rank (`what`
+// before it) and the text read.
+std::string bad_field_line(RunState& rs, int unit, std::span<const char> fmt,
+                           std::span<const rt::InItem> items, int lines, bool with_ident,
+                           std::string_view what) {
+  BadField bad;
+  if (!locate_bad_field(rs, unit, fmt, items, lines, bad)) return std::string();
+  std::string l = "  ligne" + iw(static_cast<int>(std::min<long>(bad.line, 999999999)), 6) +
+                  " du fichier";
+  if (bad.tab) return l.append(kTabInFixedColumns);
+  if (with_ident && bad.item > 0) l += ", individu " + *items[0].t;
+  if (with_ident && bad.item == 0)
+    l += ", identificateur";
+  else
+    l += ", " + std::string(what) + iw(with_ident ? bad.item : bad.item + 1, 5);
+  l += " illisible";
+  if (bad.located) l += ": \"" + bad.text + "\"";
+  return l;
+}
+
+int write_record(RunState& rs, int unit, std::span<const char> fmt,
+                 std::span<const rt::OutItem> items) {
+  const rt::Format* f = record_format(rs, fmt);
+  if (!f) return rt::IOSTAT_FORMAT;
+  return rt::write_unit(rs.units, unit, *f, items);
+}
+
+// ---- external bases ---------------------------------------------------------------------
+
+// Prepares an external base for a reader ("###" becomes "#*#"). False when the end flag
+// was set.
+bool prepare_base(RunState& rs, int unit, std::span<char> fmt, int nval, int& iend,
+                  std::string_view tag) {
+  if (!starts_with(fmt, "###")) return true;
+  const ExternalReaders& ext = rs.external;
+  if (!ext.BASCUL || !ext.AOUI) {
+    free(rs, listing(rs), {" LES BASES EXTERNES NE PEUVENT PAS ENCORE ETRE LUES, $F", unit});
+    iend = 1;
+    return false;
+  }
+  std::string text(fmt.begin(), fmt.end());
+  ext.BASCUL(rs, unit, text, nval, iend, tag);
+  std::copy_n(text.begin(), std::min(text.size(), fmt.size()), fmt.begin());
+  return iend == 0;
+}
+
+// One observation of a prepared external base.
+void fetch_observation(RunState& rs, std::string& ident, std::string& chars,
+                       std::span<double> reals, std::span<int> ints, int nval, int unit,
+                       std::span<char> fmt, int& iend, std::string_view tag) {
+  const ExternalReaders& ext = rs.external;
+  if (!ext.AOUI) {
+    free(rs, listing(rs), {" LES BASES EXTERNES NE PEUVENT PAS ENCORE ETRE LUES, $F", unit});
+    iend = 1;
+    return;
+  }
+  ext.AOUI(rs, ident, chars, reals, ints, nval, unit, std::string_view(fmt.data(), fmt.size()),
+           iend, tag);
+}
+
+// Copies n characters of an external row into 4-character words.
+void spread_characters(const std::string& chars, std::span<std::string> ich, int n) {
+  for (int i = 0; i < n; ++i) {
+    char c = i < static_cast<int>(chars.size()) ? chars[i] : ' ';
+    ich[i] = std::string(1, c) + "   ";
+  }
+}
+
+int bounded(int n, std::size_t size) {
+  return std::clamp(n, 0, static_cast<int>(std::min<std::size_t>(size, 1u << 30)));
+}
+
+// ---- the binary path --------------------------------------------------------------------
+
+// Reads one row of a binary table: the identifier word and n values, each from the next
+// record of the unit. The end of the table, or a row that the file holds only in part, is the
+// end of the table: end flag 1, nothing delivered.
+void read_binary_row(RunState& rs, std::string& ident, std::span<double> x, int n, int unit,
+                     int& iend) {
+  if (unit < 0 || unit >= static_cast<int>(rs.nenreg.count.size()))
+    tablaf_error(rs, rt::IOSTAT_BAD_UNIT, unit);
+  long& done = rs.nenreg.count[unit];
+  std::byte word[4];
+  auto read_word = [&](long rec) {
+    int rc = rs.units.read_direct(unit, rec, word);
+    if (rc == rt::IOSTAT_END || rc == rt::IOSTAT_BAD_RECORD) return false;
+    if (rc != 0) tablaf_error(rs, rc, unit);
+    return true;
+  };
+  if (!read_word(done + 1)) {
+    iend = 1;
+    return;
+  }
+  char id[4];
+  std::memcpy(id, word, 4);
+  for (int i = 0; i < n; ++i) {
+    if (!read_word(done + 2 + i)) {
+      std::fill(x.begin(), x.begin() + n, 0.0);
+      iend = 1;
+      return;
+    }
+    float v;
+    std::memcpy(&v, word, 4);
+    if (!std::isfinite(v)) tablaf_error(rs, rt::IOSTAT_FORMAT, unit);
+    x[i] = v;
+  }
+  ident.assign(id, 4);
+  done += n + 1;
+}
+
+}  // namespace
+
+// TABLAF: one row of a data table, its identifier and n reals.
+void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int unit,
+            std::span<char> fmt, int& iend) {
+  n = bounded(n, x.size());
+  iend = 0;
+  if (!prepare_base(rs, unit, fmt, n, iend, "AF")) return;
+  if (starts_with(fmt, "#*#")) {
+    std::string chars(1, ' ');
+    int dummy = 0;
+    fetch_observation(rs, ident, chars, x.first(n), std::span<int>(&dummy, 1), n, unit, fmt,
+                      iend, "AF");
+    return;
+  }
+  iend = 0;
+  std::fill(x.begin(), x.begin() + n, 0.0);
+  if (starts_with(fmt, "*")) {
+    read_binary_row(rs, ident, x, n, unit, iend);
+    return;
+  }
+  std::string id = ident;
+  const rt::InItem lead[] = {rt::InItem(id, 4)};
+  const std::span<double> values = x.first(static_cast<std::size_t>(n));
+  int lines = 0;
+  int rc = read_record(rs, unit, fmt, lead, values, rt::Format::Short::Blanks, &lines);
+  if (rc == rt::IOSTAT_END) {
+    std::fill(x.begin(), x.begin() + n, 0.0);
+    iend = 1;
+    return;
+  }
+  if (rc == rt::IOSTAT_FORMAT) {
+    std::vector<rt::InItem> items(std::begin(lead), std::end(lead));
+    items.insert(items.end(), values.begin(), values.end());
+    tablaf_error(rs, rc, unit, bad_field_line(rs, unit, fmt, items, lines, true, "valeur"));
+  }
+  if (rc != 0) tablaf_error(rs, rc, unit);
+  ident = id;
+}
+
+// TABLAI: one row of a data table, its identifier and n integers.
+void TABLAI(RunState& rs, std::string& ident, std::span<int> ix, int n, int unit,
+            std::span<char> fmt, int& iend) {
+  n = bounded(n, ix.size());
+  iend = 0;
+  if (!prepare_base(rs, unit, fmt, n, iend, "AI")) return;
+  if (starts_with(fmt, "#*#")) {
+    std::string chars(1, ' ');
+    double dummy = 0.0;
+    fetch_observation(rs, ident, chars, std::span<double>(&dummy, 1), ix.first(n), n, unit,
+                      fmt, iend, "AI");
+    return;
+  }
+  std::string id = ident;
+  std::vector<rt::InItem> items;
+  items.reserve(n + 1);
+  items.emplace_back(id, 4);
+  for (int i = 0; i < n; ++i) items.emplace_back(ix[i]);
+  int lines = 0;
+  int rc = read_record(rs, unit, fmt, items, false, rt::Format::Short::Blanks, &lines);
+  if (rc == rt::IOSTAT_END) {
+    iend = 1;
+    return;
+  }
+  if (rc == rt::IOSTAT_FORMAT)
+    tablai_error(rs, unit, fmt, bad_field_line(rs, unit, fmt, items, lines, true, "valeur"));
+  if (rc != 0) tablai_error(rs, unit, fmt);
+  ident = id;
+}
+
+// TABALF: one row of n single characters, no identifier.
+void TABALF(RunState& rs, std::span<std::string> ich, int n, int unit, std::span<char> fmt,
+            int& iend) {
+  if (n > MAX_CHARACTERS) {
+    free(rs, listing(rs), {"TABLALF > 1000"});
+    liste_io::stop();
+  }
+  n = bounded(n, ich.size());
+  iend = 0;
+  if (!prepare_base(rs, unit, fmt, 1, iend, "A1")) return;
+  if (starts_with(fmt, "#*#")) {
+    std::string scratch_ident = "    ", chars(MAX_CHARACTERS, ' ');
+    double dr = 0.0;
+    int di = 0;
+    fetch_observation(rs, scratch_ident, chars, std::span<double>(&dr, 1),
+                      std::span<int>(&di, 1), n, unit, fmt, iend, "A1");
+    if (iend == 0) spread_characters(chars, ich, n);
+    return;
+  }
+  std::vector<rt::InItem> items;
+  items.reserve(n);
+  for (int i = 0; i < n; ++i) items.emplace_back(ich[i], 4);
+  int lines = 0;
+  int rc = read_record(rs, unit, fmt, items, false, rt::Format::Short::Blanks, &lines);
+  if (rc == rt::IOSTAT_END) {
+    iend = 1;
+    return;
+  }
+  if (rc == rt::IOSTAT_FORMAT)
+    reader_error(rs, "TABALF", unit,
+                 bad_field_line(rs, unit, fmt, items, lines, false, "caractere"));
+  if (rc != 0) reader_error(rs, "TABALF", unit);
+}
+
+// TABLA0: one row of a data table, its identifier only.
+void TABLA0(RunState& rs, std::string& ident, int unit, std::span<char> fmt, int& iend) {
+  iend = 0;
+  if (!prepare_base(rs, unit, fmt, 0, iend, "A0")) return;
+  if (starts_with(fmt, "#*#")) {
+    std::string chars(1, ' ');
+    double dr = 0.0;
+    int di = 0;
+    fetch_observation(rs, ident, chars, std::span<double>(&dr, 1), std::span<int>(&di, 1), 0,
+                      unit, fmt, iend, "A0");
+    return;
+  }
+  std::string id = ident;
+  rt::InItem item(id, 4);
+  int lines = 0;
+  int rc = read_record(rs, unit, fmt, std::span<const rt::InItem>(&item, 1), false,
+                       rt::Format::Short::Blanks, &lines);
+  if (rc == rt::IOSTAT_END) {
+    iend = 1;
+    return;
+  }
+  if (rc == rt::IOSTAT_FORMAT)
+    reader_error(rs, "TABLA0", unit,
+                 bad_field_line(rs, unit, fmt, std::span<const rt::InItem>(&item, 1), lines,
+                                true, "valeur"));
+  if (rc != 0) reader_error(rs, "TABLA0", unit);
+  ident = id;
+}
+
+// TABLAA: one row of a data table, its identifier and n single characters.
+void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n, int unit,
+            std::span<char> fmt, int& iend) {
+  iend = 0;
+  if (n > MAX_CHARACTERS) {
+    free(rs, listing(rs), {"TABLAAA > 1000"});
+    liste_io::stop();
+  }
+  n = bounded(n, ich.size());
+  if (!prepare_base(rs, unit, fmt, 1, iend, "AA")) return;
+  if (starts_with(fmt, "#*#")) {
+    std::string chars(MAX_CHARACTERS, ' ');
+    double dr = 0.0;
+    int di = 0;
+    fetch_observation(rs, ident, chars, std::span<double>(&dr, 1), std::span<int>(&di, 1), n,
+                      unit, fmt, iend, "AA");
+    if (iend == 0) spread_characters(chars, ich, n);
+    return;
+  }
+  std::string id = ident;
+  std::vector<rt::InItem> items;
+  items.reserve(n + 1);
+  items.emplace_back(id, 4);
+  for (int i = 0; i < n; ++i) items.emplace_back(ich[i], 4);
+  int lines = 0;
+  int rc = read_record(rs, unit, fmt, items, false, rt::Format::Short::Blanks, &lines);
+  if (rc == rt::IOSTAT_END) {
+    iend = 1;
+    return;
+  }
+  if (rc == rt::IOSTAT_FORMAT)
+    reader_error(rs, "TABLAA", unit,
+                 bad_field_line(rs, unit, fmt, items, lines, true, "caractere"));
+  if (rc != 0) reader_error(rs, "TABLAA", unit);
+  ident = id;
+}
+
+// ---- factor files -----------------------------------------------------------------------
+//
+// A factor record is its identifier (4 columns) and its reals (inertia, weight, the stored
+// factors), 5 on its first line and 5 on each line after, every value right-aligned in 15
+// columns, whoever wrote it: a first line is 4 + 15k columns long, a next line 15k, without
+// its trailing blanks. An identifier of digits or a value that fills its field cannot tell a
+// first line from a next one; its length can. The layout (the lines of a record, its count
+// of reals) is decided once for the file, from the stored count when the caller knows it and
+// from the file's first record, and every record is then read by it: a read of fewer factors
+// than are stored takes the whole record all the same, and the empty line a writer may put
+// after a record is passed over.
+
+namespace {
+
+using FactorLayout = ListeState::FactorLayout;
+
+// What the length of a line of a factor file says it is.
+struct LineShape {
+  bool first = false;  // an identifier and `values` values
+  bool next = false;   // `values` values
+  int values = 0;
+};
+
+LineShape shape_of(std::string_view line) {
+  // Blanks and tabs that an editor left at the end of a line are no part of it.
+  const std::size_t last = line.find_last_not_of(" \t");
+  const std::size_t n = last == std::string_view::npos ? 0 : last + 1;
+  LineShape shape;
+  if (n >= 19 && (n - 4) % 15 == 0) {
+    shape.first = true;
+    shape.values = static_cast<int>((n - 4) / 15);
+  } else if (n >= 15 && n % 15 == 0) {
+    shape.next = true;
+    shape.values = static_cast<int>(n / 15);
+  }
+  return shape;
+}
+
+// The lines of a record of `values` reals: 5 on the first line (after the identifier), 5 on
+// each next one.
+int factor_lines(int values) { return values <= 5 ? 1 : 1 + (values - 1) / 5; }
+
+// The number of the last line read from the unit's file (from 1); the unit is left where it
+// stood. 0 when it cannot be told.
+long lines_read(RunState& rs, int unit) {
+  std::string r;
+  long rest = 0;
+  while (rs.units.read_line(unit, r) == 0) ++rest;
+  if (rs.units.rewind(unit) != 0) return 0;
+  long total = 0;
+  while (rs.units.read_line(unit, r) == 0) ++total;
+  if (rs.units.rewind(unit) != 0) return 0;
+  for (long k = 0; k < total - rest; ++k)
+    if (rs.units.read_line(unit, r) != 0) return 0;
+  return total - rest;
+}
+
+// The refusal of a factor file whose records cannot be told apart, at the last line read:
+// the error block of TABFAC with that line; the program ends and the next step runs.
+[[noreturn]] void factor_layout_error(RunState& rs, int unit, const std::string& why) {
+  const long at = lines_read(rs, unit);
+  file_error(rs, "TABFAC", "de lecture", unit, nullptr,
+             "  ligne" + iw(static_cast<int>(std::min<long>(at, 999999999)), 6) +
+                 " du fichier: " + why,
+             true);
+}
+
+std::string layout_text(const FactorLayout& layout) {
+  return std::to_string(layout.lines) + (layout.lines > 1 ? " lignes" : " ligne") + " de " +
+         std::to_string(layout.values) + " valeurs apres l'identificateur";
+}
+
+// Decides the layout of the factor file on unit from its first record, read and then gone
+// back over; `stored` is the count of factors a record holds when the caller knows it (0
+// otherwise). False at the end of the file (no record).
+bool decide_factor_layout(RunState& rs, int unit, int stored, FactorLayout& layout) {
+  std::string r;
+  int taken = 0;  // reads made, each gone back over after (the end of the file included)
+  auto next_line = [&] {
+    ++taken;
+    return rs.units.read_line(unit, r);
+  };
+  int st = 0;
+  while ((st = next_line()) == 0 && blank_record(r)) {
+  }
+  if (st != 0) return false;
+  const int head_at = taken;
+  const LineShape head = shape_of(r);
+  layout.unit = unit;
+  layout.file = rs.units.name(unit);
+  // A count the caller was given decides a layout that the lines do not show; one implied
+  // (negative) only names a record of fewer factors.
+  const int known = stored > 0 ? stored + 2 : 0;
+  const int least = stored != 0 ? std::abs(stored) + 2 : 0;
+  if (head.first && head.values <= 5) {
+    layout.lines = 1;
+    layout.values = head.values;
+    // A first line of five values may go on over next lines, each of five but the last.
+    int last = 5;
+    while (layout.values % 5 == 0 && last == 5 && next_line() == 0) {
+      const LineShape more = shape_of(r);
+      if (!more.next || more.values > 5) break;
+      last = more.values;
+      ++layout.lines;
+      layout.values += more.values;
+    }
+  } else if (known > 0) {
+    layout.lines = factor_lines(known);
+    layout.values = known;
+  } else {
+    factor_layout_error(rs, unit,
+                        "enregistrement de facteurs illisible (un identificateur de 4 colonnes, "
+                        "puis des valeurs de 15 colonnes)");
+  }
+  if (least > 0 && layout.values < least) {
+    // A record of fewer factors than the caller says are stored cannot give them; one of
+    // more gives its first ones, as a file read for fewer factors than it stores does.
+    // Named at the record's first line.
+    for (int k = head_at; k < taken; ++k) rs.units.backspace(unit);
+    factor_layout_error(rs, unit, "enregistrement de " + std::to_string(layout.values - 2) +
+                                      " facteurs, " + std::to_string(std::abs(stored)) +
+                                      (stored > 0 ? " annonces" : " demandes"));
+  }
+  for (int k = 0; k < taken; ++k) rs.units.backspace(unit);
+  return true;
+}
+
+// One record of a factor file by its layout: 0, IOSTAT_END at the end of the file (or when
+// more values are asked than a record holds), or the format's error. A record cut short or
+// short of its values ends the program with its line.
+int read_factor_record(RunState& rs, int unit, const FactorLayout& layout,
+                       std::span<const char> fmt, std::span<const rt::InItem> items) {
+  const rt::Format* f = record_format(rs, fmt);
+  if (!f) return rt::IOSTAT_FORMAT;
+  std::vector<std::string> lines(static_cast<std::size_t>(layout.lines));
+  int st = 0;
+  while ((st = rs.units.read_line(unit, lines[0])) == 0 && blank_record(lines[0])) {
+  }
+  if (st != 0) return rt::IOSTAT_END;
+  if (shape_of(lines[0]).next)
+    factor_layout_error(rs, unit, "suite d'enregistrement a la place d'un debut (" +
+                                      layout_text(layout) + ")");
+  for (std::size_t l = 1; l < lines.size(); ++l) {
+    // A record begun is whole: the end of the file inside it is a cut file, not its end.
+    if (rs.units.read_line(unit, lines[l]) != 0)
+      factor_layout_error(rs, unit, "dernier enregistrement coupe par la fin du fichier (" +
+                                        layout_text(layout) + ")");
+    if (blank_record(lines[l]) || shape_of(lines[l]).first)
+      factor_layout_error(rs, unit, "enregistrement incomplet (" + layout_text(layout) + ")");
+  }
+  if (static_cast<int>(items.size()) - 1 > layout.values) return rt::IOSTAT_END;
+  // Each line reaches the end of its last field (a value is right-justified in its 15
+  // columns): a line that stops short was cut inside a value, which would read as another
+  // number.
+  for (std::size_t l = 0, left = static_cast<std::size_t>(layout.values); l < lines.size(); ++l) {
+    const std::size_t here = std::min<std::size_t>(left, 5);
+    left -= here;
+    const std::size_t end = (l == 0 ? 4 : 0) + 15 * here;
+    const std::size_t last = lines[l].find_last_not_of(" \t\r");
+    if (last == std::string::npos || last + 1 < end) {
+      std::string held = lines[l].substr(0, last == std::string::npos ? 0 : last + 1);
+      if (held.size() > 60) held = "..." + held.substr(held.size() - 57);
+      for (std::size_t k = l + 1; k < lines.size(); ++k) rs.units.backspace(unit);
+      factor_layout_error(rs, unit, "enregistrement coupe (" + layout_text(layout) + "): \"" +
+                                        held + "\"");
+    }
+  }
+  std::size_t next = 0;
+  int rc = f->read(
+      items,
+      [&](std::string& rec) {
+        // Past the record's lines (a "/" after a line filled exactly), an empty line: the
+        // read ends there when no value is left to read.
+        rec = next < lines.size() ? lines[next] : std::string();
+        ++next;
+        return 0;
+      },
+      rt::Format::Source::File, reader_state(rs).liste.record_buffer, rt::Format::Short::Missing);
+  if (rc == rt::IOSTAT_BAD_RECORD) {
+    // A record that is there but short (its identifier alone, a line cut) is a damaged
+    // file: read as its end, the elements after it would be lost without a word.
+    std::string held = lines[0];
+    while (!held.empty() && held.back() == ' ') held.pop_back();
+    if (held.size() > 40) held = held.substr(0, 40) + "...";
+    factor_layout_error(rs, unit, "enregistrement incomplet (" + layout_text(layout) +
+                                      "): \"" + held + "\"");
+  }
+  if (rc == 0 && !all_finite(items)) {
+    // A record that holds NaN or Infinity: named by its line, its element and the value
+    // (five values a line, the first line's after the identifier).
+    std::size_t k = 1;
+    while (k < items.size() && std::isfinite(*items[k].r)) ++k;
+    const double v = *items[k].r;
+    const long line = lines_read(rs, unit) - layout.lines + 1 + static_cast<long>((k - 1) / 5);
+    const std::string value = std::isnan(v) ? "NaN" : v < 0.0 ? "-Infinity" : "Infinity";
+    file_error(rs, "TABFAC", "de lecture", unit, nullptr,
+               "  ligne" + iw(static_cast<int>(std::min<long>(line, 999999999)), 6) +
+                   " du fichier, individu " + *items[0].t +
+                   (k == 1   ? std::string(", inertie non finie: ")
+                    : k == 2 ? std::string(", poids non fini: ")
+                             : ", facteur" + iw(static_cast<int>(k) - 2, 4) + " non fini: ") +
+                   value,
+               true);
+  }
+  return rc;
+}
+
+}  // namespace
+
+// TABFAC: one record of a factor file.
+void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::span<double> f,
+            int nf, int unit, std::span<const char> fmt, int& iend, int stored) {
+  nf = bounded(nf, f.size());
+  iend = 0;
+  std::string id = ident;
+  std::vector<rt::InItem> items;
+  items.reserve(nf + 3);
+  items.emplace_back(id, 4);
+  items.emplace_back(INER);
+  items.emplace_back(POID);
+  for (int i = 0; i < nf; ++i) items.emplace_back(f[i]);
+  int rc = 0;
+  if (short_record_of(fmt, "FACT") == rt::Format::Short::Missing) {
+    std::vector<FactorLayout>& layouts = reader_state(rs).liste.factor_layouts;
+    const std::string file = rs.units.name(unit);
+    auto known = std::find_if(layouts.begin(), layouts.end(), [&](const FactorLayout& l) {
+      return l.unit == unit && l.file == file;
+    });
+    if (known == layouts.end()) {
+      FactorLayout layout;
+      if (!decide_factor_layout(rs, unit, stored, layout)) {
+        iend = 1;
+        return;
+      }
+      std::erase_if(layouts, [&](const FactorLayout& l) { return l.unit == unit; });
+      layouts.push_back(layout);
+      known = layouts.end() - 1;
+    }
+    rc = read_factor_record(rs, unit, *known, fmt, items);
+  } else {
+    // Under a format of the caller's own, records are read as any table's rows.
+    rc = read_record(rs, unit, fmt, items, true, rt::Format::Short::Blanks);
+  }
+  if (rc == rt::IOSTAT_END) {
+    iend = 1;
+    return;
+  }
+  if (rc != 0) reader_error(rs, "TABFAC", unit);
+  ident = id;
+}
+
+// TABCAH: one record of a hierarchy file.
+void TABCAH(RunState& rs, std::span<int, 4> node, double& index, int unit,
+            std::span<const char> fmt, int& iend) {
+  iend = 0;
+  const rt::InItem items[] = {node[0], node[1], node[2], node[3], index};
+  int rc = read_record(rs, unit, fmt, items, false, short_record_of(fmt, "PCAH"));
+  if (rc == rt::IOSTAT_END) {
+    iend = 1;
+    return;
+  }
+  if (rc != 0) reader_error(rs, "TABCAH", unit);
+}
+
+// TABDIS: one record of a distance file.
+void TABDIS(RunState& rs, int n, std::span<double> x, int unit, std::span<const char> fmt,
+            int& iend) {
+  n = bounded(n, x.size());
+  iend = 0;
+  int rc = read_record(rs, unit, fmt, x.first(static_cast<std::size_t>(n)),
+                       short_record_of(fmt, "DIST"));
+  if (rc == rt::IOSTAT_END) {
+    iend = 1;
+    return;
+  }
+  if (rc != 0) reader_error(rs, "TABDIS", unit);
+}
+
+// ECRLAI: one record of an identifier and n integers.
+void ECRLAI(RunState& rs, std::string_view ident, std::span<const int> ix, int n, int unit,
+            std::span<const char> fmt) {
+  n = bounded(n, ix.size());
+  std::vector<rt::OutItem> items;
+  items.reserve(n + 1);
+  items.emplace_back(ident);
+  for (int i = 0; i < n; ++i) items.emplace_back(ix[i]);
+  if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRLAI", unit);
+}
+
+// ECRLAF: one record of an identifier and n reals.
+void ECRLAF(RunState& rs, std::string_view ident, std::span<const double> x, int n, int unit,
+            std::span<const char> fmt) {
+  n = bounded(n, x.size());
+  std::vector<rt::OutItem> items;
+  items.reserve(n + 1);
+  items.emplace_back(ident);
+  for (int i = 0; i < n; ++i) items.emplace_back(x[i]);
+  if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRLAF", unit);
+}
+
+// The items of a factor record: identifier, INER, POID and the factors f.
+static void factor_items(std::vector<rt::OutItem>& items, std::string_view ident, double INER,
+                         double POID, std::span<const double> f) {
+  items.clear();
+  items.reserve(f.size() + 3);
+  items.emplace_back(ident);
+  items.emplace_back(INER);
+  items.emplace_back(POID);
+  for (double v : f) items.emplace_back(v);
+}
+
+// ECRFAC: one record of a factor file.
+void ECRFAC(RunState& rs, std::string_view ident, double INER, double POID,
+            std::span<const double> f, int nf, int unit, std::span<const char> fmt) {
+  nf = bounded(nf, f.size());
+  std::vector<rt::OutItem> items;
+  factor_items(items, ident, INER, POID, f.first(static_cast<std::size_t>(nf)));
+  if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRFAC", unit);
+}
+
+void ECRFAC_rows(RunState& rs, std::span<const std::string> idents, std::span<const double> heads,
+                 std::span<const double> f, int nf, int unit, std::span<const char> fmt) {
+  const std::size_t count = idents.size();
+  nf = std::max(nf, 0);
+  const auto n = static_cast<std::size_t>(nf);
+  auto one = [&](std::size_t k) {
+    ECRFAC(rs, idents[k], heads[2 * k], heads[2 * k + 1], f.subspan(k * n, n), nf, unit, fmt);
+  };
+  // A listing takes its lines as they come; a short batch is not worth the threads. Neither
+  // looks at the format before ECRFAC does, so that a format that cannot be read is said once,
+  // and only when there is a record to write.
+  if (count == 0) return;
+  if (rs.units.listing(unit) || count * (n + 3) < 4096) {
+    for (std::size_t k = 0; k < count; ++k) one(k);
+    return;
+  }
+  const rt::Format* form = record_format(rs, fmt);
+  if (form == nullptr) writer_error(rs, "ECRFAC", unit);
+  struct Edited {
+    std::vector<std::string> records;
+    rt::FieldLoss loss;
+    int status = 0;
+  };
+  std::vector<Edited> edited(count);
+  constexpr std::size_t kRecordsPerBlock = 16;
+  const auto blocks = static_cast<int>((count + kRecordsPerBlock - 1) / kRecordsPerBlock);
+  rt::for_each_block(blocks, [&](int b) {
+    std::vector<rt::OutItem> items;
+    const std::size_t first = static_cast<std::size_t>(b) * kRecordsPerBlock;
+    for (std::size_t k = first; k < std::min(count, first + kRecordsPerBlock); ++k) {
+      factor_items(items, idents[k], heads[2 * k], heads[2 * k + 1], f.subspan(k * n, n));
+      Edited& e = edited[k];
+      e.status = form->write(
+          items,
+          [&](std::string_view r) {
+            e.records.emplace_back(r);
+            return 0;
+          },
+          &e.loss);
+    }
+  });
+  for (std::size_t k = 0; k < count; ++k) {
+    const Edited& e = edited[k];
+    // A value too wide for its field: ECRFAC writes nothing of the record and says which.
+    if (e.loss.lost) {
+      one(k);
+      continue;
+    }
+    for (const std::string& r : e.records)
+      if (rs.units.write_line(unit, r) != 0) writer_error(rs, "ECRFAC", unit);
+    if (e.status != 0) writer_error(rs, "ECRFAC", unit);
+  }
+}
+
+// ECRCAH: one record of a hierarchy file.
+void ECRCAH(RunState& rs, std::span<const int, 4> node, double index, int unit,
+            std::span<const char> fmt) {
+  const rt::OutItem items[] = {node[0], node[1], node[2], node[3], index};
+  try {
+    if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRCAH", unit);
+  } catch (rt::FieldOverflow& e) {
+    // Node numbers run to 2 NI - 1: a field too narrow for them is a matter of NI, not of
+    // the data's scale.
+    if (!e.not_finite && e.value != rt::value_text(rt::OutItem(index))) {
+      long long most = 1;
+      for (int k = 0; k < e.width; ++k) most *= 10;
+      e.advice = " NI DOIT ETRE AU PLUS " + std::to_string(most / 2) +
+                 " : LES NUMEROS DES NOEUDS DE LA HIERARCHIE VONT JUSQU'A 2*NI-1";
+    }
+    throw;
+  }
+}
+
+// ECRDIS: one record of n reals.
+void ECRDIS(RunState& rs, int n, std::span<const double> x, int unit, std::span<const char> fmt) {
+  n = bounded(n, x.size());
+  std::vector<rt::OutItem> items(x.begin(), x.begin() + n);
+  if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRDIS", unit);
+}
+
+// ECRINT: one record of n integers.
+void ECRINT(RunState& rs, int n, std::span<const int> ix, int unit, std::span<const char> fmt) {
+  n = bounded(n, ix.size());
+  std::vector<rt::OutItem> items(ix.begin(), ix.begin() + n);
+  if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRINT", unit);
+}
+
+int rewind_table(RunState& rs, int unit) {
+  if (unit >= 0 && unit < static_cast<int>(rs.nenreg.count.size())) rs.nenreg.count[unit] = 0;
+  return rs.units.rewind(unit);
+}
+
+}  // namespace workfiles

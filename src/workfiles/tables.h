@@ -1,0 +1,90 @@
+#pragma once
+// Table readers and record writers: one row of a data table, or one record of a work file,
+// per call. The format text is a run-time format built by a list card (FMTLEC, or a
+// program's own text) or a standard work-file format (FMTSTD / FMTST7). Its first
+// characters choose the path:
+//   "###" / "#*#"  an external base, read through the external-base readers
+//   "*"            a binary table of 4-byte words on a direct-access unit (TABLAF only)
+//   otherwise      a record format, up to its closing parenthesis
+// A record format is parsed once per table and cached in the run state. Format texts are
+// passed as character spans: a std::string, a FMTLEC text or a slot range of a label block.
+//
+// Identifiers are 4-character texts. Character values (TABALF, TABLAA) are 4-character words:
+// the character followed by 3 blanks.
+//
+// End flag iend: 0 when a record was delivered, 1 at the end of the table (nothing
+// delivered). A row whose values were all read is delivered even when the format goes on
+// past its last value ("/" after it) and meets the end of the file there; the next call
+// then ends the table. A record that cannot be read writes the reader's error block on the
+// listing and stops the process (rt::ProcessStop).
+#include <span>
+#include <string>
+#include <string_view>
+
+struct RunState;
+
+namespace workfiles {
+
+// TABLAF: one row, its identifier and n reals (cleared first).
+void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int unit,
+            std::span<char> fmt, int& iend);
+// TABLAI: one row, its identifier and n integers.
+void TABLAI(RunState& rs, std::string& ident, std::span<int> ix, int n, int unit,
+            std::span<char> fmt, int& iend);
+// TABALF: one row of n single characters (n at most 1000), no identifier.
+void TABALF(RunState& rs, std::span<std::string> ich, int n, int unit, std::span<char> fmt,
+            int& iend);
+// TABLA0: one row, its identifier only.
+void TABLA0(RunState& rs, std::string& ident, int unit, std::span<char> fmt, int& iend);
+// TABLAA: one row, its identifier and n single characters (n at most 1000).
+void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n, int unit,
+            std::span<char> fmt, int& iend);
+// TABFAC: one FACT record: identifier, inertia term, weight, the first nf coordinates. Under
+// the FACT format the layout of the records (their lines, their count of values) is decided
+// on the first record read from the file, from `stored` (the count of factors a record holds,
+// when the caller was given it; minus the count it needs when that is only implied, which
+// names a record of fewer without deciding the layout; 0 otherwise) and the lengths of the
+// record's lines, and each
+// record is read whole by it, whatever nf; a file whose records cannot be told apart, or
+// whose records hold fewer factors than `stored`, or a record cut short or short of its values,
+// ends the program with the line named. Empty lines between records are passed over. A read
+// of more factors than a record holds ends the table (iend 1).
+void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::span<double> f,
+            int nf, int unit, std::span<const char> fmt, int& iend, int stored = 0);
+// TABCAH: one PCAH record: node number, its size, its elder and younger nodes; level index.
+void TABCAH(RunState& rs, std::span<int, 4> node, double& index, int unit,
+            std::span<const char> fmt, int& iend);
+// TABDIS: one DIST record of n reals, no identifier.
+void TABDIS(RunState& rs, int n, std::span<double> x, int unit, std::span<const char> fmt,
+            int& iend);
+
+// Writers: one record per call, one formatted write of the items under fmt. A write that
+// fails writes a message on the listing and stops the process.
+// ECRLAI: identifier and n integers (PART and LOGI records).
+void ECRLAI(RunState& rs, std::string_view ident, std::span<const int> ix, int n, int unit,
+            std::span<const char> fmt);
+// ECRLAF: identifier and n reals.
+void ECRLAF(RunState& rs, std::string_view ident, std::span<const double> x, int n, int unit,
+            std::span<const char> fmt);
+// ECRFAC: one FACT record: identifier, inertia term, weight, nf coordinates.
+void ECRFAC(RunState& rs, std::string_view ident, double INER, double POID,
+            std::span<const double> f, int nf, int unit, std::span<const char> fmt);
+// ECRFAC for count = idents.size() records at once, record k of heads[2k] (inertia term),
+// heads[2k + 1] (weight) and the nf coordinates f[k nf ..]: the records are edited by several
+// threads and written in order, so that the file gets what count calls of ECRFAC would give
+// it, and a value that its field cannot hold stops the writing at its record as there.
+void ECRFAC_rows(RunState& rs, std::span<const std::string> idents, std::span<const double> heads,
+                 std::span<const double> f, int nf, int unit, std::span<const char> fmt);
+// ECRCAH: one PCAH record: the four node integers and the level index.
+void ECRCAH(RunState& rs, std::span<const int, 4> node, double index, int unit,
+            std::span<const char> fmt);
+// ECRDIS: n reals, no identifier (DIST records, coefficient files).
+void ECRDIS(RunState& rs, int n, std::span<const double> x, int unit, std::span<const char> fmt);
+// ECRINT: n integers, no identifier (INTE records).
+void ECRINT(RunState& rs, int n, std::span<const int> ix, int unit, std::span<const char> fmt);
+
+// Rewinds a data table's unit and restarts the count of binary-table words read on it, so
+// that the next TABLAF reads the first row again. Returns the unit's I/O status.
+int rewind_table(RunState& rs, int unit);
+
+}  // namespace workfiles

@@ -1,0 +1,59 @@
+#pragma once
+// What the unit tests share: the fixtures folder, whole-file reads, the widths of
+// register the machine has, a run whose listing is the captured console, and a scratch
+// directory named after the running test.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "state/run_state.h"
+#include "runtime/units.h"
+
+namespace unit_test {
+
+inline const std::string fixtures = std::string(ZEVAN_TEST_DATA) + "/" ZEVAN_TEST_FOLDER "/fixtures/";
+
+// The bytes of a file (empty when it cannot be read).
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The widths of register this machine has, narrowest first: 2 doubles always, 4 with AVX2
+// and fused multiply-add, 8 with AVX-512.
+inline std::vector<int> lanes_here() {
+  std::vector<int> lanes{2};
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) lanes.push_back(4);
+  if (__builtin_cpu_supports("avx512f")) lanes.push_back(8);
+  return lanes;
+}
+
+// A run whose listing unit is the console, captured in `console`.
+struct ConsoleRun {
+  std::ostringstream console;
+  std::istringstream keyboard;
+  rt::UnitTable units{console, keyboard};
+  RunState rs{units};
+
+  ConsoleRun() { rs.unites.IIMPR = rt::CONSOLE_UNIT; }
+};
+
+// Creates a fresh directory "zevan_<prefix>_<pid>_<test name>" under the system's
+// temporary directory; the caller removes it.
+inline std::filesystem::path make_test_dir(const std::string& prefix) {
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("zevan_" + prefix + "_" + std::to_string(::getpid()) + "_" +
+       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace unit_test
