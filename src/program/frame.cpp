@@ -23,7 +23,7 @@ using namespace cards;
 using namespace listing;
 using namespace workfiles;
 
-namespace factorial {
+namespace program {
 
 namespace {
 
@@ -864,4 +864,4 @@ void print_factor_part(
   table.finish();
 }
 
-}  // namespace factorial
+}  // namespace program

@@ -1,9 +1,10 @@
 #pragma once
-// What the factorial programs share: the standard parameters and cards, the frame's steps
-// and messages, the entry sequence that runs them, the row and factor scratch records, the
-// band layout of tables with one column per variable, and the factor tables of the listing.
+// The program frame that every family builds on: the standard parameters and cards, the
+// frame's steps and messages, the entry sequence that runs them, the row and factor scratch
+// records, the band layout of tables with one column per variable, and the factor tables of
+// the listing.
 //
-// A factorial program is one main routine that fills a Program with its own parts and
+// A program of the standard cards is one main routine that fills a Program with its own parts and
 // calls run_program, which runs the frame in order: the standard cards (start, TITRE,
 // PARAM, the data and FACT units, OPTIONS), the factor bound, the need and its check,
 // ORGAN and the plot requests with the plot need, LISTE, then the program's analysis,
@@ -14,12 +15,12 @@
 //
 //   void ANCOMP(RunState& rs, int& MEMOIR, int& status) {
 //     int IPOND = 0;
-//     factorial::Program prog{202, BANNER, PARAM_LABEL};
+//     program::Program prog{202, BANNER, PARAM_LABEL};
 //     prog.extra = {&IPOND, 1};
 //     prog.factor_bound = [](const Params& p) { return std::min<long long>(p.NI, p.NJ); };
 //     prog.need = [](const Params& p) { return Words(7) * p.NJ + 2 + ...; };
 //     prog.analyse = [&](Frame& f, Params& p, const Options& o, const Entry& e) { ... };
-//     factorial::run_program(rs, prog, MEMOIR, status);
+//     program::run_program(rs, prog, MEMOIR, status);
 //   }
 //
 // Every need is counted in Words (numeric/need.h) and checked by check_memory: a need
@@ -41,7 +42,7 @@
 
 struct RunState;
 
-namespace factorial {
+namespace program {
 
 // A program counts its needs in words of the work array.
 using numeric::Words;
@@ -84,7 +85,7 @@ enum class Next {
   Return,  // a failed open: return at once, the status word set by DEFUNI
 };
 
-// The units and card-reading context of one run of a factorial program.
+// The units and card-reading context of one run of a program.
 struct Frame {
   Frame(RunState& run, int program_code) : rs(run), noprg(program_code) {}
 
@@ -259,7 +260,7 @@ struct Entry {
   PlotRequests requests{};         // the GRAPHE card's requests
 };
 
-// The parts of one factorial program of the standard cards.
+// The parts of one program of the standard cards.
 struct Program {
   int code = 0;                  // program code on every card
   std::string_view banner;       // F3, e.g. " ANALYSE DES CORRESPONDANCES (ANCORR)"
@@ -403,4 +404,4 @@ void print_factor_part(
 inline bool prints_active(int imp) { return imp != 0 && imp != 2; }
 inline bool prints_supplementary(int imp) { return imp != 0 && imp != 1; }
 
-}  // namespace factorial
+}  // namespace program

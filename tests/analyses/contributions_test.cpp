@@ -111,18 +111,18 @@ TEST(ContributionsNeed, NineTablesOfTheInformationProgram) {
 }
 
 TEST(ContributionsScale, ExponentAndRounding) {
-  EXPECT_EQ(factorial::scale_exponent(2.5), 3);
-  EXPECT_EQ(factorial::scale_exponent(35000.0), -2);
-  EXPECT_EQ(factorial::scale_exponent(0.0), 0);  // every dipole of length 0
-  EXPECT_EQ(factorial::nint(1000 * -0.0004), 0);
-  EXPECT_EQ(factorial::nint(1000 * -0.0006), -1);
+  EXPECT_EQ(program::scale_exponent(2.5), 3);
+  EXPECT_EQ(program::scale_exponent(35000.0), -2);
+  EXPECT_EQ(program::scale_exponent(0.0), 0);  // every dipole of length 0
+  EXPECT_EQ(program::nint(1000 * -0.0004), 0);
+  EXPECT_EQ(program::nint(1000 * -0.0006), -1);
   // The information listings: the power of a largest value, then signed and plain rounding.
   for (auto [largest, power] : {std::pair{0.05, 4}, {0.0003, 7}, {1.0, 3}})
-    EXPECT_EQ(factorial::scale_exponent(largest), power) << largest;
-  EXPECT_EQ(factorial::nint(1000 * -0.00125), -1);
-  EXPECT_EQ(factorial::half_up(1000 * -0.00125), 0);
-  EXPECT_EQ(factorial::nint(1000 * -0.0025), -3);
-  EXPECT_EQ(factorial::half_up(1000 * -0.0025), -2);
+    EXPECT_EQ(program::scale_exponent(largest), power) << largest;
+  EXPECT_EQ(program::nint(1000 * -0.00125), -1);
+  EXPECT_EQ(program::half_up(1000 * -0.00125), 0);
+  EXPECT_EQ(program::nint(1000 * -0.0025), -3);
+  EXPECT_EQ(program::half_up(1000 * -0.0025), -2);
 }
 
 }  // namespace

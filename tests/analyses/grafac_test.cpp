@@ -40,7 +40,7 @@ struct Scene {
     spec.status = rt::Status::Scratch;
     spec.form = rt::Form::Unformatted;
     EXPECT_EQ(units.open(kScratch, spec), 0);
-    factorial::ScratchFile facts(rs, kScratch);
+    program::ScratchFile facts(rs, kScratch);
     for (const Element& e : kElements) {
       const double head[2] = {1.0, 1.0}, f[2] = {e.f1, e.f2};
       EXPECT_EQ(facts.write(e.id, head, f), 0);
@@ -50,7 +50,7 @@ struct Scene {
 
   // Draws the requests with point tables of P entries; returns the listing.
   std::string draw(const std::vector<std::array<int, 10>>& reqs, int P = NI + NJ + 1) {
-    factorial::PlotRequests table{};
+    program::PlotRequests table{};
     for (size_t r = 0; r < reqs.size(); ++r) table[r] = reqs[r];
     std::vector<std::string> labels(static_cast<size_t>(P));
     std::vector<double> x(static_cast<size_t>(P)), y(static_cast<size_t>(P)), coord(NF);

@@ -141,7 +141,7 @@ std::vector<Record> scratch(const fs::path& file, int nhead, int ntail, size_t c
   spec.status = rt::Status::Old;
   spec.form = rt::Form::Unformatted;
   EXPECT_EQ(units.open(30, spec), 0) << file;
-  factorial::ScratchFile sf(rs, 30);
+  program::ScratchFile sf(rs, 30);
   std::vector<Record> out;
   while (out.size() < count) {
     Record r;
@@ -254,7 +254,7 @@ void check_case(const Layout& L, const Ref& ref) {
     spec.status = rt::Status::Old;
     spec.form = rt::Form::Unformatted;
     ASSERT_EQ(units.open(30, spec), 0);
-    factorial::ScratchFile sf(rs, 30);
+    program::ScratchFile sf(rs, 30);
     for (size_t k = 0; k < ncol.size(); ++k) {
       const int nfac = static_cast<int>(ncol[k]) - 1;
       std::vector<Record> recs;

@@ -30,7 +30,7 @@ struct Scene {
 };
 
 // What a sequence of operations sees: each status, and each record read.
-std::vector<std::string> session(factorial::ScratchFile& file) {
+std::vector<std::string> session(program::ScratchFile& file) {
   std::vector<std::string> seen;
   auto read = [&] {
     std::string ident;
@@ -65,7 +65,7 @@ std::vector<std::string> session(factorial::ScratchFile& file) {
 
 TEST(ScratchFile, HeldRecordsAnswerAsTheFile) {
   Scene on_file;
-  factorial::ScratchFile file(on_file.rs, kUnit);
+  program::ScratchFile file(on_file.rs, kUnit);
   const std::vector<std::string> expected = session(file);
   ASSERT_EQ(expected[6], "0 R1   1.000000 100.000000");
   ASSERT_EQ(expected[11], std::to_string(rt::IOSTAT_END));
@@ -73,7 +73,7 @@ TEST(ScratchFile, HeldRecordsAnswerAsTheFile) {
 
   for (std::size_t bound : {std::size_t{1} << 20, std::size_t{100}, std::size_t{1}}) {
     Scene held;
-    factorial::ScratchFile memory(held.rs, kUnit, factorial::ScratchFile::Held::InMemory, bound);
+    program::ScratchFile memory(held.rs, kUnit, program::ScratchFile::Held::InMemory, bound);
     EXPECT_EQ(session(memory), expected) << "bound " << bound;
   }
 }

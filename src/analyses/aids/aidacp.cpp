@@ -12,7 +12,7 @@ namespace aidafc {
 
 namespace {
 
-long long half(double v) { return factorial::half_up(v); }
+long long half(double v) { return program::half_up(v); }
 
 void stop_message(Run& run, const std::string& text) {
   run.f.line("");
@@ -58,7 +58,7 @@ bool CALAID(Run& run) {
     lambda[k] /= TP;
     if (!(lambda[k] > 0.0)) {
       std::string l = " LA VALEUR PROPRE DU FACTEUR";
-      factorial::put_i(l, static_cast<long long>(k + 1), 3);
+      program::put_i(l, static_cast<long long>(k + 1), 3);
       stop_message(run, l + " EST NULLE");
       return false;
     }
@@ -84,7 +84,7 @@ bool CALAID(Run& run) {
     for (size_t k = 0; k < NF; ++k) {
       const double x = run.F[e * NF + k];
       r.coord[k] = x;
-      r.COORD[k] = static_cast<int>(factorial::nint(1000.0 * x));
+      r.COORD[k] = static_cast<int>(program::nint(1000.0 * x));
       double w = 1000.0 * p * x * x;
       r.CTA[k] = static_cast<int>(half(w / TI));
       r.CTR_real[k] = w / (lambda[k] * TP);
@@ -114,7 +114,7 @@ bool CALAID(Run& run) {
       for (size_t k = 0; k < NF; ++k) {
         const double x = run.F[e * NF + k];
         r.coord[k] = x;
-        r.COORD[k] = static_cast<int>(factorial::nint(1000.0 * x));
+        r.COORD[k] = static_cast<int>(program::nint(1000.0 * x));
         const double w = 1000.0 * x * x;
         r.CTA[k] = static_cast<int>(half(w));
         r.CTR_real[k] = w / lambda[k];

@@ -22,8 +22,8 @@ using namespace listing;
 using namespace numeric;
 using namespace workfiles;
 
-using factorial::Next;
-using factorial::put_i;
+using program::Next;
+using program::put_i;
 
 namespace aidafc {
 
@@ -100,20 +100,20 @@ void read_requests(std::array<aids::AidRequest, 10>& req, std::span<const int> v
 // LECAFC: the request cards, the LISTE cards of the identifiers in clear and every input
 // record. Returns 0, or 1 after a card error or a short file.
 int LECAFC(Run& run) {
-  factorial::Frame& f = run.f;
+  program::Frame& f = run.f;
   std::vector<int> v(100, 0);
   if (run.NTR > 0) {
-    if (factorial::read_card(f, "80I1", RESUME_LABEL, 4, 10 * run.NTR, v) != 0) return 1;
+    if (program::read_card(f, "80I1", RESUME_LABEL, 4, 10 * run.NTR, v) != 0) return 1;
     read_requests(run.resume, v, run.NTR, true);
   }
   if (run.NTF > 0) {
     std::fill(v.begin(), v.end(), 0);
-    if (factorial::read_card(f, "80I1", RECAPI_LABEL, 5, 10 * run.NTF, v) != 0) return 1;
+    if (program::read_card(f, "80I1", RECAPI_LABEL, 5, 10 * run.NTF, v) != 0) return 1;
     read_requests(run.recap, v, run.NTF, false);
   }
   if (run.NHI > 0) {
     std::fill(v.begin(), v.end(), 0);
-    if (factorial::read_card(f, "80I1", DUZERI_LABEL, 6, 5 * run.NHI, v) != 0) return 1;
+    if (program::read_card(f, "80I1", DUZERI_LABEL, 6, 5 * run.NHI, v) != 0) return 1;
     for (int r = 0; r < run.NHI; ++r) {
       const int* g = v.data() + 5 * r;
       run.hist[static_cast<size_t>(r)] = {g[0], g[1], g[2], g[3]};
@@ -121,7 +121,7 @@ int LECAFC(Run& run) {
   }
   if (run.NGR > 0) {
     std::fill(v.begin(), v.end(), 0);
-    if (factorial::read_card(f, "80I1", GRAPHE_LABEL, 7, 10 * run.NGR, v) != 0) return 1;
+    if (program::read_card(f, "80I1", GRAPHE_LABEL, 7, 10 * run.NGR, v) != 0) return 1;
     for (int r = 0; r < run.NGR; ++r) {
       const int* g = v.data() + 10 * r;
       auto& q = run.graph[static_cast<size_t>(r)];
@@ -149,7 +149,7 @@ int LECAFC(Run& run) {
     std::string& fmt = run.ident_format[static_cast<size_t>(s)];
     fmt.assign(800, ' ');
     std::string names[1] = {"    "};
-    if (factorial::read_card(f, "LIST", LISTE_LABELS[static_cast<size_t>(s)], 8 + s, 1, {}, 0,
+    if (program::read_card(f, "LIST", LISTE_LABELS[static_cast<size_t>(s)], 8 + s, 1, {}, 0,
                              names, std::span<char>(fmt.data(), fmt.size())) != 0)
       return 1;
   }
@@ -205,7 +205,7 @@ int LECAFC(Run& run) {
   return 0;
 }
 
-long long half(double v) { return factorial::half_up(v); }
+long long half(double v) { return program::half_up(v); }
 
 // CALAFC: the totals over the reference elements, then the aids of every element, written
 // as one aid record per element on the scratch unit of its set. Returns false (after its
@@ -272,16 +272,16 @@ Words need_of(const Run& run) {
 }
 
 Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
-  factorial::Frame& f = run.f;
+  program::Frame& f = run.f;
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
-  factorial::banner(f, run.pca ? BANNER_PCA : BANNER);
+  program::banner(f, run.pca ? BANNER_PCA : BANNER);
   std::string text(80, ' ');
-  if (factorial::read_card(f, "A80 ", TITLE_LABEL, 1, 1, {}, 1, {},
+  if (program::read_card(f, "A80 ", TITLE_LABEL, 1, 1, {}, 1, {},
                            std::span<char>(text.data(), text.size())) != 0)
     return card_error();
   f.title = text;
   std::vector<int> p(11, 0);
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, 2, 11, p) != 0) return card_error();
+  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 11, p) != 0) return card_error();
   run.NI = p[0];
   run.NJ = p[1];
   run.NF = p[2];
@@ -321,7 +321,7 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   run.NJ1 = run.NJ - run.NJ2;
 
   std::vector<int> d(4, 0);
-  if (factorial::read_card(f, "16I5", DEMANDES_LABEL, 3, 4, d) != 0) return card_error();
+  if (program::read_card(f, "16I5", DEMANDES_LABEL, 3, 4, d) != 0) return card_error();
   run.NTR = std::clamp(d[0], 0, MAX_REQUESTS);
   run.NTF = std::clamp(d[1], 0, MAX_REQUESTS);
   run.NHI = std::clamp(d[2], 0, MAX_REQUESTS);
@@ -330,7 +330,7 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   run.NCARJ = std::min(run.NCARJ, MAX_CLEAR);
 
   need = need_of(run);
-  if (fit(need, MEMOIR) != Fit::Within) return factorial::check_memory(f, need, MEMOIR);
+  if (fit(need, MEMOIR) != Fit::Within) return program::check_memory(f, need, MEMOIR);
   run.NIJ = run.NI + run.NJ;
 
   DEFUNI(f.rs, "TRAV", "OUVE", run.scratch[0], 1, status);
@@ -395,7 +395,7 @@ bool element_aids(std::span<const double> f, double p, double m, const Totals& t
   for (size_t k = 0; k < f.size(); ++k) {
     const double x = f[k];
     r.coord[k] = x;
-    r.COORD[k] = static_cast<int>(factorial::nint(1000.0 * x));
+    r.COORD[k] = static_cast<int>(program::nint(1000.0 * x));
     q = x * x * p * 1000.0;
     r.CTA[k] = static_cast<int>(half(q / t.PT));
     r.CTR_real[k] = q / (t.VP[k] * t.PT);
@@ -435,14 +435,14 @@ void Run::write_record(int set, const AidRecord& r) {
   }
   const int unit = scratch[static_cast<size_t>(set)];
   const int st = f.rs.units.write_record(unit, b.bytes());
-  if (st != 0) factorial::scratch_failure(f.rs, unit, st);
+  if (st != 0) program::scratch_failure(f.rs, unit, st);
 }
 
 void Run::read_record(int set, AidRecord& r) {
   const int unit = scratch[static_cast<size_t>(set)];
   std::vector<std::byte> bytes;
   int st = f.rs.units.read_record(unit, bytes);
-  if (st != 0) factorial::scratch_failure(f.rs, unit, st);
+  if (st != 0) program::scratch_failure(f.rs, unit, st);
   r.size(NF);
   rt::RecordCursor c(bytes);
   bool ok = c.get_name(r.ident) && c.get_double(r.inertia) && c.get_double(r.weight);
@@ -466,18 +466,18 @@ void Run::read_record(int set, AidRecord& r) {
     r.CORCUMUL[k] = v[5];
     r.signed_CTR[k] = v[6];
   }
-  if (!ok) factorial::scratch_failure(f.rs, unit, rt::IOSTAT_BAD_RECORD);
+  if (!ok) program::scratch_failure(f.rs, unit, rt::IOSTAT_BAD_RECORD);
 }
 
 void Run::rewind(int set) {
   const int unit = scratch[static_cast<size_t>(set)];
   const int st = f.rs.units.rewind(unit);
-  if (st != 0) factorial::scratch_failure(f.rs, unit, st);
+  if (st != 0) program::scratch_failure(f.rs, unit, st);
 }
 
 // GRAAFC: the factor planes of the graph requests.
 void GRAAFC(Run& run) {
-  factorial::Frame& f = run.f;
+  program::Frame& f = run.f;
   static constexpr std::array<std::string_view, 3> PARTS = {
       "PRINCIPAUX      ", "SUPPLEMENTAIRES ", "PRINC. + SUPPL. "};
   std::vector<std::string> labels;
@@ -574,8 +574,8 @@ void GRAAFC(Run& run) {
 void aidafc::aid_program(RunState& rs, int code, int& MEMOIR, int& status) {
   Run run(rs, code);
   Words need = 0;
-  const Next next = factorial::guarded(run.f, [&] { return run_program(run, MEMOIR, status, need); });
-  factorial::end_program(run.f, next, need, MEMOIR);
+  const Next next = program::guarded(run.f, [&] { return run_program(run, MEMOIR, status, need); });
+  program::end_program(run.f, next, need, MEMOIR);
 }
 
 // AIDAFC: interpretation aids of a correspondence analysis.

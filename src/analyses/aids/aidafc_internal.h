@@ -47,7 +47,7 @@ struct Run {
   // code: 301 for a correspondence analysis, 302 for a principal component analysis.
   explicit Run(RunState& rs, int code = 301) : f(rs, code), pca(code == 302) {}
 
-  factorial::Frame f;
+  program::Frame f;
   bool pca = false;  // AIDACP: aids of a principal component analysis
   // PARAM card.
   int NI = 0, NJ = 0, NF = 0, NI2 = 0, NJ2 = 0, NCARI = 0, NCARJ = 0;

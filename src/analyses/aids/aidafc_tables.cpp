@@ -13,12 +13,12 @@ using namespace numeric;
 
 namespace aidafc {
 
-using factorial::put_a;
-using factorial::put_i;
+using program::put_a;
+using program::put_i;
 
 namespace {
 
-long long half(double v) { return factorial::half_up(v); }
+long long half(double v) { return program::half_up(v); }
 
 constexpr std::array<std::string_view, 2> KIND_TEXTS = {"PRINCIPAUX      ", "SUPPLEMENTAIRES "};
 constexpr std::array<std::string_view, 3> PART_TEXTS = {"PRINCIPAUX      ", "SUPPLEMENTAIRES ",
@@ -75,7 +75,7 @@ struct SetTables {
 // IMPFAC: one summary table of a part, in blocks of axes.
 void IMPFAC(Run& run, const SetTables& t, std::string_view part_name, int offset, int count,
             bool clear, const std::vector<int>& order, int part, int first, int last, int set) {
-  factorial::Frame& f = run.f;
+  program::Frame& f = run.f;
   // AIDACP's variables show their mean and deviation in place of the weight and inertia.
   const bool variables = run.pca && set == 1;
   f.line("");
@@ -174,7 +174,7 @@ void IMPFAC(Run& run, const SetTables& t, std::string_view part_name, int offset
 
 // LISAFC: reads the aid records of a set once and prints its summary tables.
 void LISAFC(Run& run, int set, const std::vector<aids::SummaryEntry>& entries) {
-  factorial::Frame& f = run.f;
+  program::Frame& f = run.f;
   const int NF = run.NF;
   const int N = set == 0 ? run.NI : run.NJ;
   const int N1 = set == 0 ? run.NI1 : run.NJ1;
@@ -324,7 +324,7 @@ class RecapPrinter {
         narrow_(run.f.rs.unites.LARGIM == 80) {}
 
   void heading(Table table, int count1 = 0, int count2 = 0) {
-    factorial::Frame& f = run_.f;
+    program::Frame& f = run_.f;
     std::string l = SIX + "TABLEAU RECAPITULATIF DU FACTEUR";
     put_i(l, axis_, 3);
     f.line(l);
@@ -498,7 +498,7 @@ void sort_part(const std::vector<int>& source, int offset, int count, std::vecto
 
 // RECAFC: the planned recapitulative tables and duzerirams of one set, axis by axis.
 void RECAFC(Run& run, int set, aids::RequestFlags& flags) {
-  factorial::Frame& f = run.f;
+  program::Frame& f = run.f;
   const int N = set == 0 ? run.NI : run.NJ;
   const int N1 = set == 0 ? run.NI1 : run.NJ1;
   const int code0 = set == 0 ? 0 : 3;
@@ -663,7 +663,7 @@ class PcaPrinter {
       : run_(run), t_(t), rows_(set == 0), clear_(clear), narrow_(run.f.rs.unites.LARGIM == 80) {}
 
   void legend() const {
-    factorial::Frame& f = run_.f;
+    program::Frame& f = run_.f;
     f.line("");
     if (rows_) {
       std::string l = "  #F:COORDONNEE;POIDS:PONDERATION;RHO2:DISTANCE AU CENTRE DE GRAVITE*10**(";
@@ -822,7 +822,7 @@ class PcaPrinter {
 
 // RECAPF: AIDACP's planned recapitulative tables and duzerirams of one set, axis by axis.
 void RECAPF(Run& run, int set, aids::RequestFlags& flags) {
-  factorial::Frame& f = run.f;
+  program::Frame& f = run.f;
   const int N = set == 0 ? run.NI : run.NJ;
   const int N1 = set == 0 ? run.NI1 : run.NJ1;
   const int code0 = set == 0 ? 0 : 3;

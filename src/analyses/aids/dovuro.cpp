@@ -28,9 +28,9 @@ using namespace listing;
 using namespace numeric;
 using namespace workfiles;
 
-using factorial::Next;
-using factorial::put_a;
-using factorial::put_i;
+using program::Next;
+using program::put_a;
+using program::put_i;
 
 namespace {
 
@@ -42,7 +42,7 @@ constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES 
 
 struct Dovuro {
   explicit Dovuro(RunState& rs) : f(rs, PROGRAM_CODE) {}
-  factorial::Frame f;
+  program::Frame f;
   int NI = 0, NJ = 0, NF = 0, KF = 0, LECIJ = 0, LECFI = 0, LECFJ = 0;
   int IOUT = 0, NCLAS = 0, KIJ = 0, KI = 0, KJ = 0;
   int unit_IJ = 0, unit_FI = 0, unit_FJ = 0;
@@ -59,7 +59,7 @@ struct Dovuro {
 // no logarithm.
 int power_of(double v) {
   if (!(v > 0.0) || !std::isfinite(v)) return 0;
-  return static_cast<int>(factorial::nint(3.0 - std::log10(v)));
+  return static_cast<int>(program::nint(3.0 - std::log10(v)));
 }
 
 long long scaled(double w, int p) { return static_cast<long long>(std::trunc(w * std::pow(10.0, p) + 0.5)); }
@@ -133,7 +133,7 @@ double largest_weight(const Dovuro& d) {
 // IMPREO (codes false) and IMPCLA (codes true): a table in the orders, by blocks of
 // columns, with its margins.
 void IMPREO(Dovuro& d, const std::vector<double>& t, int pc, int pm, bool codes) {
-  factorial::Frame& f = d.f;
+  program::Frame& f = d.f;
   if (!codes || pm != 0) {
     f.line("");
     std::string l = " (LES MARGES SONT MULTIPLIEES PAR  10**(";
@@ -206,7 +206,7 @@ void IMPDON(Dovuro& d) {
 void derived(Dovuro& d, int kind, int option) {
   static constexpr std::string_view NAMES[3] = {" FIJ/(FI*FJ) ", " FIJ/FI ", " FIJ/FJ "};
   static constexpr std::string_view TABLES[3] = {"TABLEAU DES ", "TABLEAU DES PROFILS ", "TABLEAU DES PROFILS "};
-  factorial::Frame& f = d.f;
+  program::Frame& f = d.f;
   double SPJ = 0.0;
   for (double w : d.PJ) SPJ += w;
   // The ratios are those of the table divided by the power of two of its total, exactly:
@@ -275,7 +275,7 @@ void refuse(Dovuro& d, std::string_view text) {
 }
 
 Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
-  factorial::Frame& f = d.f;
+  program::Frame& f = d.f;
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   f.line(" Z E V A N  - 89 -");
   f.line("");
@@ -283,11 +283,11 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   f.line(" SELON LES COORDONNEES FACTORIELLES (DOVURO)");
   f.line("");
   std::string text(80, ' ');
-  if (factorial::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {}, std::span<char>(text.data(), text.size())) != 0)
+  if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {}, std::span<char>(text.data(), text.size())) != 0)
     return Next::Error;
   f.title = text;
   std::vector<int> p(7, 0);
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, 2, 7, p) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 7, p) != 0) return Next::Error;
   d.NI = p[0];
   d.NJ = p[1];
   d.NF = p[2];
@@ -310,7 +310,7 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   if ((next = open_input(d, d.LECFI, 2, d.unit_FI, status)) != Next::Go) return next;
   if ((next = open_input(d, d.LECFJ, 3, d.unit_FJ, status)) != Next::Go) return next;
   std::vector<int> o(5, 0);
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, 3, 5, o) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, 3, 5, o) != 0) return Next::Error;
   d.IOUT = o[0];
   d.NCLAS = o[1];
   d.KIJ = o[2];
@@ -322,10 +322,10 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   // While reading, the derived table's region holds NI + NJ + NF words.
   need = cells + Words(3) * d.NI + Words(4) * d.NJ +
          max(cells + std::max(d.NCLAS, 0), Words(d.NI) + d.NJ + d.NF);
-  if ((next = factorial::check_memory(f, need, MEMOIR)) != Next::Go) return next;
+  if ((next = program::check_memory(f, need, MEMOIR)) != Next::Go) return next;
   std::vector<std::string> names(static_cast<size_t>(d.NJ), std::string(4, ' '));
   d.format.assign(1200, ' ');
-  if (factorial::read_card(f, "LIST", LISTE_LABEL, 4, 1, {}, d.NJ, names,
+  if (program::read_card(f, "LIST", LISTE_LABEL, 4, 1, {}, d.NJ, names,
                            std::span<char>(d.format.data(), d.format.size())) != 0)
     return Next::Error;
   const bool histograms = (d.KIJ != 0 && d.KIJ != 1) || (d.KI != 0 && d.KI != 1) || (d.KJ != 0 && d.KJ != 1);
@@ -354,6 +354,6 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
 void DOVURO(RunState& rs, int& MEMOIR, int& status) {
   Dovuro d(rs);
   Words need = 0;
-  const Next next = factorial::guarded(d.f, [&] { return run(d, MEMOIR, status, need); });
-  factorial::end_program(d.f, next, need, MEMOIR);
+  const Next next = program::guarded(d.f, [&] { return run(d, MEMOIR, status, need); });
+  program::end_program(d.f, next, need, MEMOIR);
 }

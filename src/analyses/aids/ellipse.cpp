@@ -8,8 +8,8 @@
 
 namespace aids {
 
-using factorial::put_a;
-using factorial::put_i;
+using program::put_a;
+using program::put_i;
 
 namespace {
 
@@ -46,7 +46,7 @@ bool squared_away_from_zero(double s, double T, int scale) {
 
 }  // namespace
 
-void ELLIPS(const factorial::Frame& f, Ellipse& e, int h, int v) {
+void ELLIPS(const program::Frame& f, Ellipse& e, int h, int v) {
   // The decomposition of the variances divided by the power of two of the largest, exactly:
   // their squares and products neither under- nor overflow, in any units.
   std::array<double, 4> V = e.V;
@@ -100,7 +100,7 @@ void ELLIPS(const factorial::Frame& f, Ellipse& e, int h, int v) {
   }
 }
 
-void class_ellipse(const factorial::Frame& f, EllipseStyle style,
+void class_ellipse(const program::Frame& f, EllipseStyle style,
                    std::span<const PlanePoint> members, double W, double xc, double yc, int h,
                    int v, int number, std::string_view symbol, std::array<double, 10>& ox,
                    std::array<double, 10>& oy) {

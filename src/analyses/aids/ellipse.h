@@ -22,7 +22,7 @@ struct Ellipse {
 
 // ELLIPS: decomposes e.V into e.LAMBDA (larger first) and e.U, and prints the block; h and v
 // are the numbers of the plane's axes, for the listing.
-void ELLIPS(const factorial::Frame& f, Ellipse& e, int h, int v);
+void ELLIPS(const program::Frame& f, Ellipse& e, int h, int v);
 
 // The two callers' ways of heading and drawing the class.
 enum class EllipseStyle {
@@ -38,7 +38,7 @@ struct PlanePoint {
 // The class ellipse: the variance of the members around (xc, yc) divided by W when W is
 // above 0 (0 otherwise), the heading (Hierarchy: number and symbol),
 // ELLIPS, the angle lines; ox and oy receive the ten outline points.
-void class_ellipse(const factorial::Frame& f, EllipseStyle style,
+void class_ellipse(const program::Frame& f, EllipseStyle style,
                    std::span<const PlanePoint> members, double W, double xc, double yc, int h,
                    int v, int number, std::string_view symbol, std::array<double, 10>& ox,
                    std::array<double, 10>& oy);

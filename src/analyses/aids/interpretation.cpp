@@ -12,7 +12,7 @@ using namespace numeric;
 
 namespace aids {
 
-using factorial::put_i;
+using program::put_i;
 
 namespace {
 
@@ -205,9 +205,9 @@ void HISFAC(RunState& rs, std::span<const int> V, std::span<const std::string> i
   std::string head = "      DUZERIRAMME DU FACTEUR";
   put_i(head, factor, 3);
   head += "   -  ENSEMBLE ";
-  factorial::put_a(head, set, 2);
+  program::put_a(head, set, 2);
   head += "    ELEMENTS ";
-  factorial::put_a(head, kind, 16);
+  program::put_a(head, kind, 16);
   say(rs, head);
   if (N <= 0) return;
 
@@ -255,7 +255,7 @@ void HISFAC(RunState& rs, std::span<const int> V, std::span<const std::string> i
         on_line = 0;
       }
       l += ' ';
-      factorial::put_a(l, ident[static_cast<size_t>(perm[k] - 1)], 4);
+      program::put_a(l, ident[static_cast<size_t>(perm[k] - 1)], 4);
       ++on_line;
     }
     say(rs, l);

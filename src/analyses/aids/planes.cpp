@@ -10,9 +10,9 @@ using namespace workfiles;
 
 namespace aids {
 
-using factorial::put_i;
+using program::put_i;
 
-bool input_switch_ok(const factorial::Frame& f, std::string_view name, int value,
+bool input_switch_ok(const program::Frame& f, std::string_view name, int value,
                      bool none_allowed) {
   if (value == 1 || value == 2 || (none_allowed && value == -1)) return true;
   f.line("");
@@ -25,24 +25,24 @@ bool input_switch_ok(const factorial::Frame& f, std::string_view name, int value
   return false;
 }
 
-factorial::Next open_plane_input(factorial::Frame& f, int sw, int ordinal, int& unit,
+program::Next open_plane_input(program::Frame& f, int sw, int ordinal, int& unit,
                                  int& status) {
   unit = 0;
   if (sw == 2) {
     unit = f.rs.unites.IENTR;
   } else if (sw == 1) {
     DEFUNI(f.rs, "LECT", "OUVE", unit, ordinal, status);
-    if (status != 0) return factorial::Next::Return;
+    if (status != 0) return program::Next::Return;
   }
-  return factorial::Next::Go;
+  return program::Next::Go;
 }
 
-void short_input(const factorial::Frame& f, int read, std::string_view file, int unit,
+void short_input(const program::Frame& f, int read, std::string_view file, int unit,
                  bool one_line) {
   short_file(f.rs, read, file, unit, one_line ? ShortForm::OneLine : ShortForm::TwoLines);
 }
 
-void out_of_range(const factorial::Frame& f, std::string_view name, long long value,
+void out_of_range(const program::Frame& f, std::string_view name, long long value,
                   long long first, long long last) {
   f.line("");
   std::string l = " LE PARAMETRE ";

@@ -21,10 +21,10 @@ using numeric::Words;
 using namespace listing;
 using namespace workfiles;
 
-using factorial::Frame;
-using factorial::Next;
-using factorial::put_a;
-using factorial::put_i;
+using program::Frame;
+using program::Next;
+using program::put_a;
+using program::put_i;
 
 namespace aids {
 
@@ -65,7 +65,7 @@ int LECARF(Frame& f, Cloud& c, int NREP, int tree_unit, int fact_unit,
            std::vector<Request>& requests) {
   std::vector<int> v(at(10) * at(std::max(NREP, 1)), 0);
   if (NREP > 0 &&
-      factorial::read_card(f, "80I1", REPRES_LABEL, 4, 10 * NREP, v) != 0)
+      program::read_card(f, "80I1", REPRES_LABEL, 4, 10 * NREP, v) != 0)
     return 1;
   for (int r = 0; r < NREP; ++r) {
     // The request reader lays out the eight values as X, Y, IK, JK, 0, NCHAR, OPT, NPAGE,
@@ -153,7 +153,7 @@ void CENTAB(const Frame& f, Cloud& c, const std::array<int, 4>& opt) {
   if (opt[1] != 0) {
     const double VMAX = std::max(0.0, *std::max_element(VAL.begin(), VAL.end()));
     // A largest variance of 0 has no logarithm: the values print unscaled.
-    const int q = factorial::scale_exponent(VMAX);
+    const int q = program::scale_exponent(VMAX);
     std::string l = "TABLEAU DES VALEURS PROPRES * 10**(";
     listing::put_exponent(l, q, 3);
     heading(f, l + ")");
@@ -171,7 +171,7 @@ void CENTAB(const Frame& f, Cloud& c, const std::array<int, 4>& opt) {
       f.line(l);
       f.line("");
       l = " ";
-      for (int k = first; k <= last; ++k) put_i(l, factorial::half_up(VAL[at(k - 1)] * scale), 7);
+      for (int k = first; k <= last; ++k) put_i(l, program::half_up(VAL[at(k - 1)] * scale), 7);
       f.line(l);
     }
   }
@@ -184,7 +184,7 @@ void CENTAB(const Frame& f, Cloud& c, const std::array<int, 4>& opt) {
                                                 c.p[at(j)];
   }
   auto values = [&](std::string& l, int e) {
-    for (int k = 1; k <= NF; ++k) put_i(l, factorial::nint(c.coord(k, e) * 1000.0), 6);
+    for (int k = 1; k <= NF; ++k) put_i(l, program::nint(c.coord(k, e) * 1000.0), 6);
   };
   if (opt[2] != 0) {
     heading(f, "TABLEAU DES COORDONNEES DES VARIABLES DANS L'ESPACE FACTORIEL * 1000");
@@ -357,11 +357,11 @@ void GRACAH(RunState& rs, const Frame& f, Cloud& c, int NNS,
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
-  if (factorial::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
+  if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
                            std::span<char>(f.title.data(), f.title.size())) != 0)
     return Next::Error;
   int v[6] = {0, 0, 0, 0, 0, 0};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, 2, 6, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 6, v) != 0) return Next::Error;
   const int NI = v[0], NF = v[1], NNS = v[2], NREP = v[3];
   int LECAH = v[4] == 0 ? 1 : v[4], LECFI = v[5] == 0 ? 1 : v[5];
   if (!input_switch_ok(f, "LECAH", LECAH) || !input_switch_ok(f, "LECFI", LECFI))
@@ -372,7 +372,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   next = open_plane_input(f, LECFI, 2, fact_unit, status);
   if (next != Next::Go) return next;
   std::array<int, 4> opt{};
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, 3, 4, opt) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, 3, 4, opt) != 0) return Next::Error;
   // A hierarchy needs two elements; the nodes drawn exist; the requests are counted.
   if (NI < 2) {
     out_of_range(f, "NI", NI, 2, 2147483647);
@@ -392,7 +392,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   }
   need = Words(10) * NREP + Words(19) * NI + Words(36) * NNS + Words(NF) * (Words(3) * NI + 1) +
          29;
-  next = factorial::check_memory(f, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
   Cloud c;
   c.NI = NI;
@@ -419,6 +419,6 @@ void REPCAH(RunState& rs, int& MEMOIR, int& status) {
   f.line(" D'UNE ANALYSE FACTORIELLE (REPCAH)");
   f.line("");
   Words need = 0;
-  const Next next = factorial::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
-  factorial::end_program(f, next, need, MEMOIR);
+  const Next next = program::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
+  program::end_program(f, next, need, MEMOIR);
 }

@@ -23,9 +23,9 @@ using namespace cards;
 using namespace listing;
 using namespace workfiles;
 
-using factorial::Frame;
-using factorial::Next;
-using factorial::put_i;
+using program::Frame;
+using program::Next;
+using program::put_i;
 
 namespace aids {
 
@@ -64,13 +64,13 @@ struct Sets {
 int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_unit,
            std::vector<Request>& requests) {
   std::vector<int> v(at(10) * at(std::max(NREP, 1)), 0);
-  if (NREP > 0 && factorial::read_card(f, "80I1", REPRES_LABEL, 4, 10 * NREP, v) != 0) return 1;
+  if (NREP > 0 && program::read_card(f, "80I1", REPRES_LABEL, 4, 10 * NREP, v) != 0) return 1;
   for (int r = 0; r < NREP; ++r) {
     const int* g = v.data() + at(10) * at(r);
     requests.push_back({g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8]});
   }
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (factorial::read_card(f, "LIST", LISTE_LABEL, 5, 1, {}, 0, {},
+  if (program::read_card(f, "LIST", LISTE_LABEL, 5, 1, {}, 0, {},
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return 1;
   s.id.assign(at(s.NT), std::string(4, ' '));
@@ -267,11 +267,11 @@ void GRAPAR(RunState& rs, const Frame& f, const Sets& s, const std::vector<Reque
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
-  if (factorial::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
+  if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
                            std::span<char>(f.title.data(), f.title.size())) != 0)
     return Next::Error;
   int v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, 2, 8, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 8, v) != 0) return Next::Error;
   Sets s;
   s.NI = v[0];
   s.NJ = v[1];
@@ -296,7 +296,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
     return Next::Error;
   }
   s.NCL.assign(at(s.NP), 0);
-  if (factorial::read_list_card(f, "16I5", CLASSES_LABEL, 3, s.NP, s.NCL) != 0) return Next::Error;
+  if (program::read_list_card(f, "16I5", CLASSES_LABEL, 3, s.NP, s.NCL) != 0) return Next::Error;
   int MAXCL = 0;
   for (int k = 0; k < s.NP; ++k) {
     if (s.NCL[at(k)] < 1) {
@@ -317,10 +317,10 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   const Words first = NT * (Words(s.NP) + s.NF + 8) + std::max(s.NJ, 1) + Words(10) * NREP +
                       Words(55) * MAXCL;
   need = first;
-  next = factorial::check_memory(f, first, MEMOIR);
+  next = program::check_memory(f, first, MEMOIR);
   if (next != Next::Go) return next;
   need = NT * (Words(s.NF) + s.NP + 10) + Words(10) * NREP + Words(77) * MAXCL + std::max(s.NJ, 1);
-  next = factorial::check_memory(f, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
   if (next == Next::Memory) {
     // The second stage asks for its re-run on the console, without the abandon lines.
     f.rs.units.write_line(6, "REPPAR: debordement en deuxieme execution");
@@ -349,6 +349,6 @@ void REPPAR(RunState& rs, int& MEMOIR, int& status) {
   f.line(" AUX AXES D'UNE ANALYSE FACTORIELLE (REPPAR)");
   f.line("");
   Words need = 0;
-  const Next next = factorial::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
-  factorial::end_program(f, next, need, MEMOIR);
+  const Next next = program::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
+  program::end_program(f, next, need, MEMOIR);
 }

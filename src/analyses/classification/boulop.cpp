@@ -94,7 +94,7 @@ int LECBOU(Balls& b) {
   }
   auto& formats = reader_state(f.rs).liste.FMTLEC;
   if (b.IOPT != 1) {
-    if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, b.names,
+    if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, b.names,
                              std::span<char>(formats[0].data(), formats[0].size())) != 0)
       return 1;
     for (auto& n : b.names) n.resize(4, ' ');
@@ -474,11 +474,11 @@ bool DESBOU(Balls& b) {
 Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
   Frame& f = b.f;
   std::string title(80, ' ');
-  if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
+  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
                            std::span<char>(title.data(), title.size())) != 0)
     return Next::Error;
   int v[9] = {};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 9, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 9, v) != 0) return Next::Error;
   b.NI = v[0];
   b.NJ = v[1];
   b.NFSTOC = v[2] == 0 ? v[1] : v[2];
@@ -528,10 +528,10 @@ Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
   }
   const Words NI = b.NI, NJ = b.NJ, NMAX = b.NMAX;
   need = Words(6) * NI + Words(4) * NMAX + (NMAX + 4) * NJ + b.NFSTOC;
-  const Next n = factorial::check_memory(f, need, MEMOIR);
+  const Next n = program::check_memory(f, need, MEMOIR);
   if (n != Next::Go) return n;
   double r[1] = {0.0};
-  if (factorial::read_card(f, "8F10", CLASSE_LABEL, CARD_CLASSE, 1, {}, 1, {}, {}, 1, r) != 0)
+  if (program::read_card(f, "8F10", CLASSE_LABEL, CARD_CLASSE, 1, {}, 1, {}, {}, 1, r) != 0)
     return Next::Error;
   b.RAYON = r[0];
   // A radius of 0 or below never grows by doubling: the construction would not end.
@@ -555,6 +555,6 @@ void BOULOP(RunState& rs, int& MEMOIR, int& status) {
   program_banner(f, {" BOULES OPTIMISEES (BOULOP)"});
   Balls b(f);
   Words need = 0;
-  const Next next = factorial::guarded(f, [&]() { return run(b, MEMOIR, status, need); });
-  factorial::end_program(f, next, need, MEMOIR);
+  const Next next = program::guarded(f, [&]() { return run(b, MEMOIR, status, need); });
+  program::end_program(f, next, need, MEMOIR);
 }

@@ -44,23 +44,23 @@ void write_batch(Frame& f, int unit, const std::vector<Candidate>& batch, size_t
     rec[3 * k + 1] = batch[k].v;
     rec[3 * k + 2] = batch[k].d;
   }
-  factorial::ScratchFile file(f.rs, unit);
-  factorial::check_io(f.rs, file, file.write("PAIR", rec));
+  program::ScratchFile file(f.rs, unit);
+  program::check_io(f.rs, file, file.write("PAIR", rec));
 }
 
 void read_batch(Frame& f, int unit, int count, std::vector<Candidate>& out) {
   std::vector<double> rec(3 * at(count));
-  factorial::ScratchFile file(f.rs, unit);
+  program::ScratchFile file(f.rs, unit);
   std::string ident;
-  factorial::check_io(f.rs, file, file.read(ident, rec));
+  program::check_io(f.rs, file, file.read(ident, rec));
   for (int k = 0; k < count; ++k)
     out.push_back({static_cast<int>(rec[3 * at(k)]), static_cast<int>(rec[3 * at(k) + 1]),
                    rec[3 * at(k) + 2]});
 }
 
 void rewind(Frame& f, int unit) {
-  factorial::ScratchFile file(f.rs, unit);
-  factorial::check_io(f.rs, file, file.rewind());
+  program::ScratchFile file(f.rs, unit);
+  program::check_io(f.rs, file, file.rewind());
 }
 
 }  // namespace

@@ -51,12 +51,12 @@ void read_error(const Frame& f, std::string_view what, int unit) {
 
 Next read_cards(Frame& f, Params& p, int& status) {
   std::string text(80, ' ');
-  if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
+  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
                            std::span<char>(text.data(), text.size())) != 0)
     return Next::Error;
   f.title = text;
   int v[5] = {0, 0, 0, 0, 0};
-  if (factorial::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,IPOND,ICAR,LECDIS,STCAH",
+  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,IPOND,ICAR,LECDIS,STCAH",
                            CARD_PARAM, 5, v) != 0)
     return Next::Error;
   p.NI = v[0];
@@ -79,7 +79,7 @@ Next read_cards(Frame& f, Params& p, int& status) {
     if (status != 0) return Next::Return;
   }
   int o[5] = {0, 0, 0, 0, 0};
-  if (factorial::read_card(f, "16I5", "OPTIONS : DIST,ULTRA,HISTO,DESCRI,ARBRE", CARD_OPTIONS,
+  if (program::read_card(f, "16I5", "OPTIONS : DIST,ULTRA,HISTO,DESCRI,ARBRE", CARD_OPTIONS,
                            5, o) != 0)
     return Next::Error;
   p.DIST = o[0];
@@ -88,7 +88,7 @@ Next read_cards(Frame& f, Params& p, int& status) {
   p.DESCRI = o[3];
   p.ARBRE = o[4];
   std::vector<int> a(CRITERIA, 0);
-  if (factorial::read_list_card(f, "16I5", "AGREGATION (NUMEROS DES CRITERES CHOISIS) :",
+  if (program::read_list_card(f, "16I5", "AGREGATION (NUMEROS DES CRITERES CHOISIS) :",
                                 CARD_AGREGATION, CRITERIA, a, [&f](int) {
                                   f.free_line({"LA CARTE AGREGATION DONNE PLUS DE", CRITERIA,
                                                "VALEURS"});
@@ -119,7 +119,7 @@ Next read_cards(Frame& f, Params& p, int& status) {
 bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scratch,
             std::vector<double>& D, std::vector<double>& m, int& T) {
   names.assign(at(p.NI), std::string(4, ' '));
-  if (factorial::read_card(f, "20A4", "VAR (NOMS DES NI ELEMENTS) :", CARD_VAR, 1, {}, p.NI,
+  if (program::read_card(f, "20A4", "VAR (NOMS DES NI ELEMENTS) :", CARD_VAR, 1, {}, p.NI,
                            names) != 0)
     return false;
   for (auto& n : names) n.resize(4, ' ');
@@ -169,10 +169,10 @@ bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scra
     T = 2 * e;
   }
   if (p.chosen.size() > 1) {
-    factorial::ScratchFile file(f.rs, scratch);
-    factorial::check_io(f.rs, file, file.write("DIST", D));
-    factorial::check_io(f.rs, file, file.write("MASS", m));
-    factorial::check_io(f.rs, file, file.rewind());
+    program::ScratchFile file(f.rs, scratch);
+    program::check_io(f.rs, file, file.write("DIST", D));
+    program::check_io(f.rs, file, file.write("MASS", m));
+    program::check_io(f.rs, file, file.rewind());
   }
   return true;
 }
@@ -458,12 +458,12 @@ void CAHDIS(RunState& rs, int& MEMOIR, int& status) {
   f.line("");
   Params p;
   Next next = read_cards(f, p, status);
-  if (next != Next::Go) return factorial::end_program(f, next, 0, MEMOIR);
+  if (next != Next::Go) return program::end_program(f, next, 0, MEMOIR);
   const Words NI = p.NI, NN = Words(2LL * p.NI - 1);
   const Words NPAIR = Words(p.NI) * Words(p.NI - 1LL) / 2;
   const Words need = max(Words(4) * NI + Words(5) * NN + NPAIR, Words(17LL * p.NI - 7));
-  next = factorial::check_memory(f, need, MEMOIR);
-  if (next != Next::Go) return factorial::end_program(f, next, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
+  if (next != Next::Go) return program::end_program(f, next, need, MEMOIR);
   f.line("");
   {
     std::string l = " NOMBRE DE CRITERES D'AGREGATION UTILISES ";
@@ -473,8 +473,8 @@ void CAHDIS(RunState& rs, int& MEMOIR, int& status) {
   for (int k : p.chosen) TITCRI(f, k);
   int scratch = 0;
   DEFUNI(rs, "TRAV", "OUVE", scratch, 1, status);
-  if (status != 0) return factorial::end_program(f, Next::Return, need, MEMOIR);
-  next = factorial::guarded(f, [&]() -> Next {
+  if (status != 0) return program::end_program(f, Next::Return, need, MEMOIR);
+  next = program::guarded(f, [&]() -> Next {
     std::vector<std::string> names;
     std::vector<double> D, m;
     int T = 0;
@@ -482,11 +482,11 @@ void CAHDIS(RunState& rs, int& MEMOIR, int& status) {
     int files = 0;
     for (int k : p.chosen) {
       if (k != p.chosen.front()) {  // the criteria are distinct
-        factorial::ScratchFile file(rs, scratch);
+        program::ScratchFile file(rs, scratch);
         std::string ident;
-        factorial::check_io(rs, file, file.read(ident, D));
-        factorial::check_io(rs, file, file.read(ident, m));
-        factorial::check_io(rs, file, file.rewind());
+        program::check_io(rs, file, file.read(ident, D));
+        program::check_io(rs, file, file.read(ident, m));
+        program::check_io(rs, file, file.rewind());
       }
       Hierarchy t;
       t.reset(p.NI);
@@ -540,5 +540,5 @@ void CAHDIS(RunState& rs, int& MEMOIR, int& status) {
     }
     return Next::Go;
   });
-  factorial::end_program(f, next, need, MEMOIR);
+  program::end_program(f, next, need, MEMOIR);
 }

@@ -35,7 +35,7 @@ int LECARB(Frame& f, Hierarchy& t, std::vector<std::string>& ids, int tree_unit,
            int ident_unit) {
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::string unused(4, ' ');
-  if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, 0,
+  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, 0,
                            std::span<std::string>(&unused, 1),
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return 1;
@@ -105,11 +105,11 @@ bool ECRPAR(Frame& f, const std::vector<int>& NC, const std::vector<int>& part,
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   std::string title(80, ' ');
-  if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
+  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
                            std::span<char>(title.data(), title.size())) != 0)
     return Next::Error;
   int v[5] = {0, 0, 0, 0, 0};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 5, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 5, v) != 0) return Next::Error;
   const int NI = v[0];
   int NP = v[1], LECAH = v[2], LECNI = v[3], STAF1 = v[4];
   if (NI < 2) {
@@ -126,7 +126,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   }
   NP = std::clamp(NP, 1, MAX_PARTITIONS);
   std::vector<int> NC(at(NP), 0);
-  if (factorial::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, NP, NC, [&](int) {
+  if (program::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, NP, NC, [&](int) {
         f.free_line({"LA CARTE CLASSES DONNE PLUS DE NP VALEURS, NP=", NP});
       }) != 0)
     return Next::Error;
@@ -138,7 +138,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
     }
   const int MAXCL = *std::max_element(NC.begin(), NC.end());
   need = Words(6LL * NI - 2) + Words(NP) * NI + Words(NP) * MAXCL;
-  if (fit(need, MEMOIR) == Fit::Beyond) return factorial::check_memory(f, need, MEMOIR);
+  if (fit(need, MEMOIR) == Fit::Beyond) return program::check_memory(f, need, MEMOIR);
   if (fit(need, MEMOIR) == Fit::Rerun) {
     memory_lines(f, need, MEMOIR);
     return Next::Return;
@@ -194,6 +194,6 @@ void CLACAH(RunState& rs, int& MEMOIR, int& status) {
   program_banner(f, {" STOCKAGE DE PARTITIONS A PARTIR DES PARAMETRES D'UNE CAH (CLACAH)"});
   Words need = 0;
   const Next next =
-      factorial::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
-  factorial::end_program(f, next, need, MEMOIR);
+      program::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
+  program::end_program(f, next, need, MEMOIR);
 }

@@ -135,14 +135,14 @@ int LECDIC(Frame& f, Rows& s) {
       s.names[at(j)] = n;
     }
   } else {
-    if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, s.names,
+    if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, s.names,
                              std::span<char>(formats[0].data(), formats[0].size())) != 0)
       return 1;
     for (auto& n : s.names) n.resize(4, ' ');
     formats[1] = formats[0];
     if (s.IFORS != 0) {
       std::vector<std::string> unused(1, std::string(4, ' '));
-      if (factorial::read_card(f, "LIST", LISTE_SUP_LABEL, CARD_LISTE_SUP, 1, {}, 1, unused,
+      if (program::read_card(f, "LIST", LISTE_SUP_LABEL, CARD_LISTE_SUP, 1, {}, 1, unused,
                                std::span<char>(formats[1].data(), formats[1].size())) != 0)
         return 1;
     }
@@ -317,7 +317,7 @@ int CENRED(Frame& f, Rows& s) {
 // The power of ten that gives the largest absolute value four digits (0 when all are 0).
 int power_of_ten(double largest) {
   if (!(largest > 0.0) || !std::isfinite(largest)) return 0;
-  return static_cast<int>(-factorial::nint(std::log10(largest) - 3.0));
+  return static_cast<int>(-program::nint(std::log10(largest) - 3.0));
 }
 
 // IMPCOO: the coordinate tables asked for.
@@ -361,8 +361,8 @@ void IMPCOO(const Frame& f, Rows& s) {
       f.line("");
       for (int r : rows) {
         l = "  " + s.ids[at(r - 1)] + " ";
-        put_i(l, factorial::nint(sp * s.W[at(r - 1)]), 6);
-        for (int k = k0; k < k1; ++k) put_i(l, factorial::nint(sv * s.row(r)[k]), 6);
+        put_i(l, program::nint(sp * s.W[at(r - 1)]), 6);
+        for (int k = k0; k < k1; ++k) put_i(l, program::nint(sv * s.row(r)[k]), 6);
         f.line(l);
       }
     }
@@ -486,8 +486,8 @@ void id_lines(const Frame& f, const std::string& first, const std::string& more,
 void AFFSUP(Frame& f, Rows& s, int scratch) {
   const int N2 = s.N2(), LOW = s.LOW();
   std::vector<std::vector<int>> paths(at(s.NI2));
-  factorial::ScratchFile file(f.rs, scratch);
-  factorial::check_io(f.rs, file, file.rewind());
+  program::ScratchFile file(f.rs, scratch);
+  program::check_io(f.rs, file, file.rewind());
   std::vector<double> record(at(N2) + 1);
   for (int r = N2 + 1; r <= s.NT(); ++r) {
     std::vector<int>& path = paths[at(r - N2 - 1)];
@@ -502,9 +502,9 @@ void AFFSUP(Frame& f, Rows& s, int scratch) {
     std::fill(record.begin(), record.end(), 0.0);
     record[0] = r;
     for (int j : path) record[at(j)] = 1.0;
-    factorial::check_io(f.rs, file, file.write(s.ids[at(r - 1)], record));
+    program::check_io(f.rs, file, file.write(s.ids[at(r - 1)], record));
   }
-  factorial::check_io(f.rs, file, file.rewind());
+  program::check_io(f.rs, file, file.rewind());
 
   f.page_eject();
   f.line(std::string(10, ' ') + "DESCRIPTION DE L'ARBRE COMPLET");
@@ -545,12 +545,12 @@ void AFFSUP(Frame& f, Rows& s, int scratch) {
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   std::string title(80, ' ');
-  if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
+  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
                            std::span<char>(title.data(), title.size())) != 0)
     return Next::Error;
   f.title = title;
   int v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 8, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 8, v) != 0) return Next::Error;
   Rows s;
   s.NI = v[0];
   s.NJ = v[1];
@@ -581,7 +581,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
     if (next != Next::Go) return next;
   }
   int o[4] = {0, 0, 0, 0};
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 4, o) != 0)
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 4, o) != 0)
     return Next::Error;
   s.IFORS = o[0];
   s.ITAB = o[1];
@@ -590,7 +590,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   const Words NI = s.NI, NJ = s.NJ, N2 = Words(2LL * s.NI - 1), NT = N2 + Words(s.NI2);
   need = NJ * NT + NJ + Words(3) * NT + Words(8) * N2 + Words(2) * NI + Words(1) +
          max(Words(2) * NJ, NI);
-  next = factorial::check_memory(f, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
   if (LECDIC(f, s) != 0) return Next::Error;
   if (s.IOPT == 3) {
@@ -630,6 +630,6 @@ void COMPQU(RunState& rs, int& MEMOIR, int& status) {
   DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
   program_banner(f, {" AFFECTATION D'ELEMENTS SUPPLEMENTAIRES DANS UNE CAH PAR DICHOTOMIES (COMPQU)"});
   Words need = 0;
-  const Next next = factorial::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
-  factorial::end_program(f, next, need, MEMOIR);
+  const Next next = program::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
+  program::end_program(f, next, need, MEMOIR);
 }

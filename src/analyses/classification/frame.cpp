@@ -49,7 +49,7 @@ int read_liste(Frame& f, const CahParams& p, Cloud& c, int code) {
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   const int saved = f.noprg;
   f.noprg = code;
-  const int ierr = factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, c.names,
+  const int ierr = program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, c.names,
                                         std::span<char>(fmt.data(), fmt.size()));
   f.noprg = saved;
   for (auto& n : c.names) n.resize(4, ' ');
@@ -329,7 +329,7 @@ namespace {
 
 Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int& pcah_unit) {
   std::string text(80, ' ');
-  if (factorial::read_card(f, "A80 ", TITLE_LABEL, CARD_TITRE, 1, {}, 1, {},
+  if (program::read_card(f, "A80 ", TITLE_LABEL, CARD_TITRE, 1, {}, 1, {},
                            std::span<char>(text.data(), text.size())) != 0)
     return Next::Error;
   f.title = text;
@@ -337,7 +337,7 @@ Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int
   const int kind = prog.reader ? 0 : prog.nfstoc ? 2 : 1;
   const int n = 4 + kind + prog.extra_keywords;
   std::vector<int> v(at(n), 0);
-  if (factorial::read_card(f, "16I5", prog.param_label, CARD_PARAM, n, v) != 0)
+  if (program::read_card(f, "16I5", prog.param_label, CARD_PARAM, n, v) != 0)
     return Next::Error;
   p.NI = v[0];
   p.NJ = v[1];
@@ -370,9 +370,9 @@ Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int
     return Next::Error;
   }
   if (prog.defaults && !prog.defaults(f, p)) return Next::Error;
-  factorial::Params fp;
+  program::Params fp;
   fp.LECIJ = p.LECIJ;
-  const Next opened = factorial::open_data_and_outputs(f, fp, status);
+  const Next opened = program::open_data_and_outputs(f, fp, status);
   if (opened != Next::Go) return opened;
   p.LECIJ = fp.LECIJ;
   pcah_unit = 0;
@@ -387,7 +387,7 @@ Next read_options(Frame& f, const CahProgram& prog, CahOptions& o) {
   const int n = 3 + prog.extra_options;
   std::vector<int> v(at(n), 0);
   const std::string_view label = prog.options_label.empty() ? OPTIONS_LABEL : prog.options_label;
-  if (factorial::read_card(f, "16I5", label, CARD_OPTIONS, n, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", label, CARD_OPTIONS, n, v) != 0) return Next::Error;
   o.HISTO = v[0];
   o.DESCRI = v[1];
   o.ARBRE = v[2];
@@ -402,25 +402,25 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
   DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
   if (prog.scratch) {
     DEFUNI(rs, "TRAV", "OUVE", f.row_scratch, 1, status);
-    if (status != 0) return factorial::end_program(f, Next::Return, 0, MEMOIR);
+    if (status != 0) return program::end_program(f, Next::Return, 0, MEMOIR);
     DEFUNI(rs, "TRAV", "OUVE", f.factor_scratch, 2, status);
-    if (status != 0) return factorial::end_program(f, Next::Return, 0, MEMOIR);
+    if (status != 0) return program::end_program(f, Next::Return, 0, MEMOIR);
   }
   if (prog.third_scratch) {
     DEFUNI(rs, "TRAV", "OUVE", *prog.third_scratch, 3, status);
-    if (status != 0) return factorial::end_program(f, Next::Return, 0, MEMOIR);
+    if (status != 0) return program::end_program(f, Next::Return, 0, MEMOIR);
   }
   program_banner(f, prog.banner);
   CahParams p;
   int pcah_unit = 0;
   Next next = read_cards(f, prog, p, status, pcah_unit);
-  if (next != Next::Go) return factorial::end_program(f, next, 0, MEMOIR);
+  if (next != Next::Go) return program::end_program(f, next, 0, MEMOIR);
   const Words need = prog.need(p);
-  next = factorial::check_memory(f, need, MEMOIR);
-  if (next != Next::Go) return factorial::end_program(f, next, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
+  if (next != Next::Go) return program::end_program(f, next, need, MEMOIR);
   CahOptions o;
-  if (read_options(f, prog, o) != Next::Go) return factorial::end_error(f);
-  next = factorial::guarded(f, [&]() -> Next {
+  if (read_options(f, prog, o) != Next::Go) return program::end_error(f);
+  next = program::guarded(f, [&]() -> Next {
     Cloud c;
     int err = 0;
     switch (prog.reader ? 0 : p.IOPT) {
@@ -457,7 +457,7 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
     }
     return prog.after ? prog.after(f, p, o, t, SUMLEV) : Next::Go;
   });
-  factorial::end_program(f, next, need, MEMOIR);
+  program::end_program(f, next, need, MEMOIR);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -18,10 +18,10 @@ namespace classification {
 using workfiles::Hierarchy;
 using numeric::Words;
 
-using factorial::Frame;
-using factorial::Next;
-using factorial::put_a;
-using factorial::put_i;
+using program::Frame;
+using program::Next;
+using program::put_a;
+using program::put_i;
 
 // Parameters of the PARAM card of a classification of a table; absent keywords are 0.
 struct CahParams {

@@ -266,11 +266,11 @@ void HPRPRO(const Frame& f, const Projected& d, int NNS) {
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
-  if (factorial::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
+  if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
                            std::span<char>(f.title.data(), f.title.size())) != 0)
     return Next::Error;
   int v[7] = {0, 0, 0, 0, 0, 0, 0};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, 2, 7, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 7, v) != 0) return Next::Error;
   Projected d;
   d.NI = v[0];
   d.NJ = v[1];
@@ -282,7 +282,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (next != Next::Go) return next;
   if (IOPT != 1) {
     std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-    if (factorial::read_card(f, "LIST", LISTE_LABEL, 3, 1, {}, 0, {},
+    if (program::read_card(f, "LIST", LISTE_LABEL, 3, 1, {}, 0, {},
                              std::span<char>(fmt.data(), fmt.size())) != 0)
       return Next::Error;
   }
@@ -307,7 +307,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   }
   const Words N2 = Words(2LL * d.NI - 1);
   need = N2 * (Words(d.NJ) + 3) + max(Words(2LL * d.NJ - 1), Words(2LL * d.NI + 1));
-  next = factorial::check_memory(f, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
   if (IOPT != 1 && !liste_takes_row(f, d.NJ)) return Next::Error;
   d.t.reset(d.NI);
@@ -337,6 +337,6 @@ void HISTPR(RunState& rs, int& MEMOIR, int& status) {
   DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
   program_banner(f, {" DUZERIRAMMES PROJETES SUR LES NOEUDS SUPERIEURS D'UNE CAH (HISTPR)"});
   Words need = 0;
-  const Next next = factorial::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
-  factorial::end_program(f, next, need, MEMOIR);
+  const Next next = program::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
+  program::end_program(f, next, need, MEMOIR);
 }

@@ -39,7 +39,7 @@ struct Stored {
 int IMPLEC(Frame& f, Stored& s, int tree_unit, int ident_unit) {
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::string unused(4, ' ');
-  if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {},
+  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {},
                            s.NCAR >= 1 ? 1 : 0, std::span<std::string>(&unused, 1),
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return 1;
@@ -165,11 +165,11 @@ void IMPCON(Frame& f, const Stored& s, const SubTree& sub) {
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   std::string title(80, ' ');
-  if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
+  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
                            std::span<char>(title.data(), title.size())) != 0)
     return Next::Error;
   int v[5] = {0, 0, 0, 0, 0};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 5, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 5, v) != 0) return Next::Error;
   Stored s;
   const int NI = v[0];
   int NCL = v[1], LECAH = v[3], LECNI = v[4];
@@ -182,7 +182,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   Next next = open_hierarchy_inputs(f, LECAH, LECNI, tree_unit, ident_unit, status);
   if (next != Next::Go) return next;
   int o[2] = {0, 0};
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 2, o) != 0)
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 2, o) != 0)
     return Next::Error;
   const int HISTO = o[0], DESCRI = o[1];
   const int NCARW = std::min(s.NCAR, f.rs.unites.LARGIM == 80 ? 64 : 120);
@@ -199,7 +199,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   const Words NCAR = std::max(s.NCAR, 0);
   need = Words(6) * N2 + Words(s.NW) * NI +
          (NCL >= NI ? max(Words(2) * N2, NCAR) : max(NCAR, Words(8) * NCL2 + NCL));
-  next = factorial::check_memory(f, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
   s.t.reset(NI);
   if (IMPLEC(f, s, tree_unit, ident_unit) != 0) return Next::Error;
@@ -231,6 +231,6 @@ void IMPCAH(RunState& rs, int& MEMOIR, int& status) {
   DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
   program_banner(f, {" REPRESENTATION D'UNE CLASSIFICATION HIERARCHIQUE (IMPCAH)"});
   Words need = 0;
-  const Next next = factorial::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
-  factorial::end_program(f, next, need, MEMOIR);
+  const Next next = program::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
+  program::end_program(f, next, need, MEMOIR);
 }

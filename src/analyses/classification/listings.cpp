@@ -42,7 +42,7 @@ bool STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, d
     f.page_eject();
     f.line(" SOMME DES INDICES DE NIVEAU " + rt::write_text(rt::Format::parse("(E13.5)"), {SUMLEV}));
     f.line("");
-    const std::string dashes = factorial::rule(' ', 80);
+    const std::string dashes = program::rule(' ', 80);
     f.line(dashes);
     f.line(" !  J  ! I(J) ! A(J)! B(J)!T(J)!T(Q)! DUZERIRAMME DES INDICES DE NIVEAU");
     f.line(dashes);
@@ -71,7 +71,7 @@ bool STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, d
   }
   if (DESCRI == 1) {
     const bool narrow = f.rs.unites.LARGIM == 80;
-    const std::string dashes = factorial::rule(' ', narrow ? 79 : 124);
+    const std::string dashes = program::rule(' ', narrow ? 79 : 124);
     const size_t per_line = narrow ? 9 : 18;
     f.page_eject();
     f.line(dashes);
@@ -255,7 +255,7 @@ void HISIND(const Frame& f, const Hierarchy& t, int HISTO) {
 void DESCLA(const Frame& f, const Hierarchy& t, int NCL, const std::vector<std::string>& ids) {
   const int N2 = t.N2();
   const bool narrow = f.rs.unites.LARGIM == 80;
-  const std::string dashes = factorial::rule(' ', narrow ? 78 : 128);
+  const std::string dashes = program::rule(' ', narrow ? 78 : 128);
   const size_t per_line = narrow ? 9 : 18;
   heading(f, "   J !" " I(J) " "! A(J)! B(J)!P(J)!" "     DESCRIPTION DES CLASSES DE LA HIERARCHIE");
   const std::string blank = "      !      !     !     !    !";

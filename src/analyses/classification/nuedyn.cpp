@@ -134,7 +134,7 @@ void print_table(Run& r) {
   f.line("");
   double M = 0.0;
   for (double v : r.x) M = std::max(M, std::fabs(v));
-  const int P = factorial::scale_exponent(M);
+  const int P = program::scale_exponent(M);
   if (P != 0) {
     f.line("");
     std::string l = " TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **";
@@ -159,7 +159,7 @@ void print_table(Run& r) {
       std::string l = " ";
       put_a(l, r.ids[at(i)], 4);
       l += " !";
-      for (int j = j0; j < j1; ++j) put_i(l, factorial::nint(r.row(i)[j] * scale), 6);
+      for (int j = j0; j < j1; ++j) put_i(l, program::nint(r.row(i)[j] * scale), 6);
       f.line(l);
     }
   }
@@ -241,11 +241,11 @@ int LECNUE(Run& r) {
   } else {
     std::vector<std::string> names(at(NJ), std::string(4, ' '));
     auto& formats = reader_state(f.rs).liste.FMTLEC;
-    if (factorial::read_card(f, "LIST", LISTE_DATA, CARD_LISTE, 1, {}, NJ, names,
+    if (program::read_card(f, "LIST", LISTE_DATA, CARD_LISTE, 1, {}, NJ, names,
                              std::span<char>(formats[0].data(), formats[0].size())) != 0)
       return 1;
     if (r.NTIR == 0 &&
-        factorial::read_card(f, "LIST", LISTE_STANDARDS, CARD_LISTE_ETALONS, 1, {}, NJ, names,
+        program::read_card(f, "LIST", LISTE_STANDARDS, CARD_LISTE_ETALONS, 1, {}, NJ, names,
                              std::span<char>(formats[1].data(), formats[1].size())) != 0)
       return 1;
     tables();
@@ -1499,11 +1499,11 @@ Next open_units(Run& r, int& status) {
 Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   Frame& f = r.f;
   std::string title(80, ' ');
-  if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
+  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
                            std::span<char>(title.data(), title.size())) != 0)
     return Next::Error;
   int v[10] = {};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
   r.NI = v[0];
   r.NJ = v[1];
   r.NFSTOC = v[2];
@@ -1532,7 +1532,7 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   Next n = open_units(r, status);
   if (n != Next::Go) return n;
   int o[6] = {};
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0) return Next::Error;
   r.NTIR = o[0];
   r.NETAL = o[1];
   r.NITER = o[2];
@@ -1560,12 +1560,12 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
     // read.
     const Words least = (Words(r.NJ) + 7) * (Words(r.NI) + r.NCL) + (Words(2) * r.NJ + 10) * r.NCL;
     used = least;
-    if (const Next fits = factorial::check_memory(f, least, MEMOIR); fits != Next::Go) return fits;
+    if (const Next fits = program::check_memory(f, least, MEMOIR); fits != Next::Go) return fits;
   }
   r.KS.assign(at(r.NCL), r.NETAL);
   if (r.NTIR == 0) {
     // A shorter list leaves kernels of no place, reported below.
-    if (factorial::read_list_card(f, "16I5", NOYAUX_LABEL, CARD_NOYAUX, r.NCL, r.KS) != 0)
+    if (program::read_list_card(f, "16I5", NOYAUX_LABEL, CARD_NOYAUX, r.NCL, r.KS) != 0)
       return Next::Error;
     for (int k = 0; k < r.NCL; ++k) {
       if (r.KS[at(k)] >= 1) continue;
@@ -1594,7 +1594,7 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   const Words M3 = r.STAF > 0 ? (NTIRE + 3) * NROW + NCL + NFORT + Words(2) * NTIRE + 1 : Words(0);
   const Words need = max(M3, M1 + M2);
   used = need;
-  n = factorial::check_memory(f, need, MEMOIR);
+  n = program::check_memory(f, need, MEMOIR);
   if (n != Next::Go) return n;
   used = r.STAF > 0 ? M3 : M1 + M2;
   r.kernel.assign(at(r.NTOT), 0);
@@ -1637,6 +1637,6 @@ void NUEDYN(RunState& rs, int& MEMOIR, int& status) {
   program_banner(f, {" NUEES DYNAMIQUES (NUEDYN)"});
   Run r(f);
   Words used = 0;
-  const Next next = factorial::guarded(f, [&]() { return run(r, MEMOIR, status, used); });
-  factorial::end_program(f, next, used, MEMOIR);
+  const Next next = program::guarded(f, [&]() { return run(r, MEMOIR, status, used); });
+  program::end_program(f, next, used, MEMOIR);
 }

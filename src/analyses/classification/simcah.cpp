@@ -31,11 +31,11 @@ struct Simulation {
 // The rows of the cloud as the simulations start from them: one record per element, its
 // weight and its coordinates.
 void write_rows(Frame& f, int unit, const Cloud& c) {
-  factorial::ScratchFile file(f.rs, unit);
+  program::ScratchFile file(f.rs, unit);
   const size_t nj = at(c.NJ);
   for (int i = 0; i < c.NI; ++i) {
     const double w[1] = {c.W[at(i)]};
-    factorial::check_io(f.rs, file,
+    program::check_io(f.rs, file,
                         file.write("LIGN", w, std::span<const double>(c.X.data() + at(i) * nj, nj)));
   }
 }
@@ -44,7 +44,7 @@ void write_rows(Frame& f, int unit, const Cloud& c) {
 void simulation_duzeriram(const Frame& f, const Hierarchy& t, double sum) {
   const bool narrow = f.rs.unites.LARGIM == 80;
   const int W = narrow ? 40 : 50;
-  const std::string dashes = factorial::rule(' ', narrow ? 78 : 128);
+  const std::string dashes = program::rule(' ', narrow ? 78 : 128);
   f.line("");
   f.line(dashes);
   f.line(" !  J  ! I(J) ! A(J)! B(J)! T(J)!     DUZERIRAMME DES INDICES DE NIVEAU");
@@ -108,7 +108,7 @@ void summary(const Frame& f, std::string_view title, std::string_view observed_h
       h += "  !";
     }
     f.line(h);
-    f.line(factorial::rule(' ', at(24 + 9 * (last - first))));
+    f.line(program::rule(' ', at(24 + 9 * (last - first))));
     for (int J = N2; J >= NI + 1; --J) {
       std::string l = " !";
       put_i(l, J, 5);
@@ -137,10 +137,10 @@ void SIMNIV(Frame& f, const Simulation& sim, Hierarchy& observed) {
   std::vector<double> values(at(NJ));
   std::vector<int> perm(at(NJ));
   Hierarchy t;
-  factorial::ScratchFile rows(f.rs, sim.row_file);
+  program::ScratchFile rows(f.rs, sim.row_file);
   std::string ident;
   for (int s = 0; s < NSIM; ++s) {
-    factorial::check_io(f.rs, rows, rows.rewind());
+    program::check_io(f.rs, rows, rows.rewind());
     std::string l(1, f.rs.unites.CSAUT);
     l += "SIMULATION";
     put_i(l, s + 1, 3);
@@ -148,7 +148,7 @@ void SIMNIV(Frame& f, const Simulation& sim, Hierarchy& observed) {
     f.line("");
     for (int i = 0; i < NI; ++i) {
       double w[1] = {0.0};
-      factorial::check_io(f.rs, rows, rows.read(ident, w, values));
+      program::check_io(f.rs, rows, rows.read(ident, w, values));
       c.W[at(i)] = w[0];
       std::iota(perm.begin(), perm.end(), 0);
       for (int r = NJ; r >= 2; --r) {
@@ -169,7 +169,7 @@ void SIMNIV(Frame& f, const Simulation& sim, Hierarchy& observed) {
   }
   // The row file now stands at the record of the observed levels.
   std::vector<double> observed_levels(at(N2 - NI));
-  factorial::check_io(f.rs, rows, rows.read(ident, observed_levels));
+  program::check_io(f.rs, rows, rows.read(ident, observed_levels));
   std::copy(observed_levels.begin(), observed_levels.end(), observed.LEVEL.begin() + NI + 1);
   f.page_eject();
   auto level = [&](int s, int J) { return levels[at(s) * at(N2 + 1) + at(J)]; };
@@ -272,8 +272,8 @@ void SIMCAH(RunState& rs, int& MEMOIR, int& status) {
   prog.after = [&sim](Frame& f, const CahParams&, const CahOptions& o, Hierarchy& t,
                       double SUMLEV) {
     const int NI = t.NI, N2 = t.N2();
-    factorial::ScratchFile rows(f.rs, sim.row_file);
-    factorial::check_io(
+    program::ScratchFile rows(f.rs, sim.row_file);
+    program::check_io(
         f.rs, rows,
         rows.write("NIVE", std::span<const double>(t.LEVEL.data() + NI + 1, at(N2 - NI))));
     sim.HASARD = o.extra[0] == 0 ? 1 : o.extra[0];

@@ -88,14 +88,14 @@ int SUPLEC(Frame& f, Sup& s, int IFORS, int tree_unit) {
   if (s.IOPT != 1) {
     std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
     s.names.assign(at(s.NJ), std::string(4, ' '));
-    if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, s.NJ, s.names,
+    if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, s.NJ, s.names,
                              std::span<char>(fmt.data(), fmt.size())) != 0)
       return 1;
     for (auto& n : s.names) n.resize(4, ' ');
     std::copy_n(fmt.begin(), SUP_FORMAT_LENGTH, s.sup_format.begin());
     if (IFORS != 0) {
       std::vector<std::string> unused(at(s.NJ), std::string(4, ' '));
-      if (factorial::read_card(f, "LIST", LISTE_SUP_LABEL, CARD_LISTE_SUP, 1, {}, s.NJ, unused,
+      if (program::read_card(f, "LIST", LISTE_SUP_LABEL, CARD_LISTE_SUP, 1, {}, s.NJ, unused,
                                std::span<char>(s.sup_format.data(), s.sup_format.size())) != 0)
         return 1;
     }
@@ -404,12 +404,12 @@ void SUPCLA(const Frame& f, const Sup& s, int NCL) {
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   std::string title(80, ' ');
-  if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
+  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
                            std::span<char>(title.data(), title.size())) != 0)
     return Next::Error;
   f.title = title;
   int v[7] = {0, 0, 0, 0, 0, 0, 0};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, v) != 0) return Next::Error;
   Sup s;
   s.NI1 = v[0];
   s.NI2 = v[1];
@@ -449,7 +449,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
     if (next != Next::Go) return next;
   }
   int o[5] = {0, 0, 0, 0, 0};
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 5, o) != 0)
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 5, o) != 0)
     return Next::Error;
   const int IFORS = o[0], HISTO = o[1], ARBRE = o[2], DESCRI = o[4];
   int NCL = o[3];
@@ -466,7 +466,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
               NCL2 = Words(NCL >= 1 ? 2LL * NCL - 1 : 0);
   need = (Words(s.NJ) + 3) * NALL + Words(3) * s.NJ + Words(9) * N2 + Words(2) * s.NI1 + s.NI2 +
          Words(4) * NCL2 + NCL;
-  next = factorial::check_memory(f, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
   if (SUPLEC(f, s, IFORS, tree_unit) != 0) return Next::Error;
   if (HISTO >= 1) HISIND(f, s.t, HISTO);
@@ -502,6 +502,6 @@ void SUPCAH(RunState& rs, int& MEMOIR, int& status) {
   DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
   program_banner(f, {" ADJONCTION D'ELEMENTS SUPPLEMENTAIRES A UNE CAH (SUPCAH)"});
   Words need = 0;
-  const Next next = factorial::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
-  factorial::end_program(f, next, need, MEMOIR);
+  const Next next = program::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
+  program::end_program(f, next, need, MEMOIR);
 }

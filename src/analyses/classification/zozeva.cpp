@@ -65,7 +65,7 @@ bool LECHIS(Zozeva& z) {
   Frame& f = z.f;
   const int NN = 2 * z.NI - 1;
   z.nodes.assign(static_cast<size_t>(z.NOEUD), 0);
-  if (factorial::read_list_card(f, "16I5", NOEUDS_LABEL, 3, z.NOEUD, z.nodes, [&f](int given) {
+  if (program::read_list_card(f, "16I5", NOEUDS_LABEL, 3, z.NOEUD, z.nodes, [&f](int given) {
         std::string l = " LA CARTE NOEUDS DONNE PLUS DE NOEUD NUMEROS :";
         put_i(l, given, 6);
         refuse(f, l);
@@ -81,7 +81,7 @@ bool LECHIS(Zozeva& z) {
   }
   z.names.assign(static_cast<size_t>(z.NJ), std::string(4, ' '));
   std::string fmt(800, ' ');
-  if (factorial::read_card(f, "LIST", LISTE_LABEL, 4, 1, {}, z.NJ, z.names,
+  if (program::read_card(f, "LIST", LISTE_LABEL, 4, 1, {}, z.NJ, z.names,
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return false;
   z.t.reset(z.NI);
@@ -219,11 +219,11 @@ Next run(Zozeva& z, int& MEMOIR, int& status, Words& need) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   program_banner(f, {" DUZERIRAMMES ET CORRELATIONS DANS LES CLASSES D'UNE HIERARCHIE (ZOZEVA)"});
   std::string text(80, ' ');
-  if (factorial::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {}, std::span<char>(text.data(), text.size())) != 0)
+  if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {}, std::span<char>(text.data(), text.size())) != 0)
     return Next::Error;
   f.title = text;
   std::vector<int> p(7, 0);
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, 2, 7, p) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 7, p) != 0) return Next::Error;
   z.NI = p[0];
   z.NJ = p[1];
   z.NOEUD = p[2];
@@ -245,7 +245,7 @@ Next run(Zozeva& z, int& MEMOIR, int& status, Words& need) {
   need = Words(z.NC) + Words(2) * z.NI + Words(3) * z.NJ + Words(2) * z.NOEUD + Words(3) * NN +
          Words(z.NI) * z.NJ;
   if (z.COR != 0) need = need + Words(z.NI) + Words(z.NJ) * z.NJ;
-  Next next = factorial::check_memory(f, need, MEMOIR);
+  Next next = program::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
   if (!LECHIS(z)) return Next::Error;
   HISNOE(z);
@@ -259,6 +259,6 @@ Next run(Zozeva& z, int& MEMOIR, int& status, Words& need) {
 void ZOZEVA(RunState& rs, int& MEMOIR, int& status) {
   classification::Zozeva z(rs);
   Words need = 0;
-  const factorial::Next next = factorial::guarded(z.f, [&] { return classification::run(z, MEMOIR, status, need); });
-  factorial::end_program(z.f, next, need, MEMOIR);
+  const program::Next next = program::guarded(z.f, [&] { return classification::run(z, MEMOIR, status, need); });
+  program::end_program(z.f, next, need, MEMOIR);
 }

@@ -49,7 +49,7 @@ bool CCRLEC_table(HierarchyRun& h) {
     if (!(w > 0.0)) {
       stop_lines(f);
       std::string l = " LE PROGRAMME EST ARRETE : ON A AU MOINS UNE LIGNE DE POIDS NUL (";
-      factorial::put_i(l, i, 4);
+      program::put_i(l, i, 4);
       f.line(l + ")");
       return false;
     }

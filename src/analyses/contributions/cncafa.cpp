@@ -25,9 +25,9 @@ using namespace workfiles;
 namespace contributions {
 namespace {
 
-using factorial::half_up;
-using factorial::nint;
-using factorial::put_i;
+using program::half_up;
+using program::nint;
+using program::put_i;
 
 constexpr int PROGRAM_CODE = 308;
 constexpr std::string_view PARAM_LABEL =
@@ -339,7 +339,7 @@ Next run(Cncafa& a, int& MEMOIR, int& status, Words& need) {
                                               h.data_unit, status);
   if (next != Next::Go) return next;
   need = cncafa_need(h.NI, a.NF, a.NFSTOC, h.NNS);
-  next = factorial::check_memory(f, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
   if (next == Next::Memory) {
     classification::memory_lines(f, need, MEMOIR);
     return Next::Return;
@@ -396,7 +396,7 @@ Words cncafa_need(int NI, int NF, int NFSTOC, int NNS) {
 void CNCAFA(RunState& rs, int& MEMOIR, int& status) {
   contributions::Cncafa a(rs);
   Words need = 0;
-  const factorial::Next next =
-      factorial::guarded(a.h.f, [&] { return contributions::run(a, MEMOIR, status, need); });
-  factorial::end_program(a.h.f, next, need, MEMOIR);
+  const program::Next next =
+      program::guarded(a.h.f, [&] { return contributions::run(a, MEMOIR, status, need); });
+  program::end_program(a.h.f, next, need, MEMOIR);
 }

@@ -28,10 +28,10 @@ using namespace workfiles;
 namespace contributions {
 namespace {
 
-using factorial::half_up;
-using factorial::nint;
-using factorial::put_i;
-using factorial::scale_exponent;
+using program::half_up;
+using program::nint;
+using program::put_i;
+using program::scale_exponent;
 
 constexpr int PROGRAM_CODE = 319;
 constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NNS,LECAH,LECIJ";
@@ -476,10 +476,10 @@ Next run(Cninfo& c, int& MEMOIR, int& status, Words& need) {
   Next next = classification::open_two_inputs(f, c.LECAH, "LECIJ", c.LECIJ, 2, c.hierarchy_unit,
                                               c.data_unit, status);
   if (next != Next::Go) return next;
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 10, c.OPT) != 0)
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 10, c.OPT) != 0)
     return Next::Error;
   need = cninfo_need(c.NI, c.NJ);
-  next = factorial::check_memory(f, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
   // Within MEMOIR, 2 NI fits an int.
   c.N2 = 2 * c.NI - 1;
@@ -563,7 +563,7 @@ Words cninfo_need(int NI, int NJ) {
 void CNINFO(RunState& rs, int& MEMOIR, int& status) {
   contributions::Cninfo c(rs);
   Words need = 0;
-  const factorial::Next next =
-      factorial::guarded(c.f, [&] { return contributions::run(c, MEMOIR, status, need); });
-  factorial::end_program(c.f, next, need, MEMOIR);
+  const program::Next next =
+      program::guarded(c.f, [&] { return contributions::run(c, MEMOIR, status, need); });
+  program::end_program(c.f, next, need, MEMOIR);
 }

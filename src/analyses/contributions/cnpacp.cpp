@@ -27,7 +27,7 @@ using listing::at;
 // A variable of one value for all elements cannot be standardised and ends the program;
 // the sign of a mean is of no account once the variables are centred.
 bool PCPDON(PartitionRun& r) {
-  factorial::Frame& f = r.f;
+  program::Frame& f = r.f;
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::vector<double> row(at(r.NJ));
   const double p = 1.0 / r.NI;
@@ -55,7 +55,7 @@ bool PCPDON(PartitionRun& r) {
     spread[at(j - 1)] = numeric::spread(r.NI, [&](int i) { return r.x(i + 1, j); });
     if (!spread[at(j - 1)].zero) continue;
     std::string l = " VARIABLE";
-    factorial::put_i(l, j, 4);
+    program::put_i(l, j, 4);
     f.line(l + "  (" + r.in.names[at(j - 1)] + ")  NULLE - ARRET DU PROGRAMME -");
     return false;
   }

@@ -25,7 +25,7 @@ using listing::at;
 // inertia of each column and of the table. A column, then a row, of total zero or below
 // ends the program.
 bool PCRDON(PartitionRun& r) {
-  factorial::Frame& f = r.f;
+  program::Frame& f = r.f;
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::vector<double> row(at(r.NJ));
   r.T = 0.0;
@@ -55,7 +55,7 @@ bool PCRDON(PartitionRun& r) {
   for (int j = 1; j <= r.NJ; ++j) {
     if (r.C[at(j - 1)] > 0.0) continue;
     std::string l = " VARIABLE";
-    factorial::put_i(l, j, 4);
+    program::put_i(l, j, 4);
     f.line(l + "  (" + r.in.names[at(j - 1)] + ")  <=0 - ARRET DU PROGRAMME -");
     return false;
   }
@@ -66,7 +66,7 @@ bool PCRDON(PartitionRun& r) {
       f.line("");
       f.line("");
       std::string l = " LE PROGRAMME EST ARRETE : ON A AU MOINS UNE LIGNE DE POIDS NUL (";
-      factorial::put_i(l, i, 4);
+      program::put_i(l, i, 4);
       f.line(l + ")");
       return false;
     }

@@ -32,11 +32,11 @@ using namespace workfiles;
 namespace contributions {
 namespace {
 
-using factorial::Frame;
-using factorial::half_up;
-using factorial::Next;
-using factorial::nint;
-using factorial::put_i;
+using program::Frame;
+using program::half_up;
+using program::Next;
+using program::nint;
+using program::put_i;
 
 constexpr int PROGRAM_CODE = 314;
 constexpr std::string_view PARAM_LABEL =
@@ -173,7 +173,7 @@ bool PFATAB(Cnpafa& a) {
   Frame& f = a.f;
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   const std::span<char> text(fmt.data(), fmt.size());
-  if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, 0, {}, text) != 0)
+  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, 0, {}, text) != 0)
     return false;
   if (!read_partition_rows(f, a.part_unit, text, a.in, {" PARTITION", {"", " ARRET DU PROGRAMME"}}))
     return false;
@@ -309,12 +309,12 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   f.line(" ET LES FACTEURS D'UNE ANALYSE FACTORIELLE (CNPAFA)");
   f.line("");
   std::string text(80, ' ');
-  if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
+  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
                            std::span<char>(text.data(), text.size())) != 0)
     return Next::Error;
   f.title = text;
   std::vector<int> p(7, 0);
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
   a.NI = p[0];
   a.NF = p[1];
   a.NFSTOC = p[2] == 0 ? a.NF : p[2];
@@ -335,14 +335,14 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   next = classification::open_input(f, a.LECFI, 2, a.fact_unit, status);
   if (next != Next::Go) return next;
   std::vector<int> option(1, 0);
-  if (factorial::read_card(f, "16I5", OPTION_LABEL, CARD_OPTION, 1, option) != 0)
+  if (program::read_card(f, "16I5", OPTION_LABEL, CARD_OPTION, 1, option) != 0)
     return Next::Error;
   a.IOUT = option[0];
   if ((next = check_params(a)) != Next::Go) return next;
   a.in.NI = a.NI;
   a.in.NP = a.NP;
   a.in.CLASSES.assign(at(a.NP), 0);
-  if (factorial::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, a.NP, a.in.CLASSES) != 0)
+  if (program::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, a.NP, a.in.CLASSES) != 0)
     return Next::Error;
   if (a.OPT == 2 && !check_cut_classes(f, a.NI, a.in.CLASSES, CutRefusal::OneLine))
     return Next::Error;
@@ -350,7 +350,7 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   for (int n : a.in.CLASSES) a.NQMAX = std::max(a.NQMAX, n);
   need = cnpafa_need(a.NI, a.NF, a.NFSTOC, a.NP, a.OPT, a.NQMAX);
   used = cnpafa_used(a.NI, a.NF, a.NFSTOC, a.NP, a.NQMAX);
-  if ((next = factorial::check_memory(f, need, MEMOIR)) != Next::Go) return next;
+  if ((next = program::check_memory(f, need, MEMOIR)) != Next::Go) return next;
   if (!(a.OPT == 1 ? PFATAB(a) : PFAARB(a))) return Next::Error;
   std::vector<double> G, W, D;
   for (int q = 1; q <= a.NP; ++q) {
@@ -383,7 +383,7 @@ Words cnpafa_used(int NI, int NF, int NFSTOC, int NP, int NQMAX) {
 void CNPAFA(RunState& rs, int& MEMOIR, int& status) {
   contributions::Cnpafa a(rs);
   Words need = 0, used = 0;
-  const factorial::Next next = factorial::guarded(
+  const program::Next next = program::guarded(
       a.f, [&] { return contributions::run(a, MEMOIR, status, need, used); });
-  factorial::end_program(a.f, next, next == factorial::Next::Go ? used : need, MEMOIR);
+  program::end_program(a.f, next, next == program::Next::Go ? used : need, MEMOIR);
 }

@@ -19,7 +19,7 @@ using namespace workfiles;
 
 namespace contributions {
 
-using factorial::put_i;
+using program::put_i;
 
 namespace {
 
@@ -62,7 +62,7 @@ bool read_inputs(HierarchyRun& h, const HierarchyProgram& prog, bool& mismatch) 
   Frame& f = h.f;
   std::vector<int> flags(at(h.NJ), 0);
   const bool choix = h.INER == 0 && h.NVAR != h.NJ;
-  if (choix && factorial::read_list_card(f, "80I1", CHOIX_LABEL, CARD_CHOIX, h.NJ, flags) != 0)
+  if (choix && program::read_list_card(f, "80I1", CHOIX_LABEL, CARD_CHOIX, h.NJ, flags) != 0)
     return false;
   if (!read_names_and_hierarchy(f, h.NJ, h.names, h.NI, h.hierarchy_unit, h.t,
                                 classification::MessageStyle::Zozeva))
@@ -129,7 +129,7 @@ Next run(HierarchyRun& h, const HierarchyProgram& prog, int& MEMOIR, int& status
   Next next = take_params(h, p, status);
   if (next != Next::Go) return next;
   need = hierarchy_need(h.NI, h.NJ, h.NNS);
-  next = factorial::check_memory(f, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
   if (next == Next::Memory && prog.own_memory_lines) {
     classification::memory_lines(f, need, MEMOIR);
     return Next::Return;
@@ -190,18 +190,18 @@ bool start_program(Frame& f, const std::vector<std::string_view>& banner,
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   classification::program_banner(f, banner);
   std::string text(80, ' ');
-  if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
+  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
                            std::span<char>(text.data(), text.size())) != 0)
     return false;
   f.title = text;
-  return factorial::read_card(f, "16I5", param_label, CARD_PARAM, static_cast<int>(p.size()), p) == 0;
+  return program::read_card(f, "16I5", param_label, CARD_PARAM, static_cast<int>(p.size()), p) == 0;
 }
 
 bool read_names_and_hierarchy(Frame& f, int NJ, std::vector<std::string>& names, int NI,
                               int hierarchy_unit, Hierarchy& t, classification::MessageStyle style) {
   names.assign(at(NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, names,
+  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, names,
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return false;
   for (auto& n : names) n.resize(4, ' ');
@@ -261,8 +261,8 @@ void stop_lines(const Frame& f) {
 void run_hierarchy_program(RunState& rs, int& MEMOIR, int& status, const HierarchyProgram& prog) {
   HierarchyRun h(rs, prog.code);
   Words need = 0;
-  const Next next = factorial::guarded(h.f, [&] { return run(h, prog, MEMOIR, status, need); });
-  factorial::end_program(h.f, next, need, MEMOIR);
+  const Next next = program::guarded(h.f, [&] { return run(h, prog, MEMOIR, status, need); });
+  program::end_program(h.f, next, need, MEMOIR);
 }
 
 // ---------------------------------------------------------------------------------------

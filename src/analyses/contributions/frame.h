@@ -27,8 +27,8 @@ namespace contributions {
 using workfiles::Hierarchy;
 using numeric::Words;
 
-using factorial::Frame;
-using factorial::Next;
+using program::Frame;
+using program::Next;
 
 // An inertia at or below this share of its unit (inertia_unit), or a weight at or below this
 // share of the total weight, is too small to divide by: the same classes pass in any units.

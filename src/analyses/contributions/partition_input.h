@@ -44,11 +44,11 @@ struct PartitionInput {
 
 // PARTAB: the CHOIX card, the LISTE cards of the partitions and of the data table, and the
 // NI rows of class numbers from in.unit. false after the message (the program ends).
-bool PARTAB(factorial::Frame& f, PartitionInput& in);
+bool PARTAB(program::Frame& f, PartitionInput& in);
 // PARARB: the CHOIX card, the data table's LISTE card, the hierarchy from in.unit and its
 // cut into the NP partitions. The caller has refused the class counts that cannot be cut
 // (check_cut_classes). false after the message (the program ends).
-bool PARARB(factorial::Frame& f, PartitionInput& in);
+bool PARARB(program::Frame& f, PartitionInput& in);
 
 // The lines of a bad class number and of the stop after the last row, which differ between
 // the programs: PARTAB's by default.
@@ -60,19 +60,19 @@ struct BadClassLines {
 // row format fmt into in.table and in.ids, every number checked against 1 ... CLASSES(p):
 // one line for each bad number, reading going on, then the stop lines once. false after
 // the message of a short file or of bad numbers.
-bool read_partition_rows(factorial::Frame& f, int unit, std::span<char> fmt, PartitionInput& in,
+bool read_partition_rows(program::Frame& f, int unit, std::span<char> fmt, PartitionInput& in,
                          const BadClassLines& lines = {});
 
 // Reads the NI-1 records of a stored hierarchy (sized here for NI elements); false after the
 // message of a short file, a wrong last node or a record that is not a node of a tree.
-bool read_partition_hierarchy(factorial::Frame& f, int unit, int NI, Hierarchy& t);
+bool read_partition_hierarchy(program::Frame& f, int unit, int NI, Hierarchy& t);
 
 // How a refused class count is told: on two lines ending " ARRET DU PROGRAMME -" (the
 // programs of a data table), or on one line ending " - ARRET DU PROGRAMME" (the factor one).
 enum class CutRefusal { TwoLines, OneLine };
 // A hierarchy of NI elements is cut into 2 ... NI classes only: refuses, after its message,
 // the first partition whose class count is outside these bounds.
-bool check_cut_classes(const factorial::Frame& f, int NI, std::span<const int> CLASSES,
+bool check_cut_classes(const program::Frame& f, int NI, std::span<const int> CLASSES,
                        CutRefusal form);
 
 // The classes of the NQ-partition of t (2 <= NQ <= t.NI) into cls (NI entries, element i at

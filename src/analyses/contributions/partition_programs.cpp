@@ -17,11 +17,11 @@ using namespace workfiles;
 
 namespace contributions {
 
-using factorial::Frame;
-using factorial::half_up;
-using factorial::Next;
-using factorial::nint;
-using factorial::put_i;
+using program::Frame;
+using program::half_up;
+using program::Next;
+using program::nint;
+using program::put_i;
 
 namespace {
 
@@ -100,12 +100,12 @@ Next run(PartitionRun& r, const PartitionProgram& prog, int& MEMOIR, int& status
   for (auto l : prog.banner) f.line(l);
   f.line("");
   std::string text(80, ' ');
-  if (factorial::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
+  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
                            std::span<char>(text.data(), text.size())) != 0)
     return Next::Error;
   f.title = text;
   std::vector<int> p(7, 0);
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
   r.NI = p[0];
   r.NJ = p[1];
   r.NVAR = p[2];
@@ -116,20 +116,20 @@ Next run(PartitionRun& r, const PartitionProgram& prog, int& MEMOIR, int& status
   Next next = open_inputs(r, status);
   if (next != Next::Go) return next;
   std::vector<int> o(2, 0);
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 2, o) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 2, o) != 0) return Next::Error;
   r.IOUT = o[0];
   r.DIPOLES = o[1];
   if (r.NVAR <= 0) r.NVAR = r.NJ;
   r.selection = r.NVAR < r.NJ;
   if ((next = check_counts(r)) != Next::Go) return next;
   r.in.CLASSES.assign(at(r.NP), 0);
-  if (factorial::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, r.NP, r.in.CLASSES) != 0)
+  if (program::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, r.NP, r.in.CLASSES) != 0)
     return Next::Error;
   if (r.OPT == 2 && !check_cut_classes(f, r.NI, r.in.CLASSES, CutRefusal::TwoLines))
     return Next::Error;
   r.NQMAX = std::max(0, *std::max_element(r.in.CLASSES.begin(), r.in.CLASSES.end()));
   need = partition_need(r);
-  if ((next = factorial::check_memory(f, need, MEMOIR)) != Next::Go) return next;
+  if ((next = program::check_memory(f, need, MEMOIR)) != Next::Go) return next;
   r.in.NI = r.NI;
   r.in.NJ = r.NJ;
   r.in.NP = r.NP;
@@ -182,8 +182,8 @@ double ratio(double a, double b) { return b > 0.0 ? a / b : 0.0; }
 void run_partition_program(RunState& rs, int& MEMOIR, int& status, const PartitionProgram& prog) {
   PartitionRun r(rs, prog.code);
   Words need = 0;
-  const Next next = factorial::guarded(r.f, [&] { return run(r, prog, MEMOIR, status, need); });
-  factorial::end_program(r.f, next, need, MEMOIR);
+  const Next next = program::guarded(r.f, [&] { return run(r, prog, MEMOIR, status, need); });
+  program::end_program(r.f, next, need, MEMOIR);
 }
 
 void short_data_message(const Frame& f, int read, int unit) {

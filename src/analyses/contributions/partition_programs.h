@@ -28,7 +28,7 @@ namespace contributions {
 // One run of a partition contribution program.
 struct PartitionRun {
   PartitionRun(RunState& rs, int code) : f(rs, code) {}
-  factorial::Frame f;
+  program::Frame f;
   // PARAM and OPTIONS cards.
   int NI = 0, NJ = 0, NVAR = 0, NP = 0, OPT = 0, LECLA = 0, LECIJ = 0;
   int IOUT = 0, DIPOLES = 0;
@@ -76,7 +76,7 @@ struct PartitionProgram {
 void run_partition_program(RunState& rs, int& MEMOIR, int& status, const PartitionProgram& prog);
 
 // The message of a data file that ended after `read` rows.
-void short_data_message(const factorial::Frame& f, int read, int unit);
+void short_data_message(const program::Frame& f, int read, int unit);
 // The table of the partitions: each element's number, identifier and classes.
 void partition_table(const PartitionRun& r);
 

@@ -28,8 +28,8 @@ using discriminant::blank_lines;
 using discriminant::Next;
 using discriminant::put_f;
 using discriminant::TEST;
-using factorial::put_a;
-using factorial::put_i;
+using program::put_a;
+using program::put_i;
 
 constexpr int PROGRAM_CODE = 220;
 constexpr std::string_view PARAM_LABEL =
@@ -50,7 +50,7 @@ std::string dashes(int n) { return std::string(at(n), '-'); }
 struct Baryc2 {
   explicit Baryc2(RunState& rs) : f(rs, PROGRAM_CODE) {}
 
-  factorial::Frame f;
+  program::Frame f;
   discriminant::Samples s;
   int NJ = 0, STCOEF = 0, LTEST = 0, LANON = 0, IOUT = 0, ISORT = 0;
   int coef_unit = 0;  // ECRI 1 when STCOEF is 1
@@ -93,7 +93,7 @@ Next Baryc2::cards(int& status) {
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
 
   int v[8] = {};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 8, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 8, v) != 0) return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   s.switch_ = {v[4], v[5], v[6]};
@@ -116,7 +116,7 @@ Next Baryc2::cards(int& status) {
   }
 
   int o[4] = {};
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 4, o) != 0)
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 4, o) != 0)
     return Next::Error;
   LTEST = o[0];
   LANON = o[1];
@@ -133,9 +133,9 @@ Next Baryc2::run(int& MEMOIR, int& status) {
   if (next != Next::Go) return next;
   const Words NTOTW = Words(NIB()) + NIT() + NIA();
   NEED = Words(6) * NJ + Words(4) * NTOTW + NIB() + std::max(NIT(), NIB());
-  next = factorial::check_memory(f, NEED, MEMOIR);
+  next = program::check_memory(f, NEED, MEMOIR);
   if (next != Next::Go) return next;
-  return factorial::guarded(f, [&] {
+  return program::guarded(f, [&] {
     if (BA2LEC() != Next::Go) return Next::Error;
     BA2DIS();
     return Next::Go;
@@ -160,7 +160,7 @@ Next Baryc2::BA2LEC() {
   };
   if (discriminant::read_samples(f, s, NJ, how) != Next::Go) return Next::Error;
   if (IOUT != 0) {
-    factorial::ScratchFile rows(f.rs, f.row_scratch);
+    program::ScratchFile rows(f.rs, f.row_scratch);
     discriminant::list_samples(f, rows, s, NOMV, NJ, SAMPLE_LISTING);
   }
   return Next::Go;
@@ -172,7 +172,7 @@ void Baryc2::BA2DIS() {
   C.assign(at(NJ), 0.0);
   for (int j = 0; j < NJ; ++j) C[at(j)] = discriminant::variable_coordinate(S[2 * at(j)], S[1 + 2 * at(j)]);
   // One pass over the samples: identifiers, totals and coordinates.
-  factorial::ScratchFile rows(f.rs, f.row_scratch);
+  program::ScratchFile rows(f.rs, f.row_scratch);
   std::vector<double> x(at(NJ));
   T.assign(at(NTOT()), 0.0);
   F.assign(at(NTOT()), 0.0);
@@ -213,9 +213,9 @@ void Baryc2::BA2DIS() {
     std::string l = blanks(13);
     put_a(l, NOMV[at(j)], 4);
     l += blanks(3) + "!";
-    put_f(l, factorial::at_print_scale(S[2 * at(j)], 0, power), 8, 2);
+    put_f(l, program::at_print_scale(S[2 * at(j)], 0, power), 8, 2);
     l += '!';
-    put_f(l, factorial::at_print_scale(S[1 + 2 * at(j)], 0, power), 8, 2);
+    put_f(l, program::at_print_scale(S[1 + 2 * at(j)], 0, power), 8, 2);
     l += '!';
     put_f(l, C[at(j)], 10, 3);
     f.line(l);
@@ -406,5 +406,5 @@ void Baryc2::BA2STO() {
 void BARYC2(RunState& rs, int& MEMOIR, int& status) {
   Baryc2 program(rs);
   const Next how = program.run(MEMOIR, status);
-  factorial::end_program(program.f, how, program.NEED, MEMOIR);
+  program::end_program(program.f, how, program.NEED, MEMOIR);
 }

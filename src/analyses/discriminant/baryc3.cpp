@@ -28,8 +28,8 @@ using discriminant::blank_lines;
 using discriminant::Next;
 using discriminant::put_f;
 using discriminant::TEST;
-using factorial::put_a;
-using factorial::put_i;
+using program::put_a;
+using program::put_i;
 
 constexpr int PROGRAM_CODE = 221;
 constexpr std::string_view BANNER[] = {
@@ -58,18 +58,18 @@ std::string dashes(int n) { return std::string(at(n), '-'); }
 struct Baryc3 {
   explicit Baryc3(RunState& rs) : f(rs, PROGRAM_CODE) {}
 
-  factorial::Frame f;
+  program::Frame f;
   discriminant::Samples s;
   int NJ = 0, NG = 0, NGM = 0;
   int LTEST = 0, LANON = 0, IOUT = 0, IMPFI = 0, NGR = 0, IDIST = 0;
   Words NEED;
 
-  factorial::PlotRequests GRAF{};
+  program::PlotRequests GRAF{};
   std::vector<std::string> NOMG, NOMV;  // group names then "TOT.", variable names
   std::optional<discriminant::GroupCA> ca;
   std::vector<double> B, VAL;  // the matrix of the group profiles, then its eigenvectors
   double TRACE = 0.0;
-  std::optional<factorial::ScratchFile> rows, coords;
+  std::optional<program::ScratchFile> rows, coords;
 
   int NIB() const { return s.size[BASE]; }
   int NIT() const { return s.size[TEST]; }
@@ -97,21 +97,21 @@ struct Baryc3 {
 // ---- Cards --------------------------------------------------------------------------------
 
 Next Baryc3::cards(int& status) {
-  if (factorial::start_program(f, BANNER, status) != Next::Go) return Next::Return;
+  if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   int v[8] = {};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 8, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 8, v) != 0) return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   NG = v[4];
   s.switch_ = {v[5], v[6], v[7]};
   if (discriminant::check_sample_counts(f, s) != Next::Go) return Next::Error;
-  if (NIB() < 0) return factorial::refuse_value(f, " NOMBRE D'ELEMENTS DE BASE NEGATIF :", NIB());
-  if (NJ <= 0) return factorial::refuse_value(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", NJ);
+  if (NIB() < 0) return program::refuse_value(f, " NOMBRE D'ELEMENTS DE BASE NEGATIF :", NIB());
+  if (NJ <= 0) return program::refuse_value(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", NJ);
   Next next = discriminant::open_sample_units(f, s, status);
   if (next != Next::Go) return next;
   int o[6] = {};
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0) return Next::Error;
   LTEST = o[0];
   LANON = o[1];
   IOUT = o[2];
@@ -120,7 +120,7 @@ Next Baryc3::cards(int& status) {
   IDIST = o[5];
   if (NG > MAX_GROUPS) return discriminant::refuse_group_count(f, NG);
   // One group leaves no factor to place the individuals on.
-  if (NG < 2) return factorial::refuse_value(f, " IL FAUT AU MOINS DEUX GROUPES (NG) :", NG);
+  if (NG < 2) return program::refuse_value(f, " IL FAUT AU MOINS DEUX GROUPES (NG) :", NG);
   NGM = NG - 1;
   return Next::Go;
 }
@@ -136,11 +136,11 @@ Next Baryc3::run(int& MEMOIR, int& status) {
   const Words E4 = common + Words(3) * G + Words(3) * J + Words(3) * NTOTW;
   const Words E5 = common + Words(2) * G * G + Words(2) * G;
   NEED = max(max(max(E1, E2), max(E3, E4)), E5);
-  next = factorial::check_memory(f, NEED, MEMOIR);
+  next = program::check_memory(f, NEED, MEMOIR);
   if (next != Next::Go) return next;
   rows.emplace(f.rs, f.row_scratch);
   coords.emplace(f.rs, f.factor_scratch);
-  return factorial::guarded(f, [&] {
+  return program::guarded(f, [&] {
     if (BA3LEC() != Next::Go) return Next::Error;
     return analyse();
   });
@@ -169,14 +169,14 @@ Next Baryc3::BA3LEC() {
   // A group may have no base individual (it then stands at the origin and takes no one in
   // the assignment); a negative size is refused.
   s.base_groups.assign(at(NG), 0);
-  if (factorial::read_list_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
+  if (program::read_list_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
     return Next::Error;
   if (discriminant::check_group_sizes(f, s.base_groups, NIB(), GROUP_SUM_MESSAGE, false, true) !=
       Next::Go)
     return Next::Error;
   s.test_groups.assign(at(NG), 0);
   if (NIT() != 0) {
-    if (factorial::read_list_card(f, "16I5", GRTEST_LABEL, CARD_GRTEST, NG, s.test_groups) != 0)
+    if (program::read_list_card(f, "16I5", GRTEST_LABEL, CARD_GRTEST, NG, s.test_groups) != 0)
       return Next::Error;
     if (discriminant::check_group_sizes(f, s.test_groups, NIT(), GROUP_SUM_MESSAGE, false,
                                         true) != Next::Go)
@@ -232,10 +232,10 @@ void Baryc3::centre_table() {
     l += blanks(2);
     for (int g = 0; g < NG; ++g) {
       l += '!';
-      put_f(l, factorial::at_print_scale(ca->M[at(g) + at(NG) * at(j)], 0, power), 6, 1);
+      put_f(l, program::at_print_scale(ca->M[at(g) + at(NG) * at(j)], 0, power), 6, 1);
     }
     l += '!';
-    put_f(l, factorial::at_print_scale(ca->CT[at(j)], 0, power), 6, 1);
+    put_f(l, program::at_print_scale(ca->CT[at(j)], 0, power), 6, 1);
     f.line(l);
   }
 }
@@ -251,7 +251,7 @@ Next Baryc3::analyse() {
   DIAGON(f.rs, B, VAL, D, E, IW, NG, NG, NG, IERR, NG, 0, TRACE, 1);
   if (IERR != 0) {
     // Without the eigenvectors there is no factor to place anything on.
-    factorial::diagonalisation_failure(f);
+    program::diagonalisation_failure(f);
     return Next::Error;
   }
   BA3COO();
@@ -268,7 +268,7 @@ void Baryc3::BA3COO() {
   std::vector<double> F(at(NGM)), x(at(NJ));
   auto put = [&](const std::string& ident, double chi2, double weight) {
     const double head[2] = {chi2, weight};
-    factorial::check_io(f.rs, *coords, coords->write(ident, head, F));
+    program::check_io(f.rs, *coords, coords->write(ident, head, F));
   };
   for (int g = 0; g < NG; ++g) {
     for (int a = 0; a < NGM; ++a) F[at(a)] = ca->GF[at(g) + at(NG) * at(a)];
@@ -281,7 +281,7 @@ void Baryc3::BA3COO() {
   std::string ident;
   double t[1];
   for (long long i = 0; i < NTOT(); ++i) {
-    factorial::check_io(f.rs, *rows, rows->read(ident, t, x));
+    program::check_io(f.rs, *rows, rows->read(ident, t, x));
     const double chi2 = ca->row(x, t[0], F);
     put(ident, chi2, t[0]);
   }
@@ -295,8 +295,8 @@ void Baryc3::BA3AID() {
   const double TOTAL = ca->TOTAL, CHI2 = TRACE * TOTAL;
   std::vector<double> lambda(at(NGM));
   for (int a = 0; a < NGM; ++a) lambda[at(a)] = ca->s[at(a)] * ca->s[at(a)];
-  factorial::ElementAids aids;
-  auto of = [&](const double (&head)[2], std::span<const double> F) -> const factorial::ElementAids& {
+  program::ElementAids aids;
+  auto of = [&](const double (&head)[2], std::span<const double> F) -> const program::ElementAids& {
     const double INR = head[0], P = head[1];
     aids.reset(NGM);
     for (int a = 0; a < NGM; ++a) {
@@ -315,13 +315,13 @@ void Baryc3::BA3AID() {
   const int sets = IMPFI != 0 ? 5 : 2;
   for (int k = 0; k < sets; ++k) {
     if (count[k] <= 0) continue;
-    factorial::FactorTablePrinter table(f, LABEL[k], NGM);
+    program::FactorTablePrinter table(f, LABEL[k], NGM);
     table.marked_rules();
     std::vector<double> F(at(NGM));
     std::string ident;
     double head[2];
     for (int e = 0; e < count[k]; ++e) {
-      factorial::check_io(f.rs, *coords, coords->read(ident, head, F));
+      program::check_io(f.rs, *coords, coords->read(ident, head, F));
       table.add(of(head, F).line(e + 1, ident, F));
     }
     table.finish();
@@ -352,7 +352,7 @@ void Baryc3::BA3GRA() {
     size_t n = 0;
     auto take = [&](bool drawn, int count, const std::function<std::string(int)>& label) {
       for (int r = 0; r < count; ++r) {
-        factorial::check_io(f.rs, *coords, coords->read(ident, head, F));
+        program::check_io(f.rs, *coords, coords->read(ident, head, F));
         if (!drawn) continue;
         X[n] = F[at(h - 1)];
         Y[n] = F[at(v - 1)];
@@ -385,7 +385,7 @@ void Baryc3::BA3AFF() {
   std::vector<double> F(at(NGM));
   std::string ident;
   double head[2];
-  for (int g = 0; g < NG; ++g) factorial::check_io(f.rs, *coords, coords->read(ident, head, F));
+  for (int g = 0; g < NG; ++g) program::check_io(f.rs, *coords, coords->read(ident, head, F));
   discriminant::skip_records(f, *coords, NJ);
   std::vector<int> TAB;
   BA3AFB(true, TAB);
@@ -489,7 +489,7 @@ void Baryc3::BA3AFB(bool base, std::vector<int>& TAB) {
       blank_lines(f, 2);
     }
     for (int i = 0; i < sizes[at(o)]; ++i) {
-      factorial::check_io(f.rs, *coords, coords->read(ident, head, c));
+      program::check_io(f.rs, *coords, coords->read(ident, head, c));
       const int best = discriminant::nearest_group(ca->GF, NG, NGM, c, D, true, s.base_groups);
       ++TAB[at(o) + at(NG) * at(best - 1)];
       if (IDIST != 0) distance_line(ident, best, best != o + 1, D);
@@ -509,7 +509,7 @@ void Baryc3::BA3AFA() {
   std::string ident;
   double head[2];
   for (int i = 0; i < NIA(); ++i) {
-    factorial::check_io(f.rs, *coords, coords->read(ident, head, c));
+    program::check_io(f.rs, *coords, coords->read(ident, head, c));
     distance_line(ident,
                   discriminant::nearest_group(ca->GF, NG, NGM, c, D, false, s.base_groups),
                   false, D);
@@ -521,5 +521,5 @@ void Baryc3::BA3AFA() {
 void BARYC3(RunState& rs, int& MEMOIR, int& status) {
   Baryc3 program(rs);
   const Next how = program.run(MEMOIR, status);
-  factorial::end_program(program.f, how, program.NEED, MEMOIR);
+  program::end_program(program.f, how, program.NEED, MEMOIR);
 }

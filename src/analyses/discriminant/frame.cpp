@@ -20,7 +20,7 @@ using namespace workfiles;
 
 namespace discriminant {
 
-using factorial::put_i;
+using program::put_i;
 
 namespace {
 constexpr std::string_view TITLE_LABEL = "TITRE :";
@@ -37,27 +37,27 @@ constexpr std::array<std::string_view, 3> SAMPLE_FILE = {"ELEMENTS DE BASE", "EL
                                                          "ELEMENTS ANONYMES"};
 }  // namespace
 
-void banner(const factorial::Frame& f, std::string_view analysis) {
+void banner(const program::Frame& f, std::string_view analysis) {
   f.line(" Z E V A N - 89 -");
   f.line("");
   f.line(analysis);
   f.line("");
 }
 
-void start_program(factorial::Frame& f, std::string_view analysis) {
+void start_program(program::Frame& f, std::string_view analysis) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   discriminant::banner(f, analysis);
 }
 
-Next read_title(factorial::Frame& f) {
+Next read_title(program::Frame& f) {
   std::span<char> title = reader_state(f.rs).cards.libprg.TITPRG();
-  if (factorial::read_card(f, "A80 ", TITLE_LABEL, CARD_TITRE, 1, {}, 1, {}, title) != 0)
+  if (program::read_card(f, "A80 ", TITLE_LABEL, CARD_TITRE, 1, {}, 1, {}, title) != 0)
     return Next::Error;
   f.title.assign(title.data(), std::min<size_t>(title.size(), 80));
   return Next::Go;
 }
 
-Next check_sample_counts(const factorial::Frame& f, const Samples& s) {
+Next check_sample_counts(const program::Frame& f, const Samples& s) {
   for (int k : {TEST, ANONYMOUS}) {
     if (s.size[static_cast<size_t>(k)] >= 0) continue;
     f.line("");
@@ -71,7 +71,7 @@ Next check_sample_counts(const factorial::Frame& f, const Samples& s) {
   return Next::Go;
 }
 
-Next open_sample_units(factorial::Frame& f, Samples& s, int& status, const SwitchRules& rules) {
+Next open_sample_units(program::Frame& f, Samples& s, int& status, const SwitchRules& rules) {
   for (int& code : s.switch_)
     if (code == 0) code = 1;
   if (rules.empty_unread && s.size[TEST] == 0) s.switch_[TEST] = -1;
@@ -113,7 +113,7 @@ Next open_sample_units(factorial::Frame& f, Samples& s, int& status, const Switc
   return Next::Go;
 }
 
-Next check_group_sizes(const factorial::Frame& f, std::span<const int> sizes, int total,
+Next check_group_sizes(const program::Frame& f, std::span<const int> sizes, int total,
                        std::string_view sum_message, bool blank_first, bool allow_empty) {
   long long sum = 0;
   for (int n : sizes) sum += n;
@@ -137,9 +137,9 @@ Next check_group_sizes(const factorial::Frame& f, std::span<const int> sizes, in
   return Next::Go;
 }
 
-Next read_groups(factorial::Frame& f, Samples& s, int card, bool empty_base_group) {
+Next read_groups(program::Frame& f, Samples& s, int card, bool empty_base_group) {
   s.base_groups.assign(2, 0);
-  if (factorial::read_list_card(f, "16I5", GRBASE_LABEL, card, 2, s.base_groups) != 0)
+  if (program::read_list_card(f, "16I5", GRBASE_LABEL, card, 2, s.base_groups) != 0)
     return Next::Error;
   if (check_group_sizes(f, s.base_groups, s.size[BASE],
                         " ERREUR DANS LES EFFECTIFS DES GROUPES DE BASE", true,
@@ -147,16 +147,16 @@ Next read_groups(factorial::Frame& f, Samples& s, int card, bool empty_base_grou
     return Next::Error;
   s.test_groups.assign(2, 0);
   if (s.size[TEST] <= 0) return Next::Go;
-  if (factorial::read_list_card(f, "16I5", GRTEST_LABEL, card + 1, 2, s.test_groups) != 0)
+  if (program::read_list_card(f, "16I5", GRTEST_LABEL, card + 1, 2, s.test_groups) != 0)
     return Next::Error;
   // The rule is learnt from the base groups only: a test group may be empty.
   return check_group_sizes(f, s.test_groups, s.size[TEST],
                            " ERREUR DANS LES EFFECTIFS DES GROUPES-TESTS", true, true);
 }
 
-Next read_group_names(factorial::Frame& f, int card, int ng, std::vector<std::string>& names) {
+Next read_group_names(program::Frame& f, int card, int ng, std::vector<std::string>& names) {
   names.assign(static_cast<size_t>(ng) + 1, std::string(4, ' '));
-  if (factorial::read_card(f, "20A4", GROUPES_LABEL, card, 1, {}, ng,
+  if (program::read_card(f, "20A4", GROUPES_LABEL, card, 1, {}, ng,
                            std::span<std::string>(names.data(), static_cast<size_t>(ng))) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
@@ -164,12 +164,12 @@ Next read_group_names(factorial::Frame& f, int card, int ng, std::vector<std::st
   return Next::Go;
 }
 
-Next read_plot_card(factorial::Frame& f, int card, int& count, int last, std::string_view tag,
-                    std::string_view bound, factorial::PlotRequests& req) {
+Next read_plot_card(program::Frame& f, int card, int& count, int last, std::string_view tag,
+                    std::string_view bound, program::PlotRequests& req) {
   for (auto& r : req) r.fill(0);
   count = std::min(count, 8);
   std::array<int, 80> buf{};
-  if (factorial::read_card(f, "80I1", GRAPHE_LABEL, card, 10 * count, buf) != 0)
+  if (program::read_card(f, "80I1", GRAPHE_LABEL, card, 10 * count, buf) != 0)
     return Next::Error;
   for (size_t r = 0; r < req.size(); ++r)
     std::copy(buf.begin() + 10 * static_cast<long>(r), buf.begin() + 10 * static_cast<long>(r) + 10,
@@ -185,7 +185,7 @@ Next read_plot_card(factorial::Frame& f, int card, int& count, int last, std::st
   return Next::Go;
 }
 
-Next refuse_group_count(const factorial::Frame& f, int ng) {
+Next refuse_group_count(const program::Frame& f, int ng) {
   f.line("");
   std::string l = " LE NOMBRE DE GROUPES (NG =";
   put_i(l, ng, 3);
@@ -194,29 +194,29 @@ Next refuse_group_count(const factorial::Frame& f, int ng) {
   return Next::Error;
 }
 
-Next read_sample_formats(factorial::Frame& f, int ltest, int lanon, int card) {
+Next read_sample_formats(program::Frame& f, int ltest, int lanon, int card) {
   auto& FMTLEC = reader_state(f.rs).liste.FMTLEC;
   for (int k : {1, 2}) {
     std::string& fmt = FMTLEC[static_cast<size_t>(k)];
     fmt = FMTLEC[0];
     if ((k == 1 ? ltest : lanon) == 0) continue;
-    if (factorial::read_card(f, "LIST", SAMPLE_LISTE_LABEL[static_cast<size_t>(k - 1)],
+    if (program::read_card(f, "LIST", SAMPLE_LISTE_LABEL[static_cast<size_t>(k - 1)],
                              card + k - 1, 1, {}, 1, {}, std::span<char>(fmt.data(), fmt.size())) != 0)
       return Next::Error;
   }
   return Next::Go;
 }
 
-Next open_scratch(factorial::Frame& f, int& status) {
+Next open_scratch(program::Frame& f, int& status) {
   DEFUNI(f.rs, "TRAV", "OUVE", f.row_scratch, 1, status);
   return status != 0 ? Next::Return : Next::Go;
 }
 
-Next read_liste(factorial::Frame& f, std::string_view label, int card, int nj,
+Next read_liste(program::Frame& f, std::string_view label, int card, int nj,
                 std::vector<std::string>& names) {
   names.assign(static_cast<size_t>(nj), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (factorial::read_card(f, "LIST", label, card, 1, {}, nj, names,
+  if (program::read_card(f, "LIST", label, card, 1, {}, nj, names,
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
@@ -246,13 +246,13 @@ int rows_read_from(const Samples& s, int k, int unit, int rows) {
   return rows;
 }
 
-void rows_read_message(const factorial::Frame& f, int rows, std::string_view file, int unit) {
+void rows_read_message(const program::Frame& f, int rows, std::string_view file, int unit) {
   short_file(f.rs, rows, file, unit, ShortForm::TwoLines);
 }
 }  // namespace
 
-Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& how) {
-  factorial::ScratchFile scratch(f.rs, f.row_scratch);
+Next read_samples(program::Frame& f, Samples& s, int nj, const SampleReading& how) {
+  program::ScratchFile scratch(f.rs, f.row_scratch);
   std::vector<double> x(static_cast<size_t>(nj));
   std::vector<double> head;
   std::string ident(4, ' ');
@@ -283,9 +283,9 @@ Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& 
       if (how.on_row) {
         head.clear();
         how.on_row(k, rows, x, head);
-        factorial::check_io(f.rs, scratch, scratch.write(ident, head, x));
+        program::check_io(f.rs, scratch, scratch.write(ident, head, x));
       } else {
-        factorial::check_io(f.rs, scratch, scratch.write(ident, x));
+        program::check_io(f.rs, scratch, scratch.write(ident, x));
       }
       ++rows;
     }
@@ -310,7 +310,7 @@ Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& 
   return Next::Go;
 }
 
-Next check_variable_units(const factorial::Frame& f, const std::vector<double>& largest,
+Next check_variable_units(const program::Frame& f, const std::vector<double>& largest,
                           const std::vector<std::string>& names, int rows) {
   // The engines sum the squares and cross products of the deviations from the first base
   // row (each at most twice the largest magnitude) over the base rows, and invert them: a
@@ -353,7 +353,7 @@ void ValueRange::add(double v) {
   if (v != 0.0) least = std::min(least, std::fabs(v));
 }
 
-void scale_line(const factorial::Frame& f, int power, std::string_view what) {
+void scale_line(const program::Frame& f, int power, std::string_view what) {
   if (power == 0) return;
   std::string l = " (" + std::string(what) + " PAR  10 **";
   listing::put_exponent(l, power, 3);
@@ -364,14 +364,14 @@ void scale_line(const factorial::Frame& f, int power, std::string_view what) {
 namespace {
 
 // The values of the samples' records (heads reals before them), read once: their power.
-int samples_power(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s, int nj,
+int samples_power(program::Frame& f, program::ScratchFile& file, const Samples& s, int nj,
                   int heads, int w, int d) {
   std::vector<double> x(static_cast<size_t>(nj)), head(static_cast<size_t>(heads));
   std::string ident;
   ValueRange range;
   const int count = s.size[BASE] + s.size[TEST] + s.size[ANONYMOUS];
   for (int i = 0; i < count; ++i) {
-    factorial::check_io(f.rs, file, heads > 0 ? file.read(ident, head, x) : file.read(ident, x));
+    program::check_io(f.rs, file, heads > 0 ? file.read(ident, head, x) : file.read(ident, x));
     for (double v : x) range.add(v);
   }
   rewind(f, file);
@@ -380,7 +380,7 @@ int samples_power(factorial::Frame& f, factorial::ScratchFile& file, const Sampl
 
 }  // namespace
 
-void list_samples(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s,
+void list_samples(program::Frame& f, program::ScratchFile& file, const Samples& s,
                   const std::vector<std::string>& names, int nj, const SampleListing& layout) {
   const int power =
       samples_power(f, file, s, nj, 0, layout.value_width, layout.value_decimals);
@@ -397,11 +397,11 @@ void list_samples(factorial::Frame& f, factorial::ScratchFile& file, const Sampl
     for (int i = 0; i < count; ++i) {
       read_record(f, file, ident, x);
       std::string l(4, ' ');
-      factorial::put_a(l, ident, 4);
+      program::put_a(l, ident, 4);
       l += ' ';
       l += layout.mark;
       for (int j = first; j < last; ++j)
-        put_f(l, factorial::at_print_scale(x[static_cast<size_t>(j)], 0, power),
+        put_f(l, program::at_print_scale(x[static_cast<size_t>(j)], 0, power),
               layout.value_width, layout.value_decimals);
       f.line(l);
     }
@@ -416,7 +416,7 @@ void list_samples(factorial::Frame& f, factorial::ScratchFile& file, const Sampl
       std::string l = frame_line;
       for (int j = first; j < last; ++j) {
         l.append(static_cast<size_t>(layout.name_before), ' ');
-        factorial::put_a(l, names[static_cast<size_t>(j)], 4);
+        program::put_a(l, names[static_cast<size_t>(j)], 4);
         l.append(static_cast<size_t>(layout.name_after), ' ');
       }
       f.line(l);
@@ -451,7 +451,7 @@ void list_samples(factorial::Frame& f, factorial::ScratchFile& file, const Sampl
   }
 }
 
-void list_group_samples(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s,
+void list_group_samples(program::Frame& f, program::ScratchFile& file, const Samples& s,
                         const std::vector<std::string>& names,
                         const std::vector<std::string>& groups, int nj,
                         const GroupSampleListing& layout) {
@@ -468,13 +468,13 @@ void list_group_samples(factorial::Frame& f, factorial::ScratchFile& file, const
   };
   auto rows = [&](int count, int j1, int j2) {
     for (int i = 0; i < count; ++i) {
-      factorial::check_io(f.rs, file, file.read(ident, head, x));
+      program::check_io(f.rs, file, file.read(ident, head, x));
       std::string l(6, ' ');
-      factorial::put_a(l, ident, 4);
+      program::put_a(l, ident, 4);
       l += ' ';
       l += layout.mark;
       for (int j = j1; j < j2; ++j)
-        put_f(l, factorial::at_print_scale(x[static_cast<size_t>(j)], 0, power),
+        put_f(l, program::at_print_scale(x[static_cast<size_t>(j)], 0, power),
               layout.value_width, layout.value_decimals);
       f.line(l);
     }
@@ -489,7 +489,7 @@ void list_group_samples(factorial::Frame& f, factorial::ScratchFile& file, const
       std::string l = frame_line;
       for (int j = j1; j < j2; ++j) {
         l.append(static_cast<size_t>(layout.name_before), ' ');
-        factorial::put_a(l, names[static_cast<size_t>(j)], 4);
+        program::put_a(l, names[static_cast<size_t>(j)], 4);
         if (j + 1 < j2) l.append(static_cast<size_t>(layout.name_between), ' ');
       }
       f.line(l);
@@ -535,17 +535,17 @@ std::string member_label(char mark, const std::vector<int>& sizes, int row) {
   return std::string(1, mark) + std::to_string(g + 1) + "  ";
 }
 
-void read_record(factorial::Frame& f, factorial::ScratchFile& file, std::string& ident,
+void read_record(program::Frame& f, program::ScratchFile& file, std::string& ident,
                  std::span<double> x) {
-  factorial::check_io(f.rs, file, file.read(ident, x));
+  program::check_io(f.rs, file, file.read(ident, x));
 }
 
-void skip_records(factorial::Frame& f, factorial::ScratchFile& file, int count) {
-  factorial::check_io(f.rs, file, file.skip(count));
+void skip_records(program::Frame& f, program::ScratchFile& file, int count) {
+  program::check_io(f.rs, file, file.skip(count));
 }
 
-void rewind(factorial::Frame& f, factorial::ScratchFile& file) {
-  factorial::check_io(f.rs, file, file.rewind());
+void rewind(program::Frame& f, program::ScratchFile& file) {
+  program::check_io(f.rs, file, file.rewind());
 }
 
 void put_name(std::string& out, std::string_view name, int w) {
@@ -554,7 +554,7 @@ void put_name(std::string& out, std::string_view name, int w) {
   out += n;
 }
 
-void blank_lines(const factorial::Frame& f, int n) {
+void blank_lines(const program::Frame& f, int n) {
   for (int k = 0; k < n; ++k) f.line("");
 }
 

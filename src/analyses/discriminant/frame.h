@@ -5,7 +5,7 @@
 // ends. Each program calls these with its own cards, formulas and listings.
 //
 // The card, scratch-record and ending helpers of the factorial frame serve here as they
-// stand: a program run's context is a factorial::Frame (card input, listing, scratch unit
+// stand: a program run's context is a program::Frame (card input, listing, scratch unit
 // TRAV 1 in row_scratch).
 #include <array>
 #include <cmath>
@@ -20,7 +20,7 @@
 
 namespace discriminant {
 
-using factorial::Next;
+using program::Next;
 
 // The three samples, in the order they follow each other on the scratch file.
 enum Sample { BASE = 0, TEST = 1, ANONYMOUS = 2 };
@@ -37,16 +37,16 @@ struct Samples {
 
 // The first lines of the listing: " Z E V A N - 89 -", an empty line, the program's line,
 // an empty line.
-void banner(const factorial::Frame& f, std::string_view analysis);
+void banner(const program::Frame& f, std::string_view analysis);
 
 // DEBPRG and the banner.
-void start_program(factorial::Frame& f, std::string_view analysis);
+void start_program(program::Frame& f, std::string_view analysis);
 
 // The TITRE card (ordinal 1), its text into the title of the run (TITPRG).
-Next read_title(factorial::Frame& f);
+Next read_title(program::Frame& f);
 
 // Refuses a negative test or anonymous count with a message.
-Next check_sample_counts(const factorial::Frame& f, const Samples& s);
+Next check_sample_counts(const program::Frame& f, const Samples& s);
 
 // How a program takes the input switches of its samples.
 struct SwitchRules {
@@ -59,44 +59,44 @@ struct SwitchRules {
 // Code 1 opens LECT, 3 opens LBIN with the sample's ordinal, 2 takes the card input. A test
 // or anonymous code -1 (or, unless the rules are strict, any other) reads on from the base
 // unit; a base code other than 1, 2 or 3 leaves no unit to read and is refused.
-Next open_sample_units(factorial::Frame& f, Samples& s, int& status,
+Next open_sample_units(program::Frame& f, Samples& s, int& status,
                        const SwitchRules& rules = {});
 
 // A list of group sizes whose sum must be total: the message (after an empty line when
 // blank_first) when it is not, and a clear one for a group of no individual or fewer (of
 // fewer than none when allow_empty).
-Next check_group_sizes(const factorial::Frame& f, std::span<const int> sizes, int total,
+Next check_group_sizes(const program::Frame& f, std::span<const int> sizes, int total,
                        std::string_view sum_message, bool blank_first = true,
                        bool allow_empty = false);
 
 // The GRBASE card (ordinal card) and, when there is a test sample, the GRTEST card (the
 // next ordinal): two group sizes each, checked against NIB and NIT. A test group may be
 // empty; a base group only when empty_base_group.
-Next read_groups(factorial::Frame& f, Samples& s, int card, bool empty_base_group = false);
+Next read_groups(program::Frame& f, Samples& s, int card, bool empty_base_group = false);
 
 // The GROUPES card (ordinal card): ng group names into names, then "TOT." after them.
-Next read_group_names(factorial::Frame& f, int card, int ng, std::vector<std::string>& names);
+Next read_group_names(program::Frame& f, int card, int ng, std::vector<std::string>& names);
 
 // The GRAPHE card (ordinal card) with count requests (lowered to 8) into req, the others
 // empty. A request for a factor beyond last stops the whole process after the lines of the
 // program's tag and "ERREUR: ci dessus graphe demande facteur > " and bound.
-Next read_plot_card(factorial::Frame& f, int card, int& count, int last, std::string_view tag,
-                    std::string_view bound, factorial::PlotRequests& req);
+Next read_plot_card(program::Frame& f, int card, int& count, int last, std::string_view tag,
+                    std::string_view bound, program::PlotRequests& req);
 
 // The refusal of more than eight groups.
-Next refuse_group_count(const factorial::Frame& f, int ng);
+Next refuse_group_count(const program::Frame& f, int ng);
 
 // The run-time formats of the test and anonymous samples: copies of the base sample's,
 // replaced by the test LISTE card (ordinal card) when ltest is not 0 and by the anonymous
 // one (the next ordinal) when lanon is not 0. Their names are not kept.
-Next read_sample_formats(factorial::Frame& f, int ltest, int lanon, int card);
+Next read_sample_formats(program::Frame& f, int ltest, int lanon, int card);
 
 // The scratch file TRAV 1. Return at once when it cannot be opened.
-Next open_scratch(factorial::Frame& f, int& status);
+Next open_scratch(program::Frame& f, int& status);
 
 // The LISTE card (ordinal card): nj names into names, the row format into the first FMTLEC
 // text.
-Next read_liste(factorial::Frame& f, std::string_view label, int card, int nj,
+Next read_liste(program::Frame& f, std::string_view label, int card, int nj,
                 std::vector<std::string>& names);
 
 // What a program changes in the reading of its samples.
@@ -118,7 +118,7 @@ struct SampleReading {
 // row, or a base or test sample shorter than announced (its groups would no longer match
 // its rows), ends the program with the " ON A LU" message; a short anonymous sample is
 // kept unless how says otherwise. The scratch file is rewound unless how says otherwise.
-Next read_samples(factorial::Frame& f, Samples& s, int nj, const SampleReading& how = {});
+Next read_samples(program::Frame& f, Samples& s, int nj, const SampleReading& how = {});
 
 // The values of a table that a listing shows: their lowest and highest, and the least
 // magnitude of those that are not 0.
@@ -132,14 +132,14 @@ struct ValueRange {
 int listing_power(const ValueRange& r, int w, int d);
 // The line that says so, " (what PAR 10 ** power )" and an empty line; nothing
 // for a power of 0.
-void scale_line(const factorial::Frame& f, int power, std::string_view what);
+void scale_line(const program::Frame& f, int power, std::string_view what);
 
 // The stepwise analyses square and invert their variables' spreads as they are: a variable
 // whose squares, summed over the base sample's rows, may leave the reals, or whose largest
 // magnitude (from read_samples) has a subnormal square, ends the program with the order of
 // its values and the advice to rescale, before any statistic under- or overflows. Variables
 // of zeros pass (their null deviation is said later).
-Next check_variable_units(const factorial::Frame& f, const std::vector<double>& largest,
+Next check_variable_units(const program::Frame& f, const std::vector<double>& largest,
                           const std::vector<std::string>& names, int rows);
 
 // How a program lists its samples: blocks of columns, each a pass over the scratch file;
@@ -156,7 +156,7 @@ struct SampleListing {
 
 // Lists the base (by group), test (by group) and anonymous samples from the scratch file
 // whose records are the identifier and the nj values, in blocks of columns.
-void list_samples(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s,
+void list_samples(program::Frame& f, program::ScratchFile& file, const Samples& s,
                   const std::vector<std::string>& names, int nj, const SampleListing& layout);
 
 // How the several-group programs list their samples: bands of columns, each a pass over the
@@ -172,7 +172,7 @@ struct GroupSampleListing {
 
 // Lists the base and test samples group by group (groups: their names) and the anonymous
 // sample from the scratch file, in bands of columns; each band ends with four empty lines.
-void list_group_samples(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s,
+void list_group_samples(program::Frame& f, program::ScratchFile& file, const Samples& s,
                         const std::vector<std::string>& names,
                         const std::vector<std::string>& groups, int nj,
                         const GroupSampleListing& layout);
@@ -182,16 +182,16 @@ void list_group_samples(factorial::Frame& f, factorial::ScratchFile& file, const
 std::string member_label(char mark, const std::vector<int>& sizes, int row);
 
 // Scratch helpers that stop the process on an I/O failure.
-void read_record(factorial::Frame& f, factorial::ScratchFile& file, std::string& ident,
+void read_record(program::Frame& f, program::ScratchFile& file, std::string& ident,
                  std::span<double> x);
-void skip_records(factorial::Frame& f, factorial::ScratchFile& file, int count);
-void rewind(factorial::Frame& f, factorial::ScratchFile& file);
+void skip_records(program::Frame& f, program::ScratchFile& file, int count);
+void rewind(program::Frame& f, program::ScratchFile& file);
 
 // The Fw.d edit, appended to out (w asterisks when the value does not fit).
 using listing::put_f;
 // The Aw edit of a 4-character name in w >= 4 columns: right-aligned.
 void put_name(std::string& out, std::string_view name, int w);
 // n empty lines.
-void blank_lines(const factorial::Frame& f, int n);
+void blank_lines(const program::Frame& f, int n);
 
 }  // namespace discriminant

@@ -20,7 +20,7 @@ using discriminant::ANONYMOUS;
 using discriminant::BASE;
 using discriminant::Next;
 using discriminant::TEST;
-using factorial::put_i;
+using program::put_i;
 
 constexpr int PROGRAM_CODE = 209;
 constexpr std::string_view BANNER =
@@ -49,8 +49,8 @@ using listing::at;
 struct Razud2 {
   explicit Razud2(RunState& rs) : f(rs, PROGRAM_CODE) {}
 
-  factorial::Frame f;
-  std::optional<factorial::ScratchFile> scratch_file;  // TRAV 1, once opened
+  program::Frame f;
+  std::optional<program::ScratchFile> scratch_file;  // TRAV 1, once opened
   discriminant::Samples s;
   int NJ = 0, NPAS = 0, IOUT = 0, IMPI = 0;
   Words NEED;  // words of the work array
@@ -71,7 +71,7 @@ Next Razud2::cards(int& status) {
   discriminant::start_program(f, BANNER);
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   int v[10] = {};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   NPAS = v[4];
@@ -104,10 +104,10 @@ Next Razud2::run(int& MEMOIR, int& status) {
   const Words nj2 = Words(NJ) * NJ;
   NEED = max(nj2 + Words(6) * NJ + Words(3) * NPAS * NPAS + Words(7) * NPAS + Words(NPAS - 1),
              nj2 + Words(7) * NJ);
-  next = factorial::check_memory(f, NEED, MEMOIR);
+  next = program::check_memory(f, NEED, MEMOIR);
   if (next != Next::Go) return next;
   scratch_file.emplace(f.rs, f.row_scratch);
-  return factorial::guarded(f, [&] {
+  return program::guarded(f, [&] {
     X.assign(at(NJ), 0.0);
     if (ECHAN2() != Next::Go) return Next::Error;
     discriminant::TwoGroupAnalysis analysis(f, *scratch_file, s, NOMV, NJ, 0, WORDS);
@@ -137,5 +137,5 @@ Next Razud2::ECHAN2() {
 void RAZUD2(RunState& rs, int& MEMOIR, int& status) {
   Razud2 program(rs);
   const Next how = program.run(MEMOIR, status);
-  factorial::end_program(program.f, how, program.NEED, MEMOIR);
+  program::end_program(program.f, how, program.NEED, MEMOIR);
 }

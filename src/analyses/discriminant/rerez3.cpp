@@ -19,7 +19,7 @@ using discriminant::ANONYMOUS;
 using discriminant::BASE;
 using discriminant::Next;
 using discriminant::TEST;
-using factorial::put_i;
+using program::put_i;
 
 constexpr int PROGRAM_CODE = 210;
 constexpr std::string_view BANNER =
@@ -42,12 +42,12 @@ using listing::at;
 struct Rerez3 {
   explicit Rerez3(RunState& rs) : f(rs, PROGRAM_CODE) {}
 
-  factorial::Frame f;
+  program::Frame f;
   discriminant::Samples s;
   int NJ = 0, NG = 0, NPAS = 0, IOUT = 0, IMPI = 0;
   Words NEED, USED;  // the need checked, and the words FINNOR reports
   std::vector<std::string> NOMG, NOMJ;
-  std::optional<factorial::ScratchFile> scratch;
+  std::optional<program::ScratchFile> scratch;
 
   int NIB() const { return s.size[BASE]; }
   int NIT() const { return s.size[TEST]; }
@@ -61,7 +61,7 @@ Next Rerez3::run(int& MEMOIR, int& status) {
   discriminant::start_program(f, BANNER);
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   int v[11] = {};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 11, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 11, v) != 0) return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   NG = v[4];
@@ -70,7 +70,7 @@ Next Rerez3::run(int& MEMOIR, int& status) {
   s.switch_ = {v[7], v[8], v[9]};
   IMPI = v[10];
   f.rs.discriminant.IMPIND = IMPI != 2;
-  if (NIB() < 0) return factorial::refuse_value(f, " NOMBRE D'ELEMENTS DE BASE NEGATIF :", NIB());
+  if (NIB() < 0) return program::refuse_value(f, " NOMBRE D'ELEMENTS DE BASE NEGATIF :", NIB());
   if (discriminant::check_sample_counts(f, s) != Next::Go) return Next::Error;
   Next next = discriminant::open_sample_units(f, s, status, {.empty_unread = true, .strict = true});
   if (next != Next::Go) return next;
@@ -83,8 +83,8 @@ Next Rerez3::run(int& MEMOIR, int& status) {
     f.line(" ARRET DU PROGRAMME");
     return Next::Error;
   }
-  if (NG < 1) return factorial::refuse_value(f, " NOMBRE DE GROUPES NG NUL OU NEGATIF :", NG);
-  if (NJ < 1) return factorial::refuse_value(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", NJ);
+  if (NG < 1) return program::refuse_value(f, " NOMBRE DE GROUPES NG NUL OU NEGATIF :", NG);
+  if (NJ < 1) return program::refuse_value(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", NJ);
   // Tables up to COVB, then the larger of the group deviations and the engine's tables.
   const Words W9 = Words(3) * NG + 1 + Words(2) * NJ + (Words(NG) + 1) * NJ +
                    Words(2) * NJ * NJ;
@@ -93,7 +93,7 @@ Next Rerez3::run(int& MEMOIR, int& status) {
                   (Words(8) * NPAS + 6) * NPAS + Words(NPAS - 1);
   NEED = W9 + max(E, Words(NG) * NJ);
   USED = W9 + E;
-  switch (factorial::check_memory(f, NEED, MEMOIR)) {
+  switch (program::check_memory(f, NEED, MEMOIR)) {
     case Next::Go:
       break;
     case Next::Memory:
@@ -106,7 +106,7 @@ Next Rerez3::run(int& MEMOIR, int& status) {
   next = discriminant::open_scratch(f, status);
   if (next != Next::Go) return next;
   scratch.emplace(f.rs, f.row_scratch);
-  return factorial::guarded(f, [&] {
+  return program::guarded(f, [&] {
     if (ECHAN3() != Next::Go) return Next::Error;
     discriminant::SeveralGroupInput in;
     in.NG = NG;
@@ -131,13 +131,13 @@ Next Rerez3::run(int& MEMOIR, int& status) {
 Next Rerez3::ECHAN3() {
   if (discriminant::read_group_names(f, CARD_GROUPES, NG, NOMG) != Next::Go) return Next::Error;
   s.base_groups.assign(at(NG), 0);
-  if (factorial::read_list_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
+  if (program::read_list_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
     return Next::Error;
   s.test_groups.assign(at(NG), 0);
   if (discriminant::check_group_sizes(f, s.base_groups, NIB(), SIZES_MESSAGE, false) != Next::Go)
     return Next::Error;
   if (NIT() != 0) {
-    if (factorial::read_list_card(f, "16I5", GRTEST_LABEL, CARD_GRTEST, NG, s.test_groups) != 0)
+    if (program::read_list_card(f, "16I5", GRTEST_LABEL, CARD_GRTEST, NG, s.test_groups) != 0)
       return Next::Error;
     if (discriminant::check_group_sizes(f, s.test_groups, NIT(), SIZES_MESSAGE, false, true) !=
         Next::Go)
@@ -161,5 +161,5 @@ Next Rerez3::ECHAN3() {
 void REREZ3(RunState& rs, int& MEMOIR, int& status) {
   Rerez3 program(rs);
   const Next how = program.run(MEMOIR, status);
-  factorial::end_program(program.f, how, program.USED, MEMOIR);
+  program::end_program(program.f, how, program.USED, MEMOIR);
 }

@@ -33,8 +33,8 @@ using discriminant::blank_lines;
 using discriminant::Next;
 using discriminant::put_f;
 using discriminant::TEST;
-using factorial::put_a;
-using factorial::put_i;
+using program::put_a;
+using program::put_i;
 
 constexpr int PROGRAM_CODE = 222;
 constexpr std::string_view PARAM_LABEL =
@@ -67,13 +67,13 @@ std::string blanks(int n) { return std::string(at(n), ' '); }
 struct River2 {
   explicit River2(RunState& rs) : f(rs, PROGRAM_CODE) {}
 
-  factorial::Frame f;
+  program::Frame f;
   discriminant::Samples s;
   int NJ = 0, NF = 0, NPAS = 0, STCOEF = 0;
   int LTEST = 0, LANON = 0, IOUT = 0, IMPFI = 0, NGR = 0, IMPI = 0;
   int coef_unit = 0;  // ECRI 1 when STCOEF is 1
   Words NEED;
-  factorial::PlotRequests requests{};
+  program::PlotRequests requests{};
 
   std::vector<std::string> NOMJ;  // modality names
   std::vector<std::string> NOMF;  // factor names "F1  ", "F2  ", ...
@@ -139,7 +139,7 @@ Next River2::cards(int& status) {
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
 
   int v[10] = {};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   NF = v[4];
@@ -156,7 +156,7 @@ Next River2::cards(int& status) {
   }
 
   int o[6] = {};
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0)
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0)
     return Next::Error;
   LTEST = o[0];
   LANON = o[1];
@@ -182,16 +182,16 @@ Next River2::run(int& MEMOIR, int& status) {
   const Words second = nj2 + Words(5) * NJ + Words(6) * NF + Words(8) * NPAS +
                        Words(3) * NPAS * NPAS + 1;
   NEED = max(first, second);
-  next = factorial::check_memory(f, NEED, MEMOIR);
+  next = program::check_memory(f, NEED, MEMOIR);
   if (next != Next::Go) return next;
-  return factorial::guarded(f, [&] {
+  return program::guarded(f, [&] {
     if (DA2LEC() != Next::Go) return Next::Error;
     f.page_eject();
     if (diagonalise() != Next::Go) return Next::Error;
     DA2COO();
     DA2AID();
     DA2GRA();
-    factorial::ScratchFile coords(f.rs, f.factor_scratch);
+    program::ScratchFile coords(f.rs, f.factor_scratch);
     discriminant::TwoGroupAnalysis analysis(f, coords, s, NOMF, NF, 2, WORDS);
     if (analysis.moments() != Next::Go) return Next::Error;
     analysis.steps(NPAS);
@@ -232,7 +232,7 @@ Next River2::DA2LEC() {
   table->normalise();
   centres_table();
   if (IOUT != 0) {
-    factorial::ScratchFile rows(f.rs, f.row_scratch);
+    program::ScratchFile rows(f.rs, f.row_scratch);
     discriminant::list_samples(f, rows, s, NOMJ, NJ, SAMPLE_LISTING);
   }
   return Next::Go;
@@ -261,7 +261,7 @@ void River2::centres_table() {
 
 Next River2::diagonalise() {
   if (table->diagonalise(f.rs, NF, 0) != 0) {
-    factorial::diagonalisation_failure(f);
+    program::diagonalisation_failure(f);
     return Next::Error;
   }
   table->coordinates();
@@ -269,8 +269,8 @@ Next River2::diagonalise() {
 }
 
 void River2::DA2COO() {
-  factorial::ScratchFile rows(f.rs, f.row_scratch);
-  factorial::ScratchFile coords(f.rs, f.factor_scratch);
+  program::ScratchFile rows(f.rs, f.row_scratch);
+  program::ScratchFile coords(f.rs, f.factor_scratch);
   std::vector<double> x(at(NJ)), F(at(NF)), contribution(at(NJ), 0.0);
   std::string ident;
   // One row: its coordinates, its chi-square distance, and for a base row its terms in the
@@ -280,7 +280,7 @@ void River2::DA2COO() {
     const double sum = table->project(row, F, d2, base ? std::span<double>(contribution)
                                                        : std::span<double>());
     const double head[2] = {d2, sum};
-    factorial::check_io(f.rs, coords, coords.write(id, head, F));
+    program::check_io(f.rs, coords, coords.write(id, head, F));
   };
   for (int r = 0; r < NTOT(); ++r) {
     discriminant::read_record(f, rows, ident, x);
@@ -293,7 +293,7 @@ void River2::DA2COO() {
   for (int j = 0; j < NJ; ++j) {
     for (int a = 0; a < NF; ++a) F[at(a)] = table->g(j, a);
     const double head[2] = {contribution[at(j)], table->C[at(j)]};
-    factorial::check_io(f.rs, coords, coords.write(NOMJ[at(j)], head, F));
+    program::check_io(f.rs, coords, coords.write(NOMJ[at(j)], head, F));
   }
   discriminant::rewind(f, rows);
   discriminant::rewind(f, coords);
@@ -307,13 +307,13 @@ void River2::DA2COO() {
 }
 
 void River2::DA2AID() {
-  factorial::ScratchFile coords(f.rs, f.factor_scratch);
+  program::ScratchFile coords(f.rs, f.factor_scratch);
   const double T = table->T;
   const double Q = table->PHI2 * T;
   std::vector<double> F(at(NF));
   double head[2] = {0.0, 0.0};
   std::string ident;
-  factorial::ElementAids aids;
+  program::ElementAids aids;
   constexpr std::array<std::string_view, 5> LABEL = {"BASE", "TEST", "ANO.", "GR. ", "J   "};
   const std::array<int, 5> count = {NIB(), NIT(), NIA(), 2, NJ};
   for (int kind = 0; kind < 5; ++kind) {
@@ -323,12 +323,12 @@ void River2::DA2AID() {
       continue;
     }
     if (n == 0) continue;
-    factorial::FactorTablePrinter printer(f, LABEL[at(kind)], NF);
+    program::FactorTablePrinter printer(f, LABEL[at(kind)], NF);
     printer.marked_rules();
     // The group rows follow what precedes them on the same page.
     if (kind == 3) printer.same_page(4);
     for (int r = 1; r <= n; ++r) {
-      factorial::check_io(f.rs, coords, coords.read(ident, head, F));
+      program::check_io(f.rs, coords, coords.read(ident, head, F));
       const double d2 = head[0], w = head[1];
       aids.reset(NF);
       for (int a = 0; a < NF; ++a) {
@@ -351,7 +351,7 @@ void River2::DA2AID() {
 
 void River2::DA2GRA() {
   if (NGR <= 0) return;
-  factorial::ScratchFile coords(f.rs, f.factor_scratch);
+  program::ScratchFile coords(f.rs, f.factor_scratch);
   const size_t N2 = at(NJ + NTOT() + 2);
   std::vector<std::string> labels(N2, std::string(4, ' '));
   std::vector<double> x(N2), y(N2), F(at(NF));
@@ -382,7 +382,7 @@ void River2::DA2GRA() {
     const int GI = q[REQ_GI];
     auto pass = [&](int kind, int count, int first_group, char letter) {
       for (int i = 0; i < count; ++i) {
-        factorial::check_io(f.rs, coords, coords.read(ident, head, F));
+        program::check_io(f.rs, coords, coords.read(ident, head, F));
         if (!draws(GI, kind)) continue;
         if (kind == 0 || kind == 1)
           add(std::string(1, letter) + (i < first_group ? "1  " : "2  "));
@@ -396,7 +396,7 @@ void River2::DA2GRA() {
     pass(3, 2, 0, ' ');
     if (q[REQ_GJ] != 0)
       for (int j = 0; j < NJ; ++j) {
-        factorial::check_io(f.rs, coords, coords.read(ident, head, F));
+        program::check_io(f.rs, coords, coords.read(ident, head, F));
         add(NOMJ[at(j)]);
       }
     if (n < 2) continue;
@@ -456,5 +456,5 @@ void River2::DA2MOD(const discriminant::TwoGroupAnalysis& analysis) {
 void RIVER2(RunState& rs, int& MEMOIR, int& status) {
   River2 program(rs);
   const Next how = program.run(MEMOIR, status);
-  factorial::end_program(program.f, how, program.NEED, MEMOIR);
+  program::end_program(program.f, how, program.NEED, MEMOIR);
 }

@@ -14,9 +14,9 @@ using namespace listing;
 
 namespace discriminant {
 
-using factorial::Next;
-using factorial::put_a;
-using factorial::put_i;
+using program::Next;
+using program::put_a;
+using program::put_i;
 
 namespace {
 
@@ -38,7 +38,7 @@ void put_pair(std::string& l, double d, int h) {
 
 }  // namespace
 
-SeveralGroupEngine::SeveralGroupEngine(factorial::Frame& f, factorial::ScratchFile& file,
+SeveralGroupEngine::SeveralGroupEngine(program::Frame& f, program::ScratchFile& file,
                                        SeveralGroupMember member, SeveralGroupInput& in)
     : f_(f), file_(file), member_(member), in_(in) {
   X_.assign(at(in_.NV), 0.0);
@@ -49,7 +49,7 @@ SeveralGroupEngine::SeveralGroupEngine(factorial::Frame& f, factorial::ScratchFi
 bool SeveralGroupEngine::narrow() const { return f_.rs.unites.LARGIM == 80; }
 
 bool SeveralGroupEngine::read(std::string& ident) {
-  factorial::check_io(f_.rs, file_, file_.read(ident, skipped_, X_));
+  program::check_io(f_.rs, file_, file_.read(ident, skipped_, X_));
   return true;
 }
 

@@ -41,12 +41,12 @@ struct SeveralGroupResult {
 
 class SeveralGroupEngine {
  public:
-  SeveralGroupEngine(factorial::Frame& f, factorial::ScratchFile& file, SeveralGroupMember member,
+  SeveralGroupEngine(program::Frame& f, program::ScratchFile& file, SeveralGroupMember member,
                      SeveralGroupInput& in);
 
   // MOYECT: means, standard deviations, COVT and COVB, with their tables. Error: a variable
   // without spread in any group (after its message).
-  factorial::Next MOYECT();
+  program::Next MOYECT();
   // PASDIS: the steps, their listings and the final results.
   void PASDIS();
 
@@ -79,8 +79,8 @@ class SeveralGroupEngine {
   void separator();
   bool narrow() const;
 
-  factorial::Frame& f_;
-  factorial::ScratchFile& file_;
+  program::Frame& f_;
+  program::ScratchFile& file_;
   SeveralGroupMember member_;
   SeveralGroupInput& in_;
   SeveralGroupResult res_;

@@ -7,7 +7,7 @@
 
 namespace discriminant {
 
-using factorial::put_i;
+using program::put_i;
 
 namespace {
 
@@ -20,7 +20,7 @@ std::string stars(int n) { return std::string(at(n), '*'); }
 
 }  // namespace
 
-TwoGroupAnalysis::TwoGroupAnalysis(factorial::Frame& frame, factorial::ScratchFile& file,
+TwoGroupAnalysis::TwoGroupAnalysis(program::Frame& frame, program::ScratchFile& file,
                                    const Samples& s, const std::vector<std::string>& names,
                                    int nv, int lead, const TwoGroupWords& words)
     : f(frame),
@@ -76,7 +76,7 @@ Next TwoGroupAnalysis::moments() {
   const int power = discriminant::listing_power(range, 10, 4);
   for (int j = 0; j < NV_; ++j) {
     l = blanks(3);
-    factorial::put_a(l, names_[at(j)], 4);
+    program::put_a(l, names_[at(j)], 4);
     l += blanks(3);
     for (int g = 0; g < 2; ++g) {
       put_f(l, listing::times_power(xmoy(g, j), power), 12, 4);
@@ -234,7 +234,7 @@ void TwoGroupAnalysis::print_step(int K, double PC) {
     l = first == 0 ? " CONSTANTE" + blanks(7) : blanks(17);
     for (int p = first; p < last; ++p) {
       l += blanks(6);
-      factorial::put_a(l, names_[at(IENT[at(p)])], 4);
+      program::put_a(l, names_[at(IENT[at(p)])], 4);
     }
     f.line(l);
     blank_lines(f, 2);
@@ -281,7 +281,7 @@ void TwoGroupAnalysis::AFFEC2(int KS) {
     const double fx = steps_->value(COEF2, KS, CONST2, X);
     const char mark = fx > 0.0 ? '1' : fx < 0.0 ? '2' : ' ';
     std::string l = blanks(3);
-    factorial::put_a(l, ident, 4);
+    program::put_a(l, ident, 4);
     if (mark == expected) {
       l += blanks(13);
       l += mark;

@@ -30,7 +30,7 @@ struct TwoGroupWords {
 // 2), test rows, anonymous rows, each an identifier, lead reals, then the nv variables.
 class TwoGroupAnalysis {
  public:
-  TwoGroupAnalysis(factorial::Frame& f, factorial::ScratchFile& file, const Samples& s,
+  TwoGroupAnalysis(program::Frame& f, program::ScratchFile& file, const Samples& s,
                    const std::vector<std::string>& names, int nv, int lead,
                    const TwoGroupWords& words);
 
@@ -58,8 +58,8 @@ class TwoGroupAnalysis {
   int NIT() const { return s_.size[TEST]; }
   int NIA() const { return s_.size[ANONYMOUS]; }
 
-  factorial::Frame& f;
-  factorial::ScratchFile& file_;
+  program::Frame& f;
+  program::ScratchFile& file_;
   const Samples& s_;
   const std::vector<std::string>& names_;
   int NV_, lead_;

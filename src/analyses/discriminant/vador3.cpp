@@ -33,8 +33,8 @@ using discriminant::blank_lines;
 using discriminant::Next;
 using discriminant::put_f;
 using discriminant::TEST;
-using factorial::put_a;
-using factorial::put_i;
+using program::put_a;
+using program::put_i;
 
 constexpr int PROGRAM_CODE = 223;
 constexpr std::string_view BANNER[] = {
@@ -62,7 +62,7 @@ std::string blanks(int n) { return std::string(at(n), ' '); }
 struct Vador3 {
   explicit Vador3(RunState& rs) : f(rs, PROGRAM_CODE) {}
 
-  factorial::Frame f;
+  program::Frame f;
   discriminant::Samples s;
   int NJ = 0, NG = 0, NF = 0, NPAS = 0, STCOEF = 0;
   int LTEST = 0, LANON = 0, IOUT = 0, IMPFI = 0, NGR = 0, IMPI = 0;
@@ -70,11 +70,11 @@ struct Vador3 {
   Words NEED;
 
   double INTOT = 0.0;
-  factorial::PlotRequests GRAF{};
+  program::PlotRequests GRAF{};
   std::vector<std::string> NOMG, NOMJ;
   std::optional<discriminant::QualitativeCA> ca;  // the tables of the analysis
   std::string FMTTST, FMTANO;
-  std::optional<factorial::ScratchFile> ITRAV1, ITRAV2;
+  std::optional<program::ScratchFile> ITRAV1, ITRAV2;
 
   int NIB() const { return s.size[BASE]; }
   int NIT() const { return s.size[TEST]; }
@@ -99,10 +99,10 @@ struct Vador3 {
 };
 
 Next Vador3::cards(int& status) {
-  if (factorial::start_program(f, BANNER, status) != Next::Go) return Next::Return;
+  if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   int v[11] = {};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 11, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 11, v) != 0) return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   NG = v[4];
@@ -122,7 +122,7 @@ Next Vador3::cards(int& status) {
     if (status != 0) return Next::Return;
   }
   int o[6] = {};
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0) return Next::Error;
   LTEST = o[0];
   LANON = o[1];
   IOUT = o[2];
@@ -130,15 +130,15 @@ Next Vador3::cards(int& status) {
   NGR = o[4];
   IMPI = o[5];
   f.rs.discriminant.IMPIND = IMPI != 2;
-  if (NGR < 0) return factorial::refuse_value(f, " NOMBRE DE DEMANDES DE GRAPHIQUE NGR NEGATIF :", NGR);
+  if (NGR < 0) return program::refuse_value(f, " NOMBRE DE DEMANDES DE GRAPHIQUE NGR NEGATIF :", NGR);
   return Next::Go;
 }
 
 // Parameters the analysis cannot run with: no group, fewer than two columns (no factor),
 // more factors than the columns give, negative sample sizes.
 Next Vador3::check_params() {
-  if (NG < 1) return factorial::refuse_value(f, " NOMBRE DE GROUPES NG NUL OU NEGATIF :", NG);
-  if (NJ < 2) return factorial::refuse_value(f, " IL FAUT AU MOINS DEUX COLONNES (NJ) :", NJ);
+  if (NG < 1) return program::refuse_value(f, " NOMBRE DE GROUPES NG NUL OU NEGATIF :", NG);
+  if (NJ < 2) return program::refuse_value(f, " IL FAUT AU MOINS DEUX COLONNES (NJ) :", NJ);
   if (NF >= NJ) {
     f.line("");
     std::string l = " NOMBRE DE FACTEURS NF =";
@@ -149,7 +149,7 @@ Next Vador3::check_params() {
     f.line(" ARRET DU PROGRAMME");
     return Next::Error;
   }
-  if (NIB() < 0) return factorial::refuse_value(f, " NOMBRE D'ELEMENTS DE BASE NEGATIF :", NIB());
+  if (NIB() < 0) return program::refuse_value(f, " NOMBRE D'ELEMENTS DE BASE NEGATIF :", NIB());
   return discriminant::check_sample_counts(f, s);
 }
 
@@ -165,11 +165,11 @@ Next Vador3::run(int& MEMOIR, int& status) {
                            Words(8) * NPAS * NPAS + Words(7) * NPAS + 1 + Words(2) * NG * NG +
                            Words(3) * NG + Words(2) * NIB();
   NEED = max(factor_end + DIAGON_WORK(NJ, NF + 1), engine_end);
-  next = factorial::check_memory(f, NEED, MEMOIR);
+  next = program::check_memory(f, NEED, MEMOIR);
   if (next != Next::Go) return next;
   ITRAV1.emplace(f.rs, f.row_scratch);
   ITRAV2.emplace(f.rs, f.factor_scratch);
-  return factorial::guarded(f, [&] {
+  return program::guarded(f, [&] {
     if (ECHDA3() != Next::Go) return Next::Error;
     f.page_eject();
     return analyse();
@@ -187,7 +187,7 @@ Next Vador3::read_plot_requests() {
 Next Vador3::ECHDA3() {
   if (discriminant::read_group_names(f, CARD_GROUPES, NG, NOMG) != Next::Go) return Next::Error;
   s.base_groups.assign(at(NG), 0);
-  if (factorial::read_list_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
+  if (program::read_list_card(f, "16I5", GRBASE_LABEL, CARD_GRBASE, NG, s.base_groups) != 0)
     return Next::Error;
   if (discriminant::check_group_sizes(f, s.base_groups, NIB(),
                                       " ERREUR DANS LES EFFECTIFS DES GROUPES DE BASE - STOP") !=
@@ -195,7 +195,7 @@ Next Vador3::ECHDA3() {
     return Next::Error;
   s.test_groups.assign(at(NG), 0);
   if (NIT() > 0) {
-    if (factorial::read_list_card(f, "16I5", GRTEST_LABEL, CARD_GRTEST, NG, s.test_groups) != 0)
+    if (program::read_list_card(f, "16I5", GRTEST_LABEL, CARD_GRTEST, NG, s.test_groups) != 0)
       return Next::Error;
     if (discriminant::check_group_sizes(f, s.test_groups, NIT(),
                                         " ERREUR DANS LES EFFECTIFS DES GROUPES TEST - STOP", true,
@@ -209,11 +209,11 @@ Next Vador3::ECHDA3() {
   std::string& FMT1 = reader_state(f.rs).liste.FMTLEC[0];
   FMTTST = FMT1.substr(0, ROW_FORMAT_LENGTH);
   std::vector<std::string> unused(1, std::string(4, ' '));
-  if (LTEST != 0 && factorial::read_card(f, "LIST", LISTE_TEST_LABEL, CARD_LISTE_TEST, 1, {}, 1,
+  if (LTEST != 0 && program::read_card(f, "LIST", LISTE_TEST_LABEL, CARD_LISTE_TEST, 1, {}, 1,
                                          unused, FMTTST) != 0)
     return Next::Error;
   FMTANO = FMT1.substr(0, ROW_FORMAT_LENGTH);
-  if (LANON != 0 && factorial::read_card(f, "LIST", LISTE_ANON_LABEL, CARD_LISTE_ANON, 1, {}, 1,
+  if (LANON != 0 && program::read_card(f, "LIST", LISTE_ANON_LABEL, CARD_LISTE_ANON, 1, {}, 1,
                                          unused, FMTANO) != 0)
     return Next::Error;
 
@@ -241,7 +241,7 @@ Next Vador3::ECHDA3() {
     std::string ident = "GR" + std::to_string(g + 1) + ".";
     ca->centre(g, centre);
     const double head[1] = {ca->GK[at(g)]};
-    factorial::check_io(f.rs, *ITRAV1, ITRAV1->write(ident, head, centre));
+    program::check_io(f.rs, *ITRAV1, ITRAV1->write(ident, head, centre));
     NOMG[at(g)] = ident;
   }
   discriminant::rewind(f, *ITRAV1);
@@ -304,7 +304,7 @@ void Vador3::list_samples() {
   };
   auto rows = [&](int count, int j1, int j2) {
     for (int i = 0; i < count; ++i) {
-      factorial::check_io(f.rs, *ITRAV1, ITRAV1->read(ident, total, x));
+      program::check_io(f.rs, *ITRAV1, ITRAV1->read(ident, total, x));
       std::string l = blanks(4);
       put_a(l, ident, 4);
       l += " !";
@@ -360,7 +360,7 @@ Next Vador3::analyse() {
   DIAGON(f.rs, ca->SJJ, ca->VP, D, E, IW, NJ, NJ, NJ, IERR, NF + 1, 0, INTOT, 1);
   if (IERR != 0) {
     // The eigenvalues were not found: nothing after this could be computed.
-    factorial::diagonalisation_failure(f);
+    program::diagonalisation_failure(f);
     return Next::Error;
   }
   keep_factors_with_inertia();
@@ -440,15 +440,15 @@ void Vador3::COODA3() {
   double srow[1];
   const long long records = NITOT() + NG;
   for (long long r = 0; r < records; ++r) {
-    factorial::check_io(f.rs, *ITRAV1, ITRAV1->read(ident, srow, x));
+    program::check_io(f.rs, *ITRAV1, ITRAV1->read(ident, srow, x));
     const double chi2 = ca->row(x, srow[0], FL, r < NIB() ? std::span<double>(CTRJ) : std::span<double>());
     const double head[2] = {chi2, srow[0]};
-    factorial::check_io(f.rs, *ITRAV2, ITRAV2->write(ident, head, FL));
+    program::check_io(f.rs, *ITRAV2, ITRAV2->write(ident, head, FL));
   }
   for (int j = 0; j < NJ; ++j) {
     for (int fa = 0; fa < NF; ++fa) FL[at(fa)] = ca->column(j, fa);
     const double head[2] = {CTRJ[at(j)], ca->CJ[at(j)]};
-    factorial::check_io(f.rs, *ITRAV2, ITRAV2->write(NOMJ[at(j)], head, FL));
+    program::check_io(f.rs, *ITRAV2, ITRAV2->write(NOMJ[at(j)], head, FL));
   }
   discriminant::rewind(f, *ITRAV1);
   discriminant::rewind(f, *ITRAV2);
@@ -479,7 +479,7 @@ void Vador3::AIDDA3() {
     int counter = 50;
     for (int k = 1; k <= count[at(set)]; ++k) {
       ++counter;
-      factorial::check_io(f.rs, *ITRAV2, ITRAV2->read(ident, head, FL));
+      program::check_io(f.rs, *ITRAV2, ITRAV2->read(ident, head, FL));
       const double d = head[0], w = head[1];
       if (counter == 51) {
         counter = 1;
@@ -509,9 +509,9 @@ void Vador3::AIDDA3() {
         QLT += COR;
         SCTR[at(fa)] += CTR;
         if (fa < NFP) {
-          put_i(cells, factorial::nint(1000.0 * FL[at(fa)]), 5);
-          put_i(cells, factorial::half_up(COR), 5);
-          put_i(cells, factorial::half_up(CTR), 4);
+          put_i(cells, program::nint(1000.0 * FL[at(fa)]), 5);
+          put_i(cells, program::half_up(COR), 5);
+          put_i(cells, program::half_up(CTR), 4);
           cells += "!";
         }
       }
@@ -523,19 +523,19 @@ void Vador3::AIDDA3() {
       l += "!";
       put_a(l, ident, 4);
       l += "!";
-      put_i(l, factorial::half_up(QLT), 4);
-      put_i(l, factorial::half_up(PTOT != 0.0 ? 1000.0 * w / PTOT : 0.0), 5);
-      put_i(l, factorial::half_up(INR), 4);
+      put_i(l, program::half_up(QLT), 4);
+      put_i(l, program::half_up(PTOT != 0.0 ? 1000.0 * w / PTOT : 0.0), 5);
+      put_i(l, program::half_up(INR), 4);
       l += "!";
       f.line(l + cells);
     }
     f.line(rule);
     std::string l = " " + blanks(4) + "!" + blanks(4) + "!" + blanks(8);
-    put_i(l, factorial::half_up(inertia), 5);
+    put_i(l, program::half_up(inertia), 5);
     l += "!";
     for (int fa = 0; fa < NFP; ++fa) {
       l += blanks(8);
-      put_i(l, factorial::half_up(SCTR[at(fa)]), 6);
+      put_i(l, program::half_up(SCTR[at(fa)]), 6);
       l += "!";
     }
     f.line(l);
@@ -568,7 +568,7 @@ void Vador3::GRADA3() {
           discriminant::skip_records(f, *ITRAV2, 1);
           continue;
         }
-        factorial::check_io(f.rs, *ITRAV2, ITRAV2->read(ident, head, FL));
+        program::check_io(f.rs, *ITRAV2, ITRAV2->read(ident, head, FL));
         XP[at(n)] = FL[at(X - 1)];
         YP[at(n)] = FL[at(Y - 1)];
         LABP[at(n)] = label(r, ident);
@@ -599,5 +599,5 @@ void Vador3::GRADA3() {
 void VADOR3(RunState& rs, int& MEMOIR, int& status) {
   Vador3 program(rs);
   const Next how = program.run(MEMOIR, status);
-  factorial::end_program(program.f, how, program.NEED, MEMOIR);
+  program::end_program(program.f, how, program.NEED, MEMOIR);
 }

@@ -49,7 +49,7 @@ struct Cards {
   std::vector<int> ORGAN;           // per question: 0 supplementary, else active
   std::vector<int> MSQ, MSM;        // supplementary categories: question number and code
   std::vector<std::string> QNAMES;  // question names, 4 characters
-  factorial::PlotRequests REQ{};    // the 8 plot requests
+  program::PlotRequests REQ{};    // the 8 plot requests
 };
 
 // One category met in the data, in order of first appearance.
@@ -93,21 +93,21 @@ struct Matrix {
 // the words of the plot tables; fmt is the first run-time format. Returns 0, or 1 after a
 // card error or a count of supplementary questions that does not match NQ2. A plot request
 // for a factor above NF stops the process.
-int CARACM(factorial::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long& NEEDPL,
+int CARACM(program::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long& NEEDPL,
            std::span<char> fmt, Cards& cards, int NF, int NI, int NJMAX);
 
 // LECACM: one pass over the data: the categories, their flat counts, scratch 2. Returns 0
 // (go on), 1 (NJMAX or MODMAX was raised: check the memory and call again) or 2 (error end).
-int LECACM(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat, RowSource& src);
+int LECACM(program::Frame& f, Settings& s, const Cards& cards, Categories& cat, RowSource& src);
 // LECSPE: ACMSPE's pass: rarity judged on the active individuals, NJMAX raised one by one.
-int LECSPE(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat, RowSource& src);
+int LECSPE(program::Frame& f, Settings& s, const Cards& cards, Categories& cat, RowSource& src);
 
 // BURACM: the disjunctive coding of every individual to scratch 1, the column sums, AKT and
 // the matrix to diagonalise, and the print of the disjunctive table.
-void BURACM(factorial::Frame& f, const Settings& s, const Cards& cards, const Categories& cat,
+void BURACM(program::Frame& f, const Settings& s, const Cards& cards, const Categories& cat,
             Matrix& m);
 // MATSPE: ACMSPE's matrix (no print), its trace, and the follow-up job for ANCORR.
-void MATSPE(factorial::Frame& f, const Settings& s, const Cards& cards, const Categories& cat,
+void MATSPE(program::Frame& f, const Settings& s, const Cards& cards, const Categories& cat,
             Matrix& m);
 
 // ---- Shared by the two reading routines ------------------------------------------------
@@ -122,12 +122,12 @@ int category_code(double x);
 std::string category_name(std::string_view question, int code, int rank);
 
 // Reads one row: identifier and NQ values. false at the end of the data.
-bool next_row(factorial::Frame& f, const RowSource& src, std::string& ident, std::span<double> x);
+bool next_row(program::Frame& f, const RowSource& src, std::string& ident, std::span<double> x);
 // Keeps a row on scratch 2 (nothing when the rows are read back from it).
-void keep_row(factorial::Frame& f, const RowSource& src, const std::string& ident,
+void keep_row(program::Frame& f, const RowSource& src, const std::string& ident,
               std::span<const double> x);
 // Prepares the next pass: the data unit rewound, or the rows read back from scratch 2.
-void restart_data(factorial::Frame& f, RowSource& src);
+void restart_data(program::Frame& f, RowSource& src);
 
 // The categories of one pass over the data, in order of first appearance.
 struct Discovery {
@@ -142,12 +142,12 @@ struct Discovery {
 // full; stop_when_full ends the pass there (the rows that follow the cards are still all
 // kept, for the next pass to read back), otherwise every value without room counts one more
 // in NJ, so that NJ shows the room needed.
-Discovery discover_categories(factorial::Frame& f, const Settings& s, RowSource& src,
+Discovery discover_categories(program::Frame& f, const Settings& s, RowSource& src,
                               bool stop_when_full);
 
 // The row-count checks of the frame on the rows of a pass: s.NI is the rows read; false
 // after the message when the step cannot go on.
-bool rows_checked(factorial::Frame& f, Settings& s, int rows);
+bool rows_checked(program::Frame& f, Settings& s, int rows);
 // Places the found categories per question (OFFQ, NCATQ, CODES and counts in question
 // order). Returns the largest number of categories of one question.
 int place_categories(const std::vector<Found>& found, int NQ, Categories& cat);
@@ -157,18 +157,18 @@ void sort_and_flag(const Settings& s, const Cards& cards, bool rare_on_active, C
 // CATNAMES and NAMES2.
 void name_categories(const Cards& cards, int NQ, Categories& cat);
 // Says which code each category named by its rank stands for.
-void print_rank_names(factorial::Frame& f, const Cards& cards, int NQ, const Categories& cat);
+void print_rank_names(program::Frame& f, const Cards& cards, int NQ, const Categories& cat);
 
 // The disjunctive coding shared by BURACM and MATSPE: scratch 2 to scratch 1, the column
 // sums, the accumulated matrix, AKT = (NQ - NQ2) x NI1, and the matrix S of the analysis.
 // Returns the total of the active individuals' active categories (AKT before it is set).
-double build_matrix(factorial::Frame& f, const Settings& s, const Categories& cat, Matrix& m);
+double build_matrix(program::Frame& f, const Settings& s, const Categories& cat, Matrix& m);
 
 // The Fw.d edit: right-aligned in w columns, w asterisks when the value does not fit.
 using listing::put_f;
 
 // ACMSPE: the eigenvalues and their sum to VP.DAT.
-void write_eigenvalues(factorial::Frame& f, std::span<const double> VAL);
+void write_eigenvalues(program::Frame& f, std::span<const double> VAL);
 
 // The main routine of both programs.
 struct Variant {

@@ -10,9 +10,9 @@
 
 namespace acm {
 
-using factorial::put_a;
-using factorial::check_io;
-using factorial::put_i;
+using program::put_a;
+using program::check_io;
+using program::put_i;
 
 double axis_root(double lambda) { return lambda > NULL_EIGENVALUE ? std::sqrt(lambda) : 0.0; }
 
@@ -23,7 +23,7 @@ void FACACM(RunState& rs, const std::vector<std::string>& NAMES2, std::span<cons
   (void)NI2;
   const size_t nf = static_cast<size_t>(NF), nj = static_cast<size_t>(NJ),
                nj1 = static_cast<size_t>(NJ1), nj2 = static_cast<size_t>(NJ2);
-  factorial::ScratchFile s1(rs, scratch1), s2(rs, scratch2);
+  program::ScratchFile s1(rs, scratch1), s2(rs, scratch2);
 
   // Principal coordinates of the active categories, in place of the eigenvectors, and
   // their weighted means (0 unless some category of an active question is left out).
@@ -99,7 +99,7 @@ namespace {
 
 // The aids of one element of a factor table: s its inertia term, p its weight, F its
 // coordinates; N the divisor of the weights.
-struct Aids : factorial::ElementAids {
+struct Aids : program::ElementAids {
   void compute(std::span<const double> VAL, double N, double TRACE, double s, double p,
                std::span<const double> F) {
     const size_t nf = F.size();
@@ -117,13 +117,13 @@ struct Aids : factorial::ElementAids {
 };
 
 // Prints count records of scratch 2 as one part of a factor table, or reads them over.
-void print_part(factorial::Frame& f, factorial::ScratchFile& s2, std::string_view word,
+void print_part(program::Frame& f, program::ScratchFile& s2, std::string_view word,
                 int first_number, int count, bool print, std::span<const double> VAL, double N,
                 double TRACE, int NF) {
   Aids aids;
-  factorial::print_factor_part(
+  program::print_factor_part(
       f, s2, word, first_number, count, print, NF,
-      [&](const double(&head)[2], std::span<const double> F) -> const factorial::ElementAids& {
+      [&](const double(&head)[2], std::span<const double> F) -> const program::ElementAids& {
         aids.compute(VAL, N, TRACE, head[0], head[1], F);
         return aids;
       });
@@ -137,12 +137,12 @@ int factors_shown(const RunState& rs, int NF) {
 }  // namespace
 
 // IMPIND: factor table of the individuals.
-void IMPIND(factorial::Frame& f, std::span<const double> VAL, double N, double TRACE, int NF,
+void IMPIND(program::Frame& f, std::span<const double> VAL, double N, double TRACE, int NF,
             int NI, int NI1, int NI2, int scratch2, int IMPFI) {
   (void)NI;
-  factorial::ScratchFile s2(f.rs, scratch2);
-  print_part(f, s2, " I1 ", 1, NI1, factorial::prints_active(IMPFI), VAL, N, TRACE, NF);
-  print_part(f, s2, "ISUP", NI1 + 1, NI2, factorial::prints_supplementary(IMPFI), VAL, N, TRACE,
+  program::ScratchFile s2(f.rs, scratch2);
+  print_part(f, s2, " I1 ", 1, NI1, program::prints_active(IMPFI), VAL, N, TRACE, NF);
+  print_part(f, s2, "ISUP", NI1 + 1, NI2, program::prints_supplementary(IMPFI), VAL, N, TRACE,
              NF);
 }
 
@@ -152,7 +152,7 @@ namespace {
 // counts the question summaries and their rules like element lines.
 class QuestionTable {
  public:
-  QuestionTable(factorial::Frame& f, int nf) : f_(f), nf_(nf), shown_(factors_shown(f.rs, nf)) {
+  QuestionTable(program::Frame& f, int nf) : f_(f), nf_(nf), shown_(factors_shown(f.rs, nf)) {
     dashes_ = std::string(24 + 15 * static_cast<size_t>(shown_), '-');
     ctr_total_.assign(static_cast<size_t>(nf), 0.0);
   }
@@ -163,14 +163,14 @@ class QuestionTable {
     l += '!';
     put_a(l, ident, 4);
     l += '!';
-    put_i(l, factorial::nint(1000.0 * a.QLT), 4);
-    put_i(l, factorial::nint(1000.0 * a.POID), 5);
-    put_i(l, factorial::nint(1000.0 * a.INR), 4);
+    put_i(l, program::nint(1000.0 * a.QLT), 4);
+    put_i(l, program::nint(1000.0 * a.POID), 5);
+    put_i(l, program::nint(1000.0 * a.INR), 4);
     l += '!';
     for (size_t k = 0; k < static_cast<size_t>(shown_); ++k) {
-      put_i(l, factorial::nint(1000.0 * F[k]), 5);
-      put_i(l, factorial::nint(1000.0 * a.COR[k]), 5);
-      put_i(l, factorial::nint(1000.0 * a.CTR[k]), 4);
+      put_i(l, program::nint(1000.0 * F[k]), 5);
+      put_i(l, program::nint(1000.0 * a.COR[k]), 5);
+      put_i(l, program::nint(1000.0 * a.CTR[k]), 4);
       l += '!';
     }
     counted(l, false);
@@ -183,11 +183,11 @@ class QuestionTable {
     std::string l = "     !";
     put_a(l, qname, 4);
     l += "!        ";
-    put_i(l, factorial::nint(1000.0 * inr), 5);
+    put_i(l, program::nint(1000.0 * inr), 5);
     l += '!';
     for (size_t k = 0; k < static_cast<size_t>(shown_); ++k) {
       l += "        ";
-      put_i(l, factorial::nint(1000.0 * ctr[k]), 6);
+      put_i(l, program::nint(1000.0 * ctr[k]), 6);
       l += '!';
     }
     counted(l, false);
@@ -197,11 +197,11 @@ class QuestionTable {
   // The total line and its rule; the last question's rule stands above it.
   void finish() {
     std::string l = "     !    !        ";
-    put_i(l, factorial::nint(1000.0 * inr_total_), 5);
+    put_i(l, program::nint(1000.0 * inr_total_), 5);
     l += '!';
     for (size_t k = 0; k < static_cast<size_t>(shown_); ++k) {
       l += "        ";
-      put_i(l, factorial::nint(1000.0 * ctr_total_[k]), 6);
+      put_i(l, program::nint(1000.0 * ctr_total_[k]), 6);
       l += '!';
     }
     f_.line(l);
@@ -232,7 +232,7 @@ class QuestionTable {
     f_.line(" " + dashes_);
   }
 
-  factorial::Frame& f_;
+  program::Frame& f_;
   int nf_, shown_;
   int count_ = 50;
   std::string dashes_;
@@ -243,13 +243,13 @@ class QuestionTable {
 }  // namespace
 
 // IMPMOD: factor table of the categories, the active ones grouped by question.
-void IMPMOD(factorial::Frame& f, std::span<const double> VAL, std::span<const int> OFFQ,
+void IMPMOD(program::Frame& f, std::span<const double> VAL, std::span<const int> OFFQ,
             std::span<const int> NCATQ, std::span<const int> FLAGS,
             const std::vector<std::string>& QNAMES, double AKT, double TRACE, int NF, int NJ,
             int NJ1, int NJ2, int NQ, int scratch2, int IMPFJ) {
   (void)NJ;
-  factorial::ScratchFile s2(f.rs, scratch2);
-  if (factorial::prints_active(IMPFJ) && NJ1 > 0) {
+  program::ScratchFile s2(f.rs, scratch2);
+  if (program::prints_active(IMPFJ) && NJ1 > 0) {
     QuestionTable table(f, NF);
     std::vector<double> F(static_cast<size_t>(NF)), ctr(static_cast<size_t>(NF));
     double head[2] = {0.0, 0.0};
@@ -276,13 +276,13 @@ void IMPMOD(factorial::Frame& f, std::span<const double> VAL, std::span<const in
   } else if (NJ1 > 0) {
     check_io(f.rs, s2, s2.skip(NJ1));
   }
-  print_part(f, s2, "JSUP", NJ1 + 1, NJ2, factorial::prints_supplementary(IMPFJ), VAL, AKT, TRACE,
+  print_part(f, s2, "JSUP", NJ1 + 1, NJ2, program::prints_supplementary(IMPFJ), VAL, AKT, TRACE,
              NF);
 }
 
 // GRAACM: the requested factor planes, each drawn as GRAFAC draws it once the request is
 // known to stay within the factors computed.
-void GRAACM(factorial::Frame& f, int P, const factorial::PlotRequests& REQ,
+void GRAACM(program::Frame& f, int P, const program::PlotRequests& REQ,
             const std::string& title, int NI, int NI1, int NI2, int NJ, int NJ1, int NJ2, int NF,
             int scratch2) {
   const size_t room = static_cast<size_t>(std::max(P, 1));
@@ -297,7 +297,7 @@ void GRAACM(factorial::Frame& f, int P, const factorial::PlotRequests& REQ,
       rt::write_free(f.rs.units, rt::CONSOLE_UNIT, {kMessage});
       continue;
     }
-    factorial::PlotRequests one{};
+    program::PlotRequests one{};
     one[0] = r;
     GRAFAC(f.rs, labels, x, y, ix, iy, coord, P, one, title, NI, NI1, NI2, NJ, NJ1, NJ2, NF,
            scratch2);

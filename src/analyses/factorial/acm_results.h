@@ -43,7 +43,7 @@ void FACACM(RunState& rs, const std::vector<std::string>& NAMES2, std::span<cons
 // IMPIND: the factor table of the individuals, read from the current position of scratch 2
 // (its first record). N is the number of active individuals, TRACE the eigen-solver's.
 // IMPFI: 1 active part, 2 supplementary part, any other non-zero value both.
-void IMPIND(factorial::Frame& f, std::span<const double> VAL, double N, double TRACE, int NF,
+void IMPIND(program::Frame& f, std::span<const double> VAL, double N, double TRACE, int NF,
             int NI, int NI1, int NI2, int scratch2, int IMPFI);
 
 // IMPMOD: the factor table of the categories, read from scratch 2 placed after the
@@ -52,7 +52,7 @@ void IMPIND(factorial::Frame& f, std::span<const double> VAL, double N, double T
 //   OFFQ, NCATQ  per question, the categories before it and its own, in question order
 //   FLAGS        per category in question order: 1 active, 0 supplementary
 //   QNAMES       the question names
-void IMPMOD(factorial::Frame& f, std::span<const double> VAL, std::span<const int> OFFQ,
+void IMPMOD(program::Frame& f, std::span<const double> VAL, std::span<const int> OFFQ,
             std::span<const int> NCATQ, std::span<const int> FLAGS,
             const std::vector<std::string>& QNAMES, double AKT, double TRACE, int NF, int NJ,
             int NJ1, int NJ2, int NQ, int scratch2, int IMPFJ);
@@ -60,7 +60,7 @@ void IMPMOD(factorial::Frame& f, std::span<const double> VAL, std::span<const in
 // GRAACM: draws the plot requests on the listing from scratch 2; P is the room of the plot
 // tables (NJ + 1, or NI + NJ + 1 when a request draws individuals). A request for a factor
 // above NF is passed over with a message on the listing and the console.
-void GRAACM(factorial::Frame& f, int P, const factorial::PlotRequests& REQ,
+void GRAACM(program::Frame& f, int P, const program::PlotRequests& REQ,
             const std::string& title, int NI, int NI1, int NI2, int NJ, int NJ1, int NJ2, int NF,
             int scratch2);
 

@@ -11,9 +11,9 @@
 
 namespace acm {
 
-using factorial::Next;
-using factorial::put_a;
-using factorial::put_i;
+using program::Next;
+using program::put_a;
+using program::put_i;
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr int TABLE_LINE_CATEGORIES = 500;
 
 // Opens a follow-up file for writing; false after a message on the listing. Like the
 // step's outputs, it takes its new content only when the program ends normally.
-bool open_output(factorial::Frame& f, int unit, const char* name) {
+bool open_output(program::Frame& f, int unit, const char* name) {
   rt::OpenSpec spec;
   spec.file = name;
   spec.status = rt::Status::Unknown;
@@ -44,7 +44,7 @@ bool open_output(factorial::Frame& f, int unit, const char* name) {
 }
 
 // Writes one line of a follow-up file; false after a message on the listing.
-bool put_line(factorial::Frame& f, int unit, std::string_view text) {
+bool put_line(program::Frame& f, int unit, std::string_view text) {
   const int st = f.rs.units.write_line(unit, text);
   if (st == 0) return true;
   f.line("");
@@ -54,7 +54,7 @@ bool put_line(factorial::Frame& f, int unit, std::string_view text) {
 
 // ACMSPE's flat counts: over all individuals and, with supplementary individuals, over the
 // active ones.
-void print_flat_counts(factorial::Frame& f, const Settings& s, const Cards& cards,
+void print_flat_counts(program::Frame& f, const Settings& s, const Cards& cards,
                        const Categories& cat) {
   const bool all_active = s.NI == s.NI1;
   const std::string rule = " " + std::string(all_active ? 45 : 72, '-');
@@ -160,7 +160,7 @@ std::vector<std::string> job_lines(const Settings& s, const Categories& cat) {
 }
 
 // The follow-up job: the ANCORR protocol and the disjunctive table of all individuals.
-void write_job(factorial::Frame& f, const Settings& s, const Categories& cat) {
+void write_job(program::Frame& f, const Settings& s, const Categories& cat) {
   RunState& rs = f.rs;
   const bool job_open = open_output(f, JOB_UNIT, JOB_FILE);
   const bool table_open = open_output(f, TABLE_UNIT, TABLE_FILE);
@@ -171,7 +171,7 @@ void write_job(factorial::Frame& f, const Settings& s, const Categories& cat) {
     for (const std::string& l : job_lines(s, cat))
       if (!put_line(f, JOB_UNIT, l)) break;
   }
-  factorial::ScratchFile s1(rs, f.row_scratch);
+  program::ScratchFile s1(rs, f.row_scratch);
   if (table_open) {
     std::vector<double> z(static_cast<size_t>(cat.NJ));
     double weight = 0.0;
@@ -193,7 +193,7 @@ void write_job(factorial::Frame& f, const Settings& s, const Categories& cat) {
 }  // namespace
 
 // LECSPE: one pass over the data for ACMSPE.
-int LECSPE(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat, RowSource& src) {
+int LECSPE(program::Frame& f, Settings& s, const Cards& cards, Categories& cat, RowSource& src) {
   // The first category beyond the room of NJMAX stops the pass.
   const Discovery d = discover_categories(f, s, src, true);
   const std::vector<Found>& found = d.found;
@@ -238,7 +238,7 @@ int LECSPE(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat
 }
 
 // MATSPE: the matrix of the specific analysis, its trace, and the follow-up job.
-void MATSPE(factorial::Frame& f, const Settings& s, const Cards& cards, const Categories& cat,
+void MATSPE(program::Frame& f, const Settings& s, const Cards& cards, const Categories& cat,
             Matrix& m) {
   (void)cards;
   build_matrix(f, s, cat, m);
@@ -249,7 +249,7 @@ void MATSPE(factorial::Frame& f, const Settings& s, const Cards& cards, const Ca
   write_job(f, s, cat);
 }
 
-void write_eigenvalues(factorial::Frame& f, std::span<const double> VAL) {
+void write_eigenvalues(program::Frame& f, std::span<const double> VAL) {
   if (!open_output(f, TABLE_UNIT, EIGENVALUE_FILE)) return;
   const rt::Format fmt = rt::Format::parse("(E15.8)");
   double sum = 0.0;

@@ -27,9 +27,9 @@ using namespace workfiles;
 
 namespace acm {
 
-using factorial::Next;
-using factorial::put_a;
-using factorial::put_i;
+using program::Next;
+using program::put_a;
+using program::put_i;
 
 namespace {
 
@@ -55,12 +55,12 @@ using listing::truncated;
 // ---- Cards -------------------------------------------------------------------------------
 
 // CARACM: the cards that follow OPTIONS.
-int CARACM(factorial::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long& NEEDPL,
+int CARACM(program::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long& NEEDPL,
            std::span<char> fmt, Cards& cards, int NF, int NI, int NJMAX) {
   const size_t nq = static_cast<size_t>(std::max(NQ, 0));
   cards.ORGAN.assign(nq, 1);
   if (NQ2 != 0) {
-    if (factorial::read_card(f, "80I1", ORGAN_LABEL, CARD_ORGAN, NQ, cards.ORGAN) != 0) return 1;
+    if (program::read_card(f, "80I1", ORGAN_LABEL, CARD_ORGAN, NQ, cards.ORGAN) != 0) return 1;
     long long zeros = 0;  // values are the user's: summed without overflow
     for (int v : cards.ORGAN) zeros += 1 - static_cast<long long>(v);
     if (zeros != NQ2) {
@@ -79,7 +79,7 @@ int CARACM(factorial::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long
   cards.MSM.clear();
   for (int k = 0; k < MODSUP; ++k) {
     int v[2] = {0, 0};
-    if (factorial::read_card(f, "16I5", MODSUP_LABEL, CARD_MODSUP, 2, v) != 0) return 1;
+    if (program::read_card(f, "16I5", MODSUP_LABEL, CARD_MODSUP, 2, v) != 0) return 1;
     cards.MSQ.push_back(v[0]);
     cards.MSM.push_back(v[1]);
   }
@@ -89,7 +89,7 @@ int CARACM(factorial::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long
   if (NGR > 0) {
     NGR = std::min(NGR, 8);
     std::array<int, 80> buf{};
-    if (factorial::read_card(f, "80I1", GRAPHE_LABEL, CARD_GRAPHE, 10 * NGR, buf) != 0) return 1;
+    if (program::read_card(f, "80I1", GRAPHE_LABEL, CARD_GRAPHE, 10 * NGR, buf) != 0) return 1;
     bool individuals = false;
     for (size_t r = 0; r < 8; ++r) {
       std::copy_n(buf.begin() + static_cast<std::ptrdiff_t>(10 * r), 10, cards.REQ[r].begin());
@@ -110,7 +110,7 @@ int CARACM(factorial::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long
   }
 
   cards.QNAMES.assign(nq, std::string(4, ' '));
-  if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NQ, cards.QNAMES, fmt) != 0)
+  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NQ, cards.QNAMES, fmt) != 0)
     return 1;
   for (auto& n : cards.QNAMES) n.resize(4, ' ');
   return 0;
@@ -151,27 +151,27 @@ std::string category_name(std::string_view question, int code, int rank) {
   return s;
 }
 
-bool next_row(factorial::Frame& f, const RowSource& src, std::string& ident, std::span<double> x) {
+bool next_row(program::Frame& f, const RowSource& src, std::string& ident, std::span<double> x) {
   if (src.replay) {
-    factorial::ScratchFile s2(f.rs, f.factor_scratch);
+    program::ScratchFile s2(f.rs, f.factor_scratch);
     const int st = s2.read(ident, {}, x);
     if (st == rt::IOSTAT_END) return false;
     check_io(f.rs, s2, st);
     return true;
   }
-  if (!factorial::read_row(f, ident, x, static_cast<int>(x.size()))) return false;
+  if (!program::read_row(f, ident, x, static_cast<int>(x.size()))) return false;
   ident.resize(4, ' ');
   return true;
 }
 
-void keep_row(factorial::Frame& f, const RowSource& src, const std::string& ident,
+void keep_row(program::Frame& f, const RowSource& src, const std::string& ident,
               std::span<const double> x) {
   if (src.replay) return;
-  factorial::ScratchFile s2(f.rs, f.factor_scratch);
+  program::ScratchFile s2(f.rs, f.factor_scratch);
   check_io(f.rs, s2, s2.write(ident, {}, x));
 }
 
-void restart_data(factorial::Frame& f, RowSource& src) {
+void restart_data(program::Frame& f, RowSource& src) {
   if (src.card_input) {
     src.replay = true;
     return;
@@ -179,13 +179,13 @@ void restart_data(factorial::Frame& f, RowSource& src) {
   rewind_table(f.rs, f.data_unit);
 }
 
-bool rows_checked(factorial::Frame& f, Settings& s, int rows) {
-  factorial::Params p;
+bool rows_checked(program::Frame& f, Settings& s, int rows) {
+  program::Params p;
   // A table shorter than the card says is said once, on the pass that goes on.
   p.NI = s.short_said ? rows : std::max(s.NI_announced, rows);
   p.NI1 = s.NI1;
   p.NI2 = s.NI2;
-  if (factorial::check_row_count(f, p, rows, true) != Next::Go) return false;
+  if (program::check_row_count(f, p, rows, true) != Next::Go) return false;
   s.short_said = true;
   s.NI1 = p.NI1;
   return true;
@@ -273,7 +273,7 @@ void name_categories(const Cards& cards, int NQ, Categories& cat) {
       if (cat.FLAGS[j] == flag) cat.NAMES2.push_back(cat.CATNAMES[j]);
 }
 
-void print_rank_names(factorial::Frame& f, const Cards& cards, int NQ, const Categories& cat) {
+void print_rank_names(program::Frame& f, const Cards& cards, int NQ, const Categories& cat) {
   for (size_t q = 0; q < static_cast<size_t>(NQ); ++q)
     for (int k = 0; k < cat.NCATQ[q]; ++k) {
       const size_t at = static_cast<size_t>(cat.OFFQ[q] + k);
@@ -290,7 +290,7 @@ void print_rank_names(factorial::Frame& f, const Cards& cards, int NQ, const Cat
 namespace {
 
 // ACMULT's flat counts, with the running count and percentage of each question.
-void print_flat_counts(factorial::Frame& f, const Settings& s, const Cards& cards,
+void print_flat_counts(program::Frame& f, const Settings& s, const Cards& cards,
                        const Categories& cat) {
   const std::string rule = " " + std::string(72, '-');
   f.line(std::string(1, f.rs.unites.CSAUT) +
@@ -332,10 +332,10 @@ void print_flat_counts(factorial::Frame& f, const Settings& s, const Cards& card
 
 }  // namespace
 
-Discovery discover_categories(factorial::Frame& f, const Settings& s, RowSource& src,
+Discovery discover_categories(program::Frame& f, const Settings& s, RowSource& src,
                               bool stop_when_full) {
   const size_t nq = static_cast<size_t>(s.NQ);
-  factorial::ScratchFile s2(f.rs, f.factor_scratch);
+  program::ScratchFile s2(f.rs, f.factor_scratch);
   check_io(f.rs, s2, s2.rewind());
 
   Discovery d;
@@ -377,7 +377,7 @@ Discovery discover_categories(factorial::Frame& f, const Settings& s, RowSource&
 }
 
 // LECACM: one pass over the data.
-int LECACM(factorial::Frame& f, Settings& s, const Cards& cards, Categories& cat, RowSource& src) {
+int LECACM(program::Frame& f, Settings& s, const Cards& cards, Categories& cat, RowSource& src) {
   // Once the room of NJMAX categories is full, every value not in the table still counts,
   // so that the count shows the room needed.
   const Discovery d = discover_categories(f, s, src, false);
@@ -428,7 +428,7 @@ namespace {
 
 // Analysis order, column sums, the accumulated matrix and scratch 1. Returns the total of the
 // active categories of the active individuals.
-double code_individuals(factorial::Frame& f, const Settings& s, const Categories& cat, Matrix& m) {
+double code_individuals(program::Frame& f, const Settings& s, const Categories& cat, Matrix& m) {
   const size_t nj = static_cast<size_t>(cat.NJ), nj1 = static_cast<size_t>(cat.NJ1),
                nq = static_cast<size_t>(s.NQ);
   // Analysis order: for each question, its active categories take the next active
@@ -444,7 +444,7 @@ double code_individuals(factorial::Frame& f, const Settings& s, const Categories
   m.c.assign(nj, 0.0);
   m.S.assign(nj1 * nj1, 0.0);
 
-  factorial::ScratchFile s1(f.rs, f.row_scratch), s2(f.rs, f.factor_scratch);
+  program::ScratchFile s1(f.rs, f.row_scratch), s2(f.rs, f.factor_scratch);
   check_io(f.rs, s1, s1.rewind());
   check_io(f.rs, s2, s2.rewind());
   std::vector<double> x(nq), z(nj, 0.0);
@@ -499,14 +499,14 @@ void scale_matrix(const Settings& s, Matrix& m, int NJ1) {
 }
 
 // The disjunctive table in bands: the column sums always, the rows when IOUT asks.
-void print_disjunctive(factorial::Frame& f, const Settings& s, const Categories& cat,
+void print_disjunctive(program::Frame& f, const Settings& s, const Categories& cat,
                        const Matrix& m) {
-  int K = factorial::scale_exponent(m.AKT);
+  int K = program::scale_exponent(m.AKT);
   if (K > 0) K = 0;
   const double scale = std::pow(10.0, K);
-  const int w = factorial::band_width(f.rs);
-  const int bands = factorial::band_count(cat.NJ, w);
-  factorial::ScratchFile s1(f.rs, f.row_scratch);
+  const int w = program::band_width(f.rs);
+  const int bands = program::band_count(cat.NJ, w);
+  program::ScratchFile s1(f.rs, f.row_scratch);
   std::vector<double> z(static_cast<size_t>(cat.NJ));
   std::string ident;
   double weight = 0.0;
@@ -515,10 +515,10 @@ void print_disjunctive(factorial::Frame& f, const Settings& s, const Categories&
     const std::string rule = " " + std::string(12 + 6 * static_cast<size_t>(last - first), '-');
     if (s.IOUT != 0) f.page_eject();
     if (K != 0)
-      factorial::exponent_line(
+      program::exponent_line(
           f, " LES POIDS DES LIGNES ET DES COLONNES SONT MULTIPLIES PAR  10 **", K);
     f.line(rule);
-    f.line(factorial::names_line(cat.NAMES2, first, last));
+    f.line(program::names_line(cat.NAMES2, first, last));
     f.line(rule);
     std::string l = " PJ(J)  !";
     for (int j = first; j < last; ++j)
@@ -543,7 +543,7 @@ void print_disjunctive(factorial::Frame& f, const Settings& s, const Categories&
 
 }  // namespace
 
-double build_matrix(factorial::Frame& f, const Settings& s, const Categories& cat, Matrix& m) {
+double build_matrix(program::Frame& f, const Settings& s, const Categories& cat, Matrix& m) {
   const double original = code_individuals(f, s, cat, m);
   // Every active individual counts for each active question, whether or not its category
   // of that question takes part in the analysis.
@@ -553,7 +553,7 @@ double build_matrix(factorial::Frame& f, const Settings& s, const Categories& ca
 }
 
 // BURACM: disjunctive coding, matrix, and the disjunctive table.
-void BURACM(factorial::Frame& f, const Settings& s, const Cards& cards, const Categories& cat,
+void BURACM(program::Frame& f, const Settings& s, const Cards& cards, const Categories& cat,
             Matrix& m) {
   (void)cards;
   const double original = build_matrix(f, s, cat, m);
@@ -604,7 +604,7 @@ bool step_names_unit(const RunState& rs, int unit) {
 bool writes_supplementary_categories(int STFJ) { return STFJ == 2 || STFJ == 3; }
 
 // The incompatibility message of parameters that leave nothing to analyse.
-void incompatible(factorial::Frame& f, const Settings& s) {
+void incompatible(program::Frame& f, const Settings& s) {
   f.line("");
   std::string l = " INCOMPATIBILITE DANS LES PARAMETRES NI,NJ,NF,NI2,NJ2 :";
   for (int v : {s.NI, s.NQ, s.NF, s.NI2, s.NQ2}) put_i(l, v, 5);
@@ -615,14 +615,14 @@ void incompatible(factorial::Frame& f, const Settings& s) {
 
 // From the end of the cards to the end of the program. Returns how the program ends and,
 // through need, the last need computed.
-Next analyse(factorial::Frame& f, Settings& s, Cards& cards, Categories& cat, Words& need,
+Next analyse(program::Frame& f, Settings& s, Cards& cards, Categories& cat, Words& need,
              int& MEMOIR, int& status, const Variant& v) {
   // Reading passes, until the categories fit their room.
   RowSource src;
   src.card_input = f.data_unit == f.rs.unites.IENTR;
   for (;;) {
     need = Needs::data(s, v.specific);
-    if (const Next fits = factorial::check_memory(f, need, MEMOIR); fits != Next::Go) return fits;
+    if (const Next fits = program::check_memory(f, need, MEMOIR); fits != Next::Go) return fits;
     const int r = v.specific ? LECSPE(f, s, cards, cat, src) : LECACM(f, s, cards, cat, src);
     if (r == 1) continue;
     if (r != 0) return Next::Error;
@@ -630,19 +630,19 @@ Next analyse(factorial::Frame& f, Settings& s, Cards& cards, Categories& cat, Wo
   }
   if (s.NF == -1) return Next::Go;
 
-  factorial::Params p;
+  program::Params p;
   p.NI = s.NI;
   p.NJ = cat.NJ;
   p.NF = s.NF;
   p.NI2 = s.NI2;
   p.NJ2 = cat.NJ2;
   const long long bound = std::min(static_cast<long long>(s.NI) - s.NI2, 0LL + cat.NJ - cat.NJ2) - 1;
-  if (factorial::reduce_factors(f, p, bound) != Next::Go) return Next::Error;
+  if (program::reduce_factors(f, p, bound) != Next::Go) return Next::Error;
   s.NF = p.NF;
 
   const bool individuals = draws_individuals(s, cards);
   need = Needs::analysis(s, cat, individuals);
-  if (const Next fits = factorial::check_memory(f, need, MEMOIR); fits != Next::Go) return fits;
+  if (const Next fits = program::check_memory(f, need, MEMOIR); fits != Next::Go) return fits;
 
   // Supplementary categories that neither a supplementary question nor a MODSUP card
   // announced: their FACT output is opened now when the step names its file.
@@ -667,8 +667,8 @@ Next analyse(factorial::Frame& f, Settings& s, Cards& cards, Categories& cat, Wo
   }
   std::vector<double> VAL;
   double TRACE = 0.0;
-  if (factorial::diagonalise(f, m.S, VAL, cat.NJ1, s.NF, s.IMPVP, TRACE) != 0) {
-    factorial::diagonalisation_failure(f);
+  if (program::diagonalise(f, m.S, VAL, cat.NJ1, s.NF, s.IMPVP, TRACE) != 0) {
+    program::diagonalisation_failure(f);
     return Next::Error;
   }
   // Only after a successful diagonalisation: a failed one must leave no eigenvalues behind
@@ -678,12 +678,12 @@ Next analyse(factorial::Frame& f, Settings& s, Cards& cards, Categories& cat, Wo
   FACACM(f.rs, cat.NAMES2, m.c, VAL, m.S, m.AKT, s.NI, s.NI1, s.NI2, cat.NJ, cat.NJ1, cat.NJ2, s.NF,
          f.row_scratch, f.factor_scratch);
 
-  factorial::OutputSteps out;
+  program::OutputSteps out;
   out.print_tables = [&] {
     if (s.IMPFI != 0) {
       IMPIND(f, VAL, s.NI1, TRACE, s.NF, s.NI, s.NI1, s.NI2, f.factor_scratch, s.IMPFI);
     } else {
-      factorial::ScratchFile s2(f.rs, f.factor_scratch);
+      program::ScratchFile s2(f.rs, f.factor_scratch);
       check_io(f.rs, s2, s2.skip(s.NI));
     }
     if (s.IMPFJ != 0)
@@ -701,26 +701,26 @@ Next analyse(factorial::Frame& f, Settings& s, Cards& cards, Categories& cat, Wo
            f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3]);
   };
   // A negative NGR asks for no plot: CARACM read no GRAPHE card for it.
-  factorial::factor_outputs(s.IMPFI, s.IMPFJ, std::max(s.NGR, 0), s.STFI, s.STFJ, out);
+  program::factor_outputs(s.IMPFI, s.IMPFJ, std::max(s.NGR, 0), s.STFI, s.STFJ, out);
   return Next::Go;
 }
 
 }  // namespace
 
 void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
-  factorial::Frame f(rs, PROGRAM_CODE);
-  if (factorial::start_program(f, v.banner, status) != Next::Go) return;
+  program::Frame f(rs, PROGRAM_CODE);
+  if (program::start_program(f, v.banner, status) != Next::Go) return;
 
-  auto error_end = [&] { factorial::end_error(f); };
-  if (factorial::read_title(f) != Next::Go) return error_end();
+  auto error_end = [&] { program::end_error(f); };
+  if (program::read_title(f) != Next::Go) return error_end();
   reader_state(rs).cards.libprg.set(1, f.title);
 
-  factorial::Params p;
-  if (factorial::read_params(f, PARAM_LABEL, p) != Next::Go) return error_end();
+  program::Params p;
+  if (program::read_params(f, PARAM_LABEL, p) != Next::Go) return error_end();
   // The frame's opens, with the supplementary questions in place of the supplementary
   // columns: the fourth output is opened for them.
-  const Next opened = factorial::open_data_and_outputs(f, p, status);
-  if (opened != Next::Go) return factorial::end_program(f, opened, 0, MEMOIR);
+  const Next opened = program::open_data_and_outputs(f, p, status);
+  if (opened != Next::Go) return program::end_program(f, opened, 0, MEMOIR);
   Settings s;
   s.NI = p.NI;
   s.NI_announced = p.NI;
@@ -734,7 +734,7 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
   s.NI1 = p.NI1;
 
   int o[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 9, o) != 0) return error_end();
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 9, o) != 0) return error_end();
   s.NJMAX = o[0] == 0 ? DEFAULT_NJMAX : o[0];
   s.MODMAX = o[1] == 0 ? DEFAULT_MODMAX : o[1];
   s.EFFMIN = o[2];
@@ -758,8 +758,8 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
   }
 
   Words need = Needs::cards(s);
-  if (const Next fits = factorial::check_memory(f, need, MEMOIR); fits != Next::Go)
-    return factorial::end_program(f, fits, need, MEMOIR);
+  if (const Next fits = program::check_memory(f, need, MEMOIR); fits != Next::Go)
+    return program::end_program(f, fits, need, MEMOIR);
   Cards cards;
   long long NEEDPL = 0;
   std::string& fmt = reader_state(rs).liste.FMTLEC[0];
@@ -769,8 +769,8 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
 
   Categories cat;
   const Next next =
-      factorial::guarded(f, [&] { return analyse(f, s, cards, cat, need, MEMOIR, status, v); });
-  factorial::end_program(f, next, need, MEMOIR);
+      program::guarded(f, [&] { return analyse(f, s, cards, cat, need, MEMOIR, status, v); });
+  program::end_program(f, next, need, MEMOIR);
 }
 
 }  // namespace acm

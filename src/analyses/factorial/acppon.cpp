@@ -19,7 +19,7 @@
 using namespace listing;
 using namespace workfiles;
 
-using factorial::Next;
+using program::Next;
 
 namespace {
 
@@ -39,8 +39,8 @@ constexpr double NULL_EIGENVALUE = 1.0e-12;
 // as they are; others are first brought near 1 by a power of two.
 constexpr int COVARIANCE_RANGE = 200;
 
-using factorial::after;
-using factorial::rule;
+using program::after;
+using program::rule;
 
 // The parameters of the PARAM card that the frame does not know.
 struct Weighting {
@@ -348,28 +348,28 @@ struct Edits {
 // The factor count: lowered to the smallest of NF, NI and NJ, then to the order of the
 // matrix analysed, which has no more axes to give (said on the listing).
 // The first lowering is the frame's, by factor_bound; check_params does the second.
-long long factor_bound(const factorial::Params& p) { return std::min(p.NI, p.NJ); }
+long long factor_bound(const program::Params& p) { return std::min(p.NI, p.NJ); }
 
-Next check_params(factorial::Frame& f, factorial::Params& p) {
+Next check_params(program::Frame& f, program::Params& p) {
   if (p.NF <= p.NJ1) return Next::Go;
-  if (p.NJ1 < 1) return factorial::reduce_factors(f, p, p.NJ1);
+  if (p.NJ1 < 1) return program::reduce_factors(f, p, p.NJ1);
   p.NF = p.NJ1;
   f.line("");
   std::string l = " NF EST RAMENE AU NOMBRE DE VARIABLES ACTIVES : NF =";
-  factorial::put_i(l, p.NF, 5);
+  program::put_i(l, p.NF, 5);
   f.line(l);
   return Next::Go;
 }
 
 // LISTE card: the program's own reading format, the NJ names and weights in active-first
 // order.
-Next read_liste(factorial::Frame& f, const factorial::Params& p, const std::vector<int>& perm,
+Next read_liste(program::Frame& f, const program::Params& p, const std::vector<int>& perm,
                 std::string& fmt, std::vector<std::string>& names, std::vector<double>& q) {
   const size_t nj = static_cast<size_t>(p.NJ);
   std::vector<std::string> read(nj, std::string(4, ' '));
   std::vector<double> weights(nj, 1.0);
   fmt.assign(1200, ' ');
-  if (factorial::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, read,
+  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, read,
                            std::span<char>(fmt.data(), fmt.size()), p.NJ, weights) != 0)
     return Next::Error;
   names.assign(nj, std::string(4, ' '));
@@ -384,15 +384,15 @@ Next read_liste(factorial::Frame& f, const factorial::Params& p, const std::vect
 }
 
 // The variables table: names and weights, and the data rows when IOUT asks for them.
-void print_variables(factorial::Frame& f, const factorial::Params& p, const factorial::Options& o,
+void print_variables(program::Frame& f, const program::Params& p, const program::Options& o,
                      const std::vector<std::string>& names, const std::vector<double>& q,
-                     factorial::ScratchFile& rows, const Edits& ed) {
+                     program::ScratchFile& rows, const Edits& ed) {
   std::vector<double> x(static_cast<size_t>(p.NJ));
   std::string ident;
   double P = 0.0;
   auto read_row = [&] {
     const int st = rows.read(ident, {&P, 1}, x);
-    if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+    if (st != 0) program::scratch_failure(f.rs, rows.unit(), st);
   };
   int e2 = 0;
   if (o.IOUT != 0) {
@@ -402,11 +402,11 @@ void print_variables(factorial::Frame& f, const factorial::Params& p, const fact
       for (double v : x) largest = std::max(largest, v);
     }
     rows.rewind();
-    e2 = factorial::scale_exponent(largest);
+    e2 = program::scale_exponent(largest);
   }
   const double scale = std::pow(10.0, e2);
-  const int w = factorial::band_width(f.rs);
-  const int bands = factorial::band_count(p.NJ, w);
+  const int w = program::band_width(f.rs);
+  const int bands = program::band_count(p.NJ, w);
   for (int b = 0; b < bands; ++b) {
     const int first = b * w;
     const int last = std::min((b + 1) * w, p.NJ);
@@ -422,7 +422,7 @@ void print_variables(factorial::Frame& f, const factorial::Params& p, const fact
       for (int k = 0; k < 6; ++k) f.line("");
     }
     f.line(dashes);
-    f.line(factorial::names_line(names, first, last));
+    f.line(program::names_line(names, first, last));
     f.line(dashes);
     std::string l = " POIDS  !";
     for (int j = first; j < last; ++j) l += Edits::edit(ed.f6_2, q[static_cast<size_t>(j)]);
@@ -432,11 +432,11 @@ void print_variables(factorial::Frame& f, const factorial::Params& p, const fact
     for (int i = 0; i < p.NI; ++i) {
       read_row();
       l.assign(1, ' ');
-      factorial::put_a(l, ident, 4);
+      program::put_a(l, ident, 4);
       l += "   !";
       for (int j = first; j < last; ++j)
-        factorial::put_i(l, factorial::nint(x[static_cast<size_t>(j)] * scale), 6);
-      factorial::put_i(l, factorial::half_up(P), 6);
+        program::put_i(l, program::nint(x[static_cast<size_t>(j)] * scale), 6);
+      program::put_i(l, program::half_up(P), 6);
       f.line(l);
     }
     rows.rewind();
@@ -460,14 +460,14 @@ std::string_view matrix_title(int code) {
 }
 
 // The lower triangle of the NJ1 x NJ1 matrix, in blocks of columns.
-void print_matrix(factorial::Frame& f, const BiweightedPca& pca,
+void print_matrix(program::Frame& f, const BiweightedPca& pca,
                   const std::vector<std::string>& names, int code) {
   const int n = pca.NJ1;
   double largest = 0.0;
   for (int l = 0; l < n; ++l)
     for (int j = l; j < n; ++j) largest = std::max(largest, pca.m(j, l));
   const int p2 = 2 * pca.H;
-  const int e = factorial::scale_exponent(largest, p2);
+  const int e = program::scale_exponent(largest, p2);
   f.page_eject();
   f.line(after(' ', matrix_title(code)));
   f.line(rule(' ', 24));
@@ -475,14 +475,14 @@ void print_matrix(factorial::Frame& f, const BiweightedPca& pca,
   listing::put_exponent(l, e, 3);
   f.line(l + ")");
   f.line("");
-  factorial::print_lower_triangle(
-      f, n, names, [&](int i, int j) { return factorial::at_print_scale(pca.m(i, j), p2, e); },
+  program::print_lower_triangle(
+      f, n, names, [&](int i, int j) { return program::at_print_scale(pca.m(i, j), p2, e); },
       true);
 }
 
 // The matrix of the analysis from the sums, with its listings (the unweighted matrix and the
 // matrix diagonalised, as IOUT and IMPVP ask).
-void build_matrix(factorial::Frame& f, const factorial::Options& o, BiweightedPca& pca,
+void build_matrix(program::Frame& f, const program::Options& o, BiweightedPca& pca,
                   const std::vector<std::string>& names, const Edits& ed) {
   pca.covariances(pca.how.reduced);
   pca.prepare_centring();
@@ -515,7 +515,7 @@ void build_matrix(factorial::Frame& f, const factorial::Options& o, BiweightedPc
 // columns), read from the factor scratch file.
 class FactorPart {
  public:
-  FactorPart(factorial::Frame& f, const BiweightedPca& pca, const Edits& ed, bool rows,
+  FactorPart(program::Frame& f, const BiweightedPca& pca, const Edits& ed, bool rows,
              bool supplementary, std::string_view word)
       : f_(f), pca_(pca), ed_(ed), rows_(rows), sup_(supplementary), word_(word) {
     shown_ = std::min(pca.NF, f.rs.unites.LARGIM == 80 ? 3 : 7);
@@ -549,14 +549,14 @@ class FactorPart {
       if (!rows_ && !pca_.how.by_weight) t /= b;
       if (k < shown_) {
         cells += ed_.coordinate(fk, pca_.H != 0);
-        factorial::put_i(cells, factorial::half_up(t), 5);
-        factorial::put_i(cells, factorial::half_up(ctr), 4);
+        program::put_i(cells, program::half_up(t), 5);
+        program::put_i(cells, program::half_up(ctr), 4);
         cells += '!';
       }
       ctr_total_[static_cast<size_t>(k)] += ctr;
       qlt += t;
     }
-    const long long QLT = factorial::half_up(qlt);
+    const long long QLT = program::half_up(qlt);
     double inr = pca_.trace != 0.0 ? 1000.0 * a / pca_.trace : 0.0;
     if (rows_)
       inr = pca_.weight(inr) / pca_.W;
@@ -564,18 +564,18 @@ class FactorPart {
       inr *= b;
     inr_total_ += inr;
     std::string l = " ";
-    factorial::put_i(l, number, 4);
+    program::put_i(l, number, 4);
     l += '!';
-    factorial::put_a(l, ident, 4);
+    program::put_a(l, ident, 4);
     l += '!';
     if (rows_) {
-      factorial::put_i(l, QLT, 4);
-      factorial::put_i(l, factorial::half_up(1000.0 * pca_.weight(b) / pca_.W), 4);
-      factorial::put_i(l, factorial::half_up(inr), 5);
+      program::put_i(l, QLT, 4);
+      program::put_i(l, program::half_up(1000.0 * pca_.weight(b) / pca_.W), 4);
+      program::put_i(l, program::half_up(inr), 5);
     } else {
       l += Edits::edit(ed_.f4_2, static_cast<double>(QLT) / 1000.0);
       l += Edits::edit(ed_.f5_2, b);
-      factorial::put_i(l, factorial::half_up(inr), 4);
+      program::put_i(l, program::half_up(inr), 4);
     }
     l += '!';
     f_.line(l + cells);
@@ -585,19 +585,19 @@ class FactorPart {
     if (lines_ == 0) header();
     f_.line(after(' ', dashes_));
     std::string l = "     !    !";
-    const long long inr = factorial::nint(inr_total_);
+    const long long inr = program::nint(inr_total_);
     if (rows_) {
       l += "   ";
-      factorial::put_i(l, inr, 5);
-      factorial::put_i(l, inr, 5);
+      program::put_i(l, inr, 5);
+      program::put_i(l, inr, 5);
     } else {
       l += "        ";
-      factorial::put_i(l, inr, 5);
+      program::put_i(l, inr, 5);
     }
     l += '!';
     for (int k = 0; k < shown_; ++k) {
       l += std::string(11, ' ');
-      factorial::put_i(l, factorial::nint(ctr_total_[static_cast<size_t>(k)]), 6);
+      program::put_i(l, program::nint(ctr_total_[static_cast<size_t>(k)]), 6);
       l += '!';
     }
     f_.line(l);
@@ -608,18 +608,18 @@ class FactorPart {
   void header() {
     f_.line(after(f_.rs.unites.CSAUT, dashes_));
     std::string l = "     !";
-    factorial::put_a(l, word_, 4);
+    program::put_a(l, word_, 4);
     l += rows_ ? "! Qlt FREQ INR!" : "! R2  POID INR!";
     for (int k = 1; k <= shown_; ++k) {
       l += "  ";
-      factorial::put_i(l, k, 3);
+      program::put_i(l, k, 3);
       l += rows_ ? "#F Cos2  CTR!" : "#F Cor2  CTR!";
     }
     f_.line(l);
     f_.line(after(' ', dashes_));
   }
 
-  factorial::Frame& f_;
+  program::Frame& f_;
   const BiweightedPca& pca_;
   const Edits& ed_;
   bool rows_, sup_;
@@ -632,9 +632,9 @@ class FactorPart {
 };
 
 // The factor tables of the rows and of the columns.
-void print_factor_tables(factorial::Frame& f, const factorial::Params& p,
-                         const factorial::Options& o, const BiweightedPca& pca, const Edits& ed,
-                         factorial::ScratchFile& facts) {
+void print_factor_tables(program::Frame& f, const program::Params& p,
+                         const program::Options& o, const BiweightedPca& pca, const Edits& ed,
+                         program::ScratchFile& facts) {
   std::vector<double> F(static_cast<size_t>(p.NF));
   std::string ident;
   double head[2] = {0.0, 0.0};
@@ -643,27 +643,27 @@ void print_factor_tables(factorial::Frame& f, const factorial::Params& p,
     if (count <= 0) return;
     if (!print) {
       const int st = facts.skip(count);
-      if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+      if (st != 0) program::scratch_failure(f.rs, facts.unit(), st);
       return;
     }
     FactorPart table(f, pca, ed, rows, sup, word);
     for (int k = 0; k < count; ++k) {
       const int st = facts.read(ident, head, F);
-      if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+      if (st != 0) program::scratch_failure(f.rs, facts.unit(), st);
       table.add(first_number + k, ident, head[0], head[1], F);
     }
     table.finish();
   };
-  part(true, false, " I1 ", 1, p.NI1, factorial::prints_active(o.IMPFI));
-  part(true, true, "ISUP", p.NI1 + 1, p.NI2, factorial::prints_supplementary(o.IMPFI));
+  part(true, false, " I1 ", 1, p.NI1, program::prints_active(o.IMPFI));
+  part(true, true, "ISUP", p.NI1 + 1, p.NI2, program::prints_supplementary(o.IMPFI));
   if (o.IMPFJ == 0) return;
-  part(false, false, " J1 ", 1, p.NJ1, factorial::prints_active(o.IMPFJ));
-  part(false, true, "JSUP", p.NJ1 + 1, p.NJ2, factorial::prints_supplementary(o.IMPFJ));
+  part(false, false, " J1 ", 1, p.NJ1, program::prints_active(o.IMPFJ));
+  part(false, true, "JSUP", p.NJ1 + 1, p.NJ2, program::prints_supplementary(o.IMPFJ));
 }
 
 // The part of a run after the cards: reading, analysis, listing and files.
-Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options& o,
-             const Weighting& wt, const factorial::Entry& e, const std::string& fmt_text,
+Next analyse(program::Frame& f, program::Params& p, const program::Options& o,
+             const Weighting& wt, const program::Entry& e, const std::string& fmt_text,
              const std::vector<double>& q_given) {
   const std::vector<int>& perm = e.perm;
   const std::vector<std::string>& names = e.names;
@@ -674,8 +674,8 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   // An unweighted matrix has its axes in the unweighted space: the weights given on the
   // LISTE card would make coordinates and inertias that are not those of its eigenvectors.
   pca.q = pca.how.weighted ? q_given : std::vector<double>(static_cast<size_t>(p.NJ), 1.0);
-  factorial::ScratchFile rows(f.rs, f.row_scratch);
-  factorial::ScratchFile facts(f.rs, f.factor_scratch);
+  program::ScratchFile rows(f.rs, f.row_scratch);
+  program::ScratchFile facts(f.rs, f.factor_scratch);
 
   // Reading: each row kept on the row scratch file, the largest magnitude of each column
   // noted; then the active rows folded into the sums.
@@ -701,7 +701,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
         largest[static_cast<size_t>(k)] =
             std::max(largest[static_cast<size_t>(k)], std::abs(x[static_cast<size_t>(k)]));
     const int st = rows.write(ident, {&P, 1}, x);
-    if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+    if (st != 0) program::scratch_failure(f.rs, rows.unit(), st);
     ++read;
   }
   rows.rewind();
@@ -713,12 +713,12 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     for (int i = 0; i < std::min(read, p.NI1); ++i) {
       double P = 0.0;
       const int st = rows.read(ident, {&P, 1}, x);
-      if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+      if (st != 0) program::scratch_failure(f.rs, rows.unit(), st);
       pca.add_active_row(x, pca.weight(P), scaled);
     }
     rows.rewind();
   }
-  if (factorial::check_row_count(f, p, read, false) != Next::Go) return Next::Error;
+  if (program::check_row_count(f, p, read, false) != Next::Go) return Next::Error;
   if (pca.W == 0.0) {
     // Means and variances are divided by the total weight.
     f.line("");
@@ -733,9 +733,9 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   // Diagonalisation.
   f.page_eject();
   pca.keep_diagonal();
-  if (factorial::diagonalise(f, pca.M, pca.VAL, p.NJ1, p.NF, o.IMPVP, pca.trace, 0,
+  if (program::diagonalise(f, pca.M, pca.VAL, p.NJ1, p.NF, o.IMPVP, pca.trace, 0,
                              2 * pca.H) != 0) {
-    factorial::diagonalisation_failure(f);
+    program::diagonalisation_failure(f);
     return Next::Error;
   }
 
@@ -744,24 +744,24 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   double P = 0.0;
   for (int i = 0; i < p.NI; ++i) {
     int st = rows.read(ident, {&P, 1}, x);
-    if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+    if (st != 0) program::scratch_failure(f.rs, rows.unit(), st);
     pca.centre(x, z);
     const double inertia = std::ldexp(pca.row_factors(z, pca.weight(P), F), pca.PW);
     if (i < p.NI1 && p.NJ2 > 0) pca.add_to_supplementary(z, pca.weight(P), F);
     const double head[2] = {inertia, P};
     st = facts.write(ident, head, F);
-    if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+    if (st != 0) program::scratch_failure(f.rs, facts.unit(), st);
   }
   rows.rewind();
   for (int j = 0; j < p.NJ; ++j) {
     pca.column_factors(j, F);
     const double head[2] = {pca.V_held(j), pca.q[static_cast<size_t>(j)]};
     const int st = facts.write(names[static_cast<size_t>(j)], head, F);
-    if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+    if (st != 0) program::scratch_failure(f.rs, facts.unit(), st);
   }
   facts.rewind();
 
-  factorial::factor_outputs(
+  program::factor_outputs(
       f, p, o, e.requests, [&] { print_factor_tables(f, p, o, pca, ed, facts); }, 2 * pca.H,
       false);
   return Next::Go;
@@ -775,29 +775,29 @@ void ACPPON(RunState& rs, int& MEMOIR, int& status) {
   int weighting[3] = {0, 0, 0};
   std::string fmt;
   std::vector<double> q;
-  factorial::Program prog;
+  program::Program prog;
   prog.code = PROGRAM_CODE;
   prog.banner = BANNER;
   prog.param_label = PARAM_LABEL;
   prog.extra = weighting;
   prog.factor_bound = factor_bound;
-  prog.check_params = [](factorial::Frame& f, factorial::Params& p, int&) {
+  prog.check_params = [](program::Frame& f, program::Params& p, int&) {
     return check_params(f, p);
   };
   // Work array: 8 vectors of NJ words (two of them NJ + 1), then the NJ1 x NJ1 matrix with
   // the solver's work, or the coordinate block.
-  prog.need = [](const factorial::Params& p) {
+  prog.need = [](const program::Params& p) {
     return Words(8) * p.NJ + 2 +
            max(Words(p.NF) * p.NJ, Words(p.NJ1) * p.NJ1 + DIAGON_WORK(p.NJ1, p.NF));
   };
   prog.organ_hint = false;
-  prog.liste = [&](factorial::Frame& f, const factorial::Params& p, factorial::Entry& e) {
+  prog.liste = [&](program::Frame& f, const program::Params& p, program::Entry& e) {
     return read_liste(f, p, e.perm, fmt, e.names, q);
   };
-  prog.analyse = [&](factorial::Frame& f, factorial::Params& p, const factorial::Options& o,
-                     const factorial::Entry& e) {
+  prog.analyse = [&](program::Frame& f, program::Params& p, const program::Options& o,
+                     const program::Entry& e) {
     const Weighting wt{weighting[0], weighting[1], weighting[2]};
     return analyse(f, p, o, wt, e, fmt, q);
   };
-  factorial::run_program(rs, prog, MEMOIR, status);
+  program::run_program(rs, prog, MEMOIR, status);
 }

@@ -25,7 +25,7 @@
 using namespace listing;
 using namespace workfiles;
 
-using factorial::Next;
+using program::Next;
 
 namespace {
 
@@ -50,9 +50,9 @@ constexpr double NULL_EIGENVALUE = 1.0e-12;
 constexpr int REQ_X = 0, REQ_Y = 1, REQ_GI = 2, REQ_NCHAR = 5, REQ_OPT = 6, REQ_NPAGE = 7,
               REQ_NCADRE = 8;
 
-using factorial::after;
-using factorial::read_card;
-using factorial::rule;
+using program::after;
+using program::read_card;
+using program::rule;
 
 using listing::at;
 
@@ -286,7 +286,7 @@ class DistanceScratch {
 
  private:
   void check(int st) {
-    if (st != 0) factorial::scratch_failure(rs_, unit_, st);
+    if (st != 0) program::scratch_failure(rs_, unit_, st);
   }
   RunState& rs_;
   int unit_;
@@ -295,7 +295,7 @@ class DistanceScratch {
 };
 
 // PARAM card.
-Next read_params(factorial::Frame& f, Params& p) {
+Next read_params(program::Frame& f, Params& p) {
   int v[7] = {};
   if (read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, v) != 0) return Next::Error;
   p.NI = v[0];
@@ -310,7 +310,7 @@ Next read_params(factorial::Frame& f, Params& p) {
 }
 
 // The distance file's unit and the FACT outputs.
-Next open_units(factorial::Frame& f, Params& p, int& status) {
+Next open_units(program::Frame& f, Params& p, int& status) {
   if (p.LECDIS == 0) p.LECDIS = 1;
   if (p.LECDIS == 1) {
     DEFUNI(f.rs, "LECT", "OUVE", f.data_unit, 1, status);
@@ -321,7 +321,7 @@ Next open_units(factorial::Frame& f, Params& p, int& status) {
     // No distance file could be read: say so rather than read nothing.
     f.line("");
     std::string l = " VALEUR DE LECDIS NON PREVUE (1 OU 2) :";
-    factorial::put_i(l, p.LECDIS, 5);
+    program::put_i(l, p.LECDIS, 5);
     f.line(l);
     f.line(" ARRET DU PROGRAMME");
     return Next::Error;
@@ -338,7 +338,7 @@ Next open_units(factorial::Frame& f, Params& p, int& status) {
   return Next::Go;
 }
 
-Next read_options(factorial::Frame& f, Options& o) {
+Next read_options(program::Frame& f, Options& o) {
   int v[7] = {};
   if (read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 7, v) != 0) return Next::Error;
   o.NGR = v[0];
@@ -354,19 +354,19 @@ Next read_options(factorial::Frame& f, Options& o) {
 // The factor count: at most the number of points, and at most the order of the matrix
 // diagonalised, which has no more axes to give (said on the listing); below 1 the
 // parameters do not allow an analysis.
-Next reduce_factors(factorial::Frame& f, Params& p) {
+Next reduce_factors(program::Frame& f, Params& p) {
   p.NF = std::min(p.NF, p.NI);
   if (p.NF > p.NI1 && p.NI1 >= 1) {
     p.NF = p.NI1;
     f.line("");
     std::string l = " NF EST RAMENE AU NOMBRE D'ELEMENTS ACTIFS : NF =";
-    factorial::put_i(l, p.NF, 5);
+    program::put_i(l, p.NF, 5);
     f.line(l);
   }
   if (p.NF >= 1 && p.NI2 >= 0 && p.NI1 >= 1) return Next::Go;
   f.line("");
   std::string l = " INCOMPATIBILITE DANS LES PARAMETRES NI,NF,NI2 :";
-  for (int v : {p.NI, p.NF, p.NI2}) factorial::put_i(l, v, 5);
+  for (int v : {p.NI, p.NF, p.NI2}) program::put_i(l, v, 5);
   f.line(l);
   f.line("");
   f.line(" ARRET DU PROGRAMME");
@@ -374,7 +374,7 @@ Next reduce_factors(factorial::Frame& f, Params& p) {
 }
 
 // ORGAN card: the points that are not marked 1, in increasing order (from 0).
-Next read_organ(factorial::Frame& f, const Params& p, std::vector<int>& sup) {
+Next read_organ(program::Frame& f, const Params& p, std::vector<int>& sup) {
   sup.clear();
   if (p.NI2 <= 0) return Next::Go;
   std::vector<int> organ(at(p.NI), 0);
@@ -385,8 +385,8 @@ Next read_organ(factorial::Frame& f, const Params& p, std::vector<int>& sup) {
 }
 
 // GRAPHE card: the requests, checked against NF (a factor beyond it stops the process).
-Next read_plots(factorial::Frame& f, const Params& p, Options& o,
-                factorial::PlotRequests& req) {
+Next read_plots(program::Frame& f, const Params& p, Options& o,
+                program::PlotRequests& req) {
   for (auto& r : req) r.fill(0);
   if (o.NGR <= 0) return Next::Go;
   o.NGR = std::min(o.NGR, 8);
@@ -407,24 +407,24 @@ Next read_plots(factorial::Frame& f, const Params& p, Options& o,
   return Next::Go;
 }
 
-Next read_names(factorial::Frame& f, const Params& p, std::vector<std::string>& names) {
+Next read_names(program::Frame& f, const Params& p, std::vector<std::string>& names) {
   names.assign(at(p.NI), std::string(4, ' '));
   if (read_card(f, "20A4", VAR_LABEL, CARD_VAR, 1, {}, p.NI, names) != 0) return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
   return Next::Go;
 }
 
-void records_missing(const factorial::Frame& f, std::string_view what) {
+void records_missing(const program::Frame& f, std::string_view what) {
   f.line("");
   std::string l = " ERREUR DANS LE NOMBRE D'ENREGISTREMENTS SUR LE ";
   l += what;
   l += " (UNITE";
-  factorial::put_i(l, f.data_unit, 3);
+  program::put_i(l, f.data_unit, 3);
   f.line(l + " ) - STOP");
 }
 
 // The distance file: the triangle of distances, then the masses when IPOND is 1.
-Next read_distances(factorial::Frame& f, const Params& p, DistanceAnalysis& da) {
+Next read_distances(program::Frame& f, const Params& p, DistanceAnalysis& da) {
   std::string fmt;
   FMTSTD(f.rs, "DIST", fmt);
   const long long n = static_cast<long long>(p.NI) * (p.NI - 1) / 2;
@@ -448,27 +448,27 @@ Next read_distances(factorial::Frame& f, const Params& p, DistanceAnalysis& da) 
 
 // A square matrix of n points, its lower triangle in blocks of columns; the values are held
 // times 2^p2.
-void print_matrix(const factorial::Frame& f, int n, const std::vector<std::string>& names,
+void print_matrix(const program::Frame& f, int n, const std::vector<std::string>& names,
                   const std::function<double(int, int)>& value, int p2) {
   double largest = 0.0;
   for (int j = 0; j < n; ++j)
     for (int i = j; i < n; ++i) largest = std::max(largest, std::abs(value(i, j)));
-  const int e = factorial::scale_exponent(largest, p2);
+  const int e = program::scale_exponent(largest, p2);
   if (e != 0) {
     std::string l = " LES VALEURS SONT MULTIPLIEES PAR  * 10**(";
     listing::put_exponent(l, e, 3);
     f.line(l + ")");
     f.line("");
   }
-  factorial::print_lower_triangle(
-      f, n, names, [&](int i, int j) { return factorial::at_print_scale(value(i, j), p2, e); },
+  program::print_lower_triangle(
+      f, n, names, [&](int i, int j) { return program::at_print_scale(value(i, j), p2, e); },
       false);
 }
 
 // One part of the factor table (the active or the supplementary points).
 class FactorPart {
  public:
-  FactorPart(const factorial::Frame& f, const DistanceAnalysis& da, std::string_view word)
+  FactorPart(const program::Frame& f, const DistanceAnalysis& da, std::string_view word)
       : f_(f), da_(da), word_(word) {
     shown_ = std::min(da.NF, f.rs.unites.LARGIM == 80 ? 3 : 7);
     dashes_ = "----*----*";
@@ -480,7 +480,7 @@ class FactorPart {
     ctr_total_.assign(at(da.NF), 0.0);
     c_ = da.VAL.empty()
              ? 0
-             : factorial::scale_exponent(std::sqrt(std::max(da.VAL[0], 0.0)), da.P2 / 2);
+             : program::scale_exponent(std::sqrt(std::max(da.VAL[0], 0.0)), da.P2 / 2);
   }
 
   void add(int number, std::string_view name, double inertia, double m,
@@ -496,9 +496,9 @@ class FactorPart {
       const double ctr = da_.null_axis(k) ? 0.0 : t / da_.P / da_.VAL[at(k)];
       if (inertia != 0.0) t /= inertia;
       if (k < shown_) {
-        factorial::put_i(cells, factorial::nint(factorial::at_print_scale(fk, da_.P2 / 2, c_)), 5);
-        factorial::put_i(cells, factorial::half_up(t), 5);
-        factorial::put_i(cells, factorial::half_up(ctr), 4);
+        program::put_i(cells, program::nint(program::at_print_scale(fk, da_.P2 / 2, c_)), 5);
+        program::put_i(cells, program::half_up(t), 5);
+        program::put_i(cells, program::half_up(ctr), 4);
         cells += '!';
       }
       ctr_total_[at(k)] += ctr;
@@ -507,13 +507,13 @@ class FactorPart {
     const double inr = da_.sigma != 0.0 ? 1000.0 * inertia / da_.sigma : 0.0;
     inr_total_ += inr;
     std::string l = " ";
-    factorial::put_i(l, number, 4);
+    program::put_i(l, number, 4);
     l += '!';
-    factorial::put_a(l, name, 4);
+    program::put_a(l, name, 4);
     l += '!';
-    factorial::put_i(l, factorial::half_up(qlt), 4);
-    factorial::put_i(l, factorial::half_up(1000.0 * da_.scaled(m) / da_.P), 5);
-    factorial::put_i(l, factorial::half_up(inr), 4);
+    program::put_i(l, program::half_up(qlt), 4);
+    program::put_i(l, program::half_up(1000.0 * da_.scaled(m) / da_.P), 5);
+    program::put_i(l, program::half_up(inr), 4);
     l += '!';
     f_.line(l + cells);
   }
@@ -526,11 +526,11 @@ class FactorPart {
     const int power = listing::fixed_power(total, total, 8, 1);
     std::string l = "     !    !" + rt::write_text(rt::Format::parse("(F8.1)"),
                                                    {listing::times_power(total, power)});
-    factorial::put_i(l, factorial::nint(inr_total_), 5);
+    program::put_i(l, program::nint(inr_total_), 5);
     l += '!';
     for (int k = 0; k < shown_; ++k) {
       l += std::string(8, ' ');
-      factorial::put_i(l, factorial::nint(ctr_total_[at(k)]), 6);
+      program::put_i(l, program::nint(ctr_total_[at(k)]), 6);
       l += '!';
     }
     f_.line(l);
@@ -551,17 +551,17 @@ class FactorPart {
     f_.line(" LES AUTRES VALEURS SONT MULTIPLIEES PAR 1000");
     f_.line(after(' ', dashes_));
     l = "     !";
-    factorial::put_a(l, word_, 4);
+    program::put_a(l, word_, 4);
     l += "! QLT POID INR!";
     for (int k = 1; k <= shown_; ++k) {
-      factorial::put_i(l, k, 3);
+      program::put_i(l, k, 3);
       l += "#F  COR CTR!";
     }
     f_.line(l);
     f_.line(after(' ', dashes_));
   }
 
-  const factorial::Frame& f_;
+  const program::Frame& f_;
   const DistanceAnalysis& da_;
   std::string word_;
   int shown_ = 0;
@@ -573,13 +573,13 @@ class FactorPart {
 };
 
 // The factor table, read from the factor scratch file.
-void print_factor_table(const factorial::Frame& f, const Params& p, const DistanceAnalysis& da,
-                        factorial::ScratchFile& facts) {
+void print_factor_table(const program::Frame& f, const Params& p, const DistanceAnalysis& da,
+                        program::ScratchFile& facts) {
   std::vector<double> F(at(p.NF));
   std::string name;
   double head[2] = {0.0, 0.0};
   auto check = [&](int st) {
-    if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+    if (st != 0) program::scratch_failure(f.rs, facts.unit(), st);
   };
   check(facts.rewind());
   auto part = [&](std::string_view word, int first, int count) {
@@ -598,15 +598,15 @@ void print_factor_table(const factorial::Frame& f, const Params& p, const Distan
 // opened receive records; the others' records are read over. Returns false when a point's
 // inertia, a squared distance, lies beyond the largest real (distances near 1e200): no file
 // can hold it, and the program ends on the line that says so.
-bool write_factor_files(factorial::Frame& f, const Params& p, const DistanceAnalysis& da,
-                        factorial::ScratchFile& facts) {
+bool write_factor_files(program::Frame& f, const Params& p, const DistanceAnalysis& da,
+                        program::ScratchFile& facts) {
   std::string fmt;
   FMTST7(f.rs, "FACT", fmt);
   std::vector<double> F(at(p.NF));
   std::string name;
   double head[2] = {0.0, 0.0};
   auto check = [&](int st) {
-    if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+    if (st != 0) program::scratch_failure(f.rs, facts.unit(), st);
   };
   check(facts.rewind());
   for (int r = 0; r < p.NI; ++r) {
@@ -645,8 +645,8 @@ bool write_factor_files(factorial::Frame& f, const Params& p, const DistanceAnal
 }
 
 // The plots of the requests: points of the factor scratch file drawn by the plot routine.
-void draw_plots(factorial::Frame& f, const Params& p, const DistanceAnalysis& da,
-                const factorial::PlotRequests& req, factorial::ScratchFile& facts) {
+void draw_plots(program::Frame& f, const Params& p, const DistanceAnalysis& da,
+                const program::PlotRequests& req, program::ScratchFile& facts) {
   const size_t n = at(p.NI) + 1;
   std::vector<double> x(n), y(n), F(at(p.NF));
   std::vector<int> ix(n), iy(n);
@@ -668,7 +668,7 @@ void draw_plots(factorial::Frame& f, const Params& p, const DistanceAnalysis& da
       labels[at(points)] = name;
       ++points;
     }
-    if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+    if (st != 0) program::scratch_failure(f.rs, facts.unit(), st);
     if (points < 2) continue;
     int NCHAR = r[REQ_NCHAR], OPT = r[REQ_OPT], NPAGE = r[REQ_NPAGE];
     if (r[REQ_NCADRE] != 0) NPAGE = -NPAGE;
@@ -677,8 +677,8 @@ void draw_plots(factorial::Frame& f, const Params& p, const DistanceAnalysis& da
 }
 
 // The part of a run after the cards: analysis, listing and files.
-Next analyse(factorial::Frame& f, Params& p, const Options& o, const std::vector<int>& sup,
-             std::vector<std::string>& names, const factorial::PlotRequests& requests,
+Next analyse(program::Frame& f, Params& p, const Options& o, const std::vector<int>& sup,
+             std::vector<std::string>& names, const program::PlotRequests& requests,
              int factor_unit, int distance_unit) {
   DistanceAnalysis da;
   da.size(p.NI, p.NI1, p.NF);
@@ -688,10 +688,10 @@ Next analyse(factorial::Frame& f, Params& p, const Options& o, const std::vector
   if (p.NI2 > 0) {
     if (static_cast<int>(sup.size()) != p.NI2) {
       std::string l = " ATTENTION : IL Y A INCOHERENCE ENTRE NI2 (";
-      factorial::put_i(l, p.NI2, 4);
+      program::put_i(l, p.NI2, 4);
       f.line(l);
       l = " ET LE NOMBRE DE 0 DANS LA CARTE 5(";
-      factorial::put_i(l, static_cast<int>(sup.size()), 3);
+      program::put_i(l, static_cast<int>(sup.size()), 3);
       f.line(l + " ) - STOP");
       return Next::Error;
     }
@@ -727,19 +727,19 @@ Next analyse(factorial::Frame& f, Params& p, const Options& o, const std::vector
   // Diagonalisation.
   f.page_eject();
   double trace = 0.0;
-  if (factorial::diagonalise(f, da.S, da.VAL, p.NI1, p.NF, o.IMPVP, trace, 0, da.P2) != 0) {
-    factorial::diagonalisation_failure(f);
+  if (program::diagonalise(f, da.S, da.VAL, p.NI1, p.NF, o.IMPVP, trace, 0, da.P2) != 0) {
+    program::diagonalisation_failure(f);
     return Next::Error;
   }
 
   // Coordinates, to the factor scratch file.
   da.coordinates();
-  factorial::ScratchFile facts(f.rs, factor_unit);
+  program::ScratchFile facts(f.rs, factor_unit);
   for (int i = 0; i < p.NI; ++i) {
     const double head[2] = {da.I[at(i)], da.mass[at(i)]};
     const int st =
         facts.write(names[at(i)], head, std::span<const double>(da.F).subspan(at(i) * at(p.NF), at(p.NF)));
-    if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+    if (st != 0) program::scratch_failure(f.rs, facts.unit(), st);
   }
 
   print_factor_table(f, p, da, facts);
@@ -750,7 +750,7 @@ Next analyse(factorial::Frame& f, Params& p, const Options& o, const std::vector
   if (o.IRE != 0) {
     std::string l(1, f.rs.unites.CSAUT);
     l += "TABLEAU DES DISTANCES RECONSTITUEES DANS UN ESPACE A";
-    factorial::put_i(l, p.NF, 4);
+    program::put_i(l, p.NF, 4);
     f.line(l + " DIMENSIONS");
     f.line("");
     f.line("");
@@ -776,17 +776,17 @@ Next analyse(factorial::Frame& f, Params& p, const Options& o, const std::vector
 
 // ANADIS: factor analysis of a distance table.
 void ANADIS(RunState& rs, int& MEMOIR, int& status) {
-  factorial::Frame f(rs, PROGRAM_CODE);
+  program::Frame f(rs, PROGRAM_CODE);
   DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
-  factorial::banner(f, BANNER);
+  program::banner(f, BANNER);
 
   Params p;
   Options o;
-  auto error_end = [&] { factorial::end_error(f); };
-  if (factorial::read_title(f) != Next::Go) return error_end();
+  auto error_end = [&] { program::end_error(f); };
+  if (program::read_title(f) != Next::Go) return error_end();
   if (read_params(f, p) != Next::Go) return error_end();
   const Next opened = open_units(f, p, status);
-  if (opened != Next::Go) return factorial::end_program(f, opened, 0, MEMOIR);
+  if (opened != Next::Go) return program::end_program(f, opened, 0, MEMOIR);
   if (read_options(f, o) != Next::Go) return error_end();
   int factor_unit = 0, distance_unit = 0;
   DEFUNI(rs, "TRAV", "OUVE", factor_unit, 1, status);
@@ -799,18 +799,18 @@ void ANADIS(RunState& rs, int& MEMOIR, int& status) {
   const Words ni = p.NI, nf = p.NF, ni_less_1 = static_cast<long long>(p.NI) - 1;
   const Words need = max(Words(7) * nf + ni * (ni + 13), ni * ni_less_1 / 2) + ni * (ni + 5) +
                      DIAGON_WORK(p.NI1, p.NF);
-  if (const Next fits = factorial::check_memory(f, need, MEMOIR); fits != Next::Go)
-    return factorial::end_program(f, fits, need, MEMOIR);
+  if (const Next fits = program::check_memory(f, need, MEMOIR); fits != Next::Go)
+    return program::end_program(f, fits, need, MEMOIR);
 
   // The cards hold tables of NI words: within the need, but the machine may not give them.
-  const Next next = factorial::guarded(f, [&] {
+  const Next next = program::guarded(f, [&] {
     std::vector<int> sup;
     if (read_organ(f, p, sup) != Next::Go) return Next::Error;
-    factorial::PlotRequests requests;
+    program::PlotRequests requests;
     if (read_plots(f, p, o, requests) != Next::Go) return Next::Error;
     std::vector<std::string> names;
     if (read_names(f, p, names) != Next::Go) return Next::Error;
     return analyse(f, p, o, sup, names, requests, factor_unit, distance_unit);
   });
-  factorial::end_program(f, next, need, MEMOIR);
+  program::end_program(f, next, need, MEMOIR);
 }

@@ -15,7 +15,7 @@
 
 using namespace listing;
 
-using factorial::Next;
+using program::Next;
 
 namespace {
 
@@ -197,7 +197,7 @@ struct Components {
 };
 
 // Aids of one element for the factor table.
-struct Aids : factorial::ElementAids {
+struct Aids : program::ElementAids {
   // A row of weight p, term d and coordinates F.
   void row(const Components& pc, double p, double d, std::span<const double> F,
            bool supplementary) {
@@ -228,12 +228,12 @@ struct Aids : factorial::ElementAids {
 };
 
 // Column sums and, when IOUT is 2, the table itself, in bands.
-void print_table(factorial::Frame& f, const factorial::Params& p, const factorial::Options& o,
+void print_table(program::Frame& f, const program::Params& p, const program::Options& o,
                  const Components& pc, const std::vector<std::string>& names,
-                 factorial::ScratchFile& rows) {
+                 program::ScratchFile& rows) {
   double amax = 0.0;
   for (double s : pc.a) amax = std::max(amax, std::abs(s));
-  const int n = factorial::scale_exponent(amax);
+  const int n = program::scale_exponent(amax);
   const double pn = std::pow(10.0, n);
   int m = 0;
   std::vector<double> x(at(p.NJ));
@@ -242,15 +242,15 @@ void print_table(factorial::Frame& f, const factorial::Params& p, const factoria
   if (o.IOUT != 0) {
     double xmax = 0.0;
     for (int i = 0; i < p.NI; ++i) {
-      factorial::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));
+      program::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));
       for (double value : x) xmax = std::max(xmax, value);
     }
-    factorial::check_io(f.rs, rows, rows.rewind());
-    m = factorial::scale_exponent(xmax);
+    program::check_io(f.rs, rows, rows.rewind());
+    m = program::scale_exponent(xmax);
   }
   const double pm = std::pow(10.0, m);
-  const int w = factorial::band_width(f.rs);
-  const int bands = factorial::band_count(p.NJ, w);
+  const int w = program::band_width(f.rs);
+  const int bands = program::band_count(p.NJ, w);
   for (int b = 0; b < bands; ++b) {
     const int first = b * w;
     const int last = std::min((b + 1) * w, p.NJ);
@@ -261,52 +261,52 @@ void print_table(factorial::Frame& f, const factorial::Params& p, const factoria
       for (int k = 0; k < 6; ++k) f.line("");
     }
     if (n != 0)
-      factorial::exponent_line(f, " LES POIDS DES  COLONNES SONT MULTIPLIES PAR  10 **", n);
+      program::exponent_line(f, " LES POIDS DES  COLONNES SONT MULTIPLIES PAR  10 **", n);
     if (m != 0 && o.IOUT == 2)
-      factorial::exponent_line(f, " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **", m);
+      program::exponent_line(f, " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **", m);
     f.line(dashes);
-    f.line(factorial::names_line(names, first, last));
+    f.line(program::names_line(names, first, last));
     f.line(dashes);
     std::string l = " PJ(J)  !";
-    for (int j = first; j < last; ++j) factorial::put_i(l, factorial::nint(pc.a[at(j)] * pn), 6);
-    factorial::put_i(l, factorial::half_up(pc.W), 6);
+    for (int j = first; j < last; ++j) program::put_i(l, program::nint(pc.a[at(j)] * pn), 6);
+    program::put_i(l, program::half_up(pc.W), 6);
     f.line(l);
     f.line(dashes);
     if (o.IOUT != 2) continue;
     for (int i = 0; i < p.NI; ++i) {
-      factorial::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));
+      program::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));
       l = " ";
-      factorial::put_a(l, ident, 4);
+      program::put_a(l, ident, 4);
       l += "   !";
-      for (int j = first; j < last; ++j) factorial::put_i(l, factorial::nint(x[at(j)] * pm), 6);
-      factorial::put_i(l, factorial::half_up(weight), 6);
+      for (int j = first; j < last; ++j) program::put_i(l, program::nint(x[at(j)] * pm), 6);
+      program::put_i(l, program::half_up(weight), 6);
       f.line(l);
     }
-    factorial::check_io(f.rs, rows, rows.rewind());
+    program::check_io(f.rs, rows, rows.rewind());
   }
 }
 
 // The lower triangle of the correlation matrix, in thousandths, in bands of variables.
-void print_correlations(const factorial::Frame& f, const Components& pc,
+void print_correlations(const program::Frame& f, const Components& pc,
                         const std::vector<std::string>& names) {
   f.line(std::string(1, f.rs.unites.CSAUT) + "MATRICE DES CORRELATIONS");
   f.line(" " + std::string(24, '-'));
   f.line(" (TOUS LES COEFFICIENTS SONT MULTIPLIES PAR 1000)");
   f.line("");
-  factorial::print_lower_triangle(
+  program::print_lower_triangle(
       f, pc.NJ1, names, [&](int i, int k) { return 1000.0 * pc.correlation(i, k); }, true);
 }
 
 // The factor tables of the rows and of the variables, read from the factor scratch file.
-void print_factor_tables(factorial::Frame& f, const factorial::Params& p,
-                         const factorial::Options& o, const Components& pc,
-                         factorial::ScratchFile& facts) {
+void print_factor_tables(program::Frame& f, const program::Params& p,
+                         const program::Options& o, const Components& pc,
+                         program::ScratchFile& facts) {
   Aids aids;
   auto part = [&](std::string_view word, bool of_rows, bool supplementary, int first_number,
                   int count, bool print) {
-    factorial::print_factor_part(f, facts, word, first_number, count, print, p.NF,
+    program::print_factor_part(f, facts, word, first_number, count, print, p.NF,
                                  [&](const double(&head)[2], std::span<const double> F)
-                                     -> const factorial::ElementAids& {
+                                     -> const program::ElementAids& {
                                    if (of_rows)
                                      aids.row(pc, head[1], head[0], F, supplementary);
                                    else
@@ -314,24 +314,24 @@ void print_factor_tables(factorial::Frame& f, const factorial::Params& p,
                                    return aids;
                                  });
   };
-  part(" I1 ", true, false, 1, p.NI1, factorial::prints_active(o.IMPFI));
-  part("ISUP", true, true, p.NI1 + 1, p.NI2, factorial::prints_supplementary(o.IMPFI));
+  part(" I1 ", true, false, 1, p.NI1, program::prints_active(o.IMPFI));
+  part("ISUP", true, true, p.NI1 + 1, p.NI2, program::prints_supplementary(o.IMPFI));
   if (o.IMPFJ == 0) return;
-  part(" J1 ", false, false, 1, p.NJ1, factorial::prints_active(o.IMPFJ));
-  part("JSUP", false, true, p.NJ1 + 1, p.NJ2, factorial::prints_supplementary(o.IMPFJ));
+  part(" J1 ", false, false, 1, p.NJ1, program::prints_active(o.IMPFJ));
+  part("JSUP", false, true, p.NJ1 + 1, p.NJ2, program::prints_supplementary(o.IMPFJ));
 }
 
 // The part of a run after the cards: reading, analysis, listing, plots and files. Returns
 // how the program ends.
-Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options& o, int IPOND,
-             const factorial::Entry& e) {
+Next analyse(program::Frame& f, program::Params& p, const program::Options& o, int IPOND,
+             const program::Entry& e) {
   const std::vector<int>& perm = e.perm;
   const std::vector<std::string>& names = e.names;
   Components pc;
   pc.size(p.NJ, p.NJ1, p.NF);
-  factorial::ScratchFile rows(f.rs, f.row_scratch, factorial::ScratchFile::Held::InMemory);
+  program::ScratchFile rows(f.rs, f.row_scratch, program::ScratchFile::Held::InMemory);
   rows.expect(at(p.NI), 4 + sizeof(double) * (at(p.NJ) + 1));
-  factorial::ScratchFile facts(f.rs, f.factor_scratch);
+  program::ScratchFile facts(f.rs, f.factor_scratch);
 
   // Reading: each row kept on the row scratch file with its weight, the largest magnitude of
   // each variable noted; then the active rows folded into the sums.
@@ -341,24 +341,24 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   std::string ident;
   int read = 0;
   for (int i = 0; i < p.NI; ++i) {
-    if (!factorial::read_row(f, ident, raw, nval)) break;
+    if (!program::read_row(f, ident, raw, nval)) break;
     ident.resize(4, ' ');
     for (int k = 0; k < p.NJ; ++k) x[at(k)] = raw[at(perm[at(k)])];
     const double weight = weighted ? raw[at(p.NJ)] : 1.0;
     if (i < p.NI1)
       for (int k = 0; k < p.NJ; ++k) largest[at(k)] = std::max(largest[at(k)], std::abs(x[at(k)]));
-    factorial::check_io(f.rs, rows, rows.write(ident, {&weight, 1}, x));
+    program::check_io(f.rs, rows, rows.write(ident, {&weight, 1}, x));
     ++read;
   }
-  factorial::check_io(f.rs, rows, rows.rewind());
+  program::check_io(f.rs, rows, rows.rewind());
   for (int k = 0; k < p.NJ; ++k) pc.e[at(k)] = numeric::scale_exponent(largest[at(k)]);
   for (int i = 0; i < std::min(read, p.NI1); ++i) {
     double weight = 0.0;
-    factorial::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));
+    program::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));
     pc.add_active_row(x, weight, dx);
   }
-  factorial::check_io(f.rs, rows, rows.rewind());
-  if (factorial::check_row_count(f, p, read, false) != Next::Go) return Next::Error;
+  program::check_io(f.rs, rows, rows.rewind());
+  if (program::check_row_count(f, p, read, false) != Next::Go) return Next::Error;
   if (pc.W == 0.0 || !std::isfinite(pc.W)) {
     // Means and variances are quotients by the total weight.
     f.line("");
@@ -373,8 +373,8 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
 
   // Diagonalisation.
   f.page_eject();
-  if (factorial::diagonalise(f, pc.R, pc.VAL, p.NJ1, p.NF, o.IMPVP, pc.TRACE) != 0) {
-    factorial::diagonalisation_failure(f);
+  if (program::diagonalise(f, pc.R, pc.VAL, p.NJ1, p.NF, o.IMPVP, pc.TRACE) != 0) {
+    program::diagonalisation_failure(f);
     return Next::Error;
   }
 
@@ -382,7 +382,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   std::vector<double> F(at(p.NF)), z(at(p.NJ));
   double weight = 0.0;
   for (int i = 0; i < p.NI; ++i) {
-    factorial::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));
+    program::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));
     pc.standardise(x, z);
     double d = 0.0;
     for (int j = 0; j < p.NJ1; ++j) d += z[at(j)] * z[at(j)];
@@ -390,19 +390,19 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     pc.row_coordinates(z, F);
     if (i < p.NI1 && p.NJ2 > 0) pc.add_to_supplementary(weight, z, F);
     const double head[2] = {d, weight};
-    factorial::check_io(f.rs, facts, facts.write(ident, head, F));
+    program::check_io(f.rs, facts, facts.write(ident, head, F));
   }
-  factorial::check_io(f.rs, rows, rows.rewind());
+  program::check_io(f.rs, rows, rows.rewind());
   pc.variable_coordinates();
   for (int j = 0; j < p.NJ; ++j) {
     const double head[2] = {pc.v[at(j)], pc.a[at(j)]};
-    factorial::check_io(f.rs, facts,
+    program::check_io(f.rs, facts,
                  facts.write(names[at(j)], head,
                              std::span<const double>(pc.G).subspan(at(j) * at(p.NF), at(p.NF))));
   }
-  factorial::check_io(f.rs, facts, facts.rewind());
+  program::check_io(f.rs, facts, facts.rewind());
 
-  factorial::factor_outputs(f, p, o, e.requests, [&] { print_factor_tables(f, p, o, pc, facts); });
+  program::factor_outputs(f, p, o, e.requests, [&] { print_factor_tables(f, p, o, pc, facts); });
   return Next::Go;
 }
 
@@ -411,13 +411,13 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
 // ANCOMP: principal component analysis.
 void ANCOMP(RunState& rs, int& MEMOIR, int& status) {
   int IPOND = 0;
-  factorial::Program prog;
+  program::Program prog;
   prog.code = PROGRAM_CODE;
   prog.banner = BANNER;
   prog.param_label = PARAM_LABEL;
   prog.extra = {&IPOND, 1};
-  prog.factor_bound = [](const factorial::Params& p) { return std::min(p.NI, p.NJ); };
-  prog.check_params = [](factorial::Frame& f, factorial::Params& p, int& status) {
+  prog.factor_bound = [](const program::Params& p) { return std::min(p.NI, p.NJ); };
+  prog.check_params = [](program::Frame& f, program::Params& p, int& status) {
     if (p.NJ1 < 1) {
       f.free_line({"ANCOMP89: ERREUR: NJ2 est > NJ !"});
       status = 1;
@@ -429,11 +429,11 @@ void ANCOMP(RunState& rs, int& MEMOIR, int& status) {
   };
   // Work array: 7 vectors of NJ words (two of NJ + 1), then the NJ1 x NJ1 matrix with the
   // solver's work, or the coordinate block.
-  prog.need = [](const factorial::Params& p) {
+  prog.need = [](const program::Params& p) {
     return Words(7) * p.NJ + 2 +
            max(Words(p.NF) * p.NJ, Words(p.NJ1) * p.NJ1 + DIAGON_WORK(p.NJ1, p.NF));
   };
-  prog.analyse = [&](factorial::Frame& f, factorial::Params& p, const factorial::Options& o,
-                     const factorial::Entry& e) { return analyse(f, p, o, IPOND, e); };
-  factorial::run_program(rs, prog, MEMOIR, status);
+  prog.analyse = [&](program::Frame& f, program::Params& p, const program::Options& o,
+                     const program::Entry& e) { return analyse(f, p, o, IPOND, e); };
+  program::run_program(rs, prog, MEMOIR, status);
 }

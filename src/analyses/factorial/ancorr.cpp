@@ -20,7 +20,7 @@
 
 using namespace listing;
 
-using factorial::Next;
+using program::Next;
 
 namespace {
 
@@ -279,7 +279,7 @@ struct Correspondence {
 };
 
 // Aids of one element for the factor table: w its weight, d its chi-square sum.
-struct Aids : factorial::ElementAids {
+struct Aids : program::ElementAids {
   void compute(const Correspondence& ca, double phi2, double w, double d,
                std::span<const double> F) {
     const int nf = ca.NF;
@@ -298,10 +298,10 @@ struct Aids : factorial::ElementAids {
 };
 
 // Margins and, when IOUT asks for it, the table itself, in bands.
-void print_margins(factorial::Frame& f, const factorial::Params& p, const factorial::Options& o,
+void print_margins(program::Frame& f, const program::Params& p, const program::Options& o,
                    const Correspondence& ca, const std::vector<std::string>& names,
-                   factorial::ScratchFile& rows) {
-  const int n = factorial::scale_exponent(ca.unscaled(ca.N));
+                   program::ScratchFile& rows) {
+  const int n = program::scale_exponent(ca.unscaled(ca.N));
   int m = 0;
   std::vector<double> x(static_cast<size_t>(p.NJ));
   std::string ident;
@@ -310,46 +310,46 @@ void print_margins(factorial::Frame& f, const factorial::Params& p, const factor
     double xmax = 0.0;
     for (int i = 0; i < p.NI; ++i) {
       const int st = rows.read(ident, {&s, 1}, x);
-      if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+      if (st != 0) program::scratch_failure(f.rs, rows.unit(), st);
       for (double v : x) xmax = std::max(xmax, v);
     }
     rows.rewind();
-    m = factorial::scale_exponent(xmax);
+    m = program::scale_exponent(xmax);
   }
-  const int w = factorial::band_width(f.rs);
-  const int bands = factorial::band_count(p.NJ, w);
+  const int w = program::band_width(f.rs);
+  const int bands = program::band_count(p.NJ, w);
   for (int b = 0; b < bands; ++b) {
     const int first = b * w;
     const int last = std::min((b + 1) * w, p.NJ);
     const std::string dashes = " " + std::string(12 + 6 * static_cast<size_t>(last - first), '-');
     if (o.IOUT != 0) f.page_eject();
     if (n != 0)
-      factorial::exponent_line(
+      program::exponent_line(
           f, " LES POIDS DES LIGNES ET DES COLONNES SONT MULTIPLIES PAR  10 **", n);
     if (m != 0 && o.IOUT != 0)
-      factorial::exponent_line(f, " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **", m);
+      program::exponent_line(f, " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **", m);
     f.line(dashes);
-    f.line(factorial::names_line(names, first, last));
+    f.line(program::names_line(names, first, last));
     f.line(dashes);
     std::string l = " PJ(J)  !";
     for (int j = first; j < last; ++j)
-      factorial::put_i(
-          l, factorial::half_up(factorial::at_print_scale(ca.c[static_cast<size_t>(j)], ca.E, n)),
+      program::put_i(
+          l, program::half_up(program::at_print_scale(ca.c[static_cast<size_t>(j)], ca.E, n)),
           6);
-    factorial::put_i(l, factorial::half_up(factorial::at_print_scale(ca.N, ca.E, n)), 6);
+    program::put_i(l, program::half_up(program::at_print_scale(ca.N, ca.E, n)), 6);
     f.line(l);
     f.line(dashes);
     if (o.IOUT == 0) continue;
     for (int i = 0; i < p.NI; ++i) {
       const int st = rows.read(ident, {&s, 1}, x);
-      if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+      if (st != 0) program::scratch_failure(f.rs, rows.unit(), st);
       l = " ";
-      factorial::put_a(l, ident, 4);
+      program::put_a(l, ident, 4);
       l += "   !";
       for (int j = first; j < last; ++j)
-        factorial::put_i(
-            l, factorial::half_up(factorial::at_print_scale(x[static_cast<size_t>(j)], 0, m)), 6);
-      factorial::put_i(l, factorial::half_up(factorial::at_print_scale(s, 0, n)), 6);
+        program::put_i(
+            l, program::half_up(program::at_print_scale(x[static_cast<size_t>(j)], 0, m)), 6);
+      program::put_i(l, program::half_up(program::at_print_scale(s, 0, n)), 6);
       f.line(l);
     }
     rows.rewind();
@@ -357,35 +357,35 @@ void print_margins(factorial::Frame& f, const factorial::Params& p, const factor
 }
 
 // The factor tables of the rows and of the columns, read from the factor scratch file.
-void print_factor_tables(factorial::Frame& f, const factorial::Params& p,
-                         const factorial::Options& o, const Correspondence& ca, double phi2,
-                         factorial::ScratchFile& facts) {
+void print_factor_tables(program::Frame& f, const program::Params& p,
+                         const program::Options& o, const Correspondence& ca, double phi2,
+                         program::ScratchFile& facts) {
   Aids aids;
   auto part = [&](std::string_view word, int first_number, int count, bool print) {
-    factorial::print_factor_part(f, facts, word, first_number, count, print, p.NF,
+    program::print_factor_part(f, facts, word, first_number, count, print, p.NF,
                                  [&](const double(&head)[2], std::span<const double> F)
-                                     -> const factorial::ElementAids& {
+                                     -> const program::ElementAids& {
                                    aids.compute(ca, phi2, head[1], head[0], F);
                                    return aids;
                                  });
   };
-  part(" I1 ", 1, p.NI1, factorial::prints_active(o.IMPFI));
-  part("ISUP", p.NI1 + 1, p.NI2, factorial::prints_supplementary(o.IMPFI));
+  part(" I1 ", 1, p.NI1, program::prints_active(o.IMPFI));
+  part("ISUP", p.NI1 + 1, p.NI2, program::prints_supplementary(o.IMPFI));
   if (o.IMPFJ == 0) return;
-  part(" J1 ", 1, p.NJ1, factorial::prints_active(o.IMPFJ));
-  part("JSUP", p.NJ1 + 1, p.NJ2, factorial::prints_supplementary(o.IMPFJ));
+  part(" J1 ", 1, p.NJ1, program::prints_active(o.IMPFJ));
+  part("JSUP", p.NJ1 + 1, p.NJ2, program::prints_supplementary(o.IMPFJ));
 }
 
 // The part of a run after the cards: reading, analysis, listing and files. Returns how the
 // program ends.
-Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options& o,
-             const factorial::Entry& e) {
+Next analyse(program::Frame& f, program::Params& p, const program::Options& o,
+             const program::Entry& e) {
   const std::vector<int>& perm = e.perm;
   const std::vector<std::string>& names = e.names;
   Correspondence ca;
   ca.size(p.NJ, p.NJ1, p.NF);
-  factorial::ScratchFile rows(f.rs, f.row_scratch);
-  factorial::ScratchFile facts(f.rs, f.factor_scratch);
+  program::ScratchFile rows(f.rs, f.row_scratch);
+  program::ScratchFile facts(f.rs, f.factor_scratch);
 
   // Reading: each row folded into the margins and S, and kept on the row scratch file.
   std::vector<double> raw(static_cast<size_t>(p.NJ)), x(static_cast<size_t>(p.NJ));
@@ -394,7 +394,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   double least = 0.0;  // the least positive total of an active row
   std::string least_ident;
   for (int i = 0; i < p.NI; ++i) {
-    if (!factorial::read_row(f, ident, raw, p.NJ)) break;
+    if (!program::read_row(f, ident, raw, p.NJ)) break;
     ident.resize(4, ' ');
     for (int k = 0; k < p.NJ; ++k)
       x[static_cast<size_t>(k)] = raw[static_cast<size_t>(perm[static_cast<size_t>(k)])];
@@ -403,7 +403,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
       // Profiles and chi-square distances are those of non-negative values only.
       f.line("");
       std::string l = " VALEUR NEGATIVE DANS LE TABLEAU : LIGNE";
-      factorial::put_i(l, i + 1, 6);
+      program::put_i(l, i + 1, 6);
       l += " (" + ident + "), COLONNE " + names[static_cast<size_t>(k)];
       f.line(l);
       f.line(" L'ANALYSE DES CORRESPONDANCES DEMANDE DES VALEURS POSITIVES OU NULLES");
@@ -418,13 +418,13 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     ca.note_row(x);
     if (i < p.NI1) ca.add_active_row(x, s);
     const int st = rows.write(ident, {&s, 1}, x);
-    if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+    if (st != 0) program::scratch_failure(f.rs, rows.unit(), st);
     ++read;
   }
   rows.rewind();
   const std::vector<double> totals = ca.c;  // in the table's units
   ca.finish_reading();
-  if (factorial::check_row_count(f, p, read, true) != Next::Go) return Next::Error;
+  if (program::check_row_count(f, p, read, true) != Next::Go) return Next::Error;
   if (!(ca.N > 0.0)) {
     // No active row has a positive total: there are no profiles to analyse.
     f.line("");
@@ -463,10 +463,10 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   // Diagonalisation.
   f.page_eject();
   double TRACE = 0.0;
-  const int IERR = factorial::diagonalise(f, ca.S, ca.VAL, p.NJ1, p.NF + 1, o.IMPVP, TRACE, 1);
+  const int IERR = program::diagonalise(f, ca.S, ca.VAL, p.NJ1, p.NF + 1, o.IMPVP, TRACE, 1);
   f.free_line({" Phi-deux =", static_cast<float>(ca.T - 1.0)});
   if (IERR != 0) {
-    factorial::diagonalisation_failure(f);
+    program::diagonalisation_failure(f);
     return Next::Error;
   }
   ca.remove_trivial_axis();
@@ -488,7 +488,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
     const size_t count = std::min(batch, static_cast<size_t>(p.NI - i0));
     for (size_t r = 0; r < count; ++r) {
       const int st = rows.read(ident, {&s, 1}, x);
-      if (st != 0) factorial::scratch_failure(f.rs, rows.unit(), st);
+      if (st != 0) program::scratch_failure(f.rs, rows.unit(), st);
       const bool active = i0 + static_cast<int>(r) < p.NI1;
       double* xs = xb.data() + r * nj;
       sb[r] = ca.scaled(x, s, xs);
@@ -504,7 +504,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
         ca.add_to_supplementary(std::span<const double>(xb).subspan(r * nj, nj), F);
       const double head[2] = {db[r], sb[r]};
       const int st = facts.write(idb[r], head, F);
-      if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+      if (st != 0) program::scratch_failure(f.rs, facts.unit(), st);
     }
   }
   rows.rewind();
@@ -515,11 +515,11 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
         names[static_cast<size_t>(j)], head,
         std::span<const double>(ca.G).subspan(static_cast<size_t>(j) * static_cast<size_t>(p.NF),
                                               static_cast<size_t>(p.NF)));
-    if (st != 0) factorial::scratch_failure(f.rs, facts.unit(), st);
+    if (st != 0) program::scratch_failure(f.rs, facts.unit(), st);
   }
   facts.rewind();
 
-  factorial::factor_outputs(
+  program::factor_outputs(
       f, p, o, e.requests, [&] { print_factor_tables(f, p, o, ca, TRACE, facts); }, ca.E);
   return Next::Go;
 }
@@ -528,19 +528,19 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
 
 // ANCORR: correspondence analysis.
 void ANCORR(RunState& rs, int& MEMOIR, int& status) {
-  factorial::Program prog;
+  program::Program prog;
   prog.code = PROGRAM_CODE;
   prog.banner = BANNER;
   prog.param_label = PARAM_LABEL;
-  prog.factor_bound = [](const factorial::Params& p) {
+  prog.factor_bound = [](const program::Params& p) {
     return std::min(static_cast<long long>(p.NI) - p.NI2, static_cast<long long>(p.NJ) - p.NJ2) - 1;
   };
   // Work array: 6 vectors of NJ words, then the NJ1 x NJ1 matrix with the solver's work, or
   // the coordinate block.
-  prog.need = [](const factorial::Params& p) {
+  prog.need = [](const program::Params& p) {
     return Words(6) * p.NJ + max(Words(p.NJ1) * p.NJ1 + DIAGON_WORK(p.NJ1, p.NF + 1),
                                  Words(p.NJ1) + Words(p.NF) * p.NJ);
   };
   prog.analyse = analyse;
-  factorial::run_program(rs, prog, MEMOIR, status);
+  program::run_program(rs, prog, MEMOIR, status);
 }

@@ -17,12 +17,12 @@
 using namespace cards;
 using namespace workfiles;
 
-using factorial::half_up;
+using program::half_up;
 using numeric::Words;
-using factorial::Next;
-using factorial::nint;
-using factorial::put_a;
-using factorial::put_i;
+using program::Next;
+using program::nint;
+using program::put_a;
+using program::put_i;
 
 namespace {
 
@@ -64,14 +64,14 @@ struct Table {
 };
 
 // NINT(3 - log10(v)) for a positive v; 0 when the value has no logarithm.
-int exponent_of(double v) { return factorial::scale_exponent(v); }
+int exponent_of(double v) { return program::scale_exponent(v); }
 
 // Band widths of the description's tables: 20 columns, 10 at printer width 80.
 int band_width(const RunState& rs) { return rs.unites.LARGIM == 80 ? 10 : 20; }
 
 // Cards 2 and 3.
-Next read_int_card(factorial::Frame& f, std::string_view label, int card, std::span<int> v) {
-  const int ierr = factorial::read_card(f, "16I5", label, card, static_cast<int>(v.size()), v);
+Next read_int_card(program::Frame& f, std::string_view label, int card, std::span<int> v) {
+  const int ierr = program::read_card(f, "16I5", label, card, static_cast<int>(v.size()), v);
   return ierr == 0 ? Next::Go : Next::Error;
 }
 
@@ -79,7 +79,7 @@ Next read_int_card(factorial::Frame& f, std::string_view label, int card, std::s
 
 class Printer {
  public:
-  Printer(factorial::Frame& f, Table& t, const Params& p)
+  Printer(program::Frame& f, Table& t, const Params& p)
       : f_(f), t_(t), p_(p), w_(band_width(f.rs)) {}
 
   void heading(std::string_view text) const {
@@ -362,7 +362,7 @@ class Printer {
     put_a(l, id, 4);
   }
 
-  factorial::Frame& f_;
+  program::Frame& f_;
   Table& t_;
   const Params& p_;
   int w_;
@@ -428,7 +428,7 @@ bool frequencies(Table& t, Params& p) {
 }
 
 // Reading and prints, once the cards are read. Returns how the program ends.
-Next describe(factorial::Frame& f, Params& p, const Options& o, std::span<char> fmt,
+Next describe(program::Frame& f, Params& p, const Options& o, std::span<char> fmt,
               const std::vector<std::string>& names) {
   Table t;
   t.NJ = p.NJ;
@@ -447,7 +447,7 @@ Next describe(factorial::Frame& f, Params& p, const Options& o, std::span<char> 
   if (t.NI > 0 && t.NI < p.NI) rows_short_of_announced(f.rs, t.NI, p.NI, f.data_unit);
   p.NI = t.NI;
   if (p.NI == 0) {
-    factorial::no_rows_message(f);
+    program::no_rows_message(f);
     return Next::Error;
   }
   p.NIOUT = std::min(p.NIOUT, p.NI);
@@ -506,12 +506,12 @@ Next describe(factorial::Frame& f, Params& p, const Options& o, std::span<char> 
 
 // DSCORR: description of a correspondence table.
 void DSCORR(RunState& rs, int& MEMOIR, int& status) {
-  factorial::Frame f(rs, PROGRAM_CODE);
+  program::Frame f(rs, PROGRAM_CODE);
   DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
-  factorial::banner(f, BANNER);
-  auto error_end = [&] { factorial::end_error(f); };
+  program::banner(f, BANNER);
+  auto error_end = [&] { program::end_error(f); };
 
-  if (factorial::read_title(f) != Next::Go) return error_end();
+  if (program::read_title(f) != Next::Go) return error_end();
   Params p;
   {
     int v[5] = {0, 0, 0, 0, 0};
@@ -556,19 +556,19 @@ void DSCORR(RunState& rs, int& MEMOIR, int& status) {
   const Words ni = p.NI, nj = p.NJ, m = max(ni, nj);
   Words need = Words(2) * ni + Words(2) * nj + ni * nj + Words(2) * m;
   if (o.ROI != 0 || o.ROJ != 0) need += ni * nj;
-  if (const Next fits = factorial::check_memory(f, need, MEMOIR); fits != Next::Go)
-    return factorial::end_program(f, fits, need, MEMOIR);
+  if (const Next fits = program::check_memory(f, need, MEMOIR); fits != Next::Go)
+    return program::end_program(f, fits, need, MEMOIR);
 
   // The table's own reading format, as long as every text a list card writes.
   std::string fmt(FMTLEC_LENGTH, ' ');
   std::vector<std::string> names(at(p.NJ), std::string(4, ' '));
-  if (factorial::read_card(f, "LIST", LISTE_LABEL, ORDINAL_LISTE, 1, {}, p.NJ, names,
+  if (program::read_card(f, "LIST", LISTE_LABEL, ORDINAL_LISTE, 1, {}, p.NJ, names,
                           std::span<char>(fmt.data(), fmt.size())) != 0)
     return error_end();
   for (auto& n : names) n.resize(4, ' ');
 
-  const Next next = factorial::guarded(
+  const Next next = program::guarded(
       f, [&] { return describe(f, p, o, std::span<char>(fmt.data(), fmt.size()), names); },
       " PLACE MEMOIRE INSUFFISANTE POUR LE TABLEAU");
-  factorial::end_program(f, next, need, MEMOIR);
+  program::end_program(f, next, need, MEMOIR);
 }

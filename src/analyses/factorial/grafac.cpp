@@ -41,11 +41,11 @@ Range selected(int which, int count, int active) {
 // Draws the factor planes that the plot requests ask for.
 void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x,
             std::span<double> y, std::span<int> ix, std::span<int> iy, std::span<double> coord,
-            int P, const factorial::PlotRequests& requests, std::string_view title, int NI,
+            int P, const program::PlotRequests& requests, std::string_view title, int NI,
             int NI1, int NI2, int NJ, int NJ1, int NJ2, int NF, int scratch) {
   (void)NI2;
   (void)NJ2;
-  factorial::ScratchFile facts(rs, scratch);
+  program::ScratchFile facts(rs, scratch);
   const size_t capacity = std::min({static_cast<size_t>(std::max(P, 0)), labels.size(), x.size(),
                                     y.size(), ix.size(), iy.size()});
   // Never more factors than the coordinate vector holds.
@@ -65,7 +65,7 @@ void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x,
     size_t n = 0;
     auto read_record = [&] {
       const int st = facts.read(ident, head, F);
-      if (st != 0) factorial::scratch_failure(rs, facts.unit(), st);
+      if (st != 0) program::scratch_failure(rs, facts.unit(), st);
     };
     auto add_point = [&] {
       if (n >= capacity) return;
@@ -77,7 +77,7 @@ void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x,
     };
 
     const int st = facts.rewind();
-    if (st != 0) factorial::scratch_failure(rs, facts.unit(), st);
+    if (st != 0) program::scratch_failure(rs, facts.unit(), st);
     if (GI != 0) {
       const Range r = selected(GI, NI, NI1);
       for (int i = 1; i <= NI; ++i) {
@@ -88,7 +88,7 @@ void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x,
     if (GJ != 0) {
       if (GI == 0 && NI > 0) {
         const int skipped = facts.skip(NI);
-        if (skipped != 0) factorial::scratch_failure(rs, facts.unit(), skipped);
+        if (skipped != 0) program::scratch_failure(rs, facts.unit(), skipped);
       }
       const Range r = selected(GJ, NJ, NJ1);
       for (int j = 1; j <= r.last; ++j) {
@@ -107,7 +107,7 @@ void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x,
   }
 }
 
-bool plot_pages_valid(factorial::Frame& f, const factorial::PlotRequests& requests) {
+bool plot_pages_valid(program::Frame& f, const program::PlotRequests& requests) {
   constexpr int max_pages = 9;
   for (size_t r = 0; r < requests.size(); ++r) {
     const int pages = requests[r][REQ_NPAGE];
@@ -121,8 +121,8 @@ bool plot_pages_valid(factorial::Frame& f, const factorial::PlotRequests& reques
   return true;
 }
 
-void draw_plots(factorial::Frame& f, const factorial::Params& p,
-                const factorial::PlotRequests& requests) {
+void draw_plots(program::Frame& f, const program::Params& p,
+                const program::PlotRequests& requests) {
   const bool rows = std::any_of(requests.begin(), requests.end(),
                                 [](const auto& q) { return q[REQ_GI] != 0; });
   const int P = std::max(0, (rows ? std::max(p.NI, 0) : 0) + std::max(p.NJ, 0) + 1);

@@ -20,16 +20,16 @@ struct RunState;
 // gathered. The factor scratch file is rewound before each request.
 void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x,
             std::span<double> y, std::span<int> ix, std::span<int> iy, std::span<double> coord,
-            int P, const factorial::PlotRequests& requests, std::string_view title, int NI,
+            int P, const program::PlotRequests& requests, std::string_view title, int NI,
             int NI1, int NI2, int NJ, int NJ1, int NJ2, int NF, int scratch);
 
 // Checks, as the GRAPHE card is read, that no request asks for more than 9 pages (the one
 // digit that the request's fixed form holds): a wider request writes a message naming it and
 // gives false, and the program ends on a card error instead of drawing a plot whose listing
 // grows with the square of its width.
-bool plot_pages_valid(factorial::Frame& f, const factorial::PlotRequests& requests);
+bool plot_pages_valid(program::Frame& f, const program::PlotRequests& requests);
 
 // Lays out the plot tables for the requests (NJ + 1 points, NI + NJ + 1 when a request shows
 // rows) and calls GRAFAC on the frame's factor scratch file with the TITRE card's text.
-void draw_plots(factorial::Frame& f, const factorial::Params& p,
-                const factorial::PlotRequests& requests);
+void draw_plots(program::Frame& f, const program::Params& p,
+                const program::PlotRequests& requests);

@@ -16,13 +16,13 @@ namespace {
 
 // Copies count records to unit (read over when unit is 0), then closes the unit with its
 // ordinal. Returns false when the close failed.
-bool copy_part(RunState& rs, factorial::ScratchFile& scratch, std::span<double> f, int NF,
+bool copy_part(RunState& rs, program::ScratchFile& scratch, std::span<double> f, int NF,
                int count, int unit, int ordinal, const std::string& fmt, int head_scale,
                bool weights_scaled) {
   if (unit == 0) {
     if (count <= 0) return true;
     const int st = scratch.skip(count);
-    if (st != 0) factorial::scratch_failure(rs, scratch.unit(), st);
+    if (st != 0) program::scratch_failure(rs, scratch.unit(), st);
     return true;
   }
   // The records go to the file a batch at a time, edited together (ECRFAC_rows).
@@ -42,7 +42,7 @@ bool copy_part(RunState& rs, factorial::ScratchFile& scratch, std::span<double> 
     const int st = scratch.read(ident, head, f.first(nf));
     if (st != 0) {
       flush();
-      factorial::scratch_failure(rs, scratch.unit(), st);
+      program::scratch_failure(rs, scratch.unit(), st);
     }
     if (head_scale != 0) {
       head[0] = std::ldexp(head[0], -head_scale);
@@ -59,10 +59,10 @@ bool copy_part(RunState& rs, factorial::ScratchFile& scratch, std::span<double> 
   return error == 0;
 }
 
-void read_over(RunState& rs, factorial::ScratchFile& scratch, int count) {
+void read_over(RunState& rs, program::ScratchFile& scratch, int count) {
   if (count <= 0) return;
   const int st = scratch.skip(count);
-  if (st != 0) factorial::scratch_failure(rs, scratch.unit(), st);
+  if (st != 0) program::scratch_failure(rs, scratch.unit(), st);
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ void STOFAC(RunState& rs, int STFI, int STFJ, std::span<double> work, int NI, in
             int NJ, int NJ1, int NJ2, int NF, int scratch_unit, int u1, int u2, int u3, int u4,
             int head_scale, bool weights_scaled) {
   (void)NJ;
-  factorial::ScratchFile scratch(rs, scratch_unit);
+  program::ScratchFile scratch(rs, scratch_unit);
   scratch.rewind();
   std::string fmt;
   FMTST7(rs, "FACT", fmt);

@@ -64,11 +64,11 @@ void put_f(std::string& out, double v, int w, int d) {
 
 namespace {
 
-using factorial::Frame;
-using factorial::Next;
-using factorial::put_a;
-using factorial::put_i;
-using factorial::ScratchFile;
+using program::Frame;
+using program::Next;
+using program::put_a;
+using program::put_i;
+using program::ScratchFile;
 
 constexpr int PROGRAM_CODE = 225;
 constexpr std::string_view PARAM_LABEL =
@@ -88,7 +88,7 @@ constexpr std::string_view WEIGHTS_LABEL = "LISTE (LECTURE DES POIDS DES VARIABL
 
 using listing::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
-long long trunc1000(double x) { return factorial::nint(std::trunc(1000.0 * x)); }
+long long trunc1000(double x) { return program::nint(std::trunc(1000.0 * x)); }
 
 using multitable::put_f;
 
@@ -126,12 +126,12 @@ class PointFile {
     b.add_double(p.dist);
     b.add_doubles(std::span<const double>(p.F.data(), at(nf_)));
     int st = rs_.units.write_direct(unit_, rec, b.bytes());
-    if (st != 0) factorial::scratch_failure(rs_, unit_, st);
+    if (st != 0) program::scratch_failure(rs_, unit_, st);
   }
   void read(long rec, Point& p) {
     buf_.assign(at(record_length(nf_)), std::byte{0});
     int st = rs_.units.read_direct(unit_, rec, buf_);
-    if (st != 0) factorial::scratch_failure(rs_, unit_, st);
+    if (st != 0) program::scratch_failure(rs_, unit_, st);
     rt::RecordCursor c(buf_);
     int32_t g = 0;
     p.F.assign(at(nf_), 0.0);
@@ -225,14 +225,14 @@ Next Afmult::run(int& MEMOIR, int& status) {
   static constexpr std::string_view BANNER[] = {
       " Z E V A N  - 87 - ", "", " ANALYSE FACTORIELLE MULTIPLE SUR DES TABLEAUX",
       " NUMERIQUES, QUALITATIFS OU MIXTES - (AFMULT - 225)", ""};
-  if (factorial::start_program(f, BANNER, status) != Next::Go) return Next::Return;
+  if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
   stat_unit = f.row_scratch;
   sep_unit = f.factor_scratch;
   DEFUNI(f.rs, "TRAV", "OUVE", row_unit, 3, status);
   if (status != 0) return Next::Return;
-  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  if (program::read_title(f) != Next::Go) return Next::Error;
   int v[10] = {};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, 2, 10, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 10, v) != 0) return Next::Error;
   NI = v[0], NI2 = v[1], NJ = v[2], NVQ = v[3], NBL = v[4], NBL2 = v[5], NF = v[6];
   LECIJ = v[7], STFI = v[8], STFJ = v[9];
   if (LECIJ == 0) LECIJ = 1;
@@ -248,7 +248,7 @@ Next Afmult::run(int& MEMOIR, int& status) {
     return Next::Error;
   }
   int o[10] = {};
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, 3, 10, o) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, 3, 10, o) != 0) return Next::Error;
   IOUT = o[0], IOUG = o[1], IOUM = o[2], IOUC = o[3], IMPFI = o[4], IMPFJ = o[5], NGR = o[6];
   ICR = o[7], IPOIDS = o[8], METRI = o[9];
   // Counted wide: the difference of two card values may leave the int range (refused below).
@@ -273,7 +273,7 @@ Next Afmult::run(int& MEMOIR, int& status) {
     return Next::Error;
   }
   const Words need1 = Words(19) + Words(4) * NBL + Words(9) * NJ;
-  Next next = factorial::check_memory(f, need1, MEMOIR);
+  Next next = program::check_memory(f, need1, MEMOIR);
   if (next != Next::Go) {
     need2 = need1;
     return next;
@@ -298,7 +298,7 @@ Next Afmult::run(int& MEMOIR, int& status) {
     m3 = Words(3) * NPMAX + nf + 1;
   }
   need2 = max(max(m1, m2), m3);
-  if ((next = factorial::check_memory(f, need2, MEMOIR)) != Next::Go) return next;
+  if ((next = program::check_memory(f, need2, MEMOIR)) != Next::Go) return next;
   // The point file: reopened for direct access.
   int unit = 0;
   DEFUNI(f.rs, "TRAV", "OUVE", unit, 4, status);
@@ -328,7 +328,7 @@ Next Afmult::run(int& MEMOIR, int& status) {
   sep.emplace(f.rs, sep_unit);
   rows.emplace(f.rs, row_unit);
   points.emplace(f.rs, point_unit, NF);
-  return factorial::guarded(f, [&] {
+  return program::guarded(f, [&] {
     Next n = AFMLEC();
     if (n != Next::Go) return n;
     if ((n = AFMSTA()) != Next::Go) return n;
@@ -344,7 +344,7 @@ Next Afmult::run(int& MEMOIR, int& status) {
 Next Afmult::AFMCAR() {
   METRIQ.assign(at(NJ), 1.0);
   NFAC.assign(at(NBL + 1), 0);
-  if (factorial::read_list_card(f, "16I5", FACTEURS_LABEL, 4, NBL, NFAC) != 0) return Next::Error;
+  if (program::read_list_card(f, "16I5", FACTEURS_LABEL, 4, NBL, NFAC) != 0) return Next::Error;
   NFAC[at(NBL)] = NF;
   NFMAX = *std::max_element(NFAC.begin(), NFAC.end());
   for (int g = 0; g < NBL; ++g) {
@@ -355,9 +355,9 @@ Next Afmult::AFMCAR() {
     }
   }
   TYPGRP.assign(at(NBL), 0);
-  if (factorial::read_list_card(f, "16I5", TYPES_LABEL, 5, NBL, TYPGRP) != 0) return Next::Error;
+  if (program::read_list_card(f, "16I5", TYPES_LABEL, 5, NBL, TYPGRP) != 0) return Next::Error;
   REPART.assign(at(NJ), 0);
-  if (factorial::read_list_card(f, "40I2", REPART_LABEL, 6, NJ, REPART) != 0) return Next::Error;
+  if (program::read_list_card(f, "40I2", REPART_LABEL, 6, NJ, REPART) != 0) return Next::Error;
   for (int g = 0; g < NBL; ++g) {
     if (TYPGRP[at(g)] != 1 && TYPGRP[at(g)] != 2) {
       f.line("TYPES DE GROUPES NON CONFORMES");
@@ -417,7 +417,7 @@ Next Afmult::AFMCAR() {
   }
   if (NIND > 0) {
     std::vector<int> modal(at(std::max(NVQ, 1)), 0);
-    if (NVQ < 1 || factorial::read_list_card(f, "40I2", MODAL_LABEL, 7, NVQ, modal) != 0) {
+    if (NVQ < 1 || program::read_list_card(f, "40I2", MODAL_LABEL, 7, NVQ, modal) != 0) {
       if (NVQ < 1) f.line(" NVQ DOIT DONNER LE NOMBRE DE VARIABLES QUALITATIVES");
       return Next::Error;
     }
@@ -466,7 +466,7 @@ Next Afmult::AFMCAR() {
   if (NGR != 0) {
     const int nreq = std::min(std::abs(NGR), 8);
     std::vector<int> buf(at(10 * nreq), 0);
-    if (factorial::read_card(f, "80I1", GRAPHE_LABEL, 8, 10 * nreq, buf) != 0) return Next::Error;
+    if (program::read_card(f, "80I1", GRAPHE_LABEL, 8, 10 * nreq, buf) != 0) return Next::Error;
     for (auto& r : GRREQ) r.fill(0);
     for (int r = 0; r < nreq; ++r)
       std::copy(buf.begin() + 10 * r, buf.begin() + 10 * r + 10, GRREQ[at(r)].begin());
@@ -510,13 +510,13 @@ Next Afmult::AFMCAR() {
   }
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   names_row.assign(at(NJ), std::string(4, ' '));
-  if (factorial::read_card(f, "LIST", LISTE_LABEL, 9, 1, {}, NJ, names_row,
+  if (program::read_card(f, "LIST", LISTE_LABEL, 9, 1, {}, NJ, names_row,
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return Next::Error;
   if (METRI != 0) {
     std::string wfmt(800, ' ');
     std::string wname[1] = {"    "};
-    if (factorial::read_card(f, "LIST", WEIGHTS_LABEL, 10, 1, {}, 1, wname,
+    if (program::read_card(f, "LIST", WEIGHTS_LABEL, 10, 1, {}, 1, wname,
                              std::span<char>(wfmt.data(), wfmt.size())) != 0)
       return Next::Error;
     if (read_weights(wfmt) != Next::Go) return Next::Error;
@@ -595,7 +595,7 @@ Next Afmult::AFMLEC() {
   std::string ident = "    ";
   for (int r = 1; r <= NI; ++r) {
     const bool active = r <= NIACT;
-    if (!factorial::read_row(f, ident, raw, NJ)) {
+    if (!program::read_row(f, ident, raw, NJ)) {
       std::string l = "FIN DE FICHIER SUR LECIJ; LE DERNIER INDIVIDU LU EST";
       put_a(l, ident, 4);
       l += " DE NO ";
@@ -685,17 +685,17 @@ Next Afmult::AFMSTA() {
   double w = 0;
   std::string ident;
   std::vector<double> largest(at(NJ), 0.0);
-  factorial::check_io(f.rs, *rows, rows->rewind());
+  program::check_io(f.rs, *rows, rows->rewind());
   for (int r = 0; r < NIACT; ++r) {
-    factorial::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
+    program::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
     for (int k = 0; k < NJ; ++k) largest[at(k)] = std::max(largest[at(k)], std::abs(x[at(k)]));
   }
   EXPO.assign(at(NJ), 0);
   for (int k = 0; k < NJ; ++k) EXPO[at(k)] = numeric::scale_exponent(largest[at(k)]);
-  factorial::check_io(f.rs, *rows, rows->rewind());
+  program::check_io(f.rs, *rows, rows->rewind());
   for (int j = 0; j < NJ; ++j) c[at(j)] = ICR == 2 ? 0.0 : mean[at(j)];
   for (int r = 0; r < NIACT; ++r) {
-    factorial::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
+    program::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
     for (int k = 0; k < NJ; ++k) {
       cmin[at(k)] = std::min(cmin[at(k)], x[at(k)]);
       cmax[at(k)] = std::max(cmax[at(k)], x[at(k)]);
@@ -736,11 +736,11 @@ Next Afmult::AFMSTA() {
     AFMMOY();
   }
   if (IOUC == 1) AFMMAT(COV);
-  factorial::check_io(f.rs, *stats, stats->write("    ", mean));
-  factorial::check_io(f.rs, *stats, stats->write("    ", SD));
+  program::check_io(f.rs, *stats, stats->write("    ", mean));
+  program::check_io(f.rs, *stats, stats->write("    ", SD));
   p = 0;
   for (int i = 0; i < NJACT; ++i) {
-    factorial::check_io(f.rs, *stats,
+    program::check_io(f.rs, *stats,
                         stats->write("    ", std::span<const double>(&COV[p], at(i + 1))));
     p += at(i + 1);
   }
@@ -758,9 +758,9 @@ void Afmult::AFMSUP() {
   std::vector<double> T(off[at(NBL2)], 0.0), x(at(NJ)), d(at(NJ));
   double w = 0;
   std::string ident;
-  factorial::check_io(f.rs, *rows, rows->rewind());
+  program::check_io(f.rs, *rows, rows->rewind());
   for (int r = 0; r < NIACT; ++r) {
-    factorial::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
+    program::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
     for (int k = NJACT; k < NJ; ++k)
       d[at(k)] = std::ldexp(x[at(k)] - (ICR == 2 ? 0.0 : mean[at(k)]), -EXPO[at(k)]);
     for (int s = 1; s <= NBL2; ++s) {
@@ -785,7 +785,7 @@ void Afmult::AFMSUP() {
                                   std::ldexp(SD[at(c0 + l)], -el))
                         : std::ldexp(T[p] / W, ek + el);
       }
-      factorial::check_io(f.rs, *stats,
+      program::check_io(f.rs, *stats,
                           stats->write("    ", std::span<const double>(&T[start], at(k + 1))));
     }
   }
@@ -809,9 +809,9 @@ void Afmult::AFMTAB(int first, int last, bool centres) {
   std::string ident;
   // A table in other units (1e-8, 1e+150) is shown scaled, as its scale line says.
   double lo = 0.0, hi = 0.0;
-  factorial::check_io(f.rs, *rows, rows->rewind());
+  program::check_io(f.rs, *rows, rows->rewind());
   for (int r = 1; r <= last; ++r) {
-    factorial::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
+    program::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
     if (r < first) continue;
     for (double v : x) {
       lo = std::min(lo, v);
@@ -824,8 +824,8 @@ void Afmult::AFMTAB(int first, int last, bool centres) {
   const int band = f.rs.unites.LARGIM == 80 ? 10 : 20;
   for (int b0 = 0; b0 < NJ; b0 += band) {
     const int b1 = std::min(NJ, b0 + band);
-    factorial::check_io(f.rs, *rows, rows->rewind());
-    for (int r = 1; r < first; ++r) factorial::check_io(f.rs, *rows, rows->skip());
+    program::check_io(f.rs, *rows, rows->rewind());
+    for (int r = 1; r < first; ++r) program::check_io(f.rs, *rows, rows->skip());
     const std::string rl = " " + std::string(9, '-') + std::string(at(6 * (b1 - b0)), '-');
     f.line(rl);
     std::string h = "IND/COL !";
@@ -836,7 +836,7 @@ void Afmult::AFMTAB(int first, int last, bool centres) {
     f.line(h);
     f.line(rl);
     for (int r = first; r <= last; ++r) {
-      factorial::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
+      program::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
       std::string l;
       put_a(l, ident, 4);
       l += "    !";
@@ -918,7 +918,7 @@ Next Afmult::AFMANA(int& MEMOIR) {
   GRPRES.assign(at(NBL), {0, 0, 0, 0});
   NJ_all = NJ;
   NJSUP_all = NJSUP;
-  factorial::check_io(f.rs, *sep, sep->rewind());
+  program::check_io(f.rs, *sep, sep->rewind());
   for (int IG = 1; IG <= NBL + 1; ++IG) {
     Next n = step(IG, MEMOIR);
     if (n != Next::Go) return n;
@@ -944,7 +944,7 @@ Next Afmult::step(int IG, int& MEMOIR) {
     f.line(std::string(1, f.rs.unites.CSAUT) + f.title);
     f.line("ANALYSE DE L ENSEMBLE DES GROUPES .");
   }
-  factorial::check_io(f.rs, *rows, rows->rewind());
+  program::check_io(f.rs, *rows, rows->rewind());
   const int nj = NCOL[at(IG - 1)];
   int nf = NFAC[at(IG - 1)];
   const int njsup = global ? NJSUP_all : 0;
@@ -973,7 +973,7 @@ Next Afmult::step(int IG, int& MEMOIR) {
       if (NGR != 0) need = max(need, Words(3) * NPMAX + Words(nf) + 1);
     }
     if (need.count() > need2.count()) need2 = need;
-    const Next n = factorial::check_memory(f, need, MEMOIR);
+    const Next n = program::check_memory(f, need, MEMOIR);
     if (n != Next::Go) return n;
   }
   // AFMCOL: the step's weights, means, deviations and matrix.
@@ -1003,22 +1003,22 @@ Next Afmult::step(int IG, int& MEMOIR) {
   }
   const int lda = std::max(njact, 1);
   std::vector<double> A(at(lda) * at(lda), 0.0);
-  factorial::check_io(f.rs, *stats, stats->rewind());
-  factorial::check_io(f.rs, *stats, stats->skip(2));
+  program::check_io(f.rs, *stats, stats->rewind());
+  program::check_io(f.rs, *stats, stats->skip(2));
   std::vector<double> rec;
   std::string ident;
   if (global || c0 == 0 || IG > NBLACT) {
-    if (!global) factorial::check_io(f.rs, *stats, stats->skip(c0));
+    if (!global) program::check_io(f.rs, *stats, stats->skip(c0));
     for (int i = 0; i < njact; ++i) {
       rec.assign(at(i + 1), 0.0);
-      factorial::check_io(f.rs, *stats, stats->read(ident, rec));
+      program::check_io(f.rs, *stats, stats->read(ident, rec));
       for (int k = 0; k <= i; ++k) A[at(i) + at(k) * at(lda)] = rec[at(k)];
     }
   } else {
-    factorial::check_io(f.rs, *stats, stats->skip(c0));
+    program::check_io(f.rs, *stats, stats->skip(c0));
     for (int i = 0; i < njact; ++i) {
       rec.assign(at(c0 + i + 1), 0.0);
-      factorial::check_io(f.rs, *stats, stats->read(ident, rec));
+      program::check_io(f.rs, *stats, stats->read(ident, rec));
       for (int k = 0; k <= i; ++k) A[at(i) + at(k) * at(lda)] = rec[at(c0 + k)];
     }
   }
@@ -1057,11 +1057,11 @@ Next Afmult::step(int IG, int& MEMOIR) {
       return Next::Error;
     }
     GRPRES[at(IG - 1)] = {val[0], tr, ss, 0.0};
-    factorial::check_io(f.rs, *sep, sep->write("    ", std::span<const double>(val.data(), at(nf))));
+    program::check_io(f.rs, *sep, sep->write("    ", std::span<const double>(val.data(), at(nf))));
     std::vector<double> v(at(nf));
     for (int i = 0; i < njact; ++i) {
       for (int a = 0; a < nf; ++a) v[at(a)] = u(i, a) * std::sqrt(ms[at(i)]) * inv_sqrt(val[at(a)]);
-      factorial::check_io(f.rs, *sep, sep->write("    ", v));
+      program::check_io(f.rs, *sep, sep->write("    ", v));
     }
     return Next::Go;
   }
@@ -1082,7 +1082,7 @@ Next Afmult::step(int IG, int& MEMOIR) {
   long nrec = 0;
   Point pt;
   for (int r = 0; r < NI; ++r) {
-    factorial::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
+    program::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
     for (int i = 0; i < nj; ++i) {
       const double c = ICR == 2 ? 0.0 : mu[at(i)];
       const double s = ICR == 0 ? sd[at(i)] : 1.0;
@@ -1132,13 +1132,13 @@ Next Afmult::step(int IG, int& MEMOIR) {
     points->write(++nrec, pt);
   }
   // Partial axes.
-  factorial::check_io(f.rs, *sep, sep->rewind());
+  program::check_io(f.rs, *sep, sep->rewind());
   for (int g = 1; g <= NBL; ++g) {
     const int n = NFAC[at(g - 1)];
     std::vector<double> lg(at(n)), v(at(n)), PA(at(n) * at(nf), 0.0);
-    factorial::check_io(f.rs, *sep, sep->read(ident, lg));
+    program::check_io(f.rs, *sep, sep->read(ident, lg));
     for (int k = 0; k < NCOL[at(g - 1)]; ++k) {
-      factorial::check_io(f.rs, *sep, sep->read(ident, v));
+      program::check_io(f.rs, *sep, sep->read(ident, v));
       const int c = COFF[at(g - 1)] + k;
       for (int b = 0; b < n; ++b)
         for (int a = 0; a < nf; ++a) PA[at(b) * at(nf) + at(a)] += v[at(b)] * G[at(c) * at(nf) + at(a)];
@@ -1625,5 +1625,5 @@ void Afmult::AFMGRA() {
 void AFMULT(RunState& rs, int& MEMOIR, int& status) {
   Afmult prog(rs);
   const Next next = prog.run(MEMOIR, status);
-  factorial::end_program(prog.f, next, prog.need2, MEMOIR);
+  program::end_program(prog.f, next, prog.need2, MEMOIR);
 }

@@ -147,13 +147,13 @@ char identifier_char(int n) {
 
 namespace {
 
-using factorial::Frame;
-using factorial::half_up;
-using factorial::Next;
-using factorial::nint;
-using factorial::put_a;
-using factorial::put_i;
-using factorial::ScratchFile;
+using program::Frame;
+using program::half_up;
+using program::Next;
+using program::nint;
+using program::put_a;
+using program::put_i;
+using program::ScratchFile;
 using multitable::at;
 
 constexpr int PROGRAM_CODE = 211;
@@ -239,7 +239,7 @@ struct Kelma2 {
   }
   // A total or an inertia of the scaled units in the table's own.
   double raw(double v) const { return POW2 == 0 ? v : std::ldexp(v, -POW2); }
-  void io(const ScratchFile& file, int st) { factorial::check_io(f.rs, file, st); }
+  void io(const ScratchFile& file, int st) { program::check_io(f.rs, file, st); }
   // U as a column-major NFA x NFA table, indices from 0.
   double& u(int r, int c) { return U[at(r) + at(c) * at(NFA)]; }
 };
@@ -267,10 +267,10 @@ Next Kelma2::check_params() {
 Next Kelma2::run(int& MEMOIR, int& status) {
   static constexpr std::string_view BANNER[] = {
       " Z E V A N  - 87 -", "", " ANALYSE DES CORRESPONDANCES PAR SOUS-TABLEAUX (KELMA2)", ""};
-  if (factorial::start_program(f, BANNER, status) != Next::Go) return Next::Return;
-  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
+  if (program::read_title(f) != Next::Go) return Next::Error;
   int v[9] = {};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, 2, 9, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 9, v) != 0) return Next::Error;
   NI = v[0], NI2 = v[1], NJ = v[2], NT = v[3], NT2 = v[4], NF = v[5];
   LECIJ = v[6], STFI = v[7], STFJ = v[8];
   if (check_params() != Next::Go) return Next::Error;
@@ -290,7 +290,7 @@ Next Kelma2::run(int& MEMOIR, int& status) {
     if (status != 0) return Next::Return;
   }
   int o[3] = {};
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, 3, 3, o) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, 3, 3, o) != 0) return Next::Error;
   IGCOS = o[0], NGR = o[1], IMPFI = o[2];
   if (NGR < 0) {
     std::string l = " LE NOMBRE DE GRAPHIQUES NGR NE PEUT ETRE NEGATIF :";
@@ -312,7 +312,7 @@ Next Kelma2::run(int& MEMOIR, int& status) {
   const Words stretch_a = Words(8) * (Words(NT) + 1) + NT + NJ;
   if (fit(stretch_a, MEMOIR) != Fit::Within) {
     if (fit(stretch_a, MEMOIR) == Fit::Beyond)
-      return factorial::check_memory(f, stretch_a, MEMOIR);
+      return program::check_memory(f, stretch_a, MEMOIR);
     f.line("");
     f.line(" LE PROGRAMME NE PEUT TESTER LE PARAMETRE MEMOIR QU'AVEC UNE");
     std::string l = " PLACE MEMOIRE AU MOINS EGALE A ";
@@ -324,7 +324,7 @@ Next Kelma2::run(int& MEMOIR, int& status) {
   NT1 = NT + 1;
   NTA1 = NT1 - NT2;
   NTJ = NT + NJ;
-  return factorial::guarded(f, [&] {
+  return program::guarded(f, [&] {
     Next n = LECSTB();
     if (n != Next::Go) return n;
     // Need of the whole run.
@@ -388,7 +388,7 @@ Next Kelma2::run(int& MEMOIR, int& status) {
 }
 
 Next Kelma2::check_end(Words end, int& MEMOIR) {
-  const Next n = factorial::check_memory(f, end, MEMOIR);
+  const Next n = program::check_memory(f, end, MEMOIR);
   if (n == Next::Memory) NEED = end;
   return n;
 }
@@ -396,8 +396,8 @@ Next Kelma2::check_end(Words end, int& MEMOIR) {
 Next Kelma2::LECSTB() {
   const char* code = NT < 10 ? "80I1" : "40I2";
   std::vector<int> numeros(at(NJ), 0), organ(at(NT), 0), facteurs(at(NT1), 0);
-  if (factorial::read_list_card(f, code, NUMEROS_LABEL, 4, NJ, numeros) != 0) return Next::Error;
-  if (NT2 > 0 && factorial::read_list_card(f, "80I1", ORGAN_LABEL, 5, NT, organ) != 0)
+  if (program::read_list_card(f, code, NUMEROS_LABEL, 4, NJ, numeros) != 0) return Next::Error;
+  if (NT2 > 0 && program::read_list_card(f, "80I1", ORGAN_LABEL, 5, NT, organ) != 0)
     return Next::Error;
   // The card order puts FACTEURS after ORGAN: read it before judging the organisation.
   const bool counts_ok = [&] {
@@ -410,7 +410,7 @@ Next Kelma2::LECSTB() {
     f.line(CARDS_ERROR);
     return Next::Error;
   }
-  if (factorial::read_list_card(f, "16I5", FACTEURS_LABEL, 6, NT1, facteurs) != 0)
+  if (program::read_list_card(f, "16I5", FACTEURS_LABEL, 6, NT1, facteurs) != 0)
     return Next::Error;
   if (!multitable::organise(NJ, NT, NT2, numeros, organ, facteurs, s)) {
     f.line(CARDS_ERROR);
@@ -430,7 +430,7 @@ Next Kelma2::read_graphs(int& MEMOIR) {
   if (NGR != 0) {
     NGR = std::min(NGR, 8);
     std::array<int, 80> buf{};
-    if (factorial::read_card(f, "80I1", GRAPHE_LABEL, 7, NGR * 10, buf) != 0) return Next::Error;
+    if (program::read_card(f, "80I1", GRAPHE_LABEL, 7, NGR * 10, buf) != 0) return Next::Error;
     long long npts = NTJ + 1;
     for (int r = 0; r < 8; ++r) {
       std::copy(buf.begin() + 10 * r, buf.begin() + 10 * r + 10, GRREQ[at(r)].begin());
@@ -447,7 +447,7 @@ Next Kelma2::read_graphs(int& MEMOIR) {
     graph_need = Words(3) * npts + NF;
   }
   NEED = max(graph_need, NEED);
-  const Next n = factorial::check_memory(f, NEED, MEMOIR);
+  const Next n = program::check_memory(f, NEED, MEMOIR);
   return n;
 }
 
@@ -491,7 +491,7 @@ void Kelma2::organisation_listing() {
 Next Kelma2::ANASTB() {
   // Cards of the names.
   std::vector<std::string> tnames(at(NT), std::string(4, ' '));
-  if (factorial::read_card(f, "20A4", TABLEAUX_LABEL, 8, 1, {}, NT, tnames) != 0)
+  if (program::read_card(f, "20A4", TABLEAUX_LABEL, 8, 1, {}, NT, tnames) != 0)
     return Next::Error;
   CNAME.assign(at(NTJ), std::string(4, ' '));
   PNAME.assign(at(NT1), std::string(4, ' '));
@@ -503,7 +503,7 @@ Next Kelma2::ANASTB() {
   PNAME[0] = "TOT ";
   std::vector<std::string> vnames(at(NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (factorial::read_card(f, "LIST", LISTE_LABEL, 9, 1, {}, NJ, vnames,
+  if (program::read_card(f, "LIST", LISTE_LABEL, 9, 1, {}, NJ, vnames,
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return Next::Error;
   for (int j = 0; j < NJ; ++j) {
@@ -567,7 +567,7 @@ Next Kelma2::pre_analyses() {
   std::string least_ident;
   int rows = 0;
   for (int i = 0; i < NI; ++i) {
-    if (!factorial::read_row(f, ident, x, NJ)) break;
+    if (!program::read_row(f, ident, x, NJ)) break;
     ++rows;
     const bool active = i < NI1;
     for (int j = 0; j < NJ; ++j) EXT[at(s.JCOL[at(j)])] = x[at(j)];
@@ -1616,5 +1616,5 @@ void Kelma2::GRASTB() {
 void KELMA2(RunState& rs, int& MEMOIR, int& status) {
   Kelma2 prog(rs);
   const Next next = prog.run(MEMOIR, status);
-  factorial::end_program(prog.f, next, prog.NEED, MEMOIR);
+  program::end_program(prog.f, next, prog.NEED, MEMOIR);
 }

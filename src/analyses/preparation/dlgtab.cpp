@@ -15,13 +15,13 @@ namespace {
 // A printed value, rounded to the nearest integer. Halves go away from zero, which is
 // v + 1/2 truncated for the usual non-negative values; a negative weight or value (data
 // other than 0 and 1) keeps its own rounding instead of moving up by one.
-long long printed(double v) { return factorial::nint(v); }
+long long printed(double v) { return program::nint(v); }
 
 std::string header_line(const std::vector<std::string>& names, int c1, int c2) {
   std::string l = "     POIDS  ";
   for (int c = c1; c <= c2; ++c) {
     l += ' ';
-    factorial::put_a(l, names[static_cast<size_t>(c - 1)], 4);
+    program::put_a(l, names[static_cast<size_t>(c - 1)], 4);
     l += ' ';
   }
   return l;
@@ -75,7 +75,7 @@ void DLGTAB(RunState& rs, std::span<const double> D, int NJ,
       line(header);
       for (int i = e1; i <= e2; ++i) {
         std::string l = " ";
-        factorial::put_a(l, names[static_cast<size_t>(i - 1)], 4);
+        program::put_a(l, names[static_cast<size_t>(i - 1)], 4);
         l += ' ';
         put_i(l, printed(SW * W[static_cast<size_t>(i - 1)]), 4);
         const size_t base = static_cast<size_t>(static_cast<long long>(i - 1) * (i - 2) / 2);

@@ -37,9 +37,9 @@ struct Duzeri {
 };
 
 Next read_cards(Frame& f, Duzeri& d, int& status) {
-  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  if (program::read_title(f) != Next::Go) return Next::Error;
   int v[4] = {};
-  if (factorial::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,NC,LECIJ",
+  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,NC,LECIJ",
                            CARD_PARAM, 4, v) != 0)
     return Next::Error;
   d.NI = v[0];
@@ -64,7 +64,7 @@ Next read_cards(Frame& f, Duzeri& d, int& status) {
   const Next opened = open_data_unit(f, d.LECIJ, status);
   if (opened != Next::Go) return opened;
   int o[1] = {0};
-  if (factorial::read_card(f, "16I5", "OPTION : NOUT", CARD_OPTION, 1, o) != 0)
+  if (program::read_card(f, "16I5", "OPTION : NOUT", CARD_OPTION, 1, o) != 0)
     return Next::Error;
   d.NOUT = o[0];
   return Next::Go;
@@ -75,7 +75,7 @@ bool read_table(Frame& f, Duzeri& d) {
   const size_t NJ = at(d.NJ);
   d.names.assign(NJ, std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (factorial::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
+  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
                            CARD_LISTE, 1, {}, d.NJ, d.names,
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return false;
@@ -105,7 +105,7 @@ std::string dashes(size_t columns) { return std::string(6 * columns, '-'); }
 void data_table(Frame& f, const Duzeri& d) {
   const int E = scale_power(d.XABS);
   const int NR = std::min(d.NOUT, d.NI);
-  f.line(factorial::after(f.rs.unites.CSAUT, "TABLEAU DES DONNEES"));
+  f.line(program::after(f.rs.unites.CSAUT, "TABLEAU DES DONNEES"));
   f.line(" " + std::string(19, '*'));
   f.line("");
   std::string l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **";
@@ -169,7 +169,7 @@ void duzeriram(Frame& f, const Duzeri& d, size_t j) {
     const size_t k2 = std::min(k1 + size, NC);
     std::string l = "VARIABLE  " + d.names[j];
     if (k1 > 0) l += "  (SUITE)";
-    f.line(factorial::after(f.rs.unites.CSAUT, l));
+    f.line(program::after(f.rs.unites.CSAUT, l));
     f.line("");
     l = " TOUTES LES VALEURS CHARACTERISTIQUES SONT MULTIPLIEES PAR  10 **";
     listing::put_exponent(l, E2, 3);
@@ -219,7 +219,7 @@ Next run(Frame& f, Duzeri& d, int MEMOIR, int& status, Words& need) {
   if (next != Next::Go) return next;
   const Words NI = std::max(d.NI, 0), NJ = d.NJ, NC = d.NC;
   need = NC + NC * NI + NJ + NI + NI * NJ + NJ;
-  next = factorial::check_memory(f, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
   if (!read_table(f, d)) return Next::Error;
   if (d.NOUT != 0) data_table(f, d);

@@ -18,7 +18,7 @@ namespace preparation {
 
 void start(Frame& f, std::string_view title) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
-  factorial::banner(f, title);
+  program::banner(f, title);
 }
 
 void run_program(RunState& rs, int code, std::string_view title, int& MEMOIR,
@@ -26,8 +26,8 @@ void run_program(RunState& rs, int code, std::string_view title, int& MEMOIR,
   Frame f(rs, code);
   start(f, title);
   Words need = 0;
-  const Next how = factorial::guarded(f, [&] { return body(f, need); });
-  factorial::end_program(f, how, need, MEMOIR);
+  const Next how = program::guarded(f, [&] { return body(f, need); });
+  program::end_program(f, how, need, MEMOIR);
 }
 
 Next write_output(Frame& f, int STIJ, int& status, const std::function<void(int unit)>& write) {
@@ -68,7 +68,7 @@ void refuse_value(const Frame& f, std::string_view name, long long value,
 Next read_list(Frame& f, std::string_view label, int card, int limit, std::vector<int>& values) {
   const int count = std::max(limit, 0);
   values.assign(static_cast<size_t>(count), 0);
-  if (factorial::read_list_card(f, "16I5", label, card, count, values, [&](int) {
+  if (program::read_list_card(f, "16I5", label, card, count, values, [&](int) {
         f.line("");
         std::string l = " LA LISTE DONNE PLUS DE";
         put_i(l, limit, 5);
@@ -145,11 +145,11 @@ void names_written(const Frame& f, int blank, int unit, int NI, int NJ,
   }
 }
 
-int scale_power(double xmax) { return factorial::scale_exponent(xmax); }
+int scale_power(double xmax) { return program::scale_exponent(xmax); }
 
 long long scaled(double x, int power) {
   // (A power of ten beyond the reals, for subnormal values, is applied in steps.)
-  return factorial::nint(factorial::at_print_scale(x, 0, power));
+  return program::nint(program::at_print_scale(x, 0, power));
 }
 
 bool takes_row(const Frame& f, std::span<const char> fmt, int n) {

@@ -15,9 +15,9 @@ namespace preparation {
 
 using numeric::Words;
 
-using factorial::Frame;
-using factorial::Next;
-using factorial::put_i;
+using program::Frame;
+using program::Next;
+using program::put_i;
 
 // The entry sequence of a data-preparation program: DEBPRG and the banner, then body (its
 // cards, need, reading and outputs; it sets need once known), guarded against tables that

@@ -47,7 +47,7 @@ void IMPREC(RunState& rs, std::span<const std::string> ids, std::span<const std:
       items.clear();
       items.emplace_back(ids[static_cast<size_t>(i)]);
       for (int j = j1; j < j2; ++j)
-        items.emplace_back(factorial::nint(value(i, j) * factor));
+        items.emplace_back(program::nint(value(i, j) * factor));
       rt::write_unit(rs.units, out, row, items);
     }
   }

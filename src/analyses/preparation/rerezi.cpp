@@ -34,9 +34,9 @@ struct Rerezi {
 };
 
 Next read_cards(Frame& f, Rerezi& r, int& status) {
-  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  if (program::read_title(f) != Next::Go) return Next::Error;
   int v[4] = {};
-  if (factorial::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NQ,LECIJ,STIJ",
+  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NQ,LECIJ,STIJ",
                            CARD_PARAM, 4, v) != 0)
     return Next::Error;
   r.NI = v[0];
@@ -50,7 +50,7 @@ Next read_cards(Frame& f, Rerezi& r, int& status) {
   const Next opened = open_data_unit(f, r.LECIJ, status);
   if (opened != Next::Go) return opened;
   int o[1] = {0};
-  if (factorial::read_card(f, "16I5", "OPTION : NOUT", CARD_OPTION, 1, o) != 0)
+  if (program::read_card(f, "16I5", "OPTION : NOUT", CARD_OPTION, 1, o) != 0)
     return Next::Error;
   r.NOUT = o[0];
   return Next::Go;
@@ -64,7 +64,7 @@ bool DDLECT(Frame& f, Rerezi& r) {
   const size_t NQ = at(r.NQ);
   r.names.assign(NQ, std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (factorial::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
+  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
                            CARD_LISTE, 1, {}, r.NQ, r.names,
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return false;
@@ -102,7 +102,7 @@ Next run(Frame& f, Rerezi& r, int MEMOIR, int& status, Words& need) {
   if (next != Next::Go) return next;
   const Words NI = std::max(r.NI, 0), NQ = r.NQ;
   need = NI + Words(5) * NQ + Words(2) * NQ * NI;
-  next = factorial::check_memory(f, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
   if (!DDLECT(f, r)) return Next::Error;
   const int NJ = 2 * r.NQ;

@@ -42,9 +42,9 @@ struct Ruduru {
 };
 
 Next read_cards(Frame& f, Ruduru& r, int& status) {
-  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  if (program::read_title(f) != Next::Go) return Next::Error;
   int v[5] = {};
-  if (factorial::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,LECIJ,STIJ",
+  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,LECIJ,STIJ",
                            CARD_PARAM, 5, v) != 0)
     return Next::Error;
   r.NI = v[0];
@@ -65,7 +65,7 @@ Next read_cards(Frame& f, Ruduru& r, int& status) {
   const Next opened = open_data_unit(f, r.LECIJ, status);
   if (opened != Next::Go) return opened;
   int o[2] = {};
-  if (factorial::read_card(f, "16I5", "OPTIONS : OPT,NOUT", CARD_OPTIONS, 2, o) != 0)
+  if (program::read_card(f, "16I5", "OPTIONS : OPT,NOUT", CARD_OPTIONS, 2, o) != 0)
     return Next::Error;
   r.OPT = o[0];
   r.NOUT = o[1];
@@ -89,7 +89,7 @@ bool RDLECT(Frame& f, Ruduru& r) {
   if (r.OPT == 1) {
     r.names.assign(NJ, std::string(4, ' '));
     std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-    if (factorial::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
+    if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
                              CARD_LISTE, 1, {}, r.NJ, r.names,
                              std::span<char>(fmt.data(), fmt.size())) != 0)
       return false;
@@ -244,7 +244,7 @@ Next run(Frame& f, Ruduru& r, int MEMOIR, int& status, Words& need) {
   if (next != Next::Go) return next;
   const Words NI = std::max(r.NI, 0), NJ = r.NJ;
   need = Words(3) * NJ + Words(2) * NI + NI * NJ + Words(r.NFSTOC);
-  next = factorial::check_memory(f, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
   if (!RDLECT(f, r)) return Next::Error;
   if (!RDTRAN(f, r)) return Next::Error;

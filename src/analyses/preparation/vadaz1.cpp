@@ -25,9 +25,9 @@ using namespace workfiles;
 
 namespace {
 
-using factorial::Next;
-using factorial::put_i;
-using factorial::write_lines;
+using program::Next;
+using program::put_i;
+using program::write_lines;
 
 constexpr int PROGRAM_CODE = 103;
 constexpr std::string_view BANNER = " RECODAGE DE DONNEES HETEROGENES DE TYPE 1 (VADAZ1)";
@@ -63,7 +63,7 @@ struct EQuestion { int NUM = 0, MAX = 0; };
 struct Vadaz1 {
   explicit Vadaz1(RunState& rs) : f(rs, PROGRAM_CODE) {}
 
-  factorial::Frame f;
+  program::Frame f;
   int NI = 0, NQ = 0, NJ = 0, MAXMOD = 0, LECIJ = 0, STIJ = 0;
   int NVB = 0, NVC = 0, NVD = 0, NVE = 0, NVREST = 0;
   int out_unit = 0;  // ECRI 1 when STIJ is positive, else 0 (the scratch file)
@@ -108,7 +108,7 @@ int Vadaz1::RC1CAR() {
   };
   for (int k = 0; k < NVB; ++k) {
     int v[3] = {};
-    if (factorial::read_card(f, "16I5", BCODE_LABEL, CARD_BCODE, 3, v) != 0) return 1;
+    if (program::read_card(f, "16I5", BCODE_LABEL, CARD_BCODE, 3, v) != 0) return 1;
     B.push_back({v[0], v[1], v[2]});
     if (v[1] != 0 && v[1] != 1) ++errors;
     if (v[2] > places) ++errors;
@@ -116,10 +116,10 @@ int Vadaz1::RC1CAR() {
   }
   for (int k = 0; k < NVC; ++k) {
     int v[2] = {};
-    if (factorial::read_card(f, "16I5", CCODE_LABEL, CARD_CCODE, 2, v) != 0) return 1;
+    if (program::read_card(f, "16I5", CCODE_LABEL, CARD_CCODE, 2, v) != 0) return 1;
     CQuestion c{v[0], v[1], {}};
     c.bounds.assign(at(stored(c.NBORNE)), 0);
-    if (factorial::read_list_card(f, "16I5", CTABLE_LABEL, CARD_CTABLE, std::max(c.NBORNE, 1),
+    if (program::read_list_card(f, "16I5", CTABLE_LABEL, CARD_CTABLE, std::max(c.NBORNE, 1),
                                   c.bounds) != 0)
       return 1;
     if (c.NBORNE > places) ++errors;
@@ -128,12 +128,12 @@ int Vadaz1::RC1CAR() {
   }
   for (int k = 0; k < NVD; ++k) {
     int v[4] = {};
-    if (factorial::read_card(f, "16I5", DCODE_LABEL, CARD_DCODE, 4, v) != 0) return 1;
+    if (program::read_card(f, "16I5", DCODE_LABEL, CARD_DCODE, 4, v) != 0) return 1;
     DQuestion d{v[0], v[1], v[2], v[3], {}};
     d.codes.assign(at(stored(d.MODAL)), 0);
     for (int c = 0; c < std::min(d.MODAL, stored(d.MODAL)); ++c) d.codes[at(c)] = c + 1;
     if (d.TABLE != 0 &&
-        factorial::read_list_card(f, "16I5", DTABLE_LABEL, CARD_DTABLE, std::max(d.MODAL, 1),
+        program::read_list_card(f, "16I5", DTABLE_LABEL, CARD_DTABLE, std::max(d.MODAL, 1),
                                   d.codes) != 0)
       return 1;
     if (d.MODAL > places) ++errors;
@@ -147,13 +147,13 @@ int Vadaz1::RC1CAR() {
   }
   for (int k = 0; k < NVE; ++k) {
     int v[2] = {};
-    if (factorial::read_card(f, "16I5", ECODE_LABEL, CARD_ECODE, 2, v) != 0) return 1;
+    if (program::read_card(f, "16I5", ECODE_LABEL, CARD_ECODE, 2, v) != 0) return 1;
     E.push_back({v[0], v[1]});
     if (!question(v[0])) ++errors;
   }
   if (NVREST > 0) {
     copy.assign(at(NVREST), 0);
-    if (factorial::read_list_card(f, "16I5", COPIE_LABEL, CARD_COPIE, NVREST, copy) != 0) return 1;
+    if (program::read_list_card(f, "16I5", COPIE_LABEL, CARD_COPIE, NVREST, copy) != 0) return 1;
     for (int q : copy)
       if (q < 1 || q > NQ) ++errors;
   } else if (NVREST < 0) {
@@ -358,7 +358,7 @@ Next Vadaz1::RC1PAS(int& status) {
     DEFUNI(f.rs, "TRAV", "OUVE", scratch_unit, 1, err);
     if (err != 0) return Next::Go;
   }
-  std::optional<factorial::ScratchFile> scratch;
+  std::optional<program::ScratchFile> scratch;
   if (out_unit == 0) scratch.emplace(f.rs, scratch_unit);
   std::vector<int> row(at(std::max(NQ, 1))), out(at(std::max(NJ, 1)));
   std::vector<double> real_out(at(NJ));
@@ -379,16 +379,16 @@ Next Vadaz1::RC1PAS(int& status) {
       ECRLAI(f.rs, ident, out, NJ, out_unit, fmt_out);
     } else {
       for (int k = 0; k < NJ; ++k) real_out[at(k)] = out[at(k)];
-      factorial::check_io(f.rs, *scratch, scratch->write(ident, real_out));
+      program::check_io(f.rs, *scratch, scratch->write(ident, real_out));
     }
   }
   if (rows > 0 && rows < NI) rows_short_of_announced(f.rs, rows, NI, data_unit);
   if (rows == NI) rows_beyond_announced(f.rs, NI, data_unit);
   NI = rows;
   if (out_unit != 0) {
-    if (rewind_table(f.rs, out_unit) != 0) factorial::scratch_failure(f.rs, out_unit, 1);
+    if (rewind_table(f.rs, out_unit) != 0) program::scratch_failure(f.rs, out_unit, 1);
   } else {
-    factorial::check_io(f.rs, *scratch, scratch->rewind());
+    program::check_io(f.rs, *scratch, scratch->rewind());
   }
   static const rt::Format COPIED = rt::Format::parse(
       "(A1,'SUR LE FICHIER',I3,', ON A COPIE ',I5,' SUJETS ET',I4,' VARIABLES')");
@@ -408,7 +408,7 @@ Next Vadaz1::RC1PAS(int& status) {
       }
       if (iend != 0) break;
     } else {
-      factorial::check_io(f.rs, *scratch, scratch->read(ident, real_out));
+      program::check_io(f.rs, *scratch, scratch->read(ident, real_out));
       for (int k = 0; k < NJ; ++k) out[at(k)] = static_cast<int>(real_out[at(k)]);
     }
     std::vector<rt::OutItem> items;
@@ -425,10 +425,10 @@ Next Vadaz1::RC1PAS(int& status) {
 
 Next Vadaz1::run(int& MEMOIR, int& status) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
-  factorial::banner(f, BANNER);
-  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  program::banner(f, BANNER);
+  if (program::read_title(f) != Next::Go) return Next::Error;
   int p[6] = {};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 6, p) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 6, p) != 0) return Next::Error;
   NI = p[0];
   NQ = p[1];
   NJ = p[2];
@@ -440,10 +440,10 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
   // scratch file, as with 0.
   if (STIJ < 0) STIJ = 0;
   if (LECIJ != 1 && LECIJ != 2)
-    return factorial::refuse_value(f, " VALEUR DE LECIJ NON PREVUE (0, 1 OU 2) :", LECIJ);
-  if (NQ < 1) return factorial::refuse_value(f, " NOMBRE DE QUESTIONS NQ NUL OU NEGATIF :", NQ);
-  if (NJ < 0) return factorial::refuse_value(f, " NOMBRE DE VARIABLES NJ NEGATIF :", NJ);
-  if (MAXMOD < 0) return factorial::refuse_value(f, " VALEUR DE MAXMOD NEGATIVE :", MAXMOD);
+    return program::refuse_value(f, " VALEUR DE LECIJ NON PREVUE (0, 1 OU 2) :", LECIJ);
+  if (NQ < 1) return program::refuse_value(f, " NOMBRE DE QUESTIONS NQ NUL OU NEGATIF :", NQ);
+  if (NJ < 0) return program::refuse_value(f, " NOMBRE DE VARIABLES NJ NEGATIF :", NJ);
+  if (MAXMOD < 0) return program::refuse_value(f, " VALEUR DE MAXMOD NEGATIVE :", MAXMOD);
   if (LECIJ == 1) {
     DEFUNI(f.rs, "LECT", "OUVE", f.data_unit, 1, status);
     if (status != 0) return Next::Return;
@@ -453,7 +453,7 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
     if (status != 0) return Next::Return;
   }
   int r[5] = {};
-  if (factorial::read_card(f, "16I5", RECOD_LABEL, CARD_RECOD, 5, r) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", RECOD_LABEL, CARD_RECOD, 5, r) != 0) return Next::Error;
   NVB = r[0];
   NVC = r[1];
   NVD = r[2];
@@ -461,13 +461,13 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
   NVREST = r[4];
   for (int k = 0; k < 4; ++k)
     if (r[k] < 0)
-      return factorial::refuse_value(f, " NOMBRE DE QUESTIONS A RECODER NEGATIF :", r[k]);
+      return program::refuse_value(f, " NOMBRE DE QUESTIONS A RECODER NEGATIF :", r[k]);
 
   const Words places(static_cast<long long>(MAXMOD) + 1);
   NEED = Words(2) * Words(NQ) + Words(NJ) + Words(3) * Words(NVB) +
          (places + Words(2)) * Words(NVC) + (places + Words(4)) * Words(NVD) +
          Words(2) * Words(NVE) + Words(2) * places;
-  if (Next next = factorial::check_memory(f, NEED, MEMOIR); next != Next::Go) return next;
+  if (Next next = program::check_memory(f, NEED, MEMOIR); next != Next::Go) return next;
 
   if (RC1CAR() > 0) {
     static const rt::Format ERRORS = rt::Format::parse(
@@ -476,12 +476,12 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
     return Next::Error;
   }
   names.assign(at(NQ), "    ");
-  if (factorial::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, NQ, names,
+  if (program::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, NQ, names,
                            fmt_in) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
   if (out_unit != 0 &&
-      factorial::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {}, fmt_out) !=
+      program::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {}, fmt_out) !=
           0)
     return Next::Error;
   const int n = plan();
@@ -503,7 +503,7 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
   write_lines(f, COUNT, {NJ});
   if (NI < 0) return Next::Error;
   if (out_unit != 0 && !preparation::takes_row(f, fmt_out, NJ)) return Next::Error;
-  return factorial::guarded(f, [&] { return RC1PAS(status); });
+  return program::guarded(f, [&] { return RC1PAS(status); });
 }
 
 }  // namespace
@@ -511,5 +511,5 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
 void VADAZ1(RunState& rs, int& MEMOIR, int& status) {
   Vadaz1 v(rs);
   const Next how = v.run(MEMOIR, status);
-  factorial::end_program(v.f, how, v.NEED, MEMOIR);
+  program::end_program(v.f, how, v.NEED, MEMOIR);
 }

@@ -31,7 +31,7 @@ using namespace workfiles;
 namespace preparation {
 namespace {
 
-using factorial::write_lines;
+using program::write_lines;
 
 constexpr int PROGRAM_CODE = 106;
 constexpr std::string_view TITLE = " PROGRAMME DE CALCUL D'UN TABLEAU CROISE (VEDUZI)";
@@ -83,7 +83,7 @@ class RowScratch {
 
  private:
   void check(int iostat) const {
-    if (iostat != 0) factorial::scratch_failure(rs_, unit_, iostat);
+    if (iostat != 0) program::scratch_failure(rs_, unit_, iostat);
   }
   RunState& rs_;
   int unit_;
@@ -136,12 +136,12 @@ Next TCLECT(Veduzi& v) {
   }
   v.names.assign(at(v.NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (factorial::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, v.NJ, v.names,
+  if (program::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, v.NJ, v.names,
                            std::span<char>(fmt.data(), DATA_FORMAT)) != 0)
     return Next::Error;
   for (auto& n : v.names) n.resize(4, ' ');
   if (v.IFORS != 0 &&
-      factorial::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {},
+      program::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {},
                            std::span<char>(v.fmt_out.data(), v.fmt_out.size())) != 0)
     return Next::Error;
   if (v.IFORS == 1 && !takes_row(f, v.fmt_out, v.NJC)) return Next::Error;
@@ -263,7 +263,7 @@ void TCIMPR(const Veduzi& v) {
       items.emplace_back(v.names[at(v.lines[at(l)] - 1)]);
       // Halves away from zero: a negative cell keeps its value unscaled.
       for (int c = c1; c < c2; ++c)
-        items.emplace_back(factorial::nint(static_cast<double>(v.cell(l, c)) * factor));
+        items.emplace_back(program::nint(static_cast<double>(v.cell(l, c)) * factor));
       write_lines(f, ROW, items);
     }
   }
@@ -271,9 +271,9 @@ void TCIMPR(const Veduzi& v) {
 
 Next run(Veduzi& v, int& MEMOIR, int& status, Words& need) {
   Frame& f = v.f;
-  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  if (program::read_title(f) != Next::Go) return Next::Error;
   int p[7] = {};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
   v.NI = p[0];
   v.NJ = p[1];
   v.NJL = p[2];
@@ -293,18 +293,18 @@ Next run(Veduzi& v, int& MEMOIR, int& status, Words& need) {
     if (status != 0) return Next::Return;
   }
   int o[2] = {};
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 2, o) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 2, o) != 0) return Next::Error;
   v.IFORS = o[0];
   v.IOUT = o[1];
-  if (v.NJ < 1) return factorial::refuse_value(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", v.NJ);
+  if (v.NJ < 1) return program::refuse_value(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", v.NJ);
   // The lists have NJ places.
   if (v.NJL < 0 || v.NJL > v.NJ)
-    return factorial::refuse_value(f, " NJL N'EST PAS COMPRIS ENTRE 0 ET NJ :", v.NJL);
+    return program::refuse_value(f, " NJL N'EST PAS COMPRIS ENTRE 0 ET NJ :", v.NJL);
   if (v.NJC < 0 || v.NJC > v.NJ)
-    return factorial::refuse_value(f, " NJC N'EST PAS COMPRIS ENTRE 0 ET NJ :", v.NJC);
+    return program::refuse_value(f, " NJC N'EST PAS COMPRIS ENTRE 0 ET NJ :", v.NJC);
   const int NL = v.NJL == 0 ? v.NJ : v.NJL, NC = v.NJC == 0 ? v.NJ : v.NJC;
   need = veduzi_need(v.NJ, NL, NC);
-  if ((next = factorial::check_memory(f, need, MEMOIR)) != Next::Go) return next;
+  if ((next = program::check_memory(f, need, MEMOIR)) != Next::Go) return next;
   DEFUNI(f.rs, "TRAV", "OUVE", v.scratch_unit, 1, status);
   if (status != 0) return Next::Return;
   if ((next = TCLECT(v)) != Next::Go) return next;

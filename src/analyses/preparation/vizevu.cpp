@@ -44,9 +44,9 @@ constexpr std::string_view TITLES[INDICES] = {
 using listing::at;
 
 Next read_cards(Frame& f, VizevuRun& r, int& status) {
-  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  if (program::read_title(f) != Next::Go) return Next::Error;
   int v[4] = {0, 0, 0, 0};
-  if (factorial::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STDIS",
+  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STDIS",
                            CARD_PARAM, 4, v) != 0)
     return Next::Error;
   r.NI = v[0];
@@ -62,7 +62,7 @@ Next read_cards(Frame& f, VizevuRun& r, int& status) {
   if (opened != Next::Go) return opened;
   r.P = static_cast<long long>(r.NJ) * (r.NJ - 1) / 2;
   int o[3] = {0, 0, 0};
-  if (factorial::read_card(f, "16I5", "OPTIONS : NOUT,IDIST,NC", CARD_OPTIONS, 3, o) != 0)
+  if (program::read_card(f, "16I5", "OPTIONS : NOUT,IDIST,NC", CARD_OPTIONS, 3, o) != 0)
     return Next::Error;
   r.NOUT = o[0];
   r.IDIST = o[1];
@@ -103,12 +103,12 @@ void listing_scale_line(const Frame& f, int power) {
 bool DLGLEC(Frame& f, VizevuRun& r) {
   r.names.assign(at(r.NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (factorial::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
+  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
                            CARD_LISTE, 1, {}, r.NJ, r.names,
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return false;
   for (auto& n : r.names) n.resize(4, ' ');
-  factorial::ScratchFile file(f.rs, r.scratch);
+  program::ScratchFile file(f.rs, r.scratch);
   std::vector<double> row(at(r.NJ));
   int read = 0;
   std::string ident;
@@ -118,20 +118,20 @@ bool DLGLEC(Frame& f, VizevuRun& r) {
     if (got == Row::End) break;
     r.ids.push_back(ident);
     for (double x : row) r.largest = std::max(r.largest, std::fabs(x));
-    factorial::check_io(f.rs, file, file.write("", row));
+    program::check_io(f.rs, file, file.write("", row));
   }
   if (!take_rows_read(f, read, r.NI, f.data_unit)) return false;
-  factorial::check_io(f.rs, file, file.rewind());
+  program::check_io(f.rs, file, file.rewind());
   if (r.NOUT <= 0) return true;
   r.NOUT = std::min(r.NOUT, r.NI);
   double XMAX = 0.0;
   for (int i = 0; i < r.NOUT; ++i) {
-    factorial::check_io(f.rs, file, file.read(ident, row));
+    program::check_io(f.rs, file, file.read(ident, row));
     for (double x : row) XMAX = std::max(XMAX, std::fabs(x));
   }
-  factorial::check_io(f.rs, file, file.rewind());
+  program::check_io(f.rs, file, file.rewind());
   const int IPOW = scale_power(XMAX);
-  f.line(factorial::after(f.rs.unites.CSAUT, "TABLEAU DES DONNEES"));
+  f.line(program::after(f.rs.unites.CSAUT, "TABLEAU DES DONNEES"));
   f.line("");
   f.line("");
   if (IPOW != 0) listing_scale_line(f, IPOW);
@@ -146,12 +146,12 @@ bool DLGLEC(Frame& f, VizevuRun& r) {
     for (int c = c1; c < c2; ++c) h += "  " + r.names[at(c)];
     f.line(h);
     for (int i = 0; i < r.NOUT; ++i) {
-      factorial::check_io(f.rs, file, file.read(ident, row));
+      program::check_io(f.rs, file, file.read(ident, row));
       std::string l = " " + r.ids[at(i)];
-      for (int c = c1; c < c2; ++c) put_i(l, factorial::nint(row[at(c)] * scale), 6);
+      for (int c = c1; c < c2; ++c) put_i(l, program::nint(row[at(c)] * scale), 6);
       f.line(l);
     }
-    factorial::check_io(f.rs, file, file.rewind());
+    program::check_io(f.rs, file, file.rewind());
   }
   return true;
 }
@@ -160,7 +160,7 @@ Next run(Frame& f, VizevuRun& r, int MEMOIR, int& status, Words& need) {
   Next next = read_cards(f, r, status);
   if (next != Next::Go) return next;
   need = need_of(r);
-  next = factorial::check_memory(f, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
   DEFUNI(f.rs, "TRAV", "OUVE", r.scratch, 1, status);
   if (status != 0) return Next::Return;
@@ -168,7 +168,7 @@ Next run(Frame& f, VizevuRun& r, int MEMOIR, int& status, Words& need) {
   r.ordinal = 1;
   for (int k = 1; k <= INDICES; ++k) {
     if (!r.chosen[at(k - 1)]) continue;
-    f.line(factorial::after(f.rs.unites.CSAUT, TITLES[k - 1]));
+    f.line(program::after(f.rs.unites.CSAUT, TITLES[k - 1]));
     f.line("");
     f.line("");
     distance_index(f, r, k);

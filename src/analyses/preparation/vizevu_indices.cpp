@@ -41,15 +41,15 @@ struct Tables {
   std::vector<double> row, W, D, Z;
 };
 
-void scratch_row(Frame& f, factorial::ScratchFile& file, std::string& ident,
+void scratch_row(Frame& f, program::ScratchFile& file, std::string& ident,
               std::vector<double>& row) {
-  factorial::check_io(f.rs, file, file.read(ident, row));
+  program::check_io(f.rs, file, file.read(ident, row));
 }
 
 // The counting pass of the indices that compare values with 0 and 1, and that of the usual
 // Euclidean distance (index 10).
 void count_pass(Frame& f, const VizevuRun& r, int k, Tables& t) {
-  factorial::ScratchFile file(f.rs, r.scratch);
+  program::ScratchFile file(f.rs, r.scratch);
   std::string ident;
   const size_t NJ = at(r.NJ);
   std::vector<uint8_t> one(NJ), zero(NJ);
@@ -99,7 +99,7 @@ void count_pass(Frame& f, const VizevuRun& r, int k, Tables& t) {
       p += j;
     }
   }
-  factorial::check_io(f.rs, file, file.rewind());
+  program::check_io(f.rs, file, file.rewind());
   if (k == 10)
     for (double& d : t.D) d = std::ldexp(std::sqrt(d), e);
 }
@@ -181,7 +181,7 @@ bool apply_formula(const Frame& f, const VizevuRun& r, int k, Tables& t) {
 
 // DCHI2: the chi-square distances between the column profiles; returns the inertia.
 double chi_square(Frame& f, const VizevuRun& r, Tables& t) {
-  factorial::ScratchFile file(f.rs, r.scratch);
+  program::ScratchFile file(f.rs, r.scratch);
   std::string ident;
   const size_t NJ = at(r.NJ);
   std::vector<double> R(at(r.NI));
@@ -196,7 +196,7 @@ double chi_square(Frame& f, const VizevuRun& r, Tables& t) {
     R[at(i)] = Ri;
     T += Ri;
   }
-  factorial::check_io(f.rs, file, file.rewind());
+  program::check_io(f.rs, file, file.rewind());
   for (size_t j = 0; j < NJ; ++j)
     if (!(t.W[j] > 0.0)) f.line(" MARGE DE " + r.names[j] + " NULLE");
   // The products of margins take them divided by the power of two of the total, exactly:
@@ -227,7 +227,7 @@ double chi_square(Frame& f, const VizevuRun& r, Tables& t) {
       }
     }
   }
-  factorial::check_io(f.rs, file, file.rewind());
+  program::check_io(f.rs, file, file.rewind());
   for (double& d : t.D) d = std::sqrt(d);
   return I;
 }
@@ -281,13 +281,13 @@ void distance_index(Frame& f, VizevuRun& r, int k) {
   }
   if (r.NC >= 1) {
     const char eject = f.rs.unites.CSAUT;
-    f.line(factorial::after(eject, k == 4 ? "HDUZERIRAMME DE LA DISTANCE"
+    f.line(program::after(eject, k == 4 ? "HDUZERIRAMME DE LA DISTANCE"
                                           : "DUZERIRAMME DE LA DISTANCE"));
     f.line("");
     f.line("");
     std::vector<int> counts(at(r.NC), 0);
     HISTVA(f.rs, t.D, static_cast<int>(r.P), r.NC, counts, DMAX, DMIN);
-    f.line(factorial::after(eject, "TABLEAU DES IDENTIFICATIONS DES DISTANCES"));
+    f.line(program::after(eject, "TABLEAU DES IDENTIFICATIONS DES DISTANCES"));
     f.line("");
     f.line("");
     DLGTAB(f.rs, t.D, r.NJ, r.names, t.W, -1.0, DMIN);

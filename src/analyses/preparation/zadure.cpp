@@ -43,9 +43,9 @@ void stop_line(const Frame& f, const std::string& text) {
 }
 
 Next read_cards(Frame& f, Zadure& z, int& status) {
-  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  if (program::read_title(f) != Next::Go) return Next::Error;
   int v[6] = {};
-  if (factorial::read_card(f, "16I5",
+  if (program::read_card(f, "16I5",
                            "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ",
                            CARD_PARAM, 6, v) != 0)
     return Next::Error;
@@ -66,7 +66,7 @@ Next read_cards(Frame& f, Zadure& z, int& status) {
   const Next opened = open_data_unit(f, z.LECIJ, status);
   if (opened != Next::Go) return opened;
   int o[1] = {0};
-  if (factorial::read_card(f, "16I5", "OPTION : NOUT", CARD_OPTION, 1, o) != 0)
+  if (program::read_card(f, "16I5", "OPTION : NOUT", CARD_OPTION, 1, o) != 0)
     return Next::Error;
   z.NOUT = o[0];
   return Next::Go;
@@ -121,7 +121,7 @@ bool DJLECT(Frame& f, Zadure& z) {
       return false;
   z.questions.assign(at(z.NQ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (factorial::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
+  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
                            CARD_LISTE, 1, {}, z.NQ, z.questions,
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return false;
@@ -163,7 +163,7 @@ Next run(Frame& f, Zadure& z, int MEMOIR, int& status, Words& need) {
   Next next = read_cards(f, z, status);
   if (next != Next::Go) return next;
   need = need_of(z);
-  next = factorial::check_memory(f, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
   if (!DJLECT(f, z)) return Next::Error;
   if (z.NOUT > 0) {

@@ -27,8 +27,8 @@ using namespace workfiles;
 
 namespace {
 
-using factorial::Next;
-using factorial::write_lines;
+using program::Next;
+using program::write_lines;
 
 constexpr int PROGRAM_CODE = 104;
 constexpr std::string_view BANNER = " RECODAGE DE DONNEES HETEROGENES DE TYPE 2 (ZODAR2)";
@@ -51,7 +51,7 @@ using listing::at;
 struct Zodar2 {
   explicit Zodar2(RunState& rs) : f(rs, PROGRAM_CODE) {}
 
-  factorial::Frame f;
+  program::Frame f;
   int NI1 = 0, NI2 = 0, NI = 0, NQ = 0, NJ = 0, MAXMOD = 0, LECIJ = 0, STIJ = 0;
   int NVF = 0, NVG = 0, NVREST = 0;
   int out_unit = 0;
@@ -108,7 +108,7 @@ void place_ranks(std::vector<double>& v, std::vector<std::size_t> ranks) {
 Next Zodar2::question_range(std::string_view card, const std::vector<int>& list) {
   for (int q : list)
     if (q < 1 || q > NQ)
-      return factorial::refuse_value(
+      return program::refuse_value(
           f, " NUMERO DE QUESTION HORS DE 1 A NQ SUR LA CARTE " + std::string(card) + " :", q);
   return Next::Go;
 }
@@ -118,8 +118,8 @@ Next Zodar2::RC2CAR() {
   if (NVF != 0) {
     fq.assign(at(NVF), 0);
     classes.assign(at(NVF), 0);
-    if (factorial::read_list_card(f, "16I5", FCODE_LABEL, CARD_FCODE, NVF, fq) != 0 ||
-        factorial::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, NVF, classes) != 0)
+    if (program::read_list_card(f, "16I5", FCODE_LABEL, CARD_FCODE, NVF, fq) != 0 ||
+        program::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, NVF, classes) != 0)
       return Next::Error;
     for (int c : classes)
       if (c > MAXMOD) {
@@ -130,18 +130,18 @@ Next Zodar2::RC2CAR() {
         return Next::Error;
       }
     for (int c : classes)
-      if (c < 1) return factorial::refuse_value(f, " NOMBRE DE CLASSES NUL OU NEGATIF :", c);
+      if (c < 1) return program::refuse_value(f, " NOMBRE DE CLASSES NUL OU NEGATIF :", c);
     if (question_range("FCODE", fq) != Next::Go) return Next::Error;
   }
   if (NVG != 0) {
     gq.assign(at(NVG), 0);
-    if (factorial::read_list_card(f, "16I5", GCODE_LABEL, CARD_GCODE, NVG, gq) != 0)
+    if (program::read_list_card(f, "16I5", GCODE_LABEL, CARD_GCODE, NVG, gq) != 0)
       return Next::Error;
     if (question_range("GCODE", gq) != Next::Go) return Next::Error;
   }
   if (NVREST > 0) {
     copy.assign(at(NVREST), 0);
-    if (factorial::read_list_card(f, "16I5", COPIE_LABEL, CARD_COPIE, NVREST, copy) != 0)
+    if (program::read_list_card(f, "16I5", COPIE_LABEL, CARD_COPIE, NVREST, copy) != 0)
       return Next::Error;
     if (question_range("COPIE", copy) != Next::Go) return Next::Error;
   } else if (NVREST < 0) {
@@ -154,14 +154,14 @@ Next Zodar2::RC2CAR() {
   ReaderState& lib = reader_state(f.rs);
   names.assign(at(NQ), "    ");
   std::string& fmt1 = lib.liste.FMTLEC[0];
-  if (factorial::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, NQ, names,
+  if (program::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, NQ, names,
                            std::span<char>(fmt1.data(), fmt1.size())) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
   if (STIJ != 0) {
     std::string& fmt2 = lib.liste.FMTLEC[1];
     fmt2.replace(0, 4, STIJ == 2 ? "INTE" : "FLOA");
-    if (factorial::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {},
+    if (program::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {},
                              std::span<char>(fmt2.data(), fmt2.size())) != 0)
       return Next::Error;
   }
@@ -331,7 +331,7 @@ Next Zodar2::RC2PAS() {
     DEFUNI(f.rs, "TRAV", "OUVE", scratch_unit, 1, err);
     if (err != 0) return Next::Go;
   }
-  std::optional<factorial::ScratchFile> scratch;
+  std::optional<program::ScratchFile> scratch;
   if (STIJ == 0) scratch.emplace(f.rs, scratch_unit);
   std::string& fmt2 = reader_state(f.rs).liste.FMTLEC[1];
   std::vector<double> out(at(std::max(NJ, 1)));
@@ -372,7 +372,7 @@ Next Zodar2::RC2PAS() {
   for (int i = 0; i < NI; ++i) {
     recode(i, out);
     if (STIJ == 0) {
-      factorial::check_io(f.rs, *scratch, scratch->write(id_of(i), out));
+      program::check_io(f.rs, *scratch, scratch->write(id_of(i), out));
     } else if (STIJ == 1) {
       ECRLAF(f.rs, id_of(i), out, NJ, out_unit, fmt2);
     } else {
@@ -380,8 +380,8 @@ Next Zodar2::RC2PAS() {
       ECRLAI(f.rs, id_of(i), iout, NJ, out_unit, fmt2);
     }
   }
-  if (STIJ == 0) factorial::check_io(f.rs, *scratch, scratch->rewind());
-  else if (rewind_table(f.rs, out_unit) != 0) factorial::scratch_failure(f.rs, out_unit, 1);
+  if (STIJ == 0) program::check_io(f.rs, *scratch, scratch->rewind());
+  else if (rewind_table(f.rs, out_unit) != 0) program::scratch_failure(f.rs, out_unit, 1);
 
   static const rt::Format COPIED = rt::Format::parse(
       "(A1,'SUR LE FICHIER',I3,' ON A COPIE',I6,' SUJETS ET',I5,' VARIABLES')");
@@ -405,7 +405,7 @@ Next Zodar2::RC2PAS() {
       } else if (STIJ == 1) {
         TABLAF(f.rs, id, out, NJ, out_unit, fmt2, iend);
       } else {
-        factorial::check_io(f.rs, *scratch, scratch->read(id, out));
+        program::check_io(f.rs, *scratch, scratch->read(id, out));
       }
     } catch (const rt::ProcessStop&) {
       f.line(" ARRET DU PROGRAMME");
@@ -434,10 +434,10 @@ Next Zodar2::RC2PAS() {
 
 Next Zodar2::run(int& MEMOIR, int& status) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
-  factorial::banner(f, BANNER);
-  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  program::banner(f, BANNER);
+  if (program::read_title(f) != Next::Go) return Next::Error;
   int p[7] = {};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
   NI1 = p[0];
   NI2 = p[1];
   NQ = p[2];
@@ -447,18 +447,18 @@ Next Zodar2::run(int& MEMOIR, int& status) {
   STIJ = p[6];
   if (LECIJ == 0) LECIJ = 1;
   if (LECIJ != 1 && LECIJ != 2)
-    return factorial::refuse_value(f, " VALEUR DE LECIJ NON PREVUE (0, 1 OU 2) :", LECIJ);
+    return program::refuse_value(f, " VALEUR DE LECIJ NON PREVUE (0, 1 OU 2) :", LECIJ);
   // A STIJ outside 0..2 would write records of one kind to a unit opened for another.
   if (STIJ < 0 || STIJ > 2)
-    return factorial::refuse_value(f, " VALEUR DE STIJ NON PREVUE (0, 1 OU 2) :", STIJ);
-  if (NI1 < 1) return factorial::refuse_value(f, " NOMBRE D'INDIVIDUS ACTIFS NI1 < 1 :", NI1);
-  if (NI2 < 0) return factorial::refuse_value(f, " NOMBRE D'INDIVIDUS NI2 NEGATIF :", NI2);
-  if (NQ < 1) return factorial::refuse_value(f, " NOMBRE DE QUESTIONS NQ NUL OU NEGATIF :", NQ);
-  if (NJ < 0) return factorial::refuse_value(f, " NOMBRE DE VARIABLES NJ NEGATIF :", NJ);
-  if (MAXMOD < 0) return factorial::refuse_value(f, " VALEUR DE MAXMOD NEGATIVE :", MAXMOD);
+    return program::refuse_value(f, " VALEUR DE STIJ NON PREVUE (0, 1 OU 2) :", STIJ);
+  if (NI1 < 1) return program::refuse_value(f, " NOMBRE D'INDIVIDUS ACTIFS NI1 < 1 :", NI1);
+  if (NI2 < 0) return program::refuse_value(f, " NOMBRE D'INDIVIDUS NI2 NEGATIF :", NI2);
+  if (NQ < 1) return program::refuse_value(f, " NOMBRE DE QUESTIONS NQ NUL OU NEGATIF :", NQ);
+  if (NJ < 0) return program::refuse_value(f, " NOMBRE DE VARIABLES NJ NEGATIF :", NJ);
+  if (MAXMOD < 0) return program::refuse_value(f, " VALEUR DE MAXMOD NEGATIVE :", MAXMOD);
   const long long ni = static_cast<long long>(NI1) + NI2;
   if (ni > 1000000000LL)
-    return factorial::refuse_value(f, " NOMBRE D'INDIVIDUS NI1+NI2 TROP GRAND :", ni);
+    return program::refuse_value(f, " NOMBRE D'INDIVIDUS NI1+NI2 TROP GRAND :", ni);
   NI = static_cast<int>(ni);
   if (LECIJ == 1) {
     DEFUNI(f.rs, "LECT", "OUVE", f.data_unit, 1, status);
@@ -469,21 +469,21 @@ Next Zodar2::run(int& MEMOIR, int& status) {
     if (status != 0) return Next::Return;
   }
   int r[3] = {};
-  if (factorial::read_card(f, "16I5", RECOD_LABEL, CARD_RECOD, 3, r) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", RECOD_LABEL, CARD_RECOD, 3, r) != 0) return Next::Error;
   NVF = r[0];
   NVG = r[1];
   NVREST = r[2];
-  if (NVF < 0) return factorial::refuse_value(f, " NOMBRE DE QUESTIONS NVF NEGATIF :", NVF);
-  if (NVG < 0) return factorial::refuse_value(f, " NOMBRE DE QUESTIONS NVG NEGATIF :", NVG);
+  if (NVF < 0) return program::refuse_value(f, " NOMBRE DE QUESTIONS NVF NEGATIF :", NVF);
+  if (NVG < 0) return program::refuse_value(f, " NOMBRE DE QUESTIONS NVG NEGATIF :", NVG);
 
   // The work area also holds one input row: it is sized for NQ when that is larger.
   const Words places = Words(MAXMOD) + Words(1);
   const Words area = max(places + max(Words(NJ), Words(2) * Words(NI1)), Words(NQ));
   NEED = Words(NI) * (Words(NQ) + Words(1)) + Words(NVF) * (Words(MAXMOD) + Words(3)) +
          Words(3) * Words(NVG) + Words(2) * Words(NQ) + area;
-  if (Next next = factorial::check_memory(f, NEED, MEMOIR); next != Next::Go) return next;
+  if (Next next = program::check_memory(f, NEED, MEMOIR); next != Next::Go) return next;
 
-  return factorial::guarded(f, [&] {
+  return program::guarded(f, [&] {
     if (RC2CAR() != Next::Go) return Next::Error;
     NI2 = NI - NI1;
     if (NI2 < 0) {
@@ -503,5 +503,5 @@ Next Zodar2::run(int& MEMOIR, int& status) {
 void ZODAR2(RunState& rs, int& MEMOIR, int& status) {
   Zodar2 z(rs);
   const Next how = z.run(MEMOIR, status);
-  factorial::end_program(z.f, how, z.NEED, MEMOIR);
+  program::end_program(z.f, how, z.NEED, MEMOIR);
 }

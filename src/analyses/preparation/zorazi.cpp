@@ -41,9 +41,9 @@ struct Zorazi {
 };
 
 Next read_cards(Frame& f, Zorazi& z, int& status) {
-  if (factorial::read_title(f) != Next::Go) return Next::Error;
+  if (program::read_title(f) != Next::Go) return Next::Error;
   int v[4] = {};
-  if (factorial::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STIJ",
+  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STIJ",
                            CARD_PARAM, 4, v) != 0)
     return Next::Error;
   z.NI = v[0];
@@ -57,7 +57,7 @@ Next read_cards(Frame& f, Zorazi& z, int& status) {
   const Next opened = open_data_unit(f, z.LECIJ, status);
   if (opened != Next::Go) return opened;
   int o[1] = {0};
-  if (factorial::read_card(f, "16I5", "OPTION : IOUT", CARD_OPTION, 1, o) != 0)
+  if (program::read_card(f, "16I5", "OPTION : IOUT", CARD_OPTION, 1, o) != 0)
     return Next::Error;
   z.IOUT = o[0];
   return Next::Go;
@@ -67,7 +67,7 @@ Next read_cards(Frame& f, Zorazi& z, int& status) {
 bool ROLECT(Frame& f, Zorazi& z) {
   z.names.assign(at(z.NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (factorial::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
+  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
                            CARD_LISTE, 1, {}, z.NJ, z.names,
                            std::span<char>(fmt.data(), fmt.size())) != 0)
     return false;
@@ -132,7 +132,7 @@ void ROIMPR(Frame& f, const Zorazi& z) {
   const int MR = std::max(0, *std::max_element(z.row_sum.begin(), z.row_sum.end()));
   const int MC = std::max(0, *std::max_element(z.col_sum.begin(), z.col_sum.end()));
   const int KX = divide_power(MX), KR = divide_power(MR), KC = divide_power(MC);
-  f.line(factorial::after(f.rs.unites.CSAUT, "TABLEAU DES DONNEES REORDONNEES"));
+  f.line(program::after(f.rs.unites.CSAUT, "TABLEAU DES DONNEES REORDONNEES"));
   f.line("");
   power_note(f, "VALEURS DU TABLEAU", KX);
   power_note(f, "MARGES EN LIGNE", KR);
@@ -181,7 +181,7 @@ Next run(Frame& f, Zorazi& z, int MEMOIR, int& status, Words& need) {
   if (next != Next::Go) return next;
   const Words NI = std::max(z.NI, 0), NJ = z.NJ;
   need = Words(4) * NJ + Words(3) * NI + NI * NJ;
-  next = factorial::check_memory(f, need, MEMOIR);
+  next = program::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
   if (!ROLECT(f, z)) return Next::Error;
   if (z.IOUT != 0) ROIMPR(f, z);

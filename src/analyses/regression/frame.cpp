@@ -14,7 +14,7 @@ void put_e(std::string& out, double value, int w, int d) {
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), '*');
 }
 
-void heading(const factorial::Frame& f, std::string_view title, int stars) {
+void heading(const program::Frame& f, std::string_view title, int stars) {
   f.line(std::string(1, f.rs.unites.CSAUT));
   f.line(std::string(10, ' ') + std::string(title));
   f.line(std::string(10, ' ') + std::string(static_cast<size_t>(stars), '*'));

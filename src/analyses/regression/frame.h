@@ -16,11 +16,11 @@ void put_e(std::string& out, double value, int w, int d);
 
 // A page heading: the page-eject line, then the title from column 11 with a row of as many
 // asterisks below it.
-void heading(const factorial::Frame& f, std::string_view title, int stars);
+void heading(const program::Frame& f, std::string_view title, int stars);
 
 // The refusal of a card value (the factorial frame's).
-inline Next refuse(const factorial::Frame& f, std::string_view text, long long value) {
-  return factorial::refuse_value(f, text, value);
+inline Next refuse(const program::Frame& f, std::string_view text, long long value) {
+  return program::refuse_value(f, text, value);
 }
 
 }  // namespace regression

@@ -30,8 +30,8 @@ namespace {
 
 using discriminant::blank_lines;
 using listing::put_f;
-using factorial::put_a;
-using factorial::put_i;
+using program::put_a;
+using program::put_i;
 using regression::heading;
 using regression::Next;
 using regression::put_e;
@@ -60,8 +60,8 @@ std::string blanks(int n) { return std::string(at(n), ' '); }
 struct Regqox {
   explicit Regqox(RunState& rs) : f(rs, PROGRAM_CODE) {}
 
-  factorial::Frame f;
-  std::optional<factorial::ScratchFile> scratch;  // TRAV 1
+  program::Frame f;
+  std::optional<program::ScratchFile> scratch;  // TRAV 1
   int NI = 0, NIB = 0, NIT = 0, NJ = 0, NMOY = 0, IPOS = 0, NPA = 0, NUM = 0, LECIJ = 0,
       STCOEF = 0;
   int IOUT = 0, NYY = 0, NGR1 = 0, NGR2 = 0, NGR3 = 0, NGR4 = 0;
@@ -125,7 +125,7 @@ Next Regqox::cards(int& status) {
   if (discriminant::open_scratch(f, status) != Next::Go) return Next::Return;
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   int v[10] = {};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
   NI = v[0];
   NIB = v[1];
   NIT = v[2];
@@ -163,7 +163,7 @@ Next Regqox::cards(int& status) {
     NI = NIB + NIT;
   }
   int o[6] = {};
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0)
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0)
     return Next::Error;
   IOUT = o[0];
   NYY = o[1];
@@ -190,14 +190,14 @@ Next Regqox::run(int& MEMOIR, int& status) {
   const Words end1 = Words(6) * nj + Words(2) * nj * nj;
   const Words end2 = Words(5) * nj + nj * nj + Words(8) * Words(NI);
   NEED = COUNT != 0 ? max(end1, end2) : end1;
-  next = factorial::check_memory(f, NEED, MEMOIR);
+  next = program::check_memory(f, NEED, MEMOIR);
   if (next != Next::Go) return next;
   report = 1;
   continuation = 0;
   if (IPOS == 0) {
     if (NPA == 2) {
       double r[2] = {0.0, 0.0};
-      if (factorial::read_card(f, "8F10", SEUILS_LABEL, CARD_SEUILS, 1, {}, 1, {}, {}, 2, r) !=
+      if (program::read_card(f, "8F10", SEUILS_LABEL, CARD_SEUILS, 1, {}, 1, {}, {}, 2, r) !=
           0)
         return Next::Error;
       FENTR = r[0] > 0.0001 ? r[0] : 4.0;
@@ -206,7 +206,7 @@ Next Regqox::run(int& MEMOIR, int& status) {
     if (NPA == 0 || NPA == 3) report = 0;
   }
   scratch.emplace(f.rs, f.row_scratch);
-  return factorial::guarded(f, [&] {
+  return program::guarded(f, [&] {
     C.assign(at(NJ) * at(NJ), 0.0);
     B.assign(at(NJ) * at(NJ), 0.0);
     S.assign(at(NJ), 0.0);
@@ -333,7 +333,7 @@ Next Regqox::LECREG(int ipos, int nmoy) {
         X.erase(X.begin() + NUM - 1);
         X.push_back(row[at(NUM - 1)]);
       }
-      factorial::check_io(f.rs, *scratch, scratch->write(ident, X));
+      program::check_io(f.rs, *scratch, scratch->write(ident, X));
       ++rows;
       if (rows <= NIB) {
         for (int j = 1; j <= NJ; ++j) {
@@ -370,7 +370,7 @@ Next Regqox::LECREG(int ipos, int nmoy) {
       std::vector<double> raw(at(NJ));
       for (int j = 1; j <= NJ; ++j) {
         for (int i = 1; i <= NJ; ++i) raw[at(i - 1)] = i <= j ? c(j, i) : 0.0;
-        factorial::check_io(f.rs, *scratch, scratch->write("    ", raw));
+        program::check_io(f.rs, *scratch, scratch->write("    ", raw));
       }
     }
     if (IOUT != 0) data_table();
@@ -1219,5 +1219,5 @@ void REGQOX(RunState& rs, int& MEMOIR, int& status) {
   Regqox program(rs);
   const Next how = program.run(MEMOIR, status);
   if (how == Next::Go && program.scratch) program.scratch->rewind();
-  factorial::end_program(program.f, how, program.NEED, MEMOIR);
+  program::end_program(program.f, how, program.NEED, MEMOIR);
 }

@@ -30,8 +30,8 @@ namespace {
 
 using discriminant::blank_lines;
 using listing::put_f;
-using factorial::put_a;
-using factorial::put_i;
+using program::put_a;
+using program::put_i;
 using regression::Next;
 using regression::refuse;
 
@@ -70,7 +70,7 @@ std::string name4(std::string_view s) {
   return n;
 }
 
-using factorial::write_lines;
+using program::write_lines;
 
 // One request of the request loop.
 struct Request {
@@ -85,7 +85,7 @@ struct Request {
 struct Vizuru {
   explicit Vizuru(RunState& rs) : f(rs, PROGRAM_CODE) {}
 
-  factorial::Frame f;
+  program::Frame f;
   int NIB = 0, NIT = 0, NIA = 0, NITOT = 0, NJ1 = 0, NJ2 = 0, NJ = 0, NFSTOC = 0, KBMAX = 0,
       IOPT = 0, IPOND = 0, LECIJ1 = 0, LECIJ2 = 0;
   int stored = 0;  // NFSTOC as given, or minus the count implied (see TABFAC)
@@ -157,10 +157,10 @@ struct Vizuru {
 
 Next Vizuru::params(int& status) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
-  factorial::banner(f, BANNER);
+  program::banner(f, BANNER);
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   int v[11] = {};
-  if (factorial::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 11, v) != 0) return Next::Error;
+  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 11, v) != 0) return Next::Error;
   NIB = v[0];
   NIT = v[1];
   NIA = v[2];
@@ -214,7 +214,7 @@ Next Vizuru::params(int& status) {
   if (!open(LECIJ1, 1, unit1) || !open(LECIJ2, 2, unit2)) return Next::Return;
 
   int o[7] = {};
-  if (factorial::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 7, o) != 0)
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 7, o) != 0)
     return Next::Error;
   NQUANT = o[0];
   NQUALI = o[1];
@@ -237,15 +237,15 @@ Next Vizuru::CARBOU() {
   std::vector<int> classes, indbase, indtest, voisins;
   if (NQUANT > 0) {
     quant.assign(at(NQUANT), "    ");
-    if (factorial::read_card(f, "20A4", QUANT_LABEL, CARD_QUANT, 1, {}, NQUANT, quant) != 0)
+    if (program::read_card(f, "20A4", QUANT_LABEL, CARD_QUANT, 1, {}, NQUANT, quant) != 0)
       return Next::Error;
   }
   if (NQUALI > 0) {
     quali.assign(at(NQUALI), "    ");
-    if (factorial::read_card(f, "20A4", QUALI_LABEL, CARD_QUALI, 1, {}, NQUALI, quali) != 0)
+    if (program::read_card(f, "20A4", QUALI_LABEL, CARD_QUALI, 1, {}, NQUALI, quali) != 0)
       return Next::Error;
     classes.assign(at(NQUALI), 0);
-    if (factorial::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, NQUALI, classes) != 0)
+    if (program::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, NQUALI, classes) != 0)
       return Next::Error;
     NCMAX = *std::max_element(classes.begin(), classes.end());
   }
@@ -267,14 +267,14 @@ Next Vizuru::CARBOU() {
   if (NCLASS >= 1) {
     NCMAX = std::max(NCMAX, NCLASS);
     indbase.assign(at(NCLASS), 0);
-    if (factorial::read_list_card(f, "16I5", INDBASE_LABEL, CARD_INDBASE, NCLASS, indbase) != 0)
+    if (program::read_list_card(f, "16I5", INDBASE_LABEL, CARD_INDBASE, NCLASS, indbase) != 0)
       return Next::Error;
     long long sum = 0;
     for (int n : indbase) sum += n;
     if (sum != NIB) return sizes_message(" DE BASE", sum, "NB", NIB);
     if (NIT >= 1) {
       indtest.assign(at(NCLASS), 0);
-      if (factorial::read_list_card(f, "16I5", INDTEST_LABEL, CARD_INDTEST, NCLASS, indtest) != 0)
+      if (program::read_list_card(f, "16I5", INDTEST_LABEL, CARD_INDTEST, NCLASS, indtest) != 0)
         return Next::Error;
       sum = 0;
       for (int n : indtest) sum += n;
@@ -283,7 +283,7 @@ Next Vizuru::CARBOU() {
   }
   if (NESTIM > 0) {
     voisins.assign(at(NESTIM), 0);
-    if (factorial::read_list_card(f, "16I5", VOISINS_LABEL, CARD_VOISINS, NESTIM, voisins) != 0)
+    if (program::read_list_card(f, "16I5", VOISINS_LABEL, CARD_VOISINS, NESTIM, voisins) != 0)
       return Next::Error;
     for (int k : voisins) {
       if (k > KBMAX) {
@@ -408,7 +408,7 @@ Next Vizuru::KHIBOU_CRDBOU() {
   for (int k = 0; k < NJ; ++k) p[at(k)] = k;
   if (NJ2 != 0) {
     std::vector<int> organ(at(NJ), 0);
-    if (factorial::read_list_card(f, "80I1", ORGAN_LABEL, CARD_ORGAN, NJ, organ) != 0)
+    if (program::read_list_card(f, "80I1", ORGAN_LABEL, CARD_ORGAN, NJ, organ) != 0)
       return Next::Error;
     int explanatory = 0;
     for (int c : organ) explanatory += c < 1 ? 1 : 0;
@@ -1168,7 +1168,7 @@ Next Vizuru::run(int& MEMOIR, int& status) {
   if (fit(card_need, MEMOIR) != Fit::Within) {
     f.line("");
     f.line(" POUR LA LECTURE DES CARTES PARAMETRES :");
-    next = factorial::check_memory(f, card_need, MEMOIR);
+    next = program::check_memory(f, card_need, MEMOIR);
     if (next == Next::Memory) NEED = card_need;
     return next;
   }
@@ -1185,9 +1185,9 @@ Next Vizuru::run(int& MEMOIR, int& status) {
   if (IOPT != 1)
     NEED = max(NEED, Words(5) * nj + Words(3) * ipond + stats + Words(2) * nitot +
                          Words(NJ1) * nitot);
-  if ((next = factorial::check_memory(f, NEED, MEMOIR)) != Next::Go) return next;
+  if ((next = program::check_memory(f, NEED, MEMOIR)) != Next::Go) return next;
 
-  return factorial::guarded(f, [&] {
+  return program::guarded(f, [&] {
     ident.assign(at(NITOT), "    ");
     w.assign(at(NITOT), 1.0);
     Next read = IOPT == 1 ? FACBOU() : KHIBOU_CRDBOU();
@@ -1213,5 +1213,5 @@ Next Vizuru::run(int& MEMOIR, int& status) {
 void VIZURU(RunState& rs, int& MEMOIR, int& status) {
   Vizuru v(rs);
   const Next how = v.run(MEMOIR, status);
-  factorial::end_program(v.f, how, v.NEED, MEMOIR);
+  program::end_program(v.f, how, v.NEED, MEMOIR);
 }
