@@ -193,7 +193,7 @@ double at_print_scale(double v, int p2, int n) {
 // Frame steps.
 
 void banner(const Frame& f, std::string_view analysis) {
-  f.line(" Z E V A N  - 89 -");
+  f.line(SYSTEM_LINE);
   f.line("");
   f.line(analysis);
   f.line("");
@@ -588,6 +588,16 @@ void run_program(RunState& rs, const Program& prog, int& MEMOIR, int& status) {
   };
   const Next next = run();  // sets need
   end_program(f, next, need, MEMOIR);
+}
+
+void run_program(RunState& rs, int code, std::span<const std::string_view> banner, int& MEMOIR,
+                 const ProgramBody& run) {
+  Frame f(rs, code);
+  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
+  for (std::string_view l : banner) f.line(l);
+  Words need = 0;
+  const Next how = guarded(f, [&] { return run(f, need); });
+  end_program(f, how, need, MEMOIR);
 }
 
 // ---------------------------------------------------------------------------------------

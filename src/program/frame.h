@@ -162,6 +162,8 @@ int read_list_card(Frame& f, std::string_view code, std::string_view label, int 
 // " LA CARTE name DONNE PLUS DE count VALEURS - STOP" (count in I6), name the card's name.
 void list_too_long(const Frame& f, std::string_view label, int count);
 
+// The system's line that heads the banners.
+inline constexpr std::string_view SYSTEM_LINE = " Z E V A N  - 89 -";
 // F3 banner: the system's line and the analysis's title line, e.g.
 // " ANALYSE DES CORRESPONDANCES (ANCORR)".
 void banner(const Frame& f, std::string_view analysis);
@@ -282,6 +284,18 @@ struct Program {
 
 // The entry sequence of a program of the standard cards, from F1 to F23.
 void run_program(RunState& rs, const Program& prog, int& MEMOIR, int& status);
+
+// The entry sequence of a program whose cards are its own: DEBPRG, the banner's lines as
+// they stand, then run (its cards, need, reading and listing; it sets need once known),
+// guarded against tables that cannot be had, then the end that run asks for.
+using ProgramBody = std::function<Next(Frame&, Words& need)>;
+void run_program(RunState& rs, int code, std::span<const std::string_view> banner, int& MEMOIR,
+                 const ProgramBody& run);
+inline void run_program(RunState& rs, int code, std::initializer_list<std::string_view> banner,
+                        int& MEMOIR, const ProgramBody& run) {
+  run_program(rs, code, std::span<const std::string_view>(banner.begin(), banner.size()), MEMOIR,
+              run);
+}
 
 // Scratch records on an unformatted sequential unit: an identifier (4 characters) followed
 // by reals. Row scratch records hold the row's weight and its NJ values in active-first

@@ -13,7 +13,6 @@
 #include "listing/listing_util.h"
 #include "listing/plotpt.h"
 #include "workfiles/tables.h"
-#include "monitor/progstart.h"
 #include "state/run_state.h"
 
 using numeric::Words;
@@ -411,14 +410,8 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
 
 void REPCAH(RunState& rs, int& MEMOIR, int& status) {
   using namespace aids;
-  Frame f(rs, PROGRAM_CODE);
-  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
-  f.line(" Z E V A N  - 89 -");
-  f.line("");
-  f.line(" REPRESENTATION DES CLASSES D'UNE CAH PAR RAPPORT AUX AXES ");
-  f.line(" D'UNE ANALYSE FACTORIELLE (REPCAH)");
-  f.line("");
-  Words need = 0;
-  const Next next = program::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
-  program::end_program(f, next, need, MEMOIR);
+  program::run_program(rs, PROGRAM_CODE,
+                       {program::SYSTEM_LINE, "", " REPRESENTATION DES CLASSES D'UNE CAH PAR RAPPORT AUX AXES ",
+                        " D'UNE ANALYSE FACTORIELLE (REPCAH)", ""},
+                       MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
 }

@@ -14,7 +14,6 @@
 #include "listing/listing_util.h"
 #include "listing/plotpt.h"
 #include "workfiles/tables.h"
-#include "monitor/progstart.h"
 #include "state/run_state.h"
 
 using numeric::Words;
@@ -341,14 +340,8 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
 
 void REPPAR(RunState& rs, int& MEMOIR, int& status) {
   using namespace aids;
-  Frame f(rs, PROGRAM_CODE);
-  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
-  f.line(" Z E V A N - 89 -");
-  f.line("");
-  f.line(" REPRESENTATION DES CLASSES D'UNE PARTITION PAR RAPPORT");
-  f.line(" AUX AXES D'UNE ANALYSE FACTORIELLE (REPPAR)");
-  f.line("");
-  Words need = 0;
-  const Next next = program::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
-  program::end_program(f, next, need, MEMOIR);
+  program::run_program(rs, PROGRAM_CODE,
+                       {" Z E V A N - 89 -", "", " REPRESENTATION DES CLASSES D'UNE PARTITION PAR RAPPORT",
+                        " AUX AXES D'UNE ANALYSE FACTORIELLE (REPPAR)", ""},
+                       MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
 }

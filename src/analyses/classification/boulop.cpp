@@ -14,7 +14,6 @@
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
 #include "monitor/defuni.h"
-#include "monitor/progstart.h"
 #include "runtime/format_impl.h"
 #include "state/run_state.h"
 
@@ -550,11 +549,12 @@ Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
 
 void BOULOP(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
-  Frame f(rs, PROGRAM_CODE);
-  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
-  program_banner(f, {" BOULES OPTIMISEES (BOULOP)"});
-  Balls b(f);
-  Words need = 0;
-  const Next next = program::guarded(f, [&]() { return run(b, MEMOIR, status, need); });
-  program::end_program(f, next, need, MEMOIR);
+  program::run_program(rs, PROGRAM_CODE,
+                       {program::SYSTEM_LINE, "",
+                        " BOULES OPTIMISEES (BOULOP)",
+                        ""},
+                       MEMOIR, [&](Frame& f, Words& need) {
+                         Balls b(f);
+                         return run(b, MEMOIR, status, need);
+                       });
 }

@@ -9,7 +9,6 @@
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
 #include "monitor/defuni.h"
-#include "monitor/progstart.h"
 #include "state/run_state.h"
 
 using namespace workfiles;
@@ -445,25 +444,18 @@ void IMPTRI(const Frame& f, const std::vector<double>& T, const std::vector<std:
   }
 }
 
-}  // namespace classification
+namespace {
 
-void CAHDIS(RunState& rs, int& MEMOIR, int& status) {
-  using namespace classification;
-  Frame f(rs, PROGRAM_CODE);
-  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
-  f.line(" Z E V A N - 89 -");
-  f.line("");
-  f.line(" CLASSIFICATION ASCENDANTE HIERARCHIQUE D'UN NUAGE DE "
-         "POINTS MUNIS DE DISTANCES ET DE MASSES (CAHDIS)");
-  f.line("");
+// The cards, the need and the hierarchies of the criteria chosen; need is set once known.
+Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   Params p;
   Next next = read_cards(f, p, status);
-  if (next != Next::Go) return program::end_program(f, next, 0, MEMOIR);
+  if (next != Next::Go) return next;
   const Words NI = p.NI, NN = Words(2LL * p.NI - 1);
   const Words NPAIR = Words(p.NI) * Words(p.NI - 1LL) / 2;
-  const Words need = max(Words(4) * NI + Words(5) * NN + NPAIR, Words(17LL * p.NI - 7));
+  need = max(Words(4) * NI + Words(5) * NN + NPAIR, Words(17LL * p.NI - 7));
   next = program::check_memory(f, need, MEMOIR);
-  if (next != Next::Go) return program::end_program(f, next, need, MEMOIR);
+  if (next != Next::Go) return next;
   f.line("");
   {
     std::string l = " NOMBRE DE CRITERES D'AGREGATION UTILISES ";
@@ -472,73 +464,84 @@ void CAHDIS(RunState& rs, int& MEMOIR, int& status) {
   }
   for (int k : p.chosen) TITCRI(f, k);
   int scratch = 0;
-  DEFUNI(rs, "TRAV", "OUVE", scratch, 1, status);
-  if (status != 0) return program::end_program(f, Next::Return, need, MEMOIR);
-  next = program::guarded(f, [&]() -> Next {
-    std::vector<std::string> names;
-    std::vector<double> D, m;
-    int T = 0;
-    if (!LIRDIS(f, p, names, scratch, D, m, T)) return Next::Error;
-    int files = 0;
-    for (int k : p.chosen) {
-      if (k != p.chosen.front()) {  // the criteria are distinct
-        program::ScratchFile file(rs, scratch);
-        std::string ident;
-        program::check_io(rs, file, file.read(ident, D));
-        program::check_io(rs, file, file.read(ident, m));
-        program::check_io(rs, file, file.rewind());
-      }
-      Hierarchy t;
-      t.reset(p.NI);
-      double SUM = 0.0;
-      // The angular criteria take the values as they are; the others are homogeneous in
-      // them, and their levels are multiplied back (the square roots of k <= 3 by half).
-      const bool angular = k >= 4 && k <= 6;
-      if (angular)
-        for (double& x : D) x = std::ldexp(x, T);
-      const AgrdisEnd end = AGRDIS(k, D, m, t, SUM);
-      const int back = angular ? 0 : k <= 3 ? T / 2 : T;
-      for (int J = p.NI + 1; J < 2 * p.NI; ++J) t.LEVEL[at(J)] = std::ldexp(t.LEVEL[at(J)], back);
-      SUM = std::ldexp(SUM, back);
-      if (end != AgrdisEnd::Done) {
-        f.line("");
-        std::string l = " CRITERE";
-        put_i(l, k, 3);
-        l += end == AgrdisEnd::ZeroMass
-                 ? " : DIVISION PAR UNE MASSE NULLE - STOP"
-                 : " : NIVEAU TROP GRAND POUR LES MASSES REUNIES (MASSE NON DEFINIE) - STOP";
-        f.line(l);
-        return Next::Error;
-      }
-      if (p.ULTRA == 1) {
-        ultrametric(t, D);
-        heading(f, "TABLEAU DES DISTANCES ULTRAMETRIQUES");
-        f.line(" " + std::string(36, '*'));
-        IMPTRI(f, D, names);
-      }
+  DEFUNI(f.rs, "TRAV", "OUVE", scratch, 1, status);
+  if (status != 0) return Next::Return;
+  std::vector<std::string> names;
+  std::vector<double> D, m;
+  int T = 0;
+  if (!LIRDIS(f, p, names, scratch, D, m, T)) return Next::Error;
+  int files = 0;
+  for (int k : p.chosen) {
+    if (k != p.chosen.front()) {  // the criteria are distinct
+      program::ScratchFile file(f.rs, scratch);
+      std::string ident;
+      program::check_io(f.rs, file, file.read(ident, D));
+      program::check_io(f.rs, file, file.read(ident, m));
+      program::check_io(f.rs, file, file.rewind());
+    }
+    Hierarchy t;
+    t.reset(p.NI);
+    double SUM = 0.0;
+    // The angular criteria take the values as they are; the others are homogeneous in
+    // them, and their levels are multiplied back (the square roots of k <= 3 by half).
+    const bool angular = k >= 4 && k <= 6;
+    if (angular)
+      for (double& x : D) x = std::ldexp(x, T);
+    const AgrdisEnd end = AGRDIS(k, D, m, t, SUM);
+    const int back = angular ? 0 : k <= 3 ? T / 2 : T;
+    for (int J = p.NI + 1; J < 2 * p.NI; ++J) t.LEVEL[at(J)] = std::ldexp(t.LEVEL[at(J)], back);
+    SUM = std::ldexp(SUM, back);
+    if (end != AgrdisEnd::Done) {
       f.line("");
-      f.line("");
+      std::string l = " CRITERE";
+      put_i(l, k, 3);
+      l += end == AgrdisEnd::ZeroMass
+               ? " : DIVISION PAR UNE MASSE NULLE - STOP"
+               : " : NIVEAU TROP GRAND POUR LES MASSES REUNIES (MASSE NON DEFINIE) - STOP";
+      f.line(l);
+      return Next::Error;
+    }
+    if (p.ULTRA == 1) {
+      ultrametric(t, D);
+      heading(f, "TABLEAU DES DISTANCES ULTRAMETRIQUES");
+      f.line(" " + std::string(36, '*'));
+      IMPTRI(f, D, names);
+    }
+    f.line("");
+    f.line("");
+    f.line("");
+    TITCRI(f, k);
+    int unit = 0;
+    if (p.STCAH != 0) {
+      ++files;
+      DEFUNI(f.rs, "ECRI", "OUVE", unit, files, status);
+      if (status != 0) return Next::Return;
+    }
+    if (!STOCAH(f, t, names, SUM, unit, p.HISTO, p.DESCRI)) return Next::Error;
+    if (p.ARBRE == 1) {
+      f.page_eject();
+      f.line(std::string(30, ' ') + "REPRESENTATION DE LA CLASSIFICATION HIERARCHIQUE");
       f.line("");
       TITCRI(f, k);
-      int unit = 0;
-      if (p.STCAH != 0) {
-        ++files;
-        DEFUNI(rs, "ECRI", "OUVE", unit, files, status);
-        if (status != 0) return Next::Return;
-      }
-      if (!STOCAH(f, t, names, SUM, unit, p.HISTO, p.DESCRI)) return Next::Error;
-      if (p.ARBRE == 1) {
-        f.page_eject();
-        f.line(std::string(30, ' ') + "REPRESENTATION DE LA CLASSIFICATION HIERARCHIQUE");
-        f.line("");
-        TITCRI(f, k);
-        f.line("");
-        f.line("");
-        f.line("");
-        ARBCAH(f, t, names);
-      }
+      f.line("");
+      f.line("");
+      f.line("");
+      ARBCAH(f, t, names);
     }
-    return Next::Go;
-  });
-  program::end_program(f, next, need, MEMOIR);
+  }
+  return Next::Go;
+}
+
+}  // namespace
+
+}  // namespace classification
+
+void CAHDIS(RunState& rs, int& MEMOIR, int& status) {
+  using namespace classification;
+  program::run_program(rs, PROGRAM_CODE,
+                       {" Z E V A N - 89 -", "",
+                        " CLASSIFICATION ASCENDANTE HIERARCHIQUE D'UN NUAGE DE "
+                        "POINTS MUNIS DE DISTANCES ET DE MASSES (CAHDIS)",
+                        ""},
+                       MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
 }

@@ -9,7 +9,6 @@
 #include "workfiles/partition_file.h"
 #include "workfiles/tables.h"
 #include "monitor/defuni.h"
-#include "monitor/progstart.h"
 #include "state/run_state.h"
 
 using numeric::Fit;
@@ -189,11 +188,9 @@ void COUPAR(const Hierarchy& t, const std::vector<int>& NC, std::vector<int>& pa
 
 void CLACAH(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
-  Frame f(rs, PROGRAM_CODE);
-  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
-  program_banner(f, {" STOCKAGE DE PARTITIONS A PARTIR DES PARAMETRES D'UNE CAH (CLACAH)"});
-  Words need = 0;
-  const Next next =
-      program::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
-  program::end_program(f, next, need, MEMOIR);
+  program::run_program(rs, PROGRAM_CODE,
+                       {program::SYSTEM_LINE, "",
+                        " STOCKAGE DE PARTITIONS A PARTIR DES PARAMETRES D'UNE CAH (CLACAH)",
+                        ""},
+                       MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
 }

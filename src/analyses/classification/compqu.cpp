@@ -626,10 +626,9 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
 
 void COMPQU(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
-  Frame f(rs, PROGRAM_CODE);
-  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
-  program_banner(f, {" AFFECTATION D'ELEMENTS SUPPLEMENTAIRES DANS UNE CAH PAR DICHOTOMIES (COMPQU)"});
-  Words need = 0;
-  const Next next = program::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
-  program::end_program(f, next, need, MEMOIR);
+  program::run_program(rs, PROGRAM_CODE,
+                       {program::SYSTEM_LINE, "",
+                        " AFFECTATION D'ELEMENTS SUPPLEMENTAIRES DANS UNE CAH PAR DICHOTOMIES (COMPQU)",
+                        ""},
+                       MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
 }

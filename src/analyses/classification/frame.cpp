@@ -90,7 +90,7 @@ void close_failure(const Frame& f, std::string_view file, int unit) {
 }
 
 void program_banner(const Frame& f, const std::vector<std::string_view>& lines) {
-  f.line(" Z E V A N  - 89 -");
+  f.line(program::SYSTEM_LINE);
   f.line("");
   for (auto l : lines) f.line(l);
   f.line("");

@@ -16,7 +16,6 @@
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
 #include "monitor/defuni.h"
-#include "monitor/progstart.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -333,10 +332,9 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
 
 void HISTPR(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
-  Frame f(rs, PROGRAM_CODE);
-  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
-  program_banner(f, {" DUZERIRAMMES PROJETES SUR LES NOEUDS SUPERIEURS D'UNE CAH (HISTPR)"});
-  Words need = 0;
-  const Next next = program::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
-  program::end_program(f, next, need, MEMOIR);
+  program::run_program(rs, PROGRAM_CODE,
+                       {program::SYSTEM_LINE, "",
+                        " DUZERIRAMMES PROJETES SUR LES NOEUDS SUPERIEURS D'UNE CAH (HISTPR)",
+                        ""},
+                       MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
 }

@@ -7,7 +7,6 @@
 #include "cards/liste_state.h"
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
-#include "monitor/progstart.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -227,10 +226,9 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
 
 void IMPCAH(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
-  Frame f(rs, PROGRAM_CODE);
-  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
-  program_banner(f, {" REPRESENTATION D'UNE CLASSIFICATION HIERARCHIQUE (IMPCAH)"});
-  Words need = 0;
-  const Next next = program::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
-  program::end_program(f, next, need, MEMOIR);
+  program::run_program(rs, PROGRAM_CODE,
+                       {program::SYSTEM_LINE, "",
+                        " REPRESENTATION D'UNE CLASSIFICATION HIERARCHIQUE (IMPCAH)",
+                        ""},
+                       MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
 }

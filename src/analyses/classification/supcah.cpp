@@ -14,7 +14,6 @@
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
 #include "monitor/defuni.h"
-#include "monitor/progstart.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -498,10 +497,9 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
 
 void SUPCAH(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
-  Frame f(rs, PROGRAM_CODE);
-  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
-  program_banner(f, {" ADJONCTION D'ELEMENTS SUPPLEMENTAIRES A UNE CAH (SUPCAH)"});
-  Words need = 0;
-  const Next next = program::guarded(f, [&]() { return run(f, MEMOIR, status, need); });
-  program::end_program(f, next, need, MEMOIR);
+  program::run_program(rs, PROGRAM_CODE,
+                       {program::SYSTEM_LINE, "",
+                        " ADJONCTION D'ELEMENTS SUPPLEMENTAIRES A UNE CAH (SUPCAH)",
+                        ""},
+                       MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
 }

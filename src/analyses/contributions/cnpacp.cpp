@@ -84,7 +84,7 @@ bool PCPDON(PartitionRun& r) {
 void CNPACP(RunState& rs, int& MEMOIR, int& status) {
   static const contributions::PartitionProgram program = {
       316,
-      {" Z E V A N  - 89 -", "", " CONTRIBUTIONS AUX CLASSES D'UNE PARTITION D'UN TABLEAU",
+      {program::SYSTEM_LINE, "", " CONTRIBUTIONS AUX CLASSES D'UNE PARTITION D'UN TABLEAU",
        " DE MESURES (CNPACP)"},
       3,
       true,

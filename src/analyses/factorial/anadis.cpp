@@ -16,7 +16,6 @@
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
 #include "monitor/defuni.h"
-#include "monitor/progstart.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/record.h"
@@ -772,45 +771,44 @@ Next analyse(program::Frame& f, Params& p, const Options& o, const std::vector<i
   return Next::Go;
 }
 
-}  // namespace
 
 // ANADIS: factor analysis of a distance table.
-void ANADIS(RunState& rs, int& MEMOIR, int& status) {
-  program::Frame f(rs, PROGRAM_CODE);
-  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
-  program::banner(f, BANNER);
-
+// The cards, the need and the analysis; need is set once known.
+Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
   Params p;
   Options o;
-  auto error_end = [&] { program::end_error(f); };
-  if (program::read_title(f) != Next::Go) return error_end();
-  if (read_params(f, p) != Next::Go) return error_end();
+  if (program::read_title(f) != Next::Go) return Next::Error;
+  if (read_params(f, p) != Next::Go) return Next::Error;
   const Next opened = open_units(f, p, status);
-  if (opened != Next::Go) return program::end_program(f, opened, 0, MEMOIR);
-  if (read_options(f, o) != Next::Go) return error_end();
+  if (opened != Next::Go) return opened;
+  if (read_options(f, o) != Next::Go) return Next::Error;
   int factor_unit = 0, distance_unit = 0;
-  DEFUNI(rs, "TRAV", "OUVE", factor_unit, 1, status);
-  if (status != 0) return;
-  DEFUNI(rs, "TRAV", "OUVE", distance_unit, 2, status);
-  if (status != 0) return;
+  DEFUNI(f.rs, "TRAV", "OUVE", factor_unit, 1, status);
+  if (status != 0) return Next::Return;
+  DEFUNI(f.rs, "TRAV", "OUVE", distance_unit, 2, status);
+  if (status != 0) return Next::Return;
 
-  if (reduce_factors(f, p) != Next::Go) return error_end();
+  if (reduce_factors(f, p) != Next::Go) return Next::Error;
   // NI >= 1 here: NI - 1 is a count.
   const Words ni = p.NI, nf = p.NF, ni_less_1 = static_cast<long long>(p.NI) - 1;
-  const Words need = max(Words(7) * nf + ni * (ni + 13), ni * ni_less_1 / 2) + ni * (ni + 5) +
-                     DIAGON_WORK(p.NI1, p.NF);
-  if (const Next fits = program::check_memory(f, need, MEMOIR); fits != Next::Go)
-    return program::end_program(f, fits, need, MEMOIR);
+  need = max(Words(7) * nf + ni * (ni + 13), ni * ni_less_1 / 2) + ni * (ni + 5) +
+         DIAGON_WORK(p.NI1, p.NF);
+  if (const Next fits = program::check_memory(f, need, MEMOIR); fits != Next::Go) return fits;
 
-  // The cards hold tables of NI words: within the need, but the machine may not give them.
-  const Next next = program::guarded(f, [&] {
-    std::vector<int> sup;
-    if (read_organ(f, p, sup) != Next::Go) return Next::Error;
-    program::PlotRequests requests;
-    if (read_plots(f, p, o, requests) != Next::Go) return Next::Error;
-    std::vector<std::string> names;
-    if (read_names(f, p, names) != Next::Go) return Next::Error;
-    return analyse(f, p, o, sup, names, requests, factor_unit, distance_unit);
-  });
-  program::end_program(f, next, need, MEMOIR);
+  // The cards hold tables of NI words: within the need, but the machine may not give them
+  // (the frame's guard says so).
+  std::vector<int> sup;
+  if (read_organ(f, p, sup) != Next::Go) return Next::Error;
+  program::PlotRequests requests;
+  if (read_plots(f, p, o, requests) != Next::Go) return Next::Error;
+  std::vector<std::string> names;
+  if (read_names(f, p, names) != Next::Go) return Next::Error;
+  return analyse(f, p, o, sup, names, requests, factor_unit, distance_unit);
+}
+
+}  // namespace
+
+void ANADIS(RunState& rs, int& MEMOIR, int& status) {
+  program::run_program(rs, PROGRAM_CODE, {program::SYSTEM_LINE, "", BANNER, ""}, MEMOIR,
+                       [&](program::Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
 }

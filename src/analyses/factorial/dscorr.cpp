@@ -11,7 +11,6 @@
 #include "workfiles/short_file.h"
 #include "workfiles/tables.h"
 #include "monitor/defuni.h"
-#include "monitor/progstart.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -502,30 +501,25 @@ Next describe(program::Frame& f, Params& p, const Options& o, std::span<char> fm
   return Next::Go;
 }
 
-}  // namespace
 
 // DSCORR: description of a correspondence table.
-void DSCORR(RunState& rs, int& MEMOIR, int& status) {
-  program::Frame f(rs, PROGRAM_CODE);
-  DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
-  program::banner(f, BANNER);
-  auto error_end = [&] { program::end_error(f); };
-
-  if (program::read_title(f) != Next::Go) return error_end();
+// The cards, the need and the description; need is set once known.
+Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
+  if (program::read_title(f) != Next::Go) return Next::Error;
   Params p;
   {
     int v[5] = {0, 0, 0, 0, 0};
-    if (read_int_card(f, PARAM_LABEL, ORDINAL_PARAM, v) != Next::Go) return error_end();
+    if (read_int_card(f, PARAM_LABEL, ORDINAL_PARAM, v) != Next::Go) return Next::Error;
     p = {v[0], v[1], v[2], v[3], v[4]};
   }
   if (p.NIOUT == 0) p.NIOUT = p.NI;
   if (p.NJOUT == 0) p.NJOUT = p.NJ;
   if (p.LECIJ == 0) p.LECIJ = 1;
   if (p.LECIJ == 1) {
-    DEFUNI(rs, "LECT", "OUVE", f.data_unit, 1, status);
-    if (status != 0) return;
+    DEFUNI(f.rs, "LECT", "OUVE", f.data_unit, 1, status);
+    if (status != 0) return Next::Return;
   } else if (p.LECIJ == 2) {
-    f.data_unit = rs.unites.IENTR;
+    f.data_unit = f.rs.unites.IENTR;
   } else {
     // No data unit could be read: say so rather than read nothing.
     f.line("");
@@ -533,12 +527,12 @@ void DSCORR(RunState& rs, int& MEMOIR, int& status) {
     put_i(l, p.LECIJ, 5);
     f.line(l);
     f.line(" ARRET DU PROGRAMME");
-    return error_end();
+    return Next::Error;
   }
   Options o;
   {
     int v[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-    if (read_int_card(f, OPTIONS_LABEL, ORDINAL_OPTIONS, v) != Next::Go) return error_end();
+    if (read_int_card(f, OPTIONS_LABEL, ORDINAL_OPTIONS, v) != Next::Go) return Next::Error;
     o = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
   }
   if (p.NI < 0 || p.NJ < 1) {
@@ -549,26 +543,31 @@ void DSCORR(RunState& rs, int& MEMOIR, int& status) {
     put_i(l, p.NJ, 5);
     f.line(l);
     f.line(" ARRET DU PROGRAMME");
-    return error_end();
+    return Next::Error;
   }
 
   // Work array: identifiers, the table, margins, two print lines; the contributions to RO2.
   const Words ni = p.NI, nj = p.NJ, m = max(ni, nj);
-  Words need = Words(2) * ni + Words(2) * nj + ni * nj + Words(2) * m;
+  need = Words(2) * ni + Words(2) * nj + ni * nj + Words(2) * m;
   if (o.ROI != 0 || o.ROJ != 0) need += ni * nj;
-  if (const Next fits = program::check_memory(f, need, MEMOIR); fits != Next::Go)
-    return program::end_program(f, fits, need, MEMOIR);
+  if (const Next fits = program::check_memory(f, need, MEMOIR); fits != Next::Go) return fits;
 
   // The table's own reading format, as long as every text a list card writes.
   std::string fmt(FMTLEC_LENGTH, ' ');
   std::vector<std::string> names(at(p.NJ), std::string(4, ' '));
   if (program::read_card(f, "LIST", LISTE_LABEL, ORDINAL_LISTE, 1, {}, p.NJ, names,
                           std::span<char>(fmt.data(), fmt.size())) != 0)
-    return error_end();
+    return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
 
-  const Next next = program::guarded(
+  return program::guarded(
       f, [&] { return describe(f, p, o, std::span<char>(fmt.data(), fmt.size()), names); },
       " PLACE MEMOIRE INSUFFISANTE POUR LE TABLEAU");
-  program::end_program(f, next, need, MEMOIR);
+}
+
+}  // namespace
+
+void DSCORR(RunState& rs, int& MEMOIR, int& status) {
+  program::run_program(rs, PROGRAM_CODE, {program::SYSTEM_LINE, "", BANNER, ""}, MEMOIR,
+                       [&](program::Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
 }

@@ -8,7 +8,6 @@
 #include "workfiles/tables.h"
 #include "monitor/defuni.h"
 #include "runtime/stop.h"
-#include "monitor/progstart.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -16,18 +15,9 @@ using namespace workfiles;
 
 namespace preparation {
 
-void start(Frame& f, std::string_view title) {
-  DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
-  program::banner(f, title);
-}
-
 void run_program(RunState& rs, int code, std::string_view title, int& MEMOIR,
                  const std::function<Next(Frame&, Words& need)>& body) {
-  Frame f(rs, code);
-  start(f, title);
-  Words need = 0;
-  const Next how = program::guarded(f, [&] { return body(f, need); });
-  program::end_program(f, how, need, MEMOIR);
+  program::run_program(rs, code, {program::SYSTEM_LINE, "", title, ""}, MEMOIR, body);
 }
 
 Next write_output(Frame& f, int STIJ, int& status, const std::function<void(int unit)>& write) {

@@ -19,9 +19,9 @@ using program::Frame;
 using program::Next;
 using program::put_i;
 
-// The entry sequence of a data-preparation program: DEBPRG and the banner, then body (its
-// cards, need, reading and outputs; it sets need once known), guarded against tables that
-// cannot be had, then the end that body asks for.
+// The entry sequence of a data-preparation program: program::run_program with the banner
+// of the system's line, an empty line, the program's title line and an empty line; body
+// reads its cards, need, data and outputs, and sets need once known.
 void run_program(RunState& rs, int code, std::string_view title, int& MEMOIR,
                  const std::function<Next(Frame&, Words& need)>& body);
 
@@ -29,10 +29,6 @@ void run_program(RunState& rs, int code, std::string_view title, int& MEMOIR,
 // table is ready so that a refused input leaves no empty file behind; write receives the
 // unit. STIJ of 0 or below writes nothing. Return when the unit cannot be opened.
 Next write_output(Frame& f, int STIJ, int& status, const std::function<void(int unit)>& write);
-
-// DEBPRG and the banner: " Z E V A N  - 89 -", an empty line, the program's title line, an
-// empty line.
-void start(Frame& f, std::string_view title);
 
 // LECIJ 0 or 1: the text file LECT ordinal 1 (Return when it cannot be opened, the status
 // word set); 2: the card input; any other value has no data unit and is refused with a
