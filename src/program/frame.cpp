@@ -222,13 +222,15 @@ Next start_program(Frame& f, std::span<const std::string_view> banner_lines, int
   return Next::Go;
 }
 
+Next refuse(const Frame& f, const std::vector<std::string>& lines) {
+  for (const std::string& l : listing::refusal(lines)) f.line(l);
+  return Next::Error;
+}
+
 Next refuse_value(const Frame& f, std::string_view text, long long value) {
-  f.line("");
   std::string l(text);
   put_i(l, value, 8);
-  f.line(l);
-  f.line(" ARRET DU PROGRAMME");
-  return Next::Error;
+  return refuse(f, {"", l});
 }
 
 Next read_title(Frame& f) {

@@ -36,9 +36,11 @@
 #include <string_view>
 #include <vector>
 
+#include "listing/table.h"
 #include "numeric/need.h"
 #include "runtime/format.h"
 #include "runtime/record.h"
+#include "runtime/stop.h"
 
 struct RunState;
 
@@ -172,9 +174,25 @@ Next start_program(Frame& f, std::string_view analysis, int& status);
 // The same with a banner of the program's own lines.
 Next start_program(Frame& f, std::span<const std::string_view> banner_lines, int& status);
 
+// A refusal: its lines (listing::refusal), the last " ARRET DU PROGRAMME"; the program ends
+// on an error.
+Next refuse(const Frame& f, const std::vector<std::string>& lines);
 // The refusal of a card value: an empty line, the text with the value in I8, and
 // " ARRET DU PROGRAMME"; the program ends on an error.
 Next refuse_value(const Frame& f, std::string_view text, long long value);
+// Runs read, a table reader that stops the process on a row it cannot take: such a stop
+// ends only the program, with " ARRET DU PROGRAMME" on the listing after the reader's own
+// message. Returns false after a stop.
+template <class Read>
+bool read_or_stop(const Frame& f, const Read& read) {
+  try {
+    read();
+  } catch (const rt::ProcessStop&) {
+    f.line(listing::STOP_LINE);
+    return false;
+  }
+  return true;
+}
 
 // F4 title card.
 Next read_title(Frame& f);

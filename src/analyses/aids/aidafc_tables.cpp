@@ -55,6 +55,45 @@ std::string percent_text(int p) {
   return l + " POUR 100 DE L'INERTIE";
 }
 
+// What the recapitulative tables of a set (0: I, 1: J) print from: its element counts, the
+// first request code of its parts, and whether its elements have identifiers in clear.
+struct RecapSet {
+  int N = 0, N1 = 0, code0 = 0;
+  bool clear = false;
+};
+RecapSet recap_set(const Run& run, int set) {
+  return {set == 0 ? run.NI : run.NJ, set == 0 ? run.NI1 : run.NJ1, set == 0 ? 0 : 3,
+          (set == 0 ? run.unit_NI : run.unit_NJ) != 0};
+}
+
+// Whether any part of the set asks for a table of axis k.
+bool axis_wanted(aids::RequestFlags& flags, int k, int code0) {
+  for (int c = 1; c <= 3; ++c)
+    if (flags.at(k, code0 + c, 1) != 0) return true;
+  return false;
+}
+
+// The elements of part c of the set (1 active, 2 supplementary, 3 all): from first, count.
+struct RecapPart {
+  int first = 0, count = 0;
+};
+RecapPart recap_part(const RecapSet& s, int c) {
+  return {c == 2 ? s.N1 : 0, c == 1 ? s.N1 : c == 2 ? s.N - s.N1 : s.N};
+}
+
+// HISFAC: the duzeriram of the coordinates of a part on axis k, on a page of its own, when
+// its request asks for it.
+void part_histogram(program::Frame& f, aids::RequestFlags& flags, int k, int code, int c, int set,
+                    const std::vector<int>& coords, const std::vector<std::string>& idents,
+                    const RecapPart& part) {
+  if (flags.at(k, code, 7) == 0) return;
+  f.page_eject();
+  int npage = flags.at(k, code, 7);
+  aids::HISFAC(f.rs, std::span<const int>(coords).subspan(static_cast<size_t>(part.first)),
+               std::span<const std::string>(idents).subspan(static_cast<size_t>(part.first)),
+               part.count, k, npage, set == 0 ? "I " : "J ", PART_TEXTS[static_cast<size_t>(c - 1)]);
+}
+
 // ---------------------------------------------------------------------------------------
 // Summary tables.
 
@@ -499,10 +538,9 @@ void sort_part(const std::vector<int>& source, int offset, int count, std::vecto
 // RECAFC: the planned recapitulative tables and duzerirams of one set, axis by axis.
 void RECAFC(Run& run, int set, aids::RequestFlags& flags) {
   program::Frame& f = run.f;
-  const int N = set == 0 ? run.NI : run.NJ;
-  const int N1 = set == 0 ? run.NI1 : run.NJ1;
-  const int code0 = set == 0 ? 0 : 3;
-  const bool clear = (set == 0 ? run.unit_NI : run.unit_NJ) != 0;
+  const RecapSet rset = recap_set(run, set);
+  const int N = rset.N, code0 = rset.code0;
+  const bool clear = rset.clear;
   AxisTables t;
   const size_t n = static_cast<size_t>(N);
   for (auto* v : {&t.RHO2, &t.COORD, &t.CTR, &t.COR, &t.COS, &t.CTA, &t.CORCUMUL, &t.signed_CTR,
@@ -514,9 +552,7 @@ void RECAFC(Run& run, int set, aids::RequestFlags& flags) {
   AidRecord r;
   std::vector<int> keys, perm, keys_b, perm_b;
   for (int k = 1; k <= run.NF; ++k) {
-    bool wanted = false;
-    for (int c = 1; c <= 3; ++c) wanted = wanted || flags.at(k, code0 + c, 1) != 0;
-    if (!wanted) {
+    if (!axis_wanted(flags, k, code0)) {
       run.rewind(set);
       continue;
     }
@@ -540,8 +576,8 @@ void RECAFC(Run& run, int set, aids::RequestFlags& flags) {
     for (int c = 1; c <= 3; ++c) {
       const int code = code0 + c;
       if (flags.at(k, code, 1) == 0) continue;
-      const int offset = c == 2 ? N1 : 0;
-      const int count = c == 1 ? N1 : c == 2 ? N - N1 : N;
+      const RecapPart part = recap_part(rset, c);
+      const int offset = part.first, count = part.count;
       RecapPrinter p(run, t, offset, k, set, c, clear);
       auto contributions = [&] {
         p.heading(Table::Contributions);
@@ -610,13 +646,7 @@ void RECAFC(Run& run, int set, aids::RequestFlags& flags) {
           }
         }
       }
-      if (flags.at(k, code, 7) != 0) {  // HISFAC
-        f.page_eject();
-        int npage = flags.at(k, code, 7);
-        aids::HISFAC(f.rs, std::span<const int>(t.COORD).subspan(static_cast<size_t>(offset)),
-                     std::span<const std::string>(t.ident).subspan(static_cast<size_t>(offset)),
-                     count, k, npage, set == 0 ? "I " : "J ", PART_TEXTS[static_cast<size_t>(c - 1)]);
-      }
+      part_histogram(f, flags, k, code, c, set, t.COORD, t.ident, part);
     }
     run.rewind(set);
   }
@@ -823,11 +853,9 @@ class PcaPrinter {
 // RECAPF: AIDACP's planned recapitulative tables and duzerirams of one set, axis by axis.
 void RECAPF(Run& run, int set, aids::RequestFlags& flags) {
   program::Frame& f = run.f;
-  const int N = set == 0 ? run.NI : run.NJ;
-  const int N1 = set == 0 ? run.NI1 : run.NJ1;
-  const int code0 = set == 0 ? 0 : 3;
-  const bool clear = (set == 0 ? run.unit_NI : run.unit_NJ) != 0;
-  const size_t n = static_cast<size_t>(N);
+  const RecapSet rset = recap_set(run, set);
+  const int code0 = rset.code0;
+  const size_t n = static_cast<size_t>(rset.N);
   PcaAxis t;
   for (auto* v : {&t.C, &t.CTR, &t.COR, &t.COS, &t.CTA, &t.QLT, &t.signed_CTR}) v->assign(n, 0);
   for (auto* v : {&t.v1, &t.v2, &t.v3, &t.v4}) v->assign(n, 0);
@@ -836,11 +864,9 @@ void RECAPF(Run& run, int set, aids::RequestFlags& flags) {
   const double TI = run.IT * run.PT;
   AidRecord r;
   std::vector<int> keys(n + 1), list(n + 1), work(n + 1), signs(n + 1);
-  const PcaPrinter p(run, t, set, clear);
+  const PcaPrinter p(run, t, set, rset.clear);
   for (int k = 1; k <= run.NF; ++k) {
-    bool wanted = false;
-    for (int c = 1; c <= 3; ++c) wanted = wanted || flags.at(k, code0 + c, 1) != 0;
-    if (!wanted) continue;
+    if (!axis_wanted(flags, k, code0)) continue;
     const size_t a = static_cast<size_t>(k - 1);
     for (size_t e = 0; e < n; ++e) {
       run.read_record(set, r);
@@ -868,8 +894,8 @@ void RECAPF(Run& run, int set, aids::RequestFlags& flags) {
     for (int c = 1; c <= 3; ++c) {
       const int code = code0 + c;
       if (flags.at(k, code, 1) == 0) continue;
-      const int first = c == 2 ? N1 : 0;
-      const int total = c == 1 ? N1 : c == 2 ? N - N1 : N;
+      const RecapPart part = recap_part(rset, c);
+      const int first = part.first, total = part.count;
       auto heading = [&](std::initializer_list<std::string> order) {
         std::string l(1, f.rs.unites.CSAUT);
         l += "     TABLEAU RECAPITULATIF DU FACTEUR";
@@ -921,13 +947,7 @@ void RECAPF(Run& run, int set, aids::RequestFlags& flags) {
         heading({contributions_order(k), SIGNED_NOTE, CUMUL_LINE + percent_text(P)});
         print(count);
       }
-      if (flags.at(k, code, 7) != 0) {
-        f.page_eject();
-        int npage = flags.at(k, code, 7);
-        aids::HISFAC(f.rs, std::span<const int>(t.C).subspan(static_cast<size_t>(first)),
-                     std::span<const std::string>(t.ident).subspan(static_cast<size_t>(first)),
-                     total, k, npage, set == 0 ? "I " : "J ", PART_TEXTS[static_cast<size_t>(c - 1)]);
-      }
+      part_histogram(f, flags, k, code, c, set, t.C, t.ident, part);
     }
   }
 }

@@ -33,7 +33,7 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 317;
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4,
+constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4,
               CARD_LISTE_SUP = 5;
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI1,NJ,NI2,NNS,IOPT,LECAH,LECI1,LECI2";
@@ -544,11 +544,7 @@ void AFFSUP(Frame& f, Rows& s, int scratch) {
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
-  std::string title(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                           std::span<char>(title.data(), title.size())) != 0)
-    return Next::Error;
-  f.title = title;
+  if (program::read_title(f) != Next::Go) return Next::Error;
   int v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 8, v) != 0) return Next::Error;
   Rows s;
@@ -572,14 +568,9 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
       invalid_value(f, name, value);
       return Next::Error;
     }
-  Next next = open_input(f, LECAH, 1, s.tree_unit, status);
+  Next next =
+      open_tree_inputs(f, LECAH, LECI1, LECI2, s.tree_unit, s.base_unit, s.sup_unit, status);
   if (next != Next::Go) return next;
-  next = open_input(f, LECI1, 2, s.base_unit, status);
-  if (next != Next::Go) return next;
-  if (LECI2 != -1) {
-    next = open_input(f, LECI2, 3, s.sup_unit, status);
-    if (next != Next::Go) return next;
-  }
   int o[4] = {0, 0, 0, 0};
   if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 4, o) != 0)
     return Next::Error;

@@ -44,6 +44,15 @@ Next open_input(Frame& f, int value, int ordinal, int& unit, int& status) {
   return status != 0 ? Next::Return : Next::Go;
 }
 
+Next open_tree_inputs(Frame& f, int LECAH, int LECI1, int LECI2, int& tree_unit, int& base_unit,
+                      int& sup_unit, int& status) {
+  Next next = open_input(f, LECAH, 1, tree_unit, status);
+  if (next != Next::Go) return next;
+  next = open_input(f, LECI1, 2, base_unit, status);
+  if (next != Next::Go || LECI2 == -1) return next;
+  return open_input(f, LECI2, 3, sup_unit, status);
+}
+
 int read_liste(Frame& f, const CahParams& p, Cloud& c, int code) {
   c.names.assign(at(p.NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];

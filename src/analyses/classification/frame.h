@@ -198,6 +198,11 @@ void rows_read_message(const Frame& f, int count, std::string_view kind, int uni
 // The unit of an input switch: 2 the card input, 3 a binary table on input ordinal ordinal,
 // else a text file there.
 Next open_input(Frame& f, int value, int ordinal, int& unit, int& status);
+// The inputs of a program that places elements in a hierarchy: the hierarchy (LECAH, ordinal
+// 1), the table of its elements (LECI1, ordinal 2) and, unless LECI2 is -1, the table of the
+// supplementary elements (LECI2, ordinal 3), opened by open_input in that order.
+Next open_tree_inputs(Frame& f, int LECAH, int LECI1, int LECI2, int& tree_unit, int& base_unit,
+                      int& sup_unit, int& status);
 
 // The message of an output file that could not be closed: its records may be lost.
 void close_failure(const Frame& f, std::string_view file, int unit);

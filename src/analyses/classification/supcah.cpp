@@ -26,7 +26,7 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 306;
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4,
+constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4,
               CARD_LISTE_SUP = 5;
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI1,NI2,NJ,IOPT,LECAH,LECI1,LECI2";
@@ -402,11 +402,7 @@ void SUPCLA(const Frame& f, const Sup& s, int NCL) {
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
-  std::string title(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                           std::span<char>(title.data(), title.size())) != 0)
-    return Next::Error;
-  f.title = title;
+  if (program::read_title(f) != Next::Go) return Next::Error;
   int v[7] = {0, 0, 0, 0, 0, 0, 0};
   if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, v) != 0) return Next::Error;
   Sup s;
@@ -439,14 +435,9 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
       return Next::Error;
     }
   int tree_unit = 0;
-  Next next = open_input(f, LECAH, 1, tree_unit, status);
+  Next next =
+      open_tree_inputs(f, LECAH, LECI1, LECI2, tree_unit, s.active_unit, s.sup_unit, status);
   if (next != Next::Go) return next;
-  next = open_input(f, LECI1, 2, s.active_unit, status);
-  if (next != Next::Go) return next;
-  if (LECI2 != -1) {
-    next = open_input(f, LECI2, 3, s.sup_unit, status);
-    if (next != Next::Go) return next;
-  }
   int o[5] = {0, 0, 0, 0, 0};
   if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 5, o) != 0)
     return Next::Error;

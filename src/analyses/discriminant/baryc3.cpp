@@ -110,14 +110,9 @@ Next Baryc3::cards(int& status) {
   if (NJ <= 0) return program::refuse_value(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", NJ);
   Next next = discriminant::open_sample_units(f, s, status);
   if (next != Next::Go) return next;
-  int o[6] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0) return Next::Error;
-  LTEST = o[0];
-  LANON = o[1];
-  IOUT = o[2];
-  IMPFI = o[3];
-  NGR = o[4];
-  IDIST = o[5];
+  if (discriminant::read_group_options(f, OPTIONS_LABEL, CARD_OPTIONS,
+                                       {&LTEST, &LANON, &IOUT, &IMPFI, &NGR, &IDIST}) != Next::Go)
+    return Next::Error;
   if (NG > MAX_GROUPS) return discriminant::refuse_group_count(f, NG);
   // One group leaves no factor to place the individuals on.
   if (NG < 2) return program::refuse_value(f, " IL FAUT AU MOINS DEUX GROUPES (NG) :", NG);
@@ -519,7 +514,7 @@ void Baryc3::BA3AFA() {
 }  // namespace
 
 void BARYC3(RunState& rs, int& MEMOIR, int& status) {
-  Baryc3 program(rs);
-  const Next how = program.run(MEMOIR, status);
-  program::end_program(program.f, how, program.NEED, MEMOIR);
+  Baryc3 p(rs);
+  const Next how = p.run(MEMOIR, status);
+  program::end_program(p.f, how, p.NEED, MEMOIR);
 }

@@ -185,6 +185,14 @@ Next read_plot_card(program::Frame& f, int card, int& count, int last, std::stri
   return Next::Go;
 }
 
+Next read_group_options(program::Frame& f, std::string_view label, int card,
+                        const std::array<int*, 6>& values) {
+  int o[6] = {};
+  if (program::read_card(f, "16I5", label, card, 6, o) != 0) return Next::Error;
+  for (size_t k = 0; k < values.size(); ++k) *values[k] = o[k];
+  return Next::Go;
+}
+
 Next refuse_group_count(const program::Frame& f, int ng) {
   f.line("");
   std::string l = " LE NOMBRE DE GROUPES (NG =";

@@ -155,15 +155,10 @@ Next River2::cards(int& status) {
     if (status != 0) return Next::Return;
   }
 
-  int o[6] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0)
+  if (discriminant::read_group_options(f, OPTIONS_LABEL, CARD_OPTIONS,
+                                       {&LTEST, &LANON, &IOUT, &IMPFI, &NGR, &IMPI}) != Next::Go)
     return Next::Error;
-  LTEST = o[0];
-  LANON = o[1];
-  IOUT = o[2];
-  IMPFI = o[3];
-  NGR = std::clamp(o[4], 0, 8);
-  IMPI = o[5];
+  NGR = std::clamp(NGR, 0, 8);
   f.rs.discriminant.IMPIND = IMPI != 2;
 
   if (discriminant::read_groups(f, s, CARD_GRBASE) != Next::Go) return Next::Error;

@@ -121,14 +121,9 @@ Next Vador3::cards(int& status) {
     DEFUNI(f.rs, "ECRI", "OUVE", IUC, 1, status);
     if (status != 0) return Next::Return;
   }
-  int o[6] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0) return Next::Error;
-  LTEST = o[0];
-  LANON = o[1];
-  IOUT = o[2];
-  IMPFI = o[3];
-  NGR = o[4];
-  IMPI = o[5];
+  if (discriminant::read_group_options(f, OPTIONS_LABEL, CARD_OPTIONS,
+                                       {&LTEST, &LANON, &IOUT, &IMPFI, &NGR, &IMPI}) != Next::Go)
+    return Next::Error;
   f.rs.discriminant.IMPIND = IMPI != 2;
   if (NGR < 0) return program::refuse_value(f, " NOMBRE DE DEMANDES DE GRAPHIQUE NGR NEGATIF :", NGR);
   return Next::Go;
@@ -597,7 +592,7 @@ void Vador3::GRADA3() {
 }  // namespace
 
 void VADOR3(RunState& rs, int& MEMOIR, int& status) {
-  Vador3 program(rs);
-  const Next how = program.run(MEMOIR, status);
-  program::end_program(program.f, how, program.NEED, MEMOIR);
+  Vador3 p(rs);
+  const Next how = p.run(MEMOIR, status);
+  program::end_program(p.f, how, p.NEED, MEMOIR);
 }

@@ -20,6 +20,25 @@ void run_program(RunState& rs, int code, std::string_view title, int& MEMOIR,
   program::run_program(rs, code, {program::SYSTEM_LINE, "", title, ""}, MEMOIR, body);
 }
 
+Next check_recoding_counts(const Frame& f, int NQ, int NJ, int MAXMOD) {
+  if (NQ < 1) return program::refuse_value(f, " NOMBRE DE QUESTIONS NQ NUL OU NEGATIF :", NQ);
+  if (NJ < 0) return program::refuse_value(f, " NOMBRE DE VARIABLES NJ NEGATIF :", NJ);
+  if (MAXMOD < 0) return program::refuse_value(f, " VALEUR DE MAXMOD NEGATIVE :", MAXMOD);
+  return Next::Go;
+}
+
+Next open_recoding_units(Frame& f, int LECIJ, int STIJ, int& out_unit, int& status) {
+  if (LECIJ == 1) {
+    DEFUNI(f.rs, "LECT", "OUVE", f.data_unit, 1, status);
+    if (status != 0) return Next::Return;
+  }
+  if (STIJ > 0) {
+    DEFUNI(f.rs, "ECRI", "OUVE", out_unit, 1, status);
+    if (status != 0) return Next::Return;
+  }
+  return Next::Go;
+}
+
 Next write_output(Frame& f, int STIJ, int& status, const std::function<void(int unit)>& write) {
   if (STIJ <= 0) return Next::Go;
   int unit = 0;
@@ -72,12 +91,7 @@ namespace {
 template <typename Read>
 Row guarded_row(Frame& f, std::string& ident, const Read& read) {
   int iend = 0;
-  try {
-    read(iend);
-  } catch (const rt::ProcessStop&) {
-    f.line(" ARRET DU PROGRAMME");
-    return Row::Bad;
-  }
+  if (!program::read_or_stop(f, [&] { read(iend); })) return Row::Bad;
   if (iend != 0) return Row::End;
   ident.resize(4, ' ');
   return Row::Read;

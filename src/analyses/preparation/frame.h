@@ -25,6 +25,14 @@ using program::put_i;
 void run_program(RunState& rs, int code, std::string_view title, int& MEMOIR,
                  const std::function<Next(Frame&, Words& need)>& body);
 
+// The checks of the recoding programs' counts, in this order: NQ at least 1, NJ and MAXMOD
+// not negative, each refused with its value.
+Next check_recoding_counts(const Frame& f, int NQ, int NJ, int MAXMOD);
+// The units of a recoding program: the data (LECT ordinal 1) when LECIJ is 1, then the
+// recoded table (ECRI ordinal 1, into out_unit) when STIJ is positive. Return when one cannot
+// be opened.
+Next open_recoding_units(Frame& f, int LECIJ, int STIJ, int& out_unit, int& status);
+
 // The output file of a positive STIJ (any positive value), ECRI ordinal 1, opened once its
 // table is ready so that a refused input leaves no empty file behind; write receives the
 // unit. STIJ of 0 or below writes nothing. Return when the unit cannot be opened.

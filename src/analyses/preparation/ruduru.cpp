@@ -111,12 +111,8 @@ bool RDLECT(Frame& f, Ruduru& r) {
     for (; read < r.NI; ++read) {
       double INER = 0.0, POID = 0.0;
       int iend = 0;
-      try {
-        TABFAC(f.rs, ident, INER, POID, F, r.NFSTOC, f.data_unit, fmt, iend, r.stored);
-      } catch (const rt::ProcessStop&) {
-        f.line(" ARRET DU PROGRAMME");
+      if (!program::read_or_stop(f, [&] { TABFAC(f.rs, ident, INER, POID, F, r.NFSTOC, f.data_unit, fmt, iend, r.stored); }))
         return false;
-      }
       if (iend != 0) break;
       ident.resize(4, ' ');
       r.ids.push_back(ident);

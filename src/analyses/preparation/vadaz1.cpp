@@ -14,7 +14,6 @@
 #include "numeric/need.h"
 #include "workfiles/tables.h"
 #include "monitor/defuni.h"
-#include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "state/run_state.h"
@@ -61,9 +60,9 @@ struct DQuestion { int NUM = 0, NREP = 0, MODAL = 0, TABLE = 0; std::vector<int>
 struct EQuestion { int NUM = 0, MAX = 0; };
 
 struct Vadaz1 {
-  explicit Vadaz1(RunState& rs) : f(rs, PROGRAM_CODE) {}
+  explicit Vadaz1(program::Frame& frame) : f(frame) {}
 
-  program::Frame f;
+  program::Frame& f;
   int NI = 0, NQ = 0, NJ = 0, MAXMOD = 0, LECIJ = 0, STIJ = 0;
   int NVB = 0, NVC = 0, NVD = 0, NVE = 0, NVREST = 0;
   int out_unit = 0;  // ECRI 1 when STIJ is positive, else 0 (the scratch file)
@@ -366,12 +365,8 @@ Next Vadaz1::RC1PAS(int& status) {
   int rows = 0;
   while (rows < NI) {
     int iend = 0;
-    try {
-      TABLAI(f.rs, ident, row, NQ, data_unit, fmt_in, iend);
-    } catch (const rt::ProcessStop&) {
-      f.line(" ARRET DU PROGRAMME");
+    if (!program::read_or_stop(f, [&] { TABLAI(f.rs, ident, row, NQ, data_unit, fmt_in, iend); }))
       return Next::Error;
-    }
     if (iend != 0) break;
     ++rows;
     if (!recode(row, out, ident)) return Next::Error;
@@ -400,12 +395,8 @@ Next Vadaz1::RC1PAS(int& status) {
   for (int r = 0; r < shown; ++r) {
     if (out_unit != 0) {
       int iend = 0;
-      try {
-        TABLAI(f.rs, ident, out, NJ, out_unit, fmt_out, iend);
-      } catch (const rt::ProcessStop&) {
-        f.line(" ARRET DU PROGRAMME");
+      if (!program::read_or_stop(f, [&] { TABLAI(f.rs, ident, out, NJ, out_unit, fmt_out, iend); }))
         return Next::Error;
-      }
       if (iend != 0) break;
     } else {
       program::check_io(f.rs, *scratch, scratch->read(ident, real_out));
@@ -424,8 +415,6 @@ Next Vadaz1::RC1PAS(int& status) {
 }
 
 Next Vadaz1::run(int& MEMOIR, int& status) {
-  DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
-  program::banner(f, BANNER);
   if (program::read_title(f) != Next::Go) return Next::Error;
   int p[6] = {};
   if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 6, p) != 0) return Next::Error;
@@ -441,17 +430,9 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
   if (STIJ < 0) STIJ = 0;
   if (LECIJ != 1 && LECIJ != 2)
     return program::refuse_value(f, " VALEUR DE LECIJ NON PREVUE (0, 1 OU 2) :", LECIJ);
-  if (NQ < 1) return program::refuse_value(f, " NOMBRE DE QUESTIONS NQ NUL OU NEGATIF :", NQ);
-  if (NJ < 0) return program::refuse_value(f, " NOMBRE DE VARIABLES NJ NEGATIF :", NJ);
-  if (MAXMOD < 0) return program::refuse_value(f, " VALEUR DE MAXMOD NEGATIVE :", MAXMOD);
-  if (LECIJ == 1) {
-    DEFUNI(f.rs, "LECT", "OUVE", f.data_unit, 1, status);
-    if (status != 0) return Next::Return;
-  }
-  if (STIJ > 0) {
-    DEFUNI(f.rs, "ECRI", "OUVE", out_unit, 1, status);
-    if (status != 0) return Next::Return;
-  }
+  if (preparation::check_recoding_counts(f, NQ, NJ, MAXMOD) != Next::Go) return Next::Error;
+  if (Next next = preparation::open_recoding_units(f, LECIJ, STIJ, out_unit, status); next != Next::Go)
+    return next;
   int r[5] = {};
   if (program::read_card(f, "16I5", RECOD_LABEL, CARD_RECOD, 5, r) != 0) return Next::Error;
   NVB = r[0];
@@ -509,7 +490,10 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
 }  // namespace
 
 void VADAZ1(RunState& rs, int& MEMOIR, int& status) {
-  Vadaz1 v(rs);
-  const Next how = v.run(MEMOIR, status);
-  program::end_program(v.f, how, v.NEED, MEMOIR);
+  preparation::run_program(rs, PROGRAM_CODE, BANNER, MEMOIR, [&](program::Frame& f, Words& need) {
+    Vadaz1 p(f);
+    const Next how = p.run(MEMOIR, status);
+    need = p.NEED;
+    return how;
+  });
 }

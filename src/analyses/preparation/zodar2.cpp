@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/preparation/frame.h"
 #include "program/frame.h"
 #include "workfiles/checked_int.h"
 #include "cards/reader_state.h"
@@ -15,7 +16,6 @@
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
 #include "monitor/defuni.h"
-#include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
@@ -49,9 +49,9 @@ constexpr int CARD_PARAM = 2, CARD_RECOD = 3, CARD_FCODE = 4, CARD_CLASSES = 5, 
 using listing::at;
 
 struct Zodar2 {
-  explicit Zodar2(RunState& rs) : f(rs, PROGRAM_CODE) {}
+  explicit Zodar2(program::Frame& frame) : f(frame) {}
 
-  program::Frame f;
+  program::Frame& f;
   int NI1 = 0, NI2 = 0, NI = 0, NQ = 0, NJ = 0, MAXMOD = 0, LECIJ = 0, STIJ = 0;
   int NVF = 0, NVG = 0, NVREST = 0;
   int out_unit = 0;
@@ -178,12 +178,8 @@ Next Zodar2::RC2CAR() {
   int read = 0;
   while (read < NI) {
     int iend = 0;
-    try {
-      TABLAF(f.rs, id, row, NQ, data_unit, fmt1, iend);
-    } catch (const rt::ProcessStop&) {
-      f.line(" ARRET DU PROGRAMME");
+    if (!program::read_or_stop(f, [&] { TABLAF(f.rs, id, row, NQ, data_unit, fmt1, iend); }))
       return Next::Error;
-    }
     if (iend != 0) break;
     ident.append(id, 0, 4);
     ident.resize(ident.size() + (4 - std::min<std::size_t>(id.size(), 4)), ' ');
@@ -397,20 +393,18 @@ Next Zodar2::RC2PAS() {
   std::string id(4, ' ');
   for (int r = 0; r < shown; ++r) {
     int iend = 0;
-    try {
-      if (STIJ == 2) {
-        rt::write_free(f.rs.units, rt::CONSOLE_UNIT,
-                       {"zodar2 applelle tablai", std::string_view(fmt2).substr(0, 40)});
-        TABLAI(f.rs, id, iout, NJ, out_unit, fmt2, iend);
-      } else if (STIJ == 1) {
-        TABLAF(f.rs, id, out, NJ, out_unit, fmt2, iend);
-      } else {
-        program::check_io(f.rs, *scratch, scratch->read(id, out));
-      }
-    } catch (const rt::ProcessStop&) {
-      f.line(" ARRET DU PROGRAMME");
-      return Next::Error;
-    }
+    const bool read = program::read_or_stop(f, [&] {
+        if (STIJ == 2) {
+          rt::write_free(f.rs.units, rt::CONSOLE_UNIT,
+                         {"zodar2 applelle tablai", std::string_view(fmt2).substr(0, 40)});
+          TABLAI(f.rs, id, iout, NJ, out_unit, fmt2, iend);
+        } else if (STIJ == 1) {
+          TABLAF(f.rs, id, out, NJ, out_unit, fmt2, iend);
+        } else {
+          program::check_io(f.rs, *scratch, scratch->read(id, out));
+        }
+    });
+    if (!read) return Next::Error;
     if (iend != 0) break;
     write_lines(f, SUBJECT, {id});
     auto group = [&](int first, int count, const rt::Format& ints, const rt::Format& reals) {
@@ -433,8 +427,6 @@ Next Zodar2::RC2PAS() {
 }
 
 Next Zodar2::run(int& MEMOIR, int& status) {
-  DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
-  program::banner(f, BANNER);
   if (program::read_title(f) != Next::Go) return Next::Error;
   int p[7] = {};
   if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
@@ -453,21 +445,13 @@ Next Zodar2::run(int& MEMOIR, int& status) {
     return program::refuse_value(f, " VALEUR DE STIJ NON PREVUE (0, 1 OU 2) :", STIJ);
   if (NI1 < 1) return program::refuse_value(f, " NOMBRE D'INDIVIDUS ACTIFS NI1 < 1 :", NI1);
   if (NI2 < 0) return program::refuse_value(f, " NOMBRE D'INDIVIDUS NI2 NEGATIF :", NI2);
-  if (NQ < 1) return program::refuse_value(f, " NOMBRE DE QUESTIONS NQ NUL OU NEGATIF :", NQ);
-  if (NJ < 0) return program::refuse_value(f, " NOMBRE DE VARIABLES NJ NEGATIF :", NJ);
-  if (MAXMOD < 0) return program::refuse_value(f, " VALEUR DE MAXMOD NEGATIVE :", MAXMOD);
+  if (preparation::check_recoding_counts(f, NQ, NJ, MAXMOD) != Next::Go) return Next::Error;
   const long long ni = static_cast<long long>(NI1) + NI2;
   if (ni > 1000000000LL)
     return program::refuse_value(f, " NOMBRE D'INDIVIDUS NI1+NI2 TROP GRAND :", ni);
   NI = static_cast<int>(ni);
-  if (LECIJ == 1) {
-    DEFUNI(f.rs, "LECT", "OUVE", f.data_unit, 1, status);
-    if (status != 0) return Next::Return;
-  }
-  if (STIJ > 0) {
-    DEFUNI(f.rs, "ECRI", "OUVE", out_unit, 1, status);
-    if (status != 0) return Next::Return;
-  }
+  if (Next next = preparation::open_recoding_units(f, LECIJ, STIJ, out_unit, status); next != Next::Go)
+    return next;
   int r[3] = {};
   if (program::read_card(f, "16I5", RECOD_LABEL, CARD_RECOD, 3, r) != 0) return Next::Error;
   NVF = r[0];
@@ -501,7 +485,10 @@ Next Zodar2::run(int& MEMOIR, int& status) {
 }  // namespace
 
 void ZODAR2(RunState& rs, int& MEMOIR, int& status) {
-  Zodar2 z(rs);
-  const Next how = z.run(MEMOIR, status);
-  program::end_program(z.f, how, z.NEED, MEMOIR);
+  preparation::run_program(rs, PROGRAM_CODE, BANNER, MEMOIR, [&](program::Frame& f, Words& need) {
+    Zodar2 p(f);
+    const Next how = p.run(MEMOIR, status);
+    need = p.NEED;
+    return how;
+  });
 }

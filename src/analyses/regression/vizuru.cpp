@@ -12,6 +12,7 @@
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
+#include "listing/table.h"
 #include "numeric/need.h"
 #include "workfiles/short_file.h"
 #include "workfiles/tables.h"
@@ -142,6 +143,14 @@ struct Vizuru {
   void LANBOU(const Request& q, const std::vector<int>& code, std::vector<int>& est);
   void TCOBOU(int nclas, const std::vector<double>& T);
   void TAFBOU(int nclas, const std::vector<int>& A);
+  // The bands of a table with a column per class: 8 columns at a page of 80, 15 otherwise.
+  std::vector<listing::Band> class_bands(int columns) const {
+    return listing::bands(columns, listing::per_band(f.rs.unites.LARGIM, 8, 15));
+  }
+  // The heading of a band of class columns: their numbers in head, then rule with the dashes
+  // "----" and `more` for each.
+  void band_heading(const rt::Format& head, const rt::Format& rule, listing::Band b,
+                    const char* more);
   template <class Cell>
   void class_table(int nclas, int columns, const rt::Format& rule, const rt::Format& line,
                    const std::vector<Cell>& cells);
@@ -325,10 +334,7 @@ bool Vizuru::read_row(int unit, std::string& id, std::span<double> x, int n, boo
   std::span<char> fmt = reader_state(f.rs).liste.FMTLEC[0];
   int iend = 0;
   failed = false;
-  try {
-    TABLAF(f.rs, id, x, n, unit, fmt, iend);
-  } catch (const rt::ProcessStop&) {
-    f.line(" ARRET DU PROGRAMME");
+  if (!program::read_or_stop(f, [&] { TABLAF(f.rs, id, x, n, unit, fmt, iend); })) {
     failed = true;
     return false;
   }
@@ -359,12 +365,8 @@ Next Vizuru::FACBOU() {
   for (int i = 0; i < NITOT; ++i) {
     int iend = 0;
     double iner = 0.0, poid = 0.0;
-    try {
-      TABFAC(f.rs, ident[at(i)], iner, poid, coords, NFSTOC, unit1, fmt, iend, stored);
-    } catch (const rt::ProcessStop&) {
-      f.line(" ARRET DU PROGRAMME");
+    if (!program::read_or_stop(f, [&] { TABFAC(f.rs, ident[at(i)], iner, poid, coords, NFSTOC, unit1, fmt, iend, stored); }))
       return Next::Error;
-    }
     if (iend != 0) {
       return short_table("FACTEURS", i, unit1);
     }
@@ -956,24 +958,29 @@ void Vizuru::VOTBOU(int first, int last, const Request& q, const std::vector<int
   }
 }
 
+void Vizuru::band_heading(const rt::Format& head, const rt::Format& rule, listing::Band b,
+                          const char* more) {
+  std::vector<rt::OutItem> items;
+  for (int k = b.first; k < b.last; ++k) items.emplace_back(k + 1);
+  write_lines(f, head, items);
+  items.clear();
+  for (int k = b.first; k < b.last; ++k) {
+    items.emplace_back("----");
+    items.emplace_back(more);
+  }
+  write_lines(f, rule, items);
+}
+
 // A classes-by-columns table in blocks of columns: the column numbers, a rule, then a line
 // per class with its cells.
 template <class Cell>
 void Vizuru::class_table(int nclas, int columns, const rt::Format& rule, const rt::Format& line,
                          const std::vector<Cell>& cells) {
   static const rt::Format HEAD = rt::Format::parse("(/,/,6X,'!',15(I5,3X))");
-  const int per = narrow() ? 8 : 15;
-  for (int v = 0; v < columns; v += per) {
-    const int u = std::min(columns, v + per);
+  for (const listing::Band& b : class_bands(columns)) {
+    const int v = b.first, u = b.last;
+    band_heading(HEAD, rule, b, "----");
     std::vector<rt::OutItem> items;
-    for (int k = v; k < u; ++k) items.emplace_back(k + 1);
-    write_lines(f, HEAD, items);
-    items.clear();
-    for (int k = v; k < u; ++k) {
-      items.emplace_back("----");
-      items.emplace_back("----");
-    }
-    write_lines(f, rule, items);
     for (int c = 0; c < nclas; ++c) {
       items.clear();
       items.emplace_back(c + 1);
@@ -1003,19 +1010,11 @@ void Vizuru::LAFBOU(int first, int last, const Request& q, const std::vector<int
   static const rt::Format RULE = rt::Format::parse("(1X,17('-'),15(A4,A3))");
   static const rt::Format LINE = rt::Format::parse("(1X,A4,'!',2(I4,1X,'!'),15F7.2)");
   const int n = q.NCLAS;
-  const int per = narrow() ? 8 : 15;
   std::vector<double> s(at(n));
-  for (int v = 0; v < n; v += per) {
-    const int u = std::min(n, v + per);
+  for (const listing::Band& b : class_bands(n)) {
+    const int v = b.first, u = b.last;
+    band_heading(HEAD, RULE, b, "---");
     std::vector<rt::OutItem> items;
-    for (int k = v; k < u; ++k) items.emplace_back(k + 1);
-    write_lines(f, HEAD, items);
-    items.clear();
-    for (int k = v; k < u; ++k) {
-      items.emplace_back("----");
-      items.emplace_back("---");
-    }
-    write_lines(f, RULE, items);
     for (int i = first; i < last; ++i) {
       const double W = scores(i, q.KBOULE, code, s);
       items.clear();
@@ -1038,19 +1037,11 @@ void Vizuru::LANBOU(const Request& q, const std::vector<int>& code, std::vector<
   f.line(stars(34));
   blank_lines(f, 2);
   const int n = q.NCLAS;
-  const int per = narrow() ? 8 : 15;
   std::vector<double> s(at(n));
-  for (int v = 0; v < n; v += per) {
-    const int u = std::min(n, v + per);
+  for (const listing::Band& b : class_bands(n)) {
+    const int v = b.first, u = b.last;
+    band_heading(HEAD, RULE, b, "---");
     std::vector<rt::OutItem> items;
-    for (int k = v; k < u; ++k) items.emplace_back(k + 1);
-    write_lines(f, HEAD, items);
-    items.clear();
-    for (int k = v; k < u; ++k) {
-      items.emplace_back("----");
-      items.emplace_back("---");
-    }
-    write_lines(f, RULE, items);
     for (int i = NIB + NIT; i < NITOT; ++i) {
       const double W = scores(i, q.KBOULE, code, s);
       if (v == 0) {
