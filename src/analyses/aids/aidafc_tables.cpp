@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analyses/aids/aidafc_internal.h"
+#include "listing/table.h"
 #include "numeric/sorts.h"
 #include "state/run_state.h"
 
@@ -93,6 +94,45 @@ void part_histogram(program::Frame& f, aids::RequestFlags& flags, int k, int cod
                std::span<const std::string>(idents).subspan(static_cast<size_t>(part.first)),
                part.count, k, npage, set == 0 ? "I " : "J ", PART_TEXTS[static_cast<size_t>(c - 1)]);
 }
+
+// The element lines of the recapitulative tables: rows (or AIDACP's variables) with or
+// without identifiers in clear, at a page of 80 columns or a wide one.
+listing::RowLayout element_layout(bool rows, bool clear, bool narrow) {
+  if (clear && narrow && rows) return {"!", 4, "!", 4, "!", 16, "!", {5, 4, 7, 4, 4, 4, 4, 4, 4}};
+  if (clear && narrow) return {"!", 4, "!", 4, "!", 16, "!", {6}};
+  if (clear && rows) return {"!", 5, "  ! ", 4, "  !    ", 16, "   !", {6, 9, 9, 4, 9, 9, 4, 4, 4, 4}};
+  if (clear) return {"!   ", 4, "  !   ", 4, "  !    ", 16, "   !", {9}};
+  if (rows && narrow) return {"! ", 4, " ! ", 4, " !", 0, "", {6}};
+  if (rows) return {"!   ", 4, "  !  ", 4, "   !", 0, "", {9}};
+  if (narrow) return {"!  ", 4, " !  ", 4, " !", 0, "", {7}};
+  return {"!   ", 4, "  !  ", 4, "   !", 0, "", {9}};
+}
+
+// The columns of one axis that the recapitulative tables of both programs print, element by
+// element.
+struct AxisColumns {
+  std::vector<std::string> ident, clear;
+  std::vector<int> COORD, CTR, COR, COS, CTA, CORCUMUL, signed_CTR;
+
+  // n elements of zeros and blank identifiers.
+  void reset(size_t n) {
+    for (auto* v : {&COORD, &CTR, &COR, &COS, &CTA, &CORCUMUL, &signed_CTR}) v->assign(n, 0);
+    ident.assign(n, "    ");
+    clear.assign(n, std::string(16, ' '));
+  }
+  // Element e from its aid record, on axis a (from 0).
+  void take(size_t e, const AidRecord& r, size_t a) {
+    ident[e] = r.ident;
+    clear[e] = r.clear;
+    COORD[e] = r.COORD[a];
+    CTR[e] = r.CTR[a];
+    COR[e] = r.COR[a];
+    COS[e] = r.COS[a];
+    CTA[e] = r.CTA[a];
+    CORCUMUL[e] = r.CORCUMUL[a];
+    signed_CTR[e] = r.signed_CTR[a];
+  }
+};
 
 // ---------------------------------------------------------------------------------------
 // Summary tables.
@@ -346,9 +386,8 @@ void LISAFC(Run& run, int set, const std::vector<aids::SummaryEntry>& entries) {
 namespace {
 
 // The values of one axis for the elements of a set.
-struct AxisTables {
-  std::vector<std::string> ident, clear;
-  std::vector<int> RHO2, COORD, CTR, COR, COS, CTA, CORCUMUL, signed_CTR, POIDS, FREQ;
+struct AxisTables : AxisColumns {
+  std::vector<int> RHO2, POIDS, FREQ;
   std::vector<long long> INERT;
 };
 
@@ -360,7 +399,10 @@ class RecapPrinter {
   RecapPrinter(Run& run, const AxisTables& t, int offset, int axis, int set, int code,
                bool clear)
       : run_(run), t_(t), offset_(offset), axis_(axis), set_(set), code_(code), clear_(clear),
-        narrow_(run.f.rs.unites.LARGIM == 80) {}
+        narrow_(run.f.rs.unites.LARGIM == 80),
+        layout_(narrow_ && !clear ? listing::RowLayout{"! ", 4, "! ", 4, "!", 0, "",
+                                                        {5, 5, 7, 5, 8, 5, 5, 5, 5, 5}}
+                                  : element_layout(true, clear, narrow_)) {}
 
   void heading(Table table, int count1 = 0, int count2 = 0) {
     program::Frame& f = run_.f;
@@ -444,84 +486,24 @@ class RecapPrinter {
   // A row, or with dotted set a separator row: every field a dot at its right, bars kept.
   std::string format_row(int v, bool dotted) const {
     const size_t e = static_cast<size_t>(offset_ + v - 1);
-    std::string l = " ";
-    auto num = [&](long long value, int w) {
-      if (dotted) {
-        l.append(static_cast<size_t>(w - 1), ' ');
-        l += '.';
-      } else {
-        put_i(l, value, w);
-      }
-    };
-    auto text = [&](std::string_view s, int w) {
-      if (dotted) {
-        l.append(static_cast<size_t>(w - 1), ' ');
-        l += '.';
-      } else {
-        put_a(l, s, w);
-      }
-    };
-    // The numeric fields of a layout, each closed by a bar.
-    auto fields = [&](std::initializer_list<long long> values, std::initializer_list<int> widths) {
-      auto w = widths.begin();
-      for (long long x : values) {
-        num(x, *w++);
-        l += '!';
-      }
-    };
-    if (!narrow_ && !clear_) {
-      l += "!   ";
-      num(v, 4);
-      l += "  !  ";
-      text(t_.ident[e], 4);
-      l += "   !";
-      for (long long x : {static_cast<long long>(t_.COORD[e]), static_cast<long long>(t_.POIDS[e]),
-                          static_cast<long long>(t_.RHO2[e]), static_cast<long long>(t_.FREQ[e]),
-                          t_.INERT[e], static_cast<long long>(t_.CTA[e]),
-                          static_cast<long long>(t_.CTR[e]), static_cast<long long>(t_.COS[e]),
-                          static_cast<long long>(t_.COR[e]), static_cast<long long>(t_.CORCUMUL[e])}) {
-        num(x, 9);
-        l += '!';
-      }
-    } else if (narrow_ && !clear_) {
-      l += "! ";
-      num(v, 4);
-      l += "! ";
-      text(t_.ident[e], 4);
-      l += '!';
-      fields({t_.COORD[e], t_.POIDS[e], t_.RHO2[e], t_.FREQ[e], t_.INERT[e],
-              t_.CTA[e], t_.CTR[e], t_.COS[e], t_.COR[e], t_.CORCUMUL[e]},
-             {5, 5, 7, 5, 8, 5, 5, 5, 5, 5});
-    } else if (!narrow_) {
-      l += '!';
-      num(v, 5);
-      l += "  ! ";
-      text(t_.ident[e], 4);
-      l += "  !    ";
-      text(t_.clear[e], 16);
-      l += "   !";
-      fields({t_.COORD[e], t_.POIDS[e], t_.RHO2[e], t_.FREQ[e], t_.INERT[e],
-              t_.CTA[e], t_.CTR[e], t_.COS[e], t_.COR[e], t_.CORCUMUL[e]},
-             {6, 9, 9, 4, 9, 9, 4, 4, 4, 4});
-    } else {
-      l += '!';
-      num(v, 4);
-      l += '!';
-      text(t_.ident[e], 4);
-      l += '!';
-      text(t_.clear[e], 16);
-      l += '!';
-      fields({t_.COORD[e], t_.POIDS[e], t_.RHO2[e], t_.FREQ[e], t_.CTA[e],
-              t_.CTR[e], t_.COS[e], t_.COR[e], t_.CORCUMUL[e]},
-             {5, 4, 7, 4, 4, 4, 4, 4, 4});
+    const long long values[] = {t_.COORD[e], t_.POIDS[e], t_.RHO2[e], t_.FREQ[e], t_.INERT[e],
+                                t_.CTA[e],   t_.CTR[e],   t_.COS[e],  t_.COR[e],  t_.CORCUMUL[e]};
+    std::span<const long long> shown(values);
+    // The narrow table with identifiers in clear has no room for the inertia.
+    std::vector<long long> without_inertia;
+    if (narrow_ && clear_) {
+      without_inertia.assign(values, values + 4);
+      without_inertia.insert(without_inertia.end(), values + 5, values + 10);
+      shown = without_inertia;
     }
-    return l;
+    return listing::framed_row(layout_, v, t_.ident[e], t_.clear[e], shown, dotted);
   }
 
   Run& run_;
   const AxisTables& t_;
   int offset_, axis_, set_, code_;
   bool clear_, narrow_;
+  listing::RowLayout layout_;
   std::string rule_;
 };
 
@@ -543,12 +525,9 @@ void RECAFC(Run& run, int set, aids::RequestFlags& flags) {
   const bool clear = rset.clear;
   AxisTables t;
   const size_t n = static_cast<size_t>(N);
-  for (auto* v : {&t.RHO2, &t.COORD, &t.CTR, &t.COR, &t.COS, &t.CTA, &t.CORCUMUL, &t.signed_CTR,
-                  &t.POIDS, &t.FREQ})
-    v->assign(n, 0);
+  t.reset(n);
+  for (auto* v : {&t.RHO2, &t.POIDS, &t.FREQ}) v->assign(n, 0);
   t.INERT.assign(n, 0);
-  t.ident.assign(n, "    ");
-  t.clear.assign(n, std::string(16, ' '));
   AidRecord r;
   std::vector<int> keys, perm, keys_b, perm_b;
   for (int k = 1; k <= run.NF; ++k) {
@@ -559,16 +538,8 @@ void RECAFC(Run& run, int set, aids::RequestFlags& flags) {
     const size_t a = static_cast<size_t>(k - 1);
     for (size_t e = 0; e < n; ++e) {
       run.read_record(set, r);
-      t.ident[e] = r.ident;
-      t.clear[e] = r.clear;
+      t.take(e, r, a);
       t.RHO2[e] = r.RHO2;
-      t.COORD[e] = r.COORD[a];
-      t.CTR[e] = r.CTR[a];
-      t.COR[e] = r.COR[a];
-      t.COS[e] = r.COS[a];
-      t.CTA[e] = r.CTA[a];
-      t.CORCUMUL[e] = r.CORCUMUL[a];
-      t.signed_CTR[e] = r.signed_CTR[a];
       t.POIDS[e] = static_cast<int>(half(r.weight));
       t.FREQ[e] = static_cast<int>(half(1000.0 * r.weight / run.PT));
       t.INERT[e] = static_cast<long long>(t.RHO2[e]) * t.FREQ[e];
@@ -662,9 +633,7 @@ namespace aidafc {
 namespace {
 
 // The values of one axis for the elements of a set, as AIDACP prints them.
-struct PcaAxis {
-  std::vector<std::string> ident, clear;
-  std::vector<int> C, CTR, COR, COS, CTA, QLT, signed_CTR;
+struct PcaAxis : AxisColumns {
   // Rows: POIDS, RHO2, FREQ, INERT; variables: MOY, E-T.
   std::vector<long long> v1, v2, v3, v4;
 };
@@ -690,7 +659,8 @@ std::string dotted(const std::string& line) {
 class PcaPrinter {
  public:
   PcaPrinter(Run& run, const PcaAxis& t, int set, bool clear)
-      : run_(run), t_(t), rows_(set == 0), clear_(clear), narrow_(run.f.rs.unites.LARGIM == 80) {}
+      : run_(run), t_(t), rows_(set == 0), clear_(clear), narrow_(run.f.rs.unites.LARGIM == 80),
+        layout_(element_layout(rows_, clear, narrow_)) {}
 
   void legend() const {
     program::Frame& f = run_.f;
@@ -763,69 +733,17 @@ class PcaPrinter {
   // The line of element e (0-based in the set) printed at position v.
   std::string element(int e, int v) const {
     const size_t i = static_cast<size_t>(e);
-    std::string l = " ";
-    auto nums = [&](std::initializer_list<long long> vals, std::initializer_list<int> widths) {
-      auto w = widths.begin();
-      for (long long x : vals) {
-        put_i(l, x, *w);
-        if (widths.size() > 1) ++w;
-        l += '!';
-      }
-    };
-    const long long C = t_.C[i], CTA = t_.CTA[i], CTR = t_.CTR[i], COS = t_.COS[i], COR = t_.COR[i],
-                    Q = t_.QLT[i], a = t_.v1[i], b = t_.v2[i], c = t_.v3[i], d = t_.v4[i];
-    if (rows_ && !clear_) {
-      l += narrow_ ? "! " : "!   ";
-      put_i(l, v, 4);
-      l += narrow_ ? " ! " : "  !  ";
-      put_a(l, t_.ident[i], 4);
-      l += narrow_ ? " !" : "   !";
-      nums({C, a, b, c, d, CTA, CTR, COS, COR, Q}, {narrow_ ? 6 : 9});
-    } else if (rows_ && !narrow_) {
-      l += '!';
-      put_i(l, v, 5);
-      l += "  ! ";
-      put_a(l, t_.ident[i], 4);
-      l += "  !    ";
-      put_a(l, t_.clear[i], 16);
-      l += "   !";
-      nums({C, a, b, c, d, CTA, CTR, COS, COR, Q}, {6, 9, 9, 4, 9, 9, 4, 4, 4, 4});
-    } else if (rows_) {
-      l += '!';
-      put_i(l, v, 4);
-      l += '!';
-      put_a(l, t_.ident[i], 4);
-      l += '!';
-      put_a(l, t_.clear[i], 16);
-      l += '!';
-      nums({C, a, b, c, CTA, CTR, COS, COR, Q}, {5, 4, 7, 4, 4, 4, 4, 4, 4});
-    } else if (!clear_) {
-      l += narrow_ ? "!  " : "!   ";
-      put_i(l, v, 4);
-      l += narrow_ ? " !  " : "  !  ";
-      put_a(l, t_.ident[i], 4);
-      l += narrow_ ? " !" : "   !";
-      nums({C, a, b, CTA, CTR, COR, Q}, {narrow_ ? 7 : 9});
-    } else if (!narrow_) {
-      l += "!   ";
-      put_i(l, v, 4);
-      l += "  !   ";
-      put_a(l, t_.ident[i], 4);
-      l += "  !    ";
-      put_a(l, t_.clear[i], 16);
-      l += "   !";
-      nums({C, a, b, CTA, CTR, COR, Q}, {9});
-    } else {
-      l += '!';
-      put_i(l, v, 4);
-      l += '!';
-      put_a(l, t_.ident[i], 4);
-      l += '!';
-      put_a(l, t_.clear[i], 16);
-      l += '!';
-      nums({C, a, b, CTA, CTR, COR, Q}, {6});
-    }
-    return l;
+    const long long C = t_.COORD[i], CTA = t_.CTA[i], CTR = t_.CTR[i], COS = t_.COS[i],
+                    COR = t_.COR[i], Q = t_.CORCUMUL[i], a = t_.v1[i], b = t_.v2[i], c = t_.v3[i],
+                    d = t_.v4[i];
+    std::vector<long long> values;
+    if (rows_ && (narrow_ && clear_))
+      values = {C, a, b, c, CTA, CTR, COS, COR, Q};
+    else if (rows_)
+      values = {C, a, b, c, d, CTA, CTR, COS, COR, Q};
+    else
+      values = {C, a, b, CTA, CTR, COR, Q};
+    return listing::framed_row(layout_, v, t_.ident[i], t_.clear[i], values);
   }
 
   // Walks the list from its last entry to its first; a negated entry follows three dotted
@@ -846,6 +764,7 @@ class PcaPrinter {
   Run& run_;
   const PcaAxis& t_;
   bool rows_, clear_, narrow_;
+  listing::RowLayout layout_;
 };
 
 }  // namespace
@@ -857,10 +776,8 @@ void RECAPF(Run& run, int set, aids::RequestFlags& flags) {
   const int code0 = rset.code0;
   const size_t n = static_cast<size_t>(rset.N);
   PcaAxis t;
-  for (auto* v : {&t.C, &t.CTR, &t.COR, &t.COS, &t.CTA, &t.QLT, &t.signed_CTR}) v->assign(n, 0);
+  t.reset(n);
   for (auto* v : {&t.v1, &t.v2, &t.v3, &t.v4}) v->assign(n, 0);
-  t.ident.assign(n, "    ");
-  t.clear.assign(n, std::string(16, ' '));
   const double TI = run.IT * run.PT;
   AidRecord r;
   std::vector<int> keys(n + 1), list(n + 1), work(n + 1), signs(n + 1);
@@ -870,15 +787,7 @@ void RECAPF(Run& run, int set, aids::RequestFlags& flags) {
     const size_t a = static_cast<size_t>(k - 1);
     for (size_t e = 0; e < n; ++e) {
       run.read_record(set, r);
-      t.ident[e] = r.ident;
-      t.clear[e] = r.clear;
-      t.C[e] = r.COORD[a];
-      t.CTR[e] = r.CTR[a];
-      t.COR[e] = r.COR[a];
-      t.COS[e] = r.COS[a];
-      t.CTA[e] = r.CTA[a];
-      t.QLT[e] = r.CORCUMUL[a];
-      t.signed_CTR[e] = r.signed_CTR[a];
+      t.take(e, r, a);
       if (set == 0) {
         const double d2 = r.weight > 0.0 ? r.inertia / r.weight : r.inertia;
         t.v1[e] = half(1000.0 * r.weight);
@@ -921,7 +830,7 @@ void RECAPF(Run& run, int set, aids::RequestFlags& flags) {
         print(total);
       }
       if (flags.at(k, code, 3) != 0) {
-        sorted(t.C);
+        sorted(t.COORD);
         heading({coordinates_order(k)});
         print(total);
       }
@@ -931,7 +840,7 @@ void RECAPF(Run& run, int set, aids::RequestFlags& flags) {
         print(total);
       }
       if (flags.at(k, code, 5) != 0) {
-        sorted(t.C);
+        sorted(t.COORD);
         int count = total, M = flags.at(k, code, 5), K = flags.at(k, code, 8);
         aids::EXTREM(list, keys, work, count, M, K);
         heading({coordinates_order(k), extremes_line(M, K)});
@@ -940,14 +849,14 @@ void RECAPF(Run& run, int set, aids::RequestFlags& flags) {
       if (flags.at(k, code, 6) != 0) {
         sorted(t.CTR);
         for (int i = 0; i < total; ++i)
-          signs[static_cast<size_t>(i)] = t.C[static_cast<size_t>(first + i)];
+          signs[static_cast<size_t>(i)] = t.COORD[static_cast<size_t>(first + i)];
         int count = total, npos = 0, nneg = 0;
         const int P = flags.at(k, code, 6);
         aids::CUMCTR(list, keys, work, signs, count, P, npos, nneg);
         heading({contributions_order(k), SIGNED_NOTE, CUMUL_LINE + percent_text(P)});
         print(count);
       }
-      part_histogram(f, flags, k, code, c, set, t.C, t.ident, part);
+      part_histogram(f, flags, k, code, c, set, t.COORD, t.ident, part);
     }
   }
 }
