@@ -138,8 +138,15 @@ struct Vizuru {
   void AFFBOU(const Request& q, const std::vector<int>& code);
   void VOTBOU(int first, int last, const Request& q, const std::vector<int>& code,
               std::vector<int>& est, std::vector<double>& T, std::vector<int>& A);
+  // The formats of a table of assignments: its heading, its rule and its lines.
+  struct AssignmentLayout {
+    rt::Format head, rule, line;
+  };
+  void assignment_bands(int first, int last, const Request& q, const std::vector<int>& code,
+                        std::vector<int>& est, const AssignmentLayout& layout, bool with_class,
+                        bool vote_estimates);
   void LAFBOU(int first, int last, const Request& q, const std::vector<int>& code,
-              const std::vector<int>& est);
+              std::vector<int>& est);
   void LANBOU(const Request& q, const std::vector<int>& code, std::vector<int>& est);
   void TCOBOU(int nclas, const std::vector<double>& T);
   void TAFBOU(int nclas, const std::vector<int>& A);
@@ -1002,59 +1009,56 @@ void Vizuru::TAFBOU(int nclas, const std::vector<int>& A) {
   class_table(nclas, nclas + 1, RULE, LINE, A);
 }
 
-// LAFBOU: per-individual assignments of a base or test range, with the percentages of
-// neighbours in each class.
-void Vizuru::LAFBOU(int first, int last, const Request& q, const std::vector<int>& code,
-                    const std::vector<int>& est) {
-  static const rt::Format HEAD = rt::Format::parse("(/,/,/,1X,'    !CLAS.!ESTIM!',15(I5,2X))");
-  static const rt::Format RULE = rt::Format::parse("(1X,17('-'),15(A4,A3))");
-  static const rt::Format LINE = rt::Format::parse("(1X,A4,'!',2(I4,1X,'!'),15F7.2)");
+// The assignments of the individuals first..last-1 in bands of classes: for each, its
+// identifier, its class when with_class is set, its estimate, and the percentage of its
+// neighbours in each class of the band. With vote set, the estimates are voted in the first
+// band.
+void Vizuru::assignment_bands(int first, int last, const Request& q, const std::vector<int>& code,
+                              std::vector<int>& est, const AssignmentLayout& layout,
+                              bool with_class, bool vote_estimates) {
   const int n = q.NCLAS;
   std::vector<double> s(at(n));
   for (const listing::Band& b : class_bands(n)) {
-    const int v = b.first, u = b.last;
-    band_heading(HEAD, RULE, b, "---");
+    band_heading(layout.head, layout.rule, b, "---");
     std::vector<rt::OutItem> items;
     for (int i = first; i < last; ++i) {
       const double W = scores(i, q.KBOULE, code, s);
-      items.clear();
-      items.emplace_back(ident[at(i)]);
-      items.emplace_back(code[at(i)]);
-      items.emplace_back(est[at(i)]);
-      // Neighbours that weigh nothing in total give no percentage: 0 in every class.
-      for (int k = v; k < u; ++k) items.emplace_back(W != 0.0 ? s[at(k)] * 100.0 / W : 0.0);
-      write_lines(f, LINE, items);
-    }
-  }
-}
-
-// LANBOU: the assignment of the anonymous individuals.
-void Vizuru::LANBOU(const Request& q, const std::vector<int>& code, std::vector<int>& est) {
-  static const rt::Format HEAD = rt::Format::parse("(/,/,/,' NOM !ESTIM!',15(I5,2X))");
-  static const rt::Format RULE = rt::Format::parse("(1X,11('-'),15(A4,A3))");
-  static const rt::Format LINE = rt::Format::parse("(1X,A4,'!',I4,' !',15F7.2)");
-  f.line(csaut() + "AFFECTATION DES INDIVIDUS ANONYMES");
-  f.line(stars(34));
-  blank_lines(f, 2);
-  const int n = q.NCLAS;
-  std::vector<double> s(at(n));
-  for (const listing::Band& b : class_bands(n)) {
-    const int v = b.first, u = b.last;
-    band_heading(HEAD, RULE, b, "---");
-    std::vector<rt::OutItem> items;
-    for (int i = NIB + NIT; i < NITOT; ++i) {
-      const double W = scores(i, q.KBOULE, code, s);
-      if (v == 0) {
+      if (vote_estimates && b.first == 0) {
         const int best = vote(s, n);
         est[at(i)] = best == 0 ? n + 1 : best;
       }
       items.clear();
       items.emplace_back(ident[at(i)]);
+      if (with_class) items.emplace_back(code[at(i)]);
       items.emplace_back(est[at(i)]);
-      for (int k = v; k < u; ++k) items.emplace_back(W != 0.0 ? s[at(k)] * 100.0 / W : 0.0);
-      write_lines(f, LINE, items);
+      // Neighbours that weigh nothing in total give no percentage: 0 in every class.
+      for (int k = b.first; k < b.last; ++k)
+        items.emplace_back(W != 0.0 ? s[at(k)] * 100.0 / W : 0.0);
+      write_lines(f, layout.line, items);
     }
   }
+}
+
+// LAFBOU: per-individual assignments of a base or test range, with the percentages of
+// neighbours in each class.
+void Vizuru::LAFBOU(int first, int last, const Request& q, const std::vector<int>& code,
+                    std::vector<int>& est) {
+  static const AssignmentLayout LAYOUT{
+      rt::Format::parse("(/,/,/,1X,'    !CLAS.!ESTIM!',15(I5,2X))"),
+      rt::Format::parse("(1X,17('-'),15(A4,A3))"),
+      rt::Format::parse("(1X,A4,'!',2(I4,1X,'!'),15F7.2)")};
+  assignment_bands(first, last, q, code, est, LAYOUT, true, false);
+}
+
+// LANBOU: the assignment of the anonymous individuals.
+void Vizuru::LANBOU(const Request& q, const std::vector<int>& code, std::vector<int>& est) {
+  static const AssignmentLayout LAYOUT{rt::Format::parse("(/,/,/,' NOM !ESTIM!',15(I5,2X))"),
+                                       rt::Format::parse("(1X,11('-'),15(A4,A3))"),
+                                       rt::Format::parse("(1X,A4,'!',I4,' !',15F7.2)")};
+  f.line(csaut() + "AFFECTATION DES INDIVIDUS ANONYMES");
+  f.line(stars(34));
+  blank_lines(f, 2);
+  assignment_bands(NIB + NIT, NITOT, q, code, est, LAYOUT, false, true);
 }
 
 // AFFBOU: assignment of a qualitative variable or of the classes, with its tables.
