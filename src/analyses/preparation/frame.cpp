@@ -20,6 +20,31 @@ void run_program(RunState& rs, int code, std::string_view title, int& MEMOIR,
   program::run_program(rs, code, {program::SYSTEM_LINE, "", title, ""}, MEMOIR, body);
 }
 
+Next check_recoding_switch(const Frame& f, int& LECIJ) {
+  if (LECIJ == 0) LECIJ = 1;
+  if (LECIJ != 1 && LECIJ != 2)
+    return program::refuse_value(f, " VALEUR DE LECIJ NON PREVUE (0, 1 OU 2) :", LECIJ);
+  return Next::Go;
+}
+
+Next settle_output_count(const Frame& f, int n, int& NJ, const rt::Format& more,
+                         const rt::Format& fewer) {
+  if (n > NJ) {
+    program::write_lines(f, more, {NJ, n});
+    return Next::Error;
+  }
+  if (n < NJ) {
+    program::write_lines(f, fewer, {NJ, n});
+    NJ = n;
+  }
+  return Next::Go;
+}
+
+void recoding_heading(const Frame& f) {
+  static const rt::Format HEAD = rt::Format::parse("(A1,'ANALYSE DES RECODAGES',/,1X,21('='),/)");
+  program::write_lines(f, HEAD, {std::string(1, f.rs.unites.CSAUT)});
+}
+
 Next check_recoding_counts(const Frame& f, int NQ, int NJ, int MAXMOD) {
   if (NQ < 1) return program::refuse_value(f, " NOMBRE DE QUESTIONS NQ NUL OU NEGATIF :", NQ);
   if (NJ < 0) return program::refuse_value(f, " NOMBRE DE VARIABLES NJ NEGATIF :", NJ);

@@ -25,6 +25,25 @@ using program::put_i;
 void run_program(RunState& rs, int code, std::string_view title, int& MEMOIR,
                  const std::function<Next(Frame&, Words& need)>& body);
 
+// The entry of a recoding program held in a struct P built on the frame, whose run(MEMOIR,
+// status) reads its cards and data and keeps its need in NEED.
+template <class P>
+void run_recoding(RunState& rs, int code, std::string_view title, int& MEMOIR, int& status) {
+  run_program(rs, code, title, MEMOIR, [&](Frame& f, Words& need) {
+    P p(f);
+    const Next how = p.run(MEMOIR, status);
+    need = p.NEED;
+    return how;
+  });
+}
+// The data switch of a recoding program: 0 becomes 1; other than 1 or 2 is refused.
+Next check_recoding_switch(const Frame& f, int& LECIJ);
+// The plan's count n of output variables against the NJ announced: more than NJ is refused
+// with the lines of `more` (Error); fewer lowers NJ to n after the lines of `fewer`.
+Next settle_output_count(const Frame& f, int n, int& NJ, const rt::Format& more,
+                         const rt::Format& fewer);
+// The heading of a recoding plan, on a new page.
+void recoding_heading(const Frame& f);
 // The checks of the recoding programs' counts, in this order: NQ at least 1, NJ and MAXMOD
 // not negative, each refused with its value.
 Next check_recoding_counts(const Frame& f, int NQ, int NJ, int MAXMOD);

@@ -167,7 +167,6 @@ int Vadaz1::RC1CAR() {
 // The recoding plan (RC1IMB, RC1IMC, RC1IMD, RC1IME and the copied questions); returns the
 // number of output variables.
 int Vadaz1::plan() {
-  static const rt::Format HEAD = rt::Format::parse("(A1,'ANALYSE DES RECODAGES',/,1X,21('='),/)");
   static const rt::Format END = rt::Format::parse("(/,/)");
   static const rt::Format B_HEAD = rt::Format::parse("(/,1X,3('=0'),2X,'RECODAGE DE TYPE B')");
   static const rt::Format B_ZERO0 = rt::Format::parse(
@@ -215,7 +214,7 @@ int Vadaz1::plan() {
       rt::Format::parse("(/,1X,3('=0'),2X,'FIN DES VARIABLES SANS RECODIFICATION')");
 
   int n = 0;
-  write_lines(f, HEAD, {std::string(1, f.rs.unites.CSAUT)});
+  preparation::recoding_heading(f);
   if (NVB != 0) {
     const int first = n;
     write_lines(f, B_HEAD, std::span<const rt::OutItem>());
@@ -424,12 +423,10 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
   MAXMOD = p[3];
   LECIJ = p[4];
   STIJ = p[5];
-  if (LECIJ == 0) LECIJ = 1;
   // A negative STIJ would write to a unit never opened: the recoded table goes to the
   // scratch file, as with 0.
   if (STIJ < 0) STIJ = 0;
-  if (LECIJ != 1 && LECIJ != 2)
-    return program::refuse_value(f, " VALEUR DE LECIJ NON PREVUE (0, 1 OU 2) :", LECIJ);
+  if (preparation::check_recoding_switch(f, LECIJ) != Next::Go) return Next::Error;
   if (preparation::check_recoding_counts(f, NQ, NJ, MAXMOD) != Next::Go) return Next::Error;
   if (Next next = preparation::open_recoding_units(f, LECIJ, STIJ, out_unit, status); next != Next::Go)
     return next;
@@ -473,14 +470,7 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
       "(/,' VOUS DECLAREZ OBTENIR',I5,' VARIABLES APRES RECODAGE',/,"
       "' LE PROGRAMME EN CALCULE',I5,' - ON ARRETE TOUT')");
   static const rt::Format COUNT = rt::Format::parse("(/,' VOUS AUREZ EN SORTIE',I5,' VARIABLES')");
-  if (n > NJ) {
-    write_lines(f, MORE, {NJ, n});
-    return Next::Error;
-  }
-  if (n < NJ) {
-    write_lines(f, FEWER, {NJ, n});
-    NJ = n;
-  }
+  if (preparation::settle_output_count(f, n, NJ, MORE, FEWER) != Next::Go) return Next::Error;
   write_lines(f, COUNT, {NJ});
   if (NI < 0) return Next::Error;
   if (out_unit != 0 && !preparation::takes_row(f, fmt_out, NJ)) return Next::Error;
@@ -490,10 +480,5 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
 }  // namespace
 
 void VADAZ1(RunState& rs, int& MEMOIR, int& status) {
-  preparation::run_program(rs, PROGRAM_CODE, BANNER, MEMOIR, [&](program::Frame& f, Words& need) {
-    Vadaz1 p(f);
-    const Next how = p.run(MEMOIR, status);
-    need = p.NEED;
-    return how;
-  });
+  preparation::run_recoding<Vadaz1>(rs, PROGRAM_CODE, BANNER, MEMOIR, status);
 }

@@ -197,7 +197,6 @@ Next Zodar2::RC2CAR() {
 // RC2PLA: bounds and counts of the type F questions (CLAQUA), means and standard deviations
 // of the type G questions (MOYSTD), the plan, and the output count against NJ.
 Next Zodar2::RC2PLA() {
-  static const rt::Format HEAD = rt::Format::parse("(A1,'ANALYSE DES RECODAGES',/,1X,21('='),/)");
   static const rt::Format F_HEAD =
       rt::Format::parse("(/,' VARIABLES RECODEES SUIVANT LE TYPE F',/,1X,36('='),/)");
   static const rt::Format F_QUESTION = rt::Format::parse(
@@ -224,7 +223,7 @@ Next Zodar2::RC2PLA() {
 
   int n = 0;
   const int p = NI1;
-  write_lines(f, HEAD, {std::string(1, f.rs.unites.CSAUT)});
+  preparation::recoding_heading(f);
   if (NVF != 0) {
     write_lines(f, F_HEAD, std::span<const rt::OutItem>());
     std::vector<double> v(at(p));
@@ -287,16 +286,9 @@ Next Zodar2::RC2PLA() {
     for (int q : copy) write_lines(f, C_LINE, {q, names[at(q - 1)], ++n});
   }
   write_lines(f, END, std::span<const rt::OutItem>());
-  if (n > NJ) {
-    write_lines(f, MORE, {NJ, n});
-    return Next::Error;
-  }
-  if (n < NJ) {
-    write_lines(f, FEWER, {NJ, n});
-    NJ = n;
-  } else {
-    write_lines(f, SAME, {NJ});
-  }
+  const int announced = NJ;
+  if (preparation::settle_output_count(f, n, NJ, MORE, FEWER) != Next::Go) return Next::Error;
+  if (NJ == announced) write_lines(f, SAME, {NJ});
   return Next::Go;
 }
 
@@ -437,9 +429,7 @@ Next Zodar2::run(int& MEMOIR, int& status) {
   MAXMOD = p[4];
   LECIJ = p[5];
   STIJ = p[6];
-  if (LECIJ == 0) LECIJ = 1;
-  if (LECIJ != 1 && LECIJ != 2)
-    return program::refuse_value(f, " VALEUR DE LECIJ NON PREVUE (0, 1 OU 2) :", LECIJ);
+  if (preparation::check_recoding_switch(f, LECIJ) != Next::Go) return Next::Error;
   // A STIJ outside 0..2 would write records of one kind to a unit opened for another.
   if (STIJ < 0 || STIJ > 2)
     return program::refuse_value(f, " VALEUR DE STIJ NON PREVUE (0, 1 OU 2) :", STIJ);
@@ -485,10 +475,5 @@ Next Zodar2::run(int& MEMOIR, int& status) {
 }  // namespace
 
 void ZODAR2(RunState& rs, int& MEMOIR, int& status) {
-  preparation::run_program(rs, PROGRAM_CODE, BANNER, MEMOIR, [&](program::Frame& f, Words& need) {
-    Zodar2 p(f);
-    const Next how = p.run(MEMOIR, status);
-    need = p.NEED;
-    return how;
-  });
+  preparation::run_recoding<Zodar2>(rs, PROGRAM_CODE, BANNER, MEMOIR, status);
 }
