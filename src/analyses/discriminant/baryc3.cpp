@@ -20,14 +20,9 @@ using namespace cards;
 using namespace listing;
 using namespace numeric;
 
+namespace discriminant {
 namespace {
 
-using discriminant::ANONYMOUS;
-using discriminant::BASE;
-using discriminant::blank_lines;
-using discriminant::Next;
-using discriminant::put_f;
-using discriminant::TEST;
 using program::put_a;
 using program::put_i;
 
@@ -512,8 +507,10 @@ void Baryc3::BA3AFA() {
 }
 
 }  // namespace
+}  // namespace discriminant
 
 void BARYC3(RunState& rs, int& MEMOIR, int& status) {
+  using namespace discriminant;
   Baryc3 p(rs);
   const Next how = p.run(MEMOIR, status);
   program::end_program(p.f, how, p.NEED, MEMOIR);

@@ -25,14 +25,9 @@ using namespace listing;
 using namespace numeric;
 using namespace workfiles;
 
+namespace discriminant {
 namespace {
 
-using discriminant::ANONYMOUS;
-using discriminant::BASE;
-using discriminant::blank_lines;
-using discriminant::Next;
-using discriminant::put_f;
-using discriminant::TEST;
 using program::put_a;
 using program::put_i;
 
@@ -590,8 +585,10 @@ void Vador3::GRADA3() {
 }
 
 }  // namespace
+}  // namespace discriminant
 
 void VADOR3(RunState& rs, int& MEMOIR, int& status) {
+  using namespace discriminant;
   Vador3 p(rs);
   const Next how = p.run(MEMOIR, status);
   program::end_program(p.f, how, p.NEED, MEMOIR);
