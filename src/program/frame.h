@@ -314,6 +314,18 @@ inline void run_program(RunState& rs, int code, std::initializer_list<std::strin
   run_program(rs, code, std::span<const std::string_view>(banner.begin(), banner.size()), MEMOIR,
               run);
 }
+// The same for a body that is one function of the program, run(f, MEMOIR, status, need),
+// under the banner's lines or under the banner of one analysis line (banner()).
+using ProgramRun = Next (*)(Frame& f, int& MEMOIR, int& status, Words& need);
+inline void run_program(RunState& rs, int code, std::initializer_list<std::string_view> banner,
+                        int& MEMOIR, int& status, ProgramRun run) {
+  run_program(rs, code, banner, MEMOIR,
+              [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
+}
+inline void run_program(RunState& rs, int code, std::string_view analysis, int& MEMOIR,
+                        int& status, ProgramRun run) {
+  run_program(rs, code, {SYSTEM_LINE, "", analysis, ""}, MEMOIR, status, run);
+}
 
 // Scratch records on an unformatted sequential unit: an identifier (4 characters) followed
 // by reals. Row scratch records hold the row's weight and its NJ values in active-first

@@ -413,5 +413,5 @@ void REPCAH(RunState& rs, int& MEMOIR, int& status) {
   program::run_program(rs, PROGRAM_CODE,
                        {program::SYSTEM_LINE, "", " REPRESENTATION DES CLASSES D'UNE CAH PAR RAPPORT AUX AXES ",
                         " D'UNE ANALYSE FACTORIELLE (REPCAH)", ""},
-                       MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
+                       MEMOIR, status, run);
 }

@@ -343,5 +343,5 @@ void REPPAR(RunState& rs, int& MEMOIR, int& status) {
   program::run_program(rs, PROGRAM_CODE,
                        {" Z E V A N - 89 -", "", " REPRESENTATION DES CLASSES D'UNE PARTITION PAR RAPPORT",
                         " AUX AXES D'UNE ANALYSE FACTORIELLE (REPPAR)", ""},
-                       MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
+                       MEMOIR, status, run);
 }

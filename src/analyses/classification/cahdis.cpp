@@ -543,5 +543,5 @@ void CAHDIS(RunState& rs, int& MEMOIR, int& status) {
                         " CLASSIFICATION ASCENDANTE HIERARCHIQUE D'UN NUAGE DE "
                         "POINTS MUNIS DE DISTANCES ET DE MASSES (CAHDIS)",
                         ""},
-                       MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
+                       MEMOIR, status, run);
 }

@@ -189,8 +189,6 @@ void COUPAR(const Hierarchy& t, const std::vector<int>& NC, std::vector<int>& pa
 void CLACAH(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
   program::run_program(rs, PROGRAM_CODE,
-                       {program::SYSTEM_LINE, "",
-                        " STOCKAGE DE PARTITIONS A PARTIR DES PARAMETRES D'UNE CAH (CLACAH)",
-                        ""},
-                       MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
+                       " STOCKAGE DE PARTITIONS A PARTIR DES PARAMETRES D'UNE CAH (CLACAH)",
+                       MEMOIR, status, run);
 }

@@ -618,8 +618,6 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
 void COMPQU(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
   program::run_program(rs, PROGRAM_CODE,
-                       {program::SYSTEM_LINE, "",
-                        " AFFECTATION D'ELEMENTS SUPPLEMENTAIRES DANS UNE CAH PAR DICHOTOMIES (COMPQU)",
-                        ""},
-                       MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
+                       " AFFECTATION D'ELEMENTS SUPPLEMENTAIRES DANS UNE CAH PAR DICHOTOMIES (COMPQU)",
+                       MEMOIR, status, run);
 }

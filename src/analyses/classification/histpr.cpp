@@ -333,8 +333,6 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
 void HISTPR(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
   program::run_program(rs, PROGRAM_CODE,
-                       {program::SYSTEM_LINE, "",
-                        " DUZERIRAMMES PROJETES SUR LES NOEUDS SUPERIEURS D'UNE CAH (HISTPR)",
-                        ""},
-                       MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
+                       " DUZERIRAMMES PROJETES SUR LES NOEUDS SUPERIEURS D'UNE CAH (HISTPR)",
+                       MEMOIR, status, run);
 }

@@ -227,8 +227,6 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
 void IMPCAH(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
   program::run_program(rs, PROGRAM_CODE,
-                       {program::SYSTEM_LINE, "",
-                        " REPRESENTATION D'UNE CLASSIFICATION HIERARCHIQUE (IMPCAH)",
-                        ""},
-                       MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
+                       " REPRESENTATION D'UNE CLASSIFICATION HIERARCHIQUE (IMPCAH)",
+                       MEMOIR, status, run);
 }

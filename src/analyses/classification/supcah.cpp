@@ -489,8 +489,6 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
 void SUPCAH(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
   program::run_program(rs, PROGRAM_CODE,
-                       {program::SYSTEM_LINE, "",
-                        " ADJONCTION D'ELEMENTS SUPPLEMENTAIRES A UNE CAH (SUPCAH)",
-                        ""},
-                       MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
+                       " ADJONCTION D'ELEMENTS SUPPLEMENTAIRES A UNE CAH (SUPCAH)",
+                       MEMOIR, status, run);
 }

@@ -809,6 +809,5 @@ Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
 }  // namespace
 
 void ANADIS(RunState& rs, int& MEMOIR, int& status) {
-  program::run_program(rs, PROGRAM_CODE, {program::SYSTEM_LINE, "", BANNER, ""}, MEMOIR,
-                       [&](program::Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
+  program::run_program(rs, PROGRAM_CODE, BANNER, MEMOIR, status, run);
 }
