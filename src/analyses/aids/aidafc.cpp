@@ -302,10 +302,7 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   // Counts that no table can have: nothing sensible could be read or printed.
   if (run.NI < 1 || run.NJ < 0 || run.NF < 1 || run.NI2 < 0 || run.NI2 > run.NI ||
       run.NJ2 < 0 || run.NJ2 > run.NJ) {
-    f.line("");
-    f.line(" PARAMETRES INCOMPATIBLES (NI, NJ, NF, NI2, NJ2)");
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", " PARAMETRES INCOMPATIBLES (NI, NJ, NF, NI2, NJ2)"});
   }
   if (!switch_ok(run, "LECFI", run.LECFI, true) ||
       !switch_ok(run, "LECNI", run.LECNI, run.NCARI > 0) ||

@@ -257,12 +257,9 @@ Next open_input(Dovuro& d, int sw, int ordinal, int& unit, int& status) {
     return Next::Go;
   }
   if (sw != 1) {
-    d.f.line("");
     std::string l = " VALEUR D'ENTREE NON PREVUE (1 OU 2) :";
     put_i(l, sw, 5);
-    d.f.line(l);
-    d.f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(d.f, {"", l});
   }
   DEFUNI(d.f.rs, "LECT", "OUVE", unit, ordinal, status);
   return status != 0 ? Next::Return : Next::Go;

@@ -477,14 +477,11 @@ Next open_two_inputs(Frame& f, int LECAH, std::string_view second_name, int seco
   for (auto [name, value, top] :
        {std::tuple<std::string_view, int, int>{"LECAH", LECAH, 2}, {second_name, second, last}}) {
     if (value >= 1 && value <= top) continue;
-    f.line("");
     std::string l = " VALEUR DE ";
     l += name;
     l += top == 2 ? " NON PREVUE (1 OU 2) :" : " NON PREVUE (1, 2 OU 3) :";
     put_i(l, value, 5);
-    f.line(l);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", l});
   }
   if (LECAH == 2) {
     hierarchy_unit = f.rs.unites.IENTR;

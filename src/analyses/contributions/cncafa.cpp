@@ -37,11 +37,7 @@ using listing::at;
 long long thousandths(double x) { return half_up(1000.0 * x); }
 long long signed_thousandths(double x) { return nint(1000.0 * x); }
 
-void refuse(const Frame& f, const std::string& text) {
-  f.line("");
-  f.line(text);
-  f.line(" ARRET DU PROGRAMME");
-}
+void refuse(const Frame& f, const std::string& text) { program::refuse(f, {"", text}); }
 
 struct Cncafa {
   explicit Cncafa(RunState& rs) : h(rs, PROGRAM_CODE) {}

@@ -32,11 +32,7 @@ constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_CHOIX = 3, CARD_LISTE = 4;
 
 using listing::at;
 
-void refuse(const Frame& f, const std::string& text) {
-  f.line("");
-  f.line(text);
-  f.line(" ARRET DU PROGRAMME");
-}
+void refuse(const Frame& f, const std::string& text) { program::refuse(f, {"", text}); }
 
 // Checks of the PARAM values that would leave the tables without meaning, and the opens.
 Next take_params(HierarchyRun& h, const std::vector<int>& p, int& status) {

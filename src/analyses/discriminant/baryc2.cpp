@@ -101,12 +101,9 @@ Next Baryc2::cards(int& status) {
   if (discriminant::check_sample_counts(f, s) != Next::Go) return Next::Error;
   if (NJ <= 0) {
     // No variable: there is nothing to discriminate with.
-    f.line("");
     std::string l = " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :";
     put_i(l, NJ, 8);
-    f.line(l);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", l});
   }
   Next next = discriminant::open_sample_units(f, s, status);
   if (next != Next::Go) return next;

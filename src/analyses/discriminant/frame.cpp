@@ -82,14 +82,11 @@ Next open_sample_units(program::Frame& f, Samples& s, int& status, const SwitchR
     if (code == 1 || code == 2 || code == 3) continue;
     if (k != BASE && (code == -1 || !rules.strict)) continue;
     // The sample would have no unit to be read from.
-    f.line("");
     std::string l = " VALEUR DE ";
     l += KEYWORD[static_cast<size_t>(k)];
     l += k == BASE ? " NON PREVUE (1, 2 OU 3) :" : " NON PREVUE (-1, 1, 2 OU 3) :";
     put_i(l, code, 5);
-    f.line(l);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", l});
   }
   for (int k = 0; k < 3; ++k) {
     int& unit = s.unit[static_cast<size_t>(k)];
@@ -125,14 +122,11 @@ Next check_group_sizes(const program::Frame& f, std::span<const int> sizes, int 
   for (size_t g = 0; g < sizes.size(); ++g) {
     if (sizes[g] > 0 || (allow_empty && sizes[g] == 0)) continue;
     // A group without individuals has no mean: nothing could be computed from it.
-    f.line("");
     std::string l = " EFFECTIF NUL OU NEGATIF POUR LE GROUPE";
     put_i(l, static_cast<long long>(g) + 1, 3);
     l += " :";
     put_i(l, sizes[g], 8);
-    f.line(l);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", l});
   }
   return Next::Go;
 }

@@ -84,12 +84,9 @@ Next Razud2::cards(int& status) {
   if (next != Next::Go) return next;
   if (NJ <= 0) {
     // No variable: there is nothing to discriminate with.
-    f.line("");
     std::string l = " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :";
     put_i(l, NJ, 8);
-    f.line(l);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", l});
   }
   if (NPAS > NJ || NPAS <= 0) NPAS = NJ;
   if (discriminant::read_groups(f, s, CARD_GRBASE) != Next::Go) return Next::Error;

@@ -103,22 +103,16 @@ struct River2 {
 Next River2::check_counts() {
   if (NJ < 2) {
     // One modality, or none, leaves no factor to compute.
-    f.line("");
     std::string l = " NOMBRE DE MODALITES NJ INFERIEUR A 2 :";
     put_i(l, NJ, 8);
-    f.line(l);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", l});
   }
   if (NF < 1) NF = std::min(NJ - 1, 5);
   if (NF > NJ - 1) {
     // The table of NJ modalities has at most NJ - 1 non-trivial factors.
-    f.line("");
     std::string l = " NOMBRE DE FACTEURS NF SUPERIEUR A NJ - 1 :";
     put_i(l, NF, 8);
-    f.line(l);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", l});
   }
   if (NPAS > NF) NPAS = NF;
   if (NPAS < 1) NPAS = 1;

@@ -130,14 +130,11 @@ Next Vador3::check_params() {
   if (NG < 1) return program::refuse_value(f, " NOMBRE DE GROUPES NG NUL OU NEGATIF :", NG);
   if (NJ < 2) return program::refuse_value(f, " IL FAUT AU MOINS DEUX COLONNES (NJ) :", NJ);
   if (NF >= NJ) {
-    f.line("");
     std::string l = " NOMBRE DE FACTEURS NF =";
     put_i(l, NF, 6);
     l += " : IL DOIT ETRE INFERIEUR A NJ =";
     put_i(l, NJ, 6);
-    f.line(l);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", l});
   }
   if (NIB() < 0) return program::refuse_value(f, " NOMBRE D'ELEMENTS DE BASE NEGATIF :", NIB());
   return discriminant::check_sample_counts(f, s);

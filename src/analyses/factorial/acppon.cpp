@@ -721,10 +721,7 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o,
   if (program::check_row_count(f, p, read, false) != Next::Go) return Next::Error;
   if (pca.W == 0.0) {
     // Means and variances are divided by the total weight.
-    f.line("");
-    f.line(" LE TOTAL DES POIDS DES LIGNES ACTIVES EST NUL");
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", " LE TOTAL DES POIDS DES LIGNES ACTIVES EST NUL"});
   }
 
   print_variables(f, p, o, names, q_given, rows, ed);

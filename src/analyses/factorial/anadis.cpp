@@ -318,12 +318,9 @@ Next open_units(program::Frame& f, Params& p, int& status) {
     f.data_unit = f.rs.unites.IENTR;
   } else {
     // No distance file could be read: say so rather than read nothing.
-    f.line("");
     std::string l = " VALEUR DE LECDIS NON PREVUE (1 OU 2) :";
     program::put_i(l, p.LECDIS, 5);
-    f.line(l);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", l});
   }
   f.fact_units.fill(0);
   if (p.STFI == 1 || p.STFI == 3) {
@@ -699,10 +696,7 @@ Next analyse(program::Frame& f, Params& p, const Options& o, const std::vector<i
   for (int i = 0; i < p.NI1; ++i) {
     if (da.mass[at(i)] > 0.0) continue;
     // The coordinates of a point are divided by the square root of its mass.
-    f.line("");
-    f.line(" MASSE NULLE OU NEGATIVE POUR L'ELEMENT ACTIF " + names[at(i)]);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", " MASSE NULLE OU NEGATIVE POUR L'ELEMENT ACTIF " + names[at(i)]});
   }
 
   // The given squared distances, listed and kept on the distance scratch file.

@@ -361,10 +361,7 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o, i
   if (program::check_row_count(f, p, read, false) != Next::Go) return Next::Error;
   if (pc.W == 0.0 || !std::isfinite(pc.W)) {
     // Means and variances are quotients by the total weight.
-    f.line("");
-    f.line(" LE POIDS TOTAL DES LIGNES ACTIVES EST NUL");
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", " LE POIDS TOTAL DES LIGNES ACTIVES EST NUL"});
   }
 
   pc.correlations();

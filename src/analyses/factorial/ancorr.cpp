@@ -427,17 +427,11 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o,
   if (program::check_row_count(f, p, read, true) != Next::Go) return Next::Error;
   if (!(ca.N > 0.0)) {
     // No active row has a positive total: there are no profiles to analyse.
-    f.line("");
-    f.line(" LE TOTAL DES LIGNES ACTIVES DU TABLEAU EST NUL");
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", " LE TOTAL DES LIGNES ACTIVES DU TABLEAU EST NUL"});
   }
   if (!std::isfinite(ca.N)) {
     // Counts near the largest real: their total has no value to divide by.
-    f.line("");
-    f.line(" LE TOTAL DES LIGNES ACTIVES DU TABLEAU DEPASSE LE PLUS GRAND REEL");
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", " LE TOTAL DES LIGNES ACTIVES DU TABLEAU DEPASSE LE PLUS GRAND REEL"});
   }
 
   // A column or a row whose total is not 0 but whose share of the grand total is beyond the

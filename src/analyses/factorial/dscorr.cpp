@@ -459,10 +459,7 @@ Next describe(program::Frame& f, Params& p, const Options& o, std::span<char> fm
   }
   if (!frequencies(t, p)) {
     // Frequencies are quotients by the grand total.
-    f.line("");
-    f.line(" LE TOTAL DU TABLEAU N'EST PAS POSITIF");
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", " LE TOTAL DU TABLEAU N'EST PAS POSITIF"});
   }
   if (o.FRABS != 0) {
     print.heading("TABLEAU DES FREQUENCES ABSOLUES");
@@ -522,12 +519,9 @@ Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
     f.data_unit = f.rs.unites.IENTR;
   } else {
     // No data unit could be read: say so rather than read nothing.
-    f.line("");
     std::string l = " VALEUR DE LECIJ NON PREVUE (1 OU 2) :";
     put_i(l, p.LECIJ, 5);
-    f.line(l);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", l});
   }
   Options o;
   {
@@ -537,13 +531,10 @@ Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
   }
   if (p.NI < 0 || p.NJ < 1) {
     // A table needs at least one column; the rows are counted as they are read.
-    f.line("");
     std::string l = " INCOMPATIBILITE DANS LES PARAMETRES NI,NJ :";
     put_i(l, p.NI, 5);
     put_i(l, p.NJ, 5);
-    f.line(l);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", l});
   }
 
   // Work array: identifiers, the table, margins, two print lines; the contributions to RO2.

@@ -257,20 +257,14 @@ Next Afmult::run(int& MEMOIR, int& status) {
   // Counts that no table can follow: said plainly rather than carved into nothing.
   if (NI < 1 || NI2 < 0 || NIACT < 1 || NJ < 1 || NBL < 1 || NBL2 < 0 || NBL2 >= NBL ||
       NF < 1 || NVQ < 0 || NVQ > NJ || NBL > 99 || NJ > 99999 || ICR < 0 || ICR > 2) {
-    f.line("");
     std::string l = " PARAMETRES INCOMPATIBLES NI,NI2,NJ,NVQ,NBL,NBL2,NF,ICR :";
     for (int x : {NI, NI2, NJ, NVQ, NBL, NBL2, NF, ICR}) put_i(l, x, 6);
-    f.line(l);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", l});
   }
   if (IPOIDS < 0 || IPOIDS > NJ) {
-    f.line("");
     std::string l = " IPOIDS DOIT DESIGNER UNE COLONNE DE 1 A NJ :";
     put_i(l, IPOIDS, 6);
-    f.line(l);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", l});
   }
   const Words need1 = Words(19) + Words(4) * NBL + Words(9) * NJ;
   Next next = program::check_memory(f, need1, MEMOIR);

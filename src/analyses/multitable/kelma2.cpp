@@ -627,10 +627,7 @@ Next Kelma2::pre_analyses() {
   NI1 = NI - NI2;
   if (!std::isfinite(raw(TOTP[0]))) {
     // Counts near the largest real: their total has no value to divide by.
-    f.line("");
-    f.line(" LE TOTAL DES LIGNES ACTIVES DU TABLEAU DEPASSE LE PLUS GRAND REEL");
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", " LE TOTAL DES LIGNES ACTIVES DU TABLEAU DEPASSE LE PLUS GRAND REEL"});
   }
   // A column or a row whose total is not 0 but whose share of its table's total is beyond the
   // reals (one column x1e+200 beside others x1e-200) has a mass no real holds.
@@ -879,10 +876,7 @@ Next Kelma2::global_analysis() {
   double trace = 0;
   DIAGON(f.rs, U, VP, D, E, IW, NFA, NFA, NFA, ierr, NF, 0, trace, 0);
   if (ierr != 0) {
-    f.line("");
-    f.line(" ERREUR DANS LA DIAGONALISATION DE L'ANALYSE GLOBALE");
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {"", " ERREUR DANS LA DIAGONALISATION DE L'ANALYSE GLOBALE"});
   }
   io(*t2, t2->rewind());
   io(*t3, t3->rewind());

@@ -89,14 +89,12 @@ Next open_data_unit(Frame& f, int& LECIJ, int& status) {
 
 void refuse_value(const Frame& f, std::string_view name, long long value,
                   std::string_view allowed) {
-  f.line("");
   std::string l = " VALEUR NON PREVUE POUR ";
   l += name;
   l += " :";
   l += " " + std::to_string(value) + "  ";
   l += allowed;
-  f.line(l);
-  f.line(" ARRET DU PROGRAMME");
+  program::refuse(f, {"", l});
 }
 
 Next read_list(Frame& f, std::string_view label, int card, int limit, std::vector<int>& values) {
