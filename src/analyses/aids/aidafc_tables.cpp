@@ -26,6 +26,13 @@ constexpr std::array<std::string_view, 3> PART_TEXTS = {"PRINCIPAUX      ", "SUP
                                                         "PRINC. + SUPPL. "};
 const std::string SIX(6, ' ');
 
+// A legend's line that gives a power of ten: text, the power in I2, then after.
+std::string with_power(std::string_view text, int power, std::string_view after) {
+  std::string l(text);
+  put_i(l, power, 2);
+  return l.append(after);
+}
+
 // The order lines shared by the summary and recapitulative titles.
 std::string coordinates_order(int axis) {
   std::string l = SIX + "ORDRE DECROISSANT DES COORDONNEES ASSOCIEES AU FACTEUR";
@@ -159,12 +166,9 @@ void IMPFAC(Run& run, const SetTables& t, std::string_view part_name, int offset
   const bool variables = run.pca && set == 1;
   f.line("");
   if (variables) {
-    std::string l = " QLT:QUALITE DE LA REPRESENTATION=SOMME DES COR;MOY:MOYENNE*10**(";
-    put_i(l, run.exp_mean, 2);
-    f.line(l + ");");
-    l = " E-T:EC.-TYPE*10**(";
-    put_i(l, run.exp_dev, 2);
-    f.line(l + "); #F:COORDONNEES;");
+    f.line(with_power(" QLT:QUALITE DE LA REPRESENTATION=SOMME DES COR;MOY:MOYENNE*10**(",
+                      run.exp_mean, ");"));
+    f.line(with_power(" E-T:EC.-TYPE*10**(", run.exp_dev, "); #F:COORDONNEES;"));
     f.line(" COR:1000*CONTRIBUTION RELATIVE DU FACTEUR A L'ELEMENT;");
     f.line(" CTR:1000*CONTRIBUTION RELATIVE DE L'ELEMENT AU FACTEUR");
   } else {
@@ -666,21 +670,16 @@ class PcaPrinter {
     program::Frame& f = run_.f;
     f.line("");
     if (rows_) {
-      std::string l = "  #F:COORDONNEE;POIDS:PONDERATION;RHO2:DISTANCE AU CENTRE DE GRAVITE*10**(";
-      put_i(l, run_.exp_rho, 2);
-      f.line(l + ");");
+      f.line(with_power("  #F:COORDONNEE;POIDS:PONDERATION;RHO2:DISTANCE AU CENTRE DE GRAVITE*10**(",
+                        run_.exp_rho, ");"));
       f.line(" FREQ:1000*POIDS/SOMME DES POIDS;INERT:1000*PART D'INERTIE DANS LE NUAGE;");
       f.line(" CTA:1000*CONTRIBUTION ABSOLUE DE L'ELEMENT AU FACTEUR;");
       f.line(" CTR:1000*CONTRIBUTION RELATIVE DE L'ELEMENT AU FACTEUR;");
       f.line(" COS:1000*COSINUS DE L'ANGLE ENTRE L'ELEMENT ET LE FACTEUR;");
       f.line(" COR:1000*CONTRIBUTION RELATIVE DU FACTEUR A L'ELEMENT;");
     } else {
-      std::string l = "  #F:COORDONNEE;MOY:MOYENNE*10**(";
-      put_i(l, run_.exp_mean, 2);
-      f.line(l + ");");
-      l = " E-T:ECART-TYPE*10**(";
-      put_i(l, run_.exp_dev, 2);
-      f.line(l + ");");
+      f.line(with_power("  #F:COORDONNEE;MOY:MOYENNE*10**(", run_.exp_mean, ");"));
+      f.line(with_power(" E-T:ECART-TYPE*10**(", run_.exp_dev, ");"));
       f.line(" CTA:1000*CONTRIBUTION ABSOLUE DE L'ELEMENT AU FACTEUR;");
       f.line(" CTR:1000*CONTRIBUTION RELATIVE DE L'ELEMENT AU FACTEUR;");
       f.line(" COR:1000*CONTRIBUTION RELATIVE DU FACTEUR A L'ELEMENT");
