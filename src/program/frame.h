@@ -10,8 +10,10 @@
 // ORGAN and the plot requests with the plot need, LISTE, then the program's analysis,
 // guarded against tables that cannot be had, and the end the analysis asks for. The
 // analysis ends with factor_outputs, which tests each output option on its own. A
-// program whose cards depart from the standard ones (ACMULT, ANADIS, DSCORR) calls the
-// steps it shares one by one, in the same order, and ends by end_program.
+// program whose cards are its own (ANADIS, DSCORR, the classification and aid programs)
+// is one call of the other skeleton, run_program(rs, code, banner, MEMOIR, ...): DEBPRG,
+// its banner, then its body (cards, need, reading, listing), guarded, and the end the body
+// asks for; the body calls the steps it shares with the standard cards one by one.
 //
 //   void ANCOMP(RunState& rs, int& MEMOIR, int& status) {
 //     int IPOND = 0;
