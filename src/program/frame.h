@@ -329,6 +329,16 @@ inline void run_program(RunState& rs, int code, std::string_view analysis, int& 
   run_program(rs, code, {SYSTEM_LINE, "", analysis, ""}, MEMOIR, status, run);
 }
 
+// The entry of a program held in a struct P built on the run state: P owns its frame f,
+// runs the whole program in run(MEMOIR, status) (its start, banner and cards included) and
+// keeps its need in NEED; then the end that run asks for.
+template <class P>
+void run_struct(RunState& rs, int& MEMOIR, int& status) {
+  P p(rs);
+  const Next how = p.run(MEMOIR, status);
+  end_program(p.f, how, p.NEED, MEMOIR);
+}
+
 // Scratch records on an unformatted sequential unit: an identifier (4 characters) followed
 // by reals. Row scratch records hold the row's weight and its NJ values in active-first
 // order; factor scratch records hold INER, POID and the NF coordinates. Reals are kept in

@@ -53,7 +53,7 @@ bool CCPLEC_table(HierarchyRun& h) {
 }  // namespace contributions
 
 void CNCACP(RunState& rs, int& MEMOIR, int& status) {
-  static const contributions::HierarchyProgram program = {
+  static const contributions::HierarchyProgram kProgram = {
       310,
       " D'UN TABLEAU DE MESURES (CNCACP)",
       false,
@@ -73,5 +73,5 @@ void CNCACP(RunState& rs, int& MEMOIR, int& status) {
       "          DIFFERENCE (OU CONTRIBUTION RELATIVE DE LA VARIABLE V AU NOEUD)",
       contributions::CCPLEC_table,
   };
-  contributions::run_hierarchy_program(rs, MEMOIR, status, program);
+  contributions::run_hierarchy_program(rs, MEMOIR, status, kProgram);
 }

@@ -79,7 +79,7 @@ bool CCRLEC_table(HierarchyRun& h) {
 }  // namespace contributions
 
 void CNCACR(RunState& rs, int& MEMOIR, int& status) {
-  static const contributions::HierarchyProgram program = {
+  static const contributions::HierarchyProgram kProgram = {
       309,
       " D'UN TABLEAU DE CORRESPONDANCE (CNCACR)",
       true,
@@ -99,5 +99,5 @@ void CNCACR(RunState& rs, int& MEMOIR, int& status) {
       "           DIFFERENCE (OU CONTRIBUTION RELATIVE DE LA VARIABLE V AU NOEUD)",
       contributions::CCRLEC_table,
   };
-  contributions::run_hierarchy_program(rs, MEMOIR, status, program);
+  contributions::run_hierarchy_program(rs, MEMOIR, status, kProgram);
 }

@@ -82,7 +82,7 @@ bool PCPDON(PartitionRun& r) {
 }  // namespace contributions
 
 void CNPACP(RunState& rs, int& MEMOIR, int& status) {
-  static const contributions::PartitionProgram program = {
+  static const contributions::PartitionProgram kProgram = {
       316,
       {program::SYSTEM_LINE, "", " CONTRIBUTIONS AUX CLASSES D'UNE PARTITION D'UN TABLEAU",
        " DE MESURES (CNPACP)"},
@@ -90,5 +90,5 @@ void CNPACP(RunState& rs, int& MEMOIR, int& status) {
       true,
       contributions::PCPDON,
   };
-  contributions::run_partition_program(rs, MEMOIR, status, program);
+  contributions::run_partition_program(rs, MEMOIR, status, kProgram);
 }

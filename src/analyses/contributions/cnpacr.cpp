@@ -89,7 +89,7 @@ bool PCRDON(PartitionRun& r) {
 }  // namespace contributions
 
 void CNPACR(RunState& rs, int& MEMOIR, int& status) {
-  static const contributions::PartitionProgram program = {
+  static const contributions::PartitionProgram kProgram = {
       315,
       {" Z E V A N - 89 -", "", " CONTRIBUTIONS AUX CLASSES D'UNE PARTITION D'UN TABLEAU",
        " DE CORRESPONDANCE (CNPACR)"},
@@ -97,5 +97,5 @@ void CNPACR(RunState& rs, int& MEMOIR, int& status) {
       false,
       contributions::PCRDON,
   };
-  contributions::run_partition_program(rs, MEMOIR, status, program);
+  contributions::run_partition_program(rs, MEMOIR, status, kProgram);
 }

@@ -401,7 +401,5 @@ void Baryc2::BA2STO() {
 }  // namespace
 
 void BARYC2(RunState& rs, int& MEMOIR, int& status) {
-  Baryc2 program(rs);
-  const Next how = program.run(MEMOIR, status);
-  program::end_program(program.f, how, program.NEED, MEMOIR);
+  program::run_struct<Baryc2>(rs, MEMOIR, status);
 }

@@ -510,8 +510,5 @@ void Baryc3::BA3AFA() {
 }  // namespace discriminant
 
 void BARYC3(RunState& rs, int& MEMOIR, int& status) {
-  using namespace discriminant;
-  Baryc3 p(rs);
-  const Next how = p.run(MEMOIR, status);
-  program::end_program(p.f, how, p.NEED, MEMOIR);
+  program::run_struct<discriminant::Baryc3>(rs, MEMOIR, status);
 }

@@ -132,7 +132,5 @@ Next Razud2::ECHAN2() {
 }  // namespace
 
 void RAZUD2(RunState& rs, int& MEMOIR, int& status) {
-  Razud2 program(rs);
-  const Next how = program.run(MEMOIR, status);
-  program::end_program(program.f, how, program.NEED, MEMOIR);
+  program::run_struct<Razud2>(rs, MEMOIR, status);
 }

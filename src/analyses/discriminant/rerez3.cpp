@@ -159,7 +159,7 @@ Next Rerez3::ECHAN3() {
 }  // namespace
 
 void REREZ3(RunState& rs, int& MEMOIR, int& status) {
-  Rerez3 program(rs);
-  const Next how = program.run(MEMOIR, status);
-  program::end_program(program.f, how, program.USED, MEMOIR);
+  Rerez3 p(rs);
+  const Next how = p.run(MEMOIR, status);
+  program::end_program(p.f, how, p.USED, MEMOIR);
 }

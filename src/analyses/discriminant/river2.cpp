@@ -443,7 +443,5 @@ void River2::DA2MOD(const discriminant::TwoGroupAnalysis& analysis) {
 }  // namespace
 
 void RIVER2(RunState& rs, int& MEMOIR, int& status) {
-  River2 program(rs);
-  const Next how = program.run(MEMOIR, status);
-  program::end_program(program.f, how, program.NEED, MEMOIR);
+  program::run_struct<River2>(rs, MEMOIR, status);
 }

@@ -585,8 +585,5 @@ void Vador3::GRADA3() {
 }  // namespace discriminant
 
 void VADOR3(RunState& rs, int& MEMOIR, int& status) {
-  using namespace discriminant;
-  Vador3 p(rs);
-  const Next how = p.run(MEMOIR, status);
-  program::end_program(p.f, how, p.NEED, MEMOIR);
+  program::run_struct<discriminant::Vador3>(rs, MEMOIR, status);
 }

@@ -1608,7 +1608,5 @@ void Kelma2::GRASTB() {
 }  // namespace
 
 void KELMA2(RunState& rs, int& MEMOIR, int& status) {
-  Kelma2 prog(rs);
-  const Next next = prog.run(MEMOIR, status);
-  program::end_program(prog.f, next, prog.NEED, MEMOIR);
+  program::run_struct<Kelma2>(rs, MEMOIR, status);
 }

@@ -1216,8 +1216,8 @@ void Regqox::PREREG(int nmoy) {
 }  // namespace
 
 void REGQOX(RunState& rs, int& MEMOIR, int& status) {
-  Regqox program(rs);
-  const Next how = program.run(MEMOIR, status);
-  if (how == Next::Go && program.scratch) program.scratch->rewind();
-  program::end_program(program.f, how, program.NEED, MEMOIR);
+  Regqox p(rs);
+  const Next how = p.run(MEMOIR, status);
+  if (how == Next::Go && p.scratch) p.scratch->rewind();
+  program::end_program(p.f, how, p.NEED, MEMOIR);
 }

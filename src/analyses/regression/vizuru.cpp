@@ -1206,7 +1206,5 @@ Next Vizuru::run(int& MEMOIR, int& status) {
 }  // namespace
 
 void VIZURU(RunState& rs, int& MEMOIR, int& status) {
-  Vizuru v(rs);
-  const Next how = v.run(MEMOIR, status);
-  program::end_program(v.f, how, v.NEED, MEMOIR);
+  program::run_struct<Vizuru>(rs, MEMOIR, status);
 }
