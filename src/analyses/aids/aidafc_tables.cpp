@@ -492,14 +492,11 @@ class RecapPrinter {
     const size_t e = static_cast<size_t>(offset_ + v - 1);
     const long long values[] = {t_.COORD[e], t_.POIDS[e], t_.RHO2[e], t_.FREQ[e], t_.INERT[e],
                                 t_.CTA[e],   t_.CTR[e],   t_.COS[e],  t_.COR[e],  t_.CORCUMUL[e]};
-    std::span<const long long> shown(values);
     // The narrow table with identifiers in clear has no room for the inertia.
-    std::vector<long long> without_inertia;
-    if (narrow_ && clear_) {
-      without_inertia.assign(values, values + 4);
-      without_inertia.insert(without_inertia.end(), values + 5, values + 10);
-      shown = without_inertia;
-    }
+    const long long without_inertia[] = {values[0], values[1], values[2], values[3], values[5],
+                                         values[6], values[7], values[8], values[9]};
+    using Values = std::span<const long long>;
+    const Values shown = narrow_ && clear_ ? Values(without_inertia) : Values(values);
     return listing::framed_row(layout_, v, t_.ident[e], t_.clear[e], shown, dotted);
   }
 
@@ -735,13 +732,13 @@ class PcaPrinter {
     const long long C = t_.COORD[i], CTA = t_.CTA[i], CTR = t_.CTR[i], COS = t_.COS[i],
                     COR = t_.COR[i], Q = t_.CORCUMUL[i], a = t_.v1[i], b = t_.v2[i], c = t_.v3[i],
                     d = t_.v4[i];
-    std::vector<long long> values;
-    if (rows_ && (narrow_ && clear_))
-      values = {C, a, b, c, CTA, CTR, COS, COR, Q};
-    else if (rows_)
-      values = {C, a, b, c, d, CTA, CTR, COS, COR, Q};
-    else
-      values = {C, a, b, CTA, CTR, COR, Q};
+    const long long narrow_rows[] = {C, a, b, c, CTA, CTR, COS, COR, Q};
+    const long long rows[] = {C, a, b, c, d, CTA, CTR, COS, COR, Q};
+    const long long variables[] = {C, a, b, CTA, CTR, COR, Q};
+    using Values = std::span<const long long>;
+    const Values values = !rows_               ? Values(variables)
+                          : narrow_ && clear_ ? Values(narrow_rows)
+                                              : Values(rows);
     return listing::framed_row(layout_, v, t_.ident[i], t_.clear[i], values);
   }
 
