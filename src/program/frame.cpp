@@ -727,7 +727,7 @@ void check_io(RunState& rs, const ScratchFile& file, int iostat) {
 // ---------------------------------------------------------------------------------------
 // Bands and factor tables.
 
-int band_width(const RunState& rs) { return rs.unites.LARGIM == 80 ? 11 : 19; }
+int band_width(const RunState& rs) { return listing::per_band(rs.unites.LARGIM, 11, 19); }
 
 int band_count(int nj, int width) { return nj <= 0 ? 0 : (nj - 1) / width + 1; }
 

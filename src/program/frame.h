@@ -4,8 +4,8 @@
 // records, the band layout of tables with one column per variable, and the factor tables of
 // the listing.
 //
-// A program of the standard cards is one main routine that fills a Program with its own parts and
-// calls run_program, which runs the frame in order: the standard cards (start, TITRE,
+// A program of the standard cards is one main routine that fills a Program with its own
+// parts and calls run_program, which runs the frame in order: the standard cards (start, TITRE,
 // PARAM, the data and FACT units, OPTIONS), the factor bound, the need and its check,
 // ORGAN and the plot requests with the plot need, LISTE, then the program's analysis,
 // guarded against tables that cannot be had, and the end the analysis asks for. The

@@ -66,7 +66,7 @@ struct Table {
 int exponent_of(double v) { return program::scale_exponent(v); }
 
 // Band widths of the description's tables: 20 columns, 10 at printer width 80.
-int band_width(const RunState& rs) { return rs.unites.LARGIM == 80 ? 10 : 20; }
+int band_width(const RunState& rs) { return listing::per_band(rs.unites.LARGIM, 10, 20); }
 
 // Cards 2 and 3.
 Next read_int_card(program::Frame& f, std::string_view label, int card, std::span<int> v) {
