@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <bit>
-#include <cstdint>
-#include <cstring>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -12,6 +9,7 @@
 #include <functional>
 
 #include "analyses/classification/frame.h"
+#include "analyses/classification/nuedyn_candidates.h"
 #include "workfiles/short_file.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
@@ -58,8 +56,7 @@ constexpr std::string_view OPTIONS_LABEL = "OPTIONS : NTIR,NETAL,NITER,IOUT,ISOR
 constexpr std::string_view NOYAUX_LABEL = "NOYAUX (EFFECTIFS DES NCL NOYAUX) :";
 constexpr std::string_view LISTE_DATA = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr std::string_view LISTE_STANDARDS = "LISTE (LECTURE DU TABLEAU DES ETALONS - A,F) :";
-// BIG starts a search for a smallest distance: above every distance, in any units.
-constexpr double BIG = std::numeric_limits<double>::infinity(), EPS = 1e-3;
+constexpr double EPS = 1e-3;
 
 // Ew.3 as the runtime prints it.
 void put_e(std::string& out, double v, int w) {
@@ -496,6 +493,18 @@ numeric::ElementTable elements(const Run& r) {
   return t;
 }
 
+// The partition as the candidates' pass reads it.
+ClassTable class_table(const Run& r) {
+  ClassTable c;
+  c.table = elements(r);
+  c.centre = r.cc.data();
+  c.mass = r.cm.data();
+  c.empty = r.empty.data();
+  c.cls = r.cls.data();
+  c.NCL = r.NCL;
+  return c;
+}
+
 // CDGVAR's centres for the classes of the assignment, from the sums the assignment made (each
 // class's members in increasing element number, as CDGVAR takes them).
 void class_centres(Run& r, const std::vector<double>& sums) {
@@ -601,65 +610,6 @@ struct Blocks {
   Blocks& operator=(const Blocks&) = delete;
 };
 
-// Inserts (Dy, y) into the n ascending distances d (elements e), before the entries it equals
-// (so that among equal distances the later element ranks first), the last pair dropping out;
-// Dy is at or below the last distance. Returns the new last distance.
-double insert_nearer(double* d, int* e, int n, double Dy, int y) {
-  int q = 0;
-  while (q < n && d[q] < Dy) ++q;
-  for (int m = n - 1; m > q; --m) {
-    d[m] = d[m - 1];
-    e[m] = e[m - 1];
-  }
-  d[q] = Dy;
-  e[q] = y;
-  return d[n - 1];
-}
-
-// Lists of the nearest elements, one a class, `stride` apart, len[k] long, each with its bound
-// (at most its last distance, which it follows once lower): the elements y0 + y of a chunk of
-// n whose distance D[k * n + y] is at or below a class's bound go in, in element order.
-// Classes with skip[k] set are left alone.
-// Given `within` (bits of the elements at or below each class's bound as the chunk began, from
-// centre_and_own_distances), only the elements marked there are looked at.
-void keep_nearest(const double* D, size_t n, size_t y0, int NCL, const int* skip,
-                  const int* len, double* d, int* e, size_t stride, double* bound,
-                  const std::uint8_t* within = nullptr) {
-  const size_t groups = (n + 7) / 8;
-  for (int k = 0; k < NCL; ++k) {
-    if (skip[k] != 0) continue;
-    const int NS = len[k];
-    double* dk = d + at(k) * stride;
-    int* ek = e + at(k) * stride;
-    const double* Dk = D + at(k) * n;
-    double B = bound[k];
-    const auto take = [&](size_t y) {
-      if (Dk[y] <= B)
-        B = std::min(B, insert_nearer(dk, ek, NS, Dk[y], static_cast<int>(y0 + y) + 1));
-    };
-    if (within != nullptr) {
-      // Eight bytes at a time (byte g + i holds the word's bits 8 i to 8 i + 7): few are marked.
-      static_assert(std::endian::native == std::endian::little);
-      const std::uint8_t* marked = within + at(k) * groups;
-      size_t g = 0;
-      for (; g + 8 <= groups; g += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, marked + g, sizeof word);
-        for (; word != 0; word &= word - 1) take(8 * g + static_cast<size_t>(__builtin_ctzll(word)));
-      }
-      for (; g < groups; ++g)
-        for (unsigned bits = marked[g]; bits != 0; bits &= bits - 1)
-          take(8 * g + static_cast<size_t>(__builtin_ctz(bits)));
-    } else {
-      // Most elements are farther than the list's last: skipped many at a time.
-      for (size_t y = numeric::first_within(Dk, 0, n, B); y < n;
-           y = numeric::first_within(Dk, y + 1, n, B))
-        take(y);
-    }
-    bound[k] = B;
-  }
-}
-
 // The kernels' rebuilding, for every class not empty: the NS elements nearest its centre by
 // the aggregation distance, the later of equal distances first, within the largest distance of
 // its present kernel.
@@ -667,80 +617,19 @@ void keep_nearest(const double* D, size_t n, size_t y0, int NCL, const int* skip
 // The distances need the class variance U, itself a sum over the whole table of the members'
 // distances to their centre; the two would be two passes over the table. They are one: while
 // the members' distances are added, each class keeps its `width` nearest elements by the
-// distance made with a guess G in place of U (the key), more than the kernel holds. Once U is
-// known, the candidates' distances are made exactly and the kernel chosen among them, as the
-// pass over the whole table would choose it, when every other element is known to be farther
-// than the kernel's last: an element that did not stay among the candidates has a key at or
-// above T (the last candidate's once `width` are kept, or the bound the keys start within,
-// whichever is lower, and no more than a key that overflowed is known to be); its distance is
-// then at least
-//   (T / (1 + g) + (U - G) p M) (1 - g),
-// p its weight (taken at the lightest or the heaviest element, as it lowers the bound), M the
-// class's mass, g a bound of the relative rounding of a distance of NJ non-negative terms made
-// in either way (the terms (W d) d, each added by a fused multiply-add, are the same both
-// ways: g covers the NJ additions and the products by p and M). Where that is not shown above the kernel's last distance (ties, an odd guess,
-// weights far apart, values near the ends of the range), the class takes the pass over the
-// whole table with U, as before. Either way the kernel holds the same elements and distances.
-struct Rebuild {
-  size_t chunk = 0;  // elements whose distances are made at a time
-  int width = 0;     // candidates a class keeps
-  double pmin = 0.0, pmax = 0.0;
-  bool metric_at_or_above_0 = true;
-  std::vector<double> D, d2, s, guess, seed, key_bound, bound, cd;
-  std::vector<int> ce, redo, lens, start;
-  std::vector<std::uint8_t> within;  // the candidates' bits of a chunk, a class after another
-  // Marks of the elements near each class's centre (see plan_marks), near_row bytes a class;
-  // per class, whether marks are held, the centre they were made about and the radius beyond
-  // it that every unmarked element is shown to be; the bounds of the marks the next pass makes
-  // (NaN: none); the classes whose distances that pass makes near their marks only; the share
-  // of the groups of eight elements the last marks named, and the radius they were made for.
-  size_t near_row = 0;
-  std::vector<std::uint8_t> near;
-  std::vector<int> held, only;
-  std::vector<double> held_centre, held_radius, mark_bound, share, share_reach, before;
-
-  explicit Rebuild(const Run& r) {
-    const int NI = r.NI, NCL = r.NCL;
-    // A chunk of whole blocks of the table, a few hundred KB a thread, scanned while in cache.
-    chunk = 4096 * std::max<size_t>(1, 16 / at(std::max(NCL, 1))) *
-            at(std::max(1, rt::thread_count()));
-    D.resize(at(NCL) * std::min(chunk, at(NI)));
-    within.resize(at(NCL) * ((std::min(chunk, at(NI)) + 7) / 8));
-    d2.resize(std::min(chunk, at(NI)));
-    width = 2 * r.MAXK + 16;
-    cd.resize(at(NCL) * at(width));
-    ce.resize(at(NCL) * at(width));
-    lens.assign(at(NCL), width);
-    s.resize(at(NCL));
-    guess.resize(at(NCL));
-    seed.resize(at(NCL));
-    key_bound.resize(at(NCL));
-    bound.resize(at(NCL));
-    redo.resize(at(NCL));
-    start.resize(at(NCL));
-    pmin = pmax = r.p[0];
-    for (int i = 1; i < NI; ++i) {
-      pmin = std::min(pmin, r.p[at(i)]);
-      pmax = std::max(pmax, r.p[at(i)]);
-    }
-    for (double w : r.W) metric_at_or_above_0 = metric_at_or_above_0 && w >= 0.0;
-    near_row = (at(NI) + 7) / 8;
-    held.assign(at(NCL), 0);
-    only.assign(at(NCL), 0);
-    held_centre.assign(at(NCL) * at(r.NJ), 0.0);
-    before.assign(at(NCL) * at(r.NJ), 0.0);
-    held_radius.assign(at(NCL), 0.0);
-    mark_bound.assign(at(NCL), 0.0);
-    share.assign(at(NCL), 0.0);
-    share_reach.assign(at(NCL), 0.0);
-  }
-};
+// distance made with a guess G in place of U (the key), more than the kernel holds
+// (find_candidates, nuedyn_candidates.h). Once U is known, the candidates' distances are made
+// exactly and the kernel chosen among them, as the pass over the whole table would choose it,
+// when every other element is shown to be farther than the kernel's last
+// (candidates_suffice). Where that is not shown (ties, an odd guess, weights far apart, values
+// near the ends of the range), the class takes the pass over the whole table with U, as
+// before. Either way the kernel holds the same elements and distances.
 
 // The guesses of the class variances for the keys: with equal weights any guess ranks the
 // elements as U does (it moves every key alike), so the last iteration's U, or the kernel's
 // variance at the first; with unequal weights, the mean square norm of the members less the
 // centre's square norm, near U but for rounding.
-void variance_guesses(const Run& r, int t, Rebuild& w) {
+void variance_guesses(const Run& r, int t, Candidates& w) {
   const int NCL = r.NCL, NJ = r.NJ;
   if (w.pmin == w.pmax) {
     for (int k = 0; k < NCL; ++k)
@@ -759,198 +648,19 @@ void variance_guesses(const Run& r, int t, Rebuild& w) {
     if (!(g >= 0.0 && g <= std::numeric_limits<double>::max())) g = 0.0;
 }
 
-// Whether every element that is not among class k's candidates is farther than the kernel's
-// last distance, `last` (see Rebuild).
-bool candidates_suffice(const Run& r, int t, const Rebuild& w, int k, double last) {
-  const double big = 0x1p100, small = 0x1p-100, tiny = 0x1p-900;
-  const double G = w.guess[at(k)], U = r.at2(r.U, k, t), M = r.cm[at(k)];
-  const bool finite = G >= 0.0 && G <= std::numeric_limits<double>::max() && U >= 0.0 &&
-                      U <= std::numeric_limits<double>::max();
-  if (!w.metric_at_or_above_0 || !finite || !(M >= small && M <= big) ||
-      !(w.pmin >= small && w.pmax <= big))
-    return false;
-  // Elements were left out when their keys were above the start bound, or at or above the
-  // last candidate's once the list was full (even an infinite one: keys that overflowed push
-  // each other out). With neither, none was but those whose distance is not a number.
-  const bool full = w.ce[at(k) * at(w.width) + at(w.width - 1)] != 0;
-  if (!full && w.seed[at(k)] == BIG) return true;
-  const double last_key = full ? w.cd[at(k) * at(w.width) + at(w.width - 1)] : BIG;
-  // A key that overflowed on the way, in its sum or a product, is infinite however small its
-  // value: such a key is only known to be at least the largest number times the element's
-  // weight and the class's mass, where either is below 1.
-  const double overflowed = std::numeric_limits<double>::max() * std::min(w.pmin, 1.0) *
-                            std::min(M, 1.0) * (1.0 - 0x1p-50);
-  const double T = std::min({w.seed[at(k)], last_key, overflowed});
-  if (!(T >= tiny && T <= std::numeric_limits<double>::max())) return false;
-  // Twice the bound of the rounding, the bound's own roundings with it.
-  const double g = (r.NJ + 8) * 0x1p-52, u = 0x1p-53;
-  const double diff = U - G;
-  const double shift =
-      diff >= 0.0 ? diff * w.pmin * M * (1.0 - g) : diff * w.pmax * M * (1.0 + g);
-  const double a = T * (1.0 - 2.0 * g);
-  const double low = (a + shift - 4.0 * u * (a + std::fabs(shift))) * (1.0 - 2.0 * g);
-  return low >= tiny && low <= std::numeric_limits<double>::max() && low > last;
-}
-
-// Most elements are far from every class's centre but their own's, and the centres move
-// little once the partition settles: a pass over every element need not make every distance.
-// A pass that makes a class's distances in full marks the elements within a bound tau of the
-// class's centre cc0 (a little more than the candidates' reach and the centre's moves), and
-// while the marks show it, the later passes make the class's distances only for the groups of
-// eight elements with a mark: an element left unmarked is shown farther from the class's
-// centre than the candidates' start bound, and would not have become a candidate.
-//
-// The showing, with exact sums (S(x, c) = sum W_j (x_j - c_j)^2: a norm's square with every
-// W_j at or above 0) and every rounding bounded: an unmarked element's key when marked,
-// ((G0 + S~) p) M0 with S~ the sum as made, was above tau, so S(x, cc0) is at least
-//   R^2 = tau / (pmax M0) (1 - g) - G0   (each rounding relative, at most g in all, with g well
-// above (NJ + 3) 2^-53). Now S(x, cc) >= (R - d)^2, d the distance of cc0 to the class's
-// centre cc (triangle inequality), and the key ((G + S~) p) M is at least
-// (G + (R - d)^2) pmin M (1 - g)^2: above the start bound, the class's distances are made near
-// its marks only. Values near the ends of the range, weights at or below 0, a metric with an
-// odd term, a bound not shown: the class's distances are all made, as before. Only the work
-// changes: the candidates, the kernels and the variances are those of the pass over every
-// element.
-namespace {
-constexpr double kNearLow = 0x1p-600, kNearSmall = 0x1p-100, kNearBig = 0x1p100;
-// The marks' bound at most kNearHigh: a distance that overflowed is then above it by more
-// than the weights and scales can bring it back; the radii shown at least kNearRadius, far
-// above what the underflow of a centres' gap can hide.
-constexpr double kNearHigh = 0x1p800, kNearRadius = 0x1p-400;
-// Past this share of the groups of eight elements marked, the whole pass costs less.
-constexpr double kNearShare = 0.25;
-
-double near_margin(const Run& r) { return (r.NJ + 64) * 0x1p-50; }
-
-// S(a, b) of two centres.
-double centre_gap(const Run& r, const double* a, const double* b) {
-  double s = 0.0;
-  for (int j = 0; j < r.NJ; ++j) {
-    const double d = a[j] - b[j];
-    s = std::fma(r.W[at(j)] * d, d, s);
-  }
-  return s;
-}
-
-// Whether the marks can be shown at all: weights and a metric far from the ends of the range
-// (every W_j 0, or a product W d that loses no more than a rounding).
-bool marks_can_show(const Run& r, const Rebuild& w) {
-  if (!(w.pmin >= kNearSmall && w.pmax <= kNearBig)) return false;
-  for (double x : r.W)
-    if (!(x == 0.0 || (x >= 0x1p-300 && x <= 0x1p300))) return false;
-  return true;
-}
-
-// Whether class k's keys (offset G, scale M) and centre c are numbers the showing can take.
-bool class_can_show(const Run& r, double G, double M, const double* c) {
-  if (!(G >= 0.0 && G <= kNearBig) || !(M >= kNearSmall && M <= kNearBig)) return false;
-  for (int j = 0; j < r.NJ; ++j)
-    if (!(std::fabs(c[j]) <= kNearBig)) return false;
-  return true;
-}
-}  // namespace
-
-// The classes of iteration t whose distances the pass makes near their marks only (w.only),
-// and the bounds of the marks it makes of the others (w.mark_bound), their rows cleared;
-// whether there is either.
-bool plan_marks(const Run& r, int t, Rebuild& w) {
-  const int NCL = r.NCL, NJ = r.NJ;
-  const double g = near_margin(r), nan = std::numeric_limits<double>::quiet_NaN();
-  const bool can = t > 0 && marks_can_show(r, w);
-  bool any = false;
-  for (int k = 0; k < NCL; ++k) {
-    const double* cck = r.cc.data() + at(k) * at(NJ);
-    const double G = w.guess[at(k)], M = r.cm[at(k)], B = w.key_bound[at(k)];
-    const double moved = std::sqrt(centre_gap(r, cck, w.before.data() + at(k) * at(NJ)));
-    std::copy_n(cck, NJ, w.before.begin() + static_cast<std::ptrdiff_t>(at(k) * at(NJ)));
-    w.only[at(k)] = 0;
-    w.mark_bound[at(k)] = nan;
-    if (!can || r.empty[at(k)] != 0 || !class_can_show(r, G, M, cck) ||
-        !(B >= kNearLow && B <= kNearBig)) {
-      w.held[at(k)] = 0;
-      continue;
-    }
-    if (w.held[at(k)] != 0) {
-      const double d =
-          std::sqrt(centre_gap(r, w.held_centre.data() + at(k) * at(NJ), cck)) * (1.0 + 4.0 * g);
-      const double R = w.held_radius[at(k)];
-      if (R > d) {
-        const double gap = (R - d) * (1.0 - 4.0 * g);
-        const double low = (G + gap * gap * (1.0 - 4.0 * g)) * (1.0 - 4.0 * g) * w.pmin * M *
-                           (1.0 - 4.0 * g);
-        if (low >= kNearLow && low <= std::numeric_limits<double>::max() && low > B) {
-          w.only[at(k)] = 1;
-          any = true;
-          continue;
-        }
-      }
-      w.held[at(k)] = 0;
-    }
-    // Marks made in this pass: the candidates' reach now (the largest S of a key at or below
-    // the bound, at the lightest weight), with room for a few moves of the centre.
-    const double now = std::sqrt(std::max(B / (w.pmin * M) - G, 0.0));
-    const double R = now + moved;
-    // The share of the groups marked grows about as the reach to the power NJ.
-    if (w.share_reach[at(k)] > 0.0 &&
-        w.share[at(k)] * std::pow(R / w.share_reach[at(k)], NJ) > kNearShare)
-      continue;
-    const double tau = (G + R * R) * w.pmax * M;
-    if (!(tau >= kNearLow && tau <= kNearHigh)) continue;
-    if (w.near.size() != at(NCL) * w.near_row) w.near.assign(at(NCL) * w.near_row, 0);
-    std::fill_n(w.near.begin() + static_cast<std::ptrdiff_t>(at(k) * w.near_row), w.near_row,
-                std::uint8_t{0});
-    w.mark_bound[at(k)] = tau;
-    w.share_reach[at(k)] = R;
-    any = true;
-  }
-  return any;
-}
-
-// After the pass: the marks it made held where they name few enough groups of eight, with the
-// radius they show.
-void hold_marks(const Run& r, Rebuild& w) {
-  const double g = near_margin(r);
-  for (int k = 0; k < r.NCL; ++k) {
-    const double tau = w.mark_bound[at(k)];
-    if (std::isnan(tau)) continue;
-    const std::uint8_t* bits = w.near.data() + at(k) * w.near_row;
-    size_t marked = 0, q = 0;
-    for (; q + 8 <= w.near_row; q += 8) {
-      std::uint64_t b;
-      std::memcpy(&b, bits + q, sizeof b);
-      b |= b >> 4;
-      b |= b >> 2;
-      b |= b >> 1;
-      marked += static_cast<size_t>(__builtin_popcountll(b & 0x0101010101010101ull));
-    }
-    for (; q < w.near_row; ++q) marked += bits[q] != 0 ? 1 : 0;
-    w.share[at(k)] = static_cast<double>(marked) / static_cast<double>(std::max<size_t>(w.near_row, 1));
-    const double G = w.guess[at(k)], M = r.cm[at(k)];
-    const double S = (tau / (w.pmax * M) * (1.0 - 4.0 * g) - G) * (1.0 - 4.0 * g);
-    const double R = std::sqrt(S) * (1.0 - 4.0 * g);
-    if (w.share[at(k)] > kNearShare || !(R >= kNearRadius)) continue;
-    w.held[at(k)] = 1;
-    w.held_radius[at(k)] = R;
-    std::copy_n(r.cc.begin() + static_cast<std::ptrdiff_t>(at(k) * at(r.NJ)), r.NJ,
-                w.held_centre.begin() + static_cast<std::ptrdiff_t>(at(k) * at(r.NJ)));
-  }
-}
-
 // The rebuilding of the kernels at iteration t, with U(k, t) made on the way: the NS nearest
 // elements of each class not empty into nd and ne (MAXK a class), the bound with which each
 // list starts into w.bound; w.start is each kernel's first place.
-void rebuild_kernels(Run& r, int t, Rebuild& w, std::vector<double>& nd, std::vector<int>& ne) {
+void rebuild_kernels(Run& r, int t, Candidates& w, std::vector<double>& nd, std::vector<int>& ne) {
   const int NI = r.NI, NCL = r.NCL, NJ = r.NJ, MAXK = r.MAXK;
   const numeric::ElementTable table = elements(r);
+  const ClassTable classes_now = class_table(r);
   size_t pos = 0;
   for (int k = 0; k < NCL; ++k) {
     w.start[at(k)] = static_cast<int>(pos);
     pos += at(std::max(r.KS[at(k)], 0));
   }
   variance_guesses(r, t, w);
-  std::fill(w.cd.begin(), w.cd.end(), BIG);
-  std::fill(w.ce.begin(), w.ce.end(), 0);
-  std::fill(w.s.begin(), w.s.end(), 0.0);
   numeric::CentreSet keys;
   keys.centre = r.cc.data();
   keys.offset = w.guess.data();
@@ -960,40 +670,18 @@ void rebuild_kernels(Run& r, int t, Rebuild& w, std::vector<double>& nd, std::ve
   // After the first iteration, the candidates start within a little more than the largest key
   // of the present kernel, as the kernels' lists start within its largest distance.
   for (int k = 0; k < NCL; ++k) {
-    double seed = BIG;
+    double seed = kNoBound;
     if (t > 0 && r.empty[at(k)] == 0) {
       seed = 0.0;
       for (int m = w.start[at(k)]; m < w.start[at(k)] + r.KS[at(k)]; ++m)
         if (r.kernel[at(m)] > 0)
           seed = std::max(seed, numeric::centre_distance(table, keys, at(r.kernel[at(m)] - 1), k));
       seed *= 1.0 + 0x1p-20;
-      if (!(seed <= std::numeric_limits<double>::max())) seed = BIG;
+      if (!(seed <= std::numeric_limits<double>::max())) seed = kNoBound;
     }
     w.seed[at(k)] = w.key_bound[at(k)] = seed;
   }
-  const bool marks = plan_marks(r, t, w);
-  // The members' distances to their centres, added in element order, and the candidates, a
-  // chunk at a time: the chunk is read from memory once.
-  for (size_t y0 = 0; y0 < at(NI); y0 += w.chunk) {
-    const size_t y1 = std::min(at(NI), y0 + w.chunk), n = y1 - y0;
-    std::fill(w.within.begin(), w.within.end(), std::uint8_t{0});
-    numeric::NearOnly near;
-    numeric::NearMarks making;
-    if (marks) {
-      near.bits = making.bits = w.near.data() + y0 / 8;
-      near.row = making.row = w.near_row;
-      near.only = w.only.data();
-      making.bound = w.mark_bound.data();
-    }
-    numeric::centre_and_own_distances(table, keys, y0, y1, w.D.data(), w.key_bound.data(),
-                                      r.cc.data(), NCL, r.cls.data(), w.d2.data(),
-                                      w.within.data(), marks ? &near : nullptr,
-                                      marks ? &making : nullptr);
-    for (size_t y = 0; y < n; ++y) w.s[at(r.cls[y0 + y] - 1)] += r.p[y0 + y] * w.d2[y];
-    keep_nearest(w.D.data(), n, y0, NCL, r.empty.data(), w.lens.data(), w.cd.data(),
-                 w.ce.data(), at(w.width), w.key_bound.data(), w.within.data());
-  }
-  if (marks) hold_marks(r, w);
+  find_candidates(classes_now, t, w);
   class_variances(r, w.s, t);
   // Each kernel chosen among its class's candidates, in element order, by their distances.
   bool again = false;
@@ -1004,7 +692,7 @@ void rebuild_kernels(Run& r, int t, Rebuild& w, std::vector<double>& nd, std::ve
     const int NS = r.KS[at(k)];
     const double* centre = r.cc.data() + at(k) * at(NJ);
     const double Uk = r.at2(r.U, k, t), Mk = r.cm[at(k)];
-    double B = BIG;
+    double B = kNoBound;
     if (t > 0) {
       B = 0.0;
       for (int m = w.start[at(k)]; m < w.start[at(k)] + NS; ++m)
@@ -1023,7 +711,7 @@ void rebuild_kernels(Run& r, int t, Rebuild& w, std::vector<double>& nd, std::ve
       const double Dy = DAGREG(r, centre, Uk, Mk, y - 1);
       if (Dy <= B) B = insert_nearer(ndk, nek, NS, Dy, y);
     }
-    w.redo[at(k)] = candidates_suffice(r, t, w, k, ndk[NS - 1]) ? 0 : 1;
+    w.redo[at(k)] = candidates_suffice(classes_now, w, k, Uk, ndk[NS - 1]) ? 0 : 1;
     again = again || w.redo[at(k)] != 0;
   }
   if (!again) return;
@@ -1060,7 +748,7 @@ Next PARTIT(Run& r) {
   std::vector<double> nd(at(NCL) * at(r.MAXK));
   std::vector<int> ne(at(NCL) * at(r.MAXK));
   const numeric::ElementTable table = elements(r);
-  Rebuild rebuild(r);
+  Candidates rebuild(class_table(r), r.MAXK);
   // Elements assigned at a time: enough blocks for the threads, few enough to stay in cache.
   const size_t assign_chunk = 4096 * at(std::max(4, 2 * rt::thread_count()));
   std::vector<double> sums(at(NCL) * at(NJ));
