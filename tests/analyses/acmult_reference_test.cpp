@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "../support/reference_file.h"
 #include "acmult_harness.h"
 
 namespace {
@@ -29,11 +30,9 @@ struct Reference {
 
 Reference load(const std::string& name) {
   Reference r;
-  std::ifstream in(fixture(name));
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream ss(line);
-    std::string key;
-    ss >> key;
+  unit_test::read_reference(fixture(name), [&](unit_test::ReferenceLine& l) {
+    const std::string& key = l.key;
+    std::istringstream& ss = l.fields;
     if (key == "table") {
       ss >> r.NI >> r.NQ >> r.NI2 >> r.NQ2 >> r.NF;
     } else if (key == "eig") {
@@ -52,9 +51,8 @@ Reference load(const std::string& name) {
     } else if (key == "cat" || key == "ind") {
       RefElement e;
       // Names are 4 characters, some with a trailing blank.
-      const size_t at = line.find(' ') + 1;
-      e.id = line.substr(at, 4);
-      std::istringstream rest(line.substr(at + 5));
+      e.id = l.id4();
+      std::istringstream rest = l.after_id4();
       std::string state;
       rest >> state;
       e.active = state == "active";
@@ -69,7 +67,7 @@ Reference load(const std::string& name) {
       }
       (key == "cat" ? r.cats : r.inds).push_back(e);
     }
-  }
+  });
   return r;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "analyses/factorial/acppon.h"
+#include "../support/reference_file.h"
 #include "ancorr_harness.h"
 
 namespace {
@@ -31,11 +32,10 @@ struct Reference {
 
 Reference load(const std::string& name) {
   Reference r;
-  std::ifstream in(acppon_fixture(name + ".ref"));
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream ss(line);
-    std::string key, word;
-    ss >> key;
+  unit_test::read_reference(acppon_fixture(name + ".ref"), [&](unit_test::ReferenceLine& l) {
+    const std::string& key = l.key;
+    std::istringstream& ss = l.fields;
+    std::string word;
     if (key == "case") {
       ss >> word >> r.JPOND >> r.NRED >> r.NF;
     } else if (key == "eig") {
@@ -55,7 +55,7 @@ Reference load(const std::string& name) {
       for (auto& v : e.coord) ss >> v;
       (key == "row" ? r.rows : r.cols).push_back(e);
     }
-  }
+  });
   return r;
 }
 

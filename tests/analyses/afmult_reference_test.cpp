@@ -7,6 +7,7 @@
 #include <map>
 
 #include "analyses/multitable/afmult.h"
+#include "../support/reference_file.h"
 #include "ancorr_harness.h"
 
 namespace {
@@ -19,22 +20,16 @@ struct Case {
 
 std::map<std::string, Case> load_reference() {
   std::map<std::string, Case> cases;
-  std::ifstream in(fixture_of("afmult", "wine.ref"));
   Case* c = nullptr;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream ss(line);
-    std::string key;
-    ss >> key;
-    if (key == "case") {
+  unit_test::read_reference(fixture_of("afmult", "wine.ref"), [&](unit_test::ReferenceLine& l) {
+    if (l.key == "case") {
       std::string name;
-      ss >> name;
+      l.fields >> name;
       c = &cases[name];
-      continue;
+      return;
     }
-    std::vector<double> vals;
-    for (double x; ss >> x;) vals.push_back(x);
-    c->v[key].push_back(vals);
-  }
+    c->v[l.key].push_back(unit_test::numbers(l.fields));
+  });
   return cases;
 }
 

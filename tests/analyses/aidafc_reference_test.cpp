@@ -7,6 +7,7 @@
 
 #include "analyses/aids/aidafc.h"
 #include "analyses/aids/aidafc_internal.h"
+#include "../support/reference_file.h"
 #include "ancorr_harness.h"
 
 namespace {
@@ -27,11 +28,9 @@ struct Reference {
 
 Reference load(const std::string& name) {
   Reference r;
-  std::ifstream in(fixture(name));
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream ss(line);
-    std::string key;
-    ss >> key;
+  unit_test::read_reference(fixture(name), [&](unit_test::ReferenceLine& l) {
+    const std::string& key = l.key;
+    std::istringstream& ss = l.fields;
     if (key == "table") {
       ss >> r.NI >> r.NJ >> r.NI2 >> r.NJ2 >> r.NF;
     } else if (key == "eig") {
@@ -41,9 +40,8 @@ Reference load(const std::string& name) {
       r.eig.push_back(v);
     } else if (key == "row" || key == "col") {
       RefElement e;
-      const size_t at = line.find(' ') + 1;
-      e.id = line.substr(at, 4);
-      std::istringstream rest(line.substr(at + 5));
+      e.id = l.id4();
+      std::istringstream rest = l.after_id4();
       std::string state;
       rest >> state >> e.mass >> e.inr;
       for (auto* v : {&e.coord, &e.cos2, &e.ctr}) {
@@ -52,7 +50,7 @@ Reference load(const std::string& name) {
       }
       r.sets[key == "row" ? 0 : 1].push_back(e);
     }
-  }
+  });
   return r;
 }
 

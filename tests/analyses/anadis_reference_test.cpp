@@ -8,6 +8,7 @@
 #include <map>
 
 #include "analyses/factorial/anadis.h"
+#include "../support/reference_file.h"
 #include "ancorr_harness.h"
 
 namespace {
@@ -32,11 +33,9 @@ struct Reference {
 // "point ID active|sup inertia mass coords".
 Reference load(const std::string& name, bool with_masses) {
   Reference r;
-  std::ifstream in(anadis_fixture(name));
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream ss(line);
-    std::string key;
-    ss >> key;
+  unit_test::read_reference(anadis_fixture(name), [&](unit_test::ReferenceLine& l) {
+    const std::string& key = l.key;
+    std::istringstream& ss = l.fields;
     if (key == "eig") {
       int k;
       double v;
@@ -50,10 +49,10 @@ Reference load(const std::string& name, bool with_masses) {
         ss >> state >> p.iner >> p.mass;
         p.active = state == "active";
       }
-      for (double v; ss >> v;) p.coord.push_back(v);
+      p.coord = unit_test::numbers(ss);
       r.points.push_back(p);
     }
-  }
+  });
   return r;
 }
 

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "analyses/factorial/ancomp.h"
+#include "../support/reference_file.h"
 #include "ancorr_harness.h"
 
 namespace {
@@ -30,11 +31,9 @@ struct Reference {
 
 Reference load_reference() {
   Reference r;
-  std::ifstream in(ancomp_fixture("decathlon.ref"));
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream ss(line);
-    std::string key;
-    ss >> key;
+  unit_test::read_reference(ancomp_fixture("decathlon.ref"), [&](unit_test::ReferenceLine& l) {
+    const std::string& key = l.key;
+    std::istringstream& ss = l.fields;
     if (key == "table") {
       ss >> r.NI >> r.NJ >> r.NI2 >> r.NJ2 >> r.NF;
     } else if (key == "eig") {
@@ -53,7 +52,7 @@ Reference load_reference() {
       }
       (key == "row" ? r.rows : r.vars).push_back(e);
     }
-  }
+  });
   return r;
 }
 

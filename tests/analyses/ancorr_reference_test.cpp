@@ -7,6 +7,7 @@
 #include <map>
 #include <regex>
 
+#include "../support/reference_file.h"
 #include "ancorr_harness.h"
 
 namespace {
@@ -29,11 +30,9 @@ struct Reference {
 
 Reference load(const std::string& name) {
   Reference r;
-  std::ifstream in(fixture(name));
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream ss(line);
-    std::string key;
-    ss >> key;
+  unit_test::read_reference(fixture(name), [&](unit_test::ReferenceLine& l) {
+    const std::string& key = l.key;
+    std::istringstream& ss = l.fields;
     if (key == "table") {
       ss >> r.NI >> r.NJ >> r.NI2 >> r.NJ2 >> r.NF;
     } else if (key == "eig") {
@@ -47,9 +46,8 @@ Reference load(const std::string& name) {
       RefElement e;
       e.kind = key;
       // Identifiers are 4 characters, some with a trailing blank.
-      const size_t at = line.find(' ') + 1;
-      e.id = line.substr(at, 4);
-      std::istringstream rest(line.substr(at + 5));
+      e.id = l.id4();
+      std::istringstream rest = l.after_id4();
       std::string state;
       rest >> state >> e.mass >> e.inr;
       e.active = state == "active";
@@ -59,7 +57,7 @@ Reference load(const std::string& name) {
       }
       (key == "row" ? r.rows : r.cols).push_back(e);
     }
-  }
+  });
   return r;
 }
 

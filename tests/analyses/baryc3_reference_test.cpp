@@ -8,6 +8,7 @@
 
 #include "analyses/discriminant/baryc3.h"
 #include "analyses/discriminant/group_ca.h"
+#include "../support/reference_file.h"
 #include "ancorr_harness.h"
 #include "listing/diagon.h"
 
@@ -39,21 +40,22 @@ struct Reference {
 
 Reference load_reference() {
   Reference r;
-  std::ifstream in(fixture_of("baryc3", "reference.txt"));
-  for (std::string line; std::getline(in, line);) {
-    const std::string key = line.substr(0, 3);
-    std::istringstream ss(line.substr(4));
+  // After the key, columns: a set of four characters, then an identifier of four (either may
+  // hold blanks).
+  unit_test::read_reference(fixture_of("baryc3", "reference.txt"), [&](unit_test::ReferenceLine& l) {
+    const std::string& key = l.key;
+    const std::string& line = l.line;
     if (key == "EIG") {
       int f;
       double v;
-      ss >> f >> v;
+      l.fields >> f >> v;
       r.eig.push_back(v);
-      continue;
+      return;
     }
     const std::string set = line.substr(4, 4);
     if (key == "PCT") {
       r.percentage[set] = std::stod(line.substr(9));
-      continue;
+      return;
     }
     const std::string id = line.substr(9, 4);
     std::istringstream rest(line.substr(13));
@@ -71,7 +73,7 @@ Reference load_reference() {
     } else if (key == "ASG") {
       rest >> r.group[set + " " + id];
     }
-  }
+  });
   return r;
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "../support/reference_file.h"
 #include "ancorr_harness.h"
 #include "analyses/classification/cah2co.h"
 #include "analyses/classification/cahvor.h"
@@ -29,13 +30,6 @@ class CahRun : public ProtocolRun {
     fs::copy_file(cah_fixture(name), dir() / name, fs::copy_options::overwrite_existing);
   }
 };
-
-std::vector<double> numbers(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<double> v;
-  for (double x; in >> x;) v.push_back(x);
-  return v;
-}
 
 // The levels of a PCAH file, in node order, after checking its node numbers and sizes.
 std::vector<double> pcah_levels(const std::vector<std::string>& lines, int NI) {
@@ -103,7 +97,7 @@ TEST(CahvorReference, LevelsInertiaAndCutsAgreeWithHclust) {
     ASSERT_EQ(run.run(protocol), 0) << run.console();
 
     const std::vector<double> levels = pcah_levels(run.lines("tree.cah"), c.NI);
-    const std::vector<double> want = numbers(cah_fixture(c.name + "_levels.txt"));
+    const std::vector<double> want = unit_test::file_numbers(cah_fixture(c.name + "_levels.txt"));
     ASSERT_EQ(levels.size(), want.size());
     double sum = 0;
     for (size_t k = 0; k < want.size(); ++k) {
@@ -111,11 +105,11 @@ TEST(CahvorReference, LevelsInertiaAndCutsAgreeWithHclust) {
       EXPECT_NEAR(levels[k], want[k], 1e-5 * std::max(want[k], 1e-12)) << "node " << k;
       sum += levels[k];
     }
-    const double inertia = numbers(cah_fixture(c.name + "_inertia.txt")).at(0);
+    const double inertia = unit_test::file_numbers(cah_fixture(c.name + "_inertia.txt")).at(0);
     EXPECT_NEAR(sum, inertia, 1e-6 * inertia);
 
     // Partitions: each of ours maps one to one onto R's classes.
-    const std::vector<double> cut = numbers(cah_fixture(c.name + "_cutree.txt"));
+    const std::vector<double> cut = unit_test::file_numbers(cah_fixture(c.name + "_cutree.txt"));
     const auto part = run.lines("tree.par");
     ASSERT_EQ(part.size(), static_cast<size_t>(c.NI));
     for (int k = 0; k < 9; ++k) {
@@ -150,7 +144,7 @@ TEST(Cah2coReference, SortedLevelsAgreeWithHclustWithSmallAndLargeRoom) {
                                    "\n$F21=tree.cah\n$PAR=.\nTITRE ref;\n" + cards + "$END\n";
       ASSERT_EQ(run.run(protocol), 0) << run.console();
       std::vector<double> levels = pcah_levels(run.lines("tree.cah"), c.NI);
-      std::vector<double> want = numbers(cah_fixture(c.name + "_levels.txt"));
+      std::vector<double> want = unit_test::file_numbers(cah_fixture(c.name + "_levels.txt"));
       ASSERT_EQ(levels.size(), want.size());
       std::sort(levels.begin(), levels.end());
       std::sort(want.begin(), want.end());

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "analyses/factorial/dscorr.h"
+#include "../support/reference_file.h"
 #include "ancorr_harness.h"
 
 namespace {
@@ -90,19 +91,16 @@ std::map<std::string, int> parse(const std::vector<std::string>& listing,
 TEST(DscorrReference, ChildrenTableAllPrints) {
   std::map<std::string, int> want;
   std::vector<std::string> row_ids;
-  {
-    std::ifstream in(dscorr_fixture("children.ref"));
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream ss(line);
-      std::string print, row, col;
-      int v = 0;
-      ss >> print >> row >> col >> v;
-      want[print + " " + row + " " + col] = v;
-      const bool margin = row == "FJ" || row == "RO2";
-      if (!margin && std::find(row_ids.begin(), row_ids.end(), row) == row_ids.end())
-        row_ids.push_back(row);
-    }
-  }
+  unit_test::read_reference(dscorr_fixture("children.ref"), [&](unit_test::ReferenceLine& l) {
+    const std::string& print = l.key;
+    std::string row, col;
+    int v = 0;
+    l.fields >> row >> col >> v;
+    want[print + " " + row + " " + col] = v;
+    const bool margin = row == "FJ" || row == "RO2";
+    if (!margin && std::find(row_ids.begin(), row_ids.end(), row) == row_ids.end())
+      row_ids.push_back(row);
+  });
   ASSERT_EQ(row_ids.size(), 14u);
 
   ProtocolRun run;

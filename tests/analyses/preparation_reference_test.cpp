@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "../support/reference_file.h"
 #include "ancorr_harness.h"
 #include "analyses/preparation/vizevu.h"
 #include "analyses/preparation/zadure.h"
@@ -14,20 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using ancorr_test::fixture_of;
 using ancorr_test::ProtocolRun;
-
-std::vector<std::string> file_lines(const fs::path& p) {
-  std::ifstream in(p);
-  std::vector<std::string> out;
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
-std::vector<double> numbers_of(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<double> v;
-  for (double x; in >> x;) v.push_back(x);
-  return v;
-}
 
 // Both records of a DIST file of n elements, through the system's own reader.
 void read_dist(const fs::path& file, int n, std::vector<double>& D, std::vector<double>& W) {
@@ -56,7 +43,7 @@ TEST(VizevuReference, TwelveIndicesOnDoubsAgreeWithScipyAndNumpy) {
   ProtocolRun run;
   run.programs = {{"VIZEVU", VIZEVU}};
   fs::copy_file(fixture_of("vizevu", "doubs.dat"), run.dir() / "doubs.dat");
-  const std::vector<std::string> names = file_lines(fixture_of("vizevu", "doubs.names"));
+  const std::vector<std::string> names = unit_test::file_lines(fixture_of("vizevu", "doubs.names"));
   const int NJ = static_cast<int>(names.size());
   std::string liste = "LISTE IDEN(1,4)";
   for (int j = 0; j < NJ; ++j) {
@@ -69,14 +56,14 @@ TEST(VizevuReference, TwelveIndicesOnDoubsAgreeWithScipyAndNumpy) {
                     "$PAR=.\nTITRE doubs;\nPARAM NI=30 NJ=27 STDIS=1;\nOPTIONS;\n"
                     "DISTANCES 1-12;\n" + liste + ";\n$END\n"),
             0);
-  const std::vector<std::string> ref = file_lines(fixture_of("vizevu", "reference.txt"));
+  const std::vector<std::string> ref = unit_test::file_lines(fixture_of("vizevu", "reference.txt"));
   ASSERT_EQ(ref.size(), 13u);
-  const std::vector<double> totals = numbers_of(ref[12]);
+  const std::vector<double> totals = unit_test::numbers(ref[12]);
   for (int k = 1; k <= 12; ++k) {
     SCOPED_TRACE("index " + std::to_string(k));
     std::vector<double> D, W;
     read_dist(run.dir() / ("d" + std::to_string(k) + ".dist"), NJ, D, W);
-    const std::vector<double> want = numbers_of(ref[static_cast<size_t>(k - 1)]);
+    const std::vector<double> want = unit_test::numbers(ref[static_cast<size_t>(k - 1)]);
     ASSERT_EQ(D.size(), want.size());
     for (size_t p = 0; p < D.size(); ++p)
       ASSERT_NEAR(D[p], want[p], 1e-7 * std::max(1.0, std::fabs(want[p]))) << "pair " << p;
@@ -95,8 +82,8 @@ TEST(ZadureReference, TeaQuestionsAgreeWithTheDisjunctiveTable) {
                     "LISTE IDEN(1,4) TEA(6,1) HOW(8,1) SUGA(10,1) HOWW(12,1) WHER(14,1)\n"
                     " PRIC(16,1);\n$END\n"),
             0);
-  const std::vector<std::string> want = file_lines(fixture_of("zadure", "tea_disjunctive.txt"));
-  const std::vector<std::string> got = file_lines(run.dir() / "tea.logi");
+  const std::vector<std::string> want = unit_test::file_lines(fixture_of("zadure", "tea_disjunctive.txt"));
+  const std::vector<std::string> got = unit_test::file_lines(run.dir() / "tea.logi");
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < got.size(); ++i) {
     char id[24];

@@ -7,6 +7,7 @@
 
 #include "analyses/discriminant/razud2.h"
 #include "analyses/discriminant/two_group.h"
+#include "../support/reference_file.h"
 #include "ancorr_harness.h"
 
 namespace {
@@ -30,11 +31,10 @@ struct Reference {
 
 Reference load_reference() {
   Reference r;
-  std::ifstream in(razud2_fixture("pima.ref"));
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream ss(line);
-    std::string key, word;
-    ss >> key;
+  unit_test::read_reference(razud2_fixture("pima.ref"), [&](unit_test::ReferenceLine& l) {
+    const std::string& key = l.key;
+    std::istringstream& ss = l.fields;
+    std::string word;
     if (key == "mean") {
       std::array<double, 5> m{};
       int j;
@@ -58,9 +58,9 @@ Reference load_reference() {
       ss >> s.ncb[0] >> s.ncb[1] >> s.ncb[2] >> s.ncb[3] >> word;
       for (int& v : s.nct) ss >> v;
     } else if (key == "lda") {
-      for (double v; ss >> v;) r.lda.push_back(v);
+      r.lda = unit_test::numbers(ss);
     }
-  }
+  });
   return r;
 }
 

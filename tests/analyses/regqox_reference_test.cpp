@@ -12,23 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "../support/reference_file.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 fs::path tests_dir() { return fs::path(ZEVAN_TEST_DATA); }
 
-std::vector<std::string> lines_of(const fs::path& p) {
-  std::ifstream in(p);
-  std::vector<std::string> out;
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
 // A coefficient file: one DIST record, "(5E15.8)", five fields of 15 characters a line.
 std::vector<double> dist_record(const fs::path& p) {
   std::vector<double> v;
-  for (const std::string& l : lines_of(p)) {
+  for (const std::string& l : unit_test::file_lines(p)) {
     EXPECT_LE(l.size(), 75u) << p;
     for (size_t at = 0; at + 15 <= l.size(); at += 15) v.push_back(std::stod(l.substr(at, 15)));
   }
@@ -56,14 +51,13 @@ void expect_close(const std::vector<double>& got, const std::vector<double>& wan
 }
 
 void check_reference_file(const std::string& ref_name) {
-  const auto refs = lines_of(tests_dir() / "analyses" / "fixtures" / "regqox" / ref_name);
+  const auto refs = unit_test::file_lines(tests_dir() / "analyses" / "fixtures" / "regqox" / ref_name);
   ASSERT_FALSE(refs.empty());
   for (const std::string& r : refs) {
     std::istringstream ss(r);
     std::string cas, file, kind;
     ss >> cas >> file >> kind;
-    std::vector<double> want;
-    for (double x; ss >> x;) want.push_back(x);
+    std::vector<double> want = unit_test::numbers(ss);
     // A kind written with a leading "r" is compared relatively: values of any magnitude.
     const bool relative = kind.size() > 1 && kind[0] == 'r';
     if (relative) kind.erase(0, 1);
@@ -73,7 +67,7 @@ void check_reference_file(const std::string& ref_name) {
       expect_close(dist_record(out), want, 1e-6, what, relative);
       continue;
     }
-    const auto lis = lines_of(out);
+    const auto lis = unit_test::file_lines(out);
     if (kind == "F") {
       expect_close(after(lis, "VALEUR DU F CORRESPONDANT=  "), want, 1e-6, what, relative);
     } else if (kind == "summary") {
@@ -110,7 +104,7 @@ TEST(RegqoxReference, ConstrainedFitsAgreeWithNnls) { check_reference_file("nnls
 TEST(RegqoxReference, TheSameFitInOtherUnits) {
   const fs::path dir = tests_dir() / "protocols" / "regqox_table" / "expected";
   auto summary = [&](const std::string& name) {
-    const auto lis = lines_of(dir / (name + ".lis"));
+    const auto lis = unit_test::file_lines(dir / (name + ".lis"));
     return std::vector<double>{after(lis, "R2= ").back(), after(lis, "RA2=").back(),
                                after(lis, " SIGMA=").back(), after(lis, ")=").back()};
   };

@@ -9,6 +9,7 @@
 
 #include "analyses/discriminant/modality_table.h"
 #include "analyses/discriminant/two_group.h"
+#include "../support/reference_file.h"
 #include "ancorr_harness.h"
 
 namespace {
@@ -27,19 +28,13 @@ struct Reference {
   std::vector<std::array<int, 8>> tables;
 };
 
-std::vector<double> numbers(std::istringstream& ss) {
-  std::vector<double> v;
-  for (std::string t; ss >> t;) v.push_back(std::stod(t));
-  return v;
-}
-
 Reference load_reference() {
   Reference r;
-  std::ifstream in(fixture_of("river2", "poison.ref"));
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream ss(line);
-    std::string key, word;
-    ss >> key;
+  unit_test::read_reference(fixture_of("river2", "poison.ref"), [&](unit_test::ReferenceLine& l) {
+    using unit_test::numbers;
+    const std::string& key = l.key;
+    std::istringstream& ss = l.fields;
+    std::string word;
     if (key == "eig") r.eig = numbers(ss);
     else if (key == "lda") r.lda = numbers(ss);
     else if (key == "values") r.values = numbers(ss);
@@ -71,7 +66,7 @@ Reference load_reference() {
       for (int k = 4; k < 8; ++k) ss >> t[at(k)];
       r.tables.push_back(t);
     }
-  }
+  });
   return r;
 }
 

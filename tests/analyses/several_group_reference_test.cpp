@@ -10,6 +10,7 @@
 
 #include "analyses/discriminant/rerez3.h"
 #include "analyses/discriminant/vador3.h"
+#include "../support/reference_file.h"
 #include "ancorr_harness.h"
 
 namespace {
@@ -31,21 +32,16 @@ struct EngineReference {
   std::vector<std::vector<double>> means, tinv;
 };
 
-std::vector<double> numbers(std::istream& ss) {
-  std::vector<double> v;
-  for (double x; ss >> x;) v.push_back(x);
-  return v;
-}
+using unit_test::numbers;
 
 EngineReference load(const fs::path& path) {
   EngineReference r;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream ss(line);
-    std::string key, word, name;
+  unit_test::read_reference(path, [&](unit_test::ReferenceLine& l) {
+    const std::string& key = l.key;
+    std::istringstream& ss = l.fields;
+    std::string word, name;
     int k = 0, f = 0, a = 0;
     double pc = 0, tpc = 0;
-    ss >> key;
     if (key == "step") {
       ss >> k >> word >> name >> word >> pc >> word >> tpc;
       r.enters.push_back(name);
@@ -68,7 +64,7 @@ EngineReference load(const fs::path& path) {
       ss >> k >> word >> k;
       r.tinv.push_back(numbers(ss));
     }
-  }
+  });
   return r;
 }
 

@@ -12,7 +12,7 @@
 #include <limits>
 #include <vector>
 
-#include "runtime/threads.h"
+#include "../support/unit_support.h"
 
 namespace {
 
@@ -56,14 +56,13 @@ TEST(TransitionSums, SameBitsAsAPlainLoopOnEveryPathAndThreadCount) {
       for (const int threads : {1, 2, 3, 16}) {
         SCOPED_TRACE(testing::Message() << sh.rows << "x" << sh.cols << " nf " << sh.nf
                                         << " lanes " << lanes << " threads " << threads);
-        rt::set_thread_count(threads);
+        const unit_test::ThreadCount count(threads);
         std::vector<double> F(sh.rows * sh.nf, 99.0);
         sums.run(x.data(), stride, sh.rows, F.data());
         EXPECT_EQ(0, std::memcmp(F.data(), want.data(), F.size() * sizeof(double)));
       }
     }
   }
-  rt::set_thread_count(0);
 }
 
 }  // namespace

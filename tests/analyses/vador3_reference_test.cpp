@@ -7,6 +7,7 @@
 
 #include "analyses/discriminant/qualitative_ca.h"
 #include "analyses/discriminant/vador3.h"
+#include "../support/reference_file.h"
 #include "ancorr_harness.h"
 #include "listing/diagon.h"
 
@@ -37,16 +38,15 @@ struct Reference {
 
 Reference load_reference() {
   Reference r;
-  std::ifstream in(fixture_of("vador3", "reference.txt"));
-  for (std::string line; std::getline(in, line);) {
-    const std::string key = line.substr(0, 3);
+  unit_test::read_reference(fixture_of("vador3", "reference.txt"), [&](unit_test::ReferenceLine& l) {
+    const std::string& key = l.key;
+    const std::string& line = l.line;
     if (key == "EIG") {
-      std::istringstream ss(line.substr(4));
       int f;
       double v;
-      ss >> f >> v;
+      l.fields >> f >> v;
       r.eig.push_back(v);
-      continue;
+      return;
     }
     // "ROW set rank id ..." with sets of four characters that may hold blanks.
     const std::string set = line.substr(4, 4);
@@ -69,7 +69,7 @@ Reference load_reference() {
       for (int x; ss >> x;) v.push_back(x);
       r.aids[set + " " + id] = v;
     }
-  }
+  });
   return r;
 }
 

@@ -512,15 +512,17 @@ TEST(Diagon, SameBitsWhateverTheThreads) {
   for (const int nvec : {0, 40}) {
     SCOPED_TRACE(nvec);
     Solve one;
-    rt::set_thread_count(1);
-    one.call(m, n, n, nvec, -1, 0, n);
+    {
+      const unit_test::ThreadCount single(1);
+      one.call(m, n, n, nvec, -1, 0, n);
+    }
     ASSERT_EQ(one.IERR, 0);
     if (nvec == 40) {
       EXPECT_EQ(digest(one, n, nvec), 0xa42dc8c9e54ab595ULL);
     }
     for (const int threads : {2, 3, 16}) {
       SCOPED_TRACE(threads);
-      rt::set_thread_count(threads);
+      const unit_test::ThreadCount count(threads);
       Solve many;
       many.call(m, n, n, nvec, -1, 0, n);
       ASSERT_EQ(many.IERR, 0);
@@ -528,7 +530,6 @@ TEST(Diagon, SameBitsWhateverTheThreads) {
       EXPECT_EQ(0, std::memcmp(one.A.data(), many.A.data(), one.A.size() * sizeof(double)));
     }
   }
-  rt::set_thread_count(0);
 }
 
 // The vectors' kernels take the same bits with every width of register the machine has, on

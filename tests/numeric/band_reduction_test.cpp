@@ -83,21 +83,21 @@ TEST_P(BandReductionBits, SameBitsEveryPathAndThreadCount) {
     SCOPED_TRACE("order " + std::to_string(c.n) + " lanes " + std::to_string(l) + " threads " +
                  std::to_string(threads));
     band::use_lanes(l);
-    rt::set_thread_count(threads);
+    const unit_test::ThreadCount count(threads);
     EXPECT_EQ(reduce_and_carry(c.n, c.every, c.seed), c.digest);
   }
   band::use_lanes(0);
-  rt::set_thread_count(0);
 }
 
 // Reductions run from within the blocks of a parallel call, whose blocks the threads then
 // take one after another on the calling thread: each ends, with the digest of a reduction on
 // its own.
 TEST(BandReduction, ReducesFromWithinParallelBlocks) {
-  rt::set_thread_count(4);
   std::uint64_t got[3] = {};
-  rt::for_each_block(3, [&](int b) { got[b] = reduce_and_carry(500, 1, 11); });
-  rt::set_thread_count(0);
+  {
+    const unit_test::ThreadCount count(4);
+    rt::for_each_block(3, [&](int b) { got[b] = reduce_and_carry(500, 1, 11); });
+  }
   for (const std::uint64_t g : got) EXPECT_EQ(g, 0xadb2d84be4989f71ULL);
 }
 

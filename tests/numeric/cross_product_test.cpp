@@ -7,14 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "../support/unit_support.h"
 #include "runtime/threads.h"
 
 namespace {
 
-struct ThreadCount {
-  explicit ThreadCount(int n) { rt::set_thread_count(n); }
-  ~ThreadCount() { rt::set_thread_count(0); }
-};
+using unit_test::ThreadCount;
 
 // Values with about one in `every` non-zero; signed when asked (a centred table).
 std::vector<double> values(size_t count, int every, bool signed_values, std::uint64_t seed) {

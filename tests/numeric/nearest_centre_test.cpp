@@ -12,14 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "../support/unit_support.h"
 #include "runtime/threads.h"
 
 namespace {
 
-struct ThreadCount {
-  explicit ThreadCount(int n) { rt::set_thread_count(n); }
-  ~ThreadCount() { rt::set_thread_count(0); }
-};
+using unit_test::ThreadCount;
 
 // The kernels of one register width while it lives; `ok` is false where the processor has none.
 struct Lanes {

@@ -8,12 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "../support/unit_support.h"
+
 namespace {
 
-struct ThreadCount {
-  explicit ThreadCount(int n) { rt::set_thread_count(n); }
-  ~ThreadCount() { rt::set_thread_count(0); }
-};
+using unit_test::ThreadCount;
 
 TEST(Threads, EveryBlockRunsOnceWhateverTheThreadCount) {
   for (int threads : {1, 2, 3, 16}) {

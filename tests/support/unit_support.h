@@ -1,7 +1,7 @@
 #pragma once
 // What the unit tests share: the fixtures folder, whole-file reads, the widths of
-// register the machine has, a run whose listing is the captured console, and a scratch
-// directory named after the running test.
+// register the machine has, a thread count set for a scope, a run whose listing is the
+// captured console, and a scratch directory named after the running test.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/threads.h"
 #include "state/run_state.h"
 #include "runtime/units.h"
 
@@ -34,6 +35,15 @@ inline std::vector<int> lanes_here() {
   if (__builtin_cpu_supports("avx512f")) lanes.push_back(8);
   return lanes;
 }
+
+// The kernels' thread count for a scope (the caller included; 0 the machine's), the
+// machine's again after it: for the tests that compare results across thread counts.
+struct ThreadCount {
+  explicit ThreadCount(int threads) { rt::set_thread_count(threads); }
+  ~ThreadCount() { rt::set_thread_count(0); }
+  ThreadCount(const ThreadCount&) = delete;
+  ThreadCount& operator=(const ThreadCount&) = delete;
+};
 
 // A run whose listing unit is the console, captured in `console`.
 struct ConsoleRun {
