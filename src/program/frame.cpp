@@ -278,12 +278,9 @@ Next open_data_and_outputs(Frame& f, Params& p, int& status) {
       break;
     default: {
       // No data unit could be read: say so rather than read nothing.
-      f.line("");
       std::string l = " VALEUR DE LECIJ NON PREVUE (1, 2 OU 3) :";
       put_i(l, p.LECIJ, 5);
-      f.line(l);
-      f.line(" ARRET DU PROGRAMME");
-      return Next::Error;
+      return refuse(f, {"", l});
     }
   }
   f.fact_units.fill(0);
@@ -327,13 +324,9 @@ Next reduce_factors(Frame& f, Params& p, long long bound) {
   // Negative counts of supplementary elements would make more active elements than the
   // table holds: refused with the same message.
   if (p.NF >= 1 && p.NI2 >= 0 && p.NJ2 >= 0) return Next::Go;
-  f.line("");
   std::string l = " INCOMPATIBILITE DANS LES PARAMETRES NI,NJ,NF,NI2,NJ2 :";
   for (int v : {p.NI, p.NJ, p.NF, p.NI2, p.NJ2}) put_i(l, v, 5);
-  f.line(l);
-  f.line("");
-  f.line(" ARRET DU PROGRAMME");
-  return Next::Error;
+  return refuse(f, {"", l, ""});
 }
 
 void memory_message(const Frame& f) {
@@ -362,9 +355,7 @@ Next check_memory(const Frame& f, Words need, int MEMOIR, bool cards_message) {
   f.line(l + " MOTS");
   l = " ELLE DEPASSE LE MAXIMUM DE";
   put_i(l, std::numeric_limits<int>::max(), 11);
-  f.line(l + " MOTS : VERIFIER LES PARAMETRES");
-  f.line(" ARRET DU PROGRAMME");
-  return Next::Error;
+  return refuse(f, {l + " MOTS : VERIFIER LES PARAMETRES"});
 }
 
 Next read_organ(Frame& f, const Params& p, std::vector<int>& perm, bool hint_line) {
@@ -523,11 +514,7 @@ void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotReque
   factor_outputs(o.IMPFI, o.IMPFJ, o.NGR, p.STFI, p.STFJ, steps);
 }
 
-void diagonalisation_failure(const Frame& f) {
-  f.line("");
-  f.line(" ERREUR DANS LA DIAGONALISATION");
-  f.line(" ARRET DU PROGRAMME");
-}
+void diagonalisation_failure(const Frame& f) { refuse(f, {"", " ERREUR DANS LA DIAGONALISATION"}); }
 
 void end_memory(Frame& f, Words need, int& MEMOIR) {
   ABANDO(f.rs, need.words(), MEMOIR);
@@ -545,10 +532,7 @@ Next guarded(Frame& f, const std::function<Next()>& analyse, std::string_view wh
   try {
     return analyse();
   } catch (const std::bad_alloc&) {
-    f.line("");
-    f.line(what);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return refuse(f, {"", std::string(what)});
   }
 }
 

@@ -15,9 +15,7 @@ namespace {
 long long half(double v) { return program::half_up(v); }
 
 void stop_message(Run& run, const std::string& text) {
-  run.f.line("");
-  run.f.line(text);
-  run.f.line(" ARRET DU PROGRAMME");
+  program::refuse(run.f, {"", text});
 }
 
 }  // namespace

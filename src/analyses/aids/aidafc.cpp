@@ -59,8 +59,7 @@ bool switch_ok(Run& run, std::string_view name, int value, bool needed) {
   l += name;
   l += " NON PREVUE (1 OU 2) :";
   put_i(l, value, 5);
-  run.f.line(l);
-  run.f.line(" ARRET DU PROGRAMME");
+  program::refuse(run.f, {l});
   return false;
 }
 
@@ -219,9 +218,7 @@ bool CALAFC(Run& run) {
   run.IT = t.IT;
   run.VP = t.VP;
   if (!(t.PT > 0.0) || !std::isfinite(t.PT)) {
-    run.f.line("");
-    run.f.line(" LE POIDS TOTAL DES ELEMENTS ACTIFS DE REFERENCE EST NUL");
-    run.f.line(" ARRET DU PROGRAMME");
+    program::refuse(run.f, {"", " LE POIDS TOTAL DES ELEMENTS ACTIFS DE REFERENCE EST NUL"});
     return false;
   }
   for (int k = 0; k < nf; ++k) {
@@ -231,8 +228,7 @@ bool CALAFC(Run& run) {
       std::string l = " L'INERTIE DU FACTEUR";
       put_i(l, k + 1, 3);
       l += " EST NULLE SUR LES ELEMENTS ACTIFS DE REFERENCE";
-      run.f.line(l);
-      run.f.line(" ARRET DU PROGRAMME");
+      program::refuse(run.f, {l});
       return false;
     }
   }

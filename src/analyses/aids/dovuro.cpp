@@ -266,9 +266,7 @@ Next open_input(Dovuro& d, int sw, int ordinal, int& unit, int& status) {
 }
 
 void refuse(Dovuro& d, std::string_view text) {
-  d.f.line("");
-  d.f.line(text);
-  d.f.line(" ARRET DU PROGRAMME");
+  program::refuse(d.f, {"", std::string(text)});
 }
 
 Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {

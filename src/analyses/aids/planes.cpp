@@ -20,8 +20,7 @@ bool input_switch_ok(const program::Frame& f, std::string_view name, int value,
   l += name;
   l += " NON PREVUE (1 OU 2) :";
   put_i(l, value, 5);
-  f.line(l);
-  f.line(" ARRET DU PROGRAMME");
+  program::refuse(f, {l});
   return false;
 }
 

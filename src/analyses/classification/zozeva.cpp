@@ -45,9 +45,7 @@ struct Zozeva {
 };
 
 void refuse(const Frame& f, const std::string& text) {
-  f.line("");
-  f.line(text);
-  f.line(" ARRET DU PROGRAMME");
+  program::refuse(f, {"", text});
 }
 
 // The elements of node n (1-based), the elder's side first; an element alone for itself.

@@ -64,9 +64,7 @@ Next check_sample_counts(const program::Frame& f, const Samples& s) {
     std::string l = k == TEST ? " NOMBRE D'ELEMENTS-TESTS NEGATIF :"
                               : " NOMBRE D'ELEMENTS ANONYMES NEGATIF :";
     put_i(l, s.size[static_cast<size_t>(k)], 8);
-    f.line(l);
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {l});
   }
   return Next::Go;
 }
@@ -330,10 +328,7 @@ Next check_variable_units(const program::Frame& f, const std::vector<double>& la
     if (j < names.size()) l += names[j].substr(0, names[j].find_last_not_of(' ') + 1);
     l += " SONT DE L'ORDRE DE 10 **";
     listing::put_exponent(l, order, 5);
-    f.line(l);
-    f.line(" CHANGEZ L'ECHELLE DES DONNEES (LEURS CARRES SORTENT DES REELS)");
-    f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(f, {l, " CHANGEZ L'ECHELLE DES DONNEES (LEURS CARRES SORTENT DES REELS)"});
   }
   return Next::Go;
 }

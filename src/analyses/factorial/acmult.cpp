@@ -608,9 +608,7 @@ void incompatible(program::Frame& f, const Settings& s) {
   f.line("");
   std::string l = " INCOMPATIBILITE DANS LES PARAMETRES NI,NJ,NF,NI2,NJ2 :";
   for (int v : {s.NI, s.NQ, s.NF, s.NI2, s.NQ2}) put_i(l, v, 5);
-  f.line(l);
-  f.line("");
-  f.line(" ARRET DU PROGRAMME");
+  program::refuse(f, {l, ""});
 }
 
 // From the end of the cards to the end of the program. Returns how the program ends and,

@@ -363,10 +363,7 @@ Next reduce_factors(program::Frame& f, Params& p) {
   f.line("");
   std::string l = " INCOMPATIBILITE DANS LES PARAMETRES NI,NF,NI2 :";
   for (int v : {p.NI, p.NF, p.NI2}) program::put_i(l, v, 5);
-  f.line(l);
-  f.line("");
-  f.line(" ARRET DU PROGRAMME");
-  return Next::Error;
+  return program::refuse(f, {l, ""});
 }
 
 // ORGAN card: the points that are not marked 1, in increasing order (from 0).

@@ -405,10 +405,7 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o,
       std::string l = " VALEUR NEGATIVE DANS LE TABLEAU : LIGNE";
       program::put_i(l, i + 1, 6);
       l += " (" + ident + "), COLONNE " + names[static_cast<size_t>(k)];
-      f.line(l);
-      f.line(" L'ANALYSE DES CORRESPONDANCES DEMANDE DES VALEURS POSITIVES OU NULLES");
-      f.line(" ARRET DU PROGRAMME");
-      return Next::Error;
+      return program::refuse(f, {l, " L'ANALYSE DES CORRESPONDANCES DEMANDE DES VALEURS POSITIVES OU NULLES"});
     }
     const double s = ca.total(x);
     if (i < p.NI1 && s > 0.0 && (least == 0.0 || s < least)) {

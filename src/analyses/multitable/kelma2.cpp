@@ -679,9 +679,7 @@ Next Kelma2::pre_analyses() {
       if (ierr != 0) {
         f.line("");
         l = " ERREUR DANS LA DIAGONALISATION DU SOUS-TABLEAU ";
-        f.line(l + PNAME[at(k)]);
-        f.line(" ARRET DU PROGRAMME");
-        return Next::Error;
+        return program::refuse(f, {l + PNAME[at(k)]});
       }
       std::vector<double> trivial(at(n));
       for (int j = 0; j < n; ++j) trivial[at(j)] = std::sqrt(std::max(MARG[at(c + j)], 0.0));

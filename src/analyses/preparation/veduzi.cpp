@@ -106,9 +106,7 @@ Next read_variables(Veduzi& v, std::string_view label, std::string_view card, in
     put_i(l, j, 6);
     l += " N'EST PAS COMPRIS ENTRE 1 ET NJ =";
     put_i(l, v.NJ, 6);
-    v.f.line(l);
-    v.f.line(" ARRET DU PROGRAMME");
-    return Next::Error;
+    return program::refuse(v.f, {l});
   }
   return Next::Go;
 }
