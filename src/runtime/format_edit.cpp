@@ -99,6 +99,96 @@ char* fixed_digits(char* buf, double a, int d) {
   return p + d;
 }
 
+// 10^k for k = 0 ... 38, all exact in 128 bits.
+using u128 = unsigned __int128;
+constexpr auto kPow10Wide = [] {
+  std::array<u128, 39> p{};
+  p[0] = 1;
+  for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+  return p;
+}();
+
+// floor(m 2^e 10^k) in whole, and the same rounded to nearest with ties to even in near, for
+// m below 2^53, in exact integer arithmetic. False when a term would not fit 128 bits.
+bool scale_exactly(std::uint64_t m, int e, int k, u128& whole, u128& near) {
+  u128 num = m;
+  u128 den = 1;
+  if (k >= 0) {
+    if (k > 22) return false;  // m 10^k below 2^127
+    num *= kPow10Wide[std::size_t(k)];
+  } else {
+    if (-k >= int(kPow10Wide.size())) return false;
+    den = kPow10Wide[std::size_t(-k)];
+  }
+  if (e >= 0) {
+    if (e >= 127 || (num >> (127 - e)) != 0) return false;
+    num <<= e;
+  } else if (den == 1) {  // a power of two: a shift, and the bits shifted out
+    const int s = -e;
+    if (s >= 127) {  // num below 2^127: the value is below 1/2
+      whole = 0;
+      near = 0;
+      return true;
+    }
+    whole = num >> s;
+    const u128 rest = num & ((u128(1) << s) - 1);
+    const u128 half = u128(1) << (s - 1);
+    near = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+    return true;
+  } else {
+    const int s = -e;
+    if (s >= 127 || (den >> (127 - s)) != 0) return false;
+    den <<= s;
+  }
+  whole = num / den;
+  const u128 rest = num - whole * den;  // den below 2^127: twice rest does not overflow
+  near = whole + ((2 * rest > den || (2 * rest == den && (whole & 1) != 0)) ? 1 : 0);
+  return true;
+}
+
+// The d significant digits of a > 0 (finite, normal) and the exponent e10 of the form
+// 0.ddd x 10^e10, correctly rounded with ties to even: the digits and exponent that
+// std::to_chars(scientific, d - 1) gives, found by exact integer arithmetic on the binary
+// value (no rounding error to bound). False when the value or d is beyond that arithmetic's
+// range; the caller then asks to_chars.
+bool exp_digits(char* digits, double a, int d, int& e10) {
+  if (d < 1 || d > 19) return false;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(a);
+  const int biased = int(bits >> 52) & 0x7ff;
+  if (biased == 0 || biased == 0x7ff) return false;
+  const std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+  const int e = biased - 1075;  // a = m 2^e, 2^52 <= m < 2^53
+  // x: floor(log10 a), first guessed from the binary exponent, then set right by the
+  // integer part of a 10^(d-1-x), which must have d digits.
+  int x = ((e + 52) * 78913) >> 18;
+  const u128 low = kPow10Wide[std::size_t(d - 1)];
+  const u128 high = kPow10Wide[std::size_t(d)];
+  for (int tries = 0; tries < 4; ++tries) {
+    u128 whole = 0, near = 0;
+    if (!scale_exactly(m, e, d - 1 - x, whole, near)) return false;
+    if (whole < low) {
+      --x;
+      continue;
+    }
+    if (whole >= high) {
+      ++x;
+      continue;
+    }
+    if (near == high) {  // 9.99..5 rounds up to the next power of ten
+      near = low;
+      ++x;
+    }
+    std::uint64_t q = std::uint64_t(near);
+    for (int k = d - 1; k >= 0; --k) {
+      digits[k] = char('0' + q % 10);
+      q /= 10;
+    }
+    e10 = x + 1;
+    return true;
+  }
+  return false;
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
@@ -177,12 +267,13 @@ bool edit_exp(char* out, int w, int d, double v, char letter) {
     return true;
   }
   double a = std::fabs(v);
-  Scratch scratch(size_t(d) + 16);
-  char* digits = scratch.data();  // the d significant digits
+  char small[24];
+  Scratch scratch(d < int(sizeof small) ? 0 : size_t(d) + 16);
+  char* digits = d < int(sizeof small) ? small : scratch.data();  // the d significant digits
   int e10 = 0;                    // exponent of the form 0.ddd x 10^e10
   if (a == 0) {
     std::memset(digits, '0', size_t(d));
-  } else {
+  } else if (!exp_digits(digits, a, d, e10)) {
     Scratch sci(size_t(d) + 16);
     char* s = sci.data();
     char* end = std::to_chars(s, s + d + 16, a, std::chars_format::scientific, d - 1).ptr;

@@ -100,19 +100,19 @@ int walk(const Format::Impl& f, size_t nitems, Ctx& ctx) {
 }
 
 // Output: the record is built in place; X and T only move the position, so that a record
-// ends at its last character written (no trailing blanks from a final X).
+// ends at its last character written (no trailing blanks from a final X). The records go
+// one at a time to a sink, or stay one after another in the buffer, each ended by a newline.
 struct WriteContext {
   std::span<const OutItem> items;
-  const RecordSink& sink;
-  std::string rec;
-  size_t pos = 0;
-  size_t records = 0;            // records handed to the sink so far
+  const RecordSink* sink;        // null: the records stay in buf
+  std::string& buf;
+  size_t start;                  // where the record begins in buf
+  size_t pos = 0;                // position in the record
+  size_t records = 0;            // records finished so far
   FieldLoss* loss = nullptr;     // where the first value that did not fit is noted
 
-  WriteContext(std::span<const OutItem> it, const RecordSink& s, FieldLoss* l)
-      : items(it), sink(s), loss(l) {
-    rec.reserve(160);
-  }
+  WriteContext(std::span<const OutItem> it, const RecordSink* s, std::string& b, FieldLoss* l)
+      : items(it), sink(s), buf(b), start(b.size()), loss(l) {}
 
   // A numeric edit fills its field with asterisks only when the value does not fit.
   void check_fit(const char* p, int w, size_t k) {
@@ -127,15 +127,23 @@ struct WriteContext {
   }
 
   char* field(int w) {
-    if (rec.size() < pos + size_t(w)) rec.resize(pos + size_t(w), ' ');
-    char* p = rec.data() + pos;
+    const size_t end = start + pos + size_t(w);
+    if (buf.size() < end) buf.resize(end, ' ');
+    char* p = buf.data() + start + pos;
     pos += size_t(w);
     return p;
   }
 
+  // Ends the record.
   int next_record() {
-    int st = sink(rec);
-    rec.clear();
+    int st = 0;
+    if (sink != nullptr) {
+      st = (*sink)(std::string_view(buf).substr(start));
+      buf.resize(start);
+    } else {
+      buf.push_back('\n');
+      start = buf.size();
+    }
     pos = 0;
     ++records;
     return st;
@@ -361,9 +369,24 @@ int Format::write(std::span<const OutItem> items, const RecordSink& sink) const 
 int Format::write(std::span<const OutItem> items, const RecordSink& sink,
                   FieldLoss* loss) const {
   const Impl& f = impl_ ? *impl_ : empty_format();
-  WriteContext ctx(items, sink, loss);
+  std::string rec;
+  rec.reserve(160);
+  WriteContext ctx(items, &sink, rec, loss);
   if (int st = walk(f, items.size(), ctx)) return st;
-  return sink(ctx.rec);
+  return sink(rec);
+}
+
+int Format::write_records(std::span<const OutItem> items, std::string& out, size_t& records,
+                          FieldLoss* loss) const {
+  const Impl& f = impl_ ? *impl_ : empty_format();
+  WriteContext ctx(items, nullptr, out, loss);
+  const int st = walk(f, items.size(), ctx);
+  if (st == 0)
+    ctx.next_record();
+  else
+    out.resize(ctx.start);
+  records = ctx.records;
+  return st;
 }
 
 std::vector<std::string> Format::write(std::initializer_list<OutItem> items) const {
@@ -413,22 +436,17 @@ int write_unit(UnitTable& units, int unit, const Format& fmt, std::span<const Ou
   }
   // A file that a later step or another tool reads: its records are held until every value
   // is known to fit its field, so that a value that does not is never written as asterisks.
-  std::vector<std::string> records;
+  std::string text;
+  size_t records = 0;
   FieldLoss loss;
-  const int st = fmt.write(
-      items,
-      [&](std::string_view r) {
-        records.emplace_back(r);
-        return 0;
-      },
-      &loss);
+  const int st = fmt.write_records(items, text, records, &loss);
   if (loss.lost) {
     const long long record = units.records_done(unit) + static_cast<long long>(loss.record) + 1;
     throw FieldOverflow{units.name(unit), record, value_text(items[loss.item]), loss.width,
                         loss.not_finite, {}};
   }
-  for (const std::string& r : records) {
-    if (int e = units.write_line(unit, r)) return e;
+  if (records > 0) {
+    if (int e = units.write_lines(unit, text, static_cast<long long>(records))) return e;
   }
   return st;
 }
