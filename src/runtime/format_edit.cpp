@@ -478,8 +478,18 @@ bool scan_real(std::string_view field, int implied_d, char* buf, RealText& r) {
 // The common field: blanks, an optional sign, digits with a decimal point, an optional
 // exponent (E, a sign, digits: as the E edit writes it), blanks. Returns false when the field
 // needs the general path (blanks inside, a D exponent, a value beyond the range ...).
+// When the digits make an integer M that T holds exactly and the power of ten p that scales
+// it is exact in T too (|p| <= 22 for a double, 10 for a float), the value is M / 10^-p or
+// M 10^p: one operation on exact operands, correctly rounded as the decimal conversion is,
+// so the same value; any other field goes to from_chars.
 template <class T>
 bool read_plain_real(std::string_view field, T& v) {
+  constexpr bool is_double = std::is_same_v<T, double>;
+  constexpr std::uint64_t exact = is_double ? std::uint64_t(1) << 53 : std::uint64_t(1) << 24;
+  constexpr int max_power = is_double ? 22 : 10;
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char* p = field.data();
   const char* end = p + field.size();
   while (p < end && *p == ' ') ++p;
@@ -490,15 +500,18 @@ bool read_plain_real(std::string_view field, T& v) {
     neg = *p == '-';
     ++p;
   }
-  bool point = false;
+  const char* point = nullptr;
   int digits = 0;
+  std::uint64_t acc = 0;  // the first 19 digits, the point left out
   const char* q = p;
   for (; q < end; ++q) {
-    if (*q == '.') {
-      if (point) return false;
-      point = true;
-    } else if (*q >= '0' && *q <= '9') {
+    const unsigned digit = static_cast<unsigned char>(*q) - unsigned('0');
+    if (digit <= 9) {
+      if (digits < 19) acc = acc * 10 + digit;
       ++digits;
+    } else if (*q == '.') {
+      if (point) return false;
+      point = q;
     } else if (*q == 'E' || *q == 'e') {
       break;
     } else {
@@ -506,12 +519,35 @@ bool read_plain_real(std::string_view field, T& v) {
     }
   }
   if (!point || digits == 0) return false;
+  const char* mantissa_end = q;
+  int expo = 0;
+  bool expo_small = true;
   if (q < end) {  // the exponent: a letter, an optional sign, at least one digit
     ++q;
-    if (q < end && (*q == '+' || *q == '-')) ++q;
+    bool eneg = false;
+    if (q < end && (*q == '+' || *q == '-')) {
+      eneg = *q == '-';
+      ++q;
+    }
     if (q == end) return false;
-    for (; q < end; ++q)
+    for (; q < end; ++q) {
       if (*q < '0' || *q > '9') return false;
+      if (expo < 1000) expo = expo * 10 + (*q - '0');
+      else expo_small = false;
+    }
+    if (eneg) expo = -expo;
+  }
+  if (digits <= 19 && acc <= exact && expo_small) {
+    const int power = expo - int(mantissa_end - point - 1);  // decimals after the point
+    if (power >= -max_power && power <= max_power) {
+      T x = static_cast<T>(acc);
+      if (power < 0)
+        x /= static_cast<T>(powers[-power]);
+      else if (power > 0)
+        x *= static_cast<T>(powers[power]);
+      v = neg ? -x : x;
+      return true;
+    }
   }
   T x{};
   auto r = std::from_chars(p, end, x);
@@ -522,7 +558,7 @@ bool read_plain_real(std::string_view field, T& v) {
 
 template <class T>
 bool read_real_as(std::string_view field, int implied_d, T& v, bool try_integer = true) {
-  if (try_integer && read_count_field(field.data(), int(field.size()), implied_d, v)) return true;
+  if (try_integer && read_simple_real(field.data(), int(field.size()), implied_d, v)) return true;
   if (read_plain_real(field, v)) return true;
   Scratch scratch(field.size() + 32);
   RealText r;

@@ -127,6 +127,79 @@ inline bool read_count_field(const char* p, int w, int implied_d, T& v) {
   v = neg ? -x : x;
   return true;
 }
+// The common real field in one pass: blanks, an optional sign, digits with or without a
+// point, an optional exponent (E or e, a sign, at most four digits), blanks. When the digits
+// make an integer M that T holds exactly and the power of ten p that scales it (the exponent
+// less the decimals, or the implied decimals without a point) is exact in T, the value is
+// M / 10^-p or M 10^p: one operation on exact operands, correctly rounded as the decimal
+// conversion is. Sets v exactly as read_real_field (or read_real4_field) does and returns
+// true; false leaves v alone and sends the field to the general conversion.
+template <class T>
+inline bool read_simple_real(const char* p, int w, int implied_d, T& v) {
+  constexpr bool is_double = std::is_same_v<T, double>;
+  constexpr std::uint64_t exact = is_double ? std::uint64_t(1) << 53 : std::uint64_t(1) << 24;
+  constexpr int max_power = is_double ? 22 : 10;
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* end = p + w;
+  while (p < end && *p == ' ') ++p;
+  if (p == end) {  // a blank field is zero
+    v = T(0);
+    return true;
+  }
+  bool neg = false;
+  if (*p == '-' || *p == '+') {
+    neg = *p == '-';
+    ++p;
+  }
+  std::uint64_t acc = 0;
+  int digits = 0;
+  int decimals = -1;  // no point yet
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+    if (digit <= 9) {
+      if (digits < 19) acc = acc * 10 + digit;
+      ++digits;
+      if (decimals >= 0) ++decimals;
+    } else if (*p == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0 || digits > 19 || acc > exact) return false;
+  int expo = 0;
+  if (p < end && (*p == 'E' || *p == 'e')) {
+    ++p;
+    bool eneg = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+      eneg = *p == '-';
+      ++p;
+    }
+    int edigits = 0;
+    for (; p < end; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+      if (digit > 9) break;
+      expo = expo * 10 + int(digit);
+      ++edigits;
+    }
+    if (edigits == 0 || edigits > 4) return false;
+    if (eneg) expo = -expo;
+  }
+  for (; p < end; ++p)
+    if (*p != ' ') return false;
+  const int power = expo - (decimals >= 0 ? decimals : implied_d);
+  if (power < -max_power || power > max_power) return false;
+  T x = static_cast<T>(acc);
+  if (power < 0)
+    x /= static_cast<T>(powers[-power]);
+  else if (power > 0)
+    x *= static_cast<T>(powers[power]);
+  v = neg ? -x : x;
+  return true;
+}
+
 // The value of an item of length len read through an A edit of width w; avail holds the
 // characters of the field that the record has, the rest of the field being blanks.
 void read_text_field(std::string_view avail, int w, int len, std::string& out);

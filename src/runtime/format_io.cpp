@@ -353,9 +353,9 @@ struct ReadContext {
     return IOSTAT_FORMAT;
   }
 
-  // read_real_field, the common field of counts taken here without a call.
+  // read_real_field, the common field taken here without a call.
   static bool read_double(std::string_view f, int d, double& v) {
-    return fmt_detail::read_count_field(f.data(), int(f.size()), d, v) ||
+    return fmt_detail::read_simple_real(f.data(), int(f.size()), d, v) ||
            fmt_detail::read_real_field_not_count(f, d, v);
   }
 };

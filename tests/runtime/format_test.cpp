@@ -506,6 +506,50 @@ TEST(FormatFields, ExponentEditIsCorrectlyRoundedAtEveryScale) {
   }
 }
 
+// A real field reads as the decimal conversion reads it, to the bit, in double and in single
+// precision: random digits (up to 20, about the exactness limits of the short way), points
+// anywhere or none (implied decimals then), exponents about the powers that are exact and
+// beyond them.
+TEST(FormatFields, DecimalFieldsReadAsTheDecimalConversion) {
+  std::mt19937_64 gen(20261217);
+  for (int k = 0; k < 1000000; ++k) {
+    const int digits = 1 + int(gen() % 20);
+    std::string text = gen() % 2 ? "-" : "";
+    // Without a point (one field in four) the field takes the edit's implied decimals.
+    const int point = gen() % 4 == 0 ? -1 : int(gen() % (digits + 1));
+    const int implied = point < 0 ? int(gen() % 6) : 0;
+    for (int i = 0; i < digits; ++i) {
+      if (i == point) text += '.';
+      text += char('0' + gen() % 10);
+    }
+    if (point == digits) text += '.';
+    const int expo = gen() % 3 == 0 ? int(gen() % 61) - 30 : 0;
+    if (expo != 0) text += (gen() % 2 ? "E" : "e") + std::to_string(expo);
+    const std::string field = std::string(gen() % 3, ' ') + text + std::string(gen() % 2, ' ');
+    std::string scaled = text.substr(0, text.find_first_of("Ee"));
+    scaled += "e" + std::to_string(expo - implied);
+    text = scaled;
+    const char* first = text.data() + (text[0] == '-' ? 1 : 0);
+    double want = 0;
+    float want4 = 0;
+    std::from_chars(first, text.data() + text.size(), want);
+    // Beyond the range of a float: the reading's own rule (infinity or zero), tested apart.
+    const bool float_range =
+        std::from_chars(first, text.data() + text.size(), want4).ec == std::errc();
+    if (text[0] == '-') {
+      want = -want;
+      want4 = -want4;
+    }
+    double got = 1;
+    float got4 = 1;
+    ASSERT_TRUE(rt::fmt_detail::read_real_field(field, implied, got)) << field;
+    ASSERT_TRUE(rt::fmt_detail::read_real4_field(field, implied, got4)) << field;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << field;
+    if (float_range)
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(got4), std::bit_cast<std::uint32_t>(want4)) << field;
+  }
+}
+
 // A field read alone is read as the format reads it, correctly rounded: a mantissa scaled by
 // a power of ten would round twice (3 with one implied decimal would give 0.30000000000000004).
 TEST(FormatFields, RealFieldsAreCorrectlyRoundedAndFinite) {
