@@ -161,6 +161,12 @@ bool exp_digits(char* digits, double a, int d, int& e10) {
   // x: floor(log10 a), first guessed from the binary exponent, then set right by the
   // integer part of a 10^(d-1-x), which must have d digits.
   int x = ((e + 52) * 78913) >> 18;
+  // The guess is low by one for about a third of the values: a power of ten that a double
+  // holds exactly tells them at once (the check below stays the judge).
+  static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (x >= -1 && x < 22 && a >= kTens[x + 1]) ++x;
   const u128 low = kPow10Wide[std::size_t(d - 1)];
   const u128 high = kPow10Wide[std::size_t(d)];
   for (int tries = 0; tries < 4; ++tries) {
@@ -179,10 +185,14 @@ bool exp_digits(char* digits, double a, int d, int& e10) {
       ++x;
     }
     std::uint64_t q = std::uint64_t(near);
-    for (int k = d - 1; k >= 0; --k) {
-      digits[k] = char('0' + q % 10);
-      q /= 10;
+    int k = d;
+    for (; k >= 2; k -= 2) {  // two digits at a time
+      const unsigned pair = unsigned(q % 100);
+      q /= 100;
+      digits[k - 1] = char('0' + pair % 10);
+      digits[k - 2] = char('0' + pair / 10);
     }
+    if (k == 1) digits[0] = char('0' + q);
     e10 = x + 1;
     return true;
   }
@@ -266,11 +276,22 @@ bool edit_exp(char* out, int w, int d, double v, char letter) {
     edit_infnan(out, w, std::isnan(v), neg);
     return true;
   }
-  double a = std::fabs(v);
-  char small[24];
-  Scratch scratch(d < int(sizeof small) ? 0 : size_t(d) + 16);
-  char* digits = d < int(sizeof small) ? small : scratch.data();  // the d significant digits
-  int e10 = 0;                    // exponent of the form 0.ddd x 10^e10
+  // The layout does not hang on the digits: [blanks][-][0].ddd then E+xx or +xxx.
+  int need = (neg ? 1 : 0) + 1 + d + 4;
+  if (need > w) {
+    stars(out, w);
+    return true;
+  }
+  const bool with_zero = need + 1 <= w;
+  if (with_zero) ++need;
+  char* p = out;
+  for (int k = w - need; k > 0; --k) *p++ = ' ';
+  if (neg) *p++ = '-';
+  if (with_zero) *p++ = '0';
+  *p++ = '.';
+  char* digits = p;  // the d significant digits go straight into the field
+  int e10 = 0;       // exponent of the form 0.ddd x 10^e10
+  const double a = std::fabs(v);
   if (a == 0) {
     std::memset(digits, '0', size_t(d));
   } else if (!exp_digits(digits, a, d, e10)) {
@@ -279,48 +300,31 @@ bool edit_exp(char* out, int w, int d, double v, char letter) {
     char* end = std::to_chars(s, s + d + 16, a, std::chars_format::scientific, d - 1).ptr;
     // s: "d.ddde+XX" or "de+XX"
     digits[0] = s[0];
-    const char* p = s + 1;
-    if (*p == '.') {
-      std::memcpy(digits + 1, p + 1, size_t(d - 1));
-      p += d;
+    const char* q = s + 1;
+    if (*q == '.') {
+      std::memcpy(digits + 1, q + 1, size_t(d - 1));
+      q += d;
     }
-    ++p;  // 'e'
+    ++q;  // 'e'
     int x = 0;
-    std::from_chars(p + (*p == '+' ? 1 : 0), end, x);
+    std::from_chars(q + (*q == '+' ? 1 : 0), end, x);
     e10 = x + 1;
   }
-  char expo[5];
-  int ae = e10 < 0 ? -e10 : e10;
+  p += d;
+  const int ae = e10 < 0 ? -e10 : e10;
   if (ae <= 99) {
-    expo[0] = letter;
-    expo[1] = e10 < 0 ? '-' : '+';
-    expo[2] = char('0' + ae / 10);
-    expo[3] = char('0' + ae % 10);
+    p[0] = letter;
+    p[1] = e10 < 0 ? '-' : '+';
+    p[2] = char('0' + ae / 10);
+    p[3] = char('0' + ae % 10);
   } else if (ae <= 999) {
-    expo[0] = e10 < 0 ? '-' : '+';
-    expo[1] = char('0' + ae / 100);
-    expo[2] = char('0' + ae / 10 % 10);
-    expo[3] = char('0' + ae % 10);
+    p[0] = e10 < 0 ? '-' : '+';
+    p[1] = char('0' + ae / 100);
+    p[2] = char('0' + ae / 10 % 10);
+    p[3] = char('0' + ae % 10);
   } else {
     stars(out, w);
-    return true;
   }
-  int need = (neg ? 1 : 0) + 1 + d + 4;
-  if (need > w) {
-    stars(out, w);
-    return true;
-  }
-  bool with_zero = need + 1 <= w;
-  if (with_zero) ++need;
-  char* p = out;
-  std::memset(p, ' ', size_t(w - need));
-  p += w - need;
-  if (neg) *p++ = '-';
-  if (with_zero) *p++ = '0';
-  *p++ = '.';
-  std::memcpy(p, digits, size_t(d));
-  p += d;
-  std::memcpy(p, expo, 4);
   return true;
 }
 

@@ -157,17 +157,27 @@ struct WriteContext {
     return 0;
   }
 
-  // A run of integers under one Iw is edited straight into the record, which grows once
-  // for the whole run; anything else goes an item at a time.
+  // A run of integers under one Iw, or of reals under one Fw.d, Ew.d or Dw.d, is edited
+  // straight into the record, which grows once for the whole run; anything else goes an
+  // item at a time.
   int data_run(const Edit& e, size_t first, size_t n) {
-    if (e.op == Edit::I && n > 1 && pos + n * size_t(e.w) <= fmt_detail::kMaxRecord) {
-      bool ints = true;
-      for (size_t k = first; k < first + n; ++k) ints = ints && items[k].kind == OutItem::Int;
-      if (ints) {
+    const bool ints = e.op == Edit::I;
+    const bool reals = e.op == Edit::F || ((e.op == Edit::E || e.op == Edit::D) && e.d > 0);
+    if ((ints || reals) && n > 1 && pos + n * size_t(e.w) <= fmt_detail::kMaxRecord) {
+      const OutItem::Kind kind = ints ? OutItem::Int : OutItem::Real;
+      bool same = true;
+      for (size_t k = first; k < first + n; ++k) same = same && items[k].kind == kind;
+      if (same) {
         const int w = e.w;
         char* p = field(int(n) * w);
+        const char letter = e.op == Edit::D ? 'D' : 'E';
         for (size_t k = first; k < first + n; ++k, p += w) {
-          fmt_detail::edit_int(p, w, items[k].i);
+          if (ints)
+            fmt_detail::edit_int(p, w, items[k].i);
+          else if (e.op == Edit::F)
+            fmt_detail::edit_fixed(p, w, e.d, items[k].r);
+          else
+            fmt_detail::edit_exp(p, w, e.d, items[k].r, letter);
           check_fit(p, w, k);
         }
         return 0;
