@@ -2,6 +2,7 @@
 // Internals of the run-time formats: the parsed form of a format text and the field
 // editors shared by the formatted and free-form transfers.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -127,6 +128,58 @@ inline bool read_count_field(const char* p, int w, int implied_d, T& v) {
   v = neg ? -x : x;
   return true;
 }
+// Up to eight characters at p as the bytes of a word, the first lowest, zeros beyond n:
+// loads that stay within the n characters.
+inline std::uint64_t short_word(const char* p, int n) {
+  if (n >= 4) {
+    std::uint32_t lo = 0, hi = 0;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    return std::uint64_t(lo) | (std::uint64_t(hi) << (8 * (n - 4)));
+  }
+  auto byte = [p](int k) { return std::uint64_t(static_cast<unsigned char>(p[k])) << (8 * k); };
+  return byte(0) | byte(n / 2) | byte(n - 1);
+}
+
+// The bytes of w equal to zero, as their high bits (exact: no carry crosses a byte).
+inline std::uint64_t zero_bytes(std::uint64_t w) {
+  const std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+  return ~(((w & low7) + low7) | w | low7);
+}
+
+// n characters (1 to 8), digits and at most one point, read a word at a time: the digits as
+// an integer and the decimals after the point (implied_d without one). False for any other
+// character.
+inline bool short_digits(const char* p, int n, int implied_d, std::uint64_t& mantissa,
+                         int& decimals) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  std::uint64_t w = short_word(p, n);
+  const std::uint64_t inside = n == 8 ? ~0ULL : (1ULL << (8 * n)) - 1;
+  const std::uint64_t points = zero_bytes(w ^ (ones * '.')) & inside;
+  int digits = n;
+  decimals = implied_d;
+  if (points != 0) {
+    if ((points & (points - 1)) != 0) return false;  // two points
+    const int at = __builtin_ctzll(points) / 8;
+    const std::uint64_t before = (1ULL << (8 * at)) - 1;
+    w = (w & before) | ((w >> 8) & ~before);  // the point taken out
+    digits = n - 1;
+    decimals = digits - at;
+  }
+  if (digits == 0) return false;
+  // Zeros in front, to eight digits.
+  const int pad = 8 * (8 - digits);
+  if (pad != 0) w = (w << pad) | ((ones * '0') >> (64 - pad));
+  const std::uint64_t high = 0xF0F0F0F0F0F0F0F0ULL;
+  if (((w & high) | (((w + ones * 6) & high) >> 4)) != ones * 0x33) return false;
+  w -= ones * '0';
+  w = w * 10 + (w >> 8);
+  const std::uint64_t pairs = 0x000000FF000000FFULL;
+  mantissa = (((w & pairs) * 0x000F424000000064ULL) +
+              (((w >> 16) & pairs) * 0x0000271000000001ULL)) >> 32;
+  return true;
+}
+
 // The common real field in one pass: blanks, an optional sign, digits with or without a
 // point, an optional exponent (E or e, a sign, at most four digits), blanks. When the digits
 // make an integer M that T holds exactly and the power of ten p that scales it (the exponent
@@ -152,6 +205,21 @@ inline bool read_simple_real(const char* p, int w, int implied_d, T& v) {
   if (*p == '-' || *p == '+') {
     neg = *p == '-';
     ++p;
+  }
+  // The common field: a few digits and a point, nothing after them.
+  if (end - p <= 8 && end > p) {
+    std::uint64_t m = 0;
+    int decimals = 0;
+    if (short_digits(p, int(end - p), implied_d, m, decimals) && m <= exact &&
+        decimals >= -max_power && decimals <= max_power) {
+      T x = static_cast<T>(m);
+      if (decimals > 0)
+        x /= static_cast<T>(powers[decimals]);
+      else if (decimals < 0)
+        x *= static_cast<T>(powers[-decimals]);
+      v = neg ? -x : x;
+      return true;
+    }
   }
   std::uint64_t acc = 0;
   int digits = 0;
