@@ -135,13 +135,13 @@ printf '%-48s %8s\n' "pandas read_csv + sklearn PCA(5)" "$(med peer_write)"
 printf '%-48s %8s\n' "R fread + lm" "$(med peer_regqox)"
 for k in "${!zevans[@]}"; do
   echo "${zevans[$k]}"
-  for c in read:peer_read write:peer_write regqox:peer_regqox; do
-    z=$(med "${c%%:*}_$k")
-    p=$(med "${c##*:}")
-    awk -v n="${c%%:*}" -v z="$z" -v p="$p" 'BEGIN {
-      label = n == "read" ? "ANCOMP EXCELLISTE 1e6 x 10, NF=2" :
-              n == "write" ? "ANCOMP 1e6 x 10, NF=5, both factor files" : "REGQOX 1e6 x 20 fixed columns"
-      printf "  %-46s %8.3f  ratio %.2f\n", label, z, z / p }'
+  for c in "read:peer_read:ANCOMP EXCELLISTE 1e6 x 10, NF=2" \
+           "write:peer_write:ANCOMP 1e6 x 10, NF=5, both factor files" \
+           "regqox:peer_regqox:REGQOX 1e6 x 20 fixed columns"; do
+    IFS=: read -r mine peer label <<<"$c"
+    z=$(med "${mine}_$k")
+    p=$(med "$peer")
+    awk -v l="$label" -v z="$z" -v p="$p" 'BEGIN { printf "  %-46s %8.3f  ratio %.2f\n", l, z, z / p }'
   done
   ls -l rows.fac | awk '{ printf "  rows factor file: %d bytes\n", $5 }'
 done
