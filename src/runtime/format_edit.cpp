@@ -131,9 +131,10 @@ bool scale_exactly(std::uint64_t m, int e, int k, u128& whole, u128& near) {
       return true;
     }
     whole = num >> s;
-    const u128 rest = num & ((u128(1) << s) - 1);
+    // Ties to even without a branch: half less one, and one more when whole is odd, carries
+    // into whole exactly when the bits shifted out are above half, or at half with whole odd.
     const u128 half = u128(1) << (s - 1);
-    near = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+    near = (num + (half - 1) + (whole & 1)) >> s;
     return true;
   } else {
     const int s = -e;
@@ -161,12 +162,15 @@ bool exp_digits(char* digits, double a, int d, int& e10) {
   // x: floor(log10 a), first guessed from the binary exponent, then set right by the
   // integer part of a 10^(d-1-x), which must have d digits.
   int x = ((e + 52) * 78913) >> 18;
-  // The guess is low by one for about a third of the values: a power of ten that a double
-  // holds exactly tells them at once (the check below stays the judge).
-  static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  if (x >= -1 && x < 22 && a >= kTens[x + 1]) ++x;
+  // The guess is low by one for about a third of the values: the nearest double to the next
+  // power of ten tells them at once (the check below stays the judge, also of a value next to
+  // a power of ten that no double holds).
+  static constexpr double kTens[] = {
+      1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
+      1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,
+      1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
+      1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22};
+  if (x >= -23 && x < 22 && a >= kTens[x + 23]) ++x;
   const u128 low = kPow10Wide[std::size_t(d - 1)];
   const u128 high = kPow10Wide[std::size_t(d)];
   for (int tries = 0; tries < 4; ++tries) {
@@ -282,12 +286,15 @@ bool edit_exp(char* out, int w, int d, double v, char letter) {
     stars(out, w);
     return true;
   }
-  const bool with_zero = need + 1 <= w;
-  if (with_zero) ++need;
-  char* p = out;
-  for (int k = w - need; k > 0; --k) *p++ = ' ';
-  if (neg) *p++ = '-';
-  if (with_zero) *p++ = '0';
+  // Before the point: blanks, the sign, and the zero when there is room for it. The number
+  // of blanks and the zero's place hang on the width alone when the field has room for a
+  // sign, so that the sign of the value is a choice of byte rather than of branch.
+  const int room = w - (1 + d + 4);  // characters before the point
+  const int zero = room >= (neg ? 2 : 1) ? 1 : 0;
+  for (int k = 0; k < room; ++k) out[k] = ' ';
+  if (zero) out[room - 1] = '0';
+  if (room > zero) out[room - 1 - zero] = neg ? '-' : ' ';
+  char* p = out + room;
   *p++ = '.';
   char* digits = p;  // the d significant digits go straight into the field
   int e10 = 0;       // exponent of the form 0.ddd x 10^e10
