@@ -456,7 +456,9 @@ TEST(FormatFields, ExponentEditIsCorrectlyRoundedAtEveryScale) {
       char* end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, d - 1).ptr;
       const char* e = std::find(buf, end, 'e');
       digits = std::string(buf, 1) + (d > 1 ? std::string(buf + 2, size_t(d - 1)) : "");
-      e10 = std::atoi(e + 1) + 1;
+      int x = 0;
+      std::from_chars(e + (e[1] == '+' ? 2 : 1), end, x);
+      e10 = x + 1;
     }
     char expo[8];
     const int ae = std::abs(e10);
