@@ -81,8 +81,8 @@ void edit_text(char* out, int w, std::string_view t);
 bool read_int_field(std::string_view field, long long& v);
 bool read_real_field(std::string_view field, int implied_d, double& v);
 bool read_real4_field(std::string_view field, int implied_d, float& v);
-// read_real_field for a field that read_count_field has refused: the same value, without
-// trying the field again as digits alone.
+// read_real_field for a field that read_simple_real has refused: the same value, without
+// trying the field again the short way.
 bool read_real_field_not_count(std::string_view field, int implied_d, double& v);
 
 // The field of a table of counts under Fw.d, Ew.d or Dw.d: blanks alone, or digits with an
