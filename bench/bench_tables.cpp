@@ -2,7 +2,9 @@
 // bench_format.cpp, written to a file): through TABLAF, and through the runtime's formatted
 // read of the unit alone, with the same format parsed once, for comparison. Reading the
 // distance file of 3,000 elements (4,498,500 values in E15.8): through TABDIS, and as a plain
-// pass of std::from_chars over its fields, the floor of the parse.
+// pass of std::from_chars over its fields, the floor of the parse. Writing a factor file of
+// 1,000,000 records with NF=5 (111 MB, as ANCOMP writes its rows') through ECRFAC_rows, the
+// file flushed and closed: its bytes per second.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "workfiles/fmtstd.h"
 #include "workfiles/tables.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
@@ -212,5 +215,43 @@ void BM_FromCharsDistanceFile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * DIST_VALUES);
 }
 BENCHMARK(BM_FromCharsDistanceFile)->Unit(benchmark::kMillisecond);
+
+void BM_EcrfacFactorFile(benchmark::State& state) {
+  constexpr std::size_t records = 1000000, nf = 5, batch = 256;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "zevan_bench_factors.fac").string();
+  std::vector<std::string> idents(records);
+  std::vector<double> heads(2 * records), values(nf * records);
+  for (std::size_t k = 0; k < records; ++k) {
+    const double i = double(k);
+    idents[k] = "R" + std::to_string(k % 1000);
+    heads[2 * k] = 1.0 + std::fmod(i * 0.618034, 17.0);
+    heads[2 * k + 1] = 1.0;
+    for (std::size_t j = 0; j < nf; ++j)
+      values[nf * k + j] = std::sin(i * 0.001 + double(j)) * std::pow(10.0, double(j) - 2.0);
+  }
+  std::ostringstream listing;
+  std::istringstream keyboard;
+  long long bytes = 0;
+  for (auto _ : state) {
+    rt::UnitTable units(listing, keyboard);
+    RunState rs(units);
+    units.open(21, {path, rt::Status::Replace, rt::Action::Write});
+    std::string fmt = "(A4,5E15.8/(5E15.8))";
+    fmt.resize(1200, ' ');
+    const std::span<const std::string> all_idents(idents);
+    const std::span<const double> all_heads(heads), all_values(values);
+    for (std::size_t first = 0; first < records; first += batch) {
+      const std::size_t n = std::min(batch, records - first);
+      ECRFAC_rows(rs, all_idents.subspan(first, n), all_heads.subspan(2 * first, 2 * n),
+                  all_values.subspan(nf * first, nf * n), int(nf), 21, fmt);
+    }
+    units.close(21);
+    bytes += static_cast<long long>(std::filesystem::file_size(path));
+  }
+  std::filesystem::remove(path);
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_EcrfacFactorFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

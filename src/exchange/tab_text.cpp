@@ -603,10 +603,28 @@ std::string_view without_blanks(std::string_view cell) {
 // by threes are taken out (no decimal mark is a space, so 1 180 is 1180 in any file). The
 // cell itself when it holds none of them, or when its spaces group nothing: it is then read,
 // or refused, as it stands.
+// Whether any byte of the cell is beyond ASCII, eight bytes at a time (loads within the cell).
+bool any_wide(std::string_view cell) {
+  constexpr std::uint64_t high = 0x8080808080808080ULL;
+  const char* p = cell.data();
+  const std::size_t n = cell.size();
+  auto load8 = [](const char* q) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, q, 8);
+    return w;
+  };
+  if (n >= 8) {
+    std::uint64_t any = load8(p + n - 8);
+    for (std::size_t k = 0; k + 8 <= n; k += 8) any |= load8(p + k);
+    return (any & high) != 0;
+  }
+  unsigned any = 0;
+  for (std::size_t k = 0; k < n; ++k) any |= static_cast<unsigned char>(p[k]);
+  return (any & 0x80U) != 0;
+}
+
 std::string_view typographic_plain(std::string_view cell, std::string& buf) {
-  bool wide = false;
-  for (char c : cell) wide |= static_cast<unsigned char>(c) >= 0x80;
-  if (!wide || cell.find('\x01') != std::string_view::npos) return cell;
+  if (!any_wide(cell) || cell.find('\x01') != std::string_view::npos) return cell;
   constexpr char kSpace = '\x01';  // a group's space while the whole part is checked
   buf.clear();
   bool spaces = false;

@@ -96,6 +96,11 @@ class Format {
   int write(std::span<const OutItem> items, const RecordSink& sink) const;
   // Same, noting in loss the first numeric value that its field could not hold.
   int write(std::span<const OutItem> items, const RecordSink& sink, FieldLoss* loss) const;
+  // Same, the records appended to out one after another, each ended by a newline, and
+  // counted in records: many writes make one text that a unit takes whole. On an error the
+  // records finished before it stay in out, and nothing of the one begun.
+  int write_records(std::span<const OutItem> items, std::string& out, size_t& records,
+                    FieldLoss* loss) const;
   // Convenience: the records produced.
   std::vector<std::string> write(std::initializer_list<OutItem> items) const;
 

@@ -99,6 +99,110 @@ char* fixed_digits(char* buf, double a, int d) {
   return p + d;
 }
 
+// 10^k for k = 0 ... 38, all exact in 128 bits.
+using u128 = unsigned __int128;
+constexpr auto kPow10Wide = [] {
+  std::array<u128, 39> p{};
+  p[0] = 1;
+  for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+  return p;
+}();
+
+// floor(m 2^e 10^k) in whole, and the same rounded to nearest with ties to even in near, for
+// m below 2^53, in exact integer arithmetic. False when a term would not fit 128 bits.
+bool scale_exactly(std::uint64_t m, int e, int k, u128& whole, u128& near) {
+  u128 num = m;
+  u128 den = 1;
+  if (k >= 0) {
+    if (k > 22) return false;  // m 10^k below 2^127
+    num *= kPow10Wide[std::size_t(k)];
+  } else {
+    if (-k >= int(kPow10Wide.size())) return false;
+    den = kPow10Wide[std::size_t(-k)];
+  }
+  if (e >= 0) {
+    if (e >= 127 || (num >> (127 - e)) != 0) return false;
+    num <<= e;
+  } else if (den == 1) {  // a power of two: a shift, and the bits shifted out
+    const int s = -e;
+    if (s >= 127) {  // num below 2^127: the value is below 1/2
+      whole = 0;
+      near = 0;
+      return true;
+    }
+    whole = num >> s;
+    // Ties to even without a branch: half less one, and one more when whole is odd, carries
+    // into whole exactly when the bits shifted out are above half, or at half with whole odd.
+    const u128 half = u128(1) << (s - 1);
+    near = (num + (half - 1) + (whole & 1)) >> s;
+    return true;
+  } else {
+    const int s = -e;
+    if (s >= 127 || (den >> (127 - s)) != 0) return false;
+    den <<= s;
+  }
+  whole = num / den;
+  const u128 rest = num - whole * den;  // den below 2^127: twice rest does not overflow
+  near = whole + ((2 * rest > den || (2 * rest == den && (whole & 1) != 0)) ? 1 : 0);
+  return true;
+}
+
+// The d significant digits of a > 0 (finite, normal) and the exponent e10 of the form
+// 0.ddd x 10^e10, correctly rounded with ties to even: the digits and exponent that
+// std::to_chars(scientific, d - 1) gives, found by exact integer arithmetic on the binary
+// value (no rounding error to bound). False when the value or d is beyond that arithmetic's
+// range; the caller then asks to_chars.
+bool exp_digits(char* digits, double a, int d, int& e10) {
+  if (d < 1 || d > 19) return false;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(a);
+  const int biased = int(bits >> 52) & 0x7ff;
+  if (biased == 0 || biased == 0x7ff) return false;
+  const std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+  const int e = biased - 1075;  // a = m 2^e, 2^52 <= m < 2^53
+  // x: floor(log10 a), first guessed from the binary exponent, then set right by the
+  // integer part of a 10^(d-1-x), which must have d digits.
+  int x = ((e + 52) * 78913) >> 18;
+  // The guess is low by one for about a third of the values: the nearest double to the next
+  // power of ten tells them at once (the check below stays the judge, also of a value next to
+  // a power of ten that no double holds).
+  static constexpr double kTens[] = {
+      1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
+      1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,
+      1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
+      1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22};
+  if (x >= -23 && x < 22 && a >= kTens[x + 23]) ++x;
+  const u128 low = kPow10Wide[std::size_t(d - 1)];
+  const u128 high = kPow10Wide[std::size_t(d)];
+  for (int tries = 0; tries < 4; ++tries) {
+    u128 whole = 0, near = 0;
+    if (!scale_exactly(m, e, d - 1 - x, whole, near)) return false;
+    if (whole < low) {
+      --x;
+      continue;
+    }
+    if (whole >= high) {
+      ++x;
+      continue;
+    }
+    if (near == high) {  // 9.99..5 rounds up to the next power of ten
+      near = low;
+      ++x;
+    }
+    std::uint64_t q = std::uint64_t(near);
+    int k = d;
+    for (; k >= 2; k -= 2) {  // two digits at a time
+      const unsigned pair = unsigned(q % 100);
+      q /= 100;
+      digits[k - 1] = char('0' + pair % 10);
+      digits[k - 2] = char('0' + pair / 10);
+    }
+    if (k == 1) digits[0] = char('0' + q);
+    e10 = x + 1;
+    return true;
+  }
+  return false;
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
@@ -176,60 +280,58 @@ bool edit_exp(char* out, int w, int d, double v, char letter) {
     edit_infnan(out, w, std::isnan(v), neg);
     return true;
   }
-  double a = std::fabs(v);
-  Scratch scratch(size_t(d) + 16);
-  char* digits = scratch.data();  // the d significant digits
-  int e10 = 0;                    // exponent of the form 0.ddd x 10^e10
-  if (a == 0) {
-    std::memset(digits, '0', size_t(d));
-  } else {
-    Scratch sci(size_t(d) + 16);
-    char* s = sci.data();
-    char* end = std::to_chars(s, s + d + 16, a, std::chars_format::scientific, d - 1).ptr;
-    // s: "d.ddde+XX" or "de+XX"
-    digits[0] = s[0];
-    const char* p = s + 1;
-    if (*p == '.') {
-      std::memcpy(digits + 1, p + 1, size_t(d - 1));
-      p += d;
-    }
-    ++p;  // 'e'
-    int x = 0;
-    std::from_chars(p + (*p == '+' ? 1 : 0), end, x);
-    e10 = x + 1;
-  }
-  char expo[5];
-  int ae = e10 < 0 ? -e10 : e10;
-  if (ae <= 99) {
-    expo[0] = letter;
-    expo[1] = e10 < 0 ? '-' : '+';
-    expo[2] = char('0' + ae / 10);
-    expo[3] = char('0' + ae % 10);
-  } else if (ae <= 999) {
-    expo[0] = e10 < 0 ? '-' : '+';
-    expo[1] = char('0' + ae / 100);
-    expo[2] = char('0' + ae / 10 % 10);
-    expo[3] = char('0' + ae % 10);
-  } else {
-    stars(out, w);
-    return true;
-  }
+  // The layout does not hang on the digits: [blanks][-][0].ddd then E+xx or +xxx.
   int need = (neg ? 1 : 0) + 1 + d + 4;
   if (need > w) {
     stars(out, w);
     return true;
   }
-  bool with_zero = need + 1 <= w;
-  if (with_zero) ++need;
-  char* p = out;
-  std::memset(p, ' ', size_t(w - need));
-  p += w - need;
-  if (neg) *p++ = '-';
-  if (with_zero) *p++ = '0';
+  // Before the point: blanks, the sign, and the zero when there is room for it. The number
+  // of blanks and the zero's place hang on the width alone when the field has room for a
+  // sign, so that the sign of the value is a choice of byte rather than of branch.
+  const int room = w - (1 + d + 4);  // characters before the point
+  const int zero = room >= (neg ? 2 : 1) ? 1 : 0;
+  for (int k = 0; k < room; ++k) out[k] = ' ';
+  if (zero) out[room - 1] = '0';
+  if (room > zero) out[room - 1 - zero] = neg ? '-' : ' ';
+  char* p = out + room;
   *p++ = '.';
-  std::memcpy(p, digits, size_t(d));
+  char* digits = p;  // the d significant digits go straight into the field
+  int e10 = 0;       // exponent of the form 0.ddd x 10^e10
+  const double a = std::fabs(v);
+  if (a == 0) {
+    std::memset(digits, '0', size_t(d));
+  } else if (!exp_digits(digits, a, d, e10)) {
+    Scratch sci(size_t(d) + 16);
+    char* s = sci.data();
+    char* end = std::to_chars(s, s + d + 16, a, std::chars_format::scientific, d - 1).ptr;
+    // s: "d.ddde+XX" or "de+XX"
+    digits[0] = s[0];
+    const char* q = s + 1;
+    if (*q == '.') {
+      std::memcpy(digits + 1, q + 1, size_t(d - 1));
+      q += d;
+    }
+    ++q;  // 'e'
+    int x = 0;
+    std::from_chars(q + (*q == '+' ? 1 : 0), end, x);
+    e10 = x + 1;
+  }
   p += d;
-  std::memcpy(p, expo, 4);
+  const int ae = e10 < 0 ? -e10 : e10;
+  if (ae <= 99) {
+    p[0] = letter;
+    p[1] = e10 < 0 ? '-' : '+';
+    p[2] = char('0' + ae / 10);
+    p[3] = char('0' + ae % 10);
+  } else if (ae <= 999) {
+    p[0] = e10 < 0 ? '-' : '+';
+    p[1] = char('0' + ae / 100);
+    p[2] = char('0' + ae / 10 % 10);
+    p[3] = char('0' + ae % 10);
+  } else {
+    stars(out, w);
+  }
   return true;
 }
 
@@ -387,8 +489,18 @@ bool scan_real(std::string_view field, int implied_d, char* buf, RealText& r) {
 // The common field: blanks, an optional sign, digits with a decimal point, an optional
 // exponent (E, a sign, digits: as the E edit writes it), blanks. Returns false when the field
 // needs the general path (blanks inside, a D exponent, a value beyond the range ...).
+// When the digits make an integer M that T holds exactly and the power of ten p that scales
+// it is exact in T too (|p| <= 22 for a double, 10 for a float), the value is M / 10^-p or
+// M 10^p: one operation on exact operands, correctly rounded as the decimal conversion is,
+// so the same value; any other field goes to from_chars.
 template <class T>
 bool read_plain_real(std::string_view field, T& v) {
+  constexpr bool is_double = std::is_same_v<T, double>;
+  constexpr std::uint64_t exact = is_double ? std::uint64_t(1) << 53 : std::uint64_t(1) << 24;
+  constexpr int max_power = is_double ? 22 : 10;
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const char* p = field.data();
   const char* end = p + field.size();
   while (p < end && *p == ' ') ++p;
@@ -399,15 +511,18 @@ bool read_plain_real(std::string_view field, T& v) {
     neg = *p == '-';
     ++p;
   }
-  bool point = false;
+  const char* point = nullptr;
   int digits = 0;
+  std::uint64_t acc = 0;  // the first 19 digits, the point left out
   const char* q = p;
   for (; q < end; ++q) {
-    if (*q == '.') {
-      if (point) return false;
-      point = true;
-    } else if (*q >= '0' && *q <= '9') {
+    const unsigned digit = static_cast<unsigned char>(*q) - unsigned('0');
+    if (digit <= 9) {
+      if (digits < 19) acc = acc * 10 + digit;
       ++digits;
+    } else if (*q == '.') {
+      if (point) return false;
+      point = q;
     } else if (*q == 'E' || *q == 'e') {
       break;
     } else {
@@ -415,12 +530,35 @@ bool read_plain_real(std::string_view field, T& v) {
     }
   }
   if (!point || digits == 0) return false;
+  const char* mantissa_end = q;
+  int expo = 0;
+  bool expo_small = true;
   if (q < end) {  // the exponent: a letter, an optional sign, at least one digit
     ++q;
-    if (q < end && (*q == '+' || *q == '-')) ++q;
+    bool eneg = false;
+    if (q < end && (*q == '+' || *q == '-')) {
+      eneg = *q == '-';
+      ++q;
+    }
     if (q == end) return false;
-    for (; q < end; ++q)
+    for (; q < end; ++q) {
       if (*q < '0' || *q > '9') return false;
+      if (expo < 1000) expo = expo * 10 + (*q - '0');
+      else expo_small = false;
+    }
+    if (eneg) expo = -expo;
+  }
+  if (digits <= 19 && acc <= exact && expo_small) {
+    const int power = expo - int(mantissa_end - point - 1);  // decimals after the point
+    if (power >= -max_power && power <= max_power) {
+      T x = static_cast<T>(acc);
+      if (power < 0)
+        x /= static_cast<T>(powers[-power]);
+      else if (power > 0)
+        x *= static_cast<T>(powers[power]);
+      v = neg ? -x : x;
+      return true;
+    }
   }
   T x{};
   auto r = std::from_chars(p, end, x);
@@ -431,7 +569,7 @@ bool read_plain_real(std::string_view field, T& v) {
 
 template <class T>
 bool read_real_as(std::string_view field, int implied_d, T& v, bool try_integer = true) {
-  if (try_integer && read_count_field(field.data(), int(field.size()), implied_d, v)) return true;
+  if (try_integer && read_simple_real(field.data(), int(field.size()), implied_d, v)) return true;
   if (read_plain_real(field, v)) return true;
   Scratch scratch(field.size() + 32);
   RealText r;

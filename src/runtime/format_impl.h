@@ -2,6 +2,7 @@
 // Internals of the run-time formats: the parsed form of a format text and the field
 // editors shared by the formatted and free-form transfers.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -80,8 +81,8 @@ void edit_text(char* out, int w, std::string_view t);
 bool read_int_field(std::string_view field, long long& v);
 bool read_real_field(std::string_view field, int implied_d, double& v);
 bool read_real4_field(std::string_view field, int implied_d, float& v);
-// read_real_field for a field that read_count_field has refused: the same value, without
-// trying the field again as digits alone.
+// read_real_field for a field that read_simple_real has refused: the same value, without
+// trying the field again the short way.
 bool read_real_field_not_count(std::string_view field, int implied_d, double& v);
 
 // The field of a table of counts under Fw.d, Ew.d or Dw.d: blanks alone, or digits with an
@@ -127,6 +128,146 @@ inline bool read_count_field(const char* p, int w, int implied_d, T& v) {
   v = neg ? -x : x;
   return true;
 }
+// Up to eight characters at p as the bytes of a word, the first lowest, zeros beyond n:
+// loads that stay within the n characters.
+inline std::uint64_t short_word(const char* p, int n) {
+  if (n >= 4) {
+    std::uint32_t lo = 0, hi = 0;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    return std::uint64_t(lo) | (std::uint64_t(hi) << (8 * (n - 4)));
+  }
+  auto byte = [p](int k) { return std::uint64_t(static_cast<unsigned char>(p[k])) << (8 * k); };
+  return byte(0) | byte(n / 2) | byte(n - 1);
+}
+
+// The bytes of w equal to zero, as their high bits (exact: no carry crosses a byte).
+inline std::uint64_t zero_bytes(std::uint64_t w) {
+  const std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+  return ~(((w & low7) + low7) | w | low7);
+}
+
+// n characters (1 to 8), digits and at most one point, read a word at a time: the digits as
+// an integer and the decimals after the point (implied_d without one). False for any other
+// character.
+inline bool short_digits(const char* p, int n, int implied_d, std::uint64_t& mantissa,
+                         int& decimals) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  std::uint64_t w = short_word(p, n);
+  const std::uint64_t inside = n == 8 ? ~0ULL : (1ULL << (8 * n)) - 1;
+  const std::uint64_t points = zero_bytes(w ^ (ones * '.')) & inside;
+  int digits = n;
+  decimals = implied_d;
+  if (points != 0) {
+    if ((points & (points - 1)) != 0) return false;  // two points
+    const int at = __builtin_ctzll(points) / 8;
+    const std::uint64_t before = (1ULL << (8 * at)) - 1;
+    w = (w & before) | ((w >> 8) & ~before);  // the point taken out
+    digits = n - 1;
+    decimals = digits - at;
+  }
+  if (digits == 0) return false;
+  // Zeros in front, to eight digits.
+  const int pad = 8 * (8 - digits);
+  if (pad != 0) w = (w << pad) | ((ones * '0') >> (64 - pad));
+  const std::uint64_t high = 0xF0F0F0F0F0F0F0F0ULL;
+  if (((w & high) | (((w + ones * 6) & high) >> 4)) != ones * 0x33) return false;
+  w -= ones * '0';
+  w = w * 10 + (w >> 8);
+  const std::uint64_t pairs = 0x000000FF000000FFULL;
+  mantissa = (((w & pairs) * 0x000F424000000064ULL) +
+              (((w >> 16) & pairs) * 0x0000271000000001ULL)) >> 32;
+  return true;
+}
+
+// The common real field in one pass: blanks, an optional sign, digits with or without a
+// point, an optional exponent (E or e, a sign, at most four digits), blanks. When the digits
+// make an integer M that T holds exactly and the power of ten p that scales it (the exponent
+// less the decimals, or the implied decimals without a point) is exact in T, the value is
+// M / 10^-p or M 10^p: one operation on exact operands, correctly rounded as the decimal
+// conversion is. Sets v exactly as read_real_field (or read_real4_field) does and returns
+// true; false leaves v alone and sends the field to the general conversion.
+template <class T>
+inline bool read_simple_real(const char* p, int w, int implied_d, T& v) {
+  constexpr bool is_double = std::is_same_v<T, double>;
+  constexpr std::uint64_t exact = is_double ? std::uint64_t(1) << 53 : std::uint64_t(1) << 24;
+  constexpr int max_power = is_double ? 22 : 10;
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* end = p + w;
+  while (p < end && *p == ' ') ++p;
+  if (p == end) {  // a blank field is zero
+    v = T(0);
+    return true;
+  }
+  bool neg = false;
+  if (*p == '-' || *p == '+') {
+    neg = *p == '-';
+    ++p;
+  }
+  // The common field: a few digits and a point, nothing after them.
+  if (end - p <= 8 && end > p) {
+    std::uint64_t m = 0;
+    int decimals = 0;
+    if (short_digits(p, int(end - p), implied_d, m, decimals) && m <= exact &&
+        decimals >= -max_power && decimals <= max_power) {
+      T x = static_cast<T>(m);
+      if (decimals > 0)
+        x /= static_cast<T>(powers[decimals]);
+      else if (decimals < 0)
+        x *= static_cast<T>(powers[-decimals]);
+      v = neg ? -x : x;
+      return true;
+    }
+  }
+  std::uint64_t acc = 0;
+  int digits = 0;
+  int decimals = -1;  // no point yet
+  for (; p < end; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+    if (digit <= 9) {
+      if (digits < 19) acc = acc * 10 + digit;
+      ++digits;
+      if (decimals >= 0) ++decimals;
+    } else if (*p == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0 || digits > 19 || acc > exact) return false;
+  int expo = 0;
+  if (p < end && (*p == 'E' || *p == 'e')) {
+    ++p;
+    bool eneg = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+      eneg = *p == '-';
+      ++p;
+    }
+    int edigits = 0;
+    for (; p < end; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+      if (digit > 9) break;
+      expo = expo * 10 + int(digit);
+      ++edigits;
+    }
+    if (edigits == 0 || edigits > 4) return false;
+    if (eneg) expo = -expo;
+  }
+  for (; p < end; ++p)
+    if (*p != ' ') return false;
+  const int power = expo - (decimals >= 0 ? decimals : implied_d);
+  if (power < -max_power || power > max_power) return false;
+  T x = static_cast<T>(acc);
+  if (power < 0)
+    x /= static_cast<T>(powers[-power]);
+  else if (power > 0)
+    x *= static_cast<T>(powers[power]);
+  v = neg ? -x : x;
+  return true;
+}
+
 // The value of an item of length len read through an A edit of width w; avail holds the
 // characters of the field that the record has, the rest of the field being blanks.
 void read_text_field(std::string_view avail, int w, int len, std::string& out);

@@ -100,19 +100,19 @@ int walk(const Format::Impl& f, size_t nitems, Ctx& ctx) {
 }
 
 // Output: the record is built in place; X and T only move the position, so that a record
-// ends at its last character written (no trailing blanks from a final X).
+// ends at its last character written (no trailing blanks from a final X). The records go
+// one at a time to a sink, or stay one after another in the buffer, each ended by a newline.
 struct WriteContext {
   std::span<const OutItem> items;
-  const RecordSink& sink;
-  std::string rec;
-  size_t pos = 0;
-  size_t records = 0;            // records handed to the sink so far
+  const RecordSink* sink;        // null: the records stay in buf
+  std::string& buf;
+  size_t start;                  // where the record begins in buf
+  size_t pos = 0;                // position in the record
+  size_t records = 0;            // records finished so far
   FieldLoss* loss = nullptr;     // where the first value that did not fit is noted
 
-  WriteContext(std::span<const OutItem> it, const RecordSink& s, FieldLoss* l)
-      : items(it), sink(s), loss(l) {
-    rec.reserve(160);
-  }
+  WriteContext(std::span<const OutItem> it, const RecordSink* s, std::string& b, FieldLoss* l)
+      : items(it), sink(s), buf(b), start(b.size()), loss(l) {}
 
   // A numeric edit fills its field with asterisks only when the value does not fit.
   void check_fit(const char* p, int w, size_t k) {
@@ -127,15 +127,23 @@ struct WriteContext {
   }
 
   char* field(int w) {
-    if (rec.size() < pos + size_t(w)) rec.resize(pos + size_t(w), ' ');
-    char* p = rec.data() + pos;
+    const size_t end = start + pos + size_t(w);
+    if (buf.size() < end) buf.resize(end, ' ');
+    char* p = buf.data() + start + pos;
     pos += size_t(w);
     return p;
   }
 
+  // Ends the record.
   int next_record() {
-    int st = sink(rec);
-    rec.clear();
+    int st = 0;
+    if (sink != nullptr) {
+      st = (*sink)(std::string_view(buf).substr(start));
+      buf.resize(start);
+    } else {
+      buf.push_back('\n');
+      start = buf.size();
+    }
     pos = 0;
     ++records;
     return st;
@@ -149,17 +157,27 @@ struct WriteContext {
     return 0;
   }
 
-  // A run of integers under one Iw is edited straight into the record, which grows once
-  // for the whole run; anything else goes an item at a time.
+  // A run of integers under one Iw, or of reals under one Fw.d, Ew.d or Dw.d, is edited
+  // straight into the record, which grows once for the whole run; anything else goes an
+  // item at a time.
   int data_run(const Edit& e, size_t first, size_t n) {
-    if (e.op == Edit::I && n > 1 && pos + n * size_t(e.w) <= fmt_detail::kMaxRecord) {
-      bool ints = true;
-      for (size_t k = first; k < first + n; ++k) ints = ints && items[k].kind == OutItem::Int;
-      if (ints) {
+    const bool ints = e.op == Edit::I;
+    const bool reals = e.op == Edit::F || ((e.op == Edit::E || e.op == Edit::D) && e.d > 0);
+    if ((ints || reals) && n > 1 && pos + n * size_t(e.w) <= fmt_detail::kMaxRecord) {
+      const OutItem::Kind kind = ints ? OutItem::Int : OutItem::Real;
+      bool same = true;
+      for (size_t k = first; k < first + n; ++k) same = same && items[k].kind == kind;
+      if (same) {
         const int w = e.w;
         char* p = field(int(n) * w);
+        const char letter = e.op == Edit::D ? 'D' : 'E';
         for (size_t k = first; k < first + n; ++k, p += w) {
-          fmt_detail::edit_int(p, w, items[k].i);
+          if (ints)
+            fmt_detail::edit_int(p, w, items[k].i);
+          else if (e.op == Edit::F)
+            fmt_detail::edit_fixed(p, w, e.d, items[k].r);
+          else
+            fmt_detail::edit_exp(p, w, e.d, items[k].r, letter);
           check_fit(p, w, k);
         }
         return 0;
@@ -345,9 +363,9 @@ struct ReadContext {
     return IOSTAT_FORMAT;
   }
 
-  // read_real_field, the common field of counts taken here without a call.
+  // read_real_field, the common field taken here without a call.
   static bool read_double(std::string_view f, int d, double& v) {
-    return fmt_detail::read_count_field(f.data(), int(f.size()), d, v) ||
+    return fmt_detail::read_simple_real(f.data(), int(f.size()), d, v) ||
            fmt_detail::read_real_field_not_count(f, d, v);
   }
 };
@@ -361,9 +379,24 @@ int Format::write(std::span<const OutItem> items, const RecordSink& sink) const 
 int Format::write(std::span<const OutItem> items, const RecordSink& sink,
                   FieldLoss* loss) const {
   const Impl& f = impl_ ? *impl_ : empty_format();
-  WriteContext ctx(items, sink, loss);
+  std::string rec;
+  rec.reserve(160);
+  WriteContext ctx(items, &sink, rec, loss);
   if (int st = walk(f, items.size(), ctx)) return st;
-  return sink(ctx.rec);
+  return sink(rec);
+}
+
+int Format::write_records(std::span<const OutItem> items, std::string& out, size_t& records,
+                          FieldLoss* loss) const {
+  const Impl& f = impl_ ? *impl_ : empty_format();
+  WriteContext ctx(items, nullptr, out, loss);
+  const int st = walk(f, items.size(), ctx);
+  if (st == 0)
+    ctx.next_record();
+  else
+    out.resize(ctx.start);
+  records = ctx.records;
+  return st;
 }
 
 std::vector<std::string> Format::write(std::initializer_list<OutItem> items) const {
@@ -413,22 +446,17 @@ int write_unit(UnitTable& units, int unit, const Format& fmt, std::span<const Ou
   }
   // A file that a later step or another tool reads: its records are held until every value
   // is known to fit its field, so that a value that does not is never written as asterisks.
-  std::vector<std::string> records;
+  std::string text;
+  size_t records = 0;
   FieldLoss loss;
-  const int st = fmt.write(
-      items,
-      [&](std::string_view r) {
-        records.emplace_back(r);
-        return 0;
-      },
-      &loss);
+  const int st = fmt.write_records(items, text, records, &loss);
   if (loss.lost) {
     const long long record = units.records_done(unit) + static_cast<long long>(loss.record) + 1;
     throw FieldOverflow{units.name(unit), record, value_text(items[loss.item]), loss.width,
                         loss.not_finite, {}};
   }
-  for (const std::string& r : records) {
-    if (int e = units.write_line(unit, r)) return e;
+  if (records > 0) {
+    if (int e = units.write_lines(unit, text, static_cast<long long>(records))) return e;
   }
   return st;
 }

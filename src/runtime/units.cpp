@@ -951,6 +951,22 @@ int UnitTable::write_line(int unit, std::string_view record) {
   return 0;
 }
 
+int UnitTable::write_lines(int unit, std::string_view text, long long count) {
+  int status = 0;
+  Unit* u = impl_->connected(unit, status);
+  if (u == nullptr) return status;
+  if (u->kind == Kind::Console) {
+    impl_->console.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return impl_->console.good() ? 0 : EIO;
+  }
+  if (u->kind != Kind::File || u->form != Form::Formatted) return IOSTAT_WRONG_KIND;
+  if (int e = impl_->begin_write(*u)) return e;
+  if (int e = u->file.write_at(u->pos, text.data(), text.size())) return e;
+  u->pos += static_cast<off_t>(text.size());
+  u->records += count;
+  return 0;
+}
+
 int UnitTable::backspace(int unit) {
   int status = 0;
   Unit* u = impl_->connected(unit, status);

@@ -134,6 +134,8 @@ class UnitTable {
   // after the end leaves the position after the last record.
   int read_line(int unit, std::string& record);
   int write_line(int unit, std::string_view record);
+  // Writes count records at once: text holds them one after another, each ended by '\n'.
+  int write_lines(int unit, std::string_view text, long long count);
   int backspace(int unit);  // back one record (formatted and unformatted sequential)
   int flush(int unit);
   // Sends the unit's pending output and returns the first write, flush or truncation error

@@ -1118,39 +1118,43 @@ void ECRFAC_rows(RunState& rs, std::span<const std::string> idents, std::span<co
   }
   const rt::Format* form = record_format(rs, fmt);
   if (form == nullptr) writer_error(rs, "ECRFAC", unit);
+  // Each block's records are edited into one text; a record that cannot be written as it
+  // stands (a value too wide for its field, an item that its edit refuses) ends its block's
+  // text, and goes to ECRFAC alone, which says what is wrong, in its place in the file.
   struct Edited {
-    std::vector<std::string> records;
-    rt::FieldLoss loss;
-    int status = 0;
+    std::string text;
+    long long records = 0;
+    std::size_t stopped = 0;  // the record that ended the text, or the block's end
   };
-  std::vector<Edited> edited(count);
-  constexpr std::size_t kRecordsPerBlock = 16;
+  constexpr std::size_t kRecordsPerBlock = 64;
   const auto blocks = static_cast<int>((count + kRecordsPerBlock - 1) / kRecordsPerBlock);
+  std::vector<Edited> edited(static_cast<std::size_t>(blocks));
   rt::for_each_block(blocks, [&](int b) {
     std::vector<rt::OutItem> items;
     const std::size_t first = static_cast<std::size_t>(b) * kRecordsPerBlock;
-    for (std::size_t k = first; k < std::min(count, first + kRecordsPerBlock); ++k) {
+    const std::size_t last = std::min(count, first + kRecordsPerBlock);
+    Edited& e = edited[static_cast<std::size_t>(b)];
+    e.stopped = last;
+    for (std::size_t k = first; k < last; ++k) {
       factor_items(items, idents[k], heads[2 * k], heads[2 * k + 1], f.subspan(k * n, n));
-      Edited& e = edited[k];
-      e.status = form->write(
-          items,
-          [&](std::string_view r) {
-            e.records.emplace_back(r);
-            return 0;
-          },
-          &e.loss);
+      const std::size_t before = e.text.size();
+      std::size_t records = 0;
+      rt::FieldLoss loss;
+      const int status = form->write_records(items, e.text, records, &loss);
+      if (status != 0 || loss.lost) {
+        e.text.resize(before);
+        e.stopped = k;
+        break;
+      }
+      e.records += static_cast<long long>(records);
     }
   });
-  for (std::size_t k = 0; k < count; ++k) {
-    const Edited& e = edited[k];
-    // A value too wide for its field: ECRFAC writes nothing of the record and says which.
-    if (e.loss.lost) {
-      one(k);
-      continue;
-    }
-    for (const std::string& r : e.records)
-      if (rs.units.write_line(unit, r) != 0) writer_error(rs, "ECRFAC", unit);
-    if (e.status != 0) writer_error(rs, "ECRFAC", unit);
+  for (int b = 0; b < blocks; ++b) {
+    const Edited& e = edited[static_cast<std::size_t>(b)];
+    if (e.records > 0 && rs.units.write_lines(unit, e.text, e.records) != 0)
+      writer_error(rs, "ECRFAC", unit);
+    const std::size_t last = std::min(count, static_cast<std::size_t>(b + 1) * kRecordsPerBlock);
+    for (std::size_t k = e.stopped; k < last; ++k) one(k);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -438,6 +439,117 @@ TEST(FormatFields, FixedEditIsCorrectlyRoundedAtEveryScale) {
       rt::fmt_detail::edit_fixed(got, 60, d, v);
       ASSERT_EQ(std::string(got, 60), want) << v << " d=" << d;
     }
+}
+
+// An E edit gives the d significant digits of the value's exact binary form, ties to even, and
+// the exponent they go with: against the library's scientific conversion, on every d up to 19,
+// over millions of values of every magnitude (random bit patterns take in subnormals and the
+// extremes), exact ties at few digits, and the values about each 9.99..5 that round up to the
+// next power of ten.
+TEST(FormatFields, ExponentEditIsCorrectlyRoundedAtEveryScale) {
+  auto expected = [](double v, int d) {
+    const double a = std::fabs(v);
+    std::string digits(size_t(d), '0');
+    int e10 = 0;
+    if (a != 0) {
+      char buf[64];
+      char* end = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, d - 1).ptr;
+      const char* e = std::find(buf, end, 'e');
+      digits = std::string(buf, 1) + (d > 1 ? std::string(buf + 2, size_t(d - 1)) : "");
+      int x = 0;
+      std::from_chars(e + (e[1] == '+' ? 2 : 1), end, x);
+      e10 = x + 1;
+    }
+    char expo[8];
+    const int ae = std::abs(e10);
+    if (ae <= 99)
+      std::snprintf(expo, sizeof expo, "E%c%02d", e10 < 0 ? '-' : '+', ae);
+    else
+      std::snprintf(expo, sizeof expo, "%c%03d", e10 < 0 ? '-' : '+', ae);
+    std::string s = (std::signbit(v) ? "-0." : "0.") + digits + expo;
+    return std::string(60 - s.size(), ' ') + s;
+  };
+  std::vector<double> values = {0.0, -0.0, 0.125, 0.375, 2.5, 1.5, 1e-300, 1e300, 5e-324,
+                                2.2250738585072014e-308, 1.7976931348623157e308, 1e22, 1e23};
+  for (int n = 1; n < 4096; n += 2)  // odd multiples of small powers of two: exact ties
+    for (int j : {1, 2, 3, 4, 6, 8, 10, 20, 30}) values.push_back(std::ldexp(double(n), -j));
+  for (int j = -300; j <= 300; ++j)  // about each power of ten, and each 9.99..5 below one
+    for (int d = 1; d <= 17; ++d) {
+      const double p = std::pow(10.0, j);
+      double x = p * (1.0 - 0.5 * std::pow(10.0, -d));
+      for (int k = 0; k < 3; ++k) x = std::nextafter(x, 0.0);
+      for (int k = 0; k < 7; ++k, x = std::nextafter(x, 1e308)) values.push_back(x);
+      values.push_back(p);
+      values.push_back(std::nextafter(p, 0.0));
+    }
+  std::mt19937_64 gen(20261216);
+  for (int k = 0; k < 2000000; ++k) {  // every magnitude, subnormals included
+    const double v = std::bit_cast<double>(gen());
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::uniform_int_distribution<int> exponent(-80, 130);  // where factor files' values lie
+  for (int k = 0; k < 2000000; ++k) {
+    const double v = std::ldexp(mantissa(gen), exponent(gen));
+    values.push_back(k % 2 ? -v : v);
+  }
+  const int every_d[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+  for (size_t i = 0; i < values.size(); ++i) {
+    const double v = values[i];
+    // Each random value at two values of d, the picked values at every d.
+    const bool picked = i < values.size() - 4000000;
+    for (int d : every_d) {
+      if (!picked && d != 8 && d != every_d[i % 19]) continue;
+      const std::string want = expected(v, d);
+      char got[60];
+      ASSERT_TRUE(rt::fmt_detail::edit_exp(got, 60, d, v, 'E'));
+      ASSERT_EQ(std::string(got, 60), want) << v << " d=" << d;
+    }
+  }
+}
+
+// A real field reads as the decimal conversion reads it, to the bit, in double and in single
+// precision: random digits (up to 20, about the exactness limits of the short way), points
+// anywhere or none (implied decimals then), exponents about the powers that are exact and
+// beyond them.
+TEST(FormatFields, DecimalFieldsReadAsTheDecimalConversion) {
+  std::mt19937_64 gen(20261217);
+  for (int k = 0; k < 1000000; ++k) {
+    const int digits = 1 + int(gen() % 20);
+    std::string text = gen() % 2 ? "-" : "";
+    // Without a point (one field in four) the field takes the edit's implied decimals.
+    const int point = gen() % 4 == 0 ? -1 : int(gen() % (digits + 1));
+    const int implied = point < 0 ? int(gen() % 6) : 0;
+    for (int i = 0; i < digits; ++i) {
+      if (i == point) text += '.';
+      text += char('0' + gen() % 10);
+    }
+    if (point == digits) text += '.';
+    const int expo = gen() % 3 == 0 ? int(gen() % 61) - 30 : 0;
+    if (expo != 0) text += (gen() % 2 ? "E" : "e") + std::to_string(expo);
+    const std::string field = std::string(gen() % 3, ' ') + text + std::string(gen() % 2, ' ');
+    std::string scaled = text.substr(0, text.find_first_of("Ee"));
+    scaled += "e" + std::to_string(expo - implied);
+    text = scaled;
+    const char* first = text.data() + (text[0] == '-' ? 1 : 0);
+    double want = 0;
+    float want4 = 0;
+    std::from_chars(first, text.data() + text.size(), want);
+    // Beyond the range of a float: the reading's own rule (infinity or zero), tested apart.
+    const bool float_range =
+        std::from_chars(first, text.data() + text.size(), want4).ec == std::errc();
+    if (text[0] == '-') {
+      want = -want;
+      want4 = -want4;
+    }
+    double got = 1;
+    float got4 = 1;
+    ASSERT_TRUE(rt::fmt_detail::read_real_field(field, implied, got)) << field;
+    ASSERT_TRUE(rt::fmt_detail::read_real4_field(field, implied, got4)) << field;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << field;
+    if (float_range)
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(got4), std::bit_cast<std::uint32_t>(want4)) << field;
+  }
 }
 
 // A field read alone is read as the format reads it, correctly rounded: a mantissa scaled by
