@@ -681,18 +681,6 @@ void trace_open(RunState& rs, int unit, std::string_view code, const std::string
   trace(rs, line);
 }
 
-bool is_device_name(const std::string& name) {
-  std::string padded = blank_padded(name, 5);
-  std::string head = padded.substr(0, 3);
-  for (char& c : head) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  char digit = padded[3];
-  if (padded[4] != ' ') return false;
-  return (head == "LPT" && digit >= '1' && digit <= '3') ||
-         (head == "COM" && digit >= '1' && digit <= '4');
-}
-
 rt::Action action_for(int unit) {
   return unit >= 11 && unit <= 15 ? rt::Action::Read : rt::Action::ReadWrite;
 }

@@ -458,7 +458,9 @@ TEST(Spreadsheet, DecimalMarkDecidedByTheCells) {
   for (const Read& r : reads) {
     double v = 0;
     EXPECT_EQ(exchange::table_number(r.cell, r.mark, v), r.read) << r.cell;
-    if (r.read == exchange::CellRead::Number) EXPECT_EQ(v, r.value) << r.cell;
+    if (r.read == exchange::CellRead::Number) {
+      EXPECT_EQ(v, r.value) << r.cell;
+    }
   }
 }
 

@@ -460,7 +460,7 @@ TEST(FormatFields, ExponentEditIsCorrectlyRoundedAtEveryScale) {
       std::from_chars(e + (e[1] == '+' ? 2 : 1), end, x);
       e10 = x + 1;
     }
-    char expo[8];
+    char expo[16];
     const int ae = std::abs(e10);
     if (ae <= 99)
       std::snprintf(expo, sizeof expo, "E%c%02d", e10 < 0 ? '-' : '+', ae);
@@ -547,8 +547,9 @@ TEST(FormatFields, DecimalFieldsReadAsTheDecimalConversion) {
     ASSERT_TRUE(rt::fmt_detail::read_real_field(field, implied, got)) << field;
     ASSERT_TRUE(rt::fmt_detail::read_real4_field(field, implied, got4)) << field;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << field;
-    if (float_range)
+    if (float_range) {
       ASSERT_EQ(std::bit_cast<std::uint32_t>(got4), std::bit_cast<std::uint32_t>(want4)) << field;
+    }
   }
 }
 
