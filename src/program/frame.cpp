@@ -577,12 +577,13 @@ void run_program(RunState& rs, const Program& prog, int& MEMOIR, int& status) {
 }
 
 void run_program(RunState& rs, int code, std::span<const std::string_view> banner, int& MEMOIR,
-                 const ProgramBody& run) {
+                 const ProgramBody& run, Guard guard) {
   Frame f(rs, code);
   DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
   for (std::string_view l : banner) f.line(l);
   Words need = 0;
-  const Next how = guarded(f, [&] { return run(f, need); });
+  const Next how =
+      guard == Guard::Whole ? guarded(f, [&] { return run(f, need); }) : run(f, need);
   end_program(f, how, need, MEMOIR);
 }
 

@@ -307,26 +307,31 @@ void run_program(RunState& rs, const Program& prog, int& MEMOIR, int& status);
 
 // The entry sequence of a program whose cards are its own: DEBPRG, the banner's lines as
 // they stand, then run (its cards, need, reading and listing; it sets need once known),
-// guarded against tables that cannot be had, then the end that run asks for.
+// then the end that run asks for. With Guard::Whole the whole of run is guarded against
+// tables that cannot be had; with Guard::Own run guards the part it chooses (the part after
+// its need check), and a table the machine cannot give before it ends the program as the
+// dispatcher ends it ("MANQUE DE MEMOIRE DE LA MACHINE").
+enum class Guard { Whole, Own };
 using ProgramBody = std::function<Next(Frame&, Words& need)>;
 void run_program(RunState& rs, int code, std::span<const std::string_view> banner, int& MEMOIR,
-                 const ProgramBody& run);
+                 const ProgramBody& run, Guard guard = Guard::Whole);
 inline void run_program(RunState& rs, int code, std::initializer_list<std::string_view> banner,
-                        int& MEMOIR, const ProgramBody& run) {
+                        int& MEMOIR, const ProgramBody& run, Guard guard = Guard::Whole) {
   run_program(rs, code, std::span<const std::string_view>(banner.begin(), banner.size()), MEMOIR,
-              run);
+              run, guard);
 }
 // The same for a body that is one function of the program, run(f, MEMOIR, status, need),
 // under the banner's lines or under the banner of one analysis line (banner()).
 using ProgramRun = Next (*)(Frame& f, int& MEMOIR, int& status, Words& need);
 inline void run_program(RunState& rs, int code, std::initializer_list<std::string_view> banner,
-                        int& MEMOIR, int& status, ProgramRun run) {
-  run_program(rs, code, banner, MEMOIR,
-              [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); });
+                        int& MEMOIR, int& status, ProgramRun run, Guard guard = Guard::Whole) {
+  run_program(
+      rs, code, banner, MEMOIR,
+      [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); }, guard);
 }
 inline void run_program(RunState& rs, int code, std::string_view analysis, int& MEMOIR,
-                        int& status, ProgramRun run) {
-  run_program(rs, code, {SYSTEM_LINE, "", analysis, ""}, MEMOIR, status, run);
+                        int& status, ProgramRun run, Guard guard = Guard::Whole) {
+  run_program(rs, code, {SYSTEM_LINE, "", analysis, ""}, MEMOIR, status, run, guard);
 }
 
 // The entry of a program held in a struct P built on the run state: P owns its frame f,

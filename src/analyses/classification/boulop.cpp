@@ -553,8 +553,11 @@ void BOULOP(RunState& rs, int& MEMOIR, int& status) {
                        {program::SYSTEM_LINE, "",
                         " BOULES OPTIMISEES (BOULOP)",
                         ""},
-                       MEMOIR, [&](Frame& f, Words& need) {
+                       MEMOIR,
+                       [&](Frame& f, Words& need) {
                          Balls b(f);
-                         return run(b, MEMOIR, status, need);
-                       });
+                         return program::guarded(
+                             f, [&] { return run(b, MEMOIR, status, need); });
+                       },
+                       program::Guard::Own);
 }

@@ -466,70 +466,72 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   int scratch = 0;
   DEFUNI(f.rs, "TRAV", "OUVE", scratch, 1, status);
   if (status != 0) return Next::Return;
-  std::vector<std::string> names;
-  std::vector<double> D, m;
-  int T = 0;
-  if (!LIRDIS(f, p, names, scratch, D, m, T)) return Next::Error;
-  int files = 0;
-  for (int k : p.chosen) {
-    if (k != p.chosen.front()) {  // the criteria are distinct
-      program::ScratchFile file(f.rs, scratch);
-      std::string ident;
-      program::check_io(f.rs, file, file.read(ident, D));
-      program::check_io(f.rs, file, file.read(ident, m));
-      program::check_io(f.rs, file, file.rewind());
-    }
-    Hierarchy t;
-    t.reset(p.NI);
-    double SUM = 0.0;
-    // The angular criteria take the values as they are; the others are homogeneous in
-    // them, and their levels are multiplied back (the square roots of k <= 3 by half).
-    const bool angular = k >= 4 && k <= 6;
-    if (angular)
-      for (double& x : D) x = std::ldexp(x, T);
-    const AgrdisEnd end = AGRDIS(k, D, m, t, SUM);
-    const int back = angular ? 0 : k <= 3 ? T / 2 : T;
-    for (int J = p.NI + 1; J < 2 * p.NI; ++J) t.LEVEL[at(J)] = std::ldexp(t.LEVEL[at(J)], back);
-    SUM = std::ldexp(SUM, back);
-    if (end != AgrdisEnd::Done) {
+  return program::guarded(f, [&]() -> Next {
+    std::vector<std::string> names;
+    std::vector<double> D, m;
+    int T = 0;
+    if (!LIRDIS(f, p, names, scratch, D, m, T)) return Next::Error;
+    int files = 0;
+    for (int k : p.chosen) {
+      if (k != p.chosen.front()) {  // the criteria are distinct
+        program::ScratchFile file(f.rs, scratch);
+        std::string ident;
+        program::check_io(f.rs, file, file.read(ident, D));
+        program::check_io(f.rs, file, file.read(ident, m));
+        program::check_io(f.rs, file, file.rewind());
+      }
+      Hierarchy t;
+      t.reset(p.NI);
+      double SUM = 0.0;
+      // The angular criteria take the values as they are; the others are homogeneous in
+      // them, and their levels are multiplied back (the square roots of k <= 3 by half).
+      const bool angular = k >= 4 && k <= 6;
+      if (angular)
+        for (double& x : D) x = std::ldexp(x, T);
+      const AgrdisEnd end = AGRDIS(k, D, m, t, SUM);
+      const int back = angular ? 0 : k <= 3 ? T / 2 : T;
+      for (int J = p.NI + 1; J < 2 * p.NI; ++J) t.LEVEL[at(J)] = std::ldexp(t.LEVEL[at(J)], back);
+      SUM = std::ldexp(SUM, back);
+      if (end != AgrdisEnd::Done) {
+        f.line("");
+        std::string l = " CRITERE";
+        put_i(l, k, 3);
+        l += end == AgrdisEnd::ZeroMass
+                 ? " : DIVISION PAR UNE MASSE NULLE - STOP"
+                 : " : NIVEAU TROP GRAND POUR LES MASSES REUNIES (MASSE NON DEFINIE) - STOP";
+        f.line(l);
+        return Next::Error;
+      }
+      if (p.ULTRA == 1) {
+        ultrametric(t, D);
+        heading(f, "TABLEAU DES DISTANCES ULTRAMETRIQUES");
+        f.line(" " + std::string(36, '*'));
+        IMPTRI(f, D, names);
+      }
       f.line("");
-      std::string l = " CRITERE";
-      put_i(l, k, 3);
-      l += end == AgrdisEnd::ZeroMass
-               ? " : DIVISION PAR UNE MASSE NULLE - STOP"
-               : " : NIVEAU TROP GRAND POUR LES MASSES REUNIES (MASSE NON DEFINIE) - STOP";
-      f.line(l);
-      return Next::Error;
-    }
-    if (p.ULTRA == 1) {
-      ultrametric(t, D);
-      heading(f, "TABLEAU DES DISTANCES ULTRAMETRIQUES");
-      f.line(" " + std::string(36, '*'));
-      IMPTRI(f, D, names);
-    }
-    f.line("");
-    f.line("");
-    f.line("");
-    TITCRI(f, k);
-    int unit = 0;
-    if (p.STCAH != 0) {
-      ++files;
-      DEFUNI(f.rs, "ECRI", "OUVE", unit, files, status);
-      if (status != 0) return Next::Return;
-    }
-    if (!STOCAH(f, t, names, SUM, unit, p.HISTO, p.DESCRI)) return Next::Error;
-    if (p.ARBRE == 1) {
-      f.page_eject();
-      f.line(std::string(30, ' ') + "REPRESENTATION DE LA CLASSIFICATION HIERARCHIQUE");
+      f.line("");
       f.line("");
       TITCRI(f, k);
-      f.line("");
-      f.line("");
-      f.line("");
-      ARBCAH(f, t, names);
+      int unit = 0;
+      if (p.STCAH != 0) {
+        ++files;
+        DEFUNI(f.rs, "ECRI", "OUVE", unit, files, status);
+        if (status != 0) return Next::Return;
+      }
+      if (!STOCAH(f, t, names, SUM, unit, p.HISTO, p.DESCRI)) return Next::Error;
+      if (p.ARBRE == 1) {
+        f.page_eject();
+        f.line(std::string(30, ' ') + "REPRESENTATION DE LA CLASSIFICATION HIERARCHIQUE");
+        f.line("");
+        TITCRI(f, k);
+        f.line("");
+        f.line("");
+        f.line("");
+        ARBCAH(f, t, names);
+      }
     }
-  }
-  return Next::Go;
+    return Next::Go;
+  });
 }
 
 }  // namespace
@@ -543,5 +545,5 @@ void CAHDIS(RunState& rs, int& MEMOIR, int& status) {
                         " CLASSIFICATION ASCENDANTE HIERARCHIQUE D'UN NUAGE DE "
                         "POINTS MUNIS DE DISTANCES ET DE MASSES (CAHDIS)",
                         ""},
-                       MEMOIR, status, run);
+                       MEMOIR, status, run, program::Guard::Own);
 }

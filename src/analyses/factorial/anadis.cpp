@@ -786,19 +786,20 @@ Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
          DIAGON_WORK(p.NI1, p.NF);
   if (const Next fits = program::check_memory(f, need, MEMOIR); fits != Next::Go) return fits;
 
-  // The cards hold tables of NI words: within the need, but the machine may not give them
-  // (the frame's guard says so).
-  std::vector<int> sup;
-  if (read_organ(f, p, sup) != Next::Go) return Next::Error;
-  program::PlotRequests requests;
-  if (read_plots(f, p, o, requests) != Next::Go) return Next::Error;
-  std::vector<std::string> names;
-  if (read_names(f, p, names) != Next::Go) return Next::Error;
-  return analyse(f, p, o, sup, names, requests, factor_unit, distance_unit);
+  // The cards hold tables of NI words: within the need, but the machine may not give them.
+  return program::guarded(f, [&] {
+    std::vector<int> sup;
+    if (read_organ(f, p, sup) != Next::Go) return Next::Error;
+    program::PlotRequests requests;
+    if (read_plots(f, p, o, requests) != Next::Go) return Next::Error;
+    std::vector<std::string> names;
+    if (read_names(f, p, names) != Next::Go) return Next::Error;
+    return analyse(f, p, o, sup, names, requests, factor_unit, distance_unit);
+  });
 }
 
 }  // namespace
 
 void ANADIS(RunState& rs, int& MEMOIR, int& status) {
-  program::run_program(rs, PROGRAM_CODE, BANNER, MEMOIR, status, run);
+  program::run_program(rs, PROGRAM_CODE, BANNER, MEMOIR, status, run, program::Guard::Own);
 }

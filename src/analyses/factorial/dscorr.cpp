@@ -559,5 +559,5 @@ Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
 }  // namespace
 
 void DSCORR(RunState& rs, int& MEMOIR, int& status) {
-  program::run_program(rs, PROGRAM_CODE, BANNER, MEMOIR, status, run);
+  program::run_program(rs, PROGRAM_CODE, BANNER, MEMOIR, status, run, program::Guard::Own);
 }

@@ -16,8 +16,8 @@ using namespace workfiles;
 namespace preparation {
 
 void run_program(RunState& rs, int code, std::string_view title, int& MEMOIR,
-                 const std::function<Next(Frame&, Words& need)>& body) {
-  program::run_program(rs, code, {program::SYSTEM_LINE, "", title, ""}, MEMOIR, body);
+                 const std::function<Next(Frame&, Words& need)>& body, program::Guard guard) {
+  program::run_program(rs, code, {program::SYSTEM_LINE, "", title, ""}, MEMOIR, body, guard);
 }
 
 Next check_recoding_switch(const Frame& f, int& LECIJ) {

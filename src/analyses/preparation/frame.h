@@ -23,18 +23,23 @@ using program::put_i;
 // of the system's line, an empty line, the program's title line and an empty line; body
 // reads its cards, need, data and outputs, and sets need once known.
 void run_program(RunState& rs, int code, std::string_view title, int& MEMOIR,
-                 const std::function<Next(Frame&, Words& need)>& body);
+                 const std::function<Next(Frame&, Words& need)>& body,
+                 program::Guard guard = program::Guard::Whole);
 
 // The entry of a recoding program held in a struct P built on the frame, whose run(MEMOIR,
-// status) reads its cards and data and keeps its need in NEED.
+// status) reads its cards and data, guards its own tables past the need check and keeps its
+// need in NEED.
 template <class P>
 void run_recoding(RunState& rs, int code, std::string_view title, int& MEMOIR, int& status) {
-  run_program(rs, code, title, MEMOIR, [&](Frame& f, Words& need) {
-    P p(f);
-    const Next how = p.run(MEMOIR, status);
-    need = p.NEED;
-    return how;
-  });
+  run_program(
+      rs, code, title, MEMOIR,
+      [&](Frame& f, Words& need) {
+        P p(f);
+        const Next how = p.run(MEMOIR, status);
+        need = p.NEED;
+        return how;
+      },
+      program::Guard::Own);
 }
 // The data switch of a recoding program: 0 becomes 1; other than 1 or 2 is refused.
 Next check_recoding_switch(const Frame& f, int& LECIJ);
