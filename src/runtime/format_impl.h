@@ -249,10 +249,11 @@ inline bool read_simple_real(const char* p, int w, int implied_d, T& v) {
     for (; p < end; ++p) {
       const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
       if (digit > 9) break;
+      // A fifth digit leaves this path before the exponent can overflow.
+      if (++edigits > 4) return false;
       expo = expo * 10 + int(digit);
-      ++edigits;
     }
-    if (edigits == 0 || edigits > 4) return false;
+    if (edigits == 0) return false;
     if (eneg) expo = -expo;
   }
   for (; p < end; ++p)

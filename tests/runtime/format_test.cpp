@@ -570,6 +570,8 @@ TEST(FormatFields, RealFieldsAreCorrectlyRoundedAndFinite) {
       {"  -7", 2, true, -0.07},     {"+123456789", 4, true, 12345.6789},
       {"9007199254740993", 0, true, 9007199254740992.0},  // beyond 2^53: rounds to even
       {"12345678901234567", 17, true, 0.12345678901234567}, {"1-2", 0, true, 0.01},
+      // Exponents of many digits: past the short path, never an overflow of its own count.
+      {"1.0E00002", 0, true, 100.0},  {"   1.0E12345678901", 0, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
