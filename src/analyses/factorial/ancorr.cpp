@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "program/frame.h"
-#include "analyses/factorial/transition.h"
+#include "numeric/transition_sums.h"
 #include "numeric/cross_product.h"
 #include "listing/diagon.h"
 #include "listing/listing_util.h"
@@ -482,7 +482,7 @@ Next analyse(factorial::Frame& f, factorial::Params& p, const factorial::Options
   rt::LargeVector<double> xb(batch * nj);
   std::vector<double> sb(batch), db(batch), Fb(batch * nf);
   std::vector<std::string> idb(batch);
-  const factorial::TransitionSums sums(ca.G.data(), static_cast<size_t>(p.NJ1), nf);
+  const numeric::TransitionSums sums(ca.G.data(), static_cast<size_t>(p.NJ1), nf);
   double s = 0.0;
   for (int i0 = 0; i0 < p.NI; i0 += static_cast<int>(batch)) {
     const size_t count = std::min(batch, static_cast<size_t>(p.NI - i0));

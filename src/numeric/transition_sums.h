@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace factorial {
+namespace numeric {
 
 class TransitionSums {
  public:
@@ -26,4 +26,4 @@ class TransitionSums {
   std::vector<double> tiles_;  // for each tile of axes, its part of every column's G (0 past nf)
 };
 
-}  // namespace factorial
+}  // namespace numeric

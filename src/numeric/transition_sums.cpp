@@ -1,4 +1,4 @@
-#include "analyses/factorial/transition.h"
+#include "numeric/transition_sums.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "numeric/lanes.h"
 #include "runtime/threads.h"
 
-namespace factorial {
+namespace numeric {
 namespace {
 
 using namespace lanes;
@@ -167,4 +167,4 @@ void TransitionSums::run(const double* x, std::size_t stride, std::size_t rows,
   }
 }
 
-}  // namespace factorial
+}  // namespace numeric
