@@ -27,8 +27,6 @@ using namespace lanes;
 
 std::size_t idx(int i) { return static_cast<std::size_t>(i); }
 
-int chosen_lanes = 0;
-
 // The reflector H = I - tau v v' (v[0] = 1) that takes x (len elements, stride s) to
 // (beta, 0, ..., 0): x[0] becomes beta and x[1 ..] the rest of v. Returns tau, 0 when
 // there is nothing below x[0] to take away (x is then left as it is). Sums of squares are
@@ -519,80 +517,29 @@ struct Kernels {
   }
 };
 
-// The smaller kernels of a panel, for one width of register.
-#define ZV_PANEL_KERNELS(V, suffix, ...)                                                   \
-  __VA_ARGS__ void factor_panel_##suffix(double* p, int m, Panels& w, double* vr,          \
-                                         double* t) {                                      \
-    factor_panel<V>(p, m, w, vr, t);                                                       \
-  }                                                                                        \
-  __VA_ARGS__ void middle_##suffix(int m, Panels& w) { middle<V>(m, w); }                  \
-  __VA_ARGS__ void rows_of_w_##suffix(Panels& w, int r0, int r1) { rows_of_w<V>(w, r0, r1); }
-ZV_PANEL_KERNELS(Lanes8, 8, __attribute__((target("avx512f"))))
-ZV_PANEL_KERNELS(Lanes4, 4, __attribute__((target("avx2,fma"))))
-ZV_PANEL_KERNELS(Lanes2, 2)
-#undef ZV_PANEL_KERNELS
-
+// The kernels of a panel, in the registers of kernel_lanes().
 void factor_panel(double* p, int m, Panels& w, double* vr, double* t) {
-  switch (kernel_lanes()) {
-    case 8: return factor_panel_8(p, m, w, vr, t);
-    case 4: return factor_panel_4(p, m, w, vr, t);
-    default: return factor_panel_2(p, m, w, vr, t);
-  }
+  dispatch([&]<class V>() __attribute__((always_inline)) { factor_panel<V>(p, m, w, vr, t); });
 }
 
 void middle(int m, Panels& w) {
-  switch (kernel_lanes()) {
-    case 8: return middle_8(m, w);
-    case 4: return middle_4(m, w);
-    default: return middle_2(m, w);
-  }
+  dispatch([&]<class V>() __attribute__((always_inline)) { middle<V>(m, w); });
 }
 
 void rows_of_w(Panels& w, int r0, int r1) {
-  switch (kernel_lanes()) {
-    case 8: return rows_of_w_8(w, r0, r1);
-    case 4: return rows_of_w_4(w, r0, r1);
-    default: return rows_of_w_2(w, r0, r1);
-  }
-}
-
-__attribute__((target("avx512f"))) void product_8(const double* at, std::size_t lda, int m,
-                                                  Panels& w, int r0, int r1) {
-  Kernels<Lanes8>::product(at, lda, m, w, r0, r1);
-}
-__attribute__((target("avx2,fma"))) void product_4(const double* at, std::size_t lda, int m,
-                                               Panels& w, int r0, int r1) {
-  Kernels<Lanes4>::product(at, lda, m, w, r0, r1);
-}
-void product_2(const double* at, std::size_t lda, int m, Panels& w, int r0, int r1) {
-  Kernels<Lanes2>::product(at, lda, m, w, r0, r1);
-}
-__attribute__((target("avx512f"))) void update_8(double* at, std::size_t lda, int m,
-                                                 const Panels& w, int c0, int c1) {
-  Kernels<Lanes8>::update(at, lda, m, w, c0, c1);
-}
-__attribute__((target("avx2,fma"))) void update_4(double* at, std::size_t lda, int m,
-                                              const Panels& w, int c0, int c1) {
-  Kernels<Lanes4>::update(at, lda, m, w, c0, c1);
-}
-void update_2(double* at, std::size_t lda, int m, const Panels& w, int c0, int c1) {
-  Kernels<Lanes2>::update(at, lda, m, w, c0, c1);
+  dispatch([&]<class V>() __attribute__((always_inline)) { rows_of_w<V>(w, r0, r1); });
 }
 
 void product(const double* at, std::size_t lda, int m, Panels& w, int r0, int r1) {
-  switch (kernel_lanes()) {
-    case 8: return product_8(at, lda, m, w, r0, r1);
-    case 4: return product_4(at, lda, m, w, r0, r1);
-    default: return product_2(at, lda, m, w, r0, r1);
-  }
+  dispatch([&]<class V>() __attribute__((always_inline)) {
+    Kernels<V>::product(at, lda, m, w, r0, r1);
+  });
 }
 
 void update(double* at, std::size_t lda, int m, const Panels& w, int c0, int c1) {
-  switch (kernel_lanes()) {
-    case 8: return update_8(at, lda, m, w, c0, c1);
-    case 4: return update_4(at, lda, m, w, c0, c1);
-    default: return update_2(at, lda, m, w, c0, c1);
-  }
+  dispatch([&]<class V>() __attribute__((always_inline)) {
+    Kernels<V>::update(at, lda, m, w, c0, c1);
+  });
 }
 
 // Columns per block of work handed to a thread.
@@ -928,30 +875,13 @@ constexpr std::size_t kBandLd = Band::ld;
   }
 }
 
-// The step built for the registers the kernels take (the products fused with their sums need
-// FMA, which a build for AVX2 alone would leave to the C library).
-__attribute__((target("avx512f"))) void chase_step_8(Band& bd, int n, double* a,
-                                                     std::size_t lda, double* d, double* e,
-                                                     int st, int k) {
-  chase_step_on(bd, n, a, lda, d, e, st, k);
-}
-__attribute__((target("avx2,fma"))) void chase_step_4(Band& bd, int n, double* a,
-                                                      std::size_t lda, double* d, double* e,
-                                                      int st, int k) {
-  chase_step_on(bd, n, a, lda, d, e, st, k);
-}
-void chase_step_2(Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st,
-                  int k) {
-  chase_step_on(bd, n, a, lda, d, e, st, k);
-}
-
+// The step built for the instruction set of kernel_lanes() (the products fused with their
+// sums need FMA, which the base set leaves to the C library).
 void chase_step(Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st,
                 int k) {
-  switch (kernel_lanes()) {
-    case 8: return chase_step_8(bd, n, a, lda, d, e, st, k);
-    case 4: return chase_step_4(bd, n, a, lda, d, e, st, k);
-    default: return chase_step_2(bd, n, a, lda, d, e, st, k);
-  }
+  dispatch([&]<class V>() __attribute__((always_inline)) {
+    chase_step_on(bd, n, a, lda, d, e, st, k);
+  });
 }
 
 // Steps of sweep st: one for its column, one for each bulge.
@@ -1124,22 +1054,24 @@ template <int W>
 }
 
 // Both for a panel of w vectors (of a width that is not a few whole registers), full panels
-// of 32 with the width known to the compiler. Built for FMA rather than AVX2, which would
-// leave each fused product to the C library.
-__attribute__((target_clones("avx512f", "fma", "default"))) void carry_second(
-    const double* a, std::size_t lda, int n, double* z, int w) {
-  if (w == 32)
-    carry_second<32>(a, lda, n, z, w);
-  else
-    carry_second<0>(a, lda, n, z, w);
+// of 32 with the width known to the compiler, built for the instruction set of
+// kernel_lanes() (the base set would leave each fused product to the C library).
+void carry_second(const double* a, std::size_t lda, int n, double* z, int w) {
+  dispatch([&]<class V>() __attribute__((always_inline)) {
+    if (w == 32)
+      carry_second<32>(a, lda, n, z, w);
+    else
+      carry_second<0>(a, lda, n, z, w);
+  });
 }
 
-__attribute__((target_clones("avx512f", "fma", "default"))) void carry_first(
-    const double* vr, const double* t, int o, int m, double* z, int w) {
-  if (w == 32)
-    carry_first<32>(vr, t, o, m, z, w);
-  else
-    carry_first<0>(vr, t, o, m, z, w);
+void carry_first(const double* vr, const double* t, int o, int m, double* z, int w) {
+  dispatch([&]<class V>() __attribute__((always_inline)) {
+    if (w == 32)
+      carry_first<32>(vr, t, o, m, z, w);
+    else
+      carry_first<0>(vr, t, o, m, z, w);
+  });
 }
 
 // The same for a panel of Q registers of vectors, the sums held in registers: each element
@@ -1250,38 +1182,16 @@ struct CarryPanel {
   }
 };
 
-// Calls CarryPanel<V, q>::f for the q registers of a panel, 1 to 4.
-#define ZV_CARRY_REGISTERS(V, f, ...)                    \
-  switch (registers) {                                   \
-    case 1: return CarryPanel<V, 1>::f(__VA_ARGS__);     \
-    case 2: return CarryPanel<V, 2>::f(__VA_ARGS__);     \
-    case 3: return CarryPanel<V, 3>::f(__VA_ARGS__);     \
-    default: return CarryPanel<V, 4>::f(__VA_ARGS__);    \
+// Calls kernel.template operator()<q>() for the q registers of a panel, 1 to 4.
+template <class Kernel>
+[[gnu::always_inline]] inline void by_registers(int registers, const Kernel& kernel) {
+  switch (registers) {
+    case 1: return kernel.template operator()<1>();
+    case 2: return kernel.template operator()<2>();
+    case 3: return kernel.template operator()<3>();
+    default: return kernel.template operator()<4>();
   }
-
-__attribute__((target("avx512f"))) void carry_second_8(const double* a, std::size_t lda, int n,
-                                                       double* z, int registers) {
-  ZV_CARRY_REGISTERS(Lanes8, second, a, lda, n, z)
 }
-__attribute__((target("avx2,fma"))) void carry_second_4(const double* a, std::size_t lda, int n,
-                                                    double* z, int registers) {
-  ZV_CARRY_REGISTERS(Lanes4, second, a, lda, n, z)
-}
-void carry_second_2(const double* a, std::size_t lda, int n, double* z, int registers) {
-  ZV_CARRY_REGISTERS(Lanes2, second, a, lda, n, z)
-}
-__attribute__((target("avx512f"))) void carry_first_8(const double* vr, const double* t, int o,
-                                                      int m, double* z, int registers) {
-  ZV_CARRY_REGISTERS(Lanes8, first, vr, t, o, m, z)
-}
-__attribute__((target("avx2,fma"))) void carry_first_4(const double* vr, const double* t, int o,
-                                                   int m, double* z, int registers) {
-  ZV_CARRY_REGISTERS(Lanes4, first, vr, t, o, m, z)
-}
-void carry_first_2(const double* vr, const double* t, int o, int m, double* z, int registers) {
-  ZV_CARRY_REGISTERS(Lanes2, first, vr, t, o, m, z)
-}
-#undef ZV_CARRY_REGISTERS
 
 // Registers of the kernels' width that a panel of w vectors fills, 0 when it is not 1 to 4
 // whole registers.
@@ -1293,21 +1203,21 @@ int whole_registers(int w) {
 void carry_second_panel(const double* a, std::size_t lda, int n, const Panel& p) {
   const int registers = whole_registers(p.w);
   if (registers == 0) return carry_second(a, lda, n, p.z, p.w);
-  switch (kernel_lanes()) {
-    case 8: return carry_second_8(a, lda, n, p.z, registers);
-    case 4: return carry_second_4(a, lda, n, p.z, registers);
-    default: return carry_second_2(a, lda, n, p.z, registers);
-  }
+  dispatch([&]<class V>() __attribute__((always_inline)) {
+    by_registers(registers, [&]<int Q>() __attribute__((always_inline)) {
+      CarryPanel<V, Q>::second(a, lda, n, p.z);
+    });
+  });
 }
 
 void carry_first_panel(const double* vr, const double* t, int o, int m, const Panel& p) {
   const int registers = whole_registers(p.w);
   if (registers == 0) return carry_first(vr, t, o, m, p.z, p.w);
-  switch (kernel_lanes()) {
-    case 8: return carry_first_8(vr, t, o, m, p.z, registers);
-    case 4: return carry_first_4(vr, t, o, m, p.z, registers);
-    default: return carry_first_2(vr, t, o, m, p.z, registers);
-  }
+  dispatch([&]<class V>() __attribute__((always_inline)) {
+    by_registers(registers, [&]<int Q>() __attribute__((always_inline)) {
+      CarryPanel<V, Q>::first(vr, t, o, m, p.z);
+    });
+  });
 }
 
 }  // namespace
@@ -1351,10 +1261,6 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
     share(n, count, [&](int p) { carry_first_panel(vr.data(), t, o, m, panels[idx(p)]); });
   }
 }
-
-void use_lanes(int lanes) { chosen_lanes = lanes; }
-
-int kernel_lanes() { return chosen_lanes != 0 ? chosen_lanes : machine_lanes(); }
 
 numeric::Words work(int n) {
   const Words rows = Words(n) * B;

@@ -33,10 +33,6 @@ struct RowBatch {
 // triangle is not touched. Each term is added as fma(w(r,k), x(r,j), s), rounded once.
 void fold_rows(double* S, std::size_t n, const RowBatch& batch);
 
-// fold_rows with the kernel for registers of `lanes` doubles (8, 4 or 2), which the machine
-// must have: for tests that compare each instruction set's kernel with the plain fold.
-void fold_rows_with_lanes(double* S, std::size_t n, const RowBatch& batch, int lanes);
-
 // Rows in a batch of fold_rows for a matrix of order n: enough that S is read once for many
 // rows, few beside S.
 std::size_t fold_batch_rows(std::size_t n);

@@ -49,7 +49,7 @@ struct Matrix {
 };
 
 // Rows of a strip or of a panel of vectors: four registers of the width the kernels take.
-int block_rows() { return 4 * band::kernel_lanes(); }
+int block_rows() { return 4 * kernel_lanes(); }
 
 // Plane rotation taking (p, q) to (r, 0): cosine, sine and length.
 struct Rotation {
@@ -160,7 +160,11 @@ class Reduction {
   // add_column for columns k .. k+3 in one pass over their common rows: four sums under way
   // at once instead of one after the other. Each element of p and each column's sum takes
   // the same terms in the same order as four calls of add_column would give it.
-  __attribute__((target_clones("avx2", "default"))) void add_four_columns(int i, int k) {
+  void add_four_columns(int i, int k) {
+    dispatch([&]<class V>() __attribute__((always_inline)) { add_four_columns_on(i, k); });
+  }
+
+  [[gnu::always_inline]] void add_four_columns_on(int i, int k) {
     const Vec v = A_.column(i);
     const Vec c0 = A_.column(k), c1 = A_.column(k + 1), c2 = A_.column(k + 2),
               c3 = A_.column(k + 3);
@@ -233,8 +237,7 @@ void reduce(const Matrix& A, Vec d, Vec e, int N) { Reduction(A, d, e, N).run();
 // along v; a column is finished before the next is read, four columns at a time so that
 // their sums run side by side. Each sum takes its terms in storage order, as one column
 // alone would.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void form_transformation(
-    const Matrix& A, int N) {
+[[gnu::always_inline]] inline void form_transformation_on(const Matrix& A, int N) {
   for (int l = N - 2; l >= 1; --l) {
     const double* __restrict v = &A(1, l);  // v[k - 1] is A(k, l)
     const double h = A(l, l);
@@ -274,6 +277,10 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void form_transform
     }
     A(l, l) = 1.0;
   }
+}
+
+void form_transformation(const Matrix& A, int N) {
+  dispatch([&]<class V>() __attribute__((always_inline)) { form_transformation_on(A, N); });
 }
 
 // One plane rotation of a sweep.
@@ -462,7 +469,7 @@ template <class V>
 [[gnu::always_inline]] inline void apply_to_columns(const Matrix& A, const SweepLog& log,
                                                     int N, double* strip) {
   constexpr int n = sizeof(V) / sizeof(double);
-  auto in_strip = [&](int r0, int rows, auto turn) {
+  auto in_strip = [&](int r0, int rows, auto turn) __attribute__((always_inline)) {
     for (int j = 1; j <= N; ++j)
       std::memcpy(strip + static_cast<std::size_t>(j - 1) * rows, &A(r0, j),
                   static_cast<std::size_t>(rows) * sizeof(double));
@@ -473,28 +480,16 @@ template <class V>
   };
   int r0 = 1;
   for (; r0 + 4 * n - 1 <= N; r0 += 4 * n)
-    in_strip(r0, 4 * n, [&] { turn_strip<V, 4>(log, strip); });
-  for (; r0 + n - 1 <= N; r0 += n) in_strip(r0, n, [&] { turn_strip<V, 1>(log, strip); });
+    in_strip(r0, 4 * n, [&]() __attribute__((always_inline)) { turn_strip<V, 4>(log, strip); });
+  for (; r0 + n - 1 <= N; r0 += n)
+    in_strip(r0, n, [&]() __attribute__((always_inline)) { turn_strip<V, 1>(log, strip); });
   if (r0 <= N) turn_rows(A, log, r0, N);
 }
 
-__attribute__((target("avx512f"))) void apply_to_columns_8(const Matrix& A,
-                                                           const SweepLog& log, int N,
-                                                           double* strip) {
-  apply_to_columns<Lanes8>(A, log, N, strip);
-}
-
-__attribute__((target("avx2,fma"))) void apply_to_columns_4(const Matrix& A, const SweepLog& log,
-                                                        int N, double* strip) {
-  apply_to_columns<Lanes4>(A, log, N, strip);
-}
-
 void apply_to_columns(const Matrix& A, const SweepLog& log, int N, double* strip) {
-  switch (band::kernel_lanes()) {
-    case 8: return apply_to_columns_8(A, log, N, strip);
-    case 4: return apply_to_columns_4(A, log, N, strip);
-    default: return apply_to_columns<Lanes2>(A, log, N, strip);
-  }
+  dispatch([&]<class V>() __attribute__((always_inline)) {
+    apply_to_columns<V>(A, log, N, strip);
+  });
 }
 
 // The whole transformation: formed from the reflectors, then turned by every sweep, a few
@@ -678,25 +673,12 @@ template <class V>
   }
 }
 
-__attribute__((target("avx512f"))) void panel_work_8(const SweepLog& log, const Matrix& A,
-                                                     double* panel, int N, int L,
-                                                     bool reflect) {
-  panel_work<Lanes8>(log, A, panel, N, L, reflect);
-}
-
-__attribute__((target("avx2,fma"))) void panel_work_4(const SweepLog& log, const Matrix& A,
-                                                  double* panel, int N, int L, bool reflect) {
-  panel_work<Lanes4>(log, A, panel, N, L, reflect);
-}
-
 // A panel whose rows hold L registers of the width the kernels take.
 void panel_work(const SweepLog& log, const Matrix& A, double* panel, int N, int L,
                 bool reflect) {
-  switch (band::kernel_lanes()) {
-    case 8: return panel_work_8(log, A, panel, N, L, reflect);
-    case 4: return panel_work_4(log, A, panel, N, L, reflect);
-    default: return panel_work<Lanes2>(log, A, panel, N, L, reflect);
-  }
+  dispatch([&]<class V>() __attribute__((always_inline)) {
+    panel_work<V>(log, A, panel, N, L, reflect);
+  });
 }
 
 // Blocks of work on the vectors of a matrix of order N: shared among threads from the order
@@ -732,7 +714,7 @@ int iterate_recorded(Vec d, Vec e, int N, SweepState& st, SweepLog& log, Checkpo
 void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
                       SweepLog& log, const Checkpoints& cp, const band::Record* rec) {
   const auto n = static_cast<std::size_t>(N);
-  const int lanes = band::kernel_lanes();
+  const int lanes = kernel_lanes();
   const int P = block_rows();
   const int panels = (NVEC + P - 1) / P;
   auto registers = [&](int p) { return std::min(4, (NVEC - p * P + lanes - 1) / lanes); };

@@ -11,9 +11,9 @@ namespace numeric {
 
 class TransitionSums {
  public:
-  // The coordinates of cols columns on nf axes, G[j * nf + a], copied in tiles of axes.
-  // lanes chooses the registers (8, 4 or 2 doubles; 0 the widest of the machine): for tests.
-  TransitionSums(const double* G, std::size_t cols, std::size_t nf, int lanes = 0);
+  // The coordinates of cols columns on nf axes, G[j * nf + a], copied in tiles of axes of
+  // the registers of lanes::kernel_lanes().
+  TransitionSums(const double* G, std::size_t cols, std::size_t nf);
 
   // For rows r = 0 .. rows-1 (values x + r * stride, the first cols of them) and axes
   // a = 0 .. nf-1: F[r * nf + a] = the sum, over the columns j = 0 .. cols-1 in that order

@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "numeric/lanes.h"
 #include "runtime/threads.h"
 
 namespace {
@@ -50,9 +51,9 @@ TEST(TransitionSums, SameBitsAsAPlainLoopOnEveryPathAndThreadCount) {
         for (std::size_t a = 0; a < sh.nf; ++a) want[r * sh.nf + a] += G[j * sh.nf + a] * v;
       }
     for (const int lanes : {2, 4, 8}) {
-      if (lanes == 8 && !__builtin_cpu_supports("avx512f")) continue;
-      if (lanes == 4 && !(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))) continue;
-      const numeric::TransitionSums sums(G.data(), sh.cols, sh.nf, lanes);
+      ::lanes::UseLanes width(lanes);
+      if (!width.ok()) continue;  // a width the machine does not have
+      const numeric::TransitionSums sums(G.data(), sh.cols, sh.nf);
       for (const int threads : {1, 2, 3, 16}) {
         SCOPED_TRACE(testing::Message() << sh.rows << "x" << sh.cols << " nf " << sh.nf
                                         << " lanes " << lanes << " threads " << threads);
