@@ -547,17 +547,11 @@ constexpr int kColumnsPerBlock = 16;
 
 int blocks_of(int count, int per) { return (count + per - 1) / per; }
 
-// Trailing blocks of lower order than this are updated by the calling thread alone: waking
-// the others would cost more than it saves. (The results are the same either way.)
-constexpr int kThreadsFromOrder = 384;
-
-void share(int m, int blocks, const std::function<void(int)>& task) {
-  if (m >= kThreadsFromOrder) {
-    rt::for_each_block(blocks, task);
-  } else {
-    for (int b = 0; b < blocks; ++b) task(b);
-  }
-}
+// The multiply-adds of a step of the first stage on a trailing block of order m (the product
+// of the block with the panel's B columns; the update takes twice as many): by them the
+// steps are shared among threads (rt::kShareFrom), the last ones made by the calling thread
+// alone.
+double step_work(int m) { return static_cast<double>(m) * m * B; }
 
 // Takes panel j0 (the B columns from j0, rows from j0 + B) by rows into p, factors it into
 // vr and t, and puts it back in place.
@@ -661,8 +655,8 @@ class Team {
 };
 
 // The panels, stepped through by the leader of team (or by the caller alone when team is
-// null). Trailing blocks of lower order than kThreadsFromOrder are updated by the leader
-// alone, and the team is let go from the first.
+// null). Trailing blocks whose steps are not worth sharing (step_work) are updated by the
+// leader alone, and the team is let go from the first.
 void panels_to_band(double* a, std::size_t lda, int n, Record& rec, Team* team) {
   Panels w(n);
   std::vector<double> p(idx(n) * B);
@@ -671,7 +665,7 @@ void panels_to_band(double* a, std::size_t lda, int n, Record& rec, Team* team) 
     const int o = j0 + B;
     const int m = n - o;
     if (m < 2) break;
-    if (team != nullptr && m < kThreadsFromOrder) {
+    if (team != nullptr && !rt::worth_sharing(step_work(m))) {
       team->end();
       team = nullptr;
     }
@@ -712,7 +706,7 @@ void panels_to_band(double* a, std::size_t lda, int n, Record& rec, Team* team) 
 void dense_to_band(double* a, std::size_t lda, int n, Record& rec) {
   if (n - B < 2) return;
   const int threads = rt::thread_count();
-  if (threads <= 1 || n - B < kThreadsFromOrder ||
+  if (threads <= 1 || !rt::worth_sharing(step_work(n - B)) ||
       blocks_of(n, kColumnsPerBlock) >= Team::kMostBlocks)
     return panels_to_band(a, lda, n, rec, nullptr);
   Team team;
@@ -905,7 +899,9 @@ constexpr int kChaseThreads = 8;
 void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d, double* e) {
   const int sweeps = n - 2;
   const int threads = std::min(rt::thread_count(), kChaseThreads);
-  if (threads <= 1 || n < kThreadsFromOrder) {
+  // About 6 B^2 multiply-adds a step, n / B steps a sweep, n sweeps.
+  const double work = 6.0 * static_cast<double>(n) * n * B;
+  if (threads <= 1 || !rt::worth_sharing(work)) {
     for (int st = 0; st < sweeps; ++st)
       for (int k = 0; k < steps_of(n, st); ++k) chase_step(bd, n, a, lda, d, e, st, k);
   } else {
@@ -1244,7 +1240,12 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
                 std::span<const Panel> panels) {
   const int n = rec.n;
   const int count = static_cast<int>(panels.size());
-  share(n, count, [&](int p) { carry_second_panel(a, lda, n, panels[idx(p)]); });
+  double vectors = 0.0;
+  for (const Panel& p : panels) vectors += p.w;
+  // Each vector takes about 2 n^2 multiply-adds through the second stage's reflectors, and
+  // 2 m B through the first stage's panel of m rows.
+  rt::share(count, 2.0 * n * n * vectors,
+            [&](int p) { carry_second_panel(a, lda, n, panels[idx(p)]); });
   std::vector<double> vr(idx(n) * B);
   const int first_panels = static_cast<int>(rec.t.size() / BB);
   for (int f = first_panels - 1; f >= 0; --f) {
@@ -1258,7 +1259,8 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
         vr[idx(r) * B + idx(j)] = r < j || j >= k ? 0.0 : r == j ? 1.0 : col[r];
     }
     const double* t = rec.t.data() + idx(f) * BB;
-    share(n, count, [&](int p) { carry_first_panel(vr.data(), t, o, m, panels[idx(p)]); });
+    rt::share(count, 2.0 * m * B * vectors,
+              [&](int p) { carry_first_panel(vr.data(), t, o, m, panels[idx(p)]); });
   }
 }
 

@@ -24,9 +24,6 @@ constexpr std::size_t kBlockColumns = 256;
 // With several threads, blocks are made smaller (down to this side) so that each thread has a
 // few of them.
 constexpr std::size_t kSmallestBlock = 64;
-// Below this many multiply-adds a batch is folded on the calling thread: waking the others
-// would cost more than it saves.
-constexpr double kThreadedWork = 4.0e6;
 // A batch with at most one value in this many non-zero is folded by its non-zero values.
 constexpr std::size_t kSparse = 10;
 // Rows of S a thread takes at a time in a sparse batch, at least.
@@ -34,8 +31,6 @@ constexpr std::size_t kSparseBand = 64;
 // Columns of S a sparse band takes at a time, so that the part of S it adds to stays in the
 // second-level cache.
 constexpr std::size_t kSparsePanel = 32;
-// Below this many products a sparse batch is folded on the calling thread.
-constexpr std::size_t kThreadedPairs = 1 << 17;
 
 using namespace lanes;
 typedef Lanes8 V8;
@@ -278,7 +273,7 @@ void fold_dense(double* S, std::size_t n, const RowBatch& batch, const Kernel& k
   blocks.insert(blocks.end(), across.begin(), across.end());
   const double work = 0.5 * static_cast<double>(n) * static_cast<double>(n) *
                       static_cast<double>(batch.rows);
-  if (work < kThreadedWork) {
+  if (!rt::worth_sharing(work)) {
     for (std::size_t c = 0; c < d.chunks; ++c) d.pack_chunk(batch, c);
     d.pack_tiles(batch, 0, d.tiles);
     for (const Block& blk : blocks) kernel.fold(S, d, blk);
@@ -446,7 +441,7 @@ void fold_rows_with(double* S, std::size_t n, const RowBatch& batch, int lanes) 
     const std::size_t m = sparse.start[r + 1] - sparse.start[r];
     pairs += m * (m + 1) / 2;
   }
-  if (pairs < kThreadedPairs) {
+  if (!rt::worth_sharing(static_cast<double>(pairs))) {
     for (std::size_t r = 0; r < batch.rows; ++r) sparse.take(batch, n, r);
     sparse_kernel(S, n, sparse, 0, n);
     return;

@@ -25,7 +25,6 @@ using namespace lanes;
 constexpr int max_sweeps = 100;  // sweeps allowed per eigenvalue
 constexpr int kFewVectorsFrom = 200;  // order from which a few vectors are built alone
 constexpr int kTwoStagesFrom = 500;   // order from which the reduction takes two stages
-constexpr int kThreadsFrom = 600;     // order from which the vectors' work is shared
 
 // Off-diagonal elements below this fraction of the smaller neighbouring diagonal element
 // are taken as zero (the threshold keeps its historical single-precision value).
@@ -681,17 +680,6 @@ void panel_work(const SweepLog& log, const Matrix& A, double* panel, int N, int 
   });
 }
 
-// Blocks of work on the vectors of a matrix of order N: shared among threads from the order
-// kThreadsFrom, made by the calling thread below it, where waking the others costs more than
-// it saves. The results are the same either way.
-void share(int N, int blocks, const std::function<void(int)>& task) {
-  if (N >= kThreadsFrom) {
-    rt::for_each_block(blocks, task);
-  } else {
-    for (int b = 0; b < blocks; ++b) task(b);
-  }
-}
-
 // The iteration for vectors built alone: the sweeps are recorded in chunks. Returns IERR.
 int iterate_recorded(Vec d, Vec e, int N, SweepState& st, SweepLog& log, Checkpoints& cp,
                      int& failed_rows, double& failed_tolerance) {
@@ -729,8 +717,13 @@ void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
     panel(p)[static_cast<std::size_t>(IW[static_cast<std::size_t>(k)] - 1) * width(p) +
              static_cast<std::size_t>(k % P)] = 1.0;
   }
+  // The work shared among threads (rt::share): a rotation takes four multiply-adds on each
+  // vector; one made, its square root and divisions, about forty; a reflector two on each of
+  // its rows of each vector.
+  const double vectors = NVEC;
   auto turn_all = [&](const SweepLog& chunk) {
-    share(N, panels, [&](int p) { panel_work(chunk, A, panel(p), N, registers(p), false); });
+    rt::share(panels, 4.0 * static_cast<double>(chunk.used) * vectors,
+              [&](int p) { panel_work(chunk, A, panel(p), N, registers(p), false); });
   };
   // The last chunk is in the log; each earlier one is made again from the nearest state
   // kept before it, two at a time (each in its own log, from its own copy of the
@@ -761,7 +754,7 @@ void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
       else
         remake(second, left - 2, dd, dd + n);
     };
-    share(N, two ? 2 : 1, task);
+    rt::share(two ? 2 : 1, 40.0 * static_cast<double>(log.turns.size()), task);
     turn_all(log);
     if (two) turn_all(second);
     left -= two ? 2 : 1;
@@ -772,7 +765,8 @@ void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
     for (int p = 0; p < panels; ++p) list.push_back({panel(p), width(p)});
     band::carry_back(A.a, A.lda, *rec, list);
   } else {
-    share(N, panels, [&](int p) { panel_work(log, A, panel(p), N, registers(p), true); });
+    rt::share(panels, static_cast<double>(N) * N * vectors,
+              [&](int p) { panel_work(log, A, panel(p), N, registers(p), true); });
   }
   for (int k = 1; k <= N; ++k) {
     const Vec col = A.column(k);

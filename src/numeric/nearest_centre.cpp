@@ -1030,18 +1030,25 @@ template <class V>
   return first_within_from(d, y, n, bound);
 }
 
-// Splits [0, count) into blocks of `size` for the threads.
+// Whether by_blocks shares blocks of `size` of [0, count) among threads, for work of that
+// many multiply-adds (rt::share's rule).
+bool shared(std::size_t count, std::size_t size, double work) {
+  return count > size && rt::worth_sharing(work);
+}
+
+// Splits [0, count) into blocks of `size`, shared among threads by rt::share's rule.
 template <class Task>
-void by_blocks(std::size_t count, std::size_t size, const Task& task) {
+void by_blocks(std::size_t count, std::size_t size, double work, const Task& task) {
   const std::size_t blocks = (count + size - 1) / size;
-  if (blocks <= 1) {
-    if (count > 0) task(0, count);
-    return;
-  }
-  rt::for_each_block(static_cast<int>(blocks), [&](int b) {
+  rt::share(static_cast<int>(blocks), work, [&](int b) {
     const std::size_t e0 = static_cast<std::size_t>(b) * size;
     task(e0, std::min(count, e0 + size));
   });
+}
+
+// The multiply-adds of the distances of `elements` to `centres` in NJ columns.
+double distance_work(std::size_t elements, std::size_t centres, std::size_t NJ) {
+  return static_cast<double>(elements) * static_cast<double>(centres) * static_cast<double>(NJ);
 }
 
 }  // namespace
@@ -1097,6 +1104,7 @@ void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
   const int lanes = kernel_lanes();
   // Each thread's part is whole sub-blocks, written into D at their place.
   by_blocks(stride, std::max(step, kElementsPerBlock / step * step),
+            distance_work(stride, static_cast<std::size_t>(c.count), t.NJ),
             [&](std::size_t a, std::size_t b) {
               dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
                 distances<V, 4>(t, c, e0 + a, e0 + b, D + a, stride, bound);
@@ -1115,7 +1123,8 @@ void centre_and_own_distances(const ElementTable& t, const CentreSet& c, std::si
   std::size_t part = std::max(step, kElementsPerBlock / step * step);
   if (within != nullptr || near != nullptr || marks != nullptr)
     part = (part + 8 * step - 1) / (8 * step) * (8 * step);
-  by_blocks(stride, part, [&](std::size_t a, std::size_t b) {
+  by_blocks(stride, part, distance_work(stride, static_cast<std::size_t>(c.count) + 1, t.NJ),
+            [&](std::size_t a, std::size_t b) {
     NearOnly from_a;
     if (near != nullptr) from_a = {near->bits + a / 8, near->row, near->only};
     NearMarks marks_a;
@@ -1132,9 +1141,10 @@ void own_centre_distances(const ElementTable& t, const double* centre, int class
                           const int* cls, double* d2, double* weighted) {
   const int lanes = kernel_lanes();
   // As for the class sums: added as the blocks go on one thread, after them on several.
-  const bool in_order = rt::thread_count() <= 1 || t.count <= kElementsPerBlock;
+  const double work = distance_work(t.count, 1, t.NJ);
+  const bool in_order = !shared(t.count, kElementsPerBlock, work);
   double* as_we_go = in_order ? weighted : nullptr;
-  by_blocks(t.count, kElementsPerBlock, [&](std::size_t e0, std::size_t e1) {
+  by_blocks(t.count, kElementsPerBlock, work, [&](std::size_t e0, std::size_t e1) {
     dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
       own_distances<V, 2>(t, centre, classes, cls, e0, e1, d2 + e0, as_we_go);
     });
@@ -1154,9 +1164,10 @@ void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest,
   const int lanes = kernel_lanes();
   // On one thread the blocks come in order, and each adds its elements to the sums as it
   // goes; on several, the sums are made after, each thread taking some of them whole.
-  const bool in_order = rt::thread_count() <= 1 || t.count <= kElementsPerBlock;
+  const double work = distance_work(t.count, static_cast<std::size_t>(c.count), t.NJ);
+  const bool in_order = !shared(t.count, kElementsPerBlock, work);
   const ClassSums* as_we_go = in_order ? sums : nullptr;
-  by_blocks(t.count, kElementsPerBlock,
+  by_blocks(t.count, kElementsPerBlock, work,
             [&](std::size_t e0, std::size_t e1) {
               dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
                 numeric::nearest<V, 2>(t, c, e0, e1, nearest, as_we_go);

@@ -113,7 +113,6 @@ template <class V>
 }
 
 constexpr std::size_t kBlockRows = 64;  // rows that share a pass over the tiles
-constexpr double kThreadsFrom = 4.0e6;  // products from which threads share the rows
 
 }  // namespace
 
@@ -146,11 +145,7 @@ void TransitionSums::run(const double* x, std::size_t stride, std::size_t rows,
   };
   const double work =
       static_cast<double>(rows) * static_cast<double>(cols_) * static_cast<double>(nf_);
-  if (blocks > 1 && work >= kThreadsFrom) {
-    rt::for_each_block(static_cast<int>(blocks), task);
-  } else {
-    for (std::size_t b = 0; b < blocks; ++b) task(static_cast<int>(b));
-  }
+  rt::share(static_cast<int>(blocks), work, task);
 }
 
 }  // namespace numeric
