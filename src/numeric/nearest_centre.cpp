@@ -648,30 +648,50 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
   }
 }
 
-template <class V, int EV>
-__attribute__((always_inline)) inline void distances(const ElementTable& t, const CentreSet& c,
-                                                     std::size_t e0, std::size_t e1, double* D,
-                                                     std::size_t stride, const double* bound,
-                                                     const double* own_centre = nullptr,
-                                                     int classes = 0, const int* cls = nullptr,
-                                                     double* d2 = nullptr,
-                                                     std::uint8_t* within = nullptr,
-                                                     const NearOnly* near = nullptr,
-                                                     const NearMarks* marks = nullptr) {
-  // The sums are looked at a few times on the way, from half the columns on. Looking costs
-  // about what the columns it saves do below kBoundedColumns (and more when the table is in
-  // cache): there every distance is made whole, which changes no choice, since a distance
-  // above its bound is never taken. Marks are made of whole distances (one cut short at its
-  // bound may be within the marks').
-  if (marks != nullptr)
-    distance_pass<V, EV, false, true>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls,
-                                      d2, within, near, marks);
-  else if (bound != nullptr && t.NJ >= kBoundedColumns && metric_at_or_above_0(t))
-    distance_pass<V, EV, true, false>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls,
-                                      d2, within, near, marks);
-  else
-    distance_pass<V, EV, false, false>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls,
-                                       d2, within, near, marks);
+// Which pass the distances take. The sums are looked at a few times on the way, from half the
+// columns on (Cut). Looking costs about what the columns it saves do below kBoundedColumns (and
+// more when the table is in cache): there every distance is made whole (Whole), which changes
+// no choice, since a distance above its bound is never taken. Marks are made of whole
+// distances (one cut short at its bound may be within the marks').
+enum class Pass { Whole, Cut, Marking };
+
+Pass pass_of(const ElementTable& t, const double* bound, const NearMarks* marks) {
+  if (marks != nullptr) return Pass::Marking;
+  if (bound != nullptr && t.NJ >= kBoundedColumns && metric_at_or_above_0(t)) return Pass::Cut;
+  return Pass::Whole;
+}
+
+// The distances of [e0, e1) by that pass, in the registers of `lanes`: each pass an entry of
+// its own (one entry of all three would be a routine too large to build in reasonable time
+// with the sanitizers).
+template <Pass pass>
+void distances(int lanes, const ElementTable& t, const CentreSet& c, std::size_t e0,
+               std::size_t e1, double* D, std::size_t stride, const double* bound,
+               const double* own_centre = nullptr, int classes = 0, const int* cls = nullptr,
+               double* d2 = nullptr, std::uint8_t* within = nullptr,
+               const NearOnly* near = nullptr, const NearMarks* marks = nullptr) {
+  dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
+    distance_pass<V, 4, pass == Pass::Cut, pass == Pass::Marking>(
+        t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within, near, marks);
+  });
+}
+
+void distances(Pass pass, int lanes, const ElementTable& t, const CentreSet& c, std::size_t e0,
+               std::size_t e1, double* D, std::size_t stride, const double* bound,
+               const double* own_centre = nullptr, int classes = 0, const int* cls = nullptr,
+               double* d2 = nullptr, std::uint8_t* within = nullptr,
+               const NearOnly* near = nullptr, const NearMarks* marks = nullptr) {
+  switch (pass) {
+    case Pass::Marking:
+      return distances<Pass::Marking>(lanes, t, c, e0, e1, D, stride, bound, own_centre,
+                                      classes, cls, d2, within, near, marks);
+    case Pass::Cut:
+      return distances<Pass::Cut>(lanes, t, c, e0, e1, D, stride, bound, own_centre, classes,
+                                  cls, d2, within, near, marks);
+    case Pass::Whole:
+      return distances<Pass::Whole>(lanes, t, c, e0, e1, D, stride, bound, own_centre, classes,
+                                    cls, d2, within, near, marks);
+  }
 }
 
 // Adds the n elements of a sub-block (value j of element e at x[j * stride + e * by_e],
@@ -1102,13 +1122,12 @@ void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
                       double* D, const double* bound) {
   const std::size_t stride = e1 - e0, step = step_of(t);
   const int lanes = kernel_lanes();
+  const Pass pass = pass_of(t, bound, nullptr);
   // Each thread's part is whole sub-blocks, written into D at their place.
   by_blocks(stride, std::max(step, kElementsPerBlock / step * step),
             distance_work(stride, static_cast<std::size_t>(c.count), t.NJ),
             [&](std::size_t a, std::size_t b) {
-              dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
-                distances<V, 4>(t, c, e0 + a, e0 + b, D + a, stride, bound);
-              });
+              distances(pass, lanes, t, c, e0 + a, e0 + b, D + a, stride, bound);
             });
 }
 
@@ -1119,6 +1138,7 @@ void centre_and_own_distances(const ElementTable& t, const CentreSet& c, std::si
                               const NearMarks* marks) {
   const std::size_t stride = e1 - e0, step = step_of(t);
   const int lanes = kernel_lanes();
+  const Pass pass = pass_of(t, bound, marks);
   // Each thread's part whole sub-blocks and, with marks, whole bytes of them.
   std::size_t part = std::max(step, kElementsPerBlock / step * step);
   if (within != nullptr || near != nullptr || marks != nullptr)
@@ -1129,11 +1149,9 @@ void centre_and_own_distances(const ElementTable& t, const CentreSet& c, std::si
     if (near != nullptr) from_a = {near->bits + a / 8, near->row, near->only};
     NearMarks marks_a;
     if (marks != nullptr) marks_a = {marks->bound, marks->bits + a / 8, marks->row};
-    dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
-      distances<V, 4>(t, c, e0 + a, e0 + b, D + a, stride, bound, centre, classes, cls + e0 + a,
-                      d2 + a, within != nullptr ? within + a / 8 : nullptr,
-                      near != nullptr ? &from_a : nullptr, marks != nullptr ? &marks_a : nullptr);
-    });
+    distances(pass, lanes, t, c, e0 + a, e0 + b, D + a, stride, bound, centre, classes,
+              cls + e0 + a, d2 + a, within != nullptr ? within + a / 8 : nullptr,
+              near != nullptr ? &from_a : nullptr, marks != nullptr ? &marks_a : nullptr);
   });
 }
 
