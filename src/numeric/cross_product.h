@@ -7,6 +7,10 @@
 // terms one after the other in row order, each with one fused multiply-add,
 // s = fma(w(r,k), x(r,j), s): the sums are the same bits as a row at a time would give,
 // whatever the threads, the blocking or the instruction set.
+//
+// Thread safety: fold_rows keeps thread_local state (the batch packed for the tiles, the
+// sparse rows), reused from one call to the next on the same thread; calls on different
+// threads may run at once, on different matrices. A RowFolder belongs to one thread at a time.
 #include <cstddef>
 #include <vector>
 

@@ -3,6 +3,9 @@
 // a scalar's operations in the same order (the kernels that use them are built with no
 // contraction: a multiply and an add are fused only where fmadd says so), so that a vector
 // computes what a loop over its lanes would, bit for bit.
+//
+// Thread safety: the helpers and dispatch may run on any thread at once; UseLanes changes the
+// width of every kernel of the process, and is for tests alone, never while kernels run.
 #include <atomic>
 #include <cstring>
 

@@ -6,6 +6,9 @@
 // product by d and the addition fused into one rounding (fma(W_j d, d, sum)): the kernel works
 // on blocks of elements in vector lanes and on several threads, and gives every distance the
 // bits of the plain formula whatever the threads, the blocking or the instruction set.
+//
+// Thread safety: each call works on its arguments and on thread_local work space; calls may
+// run at once on different outputs.
 #include <cstddef>
 #include <cstdint>
 

@@ -4,6 +4,9 @@
 // register tiles of axes, over several threads; every sum still takes its row's terms one
 // after the other in column order, with a multiply and an add each (no fused multiply-add),
 // so that the results are the same bits whatever the threads or the instruction set.
+//
+// Thread safety: run only reads the object (and uses thread_local work space); calls may run
+// at once on different outputs.
 #include <cstddef>
 #include <vector>
 
