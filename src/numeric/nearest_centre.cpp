@@ -42,7 +42,7 @@ struct Columns {
 
 // The columns of the elements [b0, b0 + n), a sub-block: read in place when the table is held
 // by blocks and the sub-block fills its vector groups, else copied into xt and p.
-__attribute__((always_inline)) inline Columns columns(const ElementTable& t, std::size_t b0,
+[[gnu::always_inline]] inline Columns columns(const ElementTable& t, std::size_t b0,
                                                       std::size_t n, std::size_t padded,
                                                       std::vector<double>& xt,
                                                       std::vector<double>& p) {
@@ -95,7 +95,7 @@ template <class V, class I>
 
 // The lanes of a vector of counts added into its first lane (small whole numbers: exact).
 template <class V>
-__attribute__((always_inline)) inline double lane_total(V m) {
+[[gnu::always_inline]] inline double lane_total(V m) {
   constexpr int L = static_cast<int>(sizeof(V) / sizeof(double));
   if constexpr (L == 8) {
     m += pick(m, Index8{4, 5, 6, 7, 0, 1, 2, 3});
@@ -359,7 +359,7 @@ struct Fetch {
   const char* at;
   std::size_t line, per_column, column, columns, lines;
   std::size_t column_bytes;
-  __attribute__((always_inline)) inline void step() {
+  [[gnu::always_inline]] inline void step() {
     for (std::size_t l = 0; l < lines && column < columns; ++l) {
       __builtin_prefetch(at + line * 64);
       if (++line == per_column) {
@@ -428,7 +428,7 @@ OwnCentres own_centres(const double* centre, int classes, std::size_t NJ,
 // 0 in column order, into out[e]: EV vectors of elements at a time, each lane one element and
 // its class's centre; step() is called before each vector group.
 template <class V, int EV, class Step>
-__attribute__((always_inline)) inline void own_block(const ElementTable& t, const Columns& cols,
+[[gnu::always_inline]] inline void own_block(const ElementTable& t, const Columns& cols,
                                                      std::size_t n, std::size_t padded,
                                                      const OwnCentres& o, const int* cls,
                                                      bool unit, double* out, Step&& step) {
@@ -495,7 +495,7 @@ __attribute__((always_inline)) inline void own_block(const ElementTable& t, cons
 // distances are made by bounded_block, their sums looked at on the way; the passes with and
 // without are made apart, so that the one without keeps its sums in registers.
 template <class V, int EV, bool cut, bool marking>
-__attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
+[[gnu::always_inline]] inline void distance_pass(const ElementTable& t,
                                                          const CentreSet& c, std::size_t e0,
                                                          std::size_t e1, double* D,
                                                          std::size_t stride, const double* bound,
@@ -960,7 +960,7 @@ template <class V>
 // With sums (the elements then come in their order, on one thread), each sub-block's elements
 // are added into the sums of their classes while the sub-block is in the first cache.
 template <class V, int EV>
-__attribute__((always_inline)) inline void nearest(const ElementTable& t, const CentreSet& c,
+[[gnu::always_inline]] inline void nearest(const ElementTable& t, const CentreSet& c,
                                                    std::size_t e0, std::size_t e1, int* best,
                                                    const ClassSums* sums) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
@@ -1005,7 +1005,7 @@ __attribute__((always_inline)) inline void nearest(const ElementTable& t, const 
 // d2[e - e0] (own_block), a sub-block at a time. With `weighted`, p_e d2[e] is added into
 // weighted[cls[e] - 1] as the sub-blocks go.
 template <class V, int EV>
-__attribute__((always_inline)) inline void own_distances(const ElementTable& t,
+[[gnu::always_inline]] inline void own_distances(const ElementTable& t,
                                                          const double* centre, int classes,
                                                          const int* cls, std::size_t e0,
                                                          std::size_t e1, double* d2,
