@@ -1131,10 +1131,14 @@ void carry_first_panel(const double* vr, const double* t, int o, int m, const Pa
 
 }  // namespace
 
-void reduce(double* a, std::size_t lda, int n, double* d, double* e, Record& rec) {
+void to_band(double* a, std::size_t lda, int n, Record& rec) {
   rec.n = n;
   rec.t.clear();
   dense_to_band(a, lda, n, rec);
+}
+
+void reduce(double* a, std::size_t lda, int n, double* d, double* e, Record& rec) {
+  to_band(a, lda, n, rec);
   Band bd(n);
   for (int c = 0; c < n; ++c)
     for (int r = c; r <= std::min(c + B, n - 1); ++r) {

@@ -33,6 +33,10 @@ struct Record {
 // diagonal in d[0 .. n-1], the sub-diagonal in e[0 .. n-2].
 void reduce(double* a, std::size_t lda, int n, double* d, double* e, Record& rec);
 
+// The first stage alone: a (as for reduce) to band form, half-width kWidth, in its lower
+// triangle, the reflectors below the band; rec takes their triangular factors.
+void to_band(double* a, std::size_t lda, int n, Record& rec);
+
 // A panel of w vectors of order n (w at most 32), held side by side in the rows of z: row i
 // of every vector at z[i * w .. i * w + w - 1].
 struct Panel {
