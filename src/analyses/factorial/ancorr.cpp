@@ -30,8 +30,6 @@ constexpr int PROGRAM_CODE = 201;
 // this they are rounding noise of a null axis (a table of proportional rows, an empty
 // column), whose coordinates and contributions are 0.
 constexpr double NULL_EIGENVALUE = 1e-12;
-// Elements of S from which normalising it is shared among threads.
-constexpr size_t kThreadsFrom = size_t{1} << 18;
 constexpr std::string_view BANNER = " ANALYSE DES CORRESPONDANCES (ANCORR)";
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,LECIJ,STFI,STFJ";
@@ -196,10 +194,10 @@ struct Correspondence {
           if (c[j] != 0.0) S[k * n1 + j] /= numeric::sqrt_product(c[j], c[k]);
       }
     };
-    if (n1 * n1 >= kThreadsFrom)
-      rt::for_each_block(static_cast<int>(blocks), columns);
-    else
-      for (size_t b = 0; b < blocks; ++b) columns(static_cast<int>(b));
+    // Shared by the kernels' rule: an element's square root and division take the time of
+    // about twenty multiply-adds.
+    rt::share(static_cast<int>(blocks), 10.0 * static_cast<double>(n1) * static_cast<double>(n1),
+              columns);
     T = 0.0;
     for (size_t j = 0; j < n1; ++j)
       if (c[j] != 0.0) T += S[j * n1 + j];
