@@ -273,7 +273,7 @@ void fold_dense(double* S, std::size_t n, const RowBatch& batch, const Kernel& k
   blocks.insert(blocks.end(), across.begin(), across.end());
   const double work = 0.5 * static_cast<double>(n) * static_cast<double>(n) *
                       static_cast<double>(batch.rows);
-  if (!rt::worth_sharing(work)) {
+  if (work < rt::kShareFrom) {
     for (std::size_t c = 0; c < d.chunks; ++c) d.pack_chunk(batch, c);
     d.pack_tiles(batch, 0, d.tiles);
     for (const Block& blk : blocks) kernel.fold(S, d, blk);
@@ -366,7 +366,7 @@ struct SparseRows {
   thread_local std::vector<Term> terms;
   at.assign(panels + 1, 0);
   // Row r's values in the columns [0, j1) are [start[r], end), those in the band [band, end).
-  auto each_value = [&](auto&& take) {
+  auto each_value = [&](auto&& take) __attribute__((always_inline)) {
     for (std::size_t r = 0; r < rows; ++r) {
       const std::size_t* first = sp.column.data() + sp.start[r];
       const std::size_t* last = sp.column.data() + sp.start[r + 1];
@@ -386,7 +386,7 @@ struct SparseRows {
   });
   // at[k] is now the end of panel k's terms.
   std::size_t k = 0, j = j0;  // the next line of S to fetch
-  auto fetch = [&](std::size_t lines, std::size_t k_end) {
+  auto fetch = [&](std::size_t lines, std::size_t k_end) __attribute__((always_inline)) {
     for (; lines > 0 && k < k_end; --lines) {
       __builtin_prefetch(S + k * n + j, 1, 3);
       j += 8;
@@ -441,7 +441,9 @@ void fold_rows_with(double* S, std::size_t n, const RowBatch& batch, int lanes) 
     const std::size_t m = sparse.start[r + 1] - sparse.start[r];
     pairs += m * (m + 1) / 2;
   }
-  if (!rt::worth_sharing(static_cast<double>(pairs))) {
+  // Below the rule's threshold one band on this thread; from it, bands of rows of S (each
+  // band's part of S stays in the cache, so that they pay on one thread too), shared.
+  if (static_cast<double>(pairs) < rt::kShareFrom) {
     for (std::size_t r = 0; r < batch.rows; ++r) sparse.take(batch, n, r);
     sparse_kernel(S, n, sparse, 0, n);
     return;
