@@ -159,8 +159,11 @@ class Reduction {
   // add_column for columns k .. k+3 in one pass over their common rows: four sums under way
   // at once instead of one after the other. Each element of p and each column's sum takes
   // the same terms in the same order as four calls of add_column would give it.
+  // Built for AVX2 at most: AVX-512 makes it no faster, and slower on the matrices of a few
+  // hundred rows that take this reduction.
   void add_four_columns(int i, int k) {
-    dispatch([&]<class V>() __attribute__((always_inline)) { add_four_columns_on(i, k); });
+    dispatch(std::min(kernel_lanes(), 4),
+             [&]<class V>() __attribute__((always_inline)) { add_four_columns_on(i, k); });
   }
 
   [[gnu::always_inline]] void add_four_columns_on(int i, int k) {
