@@ -1,7 +1,7 @@
 # Set-up commands: `make` builds, `make test` runs every test, `make demo` runs the sample.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo asan bench fuzz clean
+.PHONY: all build test demo asan tsan bench fuzz clean
 
 all: build
 
@@ -23,6 +23,15 @@ asan:
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# ThreadSanitizer on what runs on several threads: the pool, the beside thread and the team,
+# the kernels' tests that compare thread counts, and the protocol cases run on one thread and
+# on all.
+TSAN_TESTS ?= Threads\.|Beside|ThreadCount|Whatever(The)?Threads|BandReduction|same_bytes_any_thread_count
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVAN_TSAN=ON >/dev/null
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZEVAN_BENCH=ON >/dev/null
 	cmake --build build-bench -j $(JOBS)
@@ -41,4 +50,4 @@ fuzz:
 	fuzz/card_values.sh build-fuzz/zevan $(CARD_FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-asan build-tsan build-bench build-fuzz

@@ -60,7 +60,7 @@ void run(benchmark::State& state, int k, bool rescan) {
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<double> D = input;
-    Hierarchy t;
+    workfiles::Hierarchy t;
     t.reset(n);
     double SUM = 0.0;
     state.ResumeTiming();

@@ -1,7 +1,7 @@
 #pragma once
-// Symmetric eigen-solver: all eigenvalues and eigenvectors of a real symmetric matrix, the
-// eigenvalues in decreasing order, with the table of eigenvalues and vectors and the
-// duzeriram of the eigenvalues printed on the listing on request.
+// DIAGON: the eigenvalues and eigenvectors of a real symmetric matrix (numeric::eigen_symmetric
+// computes them), with the table of eigenvalues and vectors and the duzeriram of the
+// eigenvalues printed on the listing on request.
 #include <span>
 
 #include "numeric/need.h"
@@ -44,10 +44,8 @@ void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<
             std::span<double> E, std::span<int> IW, int N, int LDA, int NPRT, int& IERR,
             int NVEC, int IMP, double& TRACE, int ITRIV, int VALSCALE = 0);
 
-// Words that DIAGON takes besides its arguments for order N and NVEC vectors: the panels and
-// the band of the reduction in two stages (a large matrix of which not every vector is
-// asked), and the record of the sweeps and the vectors under way when a few vectors are built
-// each by itself; 0 when it turns the whole transformation (every small matrix among them).
+// Words that DIAGON takes besides its arguments for order N and NVEC vectors
+// (numeric::eigen_symmetric_work).
 numeric::Words DIAGON_WORK(int N, int NVEC);
 
 }  // namespace listing

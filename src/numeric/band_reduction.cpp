@@ -15,6 +15,7 @@
 #include "numeric/lanes.h"
 #include "runtime/bell.h"
 #include "runtime/pages.h"
+#include "runtime/team.h"
 #include "runtime/threads.h"
 
 namespace band {
@@ -26,8 +27,6 @@ constexpr std::size_t BB = static_cast<std::size_t>(B) * B;
 using namespace lanes;
 
 std::size_t idx(int i) { return static_cast<std::size_t>(i); }
-
-int chosen_lanes = 0;
 
 // The reflector H = I - tau v v' (v[0] = 1) that takes x (len elements, stride s) to
 // (beta, 0, ..., 0): x[0] becomes beta and x[1 ..] the rest of v. Returns tau, 0 when
@@ -519,80 +518,29 @@ struct Kernels {
   }
 };
 
-// The smaller kernels of a panel, for one width of register.
-#define ZV_PANEL_KERNELS(V, suffix, ...)                                                   \
-  __VA_ARGS__ void factor_panel_##suffix(double* p, int m, Panels& w, double* vr,          \
-                                         double* t) {                                      \
-    factor_panel<V>(p, m, w, vr, t);                                                       \
-  }                                                                                        \
-  __VA_ARGS__ void middle_##suffix(int m, Panels& w) { middle<V>(m, w); }                  \
-  __VA_ARGS__ void rows_of_w_##suffix(Panels& w, int r0, int r1) { rows_of_w<V>(w, r0, r1); }
-ZV_PANEL_KERNELS(Lanes8, 8, __attribute__((target("avx512f"))))
-ZV_PANEL_KERNELS(Lanes4, 4, __attribute__((target("avx2,fma"))))
-ZV_PANEL_KERNELS(Lanes2, 2)
-#undef ZV_PANEL_KERNELS
-
+// The kernels of a panel, in the registers of kernel_lanes().
 void factor_panel(double* p, int m, Panels& w, double* vr, double* t) {
-  switch (kernel_lanes()) {
-    case 8: return factor_panel_8(p, m, w, vr, t);
-    case 4: return factor_panel_4(p, m, w, vr, t);
-    default: return factor_panel_2(p, m, w, vr, t);
-  }
+  dispatch([&]<class V>() __attribute__((always_inline)) { factor_panel<V>(p, m, w, vr, t); });
 }
 
 void middle(int m, Panels& w) {
-  switch (kernel_lanes()) {
-    case 8: return middle_8(m, w);
-    case 4: return middle_4(m, w);
-    default: return middle_2(m, w);
-  }
+  dispatch([&]<class V>() __attribute__((always_inline)) { middle<V>(m, w); });
 }
 
 void rows_of_w(Panels& w, int r0, int r1) {
-  switch (kernel_lanes()) {
-    case 8: return rows_of_w_8(w, r0, r1);
-    case 4: return rows_of_w_4(w, r0, r1);
-    default: return rows_of_w_2(w, r0, r1);
-  }
-}
-
-__attribute__((target("avx512f"))) void product_8(const double* at, std::size_t lda, int m,
-                                                  Panels& w, int r0, int r1) {
-  Kernels<Lanes8>::product(at, lda, m, w, r0, r1);
-}
-__attribute__((target("avx2,fma"))) void product_4(const double* at, std::size_t lda, int m,
-                                               Panels& w, int r0, int r1) {
-  Kernels<Lanes4>::product(at, lda, m, w, r0, r1);
-}
-void product_2(const double* at, std::size_t lda, int m, Panels& w, int r0, int r1) {
-  Kernels<Lanes2>::product(at, lda, m, w, r0, r1);
-}
-__attribute__((target("avx512f"))) void update_8(double* at, std::size_t lda, int m,
-                                                 const Panels& w, int c0, int c1) {
-  Kernels<Lanes8>::update(at, lda, m, w, c0, c1);
-}
-__attribute__((target("avx2,fma"))) void update_4(double* at, std::size_t lda, int m,
-                                              const Panels& w, int c0, int c1) {
-  Kernels<Lanes4>::update(at, lda, m, w, c0, c1);
-}
-void update_2(double* at, std::size_t lda, int m, const Panels& w, int c0, int c1) {
-  Kernels<Lanes2>::update(at, lda, m, w, c0, c1);
+  dispatch([&]<class V>() __attribute__((always_inline)) { rows_of_w<V>(w, r0, r1); });
 }
 
 void product(const double* at, std::size_t lda, int m, Panels& w, int r0, int r1) {
-  switch (kernel_lanes()) {
-    case 8: return product_8(at, lda, m, w, r0, r1);
-    case 4: return product_4(at, lda, m, w, r0, r1);
-    default: return product_2(at, lda, m, w, r0, r1);
-  }
+  dispatch([&]<class V>() __attribute__((always_inline)) {
+    Kernels<V>::product(at, lda, m, w, r0, r1);
+  });
 }
 
 void update(double* at, std::size_t lda, int m, const Panels& w, int c0, int c1) {
-  switch (kernel_lanes()) {
-    case 8: return update_8(at, lda, m, w, c0, c1);
-    case 4: return update_4(at, lda, m, w, c0, c1);
-    default: return update_2(at, lda, m, w, c0, c1);
-  }
+  dispatch([&]<class V>() __attribute__((always_inline)) {
+    Kernels<V>::update(at, lda, m, w, c0, c1);
+  });
 }
 
 // Columns per block of work handed to a thread.
@@ -600,17 +548,11 @@ constexpr int kColumnsPerBlock = 16;
 
 int blocks_of(int count, int per) { return (count + per - 1) / per; }
 
-// Trailing blocks of lower order than this are updated by the calling thread alone: waking
-// the others would cost more than it saves. (The results are the same either way.)
-constexpr int kThreadsFromOrder = 384;
-
-void share(int m, int blocks, const std::function<void(int)>& task) {
-  if (m >= kThreadsFromOrder) {
-    rt::for_each_block(blocks, task);
-  } else {
-    for (int b = 0; b < blocks; ++b) task(b);
-  }
-}
+// The multiply-adds of a step of the first stage on a trailing block of order m (the product
+// of the block with the panel's B columns; the update takes twice as many): by them the
+// steps are shared among threads (rt::kShareFrom), the last ones made by the calling thread
+// alone.
+double step_work(int m) { return static_cast<double>(m) * m * B; }
 
 // Takes panel j0 (the B columns from j0, rows from j0 + B) by rows into p, factors it into
 // vr and t, and puts it back in place.
@@ -625,98 +567,10 @@ void factor_at(double* a, std::size_t lda, int n, int j0, std::vector<double>& p
     for (int r = 0; r < m; ++r) a[idx(j0 + j) * lda + idx(o + r)] = p[idx(r) * B + idx(j)];
 }
 
-// Threads that go through the panels together. The first to come leads: it walks the
-// panels and hands out the blocks of each step of one; the others take blocks of the step
-// under way until the leader ends. The helpers wait for the next step, and the leader for the
-// end of a step, on bells: a short spin, as the steps of a panel follow one another within
-// microseconds, then a sleep, as a thread waited for may not be running when other processes
-// share the processors (spinning on would take the processor from it). A thread that comes
-// late, or not at all (a call from within a task runs its blocks one after another), finds
-// the steps done without it: which thread runs a block changes no result.
-class Team {
- public:
-  // Leader: runs task(b) for every b in [0, blocks) with the helpers present, and returns
-  // once every block has ended; then rethrows the first exception a block threw.
-  void run(int blocks, const std::function<void(int)>& task) {
-    task_.store(&task, std::memory_order_relaxed);
-    done_.store(0, std::memory_order_relaxed);
-    ++step_;
-    const std::uint64_t first = (step_ << 40) | (static_cast<std::uint64_t>(blocks) << 20);
-    next_.store(first, std::memory_order_release);
-    step_bell_.ring();
-    take(first);
-    done_bell_.wait_until([&] { return done_.load(std::memory_order_acquire) >= blocks; });
-    std::lock_guard<std::mutex> lock(error_mutex_);
-    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
-  }
-
-  // Leader: no more steps.
-  void end() {
-    ended_.store(true, std::memory_order_release);
-    step_bell_.ring();
-  }
-
-  // Helper: takes blocks of each step until the leader ends.
-  void help() {
-    for (;;) {
-      std::uint64_t at = 0;
-      step_bell_.wait_until([&] {
-        at = next_.load(std::memory_order_acquire);
-        return ended_.load(std::memory_order_acquire) || block_of(at) < blocks_of(at);
-      });
-      if (ended_.load(std::memory_order_acquire)) return;
-      take(at);
-    }
-  }
-
-  // Blocks a step may have.
-  static constexpr int kMostBlocks = (1 << 20) - 1;
-
- private:
-  // The counter of a step: the step's number, its count of blocks and the next block to take.
-  static int block_of(std::uint64_t at) { return static_cast<int>(at & 0xfffffu); }
-  static int blocks_of(std::uint64_t at) { return static_cast<int>((at >> 20) & 0xfffffu); }
-  static std::uint64_t step_of(std::uint64_t at) { return at >> 40; }
-
-  // Takes blocks of the step of at while it is under way. A block is claimed by moving the
-  // counter on from the value read, which fails once another step has begun: a block is
-  // never run with the task of another step. (The task read here belongs to the step of at
-  // whenever a claim succeeds, as the next step is set only once every block of this one has
-  // ended.)
-  void take(std::uint64_t at) {
-    const std::uint64_t step = step_of(at);
-    const auto* task = task_.load(std::memory_order_relaxed);
-    for (;;) {
-      if (step_of(at) != step || block_of(at) >= blocks_of(at)) return;
-      if (!next_.compare_exchange_weak(at, at + 1, std::memory_order_acquire,
-                                       std::memory_order_acquire))
-        continue;
-      try {
-        (*task)(block_of(at));
-      } catch (...) {
-        std::lock_guard<std::mutex> lock(error_mutex_);
-        if (!error_) error_ = std::current_exception();
-      }
-      if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == blocks_of(at)) done_bell_.ring();
-      at = next_.load(std::memory_order_acquire);
-    }
-  }
-
-  std::atomic<std::uint64_t> next_{0};  // the counter of the step under way
-  std::atomic<const std::function<void(int)>*> task_{nullptr};
-  std::atomic<int> done_{0};    // blocks of the step that have ended
-  std::atomic<bool> ended_{false};
-  rt::Bell step_bell_;  // rung when a step begins and at the end
-  rt::Bell done_bell_;  // rung when the last block of a step has ended
-  std::uint64_t step_ = 0;  // the leader's own count
-  std::mutex error_mutex_;
-  std::exception_ptr error_;
-};
-
 // The panels, stepped through by the leader of team (or by the caller alone when team is
-// null). Trailing blocks of lower order than kThreadsFromOrder are updated by the leader
-// alone, and the team is let go from the first.
-void panels_to_band(double* a, std::size_t lda, int n, Record& rec, Team* team) {
+// null). Trailing blocks whose steps are not worth sharing (step_work) are updated by the
+// leader alone, and the team is let go from the first.
+void panels_to_band(double* a, std::size_t lda, int n, Record& rec, rt::Team* team) {
   Panels w(n);
   std::vector<double> p(idx(n) * B);
   factor_at(a, lda, n, 0, p, w, w.vr, w.t);
@@ -724,7 +578,7 @@ void panels_to_band(double* a, std::size_t lda, int n, Record& rec, Team* team) 
     const int o = j0 + B;
     const int m = n - o;
     if (m < 2) break;
-    if (team != nullptr && m < kThreadsFromOrder) {
+    if (team != nullptr && !rt::worth_sharing(step_work(m))) {
       team->end();
       team = nullptr;
     }
@@ -765,16 +619,16 @@ void panels_to_band(double* a, std::size_t lda, int n, Record& rec, Team* team) 
 void dense_to_band(double* a, std::size_t lda, int n, Record& rec) {
   if (n - B < 2) return;
   const int threads = rt::thread_count();
-  if (threads <= 1 || n - B < kThreadsFromOrder ||
-      blocks_of(n, kColumnsPerBlock) >= Team::kMostBlocks)
+  if (threads <= 1 || !rt::worth_sharing(step_work(n - B)) ||
+      blocks_of(n, kColumnsPerBlock) >= rt::Team::kMostBlocks)
     return panels_to_band(a, lda, n, rec, nullptr);
-  Team team;
+  rt::Team team;
   std::atomic<bool> led{false};
   rt::for_each_block(threads, [&](int) {
     if (led.exchange(true)) return team.help();
     // The helpers are let go whatever happens to the leader; every step it began has ended.
     struct Ending {
-      Team& team;
+      rt::Team& team;
       ~Ending() { team.end(); }
     } ending{team};
     panels_to_band(a, lda, n, rec, &team);
@@ -928,30 +782,13 @@ constexpr std::size_t kBandLd = Band::ld;
   }
 }
 
-// The step built for the registers the kernels take (the products fused with their sums need
-// FMA, which a build for AVX2 alone would leave to the C library).
-__attribute__((target("avx512f"))) void chase_step_8(Band& bd, int n, double* a,
-                                                     std::size_t lda, double* d, double* e,
-                                                     int st, int k) {
-  chase_step_on(bd, n, a, lda, d, e, st, k);
-}
-__attribute__((target("avx2,fma"))) void chase_step_4(Band& bd, int n, double* a,
-                                                      std::size_t lda, double* d, double* e,
-                                                      int st, int k) {
-  chase_step_on(bd, n, a, lda, d, e, st, k);
-}
-void chase_step_2(Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st,
-                  int k) {
-  chase_step_on(bd, n, a, lda, d, e, st, k);
-}
-
+// The step built for the instruction set of kernel_lanes() (the products fused with their
+// sums need FMA, which the base set leaves to the C library).
 void chase_step(Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st,
                 int k) {
-  switch (kernel_lanes()) {
-    case 8: return chase_step_8(bd, n, a, lda, d, e, st, k);
-    case 4: return chase_step_4(bd, n, a, lda, d, e, st, k);
-    default: return chase_step_2(bd, n, a, lda, d, e, st, k);
-  }
+  dispatch([&]<class V>() __attribute__((always_inline)) {
+    chase_step_on(bd, n, a, lda, d, e, st, k);
+  });
 }
 
 // Steps of sweep st: one for its column, one for each bulge.
@@ -975,7 +812,9 @@ constexpr int kChaseThreads = 8;
 void band_to_tridiagonal(Band& bd, int n, double* a, std::size_t lda, double* d, double* e) {
   const int sweeps = n - 2;
   const int threads = std::min(rt::thread_count(), kChaseThreads);
-  if (threads <= 1 || n < kThreadsFromOrder) {
+  // About 6 B^2 multiply-adds a step, n / B steps a sweep, n sweeps.
+  const double work = 6.0 * static_cast<double>(n) * n * B;
+  if (threads <= 1 || !rt::worth_sharing(work)) {
     for (int st = 0; st < sweeps; ++st)
       for (int k = 0; k < steps_of(n, st); ++k) chase_step(bd, n, a, lda, d, e, st, k);
   } else {
@@ -1124,22 +963,24 @@ template <int W>
 }
 
 // Both for a panel of w vectors (of a width that is not a few whole registers), full panels
-// of 32 with the width known to the compiler. Built for FMA rather than AVX2, which would
-// leave each fused product to the C library.
-__attribute__((target_clones("avx512f", "fma", "default"))) void carry_second(
-    const double* a, std::size_t lda, int n, double* z, int w) {
-  if (w == 32)
-    carry_second<32>(a, lda, n, z, w);
-  else
-    carry_second<0>(a, lda, n, z, w);
+// of 32 with the width known to the compiler, built for the instruction set of
+// kernel_lanes() (the base set would leave each fused product to the C library).
+void carry_second(const double* a, std::size_t lda, int n, double* z, int w) {
+  dispatch([&]<class V>() __attribute__((always_inline)) {
+    if (w == 32)
+      carry_second<32>(a, lda, n, z, w);
+    else
+      carry_second<0>(a, lda, n, z, w);
+  });
 }
 
-__attribute__((target_clones("avx512f", "fma", "default"))) void carry_first(
-    const double* vr, const double* t, int o, int m, double* z, int w) {
-  if (w == 32)
-    carry_first<32>(vr, t, o, m, z, w);
-  else
-    carry_first<0>(vr, t, o, m, z, w);
+void carry_first(const double* vr, const double* t, int o, int m, double* z, int w) {
+  dispatch([&]<class V>() __attribute__((always_inline)) {
+    if (w == 32)
+      carry_first<32>(vr, t, o, m, z, w);
+    else
+      carry_first<0>(vr, t, o, m, z, w);
+  });
 }
 
 // The same for a panel of Q registers of vectors, the sums held in registers: each element
@@ -1250,38 +1091,16 @@ struct CarryPanel {
   }
 };
 
-// Calls CarryPanel<V, q>::f for the q registers of a panel, 1 to 4.
-#define ZV_CARRY_REGISTERS(V, f, ...)                    \
-  switch (registers) {                                   \
-    case 1: return CarryPanel<V, 1>::f(__VA_ARGS__);     \
-    case 2: return CarryPanel<V, 2>::f(__VA_ARGS__);     \
-    case 3: return CarryPanel<V, 3>::f(__VA_ARGS__);     \
-    default: return CarryPanel<V, 4>::f(__VA_ARGS__);    \
+// Calls kernel.template operator()<q>() for the q registers of a panel, 1 to 4.
+template <class Kernel>
+[[gnu::always_inline]] inline void by_registers(int registers, const Kernel& kernel) {
+  switch (registers) {
+    case 1: return kernel.template operator()<1>();
+    case 2: return kernel.template operator()<2>();
+    case 3: return kernel.template operator()<3>();
+    default: return kernel.template operator()<4>();
   }
-
-__attribute__((target("avx512f"))) void carry_second_8(const double* a, std::size_t lda, int n,
-                                                       double* z, int registers) {
-  ZV_CARRY_REGISTERS(Lanes8, second, a, lda, n, z)
 }
-__attribute__((target("avx2,fma"))) void carry_second_4(const double* a, std::size_t lda, int n,
-                                                    double* z, int registers) {
-  ZV_CARRY_REGISTERS(Lanes4, second, a, lda, n, z)
-}
-void carry_second_2(const double* a, std::size_t lda, int n, double* z, int registers) {
-  ZV_CARRY_REGISTERS(Lanes2, second, a, lda, n, z)
-}
-__attribute__((target("avx512f"))) void carry_first_8(const double* vr, const double* t, int o,
-                                                      int m, double* z, int registers) {
-  ZV_CARRY_REGISTERS(Lanes8, first, vr, t, o, m, z)
-}
-__attribute__((target("avx2,fma"))) void carry_first_4(const double* vr, const double* t, int o,
-                                                   int m, double* z, int registers) {
-  ZV_CARRY_REGISTERS(Lanes4, first, vr, t, o, m, z)
-}
-void carry_first_2(const double* vr, const double* t, int o, int m, double* z, int registers) {
-  ZV_CARRY_REGISTERS(Lanes2, first, vr, t, o, m, z)
-}
-#undef ZV_CARRY_REGISTERS
 
 // Registers of the kernels' width that a panel of w vectors fills, 0 when it is not 1 to 4
 // whole registers.
@@ -1293,21 +1112,21 @@ int whole_registers(int w) {
 void carry_second_panel(const double* a, std::size_t lda, int n, const Panel& p) {
   const int registers = whole_registers(p.w);
   if (registers == 0) return carry_second(a, lda, n, p.z, p.w);
-  switch (kernel_lanes()) {
-    case 8: return carry_second_8(a, lda, n, p.z, registers);
-    case 4: return carry_second_4(a, lda, n, p.z, registers);
-    default: return carry_second_2(a, lda, n, p.z, registers);
-  }
+  dispatch([&]<class V>() __attribute__((always_inline)) {
+    by_registers(registers, [&]<int Q>() __attribute__((always_inline)) {
+      CarryPanel<V, Q>::second(a, lda, n, p.z);
+    });
+  });
 }
 
 void carry_first_panel(const double* vr, const double* t, int o, int m, const Panel& p) {
   const int registers = whole_registers(p.w);
   if (registers == 0) return carry_first(vr, t, o, m, p.z, p.w);
-  switch (kernel_lanes()) {
-    case 8: return carry_first_8(vr, t, o, m, p.z, registers);
-    case 4: return carry_first_4(vr, t, o, m, p.z, registers);
-    default: return carry_first_2(vr, t, o, m, p.z, registers);
-  }
+  dispatch([&]<class V>() __attribute__((always_inline)) {
+    by_registers(registers, [&]<int Q>() __attribute__((always_inline)) {
+      CarryPanel<V, Q>::first(vr, t, o, m, p.z);
+    });
+  });
 }
 
 }  // namespace
@@ -1334,7 +1153,12 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
                 std::span<const Panel> panels) {
   const int n = rec.n;
   const int count = static_cast<int>(panels.size());
-  share(n, count, [&](int p) { carry_second_panel(a, lda, n, panels[idx(p)]); });
+  double vectors = 0.0;
+  for (const Panel& p : panels) vectors += p.w;
+  // Each vector takes about 2 n^2 multiply-adds through the second stage's reflectors, and
+  // 2 m B through the first stage's panel of m rows.
+  rt::share(count, 2.0 * n * n * vectors,
+            [&](int p) { carry_second_panel(a, lda, n, panels[idx(p)]); });
   std::vector<double> vr(idx(n) * B);
   const int first_panels = static_cast<int>(rec.t.size() / BB);
   for (int f = first_panels - 1; f >= 0; --f) {
@@ -1348,13 +1172,10 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
         vr[idx(r) * B + idx(j)] = r < j || j >= k ? 0.0 : r == j ? 1.0 : col[r];
     }
     const double* t = rec.t.data() + idx(f) * BB;
-    share(n, count, [&](int p) { carry_first_panel(vr.data(), t, o, m, panels[idx(p)]); });
+    rt::share(count, 2.0 * m * B * vectors,
+              [&](int p) { carry_first_panel(vr.data(), t, o, m, panels[idx(p)]); });
   }
 }
-
-void use_lanes(int lanes) { chosen_lanes = lanes; }
-
-int kernel_lanes() { return chosen_lanes != 0 ? chosen_lanes : machine_lanes(); }
 
 numeric::Words work(int n) {
   const Words rows = Words(n) * B;

@@ -6,7 +6,9 @@
 // triangle), so that eigenvectors of the tridiagonal matrix can be carried back.
 //
 // Every element is summed in one fixed order that depends on the data alone: results are
-// the same bits whatever the number of threads or the instruction set.
+// the same bits whatever the number of threads or the instruction set (lanes::dispatch).
+//
+// Thread safety: a call works on its own arguments alone and may run beside other calls.
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -49,14 +51,5 @@ void carry_back(const double* a, std::size_t lda, const Record& rec,
 
 // Words that reduce and carry_back take besides the matrix, for order n.
 numeric::Words work(int n);
-
-// The width of register the eigen-solver's kernels take (this reduction's and DIAGON's
-// rotations and reflections of vectors): 8, 4 or 2 doubles (one the machine has), or 0 (the
-// default) for the widest the machine has. Every width gives the same bits; tests compare
-// them.
-void use_lanes(int lanes);
-
-// The width those kernels take now.
-int kernel_lanes();
 
 }  // namespace band

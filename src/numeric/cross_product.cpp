@@ -24,9 +24,6 @@ constexpr std::size_t kBlockColumns = 256;
 // With several threads, blocks are made smaller (down to this side) so that each thread has a
 // few of them.
 constexpr std::size_t kSmallestBlock = 64;
-// Below this many multiply-adds a batch is folded on the calling thread: waking the others
-// would cost more than it saves.
-constexpr double kThreadedWork = 4.0e6;
 // A batch with at most one value in this many non-zero is folded by its non-zero values.
 constexpr std::size_t kSparse = 10;
 // Rows of S a thread takes at a time in a sparse batch, at least.
@@ -34,8 +31,6 @@ constexpr std::size_t kSparseBand = 64;
 // Columns of S a sparse band takes at a time, so that the part of S it adds to stays in the
 // second-level cache.
 constexpr std::size_t kSparsePanel = 32;
-// Below this many products a sparse batch is folded on the calling thread.
-constexpr std::size_t kThreadedPairs = 1 << 17;
 
 using namespace lanes;
 typedef Lanes8 V8;
@@ -153,13 +148,23 @@ template <class V, int KT, int JV, bool Every = false>
 // One block, a tile of columns at a time over the block's chunks, so that the tile's weights
 // stay in the first-level cache. A chunk wholly below the diagonal is added to in place; one
 // across the diagonal or past the order goes through a copy, of which only the elements of the
-// lower triangle go back. Tile is tile<V, KT, JV> built for the instruction set (TileEvery the
-// same for a tile in which every row of the batch weighs), a call of its own so that the
-// block's loops keep none of the registers its sums need.
-using TileFn = void (*)(double*, std::size_t, const double*, const std::size_t*, std::size_t,
-                        const double*);
-template <class V, int KT, int JV, TileFn Tile, TileFn TileEvery>
+// lower triangle go back. The tile (tile<V, KT, JV>, with Every for a tile in which every row
+// of the batch weighs) is a call of its own, so that the block's loops keep none of the
+// registers its sums need.
+template <class V, int KT, int JV>
 [[gnu::always_inline]] inline void fold_block(double* S, const DenseBatch& d, const Block& blk) {
+  auto Tile = [](double* C, std::size_t ldc, const double* w, const std::size_t* at,
+                 std::size_t used, const double* x) __attribute__((always_inline)) {
+    apart<V>([&]() __attribute__((always_inline)) {
+      tile<V, KT, JV, false>(C, ldc, w, at, used, x);
+    });
+  };
+  auto TileEvery = [](double* C, std::size_t ldc, const double* w, const std::size_t* at,
+                      std::size_t used, const double* x) __attribute__((always_inline)) {
+    apart<V>([&]() __attribute__((always_inline)) {
+      tile<V, KT, JV, true>(C, ldc, w, at, used, x);
+    });
+  };
   constexpr std::size_t W = JV * sizeof(V) / sizeof(double);
   const std::size_t n = d.n;
   for (std::size_t t = blk.t0; t < blk.t1; ++t) {
@@ -206,61 +211,37 @@ typedef TileShape<V8, 6, 4> Tile512;
 typedef TileShape<V4, 6, 2> Tile256;
 typedef TileShape<V2, 4, 3> Tile128;
 
-using FoldBlock = void (*)(double*, const DenseBatch&, const Block&);
+template <class V>
+struct TileOf;
+template <>
+struct TileOf<V8> : Tile512 {};
+template <>
+struct TileOf<V4> : Tile256 {};
+template <>
+struct TileOf<V2> : Tile128 {};
 
+// The fold of registers of `lanes` doubles and the shape of its tiles: W rows by KT columns.
 struct Kernel {
-  FoldBlock fold;
+  int lanes;
   std::size_t width, columns;  // W and KT
+  void fold(double* S, const DenseBatch& d, const Block& blk) const {
+    dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
+      fold_block<V, TileOf<V>::KT, TileOf<V>::JV>(S, d, blk);
+    });
+  }
 };
 
 template <class T>
-Kernel kernel_of(FoldBlock fold) {
-  return {fold, static_cast<std::size_t>(T::JV * lanes_of<typename T::V>),
+Kernel kernel_of(int lanes) {
+  return {lanes, static_cast<std::size_t>(T::JV * lanes_of<typename T::V>),
           static_cast<std::size_t>(T::KT)};
-}
-
-// Each instruction set's tile, in a call of its own; Every as in tile.
-template <bool Every>
-[[gnu::noinline]] __attribute__((target("avx512f"))) void tile_avx512(
-    double* C, std::size_t ldc, const double* w, const std::size_t* at, std::size_t used,
-    const double* x) {
-  tile<Tile512::V, Tile512::KT, Tile512::JV, Every>(C, ldc, w, at, used, x);
-}
-
-template <bool Every>
-[[gnu::noinline]] __attribute__((target("avx2,fma"))) void tile_avx2(
-    double* C, std::size_t ldc, const double* w, const std::size_t* at, std::size_t used,
-    const double* x) {
-  tile<Tile256::V, Tile256::KT, Tile256::JV, Every>(C, ldc, w, at, used, x);
-}
-
-template <bool Every>
-[[gnu::noinline]] void tile_default(double* C, std::size_t ldc, const double* w,
-                                    const std::size_t* at, std::size_t used, const double* x) {
-  tile<Tile128::V, Tile128::KT, Tile128::JV, Every>(C, ldc, w, at, used, x);
-}
-
-__attribute__((target("avx512f"))) void fold_block_avx512(double* S, const DenseBatch& d,
-                                                           const Block& blk) {
-  fold_block<Tile512::V, Tile512::KT, Tile512::JV, tile_avx512<false>, tile_avx512<true>>(S, d,
-                                                                                        blk);
-}
-
-__attribute__((target("avx2,fma"))) void fold_block_avx2(double* S, const DenseBatch& d,
-                                                     const Block& blk) {
-  fold_block<Tile256::V, Tile256::KT, Tile256::JV, tile_avx2<false>, tile_avx2<true>>(S, d, blk);
-}
-
-void fold_block_default(double* S, const DenseBatch& d, const Block& blk) {
-  fold_block<Tile128::V, Tile128::KT, Tile128::JV, tile_default<false>, tile_default<true>>(S, d,
-                                                                                          blk);
 }
 
 Kernel kernel_for(int lanes) {
   switch (lanes) {
-    case 8: return kernel_of<Tile512>(fold_block_avx512);
-    case 4: return kernel_of<Tile256>(fold_block_avx2);
-    default: return kernel_of<Tile128>(fold_block_default);
+    case 8: return kernel_of<Tile512>(8);
+    case 4: return kernel_of<Tile256>(4);
+    default: return kernel_of<Tile128>(2);
   }
 }
 
@@ -292,7 +273,7 @@ void fold_dense(double* S, std::size_t n, const RowBatch& batch, const Kernel& k
   blocks.insert(blocks.end(), across.begin(), across.end());
   const double work = 0.5 * static_cast<double>(n) * static_cast<double>(n) *
                       static_cast<double>(batch.rows);
-  if (work < kThreadedWork) {
+  if (work < rt::kShareFrom) {
     for (std::size_t c = 0; c < d.chunks; ++c) d.pack_chunk(batch, c);
     d.pack_tiles(batch, 0, d.tiles);
     for (const Block& blk : blocks) kernel.fold(S, d, blk);
@@ -385,7 +366,7 @@ struct SparseRows {
   thread_local std::vector<Term> terms;
   at.assign(panels + 1, 0);
   // Row r's values in the columns [0, j1) are [start[r], end), those in the band [band, end).
-  auto each_value = [&](auto&& take) {
+  auto each_value = [&](auto&& take) __attribute__((always_inline)) {
     for (std::size_t r = 0; r < rows; ++r) {
       const std::size_t* first = sp.column.data() + sp.start[r];
       const std::size_t* last = sp.column.data() + sp.start[r + 1];
@@ -405,7 +386,7 @@ struct SparseRows {
   });
   // at[k] is now the end of panel k's terms.
   std::size_t k = 0, j = j0;  // the next line of S to fetch
-  auto fetch = [&](std::size_t lines, std::size_t k_end) {
+  auto fetch = [&](std::size_t lines, std::size_t k_end) __attribute__((always_inline)) {
     for (; lines > 0 && k < k_end; --lines) {
       __builtin_prefetch(S + k * n + j, 1, 3);
       j += 8;
@@ -433,36 +414,18 @@ struct SparseRows {
 
 // The sparse fold built for each instruction set, so that fmadd is one instruction where the
 // machine has it (the C library's fma elsewhere: the same bits).
-using FoldSparse = void (*)(double*, std::size_t, const SparseRows&, std::size_t, std::size_t);
-
-__attribute__((target("avx512f"))) void fold_sparse_avx512(double* S, std::size_t n,
-                                                            const SparseRows& sp, std::size_t j0,
-                                                            std::size_t j1) {
-  fold_sparse(S, n, sp, j0, j1);
+void fold_sparse(int lanes, double* S, std::size_t n, const SparseRows& sp, std::size_t j0,
+                 std::size_t j1) {
+  dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
+    fold_sparse(S, n, sp, j0, j1);
+  });
 }
 
-__attribute__((target("avx2,fma"))) void fold_sparse_avx2(double* S, std::size_t n,
-                                                        const SparseRows& sp, std::size_t j0,
-                                                        std::size_t j1) {
-  fold_sparse(S, n, sp, j0, j1);
-}
-
-void fold_sparse_default(double* S, std::size_t n, const SparseRows& sp, std::size_t j0,
-                         std::size_t j1) {
-  fold_sparse(S, n, sp, j0, j1);
-}
-
-FoldSparse sparse_for(int lanes) {
-  switch (lanes) {
-    case 8: return fold_sparse_avx512;
-    case 4: return fold_sparse_avx2;
-    default: return fold_sparse_default;
-  }
-}
-
-// Folds the batch with the given kernels for dense and sparse batches.
-void fold_rows_with(double* S, std::size_t n, const RowBatch& batch, const Kernel& kernel,
-                    FoldSparse sparse_kernel) {
+// Folds the batch in registers of `lanes` doubles.
+void fold_rows_with(double* S, std::size_t n, const RowBatch& batch, int lanes) {
+  const Kernel kernel = kernel_for(lanes);
+  auto sparse_kernel = [&](double* to, std::size_t order, const SparseRows& sp, std::size_t j0,
+                           std::size_t j1) { fold_sparse(lanes, to, order, sp, j0, j1); };
   if (n == 0 || batch.rows == 0) return;
   // Count tables are often sparse: a batch of few non-zero values costs their products alone.
   thread_local SparseRows kept;
@@ -478,7 +441,9 @@ void fold_rows_with(double* S, std::size_t n, const RowBatch& batch, const Kerne
     const std::size_t m = sparse.start[r + 1] - sparse.start[r];
     pairs += m * (m + 1) / 2;
   }
-  if (pairs < kThreadedPairs) {
+  // Below the rule's threshold one band on this thread; from it, bands of rows of S (each
+  // band's part of S stays in the cache, so that they pay on one thread too), shared.
+  if (static_cast<double>(pairs) < rt::kShareFrom) {
     for (std::size_t r = 0; r < batch.rows; ++r) sparse.take(batch, n, r);
     sparse_kernel(S, n, sparse, 0, n);
     return;
@@ -507,13 +472,7 @@ void fold_rows_with(double* S, std::size_t n, const RowBatch& batch, const Kerne
 }  // namespace
 
 void fold_rows(double* S, std::size_t n, const RowBatch& batch) {
-  static const Kernel kernel = kernel_for(machine_lanes());
-  static const FoldSparse sparse = sparse_for(machine_lanes());
-  fold_rows_with(S, n, batch, kernel, sparse);
-}
-
-void fold_rows_with_lanes(double* S, std::size_t n, const RowBatch& batch, int lanes) {
-  fold_rows_with(S, n, batch, kernel_for(lanes), sparse_for(lanes));
+  fold_rows_with(S, n, batch, kernel_lanes());
 }
 
 std::size_t fold_batch_rows(std::size_t n) { return std::clamp<std::size_t>(n / 8, 32, 256); }

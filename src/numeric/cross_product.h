@@ -7,6 +7,10 @@
 // terms one after the other in row order, each with one fused multiply-add,
 // s = fma(w(r,k), x(r,j), s): the sums are the same bits as a row at a time would give,
 // whatever the threads, the blocking or the instruction set.
+//
+// Thread safety: fold_rows keeps thread_local state (the batch packed for the tiles, the
+// sparse rows), reused from one call to the next on the same thread; calls on different
+// threads may run at once, on different matrices. A RowFolder belongs to one thread at a time.
 #include <cstddef>
 #include <vector>
 
@@ -32,10 +36,6 @@ struct RowBatch {
 // are skipped, and a batch of mostly zeros is folded by its non-zero values alone. The upper
 // triangle is not touched. Each term is added as fma(w(r,k), x(r,j), s), rounded once.
 void fold_rows(double* S, std::size_t n, const RowBatch& batch);
-
-// fold_rows with the kernel for registers of `lanes` doubles (8, 4 or 2), which the machine
-// must have: for tests that compare each instruction set's kernel with the plain fold.
-void fold_rows_with_lanes(double* S, std::size_t n, const RowBatch& batch, int lanes);
 
 // Rows in a batch of fold_rows for a matrix of order n: enough that S is read once for many
 // rows, few beside S.

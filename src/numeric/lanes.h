@@ -3,6 +3,10 @@
 // a scalar's operations in the same order (the kernels that use them are built with no
 // contraction: a multiply and an add are fused only where fmadd says so), so that a vector
 // computes what a loop over its lanes would, bit for bit.
+//
+// Thread safety: the helpers and dispatch may run on any thread at once; UseLanes changes the
+// width of every kernel of the process, and is for tests alone, never while kernels run.
+#include <atomic>
 #include <cstring>
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
@@ -88,14 +92,142 @@ template <>
   return __builtin_fma(a, b, c);
 }
 
-// The widest registers of the machine: 8, 4 or 2 doubles; 4 only where AVX2 comes with fused
-// multiply-add (as on every processor made with AVX2 so far); AVX-512 always has it.
+// The instruction set.
+//
+// This is the one place that knows it. A kernel is written once, as a template on V, the
+// registers it works in (Lanes8, Lanes4 or Lanes2), inlined all the way down
+// ([[gnu::always_inline]] on every routine that is handed vectors or that calls one); it is
+// run through dispatch, which holds one table of three entries per kernel and picks the
+// entry of kernel_lanes():
+//   Lanes8  AVX-512F (with BMI1, which every processor with AVX-512 has so far)
+//   Lanes4  AVX2 with FMA (as on every processor made with AVX2 so far)
+//   Lanes2  the base instruction set of x86-64 (SSE2), or any other processor
+// Only the entries carry a target attribute; what they inline is built for their set. No
+// file is compiled with an instruction-set switch: an inline routine of a standard header
+// (std::vector's, std::min) is built for the base set wherever it is used and inlined into
+// the entries from there, so that the linker can never hand the base path a copy built for
+// AVX-512 (which a file compiled whole with -mavx512f would leave, and which would crash a
+// machine without it). Every width computes the same bits (src/numeric/README.md).
+
+// The widest registers of the machine: 8, 4 or 2 doubles.
 inline int machine_lanes() {
+#if defined(__x86_64__)
   static const int lanes =
-      __builtin_cpu_supports("avx512f")                                   ? 8
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("bmi")   ? 8
       : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 4
                                                                           : 2;
   return lanes;
+#else
+  return 2;
+#endif
+}
+
+// Whether the machine runs the kernels of `lanes` doubles (8, 4 or 2).
+inline bool lanes_available(int lanes) {
+  return (lanes == 8 || lanes == 4 || lanes == 2) && lanes <= machine_lanes();
+}
+
+namespace detail {
+// The width a test chose, 0 for the machine's.
+inline std::atomic<int> chosen_lanes{0};
+}  // namespace detail
+
+// The registers the kernels take now: the machine's widest, or the width a UseLanes chose.
+inline int kernel_lanes() {
+  const int chosen = detail::chosen_lanes.load(std::memory_order_relaxed);
+  return chosen != 0 ? chosen : machine_lanes();
+}
+
+// For the tests that compare widths: while it lives, every kernel takes registers of `lanes`
+// doubles, where the machine has them; elsewhere nothing changes and ok() is false (the test
+// is then skipped, never run on other code than it names). One at a time, not within a
+// kernel's run.
+class UseLanes {
+ public:
+  explicit UseLanes(int lanes)
+      : previous_(detail::chosen_lanes.load()), ok_(lanes_available(lanes)) {
+    if (ok_) detail::chosen_lanes.store(lanes);
+  }
+  ~UseLanes() { detail::chosen_lanes.store(previous_); }
+  UseLanes(const UseLanes&) = delete;
+  UseLanes& operator=(const UseLanes&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  int previous_;
+  bool ok_;
+};
+
+// The entries of a kernel: kernel.template operator()<V>() built for each set. A kernel is
+// a lambda templated on V that captures its arguments (pointers, sizes: no vector crosses an
+// entry) and is itself inlined:
+//   dispatch([&]<class V>() __attribute__((always_inline)) { product<V>(a, n, out); });
+// (The GNU spelling: the standard one, after the parameters, would name the lambda's type.)
+template <class Kernel>
+decltype(auto) entry_2(const Kernel& kernel) {
+  return kernel.template operator()<Lanes2>();
+}
+#if defined(__x86_64__)
+template <class Kernel>
+[[gnu::target("avx512f,bmi")]] decltype(auto) entry_8(const Kernel& kernel) {
+  return kernel.template operator()<Lanes8>();
+}
+template <class Kernel>
+[[gnu::target("avx2,fma")]] decltype(auto) entry_4(const Kernel& kernel) {
+  return kernel.template operator()<Lanes4>();
+}
+#else
+template <class Kernel>
+decltype(auto) entry_8(const Kernel& kernel) { return entry_2(kernel); }
+template <class Kernel>
+decltype(auto) entry_4(const Kernel& kernel) { return entry_2(kernel); }
+#endif
+
+// Within a kernel of registers V: a part of it run as a call of its own, built for V's
+// instruction set (a tile whose sums need every register, which the loops around it would
+// otherwise keep some of).
+template <class Kernel>
+[[gnu::noinline]] decltype(auto) apart_2(const Kernel& kernel) {
+  return kernel();
+}
+#if defined(__x86_64__)
+template <class Kernel>
+[[gnu::noinline, gnu::target("avx512f,bmi")]] decltype(auto) apart_8(const Kernel& kernel) {
+  return kernel();
+}
+template <class Kernel>
+[[gnu::noinline, gnu::target("avx2,fma")]] decltype(auto) apart_4(const Kernel& kernel) {
+  return kernel();
+}
+#else
+template <class Kernel>
+decltype(auto) apart_8(const Kernel& kernel) { return apart_2(kernel); }
+template <class Kernel>
+decltype(auto) apart_4(const Kernel& kernel) { return apart_2(kernel); }
+#endif
+template <class V, class Kernel>
+[[gnu::always_inline]] inline decltype(auto) apart(const Kernel& kernel) {
+  if constexpr (lanes_of<V> == 8)
+    return apart_8(kernel);
+  else if constexpr (lanes_of<V> == 4)
+    return apart_4(kernel);
+  else
+    return apart_2(kernel);
+}
+
+// Runs the kernel in registers of `lanes` doubles (8, 4, else 2), which the caller has taken
+// from kernel_lanes() (a layout made for one width is worked on in that width).
+template <class Kernel>
+decltype(auto) dispatch(int lanes, const Kernel& kernel) {
+  using Entry = decltype(&entry_2<Kernel>);
+  static constexpr Entry table[3] = {&entry_2<Kernel>, &entry_4<Kernel>, &entry_8<Kernel>};
+  return table[lanes == 8 ? 2 : lanes == 4 ? 1 : 0](kernel);
+}
+
+// Runs the kernel in the registers of kernel_lanes().
+template <class Kernel>
+decltype(auto) dispatch(const Kernel& kernel) {
+  return dispatch(kernel_lanes(), kernel);
 }
 
 }  // namespace lanes

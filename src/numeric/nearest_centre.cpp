@@ -42,7 +42,7 @@ struct Columns {
 
 // The columns of the elements [b0, b0 + n), a sub-block: read in place when the table is held
 // by blocks and the sub-block fills its vector groups, else copied into xt and p.
-__attribute__((always_inline)) inline Columns columns(const ElementTable& t, std::size_t b0,
+[[gnu::always_inline]] inline Columns columns(const ElementTable& t, std::size_t b0,
                                                       std::size_t n, std::size_t padded,
                                                       std::vector<double>& xt,
                                                       std::vector<double>& p) {
@@ -95,7 +95,7 @@ template <class V, class I>
 
 // The lanes of a vector of counts added into its first lane (small whole numbers: exact).
 template <class V>
-__attribute__((always_inline)) inline double lane_total(V m) {
+[[gnu::always_inline]] inline double lane_total(V m) {
   constexpr int L = static_cast<int>(sizeof(V) / sizeof(double));
   if constexpr (L == 8) {
     m += pick(m, Index8{4, 5, 6, 7, 0, 1, 2, 3});
@@ -359,7 +359,7 @@ struct Fetch {
   const char* at;
   std::size_t line, per_column, column, columns, lines;
   std::size_t column_bytes;
-  __attribute__((always_inline)) inline void step() {
+  [[gnu::always_inline]] inline void step() {
     for (std::size_t l = 0; l < lines && column < columns; ++l) {
       __builtin_prefetch(at + line * 64);
       if (++line == per_column) {
@@ -428,7 +428,7 @@ OwnCentres own_centres(const double* centre, int classes, std::size_t NJ,
 // 0 in column order, into out[e]: EV vectors of elements at a time, each lane one element and
 // its class's centre; step() is called before each vector group.
 template <class V, int EV, class Step>
-__attribute__((always_inline)) inline void own_block(const ElementTable& t, const Columns& cols,
+[[gnu::always_inline]] inline void own_block(const ElementTable& t, const Columns& cols,
                                                      std::size_t n, std::size_t padded,
                                                      const OwnCentres& o, const int* cls,
                                                      bool unit, double* out, Step&& step) {
@@ -495,7 +495,7 @@ __attribute__((always_inline)) inline void own_block(const ElementTable& t, cons
 // distances are made by bounded_block, their sums looked at on the way; the passes with and
 // without are made apart, so that the one without keeps its sums in registers.
 template <class V, int EV, bool cut, bool marking>
-__attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
+[[gnu::always_inline]] inline void distance_pass(const ElementTable& t,
                                                          const CentreSet& c, std::size_t e0,
                                                          std::size_t e1, double* D,
                                                          std::size_t stride, const double* bound,
@@ -648,30 +648,50 @@ __attribute__((always_inline)) inline void distance_pass(const ElementTable& t,
   }
 }
 
-template <class V, int EV>
-__attribute__((always_inline)) inline void distances(const ElementTable& t, const CentreSet& c,
-                                                     std::size_t e0, std::size_t e1, double* D,
-                                                     std::size_t stride, const double* bound,
-                                                     const double* own_centre = nullptr,
-                                                     int classes = 0, const int* cls = nullptr,
-                                                     double* d2 = nullptr,
-                                                     std::uint8_t* within = nullptr,
-                                                     const NearOnly* near = nullptr,
-                                                     const NearMarks* marks = nullptr) {
-  // The sums are looked at a few times on the way, from half the columns on. Looking costs
-  // about what the columns it saves do below kBoundedColumns (and more when the table is in
-  // cache): there every distance is made whole, which changes no choice, since a distance
-  // above its bound is never taken. Marks are made of whole distances (one cut short at its
-  // bound may be within the marks').
-  if (marks != nullptr)
-    distance_pass<V, EV, false, true>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls,
-                                      d2, within, near, marks);
-  else if (bound != nullptr && t.NJ >= kBoundedColumns && metric_at_or_above_0(t))
-    distance_pass<V, EV, true, false>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls,
-                                      d2, within, near, marks);
-  else
-    distance_pass<V, EV, false, false>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls,
-                                       d2, within, near, marks);
+// Which pass the distances take. The sums are looked at a few times on the way, from half the
+// columns on (Cut). Looking costs about what the columns it saves do below kBoundedColumns (and
+// more when the table is in cache): there every distance is made whole (Whole), which changes
+// no choice, since a distance above its bound is never taken. Marks are made of whole
+// distances (one cut short at its bound may be within the marks').
+enum class Pass { Whole, Cut, Marking };
+
+Pass pass_of(const ElementTable& t, const double* bound, const NearMarks* marks) {
+  if (marks != nullptr) return Pass::Marking;
+  if (bound != nullptr && t.NJ >= kBoundedColumns && metric_at_or_above_0(t)) return Pass::Cut;
+  return Pass::Whole;
+}
+
+// The distances of [e0, e1) by that pass, in the registers of `lanes`: each pass an entry of
+// its own (one entry of all three would be a routine too large to build in reasonable time
+// with the sanitizers).
+template <Pass pass>
+void distances(int lanes, const ElementTable& t, const CentreSet& c, std::size_t e0,
+               std::size_t e1, double* D, std::size_t stride, const double* bound,
+               const double* own_centre = nullptr, int classes = 0, const int* cls = nullptr,
+               double* d2 = nullptr, std::uint8_t* within = nullptr,
+               const NearOnly* near = nullptr, const NearMarks* marks = nullptr) {
+  dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
+    distance_pass<V, 4, pass == Pass::Cut, pass == Pass::Marking>(
+        t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within, near, marks);
+  });
+}
+
+void distances(Pass pass, int lanes, const ElementTable& t, const CentreSet& c, std::size_t e0,
+               std::size_t e1, double* D, std::size_t stride, const double* bound,
+               const double* own_centre = nullptr, int classes = 0, const int* cls = nullptr,
+               double* d2 = nullptr, std::uint8_t* within = nullptr,
+               const NearOnly* near = nullptr, const NearMarks* marks = nullptr) {
+  switch (pass) {
+    case Pass::Marking:
+      return distances<Pass::Marking>(lanes, t, c, e0, e1, D, stride, bound, own_centre,
+                                      classes, cls, d2, within, near, marks);
+    case Pass::Cut:
+      return distances<Pass::Cut>(lanes, t, c, e0, e1, D, stride, bound, own_centre, classes,
+                                  cls, d2, within, near, marks);
+    case Pass::Whole:
+      return distances<Pass::Whole>(lanes, t, c, e0, e1, D, stride, bound, own_centre, classes,
+                                    cls, d2, within, near, marks);
+  }
 }
 
 // Adds the n elements of a sub-block (value j of element e at x[j * stride + e * by_e],
@@ -690,10 +710,6 @@ void add_rows_plain(const double* x, std::size_t stride, const double* p, const 
   }
 }
 
-// Clang refuses the vectors that this path hands to the shared lane helpers (they are not
-// built for AVX-512 themselves); its builds add the class sums by the plain routine, which
-// adds in the same order and so gives the same bits.
-#if !defined(__clang__)
 // Elements that add_rows_avx512 takes at a time (a bit each in a mask); row kWindow of its
 // rows is -0.
 constexpr std::size_t kWindow = 64;
@@ -706,7 +722,7 @@ constexpr std::size_t kWindow = 64;
 // parts, the first F * 8 then a V. A mask gone to zero names row kWindow (the count of zeros
 // of 0 is 64), a row of -0, which adds nothing to any sum (x + -0 is x, for -0 and +0 alike).
 template <class V, int F, int A>
-__attribute__((target("avx512f,bmi"), always_inline)) inline void add_masked(
+[[gnu::always_inline]] inline void add_masked(
     const double* first, const double* second, const std::uint64_t* mask, int length,
     double* const* held) {
   V8 sum8[F > 0 ? A : 1];
@@ -719,7 +735,7 @@ __attribute__((target("avx512f,bmi"), always_inline)) inline void add_masked(
   }
   for (int i = 0; i < length; ++i)
     for (int a = 0; a < A; ++a) {
-      const std::size_t e = _tzcnt_u64(m[a]);
+      const std::size_t e = m[a] == 0 ? kWindow : static_cast<std::size_t>(__builtin_ctzll(m[a]));
       if constexpr (F > 0) sum8[a] = sum8[a] + load<V8>(first + e * 8);
       sum[a] = sum[a] + load<V>(second + e * 8);
       m[a] &= m[a] - 1;
@@ -731,7 +747,7 @@ __attribute__((target("avx512f,bmi"), always_inline)) inline void add_masked(
 }
 
 template <class V, int F>
-__attribute__((target("avx512f,bmi"), always_inline)) inline void add_masked(
+[[gnu::always_inline]] inline void add_masked(
     int A, const double* first, const double* second, const std::uint64_t* mask, int length,
     double* const* held) {
   switch (A) {
@@ -743,22 +759,39 @@ __attribute__((target("avx512f,bmi"), always_inline)) inline void add_masked(
 }
 
 // Bit i of masks[k]: element i of the window cls[0, c) (c at most kWindow) is of class
-// k + 1, for each of the `classes`; sixteen elements compared at a time.
-__attribute__((target("avx512f,bmi"), always_inline)) inline void class_masks(
-    const int* cls, std::size_t c, std::size_t classes, std::uint64_t* masks) {
+// k + 1, for each of the `classes`; sixteen elements compared at a time. (GCC is given the
+// instructions, which expand in the kernels built for AVX-512; Clang, the fuzzing build,
+// looks element by element.)
+[[gnu::always_inline]] inline void class_masks(const int* cls, std::size_t c,
+                                               std::size_t classes, std::uint64_t* masks) {
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+  typedef int Ints16 __attribute__((vector_size(64)));
   constexpr std::size_t sixteens = (kWindow + 15) / 16;
-  __m512i of[sixteens];
+  Ints16 of[sixteens];
   for (std::size_t i = 0; i < sixteens; ++i) {
     const std::size_t from = std::min(c, i * 16), count = std::min<std::size_t>(16, c - from);
-    of[i] = _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << count) - 1), cls + from);
+    of[i] = __builtin_ia32_loaddqusi512_mask(cls + from, Ints16{},
+                                             static_cast<unsigned short>((1u << count) - 1));
   }
   for (std::size_t k = 0; k < classes; ++k) {
-    const __m512i number = _mm512_set1_epi32(static_cast<int>(k + 1));
+    const int number = static_cast<int>(k + 1);
+    const Ints16 numbers = Ints16{} + number;
     std::uint64_t m = 0;
     for (std::size_t i = 0; i < sixteens; ++i)
-      m |= static_cast<std::uint64_t>(_mm512_cmpeq_epi32_mask(of[i], number)) << (16 * i);
+      m |= static_cast<std::uint64_t>(
+               __builtin_ia32_pcmpeqd512_mask(of[i], numbers, static_cast<unsigned short>(-1)))
+           << (16 * i);
     masks[k] = m;
   }
+#else
+  for (std::size_t k = 0; k < classes; ++k) {
+    const int number = static_cast<int>(k + 1);
+    std::uint64_t m = 0;
+    for (std::size_t i = 0; i < c; ++i)
+      m |= static_cast<std::uint64_t>(cls[i] == number) << i;
+    masks[k] = m;
+  }
+#endif
 }
 
 // The end of the set of classes that starts at k0, the set s of `sets` into which `classes`
@@ -780,10 +813,10 @@ inline std::size_t set_end(std::size_t classes, std::size_t sets, std::size_t s,
 //   registers.
 // The sums and masses are held meanwhile side by side, a class's NJ sums then its mass, in a
 // row of whole vectors; the lanes past them take values that are not kept.
-__attribute__((target("avx512f,bmi"))) void add_rows_avx512(const double* x, std::size_t stride,
-                                                            const double* p, const int* cls,
-                                                            std::size_t n, const ClassSums& to,
-                                                            std::size_t NJ) {
+[[gnu::always_inline]] inline void add_rows_avx512(const double* x, std::size_t stride,
+                                                  const double* p, const int* cls,
+                                                  std::size_t n, const ClassSums& to,
+                                                  std::size_t NJ) {
   const std::size_t whole = NJ / 8 * 8, rest = NJ - whole, row = whole + 8,
                     classes = static_cast<std::size_t>(to.count);
   const bool narrow = rest < 4;
@@ -791,7 +824,7 @@ __attribute__((target("avx512f,bmi"))) void add_rows_avx512(const double* x, std
   // narrow), for kWindow + 1 rows, the last -0. Aligned to whole vectors, as the held sums are.
   thread_local std::vector<double> space, rows_space;
   thread_local std::vector<std::uint64_t> masks;
-  auto aligned = [](std::vector<double>& v) {
+  auto aligned = [](std::vector<double>& v) __attribute__((always_inline)) {
     return v.data() + (8 - reinterpret_cast<std::uintptr_t>(v.data()) / 8 % 8) % 8;
   };
   space.assign(classes * row + 8, 0.0);
@@ -908,14 +941,16 @@ __attribute__((target("avx512f,bmi"))) void add_rows_avx512(const double* x, std
   }
 }
 
-#endif
-
-using AddRows = void (*)(const double*, std::size_t, const double*, const int*, std::size_t,
-                         const ClassSums&, std::size_t);
-
-void add_rows_default(const double* x, std::size_t stride, const double* p, const int* cls,
-                      std::size_t n, const ClassSums& to, std::size_t NJ) {
-  add_rows_plain(x, stride, p, cls, n, to, NJ);
+// The class sums of a sub-block in registers V: by add_rows_avx512 with 8 lanes, else by the
+// plain routine (the same order of additions: the same bits).
+template <class V>
+[[gnu::always_inline]] inline void add_rows(const double* x, std::size_t stride, const double* p,
+                                            const int* cls, std::size_t n, const ClassSums& to,
+                                            std::size_t NJ) {
+  if constexpr (lanes_of<V> == 8)
+    add_rows_avx512(x, stride, p, cls, n, to, NJ);
+  else
+    add_rows_plain(x, stride, p, cls, n, to, NJ);
 }
 
 // The nearest centres of the elements [e0, e1): EV vectors of elements at a time, each lane
@@ -925,9 +960,9 @@ void add_rows_default(const double* x, std::size_t stride, const double* p, cons
 // With sums (the elements then come in their order, on one thread), each sub-block's elements
 // are added into the sums of their classes while the sub-block is in the first cache.
 template <class V, int EV>
-__attribute__((always_inline)) inline void nearest(const ElementTable& t, const CentreSet& c,
+[[gnu::always_inline]] inline void nearest(const ElementTable& t, const CentreSet& c,
                                                    std::size_t e0, std::size_t e1, int* best,
-                                                   const ClassSums* sums, AddRows add) {
+                                                   const ClassSums* sums) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, chosen;
@@ -962,7 +997,7 @@ __attribute__((always_inline)) inline void nearest(const ElementTable& t, const 
       for (int v = 0; v < EV; ++v) store<V>(chosen.data() + e + v * L, pick[v]);
     }
     for (std::size_t e = 0; e < n; ++e) best[b0 + e] = static_cast<int>(chosen[e]);
-    if (sums != nullptr) add(cols.x, cols.stride, cols.p, best + b0, n, *sums, t.NJ);
+    if (sums != nullptr) add_rows<V>(cols.x, cols.stride, cols.p, best + b0, n, *sums, t.NJ);
   }
 }
 
@@ -970,7 +1005,7 @@ __attribute__((always_inline)) inline void nearest(const ElementTable& t, const 
 // d2[e - e0] (own_block), a sub-block at a time. With `weighted`, p_e d2[e] is added into
 // weighted[cls[e] - 1] as the sub-blocks go.
 template <class V, int EV>
-__attribute__((always_inline)) inline void own_distances(const ElementTable& t,
+[[gnu::always_inline]] inline void own_distances(const ElementTable& t,
                                                          const double* centre, int classes,
                                                          const int* cls, std::size_t e0,
                                                          std::size_t e1, double* d2,
@@ -993,159 +1028,47 @@ __attribute__((always_inline)) inline void own_distances(const ElementTable& t,
   }
 }
 
-__attribute__((target("avx512f"))) void own_avx512(const ElementTable& t, const double* centre,
-                                                   int classes, const int* cls, std::size_t e0,
-                                                   std::size_t e1, double* d2, double* weighted) {
-  own_distances<V8, 2>(t, centre, classes, cls, e0, e1, d2, weighted);
-}
-__attribute__((target("avx2,fma"))) void own_avx2(const ElementTable& t, const double* centre,
-                                              int classes, const int* cls, std::size_t e0,
-                                              std::size_t e1, double* d2, double* weighted) {
-  own_distances<V4, 2>(t, centre, classes, cls, e0, e1, d2, weighted);
-}
-void own_default(const ElementTable& t, const double* centre, int classes, const int* cls,
-                 std::size_t e0, std::size_t e1, double* d2, double* weighted) {
-  own_distances<V2, 2>(t, centre, classes, cls, e0, e1, d2, weighted);
-}
-
-// The first of d[from, n) at or below `bound`, or n: 32 at a time skipped while none is.
+// The first of d[from, n) at or below `bound`, or n.
 std::size_t first_within_from(const double* d, std::size_t y, std::size_t n, double bound) {
   for (; y < n; ++y)
     if (d[y] <= bound) return y;
   return n;
 }
 
-__attribute__((target("avx512f"))) std::size_t within_avx512(const double* d, std::size_t y,
-                                                             std::size_t n, double bound) {
-  const __m512d b = _mm512_set1_pd(bound);
-  for (; y + 32 <= n; y += 32) {
-    const __mmask8 m = _mm512_cmp_pd_mask(_mm512_loadu_pd(d + y), b, _CMP_LE_OQ) |
-                       _mm512_cmp_pd_mask(_mm512_loadu_pd(d + y + 8), b, _CMP_LE_OQ) |
-                       _mm512_cmp_pd_mask(_mm512_loadu_pd(d + y + 16), b, _CMP_LE_OQ) |
-                       _mm512_cmp_pd_mask(_mm512_loadu_pd(d + y + 24), b, _CMP_LE_OQ);
+// The same, four registers at a time skipped while none is.
+template <class V>
+[[gnu::always_inline]] inline std::size_t first_within_in(const double* d, std::size_t y,
+                                                       std::size_t n, double bound) {
+  constexpr std::size_t L = lanes_of<V>;
+  for (; y + 4 * L <= n; y += 4 * L) {
+    const unsigned m = lanes_where<_CMP_LE_OQ>(load<V>(d + y), bound) |
+                       lanes_where<_CMP_LE_OQ>(load<V>(d + y + L), bound) |
+                       lanes_where<_CMP_LE_OQ>(load<V>(d + y + 2 * L), bound) |
+                       lanes_where<_CMP_LE_OQ>(load<V>(d + y + 3 * L), bound);
     if (m != 0) break;
   }
   return first_within_from(d, y, n, bound);
 }
-__attribute__((target("avx2,fma"))) std::size_t within_avx2(const double* d, std::size_t y,
-                                                        std::size_t n, double bound) {
-  const __m256d b = _mm256_set1_pd(bound);
-  for (; y + 16 <= n; y += 16) {
-    const __m256d m = _mm256_or_pd(
-        _mm256_or_pd(_mm256_cmp_pd(_mm256_loadu_pd(d + y), b, _CMP_LE_OQ),
-                     _mm256_cmp_pd(_mm256_loadu_pd(d + y + 4), b, _CMP_LE_OQ)),
-        _mm256_or_pd(_mm256_cmp_pd(_mm256_loadu_pd(d + y + 8), b, _CMP_LE_OQ),
-                     _mm256_cmp_pd(_mm256_loadu_pd(d + y + 12), b, _CMP_LE_OQ)));
-    if (_mm256_movemask_pd(m) != 0) break;
-  }
-  return first_within_from(d, y, n, bound);
-}
-std::size_t within_default(const double* d, std::size_t y, std::size_t n, double bound) {
-  const __m128d b = _mm_set1_pd(bound);
-  for (; y + 8 <= n; y += 8) {
-    const __m128d m = _mm_or_pd(_mm_or_pd(_mm_cmple_pd(_mm_loadu_pd(d + y), b),
-                                          _mm_cmple_pd(_mm_loadu_pd(d + y + 2), b)),
-                                _mm_or_pd(_mm_cmple_pd(_mm_loadu_pd(d + y + 4), b),
-                                          _mm_cmple_pd(_mm_loadu_pd(d + y + 6), b)));
-    if (_mm_movemask_pd(m) != 0) break;
-  }
-  return first_within_from(d, y, n, bound);
+
+// Whether by_blocks shares blocks of `size` of [0, count) among threads, for work of that
+// many multiply-adds (rt::share's rule).
+bool shared(std::size_t count, std::size_t size, double work) {
+  return count > size && rt::worth_sharing(work);
 }
 
-__attribute__((target("avx512f"))) void distances_avx512(
-    const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1, double* D,
-    std::size_t stride, const double* bound, const double* own_centre, int classes,
-    const int* cls, double* d2, std::uint8_t* within, const NearOnly* near,
-    const NearMarks* marks) {
-  distances<V8, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within, near,
-                   marks);
-}
-__attribute__((target("avx2,fma"))) void distances_avx2(
-    const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1, double* D,
-    std::size_t stride, const double* bound, const double* own_centre, int classes,
-    const int* cls, double* d2, std::uint8_t* within, const NearOnly* near,
-    const NearMarks* marks) {
-  distances<V4, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within, near,
-                   marks);
-}
-void distances_default(const ElementTable& t, const CentreSet& c, std::size_t e0,
-                       std::size_t e1, double* D, std::size_t stride, const double* bound,
-                       const double* own_centre, int classes, const int* cls, double* d2,
-                       std::uint8_t* within, const NearOnly* near, const NearMarks* marks) {
-  distances<V2, 4>(t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within, near,
-                   marks);
-}
-
-__attribute__((target("avx512f"))) void nearest_avx512(const ElementTable& t, const CentreSet& c,
-                                                       std::size_t e0, std::size_t e1, int* best,
-                                                       const ClassSums* sums) {
-#if defined(__clang__)
-  nearest<V8, 2>(t, c, e0, e1, best, sums, add_rows_default);
-#else
-  nearest<V8, 2>(t, c, e0, e1, best, sums, add_rows_avx512);
-#endif
-}
-__attribute__((target("avx2,fma"))) void nearest_avx2(const ElementTable& t, const CentreSet& c,
-                                                  std::size_t e0, std::size_t e1, int* best,
-                                                  const ClassSums* sums) {
-  nearest<V4, 2>(t, c, e0, e1, best, sums, add_rows_default);
-}
-void nearest_default(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
-                     int* best, const ClassSums* sums) {
-  nearest<V2, 2>(t, c, e0, e1, best, sums, add_rows_default);
-}
-
-using Distances = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t,
-                           double*, std::size_t, const double*, const double*, int, const int*,
-                           double*, std::uint8_t*, const NearOnly*, const NearMarks*);
-using Nearest = void (*)(const ElementTable&, const CentreSet&, std::size_t, std::size_t, int*,
-                         const ClassSums*);
-using Within = std::size_t (*)(const double*, std::size_t, std::size_t, double);
-using Own = void (*)(const ElementTable&, const double*, int, const int*, std::size_t,
-                     std::size_t, double*, double*);
-
-struct Kernels {
-  Distances distances;
-  Nearest nearest;
-  Own own;
-  Within within;
-  AddRows add;
-};
-
-// The kernels of registers of `lanes` doubles: 8, 4, else 2.
-Kernels kernels_for(int lanes) {
-  switch (lanes) {
-    case 8:
-      // The class sums count zeros with BMI1, which every processor with AVX-512 has so far.
-#if defined(__clang__)
-      return {distances_avx512, nearest_avx512, own_avx512, within_avx512, add_rows_default};
-#else
-      return {distances_avx512, nearest_avx512, own_avx512, within_avx512,
-              __builtin_cpu_supports("bmi") ? add_rows_avx512 : add_rows_default};
-#endif
-    case 4: return {distances_avx2, nearest_avx2, own_avx2, within_avx2, add_rows_default};
-    default:
-      return {distances_default, nearest_default, own_default, within_default, add_rows_default};
-  }
-}
-
-Kernels& kernels() {
-  static Kernels k = kernels_for(machine_lanes());
-  return k;
-}
-
-// Splits [0, count) into blocks of `size` for the threads.
+// Splits [0, count) into blocks of `size`, shared among threads by rt::share's rule.
 template <class Task>
-void by_blocks(std::size_t count, std::size_t size, const Task& task) {
+void by_blocks(std::size_t count, std::size_t size, double work, const Task& task) {
   const std::size_t blocks = (count + size - 1) / size;
-  if (blocks <= 1) {
-    if (count > 0) task(0, count);
-    return;
-  }
-  rt::for_each_block(static_cast<int>(blocks), [&](int b) {
+  rt::share(static_cast<int>(blocks), work, [&](int b) {
     const std::size_t e0 = static_cast<std::size_t>(b) * size;
     task(e0, std::min(count, e0 + size));
   });
+}
+
+// The multiply-adds of the distances of `elements` to `centres` in NJ columns.
+double distance_work(std::size_t elements, std::size_t centres, std::size_t NJ) {
+  return static_cast<double>(elements) * static_cast<double>(centres) * static_cast<double>(NJ);
 }
 
 }  // namespace
@@ -1198,12 +1121,13 @@ double centre_distance(const ElementTable& t, const CentreSet& c, std::size_t e,
 void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
                       double* D, const double* bound) {
   const std::size_t stride = e1 - e0, step = step_of(t);
-  const Distances run = kernels().distances;
+  const int lanes = kernel_lanes();
+  const Pass pass = pass_of(t, bound, nullptr);
   // Each thread's part is whole sub-blocks, written into D at their place.
   by_blocks(stride, std::max(step, kElementsPerBlock / step * step),
+            distance_work(stride, static_cast<std::size_t>(c.count), t.NJ),
             [&](std::size_t a, std::size_t b) {
-              run(t, c, e0 + a, e0 + b, D + a, stride, bound, nullptr, 0, nullptr, nullptr,
-                  nullptr, nullptr, nullptr);
+              distances(pass, lanes, t, c, e0 + a, e0 + b, D + a, stride, bound);
             });
 }
 
@@ -1213,55 +1137,60 @@ void centre_and_own_distances(const ElementTable& t, const CentreSet& c, std::si
                               std::uint8_t* within, const NearOnly* near,
                               const NearMarks* marks) {
   const std::size_t stride = e1 - e0, step = step_of(t);
-  const Distances run = kernels().distances;
+  const int lanes = kernel_lanes();
+  const Pass pass = pass_of(t, bound, marks);
   // Each thread's part whole sub-blocks and, with marks, whole bytes of them.
   std::size_t part = std::max(step, kElementsPerBlock / step * step);
   if (within != nullptr || near != nullptr || marks != nullptr)
     part = (part + 8 * step - 1) / (8 * step) * (8 * step);
-  by_blocks(stride, part, [&](std::size_t a, std::size_t b) {
+  by_blocks(stride, part, distance_work(stride, static_cast<std::size_t>(c.count) + 1, t.NJ),
+            [&](std::size_t a, std::size_t b) {
     NearOnly from_a;
     if (near != nullptr) from_a = {near->bits + a / 8, near->row, near->only};
     NearMarks marks_a;
     if (marks != nullptr) marks_a = {marks->bound, marks->bits + a / 8, marks->row};
-    run(t, c, e0 + a, e0 + b, D + a, stride, bound, centre, classes, cls + e0 + a, d2 + a,
-        within != nullptr ? within + a / 8 : nullptr, near != nullptr ? &from_a : nullptr,
-        marks != nullptr ? &marks_a : nullptr);
+    distances(pass, lanes, t, c, e0 + a, e0 + b, D + a, stride, bound, centre, classes,
+              cls + e0 + a, d2 + a, within != nullptr ? within + a / 8 : nullptr,
+              near != nullptr ? &from_a : nullptr, marks != nullptr ? &marks_a : nullptr);
   });
 }
 
 void own_centre_distances(const ElementTable& t, const double* centre, int classes,
                           const int* cls, double* d2, double* weighted) {
-  const Own run = kernels().own;
+  const int lanes = kernel_lanes();
   // As for the class sums: added as the blocks go on one thread, after them on several.
-  const bool in_order = rt::thread_count() <= 1 || t.count <= kElementsPerBlock;
+  const double work = distance_work(t.count, 1, t.NJ);
+  const bool in_order = !shared(t.count, kElementsPerBlock, work);
   double* as_we_go = in_order ? weighted : nullptr;
-  by_blocks(t.count, kElementsPerBlock, [&](std::size_t e0, std::size_t e1) {
-    run(t, centre, classes, cls, e0, e1, d2 + e0, as_we_go);
+  by_blocks(t.count, kElementsPerBlock, work, [&](std::size_t e0, std::size_t e1) {
+    dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
+      own_distances<V, 2>(t, centre, classes, cls, e0, e1, d2 + e0, as_we_go);
+    });
   });
   if (weighted == nullptr || in_order) return;
   for (std::size_t e = 0; e < t.count; ++e) weighted[cls[e] - 1] += t.weight[e] * d2[e];
 }
 
-bool use_lanes(int lanes) {
-  if (lanes == 0) lanes = machine_lanes();
-  if ((lanes != 8 && lanes != 4 && lanes != 2) || lanes > machine_lanes()) return false;
-  kernels() = kernels_for(lanes);
-  return true;
-}
-
 std::size_t first_within(const double* d, std::size_t from, std::size_t n, double bound) {
-  return kernels().within(d, from, n, bound);
+  return dispatch([&]<class V>() __attribute__((always_inline)) {
+    return first_within_in<V>(d, from, n, bound);
+  });
 }
 
 void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest,
                      const ClassSums* sums) {
-  const Nearest run = kernels().nearest;
+  const int lanes = kernel_lanes();
   // On one thread the blocks come in order, and each adds its elements to the sums as it
   // goes; on several, the sums are made after, each thread taking some of them whole.
-  const bool in_order = rt::thread_count() <= 1 || t.count <= kElementsPerBlock;
+  const double work = distance_work(t.count, static_cast<std::size_t>(c.count), t.NJ);
+  const bool in_order = !shared(t.count, kElementsPerBlock, work);
   const ClassSums* as_we_go = in_order ? sums : nullptr;
-  by_blocks(t.count, kElementsPerBlock,
-            [&](std::size_t e0, std::size_t e1) { run(t, c, e0, e1, nearest, as_we_go); });
+  by_blocks(t.count, kElementsPerBlock, work,
+            [&](std::size_t e0, std::size_t e1) {
+              dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
+                numeric::nearest<V, 2>(t, c, e0, e1, nearest, as_we_go);
+              });
+            });
   if (sums == nullptr || in_order) return;
   // Then on this thread, a block of the table at a time.
   const std::size_t step = t.block != 0 ? t.block : kElementsPerBlock;
@@ -1270,7 +1199,9 @@ void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest,
     if (t.block != 0) {
       std::size_t by_j = 1;
       const double* x = element(t, b0, by_j);
-      kernels().add(x, by_j, t.weight + b0, nearest + b0, n, *sums, t.NJ);
+      dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
+        add_rows<V>(x, by_j, t.weight + b0, nearest + b0, n, *sums, t.NJ);
+      });
     } else {
       add_rows_plain(t.x + b0 * t.NJ, 1, t.weight + b0, nearest + b0, n, *sums, t.NJ, t.NJ);
     }

@@ -6,6 +6,9 @@
 // product by d and the addition fused into one rounding (fma(W_j d, d, sum)): the kernel works
 // on blocks of elements in vector lanes and on several threads, and gives every distance the
 // bits of the plain formula whatever the threads, the blocking or the instruction set.
+//
+// Thread safety: each call works on its arguments and on thread_local work space; calls may
+// run at once on different outputs.
 #include <cstddef>
 #include <cstdint>
 
@@ -125,9 +128,5 @@ void own_centre_distances(const ElementTable& t, const double* centre, int class
 // The first y of [from, n) whose d[y] is at or below `bound` (a number: a NaN is never), or n.
 std::size_t first_within(const double* d, std::size_t from, std::size_t n, double bound);
 
-// The kernels for registers of `lanes` doubles (8, 4 or 2), or the machine's widest (0), so
-// that each instruction set's can be compared with the others. Returns false (and changes
-// nothing) where the processor has no such registers. Not to be called while kernels run.
-bool use_lanes(int lanes);
 
 }  // namespace numeric

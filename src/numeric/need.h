@@ -15,6 +15,8 @@
 // negative: it comes from parameters the program has not refused), saturates, so that it
 // can only compare as beyond any MEMOIR. Card values that enter other arithmetic (NI - NI2,
 // a sum of two options) are bounded with clamp_int or tested one by one.
+//
+// Thread safety: values and functions of their arguments alone.
 #include <algorithm>
 #include <climits>
 #include <cstdint>

@@ -7,6 +7,8 @@
 // operands' mantissas and add the exponents apart: where the plain formula's products are
 // ordinary numbers the result is the plain formula's to the last bit (scaling by a power of
 // two is exact), and elsewhere it is the right value instead of 0, infinity or NaN.
+//
+// Thread safety: functions of their arguments alone.
 #include <cmath>
 
 namespace numeric {

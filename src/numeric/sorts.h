@@ -2,6 +2,8 @@
 // The system's two shared sorts: a Shell sort with the gaps 2^m - 1 that orders a vector in
 // place and returns where each sorted value came from. The exact sequence of exchanges is
 // part of the behaviour: callers print equal keys in the order it leaves them.
+//
+// Thread safety: each call works on its arguments alone; calls may run at once.
 #include <span>
 
 namespace numeric {

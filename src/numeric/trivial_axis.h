@@ -12,6 +12,8 @@
 // After the eigen-solver, put the known vector first and, among the vectors whose eigenvalue
 // equals the first one to rounding, keep those orthogonal to it. A table without blocks has
 // one such vector, and nothing is changed.
+//
+// Thread safety: each call works on its arguments alone; calls may run at once.
 #include <span>
 
 namespace numeric {

@@ -21,6 +21,8 @@
 // Squares of the deviation (a variance, a metric that divides squared differences) are not
 // kept here: they under- or overflow where the deviation does not. Divide a difference by
 // sd first, and square the quotient.
+//
+// Thread safety: each call works on its arguments alone; calls may run at once.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>

@@ -193,6 +193,16 @@ void set_thread_count(int threads) { pool().choose(threads); }
 
 void for_each_block(int blocks, const std::function<void(int)>& task) { pool().run(blocks, task); }
 
+bool worth_sharing(double work) { return work >= kShareFrom && thread_count() > 1; }
+
+void share(int blocks, double work, const std::function<void(int)>& task) {
+  if (blocks > 1 && worth_sharing(work)) {
+    for_each_block(blocks, task);
+  } else {
+    for (int b = 0; b < blocks; ++b) task(b);
+  }
+}
+
 Beside::~Beside() {
   if (!thread_.joinable()) return;
   {

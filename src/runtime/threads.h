@@ -23,6 +23,21 @@ int thread_count();
 // that compare results across thread counts.
 void set_thread_count(int threads);
 
+// The one rule by which the kernels share their work. A call's work is counted in
+// multiply-adds (an operation that costs more, a square root or a division, counts as the
+// multiply-adds it takes the time of); it is shared among threads from kShareFrom, about a
+// millisecond of one processor, and below it made by the calling thread, where waking the
+// others would cost more than it saves. Blocks are the whole of some outputs, never parts of
+// one sum, so that the results are the same bits either way.
+constexpr double kShareFrom = 1.0e6;
+
+// Whether work of that many multiply-adds is shared among threads (there being more than one).
+bool worth_sharing(double work);
+
+// Runs task(b) for every b in [0, blocks): by for_each_block when worth_sharing(work), else
+// one block after the other on the calling thread.
+void share(int blocks, double work, const std::function<void(int)>& task);
+
 // Runs task(b) for every b in [0, blocks), on the caller and the pool's threads, and returns
 // when every block is done. The first exception a task throws is rethrown here once all
 // blocks have ended. Blocks may run in any order; a call from within a task runs its blocks

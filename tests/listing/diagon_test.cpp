@@ -549,10 +549,12 @@ TEST(Diagon, SameBitsWhateverTheWidth) {
     for (const int lanes : widths) {
       if (lanes == widths.back()) continue;
       SCOPED_TRACE("lanes " + std::to_string(lanes));
-      band::use_lanes(lanes);
       Solve narrow;
-      narrow.call(m, n, n, nvec, -1, 0, n);
-      band::use_lanes(0);
+      {
+        ::lanes::UseLanes width(lanes);
+        ASSERT_TRUE(width.ok());
+        narrow.call(m, n, n, nvec, -1, 0, n);
+      }
       ASSERT_EQ(narrow.IERR, 0);
       EXPECT_EQ(0, std::memcmp(widest.VAL.data(), narrow.VAL.data(), widest.VAL.size() * sizeof(double)));
       EXPECT_EQ(0, std::memcmp(widest.A.data(), narrow.A.data(), widest.A.size() * sizeof(double)));

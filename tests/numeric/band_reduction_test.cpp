@@ -82,11 +82,11 @@ TEST_P(BandReductionBits, SameBitsEveryPathAndThreadCount) {
     if (threads == 2 && l != lanes.back()) break;
     SCOPED_TRACE("order " + std::to_string(c.n) + " lanes " + std::to_string(l) + " threads " +
                  std::to_string(threads));
-    band::use_lanes(l);
+    lanes::UseLanes width(l);
+    ASSERT_TRUE(width.ok());
     const unit_test::ThreadCount count(threads);
     EXPECT_EQ(reduce_and_carry(c.n, c.every, c.seed), c.digest);
   }
-  band::use_lanes(0);
 }
 
 // Reductions run from within the blocks of a parallel call, whose blocks the threads then
@@ -143,7 +143,8 @@ TEST(BandReduction, VectorsTakeTheSameBitsInAnyPanel) {
     }
   for (const int l : lanes_here()) {
     SCOPED_TRACE("lanes " + std::to_string(l));
-    band::use_lanes(l);
+    lanes::UseLanes width(l);
+    ASSERT_TRUE(width.ok());
     std::vector<double> z = together;
     band::Panel whole{z.data(), w};
     band::carry_back(a.data(), lda, rec, std::span<const band::Panel>(&whole, 1));
@@ -158,5 +159,4 @@ TEST(BandReduction, VectorsTakeTheSameBitsInAnyPanel) {
       EXPECT_EQ(differ, 0) << "vector " << j;
     }
   }
-  band::use_lanes(0);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../support/unit_support.h"
+#include "numeric/lanes.h"
 #include "runtime/threads.h"
 
 namespace {
@@ -42,9 +43,9 @@ void reference(std::vector<double>& S, size_t n, const numeric::RowBatch& b) {
 
 // The register widths of the machine's kernels: each must give the bits of the plain fold.
 std::vector<int> machine_widths() {
-  std::vector<int> widths{2};
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) widths.push_back(4);
-  if (__builtin_cpu_supports("avx512f")) widths.push_back(8);
+  std::vector<int> widths;
+  for (const int l : {2, 4, 8})
+    if (::lanes::lanes_available(l)) widths.push_back(l);
   return widths;
 }
 
@@ -122,10 +123,13 @@ TEST(CrossProduct, SameBitsAsARowAtATimeWhateverTheThreads) {
         b.factor = factor.data() + r0;
         b.rows = std::min(batch, c.rows - r0);
         b.weight = c.weight;
-        if (lanes == 0)
+        if (lanes == 0) {
           reference(S, c.n, b);
-        else
-          numeric::fold_rows_with_lanes(S.data(), c.n, b, lanes);
+        } else {
+          ::lanes::UseLanes width(lanes);
+          ASSERT_TRUE(width.ok());
+          numeric::fold_rows(S.data(), c.n, b);
+        }
       }
     };
     fold_all(want, 0);
@@ -160,7 +164,9 @@ TEST(CrossProduct, LargeBatchSameBitsWhateverTheThreads) {
       for (int lanes : machine_widths()) {
         ThreadCount tc(threads);
         std::vector<double> got(c.n * c.n, 0.0);
-        numeric::fold_rows_with_lanes(got.data(), c.n, b, lanes);
+        ::lanes::UseLanes width(lanes);
+        ASSERT_TRUE(width.ok());
+        numeric::fold_rows(got.data(), c.n, b);
         EXPECT_TRUE(same_bits(got, want))
             << "order " << c.n << ", " << threads << " threads, " << lanes << " lanes";
       }

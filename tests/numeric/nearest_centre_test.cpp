@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../support/unit_support.h"
+#include "numeric/lanes.h"
 #include "runtime/threads.h"
 
 namespace {
@@ -21,9 +22,9 @@ using unit_test::ThreadCount;
 
 // The kernels of one register width while it lives; `ok` is false where the processor has none.
 struct Lanes {
+  lanes::UseLanes use;
   bool ok;
-  explicit Lanes(int lanes) : ok(numeric::use_lanes(lanes)) {}
-  ~Lanes() { numeric::use_lanes(0); }
+  explicit Lanes(int lanes) : use(lanes), ok(use.ok()) {}
 };
 
 double next(std::uint64_t& seed) {

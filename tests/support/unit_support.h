@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "numeric/lanes.h"
 #include "runtime/threads.h"
 #include "state/run_state.h"
 #include "runtime/units.h"
@@ -28,11 +29,12 @@ inline std::string read_file(const std::string& path) {
 }
 
 // The widths of register this machine has, narrowest first: 2 doubles always, 4 with AVX2
-// and fused multiply-add, 8 with AVX-512.
+// and fused multiply-add, 8 with AVX-512 (lanes::lanes_available). A test takes one with
+// lanes::UseLanes.
 inline std::vector<int> lanes_here() {
-  std::vector<int> lanes{2};
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) lanes.push_back(4);
-  if (__builtin_cpu_supports("avx512f")) lanes.push_back(8);
+  std::vector<int> lanes;
+  for (const int l : {2, 4, 8})
+    if (lanes::lanes_available(l)) lanes.push_back(l);
   return lanes;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "program/frame.h"
-#include "analyses/factorial/transition.h"
+#include "numeric/transition_sums.h"
 #include "numeric/cross_product.h"
 #include "listing/diagon.h"
 #include "listing/listing_util.h"
@@ -30,8 +30,6 @@ constexpr int PROGRAM_CODE = 201;
 // this they are rounding noise of a null axis (a table of proportional rows, an empty
 // column), whose coordinates and contributions are 0.
 constexpr double NULL_EIGENVALUE = 1e-12;
-// Elements of S from which normalising it is shared among threads.
-constexpr size_t kThreadsFrom = size_t{1} << 18;
 constexpr std::string_view BANNER = " ANALYSE DES CORRESPONDANCES (ANCORR)";
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,LECIJ,STFI,STFJ";
@@ -196,10 +194,10 @@ struct Correspondence {
           if (c[j] != 0.0) S[k * n1 + j] /= numeric::sqrt_product(c[j], c[k]);
       }
     };
-    if (n1 * n1 >= kThreadsFrom)
-      rt::for_each_block(static_cast<int>(blocks), columns);
-    else
-      for (size_t b = 0; b < blocks; ++b) columns(static_cast<int>(b));
+    // Shared by the kernels' rule: an element's square root and division take the time of
+    // about twenty multiply-adds.
+    rt::share(static_cast<int>(blocks), 10.0 * static_cast<double>(n1) * static_cast<double>(n1),
+              columns);
     T = 0.0;
     for (size_t j = 0; j < n1; ++j)
       if (c[j] != 0.0) T += S[j * n1 + j];
@@ -473,7 +471,7 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o,
   rt::LargeVector<double> xb(batch * nj);
   std::vector<double> sb(batch), db(batch), Fb(batch * nf);
   std::vector<std::string> idb(batch);
-  const factorial::TransitionSums sums(ca.G.data(), static_cast<size_t>(p.NJ1), nf);
+  const numeric::TransitionSums sums(ca.G.data(), static_cast<size_t>(p.NJ1), nf);
   double s = 0.0;
   for (int i0 = 0; i0 < p.NI; i0 += static_cast<int>(batch)) {
     const size_t count = std::min(batch, static_cast<size_t>(p.NI - i0));

@@ -2,7 +2,7 @@
 // bit: every instruction-set path, 1 to 16 threads, numbers of axes around the register
 // tiles, rows beyond a block, and values of 0 (skipped: a column coordinate of infinity or
 // -0 then leaves the sum as it is) among the others.
-#include "analyses/factorial/transition.h"
+#include "numeric/transition_sums.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "../support/unit_support.h"
+#include "numeric/lanes.h"
+#include "runtime/threads.h"
 
 namespace {
 
@@ -50,9 +52,9 @@ TEST(TransitionSums, SameBitsAsAPlainLoopOnEveryPathAndThreadCount) {
         for (std::size_t a = 0; a < sh.nf; ++a) want[r * sh.nf + a] += G[j * sh.nf + a] * v;
       }
     for (const int lanes : {2, 4, 8}) {
-      if (lanes == 8 && !__builtin_cpu_supports("avx512f")) continue;
-      if (lanes == 4 && !(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))) continue;
-      const factorial::TransitionSums sums(G.data(), sh.cols, sh.nf, lanes);
+      ::lanes::UseLanes width(lanes);
+      if (!width.ok()) continue;  // a width the machine does not have
+      const numeric::TransitionSums sums(G.data(), sh.cols, sh.nf);
       for (const int threads : {1, 2, 3, 16}) {
         SCOPED_TRACE(testing::Message() << sh.rows << "x" << sh.cols << " nf " << sh.nf
                                         << " lanes " << lanes << " threads " << threads);

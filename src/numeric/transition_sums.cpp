@@ -1,4 +1,4 @@
-#include "analyses/factorial/transition.h"
+#include "numeric/transition_sums.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "numeric/lanes.h"
 #include "runtime/threads.h"
 
-namespace factorial {
+namespace numeric {
 namespace {
 
 using namespace lanes;
@@ -35,7 +35,7 @@ struct Terms {
 // over its terms reads the tile in storage order.
 // f(a0, width, axes) is called for each tile: axes of its width lanes are axes a0, a0 + 1 ...
 template <class F>
-void for_each_tile(std::size_t nf, int lanes, F&& f) {
+[[gnu::always_inline]] inline void for_each_tile(std::size_t nf, int lanes, F&& f) {
   const auto n = static_cast<std::size_t>(lanes);
   std::size_t a0 = 0;
   for (; a0 + 8 * n <= nf; a0 += 8 * n) f(a0, 8 * n, 8 * n);
@@ -89,7 +89,8 @@ template <class V>
   }
   // The sums of a tile of fewer axes than its lanes, a row's register after the other.
   std::vector<double> part;
-  for_each_tile(nf, lanes_of<V>, [&](std::size_t a0, std::size_t width, std::size_t axes) {
+  for_each_tile(nf, lanes_of<V>, [&](std::size_t a0, std::size_t width, std::size_t axes)
+                                     __attribute__((always_inline)) {
     const bool whole = axes == width;
     if (!whole) part.assign(rows * width, 0.0);
     for (std::size_t c = 0; c < chunks; ++c)
@@ -111,30 +112,12 @@ template <class V>
   });
 }
 
-__attribute__((target("avx512f"))) void block_8(const std::vector<Terms>& terms,
-                                                const double* tiles, std::size_t cols,
-                                                std::size_t nf, double* F) {
-  block<Lanes8>(terms, tiles, cols, nf, F);
-}
-
-__attribute__((target("avx2,fma"))) void block_4(const std::vector<Terms>& terms,
-                                             const double* tiles, std::size_t cols,
-                                             std::size_t nf, double* F) {
-  block<Lanes4>(terms, tiles, cols, nf, F);
-}
-
-void block_2(const std::vector<Terms>& terms, const double* tiles, std::size_t cols,
-             std::size_t nf, double* F) {
-  block<Lanes2>(terms, tiles, cols, nf, F);
-}
-
 constexpr std::size_t kBlockRows = 64;  // rows that share a pass over the tiles
-constexpr double kThreadsFrom = 4.0e6;  // products from which threads share the rows
 
 }  // namespace
 
-TransitionSums::TransitionSums(const double* G, std::size_t cols, std::size_t nf, int lanes)
-    : cols_(cols), nf_(nf), lanes_(lanes == 0 ? machine_lanes() : lanes) {
+TransitionSums::TransitionSums(const double* G, std::size_t cols, std::size_t nf)
+    : cols_(cols), nf_(nf), lanes_(kernel_lanes()) {
   const auto n = static_cast<std::size_t>(lanes_);
   tiles_.assign(cols * ((nf + n - 1) / n) * n, 0.0);
   double* to = tiles_.data();
@@ -147,7 +130,6 @@ TransitionSums::TransitionSums(const double* G, std::size_t cols, std::size_t nf
 void TransitionSums::run(const double* x, std::size_t stride, std::size_t rows,
                          double* F) const {
   if (rows == 0 || nf_ == 0) return;
-  auto* kernel = lanes_ == 8 ? block_8 : lanes_ == 4 ? block_4 : block_2;
   const std::size_t blocks = (rows + kBlockRows - 1) / kBlockRows;
   auto task = [&](int b) {
     const std::size_t r0 = static_cast<std::size_t>(b) * kBlockRows;
@@ -156,15 +138,14 @@ void TransitionSums::run(const double* x, std::size_t stride, std::size_t rows,
     thread_local std::vector<Terms> terms;
     terms.resize(r1 - r0);
     for (std::size_t r = r0; r < r1; ++r) terms[r - r0].take(x + r * stride, cols_);
-    kernel(terms, tiles_.data(), cols_, nf_, F + r0 * nf_);
+    // In the width the tiles were laid out for.
+    dispatch(lanes_, [&]<class V>() __attribute__((always_inline)) {
+      block<V>(terms, tiles_.data(), cols_, nf_, F + r0 * nf_);
+    });
   };
   const double work =
       static_cast<double>(rows) * static_cast<double>(cols_) * static_cast<double>(nf_);
-  if (blocks > 1 && work >= kThreadsFrom) {
-    rt::for_each_block(static_cast<int>(blocks), task);
-  } else {
-    for (std::size_t b = 0; b < blocks; ++b) task(static_cast<int>(b));
-  }
+  rt::share(static_cast<int>(blocks), work, task);
 }
 
-}  // namespace factorial
+}  // namespace numeric
