@@ -6,7 +6,7 @@
 # (OpenBLAS where installed) free to use them all; the two run alternately, REPS times (5),
 # and the medians and their ratio are printed. Given a second zevan (an earlier build, say),
 # it is timed too, in turn with the first, each repetition, and its listing compared with
-# the first's.
+# the first's (but for the date and time of the run).
 #   [CPUS=0,1] [REPS=5] bench/rerez3_lda_speed.sh [path/to/zevan [other/zevan]]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -81,7 +81,9 @@ for ((k = 0; k < reps; ++k)); do
   r+=("$(taskset -c "$cpus" Rscript peer.R)")
   if [ -n "$other" ]; then
     o+=("$(zevan_run "$other" other.lis)")
-    cmp -s zevan.lis other.lis || { echo "the two zevans' listings differ"; exit 1; }
+    # (but for the line of the run's date and time)
+    cmp -s <(grep -v "execution le" zevan.lis) <(grep -v "execution le" other.lis) ||
+      { echo "the two zevans' listings differ"; exit 1; }
   fi
 done
 zm=$(echo "${z[*]}" | median)

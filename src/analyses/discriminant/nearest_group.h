@@ -25,6 +25,12 @@ struct RowPanels {
     values.clear();
     origin.clear();
   }
+  // Room for n rows in all, so that adding them moves nothing.
+  void reserve(std::size_t n) {
+    const std::size_t padded = (n + kPanelRows - 1) / kPanelRows * kPanelRows;
+    values.reserve(padded * static_cast<std::size_t>(NV));
+    origin.reserve(padded);
+  }
   void add(const std::vector<double>& x, int group);
   std::size_t panels() const { return origin.size() / kPanelRows; }
 };

@@ -229,6 +229,9 @@ void SeveralGroupEngine::CLAECH(int K, bool test, std::vector<int>& CL,
   }
   const std::vector<int>& NS = test ? in_.NT : in_.NB;
   rows.reset(in_.NV);
+  std::size_t total = 0;
+  for (int g = 0; g < NG; ++g) total += at(NS[at(g)]);
+  rows.reserve(std::min(total, chunk_rows_));
   std::string ident;
   for (int g = 0; g < NG; ++g) {
     for (int i = 0; i < NS[at(g)]; ++i) {
