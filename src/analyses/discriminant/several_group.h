@@ -5,7 +5,8 @@
 // the trace of T⁻¹B, the assignment of every individual to the nearest group mean in the
 // Mahalanobis metric, the factorial discriminant analysis of a step with its plot, and the
 // assignment listings. The samples stay on the scratch file: base rows group by group,
-// then test rows group by group, then anonymous rows.
+// then test rows group by group, then anonymous rows; the steps keep a copy of the base and
+// test rows in memory where it fits in kHeldBytes.
 #include <cstddef>
 #include <optional>
 #include <span>
