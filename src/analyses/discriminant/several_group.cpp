@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/matrix.h"
+#include "numeric/nearest_group.h"
 #include "listing/diagon.h"
 #include "listing/listing_util.h"
 #include "runtime/format.h"
@@ -205,18 +207,43 @@ int SeveralGroupEngine::assign(int K, const std::vector<double>& tinv) {
   return best;
 }
 
-// CLAECH: assigns the next records of the sample's groups NS at step K and counts them by
-// origin and assigned group.
-void SeveralGroupEngine::CLAECH(int K, const std::vector<int>& NS, std::vector<int>& CL,
+// CLAECH: assigns the next records of the base sample (or of the test sample) at step K and
+// counts them by origin and assigned group. The rows are read from the scratch file in chunks
+// of at most kHeldBytes; where both samples fit in one, they are read at the first step only
+// and kept for the later ones.
+void SeveralGroupEngine::CLAECH(int K, bool test, std::vector<int>& CL,
                                 const std::vector<double>& tinv) {
   std::fill(CL.begin(), CL.end(), 0);
+  const int NG = in_.NG;
+  std::vector<int> vars(at(K));
+  std::vector<double> means(at(NG) * at(K));
+  for (int p = 0; p < K; ++p) {
+    vars[at(p)] = entered(p);
+    for (int h = 0; h < NG; ++h) means[ix(h, p, NG)] = xmoy(h, vars[at(p)]);
+  }
+  numeric::RowPanels& rows = test ? test_rows_ : base_rows_;
+  const auto count = [&] { numeric::count_nearest(rows, K, NG, vars, means, tinv.data(), in_.NPAS, CL); };
+  if (held_) {
+    count();
+    return;
+  }
+  const std::vector<int>& NS = test ? in_.NT : in_.NB;
+  rows.reset(in_.NV);
+  std::size_t total = 0;
+  for (int g = 0; g < NG; ++g) total += at(NS[at(g)]);
+  rows.reserve(std::min(total, chunk_rows_));
   std::string ident;
-  for (int g = 0; g < in_.NG; ++g) {
+  for (int g = 0; g < NG; ++g) {
     for (int i = 0; i < NS[at(g)]; ++i) {
       read(ident);
-      ++CL[at(g) + at(in_.NG) * at(assign(K, tinv))];
+      rows.add(X_, g);
+      if (rows.rows == chunk_rows_) {
+        count();
+        rows.reset(in_.NV);
+      }
     }
   }
+  count();
 }
 
 // ---- Steps --------------------------------------------------------------------------------
@@ -234,6 +261,13 @@ void SeveralGroupEngine::PASDIS() {
   CLT_.assign(at(NG) * at(NG), 0);
   std::vector<double> BV(at(P) + 1, 0.0), W1(at(P) + 1, 0.0), W2(at(P) + 1, 0.0);
   res_.IENT.assign(at(P), -1);
+  // The samples assigned at every step stay in memory where they fit in kHeldBytes.
+  const std::size_t row_bytes = at(NV) * sizeof(double);
+  const bool hold = (at(in_.NIB) + at(in_.NIT)) * row_bytes <= kHeldBytes;
+  held_ = false;
+  chunk_rows_ = hold ? SIZE_MAX
+                     : std::max<std::size_t>(kHeldBytes / row_bytes / numeric::RowPanels::kPanelRows, 1) *
+                           numeric::RowPanels::kPanelRows;
   double PC = 0.0;
   int done = 0;  // the last step completed
   for (int K = 1; K <= P; ++K) {
@@ -288,11 +322,12 @@ void SeveralGroupEngine::PASDIS() {
     IORD_[at(NV - K)] = IBEST;
 
     rewind();
-    CLAECH(K, in_.NB, CLB_, TINV_);
+    CLAECH(K, false, CLB_, TINV_);
     double diag = 0.0;
     for (int g = 0; g < NG; ++g) diag += CLB_[at(g) + at(NG) * at(g)];
     PC = diag * 100.0 / in_.NIB;
-    if (in_.NIT != 0) CLAECH(K, in_.NT, CLT_, TINV_);
+    if (in_.NIT != 0) CLAECH(K, true, CLT_, TINV_);
+    held_ = held_ || hold;
     if (PC < PCPREV) {
       const int KS = K - 1;
       blank_lines(f_, 2);
@@ -687,6 +722,8 @@ void SeveralGroupEngine::AFFDIS(int K, bool test, const std::vector<int>& NS,
   }
   f_.line(blanks(16) + "(ENTRE PARENTHESES : NUMERO DU GROUPE CONSIDERE)");
   blank_lines(f_, 2);
+  // The distances are only listed: without the listing, the records are merely passed.
+  const bool lines = f_.rs.discriminant.IMPIND;
   std::string ident;
   for (int g = 0; g < in_.NG; ++g) {
     blank_lines(f_, 3);
@@ -699,8 +736,9 @@ void SeveralGroupEngine::AFFDIS(int K, bool test, const std::vector<int>& NS,
     blank_lines(f_, 2);
     for (int i = 0; i < NS[at(g)]; ++i) {
       read(ident);
+      if (!lines) continue;
       const int a = assign(K, tinv);
-      if (f_.rs.discriminant.IMPIND) distance_line(ident, a, a != g);
+      distance_line(ident, a, a != g);
     }
   }
 }

@@ -5,12 +5,15 @@
 // the trace of T⁻¹B, the assignment of every individual to the nearest group mean in the
 // Mahalanobis metric, the factorial discriminant analysis of a step with its plot, and the
 // assignment listings. The samples stay on the scratch file: base rows group by group,
-// then test rows group by group, then anonymous rows.
+// then test rows group by group, then anonymous rows; the steps keep a copy of the base and
+// test rows in memory where it fits in kHeldBytes.
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "numeric/nearest_group.h"
 #include "program/frame.h"
 
 namespace discriminant {
@@ -63,8 +66,7 @@ class SeveralGroupEngine {
   // The distances of the current record to the group means at step K with the inverse
   // tinv; returns the nearest group (the lowest among equals).
   int assign(int K, const std::vector<double>& tinv);
-  void CLAECH(int K, const std::vector<int>& NS, std::vector<int>& CL,
-              const std::vector<double>& tinv);
+  void CLAECH(int K, bool test, std::vector<int>& CL, const std::vector<double>& tinv);
   void step_listing(int K, double PC);
   void classification_table(bool base, const std::vector<int>& CL, double pct);
   void results(int K, const std::vector<double>& tinv, std::vector<double>& bs,
@@ -88,6 +90,12 @@ class SeveralGroupEngine {
   std::vector<int> IORD_;
   std::vector<double> TINV_, TINVP_, BS_, TS_;  // NPAS x NPAS, entry order
   std::vector<int> CLB_, CLT_;                  // NG x NG classification tables
+  // The base and test rows the steps assign: the whole samples once held_, else a chunk
+  // of at most chunk_rows_ rows.
+  static constexpr std::size_t kHeldBytes = std::size_t{256} << 20;
+  numeric::RowPanels base_rows_, test_rows_;
+  bool held_ = false;
+  std::size_t chunk_rows_ = 0;
 };
 
 }  // namespace discriminant
