@@ -76,11 +76,27 @@ void BM_AgrdisCentroidRescan(benchmark::State& s) { run(s, 10, true); }
 
 }  // namespace
 
-BENCHMARK(BM_AgrdisAverage)->Arg(1000)->Arg(2000)->Arg(3000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_AgrdisAverage)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_AgrdisCentroid)->Arg(1000)->Arg(2000)->Arg(3000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_AgrdisCentroid)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_AgrdisAverageRescan)->Arg(1000)->Arg(2000)->Arg(3000)
-    ->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_AgrdisCentroidRescan)->Arg(1000)->Arg(2000)->Arg(3000)
-    ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AgrdisAverageRescan)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_AgrdisCentroidRescan)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

@@ -60,10 +60,10 @@ void BM_FoldRows(benchmark::State& state) {
       products += 0.5 * m * (m + 1.0);
     }
   }
-  state.counters["GFlop"] = benchmark::Counter(2e-9 * products,
-                                                 benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["GFlop per core"] = benchmark::Counter(2e-9 * products / threads,
-                                                  benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["GFlop"] =
+      benchmark::Counter(2e-9 * products, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["GFlop per core"] =
+      benchmark::Counter(2e-9 * products / threads, benchmark::Counter::kIsIterationInvariantRate);
   rt::set_thread_count(0);
 }
 

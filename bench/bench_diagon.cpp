@@ -100,8 +100,7 @@ void BM_ToBand(benchmark::State& state) {
     flops += 2.0 * t * t * band::kWidth + 2.0 * t * (t + 1.0) * band::kWidth;
   }
   state.counters["GFlops_per_core"] = benchmark::Counter(
-      flops * static_cast<double>(state.iterations()) / 1e9 / threads,
-      benchmark::Counter::kIsRate);
+      flops * static_cast<double>(state.iterations()) / 1e9 / threads, benchmark::Counter::kIsRate);
 }
 
 }  // namespace
@@ -141,4 +140,8 @@ void BM_CarryBack(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CarryBack)->Args({1000, 400})->Args({2000, 10})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CarryBack)
+    ->Args({1000, 400})
+    ->Args({2000, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -39,7 +39,9 @@ struct Table {
       seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
       return (static_cast<double>(seed >> 11) + 0.5) / 9007199254740992.0;
     };
-    auto normal = [&] { return std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform()); };
+    auto normal = [&] {
+      return std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
+    };
     std::vector<double> cloud(kCentres * cols);
     for (double& v : cloud) v = 0.7 * normal();
     x.resize(rows * cols);
@@ -72,8 +74,8 @@ const Table& table(std::size_t rows = kRows, std::size_t cols = kCols) {
 
 void terms(benchmark::State& state, double per_row, std::size_t rows = kRows,
            std::size_t cols = kCols) {
-  state.counters["terms/s"] = benchmark::Counter(per_row * rows * cols,
-                                                 benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["terms/s"] =
+      benchmark::Counter(per_row * rows * cols, benchmark::Counter::kIsIterationInvariantRate);
   rt::set_thread_count(0);
 }
 
@@ -166,9 +168,8 @@ void BM_DistancesAndOwn(benchmark::State& state) {
   std::vector<double> D(kCentres * kChunk), d2(kChunk);
   chunked(state, kCentres + 1,
           [&](const Table& T, std::size_t y0, std::size_t y1, const double* bound) {
-            numeric::centre_and_own_distances(T.t, T.c, y0, y1, D.data(), bound,
-                                              T.centre.data(), kCentres, T.cls.data(),
-                                              d2.data());
+            numeric::centre_and_own_distances(T.t, T.c, y0, y1, D.data(), bound, T.centre.data(),
+                                              kCentres, T.cls.data(), d2.data());
             benchmark::DoNotOptimize(D.data());
           });
 }

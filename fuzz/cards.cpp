@@ -69,13 +69,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       label.resize(80, ' ');
       int nival = 1, nrval = 1, nnames = 1;
       switch (k) {
-        case 1: nival = 8; break;
-        case 2: nival = 5; break;
-        case 3: nival = nvalues; break;
-        case 4: nival = 10 * (1 + nvalues % 3); break;
-        case 5: nrval = 3; break;
-        case 6: nnames = nvalues; break;
-        case 7: nrval = nvalues; nnames = nvalues; break;
+        case 1:
+          nival = 8;
+          break;
+        case 2:
+          nival = 5;
+          break;
+        case 3:
+          nival = nvalues;
+          break;
+        case 4:
+          nival = 10 * (1 + nvalues % 3);
+          break;
+        case 5:
+          nrval = 3;
+          break;
+        case 6:
+          nnames = nvalues;
+          break;
+        case 7:
+          nrval = nvalues;
+          nnames = nvalues;
+          break;
       }
       int ierr = 0;
       LECCAR(rs, c.code, true, label, nival, ival, nrval, rval, nnames, names, text, 45,

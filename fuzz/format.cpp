@@ -33,10 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<rt::InItem> items;
   for (int k = 0; k < count; ++k) {
     switch ((kinds >> (2 * (k % 4))) & 3) {
-      case 0: items.emplace_back(ints[k]); break;
-      case 1: items.emplace_back(reals[k]); break;
-      case 2: items.emplace_back(floats[k]); break;
-      default: items.emplace_back(texts[k], 1 + k % 8); break;
+      case 0:
+        items.emplace_back(ints[k]);
+        break;
+      case 1:
+        items.emplace_back(reals[k]);
+        break;
+      case 2:
+        items.emplace_back(floats[k]);
+        break;
+      default:
+        items.emplace_back(texts[k], 1 + k % 8);
+        break;
     }
   }
   std::vector<std::string> records;
@@ -53,10 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<rt::OutItem> out;
   for (int k = 0; k < count; ++k) {
     switch ((kinds >> (2 * (k % 4))) & 3) {
-      case 0: out.emplace_back(ints[k]); break;
-      case 1: out.emplace_back(reals[k]); break;
-      case 2: out.emplace_back(floats[k]); break;
-      default: out.emplace_back(texts[k]); break;
+      case 0:
+        out.emplace_back(ints[k]);
+        break;
+      case 1:
+        out.emplace_back(reals[k]);
+        break;
+      case 2:
+        out.emplace_back(floats[k]);
+        break;
+      default:
+        out.emplace_back(texts[k]);
+        break;
     }
   }
   std::size_t written = 0;

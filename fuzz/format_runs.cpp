@@ -52,9 +52,12 @@ Outcome read(const rt::Format& f, const std::vector<std::string>& records, int c
   }
   for (int k = 0; k < count; ++k) {
     const std::size_t i = static_cast<std::size_t>(k);
-    if (target == 0) items.emplace_back(o.reals[i]);
-    else if (target == 1) items.emplace_back(o.floats[i]);
-    else items.emplace_back(o.ints[i]);
+    if (target == 0)
+      items.emplace_back(o.reals[i]);
+    else if (target == 1)
+      items.emplace_back(o.floats[i]);
+    else
+      items.emplace_back(o.ints[i]);
   }
   o.status = f.read(items, source, kind, buffer, shortness);
   return o;
@@ -75,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int split = (shape & 32) ? count / 2 : count;
   const int w = 1 + static_cast<int>(sizes & 15), d = static_cast<int>(sizes >> 4);
   const char letter = "FEDI"[how & 3];
-  const std::string edit = std::string(1, letter) + std::to_string(w) +
-                           (letter == 'I' ? "" : "." + std::to_string(d));
+  const std::string edit =
+      std::string(1, letter) + std::to_string(w) + (letter == 'I' ? "" : "." + std::to_string(d));
   std::string run = "(A4," + std::to_string(split) + edit, one = "(A4";
   for (int k = 0; k < count; ++k) one += (k == split ? "/" : ",") + edit;
   if (split < count) run += "/" + std::to_string(count - split) + edit;
@@ -91,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unsigned target = (how >> 4) & 3;
   if (letter == 'I' && target != 3) target = 2;
   if (!same(read(fr, records, count, kind, shortness, target),
-             read(fo, records, count, kind, shortness, target)))
+            read(fo, records, count, kind, shortness, target)))
     __builtin_trap();
 
   // Every field of the records, read alone both ways.

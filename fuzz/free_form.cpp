@@ -23,10 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<rt::InItem> items;
   for (int k = 0; k < count; ++k) {
     switch ((kinds >> (2 * (k % 4))) & 3) {
-      case 0: items.emplace_back(ints[k]); break;
-      case 1: items.emplace_back(reals[k]); break;
-      case 2: items.emplace_back(floats[k]); break;
-      default: items.emplace_back(texts[k], 1 + k % 12); break;
+      case 0:
+        items.emplace_back(ints[k]);
+        break;
+      case 1:
+        items.emplace_back(reals[k]);
+        break;
+      case 2:
+        items.emplace_back(floats[k]);
+        break;
+      default:
+        items.emplace_back(texts[k], 1 + k % 12);
+        break;
     }
   }
   std::vector<std::string> records;
@@ -40,10 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (rt::read_free(items, source) != 0) return 0;
   for (int k = 0; k < count; ++k) {
     switch ((kinds >> (2 * (k % 4))) & 3) {
-      case 0: (void)rt::free_line({ints[k]}); break;
-      case 1: (void)rt::free_line({reals[k]}); break;
-      case 2: (void)rt::free_line({floats[k]}); break;
-      default: (void)rt::free_line({texts[k]}); break;
+      case 0:
+        (void)rt::free_line({ints[k]});
+        break;
+      case 1:
+        (void)rt::free_line({reals[k]});
+        break;
+      case 2:
+        (void)rt::free_line({floats[k]});
+        break;
+      default:
+        (void)rt::free_line({texts[k]});
+        break;
     }
   }
   return 0;

@@ -18,9 +18,8 @@ namespace fuzz {
 // Runs reader on data written as file (under the scratch directory, named name in it),
 // then after (when given) on the slot it left.
 inline void interface_base(const std::uint8_t* data, std::size_t size, const char* engine,
-                           void (*reader)(RunState&, int), const std::string& name,
-                           bool directory, const std::string& member,
-                           void (*after)(RunState&) = nullptr) {
+                           void (*reader)(RunState&, int), const std::string& name, bool directory,
+                           const std::string& member, void (*after)(RunState&) = nullptr) {
   const std::string file =
       put_file(name, std::string_view(reinterpret_cast<const char*>(data), size));
   std::ostringstream console;

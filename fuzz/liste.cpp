@@ -25,8 +25,8 @@ struct ListCard {
   int noprg, nocart;
 };
 // List cards of integers, reals and characters, with and without an identifier.
-const ListCard kLists[] = {{201, 6}, {202, 6}, {203, 5}, {205, 6},  {208, 12}, {224, 7},
-                           {301, 8}, {302, 9}, {304, 4}, {225, 9},  {220, 8},  {105, 4},
+const ListCard kLists[] = {{201, 6}, {202, 6}, {203, 5}, {205, 6}, {208, 12}, {224, 7},
+                           {301, 8}, {302, 9}, {304, 4}, {225, 9}, {220, 8},  {105, 4},
                            {212, 4}, {101, 5}, {318, 4}, {306, 5}};
 
 }  // namespace

@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     for (int n = 0; n < 100000; ++n) {
       int iend = 0;
-      DATLEX(rs, nvar, nvar, 0, 0, 1, 1, 1, 1, nomiss, 1, 0, 0, 4, 5, 6, 7, cid, X8, X, buf, V4,
-             V5, V6, iend);
+      DATLEX(rs, nvar, nvar, 0, 0, 1, 1, 1, 1, nomiss, 1, 0, 0, 4, 5, 6, 7, cid, X8, X, buf, V4, V5,
+             V6, iend);
       if (iend == 1) break;
     }
   } catch (const rt::ProcessStop&) {

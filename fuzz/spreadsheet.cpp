@@ -12,7 +12,8 @@
 #include "state/run_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string file = fuzz::put_file("base", std::string_view(reinterpret_cast<const char*>(data), size));
+  std::string file =
+      fuzz::put_file("base", std::string_view(reinterpret_cast<const char*>(data), size));
   std::ostringstream console;
   std::istringstream keyboard;
   rt::UnitTable units(console, keyboard);

@@ -31,14 +31,30 @@ int read_row(RunState& rs, unsigned reader, int n, std::span<char> fmt) {
   std::array<int, 4> node{};
   int iend = 0;
   switch (reader) {
-    case 0: TABLAF(rs, ident, x, n, 11, fmt, iend); break;
-    case 1: TABLAI(rs, ident, ix, n, 11, fmt, iend); break;
-    case 2: TABALF(rs, ich, n, 11, fmt, iend); break;
-    case 3: TABLA0(rs, ident, 11, fmt, iend); break;
-    case 4: TABLAA(rs, ident, ich, n, 11, fmt, iend); break;
-    case 5: TABFAC(rs, ident, a, b, x, n, 11, fmt, iend); break;
-    case 6: TABCAH(rs, node, a, 11, fmt, iend); break;
-    default: TABDIS(rs, n, x, 11, fmt, iend); break;
+    case 0:
+      TABLAF(rs, ident, x, n, 11, fmt, iend);
+      break;
+    case 1:
+      TABLAI(rs, ident, ix, n, 11, fmt, iend);
+      break;
+    case 2:
+      TABALF(rs, ich, n, 11, fmt, iend);
+      break;
+    case 3:
+      TABLA0(rs, ident, 11, fmt, iend);
+      break;
+    case 4:
+      TABLAA(rs, ident, ich, n, 11, fmt, iend);
+      break;
+    case 5:
+      TABFAC(rs, ident, a, b, x, n, 11, fmt, iend);
+      break;
+    case 6:
+      TABCAH(rs, node, a, 11, fmt, iend);
+      break;
+    default:
+      TABDIS(rs, n, x, 11, fmt, iend);
+      break;
   }
   return iend;
 }

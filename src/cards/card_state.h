@@ -59,8 +59,8 @@ struct ETACAR {
 
 // State of the current card shared with the LISTE reader.
 struct CARTAB {
-  int unit = 0;   // data unit (11-14) of the current LISTE card, from UNILIS; 0 for none
-  int nvar = 0;   // variable count of the external base just read
+  int unit = 0;  // data unit (11-14) of the current LISTE card, from UNILIS; 0 for none
+  int nvar = 0;  // variable count of the external base just read
 };
 
 struct CardState {
@@ -80,7 +80,6 @@ struct CardState {
   int column = 81;
   char terminator = ' ';
   bool comment = false;
-
 
   LIBPRG libprg;
   LIBSUB libsub;

@@ -37,23 +37,23 @@ struct UnitRow {
 
 // Data unit of each program's LISTE cards.
 constexpr UnitRow UNILIS_ROWS[] = {
-    {101, 5, 11},  {102, 6, 11},  {103, 11, 11}, {104, 8, 11},  {105, 4, 11},  {106, 6, 11},
-    {107, 4, 11},  {108, 4, 11},  {109, 4, 11},  {110, 5, 11},  {201, 6, 11},  {202, 6, 11},
-    {203, 5, 11},  {204, 4, 11},  {205, 5, 11},  {205, 6, 12},  {206, 4, 11},  {207, 5, 11},
-    {208, 12, 12}, {208, 11, 11}, {209, 5, 11},  {210, 5, 11},  {210, 6, 11},  {211, 9, 11},
-    {214, 4, 11},  {220, 6, 11},  {220, 7, 12},  {220, 8, 13},  {221, 8, 11},  {221, 9, 12},
-    {221, 10, 13}, {222, 7, 11},  {222, 8, 12},  {222, 9, 13},  {223, 8, 11},  {223, 9, 12},
-    {223, 10, 13}, {224, 7, 11},  {225, 9, 11},  {301, 8, 12},  {301, 9, 14},  {302, 8, 12},
-    {302, 9, 14},  {303, 4, 11},  {304, 4, 12},  {305, 4, 12},  {306, 4, 12},  {306, 5, 13},
-    {309, 4, 12},  {310, 4, 12},  {311, 4, 12},  {312, 3, 12},  {313, 5, 11},  {314, 5, 11},
-    {315, 6, 11},  {315, 7, 12},  {316, 6, 11},  {316, 7, 12},  {317, 4, 12},  {317, 5, 13},
+    {101, 5, 11},  {102, 6, 11},  {103, 11, 11}, {104, 8, 11}, {105, 4, 11}, {106, 6, 11},
+    {107, 4, 11},  {108, 4, 11},  {109, 4, 11},  {110, 5, 11}, {201, 6, 11}, {202, 6, 11},
+    {203, 5, 11},  {204, 4, 11},  {205, 5, 11},  {205, 6, 12}, {206, 4, 11}, {207, 5, 11},
+    {208, 12, 12}, {208, 11, 11}, {209, 5, 11},  {210, 5, 11}, {210, 6, 11}, {211, 9, 11},
+    {214, 4, 11},  {220, 6, 11},  {220, 7, 12},  {220, 8, 13}, {221, 8, 11}, {221, 9, 12},
+    {221, 10, 13}, {222, 7, 11},  {222, 8, 12},  {222, 9, 13}, {223, 8, 11}, {223, 9, 12},
+    {223, 10, 13}, {224, 7, 11},  {225, 9, 11},  {301, 8, 12}, {301, 9, 14}, {302, 8, 12},
+    {302, 9, 14},  {303, 4, 11},  {304, 4, 12},  {305, 4, 12}, {306, 4, 12}, {306, 5, 13},
+    {309, 4, 12},  {310, 4, 12},  {311, 4, 12},  {312, 3, 12}, {313, 5, 11}, {314, 5, 11},
+    {315, 6, 11},  {315, 7, 12},  {316, 6, 11},  {316, 7, 12}, {317, 4, 12}, {317, 5, 13},
     {318, 4, 11},  {319, 4, 12},
 };
 
 // LISTE cards read in the fixed-column form as one record-format line.
 constexpr std::pair<short, short> LISFOR_ROWS[29] = {
-    {205, 5}, {205, 6}, {301, 8}, {301, 9}, {302, 8}, {302, 9},  {303, 4}, {304, 4},
-    {305, 4}, {306, 5}, {312, 3}, {313, 5}, {314, 5}, {315, 6},  {316, 6}, {317, 5},
+    {205, 5},  {205, 6}, {301, 8}, {301, 9}, {302, 8},  {302, 9}, {303, 4}, {304, 4},
+    {305, 4},  {306, 5}, {312, 3}, {313, 5}, {314, 5},  {315, 6}, {316, 6}, {317, 5},
     {103, 12}, {104, 9}, {106, 7}, {109, 7}, {225, 10}, {220, 7}, {220, 8}, {221, 9},
     {221, 10}, {222, 8}, {222, 9}, {223, 9}, {223, 10},
 };
@@ -65,11 +65,15 @@ int expected_names(int idx, int noprg, int nocart, int nival, int nrval, int nna
     if (row != 0) return request_value_names(row);
   }
   switch (idx) {
-    case A80: return 1;
+    case A80:
+      return 1;
     case A20:
-    case LIST: return nnames;
-    case F8: return nrval;
-    default: return nival;
+    case LIST:
+      return nnames;
+    case F8:
+      return nrval;
+    default:
+      return nival;
   }
 }
 
@@ -105,19 +109,37 @@ bool LISFOR(int noprg, int nocart) {
 // Writes the line of a parameter-reading error.
 void ERRPAR(RunState& rs, int code, int iimpr) {
   switch (code) {
-    case 1: put(rs, iimpr, " FIN PREMATUREE DES PARAMETRES"); break;
-    case 2: put(rs, iimpr, " NOM DE L'INSTRUCTION INCORRECT"); break;
-    case 3: put(rs, iimpr, " IL MANQUE DES CARACTERES AVANT OU APRES UN SIGNE ="); break;
-    case 4: put(rs, iimpr, " TROP DE MOTS-CLES ENTRES"); break;
-    case 5: put(rs, iimpr, " MOT-CLE INVALIDE"); break;
-    case 6: put(rs, iimpr, " VALEUR DE MOT-CLE NON NUMERIQUE"); break;
-    case 11: put(rs, iimpr, " CHAINE DE CARACTERES TROP LONGUE"); break;
-    case 12: put(rs, iimpr, " VALEUR NON NUMERIQUE DANS UNE LISTE NUMERIQUE"); break;
+    case 1:
+      put(rs, iimpr, " FIN PREMATUREE DES PARAMETRES");
+      break;
+    case 2:
+      put(rs, iimpr, " NOM DE L'INSTRUCTION INCORRECT");
+      break;
+    case 3:
+      put(rs, iimpr, " IL MANQUE DES CARACTERES AVANT OU APRES UN SIGNE =");
+      break;
+    case 4:
+      put(rs, iimpr, " TROP DE MOTS-CLES ENTRES");
+      break;
+    case 5:
+      put(rs, iimpr, " MOT-CLE INVALIDE");
+      break;
+    case 6:
+      put(rs, iimpr, " VALEUR DE MOT-CLE NON NUMERIQUE");
+      break;
+    case 11:
+      put(rs, iimpr, " CHAINE DE CARACTERES TROP LONGUE");
+      break;
+    case 12:
+      put(rs, iimpr, " VALEUR NON NUMERIQUE DANS UNE LISTE NUMERIQUE");
+      break;
     case 13:
       put(rs, iimpr,
           " DANS UN INTERVALLE, LA 1ERE VALEUR DONNEE EST SUPERIEURE A LA DERNIERE VALEUR");
       break;
-    case 14: put(rs, iimpr, " TROP DE VALEURS DANS UNE LISTE NUMERIQUE"); break;
+    case 14:
+      put(rs, iimpr, " TROP DE VALEURS DANS UNE LISTE NUMERIQUE");
+      break;
     case 15:
       put(rs, iimpr, " DANS UNE LISTE DE VARIABLES PAR INTERVALLE, LA RACINE N'EST PAS IDENTIQUE");
       put(rs, iimpr, " OU LA BORNE SUPERIEURE EST PLUS GRANDE QUE 999");
@@ -129,15 +151,20 @@ void ERRPAR(RunState& rs, int code, int iimpr) {
     case 17:
       put(rs, iimpr, " LA LISTE DES VARIABLES NE CONTIENT PAS LE NOMBRE ATTENDU DE VALEURS");
       break;
-    case 18: put(rs, iimpr, " ERREUR DANS LA DESCRIPTION DE LA LISTE"); break;
-    default: put(rs, iimpr, " LECTURE DES PARAMETRES : ERREUR" + int_field(code, 3)); break;
+    case 18:
+      put(rs, iimpr, " ERREUR DANS LA DESCRIPTION DE LA LISTE");
+      break;
+    default:
+      put(rs, iimpr, " LECTURE DES PARAMETRES : ERREUR" + int_field(code, 3));
+      break;
   }
 }
 
 // Writes the line of an error in a program's own text.
 void ERRPRG(RunState& rs, int code) {
-  put(rs, rs.unites.IIMPR, std::string(1, rs.unites.CSAUT) +
-                               "ARRET DU PROGRAMME - ERREUR-PROGRAMME NUMERO" + int_field(code, 3));
+  put(rs, rs.unites.IIMPR,
+      std::string(1, rs.unites.CSAUT) + "ARRET DU PROGRAMME - ERREUR-PROGRAMME NUMERO" +
+          int_field(code, 3));
 }
 
 namespace {
@@ -181,8 +208,8 @@ void read_external_dictionary(RunState& rs, CardState& cs, std::string_view give
 // Reads one card in the free form of the card language.
 int ENTREE2(RunState& rs, int idx, bool batch, std::string_view label, int nival,
             std::span<int> ival, int nrval, std::span<double> rval, int nnames,
-            std::span<std::string> names, std::span<char> text, int ientr, int iimpr,
-            int noprg, int nocart, bool first, LabelParse& parse, std::string& piece) {
+            std::span<std::string> names, std::span<char> text, int ientr, int iimpr, int noprg,
+            int nocart, bool first, LabelParse& parse, std::string& piece) {
   CardState& cs = reader_state(rs).cards;
   cs.EXTCAR = false;
   rs.extuni.EXTTYP = "    ";
@@ -228,8 +255,10 @@ int ENTREE2(RunState& rs, int idx, bool batch, std::string_view label, int nival
   int st = 0;
   switch (idx) {
     case A80:
-      fill_text(text, piece.empty() ? std::string_view() : std::string_view(piece).substr(0, piece.size() - 1),
-                LINE_LENGTH);
+      fill_text(
+          text,
+          piece.empty() ? std::string_view() : std::string_view(piece).substr(0, piece.size() - 1),
+          LINE_LENGTH);
       break;
     case I16:
       if (parse.names_form)
@@ -262,8 +291,8 @@ int ENTREE2(RunState& rs, int idx, bool batch, std::string_view label, int nival
         return LECREP(rs, p, ientr, batch, cs.etacar.IMPCAR);
       };
       int status = 0;
-      DESFMT(rs, given4, piece, next, text, names.first(nnames), nnames, noprg, nocart, unit,
-             iimpr, cs.FLIUNI, cs.EXTCAR, rval.first(nrval), nrval, status);
+      DESFMT(rs, given4, piece, next, text, names.first(nnames), nnames, noprg, nocart, unit, iimpr,
+             cs.FLIUNI, cs.EXTCAR, rval.first(nrval), nrval, status);
       if (status != 0) return 6;
       break;
     }
@@ -307,8 +336,8 @@ int ENTREE2(RunState& rs, int idx, bool batch, std::string_view label, int nival
 // Reads the next parameter card of a program.
 void LECCAR(RunState& rs, std::string_view code, bool batch, std::string_view label, int nival,
             std::span<int> ival, int nrval, std::span<double> rval, int nnames,
-            std::span<std::string> names, std::span<char> text, int ientr, int iimpr,
-            int noprg, int nocart, int& ierr) {
+            std::span<std::string> names, std::span<char> text, int ientr, int iimpr, int noprg,
+            int nocart, int& ierr) {
   CardState& cs = reader_state(rs).cards;
   cs.cartab.unit = UNILIS(noprg, nocart);
   cs.list_count = -1;
@@ -370,10 +399,11 @@ void LECCAR(RunState& rs, std::string_view code, bool batch, std::string_view la
   }
 
   if (cs.etacar.FORLIB) {
-    int result = ENTREE2(rs, idx, batch, lab, nival, ival, nrval, rval, nnames, names, text,
-                         ientr, iimpr, noprg, nocart, first, parse, piece);
+    int result = ENTREE2(rs, idx, batch, lab, nival, ival, nrval, rval, nnames, names, text, ientr,
+                         iimpr, noprg, nocart, first, parse, piece);
     switch (result) {
-      case 0: break;
+      case 0:
+        break;
       case 2:
         ERRPRG(rs, 3);
         ierr = CARD_NAME;
@@ -413,14 +443,13 @@ void LECCAR(RunState& rs, std::string_view code, bool batch, std::string_view la
   }
 }
 
-void LECCAR(RunState& rs, std::string_view code_label, bool batch, int nival,
-            std::span<int> ival, int nrval, std::span<double> rval, int nnames,
-            std::span<std::string> names, std::span<char> text, int ientr, int iimpr,
-            int noprg, int nocart, int& ierr) {
+void LECCAR(RunState& rs, std::string_view code_label, bool batch, int nival, std::span<int> ival,
+            int nrval, std::span<double> rval, int nnames, std::span<std::string> names,
+            std::span<char> text, int ientr, int iimpr, int noprg, int nocart, int& ierr) {
   std::string code = padded(code_label, 4);
   std::string_view label = code_label.size() > 4 ? code_label.substr(4) : std::string_view();
-  LECCAR(rs, code, batch, label, nival, ival, nrval, rval, nnames, names, text, ientr, iimpr,
-         noprg, nocart, ierr);
+  LECCAR(rs, code, batch, label, nival, ival, nrval, rval, nnames, names, text, ientr, iimpr, noprg,
+         nocart, ierr);
 }
 
 }  // namespace cards

@@ -18,10 +18,10 @@ namespace cards {
 
 // LECCAR status words.
 constexpr int CARD_OK = 0;
-constexpr int CARD_END = 1;        // the card input ended, or a line of it could not be read
-constexpr int CARD_NAME = 2;       // wrong or malformed card name; also a program's bad label
-constexpr int CARD_VALUES = 3;     // an error in the card's values
-constexpr int CARD_LISTE = 18;     // an error in a LISTE card
+constexpr int CARD_END = 1;     // the card input ended, or a line of it could not be read
+constexpr int CARD_NAME = 2;    // wrong or malformed card name; also a program's bad label
+constexpr int CARD_VALUES = 3;  // an error in the card's values
+constexpr int CARD_LISTE = 18;  // an error in a LISTE card
 
 // LECCAR: reads the next card, which must be the one the label names (its first word, four
 // characters significant), echoes it on the listing and returns its values.
@@ -44,15 +44,14 @@ constexpr int CARD_LISTE = 18;     // an error in a LISTE card
 // Stops the process (rt::ProcessStop) on a keyword or value of more than 10 characters, an
 // integer list longer than nival (but see LECLIS), an external-base card without an
 // external unit, and a failed external dictionary.
-void LECCAR(RunState& rs, std::string_view code_label, bool batch, int nival,
-            std::span<int> ival, int nrval, std::span<double> rval, int nnames,
-            std::span<std::string> names, std::span<char> text, int ientr, int iimpr,
-            int noprg, int nocart, int& ierr);
+void LECCAR(RunState& rs, std::string_view code_label, bool batch, int nival, std::span<int> ival,
+            int nrval, std::span<double> rval, int nnames, std::span<std::string> names,
+            std::span<char> text, int ientr, int iimpr, int noprg, int nocart, int& ierr);
 // Same, with the format code and the label apart.
 void LECCAR(RunState& rs, std::string_view code, bool batch, std::string_view label, int nival,
             std::span<int> ival, int nrval, std::span<double> rval, int nnames,
-            std::span<std::string> names, std::span<char> text, int ientr, int iimpr,
-            int noprg, int nocart, int& ierr);
+            std::span<std::string> names, std::span<char> text, int ientr, int iimpr, int noprg,
+            int nocart, int& ierr);
 
 // ERRPAR: writes the line (two for 15 and 16) of a parameter-reading error code on iimpr.
 void ERRPAR(RunState& rs, int code, int iimpr);
@@ -97,9 +96,9 @@ int ANALIB(std::string_view label, int expected, LabelParse& parse);
 // DECRIP: keyword=value items of the statement whose rest is in piece, up to its ";", into
 // ival[0..nv-1] (or rval when reals), by the value names. Returns 0 or its ERRPAR code
 // (written). Stops the process on a keyword or value over 10 characters.
-int DECRIP(RunState& rs, std::string& piece, const std::vector<std::string>& value_names,
-           int nival, std::span<int> ival, int nrval, std::span<double> rval, bool reals,
-           int ientr, int iimpr, bool batch, bool echo);
+int DECRIP(RunState& rs, std::string& piece, const std::vector<std::string>& value_names, int nival,
+           std::span<int> ival, int nrval, std::span<double> rval, bool reals, int ientr, int iimpr,
+           bool batch, bool echo);
 
 // LECLIS: a positional list up to ";": integers (n*v repeats, a-b intervals) into
 // ival[0..nival-1], or exactly nnames four-character names (V1-V12 series) when names.
@@ -135,8 +134,8 @@ int LECLIG(RunState& rs, std::span<char> text, int ientr, int iimpr, bool batch,
 // not a number of its kind (its line written).
 int LECFIX(RunState& rs, int format_index, bool batch, bool tescar, bool impcar, int nival,
            std::span<int> ival, int nrval, std::span<double> rval, int nnames,
-           std::span<std::string> names, std::span<char> text, int ientr, int iimpr,
-           int noprg, int nocart);
+           std::span<std::string> names, std::span<char> text, int ientr, int iimpr, int noprg,
+           int nocart);
 
 // ENTREE2: one card in the free form; called by LECCAR only. Returns the internal result
 // 0 (read), 2 (label unfit), 3 (input ended), 4 (card name), 5 (values), 6 (LISTE card).
@@ -144,7 +143,7 @@ int LECFIX(RunState& rs, int format_index, bool batch, bool tescar, bool impcar,
 // is already in piece.
 int ENTREE2(RunState& rs, int format_index, bool batch, std::string_view label, int nival,
             std::span<int> ival, int nrval, std::span<double> rval, int nnames,
-            std::span<std::string> names, std::span<char> text, int ientr, int iimpr,
-            int noprg, int nocart, bool first, LabelParse& parse, std::string& piece);
+            std::span<std::string> names, std::span<char> text, int ientr, int iimpr, int noprg,
+            int nocart, bool first, LabelParse& parse, std::string& piece);
 
 }  // namespace cards

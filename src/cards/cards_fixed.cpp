@@ -142,8 +142,8 @@ int LECLIG(RunState& rs, std::span<char> text, int ientr, int iimpr, bool batch,
 // Reads one card in the fixed-column form.
 int LECFIX(RunState& rs, int format_index, bool batch, bool tescar, bool impcar, int nival,
            std::span<int> ival, int nrval, std::span<double> rval, int nnames,
-           std::span<std::string> names, std::span<char> text, int ientr, int iimpr,
-           int noprg, int nocart) {
+           std::span<std::string> names, std::span<char> text, int ientr, int iimpr, int noprg,
+           int nocart) {
   std::string line;
   // Reads the card's next line into line and into the caller's text.
   auto read = [&]() -> int {
@@ -190,8 +190,9 @@ int LECFIX(RunState& rs, int format_index, bool batch, bool tescar, bool impcar,
         });
         break;
       case 5:
-        st = read_fields(nrval, 10, 8,
-                         [&](int k, std::string_view f) { return rt::read_real_field(f, 5, rval[k]); });
+        st = read_fields(nrval, 10, 8, [&](int k, std::string_view f) {
+          return rt::read_real_field(f, 5, rval[k]);
+        });
         break;
       case 6:
         st = read_fields(nival, 2, 40, take_int);
@@ -223,22 +224,31 @@ int LECFIX(RunState& rs, int format_index, bool batch, bool tescar, bool impcar,
       put(rs, iimpr, " " + text80());
     } else {
       switch (format_index) {
-        case 1: put(rs, iimpr, " " + text80()); break;
-        case 2: list_values(rs, iimpr, nival, 16, [&](int k) { return int_field(ival[k], 6); }); break;
-        case 3: list_values(rs, iimpr, nival, 80, [&](int k) { return int_field(ival[k], 1); }); break;
+        case 1:
+          put(rs, iimpr, " " + text80());
+          break;
+        case 2:
+          list_values(rs, iimpr, nival, 16, [&](int k) { return int_field(ival[k], 6); });
+          break;
+        case 3:
+          list_values(rs, iimpr, nival, 80, [&](int k) { return int_field(ival[k], 1); });
+          break;
         case 4:
           list_values(rs, iimpr, nnames, 20, [&](int k) { return " " + padded(names[k], 4); });
           break;
         case 5:
           list_values(rs, iimpr, nrval, 8, [&](int k) { return fixed_field(rval[k], 10, 5); });
           break;
-        case 6: list_values(rs, iimpr, nival, 40, [&](int k) { return int_field(ival[k], 2); }); break;
+        case 6:
+          list_values(rs, iimpr, nival, 40, [&](int k) { return int_field(ival[k], 2); });
+          break;
         case 8:
           if (name_lines)
             list_values(rs, iimpr, nnames, 20, [&](int k) { return " " + padded(names[k], 4); });
           put(rs, iimpr, " " + text80());
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }

@@ -54,7 +54,8 @@ int LECREP(RunState& rs, std::string& piece, int unit, bool batch, bool echo) {
     return 1;
   }
   for (;;) {
-    if (cs.column > static_cast<int>(std::max<std::size_t>(cs.line.size(), static_cast<std::size_t>(LINE_LENGTH)))) {
+    if (cs.column > static_cast<int>(std::max<std::size_t>(
+                        cs.line.size(), static_cast<std::size_t>(LINE_LENGTH)))) {
       std::string line;
       int st = read_card_line(rs, unit, line);
       if (st == rt::IOSTAT_END) {
@@ -116,8 +117,10 @@ int ANALIB(std::string_view label, int expected, LabelParse& parse) {
     if (current.empty()) return;
     parse.values.push_back(padded(current, 10));
     current.clear();
-    if (static_cast<int>(parse.values.size()) >= expected) done = true;
-    else ++started;
+    if (static_cast<int>(parse.values.size()) >= expected)
+      done = true;
+    else
+      ++started;
   };
   for (std::size_t k = blank; k < lab.size() && !done; ++k) {
     char c = lab[k];
@@ -182,7 +185,8 @@ bool convert_real(std::string_view text, double& value) {
   std::string_view body = negative ? text.substr(1) : text;
   std::size_t dot = body.find('.');
   std::string_view whole = body.substr(0, dot);
-  std::string_view fraction = dot == std::string_view::npos ? std::string_view() : body.substr(dot + 1);
+  std::string_view fraction =
+      dot == std::string_view::npos ? std::string_view() : body.substr(dot + 1);
   int w = 0, f = 0;
   if (CONVEN(whole, w) != 0 || CONVEN(fraction, f) != 0) return false;
   if (w < 0 || f < 0) return false;
@@ -210,9 +214,9 @@ struct Pair {
 }  // namespace
 
 // Reads the keyword=value items of a statement.
-int DECRIP(RunState& rs, std::string& piece, const std::vector<std::string>& value_names,
-           int nival, std::span<int> ival, int nrval, std::span<double> rval, bool reals,
-           int ientr, int iimpr, bool batch, bool echo) {
+int DECRIP(RunState& rs, std::string& piece, const std::vector<std::string>& value_names, int nival,
+           std::span<int> ival, int nrval, std::span<double> rval, bool reals, int ientr, int iimpr,
+           bool batch, bool echo) {
   const int nv = reals ? nrval : nival;
   std::vector<Pair> pairs;
   std::string gathered;
@@ -270,8 +274,10 @@ int DECRIP(RunState& rs, std::string& piece, const std::vector<std::string>& val
       status = 4;
     } else {
       for (int k = 0; k < nv; ++k) {
-        if (reals) rval[k] = 0.0;
-        else ival[k] = 0;
+        if (reals)
+          rval[k] = 0.0;
+        else
+          ival[k] = 0;
       }
       for (const Pair& p : pairs) {
         int at = -1;
@@ -285,8 +291,10 @@ int DECRIP(RunState& rs, std::string& piece, const std::vector<std::string>& val
           status = 5;
           break;
         }
-        if (reals) rval[at] = p.rvalue;
-        else ival[at] = p.ivalue;
+        if (reals)
+          rval[at] = p.rvalue;
+        else
+          ival[at] = p.ivalue;
       }
     }
   }
@@ -331,9 +339,9 @@ struct ListReader {
   int nnames;
   std::span<std::string> names;
   bool want_names;
-  bool count_excess;       // integers beyond nival are counted in excess, not stored
-  int count = 0;           // values or names stored so far
-  long long excess = 0;    // integers given beyond nival (count_excess only)
+  bool count_excess;     // integers beyond nival are counted in excess, not stored
+  int count = 0;         // values or names stored so far
+  long long excess = 0;  // integers given beyond nival (count_excess only)
 
   static constexpr int OVERFLOW_NAMES = -1;  // status 1 without an ERRPAR line
 
@@ -431,8 +439,8 @@ int LECLIS(RunState& rs, std::string& piece, int nival, std::span<int> ival, int
            bool echo) {
   if (!want_names)
     for (int k = 0; k < nival; ++k) ival[k] = 0;
-  ListReader reader{rs, iimpr, nival, ival, nnames, names, want_names,
-                    reader_state(rs).cards.count_excess};
+  ListReader reader{rs,     iimpr, nival,      ival,
+                    nnames, names, want_names, reader_state(rs).cards.count_excess};
   std::string tok;
   int status = 0;
   bool ended = false;
@@ -485,9 +493,9 @@ enum class Layout { A, B, C, D, E, F, G };
 
 struct RequestRow {
   int noprg, nocart;
-  int names;   // value names of the label
+  int names;  // value names of the label
   Layout layout;
-  int kind;    // regrouping of the fixed-column form
+  int kind;  // regrouping of the fixed-column form
 };
 
 constexpr RequestRow REQUEST_ROWS[19] = {

@@ -22,7 +22,8 @@ int read_card_line(RunState& rs, int unit, std::string& line) {
     columns = 0;
     while (columns < record.size() && characters < LINE_LENGTH) {
       ++columns;
-      while (columns < record.size() && (static_cast<unsigned char>(record[columns]) & 0xC0) == 0x80)
+      while (columns < record.size() &&
+             (static_cast<unsigned char>(record[columns]) & 0xC0) == 0x80)
         ++columns;
       ++characters;
     }

@@ -30,17 +30,17 @@ bool listed(std::span<const CardKey> table, int noprg, int nocart) {
 }
 
 // Lists of integers.
-constexpr CardKey TYPE_INTEGERS[] = {
-    {101, 5}, {102, 6}, {103, 11}, {103, 12}, {104, 9}, {106, 6}, {106, 7},
-    {108, 4}, {109, 7}, {313, 5},  {314, 5},  {315, 6}, {316, 6}};
+constexpr CardKey TYPE_INTEGERS[] = {{101, 5}, {102, 6}, {103, 11}, {103, 12}, {104, 9},
+                                     {106, 6}, {106, 7}, {108, 4},  {109, 7},  {313, 5},
+                                     {314, 5}, {315, 6}, {316, 6}};
 // Lists of reals.
 constexpr CardKey TYPE_REALS[] = {
-    {104, 8},  {105, 4},  {107, 4},  {109, 4},  {110, 5},  {201, 6},  {202, 6},  {203, 4},
-    {204, 4},  {205, 5},  {205, 6},  {206, 4},  {207, 5},  {208, 11}, {208, 12}, {209, 5},
-    {210, 6},  {211, 9},  {214, 4},  {220, 6},  {220, 7},  {220, 8},  {221, 8},  {221, 9},
-    {221, 10}, {222, 7},  {222, 8},  {222, 9},  {223, 8},  {223, 9},  {223, 10}, {224, 7},
-    {225, 9},  {225, 10}, {303, 4},  {306, 4},  {306, 5},  {309, 4},  {310, 4},  {311, 4},
-    {312, 3},  {315, 7},  {316, 7},  {317, 4},  {317, 5},  {318, 4},  {319, 4}};
+    {104, 8},  {105, 4},  {107, 4}, {109, 4}, {110, 5}, {201, 6},  {202, 6},  {203, 4},
+    {204, 4},  {205, 5},  {205, 6}, {206, 4}, {207, 5}, {208, 11}, {208, 12}, {209, 5},
+    {210, 6},  {211, 9},  {214, 4}, {220, 6}, {220, 7}, {220, 8},  {221, 8},  {221, 9},
+    {221, 10}, {222, 7},  {222, 8}, {222, 9}, {223, 8}, {223, 9},  {223, 10}, {224, 7},
+    {225, 9},  {225, 10}, {303, 4}, {306, 4}, {306, 5}, {309, 4},  {310, 4},  {311, 4},
+    {312, 3},  {315, 7},  {316, 7}, {317, 4}, {317, 5}, {318, 4},  {319, 4}};
 // Lists of characters.
 constexpr CardKey TYPE_CHARACTERS[] = {{301, 8}, {301, 9}, {302, 8}, {302, 9}, {304, 4}, {305, 4}};
 
@@ -48,11 +48,11 @@ constexpr CardKey TYPE_CHARACTERS[] = {{301, 8}, {301, 9}, {302, 8}, {302, 9}, {
 constexpr CardKey NO_IDENTIFIER[] = {{301, 8}, {301, 9}, {302, 8}, {302, 9}, {225, 10}};
 
 // Lists whose names are not returned to the program.
-constexpr CardKey NAMES_KEPT[] = {
-    {205, 5}, {205, 6}, {301, 8}, {301, 9}, {302, 8},  {302, 9}, {303, 4}, {304, 4},
-    {305, 4}, {306, 5}, {312, 3}, {313, 5}, {314, 5},  {315, 6}, {316, 6}, {317, 5},
-    {103, 12}, {104, 9}, {106, 7}, {109, 7}, {225, 10}, {220, 7}, {220, 8}, {221, 9},
-    {221, 10}, {222, 8}, {222, 9}, {223, 9}, {223, 10}};
+constexpr CardKey NAMES_KEPT[] = {{205, 5},  {205, 6}, {301, 8},  {301, 9}, {302, 8},  {302, 9},
+                                  {303, 4},  {304, 4}, {305, 4},  {306, 5}, {312, 3},  {313, 5},
+                                  {314, 5},  {315, 6}, {316, 6},  {317, 5}, {103, 12}, {104, 9},
+                                  {106, 7},  {109, 7}, {225, 10}, {220, 7}, {220, 8},  {221, 9},
+                                  {221, 10}, {222, 8}, {222, 9},  {223, 9}, {223, 10}};
 
 constexpr int MAX_VARIABLES = 298;  // described variables of one list, and names stored
 constexpr int MAX_RECORDS = 10;     // records of one observation
@@ -91,9 +91,19 @@ class ListReader {
              const PieceReader& next_piece, std::span<char> fmt, std::span<std::string> names,
              int expected, int noprg, int nocart, int iimpr, std::span<double> weights,
              int nweights, int& status)
-      : rs_(rs), given_(name4(given)), piece_(piece), next_piece_(next_piece), fmt_(fmt),
-        names_(names), expected_(expected), noprg_(noprg), nocart_(nocart), iimpr_(iimpr),
-        weights_(weights), nweights_(nweights), status_(status) {}
+      : rs_(rs),
+        given_(name4(given)),
+        piece_(piece),
+        next_piece_(next_piece),
+        fmt_(fmt),
+        names_(names),
+        expected_(expected),
+        noprg_(noprg),
+        nocart_(nocart),
+        iimpr_(iimpr),
+        weights_(weights),
+        nweights_(nweights),
+        status_(status) {}
 
   void run(int list_unit, const std::array<bool, 4>& fliste_marks, bool& name_list);
 
@@ -172,8 +182,9 @@ class ListReader {
   }
   bool reject_weight() {
     free(rs_, iimpr_, {"POIDS DE VARIABLE INTERDIT POUR CE PROGRAMME"});
-    free(rs_, iimpr_, {" (NOTE: depuis la version 93N les noms de ",
-                       "variables ne peuvent commencer par un chiffre!"});
+    free(rs_, iimpr_,
+         {" (NOTE: depuis la version 93N les noms de ",
+          "variables ne peuvent commencer par un chiffre!"});
     return fail();
   }
   bool fail() {
@@ -229,11 +240,11 @@ class ListReader {
   int& status_;
 
   int type_ = 0;
-  bool ident_ = true;        // the first variable is the row's identifier
-  bool returned_ = true;     // the names go to the caller's array
+  bool ident_ = true;     // the first variable is the row's identifier
+  bool returned_ = true;  // the names go to the caller's array
   bool weights_taken_ = false;
-  bool fliste_ = false;      // a FLISTE card read as a name list
-  bool external_ = false;    // an external-base card
+  bool fliste_ = false;    // a FLISTE card read as a name list
+  bool external_ = false;  // an external-base card
   std::span<const std::string> dictionary_;
 
   std::size_t pos_ = 0;
@@ -253,15 +264,17 @@ void ListReader::run(int list_unit, const std::array<bool, 4>& fliste_marks, boo
   // The type mark that some callers put in the text goes before the text is blanked.
   std::string mark(fmt_.begin(), fmt_.begin() + std::min<std::size_t>(4, fmt_.size()));
   mark.resize(4, ' ');
-  std::fill(fmt_.begin(), fmt_.begin() + std::min<std::size_t>(FMTLEC_LENGTH, fmt_.size()),
-            ' ');
+  std::fill(fmt_.begin(), fmt_.begin() + std::min<std::size_t>(FMTLEC_LENGTH, fmt_.size()), ' ');
   status_ = 0;
   if (!names_.empty()) names_[0] = "    ";
   weights_taken_ = nweights_ == expected_ && nweights_ > 1;
 
-  if (listed(TYPE_INTEGERS, noprg_, nocart_)) type_ = LIST_INTEGERS;
-  else if (listed(TYPE_REALS, noprg_, nocart_)) type_ = LIST_REALS;
-  else if (listed(TYPE_CHARACTERS, noprg_, nocart_)) type_ = LIST_CHARACTERS;
+  if (listed(TYPE_INTEGERS, noprg_, nocart_))
+    type_ = LIST_INTEGERS;
+  else if (listed(TYPE_REALS, noprg_, nocart_))
+    type_ = LIST_REALS;
+  else if (listed(TYPE_CHARACTERS, noprg_, nocart_))
+    type_ = LIST_CHARACTERS;
   if (type_ == 0) {
     free(rs_, iimpr_, {"erreur interne typemod pas trouve!"});
     line(rs_, iimpr_, " ERREUR DANS LE PROGRAMME");
@@ -295,9 +308,12 @@ void ListReader::run(int list_unit, const std::array<bool, 4>& fliste_marks, boo
     const ExternalReaders& readers = rs_.external;
     std::string kind;
     bool available = false;
-    if (given_ == "SASX") kind = "SASXLISTE", available = static_cast<bool>(readers.DXPORT);
-    else if (given_ == "SPSS") kind = "SPSSLISTE", available = static_cast<bool>(readers.DSPP);
-    else if (given_ == "EXCE") kind = "EXCELLISTE", available = static_cast<bool>(readers.DEXCEL);
+    if (given_ == "SASX")
+      kind = "SASXLISTE", available = static_cast<bool>(readers.DXPORT);
+    else if (given_ == "SPSS")
+      kind = "SPSSLISTE", available = static_cast<bool>(readers.DSPP);
+    else if (given_ == "EXCE")
+      kind = "EXCELLISTE", available = static_cast<bool>(readers.DEXCEL);
     if (!available) {
       line(rs_, iimpr_,
            " LES BASES EXTERNES DE TYPE " + (kind.empty() ? given_ : kind) +
@@ -321,9 +337,9 @@ void ListReader::run(int list_unit, const std::array<bool, 4>& fliste_marks, boo
 // ---- the bracketed form ---------------------------------------------------------------
 
 bool ListReader::bracketed() {
-  bool open = false;      // a description is open
-  bool started = false;   // a variable's name has started and its description not closed
-  int field = 0;          // field counter of the current description
+  bool open = false;     // a description is open
+  bool started = false;  // a variable's name has started and its description not closed
+  int field = 0;         // field counter of the current description
   int records = 1;
   begin_token();
   for (;;) {
@@ -374,7 +390,7 @@ bool ListReader::bracketed() {
     }
     if (open) {
       if (is_digit(c) && field >= 1 && field <= 3) {
-        int* v = field == 1 ? &desc_.start.back()
+        int* v = field == 1   ? &desc_.start.back()
                  : field == 2 ? &desc_.width.back()
                               : &desc_.decimals.back();
         // Bounded so that a long run of digits cannot overflow; checked at ")".
@@ -501,8 +517,8 @@ bool ListReader::name_list() {
       continue;
     }
     if (c == '(' || c == ')' || c == ',' || c == '/') {
-      free(rs_, iimpr_, {"c) ERREUR au caractere ", static_cast<int>(pos_), " : ",
-                         std::string(1, c)});
+      free(rs_, iimpr_,
+           {"c) ERREUR au caractere ", static_cast<int>(pos_), " : ", std::string(1, c)});
       free(rs_, iimpr_, {"caractere invalide dans liste \"", given_, "\""});
       return fail();
     }
@@ -557,8 +573,8 @@ bool ListReader::store(const std::string& nm) {
   }
   if (returned_ && static_cast<int>(stored_.size()) >= expected_) {
     free(rs_, iimpr_, {"Erreur: Zavovo89: DESFMT"});
-    free(rs_, iimpr_, {" le nombre de noms trouves depasse la ", " dimension attendue=",
-                       expected_});
+    free(rs_, iimpr_,
+         {" le nombre de noms trouves depasse la ", " dimension attendue=", expected_});
     free(rs_, iimpr_, {"nva=", static_cast<int>(stored_.size())});
     free(rs_, iimpr_, {"Execution abandonnee"});
     liste_io::stop();
@@ -646,16 +662,16 @@ bool ListReader::root_interval(const std::string& end) {
     // The next name: the trailing number plus one.
     std::size_t first_digit = current.size();
     while (first_digit > 0 && is_digit(current[first_digit - 1])) --first_digit;
-    bool all_nines = std::all_of(current.begin() + first_digit, current.end(),
-                                 [](char c) { return c == '9'; });
+    bool all_nines =
+        std::all_of(current.begin() + first_digit, current.end(), [](char c) { return c == '9'; });
     if (all_nines) {
       if (current.size() >= 4) {
         free(rs_, iimpr_, {"en cours generation --> ", end});
         free(rs_, iimpr_, {"erreur impossible depasser newnom=", name4(current)});
         return fail();
       }
-      current = current.substr(0, first_digit) + "1" +
-                std::string(current.size() - first_digit, '0');
+      current =
+          current.substr(0, first_digit) + "1" + std::string(current.size() - first_digit, '0');
     } else {
       std::size_t i = current.size() - 1;
       int carries = 0;
@@ -788,8 +804,8 @@ bool ListReader::set_format(const std::string& text, std::string_view overflow_m
   std::size_t room = std::min<std::size_t>(FMTLEC_LENGTH, fmt_.size());
   if (text.size() > room) {
     if (!overflow_message.empty()) {
-      free(rs_, iimpr_, {std::string(overflow_message), static_cast<int>((room - 8) / 4),
-                         "  variables!"});
+      free(rs_, iimpr_,
+           {std::string(overflow_message), static_cast<int>((room - 8) / 4), "  variables!"});
       return fail();
     }
     free(rs_, iimpr_, {"Format fortran depasse max=", static_cast<int>(room)});
@@ -831,10 +847,10 @@ bool NOMSEC(int noprg, int nocart) { return listed(NAMES_KEPT, noprg, nocart); }
 void DESFMT(RunState& rs, std::string_view given_name, std::string& piece,
             const PieceReader& next_piece, std::span<char> fmt, std::span<std::string> names,
             int expected, int noprg, int nocart, int list_unit, int iimpr,
-            const std::array<bool, 4>& fliste_marks, bool& name_list,
-            std::span<double> weights, int nweights, int& status) {
-  ListReader reader(rs, given_name, piece, next_piece, fmt, names, expected, noprg, nocart,
-                    iimpr, weights, nweights, status);
+            const std::array<bool, 4>& fliste_marks, bool& name_list, std::span<double> weights,
+            int nweights, int& status) {
+  ListReader reader(rs, given_name, piece, next_piece, fmt, names, expected, noprg, nocart, iimpr,
+                    weights, nweights, status);
   reader.run(list_unit, fliste_marks, name_list);
 }
 

@@ -60,8 +60,8 @@ void GENFMT(RunState& rs, int iimpr, const ListDescription& desc, int type, bool
   const int records = static_cast<int>(desc.record_ends.size());
   int previous_end = 0;
   for (int k = 0; k < records; ++k) {
-    int first = previous_end;               // 0-based first variable of the record
-    int last = desc.record_ends[k] - 1;     // 0-based last variable of the record
+    int first = previous_end;            // 0-based first variable of the record
+    int last = desc.record_ends[k] - 1;  // 0-based last variable of the record
     previous_end = desc.record_ends[k];
     if (last < first) {
       put('/');
@@ -134,8 +134,10 @@ void GENFMT(RunState& rs, int iimpr, const ListDescription& desc, int type, bool
     if (k < records - 1) put('/');
   }
   // The last character written (a "," or the "/" of an empty last record) closes the format.
-  if (len > 1) text[len - 1] = ')';
-  else put(')');
+  if (len > 1)
+    text[len - 1] = ')';
+  else
+    put(')');
 
   // A caller's text shorter than 1200 characters must still hold the whole format.
   if (len > static_cast<int>(fmt.size())) {

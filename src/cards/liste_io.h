@@ -14,9 +14,7 @@ namespace cards {
 namespace liste_io {
 
 // One line on the unit, as it stands.
-inline void line(RunState& rs, int unit, std::string_view text) {
-  rs.units.write_line(unit, text);
-}
+inline void line(RunState& rs, int unit, std::string_view text) { rs.units.write_line(unit, text); }
 
 // One line in the free output form.
 inline void free(RunState& rs, int unit, std::initializer_list<rt::OutItem> items) {

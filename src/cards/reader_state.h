@@ -7,8 +7,8 @@
 namespace cards {
 
 struct ReaderState {
-  CardState cards;    // the card reader's latches, labels and pending statements
-  ListeState liste;   // run-time formats FMTLEC and the LISTE reader's state
+  CardState cards;   // the card reader's latches, labels and pending statements
+  ListeState liste;  // run-time formats FMTLEC and the LISTE reader's state
 };
 
 // The readers' state of this run; created, with its reset before each program run, on first use.

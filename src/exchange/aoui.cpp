@@ -15,9 +15,9 @@ using namespace exchange;
 
 namespace {
 
-constexpr int kMaxColumns = 1000;     // columns of a spreadsheet row
-constexpr int kColumnText = 24;       // characters of a column text
-constexpr int kCharacters = 16;       // characters a request may ask for
+constexpr int kMaxColumns = 1000;  // columns of a spreadsheet row
+constexpr int kColumnText = 24;    // characters of a column text
+constexpr int kCharacters = 16;    // characters a request may ask for
 constexpr long kMaxObservation = 10000;
 
 std::string word_at(std::string_view fmt, int w) {
@@ -44,7 +44,9 @@ std::string file_of(RunState& rs, int unit) {
 
 // A spreadsheet row that cannot be read whole: the rows before it are not the table, so the
 // table is refused at that line and the program ends; the next step runs.
-[[noreturn]] void refused_row(RunState& rs, const std::string& why) { refuse_table(rs, "AOUI", why); }
+[[noreturn]] void refused_row(RunState& rs, const std::string& why) {
+  refuse_table(rs, "AOUI", why);
+}
 
 bool too_many_characters(RunState& rs, int nval, int& iend) {
   if (nval <= kCharacters) return false;
@@ -61,8 +63,7 @@ void put_characters(std::string& cv, std::string_view text, int n) {
 
 bool to_int(double v, int& out) {
   double t = std::trunc(v);
-  if (!(t >= std::numeric_limits<int>::min() && t <= std::numeric_limits<int>::max()))
-    return false;
+  if (!(t >= std::numeric_limits<int>::min() && t <= std::numeric_limits<int>::max())) return false;
   out = static_cast<int>(t);
   return true;
 }
@@ -74,8 +75,9 @@ bool to_int(double v, int& out) {
 const std::vector<int>& list_columns(RunState& rs, int u, std::string_view fmt, int nq, int ioff) {
   ExchangeState& st = state(rs);
   const std::size_t from = 4, length = static_cast<std::size_t>(nq + ioff - 1) * 4;
-  const std::string_view words =
-      from < fmt.size() ? fmt.substr(from, std::min(length, fmt.size() - from)) : std::string_view();
+  const std::string_view words = from < fmt.size()
+                                     ? fmt.substr(from, std::min(length, fmt.size() - from))
+                                     : std::string_view();
   std::vector<int>& columns = st.list_columns[static_cast<std::size_t>(u)];
   std::string& cached = st.list_words[static_cast<std::size_t>(u)];
   if (cached.size() == length && std::string_view(cached).substr(0, words.size()) == words)
@@ -95,8 +97,8 @@ const std::vector<int>& list_columns(RunState& rs, int u, std::string_view fmt, 
 }
 
 // Two different identifiers that the four bytes kept make one are said, the first ten times.
-void note_identifier(RunState& rs, int u, std::string_view text, const std::string& kept,
-                     long row, int unit) {
+void note_identifier(RunState& rs, int u, std::string_view text, const std::string& kept, long row,
+                     int unit) {
   constexpr int kNotes = 10;
   ExchangeState& st = state(rs);
   int& notes = st.identifier_notes[static_cast<std::size_t>(u)];
@@ -110,8 +112,8 @@ void note_identifier(RunState& rs, int u, std::string_view text, const std::stri
                  " deviennent un seul: non dits)"});
     return;
   }
-  listing(rs, {same_cut_message("les identificateurs", "ligne", at->second.first,
-                                at->second.second, whole, row, trimmed(kept))});
+  listing(rs, {same_cut_message("les identificateurs", "ligne", at->second.first, at->second.second,
+                                whole, row, trimmed(kept))});
   // The text last said is the one the next rows are compared with.
   at->second.first.assign(whole);
   at->second.second = row;
@@ -145,9 +147,9 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
     // A control character is not data: the row is refused.
     if (const std::size_t k = lines.control ? control_character(line) : std::string::npos;
         k != std::string::npos) {
-      refused_row(rs, control_message(static_cast<unsigned char>(line[k]),
-                                      line_start + static_cast<long>(k), file_of(rs, unit),
-                                      lines.number));
+      refused_row(
+          rs, control_message(static_cast<unsigned char>(line[k]),
+                              line_start + static_cast<long>(k), file_of(rs, unit), lines.number));
     }
     tab_text_cells(line, st.tabs[u], row_cells, &open_quote);
     if (!empty_row(cells)) break;
@@ -181,8 +183,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
         if (c >= 1 && c <= heading) read_as_numbers[static_cast<std::size_t>(c - 1)] = true;
       }
     st.marks[u] = file_decimal_mark(rs, unit, st.mark_position[u], st.mark_lines[u], st.tabs[u],
-                                    static_cast<std::size_t>(heading), identifier,
-                                    read_as_numbers);
+                                    static_cast<std::size_t>(heading), identifier, read_as_numbers);
   }
   constexpr std::string_view none;
   const bool reals = kind == "AF", numbers = reals || kind == "AI";
@@ -253,7 +254,8 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
       }
       if (reals && st.marks[u] != DecimalMark::Point && thousands_look(text)) {
         std::vector<bool>& noted = st.comma_noted[static_cast<std::size_t>(u)];
-        if (noted.size() < static_cast<std::size_t>(c)) noted.resize(static_cast<std::size_t>(c), false);
+        if (noted.size() < static_cast<std::size_t>(c))
+          noted.resize(static_cast<std::size_t>(c), false);
         if (!noted[static_cast<std::size_t>(c - 1)]) {
           noted[static_cast<std::size_t>(c - 1)] = true;
           listing(rs, {decimal_comma_message(trimmed(name()), row, file_of(rs, unit), text, v)});
@@ -296,10 +298,9 @@ bool member_ended(RunState& rs, int unit) {
   return header_at(pos + (80 - in_record) + 1);
 }
 
-void transport_observation(RunState& rs, std::string& ident, std::string& cv,
-                           std::span<double> rv, std::span<int> iv, int nval, int unit,
-                           std::string_view fmt, int& iend, std::string_view kind, int ioff,
-                           int nq) {
+void transport_observation(RunState& rs, std::string& ident, std::string& cv, std::span<double> rv,
+                           std::span<int> iv, int nval, int unit, std::string_view fmt, int& iend,
+                           std::string_view kind, int ioff, int nq) {
   const int u = unit - 11;
   const long length = rs.extuni.LONOBS[u];
   if (length > kMaxObservation) {
@@ -385,7 +386,8 @@ void transport_observation(RunState& rs, std::string& ident, std::string& cv,
       unsigned char first = at[0];
       bool zero_fraction = true;
       for (int k = 1; k < used; ++k) zero_fraction = zero_fraction && at[k] == 0;
-      bool missing = zero_fraction && (first == '.' || first == '_' || (first >= 'A' && first <= 'Z'));
+      bool missing =
+          zero_fraction && (first == '.' || first == '_' || (first >= 'A' && first <= 'Z'));
       if (missing || used < 2) {
         missing_value(rs, unit, row, name);
         return;
@@ -393,8 +395,8 @@ void transport_observation(RunState& rs, std::string& ident, std::string& cv,
       value = ibm_to_double(at, used);
     } else {
       if (bytes > 24) {
-        listing(rs, {"AOUI: valeur texte de plus de 24 caracteres lue comme nombre: " +
-                     trimmed(name)});
+        listing(rs,
+                {"AOUI: valeur texte de plus de 24 caracteres lue comme nombre: " + trimmed(name)});
         iend = 1;
         return;
       }
@@ -403,7 +405,8 @@ void transport_observation(RunState& rs, std::string& ident, std::string& cv,
       // A text that is not a number ends the program: the table would be cut there.
       auto not_a_number = [&] {
         listing(rs, {"(variable " + trimmed(name) + " a la ligne " + std::to_string(row) + ")"});
-        listing(rs, {"une variable texte lue comme nombre doit contenir un nombre: execution arretee"});
+        listing(rs,
+                {"une variable texte lue comme nombre doit contenir un nombre: execution arretee"});
         stop(rs);
       };
       if (std::count(text.begin(), text.end(), '.') > 1) {
@@ -460,7 +463,6 @@ void AOUI(RunState& rs, std::string& ident, std::string& cv, std::span<double> r
   } else if (ext.EXTTYP == "SASX") {
     transport_observation(rs, ident, cv, rv, iv, n, unit, fmt, iend, kind, ioff, nq);
   } else if (ext.EXTTYP == "SPSS") {
-    LIRSPS(rs, ioff, ident, cv, rv, iv, nq, kind == "A1" || kind == "AA" ? n : 4, iend, kind,
-           fmt);
+    LIRSPS(rs, ioff, ident, cv, rv, iv, nq, kind == "A1" || kind == "AA" ? n : 4, iend, kind, fmt);
   }
 }

@@ -13,7 +13,7 @@ using namespace exchange;
 
 namespace {
 
-constexpr int kWords = 300;           // 4-character words of a run-time format
+constexpr int kWords = 300;            // 4-character words of a run-time format
 const std::string kInterval = "--  ";  // the interval mark of a list
 
 std::string word_at(const std::string& fmt, int w) {
@@ -27,8 +27,7 @@ bool blank(const std::string& w) { return w.find_first_not_of(' ') == std::strin
 
 }  // namespace
 
-void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend,
-            std::string_view kind) {
+void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, std::string_view kind) {
   if (fmt.size() < 4 * kWords) fmt.resize(4 * kWords, ' ');
   fmt[1] = '*';
   const char letter = fmt[3];
@@ -65,8 +64,8 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend,
   state(rs).tab_read[u] = letter == 'E';
   const int last = nval + ioff;
   if (nval < 0 || last > kWords) {
-    listing(rs, {"BASCUL: la liste demandee depasse " + std::to_string(kWords) + " mots: " +
-                 std::to_string(last)});
+    listing(rs, {"BASCUL: la liste demandee depasse " + std::to_string(kWords) +
+                 " mots: " + std::to_string(last)});
     iend = 1;
     return;
   }

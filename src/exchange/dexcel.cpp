@@ -63,7 +63,8 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
       shown.resize(8, ' ');
       char num[16];
       std::snprintf(num, sizeof num, "%4d", count);
-      rs.units.write_line(rs.unites.IIMPR, std::string(num) + " " + shown + std::string(16, ' ') + note);
+      rs.units.write_line(rs.unites.IIMPR,
+                          std::string(num) + " " + shown + std::string(16, ' ') + note);
     }
     std::string up = read;
     for (char& c : up)
@@ -112,21 +113,23 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
   if (st.row_names[u]) {
     cells.insert(cells.begin(), std::string(kRowNames));
     listing(rs, {"l'en-tete a un nom de moins que les lignes (noms de lignes de R): la premiere "
-                 "colonne est celle des identificateurs, nommee " + std::string(kRowNames)});
+                 "colonne est celle des identificateurs, nommee " +
+                 std::string(kRowNames)});
   }
   const long columns = static_cast<long>(cells.size());
   if (columns > kMaxRowCells) {
-    refuse_table(rs, "DEXCEL", "l'en-tete du fichier " + file + " a " + std::to_string(columns) +
-                                   " colonnes: au plus " + std::to_string(kMaxRowCells) +
-                                   " colonnes par tableau a tabulations");
+    refuse_table(rs, "DEXCEL",
+                 "l'en-tete du fichier " + file + " a " + std::to_string(columns) +
+                     " colonnes: au plus " + std::to_string(kMaxRowCells) +
+                     " colonnes par tableau a tabulations");
   }
   if (rs.extdic.NTODIC + columns > DICEXT::MAXDIC) {
     listing(rs, {"DEXCEL: Erreur: ", static_cast<int>(columns), rs.extdic.NTODIC});
     listing(rs, {"  le nombre maximum de colonnes est ", DICEXT::MAXDIC});
-    refuse_table(rs, "DEXCEL", "le fichier " + file + " a " + std::to_string(columns) +
-                                   " colonnes; avec les " + std::to_string(rs.extdic.NTODIC) +
-                                   " deja lues, l'etape depasse " +
-                                   std::to_string(DICEXT::MAXDIC) + " variables externes");
+    refuse_table(rs, "DEXCEL",
+                 "le fichier " + file + " a " + std::to_string(columns) + " colonnes; avec les " +
+                     std::to_string(rs.extdic.NTODIC) + " deja lues, l'etape depasse " +
+                     std::to_string(DICEXT::MAXDIC) + " variables externes");
   }
   // Two names that the cards' four bytes make one are said: a list names only the first.
   std::unordered_map<std::string, std::pair<std::string, long>> by_four;
@@ -140,8 +143,8 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
     const std::string four = rt::raised_latin(rt::cut_text(clean, 4));
     const auto [at, added] = by_four.try_emplace(four, clean, count);
     if (!added && rt::raised_latin(at->second.first) != rt::raised_latin(clean))
-      listing(rs, {same_cut_message("les noms", "colonne", at->second.first, at->second.second, clean,
-                                    count, trimmed(four))});
+      listing(rs, {same_cut_message("les noms", "colonne", at->second.first, at->second.second,
+                                    clean, count, trimmed(four))});
   }
   st.comma_noted[u].assign(static_cast<std::size_t>(count), false);
   st.identifiers[u].clear();

@@ -115,7 +115,8 @@ void DEXCELAS(RunState& rs, int slot) {
   if (s.row_names) {
     cells.insert(cells.begin(), std::string(kRowNames));
     line(rs, {"l'en-tete a un nom de moins que les lignes (noms de lignes de R): la premiere "
-              "colonne est celle des identificateurs, nommee " + std::string(kRowNames)});
+              "colonne est celle des identificateurs, nommee " +
+              std::string(kRowNames)});
   }
   int columns = 0;
   for (const std::string& cell : cells) {
@@ -145,8 +146,8 @@ void DEXCELAS(RunState& rs, int slot) {
     if (rs.iface.ficsas.dict) {
       char number[16];
       std::snprintf(number, sizeof number, "%4d", columns);
-      rs.units.write_line(listing, std::string(number) + " " + name + "  " +
-                                       std::string(5 + 8, ' ') + " " + note);
+      rs.units.write_line(
+          listing, std::string(number) + " " + name + "  " + std::string(5 + 8, ' ') + " " + note);
     }
   }
   rs.extdic.NVADIC[static_cast<std::size_t>(slot - 1)] = columns;

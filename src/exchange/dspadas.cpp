@@ -99,8 +99,8 @@ void DSPADAS(RunState& rs, int slot) {
       rs.dicext.LONDIC[static_cast<std::size_t>(e)] = 1;
       rs.dicext.POSDIC[static_cast<std::size_t>(e)] = 0;
       if (rs.iface.ficsas.dict) {
-        rs.units.write_line(listing, right(i, 4) + " " + entry + " N" + std::string(5 + 8, ' ') +
-                                         " " + label);
+        rs.units.write_line(
+            listing, right(i, 4) + " " + entry + " N" + std::string(5 + 8, ' ') + " " + label);
       }
       LIRSEP(rs, slot, ')');
     }

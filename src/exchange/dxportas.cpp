@@ -90,8 +90,8 @@ void DXPORTAS(RunState& rs, int slot) {
   if (const int status = open_base(rs, slot, file); status != 0) {
     rs.units.write_line(listing, "Essai de lecture d'une base SAS XPORT");
     rs.units.write_line(listing, file);
-    fatal_stop(rs, "la base demandee en lecture ne peut pas etre ouverte: " +
-                       rt::iostat_text(status));
+    fatal_stop(rs,
+               "la base demandee en lecture ne peut pas etre ouverte: " + rt::iostat_text(status));
   }
   bases.DSNOUV = slot;
 

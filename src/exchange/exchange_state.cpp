@@ -39,7 +39,8 @@ bool reopen_by_bytes(RunState& rs, int unit) {
 
 ByteFile* byte_buffer(RunState& rs, int unit) {
   if (unit >= 11 && unit <= 14) return &state(rs).files[static_cast<std::size_t>(unit - 11)];
-  if (unit == 91 || unit == 92) return &state(rs).interface_files[static_cast<std::size_t>(unit - 91)];
+  if (unit == 91 || unit == 92)
+    return &state(rs).interface_files[static_cast<std::size_t>(unit - 91)];
   if (unit == 99) return &state(rs).interface_files[2];
   return nullptr;
 }
@@ -132,8 +133,10 @@ bool read_real(std::string_view text, double& value) {
   if (digits == 0) return false;
   if (i < t.size()) {
     char e = t[i];
-    if (e == 'E' || e == 'e' || e == 'D' || e == 'd') ++i;
-    else if (e != '+' && e != '-') return false;
+    if (e == 'E' || e == 'e' || e == 'D' || e == 'd')
+      ++i;
+    else if (e != '+' && e != '-')
+      return false;
     norm += 'e';
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) norm += t[i++];
     int exp_digits = 0;

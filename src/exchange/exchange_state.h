@@ -16,15 +16,15 @@
 // Buffered reads by byte position of a unit's file opened for direct access.
 struct ByteFile {
   std::vector<std::byte> buffer;
-  long long start = 0;    // file offset of buffer[0]
-  std::size_t length = 0; // bytes held
+  long long start = 0;     // file offset of buffer[0]
+  std::size_t length = 0;  // bytes held
   void forget() { start = 0, length = 0; }
 };
 
 // The character stream of a portable file.
 struct PortableStream {
-  std::string window;      // characters read and not yet dropped
-  std::size_t next = 0;    // index in window of the next character to deliver
+  std::string window;    // characters read and not yet dropped
+  std::size_t next = 0;  // index in window of the next character to deliver
   bool end_of_file = false;
   bool signature = false;  // "0SPSSPORT" was found
   bool pushed = false;     // one character given back
@@ -43,34 +43,34 @@ struct PortableStream {
   std::vector<double> reals;
   std::vector<bool> missing;
   std::vector<std::string> texts;
-  long cases = 0;          // cases delivered
+  long cases = 0;  // cases delivered
 };
 
 // The record reader of the interface's data sets (UNIV): the current observation.
 struct UnivState {
-  int slot = 0;                          // the data-set slot read
-  long observations = 0;                 // observations delivered since the base was opened
-  std::vector<unsigned char> record;     // 6.03 and transport: the observation's bytes
-  std::vector<std::string> cells;        // spreadsheet: the cells of the line, whole
-  bool ended = false;                    // spreadsheet: the file ended after the last line
-  long line_start = 0;                   // spreadsheet: the first byte of the line (from 1)
-  exchange::TextLines lines;             // spreadsheet: where the line reader stands
-  long line = 0;                         // spreadsheet: the line of the file of the observation
-  std::vector<bool> comma_noted;         // spreadsheet: columns whose decimal comma was noted
+  int slot = 0;                       // the data-set slot read
+  long observations = 0;              // observations delivered since the base was opened
+  std::vector<unsigned char> record;  // 6.03 and transport: the observation's bytes
+  std::vector<std::string> cells;     // spreadsheet: the cells of the line, whole
+  bool ended = false;                 // spreadsheet: the file ended after the last line
+  long line_start = 0;                // spreadsheet: the first byte of the line (from 1)
+  exchange::TextLines lines;          // spreadsheet: where the line reader stands
+  long line = 0;                      // spreadsheet: the line of the file of the observation
+  std::vector<bool> comma_noted;      // spreadsheet: columns whose decimal comma was noted
   // spreadsheet: the identifiers read, by the eight bytes kept: the first text and its line,
   // and how many times two different ones were said to become one.
   std::unordered_map<std::string, std::pair<std::string, long>> identifiers;
   int identifier_notes = 0;
-  exchange::DecimalMark mark{};          // spreadsheet: the file's decimal mark
-  bool mark_pending = false;             // spreadsheet: decided at the first value read
-  long mark_position = 0;                // spreadsheet: where the rows begin, for it
-  exchange::TextLines mark_lines;        // spreadsheet: the line reader there
-  std::string spad_name = "    ";        // SPAD: the individual's first four name characters
-  std::vector<Value8> spad_values;       // SPAD: its row
-  bool spad_cut = false;                 // SPAD: the matrix ended inside a row
-  int sas_variables = 0, sas_record = 0; // 6.03: variables and record length of the header
-  std::vector<int> offsets;              // 6.03: first byte (from 0) of each variable
-  bool sas_ended = false;                // 6.03: the data set ended inside a record
+  exchange::DecimalMark mark{};           // spreadsheet: the file's decimal mark
+  bool mark_pending = false;              // spreadsheet: decided at the first value read
+  long mark_position = 0;                 // spreadsheet: where the rows begin, for it
+  exchange::TextLines mark_lines;         // spreadsheet: the line reader there
+  std::string spad_name = "    ";         // SPAD: the individual's first four name characters
+  std::vector<Value8> spad_values;        // SPAD: its row
+  bool spad_cut = false;                  // SPAD: the matrix ended inside a row
+  int sas_variables = 0, sas_record = 0;  // 6.03: variables and record length of the header
+  std::vector<int> offsets;               // 6.03: first byte (from 0) of each variable
+  bool sas_ended = false;                 // 6.03: the data set ended inside a record
 };
 
 struct ExchangeState {
@@ -78,14 +78,14 @@ struct ExchangeState {
   std::array<ByteFile, 4> files;
   std::array<std::array<unsigned char, 80>, 4> xpt_record{};  // LIXPO's current record
   std::array<PortableStream, 4> portable;
-  bool number_error = false;   // GETNUM met a character outside the alphabet
-  char number_stop = 0;        // that character
-  bool number_stop_first = false;  // it was the number's first character
-  exchange::TextCells row_cells;     // spreadsheet: the cells of the row being read
-  std::string line;                  // spreadsheet: the row being read
-  std::array<long, 4> rows{};  // records delivered on the unit since BASCUL
-  std::array<bool, 4> tabs{};  // the spreadsheet heading on the unit holds a tab
-  std::array<exchange::TextLines, 4> lines{};  // where the spreadsheet line reader stands
+  bool number_error = false;                     // GETNUM met a character outside the alphabet
+  char number_stop = 0;                          // that character
+  bool number_stop_first = false;                // it was the number's first character
+  exchange::TextCells row_cells;                 // spreadsheet: the cells of the row being read
+  std::string line;                              // spreadsheet: the row being read
+  std::array<long, 4> rows{};                    // records delivered on the unit since BASCUL
+  std::array<bool, 4> tabs{};                    // the spreadsheet heading on the unit holds a tab
+  std::array<exchange::TextLines, 4> lines{};    // where the spreadsheet line reader stands
   std::array<std::vector<bool>, 4> comma_noted;  // columns whose decimal comma was noted
   std::array<exchange::DecimalMark, 4> marks{};  // the decimal mark of the unit's tab text
   // The mark is decided at the first row, when the list names the identifier column: from
@@ -95,7 +95,7 @@ struct ExchangeState {
   std::array<exchange::TextLines, 4> mark_lines{};
   // What the heading line holds, said when a name of a list is not found in it.
   std::array<std::vector<std::string>, 4> heading_notes;
-  std::array<bool, 4> heading_utf8{};  // the heading holds UTF-8 beyond ASCII
+  std::array<bool, 4> heading_utf8{};   // the heading holds UTF-8 beyond ASCII
   std::array<bool, 4> heading_latin{};  // the heading holds bytes beyond ASCII, not UTF-8
   // The identifiers read since BASCUL, by their four bytes kept: the first text and its line,
   // so that two texts that the cut makes one are said.

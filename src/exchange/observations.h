@@ -37,5 +37,5 @@ bool is_missing_value(const Value8& v);
 // in V6. X8 and X hold at least NJ = N1 + N2 + N3 values.
 void DATLEX(RunState& rs, int NJ, int N1, int N2, int N3, int K4, int K5, int K6, int K7,
             int NOMISS, int L1, int L2, int L3, int L4, int L5, int L6, int L7,
-            std::span<const int> CID, std::span<double> X8, std::span<double> X,
-            std::string& BUF, Value8& V4, Value8& V5, Value8& V6, int& IEND);
+            std::span<const int> CID, std::span<double> X8, std::span<double> X, std::string& BUF,
+            Value8& V4, Value8& V5, Value8& V6, int& IEND);

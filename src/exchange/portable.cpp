@@ -139,7 +139,7 @@ double round_scaled(std::uint64_t q, bool sticky, int s) {
   if (q == 0) return 0.0;
   int bits = 64;
   while (!(q >> (bits - 1) & 1u)) --bits;
-  const int e = bits - 1 - s;                          // the value lies in [2^e, 2^(e+1))
+  const int e = bits - 1 - s;                                // the value lies in [2^e, 2^(e+1))
   const int precision = e >= -1022 ? 53 : 53 - (-1022 - e);  // fewer bits when subnormal
   const int drop = bits - precision;
   if (drop <= 0) return std::ldexp(static_cast<double>(q), -s);
@@ -183,8 +183,10 @@ double exact_value(const std::vector<int>& digits, long long k) {
   for (long long i = 0; i < -k; ++i) big_mul_add(den, 30, 0);
   // q = floor(D 2^s / 30^-k) lies in [2^61, 2^63).
   const int s = big_bits(den) - big_bits(num) + 62;
-  if (s >= 0) num = big_shl(num, s);
-  else den = big_shl(den, -s);
+  if (s >= 0)
+    num = big_shl(num, s);
+  else
+    den = big_shl(den, -s);
   std::uint64_t q = 0;
   for (int i = 63; i >= 0; --i) {
     Big part = big_shl(den, i);
@@ -249,8 +251,8 @@ void GETNUM(RunState& rs, int id1, double& x, long long& n, int id2, bool* missi
         if (d == '/') break;
         int v = digit30(d);
         if (v < 0) {
-          console(rs, {"ERREUR hors alphabet spss: ascii=", static_cast<int>(static_cast<unsigned char>(d)),
-                       std::string(1, d)});
+          console(rs, {"ERREUR hors alphabet spss: ascii=",
+                       static_cast<int>(static_cast<unsigned char>(d)), std::string(1, d)});
           console(rs, {"le traitement continu, caractere ignore"});
           continue;
         }
@@ -309,8 +311,8 @@ void GETNUM(RunState& rs, int id1, double& x, long long& n, int id2, bool* missi
     }
     digits.push_back(v);
   }
-  const double integer = exact_value(
-      std::vector<int>(digits.begin(), digits.end() - fraction_digits), 0);
+  const double integer =
+      exact_value(std::vector<int>(digits.begin(), digits.end() - fraction_digits), 0);
   x = sign * exact_value(digits, -fraction_digits);
   n = integer < 9.2e18 ? static_cast<long long>(sign * integer) : 0;
 }
@@ -339,8 +341,10 @@ namespace {
 void read_value(RunState& rs, bool text, std::string& s, double& x) {
   int len = 0;
   long long n = 0;
-  if (text) GETCHA(rs, 30, s, len);
-  else GETNUM(rs, 31, x, n, 0);
+  if (text)
+    GETCHA(rs, 30, s, len);
+  else
+    GETNUM(rs, 31, x, n, 0);
 }
 
 // A text compared as the systems compare strings: trailing blanks do not count.
@@ -407,9 +411,15 @@ void DSPP(RunState& rs, int n, int& /*ierr*/, int& nvar) {
         listing(rs, {"heure    : ", text});
         break;
       }
-      case '1': GETCHA(rs, 3, text, len), check("systeme"), listing(rs, {"Systeme  : ", text}); break;
-      case '2': GETCHA(rs, 4, text, len), check("site"), listing(rs, {"Site     : ", text}); break;
-      case '3': GETCHA(rs, 5, text, len), check("file"), listing(rs, {"File     : ", text}); break;
+      case '1':
+        GETCHA(rs, 3, text, len), check("systeme"), listing(rs, {"Systeme  : ", text});
+        break;
+      case '2':
+        GETCHA(rs, 4, text, len), check("site"), listing(rs, {"Site     : ", text});
+        break;
+      case '3':
+        GETCHA(rs, 5, text, len), check("file"), listing(rs, {"File     : ", text});
+        break;
       case '4': {
         GETNUM(rs, 6, x, count, 0);
         check("nombre de variables");
@@ -449,8 +459,8 @@ void DSPP(RunState& rs, int n, int& /*ierr*/, int& nvar) {
         const char letter = f[0] == 1 ? 'A' : 'N';
         if (ext.VERBEU[u]) {
           char line[200];
-          std::snprintf(line, sizeof line, "%4d%4lld%4lld%4lld %c %4lld%4lld%4lld%4lld %s", k,
-                        f[5], tag_width, f[0], letter, f[1], f[2], f[3], f[4], name.c_str());
+          std::snprintf(line, sizeof line, "%4d%4lld%4lld%4lld %c %4lld%4lld%4lld%4lld %s", k, f[5],
+                        tag_width, f[0], letter, f[1], f[2], f[3], f[4], name.c_str());
           rs.units.write_line(rs.unites.IIMPR, line);
         }
         std::string stored = name.substr(0, std::min<std::size_t>(4, name.size()));
@@ -462,7 +472,10 @@ void DSPP(RunState& rs, int n, int& /*ierr*/, int& nvar) {
         break;
       }
       // Missing values and the label of the variable just read.
-      case '8': case '9': case 'A': case 'B': {
+      case '8':
+      case '9':
+      case 'A':
+      case 'B': {
         if (k == 0) {
           listing(rs, {"SPSS: paragraphe inconnu: ", std::string(1, tag)});
           stop(rs);
@@ -482,7 +495,7 @@ void DSPP(RunState& rs, int n, int& /*ierr*/, int& nvar) {
         } else if (tag == '9') {
           d.ranges.emplace_back(-kInf, x1);  // LOWEST THRU x
         } else if (tag == 'A') {
-          d.ranges.emplace_back(x1, kInf);   // x THRU HIGHEST
+          d.ranges.emplace_back(x1, kInf);  // x THRU HIGHEST
         } else {
           d.ranges.emplace_back(x1, x2);
         }
@@ -559,8 +572,9 @@ namespace {
 
 // A missing value, system-missing or declared, where the analysis needs a number.
 [[noreturn]] void missing_case(RunState& rs, int entry, long row) {
-  listing(rs, {"AOUI: valeur manquante pour la variable " + trimmed(rs.dicext.NOMDIC[entry]) +
-               " au cas " + std::to_string(row) + " du fichier " + rs.units.name(rs.extuni.EXTCOU)});
+  listing(rs,
+          {"AOUI: valeur manquante pour la variable " + trimmed(rs.dicext.NOMDIC[entry]) +
+           " au cas " + std::to_string(row) + " du fichier " + rs.units.name(rs.extuni.EXTCOU)});
   listing(rs, {"les programmes n'acceptent pas de donnees manquantes: execution arretee"});
   stop(rs);
 }
@@ -639,7 +653,8 @@ void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span
           (kind == "AI" && !(std::fabs(std::trunc(x)) < 2147483647.0))) {
         listing(rs, {"Erreur conversion numerique: " + value + " (variable " + name + " au cas " +
                      std::to_string(row) + ")"});
-        listing(rs, {"une variable texte lue comme nombre doit contenir un nombre: execution arretee"});
+        listing(rs,
+                {"une variable texte lue comme nombre doit contenir un nombre: execution arretee"});
         stop(rs);
       }
       const int i = L - nl - 1;

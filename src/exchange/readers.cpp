@@ -5,9 +5,7 @@ ExternalReaders exchange_readers() {
   r.DEXCEL = [](RunState& rs, int n, int& ierr, int& nvar, std::string&) {
     DEXCEL(rs, n, ierr, nvar);
   };
-  r.DSPP = [](RunState& rs, int n, int& ierr, int& nvar, std::string&) {
-    DSPP(rs, n, ierr, nvar);
-  };
+  r.DSPP = [](RunState& rs, int n, int& ierr, int& nvar, std::string&) { DSPP(rs, n, ierr, nvar); };
   r.DXPORT = DXPORT;
   r.BASCUL = BASCUL;
   r.AOUI = AOUI;

@@ -44,8 +44,9 @@ int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& l
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffered->buffer.data());
     std::size_t from = static_cast<std::size_t>(pos - buffered->start);
     if (lines.after_cr && from < buffered->length && bytes[from] == '\n') ++from;
-    const void* feed =
-        from < buffered->length ? std::memchr(bytes + from, '\n', buffered->length - from) : nullptr;
+    const void* feed = from < buffered->length
+                           ? std::memchr(bytes + from, '\n', buffered->length - from)
+                           : nullptr;
     if (feed != nullptr) {
       std::size_t stop =
           static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - (bytes + from));
@@ -395,12 +396,10 @@ std::uint64_t zero_bytes(std::uint64_t w) {
 
 // Up to eight characters, digits and at most one decimal point or comma, read a word at a
 // time. False for anything else.
-bool short_plain_number(const char* p, std::size_t n, unsigned long long& mantissa,
-                        int& fraction) {
+bool short_plain_number(const char* p, std::size_t n, unsigned long long& mantissa, int& fraction) {
   std::uint64_t w = short_word(p, n);
-  const std::uint64_t marks =
-      (zero_bytes(w ^ (kOnes * '.')) | zero_bytes(w ^ (kOnes * ','))) &
-      (n == 8 ? ~0ULL : (1ULL << (8 * n)) - 1);
+  const std::uint64_t marks = (zero_bytes(w ^ (kOnes * '.')) | zero_bytes(w ^ (kOnes * ','))) &
+                              (n == 8 ? ~0ULL : (1ULL << (8 * n)) - 1);
   std::size_t digits = n;
   fraction = 0;
   if (marks != 0) {
@@ -420,7 +419,8 @@ bool short_plain_number(const char* p, std::size_t n, unsigned long long& mantis
   w -= kOnes * '0';
   w = w * 10 + (w >> 8);
   const std::uint64_t pairs = 0x000000FF000000FFULL;
-  mantissa = (((w & pairs) * 0x000F424000000064ULL) + (((w >> 16) & pairs) * 0x0000271000000001ULL)) >> 32;
+  mantissa =
+      (((w & pairs) * 0x000F424000000064ULL) + (((w >> 16) & pairs) * 0x0000271000000001ULL)) >> 32;
   return true;
 }
 
@@ -660,8 +660,10 @@ bool number_parts(std::string_view t, std::string_view& mantissa, bool& exponent
   const std::size_t start = i;
   std::size_t digits = 0;
   for (; i < t.size(); ++i) {
-    if (digit(t[i])) ++digits;
-    else if (t[i] != ',' && t[i] != '.') break;
+    if (digit(t[i]))
+      ++digits;
+    else if (t[i] != ',' && t[i] != '.')
+      break;
   }
   if (digits == 0) return false;
   mantissa = t.substr(start, i - start);
@@ -786,8 +788,8 @@ CellRead table_number(std::string_view cell, DecimalMark mark, double& value) {
 
 std::string grouped_message(std::string_view variable, long line, const std::string& file,
                             std::string_view cell) {
-  return "variable " + std::string(variable) + ", ligne " + std::to_string(line) +
-         " du fichier " + file + ": " + std::string(without_blanks(cell)) +
+  return "variable " + std::string(variable) + ", ligne " + std::to_string(line) + " du fichier " +
+         file + ": " + std::string(without_blanks(cell)) +
          " peut etre une valeur a trois decimales ou un nombre avec separateur de milliers, "
          "aucune cellule du fichier ne donne la marque decimale: enregistrez les nombres sans "
          "separateur de milliers, ou avec un autre nombre de decimales";
@@ -801,8 +803,9 @@ std::string decimal_comma_message(std::string_view variable, long line, const st
   std::size_t b = cell.find_first_not_of(' ');
   const std::string_view text = cell.substr(b == std::string_view::npos ? 0 : b);
   return "ATTENTION: variable " + std::string(variable) + ", ligne " + std::to_string(line) +
-         " du fichier " + file + ": " + std::string(text.substr(0, text.find_last_not_of(' ') + 1)) +
-         " lu " + number + " (la virgule est la marque decimale)";
+         " du fichier " + file + ": " +
+         std::string(text.substr(0, text.find_last_not_of(' ') + 1)) + " lu " + number +
+         " (la virgule est la marque decimale)";
 }
 
 std::vector<std::string> heading_notes(const std::string& file, long line,
@@ -810,7 +813,8 @@ std::vector<std::string> heading_notes(const std::string& file, long line,
                                        std::size_t first_row) {
   constexpr std::size_t shown = 6, shown_bytes = 16;
   std::vector<std::string> notes;
-  const std::string where = "l'en-tete (ligne " + std::to_string(line) + " du fichier " + file + ")";
+  const std::string where =
+      "l'en-tete (ligne " + std::to_string(line) + " du fichier " + file + ")";
   std::size_t filled = 0;
   for (const std::string& c : cells)
     if (c.find_first_not_of(' ') != std::string::npos) ++filled;
@@ -827,11 +831,13 @@ std::vector<std::string> heading_notes(const std::string& file, long line,
   if (cells.size() > shown) held += " ...";
   notes.push_back(held);
   if (!tabs)
-    notes.push_back("l'en-tete ne contient aucune tabulation: ses noms ne sont separes que par "
-                    "des blancs (enregistrez le fichier en texte a tabulations)");
+    notes.push_back(
+        "l'en-tete ne contient aucune tabulation: ses noms ne sont separes que par "
+        "des blancs (enregistrez le fichier en texte a tabulations)");
   if (filled == 1 && first_row > 1)
-    notes.push_back("sa seule cellule remplie ressemble a un titre au-dessus de l'en-tete: "
-                    "le tableau doit commencer a la ligne de ses noms");
+    notes.push_back(
+        "sa seule cellule remplie ressemble a un titre au-dessus de l'en-tete: "
+        "le tableau doit commencer a la ligne de ses noms");
   return notes;
 }
 
@@ -850,9 +856,11 @@ std::string encoding_note(std::string_view name, bool heading_utf8, bool heading
   if (!beyond) return std::string();
   const bool name_utf8 = rt::is_utf8(name, true);
   if ((heading_latin && name_utf8) || (heading_utf8 && !name_utf8)) {
-    return "les octets de l'en-tete du fichier " + file + " ne sont pas dans le codage du "
-           "protocole (" + std::string(heading_latin ? "fichier" : "protocole") +
-           " en un octet par caractere, " + std::string(heading_latin ? "protocole" : "fichier") +
+    return "les octets de l'en-tete du fichier " + file +
+           " ne sont pas dans le codage du "
+           "protocole (" +
+           std::string(heading_latin ? "fichier" : "protocole") + " en un octet par caractere, " +
+           std::string(heading_latin ? "protocole" : "fichier") +
            " en UTF-8): enregistrez-les dans le meme codage";
   }
   return std::string();
@@ -863,9 +871,9 @@ std::string same_cut_message(std::string_view what, std::string_view place, std:
                              std::string_view kept, std::string_view bytes_kept) {
   const std::string at = " (" + std::string(place) + " ";
   return "ATTENTION: " + std::string(what) + " " + std::string(first) + at +
-         std::to_string(first_at) + ") et " + std::string(second) + at +
-         std::to_string(second_at) + ") deviennent un seul: " + std::string(kept) +
-         " (" + std::string(bytes_kept) + " octets gardes)";
+         std::to_string(first_at) + ") et " + std::string(second) + at + std::to_string(second_at) +
+         ") deviennent un seul: " + std::string(kept) + " (" + std::string(bytes_kept) +
+         " octets gardes)";
 }
 
 std::string cell_count_message(long line, std::size_t cells, int heading, const std::string& file,

@@ -17,7 +17,7 @@ namespace exchange {
 struct TextLines {
   long number = 0;
   bool after_cr = false;
-  bool control = false;  // the last line read holds a control character other than the tab
+  bool control = false;       // the last line read holds a control character other than the tab
   bool byte_by_byte = false;  // lines are not swept to the line feed (CR-ended lines)
 };
 

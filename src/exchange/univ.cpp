@@ -69,7 +69,8 @@ void report_cut(RunState& rs, long observation, std::string_view what) {
 // Dictionary entry (0-based) of the k-th variable (from 1) of list l in the current slot.
 int entry_of(const RunState& rs, int slot, int l, int k) {
   const DEBSAS& d = rs.iface.debsas;
-  const int number = d.index[static_cast<std::size_t>(d.starts[static_cast<std::size_t>(l - 1)] + k - 1)];
+  const int number =
+      d.index[static_cast<std::size_t>(d.starts[static_cast<std::size_t>(l - 1)] + k - 1)];
   return rs.extdic.BASDIC[static_cast<std::size_t>(slot - 1)] + number - 1;
 }
 
@@ -368,9 +369,9 @@ void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
   bool open_quote = false;
   for (;;) {
     line_start = s.position + 1;
-    const int status =
-        exchange::table_line(rs, unit, s.position, line, u.lines, s.tabs ? 1 : 0,
-                             static_cast<std::size_t>(rs.extdic.NVADIC[static_cast<std::size_t>(slot - 1)]));
+    const int status = exchange::table_line(
+        rs, unit, s.position, line, u.lines, s.tabs ? 1 : 0,
+        static_cast<std::size_t>(rs.extdic.NVADIC[static_cast<std::size_t>(slot - 1)]));
     const bool blank = line.find_first_not_of(' ') == std::string::npos;
     if (status != 0) {
       if (blank) {
@@ -378,16 +379,18 @@ void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
         flag = 1;
         return;
       }
-      if (status > 0) rt::write_free(rs.units, rt::CONSOLE_UNIT, {"erreur en 21100 ipoerr=", status});
+      if (status > 0)
+        rt::write_free(rs.units, rt::CONSOLE_UNIT, {"erreur en 21100 ipoerr=", status});
       u.ended = true;
     }
     if (blank) continue;
-    if (const std::size_t k = u.lines.control ? exchange::control_character(line) : std::string::npos;
+    if (const std::size_t k =
+            u.lines.control ? exchange::control_character(line) : std::string::npos;
         k != std::string::npos) {
-      refuse_step_table(rs, "univ: " + exchange::control_message(
-                                           static_cast<unsigned char>(line[k]),
-                                           line_start + static_cast<long>(k),
-                                           exchange::trimmed(path_of(rs, slot)), u.lines.number));
+      refuse_step_table(
+          rs, "univ: " + exchange::control_message(
+                             static_cast<unsigned char>(line[k]), line_start + static_cast<long>(k),
+                             exchange::trimmed(path_of(rs, slot)), u.lines.number));
     }
     exchange::tab_text_cells(line, s.tabs, u.cells, &open_quote);
     if (!exchange::empty_row(u.cells)) break;
@@ -416,8 +419,7 @@ void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
   if (count != heading) {
     refuse_step_table(rs, "univ: " + exchange::cell_count_message(
                                          u.line, u.cells.size(), heading,
-                                         exchange::trimmed(path_of(rs, slot)), open_quote,
-                                         s.tabs));
+                                         exchange::trimmed(path_of(rs, slot)), open_quote, s.tabs));
   }
   ++u.observations;
   flag = 0;
@@ -435,12 +437,13 @@ void note_identifier(RunState& rs, int slot, UnivState& u, std::string_view cell
   if (added || at->second.first == whole) return;
   const std::string file = exchange::trimmed(path_of(rs, slot));
   if (++u.identifier_notes > kNotes) {
-    listing(rs, {"(d'autres identificateurs du fichier " + file + " deviennent un seul: non dits)"});
+    listing(rs,
+            {"(d'autres identificateurs du fichier " + file + " deviennent un seul: non dits)"});
     return;
   }
   listing(rs, {exchange::same_cut_message("les identificateurs", "ligne", at->second.first,
-                                          at->second.second, whole, u.line,
-                                          exchange::trimmed(kept), "huit")});
+                                          at->second.second, whole, u.line, exchange::trimmed(kept),
+                                          "huit")});
   // The text last said is the one the next rows are compared with.
   at->second.first.assign(whole);
   at->second.second = u.line;
@@ -467,9 +470,9 @@ void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<V
       }
     }
     const BaseSlot& b = rs.iface.bases.slot(slot);
-    u.mark = exchange::file_decimal_mark(rs, BASINT::base_unit(slot), u.mark_position,
-                                         u.mark_lines, b.tabs, static_cast<std::size_t>(heading),
-                                         identifier, numbers);
+    u.mark =
+        exchange::file_decimal_mark(rs, BASINT::base_unit(slot), u.mark_position, u.mark_lines,
+                                    b.tabs, static_cast<std::size_t>(heading), identifier, numbers);
   }
   for (int k = 1; k <= n; ++k) {
     const int column = entry_of(rs, slot, l, k) - base;  // from 0
@@ -498,9 +501,9 @@ void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<V
     double v = 0.0;
     const exchange::CellRead read = exchange::table_number(*cell, u.mark, v);
     if (read == exchange::CellRead::Grouped) {
-      refuse_step_table(rs, "univ: " + exchange::grouped_message(
-                                           variable(), u.line, exchange::trimmed(path_of(rs, slot)),
-                                           *cell));
+      refuse_step_table(
+          rs, "univ: " + exchange::grouped_message(variable(), u.line,
+                                                   exchange::trimmed(path_of(rs, slot)), *cell));
     }
     if (read != exchange::CellRead::Number) {
       // Neither a number nor empty (NA, a word): the table is refused at that line, and the
@@ -508,8 +511,9 @@ void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<V
       std::string shown = cell->substr(0, 8);
       shown.resize(8, ' ');
       ARRMES(rs, "univ: ERREUR: conversion impossibble de: " + shown + " " + *cell, 100, 0);
-      ARRMES(rs, "variable " + variable() + " a la ligne " + std::to_string(u.line) +
-                     " du fichier " + exchange::trimmed(path_of(rs, slot)) + ": etape refusee",
+      ARRMES(rs,
+             "variable " + variable() + " a la ligne " + std::to_string(u.line) + " du fichier " +
+                 exchange::trimmed(path_of(rs, slot)) + ": etape refusee",
              100, 0);
       throw rt::ProgramStop{};
     }
@@ -518,8 +522,8 @@ void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<V
       if (u.comma_noted.size() <= c) u.comma_noted.resize(c + 1, false);
       if (!u.comma_noted[c]) {
         u.comma_noted[c] = true;
-        listing(rs, {exchange::decimal_comma_message(variable(), u.line,
-                                                     exchange::trimmed(path_of(rs, slot)), *cell, v)});
+        listing(rs, {exchange::decimal_comma_message(
+                        variable(), u.line, exchange::trimmed(path_of(rs, slot)), *cell, v)});
       }
     }
     out = real_value(v);
@@ -542,8 +546,9 @@ bool spad_number(RunState& rs, int slot, UnivState& u, double& v, bool& missing)
   v = 0.0;
   if (missing) return true;
   if (!exchange::read_real(text, v)) {
-    ARRMES(rs, "univ: ERREUR: conversion impossibble de: " + text + " (individu " +
-                   std::to_string(u.observations + 1) + ")",
+    ARRMES(rs,
+           "univ: ERREUR: conversion impossibble de: " + text + " (individu " +
+               std::to_string(u.observations + 1) + ")",
            100, 1);
   }
   return true;
@@ -600,9 +605,9 @@ void values_spad(RunState& rs, int slot, UnivState& u, int l, std::span<Value8> 
   }
   for (int k = 1; k <= n; ++k) {
     const int v = entry_of(rs, slot, l, k) - base;
-    values[static_cast<std::size_t>(k - 1)] =
-        v >= 0 && v < static_cast<int>(u.spad_values.size()) ? u.spad_values[static_cast<std::size_t>(v)]
-                                                           : Value8{};
+    values[static_cast<std::size_t>(k - 1)] = v >= 0 && v < static_cast<int>(u.spad_values.size())
+                                                  ? u.spad_values[static_cast<std::size_t>(v)]
+                                                  : Value8{};
   }
 }
 
@@ -624,9 +629,15 @@ void UNIV(RunState& rs, int op, int& flag, std::span<Value8> values, int /*count
       u = UnivState{};
       u.slot = slot;
       switch (engine) {
-        case Engine::Sas603: open_603(rs, slot, u); break;
-        case Engine::Transport: open_transport(rs, slot); break;
-        case Engine::Spreadsheet: open_spreadsheet(rs, slot, u); break;
+        case Engine::Sas603:
+          open_603(rs, slot, u);
+          break;
+        case Engine::Transport:
+          open_transport(rs, slot);
+          break;
+        case Engine::Spreadsheet:
+          open_spreadsheet(rs, slot, u);
+          break;
         case Engine::Spad: {
           listing(rs, {"**info: revouverture du fichier par UNIV."});
           if (const int status = open_base(rs, slot, b.slot(slot).FICEXT); status != 0) {
@@ -642,9 +653,15 @@ void UNIV(RunState& rs, int op, int& flag, std::span<Value8> values, int /*count
       u.slot = slot;
     }
     switch (engine) {
-      case Engine::Sas603: read_603(rs, u, flag); break;
-      case Engine::Transport: read_transport(rs, slot, u, flag); break;
-      case Engine::Spreadsheet: read_spreadsheet(rs, slot, u, flag); break;
+      case Engine::Sas603:
+        read_603(rs, u, flag);
+        break;
+      case Engine::Transport:
+        read_transport(rs, slot, u, flag);
+        break;
+      case Engine::Spreadsheet:
+        read_spreadsheet(rs, slot, u, flag);
+        break;
       case Engine::Spad:
         if (u.spad_cut) {
           flag = 1;
@@ -661,16 +678,28 @@ void UNIV(RunState& rs, int op, int& flag, std::span<Value8> values, int /*count
       case Engine::Sas603:
         for (int c = 0; c < 8; ++c) listing(rs, {"ERREURRRRRRRRRRRRRRRR tab1!"});
         break;
-      case Engine::Spad: listing(rs, {"SPAD VARY!"}); break;
-      default: listing(rs, {"vary pas supporté"}); break;
+      case Engine::Spad:
+        listing(rs, {"SPAD VARY!"});
+        break;
+      default:
+        listing(rs, {"vary pas supporté"});
+        break;
     }
     return;
   }
   switch (engine) {
-    case Engine::Sas603: values_603(rs, slot, u, list, values); break;
-    case Engine::Transport: values_transport(rs, slot, u, list, values); break;
-    case Engine::Spreadsheet: values_spreadsheet(rs, slot, u, list, values); break;
-    case Engine::Spad: values_spad(rs, slot, u, list, values); break;
+    case Engine::Sas603:
+      values_603(rs, slot, u, list, values);
+      break;
+    case Engine::Transport:
+      values_transport(rs, slot, u, list, values);
+      break;
+    case Engine::Spreadsheet:
+      values_spreadsheet(rs, slot, u, list, values);
+      break;
+    case Engine::Spad:
+      values_spad(rs, slot, u, list, values);
+      break;
   }
 }
 

@@ -96,7 +96,9 @@ void LIXPO(RunState& rs, int& n, unsigned char* buf) {
 
 namespace {
 
-std::string text_of(const unsigned char* p, int n) { return std::string(reinterpret_cast<const char*>(p), n); }
+std::string text_of(const unsigned char* p, int n) {
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
 
 }  // namespace
 
@@ -109,7 +111,8 @@ bool xport_version8(const unsigned char* first_record) {
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t k = 0; k < a.size(); ++k) {
-    if (std::toupper(static_cast<unsigned char>(a[k])) != std::toupper(static_cast<unsigned char>(b[k])))
+    if (std::toupper(static_cast<unsigned char>(a[k])) !=
+        std::toupper(static_cast<unsigned char>(b[k])))
       return false;
   }
   return true;

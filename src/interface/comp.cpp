@@ -67,9 +67,9 @@ double read_number(RunState& rs, char& c) {
     }
     value_error(rs, " on doit trouver une valeur numérique ...");
   }
-  double value = point ? static_cast<double>(integer) +
-                             static_cast<double>(part) * std::pow(10.0, -digits)
-                       : static_cast<double>(part);
+  double value =
+      point ? static_cast<double>(integer) + static_cast<double>(part) * std::pow(10.0, -digits)
+            : static_cast<double>(part);
   return negative ? -value : value;
 }
 

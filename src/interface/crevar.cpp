@@ -59,7 +59,9 @@ std::string ListReader::token(bool dash_ends) {
 
 // Words past 8 characters: only the special words may be longer.
 void ListReader::check_long(const std::string& word, bool in_range) {
-  auto current = [&](std::size_t k) { return std::string(1, k < word.size() ? word[k] : at(pos_)); };
+  auto current = [&](std::size_t k) {
+    return std::string(1, k < word.size() ? word[k] : at(pos_));
+  };
   if (word.starts_with("_NUMERIC")) {
     if (word == "_NUMERIC_") return;
     const std::size_t k = word.size() > 8 && word[8] == '_' ? 9 : 8;
@@ -98,8 +100,8 @@ int ListReader::find(const std::string& name) {
   }
   if (found.size() > 1) {
     for (int k : found) {
-      rs_.units.write_line(rs_.iface.parsas.listing,
-                           "   entree " + std::to_string(k) + ": " + rs_.dicext.NOMDIC[base + k - 1]);
+      rs_.units.write_line(rs_.iface.parsas.listing, "   entree " + std::to_string(k) + ": " +
+                                                         rs_.dicext.NOMDIC[base + k - 1]);
     }
     fail("variable " + name + " ambigue: plusieurs variables portent ce nom");
   }
@@ -113,12 +115,13 @@ int ListReader::find_or_fail(const std::string& name) {
   rt::write_free(rs_.units, rs_.iface.parsas.listing,
                  {"Utilisez l'option DICT avant data= pour lister le dict"});
   // A tab text: what its heading holds.
-  if (slot_ >= 1 && slot_ <= BASINT::SLOTS && rs_.iface.bases.slot(slot_).engine.starts_with("ZEVANXCL")) {
+  if (slot_ >= 1 && slot_ <= BASINT::SLOTS &&
+      rs_.iface.bases.slot(slot_).engine.starts_with("ZEVANXCL")) {
     const BaseSlot& b = rs_.iface.bases.slot(slot_);
     for (const std::string& note : b.heading_notes)
       rs_.units.write_line(rs_.iface.parsas.listing, " " + note);
-    const std::string coding = exchange::encoding_note(name, b.heading_utf8, b.heading_latin,
-                                                       exchange::trimmed(b.FICEXT));
+    const std::string coding =
+        exchange::encoding_note(name, b.heading_utf8, b.heading_latin, exchange::trimmed(b.FICEXT));
     if (!coding.empty()) rs_.units.write_line(rs_.iface.parsas.listing, " " + coding);
   }
   fail("variable " + name + " non trouvee.");

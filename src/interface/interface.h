@@ -14,8 +14,8 @@
 // W_VURED: the front end. Reads the command-line arguments after `position` (1-based: the
 // "-+" argument); returns the driver protocol's name in name (75 characters) with length 75
 // when chained, length 0 after the help; otherwise stops the process.
-void W_VURED(RunState& rs, const std::vector<std::string>& args, std::string& name,
-             int& length, bool chained, int position);
+void W_VURED(RunState& rs, const std::vector<std::string>& args, std::string& name, int& length,
+             bool chained, int position);
 
 // The hundreds, tens and units of a step number, which name the step's files.
 std::array<int, 3> step_digits(int step);
@@ -26,8 +26,8 @@ void INIFVS(RunState& rs, int& status);
 // The step phases of the front end's loop. SASAVA and SASAPR share the work area of NMAX
 // 8-byte elements and the names array of NMAX names.
 void PASER(RunState& rs, int& status);
-void SASAVA(RunState& rs, WorkArea& area, int nmax, int& iapres, int& idv1, int& idv2,
-            int& idv3, std::vector<std::string>& names);
+void SASAVA(RunState& rs, WorkArea& area, int nmax, int& iapres, int& idv1, int& idv2, int& idv3,
+            std::vector<std::string>& names);
 void SASAPR(RunState& rs, WorkArea& area, int nmax, int iapres, int idv1, int idv2, int idv3);
 // The import statements of factor tables (mode 1, or 2 for the sub-table analysis), from
 // the step procedure's REIFAC.

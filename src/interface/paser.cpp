@@ -22,11 +22,11 @@ struct ProcOption {
 };
 
 const ProcOption kProcOptions[] = {
-    {"DATA", 'R', 1}, {"DATACAH", 'R', 2}, {"OUT", 'W', 5},    {"OUT1", 'W', 5},
-    {"OUT2", 'W', 6}, {"OUT3", 'W', 7},    {"OUT4", 'W', 8},   {"MEMBER1", 'A', 1},
-    {"NI", 'N', 2},   {"NI2", 'N', 3},     {"NIB", 'N', 4},    {"NIT", 'N', 5},
-    {"NIA", 'N', 6},  {"NJ", 'N', 7},      {"NJ2", 'N', 8},    {"PREFIX", 'A', 9},
-    {"IDRANG", 'O', 1}, {"NOMISS", 'O', 2}, {"TEST", 'O', 3},
+    {"DATA", 'R', 1},   {"DATACAH", 'R', 2}, {"OUT", 'W', 5},  {"OUT1", 'W', 5},
+    {"OUT2", 'W', 6},   {"OUT3", 'W', 7},    {"OUT4", 'W', 8}, {"MEMBER1", 'A', 1},
+    {"NI", 'N', 2},     {"NI2", 'N', 3},     {"NIB", 'N', 4},  {"NIT", 'N', 5},
+    {"NIA", 'N', 6},    {"NJ", 'N', 7},      {"NJ2", 'N', 8},  {"PREFIX", 'A', 9},
+    {"IDRANG", 'O', 1}, {"NOMISS", 'O', 2},  {"TEST", 'O', 3},
 };
 
 }  // namespace
@@ -51,7 +51,8 @@ enum class Turn { Next, EndStep, EndSysin };
 
 class Parser {
  public:
-  Parser(RunState& rs, int& status) : rs_(rs), st_(rs.iface), ps_(rs.iface.paser), status_(status) {}
+  Parser(RunState& rs, int& status)
+      : rs_(rs), st_(rs.iface), ps_(rs.iface.paser), status_(status) {}
   void run();
 
  private:
@@ -192,8 +193,9 @@ void Parser::run() {
     st_.pascom.work_length = 0;
   }
   if (st_.ficsas.step >= 1000) {
-    fatal_stop(rs_, " plus de 999 etapes PROC ZEVAN dans le programme: les fichiers ne "
-                    "seraient plus nommes");
+    fatal_stop(rs_,
+               " plus de 999 etapes PROC ZEVAN dans le programme: les fichiers ne "
+               "seraient plus nommes");
   }
   ps_.counter = -10;
   ps_.shorthand = ps_.program = std::string(8, ' ');

@@ -20,7 +20,7 @@ InterfaceReader engine_reader(const std::string& engine) {
   static const struct {
     const char* engine;
     InterfaceReader reader;
-  } kEngines[] = {{"PCV603", DPC603AS}, {"V603", DPC603AS},   {"SASV5XPT", DXPORTAS},
+  } kEngines[] = {{"PCV603", DPC603AS}, {"V603", DPC603AS},     {"SASV5XPT", DXPORTAS},
                   {"SPADV3", DSPADAS},  {"ZEVANXCL", DEXCELAS}, {"ZVSPSS", not_readable}};
   for (const auto& e : kEngines) {
     if (monitor_text::fit(e.engine, 8) == monitor_text::fit(engine, 8)) return e.reader;

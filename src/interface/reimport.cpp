@@ -46,8 +46,9 @@ bool export_step(RunState& rs, int k) {
   NOMLIB(rs, k, ilib, text);
   if (ilib == 0) {
     // Nothing says where the table would go: say that it stays in the step's file.
-    ECRMES(rs, " NOTE: " + std::string(trim_right(text)) + " SANS LIBNAME, " +
-                   import::output_file(rs, k, 'E') + " NON EXPORTE",
+    ECRMES(rs,
+           " NOTE: " + std::string(trim_right(text)) + " SANS LIBNAME, " +
+               import::output_file(rs, k, 'E') + " NON EXPORTE",
            90);
     return false;
   }
@@ -58,8 +59,9 @@ bool export_step(RunState& rs, int k) {
 int partitions(RunState& rs) {
   const int np = rs.iface.tabprc.NP;
   if (np > MAX_PARTITIONS) {
-    ECRMES(rs, " NOTE: VOUS DEMANDEZ LE STOCKAGE DE" + int_field(np, 5) + " PARTITIONS" +
-                   " - IL N'EN SERA STOCKER QUE 50",
+    ECRMES(rs,
+           " NOTE: VOUS DEMANDEZ LE STOCKAGE DE" + int_field(np, 5) + " PARTITIONS" +
+               " - IL N'EN SERA STOCKER QUE 50",
            90);
     return MAX_PARTITIONS;
   }
@@ -96,14 +98,22 @@ void SASARB(RunState& rs, int k) {
     import::line(rs, "'nvf' " + rt::whole_int_field(5, 5));
     import::line(rs, "'format' '(t40,a4,t1,4f5.0,e15.0)'");
     import::name_entries(rs,
-                         {{"_NOM", 1, 4, 0}, {"_NUM", 0, 5, 0}, {"_P", 0, 5, 0}, {"_A", 0, 5, 0},
-                          {"_B", 0, 5, 0}, {"_D", 0, 15, 8}},
+                         {{"_NOM", 1, 4, 0},
+                          {"_NUM", 0, 5, 0},
+                          {"_P", 0, 5, 0},
+                          {"_A", 0, 5, 0},
+                          {"_B", 0, 5, 0},
+                          { "_D",
+                            0,
+                            15,
+                            8 }},
                          3, true);
     import::line(rs, "$run ");
     return;
   }
   data_statement(rs, k, nullptr);
-  import::line(rs, "INPUT _NUM     1-5 _P      6-10 _A       11-15 _B       16-20 _D       E15.8 ; ");
+  import::line(rs,
+               "INPUT _NUM     1-5 _P      6-10 _A       11-15 _B       16-20 _D       E15.8 ; ");
   import::line(rs, "run;");
 }
 
@@ -114,7 +124,8 @@ void SASPAR(RunState& rs, int k) {
     import::line(rs, "'nva' " + rt::whole_int_field(1, 5));
     import::line(rs, "'nvf' " + rt::whole_int_field(np, 5));
     // Past the first line a PART record holds sixteen numbers a line.
-    import::line(rs, np <= FIRST_LINE ? "'format' '(a4,15f5.0/)'" : "'format' '(a4,15f5.0/(16f5.0))'");
+    import::line(rs,
+                 np <= FIRST_LINE ? "'format' '(a4,15f5.0/)'" : "'format' '(a4,15f5.0/(16f5.0))'");
     partitions(rs);
     std::vector<import::NameEntry> entries = {{"_NOM", 1, 4, 0}};
     for (int p = 1; p <= np; ++p) entries.push_back({partition_name(p), 0, 4, 0});
@@ -130,8 +141,8 @@ void SASPAR(RunState& rs, int k) {
   int number = 1;
   for (int from = head + 1; from <= np; from += NEXT_LINES) {
     const int to = std::min(from + NEXT_LINES - 1, np);
-    import::continuation(rs, number, fit(partition_name(from), 8) + "-" + fit(partition_name(to), 8),
-                         " (5.)");
+    import::continuation(rs, number,
+                         fit(partition_name(from), 8) + "-" + fit(partition_name(to), 8), " (5.)");
   }
   // A record of fifteen partitions ends with an empty line.
   if (np == FIRST_LINE) import::line(rs, "#" + rt::whole_int_field(number + 1, 3));
@@ -161,14 +172,16 @@ void SASCGR(RunState& rs, int k) {
   }
   data_statement(rs, k, "* genere par sascgr.for ;");
   const int head = std::min(n, weights ? 3 : 5);
-  std::string first = "INPUT " + fit("_NOM", 8) +
-                      (weights ? " $ 1-4 " + fit("_POID", 8) + " E15.8 @35 (" : std::string(" $ 1-4 ("));
+  std::string first =
+      "INPUT " + fit("_NOM", 8) +
+      (weights ? " $ 1-4 " + fit("_POID", 8) + " E15.8 @35 (" : std::string(" $ 1-4 ("));
   for (int j = 0; j < head; ++j) first += right8(names[static_cast<std::size_t>(j)]);
   import::line(rs, first + ")(E15.8)");
   int number = 1;
   for (int from = head; from < n; from += 5) {
     std::string group;
-    for (int j = from; j < std::min(from + 5, n); ++j) group += right8(names[static_cast<std::size_t>(j)]);
+    for (int j = from; j < std::min(from + 5, n); ++j)
+      group += right8(names[static_cast<std::size_t>(j)]);
     import::continuation(rs, number, group, "(E15.8)");
   }
   // A record of five values (the weight and the inertia count) ends with an empty line.

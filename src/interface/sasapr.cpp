@@ -20,7 +20,8 @@ constexpr int MAX_FACTORS = 80;
 // The factor tables' value names: _INER, _POID, _F1 to _F80.
 std::vector<std::string> factor_names(int nvar) {
   std::vector<std::string> names = {"_INER", "_POID"};
-  for (int f = 1; static_cast<int>(names.size()) < nvar; ++f) names.push_back("_F" + std::to_string(f));
+  for (int f = 1; static_cast<int>(names.size()) < nvar; ++f)
+    names.push_back("_F" + std::to_string(f));
   names.resize(static_cast<std::size_t>(std::max(nvar, 0)));
   return names;
 }
@@ -127,7 +128,8 @@ void SASTAB(RunState& rs, int rows, int nvar, int k, const std::vector<std::stri
     import::line(rs, nvar % 5 == 0 && nvar > 5 ? "'format' '(a4,5E15.0/(5E15.0))'"
                                                : "'format' '(a4,255(5E15.0/))'");
     std::vector<import::NameEntry> entries = {{"_NOM", 1, 8, 0}};
-    for (int v = 0; v < nvar; ++v) entries.push_back({values[static_cast<std::size_t>(v)], 0, 8, 2});
+    for (int v = 0; v < nvar; ++v)
+      entries.push_back({values[static_cast<std::size_t>(v)], 0, 8, 2});
     import::name_entries(rs, entries, 3, false);
     return;
   }
@@ -158,8 +160,9 @@ void SASFAC(RunState& rs, int mode) {
   const int tables[2][4] = {{1, 2, 3, 4}, {1, 0, 2, 0}};
   const int* t = tables[mode == 2 ? 1 : 0];
   if (NF > MAX_FACTORS) {
-    ECRMES(rs, " NOTE: VOUS DEMANDEZ LE STOCKAGE DE" + int_field(NF, 5) + " FACTEURS -" +
-                   " IL N'EN SERA STOCKER QUE 80",
+    ECRMES(rs,
+           " NOTE: VOUS DEMANDEZ LE STOCKAGE DE" + int_field(NF, 5) + " FACTEURS -" +
+               " IL N'EN SERA STOCKER QUE 80",
            90);
   }
   const int nvar = std::min(NF, MAX_FACTORS) + 2;

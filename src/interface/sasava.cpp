@@ -25,36 +25,16 @@ struct Program {
 
 // The thirty programs, in the order that numbers them.
 const Program kPrograms[30] = {
-    {"ANCORR", P201_step, 0, 1},
-    {"ANCOMP", P201_step, 1, 1},
-    {"CAH2CO", P203, 0, 3},
-    {"CAHVOR", P203, 1, 3},
-    {"NUEDYN", P205, 0, 4},
-    {"BOULOP", P206, 0, 5},
-    {"REGQOX", P207, 0, 0},
-    {"VIZURU", P208, 0, 0},
-    {"RAZUD2", P209, 0, 0},
-    {"REREZ3", P209, 1, 0},
-    {"KELMA2", P211, 0, 2},
-    {"AIDAFC", P301, 0, 0},
-    {"AIDACP", P301, 0, 0},
-    {"IMPCAH", P304, 0, 0},
-    {"CLACAH", P305, 0, 4},
-    {"SUPCAH", P306, 0, 0},
-    {"REPCAH", P307, 0, 0},
-    {"CNCAFA", P308, 0, 0},
-    {"CNCACR", P309, 0, 0},
-    {"CNCACP", P309, 0, 0},
-    {"ZOZEVA", P311, 0, 0},
-    {"HISTPR", P312, 0, 0},
-    {"REPPAR", P313, 0, 0},
-    {"CNPAFA", P314, 0, 0},
-    {"CNPACR", P315, 0, 0},
-    {"CNPACP", P315, 0, 0},
-    {"COMPQU", P317, 0, 0},
-    {"ACMULT", P224, 0, 1},
-    {"PRINT ", PPRINT, 0, 0},
-    {"XXXXXX", PXXXXX, 0, 0},
+    {"ANCORR", P201_step, 0, 1}, {"ANCOMP", P201_step, 1, 1}, {"CAH2CO", P203, 0, 3},
+    {"CAHVOR", P203, 1, 3},      {"NUEDYN", P205, 0, 4},      {"BOULOP", P206, 0, 5},
+    {"REGQOX", P207, 0, 0},      {"VIZURU", P208, 0, 0},      {"RAZUD2", P209, 0, 0},
+    {"REREZ3", P209, 1, 0},      {"KELMA2", P211, 0, 2},      {"AIDAFC", P301, 0, 0},
+    {"AIDACP", P301, 0, 0},      {"IMPCAH", P304, 0, 0},      {"CLACAH", P305, 0, 4},
+    {"SUPCAH", P306, 0, 0},      {"REPCAH", P307, 0, 0},      {"CNCAFA", P308, 0, 0},
+    {"CNCACR", P309, 0, 0},      {"CNCACP", P309, 0, 0},      {"ZOZEVA", P311, 0, 0},
+    {"HISTPR", P312, 0, 0},      {"REPPAR", P313, 0, 0},      {"CNPAFA", P314, 0, 0},
+    {"CNPACR", P315, 0, 0},      {"CNPACP", P315, 0, 0},      {"COMPQU", P317, 0, 0},
+    {"ACMULT", P224, 0, 1},      {"PRINT ", PPRINT, 0, 0},    {"XXXXXX", PXXXXX, 0, 0},
 };
 constexpr int PRINT_ENTRY = 29;
 constexpr int CLACAH_ENTRY = 15;
@@ -166,8 +146,9 @@ void Generator::regions(int nmax, int& idv1, int& idv2, int& idv3) {
   // would run past the end of the work arrays is refused.
   const int room = nmax - idv3 + 1;
   if (room < s) {
-    ECRMES(rs_, " NOTE: LES LISTES DE L'ETAPE ONT" + int_field(s, 6) +
-                    " VARIABLES, LA PLACE DE TRAVAIL EN ADMET" + int_field((nmax - 1) * 2 / 5, 6),
+    ECRMES(rs_,
+           " NOTE: LES LISTES DE L'ETAPE ONT" + int_field(s, 6) +
+               " VARIABLES, LA PLACE DE TRAVAIL EN ADMET" + int_field((nmax - 1) * 2 / 5, 6),
            90);
     stop();
   }
@@ -183,7 +164,9 @@ void Generator::width_line() {
     st_.ficsas.wide = true;
     trace("lo132 mis");
   } else if (larg != 80) {
-    auto digit = [](int v) { return v >= 0 && v <= 9 ? std::string(1, static_cast<char>('0' + v)) : "*"; };
+    auto digit = [](int v) {
+      return v >= 0 && v <= 9 ? std::string(1, static_cast<char>('0' + v)) : "*";
+    };
     line = "$LAR=" + digit(larg / 100) + digit((larg % 100) / 10) + digit(larg % 10);
   }
   step_line(fit(line, 8));
@@ -314,8 +297,10 @@ void Generator::run(int nmax, int& iapres, int& idv1, int& idv2, int& idv3) {
   } else {
     // The step file is completed without the program's cards; the run ends with status 1
     // once every step is prepared, and nothing is run.
-    ECRMES(rs_, " NOTE: PROCEDURE ZEVAN DE " + program +
-                    " PAS ENCORE DISPONIBLE: ETAPE PREPAREE SANS CARTES", 90);
+    ECRMES(rs_,
+           " NOTE: PROCEDURE ZEVAN DE " + program +
+               " PAS ENCORE DISPONIBLE: ETAPE PREPAREE SANS CARTES",
+           90);
     ++st_.ficsas.steps_left_out;
   }
   if (entry == PRINT_ENTRY) {
@@ -339,7 +324,8 @@ int OPTPRC(const RunState& rs, int i) { return OPTINS(rs, i, 1); }
 void LISCAR(RunState& rs, int unit) {
   rs.units.rewind(unit);
   for (std::string line; rs.units.read_line(unit, line) == 0;) {
-    rs.units.write_line(rs.iface.parsas.listing, " " + monitor_text::at_least(line, 80).substr(0, 80));
+    rs.units.write_line(rs.iface.parsas.listing,
+                        " " + monitor_text::at_least(line, 80).substr(0, 80));
   }
   rs.units.rewind(unit);
   if (rs.iface.debsas.debug & 1) {
@@ -347,7 +333,7 @@ void LISCAR(RunState& rs, int unit) {
   }
 }
 
-void SASAVA(RunState& rs, WorkArea& area, int nmax, int& iapres, int& idv1, int& idv2,
-            int& idv3, std::vector<std::string>& names) {
+void SASAVA(RunState& rs, WorkArea& area, int nmax, int& iapres, int& idv1, int& idv2, int& idv3,
+            std::vector<std::string>& names) {
   Generator(rs, area, names).run(nmax, iapres, idv1, idv2, idv3);
 }

@@ -32,32 +32,32 @@ struct Keyword {
 };
 
 const Keyword kParam[] = {
-    {"NPLACE", 'N', 1}, {"NCL", 'N', 2},     {"NMAX", 'N', 3},    {"NTIR", 'N', 4},
-    {"NETAL", 'N', 5},  {"NITER", 'N', 6},   {"RAYON", 'N', 7},   {"NT", 'N', 8},
-    {"NT2", 'N', 9},    {"NG", 'N', 10},     {"NPAS", 'N', 11},   {"KF", 'N', 12},
-    {"NP", 'N', 13},    {"NCLAS", 'N', 14},  {"NOEUD", 'N', 15},  {"IOPT", 'N', 16},
-    {"NNS", 'N', 17},   {"NF", 'N', 18},     {"OPTION", 'N', 19}, {"EFFMIN", 'N', 20},
-    {"IMPVP", 'O', 1},  {"IMPFI", 'O', 2},   {"IMPFJ", 'O', 3},   {"HISTO", 'O', 4},
-    {"DESCRI", 'O', 5}, {"ARBRE", 'O', 6},   {"IPOND", 'O', 7},   {"ISORT", 'O', 8},
-    {"DIPOLE", 'O', 9}, {"KIJ", 'O', 10},    {"KI", 'O', 11},     {"KJ", 'O', 12},
-    {"IGCOS", 'O', 13}, {"IMPFIP", 'O', 14}, {"IMPFIS", 'O', 15}, {"IMPFJP", 'O', 16},
+    {"NPLACE", 'N', 1},  {"NCL", 'N', 2},     {"NMAX", 'N', 3},    {"NTIR", 'N', 4},
+    {"NETAL", 'N', 5},   {"NITER", 'N', 6},   {"RAYON", 'N', 7},   {"NT", 'N', 8},
+    {"NT2", 'N', 9},     {"NG", 'N', 10},     {"NPAS", 'N', 11},   {"KF", 'N', 12},
+    {"NP", 'N', 13},     {"NCLAS", 'N', 14},  {"NOEUD", 'N', 15},  {"IOPT", 'N', 16},
+    {"NNS", 'N', 17},    {"NF", 'N', 18},     {"OPTION", 'N', 19}, {"EFFMIN", 'N', 20},
+    {"IMPVP", 'O', 1},   {"IMPFI", 'O', 2},   {"IMPFJ", 'O', 3},   {"HISTO", 'O', 4},
+    {"DESCRI", 'O', 5},  {"ARBRE", 'O', 6},   {"IPOND", 'O', 7},   {"ISORT", 'O', 8},
+    {"DIPOLE", 'O', 9},  {"KIJ", 'O', 10},    {"KI", 'O', 11},     {"KJ", 'O', 12},
+    {"IGCOS", 'O', 13},  {"IMPFIP", 'O', 14}, {"IMPFIS", 'O', 15}, {"IMPFJP", 'O', 16},
     {"IMPFJS", 'O', 17}, {"MODSUP", 'O', 18},
 };
 const Keyword kGraphe[] = {
-    {"X", 'N', 1},  {"Y", 'N', 2},  {"NCHAR", 'N', 3}, {"NPAGE", 'N', 4}, {"IK", 'N', 5},
-    {"JK", 'N', 6}, {"NPART", 'N', 7}, {"IP", 'O', 1}, {"IS", 'O', 2},    {"JP", 'O', 3},
+    {"X", 'N', 1},  {"Y", 'N', 2},     {"NCHAR", 'N', 3},  {"NPAGE", 'N', 4},  {"IK", 'N', 5},
+    {"JK", 'N', 6}, {"NPART", 'N', 7}, {"IP", 'O', 1},     {"IS", 'O', 2},     {"JP", 'O', 3},
     {"JS", 'O', 4}, {"MODIF", 'O', 5}, {"CONTRI", 'O', 6}, {"ELLIPS", 'O', 7},
 };
 const Keyword kRegres[] = {
-    {"TYPREG", 'N', 1}, {"NGR1", 'N', 2},  {"NGR2", 'N', 3},  {"NGR3", 'N', 4},
-    {"NGR4", 'N', 5},   {"FENTR", 'N', 6}, {"FSORT", 'N', 7}, {"KBMAX", 'N', 8},
-    {"KB1", 'N', 9},    {"KB2", 'N', 10},  {"NMOY", 'O', 1},  {"IMPYY", 'O', 2},
+    {"TYPREG", 'N', 1},  {"NGR1", 'N', 2},   {"NGR2", 'N', 3},  {"NGR3", 'N', 4},
+    {"NGR4", 'N', 5},    {"FENTR", 'N', 6},  {"FSORT", 'N', 7}, {"KBMAX", 'N', 8},
+    {"KB1", 'N', 9},     {"KB2", 'N', 10},   {"NMOY", 'O', 1},  {"IMPYY", 'O', 2},
     {"IMPVOIS", 'O', 3}, {"IMPAFF", 'O', 4},
 };
 const Keyword kAides[] = {
-    {"KF", 'N', 1},    {"ORDRE", 'N', 2}, {"NOMBRE", 'N', 3}, {"NBRE", 'N', 3},
-    {"POURC", 'N', 4}, {"NPAGE", 'N', 5}, {"IP", 'O', 1},     {"IS", 'O', 2},
-    {"JP", 'O', 3},    {"JS", 'O', 4},    {"RESUME", 'O', 5}, {"RECAPI", 'O', 6},
+    {"KF", 'N', 1},     {"ORDRE", 'N', 2}, {"NOMBRE", 'N', 3}, {"NBRE", 'N', 3},
+    {"POURC", 'N', 4},  {"NPAGE", 'N', 5}, {"IP", 'O', 1},     {"IS", 'O', 2},
+    {"JP", 'O', 3},     {"JS", 'O', 4},    {"RESUME", 'O', 5}, {"RECAPI", 'O', 6},
     {"DUZERI", 'O', 7}, {"CLAIR", 'O', 8},
 };
 
@@ -66,8 +66,8 @@ struct ListStatement {
   int list;
 };
 const ListStatement kLists[] = {
-    {"VAR", 1},    {"VARTEST", 2}, {"VARPOI", 3}, {"IDEN", 4},   {"VARSUP", 5},
-    {"VARDEP", 5}, {"VQUANTI", 5}, {"VGROUP", 5}, {"INER", 5},   {"VQUALI", 6},
+    {"VAR", 1},    {"VARTEST", 2}, {"VARPOI", 3},   {"IDEN", 4}, {"VARSUP", 5},
+    {"VARDEP", 5}, {"VQUANTI", 5}, {"VGROUP", 5},   {"INER", 5}, {"VQUALI", 6},
     {"VARPAR", 6}, {"VARCAH", 6},  {"VARCLAIR", 7}, {"VARJ", 8},
 };
 
@@ -165,7 +165,8 @@ void libname(RunState& rs) {
     bool known = false;
     for (const char* k : kEngines) known = known || engine == k;
     if (!known) fatal_here(rs, "Nom de moteur invalide: " + engine);
-    if (engine == "V603") engine = std::string(monitor_text::trim_right(st.ficsas.platform)) + "V603";
+    if (engine == "V603")
+      engine = std::string(monitor_text::trim_right(st.ficsas.platform)) + "V603";
     if (engine == "XPORT") engine = "SASV5XPT";
     d.engines[e] = fit(engine, 8);
     c = next(rs, false);
@@ -194,8 +195,8 @@ void parmcard(RunState& rs) {
   const PASCOM& pc = st.pascom;
   const auto& dg = st.ficsas.digits;
   const std::string name = pc.prefix.substr(0, static_cast<std::size_t>(pc.prefix_length)) +
-                           std::to_string(dg[0]) + std::to_string(dg[1]) +
-                           std::to_string(dg[2]) + ".35";
+                           std::to_string(dg[0]) + std::to_string(dg[1]) + std::to_string(dg[2]) +
+                           ".35";
   rt::OpenSpec spec{name, rt::Status::Replace, rt::Action::ReadWrite, rt::Form::Formatted, 0};
   if (const int e = rs.units.open(CARD_UNIT, spec)) {
     fatal_stop(rs, " ouverture impossible du fichier " + name + " (" + rt::iostat_text(e) + ")");
@@ -320,8 +321,7 @@ void text_statement(RunState& rs, const std::string& keyword) {
       }
     }
   }
-  const int length = quoted ? static_cast<int>(text.size())
-                            : monitor_text::last_non_blank(text);
+  const int length = quoted ? static_cast<int>(text.size()) : monitor_text::last_non_blank(text);
   if (keyword == "%INC" && length == 0) fatal_stop(rs, "instruction %inc vide.");
   if (directory && length == 0) fatal_stop(rs, empty_directory);
   PASCOM& pc = st.pascom;

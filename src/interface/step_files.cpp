@@ -21,8 +21,8 @@ std::string prefix(const InterfaceState& st) {
 
 std::string stem(const InterfaceState& st) {
   const std::string name(trim_right(st.ficsas.sysin));
-  return name.substr(0, std::min<std::size_t>(static_cast<std::size_t>(st.ficsas.stem),
-                                              name.size()));
+  return name.substr(0,
+                     std::min<std::size_t>(static_cast<std::size_t>(st.ficsas.stem), name.size()));
 }
 
 // Opens name on unit, created or emptied; fatal when it cannot be.
@@ -65,13 +65,12 @@ void member1(RunState& rs) {
   PaserState& ps = st.paser;
   if (ps.member1 > 0) {
     fatal_stop(rs, ps.program == std::string(8, ' ') ? "parametre   MEMBER1=   en double    )"
-                                                      : "parametre MEMBER1 sur PROC ZVxxxxxxx");
+                                                     : "parametre MEMBER1 sur PROC ZVxxxxxxx");
   }
   ++ps.member1;
   if (f.step == 1) {
     rs.units.write_line(st.parsas.listing, "");
-    const std::string driver =
-        prefix(st) + (f.opt_I ? "$.SAS" : f.chained ? "$.ZVN" : "$.BAT");
+    const std::string driver = prefix(st) + (f.opt_I ? "$.SAS" : f.chained ? "$.ZVN" : "$.BAT");
     create(rs, DRIVER_UNIT, driver);
     rs.units.write_line(st.parsas.listing,
                         "appel de (w_)zevan prepare dans " + monitor_text::at_least(driver, 80));
@@ -85,8 +84,8 @@ void member1(RunState& rs) {
 
   // The step file begins with the lines the step wrote before its program was known.
   const auto& d = f.digits;
-  const std::string step_file = prefix(st) + std::to_string(d[0]) + std::to_string(d[1]) +
-                                std::to_string(d[2]) + ".zvn";
+  const std::string step_file =
+      prefix(st) + std::to_string(d[0]) + std::to_string(d[1]) + std::to_string(d[2]) + ".zvn";
   rs.units.rewind(TEMP_UNIT);
   create(rs, STEP_UNIT, step_file);
   ps.step_unit = STEP_UNIT;
@@ -111,8 +110,7 @@ void member1(RunState& rs) {
     }
     const std::string exe_prefix = f.opt_9 ? "9_" : f.opt_W ? "W_" : "  ";
     const std::string exe = fit(f.opt_9 ? "ZVSZVN" : "ZEVAN", 8);
-    const std::string listing =
-        f.opt_S || f.opt_P || f.opt_C ? "-l=" + stem(st) + ".LST " : "";
+    const std::string listing = f.opt_S || f.opt_P || f.opt_C ? "-l=" + stem(st) + ".LST " : "";
     const std::string tail = f.opt_I ? " ;  " : "    ";
     collect(rs, " " + word + launcher + " " + exe_prefix + exe + " " + listing + step_file + tail);
   }

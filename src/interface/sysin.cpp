@@ -14,9 +14,7 @@ namespace {
 constexpr int MAIN_UNIT = 71;
 constexpr int MAX_DEPTH = 10;
 
-int unit_at_depth(const FICSAS& f) {
-  return f.depth <= 1 && f.console_sysin ? 0 : 70 + f.depth;
-}
+int unit_at_depth(const FICSAS& f) { return f.depth <= 1 && f.console_sysin ? 0 : 70 + f.depth; }
 
 }  // namespace
 

@@ -11,8 +11,7 @@ bool slot_param(int j, int i) {
 }
 
 // The interface's banner, written once on the interface listing.
-const char* const kInterfaceBanner =
-    " DUDIDAVE: interface SAS --> ZEVAN --> SAS   version 1993";
+const char* const kInterfaceBanner = " DUDIDAVE: interface SAS --> ZEVAN --> SAS   version 1993";
 
 }  // namespace
 

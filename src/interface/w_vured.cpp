@@ -20,9 +20,9 @@ using monitor_text::trim_right;
 
 namespace {
 
-constexpr int NMAX = 4000;         // elements of each work array
-constexpr int LOG_UNIT = 46;       // the interface listing under -L
-constexpr int DRIVER_UNIT = 63;    // the driver file while it is copied
+constexpr int NMAX = 4000;       // elements of each work array
+constexpr int LOG_UNIT = 46;     // the interface listing under -L
+constexpr int DRIVER_UNIT = 63;  // the driver file while it is copied
 constexpr std::size_t ARG_MAX = 80;
 
 const char* const kHelp[] = {
@@ -73,9 +73,7 @@ class FrontEnd {
   void trace(std::string_view text) {
     if (st_.debsas.debug & 1) listing(text);
   }
-  [[noreturn]] void fatal(const std::string& text) {
-    fatal_stop(rs_, text);
-  }
+  [[noreturn]] void fatal(const std::string& text) { fatal_stop(rs_, text); }
   // One argument: an option or the sysin name. False for the help.
   bool argument(const std::string& text);
 
@@ -97,29 +95,63 @@ bool FrontEnd::argument(const std::string& text) {
   char c = text.size() >= 2 ? text[1] : ' ';
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   switch (c) {
-    case 'I': f.opt_I = true; break;
+    case 'I':
+      f.opt_I = true;
+      break;
     case '?':
       if (text.size() != 2) fatal("option inconnue ou invalide sur zevansas:" + text);
       for (const char* line : kHelp) listing(line);
       return false;
-    case '+': break;
-    case 'C': f.opt_C = true; break;
-    case 'D': break;
-    case 'F': f.opt_F = true; break;
-    case 'L': f.opt_L = true; break;
-    case 'M': break;
-    case 'N': st_.lexsas.echo = false; break;
-    case 'O': f.opt_O = true; break;
-    case 'P': f.opt_P = true; break;
-    case 'Q': f.opt_Q = true; break;
-    case 'R': st_.parsas.no_prompt = true; break;
-    case 'S': f.opt_S = true; break;
-    case 'T': st_.debsas.debug |= 1; break;
-    case 'W': f.opt_W = true; break;
-    case '9': f.opt_9 = true; break;
-    case 'A': f.integrated = true; break;
-    case 'X': f.chained = false, f.integrated = false; break;
-    default: fatal("option inconnue ou invalide sur zevansas:" + text);
+    case '+':
+      break;
+    case 'C':
+      f.opt_C = true;
+      break;
+    case 'D':
+      break;
+    case 'F':
+      f.opt_F = true;
+      break;
+    case 'L':
+      f.opt_L = true;
+      break;
+    case 'M':
+      break;
+    case 'N':
+      st_.lexsas.echo = false;
+      break;
+    case 'O':
+      f.opt_O = true;
+      break;
+    case 'P':
+      f.opt_P = true;
+      break;
+    case 'Q':
+      f.opt_Q = true;
+      break;
+    case 'R':
+      st_.parsas.no_prompt = true;
+      break;
+    case 'S':
+      f.opt_S = true;
+      break;
+    case 'T':
+      st_.debsas.debug |= 1;
+      break;
+    case 'W':
+      f.opt_W = true;
+      break;
+    case '9':
+      f.opt_9 = true;
+      break;
+    case 'A':
+      f.integrated = true;
+      break;
+    case 'X':
+      f.chained = false, f.integrated = false;
+      break;
+    default:
+      fatal("option inconnue ou invalide sur zevansas:" + text);
   }
   return true;
 }
@@ -316,8 +348,8 @@ std::array<int, 3> step_digits(int step) {
   return {hundreds, tens, step - 100 * hundreds - 10 * tens};
 }
 
-void W_VURED(RunState& rs, const std::vector<std::string>& args, std::string& name,
-             int& length, bool chained, int position) {
+void W_VURED(RunState& rs, const std::vector<std::string>& args, std::string& name, int& length,
+             bool chained, int position) {
   length = 0;
   FrontEnd front(rs, chained);
   if (!chained) rs.units.write_line(rt::CONSOLE_UNIT, PACKAGE_BANNER);

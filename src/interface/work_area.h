@@ -27,7 +27,8 @@ class WorkArea {
 // reads as 0 and is not written (the callers check their room first).
 class WorkView {
  public:
-  WorkView(WorkArea& area, int start) : area_(&area), offset_(static_cast<std::size_t>(start - 1) * 8) {}
+  WorkView(WorkArea& area, int start)
+      : area_(&area), offset_(static_cast<std::size_t>(start - 1) * 8) {}
 
   // Elements of each size from the start to the end of the area.
   int room8() const { return static_cast<int>((area_->bytes() - offset_) / 8); }

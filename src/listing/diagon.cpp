@@ -64,11 +64,12 @@ double shown_value(double v, int VALSCALE) {
 }
 
 // The table of eigenvalues and of the first eigenvectors.
-void print_table(RunState& rs, const Layout& fmt, const Matrix& A, Vec val, int N,
-                 int NVEC, int VALSCALE) {
+void print_table(RunState& rs, const Layout& fmt, const Matrix& A, Vec val, int N, int NVEC,
+                 int VALSCALE) {
   const int unit = rs.unites.IIMPR;
   const int nc = std::min(NVEC, rs.unites.LARGIM == 80 ? 4 : 8);
-  std::string rule = " " + std::string(9, '-') + std::string(15 * static_cast<std::size_t>(nc), '-');
+  std::string rule =
+      " " + std::string(9, '-') + std::string(15 * static_cast<std::size_t>(nc), '-');
 
   rs.units.write_line(unit, text_table_title);
   rs.units.write_line(unit, rule);
@@ -109,8 +110,8 @@ double rounding_level(Vec val, int N) {
 }
 
 // The duzeriram of the eigenvalues, from the first non-trivial one.
-void print_duzeriram(RunState& rs, const Layout& fmt, Vec val, int N, int NPRT,
-                     double TRACE, int ITRIV, int VALSCALE) {
+void print_duzeriram(RunState& rs, const Layout& fmt, Vec val, int N, int NPRT, double TRACE,
+                     int ITRIV, int VALSCALE) {
   const int unit = rs.unites.IIMPR;
   const bool narrow = rs.unites.LARGIM == 80;
   const std::size_t wd = narrow ? 78 : 130;
@@ -142,11 +143,11 @@ void print_duzeriram(RunState& rs, const Layout& fmt, Vec val, int N, int NPRT,
       const double stars = bar * val[j] / top + 1.5;
       n = stars >= 1.0 ? static_cast<int>(std::min(stars, static_cast<double>(bar + 1))) : 0;
     }
-    std::string line = " !" + edit(fmt.i3, j) + " !" +
-                       edit(fmt.f11_5, shown_value(val[j], VALSCALE)) + " !" +
-                       edit(fmt.f7_3, pc) + "!" + edit(fmt.f7_3, cum) + "!" +
-                       (j == first ? std::string("*******") : edit(fmt.f7_3, percent(val[j - 1] - val[j]))) +
-                       "!" + duzeriram_bar(n);
+    std::string line =
+        " !" + edit(fmt.i3, j) + " !" + edit(fmt.f11_5, shown_value(val[j], VALSCALE)) + " !" +
+        edit(fmt.f7_3, pc) + "!" + edit(fmt.f7_3, cum) + "!" +
+        (j == first ? std::string("*******") : edit(fmt.f7_3, percent(val[j - 1] - val[j]))) + "!" +
+        duzeriram_bar(n);
     rs.units.write_line(unit, line);
   }
   if (rows < N) {
@@ -160,8 +161,8 @@ numeric::Words DIAGON_WORK(int N, int NVEC) { return numeric::eigen_symmetric_wo
 
 // The solver's eigenvalues and vectors, with the optional listing.
 void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<double> D,
-            std::span<double> E, std::span<int> IW, int N, int LDA, int NPRT, int& IERR,
-            int NVEC, int IMP, double& TRACE, int ITRIV, int VALSCALE) {
+            std::span<double> E, std::span<int> IW, int N, int LDA, int NPRT, int& IERR, int NVEC,
+            int IMP, double& TRACE, int ITRIV, int VALSCALE) {
   const numeric::EigenInfo info = numeric::eigen_symmetric(A, N, LDA, VAL, D, E, IW, NVEC);
   IERR = static_cast<int>(info.status);
   if (info.status == numeric::EigenStatus::NoConvergenceAt) {

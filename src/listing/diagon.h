@@ -41,8 +41,8 @@ using numeric::Words;
 // largest shown value within rounding error of zero gives no bars.
 // Throws std::invalid_argument when LDA < N or a table is too small for N and LDA.
 void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<double> D,
-            std::span<double> E, std::span<int> IW, int N, int LDA, int NPRT, int& IERR,
-            int NVEC, int IMP, double& TRACE, int ITRIV, int VALSCALE = 0);
+            std::span<double> E, std::span<int> IW, int N, int LDA, int NPRT, int& IERR, int NVEC,
+            int IMP, double& TRACE, int ITRIV, int VALSCALE = 0);
 
 // Words that DIAGON takes besides its arguments for order N and NVEC vectors
 // (numeric::eigen_symmetric_work).

@@ -26,8 +26,8 @@ const rt::Format& count_format() {
 
 }  // namespace
 
-int HISTVA(RunState& rs, std::span<double> values, int n, int NC, std::span<int> counts,
-           double A, double B) {
+int HISTVA(RunState& rs, std::span<double> values, int n, int NC, std::span<int> counts, double A,
+           double B) {
   const int out = rs.unites.IIMPR;
   if (NC < 1) {
     rt::write_free(rs.units, out, {BAD_COUNT, NC});
@@ -42,8 +42,10 @@ int HISTVA(RunState& rs, std::span<double> values, int n, int NC, std::span<int>
     // bounds (or not numbers) are kept within the classes.
     if (h != 0.0) {
       const double q = (x - A) / h + 1.0;
-      if (q >= static_cast<double>(NC)) k = NC;
-      else if (q >= 1.0) k = static_cast<int>(q);
+      if (q >= static_cast<double>(NC))
+        k = NC;
+      else if (q >= 1.0)
+        k = static_cast<int>(q);
     }
     x = static_cast<double>(k);
     ++counts[static_cast<size_t>(k - 1)];
@@ -65,7 +67,8 @@ int HISTVA(RunState& rs, std::span<double> values, int n, int NC, std::span<int>
     const int c = counts[static_cast<size_t>(k - 1)];
     const double freq = n > 0 ? static_cast<double>(c) / n : 0.0;
     std::string stars;
-    if (c > 0) stars.assign(static_cast<size_t>(std::min(static_cast<int>(scale * c + 1.0), lbar)), '*');
+    if (c > 0)
+      stars.assign(static_cast<size_t>(std::min(static_cast<int>(scale * c + 1.0), lbar)), '*');
     const std::string bar = blank_bar + "!" + stars;
     line(bar);
     line(rt::write_text(count_format(), {c, freq, stars}));

@@ -16,7 +16,7 @@ constexpr int HISTVA_MAX_CLASSES = 1000;
 // on the listing the heading, the NC + 1 bounds from A to B and the bars (the fullest 100
 // characters long, 50 at printer width 80), every "!" in character 26. With A = B every
 // value is in class 1. NC below 1 is refused with a message: returns 1, else 0.
-int HISTVA(RunState& rs, std::span<double> values, int n, int NC, std::span<int> counts,
-           double A, double B);
+int HISTVA(RunState& rs, std::span<double> values, int n, int NC, std::span<int> counts, double A,
+           double B);
 
 }  // namespace listing

@@ -18,9 +18,9 @@ namespace listing {
 
 namespace {
 
-constexpr int max_pairs = 200;       // superposed pairs listed after a strip
-constexpr int max_pages = 9;         // strips of a plot: the one digit of a plot request
-constexpr int max_lines = 2000;      // lines of a strip, whatever the cloud
+constexpr int max_pairs = 200;            // superposed pairs listed after a strip
+constexpr int max_pages = 9;              // strips of a plot: the one digit of a plot request
+constexpr int max_lines = 2000;           // lines of a strip, whatever the cloud
 constexpr std::size_t carry_limit = 100;  // a carry list reaching this size is emptied
 
 constexpr char text_axe_h[] = "AXE HORIZONTAL(";
@@ -112,8 +112,10 @@ void find_band(std::span<const double> y, double height, double& ymin, double& y
   ymin = sorted[best_first];
   ymax = sorted[best_last];
   if (!(ymax > ymin)) {
-    if (best_last + 1 < sorted.size()) ymax = ymin + height;
-    else ymin = ymax - height;
+    if (best_last + 1 < sorted.size())
+      ymax = ymin + height;
+    else
+      ymin = ymax - height;
   }
 }
 
@@ -126,8 +128,8 @@ struct Point {
 }  // namespace
 
 // Draws a labelled cloud of points on the listing as a character grid.
-void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h, int v,
-            int& NCHAR, int& NPAGE, int& OPT, std::span<int> ix, std::span<int> iy,
+void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h, int v, int& NCHAR,
+            int& NPAGE, int& OPT, std::span<int> ix, std::span<int> iy,
             std::span<std::string> labels, std::string_view title) {
   UNITES& un = rs.unites;
   if (un.LONLIG < un.LARGIM) un.LONLIG = un.LARGIM;
@@ -220,8 +222,8 @@ void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h
 
   std::string padded_title(title.substr(0, 80));
   padded_title.resize(80, ' ');
-  const std::string heading = std::string(1, un.CSAUT) + text_axe_h + edit(fmt.i2, h) +
-                              text_axe_v + edit(fmt.i2, v) + text_titre +
+  const std::string heading = std::string(1, un.CSAUT) + text_axe_h + edit(fmt.i2, h) + text_axe_v +
+                              edit(fmt.i2, v) + text_titre +
                               padded_title.substr(0, W == 80 ? 35 : 80);
 
   // Cells of the current line, and per cell: taken mark (a count for option 4) and the
@@ -264,8 +266,10 @@ void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h
     frame[1] = cell_of("+---");
     frame[ncol + 1] = cell_of("+---");
     if (k == 1) interior[1] = cell_of("!   ");
-    if (k < pages) interior[ncol + 1] = cell_of("    ");
-    else interior[ncol + 1] = cell_of("!   ");
+    if (k < pages)
+      interior[ncol + 1] = cell_of("    ");
+    else
+      interior[ncol + 1] = cell_of("!   ");
     if (axis != 0) {
       frame[axis] = cell_of("+---");
       interior[axis] = cell_of("!   ");
@@ -328,8 +332,8 @@ void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h
             break;
           case 4: {
             const int seen = taken[column]++;
-            cells[column] = seen <= 9 ? Cell{static_cast<char>('0' + seen), '*', ' ', ' '}
-                                      : cell_of("**  ");
+            cells[column] =
+                seen <= 9 ? Cell{static_cast<char>('0' + seen), '*', ' ', ' '} : cell_of("**  ");
             ++overlap;
             break;
           }

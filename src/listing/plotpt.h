@@ -31,8 +31,8 @@ namespace listing {
 // prints nothing; values that differ only by rounding noise beside the cloud's size
 // (below single-precision resolution) count as equal. Only the first n entries of each
 // table are used, and never more than the shortest table holds.
-void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h, int v,
-            int& NCHAR, int& NPAGE, int& OPT, std::span<int> ix, std::span<int> iy,
+void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h, int v, int& NCHAR,
+            int& NPAGE, int& OPT, std::span<int> ix, std::span<int> iy,
             std::span<std::string> labels, std::string_view title);
 
 }  // namespace listing

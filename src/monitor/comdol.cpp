@@ -232,8 +232,8 @@ void Command::del() {
     trace("le fichier n'existe pas");
     return;
   }
-  int st = rs_.units.open(DELETE_UNIT, {file, rt::Status::Old, rt::Action::ReadWrite,
-                                        rt::Form::Formatted, 0});
+  int st = rs_.units.open(DELETE_UNIT,
+                          {file, rt::Status::Old, rt::Action::ReadWrite, rt::Form::Formatted, 0});
   if (st == 0) st = rs_.units.close(DELETE_UNIT, true);
   if (st != 0) fatal("erreur $del " + std::to_string(st) + " " + rt::iostat_text(st));
   trace("le fichier a ete efface");

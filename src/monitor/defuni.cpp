@@ -40,8 +40,8 @@ void program_error(RunState& rs, int code) {
 
 }  // namespace
 
-int DEFUNI(RunState& rs, std::string_view kind, std::string_view action, int& unit,
-           int ordinal, int& error) {
+int DEFUNI(RunState& rs, std::string_view kind, std::string_view action, int& unit, int ordinal,
+           int& error) {
   error = 0;
   const UnitKind* found = nullptr;
   for (const UnitKind& k : kKinds) {

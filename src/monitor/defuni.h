@@ -12,5 +12,5 @@ struct RunState;
 // ordinal; the listing may come back as the trace unit or the console 6). For FERM, unit is
 // the unit to close. error: 0 on success, -1 on failure (messages already written).
 // May throw rt::ProcessStop (the step monitor's fatal errors). Always returns 0.
-int DEFUNI(RunState& rs, std::string_view kind, std::string_view action, int& unit,
-           int ordinal, int& error);
+int DEFUNI(RunState& rs, std::string_view kind, std::string_view action, int& unit, int ordinal,
+           int& error);

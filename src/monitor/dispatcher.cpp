@@ -106,11 +106,9 @@ void APPPRG(RunState& rs, const ProgramTable& programs, std::string_view name_in
 void ALLOC3(RunState& rs, int& status, ProgramMain program) {
   rs.entmon.ENCOUR = true;
   int requested = DEFAULT_MEMOIR;
-  if (rs.etamon.MEMTXT != MEM_NONE &&
-      !monitor_text::read_int_field(rs.etamon.MEMTXT, requested)) {
+  if (rs.etamon.MEMTXT != MEM_NONE && !monitor_text::read_int_field(rs.etamon.MEMTXT, requested)) {
     // A $MEM value that is not a number gives no size: the step is refused.
-    rs.units.write_line(rt::CONSOLE_UNIT,
-                        "ERREUR: $MEM= n'est pas un nombre: " + rs.etamon.MEMTXT);
+    rs.units.write_line(rt::CONSOLE_UNIT, "ERREUR: $MEM= n'est pas un nombre: " + rs.etamon.MEMTXT);
     status = 1;
     rs.entmon.ENCOUR = false;
     return;
@@ -159,10 +157,10 @@ void ALLOC3(RunState& rs, int& status, ProgramMain program) {
   if (failed) {
     int out = listing_unit(rs);
     rs.units.write_line(out, "");
-    rs.units.write_line(out, " VOUS AVEZ DEMANDE UNE PLACE MEMOIRE :" +
-                                 monitor_text::int_field(previous, 8));
-    rs.units.write_line(out, " LA PLACE MEMOIRE DISPONIBLE EST :    " +
-                                 monitor_text::int_field(MEMOIR, 8));
+    rs.units.write_line(
+        out, " VOUS AVEZ DEMANDE UNE PLACE MEMOIRE :" + monitor_text::int_field(previous, 8));
+    rs.units.write_line(
+        out, " LA PLACE MEMOIRE DISPONIBLE EST :    " + monitor_text::int_field(MEMOIR, 8));
     rs.units.write_line(out, " LE PROGRAMME EST ARRETE PAR MANQUE DE PLACE MEMOIRE");
     status = 1;
     // A program that never opened a file (its first array could not be had) leaves the

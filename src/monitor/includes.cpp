@@ -32,8 +32,7 @@ std::string include_name(std::string_view field) {
 
 }  // namespace
 
-void EMPINC(RunState& rs, std::string_view command, std::string_view name, int& unit,
-            int& status) {
+void EMPINC(RunState& rs, std::string_view command, std::string_view name, int& unit, int& status) {
   std::string cmd = monitor_text::fit(command, 5);
   if (cmd[4] != '=' && cmd[4] != '<') {
     int out = listing_or_trace(rs);

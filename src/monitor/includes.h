@@ -10,8 +10,7 @@ struct RunState;
 // name its columns 6-80. unit: in, the unit being read; out, the include's unit.
 // status: left unchanged on success (callers preset 0), -1 on failure (message written).
 // On success ENTMON.IUCOUR is the include's unit.
-void EMPINC(RunState& rs, std::string_view command, std::string_view name, int& unit,
-            int& status);
+void EMPINC(RunState& rs, std::string_view command, std::string_view name, int& unit, int& status);
 
 // DEPINC: closes the current include (ENTMON.IUCOUR) and returns in unit, and in IUCOUR,
 // the unit that was being read before it.

@@ -104,9 +104,9 @@ class MainRoutine {
   RunState& rs_;
   const std::vector<std::string>& args_;
   const MonitorSetup& setup_;
-  std::string protocol_;        // the protocol file name as given
+  std::string protocol_;             // the protocol file name as given
   bool log_after_protocol_ = false;  // -L
-  bool interface_ = false;      // -+ or -++ was given
+  bool interface_ = false;           // -+ or -++ was given
 };
 
 void MainRoutine::run() {
@@ -139,8 +139,8 @@ void MainRoutine::read_config() {
   rs_.unites.ECHELL = 0.6;
   const std::string name = "CONFIG.ZVN";
   if (!rt::file_exists(name)) return;
-  int st = rs_.units.open(CONFIG_UNIT, {name, rt::Status::Old, rt::Action::Read,
-                                        rt::Form::Formatted, 0});
+  int st = rs_.units.open(CONFIG_UNIT,
+                          {name, rt::Status::Old, rt::Action::Read, rt::Form::Formatted, 0});
   bool ok = st == 0;
   std::string record;
   if (ok) {
@@ -333,8 +333,8 @@ bool MainRoutine::file_check() {
   }
   rs_.etamon.FICNOM = fit(name, 75);
   build_accent_tables(rs_.accent);
-  int st = rs_.units.open(PROTOCOL_UNIT, {name, rt::Status::Old, rt::Action::Read,
-                                          rt::Form::Formatted, 0});
+  int st = rs_.units.open(PROTOCOL_UNIT,
+                          {name, rt::Status::Old, rt::Action::Read, rt::Form::Formatted, 0});
   if (st != 0) {
     console("ERREUR ouverture fichier parametre: " + name + " (" + rt::iostat_text(st) + ")");
     end(1, true);
@@ -436,8 +436,7 @@ void MainRoutine::examine() {
 // A monitor command or comment, carried out by COMDOL. The line is raised, but file names
 // and command lines keep the case they were given, since names on this host keep it.
 bool MainRoutine::command(const std::string& line, const std::string& up) {
-  static const char* const kTextKept[] = {"$CAT>", "$TRA", "$DEL", "$DOS", "$REN=", "$WRK",
-                                          "$USR"};
+  static const char* const kTextKept[] = {"$CAT>", "$TRA", "$DEL", "$DOS", "$REN=", "$WRK", "$USR"};
   std::string_view argument = std::string_view(up).substr(5);
   for (const char* c : kTextKept) {
     if (up.starts_with(c)) argument = std::string_view(line).substr(5);
@@ -541,8 +540,8 @@ void build_accent_tables(ACCENT& accent) {
 long elapsed_hundredths(const DATHEU& start, const rt::DateTime& end) {
   long elapsed = (end.hour - start.hour) * 360000L + (end.minute - start.minute) * 6000L +
                  (end.second - start.second) * 100L + (end.hundredths - start.hundredths);
-  if (valid_date(start) && (end.day != start.day || end.month != start.month ||
-                            end.year != start.year)) {
+  if (valid_date(start) &&
+      (end.day != start.day || end.month != start.month || end.year != start.year)) {
     // A step that runs past midnight: the whole days between the two dates count too.
     using namespace std::chrono;
     sys_days from = year_month_day(year(start.year), month(static_cast<unsigned>(start.month)),

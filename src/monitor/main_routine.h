@@ -14,23 +14,23 @@ struct DATHEU;
 namespace rt {
 class UnitTable;
 struct DateTime;
-}
+}  // namespace rt
 
 // The statistics-system front end, handed in by the executable: it reads the arguments
 // after `position` (1-based, the "-+" argument) as its own options and returns in name (75
 // characters) the driver protocol to run, with its length; length 0 when there is none.
-using InterfaceFrontEnd = std::function<void(RunState& rs, const std::vector<std::string>& args,
-                                             std::string& name, int& length, bool chain,
-                                             int position)>;
+using InterfaceFrontEnd =
+    std::function<void(RunState& rs, const std::vector<std::string>& args, std::string& name,
+                       int& length, bool chain, int position)>;
 
 // The package's banner line.
 extern const char* const PACKAGE_BANNER;
 
 // What the executable hands to the monitor.
 struct MonitorSetup {
-  ProgramTable programs;        // the programs this build holds
-  InterfaceFrontEnd W_VURED;    // empty while the interface is not built: length 0
-  ExternalReaders external;     // the external-base readers of the list cards
+  ProgramTable programs;      // the programs this build holds
+  InterfaceFrontEnd W_VURED;  // empty while the interface is not built: length 0
+  ExternalReaders external;   // the external-base readers of the list cards
 };
 
 // Runs the system with the arguments after the program's own name, on the given units

@@ -31,8 +31,7 @@ std::string boxed(std::string_view inside) {
 }
 
 // The end lines of ABANDO and FINNOR.
-void end_lines(RunState& rs, const char* title, const char* first_label, int first,
-               int memoir) {
+void end_lines(RunState& rs, const char* title, const char* first_label, int first, int memoir) {
   rt::UnitTable& units = rs.units;
   int listing = rs.unites.IIMPR;
   units.write_line(listing, "");
@@ -43,8 +42,8 @@ void end_lines(RunState& rs, const char* title, const char* first_label, int fir
 }
 
 // The time "hh:mm:ss  " and the date "dd/mm/yyyy" of one moment.
-void moment_texts(int day, int month, int year, int hour, int minute, int second,
-                  std::string& time, std::string& date) {
+void moment_texts(int day, int month, int year, int hour, int minute, int second, std::string& time,
+                  std::string& date) {
   time = i2(hour) + ":" + i2(minute) + ":" + i2(second) + "  ";
   date = i2(day) + "/" + i2(month) + "/" + monitor_text::right_aligned(year, 4);
 }
@@ -131,8 +130,7 @@ void FINPRG(RunState& rs, int /*status*/) {
   RUVORU(rs, ignored, "FIN");
 }
 
-void HEUDAT(int& day, int& month, int& year, int& hour, int& minute, int& second,
-            int& hundredths) {
+void HEUDAT(int& day, int& month, int& year, int& hour, int& minute, int& second, int& hundredths) {
   rt::DateTime now = rt::now();
   day = now.day;
   month = now.month;

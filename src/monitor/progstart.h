@@ -26,8 +26,7 @@ void FINPRG(RunState& rs, int status);
 
 // HEUDAT: the current date and time of day (year in 4 digits, hundredths 0-99).
 // The environment variable ZEVAN_CLOCK="YYYY-MM-DD HH:MM:SS.cc" fixes the clock.
-void HEUDAT(int& day, int& month, int& year, int& hour, int& minute, int& second,
-            int& hundredths);
+void HEUDAT(int& day, int& month, int& year, int& hour, int& minute, int& second, int& hundredths);
 
 // DATTXT: the current time "hh:mm:ss  " and date "dd/mm/yyyy", 10 characters each, a
 // leading zero written as a blank.

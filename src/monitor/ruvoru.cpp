@@ -39,9 +39,9 @@ constexpr int kFieldLength = 75;
 
 // One protocol line split as the step monitor reads it.
 struct StepLine {
-  std::string typed;    // the line as typed, blank-padded to 80 columns, never cut
-  std::string command;  // columns 1-5, letters raised
-  std::string field;    // columns 6-80 as typed
+  std::string typed;      // the line as typed, blank-padded to 80 columns, never cut
+  std::string command;    // columns 1-5, letters raised
+  std::string field;      // columns 6-80 as typed
   bool too_long = false;  // text stands past column 80
 };
 
@@ -159,7 +159,6 @@ std::optional<int> step_argument_length(std::string_view field) {
   std::size_t blank = field.find(' ');
   return blank == std::string_view::npos ? kFieldLength : static_cast<int>(blank);
 }
-
 
 }  // namespace
 
@@ -280,15 +279,16 @@ void close_step_files(RunState& rs, bool program_end) {
 void warn_unserved(RunState& rs) {
   for (const StepEntry& entry : rs.ruvoru.entries) {
     if (entry.unit <= 0) continue;
-    trace(rs, " **ATTENTION** $F" + two_digits(entry.unit) + " non servi:" + shown_name(entry.name));
+    trace(rs,
+          " **ATTENTION** $F" + two_digits(entry.unit) + " non servi:" + shown_name(entry.name));
   }
 }
 
 enum class Outcome {
-  Serve,     // serve the open request with the table built
-  Fail,      // the request ends with unit -1
-  NoServe,   // $END before any line: the request is not served
-  Refuse,    // the step is refused as a whole: its program does not run
+  Serve,    // serve the open request with the table built
+  Fail,     // the request ends with unit -1
+  NoServe,  // $END before any line: the request is not served
+  Refuse,   // the step is refused as a whole: its program does not run
 };
 
 }  // namespace
@@ -319,7 +319,7 @@ bool writes(int unit) { return (unit >= 16 && unit <= 25) || unit == 46; }
 // writing, naming the unit and the file. True when refused.
 bool refuse_overlaps(RunState& rs) {
   struct Use {
-    std::string who;   // "$F21", or the monitor's own file
+    std::string who;  // "$F21", or the monitor's own file
     std::string name;
     std::string id;
     bool write;
@@ -329,8 +329,7 @@ bool refuse_overlaps(RunState& rs) {
     if (unit == rt::CONSOLE_UNIT || unit == rt::KEYBOARD_UNIT || !rs.units.opened(unit)) continue;
     const std::string name = rs.units.name(unit);
     const bool log = unit == rs.entmon.ITRACE || unit == rs.entmon.run_log;
-    uses.push_back({log ? "la trace" : "le fichier de commandes", name, file_identity(name),
-                    log});
+    uses.push_back({log ? "la trace" : "le fichier de commandes", name, file_identity(name), log});
   }
   for (const std::string& name : rs.ruvoru.read_includes) {
     uses.push_back({"le fichier de commandes", name, file_identity(name), false});
@@ -521,8 +520,8 @@ std::optional<Outcome> StepReader::define_unit(const StepLine& line, const std::
   } else {
     name = field.substr(0, field.find(' '));
   }
-  bool relative = (name.empty() || name[0] != rs_.unites.CSEPAR) &&
-                  (name.size() < 2 || name[1] != ':');
+  bool relative =
+      (name.empty() || name[0] != rs_.unites.CSEPAR) && (name.size() < 2 || name[1] != ':');
   std::string prefix;
   if (unit >= 16 && unit <= 20) {
     if (rs_.accent.LONWRK > 0 && relative) {
@@ -672,11 +671,12 @@ Outcome start_step(RunState& rs) {
 
 void trace_open(RunState& rs, int unit, std::string_view code, const std::string& name) {
   bool input = code == "OLD" || code == "OBI";
-  std::string line = " " + two_digits(shown_unit(unit)) + (input ? " < " : " > ") +
-                     std::string(trim_right(name));
+  std::string line =
+      " " + two_digits(shown_unit(unit)) + (input ? " < " : " > ") + std::string(trim_right(name));
   if (input && (unit == 11 || unit == 12)) {
     const std::string& table = rs.extuni.TABNOM[unit - 11];
-    if (trim_right(table) != "*") line += "(table sas xport:" + blank_padded(table, 8).substr(0, 8) + ")";
+    if (trim_right(table) != "*")
+      line += "(table sas xport:" + blank_padded(table, 8).substr(0, 8) + ")";
   }
   trace(rs, line);
 }
@@ -866,7 +866,8 @@ void serve_undefined(RunState& rs, int& unit) {
   trace(rs, " n'a pas ete defini par $F" + two_digits(shown) + "=.......");
   if (unit == 45) trace_free(rs, {"ni par son alias $PAR=..."});
   if (unit == 46) trace_free(rs, {"ni par son alias $PRT=..."});
-  trace_free(rs, {"liste des ", static_cast<int>(entries.size()), " fichiers definis pour de $run:"});
+  trace_free(rs,
+             {"liste des ", static_cast<int>(entries.size()), " fichiers definis pour de $run:"});
   trace(rs, "");
   for (const StepEntry& entry : entries) {
     trace(rs, " " + three_digits(entry.unit) + "=" + shown_name(entry.name));

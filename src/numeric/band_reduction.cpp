@@ -93,7 +93,7 @@ struct Panels {
   std::vector<double> vr_store;   // V by rows, this panel's and the next's
   double* vr;                     // this panel's V by rows
   double* vr_next;
-  double t_store[2][BB];          // this panel's T and the next's
+  double t_store[2][BB];  // this panel's T and the next's
   double* t;
   double* t_next;
   double g[BB], mm[BB], tau[B];
@@ -205,8 +205,7 @@ template <class V, int L0>
 
 // The same with the first register l0 known only at run time.
 template <class V, int L0 = 0>
-[[gnu::always_inline]] inline void apply_reflector(int l0, double* p, int m, int j,
-                                                   double tau) {
+[[gnu::always_inline]] inline void apply_reflector(int l0, double* p, int m, int j, double tau) {
   if constexpr (L0 < B / lanes_of<V>) {
     if (l0 == L0) return apply_reflector<V, L0>(p, m, j, tau);
     apply_reflector<V, L0 + 1>(l0, p, m, j, tau);
@@ -296,8 +295,8 @@ template <class V>
 // A(k, r) above the diagonal: the terms k < k0 are already in y (R rows of B), the others
 // are added here.
 template <class V, int R>
-[[gnu::always_inline]] inline void product_rows(const double* at, std::size_t lda, int m,
-                                                Panels& w, int r0, int k0, const double* y) {
+[[gnu::always_inline]] inline void product_rows(const double* at, std::size_t lda, int m, Panels& w,
+                                                int r0, int k0, const double* y) {
   constexpr int n = lanes_of<V>;
   constexpr int L = B / n;
   const double* vr = w.vr;
@@ -418,8 +417,8 @@ constexpr int kUpdateAhead = 3 * kGroup;
 // space here. The rows kUpdateAhead further down are asked of memory first (those within
 // the block of order m).
 template <class V, int RG, int C>
-[[gnu::always_inline]] inline void update_tile(double* at, std::size_t lda, int m,
-                                               const Panels& w, int r, int c) {
+[[gnu::always_inline]] inline void update_tile(double* at, std::size_t lda, int m, const Panels& w,
+                                               int r, int c) {
   constexpr int n = lanes_of<V>;
   constexpr int Q = kGroup / n;  // registers to a group
   constexpr int R = RG * Q;
@@ -473,8 +472,8 @@ template <class V, int RG, int C>
 
 // Columns [c0, c1) of the trailing block, each from the group of rows of its diagonal down.
 template <class V, int RG, int C>
-[[gnu::always_inline]] inline void update_block(double* at, std::size_t lda, int m,
-                                                const Panels& w, int c0, int c1) {
+[[gnu::always_inline]] inline void update_block(double* at, std::size_t lda, int m, const Panels& w,
+                                                int c0, int c1) {
   const int whole = m / kGroup;  // groups of rows within the block
   auto columns = [&](int c, auto tile, auto one, int width) __attribute__((always_inline)) {
     int g = c / kGroup;
@@ -508,12 +507,12 @@ struct Kernels {
   // 8 columns, the loads of V and W each serving eight columns.
   static constexpr int update_groups = n == 8 ? 2 : 1;
   static constexpr int update_columns = n == 8 ? 8 : n == 4 ? 4 : 1;
-  [[gnu::always_inline]] static void product(const double* at, std::size_t lda, int m,
-                                             Panels& w, int r0, int r1) {
+  [[gnu::always_inline]] static void product(const double* at, std::size_t lda, int m, Panels& w,
+                                             int r0, int r1) {
     product_block<V, product_rows>(at, lda, m, w, r0, r1);
   }
-  [[gnu::always_inline]] static void update(double* at, std::size_t lda, int m,
-                                            const Panels& w, int c0, int c1) {
+  [[gnu::always_inline]] static void update(double* at, std::size_t lda, int m, const Panels& w,
+                                            int c0, int c1) {
     update_block<V, update_groups, update_columns>(at, lda, m, w, c0, c1);
   }
 };
@@ -532,15 +531,13 @@ void rows_of_w(Panels& w, int r0, int r1) {
 }
 
 void product(const double* at, std::size_t lda, int m, Panels& w, int r0, int r1) {
-  dispatch([&]<class V>() __attribute__((always_inline)) {
-    Kernels<V>::product(at, lda, m, w, r0, r1);
-  });
+  dispatch([&]<class V>()
+               __attribute__((always_inline)) { Kernels<V>::product(at, lda, m, w, r0, r1); });
 }
 
 void update(double* at, std::size_t lda, int m, const Panels& w, int c0, int c1) {
-  dispatch([&]<class V>() __attribute__((always_inline)) {
-    Kernels<V>::update(at, lda, m, w, c0, c1);
-  });
+  dispatch([&]<class V>()
+               __attribute__((always_inline)) { Kernels<V>::update(at, lda, m, w, c0, c1); });
 }
 
 // Columns per block of work handed to a thread.
@@ -595,9 +592,8 @@ void panels_to_band(double* a, std::size_t lda, int n, Record& rec, rt::Team* te
       product(at, lda, m, w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
     });
     middle(m, w);
-    step(blocks_of(m, kRowsPerBlock), [&](int b) {
-      rows_of_w(w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock));
-    });
+    step(blocks_of(m, kRowsPerBlock),
+         [&](int b) { rows_of_w(w, b * kRowsPerBlock, std::min(m, (b + 1) * kRowsPerBlock)); });
     // The update; the next panel's columns first, in the first block, which then factors
     // that panel while the other blocks are updated.
     const bool more = m - B >= 2;
@@ -784,11 +780,9 @@ constexpr std::size_t kBandLd = Band::ld;
 
 // The step built for the instruction set of kernel_lanes() (the products fused with their
 // sums need FMA, which the base set leaves to the C library).
-void chase_step(Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st,
-                int k) {
-  dispatch([&]<class V>() __attribute__((always_inline)) {
-    chase_step_on(bd, n, a, lda, d, e, st, k);
-  });
+void chase_step(Band& bd, int n, double* a, std::size_t lda, double* d, double* e, int st, int k) {
+  dispatch([&]<class V>()
+               __attribute__((always_inline)) { chase_step_on(bd, n, a, lda, d, e, st, k); });
 }
 
 // Steps of sweep st: one for its column, one for each bulge.
@@ -891,8 +885,8 @@ template <class Apply>
 // The second stage's reflectors on a panel of w vectors; W is w when known at compile time
 // (a full panel), else 0.
 template <int W>
-[[gnu::always_inline]] inline void carry_second(const double* a, std::size_t lda, int n,
-                                                double* z, int runtime_w) {
+[[gnu::always_inline]] inline void carry_second(const double* a, std::size_t lda, int n, double* z,
+                                                int runtime_w) {
   const int w = W > 0 ? W : runtime_w;
   const std::size_t sw = idx(w);
   double s[32];
@@ -1052,8 +1046,8 @@ struct CarryPanel {
       }
       for (int j = 0; j < B; ++j) {
         double* sj = s + idx(j) * sw;
-        const V v0 = splat<V>(vrow[j]), v1 = splat<V>(vrow[B + j]),
-                v2 = splat<V>(vrow[2 * B + j]), v3 = splat<V>(vrow[3 * B + j]);
+        const V v0 = splat<V>(vrow[j]), v1 = splat<V>(vrow[B + j]), v2 = splat<V>(vrow[2 * B + j]),
+                v3 = splat<V>(vrow[3 * B + j]);
         for (int q = 0; q < Q; ++q) {
           V acc = load<V>(sj + idx(q) * n);
           acc = fmadd(v0, x0[q], acc);
@@ -1095,10 +1089,14 @@ struct CarryPanel {
 template <class Kernel>
 [[gnu::always_inline]] inline void by_registers(int registers, const Kernel& kernel) {
   switch (registers) {
-    case 1: return kernel.template operator()<1>();
-    case 2: return kernel.template operator()<2>();
-    case 3: return kernel.template operator()<3>();
-    default: return kernel.template operator()<4>();
+    case 1:
+      return kernel.template operator()<1>();
+    case 2:
+      return kernel.template operator()<2>();
+    case 3:
+      return kernel.template operator()<3>();
+    default:
+      return kernel.template operator()<4>();
   }
 }
 
@@ -1113,9 +1111,10 @@ void carry_second_panel(const double* a, std::size_t lda, int n, const Panel& p)
   const int registers = whole_registers(p.w);
   if (registers == 0) return carry_second(a, lda, n, p.z, p.w);
   dispatch([&]<class V>() __attribute__((always_inline)) {
-    by_registers(registers, [&]<int Q>() __attribute__((always_inline)) {
-      CarryPanel<V, Q>::second(a, lda, n, p.z);
-    });
+    by_registers(
+        registers, [&]<int Q>() __attribute__((always_inline)) {
+          CarryPanel<V, Q>::second(a, lda, n, p.z);
+        });
   });
 }
 
@@ -1123,9 +1122,10 @@ void carry_first_panel(const double* vr, const double* t, int o, int m, const Pa
   const int registers = whole_registers(p.w);
   if (registers == 0) return carry_first(vr, t, o, m, p.z, p.w);
   dispatch([&]<class V>() __attribute__((always_inline)) {
-    by_registers(registers, [&]<int Q>() __attribute__((always_inline)) {
-      CarryPanel<V, Q>::first(vr, t, o, m, p.z);
-    });
+    by_registers(
+        registers, [&]<int Q>() __attribute__((always_inline)) {
+          CarryPanel<V, Q>::first(vr, t, o, m, p.z);
+        });
   });
 }
 

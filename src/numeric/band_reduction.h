@@ -46,8 +46,7 @@ struct Panel {
 
 // Applies the orthogonal matrix of the reduction to every vector of the panels, the panels
 // shared among threads.
-void carry_back(const double* a, std::size_t lda, const Record& rec,
-                std::span<const Panel> panels);
+void carry_back(const double* a, std::size_t lda, const Record& rec, std::span<const Panel> panels);
 
 // Words that reduce and carry_back take besides the matrix, for order n.
 numeric::Words work(int n);

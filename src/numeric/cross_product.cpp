@@ -119,8 +119,7 @@ template <class V>
 // without looking up their offsets.
 template <class V, int KT, int JV, bool Every = false>
 [[gnu::always_inline]] inline void tile(double* C, std::size_t ldc, const double* w,
-                                        const std::size_t* at, std::size_t used,
-                                        const double* x) {
+                                        const std::size_t* at, std::size_t used, const double* x) {
   constexpr std::size_t L = sizeof(V) / sizeof(double);
   V acc[KT][JV];
 #pragma GCC unroll 16
@@ -161,9 +160,8 @@ template <class V, int KT, int JV>
   };
   auto TileEvery = [](double* C, std::size_t ldc, const double* w, const std::size_t* at,
                       std::size_t used, const double* x) __attribute__((always_inline)) {
-    apart<V>([&]() __attribute__((always_inline)) {
-      tile<V, KT, JV, true>(C, ldc, w, at, used, x);
-    });
+    apart<V>([&]()
+                 __attribute__((always_inline)) { tile<V, KT, JV, true>(C, ldc, w, at, used, x); });
   };
   constexpr std::size_t W = JV * sizeof(V) / sizeof(double);
   const std::size_t n = d.n;
@@ -225,9 +223,10 @@ struct Kernel {
   int lanes;
   std::size_t width, columns;  // W and KT
   void fold(double* S, const DenseBatch& d, const Block& blk) const {
-    dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
-      fold_block<V, TileOf<V>::KT, TileOf<V>::JV>(S, d, blk);
-    });
+    dispatch(
+        lanes, [&]<class V>() __attribute__((always_inline)) {
+          fold_block<V, TileOf<V>::KT, TileOf<V>::JV>(S, d, blk);
+        });
   }
 };
 
@@ -239,9 +238,12 @@ Kernel kernel_of(int lanes) {
 
 Kernel kernel_for(int lanes) {
   switch (lanes) {
-    case 8: return kernel_of<Tile512>(8);
-    case 4: return kernel_of<Tile256>(4);
-    default: return kernel_of<Tile128>(2);
+    case 8:
+      return kernel_of<Tile512>(8);
+    case 4:
+      return kernel_of<Tile256>(4);
+    default:
+      return kernel_of<Tile128>(2);
   }
 }
 
@@ -271,8 +273,8 @@ void fold_dense(double* S, std::size_t n, const RowBatch& batch, const Kernel& k
     }
   }
   blocks.insert(blocks.end(), across.begin(), across.end());
-  const double work = 0.5 * static_cast<double>(n) * static_cast<double>(n) *
-                      static_cast<double>(batch.rows);
+  const double work =
+      0.5 * static_cast<double>(n) * static_cast<double>(n) * static_cast<double>(batch.rows);
   if (work < rt::kShareFrom) {
     for (std::size_t c = 0; c < d.chunks; ++c) d.pack_chunk(batch, c);
     d.pack_tiles(batch, 0, d.tiles);
@@ -416,9 +418,8 @@ struct SparseRows {
 // machine has it (the C library's fma elsewhere: the same bits).
 void fold_sparse(int lanes, double* S, std::size_t n, const SparseRows& sp, std::size_t j0,
                  std::size_t j1) {
-  dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
-    fold_sparse(S, n, sp, j0, j1);
-  });
+  dispatch(
+      lanes, [&]<class V>() __attribute__((always_inline)) { fold_sparse(S, n, sp, j0, j1); });
 }
 
 // Folds the batch in registers of `lanes` doubles.

@@ -22,14 +22,13 @@ namespace {
 
 using namespace lanes;
 
-constexpr int max_sweeps = 100;  // sweeps allowed per eigenvalue
+constexpr int max_sweeps = 100;       // sweeps allowed per eigenvalue
 constexpr int kFewVectorsFrom = 200;  // order from which a few vectors are built alone
 constexpr int kTwoStagesFrom = 500;   // order from which the reduction takes two stages
 
 // Off-diagonal elements below this fraction of the smaller neighbouring diagonal element
 // are taken as zero (the threshold keeps its historical single-precision value).
 const double negligible = static_cast<double>(1.0e-12f);
-
 
 // A vector of the caller's, indexed from 1 as the algorithm is written.
 struct Vec {
@@ -162,8 +161,10 @@ class Reduction {
   // Built for AVX2 at most: AVX-512 makes it no faster, and slower on the matrices of a few
   // hundred rows that take this reduction.
   void add_four_columns(int i, int k) {
-    dispatch(std::min(kernel_lanes(), 4),
-             [&]<class V>() __attribute__((always_inline)) { add_four_columns_on(i, k); });
+    dispatch(
+        std::min(kernel_lanes(), 4), [&]<class V>() __attribute__((always_inline)) {
+          add_four_columns_on(i, k);
+        });
   }
 
   [[gnu::always_inline]] void add_four_columns_on(int i, int k) {
@@ -172,8 +173,7 @@ class Reduction {
               c3 = A_.column(k + 3);
     double* p = p_.data();
     const double v0 = v[k], v1 = v[k + 1], v2 = v[k + 2], v3 = v[k + 3];
-    double acc0 = c0[k] * v0, acc1 = c1[k + 1] * v1, acc2 = c2[k + 2] * v2,
-           acc3 = c3[k + 3] * v3;
+    double acc0 = c0[k] * v0, acc1 = c1[k + 1] * v1, acc2 = c2[k + 2] * v2, acc3 = c3[k + 3] * v3;
     // The rows above the block's last diagonal element, column by column.
     for (int r = k + 1; r <= k + 3; ++r) {
       p[r] += c0[r] * v0;
@@ -305,8 +305,8 @@ constexpr int kSwept = -1;
 // go to turns[0 .. count), the first turning rows (m, m + 1). Returns kSwept after a sweep,
 // else IERR (0, 1 or 2); for 2 the caller writes the line made of failed_rows and
 // failed_tolerance.
-int next_sweep(Vec d, Vec e, SweepState& st, Turn* turns, int& m_out, int& count,
-               int& failed_rows, double& failed_tolerance) {
+int next_sweep(Vec d, Vec e, SweepState& st, Turn* turns, int& m_out, int& count, int& failed_rows,
+               double& failed_tolerance) {
   int& u = st.u;
   for (;;) {
     int m = 1;
@@ -408,8 +408,8 @@ struct SweepLog {
   // The next sweep from st into the log.
   int add(Vec d, Vec e, SweepState& st, int& failed_rows, double& failed_tolerance) {
     int m = 0, count = 0;
-    const int r = next_sweep(d, e, st, turns.data() + used, m, count, failed_rows,
-                             failed_tolerance);
+    const int r =
+        next_sweep(d, e, st, turns.data() + used, m, count, failed_rows, failed_tolerance);
     if (r == kSwept) {
       sweeps.push_back({m, count});
       used += static_cast<std::size_t>(count);
@@ -468,8 +468,8 @@ void turn_rows(const Matrix& A, const SweepLog& log, int r0, int r1) {
 // takes the same operations in the same order as when each rotation turns two whole columns
 // at once. Strips of four registers' rows, then of one, then the rows left one at a time.
 template <class V>
-[[gnu::always_inline]] inline void apply_to_columns(const Matrix& A, const SweepLog& log,
-                                                    int N, double* strip) {
+[[gnu::always_inline]] inline void apply_to_columns(const Matrix& A, const SweepLog& log, int N,
+                                                    double* strip) {
   constexpr int n = sizeof(V) / sizeof(double);
   auto in_strip = [&](int r0, int rows, auto turn) __attribute__((always_inline)) {
     for (int j = 1; j <= N; ++j)
@@ -482,16 +482,17 @@ template <class V>
   };
   int r0 = 1;
   for (; r0 + 4 * n - 1 <= N; r0 += 4 * n)
-    in_strip(r0, 4 * n, [&]() __attribute__((always_inline)) { turn_strip<V, 4>(log, strip); });
+    in_strip(
+        r0, 4 * n, [&]() __attribute__((always_inline)) { turn_strip<V, 4>(log, strip); });
   for (; r0 + n - 1 <= N; r0 += n)
-    in_strip(r0, n, [&]() __attribute__((always_inline)) { turn_strip<V, 1>(log, strip); });
+    in_strip(
+        r0, n, [&]() __attribute__((always_inline)) { turn_strip<V, 1>(log, strip); });
   if (r0 <= N) turn_rows(A, log, r0, N);
 }
 
 void apply_to_columns(const Matrix& A, const SweepLog& log, int N, double* strip) {
-  dispatch([&]<class V>() __attribute__((always_inline)) {
-    apply_to_columns<V>(A, log, N, strip);
-  });
+  dispatch([&]<class V>()
+               __attribute__((always_inline)) { apply_to_columns<V>(A, log, N, strip); });
 }
 
 // The whole transformation: formed from the reflectors, then turned by every sweep, a few
@@ -537,7 +538,7 @@ struct Checkpoints {
   int N;
   std::size_t capacity;
   std::size_t spacing = 1;
-  std::size_t chunks = 0;  // chunks begun
+  std::size_t chunks = 0;      // chunks begun
   rt::LargeVector<double> de;  // d then e of each state kept
   std::vector<SweepState> states;
 
@@ -644,8 +645,7 @@ template <class V, int L>
     for (int i = 0; i < L; ++i) f[i] = sum[i] / h;
     if (l == 1) {
       for (int k = l + 1; k <= N; ++k)
-        for (int i = 0; i < L; ++i)
-          store<V>(row(k) + n * i, load<V>(row(k) + n * i) - v[k] * f[i]);
+        for (int i = 0; i < L; ++i) store<V>(row(k) + n * i, load<V>(row(k) + n * i) - v[k] * f[i]);
       break;
     }
     // The next reflector's products: row l first, which this one leaves as it is.
@@ -665,22 +665,24 @@ template <class V, int L>
 
 // A panel of L registers' width V: turned by the logged sweeps, or reflected.
 template <class V>
-[[gnu::always_inline]] inline void panel_work(const SweepLog& log, const Matrix& A,
-                                              double* panel, int N, int L, bool reflect) {
+[[gnu::always_inline]] inline void panel_work(const SweepLog& log, const Matrix& A, double* panel,
+                                              int N, int L, bool reflect) {
   switch (L) {
-    case 1: return reflect ? reflect_panel<V, 1>(A, panel, N) : turn_panel<V, 1>(log, panel);
-    case 2: return reflect ? reflect_panel<V, 2>(A, panel, N) : turn_panel<V, 2>(log, panel);
-    case 3: return reflect ? reflect_panel<V, 3>(A, panel, N) : turn_panel<V, 3>(log, panel);
-    default: return reflect ? reflect_panel<V, 4>(A, panel, N) : turn_panel<V, 4>(log, panel);
+    case 1:
+      return reflect ? reflect_panel<V, 1>(A, panel, N) : turn_panel<V, 1>(log, panel);
+    case 2:
+      return reflect ? reflect_panel<V, 2>(A, panel, N) : turn_panel<V, 2>(log, panel);
+    case 3:
+      return reflect ? reflect_panel<V, 3>(A, panel, N) : turn_panel<V, 3>(log, panel);
+    default:
+      return reflect ? reflect_panel<V, 4>(A, panel, N) : turn_panel<V, 4>(log, panel);
   }
 }
 
 // A panel whose rows hold L registers of the width the kernels take.
-void panel_work(const SweepLog& log, const Matrix& A, double* panel, int N, int L,
-                bool reflect) {
-  dispatch([&]<class V>() __attribute__((always_inline)) {
-    panel_work<V>(log, A, panel, N, L, reflect);
-  });
+void panel_work(const SweepLog& log, const Matrix& A, double* panel, int N, int L, bool reflect) {
+  dispatch([&]<class V>()
+               __attribute__((always_inline)) { panel_work<V>(log, A, panel, N, L, reflect); });
 }
 
 // The iteration for vectors built alone: the sweeps are recorded in chunks. Returns IERR.
@@ -702,8 +704,8 @@ int iterate_recorded(Vec d, Vec e, int N, SweepState& st, SweepLog& log, Checkpo
 // P p + b, P = block_rows(), b below its width: P, or for the last panel what is left,
 // rounded up to whole registers. The panels are shared among threads: each vector takes the
 // same operations whichever panel and thread it falls to.
-void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW,
-                      SweepLog& log, const Checkpoints& cp, const band::Record* rec) {
+void recorded_vectors(const Matrix& A, int N, int NVEC, std::span<const int> IW, SweepLog& log,
+                      const Checkpoints& cp, const band::Record* rec) {
   const auto n = static_cast<std::size_t>(N);
   const int lanes = kernel_lanes();
   const int P = block_rows();
@@ -836,8 +838,7 @@ Words eigen_symmetric_work(int N, int NVEC) {
 }
 
 EigenInfo eigen_symmetric(std::span<double> A, int N, int LDA, std::span<double> VAL,
-                          std::span<double> D, std::span<double> E, std::span<int> IW,
-                          int NVEC) {
+                          std::span<double> D, std::span<double> E, std::span<int> IW, int NVEC) {
   EigenInfo info;
   if (N < 1) {
     info.status = EigenStatus::Empty;

@@ -43,8 +43,7 @@ struct EigenInfo {
 // gives the one element as the eigenvalue and 1 as its vector (0 when NVEC is 0).
 // Throws std::invalid_argument when LDA < N or a table is too small for N and LDA.
 EigenInfo eigen_symmetric(std::span<double> A, int N, int LDA, std::span<double> VAL,
-                          std::span<double> D, std::span<double> E, std::span<int> IW,
-                          int NVEC);
+                          std::span<double> D, std::span<double> E, std::span<int> IW, int NVEC);
 
 // Words that eigen_symmetric takes besides its arguments for order N and NVEC vectors: the
 // panels and the band of the reduction in two stages (a large matrix of which not every

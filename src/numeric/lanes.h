@@ -71,7 +71,6 @@ template <>
   return Lanes2{__builtin_fma(a[0], b[0], c[0]), __builtin_fma(a[1], b[1], c[1])};
 }
 
-
 // For 8 and 4 lanes GCC is given the instruction itself: left to it, the loop above is taken
 // apart into single lanes in a kernel that holds many sums at once. They expand only in
 // kernels built for AVX-512, or for AVX2 with FMA (and in what such a kernel inlines).
@@ -112,10 +111,9 @@ template <>
 // The widest registers of the machine: 8, 4 or 2 doubles.
 inline int machine_lanes() {
 #if defined(__x86_64__)
-  static const int lanes =
-      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("bmi")   ? 8
-      : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 4
-                                                                          : 2;
+  static const int lanes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("bmi") ? 8
+                           : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")  ? 4
+                                                                                              : 2;
   return lanes;
 #else
   return 2;
@@ -178,9 +176,13 @@ template <class Kernel>
 }
 #else
 template <class Kernel>
-decltype(auto) entry_8(const Kernel& kernel) { return entry_2(kernel); }
+decltype(auto) entry_8(const Kernel& kernel) {
+  return entry_2(kernel);
+}
 template <class Kernel>
-decltype(auto) entry_4(const Kernel& kernel) { return entry_2(kernel); }
+decltype(auto) entry_4(const Kernel& kernel) {
+  return entry_2(kernel);
+}
 #endif
 
 // Within a kernel of registers V: a part of it run as a call of its own, built for V's
@@ -201,9 +203,13 @@ template <class Kernel>
 }
 #else
 template <class Kernel>
-decltype(auto) apart_8(const Kernel& kernel) { return apart_2(kernel); }
+decltype(auto) apart_8(const Kernel& kernel) {
+  return apart_2(kernel);
+}
 template <class Kernel>
-decltype(auto) apart_4(const Kernel& kernel) { return apart_2(kernel); }
+decltype(auto) apart_4(const Kernel& kernel) {
+  return apart_2(kernel);
+}
 #endif
 template <class V, class Kernel>
 [[gnu::always_inline]] inline decltype(auto) apart(const Kernel& kernel) {

@@ -42,10 +42,9 @@ struct Columns {
 
 // The columns of the elements [b0, b0 + n), a sub-block: read in place when the table is held
 // by blocks and the sub-block fills its vector groups, else copied into xt and p.
-[[gnu::always_inline]] inline Columns columns(const ElementTable& t, std::size_t b0,
-                                                      std::size_t n, std::size_t padded,
-                                                      std::vector<double>& xt,
-                                                      std::vector<double>& p) {
+[[gnu::always_inline]] inline Columns columns(const ElementTable& t, std::size_t b0, std::size_t n,
+                                              std::size_t padded, std::vector<double>& xt,
+                                              std::vector<double>& p) {
   const std::size_t NJ = t.NJ;
   // By rows, element e's value j is at x[e * NJ + j]; by blocks, at x[j * by_j + e].
   std::size_t by_j = 1;
@@ -72,7 +71,9 @@ std::size_t sub_block(std::size_t NJ) {
   return n;
 }
 
-std::size_t step_of(const ElementTable& t) { return std::min(sub_block(t.NJ), t.block != 0 ? t.block : 4096); }
+std::size_t step_of(const ElementTable& t) {
+  return std::min(sub_block(t.NJ), t.block != 0 ? t.block : 4096);
+}
 
 // The lanes of a and b (lane i of b counting as lane L + i) that the lanes of ix name; with one
 // vector, its own lanes. Clang (the fuzzing build) has no such builtin: lane by lane there.
@@ -136,7 +137,7 @@ template <int cmp, class V>
 // of fewer than 8, or elements of a block whose length is not a multiple of 8, which may
 // straddle two bytes) is added to the bits there.
 [[gnu::always_inline]] inline void put_marks(std::uint8_t* row, std::size_t y, unsigned bits,
-                                            std::size_t count) {
+                                             std::size_t count) {
   bits &= (1u << count) - 1;
   if (count == 8 && y % 8 == 0) {
     row[y / 8] = static_cast<std::uint8_t>(bits);
@@ -150,7 +151,7 @@ template <int cmp, class V>
 // Whether every lane of the EV vectors s is above B.
 template <class V, int EV>
 [[gnu::always_inline]] inline bool all_above(const V* s, double B) {
-  constexpr unsigned every = (1u << lanes_of<V>) - 1;
+  constexpr unsigned every = ~(~0u << lanes_of<V>);  // the low lanes_of<V> bits
   unsigned above = every;
   for (int v = 0; v < EV; ++v) above &= lanes_where<_CMP_GT_OQ>(s[v], B);
   return above == every;
@@ -160,8 +161,8 @@ template <class V, int EV>
 // stride) to the sums a[b] of the KB centres whose values start at ck[b], in column order.
 template <class V, int EV, int KB, bool unit>
 [[gnu::always_inline]] inline void add_columns(const ElementTable& t, const double* const* ck,
-                                               const double* x, std::size_t stride,
-                                               std::size_t j0, std::size_t j1, V (&a)[KB][EV]) {
+                                               const double* x, std::size_t stride, std::size_t j0,
+                                               std::size_t j1, V (&a)[KB][EV]) {
   constexpr std::size_t L = sizeof(V) / sizeof(double);
   const double* xj = x + j0 * stride;
   for (std::size_t j = j0; j < j1; ++j, xj += stride) {
@@ -253,8 +254,7 @@ template <class V, int EV, int KB, bool unit, class Put>
     bounded_block<V, EV, KB, unit>(t, c, offsets, ks + i, cut, x, stride, pe, put);
   if constexpr (KB > 1)
     if (i < m)
-      bounded_blocks<V, EV, KB - 1, unit>(t, c, offsets, ks + i, m - i, cut, x, stride, pe,
-                                          put);
+      bounded_blocks<V, EV, KB - 1, unit>(t, c, offsets, ks + i, m - i, cut, x, stride, pe, put);
 }
 
 // The distances of EV vectors of elements (each lane one element, column j at x + j * stride)
@@ -265,8 +265,8 @@ template <class V, int EV, int KB, bool unit, class Put>
 template <class V, int EV, int KB, bool unit>
 [[gnu::always_inline]] inline void side_by_side(const ElementTable& t, const CentreSet& c,
                                                 const double* offsets, const int* ks,
-                                                const double* x, std::size_t stride,
-                                                const V* pe, V (&s)[KB][EV]) {
+                                                const double* x, std::size_t stride, const V* pe,
+                                                V (&s)[KB][EV]) {
   constexpr std::size_t L = sizeof(V) / sizeof(double);
   const double* ck[KB];
   V a[KB][EV];
@@ -287,8 +287,8 @@ template <class V, int EV, int KB, bool unit>
 template <class V, int EV, int KB, bool unit, class Put>
 [[gnu::always_inline]] inline void every_centre(const ElementTable& t, const CentreSet& c,
                                                 const double* offsets, const int* ks, int m,
-                                                const double* x, std::size_t stride,
-                                                const V* pe, Put&& put) {
+                                                const double* x, std::size_t stride, const V* pe,
+                                                Put&& put) {
   int i = 0;
   for (; i + KB <= m; i += KB) {
     V s[KB][EV];
@@ -297,8 +297,7 @@ template <class V, int EV, int KB, bool unit, class Put>
       for (int v = 0; v < EV; ++v) put(ks[i + b], v, s[b][v]);
   }
   if constexpr (KB > 1)
-    if (i < m)
-      every_centre<V, EV, KB - 1, unit>(t, c, offsets, ks + i, m - i, x, stride, pe, put);
+    if (i < m) every_centre<V, EV, KB - 1, unit>(t, c, offsets, ks + i, m - i, x, stride, pe, put);
 }
 
 // Centres taken side by side by the kernels of V's registers: as many sums as the registers
@@ -324,8 +323,8 @@ template <class V, int EV, class Put>
 [[gnu::always_inline]] inline void group_distances(bool unit, const ElementTable& t,
                                                    const CentreSet& c, const double* offsets,
                                                    const int* ks, int m, const Cut& cut,
-                                                   const double* x, std::size_t stride,
-                                                   const V* pe, Put&& put) {
+                                                   const double* x, std::size_t stride, const V* pe,
+                                                   Put&& put) {
   if (unit)
     bounded_blocks<V, EV, kSideBySide<V>, true>(t, c, offsets, ks, m, cut, x, stride, pe, put);
   else
@@ -379,8 +378,7 @@ Fetch next_rows(const ElementTable& t, std::size_t b0, std::size_t n, std::size_
   std::size_t by_j = 1;
   const char* at = reinterpret_cast<const char*>(from < end ? element(t, from, by_j) : t.x);
   const std::size_t columns = m == 0 ? 0 : t.block != 0 ? t.NJ : 1;
-  const std::size_t per_column =
-      ((t.block != 0 ? m : m * t.NJ) * sizeof(double) + 63) / 64;
+  const std::size_t per_column = ((t.block != 0 ? m : m * t.NJ) * sizeof(double) + 63) / 64;
   const std::size_t lines = per_column * columns / std::max<std::size_t>(steps, 1) + 1;
   return {at, 0, per_column, 0, columns, lines, by_j * sizeof(double)};
 }
@@ -429,9 +427,8 @@ OwnCentres own_centres(const double* centre, int classes, std::size_t NJ,
 // its class's centre; step() is called before each vector group.
 template <class V, int EV, class Step>
 [[gnu::always_inline]] inline void own_block(const ElementTable& t, const Columns& cols,
-                                                     std::size_t n, std::size_t padded,
-                                                     const OwnCentres& o, const int* cls,
-                                                     bool unit, double* out, Step&& step) {
+                                             std::size_t n, std::size_t padded, const OwnCentres& o,
+                                             const int* cls, bool unit, double* out, Step&& step) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t NJ = t.NJ;
   constexpr bool pick_lanes = L == 8;
@@ -495,15 +492,12 @@ template <class V, int EV, class Step>
 // distances are made by bounded_block, their sums looked at on the way; the passes with and
 // without are made apart, so that the one without keeps its sums in registers.
 template <class V, int EV, bool cut, bool marking>
-[[gnu::always_inline]] inline void distance_pass(const ElementTable& t,
-                                                         const CentreSet& c, std::size_t e0,
-                                                         std::size_t e1, double* D,
-                                                         std::size_t stride, const double* bound,
-                                                         const double* own_centre, int classes,
-                                                         const int* cls, double* d2,
-                                                         std::uint8_t* within,
-                                                         const NearOnly* near,
-                                                         const NearMarks* marks) {
+[[gnu::always_inline]] inline void distance_pass(const ElementTable& t, const CentreSet& c,
+                                                 std::size_t e0, std::size_t e1, double* D,
+                                                 std::size_t stride, const double* bound,
+                                                 const double* own_centre, int classes,
+                                                 const int* cls, double* d2, std::uint8_t* within,
+                                                 const NearOnly* near, const NearMarks* marks) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, out, by_column;
@@ -554,7 +548,7 @@ template <class V, int EV, bool cut, bool marking>
         // The distances of centre k of the `count` elements from `to` at or below its bound,
         // marked in `within`.
         const auto mark = [&](int k, std::size_t to, V s, std::size_t count)
-                              __attribute__((always_inline)) {
+            __attribute__((always_inline)) {
           if (within != nullptr)
             put_marks(within + static_cast<std::size_t>(k) * groups, b0 - e0 + to,
                       lanes_where<_CMP_LE_OQ>(s, bound[k]), count);
@@ -565,8 +559,7 @@ template <class V, int EV, bool cut, bool marking>
         };
         // A whole group stored straight into D; the table's last, lane by lane.
         const auto whole = [&](int k, int v, V s) __attribute__((always_inline)) {
-          store<V>(Da + static_cast<std::size_t>(k) * stride + static_cast<std::size_t>(v) * L,
-                   s);
+          store<V>(Da + static_cast<std::size_t>(k) * stride + static_cast<std::size_t>(v) * L, s);
           mark(k, at + static_cast<std::size_t>(v) * L, s, L);
         };
         const auto last = [&](int k, int v, V s) __attribute__((always_inline)) {
@@ -586,11 +579,11 @@ template <class V, int EV, bool cut, bool marking>
                                      cols.stride, pe + h, last);
         } else {
           if (at + part * L <= n)
-            group_distances<V, part>(unit, t, c, offsets.data(), ks.data(), taken, x,
-                                     cols.stride, pe + h, whole);
+            group_distances<V, part>(unit, t, c, offsets.data(), ks.data(), taken, x, cols.stride,
+                                     pe + h, whole);
           else if (at < n)
-            group_distances<V, part>(unit, t, c, offsets.data(), ks.data(), taken, x,
-                                     cols.stride, pe + h, last);
+            group_distances<V, part>(unit, t, c, offsets.data(), ks.data(), taken, x, cols.stride,
+                                     pe + h, last);
         }
       }
     }
@@ -665,32 +658,33 @@ Pass pass_of(const ElementTable& t, const double* bound, const NearMarks* marks)
 // its own (one entry of all three would be a routine too large to build in reasonable time
 // with the sanitizers).
 template <Pass pass>
-void distances(int lanes, const ElementTable& t, const CentreSet& c, std::size_t e0,
-               std::size_t e1, double* D, std::size_t stride, const double* bound,
+void distances(int lanes, const ElementTable& t, const CentreSet& c, std::size_t e0, std::size_t e1,
+               double* D, std::size_t stride, const double* bound,
                const double* own_centre = nullptr, int classes = 0, const int* cls = nullptr,
-               double* d2 = nullptr, std::uint8_t* within = nullptr,
-               const NearOnly* near = nullptr, const NearMarks* marks = nullptr) {
-  dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
-    distance_pass<V, 4, pass == Pass::Cut, pass == Pass::Marking>(
-        t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within, near, marks);
-  });
+               double* d2 = nullptr, std::uint8_t* within = nullptr, const NearOnly* near = nullptr,
+               const NearMarks* marks = nullptr) {
+  dispatch(
+      lanes, [&]<class V>() __attribute__((always_inline)) {
+        distance_pass<V, 4, pass == Pass::Cut, pass == Pass::Marking>(
+            t, c, e0, e1, D, stride, bound, own_centre, classes, cls, d2, within, near, marks);
+      });
 }
 
 void distances(Pass pass, int lanes, const ElementTable& t, const CentreSet& c, std::size_t e0,
                std::size_t e1, double* D, std::size_t stride, const double* bound,
                const double* own_centre = nullptr, int classes = 0, const int* cls = nullptr,
-               double* d2 = nullptr, std::uint8_t* within = nullptr,
-               const NearOnly* near = nullptr, const NearMarks* marks = nullptr) {
+               double* d2 = nullptr, std::uint8_t* within = nullptr, const NearOnly* near = nullptr,
+               const NearMarks* marks = nullptr) {
   switch (pass) {
     case Pass::Marking:
-      return distances<Pass::Marking>(lanes, t, c, e0, e1, D, stride, bound, own_centre,
-                                      classes, cls, d2, within, near, marks);
+      return distances<Pass::Marking>(lanes, t, c, e0, e1, D, stride, bound, own_centre, classes,
+                                      cls, d2, within, near, marks);
     case Pass::Cut:
-      return distances<Pass::Cut>(lanes, t, c, e0, e1, D, stride, bound, own_centre, classes,
-                                  cls, d2, within, near, marks);
+      return distances<Pass::Cut>(lanes, t, c, e0, e1, D, stride, bound, own_centre, classes, cls,
+                                  d2, within, near, marks);
     case Pass::Whole:
-      return distances<Pass::Whole>(lanes, t, c, e0, e1, D, stride, bound, own_centre, classes,
-                                    cls, d2, within, near, marks);
+      return distances<Pass::Whole>(lanes, t, c, e0, e1, D, stride, bound, own_centre, classes, cls,
+                                    d2, within, near, marks);
   }
 }
 
@@ -722,9 +716,9 @@ constexpr std::size_t kWindow = 64;
 // parts, the first F * 8 then a V. A mask gone to zero names row kWindow (the count of zeros
 // of 0 is 64), a row of -0, which adds nothing to any sum (x + -0 is x, for -0 and +0 alike).
 template <class V, int F, int A>
-[[gnu::always_inline]] inline void add_masked(
-    const double* first, const double* second, const std::uint64_t* mask, int length,
-    double* const* held) {
+[[gnu::always_inline]] inline void add_masked(const double* first, const double* second,
+                                              const std::uint64_t* mask, int length,
+                                              double* const* held) {
   V8 sum8[F > 0 ? A : 1];
   V sum[A];
   std::uint64_t m[A];
@@ -747,14 +741,22 @@ template <class V, int F, int A>
 }
 
 template <class V, int F>
-[[gnu::always_inline]] inline void add_masked(
-    int A, const double* first, const double* second, const std::uint64_t* mask, int length,
-    double* const* held) {
+[[gnu::always_inline]] inline void add_masked(int A, const double* first, const double* second,
+                                              const std::uint64_t* mask, int length,
+                                              double* const* held) {
   switch (A) {
-    case 1: add_masked<V, F, 1>(first, second, mask, length, held); break;
-    case 2: add_masked<V, F, 2>(first, second, mask, length, held); break;
-    case 3: add_masked<V, F, 3>(first, second, mask, length, held); break;
-    default: add_masked<V, F, 4>(first, second, mask, length, held); break;
+    case 1:
+      add_masked<V, F, 1>(first, second, mask, length, held);
+      break;
+    case 2:
+      add_masked<V, F, 2>(first, second, mask, length, held);
+      break;
+    case 3:
+      add_masked<V, F, 3>(first, second, mask, length, held);
+      break;
+    default:
+      add_masked<V, F, 4>(first, second, mask, length, held);
+      break;
   }
 }
 
@@ -762,8 +764,8 @@ template <class V, int F>
 // k + 1, for each of the `classes`; sixteen elements compared at a time. (GCC is given the
 // instructions, which expand in the kernels built for AVX-512; Clang, the fuzzing build,
 // looks element by element.)
-[[gnu::always_inline]] inline void class_masks(const int* cls, std::size_t c,
-                                               std::size_t classes, std::uint64_t* masks) {
+[[gnu::always_inline]] inline void class_masks(const int* cls, std::size_t c, std::size_t classes,
+                                               std::uint64_t* masks) {
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
   typedef int Ints16 __attribute__((vector_size(64)));
   constexpr std::size_t sixteens = (kWindow + 15) / 16;
@@ -787,8 +789,7 @@ template <class V, int F>
   for (std::size_t k = 0; k < classes; ++k) {
     const int number = static_cast<int>(k + 1);
     std::uint64_t m = 0;
-    for (std::size_t i = 0; i < c; ++i)
-      m |= static_cast<std::uint64_t>(cls[i] == number) << i;
+    for (std::size_t i = 0; i < c; ++i) m |= static_cast<std::uint64_t>(cls[i] == number) << i;
     masks[k] = m;
   }
 #endif
@@ -796,8 +797,7 @@ template <class V, int F>
 
 // The end of the set of classes that starts at k0, the set s of `sets` into which `classes`
 // are cut as evenly as they go (each of four at most, with sets = (classes + 3) / 4).
-inline std::size_t set_end(std::size_t classes, std::size_t sets, std::size_t s,
-                           std::size_t k0) {
+inline std::size_t set_end(std::size_t classes, std::size_t sets, std::size_t s, std::size_t k0) {
   return k0 + (classes - k0 + (sets - s) - 1) / (sets - s);
 }
 
@@ -814,9 +814,8 @@ inline std::size_t set_end(std::size_t classes, std::size_t sets, std::size_t s,
 // The sums and masses are held meanwhile side by side, a class's NJ sums then its mass, in a
 // row of whole vectors; the lanes past them take values that are not kept.
 [[gnu::always_inline]] inline void add_rows_avx512(const double* x, std::size_t stride,
-                                                  const double* p, const int* cls,
-                                                  std::size_t n, const ClassSums& to,
-                                                  std::size_t NJ) {
+                                                   const double* p, const int* cls, std::size_t n,
+                                                   const ClassSums& to, std::size_t NJ) {
   const std::size_t whole = NJ / 8 * 8, rest = NJ - whole, row = whole + 8,
                     classes = static_cast<std::size_t>(to.count);
   const bool narrow = rest < 4;
@@ -824,7 +823,7 @@ inline std::size_t set_end(std::size_t classes, std::size_t sets, std::size_t s,
   // narrow), for kWindow + 1 rows, the last -0. Aligned to whole vectors, as the held sums are.
   thread_local std::vector<double> space, rows_space;
   thread_local std::vector<std::uint64_t> masks;
-  auto aligned = [](std::vector<double>& v) __attribute__((always_inline)) {
+  auto aligned = [](std::vector<double> & v) __attribute__((always_inline)) {
     return v.data() + (8 - reinterpret_cast<std::uintptr_t>(v.data()) / 8 % 8) % 8;
   };
   space.assign(classes * row + 8, 0.0);
@@ -961,8 +960,8 @@ template <class V>
 // are added into the sums of their classes while the sub-block is in the first cache.
 template <class V, int EV>
 [[gnu::always_inline]] inline void nearest(const ElementTable& t, const CentreSet& c,
-                                                   std::size_t e0, std::size_t e1, int* best,
-                                                   const ClassSums* sums) {
+                                           std::size_t e0, std::size_t e1, int* best,
+                                           const ClassSums* sums) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, chosen;
@@ -992,8 +991,8 @@ template <class V, int EV>
         low[v] = nearer ? s : low[v];
         pick[v] = nearer ? splat<V>(k + 1) : pick[v];
       };
-      group_distances<V, EV>(unit, t, c, offsets.data(), ks.data(), taken, cols.x + e,
-                             cols.stride, pe, take);
+      group_distances<V, EV>(unit, t, c, offsets.data(), ks.data(), taken, cols.x + e, cols.stride,
+                             pe, take);
       for (int v = 0; v < EV; ++v) store<V>(chosen.data() + e + v * L, pick[v]);
     }
     for (std::size_t e = 0; e < n; ++e) best[b0 + e] = static_cast<int>(chosen[e]);
@@ -1005,11 +1004,9 @@ template <class V, int EV>
 // d2[e - e0] (own_block), a sub-block at a time. With `weighted`, p_e d2[e] is added into
 // weighted[cls[e] - 1] as the sub-blocks go.
 template <class V, int EV>
-[[gnu::always_inline]] inline void own_distances(const ElementTable& t,
-                                                         const double* centre, int classes,
-                                                         const int* cls, std::size_t e0,
-                                                         std::size_t e1, double* d2,
-                                                         double* weighted) {
+[[gnu::always_inline]] inline void own_distances(const ElementTable& t, const double* centre,
+                                                 int classes, const int* cls, std::size_t e0,
+                                                 std::size_t e1, double* d2, double* weighted) {
   constexpr std::size_t W = sizeof(V) / sizeof(double) * EV;
   const std::size_t step = step_of(t);
   thread_local std::vector<double> xt, p, out, by_column;
@@ -1023,8 +1020,7 @@ template <class V, int EV>
     own_block<V, EV>(t, cols, n, padded, o, cls + b0, unit, out.data(), [&] { fetch.step(); });
     std::copy_n(out.begin(), n, d2 + (b0 - e0));
     if (weighted != nullptr)
-      for (std::size_t e = 0; e < n; ++e)
-        weighted[cls[b0 + e] - 1] += t.weight[b0 + e] * out[e];
+      for (std::size_t e = 0; e < n; ++e) weighted[cls[b0 + e] - 1] += t.weight[b0 + e] * out[e];
   }
 }
 
@@ -1038,7 +1034,7 @@ std::size_t first_within_from(const double* d, std::size_t y, std::size_t n, dou
 // The same, four registers at a time skipped while none is.
 template <class V>
 [[gnu::always_inline]] inline std::size_t first_within_in(const double* d, std::size_t y,
-                                                       std::size_t n, double bound) {
+                                                          std::size_t n, double bound) {
   constexpr std::size_t L = lanes_of<V>;
   for (; y + 4 * L <= n; y += 4 * L) {
     const unsigned m = lanes_where<_CMP_LE_OQ>(load<V>(d + y), bound) |
@@ -1132,10 +1128,9 @@ void centre_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
 }
 
 void centre_and_own_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
-                              std::size_t e1, double* D, const double* bound,
-                              const double* centre, int classes, const int* cls, double* d2,
-                              std::uint8_t* within, const NearOnly* near,
-                              const NearMarks* marks) {
+                              std::size_t e1, double* D, const double* bound, const double* centre,
+                              int classes, const int* cls, double* d2, std::uint8_t* within,
+                              const NearOnly* near, const NearMarks* marks) {
   const std::size_t stride = e1 - e0, step = step_of(t);
   const int lanes = kernel_lanes();
   const Pass pass = pass_of(t, bound, marks);
@@ -1145,27 +1140,28 @@ void centre_and_own_distances(const ElementTable& t, const CentreSet& c, std::si
     part = (part + 8 * step - 1) / (8 * step) * (8 * step);
   by_blocks(stride, part, distance_work(stride, static_cast<std::size_t>(c.count) + 1, t.NJ),
             [&](std::size_t a, std::size_t b) {
-    NearOnly from_a;
-    if (near != nullptr) from_a = {near->bits + a / 8, near->row, near->only};
-    NearMarks marks_a;
-    if (marks != nullptr) marks_a = {marks->bound, marks->bits + a / 8, marks->row};
-    distances(pass, lanes, t, c, e0 + a, e0 + b, D + a, stride, bound, centre, classes,
-              cls + e0 + a, d2 + a, within != nullptr ? within + a / 8 : nullptr,
-              near != nullptr ? &from_a : nullptr, marks != nullptr ? &marks_a : nullptr);
-  });
+              NearOnly from_a;
+              if (near != nullptr) from_a = {near->bits + a / 8, near->row, near->only};
+              NearMarks marks_a;
+              if (marks != nullptr) marks_a = {marks->bound, marks->bits + a / 8, marks->row};
+              distances(pass, lanes, t, c, e0 + a, e0 + b, D + a, stride, bound, centre, classes,
+                        cls + e0 + a, d2 + a, within != nullptr ? within + a / 8 : nullptr,
+                        near != nullptr ? &from_a : nullptr, marks != nullptr ? &marks_a : nullptr);
+            });
 }
 
-void own_centre_distances(const ElementTable& t, const double* centre, int classes,
-                          const int* cls, double* d2, double* weighted) {
+void own_centre_distances(const ElementTable& t, const double* centre, int classes, const int* cls,
+                          double* d2, double* weighted) {
   const int lanes = kernel_lanes();
   // As for the class sums: added as the blocks go on one thread, after them on several.
   const double work = distance_work(t.count, 1, t.NJ);
   const bool in_order = !shared(t.count, kElementsPerBlock, work);
   double* as_we_go = in_order ? weighted : nullptr;
   by_blocks(t.count, kElementsPerBlock, work, [&](std::size_t e0, std::size_t e1) {
-    dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
-      own_distances<V, 2>(t, centre, classes, cls, e0, e1, d2 + e0, as_we_go);
-    });
+    dispatch(
+        lanes, [&]<class V>() __attribute__((always_inline)) {
+          own_distances<V, 2>(t, centre, classes, cls, e0, e1, d2 + e0, as_we_go);
+        });
   });
   if (weighted == nullptr || in_order) return;
   for (std::size_t e = 0; e < t.count; ++e) weighted[cls[e] - 1] += t.weight[e] * d2[e];
@@ -1185,12 +1181,12 @@ void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest,
   const double work = distance_work(t.count, static_cast<std::size_t>(c.count), t.NJ);
   const bool in_order = !shared(t.count, kElementsPerBlock, work);
   const ClassSums* as_we_go = in_order ? sums : nullptr;
-  by_blocks(t.count, kElementsPerBlock, work,
-            [&](std::size_t e0, std::size_t e1) {
-              dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
-                numeric::nearest<V, 2>(t, c, e0, e1, nearest, as_we_go);
-              });
-            });
+  by_blocks(t.count, kElementsPerBlock, work, [&](std::size_t e0, std::size_t e1) {
+    dispatch(
+        lanes, [&]<class V>() __attribute__((always_inline)) {
+          numeric::nearest<V, 2>(t, c, e0, e1, nearest, as_we_go);
+        });
+  });
   if (sums == nullptr || in_order) return;
   // Then on this thread, a block of the table at a time.
   const std::size_t step = t.block != 0 ? t.block : kElementsPerBlock;
@@ -1199,12 +1195,14 @@ void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest,
     if (t.block != 0) {
       std::size_t by_j = 1;
       const double* x = element(t, b0, by_j);
-      dispatch(lanes, [&]<class V>() __attribute__((always_inline)) {
-        add_rows<V>(x, by_j, t.weight + b0, nearest + b0, n, *sums, t.NJ);
-      });
+      dispatch(
+          lanes, [&]<class V>() __attribute__((always_inline)) {
+            add_rows<V>(x, by_j, t.weight + b0, nearest + b0, n, *sums, t.NJ);
+          });
     } else {
       add_rows_plain(t.x + b0 * t.NJ, 1, t.weight + b0, nearest + b0, n, *sums, t.NJ, t.NJ);
     }
-  }}
+  }
+}
 
 }  // namespace numeric

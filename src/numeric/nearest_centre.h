@@ -105,8 +105,8 @@ struct NearOnly {
 // + g] is set where D's distance 8 g + i to centre k is at or below bound[k]: the elements
 // that a scan of D against a bound at or below bound[k] has to look at.
 void centre_and_own_distances(const ElementTable& t, const CentreSet& c, std::size_t e0,
-                              std::size_t e1, double* D, const double* bound,
-                              const double* centre, int classes, const int* cls, double* d2,
+                              std::size_t e1, double* D, const double* bound, const double* centre,
+                              int classes, const int* cls, double* d2,
                               std::uint8_t* within = nullptr, const NearOnly* near = nullptr,
                               const NearMarks* marks = nullptr);
 
@@ -122,11 +122,10 @@ void nearest_centres(const ElementTable& t, const CentreSet& c, int* nearest,
 // `classes`; centre is by class, NJ values each): sum_j W_j (x_ej - c_j)^2, from 0, the terms
 // in column order, each made and added as in centre_distance, into d2[e].
 // With `weighted`, p_e d2[e] is added into weighted[cls[e] - 1], the elements in their order.
-void own_centre_distances(const ElementTable& t, const double* centre, int classes,
-                          const int* cls, double* d2, double* weighted = nullptr);
+void own_centre_distances(const ElementTable& t, const double* centre, int classes, const int* cls,
+                          double* d2, double* weighted = nullptr);
 
 // The first y of [from, n) whose d[y] is at or below `bound` (a number: a NaN is never), or n.
 std::size_t first_within(const double* d, std::size_t from, std::size_t n, double bound);
-
 
 }  // namespace numeric

@@ -18,10 +18,9 @@ constexpr std::size_t kPanelsPerTask = 8;
 
 // The distances of the R rows of one panel to group h, into dist[0, R). diff: K x R.
 template <class V, int C>
-[[gnu::always_inline]] inline void panel_distances(const double* panel, int K,
-                                                   const int* entered, const double* mean,
-                                                   int NG, const double* tinv, int ldt,
-                                                   double* diff, double* dist) {
+[[gnu::always_inline]] inline void panel_distances(const double* panel, int K, const int* entered,
+                                                   const double* mean, int NG, const double* tinv,
+                                                   int ldt, double* diff, double* dist) {
   constexpr int W = lanes::lanes_of<V>;
   for (int p = 0; p < K; ++p) {
     const double* x = panel + static_cast<std::size_t>(entered[p]) * R;
@@ -77,10 +76,9 @@ template <class V, int C>
 // Counts the rows of panels [first, last) into counts (NG x NG).
 template <class V, int C>
 [[gnu::always_inline]] inline void count_panels(const RowPanels& rows, std::size_t first,
-                                                std::size_t last, int K, int NG,
-                                                const int* entered, const double* means,
-                                                const double* tinv, int ldt, double* diff,
-                                                double* dist, int* counts) {
+                                                std::size_t last, int K, int NG, const int* entered,
+                                                const double* means, const double* tinv, int ldt,
+                                                double* diff, double* dist, int* counts) {
   const std::size_t NV = static_cast<std::size_t>(rows.NV);
   for (std::size_t b = first; b < last; ++b) {
     const double* panel = rows.values.data() + b * NV * R;
@@ -113,7 +111,8 @@ void RowPanels::add(const std::vector<double>& x, int group) {
     origin.resize(origin.size() + R, -1);
   }
   double* panel = values.data() + (rows / R) * static_cast<std::size_t>(NV) * R;
-  for (int v = 0; v < NV; ++v) panel[static_cast<std::size_t>(v) * R + r] = x[static_cast<std::size_t>(v)];
+  for (int v = 0; v < NV; ++v)
+    panel[static_cast<std::size_t>(v) * R + r] = x[static_cast<std::size_t>(v)];
   origin[rows] = group;
   ++rows;
 }

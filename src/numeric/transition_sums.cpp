@@ -51,9 +51,8 @@ constexpr std::size_t kChunkColumns = 64;
 // A row's terms k0 .. k1 added to the sums of the L n axes of a tile (at F), held in
 // registers; the sums start at 0 for the row's first columns, else from F.
 template <class V, int L>
-[[gnu::always_inline]] inline void tile(const std::size_t* col, const double* value,
-                                        std::size_t k0, std::size_t k1, const double* g,
-                                        double* F, bool first) {
+[[gnu::always_inline]] inline void tile(const std::size_t* col, const double* value, std::size_t k0,
+                                        std::size_t k1, const double* g, double* F, bool first) {
   constexpr int n = lanes_of<V>;
   constexpr std::size_t width = static_cast<std::size_t>(L) * n;
   V acc[L];
@@ -89,27 +88,28 @@ template <class V>
   }
   // The sums of a tile of fewer axes than its lanes, a row's register after the other.
   std::vector<double> part;
-  for_each_tile(nf, lanes_of<V>, [&](std::size_t a0, std::size_t width, std::size_t axes)
-                                     __attribute__((always_inline)) {
-    const bool whole = axes == width;
-    if (!whole) part.assign(rows * width, 0.0);
-    for (std::size_t c = 0; c < chunks; ++c)
-      for (std::size_t r = 0; r < rows; ++r) {
-        const Terms& t = terms[r];
-        const std::size_t k0 = from[r * (chunks + 1) + c], k1 = from[r * (chunks + 1) + c + 1];
-        double* f = whole ? F + r * nf + a0 : part.data() + r * width;
-        if (width == static_cast<std::size_t>(lanes_of<V>))
-          tile<V, 1>(t.col.data(), t.value.data(), k0, k1, g, f, c == 0);
-        else if (width == 4 * static_cast<std::size_t>(lanes_of<V>))
-          tile<V, 4>(t.col.data(), t.value.data(), k0, k1, g, f, c == 0);
-        else
-          tile<V, 8>(t.col.data(), t.value.data(), k0, k1, g, f, c == 0);
-      }
-    if (!whole)
-      for (std::size_t r = 0; r < rows; ++r)
-        std::copy(part.data() + r * width, part.data() + r * width + axes, F + r * nf + a0);
-    g += cols * width;
-  });
+  for_each_tile(
+      nf, lanes_of<V>,
+      [&](std::size_t a0, std::size_t width, std::size_t axes) __attribute__((always_inline)) {
+        const bool whole = axes == width;
+        if (!whole) part.assign(rows * width, 0.0);
+        for (std::size_t c = 0; c < chunks; ++c)
+          for (std::size_t r = 0; r < rows; ++r) {
+            const Terms& t = terms[r];
+            const std::size_t k0 = from[r * (chunks + 1) + c], k1 = from[r * (chunks + 1) + c + 1];
+            double* f = whole ? F + r * nf + a0 : part.data() + r * width;
+            if (width == static_cast<std::size_t>(lanes_of<V>))
+              tile<V, 1>(t.col.data(), t.value.data(), k0, k1, g, f, c == 0);
+            else if (width == 4 * static_cast<std::size_t>(lanes_of<V>))
+              tile<V, 4>(t.col.data(), t.value.data(), k0, k1, g, f, c == 0);
+            else
+              tile<V, 8>(t.col.data(), t.value.data(), k0, k1, g, f, c == 0);
+          }
+        if (!whole)
+          for (std::size_t r = 0; r < rows; ++r)
+            std::copy(part.data() + r * width, part.data() + r * width + axes, F + r * nf + a0);
+        g += cols * width;
+      });
 }
 
 constexpr std::size_t kBlockRows = 64;  // rows that share a pass over the tiles
@@ -127,8 +127,7 @@ TransitionSums::TransitionSums(const double* G, std::size_t cols, std::size_t nf
   });
 }
 
-void TransitionSums::run(const double* x, std::size_t stride, std::size_t rows,
-                         double* F) const {
+void TransitionSums::run(const double* x, std::size_t stride, std::size_t rows, double* F) const {
   if (rows == 0 || nf_ == 0) return;
   const std::size_t blocks = (rows + kBlockRows - 1) / kBlockRows;
   auto task = [&](int b) {
@@ -139,9 +138,10 @@ void TransitionSums::run(const double* x, std::size_t stride, std::size_t rows,
     terms.resize(r1 - r0);
     for (std::size_t r = r0; r < r1; ++r) terms[r - r0].take(x + r * stride, cols_);
     // In the width the tiles were laid out for.
-    dispatch(lanes_, [&]<class V>() __attribute__((always_inline)) {
-      block<V>(terms, tiles_.data(), cols_, nf_, F + r0 * nf_);
-    });
+    dispatch(
+        lanes_, [&]<class V>() __attribute__((always_inline)) {
+          block<V>(terms, tiles_.data(), cols_, nf_, F + r0 * nf_);
+        });
   };
   const double work =
       static_cast<double>(rows) * static_cast<double>(cols_) * static_cast<double>(nf_);

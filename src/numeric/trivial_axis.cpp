@@ -22,14 +22,15 @@ double dot(const std::vector<double>& a, const std::vector<double>& b) {
 
 }  // namespace
 
-int remove_trivial_axis(std::span<double> A, int n, int lda, std::span<const double> VAL,
-                        int nvec, std::span<const double> trivial) {
+int remove_trivial_axis(std::span<double> A, int n, int lda, std::span<const double> VAL, int nvec,
+                        std::span<const double> trivial) {
   if (n < 2 || nvec < 2 || VAL.empty()) return 0;
   const size_t order = static_cast<size_t>(n);
   const size_t ld = static_cast<size_t>(lda);
   int k = 1;
   const double first = VAL[0];
-  while (k < nvec && k < n && VAL[static_cast<size_t>(k)] >= first - SAME_EIGENVALUE * std::abs(first))
+  while (k < nvec && k < n &&
+         VAL[static_cast<size_t>(k)] >= first - SAME_EIGENVALUE * std::abs(first))
     ++k;
   if (k < 2) return 0;
 

@@ -22,7 +22,7 @@ namespace numeric {
 // nvec in the order of the eigenvalues VAL (decreasing). trivial: the trivial vector, any
 // length (the square roots of the margins), n values. Returns the number of vectors of the
 // multiple eigenvalue that were re-chosen (0 when the first eigenvalue is single).
-int remove_trivial_axis(std::span<double> A, int n, int lda, std::span<const double> VAL,
-                        int nvec, std::span<const double> trivial);
+int remove_trivial_axis(std::span<double> A, int n, int lda, std::span<const double> VAL, int nvec,
+                        std::span<const double> trivial);
 
 }  // namespace numeric

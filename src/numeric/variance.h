@@ -37,8 +37,8 @@ constexpr double ROUNDING_ULPS = 4.0;
 
 struct Spread {
   double mean = 0.0;
-  double sd = 0.0;     // standard deviation, divisor the count (or the total weight)
-  bool zero = true;    // no variance beyond rounding: sd is then 0
+  double sd = 0.0;   // standard deviation, divisor the count (or the total weight)
+  bool zero = true;  // no variance beyond rounding: sd is then 0
 };
 
 // True when a deviation is no more than rounding of values whose largest magnitude is

@@ -472,14 +472,16 @@ Next check_row_count(Frame& f, Params& p, int rows_read, bool colon) {
     f.line(l);
     return Next::Error;
   }
-  if (rows_read < announced) rows_short_of_announced(f.rs, rows_read, announced, f.data_unit);
-  else rows_beyond_announced(f.rs, announced, f.data_unit);
+  if (rows_read < announced)
+    rows_short_of_announced(f.rs, rows_read, announced, f.data_unit);
+  else
+    rows_beyond_announced(f.rs, announced, f.data_unit);
   p.NI1 = p.NI - p.NI2;
   return Next::Go;
 }
 
-int diagonalise(const Frame& f, std::span<double> A, std::vector<double>& VAL, int n,
-                int nvec, int IMPVP, double& TRACE, int ITRIV, int VALSCALE) {
+int diagonalise(const Frame& f, std::span<double> A, std::vector<double>& VAL, int n, int nvec,
+                int IMPVP, double& TRACE, int ITRIV, int VALSCALE) {
   const size_t order = static_cast<size_t>(n);
   VAL.assign(order, 0.0);
   std::vector<double> D(order), E(order);
@@ -582,8 +584,7 @@ void run_program(RunState& rs, int code, std::span<const std::string_view> banne
   DEBPRG(rs, f.MODBAT, rs.unites.IENTR, rs.unites.IIMPR);
   for (std::string_view l : banner) f.line(l);
   Words need = 0;
-  const Next how =
-      guard == Guard::Whole ? guarded(f, [&] { return run(f, need); }) : run(f, need);
+  const Next how = guard == Guard::Whole ? guarded(f, [&] { return run(f, need); }) : run(f, need);
   end_program(f, how, need, MEMOIR);
 }
 
@@ -840,11 +841,10 @@ FactorLine ElementAids::line(int number, std::string_view ident,
   return l;
 }
 
-void print_factor_part(
-    const Frame& f, ScratchFile& facts, std::string_view word, int first_number, int count,
-    bool print, int nf,
-    const std::function<const ElementAids&(const double (&head)[2], std::span<const double> F)>&
-        aids) {
+void print_factor_part(const Frame& f, ScratchFile& facts, std::string_view word, int first_number,
+                       int count, bool print, int nf,
+                       const std::function<const ElementAids&(const double (&head)[2],
+                                                              std::span<const double> F)>& aids) {
   if (count <= 0) return;
   if (!print) {
     check_io(f.rs, facts, facts.skip(count));

@@ -49,10 +49,10 @@ struct RunState;
 namespace program {
 
 // A program counts its needs in words of the work array.
-using numeric::Words;
+using numeric::clamp_int;
 using numeric::Fit;
 using numeric::fit;
-using numeric::clamp_int;
+using numeric::Words;
 
 // Standard parameters of the PARAM card; every keyword not given is 0.
 struct Params {
@@ -244,8 +244,8 @@ Next check_row_count(Frame& f, Params& p, int rows_read, bool colon);
 // F18: the eigen-solver on the n x n matrix A (lower triangle by columns; its first nvec
 // columns receive the unit eigenvectors), the n eigenvalues into VAL, printed at level IMPVP;
 // ITRIV and VALSCALE as the eigen-solver takes them. Returns the solver's error status.
-int diagonalise(const Frame& f, std::span<double> A, std::vector<double>& VAL, int n,
-                int nvec, int IMPVP, double& TRACE, int ITRIV = 0, int VALSCALE = 0);
+int diagonalise(const Frame& f, std::span<double> A, std::vector<double>& VAL, int n, int nvec,
+                int IMPVP, double& TRACE, int ITRIV = 0, int VALSCALE = 0);
 // F19 message.
 void diagonalisation_failure(const Frame& f);
 // F21 and F22 with each option tested on its own (IMPFI 1 with IMPFJ -1 prints the rows;
@@ -326,11 +326,11 @@ using ProgramRun = Next (*)(Frame& f, int& MEMOIR, int& status, Words& need);
 inline void run_program(RunState& rs, int code, std::initializer_list<std::string_view> banner,
                         int& MEMOIR, int& status, ProgramRun run, Guard guard = Guard::Whole) {
   run_program(
-      rs, code, banner, MEMOIR,
-      [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); }, guard);
+      rs, code, banner, MEMOIR, [&](Frame& f, Words& need) { return run(f, MEMOIR, status, need); },
+      guard);
 }
-inline void run_program(RunState& rs, int code, std::string_view analysis, int& MEMOIR,
-                        int& status, ProgramRun run, Guard guard = Guard::Whole) {
+inline void run_program(RunState& rs, int code, std::string_view analysis, int& MEMOIR, int& status,
+                        ProgramRun run, Guard guard = Guard::Whole) {
   run_program(rs, code, {SYSTEM_LINE, "", analysis, ""}, MEMOIR, status, run, guard);
 }
 
@@ -455,11 +455,10 @@ struct ElementAids {
 // Prints count records of the factor scratch file as one part of a factor table (word as
 // FactorTablePrinter takes it, elements numbered from first_number), or reads them over
 // when print is false. aids gives the aids of a record from its two reals and coordinates.
-void print_factor_part(
-    const Frame& f, ScratchFile& facts, std::string_view word, int first_number, int count,
-    bool print, int nf,
-    const std::function<const ElementAids&(const double (&head)[2], std::span<const double> F)>&
-        aids);
+void print_factor_part(const Frame& f, ScratchFile& facts, std::string_view word, int first_number,
+                       int count, bool print, int nf,
+                       const std::function<const ElementAids&(const double (&head)[2],
+                                                              std::span<const double> F)>& aids);
 
 // Which parts of a factor table an IMPFI / IMPFJ value prints.
 inline bool prints_active(int imp) { return imp != 0 && imp != 2; }

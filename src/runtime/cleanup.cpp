@@ -30,10 +30,10 @@ namespace {
 constexpr int kSlots = 256;
 std::atomic<char*> files[kSlots];
 std::atomic<char*> folders[kSlots];
-std::atomic<char*> replaced[kSlots];  // the outputs put in place
+std::atomic<char*> replaced[kSlots];     // the outputs put in place
 std::atomic<bool> replaced_more{false};  // more of them than the slots hold
-std::atomic<char*> kept[kSlots];      // the outputs under way: 'K' or 'N' (new), the name
-std::atomic<HeldText*> held[kSlots];  // text not yet in its listing's file
+std::atomic<char*> kept[kSlots];         // the outputs under way: 'K' or 'N' (new), the name
+std::atomic<HeldText*> held[kSlots];     // text not yet in its listing's file
 
 // The outputs' names and lines of the handler's message.
 constexpr char kOld = 'K';
@@ -151,7 +151,8 @@ extern "C" void on_stop_signal(int signo) {
   }
   write_text(any ? "les autres fichiers de resultats de l'etape gardent leur contenu precedent\n"
                  : "les fichiers de resultats de l'etape gardent leur contenu precedent\n");
-  write_text("les listings et la trace, ecrits au fil de l'execution, s'arretent a l'interruption\n");
+  write_text(
+      "les listings et la trace, ecrits au fil de l'execution, s'arretent a l'interruption\n");
   ::_exit(128 + signo);
 }
 
@@ -330,7 +331,7 @@ void HeldText::write_held() noexcept {
   const bool positional = positional_.load();
   const char kind = kind_.load();
   while (d < n) {
-    ssize_t w = kind != 'R' ? write_now(fd, data_.get() + d, n - d, kind == 'F')
+    ssize_t w = kind != 'R'  ? write_now(fd, data_.get() + d, n - d, kind == 'F')
                 : positional ? ::pwrite(fd, data_.get() + d, n - d, at + static_cast<off_t>(d))
                              : ::write(fd, data_.get() + d, n - d);
     if (w < 0 && errno == EINTR) continue;
@@ -350,18 +351,20 @@ namespace {
 //                            names the maker ("zevan run PID HOST"), and the work files
 // Each is the running user's, and a dead run's: nobody holds its lock, and the process it
 // names is gone.
-constexpr const char* kTempMark = ".zevan-";       // .NAME.zevan-PID-XXXXXX beside an output
-constexpr const char* kLockMark = ".zevan-lock";   // .NAME.zevan-lock: a new library's lock
-constexpr const char* kTmpNew = "zevan-new-";      // zevan-new-PID-XXXXXX in TMPDIR
-constexpr const char* kFolderMark = "zevan-";      // PREFIXzevan-XXXXXX, the run's folder
-constexpr const char* kFolderLock = "/.zevan-run"; // inside it, locked while the run lives
-constexpr const char* kRunLine = "zevan run ";     // the mark's line: zevan run PID HOST
+constexpr const char* kTempMark = ".zevan-";        // .NAME.zevan-PID-XXXXXX beside an output
+constexpr const char* kLockMark = ".zevan-lock";    // .NAME.zevan-lock: a new library's lock
+constexpr const char* kTmpNew = "zevan-new-";       // zevan-new-PID-XXXXXX in TMPDIR
+constexpr const char* kFolderMark = "zevan-";       // PREFIXzevan-XXXXXX, the run's folder
+constexpr const char* kFolderLock = "/.zevan-run";  // inside it, locked while the run lives
+constexpr const char* kRunLine = "zevan run ";      // the mark's line: zevan run PID HOST
 
 std::mutex folder_locks_mutex;
 std::vector<std::pair<std::string, int>> folder_locks;  // the run's folders and their locks
 std::set<std::string> folders_cleared;
 
-bool alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool alnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 // Six characters as mkstemp makes them, ending the name.
 bool made_suffix(std::string_view name, std::size_t at) {
@@ -379,14 +382,17 @@ long made_pid_suffix(std::string_view name, std::size_t at) {
   for (; i < name.size() && i < at + 10 && name[i] >= '0' && name[i] <= '9'; ++i) {
     pid = pid * 10 + (name[i] - '0');
   }
-  if (i == at || name[at] == '0' || i >= name.size() || name[i] != '-' || !made_suffix(name, i + 1)) {
+  if (i == at || name[at] == '0' || i >= name.size() || name[i] != '-' ||
+      !made_suffix(name, i + 1)) {
     return 0;
   }
   return pid;
 }
 
 // The process is gone (a process of another user is alive to this test).
-bool process_gone(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+bool process_gone(long pid) {
+  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
 
 std::string host_name() {
   char name[256] = {};
@@ -444,13 +450,16 @@ bool work_file_name(std::string_view n) {
 // files go, then the folder; anything else there leaves it whole.
 void remove_dead_folder(const std::string& path) {
   struct stat dir;
-  if (::lstat(path.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode) || dir.st_uid != ::geteuid()) return;
+  if (::lstat(path.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode) || dir.st_uid != ::geteuid())
+    return;
   struct stat st;
   const int fd = open_if_dead(path + kFolderLock, st);
   if (fd < 0) return;
   char line[300];
-  ssize_t got = st.st_size < static_cast<off_t>(sizeof line) ? ::pread(fd, line, sizeof line, 0) : -1;
-  const std::string mark = got > 0 ? std::string(line, static_cast<std::size_t>(got)) : std::string();
+  ssize_t got =
+      st.st_size < static_cast<off_t>(sizeof line) ? ::pread(fd, line, sizeof line, 0) : -1;
+  const std::string mark =
+      got > 0 ? std::string(line, static_cast<std::size_t>(got)) : std::string();
   const std::string_view head(kRunLine);
   long pid = 0;
   bool ours = mark.starts_with(head) && mark.back() == '\n';
@@ -494,8 +503,9 @@ void remove_dead_folder(const std::string& path) {
 
 bool same_folder(const std::string& a, const std::string& b) {
   struct stat x, y;
-  return ::stat(a.empty() ? "." : a.c_str(), &x) == 0 && ::stat(b.empty() ? "." : b.c_str(), &y) == 0 &&
-         x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+  return ::stat(a.empty() ? "." : a.c_str(), &x) == 0 &&
+         ::stat(b.empty() ? "." : b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+         x.st_ino == y.st_ino;
 }
 
 }  // namespace
@@ -615,8 +625,8 @@ void clear_dead_leftovers(const std::string& dir) {
       if (const long pid = made_pid_suffix(n, mark + temp.size())) files.emplace_back(n, pid);
     } else if (tmpdir && n.starts_with(tmp_new)) {
       if (const long pid = made_pid_suffix(n, tmp_new.size())) files.emplace_back(n, pid);
-    } else if (const std::size_t f = n.rfind(folder); f != std::string_view::npos && n[0] != '.' &&
-               made_suffix(n, f + folder.size())) {
+    } else if (const std::size_t f = n.rfind(folder);
+               f != std::string_view::npos && n[0] != '.' && made_suffix(n, f + folder.size())) {
       dirs.emplace_back(n);
     }
   }
@@ -627,7 +637,8 @@ void clear_dead_leftovers(const std::string& dir) {
       // A lock only beside a regular file of the name it locks.
       const std::string locked = n.substr(1, n.size() - 1 - lock.size());
       struct stat st;
-      if (!regular.contains(locked) || ::lstat((at + locked).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (!regular.contains(locked) || ::lstat((at + locked).c_str(), &st) != 0 ||
+          !S_ISREG(st.st_mode)) {
         continue;
       }
     }

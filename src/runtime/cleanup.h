@@ -62,7 +62,7 @@ class HeldText {
   std::atomic<char> kind_{'T'};  // of the file: 'R' regular, 'F' a pipe or FIFO, 'T' other
   std::atomic<int> fd_{-1};
   std::atomic<bool> positional_{false};
-  std::atomic<off_t> at_{0};        // offset of data_[0]
+  std::atomic<off_t> at_{0};          // offset of data_[0]
   std::atomic<std::size_t> size_{0};  // bytes held, all complete
   std::atomic<std::size_t> done_{0};  // of them, already written
 };

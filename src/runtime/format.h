@@ -57,9 +57,9 @@ struct InItem {
 // The first value of a write that did not fit its field: the field holds asterisks.
 struct FieldLoss {
   bool lost = false;
-  size_t item = 0;    // index of the item
-  size_t record = 0;  // record of the write it fell in, from 0
-  int width = 0;      // width of the field
+  size_t item = 0;          // index of the item
+  size_t record = 0;        // record of the write it fell in, from 0
+  int width = 0;            // width of the field
   bool not_finite = false;  // the value was Infinity or NaN, which no file receives
 };
 
@@ -128,11 +128,11 @@ class Format {
                  std::string& buffer, Short short_record = Short::Blanks) const;
   // Same, the reals coming after some items of any kind (a row's identifier): the items
   // take the first data edits, the values the rest.
-  int read_reals(std::span<const InItem> lead, std::span<double> values,
-                 const RecordSource& source, Source kind, std::string& buffer,
-                 Short short_record = Short::Blanks) const;
+  int read_reals(std::span<const InItem> lead, std::span<double> values, const RecordSource& source,
+                 Source kind, std::string& buffer, Short short_record = Short::Blanks) const;
 
   struct Impl;
+
  private:
   std::shared_ptr<const Impl> impl_;
 };

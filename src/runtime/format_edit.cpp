@@ -165,11 +165,11 @@ bool exp_digits(char* digits, double a, int d, int& e10) {
   // The guess is low by one for about a third of the values: the nearest double to the next
   // power of ten tells them at once (the check below stays the judge, also of a value next to
   // a power of ten that no double holds).
-  static constexpr double kTens[] = {
-      1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
-      1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,
-      1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
-      1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22};
+  static constexpr double kTens[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14,
+                                     1e-13, 1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,
+                                     1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,
+                                     1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
+                                     1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22};
   if (x >= -23 && x < 22 && a >= kTens[x + 23]) ++x;
   const u128 low = kPow10Wide[std::size_t(d - 1)];
   const u128 high = kPow10Wide[std::size_t(d)];
@@ -416,9 +416,9 @@ bool scan_real(std::string_view field, int implied_d, char* buf, RealText& r) {
   }
   bool point = false;
   int digits = 0;
-  int lead_zeros_int = 0;   // leading zeros before the point
-  int int_digits = 0;       // digits before the point
-  int zeros_after = 0;      // zeros after the point before the first non-zero digit
+  int lead_zeros_int = 0;  // leading zeros before the point
+  int int_digits = 0;      // digits before the point
+  int zeros_after = 0;     // zeros after the point before the first non-zero digit
   bool nonzero = false;
   while (true) {
     c = next();
@@ -479,9 +479,8 @@ bool scan_real(std::string_view field, int implied_d, char* buf, RealText& r) {
   char* e = std::to_chars(buf + n, buf + n + 24, expo).ptr;
   r.begin = buf;
   r.end = e;
-  int mag = nonzero ? (int_digits - lead_zeros_int > 0 ? int_digits - lead_zeros_int
-                                                        : -zeros_after)
-                    : 0;
+  int mag =
+      nonzero ? (int_digits - lead_zeros_int > 0 ? int_digits - lead_zeros_int : -zeros_after) : 0;
   r.magnitude = int(std::clamp<long long>(mag + expo, -1000000, 1000000));
   return true;
 }
@@ -543,8 +542,10 @@ bool read_plain_real(std::string_view field, T& v) {
     if (q == end) return false;
     for (; q < end; ++q) {
       if (*q < '0' || *q > '9') return false;
-      if (expo < 1000) expo = expo * 10 + (*q - '0');
-      else expo_small = false;
+      if (expo < 1000)
+        expo = expo * 10 + (*q - '0');
+      else
+        expo_small = false;
     }
     if (eneg) expo = -expo;
   }

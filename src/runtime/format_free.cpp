@@ -35,10 +35,10 @@ void free_int(std::string& line, long long v) {
 }
 
 void free_real(std::string& line, double v, bool single) {
-  const int d = single ? 9 : 17;        // significant digits
-  const size_t w = single ? 16 : 25;    // width of the item
-  const int e = single ? 2 : 3;         // exponent digits
-  const size_t tail = size_t(e) + 2;    // blanks in place of an exponent
+  const int d = single ? 9 : 17;      // significant digits
+  const size_t w = single ? 16 : 25;  // width of the item
+  const int e = single ? 2 : 3;       // exponent digits
+  const size_t tail = size_t(e) + 2;  // blanks in place of an exponent
   char out[64];
   size_t n = 0;
   if (std::signbit(v) && !std::isnan(v)) out[n++] = '-';

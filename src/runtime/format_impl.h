@@ -15,9 +15,9 @@ namespace fmt_detail {
 
 // Bounds of the numbers a format text may hold. Widths and counts beyond them are errors
 // at parse time, so that no transfer builds an absurd record.
-constexpr int kMaxRepeat = 9999;   // repeat count of an edit, a group or "/"
-constexpr int kMaxWidth = 9999;    // field width w, decimals d, X count, T column
-constexpr int kMaxDepth = 16;      // nesting of groups
+constexpr int kMaxRepeat = 9999;  // repeat count of an edit, a group or "/"
+constexpr int kMaxWidth = 9999;   // field width w, decimals d, X count, T column
+constexpr int kMaxDepth = 16;     // nesting of groups
 // Edits carried out in one pass through a format, its repeat counts expanded: nested
 // repeat counts must not turn a short text into a transfer that never ends.
 constexpr long long kMaxExpanded = 1000000;
@@ -59,11 +59,11 @@ inline bool is_data(Edit::Op op) {
 }  // namespace fmt_detail
 
 struct Format::Impl {
-  std::string text;                      // the text as given
-  std::vector<fmt_detail::Edit> edits;   // the edits, ending with End
-  std::string literals;                  // texts of the quoted literals, one after another
-  int reversion = 0;                     // where a format used up starts again
-  bool reversion_has_data = false;       // some data edit from `reversion` to the end
+  std::string text;                     // the text as given
+  std::vector<fmt_detail::Edit> edits;  // the edits, ending with End
+  std::string literals;                 // texts of the quoted literals, one after another
+  int reversion = 0;                    // where a format used up starts again
+  bool reversion_has_data = false;      // some data edit from `reversion` to the end
 };
 
 namespace fmt_detail {
@@ -175,8 +175,8 @@ inline bool short_digits(const char* p, int n, int implied_d, std::uint64_t& man
   w -= ones * '0';
   w = w * 10 + (w >> 8);
   const std::uint64_t pairs = 0x000000FF000000FFULL;
-  mantissa = (((w & pairs) * 0x000F424000000064ULL) +
-              (((w >> 16) & pairs) * 0x0000271000000001ULL)) >> 32;
+  mantissa =
+      (((w & pairs) * 0x000F424000000064ULL) + (((w >> 16) & pairs) * 0x0000271000000001ULL)) >> 32;
   return true;
 }
 

@@ -104,12 +104,12 @@ int walk(const Format::Impl& f, size_t nitems, Ctx& ctx) {
 // one at a time to a sink, or stay one after another in the buffer, each ended by a newline.
 struct WriteContext {
   std::span<const OutItem> items;
-  const RecordSink* sink;        // null: the records stay in buf
+  const RecordSink* sink;  // null: the records stay in buf
   std::string& buf;
-  size_t start;                  // where the record begins in buf
-  size_t pos = 0;                // position in the record
-  size_t records = 0;            // records finished so far
-  FieldLoss* loss = nullptr;     // where the first value that did not fit is noted
+  size_t start;               // where the record begins in buf
+  size_t pos = 0;             // position in the record
+  size_t records = 0;         // records finished so far
+  FieldLoss* loss = nullptr;  // where the first value that did not fit is noted
 
   WriteContext(std::span<const OutItem> it, const RecordSink* s, std::string& b, FieldLoss* l)
       : items(it), sink(s), buf(b), start(b.size()), loss(l) {}
@@ -376,8 +376,7 @@ int Format::write(std::span<const OutItem> items, const RecordSink& sink) const 
   return write(items, sink, nullptr);
 }
 
-int Format::write(std::span<const OutItem> items, const RecordSink& sink,
-                  FieldLoss* loss) const {
+int Format::write(std::span<const OutItem> items, const RecordSink& sink, FieldLoss* loss) const {
   const Impl& f = impl_ ? *impl_ : empty_format();
   std::string rec;
   rec.reserve(160);
@@ -408,8 +407,7 @@ std::vector<std::string> Format::write(std::initializer_list<OutItem> items) con
   return out;
 }
 
-int Format::read(std::span<const InItem> items, const RecordSource& source,
-                 Source kind) const {
+int Format::read(std::span<const InItem> items, const RecordSource& source, Source kind) const {
   std::string buffer;
   return read(items, source, kind, buffer);
 }
@@ -452,8 +450,8 @@ int write_unit(UnitTable& units, int unit, const Format& fmt, std::span<const Ou
   const int st = fmt.write_records(items, text, records, &loss);
   if (loss.lost) {
     const long long record = units.records_done(unit) + static_cast<long long>(loss.record) + 1;
-    throw FieldOverflow{units.name(unit), record, value_text(items[loss.item]), loss.width,
-                        loss.not_finite, {}};
+    throw FieldOverflow{units.name(unit), record,          value_text(items[loss.item]),
+                        loss.width,       loss.not_finite, {}};
   }
   if (records > 0) {
     if (int e = units.write_lines(unit, text, static_cast<long long>(records))) return e;
@@ -464,13 +462,16 @@ int write_unit(UnitTable& units, int unit, const Format& fmt, std::span<const Ou
 std::string value_text(const OutItem& item) {
   char buf[64];
   switch (item.kind) {
-    case OutItem::Int: std::snprintf(buf, sizeof buf, "%lld", item.i); break;
+    case OutItem::Int:
+      std::snprintf(buf, sizeof buf, "%lld", item.i);
+      break;
     case OutItem::Real:
       if (std::isnan(item.r)) return "NaN";
       if (std::isinf(item.r)) return item.r < 0 ? "-Infinity" : "Infinity";
       std::snprintf(buf, sizeof buf, "%.9G", item.r);
       break;
-    case OutItem::Text: return std::string(item.t);
+    case OutItem::Text:
+      return std::string(item.t);
   }
   return buf;
 }
@@ -491,8 +492,7 @@ int read_unit(UnitTable& units, int unit, const Format& fmt, std::span<const InI
       buffer);
 }
 
-int read_unit(UnitTable& units, int unit, const Format& fmt,
-              std::initializer_list<InItem> items) {
+int read_unit(UnitTable& units, int unit, const Format& fmt, std::initializer_list<InItem> items) {
   return read_unit(units, unit, fmt, std::span<const InItem>(items.begin(), items.size()));
 }
 

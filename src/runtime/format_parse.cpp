@@ -108,7 +108,7 @@ class Parser {
   // A list of edits up to the closing parenthesis of its group (left unread), or up to
   // the end of the text when the format came without enclosing parentheses.
   void list(int depth, bool closed) {
-    bool any = false;        // an item was read
+    bool any = false;  // an item was read
     bool after_comma = false;
     while (true) {
       skip();

@@ -39,8 +39,8 @@ void* allocate_large(std::size_t bytes) {
   if (bytes > SIZE_MAX - 2 * kLarge) throw std::bad_alloc();
   const std::size_t length = up(bytes);
   // A large page more than needed, so that the table can start on one; the rest is unmapped.
-  void* map = mmap(nullptr, length + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                   -1, 0);
+  void* map =
+      mmap(nullptr, length + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (map == MAP_FAILED) throw std::bad_alloc();
   const auto base = reinterpret_cast<std::uintptr_t>(map);
   const std::uintptr_t start = up(base);

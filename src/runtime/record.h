@@ -15,8 +15,8 @@ namespace rt {
 class RecordBuilder {
  public:
   RecordBuilder& add_int(int32_t v);
-  RecordBuilder& add_real(double v);    // stored as a 4-byte real
-  RecordBuilder& add_double(double v);  // stored as an 8-byte real
+  RecordBuilder& add_real(double v);            // stored as a 4-byte real
+  RecordBuilder& add_double(double v);          // stored as an 8-byte real
   RecordBuilder& add_name(std::string_view v);  // 4 characters, cut or blank-padded
   RecordBuilder& add_ints(std::span<const int32_t> v);
   RecordBuilder& add_reals(std::span<const double> v);
@@ -39,8 +39,8 @@ class RecordCursor {
   explicit RecordCursor(std::span<const std::byte> record) : rec_(record) {}
 
   bool get_int(int32_t& v);
-  bool get_real(double& v);    // a 4-byte real, widened
-  bool get_double(double& v);  // an 8-byte real
+  bool get_real(double& v);       // a 4-byte real, widened
+  bool get_double(double& v);     // an 8-byte real
   bool get_name(std::string& v);  // 4 characters
   bool get_ints(std::span<int32_t> v);
   bool get_reals(std::span<double> v);

@@ -65,7 +65,8 @@ void carry_attributes(const std::string& from, const std::string& to, const std:
   // A temporary made in a folder with a default ACL got that ACL: the file had none.
   auto no_acl = [&] {
     struct stat old;
-    if (::stat(from.c_str(), &old) == 0 && ::removexattr(to.c_str(), "system.posix_acl_access") == 0) {
+    if (::stat(from.c_str(), &old) == 0 &&
+        ::removexattr(to.c_str(), "system.posix_acl_access") == 0) {
       ::chmod(to.c_str(), old.st_mode & 01777);
     }
   };
@@ -123,7 +124,8 @@ int reserve_room(int fd, off_t old_size, off_t size) {
     e = 0;
     const std::vector<char> zeros(kCopyChunk, '\0');
     for (off_t at = old_size; at < size && e == 0; at += static_cast<off_t>(kCopyChunk)) {
-      e = write_all(fd, zeros.data(), static_cast<size_t>(std::min<off_t>(size - at, kCopyChunk)), at);
+      e = write_all(fd, zeros.data(), static_cast<size_t>(std::min<off_t>(size - at, kCopyChunk)),
+                    at);
     }
   }
   if (e != 0 && ::ftruncate(fd, old_size) != 0) e = errno;
@@ -155,8 +157,8 @@ void close_lock(Replacement& r) {
 // so that a full disk leaves the old content whole; then the bytes are written and the file
 // cut to its new length, and written to the disk. The file is locked for the copy unless
 // the caller holds its lock; create: a name that held no file is made. 0 or the host error.
-int copy_over(const std::string& from, const std::string& to, const std::string& shown,
-              bool locked, const LockWaiting& waiting, bool create) {
+int copy_over(const std::string& from, const std::string& to, const std::string& shown, bool locked,
+              const LockWaiting& waiting, bool create) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
   // Read-write where it may be: a host's own way of taking room reads the file.
@@ -177,7 +179,7 @@ int copy_over(const std::string& from, const std::string& to, const std::string&
   if (e == 0 && ::fstat(out, &now) == 0 && (now.st_mode & (S_ISUID | S_ISGID)) != 0) {
     ::fchmod(out, now.st_mode & 01777);  // new content runs with nobody else's rights
   }
-  if (e == 0) e = sync_file(out);  // on the disk before the run goes on
+  if (e == 0) e = sync_file(out);              // on the disk before the run goes on
   if (::close(out) != 0 && e == 0) e = errno;  // the lock goes with the descriptor
   ::close(in);
   return e;
@@ -221,8 +223,8 @@ int lock_path(const std::string& file, bool create, const std::string& shown,
       return e;
     }
     struct stat held, named;
-    if (::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino) {
+    if (::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
       out = fd;
       return 0;
     }
@@ -359,8 +361,10 @@ int put_in_place(Replacement& r, std::vector<std::string>& notes, bool locked,
     if (int e = copy_over(r.temp, r.target, r.shown, locked, waiting, !r.existed)) return e;
     ::unlink(r.temp.c_str());
     if (!r.existed) {
-      if (folders != nullptr) folders->push_back(folder_of(r.target));
-      else sync_folder(folder_of(r.target));
+      if (folders != nullptr)
+        folders->push_back(folder_of(r.target));
+      else
+        sync_folder(folder_of(r.target));
     }
   } else {
     if (r.existed) carry_attributes(r.target, r.temp, r.shown, notes);
@@ -369,8 +373,10 @@ int put_in_place(Replacement& r, std::vector<std::string>& notes, bool locked,
       if (int e = sync_file(r.lock_fd)) return e;
     }
     if (::rename(r.temp.c_str(), r.target.c_str()) != 0) return errno;
-    if (folders != nullptr) folders->push_back(folder_of(r.target));
-    else sync_folder(folder_of(r.target));
+    if (folders != nullptr)
+      folders->push_back(folder_of(r.target));
+    else
+      sync_folder(folder_of(r.target));
   }
   forget_temporary(r.temp);
   r.temp.clear();

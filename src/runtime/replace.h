@@ -84,9 +84,9 @@ class FileLock {
   int lock_one(const std::string& file, bool create, const std::string& shown,
                const LockWaiting& waiting);
   int fd_ = -1;
-  bool made_ = false;  // take() made the lock file
-  std::string file_;   // the file locked
-  int target_fd_ = -1; // with a lock file: the file that took the name meanwhile, locked
+  bool made_ = false;   // take() made the lock file
+  std::string file_;    // the file locked
+  int target_fd_ = -1;  // with a lock file: the file that took the name meanwhile, locked
 };
 
 // Locks an open file for the life of its descriptor: LOCK_EX, said through waiting once

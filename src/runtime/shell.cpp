@@ -39,8 +39,10 @@ ShellOutcome run_shell(std::string_view command) {
       return out;
     }
   }
-  if (WIFEXITED(status)) out.exit_status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) out.exit_status = 128 + WTERMSIG(status);
+  if (WIFEXITED(status))
+    out.exit_status = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    out.exit_status = 128 + WTERMSIG(status);
   return out;
 }
 

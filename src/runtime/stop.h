@@ -20,10 +20,10 @@ struct ProgramStop : ProcessStop {};
 // names the file, the record and the value, and the program ends on an error, its outputs
 // keeping their old content.
 struct FieldOverflow {
-  std::string file;       // the file's name
-  long long record = 0;   // the record of the file, from 1
-  std::string value;      // the value in full
-  int width = 0;          // the width of its field
+  std::string file;         // the file's name
+  long long record = 0;     // the record of the file, from 1
+  std::string value;        // the value in full
+  int width = 0;            // the width of its field
   bool not_finite = false;  // Infinity or NaN: no field holds it
   std::string advice;       // what the user may change, when the writer knows better
 };
@@ -37,8 +37,7 @@ inline std::string field_overflow_value_line(const FieldOverflow& e) {
 inline std::string field_overflow_place_line(const FieldOverflow& e) {
   return " ENREGISTREMENT " + std::to_string(e.record) + " DU FICHIER " + e.file;
 }
-inline constexpr const char* kFieldOverflowAdvice =
-    " CHANGEZ L'ECHELLE DES DONNEES";
+inline constexpr const char* kFieldOverflowAdvice = " CHANGEZ L'ECHELLE DES DONNEES";
 inline std::string field_overflow_advice_line(const FieldOverflow& e) {
   return e.advice.empty() ? std::string(kFieldOverflowAdvice) : e.advice;
 }

@@ -93,10 +93,10 @@ class Team {
 
   std::atomic<std::uint64_t> next_{0};  // the counter of the step under way
   std::atomic<const std::function<void(int)>*> task_{nullptr};
-  std::atomic<int> done_{0};    // blocks of the step that have ended
+  std::atomic<int> done_{0};  // blocks of the step that have ended
   std::atomic<bool> ended_{false};
-  Bell step_bell_;  // rung when a step begins and at the end
-  Bell done_bell_;  // rung when the last block of a step has ended
+  Bell step_bell_;          // rung when a step begins and at the end
+  Bell done_bell_;          // rung when the last block of a step has ended
   std::uint64_t step_ = 0;  // the leader's own count
   std::mutex error_mutex_;
   std::exception_ptr error_;

@@ -156,8 +156,8 @@ class Pool {
   const std::function<void(int)>* task_ = nullptr;
   int blocks_ = 0;
   std::atomic<int> next_{0};
-  int wanted_ = 0;   // workers this call wants: those of index below it
-  int pending_ = 0;  // of them, those that have not yet finished the call
+  int wanted_ = 0;     // workers this call wants: those of index below it
+  int pending_ = 0;    // of them, those that have not yet finished the call
   bool open_ = false;  // the call takes guests
   int guests_ = 0;     // guests at work on the call
   unsigned long generation_ = 0;

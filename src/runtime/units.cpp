@@ -31,7 +31,7 @@ constexpr size_t kWriteChunk = 256 * 1024;  // pending output before a write(2)
 // whole at each step's end; a stop signal writes what they hold.
 constexpr size_t kListingBlock = 64 * 1024;
 constexpr int kUnits = 100;
-constexpr int kReaderWaits = 60;                    // an output pipe waits 3 s for a reader
+constexpr int kReaderWaits = 60;  // an output pipe waits 3 s for a reader
 constexpr useconds_t kReaderWaitMicroseconds = 50000;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -271,9 +271,7 @@ class HostFile {
   }
 
   const char* cached(off_t at) const { return cache_.get() + (at - cache_at_); }
-  size_t cached_from(off_t at) const {
-    return cache_len_ - static_cast<size_t>(at - cache_at_);
-  }
+  size_t cached_from(off_t at) const { return cache_len_ - static_cast<size_t>(at - cache_at_); }
 
   // Reads n bytes at `at`; got receives the count actually there (short at end of file).
   int read_at(off_t at, char* dst, size_t n, size_t& got) {
@@ -290,12 +288,12 @@ class HostFile {
   }
 
  private:
-  int fd_ = -1;            // -2: a pipe whose end is not taken yet
-  int end_error_ = 0;      // why a pipe's output end could not be taken
-  int lost_ = 0;           // first write error since the open: the close reports it
+  int fd_ = -1;        // -2: a pipe whose end is not taken yet
+  int end_error_ = 0;  // why a pipe's output end could not be taken
+  int lost_ = 0;       // first write error since the open: the close reports it
   bool readable_ = false;
   bool writable_ = false;
-  std::string deferred_;   // that pipe's name
+  std::string deferred_;  // that pipe's name
   bool stream_ = false;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
@@ -313,8 +311,8 @@ enum class Kind { None, Console, Keyboard, File };
 struct Unit {
   Kind kind = Kind::None;
   Form form = Form::Formatted;
-  std::string name;       // host file name as opened
-  bool delete_at_close = false;  // a scratch file
+  std::string name;               // host file name as opened
+  bool delete_at_close = false;   // a scratch file
   bool unlinked = false;          // a scratch file without a name, gone from its directory
   bool read_only_action = false;  // opened with action read: writes are refused
   bool created = false;           // the open made the file: it was not there before
@@ -332,19 +330,32 @@ struct Unit {
 
 std::string iostat_text(int iostat) {
   switch (iostat) {
-    case 0: return "no error";
-    case IOSTAT_END: return "end of file";
-    case IOSTAT_NOT_OPEN: return "unit not connected";
-    case IOSTAT_BAD_UNIT: return "unit number outside 0-99";
-    case IOSTAT_NOT_FOUND: return "file not found";
-    case IOSTAT_EXISTS: return "file already exists";
-    case IOSTAT_WRONG_KIND: return "transfer not allowed on this kind of unit";
-    case IOSTAT_BAD_RECORD: return "bad or short record";
-    case IOSTAT_FORMAT: return "value not readable under the format";
-    case IOSTAT_READ_ONLY: return "unit opened for reading only";
-    case IOSTAT_ALREADY_OPEN: return "file already connected to another unit";
-    case IOSTAT_LONG_RECORD: return "line longer than any record can be";
-    default: break;
+    case 0:
+      return "no error";
+    case IOSTAT_END:
+      return "end of file";
+    case IOSTAT_NOT_OPEN:
+      return "unit not connected";
+    case IOSTAT_BAD_UNIT:
+      return "unit number outside 0-99";
+    case IOSTAT_NOT_FOUND:
+      return "file not found";
+    case IOSTAT_EXISTS:
+      return "file already exists";
+    case IOSTAT_WRONG_KIND:
+      return "transfer not allowed on this kind of unit";
+    case IOSTAT_BAD_RECORD:
+      return "bad or short record";
+    case IOSTAT_FORMAT:
+      return "value not readable under the format";
+    case IOSTAT_READ_ONLY:
+      return "unit opened for reading only";
+    case IOSTAT_ALREADY_OPEN:
+      return "file already connected to another unit";
+    case IOSTAT_LONG_RECORD:
+      return "line longer than any record can be";
+    default:
+      break;
   }
   if (iostat > 0 && iostat < 1000) return std::strerror(iostat);
   return "input/output error " + std::to_string(iostat);
@@ -400,7 +411,7 @@ struct UnitTable::Impl {
   std::set<std::pair<dev_t, ino_t>> made;  // files this table created
   // Staged outputs closed and waiting for the step's outcome; ok: every write reached them.
   std::vector<std::pair<Replacement, bool>> pending;
-  int loss = 0;            // first output lost since clear_losses()
+  int loss = 0;  // first output lost since clear_losses()
   std::string loss_file;
 
   void note_loss(int e, const std::string& file) {
@@ -663,7 +674,8 @@ class ConsoleBuffer : public std::streambuf {
   std::streamsize xsputn(const char* s, std::streamsize n) override {
     if (n <= 0) return 0;
     if (text_.append(0, s, static_cast<size_t>(n)) != 0) return 0;
-    if (by_line_ && std::memchr(s, '\n', static_cast<size_t>(n)) != nullptr && text_.flush() != 0) return 0;
+    if (by_line_ && std::memchr(s, '\n', static_cast<size_t>(n)) != nullptr && text_.flush() != 0)
+      return 0;
     return n;
   }
   int_type overflow(int_type c) override {
@@ -726,9 +738,15 @@ int UnitTable::open_unit(int unit, const OpenSpec& spec) {
   bool exists = false;
   int flags = 0;
   switch (spec.action) {
-    case Action::Read: flags = O_RDONLY; break;
-    case Action::Write: flags = O_WRONLY; break;
-    case Action::ReadWrite: flags = O_RDWR; break;
+    case Action::Read:
+      flags = O_RDONLY;
+      break;
+    case Action::Write:
+      flags = O_WRONLY;
+      break;
+    case Action::ReadWrite:
+      flags = O_RDWR;
+      break;
   }
   if (!anonymous) {
     std::string existing = resolve_existing(spec.file);
@@ -743,8 +761,10 @@ int UnitTable::open_unit(int unit, const OpenSpec& spec) {
         flags |= O_CREAT | O_EXCL;
         break;
       case Status::Unknown:
-        if (exists) host = existing;
-        else flags |= O_CREAT;
+        if (exists)
+          host = existing;
+        else
+          flags |= O_CREAT;
         break;
       case Status::Replace:
       case Status::Scratch:
@@ -764,8 +784,8 @@ int UnitTable::open_unit(int unit, const OpenSpec& spec) {
   int e = 0;
   if (anonymous) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/zevan-scratch-XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zevan-scratch-XXXXXX";
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) return errno;
     ::unlink(pattern.c_str());  // nothing is left behind, whatever becomes of the run
@@ -782,8 +802,7 @@ int UnitTable::open_unit(int unit, const OpenSpec& spec) {
       u.created = true;
       impl_->made.insert({u.file.dev(), u.file.ino()});
     }
-    if ((e == EACCES || e == EROFS) && spec.action == Action::ReadWrite &&
-        !(flags & O_CREAT)) {
+    if ((e == EACCES || e == EROFS) && spec.action == Action::ReadWrite && !(flags & O_CREAT)) {
       // An existing file that may only be read is still served; a write on it then fails.
       e = u.file.open(host, O_RDONLY);
     }
@@ -1030,8 +1049,8 @@ int UnitTable::write_record(int unit, std::span<const std::byte> bytes) {
   char marker[4];
   std::memcpy(marker, &len, 4);
   if (int e = u->file.write_at(u->pos, marker, 4)) return e;
-  if (int e = u->file.write_at(u->pos + 4, reinterpret_cast<const char*>(bytes.data()),
-                               bytes.size())) {
+  if (int e =
+          u->file.write_at(u->pos + 4, reinterpret_cast<const char*>(bytes.data()), bytes.size())) {
     return e;
   }
   if (int e = u->file.write_at(u->pos + 4 + len, marker, 4)) return e;
@@ -1080,7 +1099,8 @@ int UnitTable::read_direct_bytes(int unit, long long at, std::span<std::byte> by
   if (!u->file.readable()) return EBADF;
   if (at < 0) return IOSTAT_BAD_RECORD;
   if (at >= u->file.size()) return 0;
-  std::size_t want = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(u->file.size() - at));
+  std::size_t want =
+      std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(u->file.size() - at));
   return u->file.read_at(static_cast<off_t>(at), reinterpret_cast<char*>(bytes.data()), want, got);
 }
 

@@ -17,16 +17,16 @@
 namespace rt {
 
 constexpr int IOSTAT_END = -1;
-constexpr int IOSTAT_NOT_OPEN = 1001;     // unit not connected
-constexpr int IOSTAT_BAD_UNIT = 1002;     // unit number outside 0-99
-constexpr int IOSTAT_NOT_FOUND = 1003;    // status old and no such file
-constexpr int IOSTAT_EXISTS = 1004;       // status new and the file exists
-constexpr int IOSTAT_WRONG_KIND = 1005;   // e.g. a formatted read on a direct-access unit
-constexpr int IOSTAT_BAD_RECORD = 1006;   // record number < 1, or a short direct record
-constexpr int IOSTAT_FORMAT = 1007;       // a value that the format cannot read
-constexpr int IOSTAT_READ_ONLY = 1008;    // write on a unit opened with action read
-constexpr int IOSTAT_ALREADY_OPEN = 1009; // the file is connected to another unit
-constexpr int IOSTAT_LONG_RECORD = 1010;  // a text line longer than any record can be
+constexpr int IOSTAT_NOT_OPEN = 1001;      // unit not connected
+constexpr int IOSTAT_BAD_UNIT = 1002;      // unit number outside 0-99
+constexpr int IOSTAT_NOT_FOUND = 1003;     // status old and no such file
+constexpr int IOSTAT_EXISTS = 1004;        // status new and the file exists
+constexpr int IOSTAT_WRONG_KIND = 1005;    // e.g. a formatted read on a direct-access unit
+constexpr int IOSTAT_BAD_RECORD = 1006;    // record number < 1, or a short direct record
+constexpr int IOSTAT_FORMAT = 1007;        // a value that the format cannot read
+constexpr int IOSTAT_READ_ONLY = 1008;     // write on a unit opened with action read
+constexpr int IOSTAT_ALREADY_OPEN = 1009;  // the file is connected to another unit
+constexpr int IOSTAT_LONG_RECORD = 1010;   // a text line longer than any record can be
 
 // No card or table line comes near this: a file without line ends (a device that never
 // ends, a sparse file) is refused instead of read into memory.
@@ -44,11 +44,11 @@ enum class Form {
 };
 
 struct OpenSpec {
-  std::string file;              // host file name (ignored for Scratch when empty)
+  std::string file;  // host file name (ignored for Scratch when empty)
   Status status = Status::Unknown;
   Action action = Action::ReadWrite;
   Form form = Form::Formatted;
-  int recl = 0;                  // bytes per record, Form::Direct only
+  int recl = 0;  // bytes per record, Form::Direct only
   // Written under a temporary name (begin_replacement, runtime/replace.h) for the file the
   // name reaches (a link is followed); the file takes the new content only when settle()
   // finds the write complete. Holds for a regular file or a name not yet taken; a device or
@@ -123,8 +123,8 @@ class UnitTable {
   bool listing(int unit) const;
   // Records read or written on a sequential unit since its open or its last rewind.
   long long records_done(int unit) const;
-  std::string name(int unit) const;                   // "" when not connected
-  int unit_of(const std::string& file) const;         // -1 when the file is not connected
+  std::string name(int unit) const;            // "" when not connected
+  int unit_of(const std::string& file) const;  // -1 when the file is not connected
 
   // Formatted sequential: one record is one line without its end of line.
   // A line read loses a trailing CR. The keyboard answers an empty line at end of input

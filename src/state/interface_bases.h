@@ -21,15 +21,15 @@
 #include <vector>
 
 struct BaseSlot {
-  std::string engine = std::string(8, ' ');   // "PCV603", "SASV5XPT", "ZEVANXCL", "SPADV3", "ZVSPSS"
+  std::string engine = std::string(8, ' ');  // "PCV603", "SASV5XPT", "ZEVANXCL", "SPADV3", "ZVSPSS"
   std::string FICEXT = std::string(64, ' ');  // the base file's path, blank-padded
-  long records = 0;       // transport: 80-byte records before the member's first observation
-  long LONOBS = 0;        // transport: observation length in bytes
-  long individuals = 0;   // SPAD: byte position of the next individual's identification
-  long matrix = 0;        // SPAD: byte position of the next row of the matrix
-  long position = 0;      // bytes of the file on base_unit(slot) consumed so far
-  bool tabs = false;      // spreadsheet text: the heading holds a tab, the only separator
-  bool row_names = false; // spreadsheet text: the rows start with row names under no heading
+  long records = 0;        // transport: 80-byte records before the member's first observation
+  long LONOBS = 0;         // transport: observation length in bytes
+  long individuals = 0;    // SPAD: byte position of the next individual's identification
+  long matrix = 0;         // SPAD: byte position of the next row of the matrix
+  long position = 0;       // bytes of the file on base_unit(slot) consumed so far
+  bool tabs = false;       // spreadsheet text: the heading holds a tab, the only separator
+  bool row_names = false;  // spreadsheet text: the rows start with row names under no heading
   // Spreadsheet text: what the heading holds, said when a name is not found in it.
   std::vector<std::string> heading_notes;
   bool heading_utf8 = false, heading_latin = false;  // its bytes beyond ASCII: UTF-8 or not
@@ -38,11 +38,11 @@ struct BaseSlot {
 
 struct BASINT {
   static constexpr int SLOTS = 2;
-  static constexpr int SAS_UNIT = 99;       // LIRSAS
-  int DSNOUV = -1;                          // open slot, see above
-  std::array<BaseSlot, SLOTS> slots;        // index slot - 1
-  long sas_position = 0;                    // LIRSAS: bytes consumed since the opening
-  bool sas_end = false;                     // LIRSAS: a read failed; later reads deliver nothing
+  static constexpr int SAS_UNIT = 99;  // LIRSAS
+  int DSNOUV = -1;                     // open slot, see above
+  std::array<BaseSlot, SLOTS> slots;   // index slot - 1
+  long sas_position = 0;               // LIRSAS: bytes consumed since the opening
+  bool sas_end = false;                // LIRSAS: a read failed; later reads deliver nothing
 
   // The unit on which the base of data-set slot `slot` (1 or 2) is read.
   static constexpr int base_unit(int slot) { return 90 + slot; }

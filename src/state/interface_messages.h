@@ -30,8 +30,8 @@ inline void ECHERR(RunState& rs) {
 // ECRMES: writes the first n characters of text (at most 90) as lines of 5 blanks and at
 // most 70 characters.
 inline void ECRMES(RunState& rs, std::string_view text, int n) {
-  std::string t(text.substr(0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(
-                                                                    std::clamp(n, 0, 90)))));
+  std::string t(text.substr(
+      0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(std::clamp(n, 0, 90)))));
   t.resize(static_cast<std::size_t>(std::clamp(n, 0, 90)), ' ');
   const int unit = rs.iface.parsas.listing;
   rs.units.write_line(unit, "     " + t.substr(0, std::min<std::size_t>(t.size(), 70)));
@@ -43,8 +43,8 @@ inline void ECRMES(RunState& rs, std::string_view text, int n) {
 // is to answer, exit status 1.
 
 inline void ARRMES(RunState& rs, std::string_view text, int n, int stop) {
-  std::string t(text.substr(0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(
-                                                                    std::clamp(n, 0, 100)))));
+  std::string t(text.substr(
+      0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(std::clamp(n, 0, 100)))));
   std::size_t last = t.find_last_not_of(' ');
   t.resize(last == std::string::npos ? 1 : last + 1, ' ');
   const int unit = rs.iface.parsas.listing;

@@ -32,52 +32,52 @@ inline Value8 text_value(std::string_view text) {
 
 // Front end: files, option flags, step counter.
 struct FICSAS {
-  bool chained = false;          // the driver is handed back to the monitor (-++)
-  bool integrated = false;       // -A
+  bool chained = false;                            // the driver is handed back to the monitor (-++)
+  bool integrated = false;                         // -A
   std::string sysin = "?" + std::string(79, ' ');  // 80 characters
-  int stem = 0;                  // characters of the sysin name before its extension
-  std::string driver = std::string(80, ' ');       // driver file name, set by the parser
-  int step = 0;                  // step counter
-  std::array<int, 3> digits{};   // hundreds, tens, units of the step counter
-  int step_unit = 9;             // the step file
-  int driver_unit = 7;           // the collecting file "$.NXT"
-  int sysin_unit = 71;           // current sysin unit: 71-80, 0 for the console
-  int depth = 0;                 // include depth, 1 for the main file alone
-  bool console_sysin = false;    // the main file is the console ("CON:")
+  int stem = 0;                               // characters of the sysin name before its extension
+  std::string driver = std::string(80, ' ');  // driver file name, set by the parser
+  int step = 0;                               // step counter
+  std::array<int, 3> digits{};                // hundreds, tens, units of the step counter
+  int step_unit = 9;                          // the step file
+  int driver_unit = 7;                        // the collecting file "$.NXT"
+  int sysin_unit = 71;                        // current sysin unit: 71-80, 0 for the console
+  int depth = 0;                              // include depth, 1 for the main file alone
+  bool console_sysin = false;                 // the main file is the console ("CON:")
   // Option flags of the command line.
   bool opt_I = false, opt_C = false, opt_F = false, opt_L = false, opt_O = false;
   bool opt_P = false, opt_Q = false, opt_S = false, opt_W = false, opt_9 = false;
-  int status = 0;                // 1 once the sysin is exhausted or ENDSAS is read
-  bool dict = false;             // DICT on the PROC statement
-  bool wide = false;             // the step file asks for a wide listing
-  int steps_left_out = 0;        // steps whose program's procedure this version lacks
+  int status = 0;          // 1 once the sysin is exhausted or ENDSAS is read
+  bool dict = false;       // DICT on the PROC statement
+  bool wide = false;       // the step file asks for a wide listing
+  int steps_left_out = 0;  // steps whose program's procedure this version lacks
   std::string platform = "PC  ";
-  std::string MODLEC = "----";   // reading mode of the record reader
+  std::string MODLEC = "----";  // reading mode of the record reader
 };
 
 // Sysin reader.
 struct LEXSAS {
   std::string line = std::string(80, ' ');  // current line
-  int column = 999;              // last column delivered; 80 or more: read a new line
-  int lines = 0;                 // lines read from every file of the sysin
-  bool end_of_input = false;     // the main file is exhausted
-  bool pushed = false;           // a character set aside after a "/"
+  int column = 999;                         // last column delivered; 80 or more: read a new line
+  int lines = 0;                            // lines read from every file of the sysin
+  bool end_of_input = false;                // the main file is exhausted
+  bool pushed = false;                      // a character set aside after a "/"
   char pushed_char = ' ';
-  bool echo = true;              // echo of the sysin lines (-N clears it)
-  std::string pending_echo;      // echo line begun before its record is read
+  bool echo = true;          // echo of the sysin lines (-N clears it)
+  std::string pending_echo;  // echo line begun before its record is read
 };
 
 // Parser's tables and the interface listing.
 struct PARSAS {
   static constexpr int SLOTS = 10, PARAMS = 20;
-  int listing = 6;               // interface listing unit: console, 46 under -L
-  bool no_prompt = false;        // -R: a fatal stop does not wait for RETURN
+  int listing = 6;                         // interface listing unit: console, 46 under -L
+  bool no_prompt = false;                  // -R: a fatal stop does not wait for RETURN
   std::string word = std::string(8, ' ');  // last keyword read
-  char delim = ' ';              // the character that ended it
-  int number = 0;                // number recorded by MOTEGA
-  int slot = 0;                  // last statement slot taken
-  std::array<std::string, 100> names;  // statement names, 8 characters
-  double values[PARAMS][SLOTS];        // value (J, I): parameter J of slot I
+  char delim = ' ';                        // the character that ended it
+  int number = 0;                          // number recorded by MOTEGA
+  int slot = 0;                            // last statement slot taken
+  std::array<std::string, 100> names;      // statement names, 8 characters
+  double values[PARAMS][SLOTS];            // value (J, I): parameter J of slot I
   bool is_text[PARAMS][SLOTS];
   std::string texts[SLOTS][PARAMS];    // 8 characters
   int options[PARAMS][SLOTS];          // option word (J, I)
@@ -90,17 +90,17 @@ struct DEBSAS {
   // A list holds at most what the step procedures accept; the index table holds ten such.
   static constexpr int LIST_MAX = 600;
   static constexpr int INDEX_MAX = 10 * LIST_MAX;
-  int debug = 0;                       // bit 0: traces (-T)
-  std::array<int, 10> starts{};        // index entries before each list
-  int total = 0;                       // index entries used in the step
+  int debug = 0;                                            // bit 0: traces (-T)
+  std::array<int, 10> starts{};                             // index entries before each list
+  int total = 0;                                            // index entries used in the step
   std::vector<int> index = std::vector<int>(INDEX_MAX, 0);  // dictionary positions, from 1
-  std::array<std::string, 10> first_parts;   // data-set slot librefs, 8 characters
-  std::array<std::string, 10> members;       // data-set slot members, 8 characters
+  std::array<std::string, 10> first_parts;                  // data-set slot librefs, 8 characters
+  std::array<std::string, 10> members;                      // data-set slot members, 8 characters
   int librefs = 0;
   std::array<std::string, 10> libref_names;  // 8 characters
   std::array<std::string, 10> engines;       // 8 characters
   std::array<std::string, 10> paths;         // 64 characters
-  int DSNCOU = 1;                      // current data-set slot
+  int DSNCOU = 1;                            // current data-set slot
   // The files the program text has read (DATA=, DATACAH=) and written (OUT=) so far, by
   // their absolute names: an output to a one-table file must name none of them.
   std::vector<std::string> files_used;
@@ -137,13 +137,13 @@ struct PASCOM {
   std::string title = std::string(80, ' ');
   std::string prefix = std::string(80, ' ');  // directory prefix of the generated files
   int prefix_length = 0;
-  std::string user = std::string(80, ' ');    // $usr= of the step files
+  std::string user = std::string(80, ' ');  // $usr= of the step files
   int user_length = 0;
   bool user_quoted = false;
-  std::string work = std::string(80, ' ');    // $wrk= of the step files
+  std::string work = std::string(80, ' ');  // $wrk= of the step files
   int work_length = 0;
   bool work_quoted = false;
-  int card_unit = 44;                         // the step's card file NNN.5
+  int card_unit = 44;  // the step's card file NNN.5
   // The step procedures' data units: inputs 1 to 4, then the others.
   std::array<int, 13> data_units{10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23};
 };
@@ -151,15 +151,15 @@ struct PASCOM {
 // The parser's own state: per step, and the PROC that ended the previous step.
 struct PaserState {
   bool proc_seen = false, run_seen = false, after_proc = false, proc_begun = false;
-  bool proc_done = false;        // the PROC statement was read up to its ";"
-  bool pending_proc = false;     // the PROC that ended the previous step belongs to this one
+  bool proc_done = false;     // the PROC statement was read up to its ";"
+  bool pending_proc = false;  // the PROC that ended the previous step belongs to this one
   bool datacah = false, varcah = false;
-  int counter = 0;               // statements read since PROC
+  int counter = 0;  // statements read since PROC
   std::string shorthand = std::string(8, ' ');
   std::string program = std::string(8, ' ');  // program named by the shorthand
-  int member1 = 0;               // MEMBER1 values read in the step
-  int step_unit = 15;            // where the step's lines go: 15 until the step file is open
-  std::string list_text;         // the last list statement's text
+  int member1 = 0;                            // MEMBER1 values read in the step
+  int step_unit = 15;     // where the step's lines go: 15 until the step file is open
+  std::string list_text;  // the last list statement's text
 };
 
 struct InterfaceState {
@@ -178,7 +178,7 @@ struct InterfaceState {
   TABPRC tabprc{};
   PASCOM pascom;
   PaserState paser;
-  BASINT bases;          // the data sets the step reads, for the record reader
+  BASINT bases;  // the data sets the step reads, for the record reader
 
   // Statement slots back to their empty state: values missing, no texts, no options.
   void clear_slots() {

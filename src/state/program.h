@@ -13,8 +13,8 @@ struct RunState;
 using ProgramMain = void (*)(RunState& rs, int& MEMOIR, int& status);
 
 struct ProgramEntry {
-  std::string name;   // six-letter program name, upper case
-  ProgramMain main;   // nullptr: a name the dispatcher knows but this build lacks
+  std::string name;  // six-letter program name, upper case
+  ProgramMain main;  // nullptr: a name the dispatcher knows but this build lacks
 };
 
 using ProgramTable = std::vector<ProgramEntry>;

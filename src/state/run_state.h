@@ -16,19 +16,21 @@
 #include "state/step_table.h"
 #include "runtime/units.h"
 
-namespace cards { struct ReaderState; }  // the card reader's run-wide state (latches, run-time formats ...)
+namespace cards {
+struct ReaderState;
+}  // namespace cards
 struct ExchangeState;  // the external-base readers' streams and column table
 
 // Run-wide settings read by most routines.
 struct UNITES {
-  int IENTR = 45;          // card-input unit
-  int IIMPR = 46;          // listing unit
-  int LARGIM = 80;         // printer width, 80 or 132
-  double ECHELL = 0.6;     // plot scale factor
-  char CSAUT = '\f';       // page-eject character
-  char CSEPAR = '/';       // directory separator
-  int LONLIG = 0;          // $LAR= line width (0: none given)
-  int MAJMIN = -32;        // upper minus lower case code difference
+  int IENTR = 45;       // card-input unit
+  int IIMPR = 46;       // listing unit
+  int LARGIM = 80;      // printer width, 80 or 132
+  double ECHELL = 0.6;  // plot scale factor
+  char CSAUT = '\f';    // page-eject character
+  char CSEPAR = '/';    // directory separator
+  int LONLIG = 0;       // $LAR= line width (0: none given)
+  int MAJMIN = -32;     // upper minus lower case code difference
 };
 
 // "." and 7 blanks: no $MEM value given.
@@ -36,34 +38,34 @@ inline const std::string MEM_NONE = ".       ";
 
 // The monitor's run state: program, $MEM texts, protocol name, dialogue switch.
 struct ETAMON {
-  std::string NOMPRG = ".     ";          // 6 characters: program of the current step
-  std::string MEMTXT = MEM_NONE;          // 8 characters: $MEM value in force
-  std::string MEMSUI = MEM_NONE;          // 8 characters: $MEM given while a program ran
+  std::string NOMPRG = ".     ";              // 6 characters: program of the current step
+  std::string MEMTXT = MEM_NONE;              // 8 characters: $MEM value in force
+  std::string MEMSUI = MEM_NONE;              // 8 characters: $MEM given while a program ran
   std::string FICNOM = std::string(75, ' ');  // current argument, then the protocol name
-  bool FICDON = false;                    // a protocol file name is known
-  bool DIASUP = false;                    // no keyboard dialogue (-R)
+  bool FICDON = false;                        // a protocol file name is known
+  bool DIASUP = false;                        // no keyboard dialogue (-R)
 };
 
 // The monitor's input and trace state.
 struct ENTMON {
-  int ITRACE = 6;                  // trace unit of the commands, step monitor and library
-  int IUCOUR = 61;                 // unit of the current protocol input
-  int NIVINC = 0;                  // include depth 0..9
-  std::array<int, 9> PILINC{};     // saved input units of the include nesting
-  bool GARTRA = false;             // keep scratch and in-line work files (-K)
-  bool ECHCOM = true;              // echo monitor commands and step lines ($PON/$POF)
-  bool ENCOUR = false;             // a program is running
-  bool PREAPP = false;             // step start: the step monitor reads the step's lines
-  int run_log = 6;                 // the main routine's own output: console, or 42 after -L
+  int ITRACE = 6;               // trace unit of the commands, step monitor and library
+  int IUCOUR = 61;              // unit of the current protocol input
+  int NIVINC = 0;               // include depth 0..9
+  std::array<int, 9> PILINC{};  // saved input units of the include nesting
+  bool GARTRA = false;          // keep scratch and in-line work files (-K)
+  bool ECHCOM = true;           // echo monitor commands and step lines ($PON/$POF)
+  bool ENCOUR = false;          // a program is running
+  bool PREAPP = false;          // step start: the step monitor reads the step's lines
+  int run_log = 6;              // the main routine's own output: console, or 42 after -L
 };
 
 // Accent conversion: mode, its two tables, and the $USR= / $WRK= directories.
 struct ACCENT {
-  int LONUSR = 0;                          // length of REPUSR (0: none)
-  int LONWRK = 0;                          // length of REPWRK (0: none)
-  int MODACC = 0;                          // 0 none, 1 dos to windows, 2 windows to dos
-  std::array<unsigned char, 256> TABI2A{}; // mode 1 table (also raises a-z)
-  std::array<unsigned char, 256> TABA2I{}; // mode 2 table (also raises a-z)
+  int LONUSR = 0;                                   // length of REPUSR (0: none)
+  int LONWRK = 0;                                   // length of REPWRK (0: none)
+  int MODACC = 0;                                   // 0 none, 1 dos to windows, 2 windows to dos
+  std::array<unsigned char, 256> TABI2A{};          // mode 1 table (also raises a-z)
+  std::array<unsigned char, 256> TABA2I{};          // mode 2 table (also raises a-z)
   std::string REPUSR = "." + std::string(74, ' ');  // 75 characters
   std::string REPWRK = "." + std::string(74, ' ');  // 75 characters
 };
@@ -88,23 +90,23 @@ struct NENREG {
 
 // External-base reading state; element k of the per-unit arrays belongs to unit 11 + k.
 struct EXTUNI {
-  std::string EXTTYP = "    ";                 // "SASX", "SPSS", "EXCE" or blanks
-  int EXTCOU = 0;                              // current external unit (11-14)
-  std::array<long, 4> LONOBS{};                // observation length of a transport member
-  bool VERBON = false;                         // the $VON / $VOF switch
-  std::array<bool, 4> VERBEU{};                // VERBON as it stood at the unit's $F line
+  std::string EXTTYP = "    ";   // "SASX", "SPSS", "EXCE" or blanks
+  int EXTCOU = 0;                // current external unit (11-14)
+  std::array<long, 4> LONOBS{};  // observation length of a transport member
+  bool VERBON = false;           // the $VON / $VOF switch
+  std::array<bool, 4> VERBEU{};  // VERBON as it stood at the unit's $F line
   // Transport member to read on the unit; "*" and blanks: the first one.
   std::array<std::string, 4> TABNOM{"*       ", "*       ", "*       ", "*       "};
-  std::array<long, 4> POSOCT{};                // last byte read in the unit's file
-  std::array<std::string, 4> FICEXT{};         // file name of the base on the unit
-  std::array<int, 4> dictionary_read{};        // dictionary reader calls for the unit in this step
+  std::array<long, 4> POSOCT{};          // last byte read in the unit's file
+  std::array<std::string, 4> FICEXT{};   // file name of the base on the unit
+  std::array<int, 4> dictionary_read{};  // dictionary reader calls for the unit in this step
 };
 
 // Per-unit dictionary counts of the external bases.
 struct EXTDIC {
-  std::array<int, 4> NVADIC{};   // entries of the base on the unit
-  std::array<int, 4> BASDIC{};   // entries before the unit's first one
-  int NTODIC = 0;                // entries used in the step
+  std::array<int, 4> NVADIC{};  // entries of the base on the unit
+  std::array<int, 4> BASDIC{};  // entries before the unit's first one
+  int NTODIC = 0;               // entries used in the step
 };
 
 // The print switch of the discriminant programs' assignment listings: false when the
@@ -139,9 +141,9 @@ struct ProgramEnd {
 // The external-base dictionary of a step, shared by every unit: the base on unit 10 + k
 // holds entries BASDIC[k-1] + 1 to BASDIC[k-1] + NVADIC[k-1] (index 0 is entry 1).
 struct DICEXT {
-  static constexpr int MAXDIC = 4000;                       // entries of a step
+  static constexpr int MAXDIC = 4000;  // entries of a step
   std::vector<std::string> NOMDIC = std::vector<std::string>(MAXDIC, std::string(8, ' '));
-  std::vector<char> TYPDIC = std::vector<char>(MAXDIC, ' ');  // N, A, or the reader's letter
+  std::vector<char> TYPDIC = std::vector<char>(MAXDIC, ' ');      // N, A, or the reader's letter
   std::vector<int16_t> LONDIC = std::vector<int16_t>(MAXDIC, 0);  // bytes; < 0 for characters
   std::vector<int16_t> POSDIC = std::vector<int16_t>(MAXDIC, 0);  // first byte, from 1
 };
@@ -161,7 +163,7 @@ struct RunState {
   EXTDIC extdic;
   DICEXT dicext;
   ExternalReaders external;  // the external-base readers, handed in by the executable
-  StepTable ruvoru;  // the step monitor's unit table and reading state
+  StepTable ruvoru;          // the step monitor's unit table and reading state
   DiscriminantPrint discriminant;
   SimulationDraws simulation_draws;
   ProgramEnd program_end;

@@ -13,7 +13,6 @@ namespace workfiles {
 // " VALEUR HORS DES LIMITES D'UN ENTIER : LIGNE " row ", VARIABLE " variable (each without
 // its trailing blanks), then
 // " ARRET DU PROGRAMME", and returns false: the caller ends the program on an error.
-bool checked_int(RunState& rs, double v, int& out, std::string_view row,
-                 std::string_view variable);
+bool checked_int(RunState& rs, double v, int& out, std::string_view row, std::string_view variable);
 
 }  // namespace workfiles

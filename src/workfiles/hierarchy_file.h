@@ -30,9 +30,9 @@ int write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit);
 // What reading a PCAH file found.
 struct HierarchyRead {
   enum Status { Ok, Short, WrongRoot, BadNode } status = Ok;
-  int records = 0;    // records read
-  int last_node = 0;  // node number of the last record read
-  int bad_record = 0; // BadNode: the record whose parts are not a tree's
+  int records = 0;     // records read
+  int last_node = 0;   // node number of the last record read
+  int bad_record = 0;  // BadNode: the record whose parts are not a tree's
 };
 
 // Reads the NI-1 records of a PCAH file into t (sized for t.NI): P, A, B and LEVEL of the

@@ -23,7 +23,10 @@ struct Layout {
 };
 
 constexpr Layout LOGI_LAYOUT{
-    "LOGI", 76, 80, 1,
+    "LOGI",
+    76,
+    80,
+    1,
     "(/,/,/,/,' SUR LE FICHIER',I3,', ON A COPIE',I6,' ENREGISTREMENTS',/,' ET ',I4,"
     "' VARIABLES AVEC LA LISTE SUIVANTE :')",
     "(' LISTE  IDEN(1,4) ',5(A4,'(',I2,',1)',A1),/,10(1X,7(A4,'(',I2,',1)',A1),/),1X,A4,'(',"
@@ -31,7 +34,10 @@ constexpr Layout LOGI_LAYOUT{
     "(11(1X,7(A4,'(',I2,',1)',A1),/),1X,3(A4,'(',I2,',1)',A1),'/')"};
 
 constexpr Layout PART_LAYOUT{
-    "PART", 15, 16, 5,
+    "PART",
+    15,
+    16,
+    5,
     "(/,/,/,' SUR LE FICHIER',I3,', ON A COPIE',I6,' ENREGISTREMENTS',/,' ET ',I4,"
     "' VARIABLES AVEC LA LISTE SUIVANTE :')",
     "(' LISTE  IDEN(1,4) ',5(A4,'(',I2,',5)',A1),/,8X,5(A4,'(',I2,',5)',A1),/,8X,5(A4,'(',I2,"
@@ -40,8 +46,7 @@ constexpr Layout PART_LAYOUT{
 
 // The LISTE text: one format pass per line of a record, each entry a name, its position on
 // that line and a blank.
-void print_liste_text(RunState& rs, const Layout& lay, int NJ,
-                      std::span<const std::string> names) {
+void print_liste_text(RunState& rs, const Layout& lay, int NJ, std::span<const std::string> names) {
   const rt::Format first = rt::Format::parse(lay.first_line);
   const rt::Format next = rt::Format::parse(lay.next_line);
   std::vector<rt::OutItem> items;

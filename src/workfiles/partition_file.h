@@ -13,6 +13,6 @@ namespace workfiles {
 // table holds the partitions one after the other), then closes the unit (kept on disk).
 // Returns the close's error word (0, or -1 when the file could not be closed).
 int write_partition_file(RunState& rs, std::span<const std::string> ids,
-                          std::span<const int> classes, int NP, int unit);
+                         std::span<const int> classes, int NP, int unit);
 
 }  // namespace workfiles

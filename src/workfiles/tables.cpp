@@ -58,8 +58,10 @@ std::string_view format_key(std::string_view text, bool& closed) {
         std::size_t j = k + 1;
         for (; j < text.size(); ++j) {
           if (text[j] == c) {
-            if (j + 1 < text.size() && text[j + 1] == c) ++j;
-            else break;
+            if (j + 1 < text.size() && text[j + 1] == c)
+              ++j;
+            else
+              break;
           }
         }
         k = j;
@@ -126,19 +128,19 @@ int listing(RunState& rs) { return rs.unites.IIMPR; }
 // records cannot be told apart, is a fault of the table alone: that program ends and the
 // next step runs. Any other read error stops the process.
 [[noreturn]] void end_after_error(const std::string& detail, bool program_only = false) {
-  if (program_only || detail.find(kTabInFixedColumns) != std::string::npos)
-    throw rt::ProgramStop{};
+  if (program_only || detail.find(kTabInFixedColumns) != std::string::npos) throw rt::ProgramStop{};
   liste_io::stop();
 }
 
 // The error block of TABLAF, then a stop.
 [[noreturn]] void tablaf_error(RunState& rs, int iostat, int unit,
-                              const std::string& detail = std::string()) {
+                               const std::string& detail = std::string()) {
   int out = listing(rs);
   line(rs, out, "");
   free(rs, out, {"ZAVOVO89 (TABLAF):"});
-  line(rs, out, std::string(" ") + " ERREUR fortran numero:" + iw(iostat, 6) +
-                    " en lecture du fichier $F" + iw(unit, 2));
+  line(rs, out,
+       std::string(" ") + " ERREUR fortran numero:" + iw(iostat, 6) + " en lecture du fichier $F" +
+           iw(unit, 2));
   if (!detail.empty()) line(rs, out, detail);
   free(rs, out, {" execution arretee"});
   end_after_error(detail);
@@ -148,8 +150,7 @@ int listing(RunState& rs) { return rs.unites.IIMPR; }
 // "de lecture" or "d'ecriture". TABLAI also shows the start of its format.
 [[noreturn]] void file_error(RunState& rs, std::string_view routine, std::string_view doing,
                              int unit, const std::string* format_head = nullptr,
-                             const std::string& detail = std::string(),
-                             bool program_only = false) {
+                             const std::string& detail = std::string(), bool program_only = false) {
   int out = listing(rs);
   line(rs, out, "");
   free(rs, out, {"ZAVOVO89 (" + std::string(routine) + "):"});
@@ -165,7 +166,7 @@ int listing(RunState& rs) { return rs.unites.IIMPR; }
 }
 
 [[noreturn]] void tablai_error(RunState& rs, int unit, std::span<const char> fmt,
-                              const std::string& detail = std::string()) {
+                               const std::string& detail = std::string()) {
   std::string head(as_view(fmt).substr(0, 80));
   file_error(rs, "TABLAI", "de lecture", unit, &head, detail);
 }
@@ -219,7 +220,7 @@ bool all_items_read(RunState& rs, int unit, const rt::Format& f, std::vector<rt:
   int probe_int = 0;
   std::string probe_text;
   const rt::InItem last = probe.back();
-  probe.back() = last.kind == rt::InItem::Text ? rt::InItem(probe_int)
+  probe.back() = last.kind == rt::InItem::Text  ? rt::InItem(probe_int)
                  : last.kind == rt::InItem::Int ? rt::InItem(probe_text, 4)
                                                 : rt::InItem(probe_int);
   int left = records;
@@ -384,20 +385,21 @@ int read_record(RunState& rs, int unit, std::span<const char> fmt,
 
 // The same for a row of reals read in place, after the items of `lead` (an identifier): no
 // item per value is made.
-int read_record(RunState& rs, int unit, std::span<const char> fmt,
-                std::span<const rt::InItem> lead, std::span<double> values,
-                rt::Format::Short short_record, int* lines_read = nullptr) {
+int read_record(RunState& rs, int unit, std::span<const char> fmt, std::span<const rt::InItem> lead,
+                std::span<double> values, rt::Format::Short short_record,
+                int* lines_read = nullptr) {
   const rt::Format* f = record_format(rs, fmt);
   if (!f) return rt::IOSTAT_FORMAT;
   std::string& buffer = reader_state(rs).liste.record_buffer;
   std::optional<rt::InItem> last;
-  if (!values.empty()) last = rt::InItem(values.back());
-  else if (!lead.empty()) last = lead.back();
+  if (!values.empty())
+    last = rt::InItem(values.back());
+  else if (!lead.empty())
+    last = lead.back();
   int rc = read_row(
       rs, unit, *f, false,
       [&](const rt::RecordSource& source) {
-        return f->read_reals(lead, values, source, rt::Format::Source::File, buffer,
-                             short_record);
+        return f->read_reals(lead, values, source, rt::Format::Source::File, buffer, short_record);
       },
       [&] {
         std::vector<rt::InItem> items(lead.begin(), lead.end());
@@ -507,8 +509,8 @@ std::string bad_field_line(RunState& rs, int unit, std::span<const char> fmt,
                            std::string_view what) {
   BadField bad;
   if (!locate_bad_field(rs, unit, fmt, items, lines, bad)) return std::string();
-  std::string l = "  ligne" + iw(static_cast<int>(std::min<long>(bad.line, 999999999)), 6) +
-                  " du fichier";
+  std::string l =
+      "  ligne" + iw(static_cast<int>(std::min<long>(bad.line, 999999999)), 6) + " du fichier";
   if (bad.tab) return l.append(kTabInFixedColumns);
   if (with_ident && bad.item > 0) l += ", individu " + *items[0].t;
   if (with_ident && bad.item == 0)
@@ -621,8 +623,8 @@ void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int un
   if (starts_with(fmt, "#*#")) {
     std::string chars(1, ' ');
     int dummy = 0;
-    fetch_observation(rs, ident, chars, x.first(n), std::span<int>(&dummy, 1), n, unit, fmt,
-                      iend, "AF");
+    fetch_observation(rs, ident, chars, x.first(n), std::span<int>(&dummy, 1), n, unit, fmt, iend,
+                      "AF");
     return;
   }
   iend = 0;
@@ -659,8 +661,8 @@ void TABLAI(RunState& rs, std::string& ident, std::span<int> ix, int n, int unit
   if (starts_with(fmt, "#*#")) {
     std::string chars(1, ' ');
     double dummy = 0.0;
-    fetch_observation(rs, ident, chars, std::span<double>(&dummy, 1), ix.first(n), n, unit,
-                      fmt, iend, "AI");
+    fetch_observation(rs, ident, chars, std::span<double>(&dummy, 1), ix.first(n), n, unit, fmt,
+                      iend, "AI");
     return;
   }
   std::string id = ident;
@@ -694,8 +696,8 @@ void TABALF(RunState& rs, std::span<std::string> ich, int n, int unit, std::span
     std::string scratch_ident = "    ", chars(MAX_CHARACTERS, ' ');
     double dr = 0.0;
     int di = 0;
-    fetch_observation(rs, scratch_ident, chars, std::span<double>(&dr, 1),
-                      std::span<int>(&di, 1), n, unit, fmt, iend, "A1");
+    fetch_observation(rs, scratch_ident, chars, std::span<double>(&dr, 1), std::span<int>(&di, 1),
+                      n, unit, fmt, iend, "A1");
     if (iend == 0) spread_characters(chars, ich, n);
     return;
   }
@@ -722,8 +724,8 @@ void TABLA0(RunState& rs, std::string& ident, int unit, std::span<char> fmt, int
     std::string chars(1, ' ');
     double dr = 0.0;
     int di = 0;
-    fetch_observation(rs, ident, chars, std::span<double>(&dr, 1), std::span<int>(&di, 1), 0,
-                      unit, fmt, iend, "A0");
+    fetch_observation(rs, ident, chars, std::span<double>(&dr, 1), std::span<int>(&di, 1), 0, unit,
+                      fmt, iend, "A0");
     return;
   }
   std::string id = ident;
@@ -737,8 +739,8 @@ void TABLA0(RunState& rs, std::string& ident, int unit, std::span<char> fmt, int
   }
   if (rc == rt::IOSTAT_FORMAT)
     reader_error(rs, "TABLA0", unit,
-                 bad_field_line(rs, unit, fmt, std::span<const rt::InItem>(&item, 1), lines,
-                                true, "valeur"));
+                 bad_field_line(rs, unit, fmt, std::span<const rt::InItem>(&item, 1), lines, true,
+                                "valeur"));
   if (rc != 0) reader_error(rs, "TABLA0", unit);
   ident = id;
 }
@@ -757,8 +759,8 @@ void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n,
     std::string chars(MAX_CHARACTERS, ' ');
     double dr = 0.0;
     int di = 0;
-    fetch_observation(rs, ident, chars, std::span<double>(&dr, 1), std::span<int>(&di, 1), n,
-                      unit, fmt, iend, "AA");
+    fetch_observation(rs, ident, chars, std::span<double>(&dr, 1), std::span<int>(&di, 1), n, unit,
+                      fmt, iend, "AA");
     if (iend == 0) spread_characters(chars, ich, n);
     return;
   }
@@ -841,10 +843,10 @@ long lines_read(RunState& rs, int unit) {
 // the error block of TABFAC with that line; the program ends and the next step runs.
 [[noreturn]] void factor_layout_error(RunState& rs, int unit, const std::string& why) {
   const long at = lines_read(rs, unit);
-  file_error(rs, "TABFAC", "de lecture", unit, nullptr,
-             "  ligne" + iw(static_cast<int>(std::min<long>(at, 999999999)), 6) +
-                 " du fichier: " + why,
-             true);
+  file_error(
+      rs, "TABFAC", "de lecture", unit, nullptr,
+      "  ligne" + iw(static_cast<int>(std::min<long>(at, 999999999)), 6) + " du fichier: " + why,
+      true);
 }
 
 std::string layout_text(const FactorLayout& layout) {
@@ -899,9 +901,10 @@ bool decide_factor_layout(RunState& rs, int unit, int stored, FactorLayout& layo
     // more gives its first ones, as a file read for fewer factors than it stores does.
     // Named at the record's first line.
     for (int k = head_at; k < taken; ++k) rs.units.backspace(unit);
-    factor_layout_error(rs, unit, "enregistrement de " + std::to_string(layout.values - 2) +
-                                      " facteurs, " + std::to_string(std::abs(stored)) +
-                                      (stored > 0 ? " annonces" : " demandes"));
+    factor_layout_error(rs, unit,
+                        "enregistrement de " + std::to_string(layout.values - 2) + " facteurs, " +
+                            std::to_string(std::abs(stored)) +
+                            (stored > 0 ? " annonces" : " demandes"));
   }
   for (int k = 0; k < taken; ++k) rs.units.backspace(unit);
   return true;
@@ -920,13 +923,14 @@ int read_factor_record(RunState& rs, int unit, const FactorLayout& layout,
   }
   if (st != 0) return rt::IOSTAT_END;
   if (shape_of(lines[0]).next)
-    factor_layout_error(rs, unit, "suite d'enregistrement a la place d'un debut (" +
-                                      layout_text(layout) + ")");
+    factor_layout_error(
+        rs, unit, "suite d'enregistrement a la place d'un debut (" + layout_text(layout) + ")");
   for (std::size_t l = 1; l < lines.size(); ++l) {
     // A record begun is whole: the end of the file inside it is a cut file, not its end.
     if (rs.units.read_line(unit, lines[l]) != 0)
-      factor_layout_error(rs, unit, "dernier enregistrement coupe par la fin du fichier (" +
-                                        layout_text(layout) + ")");
+      factor_layout_error(
+          rs, unit,
+          "dernier enregistrement coupe par la fin du fichier (" + layout_text(layout) + ")");
     if (blank_record(lines[l]) || shape_of(lines[l]).first)
       factor_layout_error(rs, unit, "enregistrement incomplet (" + layout_text(layout) + ")");
   }
@@ -943,8 +947,8 @@ int read_factor_record(RunState& rs, int unit, const FactorLayout& layout,
       std::string held = lines[l].substr(0, last == std::string::npos ? 0 : last + 1);
       if (held.size() > 60) held = "..." + held.substr(held.size() - 57);
       for (std::size_t k = l + 1; k < lines.size(); ++k) rs.units.backspace(unit);
-      factor_layout_error(rs, unit, "enregistrement coupe (" + layout_text(layout) + "): \"" +
-                                        held + "\"");
+      factor_layout_error(rs, unit,
+                          "enregistrement coupe (" + layout_text(layout) + "): \"" + held + "\"");
     }
   }
   std::size_t next = 0;
@@ -964,8 +968,8 @@ int read_factor_record(RunState& rs, int unit, const FactorLayout& layout,
     std::string held = lines[0];
     while (!held.empty() && held.back() == ' ') held.pop_back();
     if (held.size() > 40) held = held.substr(0, 40) + "...";
-    factor_layout_error(rs, unit, "enregistrement incomplet (" + layout_text(layout) +
-                                      "): \"" + held + "\"");
+    factor_layout_error(rs, unit,
+                        "enregistrement incomplet (" + layout_text(layout) + "): \"" + held + "\"");
   }
   if (rc == 0 && !all_finite(items)) {
     // A record that holds NaN or Infinity: named by its line, its element and the value

@@ -15,8 +15,8 @@ TEST(AcmCategory, CodeIsTheNearestInteger) {
   const struct {
     double x;
     int code;
-  } cases[] = {{2.995, 3}, {2.98, 3}, {3.02, 3},  {-1.0, -1}, {-2.0, -2},        {-0.4, 0},
-               {0.0, 0},   {7.0, 7},  {2.5, 3},   {-2.5, -3}, {1e12, 2147483647}};
+  } cases[] = {{2.995, 3}, {2.98, 3}, {3.02, 3}, {-1.0, -1}, {-2.0, -2},        {-0.4, 0},
+               {0.0, 0},   {7.0, 7},  {2.5, 3},  {-2.5, -3}, {1e12, 2147483647}};
   for (const auto& c : cases) EXPECT_EQ(acm::category_code(c.x), c.code) << c.x;
 }
 
@@ -25,12 +25,20 @@ TEST(AcmCategory, NameFromQuestionAndCode) {
     const char* question;
     int code, rank;
     const char* name;
-  } cases[] = {{"SEXE", 1, 1, "SEX1"},    {"AGE ", 12, 2, "AG12"},  {"A   ", 3, 1, "A3  "},
-               {"PRIX", 123, 3, "P123"},  {"PRIX", 0, 1, "PRI0"},   {"A B ", 7, 1, "AB7 "},
+  } cases[] = {{"SEXE", 1, 1, "SEX1"},
+               {"AGE ", 12, 2, "AG12"},
+               {"A   ", 3, 1, "A3  "},
+               {"PRIX", 123, 3, "P123"},
+               {"PRIX", 0, 1, "PRI0"},
+               {"A B ", 7, 1, "AB7 "},
                // Negative codes keep their sign; codes too wide are named by their rank.
-               {"PRIX", -1, 1, "PR-1"},   {"PRIX", -10, 1, "P-10"}, {"PRIX", 1234, 2, "P#02"},
-               {"PRIX", -100, 12, "P#12"}, {"PRIX", 10000, 123, "#03F"},
-               {"PRIX", 10000, 1000, "#0RS"}, {"PRIX", 10000, 1001, "#0RT"}};
+               {"PRIX", -1, 1, "PR-1"},
+               {"PRIX", -10, 1, "P-10"},
+               {"PRIX", 1234, 2, "P#02"},
+               {"PRIX", -100, 12, "P#12"},
+               {"PRIX", 10000, 123, "#03F"},
+               {"PRIX", 10000, 1000, "#0RS"},
+               {"PRIX", 10000, 1001, "#0RT"}};
   for (const auto& c : cases)
     EXPECT_EQ(acm::category_name(c.question, c.code, c.rank), c.name) << c.name;
 }
@@ -89,7 +97,8 @@ TEST_P(AcmRuns, ListingHoldsItsLines) {
   AcmRun run;
   run.write("t.dat", c.data);
   run.write("good.dat", kTable);
-  ASSERT_EQ(run.run("$MEM=200000\n" + step(c.cards) + kNextStep + "$END\n"), c.normal ? 0 : 1) << run.console();
+  ASSERT_EQ(run.run("$MEM=200000\n" + step(c.cards) + kNextStep + "$END\n"), c.normal ? 0 : 1)
+      << run.console();
   const auto listing = run.lines("a.lis");
   for (const auto& l : c.lines)
     EXPECT_TRUE(has_line(listing, l)) << "missing: [" << l << "]\n" << run.read("a.lis");
@@ -259,8 +268,7 @@ TEST(AcmultPlots, RequestsBeyondTheFactors) {
 TEST(AcmultPlots, RequestWiderThanNinePagesEndsTheProgram) {
   AcmRun run;
   run.write("t.dat", kTable);
-  run.run(step("PARAM NI=12 NQ=4 NF=2;\nOPTIONS NGR=1;\nGRAPHE X=1 Y=2 GJ=1 NPAGE=99;\n" +
-               kListe) +
+  run.run(step("PARAM NI=12 NQ=4 NF=2;\nOPTIONS NGR=1;\nGRAPHE X=1 Y=2 GJ=1 NPAGE=99;\n" + kListe) +
           "$END\n");
   const auto listing = run.lines("a.lis");
   EXPECT_TRUE(has_line(listing, " la largeur d'un graphe est au plus de 9 pages"))

@@ -13,9 +13,7 @@ using ancorr_test::has_line;
 using ancorr_test::PrintedLine;
 namespace fs = std::filesystem;
 
-inline fs::path fixture(const std::string& name) {
-  return ancorr_test::fixture_of("acmult", name);
-}
+inline fs::path fixture(const std::string& name) { return ancorr_test::fixture_of("acmult", name); }
 
 class AcmRun : public ancorr_test::ProtocolRun {
  public:

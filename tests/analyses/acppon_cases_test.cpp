@@ -20,15 +20,14 @@ constexpr const char* kRows =
     "R5     2.5   12.0    5.0   22.0   1\n"
     "R6     5.0    7.0    8.5   26.0   2\n";
 
-constexpr const char* kListe =
-    "LISTE IDEN(1,4) 2*A(5,7) B(12,7) .5*C(19,7) D(26,7) POID(33,4);\n";
+constexpr const char* kListe = "LISTE IDEN(1,4) 2*A(5,7) B(12,7) .5*C(19,7) D(26,7) POID(33,4);\n";
 
 std::string protocol(const std::string& param, const std::string& options,
                      const std::string& rows = kRows, const std::string& extra_cards = "",
                      const std::string& liste = kListe) {
   return "$RUN ACPPON\n$PRT=acp.lis\n$F21=rows.fac\n$F23=cols.fac\n$PAR=.\nTITRE Petit;\n"
-         "PARAM " + param + " LECIJ=2;\nOPTIONS " + options + ";\n" + extra_cards + liste + rows +
-         "$END\n";
+         "PARAM " +
+         param + " LECIJ=2;\nOPTIONS " + options + ";\n" + extra_cards + liste + rows + "$END\n";
 }
 
 // The titles of the matrix listings, in order, and whether the warning was written.
@@ -39,12 +38,12 @@ struct Listed {
 
 Listed listed(const std::vector<std::string>& listing) {
   static const std::vector<std::string> titles = {
-      " MATRICE DES CORRELATIONS", " MATRICE DES VARIANCES-COVARIANCES",
-      " MATRICE A DIAGONALISER", " MATRICE A DIAGONALISER (CORRELATIONS)",
-      " MATRICE A DIAGONALISER (COVARIANCES)"};
+      " MATRICE DES CORRELATIONS", " MATRICE DES VARIANCES-COVARIANCES", " MATRICE A DIAGONALISER",
+      " MATRICE A DIAGONALISER (CORRELATIONS)", " MATRICE A DIAGONALISER (COVARIANCES)"};
   Listed out;
   for (const auto& l : listing) {
-    if (std::find(titles.begin(), titles.end(), l) != titles.end()) out.titles.push_back(l.substr(1));
+    if (std::find(titles.begin(), titles.end(), l) != titles.end())
+      out.titles.push_back(l.substr(1));
     if (l == " La matrice ci-dessus n'est pas celle que l'on diagonalise : FAIRE IMPVP=3")
       out.warning = true;
   }
@@ -63,8 +62,8 @@ TEST_P(AcpponMatrixListing, ShowsTheMatricesThatIoutAndImpvpAskFor) {
   const MatrixCase& c = GetParam();
   ProtocolRun run;
   run.programs = {{"ACPPON", ACPPON}};
-  const std::string param = "NI=6 NJ=4 NF=2 IPOND=1 JPOND=" + std::to_string(c.JPOND) +
-                            " NRED=" + std::to_string(c.NRED);
+  const std::string param =
+      "NI=6 NJ=4 NF=2 IPOND=1 JPOND=" + std::to_string(c.JPOND) + " NRED=" + std::to_string(c.NRED);
   const std::string options =
       "IOUT=" + std::to_string(c.IOUT) + " IMPVP=" + std::to_string(c.IMPVP);
   ASSERT_EQ(run.run(protocol(param, options)), 0);
@@ -110,12 +109,11 @@ TEST(AcpponCases, FactorCountIsLoweredToTheActiveVariables) {
 TEST(AcpponCases, RowOfWeightZeroCountsInNoSumButGetsItsFactors) {
   const std::string extra = "R7    40.0   -3.0   90.0    1.0   0\n";
   ProtocolRun with, without;
-  ASSERT_EQ(acppon(with).run(protocol("NI=7 NJ=4 NF=2 IPOND=1 JPOND=1 STFI=1 STFJ=1",
-                                      "IMPVP=-1", std::string(kRows) + extra)),
+  ASSERT_EQ(acppon(with).run(protocol("NI=7 NJ=4 NF=2 IPOND=1 JPOND=1 STFI=1 STFJ=1", "IMPVP=-1",
+                                      std::string(kRows) + extra)),
             0);
-  ASSERT_EQ(acppon(without).run(protocol("NI=6 NJ=4 NF=2 IPOND=1 JPOND=1 STFI=1 STFJ=1",
-                                         "IMPVP=-1")),
-            0);
+  ASSERT_EQ(
+      acppon(without).run(protocol("NI=6 NJ=4 NF=2 IPOND=1 JPOND=1 STFI=1 STFJ=1", "IMPVP=-1")), 0);
   EXPECT_EQ(with.read("cols.fac"), without.read("cols.fac"));
   const auto rows_with = with.fact("rows.fac", 2);
   const auto rows_without = without.fact("rows.fac", 2);
@@ -186,8 +184,10 @@ TEST_P(AcpponSameAnalysis, GivesTheSameFactors) {
   ProtocolRun a, b;
   ASSERT_EQ(acppon(a).run(protocol(c.param_a, "IMPVP=-1", c.rows_a, "", c.liste_a)), 0);
   ASSERT_EQ(acppon(b).run(protocol(c.param_b, "IMPVP=-1", c.rows_b, "", c.liste_b)), 0);
-  ASSERT_TRUE(has_line(a.lines("acp.lis"), " FIN NORMALE DU PROGRAMME ACPPON")) << a.read("acp.lis");
-  ASSERT_TRUE(has_line(b.lines("acp.lis"), " FIN NORMALE DU PROGRAMME ACPPON")) << b.read("acp.lis");
+  ASSERT_TRUE(has_line(a.lines("acp.lis"), " FIN NORMALE DU PROGRAMME ACPPON"))
+      << a.read("acp.lis");
+  ASSERT_TRUE(has_line(b.lines("acp.lis"), " FIN NORMALE DU PROGRAMME ACPPON"))
+      << b.read("acp.lis");
   EXPECT_EQ(a.read("rows.fac"), b.read("rows.fac"));
   EXPECT_EQ(a.read("cols.fac"), b.read("cols.fac"));
 }
@@ -212,9 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
         SameAnalysis{"IpondNegative", std::string("IPOND=-1 JPOND=1 NRED=1") + kFiles, kRows,
                      kListe, std::string("IPOND=1 JPOND=1 NRED=1") + kFiles, kUnitRows, kListe},
         // Covariances reduced by column weights of 1 are the plain covariances.
-        SameAnalysis{"ReducedByUnitWeights", std::string("IPOND=1 JPOND=1 NRED=2") + kFiles,
-                     kRows, kUnitListe, std::string("IPOND=1 JPOND=0 NRED=1") + kFiles, kRows,
-                     kUnitListe},
+        SameAnalysis{"ReducedByUnitWeights", std::string("IPOND=1 JPOND=1 NRED=2") + kFiles, kRows,
+                     kUnitListe, std::string("IPOND=1 JPOND=0 NRED=1") + kFiles, kRows, kUnitListe},
         SameAnalysis{"UnweightedNred2", std::string("IPOND=1 JPOND=0 NRED=2") + kFiles, kRows,
                      kUnitListe, std::string("IPOND=1 JPOND=0 NRED=1") + kFiles, kRows,
                      kUnitListe}),
@@ -245,21 +244,37 @@ TEST_P(AcpponBadInput, EndsTheProgramWithItsMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AcpponBadInput,
     ::testing::Values(
-        BadInput{"AllWeightsZero", "NI=2 NJ=4 NF=2 IPOND=1", "IMPVP=-1", "",
+        BadInput{"AllWeightsZero",
+                 "NI=2 NJ=4 NF=2 IPOND=1",
+                 "IMPVP=-1",
+                 "",
                  "R1     2.0   11.0    4.0   20.0   0\nR2     3.5    9.0    6.0   24.0   0\n",
-                 {" LE TOTAL DES POIDS DES LIGNES ACTIVES EST NUL", " ARRET DU PROGRAMME"}, ""},
-        BadInput{"OrganCount", "NI=6 NJ=4 NF=2 NJ2=1 IPOND=1", "IMPVP=-1", "ORGAN 1 0 0 1;\n",
+                 {" LE TOTAL DES POIDS DES LIGNES ACTIVES EST NUL", " ARRET DU PROGRAMME"},
+                 ""},
+        BadInput{"OrganCount",
+                 "NI=6 NJ=4 NF=2 NJ2=1 IPOND=1",
+                 "IMPVP=-1",
+                 "ORGAN 1 0 0 1;\n",
                  kRows,
                  {" PROBLEME POUR LES VARIABLES SUPPLEMENTAIRES",
                   " NJ2 =  1      NOMBRE DE ZEROS DANS L'INSTRUCTION ORGAN =  2"},
                  " des zeros ont pu etre etre generes en fin de liste"},
-        BadInput{"NoFactor", "NI=6 NJ=4 NF=0 IPOND=1", "IMPVP=-1", "", kRows,
-                 {" INCOMPATIBILITE DANS LES PARAMETRES NI,NJ,NF,NI2,NJ2 :    6    4    0    0    0"},
-                 ""},
-        BadInput{"NoActiveVariable", "NI=6 NJ=2 NF=2 NJ2=2 IPOND=1", "IMPVP=-1",
-                 "ORGAN 0 0;\n", "R1     2.0   11.0   1\nR2     3.5    9.0   1\n",
-                 {" INCOMPATIBILITE DANS LES PARAMETRES NI,NJ,NF,NI2,NJ2 :    6    2    0    0    2"},
-                 ""}),
+        BadInput{
+            "NoFactor",
+            "NI=6 NJ=4 NF=0 IPOND=1",
+            "IMPVP=-1",
+            "",
+            kRows,
+            {" INCOMPATIBILITE DANS LES PARAMETRES NI,NJ,NF,NI2,NJ2 :    6    4    0    0    0"},
+            ""},
+        BadInput{
+            "NoActiveVariable",
+            "NI=6 NJ=2 NF=2 NJ2=2 IPOND=1",
+            "IMPVP=-1",
+            "ORGAN 0 0;\n",
+            "R1     2.0   11.0   1\nR2     3.5    9.0   1\n",
+            {" INCOMPATIBILITE DANS LES PARAMETRES NI,NJ,NF,NI2,NJ2 :    6    2    0    0    2"},
+            ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -34,7 +34,8 @@ std::map<std::string, Case> load_reference() {
 }
 
 // The eigenvalues printed in the duzeriram that follows a heading line.
-std::vector<double> eigenvalues_after(const std::vector<std::string>& lis, const std::string& head) {
+std::vector<double> eigenvalues_after(const std::vector<std::string>& lis,
+                                      const std::string& head) {
   std::vector<double> out;
   bool in = false;
   const std::regex row("^ !\\s*[0-9]+ !\\s*(-?[0-9.]+) !");

@@ -34,53 +34,64 @@ const std::string kNextStep =
 
 struct Case {
   const char* name;
-  const char* step;          // the AIDAFC step, its $PRT=aid.lis
-  bool normal_end;           // the step ends with FIN NORMALE
-  bool run_goes_on;          // the next step runs
+  const char* step;                // the AIDAFC step, its $PRT=aid.lis
+  bool normal_end;                 // the step ends with FIN NORMALE
+  bool run_goes_on;                // the next step runs
   std::vector<std::string> lines;  // lines the listing must hold
 };
 
 const Case kCases[] = {
     {"ColumnFileOneRecordShort",
      "$F11=rows.fac\n$F13=cols.fac\n$PAR=.\nTITRE Court;\nPARAM NI=4 NJ=5 NF=3;\nDEMANDES;\n",
-     false, true,
-     {" ON A LU     4 ENREGISTREMENTS SUR LE FICHIER", " DES FACTEURS COLONNES (UNITE 13 ) - STOP"}},
+     false,
+     true,
+     {" ON A LU     4 ENREGISTREMENTS SUR LE FICHIER",
+      " DES FACTEURS COLONNES (UNITE 13 ) - STOP"}},
     {"IdentifierFileShort",
      "$F11=rows.fac\n$F12=.\n    un\n    deux\n    trois\n$F13=cols.fac\n$PAR=.\nTITRE Court;\n"
      "PARAM NI=4 NJ=4 NF=3 NCARI=6;\nDEMANDES;\nLISTE NOM(5,6);\n",
-     false, true,
+     false,
+     true,
      {" ON A LU     3 ENREGISTREMENTS SUR LE FICHIER",
       " DES IDENTIFICATEURS LIGNES (UNITE 12 ) - STOP"}},
     {"InputSwitchThree",
      "$F11=rows.fac\n$F13=cols.fac\n$PAR=.\nTITRE Entree;\nPARAM NI=4 NJ=4 NF=3 LECFI=3;\n",
-     false, true,
+     false,
+     true,
      {" VALEUR DE LECFI NON PREVUE (1 OU 2) :    3", " ARRET DU PROGRAMME"}},
     {"TwelveSummaryRequestsReadAsTen",
      "$F11=rows.fac\n$F13=cols.fac\n$PAR=.\nTITRE Douze;\nPARAM NI=4 NJ=4 NF=3;\n"
      "DEMANDES NTR=12;\n"
      "RESUME GI=1;\nRESUME GI=1;\nRESUME GI=1;\nRESUME GI=1;\nRESUME GI=1;\n"
      "RESUME GI=1;\nRESUME GI=1;\nRESUME GI=1;\nRESUME GI=1;\nRESUME GJ=1;\n",
-     true, true, {}},
+     true,
+     true,
+     {}},
     {"LongIdentifiersKeepSixteenCharacters",
      "$F11=rows.fac\n$F12=.\n    abcdefghijklmnopqrst\n    b\n    c\n    d\n$F13=cols.fac\n$PAR=.\n"
      "TITRE Vingt;\nPARAM NI=4 NJ=4 NF=3 NCARI=20;\nDEMANDES NTR=1;\nRESUME GI=1 CLAIR=1;\n"
      "LISTE NOM(5,20);\n",
-     true, true,
+     true,
+     true,
      {"    1!BLAC!      abcdefghijklmnop      !1000  182 237!  505  838 222!"}},
     {"PlotAxisBeyondFactorsStopsTheProcess",
      "$F11=rows.fac\n$F13=cols.fac\n$PAR=.\nTITRE Axe;\nPARAM NI=4 NJ=4 NF=3;\n"
      "DEMANDES NGR=1;\nGRAPHE X=1 Y=4 GI=1;\n",
-     false, false,
+     false,
+     false,
      {" AIDAFC89:", "   ERREUR: ci dessus facteur demande > NF", "   execution abandonnee."}},
     {"StatementOfAnotherCard",
      "$F11=rows.fac\n$F13=cols.fac\n$PAR=.\nTITRE Nom;\nPARAM NI=4 NJ=4 NF=3;\n"
      "DEMANDES NTR=2;\nRESUME GI=1;\nRECAPI GI=1;\n",
-     false, true, {" NOM DE L'INSTRUCTION INCORRECT"}},
+     false,
+     true,
+     {" NOM DE L'INSTRUCTION INCORRECT"}},
     {"RequestOutOfRangeIsSkipped",
      "$F11=rows.fac\n$F13=cols.fac\n$PAR=.\nTITRE Hors;\nPARAM NI=4 NJ=4 NF=3;\n"
      "DEMANDES NTF=2 NHI=1;\nRECAPI KF=9 ORDRE=1 GI=1;\nRECAPI KF=1 ORDRE=1 GI=1;\n"
      "DUZERI KF=1 GI=5;\n",
-     true, true,
+     true,
+     true,
      {" DEMANDE RECAPI  1 IGNOREE : FACTEUR, ENSEMBLE OU ORDRE HORS LIMITES",
       " DEMANDE DUZERI  1 IGNOREE : FACTEUR, ENSEMBLE OU ORDRE HORS LIMITES",
       "      TABLEAU RECAPITULATIF DU FACTEUR  1"}},
@@ -89,14 +100,16 @@ const Case kCases[] = {
      "C1   0.10000000E+01 0.00000000E+00 0.10000000E+00\n"
      "C2   0.10000000E+01 0.00000000E+00-0.10000000E+00\n"
      "$PAR=.\nTITRE Nul;\nPARAM NI=4 NJ=2 NF=1;\nDEMANDES;\n",
-     false, true,
+     false,
+     true,
      {" LE POIDS TOTAL DES ELEMENTS ACTIFS DE REFERENCE EST NUL", " ARRET DU PROGRAMME"}},
     {"ZeroAxisInertia",
      "$F11=rows.fac\n$F13=.\n"
      "C1   0.10000000E+01 0.20000000E+01 0.00000000E+00\n"
      "C2   0.10000000E+01 0.30000000E+01 0.00000000E+00\n"
      "$PAR=.\nTITRE Nul;\nPARAM NI=4 NJ=2 NF=1;\nDEMANDES;\n",
-     false, true,
+     false,
+     true,
      {" L'INERTIE DU FACTEUR  1 EST NULLE SUR LES ELEMENTS ACTIFS DE REFERENCE"}},
 };
 
@@ -109,12 +122,13 @@ TEST_P(AidafcCases, ListingSaysWhatHappened) {
   run.copy_fixture("haireye.dat");
   run.run(kAnalysis + "$RUN AIDAFC\n$PRT=aid.lis\n" + c.step + kNextStep + "$END\n");
   const auto listing = run.lines("aid.lis");
-  for (const auto& l : c.lines) EXPECT_TRUE(has_line(listing, l)) << l << "\n" << run.read("aid.lis");
+  for (const auto& l : c.lines)
+    EXPECT_TRUE(has_line(listing, l)) << l << "\n" << run.read("aid.lis");
   EXPECT_EQ(has_line(listing, " FIN NORMALE DU PROGRAMME AIDAFC"), c.normal_end)
       << run.read("aid.lis");
-  EXPECT_EQ(run.exists("next.lis") &&
-                has_line(run.lines("next.lis"), " FIN NORMALE DU PROGRAMME AIDAFC"),
-            c.run_goes_on)
+  EXPECT_EQ(
+      run.exists("next.lis") && has_line(run.lines("next.lis"), " FIN NORMALE DU PROGRAMME AIDAFC"),
+      c.run_goes_on)
       << run.console();
 }
 
@@ -158,22 +172,21 @@ TEST(AidafcCards, FixedColumnFormReadsTheSameRequests) {
             cards + "$END\n");
     return run.read("aid.lis");
   };
-  const std::string fixed = tables_of(listing(
-      "Cheveux et yeux\n"
-      "    4    4    3    0    0    0    0    1   -1    1   -1\n"
-      "    1    1    1    1\n"
-      "0121100030\n"
-      "0133100500\n"
-      "01111\n"
-      "0102114010\n"));
+  const std::string fixed =
+      tables_of(listing("Cheveux et yeux\n"
+                        "    4    4    3    0    0    0    0    1   -1    1   -1\n"
+                        "    1    1    1    1\n"
+                        "0121100030\n"
+                        "0133100500\n"
+                        "01111\n"
+                        "0102114010\n"));
   ASSERT_FALSE(fixed.empty());
-  EXPECT_EQ(fixed, tables_of(listing(
-                       "TITRE Cheveux et yeux;\nPARAM NI=4 NJ=4 NF=3;\n"
-                       "DEMANDES NTR=1 NTF=1 NHI=1 NGR=1;\n"
-                       "RESUME KF=1 ORDRE=2 GI=1 GJ=1 NBRE=3;\n"
-                       "RECAPI KF=1 ORDRE=3 GI=3 GJ=1 NBRE=50;\n"
-                       "DUZERI KF=1 NPAGE=1 GI=1 GJ=1;\n"
-                       "GRAPHE X=1 Y=2 GI=1 GJ=1 NCHAR=4 NPAGE=1;\n")));
+  EXPECT_EQ(fixed, tables_of(listing("TITRE Cheveux et yeux;\nPARAM NI=4 NJ=4 NF=3;\n"
+                                     "DEMANDES NTR=1 NTF=1 NHI=1 NGR=1;\n"
+                                     "RESUME KF=1 ORDRE=2 GI=1 GJ=1 NBRE=3;\n"
+                                     "RECAPI KF=1 ORDRE=3 GI=3 GJ=1 NBRE=50;\n"
+                                     "DUZERI KF=1 NPAGE=1 GI=1 GJ=1;\n"
+                                     "GRAPHE X=1 Y=2 GI=1 GJ=1 NCHAR=4 NPAGE=1;\n")));
 }
 
 }  // namespace
@@ -219,7 +232,8 @@ TEST(AidafcAids, RoundingZeroInertiaAndCentre) {
   t.VP = {0.1, 0.1, 0.1};
   aidafc::AidRecord r;
   double q = 0;
-  ASSERT_TRUE(aidafc::element_aids(std::vector<double>{0.0126, -0.0126, -0.0004}, 1.0, 1.0, t, r, q));
+  ASSERT_TRUE(
+      aidafc::element_aids(std::vector<double>{0.0126, -0.0126, -0.0004}, 1.0, 1.0, t, r, q));
   EXPECT_EQ(r.COORD, (std::vector<int>{13, -13, 0}));
   EXPECT_EQ(r.signed_CTR[1], -r.CTR[1]);
   ASSERT_TRUE(aidafc::element_aids(std::vector<double>{2.0, 0.0, 0.0}, 1.0, 0.0, t, r, q));

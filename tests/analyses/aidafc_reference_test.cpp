@@ -86,8 +86,8 @@ std::map<std::pair<int, int>, std::vector<RecapRow>> recap_rows(const std::vecto
 
 struct Case {
   const char* name;
-  const char* ancorr;   // the analysis and its FACT files
-  const char* gather;   // $ lines that make one FACT file per set
+  const char* ancorr;  // the analysis and its FACT files
+  const char* gather;  // $ lines that make one FACT file per set
 };
 
 const Case kCases[] = {
@@ -160,8 +160,7 @@ TEST_P(AidafcReference, AidsAgreeWithIndependentCorrespondenceAnalysis) {
       w.push_back(r.POID);
       m.push_back(r.INER);
     }
-  const aidafc::Totals t =
-      aidafc::reference_totals(F, w, m, NF, ref.NI, ref.NJ - ref.NJ2);
+  const aidafc::Totals t = aidafc::reference_totals(F, w, m, NF, ref.NI, ref.NJ - ref.NJ2);
   for (int k = 0; k < NF; ++k)
     EXPECT_NEAR(t.VP[static_cast<size_t>(k)] / ref.eig[static_cast<size_t>(k)], 1.0, 1e-5) << k;
 
@@ -175,7 +174,8 @@ TEST_P(AidafcReference, AidsAgreeWithIndependentCorrespondenceAnalysis) {
         (summary[0].coord[static_cast<size_t>(k)] >= 0) == (a >= 0) ? 1.0 : -1.0;
   }
   auto near = [](long long got, double want, const std::string& what) {
-    EXPECT_LE(std::fabs(static_cast<double>(got) - want), 1.0) << what << " " << got << " vs " << want;
+    EXPECT_LE(std::fabs(static_cast<double>(got) - want), 1.0)
+        << what << " " << got << " vs " << want;
   };
   for (size_t i = 0; i < summary.size(); ++i) {
     const int set = i < static_cast<size_t>(ref.NI) ? 0 : 1;

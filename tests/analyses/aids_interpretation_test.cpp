@@ -46,9 +46,9 @@ TEST(Extrem, KeepsTheExtremesOfEachSideAndMarksTheLastNegative) {
   };
   const Case cases[] = {
       {{-5, -3, 0, 2, 7}, 2, 2, {1, -2, 4, 5}, 2, 2},
-      {{4, 1, 0, 9}, 3, 3, {2, 1, 4}, 3, 0},        // no negative: nothing marked
-      {{-1, -2, 3}, 9, 9, {2, -1, 3}, 1, 2},         // counts beyond N taken as N
-      {{0, 0, 0}, 2, 2, {}, 0, 0},                   // zero keys are never kept
+      {{4, 1, 0, 9}, 3, 3, {2, 1, 4}, 3, 0},  // no negative: nothing marked
+      {{-1, -2, 3}, 9, 9, {2, -1, 3}, 1, 2},  // counts beyond N taken as N
+      {{0, 0, 0}, 2, 2, {}, 0, 0},            // zero keys are never kept
   };
   for (const Case& c : cases) {
     Sorted s(c.keys);
@@ -89,12 +89,12 @@ TEST(Cumctr, TakesTheLargestThenCompletesEachSideToFive) {
 
 TEST(Pladem, PlansFlagsAndSummaryEntriesAndSkipsRequestsOutOfRange) {
   Console c;
-  std::vector<aids::AidRequest> recap{{1, 1, 3, 0, 0, 0},  // entry order, all rows
-                                      {2, 2, 1, 2, 0, 4},  // extremes, rows and columns
-                                      {2, 3, 0, 1, 0, 60},  // cumulated, columns
-                                      {1, 1, 1, 0, 0, 5},  // order 1 with NBRE: nothing
-                                      {7, 1, 1, 0, 0, 0},  // axis beyond NF: skipped
-                                      {1, 1, 4, 0, 0, 0}};  // set choice 4: skipped
+  std::vector<aids::AidRequest> recap{{1, 1, 3, 0, 0, 0},    // entry order, all rows
+                                      {2, 2, 1, 2, 0, 4},    // extremes, rows and columns
+                                      {2, 3, 0, 1, 0, 60},   // cumulated, columns
+                                      {1, 1, 1, 0, 0, 5},    // order 1 with NBRE: nothing
+                                      {7, 1, 1, 0, 0, 0},    // axis beyond NF: skipped
+                                      {1, 1, 4, 0, 0, 0}};   // set choice 4: skipped
   std::vector<aids::AidRequest> resume{{1, 1, 2, 0, 1, 0},   // GI 2, no supplementary rows
                                        {2, 3, 0, 3, 0, 40},  // columns: active and sup
                                        {0, 2, 1, 0, 0, 0}};  // KF 0 with order 2: skipped

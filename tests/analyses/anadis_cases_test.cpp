@@ -14,8 +14,7 @@ using namespace ancorr_test;
 // Five points whose distance from 3 to 4 breaks the triangle inequality (eigenvalues 0.9,
 // 0.538, 0.1, 0 and -0.338 with unit masses), and a sixth, given second in the file.
 // Distances of pairs (i, j), i < j, in the order (1,2), (1,3), (2,3), (1,4) ...
-const std::vector<double> kDistances = {1.5, 1, 1.5, 1, 1.2, 1, 1, 2, 1, 3,
-                                        2,   1, 2,   2, 2};
+const std::vector<double> kDistances = {1.5, 1, 1.5, 1, 1.2, 1, 1, 2, 1, 3, 2, 1, 2, 2, 2};
 const std::vector<double> kMasses = {1, 2, 1, 1, 2, 1};
 const char* const kNames = "VAR AA SS BB CC DD EE;\n";
 
@@ -35,12 +34,12 @@ std::string protocol(const std::string& param, const std::string& options,
                      const std::string& organ = "ORGAN 1 0 1 1 1 1;\n",
                      const std::string& after_cards = "") {
   return "$L132\n$RUN ANADIS\n$PRT=dis.lis\n$F11=dist.dat\n$F21=act.fac\n$F22=sup.fac\n$PAR=.\n"
-         "TITRE Petit nuage;\nPARAM " + param + ";\nOPTIONS " + options + ";\n" + organ +
-         kNames + after_cards + "$END\n";
+         "TITRE Petit nuage;\nPARAM " +
+         param + ";\nOPTIONS " + options + ";\n" + organ + kNames + after_cards + "$END\n";
 }
 
-ProtocolRun& anadis(ProtocolRun& run, const std::string& file = dist_record(kDistances) +
-                                                                 dist_record(kMasses)) {
+ProtocolRun& anadis(ProtocolRun& run,
+                    const std::string& file = dist_record(kDistances) + dist_record(kMasses)) {
   run.programs = {{"ANADIS", ANADIS}};
   run.write("dist.dat", file);
   return run;
@@ -87,9 +86,8 @@ TEST(AnadisCases, SupplementaryPointsGoLastInTheirOrder) {
   };
   for (const auto& c : cases) {
     ProtocolRun run;
-    ASSERT_EQ(anadis(run).run(protocol("NI=6 NI2=2 NF=2 IPOND=1 ICAR=1 STFI=3", "IMPVP=-1",
-                                       c.organ)),
-              0);
+    ASSERT_EQ(
+        anadis(run).run(protocol("NI=6 NI2=2 NF=2 IPOND=1 ICAR=1 STFI=3", "IMPVP=-1", c.organ)), 0);
     EXPECT_EQ(ids(run.fact("act.fac", 2)), c.active) << c.organ;
     const auto sup = run.fact("sup.fac", 2);
     EXPECT_EQ(ids(sup), c.sup) << c.organ;
@@ -192,24 +190,39 @@ const std::string kFile = dist_record(kDistances) + dist_record(kMasses);
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnadisBadInput,
     ::testing::Values(
-        BadInput{"NoFactor", kFile, "NI=6 NI2=1 ICAR=1", "ORGAN 1 0 1 1 1 1;\n",
+        BadInput{"NoFactor",
+                 kFile,
+                 "NI=6 NI2=1 ICAR=1",
+                 "ORGAN 1 0 1 1 1 1;\n",
                  {" INCOMPATIBILITE DANS LES PARAMETRES NI,NF,NI2 :    6    0    1",
                   " ARRET DU PROGRAMME"}},
-        BadInput{"OrganCount", kFile, "NI=6 NI2=1 NF=2 ICAR=1", "ORGAN 1 0 1 1 0 1;\n",
+        BadInput{"OrganCount",
+                 kFile,
+                 "NI=6 NI2=1 NF=2 ICAR=1",
+                 "ORGAN 1 0 1 1 0 1;\n",
                  {" ATTENTION : IL Y A INCOHERENCE ENTRE NI2 (   1",
                   " ET LE NOMBRE DE 0 DANS LA CARTE 5(  2 ) - STOP"}},
-        BadInput{"ShortDistances", dist_record({1, 2, 3, 4, 5, 6, 7}), "NI=6 NI2=1 NF=2",
+        BadInput{"ShortDistances",
+                 dist_record({1, 2, 3, 4, 5, 6, 7}),
+                 "NI=6 NI2=1 NF=2",
                  "ORGAN 1 0 1 1 1 1;\n",
                  {" ERREUR DANS LE NOMBRE D'ENREGISTREMENTS SUR LE FICHIER DES DISTANCES "
                   "(UNITE 11 ) - STOP"}},
-        BadInput{"NoMasses", dist_record(kDistances), "NI=6 NI2=1 NF=2 IPOND=1",
+        BadInput{"NoMasses",
+                 dist_record(kDistances),
+                 "NI=6 NI2=1 NF=2 IPOND=1",
                  "ORGAN 1 0 1 1 1 1;\n",
                  {" ERREUR DANS LE NOMBRE D'ENREGISTREMENTS SUR LE FICHIER DES PONDERATIONS "
                   "(UNITE 11 ) - STOP"}},
-        BadInput{"ZeroMass", dist_record(kDistances) + dist_record({1, 1, 1, 0, 1, 1}),
-                 "NI=6 NI2=1 NF=2 IPOND=1", "ORGAN 1 0 1 1 1 1;\n",
+        BadInput{"ZeroMass",
+                 dist_record(kDistances) + dist_record({1, 1, 1, 0, 1, 1}),
+                 "NI=6 NI2=1 NF=2 IPOND=1",
+                 "ORGAN 1 0 1 1 1 1;\n",
                  {" MASSE NULLE OU NEGATIVE POUR L'ELEMENT ACTIF CC  "}},
-        BadInput{"UnknownInput", kFile, "NI=6 NI2=1 NF=2 LECDIS=3", "ORGAN 1 0 1 1 1 1;\n",
+        BadInput{"UnknownInput",
+                 kFile,
+                 "NI=6 NI2=1 NF=2 LECDIS=3",
+                 "ORGAN 1 0 1 1 1 1;\n",
                  {" VALEUR DE LECDIS NON PREVUE (1 OU 2) :    3"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

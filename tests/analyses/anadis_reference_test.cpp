@@ -148,8 +148,8 @@ TEST(AnadisReference, UnitMassesAgreeWithClassicalScaling) {
   ASSERT_GT(given.size(), 20u);
   // The rebuilt table's title is followed by two empty lines, the given one's by one.
   ASSERT_GT(rebuilt.size(), given.size());
-  EXPECT_EQ(std::vector<std::string>(rebuilt.begin() + 1, rebuilt.begin() + 1 +
-                                     static_cast<long>(given.size())),
+  EXPECT_EQ(std::vector<std::string>(rebuilt.begin() + 1,
+                                     rebuilt.begin() + 1 + static_cast<long>(given.size())),
             given);
 }
 

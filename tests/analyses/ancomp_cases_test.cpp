@@ -54,8 +54,8 @@ TEST(AncompCases, FactorsLoweredToTheActiveVariables) {
 
 TEST(AncompCases, NoActiveVariableEndsTheRun) {
   PcaRun run;
-  const int status = run.run(protocol("PARAM NI=6 NJ=3 NF=2 NJ2=3;\nOPTIONS;\n") +
-                             "$RUN ANCOMP\n$PRT=next.lis\n");
+  const int status =
+      run.run(protocol("PARAM NI=6 NJ=3 NF=2 NJ2=3;\nOPTIONS;\n") + "$RUN ANCOMP\n$PRT=next.lis\n");
   EXPECT_EQ(status, 1);
   EXPECT_TRUE(has_line(run.listing(), " ANCOMP89: ERREUR: NJ2 est > NJ !"));
   EXPECT_FALSE(run.exists("next.lis"));
@@ -116,8 +116,9 @@ TEST(AncompCases, ZeroTotalWeightEndsTheProgramOnly) {
 
 TEST(AncompCases, PlotOfAFactorNotComputedStops) {
   PcaRun run;
-  const int status = run.run(protocol("PARAM NI=6 NJ=3 NF=2;\nOPTIONS NGR=2;\n"
-                                      "GRAPHE X=1 Y=2 GJ=1;\nGRAPHE X=3 Y=1;\n"));
+  const int status =
+      run.run(protocol("PARAM NI=6 NJ=3 NF=2;\nOPTIONS NGR=2;\n"
+                       "GRAPHE X=1 Y=2 GJ=1;\nGRAPHE X=3 Y=1;\n"));
   EXPECT_EQ(status, 1);
   const auto l = run.listing();
   const size_t at = index_of(l, " ANCOMP89:");
@@ -150,9 +151,10 @@ TEST(AncompCases, NonFiniteDataStopsTheReader) {
 // of a wider one would grow with the square of its width.
 TEST(AncompCases, PlotWiderThanNinePagesIsACardError) {
   PcaRun run;
-  const int status = run.run(protocol("PARAM NI=6 NJ=3 NF=2;\nOPTIONS NGR=2;\n"
-                                      "GRAPHE X=1 Y=2 GJ=1 NPAGE=9;\n"
-                                      "GRAPHE X=1 Y=2 GI=1 NPAGE=10;\n"));
+  const int status =
+      run.run(protocol("PARAM NI=6 NJ=3 NF=2;\nOPTIONS NGR=2;\n"
+                       "GRAPHE X=1 Y=2 GJ=1 NPAGE=9;\n"
+                       "GRAPHE X=1 Y=2 GI=1 NPAGE=10;\n"));
   EXPECT_EQ(status, 1);  // the program ended on a card error
   const auto l = run.listing();
   const size_t at = index_of(l, " ERREUR: graphe           2 NPAGE=          10");

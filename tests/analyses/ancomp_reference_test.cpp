@@ -134,7 +134,8 @@ TEST(AncompReference, DecathlonWeightedWithSupplementaryElements) {
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!ref.rows[i].active) continue;
     W += rows[i].POID;
-    for (size_t a = 0; a < lambda.size(); ++a) lambda[a] += rows[i].POID * std::pow(rows[i].F[a], 2);
+    for (size_t a = 0; a < lambda.size(); ++a)
+      lambda[a] += rows[i].POID * std::pow(rows[i].F[a], 2);
   }
   for (int a = 0; a < nf; ++a) {
     const double want = ref.eig[static_cast<size_t>(a)];
@@ -193,8 +194,7 @@ TEST(AncompReference, DecathlonWeightedWithSupplementaryElements) {
     // The trace is the number of active variables, none being constant.
     const double trace = ref.NJ - ref.NJ2;
     EXPECT_NEAR(p.values[1], variable ? 1 : thousandths(e.head1 / W), 1) << "POID";
-    EXPECT_NEAR(p.values[2], thousandths(variable ? 1 / trace : e.head2 / (trace * W)), 1)
-        << "INR";
+    EXPECT_NEAR(p.values[2], thousandths(variable ? 1 / trace : e.head2 / (trace * W)), 1) << "INR";
   }
 }
 

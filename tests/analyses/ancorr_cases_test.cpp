@@ -279,8 +279,8 @@ TEST(Ancorr, CopiesOfRowsAcrossBatches) {
   };
   auto analyse = [&](ProtocolRun& run, int copies) {
     run.write("t.dat", table(copies));
-    const std::string param = "PARAM NI=" + std::to_string(6 * copies) +
-                              " NJ=4 NF=2 NI2=6 NJ2=1 STFI=3 STFJ=3;\n";
+    const std::string param =
+        "PARAM NI=" + std::to_string(6 * copies) + " NJ=4 NF=2 NI2=6 NJ2=1 STFI=3 STFJ=3;\n";
     EXPECT_EQ(run.run(step(param + "OPTIONS;\nORGAN 0 1 1 1;\n" + kListe) + "$END\n"), 0);
     EXPECT_TRUE(ended_normally(run, "a.lis"));
   };

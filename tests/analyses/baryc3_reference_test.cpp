@@ -32,7 +32,7 @@ struct RefRow {
 
 struct Reference {
   std::vector<double> eig;
-  std::vector<RefRow> rows;                     // groups, variables, base, test, anonymous
+  std::vector<RefRow> rows;                      // groups, variables, base, test, anonymous
   std::map<std::string, std::vector<int>> aids;  // "set id" -> printed figures
   std::map<std::string, int> group;              // "set id" -> assigned group
   std::map<std::string, double> percentage;      // set -> well classified
@@ -42,38 +42,39 @@ Reference load_reference() {
   Reference r;
   // After the key, columns: a set of four characters, then an identifier of four (either may
   // hold blanks).
-  unit_test::read_reference(fixture_of("baryc3", "reference.txt"), [&](unit_test::ReferenceLine& l) {
-    const std::string& key = l.key;
-    const std::string& line = l.line;
-    if (key == "EIG") {
-      int f;
-      double v;
-      l.fields >> f >> v;
-      r.eig.push_back(v);
-      return;
-    }
-    const std::string set = line.substr(4, 4);
-    if (key == "PCT") {
-      r.percentage[set] = std::stod(line.substr(9));
-      return;
-    }
-    const std::string id = line.substr(9, 4);
-    std::istringstream rest(line.substr(13));
-    if (key == "ROW") {
-      RefRow row;
-      row.set = set;
-      row.id = id;
-      rest >> row.chi2 >> row.weight;
-      for (double v; rest >> v;) row.F.push_back(v);
-      r.rows.push_back(row);
-    } else if (key == "AID") {
-      std::vector<int> v;
-      for (int x; rest >> x;) v.push_back(x);
-      r.aids[set + " " + id] = v;
-    } else if (key == "ASG") {
-      rest >> r.group[set + " " + id];
-    }
-  });
+  unit_test::read_reference(fixture_of("baryc3", "reference.txt"),
+                            [&](unit_test::ReferenceLine& l) {
+                              const std::string& key = l.key;
+                              const std::string& line = l.line;
+                              if (key == "EIG") {
+                                int f;
+                                double v;
+                                l.fields >> f >> v;
+                                r.eig.push_back(v);
+                                return;
+                              }
+                              const std::string set = line.substr(4, 4);
+                              if (key == "PCT") {
+                                r.percentage[set] = std::stod(line.substr(9));
+                                return;
+                              }
+                              const std::string id = line.substr(9, 4);
+                              std::istringstream rest(line.substr(13));
+                              if (key == "ROW") {
+                                RefRow row;
+                                row.set = set;
+                                row.id = id;
+                                rest >> row.chi2 >> row.weight;
+                                for (double v; rest >> v;) row.F.push_back(v);
+                                r.rows.push_back(row);
+                              } else if (key == "AID") {
+                                std::vector<int> v;
+                                for (int x; rest >> x;) v.push_back(x);
+                                r.aids[set + " " + id] = v;
+                              } else if (key == "ASG") {
+                                rest >> r.group[set + " " + id];
+                              }
+                            });
   return r;
 }
 
@@ -82,7 +83,8 @@ std::vector<std::pair<std::string, std::vector<double>>> read_rows(const std::st
   std::ifstream in(case_file(name));
   for (std::string l; std::getline(in, l);) {
     std::vector<double> x;
-    for (int j = 0; j < NJ; ++j) x.push_back(std::stod(l.substr(4 + 6 * static_cast<size_t>(j), 6)));
+    for (int j = 0; j < NJ; ++j)
+      x.push_back(std::stod(l.substr(4 + 6 * static_cast<size_t>(j), 6)));
     out.emplace_back(l.substr(0, 4), x);
   }
   return out;
@@ -139,8 +141,7 @@ TEST(Baryc3Reference, GroupAnalysisAndAssignmentsAgainstFactoMineRAndNumpy) {
       const bool anonymous = want.set == "ANO.";
       const int best = discriminant::nearest_group(ca.GF, NG, NF, F, Dg, !anonymous);
       EXPECT_EQ(best, ref.group.at(want.set + " " + want.id));
-      if (!anonymous && best == group_of(id) + 1)
-        ++well[want.set == "BASE" ? 0 : 1];
+      if (!anonymous && best == group_of(id) + 1) ++well[want.set == "BASE" ? 0 : 1];
     }
     EXPECT_NEAR(chi2, want.chi2, 1e-9 * std::max(1.0, want.chi2));
     EXPECT_NEAR(weight, want.weight, 1e-9 * want.weight);
@@ -159,7 +160,8 @@ TEST(Baryc3Reference, PrintedFiguresAreTheReferenceRounded) {
   const Reference ref = load_reference();
   ProtocolRun run;
   run.programs = {{"BARYC3", BARYC3}};
-  for (const char* name : {"base.dat", "test.dat", "anon.dat"}) run.write(name, slurp(case_file(name)));
+  for (const char* name : {"base.dat", "test.dat", "anon.dat"})
+    run.write(name, slurp(case_file(name)));
   run.run(slurp(case_file("prot.par")));
   const auto listing = run.lines("iris.lis");
   const auto lines = factor_lines(listing, NF);
@@ -181,8 +183,10 @@ TEST(Baryc3Reference, PrintedFiguresAreTheReferenceRounded) {
     }
   }
   char base[64], test[64];
-  std::snprintf(base, sizeof base, " POURCENTAGE DE BIEN CLASSES : %7.2f", ref.percentage.at("BASE"));
-  std::snprintf(test, sizeof test, " POURCENTAGE DE BIEN CLASSES : %7.2f", ref.percentage.at("TEST"));
+  std::snprintf(base, sizeof base, " POURCENTAGE DE BIEN CLASSES : %7.2f",
+                ref.percentage.at("BASE"));
+  std::snprintf(test, sizeof test, " POURCENTAGE DE BIEN CLASSES : %7.2f",
+                ref.percentage.at("TEST"));
   EXPECT_TRUE(has_line(listing, base));
   EXPECT_TRUE(has_line(listing, test));
 }
@@ -197,7 +201,7 @@ TEST(Baryc3Rule, NearestGroupAndTies) {
     bool ties_unassigned;
     int want;
   } cases[] = {
-      {-1.9, true, 1}, {0.2, true, 2},  {2.9, true, 4},   // plain nearest
+      {-1.9, true, 1}, {0.2, true, 2},   {2.9, true, 4},  // plain nearest
       {-1.0, true, 6}, {-1.0, false, 1},                  // half way between 1 and 2
       {1.0, true, 6},  {1.2, false, 3},                   // groups 3 and 5 tie: the first
   };

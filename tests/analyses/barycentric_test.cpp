@@ -64,7 +64,7 @@ TEST(BarycentricDuzeriram, ClassesOnTheAxisOnly) {
   struct Case {
     double v;
     int K, want;
-  } cases[] = {{-1.0, 30, 1},   {1.0, 30, 30},  {0.0, 30, 16},  {-0.95, 18, 1},
+  } cases[] = {{-1.0, 30, 1},   {1.0, 30, 30},    {0.0, 30, 16}, {-0.95, 18, 1},
                {0.999, 18, 18}, {MISSING, 30, 0}, {-1.2, 30, 0}, {1.5, 120, 0}};
   for (const Case& c : cases) EXPECT_EQ(duzeriram_class(c.v, c.K), c.want) << c.v;
 }
@@ -92,7 +92,10 @@ TEST(BarycentricReference, IrisAgreesWithNumpy) {
     std::istringstream ss(l);
     std::string key;
     ss >> key;
-    std::vector<double>* to = key == "C" ? &refC : key == "F" ? &refF : key == "assigned" ? &refA : nullptr;
+    std::vector<double>* to = key == "C"          ? &refC
+                              : key == "F"        ? &refF
+                              : key == "assigned" ? &refA
+                                                  : nullptr;
     if (key == "seuil") ss >> refS;
     if (key == "best") ss >> best;
     for (double v; to && ss >> v;) to->push_back(v);

@@ -16,9 +16,9 @@ TEST(Cah2in, LevelsSumToTheMutualInformationWithLargeAndSmallRoom) {
   for (int nplace : {0, 3}) {
     ProtocolRun run;
     run.programs = {{"CAH2IN", CAH2IN}};
-    std::filesystem::copy_file(std::filesystem::path(ZEVAN_TEST_DATA) /
-                                   "protocols/cah2in_information/children.dat",
-                               run.dir() / "children.dat");
+    std::filesystem::copy_file(
+        std::filesystem::path(ZEVAN_TEST_DATA) / "protocols/cah2in_information/children.dat",
+        run.dir() / "children.dat");
     ASSERT_EQ(run.run("$RUN CAH2IN\n$PRT=i.lis\n$F11=children.dat\n$F21=t.cah\n$PAR=.\n"
                       "TITRE info;\nPARAM NI=14 NJ=5 STCAH=1 NPLACE=" +
                       std::to_string(nplace) +
@@ -64,10 +64,11 @@ TEST(Perinf, SameProfilesLoseNothingAndTheInitialCallGivesTheInformation) {
   const double fj[] = {0.5, 0.5};
   // Two rows of weight 0.2 each with profile (0.3, 0.7) of the columns: X = f(i,j)/f(.j).
   const double xa[] = {0.2 * 0.3 / 0.5, 0.2 * 0.7 / 0.5};
-  EXPECT_NEAR(classification::PERINF(0.0, 0.2, xa, 0.0, 0.2, xa, fj) -
-                  2 * classification::PERINF(0.0, 0.2, xa, 0.0, 0.0, std::span<const double>(
-                                                 std::vector<double>{0, 0}), fj),
-              0.0, 1e-12);
+  EXPECT_NEAR(
+      classification::PERINF(0.0, 0.2, xa, 0.0, 0.2, xa, fj) -
+          2 * classification::PERINF(0.0, 0.2, xa, 0.0, 0.0,
+                                     std::span<const double>(std::vector<double>{0, 0}), fj),
+      0.0, 1e-12);
 }
 
 }  // namespace

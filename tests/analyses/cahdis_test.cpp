@@ -199,8 +199,7 @@ TEST(Agrdis, TiesKeepTheFirstPairAndTwoElementsMakeOneNode) {
     Hierarchy t;
     t.reset(5);
     double SUM = 0.0;
-    ASSERT_EQ(AGRDIS(k, D, std::vector<double>(5, 0.2), t, SUM),
-              classification::AgrdisEnd::Done);
+    ASSERT_EQ(AGRDIS(k, D, std::vector<double>(5, 0.2), t, SUM), classification::AgrdisEnd::Done);
     EXPECT_EQ(t.A[6], 1);
     EXPECT_EQ(t.B[6], 2);
     const int younger[] = {5, 4, 3};

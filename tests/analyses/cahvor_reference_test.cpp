@@ -52,11 +52,11 @@ std::vector<double> pcah_levels(const std::vector<std::string>& lines, int NI) {
 }
 
 struct Case {
-  std::string name;       // fixture stem
+  std::string name;  // fixture stem
   int NI, NJ;
-  std::string cards;      // CAHVOR's PARAM card and what follows OPTIONS
-  std::string prelude;    // steps run first (the factor file of the children table)
-  std::string data;       // the data file named on $F11
+  std::string cards;    // CAHVOR's PARAM card and what follows OPTIONS
+  std::string prelude;  // steps run first (the factor file of the children table)
+  std::string data;     // the data file named on $F11
 };
 
 const std::vector<Case>& cases() {
@@ -90,9 +90,10 @@ TEST(CahvorReference, LevelsInertiaAndCutsAgreeWithHclust) {
     run.copy(c.name + ".dat");
     const std::string protocol =
         c.prelude + "$RUN CAHVOR\n$PRT=cah.lis\n$F11=" + c.data + "\n$F21=tree.cah\n$PAR=.\n" +
-        "TITRE ref;\n" + c.cards +
-        "$RUN CLACAH\n$PRT=cla.lis\n$F11=tree.cah\n$F12=" + c.name + ".dat\n$F21=tree.par\n"
-        "$PAR=.\nTITRE cut;\nPARAM NI=" + std::to_string(c.NI) +
+        "TITRE ref;\n" + c.cards + "$RUN CLACAH\n$PRT=cla.lis\n$F11=tree.cah\n$F12=" + c.name +
+        ".dat\n$F21=tree.par\n"
+        "$PAR=.\nTITRE cut;\nPARAM NI=" +
+        std::to_string(c.NI) +
         " NP=9 STAF1=1;\nCLASSES 2 3 4 5 6 7 8 9 10;\nLISTE IDEN(1,4);\n$END\n";
     ASSERT_EQ(run.run(protocol), 0) << run.console();
 
@@ -115,10 +116,12 @@ TEST(CahvorReference, LevelsInertiaAndCutsAgreeWithHclust) {
     for (int k = 0; k < 9; ++k) {
       std::map<int, int> ours_to_r, r_to_ours;
       for (int e = 0; e < c.NI; ++e) {
-        const int ours = std::stoi(part[static_cast<size_t>(e)].substr(4 + 5 * static_cast<size_t>(k), 5));
+        const int ours =
+            std::stoi(part[static_cast<size_t>(e)].substr(4 + 5 * static_cast<size_t>(k), 5));
         const int r = static_cast<int>(cut[static_cast<size_t>(e) * 9 + static_cast<size_t>(k)]);
         EXPECT_EQ(ours_to_r.emplace(ours, r).first->second, r) << "k=" << k + 2 << " e=" << e + 1;
-        EXPECT_EQ(r_to_ours.emplace(r, ours).first->second, ours) << "k=" << k + 2 << " e=" << e + 1;
+        EXPECT_EQ(r_to_ours.emplace(r, ours).first->second, ours)
+            << "k=" << k + 2 << " e=" << e + 1;
       }
       EXPECT_EQ(ours_to_r.size(), static_cast<size_t>(k + 2));
     }

@@ -14,9 +14,7 @@ using ancorr_test::ProtocolRun;
 
 class CahRun : public ProtocolRun {
  public:
-  CahRun() {
-    programs = {{"CAHVOR", CAHVOR}, {"CLACAH", CLACAH}, {"IMPCAH", IMPCAH}};
-  }
+  CahRun() { programs = {{"CAHVOR", CAHVOR}, {"CLACAH", CLACAH}, {"IMPCAH", IMPCAH}}; }
   // The lines of a listing from its first line that starts with `from`.
   std::vector<std::string> after(const std::string& listing, const std::string& from) const {
     auto l = lines(listing);
@@ -85,7 +83,8 @@ TEST(Cahvor, DendrogramWidthFollowsTheLineWidth) {
   for (auto [command, W] : {std::pair<std::string, size_t>{"$L132\n", 92}, {"$LAR=150\n", 110}}) {
     CahRun run;
     run.write("d.dat", "AAAA 1.0 2.0\nBBBB 3.0 5.0\nCCCC 3.0 6.0\n");
-    ASSERT_EQ(run.run(command + "$RUN CAHVOR\n$PRT=c.lis\n$F11=d.dat\n$PAR=.\nTITRE w;\n"
+    ASSERT_EQ(run.run(command +
+                      "$RUN CAHVOR\n$PRT=c.lis\n$F11=d.dat\n$PAR=.\nTITRE w;\n"
                       "PARAM NI=3 NJ=2 IOPT=3;\nOPTIONS ARBRE=1;\nLISTE IDEN(1,4) X(5,4) Y(9,4);\n"
                       "$END\n"),
               0);
@@ -140,7 +139,8 @@ TEST(Clacah, CutsTheTreeAtEachCount) {
   const auto l = run.lines("k.lis");
   EXPECT_TRUE(has_line(l, " PARTITION  1:   1 (    7)-   2 (    3)-   3 (    6)-"));
   EXPECT_TRUE(has_line(l, " PARTITION  3:   1 (    9)-"));
-  EXPECT_TRUE(has_line(l, " PARTITION  4:   1 (    3)-   2 (    4)-   3 (    5)-   4 (    1)-   5 (    2)-"));
+  EXPECT_TRUE(has_line(
+      l, " PARTITION  4:   1 (    3)-   2 (    4)-   3 (    5)-   4 (    1)-   5 (    2)-"));
   EXPECT_TRUE(has_line(l, " ON A ECRIT, SUR LE FICHIER  21,     5 OBSERVATIONS,"));
   EXPECT_TRUE(has_line(l, " ET POUR CHAQUE OBSERVATION,    4 PARTITIONS"));
 }
@@ -153,7 +153,9 @@ TEST(Clacah, TwelvePartitionsAreReadAsTen) {
                     "TITRE coupe;\nPARAM NI=5 NP=12 STAF1=1;\nCLASSES 10*2;\nLISTE IDEN(1,4);\n"
                     "$END\n"),
             0);
-  EXPECT_EQ(run.lines("p.par").at(3), "ID04" + std::string(10 * 5, ' ').replace(0, 50, "    2    2    2    2    2    2    2    2    2    2"));
+  EXPECT_EQ(run.lines("p.par").at(3),
+            "ID04" + std::string(10 * 5, ' ')
+                         .replace(0, 50, "    2    2    2    2    2    2    2    2    2    2"));
 }
 
 TEST(Impcah, SubTreeOfThreeClassesAndTheirContents) {
@@ -166,7 +168,8 @@ TEST(Impcah, SubTreeOfThreeClassesAndTheirContents) {
   const auto l = run.after("i.lis", "\fREPRESENTATION DU SOUS-ARBRE A   3 CLASSES");
   ASSERT_GE(l.size(), 22u);
   // Node 4 (from 8) at 60 x 0.3 / 0.6 = column 30, the root in column 59.
-  EXPECT_EQ(l[6], "                ID03" + std::string(29, '-') + "*" + std::string(28, '-') + "*-");
+  EXPECT_EQ(l[6],
+            "                ID03" + std::string(29, '-') + "*" + std::string(28, '-') + "*-");
   EXPECT_EQ(l[8], "                   6" + std::string(30, '-') + std::string(28, ' ') + "! ");
   EXPECT_EQ(l[10], "                   7" + std::string(59, '-') + " ");
   const auto c = run.after("i.lis", "\fCONTENU DES   3 CLASSES");
@@ -188,8 +191,8 @@ TEST(Impcah, LevelDuzeriramCutOffAndDescription) {
     run.write("t.cah", tree4);
     run.write("ids.dat", "ID01\nID02\nID03\nID04\n");
     ASSERT_EQ(run.run("$L132\n$RUN IMPCAH\n$PRT=i.lis\n$F11=t.cah\n$F12=ids.dat\n$PAR=.\n"
-                      "TITRE histo;\nPARAM NI=4;\nOPTIONS HISTO=" + std::to_string(histo) +
-                      " DESCRI=1;\nLISTE IDEN(1,4);\n$END\n"),
+                      "TITRE histo;\nPARAM NI=4;\nOPTIONS HISTO=" +
+                      std::to_string(histo) + " DESCRI=1;\nLISTE IDEN(1,4);\n$END\n"),
               0);
     const auto l = run.after("i.lis", "\fDUZERIRAMME DES INDICES DE NIVEAU");
     ASSERT_GE(l.size(), 12u);
@@ -232,28 +235,35 @@ TEST(Classification, BadInputIsRefusedWithAMessage) {
       {"NJ 0", cah + "PARAM NI=3 IOPT=3;\n", "VALEUR INVALIDE OU ABSENTE NJ=           0"},
       {"NFSTOC below NJ", cah + "PARAM NI=3 NJ=2 NFSTOC=1 IOPT=1;\n",
        "VALEUR INVALIDE OU ABSENTE NFSTOC=           1"},
-      {"weights all 0", "$RUN CAHVOR\n$PRT=x.lis\n$F11=z.fac\n$PAR=.\nTITRE t;\n"
-                        "PARAM NI=2 NJ=1 IOPT=1;\nOPTIONS;\n",
+      {"weights all 0",
+       "$RUN CAHVOR\n$PRT=x.lis\n$F11=z.fac\n$PAR=.\nTITRE t;\n"
+       "PARAM NI=2 NJ=1 IOPT=1;\nOPTIONS;\n",
        " ON A LU     0 ENREGISTREMENTS SUR LE FICHIER DES FACTEURS (UNITE 11 ) - STOP"},
-      {"total 0", "$RUN CAHVOR\n$PRT=x.lis\n$F11=zero.dat\n$PAR=.\nTITRE t;\n"
-                  "PARAM NI=2 NJ=2 IOPT=2;\n" + liste,
+      {"total 0",
+       "$RUN CAHVOR\n$PRT=x.lis\n$F11=zero.dat\n$PAR=.\nTITRE t;\n"
+       "PARAM NI=2 NJ=2 IOPT=2;\n" +
+           liste,
        " ON A LU     0 ENREGISTREMENTS SUR LE FICHIER DES DONNEES (UNITE 11 ) - STOP"},
       {"one row", cah + "PARAM NI=1 NJ=2 IOPT=2 STCAH=1;\n" + liste,
        " UN SEUL ELEMENT A CLASSER : PAS DE HIERARCHIE - STOP"},
       {"short tree", cla + "PARAM NI=6;\nCLASSES 2;\nLISTE IDEN(1,4);\n",
-       " ON A LU     4 ENREGISTREMENTS SUR LE FICHIER DES PARAMETRES DE L'ARBRE\n (UNITE 11 ) - STOP"},
+       " ON A LU     4 ENREGISTREMENTS SUR LE FICHIER DES PARAMETRES DE L'ARBRE\n (UNITE 11 ) - "
+       "STOP"},
       {"short tree, IMPCAH", imp + "PARAM NI=6;\nOPTIONS;\nLISTE IDEN(1,4);\n",
-       " ON A LU     4 ENREGISTREMENTS SUR LE FICHIER DES PARAMETRES DE L'ARBRE (UNITE 11 ) - STOP"},
+       " ON A LU     4 ENREGISTREMENTS SUR LE FICHIER DES PARAMETRES DE L'ARBRE (UNITE 11 ) - "
+       "STOP"},
       {"wrong root", cla + "PARAM NI=4;\nCLASSES 2;\nLISTE IDEN(1,4);\n",
        " SUR LE FICHIER DES PARAMETRES DE L'ARBRE (UNITE 11 ),\n"
        " LE DERNIER NOEUD A POUR NUMERO     8, AU LIEU DE     7 (=2*NI-1) - STOP"},
       {"wrong root, IMPCAH", imp + "PARAM NI=4;\nOPTIONS;\nLISTE IDEN(1,4);\n",
        " SUR LE FICHIER DES PARAMETRES DE L'ARBRE (UNITE 11 )\n LE DERNIER NOEUD"},
-      {"not a tree", "$RUN CLACAH\n$PRT=x.lis\n$F11=loop.cah\n$F12=ids.dat\n$PAR=.\nTITRE t;\n"
-                     "PARAM NI=3;\nCLASSES 2;\nLISTE IDEN(1,4);\n",
+      {"not a tree",
+       "$RUN CLACAH\n$PRT=x.lis\n$F11=loop.cah\n$F12=ids.dat\n$PAR=.\nTITRE t;\n"
+       "PARAM NI=3;\nCLASSES 2;\nLISTE IDEN(1,4);\n",
        " L'ENREGISTREMENT     2 NE DECRIT PAS UN NOEUD DE LA HIERARCHIE - STOP"},
-      {"short identifiers", "$RUN CLACAH\n$PRT=x.lis\n$F11=t.cah\n$F12=ids3.dat\n$PAR=.\n"
-                            "TITRE t;\nPARAM NI=5;\nCLASSES 2;\nLISTE IDEN(1,4);\n",
+      {"short identifiers",
+       "$RUN CLACAH\n$PRT=x.lis\n$F11=t.cah\n$F12=ids3.dat\n$PAR=.\n"
+       "TITRE t;\nPARAM NI=5;\nCLASSES 2;\nLISTE IDEN(1,4);\n",
        " ON A LU     3 ENREGISTREMENTS SUR LE FICHIER DES IDENTIFICATEURS\n (UNITE 12 ) - STOP"},
       {"LECAH 3", cla + "PARAM NI=5 LECAH=3;\nCLASSES 2;\nLISTE IDEN(1,4);\n",
        " VALEUR DE LECAH NON PREVUE (1 OU 2) :    3"},
@@ -279,7 +289,8 @@ TEST(Classification, BadInputIsRefusedWithAMessage) {
     run.write("loop.cah", "    4    2    1    2 0.1\n    5    4    4    4 0.2\n");
     run.write("ids.dat", IDS5);
     run.write("ids3.dat", "ID01\nID02\nID03\n");
-    run.run(c.protocol + "$RUN IMPCAH\n$PRT=next.lis\n$F11=t.cah\n$F12=ids.dat\n$PAR=.\n"
+    run.run(c.protocol +
+            "$RUN IMPCAH\n$PRT=next.lis\n$F11=t.cah\n$F12=ids.dat\n$PAR=.\n"
             "TITRE t;\nPARAM NI=5;\nOPTIONS;\nLISTE IDEN(1,4);\n$END\n");
     EXPECT_TRUE(run.contains("x.lis", c.message)) << run.read("x.lis");
     EXPECT_FALSE(run.contains("x.lis", "FIN NORMALE"));
@@ -288,8 +299,9 @@ TEST(Classification, BadInputIsRefusedWithAMessage) {
   }
   CahRun run;
   run.write("d.dat", "AAAA 1.0 2.0\n");
-  run.run("$RUN CAHVOR\n$PRT=x.lis\n$F11=d.dat\n$F21=t.out\n$PAR=.\nTITRE t;\n"
-          "PARAM NI=3 NJ=2 IOPT=3 STCAH=1;\nOPTIONS;\nLISTE IDEN(1,4) X(5,4) Y(9,4);\n$END\n");
+  run.run(
+      "$RUN CAHVOR\n$PRT=x.lis\n$F11=d.dat\n$F21=t.out\n$PAR=.\nTITRE t;\n"
+      "PARAM NI=3 NJ=2 IOPT=3 STCAH=1;\nOPTIONS;\nLISTE IDEN(1,4) X(5,4) Y(9,4);\n$END\n");
   // Closed, not removed: empty, as no hierarchy was written, so that a later step opens it.
   EXPECT_TRUE(run.exists("t.out"));
   EXPECT_EQ(run.read("t.out"), "");
@@ -355,8 +367,9 @@ TEST(Cahvor, TableReadersDropEmptyAndConstantColumnsAndKeepTheCardWeights) {
   run.write("k.dat", "AAAA 1 0 3\nBBBB 2 0 1\nCCCC 0 0 0\nDDDD 4 0 2\n");
   // Eight rows of a measurement table announced as ten: each weighs 1/10, so that the
   // levels add up to 2 columns x 8/10; the constant column is dropped.
-  run.write("m.dat", "R1 1 5 2\nR2 2 5 1\nR3 3 5 4\nR4 4 5 3\nR5 5 5 6\nR6 6 5 5\nR7 7 5 8\n"
-                     "R8 8 5 7\n");
+  run.write("m.dat",
+            "R1 1 5 2\nR2 2 5 1\nR3 3 5 4\nR4 4 5 3\nR5 5 5 6\nR6 6 5 5\nR7 7 5 8\n"
+            "R8 8 5 7\n");
   ASSERT_EQ(run.run("$RUN CAHVOR\n$PRT=k.lis\n$F11=k.dat\n$PAR=.\nTITRE k;\n"
                     "PARAM NI=4 NJ=3 IOPT=2;\nOPTIONS HISTO=1;\n"
                     "LISTE IDEN(1,4) V1(5,2) V2(7,2) V3(9,2);\n"

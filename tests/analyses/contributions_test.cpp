@@ -81,7 +81,8 @@ TEST(ContributionsClimb, ElderHighestNodeTakesAFreedRow) {
   EXPECT_EQ(h.H, (std::vector<int>{0, 8, 4, 3, 6}));
   std::vector<int> rows;
   for (int J = 9; J <= 11; ++J) rows.push_back(h.R[static_cast<size_t>(J)]);
-  for (int k = 1; k <= 4; ++k) rows.push_back(h.R[static_cast<size_t>(h.H[static_cast<size_t>(k)])]);
+  for (int k = 1; k <= 4; ++k)
+    rows.push_back(h.R[static_cast<size_t>(h.H[static_cast<size_t>(k)])]);
   std::vector<int> sorted = rows;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "rows shared";

@@ -27,9 +27,9 @@ TEST(Correspondence, FactorScaleCutsRoundingNoiseOnly) {
   struct Case {
     double eigenvalue, trivial, scale;
   } cases[] = {
-      {0.25, 1.0, 0.5},         {1.0e-11, 1.0, std::sqrt(1.0e-11)},
-      {1.0e-13, 1.0, 0.0},      {-1.0e-16, 1.0, 0.0},
-      {1.0e-12, 1.0, 0.0},      {4.0e-14, 0.01, std::sqrt(4.0e-14)},
+      {0.25, 1.0, 0.5},    {1.0e-11, 1.0, std::sqrt(1.0e-11)},
+      {1.0e-13, 1.0, 0.0}, {-1.0e-16, 1.0, 0.0},
+      {1.0e-12, 1.0, 0.0}, {4.0e-14, 0.01, std::sqrt(4.0e-14)},
   };
   for (const Case& c : cases)
     EXPECT_EQ(factor_scale(c.eigenvalue, c.trivial), c.scale) << c.eigenvalue << " " << c.trivial;

@@ -52,7 +52,8 @@ TEST(Invbor, GrowsTheInverseOneVariableAtATime) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       double s = 0.0;
-      for (int k = 0; k < n; ++k) s += a[static_cast<size_t>(i + k * n)] * inv[static_cast<size_t>(k + j * n)];
+      for (int k = 0; k < n; ++k)
+        s += a[static_cast<size_t>(i + k * n)] * inv[static_cast<size_t>(k + j * n)];
       EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-13) << i << "," << j;
     }
 }
@@ -105,7 +106,8 @@ TEST(Redtri, ReducesTheGeneralisedProblem) {
   auto t = spd(n);
   std::vector<double> b(n * n);
   for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) b[static_cast<size_t>(i + j * n)] = (i + 1.0) * (j + 1.0) + (i == j);
+    for (int i = 0; i < n; ++i)
+      b[static_cast<size_t>(i + j * n)] = (i + 1.0) * (j + 1.0) + (i == j);
   auto u = t;
   int ierr = 0;
   CHOLES(n, ierr, n, u.data());
@@ -114,7 +116,9 @@ TEST(Redtri, ReducesTheGeneralisedProblem) {
   auto c = b;
   REDTRI(n, n, c.data(), u.data());
   // U' C U must give B back (lower triangle of C, symmetric).
-  auto C = [&](int i, int j) { return i >= j ? c[static_cast<size_t>(i + j * n)] : c[static_cast<size_t>(j + i * n)]; };
+  auto C = [&](int i, int j) {
+    return i >= j ? c[static_cast<size_t>(i + j * n)] : c[static_cast<size_t>(j + i * n)];
+  };
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
       double s = 0.0;
@@ -141,8 +145,8 @@ TEST(Invsub, EqualCriteriaTakeTheLastCandidateAndAStepBorders) {
   std::vector<int> iord = {0, 1, 2};
   std::vector<double> tinv(9), tinvp(9), bs(9), bv(3), r(3), w(3);
   int ibest = -1;
-  ASSERT_TRUE(INVSUB(3, 1, nv, npas, ibest, iord, bv.data(), covt.data(), tinv.data(),
-                     tinvp.data(), covb.data(), bs.data(), r.data(), w.data()));
+  ASSERT_TRUE(INVSUB(3, 1, nv, npas, ibest, iord, bv.data(), covt.data(), tinv.data(), tinvp.data(),
+                     covb.data(), bs.data(), r.data(), w.data()));
   EXPECT_EQ(ibest, 1);
 
   // Step 2 with variable 1 entered (last in IORD): the trace of T⁻¹B for {1, c}.
@@ -150,8 +154,8 @@ TEST(Invsub, EqualCriteriaTakeTheLastCandidateAndAStepBorders) {
   tinvp[0] = 0.5;
   bs[0] = 1.0;
   ibest = -1;
-  ASSERT_TRUE(INVSUB(2, 2, nv, npas, ibest, iord, bv.data(), covt.data(), tinv.data(),
-                     tinvp.data(), covb.data(), bs.data(), r.data(), w.data()));
+  ASSERT_TRUE(INVSUB(2, 2, nv, npas, ibest, iord, bv.data(), covt.data(), tinv.data(), tinvp.data(),
+                     covb.data(), bs.data(), r.data(), w.data()));
   // {1, 0}: T = (2, .5; .5, 2), B = I: trace T⁻¹ = 4 / 3.75; {1, 2}: 0.5 + 0.1 = 0.6.
   EXPECT_EQ(ibest, 0);
 }
@@ -162,8 +166,8 @@ TEST(Invsub, NoCandidateLeavesIbestAlone) {
   std::vector<int> iord = {0, 1};
   std::vector<double> tinv(4), tinvp(4), bs(4), bv(2), r(2), w(2);
   int ibest = 7;
-  EXPECT_FALSE(INVSUB(2, 1, 2, 2, ibest, iord, bv.data(), covt.data(), tinv.data(),
-                      tinvp.data(), covb.data(), bs.data(), r.data(), w.data()));
+  EXPECT_FALSE(INVSUB(2, 1, 2, 2, ibest, iord, bv.data(), covt.data(), tinv.data(), tinvp.data(),
+                      covb.data(), bs.data(), r.data(), w.data()));
   EXPECT_EQ(ibest, 7);
 }
 

@@ -60,13 +60,14 @@ TEST(DscorrCases, RowsFromTheCardInputAndAnEmptyFile) {
     DescRun run;
     run.write("t.dat", "");
     // The step ends; the run goes on with the next one.
-    ASSERT_EQ(run.run("$RUN DSCORR\n$PRT=ds.lis\n$F11=t.dat\n$PAR=.\nTITRE Cas;\n"
-                      "PARAM NI=4 NJ=3;\nOPTIONS FRABS=1;\n" +
-                      std::string(kListe) +
-                      "$RUN DSCORR\n$PRT=next.lis\n$PAR=.\nTITRE Suite;\n$END\n"),
-              1);
-    EXPECT_TRUE(has_line(run.listing(), " ON A LU     0 ENREGISTREMENTS SUR LE FICHIER DES "
-                                        "DONNEES (UNITE 11 ) - STOP"));
+    ASSERT_EQ(
+        run.run("$RUN DSCORR\n$PRT=ds.lis\n$F11=t.dat\n$PAR=.\nTITRE Cas;\n"
+                "PARAM NI=4 NJ=3;\nOPTIONS FRABS=1;\n" +
+                std::string(kListe) + "$RUN DSCORR\n$PRT=next.lis\n$PAR=.\nTITRE Suite;\n$END\n"),
+        1);
+    EXPECT_TRUE(has_line(run.listing(),
+                         " ON A LU     0 ENREGISTREMENTS SUR LE FICHIER DES "
+                         "DONNEES (UNITE 11 ) - STOP"));
     EXPECT_TRUE(run.exists("next.lis"));
   }
 }

@@ -16,12 +16,12 @@ fs::path dscorr_fixture(const std::string& name) { return fixture_of("dscorr", n
 
 // Where a print puts its column names and its numbers.
 struct Layout {
-  std::string header;   // a band's head line begins with this
-  size_t names_from;    // the "  NAME" fields of the head line begin here
-  std::string tag;      // a line of column values (FJ, RO2) begins with this, or ""
-  size_t tag_from;      // its I6 fields begin here
-  bool margin;          // a row line has its margin or RO2 in columns 6-11
-  size_t values_from;   // a row line's I6 cells begin here
+  std::string header;  // a band's head line begins with this
+  size_t names_from;   // the "  NAME" fields of the head line begin here
+  std::string tag;     // a line of column values (FJ, RO2) begins with this, or ""
+  size_t tag_from;     // its I6 fields begin here
+  bool margin;         // a row line has its margin or RO2 in columns 6-11
+  size_t values_from;  // a row line's I6 cells begin here
 };
 
 const std::map<std::string, Layout> kLayouts = {
@@ -53,16 +53,24 @@ std::map<std::string, int> parse(const std::vector<std::string>& listing,
   for (const std::string& l : listing) {
     if (!l.empty() && l[0] == '\f') {
       cols.clear();
-      if (l.find("FREQUENCES ABSOLUES") != std::string::npos) section = "FREQ";
-      else if (l.find("CONTRIBUTIONS RELATIVES SIGNEES") != std::string::npos) section = "CONTRI";
-      else if (l.find("PROFILS DES ELEMENTS DE I") != std::string::npos) section = "PROFI";
-      else if (l.find("PROFILS DES ELEMENTS DE J") != std::string::npos) section = "PROFJ";
-      else if (l.find("AU RO2(I)") != std::string::npos) section = "ROI.ABS";
-      else if (l.find("AU RO2(J)") != std::string::npos) section = "ROJ.ABS";
+      if (l.find("FREQUENCES ABSOLUES") != std::string::npos)
+        section = "FREQ";
+      else if (l.find("CONTRIBUTIONS RELATIVES SIGNEES") != std::string::npos)
+        section = "CONTRI";
+      else if (l.find("PROFILS DES ELEMENTS DE I") != std::string::npos)
+        section = "PROFI";
+      else if (l.find("PROFILS DES ELEMENTS DE J") != std::string::npos)
+        section = "PROFJ";
+      else if (l.find("AU RO2(I)") != std::string::npos)
+        section = "ROI.ABS";
+      else if (l.find("AU RO2(J)") != std::string::npos)
+        section = "ROJ.ABS";
       else if (l.find("CONTRIBUTIONS RELATIVES * 1000") != std::string::npos)
         section = section.substr(0, 3) + ".REL";
-      else if (l.find("TABLEAU DES DONNEES") != std::string::npos) section = "DATA";
-      else section = "OTHER";
+      else if (l.find("TABLEAU DES DONNEES") != std::string::npos)
+        section = "DATA";
+      else
+        section = "OTHER";
       continue;
     }
     if (section == "DATA" || section == "OTHER" || section.empty()) continue;

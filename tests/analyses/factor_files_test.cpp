@@ -53,7 +53,8 @@ std::vector<Record> read_fact(const fs::path& p, int nf) {
     Record r;
     r.id = lines[k].substr(0, 4);
     std::vector<double> v;
-    for (int i = 0; i < nf + 2; ++i) v.push_back(std::strtod(text.substr(15 * i, 15).c_str(), nullptr));
+    for (int i = 0; i < nf + 2; ++i)
+      v.push_back(std::strtod(text.substr(15 * i, 15).c_str(), nullptr));
     r.INER = v[0];
     r.POID = v[1];
     r.F.assign(v.begin() + 2, v.end());
@@ -65,8 +66,10 @@ std::vector<Record> read_fact(const fs::path& p, int nf) {
 std::vector<std::string> split(const std::string& s, char c) {
   std::vector<std::string> out(1);
   for (char x : s) {
-    if (x == c) out.emplace_back();
-    else out.back() += x;
+    if (x == c)
+      out.emplace_back();
+    else
+      out.back() += x;
   }
   return out;
 }
@@ -125,37 +128,64 @@ std::vector<double> eigenvalues(const std::vector<std::string>& lis, const std::
 
 TEST(FactorFiles, CosinesAndEigenvaluesAgreeWithTheListing) {
   const FileCase cases[] = {
-      {"ancorr.lis", "ancorr_rows.fac", 2, " I1 ", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::WeightedMean},
-      {"ancorr.lis", "ancorr_cols.fac", 2, " J1 ", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::WeightedMean},
-      {"ancomp.lis", "ancomp_rows.fac", 2, " I1 ", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::WeightedMean},
-      {"ancomp.lis", "ancomp_cols.fac", 2, " J1 ", Cosine::Square, Layout::Numbered, "", Eigen::Sum},
-      {"acppon.lis", "acppon_rows.fac", 2, " I1 ", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::WeightedMean},
-      {"acppon.lis", "acppon_cols.fac", 2, " J1 ", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::WeightedSum},
-      {"acmult.lis", "acmult_rows.fac", 2, " I1 ", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::WeightedMean},
-      {"acmult.lis", "acmult_cols.fac", 2, " J1 ", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::WeightedMean},
-      {"acmspe.lis", "acmspe_rows.fac", 2, " I1 ", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::WeightedMean},
-      {"acmspe.lis", "acmspe_cols.fac", 2, " J1 ", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::WeightedMean},
-      {"anadis.lis", "anadis_rows.fac", 3, " I1 ", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::WeightedMean},
-      {"afmult.lis", "afmult_rows.fac", 3, " IND!", Cosine::WeightedOverInertia, Layout::GlobalBeforeRule, "ANALYSE DE L ENSEMBLE", Eigen::WeightedMean},
-      {"afmult.lis", "afmult_cols.fac", 3, " COL!", Cosine::WeightedOverInertia, Layout::Numbered, "ANALYSE DE L ENSEMBLE", Eigen::WeightedSum},
-      {"kelma2.lis", "kelma2_rows.fac", 2, "FACTEURS APPROCHES SUR I", Cosine::WeightedOverInertia, Layout::Named, "ANALYSE DU TABLEAU GLOBAL", Eigen::WeightedMean},
+      {"ancorr.lis", "ancorr_rows.fac", 2, " I1 ", Cosine::WeightedOverInertia, Layout::Numbered,
+       "", Eigen::WeightedMean},
+      {"ancorr.lis", "ancorr_cols.fac", 2, " J1 ", Cosine::WeightedOverInertia, Layout::Numbered,
+       "", Eigen::WeightedMean},
+      {"ancomp.lis", "ancomp_rows.fac", 2, " I1 ", Cosine::WeightedOverInertia, Layout::Numbered,
+       "", Eigen::WeightedMean},
+      {"ancomp.lis", "ancomp_cols.fac", 2, " J1 ", Cosine::Square, Layout::Numbered, "",
+       Eigen::Sum},
+      {"acppon.lis", "acppon_rows.fac", 2, " I1 ", Cosine::WeightedOverInertia, Layout::Numbered,
+       "", Eigen::WeightedMean},
+      {"acppon.lis", "acppon_cols.fac", 2, " J1 ", Cosine::WeightedOverInertia, Layout::Numbered,
+       "", Eigen::WeightedSum},
+      {"acmult.lis", "acmult_rows.fac", 2, " I1 ", Cosine::WeightedOverInertia, Layout::Numbered,
+       "", Eigen::WeightedMean},
+      {"acmult.lis", "acmult_cols.fac", 2, " J1 ", Cosine::WeightedOverInertia, Layout::Numbered,
+       "", Eigen::WeightedMean},
+      {"acmspe.lis", "acmspe_rows.fac", 2, " I1 ", Cosine::WeightedOverInertia, Layout::Numbered,
+       "", Eigen::WeightedMean},
+      {"acmspe.lis", "acmspe_cols.fac", 2, " J1 ", Cosine::WeightedOverInertia, Layout::Numbered,
+       "", Eigen::WeightedMean},
+      {"anadis.lis", "anadis_rows.fac", 3, " I1 ", Cosine::WeightedOverInertia, Layout::Numbered,
+       "", Eigen::WeightedMean},
+      {"afmult.lis", "afmult_rows.fac", 3, " IND!", Cosine::WeightedOverInertia,
+       Layout::GlobalBeforeRule, "ANALYSE DE L ENSEMBLE", Eigen::WeightedMean},
+      {"afmult.lis", "afmult_cols.fac", 3, " COL!", Cosine::WeightedOverInertia, Layout::Numbered,
+       "ANALYSE DE L ENSEMBLE", Eigen::WeightedSum},
+      {"kelma2.lis", "kelma2_rows.fac", 2, "FACTEURS APPROCHES SUR I", Cosine::WeightedOverInertia,
+       Layout::Named, "ANALYSE DU TABLEAU GLOBAL", Eigen::WeightedMean},
       // The columns' and centres' factors are approximated: their squares add up to no
       // eigenvalue, but their cosines are the listing's.
-      {"kelma2.lis", "kelma2_cols.fac", 2, "FACTEURS APPROCHES SUR J", Cosine::WeightedOverInertia, Layout::Named, "", Eigen::None},
+      {"kelma2.lis", "kelma2_cols.fac", 2, "FACTEURS APPROCHES SUR J", Cosine::WeightedOverInertia,
+       Layout::Named, "", Eigen::None},
       // The supplementary elements' files, and every set of AFMULT's points: rows with their
       // partial points, supplementary rows, category centres, columns and partial axes.
-      {"ancorr_sup.lis", "ancorr_rowsup.fac", 2, "ISUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
-      {"ancorr_sup.lis", "ancorr_colsup.fac", 2, "JSUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
-      {"ancomp_sup.lis", "ancomp_rowsup.fac", 2, "ISUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
-      {"ancomp_sup.lis", "ancomp_colsup.fac", 2, "JSUP", Cosine::Square, Layout::Numbered, "", Eigen::None},
-      {"acppon_sup.lis", "acppon_rowsup.fac", 2, "ISUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
-      {"acppon_sup.lis", "acppon_colsup.fac", 2, "JSUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
-      {"acmult_sup.lis", "acmult_rowsup.fac", 2, "ISUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
-      {"acmult_sup.lis", "acmult_colsup.fac", 2, "JSUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
-      {"acmspe_sup.lis", "acmspe_rowsup.fac", 2, "ISUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
-      {"acmspe_sup.lis", "acmspe_colsup.fac", 2, "JSUP", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
-      {"afmult_all.lis", "afmult_allrows.fac", 3, " IND!", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
-      {"afmult_all.lis", "afmult_allcols.fac", 3, " COL!", Cosine::WeightedOverInertia, Layout::Numbered, "", Eigen::None},
+      {"ancorr_sup.lis", "ancorr_rowsup.fac", 2, "ISUP", Cosine::WeightedOverInertia,
+       Layout::Numbered, "", Eigen::None},
+      {"ancorr_sup.lis", "ancorr_colsup.fac", 2, "JSUP", Cosine::WeightedOverInertia,
+       Layout::Numbered, "", Eigen::None},
+      {"ancomp_sup.lis", "ancomp_rowsup.fac", 2, "ISUP", Cosine::WeightedOverInertia,
+       Layout::Numbered, "", Eigen::None},
+      {"ancomp_sup.lis", "ancomp_colsup.fac", 2, "JSUP", Cosine::Square, Layout::Numbered, "",
+       Eigen::None},
+      {"acppon_sup.lis", "acppon_rowsup.fac", 2, "ISUP", Cosine::WeightedOverInertia,
+       Layout::Numbered, "", Eigen::None},
+      {"acppon_sup.lis", "acppon_colsup.fac", 2, "JSUP", Cosine::WeightedOverInertia,
+       Layout::Numbered, "", Eigen::None},
+      {"acmult_sup.lis", "acmult_rowsup.fac", 2, "ISUP", Cosine::WeightedOverInertia,
+       Layout::Numbered, "", Eigen::None},
+      {"acmult_sup.lis", "acmult_colsup.fac", 2, "JSUP", Cosine::WeightedOverInertia,
+       Layout::Numbered, "", Eigen::None},
+      {"acmspe_sup.lis", "acmspe_rowsup.fac", 2, "ISUP", Cosine::WeightedOverInertia,
+       Layout::Numbered, "", Eigen::None},
+      {"acmspe_sup.lis", "acmspe_colsup.fac", 2, "JSUP", Cosine::WeightedOverInertia,
+       Layout::Numbered, "", Eigen::None},
+      {"afmult_all.lis", "afmult_allrows.fac", 3, " IND!", Cosine::WeightedOverInertia,
+       Layout::Numbered, "", Eigen::None},
+      {"afmult_all.lis", "afmult_allcols.fac", 3, " COL!", Cosine::WeightedOverInertia,
+       Layout::Numbered, "", Eigen::None},
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.file);

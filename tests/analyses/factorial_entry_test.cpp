@@ -45,9 +45,8 @@ const Program kPrograms[] = {
 
 struct FactorialRun : ProtocolRun {
   FactorialRun() {
-    programs = {{"ANCORR", ANCORR}, {"ANCOMP", ANCOMP}, {"ACPPON", ACPPON},
-                {"ACMULT", ACMULT}, {"ACMSPE", ACMSPE}, {"ANADIS", ANADIS},
-                {"DSCORR", DSCORR}};
+    programs = {{"ANCORR", ANCORR}, {"ANCOMP", ANCOMP}, {"ACPPON", ACPPON}, {"ACMULT", ACMULT},
+                {"ACMSPE", ACMSPE}, {"ANADIS", ANADIS}, {"DSCORR", DSCORR}};
   }
 };
 
@@ -66,13 +65,13 @@ TEST(FactorialEntry, EachOutputOptionOnItsOwn) {
     const char* options;  // IMPFI, IMPFJ
     bool rows, columns;   // factor tables printed
   } tables[] = {
-      {"IMPFI=3 IMPFJ=-3", true, true},          {"IMPFI=1 IMPFJ=-1", true, true},
-      {"IMPFI=-1 IMPFJ=1", true, true},          {"IMPFI=0 IMPFJ=-3", false, true},
-      {"IMPFI=2147483647 IMPFJ=1", true, true},  {"IMPFI=-999999999 IMPFJ=0", true, false},
+      {"IMPFI=3 IMPFJ=-3", true, true},         {"IMPFI=1 IMPFJ=-1", true, true},
+      {"IMPFI=-1 IMPFJ=1", true, true},         {"IMPFI=0 IMPFJ=-3", false, true},
+      {"IMPFI=2147483647 IMPFJ=1", true, true}, {"IMPFI=-999999999 IMPFJ=0", true, false},
       {"IMPFI=0 IMPFJ=0", false, false},
   };
   const struct {
-    const char* param;  // STFI, STFJ
+    const char* param;   // STFI, STFJ
     bool rows, columns;  // FACT files written
   } files[] = {
       {"STFI=1 STFJ=-1", true, false},
@@ -90,8 +89,9 @@ TEST(FactorialEntry, EachOutputOptionOnItsOwn) {
       run.write("t.dat", prog.table);
       ASSERT_EQ(run.run(std::string("$RUN ") + prog.name +
                         "\n$PRT=a.lis\n$F11=t.dat\n$F21=i1.fac\n$F23=j1.fac\n$PAR=.\n"
-                        "TITRE t;\nPARAM " + prog.dims + " " + fl.param + ";\nOPTIONS " +
-                        t.options + ";\n" + prog.liste + "$END\n"),
+                        "TITRE t;\nPARAM " +
+                        prog.dims + " " + fl.param + ";\nOPTIONS " + t.options + ";\n" +
+                        prog.liste + "$END\n"),
                 0);
       const auto l = run.lines("a.lis");
       ASSERT_TRUE(has_line(l, std::string(" FIN NORMALE DU PROGRAMME ") + prog.name))
@@ -133,11 +133,12 @@ TEST(FactorialEntry, NeedBeyondAnyWorkArray) {
     FactorialRun run;
     run.write("t.dat", kCounts);
     run.write("next.dat", kCounts);
-    const int status = run.run(std::string("$RUN ") + c.program +
-                               "\n$PRT=a.lis\n$F11=t.dat\n$PAR=.\nTITRE t;\n" + c.cards +
-                               kCountsListe +
-                               "$RUN ANCORR\n$PRT=b.lis\n$F11=next.dat\n$PAR=.\nTITRE t;\n"
-                               "PARAM NI=6 NJ=4 NF=2;\nOPTIONS;\n" + kCountsListe + "$END\n");
+    const int status =
+        run.run(std::string("$RUN ") + c.program + "\n$PRT=a.lis\n$F11=t.dat\n$PAR=.\nTITRE t;\n" +
+                c.cards + kCountsListe +
+                "$RUN ANCORR\n$PRT=b.lis\n$F11=next.dat\n$PAR=.\nTITRE t;\n"
+                "PARAM NI=6 NJ=4 NF=2;\nOPTIONS;\n" +
+                kCountsListe + "$END\n");
     (void)status;  // the exit status of an error end is the monitor's
     const auto l = run.lines("a.lis");
     const auto at = std::find(l.begin(), l.end(), " PLACE MEMOIRE NECESSAIRE :" + c.need + " MOTS");

@@ -24,8 +24,8 @@ struct Element {
   const char* id;
   double f1, f2;
 };
-const Element kElements[] = {{"RA1 ", 1.0, 1.0},   {"RA2 ", -1.0, 0.5}, {"RA3 ", 0.5, -1.0},
-                             {"RSUP", 2.0, 2.0},   {"CA1 ", -0.8, 0.3}, {"CA2 ", 0.3, -0.8},
+const Element kElements[] = {{"RA1 ", 1.0, 1.0},  {"RA2 ", -1.0, 0.5}, {"RA3 ", 0.5, -1.0},
+                             {"RSUP", 2.0, 2.0},  {"CA1 ", -0.8, 0.3}, {"CA2 ", 0.3, -0.8},
                              {"CSUP", -2.0, -2.0}};
 
 struct Scene {
@@ -86,11 +86,11 @@ TEST(Grafac, PointsOfEachRequest) {
       {request(1, 2, 2, 2), "RSU CSU"},
       {request(1, 2, 0, 1), "CA1 CA2"},
       {request(1, 2, 3, 2), "RA1 RA2 RA3 RSU CSU"},
-      {request(1, 2, 2, 0), ""},   // one point only
+      {request(1, 2, 2, 0), ""},  // one point only
       {request(1, 2, 0, 2), ""},
-      {request(0, 2, 3, 3), ""},   // factor 0: skipped
+      {request(0, 2, 3, 3), ""},  // factor 0: skipped
       {request(1, -1, 3, 3), ""},
-      {request(1, 2, 0, 0), ""},   // neither rows nor columns
+      {request(1, 2, 0, 0), ""},  // neither rows nor columns
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.labels);

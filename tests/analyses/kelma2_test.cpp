@@ -85,10 +85,10 @@ TEST(Kelma2Organisation, RefusedCards) {
 }
 
 TEST(Kelma2Labels, Characters) {
-  const std::pair<int, char> factors[] = {{1, '1'}, {9, '9'}, {10, 'A'}, {11, 'B'},
+  const std::pair<int, char> factors[] = {{1, '1'},  {9, '9'},  {10, 'A'}, {11, 'B'},
                                           {35, 'Z'}, {36, '*'}, {0, '*'}};
   for (auto [t, c] : factors) EXPECT_EQ(multitable::factor_char(t), c) << t;
-  const std::pair<int, char> tables[] = {{1, '1'}, {9, '9'}, {10, '0'}, {11, 'A'},
+  const std::pair<int, char> tables[] = {{1, '1'},  {9, '9'},  {10, '0'}, {11, 'A'},
                                          {12, 'B'}, {36, 'Z'}, {37, '*'}};
   for (auto [n, c] : tables) EXPECT_EQ(multitable::identifier_char(n), c) << n;
 }
@@ -182,7 +182,8 @@ std::vector<double> inertias(const std::vector<Record>& recs, int nf, bool weigh
   for (const auto& r : recs) {
     const double w = weight_second ? r.second : r.first;
     total += w;
-    for (int f = 0; f < nf; ++f) out[static_cast<size_t>(f)] += w * r.F[static_cast<size_t>(f)] * r.F[static_cast<size_t>(f)];
+    for (int f = 0; f < nf; ++f)
+      out[static_cast<size_t>(f)] += w * r.F[static_cast<size_t>(f)] * r.F[static_cast<size_t>(f)];
   }
   for (auto& v : out) v /= total;
   return out;
@@ -196,8 +197,8 @@ void expect_eigenvalues(const std::vector<double>& got, const std::vector<double
 }
 
 // Coordinates up to the sign of each axis, taken from the largest reference value.
-void expect_points(const std::vector<Record>& got, const Ref& ref, const std::vector<std::string>& keys,
-                   int nf, const std::string& what) {
+void expect_points(const std::vector<Record>& got, const Ref& ref,
+                   const std::vector<std::string>& keys, int nf, const std::string& what) {
   ASSERT_EQ(got.size(), keys.size()) << what;
   for (int f = 0; f < nf; ++f) {
     double sign = 1, largest = 0;
@@ -208,7 +209,8 @@ void expect_points(const std::vector<Record>& got, const Ref& ref, const std::ve
       sign = (got[i].F[static_cast<size_t>(f)] * w) < 0 ? -1 : 1;
     }
     for (size_t i = 0; i < keys.size(); ++i)
-      EXPECT_NEAR(sign * got[i].F[static_cast<size_t>(f)], ref.at(keys[i])[static_cast<size_t>(f)], 1e-4)
+      EXPECT_NEAR(sign * got[i].F[static_cast<size_t>(f)], ref.at(keys[i])[static_cast<size_t>(f)],
+                  1e-4)
           << what << " " << keys[i] << " axis " << f + 1;
   }
 }
@@ -226,7 +228,8 @@ void check_case(const Layout& L, const Ref& ref) {
   std::ostringstream p;
   p << "$RUN KELMA2\n$PRT=k.lis\n$F11=" << L.data << "\n$PAR=.\nTITRE reference;\n"
     << "PARAM NI=" << L.NI << " NJ=" << L.NJ << " NT=" << L.NT << " NF=" << L.NF << ";\n"
-    << "OPTIONS IMPFI=1;\n" << L.numeros << L.facteurs << L.tableaux << L.liste << "$END\n";
+    << "OPTIONS IMPFI=1;\n"
+    << L.numeros << L.facteurs << L.tableaux << L.liste << "$END\n";
   ASSERT_EQ(run_keeping(run, p.str()), 0) << run.read("k.lis");
   const auto lis = run.lines("k.lis");
   bool ratio = false, end = false;
@@ -310,11 +313,18 @@ void check_case(const Layout& L, const Ref& ref) {
 
 TEST(Kelma2Reference, AgreesWithCorrespondenceAnalysis) {
   const auto cases = load_reference();
-  Layout gen{"gen3", "gen3.dat",
+  Layout gen{"gen3",
+             "gen3.dat",
              "LISTE IDEN(1,4) A1(5,4) A2(9,4) A3(13,4) B1(17,4) B2(21,4) B3(25,4) B4(29,4)\n"
              "  C1(33,4) C2(37,4) C3(41,4);\n",
-             "NUMEROS 1 1 1 2 2 2 2 3 3 3;\n", "FACTEURS 9 9 9 9;\n", "TABLEAUX SA SB SC;\n",
-             16, 10, 3, 9, {{1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10}},
+             "NUMEROS 1 1 1 2 2 2 2 3 3 3;\n",
+             "FACTEURS 9 9 9 9;\n",
+             "TABLEAUX SA SB SC;\n",
+             16,
+             10,
+             3,
+             9,
+             {{1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10}},
              {"A1", "A2", "A3", "B1", "B2", "B3", "B4", "C1", "C2", "C3"}};
   check_case(gen, cases.at("gen3"));
   std::string liste = "LISTE IDEN(1,4)";
@@ -325,10 +335,18 @@ TEST(Kelma2Reference, AgreesWithCorrespondenceAnalysis) {
     liste += " " + n + "(" + std::to_string(5 + 6 * j) + ",6)";
     if (j % 6 == 5) liste += "\n ";
   }
-  Layout mort{"mortality", "mortality.dat", liste + ";\n",
-              "NUMEROS 1 1 1 1 1 1 1 1 1 2 2 2 2 2 2 2 2 2;\n", "FACTEURS 8 8 1;\n",
-              "TABLEAUX A79 A06;\n", 62, 18, 2, 20,
-              {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}}, names};
+  Layout mort{"mortality",
+              "mortality.dat",
+              liste + ";\n",
+              "NUMEROS 1 1 1 1 1 1 1 1 1 2 2 2 2 2 2 2 2 2;\n",
+              "FACTEURS 8 8 1;\n",
+              "TABLEAUX A79 A06;\n",
+              62,
+              18,
+              2,
+              20,
+              {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11, 12, 13, 14, 15, 16, 17, 18}},
+              names};
   check_case(mort, cases.at("mortality"));
 }
 
@@ -437,12 +455,13 @@ TEST(Kelma2Reference, SupplementaryElementsAndFactorFiles) {
   std::vector<std::vector<double>> x;
   {
     std::ifstream in(fixture_of("kelma2", "supp.dat"));
-    for (std::string l; std::getline(in, l);) x.push_back(([&] {
-      std::istringstream ss(l.substr(4));
-      std::vector<double> v;
-      for (double d; ss >> d;) v.push_back(d);
-      return v;
-    })());
+    for (std::string l; std::getline(in, l);)
+      x.push_back(([&] {
+        std::istringstream ss(l.substr(4));
+        std::vector<double> v;
+        for (double d; ss >> d;) v.push_back(d);
+        return v;
+      })());
   }
   const int nf = 9;
   auto as_records = [](const std::vector<FactRecord>& f) {
@@ -488,15 +507,15 @@ TEST(Kelma2Reference, SupplementaryElementsAndFactorFiles) {
   }
   EXPECT_EQ(listed, 3 + 1 + 1 + 2);  // D1-D3, SD, Z1, R017 and R018
   const std::vector<std::string> col_keys = {
-      "col A1",     "col A2",     "col A3",     "col B1",     "col B2",     "col B3",
-      "col B4",     "col C1",     "col C2",     "col C3",     "colsup D1",  "colsup D2",
-      "colsup D3",  "colsup Z1",  "colsup TA",  "colsup TB",  "colsup TC",  "colsup TD"};
+      "col A1",    "col A2",    "col A3",    "col B1",    "col B2",    "col B3",
+      "col B4",    "col C1",    "col C2",    "col C3",    "colsup D1", "colsup D2",
+      "colsup D3", "colsup Z1", "colsup TA", "colsup TB", "colsup TC", "colsup TD"};
   expect_points(cols, ref, col_keys, nf, "columns");
   const std::vector<std::string> ids_want = {"A1", "A2", "A3", "B1", "B2", "B3", "B4", "C1", "C2",
                                              "C3", "D1", "D2", "D3", "Z1", "SA", "SB", "SC", "SD"};
-  const std::vector<std::vector<size_t>> summed = {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8},
-                                                   {9}, {10}, {11}, {12}, {13}, {0, 1, 2},
-                                                   {3, 4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+  const std::vector<std::vector<size_t>> summed = {
+      {0}, {1},  {2},  {3},  {4},  {5},       {6},          {7},       {8},
+      {9}, {10}, {11}, {12}, {13}, {0, 1, 2}, {3, 4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
   for (size_t k = 0; k < cols.size(); ++k) {
     EXPECT_EQ(cols[k].id.substr(0, 2), ids_want[k]);
     double m = 0;

@@ -29,7 +29,10 @@ TEST(Aleato, FifteenStepsPerValueFromTheSeed) {
 }
 
 TEST(NuedynTablePrint, ScalePower) {
-  struct Case { double largest; int P; };
+  struct Case {
+    double largest;
+    int P;
+  };
   for (const Case& c : {Case{0.5, 3}, Case{12345.0, -1}, Case{0.0, 0}, Case{1000.0, 0}})
     EXPECT_EQ(program::scale_exponent(c.largest), c.P) << c.largest;
 }

@@ -50,8 +50,10 @@ std::string fact_record(const std::string& id, double weight, std::vector<double
 // Axis 1: node 6 at -0.0014, node 7 at -0.0016; axis 2: every element at +-0.5, so that the
 // variance of axis 2 is 0.25. Element 3 alone is a class of one element.
 std::string facts5() {
-  return fact_record("E001", 1, {-0.0014, 0.5, 0.0, 0.0}) + fact_record("E002", 1, {-0.0014, -0.5, 0.0, 0.0}) +
-         fact_record("E003", 1, {0.3, 0.5, 0.0, 0.0}) + fact_record("E004", 1, {-0.0016, 0.5, 0.1, 0.0}) +
+  return fact_record("E001", 1, {-0.0014, 0.5, 0.0, 0.0}) +
+         fact_record("E002", 1, {-0.0014, -0.5, 0.0, 0.0}) +
+         fact_record("E003", 1, {0.3, 0.5, 0.0, 0.0}) +
+         fact_record("E004", 1, {-0.0016, 0.5, 0.1, 0.0}) +
          fact_record("E005", 1, {-0.0016, -0.5, -0.1, 0.0});
 }
 
@@ -79,7 +81,8 @@ TEST(Repcah, ClassesInTheOrderOfTheirParentsWithTheirEllipsesAndScales) {
   EXPECT_TRUE(run.contains("r.lis", " ELLIPSE CIRCULAIRE... PLAN PROPRE"));
   EXPECT_TRUE(run.contains("r.lis", "   90 DEGRE"));
   // Node 6 spread along axis 2 only (on the plane 1 x 2): a vertical major axis.
-  EXPECT_TRUE(run.contains("r.lis", "\n     1     0     0         250                        0  -1000 \n"));
+  EXPECT_TRUE(
+      run.contains("r.lis", "\n     1     0     0         250                        0  -1000 \n"));
   // Largest variance 0.25: power 4, printed 2500.
   EXPECT_TRUE(run.contains("r.lis", "TABLEAU DES VALEURS PROPRES * 10**(  4)"));
   EXPECT_TRUE(run.contains("r.lis", "   2500"));
@@ -102,7 +105,8 @@ TEST(Repcah, RefusalsEndOnlyTheProgram) {
        false},
       {wrong_root, facts5(), "NI=5 NF=4 NNS=2 NREP=1", "REPRES X=1 Y=2 IK=1;\n",
        " LE DERNIER NOEUD A POUR NUMERO     8, AU LIEU DE     9 (=2*NI-1) - STOP", false},
-      {TREE5, fact_record("E001", 1, {0, 0, 0, 0}), "NI=5 NF=4 NNS=2 NREP=1", "REPRES X=1 Y=2 IK=1;\n",
+      {TREE5, fact_record("E001", 1, {0, 0, 0, 0}), "NI=5 NF=4 NNS=2 NREP=1",
+       "REPRES X=1 Y=2 IK=1;\n",
        " ON A LU     1 ENREGISTREMENTS SUR LE FICHIER DES FACTEURS (UNITE 12 ) - STOP", false},
       {TREE5, facts5(), "NI=5 NF=4 NNS=5 NREP=1", "REPRES X=1 Y=2 IK=1;\n", "NNS", false},
       {TREE5, facts5(), "NI=5 NF=4 NNS=2 NREP=1", "REPRES X=5 Y=2 IK=1;\n",
@@ -127,8 +131,8 @@ TEST(Repcah, TwentySixEllipsesAreRefusedAndTwentyFiveDrawn) {
   std::string tree, facts;
   char buf[64];
   for (int k = 1; k < NI; ++k) {
-    std::snprintf(buf, sizeof buf, "%5d%5d%5d%5d%15.8E\n", NI + k, k + 1,
-                  k == 1 ? 1 : NI + k - 1, k + 1, 0.1 * k);
+    std::snprintf(buf, sizeof buf, "%5d%5d%5d%5d%15.8E\n", NI + k, k + 1, k == 1 ? 1 : NI + k - 1,
+                  k + 1, 0.1 * k);
     tree += buf;
   }
   for (int i = 1; i <= NI; ++i)
@@ -147,7 +151,8 @@ TEST(Repcah, TwentySixEllipsesAreRefusedAndTwentyFiveDrawn) {
       EXPECT_TRUE(run.contains("r.lis", "NOMBRE DE POINTS :  275"));
     } else {
       EXPECT_TRUE(heads.empty());
-      EXPECT_TRUE(run.contains("r.lis", "IMPOSSIBLE DE TRACER LES ELLIPSOIDES D'INERTIE DES  26 NOEUDS (25)"));
+      EXPECT_TRUE(run.contains(
+          "r.lis", "IMPOSSIBLE DE TRACER LES ELLIPSOIDES D'INERTIE DES  26 NOEUDS (25)"));
       EXPECT_FALSE(run.contains("r.lis", "NOMBRE DE POINTS"));
     }
   }
@@ -163,7 +168,8 @@ TEST(Reppar, ThirteenClassesDrawnFourteenRefusedAndBadRowsStop) {
   std::string facts, rows13, rows14;
   char buf[16];
   for (int i = 1; i <= 14; ++i) {
-    facts += fact_record("E" + std::to_string(100 + i), 0.2, {0.01 * i * (i % 3 - 1), 0.03 * (i % 4)});
+    facts +=
+        fact_record("E" + std::to_string(100 + i), 0.2, {0.01 * i * (i % 3 - 1), 0.03 * (i % 4)});
     std::snprintf(buf, sizeof buf, "E%03d%5d\n", 100 + i, std::min(i, 13));
     rows13 += buf;
     std::snprintf(buf, sizeof buf, "E%03d%5d\n", 100 + i, i);

@@ -33,7 +33,8 @@ TEST(Imprec, PowerRoundingAndRowCount) {
     std::string row;
   };
   const std::vector<Case> cases = {
-      {{12000, 14, 16, -16}, " (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 ** -1 )",
+      {{12000, 14, 16, -16},
+       " (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 ** -1 )",
        " R1      1200     1     2    -2"},
       {{999, -999, 0, 5}, "", " R1       999  -999     0     5"},
       {{0, 0, 0, 0}, "", " R1         0     0     0     0"},
@@ -47,7 +48,8 @@ TEST(Imprec, PowerRoundingAndRowCount) {
     preparation::IMPREC(l.rs, ids, names, table, 1, 4, 2, 9);
     const std::vector<std::string> out = lines_of(l.console.str());
     ASSERT_FALSE(out.empty());
-    EXPECT_EQ(out[0], std::string(1, l.rs.unites.CSAUT) + "TABLEAU DES DONNEES RECODEES  (    1 LIGNES )");
+    EXPECT_EQ(out[0],
+              std::string(1, l.rs.unites.CSAUT) + "TABLEAU DES DONNEES RECODEES  (    1 LIGNES )");
     if (c.note.empty()) {
       EXPECT_EQ(out.size(), 7u);
     } else {

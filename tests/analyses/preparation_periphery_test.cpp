@@ -139,8 +139,9 @@ TEST(DuzeriReference, IrisClassesMeansAndDeviationsAgreeWithNumpy) {
             0);
   const std::string lis = run.read("d.lis");
   const auto want = rows_of(fixture_of("duzeri", "reference.txt"));
-  const auto counts = after_label(lis, "  EFFEC.!"), powers = after_label(lis,
-      " TOUTES LES VALEURS CHARACTERISTIQUES SONT MULTIPLIEES PAR  10 **");
+  const auto counts = after_label(lis, "  EFFEC.!"),
+             powers = after_label(
+                 lis, " TOUTES LES VALEURS CHARACTERISTIQUES SONT MULTIPLIEES PAR  10 **");
   const auto extremes = after_label(lis, " VALEURS EXTREMES :"),
              step = after_label(lis, " PAS DE L'DUZERIRAMME :"),
              mean = after_label(lis, " MOYENNE :"), sd = after_label(lis, " ECART-TYPE :");

@@ -51,10 +51,12 @@ TEST(VizevuReference, TwelveIndicesOnDoubsAgreeWithScipyAndNumpy) {
              std::to_string(6 + 2 * j) + ",1)";
   }
   std::string files;
-  for (int k = 1; k <= 12; ++k) files += "$F" + std::to_string(20 + k) + "=d" + std::to_string(k) + ".dist\n";
+  for (int k = 1; k <= 12; ++k)
+    files += "$F" + std::to_string(20 + k) + "=d" + std::to_string(k) + ".dist\n";
   ASSERT_EQ(run.run("$RUN VIZEVU\n$PRT=doubs.lis\n$F11=doubs.dat\n" + files +
                     "$PAR=.\nTITRE doubs;\nPARAM NI=30 NJ=27 STDIS=1;\nOPTIONS;\n"
-                    "DISTANCES 1-12;\n" + liste + ";\n$END\n"),
+                    "DISTANCES 1-12;\n" +
+                    liste + ";\n$END\n"),
             0);
   const std::vector<std::string> ref = unit_test::file_lines(fixture_of("vizevu", "reference.txt"));
   ASSERT_EQ(ref.size(), 13u);
@@ -67,7 +69,8 @@ TEST(VizevuReference, TwelveIndicesOnDoubsAgreeWithScipyAndNumpy) {
     ASSERT_EQ(D.size(), want.size());
     for (size_t p = 0; p < D.size(); ++p)
       ASSERT_NEAR(D[p], want[p], 1e-7 * std::max(1.0, std::fabs(want[p]))) << "pair " << p;
-    for (int j = 0; j < NJ; ++j) EXPECT_EQ(W[static_cast<size_t>(j)], totals[static_cast<size_t>(j)]);
+    for (int j = 0; j < NJ; ++j)
+      EXPECT_EQ(W[static_cast<size_t>(j)], totals[static_cast<size_t>(j)]);
   }
 }
 
@@ -82,7 +85,8 @@ TEST(ZadureReference, TeaQuestionsAgreeWithTheDisjunctiveTable) {
                     "LISTE IDEN(1,4) TEA(6,1) HOW(8,1) SUGA(10,1) HOWW(12,1) WHER(14,1)\n"
                     " PRIC(16,1);\n$END\n"),
             0);
-  const std::vector<std::string> want = unit_test::file_lines(fixture_of("zadure", "tea_disjunctive.txt"));
+  const std::vector<std::string> want =
+      unit_test::file_lines(fixture_of("zadure", "tea_disjunctive.txt"));
   const std::vector<std::string> got = unit_test::file_lines(run.dir() / "tea.logi");
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < got.size(); ++i) {
@@ -91,11 +95,12 @@ TEST(ZadureReference, TeaQuestionsAgreeWithTheDisjunctiveTable) {
     EXPECT_EQ(got[i], std::string(id) + want[i]) << "row " << i + 1;
   }
   const std::string lis = run.read("tea.lis");
-  EXPECT_NE(lis.find(" LISTE  IDEN(1,4) TEA1( 5,1) TEA2( 6,1) TEA3( 7,1) HOW1( 8,1) HOW2( 9,1) \n"
-                     " HOW3(10,1) HOW4(11,1) SUG1(12,1) SUG2(13,1) HOW1(14,1) HOW2(15,1) HOW3(16,1) \n"
-                     " WHE1(17,1) WHE2(18,1) WHE3(19,1) PRI1(20,1) PRI2(21,1) PRI3(22,1) PRI4(23,1) \n"
-                     " PRI5(24,1) PRI6(25,1) \n"),
-            std::string::npos);
+  EXPECT_NE(
+      lis.find(" LISTE  IDEN(1,4) TEA1( 5,1) TEA2( 6,1) TEA3( 7,1) HOW1( 8,1) HOW2( 9,1) \n"
+               " HOW3(10,1) HOW4(11,1) SUG1(12,1) SUG2(13,1) HOW1(14,1) HOW2(15,1) HOW3(16,1) \n"
+               " WHE1(17,1) WHE2(18,1) WHE3(19,1) PRI1(20,1) PRI2(21,1) PRI3(22,1) PRI4(23,1) \n"
+               " PRI5(24,1) PRI6(25,1) \n"),
+      std::string::npos);
 }
 
 }  // namespace

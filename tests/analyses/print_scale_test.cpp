@@ -20,9 +20,9 @@ TEST(PrintScale, FarPowersOfTenGiveTheDigits) {
     double want;
   };
   // The wanted values are the exact products, in decimal.
-  for (const Case& c : {Case{220 * tiny, 0, 324, 1086.944420850742},
-                        Case{0.5, 2144, 647, 19.52806899204224},
-                        Case{900.0, -1326, -400, 131.8307612444662}}) {
+  for (const Case& c :
+       {Case{220 * tiny, 0, 324, 1086.944420850742}, Case{0.5, 2144, 647, 19.52806899204224},
+        Case{900.0, -1326, -400, 131.8307612444662}}) {
     const double got = program::at_print_scale(c.v, c.p2, c.n);
     EXPECT_NEAR(got, c.want, 1e-12 * c.want) << c.n;
   }

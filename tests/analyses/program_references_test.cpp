@@ -50,8 +50,8 @@ TEST(ProgramReferences, OutputsHoldTheReferenceResults) {
       const std::string file = head.substr(head.find(' ') + 1);
       const size_t k = lines_found(
           ref, trimmed_lines(fs::path(ZEVAN_TEST_DATA) / "protocols" / cas / "expected" / file));
-      EXPECT_EQ(k, ref.size()) << cas << ": reference line " << k << " not found in order: "
-                               << (k < ref.size() ? ref[k] : "");
+      EXPECT_EQ(k, ref.size()) << cas << ": reference line " << k
+                               << " not found in order: " << (k < ref.size() ? ref[k] : "");
     }
   }
   EXPECT_GT(files, 0);

@@ -28,25 +28,28 @@ std::string next_step() {
 
 struct Case {
   const char* name;
-  std::string protocol;             // the case's step
-  std::vector<std::string> lines;   // lines the case's listing must hold
-  bool normal = false;              // the program ends normally
+  std::string protocol;            // the case's step
+  std::vector<std::string> lines;  // lines the case's listing must hold
+  bool normal = false;             // the program ends normally
   std::vector<std::pair<std::string, std::string>> files{};
 };
 
 std::vector<Case> cases() {
   const std::string P = "PARAM NIB=6 NJ=2 LECIB=2;\n";
   return {
-      {"base sizes", step("PARAM NIB=6 NJ=2 LECIB=2;\nGRBASE 3 2;\n" + std::string(LISTE2)),
+      {"base sizes",
+       step("PARAM NIB=6 NJ=2 LECIB=2;\nGRBASE 3 2;\n" + std::string(LISTE2)),
        {" ERREUR DANS LES EFFECTIFS DES GROUPES DE BASE"}},
       {"test sizes",
        step("PARAM NIB=6 NIT=2 NJ=2 LECIB=2 LECIT=2;\nGRBASE 3 3;\nGRTEST 1 2;\n" +
             std::string(LISTE2)),
        {" ERREUR DANS LES EFFECTIFS DES GROUPES-TESTS"}},
       {"no LISTE card", step(P + "GRBASE 3 3;\n", ""), {" FIN PREMATUREE DES PARAMETRES"}},
-      {"no variable", step("PARAM NIB=6 NJ=0 LECIB=2;\nGRBASE 3 3;\n" + std::string(LISTE2)),
+      {"no variable",
+       step("PARAM NIB=6 NJ=0 LECIB=2;\nGRBASE 3 3;\n" + std::string(LISTE2)),
        {" NOMBRE DE VARIABLES NJ NUL OU NEGATIF :       0"}},
-      {"empty group", step("PARAM NIB=6 NJ=2 LECIB=2;\nGRBASE 0 6;\n" + std::string(LISTE2)),
+      {"empty group",
+       step("PARAM NIB=6 NJ=2 LECIB=2;\nGRBASE 0 6;\n" + std::string(LISTE2)),
        {" EFFECTIF NUL OU NEGATIF POUR LE GROUPE  1 :       0"}},
       {"negative test count",
        step("PARAM NIB=6 NIT=-2 NJ=2 LECIB=2;\nGRBASE 3 3;\n" + std::string(LISTE2)),
@@ -54,19 +57,25 @@ std::vector<Case> cases() {
       {"need beyond any work array",
        step("PARAM NIB=6 NJ=100000 LECIB=2;\nGRBASE 3 3;\n" + std::string(LISTE2)),
        {" PLACE MEMOIRE NECESSAIRE :         40001399999 MOTS"}},
-      {"base switch", step("PARAM NIB=6 NJ=2 LECIB=4;\nGRBASE 3 3;\n" + std::string(LISTE2)),
+      {"base switch",
+       step("PARAM NIB=6 NJ=2 LECIB=4;\nGRBASE 3 3;\n" + std::string(LISTE2)),
        {" VALEUR DE LECIB NON PREVUE (1, 2 OU 3) :    4"}},
       {"no spread",
        step(P + "GRBASE 3 3;\n" + LISTE2,
             "B1      1.    5.\nB2      1.    1.\nB3      1.    3.\n"
             "B4      1.    2.\nB5      1.    6.\nB6      1.    4.\n"),
-       {" IL Y A AU MOINS UNE VARIABLE D'ECART-TYPE", " NUL POUR LA TOTALITE DES INDIVIDUS : STOP"}},
-      {"empty file", step("PARAM NIB=6 NJ=2;\nGRBASE 3 3;\n" + std::string(LISTE2), "", "$F11=empty.dat\n"),
-       {" ON A LU     0 ENREGISTREMENTS SUR LE FICHIER DES ELEMENTS DE BASE", " (UNITE 11 ) - STOP"},
+       {" IL Y A AU MOINS UNE VARIABLE D'ECART-TYPE",
+        " NUL POUR LA TOTALITE DES INDIVIDUS : STOP"}},
+      {"empty file",
+       step("PARAM NIB=6 NJ=2;\nGRBASE 3 3;\n" + std::string(LISTE2), "", "$F11=empty.dat\n"),
+       {" ON A LU     0 ENREGISTREMENTS SUR LE FICHIER DES ELEMENTS DE BASE",
+        " (UNITE 11 ) - STOP"},
        false,
        {{"empty.dat", ""}}},
-      {"short base file", step("PARAM NIB=6 NJ=2;\nGRBASE 3 3;\n" + std::string(LISTE2), "", "$F11=short.dat\n"),
-       {" ON A LU     4 ENREGISTREMENTS SUR LE FICHIER DES ELEMENTS DE BASE", " (UNITE 11 ) - STOP"},
+      {"short base file",
+       step("PARAM NIB=6 NJ=2;\nGRBASE 3 3;\n" + std::string(LISTE2), "", "$F11=short.dat\n"),
+       {" ON A LU     4 ENREGISTREMENTS SUR LE FICHIER DES ELEMENTS DE BASE",
+        " (UNITE 11 ) - STOP"},
        false,
        {{"short.dat", "B1      0.    5.\nB2      4.    1.\nB3      8.    3.\nB4     12.    2.\n"}}},
       {"short test sample",
@@ -129,8 +138,9 @@ TEST(Razud2Cases, NeedOfOneStepOnFortyVariables) {
     rows += l + "\n";
   }
   run.write("rows.dat", rows);
-  run.run("$RUN RAZUD2\n$PRT=case.lis\n$F11=rows.dat\n$PAR=.\nTITRE besoin;\n"
-          "PARAM NIB=4 NJ=40 NPAS=1;\nGRBASE 2 2;\nFLISTE V1-V40;\n(A4,40F3.0);\n$END\n");
+  run.run(
+      "$RUN RAZUD2\n$PRT=case.lis\n$F11=rows.dat\n$PAR=.\nTITRE besoin;\n"
+      "PARAM NIB=4 NJ=40 NPAS=1;\nGRBASE 2 2;\nFLISTE V1-V40;\n(A4,40F3.0);\n$END\n");
   const auto lines = run.lines("case.lis");
   EXPECT_TRUE(has_line(lines, " FIN NORMALE DU PROGRAMME RAZUD2"));
   EXPECT_TRUE(has_line(lines, " PLACE MEMOIRE UTILISEE   :      1880"));

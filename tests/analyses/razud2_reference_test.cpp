@@ -69,15 +69,16 @@ std::vector<std::vector<double>> load_rows(const std::string& name) {
   std::ifstream in(razud2_fixture(name));
   for (std::string line; std::getline(in, line);) {
     std::vector<double> x(7);
-    for (int k = 0; k < 7; ++k) x[static_cast<size_t>(k)] = std::stod(line.substr(4 + 8 * static_cast<size_t>(k), 8));
+    for (int k = 0; k < 7; ++k)
+      x[static_cast<size_t>(k)] = std::stod(line.substr(4 + 8 * static_cast<size_t>(k), 8));
     rows.push_back(x);
   }
   return rows;
 }
 
 void expect_rel(double got, double want, double tol, const std::string& what) {
-  EXPECT_LE(std::abs(got - want), tol * std::max(1.0, std::abs(want))) << what << ": " << got
-                                                                        << " vs " << want;
+  EXPECT_LE(std::abs(got - want), tol * std::max(1.0, std::abs(want)))
+      << what << ": " << got << " vs " << want;
 }
 
 TEST(Razud2Reference, EngineAgreesWithNumpyAndLda) {
@@ -136,7 +137,8 @@ TEST(Razud2Reference, EngineAgreesWithNumpyAndLda) {
   }
   // The last function, in data order, is proportional to LD1 (its sign is lda's choice).
   std::vector<double> byvar(7, 0.0);
-  for (int p = 0; p < 7; ++p) byvar[static_cast<size_t>(steps.entered(p))] = last[static_cast<size_t>(p)];
+  for (int p = 0; p < 7; ++p)
+    byvar[static_cast<size_t>(steps.entered(p))] = last[static_cast<size_t>(p)];
   double dot = 0, na = 0, nb = 0;
   for (int j = 0; j < 7; ++j) {
     dot += byvar[static_cast<size_t>(j)] * ref.lda[static_cast<size_t>(j)];
@@ -180,7 +182,8 @@ TEST(Razud2Reference, ListingShowsTheReferencesRounded) {
       EXPECT_EQ(lines[i + 3], want) << "step " << step;
       ++k;
     }
-    if (lines[i].rfind("                   1 ", 0) == 0 || lines[i].rfind("                   2 ", 0) == 0)
+    if (lines[i].rfind("                   1 ", 0) == 0 ||
+        lines[i].rfind("                   2 ", 0) == 0)
       tables.push_back(lines[i].substr(23));
   }
   EXPECT_EQ(step, 7);

@@ -31,8 +31,8 @@ TEST(RegressionSweep, BothVariablesGiveTheOrdinaryFit) {
   EXPECT_NEAR(a[0 + 2 * 3], b1, 1e-14);   // C(1,NJ): normalised coefficient
   EXPECT_NEAR(a[2 + 0 * 3], -b1, 1e-14);  // C(NJ,1) = -b1
   EXPECT_NEAR(a[1 + 2 * 3], b2, 1e-14);
-  EXPECT_NEAR(a[8], 1.0 - r2, 1e-14);     // C(NJ,NJ) = 1 - R2
-  EXPECT_NEAR(a[0], 1.0 / 0.75, 1e-14);   // diagonal of the inverse
+  EXPECT_NEAR(a[8], 1.0 - r2, 1e-14);    // C(NJ,NJ) = 1 - R2
+  EXPECT_NEAR(a[0], 1.0 / 0.75, 1e-14);  // diagonal of the inverse
 }
 
 TEST(RegressionSweep, NullPivotBound) {

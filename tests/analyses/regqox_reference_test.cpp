@@ -51,7 +51,8 @@ void expect_close(const std::vector<double>& got, const std::vector<double>& wan
 }
 
 void check_reference_file(const std::string& ref_name) {
-  const auto refs = unit_test::file_lines(tests_dir() / "analyses" / "fixtures" / "regqox" / ref_name);
+  const auto refs =
+      unit_test::file_lines(tests_dir() / "analyses" / "fixtures" / "regqox" / ref_name);
   ASSERT_FALSE(refs.empty());
   for (const std::string& r : refs) {
     std::istringstream ss(r);
@@ -86,7 +87,8 @@ void check_reference_file(const std::string& ref_name) {
       for (size_t i = 0; i < lis.size(); ++i) {
         if (lis[i].find("PREVISION DE Y") == std::string::npos) continue;
         const std::string& l = lis[i + 1];
-        for (size_t at = 5; at + 15 <= l.size(); at += 20) got.push_back(std::stod(l.substr(at, 15)));
+        for (size_t at = 5; at + 15 <= l.size(); at += 20)
+          got.push_back(std::stod(l.substr(at, 15)));
       }
       expect_close(got, want, 1e-6, what);
     } else {
@@ -111,7 +113,10 @@ TEST(RegqoxReference, TheSameFitInOtherUnits) {
   const std::vector<double> coef = dist_record(dir / "swiss.dis"), sum = summary("swiss");
   ASSERT_EQ(coef.size(), 6u);
   constexpr size_t EDUC = 2, CONST = 5;
-  struct Variant { std::string name; double educ, all, offset; };
+  struct Variant {
+    std::string name;
+    double educ, all, offset;
+  };
   for (const Variant& v : {Variant{"e8", 1e-8, 1.0, 0.0}, Variant{"e6", 1e6, 1.0, 0.0},
                            Variant{"e7", 1.0, 1.0, 1e7}, Variant{"f8", 1.0, 1e-8, 0.0}}) {
     std::vector<double> want = coef;

@@ -35,14 +35,19 @@ Reference load_reference() {
     const std::string& key = l.key;
     std::istringstream& ss = l.fields;
     std::string word;
-    if (key == "eig") r.eig = numbers(ss);
-    else if (key == "lda") r.lda = numbers(ss);
-    else if (key == "values") r.values = numbers(ss);
+    if (key == "eig")
+      r.eig = numbers(ss);
+    else if (key == "lda")
+      r.lda = numbers(ss);
+    else if (key == "values")
+      r.values = numbers(ss);
     else if (key == "col" || key == "row") {
       int k = 0;
       ss >> k;
-      if (key == "col") r.col[at(k - 1)] = numbers(ss);
-      else r.row.push_back(numbers(ss));
+      if (key == "col")
+        r.col[at(k - 1)] = numbers(ss);
+      else
+        r.row.push_back(numbers(ss));
     } else if (key == "step") {
       int s = 0, e = 0;
       ss >> s >> word >> e;

@@ -23,13 +23,13 @@ constexpr const char* LISTE4 = "LISTE IDEN(1,4) A1(5,2) A2(7,2) B1(9,2) B2(11,2)
 
 struct Case {
   const char* name;
-  std::string program;              // VADOR3 or REREZ3
-  std::string cards;                // the cards after TITRE
-  std::string rows;                 // lines after the cards
-  std::vector<std::string> lines;   // lines the case's listing must hold
-  bool normal = false;              // the program ends normally
+  std::string program;             // VADOR3 or REREZ3
+  std::string cards;               // the cards after TITRE
+  std::string rows;                // lines after the cards
+  std::vector<std::string> lines;  // lines the case's listing must hold
+  bool normal = false;             // the program ends normally
   std::vector<std::pair<std::string, std::string>> files{};
-  std::string units{};              // $F lines of the step
+  std::string units{};  // $F lines of the step
 };
 
 std::string step(const Case& c) {
@@ -64,6 +64,8 @@ std::vector<Case> cases() {
   const std::string V = "VADOR3", R = "REREZ3";
   const std::string groups = "GROUPES A B;\nGRBASE 3 3;\n";
   const std::string tail = groups + LISTE4;
+  // The cases one to a few lines, as they read best.
+  // clang-format off
   return {
       // VADOR3
       {"nine groups", V, "PARAM NIB=6 NJ=4 NG=9 LECIB=2 LECIT=-1 LECIA=-1;\n", "",
@@ -158,6 +160,7 @@ std::vector<Case> cases() {
       {"REREZ3 no test file", R, "PARAM NIB=6 NJ=4 NG=2 LECIB=2;\n" + tail, RROWS,
        {" FIN NORMALE DU PROGRAMME REREZ3"}, true},
   };
+  // clang-format on
 }
 
 TEST(SeveralGroupCases, MessagesAndTheNextStep) {
@@ -179,17 +182,18 @@ TEST(SeveralGroupCases, MessagesAndTheNextStep) {
 TEST(SeveralGroupCases, PlotBeyondTheFactorsStopsTheRun) {
   ProtocolRun run;
   run.programs = {{"VADOR3", VADOR3}};
-  const int status =
-      run.run("$RUN VADOR3\n$PRT=case.lis\n$PAR=.\nTITRE cas;\n"
-              "PARAM NIB=6 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1 NF=2;\nOPTIONS NGR=2;\nGROUPES A B;\nGRBASE 3 3;\n"
-              "GRAPHE X=1 Y=2;\nGRAPHE X=1 Y=3;\n" +
-              std::string(LISTE4) + ROWS + next_step("VADOR3"));
+  const int status = run.run(
+      "$RUN VADOR3\n$PRT=case.lis\n$PAR=.\nTITRE cas;\n"
+      "PARAM NIB=6 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1 NF=2;\nOPTIONS NGR=2;\nGROUPES A B;\nGRBASE "
+      "3 3;\n"
+      "GRAPHE X=1 Y=2;\nGRAPHE X=1 Y=3;\n" +
+      std::string(LISTE4) + ROWS + next_step("VADOR3"));
   EXPECT_NE(status, 0);
   const auto lines = run.lines("case.lis");
   ASSERT_GE(lines.size(), 4u);
   const std::vector<std::string> tail(lines.end() - 4, lines.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"", " VADOR389:",
-                                            " ERREUR: ci dessus graphe demande facteur > NF", ""}));
+  EXPECT_EQ(tail, (std::vector<std::string>{
+                      "", " VADOR389:", " ERREUR: ci dessus graphe demande facteur > NF", ""}));
   EXPECT_FALSE(run.exists("next.lis"));
 }
 
@@ -225,13 +229,16 @@ TEST(SeveralGroupCases, EngineEndsEarly) {
     // V3 = V1 + V2: after V1 and V2 no step 3 can be made.
     ProtocolRun run;
     run.programs = {{"REREZ3", REREZ3}};
-    run.run("$RUN REREZ3\n$PRT=case.lis\n$PAR=.\nTITRE combinaison;\n"
-            "PARAM NIB=6 NJ=3 NG=2 LECIB=2;\nGROUPES A B;\nGRBASE 3 3;\n"
-            "LISTE IDEN(1,4) V1(5,3) V2(8,3) V3(11,3);\n"
-            "B1   1  4  5\nB2   3  1  4\nB3   5  3  8\nB4   4  2  6\nB5   6  6 12\nB6   2  5  7\n$END\n");
+    run.run(
+        "$RUN REREZ3\n$PRT=case.lis\n$PAR=.\nTITRE combinaison;\n"
+        "PARAM NIB=6 NJ=3 NG=2 LECIB=2;\nGROUPES A B;\nGRBASE 3 3;\n"
+        "LISTE IDEN(1,4) V1(5,3) V2(8,3) V3(11,3);\n"
+        "B1   1  4  5\nB2   3  1  4\nB3   5  3  8\nB4   4  2  6\nB5   6  6 12\nB6   2  5  "
+        "7\n$END\n");
     const auto lines = run.lines("case.lis");
-    EXPECT_TRUE(has_line(lines, " AUCUNE VARIABLE NE PEUT ENTRER AU PAS   3 : LES VARIABLES "
-                                "RESTANTES SONT COMBINAISONS LINEAIRES"));
+    EXPECT_TRUE(has_line(lines,
+                         " AUCUNE VARIABLE NE PEUT ENTRER AU PAS   3 : LES VARIABLES "
+                         "RESTANTES SONT COMBINAISONS LINEAIRES"));
     EXPECT_TRUE(has_line(lines, "          ANALYSE FACTORIELLE DISCRIMINANTE AU PAS  2"));
     EXPECT_TRUE(has_line(lines, " FIN NORMALE DU PROGRAMME REREZ3"));
   }
@@ -241,13 +248,15 @@ TEST(SeveralGroupCases, EngineEndsEarly) {
     // two factors.
     ProtocolRun run;
     run.programs = {{"VADOR3", VADOR3}};
-    run.run("$RUN VADOR3\n$PRT=case.lis\n$F21=model.txt\n$PAR=.\nTITRE modele;\n"
-            "PARAM NIB=6 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1 STCOEF=1;\nOPTIONS;\n"
-            "GROUPES A B;\nGRBASE 3 3;\n" +
-            std::string(LISTE4) + ROWS + "$END\n");
+    run.run(
+        "$RUN VADOR3\n$PRT=case.lis\n$F21=model.txt\n$PAR=.\nTITRE modele;\n"
+        "PARAM NIB=6 NJ=4 NG=2 LECIB=2 LECIT=-1 LECIA=-1 STCOEF=1;\nOPTIONS;\n"
+        "GROUPES A B;\nGRBASE 3 3;\n" +
+        std::string(LISTE4) + ROWS + "$END\n");
     const auto lines = run.lines("case.lis");
-    EXPECT_TRUE(has_line(lines, " NOMBRE DE FACTEURS NF RAMENE DE   3 A   2 : LES AUTRES "
-                                "FACTEURS SONT D'INERTIE NULLE"));
+    EXPECT_TRUE(has_line(lines,
+                         " NOMBRE DE FACTEURS NF RAMENE DE   3 A   2 : LES AUTRES "
+                         "FACTEURS SONT D'INERTIE NULLE"));
     EXPECT_TRUE(has_line(lines, " FIN NORMALE DU PROGRAMME VADOR3"));
     std::istringstream model(run.read("model.txt"));
     std::vector<std::string> rows;
@@ -286,8 +295,9 @@ TEST(SeveralGroupCases, ManyGroupsAtWidth132) {
     const auto lines = many_groups(12);
     EXPECT_TRUE(has_line(lines, " FIN NORMALE DU PROGRAMME REREZ3"));
     // Classification tables in blocks of 10 and 2 assigned groups.
-    EXPECT_TRUE(has_line(lines, "                          G1     G2     G3     G4     G5     G6 "
-                                "    G7     G8     G9     G10 "));
+    EXPECT_TRUE(has_line(lines,
+                         "                          G1     G2     G3     G4     G5     G6 "
+                         "    G7     G8     G9     G10 "));
     EXPECT_TRUE(has_line(lines, "                          G11    G12 "));
     // Plot codes of more than ten groups.
     EXPECT_TRUE(has_line(lines, " UN INDIVIDU DU GROUPE G1   EST REPRESENTE PAR 1"));

@@ -212,8 +212,8 @@ TEST(SeveralGroupReference, Rerez3OnIrisAgainstNumpy) {
 TEST(SeveralGroupReference, Vador3OnTeaAgainstNumpyAndItsModelFile) {
   const auto want = load(fixture_of("vador3", "engine_reference.txt"));
   ProtocolRun run;
-  const auto lines = first_step_listing("vador3_tea", {"base.dat", "test.dat", "anon.dat"},
-                                        "tea.lis", "", &run);
+  const auto lines =
+      first_step_listing("vador3_tea", {"base.dat", "test.dat", "anon.dat"}, "tea.lis", "", &run);
   // The model file: IENT, then the group means on the five factors, then the inverse, in
   // entry order; the factors' signs are the solver's, so each is matched to the reference
   // by group 1's mean.
@@ -233,7 +233,8 @@ TEST(SeveralGroupReference, Vador3OnTeaAgainstNumpyAndItsModelFile) {
     for (size_t q = 0; q < 5; ++q) {
       double t;
       file >> t;
-      const double s = sign[static_cast<size_t>(IENT[p] - 1)] * sign[static_cast<size_t>(IENT[q] - 1)];
+      const double s =
+          sign[static_cast<size_t>(IENT[p] - 1)] * sign[static_cast<size_t>(IENT[q] - 1)];
       EXPECT_NEAR(s * t, want.tinv[p][q], 1e-7 * std::fabs(want.tinv[p][p]));
     }
   std::vector<double> entry_sign;

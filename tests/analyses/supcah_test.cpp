@@ -37,7 +37,8 @@ std::vector<std::pair<int, int>> table_rows(const std::vector<std::string>& line
   size_t k = 0;
   for (; k < lines.size() && seen < n; ++k)
     if (lines[k].find("ADJONCTION DES ELEMENTS SUPPLEMENTAIRES") != std::string::npos &&
-        lines[k].find("REPRESENTATION") == std::string::npos && lines[k].find("AVEC") == std::string::npos)
+        lines[k].find("REPRESENTATION") == std::string::npos &&
+        lines[k].find("AVEC") == std::string::npos)
       ++seen;
   if (seen < n) return rows;
   k += 5;  // blank, rule, two headings, rule
@@ -48,9 +49,11 @@ std::vector<std::pair<int, int>> table_rows(const std::vector<std::string>& line
 
 std::string cahvor_step(const std::string& data, int NI, int NJ, int IOPT,
                         const std::string& liste) {
-  return "$RUN CAHVOR\n$PRT=cah.lis\n$F11=" + data + "\n$F21=tree.cah\n$PAR=.\nTITRE t;\n"
-         "PARAM NI=" + std::to_string(NI) + " NJ=" + std::to_string(NJ) +
-         " IOPT=" + std::to_string(IOPT) + " STCAH=1;\nOPTIONS;\n" + liste + "\n";
+  return "$RUN CAHVOR\n$PRT=cah.lis\n$F11=" + data +
+         "\n$F21=tree.cah\n$PAR=.\nTITRE t;\n"
+         "PARAM NI=" +
+         std::to_string(NI) + " NJ=" + std::to_string(NJ) + " IOPT=" + std::to_string(IOPT) +
+         " STCAH=1;\nOPTIONS;\n" + liste + "\n";
 }
 
 const std::string IRIS_LISTE = "LISTE IDEN(1,4) V1(5,12) V2(17,12) V3(29,12) V4(41,12);";
@@ -61,7 +64,8 @@ TEST(SupcahReference, AttachmentsAndClassesAgreeWithScipyAndHclust) {
     std::string name, liste;
     int NI1, NJ, IOPT;
   };
-  for (const Case& c : {Case{"iris", IRIS_LISTE, 150, 4, 3}, Case{"children", CHILD_LISTE, 14, 5, 2}}) {
+  for (const Case& c :
+       {Case{"iris", IRIS_LISTE, 150, 4, 3}, Case{"children", CHILD_LISTE, 14, 5, 2}}) {
     SCOPED_TRACE(c.name);
     SupRun run;
     run.copy("cahvor", c.name + ".dat");
@@ -108,8 +112,7 @@ TEST(SupcahCases, BadInputEndsTheProgramWithItsMessage) {
       {"NCL above NI1", "IOPT=2", "NCL=15", row, "  NC  =   15 - ARRET DU PROGRAMME"},
       {"empty supplementary file", "IOPT=2", "", "",
        " ON A LU     0 ENREGISTREMENTS SUR LE FICHIER DES DONNEES SUPPLEMENTAIRES"},
-      {"zero supplementary row", "IOPT=2", "",
-       "T001       0       0       0       0       0\n",
+      {"zero supplementary row", "IOPT=2", "", "T001       0       0       0       0       0\n",
        "   15 T001 ELEMENT SUPPLEMENTAIRE DE POIDS NUL"},
       {"LECI1 out of its values", "IOPT=2 LECI1=7", "", row, "LECI1="},
       {"NI2 negative", "IOPT=2 NI2=-1", "", row, "NI2="},
@@ -122,9 +125,11 @@ TEST(SupcahCases, BadInputEndsTheProgramWithItsMessage) {
     const std::string protocol =
         cahvor_step("children.dat", 14, 5, 2, CHILD_LISTE) +
         "$RUN SUPCAH\n$PRT=sup.lis\n$F11=tree.cah\n$F12=children.dat\n$F13=sup.dat\n$PAR=.\n"
-        "TITRE s;\nPARAM NI1=14 NI2=5 NJ=5 " + c.param + ";\nOPTIONS " + c.options + ";\n" +
-        CHILD_LISTE + "\n$RUN CAHVOR\n$PRT=next.lis\n$F11=children.dat\n$PAR=.\nTITRE n;\n"
-        "PARAM NI=14 NJ=5 IOPT=2;\nOPTIONS;\n" + CHILD_LISTE + "\n$END\n";
+        "TITRE s;\nPARAM NI1=14 NI2=5 NJ=5 " +
+        c.param + ";\nOPTIONS " + c.options + ";\n" + CHILD_LISTE +
+        "\n$RUN CAHVOR\n$PRT=next.lis\n$F11=children.dat\n$PAR=.\nTITRE n;\n"
+        "PARAM NI=14 NJ=5 IOPT=2;\nOPTIONS;\n" +
+        CHILD_LISTE + "\n$END\n";
     run.run(protocol);
     const std::string listing = run.read("sup.lis");
     EXPECT_NE(listing.find(c.message), std::string::npos) << listing;
@@ -146,13 +151,16 @@ TEST(SupcahCases, ShortOrWrongHierarchyFile) {
     run.write("tree.cah", text);
     // Read as a hierarchy of 13 elements, the twelfth record is node 26, not 25.
     const std::string NI1 = shorter ? "14" : "13";
-    run.run("$RUN SUPCAH\n$PRT=sup.lis\n$F11=tree.cah\n$F12=children.dat\n$F13=children_sup.dat\n"
-            "$PAR=.\nTITRE s;\nPARAM NI1=" + NI1 + " NI2=5 NJ=5 IOPT=2;\nOPTIONS;\n" +
-            CHILD_LISTE + "\n$END\n");
+    run.run(
+        "$RUN SUPCAH\n$PRT=sup.lis\n$F11=tree.cah\n$F12=children.dat\n$F13=children_sup.dat\n"
+        "$PAR=.\nTITRE s;\nPARAM NI1=" +
+        NI1 + " NI2=5 NJ=5 IOPT=2;\nOPTIONS;\n" + CHILD_LISTE + "\n$END\n");
     const std::string listing = run.read("sup.lis");
-    EXPECT_NE(listing.find(shorter ? " ON A LU    12 ENREGISTREMENTS SUR LE FICHIER DES PARAMETRES DE L'ARBRE"
-                                   : " LE DERNIER NOEUD A POUR NUMERO    26, AU LIEU DE    25"),
-              std::string::npos)
+    EXPECT_NE(
+        listing.find(shorter
+                         ? " ON A LU    12 ENREGISTREMENTS SUR LE FICHIER DES PARAMETRES DE L'ARBRE"
+                         : " LE DERNIER NOEUD A POUR NUMERO    26, AU LIEU DE    25"),
+        std::string::npos)
         << listing;
   }
 }

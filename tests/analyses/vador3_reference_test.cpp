@@ -32,44 +32,45 @@ struct RefRow {
 
 struct Reference {
   std::vector<double> eig;
-  std::vector<RefRow> rows;                            // in the order of the coordinate file
-  std::map<std::string, std::vector<int>> aids;        // "set id" -> printed figures
+  std::vector<RefRow> rows;                      // in the order of the coordinate file
+  std::map<std::string, std::vector<int>> aids;  // "set id" -> printed figures
 };
 
 Reference load_reference() {
   Reference r;
-  unit_test::read_reference(fixture_of("vador3", "reference.txt"), [&](unit_test::ReferenceLine& l) {
-    const std::string& key = l.key;
-    const std::string& line = l.line;
-    if (key == "EIG") {
-      int f;
-      double v;
-      l.fields >> f >> v;
-      r.eig.push_back(v);
-      return;
-    }
-    // "ROW set rank id ..." with sets of four characters that may hold blanks.
-    const std::string set = line.substr(4, 4);
-    std::istringstream ss(line.substr(8));
-    int rank;
-    std::string id;
-    ss >> rank;
-    ss.get();
-    id.resize(4);
-    ss.read(id.data(), 4);
-    if (key == "ROW") {
-      RefRow row;
-      row.set = set;
-      row.id = id;
-      ss >> row.chi2 >> row.weight;
-      for (double v; ss >> v;) row.F.push_back(v);
-      r.rows.push_back(row);
-    } else {
-      std::vector<int> v;
-      for (int x; ss >> x;) v.push_back(x);
-      r.aids[set + " " + id] = v;
-    }
-  });
+  unit_test::read_reference(fixture_of("vador3", "reference.txt"),
+                            [&](unit_test::ReferenceLine& l) {
+                              const std::string& key = l.key;
+                              const std::string& line = l.line;
+                              if (key == "EIG") {
+                                int f;
+                                double v;
+                                l.fields >> f >> v;
+                                r.eig.push_back(v);
+                                return;
+                              }
+                              // "ROW set rank id ..." with sets of four characters that may hold blanks.
+                              const std::string set = line.substr(4, 4);
+                              std::istringstream ss(line.substr(8));
+                              int rank;
+                              std::string id;
+                              ss >> rank;
+                              ss.get();
+                              id.resize(4);
+                              ss.read(id.data(), 4);
+                              if (key == "ROW") {
+                                RefRow row;
+                                row.set = set;
+                                row.id = id;
+                                ss >> row.chi2 >> row.weight;
+                                for (double v; ss >> v;) row.F.push_back(v);
+                                r.rows.push_back(row);
+                              } else {
+                                std::vector<int> v;
+                                for (int x; ss >> x;) v.push_back(x);
+                                r.aids[set + " " + id] = v;
+                              }
+                            });
   return r;
 }
 
@@ -139,8 +140,8 @@ TEST(Vador3Reference, CorrespondenceAnalysisAgainstFactoMineR) {
     const RefRow& want = ref.rows[r];
     ASSERT_EQ(want.id, rows[r].first);
     const double s = total(rows[r].second);
-    const double chi2 = ca.row(rows[r].second, s, FL, r < 240 ? std::span<double>(ctrj)
-                                                              : std::span<double>());
+    const double chi2 =
+        ca.row(rows[r].second, s, FL, r < 240 ? std::span<double>(ctrj) : std::span<double>());
     if (r < 240) base_chi2 += chi2;
     EXPECT_NEAR(chi2, want.chi2, 1e-9 * std::max(1.0, want.chi2));
     EXPECT_DOUBLE_EQ(s, want.weight);

@@ -37,10 +37,11 @@ class CardsTest : public ::testing::Test {
       out << text;
     }
     units_.close(45);
-    ASSERT_EQ(units_.open(45, {(dir_ / "cards.txt").string(), rt::Status::Old, rt::Action::Read}), 0);
+    ASSERT_EQ(units_.open(45, {(dir_ / "cards.txt").string(), rt::Status::Old, rt::Action::Read}),
+              0);
     if (!units_.opened(46)) {
-      ASSERT_EQ(units_.open(46, {(dir_ / "listing.txt").string(), rt::Status::Replace,
-                                 rt::Action::Write}),
+      ASSERT_EQ(units_.open(
+                    46, {(dir_ / "listing.txt").string(), rt::Status::Replace, rt::Action::Write}),
                 0);
     }
     reader_state(rs_).cards.start_program();
@@ -104,9 +105,11 @@ class CardsTest : public ::testing::Test {
 };
 
 constexpr std::string_view TITRE = "A80 TITRE :";
-constexpr std::string_view PARAM = "16I5PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,LECIJ,STFI,STFJ";
+constexpr std::string_view PARAM =
+    "16I5PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,LECIJ,STFI,STFJ";
 constexpr std::string_view OPTIONS = "16I5OPTIONS : IOUT,IMPVP,IMPFI,IMPFJ,NGR";
-constexpr std::string_view GRAPHE = "80I1GRAPHE (NGR DEMANDES DE GRAPHIQUES) : X,Y,GI,GJ,NCHAR,OPT,NPAGE,CADRE";
+constexpr std::string_view GRAPHE =
+    "80I1GRAPHE (NGR DEMANDES DE GRAPHIQUES) : X,Y,GI,GJ,NCHAR,OPT,NPAGE,CADRE";
 
 std::string pad80(std::string s) {
   s.resize(80, ' ');
@@ -145,7 +148,7 @@ TEST_F(CardsTest, ListingShowsLabelEchoAndTitle) {
 }
 
 TEST_F(CardsTest, TitleWithoutSemicolonStopsAtColumn79) {
-  cards(pad80("TITRE ABC") .replace(78, 2, "YZ") + "\nPARAM NF=3;\n");
+  cards(pad80("TITRE ABC").replace(78, 2, "YZ") + "\nPARAM NF=3;\n");
   ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
   EXPECT_EQ(title(), pad80(pad80("ABC").replace(72, 1, "Y").substr(0, 73)));
   ASSERT_EQ(card(PARAM, 201, 2, 8), CARD_OK);
@@ -263,10 +266,18 @@ TEST_F(CardsTest, IntegerLists) {
     std::vector<int> want;
     const char* line;  // the reader's line, when in error
   } cases[] = {
-      {"ORGAN 12*1 8*0;", 20, CARD_OK, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}, ""},
+      {"ORGAN 12*1 8*0;",
+       20,
+       CARD_OK,
+       {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+       ""},
       {"ORGAN 1 - 3, 5;", 6, CARD_OK, {1, 2, 3, 5, 0, 0}, ""},
       {"ORGAN 2 * 7\n 4;", 4, CARD_OK, {7, 7, 4, 0}, ""},
-      {"ORGAN 3-1;", 4, CARD_VALUES, {}, " DANS UN INTERVALLE, LA 1ERE VALEUR DONNEE EST SUPERIEURE A LA DERNIERE VALEUR"},
+      {"ORGAN 3-1;",
+       4,
+       CARD_VALUES,
+       {},
+       " DANS UN INTERVALLE, LA 1ERE VALEUR DONNEE EST SUPERIEURE A LA DERNIERE VALEUR"},
       {"ORGAN 0-2;", 4, CARD_VALUES, {}, " VALEUR NON NUMERIQUE DANS UNE LISTE NUMERIQUE"},
       {"ORGAN -2;", 4, CARD_VALUES, {}, " VALEUR NON NUMERIQUE DANS UNE LISTE NUMERIQUE"},
       {"ORGAN 1 X;", 4, CARD_VALUES, {}, " VALEUR NON NUMERIQUE DANS UNE LISTE NUMERIQUE"},
@@ -293,7 +304,8 @@ TEST_F(CardsTest, IntegerListLongerThanTheTableStopsTheRun) {
   } cases[] = {
       {"ORGAN 1 2 3 4 5;", " Liste en cours trop longue"},
       {"ORGAN 3*1 2*2;", " Liste en cours trop longue"},
-      {"ORGAN 2 1-4;", " Liste en cours trop longue longueur attendue: " + std::string(11, ' ') + "4"},
+      {"ORGAN 2 1-4;",
+       " Liste en cours trop longue longueur attendue: " + std::string(11, ' ') + "4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);
@@ -345,9 +357,17 @@ TEST_F(CardsTest, NameLists) {
     const char* line;
   } cases[] = {
       {"QUANT V1-V3 POIDS;", 4, CARD_OK, {"V1  ", "V2  ", "V3  ", "POID"}, ""},
-      {"QUANT AGE1 - AGE3, V9-V11;", 6, CARD_OK, {"AGE1", "AGE2", "AGE3", "V9  ", "V10 ", "V11 "}, ""},
+      {"QUANT AGE1 - AGE3, V9-V11;",
+       6,
+       CARD_OK,
+       {"AGE1", "AGE2", "AGE3", "V9  ", "V10 ", "V11 "},
+       ""},
       {"QUANT AGE8-AGE10;", 3, CARD_OK, {"AG8 ", "AG9 ", "AG10"}, ""},
-      {"QUANT A;", 2, CARD_VALUES, {}, " LA LISTE DES VARIABLES NE CONTIENT PAS LE NOMBRE ATTENDU DE VALEURS"},
+      {"QUANT A;",
+       2,
+       CARD_VALUES,
+       {},
+       " LA LISTE DES VARIABLES NE CONTIENT PAS LE NOMBRE ATTENDU DE VALEURS"},
       {"QUANT A1-B3;", 3, CARD_VALUES, {}, " OU LA BORNE SUPERIEURE EST PLUS GRANDE QUE 999"},
       {"QUANT V1-V1000;", 3, CARD_VALUES, {}, " OU LA BORNE SUPERIEURE EST PLUS GRANDE QUE 999"},
       {"QUANT V3-V1;", 3, CARD_VALUES, {}, " EST SUPERIEURE A LA DERNIERE VALEUR"},
@@ -373,7 +393,8 @@ TEST_F(CardsTest, DiscriminantPlotRequests) {
   cards("TITRE T;\nGRAPHE X=1 Y=2 GI=1 GJ=0 NCHAR=4 OPT=3 NPAGE=2 CADRE=1;\nGRAPHE Y=3 X=2;\n");
   ASSERT_EQ(card(TITRE, 223, 1), CARD_OK);
   ASSERT_EQ(card(GRAPHE, 223, 7, 20, 2), CARD_OK);
-  EXPECT_EQ(ints(20), (std::vector<int>{1, 2, 1, 0, 0, 4, 3, 2, 1, 0, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(ints(20),
+            (std::vector<int>{1, 2, 1, 0, 0, 4, 3, 2, 1, 0, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(rval[0], -99.0);
 }
 
@@ -382,7 +403,8 @@ TEST_F(CardsTest, RequestCards) {
   cards("TITRE T;\nGRAPHE X=1 Y=2 GI=1 GJ=1 NPAGE=1 CADRE=1;\nGRAPHE X=3\n Y=4 NCHAR=2 OPT=3;\n");
   ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
   ASSERT_EQ(card(GRAPHE, 201, 5, 20, 3), CARD_OK);
-  EXPECT_EQ(ints(20), (std::vector<int>{1, 2, 1, 1, 0, 0, 0, 1, 1, 0, 3, 4, 0, 0, 0, 2, 3, 0, 0, 0}));
+  EXPECT_EQ(ints(20),
+            (std::vector<int>{1, 2, 1, 1, 0, 0, 0, 1, 1, 0, 3, 4, 0, 0, 0, 2, 3, 0, 0, 0}));
   EXPECT_EQ(rval[0], -99.0);  // the real values are not touched
 
   // Summary requests of AIDAFC: NBRE in three digits; requests in groups of five.
@@ -526,9 +548,11 @@ TEST_F(CardsTest, FixedColumnForm) {
   EXPECT_FALSE(state().etacar.FORLIB);
   EXPECT_EQ(title(), pad80("ANALYSE DES VENTES"));
   ASSERT_EQ(card(PARAM, 201, 2, 20), CARD_OK);
-  EXPECT_EQ(ints(20), (std::vector<int>{120, 12, 5, 0, 0, 1, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(ints(20),
+            (std::vector<int>{120, 12, 5, 0, 0, 1, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
   ASSERT_EQ(card(GRAPHE, 201, 5, 20), CARD_OK);
-  EXPECT_EQ(ints(20), (std::vector<int>{1, 2, 1, 1, 0, 0, 0, 1, 1, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(ints(20),
+            (std::vector<int>{1, 2, 1, 1, 0, 0, 0, 1, 1, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0}));
   ASSERT_EQ(card("8F10SEUILS : FENTR,FSORT,X", 222, 4, 0, 3), CARD_OK);
   EXPECT_DOUBLE_EQ(rval[0], 1.5);
   EXPECT_DOUBLE_EQ(rval[1], -2.0);

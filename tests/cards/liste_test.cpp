@@ -24,8 +24,7 @@ std::string rtrim(std::string s) {
 
 // One list card read through DESFMT, with the listing on the console stream.
 struct Card : unit_test::ConsoleRun {
-
-  int noprg = 201;   // ANCORR, its LISTE card
+  int noprg = 201;  // ANCORR, its LISTE card
   int nocart = 6;
   int expected = 5;
   int list_unit = 11;
@@ -50,8 +49,8 @@ struct Card : unit_test::ConsoleRun {
       more.pop_front();
       return 0;
     };
-    DESFMT(rs, given, piece, next, fmt, names, expected, noprg, nocart, list_unit,
-           rt::CONSOLE_UNIT, fliste, name_list, weights, nweights, status);
+    DESFMT(rs, given, piece, next, fmt, names, expected, noprg, nocart, list_unit, rt::CONSOLE_UNIT,
+           fliste, name_list, weights, nweights, status);
     return status;
   }
   std::string format() const { return rtrim(fmt); }
@@ -73,8 +72,7 @@ TEST(ListeBracketed, GeneratedFormats) {
     std::string list, format;
   };
   const Case cases[] = {
-      {201, 6, 5, "IDEN(1,4) V1(5,8,2) V2(13,8,2) V3(21,8,2) V4(29,8,2) V5(37,8,2);",
-       "(A4,5F8.2)"},
+      {201, 6, 5, "IDEN(1,4) V1(5,8,2) V2(13,8,2) V3(21,8,2) V4(29,8,2) V5(37,8,2);", "(A4,5F8.2)"},
       {201, 6, 5, "IDEN(1,4) V 1 ( 5 , 8 , 2 ) V2(13,8,2) V3(21,8,2) V4(29,8,2) V5(37,8,2);",
        "(A4,5F8.2)"},
       {201, 6, 2, "IDEN(1,4) X1(6,8,2) X2(15,8,2);", "(A4,2(1X,F8.2))"},
@@ -167,8 +165,9 @@ TEST(ListeBracketed, RecordLimit) {
   Card ok;
   ok.expected = 9;
   ASSERT_EQ(ok.read(ten + ";"), 0) << ok.console.str();
-  EXPECT_EQ(ok.format(), "(A4,/T1,F8.0,/T1,F8.0,/T1,F8.0,/T1,F8.0,/T1,F8.0,/T1,F8.0,/T1,F8.0,"
-                         "/T1,F8.0,/T1,F8.0)");
+  EXPECT_EQ(ok.format(),
+            "(A4,/T1,F8.0,/T1,F8.0,/T1,F8.0,/T1,F8.0,/T1,F8.0,/T1,F8.0,/T1,F8.0,"
+            "/T1,F8.0,/T1,F8.0)");
   Card eleven;
   eleven.expected = 9;
   EXPECT_EQ(eleven.read(ten + " /;"), 1);
@@ -205,20 +204,22 @@ TEST(ListeBracketed, RejectedCards) {
       {"IDEN(1,4) X(5,A);", {" DANS LA VARIABLE   2 ON ATTEND UN CHIFFRE", " A LA PLACE DE A"}},
       {"IDEN(1,4) X(,8);", {" DANS LA VARIABLE   2, PAS DE COLONNE DE DEPART"}},
       {"IDEN(1,4) X);", {" PARENTHESE FERMEE SANS PARENTHESE OUVERTE AVANT"}},
-      {"ID(1,4) X(5,8);", {" LA PREMIERE VARIABLE NOMMEE N'EST PAS IDEN",
-                           " ALORS QU'ELLE EST OBLIGATOIRE pour liste."}},
+      {"ID(1,4) X(5,8);",
+       {" LA PREMIERE VARIABLE NOMMEE N'EST PAS IDEN",
+        " ALORS QU'ELLE EST OBLIGATOIRE pour liste."}},
       {"IDEN(1,4) X(5,8;", {" LE NOMBRE DE PARENTHESES OUVERTES ET FERMEES N'EST PAS EQUILIBRE"}},
       {";", {" ON N'A TROUVE AUCUNE VARIABLE"}},
-      {"IDEN(1,4) 2X(5,8);", {" POIDS DE VARIABLE INTERDIT POUR CE PROGRAMME",
-                              "  (NOTE: depuis la version 93N les noms de variables ne peuvent "
-                              "commencer par un chiffre!"}},
-      {"IDEN(1,4) X(5,8);", {" noprg=         201",
-                             " DESFMT: ERREUR: trouvee liste de            1  variables",
-                             "                 attendue liste de            5",
-                             "    (non comptee la variable IDEN)"}},
+      {"IDEN(1,4) 2X(5,8);",
+       {" POIDS DE VARIABLE INTERDIT POUR CE PROGRAMME",
+        "  (NOTE: depuis la version 93N les noms de variables ne peuvent "
+        "commencer par un chiffre!"}},
+      {"IDEN(1,4) X(5,8);",
+       {" noprg=         201", " DESFMT: ERREUR: trouvee liste de            1  variables",
+        "                 attendue liste de            5", "    (non comptee la variable IDEN)"}},
       // A name that never gets its description, and numbers the format cannot hold.
       {"IDEN(1,4) X;", {" DANS LA VARIABLE   2, PAS DE COLONNE DE DEPART"}},
-      {"IDEN(1,4) X(1000,8);", {" DANS LA VARIABLE   2, NOMBRE SUPERIEUR A 999 DANS LA DESCRIPTION"}},
+      {"IDEN(1,4) X(1000,8);",
+       {" DANS LA VARIABLE   2, NOMBRE SUPERIEUR A 999 DANS LA DESCRIPTION"}},
       {"IDEN(1,4) X(5,8,E2);", {" DANS LA VARIABLE   2, CHIFFRE APRES LE E DE LA DESCRIPTION"}},
       {"IDEN(1,4) (5,8);", {" PARENTHESE OUVERTE SANS NOM DE VARIABLE AVANT"}},
       // The statement ends without its ";": the card input runs out.
@@ -343,8 +344,9 @@ TEST(ListeNameList, FlisteNamingTheIdentifierWarns) {
   as_fliste(card, 3);
   ASSERT_EQ(card.read("IDEN A B;", {"(A4,3F8.2);"}), 0);
   EXPECT_EQ(card.names[0], "IDEN");
-  EXPECT_TRUE(card.listed(" Attention: pour FLISTE on n'indique pas l'identificateur\n"
-                          " le traitement continue avec nom(1)=IDEN ! \n"));
+  EXPECT_TRUE(
+      card.listed(" Attention: pour FLISTE on n'indique pas l'identificateur\n"
+                  " le traitement continue avec nom(1)=IDEN ! \n"));
 }
 
 TEST(ListeNameList, FlisteFormatLength) {
@@ -384,7 +386,7 @@ TEST(ListeNameList, RootIntervals) {
   };
   for (const auto& c : cases) {
     Card card;
-  as_fliste(card, 5);
+    as_fliste(card, 5);
     ASSERT_EQ(card.read(c.list, {"(A4,5F8.2);"}), 0) << c.list << card.console.str();
     EXPECT_EQ((std::vector<std::string>(card.names.begin(), card.names.begin() + 5)), c.names)
         << c.list;
@@ -410,22 +412,28 @@ TEST(ListeNameList, RejectedNameLists) {
     std::vector<std::string> message;
   };
   const Case cases[] = {
-      {"A (B;", 5, {" c) ERREUR au caractere            3  : (",
-                    " caractere invalide dans liste \"FLIS\""}},
+      {"A (B;",
+       5,
+       {" c) ERREUR au caractere            3  : (", " caractere invalide dans liste \"FLIS\""}},
       {"A .B;", 5, {" trouve car=.", " ERREUR: Premier caracatere de variable non lettre"}},
-      {"A 2B;", 5, {" POIDS DE VARIABLE INTERDIT POUR CE PROGRAMME",
-                    "  (NOTE: depuis la version 93N les noms de variables ne peuvent "
-                    "commencer par un chiffre!"}},
+      {"A 2B;",
+       5,
+       {" POIDS DE VARIABLE INTERDIT POUR CE PROGRAMME",
+        "  (NOTE: depuis la version 93N les noms de variables ne peuvent "
+        "commencer par un chiffre!"}},
       {"A ---B;", 5, {" erreur dans liste a -- ...."}},
       {"X - Y;", 5, {" - suit un nom de variable sans chiffre"}},
-      {"X1 - X4;", 3, {" LISTE  a-b nv=           4  depasse NJ=           3",
-                       " var enregistrees:", " X1   X2   X3  "}},
-      {"ABC9 - ABC12;", 5, {" en cours generation --> ABC1",
-                            " erreur impossible depasser newnom=ABC9"}},
+      {"X1 - X4;",
+       3,
+       {" LISTE  a-b nv=           4  depasse NJ=           3",
+        " var enregistrees:", " X1   X2   X3  "}},
+      {"ABC9 - ABC12;",
+       5,
+       {" en cours generation --> ABC1", " erreur impossible depasser newnom=ABC9"}},
   };
   for (const auto& c : cases) {
     Card card;
-  as_fliste(card, c.expected);
+    as_fliste(card, c.expected);
     EXPECT_EQ(card.read(c.list, {"(A4,5F8.2);"}), 1) << c.list;
     EXPECT_EQ(card.lines(), c.message) << c.list;
   }
@@ -522,7 +530,7 @@ TEST(ListeExternal, BadIntervalsStopTheProcess) {
   };
   for (const auto& c : cases) {
     Card card;
-  as_external(card, "SASX", {"ID      ", "AGE     ", "SEX     "});
+    as_external(card, "SASX", {"ID      ", "AGE     ", "SEX     "});
     EXPECT_THROW(card.read(c.list), rt::ProcessStop) << c.list;
     ASSERT_FALSE(card.lines().empty());
     EXPECT_EQ(card.lines()[0], c.first_line) << c.list;
@@ -533,8 +541,9 @@ TEST(ListeExternal, KindWithoutReaderIsACardError) {
   Card card;
   as_external(card, "SPSS", {"ID      "});
   EXPECT_EQ(card.read("ID A;"), 1);
-  EXPECT_EQ(card.lines(), std::vector<std::string>{
-                              " LES BASES EXTERNES DE TYPE SPSSLISTE NE PEUVENT PAS ENCORE ETRE LUES"});
+  EXPECT_EQ(card.lines(),
+            std::vector<std::string>{
+                " LES BASES EXTERNES DE TYPE SPSSLISTE NE PEUVENT PAS ENCORE ETRE LUES"});
 }
 
 }  // namespace
@@ -550,8 +559,11 @@ TEST(ListeBracketed, OneNameCardsDescribeTheWholeRow) {
   struct Case {
     int noprg, nocart;
     const char* format;
-  } cases[] = {{223, 9, "(A4,3F8.2)"}, {223, 10, "(A4,3F8.2)"}, {103, 12, "(A4,3I8)"},
-               {104, 9, "(A4,3I8)"},   {106, 7, "(A4,3I8)"}};
+  } cases[] = {{223, 9, "(A4,3F8.2)"},
+               {223, 10, "(A4,3F8.2)"},
+               {103, 12, "(A4,3I8)"},
+               {104, 9, "(A4,3I8)"},
+               {106, 7, "(A4,3I8)"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.noprg) + " card " + std::to_string(c.nocart));
     Card card;

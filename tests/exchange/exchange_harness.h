@@ -14,10 +14,10 @@
 namespace exchange_test {
 
 struct TableRead {
-  bool dictionary_ok = false;  // the dictionary reader gave ierr 0
-  bool stopped = false;        // the process was stopped
-  int bascul_end = 0;          // BASCUL's end flag
-  std::vector<std::string> names;           // the dictionary, 8 characters each
+  bool dictionary_ok = false;      // the dictionary reader gave ierr 0
+  bool stopped = false;            // the process was stopped
+  int bascul_end = 0;              // BASCUL's end flag
+  std::vector<std::string> names;  // the dictionary, 8 characters each
   std::vector<std::string> ids;
   std::vector<std::vector<double>> rows;
 };
@@ -38,9 +38,12 @@ inline TableRead read_table(RunState& rs, const std::string& file, char letter,
   member.resize(8, ' ');
   try {
     int ierr = 0, nvar = 0;
-    if (letter == 'E') DEXCEL(rs, 1, ierr, nvar);
-    else if (letter == 'X') DXPORT(rs, 1, ierr, nvar, member);
-    else rs.extuni.EXTCOU = 11, DSPP(rs, 1, ierr, nvar);
+    if (letter == 'E')
+      DEXCEL(rs, 1, ierr, nvar);
+    else if (letter == 'X')
+      DXPORT(rs, 1, ierr, nvar, member);
+    else
+      rs.extuni.EXTCOU = 11, DSPP(rs, 1, ierr, nvar);
     out.dictionary_ok = ierr == 0;
     if (ierr != 0) return out;
     rs.extdic.NTODIC += rs.extdic.NVADIC[0];

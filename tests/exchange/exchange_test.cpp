@@ -231,8 +231,8 @@ TEST(Spreadsheet, HeadingNames) {
   // One note a name, however long: a name of a million characters is one line.
   EXPECT_TRUE(run2.said("caractères ignorés:ij\n")) << run2.console.str();
   Base run3;
-  auto t3 = read_table(run3.rs, run3.file("h.txt", std::string(1000000, 'a') + "\tb\n"), 'E',
-                       {"AAAA"});
+  auto t3 =
+      read_table(run3.rs, run3.file("h.txt", std::string(1000000, 'a') + "\tb\n"), 'E', {"AAAA"});
   EXPECT_EQ(t3.names.size(), 2u);
   EXPECT_LT(run3.console.str().size(), 2000u);
   EXPECT_TRUE(run3.said("caractères ignorés:aaaaaaaaaaaaaaaa... (999992)\n"));
@@ -266,7 +266,8 @@ TEST(Spreadsheet, QuotedCells) {
       {"\"a b\" 1  \"c\"\"d\"", false, {"a b", "1", "c\"d"}},
       {"a\t\tb", true, {"a", "", "b"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(exchange::tab_text_cells(c.line, c.tabs), c.cells) << c.line;
+  for (const Case& c : cases)
+    EXPECT_EQ(exchange::tab_text_cells(c.line, c.tabs), c.cells) << c.line;
 }
 
 TEST(Spreadsheet, RowCases) {
@@ -277,8 +278,8 @@ TEST(Spreadsheet, RowCases) {
   };
   const std::string head = "ID\tA\tB\n";
   const Case cases[] = {
-      {head + "r1\t1\t2\nr2\t3\t4", 2, ""},                   // last line without its end
-      {head + "r1\t1\t2\r\n\r\nr2\t3\t4\r\n", 2, ""},         // an empty line is no row
+      {head + "r1\t1\t2\nr2\t3\t4", 2, ""},            // last line without its end
+      {head + "r1\t1\t2\r\n\r\nr2\t3\t4\r\n", 2, ""},  // an empty line is no row
       {head + "r1\t1\t\n", 0, "valeur manquante pour la variable B a la ligne 2"},
       // A cell that is no number refuses the table at its line, whatever rows came before.
       {head + "r1\t1\t2\nr2\tNA\t4\n", 1, "valeur illisible pour la variable A a la ligne 3"},
@@ -292,8 +293,8 @@ TEST(Spreadsheet, RowCases) {
       // A row of another cell count than the heading: refused, never read shifted.
       {head + "r1\t1\n", 0, "ligne 2 du fichier"},
       {"ID A B\nr1 1 2\nMerc 230 1 2\n", 1, "ligne 3 du fichier"},
-      {head + "Merc 230\t1\t 2 \n", 1, ""},                 // with tabs, blanks stay in a cell
-      {"\xEF\xBB\xBF" + head + "r1\t1\t2\n", 1, ""},        // a byte-order mark is no name
+      {head + "Merc 230\t1\t 2 \n", 1, ""},           // with tabs, blanks stay in a cell
+      {"\xEF\xBB\xBF" + head + "r1\t1\t2\n", 1, ""},  // a byte-order mark is no name
 
       {head + "r1\t1\t2\nr2\t1\x01\t2\n", 1, "caractere de controle (code 1) a l'octet 19"},
       {head + "r1\t1.2.3\t2\n", 0, "ERREUR DE CONVERSION DE:                    1.2.3"},
@@ -354,13 +355,13 @@ TEST(Spreadsheet, RowCases) {
 
 TEST(Spreadsheet, RowNamesOfRAndUtf8Identifiers) {
   Base run;
-  auto t = read_table(run.rs,
-                      run.file("t.txt", "\"A\"\t\"B\"\n\"Genève\"\t1\t2\n\"Zü\trich\"\t3\t4\n"),
-                      'E', {"IDEN", "A", "B"});
+  auto t =
+      read_table(run.rs, run.file("t.txt", "\"A\"\t\"B\"\n\"Genève\"\t1\t2\n\"Zü\trich\"\t3\t4\n"),
+                 'E', {"IDEN", "A", "B"});
   ASSERT_EQ(t.rows.size(), 2u) << run.console.str();
   EXPECT_EQ(t.names[0], "IDEN    ");
-  EXPECT_EQ(t.ids[0], "Gen ");      // è would be cut in two
-  EXPECT_EQ(t.ids[1], "Zü ");       // the quoted tab is a blank
+  EXPECT_EQ(t.ids[0], "Gen ");  // è would be cut in two
+  EXPECT_EQ(t.ids[1], "Zü ");   // the quoted tab is a blank
   EXPECT_EQ(t.rows[1], (std::vector<double>{3, 4}));
   // A Latin-1 file keeps its bytes; accented names are matched without case.
   Base latin;
@@ -404,20 +405,20 @@ TEST(Spreadsheet, DecimalMarkDecidedByTheCells) {
     DecimalMark mark;
   };
   const Case cases[] = {
-      {{"1.180", "13,2"}, DecimalMark::Comma},     // a German save
+      {{"1.180", "13,2"}, DecimalMark::Comma},  // a German save
       {{"1.234.567,5"}, DecimalMark::Comma},
-      {{"1.234.567", "7"}, DecimalMark::Comma},     // points that group: commas are decimal
-      {{"12,345", "7.25"}, DecimalMark::Point},     // an English save
+      {{"1.234.567", "7"}, DecimalMark::Comma},  // points that group: commas are decimal
+      {{"12,345", "7.25"}, DecimalMark::Point},  // an English save
       {{"1,234,567.5"}, DecimalMark::Point},
-      {{"0,125"}, DecimalMark::Comma},              // no group begins with 0
-      {{"1234,567"}, DecimalMark::Comma},           // nor holds four digits
+      {{"0,125"}, DecimalMark::Comma},     // no group begins with 0
+      {{"1234,567"}, DecimalMark::Comma},  // nor holds four digits
       {{"1.5E3", "1,180"}, DecimalMark::Point},
       {{"1,180", "980", "2.340"}, DecimalMark::Undecided},
       {{"-1.180"}, DecimalMark::Undecided},
-      {{"7.25", "2,1"}, DecimalMark::Either},       // both written as decimal marks
+      {{"7.25", "2,1"}, DecimalMark::Either},  // both written as decimal marks
       {{"12", "R1", "12.03.2024", "58-68"}, DecimalMark::Either},
       {{"1\u00a0180,5", "12\u00a0345"}, DecimalMark::Comma},  // a French save
-      {{"\u22122.350", "13,2"}, DecimalMark::Comma},         // gnumeric's German minus
+      {{"\u22122.350", "13,2"}, DecimalMark::Comma},          // gnumeric's German minus
   };
   for (const Case& c : cases) {
     exchange::MarkEvidence e;
@@ -471,12 +472,11 @@ TEST(Spreadsheet, CellNumbers) {
     double value;
   };
   const Case cases[] = {
-      {"12", true, 12},       {"-3,5", true, -3.5},    {" +.5 ", true, 0.5},
-      {"1e3", true, 1000},    {"2D-1", true, 0.2},     {"1.5E+2", true, 150},
-      {"58-68", false, 0},    {"2024-01", false, 0},   {"1+5", false, 0},
-      {"1.2.3", false, 0},    {"1,2,3", false, 0},     {"1e", false, 0},
-      {"NaN", false, 0},      {"inf", false, 0},       {"1e999", false, 0},
-      {"1e-999", true, 0},    {"", false, 0},          {"-", false, 0},
+      {"12", true, 12},    {"-3,5", true, -3.5},  {" +.5 ", true, 0.5}, {"1e3", true, 1000},
+      {"2D-1", true, 0.2}, {"1.5E+2", true, 150}, {"58-68", false, 0},  {"2024-01", false, 0},
+      {"1+5", false, 0},   {"1.2.3", false, 0},   {"1,2,3", false, 0},  {"1e", false, 0},
+      {"NaN", false, 0},   {"inf", false, 0},     {"1e999", false, 0},  {"1e-999", true, 0},
+      {"", false, 0},      {"-", false, 0},
   };
   for (const Case& c : cases) {
     double v = -7;
@@ -485,7 +485,8 @@ TEST(Spreadsheet, CellNumbers) {
       EXPECT_EQ(v, c.value) << c.cell;
     }
   }
-  for (const char* cell : {"1,180", "12,345", "-1,000"}) EXPECT_TRUE(exchange::thousands_look(cell)) << cell;
+  for (const char* cell : {"1,180", "12,345", "-1,000"})
+    EXPECT_TRUE(exchange::thousands_look(cell)) << cell;
   for (const char* cell : {"3,5", "1,1805", "1.1,180", ",180", "1,18a"})
     EXPECT_FALSE(exchange::thousands_look(cell)) << cell;
 }
@@ -500,9 +501,12 @@ TEST(Spreadsheet, ShortCellsAgainstStrtod) {
     std::size_t k = cell[0] == '-' || cell[0] == '+' ? 1 : 0;
     int digits = 0, marks = 0;
     for (; k < cell.size(); ++k) {
-      if (cell[k] >= '0' && cell[k] <= '9') ++digits;
-      else if (cell[k] == '.' || cell[k] == ',') ++marks;
-      else return false;
+      if (cell[k] >= '0' && cell[k] <= '9')
+        ++digits;
+      else if (cell[k] == '.' || cell[k] == ',')
+        ++marks;
+      else
+        return false;
     }
     return digits > 0 && marks <= 1;
   };

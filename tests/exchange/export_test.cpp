@@ -57,11 +57,21 @@ TEST(Export, PortableNumbers) {
     double x;
     const char* text;
   } cases[] = {
-      {0.0, "0/"},         {1.0, "1/"},     {30.0, "10/"},      {31.0, "11/"},
-      {2.5, "2.F/"},       {-2.5, "-2.F/"}, {0.5, "0.F/"},      {1.0 / 3.0, "0.A/"},
-      {12345.0, "DLF/"},   {-16.0, "-G/"},  {1.0 / 900, "0.01/"},
+      {0.0, "0/"},
+      {1.0, "1/"},
+      {30.0, "10/"},
+      {31.0, "11/"},
+      {2.5, "2.F/"},
+      {-2.5, "-2.F/"},
+      {0.5, "0.F/"},
+      {1.0 / 3.0, "0.A/"},
+      {12345.0, "DLF/"},
+      {-16.0, "-G/"},
+      {1.0 / 900, "0.01/"},
       // From 2^31 on, and far below 1, the exponent form.
-      {2147483648.0, "2SB6CS8+0/"}, {21870000000.0, "1+7/"}, {1.0 / 810000 / 30, "1-5/"},
+      {2147483648.0, "2SB6CS8+0/"},
+      {21870000000.0, "1+7/"},
+      {1.0 / 810000 / 30, "1-5/"},
   };
   for (const auto& c : cases) EXPECT_EQ(zvsxpt::portable_number(c.x), c.text) << c.x;
   // Any double comes back whole from the digits written.
@@ -80,12 +90,12 @@ TEST(Export, PortableNumbers) {
 // is made one that portable readers take, distinct from the others whatever their case.
 TEST(Export, PortableNames) {
   zvsxpt::Layout t;
-  t.names = {"_NOM", "_INER", "_F1", "NOM", "nom", "A-B", "TO", "12", "x.y#@$", "_",
-             "ABCDEFGH", "abcdefgh", "Z."};
+  t.names = {"_NOM", "_INER",  "_F1", "NOM",      "nom",      "A-B", "TO",
+             "12",   "x.y#@$", "_",   "ABCDEFGH", "abcdefgh", "Z."};
   t.T = 1;
   t.F = static_cast<int>(t.names.size()) - 1;
-  const std::vector<std::string> want = {"NOM", "INER", "F1",     "NOM1",     "nom2",
-                                         "A_B", "TO_",  "V8",     "x.y___",   "V10",
+  const std::vector<std::string> want = {"NOM",      "INER",     "F1", "NOM1",   "nom2",
+                                         "A_B",      "TO_",      "V8", "x.y___", "V10",
                                          "ABCDEFGH", "abcdefg1", "Z"};
   EXPECT_EQ(zvsxpt::portable_names(t), want);
 }
@@ -158,31 +168,29 @@ TEST(Export, BadParameterLinesAndTables) {
        " $$$$$$$$$$$$$$$$$$$$ prologue non supporte", 1, false},
       {"nva without nvf", kHead + "'table' 't'\n'infile' 'table.txt'\n'nva' 1\n'nvx' 1\n", "",
        " NVA doit etre suivi de NVF", 1, false},
-      {"parameter lines cut", kHead + "'table' 't'\n", "", " fichier troncque lecture phase:",
-       1, false},
+      {"parameter lines cut", kHead + "'table' 't'\n", "", " fichier troncque lecture phase:", 1,
+       false},
       {"unreadable count", kHead + "'table' 't'\n'infile' 'table.txt'\n'nva' 'un'\n", "",
        " erreur de lecture en 300 phase=", 1, false},
-      {"unknown engine",
-       "'file' 'out.xpt'\n'engine' 'SPSSX'\n" + kTail, "A1      1.5\n",
+      {"unknown engine", "'file' 'out.xpt'\n'engine' 'SPSSX'\n" + kTail, "A1      1.5\n",
        " engine non programme:SPSSX", 1, false},
       {"no table file", kHead + kTail, "", " en ouverture fichier facteur zevan:table.txt", 1,
        false},
-      {"export path cannot be made",
-       "'file' 'no/such/dir/out.xpt'\n'engine' 'XPORT'\n" + kTail, "A1      1.5\n",
-       " erreur ouverrture creation no/such/dir/out.xpt", 1, false},
+      {"export path cannot be made", "'file' 'no/such/dir/out.xpt'\n'engine' 'XPORT'\n" + kTail,
+       "A1      1.5\n", " erreur ouverrture creation no/such/dir/out.xpt", 1, false},
       {"row that the format cannot read", kHead + kTail, "A1      1.5\nA2      x.y\n",
        " erreur de lecture: ", 1, false},
-      {"bad format", kHead + "'table' 't'\n'infile' 'table.txt'\n'nva' 1\n'nvf' 1\n'format' '(a4,q)'\n",
+      {"bad format",
+       kHead + "'table' 't'\n'infile' 'table.txt'\n'nva' 1\n'nvf' 1\n'format' '(a4,q)'\n",
        "A1      1.5\n", " format illisible: ", 1, false},
-      {"too many variables",
-       kHead + "'table' 't'\n'infile' 'table.txt'\n'nva' 1\n'nvf' 1000\n", "",
+      {"too many variables", kHead + "'table' 't'\n'infile' 'table.txt'\n'nva' 1\n'nvf' 1000\n", "",
        " nombre de variables hors limites", 1, false},
   };
   for (const auto& c : cases) {
     ExportRun run(protocol(c.lines), c.table);
     const std::string listing = run.file("x.lis");
-    EXPECT_NE(listing.find("\n" + c.message), std::string::npos)
-        << c.what << "\n" << listing << run.console;
+    EXPECT_NE(listing.find("\n" + c.message), std::string::npos) << c.what << "\n"
+                                                                 << listing << run.console;
     EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.console;
     EXPECT_EQ(run.exists("out.xpt"), c.export_left) << c.what;
     // An engine it cannot write ends the run; a fault in its lines, its table or its file
@@ -195,7 +203,8 @@ TEST(Export, BadParameterLinesAndTables) {
       EXPECT_NE(run.console.find(engine ? "Execution terminee suite a erreur"
                                         : "Execution terminee a $END."),
                 std::string::npos)
-          << c.what << "\n" << run.console;
+          << c.what << "\n"
+          << run.console;
     }
   }
 }
@@ -230,8 +239,12 @@ Source fact_source() {
 // four digits can only hold cut (0.1797E+309).
 Source extremes_source() {
   return {{"ID", "X"},
-          {{"TINY", "1e-299"}, {"HUGE", "1.7976931348623157e308"}, {"NEG", "-2.5e-100"},
-           {"MID", "12.345"}, {"ZERO", "0"}, {"SMAL", "1e-80"}}};
+          {{"TINY", "1e-299"},
+           {"HUGE", "1.7976931348623157e308"},
+           {"NEG", "-2.5e-100"},
+           {"MID", "12.345"},
+           {"ZERO", "0"},
+           {"SMAL", "1e-80"}}};
 }
 
 std::string trim(const std::string& t) {
@@ -401,8 +414,8 @@ TEST(Export, PathsThatAreNoPlainFile) {
          fs::create_symlink("dir.xpt", d / "link.xpt");
        },
        false},
-      {"named pipe", "pipe.xpt", [](const fs::path& d) { ::mkfifo((d / "pipe.xpt").c_str(), 0600); },
-       false},
+      {"named pipe", "pipe.xpt",
+       [](const fs::path& d) { ::mkfifo((d / "pipe.xpt").c_str(), 0600); }, false},
       {"links that go round", "a.xpt",
        [](const fs::path& d) {
          fs::create_symlink("b.xpt", d / "a.xpt");
@@ -425,7 +438,8 @@ TEST(Export, PathsThatAreNoPlainFile) {
       // Both steps ran and were refused: the first did not stop the run.
       for (const char* lis : {"x.lis", "y.lis"})
         EXPECT_NE(run.file(lis).find(" n'est pas un fichier ordinaire"), std::string::npos)
-            << c.what << "\n" << listing;
+            << c.what << "\n"
+            << listing;
       EXPECT_EQ(run.status, 1) << c.what;
     }
     if (c.path == "/dev/null") {

@@ -100,7 +100,8 @@ std::string rows_holding_a_header() {
 
 TEST(ExportLibrary, WhichFilesAreWholeLibraries) {
   const std::string head = library_head();
-  const std::string a = member("A", {{2, 4}, {1, 8}}, "R1  " + std::string(8, '\0') + "R2  " + std::string(8, 'A'));
+  const std::string a =
+      member("A", {{2, 4}, {1, 8}}, "R1  " + std::string(8, '\0') + "R2  " + std::string(8, 'A'));
   const std::string b = member("b", {{1, 8}}, std::string(24, 'B'));
   std::string misaligned = member("A", {{2, 4}, {1, 8}}, "");
   misaligned += std::string(12, 'x') + b;  // a member that does not begin on a record
@@ -111,7 +112,8 @@ TEST(ExportLibrary, WhichFilesAreWholeLibraries) {
   } cases[] = {
       {"two members", head + a + b, {"A", "B"}},
       {"no member", head, {}},
-      {"a text holding a member header where no row can end", head + member("T", {{2, 400}}, rows_holding_a_header()) + b,
+      {"a text holding a member header where no row can end",
+       head + member("T", {{2, 400}}, rows_holding_a_header()) + b,
        {"T", "B"}},
       {"random bytes after the header", head + std::string(160, '\x9c'), {}},
       {"a cut member header", head + a + a.substr(0, 80), {}},
@@ -119,7 +121,9 @@ TEST(ExportLibrary, WhichFilesAreWholeLibraries) {
       {"a member not on a record", head + misaligned, {}},
       {"a repeated library header", head + head + a, {}},
       {"a length not of whole records", head + a + "x", {}},
-      {"a member header alone where the rows can end", head + a + record(key("MEMBER ") + "000000000000000001600000000140") + b, {}},
+      {"a member header alone where the rows can end",
+       head + a + record(key("MEMBER ") + "000000000000000001600000000140") + b,
+       {}},
       {"a descriptor that cannot be", head + member("C", {{3, 8}}, ""), {}},
   };
   for (const auto& c : cases) {
@@ -156,7 +160,8 @@ TEST(ExportLibrary, MergeCopiesThroughABoundedBuffer) {
   const std::string old_one = member("LIGNES", {{2, 4}}, "OLD1OLD2");
   const std::string last = member("LAST", {{2, 40}}, rows);
   const std::string old_bytes = library_head() + first + old_one + last;
-  const std::string fresh_member = member("lignes", {{2, 4}, {1, 8}}, "NEW1" + std::string(8, '\x41'));
+  const std::string fresh_member =
+      member("lignes", {{2, 4}, {1, 8}}, "NEW1" + std::string(8, '\x41'));
   TempFile old_file(old_bytes, "old"), fresh_file(library_head() + fresh_member, "fresh"),
       out_file("", "out");
 
@@ -167,7 +172,9 @@ TEST(ExportLibrary, MergeCopiesThroughABoundedBuffer) {
   const int out_fd = ::open(out_file.path.c_str(), O_WRONLY | O_TRUNC);
   std::vector<zvsxpt::LibraryMember> members;
   std::string why;
-  ASSERT_TRUE(zvsxpt::scan_library(old_fd, static_cast<std::int64_t>(old_bytes.size()), members, why)) << why;
+  ASSERT_TRUE(
+      zvsxpt::scan_library(old_fd, static_cast<std::int64_t>(old_bytes.size()), members, why))
+      << why;
   ASSERT_EQ(members.size(), 3u);
   const std::int64_t fresh_size = static_cast<std::int64_t>(240 + fresh_member.size());
   EXPECT_EQ(zvsxpt::merge_library(old_fd, members, fresh_fd, fresh_size, out_fd), 0);
@@ -179,6 +186,7 @@ TEST(ExportLibrary, MergeCopiesThroughABoundedBuffer) {
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 6 * 1024);
 
   std::string merged(std::filesystem::file_size(out_file.path), '\0');
-  std::ifstream(out_file.path, std::ios::binary).read(merged.data(), static_cast<std::streamsize>(merged.size()));
+  std::ifstream(out_file.path, std::ios::binary)
+      .read(merged.data(), static_cast<std::streamsize>(merged.size()));
   EXPECT_TRUE(merged == library_head() + first + fresh_member + last);
 }

@@ -9,11 +9,11 @@
 
 namespace {
 
-using interface_test::Harness;
-using interface_test::Variable;
 using interface_test::double_bytes;
+using interface_test::Harness;
 using interface_test::set_list;
 using interface_test::set_slot;
+using interface_test::Variable;
 
 struct Observation {
   int IEND = -1;
@@ -43,9 +43,9 @@ Value8 bytes_value(std::initializer_list<int> b) {
 }
 
 TEST(MissingValueRule, CodesOfTheSas603Engine) {
-  EXPECT_TRUE(is_missing_value(bytes_value({0, 0, 0, 0, 0, 209, 255, 255})));   // "."
-  EXPECT_TRUE(is_missing_value(bytes_value({0, 0, 0, 0, 0, 190, 255, 255})));   // ".A"
-  EXPECT_TRUE(is_missing_value(bytes_value({0, 0, 0, 0, 0, 164, 255, 255})));   // ".Z"
+  EXPECT_TRUE(is_missing_value(bytes_value({0, 0, 0, 0, 0, 209, 255, 255})));  // "."
+  EXPECT_TRUE(is_missing_value(bytes_value({0, 0, 0, 0, 0, 190, 255, 255})));  // ".A"
+  EXPECT_TRUE(is_missing_value(bytes_value({0, 0, 0, 0, 0, 164, 255, 255})));  // ".Z"
   EXPECT_FALSE(is_missing_value(real_value(1.0)));
   EXPECT_FALSE(is_missing_value(real_value(-0.0)));
   // "_" is not one of the codes; its bytes are no number either, so it is never data.
@@ -72,8 +72,8 @@ struct Sheet : ::testing::Test {
 };
 
 TEST(SheetLines, LineEndsOfEveryKindEndTheRow) {
-  for (const char* text : {"a b\n1 2\n3 4\n", "a b\r\n1 2\r\n3 4\r\n", "a b\r1 2\r3 4",
-                           "a b\n1 2\n\n3 4\n"}) {
+  for (const char* text :
+       {"a b\n1 2\n3 4\n", "a b\r\n1 2\r\n3 4\r\n", "a b\r1 2\r3 4", "a b\n1 2\n\n3 4\n"}) {
     Harness h;
     open_sheet(h, text, 2);
     auto o1 = next(h, 2, 0);

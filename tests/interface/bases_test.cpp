@@ -106,8 +106,8 @@ TEST(InterfaceBases, Refusals) {
     const char* what;
     void (*reader)(RunState&, int);
     const char* engine;
-    const char* file;   // fixture name; "" for a path given as is
-    const char* path;   // used when file is ""
+    const char* file;  // fixture name; "" for a path given as is
+    const char* path;  // used when file is ""
     const char* member;
     const char* message;
   } cases[] = {
@@ -121,21 +121,27 @@ TEST(InterfaceBases, Refusals) {
       {"missing", DXPORTAS, "SASV5XPT", "", "/nonexistent/t.xpt", "T",
        "la base demandee en lecture n'existe pas"},
       {"empty path", DXPORTAS, "SASV5XPT", "", "", "T", " chemin vide!"},
-      {"81 columns", DEXCELAS, "ZEVANXCL", "c81.txt", "", "X", "  le nombre maximum de colonnes est"},
+      {"81 columns", DEXCELAS, "ZEVANXCL", "c81.txt", "", "X",
+       "  le nombre maximum de colonnes est"},
       {"no line end", DEXCELAS, "ZEVANXCL", "noend.txt", "", "X",
        "fin de fichier ou erreur de lecture en lisant"},
       {"no file", DEXCELAS, "ZEVANXCL", "", "/nonexistent/x.txt", "X",
        "ERREUR: fichier (\"excel\") non trouve:/nonexistent/x.txt"},
-      {"path too long", DEXCELAS, "ZEVANXCL", "", "/a/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
-       "X", "     chemin trop long"},
-      {"spad order", DSPADAS, "SPADV3", "order.spad", "", "X", " nu var attendu=           3  trouve            4"},
+      {"path too long", DEXCELAS, "ZEVANXCL", "",
+       "/a/bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", "X",
+       "     chemin trop long"},
+      {"spad order", DSPADAS, "SPADV3", "order.spad", "", "X",
+       " nu var attendu=           3  trouve            4"},
       {"spad type", DSPADAS, "SPADV3", "type.spad", "", "X", " type inconnu:ordinal"},
-      {"spad n", DSPADAS, "SPADV3", "huge.spad", "", "X", "base SPAD trop grande pour le dictionnaire"},
+      {"spad n", DSPADAS, "SPADV3", "huge.spad", "", "X",
+       "base SPAD trop grande pour le dictionnaire"},
       {"spad base", DSPADAS, "SPADV3", "nobase.spad", "", "X", " BASE pas trouve mais BAZE"},
       {"spad cut", DSPADAS, "SPADV3", "cut.spad", "", "X", " erreur en ipoint="},
-      {"6.03 81", DPC603AS, "PCV603", "V81.SSD", "", "V81", " DPC603AS: Le tableau SAS analysé contient"},
+      {"6.03 81", DPC603AS, "PCV603", "V81.SSD", "", "V81",
+       " DPC603AS: Le tableau SAS analysé contient"},
       {"6.03 256", DPC603AS, "PCV603", "V256.SSD", "", "V256", "         256  variables"},
-      {"6.03 header", DPC603AS, "PCV603", "SHORTH.SSD", "", "SHORTH", "      fichier vide/incomplet"},
+      {"6.03 header", DPC603AS, "PCV603", "SHORTH.SSD", "", "SHORTH",
+       "      fichier vide/incomplet"},
       {"6.03 descriptor", DPC603AS, "PCV603", "SHORTD.SSD", "", "SHORTD",
        "      fichier incomplet ou vide\n      fin de fichier en lisant dictionnaire"},
       {"6.03 length", DPC603AS, "PCV603", "BADLEN.SSD", "", "BADLEN",
@@ -206,8 +212,10 @@ TEST(InterfaceBases, SpreadsheetHeadings) {
     EXPECT_EQ(b.length(first), 1);
     const std::string gap = "  " + std::string(5 + 8, ' ') + " ";  // type letter blank
     const std::string n1 = first == 1 ? "   2" : "   1", n2 = first == 1 ? "   3" : "   2";
-    EXPECT_TRUE(b.said("\n" + n1 + " ID      " + gap + std::string(40, ' ') + "\n")) << b.console.str();
-    EXPECT_TRUE(b.said("\n" + n2 + " POIDS   " + gap + "(Attention: le nom sera tronque en ZEVAN\n"));
+    EXPECT_TRUE(b.said("\n" + n1 + " ID      " + gap + std::string(40, ' ') + "\n"))
+        << b.console.str();
+    EXPECT_TRUE(
+        b.said("\n" + n2 + " POIDS   " + gap + "(Attention: le nom sera tronque en ZEVAN\n"));
     EXPECT_FALSE(b.rs.units.opened(BASINT::base_unit(1)));
   }
   Bases b;

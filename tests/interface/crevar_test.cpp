@@ -70,7 +70,8 @@ TEST(Crevar, ListsAndRanges) {
       {kAD, "_ALL_", {1, 2, 3, 4}},
       {kAD, "_NUMERIC_", {1, 3, 4}},
       {kAD, "_CHARACTER_", {2}},
-      {numbered("Z", 1, 40), "_ALL_", [] {
+      {numbered("Z", 1, 40), "_ALL_",
+       [] {
          std::vector<int> v;
          for (int k = 1; k <= 40; ++k) v.push_back(k);
          return v;
@@ -111,9 +112,7 @@ TEST(Crevar, Refusals) {
   for (const Case& c : cases) {
     Harness h;
     dictionary(h.rs, c.dict);
-    EXPECT_EQ(h.stop_of([&] {
-                CREVAR(h.rs, 1, 1, c.text, static_cast<int>(c.text.size()), 800);
-              }),
+    EXPECT_EQ(h.stop_of([&] { CREVAR(h.rs, 1, 1, c.text, static_cast<int>(c.text.size()), 800); }),
               1)
         << c.text;
     std::vector<std::string> lines = h.lines();
@@ -148,10 +147,7 @@ TEST(Crevar, ListsBeyondWhatTheStepsAcceptAreRefused) {
   CREVAR(h.rs, 1, 1, text, static_cast<int>(text.size()), 4000);
   EXPECT_EQ(NBVLIS(h.rs, 1), 600);
   text += "X1";
-  EXPECT_EQ(h.stop_of([&] {
-              CREVAR(h.rs, 2, 1, text, static_cast<int>(text.size()), 4000);
-            }),
-            1);
+  EXPECT_EQ(h.stop_of([&] { CREVAR(h.rs, 2, 1, text, static_cast<int>(text.size()), 4000); }), 1);
   EXPECT_NE(h.console.str().find("liste de plus de 600 variables"), std::string::npos);
 }
 

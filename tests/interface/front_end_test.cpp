@@ -71,14 +71,20 @@ TEST(FrontEnd, RunsThatPrepareNothing) {
     std::string keyboard;
     std::vector<std::string> wanted, unwanted;
   } cases[] = {
-      {{"-+", "-?"}, "", {"-A: utilisation vured+zevan integres sans sas]",
-                          "Execution terminee sans traitement"}, {"numbat"}},
-      {{"-++", "empty.sas"}, "", {"numbat pas cree on ne fait rien", "aucun $run ! rien a faire"},
+      {{"-+", "-?"},
+       "",
+       {"-A: utilisation vured+zevan integres sans sas]", "Execution terminee sans traitement"},
+       {"numbat"}},
+      {{"-++", "empty.sas"},
+       "",
+       {"numbat pas cree on ne fait rien", "aucun $run ! rien a faire"},
        {"Execution terminee sans traitement"}},
       {{"-++", "-x", "empty.sas"}, "", {"numbat pas cree on ne fait rien"}, {"aucun $run"}},
       {{"-+", "-d", "-M", "empty.sas"}, "", {"numbat pas cree on ne fait rien"}, {"aucun $run"}},
-      {{"-+"}, "empty.sas\n", {"dudidave doit etre suivi du nom du fichier",
-                               "numbat pas cree on ne fait rien"}, {"ARRET"}},
+      {{"-+"},
+       "empty.sas\n",
+       {"dudidave doit etre suivi du nom du fichier", "numbat pas cree on ne fait rien"},
+       {"ARRET"}},
       {{"-+", "-T", "empty.sas"}, "", {"appel de sasfvs", "revenu de sasfvs"}, {"appel de sasava"}},
   };
   for (const Case& c : cases) {
@@ -168,9 +174,8 @@ TEST(FrontEnd, RandomSysinFilesEndInOrder) {
     l.rs.dicext.NOMDIC[0] = "A       ";
     l.rs.dicext.NOMDIC[1] = "X1      ";
     l.rs.dicext.NOMDIC[2] = "X2      ";
-    const int list_status = l.stop_of([&] {
-      CREVAR(l.rs, 1, 1, text, static_cast<int>(text.size()), 800);
-    });
+    const int list_status =
+        l.stop_of([&] { CREVAR(l.rs, 1, 1, text, static_cast<int>(text.size()), 800); });
     EXPECT_TRUE(list_status == -1 || list_status == 1) << run;
     // And as the sysin of a whole run, without a terminal: an end or a stop in order.
     Harness z;

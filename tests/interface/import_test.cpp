@@ -119,11 +119,11 @@ TEST(Import, OutputTablesByCodes) {
   };
   const std::vector<Case> cases = {
       {1, 1, 1, 3, 0, {"001.E1", "001.E3"}},
-      {1, 3, 0, 0, 0, {"001.E1"}},          // no supplementary rows: the active table only
+      {1, 3, 0, 0, 0, {"001.E1"}},  // no supplementary rows: the active table only
       {1, 3, 3, 2, 1, {"001.E1", "001.E2", "001.E3", "001.E4"}},
       {1, 2, 0, 2, 0, {"001.E2"}},
-      {2, 0, 1, 0, 0, {"001.E2"}},          // the sub-table analysis: columns in table 2
-      {2, 2, 0, 2, 0, {}},                  // and no supplementary table
+      {2, 0, 1, 0, 0, {"001.E2"}},  // the sub-table analysis: columns in table 2
+      {2, 2, 0, 2, 0, {}},          // and no supplementary table
   };
   for (const Case& c : cases) {
     Import t;
@@ -158,7 +158,8 @@ TEST(Import, DriverLineByMode) {
       {[](FICSAS& f) { f.opt_I = true; }, {";run;", "%inc \"001.SAS\" ; run ;;"}, "001.SAS"},
       {[](FICSAS& f) { f.chained = true; }, {"$* sas prepare dans 001.SAS"}, "001.SAS"},
       {[](FICSAS& f) { f.opt_W = true; }, {"WIN SAS 001.SAS"}, "001.SAS"},
-      {[](FICSAS& f) { f.chained = f.integrated = f.opt_9 = true; }, {"$usr=", "$inc<001.POF"},
+      {[](FICSAS& f) { f.chained = f.integrated = f.opt_9 = true; },
+       {"$usr=", "$inc<001.POF"},
        "001.POF"},
   };
   for (const Case& c : cases) {
@@ -205,7 +206,7 @@ TEST(Import, ManyFactorsNoteAndQuitLine) {
   t.h.rs.iface.tabprc.REIFAC = {1, 0, 85, 200, 0, 100, 0};
   EXPECT_EQ(t.run(1), -1);
   EXPECT_NE(t.h.console.str().find("      NOTE: VOUS DEMANDEZ LE STOCKAGE DE   85 FACTEURS - IL"
-                                    " N'EN SERA STOCK\n     ER QUE 80"),
+                                   " N'EN SERA STOCK\n     ER QUE 80"),
             std::string::npos);
   const std::vector<std::string> lines = t.program();
   EXPECT_EQ(lines[3], "  * relecture de nv=          82 ;");
@@ -285,7 +286,8 @@ TEST(Import, PartitionInputLines) {
     EXPECT_EQ(lines[0], "* genere par saspar.for; ");
     EXPECT_EQ(lines[3], "DATA RES.PART         ; infile '001.E1';");
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()), c.lines) << c.np;
-    EXPECT_EQ(t.h.console.str().find("DE   60 PARTITIONS - IL N'EN") != std::string::npos, c.np > 50);
+    EXPECT_EQ(t.h.console.str().find("DE   60 PARTITIONS - IL N'EN") != std::string::npos,
+              c.np > 50);
   }
 }
 
@@ -339,13 +341,14 @@ TEST(Import, PartitionExportSteps) {
 // names of the centre variables.
 struct CentreRun : Import {
   explicit CentreRun(int weights) {
-    std::filesystem::copy_file(std::string(ZEVAN_TEST_DATA) +
-                                   "/protocols/interface_ancorr_xport/two_members.xpt",
-                               h.path("two_members.xpt"));
+    std::filesystem::copy_file(
+        std::string(ZEVAN_TEST_DATA) + "/protocols/interface_ancorr_xport/two_members.xpt",
+        h.path("two_members.xpt"));
     const int status = h.stop_of([&] {
-      h.sysin("LIBNAME X XPORT 'two_members.xpt';\nLIBNAME RES XPORT 'res.xpt';\n"
-              "PROC ZEVAN MEMBER1=BOULOP DATA=X.HAIREYE OUT=RES.PART OUT2=RES.CENTRES;\n"
-              "VAR BROWN BLUE HAZEL GREEN;\nIDEN ID;\nRUN;\n");
+      h.sysin(
+          "LIBNAME X XPORT 'two_members.xpt';\nLIBNAME RES XPORT 'res.xpt';\n"
+          "PROC ZEVAN MEMBER1=BOULOP DATA=X.HAIREYE OUT=RES.PART OUT2=RES.CENTRES;\n"
+          "VAR BROWN BLUE HAZEL GREEN;\nIDEN ID;\nRUN;\n");
       int st = 0;
       INIFVS(h.rs, st);
       PASER(h.rs, st);
@@ -378,7 +381,8 @@ TEST(Import, CentresNamedByTheVarList) {
       "; run;",
   };
   ASSERT_GE(lines.size(), want.size());
-  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(want.size()), lines.end()), want);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(want.size()), lines.end()),
+            want);
 
   // With weights: the weight, the inertia passed over, three names on the first line; a
   // record of five values ends with an empty line.

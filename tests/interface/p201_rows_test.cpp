@@ -42,15 +42,13 @@ struct StepRun {
   ProtocolRun r;
   int status = -1;
   StepRun(const std::string& data_name, const std::string& data, const std::string& prog,
-      const char* mode = "-+") {
+          const char* mode = "-+") {
     r.programs = {{"ANCORR", ANCORR}, {"ANCOMP", ANCOMP}};
     r.write(data_name, data);
     r.write("prog.sas", prog);
     status = r.run_args({mode, "-R", "prog.sas"}, W_VURED);
   }
-  bool said(const std::string& text) const {
-    return r.console().find(text) != std::string::npos;
-  }
+  bool said(const std::string& text) const { return r.console().find(text) != std::string::npos; }
   // The PARAM card of the first step.
   std::string param() const {
     const auto cards = r.lines("$$$$$001.5");
@@ -59,8 +57,7 @@ struct StepRun {
 };
 
 std::string step(const std::string& proc, const std::string& statements) {
-  return "LIBNAME E ZEVANXCL 't.txt';\nPROC ZEVAN MEMBER1=" + proc + ";\n" + statements +
-         "RUN;\n";
+  return "LIBNAME E ZEVANXCL 't.txt';\nPROC ZEVAN MEMBER1=" + proc + ";\n" + statements + "RUN;\n";
 }
 
 TEST(P201Rows, CountsOfTheDataSetMakeTheCards) {
@@ -68,29 +65,27 @@ TEST(P201Rows, CountsOfTheDataSetMakeTheCards) {
     const char* what;
     int rows, columns;
     std::string proc, statements;
-    const char* param;      // the PARAM card
-    bool attention;         // the NF reduction is announced
+    const char* param;  // the PARAM card
+    bool attention;     // the NF reduction is announced
   } cases[] = {
-      {"ten active, two supplementary, 50 rows", 50, 12,
-       "ANCORR DATA=E.T IDRANG OUT1=E.A OUT3=E.B",
-       "VAR" + vars(1, 10) + ";\nVARSUP V11 V12;\n",
-       "   50   12    7    0    2    3    1    1", false},
+      {"ten active, two supplementary, 50 rows", 50, 12, "ANCORR DATA=E.T IDRANG OUT1=E.A OUT3=E.B",
+       "VAR" + vars(1, 10) + ";\nVARSUP V11 V12;\n", "   50   12    7    0    2    3    1    1",
+       false},
       {"five rows lower NF to the 4 axes of the analysis", 5, 12, "ANCORR DATA=E.T IDRANG",
-       "VAR" + vars(1, 10) + ";\nVARSUP V11 V12;\n",
-       "    5   12    4    0    2    3    0    0", true},
+       "VAR" + vars(1, 10) + ";\nVARSUP V11 V12;\n", "    5   12    4    0    2    3    0    0",
+       true},
       {"four active columns give 3 axes", 20, 5, "ANCORR DATA=E.T IDRANG",
        "VAR" + vars(1, 4) + ";\nVARSUP V5;\n", "   20    5    3    0    1    3    0    0", true},
       {"a principal component analysis keeps one axis per active column", 20, 5,
        "ANCOMP DATA=E.T IDRANG", "VAR" + vars(1, 4) + ";\nVARSUP V5;\n",
        "   20    5    4    0    1    0    3    0    0", true},
       {"one row lowers NF to 1", 1, 12, "ANCORR DATA=E.T IDRANG",
-       "VAR" + vars(1, 10) + ";\nVARSUP V11 V12;\n",
-       "    1   12    1    0    2    3    0    0", true},
+       "VAR" + vars(1, 10) + ";\nVARSUP V11 V12;\n", "    1   12    1    0    2    3    0    0",
+       true},
       {"one active variable lowers NF to 1", 20, 3, "ANCORR DATA=E.T IDRANG",
        "VAR V1;\nVARSUP V2 V3;\n", "   20    3    1    0    2    3    0    0", true},
-      {"NI2 3: the last three of ten rows are supplementary", 10, 4,
-       "ANCORR DATA=E.T NI2=3 IDRANG", "PARAM NF=2;\nVAR" + vars(1, 4) + ";\n",
-       "   10    4    2    3    0    3    0    0", false},
+      {"NI2 3: the last three of ten rows are supplementary", 10, 4, "ANCORR DATA=E.T NI2=3 IDRANG",
+       "PARAM NF=2;\nVAR" + vars(1, 4) + ";\n", "   10    4    2    3    0    3    0    0", false},
   };
   for (const Case& c : cases) {
     StepRun run("t.txt", sheet(c.rows, c.columns), step(c.proc, c.statements));
@@ -119,12 +114,12 @@ TEST(P201Rows, NoBaseRowLeftByNi2) {
 TEST(P201Rows, TestSamplesComeAfterTheBaseRows) {
   // VARTEST 1,1,2,2: two base rows then two test rows.
   StepRun ordered("t.txt", sheet(4, 3, {"T"}, {{"1"}, {"1"}, {"2"}, {"2"}}),
-              step("ANCORR DATA=E.T IDRANG", "PARAM NF=1;\nVAR V1 V2 V3;\nVARTEST T;\n"));
+                  step("ANCORR DATA=E.T IDRANG", "PARAM NF=1;\nVAR V1 V2 V3;\nVARTEST T;\n"));
   EXPECT_EQ(ordered.status, 0) << ordered.r.console();
   EXPECT_EQ(ordered.param(), "    4    3    1    2    0    3    0    0");
   // 1,2,1: a base row after a test row.
   StepRun unordered("t.txt", sheet(3, 3, {"T"}, {{"1"}, {"2"}, {"1"}}),
-                step("ANCORR DATA=E.T IDRANG", "VAR V1 V2 V3;\nVARTEST T;\n"));
+                    step("ANCORR DATA=E.T IDRANG", "VAR V1 V2 V3;\nVARTEST T;\n"));
   EXPECT_EQ(unordered.status, 1);
   EXPECT_TRUE(
       unordered.said("NOTE: LE FICHIER DATA N'A PAS ETE PREALABLEMENT TRIE SUIVANT LA VARIA"))
@@ -136,10 +131,10 @@ TEST(P201Rows, TestSamplesComeAfterTheBaseRows) {
 TEST(P201Rows, WeightsFollowTheValuesAndTheAnalysisRuns) {
   std::vector<std::vector<std::string>> w;
   for (int i = 1; i <= 6; ++i) w.push_back({std::to_string(i % 3 + 1)});
-  StepRun run("t.txt", sheet(6, 4, {"W"}, w),
-          step("ANCOMP DATA=E.T IDRANG OUT1=E.A", "PARAM NF=2;\nVAR" + vars(1, 4) +
-                                                      ";\nVARPOI W;\n"),
-          "-++");
+  StepRun run(
+      "t.txt", sheet(6, 4, {"W"}, w),
+      step("ANCOMP DATA=E.T IDRANG OUT1=E.A", "PARAM NF=2;\nVAR" + vars(1, 4) + ";\nVARPOI W;\n"),
+      "-++");
   ASSERT_EQ(run.status, 0) << run.r.console();
   EXPECT_EQ(run.param(), "    6    4    2    0    0    1    3    1    0");
   const std::string table = run.r.read("$$$$$001.L1");
@@ -199,12 +194,12 @@ TEST(P201Rows, DataSetsCutInsideAnObservation) {
   };
   for (const Case& c : cases) {
     const std::string path = std::string(c.engine) == "V603" ? "." : c.file;
-    const std::string names = std::string(c.engine) == "SPADV3" ? "UNQU CEP BEPC HIGH"
-                                                                : "UNQUALIF CEP BEPC HIGHSCHO";
+    const std::string names =
+        std::string(c.engine) == "SPADV3" ? "UNQU CEP BEPC HIGH" : "UNQUALIF CEP BEPC HIGHSCHO";
     StepRun run(c.file, c.bytes,
-            "LIBNAME L " + std::string(c.engine) + " '" + path + "';\n" +
-                "PROC ZEVAN MEMBER1=ANCORR DATA=L." + c.member + " IDRANG;\nVAR " + names +
-                ";\nRUN;\n");
+                "LIBNAME L " + std::string(c.engine) + " '" + path + "';\n" +
+                    "PROC ZEVAN MEMBER1=ANCORR DATA=L." + c.member + " IDRANG;\nVAR " + names +
+                    ";\nRUN;\n");
     EXPECT_EQ(run.status, 1) << c.engine << run.r.console();
     EXPECT_TRUE(run.said(" base coupee dans l'observation 4")) << c.engine << run.r.console();
     EXPECT_EQ(run.r.read("$$$$$001.L1").size(), 3u * (4 + 4 * 4)) << c.engine;

@@ -21,7 +21,8 @@ const std::string kStop = " ARRET ANORMAL DANS LA PREPARATION DUDIDAVE";
 // The data set of the steps below, in the run's directory.
 void copy_data(const Harness& h) {
   std::filesystem::copy_file(std::string(ZEVAN_TEST_DATA) + "/interface/fixtures/trees/usa12.xpt",
-                             h.path("usa12.xpt"), std::filesystem::copy_options::overwrite_existing);
+                             h.path("usa12.xpt"),
+                             std::filesystem::copy_options::overwrite_existing);
 }
 
 // Runs the front end on the program text; returns the exit status.
@@ -49,8 +50,8 @@ std::vector<std::string> file_lines(const Harness& h, const std::string& name) {
 }
 
 std::string launch(const std::string& step_file) {
-  std::string line = " " + std::string(4 + 16, ' ') + " " + "  " + "ZEVAN   " + " " + step_file +
-                     "    ";
+  std::string line =
+      " " + std::string(4 + 16, ' ') + " " + "  " + "ZEVAN   " + " " + step_file + "    ";
   line.resize(80, ' ');
   return line;
 }
@@ -65,8 +66,8 @@ std::vector<std::string> step(const std::string& program, const std::string& dig
                               std::vector<std::string> comments = {}) {
   std::vector<std::string> lines = {"$run " + program + "  ", "$usr=$$$$$"};
   lines.insert(lines.end(), comments.begin(), comments.end());
-  lines.insert(lines.end(), {"$L080   ", "$F05=" + digits + ".5", "$F06=.",
-                             "$F11=" + digits + ".L1", "$END"});
+  lines.insert(lines.end(),
+               {"$L080   ", "$F05=" + digits + ".5", "$F06=.", "$F11=" + digits + ".L1", "$END"});
   return lines;
 }
 
@@ -79,13 +80,17 @@ TEST(Parser, StepFilesAndDriver) {
     std::string program;
     std::vector<std::string> step1, step2, driver;
   } cases[] = {
-      {"LIBNAME LIB XPORT 'c:\\t.xpt';\n" + kLib + "PROC ZEVAN MEMBER1=CAH2CO" + kData + ";\nRUN;\n",
+      {"LIBNAME LIB XPORT 'c:\\t.xpt';\n" + kLib + "PROC ZEVAN MEMBER1=CAH2CO" + kData +
+           ";\nRUN;\n",
        step("CAH2CO", "001"),
        {},
        {launch("$$$$$001.zvn"), pad80("$end")}},
-      {kLib + "proc zvcah2co" + kData + ";\nrun;\n", step("CAH2CO", "001"), {},
+      {kLib + "proc zvcah2co" + kData + ";\nrun;\n",
+       step("CAH2CO", "001"),
+       {},
        {launch("$$$$$001.zvn"), pad80("$end")}},
-      {kLib + "PROC ZEVAN MEMBER1=CAH2CO" + kData + "; PROC ZEVAN MEMBER1=CAHVOR" + kData + "; RUN;",
+      {kLib + "PROC ZEVAN MEMBER1=CAH2CO" + kData + "; PROC ZEVAN MEMBER1=CAHVOR" + kData +
+           "; RUN;",
        step("CAH2CO", "001"),
        step("CAHVOR", "002"),
        {launch("$$$$$001.zvn"), launch("$$$$$002.zvn"), pad80("$end")}},
@@ -105,7 +110,9 @@ TEST(Parser, StepFilesAndDriver) {
        }(),
        {},
        {launch("$$$$$001.zvn"), pad80("$end")}},
-      {kLib + "RUN; PROC ZEVAN MEMBER1=CAH2CO" + kData + "; RUN;", step("CAH2CO", "001"), {},
+      {kLib + "RUN; PROC ZEVAN MEMBER1=CAH2CO" + kData + "; RUN;",
+       step("CAH2CO", "001"),
+       {},
        {launch("$$$$$001.zvn"), pad80("$end")}},
   };
   for (const Case& c : cases) {
@@ -128,7 +135,10 @@ TEST(Parser, ChainedDriverIncludesEachStep) {
   std::string name;
   int length = 0;
   // The driver includes the step and is handed back to be run.
-  EXPECT_EQ(h.stop_of([&] { W_VURED(h.rs, {"-++", "-R", "prog.sas"}, name, length, true, 1); }), -1);
+  EXPECT_EQ(h.stop_of([&] {
+    W_VURED(h.rs, {"-++", "-R", "prog.sas"}, name, length, true, 1);
+  }),
+            -1);
   ASSERT_EQ(chdir(here), 0);
   EXPECT_EQ(length, 75);
   EXPECT_EQ(file_lines(h, "$$$$$$.ZVN"),
@@ -191,7 +201,8 @@ TEST(Parser, StatementsIntoTheTables) {
 
 TEST(Parser, Librefs) {
   Harness h;
-  std::string text = "LIBNAME L1 XPORT 'c:\\t.xpt'; LIBNAME L2 V603 \"d:\\b\"; LIBNAME L1 'd:\\x';\n";
+  std::string text =
+      "LIBNAME L1 XPORT 'c:\\t.xpt'; LIBNAME L2 V603 \"d:\\b\"; LIBNAME L1 'd:\\x';\n";
   for (int k = 3; k <= 10; ++k) text += "LIBNAME L" + std::to_string(k) + " SPADV3 'p';\n";
   text += "LIBNAME L5 'q'; ENDSAS;\n";
   EXPECT_EQ(run_program(h, text), 0) << h.console.str();
@@ -214,7 +225,8 @@ TEST(Parser, Refusals) {
       {"%INC;", "     instruction %inc vide."},
       {"%INC 'none.sas';", "     openfi: Erreur ouverture fichier"},
       {"WZVUSER c:\\my data;", "     erreur nom de fichier court incorrect"},
-      {"LIBNAME L1 '" + std::string(68, 'a') + "\naa';", "     chemin doit avoir moins de 63 caractères."},
+      {"LIBNAME L1 '" + std::string(68, 'a') + "\naa';",
+       "     chemin doit avoir moins de 63 caractères."},
       {"LIBNAME L1 TOTO 'x';", "     Nom de moteur invalide: TOTO"},
       {"PROC ZEVAN MEMBER1=ANCORR NI=2a;", "      on doit trouver une valeur numérique ..."},
       {"PROC ZEVAN MEMBER1=ANCORR NI=1234567890;", "      nombre de plus de 9 chiffres refuse"},
@@ -223,13 +235,15 @@ TEST(Parser, Refusals) {
       {"PROC ZEVAN DATA=LIB.TAB;", "      libref sans libname"},
       {"PROC ZEVAN MEMBER1=ANCORR XX=1;", "     XX       pas connu sur PROC ZEVAN."},
       {"PARAM NF=3;", "     PARAM  non autorisé ici ..."},
-      {"PROC ZEVAN MEMBER1=ANCORR; PARAM XX=1;", "     XX      = pas permis sur instruction PARAM."},
+      {"PROC ZEVAN MEMBER1=ANCORR; PARAM XX=1;",
+       "     XX      = pas permis sur instruction PARAM."},
       {"PROC ZEVAN MEMBER1=ANCORR; TITRE 'abc", "     fin inattendue du fichier sysin (parser)"},
-      {"PROC ZEVAN MEMBER1=ANCORR;" + std::string(10, ' ') + [] {
-         std::string s;
-         for (int k = 0; k < 10; ++k) s += "\nPARAM NF=1;";
-         return s;
-       }(),
+      {"PROC ZEVAN MEMBER1=ANCORR;" + std::string(10, ' ') +
+           [] {
+             std::string s;
+             for (int k = 0; k < 10; ++k) s += "\nPARAM NF=1;";
+             return s;
+           }(),
        "      plus de 9 instructions PARAM/GRAPHE/REGRES/AIDES dans une etape"},
   };
   for (const Case& c : cases) {

@@ -113,8 +113,8 @@ const char kDecathlonByHand[] =
 
 TEST_F(PublicTables, EveryStepRunsItsAnalysis) {
   ASSERT_EQ(status_, 0) << run_->console();
-  for (const char* lis : {"$$$$$CXPORT.OUT", "$$$$$CTAB.OUT", "$$$$$RXPORT.OUT", "$$$$$RTAB.OUT", "$$$$$R603.OUT",
-                          "$$$$$RSPAD.OUT"})
+  for (const char* lis : {"$$$$$CXPORT.OUT", "$$$$$CTAB.OUT", "$$$$$RXPORT.OUT", "$$$$$RTAB.OUT",
+                          "$$$$$R603.OUT", "$$$$$RSPAD.OUT"})
     EXPECT_TRUE(has_line(run_->lines(lis), " FIN NORMALE DU PROGRAMME ANCORR")) << lis;
   for (const char* lis : {"$$$$$DXPORT.OUT", "$$$$$DTAB.OUT"})
     EXPECT_TRUE(has_line(run_->lines(lis), " FIN NORMALE DU PROGRAMME ANCOMP")) << lis;
@@ -179,7 +179,8 @@ void expect_reference(const std::vector<FactRecord>& rows, int active,
   for (std::size_t a = 0; a < nf; ++a) {
     double l = 0;
     for (int i = 0; i < active; ++i)
-      l += rows[static_cast<std::size_t>(i)].POID * std::pow(rows[static_cast<std::size_t>(i)].F[a], 2);
+      l += rows[static_cast<std::size_t>(i)].POID *
+           std::pow(rows[static_cast<std::size_t>(i)].F[a], 2);
     EXPECT_NEAR(l / W, ref.eig[a], 1e-5 * ref.eig[a]) << "eigenvalue " << a + 1;
   }
   for (std::size_t a = 0; a < nf; ++a) {

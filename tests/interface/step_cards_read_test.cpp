@@ -24,7 +24,7 @@ namespace {
 
 // Six rows of four counts; the last row and the last column are supplementary.
 const int kTable[6][4] = {{10, 4, 6, 3}, {2, 12, 5, 4}, {7, 3, 14, 2},
-                          {5, 9, 2, 6},  {8, 8, 8, 1}, {3, 6, 9, 5}};
+                          {5, 9, 2, 6},  {8, 8, 8, 1},  {3, 6, 9, 5}};
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -68,7 +68,8 @@ void check(int variant) {
   }
   // The cards as the step procedure writes them.
   ASSERT_EQ(h.units.open(44, {h.path("001.5"), rt::Status::Replace, rt::Action::ReadWrite,
-                              rt::Form::Formatted, 0}), 0);
+                              rt::Form::Formatted, 0}),
+            0);
   WorkArea area(100);
   std::vector<std::string> store(100, std::string(8, ' '));
   NameView names(store, 1);
@@ -76,8 +77,8 @@ void check(int variant) {
   for (int k = 1; k <= 4; ++k) names.set_word4(k, kNames[k - 1]);
   P201Values v;
   v.variant = variant;
-  v.NI = 6, v.NJ = 4, v.NJ1 = 3, v.NJ2 = 1, v.NI2 = 1, v.NF = 2, v.row_code = 1,
-  v.column_code = 1, v.IMPVP = 1, v.IMPFI = 3, v.IMPFJ = 3, v.graphe = true, v.NGR = 1;
+  v.NI = 6, v.NJ = 4, v.NJ1 = 3, v.NJ2 = 1, v.NI2 = 1, v.NF = 2, v.row_code = 1, v.column_code = 1,
+  v.IMPVP = 1, v.IMPFI = 3, v.IMPFJ = 3, v.graphe = true, v.NGR = 1;
   v.requests[0] = {1, 2, 1, 1, 4, 3, 1, 0};
   p201_cards(h.rs, "TABLEAU D'ESSAI", v, WorkView(area, 1), names);
   h.units.close(44);
@@ -89,12 +90,13 @@ void check(int variant) {
   const std::string listing = slurp(h.path("step.lis"));
   EXPECT_NE(listing.find("FIN NORMALE DU PROGRAMME"), std::string::npos) << listing;
 
-  const std::string param = variant == 0
-                                ? "PARAM NI=6 NJ=4 NF=2 NI2=1 NJ2=1 LECIJ=1 STFI=1 STFJ=1;\n"
-                                : "PARAM NI=6 NJ=4 NF=2 NI2=1 NJ2=1 IPOND=0 LECIJ=1 STFI=1 STFJ=1;\n";
+  const std::string param =
+      variant == 0 ? "PARAM NI=6 NJ=4 NF=2 NI2=1 NJ2=1 LECIJ=1 STFI=1 STFJ=1;\n"
+                   : "PARAM NI=6 NJ=4 NF=2 NI2=1 NJ2=1 IPOND=0 LECIJ=1 STFI=1 STFJ=1;\n";
   const std::string by_hand = "$RUN " + program +
                               "\n$F06=hand.lis\n$F11=table.txt\n$F21=hand_i.fac\n"
-                              "$F23=hand_j.fac\n$PAR=.\nTITRE TABLEAU D'ESSAI;\n" + param +
+                              "$F23=hand_j.fac\n$PAR=.\nTITRE TABLEAU D'ESSAI;\n" +
+                              param +
                               "OPTIONS IOUT=0 IMPVP=1 IMPFI=3 IMPFJ=3 NGR=1;\n"
                               "ORGAN 1 1 1 0;\n"
                               "GRAPHE X=1 Y=2 GI=1 GJ=1 NCHAR=4 OPT=3 NPAGE=1 CADRE=0;\n"

@@ -108,7 +108,8 @@ TEST(StepGenerator, WidthAndListingLines) {
                                h.path("usa12.xpt"));
     const std::string program =
         "LIBNAME D XPORT 'usa12.xpt';\nPROC ZEVAN MEMBER1=CAH2CO DATA=D.USA12 IDRANG;\nVAR MURDER;"
-        " OPTIONS " + c.options + ";\nRUN;\n";
+        " OPTIONS " +
+        c.options + ";\nRUN;\n";
     const Generated g = generate(h, program);
     EXPECT_EQ(g.status, -1) << c.options << h.console.str();
     EXPECT_EQ(g.iapres, 3);
@@ -125,16 +126,20 @@ TEST(StepGenerator, WidthAndListingLines) {
 TEST(StepGenerator, PrintStepIsEmptied) {
   Harness h;
   h.write("t.txt", "ID A\nX1 1\n");
-  EXPECT_EQ(generate(h, "LIBNAME E ZEVANXCL 't.txt';\n"
-                        "PROC ZEVAN MEMBER1=PRINT DATA=E.T OUT1=E.R; VAR A; IDEN ID; RUN;").status,
-            -1) << h.console.str();
+  EXPECT_EQ(generate(h,
+                     "LIBNAME E ZEVANXCL 't.txt';\n"
+                     "PROC ZEVAN MEMBER1=PRINT DATA=E.T OUT1=E.R; VAR A; IDEN ID; RUN;")
+                .status,
+            -1)
+      << h.console.str();
   EXPECT_EQ(file_lines(h, "$$$$$001.zvn"), (std::vector<std::string>{"$run ", "$END"}));
 }
 
 TEST(StepGenerator, CardListingUnderTest) {
   Harness h;
   ASSERT_EQ(h.units.open(44, {h.path("001.5"), rt::Status::Replace, rt::Action::ReadWrite,
-                              rt::Form::Formatted, 0}), 0);
+                              rt::Form::Formatted, 0}),
+            0);
   card_text(h.rs, "TITRE");
   card_integers(h.rs, {1, 2});
   LISCAR(h.rs, 44);
@@ -159,22 +164,23 @@ TEST(StepGenerator, RegionsAndTheirLimit) {
                {1600, 1601, 2401, true}};
   for (const Case& c : cases) {
     Harness h;
-    const Generated g =
-        generate(h, "PROC ZEVAN MEMBER1=CAH2CO; RUN;", [&](RunState& rs) {
-          rs.iface.parsas.counts[0] = c.total / 2;
-          rs.iface.parsas.counts[7] = c.total - c.total / 2;
-          rs.iface.parsas.counts[8] = 500;  // list 9 does not count
-        });
+    const Generated g = generate(h, "PROC ZEVAN MEMBER1=CAH2CO; RUN;", [&](RunState& rs) {
+      rs.iface.parsas.counts[0] = c.total / 2;
+      rs.iface.parsas.counts[7] = c.total - c.total / 2;
+      rs.iface.parsas.counts[8] = 500;  // list 9 does not count
+    });
     if (c.refused) {
       EXPECT_EQ(g.status, 1);
-      EXPECT_TRUE(has_line(h, "      NOTE: LES LISTES DE L'ETAPE ONT  1600 VARIABLES, LA PLACE DE TRAVAIL"))
+      EXPECT_TRUE(
+          has_line(h, "      NOTE: LES LISTES DE L'ETAPE ONT  1600 VARIABLES, LA PLACE DE TRAVAIL"))
           << h.console.str();
       EXPECT_TRUE(has_line(h, "      ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN"));
       continue;
     }
     // The regions fit; the step's own checks then refuse the made-up lists.
     EXPECT_EQ(g.status, 1);
-    EXPECT_FALSE(has_line(h, "      NOTE: LES LISTES DE L'ETAPE ONT  1600 VARIABLES, LA PLACE DE TRAVAIL"));
+    EXPECT_FALSE(
+        has_line(h, "      NOTE: LES LISTES DE L'ETAPE ONT  1600 VARIABLES, LA PLACE DE TRAVAIL"));
     EXPECT_EQ(g.idv1, 1);
     EXPECT_EQ(g.idv2, c.idv2);
     EXPECT_EQ(g.idv3, c.idv3);
@@ -184,7 +190,8 @@ TEST(StepGenerator, RegionsAndTheirLimit) {
 TEST(StepGenerator, StatementsRecordedAndTestListing) {
   Harness h;
   const Generated g = generate(
-      h, "PROC ZEVAN MEMBER1=cah2coX TEST; TITRE essai;\nPARAM NF=3 IMPVP; GRAPHE X=1 Y=2 IP; RUN;");
+      h,
+      "PROC ZEVAN MEMBER1=cah2coX TEST; TITRE essai;\nPARAM NF=3 IMPVP; GRAPHE X=1 Y=2 IP; RUN;");
   // The statements are recorded before the step's checks refuse them.
   EXPECT_EQ(g.status, 1) << h.console.str();
   const TABPRC& t = h.rs.iface.tabprc;
@@ -220,7 +227,8 @@ TEST(StepGenerator, RefusedSteps) {
         " ARRET ANORMAL DANS LA PREPARATION DUDIDAVE"}},
       {"PROC ZEVAN MEMBER1=CAHVOR; RUN;",
        [](RunState& rs) { rs.iface.parsas.names[2] = "XYZW    "; },
-       {"      NOTE: L'INSTRUCTION COMMENCANT PAR XYZW N'EXISTE PAS", "      ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN"}},
+       {"      NOTE: L'INSTRUCTION COMMENCANT PAR XYZW N'EXISTE PAS",
+        "      ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN"}},
   };
   for (const Case& c : cases) {
     Harness h;
@@ -242,18 +250,18 @@ TEST(StepFrame, ChecksOfAncorr) {
         " le parametre            7  NJ       est interdit           2",
         "      NOTE: LES PARAMETRES SUIVANTS SONT INTERDITS DANS LA PROC ZEVAN :",
         "                   NIB        NJ",
-        "      NOTE: LA LISTE VAR EST OBLIGATOIRE DANS CE PROGRAMME", "      ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN"}},
+        "      NOTE: LA LISTE VAR EST OBLIGATOIRE DANS CE PROGRAMME",
+        "      ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN"}},
       {"PROC ZEVAN MEMBER1=ANCORR; PARAM NPLACE=3 NF=2; RUN;",
        {"      NOTE: DANS L'INSTRUCTION PARAM  , LES PARAMETRES SUIVANTS SONT INTERD",
-        "     ITS :",
-        "            NPLACE", "      ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN"}},
+        "     ITS :", "            NPLACE", "      ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN"}},
       {"PROC ZEVAN MEMBER1=ANCORR; GRAPHE X=1 CONTRI; RUN;",
        {"      NOTE: DANS L'INSTRUCTION GRAPHE , LES OPTIONS SUIVANTES SONT INTERDIT",
-        "     ES :",
-        "            CONTRI", "      ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN"}},
+        "     ES :", "            CONTRI", "      ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN"}},
       {"PROC ZEVAN MEMBER1=ANCORR; REGRES TYPREG=1; RUN;",
        {"      NOTE: LES SEULES INSTRUCTIONS PERMISES SONT LES SUIVANTES :",
-        "               TITRE   PARAM  GRAPHE", "      ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN"}},
+        "               TITRE   PARAM  GRAPHE",
+        "      ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN"}},
       // The list notes are collected, then the stop.
       {"PROC ZEVAN MEMBER1=ANCORR; RUN;",
        {"      NOTE: LA LISTE VAR EST OBLIGATOIRE DANS CE PROGRAMME",
@@ -313,7 +321,9 @@ TEST(StepFrame, ListAccessors) {
   EXPECT_EQ(RECNOM(rs, 1, 3, 1, names, 1), 1);  // the third is character
   EXPECT_EQ(names.word4(1), "A1  ");
   EXPECT_EQ(names.word4(2), "B2  ");
-  EXPECT_TRUE(has_line(h, " Liste            1           3  eme var:C       :           2  <>            1")) << h.console.str();
+  EXPECT_TRUE(has_line(
+      h, " Liste            1           3  eme var:C       :           2  <>            1"))
+      << h.console.str();
   EXPECT_EQ(VERCAH(rs, 6), 0);
   rs.dicext.NOMDIC[0] = "_A      ";
   rs.dicext.NOMDIC[1] = "_B      ";
@@ -348,8 +358,9 @@ TEST(StepFrame, ListAccessors) {
 TEST(StepFrame, CardsOfAncorrAndAncomp) {
   Harness h;
   const std::string file = h.path("001.5");
-  ASSERT_EQ(h.units.open(44, {file, rt::Status::Replace, rt::Action::ReadWrite,
-                              rt::Form::Formatted, 0}), 0);
+  ASSERT_EQ(
+      h.units.open(44, {file, rt::Status::Replace, rt::Action::ReadWrite, rt::Form::Formatted, 0}),
+      0);
   WorkArea area(100);
   std::vector<std::string> store(100, std::string(8, ' '));
   NameView names(store, 3);
@@ -360,8 +371,8 @@ TEST(StepFrame, CardsOfAncorrAndAncomp) {
   p201_cards(h.rs, title, v, WorkView(area, 1), names);
 
   P201Values w;
-  w.variant = 1, w.NJ1 = 21, w.NJ = 21, w.NI = 7, w.NF = 3, w.IPOND = 1, w.NGR = 2,
-  w.graphe = true, w.IMPFI = 3;
+  w.variant = 1, w.NJ1 = 21, w.NJ = 21, w.NI = 7, w.NF = 3, w.IPOND = 1, w.NGR = 2, w.graphe = true,
+  w.IMPFI = 3;
   w.requests[0] = {1, 2, 1, 3, 4, 3, 1, 0};
   w.requests[1] = {10, 11, 0, 0, 2, 3, 1, 1};
   for (int k = 1; k <= 21; ++k) names.set_word4(k, "X" + std::to_string(k));
@@ -369,15 +380,15 @@ TEST(StepFrame, CardsOfAncorrAndAncomp) {
   h.units.close(44);
 
   std::string organ = std::string(10, '1') + "00";
-  EXPECT_EQ(file_lines(h, "001.5"),
-            (std::vector<std::string>{
-                "ENQUETE" + std::string(73, ' '), "   50   12    7    0    2    3    1    1",
-                "    0    0    0    0    0", organ,
-                "V1  V2  V3  V4  V5  V6  V7  V8  V9  V10 V11 V12 ", "*",
-                std::string(80, ' '), "    7   21    3    0    0    1    3    0    0",
-                "    0    0    3    0    2", " 1 21343101011002311",
-                "X1  X2  X3  X4  X5  X6  X7  X8  X9  X10 X11 X12 X13 X14 X15 X16 X17 X18 X19 X20 ",
-                "X21 ", "*"}));
+  EXPECT_EQ(
+      file_lines(h, "001.5"),
+      (std::vector<std::string>{
+          "ENQUETE" + std::string(73, ' '), "   50   12    7    0    2    3    1    1",
+          "    0    0    0    0    0", organ, "V1  V2  V3  V4  V5  V6  V7  V8  V9  V10 V11 V12 ",
+          "*", std::string(80, ' '), "    7   21    3    0    0    1    3    0    0",
+          "    0    0    3    0    2", " 1 21343101011002311",
+          "X1  X2  X3  X4  X5  X6  X7  X8  X9  X10 X11 X12 X13 X14 X15 X16 X17 X18 X19 X20 ",
+          "X21 ", "*"}));
 
   // A count wider than its field (100,000 rows, a page number of six digits) is not written
   // as asterisks for the program to stumble on: the note names it and the step is refused.
@@ -389,7 +400,8 @@ TEST(StepFrame, CardsOfAncorrAndAncomp) {
   for (const Wide& c : wide) {
     Harness g;
     ASSERT_EQ(g.units.open(44, {g.path("001.5"), rt::Status::Replace, rt::Action::ReadWrite,
-                                rt::Form::Formatted, 0}), 0);
+                                rt::Form::Formatted, 0}),
+              0);
     P201Values x = w;
     x.NI = c.NI;
     x.requests[1][6] = c.npage;

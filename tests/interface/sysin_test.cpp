@@ -60,16 +60,16 @@ TEST(InterfaceMessages, ArrmesDropsTrailingBlanksAndStops) {
   {
     Harness h;
     EXPECT_EQ(h.stop_of([&] { ARRMES(h.rs, letters(85), 85, 0); }), -1);
-    EXPECT_EQ(h.lines(), (std::vector<std::string>{"     " + letters(70),
-                                                   "     " + letters(85).substr(70)}));
+    EXPECT_EQ(h.lines(),
+              (std::vector<std::string>{"     " + letters(70), "     " + letters(85).substr(70)}));
   }
   {
     // Without -R the stop asks for RETURN; an ended keyboard answers at once.
     Harness h;
     h.rs.iface.parsas.no_prompt = false;
     EXPECT_EQ(h.stop_of([&] { ARRMES(h.rs, "x", 1, 1); }), 1);
-    EXPECT_EQ(h.lines(), (std::vector<std::string>{
-                             "     x", kStop, "frappez  <RETURN> pour terminer DUDIDAVE"}));
+    EXPECT_EQ(h.lines(), (std::vector<std::string>{"     x", kStop,
+                                                   "frappez  <RETURN> pour terminer DUDIDAVE"}));
   }
 }
 
@@ -81,7 +81,8 @@ TEST(SysinStream, CharactersAndComments) {
       {"A/*x*/B\n", "AB"},
       {"A /* comment\nstill */ B\n", "AB"},
       {"/*/\nX\n", "X"},
-      {"a" + std::string(78, ' ') + "/\n*b*/c\n", "ac"},  // the line break is no separator: "/*" across it
+      {"a" + std::string(78, ' ') + "/\n*b*/c\n",
+       "ac"},  // the line break is no separator: "/*" across it
       {"x/y/z\n", "x/y/z"},
   };
   for (const Case& c : cases) {
@@ -223,7 +224,7 @@ TEST(StepTables, ParintAndParval) {
     Value8 v;
     int want;
   } cases[] = {
-      {MISSING_VALUE, 5},  {real_value(0.0), 5},  {real_value(1.0e-31), 5},
+      {MISSING_VALUE, 5},       {real_value(0.0), 5},   {real_value(1.0e-31), 5},
       {real_value(1.0e-30), 0}, {real_value(-2.7), -2}, {real_value(3.9), 3},
       {text_value(""), 5},
   };

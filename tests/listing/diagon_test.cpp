@@ -92,7 +92,9 @@ struct Solve : ConsoleRun {
     IW.assign(n, 0);
     DIAGON(rs, A, VAL, D, E, IW, n, lda, nprt, IERR, nvec, imp, TRACE, itriv);
   }
-  double vec(int lda, int row, int col) const { return A[static_cast<std::size_t>(col) * lda + row]; }
+  double vec(int lda, int row, int col) const {
+    return A[static_cast<std::size_t>(col) * lda + row];
+  }
 };
 
 // |M v - lambda v| for column k of the result.
@@ -262,9 +264,9 @@ TEST(Diagon, BadLeadingDimensionOrShortTablesAreRefused) {
                std::invalid_argument);
   EXPECT_THROW(DIAGON(r.rs, A, short_val, D, E, IW, 2, 2, 2, IERR, 2, -1, TRACE, 0),
                std::invalid_argument);
-  EXPECT_THROW(DIAGON(r.rs, std::span<double>(A).first(3), VAL, D, E, IW, 2, 2, 2, IERR, 2, -1,
-                      TRACE, 0),
-               std::invalid_argument);
+  EXPECT_THROW(
+      DIAGON(r.rs, std::span<double>(A).first(3), VAL, D, E, IW, 2, 2, 2, IERR, 2, -1, TRACE, 0),
+      std::invalid_argument);
 }
 
 // Listings, compared with texts written by gfortran from the same numbers
@@ -393,7 +395,8 @@ std::vector<double> large_matrix(const std::string& kind, int n, std::uint64_t s
     std::vector<double> s(p * p);
     for (std::size_t i = 0; i < p; ++i)
       for (std::size_t j = 0; j <= i; ++j)
-        s[i * p + j] = s[j * p + i] = static_cast<double>(static_cast<int>((draw() + 0.5) * 19.0) - 9);
+        s[i * p + j] = s[j * p + i] =
+            static_cast<double>(static_cast<int>((draw() + 0.5) * 19.0) - 9);
     for (std::size_t i = 0; i < N; ++i) {
       for (std::size_t j = 0; j < N; ++j) a[i * N + j] = s[(i % p) * p + j % p];
       a[i * N + i] += 1e-9 * static_cast<double>(i % 3);
@@ -439,10 +442,12 @@ Quality quality(const std::vector<double>& full, int n, const Solve& r, int coun
   Quality q;
   const auto N = static_cast<std::size_t>(n);
   for (int k = 0; k < count; ++k) {
-    q.residual = std::max(q.residual, residual(full, n, r, n, k, r.VAL[static_cast<std::size_t>(k)]));
+    q.residual =
+        std::max(q.residual, residual(full, n, r, n, k, r.VAL[static_cast<std::size_t>(k)]));
     for (int l = k; l < count; ++l) {
       double s = 0.0;
-      for (std::size_t i = 0; i < N; ++i) s += r.vec(n, static_cast<int>(i), k) * r.vec(n, static_cast<int>(i), l);
+      for (std::size_t i = 0; i < N; ++i)
+        s += r.vec(n, static_cast<int>(i), k) * r.vec(n, static_cast<int>(i), l);
       q.orthonormality = std::max(q.orthonormality, std::fabs(s - (k == l ? 1.0 : 0.0)));
     }
   }
@@ -464,17 +469,19 @@ TEST(Diagon, AgreesWithReferenceLargerMatrices) {
     const std::vector<double> m = large_matrix(ref.kind, n, ref.seed);
     const double top = std::max(std::fabs(ref.values.front()), std::fabs(ref.values.back()));
     const bool scaled = ref.kind == "uniform" && n > 550;
-    for (const double scale : scaled ? std::vector<double>{1.0, 1e-200, 1e+200} : std::vector<double>{1.0}) {
+    for (const double scale :
+         scaled ? std::vector<double>{1.0, 1e-200, 1e+200} : std::vector<double>{1.0}) {
       std::vector<double> ms = m;
       for (double& v : ms) v *= scale;
       for (const int nvec : {5, 40}) {
-        SCOPED_TRACE(ref.kind + " " + std::to_string(n) + " scale " + std::to_string(std::log10(scale)) +
-                     " vectors " + std::to_string(nvec));
+        SCOPED_TRACE(ref.kind + " " + std::to_string(n) + " scale " +
+                     std::to_string(std::log10(scale)) + " vectors " + std::to_string(nvec));
         Solve r;
         r.call(ms, n, n, nvec, -1, 0, n);
         ASSERT_EQ(r.IERR, 0);
         for (int k = 0; k < n; ++k)
-          ASSERT_NEAR(r.VAL[static_cast<std::size_t>(k)] / scale, ref.values[static_cast<std::size_t>(k)], 1e-12 * top)
+          ASSERT_NEAR(r.VAL[static_cast<std::size_t>(k)] / scale,
+                      ref.values[static_cast<std::size_t>(k)], 1e-12 * top)
               << "value " << k + 1;
         const Quality q = quality(ms, n, r, nvec);
         EXPECT_LT(q.residual / scale, 1e-12 * top);
@@ -539,8 +546,8 @@ TEST(Diagon, SameBitsWhateverTheThreads) {
 // every width.
 TEST(Diagon, SameBitsWhateverTheWidth) {
   const std::vector<int> widths = unit_test::lanes_here();
-  for (const auto& [n, nvec, seed] : {std::tuple{157, 157, 71}, std::tuple{263, 37, 72},
-                                      std::tuple{521, 37, 73}}) {
+  for (const auto& [n, nvec, seed] :
+       {std::tuple{157, 157, 71}, std::tuple{263, 37, 72}, std::tuple{521, 37, 73}}) {
     SCOPED_TRACE("order " + std::to_string(n));
     const std::vector<double> m = large_matrix("uniform", n, static_cast<std::uint64_t>(seed));
     Solve widest;
@@ -556,7 +563,8 @@ TEST(Diagon, SameBitsWhateverTheWidth) {
         narrow.call(m, n, n, nvec, -1, 0, n);
       }
       ASSERT_EQ(narrow.IERR, 0);
-      EXPECT_EQ(0, std::memcmp(widest.VAL.data(), narrow.VAL.data(), widest.VAL.size() * sizeof(double)));
+      EXPECT_EQ(
+          0, std::memcmp(widest.VAL.data(), narrow.VAL.data(), widest.VAL.size() * sizeof(double)));
       EXPECT_EQ(0, std::memcmp(widest.A.data(), narrow.A.data(), widest.A.size() * sizeof(double)));
     }
   }

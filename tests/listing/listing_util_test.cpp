@@ -15,15 +15,15 @@ TEST(ListingScale, PowerOnlyWhenTheFieldsCannotShowTheValues) {
     int power;
   };
   for (const Case& c : {
-           Case{0.0, 9.3, 6, 1, 0},           // shows as it is
-           Case{-999.9, 9999.9, 6, 1, 0},     // the widest values that fit
-           Case{0.0, 0.06, 6, 1, 0},          // one value shows a digit
-           Case{0.0, 0.0, 6, 1, 0},           // nothing to scale
-           Case{0.0, 9.3e-8, 6, 1, 10},       // all would show 0.0
-           Case{0.0, 9.3e150, 6, 1, -148},    // all would be asterisks
-           Case{-1000.0, 5.0, 6, 1, -1},      // one negative value too wide
-           Case{-9.9996e-3, 0.0, 6, 1, 4},    // -999.96 rounds to a seventh column
-           Case{0.0, 8e-300, 8, 1, 302},      // a power beyond a double's range in one step
+           Case{0.0, 9.3, 6, 1, 0},         // shows as it is
+           Case{-999.9, 9999.9, 6, 1, 0},   // the widest values that fit
+           Case{0.0, 0.06, 6, 1, 0},        // one value shows a digit
+           Case{0.0, 0.0, 6, 1, 0},         // nothing to scale
+           Case{0.0, 9.3e-8, 6, 1, 10},     // all would show 0.0
+           Case{0.0, 9.3e150, 6, 1, -148},  // all would be asterisks
+           Case{-1000.0, 5.0, 6, 1, -1},    // one negative value too wide
+           Case{-9.9996e-3, 0.0, 6, 1, 4},  // -999.96 rounds to a seventh column
+           Case{0.0, 8e-300, 8, 1, 302},    // a power beyond a double's range in one step
        }) {
     SCOPED_TRACE(std::to_string(c.lo) + " " + std::to_string(c.hi));
     const int p = listing::fixed_power(c.lo, c.hi, c.w, c.d);

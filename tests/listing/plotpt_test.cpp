@@ -65,8 +65,8 @@ struct Plot : ConsoleRun {
   }
   // Draws with the caller's variables, which may be changed.
   std::string draw_with(int& nchar, int& npage, int& opt, int n = -1) {
-    PLOTPT(rs, n < 0 ? static_cast<int>(cloud.x.size()) : n, cloud.x, cloud.y, 1, 2, nchar,
-           npage, opt, ix, iy, cloud.labels, test_title);
+    PLOTPT(rs, n < 0 ? static_cast<int>(cloud.x.size()) : n, cloud.x, cloud.y, 1, 2, nchar, npage,
+           opt, ix, iy, cloud.labels, test_title);
     return console.str();
   }
   std::string draw(int nchar, int npage, int opt, int n = -1) {
@@ -203,8 +203,8 @@ TEST(Plotpt, DefaultsStoredBack) {
     int nchar, npage, opt;
     int want_nchar, want_npage, want_opt;
   };
-  const Case cases[] = {{0, 0, 0, 4, 1, 3}, {5, 1, 7, 4, 1, 7}, {-2, -1, 4, 4, -1, 4},
-                        {2, 3, 1, 2, 3, 1}};
+  const Case cases[] = {
+      {0, 0, 0, 4, 1, 3}, {5, 1, 7, 4, 1, 7}, {-2, -1, 4, 4, -1, 4}, {2, 3, 1, 2, 3, 1}};
   for (const Case& c : cases) {
     Plot p(clouds.at("mixed"), 0);
     p.rs.unites.LARGIM = 132;
@@ -227,7 +227,8 @@ TEST(Plotpt, DegenerateCloudPrintsNothing) {
   Cloud vertical{{"A", "B", "C"}, {0.5, 0.5, 0.5}, {0.0, 1.0, 2.0}};
   Cloud horizontal{{"A", "B"}, {0.0, 1.0}, {3.0, 3.0}};
   Cloud single{{"A"}, {1.0}, {2.0}};
-  Cloud last_bits{{"X1", "X2"}, {0.7301438508304291, 0.73014385083042932},
+  Cloud last_bits{{"X1", "X2"},
+                  {0.7301438508304291, 0.73014385083042932},
                   {0.68329346337756847, -0.68329346337756824}};
   Cloud near_zero{{"A", "B", "C"}, {1e-17, -2e-17, 0.0}, {-0.5, 0.2, 0.7}};
   for (const Cloud* c : {&vertical, &horizontal, &single, &last_bits, &near_zero}) {

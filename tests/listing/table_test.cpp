@@ -29,8 +29,7 @@ TEST(ListingTable, BandsAtEachPageWidth) {
            Case{"a band wider than the page", 3, 80, 0, 0, {{0, 1}, {1, 2}, {2, 3}}},
        }) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(listing::bands(c.columns, listing::per_band(c.page_width, c.narrow, c.wide)),
-              c.want);
+    EXPECT_EQ(listing::bands(c.columns, listing::per_band(c.page_width, c.narrow, c.wide)), c.want);
   }
 }
 
@@ -48,24 +47,47 @@ TEST(ListingTable, FramedRowsKeepTheirColumns) {
     const char* want;
   };
   for (const Case& c : {
-           Case{"narrow", narrow, 7, "D001", "SEBRLE", {576, 1000, 604},
+           Case{"narrow",
+                narrow,
+                7,
+                "D001",
+                "SEBRLE",
+                {576, 1000, 604},
                 " !   7!D001!SEBRLE          !  576!1000!    604!"},
-           Case{"values too wide show asterisks in their own columns", narrow, 12345,
-                "D001", "SEBRLE", {-1000, 10000, 1}, " !****!D001!SEBRLE          !-1000!****!      1!"},
-           Case{"texts longer than their fields are cut", narrow, 1, "ABCDEFG",
-                "A NAME LONGER THAN SIXTEEN", {1, 2, 3}, " !   1!ABCD!A NAME LONGER TH!    1!   2!      3!"},
-           Case{"one width for every value", wide, 3, "R1", "", {-5, 0, 123456789},
+           Case{"values too wide show asterisks in their own columns",
+                narrow,
+                12345,
+                "D001",
+                "SEBRLE",
+                {-1000, 10000, 1},
+                " !****!D001!SEBRLE          !-1000!****!      1!"},
+           Case{"texts longer than their fields are cut",
+                narrow,
+                1,
+                "ABCDEFG",
+                "A NAME LONGER THAN SIXTEEN",
+                {1, 2, 3},
+                " !   1!ABCD!A NAME LONGER TH!    1!   2!      3!"},
+           Case{"one width for every value",
+                wide,
+                3,
+                "R1",
+                "",
+                {-5, 0, 123456789},
                 " !      3  !  R1     !       -5!        0!123456789!"},
        }) {
     SCOPED_TRACE(c.what);
     const std::string line = listing::framed_row(c.layout, c.number, c.ident, c.clear, c.values);
     EXPECT_EQ(line, c.want);
     // The line that marks rows left out has the same bars in the same columns.
-    const std::string dots = listing::framed_row(c.layout, c.number, c.ident, c.clear, c.values,
-                                                 true);
+    const std::string dots =
+        listing::framed_row(c.layout, c.number, c.ident, c.clear, c.values, true);
     ASSERT_EQ(dots.size(), line.size());
-    for (size_t k = 0; k < line.size(); ++k)
-      if (line[k] == '!' && k > 1) EXPECT_EQ(dots[k], '!') << k;
+    for (size_t k = 0; k < line.size(); ++k) {
+      if (line[k] == '!' && k > 1) {
+        EXPECT_EQ(dots[k], '!') << k;
+      }
+    }
     EXPECT_EQ(dots.find_first_not_of(" !."), std::string::npos) << dots;
   }
 }

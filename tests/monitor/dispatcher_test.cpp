@@ -106,8 +106,7 @@ TEST(Launcher, SizesAndReRuns) {
       {"   30000", needs_25000, "run 30000\n", 0, 1},
       {".       ", creeps,
        "run 20000\nrun 21000\nALLOC 3 detecte besoin nouvel essai!\nrun 22000\n", 0, 3},
-      {".       ", shrinks,
-       "run 20000\nrun 30000\nALLOC3: memoir corrige a la baisse ??\n", 1, 2},
+      {".       ", shrinks, "run 20000\nrun 30000\nALLOC3: memoir corrige a la baisse ??\n", 1, 2},
       {".       ", fails, "run 20000\n", -1, 1},
   };
   for (const Case& c : cases) {

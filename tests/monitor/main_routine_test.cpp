@@ -15,8 +15,7 @@
 
 namespace {
 
-const char* const kBanner =
-    "ZEVAN+VURED Windows (32bits) 93N3b  30 Juillet 1999    \n\n";
+const char* const kBanner = "ZEVAN+VURED Windows (32bits) 93N3b  30 Juillet 1999    \n\n";
 const char* const kPrompt =
     "Pour obtenir de l'aide utilisez l'option -?\n"
     "frappez le nom du fichier parametre a traiter? -option ou ^C pour abandonner\n";
@@ -53,32 +52,37 @@ TEST(MainRoutine, OptionsAndAnswersUpToTheProtocol) {
       {{"-k2", "/r"}, "x\n", "ERREUR: option inconnue/incorrecte: -K2\n", 1},
       {{"-R", "a.par", "b.par"}, "", "ERREUR: Plus d'un fichier a executer!\n", 1},
       {{"-R"}, "", kAbandon, 1},
-      {{"-R", "no such.par"}, "",
-       std::string("fichier parametre demande: no such.par\nce fichier n'existe pas\n") +
-           kAbandon,
+      {{"-R", "no such.par"},
+       "",
+       std::string("fichier parametre demande: no such.par\nce fichier n'existe pas\n") + kAbandon,
        1},
       {{"-+"}, "", "\nExecution terminee sans traitement\n", 0},
       // A blank answer asks again; an option answer is carried out and asks again.
-      {{}, "   \n-k\n-R\n",
+      {{},
+       "   \n-k\n-R\n",
        std::string(kPrompt) + kPrompt +
            "trouve option on essaye de remonter\non retraite option clavier\nreste=-k=\n" +
            kPrompt +
            "trouve option on essaye de remonter\non retraite option clavier\nreste=-R=\n" +
            kAbandon,
        1},
-      {{}, "/?\n",
+      {{},
+       "/?\n",
        std::string(kPrompt) +
            "trouve option on essaye de remonter\non retraite option clavier\nreste=/?=\n" +
            kOptionList,
        0},
       // An answer beginning with "/" that is no option is an absolute file name.
-      {{}, "/no/such/prot.par\n",
+      {{},
+       "/no/such/prot.par\n",
        std::string(kPrompt) +
-           "fichier parametre demande: /no/such/prot.par\nce fichier n'existe pas\n" +
-           kPrompt + "fin du clavier, abandon\nExecution terminee sans traitement\n",
+           "fichier parametre demande: /no/such/prot.par\nce fichier n'existe pas\n" + kPrompt +
+           "fin du clavier, abandon\nExecution terminee sans traitement\n",
        1},
       // Nobody left to answer: the run is abandoned instead of waiting.
-      {{}, "", std::string(kPrompt) + "fin du clavier, abandon\nExecution terminee sans traitement\n",
+      {{},
+       "",
+       std::string(kPrompt) + "fin du clavier, abandon\nExecution terminee sans traitement\n",
        1},
   };
   for (const Case& c : cases) {
@@ -118,8 +122,8 @@ TEST(MainRoutine, InterfaceDriverIsRunAsTheProtocol) {
   rt::UnitTable units(console, keyboard);
   int position = 0;
   MonitorSetup setup;
-  setup.W_VURED = [&](RunState&, const std::vector<std::string>&, std::string& name,
-                      int& length, bool chain, int pos) {
+  setup.W_VURED = [&](RunState&, const std::vector<std::string>&, std::string& name, int& length,
+                      bool chain, int pos) {
     EXPECT_TRUE(chain);
     position = pos;
     name = "driver.par";

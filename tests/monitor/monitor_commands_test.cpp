@@ -62,8 +62,8 @@ TEST(NumericFields, ReadLikeTheRecordFormats) {
   struct Case {
     const char* field;
     double value;
-  } reals[] = {{"600   ", 0.6}, {"0.8   ", 0.8}, {"1.5E1 ", 15.0}, {"-2    ", -0.002},
-               {"      ", 0.0}};
+  } reals[] = {
+      {"600   ", 0.6}, {"0.8   ", 0.8}, {"1.5E1 ", 15.0}, {"-2    ", -0.002}, {"      ", 0.0}};
   for (const Case& c : reals) {
     double v = -1;
     EXPECT_TRUE(monitor_text::read_real_field(c.field, 3, v)) << c.field;
@@ -92,8 +92,11 @@ TEST(Comdol, SettingsAndTheirTraceLines) {
   struct Width {
     const char* line;
     int lonlig, largim;
-  } widths[] = {{"$LAR=132", 132, 80}, {"$LAR=133", 133, 132}, {"$LAR=200", 200, 132},
-                {"$L080", 200, 80},    {"$L132", 200, 132}};
+  } widths[] = {{"$LAR=132", 132, 80},
+                {"$LAR=133", 133, 132},
+                {"$LAR=200", 200, 132},
+                {"$L080", 200, 80},
+                {"$L132", 200, 132}};
   for (const Width& w : widths) {
     EXPECT_EQ(m.line(w.line), 1);
     EXPECT_EQ(m.rs.unites.LONLIG, w.lonlig) << w.line;

@@ -18,8 +18,7 @@
 class StepTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zevan-step-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "zevan-step-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
     old_dir_ = std::filesystem::current_path();

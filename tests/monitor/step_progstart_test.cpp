@@ -51,8 +51,7 @@ TEST_F(StepTest, StartPrintsTheHeaderBoxAndEndLinesFollow) {
             "#\n"
             " \n"
             " \n" +
-                stars + empty +
-                " *  B I B L I O T H E Q U E    Z E V A N  *\n" + empty +
+                stars + empty + " *  B I B L I O T H E Q U E    Z E V A N  *\n" + empty +
                 " *   Windows 32 bits                      *\n" + empty +
                 " * programme:  30 Juillet 1999    93N3b   *\n"
                 " * execution le:  1/ 2/1999  a:  9: 5: 3  *\n" +
@@ -72,8 +71,8 @@ TEST_F(StepTest, StartPrintsTheHeaderBoxAndEndLinesFollow) {
 
 TEST_F(StepTest, StartStopsWhenTheCardsOrTheListingCannotBeOpened) {
   put("cards.txt", "TITRE\n");
-  for (const char* lines : {"$PRT=list.txt\n$RUN NEXT\n",
-                            "$PAR=cards.txt\n$PRT=no/such/dir/list.txt\n$RUN NEXT\n"}) {
+  for (const char* lines :
+       {"$PRT=list.txt\n$RUN NEXT\n", "$PAR=cards.txt\n$PRT=no/such/dir/list.txt\n$RUN NEXT\n"}) {
     protocol(lines);
     bool batch = false;
     EXPECT_THROW(DEBPRG(rs, batch, rs.unites.IENTR, rs.unites.IIMPR), rt::ProcessStop);

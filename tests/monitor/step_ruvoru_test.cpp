@@ -109,8 +109,8 @@ TEST_F(StepTest, EchoFollowsPonAndPofInsideABlock) {
   // Each echo shows the line's first 5 columns and the rest up to its last non-blank one.
   EXPECT_TRUE(said("\n A     \n B     \n D     \n")) << out();
   EXPECT_FALSE(said(" C     \n"));
-  EXPECT_EQ(get(entry(11)->host), pad80("A") + "\n" + pad80("B") + "\n" + pad80("C") + "\n" +
-                                     pad80("D") + "\n");
+  EXPECT_EQ(get(entry(11)->host),
+            pad80("A") + "\n" + pad80("B") + "\n" + pad80("C") + "\n" + pad80("D") + "\n");
 }
 
 TEST_F(StepTest, IncludedLinesBelongToTheStepAndTheHandBackKeepsTheirUnit) {
@@ -169,8 +169,8 @@ TEST_F(StepTest, StopsThatAskForReturnWaitOnlyWithoutOptionR) {
     int unit;
     const char* code;
   } cases[] = {
-      {"$F11=a\n", 45, "OLD"},               // the protocol ends among the step's lines
-      {"$F11=.\n$RUN NEXT\n", 11, "OLD"},    // an empty in-line block opened as input
+      {"$F11=a\n", 45, "OLD"},             // the protocol ends among the step's lines
+      {"$F11=.\n$RUN NEXT\n", 11, "OLD"},  // an empty in-line block opened as input
   };
   for (const Case& c : cases) {
     for (bool no_dialogue : {false, true}) {
@@ -192,9 +192,12 @@ TEST_F(StepTest, StopsThatAskForReturnWaitOnlyWithoutOptionR) {
 TEST_F(StepTest, DuplicateUnitListsTheTable) {
   protocol("$F11=a\n$F12=b\n$F11=c\n");
   EXPECT_THROW(read_lines(), rt::ProcessStop);
-  EXPECT_TRUE(said(" RUVORU: ERREUR: $F11 dupplique.\n"
-                   "           1          11  a" + std::string(74, ' ') + "\n"
-                   "           2          12  b"))
+  EXPECT_TRUE(
+      said(" RUVORU: ERREUR: $F11 dupplique.\n"
+           "           1          11  a" +
+           std::string(74, ' ') +
+           "\n"
+           "           2          12  b"))
       << out();
 }
 
@@ -229,19 +232,20 @@ const std::string kUndefinedCards =
     " ni par son alias $PAR=...\n"
     " liste des            1  fichiers definis pour de $run:\n"
     "\n"
-    "  31=x.txt" + std::string(70, ' ') + "\n"
+    "  31=x.txt" +
+    std::string(70, ' ') +
+    "\n"
     " En execution batch toute erreur est fatale!\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StepUndefined,
-    ::testing::Values(
-        UndefinedCase{11, "OLD", -1,
-                      " LE FICHIER $F11 NON DEFINI\n"
-                      " En execution batch toute erreur est fatale!\n"},
-        UndefinedCase{22, "UNK", -1, " LE FICHIER $F22 NON DEFINI\n"},
-        UndefinedCase{45, "OLD", -1, kUndefinedCards.c_str()},
-        UndefinedCase{46, "UNK", 6, " ni par son alias $PRT=...\n"},
-        UndefinedCase{46, "UNK", 6, " on continue 6 non alloue\n"}));
+    ::testing::Values(UndefinedCase{11, "OLD", -1,
+                                    " LE FICHIER $F11 NON DEFINI\n"
+                                    " En execution batch toute erreur est fatale!\n"},
+                      UndefinedCase{22, "UNK", -1, " LE FICHIER $F22 NON DEFINI\n"},
+                      UndefinedCase{45, "OLD", -1, kUndefinedCards.c_str()},
+                      UndefinedCase{46, "UNK", 6, " ni par son alias $PRT=...\n"},
+                      UndefinedCase{46, "UNK", 6, " on continue 6 non alloue\n"}));
 
 TEST_F(StepTest, OldOpensAnExistingFileOnceAndReportsAMissingOne) {
   put("data.txt", "x\n");
@@ -331,7 +335,8 @@ TEST_F(StepTest, DefaultScratchFilesAndTheEndOfTheProgram) {
 
 TEST_F(StepTest, TwentyFilesCountTheDefaultScratchEntries) {
   std::string lines;
-  for (int u = 0; u < 20; ++u) lines += "$F" + std::to_string(30 + u) + "=f" + std::to_string(u) + "\n";
+  for (int u = 0; u < 20; ++u)
+    lines += "$F" + std::to_string(30 + u) + "=f" + std::to_string(u) + "\n";
   protocol(lines + "$RUN NEXT\n");
   EXPECT_EQ(open(17, "SCR"), -1);
   EXPECT_TRUE(said(" TROP DE FICHIERS, maximum=          20\n"));

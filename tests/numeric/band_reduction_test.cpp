@@ -139,7 +139,10 @@ TEST(BandReduction, VectorsTakeTheSameBitsInAnyPanel) {
   for (int r = 0; r < n; ++r)
     for (int j = 0; j < w; ++j) {
       const double x = band_matrix::uniform(band_matrix::next(s));
-      together[idx(r) * w + idx(j)] = j == 0 ? -0.0 : j == 1 ? 0.0 : j == 2 ? (x < 0 ? -0.0 : x) : x;
+      together[idx(r) * w + idx(j)] = j == 0   ? -0.0
+                                      : j == 1 ? 0.0
+                                      : j == 2 ? (x < 0 ? -0.0 : x)
+                                               : x;
     }
   for (const int l : lanes_here()) {
     SCOPED_TRACE("lanes " + std::to_string(l));

@@ -33,8 +33,8 @@ void reference(std::vector<double>& S, size_t n, const numeric::RowBatch& b) {
   for (size_t r = 0; r < b.rows; ++r) {
     const double* x = b.x + r * b.stride;
     for (size_t k = 0; k < n; ++k) {
-      const double w = b.weight == numeric::RowWeight::DivideByFactor ? x[k] / b.factor[r]
-                                                                       : b.factor[r] * x[k];
+      const double w =
+          b.weight == numeric::RowWeight::DivideByFactor ? x[k] / b.factor[r] : b.factor[r] * x[k];
       if (w == 0.0) continue;
       for (size_t j = k; j < n; ++j) S[k * n + j] = std::fma(w, x[j], S[k * n + j]);
     }

@@ -76,7 +76,7 @@ TEST(TrivialAxis, NearSplitKeepsTheEigenvalueOrder) {
   const double c = std::cos(0.01), s = std::sin(0.01);
   std::vector<double> A(16, 0.0);
   for (size_t i = 0; i < 4; ++i) {
-    A[i] = c * u[i] + s * a[i];      // mostly trivial
+    A[i] = c * u[i] + s * a[i];       // mostly trivial
     A[4 + i] = -s * u[i] + c * a[i];  // the first split, a little along the trivial vector
     A[8 + i] = b[i];                  // the second split
   }

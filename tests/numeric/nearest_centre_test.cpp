@@ -56,7 +56,8 @@ struct Fixture {
     x.resize(n * nj);
     for (double& v : x) v = next(seed) * 8.0;
     // Rows of exactly tied distances: element 3 repeats element 1.
-    if (n > 3) std::copy_n(x.begin() + static_cast<long>(nj), nj, x.begin() + static_cast<long>(3 * nj));
+    if (n > 3)
+      std::copy_n(x.begin() + static_cast<long>(nj), nj, x.begin() + static_cast<long>(3 * nj));
     metric.assign(nj, 1.0);
     if (!unit)
       for (double& w : metric) w = 0.5 + next(seed) + 0.5;
@@ -112,12 +113,11 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
     int ncl;
     bool unit, skip;
   };
-  const Case cases[] = {{1, 1, 1, true, false},    {5, 3, 4, false, true},
-                        {33, 7, 3, true, false},   {1000, 10, 10, true, true},
-                        {9000, 4, 5, false, false}, {5000, 61, 2, false, false},
-                        {4096, 3, 12, true, true},   {10000, 10, 10, false, false},
-                        {4100, 16, 3, true, false},  {1029, 8, 17, false, true},
-                        {3000, 20, 12, false, true}, {976, 13, 4, true, false}};
+  const Case cases[] = {
+      {1, 1, 1, true, false},     {5, 3, 4, false, true},        {33, 7, 3, true, false},
+      {1000, 10, 10, true, true}, {9000, 4, 5, false, false},    {5000, 61, 2, false, false},
+      {4096, 3, 12, true, true},  {10000, 10, 10, false, false}, {4100, 16, 3, true, false},
+      {1029, 8, 17, false, true}, {3000, 20, 12, false, true},   {976, 13, 4, true, false}};
   for (const Case& k : cases) {
     Fixture f(k.n, k.nj, k.ncl, k.unit, k.skip);
     std::vector<double> want(k.n * static_cast<size_t>(k.ncl), 0.0);
@@ -161,17 +161,22 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
         std::vector<double> D(want.size(), 0.0);
         numeric::centre_distances(*t, f.c, 0, k.n, D.data());
         EXPECT_EQ(std::memcmp(D.data(), want.data(), D.size() * sizeof(double)), 0)
-            << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block " << t->block;
+            << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block "
+            << t->block;
         std::vector<int> got(k.n, -1);
         numeric::nearest_centres(*t, f.c, got.data());
-        EXPECT_EQ(got, nearest) << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block " << t->block;
+        EXPECT_EQ(got, nearest) << k.n << " elements, " << lanes << " lanes, " << threads
+                                << " threads, block " << t->block;
         // The same pass adding each element into its class's sums, which start from
         // earlier ones: every sum takes the elements in their order. Sums of -0 stay -0 where
         // no element is added (the skipped centre's class).
-        std::vector<double> sum(static_cast<size_t>(k.ncl) * k.nj), mass(static_cast<size_t>(k.ncl));
+        std::vector<double> sum(static_cast<size_t>(k.ncl) * k.nj),
+            mass(static_cast<size_t>(k.ncl));
         std::vector<int> size(static_cast<size_t>(k.ncl), 3);
-        for (size_t i = 0; i < sum.size(); ++i) sum[i] = i % 2 == 0 ? -0.0 : 0.1 * static_cast<double>(i);
-        for (size_t i = 0; i < mass.size(); ++i) mass[i] = i % 2 == 1 ? -0.0 : 1.0 / static_cast<double>(i + 3);
+        for (size_t i = 0; i < sum.size(); ++i)
+          sum[i] = i % 2 == 0 ? -0.0 : 0.1 * static_cast<double>(i);
+        for (size_t i = 0; i < mass.size(); ++i)
+          mass[i] = i % 2 == 1 ? -0.0 : 1.0 / static_cast<double>(i + 3);
         std::vector<double> sum_want = sum, mass_want = mass;
         std::vector<int> size_want = size;
         for (size_t e = 0; e < k.n; ++e) {
@@ -189,7 +194,8 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
         numeric::nearest_centres(*t, f.c, got.data(), &sums);
         EXPECT_EQ(got, nearest);
         EXPECT_EQ(std::memcmp(sum.data(), sum_want.data(), sum.size() * sizeof(double)), 0)
-            << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block " << t->block;
+            << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block "
+            << t->block;
         EXPECT_EQ(std::memcmp(mass.data(), mass_want.data(), mass.size() * sizeof(double)), 0);
         EXPECT_EQ(size, size_want);
       }
@@ -212,12 +218,14 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
       }
       // Each element's square distance to its own class's centre, from 0.
       std::vector<int> cls(k.n);
-      for (size_t e = 0; e < k.n; ++e) cls[e] = static_cast<int>(e * 7 % static_cast<size_t>(k.ncl)) + 1;
+      for (size_t e = 0; e < k.n; ++e)
+        cls[e] = static_cast<int>(e * 7 % static_cast<size_t>(k.ncl)) + 1;
       std::vector<double> own_want(k.n);
       for (size_t e = 0; e < k.n; ++e) {
         volatile double s = 0.0;
         for (size_t j = 0; j < k.nj; ++j) {
-          volatile double d = f.x[e * k.nj + j] - f.centre[static_cast<size_t>(cls[e] - 1) * k.nj + j];
+          volatile double d =
+              f.x[e * k.nj + j] - f.centre[static_cast<size_t>(cls[e] - 1) * k.nj + j];
           volatile double wd = f.metric[j] * d;
           s = std::fma(wd, d, s);
         }
@@ -227,19 +235,24 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
       std::vector<double> weighted_want(static_cast<size_t>(k.ncl), 0.5);
       for (size_t e = 0; e < k.n; ++e) {
         volatile double term = f.weight[e] * own_want[e];
-        weighted_want[static_cast<size_t>(cls[e] - 1)] = weighted_want[static_cast<size_t>(cls[e] - 1)] + term;
+        weighted_want[static_cast<size_t>(cls[e] - 1)] =
+            weighted_want[static_cast<size_t>(cls[e] - 1)] + term;
       }
       for (const numeric::ElementTable* t : {&f.t, &tb}) {
         std::vector<double> got(k.n, -1.0);
         numeric::own_centre_distances(*t, f.centre.data(), k.ncl, cls.data(), got.data());
         EXPECT_EQ(std::memcmp(got.data(), own_want.data(), k.n * sizeof(double)), 0)
-            << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block " << t->block;
+            << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block "
+            << t->block;
         std::vector<double> weighted(static_cast<size_t>(k.ncl), 0.5);
         std::fill(got.begin(), got.end(), -1.0);
-        numeric::own_centre_distances(*t, f.centre.data(), k.ncl, cls.data(), got.data(), weighted.data());
+        numeric::own_centre_distances(*t, f.centre.data(), k.ncl, cls.data(), got.data(),
+                                      weighted.data());
         EXPECT_EQ(std::memcmp(got.data(), own_want.data(), k.n * sizeof(double)), 0);
-        EXPECT_EQ(std::memcmp(weighted.data(), weighted_want.data(), weighted.size() * sizeof(double)), 0)
-            << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block " << t->block;
+        EXPECT_EQ(
+            std::memcmp(weighted.data(), weighted_want.data(), weighted.size() * sizeof(double)), 0)
+            << k.n << " elements, " << lanes << " lanes, " << threads << " threads, block "
+            << t->block;
         // Made in one pass with the distances to every centre, bounded or not, from the
         // start or from the second block: the bits of each kind made alone.
         const double* bounded = bound.data();
@@ -254,9 +267,8 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
             // centre not skipped; an infinite bound marks all, a NaN none).
             const size_t groups = (m + 7) / 8;
             std::vector<std::uint8_t> within(b ? static_cast<size_t>(k.ncl) * groups : 0, 0);
-            numeric::centre_and_own_distances(*t, f.c, e0, k.n, D.data(), b, f.centre.data(),
-                                              k.ncl, cls.data(), got.data(),
-                                              b ? within.data() : nullptr);
+            numeric::centre_and_own_distances(*t, f.c, e0, k.n, D.data(), b, f.centre.data(), k.ncl,
+                                              cls.data(), got.data(), b ? within.data() : nullptr);
             EXPECT_EQ(std::memcmp(D.data(), D_want.data(), D.size() * sizeof(double)), 0)
                 << k.n << " elements from " << e0 << ", " << lanes << " lanes, " << threads
                 << " threads, block " << t->block << (b ? ", bounded" : "");
@@ -265,7 +277,8 @@ TEST(NearestCentre, SameBitsAndChoicesWhateverTheThreads) {
               size_t wrong = 0;
               for (size_t y = 0; y < m; ++y) {
                 const double d = want[static_cast<size_t>(c) * k.n + e0 + y];
-                const bool marked = (within[static_cast<size_t>(c) * groups + y / 8] >> (y % 8)) & 1;
+                const bool marked =
+                    (within[static_cast<size_t>(c) * groups + y / 8] >> (y % 8)) & 1;
                 if (marked != (d <= b[c])) ++wrong;
               }
               EXPECT_EQ(wrong, 0u) << k.n << " elements from " << e0 << ", centre " << c << ", "
@@ -319,7 +332,8 @@ TEST(NearestCentre, BoundsCutNothingWhereTermsOrFactorsGoBelowZero) {
       if (what == 3) f.scale[1] = -1.0;  // one centre's factor below 0, beside others above
       std::vector<double> want(700 * 3);
       for (int c = 0; c < 3; ++c)
-        for (size_t e = 0; e < 700; ++e) want[static_cast<size_t>(c) * 700 + e] = plain(f.t, f.c, e, c);
+        for (size_t e = 0; e < 700; ++e)
+          want[static_cast<size_t>(c) * 700 + e] = plain(f.t, f.c, e, c);
       // Bounds below every distance, those of a factor below 0 too: unguarded, every sum
       // would be looked at and cut short.
       std::vector<double> bound(3, -1e300);
@@ -336,7 +350,8 @@ TEST(NearestCentre, BoundsCutNothingWhereTermsOrFactorsGoBelowZero) {
         // Only groups of elements with no weight below 0 may be cut.
         std::vector<double> D(want.size());
         numeric::centre_distances(f.t, f.c, 0, 700, D.data(), bound.data());
-        for (size_t e = 0; e < 700; e += 7) EXPECT_FALSE(std::isnan(D[e])) << lanes << " lanes, " << e;
+        for (size_t e = 0; e < 700; e += 7)
+          EXPECT_FALSE(std::isnan(D[e])) << lanes << " lanes, " << e;
       } else {
         EXPECT_EQ(cut, 0u) << lanes << " lanes, case " << what;
       }
@@ -354,7 +369,8 @@ TEST(NearestCentre, MarksWithinBoundsForBlocksOfAnyLength) {
     std::vector<double> want(n * 3), bound(3);
     for (int c = 0; c < 3; ++c) {
       for (size_t e = 0; e < n; ++e) want[static_cast<size_t>(c) * n + e] = plain(f.t, f.c, e, c);
-      std::vector<double> d(want.begin() + static_cast<long>(c * n), want.begin() + static_cast<long>((c + 1) * n));
+      std::vector<double> d(want.begin() + static_cast<long>(c * n),
+                            want.begin() + static_cast<long>((c + 1) * n));
       std::nth_element(d.begin(), d.begin() + static_cast<long>(n / 2), d.end());
       bound[static_cast<size_t>(c)] = d[n / 2];
     }
@@ -378,7 +394,8 @@ TEST(NearestCentre, MarksWithinBoundsForBlocksOfAnyLength) {
         size_t wrong = 0;
         for (size_t c = 0; c < 3; ++c)
           for (size_t y = 0; y < n; ++y)
-            if (((within[c * groups + y / 8] >> (y % 8)) & 1) != (want[c * n + y] <= bound[c])) ++wrong;
+            if (((within[c * groups + y / 8] >> (y % 8)) & 1) != (want[c * n + y] <= bound[c]))
+              ++wrong;
         EXPECT_EQ(wrong, 0u) << n << " elements, " << lanes << " lanes, " << threads << " threads";
       }
     }
@@ -393,93 +410,95 @@ TEST(NearestCentre, MarksWithinBoundsForBlocksOfAnyLength) {
 // only, none of its distances is made).
 TEST(NearestCentre, MarksNearCentresAndDistancesNearThemOnly) {
   for (const bool runs : {false, true})
-  for (size_t n : {100, 5000}) {
-    Fixture f(n, 3, 4, false, true);
-    // With runs, the elements near the centres are a few runs of the table, the others far:
-    // the marks are long stretches of zeros, as the passes meet them once classes settle.
-    if (runs)
-      for (size_t e = 0; e < n; ++e)
-        if (!(e % 1024 >= 200 && e % 1024 < 330))
-          for (size_t j = 0; j < 3; ++j) f.x[e * 3 + j] += 1000.0;
-    std::vector<double> want(n * 4), bound(4), mark(4);
-    for (int c = 0; c < 4; ++c) {
-      for (size_t e = 0; e < n; ++e) want[static_cast<size_t>(c) * n + e] = plain(f.t, f.c, e, c);
-      std::vector<double> d(want.begin() + static_cast<long>(c * n), want.begin() + static_cast<long>((c + 1) * n));
-      std::sort(d.begin(), d.end());
-      bound[static_cast<size_t>(c)] = d[n / 10];
-      mark[static_cast<size_t>(c)] = d[runs ? n / 50 : n / 4];
-    }
-    mark[3] = std::numeric_limits<double>::quiet_NaN();
-    std::vector<int> cls(n);
-    for (size_t e = 0; e < n; ++e) cls[e] = 1 + static_cast<int>(e % 4);
-    std::vector<double> own_want(n);
-    numeric::own_centre_distances(f.t, f.centre.data(), 4, cls.data(), own_want.data());
-    for (size_t block : {size_t{0}, size_t{12}, numeric::table_block(3)}) {
-      std::vector<double> x = f.x;
-      if (block != 0) numeric::to_blocks(x.data(), n, 3, block);
-      numeric::ElementTable t = f.t;
-      t.x = x.data();
-      t.block = block;
-      for (int lanes : {8, 4, 2}) {
-        Lanes width(lanes);
-        if (!width.ok) continue;
-        for (int threads : {1, 2}) {
-          ThreadCount tc(threads);
-          const std::string where = std::string(runs ? "runs, " : "") + std::to_string(n) + " elements, block " + std::to_string(block) +
-                                    ", " + std::to_string(lanes) + " lanes, " +
-                                    std::to_string(threads) + " threads";
-          const size_t groups = (n + 7) / 8;
-          std::vector<std::uint8_t> within(4 * groups, 0), bits(4 * groups, 0);
-          std::vector<double> D(n * 4, -1.0), d2(n);
-          numeric::NearMarks marks;
-          marks.bound = mark.data();
-          marks.bits = bits.data();
-          marks.row = groups;
-          numeric::centre_and_own_distances(t, f.c, 0, n, D.data(), bound.data(), f.centre.data(),
-                                            4, cls.data(), d2.data(), within.data(), nullptr,
-                                            &marks);
-          size_t wrong = 0;
-          for (size_t c = 0; c < 4; ++c)
-            for (size_t y = 0; y < n; ++y) {
-              const bool near = c != 1 && want[c * n + y] <= mark[c];
-              if (((bits[c * groups + y / 8] >> (y % 8)) & 1) != near) ++wrong;
-              if (c != 1 && D[c * n + y] != want[c * n + y]) ++wrong;
+    for (size_t n : {100, 5000}) {
+      Fixture f(n, 3, 4, false, true);
+      // With runs, the elements near the centres are a few runs of the table, the others far:
+      // the marks are long stretches of zeros, as the passes meet them once classes settle.
+      if (runs)
+        for (size_t e = 0; e < n; ++e)
+          if (!(e % 1024 >= 200 && e % 1024 < 330))
+            for (size_t j = 0; j < 3; ++j) f.x[e * 3 + j] += 1000.0;
+      std::vector<double> want(n * 4), bound(4), mark(4);
+      for (int c = 0; c < 4; ++c) {
+        for (size_t e = 0; e < n; ++e) want[static_cast<size_t>(c) * n + e] = plain(f.t, f.c, e, c);
+        std::vector<double> d(want.begin() + static_cast<long>(c * n),
+                              want.begin() + static_cast<long>((c + 1) * n));
+        std::sort(d.begin(), d.end());
+        bound[static_cast<size_t>(c)] = d[n / 10];
+        mark[static_cast<size_t>(c)] = d[runs ? n / 50 : n / 4];
+      }
+      mark[3] = std::numeric_limits<double>::quiet_NaN();
+      std::vector<int> cls(n);
+      for (size_t e = 0; e < n; ++e) cls[e] = 1 + static_cast<int>(e % 4);
+      std::vector<double> own_want(n);
+      numeric::own_centre_distances(f.t, f.centre.data(), 4, cls.data(), own_want.data());
+      for (size_t block : {size_t{0}, size_t{12}, numeric::table_block(3)}) {
+        std::vector<double> x = f.x;
+        if (block != 0) numeric::to_blocks(x.data(), n, 3, block);
+        numeric::ElementTable t = f.t;
+        t.x = x.data();
+        t.block = block;
+        for (int lanes : {8, 4, 2}) {
+          Lanes width(lanes);
+          if (!width.ok) continue;
+          for (int threads : {1, 2}) {
+            ThreadCount tc(threads);
+            const std::string where = std::string(runs ? "runs, " : "") + std::to_string(n) +
+                                      " elements, block " + std::to_string(block) + ", " +
+                                      std::to_string(lanes) + " lanes, " + std::to_string(threads) +
+                                      " threads";
+            const size_t groups = (n + 7) / 8;
+            std::vector<std::uint8_t> within(4 * groups, 0), bits(4 * groups, 0);
+            std::vector<double> D(n * 4, -1.0), d2(n);
+            numeric::NearMarks marks;
+            marks.bound = mark.data();
+            marks.bits = bits.data();
+            marks.row = groups;
+            numeric::centre_and_own_distances(t, f.c, 0, n, D.data(), bound.data(), f.centre.data(),
+                                              4, cls.data(), d2.data(), within.data(), nullptr,
+                                              &marks);
+            size_t wrong = 0;
+            for (size_t c = 0; c < 4; ++c)
+              for (size_t y = 0; y < n; ++y) {
+                const bool near = c != 1 && want[c * n + y] <= mark[c];
+                if (((bits[c * groups + y / 8] >> (y % 8)) & 1) != near) ++wrong;
+                if (c != 1 && D[c * n + y] != want[c * n + y]) ++wrong;
+              }
+            EXPECT_EQ(wrong, 0u) << where << ": marks";
+            // Centres 0 and 3 near their marks only.
+            const int only[4] = {1, 0, 0, 1};
+            numeric::NearOnly near;
+            near.bits = bits.data();
+            near.row = groups;
+            near.only = only;
+            std::fill(within.begin(), within.end(), std::uint8_t{0});
+            std::fill(D.begin(), D.end(), -1.0);
+            numeric::centre_and_own_distances(t, f.c, 0, n, D.data(), bound.data(), f.centre.data(),
+                                              4, cls.data(), d2.data(), within.data(), &near);
+            // Made where marked; where not, not made, or made (as a neighbour within seven
+            // places of a marked one) right.
+            wrong = 0;
+            for (size_t c = 0; c < 4; ++c) {
+              if (c == 1) continue;
+              const std::uint8_t* row = bits.data() + c * groups;
+              for (size_t y = 0; y < n; ++y) {
+                bool near = false;
+                for (size_t z = y >= 7 ? y - 7 : 0; z <= std::min(n - 1, y + 7); ++z)
+                  near = near || row[z / 8] != 0;
+                const bool must = only[c] == 0 || row[y / 8] != 0;
+                const bool made = must || (near && D[c * n + y] != -1.0);
+                const bool in = made && want[c * n + y] <= bound[c];
+                if (((within[c * groups + y / 8] >> (y % 8)) & 1) != in) ++wrong;
+                if (made && D[c * n + y] != want[c * n + y]) ++wrong;
+                if (!must && !near && D[c * n + y] != -1.0) ++wrong;
+              }
             }
-          EXPECT_EQ(wrong, 0u) << where << ": marks";
-          // Centres 0 and 3 near their marks only.
-          const int only[4] = {1, 0, 0, 1};
-          numeric::NearOnly near;
-          near.bits = bits.data();
-          near.row = groups;
-          near.only = only;
-          std::fill(within.begin(), within.end(), std::uint8_t{0});
-          std::fill(D.begin(), D.end(), -1.0);
-          numeric::centre_and_own_distances(t, f.c, 0, n, D.data(), bound.data(), f.centre.data(),
-                                            4, cls.data(), d2.data(), within.data(), &near);
-          // Made where marked; where not, not made, or made (as a neighbour within seven
-          // places of a marked one) right.
-          wrong = 0;
-          for (size_t c = 0; c < 4; ++c) {
-            if (c == 1) continue;
-            const std::uint8_t* row = bits.data() + c * groups;
-            for (size_t y = 0; y < n; ++y) {
-              bool near = false;
-              for (size_t z = y >= 7 ? y - 7 : 0; z <= std::min(n - 1, y + 7); ++z)
-                near = near || row[z / 8] != 0;
-              const bool must = only[c] == 0 || row[y / 8] != 0;
-              const bool made = must || (near && D[c * n + y] != -1.0);
-              const bool in = made && want[c * n + y] <= bound[c];
-              if (((within[c * groups + y / 8] >> (y % 8)) & 1) != in) ++wrong;
-              if (made && D[c * n + y] != want[c * n + y]) ++wrong;
-              if (!must && !near && D[c * n + y] != -1.0) ++wrong;
-            }
+            EXPECT_EQ(wrong, 0u) << where << ": near the marks only";
+            EXPECT_EQ(std::memcmp(d2.data(), own_want.data(), n * sizeof(double)), 0) << where;
           }
-          EXPECT_EQ(wrong, 0u) << where << ": near the marks only";
-          EXPECT_EQ(std::memcmp(d2.data(), own_want.data(), n * sizeof(double)), 0) << where;
         }
       }
     }
-  }
 }
 
 // No distance at or below infinity: no centre (0); infinite distances are taken.

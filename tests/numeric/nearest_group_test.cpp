@@ -19,8 +19,8 @@ int nearest(const std::vector<double>& x, int K, int NG, const std::vector<int>&
   std::vector<double> diff(static_cast<size_t>(K));
   for (int h = 0; h < NG; ++h) {
     for (int p = 0; p < K; ++p)
-      diff[static_cast<size_t>(p)] =
-          x[static_cast<size_t>(e[static_cast<size_t>(p)])] - means[static_cast<size_t>(h + NG * p)];
+      diff[static_cast<size_t>(p)] = x[static_cast<size_t>(e[static_cast<size_t>(p)])] -
+                                     means[static_cast<size_t>(h + NG * p)];
     double d = 0.0;
     for (int i = 0; i < K; ++i) {
       double s = 0.0;
@@ -52,7 +52,8 @@ TEST(NearestGroup, CountsAreTheRowByRowPass) {
   for (int r = 0; r < rows; r += 7) x[static_cast<size_t>(r)] = at_mean;
   numeric::RowPanels panels;
   panels.reset(NV);
-  for (int r = 0; r < rows; ++r) panels.add(x[static_cast<size_t>(r)], origin[static_cast<size_t>(r)]);
+  for (int r = 0; r < rows; ++r)
+    panels.add(x[static_cast<size_t>(r)], origin[static_cast<size_t>(r)]);
   ASSERT_EQ(panels.panels(), 18u);
 
   for (const int K : {1, 4, 7}) {  // one column, an even and an odd count of columns
@@ -61,7 +62,8 @@ TEST(NearestGroup, CountsAreTheRowByRowPass) {
     std::vector<double> means(static_cast<size_t>(NG * K));
     for (auto& m : means) m = 0.5 * normal(gen);
     for (int p = 0; p < K; ++p) {
-      means[static_cast<size_t>(1 + NG * p)] = at_mean[static_cast<size_t>(e[static_cast<size_t>(p)])];
+      means[static_cast<size_t>(1 + NG * p)] =
+          at_mean[static_cast<size_t>(e[static_cast<size_t>(p)])];
       means[static_cast<size_t>(3 + NG * p)] = means[static_cast<size_t>(1 + NG * p)];
     }
     // A symmetric positive definite inverse: A'A + I, in a leading dimension wider than K.
@@ -76,8 +78,9 @@ TEST(NearestGroup, CountsAreTheRowByRowPass) {
       }
     std::vector<int> expected(static_cast<size_t>(NG * NG), 0);
     for (int r = 0; r < rows; ++r)
-      ++expected[static_cast<size_t>(origin[static_cast<size_t>(r)] +
-                                     NG * nearest(x[static_cast<size_t>(r)], K, NG, e, means, tinv, ldt))];
+      ++expected[static_cast<size_t>(
+          origin[static_cast<size_t>(r)] +
+          NG * nearest(x[static_cast<size_t>(r)], K, NG, e, means, tinv, ldt))];
     ASSERT_EQ(nearest(at_mean, K, NG, e, means, tinv, ldt), 1);  // groups 1 and 3 tie
 
     for (const int width : unit_test::lanes_here())

@@ -31,7 +31,8 @@ TEST(Trient, OrderOfEqualKeysIsTheShellSequence) {
     std::vector<int> key = c.keys, perm(key.size(), -1);
     TRIENT(static_cast<int>(key.size()), key, perm);
     EXPECT_EQ(perm, c.perm);
-    for (size_t i = 0; i < key.size(); ++i) EXPECT_EQ(key[i], c.keys[static_cast<size_t>(perm[i] - 1)]);
+    for (size_t i = 0; i < key.size(); ++i)
+      EXPECT_EQ(key[i], c.keys[static_cast<size_t>(perm[i] - 1)]);
     for (size_t i = 1; i < key.size(); ++i) EXPECT_LE(key[i - 1], key[i]);
   }
 }

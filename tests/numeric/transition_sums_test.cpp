@@ -29,8 +29,8 @@ struct Draw {
 TEST(TransitionSums, SameBitsAsAPlainLoopOnEveryPathAndThreadCount) {
   struct Shape {
     std::size_t rows, cols, nf;
-  } shapes[] = {{2, 0, 9}, {1, 1, 1}, {3, 5, 7}, {9, 17, 8}, {17, 40, 33}, {70, 300, 45}, {21, 64, 400},
-                   {100, 300, 150}};  // the last shared among threads
+  } shapes[] = {{2, 0, 9},     {1, 1, 1},     {3, 5, 7},      {9, 17, 8}, {17, 40, 33},
+                {70, 300, 45}, {21, 64, 400}, {100, 300, 150}};  // the last shared among threads
   for (const Shape& sh : shapes) {
     Draw draw{sh.rows * 1000 + sh.nf};
     const std::size_t stride = sh.cols + 3;
@@ -56,8 +56,8 @@ TEST(TransitionSums, SameBitsAsAPlainLoopOnEveryPathAndThreadCount) {
       if (!width.ok()) continue;  // a width the machine does not have
       const numeric::TransitionSums sums(G.data(), sh.cols, sh.nf);
       for (const int threads : {1, 2, 3, 16}) {
-        SCOPED_TRACE(testing::Message() << sh.rows << "x" << sh.cols << " nf " << sh.nf
-                                        << " lanes " << lanes << " threads " << threads);
+        SCOPED_TRACE(testing::Message() << sh.rows << "x" << sh.cols << " nf " << sh.nf << " lanes "
+                                        << lanes << " threads " << threads);
         const unit_test::ThreadCount count(threads);
         std::vector<double> F(sh.rows * sh.nf, 99.0);
         sums.run(x.data(), stride, sh.rows, F.data());

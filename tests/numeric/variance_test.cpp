@@ -9,7 +9,8 @@
 namespace {
 
 numeric::Spread of(const std::vector<double>& x) {
-  return numeric::spread(static_cast<int>(x.size()), [&](int i) { return x[static_cast<size_t>(i)]; });
+  return numeric::spread(static_cast<int>(x.size()),
+                         [&](int i) { return x[static_cast<size_t>(i)]; });
 }
 
 TEST(Variance, ConstantColumnsHaveNoVarianceWhateverTheirValue) {
@@ -29,7 +30,7 @@ TEST(Variance, SpreadIsFoundAtAnyScale) {
   const std::vector<Case> cases = {
       {{1, 2, 3, 4}, 2.5, std::sqrt(1.25)},
       {{1e-300, 3e-300}, 2e-300, 1e-300},
-      {{-6e299, 6e299}, 0.0, 6e299},                  // squares beyond the largest double
+      {{-6e299, 6e299}, 0.0, 6e299},               // squares beyond the largest double
       {{1e6, 1e6 + 0.001}, 1e6 + 0.0005, 0.0005},  // a small spread on a large value
   };
   for (const Case& c : cases) {
@@ -42,8 +43,9 @@ TEST(Variance, SpreadIsFoundAtAnyScale) {
 
 TEST(Variance, WeightsAndTheResidueTest) {
   const std::vector<double> x = {0.0, 10.0}, w = {3.0, 1.0};
-  const numeric::Spread s = numeric::spread(2, [&](int i) { return x[static_cast<size_t>(i)]; },
-                                            [&](int i) { return w[static_cast<size_t>(i)]; });
+  const numeric::Spread s = numeric::spread(
+      2, [&](int i) { return x[static_cast<size_t>(i)]; },
+      [&](int i) { return w[static_cast<size_t>(i)]; });
   EXPECT_DOUBLE_EQ(s.mean, 2.5);
   EXPECT_DOUBLE_EQ(s.sd, std::sqrt(18.75));
   EXPECT_TRUE(of({}).zero);

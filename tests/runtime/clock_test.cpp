@@ -13,12 +13,16 @@ class FixedClock {
  public:
   explicit FixedClock(const char* value) {
     if (const char* old = std::getenv("ZEVAN_CLOCK")) saved_ = old;
-    if (value) ::setenv("ZEVAN_CLOCK", value, 1);
-    else ::unsetenv("ZEVAN_CLOCK");
+    if (value)
+      ::setenv("ZEVAN_CLOCK", value, 1);
+    else
+      ::unsetenv("ZEVAN_CLOCK");
   }
   ~FixedClock() {
-    if (saved_) ::setenv("ZEVAN_CLOCK", saved_->c_str(), 1);
-    else ::unsetenv("ZEVAN_CLOCK");
+    if (saved_)
+      ::setenv("ZEVAN_CLOCK", saved_->c_str(), 1);
+    else
+      ::unsetenv("ZEVAN_CLOCK");
   }
 
  private:

@@ -19,8 +19,7 @@
 namespace {
 
 std::vector<std::string> read_lines(const std::string& name) {
-  std::ifstream in(std::string(ZEVAN_TEST_DATA) + "/runtime/goldens/" + name,
-                   std::ios::binary);
+  std::ifstream in(std::string(ZEVAN_TEST_DATA) + "/runtime/goldens/" + name, std::ios::binary);
   EXPECT_TRUE(in.good()) << name;
   std::vector<std::string> lines;
   std::string line;
@@ -58,8 +57,7 @@ double parse_double(const std::string& s) {
 
 std::string hex_bits(double v) {
   char buf[20];
-  std::snprintf(buf, sizeof buf, "%016llX",
-                (unsigned long long)std::bit_cast<std::uint64_t>(v));
+  std::snprintf(buf, sizeof buf, "%016llX", (unsigned long long)std::bit_cast<std::uint64_t>(v));
   return buf;
 }
 

@@ -112,12 +112,12 @@ TEST(FormatTransfer, ItemsThatCannotBeTransferredAreErrors) {
       {"(A4)", {3}},
       {"(E15.8)", {"ABCD"}},
       {"(Z8)", {1.0}},
-      {"(E15.0)", {1.0}},   // no significant digit to write
-      {"()", {1}},           // no edit takes the item
+      {"(E15.0)", {1.0}},               // no significant digit to write
+      {"()", {1}},                      // no edit takes the item
       {"(A4,(2X))", {"ABCD", "EFGH"}},  // the repeated part takes no item
       {"('x')", {1}},
-      {"(200(9999X),A1)", {"A"}},  // a record of two million characters
-      {"(3I5)", {1, 2.5, 3}},        // a real inside a run of integers
+      {"(200(9999X),A1)", {"A"}},       // a record of two million characters
+      {"(3I5)", {1, 2.5, 3}},           // a real inside a run of integers
       {"(104(9999X),2I9999)", {1, 2}},  // a run of integers past the record limit
   };
   for (const Case& c : cases) {
@@ -187,8 +187,7 @@ TEST(FormatText, InternalRecords) {
   EXPECT_EQ(a, 1);
   EXPECT_EQ(rt::read_text("  1", i3, {a, b}), rt::IOSTAT_END);
   double x = 0, y = 0;
-  EXPECT_EQ(rt::read_text(" 1.5, 2.5", rt::Format::parse("(2F10.0)"), {x, y}),
-            rt::IOSTAT_FORMAT);
+  EXPECT_EQ(rt::read_text(" 1.5, 2.5", rt::Format::parse("(2F10.0)"), {x, y}), rt::IOSTAT_FORMAT);
   // The two-digit unit of a $F line: blanks count for nothing.
   EXPECT_EQ(rt::read_text("1 ", rt::Format::parse("(I2)"), {a}), 0);
   EXPECT_EQ(a, 1);
@@ -209,9 +208,9 @@ TEST(FormatText, InternalRecords) {
 TEST(FormatText, TextItemsOfFourCharacters) {
   // A word of four characters read and written through shorter and longer A edits.
   std::string w1, w2, w3;
-  EXPECT_EQ(rt::read_text("ABCDEFGHIJKLMN", rt::Format::parse("(A3,A5,A6)"),
-                          {{w1, 4}, {w2, 4}, {w3, 4}}),
-            0);
+  EXPECT_EQ(
+      rt::read_text("ABCDEFGHIJKLMN", rt::Format::parse("(A3,A5,A6)"), {{w1, 4}, {w2, 4}, {w3, 4}}),
+      0);
   EXPECT_EQ(w1, "ABC ");
   EXPECT_EQ(w2, "EFGH");
   EXPECT_EQ(w3, "KLMN");
@@ -293,11 +292,11 @@ TEST(FormatUnits, ValueTooWideForAFileFieldStopsTheWrite) {
   };
   const rt::Format wide = rt::Format::parse("(A4,2E15.8)");
   const double inf = std::numeric_limits<double>::infinity();
-  for (const Wide& c : {Wide{row, {"R2", 1.0, 2.0, 3.0, 1.5e150}, 4, "1.5E+150"},
-                        Wide{row, {"R2", -1e6, 2.0}, 3, "-1000000"},
-                        Wide{counts, {"R2", 1, 154286}, 3, "154286"},
-                        Wide{wide, {"R2", 1.0, -inf}, 3, "-Infinity", true},
-                        Wide{row, {"R2", std::nan(""), 2.0}, 3, "NaN", true}}) {
+  for (const Wide& c :
+       {Wide{row, {"R2", 1.0, 2.0, 3.0, 1.5e150}, 4, "1.5E+150"},
+        Wide{row, {"R2", -1e6, 2.0}, 3, "-1000000"}, Wide{counts, {"R2", 1, 154286}, 3, "154286"},
+        Wide{wide, {"R2", 1.0, -inf}, 3, "-Infinity", true},
+        Wide{row, {"R2", std::nan(""), 2.0}, 3, "NaN", true}}) {
     SCOPED_TRACE(c.value);
     try {
       rt::write_unit(units, 21, c.fmt, c.items);
@@ -392,10 +391,18 @@ TEST(FormatFields, SingleFieldsAreTheFormatsEdits) {
     int w, d;
     const char* text;
   } reals[] = {
-      {0.5, 10, 5, "   0.50000"},  {-0.05, 10, 5, "  -0.05000"}, {0.5, 4, 3, ".500"},
-      {-0.5, 5, 3, "-.500"},       {0.5, 3, 3, "***"},           {9999.99999, 10, 5, "9999.99999"},
-      {-999.99999, 10, 5, "-999.99999"}, {99999.5, 10, 5, "**********"}, {2.5, 8, 0, "      2."},
-      {0.126, 7, 2, "   0.13"},    {-0.001, 6, 2, " -0.00"},     {12.345, 8, 2, "   12.35"},
+      {0.5, 10, 5, "   0.50000"},
+      {-0.05, 10, 5, "  -0.05000"},
+      {0.5, 4, 3, ".500"},
+      {-0.5, 5, 3, "-.500"},
+      {0.5, 3, 3, "***"},
+      {9999.99999, 10, 5, "9999.99999"},
+      {-999.99999, 10, 5, "-999.99999"},
+      {99999.5, 10, 5, "**********"},
+      {2.5, 8, 0, "      2."},
+      {0.126, 7, 2, "   0.13"},
+      {-0.001, 6, 2, " -0.00"},
+      {12.345, 8, 2, "   12.35"},
   };
   for (const Real& c : reals) {
     SCOPED_TRACE(c.text);
@@ -421,9 +428,10 @@ TEST(FormatFields, FixedEditIsCorrectlyRoundedAtEveryScale) {
     std::string s = (std::signbit(v) ? "-" : "") + std::string(buf, end) + (d == 0 ? "." : "");
     return s.size() > 60 ? std::string(60, '*') : std::string(60 - s.size(), ' ') + s;
   };
-  std::vector<double> values = {0.0,  -0.0, 0.5,   1.5,    2.5,   0.125, 0.375,  1e-300,
-                                5e-324, 1e15, 1e18, 1.8e19, 9.3e18, 1e19,  1e300,  0.045,
-                                1.0000005, 2.0000005, 1234567.8901235, 1.5e-6, 2.5e-6, 0.9999995};
+  std::vector<double> values = {
+      0.0,    -0.0,     0.5,    1.5,  2.5,   0.125, 0.375,     1e-300,    5e-324,          1e15,
+      1e18,   1.8e19,   9.3e18, 1e19, 1e300, 0.045, 1.0000005, 2.0000005, 1234567.8901235, 1.5e-6,
+      2.5e-6, 0.9999995};
   for (double t = 0.5; t < 1e6; t *= 2.0) values.push_back(t + 0.5);  // exact ties at d = 0
   std::mt19937_64 gen(20261215);
   std::uniform_real_distribution<double> mantissa(1.0, 2.0);
@@ -469,8 +477,19 @@ TEST(FormatFields, ExponentEditIsCorrectlyRoundedAtEveryScale) {
     std::string s = (std::signbit(v) ? "-0." : "0.") + digits + expo;
     return std::string(60 - s.size(), ' ') + s;
   };
-  std::vector<double> values = {0.0, -0.0, 0.125, 0.375, 2.5, 1.5, 1e-300, 1e300, 5e-324,
-                                2.2250738585072014e-308, 1.7976931348623157e308, 1e22, 1e23};
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.125,
+                                0.375,
+                                2.5,
+                                1.5,
+                                1e-300,
+                                1e300,
+                                5e-324,
+                                2.2250738585072014e-308,
+                                1.7976931348623157e308,
+                                1e22,
+                                1e23};
   for (int n = 1; n < 4096; n += 2)  // odd multiples of small powers of two: exact ties
     for (int j : {1, 2, 3, 4, 6, 8, 10, 20, 30}) values.push_back(std::ldexp(double(n), -j));
   for (int j = -300; j <= 300; ++j)  // about each power of ten, and each 9.99..5 below one
@@ -562,16 +581,29 @@ TEST(FormatFields, RealFieldsAreCorrectlyRoundedAndFinite) {
     bool ok;
     double v;
   } cases[] = {
-      {"     3", 1, true, 0.3},     {"         3", 5, true, 3e-5}, {" 12345", 3, true, 12.345},
-      {"1.5E2", 0, true, 150.0},    {" -2.5D-1", 0, true, -0.25}, {"1.5+3", 0, true, 1500.0},
-      {"      ", 3, true, 0.0},     {"1 2 3", 1, true, 12.3},     {"abc", 0, false, 0},
-      {"NaN", 0, false, 0},         {"-Inf", 0, false, 0},        {"Infinity", 0, false, 0},
-      {"1e999", 0, false, 0},       {"1.5.2", 0, false, 0},       {"  12", 0, true, 12.0},
-      {"  -7", 2, true, -0.07},     {"+123456789", 4, true, 12345.6789},
+      {"     3", 1, true, 0.3},
+      {"         3", 5, true, 3e-5},
+      {" 12345", 3, true, 12.345},
+      {"1.5E2", 0, true, 150.0},
+      {" -2.5D-1", 0, true, -0.25},
+      {"1.5+3", 0, true, 1500.0},
+      {"      ", 3, true, 0.0},
+      {"1 2 3", 1, true, 12.3},
+      {"abc", 0, false, 0},
+      {"NaN", 0, false, 0},
+      {"-Inf", 0, false, 0},
+      {"Infinity", 0, false, 0},
+      {"1e999", 0, false, 0},
+      {"1.5.2", 0, false, 0},
+      {"  12", 0, true, 12.0},
+      {"  -7", 2, true, -0.07},
+      {"+123456789", 4, true, 12345.6789},
       {"9007199254740993", 0, true, 9007199254740992.0},  // beyond 2^53: rounds to even
-      {"12345678901234567", 17, true, 0.12345678901234567}, {"1-2", 0, true, 0.01},
+      {"12345678901234567", 17, true, 0.12345678901234567},
+      {"1-2", 0, true, 0.01},
       // Exponents of many digits: past the short path, never an overflow of its own count.
-      {"1.0E00002", 0, true, 100.0},  {"   1.0E12345678901", 0, false, 0},
+      {"1.0E00002", 0, true, 100.0},
+      {"   1.0E12345678901", 0, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
@@ -588,7 +620,6 @@ TEST(FormatFields, RealFieldsAreCorrectlyRoundedAndFinite) {
   EXPECT_EQ(f, 0.3f);
 }
 
-
 // Fields of every kind a table holds or a user may type: counts with blanks around them,
 // signs, leading zeros, blanks inside, points, exponents, tabs, commas, letters, more digits
 // than a double holds, the edge of 2^53. Drawn for the differential tests below.
@@ -602,19 +633,33 @@ std::string random_field(std::mt19937_64& gen, int w) {
   };
   std::string f;
   switch (kind(gen)) {
-    case 0: f = std::string(size_t(w), ' '); break;  // blank
-    case 1: case 2: case 3: {  // a count, right-aligned as written
+    case 0:
+      f = std::string(size_t(w), ' ');
+      break;  // blank
+    case 1:
+    case 2:
+    case 3: {  // a count, right-aligned as written
       f = some_digits(1 + int(gen() % size_t(std::min(w, 18))));
       if (chance(gen) < 20) f = (chance(gen) < 70 ? "-" : "+") + f;
       if (chance(gen) < 10) f += std::string(size_t(small(gen)), ' ');  // left-aligned
       break;
     }
-    case 4: f = std::to_string(9007199254740990LL + gen() % 6); break;
-    case 5: f = some_digits(1 + small(gen)) + "." + some_digits(small(gen)); break;
-    case 6: f = some_digits(1 + small(gen)) + (chance(gen) < 50 ? "E" : "D") +
-                (chance(gen) < 50 ? "-" : "+") + some_digits(1 + small(gen) % 3); break;
-    case 7: f = some_digits(1 + small(gen)) + " " + some_digits(1 + small(gen)); break;
-    case 8: f = chance(gen) < 50 ? "-" : "+"; break;
+    case 4:
+      f = std::to_string(9007199254740990LL + gen() % 6);
+      break;
+    case 5:
+      f = some_digits(1 + small(gen)) + "." + some_digits(small(gen));
+      break;
+    case 6:
+      f = some_digits(1 + small(gen)) + (chance(gen) < 50 ? "E" : "D") +
+          (chance(gen) < 50 ? "-" : "+") + some_digits(1 + small(gen) % 3);
+      break;
+    case 7:
+      f = some_digits(1 + small(gen)) + " " + some_digits(1 + small(gen));
+      break;
+    case 8:
+      f = chance(gen) < 50 ? "-" : "+";
+      break;
     default: {  // anything
       const std::string alphabet = " 0123456789+-.EeDdxQ\t,";
       for (int k = 0; k < w; ++k) f += alphabet[gen() % alphabet.size()];
@@ -655,13 +700,19 @@ TEST(FormatFields, CountFieldsReadAsTheGeneralPath) {
     const char* field;
     int d;
     bool quick;
-  } cases[] = {{"    ", 0, true},  {"   7", 0, true},  {"-  7", 0, false}, {"0007", 2, true},
-               {" -0 ", 0, true},   {"1 2 ", 0, false}, {"1.  ", 0, false}, {"  +3", 23, false},
-               {"12345678901234567", 0, false}, {"9007199254740993", 0, false}};
+  } cases[] = {{"    ", 0, true},
+               {"   7", 0, true},
+               {"-  7", 0, false},
+               {"0007", 2, true},
+               {" -0 ", 0, true},
+               {"1 2 ", 0, false},
+               {"1.  ", 0, false},
+               {"  +3", 23, false},
+               {"12345678901234567", 0, false},
+               {"9007199254740993", 0, false}};
   for (const Case& c : cases) {
     double v = 0.0;
-    EXPECT_EQ(rt::fmt_detail::read_count_field(c.field, int(std::strlen(c.field)), c.d, v),
-              c.quick)
+    EXPECT_EQ(rt::fmt_detail::read_count_field(c.field, int(std::strlen(c.field)), c.d, v), c.quick)
         << c.field;
   }
 }
@@ -676,8 +727,8 @@ TEST(FormatTransfer, RunOfEditsReadsAsTheEditsOneByOne) {
   for (int n = 0; n < 6000; ++n) {
     const int count = 2 + int(gen() % 12), w = 1 + int(gen() % 9), d = int(gen() % 4);
     const char letter = "FFFEDI"[gen() % 6];
-    const std::string edit = std::string(1, letter) + std::to_string(w) +
-                             (letter == 'I' ? "" : "." + std::to_string(d));
+    const std::string edit =
+        std::string(1, letter) + std::to_string(w) + (letter == 'I' ? "" : "." + std::to_string(d));
     const int split = gen() % 3 == 0 ? 1 + int(gen() % size_t(count - 1)) : count;
     // "(A4,nE/mE)" against "(A4,E,E,...,E/E,...)"
     std::string run = "(A4," + std::to_string(split) + edit, one = "(A4";
@@ -699,8 +750,8 @@ TEST(FormatTransfer, RunOfEditsReadsAsTheEditsOneByOne) {
     const auto kind = gen() % 2 ? rt::Format::Source::File : rt::Format::Source::Internal;
     const auto shortness = gen() % 2 ? rt::Format::Short::Blanks : rt::Format::Short::Missing;
     const int target = letter == 'I' ? 2 : int(gen() % 3);  // real, real4, integer, row
-    auto read = [&](const rt::Format& f, bool row, std::vector<double>& x,
-                    std::vector<float>& s, std::vector<int>& iv, std::string& id) {
+    auto read = [&](const rt::Format& f, bool row, std::vector<double>& x, std::vector<float>& s,
+                    std::vector<int>& iv, std::string& id) {
       x.assign(size_t(count), kUntouched);
       s.assign(size_t(count), -1.5f);
       iv.assign(size_t(count), -99);
@@ -715,9 +766,12 @@ TEST(FormatTransfer, RunOfEditsReadsAsTheEditsOneByOne) {
       std::vector<rt::InItem> items{rt::InItem(id, 4)};
       if (row) return f.read_reals(items, x, source, kind, buffer, shortness);
       for (int k = 0; k < count; ++k) {
-        if (target == 0) items.emplace_back(x[size_t(k)]);
-        else if (target == 1) items.emplace_back(s[size_t(k)]);
-        else items.emplace_back(iv[size_t(k)]);
+        if (target == 0)
+          items.emplace_back(x[size_t(k)]);
+        else if (target == 1)
+          items.emplace_back(s[size_t(k)]);
+        else
+          items.emplace_back(iv[size_t(k)]);
       }
       return f.read(items, source, kind, buffer, shortness);
     };
@@ -738,4 +792,3 @@ TEST(FormatTransfer, RunOfEditsReadsAsTheEditsOneByOne) {
 }
 
 }  // namespace
-

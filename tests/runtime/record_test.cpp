@@ -12,8 +12,14 @@ TEST(Record, MixedItemsComeBackInOrder) {
   std::vector<int32_t> ints{-1, 0, 2147483647};
   std::vector<double> reals{0.1, -3.5};
   rt::RecordBuilder b;
-  b.add_name("AB").add_name("LONGNAME").add_int(-7).add_real(0.1).add_double(0.1)
-      .add_ints(ints).add_reals(reals).add_doubles(reals);
+  b.add_name("AB")
+      .add_name("LONGNAME")
+      .add_int(-7)
+      .add_real(0.1)
+      .add_double(0.1)
+      .add_ints(ints)
+      .add_reals(reals)
+      .add_doubles(reals);
   EXPECT_EQ(b.size(), 4u + 4 + 4 + 4 + 8 + 12 + 8 + 16);
 
   rt::RecordCursor c(b.bytes());

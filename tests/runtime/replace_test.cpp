@@ -64,7 +64,8 @@ int in_child(void (*body)(), std::string& err) {
   }
   ::close(fds[1]);
   char buf[512];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+    err.append(buf, static_cast<size_t>(n));
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -80,7 +81,8 @@ TEST(StopMessage, NamesTheOutputsReplacedAndKept) {
     std::vector<const char*> said;  // lines of the message
     bool replaced;                  // some output is named as replaced
   };
-  const char* const others = "les autres fichiers de resultats de l'etape gardent leur contenu precedent\n";
+  const char* const others =
+      "les autres fichiers de resultats de l'etape gardent leur contenu precedent\n";
   const char* const all = "les fichiers de resultats de l'etape gardent leur contenu precedent\n";
   const std::vector<Case> cases = {
       {[] {
@@ -89,20 +91,26 @@ TEST(StopMessage, NamesTheOutputsReplacedAndKept) {
          rt::note_replaced("res.fac");
          ::raise(SIGTERM);  // held: taken when the placing ends
        },
-       {"deja remplace par son nouveau contenu: res.fac\n", others}, true},
+       {"deja remplace par son nouveau contenu: res.fac\n", others},
+       true},
       {[] {
          rt::remove_temporaries_on_stop_signals();
-         { rt::PlacingOutputs placing; rt::note_replaced("done.fac"); }
+         {
+           rt::PlacingOutputs placing;
+           rt::note_replaced("done.fac");
+         }
          ::raise(SIGTERM);  // after the placing, in the same step
        },
-       {"deja remplace par son nouveau contenu: done.fac\n", others}, true},
+       {"deja remplace par son nouveau contenu: done.fac\n", others},
+       true},
       {[] {
          rt::remove_temporaries_on_stop_signals();
          rt::note_output_begun("dropped.fac", true);
          rt::note_dropped("dropped.fac");
          ::raise(SIGTERM);
        },
-       {all}, false},
+       {all},
+       false},
       {[] {
          rt::remove_temporaries_on_stop_signals();
          rt::note_output_begun("lib.xpt", true);
@@ -111,8 +119,8 @@ TEST(StopMessage, NamesTheOutputsReplacedAndKept) {
          rt::note_replaced("lib.xpt");
          ::raise(SIGTERM);
        },
-       {"deja remplace par son nouveau contenu: lib.xpt\n", "garde son contenu precedent: kept.fac\n",
-        "pas cree: new.fac\n", others},
+       {"deja remplace par son nouveau contenu: lib.xpt\n",
+        "garde son contenu precedent: kept.fac\n", "pas cree: new.fac\n", others},
        true},
       // Sent to the process while a helper thread runs (started here: a forked child has no
       // thread of its parent's pool): held all the same, whichever thread the system would
@@ -128,7 +136,8 @@ TEST(StopMessage, NamesTheOutputsReplacedAndKept) {
          ::usleep(100000);
          rt::note_replaced("second.fac");
        },
-       {"deja remplace par son nouveau contenu: second.fac\n", others}, true},
+       {"deja remplace par son nouveau contenu: second.fac\n", others},
+       true},
   };
   for (const Case& c : cases) {
     std::string err;
@@ -148,18 +157,20 @@ TEST_F(ReplaceTest, HeldTextReachesItsFileOnAStop) {
   static std::string file;
   file = path("held.lis");
   std::string err;
-  int status = in_child([] {
-    rt::remove_temporaries_on_stop_signals();
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    static rt::HeldText text(8);
-    text.attach(fd, true);
-    text.append(0, "ab\n", 3);
-    text.flush();
-    text.append(3, "cdef\n", 5);
-    text.append(8, "gh\n", 3);   // the block is full: it goes when more comes
-    text.append(11, "ij", 2);     // held
-    ::raise(SIGTERM);
-  }, err);
+  int status = in_child(
+      [] {
+        rt::remove_temporaries_on_stop_signals();
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        static rt::HeldText text(8);
+        text.attach(fd, true);
+        text.append(0, "ab\n", 3);
+        text.flush();
+        text.append(3, "cdef\n", 5);
+        text.append(8, "gh\n", 3);  // the block is full: it goes when more comes
+        text.append(11, "ij", 2);   // held
+        ::raise(SIGTERM);
+      },
+      err);
   ASSERT_TRUE(WIFEXITED(status)) << err;
   EXPECT_EQ(slurp(file), "ab\ncdef\ngh\nij");
 }
@@ -203,14 +214,19 @@ TEST_F(ReplaceTest, DeadRunsLeftoversGo) {
   fs::create_directory(path("zevan-abcdef"));
   put("zevan-abcdef/notes.txt", "user");
   rt::clear_dead_leftovers(at);
-  if (was != nullptr) ::setenv("TMPDIR", tmpdir_before.c_str(), 1);
-  else ::unsetenv("TMPDIR");
+  if (was != nullptr)
+    ::setenv("TMPDIR", tmpdir_before.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
-  std::vector<std::string> want = {fs::path(mine).filename().string(), ".out.fac.backup",
-                                   fs::path(my_folder).filename().string(), "zevan-abcdef",
-                                   "zevan-master", "lib.xpt"};
+  std::vector<std::string> want = {fs::path(mine).filename().string(),
+                                   ".out.fac.backup",
+                                   fs::path(my_folder).filename().string(),
+                                   "zevan-abcdef",
+                                   "zevan-master",
+                                   "lib.xpt"};
   std::sort(want.begin(), want.end());
   EXPECT_EQ(left, want);
   EXPECT_TRUE(fs::exists(path("zevan-abcdef/notes.txt")));
@@ -243,10 +259,11 @@ TEST_F(ReplaceTest, LockWaitsAndFollowsTheFileThatReplacedTheLockedOne) {
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   int waits = 0;
   rt::FileLock lock;
-  ASSERT_EQ(lock.take(lib, false, "lib.xpt", [&](const std::string& shown) {
-              EXPECT_EQ(shown, "lib.xpt");
-              ++waits;
-            }),
+  ASSERT_EQ(lock.take(lib, false, "lib.xpt",
+                      [&](const std::string& shown) {
+                        EXPECT_EQ(shown, "lib.xpt");
+                        ++waits;
+                      }),
             0);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -373,7 +390,8 @@ TEST_F(ReplaceTest, InPlaceCopyWhereTheFileSystemReservesNothing) {
       err);
   ASSERT_TRUE(WIFEXITED(status)) << err;
   if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "fallocate cannot be refused here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "20: not replaced; 21: wrong content; 31: old content spoilt";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "20: not replaced; 21: wrong content; 31: old content spoilt";
   fs::remove(link);
   fs::remove(file);
   EXPECT_TRUE(fs::is_empty(dir));
@@ -417,7 +435,8 @@ TEST_F(ReplaceTest, FsyncUnsupportedIsNoErrorButAFailedWriteIs) {
         err);
     ASSERT_TRUE(WIFEXITED(status)) << err;
     if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "fsync cannot be refused here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "fsync refused with " << e << "; 20: wrong outcome, 21: wrong content";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "fsync refused with " << e << "; 20: wrong outcome, 21: wrong content";
   }
   fs::remove(file);
   EXPECT_TRUE(fs::is_empty(dir));

@@ -9,11 +9,10 @@ TEST(Text, CutBetweenCharacters) {
     std::string cut;
   };
   const Case cases[] = {
-      {"Genève", 4, "Gen "},           // è would be cut in two
-      {"Zürich", 4, "Zür"},            // ü whole
-      {"Gen\xE8ve", 4, "Gen\xE8"},     // Latin-1 keeps its bytes
-      {"ab", 4, "ab  "},
-      {"日本語", 4, "日 "},            // a three-byte character
+      {"Genève", 4, "Gen "},                              // è would be cut in two
+      {"Zürich", 4, "Zür"},                               // ü whole
+      {"Gen\xE8ve", 4, "Gen\xE8"},                        // Latin-1 keeps its bytes
+      {"ab", 4, "ab  "},           {"日本語", 4, "日 "},  // a three-byte character
       {"Éducation", 8, "Éducati"},
   };
   for (const Case& c : cases) EXPECT_EQ(rt::cut_text(c.text, c.bytes), c.cut) << c.text;

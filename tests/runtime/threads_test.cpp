@@ -22,7 +22,8 @@ TEST(Threads, EveryBlockRunsOnceWhateverTheThreadCount) {
       std::vector<std::atomic<int>> runs(static_cast<size_t>(blocks));
       for (int repeat = 0; repeat < 20; ++repeat)
         rt::for_each_block(blocks, [&](int b) { runs[static_cast<size_t>(b)]++; });
-      for (auto& r : runs) EXPECT_EQ(r.load(), 20) << threads << " threads, " << blocks << " blocks";
+      for (auto& r : runs)
+        EXPECT_EQ(r.load(), 20) << threads << " threads, " << blocks << " blocks";
     }
   }
   EXPECT_GE(rt::usable_cores(), 1);
@@ -34,7 +35,10 @@ TEST(Threads, NestedCallsAndExceptions) {
   std::atomic<int> inner{0};
   rt::for_each_block(4, [&](int) { rt::for_each_block(3, [&](int) { inner++; }); });
   EXPECT_EQ(inner.load(), 12);
-  EXPECT_THROW(rt::for_each_block(8, [](int b) { if (b == 5) throw std::runtime_error("x"); }),
+  EXPECT_THROW(rt::for_each_block(8,
+                                  [](int b) {
+                                    if (b == 5) throw std::runtime_error("x");
+                                  }),
                std::runtime_error);
   std::atomic<int> after{0};
   rt::for_each_block(8, [&](int) { after++; });  // the pool still works after a throw

@@ -192,8 +192,8 @@ TEST_F(UnitsTest, DiscardRemovesOnlyWhatTheRunMade) {
     std::string name;
     bool removed;
   };
-  for (const Case& c : {Case{"made.tmp", true}, Case{"notes.txt", false},
-                        Case{"link.txt", false}}) {
+  for (const Case& c :
+       {Case{"made.tmp", true}, Case{"notes.txt", false}, Case{"link.txt", false}}) {
     ASSERT_EQ(units.open(16, spec(path(c.name), Status::Unknown, Form::Unformatted)), 0);
     EXPECT_EQ(units.discard(16), 0);
     EXPECT_EQ(fs::exists(fs::symlink_status(path(c.name))), !c.removed) << c.name;
@@ -306,8 +306,8 @@ TEST_F(UnitsTest, StatusesOfMisuse) {
   EXPECT_EQ(units.read_direct(11, 1, bytes), rt::IOSTAT_WRONG_KIND);
   EXPECT_EQ(units.direct_records(11), -1);
 
-  ASSERT_EQ(units.open(21, spec(path("d.bin"), Status::Unknown, Form::Direct,
-                                Action::ReadWrite, 4)), 0);
+  ASSERT_EQ(
+      units.open(21, spec(path("d.bin"), Status::Unknown, Form::Direct, Action::ReadWrite, 4)), 0);
   EXPECT_EQ(units.read_line(21, rec), rt::IOSTAT_WRONG_KIND);
   EXPECT_EQ(units.write_line(21, "x"), rt::IOSTAT_WRONG_KIND);
   EXPECT_EQ(units.backspace(21), rt::IOSTAT_WRONG_KIND);
@@ -353,7 +353,8 @@ TEST_F(UnitsTest, LostWritesAreReportedAtTheCheckAndTheClose) {
   EXPECT_EQ(units.write_line(21, "lost too"), 0);
   EXPECT_EQ(units.close(21), ENOSPC);
   // Pending output only: the close finds it.
-  ASSERT_EQ(units.open(22, spec("/dev/full", Status::Unknown, Form::Direct, Action::ReadWrite, 4)), 0);
+  ASSERT_EQ(units.open(22, spec("/dev/full", Status::Unknown, Form::Direct, Action::ReadWrite, 4)),
+            0);
   const std::byte word[4]{};
   EXPECT_EQ(units.write_direct(22, 1, word), 0);
   EXPECT_EQ(units.close(22), ENOSPC);
@@ -366,7 +367,8 @@ TEST_F(UnitsTest, LostWritesAreReportedAtTheCheckAndTheClose) {
 // can have, the read is refused.
 TEST_F(UnitsTest, ALineLongerThanAnyRecordIsRefused) {
   fs::resize_file((put("sparse.dat", ""), path("sparse.dat")), rt::MAX_TEXT_RECORD + 2);
-  ASSERT_EQ(units.open(11, spec(path("sparse.dat"), Status::Old, Form::Formatted, Action::Read)), 0);
+  ASSERT_EQ(units.open(11, spec(path("sparse.dat"), Status::Old, Form::Formatted, Action::Read)),
+            0);
   std::string rec;
   EXPECT_EQ(units.read_line(11, rec), rt::IOSTAT_LONG_RECORD);
   EXPECT_TRUE(rec.empty());
@@ -473,7 +475,10 @@ TEST_F(UnitsTest, DamagedUnformattedFiles) {
       {"huge length", std::string("\xff\xff\xff\x7f", 4) + "abcd"},
       {"negative length", std::string("\xfe\xff\xff\xff", 4) + "abcd"},
       {"cut marker", std::string("\x04\x00", 2)},
-      {"trailer differs", std::string("\x01\x00\x00\x00" "A" "\x02\x00\x00\x00", 9)},
+      {"trailer differs", std::string("\x01\x00\x00\x00"
+                                      "A"
+                                      "\x02\x00\x00\x00",
+                                      9)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -487,8 +492,9 @@ TEST_F(UnitsTest, DamagedUnformattedFiles) {
 }
 
 TEST_F(UnitsTest, DirectAccessWords) {
-  ASSERT_EQ(units.open(21, spec(path("tabl.bin"), Status::Unknown, Form::Direct,
-                                Action::ReadWrite, 4)), 0);
+  ASSERT_EQ(
+      units.open(21, spec(path("tabl.bin"), Status::Unknown, Form::Direct, Action::ReadWrite, 4)),
+      0);
   auto word = [](int32_t v) { return rt::RecordBuilder().add_int(v); };
   for (int r = 1; r <= 3; ++r) ASSERT_EQ(units.write_direct(21, r, word(r * 10).bytes()), 0);
   ASSERT_EQ(units.write_direct(21, 5, word(50).bytes()), 0);  // leaves record 4 empty

@@ -37,8 +37,8 @@ void TSTTAB(RunState& rs, int& MEMOIR, int& status) {
   LECCAR(rs, "A80 TITRE :", batch, 0, ival, 0, rval, 0, names, lib.cards.libprg.TITPRG(), IENTR,
          IIMPR, 201, 1, ierr);
   if (ierr == 0)
-    LECCAR(rs, "16I5PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ", batch, 3, ival, 0, rval, 0,
-           names, text, IENTR, IIMPR, 201, 2, ierr);
+    LECCAR(rs, "16I5PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ", batch, 3, ival, 0, rval, 0, names,
+           text, IENTR, IIMPR, 201, 2, ierr);
   if (ierr != 0) {
     FINPRG(rs, status);
     return;

@@ -30,7 +30,9 @@ std::string trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-void list(RunState& rs, const std::string& text) { rs.units.write_line(rs.unites.IIMPR, " " + text); }
+void list(RunState& rs, const std::string& text) {
+  rs.units.write_line(rs.unites.IIMPR, " " + text);
+}
 
 // Lists what the unit holds, from where it stands to its end.
 void read_unit(RunState& rs, const std::string& kind, int unit) {

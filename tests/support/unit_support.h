@@ -18,7 +18,8 @@
 
 namespace unit_test {
 
-inline const std::string fixtures = std::string(ZEVAN_TEST_DATA) + "/" ZEVAN_TEST_FOLDER "/fixtures/";
+inline const std::string fixtures =
+    std::string(ZEVAN_TEST_DATA) + "/" ZEVAN_TEST_FOLDER "/fixtures/";
 
 // The bytes of a file (empty when it cannot be read).
 inline std::string read_file(const std::string& path) {
@@ -60,10 +61,9 @@ struct ConsoleRun {
 // Creates a fresh directory "zevan_<prefix>_<pid>_<test name>" under the system's
 // temporary directory; the caller removes it.
 inline std::filesystem::path make_test_dir(const std::string& prefix) {
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("zevan_" + prefix + "_" + std::to_string(::getpid()) + "_" +
-       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("zevan_" + prefix + "_" + std::to_string(::getpid()) + "_" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::create_directories(dir);
   return dir;
 }

@@ -13,5 +13,6 @@ ProgramTable& test_program_registry() {
 int main(int argc, char** argv) {
   ProgramTable programs = shipped_programs();
   for (const ProgramEntry& e : test_program_registry()) programs.push_back(e);
-  return zevan_main(rt::command_arguments(argc, argv), MonitorSetup{programs, {}, exchange_readers()});
+  return zevan_main(rt::command_arguments(argc, argv),
+                    MonitorSetup{programs, {}, exchange_readers()});
 }

@@ -59,12 +59,16 @@ TEST(IntegerTableFile, ListeTextMatchesGfortranAndRecordsFollowTheLayout) {
     ASSERT_GT(listing.size(), head + 2);
     std::string want_head = " SUR LE FICHIER 21, ON A COPIE     2 ENREGISTREMENTS";
     EXPECT_EQ(listing[head], want_head);
-    EXPECT_EQ(listing[head + 1], " ET " + std::string(c.NJ < 10 ? "   " : c.NJ < 100 ? "  " : " ") +
+    EXPECT_EQ(listing[head + 1], " ET " +
+                                     std::string(c.NJ < 10    ? "   "
+                                                 : c.NJ < 100 ? "  "
+                                                              : " ") +
                                      std::to_string(c.NJ) + " VARIABLES AVEC LA LISTE SUIVANTE :");
-    const std::vector<std::string> text(listing.begin() + static_cast<long>(head) + 2, listing.end());
+    const std::vector<std::string> text(listing.begin() + static_cast<long>(head) + 2,
+                                        listing.end());
     std::string lower = c.kind == "LOGI" ? "logical" : "partition";
-    EXPECT_EQ(text, lines_of(read_file(unit_test::fixtures + "integer_table_file/" + lower +
-                                       "_" + std::to_string(c.NJ) + ".txt")));
+    EXPECT_EQ(text, lines_of(read_file(unit_test::fixtures + "integer_table_file/" + lower + "_" +
+                                       std::to_string(c.NJ) + ".txt")));
     // The records: the identifier, then F values on the first line and G on the next ones.
     const std::vector<std::string> rec = lines_of(read_file(file));
     const int F = c.kind == "LOGI" ? 76 : 15, G = c.kind == "LOGI" ? 80 : 16;
@@ -100,9 +104,9 @@ TEST(IntegerTableFile, ValueTooWideForItsFieldStopsTheWrite) {
     int value;      // put in row 2, last column
     long long rec;  // record of the file that holds it
   };
-  for (const Wide& c : {Wide{"PART", 3, 100000, 2}, Wide{"PART", 3, -50000, 2},
-                        Wide{"PART", 20, 123456, 4}, Wide{"LOGI", 3, 10, 2},
-                        Wide{"LOGI", 3, -1, 2}}) {
+  for (const Wide& c :
+       {Wide{"PART", 3, 100000, 2}, Wide{"PART", 3, -50000, 2}, Wide{"PART", 20, 123456, 4},
+        Wide{"LOGI", 3, 10, 2}, Wide{"LOGI", 3, -1, 2}}) {
     SCOPED_TRACE(c.kind + " " + std::to_string(c.value));
     unit_test::ConsoleRun run;
     const std::vector<std::string> ids{"AB", "CD"};

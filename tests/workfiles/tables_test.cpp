@@ -58,9 +58,9 @@ struct Tables : ::testing::Test, unit_test::ConsoleRun {
     }
     out.write("\0\0\0", static_cast<std::streamsize>(extra_bytes));
     out.close();
-    ASSERT_EQ(units.open(12, {path("data.bin"), rt::Status::Old, rt::Action::Read,
-                              rt::Form::Direct, 4}),
-              0);
+    ASSERT_EQ(
+        units.open(12, {path("data.bin"), rt::Status::Old, rt::Action::Read, rt::Form::Direct, 4}),
+        0);
   }
   std::vector<std::string> lines() const {
     std::vector<std::string> out;
@@ -133,7 +133,9 @@ TEST_F(Tables, EndOfFileAfterTheLastValue) {
       {AF, "AAAA    1.00\n    2.00\nBBBB    2.00\n", "(A4,F8.2/F8.2)", {"AAAA"}},
       {AI, "AAAA 1 2\n\nBBBB 3 4\n", "(A4,2I2,/)", {"AAAA", "BBBB"}},
       {AA, "AAAAxy\n\nBBBBzt\n", "(A4,2A1,/)", {"AAAA", "BBBB"}},
-      {FAC, "CCCC 0.10000000E+01 0.20000000E+01 0.30000000E+01\n", "(A4,3E15.8/(5E15.8))",
+      {FAC,
+       "CCCC 0.10000000E+01 0.20000000E+01 0.30000000E+01\n",
+       "(A4,3E15.8/(5E15.8))",
        {"CCCC"}},
   };
   for (const auto& c : cases) {
@@ -150,10 +152,18 @@ TEST_F(Tables, EndOfFileAfterTheLastValue) {
       double iner = 9, poid = 9;
       int iend = -1;
       switch (c.reader) {
-        case AF: TABLAF(rs, id, x, 2, 11, fmt, iend); break;
-        case AI: TABLAI(rs, id, ix, 2, 11, fmt, iend); break;
-        case AA: TABLAA(rs, id, ich, 2, 11, fmt, iend); break;
-        case FAC: TABFAC(rs, id, iner, poid, x, 1, 11, fmt, iend); break;
+        case AF:
+          TABLAF(rs, id, x, 2, 11, fmt, iend);
+          break;
+        case AI:
+          TABLAI(rs, id, ix, 2, 11, fmt, iend);
+          break;
+        case AA:
+          TABLAA(rs, id, ich, 2, 11, fmt, iend);
+          break;
+        case FAC:
+          TABFAC(rs, id, iner, poid, x, 1, 11, fmt, iend);
+          break;
       }
       if (iend != 0) {
         EXPECT_EQ(id, "????");
@@ -164,10 +174,18 @@ TEST_F(Tables, EndOfFileAfterTheLastValue) {
       }
       got.push_back(id);
       switch (c.reader) {
-        case AF: EXPECT_EQ(x[0], row + 1.0); break;
-        case AI: EXPECT_EQ(ix[1], 2 * row + 2); break;
-        case AA: EXPECT_EQ(ich[1], row == 0 ? "y   " : "t   "); break;
-        case FAC: EXPECT_EQ(x[0], 3.0); break;
+        case AF:
+          EXPECT_EQ(x[0], row + 1.0);
+          break;
+        case AI:
+          EXPECT_EQ(ix[1], 2 * row + 2);
+          break;
+        case AA:
+          EXPECT_EQ(ich[1], row == 0 ? "y   " : "t   ");
+          break;
+        case FAC:
+          EXPECT_EQ(x[0], 3.0);
+          break;
       }
     }
     EXPECT_EQ(got, c.ids);
@@ -215,7 +233,8 @@ TEST_F(Tables, FactorFileReadWithFewerFactors) {
 // that fill their fields, or next lines that begin with blanks, cannot mislead it.
 TEST_F(Tables, FactorLayoutDecidedOnce) {
   const std::string e1 = "0.100000000E+01", e2 = "0.200000000E+01", e3 = "-.300000000E+01";
-  const std::string first = " 0.50000000E+00 0.10000000E+01 0.10000000E+01 0.20000000E+01 0.30000000E+01";
+  const std::string first =
+      " 0.50000000E+00 0.10000000E+01 0.10000000E+01 0.20000000E+01 0.30000000E+01";
   struct Case {
     std::string contents;
     int stored;
@@ -225,33 +244,54 @@ TEST_F(Tables, FactorLayoutDecidedOnce) {
   const Case cases[] = {
       {"1001" + e1 + e1 + e1 + e2 + e3 + "\n0007" + e1 + e1 + e2 + e2 + e3 + "\n1003" + e1 + e1 +
            e1 + e2 + e3 + "\n",
-       0, {"1001", "0007", "1003"}, ""},
+       0,
+       {"1001", "0007", "1003"},
+       ""},
       {"W001" + first + "\n       0.659148      -1.641397\nW002" + first +
            "\n       1.000000       2.000000\n",
-       0, {"W001", "W002"}, ""},
+       0,
+       {"W001", "W002"},
+       ""},
       {"W001" + first + "\n       0.659148      -1.641397\nW002" + first +
            "\n       1.000000       2.000000\n",
-       5, {"W001", "W002"}, ""},
-      {"W101" + first + " \t\n\nW102" + first + "\n", 0, {"W101", "W102"}, ""},  // trailing blank, tab
+       5,
+       {"W001", "W002"},
+       ""},
+      {"W101" + first + " \t\n\nW102" + first + "\n",
+       0,
+       {"W101", "W102"},
+       ""},  // trailing blank, tab
       // Records of more factors than the caller says are stored give their first ones;
       // records of fewer are refused with both counts.
       {"W001" + first + "\n       0.659148      -1.641397\n", 4, {"W001"}, ""},
-      {"W001" + first + "\n       0.659148      -1.641397\n", 6, {},
+      {"W001" + first + "\n       0.659148      -1.641397\n",
+       6,
+       {},
        "  ligne     1 du fichier: enregistrement de 5 facteurs, 6 annonces"},
       {"W001" + first + "\n       0.659148      -1.641397\nW002" + first + "\nW003" + first +
            "\n       1.000000       2.000000\n",
-       0, {"W001"}, "  ligne     4 du fichier: enregistrement incomplet (2 lignes de 7 valeurs"},
-      {"A001    0.5000    1.0000   -1.7168    0.2617\n", 0, {},
+       0,
+       {"W001"},
+       "  ligne     4 du fichier: enregistrement incomplet (2 lignes de 7 valeurs"},
+      {"A001    0.5000    1.0000   -1.7168    0.2617\n",
+       0,
+       {},
        "  ligne     1 du fichier: enregistrement de facteurs illisible"},
       // A count only implied (negative) names a record of fewer, and decides no layout.
-      {"W001" + first + "\n       0.659148      -1.641397\n", -6, {},
+      {"W001" + first + "\n       0.659148      -1.641397\n",
+       -6,
+       {},
        "  ligne     1 du fichier: enregistrement de 5 facteurs, 6 demandes"},
-      {"A001    0.5000    1.0000   -1.7168    0.2617\n", -3, {},
+      {"A001    0.5000    1.0000   -1.7168    0.2617\n",
+       -3,
+       {},
        "  ligne     1 du fichier: enregistrement de facteurs illisible"},
       // A value that is not a number: its line, element and value.
       {"W001 0.50000000E+00 0.10000000E+01 0.10000000E+01            NaN 0.30000000E+01"
        "\n       0.659148      -1.641397\n",
-       0, {}, "  ligne     1 du fichier, individu W001, facteur   2 non fini: NaN"},
+       0,
+       {},
+       "  ligne     1 du fichier, individu W001, facteur   2 non fini: NaN"},
   };
   std::string fmt;
   FMTSTD(rs, "FACT", fmt);
@@ -339,12 +379,12 @@ TEST_F(Tables, UnreadableFormatStopsWithTheErrorBlock) {
   std::vector<int> ix(1);
   int iend = 0;
   EXPECT_THROW(TABLAI(rs, id, ix, 1, 11, fmt, iend), rt::ProcessStop);
-  EXPECT_EQ(lines(), (std::vector<std::string>{
-                         "", " format fortran incorrect: (A4,F99999.1)",
-                         " colonne    6: width larger than 9999", "", " ZAVOVO89 (TABLAI):",
-                         "  ERREUR de lecture du fichier $F          11",
-                         " debut du format fortran de lecture:", " (A4,F99999.1)",
-                         "  execution arretee", ""}));
+  EXPECT_EQ(
+      lines(),
+      (std::vector<std::string>{
+          "", " format fortran incorrect: (A4,F99999.1)", " colonne    6: width larger than 9999",
+          "", " ZAVOVO89 (TABLAI):", "  ERREUR de lecture du fichier $F          11",
+          " debut du format fortran de lecture:", " (A4,F99999.1)", "  execution arretee", ""}));
 }
 
 // A format that would repeat an empty group without end is refused at once, and the listing
@@ -477,8 +517,7 @@ TEST_F(Tables, OtherReadersErrorBlock) {
   int iend = 0;
   EXPECT_THROW(TABCAH(rs, node, level, 11, fmt, iend), rt::ProcessStop);
   EXPECT_EQ(lines(), (std::vector<std::string>{
-                         "", " ZAVOVO89 (TABCAH):",
-                         "  ERREUR de lecture du fichier $F          11",
+                         "", " ZAVOVO89 (TABCAH):", "  ERREUR de lecture du fichier $F          11",
                          "  execution arretee", ""}));
 }
 
@@ -570,7 +609,8 @@ TEST_F(Tables, ExternalBaseWithoutReaders) {
 
 TEST_F(Tables, ExternalBaseIsPreparedOnceThenRead) {
   int prepared = 0, fetched = 0;
-  rs.external.BASCUL = [&](RunState&, int, std::string& fmt, int nval, int& iend, std::string_view tag) {
+  rs.external.BASCUL = [&](RunState&, int, std::string& fmt, int nval, int& iend,
+                           std::string_view tag) {
     ++prepared;
     EXPECT_EQ(nval, 2);
     EXPECT_EQ(tag, "AF");
@@ -578,8 +618,7 @@ TEST_F(Tables, ExternalBaseIsPreparedOnceThenRead) {
     iend = 0;
   };
   rs.external.AOUI = [&](RunState&, std::string& ident, std::string&, std::span<double> reals,
-                         std::span<int>, int, int, std::string_view, int& iend,
-                         std::string_view) {
+                         std::span<int>, int, int, std::string_view, int& iend, std::string_view) {
     ++fetched;
     ident = "OBS" + std::to_string(fetched);
     reals[0] = fetched;
@@ -603,7 +642,7 @@ TEST_F(Tables, ExternalBaseIsPreparedOnceThenRead) {
 TEST_F(Tables, StandardFormats) {
   struct Case {
     const char* kind;
-    const char* read;   // nullptr: not read back by a dedicated reader
+    const char* read;  // nullptr: not read back by a dedicated reader
     const char* write;
   };
   const Case cases[] = {
@@ -741,8 +780,8 @@ TEST_F(Tables, FactorRecordsInABatchAsOneByOne) {
       } else {
         for (int k = 0; k < count; ++k)
           ECRFAC(rs, idents[k], heads[2 * k], heads[2 * k + 1],
-                 std::span<const double>(f).subspan(static_cast<std::size_t>(k) * nf, nf), nf,
-                 21, fmt);
+                 std::span<const double>(f).subspan(static_cast<std::size_t>(k) * nf, nf), nf, 21,
+                 fmt);
       }
     } catch (const rt::FieldOverflow& e) {
       o.record = e.record;

@@ -14,9 +14,7 @@ namespace {
 
 long long half(double v) { return program::half_up(v); }
 
-void stop_message(Run& run, const std::string& text) {
-  program::refuse(run.f, {"", text});
-}
+void stop_message(Run& run, const std::string& text) { program::refuse(run.f, {"", text}); }
 
 }  // namespace
 
@@ -138,4 +136,6 @@ bool CALAID(Run& run) {
 }  // namespace aidafc
 
 // AIDACP: interpretation aids of a principal component analysis.
-void AIDACP(RunState& rs, int& MEMOIR, int& status) { aidafc::aid_program(rs, 302, MEMOIR, status); }
+void AIDACP(RunState& rs, int& MEMOIR, int& status) {
+  aidafc::aid_program(rs, 302, MEMOIR, status);
+}

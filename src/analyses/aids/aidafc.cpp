@@ -148,8 +148,8 @@ int LECAFC(Run& run) {
     std::string& fmt = run.ident_format[static_cast<size_t>(s)];
     fmt.assign(800, ' ');
     std::string names[1] = {"    "};
-    if (program::read_card(f, "LIST", LISTE_LABELS[static_cast<size_t>(s)], 8 + s, 1, {}, 0,
-                             names, std::span<char>(fmt.data(), fmt.size())) != 0)
+    if (program::read_card(f, "LIST", LISTE_LABELS[static_cast<size_t>(s)], 8 + s, 1, {}, 0, names,
+                           std::span<char>(fmt.data(), fmt.size())) != 0)
       return 1;
   }
 
@@ -196,9 +196,9 @@ int LECAFC(Run& run) {
     return 1;
   if (run.NJ > 0) {
     if (!read_facts(run.NI, run.NJ, run.unit_FJ, "FACTEURS COLONNES")) return 1;
-    if (run.NCARJ > 0 && !read_clear(run.NI, run.NJ, run.NCARJ, run.unit_NJ,
-                                     run.ident_format[1],
-                                     run.pca ? "IDENTICATEURS COLONNES" : "IDENTIFICATEURS COLONNES"))
+    if (run.NCARJ > 0 &&
+        !read_clear(run.NI, run.NJ, run.NCARJ, run.unit_NJ, run.ident_format[1],
+                    run.pca ? "IDENTICATEURS COLONNES" : "IDENTIFICATEURS COLONNES"))
       return 1;
   }
   return 0;
@@ -237,9 +237,10 @@ bool CALAFC(Run& run) {
     const std::span<const double> f(run.F.data() + static_cast<size_t>(e) * static_cast<size_t>(nf),
                                     static_cast<size_t>(nf));
     double q = 0.0;
-    if (!element_aids(f, run.weight[static_cast<size_t>(e)], run.inertia[static_cast<size_t>(e)],
-                      t, r, q)) {
-      rt::write_free(run.f.rs.units, rt::CONSOLE_UNIT, {"aidafc89: erreur q=", static_cast<float>(q)});
+    if (!element_aids(f, run.weight[static_cast<size_t>(e)], run.inertia[static_cast<size_t>(e)], t,
+                      r, q)) {
+      rt::write_free(run.f.rs.units, rt::CONSOLE_UNIT,
+                     {"aidafc89: erreur q=", static_cast<float>(q)});
       throw rt::ProcessStop{1};
     }
     r.ident = run.ident[static_cast<size_t>(e)];
@@ -273,7 +274,7 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   program::banner(f, run.pca ? BANNER_PCA : BANNER);
   std::string text(80, ' ');
   if (program::read_card(f, "A80 ", TITLE_LABEL, 1, 1, {}, 1, {},
-                           std::span<char>(text.data(), text.size())) != 0)
+                         std::span<char>(text.data(), text.size())) != 0)
     return card_error();
   f.title = text;
   std::vector<int> p(11, 0);
@@ -296,8 +297,8 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   if (run.NCARJ == 0) run.LECNJ = -1;
 
   // Counts that no table can have: nothing sensible could be read or printed.
-  if (run.NI < 1 || run.NJ < 0 || run.NF < 1 || run.NI2 < 0 || run.NI2 > run.NI ||
-      run.NJ2 < 0 || run.NJ2 > run.NJ) {
+  if (run.NI < 1 || run.NJ < 0 || run.NF < 1 || run.NI2 < 0 || run.NI2 > run.NI || run.NJ2 < 0 ||
+      run.NJ2 > run.NJ) {
     return program::refuse(f, {"", " PARAMETRES INCOMPATIBLES (NI, NJ, NF, NI2, NJ2)"});
   }
   if (!switch_ok(run, "LECFI", run.LECFI, true) ||
@@ -419,7 +420,8 @@ void AidRecord::size(int nf) {
 void Run::write_record(int set, const AidRecord& r) {
   rt::RecordBuilder b;
   b.add_name(r.ident).add_double(r.inertia).add_double(r.weight);
-  for (int w = 0; w < 4; ++w) b.add_name(std::string_view(r.clear).substr(static_cast<size_t>(4 * w), 4));
+  for (int w = 0; w < 4; ++w)
+    b.add_name(std::string_view(r.clear).substr(static_cast<size_t>(4 * w), 4));
   b.add_int(r.RHO2);
   for (size_t k = 0; k < r.coord.size(); ++k) {
     b.add_double(r.coord[k]).add_int(r.COORD[k]).add_int(r.CTR[k]).add_int(r.COR[k]);
@@ -471,8 +473,8 @@ void Run::rewind(int set) {
 // GRAAFC: the factor planes of the graph requests.
 void GRAAFC(Run& run) {
   program::Frame& f = run.f;
-  static constexpr std::array<std::string_view, 3> PARTS = {
-      "PRINCIPAUX      ", "SUPPLEMENTAIRES ", "PRINC. + SUPPL. "};
+  static constexpr std::array<std::string_view, 3> PARTS = {"PRINCIPAUX      ", "SUPPLEMENTAIRES ",
+                                                            "PRINC. + SUPPL. "};
   std::vector<std::string> labels;
   std::vector<double> x, y;
   AidRecord r;
@@ -498,8 +500,12 @@ void GRAAFC(Run& run) {
     l += " ; AXE VERTICAL :";
     put_i(l, Y, 3);
     f.line(l);
-    if (GI != 0) f.line(std::string(11, ' ') + "ENSEMBLE I" + std::string(5, ' ') + std::string(PARTS[static_cast<size_t>(GI - 1)]));
-    if (GJ != 0) f.line(std::string(11, ' ') + "ENSEMBLE J" + std::string(5, ' ') + std::string(PARTS[static_cast<size_t>(GJ - 1)]));
+    if (GI != 0)
+      f.line(std::string(11, ' ') + "ENSEMBLE I" + std::string(5, ' ') +
+             std::string(PARTS[static_cast<size_t>(GI - 1)]));
+    if (GJ != 0)
+      f.line(std::string(11, ' ') + "ENSEMBLE J" + std::string(5, ' ') +
+             std::string(PARTS[static_cast<size_t>(GJ - 1)]));
     labels.clear();
     x.clear();
     y.clear();
@@ -529,10 +535,9 @@ void GRAAFC(Run& run) {
     // alone inside the unit circle.
     gather(1, GJ, run.NJ, run.NJ1, run.pca && GI > 0 ? std::sqrt(run.PT) : 1.0);
     if (run.pca && GI <= 0) {
-      static constexpr double C[12][2] = {{1, 0},       {0.866, 0.5},   {0.5, 0.866},
-                                          {0, 1},       {-0.5, 0.866},  {-0.866, 0.5},
-                                          {-1, 0},      {-0.866, -0.5}, {-0.5, -0.866},
-                                          {0, -1},      {0.5, -0.866},  {0.866, -0.5}};
+      static constexpr double C[12][2] = {
+          {1, 0},  {0.866, 0.5},   {0.5, 0.866},   {0, 1},  {-0.5, 0.866}, {-0.866, 0.5},
+          {-1, 0}, {-0.866, -0.5}, {-0.5, -0.866}, {0, -1}, {0.5, -0.866}, {0.866, -0.5}};
       for (const auto& c : C) {
         labels.push_back("*   ");
         x.push_back(c[0]);
@@ -572,4 +577,6 @@ void aidafc::aid_program(RunState& rs, int code, int& MEMOIR, int& status) {
 }
 
 // AIDAFC: interpretation aids of a correspondence analysis.
-void AIDAFC(RunState& rs, int& MEMOIR, int& status) { aidafc::aid_program(rs, 301, MEMOIR, status); }
+void AIDAFC(RunState& rs, int& MEMOIR, int& status) {
+  aidafc::aid_program(rs, 301, MEMOIR, status);
+}

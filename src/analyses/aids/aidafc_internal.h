@@ -13,14 +13,14 @@ namespace aidafc {
 
 // The aids of one element, as its aid record keeps them.
 struct AidRecord {
-  std::string ident = "    ";              // identifier, 4 characters
-  double inertia = 0, weight = 0;          // INER and POID of the FACT record
+  std::string ident = "    ";                // identifier, 4 characters
+  double inertia = 0, weight = 0;            // INER and POID of the FACT record
   std::string clear = std::string(16, ' ');  // identifier in clear
-  int RHO2 = 0;                            // squared distance to the centre, thousandths
+  int RHO2 = 0;                              // squared distance to the centre, thousandths
   // Per axis.
-  std::vector<double> coord;               // the coordinate
+  std::vector<double> coord;  // the coordinate
   std::vector<int> COORD, CTR, COR, COS, CTA, CORCUMUL, signed_CTR;
-  std::vector<double> CTR_real;            // CTR before rounding
+  std::vector<double> CTR_real;  // CTR before rounding
 
   void size(int nf);
 };
@@ -64,7 +64,7 @@ struct Run {
   std::array<std::array<int, 8>, 10> graph{};  // X, Y, GI, GJ, NCHAR, CONTRI, NPAGE, CADRE
   std::array<std::string, 2> ident_format;     // LISTE formats of the identifiers in clear
   // Elements: rows 0..NI-1, then columns.
-  std::vector<double> F;                       // NF per element
+  std::vector<double> F;  // NF per element
   std::vector<double> weight, inertia;
   std::vector<std::string> ident, clear;
   // Totals over the reference elements.

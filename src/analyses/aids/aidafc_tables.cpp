@@ -99,7 +99,8 @@ void part_histogram(program::Frame& f, aids::RequestFlags& flags, int k, int cod
   int npage = flags.at(k, code, 7);
   aids::HISFAC(f.rs, std::span<const int>(coords).subspan(static_cast<size_t>(part.first)),
                std::span<const std::string>(idents).subspan(static_cast<size_t>(part.first)),
-               part.count, k, npage, set == 0 ? "I " : "J ", PART_TEXTS[static_cast<size_t>(c - 1)]);
+               part.count, k, npage, set == 0 ? "I " : "J ",
+               PART_TEXTS[static_cast<size_t>(c - 1)]);
 }
 
 // The element lines of the recapitulative tables: rows (or AIDACP's variables) with or
@@ -107,7 +108,8 @@ void part_histogram(program::Frame& f, aids::RequestFlags& flags, int k, int cod
 listing::RowLayout element_layout(bool rows, bool clear, bool narrow) {
   if (clear && narrow && rows) return {"!", 4, "!", 4, "!", 16, "!", {5, 4, 7, 4, 4, 4, 4, 4, 4}};
   if (clear && narrow) return {"!", 4, "!", 4, "!", 16, "!", {6}};
-  if (clear && rows) return {"!", 5, "  ! ", 4, "  !    ", 16, "   !", {6, 9, 9, 4, 9, 9, 4, 4, 4, 4}};
+  if (clear && rows)
+    return {"!", 5, "  ! ", 4, "  !    ", 16, "   !", {6, 9, 9, 4, 9, 9, 4, 4, 4, 4}};
   if (clear) return {"!   ", 4, "  !   ", 4, "  !    ", 16, "   !", {9}};
   if (rows && narrow) return {"! ", 4, " ! ", 4, " !", 0, "", {6}};
   if (rows) return {"!   ", 4, "  !  ", 4, "   !", 0, "", {9}};
@@ -150,7 +152,7 @@ struct SetTables {
   std::vector<int> COORD, COR, CTR;  // N x NF, element-major
   std::vector<std::string> ident, clear;
   std::vector<int> POID, INR, QLT;
-  std::vector<int> ctr_total[2];     // per axis, active and supplementary
+  std::vector<int> ctr_total[2];  // per axis, active and supplementary
   int inr_total[2] = {0, 0};
 
   int at(const std::vector<int>& t, int e, int k) const {
@@ -324,7 +326,8 @@ void LISAFC(Run& run, int set, const std::vector<aids::SummaryEntry>& entries) {
     const int part = entry.set_code == 1 ? 0 : 1;
     const int offset = part == 0 ? 0 : N1;
     int count = part == 0 ? N1 : N2;
-    std::string part_name = set == 0 ? (part == 0 ? " I1 " : "ISUP") : (part == 0 ? " J1 " : "JSUP");
+    std::string part_name =
+        set == 0 ? (part == 0 ? " I1 " : "ISUP") : (part == 0 ? " J1 " : "JSUP");
     const int axis = entry.axis;
     auto key_of = [&](int kind, int i) {
       const int e = offset + i;
@@ -400,13 +403,19 @@ enum class Table { Entry, Coordinates, Contributions, Extremes, Cumulated };
 // Prints the title, legend and header of one table, and then its rows.
 class RecapPrinter {
  public:
-  RecapPrinter(Run& run, const AxisTables& t, int offset, int axis, int set, int code,
-               bool clear)
-      : run_(run), t_(t), offset_(offset), axis_(axis), set_(set), code_(code), clear_(clear),
+  RecapPrinter(Run& run, const AxisTables& t, int offset, int axis, int set, int code, bool clear)
+      : run_(run),
+        t_(t),
+        offset_(offset),
+        axis_(axis),
+        set_(set),
+        code_(code),
+        clear_(clear),
         narrow_(run.f.rs.unites.LARGIM == 80),
-        layout_(narrow_ && !clear ? listing::RowLayout{"! ", 4, "! ", 4, "!", 0, "",
-                                                        {5, 5, 7, 5, 8, 5, 5, 5, 5, 5}}
-                                  : element_layout(true, clear, narrow_)) {}
+        layout_(
+            narrow_ && !clear
+                ? listing::RowLayout{"! ", 4, "! ", 4, "!", 0, "", {5, 5, 7, 5, 8, 5, 5, 5, 5, 5}}
+                : element_layout(true, clear, narrow_)) {}
 
   void heading(Table table, int count1 = 0, int count2 = 0) {
     program::Frame& f = run_.f;
@@ -480,7 +489,8 @@ class RecapPrinter {
              "#F  !  POIDS  !   RHO2  !   FREQ  !  INERT  !   CTA   !   CTR   !   COS   !   COR   "
              "! CORCUMUL!";
     if (narrow_ && !clear_)
-      return " !ORDRE! NOM ! " + nn + "#F!POIDS!  RHO2 ! FREQ!  INERT ! CTA ! CTR ! COS ! COR !CUMUL!";
+      return " !ORDRE! NOM ! " + nn +
+             "#F!POIDS!  RHO2 ! FREQ!  INERT ! CTA ! CTR ! COS ! COR !CUMUL!";
     if (!narrow_)
       return " ! ORDRE !  NOM  !IDENTIFICATEUR EN CLAIR!" + nn +
              "#F  !  POIDS  !   RHO2  !FREQ!  INERT  !   CTA   ! CTR! COS! COR! CUM!";
@@ -608,7 +618,8 @@ void RECAFC(Run& run, int set, aids::RequestFlags& flags) {
             if (t.signed_CTR[static_cast<size_t>(e)] > 0) ++npos;
             if (t.signed_CTR[static_cast<size_t>(e)] < 0) ++nneg;
           }
-          while (npos < 6 && npos + nneg < count && keys_b[static_cast<size_t>(count - npos - 1)] > 0)
+          while (npos < 6 && npos + nneg < count &&
+                 keys_b[static_cast<size_t>(count - npos - 1)] > 0)
             ++npos;
           while (nneg < 6 && npos + nneg < count && keys_b[static_cast<size_t>(nneg)] < 0) ++nneg;
           for (int i = count; i > count - npos; --i) p.row(perm_b[static_cast<size_t>(i - 1)]);
@@ -660,15 +671,20 @@ std::string dotted(const std::string& line) {
 class PcaPrinter {
  public:
   PcaPrinter(Run& run, const PcaAxis& t, int set, bool clear)
-      : run_(run), t_(t), rows_(set == 0), clear_(clear), narrow_(run.f.rs.unites.LARGIM == 80),
+      : run_(run),
+        t_(t),
+        rows_(set == 0),
+        clear_(clear),
+        narrow_(run.f.rs.unites.LARGIM == 80),
         layout_(element_layout(rows_, clear, narrow_)) {}
 
   void legend() const {
     program::Frame& f = run_.f;
     f.line("");
     if (rows_) {
-      f.line(with_power("  #F:COORDONNEE;POIDS:PONDERATION;RHO2:DISTANCE AU CENTRE DE GRAVITE*10**(",
-                        run_.exp_rho, ");"));
+      f.line(
+          with_power("  #F:COORDONNEE;POIDS:PONDERATION;RHO2:DISTANCE AU CENTRE DE GRAVITE*10**(",
+                     run_.exp_rho, ");"));
       f.line(" FREQ:1000*POIDS/SOMME DES POIDS;INERT:1000*PART D'INERTIE DANS LE NUAGE;");
       f.line(" CTA:1000*CONTRIBUTION ABSOLUE DE L'ELEMENT AU FACTEUR;");
       f.line(" CTR:1000*CONTRIBUTION RELATIVE DE L'ELEMENT AU FACTEUR;");
@@ -693,32 +709,36 @@ class PcaPrinter {
     if (rows_ && !clear_ && !narrow_) {
       dashes = 121;
       head = "!  ORDRE  !   NOM   !   " + nn + "#F  !  POIDS  !" +
-             "   RHO2  !   FREQ  !  INERT  !   CTA   !" + "   CTR   !   COS   !" + "   COR   ! CORCUMUL!";
+             "   RHO2  !   FREQ  !  INERT  !   CTA   !" + "   CTR   !   COS   !" +
+             "   COR   ! CORCUMUL!";
     } else if (rows_ && !clear_) {
       dashes = 78;
-      head = "! ORDRE!  NOM ! " + nn + "#F ! POIDS!" + " RHO2 ! FREQ ! INERT!  CTA !" + "  CTR !  COS !" +
-             "  COR !CORCUM!";
+      head = "! ORDRE!  NOM ! " + nn + "#F ! POIDS!" + " RHO2 ! FREQ ! INERT!  CTA !" +
+             "  CTR !  COS !" + "  COR !CORCUM!";
     } else if (rows_ && !narrow_) {
       dashes = 113;
       head = "! ORDRE !  NOM  !IDENTIFICATEUR EN CLAIR!" + nn +
              "#F  !  POIDS  !   RHO2  !FREQ!  INERT  !   CTA   !" + " CTR! COS! COR! CUM!";
     } else if (rows_) {
       dashes = 78;
-      head = "!ORD.! NOM!IDENTI. EN CLAIR!" + nn + "#F !POID!  RHO2 !FREQ! CTA!" + " CTR! COS! COR! CUM!";
+      head = "!ORD.! NOM!IDENTI. EN CLAIR!" + nn + "#F !POID!  RHO2 !FREQ! CTA!" +
+             " CTR! COS! COR! CUM!";
     } else if (!clear_ && !narrow_) {
       dashes = 91;
       head = "!  ORDRE  !   NOM   !   " + nn + "#F  !   MOY   !   E-T   !" +
              "   CTA   !   CTR   !   COR   !" + " CORCUMUL!";
     } else if (!clear_) {
       dashes = 72;
-      head = "! ORDRE !  NOM  !  " + nn + "#F !  MOY  !  E-T  !" + "  CTA  !  CTR  !  COR  !" + " CORCUM!";
+      head = "! ORDRE !  NOM  !  " + nn + "#F !  MOY  !  E-T  !" + "  CTA  !  CTR  !  COR  !" +
+             " CORCUM!";
     } else if (!narrow_) {
       dashes = 115;
       head = "!  ORDRE  !   NOM   !IDENTIFICATEUR EN CLAIR!   " + nn + "#F  !   MOY   !   E-T   !" +
              "   CTA   !   CTR   !   COR   !" + " CORCUMUL!";
     } else {
       dashes = 78;
-      head = "!ORD.! NOM!IDENTI. EN CLAIR! " + nn + "#F !  MOY !  E-T !" + "  CTA !  CTR !  COR !" + "CORCUM!";
+      head = "!ORD.! NOM!IDENTI. EN CLAIR! " + nn + "#F !  MOY !  E-T !" + "  CTA !  CTR !  COR !" +
+             "CORCUM!";
     }
     const std::string rule = " " + std::string(static_cast<size_t>(dashes), '-');
     run_.f.line(rule);
@@ -736,7 +756,7 @@ class PcaPrinter {
     const long long rows[] = {C, a, b, c, d, CTA, CTR, COS, COR, Q};
     const long long variables[] = {C, a, b, CTA, CTR, COR, Q};
     using Values = std::span<const long long>;
-    const Values values = !rows_               ? Values(variables)
+    const Values values = !rows_              ? Values(variables)
                           : narrow_ && clear_ ? Values(narrow_rows)
                                               : Values(rows);
     return listing::framed_row(layout_, v, t_.ident[i], t_.clear[i], values);

@@ -52,7 +52,9 @@ struct Dovuro {
   std::vector<double> PI, PJ;
   std::vector<int> row_order, col_order;  // 1-based indices, smallest coordinate first
 
-  double& x(int i, int j) { return X[static_cast<size_t>(j) * static_cast<size_t>(NI) + static_cast<size_t>(i)]; }
+  double& x(int i, int j) {
+    return X[static_cast<size_t>(j) * static_cast<size_t>(NI) + static_cast<size_t>(i)];
+  }
 };
 
 // The power of ten that shows the largest value v with about four digits; 0 when v has
@@ -62,7 +64,9 @@ int power_of(double v) {
   return static_cast<int>(program::nint(3.0 - std::log10(v)));
 }
 
-long long scaled(double w, int p) { return static_cast<long long>(std::trunc(w * std::pow(10.0, p) + 0.5)); }
+long long scaled(double w, int p) {
+  return static_cast<long long>(std::trunc(w * std::pow(10.0, p) + 0.5));
+}
 
 void short_file(Dovuro& d, int read, std::string_view what, int unit) {
   ::short_file(d.f.rs, read, what, unit, ShortForm::TwoLines);
@@ -77,7 +81,8 @@ bool LECCOO(Dovuro& d) {
   std::string id;
   for (int i = 0; i < announced; ++i) {
     int iend = 0;
-    TABLAF(d.f.rs, id, row, d.NJ, d.unit_IJ, std::span<char>(d.format.data(), d.format.size()), iend);
+    TABLAF(d.f.rs, id, row, d.NJ, d.unit_IJ, std::span<char>(d.format.data(), d.format.size()),
+           iend);
     if (iend != 0) break;
     std::copy(row.begin(), row.end(), data.begin() + static_cast<long>(i) * d.NJ);
     ++read;
@@ -86,12 +91,15 @@ bool LECCOO(Dovuro& d) {
     short_file(d, 0, "DONNEES", d.unit_IJ);
     return false;
   }
-  if (read < announced) rows_short_of_announced(d.f.rs, read, announced, d.unit_IJ);
-  else rows_beyond_announced(d.f.rs, announced, d.unit_IJ);
+  if (read < announced)
+    rows_short_of_announced(d.f.rs, read, announced, d.unit_IJ);
+  else
+    rows_beyond_announced(d.f.rs, announced, d.unit_IJ);
   d.NI = read;
   d.X.assign(static_cast<size_t>(d.NI) * static_cast<size_t>(d.NJ), 0.0);
   for (int i = 0; i < d.NI; ++i)
-    for (int j = 0; j < d.NJ; ++j) d.x(i, j) = data[static_cast<size_t>(i) * static_cast<size_t>(d.NJ) + static_cast<size_t>(j)];
+    for (int j = 0; j < d.NJ; ++j)
+      d.x(i, j) = data[static_cast<size_t>(i) * static_cast<size_t>(d.NJ) + static_cast<size_t>(j)];
 
   std::string fmt;
   FMTSTD(d.f.rs, "FACT", fmt);
@@ -104,7 +112,8 @@ bool LECCOO(Dovuro& d) {
     for (int e = 0; e < n; ++e) {
       int iend = 0;
       double inertia = 0.0;
-      TABFAC(d.f.rs, ids[static_cast<size_t>(e)], inertia, w[static_cast<size_t>(e)], coords, d.NF, unit, fmt, iend);
+      TABFAC(d.f.rs, ids[static_cast<size_t>(e)], inertia, w[static_cast<size_t>(e)], coords, d.NF,
+             unit, fmt, iend);
       if (iend != 0) {
         short_file(d, e, what, unit);
         return false;
@@ -178,7 +187,8 @@ void IMPREO(Dovuro& d, const std::vector<double>& t, int pc, int pm, bool codes)
       l += ' ';
       for (int k = from; k < to; ++k) {
         const int j = d.col_order[static_cast<size_t>(k)] - 1;
-        const double v = t[static_cast<size_t>(j) * static_cast<size_t>(d.NI) + static_cast<size_t>(i)];
+        const double v =
+            t[static_cast<size_t>(j) * static_cast<size_t>(d.NI) + static_cast<size_t>(i)];
         put_i(l, codes ? static_cast<long long>(v) : scaled(v, pc), 5);
         l += ' ';
       }
@@ -205,7 +215,8 @@ void IMPDON(Dovuro& d) {
 // class codes.
 void derived(Dovuro& d, int kind, int option) {
   static constexpr std::string_view NAMES[3] = {" FIJ/(FI*FJ) ", " FIJ/FI ", " FIJ/FJ "};
-  static constexpr std::string_view TABLES[3] = {"TABLEAU DES ", "TABLEAU DES PROFILS ", "TABLEAU DES PROFILS "};
+  static constexpr std::string_view TABLES[3] = {"TABLEAU DES ", "TABLEAU DES PROFILS ",
+                                                 "TABLEAU DES PROFILS "};
   program::Frame& f = d.f;
   double SPJ = 0.0;
   for (double w : d.PJ) SPJ += w;
@@ -265,9 +276,7 @@ Next open_input(Dovuro& d, int sw, int ordinal, int& unit, int& status) {
   return status != 0 ? Next::Return : Next::Go;
 }
 
-void refuse(Dovuro& d, std::string_view text) {
-  program::refuse(d.f, {"", std::string(text)});
-}
+void refuse(Dovuro& d, std::string_view text) { program::refuse(d.f, {"", std::string(text)}); }
 
 Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   program::Frame& f = d.f;
@@ -278,7 +287,8 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   f.line(" SELON LES COORDONNEES FACTORIELLES (DOVURO)");
   f.line("");
   std::string text(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {}, std::span<char>(text.data(), text.size())) != 0)
+  if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
+                         std::span<char>(text.data(), text.size())) != 0)
     return Next::Error;
   f.title = text;
   std::vector<int> p(7, 0);
@@ -321,9 +331,10 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   std::vector<std::string> names(static_cast<size_t>(d.NJ), std::string(4, ' '));
   d.format.assign(1200, ' ');
   if (program::read_card(f, "LIST", LISTE_LABEL, 4, 1, {}, d.NJ, names,
-                           std::span<char>(d.format.data(), d.format.size())) != 0)
+                         std::span<char>(d.format.data(), d.format.size())) != 0)
     return Next::Error;
-  const bool histograms = (d.KIJ != 0 && d.KIJ != 1) || (d.KI != 0 && d.KI != 1) || (d.KJ != 0 && d.KJ != 1);
+  const bool histograms =
+      (d.KIJ != 0 && d.KIJ != 1) || (d.KI != 0 && d.KI != 1) || (d.KJ != 0 && d.KJ != 1);
   if (histograms && d.NCLAS < 1) {
     std::string l = " NOMBRE DE CLASSES NCLAS INFERIEUR A 1 :";
     put_i(l, d.NCLAS, 5);

@@ -100,9 +100,9 @@ void ELLIPS(const program::Frame& f, Ellipse& e, int h, int v) {
   }
 }
 
-void class_ellipse(const program::Frame& f, EllipseStyle style,
-                   std::span<const PlanePoint> members, double W, double xc, double yc, int h,
-                   int v, int number, std::string_view symbol, std::array<double, 10>& ox,
+void class_ellipse(const program::Frame& f, EllipseStyle style, std::span<const PlanePoint> members,
+                   double W, double xc, double yc, int h, int v, int number,
+                   std::string_view symbol, std::array<double, 10>& ox,
                    std::array<double, 10>& oy) {
   const bool tree = style == EllipseStyle::Hierarchy;
   Ellipse e;

@@ -38,9 +38,8 @@ struct PlanePoint {
 // The class ellipse: the variance of the members around (xc, yc) divided by W when W is
 // above 0 (0 otherwise), the heading (Hierarchy: number and symbol),
 // ELLIPS, the angle lines; ox and oy receive the ten outline points.
-void class_ellipse(const program::Frame& f, EllipseStyle style,
-                   std::span<const PlanePoint> members, double W, double xc, double yc, int h,
-                   int v, int number, std::string_view symbol, std::array<double, 10>& ox,
-                   std::array<double, 10>& oy);
+void class_ellipse(const program::Frame& f, EllipseStyle style, std::span<const PlanePoint> members,
+                   double W, double xc, double yc, int h, int v, int number,
+                   std::string_view symbol, std::array<double, 10>& ox, std::array<double, 10>& oy);
 
 }  // namespace aids

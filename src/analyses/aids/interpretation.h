@@ -72,15 +72,14 @@ using SummaryList = std::array<std::vector<SummaryEntry>, 2>;
 // range is skipped with a message on the listing.
 void PLADEM(RunState& rs, int NTF, int NTR, int NHI, std::span<AidRequest> recap,
             std::span<AidRequest> resume, std::span<HistRequest> hist, int& NTI, int& NTJ,
-            int& present_i, int& present_j, RequestFlags& flags, SummaryList& list, int NF,
-            int NI2, int NJ2);
+            int& present_i, int& present_j, RequestFlags& flags, SummaryList& list, int NF, int NI2,
+            int NJ2);
 
 // EXTREM: keeps, of a list sorted by ascending keys (IDX the positions, KEY the keys), the
 // K most negative and the M largest positive entries; zero keys are never kept. The last
 // negative entry is negated as the mark between the sides. N, M and K come back as the
 // numbers kept. W is work of N entries.
-void EXTREM(std::span<int> IDX, std::span<const int> KEY, std::span<int> W, int& N, int& M,
-            int& K);
+void EXTREM(std::span<int> IDX, std::span<const int> KEY, std::span<int> W, int& N, int& M, int& K);
 
 // CUMCTR: keeps, from the largest contribution down, the entries whose contributions reach
 // P per cent of the total (the one that passes it included), each side then completed to 5

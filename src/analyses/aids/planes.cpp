@@ -12,8 +12,7 @@ namespace aids {
 
 using program::put_i;
 
-bool input_switch_ok(const program::Frame& f, std::string_view name, int value,
-                     bool none_allowed) {
+bool input_switch_ok(const program::Frame& f, std::string_view name, int value, bool none_allowed) {
   if (value == 1 || value == 2 || (none_allowed && value == -1)) return true;
   f.line("");
   std::string l = " VALEUR DE ";
@@ -24,8 +23,7 @@ bool input_switch_ok(const program::Frame& f, std::string_view name, int value,
   return false;
 }
 
-program::Next open_plane_input(program::Frame& f, int sw, int ordinal, int& unit,
-                                 int& status) {
+program::Next open_plane_input(program::Frame& f, int sw, int ordinal, int& unit, int& status) {
   unit = 0;
   if (sw == 2) {
     unit = f.rs.unites.IENTR;
@@ -41,8 +39,8 @@ void short_input(const program::Frame& f, int read, std::string_view file, int u
   short_file(f.rs, read, file, unit, one_line ? ShortForm::OneLine : ShortForm::TwoLines);
 }
 
-void out_of_range(const program::Frame& f, std::string_view name, long long value,
-                  long long first, long long last) {
+void out_of_range(const program::Frame& f, std::string_view name, long long value, long long first,
+                  long long last) {
   f.line("");
   std::string l = " LE PARAMETRE ";
   l += name;

@@ -32,8 +32,7 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 307;
-constexpr std::string_view PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NF,NNS,NREP,LECAH,LECFI";
+constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NF,NNS,NREP,LECAH,LECFI";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : CAH,VALPR,TABD,TABC";
 constexpr std::string_view REPRES_LABEL =
     "REPRES (NREP COMMANDES) : X,Y,IK,JK,NCHAR,OPT,NPAGE,CADRE";
@@ -63,9 +62,7 @@ struct Cloud {
 int LECARF(Frame& f, Cloud& c, int NREP, int tree_unit, int fact_unit,
            std::vector<Request>& requests) {
   std::vector<int> v(at(10) * at(std::max(NREP, 1)), 0);
-  if (NREP > 0 &&
-      program::read_card(f, "80I1", REPRES_LABEL, 4, 10 * NREP, v) != 0)
-    return 1;
+  if (NREP > 0 && program::read_card(f, "80I1", REPRES_LABEL, 4, 10 * NREP, v) != 0) return 1;
   for (int r = 0; r < NREP; ++r) {
     // The request reader lays out the eight values as X, Y, IK, JK, 0, NCHAR, OPT, NPAGE,
     // CADRE, 0.
@@ -90,8 +87,8 @@ int LECARF(Frame& f, Cloud& c, int NREP, int tree_unit, int fact_unit,
   for (int i = 1; i <= c.NI; ++i) {
     int iend = 0;
     double iner = 0.0;
-    TABFAC(f.rs, c.id[at(i)], iner, c.p[at(i)],
-           std::span<double>(&c.coord(1, i), at(c.NF)), c.NF, fact_unit, fmt, iend);
+    TABFAC(f.rs, c.id[at(i)], iner, c.p[at(i)], std::span<double>(&c.coord(1, i), at(c.NF)), c.NF,
+           fact_unit, fmt, iend);
     if (iend != 0) {
       short_input(f, i - 1, "FACTEURS", fact_unit, true);
       return 1;
@@ -178,9 +175,9 @@ void CENTAB(const Frame& f, Cloud& c, const std::array<int, 4>& opt) {
     const int a = c.t.A[at(j)], b = c.t.B[at(j)];
     c.p[at(j)] = c.p[at(a)] + c.p[at(b)];
     for (int k = 1; k <= NF; ++k)
-      c.coord(k, j) = c.p[at(j)] <= 1e-10 ? 0.0
-                                          : (c.p[at(a)] * c.coord(k, a) + c.p[at(b)] * c.coord(k, b)) /
-                                                c.p[at(j)];
+      c.coord(k, j) = c.p[at(j)] <= 1e-10
+                          ? 0.0
+                          : (c.p[at(a)] * c.coord(k, a) + c.p[at(b)] * c.coord(k, b)) / c.p[at(j)];
   }
   auto values = [&](std::string& l, int e) {
     for (int k = 1; k <= NF; ++k) put_i(l, program::nint(c.coord(k, e) * 1000.0), 6);
@@ -252,8 +249,7 @@ void ELLCLA(const Frame& f, Cloud& c, int node, int k, int X, int Y, Points& pts
 }
 
 // GRACAH: the plot requests.
-void GRACAH(RunState& rs, const Frame& f, Cloud& c, int NNS,
-            const std::vector<Request>& requests) {
+void GRACAH(RunState& rs, const Frame& f, Cloud& c, int NNS, const std::vector<Request>& requests) {
   const int NI = c.NI, M = c.M, T = 2 * NI - NNS;
   std::vector<int> members, stack;
   for (size_t r = 0; r < requests.size(); ++r) {
@@ -289,8 +285,9 @@ void GRACAH(RunState& rs, const Frame& f, Cloud& c, int NNS,
     for (int e : classes) pts.add(c.coord(q.X, e), c.coord(q.Y, e), c.id[at(e)]);
     const int count = static_cast<int>(classes.size());
     if (IK != 3 && JK != 0 && JK != 3) {
-      std::string l = IK == 1 ? "REPRESENTATION DES CLASSES SUPERIEURES DANS L'ESPACE FACTORIEL"
-                              : "REPRESENTATION DES CLASSES DE LA PARTITION DANS L'ESPACE FACTORIEL";
+      std::string l = IK == 1
+                          ? "REPRESENTATION DES CLASSES SUPERIEURES DANS L'ESPACE FACTORIEL"
+                          : "REPRESENTATION DES CLASSES DE LA PARTITION DANS L'ESPACE FACTORIEL";
       put_i(l, q.X, 3);
       l += ' ';
       put_i(l, q.Y, 3);
@@ -350,14 +347,14 @@ void GRACAH(RunState& rs, const Frame& f, Cloud& c, int NNS,
     title.resize(80, ' ');
     const size_t n = pts.x.size();
     std::vector<int> ix(n), iy(n);
-    PLOTPT(rs, static_cast<int>(n), pts.x, pts.y, q.X, q.Y, NCHAR, NPAGE, OPT, ix, iy,
-           pts.labels, title);
+    PLOTPT(rs, static_cast<int>(n), pts.x, pts.y, q.X, q.Y, NCHAR, NPAGE, OPT, ix, iy, pts.labels,
+           title);
   }
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
-                           std::span<char>(f.title.data(), f.title.size())) != 0)
+                         std::span<char>(f.title.data(), f.title.size())) != 0)
     return Next::Error;
   int v[6] = {0, 0, 0, 0, 0, 0};
   if (program::read_card(f, "16I5", PARAM_LABEL, 2, 6, v) != 0) return Next::Error;
@@ -389,8 +386,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
     out_of_range(f, "NREP", NREP, 0, 2147483647);
     return Next::Error;
   }
-  need = Words(10) * NREP + Words(19) * NI + Words(36) * NNS + Words(NF) * (Words(3) * NI + 1) +
-         29;
+  need = Words(10) * NREP + Words(19) * NI + Words(36) * NNS + Words(NF) * (Words(3) * NI + 1) + 29;
   next = program::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
   Cloud c;
@@ -410,8 +406,9 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
 
 void REPCAH(RunState& rs, int& MEMOIR, int& status) {
   using namespace aids;
-  program::run_program(rs, PROGRAM_CODE,
-                       {program::SYSTEM_LINE, "", " REPRESENTATION DES CLASSES D'UNE CAH PAR RAPPORT AUX AXES ",
-                        " D'UNE ANALYSE FACTORIELLE (REPCAH)", ""},
-                       MEMOIR, status, run);
+  program::run_program(
+      rs, PROGRAM_CODE,
+      {program::SYSTEM_LINE, "", " REPRESENTATION DES CLASSES D'UNE CAH PAR RAPPORT AUX AXES ",
+       " D'UNE ANALYSE FACTORIELLE (REPCAH)", ""},
+      MEMOIR, status, run);
 }

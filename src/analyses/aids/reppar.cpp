@@ -35,8 +35,7 @@ using listing::at;
 constexpr int PROGRAM_CODE = 313;
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NP,NREP,LECLA,LECFI,LECFJ";
-constexpr std::string_view CLASSES_LABEL =
-    "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
+constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr std::string_view REPRES_LABEL =
     "REPRES (NREP COMMANDES) : X,Y,NPART,IK,JK,NCHAR,OPT,NPAGE,CADRE";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES PARTITIONS - A,I) :";
@@ -70,7 +69,7 @@ int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_uni
   }
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (program::read_card(f, "LIST", LISTE_LABEL, 5, 1, {}, 0, {},
-                           std::span<char>(fmt.data(), fmt.size())) != 0)
+                         std::span<char>(fmt.data(), fmt.size())) != 0)
     return 1;
   s.id.assign(at(s.NT), std::string(4, ' '));
   s.p.assign(at(s.NT), 0.0);
@@ -267,7 +266,7 @@ void GRAPAR(RunState& rs, const Frame& f, const Sets& s, const std::vector<Reque
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
-                           std::span<char>(f.title.data(), f.title.size())) != 0)
+                         std::span<char>(f.title.data(), f.title.size())) != 0)
     return Next::Error;
   int v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   if (program::read_card(f, "16I5", PARAM_LABEL, 2, 8, v) != 0) return Next::Error;
@@ -306,15 +305,17 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   }
   // The sets and the requests are counted; a count below zero names nothing.
   for (auto [name, value, first] : {std::tuple<std::string_view, int, int>{"NI", s.NI, 1},
-                                    {"NJ", s.NJ, 0}, {"NF", s.NF, 1}, {"NREP", NREP, 0}}) {
+                                    {"NJ", s.NJ, 0},
+                                    {"NF", s.NF, 1},
+                                    {"NREP", NREP, 0}}) {
     if (value < first) {
       out_of_range(f, name, value, first, 2147483647);
       return Next::Error;
     }
   }
   const Words NT = Words(s.NI) + s.NJ;
-  const Words first = NT * (Words(s.NP) + s.NF + 8) + std::max(s.NJ, 1) + Words(10) * NREP +
-                      Words(55) * MAXCL;
+  const Words first =
+      NT * (Words(s.NP) + s.NF + 8) + std::max(s.NJ, 1) + Words(10) * NREP + Words(55) * MAXCL;
   need = first;
   next = program::check_memory(f, first, MEMOIR);
   if (next != Next::Go) return next;
@@ -340,8 +341,9 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
 
 void REPPAR(RunState& rs, int& MEMOIR, int& status) {
   using namespace aids;
-  program::run_program(rs, PROGRAM_CODE,
-                       {" Z E V A N - 89 -", "", " REPRESENTATION DES CLASSES D'UNE PARTITION PAR RAPPORT",
-                        " AUX AXES D'UNE ANALYSE FACTORIELLE (REPPAR)", ""},
-                       MEMOIR, status, run);
+  program::run_program(
+      rs, PROGRAM_CODE,
+      {" Z E V A N - 89 -", "", " REPRESENTATION DES CLASSES D'UNE PARTITION PAR RAPPORT",
+       " AUX AXES D'UNE ANALYSE FACTORIELLE (REPPAR)", ""},
+      MEMOIR, status, run);
 }

@@ -94,7 +94,7 @@ int LECBOU(Balls& b) {
   auto& formats = reader_state(f.rs).liste.FMTLEC;
   if (b.IOPT != 1) {
     if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, b.names,
-                             std::span<char>(formats[0].data(), formats[0].size())) != 0)
+                           std::span<char>(formats[0].data(), formats[0].size())) != 0)
       return 1;
     for (auto& n : b.names) n.resize(4, ' ');
   }
@@ -157,8 +157,8 @@ int LECBOU(Balls& b) {
     for (; read < announced; ++read) {
       int iend = 0;
       double iner = 0.0;
-      TABFAC(f.rs, b.ids[at(read)], iner, b.p[at(read)], factors, b.NFSTOC, b.data_unit, fmt,
-             iend, b.stored);
+      TABFAC(f.rs, b.ids[at(read)], iner, b.p[at(read)], factors, b.NFSTOC, b.data_unit, fmt, iend,
+             b.stored);
       if (iend != 0) break;
       if (!(b.p[at(read)] > 0.0)) {
         two_piece(f, " IL Y A AU MOINS UNE LIGNE DE POIDS NUL DANS LE ",
@@ -174,8 +174,10 @@ int LECBOU(Balls& b) {
     short_file(f.rs, 0, "DONNEES", b.data_unit, ShortForm::OneLine);
     return 1;
   }
-  if (read < b.NI) rows_short_of_announced(f.rs, read, b.NI, b.data_unit);
-  else rows_beyond_announced(f.rs, b.NI, b.data_unit);
+  if (read < b.NI)
+    rows_short_of_announced(f.rs, read, b.NI, b.data_unit);
+  else
+    rows_beyond_announced(f.rs, b.NI, b.data_unit);
   b.NI = read;
   return 0;
 }
@@ -474,7 +476,7 @@ Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
   Frame& f = b.f;
   std::string title(80, ' ');
   if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                           std::span<char>(title.data(), title.size())) != 0)
+                         std::span<char>(title.data(), title.size())) != 0)
     return Next::Error;
   int v[9] = {};
   if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 9, v) != 0) return Next::Error;
@@ -549,15 +551,11 @@ Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
 
 void BOULOP(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
-  program::run_program(rs, PROGRAM_CODE,
-                       {program::SYSTEM_LINE, "",
-                        " BOULES OPTIMISEES (BOULOP)",
-                        ""},
-                       MEMOIR,
-                       [&](Frame& f, Words& need) {
-                         Balls b(f);
-                         return program::guarded(
-                             f, [&] { return run(b, MEMOIR, status, need); });
-                       },
-                       program::Guard::Own);
+  program::run_program(
+      rs, PROGRAM_CODE, {program::SYSTEM_LINE, "", " BOULES OPTIMISEES (BOULOP)", ""}, MEMOIR,
+      [&](Frame& f, Words& need) {
+        Balls b(f);
+        return program::guarded(f, [&] { return run(b, MEMOIR, status, need); });
+      },
+      program::Guard::Own);
 }

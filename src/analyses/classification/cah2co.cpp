@@ -249,8 +249,7 @@ bool reducible_neighbours(Frame& f, int NI, int NPLACE, const Reducible& crit, H
   }
 }
 
-bool VOIRED(Frame& f, Cloud& c, int NPLACE, Hierarchy& t, double& SUMLEV, int& unit1,
-            int& unit2) {
+bool VOIRED(Frame& f, Cloud& c, int NPLACE, Hierarchy& t, double& SUMLEV, int& unit1, int& unit2) {
   const int NI = c.NI, NJ = c.NJ;
   const size_t nj = at(NJ);
   double S0 = 0.0;
@@ -314,7 +313,7 @@ void CAH2CO(RunState& rs, int& MEMOIR, int& status) {
   prog.classify = [](Frame& f, const CahParams& p, Cloud& c, Hierarchy& t, double& SUMLEV) {
     f.page_eject();
     return VOIRED(f, c, p.extra[0], t, SUMLEV, f.row_scratch, f.factor_scratch) ? Next::Go
-                                                                                 : Next::Error;
+                                                                                : Next::Error;
   };
   run_classification(rs, MEMOIR, status, prog);
 }

@@ -34,8 +34,7 @@ bool reducible_neighbours(Frame& f, int NI, int NPLACE, const Reducible& crit, H
                           double& SUMLEV, int& unit1, int& unit2);
 
 // VOIRED: Ward's criterion on the cloud (coordinates and weights become the clusters').
-bool VOIRED(Frame& f, Cloud& c, int NPLACE, Hierarchy& t, double& SUMLEV, int& unit1,
-            int& unit2);
+bool VOIRED(Frame& f, Cloud& c, int NPLACE, Hierarchy& t, double& SUMLEV, int& unit1, int& unit2);
 
 // NPLACE, the candidates kept in memory: 2 x NI when left at 0; below 1 refused (false,
 // after the message).

@@ -23,8 +23,7 @@ constexpr int PROGRAM_CODE = 213;
 constexpr int CRITERIA = 10;
 // Output ordinals of the unit model: one hierarchy file per criterion on ordinals 1 ... 5.
 constexpr int OUTPUT_ORDINALS = 5;
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_AGREGATION = 4,
-              CARD_VAR = 5;
+constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_AGREGATION = 4, CARD_VAR = 5;
 
 struct Params {
   int NI = 0, IPOND = 0, ICAR = 0, LECDIS = 0, STCAH = 0;
@@ -51,12 +50,12 @@ void read_error(const Frame& f, std::string_view what, int unit) {
 Next read_cards(Frame& f, Params& p, int& status) {
   std::string text(80, ' ');
   if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                           std::span<char>(text.data(), text.size())) != 0)
+                         std::span<char>(text.data(), text.size())) != 0)
     return Next::Error;
   f.title = text;
   int v[5] = {0, 0, 0, 0, 0};
   if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,IPOND,ICAR,LECDIS,STCAH",
-                           CARD_PARAM, 5, v) != 0)
+                         CARD_PARAM, 5, v) != 0)
     return Next::Error;
   p.NI = v[0];
   p.IPOND = v[1];
@@ -78,8 +77,8 @@ Next read_cards(Frame& f, Params& p, int& status) {
     if (status != 0) return Next::Return;
   }
   int o[5] = {0, 0, 0, 0, 0};
-  if (program::read_card(f, "16I5", "OPTIONS : DIST,ULTRA,HISTO,DESCRI,ARBRE", CARD_OPTIONS,
-                           5, o) != 0)
+  if (program::read_card(f, "16I5", "OPTIONS : DIST,ULTRA,HISTO,DESCRI,ARBRE", CARD_OPTIONS, 5,
+                         o) != 0)
     return Next::Error;
   p.DIST = o[0];
   p.ULTRA = o[1];
@@ -87,11 +86,11 @@ Next read_cards(Frame& f, Params& p, int& status) {
   p.DESCRI = o[3];
   p.ARBRE = o[4];
   std::vector<int> a(CRITERIA, 0);
-  if (program::read_list_card(f, "16I5", "AGREGATION (NUMEROS DES CRITERES CHOISIS) :",
-                                CARD_AGREGATION, CRITERIA, a, [&f](int) {
-                                  f.free_line({"LA CARTE AGREGATION DONNE PLUS DE", CRITERIA,
-                                               "VALEURS"});
-                                }) != 0)
+  if (program::read_list_card(
+          f, "16I5", "AGREGATION (NUMEROS DES CRITERES CHOISIS) :", CARD_AGREGATION, CRITERIA, a,
+          [&f](int) {
+            f.free_line({"LA CARTE AGREGATION DONNE PLUS DE", CRITERIA, "VALEURS"});
+          }) != 0)
     return Next::Error;
   bool mark[CRITERIA + 1] = {};
   for (int x : a)
@@ -118,8 +117,8 @@ Next read_cards(Frame& f, Params& p, int& status) {
 bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scratch,
             std::vector<double>& D, std::vector<double>& m, int& T) {
   names.assign(at(p.NI), std::string(4, ' '));
-  if (program::read_card(f, "20A4", "VAR (NOMS DES NI ELEMENTS) :", CARD_VAR, 1, {}, p.NI,
-                           names) != 0)
+  if (program::read_card(f, "20A4", "VAR (NOMS DES NI ELEMENTS) :", CARD_VAR, 1, {}, p.NI, names) !=
+      0)
     return false;
   for (auto& n : names) n.resize(4, ' ');
   const int NI = p.NI;
@@ -180,16 +179,25 @@ bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scra
 
 std::vector<std::string> criterion_title(int k) {
   switch (k) {
-    case 1: return {"MINIMISATION DU SAUT ENTRE LES CLASSES"};
-    case 2: return {"MINIMISATION DU DIAMETRE DE LA REUNION DES CLASSES"};
-    case 3: return {"MINIMISATION DE LA DISTANCE MOYENNE ENTRE LES CLASSES"};
+    case 1:
+      return {"MINIMISATION DU SAUT ENTRE LES CLASSES"};
+    case 2:
+      return {"MINIMISATION DU DIAMETRE DE LA REUNION DES CLASSES"};
+    case 3:
+      return {"MINIMISATION DE LA DISTANCE MOYENNE ENTRE LES CLASSES"};
     case 4:
-    case 6: return {"MINIMISATION DE LA DISTANCE ANGULAIRE ENTRE LES CLASSES"};
-    case 5: return {"MINIMISATION DE LA DISTANCE AUGULAIRE ENTRE LES CLASSES"};
-    case 7: return {"MAXIMISATION DU MOMENT CENTRE D'ORDRE 2 D'UNE PARTITION"};
-    case 8: return {"MINIMISATION DU MOMENT CENTRE D'ORDRE 2 DES CLASSES"};
-    case 9: return {"MINIMISATION DE LA VARIANCE DES CLASSES"};
-    default: return {"MINIMISATION DE LA DISTANCE ENTRE LES CENTRES", " DE GRAVITE DES CLASSES"};
+    case 6:
+      return {"MINIMISATION DE LA DISTANCE ANGULAIRE ENTRE LES CLASSES"};
+    case 5:
+      return {"MINIMISATION DE LA DISTANCE AUGULAIRE ENTRE LES CLASSES"};
+    case 7:
+      return {"MAXIMISATION DU MOMENT CENTRE D'ORDRE 2 D'UNE PARTITION"};
+    case 8:
+      return {"MINIMISATION DU MOMENT CENTRE D'ORDRE 2 DES CLASSES"};
+    case 9:
+      return {"MINIMISATION DE LA VARIANCE DES CLASSES"};
+    default:
+      return {"MINIMISATION DE LA DISTANCE ENTRE LES CENTRES", " DE GRAVITE DES CLASSES"};
   }
 }
 
@@ -357,12 +365,20 @@ AgrdisEnd AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hi
       const double db = value(leaver, p);
       const double mc = M[at(c)], lc = t.LEVEL[at(c)];
       switch (k) {
-        case 1: da = std::min(da, db); break;
-        case 2: da = std::max(da, db); break;
-        case 3: da = (na * da + nb * db) / (na + nb); break;
+        case 1:
+          da = std::min(da, db);
+          break;
+        case 2:
+          da = std::max(da, db);
+          break;
+        case 3:
+          da = (na * da + nb * db) / (na + nb);
+          break;
         case 4:
         case 5:
-        case 6: da = 1.0 - ((1.0 - da) * wa + (1.0 - db) * wb) / M[j]; break;
+        case 6:
+          da = 1.0 - ((1.0 - da) * wa + (1.0 - db) * wb) / M[j];
+          break;
         case 7: {
           const double s = ma + mb + mc;
           if (s == 0.0) return AgrdisEnd::ZeroMass;
@@ -372,8 +388,8 @@ AgrdisEnd AGRDIS(int k, std::vector<double>& D, const std::vector<double>& m, Hi
         case 8: {
           const double s = ma + mb + mc;
           if (s == 0.0) return AgrdisEnd::ZeroMass;
-          da = ((mc + ma) * da + (mc + mb) * db + (ma + mb) * delta - ma * la - mb * lb -
-                mc * lc) / s;
+          da = ((mc + ma) * da + (mc + mb) * db + (ma + mb) * delta - ma * la - mb * lb - mc * lc) /
+               s;
           break;
         }
         case 9: {
@@ -434,8 +450,7 @@ void IMPTRI(const Frame& f, const std::vector<double>& T, const std::vector<std:
       f.line(head);
       for (int i = r0; i <= r1; ++i) {
         std::string l = " " + names[at(i - 1)];
-        for (int j = c0; j <= std::min(c1, i - 1); ++j)
-          put_f(l, T[pair_index(j - 1, i - 1)], 6, 2);
+        for (int j = c0; j <= std::min(c1, i - 1); ++j) put_f(l, T[pair_index(j - 1, i - 1)], 6, 2);
         f.line(l);
       }
       f.line(head);

@@ -104,7 +104,8 @@ double VOIREC(Cloud& c, Hierarchy& t) {
       best = 2;
       const int s = chain[2];
       double sum = 0.0;
-      for (int j = 0; j < NJ; ++j) sum += (xc[j] - X[at(s) * nj + at(j)]) * (xc[j] - X[at(s) * nj + at(j)]);
+      for (int j = 0; j < NJ; ++j)
+        sum += (xc[j] - X[at(s) * nj + at(j)]) * (xc[j] - X[at(s) * nj + at(j)]);
       D = c.W[at(cs)] * c.W[at(s)] / (c.W[at(cs)] + c.W[at(s)]) * sum;
     }
     if (best != 0) {

@@ -30,13 +30,12 @@ constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES IDENTIFICATEURS - A
 constexpr int MAX_PARTITIONS = 10;
 
 // LECARB: the LISTE card, the hierarchy and the identifiers. Returns 0 or 1.
-int LECARB(Frame& f, Hierarchy& t, std::vector<std::string>& ids, int tree_unit,
-           int ident_unit) {
+int LECARB(Frame& f, Hierarchy& t, std::vector<std::string>& ids, int tree_unit, int ident_unit) {
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::string unused(4, ' ');
   if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, 0,
-                           std::span<std::string>(&unused, 1),
-                           std::span<char>(fmt.data(), fmt.size())) != 0)
+                         std::span<std::string>(&unused, 1),
+                         std::span<char>(fmt.data(), fmt.size())) != 0)
     return 1;
   if (!read_stored_hierarchy(f, tree_unit, t, MessageStyle::Clacah)) return 1;
   ids.assign(at(t.NI), std::string(4, ' '));
@@ -105,7 +104,7 @@ bool ECRPAR(Frame& f, const std::vector<int>& NC, const std::vector<int>& part,
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   std::string title(80, ' ');
   if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                           std::span<char>(title.data(), title.size())) != 0)
+                         std::span<char>(title.data(), title.size())) != 0)
     return Next::Error;
   int v[5] = {0, 0, 0, 0, 0};
   if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 5, v) != 0) return Next::Error;
@@ -189,6 +188,6 @@ void COUPAR(const Hierarchy& t, const std::vector<int>& NC, std::vector<int>& pa
 void CLACAH(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
   program::run_program(rs, PROGRAM_CODE,
-                       " STOCKAGE DE PARTITIONS A PARTIR DES PARAMETRES D'UNE CAH (CLACAH)",
-                       MEMOIR, status, run);
+                       " STOCKAGE DE PARTITIONS A PARTIR DES PARAMETRES D'UNE CAH (CLACAH)", MEMOIR,
+                       status, run);
 }

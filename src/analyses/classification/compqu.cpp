@@ -33,8 +33,7 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 317;
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4,
-              CARD_LISTE_SUP = 5;
+constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4, CARD_LISTE_SUP = 5;
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI1,NJ,NI2,NNS,IOPT,LECAH,LECI1,LECI2";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IFORS,ITAB,ISUP,ICLA";
@@ -47,8 +46,8 @@ struct Rows {
   int NI = 0, NJ = 0, NI2 = 0, NNS = 0, IOPT = 0;
   int IFORS = 0, ITAB = 0, ISUP = 0, ICLA = 0;
   int tree_unit = 0, base_unit = 0, sup_unit = 0;  // sup_unit 0: after the base rows
-  std::vector<std::string> names;                   // NJ column names
-  std::vector<std::string> ids;                     // NT identifiers
+  std::vector<std::string> names;                  // NJ column names
+  std::vector<std::string> ids;                    // NT identifiers
   Hierarchy t;
   std::vector<double> X, W;  // NT x NJ by rows; NT weights
   std::vector<double> SS;    // thresholds of the upper nodes
@@ -136,14 +135,14 @@ int LECDIC(Frame& f, Rows& s) {
     }
   } else {
     if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, s.names,
-                             std::span<char>(formats[0].data(), formats[0].size())) != 0)
+                           std::span<char>(formats[0].data(), formats[0].size())) != 0)
       return 1;
     for (auto& n : s.names) n.resize(4, ' ');
     formats[1] = formats[0];
     if (s.IFORS != 0) {
       std::vector<std::string> unused(1, std::string(4, ' '));
       if (program::read_card(f, "LIST", LISTE_SUP_LABEL, CARD_LISTE_SUP, 1, {}, 1, unused,
-                               std::span<char>(formats[1].data(), formats[1].size())) != 0)
+                             std::span<char>(formats[1].data(), formats[1].size())) != 0)
         return 1;
     }
   }
@@ -383,8 +382,8 @@ void IMPCOO(const Frame& f, Rows& s) {
     s.ISUP = std::min(s.ISUP, s.NI2);
     rows.clear();
     for (int r = N2 + 1; r <= N2 + s.ISUP; ++r) rows.push_back(r);
-    table("TABLEAU DES COORDONNEES DES ELEMENTS SUPPLEMENTAIRES", " NOMBRE D'ELEMENTS IMPRIMES :",
-          rows);
+    table("TABLEAU DES COORDONNEES DES ELEMENTS SUPPLEMENTAIRES",
+          " NOMBRE D'ELEMENTS IMPRIMES :", rows);
   }
 }
 
@@ -572,8 +571,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
       open_tree_inputs(f, LECAH, LECI1, LECI2, s.tree_unit, s.base_unit, s.sup_unit, status);
   if (next != Next::Go) return next;
   int o[4] = {0, 0, 0, 0};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 4, o) != 0)
-    return Next::Error;
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 4, o) != 0) return Next::Error;
   s.IFORS = o[0];
   s.ITAB = o[1];
   s.ISUP = o[2];
@@ -617,7 +615,8 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
 
 void COMPQU(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
-  program::run_program(rs, PROGRAM_CODE,
-                       " AFFECTATION D'ELEMENTS SUPPLEMENTAIRES DANS UNE CAH PAR DICHOTOMIES (COMPQU)",
-                       MEMOIR, status, run);
+  program::run_program(
+      rs, PROGRAM_CODE,
+      " AFFECTATION D'ELEMENTS SUPPLEMENTAIRES DANS UNE CAH PAR DICHOTOMIES (COMPQU)", MEMOIR,
+      status, run);
 }

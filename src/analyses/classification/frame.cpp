@@ -59,7 +59,7 @@ int read_liste(Frame& f, const CahParams& p, Cloud& c, int code) {
   const int saved = f.noprg;
   f.noprg = code;
   const int ierr = program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, c.names,
-                                        std::span<char>(fmt.data(), fmt.size()));
+                                      std::span<char>(fmt.data(), fmt.size()));
   f.noprg = saved;
   for (auto& n : c.names) n.resize(4, ' ');
   return ierr == 0 ? 0 : 1;
@@ -154,8 +154,7 @@ int LECFAC(Frame& f, const CahParams& p, Cloud& c) {
   for (int i = 0; i < LD; ++i) {
     int iend = 0;
     double iner = 0.0;
-    TABFAC(f.rs, c.ids[at(i)], iner, c.W[at(i)], factors, NF, f.data_unit, fmt, iend,
-           p.stored);
+    TABFAC(f.rs, c.ids[at(i)], iner, c.W[at(i)], factors, NF, f.data_unit, fmt, iend, p.stored);
     if (iend != 0) break;
     ++read;
     S += c.W[at(i)];
@@ -339,15 +338,14 @@ namespace {
 Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int& pcah_unit) {
   std::string text(80, ' ');
   if (program::read_card(f, "A80 ", TITLE_LABEL, CARD_TITRE, 1, {}, 1, {},
-                           std::span<char>(text.data(), text.size())) != 0)
+                         std::span<char>(text.data(), text.size())) != 0)
     return Next::Error;
   f.title = text;
   // A program with its own reader has no NFSTOC and IOPT on its card; some have IOPT alone.
   const int kind = prog.reader ? 0 : prog.nfstoc ? 2 : 1;
   const int n = 4 + kind + prog.extra_keywords;
   std::vector<int> v(at(n), 0);
-  if (program::read_card(f, "16I5", prog.param_label, CARD_PARAM, n, v) != 0)
-    return Next::Error;
+  if (program::read_card(f, "16I5", prog.param_label, CARD_PARAM, n, v) != 0) return Next::Error;
   p.NI = v[0];
   p.NJ = v[1];
   p.NFSTOC = kind == 2 ? v[2] : 0;
@@ -433,10 +431,18 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
     Cloud c;
     int err = 0;
     switch (prog.reader ? 0 : p.IOPT) {
-      case 0: err = prog.reader(f, p, c); break;
-      case 1: err = LECFAC(f, p, c); break;
-      case 2: err = LECCTG(f, p, c); break;
-      default: err = LECMES(f, p, c); break;
+      case 0:
+        err = prog.reader(f, p, c);
+        break;
+      case 1:
+        err = LECFAC(f, p, c);
+        break;
+      case 2:
+        err = LECCTG(f, p, c);
+        break;
+      default:
+        err = LECMES(f, p, c);
+        break;
     }
     if (err != 0) return Next::Error;
     if (c.NI < 2) {
@@ -498,15 +504,15 @@ Next open_two_inputs(Frame& f, int LECAH, std::string_view second_name, int seco
   return Next::Go;
 }
 
-Next open_hierarchy_inputs(Frame& f, int& LECAH, int& LECNI, int& hierarchy_unit,
-                           int& ident_unit, int& status) {
+Next open_hierarchy_inputs(Frame& f, int& LECAH, int& LECNI, int& hierarchy_unit, int& ident_unit,
+                           int& status) {
   if (LECAH == 0) LECAH = 1;
   if (LECNI == 0) LECNI = 1;
   return open_two_inputs(f, LECAH, "LECNI", LECNI, 2, hierarchy_unit, ident_unit, status);
 }
 
-Next open_hierarchy_and_table(Frame& f, int LECAH, int LECIJ, int& hierarchy_unit,
-                              int& data_unit, int& status) {
+Next open_hierarchy_and_table(Frame& f, int LECAH, int LECIJ, int& hierarchy_unit, int& data_unit,
+                              int& status) {
   return open_two_inputs(f, LECAH, "LECIJ", LECIJ, 3, hierarchy_unit, data_unit, status);
 }
 

@@ -15,8 +15,8 @@
 
 namespace classification {
 
-using workfiles::Hierarchy;
 using numeric::Words;
+using workfiles::Hierarchy;
 
 using program::Frame;
 using program::Next;
@@ -25,15 +25,15 @@ using program::put_i;
 
 // Parameters of the PARAM card of a classification of a table; absent keywords are 0.
 struct CahParams {
-  int NI = 0;      // rows to classify (the card's value: the leading dimension LD)
-  int NJ = 0;      // columns (factors used, for a factor file)
-  int NFSTOC = 0;  // factors stored per record of a factor file; 0 becomes NJ
-  int stored = 0;  // NFSTOC as given, or minus the count implied by NJ (see TABFAC)
-  int IOPT = 0;    // 1 factor file, 2 contingency table, 3 measurement table
+  int NI = 0;              // rows to classify (the card's value: the leading dimension LD)
+  int NJ = 0;              // columns (factors used, for a factor file)
+  int NFSTOC = 0;          // factors stored per record of a factor file; 0 becomes NJ
+  int stored = 0;          // NFSTOC as given, or minus the count implied by NJ (see TABFAC)
+  int IOPT = 0;            // 1 factor file, 2 contingency table, 3 measurement table
   std::vector<int> extra;  // the program's own keywords, between IOPT and LECIJ
-  int LECIJ = 0;   // 0 or 1 text file, 2 after the cards, 3 binary table
-  int STCAH = 0;   // 1 or more: hierarchy file on output ordinal 1
-  int liste_code = 204;  // program code under which the LISTE card of the table is read
+  int LECIJ = 0;           // 0 or 1 text file, 2 after the cards, 3 binary table
+  int STCAH = 0;           // 1 or more: hierarchy file on output ordinal 1
+  int liste_code = 204;    // program code under which the LISTE card of the table is read
 };
 
 // Options of the OPTIONS card.
@@ -46,11 +46,11 @@ struct CahOptions {
 // whose Euclidean distances are those of the analysis.
 struct Cloud {
   int NI = 0, NJ = 0;
-  std::vector<double> X;                // NI x NJ, by rows
-  std::vector<double> W;                // weights
-  std::vector<double> G;                // centre of gravity, NJ values
-  std::vector<std::string> ids;         // row identifiers, 4 characters
-  std::vector<std::string> names;       // column names, 4 characters
+  std::vector<double> X;           // NI x NJ, by rows
+  std::vector<double> W;           // weights
+  std::vector<double> G;           // centre of gravity, NJ values
+  std::vector<std::string> ids;    // row identifiers, 4 characters
+  std::vector<std::string> names;  // column names, 4 characters
   double* row(int i) { return X.data() + static_cast<size_t>(i) * static_cast<size_t>(NJ); }
 };
 
@@ -63,10 +63,10 @@ struct CahProgram {
   explicit CahProgram(TreeOption tree) : tree(tree) {}
   TreeOption tree;
   bool draws_tree(int ARBRE) const { return tree == TreeOption::One ? ARBRE == 1 : ARBRE != 0; }
-  int code = 0;                              // program code on every card
-  std::vector<std::string_view> banner;      // lines after the system's line and a blank
-  std::string_view param_label;              // the PARAM label
-  int extra_keywords = 0;                    // keywords between IOPT and LECIJ
+  int code = 0;                          // program code on every card
+  std::vector<std::string_view> banner;  // lines after the system's line and a blank
+  std::string_view param_label;          // the PARAM label
+  int extra_keywords = 0;                // keywords between IOPT and LECIJ
   // The work-array need, in words, from the parameters.
   std::function<Words(const CahParams&)> need;
   // The program's own defaults and checks of its keywords; false after the message.
@@ -89,8 +89,7 @@ struct CahProgram {
   // program after the classification's own message.
   std::function<Next(Frame&, const CahParams&, Cloud&, Hierarchy&, double& SUMLEV)> classify;
   // What the program does after the listings of the tree and its dendrogram, when set.
-  std::function<Next(Frame&, const CahParams&, const CahOptions&, Hierarchy&, double SUMLEV)>
-      after;
+  std::function<Next(Frame&, const CahParams&, const CahOptions&, Hierarchy&, double SUMLEV)> after;
 };
 
 // Runs a classification program from its first card to its end.
@@ -167,8 +166,8 @@ enum class MessageStyle {
 };
 // Opens the units of a stored hierarchy and of its identifiers: LECAH / LECNI 0 become 1;
 // 1 opens input ordinal 1 / 2, 2 takes the card input. Other values are refused.
-Next open_hierarchy_inputs(Frame& f, int& LECAH, int& LECNI, int& hierarchy_unit,
-                           int& ident_unit, int& status);
+Next open_hierarchy_inputs(Frame& f, int& LECAH, int& LECNI, int& hierarchy_unit, int& ident_unit,
+                           int& status);
 // Opens the hierarchy on input ordinal 1 (LECAH 1) or the card input (2), and a second
 // input named second_name: ordinal 2 (1), the card input (2) or, when last is 3, a binary
 // table on ordinal 2 (3). Values outside 1 ... last are refused (Error, after the message).
@@ -177,8 +176,8 @@ Next open_two_inputs(Frame& f, int LECAH, std::string_view second_name, int seco
 // Opens the units of a stored hierarchy and of a data table: LECAH 1 input ordinal 1, 2 the
 // card input; LECIJ 1 text input ordinal 2, 2 the card input, 3 binary input ordinal 2.
 // Other values are refused (Error, after the message); a failed open returns Return.
-Next open_hierarchy_and_table(Frame& f, int LECAH, int LECIJ, int& hierarchy_unit,
-                              int& data_unit, int& status);
+Next open_hierarchy_and_table(Frame& f, int LECAH, int LECIJ, int& hierarchy_unit, int& data_unit,
+                              int& status);
 // Reads the NI-1 records of a stored hierarchy into t (sized for NI). Returns false after
 // the message of a short file, a wrong last node or a record that is not a tree's node.
 bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style);

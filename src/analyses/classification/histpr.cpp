@@ -78,10 +78,13 @@ bool liste_takes_row(const Frame& f, int NJ) {
   items.reserve(x.size() + 1);
   items.emplace_back(ident, 4);
   for (double& v : x) items.emplace_back(v);
-  const int rc = fmt.read(items, [](std::string& record) {
-    record.clear();
-    return 0;
-  }, rt::Format::Source::Internal);
+  const int rc = fmt.read(
+      items,
+      [](std::string& record) {
+        record.clear();
+        return 0;
+      },
+      rt::Format::Source::Internal);
   if (rc == 0) return true;
   f.free_line({"LA CARTE LISTE NE DECRIT PAS LES NJ=", NJ, "VARIABLES DU TABLEAU"});
   return false;
@@ -266,7 +269,7 @@ void HPRPRO(const Frame& f, const Projected& d, int NNS) {
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
-                           std::span<char>(f.title.data(), f.title.size())) != 0)
+                         std::span<char>(f.title.data(), f.title.size())) != 0)
     return Next::Error;
   int v[7] = {0, 0, 0, 0, 0, 0, 0};
   if (program::read_card(f, "16I5", PARAM_LABEL, 2, 7, v) != 0) return Next::Error;
@@ -282,7 +285,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (IOPT != 1) {
     std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
     if (program::read_card(f, "LIST", LISTE_LABEL, 3, 1, {}, 0, {},
-                             std::span<char>(fmt.data(), fmt.size())) != 0)
+                           std::span<char>(fmt.data(), fmt.size())) != 0)
       return Next::Error;
   }
   if (d.NI < 2) {

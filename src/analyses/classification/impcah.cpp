@@ -38,9 +38,9 @@ struct Stored {
 int IMPLEC(Frame& f, Stored& s, int tree_unit, int ident_unit) {
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::string unused(4, ' ');
-  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {},
-                           s.NCAR >= 1 ? 1 : 0, std::span<std::string>(&unused, 1),
-                           std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, s.NCAR >= 1 ? 1 : 0,
+                         std::span<std::string>(&unused, 1),
+                         std::span<char>(fmt.data(), fmt.size())) != 0)
     return 1;
   if (!read_stored_hierarchy(f, tree_unit, s.t, MessageStyle::Impcah)) return 1;
   const int NI = s.t.NI;
@@ -55,7 +55,8 @@ int IMPLEC(Frame& f, Stored& s, int tree_unit, int ident_unit) {
       TABLAA(f.rs, s.ids[at(e)], chars, s.NCAR, ident_unit, fmt, iend);
       // Four characters to a word; characters beyond NW words are dropped.
       const int kept = std::min(s.NCAR, 4 * s.NW);
-      for (int k = 0; k < kept; ++k) s.texts[at(e)][at(k)] = chars[at(k)].empty() ? ' ' : chars[at(k)][0];
+      for (int k = 0; k < kept; ++k)
+        s.texts[at(e)][at(k)] = chars[at(k)].empty() ? ' ' : chars[at(k)][0];
     }
     if (iend != 0) {
       short_identifiers(f, e, ident_unit, MessageStyle::Impcah);
@@ -121,8 +122,7 @@ SubTree IMPSOU(Frame& f, const Stored& s, int NCL) {
   f.line("");
   // IMPSAR: the classes as the rows of the drawing.
   const int W = f.rs.unites.LARGIM == 80 ? 60 : 100;
-  draw_dendrogram(f, sub.t, W,
-                  [&](int c) { return std::string(15, ' ') + sub.labels[at(c - 1)]; });
+  draw_dendrogram(f, sub.t, W, [&](int c) { return std::string(15, ' ') + sub.labels[at(c - 1)]; });
   return sub;
 }
 
@@ -165,7 +165,7 @@ void IMPCON(Frame& f, const Stored& s, const SubTree& sub) {
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   std::string title(80, ' ');
   if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                           std::span<char>(title.data(), title.size())) != 0)
+                         std::span<char>(title.data(), title.size())) != 0)
     return Next::Error;
   int v[5] = {0, 0, 0, 0, 0};
   if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 5, v) != 0) return Next::Error;
@@ -181,8 +181,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   Next next = open_hierarchy_inputs(f, LECAH, LECNI, tree_unit, ident_unit, status);
   if (next != Next::Go) return next;
   int o[2] = {0, 0};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 2, o) != 0)
-    return Next::Error;
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 2, o) != 0) return Next::Error;
   const int HISTO = o[0], DESCRI = o[1];
   const int NCARW = std::min(s.NCAR, f.rs.unites.LARGIM == 80 ? 64 : 120);
   s.NW = std::max((NCARW - 1) / 4 + 1, 3);
@@ -227,6 +226,6 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
 void IMPCAH(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
   program::run_program(rs, PROGRAM_CODE,
-                       " REPRESENTATION D'UNE CLASSIFICATION HIERARCHIQUE (IMPCAH)",
-                       MEMOIR, status, run);
+                       " REPRESENTATION D'UNE CLASSIFICATION HIERARCHIQUE (IMPCAH)", MEMOIR, status,
+                       run);
 }

@@ -40,7 +40,8 @@ bool STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, d
   const int NI = t.NI, N2 = t.N2();
   if (HISTO == 1) {
     f.page_eject();
-    f.line(" SOMME DES INDICES DE NIVEAU " + rt::write_text(rt::Format::parse("(E13.5)"), {SUMLEV}));
+    f.line(" SOMME DES INDICES DE NIVEAU " +
+           rt::write_text(rt::Format::parse("(E13.5)"), {SUMLEV}));
     f.line("");
     const std::string dashes = program::rule(' ', 80);
     f.line(dashes);
@@ -257,7 +258,11 @@ void DESCLA(const Frame& f, const Hierarchy& t, int NCL, const std::vector<std::
   const bool narrow = f.rs.unites.LARGIM == 80;
   const std::string dashes = program::rule(' ', narrow ? 78 : 128);
   const size_t per_line = narrow ? 9 : 18;
-  heading(f, "   J !" " I(J) " "! A(J)! B(J)!P(J)!" "     DESCRIPTION DES CLASSES DE LA HIERARCHIE");
+  heading(f,
+          "   J !"
+          " I(J) "
+          "! A(J)! B(J)!P(J)!"
+          "     DESCRIPTION DES CLASSES DE LA HIERARCHIE");
   const std::string blank = "      !      !     !     !    !";
   std::vector<int> members, stack;
   for (int J = N2; J >= N2 - NCL + 2; --J) {

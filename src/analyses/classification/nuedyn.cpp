@@ -37,8 +37,8 @@ namespace nuedyn {
 namespace {
 
 constexpr int PROGRAM_CODE = 205;
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_NOYAUX = 4,
-              CARD_LISTE = 5, CARD_LISTE_ETALONS = 6;
+constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_NOYAUX = 4, CARD_LISTE = 5,
+              CARD_LISTE_ETALONS = 6;
 constexpr std::string_view PARAM_LABEL =
     "PARAM : NI,NJ,NFSTOC,IOPT,NCL,NFORT,IPOND,LECIJ,LECNO,STAF";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : NTIR,NETAL,NITER,IOUT,ISORT,HASARD";
@@ -94,8 +94,7 @@ int read_tables(Run& r) {
     auto get = [&](int i, int unit) {
       int iend = 0;
       double iner = 0.0;
-      TABFAC(f.rs, r.ids[at(i)], iner, r.p[at(i)], factors, r.NFSTOC, unit, fmt, iend,
-             r.stored);
+      TABFAC(f.rs, r.ids[at(i)], iner, r.p[at(i)], factors, r.NFSTOC, unit, fmt, iend, r.stored);
       if (iend != 0) return false;
       std::copy_n(factors.begin(), NJ, r.x.begin() + static_cast<long>(at(i) * at(NJ)));
       return true;
@@ -112,8 +111,10 @@ int read_tables(Run& r) {
       file_message(f, 0, "FACTEURS", r.data_unit);
       return 1;
     }
-    if (read < announced) rows_short_of_announced(f.rs, read, announced, r.data_unit);
-    else rows_beyond_announced(f.rs, announced, r.data_unit);
+    if (read < announced)
+      rows_short_of_announced(f.rs, read, announced, r.data_unit);
+    else
+      rows_beyond_announced(f.rs, announced, r.data_unit);
     if (r.NTIR == 0) {
       for (int s = 0; s < r.NTOT; ++s) {
         if (!get(read + s, r.standard_unit)) {
@@ -131,17 +132,17 @@ int read_tables(Run& r) {
     std::vector<std::string> names(at(NJ), std::string(4, ' '));
     auto& formats = reader_state(f.rs).liste.FMTLEC;
     if (program::read_card(f, "LIST", LISTE_DATA, CARD_LISTE, 1, {}, NJ, names,
-                             std::span<char>(formats[0].data(), formats[0].size())) != 0)
+                           std::span<char>(formats[0].data(), formats[0].size())) != 0)
       return 1;
     if (r.NTIR == 0 &&
         program::read_card(f, "LIST", LISTE_STANDARDS, CARD_LISTE_ETALONS, 1, {}, NJ, names,
-                             std::span<char>(formats[1].data(), formats[1].size())) != 0)
+                           std::span<char>(formats[1].data(), formats[1].size())) != 0)
       return 1;
     tables();
     auto get = [&](int i, int unit, std::string& fmt) {
       int iend = 0;
-      TABLAF(f.rs, r.ids[at(i)], std::span<double>(r.x.data() + at(i) * at(NJ), at(NJ)), NJ,
-             unit, std::span<char>(fmt.data(), fmt.size()), iend);
+      TABLAF(f.rs, r.ids[at(i)], std::span<double>(r.x.data() + at(i) * at(NJ), at(NJ)), NJ, unit,
+             std::span<char>(fmt.data(), fmt.size()), iend);
       return iend == 0;
     };
     for (; read < announced; ++read)
@@ -150,8 +151,10 @@ int read_tables(Run& r) {
       file_message(f, 0, "DONNEES", r.data_unit);
       return 1;
     }
-    if (read < announced) rows_short_of_announced(f.rs, read, announced, r.data_unit);
-    else rows_beyond_announced(f.rs, announced, r.data_unit);
+    if (read < announced)
+      rows_short_of_announced(f.rs, read, announced, r.data_unit);
+    else
+      rows_beyond_announced(f.rs, announced, r.data_unit);
     if (r.NTIR == 0)
       for (int s = 0; s < r.NTOT; ++s)
         if (!get(read + s, r.standard_unit, formats[1])) {
@@ -271,7 +274,7 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   Frame& f = r.f;
   std::string title(80, ' ');
   if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                           std::span<char>(title.data(), title.size())) != 0)
+                         std::span<char>(title.data(), title.size())) != 0)
     return Next::Error;
   int v[10] = {};
   if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
@@ -323,8 +326,7 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   if (r.NTIR >= 1 && r.NETAL < 1) return refuse(f, "NETAL", r.NETAL);
   if (r.NITER < 1) return refuse(f, "NITER", r.NITER);
   // The generator stays at 0 from a seed of 0 or a multiple of 8191.
-  if (r.NTIR >= 1 && (r.HASARD < 0 || r.HASARD % 8191 == 0))
-    return refuse(f, "HASARD", r.HASARD);
+  if (r.NTIR >= 1 && (r.HASARD < 0 || r.HASARD % 8191 == 0)) return refuse(f, "HASARD", r.HASARD);
   if (r.NTIR == 0 && r.LECNO == -1) return refuse(f, "LECNO", r.LECNO);
   if (r.NTIR == 0) {
     // The need of a set of NI + NCL rows at least, checked before the NCL kernel sizes are

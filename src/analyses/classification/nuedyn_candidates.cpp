@@ -101,8 +101,8 @@ bool plan_marks(const ClassTable& c, int t, Candidates& w) {
       const double R = w.held_radius[at(k)];
       if (R > d) {
         const double gap = (R - d) * (1.0 - 4.0 * g);
-        const double low = (G + gap * gap * (1.0 - 4.0 * g)) * (1.0 - 4.0 * g) * w.pmin * M *
-                           (1.0 - 4.0 * g);
+        const double low =
+            (G + gap * gap * (1.0 - 4.0 * g)) * (1.0 - 4.0 * g) * w.pmin * M * (1.0 - 4.0 * g);
         if (low >= kNearLow && low <= std::numeric_limits<double>::max() && low > B) {
           w.only[at(k)] = 1;
           any = true;
@@ -150,7 +150,8 @@ void hold_marks(const ClassTable& c, Candidates& w) {
       marked += static_cast<size_t>(__builtin_popcountll(b & 0x0101010101010101ull));
     }
     for (; q < w.near_row; ++q) marked += bits[q] != 0 ? 1 : 0;
-    w.share[at(k)] = static_cast<double>(marked) / static_cast<double>(std::max<size_t>(w.near_row, 1));
+    w.share[at(k)] =
+        static_cast<double>(marked) / static_cast<double>(std::max<size_t>(w.near_row, 1));
     const double G = w.guess[at(k)], M = c.mass[at(k)];
     const double S = (tau / (w.pmax * M) * (1.0 - 4.0 * g) - G) * (1.0 - 4.0 * g);
     const double R = std::sqrt(S) * (1.0 - 4.0 * g);
@@ -188,7 +189,8 @@ Candidates::Candidates(const ClassTable& c, int MAXK) {
     pmin = std::min(pmin, c.table.weight[i]);
     pmax = std::max(pmax, c.table.weight[i]);
   }
-  for (size_t j = 0; j < NJ; ++j) metric_at_or_above_0 = metric_at_or_above_0 && c.table.metric[j] >= 0.0;
+  for (size_t j = 0; j < NJ; ++j)
+    metric_at_or_above_0 = metric_at_or_above_0 && c.table.metric[j] >= 0.0;
   near_row = (NI + 7) / 8;
   held.assign(NCL, 0);
   only.assign(NCL, 0);
@@ -222,7 +224,8 @@ void keep_nearest(const double* D, size_t n, size_t y0, int NCL, const int* skip
       for (; g + 8 <= groups; g += 8) {
         std::uint64_t word;
         std::memcpy(&word, marked + g, sizeof word);
-        for (; word != 0; word &= word - 1) take(8 * g + static_cast<size_t>(__builtin_ctzll(word)));
+        for (; word != 0; word &= word - 1)
+          take(8 * g + static_cast<size_t>(__builtin_ctzll(word)));
       }
       for (; g < groups; ++g)
         for (unsigned bits = marked[g]; bits != 0; bits &= bits - 1)
@@ -269,8 +272,7 @@ bool candidates_suffice(const ClassTable& c, const Candidates& w, int k, double 
   // Twice the bound of the rounding, the bound's own roundings with it.
   const double g = static_cast<double>(c.table.NJ + 8) * 0x1p-52, u = 0x1p-53;
   const double diff = U - G;
-  const double shift =
-      diff >= 0.0 ? diff * w.pmin * M * (1.0 - g) : diff * w.pmax * M * (1.0 + g);
+  const double shift = diff >= 0.0 ? diff * w.pmin * M * (1.0 - g) : diff * w.pmax * M * (1.0 + g);
   const double a = T * (1.0 - 2.0 * g);
   const double low = (a + shift - 4.0 * u * (a + std::fabs(shift))) * (1.0 - 2.0 * g);
   return low >= tiny && low <= std::numeric_limits<double>::max() && low > last;
@@ -305,8 +307,7 @@ void find_candidates(const ClassTable& c, int t, Candidates& w) {
     numeric::centre_and_own_distances(c.table, keys, y0, y1, w.D.data(), w.key_bound.data(),
                                       c.centre, NCL, c.cls, w.d2.data(), w.within.data(),
                                       marks ? &near : nullptr, marks ? &making : nullptr);
-    for (size_t y = 0; y < n; ++y)
-      w.s[at(c.cls[y0 + y] - 1)] += c.table.weight[y0 + y] * w.d2[y];
+    for (size_t y = 0; y < n; ++y) w.s[at(c.cls[y0 + y] - 1)] += c.table.weight[y0 + y] * w.d2[y];
     keep_nearest(w.D.data(), n, y0, NCL, c.empty, w.lens.data(), w.cd.data(), w.ce.data(),
                  at(w.width), w.key_bound.data(), w.within.data());
   }

@@ -196,8 +196,7 @@ void class_members(Run& r) {
 void variance_guesses(const Run& r, int t, Candidates& w) {
   const int NCL = r.NCL, NJ = r.NJ;
   if (w.pmin == w.pmax) {
-    for (int k = 0; k < NCL; ++k)
-      w.guess[at(k)] = t > 0 ? r.at2(r.U, k, t - 1) : r.at2(r.V, k, t);
+    for (int k = 0; k < NCL; ++k) w.guess[at(k)] = t > 0 ? r.at2(r.U, k, t - 1) : r.at2(r.V, k, t);
   } else {
     std::vector<double> q(at(NCL), 0.0);
     for (int i = 0; i < r.NI; ++i) q[at(r.cls[at(i)] - 1)] += r.Q[at(i)];
@@ -460,7 +459,8 @@ Next PARTIT(Run& r) {
       const int NS = r.KS[at(k)];
       if (r.empty[at(k)] != 0) {
         r.at2(r.F, k, t) = 0.0;
-        std::fill_n(r.kernel.begin() + static_cast<std::ptrdiff_t>(start[at(k)]), std::max(NS, 0), 0);
+        std::fill_n(r.kernel.begin() + static_cast<std::ptrdiff_t>(start[at(k)]), std::max(NS, 0),
+                    0);
         r.km[at(k)] = 0.0;
         continue;
       }
@@ -581,8 +581,7 @@ void stored_partitions(const Run& r, std::vector<int>& table, std::vector<int>& 
   }
   size_t pos = 0;
   for (int g = 0; g < r.NFF; ++g)
-    for (int m = 0; m < r.fsize[at(g)]; ++m)
-      table[at(D) * at(NI) + at(r.order[pos++] - 1)] = g + 1;
+    for (int m = 0; m < r.fsize[at(g)]; ++m) table[at(D) * at(NI) + at(r.order[pos++] - 1)] = g + 1;
   counts[at(D)] = r.NFF;
 }
 

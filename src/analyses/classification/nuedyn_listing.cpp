@@ -93,8 +93,8 @@ void print_table(const Run& r) {
   }
 }
 
-void IMPIND(const Run& r, const std::vector<int>& sizes, const std::vector<int>& list,
-            int groups, bool kernel_flag) {
+void IMPIND(const Run& r, const std::vector<int>& sizes, const std::vector<int>& list, int groups,
+            bool kernel_flag) {
   const Frame& f = r.f;
   int L = r.narrow() ? 12 : 20;
   int largest = 0;

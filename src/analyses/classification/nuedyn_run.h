@@ -34,8 +34,8 @@ struct Run {
   rt::LargeVector<double> Q, p;
   double PTOT = 0.0;  // the weights' total as read (IOPT 1)
   // Draw state.
-  std::vector<int> kernel;  // NTOT places
-  std::vector<int> kstart;  // start of each kernel in the list
+  std::vector<int> kernel;     // NTOT places
+  std::vector<int> kstart;     // start of each kernel in the list
   std::vector<double> kc, cc;  // kernel and class centres, NCL x NJ
   std::vector<double> km, cm;  // kernel and class masses
   std::vector<int> csize, members, cstart, cls, empty;
@@ -106,8 +106,8 @@ void stored_partitions(const Run& r, std::vector<int>& table, std::vector<int>& 
 
 void print_table(const Run& r);
 // IMPIND: the groups laid out one after the other in list, sizes[k] members each.
-void IMPIND(const Run& r, const std::vector<int>& sizes, const std::vector<int>& list,
-            int groups, bool kernel_flag);
+void IMPIND(const Run& r, const std::vector<int>& sizes, const std::vector<int>& list, int groups,
+            bool kernel_flag);
 // The members of the classes, then of the kernels.
 void member_listings(const Run& r);
 // ISORT's listing of iteration t: its number, the members of the classes and kernels.

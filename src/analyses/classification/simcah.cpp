@@ -36,7 +36,7 @@ void write_rows(Frame& f, int unit, const Cloud& c) {
   for (int i = 0; i < c.NI; ++i) {
     const double w[1] = {c.W[at(i)]};
     program::check_io(f.rs, file,
-                        file.write("LIGN", w, std::span<const double>(c.X.data() + at(i) * nj, nj)));
+                      file.write("LIGN", w, std::span<const double>(c.X.data() + at(i) * nj, nj)));
   }
 }
 
@@ -174,8 +174,8 @@ void SIMNIV(Frame& f, const Simulation& sim, Hierarchy& observed) {
   f.page_eject();
   auto level = [&](int s, int J) { return levels[at(s) * at(N2 + 1) + at(J)]; };
   summary(
-      f, " TABLEAU RESUME DES INDICES DE NIVEAU DE LA HIERARCHIE", "  I(J)  ", " MAX IS ", "IS",
-      NI, NSIM, [&](int J) { return truncated(1000.0 * observed.LEVEL[at(J)] + 0.5); },
+      f, " TABLEAU RESUME DES INDICES DE NIVEAU DE LA HIERARCHIE", "  I(J)  ", " MAX IS ", "IS", NI,
+      NSIM, [&](int J) { return truncated(1000.0 * observed.LEVEL[at(J)] + 0.5); },
       [&](int s, int J) { return truncated(1000.0 * level(s, J) + 0.5); });
   for (int k = 0; k < 4; ++k) f.line("");
   summary(
@@ -197,8 +197,8 @@ float GENALE(RunState& rs) {
   S[0] = p2 % B;
   S[1] = p1 % B;
   S[2] = p0 % B;
-  const long double high = static_cast<long double>(S[1]) / (1 << 24) +
-                           static_cast<long double>(S[0]) / (1 << 12);
+  const long double high =
+      static_cast<long double>(S[1]) / (1 << 24) + static_cast<long double>(S[0]) / (1 << 12);
   return static_cast<float>(high + static_cast<long double>(S[2]) / 68719476736.0L);
 }
 
@@ -258,8 +258,7 @@ void SIMCAH(RunState& rs, int& MEMOIR, int& status) {
     return NI * NJ + Words(4) * NI + Words(4) * N2 + Words(2) * M3 + M2 + Words(3) * NJ +
            Words(p.extra[1]) * N2;
   };
-  prog.classify = [&sim](Frame& f, const CahParams& p, Cloud& c, Hierarchy& t,
-                         double& SUMLEV) {
+  prog.classify = [&sim](Frame& f, const CahParams& p, Cloud& c, Hierarchy& t, double& SUMLEV) {
     write_rows(f, sim.row_file, c);
     sim.NI = c.NI;
     sim.NJ = c.NJ;

@@ -26,8 +26,7 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 306;
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4,
-              CARD_LISTE_SUP = 5;
+constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4, CARD_LISTE_SUP = 5;
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI1,NI2,NJ,IOPT,LECAH,LECI1,LECI2";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IFORS,HISTO,ARBRE,NCL,DESCRI";
@@ -39,14 +38,14 @@ constexpr int SUP_FORMAT_LENGTH = 800;
 // Everything the program holds: active elements 0 ... NI1-1, then the supplementary ones.
 struct Sup {
   int NI1 = 0, NI2 = 0, NJ = 0, IOPT = 0;
-  int active_unit = 0, sup_unit = 0;       // sup_unit 0: after the active rows
+  int active_unit = 0, sup_unit = 0;  // sup_unit 0: after the active rows
   std::string sup_format = std::string(SUP_FORMAT_LENGTH, ' ');
-  std::vector<std::string> names;          // column names of card 4
+  std::vector<std::string> names;  // column names of card 4
   Hierarchy t;
-  std::vector<double> X;                   // NALL x NJ, by rows
-  std::vector<double> W;                   // weights
-  std::vector<std::string> ids;            // NALL identifiers, 4 characters
-  std::vector<int> nearest;                // per supplementary element: active element (1 ...)
+  std::vector<double> X;         // NALL x NJ, by rows
+  std::vector<double> W;         // weights
+  std::vector<std::string> ids;  // NALL identifiers, 4 characters
+  std::vector<int> nearest;      // per supplementary element: active element (1 ...)
   int NALL() const { return NI1 + NI2; }
   double* row(int i) { return X.data() + at(i) * at(NJ); }
 };
@@ -88,14 +87,14 @@ int SUPLEC(Frame& f, Sup& s, int IFORS, int tree_unit) {
     std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
     s.names.assign(at(s.NJ), std::string(4, ' '));
     if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, s.NJ, s.names,
-                             std::span<char>(fmt.data(), fmt.size())) != 0)
+                           std::span<char>(fmt.data(), fmt.size())) != 0)
       return 1;
     for (auto& n : s.names) n.resize(4, ' ');
     std::copy_n(fmt.begin(), SUP_FORMAT_LENGTH, s.sup_format.begin());
     if (IFORS != 0) {
       std::vector<std::string> unused(at(s.NJ), std::string(4, ' '));
       if (program::read_card(f, "LIST", LISTE_SUP_LABEL, CARD_LISTE_SUP, 1, {}, s.NJ, unused,
-                               std::span<char>(s.sup_format.data(), s.sup_format.size())) != 0)
+                             std::span<char>(s.sup_format.data(), s.sup_format.size())) != 0)
         return 1;
     }
   }
@@ -124,8 +123,8 @@ int read_elements(Frame& f, Sup& s) {
     int iend = 0;
     if (factors) {
       double iner = 0.0;
-      TABFAC(f.rs, s.ids[at(i)], iner, s.W[at(i)], std::span<double>(s.row(i), at(NJ)), NJ,
-             unit, fact_format, iend);
+      TABFAC(f.rs, s.ids[at(i)], iner, s.W[at(i)], std::span<double>(s.row(i), at(NJ)), NJ, unit,
+             fact_format, iend);
     } else {
       TABLAF(f.rs, s.ids[at(i)], std::span<double>(s.row(i), at(NJ)), NJ, unit, fmt, iend);
     }
@@ -331,7 +330,8 @@ void SUPPRO(const Frame& f, Sup& s) {
     }
     s.nearest[at(k)] = chosen;
   }
-  attachment_table(f, s, s.nearest, [&](int e) { return s.ids[at(e - 1)]; }, 0);
+  attachment_table(
+      f, s, s.nearest, [&](int e) { return s.ids[at(e - 1)]; }, 0);
 }
 
 // SUPARB: the dendrogram of t (NA elements labelled by label) with each supplementary element
@@ -379,7 +379,8 @@ void SUPCLA(const Frame& f, const Sup& s, int NCL) {
   // Each class by the node that heads it, as numbered with the sub-tree (not found again by
   // its label, which coinciding identifiers would make ambiguous).
   std::vector<int> class_of(at(N2) + 1, 0), parent(at(N2) + 1, 0);
-  for (size_t c = 0; c < class_node.size(); ++c) class_of[at(class_node[c])] = static_cast<int>(c) + 1;
+  for (size_t c = 0; c < class_node.size(); ++c)
+    class_of[at(class_node[c])] = static_cast<int>(c) + 1;
   for (int J = N2; J > NI1; --J) {
     parent[at(t.A[at(J)])] = J;
     parent[at(t.B[at(J)])] = J;
@@ -439,8 +440,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
       open_tree_inputs(f, LECAH, LECI1, LECI2, tree_unit, s.active_unit, s.sup_unit, status);
   if (next != Next::Go) return next;
   int o[5] = {0, 0, 0, 0, 0};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 5, o) != 0)
-    return Next::Error;
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 5, o) != 0) return Next::Error;
   const int IFORS = o[0], HISTO = o[1], ARBRE = o[2], DESCRI = o[4];
   int NCL = o[3];
   if (IFORS != 0 && IFORS != 1) {
@@ -489,6 +489,6 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
 void SUPCAH(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
   program::run_program(rs, PROGRAM_CODE,
-                       " ADJONCTION D'ELEMENTS SUPPLEMENTAIRES A UNE CAH (SUPCAH)",
-                       MEMOIR, status, run);
+                       " ADJONCTION D'ELEMENTS SUPPLEMENTAIRES A UNE CAH (SUPCAH)", MEMOIR, status,
+                       run);
 }

@@ -41,12 +41,12 @@ struct Zozeva {
   std::vector<int> nodes;
   std::vector<std::string> names;
   std::vector<double> X;  // NI x NJ, variable by variable
-  double x(int i, int j) const { return X[static_cast<size_t>(j) * static_cast<size_t>(NI) + static_cast<size_t>(i)]; }
+  double x(int i, int j) const {
+    return X[static_cast<size_t>(j) * static_cast<size_t>(NI) + static_cast<size_t>(i)];
+  }
 };
 
-void refuse(const Frame& f, const std::string& text) {
-  program::refuse(f, {"", text});
-}
+void refuse(const Frame& f, const std::string& text) { program::refuse(f, {"", text}); }
 
 // The elements of node n (1-based), the elder's side first; an element alone for itself.
 void class_of(const Zozeva& z, int n, std::vector<int>& out, std::vector<int>& stack) {
@@ -80,7 +80,7 @@ bool LECHIS(Zozeva& z) {
   z.names.assign(static_cast<size_t>(z.NJ), std::string(4, ' '));
   std::string fmt(800, ' ');
   if (program::read_card(f, "LIST", LISTE_LABEL, 4, 1, {}, z.NJ, z.names,
-                           std::span<char>(fmt.data(), fmt.size())) != 0)
+                         std::span<char>(fmt.data(), fmt.size())) != 0)
     return false;
   z.t.reset(z.NI);
   if (!read_stored_hierarchy(f, z.unit_AH, z.t, MessageStyle::Zozeva)) return false;
@@ -95,7 +95,8 @@ bool LECHIS(Zozeva& z) {
       return false;
     }
     for (int j = 0; j < z.NJ; ++j)
-      z.X[static_cast<size_t>(j) * static_cast<size_t>(z.NI) + static_cast<size_t>(i)] = row[static_cast<size_t>(j)];
+      z.X[static_cast<size_t>(j) * static_cast<size_t>(z.NI) + static_cast<size_t>(i)] =
+          row[static_cast<size_t>(j)];
   }
   return true;
 }
@@ -128,8 +129,8 @@ void HISNOE(Zozeva& z) {
       f.line("");
       f.line("");
       // A variable constant over all elements puts every value in class 1.
-      HISTVA(f.rs, values, static_cast<int>(values.size()), z.NC, counts, lo[static_cast<size_t>(j)],
-             hi[static_cast<size_t>(j)]);
+      HISTVA(f.rs, values, static_cast<int>(values.size()), z.NC, counts,
+             lo[static_cast<size_t>(j)], hi[static_cast<size_t>(j)]);
     }
   }
 }
@@ -217,7 +218,8 @@ Next run(Zozeva& z, int& MEMOIR, int& status, Words& need) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   program_banner(f, {" DUZERIRAMMES ET CORRELATIONS DANS LES CLASSES D'UNE HIERARCHIE (ZOZEVA)"});
   std::string text(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {}, std::span<char>(text.data(), text.size())) != 0)
+  if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
+                         std::span<char>(text.data(), text.size())) != 0)
     return Next::Error;
   f.title = text;
   std::vector<int> p(7, 0);
@@ -257,6 +259,7 @@ Next run(Zozeva& z, int& MEMOIR, int& status, Words& need) {
 void ZOZEVA(RunState& rs, int& MEMOIR, int& status) {
   classification::Zozeva z(rs);
   Words need = 0;
-  const program::Next next = program::guarded(z.f, [&] { return classification::run(z, MEMOIR, status, need); });
+  const program::Next next =
+      program::guarded(z.f, [&] { return classification::run(z, MEMOIR, status, need); });
   program::end_program(z.f, next, need, MEMOIR);
 }

@@ -204,9 +204,9 @@ void CFAIMC(const HierarchyRun& h, ClassMode mode) {
   }
   factor_blocks(h, " CLASSE  AINE BNJMN! POIDS   INR   QLT", 'F', "   COR   CTR", vertices,
                 [&](int n, int k1, int k2, std::vector<double>& sums) {
-    const int r = row_of[at(n)];
-    return factor_row(h, n, r, h.W[at(r)], k1, k2, sums);
-  });
+                  const int r = row_of[at(n)];
+                  return factor_row(h, n, r, h.W[at(r)], k1, k2, sums);
+                });
 }
 
 // CFAIMN: the differences of the highest nodes' children.
@@ -230,9 +230,9 @@ void CFAIMN(const HierarchyRun& h) {
   for (int J = h.N2; J >= h.T; --J) nodes.push_back(J);
   factor_blocks(h, "  NOEUD  AINE BNJMN! POIDS   IND   QLD", 'D', "   COD   CTD", nodes,
                 [&](int J, int k1, int k2, std::vector<double>& sums) {
-    const int s = h.R[at(J)];
-    return factor_row(h, J, s, h.D[at(s)], k1, k2, sums);
-  });
+                  const int s = h.R[at(J)];
+                  return factor_row(h, J, s, h.D[at(s)], k1, k2, sums);
+                });
 }
 
 // CFAMUT: the mutual contributions of the highest nodes and the factors.
@@ -309,8 +309,9 @@ Next run(Cncafa& a, int& MEMOIR, int& status, Words& need) {
   HierarchyRun& h = a.h;
   Frame& f = h.f;
   std::vector<int> p(7, 0);
-  if (!start_program(f, {" CONTRIBUTIONS MUTUELLES ENTRE CLASSES D'UNE HIERARCHIE ",
-                         " ET FACTEURS D'UNE ANALYSE FACTORIELLE (CNCAFA)"},
+  if (!start_program(f,
+                     {" CONTRIBUTIONS MUTUELLES ENTRE CLASSES D'UNE HIERARCHIE ",
+                      " ET FACTEURS D'UNE ANALYSE FACTORIELLE (CNCAFA)"},
                      PARAM_LABEL, p))
     return Next::Error;
   h.NI = p[0];

@@ -176,9 +176,9 @@ void CNIDON(const Cninfo& c) {
   power_note(f, " LES VALEURS SONT MULTIPLIEES PAR  10 **", p);
   f.line("");
   f.line("");
-  blocks(c, 3, std::string(5, ' '), elements(c),
-         [&](int i) { return " " + c.ids[at(i)]; },
-         [&](std::string& l, int i, int j) { put_i(l, signed_round(c.cell(i, j), p), 6); });
+  blocks(
+      c, 3, std::string(5, ' '), elements(c), [&](int i) { return " " + c.ids[at(i)]; },
+      [&](std::string& l, int i, int j) { put_i(l, signed_round(c.cell(i, j), p), 6); });
 }
 
 // CNIIMI: the frequencies or profiles of the elements, with their weights.
@@ -193,13 +193,14 @@ void CNIIMI(const Cninfo& c, std::string_view cells_note) {
   power_note(f, cells_note, p);
   power_note(f, " LES VALEURS FI(I) SONT MULTIPLIEES PAR  10 **", q);
   f.line("");
-  blocks(c, 0, " " + std::string(6, ' ') + "FI(I)", elements(c),
-         [&](int i) {
-           std::string l = "  " + c.ids[at(i)];
-           put_i(l, plain(c.w[at(i)], q), 6);
-           return l;
-         },
-         [&](std::string& l, int i, int j) { put_i(l, plain(c.cell(i, j), p), 6); });
+  blocks(
+      c, 0, " " + std::string(6, ' ') + "FI(I)", elements(c),
+      [&](int i) {
+        std::string l = "  " + c.ids[at(i)];
+        put_i(l, plain(c.w[at(i)], q), 6);
+        return l;
+      },
+      [&](std::string& l, int i, int j) { put_i(l, plain(c.cell(i, j), p), 6); });
 }
 
 // CNIIMN: the frequencies or profiles of the classes of the highest nodes.
@@ -214,18 +215,19 @@ void CNIIMN(const Cninfo& c, std::string_view cells_note) {
   power_note(f, cells_note, p);
   power_note(f, " LES VALEURS FI(N) SONT MULTIPLIEES PAR  10 **", q);
   f.line("");
-  blocks(c, 0, " " + std::string(7, ' ') + "FI(N)", highest_nodes(c, c.N2),
-         [&](int J) {
-           std::string l = " ";
-           put_i(l, J, 5);
-           l += " ";
-           put_i(l, plain(c.w[at(J)], q), 5);
-           return l;
-         },
-         [&](std::string& l, int J, int j) {
-           l += " ";
-           put_i(l, plain(c.cell(J, j), p), 5);
-         });
+  blocks(
+      c, 0, " " + std::string(7, ' ') + "FI(N)", highest_nodes(c, c.N2),
+      [&](int J) {
+        std::string l = " ";
+        put_i(l, J, 5);
+        l += " ";
+        put_i(l, plain(c.w[at(J)], q), 5);
+        return l;
+      },
+      [&](std::string& l, int J, int j) {
+        l += " ";
+        put_i(l, plain(c.cell(J, j), p), 5);
+      });
 }
 
 // The notes and blocks of a contribution listing: the row values in plain rounding, the
@@ -240,22 +242,23 @@ void contribution_blocks(const Cninfo& c, const Contributions& k, std::string_vi
   f.line("");
   std::vector<size_t> place(at(c.N2) + 1, 0);
   for (size_t n = 0; n < k.rows.size(); ++n) place[at(k.rows[n])] = n;
-  blocks(c, 0, " " + std::string(6, ' ') + std::string(value_name), k.rows,
-         [&](int r) {
-           std::string l;
-           if (element_rows) {
-             l = "  " + c.ids[at(r)];
-           } else {
-             l = " ";
-             put_i(l, r, 5);
-           }
-           put_i(l, plain(k.value[place[at(r)]], q), 6);
-           return l;
-         },
-         [&](std::string& l, int r, int j) {
-           const double v = k.C[place[at(r)] * at(c.NJ) + at(j - 1)];
-           put_i(l, signed_cells ? signed_round(v, p) : plain(v, p), 6);
-         });
+  blocks(
+      c, 0, " " + std::string(6, ' ') + std::string(value_name), k.rows,
+      [&](int r) {
+        std::string l;
+        if (element_rows) {
+          l = "  " + c.ids[at(r)];
+        } else {
+          l = " ";
+          put_i(l, r, 5);
+        }
+        put_i(l, plain(k.value[place[at(r)]], q), 6);
+        return l;
+      },
+      [&](std::string& l, int r, int j) {
+        const double v = k.C[place[at(r)] * at(c.NJ) + at(j - 1)];
+        put_i(l, signed_cells ? signed_round(v, p) : plain(v, p), 6);
+      });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -308,15 +311,16 @@ void CNINEG(const Cninfo& c) {
   power_note(f, " LES VALEURS DES CONTRIBUTIONS SONT MULTIPLIEES PAR  10**", p);
   power_note(f, " LES VALEURS DES FI(I) SONT MULTIPLIEES PAR  10 **", q);
   f.line("");
-  blocks(c, 0, " " + std::string(5, ' ') + " FI(I)", elements(c),
-         [&](int i) {
-           std::string l = " " + c.ids[at(i)];
-           put_i(l, plain(c.w[at(i)], q), 6);
-           return l;
-         },
-         [&](std::string& l, int i, int j) {
-           put_i(l, signed_round(C[at(i - 1) * at(c.NJ) + at(j - 1)], p), 6);
-         });
+  blocks(
+      c, 0, " " + std::string(5, ' ') + " FI(I)", elements(c),
+      [&](int i) {
+        std::string l = " " + c.ids[at(i)];
+        put_i(l, plain(c.w[at(i)], q), 6);
+        return l;
+      },
+      [&](std::string& l, int i, int j) {
+        put_i(l, signed_round(C[at(i - 1) * at(c.NJ) + at(j - 1)], p), 6);
+      });
   double N = 0.0;
   for (double v : C) N += v;
   const int n = scale_exponent(N);

@@ -42,8 +42,7 @@ constexpr int PROGRAM_CODE = 314;
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NF,NFSTOC,NP,OPT,LECLA,LECFI";
 constexpr std::string_view OPTION_LABEL = "OPTION : IOUT";
-constexpr std::string_view CLASSES_LABEL =
-    "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
+constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES PARTITIONS - A,I) :";
 constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTION = 3, CARD_CLASSES = 4, CARD_LISTE = 5;
 
@@ -173,8 +172,7 @@ bool PFATAB(Cnpafa& a) {
   Frame& f = a.f;
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   const std::span<char> text(fmt.data(), fmt.size());
-  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, 0, {}, text) != 0)
-    return false;
+  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, 0, {}, text) != 0) return false;
   if (!read_partition_rows(f, a.part_unit, text, a.in, {" PARTITION", {"", " ARRET DU PROGRAMME"}}))
     return false;
   if (!read_factors(a)) return false;
@@ -310,7 +308,7 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   f.line("");
   std::string text(80, ' ');
   if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                           std::span<char>(text.data(), text.size())) != 0)
+                         std::span<char>(text.data(), text.size())) != 0)
     return Next::Error;
   f.title = text;
   std::vector<int> p(7, 0);
@@ -335,8 +333,7 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   next = classification::open_input(f, a.LECFI, 2, a.fact_unit, status);
   if (next != Next::Go) return next;
   std::vector<int> option(1, 0);
-  if (program::read_card(f, "16I5", OPTION_LABEL, CARD_OPTION, 1, option) != 0)
-    return Next::Error;
+  if (program::read_card(f, "16I5", OPTION_LABEL, CARD_OPTION, 1, option) != 0) return Next::Error;
   a.IOUT = option[0];
   if ((next = check_params(a)) != Next::Go) return next;
   a.in.NI = a.NI;
@@ -383,7 +380,7 @@ Words cnpafa_used(int NI, int NF, int NFSTOC, int NP, int NQMAX) {
 void CNPAFA(RunState& rs, int& MEMOIR, int& status) {
   contributions::Cnpafa a(rs);
   Words need = 0, used = 0;
-  const program::Next next = program::guarded(
-      a.f, [&] { return contributions::run(a, MEMOIR, status, need, used); });
+  const program::Next next =
+      program::guarded(a.f, [&] { return contributions::run(a, MEMOIR, status, need, used); });
   program::end_program(a.f, next, next == program::Next::Go ? used : need, MEMOIR);
 }

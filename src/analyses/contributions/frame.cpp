@@ -45,8 +45,8 @@ Next take_params(HierarchyRun& h, const std::vector<int>& p, int& status) {
   h.LECAH = p[5] == 0 ? 1 : p[5];
   h.LECIJ = p[6] == 0 ? 1 : p[6];
   if (!check_counts(f, h.NI, "NJ", h.NJ, "VARIABLE", h.NNS)) return Next::Error;
-  const Next opened =
-      classification::open_hierarchy_and_table(f, h.LECAH, h.LECIJ, h.hierarchy_unit, h.data_unit, status);
+  const Next opened = classification::open_hierarchy_and_table(
+      f, h.LECAH, h.LECIJ, h.hierarchy_unit, h.data_unit, status);
   if (opened != Next::Go) return opened;
   if (h.NVAR == 0) h.NVAR = h.NJ;
   return Next::Go;
@@ -119,8 +119,8 @@ void partition_title(const HierarchyRun& h) {
 Next run(HierarchyRun& h, const HierarchyProgram& prog, int& MEMOIR, int& status, Words& need) {
   Frame& f = h.f;
   std::vector<int> p(7, 0);
-  if (!start_program(f, {" CONTRIBUTIONS AUX CLASSES D'UNE HIERARCHIE", prog.banner},
-                     PARAM_LABEL, p))
+  if (!start_program(f, {" CONTRIBUTIONS AUX CLASSES D'UNE HIERARCHIE", prog.banner}, PARAM_LABEL,
+                     p))
     return Next::Error;
   Next next = take_params(h, p, status);
   if (next != Next::Go) return next;
@@ -187,18 +187,19 @@ bool start_program(Frame& f, const std::vector<std::string_view>& banner,
   classification::program_banner(f, banner);
   std::string text(80, ' ');
   if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                           std::span<char>(text.data(), text.size())) != 0)
+                         std::span<char>(text.data(), text.size())) != 0)
     return false;
   f.title = text;
   return program::read_card(f, "16I5", param_label, CARD_PARAM, static_cast<int>(p.size()), p) == 0;
 }
 
 bool read_names_and_hierarchy(Frame& f, int NJ, std::vector<std::string>& names, int NI,
-                              int hierarchy_unit, Hierarchy& t, classification::MessageStyle style) {
+                              int hierarchy_unit, Hierarchy& t,
+                              classification::MessageStyle style) {
   names.assign(at(NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, names,
-                           std::span<char>(fmt.data(), fmt.size())) != 0)
+                         std::span<char>(fmt.data(), fmt.size())) != 0)
     return false;
   for (auto& n : names) n.resize(4, ' ');
   t.reset(NI);
@@ -264,9 +265,7 @@ void run_hierarchy_program(RunState& rs, int& MEMOIR, int& status, const Hierarc
 // ---------------------------------------------------------------------------------------
 // The row table.
 
-double HierarchyRun::profile(int r, int v) const {
-  return profiles ? x(r, v) / W[at(r)] : x(r, v);
-}
+double HierarchyRun::profile(int r, int v) const { return profiles ? x(r, v) / W[at(r)] : x(r, v); }
 
 double HierarchyRun::mean(int v) const { return profiles ? C[at(v)] / G : 0.0; }
 

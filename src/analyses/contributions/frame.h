@@ -24,8 +24,8 @@
 
 namespace contributions {
 
-using workfiles::Hierarchy;
 using numeric::Words;
+using workfiles::Hierarchy;
 
 using program::Frame;
 using program::Next;
@@ -60,9 +60,9 @@ struct HierarchyRun {
   // What an inertia is measured against: the total inertia of a table of counts or of
   // factors, whose units are the user's; 1 for standardised measurements.
   double inertia_unit = 1.0;
-  std::vector<int> R;        // row of each element or node
-  std::vector<int> H;        // vertex of each partition class
-  std::vector<int> CA, CB;   // class of the elder / younger child of the k-th highest node
+  std::vector<int> R;       // row of each element or node
+  std::vector<int> H;       // vertex of each partition class
+  std::vector<int> CA, CB;  // class of the elder / younger child of the k-th highest node
 
   // How a merged node J's centre and its dipole get their inertias, for a program that
   // does not take them from the cloud alone: children is In(A) + In(B) (for a dipole, 0),

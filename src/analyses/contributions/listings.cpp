@@ -66,10 +66,9 @@ std::string variable_rule(int first, int last) {
 // blank lines, the heading (head, then "! name" and words per variable), the rule, one line
 // per vertex, the rule and the line of the sums of each variable's last column. row(vertex,
 // first, last, sums) makes a vertex's line over list entries [first, last), adding to sums.
-void variable_blocks(
-    const HierarchyRun& h, std::string_view head, std::string_view words,
-    const std::vector<int>& vertices,
-    const std::function<std::string(int, int, int, std::vector<double>&)>& row) {
+void variable_blocks(const HierarchyRun& h, std::string_view head, std::string_view words,
+                     const std::vector<int>& vertices,
+                     const std::function<std::string(int, int, int, std::vector<double>&)>& row) {
   const Frame& f = h.f;
   const Blocks blocks(h, 2, 4);
   for (int b = 0; b < blocks.count; ++b) {
@@ -78,7 +77,8 @@ void variable_blocks(
     f.line("");
     f.line("");
     std::string l(head);
-    for (int k = first; k < last; ++k) l += "! " + h.names[at(h.sel[at(k)] - 1)] + std::string(words);
+    for (int k = first; k < last; ++k)
+      l += "! " + h.names[at(h.sel[at(k)] - 1)] + std::string(words);
     f.line(l);
     const std::string rule = variable_rule(first, last);
     f.line(rule);
@@ -129,30 +129,31 @@ void class_table(const HierarchyRun& h, ClassMode mode) {
   // Rows by vertex: the class's row in the row table.
   std::vector<int> row_of(at(h.N2) + 1, 0);
   for (size_t i = 0; i < rows.size(); ++i) row_of[at(vertices[i])] = rows[i];
-  variable_blocks(h, " CLASSE  AINE BNJMN!POIDS   INR   QLT  RHO2", "   COR   CTR", vertices,
-                  [&](int vertex, int first, int last, std::vector<double>& sums) {
-    const int r = row_of[at(vertex)];
-    std::string l = row_head(h, vertex) + "!";
-    put_i(l, thousandths(h.W[at(r)] / h.G), 5);
-    put_i(l, thousandths(h.M[at(r)] / h.I), 6);
-    put_i(l, thousandths(h.Q[at(r)]), 6);
-    put_i(l, scaled(rho2(r), p), 6);
-    for (int k = first; k < last; ++k) {
-      const int v = h.sel[at(k)];
-      const double t = h.term(r, v);
-      l += "!";
-      put_i(l, h.profiles ? thousandths(h.profile(r, v)) : signed_thousandths(h.x(r, v)), 5);
-      long long cor = 0;
-      if (h.divides_inertia(h.M[at(r)])) {
-        cor = thousandths(t / h.M[at(r)]);
-        if (h.profile(r, v) < h.mean(v)) cor = -cor;
-      }
-      put_i(l, cor, 6);
-      put_i(l, thousandths(t / h.V[at(v)]), 6);
-      sums[at(k - first)] += t / h.V[at(v)];
-    }
-    return l;
-  });
+  variable_blocks(
+      h, " CLASSE  AINE BNJMN!POIDS   INR   QLT  RHO2", "   COR   CTR", vertices,
+      [&](int vertex, int first, int last, std::vector<double>& sums) {
+        const int r = row_of[at(vertex)];
+        std::string l = row_head(h, vertex) + "!";
+        put_i(l, thousandths(h.W[at(r)] / h.G), 5);
+        put_i(l, thousandths(h.M[at(r)] / h.I), 6);
+        put_i(l, thousandths(h.Q[at(r)]), 6);
+        put_i(l, scaled(rho2(r), p), 6);
+        for (int k = first; k < last; ++k) {
+          const int v = h.sel[at(k)];
+          const double t = h.term(r, v);
+          l += "!";
+          put_i(l, h.profiles ? thousandths(h.profile(r, v)) : signed_thousandths(h.x(r, v)), 5);
+          long long cor = 0;
+          if (h.divides_inertia(h.M[at(r)])) {
+            cor = thousandths(t / h.M[at(r)]);
+            if (h.profile(r, v) < h.mean(v)) cor = -cor;
+          }
+          put_i(l, cor, 6);
+          put_i(l, thousandths(t / h.V[at(v)]), 6);
+          sums[at(k - first)] += t / h.V[at(v)];
+        }
+        return l;
+      });
 }
 
 void node_table(const HierarchyRun& h, const HierarchyProgram& prog, double dmax) {
@@ -176,24 +177,24 @@ void node_table(const HierarchyRun& h, const HierarchyProgram& prog, double dmax
   for (int J = h.N2; J >= h.T; --J) nodes.push_back(J);
   variable_blocks(h, "  NOEUD  AINE BNJMN!POIDS   IND   QLD  D2AB", "   COD   CTD", nodes,
                   [&](int J, int first, int last, std::vector<double>& sums) {
-    const int r = h.R[at(J)];
-    const double D = h.D[at(r)], M = h.M[at(r)];
-    std::string l = row_head(h, J) + "!";
-    put_i(l, thousandths(h.W[at(r)] / h.G), 5);
-    put_i(l, thousandths(M / h.I), 6);
-    put_i(l, thousandths(h.Q[at(r)]), 6);
-    put_i(l, h.divides_weight(D) ? scaled(M * h.G / D, p) : 0, 6);
-    for (int k = first; k < last; ++k) {
-      const int v = h.sel[at(k)];
-      const double t = D * h.x(r, v) * h.x(r, v) / h.C[at(v)];
-      l += "!";
-      put_i(l, signed_thousandths(h.x(r, v)), 5);
-      put_i(l, h.divides_inertia(M) ? thousandths(t / M) : 0, 6);
-      put_i(l, thousandths(t / h.V[at(v)]), 6);
-      sums[at(k - first)] += t / h.V[at(v)];
-    }
-    return l;
-  });
+                    const int r = h.R[at(J)];
+                    const double D = h.D[at(r)], M = h.M[at(r)];
+                    std::string l = row_head(h, J) + "!";
+                    put_i(l, thousandths(h.W[at(r)] / h.G), 5);
+                    put_i(l, thousandths(M / h.I), 6);
+                    put_i(l, thousandths(h.Q[at(r)]), 6);
+                    put_i(l, h.divides_weight(D) ? scaled(M * h.G / D, p) : 0, 6);
+                    for (int k = first; k < last; ++k) {
+                      const int v = h.sel[at(k)];
+                      const double t = D * h.x(r, v) * h.x(r, v) / h.C[at(v)];
+                      l += "!";
+                      put_i(l, signed_thousandths(h.x(r, v)), 5);
+                      put_i(l, h.divides_inertia(M) ? thousandths(t / M) : 0, 6);
+                      put_i(l, thousandths(t / h.V[at(v)]), 6);
+                      sums[at(k - first)] += t / h.V[at(v)];
+                    }
+                    return l;
+                  });
 }
 
 void mutual_table(const HierarchyRun& h) {

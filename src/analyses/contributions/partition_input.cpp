@@ -35,8 +35,7 @@ bool select_variables(Frame& f, PartitionInput& in, std::string_view first_line)
   in.sel.assign(at(in.NJ), 0);
   for (int j = 1; j <= in.NJ; ++j) in.sel[at(j - 1)] = j;
   if (in.NVAR == in.NJ) return true;
-  if (program::read_list_card(f, "80I1", CHOIX_LABEL, CARD_CHOIX, in.NJ, in.sel) != 0)
-    return false;
+  if (program::read_list_card(f, "80I1", CHOIX_LABEL, CARD_CHOIX, in.NJ, in.sel) != 0) return false;
   int k = 0;
   for (int j = 1; j <= in.NJ; ++j)
     if (in.sel[at(j - 1)] != 0) in.sel[at(k++)] = j;
@@ -53,7 +52,7 @@ bool read_data_liste(Frame& f, PartitionInput& in, std::string_view label) {
   in.names.assign(at(in.NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (program::read_card(f, "LIST", label, CARD_DATA, 1, {}, in.NJ, in.names,
-                           std::span<char>(fmt.data(), FORMAT_TEXT)) != 0)
+                         std::span<char>(fmt.data(), FORMAT_TEXT)) != 0)
     return false;
   for (auto& n : in.names) n.resize(4, ' ');
   return true;
@@ -103,7 +102,7 @@ bool PARTAB(Frame& f, PartitionInput& in) {
   if (!select_variables(f, in, " E RREUR DANS L'INSTRUCTION CHOIX :")) return false;
   std::string fmt(FORMAT_TEXT, ' ');
   if (program::read_card(f, "LIST", PARTITIONS_LABEL, CARD_PARTITIONS, 1, {}, 0, {},
-                           std::span<char>(fmt.data(), fmt.size())) != 0)
+                         std::span<char>(fmt.data(), fmt.size())) != 0)
     return false;
   if (!read_data_liste(f, in, "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :")) return false;
   return read_partition_rows(f, in.unit, std::span<char>(fmt.data(), fmt.size()), in);

@@ -101,7 +101,7 @@ Next run(PartitionRun& r, const PartitionProgram& prog, int& MEMOIR, int& status
   f.line("");
   std::string text(80, ' ');
   if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                           std::span<char>(text.data(), text.size())) != 0)
+                         std::span<char>(text.data(), text.size())) != 0)
     return Next::Error;
   f.title = text;
   std::vector<int> p(7, 0);
@@ -222,8 +222,7 @@ void class_centres(const PartitionRun& r, int p, PartitionClasses& c) {
   for (int i = 1; i <= r.NI; ++i) {
     const int q = r.in.cls(i, p);
     c.W[at(q - 1)] += r.R[at(i - 1)];
-    for (int j = 1; j <= r.NJ; ++j)
-      g(q, j) += r.X[at(j - 1) * at(r.NI) + at(i - 1)];
+    for (int j = 1; j <= r.NJ; ++j) g(q, j) += r.X[at(j - 1) * at(r.NI) + at(i - 1)];
   }
   c.B = c.Bk = 0.0;
   for (int q = 1; q <= NQ; ++q) {
@@ -270,7 +269,8 @@ void dipole_terms(const PartitionRun& r, PartitionClasses& c) {
       c.mu[d] = mu;
       double I = 0.0;
       for (int j = 1; j <= r.NJ; ++j) {
-        const double diff = c.G[at(j - 1) * at(NQ) + at(a - 1)] - c.G[at(j - 1) * at(NQ) + at(b - 1)];
+        const double diff =
+            c.G[at(j - 1) * at(NQ) + at(a - 1)] - c.G[at(j - 1) * at(NQ) + at(b - 1)];
         c.delta[at(j - 1) * n + d] = diff;
         I += diff * diff / r.C[at(j - 1)];
       }

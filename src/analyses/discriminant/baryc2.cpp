@@ -36,8 +36,7 @@ constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,LECIB,LECIT,LECIA,STCOEF";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,ISORT";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GRBASE = 4, CARD_GRTEST = 5,
-              CARD_LISTE = 6;
+constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GRBASE = 4, CARD_GRTEST = 5, CARD_LISTE = 6;
 
 // Bands of 24 variables (12 at printer width 80), framed with '!', values in F5.1.
 constexpr discriminant::SampleListing SAMPLE_LISTING = {24, 12, '!', '-', 1, 0, 5, 1, true, 4};
@@ -113,8 +112,7 @@ Next Baryc2::cards(int& status) {
   }
 
   int o[4] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 4, o) != 0)
-    return Next::Error;
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 4, o) != 0) return Next::Error;
   LTEST = o[0];
   LANON = o[1];
   IOUT = o[2];
@@ -149,7 +147,8 @@ Next Baryc2::BA2LEC() {
   S.assign(2 * at(NJ), 0.0);
   discriminant::SampleReading how;
   auto& FMTLEC = reader_state(f.rs).liste.FMTLEC;
-  for (size_t k = 0; k < 3; ++k) how.formats[k] = std::span<char>(FMTLEC[k].data(), FMTLEC[k].size());
+  for (size_t k = 0; k < 3; ++k)
+    how.formats[k] = std::span<char>(FMTLEC[k].data(), FMTLEC[k].size());
   how.on_row = [&](int sample, int row, std::span<const double> x, std::vector<double>&) {
     if (sample != BASE) return;
     const size_t g = row < NB1() ? 0 : 1;
@@ -167,7 +166,8 @@ Next Baryc2::BA2LEC() {
 
 void Baryc2::BA2DIS() {
   C.assign(at(NJ), 0.0);
-  for (int j = 0; j < NJ; ++j) C[at(j)] = discriminant::variable_coordinate(S[2 * at(j)], S[1 + 2 * at(j)]);
+  for (int j = 0; j < NJ; ++j)
+    C[at(j)] = discriminant::variable_coordinate(S[2 * at(j)], S[1 + 2 * at(j)]);
   // One pass over the samples: identifiers, totals and coordinates.
   program::ScratchFile rows(f.rs, f.row_scratch);
   std::vector<double> x(at(NJ));
@@ -187,7 +187,7 @@ void Baryc2::BA2DIS() {
 
   // Classification tables.
   int M[2][2] = {{0, 0}, {0, 0}}, MT[2][2] = {{0, 0}, {0, 0}};
-  auto classify = [&](int first, int count, int group1, int (&N)[2][2]) {
+  auto classify = [&](int first, int count, int group1, int(&N)[2][2]) {
     for (int i = 0; i < count; ++i) {
       const int a = discriminant::assigned_group(F[at(first + i)], SEUIL);
       if (a != 0) ++N[i < group1 ? 0 : 1][a - 1];
@@ -266,8 +266,8 @@ void Baryc2::classification_table(bool base, const int (&M)[2][2], double pct) {
 void Baryc2::individual_list(bool base) {
   blank_lines(f, 3);
   f.line(blanks(20) + "VALEURS DES COORDONNEES ET AFFECTATIONS");
-  f.line(blanks(20) + (base ? "DES INDIVIDUS DE L'ECHANTILLON DE BASE"
-                            : "DES INDIVIDUS DE L'ECHANTILLON TEST"));
+  f.line(blanks(20) +
+         (base ? "DES INDIVIDUS DE L'ECHANTILLON DE BASE" : "DES INDIVIDUS DE L'ECHANTILLON TEST"));
   f.line("");
   f.line(blanks(20) + "INDIVIDUS! POIDS ! COORD.!ORIGINE!AFFECT.");
   f.line(blanks(20) + dashes(41));

@@ -38,8 +38,8 @@ constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
 constexpr std::string_view GROUP_SUM_MESSAGE = " ERREUR DANS LES EFFECTIFS DES GROUPES : STOP";
 constexpr std::string_view GROUP_NOTE = "(ENTRE PARENTHESES : NUMERO DU GROUPE CONSIDERE)";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GROUPES = 4, CARD_GRBASE = 5,
-              CARD_GRTEST = 6, CARD_GRAPHE = 7, CARD_LISTE = 8;
+constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GROUPES = 4, CARD_GRBASE = 5, CARD_GRTEST = 6,
+              CARD_GRAPHE = 7, CARD_LISTE = 8;
 constexpr int MAX_GROUPS = 8;
 // Bands of 24 variables (12 at printer width 80), framed with '!', values in F5.1 after the
 // row total on each scratch record.
@@ -85,8 +85,7 @@ struct Baryc3 {
   void BA3AFB(bool base, std::vector<int>& TAB);
   void BA3AFA();
   void classification_table(bool base, const std::vector<int>& TAB, int count);
-  void distance_line(const std::string& ident, int best, bool shifted,
-                     std::span<const double> D);
+  void distance_line(const std::string& ident, int best, bool shifted, std::span<const double> D);
 };
 
 // ---- Cards --------------------------------------------------------------------------------
@@ -168,8 +167,8 @@ Next Baryc3::BA3LEC() {
   if (NIT() != 0) {
     if (program::read_list_card(f, "16I5", GRTEST_LABEL, CARD_GRTEST, NG, s.test_groups) != 0)
       return Next::Error;
-    if (discriminant::check_group_sizes(f, s.test_groups, NIT(), GROUP_SUM_MESSAGE, false,
-                                        true) != Next::Go)
+    if (discriminant::check_group_sizes(f, s.test_groups, NIT(), GROUP_SUM_MESSAGE, false, true) !=
+        Next::Go)
       return Next::Error;
   }
   if (read_plot_requests() != Next::Go) return Next::Error;
@@ -184,7 +183,8 @@ Next Baryc3::BA3LEC() {
   long long group_end = s.base_groups[0];
   discriminant::SampleReading how;
   auto& FMTLEC = reader_state(f.rs).liste.FMTLEC;
-  for (size_t k = 0; k < 3; ++k) how.formats[k] = std::span<char>(FMTLEC[k].data(), FMTLEC[k].size());
+  for (size_t k = 0; k < 3; ++k)
+    how.formats[k] = std::span<char>(FMTLEC[k].data(), FMTLEC[k].size());
   how.test_word = "ELEMENTS TESTS";
   how.anonymous_may_be_short = false;
   how.on_row = [&](int sample, int row, std::span<const double> x, std::vector<double>& head) {
@@ -286,7 +286,7 @@ void Baryc3::BA3AID() {
   std::vector<double> lambda(at(NGM));
   for (int a = 0; a < NGM; ++a) lambda[at(a)] = ca->s[at(a)] * ca->s[at(a)];
   program::ElementAids aids;
-  auto of = [&](const double (&head)[2], std::span<const double> F) -> const program::ElementAids& {
+  auto of = [&](const double(&head)[2], std::span<const double> F) -> const program::ElementAids& {
     const double INR = head[0], P = head[1];
     aids.reset(NGM);
     for (int a = 0; a < NGM; ++a) {
@@ -500,8 +500,7 @@ void Baryc3::BA3AFA() {
   double head[2];
   for (int i = 0; i < NIA(); ++i) {
     program::check_io(f.rs, *coords, coords->read(ident, head, c));
-    distance_line(ident,
-                  discriminant::nearest_group(ca->GF, NG, NGM, c, D, false, s.base_groups),
+    distance_line(ident, discriminant::nearest_group(ca->GF, NG, NGM, c, D, false, s.base_groups),
                   false, D);
   }
 }

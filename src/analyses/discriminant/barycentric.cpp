@@ -10,8 +10,7 @@ double variable_coordinate(double s1, double s2) {
   return p > 0.0 ? (s2 - s1) / p : MISSING;
 }
 
-double individual_coordinate(std::span<const double> x, std::span<const double> C,
-                             double& total) {
+double individual_coordinate(std::span<const double> x, std::span<const double> C, double& total) {
   total = 0.0;
   for (double v : x) total += v;
   if (total == 0.0) return MISSING;

@@ -18,8 +18,7 @@ inline bool missing(double v) { return v < MISSING_BELOW; }
 double variable_coordinate(double s1, double s2);
 // F = sum over the variables not missing of x(j) C(j) / T, T the total of all NJ values;
 // MISSING when T is 0. T is returned in total.
-double individual_coordinate(std::span<const double> x, std::span<const double> C,
-                             double& total);
+double individual_coordinate(std::span<const double> x, std::span<const double> C, double& total);
 
 // Sorts the base coordinates W with their groups G in increasing order, stably (equal
 // coordinates keep their order, the missing ones come first), and returns the threshold

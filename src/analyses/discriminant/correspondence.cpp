@@ -26,8 +26,8 @@ void normalise_by_margins(std::span<double> S, int n, std::span<const double> w)
     }
 }
 
-void principal_coordinates(std::span<double> V, std::span<const double> VAL, int n,
-                           int nf, std::span<const double> w, double total, std::span<double> s,
+void principal_coordinates(std::span<double> V, std::span<const double> VAL, int n, int nf,
+                           std::span<const double> w, double total, std::span<double> s,
                            std::span<double> P) {
   std::vector<double> u(at(n));
   for (int i = 0; i < n; ++i) u[at(i)] = w[at(i)] > 0.0 ? std::sqrt(w[at(i)]) : 0.0;

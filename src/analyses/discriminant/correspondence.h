@@ -34,8 +34,8 @@ void normalise_by_margins(std::span<double> S, int n, std::span<const double> w)
 // principal coordinate P(i, f) = V(i, f + 1) s(f) sqrt(total / w(i)) of each element of
 // the analysed side (0 when w(i) or total is not positive). s may be VAL itself and P may
 // be V itself: factor f reads only entries f + 1 and column f + 1.
-void principal_coordinates(std::span<double> V, std::span<const double> VAL, int n,
-                           int nf, std::span<const double> w, double total, std::span<double> s,
+void principal_coordinates(std::span<double> V, std::span<const double> VAL, int n, int nf,
+                           std::span<const double> w, double total, std::span<double> s,
                            std::span<double> P);
 
 // The transition formula: the coordinates F (one per factor) of a profile x (n values, of

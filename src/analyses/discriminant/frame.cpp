@@ -61,8 +61,8 @@ Next check_sample_counts(const program::Frame& f, const Samples& s) {
   for (int k : {TEST, ANONYMOUS}) {
     if (s.size[static_cast<size_t>(k)] >= 0) continue;
     f.line("");
-    std::string l = k == TEST ? " NOMBRE D'ELEMENTS-TESTS NEGATIF :"
-                              : " NOMBRE D'ELEMENTS ANONYMES NEGATIF :";
+    std::string l =
+        k == TEST ? " NOMBRE D'ELEMENTS-TESTS NEGATIF :" : " NOMBRE D'ELEMENTS ANONYMES NEGATIF :";
     put_i(l, s.size[static_cast<size_t>(k)], 8);
     return program::refuse(f, {l});
   }
@@ -149,7 +149,7 @@ Next read_groups(program::Frame& f, Samples& s, int card, bool empty_base_group)
 Next read_group_names(program::Frame& f, int card, int ng, std::vector<std::string>& names) {
   names.assign(static_cast<size_t>(ng) + 1, std::string(4, ' '));
   if (program::read_card(f, "20A4", GROUPES_LABEL, card, 1, {}, ng,
-                           std::span<std::string>(names.data(), static_cast<size_t>(ng))) != 0)
+                         std::span<std::string>(names.data(), static_cast<size_t>(ng))) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
   names.back() = "TOT.";
@@ -161,8 +161,7 @@ Next read_plot_card(program::Frame& f, int card, int& count, int last, std::stri
   for (auto& r : req) r.fill(0);
   count = std::min(count, 8);
   std::array<int, 80> buf{};
-  if (program::read_card(f, "80I1", GRAPHE_LABEL, card, 10 * count, buf) != 0)
-    return Next::Error;
+  if (program::read_card(f, "80I1", GRAPHE_LABEL, card, 10 * count, buf) != 0) return Next::Error;
   for (size_t r = 0; r < req.size(); ++r)
     std::copy(buf.begin() + 10 * static_cast<long>(r), buf.begin() + 10 * static_cast<long>(r) + 10,
               req[r].begin());
@@ -200,8 +199,8 @@ Next read_sample_formats(program::Frame& f, int ltest, int lanon, int card) {
     std::string& fmt = FMTLEC[static_cast<size_t>(k)];
     fmt = FMTLEC[0];
     if ((k == 1 ? ltest : lanon) == 0) continue;
-    if (program::read_card(f, "LIST", SAMPLE_LISTE_LABEL[static_cast<size_t>(k - 1)],
-                             card + k - 1, 1, {}, 1, {}, std::span<char>(fmt.data(), fmt.size())) != 0)
+    if (program::read_card(f, "LIST", SAMPLE_LISTE_LABEL[static_cast<size_t>(k - 1)], card + k - 1,
+                           1, {}, 1, {}, std::span<char>(fmt.data(), fmt.size())) != 0)
       return Next::Error;
   }
   return Next::Go;
@@ -217,7 +216,7 @@ Next read_liste(program::Frame& f, std::string_view label, int card, int nj,
   names.assign(static_cast<size_t>(nj), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (program::read_card(f, "LIST", label, card, 1, {}, nj, names,
-                           std::span<char>(fmt.data(), fmt.size())) != 0)
+                         std::span<char>(fmt.data(), fmt.size())) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
   return Next::Go;
@@ -328,7 +327,8 @@ Next check_variable_units(const program::Frame& f, const std::vector<double>& la
     if (j < names.size()) l += names[j].substr(0, names[j].find_last_not_of(' ') + 1);
     l += " SONT DE L'ORDRE DE 10 **";
     listing::put_exponent(l, order, 5);
-    return program::refuse(f, {l, " CHANGEZ L'ECHELLE DES DONNEES (LEURS CARRES SORTENT DES REELS)"});
+    return program::refuse(f,
+                           {l, " CHANGEZ L'ECHELLE DES DONNEES (LEURS CARRES SORTENT DES REELS)"});
   }
   return Next::Go;
 }
@@ -379,8 +379,7 @@ int samples_power(program::Frame& f, program::ScratchFile& file, const Samples& 
 
 void list_samples(program::Frame& f, program::ScratchFile& file, const Samples& s,
                   const std::vector<std::string>& names, int nj, const SampleListing& layout) {
-  const int power =
-      samples_power(f, file, s, nj, 0, layout.value_width, layout.value_decimals);
+  const int power = samples_power(f, file, s, nj, 0, layout.value_width, layout.value_decimals);
   const int width = f.rs.unites.LARGIM == 80 ? layout.block_narrow : layout.block_wide;
   const int blocks = (nj - 1) / width + 1;
   const std::string frame_line = std::string(9, ' ') + layout.mark;
@@ -398,8 +397,8 @@ void list_samples(program::Frame& f, program::ScratchFile& file, const Samples& 
       l += ' ';
       l += layout.mark;
       for (int j = first; j < last; ++j)
-        put_f(l, program::at_print_scale(x[static_cast<size_t>(j)], 0, power),
-              layout.value_width, layout.value_decimals);
+        put_f(l, program::at_print_scale(x[static_cast<size_t>(j)], 0, power), layout.value_width,
+              layout.value_decimals);
       f.line(l);
     }
   };
@@ -452,8 +451,8 @@ void list_group_samples(program::Frame& f, program::ScratchFile& file, const Sam
                         const std::vector<std::string>& names,
                         const std::vector<std::string>& groups, int nj,
                         const GroupSampleListing& layout) {
-  const int power = samples_power(f, file, s, nj, layout.heads, layout.value_width,
-                                  layout.value_decimals);
+  const int power =
+      samples_power(f, file, s, nj, layout.heads, layout.value_width, layout.value_decimals);
   const int width = f.rs.unites.LARGIM == 80 ? layout.block_narrow : layout.block_wide;
   const int bands = (nj - 1) / width + 1;
   const std::string frame_line = std::string(11, ' ') + layout.mark;
@@ -471,8 +470,8 @@ void list_group_samples(program::Frame& f, program::ScratchFile& file, const Sam
       l += ' ';
       l += layout.mark;
       for (int j = j1; j < j2; ++j)
-        put_f(l, program::at_print_scale(x[static_cast<size_t>(j)], 0, power),
-              layout.value_width, layout.value_decimals);
+        put_f(l, program::at_print_scale(x[static_cast<size_t>(j)], 0, power), layout.value_width,
+              layout.value_decimals);
       f.line(l);
     }
   };

@@ -28,9 +28,9 @@ enum Sample { BASE = 0, TEST = 1, ANONYMOUS = 2 };
 // Sizes and input switches of the samples, as the PARAM card gives them and as reading
 // lowers them.
 struct Samples {
-  std::array<int, 3> size{};    // NIB, NIT, NIA
+  std::array<int, 3> size{};     // NIB, NIT, NIA
   std::array<int, 3> switch_{};  // LECIB, LECIT, LECIA: 1 text file, 2 card input, 3 binary
-  std::array<int, 3> unit{};    // unit words; 0: read on from the base sample's unit
+  std::array<int, 3> unit{};     // unit words; 0: read on from the base sample's unit
   std::vector<int> base_groups;  // sizes of the base groups, in the order of the rows
   std::vector<int> test_groups;  // sizes of the test groups
 };
@@ -59,8 +59,7 @@ struct SwitchRules {
 // Code 1 opens LECT, 3 opens LBIN with the sample's ordinal, 2 takes the card input. A test
 // or anonymous code -1 (or, unless the rules are strict, any other) reads on from the base
 // unit; a base code other than 1, 2 or 3 leaves no unit to read and is refused.
-Next open_sample_units(program::Frame& f, Samples& s, int& status,
-                       const SwitchRules& rules = {});
+Next open_sample_units(program::Frame& f, Samples& s, int& status, const SwitchRules& rules = {});
 
 // A list of group sizes whose sum must be total: the message (after an empty line when
 // blank_first) when it is not, and a clear one for a group of no individual or fewer (of
@@ -106,7 +105,7 @@ Next read_liste(program::Frame& f, std::string_view label, int card, int nj,
 
 // What a program changes in the reading of its samples.
 struct SampleReading {
-  std::array<std::span<char>, 3> formats{};  // row format per sample; empty: the LISTE format
+  std::array<std::span<char>, 3> formats{};       // row format per sample; empty: the LISTE format
   std::string_view test_word = "ELEMENTS-TESTS";  // the test sample in the " ON A LU" message
   bool anonymous_may_be_short = true;             // a short anonymous sample is kept
   bool rewind = true;  // false: the file is left at its end, for records to follow
@@ -150,13 +149,13 @@ Next check_variable_units(const program::Frame& f, const std::vector<double>& la
 // How a program lists its samples: blocks of columns, each a pass over the scratch file;
 // under the names and between the groups a line of the mark and a rule of the character.
 struct SampleListing {
-  int block_wide, block_narrow;    // columns per block; narrow at printer width 80
-  char mark;                       // frame character after the identifiers
-  char bar;                        // character of the rules
-  int name_before, name_after;     // blanks around each name in the names line
-  int value_width, value_decimals; // Fw.d of the values (w = name_before + 4 + name_after)
-  bool blank_after_title;          // an empty line after each sample's title rule
-  int blank_lines_before;          // empty lines before the test and anonymous titles
+  int block_wide, block_narrow;     // columns per block; narrow at printer width 80
+  char mark;                        // frame character after the identifiers
+  char bar;                         // character of the rules
+  int name_before, name_after;      // blanks around each name in the names line
+  int value_width, value_decimals;  // Fw.d of the values (w = name_before + 4 + name_after)
+  bool blank_after_title;           // an empty line after each sample's title rule
+  int blank_lines_before;           // empty lines before the test and anonymous titles
 };
 
 // Lists the base (by group), test (by group) and anonymous samples from the scratch file

@@ -29,8 +29,8 @@ std::vector<double> GroupCA::profile_matrix() const {
       double sum = 0.0;
       for (int j = 0; j < NJ; ++j)
         if (CT[at(j)] > 0.0)
-          sum += numeric::mul_div(M[at(g1) + at(NG) * at(j)], M[at(g2) + at(NG) * at(j)],
-                                  CT[at(j)]);
+          sum +=
+              numeric::mul_div(M[at(g1) + at(NG) * at(j)], M[at(g2) + at(NG) * at(j)], CT[at(j)]);
       B[at(g1) + at(NG) * at(g2)] = sum;
     }
   normalise_by_margins(B, NG, GT);
@@ -63,8 +63,7 @@ double GroupCA::row(std::span<const double> x, double t, std::span<double> F) co
 }
 
 int nearest_group(std::span<const double> GF, int ng, int nf, std::span<const double> c,
-                  std::span<double> D, bool ties_unassigned,
-                  std::span<const int> base_sizes) {
+                  std::span<double> D, bool ties_unassigned, std::span<const int> base_sizes) {
   auto candidate = [&](int h) { return base_sizes.empty() || base_sizes[at(h)] > 0; };
   for (int h = 0; h < ng; ++h) {
     double d = 0.0;

@@ -45,7 +45,6 @@ struct GroupCA {
 // base_sizes is given, a group of no base individual has no point of its own (it sits at the
 // origin) and takes no one; its distance is still given.
 int nearest_group(std::span<const double> GF, int ng, int nf, std::span<const double> c,
-                  std::span<double> D, bool ties_unassigned,
-                  std::span<const int> base_sizes = {});
+                  std::span<double> D, bool ties_unassigned, std::span<const int> base_sizes = {});
 
 }  // namespace discriminant

@@ -33,9 +33,9 @@ double INVBOR(int N, int LDA, double D, const double* BV, double* ANEW, const do
 // set only when a candidate qualifies (a usable pivot and a criterion of at least 0); the
 // return tells whether one did. Among equal criteria the candidate examined last wins.
 // At K = 1, TINVP(0, 0) receives the last candidate's variance, as the engine expects.
-bool INVSUB(int NCAND, int K, int NV, int NPAS, int& IBEST, std::span<const int> IORD,
-            double* BV, const double* COVT, double* TINV, double* TINVP, const double* COVB,
-            double* BS, double* R, double* W);
+bool INVSUB(int NCAND, int K, int NV, int NPAS, int& IBEST, std::span<const int> IORD, double* BV,
+            const double* COVT, double* TINV, double* TINVP, const double* COVB, double* BS,
+            double* R, double* W);
 
 // CHOLES: upper Cholesky factor U (A = U'U) of the symmetric N x N matrix whose upper
 // triangle is given, in place. A pivot whose share of the variance left unexplained by the

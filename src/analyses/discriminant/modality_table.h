@@ -36,7 +36,9 @@ class ModalityTable {
   void by_modality(std::span<const double> coef, std::span<const int> entered,
                    std::span<double> a) const;
 
-  double g(int j, int a) const { return G[static_cast<size_t>(j) + static_cast<size_t>(NJ) * static_cast<size_t>(a)]; }
+  double g(int j, int a) const {
+    return G[static_cast<size_t>(j) + static_cast<size_t>(NJ) * static_cast<size_t>(a)];
+  }
   double d(int k, int j) const { return D[static_cast<size_t>(k) + 2 * static_cast<size_t>(j)]; }
 
   int NJ, NF = 0;

@@ -30,8 +30,7 @@ constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES NG GROUPES DE B
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr std::string_view SIZES_MESSAGE = " ERREUR DANS LES EFFECTIFS DES GROUPES : STOP";
-constexpr int CARD_PARAM = 2, CARD_GROUPES = 3, CARD_GRBASE = 4, CARD_GRTEST = 5,
-              CARD_LISTE = 6;
+constexpr int CARD_PARAM = 2, CARD_GROUPES = 3, CARD_GRBASE = 4, CARD_GRTEST = 5, CARD_LISTE = 6;
 constexpr int MAX_GROUPS = 20;
 // Bands of 12 variables (6 at printer width 80), framed with '*', values in F10.2.
 constexpr discriminant::GroupSampleListing SAMPLE_LISTING = {12, 6, '*', '*', 5, 1, 10, 2, 0};
@@ -86,11 +85,10 @@ Next Rerez3::run(int& MEMOIR, int& status) {
   if (NG < 1) return program::refuse_value(f, " NOMBRE DE GROUPES NG NUL OU NEGATIF :", NG);
   if (NJ < 1) return program::refuse_value(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", NJ);
   // Tables up to COVB, then the larger of the group deviations and the engine's tables.
-  const Words W9 = Words(3) * NG + 1 + Words(2) * NJ + (Words(NG) + 1) * NJ +
-                   Words(2) * NJ * NJ;
+  const Words W9 = Words(3) * NG + 1 + Words(2) * NJ + (Words(NG) + 1) * NJ + Words(2) * NJ * NJ;
   // (NPAS >= 1 here, so that the last term is a count.)
-  const Words E = Words(2) * NIB() + (Words(2) * NG + 3) * NG + NJ +
-                  (Words(8) * NPAS + 6) * NPAS + Words(NPAS - 1);
+  const Words E = Words(2) * NIB() + (Words(2) * NG + 3) * NG + NJ + (Words(8) * NPAS + 6) * NPAS +
+                  Words(NPAS - 1);
   NEED = W9 + max(E, Words(NG) * NJ);
   USED = W9 + E;
   switch (program::check_memory(f, NEED, MEMOIR)) {

@@ -41,8 +41,8 @@ constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NF,NPAS,LECIB,LECIT,LECIA,STCOEF";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GRBASE = 4, CARD_GRTEST = 5,
-              CARD_GRAPHE = 6, CARD_LISTE = 7;
+constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GRBASE = 4, CARD_GRTEST = 5, CARD_GRAPHE = 6,
+              CARD_LISTE = 7;
 
 // Places in a plot request of the GRAPHE card.
 constexpr int REQ_X = 0, REQ_Y = 1, REQ_GI = 2, REQ_GJ = 3, REQ_NCHAR = 5, REQ_OPT = 6,
@@ -78,7 +78,7 @@ struct River2 {
   std::vector<std::string> NOMJ;  // modality names
   std::vector<std::string> NOMF;  // factor names "F1  ", "F2  ", ...
   std::optional<discriminant::ModalityTable> table;
-  int base_rows = 0;              // base rows seen while reading
+  int base_rows = 0;  // base rows seen while reading
 
   int NIB() const { return s.size[BASE]; }
   int NIT() const { return s.size[TEST]; }
@@ -168,8 +168,8 @@ Next River2::run(int& MEMOIR, int& status) {
   const Words nj2 = Words(NJ) * NJ;
   const Words N2 = Words(NJ) + NIB() + NIT() + NIA() + 2;
   const Words first = nj2 + Words(6) * NJ + Words(2) * NF + max(Words(3) * N2, Words(6) * NF);
-  const Words second = nj2 + Words(5) * NJ + Words(6) * NF + Words(8) * NPAS +
-                       Words(3) * NPAS * NPAS + 1;
+  const Words second =
+      nj2 + Words(5) * NJ + Words(6) * NF + Words(8) * NPAS + Words(3) * NPAS * NPAS + 1;
   NEED = max(first, second);
   next = program::check_memory(f, NEED, MEMOIR);
   if (next != Next::Go) return next;
@@ -211,7 +211,8 @@ Next River2::DA2LEC() {
   table.emplace(NJ);
   discriminant::SampleReading how;
   auto& FMTLEC = reader_state(f.rs).liste.FMTLEC;
-  for (size_t k = 0; k < 3; ++k) how.formats[k] = std::span<char>(FMTLEC[k].data(), FMTLEC[k].size());
+  for (size_t k = 0; k < 3; ++k)
+    how.formats[k] = std::span<char>(FMTLEC[k].data(), FMTLEC[k].size());
   how.on_row = [&](int sample, int, std::span<const double> x, std::vector<double>&) {
     if (sample != BASE) return;
     table->add(base_rows < s.base_groups[0] ? 0 : 1, x);
@@ -266,8 +267,8 @@ void River2::DA2COO() {
   // modalities' contributions.
   auto project = [&](std::string_view id, std::span<const double> row, bool base) {
     double d2 = 0.0;
-    const double sum = table->project(row, F, d2, base ? std::span<double>(contribution)
-                                                       : std::span<double>());
+    const double sum =
+        table->project(row, F, d2, base ? std::span<double>(contribution) : std::span<double>());
     const double head[2] = {d2, sum};
     program::check_io(f.rs, coords, coords.write(id, head, F));
   };
@@ -349,10 +350,10 @@ void River2::DA2GRA() {
   std::string ident;
   // Which kinds of rows a GI value draws: base, test, anonymous, group rows.
   auto draws = [](int GI, int kind) {
-    static constexpr bool TABLE[7][4] = {
-        {true, true, false, false},   {true, false, false, false}, {false, true, true, false},
-        {false, false, false, true},  {true, false, false, true},  {true, true, true, true},
-        {true, true, false, true}};
+    static constexpr bool TABLE[7][4] = {{true, true, false, false}, {true, false, false, false},
+                                         {false, true, true, false}, {false, false, false, true},
+                                         {true, false, false, true}, {true, true, true, true},
+                                         {true, true, false, true}};
     if (GI < 0 || GI > 9) return false;
     return TABLE[std::min(GI, 6)][kind];
   };
@@ -393,8 +394,8 @@ void River2::DA2GRA() {
     int opt = q[REQ_OPT];
     int npage = q[REQ_CADRE] != 0 ? -q[REQ_NPAGE] : q[REQ_NPAGE];
     PLOTPT(f.rs, static_cast<int>(n), std::span(x).first(n), std::span(y).first(n), X, Y, nchar,
-           npage, opt, std::span(ix).first(n), std::span(iy).first(n),
-           std::span(labels).first(n), f.title);
+           npage, opt, std::span(ix).first(n), std::span(iy).first(n), std::span(labels).first(n),
+           f.title);
   }
   discriminant::rewind(f, coords);
 }

@@ -139,8 +139,8 @@ Next SeveralGroupEngine::MOYECT() {
         l += blanks(7);
         for (int g = u; g < w; ++g) {
           if (g > u) l += blanks(2);
-          put_f(l, listing::times_power(means ? xmoy(g, j) : SD[at(g) + at(NG) * at(j)], power),
-                10, 4);
+          put_f(l, listing::times_power(means ? xmoy(g, j) : SD[at(g) + at(NG) * at(j)], power), 10,
+                4);
         }
         if (means) {
           l += blanks(2);
@@ -222,7 +222,9 @@ void SeveralGroupEngine::CLAECH(int K, bool test, std::vector<int>& CL,
     for (int h = 0; h < NG; ++h) means[ix(h, p, NG)] = xmoy(h, vars[at(p)]);
   }
   numeric::RowPanels& rows = test ? test_rows_ : base_rows_;
-  const auto count = [&] { numeric::count_nearest(rows, K, NG, vars, means, tinv.data(), in_.NPAS, CL); };
+  const auto count = [&] {
+    numeric::count_nearest(rows, K, NG, vars, means, tinv.data(), in_.NPAS, CL);
+  };
   if (held_) {
     count();
     return;
@@ -265,9 +267,10 @@ void SeveralGroupEngine::PASDIS() {
   const std::size_t row_bytes = at(NV) * sizeof(double);
   const bool hold = (at(in_.NIB) + at(in_.NIT)) * row_bytes <= kHeldBytes;
   held_ = false;
-  chunk_rows_ = hold ? SIZE_MAX
-                     : std::max<std::size_t>(kHeldBytes / row_bytes / numeric::RowPanels::kPanelRows, 1) *
-                           numeric::RowPanels::kPanelRows;
+  chunk_rows_ =
+      hold ? SIZE_MAX
+           : std::max<std::size_t>(kHeldBytes / row_bytes / numeric::RowPanels::kPanelRows, 1) *
+                 numeric::RowPanels::kPanelRows;
   double PC = 0.0;
   int done = 0;  // the last step completed
   for (int K = 1; K <= P; ++K) {
@@ -299,9 +302,8 @@ void SeveralGroupEngine::PASDIS() {
         }
         TS_[ix(K - 1, K - 1, P)] = Dv;
         BS_[ix(K - 1, K - 1, P)] = COVB_[ix(v, v, NV)];
-        found = usable_pivot(INVBOR(K - 1, P, Dv, BV.data(), TINV_.data(), TINVP_.data(),
-                                    W2.data()),
-                             Dv);
+        found = usable_pivot(
+            INVBOR(K - 1, P, Dv, BV.data(), TINV_.data(), TINVP_.data(), W2.data()), Dv);
       }
     }
     if (!found) {
@@ -646,9 +648,12 @@ void SeveralGroupEngine::GRADIS(double XMIN, double XMAX, double YMIN, double YM
       c = std::clamp(c, 1L, static_cast<long>(NCOL));
       r = std::clamp(r, 1L, static_cast<long>(NLIN));
       char& cell = grid[at(r - 1)][at(c - 1)];
-      if (cell == ' ') cell = C1[at(g)];
-      else if (cell == C1[at(g)]) cell = C2[at(g)];
-      else if (cell != C2[at(g)]) cell = '$';
+      if (cell == ' ')
+        cell = C1[at(g)];
+      else if (cell == C1[at(g)])
+        cell = C2[at(g)];
+      else if (cell != C2[at(g)])
+        cell = '$';
     }
     long c, r;
     position(G1[at(g)], G2[at(g)], c, r);
@@ -656,7 +661,8 @@ void SeveralGroupEngine::GRADIS(double XMIN, double XMAX, double YMIN, double YM
       grid[at(r - 1)][at(c - 1)] = '*';
     } else {
       rt::write_free(f_.rs.units, 6, {"gr=", g + 1, " il=", r, "ic=", c, " ignore  "});
-      rt::write_free(f_.rs.units, 6, {"gr=", g + 1, " il=", NLIN, "ic=", NCOL, " <----bornes max "});
+      rt::write_free(f_.rs.units, 6,
+                     {"gr=", g + 1, " il=", NLIN, "ic=", NCOL, " <----bornes max "});
       rt::write_free(f_.rs.units, 6, {"moyenne du groupe non affichee"});
       ++missing;
     }

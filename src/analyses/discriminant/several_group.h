@@ -28,9 +28,9 @@ struct SeveralGroupMember {
 struct SeveralGroupInput {
   int NG = 0, NV = 0, NPAS = 0;
   int NIB = 0, NIT = 0, NIA = 0;
-  std::vector<int> NB, NT;           // base and test group sizes (NT all 0 when NIT is 0)
-  std::vector<std::string> NOMG;     // NG + 1 group names, the last one the whole sample's
-  std::vector<std::string> NOMV;     // NV variable labels (made by MOYECT for the factors)
+  std::vector<int> NB, NT;        // base and test group sizes (NT all 0 when NIT is 0)
+  std::vector<std::string> NOMG;  // NG + 1 group names, the last one the whole sample's
+  std::vector<std::string> NOMV;  // NV variable labels (made by MOYECT for the factors)
 };
 
 // The engine's results that the model file needs.
@@ -57,9 +57,7 @@ class SeveralGroupEngine {
 
  private:
   double& xmoy(int g, int v) { return res_.XMOY[static_cast<size_t>(g + (in_.NG + 1) * v)]; }
-  double xmoy(int g, int v) const {
-    return res_.XMOY[static_cast<size_t>(g + (in_.NG + 1) * v)];
-  }
+  double xmoy(int g, int v) const { return res_.XMOY[static_cast<size_t>(g + (in_.NG + 1) * v)]; }
   int entered(int p) const { return IORD_[static_cast<size_t>(in_.NV - 1 - p)]; }
   bool read(std::string& ident);
   void rewind();

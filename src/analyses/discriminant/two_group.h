@@ -62,9 +62,9 @@ class TwoGroupSteps {
   // The p-th entered variable (p from 0).
   int entered(int p) const { return IORD[static_cast<size_t>(m_.NJ - 1 - p)]; }
 
-  std::vector<int> IORD;    // candidates first, entered variables from the end
-  std::vector<double> COEF; // coefficients of the current step, in entry order
-  std::vector<double> DIFM; // group 1 less group 2 means of the entered variables
+  std::vector<int> IORD;     // candidates first, entered variables from the end
+  std::vector<double> COEF;  // coefficients of the current step, in entry order
+  std::vector<double> DIFM;  // group 1 less group 2 means of the entered variables
 
  private:
   bool choose(int K, int& IBEST);

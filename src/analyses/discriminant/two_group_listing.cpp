@@ -11,8 +11,9 @@ using program::put_i;
 
 namespace {
 
-constexpr std::string_view AFFECTATION = "AFFECTATION ET VALEUR DE LA FONCTION"
-                                         " LINEAIRE DISCRIMINANTE";
+constexpr std::string_view AFFECTATION =
+    "AFFECTATION ET VALEUR DE LA FONCTION"
+    " LINEAIRE DISCRIMINANTE";
 
 using listing::at;
 std::string blanks(int n) { return std::string(at(n), ' '); }
@@ -21,8 +22,8 @@ std::string stars(int n) { return std::string(at(n), '*'); }
 }  // namespace
 
 TwoGroupAnalysis::TwoGroupAnalysis(program::Frame& frame, program::ScratchFile& file,
-                                   const Samples& s, const std::vector<std::string>& names,
-                                   int nv, int lead, const TwoGroupWords& words)
+                                   const Samples& s, const std::vector<std::string>& names, int nv,
+                                   int lead, const TwoGroupWords& words)
     : f(frame),
       file_(file),
       s_(s),
@@ -103,14 +104,16 @@ Next TwoGroupAnalysis::moments() {
 void TwoGroupAnalysis::FONDI2(int K) {
   CONST = steps_->function(K);
   std::string ident;
-  auto classify = [&](const std::vector<int>& groups, int (&N)[2][2]) {
+  auto classify = [&](const std::vector<int>& groups, int(&N)[2][2]) {
     N[0][0] = N[0][1] = N[1][0] = N[1][1] = 0;
     for (int g = 0; g < 2; ++g) {
       for (int i = 0; i < groups[at(g)]; ++i) {
         read(ident);
         const double fx = steps_->value(steps_->COEF, K, CONST, X);
-        if (fx > 0.0) ++N[g][0];
-        else if (fx < 0.0) ++N[g][1];
+        if (fx > 0.0)
+          ++N[g][0];
+        else if (fx < 0.0)
+          ++N[g][1];
       }
     }
   };
@@ -264,8 +267,7 @@ void TwoGroupAnalysis::print_step(int K, double PC) {
 
   classification_table(true, NCB, PC);
   if (NIT() != 0) {
-    const double pct =
-        (NCT[0][0] + NCT[1][1]) * 100.0 / (s_.test_groups[0] + s_.test_groups[1]);
+    const double pct = (NCT[0][0] + NCT[1][1]) * 100.0 / (s_.test_groups[0] + s_.test_groups[1]);
     classification_table(false, NCT, pct);
   }
 }

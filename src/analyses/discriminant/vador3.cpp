@@ -32,9 +32,9 @@ using program::put_a;
 using program::put_i;
 
 constexpr int PROGRAM_CODE = 223;
-constexpr std::string_view BANNER[] = {
-    " Z E V A N - 89", "", " ANALYSE DISCRIMINANTE ENTRE PLUSIEURS GROUPES SUR ",
-    "VARIABLES QUALITATIVES (VADOR3)", ""};
+constexpr std::string_view BANNER[] = {" Z E V A N - 89", "",
+                                       " ANALYSE DISCRIMINANTE ENTRE PLUSIEURS GROUPES SUR ",
+                                       "VARIABLES QUALITATIVES (VADOR3)", ""};
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX): NIB,NIT,NIA,NJ,NG,NF,NPAS,LECIB,LECIT,LECIA,STCOEF ";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
@@ -43,9 +43,8 @@ constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST
 constexpr std::string_view LISTE_BASE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
 constexpr std::string_view LISTE_TEST_LABEL = "LISTE (LECTURE DES INDIVIDUS TEST - A,F) :";
 constexpr std::string_view LISTE_ANON_LABEL = "LISTE (LECTURE DES INDIVIDUS ANONYMES - A,F) :";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GROUPES = 4, CARD_GRBASE = 5,
-              CARD_GRTEST = 6, CARD_GRAPHE = 7, CARD_LISTE = 8, CARD_LISTE_TEST = 9,
-              CARD_LISTE_ANON = 10;
+constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GROUPES = 4, CARD_GRBASE = 5, CARD_GRTEST = 6,
+              CARD_GRAPHE = 7, CARD_LISTE = 8, CARD_LISTE_TEST = 9, CARD_LISTE_ANON = 10;
 constexpr int MAX_GROUPS = 8;
 constexpr size_t ROW_FORMAT_LENGTH = 800;  // the test and anonymous row formats
 
@@ -120,7 +119,8 @@ Next Vador3::cards(int& status) {
                                        {&LTEST, &LANON, &IOUT, &IMPFI, &NGR, &IMPI}) != Next::Go)
     return Next::Error;
   f.rs.discriminant.IMPIND = IMPI != 2;
-  if (NGR < 0) return program::refuse_value(f, " NOMBRE DE DEMANDES DE GRAPHIQUE NGR NEGATIF :", NGR);
+  if (NGR < 0)
+    return program::refuse_value(f, " NOMBRE DE DEMANDES DE GRAPHIQUE NGR NEGATIF :", NGR);
   return Next::Go;
 }
 
@@ -197,11 +197,11 @@ Next Vador3::ECHDA3() {
   FMTTST = FMT1.substr(0, ROW_FORMAT_LENGTH);
   std::vector<std::string> unused(1, std::string(4, ' '));
   if (LTEST != 0 && program::read_card(f, "LIST", LISTE_TEST_LABEL, CARD_LISTE_TEST, 1, {}, 1,
-                                         unused, FMTTST) != 0)
+                                       unused, FMTTST) != 0)
     return Next::Error;
   FMTANO = FMT1.substr(0, ROW_FORMAT_LENGTH);
   if (LANON != 0 && program::read_card(f, "LIST", LISTE_ANON_LABEL, CARD_LISTE_ANON, 1, {}, 1,
-                                         unused, FMTANO) != 0)
+                                       unused, FMTANO) != 0)
     return Next::Error;
 
   ca.emplace(NJ, NG);
@@ -252,8 +252,10 @@ void Vador3::centre_table() {
     put_a(l, name, 4);
     l += blanks(4);
   }
-  if (open_end) l += "!";
-  else l.resize(l.size() - 4);
+  if (open_end)
+    l += "!";
+  else
+    l.resize(l.size() - 4);
   f.line(l);
   f.line(" " + std::string(8 + 10 * at(NG + 1), '-'));
   for (int j = 0; j < NJ; ++j) {
@@ -428,7 +430,8 @@ void Vador3::COODA3() {
   const long long records = NITOT() + NG;
   for (long long r = 0; r < records; ++r) {
     program::check_io(f.rs, *ITRAV1, ITRAV1->read(ident, srow, x));
-    const double chi2 = ca->row(x, srow[0], FL, r < NIB() ? std::span<double>(CTRJ) : std::span<double>());
+    const double chi2 =
+        ca->row(x, srow[0], FL, r < NIB() ? std::span<double>(CTRJ) : std::span<double>());
     const double head[2] = {chi2, srow[0]};
     program::check_io(f.rs, *ITRAV2, ITRAV2->write(ident, head, FL));
   }
@@ -575,8 +578,7 @@ void Vador3::GRADA3() {
     take(centres, NG, own);
     if (GJ != 0) take(true, NJ, own);
     if (q[8] != 0) NPAGE = -NPAGE;
-    if (n > 1)
-      PLOTPT(f.rs, n, XP, YP, X, Y, NCHAR, NPAGE, OPT, ix, iy, LABP, f.title);
+    if (n > 1) PLOTPT(f.rs, n, XP, YP, X, Y, NCHAR, NPAGE, OPT, ix, iy, LABP, f.title);
   }
   discriminant::rewind(f, *ITRAV2);
 }

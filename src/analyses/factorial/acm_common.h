@@ -49,7 +49,7 @@ struct Cards {
   std::vector<int> ORGAN;           // per question: 0 supplementary, else active
   std::vector<int> MSQ, MSM;        // supplementary categories: question number and code
   std::vector<std::string> QNAMES;  // question names, 4 characters
-  program::PlotRequests REQ{};    // the 8 plot requests
+  program::PlotRequests REQ{};      // the 8 plot requests
 };
 
 // One category met in the data, in order of first appearance.
@@ -82,11 +82,11 @@ struct RowSource {
 
 // The matrix of the analysis and what it is built from.
 struct Matrix {
-  std::vector<int> order;  // analysis position -> question-order position
-  std::vector<double> c;   // column sums over the active individuals, analysis order
+  std::vector<int> order;     // analysis position -> question-order position
+  std::vector<double> c;      // column sums over the active individuals, analysis order
   rt::LargeVector<double> S;  // NJ1 x NJ1 by columns, lower triangle
-  double AKT = 0.0;        // (NQ - NQ2) x NI1
-  double VAR = 0.0;        // trace of S (ACMSPE)
+  double AKT = 0.0;           // (NQ - NQ2) x NI1
+  double VAR = 0.0;           // trace of S (ACMSPE)
 };
 
 // CARACM: the ORGAN, MODSUP, GRAPHE and LISTE cards. NGR is lowered to 8; NEEDPL receives

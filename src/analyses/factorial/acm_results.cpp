@@ -10,8 +10,8 @@
 
 namespace acm {
 
-using program::put_a;
 using program::check_io;
+using program::put_a;
 using program::put_i;
 
 double axis_root(double lambda) { return lambda > NULL_EIGENVALUE ? std::sqrt(lambda) : 0.0; }
@@ -137,13 +137,12 @@ int factors_shown(const RunState& rs, int NF) {
 }  // namespace
 
 // IMPIND: factor table of the individuals.
-void IMPIND(program::Frame& f, std::span<const double> VAL, double N, double TRACE, int NF,
-            int NI, int NI1, int NI2, int scratch2, int IMPFI) {
+void IMPIND(program::Frame& f, std::span<const double> VAL, double N, double TRACE, int NF, int NI,
+            int NI1, int NI2, int scratch2, int IMPFI) {
   (void)NI;
   program::ScratchFile s2(f.rs, scratch2);
   print_part(f, s2, " I1 ", 1, NI1, program::prints_active(IMPFI), VAL, N, TRACE, NF);
-  print_part(f, s2, "ISUP", NI1 + 1, NI2, program::prints_supplementary(IMPFI), VAL, N, TRACE,
-             NF);
+  print_part(f, s2, "ISUP", NI1 + 1, NI2, program::prints_supplementary(IMPFI), VAL, N, TRACE, NF);
 }
 
 namespace {
@@ -282,9 +281,8 @@ void IMPMOD(program::Frame& f, std::span<const double> VAL, std::span<const int>
 
 // GRAACM: the requested factor planes, each drawn as GRAFAC draws it once the request is
 // known to stay within the factors computed.
-void GRAACM(program::Frame& f, int P, const program::PlotRequests& REQ,
-            const std::string& title, int NI, int NI1, int NI2, int NJ, int NJ1, int NJ2, int NF,
-            int scratch2) {
+void GRAACM(program::Frame& f, int P, const program::PlotRequests& REQ, const std::string& title,
+            int NI, int NI1, int NI2, int NJ, int NJ1, int NJ2, int NF, int scratch2) {
   const size_t room = static_cast<size_t>(std::max(P, 1));
   std::vector<std::string> labels(room, std::string(4, ' '));
   std::vector<double> x(room), y(room), coord(static_cast<size_t>(std::max(NF, 0)));

@@ -43,8 +43,8 @@ void FACACM(RunState& rs, const std::vector<std::string>& NAMES2, std::span<cons
 // IMPIND: the factor table of the individuals, read from the current position of scratch 2
 // (its first record). N is the number of active individuals, TRACE the eigen-solver's.
 // IMPFI: 1 active part, 2 supplementary part, any other non-zero value both.
-void IMPIND(program::Frame& f, std::span<const double> VAL, double N, double TRACE, int NF,
-            int NI, int NI1, int NI2, int scratch2, int IMPFI);
+void IMPIND(program::Frame& f, std::span<const double> VAL, double N, double TRACE, int NF, int NI,
+            int NI1, int NI2, int scratch2, int IMPFI);
 
 // IMPMOD: the factor table of the categories, read from scratch 2 placed after the
 // individual records; the active categories are grouped by question, each question that
@@ -60,8 +60,7 @@ void IMPMOD(program::Frame& f, std::span<const double> VAL, std::span<const int>
 // GRAACM: draws the plot requests on the listing from scratch 2; P is the room of the plot
 // tables (NJ + 1, or NI + NJ + 1 when a request draws individuals). A request for a factor
 // above NF is passed over with a message on the listing and the console.
-void GRAACM(program::Frame& f, int P, const program::PlotRequests& REQ,
-            const std::string& title, int NI, int NI1, int NI2, int NJ, int NJ1, int NJ2, int NF,
-            int scratch2);
+void GRAACM(program::Frame& f, int P, const program::PlotRequests& REQ, const std::string& title,
+            int NI, int NI1, int NI2, int NJ, int NJ1, int NJ2, int NF, int scratch2);
 
 }  // namespace acm

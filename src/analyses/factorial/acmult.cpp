@@ -515,8 +515,8 @@ void print_disjunctive(program::Frame& f, const Settings& s, const Categories& c
     const std::string rule = " " + std::string(12 + 6 * static_cast<size_t>(last - first), '-');
     if (s.IOUT != 0) f.page_eject();
     if (K != 0)
-      program::exponent_line(
-          f, " LES POIDS DES LIGNES ET DES COLONNES SONT MULTIPLIES PAR  10 **", K);
+      program::exponent_line(f, " LES POIDS DES LIGNES ET DES COLONNES SONT MULTIPLIES PAR  10 **",
+                             K);
     f.line(rule);
     f.line(program::names_line(cat.NAMES2, first, last));
     f.line(rule);
@@ -634,7 +634,8 @@ Next analyse(program::Frame& f, Settings& s, Cards& cards, Categories& cat, Word
   p.NF = s.NF;
   p.NI2 = s.NI2;
   p.NJ2 = cat.NJ2;
-  const long long bound = std::min(static_cast<long long>(s.NI) - s.NI2, 0LL + cat.NJ - cat.NJ2) - 1;
+  const long long bound =
+      std::min(static_cast<long long>(s.NI) - s.NI2, 0LL + cat.NJ - cat.NJ2) - 1;
   if (program::reduce_factors(f, p, bound) != Next::Go) return Next::Error;
   s.NF = p.NF;
 

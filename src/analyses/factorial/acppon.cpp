@@ -78,27 +78,27 @@ struct BiweightedPca {
   // The row weights enter the sums divided by the power of two of the active rows' largest
   // (exactly): only their ratios matter, and weights x1e-300 or x1e+300 give the sums they
   // give in units. W and the sums are held so; a row's weight P (as read) is PW's business.
-  int PW = 0;                 // the power of two the row weights are divided by
-  double W = 0.0;             // total weight of the active rows (scaled)
+  int PW = 0;      // the power of two the row weights are divided by
+  double W = 0.0;  // total weight of the active rows (scaled)
   double weight(double P) const { return std::ldexp(P, -PW); }
-  std::vector<double> q;      // column weights used by the analysis (1 when unweighted)
+  std::vector<double> q;  // column weights used by the analysis (1 when unweighted)
   // The values are divided by the power of two of their column's largest magnitude before
   // they are summed (exactly): the sums are those of the values, scaled, and a column of
   // values near 1e-200 or 1e+200 gives the correlations it would give in units.
-  std::vector<int> e;         // per column, the power of two the values are divided by
+  std::vector<int> e;  // per column, the power of two the values are divided by
   // The sums are taken on the scaled values less the column's value in the first active row:
   // the variances and covariances do not change, and a column of values far from 0 beside
   // their spread (1e8 + 0.0001 ... 1e8 + 0.0009) keeps the digits of its variation.
-  bool started = false;       // origin taken from the first active row
-  std::vector<double> origin; // per column, subtracted before summing (scaled)
-  std::vector<double> S1;     // weighted sums over the active rows (scaled, shifted)
-  std::vector<double> S2;     // weighted sums of squares, then the variances (scaled)
-  rt::LargeVector<double> M;  // NJ1 x NJ1 by columns, lower triangle: cross products, then
-                              // the matrix diagonalised, then its eigenvectors
-  numeric::RowFolder fold;    // the rows' cross products into M, a batch at a time
-  std::vector<double> VAL;    // eigenvalues in decreasing order
-  double trace = 0.0;         // sum of all the eigenvalues (T')
-  std::vector<double> sup;    // NF x NJ2 sums of the supplementary columns (times 2^(2H))
+  bool started = false;        // origin taken from the first active row
+  std::vector<double> origin;  // per column, subtracted before summing (scaled)
+  std::vector<double> S1;      // weighted sums over the active rows (scaled, shifted)
+  std::vector<double> S2;      // weighted sums of squares, then the variances (scaled)
+  rt::LargeVector<double> M;   // NJ1 x NJ1 by columns, lower triangle: cross products, then
+                               // the matrix diagonalised, then its eigenvectors
+  numeric::RowFolder fold;     // the rows' cross products into M, a batch at a time
+  std::vector<double> VAL;     // eigenvalues in decreasing order
+  double trace = 0.0;          // sum of all the eigenvalues (T')
+  std::vector<double> sup;     // NF x NJ2 sums of the supplementary columns (times 2^(2H))
   // For centre: 2^-e and 2^e per column (0 where they leave the reals), the means and the
   // deviations of the scaled values (0: no spread).
   std::vector<double> down, up, ms, ss;
@@ -190,10 +190,10 @@ struct BiweightedPca {
           continue;
         }
         const double vj = S2[static_cast<size_t>(j)], vl = S2[static_cast<size_t>(l)];
-        m(j, l) = deviation(j) > 0.0 && deviation(l) > 0.0 && vj > NULL_VARIANCE &&
-                          vl > NULL_VARIANCE
-                      ? c / std::sqrt(vj * vl)
-                      : 0.0;
+        m(j, l) =
+            deviation(j) > 0.0 && deviation(l) > 0.0 && vj > NULL_VARIANCE && vl > NULL_VARIANCE
+                ? c / std::sqrt(vj * vl)
+                : 0.0;
       }
   }
 
@@ -370,7 +370,7 @@ Next read_liste(program::Frame& f, const program::Params& p, const std::vector<i
   std::vector<double> weights(nj, 1.0);
   fmt.assign(1200, ' ');
   if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, read,
-                           std::span<char>(fmt.data(), fmt.size()), p.NJ, weights) != 0)
+                         std::span<char>(fmt.data(), fmt.size()), p.NJ, weights) != 0)
     return Next::Error;
   names.assign(nj, std::string(4, ' '));
   q.assign(nj, 1.0);
@@ -476,8 +476,7 @@ void print_matrix(program::Frame& f, const BiweightedPca& pca,
   f.line(l + ")");
   f.line("");
   program::print_lower_triangle(
-      f, n, names, [&](int i, int j) { return program::at_print_scale(pca.m(i, j), p2, e); },
-      true);
+      f, n, names, [&](int i, int j) { return program::at_print_scale(pca.m(i, j), p2, e); }, true);
 }
 
 // The matrix of the analysis from the sums, with its listings (the unweighted matrix and the
@@ -632,9 +631,8 @@ class FactorPart {
 };
 
 // The factor tables of the rows and of the columns.
-void print_factor_tables(program::Frame& f, const program::Params& p,
-                         const program::Options& o, const BiweightedPca& pca, const Edits& ed,
-                         program::ScratchFile& facts) {
+void print_factor_tables(program::Frame& f, const program::Params& p, const program::Options& o,
+                         const BiweightedPca& pca, const Edits& ed, program::ScratchFile& facts) {
   std::vector<double> F(static_cast<size_t>(p.NF));
   std::string ident;
   double head[2] = {0.0, 0.0};
@@ -662,8 +660,8 @@ void print_factor_tables(program::Frame& f, const program::Params& p,
 }
 
 // The part of a run after the cards: reading, analysis, listing and files.
-Next analyse(program::Frame& f, program::Params& p, const program::Options& o,
-             const Weighting& wt, const program::Entry& e, const std::string& fmt_text,
+Next analyse(program::Frame& f, program::Params& p, const program::Options& o, const Weighting& wt,
+             const program::Entry& e, const std::string& fmt_text,
              const std::vector<double>& q_given) {
   const std::vector<int>& perm = e.perm;
   const std::vector<std::string>& names = e.names;
@@ -730,8 +728,7 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o,
   // Diagonalisation.
   f.page_eject();
   pca.keep_diagonal();
-  if (program::diagonalise(f, pca.M, pca.VAL, p.NJ1, p.NF, o.IMPVP, pca.trace, 0,
-                             2 * pca.H) != 0) {
+  if (program::diagonalise(f, pca.M, pca.VAL, p.NJ1, p.NF, o.IMPVP, pca.trace, 0, 2 * pca.H) != 0) {
     program::diagonalisation_failure(f);
     return Next::Error;
   }
@@ -759,8 +756,7 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o,
   facts.rewind();
 
   program::factor_outputs(
-      f, p, o, e.requests, [&] { print_factor_tables(f, p, o, pca, ed, facts); }, 2 * pca.H,
-      false);
+      f, p, o, e.requests, [&] { print_factor_tables(f, p, o, pca, ed, facts); }, 2 * pca.H, false);
   return Next::Go;
 }
 

@@ -92,17 +92,17 @@ struct DistanceAnalysis {
   // Only the masses' ratios matter: they are divided by the power of two of the largest
   // active one (exactly) before use, so that masses x1e-300, x1e+300 or subnormal give the
   // sums, products and roots of the masses in units. P, sigma and the terms are held so.
-  int MW = 0;                // the power of two the masses are divided by
-  std::vector<double> w;     // m(i) / 2^MW
-  double P = 0.0;            // total mass of the active points (scaled)
-  std::vector<double> R;     // mean squared distance of each point to the active points
-  double T = 0.0;            // mean of R over the active points
-  std::vector<double> S;     // NI1 x NI1 by columns: the matrix diagonalised, then vectors
-  std::vector<double> VAL;   // eigenvalues in decreasing order, NI1
-  double null_level = 0.0;   // eigenvalues up to this in absolute value are null
-  std::vector<double> F;     // NI x NF coordinates, point by point
-  std::vector<double> I;     // inertia of each point on the NF factors (masses scaled)
-  double sigma = 0.0;        // inertia of the active points on the NF factors (scaled)
+  int MW = 0;               // the power of two the masses are divided by
+  std::vector<double> w;    // m(i) / 2^MW
+  double P = 0.0;           // total mass of the active points (scaled)
+  std::vector<double> R;    // mean squared distance of each point to the active points
+  double T = 0.0;           // mean of R over the active points
+  std::vector<double> S;    // NI1 x NI1 by columns: the matrix diagonalised, then vectors
+  std::vector<double> VAL;  // eigenvalues in decreasing order, NI1
+  double null_level = 0.0;  // eigenvalues up to this in absolute value are null
+  std::vector<double> F;    // NI x NF coordinates, point by point
+  std::vector<double> I;    // inertia of each point on the NF factors (masses scaled)
+  double sigma = 0.0;       // inertia of the active points on the NF factors (scaled)
   double scaled(double m) const { return std::ldexp(m, -MW); }
   // A point's inertia as held (I) in the distances' and the masses' own units (one power
   // of two: masses x1e+200 beside distances x1e-200 give an inertia of 1e-200, not 0).
@@ -378,8 +378,7 @@ Next read_organ(program::Frame& f, const Params& p, std::vector<int>& sup) {
 }
 
 // GRAPHE card: the requests, checked against NF (a factor beyond it stops the process).
-Next read_plots(program::Frame& f, const Params& p, Options& o,
-                program::PlotRequests& req) {
+Next read_plots(program::Frame& f, const Params& p, Options& o, program::PlotRequests& req) {
   for (auto& r : req) r.fill(0);
   if (o.NGR <= 0) return Next::Go;
   o.NGR = std::min(o.NGR, 8);
@@ -471,13 +470,11 @@ class FactorPart {
       dashes_.append(14, '-');
     }
     ctr_total_.assign(at(da.NF), 0.0);
-    c_ = da.VAL.empty()
-             ? 0
-             : program::scale_exponent(std::sqrt(std::max(da.VAL[0], 0.0)), da.P2 / 2);
+    c_ = da.VAL.empty() ? 0
+                        : program::scale_exponent(std::sqrt(std::max(da.VAL[0], 0.0)), da.P2 / 2);
   }
 
-  void add(int number, std::string_view name, double inertia, double m,
-           std::span<const double> F) {
+  void add(int number, std::string_view name, double inertia, double m, std::span<const double> F) {
     if (lines_ % 50 == 0) header();
     ++lines_;
     std::string cells;
@@ -693,14 +690,16 @@ Next analyse(program::Frame& f, Params& p, const Options& o, const std::vector<i
   for (int i = 0; i < p.NI1; ++i) {
     if (da.mass[at(i)] > 0.0) continue;
     // The coordinates of a point are divided by the square root of its mass.
-    return program::refuse(f, {"", " MASSE NULLE OU NEGATIVE POUR L'ELEMENT ACTIF " + names[at(i)]});
+    return program::refuse(f,
+                           {"", " MASSE NULLE OU NEGATIVE POUR L'ELEMENT ACTIF " + names[at(i)]});
   }
 
   // The given squared distances, listed and kept on the distance scratch file.
   if (o.IOUT != 0) {
     f.line(after(f.rs.unites.CSAUT, "TABLEAU DES CARRES DES DISTANCES"));
     f.line("");
-    print_matrix(f, p.NI, names, [&](int i, int j) { return da.d(i, j); }, da.P2);
+    print_matrix(
+        f, p.NI, names, [&](int i, int j) { return da.d(i, j); }, da.P2);
   }
   DistanceScratch distances(f.rs, distance_unit);
   for (int i = 0; i < p.NI; ++i)
@@ -711,7 +710,8 @@ Next analyse(program::Frame& f, Params& p, const Options& o, const std::vector<i
   if (o.IDIAG != 0) {
     f.line(after(f.rs.unites.CSAUT, "MATRICE A DIAGONALISER"));
     f.line("");
-    print_matrix(f, p.NI1, names, [&](int i, int j) { return da.s(i, j); }, da.P2);
+    print_matrix(
+        f, p.NI1, names, [&](int i, int j) { return da.s(i, j); }, da.P2);
   }
 
   // Diagonalisation.
@@ -727,8 +727,8 @@ Next analyse(program::Frame& f, Params& p, const Options& o, const std::vector<i
   program::ScratchFile facts(f.rs, factor_unit);
   for (int i = 0; i < p.NI; ++i) {
     const double head[2] = {da.I[at(i)], da.mass[at(i)]};
-    const int st =
-        facts.write(names[at(i)], head, std::span<const double>(da.F).subspan(at(i) * at(p.NF), at(p.NF)));
+    const int st = facts.write(names[at(i)], head,
+                               std::span<const double>(da.F).subspan(at(i) * at(p.NF), at(p.NF)));
     if (st != 0) program::scratch_failure(f.rs, facts.unit(), st);
   }
 
@@ -744,7 +744,8 @@ Next analyse(program::Frame& f, Params& p, const Options& o, const std::vector<i
     f.line(l + " DIMENSIONS");
     f.line("");
     f.line("");
-    print_matrix(f, p.NI, names, [&](int i, int j) { return da.d(i, j); }, da.P2);
+    print_matrix(
+        f, p.NI, names, [&](int i, int j) { return da.d(i, j); }, da.P2);
   }
   if (o.IDIF != 0) {
     std::vector<double> row(at(p.NI));
@@ -754,14 +755,14 @@ Next analyse(program::Frame& f, Params& p, const Options& o, const std::vector<i
     }
     f.line(after(f.rs.unites.CSAUT, "TABLEAU DES DIFFERENCES ENTRE DISTANCES"));
     f.line("");
-    print_matrix(f, p.NI, names, [&](int i, int j) { return da.d(i, j); }, da.P2);
+    print_matrix(
+        f, p.NI, names, [&](int i, int j) { return da.d(i, j); }, da.P2);
     distances.rewind();
   }
 
   if (o.NGR > 0) draw_plots(f, p, da, requests, facts);
   return Next::Go;
 }
-
 
 // ANADIS: factor analysis of a distance table.
 // The cards, the need and the analysis; need is set once known.

@@ -43,27 +43,27 @@ using listing::at;
 // 1e+200 gives the correlations it would give in units.
 struct Components {
   int NJ = 0, NJ1 = 0, NF = 0;
-  double W = 0.0;               // total weight of the active rows
-  bool started = false;         // origin taken from the first active row
-  std::vector<int> e;           // per variable, the power of two the values are divided by
-  std::vector<double> origin;   // per variable, subtracted before summing (scaled)
-  std::vector<double> a;        // weighted sums of the values, NJ
-  std::vector<double> sum;      // weighted sums of the shifted values, NJ (scaled)
-  std::vector<double> sq;       // weighted sums of the squared shifted values, NJ (scaled)
-  std::vector<double> vs;       // variances of the scaled values, NJ
-  rt::LargeVector<double> R;    // NJ1 x NJ1 by columns, lower triangle: cross products,
-                                // then correlations, then the eigenvectors
-  numeric::RowFolder fold;      // the rows' cross products into R, a batch at a time
-  std::vector<double> v;        // variances, NJ
-  std::vector<double> mean;     // means, NJ
-  std::vector<double> ms;       // means of the scaled values, NJ
-  std::vector<double> down;     // 2^-e per variable, 0 where it leaves the reals
-  std::vector<double> ss;       // deviations of the scaled values (0: no variance)
-  std::vector<double> sd;       // standard deviations (0 when the variance is not positive)
-  std::vector<double> VAL;      // eigenvalues in decreasing order, NJ1
-  std::vector<double> root;     // square roots of the NF eigenvalues (0 for a null axis)
-  std::vector<double> G;        // variable coordinates, NF per variable, NJ variables
-  double TRACE = 0.0;           // sum of the eigenvalues
+  double W = 0.0;              // total weight of the active rows
+  bool started = false;        // origin taken from the first active row
+  std::vector<int> e;          // per variable, the power of two the values are divided by
+  std::vector<double> origin;  // per variable, subtracted before summing (scaled)
+  std::vector<double> a;       // weighted sums of the values, NJ
+  std::vector<double> sum;     // weighted sums of the shifted values, NJ (scaled)
+  std::vector<double> sq;      // weighted sums of the squared shifted values, NJ (scaled)
+  std::vector<double> vs;      // variances of the scaled values, NJ
+  rt::LargeVector<double> R;   // NJ1 x NJ1 by columns, lower triangle: cross products,
+                               // then correlations, then the eigenvectors
+  numeric::RowFolder fold;     // the rows' cross products into R, a batch at a time
+  std::vector<double> v;       // variances, NJ
+  std::vector<double> mean;    // means, NJ
+  std::vector<double> ms;      // means of the scaled values, NJ
+  std::vector<double> down;    // 2^-e per variable, 0 where it leaves the reals
+  std::vector<double> ss;      // deviations of the scaled values (0: no variance)
+  std::vector<double> sd;      // standard deviations (0 when the variance is not positive)
+  std::vector<double> VAL;     // eigenvalues in decreasing order, NJ1
+  std::vector<double> root;    // square roots of the NF eigenvalues (0 for a null axis)
+  std::vector<double> G;       // variable coordinates, NF per variable, NJ variables
+  double TRACE = 0.0;          // sum of the eigenvalues
 
   void size(int nj, int nj1, int nf) {
     NJ = nj;
@@ -204,8 +204,7 @@ struct Aids : program::ElementAids {
     reset(pc.NF);
     for (int alpha = 0; alpha < pc.NF; ++alpha) {
       const double pf2 = p * F[at(alpha)] * F[at(alpha)];
-      if (!supplementary && !pc.null_axis(alpha))
-        CTR[at(alpha)] = pf2 / (pc.lambda(alpha) * pc.W);
+      if (!supplementary && !pc.null_axis(alpha)) CTR[at(alpha)] = pf2 / (pc.lambda(alpha) * pc.W);
       COR[at(alpha)] = d > 0.0 ? pf2 / d : pf2;
       QLT += COR[at(alpha)];
     }
@@ -260,8 +259,7 @@ void print_table(program::Frame& f, const program::Params& p, const program::Opt
     } else {
       for (int k = 0; k < 6; ++k) f.line("");
     }
-    if (n != 0)
-      program::exponent_line(f, " LES POIDS DES  COLONNES SONT MULTIPLIES PAR  10 **", n);
+    if (n != 0) program::exponent_line(f, " LES POIDS DES  COLONNES SONT MULTIPLIES PAR  10 **", n);
     if (m != 0 && o.IOUT == 2)
       program::exponent_line(f, " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **", m);
     f.line(dashes);
@@ -298,21 +296,20 @@ void print_correlations(const program::Frame& f, const Components& pc,
 }
 
 // The factor tables of the rows and of the variables, read from the factor scratch file.
-void print_factor_tables(program::Frame& f, const program::Params& p,
-                         const program::Options& o, const Components& pc,
-                         program::ScratchFile& facts) {
+void print_factor_tables(program::Frame& f, const program::Params& p, const program::Options& o,
+                         const Components& pc, program::ScratchFile& facts) {
   Aids aids;
   auto part = [&](std::string_view word, bool of_rows, bool supplementary, int first_number,
                   int count, bool print) {
-    program::print_factor_part(f, facts, word, first_number, count, print, p.NF,
-                                 [&](const double(&head)[2], std::span<const double> F)
-                                     -> const program::ElementAids& {
-                                   if (of_rows)
-                                     aids.row(pc, head[1], head[0], F, supplementary);
-                                   else
-                                     aids.variable(pc, F, supplementary);
-                                   return aids;
-                                 });
+    program::print_factor_part(
+        f, facts, word, first_number, count, print, p.NF,
+        [&](const double(&head)[2], std::span<const double> F) -> const program::ElementAids& {
+          if (of_rows)
+            aids.row(pc, head[1], head[0], F, supplementary);
+          else
+            aids.variable(pc, F, supplementary);
+          return aids;
+        });
   };
   part(" I1 ", true, false, 1, p.NI1, program::prints_active(o.IMPFI));
   part("ISUP", true, true, p.NI1 + 1, p.NI2, program::prints_supplementary(o.IMPFI));
@@ -393,9 +390,10 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o, i
   pc.variable_coordinates();
   for (int j = 0; j < p.NJ; ++j) {
     const double head[2] = {pc.v[at(j)], pc.a[at(j)]};
-    program::check_io(f.rs, facts,
-                 facts.write(names[at(j)], head,
-                             std::span<const double>(pc.G).subspan(at(j) * at(p.NF), at(p.NF))));
+    program::check_io(
+        f.rs, facts,
+        facts.write(names[at(j)], head,
+                    std::span<const double>(pc.G).subspan(at(j) * at(p.NF), at(p.NF))));
   }
   program::check_io(f.rs, facts, facts.rewind());
 

@@ -44,19 +44,19 @@ constexpr std::string_view PARAM_LABEL =
 // chi-square sums kept here are in the scaled units once reading is over (finish_reading).
 struct Correspondence {
   int NJ = 0, NJ1 = 0, NF = 0;
-  int E = 0;                  // the table is worked on multiplied by 2^E (E >= 0)
-  bool scale_set = false;     // E was chosen from a batch of rows with a positive value
-  double largest = 0.0;       // largest value of the rows read so far, every column
-  double N = 0.0;             // grand total: row totals of the active rows that are positive
-  std::vector<double> c;      // column margins over the active rows, NJ
-  rt::LargeVector<double> S;  // NJ1 x NJ1 by columns, lower triangle
-  double T = 0.0;             // trace of the normalised matrix: 1 + phi-squared
-  std::vector<double> VAL;    // eigenvalues, the trivial one first
-  std::vector<double> root;   // square roots of the NF analysis eigenvalues (0 if not > 0)
-  std::vector<double> G;      // column coordinates, NF per column, NJ columns
-  std::vector<double> d_col;  // column chi-square sums over the active rows, NJ
-  size_t batch = 0;                   // rows folded into S together
-  rt::LargeVector<double> pending;    // rows read but not yet in S, NJ1 each
+  int E = 0;                        // the table is worked on multiplied by 2^E (E >= 0)
+  bool scale_set = false;           // E was chosen from a batch of rows with a positive value
+  double largest = 0.0;             // largest value of the rows read so far, every column
+  double N = 0.0;                   // grand total: row totals of the active rows that are positive
+  std::vector<double> c;            // column margins over the active rows, NJ
+  rt::LargeVector<double> S;        // NJ1 x NJ1 by columns, lower triangle
+  double T = 0.0;                   // trace of the normalised matrix: 1 + phi-squared
+  std::vector<double> VAL;          // eigenvalues, the trivial one first
+  std::vector<double> root;         // square roots of the NF analysis eigenvalues (0 if not > 0)
+  std::vector<double> G;            // column coordinates, NF per column, NJ columns
+  std::vector<double> d_col;        // column chi-square sums over the active rows, NJ
+  size_t batch = 0;                 // rows folded into S together
+  rt::LargeVector<double> pending;  // rows read but not yet in S, NJ1 each
   std::vector<double> pending_total;  // their totals
   size_t pending_rows = 0;
   rt::LargeVector<double> folding;    // the batch being folded into S while the next is read
@@ -322,8 +322,8 @@ void print_margins(program::Frame& f, const program::Params& p, const program::O
     const std::string dashes = " " + std::string(12 + 6 * static_cast<size_t>(last - first), '-');
     if (o.IOUT != 0) f.page_eject();
     if (n != 0)
-      program::exponent_line(
-          f, " LES POIDS DES LIGNES ET DES COLONNES SONT MULTIPLIES PAR  10 **", n);
+      program::exponent_line(f, " LES POIDS DES LIGNES ET DES COLONNES SONT MULTIPLIES PAR  10 **",
+                             n);
     if (m != 0 && o.IOUT != 0)
       program::exponent_line(f, " LES VALEURS DU TABLEAU SONT MULTIPLIEES PAR  10 **", m);
     f.line(dashes);
@@ -332,8 +332,7 @@ void print_margins(program::Frame& f, const program::Params& p, const program::O
     std::string l = " PJ(J)  !";
     for (int j = first; j < last; ++j)
       program::put_i(
-          l, program::half_up(program::at_print_scale(ca.c[static_cast<size_t>(j)], ca.E, n)),
-          6);
+          l, program::half_up(program::at_print_scale(ca.c[static_cast<size_t>(j)], ca.E, n)), 6);
     program::put_i(l, program::half_up(program::at_print_scale(ca.N, ca.E, n)), 6);
     f.line(l);
     f.line(dashes);
@@ -355,17 +354,16 @@ void print_margins(program::Frame& f, const program::Params& p, const program::O
 }
 
 // The factor tables of the rows and of the columns, read from the factor scratch file.
-void print_factor_tables(program::Frame& f, const program::Params& p,
-                         const program::Options& o, const Correspondence& ca, double phi2,
-                         program::ScratchFile& facts) {
+void print_factor_tables(program::Frame& f, const program::Params& p, const program::Options& o,
+                         const Correspondence& ca, double phi2, program::ScratchFile& facts) {
   Aids aids;
   auto part = [&](std::string_view word, int first_number, int count, bool print) {
-    program::print_factor_part(f, facts, word, first_number, count, print, p.NF,
-                                 [&](const double(&head)[2], std::span<const double> F)
-                                     -> const program::ElementAids& {
-                                   aids.compute(ca, phi2, head[1], head[0], F);
-                                   return aids;
-                                 });
+    program::print_factor_part(
+        f, facts, word, first_number, count, print, p.NF,
+        [&](const double(&head)[2], std::span<const double> F) -> const program::ElementAids& {
+          aids.compute(ca, phi2, head[1], head[0], F);
+          return aids;
+        });
   };
   part(" I1 ", 1, p.NI1, program::prints_active(o.IMPFI));
   part("ISUP", p.NI1 + 1, p.NI2, program::prints_supplementary(o.IMPFI));
@@ -403,7 +401,8 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o,
       std::string l = " VALEUR NEGATIVE DANS LE TABLEAU : LIGNE";
       program::put_i(l, i + 1, 6);
       l += " (" + ident + "), COLONNE " + names[static_cast<size_t>(k)];
-      return program::refuse(f, {l, " L'ANALYSE DES CORRESPONDANCES DEMANDE DES VALEURS POSITIVES OU NULLES"});
+      return program::refuse(
+          f, {l, " L'ANALYSE DES CORRESPONDANCES DEMANDE DES VALEURS POSITIVES OU NULLES"});
     }
     const double s = ca.total(x);
     if (i < p.NI1 && s > 0.0 && (least == 0.0 || s < least)) {
@@ -426,15 +425,16 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o,
   }
   if (!std::isfinite(ca.N)) {
     // Counts near the largest real: their total has no value to divide by.
-    return program::refuse(f, {"", " LE TOTAL DES LIGNES ACTIVES DU TABLEAU DEPASSE LE PLUS GRAND REEL"});
+    return program::refuse(
+        f, {"", " LE TOTAL DES LIGNES ACTIVES DU TABLEAU DEPASSE LE PLUS GRAND REEL"});
   }
 
   // A column or a row whose total is not 0 but whose share of the grand total is beyond the
   // reals (one column x1e+200 beside others x1e-200) has a mass no real holds: its profile
   // would divide by 0, or its coordinates come out 0.
   auto far_total = [&](bool column, const std::string& name, double total) {
-    for (const std::string& l : listing::far_total_lines(
-             column, name, std::log10(total), std::log10(ca.N) - ca.E * std::log10(2.0)))
+    for (const std::string& l : listing::far_total_lines(column, name, std::log10(total),
+                                                         std::log10(ca.N) - ca.E * std::log10(2.0)))
       f.line(l);
     return Next::Error;
   };

@@ -16,8 +16,8 @@
 using namespace cards;
 using namespace workfiles;
 
-using program::half_up;
 using numeric::Words;
+using program::half_up;
 using program::Next;
 using program::nint;
 using program::put_a;
@@ -46,17 +46,16 @@ struct Params {
 };
 
 struct Options {
-  int IOUT = 0, FRABS = 0, CONTRI = 0, PROFI = 0, PROFJ = 0, HISTI = 0, HISTJ = 0, ROI = 0,
-      ROJ = 0;
+  int IOUT = 0, FRABS = 0, CONTRI = 0, PROFI = 0, PROFJ = 0, HISTI = 0, HISTJ = 0, ROI = 0, ROJ = 0;
 };
 
 // The table, by rows, and its margins; the kept rows and columns after the frequencies.
 struct Table {
   int NI = 0, NJ = 0;
   std::vector<std::string> row_id, col_id;
-  std::vector<double> k;     // NI x NJ by rows: the counts, then the frequencies
-  std::vector<double> fi;    // row margins
-  std::vector<double> fj;    // column margins
+  std::vector<double> k;   // NI x NJ by rows: the counts, then the frequencies
+  std::vector<double> fi;  // row margins
+  std::vector<double> fj;  // column margins
 
   double& cell(int i, int j) { return k[at(i) * at(NJ) + at(j)]; }
   double cell(int i, int j) const { return k[at(i) * at(NJ) + at(j)]; }
@@ -249,8 +248,8 @@ class Printer {
   // Signed contributions of the cells to the squared distance of each row profile (or each
   // column profile) from the mean profile.
   void ro2(bool of_rows) const {
-    const int count = of_rows ? t_.NI : t_.NJ;    // profiles
-    const int others = of_rows ? t_.NJ : t_.NI;   // their terms
+    const int count = of_rows ? t_.NI : t_.NJ;   // profiles
+    const int others = of_rows ? t_.NJ : t_.NI;  // their terms
     std::vector<double> a(at(count) * at(others)), RO2(at(count), 0.0);
     for (int e = 0; e < count; ++e)
       for (int o = 0; o < others; ++o) {
@@ -468,7 +467,8 @@ Next describe(program::Frame& f, Params& p, const Options& o, std::span<char> fm
   if (o.CONTRI != 0) {
     // The two texts run together on the heading line, without a blank between them.
     print.heading(
-        "TABLEAU DES CONTRIBUTIONS RELATIVES SIGNEES" "DES PAIRES (I,J) A L'INERTIE TOTALE ");
+        "TABLEAU DES CONTRIBUTIONS RELATIVES SIGNEES"
+        "DES PAIRES (I,J) A L'INERTIE TOTALE ");
     f.line(" ET DES FREQUENCES MARGINALES * 1000");
     f.line("");
     print.contributions();
@@ -497,7 +497,6 @@ Next describe(program::Frame& f, Params& p, const Options& o, std::span<char> fm
   }
   return Next::Go;
 }
-
 
 // DSCORR: description of a correspondence table.
 // The cards, the need and the description; need is set once known.
@@ -547,7 +546,7 @@ Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
   std::string fmt(FMTLEC_LENGTH, ' ');
   std::vector<std::string> names(at(p.NJ), std::string(4, ' '));
   if (program::read_card(f, "LIST", LISTE_LABEL, ORDINAL_LISTE, 1, {}, p.NJ, names,
-                          std::span<char>(fmt.data(), fmt.size())) != 0)
+                         std::span<char>(fmt.data(), fmt.size())) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
 

@@ -39,10 +39,10 @@ Range selected(int which, int count, int active) {
 }  // namespace
 
 // Draws the factor planes that the plot requests ask for.
-void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x,
-            std::span<double> y, std::span<int> ix, std::span<int> iy, std::span<double> coord,
-            int P, const program::PlotRequests& requests, std::string_view title, int NI,
-            int NI1, int NI2, int NJ, int NJ1, int NJ2, int NF, int scratch) {
+void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x, std::span<double> y,
+            std::span<int> ix, std::span<int> iy, std::span<double> coord, int P,
+            const program::PlotRequests& requests, std::string_view title, int NI, int NI1, int NI2,
+            int NJ, int NJ1, int NJ2, int NF, int scratch) {
   (void)NI2;
   (void)NJ2;
   program::ScratchFile facts(rs, scratch);
@@ -123,13 +123,13 @@ bool plot_pages_valid(program::Frame& f, const program::PlotRequests& requests) 
 
 void draw_plots(program::Frame& f, const program::Params& p,
                 const program::PlotRequests& requests) {
-  const bool rows = std::any_of(requests.begin(), requests.end(),
-                                [](const auto& q) { return q[REQ_GI] != 0; });
+  const bool rows =
+      std::any_of(requests.begin(), requests.end(), [](const auto& q) { return q[REQ_GI] != 0; });
   const int P = std::max(0, (rows ? std::max(p.NI, 0) : 0) + std::max(p.NJ, 0) + 1);
   const size_t n = static_cast<size_t>(P);
   std::vector<std::string> labels(n, std::string(4, ' '));
   std::vector<double> x(n), y(n), coord(static_cast<size_t>(std::max(p.NF, 0)));
   std::vector<int> ix(n), iy(n);
-  GRAFAC(f.rs, labels, x, y, ix, iy, coord, P, requests, f.title, p.NI, p.NI1, p.NI2, p.NJ,
-         p.NJ1, p.NJ2, p.NF, f.factor_scratch);
+  GRAFAC(f.rs, labels, x, y, ix, iy, coord, P, requests, f.title, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1,
+         p.NJ2, p.NF, f.factor_scratch);
 }

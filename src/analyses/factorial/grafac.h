@@ -18,10 +18,10 @@ struct RunState;
 // gathers fewer than 2 points draws nothing. A request for a factor beyond NF stops the
 // process with its message. At most P points, and never more than the tables hold, are
 // gathered. The factor scratch file is rewound before each request.
-void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x,
-            std::span<double> y, std::span<int> ix, std::span<int> iy, std::span<double> coord,
-            int P, const program::PlotRequests& requests, std::string_view title, int NI,
-            int NI1, int NI2, int NJ, int NJ1, int NJ2, int NF, int scratch);
+void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x, std::span<double> y,
+            std::span<int> ix, std::span<int> iy, std::span<double> coord, int P,
+            const program::PlotRequests& requests, std::string_view title, int NI, int NI1, int NI2,
+            int NJ, int NJ1, int NJ2, int NF, int scratch);
 
 // Checks, as the GRAPHE card is read, that no request asks for more than 9 pages (the one
 // digit that the request's fixed form holds): a wider request writes a message naming it and
@@ -31,5 +31,4 @@ bool plot_pages_valid(program::Frame& f, const program::PlotRequests& requests);
 
 // Lays out the plot tables for the requests (NJ + 1 points, NI + NJ + 1 when a request shows
 // rows) and calls GRAFAC on the frame's factor scratch file with the TITRE card's text.
-void draw_plots(program::Frame& f, const program::Params& p,
-                const program::PlotRequests& requests);
+void draw_plots(program::Frame& f, const program::Params& p, const program::PlotRequests& requests);

@@ -16,9 +16,8 @@ namespace {
 
 // Copies count records to unit (read over when unit is 0), then closes the unit with its
 // ordinal. Returns false when the close failed.
-bool copy_part(RunState& rs, program::ScratchFile& scratch, std::span<double> f, int NF,
-               int count, int unit, int ordinal, const std::string& fmt, int head_scale,
-               bool weights_scaled) {
+bool copy_part(RunState& rs, program::ScratchFile& scratch, std::span<double> f, int NF, int count,
+               int unit, int ordinal, const std::string& fmt, int head_scale, bool weights_scaled) {
   if (unit == 0) {
     if (count <= 0) return true;
     const int st = scratch.skip(count);
@@ -78,8 +77,7 @@ void STOFAC(RunState& rs, int STFI, int STFJ, std::span<double> work, int NI, in
   if (NF < 0) NF = 0;
   if (static_cast<size_t>(NF) > work.size()) NF = static_cast<int>(work.size());
   auto copy = [&](int count, int unit, int ordinal) {
-    return copy_part(rs, scratch, work, NF, count, unit, ordinal, fmt, head_scale,
-                     weights_scaled);
+    return copy_part(rs, scratch, work, NF, count, unit, ordinal, fmt, head_scale, weights_scaled);
   };
 
   // Rows.

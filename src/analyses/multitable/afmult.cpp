@@ -156,10 +156,9 @@ struct Afmult {
   Frame f;
   multitable::NameBuilder crenom;
   // Cards.
-  int NI = 0, NI2 = 0, NJ = 0, NVQ = 0, NBL = 0, NBL2 = 0, NF = 0, LECIJ = 0, STFI = 0,
-      STFJ = 0;
-  int IOUT = 0, IOUG = 0, IOUM = 0, IOUC = 0, IMPFI = 0, IMPFJ = 0, NGR = 0, ICR = 0,
-      IPOIDS = 0, METRI = 0;
+  int NI = 0, NI2 = 0, NJ = 0, NVQ = 0, NBL = 0, NBL2 = 0, NF = 0, LECIJ = 0, STFI = 0, STFJ = 0;
+  int IOUT = 0, IOUG = 0, IOUM = 0, IOUC = 0, IMPFI = 0, IMPFJ = 0, NGR = 0, ICR = 0, IPOIDS = 0,
+      METRI = 0;
   // Derived counts.
   int NIACT = 0, NJSUP = 0, NIND = 0, NCMAX = 0, NJACT = 0, NBLACT = 0, NFMAX = 0, NFTOT = 0;
   int NF_GLOBAL = 0;  // NF of PARAM: the point records' length
@@ -255,8 +254,8 @@ Next Afmult::run(int& MEMOIR, int& status) {
   const long long niact = 0LL + NI - NI2;
   NIACT = niact >= INT_MIN && niact <= INT_MAX ? static_cast<int>(niact) : 0;
   // Counts that no table can follow: said plainly rather than carved into nothing.
-  if (NI < 1 || NI2 < 0 || NIACT < 1 || NJ < 1 || NBL < 1 || NBL2 < 0 || NBL2 >= NBL ||
-      NF < 1 || NVQ < 0 || NVQ > NJ || NBL > 99 || NJ > 99999 || ICR < 0 || ICR > 2) {
+  if (NI < 1 || NI2 < 0 || NIACT < 1 || NJ < 1 || NBL < 1 || NBL2 < 0 || NBL2 >= NBL || NF < 1 ||
+      NVQ < 0 || NVQ > NJ || NBL > 99 || NJ > 99999 || ICR < 0 || ICR > 2) {
     std::string l = " PARAMETRES INCOMPATIBLES NI,NI2,NJ,NVQ,NBL,NBL2,NF,ICR :";
     for (int x : {NI, NI2, NJ, NVQ, NBL, NBL2, NF, ICR}) put_i(l, x, 6);
     return program::refuse(f, {"", l});
@@ -279,10 +278,10 @@ Next Afmult::run(int& MEMOIR, int& status) {
                  nj * 3 + nb + nj * NIND) +
              nj * 6 + nb * 3 + 19;
   const long long d = std::max(NJ, NCMAX);
-  Words m2 = max(max(nf * 3 * (NBL + 1),
-                     Words(d + 3) * d + nj * 2 + Words(0LL + NFMAX + NJ + 3) * NF),
-                 nc * NCMAX + nj * 3) +
-             nj * 7 + nb * 7 + 19;
+  Words m2 =
+      max(max(nf * 3 * (NBL + 1), Words(d + 3) * d + nj * 2 + Words(0LL + NFMAX + NJ + 3) * NF),
+          nc * NCMAX + nj * 3) +
+      nj * 7 + nb * 7 + 19;
   Words m3 = 0;
   if (NGR != 0) {
     long long M = 0;
@@ -505,13 +504,13 @@ Next Afmult::AFMCAR() {
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   names_row.assign(at(NJ), std::string(4, ' '));
   if (program::read_card(f, "LIST", LISTE_LABEL, 9, 1, {}, NJ, names_row,
-                           std::span<char>(fmt.data(), fmt.size())) != 0)
+                         std::span<char>(fmt.data(), fmt.size())) != 0)
     return Next::Error;
   if (METRI != 0) {
     std::string wfmt(800, ' ');
     std::string wname[1] = {"    "};
     if (program::read_card(f, "LIST", WEIGHTS_LABEL, 10, 1, {}, 1, wname,
-                             std::span<char>(wfmt.data(), wfmt.size())) != 0)
+                           std::span<char>(wfmt.data(), wfmt.size())) != 0)
       return Next::Error;
     if (read_weights(wfmt) != Next::Go) return Next::Error;
   }
@@ -735,7 +734,7 @@ Next Afmult::AFMSTA() {
   p = 0;
   for (int i = 0; i < NJACT; ++i) {
     program::check_io(f.rs, *stats,
-                        stats->write("    ", std::span<const double>(&COV[p], at(i + 1))));
+                      stats->write("    ", std::span<const double>(&COV[p], at(i + 1))));
     p += at(i + 1);
   }
   return Next::Go;
@@ -775,12 +774,12 @@ void Afmult::AFMSUP() {
         // SD is already the weighted standard deviation: W SD(k) SD(l) is its sum form (the
         // deviations were summed scaled, and so are the deviations here).
         const int ek = EXPO[at(c0 + k)], el = EXPO[at(c0 + l)];
-        T[p] = ICR == 0 ? T[p] / (W * std::ldexp(SD[at(c0 + k)], -ek) *
-                                  std::ldexp(SD[at(c0 + l)], -el))
-                        : std::ldexp(T[p] / W, ek + el);
+        T[p] = ICR == 0
+                   ? T[p] / (W * std::ldexp(SD[at(c0 + k)], -ek) * std::ldexp(SD[at(c0 + l)], -el))
+                   : std::ldexp(T[p] / W, ek + el);
       }
       program::check_io(f.rs, *stats,
-                          stats->write("    ", std::span<const double>(&T[start], at(k + 1))));
+                        stats->write("    ", std::span<const double>(&T[start], at(k + 1))));
     }
   }
 }
@@ -958,9 +957,9 @@ Next Afmult::step(int IG, int& MEMOIR) {
     const Words base = Words(19) + Words(3) * NBL + Words(3) * NJ_all;
     const Words a_start = base + Words(4) * NBL + Words(njact) + Words(3) * nj;
     const Words after_a = a_start + Words(lda) * ldv + DIAGON_WORK(njact, nf);
-    Words need = max(after_a + Words(3) * nj,
-                     after_a + Words(nj) + Words(njact) + Words(nj) * nf + Words(NFMAX) * nf +
-                         Words(2) * nf + Words(ldv) + Words(2) * lda);
+    Words need = max(after_a + Words(3) * nj, after_a + Words(nj) + Words(njact) + Words(nj) * nf +
+                                                  Words(NFMAX) * nf + Words(2) * nf + Words(ldv) +
+                                                  Words(2) * lda);
     if (global) {
       need = max(need, a_start + Words(6) * nf + Words(NBL));
       need = max(need, a_start + Words(3) * nf * (NBLACT + 1));
@@ -1120,7 +1119,9 @@ Next Afmult::step(int IG, int& MEMOIR) {
     pt.name = names[at(i)];
     pt.weight = ms[at(i)];
     pt.group = 0;
-    pt.dist = ICR == 0 ? 1.0 : ICR == 1 ? sd[at(i)] * sd[at(i)] : sd[at(i)] * sd[at(i)] + mu[at(i)] * mu[at(i)];
+    pt.dist = ICR == 0   ? 1.0
+              : ICR == 1 ? sd[at(i)] * sd[at(i)]
+                         : sd[at(i)] * sd[at(i)] + mu[at(i)] * mu[at(i)];
     std::fill(pt.F.begin(), pt.F.end(), 0.0);
     for (int a = 0; a < nf; ++a) pt.F[at(a)] = G[at(i) * at(nf) + at(a)];
     points->write(++nrec, pt);
@@ -1135,7 +1136,8 @@ Next Afmult::step(int IG, int& MEMOIR) {
       program::check_io(f.rs, *sep, sep->read(ident, v));
       const int c = COFF[at(g - 1)] + k;
       for (int b = 0; b < n; ++b)
-        for (int a = 0; a < nf; ++a) PA[at(b) * at(nf) + at(a)] += v[at(b)] * G[at(c) * at(nf) + at(a)];
+        for (int a = 0; a < nf; ++a)
+          PA[at(b) * at(nf) + at(a)] += v[at(b)] * G[at(c) * at(nf) + at(a)];
     }
     std::string prefix;
     put_i(prefix, g, 2);
@@ -1364,8 +1366,9 @@ void Afmult::AFMIND() {
     std::string l = blanks(25);
     for (int a = 0; a < ns; ++a) {
       l += blanks(12);
-      put_i(l, floor_form ? 1000 * static_cast<long long>(std::trunc(s[at(a)] + 0.01))
-                          : trunc1000(s[at(a)]),
+      put_i(l,
+            floor_form ? 1000 * static_cast<long long>(std::trunc(s[at(a)] + 0.01))
+                       : trunc1000(s[at(a)]),
             4);
     }
     f.line(l);
@@ -1473,8 +1476,7 @@ void Afmult::AFMIND() {
     if (s.g0 >= s.g1) continue;
     title(s.title);
     f.line(table_rule(ns));
-    f.line(blanks(2) + "GR ! COL! QLT POID  INR!" +
-           table_heading("", ns).substr(5));
+    f.line(blanks(2) + "GR ! COL! QLT POID  INR!" + table_heading("", ns).substr(5));
     f.line(table_rule(ns));
     std::fill(sum.begin(), sum.end(), 0.0);
     long rec = s.first;
@@ -1527,15 +1529,24 @@ static Range row_set(int code, long nb, long NIACT, long NI, long NI2, long NIND
 
 static Range col_set(int code, long base, long NJ, long NJACT, long NJSUP, long NFTOT, long NBL) {
   switch (code) {
-    case 1: return {base, NJACT, 1};
-    case 2: return {base + NJACT, NJSUP, 1};
-    case 3: return {base + NJ, NFTOT, 1};
-    case 4: return {base + NJ + NFTOT, NBL, 1};
-    case 5: return {base, NJ, 1};
-    case 6: return {base + NJACT, NJSUP + NFTOT, 1};
-    case 7: return {base, NJ + NFTOT, 1};
-    case 8: return {base, NJ + NFTOT + NBL, 1};
-    default: return {0, 0, 1};
+    case 1:
+      return {base, NJACT, 1};
+    case 2:
+      return {base + NJACT, NJSUP, 1};
+    case 3:
+      return {base + NJ, NFTOT, 1};
+    case 4:
+      return {base + NJ + NFTOT, NBL, 1};
+    case 5:
+      return {base, NJ, 1};
+    case 6:
+      return {base + NJACT, NJSUP + NFTOT, 1};
+    case 7:
+      return {base, NJ + NFTOT, 1};
+    case 8:
+      return {base, NJ + NFTOT + NBL, 1};
+    default:
+      return {0, 0, 1};
   }
 }
 
@@ -1573,11 +1584,11 @@ void Afmult::AFMFAC(int& status) {
 }
 
 void Afmult::AFMGRA() {
-  static constexpr const char* ROW_TEXT[7] = {"AUCUN", "ACTIFS", "SUPPLEMENTAIRES", "C.D.G.",
-                                              "ACT. + SUP.", "SUP. + C.D.G.", "LE TOUT"};
+  static constexpr const char* ROW_TEXT[7] = {
+      "AUCUN", "ACTIFS", "SUPPLEMENTAIRES", "C.D.G.", "ACT. + SUP.", "SUP. + C.D.G.", "LE TOUT"};
   static constexpr const char* COL_TEXT[9] = {
-      "AUCUNE", "ACTIVES", "SUPPLEMENTAIRES", "AXES PARTIELS", "GROUPES", "ACT. + SUP.",
-      "SUP. + AX.PART.", "ACT.+SUP.+AX.PART.", "LE TOUT"};
+      "AUCUNE",      "ACTIVES",         "SUPPLEMENTAIRES",    "AXES PARTIELS", "GROUPES",
+      "ACT. + SUP.", "SUP. + AX.PART.", "ACT.+SUP.+AX.PART.", "LE TOUT"};
   const long nb = NBLACT + 1;
   Point pt;
   for (const auto& q : GRREQ) {

@@ -147,6 +147,7 @@ char identifier_char(int n) {
 
 namespace {
 
+using multitable::at;
 using program::Frame;
 using program::half_up;
 using program::Next;
@@ -154,7 +155,6 @@ using program::nint;
 using program::put_a;
 using program::put_i;
 using program::ScratchFile;
-using multitable::at;
 
 constexpr int PROGRAM_CODE = 211;
 constexpr std::string_view PARAM_LABEL =
@@ -311,8 +311,7 @@ Next Kelma2::run(int& MEMOIR, int& status) {
   NI1 = NI - NI2;
   const Words stretch_a = Words(8) * (Words(NT) + 1) + NT + NJ;
   if (fit(stretch_a, MEMOIR) != Fit::Within) {
-    if (fit(stretch_a, MEMOIR) == Fit::Beyond)
-      return program::check_memory(f, stretch_a, MEMOIR);
+    if (fit(stretch_a, MEMOIR) == Fit::Beyond) return program::check_memory(f, stretch_a, MEMOIR);
     f.line("");
     f.line(" LE PROGRAMME NE PEUT TESTER LE PARAMETRE MEMOIR QU'AVEC UNE");
     std::string l = " PLACE MEMOIRE AU MOINS EGALE A ";
@@ -360,8 +359,7 @@ Next Kelma2::run(int& MEMOIR, int& status) {
     if ((n = check_end(d_start + NT + s.NFMAX + nfl * s.NTA + nfl * 4, MEMOIR)) != Next::Go)
       return n;
     FAJSTB();
-    if ((n = check_end(d_start + NTA1 + s.NFA + Words(3) * (s.NFA + 12) + NF, MEMOIR)) !=
-        Next::Go)
+    if ((n = check_end(d_start + NTA1 + s.NFA + Words(3) * (s.NFA + 12) + NF, MEMOIR)) != Next::Go)
       return n;
     COSSTB();
     if (s.NCS > 0) {
@@ -410,8 +408,7 @@ Next Kelma2::LECSTB() {
     f.line(CARDS_ERROR);
     return Next::Error;
   }
-  if (program::read_list_card(f, "16I5", FACTEURS_LABEL, 6, NT1, facteurs) != 0)
-    return Next::Error;
+  if (program::read_list_card(f, "16I5", FACTEURS_LABEL, 6, NT1, facteurs) != 0) return Next::Error;
   if (!multitable::organise(NJ, NT, NT2, numeros, organ, facteurs, s)) {
     f.line(CARDS_ERROR);
     return Next::Error;
@@ -491,8 +488,7 @@ void Kelma2::organisation_listing() {
 Next Kelma2::ANASTB() {
   // Cards of the names.
   std::vector<std::string> tnames(at(NT), std::string(4, ' '));
-  if (program::read_card(f, "20A4", TABLEAUX_LABEL, 8, 1, {}, NT, tnames) != 0)
-    return Next::Error;
+  if (program::read_card(f, "20A4", TABLEAUX_LABEL, 8, 1, {}, NT, tnames) != 0) return Next::Error;
   CNAME.assign(at(NTJ), std::string(4, ' '));
   PNAME.assign(at(NT1), std::string(4, ' '));
   for (int t = 0; t < NT; ++t) {
@@ -504,7 +500,7 @@ Next Kelma2::ANASTB() {
   std::vector<std::string> vnames(at(NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (program::read_card(f, "LIST", LISTE_LABEL, 9, 1, {}, NJ, vnames,
-                           std::span<char>(fmt.data(), fmt.size())) != 0)
+                         std::span<char>(fmt.data(), fmt.size())) != 0)
     return Next::Error;
   for (int j = 0; j < NJ; ++j) {
     vnames[at(j)].resize(4, ' ');
@@ -561,7 +557,7 @@ Next Kelma2::pre_analyses() {
     POW2 = want;
     scale_set = true;
   };
-  std::vector<double> SUBTS, EXTS;  // a row in the scaled units
+  std::vector<double> SUBTS, EXTS;         // a row in the scaled units
   std::vector<double> sums(at(NTJ), 0.0);  // the active columns' totals in the table's units
   double least = 0.0;                      // the least positive total of an active row
   std::string least_ident;
@@ -621,20 +617,23 @@ Next Kelma2::pre_analyses() {
     f.line(l);
     return Next::Error;
   }
-  if (rows < NI) rows_short_of_announced(f.rs, rows, NI, f.data_unit);
-  else rows_beyond_announced(f.rs, NI, f.data_unit);
+  if (rows < NI)
+    rows_short_of_announced(f.rs, rows, NI, f.data_unit);
+  else
+    rows_beyond_announced(f.rs, NI, f.data_unit);
   NI = rows;
   NI1 = NI - NI2;
   if (!std::isfinite(raw(TOTP[0]))) {
     // Counts near the largest real: their total has no value to divide by.
-    return program::refuse(f, {"", " LE TOTAL DES LIGNES ACTIVES DU TABLEAU DEPASSE LE PLUS GRAND REEL"});
+    return program::refuse(
+        f, {"", " LE TOTAL DES LIGNES ACTIVES DU TABLEAU DEPASSE LE PLUS GRAND REEL"});
   }
   // A column or a row whose total is not 0 but whose share of its table's total is beyond the
   // reals (one column x1e+200 beside others x1e-200) has a mass no real holds.
   auto far_total = [&](bool column, const std::string& name, double total, int k) {
     for (const std::string& l : listing::far_total_lines(
-             column, name, std::log10(total),
-             std::log10(TOTP[at(k)]) - POW2 * std::log10(2.0), "DE SON TABLEAU"))
+             column, name, std::log10(total), std::log10(TOTP[at(k)]) - POW2 * std::log10(2.0),
+             "DE SON TABLEAU"))
       f.line(l);
     return Next::Error;
   };
@@ -962,8 +961,7 @@ void Kelma2::FAISTB() {
       S += C;
       put_i(f1, coord(FI[at(fk)]), 6);
       put_i(f1, per_mille(C, b), 4);
-      put_i(f1, VP[at(fk)] > 0 && TOTP[0] > 0 ? half_up(1000.0 * C / VP[at(fk)] / TOTP[0]) : 0,
-            4);
+      put_i(f1, VP[at(fk)] > 0 && TOTP[0] > 0 ? half_up(1000.0 * C / VP[at(fk)] / TOTP[0]) : 0, 4);
       f1 += '!';
       f2 += "      ";
       put_i(f2, per_mille(C, a), 4);
@@ -1049,8 +1047,8 @@ void Kelma2::FAJSTB() {
         double v = 0;
         for (int t = 0; t < ns; ++t)
           if (RVP[at(a + t)] > 0) v += u(a + t, fk) * C[at(t)] / RVP[at(a + t)];
-        G[at(fk)] = std::sqrt(std::max(VP[at(fk)], 0.0) * scale) * v +
-                    GC[at(sp - 1) * at(NF) + at(fk)];
+        G[at(fk)] =
+            std::sqrt(std::max(VP[at(fk)], 0.0) * scale) * v + GC[at(sp - 1) * at(NF) + at(fk)];
       }
       // Inertia times the grand total, as the rows': POID x F^2 / INER is the squared cosine.
       const double head[2] = {W[at(j)] * raw(tot), raw(MARG[at(j)])};
@@ -1081,8 +1079,8 @@ void Kelma2::COSSTB() {
   for (int k = 0; k < NTA1; ++k) {
     const int a = s.FOFF[at(k)], nk = s.NFAC[at(k)];
     for (int t = 0; t < nk; ++t) {
-      const double d = k == 0 ? RVP[at(a + t)] * RVP[at(a + t)]
-                              : BLK[at(s.SOFF[at(k)] + t * nk + t)];
+      const double d =
+          k == 0 ? RVP[at(a + t)] * RVP[at(a + t)] : BLK[at(s.SOFF[at(k)] + t * nk + t)];
       RVA[at(a + t)] = std::sqrt(std::max(d, 0.0));
       TINA[at(k)] += d;
     }
@@ -1158,7 +1156,8 @@ void Kelma2::COSSTB() {
           double S = 0;
           std::vector<double> v(at(NF), 0.0);
           for (int fk = 0; fk < NF; ++fk) {
-            if (TINA[at(k)] > 0) v[at(fk)] = VP[at(fk)] * share[at(k) * at(NF) + at(fk)] / TINA[at(k)];
+            if (TINA[at(k)] > 0)
+              v[at(fk)] = VP[at(fk)] * share[at(k) * at(NF) + at(fk)] / TINA[at(k)];
             S += v[at(fk)];
           }
           std::string l = "      ";
@@ -1238,8 +1237,10 @@ void Kelma2::COSSTB() {
       lab[2] = multitable::factor_char(t + 1);
       labels[at(r)] = lab;
     }
-  static constexpr double CX[12] = {1, 0.866, 0.5, 0, -0.5, -0.866, -1, -0.866, -0.5, 0, 0.5, 0.866};
-  static constexpr double CY[12] = {0, 0.5, 0.866, 1, 0.866, 0.5, 0, -0.5, -0.866, -1, -0.866, -0.5};
+  static constexpr double CX[12] = {1,  0.866,  0.5,  0, -0.5, -0.866,
+                                    -1, -0.866, -0.5, 0, 0.5,  0.866};
+  static constexpr double CY[12] = {0, 0.5,  0.866,  1,  0.866,  0.5,
+                                    0, -0.5, -0.866, -1, -0.866, -0.5};
   for (int c = 0; c < 12; ++c) {
     X[at(NFA + c)] = CX[c];
     Y[at(NFA + c)] = CY[c];
@@ -1285,9 +1286,8 @@ void Kelma2::supplementary_header(int nfp) {
 
 // One element line of a supplementary element: coordinates g and their Cf in C, the squared
 // cosines relative to cor_den (0 when it is not positive).
-void Kelma2::supplementary_line(const std::string& name, long long FR, long long IN,
-                                long long QLT, const double* g, const std::vector<double>& C,
-                                double cor_den) {
+void Kelma2::supplementary_line(const std::string& name, long long FR, long long IN, long long QLT,
+                                const double* g, const std::vector<double>& C, double cor_den) {
   std::string l = "  ";
   put_a(l, name, 4);
   l += '!';

@@ -23,8 +23,8 @@ struct SubTables {
   std::vector<int> JCOL;  // variable (data column) -> its extended column
   std::vector<int> TCOL;  // sub-table (number - 1) -> extended column of its total
   std::vector<int> POS;   // sub-table (number - 1) -> its position; POS[NT] = 0
-  int NTA = 0, NJS = 0, NCS = 0, NCT = 0, NFT = 0, NSTO = 0, NF2 = 0, NCMAX = 0, NFMAX = 0,
-      NFA = 0, NFS = 0, NJA = 0;
+  int NTA = 0, NJS = 0, NCS = 0, NCT = 0, NFT = 0, NSTO = 0, NF2 = 0, NCMAX = 0, NFMAX = 0, NFA = 0,
+      NFS = 0, NJA = 0;
 
   int NT1() const { return NT + 1; }
   int NTA1() const { return NT + 1 - NT2; }  // active positions, the table of margins first

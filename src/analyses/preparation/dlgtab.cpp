@@ -29,9 +29,8 @@ std::string header_line(const std::vector<std::string>& names, int c1, int c2) {
 
 }  // namespace
 
-void DLGTAB(RunState& rs, std::span<const double> D, int NJ,
-            const std::vector<std::string>& names, std::span<const double> W, double DMAX,
-            double DMIN) {
+void DLGTAB(RunState& rs, std::span<const double> D, int NJ, const std::vector<std::string>& names,
+            std::span<const double> W, double DMAX, double DMIN) {
   const int out = rs.unites.IIMPR;
   auto line = [&](std::string_view s) { rs.units.write_line(out, s); };
   int IPD = 0;

@@ -69,8 +69,7 @@ Next open_data_unit(Frame& f, int& LECIJ, int& status);
 
 // A card value out of its range: " VALEUR NON PREVUE POUR <name> :" with the value and what
 // is allowed, then " ARRET DU PROGRAMME".
-void refuse_value(const Frame& f, std::string_view name, long long value,
-                  std::string_view allowed);
+void refuse_value(const Frame& f, std::string_view name, long long value, std::string_view allowed);
 
 // Reads a positional list card of at most `limit` integers into values (limit words, zero
 // for the places the card leaves empty). A longer list ends the program with a message

@@ -46,8 +46,7 @@ void IMPREC(RunState& rs, std::span<const std::string> ids, std::span<const std:
     for (int i = 0; i < NOUT; ++i) {
       items.clear();
       items.emplace_back(ids[static_cast<size_t>(i)]);
-      for (int j = j1; j < j2; ++j)
-        items.emplace_back(program::nint(value(i, j) * factor));
+      for (int j = j1; j < j2; ++j) items.emplace_back(program::nint(value(i, j) * factor));
       rt::write_unit(rs.units, out, row, items);
     }
   }

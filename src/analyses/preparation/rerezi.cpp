@@ -19,8 +19,7 @@ namespace preparation {
 
 namespace {
 
-constexpr std::string_view TITLE =
-    " REREZILEMENT D'UN TABLEAU DE NOTES (REREZI)";
+constexpr std::string_view TITLE = " REREZILEMENT D'UN TABLEAU DE NOTES (REREZI)";
 constexpr int PROGRAM_CODE = 101;
 constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_NOTES = 4, CARD_LISTE = 5;
 
@@ -28,16 +27,16 @@ using listing::at;
 
 struct Rerezi {
   int NI = 0, NQ = 0, LECIJ = 0, STIJ = 0, NOUT = 0;
-  std::vector<int> notes;                // maximum mark of each question
-  std::vector<std::string> names, ids;   // 2 NQ column names, row identifiers
-  std::vector<int> table;                // rows read x 2 NQ, stored by columns
+  std::vector<int> notes;               // maximum mark of each question
+  std::vector<std::string> names, ids;  // 2 NQ column names, row identifiers
+  std::vector<int> table;               // rows read x 2 NQ, stored by columns
 };
 
 Next read_cards(Frame& f, Rerezi& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   int v[4] = {};
-  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NQ,LECIJ,STIJ",
-                           CARD_PARAM, 4, v) != 0)
+  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NQ,LECIJ,STIJ", CARD_PARAM, 4,
+                         v) != 0)
     return Next::Error;
   r.NI = v[0];
   r.NQ = v[1];
@@ -50,8 +49,7 @@ Next read_cards(Frame& f, Rerezi& r, int& status) {
   const Next opened = open_data_unit(f, r.LECIJ, status);
   if (opened != Next::Go) return opened;
   int o[1] = {0};
-  if (program::read_card(f, "16I5", "OPTION : NOUT", CARD_OPTION, 1, o) != 0)
-    return Next::Error;
+  if (program::read_card(f, "16I5", "OPTION : NOUT", CARD_OPTION, 1, o) != 0) return Next::Error;
   r.NOUT = o[0];
   return Next::Go;
 }
@@ -64,9 +62,8 @@ bool DDLECT(Frame& f, Rerezi& r) {
   const size_t NQ = at(r.NQ);
   r.names.assign(NQ, std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
-                           CARD_LISTE, 1, {}, r.NQ, r.names,
-                           std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :", CARD_LISTE, 1,
+                         {}, r.NQ, r.names, std::span<char>(fmt.data(), fmt.size())) != 0)
     return false;
   for (size_t q = 0; q < NQ; ++q) {
     r.names[q].resize(4, ' ');

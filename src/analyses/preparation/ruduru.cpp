@@ -24,8 +24,7 @@ namespace preparation {
 
 namespace {
 
-constexpr std::string_view TITLE =
-    " TRANSFORMATION D'UN NUAGE DE POINTS MUNIS DE MASSES (RUDURU)";
+constexpr std::string_view TITLE = " TRANSFORMATION D'UN NUAGE DE POINTS MUNIS DE MASSES (RUDURU)";
 constexpr int PROGRAM_CODE = 109;
 constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
 
@@ -45,7 +44,7 @@ Next read_cards(Frame& f, Ruduru& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   int v[5] = {};
   if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,LECIJ,STIJ",
-                           CARD_PARAM, 5, v) != 0)
+                         CARD_PARAM, 5, v) != 0)
     return Next::Error;
   r.NI = v[0];
   r.NJ = v[1];
@@ -89,9 +88,8 @@ bool RDLECT(Frame& f, Ruduru& r) {
   if (r.OPT == 1) {
     r.names.assign(NJ, std::string(4, ' '));
     std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-    if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
-                             CARD_LISTE, 1, {}, r.NJ, r.names,
-                             std::span<char>(fmt.data(), fmt.size())) != 0)
+    if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :", CARD_LISTE,
+                           1, {}, r.NJ, r.names, std::span<char>(fmt.data(), fmt.size())) != 0)
       return false;
     for (auto& n : r.names) n.resize(4, ' ');
     std::vector<double> row(NJ);
@@ -111,7 +109,9 @@ bool RDLECT(Frame& f, Ruduru& r) {
     for (; read < r.NI; ++read) {
       double INER = 0.0, POID = 0.0;
       int iend = 0;
-      if (!program::read_or_stop(f, [&] { TABFAC(f.rs, ident, INER, POID, F, r.NFSTOC, f.data_unit, fmt, iend, r.stored); }))
+      if (!program::read_or_stop(f, [&] {
+            TABFAC(f.rs, ident, INER, POID, F, r.NFSTOC, f.data_unit, fmt, iend, r.stored);
+          }))
         return false;
       if (iend != 0) break;
       ident.resize(4, ' ');
@@ -226,8 +226,10 @@ void RDECRI(Frame& f, Ruduru& r, int unit) {
   std::vector<double> v(NJ);
   for (size_t i = 0; i < at(r.NI); ++i) {
     for (size_t j = 0; j < NJ; ++j) v[j] = r.at_ij(i, j);
-    if (r.OPT == 1) ECRLAF(f.rs, r.ids[i], v, r.NJ, unit, fmt);
-    else ECRFAC(f.rs, r.ids[i], r.mass[i], r.mass[i], v, r.NJ, unit, fmt);
+    if (r.OPT == 1)
+      ECRLAF(f.rs, r.ids[i], v, r.NJ, unit, fmt);
+    else
+      ECRFAC(f.rs, r.ids[i], r.mass[i], r.mass[i], v, r.NJ, unit, fmt);
   }
   int ier = 0;
   DEFUNI(f.rs, "ECRI", "FERM", unit, 1, ier);

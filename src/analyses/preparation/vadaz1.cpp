@@ -30,8 +30,7 @@ using program::write_lines;
 
 constexpr int PROGRAM_CODE = 103;
 constexpr std::string_view BANNER = " RECODAGE DE DONNEES HETEROGENES DE TYPE 1 (VADAZ1)";
-constexpr std::string_view PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ";
+constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ";
 constexpr std::string_view RECOD_LABEL =
     "RECOD (NOMBRE DE QUESTIONS A RECODER) : NVB,NVC,NVD,NVE,NVREST";
 constexpr std::string_view BCODE_LABEL =
@@ -48,16 +47,26 @@ constexpr std::string_view COPIE_LABEL = "COPIE (NUMEROS DES NVREST QUESTIONS A 
 constexpr std::string_view LISTE_IN_LABEL = "LISTE (LECTURE DU TABLEAU D'ENTREE - A,I) :";
 constexpr std::string_view LISTE_OUT_LABEL = "LISTE (ECRITURE DU TABLEAU RECODE - A,I) :";
 constexpr int CARD_PARAM = 2, CARD_RECOD = 3, CARD_BCODE = 4, CARD_CCODE = 5, CARD_CTABLE = 6,
-              CARD_DCODE = 7, CARD_DTABLE = 8, CARD_ECODE = 9, CARD_COPIE = 10,
-              CARD_LISTE_IN = 11, CARD_LISTE_OUT = 12;
+              CARD_DCODE = 7, CARD_DTABLE = 8, CARD_ECODE = 9, CARD_COPIE = 10, CARD_LISTE_IN = 11,
+              CARD_LISTE_OUT = 12;
 constexpr size_t FORMAT_LENGTH = 800;
 
 using listing::at;
 
-struct BQuestion { int NUM = 0, ZERO = 0, MODAL = 0; };
-struct CQuestion { int NUM = 0, NBORNE = 0; std::vector<int> bounds; };
-struct DQuestion { int NUM = 0, NREP = 0, MODAL = 0, TABLE = 0; std::vector<int> codes; };
-struct EQuestion { int NUM = 0, MAX = 0; };
+struct BQuestion {
+  int NUM = 0, ZERO = 0, MODAL = 0;
+};
+struct CQuestion {
+  int NUM = 0, NBORNE = 0;
+  std::vector<int> bounds;
+};
+struct DQuestion {
+  int NUM = 0, NREP = 0, MODAL = 0, TABLE = 0;
+  std::vector<int> codes;
+};
+struct EQuestion {
+  int NUM = 0, MAX = 0;
+};
 
 struct Vadaz1 {
   explicit Vadaz1(program::Frame& frame) : f(frame) {}
@@ -71,8 +80,8 @@ struct Vadaz1 {
   std::vector<CQuestion> C;
   std::vector<DQuestion> D;
   std::vector<EQuestion> E;
-  std::vector<int> copy;                // NVREST question numbers
-  std::vector<std::string> names;       // NQ input names
+  std::vector<int> copy;           // NVREST question numbers
+  std::vector<std::string> names;  // NQ input names
   std::string fmt_in = std::string(FORMAT_LENGTH, ' ');
   std::string fmt_out = std::string(FORMAT_LENGTH, ' ');
 
@@ -102,9 +111,7 @@ int Vadaz1::RC1CAR() {
   // error counted below, whose card is still read so that the next cards stay in step: the
   // free form drops the values beyond the places; the fixed-column form needs them all.
   const bool free = reader_state(f.rs).cards.etacar.FORLIB;
-  auto stored = [places, free](int n) {
-    return free ? std::clamp(n, 1, places) : std::max(n, 1);
-  };
+  auto stored = [places, free](int n) { return free ? std::clamp(n, 1, places) : std::max(n, 1); };
   for (int k = 0; k < NVB; ++k) {
     int v[3] = {};
     if (program::read_card(f, "16I5", BCODE_LABEL, CARD_BCODE, 3, v) != 0) return 1;
@@ -119,7 +126,7 @@ int Vadaz1::RC1CAR() {
     CQuestion c{v[0], v[1], {}};
     c.bounds.assign(at(stored(c.NBORNE)), 0);
     if (program::read_list_card(f, "16I5", CTABLE_LABEL, CARD_CTABLE, std::max(c.NBORNE, 1),
-                                  c.bounds) != 0)
+                                c.bounds) != 0)
       return 1;
     if (c.NBORNE > places) ++errors;
     if (!question(c.NUM)) ++errors;
@@ -131,9 +138,8 @@ int Vadaz1::RC1CAR() {
     DQuestion d{v[0], v[1], v[2], v[3], {}};
     d.codes.assign(at(stored(d.MODAL)), 0);
     for (int c = 0; c < std::min(d.MODAL, stored(d.MODAL)); ++c) d.codes[at(c)] = c + 1;
-    if (d.TABLE != 0 &&
-        program::read_list_card(f, "16I5", DTABLE_LABEL, CARD_DTABLE, std::max(d.MODAL, 1),
-                                  d.codes) != 0)
+    if (d.TABLE != 0 && program::read_list_card(f, "16I5", DTABLE_LABEL, CARD_DTABLE,
+                                                std::max(d.MODAL, 1), d.codes) != 0)
       return 1;
     if (d.MODAL > places) ++errors;
     // The answers of a block are gathered in MAXMOD+1 places, all within the row.
@@ -173,32 +179,27 @@ int Vadaz1::plan() {
       "(/,1X,8X,'L''ENTREE NUMERO',I5,2X,'(NON COMPRIS 0) -',A4,'-  DEVIENT EN SORTIE')");
   static const rt::Format B_ZERO1 = rt::Format::parse(
       "(/,9X,'L''ENTREE NUMERO',I5,2X,'( Y  COMPRIS 0) -',A4,'-  DEVIENT EN SORTIE')");
-  static const rt::Format B_LINE =
-      rt::Format::parse("(20X,'NUMERO',I5,'  POUR LA MODALITE ',I2)");
+  static const rt::Format B_LINE = rt::Format::parse("(20X,'NUMERO',I5,'  POUR LA MODALITE ',I2)");
   static const rt::Format B_END = rt::Format::parse(
       "(/,' NBRE DES VARIABLES RECODEES SELON LE TYPE B : ',I6,/,' ISSUES DE ',I5,"
       "' VARIABLES D''ORIGINE',/,/,1X,3('=0'),2X,'FIN DES RECODAGES DE TYPE B')");
-  static const rt::Format C_HEAD =
-      rt::Format::parse("(/,/,/,1X,3('=0'),2X,'RECODAGES DE TYPE C')");
-  static const rt::Format C_QUESTION = rt::Format::parse(
-      "(/,9X,'L''ENTREE NUMERO',I5,' -',A4,'-  ','DEVIENT EN SORTIE')");
+  static const rt::Format C_HEAD = rt::Format::parse("(/,/,/,1X,3('=0'),2X,'RECODAGES DE TYPE C')");
+  static const rt::Format C_QUESTION =
+      rt::Format::parse("(/,9X,'L''ENTREE NUMERO',I5,' -',A4,'-  ','DEVIENT EN SORTIE')");
   static const rt::Format C_LINE =
       rt::Format::parse("(20X,'NUMERO  ',I5,'  POUR LES BORNES ',I6,' - ',I6)");
   static const rt::Format C_END = rt::Format::parse(
       "(/,' NBRE DES VARIABLES RECODEES SUIVANT LE TYPE C :',I6,/,' ISSUES DE',I5,"
       "' VARIABLES DU FICHIER D''ORIGINE',/,/,1X,3('=0'),2X,'FIN DES RECODAGES DE TYPE C')");
-  static const rt::Format D_HEAD =
-      rt::Format::parse("(/,/,/,1X,3('=0'),2X,'RECODAGE DE TYPE D')");
+  static const rt::Format D_HEAD = rt::Format::parse("(/,/,/,1X,3('=0'),2X,'RECODAGE DE TYPE D')");
   static const rt::Format D_QUESTION = rt::Format::parse(
       "(/,9X,'LES ENTREES NUMEROS',I4,2X,'A ',I4,'  ( ',A4,' A ',A4,' )',2X,"
       "'DEVIENNENT EN SORTIE')");
-  static const rt::Format D_LINE =
-      rt::Format::parse("(20X,'NUMERO ',I5,'  POUR LA MODALITE ',I2)");
+  static const rt::Format D_LINE = rt::Format::parse("(20X,'NUMERO ',I5,'  POUR LA MODALITE ',I2)");
   static const rt::Format D_END = rt::Format::parse(
       "(/,' NBRE DE VARIABLES  RECODEES SELON LE TYPE D',I6,/,' ISSUES DE',I5,"
       "' VARIABLES DU FICHIER D''ORIGINE',/,/,1X,3('=0'),2X,'FIN DES RECODAGES DE TYPE D')");
-  static const rt::Format E_HEAD =
-      rt::Format::parse("(/,/,1X,3('=0'),2X,'RECODAGES DE TYPE E')");
+  static const rt::Format E_HEAD = rt::Format::parse("(/,/,1X,3('=0'),2X,'RECODAGES DE TYPE E')");
   static const rt::Format E_QUESTION = rt::Format::parse(
       "(/,9X,'L''ENTREE NUMERO',I5,' -',A4,'-  ','DEVIENT EN SORTIE ',/,20X,'NUMERO ',I5,"
       "' POUR L''ENTREE COPIEE TELLE QUELLE',/,20X,'NUMERO ',I5,"
@@ -206,10 +207,10 @@ int Vadaz1::plan() {
   static const rt::Format E_END = rt::Format::parse(
       "(/,' NBRE DES VARIABLES RECODEES SUIVANT LE TYPE E :',I6,/,' ISSUES DE',I5,"
       "' VARIABLES DU FICHIER D''ORIGINE',/,/,1X,3('=0'),2X,'FIN DES RECODAGES DE TYPE E')");
-  static const rt::Format COPY_HEAD = rt::Format::parse(
-      "(/,/,/,1X,3('=0'),2X,'VARIABLES A RECOPIER SANS RECODIFI','CATION')");
-  static const rt::Format COPY_LINE = rt::Format::parse(
-      "(/,9X,'L''ENTREE NUMERO',I5,' - ',A4,2X,'DEVIENT EN SORTIE NUMERO',I5)");
+  static const rt::Format COPY_HEAD =
+      rt::Format::parse("(/,/,/,1X,3('=0'),2X,'VARIABLES A RECOPIER SANS RECODIFI','CATION')");
+  static const rt::Format COPY_LINE =
+      rt::Format::parse("(/,9X,'L''ENTREE NUMERO',I5,' - ',A4,2X,'DEVIENT EN SORTIE NUMERO',I5)");
   static const rt::Format COPY_END =
       rt::Format::parse("(/,1X,3('=0'),2X,'FIN DES VARIABLES SANS RECODIFICATION')");
 
@@ -267,8 +268,7 @@ int Vadaz1::plan() {
 }
 
 // RC1B, RC1C, RC1D, RC1E and the copy: the output values of one row.
-bool Vadaz1::recode(std::span<const int> row, std::vector<int>& out,
-                    const std::string& ident) {
+bool Vadaz1::recode(std::span<const int> row, std::vector<int>& out, const std::string& ident) {
   std::fill(out.begin(), out.end(), 0);
   outside.resize(B.size() + C.size(), 0);
   size_t p = 0;
@@ -384,8 +384,8 @@ Next Vadaz1::RC1PAS(int& status) {
   } else {
     program::check_io(f.rs, *scratch, scratch->rewind());
   }
-  static const rt::Format COPIED = rt::Format::parse(
-      "(A1,'SUR LE FICHIER',I3,', ON A COPIE ',I5,' SUJETS ET',I4,' VARIABLES')");
+  static const rt::Format COPIED =
+      rt::Format::parse("(A1,'SUR LE FICHIER',I3,', ON A COPIE ',I5,' SUJETS ET',I4,' VARIABLES')");
   static const rt::Format FIRST = rt::Format::parse("(/,' LISTE DES',I5,' PREMIERS SUJETS',/)");
   static const rt::Format ROW = rt::Format::parse("(1X,A4,100I1,/,(5X,100I1))");
   write_lines(f, COPIED, {std::string(1, f.rs.unites.CSAUT), out_unit, NI, NJ});
@@ -428,7 +428,8 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
   if (STIJ < 0) STIJ = 0;
   if (preparation::check_recoding_switch(f, LECIJ) != Next::Go) return Next::Error;
   if (preparation::check_recoding_counts(f, NQ, NJ, MAXMOD) != Next::Go) return Next::Error;
-  if (Next next = preparation::open_recoding_units(f, LECIJ, STIJ, out_unit, status); next != Next::Go)
+  if (Next next = preparation::open_recoding_units(f, LECIJ, STIJ, out_unit, status);
+      next != Next::Go)
     return next;
   int r[5] = {};
   if (program::read_card(f, "16I5", RECOD_LABEL, CARD_RECOD, 5, r) != 0) return Next::Error;
@@ -438,8 +439,7 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
   NVE = r[3];
   NVREST = r[4];
   for (int k = 0; k < 4; ++k)
-    if (r[k] < 0)
-      return program::refuse_value(f, " NOMBRE DE QUESTIONS A RECODER NEGATIF :", r[k]);
+    if (r[k] < 0) return program::refuse_value(f, " NOMBRE DE QUESTIONS A RECODER NEGATIF :", r[k]);
 
   const Words places(static_cast<long long>(MAXMOD) + 1);
   NEED = Words(2) * Words(NQ) + Words(NJ) + Words(3) * Words(NVB) +
@@ -448,19 +448,17 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
   if (Next next = program::check_memory(f, NEED, MEMOIR); next != Next::Go) return next;
 
   if (RC1CAR() > 0) {
-    static const rt::Format ERRORS = rt::Format::parse(
-        "(/,' ERREUR DANS LES CARTES DE DEMANDES DE RECODAGE -',' STOP')");
+    static const rt::Format ERRORS =
+        rt::Format::parse("(/,' ERREUR DANS LES CARTES DE DEMANDES DE RECODAGE -',' STOP')");
     write_lines(f, ERRORS, std::span<const rt::OutItem>());
     return Next::Error;
   }
   names.assign(at(NQ), "    ");
-  if (program::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, NQ, names,
-                           fmt_in) != 0)
+  if (program::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, NQ, names, fmt_in) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
   if (out_unit != 0 &&
-      program::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {}, fmt_out) !=
-          0)
+      program::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {}, fmt_out) != 0)
     return Next::Error;
   const int n = plan();
   static const rt::Format FEWER = rt::Format::parse(

@@ -42,8 +42,8 @@ constexpr std::string_view LIGNE_LABEL = "LIGNE (NUMEROS DES NJL VARIABLES EN LI
 constexpr std::string_view COLONNE_LABEL = "COLONNE (NUMEROS DES NJC VARIABLES EN COLONNE) :";
 constexpr std::string_view LISTE_IN_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :";
 constexpr std::string_view LISTE_OUT_LABEL = "LISTE (ECRITURE DU TABLEAU CROISE - A,I) :";
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LIGNE = 4,
-              CARD_COLONNE = 5, CARD_LISTE_IN = 6, CARD_LISTE_OUT = 7;
+constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LIGNE = 4, CARD_COLONNE = 5,
+              CARD_LISTE_IN = 6, CARD_LISTE_OUT = 7;
 // The data row format is built with room for this many characters; the output one in a
 // text as long as a run-time format.
 constexpr size_t DATA_FORMAT = 800, OUTPUT_FORMAT = 1200;
@@ -56,9 +56,9 @@ struct Veduzi {
   int NI = 0, NJ = 0, NJL = 0, NJC = 0, LECIJ = 0, STCR = 0, STIJ = 0;
   int IFORS = 0, IOUT = 0;
   int cross_unit = 0, rows_unit = 0, scratch_unit = 0;  // 0: not opened
-  std::vector<std::string> names;       // NJ variable names
-  std::vector<int> lines, columns;      // variable numbers of the rows and the columns
-  std::vector<long long> table;         // cell (l, c) at c NJL + l, from 0
+  std::vector<std::string> names;                       // NJ variable names
+  std::vector<int> lines, columns;  // variable numbers of the rows and the columns
+  std::vector<long long> table;     // cell (l, c) at c NJL + l, from 0
   std::string fmt_out = std::string(OUTPUT_FORMAT, ' ');
 
   long long cell(int l, int c) const { return table[at(c) * at(NJL) + at(l)]; }
@@ -93,8 +93,8 @@ class RowScratch {
 
 // A variable list of n numbers (the LIGNE or COLONNE card): each must name one of the NJ
 // variables. Error after the message.
-Next read_variables(Veduzi& v, std::string_view label, std::string_view card, int ordinal,
-                    int n, std::vector<int>& list) {
+Next read_variables(Veduzi& v, std::string_view label, std::string_view card, int ordinal, int n,
+                    std::vector<int>& list) {
   if (Next next = read_list(v.f, label, ordinal, n, list); next != Next::Go) return next;
   for (int k = 0; k < n; ++k) {
     const int j = list[at(k)];
@@ -135,12 +135,11 @@ Next TCLECT(Veduzi& v) {
   v.names.assign(at(v.NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (program::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, v.NJ, v.names,
-                           std::span<char>(fmt.data(), DATA_FORMAT)) != 0)
+                         std::span<char>(fmt.data(), DATA_FORMAT)) != 0)
     return Next::Error;
   for (auto& n : v.names) n.resize(4, ' ');
-  if (v.IFORS != 0 &&
-      program::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {},
-                           std::span<char>(v.fmt_out.data(), v.fmt_out.size())) != 0)
+  if (v.IFORS != 0 && program::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {},
+                                         std::span<char>(v.fmt_out.data(), v.fmt_out.size())) != 0)
     return Next::Error;
   if (v.IFORS == 1 && !takes_row(f, v.fmt_out, v.NJC)) return Next::Error;
 

@@ -31,9 +31,16 @@ enum class Count {
 
 Count count_of(int k) {
   switch (k) {
-    case 1: case 2: case 3: return Count::BothOnesAndZeros;
-    case 4: case 7: case 8: return Count::BothOnes;
-    default: return Count::Agreements;
+    case 1:
+    case 2:
+    case 3:
+      return Count::BothOnesAndZeros;
+    case 4:
+    case 7:
+    case 8:
+      return Count::BothOnes;
+    default:
+      return Count::Agreements;
   }
 }
 
@@ -42,7 +49,7 @@ struct Tables {
 };
 
 void scratch_row(Frame& f, program::ScratchFile& file, std::string& ident,
-              std::vector<double>& row) {
+                 std::vector<double>& row) {
   program::check_io(f.rs, file, file.read(ident, row));
 }
 
@@ -153,7 +160,9 @@ bool apply_formula(const Frame& f, const VizevuRun& r, int k, Tables& t) {
           D = n == d ? 0.0 : 1.0 - 2.0 * a / (n + a - d);
           break;
         }
-        case 4: D = 1.0 - (D / 2.0) * (1.0 / Wj + 1.0 / Wl); break;
+        case 4:
+          D = 1.0 - (D / 2.0) * (1.0 / Wj + 1.0 / Wl);
+          break;
         case 5:
           if (D == 0.0) {
             pair_message(f, j, l, "EST INFINIE");
@@ -161,7 +170,9 @@ bool apply_formula(const Frame& f, const VizevuRun& r, int k, Tables& t) {
           }
           D = (n - D) / D;
           break;
-        case 6: D = 1.0 - D / n; break;
+        case 6:
+          D = 1.0 - D / n;
+          break;
         case 7:
           // Negative data can give column totals of opposite signs: no root to divide by.
           if (!(Wj * Wl > 0.0)) {
@@ -170,10 +181,17 @@ bool apply_formula(const Frame& f, const VizevuRun& r, int k, Tables& t) {
           }
           D = 1.0 - D / std::sqrt(Wj * Wl);
           break;
-        case 8: D = 1.0 - D / n; break;
-        case 11: D = 1.0 - D / (D + 2.0 * (n - D)); break;
-        case 12: D = std::sqrt((n - D) / n); break;
-        default: break;
+        case 8:
+          D = 1.0 - D / n;
+          break;
+        case 11:
+          D = 1.0 - D / (D + 2.0 * (n - D));
+          break;
+        case 12:
+          D = std::sqrt((n - D) / n);
+          break;
+        default:
+          break;
       }
     }
   return true;
@@ -281,8 +299,8 @@ void distance_index(Frame& f, VizevuRun& r, int k) {
   }
   if (r.NC >= 1) {
     const char eject = f.rs.unites.CSAUT;
-    f.line(program::after(eject, k == 4 ? "HDUZERIRAMME DE LA DISTANCE"
-                                          : "DUZERIRAMME DE LA DISTANCE"));
+    f.line(program::after(eject,
+                          k == 4 ? "HDUZERIRAMME DE LA DISTANCE" : "DUZERIRAMME DE LA DISTANCE"));
     f.line("");
     f.line("");
     std::vector<int> counts(at(r.NC), 0);

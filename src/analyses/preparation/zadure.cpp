@@ -21,8 +21,7 @@ namespace preparation {
 
 namespace {
 
-constexpr std::string_view TITLE =
-    " MISE SOUS FORME ZADURECTIVE COMPLETE (ZADURE)";
+constexpr std::string_view TITLE = " MISE SOUS FORME ZADURECTIVE COMPLETE (ZADURE)";
 constexpr int PROGRAM_CODE = 102;
 constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_MODAL = 4, CARD_CODIF = 5, CARD_LISTE = 6;
 
@@ -30,11 +29,11 @@ using listing::at;
 
 struct Zadure {
   int NI = 0, NQ = 0, NJ = 0, MAXMOD = 0, LECIJ = 0, STIJ = 0, NOUT = 0;
-  std::vector<int> MODAL;                // modalities of each question
-  std::vector<std::vector<int>> codes;   // codes of each question, in card order
-  std::vector<std::string> questions;    // question names from the LISTE card
-  std::vector<std::string> names, ids;   // column names, row identifiers
-  std::vector<int> answers;              // row after row, NQ answers each
+  std::vector<int> MODAL;               // modalities of each question
+  std::vector<std::vector<int>> codes;  // codes of each question, in card order
+  std::vector<std::string> questions;   // question names from the LISTE card
+  std::vector<std::string> names, ids;  // column names, row identifiers
+  std::vector<int> answers;             // row after row, NQ answers each
 };
 
 void stop_line(const Frame& f, const std::string& text) {
@@ -45,9 +44,8 @@ void stop_line(const Frame& f, const std::string& text) {
 Next read_cards(Frame& f, Zadure& z, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   int v[6] = {};
-  if (program::read_card(f, "16I5",
-                           "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ",
-                           CARD_PARAM, 6, v) != 0)
+  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ",
+                         CARD_PARAM, 6, v) != 0)
     return Next::Error;
   z.NI = v[0];
   z.NQ = v[1];
@@ -66,8 +64,7 @@ Next read_cards(Frame& f, Zadure& z, int& status) {
   const Next opened = open_data_unit(f, z.LECIJ, status);
   if (opened != Next::Go) return opened;
   int o[1] = {0};
-  if (program::read_card(f, "16I5", "OPTION : NOUT", CARD_OPTION, 1, o) != 0)
-    return Next::Error;
+  if (program::read_card(f, "16I5", "OPTION : NOUT", CARD_OPTION, 1, o) != 0) return Next::Error;
   z.NOUT = o[0];
   return Next::Go;
 }
@@ -121,9 +118,8 @@ bool DJLECT(Frame& f, Zadure& z) {
       return false;
   z.questions.assign(at(z.NQ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
-                           CARD_LISTE, 1, {}, z.NQ, z.questions,
-                           std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :", CARD_LISTE, 1,
+                         {}, z.NQ, z.questions, std::span<char>(fmt.data(), fmt.size())) != 0)
     return false;
   z.names.clear();
   for (int q = 0; q < z.NQ; ++q) {

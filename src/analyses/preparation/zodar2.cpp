@@ -41,8 +41,7 @@ constexpr std::string_view CLASSES_LABEL =
 constexpr std::string_view GCODE_LABEL = "GCODE (NUMEROS DES NVG QUESTIONS DE TYPE G) :";
 constexpr std::string_view COPIE_LABEL = "COPIE (NUMEROS DES NVREST QUESTIONS A RECOPIER) :";
 constexpr std::string_view LISTE_IN_LABEL = "LISTE (LECTURE DU TABLEAU D'ENTREE - A,F) :";
-constexpr std::string_view LISTE_OUT_LABEL =
-    "LISTE (ECRITURE DU TABLEAU RECODE - A,F OU A,I) :";
+constexpr std::string_view LISTE_OUT_LABEL = "LISTE (ECRITURE DU TABLEAU RECODE - A,F OU A,I) :";
 constexpr int CARD_PARAM = 2, CARD_RECOD = 3, CARD_FCODE = 4, CARD_CLASSES = 5, CARD_GCODE = 6,
               CARD_COPIE = 7, CARD_LISTE_IN = 8, CARD_LISTE_OUT = 9;
 
@@ -155,14 +154,14 @@ Next Zodar2::RC2CAR() {
   names.assign(at(NQ), "    ");
   std::string& fmt1 = lib.liste.FMTLEC[0];
   if (program::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, NQ, names,
-                           std::span<char>(fmt1.data(), fmt1.size())) != 0)
+                         std::span<char>(fmt1.data(), fmt1.size())) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
   if (STIJ != 0) {
     std::string& fmt2 = lib.liste.FMTLEC[1];
     fmt2.replace(0, 4, STIJ == 2 ? "INTE" : "FLOA");
     if (program::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {},
-                             std::span<char>(fmt2.data(), fmt2.size())) != 0)
+                           std::span<char>(fmt2.data(), fmt2.size())) != 0)
       return Next::Error;
   }
   const int data_unit = LECIJ == 2 ? f.rs.unites.IENTR : f.data_unit;
@@ -199,8 +198,8 @@ Next Zodar2::RC2CAR() {
 Next Zodar2::RC2PLA() {
   static const rt::Format F_HEAD =
       rt::Format::parse("(/,' VARIABLES RECODEES SUIVANT LE TYPE F',/,1X,36('='),/)");
-  static const rt::Format F_QUESTION = rt::Format::parse(
-      "(/,9X,'L''ENTREE NUMERO ',I5,' -',A4,'-  ','DEVIENT EN SORTIE')");
+  static const rt::Format F_QUESTION =
+      rt::Format::parse("(/,9X,'L''ENTREE NUMERO ',I5,' -',A4,'-  ','DEVIENT EN SORTIE')");
   static const rt::Format F_LINE = rt::Format::parse(
       "(10X,'NUMERO  ',I4,' POUR LES BORNES ',F8.2,' -',F8.2,3X,I5,' OBSERVATIONS')");
   static const rt::Format G_HEAD =
@@ -208,10 +207,10 @@ Next Zodar2::RC2PLA() {
   static const rt::Format G_LINE = rt::Format::parse(
       "(/,8X,'L''ENTREE NUMERO ',I5,' -',A4,'-  ','DEVIENT EN SORTIE ',I5,/,25X,"
       "'( MOYENNE =',E12.5,2X,'ECART-TYPE =',E12.5,' )')");
-  static const rt::Format C_HEAD = rt::Format::parse(
-      "(/,/,/,/,' VARIABLES RECOPIEES SANS RECODIFICATION',/,1X,39('='),/)");
-  static const rt::Format C_LINE = rt::Format::parse(
-      "(/,8X,'L''ENTREE NUMERO ',I5,' -',A4,'-  ','DEVIENT EN SORTIE ',I5)");
+  static const rt::Format C_HEAD =
+      rt::Format::parse("(/,/,/,/,' VARIABLES RECOPIEES SANS RECODIFICATION',/,1X,39('='),/)");
+  static const rt::Format C_LINE =
+      rt::Format::parse("(/,8X,'L''ENTREE NUMERO ',I5,' -',A4,'-  ','DEVIENT EN SORTIE ',I5)");
   static const rt::Format END = rt::Format::parse("(/,1X,18('=0'),'FIN',18('=0'))");
   static const rt::Format FEWER = rt::Format::parse(
       "(/,' VOUS DECLAREZ OBTENIR ',I5,' VARIABLES APRES ','RECODAGE',/,"
@@ -250,8 +249,10 @@ Next Zodar2::RC2PLA() {
         ranks.push_back(rank(j, up));
         ranks.push_back(rank(j, 1.0));
       }
-      if (plus_zero && minus_zero) std::sort(v.begin(), v.end());
-      else place_ranks(v, ranks);
+      if (plus_zero && minus_zero)
+        std::sort(v.begin(), v.end());
+      else
+        place_ranks(v, ranks);
       std::vector<double> B(at(m) + 1);
       B[0] = v[0];
       for (int j = 2; j <= m; ++j) B[at(j - 1)] = (v[rank(j, up)] + v[rank(j, 1.0)]) / 2.0;
@@ -368,11 +369,13 @@ Next Zodar2::RC2PAS() {
       ECRLAI(f.rs, id_of(i), iout, NJ, out_unit, fmt2);
     }
   }
-  if (STIJ == 0) program::check_io(f.rs, *scratch, scratch->rewind());
-  else if (rewind_table(f.rs, out_unit) != 0) program::scratch_failure(f.rs, out_unit, 1);
+  if (STIJ == 0)
+    program::check_io(f.rs, *scratch, scratch->rewind());
+  else if (rewind_table(f.rs, out_unit) != 0)
+    program::scratch_failure(f.rs, out_unit, 1);
 
-  static const rt::Format COPIED = rt::Format::parse(
-      "(A1,'SUR LE FICHIER',I3,' ON A COPIE',I6,' SUJETS ET',I5,' VARIABLES')");
+  static const rt::Format COPIED =
+      rt::Format::parse("(A1,'SUR LE FICHIER',I3,' ON A COPIE',I6,' SUJETS ET',I5,' VARIABLES')");
   static const rt::Format FIRST = rt::Format::parse("(/,' LISTE DES',I6,' PREMIERS SUJETS',/)");
   static const rt::Format SUBJECT = rt::Format::parse("(/,' SUJET : ',A4)");
   static const rt::Format F_INT = rt::Format::parse("(5X,70I1)");
@@ -386,15 +389,15 @@ Next Zodar2::RC2PAS() {
   for (int r = 0; r < shown; ++r) {
     int iend = 0;
     const bool read = program::read_or_stop(f, [&] {
-        if (STIJ == 2) {
-          rt::write_free(f.rs.units, rt::CONSOLE_UNIT,
-                         {"zodar2 applelle tablai", std::string_view(fmt2).substr(0, 40)});
-          TABLAI(f.rs, id, iout, NJ, out_unit, fmt2, iend);
-        } else if (STIJ == 1) {
-          TABLAF(f.rs, id, out, NJ, out_unit, fmt2, iend);
-        } else {
-          program::check_io(f.rs, *scratch, scratch->read(id, out));
-        }
+      if (STIJ == 2) {
+        rt::write_free(f.rs.units, rt::CONSOLE_UNIT,
+                       {"zodar2 applelle tablai", std::string_view(fmt2).substr(0, 40)});
+        TABLAI(f.rs, id, iout, NJ, out_unit, fmt2, iend);
+      } else if (STIJ == 1) {
+        TABLAF(f.rs, id, out, NJ, out_unit, fmt2, iend);
+      } else {
+        program::check_io(f.rs, *scratch, scratch->read(id, out));
+      }
     });
     if (!read) return Next::Error;
     if (iend != 0) break;
@@ -403,8 +406,10 @@ Next Zodar2::RC2PAS() {
       if (count <= 0) return;
       std::vector<rt::OutItem> items;
       for (int k = first; k < first + count; ++k) {
-        if (STIJ == 2) items.emplace_back(iout[at(k)]);
-        else items.emplace_back(out[at(k)]);
+        if (STIJ == 2)
+          items.emplace_back(iout[at(k)]);
+        else
+          items.emplace_back(out[at(k)]);
       }
       write_lines(f, STIJ == 2 ? ints : reals, items);
     };
@@ -440,7 +445,8 @@ Next Zodar2::run(int& MEMOIR, int& status) {
   if (ni > 1000000000LL)
     return program::refuse_value(f, " NOMBRE D'INDIVIDUS NI1+NI2 TROP GRAND :", ni);
   NI = static_cast<int>(ni);
-  if (Next next = preparation::open_recoding_units(f, LECIJ, STIJ, out_unit, status); next != Next::Go)
+  if (Next next = preparation::open_recoding_units(f, LECIJ, STIJ, out_unit, status);
+      next != Next::Go)
     return next;
   int r[3] = {};
   if (program::read_card(f, "16I5", RECOD_LABEL, CARD_RECOD, 3, r) != 0) return Next::Error;

@@ -32,10 +32,10 @@ using listing::at;
 struct Zorazi {
   int NI = 0, NJ = 0, LECIJ = 0, STIJ = 0, IOUT = 0;
   std::vector<std::string> names, ids;
-  std::vector<int> table;               // rows read x NJ, row after row, input order
-  std::vector<int> row_sum, col_sum;    // sorted increasing
+  std::vector<int> table;                 // rows read x NJ, row after row, input order
+  std::vector<int> row_sum, col_sum;      // sorted increasing
   std::vector<int> row_order, col_order;  // 1-based input positions in the new order
-  int value(int row, int col) const {   // input row and column, from 1
+  int value(int row, int col) const {     // input row and column, from 1
     return table[at(row - 1) * at(NJ) + at(col - 1)];
   }
 };
@@ -43,8 +43,8 @@ struct Zorazi {
 Next read_cards(Frame& f, Zorazi& z, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   int v[4] = {};
-  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STIJ",
-                           CARD_PARAM, 4, v) != 0)
+  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STIJ", CARD_PARAM, 4,
+                         v) != 0)
     return Next::Error;
   z.NI = v[0];
   z.NJ = v[1];
@@ -57,8 +57,7 @@ Next read_cards(Frame& f, Zorazi& z, int& status) {
   const Next opened = open_data_unit(f, z.LECIJ, status);
   if (opened != Next::Go) return opened;
   int o[1] = {0};
-  if (program::read_card(f, "16I5", "OPTION : IOUT", CARD_OPTION, 1, o) != 0)
-    return Next::Error;
+  if (program::read_card(f, "16I5", "OPTION : IOUT", CARD_OPTION, 1, o) != 0) return Next::Error;
   z.IOUT = o[0];
   return Next::Go;
 }
@@ -67,9 +66,8 @@ Next read_cards(Frame& f, Zorazi& z, int& status) {
 bool ROLECT(Frame& f, Zorazi& z) {
   z.names.assign(at(z.NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
-                           CARD_LISTE, 1, {}, z.NJ, z.names,
-                           std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :", CARD_LISTE, 1,
+                         {}, z.NJ, z.names, std::span<char>(fmt.data(), fmt.size())) != 0)
     return false;
   for (auto& n : z.names) n.resize(4, ' ');
   const size_t NJ = at(z.NJ);

@@ -20,5 +20,4 @@ void heading(const program::Frame& f, std::string_view title, int stars) {
   f.line(std::string(10, ' ') + std::string(static_cast<size_t>(stars), '*'));
 }
 
-
 }  // namespace regression

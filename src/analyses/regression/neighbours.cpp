@@ -64,8 +64,7 @@ int NeighbourIndex::build(int first, int last) {
   const int mid = first + (last - first) / 2;
   std::nth_element(order_.begin() + first, order_.begin() + mid, order_.begin() + last,
                    [&](int a, int b) {
-                     return base_[at(a) * at(dim_) + at(axis)] <
-                            base_[at(b) * at(dim_) + at(axis)];
+                     return base_[at(a) * at(dim_) + at(axis)] < base_[at(b) * at(dim_) + at(axis)];
                    });
   const int left = build(first, mid);
   const int right = build(mid, last);
@@ -105,8 +104,7 @@ double NeighbourIndex::distance(std::span<const double> q, int j) const {
 // distances. Below (8G)^2 the root is held at 8G, so that d - slack(d) grows with d.
 double NeighbourIndex::slack(double d) const {
   const double a = 8.0 * g_;
-  return a * std::sqrt(std::max(d, a * a)) + 8.0 * g_ * g_ +
-         2.0 * (dim_ + 2) * DBL_EPSILON * d;
+  return a * std::sqrt(std::max(d, a * a)) + 8.0 * g_ * g_ + 2.0 * (dim_ + 2) * DBL_EPSILON * d;
 }
 
 // Every base point (but exclude) within limit of q, with its distance.
@@ -149,8 +147,8 @@ void NeighbourIndex::visit(Search& s, int node) const {
   if (!s.full() || db <= s.heap.front().first) visit(s, b);
 }
 
-void NeighbourIndex::nearest(std::span<const double> query, int k, int exclude,
-                             std::span<int> list, std::span<double> dist) const {
+void NeighbourIndex::nearest(std::span<const double> query, int k, int exclude, std::span<int> list,
+                             std::span<double> dist) const {
   Search s;
   s.q = query;
   s.k = k;

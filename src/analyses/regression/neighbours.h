@@ -51,10 +51,10 @@ class NeighbourIndex {
 
   std::span<const double> base_;
   int n_, dim_;
-  std::vector<int> order_;     // point numbers, grouped by node
+  std::vector<int> order_;  // point numbers, grouped by node
   std::vector<Node> nodes_;
-  std::vector<double> box_;    // per node: dim lower bounds then dim upper bounds
-  double g_ = 0.0;             // the grains' Euclidean norm
+  std::vector<double> box_;  // per node: dim lower bounds then dim upper bounds
+  double g_ = 0.0;           // the grains' Euclidean norm
 };
 
 }  // namespace regression

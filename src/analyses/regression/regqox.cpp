@@ -40,8 +40,7 @@ using regression::refuse;
 constexpr int PROGRAM_CODE = 207;
 constexpr std::string_view BANNER =
     " REGRESSION USUELLE ET SOUS CONTRAINTES DE POSITIVITE (REGQOX)";
-constexpr std::string_view PARAM_LABEL =
-    "PARAM : NI,NIB,NIT,NJ,NMOY,IPOS,NPA,NUM,LECIJ,STCOEF";
+constexpr std::string_view PARAM_LABEL = "PARAM : NI,NIB,NIT,NJ,NMOY,IPOS,NPA,NUM,LECIJ,STCOEF";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IOUT,NYY,NGR1,NGR2,NGR3,NGR4";
 constexpr std::string_view SEUILS_LABEL = "SEUILS (D'ENTREE ET DE SORTIE) : FENTR,FSORT";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
@@ -62,8 +61,7 @@ struct Regqox {
 
   program::Frame f;
   std::optional<program::ScratchFile> scratch;  // TRAV 1
-  int NI = 0, NIB = 0, NIT = 0, NJ = 0, NMOY = 0, IPOS = 0, NPA = 0, NUM = 0, LECIJ = 0,
-      STCOEF = 0;
+  int NI = 0, NIB = 0, NIT = 0, NJ = 0, NMOY = 0, IPOS = 0, NPA = 0, NUM = 0, LECIJ = 0, STCOEF = 0;
   int IOUT = 0, NYY = 0, NGR1 = 0, NGR2 = 0, NGR3 = 0, NGR4 = 0;
   double FENTR = 0.0, FSORT = 0.0;
   int report = 1, continuation = 0;
@@ -88,7 +86,7 @@ struct Regqox {
   std::vector<double> SDC;     // deviation about the mean (divisor n), for the statistics
   std::vector<char> constant;  // no deviation beyond rounding on the base sample
   std::vector<char> excluded;  // left out of the fit: constant, or zeros without centring
-  std::vector<double> B;  // pivot scratch
+  std::vector<double> B;       // pivot scratch
 
   bool narrow() const { return f.rs.unites.LARGIM == 80; }
   double& c(int i, int j) { return C[at(i - 1) + at(j - 1) * at(NJ)]; }
@@ -163,23 +161,21 @@ Next Regqox::cards(int& status) {
     NI = NIB + NIT;
   }
   int o[6] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0)
-    return Next::Error;
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0) return Next::Error;
   IOUT = o[0];
   NYY = o[1];
   NGR1 = o[2];
   NGR2 = o[3];
   NGR3 = o[4];
   NGR4 = o[5];
-  static constexpr std::string_view option_names[6] = {"IOUT", "NYY", "NGR1",
+  static constexpr std::string_view option_names[6] = {"IOUT", "NYY",  "NGR1",
                                                        "NGR2", "NGR3", "NGR4"};
   for (int k = 0; k < 6; ++k) {
     if (o[k] >= 0) continue;
-    return refuse(f, " VALEUR NEGATIVE DE L'OPTION " + std::string(option_names[k]) + " :",
-                  o[k]);
+    return refuse(f, " VALEUR NEGATIVE DE L'OPTION " + std::string(option_names[k]) + " :", o[k]);
   }
-  COUNT = static_cast<long long>(NGR1) + NYY + NGR2 + NGR3 + NGR4 +
-          (static_cast<long long>(NI) - NIB);
+  COUNT =
+      static_cast<long long>(NGR1) + NYY + NGR2 + NGR3 + NGR4 + (static_cast<long long>(NI) - NIB);
   return Next::Go;
 }
 
@@ -197,8 +193,7 @@ Next Regqox::run(int& MEMOIR, int& status) {
   if (IPOS == 0) {
     if (NPA == 2) {
       double r[2] = {0.0, 0.0};
-      if (program::read_card(f, "8F10", SEUILS_LABEL, CARD_SEUILS, 1, {}, 1, {}, {}, 2, r) !=
-          0)
+      if (program::read_card(f, "8F10", SEUILS_LABEL, CARD_SEUILS, 1, {}, 1, {}, {}, 2, r) != 0)
         return Next::Error;
       FENTR = r[0] > 0.0001 ? r[0] : 4.0;
       FSORT = r[1] > 0.0001 ? r[1] : 3.8;
@@ -222,8 +217,10 @@ Next Regqox::run(int& MEMOIR, int& status) {
     if (LECREG(IPOS, NMOY) != Next::Go) return Next::Error;
     // First pass.
     if (IPOS == 0) {
-      if (NPA == 0 || NPA == 3) heading(f, "REGRESSION USUELLE", 18);
-      else if (NPA == 1 || NPA == 4) heading(f, "REGRESSION PAS A PAS ASCENDANTE ", 31);
+      if (NPA == 0 || NPA == 3)
+        heading(f, "REGRESSION USUELLE", 18);
+      else if (NPA == 1 || NPA == 4)
+        heading(f, "REGRESSION PAS A PAS ASCENDANTE ", 31);
       else {
         heading(f, "REGRESSION STEPWISE ", 19);
         f.line("");
@@ -362,8 +359,10 @@ Next Regqox::LECREG(int ipos, int nmoy) {
       f.line(l);
       return Next::Error;
     }
-    if (rows < NI) rows_short_of_announced(f.rs, rows, NI, f.data_unit);
-    else rows_beyond_announced(f.rs, NI, f.data_unit);
+    if (rows < NI)
+      rows_short_of_announced(f.rs, rows, NI, f.data_unit);
+    else
+      rows_beyond_announced(f.rs, NI, f.data_unit);
     NI = rows;
     for (int j = 0; j < NJ; ++j) M[at(j)] = S[at(j)] / n;
     if (ipos == 3) {
@@ -408,8 +407,8 @@ void Regqox::moments(int nmoy, const std::vector<double>& largest) {
     discriminant::read_record(f, *scratch, ident, X);
     for (int j = 0; j < NJ; ++j) {
       // (2^-e is beyond the reals for subnormal values: they are scaled by ldexp.)
-      u[at(j)] = scale[at(j)] <= DBL_MAX ? X[at(j)] * scale[at(j)]
-                                         : std::ldexp(X[at(j)], -e[at(j)]);
+      u[at(j)] =
+          scale[at(j)] <= DBL_MAX ? X[at(j)] * scale[at(j)] : std::ldexp(X[at(j)], -e[at(j)]);
       v[at(j)] = u[at(j)] - origin[at(j)];
       drift[at(j)] += v[at(j)];
     }
@@ -534,8 +533,9 @@ void Regqox::constant_lines() {
     if (!excluded[at(j - 1)]) continue;
     if (first) blank_lines(f, 2);
     first = false;
-    std::string l = j < NJ ? " VARIABLE CONSTANTE SUR L'ECHANTILLON DE BASE, HORS DE LA REGRESSION :"
-                           : " VARIABLE A EXPLIQUER CONSTANTE SUR L'ECHANTILLON DE BASE :";
+    std::string l = j < NJ
+                        ? " VARIABLE CONSTANTE SUR L'ECHANTILLON DE BASE, HORS DE LA REGRESSION :"
+                        : " VARIABLE A EXPLIQUER CONSTANTE SUR L'ECHANTILLON DE BASE :";
     put_i(l, j, 4);
     l += ' ';
     put_a(l, names[at(j - 1)], 4);
@@ -652,8 +652,8 @@ void Regqox::step_line(int step, bool added, int k, double F, double q, bool wit
   if (with_f) {
     l += "  NOM= " + name;
     f.line(l);
-    std::string a = narrow() ? blanks(6) + "VALEUR DU F CORRESPONDANT=  "
-                             : " VALEUR DU F CORRESPONDANT=  ";
+    std::string a =
+        narrow() ? blanks(6) + "VALEUR DU F CORRESPONDANT=  " : " VALEUR DU F CORRESPONDANT=  ";
     put_e(a, F, 15, 8);
     const std::string b = contribution("CONTRIBUTION A R2= ");
     if (narrow()) {
@@ -690,8 +690,10 @@ void Regqox::MCOREG(int ipos, int nmoy, int npa) {
     const double sigma2 = V[at(NJ - 1)] * NIB / (NDDL0 > 1.0E-6 ? NDDL0 : 1.0);
     SIGMA = sigma2 > 0.0 ? std::sqrt(sigma2) : 0.0;
   }
-  if (continuation == 1 || ipos == 0) selection(npa);
-  else constrained();
+  if (continuation == 1 || ipos == 0)
+    selection(npa);
+  else
+    constrained();
 }
 
 void Regqox::selection(int npa) {
@@ -737,9 +739,7 @@ void Regqox::selection(int npa) {
     }
     int k = 0;
     if (kout != 0) {
-      const double Fout = std::fabs(c(NJ, NJ)) <= TOL
-                              ? 1.0E-6
-                              : std::fabs(qout) * DDL / c(NJ, NJ);
+      const double Fout = std::fabs(c(NJ, NJ)) <= TOL ? 1.0E-6 : std::fabs(qout) * DDL / c(NJ, NJ);
       if (Fout < FSORT) {
         null_pivot = false;
         DDL += 1.0;
@@ -960,8 +960,7 @@ void Regqox::RESREG() {
     // The constant's variance may leave the reals where SIGMA2 does not (longley x1e+150):
     // its deviation is then taken root by root too.
     const bool far_constant = far || (SIGMA2 > 0.0 && SUMV > 0.0 && !std::isnormal(VC));
-    const double SC =
-        far_constant ? SIGMA * std::sqrt(std::max(0.0, SUMV / n)) : std::sqrt(VC);
+    const double SC = far_constant ? SIGMA * std::sqrt(std::max(0.0, SUMV / n)) : std::sqrt(VC);
     const double nc = SDY > 0.0 ? CONST / SDY : 0.0;
     const double ns = SDY > 0.0 ? SC / SDY : 0.0;
     const double t = SC > 0.0 && !perfect ? CONST / SC : 0.0;

@@ -40,8 +40,7 @@ constexpr int PROGRAM_CODE = 208;
 constexpr std::string_view BANNER = " REGRESSION PAR BOULE (VIZURU)";
 constexpr std::string_view PARAM_LABEL =
     "PARAM : NIB,NIT,NIA,NJ1,NJ2,NFSTOC,KBMAX,IOPT,IPOND,LECIJ1,LECIJ2";
-constexpr std::string_view OPTIONS_LABEL =
-    "OPTIONS : NQUANT,NQUALI,NCLASS,NESTIM,IOUT,IVOIS,IAFF";
+constexpr std::string_view OPTIONS_LABEL = "OPTIONS : NQUANT,NQUALI,NCLASS,NESTIM,IOUT,IVOIS,IAFF";
 constexpr std::string_view QUANT_LABEL =
     "QUANT (NOMS DES NQUANT VARIABLES A ESTIMER QUANTITATIVES) :";
 constexpr std::string_view QUALI_LABEL =
@@ -57,11 +56,10 @@ constexpr std::string_view VOISINS_LABEL =
 constexpr std::string_view ORGAN_LABEL =
     "ORGAN (ORGANISATION DES NJ1+NJ2 VARIABLES, 0=EXPLICATIVE, 1=A EXPLIQUER) :";
 constexpr std::string_view LISTE_DATA_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
-constexpr std::string_view LISTE_VALUES_LABEL =
-    "LISTE (LECTURE DES VARIABLES A EXPLIQUER - A,F) :";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_QUANT = 4, CARD_QUALI = 5,
-              CARD_CLASSES = 6, CARD_INDBASE = 7, CARD_INDTEST = 8, CARD_VOISINS = 9,
-              CARD_ORGAN = 10, CARD_LISTE_DATA = 11, CARD_LISTE_VALUES = 12;
+constexpr std::string_view LISTE_VALUES_LABEL = "LISTE (LECTURE DES VARIABLES A EXPLIQUER - A,F) :";
+constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_QUANT = 4, CARD_QUALI = 5, CARD_CLASSES = 6,
+              CARD_INDBASE = 7, CARD_INDTEST = 8, CARD_VOISINS = 9, CARD_ORGAN = 10,
+              CARD_LISTE_DATA = 11, CARD_LISTE_VALUES = 12;
 
 using listing::at;
 std::string stars(int n) { return " " + std::string(at(n), '*'); }
@@ -75,12 +73,12 @@ using program::write_lines;
 
 // One request of the request loop.
 struct Request {
-  int KVAR = 1;                      // 1 continuous, 2 qualitative or classes
-  std::string NOMV = "    ";         // variable name; blank for the class request
-  int KBOULE = 0;                    // neighbours used
-  int NCLAS = 0;                     // classes (0 for a continuous variable)
-  std::vector<int> base_sizes;       // class request: INDBASE sizes
-  std::vector<int> test_sizes;       // class request: INDTEST sizes (NIT > 0)
+  int KVAR = 1;                 // 1 continuous, 2 qualitative or classes
+  std::string NOMV = "    ";    // variable name; blank for the class request
+  int KBOULE = 0;               // neighbours used
+  int NCLAS = 0;                // classes (0 for a continuous variable)
+  std::vector<int> base_sizes;  // class request: INDBASE sizes
+  std::vector<int> test_sizes;  // class request: INDTEST sizes (NIT > 0)
 };
 
 struct Vizuru {
@@ -105,8 +103,8 @@ struct Vizuru {
   std::vector<double> values;      // NJ2 values to explain per base and test (or every) row
   std::vector<double> table;       // data table as read (IOUT), NJ values per row
   // Neighbour lists.
-  std::vector<int> nb;             // KBMAX base numbers (from 0) per individual
-  std::vector<double> radius;      // squared distance of the KBMAX-th neighbour
+  std::vector<int> nb;         // KBMAX base numbers (from 0) per individual
+  std::vector<double> radius;  // squared distance of the KBMAX-th neighbour
   // Per explanatory coordinate, the magnitude whose rounding it carries beyond its own: a
   // standardised column carries that of its values as read, divided by the deviation.
   std::vector<double> carried;
@@ -222,16 +220,18 @@ Next Vizuru::params(int& status) {
 
   auto open = [&](int lecij, int ordinal, int& unit) {
     unit = 0;
-    if (lecij == 2) unit = f.rs.unites.IENTR;
-    else if (lecij == 1) DEFUNI(f.rs, "LECT", "OUVE", unit, ordinal, status);
-    else if (lecij == 3) DEFUNI(f.rs, "LBIN", "OUVE", unit, ordinal, status);
+    if (lecij == 2)
+      unit = f.rs.unites.IENTR;
+    else if (lecij == 1)
+      DEFUNI(f.rs, "LECT", "OUVE", unit, ordinal, status);
+    else if (lecij == 3)
+      DEFUNI(f.rs, "LBIN", "OUVE", unit, ordinal, status);
     return status == 0;
   };
   if (!open(LECIJ1, 1, unit1) || !open(LECIJ2, 2, unit2)) return Next::Return;
 
   int o[7] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 7, o) != 0)
-    return Next::Error;
+  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 7, o) != 0) return Next::Error;
   NQUANT = o[0];
   NQUALI = o[1];
   NCLASS = o[2];
@@ -265,8 +265,7 @@ Next Vizuru::CARBOU() {
       return Next::Error;
     NCMAX = *std::max_element(classes.begin(), classes.end());
   }
-  auto sizes_message = [&](std::string_view which, long long sum, std::string_view nb_name,
-                           int n) {
+  auto sizes_message = [&](std::string_view which, long long sum, std::string_view nb_name, int n) {
     f.line("");
     f.line(std::string(" ERREUR DANS LES EFFECTIFS DES CLASSES DES INDIVIDUS") +
            std::string(which) + " :");
@@ -372,7 +371,9 @@ Next Vizuru::FACBOU() {
   for (int i = 0; i < NITOT; ++i) {
     int iend = 0;
     double iner = 0.0, poid = 0.0;
-    if (!program::read_or_stop(f, [&] { TABFAC(f.rs, ident[at(i)], iner, poid, coords, NFSTOC, unit1, fmt, iend, stored); }))
+    if (!program::read_or_stop(f, [&] {
+          TABFAC(f.rs, ident[at(i)], iner, poid, coords, NFSTOC, unit1, fmt, iend, stored);
+        }))
       return Next::Error;
     if (iend != 0) {
       return short_table("FACTEURS", i, unit1);
@@ -430,8 +431,7 @@ Next Vizuru::KHIBOU_CRDBOU() {
     for (int k = 0; k < NJ; ++k) p[at(k)] = organ[at(k)] < 1 ? e++ : t++;
   }
   std::vector<std::string> card;
-  if (discriminant::read_liste(f, LISTE_DATA_LABEL, CARD_LISTE_DATA, NJ + IPOND, card) !=
-      Next::Go)
+  if (discriminant::read_liste(f, LISTE_DATA_LABEL, CARD_LISTE_DATA, NJ + IPOND, card) != Next::Go)
     return Next::Error;
   names.assign(at(NJ), "    ");
   for (int k = 0; k < NJ; ++k) names[at(p[at(k)])] = card[at(k)];
@@ -450,12 +450,12 @@ Next Vizuru::KHIBOU_CRDBOU() {
     for (int k = 0; k < NJ; ++k) t[p[at(k)]] = input[at(k)];
     std::copy_n(t + NJ1, NJ2, values.begin() + static_cast<long>(at(i) * at(NJ2)));
     std::copy_n(t, NJ1, X.begin() + static_cast<long>(at(i) * at(NJ1)));
-    for (int k = 0; k < NJ1; ++k) raw_largest[at(k)] = std::max(raw_largest[at(k)], std::fabs(t[k]));
+    for (int k = 0; k < NJ1; ++k)
+      raw_largest[at(k)] = std::max(raw_largest[at(k)], std::fabs(t[k]));
     return true;
   };
   auto short_rows = [&](std::string_view file, int rows) {
-    return short_table(file, rows, unit1,
-                       IPOND == 1 ? " AVEC PONDERATION" : " SANS PONDERATION");
+    return short_table(file, rows, unit1, IPOND == 1 ? " AVEC PONDERATION" : " SANS PONDERATION");
   };
   for (int i = 0; i < NIB; ++i) {
     bool failed = false;
@@ -516,8 +516,7 @@ Next Vizuru::KHIBOU_CRDBOU() {
 
   for (int i = NIB; i < NITOT; ++i) {
     bool failed = false;
-    if (!read(i, failed))
-      return failed ? Next::Error : short_rows("INDIVIDUS-TESTS", i - NIB);
+    if (!read(i, failed)) return failed ? Next::Error : short_rows("INDIVIDUS-TESTS", i - NIB);
     if (IOPT == 2) {
       double r = 0.0;
       for (int k = 0; k < NJ1; ++k) r += x(i, k);
@@ -535,8 +534,8 @@ Next Vizuru::KHIBOU_CRDBOU() {
   carried.assign(at(NJ1), 0.0);
   if (IOPT != 2)
     for (int k = 0; k < NJ1; ++k)
-      carried[at(k)] = (raw_largest[at(k)] + std::fabs(m[at(k)])) /
-                       (sd[at(k)] > 0.0 ? sd[at(k)] : 1.0);
+      carried[at(k)] =
+          (raw_largest[at(k)] + std::fabs(m[at(k)])) / (sd[at(k)] > 0.0 ? sd[at(k)] : 1.0);
   if (IOUT != 0) TDOBOU();
   return Next::Go;
 }
@@ -612,12 +611,12 @@ void Vizuru::VOIBOU() {
     for (int i = 0; i < NITOT; ++i) big = std::max(big, std::fabs(X[at(i) * at(NJ1) + at(k)]));
     grain[at(k)] = numeric::ROUNDING_ULPS * DBL_EPSILON * big;
   }
-  regression::NeighbourIndex index(std::span<const double>(X.data(), at(NIB) * at(NJ1)), NIB,
-                                   NJ1, grain);
+  regression::NeighbourIndex index(std::span<const double>(X.data(), at(NIB) * at(NJ1)), NIB, NJ1,
+                                   grain);
   std::vector<double> dist(at(KBMAX));
   for (int i = 0; i < NITOT; ++i) {
-    index.nearest(std::span<const double>(&X[at(i) * at(NJ1)], at(NJ1)), KBMAX,
-                  i < NIB ? i : -1, std::span<int>(&nb[at(i) * at(KBMAX)], at(KBMAX)), dist);
+    index.nearest(std::span<const double>(&X[at(i) * at(NJ1)], at(NJ1)), KBMAX, i < NIB ? i : -1,
+                  std::span<int>(&nb[at(i) * at(KBMAX)], at(KBMAX)), dist);
     radius[at(i)] = dist[at(KBMAX - 1)];
   }
   if (IVOIS == 0) return;
@@ -1104,8 +1103,9 @@ void Vizuru::AFFBOU(const Request& q, const std::vector<int>& code) {
     f.line(" POUR TOUS LES INDIVIDUS D'UNE MEME CLASSE, NOMBRE PONDERE DE VOISINS");
     f.line(" DANS CHACUNE DES CLASSES");
   } else {
-    f.line(" POUR TOUS LES INDIVIDUS D'UNE MEME CLASSE, "
-           "NOMBRE PONDERE DE VOISINS DANS CHACUNE DES CLASSES");
+    f.line(
+        " POUR TOUS LES INDIVIDUS D'UNE MEME CLASSE, "
+        "NOMBRE PONDERE DE VOISINS DANS CHACUNE DES CLASSES");
   }
   TCOBOU(n, Tb);
   separability(Tb);
@@ -1171,15 +1171,15 @@ Next Vizuru::run(int& MEMOIR, int& status) {
 
   const Words nitot(NITOT), nj(NJ), ipond(IPOND), kbmax(KBMAX), ncmax(NCMAX);
   const Words stats = Words(std::max(NFSTOC, NJ));
-  NEED = Words(NJ1) * nitot + max(Words(2) * kbmax + Words(NIB) + nitot, Words(4) * nj) +
-         stats + Words(2) * nitot + Words(3) * ipond;
+  NEED = Words(NJ1) * nitot + max(Words(2) * kbmax + Words(NIB) + nitot, Words(4) * nj) + stats +
+         Words(2) * nitot + Words(3) * ipond;
   NEED = max(NEED, Words(3) * nitot + nj + Words(NJ2) + ncmax);
   NEED = max(NEED, Words(5) * nitot + nj + kbmax + Words(4) * ncmax * ncmax +
                        Words(3) * (ncmax + Words(1)));
   // The reading layout of a data table holds five column vectors.
   if (IOPT != 1)
-    NEED = max(NEED, Words(5) * nj + Words(3) * ipond + stats + Words(2) * nitot +
-                         Words(NJ1) * nitot);
+    NEED =
+        max(NEED, Words(5) * nj + Words(3) * ipond + stats + Words(2) * nitot + Words(NJ1) * nitot);
   if ((next = program::check_memory(f, NEED, MEMOIR)) != Next::Go) return next;
 
   return program::guarded(f, [&] {
@@ -1196,8 +1196,10 @@ Next Vizuru::run(int& MEMOIR, int& status) {
     std::vector<int> code;
     for (const Request& q : requests) {
       if (DEMBOU(q, y, code) != Next::Go) continue;
-      if (q.KVAR == 2) AFFBOU(q, code);
-      else ESTCON(q, y);
+      if (q.KVAR == 2)
+        AFFBOU(q, code);
+      else
+        ESTCON(q, y);
     }
     return Next::Go;
   });

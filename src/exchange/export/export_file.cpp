@@ -66,8 +66,8 @@ std::string portable_number(double x) {
     p = E - n + 1;
     const long double scaled = p <= 0 ? lx * pow30(-p) : lx / pow30(p);
     M = static_cast<unsigned long long>(std::llround(scaled));
-    const long double back = p >= 0 ? static_cast<long double>(M) * pow30(p)
-                                    : static_cast<long double>(M) / pow30(-p);
+    const long double back =
+        p >= 0 ? static_cast<long double>(M) * pow30(p) : static_cast<long double>(M) / pow30(-p);
     if (static_cast<double>(back) == x) break;
   }
   while (M != 0 && M % 30 == 0) M /= 30, ++p;

@@ -15,14 +15,14 @@ namespace zvsxpt {
 // Settings kept while the program runs, shared with the byte writers.
 struct ExportFile {
   RunState* rs = nullptr;
-  int unit = 21;                            // the export file, one byte per record
-  long pos = 0;                             // bytes written so far, line ends included
-  int column = 0;                           // bytes of the current line (line wrap only)
-  bool wrap = false;                        // a line end before the 81st byte of a line
-  std::string eol = "\r\n";                 // the line-end characters of the mode
+  int unit = 21;                               // the export file, one byte per record
+  long pos = 0;                                // bytes written so far, line ends included
+  int column = 0;                              // bytes of the current line (line wrap only)
+  bool wrap = false;                           // a line end before the 81st byte of a line
+  std::string eol = "\r\n";                    // the line-end characters of the mode
   std::string product = std::string(80, ' ');  // portable header: product text
   std::string author = std::string(80, ' ');   // portable header: author text
-  int write_error = 0;                      // first failed write, 0 when none
+  int write_error = 0;                         // first failed write, 0 when none
 };
 
 // ECROCT: writes the bytes of buf one after the other at the output position.
@@ -40,12 +40,12 @@ std::string portable_number(double x);
 
 // The table as the parameter lines describe it.
 struct Layout {
-  int T = 0;                        // text variables
-  int P = 0;                        // class variables (partition table)
-  int F = 0;                        // numeric variables
-  int N = 0;                        // values per row of a transport export
-  bool partition = false;           // "nvpar": identifier and integer class numbers
-  std::vector<std::string> names;   // variables line, 8 characters each
+  int T = 0;                       // text variables
+  int P = 0;                       // class variables (partition table)
+  int F = 0;                       // numeric variables
+  int N = 0;                       // values per row of a transport export
+  bool partition = false;          // "nvpar": identifier and integer class numbers
+  std::vector<std::string> names;  // variables line, 8 characters each
   std::string member = std::string(8, ' ');
   rt::Format format;
   int table_unit = 11;

@@ -91,7 +91,7 @@ std::string where(std::int64_t off) { return " a l'octet " + std::to_string(off 
 // header. Empty when they parse; the reason otherwise.
 struct Head {
   std::string name;
-  std::int64_t data = 0;      // first byte of the observations
+  std::int64_t data = 0;         // first byte of the observations
   std::int64_t observation = 0;  // bytes of one observation
 };
 
@@ -101,7 +101,8 @@ std::string member_head(Window& w, std::int64_t at, Head& h) {
   if (member.empty() || member.substr(0, kMemberKey.size()) != kMemberKey ||
       !digits(member.substr(74, 4), descriptor) || (descriptor != 140 && descriptor != 136))
     return "entete de membre illisible" + where(at);
-  if (!w.starts(at + kRecord, kDescriptorKey)) return "entete de descripteur absent" + where(at + kRecord);
+  if (!w.starts(at + kRecord, kDescriptorKey))
+    return "entete de descripteur absent" + where(at + kRecord);
   const std::string_view first = w.at(at + 2 * kRecord, kRecord);
   if (first.empty() || first.substr(0, 8) != "SAS     ")
     return "premier enregistrement du membre illisible" + where(at + 2 * kRecord);
@@ -170,17 +171,21 @@ bool scan_library(int fd, std::int64_t size, std::vector<LibraryMember>& members
     std::int64_t end = h.data;
     for (;; end += kRecord) {
       if (end >= size) {
-        if (!can_end(w, h.data, h.observation, size)) return fail("observation coupee en fin de fichier");
+        if (!can_end(w, h.data, h.observation, size))
+          return fail("observation coupee en fin de fichier");
         end = size;
         break;
       }
-      if (h.observation == 0 && end > h.data) return fail("membre sans variables suivi de donnees" + where(h.data));
+      if (h.observation == 0 && end > h.data)
+        return fail("membre sans variables suivi de donnees" + where(h.data));
       // A member header inside a record is a member written out of place: readers lose it.
       const std::string_view here = w.at(end, static_cast<std::size_t>(std::min<std::int64_t>(
                                                   kRecord + kMemberKey.size() - 1, size - end)));
-      const std::size_t inside = here.size() > 1 ? here.find(kMemberKey, 1) : std::string_view::npos;
+      const std::size_t inside =
+          here.size() > 1 ? here.find(kMemberKey, 1) : std::string_view::npos;
       if (inside != std::string_view::npos)
-        return fail("entete de membre hors d'un debut d'enregistrement" + where(end + static_cast<std::int64_t>(inside)));
+        return fail("entete de membre hors d'un debut d'enregistrement" +
+                    where(end + static_cast<std::int64_t>(inside)));
       if (!w.starts(end, kMemberKey) || !can_end(w, h.data, h.observation, end)) {
         if (w.error != 0) return fail("");
         continue;
@@ -200,7 +205,8 @@ namespace {
 // Copies n bytes from fd at off to out_fd, through buffer.
 int copy_range(int fd, std::int64_t off, std::int64_t n, int out_fd, std::vector<char>& buffer) {
   while (n > 0) {
-    const std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(n, static_cast<std::int64_t>(buffer.size())));
+    const std::size_t chunk = static_cast<std::size_t>(
+        std::min<std::int64_t>(n, static_cast<std::int64_t>(buffer.size())));
     if (const int e = read_at(fd, off, chunk, buffer.data())) return e;
     const char* p = buffer.data();
     std::size_t left = chunk;
@@ -228,7 +234,9 @@ int merge_library(int old_fd, const std::vector<LibraryMember>& members, int fre
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   name.erase(name.find_last_not_of(' ') + 1);
-  auto fresh = [&] { return copy_range(fresh_fd, fresh_start, fresh_size - fresh_start, out_fd, buffer); };
+  auto fresh = [&] {
+    return copy_range(fresh_fd, fresh_start, fresh_size - fresh_start, out_fd, buffer);
+  };
 
   const std::int64_t head = members.empty() ? 3 * kRecord : members.front().start;
   if (const int e = copy_range(old_fd, 0, head, out_fd, buffer)) return e;

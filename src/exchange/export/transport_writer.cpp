@@ -40,7 +40,8 @@ std::string header(const char* kind) {
 }
 
 void put_big_endian(unsigned char* at, int bytes, long value) {
-  for (int k = bytes - 1; k >= 0; --k, value >>= 8) at[k] = static_cast<unsigned char>(value & 0xff);
+  for (int k = bytes - 1; k >= 0; --k, value >>= 8)
+    at[k] = static_cast<unsigned char>(value & 0xff);
 }
 
 // Blanks up to the end of the current 80-byte record.

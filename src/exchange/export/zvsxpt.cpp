@@ -63,9 +63,8 @@ class ParameterLines {
     return read({rt::InItem(key, 8), rt::InItem(value)});
   }
   bool read(std::vector<rt::InItem> items) {
-    const int st = rt::read_free(items, [&](std::string& r) {
-      return rs_.units.read_line(rs_.unites.IENTR, r);
-    });
+    const int st = rt::read_free(
+        items, [&](std::string& r) { return rs_.units.read_line(rs_.unites.IENTR, r); });
     if (st == 0) return true;
     if (st == rt::IOSTAT_END) {
       listing({"fichier troncque lecture phase:", phase});
@@ -105,7 +104,8 @@ std::string link_target(std::string path) {
     if (n < 0) return path;
     const std::string link(to.data(), static_cast<std::size_t>(n));
     const std::size_t slash = path.find_last_of('/');
-    path = link.starts_with('/') || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+    path = link.starts_with('/') || slash == std::string::npos ? link
+                                                               : path.substr(0, slash + 1) + link;
   }
   return {};
 }
@@ -125,7 +125,9 @@ class PendingFile {
 
   // Makes the file, open for reading and writing; false when the target cannot be replaced
   // (not a regular file, a file this user may not write, a folder where nothing can be made).
-  bool create(const std::string& target) { return rt::begin_replacement(target, false, r_, fd_) == 0; }
+  bool create(const std::string& target) {
+    return rt::begin_replacement(target, false, r_, fd_) == 0;
+  }
   const std::string& name() const { return r_.temp; }
   int fd() const { return fd_; }
 
@@ -381,7 +383,8 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
     struct stat fresh {};
     int e = ::fstat(pending.fd(), &fresh) != 0 ? errno : 0;
     if (e == 0 && !merged.create(target)) e = errno != 0 ? errno : EIO;
-    if (e == 0) e = zvsxpt::merge_library(old.fd, old.members, pending.fd(), fresh.st_size, merged.fd());
+    if (e == 0)
+      e = zvsxpt::merge_library(old.fd, old.members, pending.fd(), fresh.st_size, merged.fd());
     if (e != 0) {
       in.listing({"erreur d'ecriture du fichier ", path, ":", std::string(std::strerror(e))});
       rs.program_end.write_lost(path);

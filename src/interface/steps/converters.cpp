@@ -32,8 +32,8 @@ constexpr std::string_view kPart = "(A4,15I5,1X,/(16I5))";
 // rows must not be handed to the program.
 void check_write(RunState& rs, int status, int unit) {
   if (status == 0) return;
-  fatal_stop(rs, " ecriture impossible sur " + rs.units.name(unit) + ": " +
-                     rt::iostat_text(status));
+  fatal_stop(rs,
+             " ecriture impossible sur " + rs.units.name(unit) + ": " + rt::iostat_text(status));
 }
 
 // Truncation toward zero of a value that may lie beyond an int.
@@ -44,8 +44,8 @@ long long truncated(double v) {
 
 // A FACT record: identifier, inertia, weight, then the values.
 void write_fact(RunState& rs, int unit, const rt::Format& fmt, const std::string& id,
-                double inertia, double weight, const std::vector<double>& values, int first,
-                int n, std::vector<rt::OutItem>& items) {
+                double inertia, double weight, const std::vector<double>& values, int first, int n,
+                std::vector<rt::OutItem>& items) {
   items.clear();
   items.emplace_back(std::string_view(id));
   items.emplace_back(inertia);
@@ -95,8 +95,9 @@ void TablWriter::row(int unit, const std::string& id, const std::vector<float>& 
   }
   long& counter = rs_.nenreg.count[static_cast<std::size_t>(unit)];
   for (int k = 0; k <= n; ++k) {
-    check_write(rs_, rs_.units.write_direct(unit, counter + 1,
-                                            std::span<const std::byte>(bytes_.data() + 4 * k, 4)),
+    check_write(rs_,
+                rs_.units.write_direct(unit, counter + 1,
+                                       std::span<const std::byte>(bytes_.data() + 4 * k, 4)),
                 unit);
     ++counter;
   }
@@ -120,8 +121,8 @@ void OUVDIR(RunState& rs, int unit, const std::string& name) {
   spec.form = rt::Form::Direct;
   spec.recl = 4;
   const int status = rs.units.open(unit, spec);
-  if (status != 0) fatal_stop(rs, " ouverture impossible de " + spec.file + ": " +
-                                      rt::iostat_text(status));
+  if (status != 0)
+    fatal_stop(rs, " ouverture impossible de " + spec.file + ": " + rt::iostat_text(status));
   rs.nenreg.count[static_cast<std::size_t>(unit)] = 0;
 }
 
@@ -165,9 +166,9 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
   for (;;) {
     Value8 V4{}, V5{}, V6{};
     int IEND = 0;
-    DATLEX(rs, NJ, r.N1, r.N2, r.N3, r.n_sample, r.n_weight, r.n_ident, r.n_clear, r.NOMISS,
-           r.L1, r.L2, r.L3, r.L_sample, r.L_weight, r.L_ident, r.L_clear, CID, X8, X, BUF,
-           V4, V5, V6, IEND);
+    DATLEX(rs, NJ, r.N1, r.N2, r.N3, r.n_sample, r.n_weight, r.n_ident, r.n_clear, r.NOMISS, r.L1,
+           r.L2, r.L3, r.L_sample, r.L_weight, r.L_ident, r.L_clear, CID, X8, X, BUF, V4, V5, V6,
+           IEND);
     if (IEND == 1) break;
     if (read >= r.limit) break;
     if (IEND != 0) continue;
@@ -185,18 +186,17 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
       if (s < previous) r.error = 1;
       previous = s;
     }
-    const double weight = r.n_weight > 0 ? static_cast<double>(static_cast<float>(value_real(V5)))
-                                         : 1.0;
+    const double weight =
+        r.n_weight > 0 ? static_cast<double>(static_cast<float>(value_real(V5))) : 1.0;
     if (r.NOTOT > 0) {
       if (r.weighting == 1) X[static_cast<std::size_t>(r.NOTOT - 1)] = weight;
       const int unit = r.unit2 != 0 && s == 2 ? r.unit2 : r.unit1;
       if (r.kind == 1) {
-        write_fact(rs, unit, fmt, id, X[static_cast<std::size_t>(r.NOTOT - 1)], weight, X, 0,
-                   r.N1, items);
+        write_fact(rs, unit, fmt, id, X[static_cast<std::size_t>(r.NOTOT - 1)], weight, X, 0, r.N1,
+                   items);
       } else {
         if (!rs.units.opened(unit)) {
-          rt::write_free(rs.units, rs.iface.parsas.listing,
-                         {"ficdat pas ouvert fichier lect !!!"});
+          rt::write_free(rs.units, rs.iface.parsas.listing, {"ficdat pas ouvert fichier lect !!!"});
           ARRMES(rs, " ", 1, 1);
         }
         for (int j = 0; j < r.NOTOT; ++j)
@@ -209,8 +209,9 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
       items.emplace_back(std::string_view(id));
       std::string clear;
       if (r.n_clear > 0) {
-        clear = BUF.substr(0, std::min<std::size_t>(BUF.size(),
-                                                    static_cast<std::size_t>(std::max(r.clear_chars, 0))));
+        clear =
+            BUF.substr(0, std::min<std::size_t>(
+                              BUF.size(), static_cast<std::size_t>(std::max(r.clear_chars, 0))));
         clear.resize(static_cast<std::size_t>(std::max(r.clear_chars, 0)), ' ');
         for (char& c : clear) items.emplace_back(std::string_view(&c, 1));
       }
@@ -264,15 +265,14 @@ void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& erro
     for (;;) {
       Value8 V4{}, V5{}, V6{};
       int IEND = 0;
-      DATLEX(rs, N, N, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, CID, X8, X, BUF, V4, V5, V6,
-             IEND);
+      DATLEX(rs, N, N, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, CID, X8, X, BUF, V4, V5, V6, IEND);
       if (IEND == 1) break;
       if (IEND != 0) continue;
       ++records;
       check_write(rs,
-                  rt::write_unit(rs.units, unit, fmt,
-                                 {truncated(X[0]), truncated(X[1]), truncated(X[2]),
-                                  truncated(X[3]), X[4]}),
+                  rt::write_unit(
+                      rs.units, unit, fmt,
+                      {truncated(X[0]), truncated(X[1]), truncated(X[2]), truncated(X[3]), X[4]}),
                   unit);
     }
   } catch (...) {
@@ -317,8 +317,8 @@ void CVPART(RunState& rs, CvpartRequest& r) {
   for (;;) {
     Value8 V4{}, V5{}, V6{};
     int IEND = 0;
-    DATLEX(rs, r.NJ, r.N1, r.N2, r.N3, r.n_sample, r.n_weight, r.n_ident, 0, r.NOMISS, r.L1,
-           r.L2, r.L3, r.L_sample, r.L_weight, r.L_ident, 0, CID, X8, X, BUF, V4, V5, V6, IEND);
+    DATLEX(rs, r.NJ, r.N1, r.N2, r.N3, r.n_sample, r.n_weight, r.n_ident, 0, r.NOMISS, r.L1, r.L2,
+           r.L3, r.L_sample, r.L_weight, r.L_ident, 0, CID, X8, X, BUF, V4, V5, V6, IEND);
     if (IEND == 1) break;
     ++read;
     if (read > r.limit) break;
@@ -327,8 +327,8 @@ void CVPART(RunState& rs, CvpartRequest& r) {
     ++r.rows;
     const std::string id = observation_identifier(r.ITYPID, read, V6, false);
     ids_cut = ids_cut || identifier_cut(r.ITYPID, id);
-    const double weight = r.n_weight > 0 ? static_cast<double>(static_cast<float>(value_real(V5)))
-                                         : 1.0;
+    const double weight =
+        r.n_weight > 0 ? static_cast<double>(static_cast<float>(value_real(V5))) : 1.0;
     items.clear();
     items.emplace_back(std::string_view(id));
     for (int k = 0; k < r.N1; ++k) {
@@ -340,15 +340,16 @@ void CVPART(RunState& rs, CvpartRequest& r) {
     }
     check_write(rs, rt::write_unit(rs.units, r.part_unit, part_fmt, items), r.part_unit);
     if (r.kind == 1) {
-      write_fact(rs, r.second_unit, fact_fmt, id, X[static_cast<std::size_t>(NJ - 1)], weight,
-                 X, r.N1, r.N2, items);
+      write_fact(rs, r.second_unit, fact_fmt, id, X[static_cast<std::size_t>(NJ - 1)], weight, X,
+                 r.N1, r.N2, items);
     } else {
       if (!rs.units.opened(r.second_unit)) {
         rt::write_free(rs.units, rs.iface.parsas.listing, {"ficdat pas ouvert fichier lect !!!"});
         ARRMES(rs, " ", 1, 1);
       }
       for (int j = 0; j < r.N2; ++j)
-        row[static_cast<std::size_t>(j)] = static_cast<float>(X[static_cast<std::size_t>(r.N1 + j)]);
+        row[static_cast<std::size_t>(j)] =
+            static_cast<float>(X[static_cast<std::size_t>(r.N1 + j)]);
       tabl.row(r.second_unit, id, row, r.N2);
     }
   }
@@ -365,7 +366,8 @@ void CVPART(RunState& rs, CvpartRequest& r) {
   int level = 1;
   identifiers_note(rs, (read > 9999 && r.IDRANG != 0) || ids_cut, level);
   if (r.error == 1) {
-    const std::string note = " NOTE: DES CLASSES DES PARTITIONS ONT DES VALEURS NULLES OU NEGATIVES";
+    const std::string note =
+        " NOTE: DES CLASSES DES PARTITIONS ONT DES VALEURS NULLES OU NEGATIVES";
     ECRMES(rs, fit(note, 90), 90);
   }
 }

@@ -54,30 +54,30 @@ void FBUF();
 
 // What FICDAT reads and writes; the fields follow its argument list.
 struct FicdatRequest {
-  int NOTOT = 0;                 // values per output row (position of weight and inertia)
-  int N1 = 0, N2 = 0, N3 = 0;    // values of the first, second and third lists
-  int n_sample = 0;              // variables of the sample list (0: none)
-  int n_weight = 0;              // of the weight list
-  int n_ident = 0;               // of the identifier list
-  int n_clear = 0;               // of the clear-identifier list
+  int NOTOT = 0;               // values per output row (position of weight and inertia)
+  int N1 = 0, N2 = 0, N3 = 0;  // values of the first, second and third lists
+  int n_sample = 0;            // variables of the sample list (0: none)
+  int n_weight = 0;            // of the weight list
+  int n_ident = 0;             // of the identifier list
+  int n_clear = 0;             // of the clear-identifier list
   int NOMISS = 0;
-  int L1 = 0, L2 = 0, L3 = 0;    // list numbers of the three value lists
+  int L1 = 0, L2 = 0, L3 = 0;  // list numbers of the three value lists
   int L_sample = 0, L_weight = 0, L_ident = 0, L_clear = 0;
-  int clear_chars = 0;           // characters of the clear identifier on the identifier file
-  int unit1 = 0;                 // output unit of sample 1 (0 when NOTOT is 0: no rows)
-  int unit2 = 0;                 // output unit of sample 2 (0: unit1)
-  int ident_unit = 0;            // unit of the identifier file (0: none)
-  int samples = 1;               // number of samples, 1 to 3
-  std::array<int, 3> counts{};   // out: observations written per sample
+  int clear_chars = 0;          // characters of the clear identifier on the identifier file
+  int unit1 = 0;                // output unit of sample 1 (0 when NOTOT is 0: no rows)
+  int unit2 = 0;                // output unit of sample 2 (0: unit1)
+  int ident_unit = 0;           // unit of the identifier file (0: none)
+  int samples = 1;              // number of samples, 1 to 3
+  std::array<int, 3> counts{};  // out: observations written per sample
   std::array<int, 3> limits{INT_MAX, 0, 0};  // in: limit per sample
-  int limit = INT_MAX;           // limit on observations read
-  int ITYPID = 0;                // identifier: 0 rank, 1 numeric variable, 2 text variable
-  int weighting = 0;             // 1: the weight replaces value NOTOT
-  int kind = 0;                  // 1 FACT, otherwise TABL
+  int limit = INT_MAX;                       // limit on observations read
+  int ITYPID = 0;     // identifier: 0 rank, 1 numeric variable, 2 text variable
+  int weighting = 0;  // 1: the weight replaces value NOTOT
+  int kind = 0;       // 1 FACT, otherwise TABL
   int IDRANG = 0;
-  std::string format;            // out: the kind's format text (80)
-  std::string ident_format;      // in: format of the identifier file's records
-  int error = 0;                 // out: 1 when the observations are not sorted by sample
+  std::string format;        // out: the kind's format text (80)
+  std::string ident_format;  // in: format of the identifier file's records
+  int error = 0;             // out: 1 when the observations are not sorted by sample
 };
 
 // FICDAT: converts data-set slot 1 into a TABL or FACT file (with samples, weights and
@@ -91,24 +91,24 @@ void CVPCAH(RunState& rs, int N, int list, int unit, int& records, int& error);
 
 // What CVPART reads and writes; the fields follow its argument list.
 struct CvpartRequest {
-  int NJ = 0;                    // values per observation handed to DATLEX
-  int N1 = 0;                    // partition variables
+  int NJ = 0;  // values per observation handed to DATLEX
+  int N1 = 0;  // partition variables
   int N3 = 0, N2 = 0;
   int n_sample = 0, n_weight = 0, n_ident = 0;
   int NOMISS = 0;
-  int L1 = 0, L3 = 0, L2 = 0;    // list numbers of the first, third and second value lists
+  int L1 = 0, L3 = 0, L2 = 0;  // list numbers of the first, third and second value lists
   int L_sample = 0, L_weight = 0, L_ident = 0;
-  std::vector<int> largest;      // out: largest class number per partition variable (N1)
-  int part_unit = 0;             // the PART file
-  int second_unit = 0;           // the TABL or FACT file
-  int rows = 0;                  // out: rows written
-  int limit = INT_MAX;           // limit on observations read
+  std::vector<int> largest;  // out: largest class number per partition variable (N1)
+  int part_unit = 0;         // the PART file
+  int second_unit = 0;       // the TABL or FACT file
+  int rows = 0;              // out: rows written
+  int limit = INT_MAX;       // limit on observations read
   int ITYPID = 0;
-  int kind = 0;                  // second output: 1 FACT, otherwise TABL
+  int kind = 0;  // second output: 1 FACT, otherwise TABL
   int IDRANG = 0;
-  std::string part_format;       // out (80)
-  std::string second_format;     // out (80)
-  int error = 0;                 // out: 1 when a class number is 0 or negative
+  std::string part_format;    // out (80)
+  std::string second_format;  // out (80)
+  int error = 0;              // out: 1 when a class number is 0 or negative
 };
 
 // CVPART: converts data-set slot 1 into a PART file and a TABL or FACT file.

@@ -15,23 +15,23 @@ using monitor_text::fit;
 
 namespace {
 
-const char* const kProcNames[12] = {"MEMBER1", "NI", "NI2", "NIB",    "NIT", "NIA",
+const char* const kProcNames[12] = {"MEMBER1", "NI",  "NI2",    "NIB", "NIT",  "NIA",
                                     "NJ",      "NJ2", "PREFIX", "PRT", "LARG", ""};
 const char* const kKindNames[5] = {"TITRE", "PARAM", "GRAPHE", "REGRES", "AIDES"};
 
 // Option names by kind and position; positions not named are blank.
 const std::array<std::array<const char*, 20>, 5> kNumericNames = {{
     {},
-    {"NPLACE", "NCL", "NMAX", "NTIR", "NETAL", "NITER", "RAYON", "NT", "NT2", "NG", "NPAS",
-     "KF", "NP", "NCLAS", "NOEUD", "IOPT", "NNS", "NF", "OPTION", "EFFMIN"},
+    {"NPLACE", "NCL", "NMAX", "NTIR",  "NETAL", "NITER", "RAYON", "NT", "NT2",    "NG",
+     "NPAS",   "KF",  "NP",   "NCLAS", "NOEUD", "IOPT",  "NNS",   "NF", "OPTION", "EFFMIN"},
     {"X", "Y", "NCHAR", "NPAGE", "IK", "JK", "NPART"},
     {"TYPREG", "NGR1", "NGR2", "NGR3", "NGR4", "FENTR", "FSORT", "KBMAX", "KB1", "KB2"},
     {"KF", "ORDRE", "NOMBRE", "POURC", "NPAGE"},
 }};
 const std::array<std::array<const char*, 20>, 5> kFlagNames = {{
     {},
-    {"IMPVP", "IMPFI", "IMPFJ", "HISTO", "DESCRI", "ARBRE", "IPOND", "ISORT", "DIPOLE", "KIJ",
-     "KI", "KJ", "IGCOS", "IMPFIP", "IMPFIS", "IMPFJP", "IMPFJS", "MODSUP"},
+    {"IMPVP", "IMPFI", "IMPFJ", "HISTO", "DESCRI", "ARBRE", "IPOND", "ISORT", "DIPOLE", "KIJ", "KI",
+     "KJ", "IGCOS", "IMPFIP", "IMPFIS", "IMPFJP", "IMPFJS", "MODSUP"},
     {"IP", "IS", "JP", "JS", "MODIF", "CONTRI", "ELLIPS"},
     {"NMOY", "IMPYY", "IMPVOI", "IMPAFF"},
     {"IP", "IS", "JP", "JS", "RESUME", "RECAPI", "DUZERI", "CLAIR"},
@@ -74,17 +74,20 @@ Variable find_variable(RunState& rs, int list, int j, bool labels_form) {
                                     : "erreur interne: demande de var. au dela de la liste");
     }
     const DEBSAS& d = rs.iface.debsas;
-    const std::size_t at = static_cast<std::size_t>(d.starts[static_cast<std::size_t>(list - 1)] + j - 1);
+    const std::size_t at =
+        static_cast<std::size_t>(d.starts[static_cast<std::size_t>(list - 1)] + j - 1);
     position = at < d.index.size() ? d.index[at] : 0;
   } else {
-    const int count = slot >= 1 && slot <= 4 ? rs.extdic.NVADIC[static_cast<std::size_t>(slot - 1)] : 0;
+    const int count =
+        slot >= 1 && slot <= 4 ? rs.extdic.NVADIC[static_cast<std::size_t>(slot - 1)] : 0;
     if (j < 1 || j > count) {
       accessor_stop(rs, labels_form ? "erreur interne: demande de var. au delà de la liste"
                                     : "erreur interne: demande de var. au dela du dict    ");
     }
     position = j;
   }
-  const int base = slot >= 1 && slot <= 4 ? rs.extdic.BASDIC[static_cast<std::size_t>(slot - 1)] : 0;
+  const int base =
+      slot >= 1 && slot <= 4 ? rs.extdic.BASDIC[static_cast<std::size_t>(slot - 1)] : 0;
   const int entry = base + position - 1;
   if (position < 1 || entry < 0 || entry >= DICEXT::MAXDIC) {
     accessor_stop(rs, labels_form ? "erreur interne: demande de var. au delà de la liste"
@@ -109,8 +112,9 @@ std::string int_field(long long v, int w) {
 
 namespace {
 [[noreturn]] void card_value_too_wide(RunState& rs, const std::string& value, int w) {
-  ECRMES(rs, " NOTE: VALEUR " + value + " NE TIENT PAS DANS SON CHAMP DE " +
-                 std::to_string(w) + " COLONNE" + (w > 1 ? "S" : ""),
+  ECRMES(rs,
+         " NOTE: VALEUR " + value + " NE TIENT PAS DANS SON CHAMP DE " + std::to_string(w) +
+             " COLONNE" + (w > 1 ? "S" : ""),
          90);
   throw StepRefused{};
 }
@@ -214,7 +218,9 @@ int VERFIN(RunState& rs, const StepPermissions& permitted) {
       }
     }
     if (!names.empty()) {
-      message(rs, " NOTE: DANS L'INSTRUCTION " + kind + " , LES PARAMETRES SUIVANTS SONT INTERDITS :", 90);
+      message(
+          rs,
+          " NOTE: DANS L'INSTRUCTION " + kind + " , LES PARAMETRES SUIVANTS SONT INTERDITS :", 90);
       for (const std::string& n : names) message(rs, std::string(7, ' ') + n, 14);
     }
     names.clear();
@@ -226,7 +232,9 @@ int VERFIN(RunState& rs, const StepPermissions& permitted) {
       }
     }
     if (!names.empty()) {
-      message(rs, " NOTE: DANS L'INSTRUCTION " + kind + " , LES OPTIONS SUIVANTES SONT INTERDITES :", 90);
+      message(
+          rs,
+          " NOTE: DANS L'INSTRUCTION " + kind + " , LES OPTIONS SUIVANTES SONT INTERDITES :", 90);
       for (const std::string& n : names) message(rs, std::string(7, ' ') + n, 14);
     }
   }
@@ -324,13 +332,15 @@ std::string step_prefix(const RunState& rs) {
 }
 
 void step_input_line(RunState& rs, int k) {
-  rs.units.write_line(rs.iface.ficsas.step_unit, "$F1" + std::to_string(k) + "=" +
-                                                     step_digits_text(rs) + ".L" + std::to_string(k));
+  rs.units.write_line(
+      rs.iface.ficsas.step_unit,
+      "$F1" + std::to_string(k) + "=" + step_digits_text(rs) + ".L" + std::to_string(k));
 }
 
 void step_output_line(RunState& rs, int k) {
-  rs.units.write_line(rs.iface.ficsas.step_unit, "$F2" + std::to_string(k) + "=" +
-                                                     step_digits_text(rs) + ".E" + std::to_string(k));
+  rs.units.write_line(
+      rs.iface.ficsas.step_unit,
+      "$F2" + std::to_string(k) + "=" + step_digits_text(rs) + ".E" + std::to_string(k));
 }
 
 std::string step_input_file(const RunState& rs, int k) {
@@ -392,7 +402,8 @@ bool parmcard_integers(RunState& rs, int n, std::vector<int>& values) {
   std::vector<rt::InItem> items;
   items.reserve(values.size());
   for (int& v : values) items.emplace_back(v);
-  return rt::read_free(items, [&](std::string& r) { return rs.units.read_line(PARMCARD_UNIT, r); }) == 0;
+  return rt::read_free(items,
+                       [&](std::string& r) { return rs.units.read_line(PARMCARD_UNIT, r); }) == 0;
 }
 
 void step_checks(RunState& rs, const StepPermissions& permitted) {

@@ -12,8 +12,8 @@
 
 // What a step procedure permits (1) or refuses (0).
 struct StepPermissions {
-  std::array<int, 12> params{};        // PROC parameters, in the order of the step tables
-  std::array<int, 5> statements{};     // statement kinds 1 to 5
+  std::array<int, 12> params{};                  // PROC parameters, in the order of the step tables
+  std::array<int, 5> statements{};               // statement kinds 1 to 5
   std::array<std::array<int, 20>, 5> numeric{};  // (kind - 1, option - 1)
   std::array<std::array<int, 20>, 5> flags{};    // (kind - 1, flag option - 1)
 };

@@ -18,10 +18,10 @@ StepPermissions permissions() {
   StepPermissions p;
   p.params = {1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0};
   p.statements = {1, 1, 1, 0, 0};
-  p.numeric[KIND_PARAM - 1][17] = 1;                               // NF
-  p.flags[KIND_PARAM - 1] = {1, 1, 1};                             // IMPVP IMPFI IMPFJ
-  p.numeric[KIND_GRAPHE - 1] = {1, 1, 1, 1};                       // X Y NCHAR NPAGE
-  p.flags[KIND_GRAPHE - 1] = {1, 1, 1, 1, 1};                      // IP IS JP JS MODIF
+  p.numeric[KIND_PARAM - 1][17] = 1;           // NF
+  p.flags[KIND_PARAM - 1] = {1, 1, 1};         // IMPVP IMPFI IMPFJ
+  p.numeric[KIND_GRAPHE - 1] = {1, 1, 1, 1};   // X Y NCHAR NPAGE
+  p.flags[KIND_GRAPHE - 1] = {1, 1, 1, 1, 1};  // IP IS JP JS MODIF
   return p;
 }
 
@@ -250,8 +250,8 @@ void p201_cards(RunState& rs, const std::string& title, const P201Values& v, Wor
   if (v.variant == 0) {
     card_integers(rs, {v.NI, v.NJ, v.NF, v.NI2, v.NJ2, v.LECIJ, v.row_code, v.column_code});
   } else {
-    card_integers(rs, {v.NI, v.NJ, v.NF, v.NI2, v.NJ2, v.IPOND, v.LECIJ, v.row_code,
-                       v.column_code});
+    card_integers(rs,
+                  {v.NI, v.NJ, v.NF, v.NI2, v.NJ2, v.IPOND, v.LECIJ, v.row_code, v.column_code});
   }
   card_integers(rs, {v.IOUT, v.IMPVP, v.IMPFI, v.IMPFJ, v.NGR});
   if (v.NJ2 != 0) {
@@ -265,4 +265,6 @@ void p201_cards(RunState& rs, const std::string& title, const P201Values& v, Wor
   card_text(rs, "*");
 }
 
-void P201_step(RunState& rs, ProcedureCall& c, int variant) { P201(rs, c.title, c.r1, c.n3, variant); }
+void P201_step(RunState& rs, ProcedureCall& c, int variant) {
+  P201(rs, c.title, c.r1, c.n3, variant);
+}

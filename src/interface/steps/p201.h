@@ -10,17 +10,17 @@
 
 // The values of a step of ANCORR or ANCOMP, as the cards give them to the program.
 struct P201Values {
-  int variant = 0;            // 0 ANCORR, 1 ANCOMP
+  int variant = 0;  // 0 ANCORR, 1 ANCOMP
   int NJ1 = 0, NJ2 = 0, NJ = 0, NOTOT = 0;
   int NI = 100000, NI2 = 0, NF = 7;
   int IPOND = 0, LECIJ = 3;
   int row_code = 0, column_code = 0;  // read by the programs as STFI and STFJ
   int IOUT = 0, IMPVP = 0, IMPFI = 0, IMPFJ = 0;
-  bool graphe = false;        // a GRAPHE statement was given
-  int NGR = 0;                // plot requests, at most 8
+  bool graphe = false;  // a GRAPHE statement was given
+  int NGR = 0;          // plot requests, at most 8
   // Per request: X, Y, GI, GJ, NCHAR, 3, NPAGE, MODIF.
   std::array<std::array<int, 8>, 8> requests{};
-  int ITYPID = 0;             // identifier: 0 rank, 1 numeric, 2 character
+  int ITYPID = 0;  // identifier: 0 rank, 1 numeric, 2 character
 };
 
 void P201(RunState& rs, const std::string& title, WorkView area, NameView names, int variant);

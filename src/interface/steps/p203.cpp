@@ -42,9 +42,7 @@ struct Classify {
   int count(int list) const { return NBVLIS(rs, list); }
 
   // Frame checks of the PROC parameters, statements and options.
-  void check_step(const StepPermissions& allowed) {
-    step_checks(rs, allowed);
-  }
+  void check_step(const StepPermissions& allowed) { step_checks(rs, allowed); }
 
   // The list notes of DATA= and the DATACAH= note, in their order.
   void check_lists() {

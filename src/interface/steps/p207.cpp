@@ -51,9 +51,7 @@ int count(RunState& rs, int list) { return NBVLIS(rs, list); }
 void note(RunState& rs, const std::string& text) { ECRMES(rs, text, 90); }
 
 // The frame's first checks: PROC parameters, statements and their options.
-void frame_checks(RunState& rs, const StepPermissions& allowed) {
-  step_checks(rs, allowed);
-}
+void frame_checks(RunState& rs, const StepPermissions& allowed) { step_checks(rs, allowed); }
 
 // The list tests of a step, in the procedure's order: per rule, the note when the list's
 // count is 0 (most 0), above most (most 1), or above 0 (most -1); then neither IDEN nor
@@ -85,9 +83,9 @@ int identifier_kind(RunState& rs) {
 
 // The step-file line of input k; these steps write it with one trailing blank.
 void input_line(RunState& rs, int k) {
-  rs.units.write_line(rs.iface.ficsas.step_unit, "$F1" + std::to_string(k) + "=" +
-                                                     step_digits_text(rs) + ".L" +
-                                                     std::to_string(k) + " ");
+  rs.units.write_line(
+      rs.iface.ficsas.step_unit,
+      "$F1" + std::to_string(k) + "=" + step_digits_text(rs) + ".L" + std::to_string(k) + " ");
 }
 
 // The sample sizes before and after the reading, common to both procedures.
@@ -149,8 +147,15 @@ void P207(RunState& rs, ProcedureCall& call, int variant) {
   TABPRC& t = rs.iface.tabprc;
   NameView& names = call.n3;
   frame_checks(rs, permissions(false));
-  list_notes(rs, {{1, 0, 1}, {2, 1, 22}, {3, -1, 15}, {4, 1, 24}, {5, 0, 6}, {5, 1, 25},
-                  {6, -1, 18}, {7, -1, 19}, {8, -1, 20}});
+  list_notes(rs, {{1, 0, 1},
+                  {2, 1, 22},
+                  {3, -1, 15},
+                  {4, 1, 24},
+                  {5, 0, 6},
+                  {5, 1, 25},
+                  {6, -1, 18},
+                  {7, -1, 19},
+                  {8, -1, 20}});
 
   int flag = 0;
   P207Values v;
@@ -163,7 +168,8 @@ void P207(RunState& rs, ProcedureCall& call, int variant) {
   for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
     if (t.kinds[static_cast<std::size_t>(i)] != KIND_REGRES) continue;
     PARINT(TYPREG, t.values[i][R_TYPREG], 0);
-    for (int k = 0; k < 4; ++k) PARINT(v.NGR[static_cast<std::size_t>(k)], t.values[i][R_NGR1 + k], 0);
+    for (int k = 0; k < 4; ++k)
+      PARINT(v.NGR[static_cast<std::size_t>(k)], t.values[i][R_NGR1 + k], 0);
     v.FENTR = real_option(t.values[i][R_FENTR], 4.0f);
     v.FSORT = real_option(t.values[i][R_FSORT], 3.8f);
     v.NMOY = t.options[i][F_NMOY] != 0 ? 1 : 0;
@@ -316,8 +322,8 @@ void P208(RunState& rs, ProcedureCall& call, int variant) {
   rs.units.rewind(rs.iface.pascom.card_unit);
 }
 
-std::array<int, 3> p208_read(RunState& rs, P208Values& v, const std::array<int, 3>& limits,
-                             int NI, int NJT, int ITYPID, int unit1, int unit2) {
+std::array<int, 3> p208_read(RunState& rs, P208Values& v, const std::array<int, 3>& limits, int NI,
+                             int NJT, int ITYPID, int unit1, int unit2) {
   const TABPRC& t = rs.iface.tabprc;
   const int NJ = v.NJ1 + v.NJ2;
   const rt::Format fact = rt::Format::parse(trim_right(FMTDEF("FACT")));
@@ -343,8 +349,8 @@ std::array<int, 3> p208_read(RunState& rs, P208Values& v, const std::array<int, 
   for (;;) {
     Value8 V4{}, V5{}, V6{};
     int IEND = 0;
-    DATLEX(rs, NJ, v.NJ1, v.NQUANT, v.NQUALI, count(rs, 2), count(rs, 3), count(rs, 4), 0,
-           t.NOMISS, 1, 5, 6, 2, 3, 4, 0, CID, X8, X, BUF, V4, V5, V6, IEND);
+    DATLEX(rs, NJ, v.NJ1, v.NQUANT, v.NQUALI, count(rs, 2), count(rs, 3), count(rs, 4), 0, t.NOMISS,
+           1, 5, 6, 2, 3, 4, 0, CID, X8, X, BUF, V4, V5, V6, IEND);
     if (IEND == 1 || v.read >= NI) break;
     if (IEND != 0) continue;
     ++v.read;
@@ -354,7 +360,10 @@ std::array<int, 3> p208_read(RunState& rs, P208Values& v, const std::array<int, 
       std::replace(id.begin(), id.end(), '\0', ' ');
     } else {
       const double x = value_real(V6);  // beyond 4 columns, or not a number: "****"
-      id = int_field(ITYPID != 1 ? v.read : std::fabs(x) < 1e9 ? static_cast<long long>(x) : 99999, 4);
+      id = int_field(ITYPID != 1          ? v.read
+                     : std::fabs(x) < 1e9 ? static_cast<long long>(x)
+                                          : 99999,
+                     4);
       v.ids_cut = v.ids_cut || identifier_cut(ITYPID, id);
     }
     const double sv = count(rs, 2) > 0 ? value_real(V4) : 1.0;
@@ -374,7 +383,8 @@ std::array<int, 3> p208_read(RunState& rs, P208Values& v, const std::array<int, 
       items.emplace_back(static_cast<double>(weight));
       for (int j = 0; j < v.NJ1; ++j) items.emplace_back(X[static_cast<std::size_t>(j)]);
       if (const int e = rt::write_unit(rs.units, unit1, fact, items))
-        fatal_stop(rs, " ecriture impossible sur " + rs.units.name(unit1) + ": " + rt::iostat_text(e));
+        fatal_stop(rs,
+                   " ecriture impossible sur " + rs.units.name(unit1) + ": " + rt::iostat_text(e));
       // The program reads these rows as a binary table: each starts with the identifier.
       direct(unit2, records2, id.data());
       for (int j = v.NJ1; j < NJT; ++j) {
@@ -404,8 +414,8 @@ void p208_cards(RunState& rs, const std::string& title, const P208Values& v,
                 const NameView& names) {
   const int NJ = v.NJ1 + v.NJ2;
   card_text(rs, monitor_text::at_least(title, 80).substr(0, 80));
-  card_integers(rs, {v.NIB, v.NIT, v.NIA, v.NJ1, v.NJ2, v.NJ1, v.KBMAX, v.IOPT, v.IPOND,
-                     v.LECIJ1, v.LECIJ2});
+  card_integers(
+      rs, {v.NIB, v.NIT, v.NIA, v.NJ1, v.NJ2, v.NJ1, v.KBMAX, v.IOPT, v.IPOND, v.LECIJ1, v.LECIJ2});
   card_integers(rs, {v.NQUANT, v.NQUALI, v.NCLASS, static_cast<int>(v.VOISINS.size()), v.IOUT,
                      v.IVOIS, v.IAFF});
   // Words first to first + n - 1 of names, as a name card.
@@ -435,5 +445,3 @@ void p208_cards(RunState& rs, const std::string& title, const P208Values& v,
   }
   card_text(rs, "*");
 }
-
-

@@ -51,8 +51,8 @@ std::string group_name(const std::string& prefix, int g) {
 }
 
 struct Counts {
-  std::array<int, 3> sample{};                          // base, test, anonymous
-  std::array<std::array<int, MAX_GROUPS>, 2> group{};   // base and test counts per group
+  std::array<int, 3> sample{};                         // base, test, anonymous
+  std::array<std::array<int, MAX_GROUPS>, 2> group{};  // base and test counts per group
   long observations = 0;
   bool ids_cut = false;  // a numeric identifier did not fit its 4 columns
   bool unsorted_samples = false, unsorted_groups = false;
@@ -145,8 +145,8 @@ void P209(RunState& rs, ProcedureCall& call, int variant) {
   for (;;) {
     Value8 V4{}, V5{}, V6{};
     int IEND = 0;
-    DATLEX(rs, NJ, NJ, 0, 0, 1, 1, n_ident, 0, t.NOMISS, 1, 0, 0, 2, 5, 4, 0, CID, X8, X, BUF,
-           V4, V5, V6, IEND);
+    DATLEX(rs, NJ, NJ, 0, 0, 1, 1, n_ident, 0, t.NOMISS, 1, 0, 0, 2, 5, 4, 0, CID, X8, X, BUF, V4,
+           V5, V6, IEND);
     if (IEND == 1) break;
     if (c.observations >= NI_limit) break;
     if (IEND == 2 || IEND == 4) continue;  // a missing value or a missing identifier

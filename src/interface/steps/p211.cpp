@@ -25,11 +25,11 @@ StepPermissions permissions() {
   StepPermissions p;
   p.params = {1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 0};  // MEMBER1 NI NI2 PREFIX PRT LARG
   p.statements = {1, 1, 1, 0, 0};
-  p.numeric[KIND_PARAM - 1][7] = 1;    // NT
-  p.numeric[KIND_PARAM - 1][8] = 1;    // NT2
-  p.numeric[KIND_PARAM - 1][17] = 1;   // NF
-  p.flags[KIND_PARAM - 1][1] = 1;      // IMPFI
-  p.flags[KIND_PARAM - 1][12] = 1;     // IGCOS
+  p.numeric[KIND_PARAM - 1][7] = 1;            // NT
+  p.numeric[KIND_PARAM - 1][8] = 1;            // NT2
+  p.numeric[KIND_PARAM - 1][17] = 1;           // NF
+  p.flags[KIND_PARAM - 1][1] = 1;              // IMPFI
+  p.flags[KIND_PARAM - 1][12] = 1;             // IGCOS
   p.numeric[KIND_GRAPHE - 1] = {1, 1, 1, 1};   // X Y NCHAR NPAGE
   p.flags[KIND_GRAPHE - 1] = {1, 1, 1, 1, 1};  // IP IS JP JS MODIF
   return p;
@@ -56,7 +56,8 @@ void names4(RunState& rs, int n, std::vector<std::string>& names) {
   std::vector<rt::InItem> items;
   items.reserve(names.size());
   for (std::string& s : names) items.emplace_back(s, 4);
-  if (rt::read_free(items, [&](std::string& r) { return rs.units.read_line(PARMCARD_UNIT, r); }) != 0)
+  if (rt::read_free(items, [&](std::string& r) { return rs.units.read_line(PARMCARD_UNIT, r); }) !=
+      0)
     parmcards_fault(rs);
 }
 
@@ -190,7 +191,9 @@ void P211(RunState& rs, ProcedureCall& call, int /*variant*/) {
   }
   std::vector<int> numbers;
   numbers.reserve(static_cast<std::size_t>(NJ));
-  for (int k = 0; k < NT; ++k) numbers.insert(numbers.end(), static_cast<std::size_t>(sizes[static_cast<std::size_t>(k)]), k + 1);
+  for (int k = 0; k < NT; ++k)
+    numbers.insert(numbers.end(), static_cast<std::size_t>(sizes[static_cast<std::size_t>(k)]),
+                   k + 1);
   numbers.resize(static_cast<std::size_t>(NJ), 0);  // the VARSUP variables
   {
     const int width = NT < 10 ? 1 : 2;
@@ -214,7 +217,8 @@ void P211(RunState& rs, ProcedureCall& call, int /*variant*/) {
     for (const std::string& name : supplementary) {
       const auto at = std::find(tables.begin(), tables.end(), name);
       if (at == tables.end()) {
-        refuse(rs, " NOTE: ON NE TROUVE PAS LE NOM DU TABLEAU " + name + " DANS LES NOMS DE TABLEAUX ");
+        refuse(rs,
+               " NOTE: ON NE TROUVE PAS LE NOM DU TABLEAU " + name + " DANS LES NOMS DE TABLEAUX ");
       }
       organ[static_cast<std::size_t>(at - tables.begin())] = 0;
     }
@@ -225,8 +229,10 @@ void P211(RunState& rs, ProcedureCall& call, int /*variant*/) {
       supplementary_size += sizes[static_cast<std::size_t>(k)];
     }
     if (zeros != NT2) {
-      ECRMES(rs, " NOTE: VOUS DECLAREZ " + int_field(NT2, 4) + " TABLEAUX SUPPLEMENTAIRES PAR NT2", 90);
-      refuse(rs, "       VOUS DONNEZ" + int_field(zeros, 4) + " NOMS DANS LA LISTE DE CES TABLEAUX");
+      ECRMES(rs, " NOTE: VOUS DECLAREZ " + int_field(NT2, 4) + " TABLEAUX SUPPLEMENTAIRES PAR NT2",
+             90);
+      refuse(rs,
+             "       VOUS DONNEZ" + int_field(zeros, 4) + " NOMS DANS LA LISTE DE CES TABLEAUX");
     }
     card_digits(rs, organ);
   }

@@ -91,7 +91,8 @@ int LIRMOD(RunState& rs, const std::vector<std::string>& questions, std::vector<
         if (matches > 1) return fail(" LA QUESTION " + name + " EST AMBIGUE");
         ++n;
         NUMQ.push_back(static_cast<int>(std::find(questions.begin(), questions.end(), name) -
-                                        questions.begin()) + 1);
+                                        questions.begin()) +
+                       1);
         MODAL.push_back(static_cast<int>(value));
         naming = true, started = false;
         name.clear();
@@ -105,7 +106,8 @@ int LIRMOD(RunState& rs, const std::vector<std::string>& questions, std::vector<
       }
     }
     // An item cannot continue on the next line.
-    if (started) return fail(" L'ELEMENT " + name + (naming ? "" : "=") + " N'EST PAS TERMINE PAR )");
+    if (started)
+      return fail(" L'ELEMENT " + name + (naming ? "" : "=") + " N'EST PAS TERMINE PAR )");
   }
   return n;
 }
@@ -215,8 +217,8 @@ void p224_cards(RunState& rs, const std::string& title, const P224Values& v,
   const P201Values& b = v.base;
   card_text(rs, monitor_text::at_least(title, 80).substr(0, 80));
   card_integers(rs, {b.NI, b.NJ, b.NF, b.NI2, b.NJ2, b.LECIJ, b.row_code, b.column_code});
-  card_integers(rs, {v.NJMAX, v.MODMAX, v.EFFMIN, v.MODSUP, b.IOUT, b.IMPVP, b.IMPFI, b.IMPFJ,
-                     b.NGR});
+  card_integers(rs,
+                {v.NJMAX, v.MODMAX, v.EFFMIN, v.MODSUP, b.IOUT, b.IMPVP, b.IMPFI, b.IMPFJ, b.NGR});
   if (b.NJ2 > 0) {
     std::vector<int> organ(static_cast<std::size_t>(b.NJ), 0);
     std::fill_n(organ.begin(), b.NJ1, 1);

@@ -18,7 +18,7 @@ struct P224Values {
   P201Values base;
   int NJMAX = 300, MODMAX = 20;
   int EFFMIN = 0;
-  int MODSUP = 0;              // the PARAM flag; then the number of modalities read
+  int MODSUP = 0;                // the PARAM flag; then the number of modalities read
   std::vector<int> NUMQ, MODAL;  // per supplementary modality: question place, modality
 };
 
@@ -35,5 +35,4 @@ int LIRMOD(RunState& rs, const std::vector<std::string>& questions, std::vector<
 // The cards of ACMULT on the card file: title, PARAM, OPTIONS, ORGAN when there are
 // supplementary questions, one MODSUP line per supplementary modality, GRAPHE when there are
 // plot requests, the question names (words 1 to NJ of names) and "*".
-void p224_cards(RunState& rs, const std::string& title, const P224Values& v,
-                const NameView& names);
+void p224_cards(RunState& rs, const std::string& title, const P224Values& v, const NameView& names);

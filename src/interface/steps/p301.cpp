@@ -22,11 +22,11 @@ namespace {
 
 StepPermissions permissions() {
   StepPermissions p;
-  p.params = {1, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 0};  // MEMBER1 NI NI2 NJ NJ2 PREFIX PRT LARG
-  p.statements = {1, 0, 1, 0, 1};                    // TITRE GRAPHE AIDES
-  p.numeric[KIND_GRAPHE - 1] = {1, 1, 1, 1};         // X Y NCHAR NPAGE
-  p.flags[KIND_GRAPHE - 1] = {1, 1, 1, 1, 1, 1};     // IP IS JP JS MODIF CONTRI
-  p.numeric[KIND_AIDES - 1] = {1, 1, 1, 1, 1};       // KF ORDRE NOMBRE POURC NPAGE
+  p.params = {1, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 0};     // MEMBER1 NI NI2 NJ NJ2 PREFIX PRT LARG
+  p.statements = {1, 0, 1, 0, 1};                      // TITRE GRAPHE AIDES
+  p.numeric[KIND_GRAPHE - 1] = {1, 1, 1, 1};           // X Y NCHAR NPAGE
+  p.flags[KIND_GRAPHE - 1] = {1, 1, 1, 1, 1, 1};       // IP IS JP JS MODIF CONTRI
+  p.numeric[KIND_AIDES - 1] = {1, 1, 1, 1, 1};         // KF ORDRE NOMBRE POURC NPAGE
   p.flags[KIND_AIDES - 1] = {1, 1, 1, 1, 1, 1, 1, 1};  // IP IS JP JS RESUME RECAPI DUZERI CLAIR
   return p;
 }
@@ -221,12 +221,14 @@ void P301(RunState& rs, ProcedureCall& c, int /*variant*/) {
   const int C = r.counts[0];
   if (NI == 100000) NI = C - NJ;
   if (NI <= 0) {
-    count_note(rs, C, "VOUS DITES AVOIR NJ =" + int_field(NJ, 5) +
-                          " VARIABLES - NI EST DONC INFERIEUR OU EGAL A 0");
+    count_note(rs, C,
+               "VOUS DITES AVOIR NJ =" + int_field(NJ, 5) +
+                   " VARIABLES - NI EST DONC INFERIEUR OU EGAL A 0");
   }
   if (NI + NJ != C) {
-    count_note(rs, C, "VOUS DITES AVOIR  NI+NJ (=" + int_field(NI, 5) + " + " + int_field(NJ, 5) +
-                          " ) ELEMENTS");
+    count_note(
+        rs, C,
+        "VOUS DITES AVOIR  NI+NJ (=" + int_field(NI, 5) + " + " + int_field(NJ, 5) + " ) ELEMENTS");
   }
 
   // The column records, copied into a file of their own.

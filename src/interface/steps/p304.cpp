@@ -20,16 +20,17 @@ namespace {
 StepPermissions permissions() {
   StepPermissions p;
   p.params = {1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0};  // MEMBER1 NI PREFIX PRT LARG
-  p.statements = {1, 1, 0, 0, 0};                    // TITRE PARAM
-  p.numeric[KIND_PARAM - 1][1] = 1;                  // NCL
-  p.flags[KIND_PARAM - 1][3] = 1;                    // HISTO
-  p.flags[KIND_PARAM - 1][4] = 1;                    // DESCRI
+  p.statements = {1, 1, 0, 0, 0};                   // TITRE PARAM
+  p.numeric[KIND_PARAM - 1][1] = 1;                 // NCL
+  p.flags[KIND_PARAM - 1][3] = 1;                   // HISTO
+  p.flags[KIND_PARAM - 1][4] = 1;                   // DESCRI
   return p;
 }
 
 [[noreturn]] void tree_mismatch(RunState& rs, int R, const std::string& second) {
-  two_line_note(rs, " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
-                        int_field(R, 5) + " CLASSES)",
+  two_line_note(rs,
+                " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
+                    int_field(R, 5) + " CLASSES)",
                 second);
 }
 

@@ -25,9 +25,15 @@ StepPermissions permissions(TreeProgram p) {
   allowed.statements = {1, 1, 0, 0, 0};
   auto& numeric = allowed.numeric[KIND_PARAM - 1];
   switch (p) {
-    case TreeProgram::CLACAH: numeric[OPT_NP - 1] = 1; break;
-    case TreeProgram::ZOZEVA: numeric[OPT_NCLAS - 1] = numeric[OPT_NOEUD - 1] = 1; break;
-    case TreeProgram::HISTPR: numeric[OPT_IOPT - 1] = numeric[OPT_NNS - 1] = 1; break;
+    case TreeProgram::CLACAH:
+      numeric[OPT_NP - 1] = 1;
+      break;
+    case TreeProgram::ZOZEVA:
+      numeric[OPT_NCLAS - 1] = numeric[OPT_NOEUD - 1] = 1;
+      break;
+    case TreeProgram::HISTPR:
+      numeric[OPT_IOPT - 1] = numeric[OPT_NNS - 1] = 1;
+      break;
   }
   return allowed;
 }

@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr int O_NNS = 16;                        // PARAM numeric option
-constexpr int F_IMPVP = 0, F_ISORT = 7;          // PARAM flags
-enum { G_X = 0, G_Y, G_NCHAR, G_NPAGE, G_IK, G_JK, G_NPART };   // GRAPHE numeric options
-enum { G_IP = 0, G_MODIF = 4, G_CONTRI = 5, G_ELLIPS = 6 };      // GRAPHE flags
+constexpr int O_NNS = 16;                                      // PARAM numeric option
+constexpr int F_IMPVP = 0, F_ISORT = 7;                        // PARAM flags
+enum { G_X = 0, G_Y, G_NCHAR, G_NPAGE, G_IK, G_JK, G_NPART };  // GRAPHE numeric options
+enum { G_IP = 0, G_MODIF = 4, G_CONTRI = 5, G_ELLIPS = 6 };    // GRAPHE flags
 constexpr int MAX_REQUESTS = 20;
 
 using Request = std::array<int, 8>;
@@ -39,15 +39,13 @@ StepPermissions repcah_permissions() {
 StepPermissions reppar_permissions() {
   StepPermissions p;
   p.params = {1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0};
-  p.statements = {1, 0, 1, 0, 0};                   // TITRE GRAPHE
+  p.statements = {1, 0, 1, 0, 0};  // TITRE GRAPHE
   for (int j : {G_X, G_Y, G_NCHAR, G_NPAGE, G_NPART}) p.numeric[KIND_GRAPHE - 1][j] = 1;
   for (int j : {G_IP, G_MODIF, G_CONTRI, G_ELLIPS}) p.flags[KIND_GRAPHE - 1][j] = 1;
   return p;
 }
 
-void check_step(RunState& rs, const StepPermissions& allowed) {
-  step_checks(rs, allowed);
-}
+void check_step(RunState& rs, const StepPermissions& allowed) { step_checks(rs, allowed); }
 
 // The list notes both procedures give on DATA=, from VAR to the neither-IDEN-nor-IDRANG
 // note and the kind-5 list; the VARPAR note of REPPAR comes between these and VARCLAIR.
@@ -181,8 +179,10 @@ void P307(RunState& rs, ProcedureCall& call, int /*variant*/) {
   if (f.error != 0) step_stop(rs);
   NI = f.counts[0];
   if (R + 1 != NI) {
-    ECRMES(rs, " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
-                   int_field(R, 5) + " CLASSES)", 90);
+    ECRMES(rs,
+           " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
+               int_field(R, 5) + " CLASSES)",
+           90);
     ECRMES(rs, "       ET LE FICHIER DATA (" + int_field(NI, 5) + " OBSERVATIONS)", 90);
     step_stop(rs);
   }

@@ -32,9 +32,7 @@ StepPermissions permissions(std::initializer_list<int> numeric, std::initializer
 
 // The checks of the parameters, statements and options; a refused statement or option
 // stops the run.
-void check_statements(RunState& rs, const StepPermissions& allowed) {
-  step_checks(rs, allowed);
-}
+void check_statements(RunState& rs, const StepPermissions& allowed) { step_checks(rs, allowed); }
 
 int count(RunState& rs, int list) { return NBVLIS(rs, list); }
 
@@ -78,9 +76,9 @@ int open_input(RunState& rs, int k, bool direct) {
       fatal_stop(rs, " ouverture impossible de " + name + ": " + rt::iostat_text(e));
     }
   }
-  rs.units.write_line(rs.iface.ficsas.step_unit, "$F1" + std::to_string(k) + "=" +
-                                                     step_digits_text(rs) + ".L" +
-                                                     std::to_string(k) + " ");
+  rs.units.write_line(
+      rs.iface.ficsas.step_unit,
+      "$F1" + std::to_string(k) + "=" + step_digits_text(rs) + ".L" + std::to_string(k) + " ");
   return unit;
 }
 
@@ -149,12 +147,14 @@ int convert_tree(RunState& rs) {
 // The tree of R records has R + 1 leaves: one per observation converted.
 void check_tree(RunState& rs, int R, int NI, bool variables) {
   if (R + 1 == NI) return;
-  ECRMES(rs, " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
-                 int_field(R, 5) + " CLASSES)", 90);
-  ECRMES(rs, std::string(7, ' ') +
-                 (variables ? "ET LE FICHIER DATA (" + int_field(NI, 5) + " OBSERVATIONS )"
-                            : "ET LE FICHIER DES FACTEURS (" + int_field(NI, 5) +
-                                  " OBSERVATIONS)"),
+  ECRMES(rs,
+         " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
+             int_field(R, 5) + " CLASSES)",
+         90);
+  ECRMES(rs,
+         std::string(7, ' ') +
+             (variables ? "ET LE FICHIER DATA (" + int_field(NI, 5) + " OBSERVATIONS )"
+                        : "ET LE FICHIER DES FACTEURS (" + int_field(NI, 5) + " OBSERVATIONS)"),
          90);
   step_stop(rs);
 }
@@ -236,8 +236,10 @@ void partition_step(RunState& rs, ProcedureCall& c, bool variables) {
   const int NJ = count(rs, 1);
   const int NP = count(rs, 6);
   if (NP > 20) {
-    ECRMES(rs, " NOTE: LE PARAMETRE NP DOIT ETRE COMPRIS ENTRE 1 ET 20 (ICI NP =" +
-                   int_field(NP, 5) + " )", 90);
+    ECRMES(rs,
+           " NOTE: LE PARAMETRE NP DOIT ETRE COMPRIS ENTRE 1 ET 20 (ICI NP =" + int_field(NP, 5) +
+               " )",
+           90);
     step_stop(rs);
   }
   const int isort = last_param_flag(t, FLAG_ISORT) != 0 ? 1 : 0;

@@ -25,8 +25,7 @@ void tree_dataset_checks(RunState& rs, int& note) {
   // The parser gives a tree data set without a VARCAH statement the list _NUM _P _A _B _D;
   // an empty list is checked all the same. VERCAH reads the dictionary's first five
   // variables: a data set with fewer fails it.
-  if (given && NBVLIS(rs, VARCAH_LIST) == 0 &&
-      !(rs.extdic.NVADIC[1] >= 5 && VERCAH(rs, 0) == 5)) {
+  if (given && NBVLIS(rs, VARCAH_LIST) == 0 && !(rs.extdic.NVADIC[1] >= 5 && VERCAH(rs, 0) == 5)) {
     ERRPRC(rs, 11, note);
   }
   // The tree's node numbers, sizes and levels are numbers.
@@ -35,9 +34,9 @@ void tree_dataset_checks(RunState& rs, int& note) {
 }
 
 void tree_input_line(RunState& rs, int k) {
-  rs.units.write_line(rs.iface.ficsas.step_unit, "$F1" + std::to_string(k) + "=" +
-                                                     step_digits_text(rs) + ".L" +
-                                                     std::to_string(k) + " ");
+  rs.units.write_line(
+      rs.iface.ficsas.step_unit,
+      "$F1" + std::to_string(k) + "=" + step_digits_text(rs) + ".L" + std::to_string(k) + " ");
 }
 
 int open_step_input(RunState& rs, int k, bool binary) {
@@ -49,7 +48,8 @@ int open_step_input(RunState& rs, int k, bool binary) {
   }
   rt::OpenSpec spec{name, rt::Status::Unknown, rt::Action::ReadWrite, rt::Form::Formatted, 0};
   const int status = rs.units.open(unit, spec);
-  if (status != 0) fatal_stop(rs, " ouverture impossible de " + name + ": " + rt::iostat_text(status));
+  if (status != 0)
+    fatal_stop(rs, " ouverture impossible de " + name + ": " + rt::iostat_text(status));
   return unit;
 }
 
@@ -89,8 +89,10 @@ void obligatory_parameter(RunState& rs, const std::string& name) {
 }
 
 void tree_mismatch(RunState& rs, int R, int n) {
-  ECRMES(rs, " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
-                 int_field(R, 5) + " CLASSES)", 90);
+  ECRMES(rs,
+         " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
+             int_field(R, 5) + " CLASSES)",
+         90);
   ECRMES(rs, "       ET LE FICHIER DATA (" + int_field(n, 5) + " OBSERVATIONS)", 90);
   step_stop(rs);
 }

@@ -96,8 +96,8 @@ TEST(ClassifySteps, RefusedSteps) {
        {"LE PARAMETRE NETAL N'EST PAS DEFINI ALORS QUE NTIR EST EGAL A  \n       3", kStop}},
       {"PROC ZEVAN MEMBER1=NUEDYN DATA=X.USA50; PARAM NCL=3 NMAX=2 NETAL=5; " + kVars + " RUN;",
        {"LA LISTE VARTEST EST OBLIGATOIRE DANS CE PROGRAMME", kStop}},
-      {"PROC ZEVAN MEMBER1=NUEDYN DATA=X.USA50; PARAM NCL=4 NMAX=2 NETAL=5; VARTEST S; " +
-           kVars + " RUN;",
+      {"PROC ZEVAN MEMBER1=NUEDYN DATA=X.USA50; PARAM NCL=4 NMAX=2 NETAL=5; VARTEST S; " + kVars +
+           " RUN;",
        {"VOUS ANNONCEZ   20 ELEMENTS ETALONS; ON EN LIT SEULEMENT   15", kStop}},
       // Fewer kernel sizes than classes, and a size that is not a number.
       {"PROC ZEVAN MEMBER1=NUEDYN DATA=X.USA50; PARAM NCL=3 NMAX=2; VARTEST S; " + kVars +
@@ -146,8 +146,9 @@ TEST(ClassifySteps, RefusedSteps) {
 // With nine partitions REPPAR is accepted; the class counts are those of the data set.
 TEST(ClassifySteps, NinePartitions) {
   Harness h;
-  ASSERT_EQ(generate(h, "PROC ZEVAN MEMBER1=REPPAR DATA=P.PARTS12; VAR F1 F2; "
-                        "VARPAR P1 P2 P3 P4 P5 P6 P7 P8 P9; IDEN ID; RUN;"),
+  ASSERT_EQ(generate(h,
+                     "PROC ZEVAN MEMBER1=REPPAR DATA=P.PARTS12; VAR F1 F2; "
+                     "VARPAR P1 P2 P3 P4 P5 P6 P7 P8 P9; IDEN ID; RUN;"),
             -1)
       << h.console.str();
   const std::vector<std::string> cards = file_lines(h, "$$$$$001.5");

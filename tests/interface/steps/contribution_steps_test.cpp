@@ -33,7 +33,8 @@ std::string trimmed(const std::string& s) {
 // A message as the interface listing shows it: 5 blanks and 70 characters a line.
 std::vector<std::string> shown(const std::string& text) {
   std::vector<std::string> out;
-  for (std::size_t at = 0; at < text.size(); at += 70) out.push_back(trimmed("     " + text.substr(at, 70)));
+  for (std::size_t at = 0; at < text.size(); at += 70)
+    out.push_back(trimmed("     " + text.substr(at, 70)));
   return out;
 }
 
@@ -46,7 +47,8 @@ void expect_messages(const Harness& h, const std::vector<std::string>& messages,
   for (const std::string& m : messages) {
     for (const std::string& l : shown(m)) wanted.push_back(l);
   }
-  for (const std::string& l : shown(" ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN")) wanted.push_back(l);
+  for (const std::string& l : shown(" ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN"))
+    wanted.push_back(l);
   std::size_t at = 0;
   for (const std::string& want : wanted) {
     while (at < lines.size() && lines[at] != want) ++at;
@@ -54,8 +56,7 @@ void expect_messages(const Harness& h, const std::vector<std::string>& messages,
   }
 }
 
-const std::string kLibs =
-    "LIBNAME D ZEVANXCL 't.txt'; LIBNAME A ZEVANXCL 'tree.txt';\n";
+const std::string kLibs = "LIBNAME D ZEVANXCL 't.txt'; LIBNAME A ZEVANXCL 'tree.txt';\n";
 // Four rows; K0 holds a class 0.
 const std::string kTable =
     "ID X1 X2 X3 IN W K2 K0\n"
@@ -87,7 +88,8 @@ TEST(ContributionSteps, Refusals) {
        " VARSUP X3; RUN;",
        {" NOTE: LA LISTE VARPOI EST INTERDITE DANS CE PROGRAMME",
         " NOTE: LA LISTE IDEN EST OBLIGATOIRE DANS CE PROGRAMME SI L'OPTION IDRANG EST ABSENTE",
-        " NOTE: LES LISTES VARSUP, VARDEP, VQUANTI, VGROUP, INER SONT INTERDITES DANS CE PROGRAMME"}},
+        " NOTE: LES LISTES VARSUP, VARDEP, VQUANTI, VGROUP, INER SONT INTERDITES DANS CE "
+        "PROGRAMME"}},
       {"PROC ZEVAN MEMBER1=CNCACP DATA=D.T DATACAH=A.T; VAR X1 X2; IDEN ID; RUN;",
        {" NOTE: LE PARAMETRE NNS EST OBLIGATOIRE"}},
       {"PROC ZEVAN MEMBER1=CNCACP DATA=D.T DATACAH=A.T; PARAM NNS=2; VAR X1 X2; IDEN ID; RUN;",
@@ -121,7 +123,8 @@ TEST(ContributionSteps, CnparLinesOfTheVariablesStep) {
   h.write("t.txt", kTable);
   h.write("tree.txt", "_NUM _P _A _B _D\n5 2 1 2 0.5\n6 3 3 5 1.5\n7 4 4 6 2.5\n");
   EXPECT_EQ(prepare(h, kLibs + "PROC ZEVAN MEMBER1=CNCACP DATA=D.T DATACAH=A.T; PARAM NNS=2;"
-                               " VAR X1 X2 X3; IDEN ID; RUN;\n"), 0)
+                               " VAR X1 X2 X3; IDEN ID; RUN;\n"),
+            0)
       << h.console.str();
   const std::string out = h.console.str();
   EXPECT_NE(out.find(" cncacr p309\n"), std::string::npos) << out;

@@ -10,11 +10,11 @@
 
 namespace {
 
-using interface_test::Harness;
-using interface_test::Variable;
 using interface_test::file_bytes;
+using interface_test::Harness;
 using interface_test::set_list;
 using interface_test::set_slot;
+using interface_test::Variable;
 
 // Slot `slot` over a spreadsheet text whose heading names the columns.
 void sheet(Harness& h, int slot, const std::string& text, int columns) {
@@ -65,8 +65,7 @@ TEST(Ficdat, TablRowsWithRankIdentifiers) {
   h.units.close(21);
   const std::string bytes = file_bytes(h.path("out.tab"));
   EXPECT_EQ(bytes.size(), 8u * 4);
-  EXPECT_EQ(tabl_rows(bytes, 3),
-            (std::vector<Row>{{"   1", {1, 2, 3}}, {"   2", {4, 5, 6.5f}}}));
+  EXPECT_EQ(tabl_rows(bytes, 3), (std::vector<Row>{{"   1", {1, 2, 3}}, {"   2", {4, 5, 6.5f}}}));
   EXPECT_EQ(r.counts[0], 2);
   EXPECT_EQ(r.error, 0);
 }
@@ -91,9 +90,10 @@ TEST(Ficdat, SamplesWeightsAndTextIdentifiers) {
   r.limits = {10, 10, 0};
   FICDAT(h.rs, r);
   h.units.close(21);
-  EXPECT_EQ(tabl_rows(file_bytes(h.path("out.tab")), 3),
-            (std::vector<Row>{{"AB  ", {1, 2, 0.5f}}, {"C   ", {3, 4, 2}}, {"D   ", {5, 6, 1}},
-                              {"E   ", {7, 8, 3}}}));
+  EXPECT_EQ(
+      tabl_rows(file_bytes(h.path("out.tab")), 3),
+      (std::vector<Row>{
+          {"AB  ", {1, 2, 0.5f}}, {"C   ", {3, 4, 2}}, {"D   ", {5, 6, 1}}, {"E   ", {7, 8, 3}}}));
   EXPECT_EQ(r.counts[0], 3);
   EXPECT_EQ(r.counts[1], 1);
   EXPECT_EQ(r.error, 1);  // sample 1 after sample 2
@@ -152,8 +152,7 @@ TEST(Ficdat, NoObservationEndsTheRun) {
   EXPECT_EQ(h.stop_of([&] { FICDAT(h.rs, r); }), 1);
   EXPECT_NE(h.console.str().find("NOTE: LE FICHIER DATA NE CONTIENT AUCUNE OBSERVATION"),
             std::string::npos);
-  EXPECT_NE(h.console.str().find("ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN"),
-            std::string::npos);
+  EXPECT_NE(h.console.str().find("ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN"), std::string::npos);
 }
 
 TEST(Ficdat, RanksBeyond9999AreAsterisks) {
@@ -240,9 +239,9 @@ TEST(Cvpart, PartitionsAndATablOfTheSecondGroup) {
   EXPECT_EQ(file_bytes(h.path("p.par")), "   1    1    2\n   2    2    0\n");
   EXPECT_EQ(tabl_rows(file_bytes(h.path("p.tab")), 2),
             (std::vector<Row>{{"   1", {10, 20}}, {"   2", {30, 40}}}));
-  EXPECT_NE(h.console.str().find(
-                " NOTE: DES CLASSES DES PARTITIONS ONT DES VALEURS NULLES OU NEGATIVES"),
-            std::string::npos);
+  EXPECT_NE(
+      h.console.str().find(" NOTE: DES CLASSES DES PARTITIONS ONT DES VALEURS NULLES OU NEGATIVES"),
+      std::string::npos);
 }
 
 TEST(Fmtdef, TextsOfTheKinds) {

@@ -111,42 +111,60 @@ TEST(DiscriminantStep, Refusals) {
     std::string what, data, program;
     std::vector<std::string> lines;
   } cases[] = {
-      {"NG 2", base, discriminant("REREZ3", " PARAM NG=2 NPAS=1;"),
+      {"NG 2",
+       base,
+       discriminant("REREZ3", " PARAM NG=2 NPAS=1;"),
        {"      NOTE: LE NOMBRE DE GROUPES DOIT ETRE COMPRIS ENTRE 3 ET 20 (ICI, NG =",
         "        2 )", kStop}},
-      {"NG 21", base, discriminant("REREZ3", " PARAM NG=21 NPAS=1;"),
+      {"NG 21",
+       base,
+       discriminant("REREZ3", " PARAM NG=21 NPAS=1;"),
        {"      NOTE: LE NOMBRE DE GROUPES DOIT ETRE COMPRIS ENTRE 3 ET 20 (ICI, NG =",
         "       21 )", kStop}},
-      {"NPAS missing", base, discriminant("RAZUD2"),
+      {"NPAS missing",
+       base,
+       discriminant("RAZUD2"),
        {"      NOTE: LE PARAMETRE NPAS DOIT ETRE COMPRIS ENTRE 1 ET   2 (ICI, NPAS =",
         "        0 )", kStop}},
-      {"NPAS above NJ", base, discriminant("RAZUD2", " PARAM NPAS=3;"),
+      {"NPAS above NJ",
+       base,
+       discriminant("RAZUD2", " PARAM NPAS=3;"),
        {"      NOTE: LE PARAMETRE NPAS DOIT ETRE COMPRIS ENTRE 1 ET   2 (ICI, NPAS =",
         "        3 )", kStop}},
-      {"groups 1 2 1", rows({{1, 1}, {1, 2}, {1, 1}, {2, 1}, {2, 2}}),
+      {"groups 1 2 1",
+       rows({{1, 1}, {1, 2}, {1, 1}, {2, 1}, {2, 2}}),
        discriminant("RAZUD2", " PARAM NPAS=2;"),
        {"      NOTE: LE FICHIER DATA N'A PAS ETE PREALABLEMENT TRIE SELON VGROUP", kStop}},
-      {"samples 1 2 1", rows({{1, 1}, {1, 2}, {2, 1}, {1, 2}}),
+      {"samples 1 2 1",
+       rows({{1, 1}, {1, 2}, {2, 1}, {1, 2}}),
        discriminant("RAZUD2", " PARAM NPAS=2;"),
        {"      NOTE: LE FICHIER DATA N'A PAS ETE PREALABLEMENT TRIE SELON VARTEST", kStop}},
-      {"empty base group", rows({{1, 1}, {1, 1}, {1, 1}, {2, 1}, {2, 2}}),
+      {"empty base group",
+       rows({{1, 1}, {1, 1}, {1, 1}, {2, 1}, {2, 2}}),
        discriminant("RAZUD2", " PARAM NPAS=2;"),
        {"      NOTE: L'UN DES EFFECTIFS PAR GROUPE EST NUL", kStop}},
-      {"empty test group", rows({{1, 1}, {1, 2}, {2, 1}, {2, 1}}),
+      {"empty test group",
+       rows({{1, 1}, {1, 2}, {2, 1}, {2, 1}}),
        discriminant("RAZUD2", " PARAM NPAS=2;"),
        {"      NOTE: L'UN DES EFFECTIFS PAR GROUPE EST NUL", kStop}},
-      {"no base individual", rows({{2, 1}, {2, 2}, {3, 1}}),
+      {"no base individual",
+       rows({{2, 1}, {2, 2}, {3, 1}}),
        discriminant("RAZUD2", " PARAM NPAS=2;"),
        {"      NOTE: LE NOMBRE D'INDIVIDUS DE BASE EST NUL", kStop}},
-      {"no observation kept", rows({{4, 1}, {0, 1}}), discriminant("RAZUD2", " PARAM NPAS=2;"),
+      {"no observation kept",
+       rows({{4, 1}, {0, 1}}),
+       discriminant("RAZUD2", " PARAM NPAS=2;"),
        {"      NOTE: LE FICHIER DATA NE CONTIENT AUCUNE OBSERVATION", kStop}},
-      {"lists collected", base,
+      {"lists collected",
+       base,
        "PROC ZEVAN MEMBER1=RAZUD2 DATA=E.D; PARAM NPAS=1;\nVAR X1 X2; VARPOI X1; RUN;\n",
        {"      NOTE: LA LISTE VARTEST EST OBLIGATOIRE DANS CE PROGRAMME",
         "      NOTE: LA LISTE VARPOI EST INTERDITE DANS CE PROGRAMME",
         "      NOTE: LA LISTE VGROUP EST OBLIGATOIRE DANS CE PROGRAMME",
         "      NOTE: LA LISTE IDEN EST OBLIGATOIRE DANS CE PROGRAMME SI L'OPTION IDR", kStop}},
-      {"REGRES refused", base, discriminant("RAZUD2", " REGRES TYPREG=1;"),
+      {"REGRES refused",
+       base,
+       discriminant("RAZUD2", " REGRES TYPREG=1;"),
        {"      NOTE: LES SEULES INSTRUCTIONS PERMISES SONT LES SUIVANTES :",
         "               TITRE   PARAM", kStop}},
   };
@@ -172,8 +190,9 @@ TEST(DiscriminantStep, SamplesGroupsAndTheirCards) {
     for (int g = 1; g <= 12; ++g) sg.push_back({1, g});
     std::string data = rows(sg);
     data.replace(data.find(" G "), 3, " GROUPE ");
-    const Step s = generate(data, "PROC ZEVAN MEMBER1=REREZ3 DATA=E.D IDRANG; PARAM NG=12;\nPARAM NPAS=2;"
-                                  " VAR X1 X2; VARTEST T; VGROUP GROUPE; RUN;\n");
+    const Step s = generate(data,
+                            "PROC ZEVAN MEMBER1=REREZ3 DATA=E.D IDRANG; PARAM NG=12;\nPARAM NPAS=2;"
+                            " VAR X1 X2; VARTEST T; VGROUP GROUPE; RUN;\n");
     ASSERT_EQ(s.status, -1);
     ASSERT_GE(s.cards.size(), 3u);
     EXPECT_EQ(s.cards[1], "   12    0    0    2   12    2    0    3   -1   -1");
@@ -183,14 +202,14 @@ TEST(DiscriminantStep, SamplesGroupsAndTheirCards) {
   // Samples 1 and 3, the anonymous individuals in any group; rows outside the samples and
   // groups left out; NIT 2 keeps the first two test rows only.
   {
-    const Step s = generate(
-        rows({{1, 1}, {1, 2}, {1, 7}, {2, 1}, {2, 2}, {2, 2}, {3, 9}, {3, 0}, {5, 1}}),
-        "PROC ZEVAN MEMBER1=RAZUD2 NIT=2 DATA=E.D; PARAM NPAS=2;\n"
-        "VAR X1 X2; VARTEST T; VGROUP G; IDEN ID; RUN;\n");
+    const Step s =
+        generate(rows({{1, 1}, {1, 2}, {1, 7}, {2, 1}, {2, 2}, {2, 2}, {3, 9}, {3, 0}, {5, 1}}),
+                 "PROC ZEVAN MEMBER1=RAZUD2 NIT=2 DATA=E.D; PARAM NPAS=2;\n"
+                 "VAR X1 X2; VARTEST T; VGROUP G; IDEN ID; RUN;\n");
     EXPECT_EQ(s.status, -1);
-    EXPECT_EQ(s.cards, (std::vector<std::string>{kNoTitle,
-                                                 "    2    2    2    2    2    0    3   -1   -1",
-                                                 "    1    1", "    1    1", "X1  X2  ", "*"}));
+    EXPECT_EQ(s.cards,
+              (std::vector<std::string>{kNoTitle, "    2    2    2    2    2    0    3   -1   -1",
+                                        "    1    1", "    1    1", "X1  X2  ", "*"}));
     EXPECT_EQ(identifiers(s.table, 2),
               (std::vector<std::string>{"I1  ", "I2  ", "I4  ", "I5  ", "I7  ", "I8  "}));
     ASSERT_EQ(s.step_file.size(), 7u);
@@ -203,8 +222,9 @@ TEST(DiscriminantStep, SamplesGroupsAndTheirCards) {
 TEST(DiscriminantStep, MissingGroupKeepsItsOwnIdentifier) {
   const std::string data =
       "ID\tT\tG\tX1\tX2\nB1\t1\t1\t1\t2\nB2\t1\t2\t3\t4\nA1\t3\t\t5\t6\nA2\t3\t1\t\t8\n";
-  const Step s = generate(data, "PROC ZEVAN MEMBER1=RAZUD2 DATA=E.D NOMISS; PARAM NPAS=2;\n"
-                                "VAR X1 X2; VARTEST T; VGROUP G; IDEN ID; RUN;\n");
+  const Step s = generate(data,
+                          "PROC ZEVAN MEMBER1=RAZUD2 DATA=E.D NOMISS; PARAM NPAS=2;\n"
+                          "VAR X1 X2; VARTEST T; VGROUP G; IDEN ID; RUN;\n");
   ASSERT_EQ(s.status, -1);
   EXPECT_EQ(identifiers(s.table, 2), (std::vector<std::string>{"B1  ", "B2  ", "A1  "}));
   EXPECT_EQ(s.cards[1], "    2    0    1    2    2    0    3   -1   -1");
@@ -248,39 +268,51 @@ TEST(SubtableStep, Refusals) {
     std::string what, program;
     std::vector<std::string> lines;
   } cases[] = {
-      {"NT 1", subtables("", " PARAM NT=1;", 10, good),
+      {"NT 1",
+       subtables("", " PARAM NT=1;", 10, good),
        {"      NOTE: NT EST OBLIGATOIRE ET COMPRIS ENTRE 2 ET 50 (ICI, NT =   1 )", kStop}},
-      {"NT 51", subtables("", " PARAM NT=51;", 10, good),
+      {"NT 51",
+       subtables("", " PARAM NT=51;", 10, good),
        {"      NOTE: NT EST OBLIGATOIRE ET COMPRIS ENTRE 2 ET 50 (ICI, NT =  51 )", kStop}},
-      {"no PARAM", subtables("", "", 10, good),
+      {"no PARAM",
+       subtables("", "", 10, good),
        {"      NOTE: NT EST OBLIGATOIRE ET COMPRIS ENTRE 2 ET 50 (ICI, NT =   0 )", kStop}},
-      {"sizes 4 3 2", subtables("", " PARAM NT=3;", 10, "4 3 2\nSA SB SC\n2 2 2 2\n"),
+      {"sizes 4 3 2",
+       subtables("", " PARAM NT=3;", 10, "4 3 2\nSA SB SC\n2 2 2 2\n"),
        {"      NOTE: VOUS AVEZ   10 VARIABLES DANS LA LISTE VAR",
         "            INCOMPATIBILITE AVEC LES NOMBRES DE VARIABLES PAR SOUS-TABLEAU", kStop}},
       {"unknown supplementary name",
        subtables("", " PARAM NT=3 NT2=1;", 10, "4 3 3\nSA SB SC\nSD\n2 2 2 2\n"),
-       {"      NOTE: ON NE TROUVE PAS LE NOM DU TABLEAU SD   DANS LES NOMS DE TABLEA",
-        "     UX", kStop}},
+       {"      NOTE: ON NE TROUVE PAS LE NOM DU TABLEAU SD   DANS LES NOMS DE TABLEA", "     UX",
+        kStop}},
       {"supplementary name twice",
        subtables("", " PARAM NT=3 NT2=2;", 10, "4 3 3\nSA SB SC\nSB SB\n2 2 2 2\n"),
        {"      NOTE: VOUS DECLAREZ    2 TABLEAUX SUPPLEMENTAIRES PAR NT2",
         "            VOUS DONNEZ   1 NOMS DANS LA LISTE DE CES TABLEAUX", kStop}},
-      {"no PARMCARD", subtables("", " PARAM NT=3;", 10, ""),
+      {"no PARMCARD",
+       subtables("", " PARAM NT=3;", 10, ""),
        {"      NOTE: ERREUR DANS LES PARMCARDS", kStop}},
-      {"sizes short", subtables("", " PARAM NT=3;", 10, "4 6\n"),
+      {"sizes short",
+       subtables("", " PARAM NT=3;", 10, "4 6\n"),
        {"      NOTE: ERREUR DANS LES PARMCARDS", kStop}},
-      {"sizes malformed", subtables("", " PARAM NT=3;", 10, "4 X 3\n"),
+      {"sizes malformed",
+       subtables("", " PARAM NT=3;", 10, "4 X 3\n"),
        {"      NOTE: ERREUR DANS LES PARMCARDS", kStop}},
-      {"negative size", subtables("", " PARAM NT=3;", 10, "12 -5 3\nSA SB SC\n2 2 2 2\n"),
+      {"negative size",
+       subtables("", " PARAM NT=3;", 10, "12 -5 3\nSA SB SC\n2 2 2 2\n"),
        {"      NOTE: ERREUR DANS LES PARMCARDS", kStop}},
-      {"names short", subtables("", " PARAM NT=3;", 10, "4 3 3\nSA SB\n"),
+      {"names short",
+       subtables("", " PARAM NT=3;", 10, "4 3 3\nSA SB\n"),
        {"      NOTE: ERREUR DANS LES PARMCARDS", kStop}},
-      {"factors short", subtables("", " PARAM NT=3;", 10, "4 3 3\nSA SB SC\n2 2 2\n"),
+      {"factors short",
+       subtables("", " PARAM NT=3;", 10, "4 3 3\nSA SB SC\n2 2 2\n"),
        {"      NOTE: ERREUR DANS LES PARMCARDS", kStop}},
-      {"NI2 beyond the rows", subtables(" NI2=10", " PARAM NT=3;", 10, good),
-       {"      NOTE: LES VALEURS DE NI ET NI2 (RESP.     8 ET    10 ) SONT INCOHEREN",
-        "     TES", kStop}},
-      {"forbidden option", subtables("", " PARAM NT=3 NCL=2;", 10, good),
+      {"NI2 beyond the rows",
+       subtables(" NI2=10", " PARAM NT=3;", 10, good),
+       {"      NOTE: LES VALEURS DE NI ET NI2 (RESP.     8 ET    10 ) SONT INCOHEREN", "     TES",
+        kStop}},
+      {"forbidden option",
+       subtables("", " PARAM NT=3 NCL=2;", 10, good),
        {"      NOTE: DANS L'INSTRUCTION PARAM  , LES PARAMETRES SUIVANTS SONT INTERD",
         "            NCL", kStop}},
   };
@@ -294,12 +326,11 @@ TEST(SubtableStep, Refusals) {
 TEST(SubtableStep, CardsAndReimportValues) {
   // A supplementary sub-table of 3 variables and 2 VARSUP variables; 3 of the 8 rows
   // supplementary; three plot requests.
-  const Step s = generate(
-      counts_table(12, 8),
-      subtables(" NI2=3 OUT2=E.C",
-                " PARAM NT=3 NT2=1 NF=9 IGCOS; GRAPHE X=1 Y=2 IP;"
-                " GRAPHE X=2 Y=3 JS NCHAR=9; GRAPHE X=1 Y=3 MODIF NPAGE=2;",
-                10, "4 3 3\nSA SB SC\nSB\n2 2 2 2\n", 2));
+  const Step s = generate(counts_table(12, 8),
+                          subtables(" NI2=3 OUT2=E.C",
+                                    " PARAM NT=3 NT2=1 NF=9 IGCOS; GRAPHE X=1 Y=2 IP;"
+                                    " GRAPHE X=2 Y=3 JS NCHAR=9; GRAPHE X=1 Y=3 MODIF NPAGE=2;",
+                                    10, "4 3 3\nSA SB SC\nSB\n2 2 2 2\n", 2));
   ASSERT_EQ(s.status, -1);
   ASSERT_EQ(s.step_file.size(), 8u);
   EXPECT_EQ(s.step_file[5], "$F22=001.E2");
@@ -308,8 +339,8 @@ TEST(SubtableStep, CardsAndReimportValues) {
   EXPECT_EQ(s.cards, (std::vector<std::string>{
                          kNoTitle, "    8    3   12    3    1    5    3    0    1",
                          "    1    3    0", "111122233300", "101", "    2    2    2    2",
-                         " 1 2104310 2 3024310 1 3004321" + empty_slot + empty_slot +
-                             empty_slot + empty_slot + empty_slot,
+                         " 1 2104310 2 3024310 1 3004321" + empty_slot + empty_slot + empty_slot +
+                             empty_slot + empty_slot,
                          "SA  SB  SC  ", "V1  V2  V3  V4  V5  V6  V7  V8  V9  V10 V11 V12 ", "*"}));
   EXPECT_EQ(s.iapres, 2);
   EXPECT_EQ(s.reifac, (std::array<int, 7>{0, 1, 5, 8, 3, 15, 5}));

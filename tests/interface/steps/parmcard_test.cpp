@@ -18,11 +18,10 @@ struct Case {
 
 TEST(Parmcard, IntegersAcrossLinesAndTheirFaults) {
   const Case cases[] = {
-      {"4 6\n", 2, true, {4, 6}},
-      {"4\n6, 7\n", 3, true, {4, 6, 7}},
-      {"4 6 9\n", 2, true, {4, 6}},   // more values than needed: the rest is ignored
-      {"4 6\n", 3, false, {}},         // the file ends first
-      {"4 X6\n", 2, false, {}},        // not an integer
+      {"4 6\n", 2, true, {4, 6}},   {"4\n6, 7\n", 3, true, {4, 6, 7}},
+      {"4 6 9\n", 2, true, {4, 6}},  // more values than needed: the rest is ignored
+      {"4 6\n", 3, false, {}},       // the file ends first
+      {"4 X6\n", 2, false, {}},      // not an integer
       {"", 1, false, {}},
   };
   for (const Case& c : cases) {

@@ -102,9 +102,7 @@ TEST(Lirmod, ItemsNamesAndFaults) {
 
 class InterfaceRun : public ancorr_test::ProtocolRun {
  public:
-  InterfaceRun() {
-    programs = {{"ACMULT", ACMULT}, {"REGQOX", REGQOX}, {"VIZURU", VIZURU}};
-  }
+  InterfaceRun() { programs = {{"ACMULT", ACMULT}, {"REGQOX", REGQOX}, {"VIZURU", VIZURU}}; }
   void copy_step_fixture(const std::string& name) const {
     fs::copy_file(steps_fixture(name), dir() / name, fs::copy_options::overwrite_existing);
   }
@@ -130,7 +128,6 @@ class InterfaceRun : public ancorr_test::ProtocolRun {
  private:
   std::ostringstream console_;
 };
-
 
 void expect_in_order(const std::string& text, const std::vector<std::string>& wanted,
                      const std::string& what) {
@@ -183,8 +180,8 @@ TEST(RegressionAcmultSteps, NotesOnBadSteps) {
        {"      NOTE: LE PARAMETRE NF ( -2 ) A UNE VALEUR INCOHERENTE", kStop}},
       {acm + "VARPOI Q4;\nVQUALI Q4;\nRUN;\n",
        {"      NOTE: LA LISTE VARPOI EST INTERDITE DANS CE PROGRAMME",
-        "      NOTE: LES LISTES VQUALI, VARCAH, VARPAR SONT INTERDITES DANS CE PROGR",
-        "     AMME", kStop}},
+        "      NOTE: LES LISTES VQUALI, VARCAH, VARPAR SONT INTERDITES DANS CE PROGR", "     AMME",
+        kStop}},
       {acm + "PARAM MODSUP;\nPARMCARD;\nQ1=(1) Q4=(2)\n;\nRUN;\n",
        {"      LA QUESTION Q4 N'EST PAS DANS LA LISTE VAR",
         "      NOTE: ERREUR DANS LES PARMCARDS DONNANT LES MODALITES SUPPLEMENTAIRES", kStop}},
@@ -201,8 +198,9 @@ TEST(RegressionAcmultSteps, NotesOnBadSteps) {
 TEST(RegressionAcmultSteps, RegqoxSamplesWithoutVartest) {
   InterfaceRun run;
   run.copy_step_fixture("steps.xpt");
-  ASSERT_EQ(run.sas("-+", "LIBNAME X XPORT 'steps.xpt';\nPROC ZEVAN MEMBER1=REGQOX DATA=X.REG "
-                          "NIB=25 NIT=5 NIA=2;\nIDEN ID;\nVAR CYL;\nVARDEP MPG;\nRUN;\n"),
+  ASSERT_EQ(run.sas("-+",
+                    "LIBNAME X XPORT 'steps.xpt';\nPROC ZEVAN MEMBER1=REGQOX DATA=X.REG "
+                    "NIB=25 NIT=5 NIA=2;\nIDEN ID;\nVAR CYL;\nVARDEP MPG;\nRUN;\n"),
             0)
       << run.sas_console();
   const auto cards = run.lines("$$$$$001.5");
@@ -215,8 +213,9 @@ TEST(RegressionAcmultSteps, RegqoxSamplesWithoutVartest) {
 TEST(RegressionAcmultSteps, AcmultAcceptsAllFactors) {
   InterfaceRun run;
   run.copy_step_fixture("steps.xpt");
-  ASSERT_EQ(run.sas("-+", "LIBNAME X XPORT 'steps.xpt';\nPROC ZEVAN MEMBER1=ACMULT DATA=X.ACM;\n"
-                          "IDEN ID;\nVAR Q1 Q2 Q3;\nPARAM NF=-1;\nRUN;\n"),
+  ASSERT_EQ(run.sas("-+",
+                    "LIBNAME X XPORT 'steps.xpt';\nPROC ZEVAN MEMBER1=ACMULT DATA=X.ACM;\n"
+                    "IDEN ID;\nVAR Q1 Q2 Q3;\nPARAM NF=-1;\nRUN;\n"),
             0)
       << run.sas_console();
   const auto cards = run.lines("$$$$$001.5");
@@ -248,11 +247,12 @@ std::vector<std::string> between(const std::string& text, const std::string& fro
 TEST(RegressionAcmultSteps, AcmultOnTeaAgreesWithDirectProtocolAndReference) {
   InterfaceRun step;
   step.copy_step_fixture("tea.xpt");
-  ASSERT_EQ(step.sas("-++", "LIBNAME X XPORT 'tea.xpt';\n"
-                            "PROC ZEVAN MEMBER1=ACMULT DATA=X.TEA OUT1=X.I1 OUT2=X.I2 OUT3=X.J1 "
-                            "OUT4=X.J2;\nTITRE 'The';\nPARAM NF=5 EFFMIN=7 MODSUP IMPFI IMPFJ;\n"
-                            "VAR TEA HOW SUGA PACK WHER PRIC;\nVARSUP SEX BREA;\nVARTEST ECH;\n"
-                            "IDEN ID;\nPARMCARD;\n  pric=(1)\n;\nRUN;\n"),
+  ASSERT_EQ(step.sas("-++",
+                     "LIBNAME X XPORT 'tea.xpt';\n"
+                     "PROC ZEVAN MEMBER1=ACMULT DATA=X.TEA OUT1=X.I1 OUT2=X.I2 OUT3=X.J1 "
+                     "OUT4=X.J2;\nTITRE 'The';\nPARAM NF=5 EFFMIN=7 MODSUP IMPFI IMPFJ;\n"
+                     "VAR TEA HOW SUGA PACK WHER PRIC;\nVARSUP SEX BREA;\nVARTEST ECH;\n"
+                     "IDEN ID;\nPARMCARD;\n  pric=(1)\n;\nRUN;\n"),
             0)
       << step.sas_console();
   InterfaceRun hand;
@@ -277,8 +277,10 @@ TEST(RegressionAcmultSteps, AcmultOnTeaAgreesWithDirectProtocolAndReference) {
   const auto listed = between(step.sas_console(), "TRIS A PLAT", "FIN NORMALE DU PROGRAMME");
   ASSERT_GT(listed.size(), 100u) << step.sas_console();
   EXPECT_EQ(listed, between(hand.read("acm.lis"), "TRIS A PLAT", "FIN NORMALE DU PROGRAMME"));
-  const char* const files[4][2] = {{"$$$$$001.E1", "i1.fac"}, {"$$$$$001.E2", "i2.fac"},
-                                   {"$$$$$001.E3", "j1.fac"}, {"$$$$$001.E4", "j2.fac"}};
+  const char* const files[4][2] = {{"$$$$$001.E1", "i1.fac"},
+                                   {"$$$$$001.E2", "i2.fac"},
+                                   {"$$$$$001.E3", "j1.fac"},
+                                   {"$$$$$001.E4", "j2.fac"}};
   for (const auto& f : files) {
     EXPECT_FALSE(hand.read(f[1]).empty()) << f[1];
     EXPECT_EQ(step.read(f[0]), hand.read(f[1])) << f[0];
@@ -354,9 +356,10 @@ TEST(RegressionAcmultSteps, AcmultOnTeaAgreesWithDirectProtocolAndReference) {
 // hold), from the first result after the cards to the end; VIZURU with IOPT 1 reads the
 // factor file of its step.
 TEST(RegressionAcmultSteps, RegressionStepsGiveTheListingsOfHandProtocols) {
-  const std::string viz = "PROC ZEVAN MEMBER1=VIZURU DATA=X.VIZ NIB=24 NIT=3 NIA=3;\nTITRE 'Iris';\n"
-                          "VAR SLEN SWID PLEN;\nVQUANTI PWID;\nVARPOI WGHT;\nVARTEST ECH;\n"
-                          "IDEN ID;\n";
+  const std::string viz =
+      "PROC ZEVAN MEMBER1=VIZURU DATA=X.VIZ NIB=24 NIT=3 NIA=3;\nTITRE 'Iris';\n"
+      "VAR SLEN SWID PLEN;\nVQUANTI PWID;\nVARPOI WGHT;\nVARTEST ECH;\n"
+      "IDEN ID;\n";
   struct Case {
     std::string program, step, hand, anchor;
   } cases[] = {
@@ -388,8 +391,7 @@ TEST(RegressionAcmultSteps, RegressionStepsGiveTheListingsOfHandProtocols) {
   for (const Case& c : cases) {
     InterfaceRun step;
     step.copy_step_fixture("steps.xpt");
-    ASSERT_EQ(step.sas("-++", "LIBNAME X XPORT 'steps.xpt';\n" + c.step), 0)
-        << step.sas_console();
+    ASSERT_EQ(step.sas("-++", "LIBNAME X XPORT 'steps.xpt';\n" + c.step), 0) << step.sas_console();
     InterfaceRun hand;
     hand.copy_step_fixture("reg.txt");
     hand.copy_step_fixture("viz.txt");

@@ -23,8 +23,8 @@ const std::string kStop = "      ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN";
 // tree and table fixtures.
 int prepare(Harness& h, std::string text) {
   for (std::size_t at = 0; (at = text.find("; ", at)) != std::string::npos;) text[at + 1] = '\n';
-  for (const char* f : {"trees/ward12.xpt", "trees/head8.xpt", "trees/usa12.xpt",
-                        "tree_steps/usa15.xpt"}) {
+  for (const char* f :
+       {"trees/ward12.xpt", "trees/head8.xpt", "trees/usa12.xpt", "tree_steps/usa15.xpt"}) {
     std::filesystem::copy_file(kFixtures + f, h.dir / std::filesystem::path(f).filename());
   }
   h.write("prog.sas", text);
@@ -48,11 +48,13 @@ void in_order(const Harness& h, const std::vector<std::string>& wanted, const st
     if (w < wanted.size() && trimmed(l) == trimmed(wanted[w])) ++w;
   }
   EXPECT_EQ(w, wanted.size()) << what << ": missing \"" << (w < wanted.size() ? wanted[w] : "")
-                              << "\"\n" << h.console.str();
+                              << "\"\n"
+                              << h.console.str();
 }
 
-const std::string kLib = "LIBNAME T XPORT 'ward12.xpt'; LIBNAME D XPORT 'usa12.xpt';\n"
-                         "LIBNAME H XPORT 'head8.xpt'; LIBNAME S XPORT 'usa15.xpt';\n";
+const std::string kLib =
+    "LIBNAME T XPORT 'ward12.xpt'; LIBNAME D XPORT 'usa12.xpt';\n"
+    "LIBNAME H XPORT 'head8.xpt'; LIBNAME S XPORT 'usa15.xpt';\n";
 
 TEST(TreeSteps, RefusedSteps) {
   const std::string parmcards = "      NOTE: ERREUR DANS LES PARMCARDS";
@@ -84,7 +86,8 @@ TEST(TreeSteps, RefusedSteps) {
       {"PROC ZEVAN MEMBER1=CLACAH DATACAH=T.WARD12 IDRANG; PARAM NP=2; RUN;", {parmcards}},
       {"PROC ZEVAN MEMBER1=CLACAH DATA=H.HEAD8 DATACAH=T.WARD12; PARAM NP=1; IDEN ID;\n"
        "PARMCARD;\n2\n;\nRUN;",
-       {mismatch, "     RE (   11 CLASSES)", "            ET LE FICHIER DATA (    8 OBSERVATIONS)"}},
+       {mismatch, "     RE (   11 CLASSES)",
+        "            ET LE FICHIER DATA (    8 OBSERVATIONS)"}},
       {"PROC ZEVAN MEMBER1=CLACAH DATACAH=T.WARD12 IDRANG; PARAM NP=2 NCL=3; RUN;",
        {"      NOTE: DANS L'INSTRUCTION PARAM  , LES PARAMETRES SUIVANTS SONT INTERD",
         "            NCL"}},
@@ -113,7 +116,8 @@ TEST(TreeSteps, RefusedSteps) {
       {"PROC ZEVAN MEMBER1=HISTPR DATA=D.USA12 DATACAH=T.WARD12 NI2=3; PARAM NNS=3;"
        " GRAPHE X=1; VAR C1; RUN;",
        {"      NOTE: LES PARAMETRES SUIVANTS SONT INTERDITS DANS LA PROC ZEVAN :",
-        "                   NI2", "      NOTE: LES SEULES INSTRUCTIONS PERMISES SONT LES SUIVANTES :",
+        "                   NI2",
+        "      NOTE: LES SEULES INSTRUCTIONS PERMISES SONT LES SUIVANTES :",
         "               TITRE   PARAM"}},
       // SUPCAH and COMPQU
       {"PROC ZEVAN MEMBER1=SUPCAH DATA=S.USA15 DATACAH=T.WARD12; VAR MURDER RAPE; IDEN ID;"
@@ -128,7 +132,8 @@ TEST(TreeSteps, RefusedSteps) {
       {"PROC ZEVAN MEMBER1=COMPQU DATA=S.USA15 DATACAH=T.WARD12; PARAM IOPT=2 NCL=3 HISTO;"
        " VAR MURDER; VARPOI RAPE C1; IDEN ID; RUN;",
        {"      NOTE: DANS L'INSTRUCTION PARAM  , LES PARAMETRES SUIVANTS SONT INTERD",
-        "            NCL", "      NOTE: DANS L'INSTRUCTION PARAM  , LES OPTIONS SUIVANTES SONT INTERDIT",
+        "            NCL",
+        "      NOTE: DANS L'INSTRUCTION PARAM  , LES OPTIONS SUIVANTES SONT INTERDIT",
         "            HISTO"}},
       {"PROC ZEVAN MEMBER1=COMPQU DATA=S.USA15 DATACAH=T.WARD12; PARAM IOPT=2;"
        " VAR MURDER; VARPOI RAPE C1; IDEN ID ID; RUN;",
@@ -149,14 +154,14 @@ TEST(TreeSteps, RefusedSteps) {
 // A refused step leaves the files of the steps before it.
 TEST(TreeSteps, EarlierStepsKept) {
   Harness h;
-  EXPECT_EQ(prepare(h, kLib +
-                           "PROC ZEVAN MEMBER1=CLACAH DATACAH=T.WARD12 IDRANG; PARAM NP=1;\n"
-                           "PARMCARD;\n4\n;\nRUN;\n"
-                           "PROC ZEVAN MEMBER1=HISTPR DATA=H.HEAD8 DATACAH=T.WARD12; PARAM NNS=2;"
-                           " VAR C1; RUN;\n"),
-            1);
-  EXPECT_EQ(file_text(h, "$$$$$001.5").substr(80), "\n   12    1    1    1    0\n    4\n(A4)" +
-                                                       std::string(76, ' ') + "\n");
+  EXPECT_EQ(
+      prepare(h, kLib + "PROC ZEVAN MEMBER1=CLACAH DATACAH=T.WARD12 IDRANG; PARAM NP=1;\n"
+                        "PARMCARD;\n4\n;\nRUN;\n"
+                        "PROC ZEVAN MEMBER1=HISTPR DATA=H.HEAD8 DATACAH=T.WARD12; PARAM NNS=2;"
+                        " VAR C1; RUN;\n"),
+      1);
+  EXPECT_EQ(file_text(h, "$$$$$001.5").substr(80),
+            "\n   12    1    1    1    0\n    4\n(A4)" + std::string(76, ' ') + "\n");
   EXPECT_EQ(file_text(h, "$$$$$001.L2").substr(0, 15), "   1\n   2\n   3\n");
   EXPECT_FALSE(file_text(h, "$$$$$001.L1").empty());
   in_order(h, {"            ET LE FICHIER DATA (    8 OBSERVATIONS)", kStop}, "HISTPR");
