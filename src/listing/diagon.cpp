@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "numeric/eigen_solver.h"
@@ -163,7 +164,14 @@ numeric::Words DIAGON_WORK(int N, int NVEC) { return numeric::eigen_symmetric_wo
 void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<double> D,
             std::span<double> E, std::span<int> IW, int N, int LDA, int NPRT, int& IERR, int NVEC,
             int IMP, double& TRACE, int ITRIV, int VALSCALE) {
-  const numeric::EigenInfo info = numeric::eigen_symmetric(A, N, LDA, VAL, D, E, IW, NVEC);
+  numeric::EigenInfo info;
+  try {
+    info = numeric::eigen_symmetric(A, N, LDA, VAL, D, E, IW, NVEC);
+  } catch (const std::invalid_argument& e) {
+    // A table too small for the order: a caller's fault, named by the routine it called.
+    const std::string what = e.what();
+    throw std::invalid_argument("DIAGON: " + what.substr(what.find(": ") + 2));
+  }
   IERR = static_cast<int>(info.status);
   if (info.status == numeric::EigenStatus::NoConvergenceAt) {
     rt::write_free(rs.units, rs.unites.IIMPR,

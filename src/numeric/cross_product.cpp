@@ -275,7 +275,7 @@ void fold_dense(double* S, std::size_t n, const RowBatch& batch, const Kernel& k
   blocks.insert(blocks.end(), across.begin(), across.end());
   const double work =
       0.5 * static_cast<double>(n) * static_cast<double>(n) * static_cast<double>(batch.rows);
-  if (work < rt::kShareFrom) {
+  if (work < rt::share_from()) {
     for (std::size_t c = 0; c < d.chunks; ++c) d.pack_chunk(batch, c);
     d.pack_tiles(batch, 0, d.tiles);
     for (const Block& blk : blocks) kernel.fold(S, d, blk);
@@ -444,7 +444,7 @@ void fold_rows_with(double* S, std::size_t n, const RowBatch& batch, int lanes) 
   }
   // Below the rule's threshold one band on this thread; from it, bands of rows of S (each
   // band's part of S stays in the cache, so that they pay on one thread too), shared.
-  if (static_cast<double>(pairs) < rt::kShareFrom) {
+  if (static_cast<double>(pairs) < rt::share_from()) {
     for (std::size_t r = 0; r < batch.rows; ++r) sparse.take(batch, n, r);
     sparse_kernel(S, n, sparse, 0, n);
     return;

@@ -193,7 +193,17 @@ void set_thread_count(int threads) { pool().choose(threads); }
 
 void for_each_block(int blocks, const std::function<void(int)>& task) { pool().run(blocks, task); }
 
-bool worth_sharing(double work) { return work >= kShareFrom && thread_count() > 1; }
+namespace {
+std::atomic<double> share_threshold{kShareFrom};
+}  // namespace
+
+double share_from() { return share_threshold.load(std::memory_order_relaxed); }
+
+ShareFrom::ShareFrom(double work) : previous_(share_threshold.exchange(work)) {}
+
+ShareFrom::~ShareFrom() { share_threshold.store(previous_); }
+
+bool worth_sharing(double work) { return work >= share_from() && thread_count() > 1; }
 
 void share(int blocks, double work, const std::function<void(int)>& task) {
   if (blocks > 1 && worth_sharing(work)) {

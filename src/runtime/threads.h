@@ -31,8 +31,25 @@ void set_thread_count(int threads);
 // one sum, so that the results are the same bits either way.
 constexpr double kShareFrom = 1.0e6;
 
+// The threshold the rule takes now: kShareFrom, or what a ShareFrom chose.
+double share_from();
+
 // Whether work of that many multiply-adds is shared among threads (there being more than one).
 bool worth_sharing(double work);
+
+// For the tests that compare results across thread counts: while it lives, work is shared
+// from `work` multiply-adds (0: any work of more than one block), so that the small tables of
+// a test take the threaded paths that a user's tables take. One at a time.
+class ShareFrom {
+ public:
+  explicit ShareFrom(double work);
+  ~ShareFrom();
+  ShareFrom(const ShareFrom&) = delete;
+  ShareFrom& operator=(const ShareFrom&) = delete;
+
+ private:
+  double previous_;
+};
 
 // Runs task(b) for every b in [0, blocks): by for_each_block when worth_sharing(work), else
 // one block after the other on the calling thread.

@@ -34,7 +34,7 @@ awk 'BEGIN {
     for (j = 0; j < 500; j++) line = line sprintf("%9.4f", (rand() - 0.5) * (1 + j % 9) + (i % 13) * (j % 3))
     print line > "measures.dat"
   }
-  for (i = 0; i < 20000; i++) {
+  for (i = 0; i < 60000; i++) {
     c = i % 7
     printf "P%03d%15.8E%15.8E", i % 1000, 0.0, 1.0 > "points.fac"
     for (j = 0; j < 5; j++) printf "%15.8E%s", c * (j + 1) % 5 + rand() * 3, (j == 2 ? "\n" : "") > "points.fac"
@@ -69,7 +69,7 @@ $F11=points.fac
 $F21=points.par
 $PAR=.
 TITRE Points;
-PARAM NI=20000 NJ=5 IOPT=1 NCL=7 NFORT=60 LECNO=-1 STAF=1;
+PARAM NI=60000 NJ=5 IOPT=1 NCL=7 NFORT=60 LECNO=-1 STAF=1;
 OPTIONS NTIR=2 NETAL=5 NITER=10 ISORT=0;
 $END
 PAR

@@ -509,22 +509,22 @@ std::uint64_t digest(const Solve& r, int n, int nvec) {
 
 }  // namespace
 
-// The reduction in two stages and the vectors carried back share their work among threads:
-// the same bits with 1, 2, 3 and 16 threads, for no vector and for two panels of them. The
-// bits are those of every machine and instruction set (SSE2, AVX2 and AVX-512 builds all
-// give this digest).
+// The reduction in two stages and the vectors carried back share their work among threads,
+// as do the vectors built after the reduction in one stage (order 263): the same bits with
+// 1, 2, 3 and 16 threads, for no vector and for two panels of them. The bits are those of
+// every machine and instruction set (SSE2, AVX2 and AVX-512 builds all give this digest).
 TEST(Diagon, SameBitsWhateverTheThreads) {
-  const int n = 640;
-  const std::vector<double> m = large_matrix("uniform", n, 77);
-  for (const int nvec : {0, 40}) {
+  for (const auto& [n, nvec] : {std::pair{640, 0}, std::pair{640, 40}, std::pair{263, 37}}) {
+    SCOPED_TRACE(n);
     SCOPED_TRACE(nvec);
+    const std::vector<double> m = large_matrix("uniform", n, 77);
     Solve one;
     {
       const unit_test::ThreadCount single(1);
       one.call(m, n, n, nvec, -1, 0, n);
     }
     ASSERT_EQ(one.IERR, 0);
-    if (nvec == 40) {
+    if (n == 640 && nvec == 40) {
       EXPECT_EQ(digest(one, n, nvec), 0xa42dc8c9e54ab595ULL);
     }
     for (const int threads : {2, 3, 16}) {

@@ -40,12 +40,19 @@ inline std::vector<int> lanes_here() {
 }
 
 // The kernels' thread count for a scope (the caller included; 0 the machine's), the
-// machine's again after it: for the tests that compare results across thread counts.
+// machine's again after it: for the tests that compare results across thread counts. With
+// more than one thread, any work of more than one block is shared, so that a test's small
+// tables take the threaded paths (one thread: the rule as it stands).
 struct ThreadCount {
-  explicit ThreadCount(int threads) { rt::set_thread_count(threads); }
+  explicit ThreadCount(int threads) : share_(threads > 1 ? 0.0 : rt::share_from()) {
+    rt::set_thread_count(threads);
+  }
   ~ThreadCount() { rt::set_thread_count(0); }
   ThreadCount(const ThreadCount&) = delete;
   ThreadCount& operator=(const ThreadCount&) = delete;
+
+ private:
+  rt::ShareFrom share_;
 };
 
 // A run whose listing unit is the console, captured in `console`.
