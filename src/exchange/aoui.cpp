@@ -1,5 +1,6 @@
 // AOUI: one record of an external table, in the shape the table reader asked for.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -135,23 +136,35 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
   long line_start = 0;
   for (;;) {
     line_start = pos + 1;
-    const int status = table_line(rs, unit, pos, line, lines, st.tabs[u] ? 1 : 0,
-                                  static_cast<std::size_t>(rs.extdic.NVADIC[u]));
-    if (status != 0 && (status != rt::IOSTAT_END || line.empty())) {
-      listing(rs, {"AOUI: iend mis a 1 a ncol=", 0, " a memoriser"});
-      listing(rs, {"lecture terminee en ipoerr=", status});
-      iend = 1;
-      return;
+    // The common line is read where the file's buffer holds it, without a copy: one with no
+    // quote, once the decimal mark (which reads on through the buffer) is known. Any other line
+    // goes through table_line, from the same place.
+    std::string_view text;
+    const long at = pos;
+    const TextLines was = lines;
+    if (st.mark_pending[u] || !buffered_line(rs, unit, pos, lines, text) ||
+        std::memchr(text.data(), '"', text.size()) != nullptr) {
+      pos = at;
+      lines = was;
+      const int status = table_line(rs, unit, pos, line, lines, st.tabs[u] ? 1 : 0,
+                                    static_cast<std::size_t>(rs.extdic.NVADIC[u]));
+      if (status != 0 && (status != rt::IOSTAT_END || line.empty())) {
+        listing(rs, {"AOUI: iend mis a 1 a ncol=", 0, " a memoriser"});
+        listing(rs, {"lecture terminee en ipoerr=", status});
+        iend = 1;
+        return;
+      }
+      text = line;
     }
-    if (line.find_first_not_of(' ') == std::string::npos) continue;
+    if (text.find_first_not_of(' ') == std::string_view::npos) continue;
     // A control character is not data: the row is refused.
-    if (const std::size_t k = lines.control ? control_character(line) : std::string::npos;
-        k != std::string::npos) {
+    if (const std::size_t k = lines.control ? control_character(text) : std::string_view::npos;
+        k != std::string_view::npos) {
       refused_row(
-          rs, control_message(static_cast<unsigned char>(line[k]),
+          rs, control_message(static_cast<unsigned char>(text[k]),
                               line_start + static_cast<long>(k), file_of(rs, unit), lines.number));
     }
-    tab_text_cells(line, st.tabs[u], row_cells, &open_quote);
+    tab_text_cells(text, st.tabs[u], row_cells, &open_quote);
     if (!empty_row(cells)) break;
   }
   ++st.rows[u];
@@ -216,10 +229,12 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
       double v = 0;
       if (ok) {
         if (reals) {
-          const CellRead read = table_number(text, st.marks[u], v);
-          if (read == CellRead::Grouped)
-            refused_row(rs, grouped_message(trimmed(name()), row, file_of(rs, unit), text));
-          ok = read == CellRead::Number;
+          if (!plain_table_number(text, st.marks[u], v)) {
+            const CellRead read = table_number(text, st.marks[u], v);
+            if (read == CellRead::Grouped)
+              refused_row(rs, grouped_message(trimmed(name()), row, file_of(rs, unit), text));
+            ok = read == CellRead::Number;
+          }
           if (ok && j - ioff - 1 < static_cast<int>(rv.size())) rv[j - ioff - 1] = v;
         } else {
           int k = 0;

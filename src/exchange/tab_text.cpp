@@ -33,37 +33,41 @@ bool any_control(const unsigned char* bytes, std::size_t n) {
 
 }  // namespace
 
+bool buffered_line(RunState& rs, int unit, long& pos, TextLines& lines, std::string_view& line) {
+  ByteFile* buffered = byte_buffer(rs, unit);
+  if (buffered == nullptr || lines.byte_by_byte || pos < buffered->start) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(buffered->buffer.data());
+  std::size_t from = static_cast<std::size_t>(pos - buffered->start);
+  if (lines.after_cr && from < buffered->length && bytes[from] == '\n') ++from;
+  const void* feed =
+      from < buffered->length ? std::memchr(bytes + from, '\n', buffered->length - from) : nullptr;
+  if (feed == nullptr) return false;
+  const std::size_t stop =
+      static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - (bytes + from));
+  const bool cr = stop > 0 && bytes[from + stop - 1] == '\r';
+  const std::size_t length = cr ? stop - 1 : stop;
+  if (any_control(bytes + from, length)) return false;
+  line = std::string_view(reinterpret_cast<const char*>(bytes) + from, length);
+  // A CR LF pair: the carriage return ends the line, the line feed is passed over by the next
+  // call.
+  const std::size_t taken = cr ? stop : stop + 1;
+  pos = buffered->start + static_cast<long>(from + taken);
+  lines.after_cr = cr;
+  lines.control = false;
+  ++lines.number;
+  return true;
+}
+
 int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& lines) {
   line.clear();
   lines.control = false;
-  ByteFile* buffered = byte_buffer(rs, unit);
-  // The common line: held whole by the buffer, ended by a line feed, no other byte below the
-  // blank but the tab. It is taken in one piece, with the same line count, position and
+  // The common line, taken in one piece with the same line count, position and
   // carriage-return state as the byte loop below would leave.
-  if (buffered != nullptr && !lines.byte_by_byte && pos >= buffered->start) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(buffered->buffer.data());
-    std::size_t from = static_cast<std::size_t>(pos - buffered->start);
-    if (lines.after_cr && from < buffered->length && bytes[from] == '\n') ++from;
-    const void* feed = from < buffered->length
-                           ? std::memchr(bytes + from, '\n', buffered->length - from)
-                           : nullptr;
-    if (feed != nullptr) {
-      std::size_t stop =
-          static_cast<std::size_t>(static_cast<const unsigned char*>(feed) - (bytes + from));
-      const bool cr = stop > 0 && bytes[from + stop - 1] == '\r';
-      const std::size_t length = cr ? stop - 1 : stop;
-      if (!any_control(bytes + from, length)) {
-        line.assign(reinterpret_cast<const char*>(bytes) + from, length);
-        // A CR LF pair: the carriage return ends the line, the line feed is passed over by the
-        // next call.
-        const std::size_t taken = cr ? stop : stop + 1;
-        pos = buffered->start + static_cast<long>(from + taken);
-        lines.after_cr = cr;
-        ++lines.number;
-        return 0;
-      }
-    }
+  if (std::string_view whole; buffered_line(rs, unit, pos, lines, whole)) {
+    line.assign(whole);
+    return 0;
   }
+  ByteFile* buffered = byte_buffer(rs, unit);
   bool at_start = true;
   for (;;) {
     unsigned char c = 0;
@@ -394,12 +398,14 @@ std::uint64_t zero_bytes(std::uint64_t w) {
   return ~(((w & low7) + low7) | w | low7);
 }
 
-// Up to eight characters, digits and at most one decimal point or comma, read a word at a
-// time. False for anything else.
-bool short_plain_number(const char* p, std::size_t n, unsigned long long& mantissa, int& fraction) {
+// Up to eight characters, digits and at most one decimal mark (a point or a comma, as allowed),
+// read a word at a time. False for anything else.
+bool short_plain_number(const char* p, std::size_t n, unsigned long long& mantissa, int& fraction,
+                        bool point, bool comma) {
   std::uint64_t w = short_word(p, n);
-  const std::uint64_t marks = (zero_bytes(w ^ (kOnes * '.')) | zero_bytes(w ^ (kOnes * ','))) &
-                              (n == 8 ? ~0ULL : (1ULL << (8 * n)) - 1);
+  const std::uint64_t marks =
+      ((point ? zero_bytes(w ^ (kOnes * '.')) : 0) | (comma ? zero_bytes(w ^ (kOnes * ',')) : 0)) &
+      (n == 8 ? ~0ULL : (1ULL << (8 * n)) - 1);
   std::size_t digits = n;
   fraction = 0;
   if (marks != 0) {
@@ -431,11 +437,12 @@ double with_sign(double v, bool negative) {
                                (static_cast<std::uint64_t>(negative) << 63));
 }
 
-// The common cell: a sign, at most 15 digits with a decimal point or comma, no exponent.
+// The common cell: a sign, at most 15 digits with a decimal point or comma (those allowed), no
+// exponent.
 // Its digits as an integer and the power of ten that scales it are both exact doubles, so one
 // division gives the correctly rounded value, as the general parser would. False for anything
 // else, which the general parser then reads or refuses.
-bool plain_number(std::string_view t, double& value) {
+bool plain_number(std::string_view t, double& value, bool point = true, bool comma = true) {
   static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const char* p = t.data();
@@ -446,7 +453,7 @@ bool plain_number(std::string_view t, double& value) {
   const std::size_t n = static_cast<std::size_t>(end - p);
   if (n >= 1 && n <= 8) {
     int fraction = 0;
-    if (!short_plain_number(p, n, mantissa, fraction)) return false;
+    if (!short_plain_number(p, n, mantissa, fraction, point, comma)) return false;
     value = with_sign(static_cast<double>(mantissa) / kPowers[fraction], negative);
     return true;
   }
@@ -455,11 +462,11 @@ bool plain_number(std::string_view t, double& value) {
   while (p != end && (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10)
     mantissa = mantissa * 10 + d, ++p;
   std::size_t whole = static_cast<std::size_t>(p - first), fraction = 0;
-  if (p != end && (*p == '.' || *p == ',')) {
-    const char* const point = ++p;
+  if (p != end && ((point && *p == '.') || (comma && *p == ','))) {
+    const char* const mark = ++p;
     while (p != end && (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10)
       mantissa = mantissa * 10 + d, ++p;
-    fraction = static_cast<std::size_t>(p - point);
+    fraction = static_cast<std::size_t>(p - mark);
   }
   if (p != end || whole + fraction == 0 || whole + fraction > 15) return false;
   value = with_sign(static_cast<double>(mantissa) / kPowers[fraction], negative);
@@ -784,6 +791,13 @@ CellRead table_number(std::string_view cell, DecimalMark mark, double& value) {
     if (c != group) plain.push_back(c);
   plain += t.substr(from + whole.size());
   return read(plain);
+}
+
+bool plain_table_number(std::string_view cell, DecimalMark mark, double& value) {
+  // A mark that may group thousands under the file's decimal mark is left to the general
+  // reading.
+  return plain_number(cell, value, mark == DecimalMark::Either || mark == DecimalMark::Point,
+                      mark == DecimalMark::Either || mark == DecimalMark::Comma);
 }
 
 std::string grouped_message(std::string_view variable, long line, const std::string& file,

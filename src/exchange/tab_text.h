@@ -26,6 +26,11 @@ struct TextLines {
 // Ctrl-Z that is the file's last byte is its end. Returns 0, or the status met before the line
 // ended (then `line` holds what was read, a last line without its line end).
 int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& lines);
+// The same line as a view into the file's buffer, when the buffer holds it whole up to its line
+// feed and it holds no byte below the blank but the tab: pos and lines advanced as file_line
+// advances them. False, nothing changed, otherwise. The view lasts until the next read of the
+// unit.
+bool buffered_line(RunState& rs, int unit, long& pos, TextLines& lines, std::string_view& line);
 
 // A line of a table: file_line, and when a quoted cell is not closed on the line (a text
 // with a line break in it), the lines that follow up to the one that closes it, each line
@@ -130,6 +135,10 @@ DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines,
 // undecided file, which no reading may take.
 enum class CellRead : unsigned char { Number, NotNumber, Grouped };
 CellRead table_number(std::string_view cell, DecimalMark mark, double& value);
+// The common cell read in place: a sign, at most 15 digits and one decimal mark that the file's
+// mark makes decimal, nothing else (no blank, no group, no exponent), to the value
+// table_number gives. False for any other cell, which table_number then reads or refuses.
+bool plain_table_number(std::string_view cell, DecimalMark mark, double& value);
 // The refusal of such a cell: the variable, the line, the file, the cell, which may be a value
 // with three decimals or a number with a thousands separator.
 std::string grouped_message(std::string_view variable, long line, const std::string& file,

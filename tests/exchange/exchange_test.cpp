@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <cstdlib>
 #include <cmath>
@@ -455,12 +457,25 @@ TEST(Spreadsheet, DecimalMarkDecidedByTheCells) {
       {"1\u00a0180\u00a0", DecimalMark::Comma, exchange::CellRead::NotNumber, 0},
       {"1,2\u00a0345", DecimalMark::Comma, exchange::CellRead::NotNumber, 0},
       {"5\u22123", DecimalMark::Either, exchange::CellRead::NotNumber, 0},
+      // Plain cells, which the row reader reads in place.
+      {"-0.255", DecimalMark::Point, exchange::CellRead::Number, -0.255},
+      {"+7,25", DecimalMark::Comma, exchange::CellRead::Number, 7.25},
+      {"-2,5", DecimalMark::Either, exchange::CellRead::Number, -2.5},
+      {"123456789.012345", DecimalMark::Point, exchange::CellRead::Number, 123456789.012345},
+      {"980", DecimalMark::Comma, exchange::CellRead::Number, 980},
   };
   for (const Read& r : reads) {
     double v = 0;
     EXPECT_EQ(exchange::table_number(r.cell, r.mark, v), r.read) << r.cell;
     if (r.read == exchange::CellRead::Number) {
       EXPECT_EQ(v, r.value) << r.cell;
+    }
+    // The reading in place takes a cell only to the same value, and leaves the rest (groups,
+    // blanks, the other mark, wide characters) to the general reading.
+    double w = 0;
+    if (exchange::plain_table_number(r.cell, r.mark, w)) {
+      EXPECT_EQ(r.read, exchange::CellRead::Number) << r.cell;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(w), std::bit_cast<std::uint64_t>(v)) << r.cell;
     }
   }
 }
