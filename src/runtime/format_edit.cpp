@@ -494,12 +494,8 @@ bool scan_real(std::string_view field, int implied_d, char* buf, RealText& r) {
 // so the same value; any other field goes to from_chars.
 template <class T>
 bool read_plain_real(std::string_view field, T& v) {
-  constexpr bool is_double = std::is_same_v<T, double>;
-  constexpr std::uint64_t exact = is_double ? std::uint64_t(1) << 53 : std::uint64_t(1) << 24;
-  constexpr int max_power = is_double ? 22 : 10;
-  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t exact = kExactInteger<T>;
+  constexpr int max_power = kExactPower<T>;
   const char* p = field.data();
   const char* end = p + field.size();
   while (p < end && *p == ' ') ++p;
@@ -552,12 +548,7 @@ bool read_plain_real(std::string_view field, T& v) {
   if (digits <= 19 && acc <= exact && expo_small) {
     const int power = expo - int(mantissa_end - point - 1);  // decimals after the point
     if (power >= -max_power && power <= max_power) {
-      T x = static_cast<T>(acc);
-      if (power < 0)
-        x /= static_cast<T>(powers[-power]);
-      else if (power > 0)
-        x *= static_cast<T>(powers[power]);
-      v = neg ? -x : x;
+      v = exactly_scaled<T>(acc, power, neg);
       return true;
     }
   }

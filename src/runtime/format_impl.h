@@ -85,6 +85,30 @@ bool read_real4_field(std::string_view field, int implied_d, float& v);
 // trying the field again the short way.
 bool read_real_field_not_count(std::string_view field, int implied_d, double& v);
 
+// The fast readings of a real field below share one rule: an integer M that T holds
+// exactly (at most kExactInteger<T>) scaled by a power of ten p that T holds exactly too
+// (|p| <= kExactPower<T>) is M / 10^-p or M 10^p, one operation on exact operands, correctly
+// rounded as the decimal conversion is.
+template <class T>
+inline constexpr std::uint64_t kExactInteger = std::is_same_v<T, double> ? std::uint64_t(1) << 53
+                                                                         : std::uint64_t(1) << 24;
+template <class T>
+inline constexpr int kExactPower = std::is_same_v<T, double> ? 22 : 10;
+
+// (neg ? -1 : 1) M 10^power, for M and power within the bounds above.
+template <class T>
+inline T exactly_scaled(std::uint64_t M, int power, bool neg) {
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  T x = static_cast<T>(M);
+  if (power < 0)
+    x /= static_cast<T>(powers[-power]);
+  else if (power > 0)
+    x *= static_cast<T>(powers[power]);
+  return neg ? -x : x;
+}
+
 // The field of a table of counts under Fw.d, Ew.d or Dw.d: blanks alone, or digits with an
 // optional sign between blanks ("   2", "  -15", "0007"). Its value is the integer times
 // 10^-implied_d: when the integer and the power of ten are both exact in T, one division is
@@ -94,9 +118,8 @@ bool read_real_field_not_count(std::string_view field, int implied_d, double& v)
 // exactly ...).
 template <class T>
 inline bool read_count_field(const char* p, int w, int implied_d, T& v) {
-  constexpr bool is_double = std::is_same_v<T, double>;
-  constexpr std::uint64_t exact = is_double ? std::uint64_t(1) << 53 : std::uint64_t(1) << 24;
-  constexpr int max_power = is_double ? 22 : 10;  // 10^k is exact in T up to this k
+  constexpr std::uint64_t exact = kExactInteger<T>;
+  constexpr int max_power = kExactPower<T>;
   const char* end = p + w;
   while (p < end && *p == ' ') ++p;
   if (p == end) {  // a blank field is zero
@@ -120,12 +143,7 @@ inline bool read_count_field(const char* p, int w, int implied_d, T& v) {
   for (; p < end; ++p)
     if (*p != ' ') return false;
   if (acc > exact || implied_d < 0 || implied_d > max_power) return false;
-  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  T x = static_cast<T>(acc);
-  if (implied_d > 0) x /= static_cast<T>(powers[implied_d]);
-  v = neg ? -x : x;
+  v = exactly_scaled<T>(acc, -implied_d, neg);
   return true;
 }
 // Up to eight characters at p as the bytes of a word, the first lowest, zeros beyond n:
@@ -189,12 +207,8 @@ inline bool short_digits(const char* p, int n, int implied_d, std::uint64_t& man
 // true; false leaves v alone and sends the field to the general conversion.
 template <class T>
 inline bool read_simple_real(const char* p, int w, int implied_d, T& v) {
-  constexpr bool is_double = std::is_same_v<T, double>;
-  constexpr std::uint64_t exact = is_double ? std::uint64_t(1) << 53 : std::uint64_t(1) << 24;
-  constexpr int max_power = is_double ? 22 : 10;
-  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t exact = kExactInteger<T>;
+  constexpr int max_power = kExactPower<T>;
   const char* end = p + w;
   while (p < end && *p == ' ') ++p;
   if (p == end) {  // a blank field is zero
@@ -212,12 +226,7 @@ inline bool read_simple_real(const char* p, int w, int implied_d, T& v) {
     int decimals = 0;
     if (short_digits(p, int(end - p), implied_d, m, decimals) && m <= exact &&
         decimals >= -max_power && decimals <= max_power) {
-      T x = static_cast<T>(m);
-      if (decimals > 0)
-        x /= static_cast<T>(powers[decimals]);
-      else if (decimals < 0)
-        x *= static_cast<T>(powers[-decimals]);
-      v = neg ? -x : x;
+      v = exactly_scaled<T>(m, -decimals, neg);
       return true;
     }
   }
@@ -260,12 +269,7 @@ inline bool read_simple_real(const char* p, int w, int implied_d, T& v) {
     if (*p != ' ') return false;
   const int power = expo - (decimals >= 0 ? decimals : implied_d);
   if (power < -max_power || power > max_power) return false;
-  T x = static_cast<T>(acc);
-  if (power < 0)
-    x /= static_cast<T>(powers[-power]);
-  else if (power > 0)
-    x *= static_cast<T>(powers[power]);
-  v = neg ? -x : x;
+  v = exactly_scaled<T>(acc, power, neg);
   return true;
 }
 
