@@ -21,35 +21,8 @@ if ! Rscript -e 'suppressMessages({library(data.table); library(MASS)})' >/dev/n
   echo "R with data.table and MASS is needed for the reference timing"; exit 1
 fi
 
-# The table: identifier in columns 1-4, then 20 values in F9.3 fields; 50,000 rows a group,
-# the groups' means apart on every other variable; fixed seed.
-/usr/bin/python3 - <<'PY'
-import numpy as np
-rng = np.random.default_rng(20261214)
-ni, nj, ng = 200000, 20, 4
-x = rng.normal(0.0, 1.0, (ni, nj)) + np.arange(nj) * 0.5
-x[:, 1:] += 0.3 * x[:, :-1]
-g = np.repeat(np.arange(ng), ni // ng)
-x[:, ::2] += 0.3 * g[:, None]
-digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-with open("big.dat", "w") as out:
-    for i in range(ni):
-        ident = "".join(digits[(i // 36 ** k) % 36] for k in (3, 2, 1, 0))
-        out.write(ident + "".join("%9.3f" % v for v in x[i]) + "\n")
-with open("big.par", "w") as par:
-    par.write("$MEM=900000\n$RUN REREZ3\n$PRT=big.lis\n$F11=big.dat\n$PAR=.\n")
-    par.write("TITRE Tableau de 200000 lignes et 20 variables;\n")
-    par.write("PARAM NIB=200000 NJ=20 NG=4 NPAS=20 IMPI=2;\n")
-    par.write("GROUPES G1 G2 G3 G4;\nGRBASE 4*50000;\n")
-    items = ["IDEN(1,4)"] + ["V%d(%d,9)" % (j + 1, 5 + 9 * j) for j in range(nj)]
-    line = "LISTE"
-    for it in items:
-        if len(line) + 1 + len(it) > 78:
-            par.write(line + "\n")
-            line = " "
-        line += " " + it
-    par.write(line + ";\n$END\n")
-PY
+# The table (50,000 rows a group) and its protocol.
+/usr/bin/python3 "$here/rerez3_table.py" 200000 20 900000
 cat >peer.R <<'EOF'
 suppressMessages({library(data.table); library(MASS)})
 t <- system.time({
