@@ -800,6 +800,57 @@ bool plain_table_number(std::string_view cell, DecimalMark mark, double& value) 
                       mark == DecimalMark::Either || mark == DecimalMark::Comma);
 }
 
+bool plain_row(std::string_view line, std::size_t heading, std::span<const int> columns,
+               DecimalMark mark, double* values, std::string_view& ident,
+               std::vector<std::uint32_t>& bounds) {
+  constexpr std::size_t kLongest = 24;  // the row reader's longest number cell
+  const char* const text = line.data();
+  const std::size_t size = line.size();
+  // One sweep for the tabs, and for what makes the line another reader's: a quote, or a
+  // byte below the blank but the tab.
+  bounds.clear();
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi8('\t'), quote = _mm_set1_epi8('"');
+  const __m128i below = _mm_set1_epi8(0x1F);
+  for (; k + 16 <= size; k += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+    const __m128i tabs = _mm_cmpeq_epi8(chunk, tab);
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(chunk, below), below);
+    const __m128i other =
+        _mm_or_si128(_mm_andnot_si128(tabs, control), _mm_cmpeq_epi8(chunk, quote));
+    if (_mm_movemask_epi8(other) != 0) return false;
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(tabs)); mask != 0; mask &= mask - 1)
+      bounds.push_back(
+          static_cast<std::uint32_t>(k + static_cast<std::size_t>(__builtin_ctz(mask))));
+  }
+#endif
+  for (; k < size; ++k) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    if (c == '\t')
+      bounds.push_back(static_cast<std::uint32_t>(k));
+    else if (c < ' ' || c == '"')
+      return false;
+  }
+  if (bounds.size() + 1 != heading) return false;
+  bounds.push_back(static_cast<std::uint32_t>(size));
+  auto cell = [&](int column) {
+    const std::size_t c = static_cast<std::size_t>(column - 1);
+    std::size_t first = c == 0 ? 0 : bounds[c - 1] + 1, last = bounds[c];
+    while (first < last && text[first] == ' ') ++first;
+    while (last > first && text[last - 1] == ' ') --last;
+    return std::string_view(text + first, last - first);
+  };
+  ident = cell(columns[0]);
+  for (std::size_t j = 1; j < columns.size(); ++j) {
+    const std::string_view t = cell(columns[j]);
+    if (t.empty() || t.size() > kLongest || !plain_table_number(t, mark, values[j - 1]) ||
+        (mark != DecimalMark::Point && thousands_look(t)))
+      return false;
+  }
+  return true;
+}
+
 std::string grouped_message(std::string_view variable, long line, const std::string& file,
                             std::string_view cell) {
   return "variable " + std::string(variable) + ", ligne " + std::to_string(line) + " du fichier " +
