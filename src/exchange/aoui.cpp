@@ -86,6 +86,7 @@ const std::vector<int>& list_columns(RunState& rs, int u, std::string_view fmt, 
   if (cached.size() == length && std::string_view(cached).substr(0, words.size()) == words)
     return columns;
   columns.clear();
+  st.ahead[static_cast<std::size_t>(u)].clear();  // rows read ahead for other words
   for (int j = 2; j <= nq + ioff; ++j) {
     int c = 0;
     if (!word_number(word_at(fmt, j), c)) {
@@ -146,8 +147,7 @@ constexpr std::size_t kAheadBlocks = 16;      // blocks of rows shared among the
 // on every core. The rows end before the first line of any other form, which the row reader
 // then reads itself: its messages, and those of the lines after it, are the ones a reading
 // row by row gives. False when no row was read ahead.
-bool read_ahead(RunState& rs, int u, int unit, const std::vector<int>& columns,
-                std::string_view words) {
+bool read_ahead(RunState& rs, int u, int unit, const std::vector<int>& columns) {
   ExchangeState& st = state(rs);
   ExchangeState::AheadRows& a = st.ahead[static_cast<std::size_t>(u)];
   a.clear();
@@ -203,11 +203,12 @@ bool read_ahead(RunState& rs, int u, int unit, const std::vector<int>& columns,
     const std::size_t first = n * static_cast<std::size_t>(b) / blocks;
     const std::size_t last = n * static_cast<std::size_t>(b + 1) / blocks;
     std::vector<std::uint32_t> bounds;
+    std::vector<double> scales;
     std::size_t r = first;
     for (; r < last; ++r) {
       std::string_view ident;
       if (!plain_row(std::string_view(bytes + from_of[r], size_of[r]), heading, columns, mark,
-                     a.values.data() + r * width, ident, bounds))
+                     a.values.data() + r * width, ident, bounds, scales))
         break;
       a.ident_at[r] = static_cast<std::uint32_t>(ident.data() - bytes);
       a.ident_size[r] = static_cast<std::uint32_t>(ident.size());
@@ -236,7 +237,6 @@ bool read_ahead(RunState& rs, int u, int unit, const std::vector<int>& columns,
   a.data = f->buffer.data();
   a.start = f->start;
   a.length = f->length;
-  a.words.assign(words);
   return true;
 }
 
@@ -257,10 +257,9 @@ bool ahead_row(RunState& rs, std::string& ident, std::span<double> rv, int unit,
   long& pos = rs.extuni.POSOCT[u];
   TextLines& lines = st.lines[uu];
   const ByteFile* f = byte_buffer(rs, unit);
-  const std::string_view words(st.list_words[uu]);
   auto stands = [&] {
     if (a.next >= a.count || f->buffer.data() != a.data || f->start != a.start ||
-        f->length != a.length || a.words != words)
+        f->length != a.length)
       return false;
     const long begin = a.next == 0 ? a.begin : a.ends[a.next - 1];
     const bool cr = a.next == 0 ? a.begin_cr : a.cr[a.next - 1] != 0;
@@ -273,7 +272,7 @@ bool ahead_row(RunState& rs, std::string& ident, std::span<double> rv, int unit,
     }
     for (int c : *columns)
       if (c < 1 || c > heading) return false;
-    if (!read_ahead(rs, u, unit, *columns, words) || !stands()) return false;
+    if (!read_ahead(rs, u, unit, *columns) || !stands()) return false;
   }
   const std::size_t r = a.next++;
   pos = a.ends[r];

@@ -111,7 +111,7 @@ struct ExchangeState {
   std::array<ByteFile, 3> interface_files;  // units 91 and 92 (the slots' bases), 99 (6.03)
   // Spreadsheet: the rows of the common form read ahead, on every core, from the unit's
   // buffer (exchange::plain_row), delivered one per call as long as the reader stands where
-  // the next one begins.
+  // the next one begins and the list is the one they were read for (a new list clears them).
   struct AheadRows {
     std::size_t next = 0, count = 0;
     long begin = 0;                   // the position before the first row

@@ -146,11 +146,11 @@ bool plain_table_number(std::string_view cell, DecimalMark mark, double& value);
 // empty, of at most 24 characters, plain under the mark (plain_table_number) and, unless the
 // mark is the point, not such as 1,180 (whose reading the listing says). values gets those
 // cells' numbers in the order of columns; ident the cell of columns[0], blanks around it
-// dropped, as tab_text_cells gives it. bounds is scratch. False for any other line, which the
-// row reader then reads, or refuses, as it stands.
+// dropped, as tab_text_cells gives it. bounds and scales are scratch. False for any other line,
+// which the row reader then reads, or refuses, as it stands.
 bool plain_row(std::string_view line, std::size_t heading, std::span<const int> columns,
                DecimalMark mark, double* values, std::string_view& ident,
-               std::vector<std::uint32_t>& bounds);
+               std::vector<std::uint32_t>& bounds, std::vector<double>& scales);
 // The refusal of such a cell: the variable, the line, the file, the cell, which may be a value
 // with three decimals or a number with a thousands separator.
 std::string grouped_message(std::string_view variable, long line, const std::string& file,

@@ -650,6 +650,27 @@ TEST(Spreadsheet, RowsReadAheadAsRowByRow) {
   }
 }
 
+// The decimal mark is decided by the whole file: a cell with a decimal comma megabytes after
+// the first cells with a point makes both marks decimal, so that 1,234 is read as 1.234, not as
+// 1234 (LF and CR LF line ends).
+TEST(Spreadsheet, LateCellDecidesTheDecimalMark) {
+  for (const char* end : {"\n", "\r\n"}) {
+    for (bool late : {false, true}) {
+      std::string t = std::string("ID\tA\tB") + end + "r0\t1.5\t1,234" + end;
+      for (int i = 1; i < 200000; ++i)
+        t += "row" + std::to_string(i) + "\t1.5000000\t2.0000000" + end;
+      if (late) t += std::string("last\t2,5\t3") + end;
+      Base run;
+      auto r = read_table(run.rs, run.file("t.txt", t), 'E', {"ID", "A", "B"});
+      ASSERT_EQ(r.rows.size(), late ? 200001u : 200000u) << run.console.str();
+      EXPECT_EQ(r.rows[0][1], late ? 1.234 : 1234.0);
+      if (late) {
+        EXPECT_EQ(r.rows.back()[0], 2.5);
+      }
+    }
+  }
+}
+
 TEST(Spreadsheet, EmptyHeadingCellKeepsColumnsAligned) {
   Base run;
   auto t = read_table(run.rs, run.file("t.txt", "ID\t\tB\nr1\t9\t2\n"), 'E', {"ID", "B"});
