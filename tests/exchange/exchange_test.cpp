@@ -577,7 +577,7 @@ TEST(Spreadsheet, ShortCellsAgainstStrtod) {
 // with a tab after every row (a row the reader then takes by itself): the same identifiers,
 // values to the bit and listing, on one thread and on two, under either decimal mark, with a
 // cell that ends the table late or none.
-TEST(Spreadsheet, RowsReadAheadAsRowByRow) {
+TEST(Spreadsheet, RowsReadAheadAsRowByRowWhateverTheThreads) {
   const auto table = [](char mark, bool bad, bool tab_after) {
     unsigned seed = mark == '.' ? 17u : 29u;
     auto next = [&seed](unsigned n) {
@@ -652,18 +652,23 @@ TEST(Spreadsheet, RowsReadAheadAsRowByRow) {
 
 // The decimal mark is decided by the whole file: a cell with a decimal comma megabytes after
 // the first cells with a point makes both marks decimal, so that 1,234 is read as 1.234, not as
-// 1234 (LF and CR LF line ends).
+// 1234 (LF and CR LF line ends). The rows of such a file, more than a buffer holds, are read
+// each whole and in its place.
 TEST(Spreadsheet, LateCellDecidesTheDecimalMark) {
   for (const char* end : {"\n", "\r\n"}) {
     for (bool late : {false, true}) {
       std::string t = std::string("ID\tA\tB") + end + "r0\t1.5\t1,234" + end;
       for (int i = 1; i < 200000; ++i)
-        t += "row" + std::to_string(i) + "\t1.5000000\t2.0000000" + end;
+        t += "row" + std::to_string(i) + "\t" + std::to_string(i) + ".5000000\t2.0000000" + end;
       if (late) t += std::string("last\t2,5\t3") + end;
       Base run;
       auto r = read_table(run.rs, run.file("t.txt", t), 'E', {"ID", "A", "B"});
       ASSERT_EQ(r.rows.size(), late ? 200001u : 200000u) << run.console.str();
       EXPECT_EQ(r.rows[0][1], late ? 1.234 : 1234.0);
+      for (std::size_t i = 1; i < 200000; ++i)
+        ASSERT_TRUE(r.rows[i] == std::vector<double>({static_cast<double>(i) + 0.5, 2.0}) &&
+                    r.ids[i] == "row" + std::to_string(i).substr(0, 1))
+            << i;
       if (late) {
         EXPECT_EQ(r.rows.back()[0], 2.5);
       }
