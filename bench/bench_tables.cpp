@@ -4,19 +4,24 @@
 // distance file of 3,000 elements (4,498,500 values in E15.8): through TABDIS, and as a plain
 // pass of std::from_chars over its fields, the floor of the parse. Writing a factor file of
 // 1,000,000 records with NF=5 (111 MB, as ANCOMP writes its rows') through ECRFAC_rows, the
-// file flushed and closed: its bytes per second.
+// file flushed and closed: its bytes per second. Reading a tab-text table of 1,000,000 rows of
+// an identifier and 10 reals through an EXCELLISTE list, as ANCOMP reads it: the heading read,
+// then TABLAF row by row, from opening the file to the last row in memory (the file named by
+// ZEVAN_BENCH_TAB_TEXT, or one written as pandas writes it).
 #include <benchmark/benchmark.h>
 
 #include <charconv>
 #include <cmath>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "exchange/exchange.h"
 #include "workfiles/fmtstd.h"
 #include "workfiles/tables.h"
 #include "state/run_state.h"
@@ -253,5 +258,81 @@ void BM_EcrfacFactorFile(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_EcrfacFactorFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int TAB_ROWS = 1000000;
+constexpr int TAB_COLUMNS = 10;
+
+// A table such as pandas' to_csv(sep="\t") writes: an identifier, then values with at most four
+// decimals, written shortest (no trailing zeros).
+const std::string& tab_text_file() {
+  static const std::string path = [] {
+    if (const char* given = std::getenv("ZEVAN_BENCH_TAB_TEXT")) return std::string(given);
+    std::string p = (std::filesystem::temp_directory_path() / "zevan_bench_tab_text.txt").string();
+    std::FILE* out = std::fopen(p.c_str(), "w");
+    std::fputs("id", out);
+    for (int j = 0; j < TAB_COLUMNS; ++j) std::fprintf(out, "\tv%d", j);
+    std::fputc('\n', out);
+    unsigned state = 20261216;
+    char buf[32];
+    for (int i = 0; i < TAB_ROWS; ++i) {
+      std::fprintf(out, "R%06d", i);
+      for (int j = 0; j < TAB_COLUMNS; ++j) {
+        state = state * 1103515245u + 12345u;
+        const double v = (static_cast<int>((state >> 4) % 80001) - 40000) / 10000.0;
+        int n = std::snprintf(buf, sizeof buf, "%.4f", v);
+        while (buf[n - 1] == '0' && buf[n - 2] != '.') --n;
+        std::fputc('\t', out);
+        std::fwrite(buf, 1, static_cast<std::size_t>(n), out);
+      }
+      std::fputc('\n', out);
+    }
+    std::fclose(out);
+    return p;
+  }();
+  return path;
+}
+
+void BM_ExcellisteTabText(benchmark::State& state) {
+  const std::string& path = tab_text_file();
+  std::ostringstream listing;
+  std::istringstream keyboard;
+  double sum = 0;
+  for (auto _ : state) {
+    rt::UnitTable units(listing, keyboard);
+    RunState rs(units);
+    rs.external = exchange_readers();
+    units.open(11, {path, rt::Status::Old, rt::Action::Read});
+    // What the EXCELLISTE card does: the heading read as the table's dictionary.
+    rs.extuni.EXTTYP = "EXCE";
+    rs.extdic.BASDIC[0] = rs.extdic.NTODIC;
+    int ierr = 0, nvar = 0;
+    DEXCEL(rs, 1, ierr, nvar);
+    if (ierr != 0) {
+      state.SkipWithError("heading not read");
+      return;
+    }
+    rs.extdic.NTODIC += rs.extdic.NVADIC[0];
+    std::string fmt = "###EID  V0  V1  V2  V3  V4  V5  V6  V7  V8  V9  ";
+    fmt.resize(1200, ' ');
+    std::string id;
+    std::vector<double> x(TAB_COLUMNS);
+    int rows = 0;
+    for (;;) {
+      int iend = 0;
+      TABLAF(rs, id, x, TAB_COLUMNS, 11, fmt, iend);
+      if (iend != 0) break;
+      sum += x[TAB_COLUMNS - 1];
+      ++rows;
+    }
+    units.close(11);
+    if (rows != TAB_ROWS) {
+      state.SkipWithError("rows missing");
+      return;
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * TAB_ROWS);
+}
+BENCHMARK(BM_ExcellisteTabText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -10,6 +10,9 @@
 #      data.table::fread + lm.
 #   4. The factor file written through ECRFAC_rows (bench_tables' BM_EcrfacFactorFile), in MB/s,
 #      when a benchmark build is given.
+#   5. The EXCELLISTE reading alone (bench_tables' BM_ExcellisteTabText: the table of part 1 read
+#      through TABLAF as ANCOMP reads it, from opening the file to the last row in memory), when a
+#      benchmark build is given, against pandas read_csv of the same file, alternately too.
 # Every zevan binary given is timed in the same sitting (before and after a change, say):
 #   bench/io_speed.sh build/zevan [other/zevan ...]
 #   BENCH_TABLES="build-bench/bench/bench_tables other/bench_tables" bench/io_speed.sh ...
@@ -117,8 +120,18 @@ zevan_run() {  # $1 binary, $2 protocol name: prints the wall time
   awk -v s="$s" -v e="$e" 'BEGIN { printf "%.3f\n", e - s }'
 }
 
+benches=(${BENCH_TABLES:-})
+reading_alone() {  # $1 bench_tables: prints the wall time of one reading, in seconds
+  ZEVAN_BENCH_TAB_TEXT="$work/t.txt" $pin "$1" --benchmark_filter=ExcellisteTabText 2>/dev/null |
+    awk '/^BM_ExcellisteTabText/ { printf "%.3f\n", $2 / 1000 }'
+}
+
 declare -A times
 for rep in $(seq 1 "$reps"); do
+  for k in "${!benches[@]}"; do
+    times[alone_$k]+="$(reading_alone "${benches[$k]}") "
+    times[peer_alone]+="$($pin /usr/bin/python3 pandas_read.py) "
+  done
   for k in "${!zevans[@]}"; do
     times[read_$k]+="$(zevan_run "${zevans[$k]}" read) "
     times[peer_read]+="$($pin /usr/bin/python3 pandas_read.py) "
@@ -144,6 +157,13 @@ for k in "${!zevans[@]}"; do
     awk -v l="$label" -v z="$z" -v p="$p" 'BEGIN { printf "  %-46s %8.3f  ratio %.2f\n", l, z, z / p }'
   done
   ls -l rows.fac | awk '{ printf "  rows factor file: %d bytes\n", $5 }'
+done
+
+for k in "${!benches[@]}"; do
+  z=$(med "alone_$k")
+  p=$(med peer_alone)
+  echo "${benches[$k]}"
+  awk -v z="$z" -v p="$p" 'BEGIN { printf "  %-46s %8.3f  ratio %.2f (read_csv %.3f)\n", "EXCELLISTE reading alone 1e6 x 10", z, z / p, p }'
 done
 
 for b in ${BENCH_TABLES:-}; do

@@ -1,4 +1,5 @@
 // AOUI: one record of an external table, in the shape the table reader asked for.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "exchange/tab_text.h"
 #include "runtime/stop.h"
 #include "runtime/text.h"
+#include "runtime/threads.h"
 #include "runtime/units.h"
 
 using namespace exchange;
@@ -84,6 +86,7 @@ const std::vector<int>& list_columns(RunState& rs, int u, std::string_view fmt, 
   if (cached.size() == length && std::string_view(cached).substr(0, words.size()) == words)
     return columns;
   columns.clear();
+  st.ahead[static_cast<std::size_t>(u)].clear();  // rows read ahead for other words
   for (int j = 2; j <= nq + ioff; ++j) {
     int c = 0;
     if (!word_number(word_at(fmt, j), c)) {
@@ -120,9 +123,176 @@ void note_identifier(RunState& rs, int u, std::string_view text, const std::stri
   at->second.second = row;
 }
 
+// The columns of the list words of fmt when list_columns has read them already (the rows
+// before were read), else nullptr.
+const std::vector<int>* known_columns(ExchangeState& st, int u, std::string_view fmt, int nq,
+                                      int ioff) {
+  const std::size_t from = 4, length = static_cast<std::size_t>(nq + ioff - 1) * 4;
+  const std::string_view words = from < fmt.size()
+                                     ? fmt.substr(from, std::min(length, fmt.size() - from))
+                                     : std::string_view();
+  const std::string& cached = st.list_words[static_cast<std::size_t>(u)];
+  if (cached.size() != length || std::string_view(cached).substr(0, words.size()) != words)
+    return nullptr;
+  return &st.list_columns[static_cast<std::size_t>(u)];
+}
+
+constexpr std::size_t kAheadRows = 16384;     // rows read ahead at most, at once
+constexpr std::size_t kFirstAheadRows = 256;  // rows read ahead at first
+constexpr std::size_t kAheadBytes = 4 << 20;  // the buffer while rows are read ahead
+constexpr std::size_t kAheadBlocks = 16;      // blocks of rows shared among the threads
+
+// Reads ahead the rows of the common form that follow pos in the unit's buffer (refilled from
+// pos when it holds little more), the lines cut as buffered_line cuts them and their cells read
+// on every core. The rows end before the first line of any other form, which the row reader
+// then reads itself: its messages, and those of the lines after it, are the ones a reading
+// row by row gives. False when no row was read ahead.
+bool read_ahead(RunState& rs, int u, int unit, const std::vector<int>& columns) {
+  ExchangeState& st = state(rs);
+  ExchangeState::AheadRows& a = st.ahead[static_cast<std::size_t>(u)];
+  a.clear();
+  const long pos = rs.extuni.POSOCT[u];
+  const TextLines& lines = st.lines[static_cast<std::size_t>(u)];
+  ByteFile* f = byte_buffer(rs, unit);
+  if (f == nullptr || lines.byte_by_byte) return false;
+  const auto held = [&] {
+    return pos >= f->start && pos <= f->start + static_cast<long long>(f->length);
+  };
+  if (!held() || (f->start + static_cast<long long>(f->length) - pos <
+                      static_cast<long long>(kAheadBytes / 8) &&
+                  f->length == f->buffer.size())) {
+    if (load_bytes(rs, unit, pos, kAheadBytes) != 0 || !held()) {
+      f->forget();
+      return false;
+    }
+  }
+  const auto* bytes = reinterpret_cast<const char*>(f->buffer.data());
+  const std::size_t length = f->length;
+  // The lines, as buffered_line would take them one after the other.
+  std::vector<std::size_t>& from_of = a.line_from;
+  std::vector<std::size_t>& size_of = a.line_size;
+  from_of.clear(), size_of.clear();
+  a.ends.clear(), a.cr.clear();
+  std::size_t from = static_cast<std::size_t>(pos - f->start);
+  bool after_cr = lines.after_cr;
+  while (from_of.size() < a.size) {
+    if (after_cr && from < length && bytes[from] == '\n') ++from;
+    const void* feed = from < length ? std::memchr(bytes + from, '\n', length - from) : nullptr;
+    if (feed == nullptr) break;
+    const std::size_t stop =
+        static_cast<std::size_t>(static_cast<const char*>(feed) - (bytes + from));
+    const bool cr = stop > 0 && bytes[from + stop - 1] == '\r';
+    from_of.push_back(from);
+    size_of.push_back(cr ? stop - 1 : stop);
+    from += cr ? stop : stop + 1;
+    a.ends.push_back(f->start + static_cast<long>(from));
+    a.cr.push_back(cr ? 1 : 0);
+    after_cr = cr;
+  }
+  const std::size_t n = from_of.size();
+  if (n == 0) return false;
+  const std::size_t width = columns.size() - 1;
+  const std::size_t heading = static_cast<std::size_t>(rs.extdic.NVADIC[u]);
+  const DecimalMark mark = st.marks[static_cast<std::size_t>(u)];
+  a.values.resize(n * width);
+  a.ident_at.resize(n), a.ident_size.resize(n);
+  // Each block's rows up to its first of another form.
+  const std::size_t blocks = std::min<std::size_t>(kAheadBlocks, n);
+  std::vector<std::size_t> plain(blocks);
+  rt::share(static_cast<int>(blocks), 8.0 * static_cast<double>(from - (from_of[0])), [&](int b) {
+    const std::size_t first = n * static_cast<std::size_t>(b) / blocks;
+    const std::size_t last = n * static_cast<std::size_t>(b + 1) / blocks;
+    std::vector<std::uint32_t> bounds;
+    std::vector<double> scales;
+    std::size_t r = first;
+    for (; r < last; ++r) {
+      std::string_view ident;
+      if (!plain_row(std::string_view(bytes + from_of[r], size_of[r]), heading, columns, mark,
+                     a.values.data() + r * width, ident, bounds, scales))
+        break;
+      a.ident_at[r] = static_cast<std::uint32_t>(ident.data() - bytes);
+      a.ident_size[r] = static_cast<std::uint32_t>(ident.size());
+    }
+    plain[static_cast<std::size_t>(b)] = r - first;
+  });
+  std::size_t count = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::size_t first = n * b / blocks, last = n * (b + 1) / blocks;
+    count += plain[b];
+    if (first + plain[b] < last) break;
+  }
+  // A read that stopped early waits for as many rows as it read in vain, read one by one, and
+  // reads fewer next time: a table of many rows of other forms costs at most twice the reading
+  // of its rows. Each whole read reads twice as many next time.
+  if (count < n) {
+    a.wait = n - count;
+    a.size = kFirstAheadRows;
+  } else {
+    a.size = std::min(2 * a.size, kAheadRows);
+  }
+  if (count == 0) return false;
+  a.count = count;
+  a.begin = pos;
+  a.begin_cr = lines.after_cr;
+  a.data = f->buffer.data();
+  a.start = f->start;
+  a.length = f->length;
+  return true;
+}
+
+// The next row read ahead, delivered as spreadsheet_row delivers it: true when it was. Only
+// for a list of reals with an identifier, once the file's first row has decided its decimal
+// mark and resolved the list.
+bool ahead_row(RunState& rs, std::string& ident, std::span<double> rv, int unit,
+               std::string_view fmt, int ioff, int nq) {
+  ExchangeState& st = state(rs);
+  const int u = unit - 11;
+  const auto uu = static_cast<std::size_t>(u);
+  if (st.mark_pending[uu] || !st.tabs[uu] || ioff != 2 || nq < 1) return false;
+  const int heading = rs.extdic.NVADIC[u];
+  if (heading < 1 || heading > kMaxColumns) return false;
+  const std::vector<int>* columns = known_columns(st, u, fmt, nq, ioff);
+  if (columns == nullptr || static_cast<int>(columns->size()) != nq + 1) return false;
+  ExchangeState::AheadRows& a = st.ahead[uu];
+  long& pos = rs.extuni.POSOCT[u];
+  TextLines& lines = st.lines[uu];
+  const ByteFile* f = byte_buffer(rs, unit);
+  auto stands = [&] {
+    if (a.next >= a.count || f->buffer.data() != a.data || f->start != a.start ||
+        f->length != a.length)
+      return false;
+    const long begin = a.next == 0 ? a.begin : a.ends[a.next - 1];
+    const bool cr = a.next == 0 ? a.begin_cr : a.cr[a.next - 1] != 0;
+    return begin == pos && cr == lines.after_cr && !lines.byte_by_byte;
+  };
+  if (!stands()) {
+    if (a.wait > 0) {
+      --a.wait;
+      return false;
+    }
+    for (int c : *columns)
+      if (c < 1 || c > heading) return false;
+    if (!read_ahead(rs, u, unit, *columns) || !stands()) return false;
+  }
+  const std::size_t r = a.next++;
+  pos = a.ends[r];
+  lines.after_cr = a.cr[r] != 0;
+  lines.control = false;
+  ++lines.number;
+  ++st.rows[uu];
+  const std::string_view text(reinterpret_cast<const char*>(a.data) + a.ident_at[r],
+                              a.ident_size[r]);
+  ident = rt::cut_text(text, 4);
+  note_identifier(rs, u, text, ident, lines.number, unit);
+  const std::size_t width = static_cast<std::size_t>(nq);
+  std::copy_n(a.values.data() + r * width, std::min(width, rv.size()), rv.data());
+  return true;
+}
+
 void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::span<double> rv,
                      std::span<int> iv, int nval, int unit, std::string_view fmt, int& iend,
                      std::string_view kind, int ioff, int nq) {
+  if (kind == "AF" && ahead_row(rs, ident, rv, unit, fmt, ioff, nq)) return;
   ExchangeState& st = state(rs);
   const int u = unit - 11;
   long& pos = rs.extuni.POSOCT[u];

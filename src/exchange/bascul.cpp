@@ -58,6 +58,7 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, std::
   ext.EXTCOU = unit;
   const int u = unit - 11;
   state(rs).rows[u] = 0;
+  state(rs).ahead[u].reset();
   state(rs).list_words[u].clear();
   state(rs).identifiers[u].clear();
   state(rs).identifier_notes[u] = 0;

@@ -106,6 +106,7 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
   heading_encoding(text, st.heading_utf8[u], st.heading_latin[u]);
   st.marks[u] = DecimalMark::Either;
   st.mark_pending[u] = true;
+  st.ahead[u].reset();
   st.mark_position[u] = pos;
   st.mark_lines[u] = st.lines[u];
   // R writes its row names under no heading: the rows then hold one cell more than it.

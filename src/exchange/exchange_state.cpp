@@ -70,6 +70,20 @@ int read_byte(RunState& rs, int unit, long long pos, unsigned char& c) {
   return 0;
 }
 
+int load_bytes(RunState& rs, int unit, long long at, std::size_t bytes) {
+  ByteFile* buffer = byte_buffer(rs, unit);
+  if (buffer == nullptr) return rt::IOSTAT_BAD_UNIT;
+  ByteFile& f = *buffer;
+  if (f.buffer.size() < bytes) f.buffer.resize(bytes);
+  f.start = at;
+  f.length = 0;
+  std::size_t got = 0;
+  const int st = rs.units.read_direct_bytes(unit, at, f.buffer, got);
+  if (st != 0) return st;
+  f.length = got;
+  return 0;
+}
+
 void listing(RunState& rs, std::initializer_list<rt::OutItem> items) {
   rt::write_free(rs.units, rs.unites.IIMPR, items);
 }

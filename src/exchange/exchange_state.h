@@ -1,6 +1,7 @@
 #pragma once
 // State of the external-base readers between calls, and helpers shared by them.
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -108,6 +109,28 @@ struct ExchangeState {
   std::array<std::string, 4> list_words;
   std::array<std::vector<int>, 4> list_columns;
   std::array<ByteFile, 3> interface_files;  // units 91 and 92 (the slots' bases), 99 (6.03)
+  // Spreadsheet: the rows of the common form read ahead, on every core, from the unit's
+  // buffer (exchange::plain_row), delivered one per call as long as the reader stands where
+  // the next one begins and the list is the one they were read for (a new list clears them).
+  struct AheadRows {
+    std::size_t next = 0, count = 0;
+    long begin = 0;                   // the position before the first row
+    bool begin_cr = false;            // the line before it ended on a carriage return
+    const std::byte* data = nullptr;  // the buffer they were read from, as it was
+    long long start = 0;
+    std::size_t length = 0;
+    std::string words;                                // the list words they were read for
+    std::vector<double> values;                       // count rows of words' values
+    std::vector<long> ends;                           // the position after each row
+    std::vector<unsigned char> cr;                    // each row's line ended on a carriage return
+    std::vector<std::uint32_t> ident_at, ident_size;  // the identifier, in the buffer
+    std::size_t size = 256;                           // lines to read ahead next time
+    std::size_t wait = 0;  // rows left to the row reader before the next read ahead
+    std::vector<std::size_t> line_from, line_size;  // the lines read ahead, in the buffer
+    void clear() { next = count = 0; }
+    void reset() { clear(), size = 256, wait = 0; }
+  };
+  std::array<AheadRows, 4> ahead;
 };
 
 namespace exchange {
@@ -161,6 +184,9 @@ std::string dictionary_path(std::string_view path);
 std::string open_text_base(RunState& rs, int slot);
 // The read buffer of a unit read by byte position (11-14, 91, 92, 99); nullptr for others.
 ByteFile* byte_buffer(RunState& rs, int unit);
+// Fills the buffer of unit with up to `bytes` bytes of its file from offset at (from 0): 0, or
+// an error status (the buffer then holds nothing).
+int load_bytes(RunState& rs, int unit, long long at, std::size_t bytes);
 
 void listing(RunState& rs, std::initializer_list<rt::OutItem> items);
 void console(RunState& rs, std::initializer_list<rt::OutItem> items);

@@ -438,23 +438,25 @@ double with_sign(double v, bool negative) {
 }
 
 // The common cell: a sign, at most 15 digits with a decimal point or comma (those allowed), no
-// exponent.
-// Its digits as an integer and the power of ten that scales it are both exact doubles, so one
-// division gives the correctly rounded value, as the general parser would. False for anything
-// else, which the general parser then reads or refuses.
-bool plain_number(std::string_view t, double& value, bool point = true, bool comma = true) {
+// exponent: its digits as a signed integer (below 10^15: converted as a signed 64-bit one) and
+// the power of ten that divides it, both exact doubles, so that one division gives the correctly rounded value, as the general parser
+// would. False for anything else, which the general parser then reads or refuses.
+bool plain_parts(std::string_view t, double& digits, double& scale, bool point, bool comma) {
   static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const char* p = t.data();
   const char* const end = p + t.size();
-  const bool negative = p != end && *p == '-';
-  if (p != end && (*p == '-' || *p == '+')) ++p;
+  // The sign taken without a branch: signs in a column are as likely one as the other.
+  const char lead = p != end ? *p : '0';
+  const bool negative = lead == '-';
+  p += static_cast<int>(negative) | static_cast<int>(lead == '+');
   unsigned long long mantissa = 0;
   const std::size_t n = static_cast<std::size_t>(end - p);
   if (n >= 1 && n <= 8) {
     int fraction = 0;
     if (!short_plain_number(p, n, mantissa, fraction, point, comma)) return false;
-    value = with_sign(static_cast<double>(mantissa) / kPowers[fraction], negative);
+    digits = with_sign(static_cast<double>(static_cast<long long>(mantissa)), negative);
+    scale = kPowers[fraction];
     return true;
   }
   const char* const first = p;
@@ -469,7 +471,18 @@ bool plain_number(std::string_view t, double& value, bool point = true, bool com
     fraction = static_cast<std::size_t>(p - mark);
   }
   if (p != end || whole + fraction == 0 || whole + fraction > 15) return false;
-  value = with_sign(static_cast<double>(mantissa) / kPowers[fraction], negative);
+  digits = with_sign(static_cast<double>(static_cast<long long>(mantissa)), negative);
+  scale = kPowers[fraction];
+  return true;
+}
+
+// The same cell's value. The sign of a quotient is that of its dividend here, and its
+// magnitude does not depend on it: dividing the signed integer is the division of the
+// unsigned one, signed.
+bool plain_number(std::string_view t, double& value, bool point = true, bool comma = true) {
+  double digits = 0.0, scale = 1.0;
+  if (!plain_parts(t, digits, scale, point, comma)) return false;
+  value = digits / scale;
   return true;
 }
 
@@ -725,6 +738,44 @@ void mark_evidence(std::string_view cell, MarkEvidence& e) {
   decimal(mark);
 }
 
+namespace {
+
+// Passes over the lines from pos that hold none of the bytes `wanted` (nor a quote, which may
+// join lines): pos moved to the start of the first line that may hold one, or to the end of
+// the file. The lines passed over say nothing of the decimal mark; their count is not kept.
+void pass_lines_without(RunState& rs, int unit, long& pos, TextLines& lines,
+                        std::string_view wanted) {
+  constexpr std::size_t kSweep = 4 << 20;
+  ByteFile* f = byte_buffer(rs, unit);
+  if (f == nullptr || lines.byte_by_byte) return;
+  for (bool next_part = false;; next_part = true) {
+    if (next_part || pos < f->start || pos >= f->start + static_cast<long long>(f->length)) {
+      if (load_bytes(rs, unit, pos, kSweep) != 0 || f->length == 0) {
+        f->forget();
+        return;
+      }
+    }
+    const char* const bytes = reinterpret_cast<const char*>(f->buffer.data());
+    std::size_t from = static_cast<std::size_t>(pos - f->start);
+    if (lines.after_cr && bytes[from] == '\n') ++from;
+    std::size_t stop = f->length;
+    for (char c : wanted)
+      if (const void* at = std::memchr(bytes + from, c, stop - from))
+        stop = static_cast<std::size_t>(static_cast<const char*>(at) - bytes);
+    const void* quote = std::memchr(bytes + from, '"', stop - from);
+    if (quote != nullptr) stop = static_cast<std::size_t>(static_cast<const char*>(quote) - bytes);
+    // The last line feed before it ends the lines passed over.
+    const void* feed = stop > from ? memrchr(bytes + from, '\n', stop - from) : nullptr;
+    if (feed == nullptr) return;
+    pos = f->start + static_cast<long>(static_cast<const char*>(feed) - bytes) + 1;
+    lines.after_cr = false;
+    // On to the next part of the file when this one held none of the bytes.
+    if (stop < f->length || f->length < f->buffer.size()) return;
+  }
+}
+
+}  // namespace
+
 DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines, bool tabs,
                               std::size_t heading_cells, int identifier,
                               const std::vector<bool>& numbers) {
@@ -732,6 +783,11 @@ DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines,
   std::string line;
   TextCells cells;
   for (;;) {
+    // Only the lines that may hold a cell of the mark not yet seen are read.
+    pass_lines_without(rs, unit, pos, lines,
+                       evidence.point   ? std::string_view(",")
+                       : evidence.comma ? std::string_view(".")
+                                        : std::string_view(",."));
     const int status = table_line(rs, unit, pos, line, lines, tabs ? 1 : 0, heading_cells);
     if (status != 0 && line.empty()) break;
     // Once one decimal mark is seen, only cells holding the other mark can change the
@@ -798,6 +854,63 @@ bool plain_table_number(std::string_view cell, DecimalMark mark, double& value) 
   // reading.
   return plain_number(cell, value, mark == DecimalMark::Either || mark == DecimalMark::Point,
                       mark == DecimalMark::Either || mark == DecimalMark::Comma);
+}
+
+bool plain_row(std::string_view line, std::size_t heading, std::span<const int> columns,
+               DecimalMark mark, double* values, std::string_view& ident,
+               std::vector<std::uint32_t>& bounds, std::vector<double>& scales) {
+  constexpr std::size_t kLongest = 24;  // the row reader's longest number cell
+  const char* const text = line.data();
+  const std::size_t size = line.size();
+  // One sweep for the tabs, and for what makes the line another reader's: a quote, or a
+  // byte below the blank but the tab.
+  bounds.clear();
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi8('\t'), quote = _mm_set1_epi8('"');
+  const __m128i below = _mm_set1_epi8(0x1F);
+  for (; k + 16 <= size; k += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
+    const __m128i tabs = _mm_cmpeq_epi8(chunk, tab);
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(chunk, below), below);
+    const __m128i other =
+        _mm_or_si128(_mm_andnot_si128(tabs, control), _mm_cmpeq_epi8(chunk, quote));
+    if (_mm_movemask_epi8(other) != 0) return false;
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(tabs)); mask != 0; mask &= mask - 1)
+      bounds.push_back(
+          static_cast<std::uint32_t>(k + static_cast<std::size_t>(__builtin_ctz(mask))));
+  }
+#endif
+  for (; k < size; ++k) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    if (c == '\t')
+      bounds.push_back(static_cast<std::uint32_t>(k));
+    else if (c < ' ' || c == '"')
+      return false;
+  }
+  if (bounds.size() + 1 != heading) return false;
+  bounds.push_back(static_cast<std::uint32_t>(size));
+  auto cell = [&](int column) {
+    const std::size_t c = static_cast<std::size_t>(column - 1);
+    std::size_t first = c == 0 ? 0 : bounds[c - 1] + 1, last = bounds[c];
+    while (first < last && text[first] == ' ') ++first;
+    while (last > first && text[last - 1] == ' ') --last;
+    return std::string_view(text + first, last - first);
+  };
+  ident = cell(columns[0]);
+  // The cells' integers first, then the divisions together, which then overlap.
+  const bool point = mark == DecimalMark::Either || mark == DecimalMark::Point;
+  const bool comma = mark == DecimalMark::Either || mark == DecimalMark::Comma;
+  const std::size_t width = columns.size() - 1;
+  scales.resize(width);
+  for (std::size_t j = 0; j < width; ++j) {
+    const std::string_view t = cell(columns[j + 1]);
+    if (t.empty() || t.size() > kLongest || !plain_parts(t, values[j], scales[j], point, comma) ||
+        (mark != DecimalMark::Point && thousands_look(t)))
+      return false;
+  }
+  for (std::size_t j = 0; j < width; ++j) values[j] /= scales[j];
+  return true;
 }
 
 std::string grouped_message(std::string_view variable, long line, const std::string& file,

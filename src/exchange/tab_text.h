@@ -3,6 +3,8 @@
 // statistics systems write them: what the heading and row readers of both the list cards and
 // the interface share.
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,6 +141,16 @@ CellRead table_number(std::string_view cell, DecimalMark mark, double& value);
 // mark makes decimal, nothing else (no blank, no group, no exponent), to the value
 // table_number gives. False for any other cell, which table_number then reads or refuses.
 bool plain_table_number(std::string_view cell, DecimalMark mark, double& value);
+// A row line in the common form, read in one pass: no quote and no control character but the
+// tab, exactly `heading` cells, and every cell of columns (from 1) after the first one not
+// empty, of at most 24 characters, plain under the mark (plain_table_number) and, unless the
+// mark is the point, not such as 1,180 (whose reading the listing says). values gets those
+// cells' numbers in the order of columns; ident the cell of columns[0], blanks around it
+// dropped, as tab_text_cells gives it. bounds and scales are scratch. False for any other line,
+// which the row reader then reads, or refuses, as it stands.
+bool plain_row(std::string_view line, std::size_t heading, std::span<const int> columns,
+               DecimalMark mark, double* values, std::string_view& ident,
+               std::vector<std::uint32_t>& bounds, std::vector<double>& scales);
 // The refusal of such a cell: the variable, the line, the file, the cell, which may be a value
 // with three decimals or a number with a thousands separator.
 std::string grouped_message(std::string_view variable, long line, const std::string& file,

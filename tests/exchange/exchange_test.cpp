@@ -15,6 +15,7 @@
 #include "exchange/tab_text.h"
 #include "exchange/exchange.h"
 #include "exchange_harness.h"
+#include "../support/unit_support.h"
 
 namespace {
 
@@ -568,6 +569,111 @@ TEST(Spreadsheet, ShortCellsAgainstStrtod) {
     EXPECT_EQ(std::memcmp(&v, &want, sizeof v), 0) << cell << " read " << v << ", not " << want;
   }
   EXPECT_GT(numbers, 20000);
+}
+
+// Rows read ahead on threads against the row reader: tables of random cells, nearly all in the
+// common form, some rows not (blanks around a cell, a plus sign, an exponent, 17 digits, a
+// thousands look, a quoted identifier, a CR LF line end, an empty line), read as they stand and
+// with a tab after every row (a row the reader then takes by itself): the same identifiers,
+// values to the bit and listing, on one thread and on two, under either decimal mark, with a
+// cell that ends the table late or none.
+TEST(Spreadsheet, RowsReadAheadAsRowByRowWhateverTheThreads) {
+  const auto table = [](char mark, bool bad, bool tab_after) {
+    unsigned seed = mark == '.' ? 17u : 29u;
+    auto next = [&seed](unsigned n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % n;
+    };
+    std::string t = "ID\tA\tB\tC\n";
+    for (int i = 0; i < 6000; ++i) {
+      std::string line =
+          next(40) == 0 ? "\"q" + std::to_string(i) + "\"" : "id" + std::to_string(i);
+      for (int c = 0; c < 3; ++c) {
+        std::string cell = next(2) ? "-" : "";
+        const unsigned digits = 1 + next(15);
+        for (unsigned k = 0; k < digits; ++k) cell += static_cast<char>('0' + next(10));
+        if (next(4) != 0) cell.insert(cell.size() - next(digits + 1), 1, mark);
+        switch (next(600)) {
+          case 0:
+            cell = " " + cell + " ";
+            break;
+          case 1:
+            cell = cell[0] == '-' ? "+" + cell.substr(1) : "+" + cell;
+            break;
+          case 2:
+            cell += "E-3";
+            break;
+          case 3:
+            cell = "12345678901234567";
+            break;
+          case 4:
+            cell = std::string("7") + mark + "125";
+            break;
+          default:
+            break;
+        }
+        line += "\t" + cell;
+      }
+      if (bad && i == 5300) line += "x";
+      if (tab_after) line += "\t";
+      t += line + (next(50) == 0 ? "\r\n" : "\n");
+      if (next(500) == 0) t += "\n";
+    }
+    return t;
+  };
+  const auto same_bits = [](const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+  };
+  for (char mark : {'.', ','}) {
+    for (bool bad : {false, true}) {
+      std::string listing;
+      exchange_test::TableRead slow;
+      {
+        Base run;
+        slow = read_table(run.rs, run.file("t.txt", table(mark, bad, true)), 'E',
+                          {"ID", "A", "B", "C"});
+        listing = run.console.str();
+      }
+      ASSERT_EQ(slow.rows.size(), bad ? 5300u : 6000u) << listing;
+      for (int threads : {1, 2}) {
+        unit_test::ThreadCount count(threads);
+        Base run;
+        auto fast = read_table(run.rs, run.file("t.txt", table(mark, bad, false)), 'E',
+                               {"ID", "A", "B", "C"});
+        EXPECT_EQ(run.console.str(), listing) << mark << bad << threads;
+        ASSERT_EQ(fast.rows.size(), slow.rows.size()) << mark << bad << threads;
+        EXPECT_EQ(fast.ids, slow.ids);
+        for (std::size_t r = 0; r < fast.rows.size(); ++r)
+          ASSERT_TRUE(same_bits(fast.rows[r], slow.rows[r])) << "row " << r << " " << mark;
+      }
+    }
+  }
+}
+
+// The decimal mark is decided by the whole file: a cell with a decimal comma megabytes after
+// the first cells with a point makes both marks decimal, so that 1,234 is read as 1.234, not as
+// 1234 (LF and CR LF line ends). The rows of such a file, more than a buffer holds, are read
+// each whole and in its place.
+TEST(Spreadsheet, LateCellDecidesTheDecimalMark) {
+  for (const char* end : {"\n", "\r\n"}) {
+    for (bool late : {false, true}) {
+      std::string t = std::string("ID\tA\tB") + end + "r0\t1.5\t1,234" + end;
+      for (int i = 1; i < 200000; ++i)
+        t += "row" + std::to_string(i) + "\t" + std::to_string(i) + ".5000000\t2.0000000" + end;
+      if (late) t += std::string("last\t2,5\t3") + end;
+      Base run;
+      auto r = read_table(run.rs, run.file("t.txt", t), 'E', {"ID", "A", "B"});
+      ASSERT_EQ(r.rows.size(), late ? 200001u : 200000u) << run.console.str();
+      EXPECT_EQ(r.rows[0][1], late ? 1.234 : 1234.0);
+      for (std::size_t i = 1; i < 200000; ++i)
+        ASSERT_TRUE(r.rows[i] == std::vector<double>({static_cast<double>(i) + 0.5, 2.0}) &&
+                    r.ids[i] == "row" + std::to_string(i).substr(0, 1))
+            << i;
+      if (late) {
+        EXPECT_EQ(r.rows.back()[0], 2.5);
+      }
+    }
+  }
 }
 
 TEST(Spreadsheet, EmptyHeadingCellKeepsColumnsAligned) {
