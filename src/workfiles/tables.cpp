@@ -1106,11 +1106,19 @@ void ECRFAC(RunState& rs, std::string_view ident, double INER, double POID,
 
 void ECRFAC_rows(RunState& rs, std::span<const std::string> idents, std::span<const double> heads,
                  std::span<const double> f, int nf, int unit, std::span<const char> fmt) {
-  const std::size_t count = idents.size();
+  ECRFAC_rows(
+      rs, idents.size(), [&](std::size_t k) { return std::string_view(idents[k]); }, heads, f, nf,
+      unit, fmt);
+}
+
+void ECRFAC_rows(RunState& rs, std::size_t count,
+                 const std::function<std::string_view(std::size_t)>& idents,
+                 std::span<const double> heads, std::span<const double> f, int nf, int unit,
+                 std::span<const char> fmt) {
   nf = std::max(nf, 0);
   const auto n = static_cast<std::size_t>(nf);
   auto one = [&](std::size_t k) {
-    ECRFAC(rs, idents[k], heads[2 * k], heads[2 * k + 1], f.subspan(k * n, n), nf, unit, fmt);
+    ECRFAC(rs, idents(k), heads[2 * k], heads[2 * k + 1], f.subspan(k * n, n), nf, unit, fmt);
   };
   // A listing takes its lines as they come; a short batch is not worth the threads. Neither
   // looks at the format before ECRFAC does, so that a format that cannot be read is said once,
@@ -1140,7 +1148,7 @@ void ECRFAC_rows(RunState& rs, std::span<const std::string> idents, std::span<co
     Edited& e = edited[static_cast<std::size_t>(b)];
     e.stopped = last;
     for (std::size_t k = first; k < last; ++k) {
-      factor_items(items, idents[k], heads[2 * k], heads[2 * k + 1], f.subspan(k * n, n));
+      factor_items(items, idents(k), heads[2 * k], heads[2 * k + 1], f.subspan(k * n, n));
       const std::size_t before = e.text.size();
       std::size_t records = 0;
       rt::FieldLoss loss;
