@@ -790,10 +790,15 @@ void RecordTable::add(std::size_t count, const char* idents, const double* heads
   }
 }
 
+void RecordTable::leave_out(std::size_t n) {
+  if (count_ != 0) return;
+  left_out_ = count_ = n;
+}
+
 void RecordTable::spill() {
   held_ = false;
   check_io(rs_, file_, file_.rewind());
-  for (std::size_t k = 0; k < count_; ++k)
+  for (std::size_t k = 0; k < count_ - left_out_; ++k)
     check_io(rs_, file_,
              file_.write(std::string_view(idents_.data() + 4 * k, 4),
                          std::span<const double>(heads_).subspan(head_ * k, head_),
@@ -817,18 +822,19 @@ void RecordTable::visit(std::size_t first, std::size_t count, std::size_t rows,
   if (held_) {
     count = first < count_ ? std::min(count, count_ - first) : 0;
     for (std::size_t at = first; at < first + count; at += rows) {
+      const std::size_t kept = at - left_out_;
       b.first = at;
       b.count = std::min(rows, first + count - at);
-      b.idents = idents_.data() + 4 * at;
-      b.heads = heads_.data() + head_ * at;
-      b.values = values_.data() + width_ * at;
+      b.idents = idents_.data() + 4 * kept;
+      b.heads = heads_.data() + head_ * kept;
+      b.values = values_.data() + width_ * kept;
       fn(b);
     }
     return;
   }
   // The unit may have been read by others since: from its start.
   check_io(rs_, file_, file_.rewind());
-  if (first > 0) check_io(rs_, file_, file_.skip(static_cast<int>(first)));
+  if (first > left_out_) check_io(rs_, file_, file_.skip(static_cast<int>(first - left_out_)));
   std::vector<char> idents;
   std::vector<double> heads, values;
   std::string ident;

@@ -428,7 +428,11 @@ class RecordTable {
   // Appends count records: idents 4 characters each, heads head() reals each, values width()
   // reals each.
   void add(std::size_t count, const char* idents, const double* heads, const double* values);
-  // Moves the records held to the scratch unit, rewound, for a reader of the unit itself.
+  // Counts the first n records, which no one will read, without keeping them: for an empty
+  // table, whose records then begin at n.
+  void leave_out(std::size_t n);
+  // Moves the records held to the scratch unit, rewound, for a reader of the unit itself
+  // (which finds the records from the first kept).
   void to_file();
 
   // Records [first, first + count) of the table, in dense arrays.
@@ -442,7 +446,8 @@ class RecordTable {
     std::span<const double> head_of(std::size_t k) const { return {heads + head * k, head}; }
     std::span<const double> values_of(std::size_t k) const { return {values + width * k, width}; }
   };
-  // Calls fn on the records [first, first + count) in their order, at most `rows` at a time.
+  // Calls fn on the records [first, first + count) in their order, at most `rows` at a time
+  // (none of them left out).
   void visit(std::size_t first, std::size_t count, std::size_t rows,
              const std::function<void(const Block&)>& fn);
 
@@ -454,6 +459,7 @@ class RecordTable {
   std::size_t head_, width_, bound_;
   bool held_ = true;
   std::size_t count_ = 0;
+  std::size_t left_out_ = 0;
   std::vector<char> idents_;
   std::vector<double> heads_, values_;
 };

@@ -168,13 +168,15 @@ TEST(AncompCases, PlotWiderThanNinePagesIsACardError) {
   EXPECT_FALSE(has_line(l, " NOMBRE DE POINTS :    3"));
 }
 
-// A table of more rows than one block of the passes (16384), weighted, with a supplementary
-// variable and supplementary rows that begin in the second block, every print, a plot and the
-// four factor files: what comes out is the same when the rows and factors are held in memory,
-// when they pass the bound midway and when they are on the scratch files from the start, on one
-// thread and on several.
+// A table of more rows than one block of the passes (16384), weighted, with supplementary rows
+// that begin in the second block. Run with a supplementary variable, every print, a plot and
+// the four factor files, then with the variables' factor file and table alone (the rows'
+// records left out): what comes out is what the program gave (74b6eee) when every row and
+// factor went through the scratch records one at a time, and the same when the rows and
+// factors are held in memory, when they pass the bound midway and when they are on the scratch
+// files from the start, on one thread and on several.
 TEST(AncompCases, SameOutputsHeldOrOnFileOnAnyThreads) {
-  const int ni = 20000, ni2 = 5;
+  const int ni = 20000;
   std::string table;
   std::uint32_t seed = 12345;
   auto next = [&] {
@@ -188,49 +190,47 @@ TEST(AncompCases, SameOutputsHeldOrOnFileOnAnyThreads) {
                   (a + b) / 200.0, c / 50.0 - a / 300.0, (b - c) / 100.0, 1 + next() % 3);
     table += line;
   }
-  const std::string protocol =
-      "$RUN ANCOMP\n$PRT=pca.lis\n$F11=t.dat\n"
-      "$F21=r1.fac\n$F22=r2.fac\n$F23=c1.fac\n$F24=c2.fac\n$PAR=.\n"
-      "TITRE Grand tableau;\n"
-      "PARAM NI=" +
-      std::to_string(ni) + " NJ=4 NF=3 NI2=" + std::to_string(ni2) +
-      " NJ2=1 IPOND=1 STFI=3 STFJ=3;\n"
-      "OPTIONS IOUT=2 IMPVP=3 IMPFI=3 IMPFJ=3 NGR=1;\n"
-      "ORGAN 1 1 0 1;\n"
-      "GRAPHE X=1 Y=2 GI=3 GJ=3;\n"
-      "LISTE IDEN(1,4) A(5,8) B(13,8) C(21,8) D(29,8) P(37,4);\n$END\n";
-  const char* outputs[] = {"pca.lis", "r1.fac", "r2.fac", "c1.fac", "c2.fac"};
-  std::vector<std::string> expected;
-  {
-    PcaRun run;
-    run.write("t.dat", table);
-    ASSERT_EQ(run.run(protocol), 0);
-    for (const char* name : outputs) expected.push_back(run.read(name));
-  }
-  ASSERT_TRUE(expected[0].find(" FIN NORMALE DU PROGRAMME ANCOMP") != std::string::npos)
-      << expected[0].substr(0, 4000);
-  // FNV-1a of each output as the program gave it (74b6eee) when every row and factor went through the
-  // scratch records one at a time.
-  const std::uint64_t digests[] = {0xf4a661ea2a35847bull, 0x5cd6bf786c1f2e2bull,
-                                   0x19f30818300c21d6ull, 0x06649c83d8489d16ull,
-                                   0x39f879cfd644ccf0ull};
-  for (std::size_t k = 0; k < std::size(outputs); ++k) {
+  auto protocol = [&](const std::string& cards) {
+    return "$RUN ANCOMP\n$PRT=pca.lis\n$F11=t.dat\n"
+           "$F21=r1.fac\n$F22=r2.fac\n$F23=c1.fac\n$F24=c2.fac\n$PAR=.\n"
+           "TITRE Grand tableau;\n" +
+           cards + "LISTE IDEN(1,4) A(5,8) B(13,8) C(21,8) D(29,8) P(37,4);\n$END\n";
+  };
+  // FNV-1a of each output.
+  auto digest = [](const std::string& text) {
     std::uint64_t h = 0xcbf29ce484222325ull;
-    for (const char c : expected[k]) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    EXPECT_EQ(h, digests[k]) << outputs[k];
+    for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return h;
+  };
+  struct Case {
+    std::string cards;
+    std::vector<std::pair<std::string, std::uint64_t>> outputs;
+  } cases[] = {
+      {"PARAM NI=20000 NJ=4 NF=3 NI2=5 NJ2=1 IPOND=1 STFI=3 STFJ=3;\n"
+       "OPTIONS IOUT=2 IMPVP=3 IMPFI=3 IMPFJ=3 NGR=1;\nORGAN 1 1 0 1;\nGRAPHE X=1 Y=2 GI=3 GJ=3;\n",
+       {{"pca.lis", 0xf4a661ea2a35847bull},
+        {"r1.fac", 0x5cd6bf786c1f2e2bull},
+        {"r2.fac", 0x19f30818300c21d6ull},
+        {"c1.fac", 0x06649c83d8489d16ull},
+        {"c2.fac", 0x39f879cfd644ccf0ull}}},
+      {"PARAM NI=20000 NJ=4 NF=3 NI2=5 IPOND=1 STFJ=1;\nOPTIONS IOUT=2 IMPVP=3 IMPFJ=1;\n",
+       {{"pca.lis", 0x80091fe19d122d44ull}, {"c1.fac", 0xcd3765a24120cdebull}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards);
+    // The rows' records take 4 + 8 x 5 bytes: 1000 of them pass the bound in the first block.
+    for (std::size_t bound :
+         {program::RecordTable::held_bound(), std::size_t{1}, std::size_t{44000}})
+      for (int threads : {1, 3}) {
+        SCOPED_TRACE("bound " + std::to_string(bound) + ", threads " + std::to_string(threads));
+        program::RecordTable::HeldBound held(bound);
+        unit_test::ThreadCount count(threads);
+        PcaRun run;
+        run.write("t.dat", table);
+        ASSERT_EQ(run.run(protocol(c.cards)), 0);
+        for (const auto& [name, h] : c.outputs) EXPECT_EQ(digest(run.read(name)), h) << name;
+      }
   }
-  // The rows' records take 4 + 8 x 5 bytes: 1000 of them pass the bound in the first block.
-  for (std::size_t bound : {std::size_t{1}, std::size_t{44000}, program::RecordTable::held_bound()})
-    for (int threads : {1, 3}) {
-      SCOPED_TRACE("bound " + std::to_string(bound) + ", threads " + std::to_string(threads));
-      program::RecordTable::HeldBound held(bound);
-      unit_test::ThreadCount count(threads);
-      PcaRun run;
-      run.write("t.dat", table);
-      ASSERT_EQ(run.run(protocol), 0);
-      for (std::size_t k = 0; k < std::size(outputs); ++k)
-        EXPECT_TRUE(run.read(outputs[k]) == expected[k]) << outputs[k];
-    }
 }
 
 TEST(AncompCases, MemoryNeed) {

@@ -50,6 +50,7 @@ struct Components {
   int NJ = 0, NJ1 = 0, NF = 0;
   double W = 0.0;              // total weight of the active rows
   bool started = false;        // origin taken from the first active row
+  bool all_down = true;        // every 2^-e a normal number (down)
   std::vector<int> e;          // per variable, the power of two the values are divided by
   std::vector<double> origin;  // per variable, subtracted before summing (scaled)
   std::vector<double> a;       // weighted sums of the values, NJ
@@ -90,7 +91,26 @@ struct Components {
   void add_active_row(std::span<const double> x, double p, std::vector<double>& dx) {
     if (!started) {
       for (int j = 0; j < NJ; ++j) origin[at(j)] = std::ldexp(x[at(j)], -e[at(j)]);
+      // A product by a power of two that is a normal number rounds as ldexp does.
+      down.assign(at(NJ), 0.0);
+      for (int j = 0; j < NJ; ++j) {
+        const double d = std::ldexp(1.0, -e[at(j)]);
+        down[at(j)] = std::isnormal(d) ? d : 0.0;
+        all_down = all_down && down[at(j)] != 0.0;
+      }
       started = true;
+    }
+    if (all_down) {
+      for (int j = 0; j < NJ; ++j) {
+        const double d = x[at(j)] * down[at(j)] - origin[at(j)];
+        dx[at(j)] = d;
+        a[at(j)] += p * x[at(j)];
+        sum[at(j)] += p * d;
+        sq[at(j)] += p * d * d;
+      }
+      fold.add(dx.data(), p);
+      W += p;
+      return;
     }
     for (int j = 0; j < NJ; ++j) {
       const double d = std::ldexp(x[at(j)], -e[at(j)]) - origin[at(j)];
@@ -379,7 +399,11 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o, i
   program::RecordTable facts(f.rs, f.factor_scratch, 2, NF);
   facts.expect(at(p.NI) + at(p.NJ));
   std::vector<double> heads, coords, z(at(p.NJ));
-  rows.visit(0, at(p.NI), kBlockRows, [&](const program::RecordTable::Block& b) {
+  // The rows' records serve the supplementary variables, the rows' factor table, the plots
+  // and the rows' factor files: without any of them, they are left out.
+  const bool rows_used = p.NJ2 > 0 || p.STFI != 0 || o.NGR != 0 || o.IMPFI != 0;
+  if (!rows_used) facts.leave_out(at(p.NI));
+  rows.visit(0, rows_used ? at(p.NI) : 0, kBlockRows, [&](const program::RecordTable::Block& b) {
     heads.resize(2 * b.count);
     coords.resize(NF * b.count);
     constexpr std::size_t kShareRows = 256;
