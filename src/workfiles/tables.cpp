@@ -1106,8 +1106,8 @@ static long long standard_factor_record(std::string& text, std::string_view iden
   constexpr int kWidth = 15, kDecimals = 8, kPerLine = 5;
   const std::size_t before = text.size();
   const std::size_t values = f.size() + 2;
-  const std::size_t lines = values <= kPerLine ? (values == kPerLine ? 2 : 1)
-                                               : 1 + (values - 1) / kPerLine;
+  const std::size_t lines =
+      values <= kPerLine ? (values == kPerLine ? 2 : 1) : 1 + (values - 1) / kPerLine;
   text.resize(before + 4 + values * kWidth + lines, ' ');
   char* p = text.data() + before;
   rt::fmt_detail::edit_text(p, 4, ident);

@@ -175,7 +175,7 @@ TEST(AncompCases, PlotWiderThanNinePagesIsACardError) {
 // factor went through the scratch records one at a time, and the same when the rows and
 // factors are held in memory, when they pass the bound midway and when they are on the scratch
 // files from the start, on one thread and on several.
-TEST(AncompCases, SameOutputsHeldOrOnFileOnAnyThreads) {
+TEST(AncompCases, SameOutputsHeldOrOnFileWhateverTheThreads) {
   const int ni = 20000;
   std::string table;
   std::uint32_t seed = 12345;

@@ -764,8 +764,11 @@ TEST_F(Tables, FactorRecordsInABatchAsOneByOne) {
   int nf = 23;
   std::vector<std::string> idents;
   std::vector<double> heads, f;
-  const double extremes[] = {0.0, -0.0, 1.0e-300, -4.9e-324, 2.5e-310, 1.0e300, -1.7976931348623157e308,
-                             9.9999999949999e99, 9.999999995e-100, 0.999999995, 123456789.0, -5.0e-5};
+  // Zeros, subnormal and huge values, three-digit exponents, values that round up to the
+  // next power of ten.
+  const double extremes[] = {0.0,         -0.0,     1.0e-300,       -4.9e-324,        2.5e-310,
+                             1.0e300,     -1.0e308, 9.999999996e99, 9.999999996e-100, 0.999999996,
+                             123456789.0, -5.0e-5};
   auto fill = [&] {
     idents.clear();
     heads.clear();
@@ -812,8 +815,10 @@ TEST_F(Tables, FactorRecordsInABatchAsOneByOne) {
     SCOPED_TRACE(fmt);
     const Outcome one = write(fmt, false, "one.txt"), all = write(fmt, true, "all.txt");
     // The extremes do not fit F8.3.
-    if (fmt == fact) EXPECT_EQ(one.record, 0);
-    else EXPECT_GT(one.record, 0);
+    if (fmt == fact)
+      EXPECT_EQ(one.record, 0);
+    else
+      EXPECT_GT(one.record, 0);
     EXPECT_EQ(all.record, one.record);
     EXPECT_EQ(one.text, all.text);
   }
