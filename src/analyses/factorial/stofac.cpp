@@ -133,9 +133,9 @@ void STOFAC(RunState& rs, int STFI, int STFJ, program::RecordTable& facts, int N
   FMTST7(rs, "FACT", fmt);
   const int NF = static_cast<int>(facts.width());
   std::size_t next = 0;  // the record the next part begins with
-  // The records go to the file in large batches, edited on the threads (ECRFAC_rows) straight
-  // from the table.
-  constexpr std::size_t kBatch = 16384;
+  // The records go to the file in batches edited on the threads (ECRFAC_rows) straight from
+  // the table; a batch's text is small enough for the memory of the one before to take it.
+  constexpr std::size_t kBatch = 2048;
   std::vector<double> heads;
   route(
       STFI, STFJ, NI, NI1, NI2, NJ1, NJ2, u1, u2, u3, u4,
