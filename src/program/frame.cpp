@@ -516,6 +516,22 @@ void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotReque
   factor_outputs(o.IMPFI, o.IMPFJ, o.NGR, p.STFI, p.STFJ, steps);
 }
 
+void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotRequests& requests,
+                    const std::function<void()>& print_tables, RecordTable& facts, int head_scale,
+                    bool weights_scaled) {
+  OutputSteps steps;
+  steps.print_tables = print_tables;
+  steps.plots = [&] {
+    facts.to_file();
+    draw_plots(f, p, requests);
+  };
+  steps.factor_files = [&] {
+    STOFAC(f.rs, p.STFI, p.STFJ, facts, p.NI, p.NI1, p.NI2, p.NJ1, p.NJ2, f.fact_units[0],
+           f.fact_units[1], f.fact_units[2], f.fact_units[3], head_scale, weights_scaled);
+  };
+  factor_outputs(o.IMPFI, o.IMPFJ, o.NGR, p.STFI, p.STFJ, steps);
+}
+
 void diagonalisation_failure(const Frame& f) { refuse(f, {"", " ERREUR DANS LA DIAGONALISATION"}); }
 
 void end_memory(Frame& f, Words need, int& MEMOIR) {
@@ -711,6 +727,139 @@ void check_io(RunState& rs, const ScratchFile& file, int iostat) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Record tables.
+
+namespace {
+std::size_t g_held_bound = ScratchFile::kHeldBytes;
+}  // namespace
+
+std::size_t RecordTable::held_bound() { return g_held_bound; }
+
+RecordTable::HeldBound::HeldBound(std::size_t bytes) : previous_(g_held_bound) {
+  g_held_bound = bytes;
+}
+
+RecordTable::HeldBound::~HeldBound() { g_held_bound = previous_; }
+
+RecordTable::RecordTable(RunState& rs, int unit, std::size_t head, std::size_t width,
+                         std::size_t bound)
+    : rs_(rs), file_(rs, unit), head_(head), width_(width), bound_(bound) {}
+
+void RecordTable::expect(std::size_t records) {
+  if (!held_ || records == 0) return;
+  const std::size_t each = 4 + sizeof(double) * (head_ + width_);
+  const std::size_t count = std::min(records, bound_ / each);
+  idents_.reserve(4 * count);
+  heads_.reserve(head_ * count);
+  values_.reserve(width_ * count);
+}
+
+void RecordTable::add(std::string_view ident, std::span<const double> head,
+                      std::span<const double> values) {
+  char name[4] = {' ', ' ', ' ', ' '};
+  if (!ident.empty()) std::memcpy(name, ident.data(), std::min<std::size_t>(ident.size(), 4));
+  if (!held_) {
+    check_io(rs_, file_,
+             file_.write(std::string_view(name, 4), head.first(head_), values.first(width_)));
+    ++count_;
+    return;
+  }
+  idents_.insert(idents_.end(), name, name + 4);
+  heads_.insert(heads_.end(), head.begin(), head.begin() + static_cast<std::ptrdiff_t>(head_));
+  values_.insert(values_.end(), values.begin(),
+                 values.begin() + static_cast<std::ptrdiff_t>(width_));
+  ++count_;
+  if (idents_.size() + sizeof(double) * (heads_.size() + values_.size()) > bound_) spill();
+}
+
+void RecordTable::add(std::size_t count, const char* idents, const double* heads,
+                      const double* values) {
+  if (held_) {
+    idents_.insert(idents_.end(), idents, idents + 4 * count);
+    heads_.insert(heads_.end(), heads, heads + head_ * count);
+    values_.insert(values_.end(), values, values + width_ * count);
+    count_ += count;
+    if (idents_.size() + sizeof(double) * (heads_.size() + values_.size()) > bound_) spill();
+    return;
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    check_io(rs_, file_,
+             file_.write(std::string_view(idents + 4 * k, 4), {heads + head_ * k, head_},
+                         {values + width_ * k, width_}));
+    ++count_;
+  }
+}
+
+void RecordTable::leave_out(std::size_t n) {
+  if (count_ != 0) return;
+  left_out_ = count_ = n;
+}
+
+void RecordTable::spill() {
+  held_ = false;
+  check_io(rs_, file_, file_.rewind());
+  for (std::size_t k = 0; k < count_ - left_out_; ++k)
+    check_io(rs_, file_,
+             file_.write(std::string_view(idents_.data() + 4 * k, 4),
+                         std::span<const double>(heads_).subspan(head_ * k, head_),
+                         std::span<const double>(values_).subspan(width_ * k, width_)));
+  std::vector<char>().swap(idents_);
+  std::vector<double>().swap(heads_);
+  std::vector<double>().swap(values_);
+}
+
+void RecordTable::to_file() {
+  if (held_) spill();
+  check_io(rs_, file_, file_.rewind());
+}
+
+void RecordTable::visit(std::size_t first, std::size_t count, std::size_t rows,
+                        const std::function<void(const Block&)>& fn) {
+  rows = std::max<std::size_t>(rows, 1);
+  Block b;
+  b.head = head_;
+  b.width = width_;
+  if (held_) {
+    count = first < count_ ? std::min(count, count_ - first) : 0;
+    for (std::size_t at = first; at < first + count; at += rows) {
+      const std::size_t kept = at - left_out_;
+      b.first = at;
+      b.count = std::min(rows, first + count - at);
+      b.idents = idents_.data() + 4 * kept;
+      b.heads = heads_.data() + head_ * kept;
+      b.values = values_.data() + width_ * kept;
+      fn(b);
+    }
+    return;
+  }
+  // The unit may have been read by others since: from its start.
+  check_io(rs_, file_, file_.rewind());
+  if (first > left_out_) check_io(rs_, file_, file_.skip(static_cast<int>(first - left_out_)));
+  std::vector<char> idents;
+  std::vector<double> heads, values;
+  std::string ident;
+  for (std::size_t at = first; at < first + count; at += rows) {
+    const std::size_t n = std::min(rows, first + count - at);
+    idents.resize(4 * n);
+    heads.resize(head_ * n);
+    values.resize(width_ * n);
+    for (std::size_t k = 0; k < n; ++k) {
+      check_io(rs_, file_,
+               file_.read(ident, std::span<double>(heads).subspan(head_ * k, head_),
+                          std::span<double>(values).subspan(width_ * k, width_)));
+      ident.resize(4, ' ');
+      std::memcpy(idents.data() + 4 * k, ident.data(), 4);
+    }
+    b.first = at;
+    b.count = n;
+    b.idents = idents.data();
+    b.heads = heads.data();
+    b.values = values.data();
+    fn(b);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
 // Bands and factor tables.
 
 int band_width(const RunState& rs) { return listing::per_band(rs.unites.LARGIM, 11, 19); }
@@ -858,6 +1007,25 @@ void print_factor_part(const Frame& f, ScratchFile& facts, std::string_view word
     check_io(f.rs, facts, facts.read(ident, head, F));
     table.add(aids(head, F).line(first_number + k, ident, F));
   }
+  table.finish();
+}
+
+void print_factor_part(const Frame& f, RecordTable& facts, std::size_t first_record,
+                       std::string_view word, int first_number, int count, bool print, int nf,
+                       const std::function<const ElementAids&(const double (&head)[2],
+                                                              std::span<const double> F)>& aids) {
+  if (count <= 0 || !print) return;
+  FactorTablePrinter table(f, word, nf);
+  const auto n = static_cast<std::size_t>(nf);
+  facts.visit(first_record, static_cast<std::size_t>(count), 4096,
+              [&](const RecordTable::Block& b) {
+                for (std::size_t k = 0; k < b.count; ++k) {
+                  const double head[2] = {b.heads[2 * k], b.heads[2 * k + 1]};
+                  const std::span<const double> F = b.values_of(k).first(n);
+                  const int number = first_number + static_cast<int>(b.first - first_record + k);
+                  table.add(aids(head, F).line(number, b.ident(k), F));
+                }
+              });
   table.finish();
 }
 

@@ -262,6 +262,12 @@ void factor_outputs(int IMPFI, int IMPFJ, int NGR, int STFI, int STFJ, const Out
 void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotRequests& requests,
                     const std::function<void()>& print_tables, int head_scale = 0,
                     bool weights_scaled = true);
+// The same with the factor records in a table (heads: INER and POID) instead of on the
+// factor scratch file; they go to that file for the plots.
+class RecordTable;
+void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotRequests& requests,
+                    const std::function<void()>& print_tables, RecordTable& facts,
+                    int head_scale = 0, bool weights_scaled = true);
 // Work array too small for the plot tables, or the data: ABANDO, then MEMOIR := need.
 void end_memory(Frame& f, Words need, int& MEMOIR);
 // FINNOR and FINPRG.
@@ -384,6 +390,80 @@ class ScratchFile {
   std::size_t next_ = 0;             // the record the next read or write meets
 };
 
+// Records of one shape, a 4-character identifier, `head` reals and `width` reals (as
+// ScratchFile lays them out), kept once in memory in dense arrays, the identifiers in one,
+// the heads in another and the values in a third, so that the analysis works on them in
+// place. Past `bound` bytes every record goes to the scratch unit as ScratchFile records,
+// which are read back a block at a time: a table larger than memory allows still runs. For a
+// scratch unit that this object alone writes and reads back, from its start. A failure on the
+// unit stops the process as check_io does.
+class RecordTable {
+ public:
+  RecordTable(RunState& rs, int unit, std::size_t head, std::size_t width,
+              std::size_t bound = held_bound());
+  // The bound a RecordTable takes by default: ScratchFile::kHeldBytes, or what a HeldBound
+  // chose.
+  static std::size_t held_bound();
+  // For the tests that reach the file: while it lives, tables hold at most `bytes` in memory.
+  class HeldBound {
+   public:
+    explicit HeldBound(std::size_t bytes);
+    ~HeldBound();
+    HeldBound(const HeldBound&) = delete;
+    HeldBound& operator=(const HeldBound&) = delete;
+
+   private:
+    std::size_t previous_;
+  };
+
+  int unit() const { return file_.unit(); }
+  std::size_t head() const { return head_; }
+  std::size_t width() const { return width_; }
+  std::size_t size() const { return count_; }
+  bool in_memory() const { return held_; }
+  // Room for about that many records (within the bound).
+  void expect(std::size_t records);
+  // Appends one record.
+  void add(std::string_view ident, std::span<const double> head, std::span<const double> values);
+  // Appends count records: idents 4 characters each, heads head() reals each, values width()
+  // reals each.
+  void add(std::size_t count, const char* idents, const double* heads, const double* values);
+  // Counts the first n records, which no one will read, without keeping them: for an empty
+  // table, whose records then begin at n.
+  void leave_out(std::size_t n);
+  // Moves the records held to the scratch unit, rewound, for a reader of the unit itself
+  // (which finds the records from the first kept).
+  void to_file();
+
+  // Records [first, first + count) of the table, in dense arrays.
+  struct Block {
+    std::size_t first = 0, count = 0;
+    const char* idents = nullptr;  // 4 characters each
+    const double* heads = nullptr;
+    const double* values = nullptr;
+    std::size_t head = 0, width = 0;
+    std::string_view ident(std::size_t k) const { return {idents + 4 * k, 4}; }
+    std::span<const double> head_of(std::size_t k) const { return {heads + head * k, head}; }
+    std::span<const double> values_of(std::size_t k) const { return {values + width * k, width}; }
+  };
+  // Calls fn on the records [first, first + count) in their order, at most `rows` at a time
+  // (none of them left out).
+  void visit(std::size_t first, std::size_t count, std::size_t rows,
+             const std::function<void(const Block&)>& fn);
+
+ private:
+  void spill();
+
+  RunState& rs_;
+  ScratchFile file_;
+  std::size_t head_, width_, bound_;
+  bool held_ = true;
+  std::size_t count_ = 0;
+  std::size_t left_out_ = 0;
+  std::vector<char> idents_;
+  std::vector<double> heads_, values_;
+};
+
 // An I/O failure on a scratch file: the step cannot go on; the message goes to the listing
 // and the process stops.
 [[noreturn]] void scratch_failure(RunState& rs, int unit, int iostat);
@@ -457,6 +537,13 @@ struct ElementAids {
 // when print is false. aids gives the aids of a record from its two reals and coordinates.
 void print_factor_part(const Frame& f, ScratchFile& facts, std::string_view word, int first_number,
                        int count, bool print, int nf,
+                       const std::function<const ElementAids&(const double (&head)[2],
+                                                              std::span<const double> F)>& aids);
+
+// The same from a table of factor records (head: the two reals), from its record
+// first_record.
+void print_factor_part(const Frame& f, RecordTable& facts, std::size_t first_record,
+                       std::string_view word, int first_number, int count, bool print, int nf,
                        const std::function<const ElementAids&(const double (&head)[2],
                                                               std::span<const double> F)>& aids);
 

@@ -14,6 +14,7 @@
 #include "cards/liste_io.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
+#include "runtime/format_impl.h"
 #include "runtime/threads.h"
 #include "runtime/units.h"
 
@@ -1095,6 +1096,42 @@ static void factor_items(std::vector<rt::OutItem>& items, std::string_view ident
   for (double v : f) items.emplace_back(v);
 }
 
+// The standard factor record, "(A4,5E15.8/(5E15.8))", edited straight into text: the
+// identifier and the first five reals on one line, the "/" then ending it even when no real
+// is left, and the rest five to a line. Returns the lines, or 0 (text left as it was) when a
+// value would not come out whole (not finite, too wide for its field, refused by the edit),
+// which the format engine then writes and reports.
+static long long standard_factor_record(std::string& text, std::string_view ident, double INER,
+                                        double POID, std::span<const double> f) {
+  constexpr int kWidth = 15, kDecimals = 8, kPerLine = 5;
+  const std::size_t before = text.size();
+  const std::size_t values = f.size() + 2;
+  const std::size_t lines =
+      values <= kPerLine ? (values == kPerLine ? 2 : 1) : 1 + (values - 1) / kPerLine;
+  text.resize(before + 4 + values * kWidth + lines, ' ');
+  char* p = text.data() + before;
+  rt::fmt_detail::edit_text(p, 4, ident);
+  p += 4;
+  for (std::size_t k = 0; k < values; ++k) {
+    if (k > 0 && k % kPerLine == 0) *p++ = '\n';
+    const double v = k == 0 ? INER : k == 1 ? POID : f[k - 2];
+    if (!std::isfinite(v) || !rt::fmt_detail::edit_exp(p, kWidth, kDecimals, v, 'E') || *p == '*') {
+      text.resize(before);
+      return 0;
+    }
+    p += kWidth;
+  }
+  *p++ = '\n';
+  if (values == kPerLine) *p++ = '\n';
+  return static_cast<long long>(lines);
+}
+
+static bool is_standard_factor_format(std::span<const char> fmt) {
+  std::string_view t(fmt.data(), fmt.size());
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  return t == "(A4,5E15.8/(5E15.8))";
+}
+
 // ECRFAC: one record of a factor file.
 void ECRFAC(RunState& rs, std::string_view ident, double INER, double POID,
             std::span<const double> f, int nf, int unit, std::span<const char> fmt) {
@@ -1106,11 +1143,19 @@ void ECRFAC(RunState& rs, std::string_view ident, double INER, double POID,
 
 void ECRFAC_rows(RunState& rs, std::span<const std::string> idents, std::span<const double> heads,
                  std::span<const double> f, int nf, int unit, std::span<const char> fmt) {
-  const std::size_t count = idents.size();
+  ECRFAC_rows(
+      rs, idents.size(), [&](std::size_t k) { return std::string_view(idents[k]); }, heads, f, nf,
+      unit, fmt);
+}
+
+void ECRFAC_rows(RunState& rs, std::size_t count,
+                 const std::function<std::string_view(std::size_t)>& idents,
+                 std::span<const double> heads, std::span<const double> f, int nf, int unit,
+                 std::span<const char> fmt) {
   nf = std::max(nf, 0);
   const auto n = static_cast<std::size_t>(nf);
   auto one = [&](std::size_t k) {
-    ECRFAC(rs, idents[k], heads[2 * k], heads[2 * k + 1], f.subspan(k * n, n), nf, unit, fmt);
+    ECRFAC(rs, idents(k), heads[2 * k], heads[2 * k + 1], f.subspan(k * n, n), nf, unit, fmt);
   };
   // A listing takes its lines as they come; a short batch is not worth the threads. Neither
   // looks at the format before ECRFAC does, so that a format that cannot be read is said once,
@@ -1133,6 +1178,7 @@ void ECRFAC_rows(RunState& rs, std::span<const std::string> idents, std::span<co
   constexpr std::size_t kRecordsPerBlock = 64;
   const auto blocks = static_cast<int>((count + kRecordsPerBlock - 1) / kRecordsPerBlock);
   std::vector<Edited> edited(static_cast<std::size_t>(blocks));
+  const bool standard = is_standard_factor_format(fmt);
   rt::for_each_block(blocks, [&](int b) {
     std::vector<rt::OutItem> items;
     const std::size_t first = static_cast<std::size_t>(b) * kRecordsPerBlock;
@@ -1140,7 +1186,15 @@ void ECRFAC_rows(RunState& rs, std::span<const std::string> idents, std::span<co
     Edited& e = edited[static_cast<std::size_t>(b)];
     e.stopped = last;
     for (std::size_t k = first; k < last; ++k) {
-      factor_items(items, idents[k], heads[2 * k], heads[2 * k + 1], f.subspan(k * n, n));
+      if (standard) {
+        const long long lines = standard_factor_record(e.text, idents(k), heads[2 * k],
+                                                       heads[2 * k + 1], f.subspan(k * n, n));
+        if (lines > 0) {
+          e.records += lines;
+          continue;
+        }
+      }
+      factor_items(items, idents(k), heads[2 * k], heads[2 * k + 1], f.subspan(k * n, n));
       const std::size_t before = e.text.size();
       std::size_t records = 0;
       rt::FieldLoss loss;

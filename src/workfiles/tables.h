@@ -17,6 +17,8 @@
 // past its last value ("/" after it) and meets the end of the file there; the next call
 // then ends the table. A record that cannot be read writes the reader's error block on the
 // listing and stops the process (rt::ProcessStop).
+#include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -75,6 +77,11 @@ void ECRFAC(RunState& rs, std::string_view ident, double INER, double POID,
 // it, and a value that its field cannot hold stops the writing at its record as there.
 void ECRFAC_rows(RunState& rs, std::span<const std::string> idents, std::span<const double> heads,
                  std::span<const double> f, int nf, int unit, std::span<const char> fmt);
+// The same with record k's identifier given by ident(k).
+void ECRFAC_rows(RunState& rs, std::size_t count,
+                 const std::function<std::string_view(std::size_t)>& ident,
+                 std::span<const double> heads, std::span<const double> f, int nf, int unit,
+                 std::span<const char> fmt);
 // ECRCAH: one PCAH record: the four node integers and the level index.
 void ECRCAH(RunState& rs, std::span<const int, 4> node, double index, int unit,
             std::span<const char> fmt);

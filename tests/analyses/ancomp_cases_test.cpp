@@ -1,10 +1,14 @@
 // Principal component analysis: the parameter checks, constant variables, the unweighted
 // sums, the prints that IOUT asks for, a zero total weight, plot requests beyond the factors
-// and the memory need.
+// and the memory need; the same listing and factor files whether the rows and factors stay
+// in memory or go to the scratch files, on any number of threads.
 #include "analyses/factorial/ancomp.h"
 #include <iomanip>
+#include <optional>
 
+#include "../support/unit_support.h"
 #include "ancorr_harness.h"
+#include "program/frame.h"
 
 namespace {
 
@@ -162,6 +166,71 @@ TEST(AncompCases, PlotWiderThanNinePagesIsACardError) {
   EXPECT_EQ(l[at + 1], " la largeur d'un graphe est au plus de 9 pages");
   EXPECT_FALSE(has_line(l, " FIN NORMALE DU PROGRAMME ANCOMP"));
   EXPECT_FALSE(has_line(l, " NOMBRE DE POINTS :    3"));
+}
+
+// A table of more rows than one block of the passes (16384), weighted, with supplementary rows
+// that begin in the second block. Run with a supplementary variable, every print, a plot and
+// the four factor files, then with the variables' factor file and table alone (the rows'
+// records left out): what comes out is what the program gave (74b6eee) when every row and
+// factor went through the scratch records one at a time, and the same when the rows and
+// factors are held in memory, when they pass the bound midway and when they are on the scratch
+// files from the start, on one thread and on several.
+TEST(AncompCases, SameOutputsHeldOrOnFileWhateverTheThreads) {
+  const int ni = 20000;
+  std::string table;
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>(seed >> 20);  // 0 .. 4095
+  };
+  for (int i = 0; i < ni; ++i) {
+    char line[64];
+    const int a = next(), b = next(), c = next();
+    std::snprintf(line, sizeof line, "R%03d%8.2f%8.2f%8.2f%8.2f%4d\n", i % 1000, a / 100.0,
+                  (a + b) / 200.0, c / 50.0 - a / 300.0, (b - c) / 100.0, 1 + next() % 3);
+    table += line;
+  }
+  auto protocol = [&](const std::string& cards) {
+    return "$RUN ANCOMP\n$PRT=pca.lis\n$F11=t.dat\n"
+           "$F21=r1.fac\n$F22=r2.fac\n$F23=c1.fac\n$F24=c2.fac\n$PAR=.\n"
+           "TITRE Grand tableau;\n" +
+           cards + "LISTE IDEN(1,4) A(5,8) B(13,8) C(21,8) D(29,8) P(37,4);\n$END\n";
+  };
+  // FNV-1a of each output.
+  auto digest = [](const std::string& text) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return h;
+  };
+  struct Case {
+    std::string cards;
+    std::vector<std::pair<std::string, std::uint64_t>> outputs;
+  } cases[] = {
+      {"PARAM NI=20000 NJ=4 NF=3 NI2=5 NJ2=1 IPOND=1 STFI=3 STFJ=3;\n"
+       "OPTIONS IOUT=2 IMPVP=3 IMPFI=3 IMPFJ=3 NGR=1;\nORGAN 1 1 0 1;\nGRAPHE X=1 Y=2 GI=3 GJ=3;\n",
+       {{"pca.lis", 0xf4a661ea2a35847bull},
+        {"r1.fac", 0x5cd6bf786c1f2e2bull},
+        {"r2.fac", 0x19f30818300c21d6ull},
+        {"c1.fac", 0x06649c83d8489d16ull},
+        {"c2.fac", 0x39f879cfd644ccf0ull}}},
+      {"PARAM NI=20000 NJ=4 NF=3 NI2=5 IPOND=1 STFJ=1;\nOPTIONS IOUT=2 IMPVP=3 IMPFJ=1;\n",
+       {{"pca.lis", 0x80091fe19d122d44ull}, {"c1.fac", 0xcd3765a24120cdebull}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cards);
+    // The rows' records take 4 + 8 x 5 bytes: 1000 of them pass the bound in the first block.
+    for (std::size_t bound :
+         {program::RecordTable::held_bound(), std::size_t{1}, std::size_t{44000}})
+      for (int threads : {1, 3}) {
+        SCOPED_TRACE("bound " + std::to_string(bound) + ", threads " + std::to_string(threads));
+        program::RecordTable::HeldBound held(bound);
+        unit_test::ThreadCount count(threads);
+        PcaRun run;
+        run.write("t.dat", table);
+        ASSERT_EQ(run.run(protocol(c.cards)), 0);
+        for (const auto& [name, h] : c.outputs) EXPECT_EQ(digest(run.read(name)), h) << name;
+      }
+  }
 }
 
 TEST(AncompCases, MemoryNeed) {

@@ -751,20 +751,38 @@ TEST_F(Tables, StandardRecordsWrittenAndReadBack) {
 // Factor records written a batch at a time (edited by several threads) give the file the
 // bytes of one ECRFAC call per record; a value too wide for its field stops both at the same
 // record, with the records before it written and nothing of it; a format that cannot be read
-// is said once, then the writer's error, and an empty batch says nothing.
+// is said once, then the writer's error, and an empty batch says nothing. The standard
+// format, which the batch edits without the format engine, gives the same bytes for every
+// count of coordinates (the "/" after the fifth real ends its line even when no real is left)
+// and for values of every magnitude, and stops at the same record on a value that is not a
+// number.
 TEST_F(Tables, FactorRecordsInABatchAsOneByOne) {
   std::string fact;
   ASSERT_EQ(FMTST7(rs, "FACT", fact), 0);
   const std::string narrow = "(A4,5F8.3/(5F8.3))";
-  const int count = 300, nf = 23;
+  const int count = 1500;  // batches of a few coordinates are edited on the threads too
+  int nf = 23;
   std::vector<std::string> idents;
   std::vector<double> heads, f;
-  for (int k = 0; k < count; ++k) {
-    idents.push_back("R" + std::to_string(k));
-    heads.push_back(0.001 * k);
-    heads.push_back(1.0 + k);
-    for (int a = 0; a < nf; ++a) f.push_back(std::sin(0.37 * k + a) * (a + 1));
-  }
+  // Zeros, subnormal and huge values, three-digit exponents, values that round up to the
+  // next power of ten.
+  const double extremes[] = {0.0,         -0.0,     1.0e-300,       -4.9e-324,        2.5e-310,
+                             1.0e300,     -1.0e308, 9.999999996e99, 9.999999996e-100, 0.999999996,
+                             123456789.0, -5.0e-5};
+  auto fill = [&] {
+    idents.clear();
+    heads.clear();
+    f.clear();
+    for (int k = 0; k < count; ++k) {
+      idents.push_back(k % 7 == 0 ? "LONGER" + std::to_string(k) : "R" + std::to_string(k));
+      heads.push_back(0.001 * k);
+      heads.push_back(1.0 + k);
+      for (int a = 0; a < nf; ++a)
+        f.push_back(k % 5 == 0 ? extremes[(k + a) % std::size(extremes)]
+                               : std::sin(0.37 * k + a) * (a + 1));
+    }
+  };
+  fill();
   struct Outcome {
     std::string text;
     long long record = 0;
@@ -796,10 +814,34 @@ TEST_F(Tables, FactorRecordsInABatchAsOneByOne) {
   for (const std::string& fmt : {fact, narrow}) {
     SCOPED_TRACE(fmt);
     const Outcome one = write(fmt, false, "one.txt"), all = write(fmt, true, "all.txt");
-    EXPECT_EQ(one.record, 0);
+    // The extremes do not fit F8.3.
+    if (fmt == fact)
+      EXPECT_EQ(one.record, 0);
+    else
+      EXPECT_GT(one.record, 0);
+    EXPECT_EQ(all.record, one.record);
+    EXPECT_EQ(one.text, all.text);
+  }
+  for (int coordinates : {0, 1, 2, 3, 4, 8, 13}) {
+    SCOPED_TRACE(coordinates);
+    nf = coordinates;
+    fill();
+    const Outcome one = write(fact, false, "one.txt"), all = write(fact, true, "all.txt");
     EXPECT_EQ(all.record, 0);
     EXPECT_EQ(one.text, all.text);
   }
+  f[static_cast<std::size_t>(123) * nf + 5] = std::nan("");
+  {
+    const Outcome one = write(fact, false, "one.txt"), all = write(fact, true, "all.txt");
+    EXPECT_GT(one.record, 0);
+    EXPECT_EQ(all.record, one.record);
+    EXPECT_EQ(all.said, one.said);
+    EXPECT_EQ(all.text, one.text);
+  }
+  nf = 23;
+  fill();
+  for (int k = 0; k < count; k += 5)  // the extremes, which F8.3 cannot take, out of the way
+    for (int a = 0; a < nf; ++a) f[static_cast<std::size_t>(k) * nf + a] = 0.5;
   f[static_cast<std::size_t>(211) * nf + 7] = 1.0e9;
   const Outcome one = write(narrow, false, "one.txt"), all = write(narrow, true, "all.txt");
   EXPECT_EQ(one.record, 211 * 5 + 2);  // five lines a record; the value on its second

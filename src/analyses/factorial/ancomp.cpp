@@ -11,6 +11,7 @@
 #include "listing/listing_util.h"
 #include "numeric/variance.h"
 #include "runtime/pages.h"
+#include "runtime/threads.h"
 #include "state/run_state.h"
 
 using namespace listing;
@@ -33,6 +34,10 @@ constexpr double NULL_EIGENVALUE = 1.0e-12;
 
 using listing::at;
 
+// Rows taken together by a pass over the table: a block's coordinates are computed on the
+// threads, then kept or written together.
+constexpr std::size_t kBlockRows = 16384;
+
 // The mathematics of the analysis, apart from its cards and listing. Variables are held in
 // active-first order: the first NJ1 are active.
 //
@@ -45,6 +50,7 @@ struct Components {
   int NJ = 0, NJ1 = 0, NF = 0;
   double W = 0.0;              // total weight of the active rows
   bool started = false;        // origin taken from the first active row
+  bool all_down = true;        // every 2^-e a normal number (down)
   std::vector<int> e;          // per variable, the power of two the values are divided by
   std::vector<double> origin;  // per variable, subtracted before summing (scaled)
   std::vector<double> a;       // weighted sums of the values, NJ
@@ -85,7 +91,26 @@ struct Components {
   void add_active_row(std::span<const double> x, double p, std::vector<double>& dx) {
     if (!started) {
       for (int j = 0; j < NJ; ++j) origin[at(j)] = std::ldexp(x[at(j)], -e[at(j)]);
+      // A product by a power of two that is a normal number rounds as ldexp does.
+      down.assign(at(NJ), 0.0);
+      for (int j = 0; j < NJ; ++j) {
+        const double d = std::ldexp(1.0, -e[at(j)]);
+        down[at(j)] = std::isnormal(d) ? d : 0.0;
+        all_down = all_down && down[at(j)] != 0.0;
+      }
       started = true;
+    }
+    if (all_down) {
+      for (int j = 0; j < NJ; ++j) {
+        const double d = x[at(j)] * down[at(j)] - origin[at(j)];
+        dx[at(j)] = d;
+        a[at(j)] += p * x[at(j)];
+        sum[at(j)] += p * d;
+        sq[at(j)] += p * d * d;
+      }
+      fold.add(dx.data(), p);
+      W += p;
+      return;
     }
     for (int j = 0; j < NJ; ++j) {
       const double d = std::ldexp(x[at(j)], -e[at(j)]) - origin[at(j)];
@@ -229,22 +254,19 @@ struct Aids : program::ElementAids {
 // Column sums and, when IOUT is 2, the table itself, in bands.
 void print_table(program::Frame& f, const program::Params& p, const program::Options& o,
                  const Components& pc, const std::vector<std::string>& names,
-                 program::ScratchFile& rows) {
+                 program::RecordTable& rows) {
   double amax = 0.0;
   for (double s : pc.a) amax = std::max(amax, std::abs(s));
   const int n = program::scale_exponent(amax);
   const double pn = std::pow(10.0, n);
   int m = 0;
-  std::vector<double> x(at(p.NJ));
-  std::string ident;
-  double weight = 0.0;
+  const auto NI = static_cast<std::size_t>(p.NI);
   if (o.IOUT != 0) {
     double xmax = 0.0;
-    for (int i = 0; i < p.NI; ++i) {
-      program::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));
-      for (double value : x) xmax = std::max(xmax, value);
-    }
-    program::check_io(f.rs, rows, rows.rewind());
+    rows.visit(0, NI, kBlockRows, [&](const program::RecordTable::Block& b) {
+      for (std::size_t k = 0; k < b.count; ++k)
+        for (double value : b.values_of(k)) xmax = std::max(xmax, value);
+    });
     m = program::scale_exponent(xmax);
   }
   const double pm = std::pow(10.0, m);
@@ -271,16 +293,17 @@ void print_table(program::Frame& f, const program::Params& p, const program::Opt
     f.line(l);
     f.line(dashes);
     if (o.IOUT != 2) continue;
-    for (int i = 0; i < p.NI; ++i) {
-      program::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));
-      l = " ";
-      program::put_a(l, ident, 4);
-      l += "   !";
-      for (int j = first; j < last; ++j) program::put_i(l, program::nint(x[at(j)] * pm), 6);
-      program::put_i(l, program::half_up(weight), 6);
-      f.line(l);
-    }
-    program::check_io(f.rs, rows, rows.rewind());
+    rows.visit(0, NI, kBlockRows, [&](const program::RecordTable::Block& b) {
+      for (std::size_t k = 0; k < b.count; ++k) {
+        const std::span<const double> x = b.values_of(k);
+        l = " ";
+        program::put_a(l, b.ident(k), 4);
+        l += "   !";
+        for (int j = first; j < last; ++j) program::put_i(l, program::nint(x[at(j)] * pm), 6);
+        program::put_i(l, program::half_up(b.heads[k]), 6);
+        f.line(l);
+      }
+    });
   }
 }
 
@@ -295,14 +318,17 @@ void print_correlations(const program::Frame& f, const Components& pc,
       f, pc.NJ1, names, [&](int i, int k) { return 1000.0 * pc.correlation(i, k); }, true);
 }
 
-// The factor tables of the rows and of the variables, read from the factor scratch file.
+// The factor tables of the rows and of the variables, from the factor records: the rows,
+// then the variables.
 void print_factor_tables(program::Frame& f, const program::Params& p, const program::Options& o,
-                         const Components& pc, program::ScratchFile& facts) {
+                         const Components& pc, program::RecordTable& facts) {
   Aids aids;
   auto part = [&](std::string_view word, bool of_rows, bool supplementary, int first_number,
                   int count, bool print) {
+    const std::size_t first_record =
+        of_rows ? at(first_number - 1) : at(p.NI) + at(first_number - 1);
     program::print_factor_part(
-        f, facts, word, first_number, count, print, p.NF,
+        f, facts, first_record, word, first_number, count, print, p.NF,
         [&](const double(&head)[2], std::span<const double> F) -> const program::ElementAids& {
           if (of_rows)
             aids.row(pc, head[1], head[0], F, supplementary);
@@ -326,12 +352,12 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o, i
   const std::vector<std::string>& names = e.names;
   Components pc;
   pc.size(p.NJ, p.NJ1, p.NF);
-  program::ScratchFile rows(f.rs, f.row_scratch, program::ScratchFile::Held::InMemory);
-  rows.expect(at(p.NI), 4 + sizeof(double) * (at(p.NJ) + 1));
-  program::ScratchFile facts(f.rs, f.factor_scratch);
+  // The rows are kept once, in memory while they fit: weight and values, active-first.
+  program::RecordTable rows(f.rs, f.row_scratch, 1, at(p.NJ));
+  rows.expect(at(p.NI));
 
-  // Reading: each row kept on the row scratch file with its weight, the largest magnitude of
-  // each variable noted; then the active rows folded into the sums.
+  // Reading: each row kept with its weight, the largest magnitude of each variable noted;
+  // then the active rows folded into the sums.
   const bool weighted = IPOND >= 1;
   const int nval = weighted ? p.NJ + 1 : p.NJ;
   std::vector<double> raw(at(nval)), x(at(p.NJ)), dx(at(p.NJ)), largest(at(p.NJ), 0.0);
@@ -339,22 +365,17 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o, i
   int read = 0;
   for (int i = 0; i < p.NI; ++i) {
     if (!program::read_row(f, ident, raw, nval)) break;
-    ident.resize(4, ' ');
     for (int k = 0; k < p.NJ; ++k) x[at(k)] = raw[at(perm[at(k)])];
     const double weight = weighted ? raw[at(p.NJ)] : 1.0;
     if (i < p.NI1)
       for (int k = 0; k < p.NJ; ++k) largest[at(k)] = std::max(largest[at(k)], std::abs(x[at(k)]));
-    program::check_io(f.rs, rows, rows.write(ident, {&weight, 1}, x));
+    rows.add(ident, {&weight, 1}, x);
     ++read;
   }
-  program::check_io(f.rs, rows, rows.rewind());
   for (int k = 0; k < p.NJ; ++k) pc.e[at(k)] = numeric::scale_exponent(largest[at(k)]);
-  for (int i = 0; i < std::min(read, p.NI1); ++i) {
-    double weight = 0.0;
-    program::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));
-    pc.add_active_row(x, weight, dx);
-  }
-  program::check_io(f.rs, rows, rows.rewind());
+  rows.visit(0, at(std::min(read, p.NI1)), kBlockRows, [&](const program::RecordTable::Block& b) {
+    for (std::size_t k = 0; k < b.count; ++k) pc.add_active_row(b.values_of(k), b.heads[k], dx);
+  });
   if (program::check_row_count(f, p, read, false) != Next::Go) return Next::Error;
   if (pc.W == 0.0 || !std::isfinite(pc.W)) {
     // Means and variances are quotients by the total weight.
@@ -372,32 +393,53 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o, i
     return Next::Error;
   }
 
-  // Factors: rows by one pass over the row scratch file, then the variables.
-  std::vector<double> F(at(p.NF)), z(at(p.NJ));
-  double weight = 0.0;
-  for (int i = 0; i < p.NI; ++i) {
-    program::check_io(f.rs, rows, rows.read(ident, {&weight, 1}, x));
-    pc.standardise(x, z);
-    double d = 0.0;
-    for (int j = 0; j < p.NJ1; ++j) d += z[at(j)] * z[at(j)];
-    d *= weight;
-    pc.row_coordinates(z, F);
-    if (i < p.NI1 && p.NJ2 > 0) pc.add_to_supplementary(weight, z, F);
-    const double head[2] = {d, weight};
-    program::check_io(f.rs, facts, facts.write(ident, head, F));
-  }
-  program::check_io(f.rs, rows, rows.rewind());
+  // Factors: the rows' coordinates a block at a time, each block's rows shared among the
+  // threads (each row's own sums, in one order), then the variables.
+  const auto NF = at(p.NF), NJ1 = at(p.NJ1);
+  program::RecordTable facts(f.rs, f.factor_scratch, 2, NF);
+  facts.expect(at(p.NI) + at(p.NJ));
+  std::vector<double> heads, coords, z(at(p.NJ));
+  // The rows' records serve the supplementary variables, the rows' factor table, the plots
+  // and the rows' factor files: without any of them, they are left out.
+  const bool rows_used = p.NJ2 > 0 || p.STFI != 0 || o.NGR != 0 || o.IMPFI != 0;
+  if (!rows_used) facts.leave_out(at(p.NI));
+  rows.visit(0, rows_used ? at(p.NI) : 0, kBlockRows, [&](const program::RecordTable::Block& b) {
+    heads.resize(2 * b.count);
+    coords.resize(NF * b.count);
+    constexpr std::size_t kShareRows = 256;
+    const auto parts = static_cast<int>((b.count + kShareRows - 1) / kShareRows);
+    const double work = static_cast<double>(b.count) * static_cast<double>(3 * at(p.NJ) + NJ1 * NF);
+    rt::share(parts, work, [&](int part) {
+      std::vector<double> zs(at(p.NJ));
+      const std::size_t last = std::min(b.count, (at(part) + 1) * kShareRows);
+      for (std::size_t k = at(part) * kShareRows; k < last; ++k) {
+        const double weight = b.heads[k];
+        pc.standardise(b.values_of(k), zs);
+        double d = 0.0;
+        for (std::size_t j = 0; j < NJ1; ++j) d += zs[j] * zs[j];
+        d *= weight;
+        pc.row_coordinates(zs, std::span<double>(coords).subspan(k * NF, NF));
+        heads[2 * k] = d;
+        heads[2 * k + 1] = weight;
+      }
+    });
+    // The supplementary variables take the active rows' parts in the rows' order.
+    if (p.NJ2 > 0) {
+      for (std::size_t k = 0; k < b.count && b.first + k < at(p.NI1); ++k) {
+        pc.standardise(b.values_of(k), z);
+        pc.add_to_supplementary(b.heads[k], z, std::span<const double>(coords).subspan(k * NF, NF));
+      }
+    }
+    facts.add(b.count, b.idents, heads.data(), coords.data());
+  });
   pc.variable_coordinates();
   for (int j = 0; j < p.NJ; ++j) {
     const double head[2] = {pc.v[at(j)], pc.a[at(j)]};
-    program::check_io(
-        f.rs, facts,
-        facts.write(names[at(j)], head,
-                    std::span<const double>(pc.G).subspan(at(j) * at(p.NF), at(p.NF))));
+    facts.add(names[at(j)], head, std::span<const double>(pc.G).subspan(at(j) * NF, NF));
   }
-  program::check_io(f.rs, facts, facts.rewind());
 
-  program::factor_outputs(f, p, o, e.requests, [&] { print_factor_tables(f, p, o, pc, facts); });
+  program::factor_outputs(
+      f, p, o, e.requests, [&] { print_factor_tables(f, p, o, pc, facts); }, facts);
   return Next::Go;
 }
 

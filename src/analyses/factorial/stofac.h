@@ -4,6 +4,9 @@
 #include <span>
 
 struct RunState;
+namespace program {
+class RecordTable;
+}
 
 // STOFAC: copies the factor scratch records (rows in data order, then active columns, then
 // supplementary columns, as a factorial program writes them) to the FACT outputs:
@@ -17,3 +20,8 @@ struct RunState;
 void STOFAC(RunState& rs, int STFI, int STFJ, std::span<double> work, int NI, int NI1, int NI2,
             int NJ, int NJ1, int NJ2, int NF, int scratch, int u1, int u2, int u3, int u4,
             int head_scale = 0, bool weights_scaled = true);
+// The same from a table of the factor records (heads INER and POID, NF = its width) rather
+// than the factor scratch file; the table is left as it is.
+void STOFAC(RunState& rs, int STFI, int STFJ, program::RecordTable& facts, int NI, int NI1, int NI2,
+            int NJ1, int NJ2, int u1, int u2, int u3, int u4, int head_scale = 0,
+            bool weights_scaled = true);
