@@ -353,14 +353,17 @@ bool unit_metric(const ElementTable& t) {
 }
 
 // Fetches the next sub-block's values from memory while this one is worked on, a few cache
-// lines at each step: its rows, or each of its columns.
+// lines at each step: its rows, or each of its columns. Into the second cache: a fetch into the
+// first holds one of its few line buffers until the line arrives, and the pass then waits on
+// them (about a tenth of an assignment pass over a table in memory, more of the distances to
+// the own centres).
 struct Fetch {
   const char* at;
   std::size_t line, per_column, column, columns, lines;
   std::size_t column_bytes;
   [[gnu::always_inline]] inline void step() {
     for (std::size_t l = 0; l < lines && column < columns; ++l) {
-      __builtin_prefetch(at + line * 64);
+      __builtin_prefetch(at + line * 64, 0, 2);
       if (++line == per_column) {
         line = 0;
         ++column;
