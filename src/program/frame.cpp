@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 #include "analyses/factorial/grafac.h"
 #include "analyses/factorial/stofac.h"
@@ -816,6 +817,9 @@ void RecordTable::to_file() {
 void RecordTable::visit(std::size_t first, std::size_t count, std::size_t rows,
                         const std::function<void(const Block&)>& fn) {
   rows = std::max<std::size_t>(rows, 1);
+  // Records left out were never kept: a reader of them is a fault of the program's code.
+  if (count != 0 && first < left_out_)
+    throw std::logic_error("RecordTable::visit: records left out were asked for");
   Block b;
   b.head = head_;
   b.width = width_;

@@ -811,15 +811,17 @@ TEST_F(Tables, FactorRecordsInABatchAsOneByOne) {
     o.text = read_file(path(name));
     return o;
   };
+  // The extremes, which F8.3 cannot take, out of the way.
+  auto tame = [&] {
+    for (int k = 0; k < count; k += 5)
+      for (int a = 0; a < nf; ++a) f[static_cast<std::size_t>(k) * nf + a] = 0.5;
+  };
   for (const std::string& fmt : {fact, narrow}) {
     SCOPED_TRACE(fmt);
+    if (fmt == narrow) tame();
     const Outcome one = write(fmt, false, "one.txt"), all = write(fmt, true, "all.txt");
-    // The extremes do not fit F8.3.
-    if (fmt == fact)
-      EXPECT_EQ(one.record, 0);
-    else
-      EXPECT_GT(one.record, 0);
-    EXPECT_EQ(all.record, one.record);
+    EXPECT_EQ(one.record, 0);
+    EXPECT_EQ(all.record, 0);
     EXPECT_EQ(one.text, all.text);
   }
   for (int coordinates : {0, 1, 2, 3, 4, 8, 13}) {
@@ -840,8 +842,7 @@ TEST_F(Tables, FactorRecordsInABatchAsOneByOne) {
   }
   nf = 23;
   fill();
-  for (int k = 0; k < count; k += 5)  // the extremes, which F8.3 cannot take, out of the way
-    for (int a = 0; a < nf; ++a) f[static_cast<std::size_t>(k) * nf + a] = 0.5;
+  tame();
   f[static_cast<std::size_t>(211) * nf + 7] = 1.0e9;
   const Outcome one = write(narrow, false, "one.txt"), all = write(narrow, true, "all.txt");
   EXPECT_EQ(one.record, 211 * 5 + 2);  // five lines a record; the value on its second
