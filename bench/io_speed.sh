@@ -10,7 +10,7 @@
 #      data.table::fread + lm.
 #   4. The factor file written through ECRFAC_rows (bench_tables' BM_EcrfacFactorFile), in MB/s,
 #      when a benchmark build is given.
-#   5. The EXCELLISTE reading alone (bench_tables' BM_ExcellisteTabText: the table of part 1 read
+#   5. The EXCELLISTE reading alone (bench_tables' BM_ExcellisteTabText: the table of item 1 read
 #      through TABLAF as ANCOMP reads it, from opening the file to the last row in memory), when a
 #      benchmark build is given, against pandas read_csv of the same file, alternately too.
 # Every zevan binary given is timed in the same sitting (before and after a change, say):

@@ -119,8 +119,7 @@ struct ExchangeState {
     const std::byte* data = nullptr;  // the buffer they were read from, as it was
     long long start = 0;
     std::size_t length = 0;
-    std::string words;                                // the list words they were read for
-    std::vector<double> values;                       // count rows of words' values
+    std::vector<double> values;                       // count rows of the list's values
     std::vector<long> ends;                           // the position after each row
     std::vector<unsigned char> cr;                    // each row's line ended on a carriage return
     std::vector<std::uint32_t> ident_at, ident_size;  // the identifier, in the buffer

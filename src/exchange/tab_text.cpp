@@ -758,12 +758,22 @@ void pass_lines_without(RunState& rs, int unit, long& pos, TextLines& lines,
     const char* const bytes = reinterpret_cast<const char*>(f->buffer.data());
     std::size_t from = static_cast<std::size_t>(pos - f->start);
     if (lines.after_cr && bytes[from] == '\n') ++from;
+    // The first of the bytes wanted or a quote, looked for in stretches that double from a
+    // short one: a line that holds one costs its own length, not the rest of the part.
     std::size_t stop = f->length;
-    for (char c : wanted)
-      if (const void* at = std::memchr(bytes + from, c, stop - from))
-        stop = static_cast<std::size_t>(static_cast<const char*>(at) - bytes);
-    const void* quote = std::memchr(bytes + from, '"', stop - from);
-    if (quote != nullptr) stop = static_cast<std::size_t>(static_cast<const char*>(quote) - bytes);
+    for (std::size_t lo = from, stretch = 64; lo < stop; lo += stretch, stretch *= 2) {
+      std::size_t hit = std::min(stop, lo + stretch);
+      const std::size_t end = hit;
+      for (char c : wanted)
+        if (const void* at = std::memchr(bytes + lo, c, hit - lo))
+          hit = static_cast<std::size_t>(static_cast<const char*>(at) - bytes);
+      if (const void* at = std::memchr(bytes + lo, '"', hit - lo))
+        hit = static_cast<std::size_t>(static_cast<const char*>(at) - bytes);
+      if (hit < end) {
+        stop = hit;
+        break;
+      }
+    }
     // The last line feed before it ends the lines passed over.
     const void* feed = stop > from ? memrchr(bytes + from, '\n', stop - from) : nullptr;
     if (feed == nullptr) return;
