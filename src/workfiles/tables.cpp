@@ -657,6 +657,7 @@ namespace {
 constexpr std::size_t kAheadRecords = 16384;  // records read ahead at most, at once
 constexpr std::size_t kFirstAheadRecords = 256;
 constexpr int kAheadBlocks = 16;  // blocks of records shared among the threads
+constexpr std::size_t kAheadValues = std::size_t{1} << 20;  // values read ahead at most, at once
 }  // namespace
 
 void TableRowsAhead::next(std::string& ident, std::span<double> x, int& iend, long long rows) {
@@ -673,9 +674,12 @@ void TableRowsAhead::next(std::string& ident, std::span<double> x, int& iend, lo
   // a binary table, a row of nothing or a table among the cards is read by TABLAF alone.
   const bool plain = n_ >= 1 && n == n_ && !fmt_.empty() && fmt_[0] != '#' && fmt_[0] != '*' &&
                      unit_ != rs_.unites.IENTR;
-  if (first_ || !plain || rows <= 1 || wait_ > 0 ||
-      !read_ahead(
-          static_cast<std::size_t>(std::min<long long>(rows, static_cast<long long>(size_))))) {
+  // A block of a wide table holds fewer records.
+  const auto most = [&] {
+    const std::size_t most = std::max<std::size_t>(1, kAheadValues / static_cast<std::size_t>(n_));
+    return static_cast<std::size_t>(std::min<long long>(rows, std::min(size_, most)));
+  };
+  if (first_ || !plain || rows <= 1 || wait_ > 0 || !read_ahead(most())) {
     if (!first_ && wait_ > 0) --wait_;
     first_ = false;
     TABLAF(rs_, ident, x, n_, unit_, fmt_, iend);
