@@ -653,6 +653,114 @@ void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int un
   ident = id;
 }
 
+namespace {
+constexpr std::size_t kAheadRecords = 16384;  // records read ahead at most, at once
+constexpr std::size_t kFirstAheadRecords = 256;
+constexpr int kAheadBlocks = 16;  // blocks of records shared among the threads
+constexpr std::size_t kAheadValues = std::size_t{1} << 20;  // values read ahead at most, at once
+}  // namespace
+
+void TableRowsAhead::next(std::string& ident, std::span<double> x, int& iend, long long rows) {
+  const int n = bounded(n_, x.size());
+  if (next_ < count_) {
+    const std::size_t r = next_++;
+    iend = 0;
+    ident.assign(&idents_[r * 4], 4);
+    std::fill(x.begin(), x.begin() + n, 0.0);
+    std::copy_n(&values_[r * static_cast<std::size_t>(n_)], n, x.begin());
+    return;
+  }
+  // The first row opens the table (and says what is wrong with its format); an external base,
+  // a binary table, a row of nothing or a table among the cards is read by TABLAF alone.
+  const bool plain = n_ >= 1 && n == n_ && !fmt_.empty() && fmt_[0] != '#' && fmt_[0] != '*' &&
+                     unit_ != rs_.unites.IENTR;
+  // A block of a wide table holds fewer records.
+  const auto most = [&] {
+    const std::size_t most = std::max<std::size_t>(1, kAheadValues / static_cast<std::size_t>(n_));
+    return static_cast<std::size_t>(std::min<long long>(rows, std::min(size_, most)));
+  };
+  if (first_ || !plain || rows <= 1 || wait_ > 0 || !read_ahead(most())) {
+    if (!first_ && wait_ > 0) --wait_;
+    first_ = false;
+    TABLAF(rs_, ident, x, n_, unit_, fmt_, iend);
+    return;
+  }
+  next(ident, x, iend, rows);
+}
+
+// Reads up to `rows` records and the rows they hold, each read from its record as TABLAF reads
+// it, on every core. The rows end before the first one that its record alone does not give
+// whole and sound: the file is put back before that record, which TABLAF then reads itself
+// with its messages. False when no row was read ahead.
+bool TableRowsAhead::read_ahead(std::size_t rows) {
+  const rt::Format* f = record_format(rs_, fmt_);
+  if (f == nullptr) return false;
+  next_ = count_ = 0;
+  if (records_.size() < rows) records_.resize(rows);
+  std::size_t got = 0;
+  int status = 0;
+  while (got < rows && (status = rs_.units.read_line(unit_, records_[got])) == 0) ++got;
+  // A record that could not be read is met again by TABLAF, after the rows before it.
+  if (got == 0) return false;
+  const auto n = static_cast<std::size_t>(n_);
+  values_.resize(got * n);
+  idents_.resize(got * 4);
+  const int blocks = static_cast<int>(std::min<std::size_t>(kAheadBlocks, got));
+  std::vector<std::size_t> whole(static_cast<std::size_t>(blocks), 0);
+  constexpr std::string_view kUnread = "\x01\x01\x01\x01";
+  rt::share(blocks, 30.0 * static_cast<double>(got * n), [&](int b) {
+    const std::size_t first = got * static_cast<std::size_t>(b) / static_cast<std::size_t>(blocks);
+    const std::size_t last =
+        got * static_cast<std::size_t>(b + 1) / static_cast<std::size_t>(blocks);
+    std::string buffer, id;
+    std::size_t r = first;
+    for (; r < last; ++r) {
+      const std::span<double> values(&values_[r * n], n);
+      std::fill(values.begin(), values.end(), 0.0);
+      id.assign(kUnread);
+      const rt::InItem lead[] = {rt::InItem(id, 4)};
+      bool given = false, more = false;
+      const rt::RecordSource source = [&](std::string& record) {
+        if (given) {
+          more = true;
+          return rt::IOSTAT_END;
+        }
+        given = true;
+        record = records_[r];
+        return 0;
+      };
+      const int rc = f->read_reals(lead, values, source, rt::Format::Source::File, buffer,
+                                   rt::Format::Short::Blanks);
+      if (rc != 0 || more || id == kUnread || id.size() != 4 || !all_finite(lead) ||
+          !std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); }))
+        break;
+      std::copy_n(id.data(), 4, &idents_[r * 4]);
+    }
+    whole[static_cast<std::size_t>(b)] = r - first;
+  });
+  std::size_t count = 0;
+  for (int b = 0; b < blocks; ++b) {
+    const std::size_t first = got * static_cast<std::size_t>(b) / static_cast<std::size_t>(blocks);
+    const std::size_t last =
+        got * static_cast<std::size_t>(b + 1) / static_cast<std::size_t>(blocks);
+    count += whole[static_cast<std::size_t>(b)];
+    if (first + whole[static_cast<std::size_t>(b)] < last) break;
+  }
+  if (count < got) {
+    // Back to the first record not taken: over the end of the file met, then record by record.
+    if (status == rt::IOSTAT_END) rs_.units.backspace(unit_);
+    for (std::size_t k = count; k < got; ++k) rs_.units.backspace(unit_);
+    // A read that stopped early leaves as many rows to TABLAF as it read in vain, and reads
+    // fewer next time: a table of many rows of other forms costs at most twice its reading.
+    wait_ = got - count;
+    size_ = kFirstAheadRecords;
+  } else {
+    size_ = std::min(2 * size_, kAheadRecords);
+  }
+  count_ = count;
+  return count > 0;
+}
+
 // TABLAI: one row of a data table, its identifier and n integers.
 void TABLAI(RunState& rs, std::string& ident, std::span<int> ix, int n, int unit,
             std::span<char> fmt, int& iend) {

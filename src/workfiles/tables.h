@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct RunState;
 
@@ -30,6 +31,33 @@ namespace workfiles {
 // TABLAF: one row, its identifier and n reals (cleared first).
 void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int unit,
             std::span<char> fmt, int& iend);
+// The rows of a text table of fixed columns, delivered one per call as TABLAF delivers them
+// (the same identifiers, values, end flag, messages and stops), read ahead in blocks whose
+// records are read on every core. A row that its block cannot take as read from its own record
+// alone (a fault, a row of several records, no identifier read) and every row after it are
+// left in the file and read by TABLAF, as are the first row and the rows of any other table.
+class TableRowsAhead {
+ public:
+  TableRowsAhead(RunState& rs, int n, int unit, std::span<char> fmt)
+      : rs_(rs), n_(n), unit_(unit), fmt_(fmt) {}
+  // TABLAF's next row; at most `rows` records are read ahead of the caller.
+  void next(std::string& ident, std::span<double> x, int& iend, long long rows);
+
+ private:
+  bool read_ahead(std::size_t rows);
+
+  RunState& rs_;
+  int n_, unit_;
+  std::span<char> fmt_;
+  bool first_ = true;
+  std::size_t next_ = 0, count_ = 0;
+  std::size_t size_ = 256;  // records to read ahead next time
+  std::size_t wait_ = 0;    // rows left to TABLAF before the next read ahead
+  std::vector<std::string> records_;
+  std::vector<double> values_;
+  std::vector<char> idents_;
+};
+
 // TABLAI: one row, its identifier and n integers.
 void TABLAI(RunState& rs, std::string& ident, std::span<int> ix, int n, int unit,
             std::span<char> fmt, int& iend);

@@ -12,13 +12,14 @@ first=$(sed 's/[-,].*//' <<<"$cpus")
 if [ "$cpus" = "$first" ]; then
   echo "skipped: the process may run on one processor only ($cpus)"; exit 77
 fi
-programs='ACMSPE|ACMULT|ACPPON|ANADIS|ANCOMP|ANCORR|DSCORR|GRAFAC|STOFAC|BOULOP|CAH2CO|CAH2IN|CAHDIS|CAHVOR|CLACAH|COMPQU|HISTPR|IMPCAH|NUEDYN|SIMCAH|SUPCAH|ZOZEVA'
+programs='ACMSPE|ACMULT|ACPPON|ANADIS|ANCOMP|ANCORR|DSCORR|GRAFAC|STOFAC|BOULOP|CAH2CO|CAH2IN|CAHDIS|CAHVOR|CLACAH|COMPQU|HISTPR|IMPCAH|NUEDYN|SIMCAH|SUPCAH|ZOZEVA|REGQOX'
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$cases/case_inputs.sh"
 
 # Generated cases: a 300 x 500 count table (correspondences), a 1000 x 500 measurement table
-# (principal components), 20,000 points in 5 dimensions (dynamic clouds).
+# (principal components), 20,000 points in 5 dimensions (dynamic clouds), 20,000 rows of 40
+# fixed columns (regression: rows read ahead, moments shared).
 big=$work/generated
 mkdir -p "$big"
 cd "$big"
@@ -39,6 +40,11 @@ awk 'BEGIN {
     printf "P%03d%15.8E%15.8E", i % 1000, 0.0, 1.0 > "points.fac"
     for (j = 0; j < 5; j++) printf "%15.8E%s", c * (j + 1) % 5 + rand() * 3, (j == 2 ? "\n" : "") > "points.fac"
     printf "\n" > "points.fac"
+  }
+  for (i = 0; i < 20000; i++) {
+    line = sprintf("Q%03d", i % 1000); y = 0
+    for (j = 0; j < 39; j++) { v = (rand() - 0.5) * (1 + j % 5) + j; y += v * (j % 3 - 1); line = line sprintf("%9.3f", v) }
+    print line sprintf("%9.3f", y + rand()) > "regress.dat"
   }
 }' </dev/null
 cat >"$big/prot.par" <<'PAR'
@@ -71,6 +77,15 @@ $PAR=.
 TITRE Points;
 PARAM NI=60000 NJ=5 IOPT=1 NCL=7 NFORT=60 LECNO=-1 STAF=1;
 OPTIONS NTIR=2 NETAL=5 NITER=10 ISORT=0;
+$RUN REGQOX
+$PRT=regqox.lis
+$F11=regress.dat
+$PAR=.
+TITRE Regression;
+PARAM NI=20000 NIB=20000 NJ=40 NMOY=1;
+OPTIONS;
+FLISTE V1-V40;
+(A4,40F9.3);
 $END
 PAR
 
@@ -122,5 +137,7 @@ for dir in "${selected[@]}"; do
 done
 grep -q "FIN NORMALE DU PROGRAMME NUEDYN" "$work/all/generated/nuedyn.lis" ||
   { echo "generated: the dynamic clouds did not end normally"; fail=1; }
+grep -q "FIN NORMALE DU PROGRAMME" "$work/all/generated/regqox.lis" ||
+  { echo "generated: the regression did not end normally"; fail=1; }
 echo "${#selected[@]} cases compared on processor $first and on processors $cpus"
 exit $fail

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -902,6 +903,101 @@ TEST_F(Tables, FailedWriteStopsTheRun) {
   std::vector<double> x{1.0};
   EXPECT_THROW(ECRLAF(rs, "ID01", x, 1, 11, "(A4,F8.2)"), rt::ProcessStop);
   EXPECT_NE(console.str().find(" ZAVOVO89 (ECRLAF):"), std::string::npos);
+}
+
+// Rows read ahead on the threads against TABLAF row by row, on random tables whose fault
+// comes late (past several blocks read ahead): the same identifiers, values to the bit, end
+// flags, stops and listing, and the file left where TABLAF leaves it, whatever the threads.
+TEST_F(Tables, RowsReadAheadAreTheRowsOfTablafWhateverTheThreads) {
+  struct Case {
+    const char* name;
+    int rows;      // lines of the table
+    int fault_at;  // the line given `fault` (-1: none)
+    const char* fault;
+    int ask;           // rows the caller reads
+    const char* stop;  // how TABLAF ends the reading
+  };
+  const Case cases[] = {
+      {"clean", 3000, -1, "", 2800, ""},
+      {"letters late", 3000, 2613, "ZZ99   abc    1.0    2.0", 3000, "process"},
+      {"tab late", 3000, 1777, "ZZ98\t  1.0    1.0    2.0", 3000, "program"},
+      {"short record", 3000, 2100, "ZZ97   1.5", 3000, ""},
+      {"blank line", 3000, 900, "", 3000, ""},
+      {"file ends first", 1500, -1, "", 3000, ""},
+      {"infinite value", 3000, 2999, "ZZ961.0E999    1.0    2.0", 3000, "process"},
+  };
+  const std::string fmt = "(A4,3F7.1)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 gen(20261216);
+    std::uniform_int_distribution<int> value(-99999, 99999);
+    std::string text;
+    for (int r = 0; r < c.rows; ++r) {
+      if (r == c.fault_at) {
+        text += std::string(c.fault) + "\n";
+        continue;
+      }
+      char row[64];
+      std::snprintf(row, sizeof row, "R%03d%7.1f%7.1f%7.1f\n", r % 1000, value(gen) / 10.0,
+                    value(gen) / 10.0, value(gen) / 10.0);
+      text += row;
+    }
+    struct Read {
+      std::vector<std::string> idents;
+      std::vector<double> values;
+      std::vector<int> ends;
+      std::string stop, listing, after;
+      bool operator==(const Read&) const = default;
+    };
+    auto read = [&](bool ahead) {
+      units.close_all();
+      console.str("");
+      text_table(text);
+      Read out;
+      std::string fmt_text = fmt;
+      TableRowsAhead table(rs, 3, 11, fmt_text);
+      std::string id = "????";
+      std::vector<double> x(3);
+      try {
+        for (int r = 0; r < c.ask; ++r) {
+          int iend = 0;
+          if (ahead)
+            table.next(id, x, iend, c.ask - r);
+          else
+            TABLAF(rs, id, x, 3, 11, fmt_text, iend);
+          out.idents.push_back(id);
+          out.values.insert(out.values.end(), x.begin(), x.end());
+          out.ends.push_back(iend);
+          if (iend != 0) break;
+        }
+        // The row after them, as the caller's reader finds it.
+        int iend = 0;
+        TABLAF(rs, id, x, 3, 11, fmt_text, iend);
+        out.after = id + " " + std::to_string(x[0]) + " " + std::to_string(iend);
+      } catch (const rt::ProgramStop&) {
+        out.stop = "program";
+      } catch (const rt::ProcessStop&) {
+        out.stop = "process";
+      }
+      out.listing = console.str();
+      return out;
+    };
+    const Read one = read(false);
+    EXPECT_EQ(one.stop, c.stop);
+    for (int threads : {1, 2, 4}) {
+      unit_test::ThreadCount count(threads);
+      const Read got = read(true);
+      EXPECT_EQ(got.idents, one.idents) << threads;
+      EXPECT_EQ(got.ends, one.ends) << threads;
+      ASSERT_EQ(got.values.size(), one.values.size()) << threads;
+      EXPECT_EQ(
+          std::memcmp(got.values.data(), one.values.data(), got.values.size() * sizeof(double)), 0)
+          << threads;
+      EXPECT_EQ(got.stop, one.stop) << threads;
+      EXPECT_EQ(got.listing, one.listing) << threads;
+      EXPECT_EQ(got.after, one.after) << threads;
+    }
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "numeric/variance.h"
 #include "monitor/defuni.h"
 #include "runtime/stop.h"
+#include "runtime/threads.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -200,7 +201,7 @@ Next Regqox::run(int& MEMOIR, int& status) {
     }
     if (NPA == 0 || NPA == 3) report = 0;
   }
-  scratch.emplace(f.rs, f.row_scratch);
+  scratch.emplace(f.rs, f.row_scratch, program::ScratchFile::Held::InMemory);
   return program::guarded(f, [&] {
     C.assign(at(NJ) * at(NJ), 0.0);
     B.assign(at(NJ) * at(NJ), 0.0);
@@ -315,10 +316,12 @@ Next Regqox::LECREG(int ipos, int nmoy) {
     std::span<char> fmt = reader_state(f.rs).liste.FMTLEC[0];
     std::vector<double> row(at(NJ)), largest(at(NJ), 0.0);
     int rows = 0;
+    TableRowsAhead table(f.rs, NJ, f.data_unit, fmt);
+    scratch->expect(at(NI), 4 + sizeof(double) * at(NJ));
     while (rows < NI) {
       int iend = 0;
       try {
-        TABLAF(f.rs, ident, row, NJ, f.data_unit, fmt, iend);
+        table.next(ident, row, iend, static_cast<long long>(NI) - rows);
       } catch (const rt::ProcessStop&) {
         // The reader has named the row and field it could not read: this program ends.
         f.line(" ARRET DU PROGRAMME");
@@ -391,7 +394,7 @@ Next Regqox::LECREG(int ipos, int nmoy) {
 // variable of zeros is left out: a constant then plays the part of the constant term).
 void Regqox::moments(int nmoy, const std::vector<double>& largest) {
   const double n = NIB;
-  std::vector<double> scale(at(NJ)), origin(at(NJ)), drift(at(NJ), 0.0), u(at(NJ)), v(at(NJ));
+  std::vector<double> scale(at(NJ)), origin(at(NJ)), drift(at(NJ), 0.0);
   std::vector<int> e(at(NJ));
   for (int j = 0; j < NJ; ++j) {
     e[at(j)] = numeric::scale_exponent(largest[at(j)]);
@@ -403,22 +406,38 @@ void Regqox::moments(int nmoy, const std::vector<double>& largest) {
   if (nmoy != 0) Q.assign(at(NJ) * at(NJ), 0.0);
   std::string ident;
   discriminant::rewind(f, *scratch);
-  for (int r = 0; r < NIB; ++r) {
-    discriminant::read_record(f, *scratch, ident, X);
-    for (int j = 0; j < NJ; ++j) {
-      // (2^-e is beyond the reals for subnormal values: they are scaled by ldexp.)
-      u[at(j)] =
-          scale[at(j)] <= DBL_MAX ? X[at(j)] * scale[at(j)] : std::ldexp(X[at(j)], -e[at(j)]);
-      v[at(j)] = u[at(j)] - origin[at(j)];
-      drift[at(j)] += v[at(j)];
+  // The rows a block at a time: their scaled values in order, then the products of each
+  // column on a thread of its own. Every sum takes the rows in order, whatever the threads.
+  constexpr int kBlockRows = 2048;
+  const std::size_t nj = at(NJ);
+  std::vector<double> us(std::size_t{kBlockRows} * nj), vs(std::size_t{kBlockRows} * nj);
+  for (int r0 = 0; r0 < NIB; r0 += kBlockRows) {
+    const int rows = std::min(kBlockRows, NIB - r0);
+    for (int r = 0; r < rows; ++r) {
+      discriminant::read_record(f, *scratch, ident, X);
+      double* ur = &us[at(r) * nj];
+      double* vr = &vs[at(r) * nj];
+      for (int j = 0; j < NJ; ++j) {
+        // (2^-e is beyond the reals for subnormal values: they are scaled by ldexp.)
+        ur[j] = scale[at(j)] <= DBL_MAX ? X[at(j)] * scale[at(j)] : std::ldexp(X[at(j)], -e[at(j)]);
+        vr[j] = ur[j] - origin[at(j)];
+        drift[at(j)] += vr[j];
+      }
     }
-    for (int j = 0; j < NJ; ++j) {
-      double* pj = &P[at(j) * at(NJ)];
-      for (int i = 0; i <= j; ++i) pj[i] += v[at(j)] * v[at(i)];
-      if (nmoy == 0) continue;
-      double* qj = &Q[at(j) * at(NJ)];
-      for (int i = 0; i <= j; ++i) qj[i] += u[at(j)] * u[at(i)];
-    }
+    const double work = 0.5 * (nmoy != 0 ? 2.0 : 1.0) * rows * static_cast<double>(nj * nj);
+    rt::share(NJ, work, [&](int j) {
+      double* pj = &P[at(j) * nj];
+      double* qj = nmoy != 0 ? &Q[at(j) * nj] : nullptr;
+      for (int r = 0; r < rows; ++r) {
+        const double* vr = &vs[at(r) * nj];
+        const double vj = vr[j];
+        for (int i = 0; i <= j; ++i) pj[i] += vj * vr[i];
+        if (qj == nullptr) continue;
+        const double* ur = &us[at(r) * nj];
+        const double uj = ur[j];
+        for (int i = 0; i <= j; ++i) qj[i] += uj * ur[i];
+      }
+    });
   }
   discriminant::rewind(f, *scratch);
   auto p = [&](int j, int i) {  // centred product of the scaled variables, from 0
