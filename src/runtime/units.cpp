@@ -287,6 +287,9 @@ class HostFile {
     return 0;
   }
 
+  // Read as it comes (a pipe, a device): what was read cannot be read again.
+  bool stream() const { return stream_; }
+
  private:
   int fd_ = -1;        // -2: a pipe whose end is not taken yet
   int end_error_ = 0;  // why a pipe's output end could not be taken
@@ -949,6 +952,31 @@ int UnitTable::read_line(int unit, std::string& record) {
   if (got == 0 && file_start && record.starts_with("\xEF\xBB\xBF")) record.erase(0, 3);
   if (got == 0) ++u->records;
   return got;
+}
+
+bool UnitTable::place(int unit, Place& at) const {
+  if (!Impl::valid(unit)) return false;
+  const Unit& u = impl_->units[unit];
+  if (u.kind != Kind::File || u.form != Form::Formatted || u.writing || u.at_end ||
+      u.file.stream())
+    return false;
+  at.offset = static_cast<long long>(u.pos);
+  at.records = u.records;
+  return true;
+}
+
+int UnitTable::read_again(int unit, const Place& at) {
+  int status = 0;
+  Unit* u = impl_->connected(unit, status);
+  if (u == nullptr) return status;
+  if (u->kind != Kind::File || u->form != Form::Formatted || u->file.stream())
+    return IOSTAT_WRONG_KIND;
+  if (int e = u->file.flush()) return e;
+  u->writing = false;
+  u->at_end = false;
+  u->pos = static_cast<off_t>(at.offset);
+  u->records = at.records;
+  return 0;
 }
 
 int UnitTable::write_line(int unit, std::string_view record) {

@@ -137,6 +137,15 @@ class UnitTable {
   // Writes count records at once: text holds them one after another, each ended by '\n'.
   int write_lines(int unit, std::string_view text, long long count);
   int backspace(int unit);  // back one record (formatted and unformatted sequential)
+  // Where the next record of a formatted sequential unit being read from a file that can be
+  // read again (not a pipe, nor a device) begins: false for any other unit, or after the end
+  // of the file. read_again(unit, at) reads on from that record, the records after it as if
+  // they had not been read.
+  struct Place {
+    long long offset = 0, records = 0;
+  };
+  bool place(int unit, Place& at) const;
+  int read_again(int unit, const Place& at);
   int flush(int unit);
   // Sends the unit's pending output and returns the first write, flush or truncation error
   // met on it since it was opened (0 when every write reached the file). Callers that let

@@ -2,6 +2,7 @@
 #include "workfiles/tables.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -658,6 +659,7 @@ constexpr std::size_t kAheadRecords = 16384;  // records read ahead at most, at 
 constexpr std::size_t kFirstAheadRecords = 256;
 constexpr int kAheadBlocks = 16;  // blocks of records shared among the threads
 constexpr std::size_t kAheadValues = std::size_t{1} << 20;  // values read ahead at most, at once
+constexpr std::size_t kAheadBytes = std::size_t{64} << 20;   // and bytes of records
 }  // namespace
 
 void TableRowsAhead::next(std::string& ident, std::span<double> x, int& iend, long long rows) {
@@ -679,7 +681,7 @@ void TableRowsAhead::next(std::string& ident, std::span<double> x, int& iend, lo
     const std::size_t most = std::max<std::size_t>(1, kAheadValues / static_cast<std::size_t>(n_));
     return static_cast<std::size_t>(std::min<long long>(rows, std::min(size_, most)));
   };
-  if (first_ || !plain || rows <= 1 || wait_ > 0 || !read_ahead(most())) {
+  if (first_ || !plain || never_ || rows <= 1 || wait_ > 0 || !read_ahead(most())) {
     if (!first_ && wait_ > 0) --wait_;
     first_ = false;
     TABLAF(rs_, ident, x, n_, unit_, fmt_, iend);
@@ -697,17 +699,34 @@ bool TableRowsAhead::read_ahead(std::size_t rows) {
   if (f == nullptr) return false;
   next_ = count_ = 0;
   if (records_.size() < rows) records_.resize(rows);
-  std::size_t got = 0;
+  places_.resize(rows + 1);
+  // Only a file that can be read again: the records not taken are left to TABLAF.
+  if (!rs_.units.place(unit_, places_[0])) {
+    never_ = true;
+    return false;
+  }
+  std::size_t got = 0, bytes = 0;
   int status = 0;
-  while (got < rows && (status = rs_.units.read_line(unit_, records_[got])) == 0) ++got;
-  // A record that could not be read is met again by TABLAF, after the rows before it.
-  if (got == 0) return false;
+  while (got < rows && bytes < kAheadBytes) {
+    if (got > 0) rs_.units.place(unit_, places_[got]);
+    if ((status = rs_.units.read_line(unit_, records_[got])) != 0) break;
+    bytes += records_[got].size();
+    ++got;
+  }
+  // A record that could not be read (too long, a host error) is met again by TABLAF, after
+  // the rows before it, from its start.
+  const bool failed = status != 0 && status != rt::IOSTAT_END;
+  if (got == 0) {
+    if (failed) rs_.units.read_again(unit_, places_[0]);
+    return false;
+  }
   const auto n = static_cast<std::size_t>(n_);
   values_.resize(got * n);
   idents_.resize(got * 4);
   const int blocks = static_cast<int>(std::min<std::size_t>(kAheadBlocks, got));
   std::vector<std::size_t> whole(static_cast<std::size_t>(blocks), 0);
   constexpr std::string_view kUnread = "\x01\x01\x01\x01";
+  std::atomic<bool> several{false};
   rt::share(blocks, 30.0 * static_cast<double>(got * n), [&](int b) {
     const std::size_t first = got * static_cast<std::size_t>(b) / static_cast<std::size_t>(blocks);
     const std::size_t last =
@@ -731,6 +750,7 @@ bool TableRowsAhead::read_ahead(std::size_t rows) {
       };
       const int rc = f->read_reals(lead, values, source, rt::Format::Source::File, buffer,
                                    rt::Format::Short::Blanks);
+      if (more) several.store(true, std::memory_order_relaxed);
       if (rc != 0 || more || id == kUnread || id.size() != 4 || !all_finite(lead) ||
           !std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); }))
         break;
@@ -746,10 +766,12 @@ bool TableRowsAhead::read_ahead(std::size_t rows) {
     count += whole[static_cast<std::size_t>(b)];
     if (first + whole[static_cast<std::size_t>(b)] < last) break;
   }
-  if (count < got) {
-    // Back to the first record not taken: over the end of the file met, then record by record.
-    if (status == rt::IOSTAT_END) rs_.units.backspace(unit_);
-    for (std::size_t k = count; k < got; ++k) rs_.units.backspace(unit_);
+  // A format whose rows take more than one record takes them so on every row: TABLAF reads
+  // the rest of the table.
+  if (several.load()) never_ = true;
+  if (count < got || failed) {
+    // Back to the first record not taken.
+    rs_.units.read_again(unit_, places_[count]);
     // A read that stopped early leaves as many rows to TABLAF as it read in vain, and reads
     // fewer next time: a table of many rows of other forms costs at most twice its reading.
     wait_ = got - count;

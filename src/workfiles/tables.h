@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/units.h"
+
 struct RunState;
 
 namespace workfiles {
@@ -50,10 +52,12 @@ class TableRowsAhead {
   int n_, unit_;
   std::span<char> fmt_;
   bool first_ = true;
+  bool never_ = false;  // a unit that cannot be read again, or rows of several records
   std::size_t next_ = 0, count_ = 0;
   std::size_t size_ = 256;  // records to read ahead next time
   std::size_t wait_ = 0;    // rows left to TABLAF before the next read ahead
   std::vector<std::string> records_;
+  std::vector<rt::UnitTable::Place> places_;  // where each record read ahead begins
   std::vector<double> values_;
   std::vector<char> idents_;
 };

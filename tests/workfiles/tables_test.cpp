@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -913,9 +914,11 @@ TEST_F(Tables, RowsReadAheadAreTheRowsOfTablafWhateverTheThreads) {
     const char* name;
     int rows;      // lines of the table
     int fault_at;  // the line given `fault` (-1: none)
-    const char* fault;
+    const char* fault;  // nullptr: a record too long to be read
     int ask;           // rows the caller reads
     const char* stop;  // how TABLAF ends the reading
+    const char* format = "(A4,3F7.1)";
+    bool pipe = false;  // the table comes through a pipe, which cannot be read again
   };
   const Case cases[] = {
       {"clean", 3000, -1, "", 2800, ""},
@@ -925,16 +928,25 @@ TEST_F(Tables, RowsReadAheadAreTheRowsOfTablafWhateverTheThreads) {
       {"blank line", 3000, 900, "", 3000, ""},
       {"file ends first", 1500, -1, "", 3000, ""},
       {"infinite value", 3000, 2999, "ZZ961.0E999    1.0    2.0", 3000, "process"},
+      {"record too long", 3000, 2500, nullptr, 3000, "process"},
+      {"two records a row", 3000, -1, "", 1600, "", "(A4,F7.1/4X,2F7.1)"},
+      {"pipe, two records a row", 60000, -1, "", 30001, "", "(A4,F7.1/4X,2F7.1)", true},
+      {"pipe, letters late", 20000, 15000, "ZZ99   abc    1.0    2.0", 20000, "process",
+       "(A4,3F7.1)", true},
   };
-  const std::string fmt = "(A4,3F7.1)";
+  std::signal(SIGPIPE, SIG_IGN);  // a pipe's writer stops when the reading stops
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string fmt = c.format;
+    // A record longer than any line can be where the fault is none.
+    const std::string fault =
+        c.fault != nullptr ? c.fault : "ZZ95" + std::string(rt::MAX_TEXT_RECORD + (1 << 20), ' ');
     std::mt19937 gen(20261216);
     std::uniform_int_distribution<int> value(-99999, 99999);
     std::string text;
     for (int r = 0; r < c.rows; ++r) {
       if (r == c.fault_at) {
-        text += std::string(c.fault) + "\n";
+        text += fault + "\n";
         continue;
       }
       char row[64];
@@ -952,7 +964,16 @@ TEST_F(Tables, RowsReadAheadAreTheRowsOfTablafWhateverTheThreads) {
     auto read = [&](bool ahead) {
       units.close_all();
       console.str("");
-      text_table(text);
+      std::thread writer;
+      if (c.pipe) {
+        const std::string fifo = path("data.fifo");
+        std::filesystem::remove(fifo);
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        writer = std::thread([&text, fifo] { std::ofstream(fifo, std::ios::binary) << text; });
+        EXPECT_EQ(units.open(11, {fifo, rt::Status::Old, rt::Action::Read}), 0);
+      } else {
+        text_table(text);
+      }
       Read out;
       std::string fmt_text = fmt;
       TableRowsAhead table(rs, 3, 11, fmt_text);
@@ -980,6 +1001,8 @@ TEST_F(Tables, RowsReadAheadAreTheRowsOfTablafWhateverTheThreads) {
         out.stop = "process";
       }
       out.listing = console.str();
+      units.close_all();
+      if (writer.joinable()) writer.join();
       return out;
     };
     const Read one = read(false);
