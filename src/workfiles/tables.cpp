@@ -660,6 +660,7 @@ constexpr std::size_t kFirstAheadRecords = 256;
 constexpr int kAheadBlocks = 16;  // blocks of records shared among the threads
 constexpr std::size_t kAheadValues = std::size_t{1} << 20;  // values read ahead at most, at once
 constexpr std::size_t kAheadBytes = std::size_t{64} << 20;   // and bytes of records
+constexpr std::size_t kLongRecord = std::size_t{64} << 10;   // a record's room kept at most
 }  // namespace
 
 void TableRowsAhead::next(std::string& ident, std::span<double> x, int& iend, long long rows) {
@@ -716,7 +717,14 @@ bool TableRowsAhead::read_ahead(std::size_t rows) {
   // A record that could not be read (too long, a host error) is met again by TABLAF, after
   // the rows before it, from its start.
   const bool failed = status != 0 && status != rt::IOSTAT_END;
+  // The records' room is kept for the next block, but not the room a long record took: the
+  // bytes held stay those of one block.
+  const auto release_long = [&] {
+    for (std::size_t k = 0; k <= got && k < records_.size(); ++k)
+      if (records_[k].capacity() > kLongRecord) std::string().swap(records_[k]);
+  };
   if (got == 0) {
+    release_long();
     if (failed) rs_.units.read_again(unit_, places_[0]);
     return false;
   }
@@ -766,6 +774,7 @@ bool TableRowsAhead::read_ahead(std::size_t rows) {
     count += whole[static_cast<std::size_t>(b)];
     if (first + whole[static_cast<std::size_t>(b)] < last) break;
   }
+  release_long();
   // A format whose rows take more than one record takes them so on every row: TABLAF reads
   // the rest of the table.
   if (several.load()) never_ = true;
