@@ -100,25 +100,20 @@ struct Components {
       }
       started = true;
     }
-    if (all_down) {
+    // The row scaled by each variable's power of two, its origin taken off.
+    const auto add = [&](auto scaled) {
       for (int j = 0; j < NJ; ++j) {
-        const double d = x[at(j)] * down[at(j)] - origin[at(j)];
+        const double d = scaled(j) - origin[at(j)];
         dx[at(j)] = d;
         a[at(j)] += p * x[at(j)];
         sum[at(j)] += p * d;
         sq[at(j)] += p * d * d;
       }
-      fold.add(dx.data(), p);
-      W += p;
-      return;
-    }
-    for (int j = 0; j < NJ; ++j) {
-      const double d = std::ldexp(x[at(j)], -e[at(j)]) - origin[at(j)];
-      dx[at(j)] = d;
-      a[at(j)] += p * x[at(j)];
-      sum[at(j)] += p * d;
-      sq[at(j)] += p * d * d;
-    }
+    };
+    if (all_down)
+      add([&](int j) { return x[at(j)] * down[at(j)]; });
+    else
+      add([&](int j) { return std::ldexp(x[at(j)], -e[at(j)]); });
     fold.add(dx.data(), p);
     W += p;
   }
