@@ -12,6 +12,7 @@
 #endif
 
 #include "exchange/exchange_state.h"
+#include "runtime/digits.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
 
@@ -375,61 +376,6 @@ std::string dropped_characters(std::string_view name, std::size_t kept) {
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-
-// The n bytes (1 to 8) at p as one word, the first byte lowest, the others zero; no byte
-// outside the n is read.
-std::uint64_t short_word(const char* p, std::size_t n) {
-  if (n >= 4) {
-    std::uint32_t low = 0, high = 0;
-    std::memcpy(&low, p, 4);
-    std::memcpy(&high, p + n - 4, 4);
-    return low | (static_cast<std::uint64_t>(high) << (8 * (n - 4)));
-  }
-  const auto byte = [&](std::size_t k) {
-    return static_cast<std::uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
-  };
-  return byte(0) | byte(n / 2) | byte(n - 1);
-}
-
-// The bytes of w equal to zero, as their high bits (exact: no carry crosses a byte).
-std::uint64_t zero_bytes(std::uint64_t w) {
-  const std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-  return ~(((w & low7) + low7) | w | low7);
-}
-
-// Up to eight characters, digits and at most one decimal mark (a point or a comma, as allowed),
-// read a word at a time. False for anything else.
-bool short_plain_number(const char* p, std::size_t n, unsigned long long& mantissa, int& fraction,
-                        bool point, bool comma) {
-  std::uint64_t w = short_word(p, n);
-  const std::uint64_t marks =
-      ((point ? zero_bytes(w ^ (kOnes * '.')) : 0) | (comma ? zero_bytes(w ^ (kOnes * ',')) : 0)) &
-      (n == 8 ? ~0ULL : (1ULL << (8 * n)) - 1);
-  std::size_t digits = n;
-  fraction = 0;
-  if (marks != 0) {
-    if ((marks & (marks - 1)) != 0) return false;  // two marks
-    const unsigned at = static_cast<unsigned>(__builtin_ctzll(marks)) / 8;
-    const std::uint64_t before = (1ULL << (8 * at)) - 1;
-    w = (w & before) | ((w >> 8) & ~before);  // the mark taken out
-    digits = n - 1;
-    fraction = static_cast<int>(digits - at);
-  }
-  if (digits == 0) return false;
-  // Leading zeros in front, to eight digits.
-  const unsigned pad = static_cast<unsigned>(8 * (8 - digits));
-  if (pad != 0) w = (w << pad) | ((kOnes * '0') >> (64 - pad));
-  const std::uint64_t high = 0xF0F0F0F0F0F0F0F0ULL;
-  if (((w & high) | (((w + kOnes * 6) & high) >> 4)) != kOnes * 0x33) return false;
-  w -= kOnes * '0';
-  w = w * 10 + (w >> 8);
-  const std::uint64_t pairs = 0x000000FF000000FFULL;
-  mantissa =
-      (((w & pairs) * 0x000F424000000064ULL) + (((w >> 16) & pairs) * 0x0000271000000001ULL)) >> 32;
-  return true;
-}
-
 // v (not negative) with the sign given, set without a branch: signs in a column are as
 // likely one as the other.
 double with_sign(double v, bool negative) {
@@ -453,10 +399,11 @@ bool plain_parts(std::string_view t, double& digits, double& scale, bool point, 
   unsigned long long mantissa = 0;
   const std::size_t n = static_cast<std::size_t>(end - p);
   if (n >= 1 && n <= 8) {
-    int fraction = 0;
-    if (!short_plain_number(p, n, mantissa, fraction, point, comma)) return false;
-    digits = with_sign(static_cast<double>(static_cast<long long>(mantissa)), negative);
-    scale = kPowers[fraction];
+    std::uint64_t m = 0;
+    int after = 0;
+    if (!rt::short_marked_digits(p, static_cast<int>(n), point, comma, m, after)) return false;
+    digits = with_sign(static_cast<double>(static_cast<long long>(m)), negative);
+    scale = kPowers[after < 0 ? 0 : after];
     return true;
   }
   const char* const first = p;

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "runtime/digits.h"
 #include "runtime/format.h"
 
 namespace rt {
@@ -146,55 +147,14 @@ inline bool read_count_field(const char* p, int w, int implied_d, T& v) {
   v = exactly_scaled<T>(acc, -implied_d, neg);
   return true;
 }
-// Up to eight characters at p as the bytes of a word, the first lowest, zeros beyond n:
-// loads that stay within the n characters.
-inline std::uint64_t short_word(const char* p, int n) {
-  if (n >= 4) {
-    std::uint32_t lo = 0, hi = 0;
-    std::memcpy(&lo, p, 4);
-    std::memcpy(&hi, p + n - 4, 4);
-    return std::uint64_t(lo) | (std::uint64_t(hi) << (8 * (n - 4)));
-  }
-  auto byte = [p](int k) { return std::uint64_t(static_cast<unsigned char>(p[k])) << (8 * k); };
-  return byte(0) | byte(n / 2) | byte(n - 1);
-}
-
-// The bytes of w equal to zero, as their high bits (exact: no carry crosses a byte).
-inline std::uint64_t zero_bytes(std::uint64_t w) {
-  const std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-  return ~(((w & low7) + low7) | w | low7);
-}
-
 // n characters (1 to 8), digits and at most one point, read a word at a time: the digits as
 // an integer and the decimals after the point (implied_d without one). False for any other
 // character.
 inline bool short_digits(const char* p, int n, int implied_d, std::uint64_t& mantissa,
                          int& decimals) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  std::uint64_t w = short_word(p, n);
-  const std::uint64_t inside = n == 8 ? ~0ULL : (1ULL << (8 * n)) - 1;
-  const std::uint64_t points = zero_bytes(w ^ (ones * '.')) & inside;
-  int digits = n;
-  decimals = implied_d;
-  if (points != 0) {
-    if ((points & (points - 1)) != 0) return false;  // two points
-    const int at = __builtin_ctzll(points) / 8;
-    const std::uint64_t before = (1ULL << (8 * at)) - 1;
-    w = (w & before) | ((w >> 8) & ~before);  // the point taken out
-    digits = n - 1;
-    decimals = digits - at;
-  }
-  if (digits == 0) return false;
-  // Zeros in front, to eight digits.
-  const int pad = 8 * (8 - digits);
-  if (pad != 0) w = (w << pad) | ((ones * '0') >> (64 - pad));
-  const std::uint64_t high = 0xF0F0F0F0F0F0F0F0ULL;
-  if (((w & high) | (((w + ones * 6) & high) >> 4)) != ones * 0x33) return false;
-  w -= ones * '0';
-  w = w * 10 + (w >> 8);
-  const std::uint64_t pairs = 0x000000FF000000FFULL;
-  mantissa =
-      (((w & pairs) * 0x000F424000000064ULL) + (((w >> 16) & pairs) * 0x0000271000000001ULL)) >> 32;
+  int after = 0;
+  if (!short_marked_digits(p, n, true, false, mantissa, after)) return false;
+  decimals = after < 0 ? implied_d : after;
   return true;
 }
 
