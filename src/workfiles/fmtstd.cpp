@@ -63,6 +63,7 @@ int lookup(RunState& rs, const std::array<KindFormat, N>& table, std::string_vie
 }  // namespace
 
 std::string_view standard_read_format(std::string_view kind) { return find(READ_FORMATS, kind); }
+std::string_view standard_write_format(std::string_view kind) { return find(WRITE_FORMATS, kind); }
 
 int FMTSTD(RunState& rs, std::string_view kind, std::string& fmt) {
   return lookup(rs, READ_FORMATS, kind, fmt, 4);

@@ -18,5 +18,7 @@ std::string_view standard_read_format(std::string_view kind);
 // FMTST7: the write format of a work-file kind, 80 characters, blank-padded. Returns 0, or 1
 // for an unknown kind (program-error line with code 5, fmt blank).
 int FMTST7(RunState& rs, std::string_view kind, std::string& fmt);
+// The write format of a work-file kind as FMTST7 gives it, unpadded; empty for an unknown kind.
+std::string_view standard_write_format(std::string_view kind);
 
 }  // namespace workfiles

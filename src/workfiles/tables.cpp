@@ -1235,9 +1235,9 @@ static void factor_items(std::vector<rt::OutItem>& items, std::string_view ident
   for (double v : f) items.emplace_back(v);
 }
 
-// The standard factor record, "(A4,5E15.8/(5E15.8))", edited straight into text: the
-// identifier and the first five reals on one line, the "/" then ending it even when no real
-// is left, and the rest five to a line. Returns the lines, or 0 (text left as it was) when a
+// The standard factor record (FMTST7's "FACT", "(A4,5E15.8/(5E15.8))") edited straight into
+// text: the identifier and the first five reals on one line, the "/" then ending it even when
+// no real is left, and the rest five to a line. Returns the lines, or 0 (text left as it was) when a
 // value would not come out whole (not finite, too wide for its field, refused by the edit),
 // which the format engine then writes and reports.
 static long long standard_factor_record(std::string& text, std::string_view ident, double INER,
@@ -1268,7 +1268,7 @@ static long long standard_factor_record(std::string& text, std::string_view iden
 static bool is_standard_factor_format(std::span<const char> fmt) {
   std::string_view t(fmt.data(), fmt.size());
   while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-  return t == "(A4,5E15.8/(5E15.8))";
+  return t == standard_write_format("FACT");
 }
 
 // ECRFAC: one record of a factor file.
