@@ -1,7 +1,7 @@
 # Set-up commands: `make` builds, `make test` runs every test, `make demo` runs the sample.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo asan tsan bench fuzz clean
+.PHONY: all build test demo asan tsan bench fuzz aarch64 expected clean
 
 all: build
 
@@ -49,5 +49,21 @@ fuzz:
 	for t in $(FUZZ_TARGETS); do fuzz/run.sh $$t $(FUZZ_SECONDS) || exit 1; done
 	fuzz/card_values.sh build-fuzz/zevan $(CARD_FUZZ_SECONDS)
 
+# The protocol cases on 64-bit ARM: the executable cross-built with Debian's
+# g++-aarch64-linux-gnu and run under qemu-aarch64 (qemu-user) must give the same bytes.
+aarch64:
+	cmake -S . -B build-aarch64 -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux-gnu.cmake >/dev/null
+	cmake --build build-aarch64 -j $(JOBS) --target zevan zevan_test
+	tests/cross/run_protocols.sh build-aarch64 qemu-aarch64 /usr/aarch64-linux-gnu $(JOBS)
+
+# Writes the expected outputs of protocol cases from a run with the fixed clock, for review
+# with `git diff`: `make expected CASES="ancorr_listing regqox_table"` (every case if empty).
+CASES ?=
+expected: build
+	@cd tests/protocols && for c in $${CASES:-$$(ls -d */ | tr -d /)}; do \
+	  ZEVAN_EXPECTED=write bash run_case.sh $(CURDIR)/build/zevan $(CURDIR)/build/tests/zevan_test $$PWD/$$c \
+	    || echo "$$c: see above"; done
+
 clean:
-	rm -rf build build-asan build-tsan build-bench build-fuzz
+	rm -rf build build-asan build-tsan build-bench build-fuzz build-aarch64

@@ -7,6 +7,8 @@
 // Thread safety: the helpers and dispatch may run on any thread at once; UseLanes changes the
 // width of every kernel of the process, and is for tests alone, never while kernels run.
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
@@ -89,6 +91,74 @@ template <>
 // The same on one double.
 [[gnu::always_inline]] inline double fmadd(double a, double b, double c) {
   return __builtin_fma(a, b, c);
+}
+
+// What lanes_where asks of each lane.
+enum class Compare { above, at_or_below };
+
+// The lanes of s in which s `cmp` B holds (above, or at or below; either false for a NaN in s
+// or B), as bits: the lanes compared at once. (The builtins expand in the kernels built for
+// each instruction set; Clang, the fuzzing build, and other processors look lane by lane.)
+template <Compare cmp, class V>
+[[gnu::always_inline]] inline unsigned lanes_where(V s, double B) {
+  constexpr int L = lanes_of<V>;
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+  constexpr int predicate = cmp == Compare::above ? _CMP_GT_OQ : _CMP_LE_OQ;
+  const V b = V{} + B;
+  if constexpr (L == 8)
+    return __builtin_ia32_cmppd512_mask(s, b, predicate, static_cast<unsigned char>(-1), 4);
+  else if constexpr (L == 4)
+    return static_cast<unsigned>(
+        __builtin_ia32_movmskpd256(__builtin_ia32_cmppd256(s, b, predicate)));
+  else if constexpr (cmp == Compare::above)
+    return static_cast<unsigned>(__builtin_ia32_movmskpd(__builtin_ia32_cmpgtpd(s, b)));
+  else
+    return static_cast<unsigned>(__builtin_ia32_movmskpd(__builtin_ia32_cmplepd(s, b)));
+#else
+  unsigned bits = 0;
+  for (int l = 0; l < L; ++l)
+    if (cmp == Compare::above ? s[l] > B : s[l] <= B) bits |= 1u << l;
+  return bits;
+#endif
+}
+
+// Bit i of masks[k]: element i of values[0, c) (c at most `window`, at most 64) is k + 1, for
+// each k below `numbers`; sixteen elements compared at a time. (GCC is given the
+// instructions, which expand in the kernels built for AVX-512; Clang, the fuzzing build, and
+// other processors look element by element.)
+template <std::size_t window>
+[[gnu::always_inline]] inline void class_masks(const int* values, std::size_t c,
+                                               std::size_t numbers, std::uint64_t* masks) {
+  static_assert(window <= 64);
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+  typedef int Ints16 __attribute__((vector_size(64)));
+  constexpr std::size_t sixteens = (window + 15) / 16;
+  Ints16 of[sixteens];
+  for (std::size_t i = 0; i < sixteens; ++i) {
+    const std::size_t from = c < i * 16 ? c : i * 16;
+    const std::size_t count = c - from < 16 ? c - from : 16;
+    of[i] = __builtin_ia32_loaddqusi512_mask(values + from, Ints16{},
+                                             static_cast<unsigned short>((1u << count) - 1));
+  }
+  for (std::size_t k = 0; k < numbers; ++k) {
+    const int number = static_cast<int>(k + 1);
+    const Ints16 wanted = Ints16{} + number;
+    std::uint64_t m = 0;
+    for (std::size_t i = 0; i < sixteens; ++i)
+      m |= static_cast<std::uint64_t>(
+               __builtin_ia32_pcmpeqd512_mask(of[i], wanted, static_cast<unsigned short>(-1)))
+           << (16 * i);
+    masks[k] = m;
+  }
+#else
+  for (std::size_t k = 0; k < numbers; ++k) {
+    const int number = static_cast<int>(k + 1);
+    std::uint64_t m = 0;
+    for (std::size_t i = 0; i < c; ++i)
+      m |= static_cast<std::uint64_t>(values[i] == number) << i;
+    masks[k] = m;
+  }
+#endif
 }
 
 // The instruction set.

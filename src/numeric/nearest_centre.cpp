@@ -1,7 +1,5 @@
 #include "numeric/nearest_centre.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -107,31 +105,6 @@ template <class V>
   return m[0] + m[1];
 }
 
-// The lanes of s in which s `cmp` B holds (_CMP_GT_OQ: above, _CMP_LE_OQ: at or below; either
-// false for a NaN in s or B), as bits: the lanes compared at once. (The builtins expand in the
-// kernels built for each instruction set; Clang, the fuzzing build, looks lane by lane.)
-template <int cmp, class V>
-[[gnu::always_inline]] inline unsigned lanes_where(V s, double B) {
-  static_assert(cmp == _CMP_GT_OQ || cmp == _CMP_LE_OQ);
-  constexpr int L = lanes_of<V>;
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-  const V b = V{} + B;
-  if constexpr (L == 8)
-    return __builtin_ia32_cmppd512_mask(s, b, cmp, static_cast<unsigned char>(-1), 4);
-  else if constexpr (L == 4)
-    return static_cast<unsigned>(__builtin_ia32_movmskpd256(__builtin_ia32_cmppd256(s, b, cmp)));
-  else if constexpr (cmp == _CMP_GT_OQ)
-    return static_cast<unsigned>(__builtin_ia32_movmskpd(__builtin_ia32_cmpgtpd(s, b)));
-  else
-    return static_cast<unsigned>(__builtin_ia32_movmskpd(__builtin_ia32_cmplepd(s, b)));
-#else
-  unsigned bits = 0;
-  for (int l = 0; l < L; ++l)
-    if (cmp == _CMP_GT_OQ ? s[l] > B : s[l] <= B) bits |= 1u << l;
-  return bits;
-#endif
-}
-
 // Marks `count` elements from element y on in a row of marks (bit y % 8 of byte y / 8 for
 // element y): bit i of `bits` for element y + i. A whole byte is written; a part of one (lanes
 // of fewer than 8, or elements of a block whose length is not a multiple of 8, which may
@@ -153,7 +126,7 @@ template <class V, int EV>
 [[gnu::always_inline]] inline bool all_above(const V* s, double B) {
   constexpr unsigned every = ~(~0u << lanes_of<V>);  // the low lanes_of<V> bits
   unsigned above = every;
-  for (int v = 0; v < EV; ++v) above &= lanes_where<_CMP_GT_OQ>(s[v], B);
+  for (int v = 0; v < EV; ++v) above &= lanes_where<Compare::above>(s[v], B);
   return above == every;
 }
 
@@ -554,11 +527,11 @@ template <class V, int EV, bool cut, bool marking>
             __attribute__((always_inline)) {
           if (within != nullptr)
             put_marks(within + static_cast<std::size_t>(k) * groups, b0 - e0 + to,
-                      lanes_where<_CMP_LE_OQ>(s, bound[k]), count);
+                      lanes_where<Compare::at_or_below>(s, bound[k]), count);
           if constexpr (marking)
             if (!std::isnan(marks->bound[k]))
               put_marks(marks->bits + static_cast<std::size_t>(k) * marks->row, b0 - e0 + to,
-                        lanes_where<_CMP_LE_OQ>(s, marks->bound[k]), count);
+                        lanes_where<Compare::at_or_below>(s, marks->bound[k]), count);
         };
         // A whole group stored straight into D; the table's last, lane by lane.
         const auto whole = [&](int k, int v, V s) __attribute__((always_inline)) {
@@ -630,7 +603,7 @@ template <class V, int EV, bool cut, bool marking>
           }
           if (within != nullptr)
             put_marks(within + static_cast<std::size_t>(k) * groups, y0 + to,
-                      lanes_where<_CMP_LE_OQ>(s[0][v], bound[k]), count);
+                      lanes_where<Compare::at_or_below>(s[0][v], bound[k]), count);
         }
       }
     }
@@ -763,40 +736,6 @@ template <class V, int F>
   }
 }
 
-// Bit i of masks[k]: element i of the window cls[0, c) (c at most kWindow) is of class
-// k + 1, for each of the `classes`; sixteen elements compared at a time. (GCC is given the
-// instructions, which expand in the kernels built for AVX-512; Clang, the fuzzing build,
-// looks element by element.)
-[[gnu::always_inline]] inline void class_masks(const int* cls, std::size_t c, std::size_t classes,
-                                               std::uint64_t* masks) {
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-  typedef int Ints16 __attribute__((vector_size(64)));
-  constexpr std::size_t sixteens = (kWindow + 15) / 16;
-  Ints16 of[sixteens];
-  for (std::size_t i = 0; i < sixteens; ++i) {
-    const std::size_t from = std::min(c, i * 16), count = std::min<std::size_t>(16, c - from);
-    of[i] = __builtin_ia32_loaddqusi512_mask(cls + from, Ints16{},
-                                             static_cast<unsigned short>((1u << count) - 1));
-  }
-  for (std::size_t k = 0; k < classes; ++k) {
-    const int number = static_cast<int>(k + 1);
-    const Ints16 numbers = Ints16{} + number;
-    std::uint64_t m = 0;
-    for (std::size_t i = 0; i < sixteens; ++i)
-      m |= static_cast<std::uint64_t>(
-               __builtin_ia32_pcmpeqd512_mask(of[i], numbers, static_cast<unsigned short>(-1)))
-           << (16 * i);
-    masks[k] = m;
-  }
-#else
-  for (std::size_t k = 0; k < classes; ++k) {
-    const int number = static_cast<int>(k + 1);
-    std::uint64_t m = 0;
-    for (std::size_t i = 0; i < c; ++i) m |= static_cast<std::uint64_t>(cls[i] == number) << i;
-    masks[k] = m;
-  }
-#endif
-}
 
 // The end of the set of classes that starts at k0, the set s of `sets` into which `classes`
 // are cut as evenly as they go (each of four at most, with sets = (classes + 3) / 4).
@@ -898,7 +837,7 @@ inline std::size_t set_end(std::size_t classes, std::size_t sets, std::size_t s,
         }
       }
     }
-    class_masks(cls + w0, c, classes, masks.data());
+    class_masks<kWindow>(cls + w0, c, classes, masks.data());
     for (std::size_t k = 0; k < classes; ++k) to.size[k] += __builtin_popcountll(masks[k]);
     const std::size_t sets = (classes + 3) / 4;
     for (std::size_t set = 0, k0 = 0, k1 = 0; set < sets; ++set, k0 = k1) {
@@ -1040,10 +979,10 @@ template <class V>
                                                           std::size_t n, double bound) {
   constexpr std::size_t L = lanes_of<V>;
   for (; y + 4 * L <= n; y += 4 * L) {
-    const unsigned m = lanes_where<_CMP_LE_OQ>(load<V>(d + y), bound) |
-                       lanes_where<_CMP_LE_OQ>(load<V>(d + y + L), bound) |
-                       lanes_where<_CMP_LE_OQ>(load<V>(d + y + 2 * L), bound) |
-                       lanes_where<_CMP_LE_OQ>(load<V>(d + y + 3 * L), bound);
+    const unsigned m = lanes_where<Compare::at_or_below>(load<V>(d + y), bound) |
+                       lanes_where<Compare::at_or_below>(load<V>(d + y + L), bound) |
+                       lanes_where<Compare::at_or_below>(load<V>(d + y + 2 * L), bound) |
+                       lanes_where<Compare::at_or_below>(load<V>(d + y + 3 * L), bound);
     if (m != 0) break;
   }
   return first_within_from(d, y, n, bound);

@@ -17,6 +17,12 @@
 #   devices         devices the case writes to, one a line: the case is skipped (status 77)
 #                   unless each is a character device, so that nothing is made in their place
 #   anything else   copied into the run directory as input
+#
+# With ZEVAN_EXPECTED=write in the environment (make expected), the run writes each file named
+# in expected/ (the console as expected/stdout, masked by mask.sed) from what it left, and the
+# exit status into status when it is not 0; an output it did not leave is reported. Make a new
+# case's expected/ as empty files of the names to keep, write them so, and review the result
+# with `git diff` before committing it.
 set -u
 zevan=$1; zevan_test=$2; case_dir=$3
 exe=$zevan
@@ -48,6 +54,23 @@ else
   ZEVAN_CLOCK="$clock" timeout "$limit" "$exe" $args </dev/null >stdout 2>stderr
 fi
 got_status=$?
+
+if [ "${ZEVAN_EXPECTED:-}" = write ]; then
+  fail=0
+  if [ "$got_status" != "$want_status" ]; then
+    if [ "$got_status" = 0 ]; then rm -f "$case_dir/status"; else echo "$got_status" >"$case_dir/status"; fi
+  fi
+  for e in "$case_dir"/expected/*; do
+    [ -e "$e" ] || continue
+    name=$(basename "$e")
+    [ "$name" = absent ] && continue
+    if [ ! -f "$work/$name" ]; then
+      echo "missing output: $name"; fail=1; continue
+    fi
+    if [ -f "$case_dir/mask.sed" ]; then sed -f "$case_dir/mask.sed" "$work/$name" >"$e"; else cp "$work/$name" "$e"; fi
+  done
+  exit $fail
+fi
 
 fail=0
 if [ "$got_status" != "$want_status" ]; then
