@@ -12,6 +12,7 @@
 
 #include "fuzz_support.h"
 #include "exchange/exchange.h"
+#include "interface/front/front.h"
 #include "interface/interface.h"
 #include "monitor/main_routine.h"
 #include "runtime/stop.h"

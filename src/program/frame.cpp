@@ -7,8 +7,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "analyses/factorial/grafac.h"
-#include "analyses/factorial/stofac.h"
+#include "program/grafac.h"
+#include "program/stofac.h"
 #include "listing/listing_util.h"
 #include "workfiles/short_file.h"
 #include "cards/cards.h"

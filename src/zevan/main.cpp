@@ -1,4 +1,5 @@
 #include "exchange/exchange.h"
+#include "interface/front/front.h"
 #include "interface/interface.h"
 #include "monitor/main_routine.h"
 #include "runtime/shell.h"

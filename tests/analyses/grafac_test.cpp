@@ -1,7 +1,7 @@
 // Plot requests drawn from a factor scratch file: which rows and columns each request
 // gathers, the requests skipped, the clipped frame, the stop on a factor beyond those
 // computed, and the point tables never overrun.
-#include "analyses/factorial/grafac.h"
+#include "program/grafac.h"
 
 #include <gtest/gtest.h>
 

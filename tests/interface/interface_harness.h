@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/front/front.h"
 #include "interface/interface.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"

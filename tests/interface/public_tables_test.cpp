@@ -13,6 +13,7 @@
 
 #include "../analyses/ancorr_harness.h"
 #include "analyses/factorial/ancomp.h"
+#include "interface/front/front.h"
 #include "interface/interface.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/modality_table.h"
 #include "analyses/discriminant/two_group_listing.h"
-#include "analyses/factorial/grafac.h"
+#include "program/grafac.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "analyses/factorial/grafac.h"
+#include "program/grafac.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
 

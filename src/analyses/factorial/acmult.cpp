@@ -9,8 +9,8 @@
 
 #include "analyses/factorial/acm_common.h"
 #include "analyses/factorial/acm_results.h"
-#include "analyses/factorial/grafac.h"
-#include "analyses/factorial/stofac.h"
+#include "program/grafac.h"
+#include "program/stofac.h"
 #include "cards/cards.h"
 #include "listing/diagon.h"
 #include "cards/reader_state.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "program/frame.h"
-#include "analyses/factorial/grafac.h"
+#include "program/grafac.h"
 #include "listing/diagon.h"
 #include "workfiles/fmtstd.h"
 #include "listing/listing_util.h"

@@ -12,6 +12,7 @@
 #include "../../analyses/acmult_harness.h"
 #include "analyses/regression/regqox.h"
 #include "analyses/regression/vizuru.h"
+#include "interface/front/front.h"
 #include "interface/interface.h"
 #include "interface/steps/frame.h"
 #include "interface/steps/p224.h"

@@ -1,4 +1,4 @@
-#include "analyses/factorial/stofac.h"
+#include "program/stofac.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,6 +3,7 @@
 // program's step procedure with its cards, and "$END".
 #include <string>
 
+#include "interface/front/front.h"
 #include "interface/interface.h"
 #include "interface/steps/diagnostics.h"
 #include "interface/steps/frame.h"

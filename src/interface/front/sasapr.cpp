@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "interface/import.h"
+#include "interface/front/import.h"
+#include "interface/front/front.h"
 #include "interface/interface.h"
 #include "interface/steps/frame.h"
 #include "monitor/monitor_text.h"

@@ -1,4 +1,4 @@
-#include "analyses/factorial/grafac.h"
+#include "program/grafac.h"
 
 #include <algorithm>
 #include <vector>

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/front/front.h"
 #include "interface/interface.h"
 #include "monitor/main_routine.h"
 #include "monitor/monitor_text.h"
