@@ -29,6 +29,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace numeric {
 
@@ -86,6 +87,88 @@ inline int scale_to_unit(std::span<double> values) {
   scale_down(values, e);
   return e;
 }
+
+// Weighted sums of the columns of rows read one at a time, for their means, variances and
+// cross-products (the principal component analyses fold their rows so). Each value is divided
+// by its column's power of two e[j] (scale_exponent of the column's largest magnitude, which
+// the caller sets before the first row: exact) and the first row's scaled value is taken off:
+// a column keeps the digits of its variation whatever its units and its distance from 0, and a
+// constant column sums to exactly 0. One rule for every program: the variance of the scaled
+// values is sq/W - (sum/W)^2, and it is none when rounding alone makes it (null_variance).
+struct ShiftedSums {
+  std::vector<int> e;          // per column, the power of two the values are divided by
+  std::vector<double> origin;  // per column, the first row's scaled value
+  std::vector<double> sum;     // weighted sums of the scaled values less their origin
+  std::vector<double> sq;      // weighted sums of their squares
+  double W = 0.0;              // total weight of the rows
+
+  // Sums for nj columns, e all 0 until the caller sets them.
+  void start(int nj) {
+    const std::size_t n = static_cast<std::size_t>(nj);
+    e.assign(n, 0);
+    origin.assign(n, 0.0);
+    sum.assign(n, 0.0);
+    sq.assign(n, 0.0);
+    down.clear();
+    W = 0.0;
+    started = false;
+    all_down = true;
+  }
+
+  // Folds the row x of weight p; dx receives its scaled values less their origin (what the
+  // cross-products take).
+  void add(std::span<const double> x, double p, double* dx) {
+    const std::size_t n = e.size();
+    if (!started) {
+      for (std::size_t j = 0; j < n; ++j) origin[j] = std::ldexp(x[j], -e[j]);
+      // A product by a power of two that is a normal number rounds as ldexp does.
+      down.assign(n, 0.0);
+      for (std::size_t j = 0; j < n; ++j) {
+        const double d = std::ldexp(1.0, -e[j]);
+        down[j] = std::isnormal(d) ? d : 0.0;
+        all_down = all_down && down[j] != 0.0;
+      }
+      started = true;
+    }
+    const auto fold = [&](auto scaled) {
+      for (std::size_t j = 0; j < n; ++j) {
+        const double d = scaled(j) - origin[j];
+        dx[j] = d;
+        sum[j] += p * d;
+        sq[j] += p * d * d;
+      }
+    };
+    if (all_down)
+      fold([&](std::size_t j) { return x[j] * down[j]; });
+    else
+      fold([&](std::size_t j) { return std::ldexp(x[j], -e[j]); });
+    W += p;
+  }
+
+  // The mean of column j's scaled values.
+  double scaled_mean(int j) const {
+    return origin[static_cast<std::size_t>(j)] + sum[static_cast<std::size_t>(j)] / W;
+  }
+  // The variance of column j's scaled values, as the sums give it: a residue of rounding
+  // (of either sign) is left to the caller, which tests it with null_variance.
+  double scaled_variance(int j) const {
+    const double m = sum[static_cast<std::size_t>(j)] / W;
+    return sq[static_cast<std::size_t>(j)] / W - m * m;
+  }
+  // The covariance of the scaled values of columns j and l, from the weighted sum of the
+  // products of their shifted values.
+  double scaled_covariance(double products, int j, int l) const {
+    return (products - sum[static_cast<std::size_t>(j)] * sum[static_cast<std::size_t>(l)] / W) /
+           W;
+  }
+  // A variance of scaled values (magnitudes within 1) that rounding alone makes.
+  static bool null_variance(double v) { return !(v > 0.0) || rounding_only(std::sqrt(v), 1.0); }
+
+ private:
+  std::vector<double> down;  // 2^-e per column where it is a normal number, else 0
+  bool started = false;      // origin taken from the first row
+  bool all_down = true;      // every 2^-e a normal number
+};
 
 // Spread of value(0) ... value(n-1), each of weight weight(i) (weights not negative).
 template <class Value, class Weight>

@@ -30,8 +30,6 @@ constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,IPOND,JPOND,NRED,LECIJ,STFI,STFJ";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
-// A variance up to this is taken as that of a constant variable: its correlations are 0.
-constexpr double NULL_VARIANCE = 1.0e-32;
 // An eigenvalue up to this share of the trace is rounding noise of a null axis: nothing can
 // be divided by it.
 constexpr double NULL_EIGENVALUE = 1.0e-12;
@@ -77,22 +75,17 @@ struct BiweightedPca {
   Analysis how;
   // The row weights enter the sums divided by the power of two of the active rows' largest
   // (exactly): only their ratios matter, and weights x1e-300 or x1e+300 give the sums they
-  // give in units. W and the sums are held so; a row's weight P (as read) is PW's business.
+  // give in units. sums.W and the sums are held so; a row's weight P (as read) is PW's business.
   int PW = 0;      // the power of two the row weights are divided by
-  double W = 0.0;  // total weight of the active rows (scaled)
   double weight(double P) const { return std::ldexp(P, -PW); }
   std::vector<double> q;  // column weights used by the analysis (1 when unweighted)
-  // The values are divided by the power of two of their column's largest magnitude before
-  // they are summed (exactly): the sums are those of the values, scaled, and a column of
-  // values near 1e-200 or 1e+200 gives the correlations it would give in units.
-  std::vector<int> e;  // per column, the power of two the values are divided by
-  // The sums are taken on the scaled values less the column's value in the first active row:
-  // the variances and covariances do not change, and a column of values far from 0 beside
-  // their spread (1e8 + 0.0001 ... 1e8 + 0.0009) keeps the digits of its variation.
-  bool started = false;        // origin taken from the first active row
-  std::vector<double> origin;  // per column, subtracted before summing (scaled)
-  std::vector<double> S1;      // weighted sums over the active rows (scaled, shifted)
-  std::vector<double> S2;      // weighted sums of squares, then the variances (scaled)
+  // The sums of the active rows: the values divided by the power of two of their column's
+  // largest magnitude (exactly), less the column's value in the first active row, so that a
+  // column of values near 1e-200 or 1e+200 gives the correlations it would give in units and
+  // one of values far from 0 beside their spread (1e8 + 0.0001 ... 1e8 + 0.0009) keeps the
+  // digits of its variation; its W is the total weight of the active rows (scaled).
+  numeric::ShiftedSums sums;
+  std::vector<double> S2;      // the variances (scaled), then divided by the weights
   rt::LargeVector<double> M;   // NJ1 x NJ1 by columns, lower triangle: cross products, then
                                // the matrix diagonalised, then its eigenvectors
   numeric::RowFolder fold;     // the rows' cross products into M, a batch at a time
@@ -111,10 +104,7 @@ struct BiweightedPca {
     NJ = nj;
     NJ1 = nj1;
     NF = nf;
-    e.assign(static_cast<size_t>(nj), 0);
-    started = false;
-    origin.assign(static_cast<size_t>(nj), 0.0);
-    S1.assign(static_cast<size_t>(nj), 0.0);
+    sums.start(nj);
     S2.assign(static_cast<size_t>(nj), 0.0);
     M.assign(static_cast<size_t>(nj1) * static_cast<size_t>(nj1), 0.0);
     fold.start(M.data(), static_cast<size_t>(nj1), numeric::RowWeight::MultiplyByFactor);
@@ -127,46 +117,31 @@ struct BiweightedPca {
   double m(int j, int l) const {
     return M[static_cast<size_t>(l) * static_cast<size_t>(NJ1) + static_cast<size_t>(j)];
   }
-  int ej(int j) const { return e[static_cast<size_t>(j)]; }
+  int ej(int j) const { return sums.e[static_cast<size_t>(j)]; }
   double mean(int j) const {
-    return std::ldexp(origin[static_cast<size_t>(j)] + S1[static_cast<size_t>(j)] / W, ej(j));
+    return std::ldexp(sums.scaled_mean(j), ej(j));
   }
   // The variance as the program holds it, times 2^(2H).
   double V_held(int j) const { return std::ldexp(S2[static_cast<size_t>(j)], 2 * (ej(j) + H)); }
   // The standard deviation, 0 for a column whose values differ by rounding alone.
   double deviation(int j) const {
     const double vs = S2[static_cast<size_t>(j)];
-    if (!(vs > 0.0) || numeric::rounding_only(std::sqrt(vs), 1.0)) return 0.0;
+    if (numeric::ShiftedSums::null_variance(vs)) return 0.0;
     return std::ldexp(std::sqrt(vs), ej(j));
   }
 
   // Folds one active row of weight P into the sums; the elements of M take the terms
   // (x_l P) x_j in the order the rows are read.
   void add_active_row(std::span<const double> raw, double P, std::vector<double>& x) {
-    if (!started) {
-      for (int j = 0; j < NJ; ++j)
-        origin[static_cast<size_t>(j)] = std::ldexp(raw[static_cast<size_t>(j)], -ej(j));
-      started = true;
-    }
-    for (int j = 0; j < NJ; ++j) {
-      const double v =
-          std::ldexp(raw[static_cast<size_t>(j)], -ej(j)) - origin[static_cast<size_t>(j)];
-      x[static_cast<size_t>(j)] = v;
-      S1[static_cast<size_t>(j)] += P * v;
-      S2[static_cast<size_t>(j)] += P * v * v;
-    }
+    sums.add(raw, P, x.data());
     fold.add(x.data(), P);
-    W += P;
   }
 
   // Variances of every column, then the covariances C of the active pairs in M: turned into
   // correlations from the scaled sums, or brought back to the values' units.
   void covariances(bool reduced) {
     fold.flush();
-    for (int j = 0; j < NJ; ++j) {
-      const double s1 = S1[static_cast<size_t>(j)];
-      S2[static_cast<size_t>(j)] = S2[static_cast<size_t>(j)] / W - s1 * s1 / (W * W);
-    }
+    for (int j = 0; j < NJ; ++j) S2[static_cast<size_t>(j)] = sums.scaled_variance(j);
     H = 0;
     if (!reduced) {
       // The power of two of the largest standard deviation of the active columns.
@@ -183,15 +158,14 @@ struct BiweightedPca {
     }
     for (int l = 0; l < NJ1; ++l)
       for (int j = l; j < NJ1; ++j) {
-        const double c =
-            (m(j, l) - S1[static_cast<size_t>(j)] * S1[static_cast<size_t>(l)] / W) / W;
+        const double c = sums.scaled_covariance(m(j, l), j, l);
         if (!reduced) {
           m(j, l) = std::ldexp(c, ej(j) + ej(l) + 2 * H);
           continue;
         }
         const double vj = S2[static_cast<size_t>(j)], vl = S2[static_cast<size_t>(l)];
         m(j, l) =
-            deviation(j) > 0.0 && deviation(l) > 0.0 && vj > NULL_VARIANCE && vl > NULL_VARIANCE
+            !numeric::ShiftedSums::null_variance(vj) && !numeric::ShiftedSums::null_variance(vl)
                 ? c / std::sqrt(vj * vl)
                 : 0.0;
       }
@@ -268,9 +242,9 @@ struct BiweightedPca {
       const double d = std::ldexp(1.0, -ej(j)), u = std::ldexp(1.0, ej(j));
       down[k] = std::isnormal(d) ? d : 0.0;
       up[k] = std::isnormal(u) ? u : 0.0;
-      ms[k] = origin[k] + S1[k] / W;
+      ms[k] = sums.scaled_mean(j);
       const double vs = S2[k];
-      ss[k] = vs > 0.0 && !numeric::rounding_only(std::sqrt(vs), 1.0) ? std::sqrt(vs) : 0.0;
+      ss[k] = numeric::ShiftedSums::null_variance(vs) ? 0.0 : std::sqrt(vs);
     }
   }
 
@@ -316,7 +290,7 @@ struct BiweightedPca {
               std::sqrt(q[static_cast<size_t>(j)]);
         else
           g = sup[static_cast<size_t>(j - NJ1) * static_cast<size_t>(NF) + static_cast<size_t>(k)] /
-              root / W;
+              root / sums.W;
         g = std::ldexp(g, -H);
       }
       G[static_cast<size_t>(k)] = g;
@@ -542,7 +516,7 @@ class FactorPart {
       double ctr = 0.0;
       if (!sup_ && !pca_.null_axis(k)) {
         ctr = t / pca_.VAL[static_cast<size_t>(k)];
-        if (rows_) ctr /= pca_.W;
+        if (rows_) ctr /= pca_.sums.W;
       }
       if (a > 0.0) t /= rows_ ? pca_.weight(a) : a;
       if (!rows_ && !pca_.how.by_weight) t /= b;
@@ -558,7 +532,7 @@ class FactorPart {
     const long long QLT = program::half_up(qlt);
     double inr = pca_.trace != 0.0 ? 1000.0 * a / pca_.trace : 0.0;
     if (rows_)
-      inr = pca_.weight(inr) / pca_.W;
+      inr = pca_.weight(inr) / pca_.sums.W;
     else if (!pca_.how.by_weight)
       inr *= b;
     inr_total_ += inr;
@@ -569,7 +543,7 @@ class FactorPart {
     l += '!';
     if (rows_) {
       program::put_i(l, QLT, 4);
-      program::put_i(l, program::half_up(1000.0 * pca_.weight(b) / pca_.W), 4);
+      program::put_i(l, program::half_up(1000.0 * pca_.weight(b) / pca_.sums.W), 4);
       program::put_i(l, program::half_up(inr), 5);
     } else {
       l += Edits::edit(ed_.f4_2, static_cast<double>(QLT) / 1000.0);
@@ -704,7 +678,7 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o, c
   }
   rows.rewind();
   for (int k = 0; k < p.NJ; ++k)
-    pca.e[static_cast<size_t>(k)] = numeric::scale_exponent(largest[static_cast<size_t>(k)]);
+    pca.sums.e[static_cast<size_t>(k)] = numeric::scale_exponent(largest[static_cast<size_t>(k)]);
   pca.PW = numeric::scale_exponent(heaviest);
   {
     std::vector<double> scaled(static_cast<size_t>(p.NJ));
@@ -717,7 +691,7 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o, c
     rows.rewind();
   }
   if (program::check_row_count(f, p, read, false) != Next::Go) return Next::Error;
-  if (pca.W == 0.0) {
+  if (pca.sums.W == 0.0) {
     // Means and variances are divided by the total weight.
     return program::refuse(f, {"", " LE TOTAL DES POIDS DES LIGNES ACTIVES EST NUL"});
   }

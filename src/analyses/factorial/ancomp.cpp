@@ -25,8 +25,6 @@ constexpr std::string_view BANNER = " ANALYSE EN COMPOSANTES PRINCIPALES (ANCOMP
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,IPOND,LECIJ,STFI,STFJ";
 
-// A variance at or below this makes the variable constant: its correlations are 0.
-constexpr double NULL_VARIANCE = 1.0e-32;
 // The eigenvalues of a correlation matrix lie between 0 and its order; below this fraction
 // of the order they are rounding noise of a null axis, whose coordinates and contributions
 // are 0.
@@ -48,14 +46,9 @@ constexpr std::size_t kBlockRows = 16384;
 // 1e+200 gives the correlations it would give in units.
 struct Components {
   int NJ = 0, NJ1 = 0, NF = 0;
-  double W = 0.0;              // total weight of the active rows
-  bool started = false;        // origin taken from the first active row
-  bool all_down = true;        // every 2^-e a normal number (down)
-  std::vector<int> e;          // per variable, the power of two the values are divided by
-  std::vector<double> origin;  // per variable, subtracted before summing (scaled)
+  numeric::ShiftedSums sums;   // the scaled, shifted sums of the active rows, NJ: their
+                               // powers of two e and their total weight W
   std::vector<double> a;       // weighted sums of the values, NJ
-  std::vector<double> sum;     // weighted sums of the shifted values, NJ (scaled)
-  std::vector<double> sq;      // weighted sums of the squared shifted values, NJ (scaled)
   std::vector<double> vs;      // variances of the scaled values, NJ
   rt::LargeVector<double> R;   // NJ1 x NJ1 by columns, lower triangle: cross products,
                                // then correlations, then the eigenvectors
@@ -75,11 +68,8 @@ struct Components {
     NJ = nj;
     NJ1 = nj1;
     NF = nf;
-    e.assign(at(nj), 0);
-    origin.assign(at(nj), 0.0);
+    sums.start(nj);
     a.assign(at(nj), 0.0);
-    sum.assign(at(nj), 0.0);
-    sq.assign(at(nj), 0.0);
     R.assign(at(nj1) * at(nj1), 0.0);
     fold.start(R.data(), at(nj1), numeric::RowWeight::MultiplyByFactor);
     G.assign(at(nf) * at(nj), 0.0);
@@ -89,33 +79,9 @@ struct Components {
   // Folds one active row of weight p into the sums and the cross products, whose elements
   // take the terms (p dx_k) dx_j in the order the rows are read.
   void add_active_row(std::span<const double> x, double p, std::vector<double>& dx) {
-    if (!started) {
-      for (int j = 0; j < NJ; ++j) origin[at(j)] = std::ldexp(x[at(j)], -e[at(j)]);
-      // A product by a power of two that is a normal number rounds as ldexp does.
-      down.assign(at(NJ), 0.0);
-      for (int j = 0; j < NJ; ++j) {
-        const double d = std::ldexp(1.0, -e[at(j)]);
-        down[at(j)] = std::isnormal(d) ? d : 0.0;
-        all_down = all_down && down[at(j)] != 0.0;
-      }
-      started = true;
-    }
-    // The row scaled by each variable's power of two, its origin taken off.
-    const auto add = [&](auto scaled) {
-      for (int j = 0; j < NJ; ++j) {
-        const double d = scaled(j) - origin[at(j)];
-        dx[at(j)] = d;
-        a[at(j)] += p * x[at(j)];
-        sum[at(j)] += p * d;
-        sq[at(j)] += p * d * d;
-      }
-    };
-    if (all_down)
-      add([&](int j) { return x[at(j)] * down[at(j)]; });
-    else
-      add([&](int j) { return std::ldexp(x[at(j)], -e[at(j)]); });
+    sums.add(x, p, dx.data());
+    for (int j = 0; j < NJ; ++j) a[at(j)] += p * x[at(j)];
     fold.add(dx.data(), p);
-    W += p;
   }
 
   // Variances of every variable, then the correlations of the active ones.
@@ -129,18 +95,16 @@ struct Components {
     ss.assign(at(NJ), 0.0);
     sd.assign(at(NJ), 0.0);
     for (int j = 0; j < NJ; ++j) {
-      const double m = sum[at(j)] / W;
-      ms[at(j)] = origin[at(j)] + m;
-      mean[at(j)] = std::ldexp(ms[at(j)], e[at(j)]);
-      vs[at(j)] = sq[at(j)] / W - m * m;
+      ms[at(j)] = sums.scaled_mean(j);
+      mean[at(j)] = std::ldexp(ms[at(j)], sums.e[at(j)]);
+      vs[at(j)] = sums.scaled_variance(j);
       // The scaled values lie within 1 in magnitude: a deviation of rounding alone is none.
-      if (!(vs[at(j)] > NULL_VARIANCE) || numeric::rounding_only(std::sqrt(vs[at(j)]), 1.0))
-        vs[at(j)] = 0.0;
-      v[at(j)] = std::ldexp(vs[at(j)], 2 * e[at(j)]);
-      const double d = std::ldexp(1.0, -e[at(j)]);
+      if (numeric::ShiftedSums::null_variance(vs[at(j)])) vs[at(j)] = 0.0;
+      v[at(j)] = std::ldexp(vs[at(j)], 2 * sums.e[at(j)]);
+      const double d = std::ldexp(1.0, -sums.e[at(j)]);
       down[at(j)] = std::isnormal(d) ? d : 0.0;
       ss[at(j)] = std::sqrt(vs[at(j)]);
-      sd[at(j)] = std::ldexp(std::sqrt(vs[at(j)]), e[at(j)]);
+      sd[at(j)] = std::ldexp(std::sqrt(vs[at(j)]), sums.e[at(j)]);
     }
     const size_t n1 = at(NJ1);
     for (size_t k = 0; k < n1; ++k) {
@@ -150,7 +114,8 @@ struct Components {
           r = 0.0;
           continue;
         }
-        r = ((r - sum[j] * sum[k] / W) / W) / std::sqrt(vs[j] * vs[k]);
+        r = sums.scaled_covariance(r, static_cast<int>(j), static_cast<int>(k)) /
+            std::sqrt(vs[j] * vs[k]);
       }
     }
   }
@@ -172,7 +137,7 @@ struct Components {
         z[k] = 0.0;
         continue;
       }
-      const double scaled = down[k] != 0.0 ? x[k] * down[k] : std::ldexp(x[k], -e[k]);
+      const double scaled = down[k] != 0.0 ? x[k] * down[k] : std::ldexp(x[k], -sums.e[k]);
       z[k] = (scaled - ms[k]) / ss[k];
     }
   }
@@ -210,7 +175,7 @@ struct Components {
       double* g = G.data() + at(j) * at(NF);
       for (int alpha = 0; alpha < NF; ++alpha) {
         const double r = root[at(alpha)];
-        g[alpha] = r > 0.0 ? g[alpha] / r / W : 0.0;
+        g[alpha] = r > 0.0 ? g[alpha] / r / sums.W : 0.0;
       }
     }
   }
@@ -224,12 +189,13 @@ struct Aids : program::ElementAids {
     reset(pc.NF);
     for (int alpha = 0; alpha < pc.NF; ++alpha) {
       const double pf2 = p * F[at(alpha)] * F[at(alpha)];
-      if (!supplementary && !pc.null_axis(alpha)) CTR[at(alpha)] = pf2 / (pc.lambda(alpha) * pc.W);
+      if (!supplementary && !pc.null_axis(alpha))
+        CTR[at(alpha)] = pf2 / (pc.lambda(alpha) * pc.sums.W);
       COR[at(alpha)] = d > 0.0 ? pf2 / d : pf2;
       QLT += COR[at(alpha)];
     }
-    POID = p / pc.W;
-    INR = pc.TRACE > 0.0 ? d / (pc.TRACE * pc.W) : 0.0;
+    POID = p / pc.sums.W;
+    INR = pc.TRACE > 0.0 ? d / (pc.TRACE * pc.sums.W) : 0.0;
   }
 
   // A variable: its term and weight count as 1.
@@ -284,7 +250,7 @@ void print_table(program::Frame& f, const program::Params& p, const program::Opt
     f.line(dashes);
     std::string l = " PJ(J)  !";
     for (int j = first; j < last; ++j) program::put_i(l, program::nint(pc.a[at(j)] * pn), 6);
-    program::put_i(l, program::half_up(pc.W), 6);
+    program::put_i(l, program::half_up(pc.sums.W), 6);
     f.line(l);
     f.line(dashes);
     if (o.IOUT != 2) continue;
@@ -367,12 +333,12 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o, i
     rows.add(ident, {&weight, 1}, x);
     ++read;
   }
-  for (int k = 0; k < p.NJ; ++k) pc.e[at(k)] = numeric::scale_exponent(largest[at(k)]);
+  for (int k = 0; k < p.NJ; ++k) pc.sums.e[at(k)] = numeric::scale_exponent(largest[at(k)]);
   rows.visit(0, at(std::min(read, p.NI1)), kBlockRows, [&](const program::RecordTable::Block& b) {
     for (std::size_t k = 0; k < b.count; ++k) pc.add_active_row(b.values_of(k), b.heads[k], dx);
   });
   if (program::check_row_count(f, p, read, false) != Next::Go) return Next::Error;
-  if (pc.W == 0.0 || !std::isfinite(pc.W)) {
+  if (pc.sums.W == 0.0 || !std::isfinite(pc.sums.W)) {
     // Means and variances are quotients by the total weight.
     return program::refuse(f, {"", " LE POIDS TOTAL DES LIGNES ACTIVES EST NUL"});
   }
