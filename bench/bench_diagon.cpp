@@ -56,7 +56,8 @@ void BM_Diagon(benchmark::State& state) {
     state.ResumeTiming();
     int IERR = 0;
     double TRACE = 0.0;
-    DIAGON(rs, A, VAL, D, E, IW, n, n, n, IERR, nvec, -1, TRACE, 0);
+    DIAGON(rs, A, VAL, D, E, IW, {.N = n, .LDA = n, .NPRT = n, .NVEC = nvec, .IMP = -1, .ITRIV = 0},
+           IERR, TRACE);
     benchmark::DoNotOptimize(A.data());
   }
 }

@@ -162,8 +162,10 @@ numeric::Words DIAGON_WORK(int N, int NVEC) { return numeric::eigen_symmetric_wo
 
 // The solver's eigenvalues and vectors, with the optional listing.
 void DIAGON(RunState& rs, std::span<double> A, std::span<double> VAL, std::span<double> D,
-            std::span<double> E, std::span<int> IW, int N, int LDA, int NPRT, int& IERR, int NVEC,
-            int IMP, double& TRACE, int ITRIV, int VALSCALE) {
+            std::span<double> E, std::span<int> IW, const DiagonRequest& request, int& IERR,
+            double& TRACE) {
+  const int N = request.N, LDA = request.LDA, NPRT = request.NPRT, NVEC = request.NVEC;
+  const int IMP = request.IMP, ITRIV = request.ITRIV, VALSCALE = request.VALSCALE;
   numeric::EigenInfo info;
   try {
     info = numeric::eigen_symmetric(A, N, LDA, VAL, D, E, IW, NVEC);

@@ -488,7 +488,15 @@ int diagonalise(const Frame& f, std::span<double> A, std::vector<double>& VAL, i
   std::vector<double> D(order), E(order);
   std::vector<int> IW(order);
   int IERR = 0;
-  DIAGON(f.rs, A, VAL, D, E, IW, n, n, n, IERR, nvec, IMPVP, TRACE, ITRIV, VALSCALE);
+  DIAGON(f.rs, A, VAL, D, E, IW,
+         {.N = n,
+          .LDA = n,
+          .NPRT = n,
+          .NVEC = nvec,
+          .IMP = IMPVP,
+          .ITRIV = ITRIV,
+          .VALSCALE = VALSCALE},
+         IERR, TRACE);
   return IERR;
 }
 

@@ -108,7 +108,8 @@ TEST(Baryc3Reference, GroupAnalysisAndAssignmentsAgainstFactoMineRAndNumpy) {
   std::vector<int> IW(NG);
   int IERR = 0;
   double TRACE = 0;
-  DIAGON(rs, B, VAL, D, E, IW, NG, NG, NG, IERR, NG, -1, TRACE, 1);
+  DIAGON(rs, B, VAL, D, E, IW, {.N = NG, .LDA = NG, .NPRT = NG, .NVEC = NG, .IMP = -1, .ITRIV = 1},
+         IERR, TRACE);
   ASSERT_EQ(IERR, 0);
   EXPECT_NEAR(VAL[0], 1.0, 1e-12);  // the trivial eigenvalue
   for (size_t f = 0; f < NF; ++f) EXPECT_NEAR(VAL[f + 1], ref.eig[f], 1e-9 * ref.eig[f]);

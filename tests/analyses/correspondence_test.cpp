@@ -63,7 +63,8 @@ TEST(Correspondence, SmallTableWithAnEmptyColumnAndANullFactor) {
   std::vector<int> IW(NJ);
   int IERR = 0;
   double TRACE = 0.0;
-  DIAGON(rs, S, VAL, D, E, IW, NJ, NJ, NJ, IERR, NF + 1, -1, TRACE, 1);
+  DIAGON(rs, S, VAL, D, E, IW,
+         {.N = NJ, .LDA = NJ, .NPRT = NJ, .NVEC = NF + 1, .IMP = -1, .ITRIV = 1}, IERR, TRACE);
   ASSERT_EQ(IERR, 0);
   EXPECT_NEAR(VAL[0], 1.0, 1e-12);
   EXPECT_NEAR(VAL[1], 0.375, 1e-12);

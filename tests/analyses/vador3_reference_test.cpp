@@ -112,7 +112,8 @@ TEST(Vador3Reference, CorrespondenceAnalysisAgainstFactoMineR) {
   std::vector<int> IW(NJ);
   int IERR = 0;
   double INTOT = 0;
-  DIAGON(rs, ca.SJJ, ca.VP, D, E, IW, NJ, NJ, NJ, IERR, NF + 1, -1, INTOT, 1);
+  DIAGON(rs, ca.SJJ, ca.VP, D, E, IW,
+         {.N = NJ, .LDA = NJ, .NPRT = NJ, .NVEC = NF + 1, .IMP = -1, .ITRIV = 1}, IERR, INTOT);
   ASSERT_EQ(IERR, 0);
   EXPECT_NEAR(ca.VP[0], 1.0, 1e-12);  // the trivial eigenvalue
   for (int f = 0; f < NF; ++f)

@@ -90,7 +90,9 @@ struct Solve : ConsoleRun {
     D.assign(n, 0.0);
     E.assign(n, 0.0);
     IW.assign(n, 0);
-    DIAGON(rs, A, VAL, D, E, IW, n, lda, nprt, IERR, nvec, imp, TRACE, itriv);
+    DIAGON(rs, A, VAL, D, E, IW,
+           {.N = n, .LDA = lda, .NPRT = nprt, .NVEC = nvec, .IMP = imp, .ITRIV = itriv}, IERR,
+           TRACE);
   }
   double vec(int lda, int row, int col) const {
     return A[static_cast<std::size_t>(col) * lda + row];
@@ -215,7 +217,8 @@ TEST(Diagon, OrderBelowOneTouchesNothing) {
     RunState& rs = run.rs;
     int IERR = 0;
     double TRACE = 9.0;
-    DIAGON(rs, A, VAL, D, E, IW, n, 1, 1, IERR, 1, 1, TRACE, 0);
+    DIAGON(rs, A, VAL, D, E, IW, {.N = n, .LDA = 1, .NPRT = 1, .NVEC = 1, .IMP = 1, .ITRIV = 0},
+           IERR, TRACE);
     EXPECT_EQ(IERR, 3);
     EXPECT_EQ(A[0], 5.0);
     EXPECT_EQ(VAL[0], 1.0);
@@ -233,7 +236,8 @@ TEST(Diagon, OrderOneIsItsOwnAxis) {
     ConsoleRun run;
     int IERR = -1;
     double TRACE = 9.0;
-    DIAGON(run.rs, A, VAL, D, E, IW, 1, 1, 1, IERR, 1, 3, TRACE, itriv);
+    DIAGON(run.rs, A, VAL, D, E, IW,
+           {.N = 1, .LDA = 1, .NPRT = 1, .NVEC = 1, .IMP = 3, .ITRIV = itriv}, IERR, TRACE);
     EXPECT_EQ(IERR, 0);
     EXPECT_EQ(VAL[0], 2.5);
     EXPECT_EQ(A[0], 1.0);
@@ -260,13 +264,15 @@ TEST(Diagon, BadLeadingDimensionOrShortTablesAreRefused) {
   std::vector<int> IW(2);
   int IERR = 0;
   double TRACE = 0;
-  EXPECT_THROW(DIAGON(r.rs, A, VAL, D, E, IW, 2, 1, 2, IERR, 2, -1, TRACE, 0),
+  EXPECT_THROW(DIAGON(r.rs, A, VAL, D, E, IW,
+                      {.N = 2, .LDA = 1, .NPRT = 2, .NVEC = 2, .IMP = -1, .ITRIV = 0}, IERR, TRACE),
                std::invalid_argument);
-  EXPECT_THROW(DIAGON(r.rs, A, short_val, D, E, IW, 2, 2, 2, IERR, 2, -1, TRACE, 0),
+  EXPECT_THROW(DIAGON(r.rs, A, short_val, D, E, IW,
+                      {.N = 2, .LDA = 2, .NPRT = 2, .NVEC = 2, .IMP = -1, .ITRIV = 0}, IERR, TRACE),
                std::invalid_argument);
-  EXPECT_THROW(
-      DIAGON(r.rs, std::span<double>(A).first(3), VAL, D, E, IW, 2, 2, 2, IERR, 2, -1, TRACE, 0),
-      std::invalid_argument);
+  EXPECT_THROW(DIAGON(r.rs, std::span<double>(A).first(3), VAL, D, E, IW,
+                      {.N = 2, .LDA = 2, .NPRT = 2, .NVEC = 2, .IMP = -1, .ITRIV = 0}, IERR, TRACE),
+               std::invalid_argument);
 }
 
 // Listings, compared with texts written by gfortran from the same numbers

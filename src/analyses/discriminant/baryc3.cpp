@@ -238,7 +238,8 @@ Next Baryc3::analyse() {
   std::vector<double> D(at(NG)), E(at(NG));
   std::vector<int> IW(at(NG));
   int IERR = 0;
-  DIAGON(f.rs, B, VAL, D, E, IW, NG, NG, NG, IERR, NG, 0, TRACE, 1);
+  DIAGON(f.rs, B, VAL, D, E, IW, {.N = NG, .LDA = NG, .NPRT = NG, .NVEC = NG, .IMP = 0, .ITRIV = 1},
+         IERR, TRACE);
   if (IERR != 0) {
     // Without the eigenvectors there is no factor to place anything on.
     program::diagonalisation_failure(f);

@@ -46,7 +46,8 @@ int ModalityTable::diagonalise(RunState& rs, int nf, int imp) {
   std::vector<double> d(at(NJ)), e(at(NJ));
   std::vector<int> iw(at(NJ));
   int ierr = 0;
-  DIAGON(rs, B, VAL, d, e, iw, NJ, NJ, NJ, ierr, nf + 1, imp, PHI2, 1);
+  DIAGON(rs, B, VAL, d, e, iw,
+         {.N = NJ, .LDA = NJ, .NPRT = NJ, .NVEC = nf + 1, .IMP = imp, .ITRIV = 1}, ierr, PHI2);
   return ierr;
 }
 

@@ -477,7 +477,8 @@ void SeveralGroupEngine::AFDPAS(int K, std::vector<double>& BSX, std::vector<dou
     VEC[0] = 1.0;
   } else {
     double trace = 0.0;
-    DIAGON(f_.rs, VEC, VAL, DW, EW, IW, K, P, K, ierr, K, -1, trace, 0);
+    DIAGON(f_.rs, VEC, VAL, DW, EW, IW,
+           {.N = K, .LDA = P, .NPRT = K, .NVEC = K, .IMP = -1, .ITRIV = 0}, ierr, trace);
     if (ierr != 0) {
       std::fill(VAL.begin(), VAL.end(), 0.0);
       std::fill(VEC.begin(), VEC.end(), 0.0);

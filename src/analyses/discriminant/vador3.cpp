@@ -346,7 +346,8 @@ Next Vador3::analyse() {
   std::vector<double> D(at(NJ)), E(at(NJ));
   std::vector<int> IW(at(NJ));
   int IERR = 0;
-  DIAGON(f.rs, ca->SJJ, ca->VP, D, E, IW, NJ, NJ, NJ, IERR, NF + 1, 0, INTOT, 1);
+  DIAGON(f.rs, ca->SJJ, ca->VP, D, E, IW,
+         {.N = NJ, .LDA = NJ, .NPRT = NJ, .NVEC = NF + 1, .IMP = 0, .ITRIV = 1}, IERR, INTOT);
   if (IERR != 0) {
     // The eigenvalues were not found: nothing after this could be computed.
     program::diagonalisation_failure(f);

@@ -1026,7 +1026,9 @@ Next Afmult::step(int IG, int& MEMOIR) {
   std::vector<int> IW(at(lda));
   int ierr = 3;
   double trace = 0;
-  if (njact >= 1) DIAGON(f.rs, A, val, D, E, IW, njact, lda, 40, ierr, nf, 0, trace, 0);
+  if (njact >= 1)
+    DIAGON(f.rs, A, val, D, E, IW,
+           {.N = njact, .LDA = lda, .NPRT = 40, .NVEC = nf, .IMP = 0, .ITRIV = 0}, ierr, trace);
   if (ierr != 0) {
     std::string l = " PROBLEME DE DIAGONALISATION; KODE =";
     put_i(l, ierr, 3);

@@ -674,7 +674,8 @@ Next Kelma2::pre_analyses() {
     int ierr = 0;
     double trace = 0;
     if (n >= 2) {
-      DIAGON(f.rs, WM, WV, D, E, IW, n, ld, n, ierr, nfac + 1, 0, trace, 1);
+      DIAGON(f.rs, WM, WV, D, E, IW,
+             {.N = n, .LDA = ld, .NPRT = n, .NVEC = nfac + 1, .IMP = 0, .ITRIV = 1}, ierr, trace);
       if (ierr != 0) {
         f.line("");
         l = " ERREUR DANS LA DIAGONALISATION DU SOUS-TABLEAU ";
@@ -871,7 +872,8 @@ Next Kelma2::global_analysis() {
   std::vector<int> IW(at(NFA));
   int ierr = 0;
   double trace = 0;
-  DIAGON(f.rs, U, VP, D, E, IW, NFA, NFA, NFA, ierr, NF, 0, trace, 0);
+  DIAGON(f.rs, U, VP, D, E, IW,
+         {.N = NFA, .LDA = NFA, .NPRT = NFA, .NVEC = NF, .IMP = 0, .ITRIV = 0}, ierr, trace);
   if (ierr != 0) {
     return program::refuse(f, {"", " ERREUR DANS LA DIAGONALISATION DE L'ANALYSE GLOBALE"});
   }
