@@ -21,7 +21,7 @@ inline long long truncated(double v) {
 }
 
 // a / b, or 0 when b is zero (an empty class, a tree whose levels are all zero).
-inline double share(double a, double b) { return b != 0.0 ? a / b : 0.0; }
+inline double ratio_or_zero(double a, double b) { return b != 0.0 ? a / b : 0.0; }
 
 // The power of ten of a scale line ("MULTIPLIEES PAR  10 **" n): right-aligned in w columns,
 // widened to the columns it needs, so that a table in any units shows its scale whole.

@@ -53,7 +53,7 @@ inline bool rounding_only(double sd, double scale) {
 // it (std::ldexp(x, -e)): the division is exact, so the sums are the same bits, scaled, as
 // those of the values themselves, and their squares and products neither under- nor
 // overflow at any magnitude.
-inline int scale_exponent(double largest) {
+inline int binary_scale(double largest) {
   int e = 0;
   if (largest > 0.0 && std::isfinite(largest)) std::frexp(largest, &e);
   return e;
@@ -64,12 +64,12 @@ inline int scale_exponent(double largest) {
 // exactly too): 0 while that magnitude lies within 2^-within and 2^within, where the
 // table's products and sums are ordinary numbers as they are.
 inline int far_power_of_two(double largest, int within, bool even) {
-  const int e = scale_exponent(largest);
+  const int e = binary_scale(largest);
   if (e > -within && e <= within) return 0;
   return even && e % 2 != 0 ? -e - 1 : -e;
 }
 
-// Divides every value by 2^e, exactly (e from scale_exponent of the magnitude they are
+// Divides every value by 2^e, exactly (e from binary_scale of the magnitude they are
 // measured against).
 inline void scale_down(std::span<double> values, int e) {
   if (e != 0)
@@ -83,14 +83,14 @@ inline void scale_down(std::span<double> values, int e) {
 inline int scale_to_unit(std::span<double> values) {
   double largest = 0.0;
   for (double v : values) largest = std::max(largest, std::fabs(v));
-  const int e = scale_exponent(largest);
+  const int e = binary_scale(largest);
   scale_down(values, e);
   return e;
 }
 
 // Weighted sums of the columns of rows read one at a time, for their means, variances and
 // cross-products (the principal component analyses fold their rows so). Each value is divided
-// by its column's power of two e[j] (scale_exponent of the column's largest magnitude, which
+// by its column's power of two e[j] (binary_scale of the column's largest magnitude, which
 // the caller sets before the first row: exact) and the first row's scaled value is taken off:
 // a column keeps the digits of its variation whatever its units and its distance from 0, and a
 // constant column sums to exactly 0. One rule for every program: the variance of the scaled
@@ -182,7 +182,7 @@ Spread spread(int n, Value value, Weight weight) {
   }
   if (n > 0 && equal) s.mean = value(0);
   if (!(largest > 0.0) || !std::isfinite(largest) || equal) return s;
-  const int e = scale_exponent(largest);
+  const int e = binary_scale(largest);
   double sum = 0.0;
   for (int i = 0; i < n; ++i) {
     total += weight(i);

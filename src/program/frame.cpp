@@ -158,13 +158,13 @@ long long nint(double v) { return clamp_to_integer(std::round(v)); }
 
 long long half_up(double v) { return clamp_to_integer(v + 0.5); }
 
-int scale_exponent(double v) {
+int decimal_print_scale(double v) {
   if (!(v > 0.0) || !std::isfinite(v)) return 0;
   return static_cast<int>(nint(3.0 - std::log10(v)));
 }
 
-int scale_exponent(double v, int p2) {
-  if (p2 == 0) return scale_exponent(v);
+int decimal_print_scale(double v, int p2) {
+  if (p2 == 0) return decimal_print_scale(v);
   if (!(v > 0.0) || !std::isfinite(v)) return 0;
   return static_cast<int>(nint(3.0 - (std::log10(v) - p2 * std::log10(2.0))));
 }

@@ -121,10 +121,10 @@ long long nint(double v);
 // The integer part, toward zero, of v + 1/2 (the margin prints).
 long long half_up(double v);
 // Power-of-ten exponent NINT(3 - log10(v)) for a positive reference value; 0 otherwise.
-int scale_exponent(double v);
+int decimal_print_scale(double v);
 // The same for the value v 2^-p2, of which a program holds v (a table of far units worked
 // on multiplied by 2^p2).
-int scale_exponent(double v, int p2);
+int decimal_print_scale(double v, int p2);
 // v 2^-p2 10^n, the value of which a program holds v, at the scale n a listing prints it;
 // a power of ten beyond the reals (10^324 for subnormal values, 10^647 for their squares) is
 // applied in steps.

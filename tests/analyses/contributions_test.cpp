@@ -112,14 +112,14 @@ TEST(ContributionsNeed, NineTablesOfTheInformationProgram) {
 }
 
 TEST(ContributionsScale, ExponentAndRounding) {
-  EXPECT_EQ(program::scale_exponent(2.5), 3);
-  EXPECT_EQ(program::scale_exponent(35000.0), -2);
-  EXPECT_EQ(program::scale_exponent(0.0), 0);  // every dipole of length 0
+  EXPECT_EQ(program::decimal_print_scale(2.5), 3);
+  EXPECT_EQ(program::decimal_print_scale(35000.0), -2);
+  EXPECT_EQ(program::decimal_print_scale(0.0), 0);  // every dipole of length 0
   EXPECT_EQ(program::nint(1000 * -0.0004), 0);
   EXPECT_EQ(program::nint(1000 * -0.0006), -1);
   // The information listings: the power of a largest value, then signed and plain rounding.
   for (auto [largest, power] : {std::pair{0.05, 4}, {0.0003, 7}, {1.0, 3}})
-    EXPECT_EQ(program::scale_exponent(largest), power) << largest;
+    EXPECT_EQ(program::decimal_print_scale(largest), power) << largest;
   EXPECT_EQ(program::nint(1000 * -0.00125), -1);
   EXPECT_EQ(program::half_up(1000 * -0.00125), 0);
   EXPECT_EQ(program::nint(1000 * -0.0025), -3);

@@ -34,7 +34,7 @@ TEST(NuedynTablePrint, ScalePower) {
     int P;
   };
   for (const Case& c : {Case{0.5, 3}, Case{12345.0, -1}, Case{0.0, 0}, Case{1000.0, 0}})
-    EXPECT_EQ(program::scale_exponent(c.largest), c.P) << c.largest;
+    EXPECT_EQ(program::decimal_print_scale(c.largest), c.P) << c.largest;
 }
 
 }  // namespace

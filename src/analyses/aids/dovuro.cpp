@@ -222,7 +222,7 @@ void derived(Dovuro& d, int kind, int option) {
   for (double w : d.PJ) SPJ += w;
   // The ratios are those of the table divided by the power of two of its total, exactly:
   // the products of margins neither under- nor overflow, in any units.
-  const int e = numeric::scale_exponent(std::fabs(SPJ));
+  const int e = numeric::binary_scale(std::fabs(SPJ));
   auto unit = [e](double v) { return std::ldexp(v, -e); };
   SPJ = unit(SPJ);
   std::vector<double> Y(d.X.size(), 0.0);

@@ -149,7 +149,7 @@ void CENTAB(const Frame& f, Cloud& c, const std::array<int, 4>& opt) {
   if (opt[1] != 0) {
     const double VMAX = std::max(0.0, *std::max_element(VAL.begin(), VAL.end()));
     // A largest variance of 0 has no logarithm: the values print unscaled.
-    const int q = program::scale_exponent(VMAX);
+    const int q = program::decimal_print_scale(VMAX);
     std::string l = "TABLEAU DES VALEURS PROPRES * 10**(";
     listing::put_exponent(l, q, 3);
     heading(f, l + ")");

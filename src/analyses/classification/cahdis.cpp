@@ -158,7 +158,7 @@ bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scra
   // 1e-150) neither over- nor underflow. The table then holds its values divided by 2^T.
   double largest = 0.0;
   for (double x : D) largest = std::max(largest, std::abs(x));
-  int e = numeric::scale_exponent(largest);
+  int e = numeric::binary_scale(largest);
   e -= e % 2;
   for (double& x : D) x = std::ldexp(x, -e);
   T = e;

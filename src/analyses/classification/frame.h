@@ -216,6 +216,6 @@ void heading(const Frame& f, std::string_view text);
 // A blank line, then a and b on one line.
 void two_piece(const Frame& f, std::string_view a, std::string_view b);
 // a / b, or 0 when b is zero (a tree whose levels are all zero).
-using listing::share;
+using listing::ratio_or_zero;
 
 }  // namespace classification

@@ -52,7 +52,8 @@ bool STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, d
     for (int J = N2; J >= NI + 1; --J) {
       const double level = t.LEVEL[at(J)];
       Q += level;
-      const long long bar = std::clamp<long long>(truncated(share(level, root) * 40 + 0.5), 1, 40);
+      const long long bar =
+          std::clamp<long long>(truncated(ratio_or_zero(level, root) * 40 + 0.5), 1, 40);
       std::string l = " !";
       put_i(l, J, 5);
       l += '!';
@@ -62,9 +63,9 @@ bool STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, d
       l += '!';
       put_i(l, t.B[at(J)], 5);
       l += '!';
-      put_i(l, truncated(share(level * 1000, SUMLEV) + 0.5), 4);
+      put_i(l, truncated(ratio_or_zero(level * 1000, SUMLEV) + 0.5), 4);
       l += '!';
-      put_i(l, truncated(share(Q * 1000, SUMLEV) + 0.5), 4);
+      put_i(l, truncated(ratio_or_zero(Q * 1000, SUMLEV) + 0.5), 4);
       l += '!';
       l.append(at(static_cast<int>(bar)), '*');
       f.line(l);
@@ -131,7 +132,7 @@ void draw_dendrogram(const Frame& f, const Hierarchy& t, int W,
   std::vector<double> column(at(N2) + 1, 0.0);
   const double root = t.LEVEL[at(N2)];
   for (int J = NI + 1; J < N2; ++J) {
-    double c = share(W * t.LEVEL[at(J)], root);
+    double c = ratio_or_zero(W * t.LEVEL[at(J)], root);
     if (!(c > 1.0)) c = 1.0;
     column[at(J)] = std::min(c, static_cast<double>(W));
   }
@@ -236,7 +237,7 @@ void HISIND(const Frame& f, const Hierarchy& t, int HISTO) {
   for (int N = N2; N >= NI + 1; --N) {
     const double level = t.LEVEL[at(N)];
     // All levels zero: shares 0 and one asterisk per node.
-    const double R = share(level, SUM);
+    const double R = ratio_or_zero(level, SUM);
     CUM += R;
     const long long bar =
         root != 0.0 ? std::clamp<long long>(truncated(W * level / root + 0.5), 0, W) : 1;

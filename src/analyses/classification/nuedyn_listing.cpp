@@ -62,7 +62,7 @@ void print_table(const Run& r) {
   f.line("");
   double M = 0.0;
   for (double v : r.x) M = std::max(M, std::fabs(v));
-  const int P = program::scale_exponent(M);
+  const int P = program::decimal_print_scale(M);
   if (P != 0) {
     f.line("");
     std::string l = " TOUTES LES VALEURS SONT MULTIPLIEES PAR  10 **";

@@ -69,7 +69,7 @@ void simulation_duzeriram(const Frame& f, const Hierarchy& t, double sum) {
     l += '!';
     put_i(l, t.B[at(J)], 5);
     l += '!';
-    put_i(l, truncated(share(1000.0 * L, sum)), 5);
+    put_i(l, truncated(ratio_or_zero(1000.0 * L, sum)), 5);
     l += '!';
     l.append(at(static_cast<int>(stars)), '*');
     if (stars == 50) l += '!';
@@ -180,8 +180,12 @@ void SIMNIV(Frame& f, const Simulation& sim, Hierarchy& observed) {
   for (int k = 0; k < 4; ++k) f.line("");
   summary(
       f, " TABLEAU RESUME DES TAUX", "  T(J)  ", " MAX TS ", "TS", NI, NSIM,
-      [&](int J) { return truncated(share(1000.0 * observed.LEVEL[at(J)], sim.SUMLEV) + 0.5); },
-      [&](int s, int J) { return truncated(share(1000.0 * level(s, J), sums[at(s)]) + 0.5); });
+      [&](int J) {
+        return truncated(ratio_or_zero(1000.0 * observed.LEVEL[at(J)], sim.SUMLEV) + 0.5);
+      },
+      [&](int s, int J) {
+        return truncated(ratio_or_zero(1000.0 * level(s, J), sums[at(s)]) + 0.5);
+      });
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ bool CFALEC(Cncafa& a) {
   // Weights and inertias divided by the power of two of the total weight, exactly: every
   // figure is a ratio of two of them, and the products of weights in the climb neither
   // under- nor overflow, in any units.
-  const int e = numeric::scale_exponent(a.P);
+  const int e = numeric::binary_scale(a.P);
   numeric::scale_down(h.W, e);
   numeric::scale_down(h.M, e);
   numeric::scale_down(h.V, e);

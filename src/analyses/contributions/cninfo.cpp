@@ -28,10 +28,10 @@ using namespace workfiles;
 namespace contributions {
 namespace {
 
+using program::decimal_print_scale;
 using program::half_up;
 using program::nint;
 using program::put_i;
-using program::scale_exponent;
 
 constexpr int PROGRAM_CODE = 319;
 constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NNS,LECAH,LECIJ";
@@ -169,7 +169,7 @@ void CNIDON(const Cninfo& c) {
   double largest = 0.0;
   for (int i = 1; i <= c.NI; ++i)
     for (int j = 1; j <= c.NJ; ++j) largest = std::max(largest, c.cell(i, j));
-  const int p = scale_exponent(largest);
+  const int p = decimal_print_scale(largest);
   f.line(std::string(1, f.rs.unites.CSAUT));
   f.line(std::string(20, ' ') + "TABLEAU DES DONNEES");
   f.line("");
@@ -189,7 +189,7 @@ void CNIIMI(const Cninfo& c, std::string_view cells_note) {
     heaviest = std::max(heaviest, c.w[at(i)]);
     for (int j = 1; j <= c.NJ; ++j) largest = std::max(largest, c.cell(i, j));
   }
-  const int p = scale_exponent(largest), q = scale_exponent(heaviest);
+  const int p = decimal_print_scale(largest), q = decimal_print_scale(heaviest);
   power_note(f, cells_note, p);
   power_note(f, " LES VALEURS FI(I) SONT MULTIPLIEES PAR  10 **", q);
   f.line("");
@@ -211,7 +211,7 @@ void CNIIMN(const Cninfo& c, std::string_view cells_note) {
     heaviest = std::max(heaviest, c.w[at(J)]);
     for (int j = 1; j <= c.NJ; ++j) largest = std::max(largest, c.cell(J, j));
   }
-  const int p = scale_exponent(largest), q = scale_exponent(heaviest);
+  const int p = decimal_print_scale(largest), q = decimal_print_scale(heaviest);
   power_note(f, cells_note, p);
   power_note(f, " LES VALEURS FI(N) SONT MULTIPLIEES PAR  10 **", q);
   f.line("");
@@ -235,7 +235,7 @@ void CNIIMN(const Cninfo& c, std::string_view cells_note) {
 void contribution_blocks(const Cninfo& c, const Contributions& k, std::string_view value_name,
                          bool element_rows, bool signed_cells) {
   const Frame& f = c.f;
-  const int p = scale_exponent(k.largest_cell), q = scale_exponent(k.largest_value);
+  const int p = decimal_print_scale(k.largest_cell), q = decimal_print_scale(k.largest_value);
   power_note(f, " LES VALEURS DES CONTRIBUTIONS SONT MULTIPLIEES PAR  10 **", p);
   power_note(f, " LES VALEURS " + std::string(value_name) + " SONT MULTIPLIEES PAR  10 **", q);
   f.line("");
@@ -306,7 +306,7 @@ void CNINEG(const Cninfo& c) {
       largest = std::max(largest, std::fabs(v));
     }
   }
-  const int p = scale_exponent(largest), q = scale_exponent(heaviest);
+  const int p = decimal_print_scale(largest), q = decimal_print_scale(heaviest);
   f.line("");
   power_note(f, " LES VALEURS DES CONTRIBUTIONS SONT MULTIPLIEES PAR  10**", p);
   power_note(f, " LES VALEURS DES FI(I) SONT MULTIPLIEES PAR  10 **", q);
@@ -323,7 +323,7 @@ void CNINEG(const Cninfo& c) {
       });
   double N = 0.0;
   for (double v : C) N += v;
-  const int n = scale_exponent(N);
+  const int n = decimal_print_scale(N);
   for (int k = 0; k < 3; ++k) f.line("");
   std::string l = " NEGUENTROPIE TOTALE DU NUAGE (MULTIPLIEE PAR  10 **";
   listing::put_exponent(l, n, 3);

@@ -49,7 +49,7 @@ constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTION = 3, CARD_CLASSES = 4,
 using listing::at;
 long long thousandths(double x) { return half_up(1000.0 * x); }
 // A share whose whole is 0 (an empty class, a factor of eigenvalue 0) prints 0.
-using listing::share;
+using listing::ratio_or_zero;
 
 // A refused card value: a blank line, the name, the value (width w) and why.
 Next refuse(const Frame& f, std::string_view name, long long value, int w, std::string_view why) {
@@ -118,7 +118,7 @@ bool read_factors(Cnpafa& a) {
   for (int k = 1; k <= a.NF; ++k) {
     double s = 0.0;
     for (int i = 1; i <= a.NI; ++i) s += a.POID[at(i - 1)] * a.factor(i, k) * a.factor(i, k);
-    a.lambda[at(k - 1)] = share(s, a.SW);
+    a.lambda[at(k - 1)] = ratio_or_zero(s, a.SW);
   }
   return true;
 }
@@ -209,7 +209,7 @@ void PFACDG(const Cnpafa& a, int p, int NQ, std::vector<double>& G, std::vector<
   for (int q = 1; q <= NQ; ++q)
     for (int k = 1; k <= a.NF; ++k) {
       double& g = G[at(k - 1) * at(NQ) + at(q - 1)];
-      g = share(g, W[at(q - 1)]);
+      g = ratio_or_zero(g, W[at(q - 1)]);
       D[at(q - 1)] += g * g;
     }
 }
@@ -253,13 +253,14 @@ void PFAIMC(const Cnpafa& a, int p, int NQ, const std::vector<double>& G,
         factors += "!";
         put_i(factors, nint(1000.0 * g), 6);
         put_i(factors, d > 0.0 ? thousandths(g2 / d) : 0, 6);
-        put_i(factors, thousandths(share(share(w, a.SW) * g2, a.lambda[at(k - 1)])), 6);
+        put_i(factors, thousandths(ratio_or_zero(ratio_or_zero(w, a.SW) * g2, a.lambda[at(k - 1)])),
+              6);
       }
       l = " ";
       put_i(l, q, 5);
       l += " !";
-      put_i(l, thousandths(share(w, a.SW)), 6);
-      put_i(l, thousandths(share(w * d, a.SI)), 6);
+      put_i(l, thousandths(ratio_or_zero(w, a.SW)), 6);
+      put_i(l, thousandths(ratio_or_zero(w * d, a.SI)), 6);
       put_i(l, d > 0.0 ? thousandths(C[at(q - 1)] / d) : 0, 6);
       f.line(l + factors);
     }
@@ -272,7 +273,7 @@ void PFAIMC(const Cnpafa& a, int p, int NQ, const std::vector<double>& G,
         s += W[at(q - 1)] * g * g;
       }
       l += "!" + std::string(12, ' ');
-      put_i(l, thousandths(share(share(s, a.lambda[at(k - 1)]), a.SW)), 6);
+      put_i(l, thousandths(ratio_or_zero(ratio_or_zero(s, a.lambda[at(k - 1)]), a.SW)), 6);
     }
     f.line(l);
   }

@@ -124,7 +124,7 @@ void class_table(const HierarchyRun& h, ClassMode mode) {
   auto rho2 = [&](int r) { return h.M[at(r)] * h.G / h.W[at(r)]; };
   double largest = 0.0;
   for (int r : rows) largest = std::max(largest, rho2(r));
-  const int p = program::scale_exponent(largest);
+  const int p = program::decimal_print_scale(largest);
   multiplied_by_1000(f, "RHO2", p);
   // Rows by vertex: the class's row in the row table.
   std::vector<int> row_of(at(h.N2) + 1, 0);
@@ -171,7 +171,7 @@ void node_table(const HierarchyRun& h, const HierarchyProgram& prog, double dmax
   f.line(prog.node_cod_line);
   f.line("    CTD = INERTIE DU DIPOLE A(N)-B(N) SUR L'AXE DE LA VARIABLE V");
   f.line("          (OU CONTRIBUTION RELATIVE DU NOEUD N A L'INERTIE SUR L'AXE V)");
-  const int p = program::scale_exponent(dmax);
+  const int p = program::decimal_print_scale(dmax);
   multiplied_by_1000(f, "D2AB", p);
   std::vector<int> nodes;
   for (int J = h.N2; J >= h.T; --J) nodes.push_back(J);
@@ -202,7 +202,7 @@ void mutual_table(const HierarchyRun& h) {
   double largest = 0.0;
   for (int J = h.T; J <= h.N2; ++J) largest = std::max(largest, h.M[at(h.R[at(J)])]);
   for (int k = 0; k < h.NVAR; ++k) largest = std::max(largest, h.V[at(h.sel[at(k)])]);
-  const int p = program::scale_exponent(largest / h.I);
+  const int p = program::decimal_print_scale(largest / h.I);
   classification::heading(f, "TABLEAU DES CONTRIBUTIONS MUTUELLES");
   f.line("");
   std::string l = " (TOUTES LES VALEURS SONT MULTIPLIEES PAR  10**(";

@@ -501,7 +501,7 @@ void scale_matrix(const Settings& s, Matrix& m, int NJ1) {
 // The disjunctive table in bands: the column sums always, the rows when IOUT asks.
 void print_disjunctive(program::Frame& f, const Settings& s, const Categories& cat,
                        const Matrix& m) {
-  int K = program::scale_exponent(m.AKT);
+  int K = program::decimal_print_scale(m.AKT);
   if (K > 0) K = 0;
   const double scale = std::pow(10.0, K);
   const int w = program::band_width(f.rs);

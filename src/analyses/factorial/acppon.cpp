@@ -150,7 +150,7 @@ struct BiweightedPca {
       for (int j = 0; j < NJ1; ++j) {
         const double vs = S2[static_cast<size_t>(j)];
         if (!(vs > 0.0)) continue;
-        const int e = numeric::scale_exponent(std::sqrt(vs)) + ej(j);
+        const int e = numeric::binary_scale(std::sqrt(vs)) + ej(j);
         top = any ? std::max(top, e) : e;
         any = true;
       }
@@ -376,7 +376,7 @@ void print_variables(program::Frame& f, const program::Params& p, const program:
       for (double v : x) largest = std::max(largest, v);
     }
     rows.rewind();
-    e2 = program::scale_exponent(largest);
+    e2 = program::decimal_print_scale(largest);
   }
   const double scale = std::pow(10.0, e2);
   const int w = program::band_width(f.rs);
@@ -441,7 +441,7 @@ void print_matrix(program::Frame& f, const BiweightedPca& pca,
   for (int l = 0; l < n; ++l)
     for (int j = l; j < n; ++j) largest = std::max(largest, pca.m(j, l));
   const int p2 = 2 * pca.H;
-  const int e = program::scale_exponent(largest, p2);
+  const int e = program::decimal_print_scale(largest, p2);
   f.page_eject();
   f.line(after(' ', matrix_title(code)));
   f.line(rule(' ', 24));
@@ -678,8 +678,8 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o, c
   }
   rows.rewind();
   for (int k = 0; k < p.NJ; ++k)
-    pca.sums.e[static_cast<size_t>(k)] = numeric::scale_exponent(largest[static_cast<size_t>(k)]);
-  pca.PW = numeric::scale_exponent(heaviest);
+    pca.sums.e[static_cast<size_t>(k)] = numeric::binary_scale(largest[static_cast<size_t>(k)]);
+  pca.PW = numeric::binary_scale(heaviest);
   {
     std::vector<double> scaled(static_cast<size_t>(p.NJ));
     for (int i = 0; i < std::min(read, p.NI1); ++i) {

@@ -198,7 +198,7 @@ struct DistanceAnalysis {
     double heaviest = 0.0;
     for (int i = 0; i < NI1; ++i)
       if (std::isfinite(mass[at(i)])) heaviest = std::max(heaviest, std::abs(mass[at(i)]));
-    MW = numeric::scale_exponent(heaviest);
+    MW = numeric::binary_scale(heaviest);
     w.resize(mass.size());
     for (size_t i = 0; i < mass.size(); ++i) w[i] = std::ldexp(mass[i], -MW);
     P = 0.0;
@@ -445,7 +445,7 @@ void print_matrix(const program::Frame& f, int n, const std::vector<std::string>
   double largest = 0.0;
   for (int j = 0; j < n; ++j)
     for (int i = j; i < n; ++i) largest = std::max(largest, std::abs(value(i, j)));
-  const int e = program::scale_exponent(largest, p2);
+  const int e = program::decimal_print_scale(largest, p2);
   if (e != 0) {
     std::string l = " LES VALEURS SONT MULTIPLIEES PAR  * 10**(";
     listing::put_exponent(l, e, 3);
@@ -470,8 +470,9 @@ class FactorPart {
       dashes_.append(14, '-');
     }
     ctr_total_.assign(at(da.NF), 0.0);
-    c_ = da.VAL.empty() ? 0
-                        : program::scale_exponent(std::sqrt(std::max(da.VAL[0], 0.0)), da.P2 / 2);
+    c_ = da.VAL.empty()
+             ? 0
+             : program::decimal_print_scale(std::sqrt(std::max(da.VAL[0], 0.0)), da.P2 / 2);
   }
 
   void add(int number, std::string_view name, double inertia, double m, std::span<const double> F) {

@@ -218,7 +218,7 @@ void print_table(program::Frame& f, const program::Params& p, const program::Opt
                  program::RecordTable& rows) {
   double amax = 0.0;
   for (double s : pc.a) amax = std::max(amax, std::abs(s));
-  const int n = program::scale_exponent(amax);
+  const int n = program::decimal_print_scale(amax);
   const double pn = std::pow(10.0, n);
   int m = 0;
   const auto NI = static_cast<std::size_t>(p.NI);
@@ -228,7 +228,7 @@ void print_table(program::Frame& f, const program::Params& p, const program::Opt
       for (std::size_t k = 0; k < b.count; ++k)
         for (double value : b.values_of(k)) xmax = std::max(xmax, value);
     });
-    m = program::scale_exponent(xmax);
+    m = program::decimal_print_scale(xmax);
   }
   const double pm = std::pow(10.0, m);
   const int w = program::band_width(f.rs);
@@ -333,7 +333,7 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o, i
     rows.add(ident, {&weight, 1}, x);
     ++read;
   }
-  for (int k = 0; k < p.NJ; ++k) pc.sums.e[at(k)] = numeric::scale_exponent(largest[at(k)]);
+  for (int k = 0; k < p.NJ; ++k) pc.sums.e[at(k)] = numeric::binary_scale(largest[at(k)]);
   rows.visit(0, at(std::min(read, p.NI1)), kBlockRows, [&](const program::RecordTable::Block& b) {
     for (std::size_t k = 0; k < b.count; ++k) pc.add_active_row(b.values_of(k), b.heads[k], dx);
   });

@@ -113,7 +113,7 @@ struct Correspondence {
   void scale_pending() {
     const size_t n1 = static_cast<size_t>(NJ1);
     if (!(largest > 0.0)) return;
-    const int want = std::max(0, -numeric::scale_exponent(largest));
+    const int want = std::max(0, -numeric::binary_scale(largest));
     if (!scale_set || want < E) {
       if (scale_set)
         for (double& v : S) v = std::ldexp(v, want - E);
@@ -299,7 +299,7 @@ struct Aids : program::ElementAids {
 void print_margins(program::Frame& f, const program::Params& p, const program::Options& o,
                    const Correspondence& ca, const std::vector<std::string>& names,
                    program::ScratchFile& rows) {
-  const int n = program::scale_exponent(ca.unscaled(ca.N));
+  const int n = program::decimal_print_scale(ca.unscaled(ca.N));
   int m = 0;
   std::vector<double> x(static_cast<size_t>(p.NJ));
   std::string ident;
@@ -312,7 +312,7 @@ void print_margins(program::Frame& f, const program::Params& p, const program::O
       for (double v : x) xmax = std::max(xmax, v);
     }
     rows.rewind();
-    m = program::scale_exponent(xmax);
+    m = program::decimal_print_scale(xmax);
   }
   const int w = program::band_width(f.rs);
   const int bands = program::band_count(p.NJ, w);

@@ -62,7 +62,7 @@ struct Table {
 };
 
 // NINT(3 - log10(v)) for a positive v; 0 when the value has no logarithm.
-int exponent_of(double v) { return program::scale_exponent(v); }
+int exponent_of(double v) { return program::decimal_print_scale(v); }
 
 // Band widths of the description's tables: 20 columns, 10 at printer width 80.
 int band_width(const RunState& rs) { return listing::per_band(rs.unites.LARGIM, 10, 20); }

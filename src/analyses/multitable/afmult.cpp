@@ -684,7 +684,7 @@ Next Afmult::AFMSTA() {
     for (int k = 0; k < NJ; ++k) largest[at(k)] = std::max(largest[at(k)], std::abs(x[at(k)]));
   }
   EXPO.assign(at(NJ), 0);
-  for (int k = 0; k < NJ; ++k) EXPO[at(k)] = numeric::scale_exponent(largest[at(k)]);
+  for (int k = 0; k < NJ; ++k) EXPO[at(k)] = numeric::binary_scale(largest[at(k)]);
   program::check_io(f.rs, *rows, rows->rewind());
   for (int j = 0; j < NJ; ++j) c[at(j)] = ICR == 2 ? 0.0 : mean[at(j)];
   for (int r = 0; r < NIACT; ++r) {

@@ -172,7 +172,7 @@ void names_written(const Frame& f, int blank, int unit, int NI, int NJ,
   }
 }
 
-int scale_power(double xmax) { return program::scale_exponent(xmax); }
+int scale_power(double xmax) { return program::decimal_print_scale(xmax); }
 
 long long scaled(double x, int power) {
   // (A power of ten beyond the reals, for subnormal values, is applied in steps.)

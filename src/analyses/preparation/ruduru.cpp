@@ -147,7 +147,7 @@ bool RDTRAN(Frame& f, Ruduru& r) {
   for (size_t j = 0; j < NJ; ++j) {
     double largest = 0.0;
     for (size_t i = 0; i < NI; ++i) largest = std::max(largest, std::fabs(r.at_ij(i, j)));
-    const int e = numeric::scale_exponent(largest);
+    const int e = numeric::binary_scale(largest);
     double mean = 0.0;  // of the scaled values
     if (r.OPT == 1)
       for (size_t i = 0; i < NI; ++i) mean += r.mass[i] * std::ldexp(r.at_ij(i, j), -e) / P;

@@ -65,7 +65,7 @@ void count_pass(Frame& f, const VizevuRun& r, int k, Tables& t) {
   // largest value, exactly: their squares neither under- nor overflow, in any units. A
   // difference no larger than the rounding of those values is none: two columns equal but
   // for rounding are at distance 0.
-  const int e = numeric::scale_exponent(r.largest);
+  const int e = numeric::binary_scale(r.largest);
   const double rounding = numeric::ROUNDING_ULPS * DBL_EPSILON;
   for (int i = 0; i < r.NI; ++i) {
     scratch_row(f, file, ident, t.row);
@@ -219,7 +219,7 @@ double chi_square(Frame& f, const VizevuRun& r, Tables& t) {
     if (!(t.W[j] > 0.0)) f.line(" MARGE DE " + r.names[j] + " NULLE");
   // The products of margins take them divided by the power of two of the total, exactly:
   // they neither under- nor overflow, in any units, and every ratio keeps its bits.
-  const int e = numeric::scale_exponent(std::fabs(T));
+  const int e = numeric::binary_scale(std::fabs(T));
   std::vector<double> Wu(NJ);
   for (size_t j = 0; j < NJ; ++j) Wu[j] = std::ldexp(t.W[j], -e);
   const double Tu = std::ldexp(T, -e);

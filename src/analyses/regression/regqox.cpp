@@ -397,7 +397,7 @@ void Regqox::moments(int nmoy, const std::vector<double>& largest) {
   std::vector<double> scale(at(NJ)), origin(at(NJ)), drift(at(NJ), 0.0);
   std::vector<int> e(at(NJ));
   for (int j = 0; j < NJ; ++j) {
-    e[at(j)] = numeric::scale_exponent(largest[at(j)]);
+    e[at(j)] = numeric::binary_scale(largest[at(j)]);
     scale[at(j)] = std::ldexp(1.0, -e[at(j)]);
     origin[at(j)] = std::ldexp(S[at(j)], -e[at(j)]) / n;
   }
