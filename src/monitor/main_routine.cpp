@@ -565,6 +565,8 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
   }
   RunState& rs = *state;
   rs.external = setup.external;
+  // What the run reads from a pipe, a terminal or a device is copied into its work folder.
+  units.set_work_folder([&rs] { return run_work_folder(rs); });
   RunEnd outcome;
   try {
     MainRoutine(rs, args, setup).run();
@@ -587,6 +589,7 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
   } catch (const rt::ProcessStop&) {
   }
   remove_private_folders(rs);
+  units.set_work_folder(nullptr);  // the run's state goes; a later copy goes to $TMPDIR
   if (outcome.final_prompt && !rs.etamon.DIASUP) {
     units.write_line(rt::CONSOLE_UNIT, "frappez <RETURN>");
     units.flush(rt::CONSOLE_UNIT);

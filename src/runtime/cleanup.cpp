@@ -436,9 +436,11 @@ void remove_dead_file(const std::string& path, long pid) {
   ::close(fd);
 }
 
-// A work file's name as the monitor gives it in the run's folder: TRAVnn.AAA, or an in-line
-// block's $$.XXX or $$$$$$$$.XXX.
+// A work file's name as the monitor gives it in the run's folder: TRAVnn.AAA, an in-line
+// block's $$.XXX or $$$$$$$$.XXX, or the copy of an input read in order where the file
+// system makes no file without a name (zevan-copy-XXXXXX, unnamed at once).
 bool work_file_name(std::string_view n) {
+  if (n.starts_with("zevan-copy-") && made_suffix(n, 11)) return true;
   if (n.size() == 10 && n.starts_with("TRAV") && n.ends_with(".AAA")) {
     return n[4] >= '0' && n[4] <= '9' && n[5] >= '0' && n[5] <= '9';
   }
