@@ -64,4 +64,36 @@ grep -q "garde son contenu precedent" stop.err && bad "stop: said to keep a cont
 grep -q "ABANDON" stop.lis && bad "stop: the listing mixes the first run's lines in"
 [ -z "$(ls -A | grep -E '^zevan-|\.zevan-')" ] || bad "stop: left behind: $(ls -A | grep zevan)"
 
+# 2. A tab-text table read from a pipe, as a compressed export is read: its heading by lines,
+# then the whole file by bytes for its decimal mark and its rows. The list cards' reader
+# (EXCELLISTE) through a named pipe and through a process's descriptor, then the front end's.
+cp "$examples/haireye_tab.txt" .
+"$zevan" -R "$examples/tab_text.par" >tab.ref 2>&1 || bad "tab text, file: status $?"
+gzip -c haireye_tab.txt >tab.gz
+mkfifo tab.fifo
+sed 's/haireye_tab.txt/tab.fifo/' "$examples/tab_text.par" >tab_fifo.par
+timeout 30 sh -c 'gzip -dc tab.gz >tab.fifo' & feeders+=($!)
+timeout 60 "$zevan" -R tab_fifo.par >tab.fifo.out 2>&1 || bad "tab text, named pipe: status $?"
+same_listing tab.fifo.out tab.ref tab.fifo haireye_tab.txt ||
+  bad "tab text, named pipe: $(diff tab.fifo.out tab.ref | head -5)"
+sed 's|haireye_tab.txt|/dev/fd/3|' "$examples/tab_text.par" >tab_fd.par
+timeout 60 "$zevan" -R tab_fd.par >tab.fd.out 2>&1 3< <(gzip -dc tab.gz) ||
+  bad "tab text, descriptor: status $?"
+same_listing tab.fd.out tab.ref '\/dev\/fd\/3' haireye_tab.txt ||
+  bad "tab text, descriptor: $(diff tab.fd.out tab.ref | head -5)"
+front=$cases/interface_contributions
+mkdir front front.ref
+printf '%s\n' "LIBNAME C ZEVANXCL 'children.txt';" "LIBNAME T ZEVANXCL 'chitree.txt';" \
+  'PROC ZEVAN MEMBER1=CNCACR DATA=C.TAB DATACAH=T.TREE;' 'OPTIONS PRT=CCR;' \
+  "TITRE 'Children';" 'PARAM NNS=4;' 'VAR UNQU CEP BEPC HIGH UNIV; IDEN ID;' 'RUN;' >front/one.sas
+cp front/one.sas "$front/children.txt" "$front/chitree.txt" front.ref/
+cp "$front/chitree.txt" front/
+mkfifo front/children.txt
+(cd front.ref && "$zevan" -++ -R one.sas >out 2>&1) || bad "front end, file: status $?"
+feed "$front/children.txt" front/children.txt
+(cd front && timeout 60 "$zevan" -++ -R one.sas >out 2>&1) || bad "front end, named pipe: status $?"
+listing='$$$$$CCR.OUT'
+[ -s "front.ref/$listing" ] || bad "front end: no listing"
+cmp -s "front/$listing" "front.ref/$listing" || bad "front end, named pipe: the listing differs"
+
 exit $fail
