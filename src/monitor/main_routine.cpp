@@ -319,13 +319,22 @@ bool MainRoutine::file_check() {
     rs_.etamon.FICDON = false;
     return false;
   }
+  // The protocol is opened once: the check of the log below reads it through its unit.
+  int st = rs_.units.open(PROTOCOL_UNIT,
+                          {name, rt::Status::Old, rt::Action::Read, rt::Form::Formatted, 0});
+  if (st != 0) {
+    console("ERREUR ouverture fichier parametre: " + name + " (" + rt::iostat_text(st) + ")");
+    end(1, true);
+  }
   if (rs_.entmon.run_log == LOG_UNIT) {
     // Nothing is written to the log yet: a file the protocol reads or writes is refused
     // before it is emptied.
-    const std::string clash = protocol_file_named(name, rs_.units.name(LOG_UNIT));
+    const std::string clash =
+        protocol_file_named(rs_, PROTOCOL_UNIT, rs_.units.name(LOG_UNIT));
     if (!clash.empty()) {
-      console(clash == name ? "ERREUR: la log ecraserait le fichier parametre: " + name
-                            : "ERREUR: la log ecraserait un fichier du protocole: " + clash);
+      console(clash == rs_.units.name(PROTOCOL_UNIT)
+                  ? "ERREUR: la log ecraserait le fichier parametre: " + name
+                  : "ERREUR: la log ecraserait un fichier du protocole: " + clash);
       rs_.units.close(LOG_UNIT);
       rs_.entmon.run_log = rs_.entmon.ITRACE = rt::CONSOLE_UNIT;
       end(1, true);
@@ -333,12 +342,6 @@ bool MainRoutine::file_check() {
   }
   rs_.etamon.FICNOM = fit(name, 75);
   build_accent_tables(rs_.accent);
-  int st = rs_.units.open(PROTOCOL_UNIT,
-                          {name, rt::Status::Old, rt::Action::Read, rt::Form::Formatted, 0});
-  if (st != 0) {
-    console("ERREUR ouverture fichier parametre: " + name + " (" + rt::iostat_text(st) + ")");
-    end(1, true);
-  }
   return true;
 }
 

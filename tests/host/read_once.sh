@@ -96,4 +96,30 @@ listing='$$$$$CCR.OUT'
 [ -s "front.ref/$listing" ] || bad "front end: no listing"
 cmp -s "front/$listing" "front.ref/$listing" || bad "front end, named pipe: the listing differs"
 
+# 3. A protocol on a named pipe: a $TRA= line is checked against the files the protocol
+# names by reading it again through the run's copy, and so is a log (-L=); a trace that
+# would empty one of them is still refused.
+cp "$cases/ancorr_listing/haireye.dat" .
+protocol() {  # $1 trace
+  printf '%s\n' "\$TRA=$1" '$RUN ANCORR' '$PRT=p.lis' '$F11=haireye.dat' '$F21=p.fac' '$PAR=.' \
+    'TITRE Couleur des cheveux et des yeux;' 'PARAM NI=4 NJ=4 NF=3 STFI=1;' 'OPTIONS;' \
+    'LISTE IDEN(1,4) BROW(5,8) BLUE(13,8) HAZE(21,8) GREE(29,8);' '$END'
+}
+mkfifo prot.fifo
+protocol trace.txt >prot.txt
+feed prot.txt prot.fifo
+timeout 60 "$zevan" -R prot.fifo >prot.out 2>&1 || bad "protocol pipe: status $?"
+grep -q "ANCORR termine" trace.txt prot.out || bad "protocol pipe: the step did not run"
+[ -s p.fac ] || bad "protocol pipe: no factors"
+feed prot.txt prot.fifo
+timeout 60 "$zevan" -R -L=run.log prot.fifo >prot.out 2>&1 || bad "protocol pipe, log: status $?"
+grep -q "Execution terminee a \$END" run.log || bad "protocol pipe, log: the run did not end"
+cp haireye.dat keep.dat
+protocol p.fac >prot.txt
+feed prot.txt prot.fifo
+timeout 60 "$zevan" -R prot.fifo >prot.out 2>&1 && bad "protocol pipe, trace on an output: not refused"
+grep -q "la trace ecraserait un fichier du protocole: p.fac" prot.out ||
+  bad "protocol pipe, trace on an output: $(tail -2 prot.out)"
+cmp -s haireye.dat keep.dat || bad "protocol pipe: the table changed"
+
 exit $fail
