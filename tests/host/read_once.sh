@@ -122,4 +122,31 @@ grep -q "la trace ecraserait un fichier du protocole: p.fac" prot.out ||
   bad "protocol pipe, trace on an output: $(tail -2 prot.out)"
 cmp -s haireye.dat keep.dat || bad "protocol pipe: the table changed"
 
+# 4. A value that cannot be read, in a table read through a pipe: the line of detail names
+# its line of the file, as from the file itself (line 30 of the Swiss provinces; line 250000
+# of 500000 rows).
+regqox() {  # $1 table, $2 rows
+  printf '%s\n' '$RUN REGQOX' '$PRT=r.lis' "\$F11=$1" '$PAR=.' 'TITRE Fecondite;' \
+    "PARAM NI=$2 NIB=$2 NJ=6 NUM=1;" 'OPTIONS;' \
+    'LISTE IDEN(1,4) FERT(5,10) AGRI(15,10) EXAM(25,10) EDUC(35,10) CATH(45,10)' \
+    '  INFA(55,10);' '$END'
+}
+sed '30s/^\(.\{16\}\)./\1x/' "$cases/regqox_constrained/swiss.txt" >swiss.txt
+awk 'BEGIN { srand(5); for (i = 1; i <= 500000; i++) { printf "S%03d", i % 1000;
+  if (i == 250000) printf "%10s", "x"; else printf "%10.2f", rand() * 100;
+  for (j = 0; j < 5; j++) printf "%10.2f", rand() * 100; printf "\n" } }' >rows500k.txt
+mkfifo rows.pipe
+for t in "swiss.txt 47 30" "rows500k.txt 500000 250000"; do
+  set -- $t
+  regqox "$1" $2 >r.par
+  "$zevan" -R r.par >/dev/null 2>&1
+  want=$(grep "illisible" r.lis)
+  echo "$want" | grep -q "ligne *$3 du fichier" || bad "REGQOX, $1 as a file: $want"
+  regqox rows.pipe $2 >r.par
+  feed "$1" rows.pipe
+  timeout 60 "$zevan" -R r.par >/dev/null 2>&1
+  got=$(grep "illisible" r.lis)
+  [ -n "$want" ] && [ "$got" = "$want" ] || bad "REGQOX, $1 through a pipe: '$got', not '$want'"
+done
+
 exit $fail
