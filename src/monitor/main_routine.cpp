@@ -556,6 +556,28 @@ long elapsed_hundredths(const DATHEU& start, const rt::DateTime& end) {
   return elapsed;
 }
 
+namespace {
+
+// A program that stops the run writes why on its listing. When that listing is a file, the
+// console and the run log say that the run ends there, and where to read why, or that the
+// listing could not take it (a full disk): no end of a run goes unsaid. "" when the listing
+// is the console, the trace or the run log, or no program was running.
+std::string program_stop_line(RunState& rs) {
+  const int listing = rs.unites.IIMPR;
+  if (!rs.entmon.ENCOUR || listing == rt::CONSOLE_UNIT || listing == rs.entmon.ITRACE ||
+      listing == rs.entmon.run_log || !rs.units.opened(listing) || !rs.units.listing(listing))
+    return "";
+  const std::string program(trim_right(rs.etamon.NOMPRG));
+  const std::string file = rs.units.name(listing);
+  const int lost = rs.units.written(listing);
+  return lost == 0 ? "Execution terminee suite a erreur dans " + program + ", voir son listing " +
+                         file
+                   : "Execution terminee suite a erreur dans " + program + "; son listing " +
+                         file + " n'a pas tout recu (" + rt::iostat_text(lost) + ")";
+}
+
+}  // namespace
+
 int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
                const MonitorSetup& setup) {
   std::unique_ptr<RunState> state;
@@ -571,12 +593,14 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
   // What the run reads from a pipe, a terminal or a device is copied into its work folder.
   units.set_work_folder([&rs] { return run_work_folder(rs); });
   RunEnd outcome;
+  std::string stop_line;  // what says why a program stopped the run
   try {
     MainRoutine(rs, args, setup).run();
   } catch (const RunEnd& e) {
     outcome = e;
   } catch (const rt::ProcessStop& stop) {
     outcome = RunEnd{stop.exit_status, false};
+    stop_line = program_stop_line(rs);
   } catch (const rt::FieldOverflow& e) {
     units.write_line(rt::CONSOLE_UNIT, rt::field_overflow_console_line(e));
     outcome = RunEnd{1, false};
@@ -590,6 +614,10 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
     int none = 0;
     RUVORU(rs, none, "END");
   } catch (const rt::ProcessStop&) {
+  }
+  if (!stop_line.empty()) {
+    units.write_line(rt::CONSOLE_UNIT, stop_line);
+    if (rs.entmon.run_log != rt::CONSOLE_UNIT) units.write_line(rs.entmon.run_log, stop_line);
   }
   remove_private_folders(rs);
   units.set_work_folder(nullptr);  // the run's state goes; a later copy goes to $TMPDIR
