@@ -649,6 +649,11 @@ int zevan_main(const std::vector<std::string>& args, const MonitorSetup& setup) 
   // instead of killing the run without a word.
   std::signal(SIGXFSZ, SIG_IGN);
   rt::remove_temporaries_on_stop_signals();
+  // Made before the units, so that it ends after them: once every unit is closed and every
+  // new content settled, what is still remembered of the run's temporaries goes.
+  struct OwnTemporaries {
+    ~OwnTemporaries() { rt::remove_own_temporaries(); }
+  } own_temporaries;
   rt::UnitTable units;
   return zevan_main(units, args, setup);
 }

@@ -161,6 +161,21 @@ constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 }  // namespace
 
 void remember_temporary(const std::string& path) { remember(files, path); }
+
+void remove_own_temporaries() {
+  for (int i = 0; i < kSlots; ++i) {
+    if (char* path = files[i].exchange(nullptr)) {
+      ::unlink(path);
+      std::free(path);
+    }
+  }
+  for (int i = 0; i < kSlots; ++i) {
+    if (char* path = folders[i].exchange(nullptr)) {
+      ::rmdir(path);
+      std::free(path);
+    }
+  }
+}
 void forget_temporary(const std::string& path) { forget(files, path); }
 void remember_folder(const std::string& path) { remember(folders, path); }
 void forget_folder(const std::string& path) { forget(folders, path); }

@@ -238,6 +238,23 @@ TEST_F(ReplaceTest, DeadRunsLeftoversGo) {
   rt::forget_temporary(mine);
 }
 
+// A run that ends by itself with a new content never settled (an allocation failed between
+// its making and its end) leaves nothing of it: its own temporaries go at its end.
+TEST_F(ReplaceTest, OwnTemporariesGoAtTheRunsEnd) {
+  rt::Replacement r;
+  int fd = -1;
+  ASSERT_EQ(rt::begin_replacement(path("new.fac"), false, r, fd), 0);
+  ASSERT_EQ(::write(fd, "x\n", 2), 2);
+  ::close(fd);
+  ASSERT_TRUE(fs::exists(r.temp));
+  rt::remove_own_temporaries();
+  EXPECT_FALSE(fs::exists(r.temp));
+  EXPECT_FALSE(fs::exists(path("new.fac")));
+  EXPECT_TRUE(fs::is_empty(dir));
+  r.temp.clear();
+  rt::drop_replacement(r, false);
+}
+
 // A second writer waits for the lock, is said to wait once, and then holds the file that
 // the first one put in place, not the one it replaced.
 TEST_F(ReplaceTest, LockWaitsAndFollowsTheFileThatReplacedTheLockedOne) {
