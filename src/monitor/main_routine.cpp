@@ -638,7 +638,9 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
       outcome.status = 1;
     }
   }
-  units.flush(rt::CONSOLE_UNIT);
+  // A console that could not take the run's lines (a pipe closed by its reader) fails the
+  // run: the error output said so.
+  if (units.flush(rt::CONSOLE_UNIT) != 0) outcome.status = 1;
   // A program that ended on an error fails the run, though later steps ran.
   if (rs.program_end.run_failed) outcome.status = 1;
   return outcome.status;
@@ -648,6 +650,9 @@ int zevan_main(const std::vector<std::string>& args, const MonitorSetup& setup) 
   // A file-size limit then makes a write fail with EFBIG, reported as any lost write,
   // instead of killing the run without a word.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A console or a listing on a pipe whose reader has gone makes its write fail, reported
+  // as any lost write, instead of ending the run without a word between two steps.
+  std::signal(SIGPIPE, SIG_IGN);
   rt::remove_temporaries_on_stop_signals();
   // Made before the units, so that it ends after them: once every unit is closed and every
   // new content settled, what is still remembered of the run's temporaries goes.

@@ -845,19 +845,22 @@ struct UnitTable::Impl {
 namespace {
 
 // The process's standard output as the console: its text held in blocks that a stop signal
-// writes, whole at each step's end, line by line on a terminal.
+// writes, whole at each step's end, line by line on a terminal. A console that takes nothing
+// more (a pipe whose reader has gone: `| head -1`) is said once on the error output; the run
+// goes on, its steps writing their listings and outputs, and ends on an error.
 class ConsoleBuffer : public std::streambuf {
  public:
   explicit ConsoleBuffer(int fd) : text_(kListingBlock), by_line_(::isatty(fd) == 1) {
     text_.attach(fd, false);
   }
-  ~ConsoleBuffer() override { text_.flush(); }
+  ~ConsoleBuffer() override { said(text_.flush()); }
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    if (n <= 0) return 0;
-    if (text_.append(0, s, static_cast<size_t>(n)) != 0) return 0;
-    if (by_line_ && std::memchr(s, '\n', static_cast<size_t>(n)) != nullptr && text_.flush() != 0)
+    if (n <= 0 || closed_) return 0;
+    if (said(text_.append(0, s, static_cast<size_t>(n))) != 0) return 0;
+    if (by_line_ && std::memchr(s, '\n', static_cast<size_t>(n)) != nullptr &&
+        said(text_.flush()) != 0)
       return 0;
     return n;
   }
@@ -866,11 +869,25 @@ class ConsoleBuffer : public std::streambuf {
     const char ch = traits_type::to_char_type(c);
     return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
   }
-  int sync() override { return text_.flush() == 0 ? 0 : -1; }
+  int sync() override { return closed_ || said(text_.flush()) != 0 ? -1 : 0; }
 
  private:
+  // The first error of the console, on the error output; the text held goes.
+  int said(int e) {
+    if (e == 0 || closed_) return e;
+    closed_ = true;
+    const std::string line = "ERREUR: la console (sortie standard) ne prend plus rien (" +
+                             std::string(std::strerror(e)) +
+                             "): l'execution continue sans elle et se terminera sur une erreur\n";
+    [[maybe_unused]] ssize_t w = ::write(STDERR_FILENO, line.data(), line.size());
+    text_.set_fd(-1);
+    text_.flush();
+    return e;
+  }
+
   HeldText text_;
   bool by_line_;
+  bool closed_ = false;  // the console took an error: nothing more goes to it
 };
 
 std::ostream& process_console() {
