@@ -24,17 +24,11 @@ ExchangeState& state(RunState& rs) {
 }
 
 bool reopen_by_bytes(RunState& rs, int unit) {
-  std::string name = rs.units.name(unit);
-  if (name.empty()) return false;
-  rs.units.close(unit);
-  rt::OpenSpec spec;
-  spec.file = name;
-  spec.status = rt::Status::Old;
-  spec.action = rt::Action::Read;
-  spec.form = rt::Form::Direct;
-  spec.recl = 1;
+  if (rs.units.name(unit).empty()) return false;
+  // The unit's own file from its start, never a second open: a pipe would wait for a writer
+  // that has gone.
   if (ByteFile* f = byte_buffer(rs, unit)) f->forget();
-  return rs.units.open(unit, spec) == 0;
+  return rs.units.reform(unit, rt::Form::Direct, 1) == 0;
 }
 
 ByteFile* byte_buffer(RunState& rs, int unit) {

@@ -136,7 +136,8 @@ namespace exchange {
 
 ExchangeState& state(RunState& rs);
 
-// Reopens the file of unit for reading by byte position; false when it cannot be opened.
+// Reads the file of unit again from its start, by byte position, on the same open file; false
+// when the unit holds none.
 bool reopen_by_bytes(RunState& rs, int unit);
 // Byte pos (from 1) of the file of unit: 0 and the byte, IOSTAT_END past the end, or an
 // error status.

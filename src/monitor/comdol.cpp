@@ -204,7 +204,7 @@ void Command::trace_file() {
   // file that it names (a step's data, an output, an include) would destroy it.
   const ENTMON& e = rs_.entmon;
   const int protocol_unit = e.NIVINC > 0 ? e.PILINC[0] : rs_.ligmon.unit;
-  const std::string clash = protocol_file_named(rs_.units.name(protocol_unit), file);
+  const std::string clash = protocol_file_named(rs_, protocol_unit, file);
   if (!clash.empty()) fatal("ERREUR: la trace ecraserait un fichier du protocole: " + clash);
   if (rs_.units.opened(TRACE_FILE_UNIT)) {
     rs_.units.write_line(TRACE_FILE_UNIT, "La suite dans le fichier " + file);

@@ -131,13 +131,15 @@ void ALLOC3(RunState& rs, int& status, ProgramMain program) {
       rs.units.write_line(rt::CONSOLE_UNIT, "ALLOC 3 detecte besoin nouvel essai!");
     }
     // A re-run with the size the program asked for: its card input and listing start again.
+    // The line that says so follows what the first run printed, which the listing keeps
+    // until the re-run prints: a stop in between leaves both, never a listing emptied.
     previous = MEMOIR;
     const int trace = rs.entmon.ITRACE;
     if (rs.unites.IENTR != trace) rs.units.rewind(rs.unites.IENTR);
-    if (rs.unites.IIMPR != trace) rs.units.rewind(rs.unites.IIMPR);
     std::string line = rt::free_line({"NOUVELLE EXECUTION AVEC MEMOIR=", MEMOIR});
     rs.units.write_line(rs.unites.IIMPR, "");
     rs.units.write_line(rs.unites.IIMPR, line);
+    if (rs.unites.IIMPR != trace) rs.units.rewind(rs.unites.IIMPR);
     if (trace != rs.unites.IIMPR) {
       rs.units.write_line(trace, line);
       rs.units.write_line(trace, "");

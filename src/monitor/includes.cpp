@@ -1,7 +1,11 @@
 #include "monitor/includes.h"
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "monitor/monitor_text.h"
 #include "monitor/ruvoru.h"
@@ -89,9 +93,21 @@ class ProtocolWalk {
  public:
   template <typename Named>
   bool walk(const std::string& file, int depth, const Named& named) {
+    // An include that is not a regular file (a pipe) is not opened here: that would take
+    // its lines from the run, or wait for a writer.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
     std::ifstream in(file);
+    return walk_lines([&](std::string& l) { return static_cast<bool>(std::getline(in, l)); },
+                      depth, named);
+  }
+
+  // The lines next_line gives, one by one, until it returns false.
+  template <typename Lines, typename Named>
+  bool walk_lines(const Lines& next_line, int depth, const Named& named) {
     std::string line;
-    while (in && std::getline(in, line)) {
+    while (next_line(line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.empty() || line[0] != '$') continue;
       const std::string cmd = monitor_text::raised(monitor_text::fit(line, 5));
       const std::string field = monitor_text::fit(line.size() > 5 ? line.substr(5) : "", 75);
@@ -132,7 +148,7 @@ class ProtocolWalk {
 
 }  // namespace
 
-std::string protocol_file_named(const std::string& protocol, const std::string& target) {
+std::string protocol_file_named(RunState& rs, int protocol_unit, const std::string& target) {
   const std::string id = file_identity(target);
   if (id.empty()) return "";
   std::string found;
@@ -141,6 +157,35 @@ std::string protocol_file_named(const std::string& protocol, const std::string& 
     found = name;
     return true;
   };
-  if (!same(protocol)) ProtocolWalk().walk(protocol, 1, same);
+  if (same(rs.units.name(protocol_unit))) return found;
+  // The protocol's bytes from its start, in blocks, cut into lines.
+  std::vector<std::byte> block(64 * 1024);
+  long long at = 0;
+  std::size_t have = 0, next = 0;
+  bool ended = false;
+  auto next_line = [&](std::string& line) {
+    line.clear();
+    for (;;) {
+      if (next == have) {
+        if (ended) return !line.empty();
+        if (rs.units.read_bytes(protocol_unit, at, block, have) != 0) have = 0;
+        at += static_cast<long long>(have);
+        next = 0;
+        ended = have == 0;
+        continue;
+      }
+      const char* p = reinterpret_cast<const char*>(block.data()) + next;
+      const void* lf = std::memchr(p, '\n', have - next);
+      const std::size_t len = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p)
+                                 : have - next;
+      line.append(p, len);
+      next += len;
+      if (lf) {
+        ++next;
+        return true;
+      }
+    }
+  };
+  ProtocolWalk().walk_lines(next_line, 1, same);
   return found;
 }

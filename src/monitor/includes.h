@@ -16,8 +16,11 @@ void EMPINC(RunState& rs, std::string_view command, std::string_view name, int& 
 // the unit that was being read before it.
 void DEPINC(RunState& rs, int& unit);
 
-// The first file that the protocol `protocol` (its includes with it) names for a step or a
-// command, or as an include, that is the file `target` (compared as the step monitor
-// compares a step's files); "" when none is. A trace file is checked against it before it
-// is opened, so that it never empties a file the run reads or writes.
-std::string protocol_file_named(const std::string& protocol, const std::string& target);
+// The first file that the protocol open on `protocol_unit` (its includes with it) names for a
+// step or a command, or as an include, that is the file `target` (compared as the step
+// monitor compares a step's files); "" when none is. A trace file is checked against it before
+// it is opened, so that it never empties a file the run reads or writes. The protocol is read
+// again through its unit, from its start, its own reading left where it is (a protocol on a
+// pipe is read through the run's copy of it, never opened again); an include is read when it
+// is a regular file.
+std::string protocol_file_named(RunState& rs, int protocol_unit, const std::string& target);

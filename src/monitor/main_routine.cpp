@@ -319,13 +319,22 @@ bool MainRoutine::file_check() {
     rs_.etamon.FICDON = false;
     return false;
   }
+  // The protocol is opened once: the check of the log below reads it through its unit.
+  int st = rs_.units.open(PROTOCOL_UNIT,
+                          {name, rt::Status::Old, rt::Action::Read, rt::Form::Formatted, 0});
+  if (st != 0) {
+    console("ERREUR ouverture fichier parametre: " + name + " (" + rt::iostat_text(st) + ")");
+    end(1, true);
+  }
   if (rs_.entmon.run_log == LOG_UNIT) {
     // Nothing is written to the log yet: a file the protocol reads or writes is refused
     // before it is emptied.
-    const std::string clash = protocol_file_named(name, rs_.units.name(LOG_UNIT));
+    const std::string clash =
+        protocol_file_named(rs_, PROTOCOL_UNIT, rs_.units.name(LOG_UNIT));
     if (!clash.empty()) {
-      console(clash == name ? "ERREUR: la log ecraserait le fichier parametre: " + name
-                            : "ERREUR: la log ecraserait un fichier du protocole: " + clash);
+      console(clash == rs_.units.name(PROTOCOL_UNIT)
+                  ? "ERREUR: la log ecraserait le fichier parametre: " + name
+                  : "ERREUR: la log ecraserait un fichier du protocole: " + clash);
       rs_.units.close(LOG_UNIT);
       rs_.entmon.run_log = rs_.entmon.ITRACE = rt::CONSOLE_UNIT;
       end(1, true);
@@ -333,12 +342,6 @@ bool MainRoutine::file_check() {
   }
   rs_.etamon.FICNOM = fit(name, 75);
   build_accent_tables(rs_.accent);
-  int st = rs_.units.open(PROTOCOL_UNIT,
-                          {name, rt::Status::Old, rt::Action::Read, rt::Form::Formatted, 0});
-  if (st != 0) {
-    console("ERREUR ouverture fichier parametre: " + name + " (" + rt::iostat_text(st) + ")");
-    end(1, true);
-  }
   return true;
 }
 
@@ -553,6 +556,28 @@ long elapsed_hundredths(const DATHEU& start, const rt::DateTime& end) {
   return elapsed;
 }
 
+namespace {
+
+// A program that stops the run writes why on its listing. When that listing is a file, the
+// console and the run log say that the run ends there, and where to read why, or that the
+// listing could not take it (a full disk): no end of a run goes unsaid. "" when the listing
+// is the console, the trace or the run log, or no program was running.
+std::string program_stop_line(RunState& rs) {
+  const int listing = rs.unites.IIMPR;
+  if (!rs.entmon.ENCOUR || listing == rt::CONSOLE_UNIT || listing == rs.entmon.ITRACE ||
+      listing == rs.entmon.run_log || !rs.units.opened(listing) || !rs.units.listing(listing))
+    return "";
+  const std::string program(trim_right(rs.etamon.NOMPRG));
+  const std::string file = rs.units.name(listing);
+  const int lost = rs.units.written(listing);
+  return lost == 0 ? "Execution terminee suite a erreur dans " + program + ", voir son listing " +
+                         file
+                   : "Execution terminee suite a erreur dans " + program + "; son listing " +
+                         file + " n'a pas tout recu (" + rt::iostat_text(lost) + ")";
+}
+
+}  // namespace
+
 int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
                const MonitorSetup& setup) {
   std::unique_ptr<RunState> state;
@@ -565,13 +590,17 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
   }
   RunState& rs = *state;
   rs.external = setup.external;
+  // What the run reads from a pipe, a terminal or a device is copied into its work folder.
+  units.set_work_folder([&rs] { return run_work_folder(rs); });
   RunEnd outcome;
+  std::string stop_line;  // what says why a program stopped the run
   try {
     MainRoutine(rs, args, setup).run();
   } catch (const RunEnd& e) {
     outcome = e;
   } catch (const rt::ProcessStop& stop) {
     outcome = RunEnd{stop.exit_status, false};
+    stop_line = program_stop_line(rs);
   } catch (const rt::FieldOverflow& e) {
     units.write_line(rt::CONSOLE_UNIT, rt::field_overflow_console_line(e));
     outcome = RunEnd{1, false};
@@ -586,7 +615,12 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
     RUVORU(rs, none, "END");
   } catch (const rt::ProcessStop&) {
   }
+  if (!stop_line.empty()) {
+    units.write_line(rt::CONSOLE_UNIT, stop_line);
+    if (rs.entmon.run_log != rt::CONSOLE_UNIT) units.write_line(rs.entmon.run_log, stop_line);
+  }
   remove_private_folders(rs);
+  units.set_work_folder(nullptr);  // the run's state goes; a later copy goes to $TMPDIR
   if (outcome.final_prompt && !rs.etamon.DIASUP) {
     units.write_line(rt::CONSOLE_UNIT, "frappez <RETURN>");
     units.flush(rt::CONSOLE_UNIT);
@@ -604,7 +638,9 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
       outcome.status = 1;
     }
   }
-  units.flush(rt::CONSOLE_UNIT);
+  // A console that could not take the run's lines (a pipe closed by its reader) fails the
+  // run: the error output said so.
+  if (units.flush(rt::CONSOLE_UNIT) != 0) outcome.status = 1;
   // A program that ended on an error fails the run, though later steps ran.
   if (rs.program_end.run_failed) outcome.status = 1;
   return outcome.status;
@@ -614,7 +650,15 @@ int zevan_main(const std::vector<std::string>& args, const MonitorSetup& setup) 
   // A file-size limit then makes a write fail with EFBIG, reported as any lost write,
   // instead of killing the run without a word.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A console or a listing on a pipe whose reader has gone makes its write fail, reported
+  // as any lost write, instead of ending the run without a word between two steps.
+  std::signal(SIGPIPE, SIG_IGN);
   rt::remove_temporaries_on_stop_signals();
+  // Made before the units, so that it ends after them: once every unit is closed and every
+  // new content settled, what is still remembered of the run's temporaries goes.
+  struct OwnTemporaries {
+    ~OwnTemporaries() { rt::remove_own_temporaries(); }
+  } own_temporaries;
   rt::UnitTable units;
   return zevan_main(units, args, setup);
 }

@@ -202,7 +202,9 @@ void reset_external_tables(RunState& rs) {
 // run's own folder beside the work-file prefix, so that two runs in one folder never meet
 // in it; the listing shows the name it always had. Without such a folder (none can be made
 // there) the name is used as is.
-std::string private_file(RunState& rs, const std::string& prefix, const std::string& base) {
+// The run's own folder beside the work-file prefix, made at its first need ("" when none can
+// be made there).
+const std::string& private_folder(RunState& rs, const std::string& prefix) {
   auto& dirs = rs.ruvoru.private_dirs;
   auto it = dirs.find(prefix);
   if (it == dirs.end()) {
@@ -213,8 +215,13 @@ std::string private_file(RunState& rs, const std::string& prefix, const std::str
     if (rt::make_held_folder(pattern)) made = pattern;
     it = dirs.emplace(prefix, made).first;
   }
-  if (it->second.empty()) return prefix + base;
-  const std::string host = it->second + "/" + base;
+  return it->second;
+}
+
+std::string private_file(RunState& rs, const std::string& prefix, const std::string& base) {
+  const std::string& folder = private_folder(rs, prefix);
+  if (folder.empty()) return prefix + base;
+  const std::string host = folder + "/" + base;
   rt::remember_temporary(host);  // a stop signal takes it with the folder
   return host;
 }
@@ -240,16 +247,29 @@ bool is_work_file(const StepEntry& entry, int unit) {
 
 namespace {
 
+// An input of the step: its data (11-15) and its cards (45), which a step that starts again
+// reads again from the same open file.
+bool step_input(int unit) { return (unit >= 11 && unit <= 15) || unit == 45; }
+
 // RST and FIN: every served entry becomes unserved and the step's open files are closed.
 // At a program's end (FIN) the work files the run made go unless -K; the outputs are closed,
 // never removed: they take their new content when the program ended normally with every
 // write complete, and otherwise keep the old one (an empty file where there was none), so
-// that the steps after an error end still open them.
+// that the steps after an error end still open them. Before a re-run (RST) the inputs stay
+// open, each opened once in the step, and the outputs' new contents go: the re-run makes
+// them anew, and a name that held nothing stays free until the step's end.
 void close_step_files(RunState& rs, bool program_end) {
   for (StepEntry& entry : rs.ruvoru.entries) {
+    const bool served = entry.unit < 0;
     if (entry.unit < 0) entry.unit = -entry.unit;
     int unit = entry.unit;
     const bool open = unit != 0 && unit != rs.entmon.ITRACE && rs.units.opened(unit);
+    if (open && !program_end && (served || entry.kept) && step_input(unit) &&
+        unit != rt::CONSOLE_UNIT) {
+      entry.kept = true;
+      continue;
+    }
+    entry.kept = false;
     if (open) {
       const bool work_file = is_work_file(entry, unit);
       const bool drop = program_end && work_file && !rs.entmon.GARTRA;
@@ -265,7 +285,7 @@ void close_step_files(RunState& rs, bool program_end) {
   const bool complete = program_end && rs.program_end.normal && !rs.program_end.lost_write;
   std::string failed;
   std::vector<std::string> notes;
-  const int settled = rs.units.settle(complete, &failed, &notes);
+  const int settled = rs.units.settle(complete, &failed, &notes, program_end);
   for (const std::string& note : notes) trace_free(rs, {note});
   if (int status = settled) {
     // The output keeps its old content: the step's results did not all reach their files.
@@ -743,6 +763,19 @@ void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entr
   }
   if (code == "OLD" || code == "OBI") {
     trace_open(rs, unit, code, name);
+    rt::Form form = code == "OLD" ? rt::Form::Formatted : rt::Form::Direct;
+    if (entry.kept && rs.units.opened(unit)) {
+      // A step that starts again reads what it read, from its start, through the file it
+      // opened: a pipe is not waited on again, a file replaced meanwhile is not mixed in.
+      entry.kept = false;
+      if (int error = rs.units.reform(unit, form, form == rt::Form::Direct ? 4 : 0)) {
+        open_failure(rs, name, unit, error);
+        unit = -1;
+        return;
+      }
+      entry.unit = -entry.unit;
+      return;
+    }
     if (!rt::file_exists(file)) {
       trace_free(rs, {"zavovo89: 1)"});
       trace_free(rs, {"fichier pas trouve: ", shown_name(name)});
@@ -755,7 +788,6 @@ void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entr
       console_free(rs, {shown_name(name), " est deja ouvert a ", holder});
       rs.units.close(holder, false);
     }
-    rt::Form form = code == "OLD" ? rt::Form::Formatted : rt::Form::Direct;
     if (!open_entry_file(rs, unit, file, rt::Status::Old, action_for(unit), form)) {
       unit = -1;
       return;
@@ -916,6 +948,10 @@ bool check_step_writes(RunState& rs) {
     check(unit, rs.units.name(unit), is_work_file(entry, unit));
   }
   return all;
+}
+
+std::string run_work_folder(RunState& rs) {
+  return private_folder(rs, rs.accent.REPWRK.substr(0, std::max(rs.accent.LONWRK, 0)));
 }
 
 void remove_private_folders(RunState& rs) {

@@ -27,6 +27,10 @@ int RUVORU(RunState& rs, int& unit, std::string_view command);
 // error, ProgramEnd::lost_write). False when any failed.
 bool check_step_writes(RunState& rs);
 
+// The run's own folder for the work files (beside the work-file prefix of the step under way,
+// $WRK=), made at its first need; "" when none can be made there.
+std::string run_work_folder(RunState& rs);
+
 // The run's own folders for the work files the monitor names itself go at the run's end,
 // with whatever they still hold (what -K kept was moved out of them at its step's end).
 void remove_private_folders(RunState& rs);

@@ -161,6 +161,21 @@ constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 }  // namespace
 
 void remember_temporary(const std::string& path) { remember(files, path); }
+
+void remove_own_temporaries() {
+  for (int i = 0; i < kSlots; ++i) {
+    if (char* path = files[i].exchange(nullptr)) {
+      ::unlink(path);
+      std::free(path);
+    }
+  }
+  for (int i = 0; i < kSlots; ++i) {
+    if (char* path = folders[i].exchange(nullptr)) {
+      ::rmdir(path);
+      std::free(path);
+    }
+  }
+}
 void forget_temporary(const std::string& path) { forget(files, path); }
 void remember_folder(const std::string& path) { remember(folders, path); }
 void forget_folder(const std::string& path) { forget(folders, path); }
@@ -357,6 +372,7 @@ constexpr const char* kTmpNew = "zevan-new-";       // zevan-new-PID-XXXXXX in T
 constexpr const char* kFolderMark = "zevan-";       // PREFIXzevan-XXXXXX, the run's folder
 constexpr const char* kFolderLock = "/.zevan-run";  // inside it, locked while the run lives
 constexpr const char* kRunLine = "zevan run ";      // the mark's line: zevan run PID HOST
+constexpr const char* kMarkMaking = "-new";         // .zevan-run-new: the mark being made
 
 std::mutex folder_locks_mutex;
 std::vector<std::pair<std::string, int>> folder_locks;  // the run's folders and their locks
@@ -436,13 +452,41 @@ void remove_dead_file(const std::string& path, long pid) {
   ::close(fd);
 }
 
-// A work file's name as the monitor gives it in the run's folder: TRAVnn.AAA, or an in-line
-// block's $$.XXX or $$$$$$$$.XXX.
+// A work file's name as the monitor gives it in the run's folder: TRAVnn.AAA, an in-line
+// block's $$.XXX or $$$$$$$$.XXX, or the copy of an input read in order where the file
+// system makes no file without a name (zevan-copy-XXXXXX, unnamed at once).
 bool work_file_name(std::string_view n) {
+  if (n.starts_with("zevan-copy-") && made_suffix(n, 11)) return true;
   if (n.size() == 10 && n.starts_with("TRAV") && n.ends_with(".AAA")) {
     return n[4] >= '0' && n[4] <= '9' && n[5] >= '0' && n[5] <= '9';
   }
   return (n.size() == 6 && n.starts_with("$$.")) || (n.size() == 12 && n.starts_with("$$$$$$$$."));
+}
+
+// A folder of the program's name and the user's without its mark: a run killed before its
+// mark took its name left it empty, or holding the mark under way, which nobody locks. A
+// live run making its folder in that instant finds it gone and makes another.
+void remove_unmarked_folder(const std::string& path) {
+  const std::string fresh = path + kFolderLock + kMarkMaking;
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(path.c_str())) {
+    while (struct dirent* e = ::readdir(d)) {
+      const std::string_view n(e->d_name);
+      if (n != "." && n != "..") names.emplace_back(n);
+    }
+    ::closedir(d);
+  }
+  if (names.empty()) {
+    ::rmdir(path.c_str());
+    return;
+  }
+  if (names.size() != 1 || "/" + names[0] != std::string(kFolderLock) + kMarkMaking) return;
+  struct stat st;
+  const int fd = open_if_dead(fresh, st);
+  if (fd < 0) return;
+  ::unlink(fresh.c_str());
+  ::close(fd);
+  ::rmdir(path.c_str());
 }
 
 // A folder of a dead run: its mark the program's, naming a process of this host that is
@@ -453,6 +497,10 @@ void remove_dead_folder(const std::string& path) {
   if (::lstat(path.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode) || dir.st_uid != ::geteuid())
     return;
   struct stat st;
+  if (::lstat((path + kFolderLock).c_str(), &st) != 0 && errno == ENOENT) {
+    remove_unmarked_folder(path);
+    return;
+  }
   const int fd = open_if_dead(path + kFolderLock, st);
   if (fd < 0) return;
   char line[300];
@@ -561,10 +609,16 @@ bool make_held_folder(std::string& pattern) {
     pattern = form;
     StopSignalsHeld held_now;  // registered as soon as it exists
     if (::mkdtemp(pattern.data()) == nullptr) return false;
+    // The mark is written and locked under another name, then renamed: it appears whole,
+    // whenever the run is killed. What a run killed before the rename leaves (an empty
+    // folder, or one with the mark under way) a later run clears.
     const std::string mark = pattern + kFolderLock;
-    const int fd = ::open(mark.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::string fresh = mark + kMarkMaking;
+    const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
+      const int e = errno;
       ::rmdir(pattern.c_str());
+      if (e == ENOENT) continue;  // taken for a dead run's in the instant after its making
       return false;
     }
     struct stat st;
@@ -576,8 +630,16 @@ bool make_held_folder(std::string& pattern) {
     const std::string line = kRunLine + std::to_string(::getpid()) + " " + host_name() + "\n";
     if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
       ::close(fd);
-      ::unlink(mark.c_str());
+      ::unlink(fresh.c_str());
       ::rmdir(pattern.c_str());
+      return false;
+    }
+    if (::rename(fresh.c_str(), mark.c_str()) != 0) {
+      const int e = errno;
+      ::close(fd);
+      ::unlink(fresh.c_str());
+      ::rmdir(pattern.c_str());
+      if (e == ENOENT) continue;
       return false;
     }
     remember_folder(pattern);

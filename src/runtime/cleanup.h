@@ -23,6 +23,10 @@ namespace rt {
 
 void remember_temporary(const std::string& path);
 void forget_temporary(const std::string& path);
+// At the end of a run that ends by itself, however it ends (an allocation that failed in
+// the middle of making a new content included): the temporaries still remembered go, as
+// a stop signal would take them.
+void remove_own_temporaries();
 // A folder goes after the files; it is removed only when they leave it empty.
 void remember_folder(const std::string& path);
 void forget_folder(const std::string& path);

@@ -312,8 +312,19 @@ int begin_replacement(const std::string& name, bool keep, Replacement& r, int& f
       beside = false;
     }
     if (fd < 0) return errno;
-    remember_temporary(temp);
-    note_output_begun(name, present);
+    try {
+      remember_temporary(temp);
+      note_output_begun(name, present);
+      r.temp = temp;
+    } catch (...) {
+      // No room left for the names: the temporary goes before the failure goes up.
+      ::close(fd);
+      if (lock_fd >= 0) ::close(lock_fd);
+      ::unlink(temp.c_str());
+      forget_temporary(temp);
+      fd = -1;
+      throw;
+    }
   }
   bool copy_back = !beside;
   if (present && beside) {

@@ -17,12 +17,13 @@ ShellOutcome run_shell(std::string_view command) {
   char dash_c[] = "-c";
   char* argv[] = {sh, dash_c, text.data(), nullptr};
   pid_t pid = 0;
-  // The run ignores the file-size signal; the command gets the usual one back.
+  // The run ignores the file-size and broken-pipe signals; the command gets the usual ones.
   posix_spawnattr_t attr;
   ::posix_spawnattr_init(&attr);
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGXFSZ);
+  sigaddset(&defaults, SIGPIPE);
   ::posix_spawnattr_setsigdefault(&attr, &defaults);
   ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   int e = ::posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <map>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +53,132 @@ bool path_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// What a pipe, a terminal or a device gave, kept: the bytes read from it are copied, as they
+// come, into a file of the run's work folder that has no name, so that the input can be read
+// again from any byte already read (a rewind, a step that starts again, a reader that goes
+// back) while it is opened once. One spool per input for the whole run: a later open of the
+// same input reads the copy, then the input itself from where the copy ends.
+class Spool {
+ public:
+  Spool(int fd, const std::function<std::string()>* folder) : fd_(fd), folder_(folder) {}
+  ~Spool() {
+    if (fd_ >= 0) ::close(fd_);
+    if (copy_ >= 0) ::close(copy_);
+  }
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+
+  int fd() const { return fd_; }
+  off_t length() const { return length_; }
+  bool ended() const { return ended_; }
+
+  // Up to cap bytes from byte `at` into buf: from the copy below what was read, else from the
+  // input, each piece read copied on. 0 at the end of the input; -1 with err on an error (a
+  // read of the input, or a copy that could not be made or written, once it is needed).
+  ssize_t fetch(off_t at, char* buf, size_t cap, int& err) {
+    err = 0;
+    while (at >= length_ && !ended_) {
+      const ssize_t n = ::read(fd_, buf, cap);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        err = errno;
+        return -1;
+      }
+      if (n == 0) {
+        ended_ = true;
+        break;
+      }
+      keep(buf, static_cast<size_t>(n));
+      const off_t from = length_;
+      length_ += n;
+      if (at < length_) {
+        const size_t skip = static_cast<size_t>(at - from);
+        if (skip > 0) std::memmove(buf, buf + skip, static_cast<size_t>(n) - skip);
+        return n - static_cast<ssize_t>(skip);
+      }
+    }
+    if (at >= length_) return 0;
+    if (copy_error_ != 0) {
+      err = copy_error_;
+      return -1;
+    }
+    const size_t want = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(cap), length_ - at));
+    for (;;) {
+      const ssize_t n = ::pread(copy_, buf, want, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        err = n < 0 ? errno : EIO;
+        return -1;
+      }
+      return n;
+    }
+  }
+
+ private:
+  // Appends a piece read to the copy; the first error is kept for the reading back.
+  void keep(const char* p, size_t n) {
+    if (copy_error_ != 0) return;
+    if (copy_ < 0 && (copy_error_ = make_copy()) != 0) return;
+    off_t at = length_;
+    while (n > 0) {
+      const ssize_t w = ::pwrite(copy_, p, n, at);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        copy_error_ = w < 0 ? errno : ENOSPC;
+        return;
+      }
+      p += w;
+      n -= static_cast<size_t>(w);
+      at += w;
+    }
+  }
+
+  // The copy: a file without a name in the run's work folder (else $TMPDIR), so that nothing
+  // is left of it whatever ends the run.
+  int make_copy() {
+    std::string dir = folder_ != nullptr && *folder_ ? (*folder_)() : std::string();
+    if (dir.empty()) dir = temporary_folder();
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      std::string pattern = dir + "/zevan-copy-XXXXXX";
+      fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+      if (fd < 0) return errno;
+      ::unlink(pattern.c_str());
+    }
+    copy_ = fd;
+    return 0;
+  }
+
+  int fd_;             // the input, read in order
+  int copy_ = -1;      // its copy
+  int copy_error_ = 0;  // why the copy cannot be read back
+  off_t length_ = 0;   // bytes read from the input, and copied
+  bool ended_ = false;  // the input gave its end
+  const std::function<std::string()>* folder_;  // the table's: where the copy goes
+};
+
+// The run's spools, by the input's device and inode.
+struct Spools {
+  std::map<std::pair<dev_t, ino_t>, std::shared_ptr<Spool>> by_file;
+  std::function<std::string()> folder;  // the run's work folder, "" for $TMPDIR
+
+  std::shared_ptr<Spool> find(dev_t dev, ino_t ino) const {
+    auto it = by_file.find({dev, ino});
+    return it == by_file.end() ? nullptr : it->second;
+  }
+  // The spool of an input open on fd, which it owns from now on.
+  std::shared_ptr<Spool> adopt(int fd, dev_t dev, ino_t ino) {
+    auto spool = std::make_shared<Spool>(fd, &folder);
+    by_file[{dev, ino}] = spool;
+    return spool;
+  }
+};
+
+// A pipe, a terminal, a socket or a character device: read as it comes.
+bool read_in_order(const struct stat& st) {
+  return !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 // An open host file with a read cache and a run of pending output, addressed by offset.
 // Sequential and direct units both sit on it; it never reads or writes a byte per call.
 class HostFile {
@@ -60,12 +188,27 @@ class HostFile {
   HostFile& operator=(const HostFile&) = delete;
   ~HostFile() { release(); }
 
-  int open(const std::string& path, int flags) {
+  // spools: the run's copies of its inputs read in order; an input already read through one
+  // is read through it again, never opened a second time.
+  int open(const std::string& path, int flags, Spools* spools) {
     int mode = flags & O_ACCMODE;
     readable_ = mode == O_RDONLY || mode == O_RDWR;
     writable_ = mode == O_WRONLY || mode == O_RDWR;
+    spools_ = spools;
     struct stat pre;
-    if (mode == O_RDWR && ::stat(path.c_str(), &pre) == 0 && S_ISFIFO(pre.st_mode)) {
+    const bool known = ::stat(path.c_str(), &pre) == 0;
+    if (known && mode == O_RDONLY && spools != nullptr && read_in_order(pre)) {
+      if (std::shared_ptr<Spool> kept = spools->find(pre.st_dev, pre.st_ino)) {
+        spool_ = std::move(kept);
+        fd_ = spool_->fd();
+        stream_ = true;
+        dev_ = pre.st_dev;
+        ino_ = pre.st_ino;
+        size_ = spool_->length();
+        return 0;
+      }
+    }
+    if (mode == O_RDWR && known && S_ISFIFO(pre.st_mode)) {
       // Holding both ends of a pipe would keep its reader from ever seeing the end: the
       // first transfer decides which end this unit takes.
       deferred_ = path;
@@ -110,6 +253,13 @@ class HostFile {
   int take_end(int mode) {
     if (fd_ != -2) return 0;
     if (mode != O_WRONLY) {
+      if (spools_ != nullptr) {
+        if (std::shared_ptr<Spool> kept = spools_->find(dev_, ino_)) {
+          spool_ = std::move(kept);
+          fd_ = spool_->fd();
+          return 0;
+        }
+      }
       int fd = ::open(deferred_.c_str(), mode | O_CLOEXEC);
       if (fd < 0) return errno;
       fd_ = fd;
@@ -135,10 +285,13 @@ class HostFile {
     if (fd_ != -1) {
       e = flush();
       held_.reset();  // no longer written by a stop signal
-      if (fd_ >= 0 && ::close(fd_) != 0 && e == 0) e = errno;
+      // A spooled input stays open with its spool, for a later reading.
+      if (fd_ >= 0 && !spool_ && ::close(fd_) != 0 && e == 0) e = errno;
     }
+    spool_.reset();
     if (lost_ != 0) e = lost_;
     fd_ = -1;
+    spools_ = nullptr;
     end_error_ = 0;
     lost_ = 0;
     readable_ = writable_ = false;
@@ -254,6 +407,14 @@ class HostFile {
     if ((err = take_end(O_RDONLY))) return false;
     // Not cleared: a read of a small file touches only the pages it fills.
     if (!cache_) cache_.reset(new char[kReadChunk]);
+    if (stream_ && !spool_ && spools_ != nullptr) spool_ = spools_->adopt(fd_, dev_, ino_);
+    if (spool_) {
+      const ssize_t n = spool_->fetch(at, cache_.get(), kReadChunk, err);
+      cache_at_ = at;
+      cache_len_ = n > 0 ? static_cast<size_t>(n) : 0;
+      size_ = std::max(size_, spool_->length());
+      return n > 0;
+    }
     for (;;) {
       ssize_t n = stream_ ? ::read(fd_, cache_.get(), kReadChunk)
                           : ::pread(fd_, cache_.get(), kReadChunk, at);
@@ -287,11 +448,26 @@ class HostFile {
     return 0;
   }
 
-  // Read as it comes (a pipe, a device): what was read cannot be read again.
+  // Read as it comes (a pipe, a device).
   bool stream() const { return stream_; }
+  // Can be read again from a byte already read: a regular file, or an input read in order
+  // through its spool.
+  bool again() const { return !stream_ || (readable_ && spools_ != nullptr); }
+  // An input read in order is read on (through its spool) until it holds `end` bytes or
+  // ends, so that size() is true that far; 0 or the read error.
+  int reach(off_t end) {
+    if (!stream_ || !readable_ || spools_ == nullptr) return 0;
+    int err = 0;
+    while (size_ < end && !(spool_ && spool_->ended())) {
+      if (!fill(size_, err)) return err;
+    }
+    return 0;
+  }
 
  private:
   int fd_ = -1;        // -2: a pipe whose end is not taken yet
+  Spools* spools_ = nullptr;      // the run's copies of the inputs read in order
+  std::shared_ptr<Spool> spool_;  // this one's, once it is read
   int end_error_ = 0;  // why a pipe's output end could not be taken
   int lost_ = 0;       // first write error since the open: the close reports it
   bool readable_ = false;
@@ -412,6 +588,7 @@ struct UnitTable::Impl {
   std::istream& keyboard;
   std::array<Unit, kUnits> units;
   std::set<std::pair<dev_t, ino_t>> made;  // files this table created
+  Spools spools;                           // the copies of the inputs read in order
   // Staged outputs closed and waiting for the step's outcome; ok: every write reached them.
   std::vector<std::pair<Replacement, bool>> pending;
   int loss = 0;  // first output lost since clear_losses()
@@ -636,6 +813,9 @@ struct UnitTable::Impl {
       return IOSTAT_END;
     }
     // A length read from the file is trusted only as far as the file reaches.
+    if (head >= 0) {
+      if (int e = u.file.reach(u.pos + 8 + static_cast<off_t>(head))) return e;
+    }
     if (head < 0 || u.pos + 8 + static_cast<off_t>(head) > u.file.size()) return IOSTAT_BAD_RECORD;
     int32_t tail = 0;
     if (int e = read_marker(u, u.pos + 4 + head, tail, none)) return e;
@@ -665,19 +845,22 @@ struct UnitTable::Impl {
 namespace {
 
 // The process's standard output as the console: its text held in blocks that a stop signal
-// writes, whole at each step's end, line by line on a terminal.
+// writes, whole at each step's end, line by line on a terminal. A console that takes nothing
+// more (a pipe whose reader has gone: `| head -1`) is said once on the error output; the run
+// goes on, its steps writing their listings and outputs, and ends on an error.
 class ConsoleBuffer : public std::streambuf {
  public:
   explicit ConsoleBuffer(int fd) : text_(kListingBlock), by_line_(::isatty(fd) == 1) {
     text_.attach(fd, false);
   }
-  ~ConsoleBuffer() override { text_.flush(); }
+  ~ConsoleBuffer() override { said(text_.flush()); }
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    if (n <= 0) return 0;
-    if (text_.append(0, s, static_cast<size_t>(n)) != 0) return 0;
-    if (by_line_ && std::memchr(s, '\n', static_cast<size_t>(n)) != nullptr && text_.flush() != 0)
+    if (n <= 0 || closed_) return 0;
+    if (said(text_.append(0, s, static_cast<size_t>(n))) != 0) return 0;
+    if (by_line_ && std::memchr(s, '\n', static_cast<size_t>(n)) != nullptr &&
+        said(text_.flush()) != 0)
       return 0;
     return n;
   }
@@ -686,11 +869,25 @@ class ConsoleBuffer : public std::streambuf {
     const char ch = traits_type::to_char_type(c);
     return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
   }
-  int sync() override { return text_.flush() == 0 ? 0 : -1; }
+  int sync() override { return closed_ || said(text_.flush()) != 0 ? -1 : 0; }
 
  private:
+  // The first error of the console, on the error output; the text held goes.
+  int said(int e) {
+    if (e == 0 || closed_) return e;
+    closed_ = true;
+    const std::string line = "ERREUR: la console (sortie standard) ne prend plus rien (" +
+                             std::string(std::strerror(e)) +
+                             "): l'execution continue sans elle et se terminera sur une erreur\n";
+    [[maybe_unused]] ssize_t w = ::write(STDERR_FILENO, line.data(), line.size());
+    text_.set_fd(-1);
+    text_.flush();
+    return e;
+  }
+
   HeldText text_;
   bool by_line_;
+  bool closed_ = false;  // the console took an error: nothing more goes to it
 };
 
 std::ostream& process_console() {
@@ -800,14 +997,14 @@ int UnitTable::open_unit(int unit, const OpenSpec& spec) {
              (e = impl_->stage(u, host, flags & O_TRUNC, spec.action)) >= 0) {
     // staged, or the error that kept it from being staged
   } else {
-    e = u.file.open(host, flags);
+    e = u.file.open(host, flags, &impl_->spools);
     if (e == 0 && (flags & O_CREAT) && !exists) {
       u.created = true;
       impl_->made.insert({u.file.dev(), u.file.ino()});
     }
     if ((e == EACCES || e == EROFS) && spec.action == Action::ReadWrite && !(flags & O_CREAT)) {
       // An existing file that may only be read is still served; a write on it then fails.
-      e = u.file.open(host, O_RDONLY);
+      e = u.file.open(host, O_RDONLY, &impl_->spools);
     }
   }
   if (e != 0) {
@@ -847,7 +1044,8 @@ int UnitTable::discard(int unit) {
   return impl_->disconnect(unit, false, true);
 }
 
-int UnitTable::settle(bool complete, std::string* failed, std::vector<std::string>* notes) {
+int UnitTable::settle(bool complete, std::string* failed, std::vector<std::string>* notes,
+                      bool leave_empty) {
   PlacingOutputs placing;  // no output is left half replaced, and a stop names those done
   int first = 0;
   std::vector<std::string> said;
@@ -866,7 +1064,7 @@ int UnitTable::settle(bool complete, std::string* failed, std::vector<std::strin
         if (failed != nullptr) *failed = r.shown;
       }
     }
-    drop_replacement(r, true);
+    drop_replacement(r, leave_empty);
   }
   impl_->pending.clear();
   sync_folders(folders);
@@ -893,6 +1091,25 @@ void UnitTable::flush_all() {
     if (u.kind == Kind::File) u.file.flush();
   }
   impl_->console.flush();
+}
+
+int UnitTable::reform(int unit, Form form, int recl) {
+  int status = 0;
+  Unit* u = impl_->connected(unit, status);
+  if (u == nullptr) return status;
+  if (u->kind != Kind::File) return IOSTAT_WRONG_KIND;
+  if (form == Form::Direct && recl <= 0) return IOSTAT_BAD_RECORD;
+  const int e = u->file.flush();
+  u->form = form;
+  u->recl = form == Form::Direct ? recl : 0;
+  u->pos = 0;
+  u->records = 0;
+  u->writing = u->at_end = false;
+  return e;
+}
+
+void UnitTable::set_work_folder(std::function<std::string()> folder) {
+  impl_->spools.folder = std::move(folder);
 }
 
 int UnitTable::rewind(int unit) {
@@ -958,7 +1175,7 @@ bool UnitTable::place(int unit, Place& at) const {
   if (!Impl::valid(unit)) return false;
   const Unit& u = impl_->units[unit];
   if (u.kind != Kind::File || u.form != Form::Formatted || u.writing || u.at_end ||
-      u.file.stream())
+      !u.file.again())
     return false;
   at.offset = static_cast<long long>(u.pos);
   at.records = u.records;
@@ -969,7 +1186,7 @@ int UnitTable::read_again(int unit, const Place& at) {
   int status = 0;
   Unit* u = impl_->connected(unit, status);
   if (u == nullptr) return status;
-  if (u->kind != Kind::File || u->form != Form::Formatted || u->file.stream())
+  if (u->kind != Kind::File || u->form != Form::Formatted || !u->file.again())
     return IOSTAT_WRONG_KIND;
   if (int e = u->file.flush()) return e;
   u->writing = false;
@@ -1110,6 +1327,7 @@ int UnitTable::read_direct(int unit, long rec, std::span<std::byte> bytes) {
   if (!u->file.readable()) return EBADF;
   off_t at = 0;
   if (int e = Impl::direct_offset(*u, rec, bytes.size(), at)) return e;
+  if (int e = u->file.reach(at + static_cast<off_t>(bytes.size()))) return e;
   if (at >= u->file.size()) return IOSTAT_END;
   size_t got = 0;
   if (int e = u->file.read_at(at, reinterpret_cast<char*>(bytes.data()), bytes.size(), got)) {
@@ -1122,10 +1340,20 @@ int UnitTable::read_direct_bytes(int unit, long long at, std::span<std::byte> by
                                  std::size_t& got) {
   got = 0;
   int status = 0;
-  Unit* u = impl_->file_of(unit, Form::Direct, status);
+  if (impl_->file_of(unit, Form::Direct, status) == nullptr) return status;
+  return read_bytes(unit, at, bytes, got);
+}
+
+int UnitTable::read_bytes(int unit, long long at, std::span<std::byte> bytes, std::size_t& got) {
+  got = 0;
+  int status = 0;
+  Unit* u = impl_->connected(unit, status);
   if (u == nullptr) return status;
+  if (u->kind != Kind::File) return IOSTAT_WRONG_KIND;
   if (!u->file.readable()) return EBADF;
+  if (!u->file.again()) return IOSTAT_WRONG_KIND;
   if (at < 0) return IOSTAT_BAD_RECORD;
+  if (int e = u->file.reach(static_cast<off_t>(at) + static_cast<off_t>(bytes.size()))) return e;
   if (at >= u->file.size()) return 0;
   std::size_t want =
       std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(u->file.size() - at));
@@ -1154,8 +1382,9 @@ int UnitTable::write_direct(int unit, long rec, std::span<const std::byte> bytes
 
 long UnitTable::direct_records(int unit) const {
   if (!Impl::valid(unit)) return -1;
-  const Unit& u = impl_->units[unit];
+  Unit& u = impl_->units[unit];
   if (u.kind != Kind::File || u.form != Form::Direct) return -1;
+  u.file.reach(std::numeric_limits<off_t>::max());  // an input read in order: to its end
   return static_cast<long>(u.file.size() / u.recl);
 }
 

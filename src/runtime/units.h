@@ -7,6 +7,7 @@
 // number otherwise (errno where the host gave one).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <span>
@@ -106,9 +107,10 @@ class UnitTable {
   // Returns the first host error met (failed: the name the run gave that file), 0 else;
   // that file then keeps its old content whole, unless the disk failed in the middle of an
   // in-place copy. notes receives what a replaced file could not be given (an ACL, an
-  // extended attribute).
+  // extended attribute). Without leave_empty (a step that starts again and makes its outputs
+  // anew) a name that held nothing before is left free.
   int settle(bool complete, std::string* failed = nullptr,
-             std::vector<std::string>* notes = nullptr);
+             std::vector<std::string>* notes = nullptr, bool leave_empty = true);
   void close_all();  // every unit but 5 and 6, in increasing order, kept
   void flush_all();  // every unit's pending output, the console included (before a shell)
   // The listings, the trace, the run log and the console: every line written has reached
@@ -116,8 +118,14 @@ class UnitTable {
   // what they hold.
   void flush_listings();
   int rewind(int unit);
-
-  // Inquire.
+  // Reads the unit's file again from its start in another form (a text read by bytes), with
+  // no second open: an input is opened once, whatever reads it.
+  int reform(int unit, Form form, int recl = 0);
+  // Where the copies of the inputs read in order (pipes, terminals, devices) go: the run's
+  // work folder, as the function gives it when the first copy is made ("" or none: $TMPDIR).
+  // Such an input is opened once in the run: its copy is read by every later reading, a
+  // rewind or a reading again included, and by a later open of the same input.
+  void set_work_folder(std::function<std::string()> folder);
   bool opened(int unit) const;
   // The console, or a file opened as a listing; false for an unconnected unit.
   bool listing(int unit) const;
@@ -173,6 +181,10 @@ class UnitTable {
   // Reads up to bytes.size() bytes of a direct-access unit's file from byte offset `at`
   // (from 0), whatever its record length; got is the count delivered, short at the end.
   int read_direct_bytes(int unit, long long at, std::span<std::byte> bytes, std::size_t& got);
+  // The same on a unit of any form whose file can be read again (a regular file, or an
+  // input read through its copy), its position unchanged: to read a file once more, as a
+  // whole, while its unit reads it in order.
+  int read_bytes(int unit, long long at, std::span<std::byte> bytes, std::size_t& got);
 
  private:
   int open_unit(int unit, const OpenSpec& spec);  // open() without the loss record

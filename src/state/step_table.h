@@ -15,6 +15,8 @@ struct StepEntry {
                          // scratch file
   std::string host;      // where a work file the monitor names itself (in-line, TRAVnn.AAA)
                          // lives: in the run's own folder; "" for a name the step gave
+  bool kept = false;     // an input left open by a step that starts again, read anew from
+                         // its start when the program asks for it again
   const std::string& file() const { return host.empty() ? name : host; }
 };
 

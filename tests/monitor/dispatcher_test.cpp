@@ -1,6 +1,9 @@
 // The dispatcher's table and the launcher's sizes and re-runs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -156,6 +159,41 @@ TEST(Launcher, FailureBeforeTheStepOpenedAnythingLeavesTheOldTableAlone) {
               step_started)
         << l.console.str();
   }
+}
+
+// Until a re-run prints, its listing holds what the first run printed and the re-run's line:
+// a stop in between leaves both. The re-run's listing then replaces it from its start.
+TEST(Launcher, ReRunListingKeepsTheFirstRunUntilItPrints) {
+  Launcher l;
+  const std::string file = testing::TempDir() + "rerun-listing.txt";
+  rt::OpenSpec spec;
+  spec.file = file;
+  spec.status = rt::Status::Replace;
+  spec.listing = true;
+  ASSERT_EQ(l.units.open(46, spec), 0);
+  l.rs.unites.IIMPR = 46;
+  static std::string seen;
+  seen.clear();
+  static std::string name;
+  name = file;
+  ProgramMain program = [](RunState& rs, int& MEMOIR, int&) {
+    if (MEMOIR < 25000) {
+      rs.units.write_line(46, " PREMIER ESSAI");
+      MEMOIR = 25000;
+      return;
+    }
+    std::ifstream in(name, std::ios::binary);
+    seen.assign(std::istreambuf_iterator<char>(in), {});
+    rs.units.write_line(46, " SECOND");
+  };
+  int status = -2;
+  ALLOC3(l.rs, status, program);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(seen, " PREMIER ESSAI\n\n NOUVELLE EXECUTION AVEC MEMOIR=       25000\n");
+  ASSERT_EQ(l.units.close(46), 0);
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), " SECOND\n");
+  std::remove(file.c_str());
 }
 
 TEST(Launcher, MemoryTextThatIsNotANumberRefusesTheStep) {

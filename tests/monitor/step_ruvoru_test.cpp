@@ -351,11 +351,20 @@ TEST_F(StepTest, ResetKeepsFilesAndCheckWarnsOfUnitsNeverOpened) {
   EXPECT_TRUE(said(" **ATTENTION** $F21 non servi:out.txt" + std::string(68, ' ') + "\n"));
   EXPECT_TRUE(said(" **ATTENTION** $F16 non servi:a.tmp"));
   EXPECT_FALSE(said("$F11 non servi"));
+  std::string line;
+  EXPECT_EQ(units.read_line(11, line), 0);
   command("RST");
-  EXPECT_FALSE(units.opened(11));
+  // The input stays open, to be read again from its start: it is opened once in the step.
+  EXPECT_TRUE(units.opened(11));
   EXPECT_FALSE(units.opened(16));
   EXPECT_TRUE(exists("a.tmp"));
+  put("data.new", "replaced\n");
+  std::filesystem::rename("data.new", "data.txt");  // a new file under the name
   EXPECT_EQ(open(11, "OLD"), 11);  // a re-run finds its files again
+  EXPECT_EQ(units.read_line(11, line), 0);
+  EXPECT_EQ(line, "x");
+  command("END");
+  EXPECT_FALSE(units.opened(11));
 }
 
 }  // namespace

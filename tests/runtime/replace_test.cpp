@@ -5,6 +5,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -197,6 +198,10 @@ TEST_F(ReplaceTest, DeadRunsLeftoversGo) {
     std::ofstream(folder + "/TRAV16.AAA") << "work";
     std::ofstream(at + "lib.xpt") << "library";
     std::ofstream(at + ".lib.xpt.zevan-lock") << "";
+    // Killed while it made its folder: before its mark, and while the mark took its line.
+    fs::create_directory(at + "zevan-Em9ty0");
+    fs::create_directory(at + "zevan-Half00");
+    std::ofstream(at + "zevan-Half00/.zevan-run-new") << "zevan ru";
     ::_exit(0);
   }
   int status = 0;
@@ -208,6 +213,15 @@ TEST_F(ReplaceTest, DeadRunsLeftoversGo) {
   const int fd = rt::make_held_file(mine, lock_fd);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(rt::make_held_folder(my_folder));
+  std::ifstream mark(my_folder + "/.zevan-run");
+  std::string line;
+  EXPECT_TRUE(std::getline(mark, line) && line.starts_with("zevan run "));
+  EXPECT_FALSE(fs::exists(my_folder + "/.zevan-run-new"));
+  // Another run making its folder now: its mark under way is locked, and stays.
+  fs::create_directory(path("zevan-Live00"));
+  const int making = ::open(path("zevan-Live00/.zevan-run-new").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(making, 0);
+  ASSERT_EQ(::flock(making, LOCK_EX), 0);
   // The user's own, named alike.
   put(".out.fac.backup", "user");
   put("zevan-master", "user");
@@ -226,16 +240,36 @@ TEST_F(ReplaceTest, DeadRunsLeftoversGo) {
                                    fs::path(my_folder).filename().string(),
                                    "zevan-abcdef",
                                    "zevan-master",
+                                   "zevan-Live00",
                                    "lib.xpt"};
   std::sort(want.begin(), want.end());
   EXPECT_EQ(left, want);
   EXPECT_TRUE(fs::exists(path("zevan-abcdef/notes.txt")));
+  EXPECT_TRUE(fs::exists(path("zevan-Live00/.zevan-run-new")));
+  ::close(making);
   ::close(fd);
   ::close(lock_fd);
   fs::remove_all(my_folder);
   rt::release_held_folder(my_folder);
   rt::forget_folder(my_folder);
   rt::forget_temporary(mine);
+}
+
+// A run that ends by itself with a new content never settled (an allocation failed between
+// its making and its end) leaves nothing of it: its own temporaries go at its end.
+TEST_F(ReplaceTest, OwnTemporariesGoAtTheRunsEnd) {
+  rt::Replacement r;
+  int fd = -1;
+  ASSERT_EQ(rt::begin_replacement(path("new.fac"), false, r, fd), 0);
+  ASSERT_EQ(::write(fd, "x\n", 2), 2);
+  ::close(fd);
+  ASSERT_TRUE(fs::exists(r.temp));
+  rt::remove_own_temporaries();
+  EXPECT_FALSE(fs::exists(r.temp));
+  EXPECT_FALSE(fs::exists(path("new.fac")));
+  EXPECT_TRUE(fs::is_empty(dir));
+  r.temp.clear();
+  rt::drop_replacement(r, false);
 }
 
 // A second writer waits for the lock, is said to wait once, and then holds the file that

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/record.h"
@@ -418,6 +419,43 @@ TEST_F(UnitsTest, PipesNamedAsFiles) {
             "listing\nmore\n");
   ::close(in[0]);
   ::close(out[0]);
+}
+
+// A named pipe fed by another writer once: every reading after the first, a second open
+// included, reads the run's copy, in any form, and never waits for a writer gone.
+TEST_F(UnitsTest, InputsReadInOrderAreOpenedOnce) {
+  const std::string fifo = path("t.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(fifo) << "a\nb\nc\n"; });
+  std::string work = path("work");
+  fs::create_directory(work);
+  units.set_work_folder([&] { return work; });
+  ASSERT_EQ(units.open(11, spec(fifo, Status::Old, Form::Formatted, Action::Read)), 0);
+  writer.join();
+  std::string rec;
+  ASSERT_EQ(units.read_line(11, rec), 0);
+  rt::UnitTable::Place at;
+  ASSERT_TRUE(units.place(11, at));
+  EXPECT_EQ(lines(11), (Lines{"b", "c"}));
+  ASSERT_EQ(units.read_again(11, at), 0);
+  EXPECT_EQ(lines(11), (Lines{"b", "c"}));
+  ASSERT_EQ(units.backspace(11), 0);  // over the end of the file
+  ASSERT_EQ(units.backspace(11), 0);
+  EXPECT_EQ(lines(11), (Lines{"c"}));
+  ASSERT_EQ(units.rewind(11), 0);
+  EXPECT_EQ(lines(11), (Lines{"a", "b", "c"}));
+  // The same unit by bytes, then the input opened again on another unit.
+  ASSERT_EQ(units.reform(11, Form::Direct, 1), 0);
+  EXPECT_EQ(units.direct_records(11), 6);
+  std::vector<std::byte> bytes(16);
+  std::size_t got = 0;
+  ASSERT_EQ(units.read_direct_bytes(11, 2, bytes, got), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), got), "b\nc\n");
+  ASSERT_EQ(units.close(11), 0);
+  ASSERT_EQ(units.open(12, spec(fifo, Status::Old, Form::Formatted, Action::Read)), 0);
+  EXPECT_EQ(lines(12), (Lines{"a", "b", "c"}));
+  // The copy has no name: nothing shows in the work folder.
+  EXPECT_TRUE(fs::is_empty(work));
 }
 
 TEST_F(UnitsTest, UnformattedRecordsKeepTheirBoundaries) {

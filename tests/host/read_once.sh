@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# A step reads each of its inputs through one open: a table, cards or a protocol given as a
+# named pipe that another process feeds once, a step that starts again with more memory, and
+# what a stop leaves of such a step. Every wait is bounded: a run that waits on a pipe for a
+# writer gone fails the test instead of hanging it.
+set -u
+zevan=$1; zevan_test=$2
+cases=$(cd "$(dirname "$0")/../protocols" && pwd)
+examples=$(cd "$(dirname "$0")/../../examples" && pwd)
+work=$(mktemp -d)
+feeders=()
+trap 'for p in "${feeders[@]}"; do kill $p 2>/dev/null; done; rm -rf "$work"' EXIT
+cd "$work"
+export ZEVAN_CLOCK="2026-01-02 10:20:30.40"
+fail=0
+bad() { echo "$*"; fail=1; }
+# Waits (up to 10 s) until the shell test $1 holds.
+await() { for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+# Feeds the named pipe $2 with the file $1 from another process, once (for 30 s at most).
+feed() { timeout 30 sh -c 'cat "$1" >"$2"' sh "$1" "$2" & feeders+=($!); }
+# The same listing, whatever the name of the table's file.
+same_listing() { cmp -s <(sed "s/$3/TABLE/g" "$1") <(sed "s/$4/TABLE/g" "$2"); }
+
+# 1. A step that starts again with more memory (CAHVOR on 3000 rows asks for it after its
+# first reading) reads its table and its cards again from the pipes it opened once.
+awk 'BEGIN { srand(3); for (i = 1; i <= 3000; i++) { printf "%04d", i % 10000;
+  for (j = 0; j < 10; j++) printf "%8.3f", rand() * 100; printf "\n" } }' >big.dat
+cahvor() {  # $1 table, $2 cards, $3 listing, $4 output
+  printf '%s\n' '$RUN CAHVOR' "\$PRT=$3" "\$F11=$1" "\$F21=$4" "\$PAR=$2" '$END'
+}
+printf '%s\n' 'TITRE Grand tableau;' 'PARAM NI=3000 NJ=10 IOPT=3 STCAH=1;' 'OPTIONS;' \
+  'LISTE IDEN(1,4) A(5,8) B(13,8) C(21,8) D(29,8) E(37,8)' \
+  'F(45,8) G(53,8) H(61,8) I(69,8) J(77,8);' >cards.txt
+cahvor big.dat cards.txt ref.lis ref.cah >ref.par
+"$zevan" -R ref.par >ref.out 2>&1 || bad "restarted step, files: status $?"
+grep -q "NOUVELLE EXECUTION AVEC MEMOIR=" ref.out || bad "restarted step: the step did not start again"
+mkfifo table.fifo cards.fifo
+cahvor table.fifo cards.fifo pipe.lis pipe.cah >pipe.par
+feed big.dat table.fifo; feed cards.txt cards.fifo
+timeout 60 "$zevan" -R pipe.par >pipe.out 2>&1 || bad "restarted step, pipes: status $?"
+cmp -s pipe.cah ref.cah || bad "restarted step, pipes: the tree differs"
+same_listing pipe.lis ref.lis table.fifo big.dat || bad "restarted step, pipes: the listing differs"
+grep -q "NOUVELLE EXECUTION AVEC MEMOIR=" pipe.out || bad "restarted step, pipes: not started again"
+[ -z "$(ls -A | grep '^zevan-')" ] || bad "restarted step, pipes: the work folder is left"
+
+# A stop during the second run of a restarted step: its new output is left absent and said
+# so, its table (a pipe) was read twice, and its listing is the second run's so far.
+printf '%s\n' '$RUN TSTSTP' '$PAR=.' 'OUVRE LECT 1' 'LIRE LECT 1' 'OUVRE ECRI 1' \
+  'ECRIRE ECRI 1 nouveau' 'MEMOIRE 30000' 'OUVRE LECT 2' 'LIRE LECT 2' 'FIN' \
+  '$F11=rows.fifo' '$F12=never.fifo' '$F21=new.txt' '$PRT=stop.lis' '$END' >stop.par
+mkfifo rows.fifo never.fifo
+printf 'ligne 1\nligne 2\n' >rows.txt
+feed rows.txt rows.fifo
+"$zevan_test" -R stop.par >stop.out 2>stop.err & pid=$!
+await 'ls -A | grep -q -E "^\.new\.txt\.zevan-"' || bad "stop: the step did not begin"
+sleep 0.5  # the second run then waits for a writer of never.fifo
+kill -TERM $pid; wait $pid; st=$?
+grep -q "CARTE: OUVRE LECT 2" stop.lis || bad "stop: the second run did not begin"
+[ $st = 143 ] || bad "stop: status $st"
+[ -e new.txt ] && bad "stop: the new output was left ($(stat -c %s new.txt) bytes)"
+grep -q "pas cree: new.txt" stop.err || bad "stop: the output left absent is not said: $(cat stop.err)"
+grep -q "garde son contenu precedent" stop.err && bad "stop: said to keep a content it never had"
+[ "$(grep -c '\[ligne 2\]' stop.lis)" = 1 ] || bad "stop: the table was not read again in the second run"
+grep -q "ABANDON" stop.lis && bad "stop: the listing mixes the first run's lines in"
+[ -z "$(ls -A | grep -E '^zevan-|\.zevan-')" ] || bad "stop: left behind: $(ls -A | grep zevan)"
+
+# 2. A tab-text table read from a pipe, as a compressed export is read: its heading by lines,
+# then the whole file by bytes for its decimal mark and its rows. The list cards' reader
+# (EXCELLISTE) through a named pipe and through a process's descriptor, then the front end's.
+cp "$examples/haireye_tab.txt" .
+"$zevan" -R "$examples/tab_text.par" >tab.ref 2>&1 || bad "tab text, file: status $?"
+gzip -c haireye_tab.txt >tab.gz
+mkfifo tab.fifo
+sed 's/haireye_tab.txt/tab.fifo/' "$examples/tab_text.par" >tab_fifo.par
+timeout 30 sh -c 'gzip -dc tab.gz >tab.fifo' & feeders+=($!)
+timeout 60 "$zevan" -R tab_fifo.par >tab.fifo.out 2>&1 || bad "tab text, named pipe: status $?"
+same_listing tab.fifo.out tab.ref tab.fifo haireye_tab.txt ||
+  bad "tab text, named pipe: $(diff tab.fifo.out tab.ref | head -5)"
+sed 's|haireye_tab.txt|/dev/fd/3|' "$examples/tab_text.par" >tab_fd.par
+timeout 60 "$zevan" -R tab_fd.par >tab.fd.out 2>&1 3< <(gzip -dc tab.gz) ||
+  bad "tab text, descriptor: status $?"
+same_listing tab.fd.out tab.ref '\/dev\/fd\/3' haireye_tab.txt ||
+  bad "tab text, descriptor: $(diff tab.fd.out tab.ref | head -5)"
+front=$cases/interface_contributions
+mkdir front front.ref
+printf '%s\n' "LIBNAME C ZEVANXCL 'children.txt';" "LIBNAME T ZEVANXCL 'chitree.txt';" \
+  'PROC ZEVAN MEMBER1=CNCACR DATA=C.TAB DATACAH=T.TREE;' 'OPTIONS PRT=CCR;' \
+  "TITRE 'Children';" 'PARAM NNS=4;' 'VAR UNQU CEP BEPC HIGH UNIV; IDEN ID;' 'RUN;' >front/one.sas
+cp front/one.sas "$front/children.txt" "$front/chitree.txt" front.ref/
+cp "$front/chitree.txt" front/
+mkfifo front/children.txt
+(cd front.ref && "$zevan" -++ -R one.sas >out 2>&1) || bad "front end, file: status $?"
+feed "$front/children.txt" front/children.txt
+(cd front && timeout 60 "$zevan" -++ -R one.sas >out 2>&1) || bad "front end, named pipe: status $?"
+listing='$$$$$CCR.OUT'
+[ -s "front.ref/$listing" ] || bad "front end: no listing"
+cmp -s "front/$listing" "front.ref/$listing" || bad "front end, named pipe: the listing differs"
+
+# 3. A protocol on a named pipe: a $TRA= line is checked against the files the protocol
+# names by reading it again through the run's copy, and so is a log (-L=); a trace that
+# would empty one of them is still refused.
+cp "$cases/ancorr_listing/haireye.dat" .
+protocol() {  # $1 trace
+  printf '%s\n' "\$TRA=$1" '$RUN ANCORR' '$PRT=p.lis' '$F11=haireye.dat' '$F21=p.fac' '$PAR=.' \
+    'TITRE Couleur des cheveux et des yeux;' 'PARAM NI=4 NJ=4 NF=3 STFI=1;' 'OPTIONS;' \
+    'LISTE IDEN(1,4) BROW(5,8) BLUE(13,8) HAZE(21,8) GREE(29,8);' '$END'
+}
+mkfifo prot.fifo
+protocol trace.txt >prot.txt
+feed prot.txt prot.fifo
+timeout 60 "$zevan" -R prot.fifo >prot.out 2>&1 || bad "protocol pipe: status $?"
+grep -q "ANCORR termine" trace.txt prot.out || bad "protocol pipe: the step did not run"
+[ -s p.fac ] || bad "protocol pipe: no factors"
+feed prot.txt prot.fifo
+timeout 60 "$zevan" -R -L=run.log prot.fifo >prot.out 2>&1 || bad "protocol pipe, log: status $?"
+grep -q "Execution terminee a \$END" run.log || bad "protocol pipe, log: the run did not end"
+cp haireye.dat keep.dat
+protocol p.fac >prot.txt
+feed prot.txt prot.fifo
+timeout 60 "$zevan" -R prot.fifo >prot.out 2>&1 && bad "protocol pipe, trace on an output: not refused"
+grep -q "la trace ecraserait un fichier du protocole: p.fac" prot.out ||
+  bad "protocol pipe, trace on an output: $(tail -2 prot.out)"
+cmp -s haireye.dat keep.dat || bad "protocol pipe: the table changed"
+
+# 4. A value that cannot be read, in a table read through a pipe: the line of detail names
+# its line of the file, as from the file itself (line 30 of the Swiss provinces; line 250000
+# of 500000 rows).
+regqox() {  # $1 table, $2 rows
+  printf '%s\n' '$RUN REGQOX' '$PRT=r.lis' "\$F11=$1" '$PAR=.' 'TITRE Fecondite;' \
+    "PARAM NI=$2 NIB=$2 NJ=6 NUM=1;" 'OPTIONS;' \
+    'LISTE IDEN(1,4) FERT(5,10) AGRI(15,10) EXAM(25,10) EDUC(35,10) CATH(45,10)' \
+    '  INFA(55,10);' '$END'
+}
+sed '30s/^\(.\{16\}\)./\1x/' "$cases/regqox_constrained/swiss.txt" >swiss.txt
+awk 'BEGIN { srand(5); for (i = 1; i <= 500000; i++) { printf "S%03d", i % 1000;
+  if (i == 250000) printf "%10s", "x"; else printf "%10.2f", rand() * 100;
+  for (j = 0; j < 5; j++) printf "%10.2f", rand() * 100; printf "\n" } }' >rows500k.txt
+mkfifo rows.pipe
+for t in "swiss.txt 47 30" "rows500k.txt 500000 250000"; do
+  set -- $t
+  regqox "$1" $2 >r.par
+  "$zevan" -R r.par >/dev/null 2>&1
+  want=$(grep "illisible" r.lis)
+  echo "$want" | grep -q "ligne *$3 du fichier" || bad "REGQOX, $1 as a file: $want"
+  regqox rows.pipe $2 >r.par
+  feed "$1" rows.pipe
+  timeout 60 "$zevan" -R r.par >/dev/null 2>&1
+  got=$(grep "illisible" r.lis)
+  [ -n "$want" ] && [ "$got" = "$want" ] || bad "REGQOX, $1 through a pipe: '$got', not '$want'"
+done
+
+exit $fail

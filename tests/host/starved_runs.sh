@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Runs starved of memory or of disk space. Under a limit of the address space (prlimit --as)
+# at many levels, a run that ends by itself, on an allocation that failed anywhere, ends with
+# status 0 or 1 and leaves none of its temporaries behind. On a small file system filled to
+# every level, its console and run log elsewhere, however the run ends (a listing, a work
+# file or an output that the disk refuses) the console and the run log say why in their
+# last line, and nothing of the run's is left. The disk needs a file system of its own (a
+# tmpfs mounted as root): that part is skipped otherwise.
+set -u
+zevan=$1
+cases=$(cd "$(dirname "$0")/../protocols" && pwd)
+work=$(mktemp -d)
+disk=$work/disk
+mounted=0
+trap 'cd /; [ $mounted = 1 ] && umount "$disk"; rm -rf "$work"' EXIT
+export ZEVAN_CLOCK="2026-01-02 10:20:30.40"
+fail=0
+tried=0
+bad() { echo "$*"; fail=1; }
+ancorr() {  # $1 listing, $2 row factors
+  printf '%s\n' '$RUN ANCORR' "\$PRT=$1" '$F11=haireye.dat' "\$F21=$2" '$PAR=.' \
+    'TITRE Couleur des cheveux et des yeux;' 'PARAM NI=4 NJ=4 NF=3 STFI=1;' \
+    'OPTIONS IOUT=1 IMPVP=3 IMPFI=3 IMPFJ=3;' \
+    'LISTE IDEN(1,4) BROW(5,8) BLUE(13,8) HAZE(21,8) GREE(29,8);'
+}
+# Makes the two-step protocol two.par and its table in the current folder.
+two_steps() {
+  cp "$cases/ancorr_listing/haireye.dat" .
+  { ancorr a.lis a.fac; ancorr b.lis b.fac; echo '$END'; } >two.par
+}
+
+# 1. Memory.
+if command -v prlimit >/dev/null; then
+  mkdir "$work/memory" && cd "$work/memory" && two_steps
+  for kb in $(seq 12000 200 26000); do
+    rm -f a.* b.*
+    timeout 30 prlimit --as=$((kb * 1024)) "$zevan" -R two.par >out 2>err
+    st=$?
+    left=$(ls -A | grep zevan | tr '\n' ' ')
+    if [ $st = 0 ] || [ $st = 1 ]; then
+      tried=$((tried + 1))
+      [ -z "$left" ] || bad "memory limit ${kb} KB, status $st: left behind: $left"
+    fi
+    rm -rf .*zevan-* zevan-*  # what a crash (not an end of the run's own) may leave
+  done
+else
+  echo "skipped: memory limits (no prlimit)"
+fi
+
+# 2. Disk space.
+mkdir "$disk"
+if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=64k zevan-test "$disk" 2>/dev/null; then
+  mounted=1
+  cd "$disk" && two_steps
+  ended=0
+  for fill in $(seq 0 4 60); do
+    rm -f a.* b.* fill
+    [ "$fill" -gt 0 ] && dd if=/dev/zero of=fill bs=1k count="$fill" 2>/dev/null
+    timeout 60 "$zevan" -R -L="$work/run.log" two.par >"$work/out" 2>"$work/err"
+    st=$?
+    tried=$((tried + 1))
+    last_out=$(tail -n 1 "$work/out")
+    last_log=$(tail -n 1 "$work/run.log")
+    case "$last_out" in "Execution terminee"*) ;; *) bad "fill $fill KB: status $st, the console ends on: $last_out" ;; esac
+    case "$last_log" in "Execution terminee"*) ;; *) bad "fill $fill KB: status $st, the run log ends on: $last_log" ;; esac
+    [ $st = 0 ] || ended=$((ended + 1))
+    left=$(ls -A | grep -E 'zevan')
+    [ -z "$left" ] || bad "fill $fill KB: left behind: $left"
+  done
+  [ $ended -gt 0 ] || bad "no level of the disk made the run fail: the test tries nothing"
+else
+  echo "skipped: a full disk (no small file system can be mounted here)"
+fi
+[ $tried -gt 0 ] || exit 77
+exit $fail
