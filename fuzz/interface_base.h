@@ -11,6 +11,7 @@
 #include "fuzz_support.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
+#include "state/interface_state.h"
 #include "state/run_state.h"
 
 namespace fuzz {

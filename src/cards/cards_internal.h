@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "cards/card_state.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "runtime/format.h"
 
 struct RunState;

@@ -8,6 +8,7 @@
 
 #include "exchange/observations.h"
 #include "runtime/format.h"
+#include "state/interface_state.h"
 #include "state/run_state.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "exchange/tab_text.h"
 #include "runtime/format.h"
+#include "state/interface_state.h"
 #include "state/run_state.h"
 
 // Buffered reads by byte position of a unit's file opened for direct access.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "interface/interface.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "runtime/format.h"
 
 using monitor_text::fit;

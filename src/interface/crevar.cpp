@@ -4,7 +4,7 @@
 
 #include "exchange/exchange_state.h"
 #include "interface/interface.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 

@@ -4,7 +4,7 @@
 
 #include "interface/interface.h"
 #include "interface/parser.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "runtime/format.h"
 
 using monitor_text::fit;

@@ -2,7 +2,7 @@
 // with.
 #include "exchange/interface_readers.h"
 #include "interface/interface.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "interface/interface.h"
 #include "interface/parser.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "runtime/format.h"
 
 using monitor_text::fit;

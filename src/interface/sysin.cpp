@@ -3,7 +3,7 @@
 #include <string>
 
 #include "interface/interface.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 
 using monitor_text::fit;
 using monitor_text::right_aligned;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "monitor/includes.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "state/run_state.h"
 #include "runtime/shell.h"
 #include "runtime/stop.h"

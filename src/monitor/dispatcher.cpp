@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "monitor/defuni.h"
-#include "monitor/monitor_text.h"
+#include "opener/defuni.h"
+#include "opener/monitor_text.h"
 #include "runtime/stop.h"
 #include "state/run_state.h"
 #include "monitor/ruvoru.h"

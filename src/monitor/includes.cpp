@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "monitor/ruvoru.h"
 #include "state/run_state.h"
 

@@ -13,7 +13,7 @@
 #include "monitor/comdol.h"
 #include "monitor/dispatcher.h"
 #include "monitor/includes.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
 #include "monitor/ruvoru.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "monitor/defuni.h"
-#include "monitor/monitor_text.h"
+#include "opener/defuni.h"
+#include "opener/monitor_text.h"
 #include "state/run_state.h"
 #include "monitor/ruvoru.h"
 #include "runtime/clock.h"

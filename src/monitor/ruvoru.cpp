@@ -16,7 +16,7 @@
 
 #include "monitor/comdol.h"
 #include "monitor/includes.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "state/run_state.h"
 #include "runtime/cleanup.h"
 #include "runtime/format.h"
@@ -161,14 +161,6 @@ std::optional<int> step_argument_length(std::string_view field) {
 }
 
 }  // namespace
-
-void write_failure(RunState& rs, const std::string& name, int unit, int status) {
-  trace_free(rs, {"ERREUR en ecriture de fichier"});
-  trace_free(rs, {"fichier: ", std::string(trim_right(name))});
-  trace_free(rs, {"en accedant au fichier numero logique: ", unit});
-  trace_free(rs, {"code d'erreur systeme: ", status, rt::iostat_text(status)});
-  rs.program_end.write_lost(name);
-}
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "opener/defuni.h"
+
 struct RunState;
 
 // RUVORU: step monitor. command is one of
@@ -39,10 +41,6 @@ void remove_private_folders(RunState& rs);
 // (an output on a file that the step or the run reads or writes elsewhere), once the
 // refusal is written: the program does not run, the step ends on an error, the next runs.
 struct StepRefused {};
-
-// Reports, naming the file, a write, flush or close that did not reach it; the program then
-// ends on an error (ProgramEnd::lost_write).
-void write_failure(RunState& rs, const std::string& name, int unit, int status);
 
 // What identifies a file for the checks that no step writes over what it or the run reads:
 // device and inode of an existing regular file, the full name (its folders' and its own

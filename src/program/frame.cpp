@@ -15,7 +15,7 @@
 #include "listing/diagon.h"
 #include "cards/reader_state.h"
 #include "workfiles/tables.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
 #include "runtime/stop.h"

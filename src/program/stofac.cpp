@@ -8,7 +8,7 @@
 #include "program/frame.h"
 #include "workfiles/fmtstd.h"
 #include "workfiles/tables.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "state/run_state.h"
 
 using namespace workfiles;

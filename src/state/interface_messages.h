@@ -9,6 +9,7 @@
 
 #include "runtime/stop.h"
 #include "runtime/units.h"
+#include "state/interface_state.h"
 #include "state/run_state.h"
 
 // ECHERR: the sysin error pointer. The current line, when it was not echoed, then a "!"

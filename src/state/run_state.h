@@ -9,10 +9,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "state/external_readers.h"
-#include "state/interface_state.h"
 #include "state/step_table.h"
 #include "runtime/units.h"
 
@@ -148,8 +148,21 @@ struct DICEXT {
   std::vector<int16_t> POSDIC = std::vector<int16_t>(MAXDIC, 0);  // first byte, from 1
 };
 
+struct RunState;
+// The step monitor (monitor/ruvoru.h), which serves the unit opener's requests.
+int RUVORU(RunState& rs, int& unit, std::string_view command);
+
+// The statistics-system interface's state (state/interface_state.h), held apart so that a
+// change to it rebuilds only the code that reads it.
+struct InterfaceState;
+InterfaceState* new_interface_state();
+void delete_interface_state(InterfaceState* state);
+
 struct RunState {
-  explicit RunState(rt::UnitTable& unit_table) : units(unit_table) {}
+  explicit RunState(rt::UnitTable& unit_table)
+      : units(unit_table),
+        iface_held(new_interface_state(), &delete_interface_state),
+        iface(*iface_held) {}
 
   rt::UnitTable& units;
   UNITES unites;
@@ -167,9 +180,13 @@ struct RunState {
   DiscriminantPrint discriminant;
   SimulationDraws simulation_draws;
   ProgramEnd program_end;
-  InterfaceState iface;  // the statistics-system interface
+  std::unique_ptr<InterfaceState, void (*)(InterfaceState*)> iface_held;
+  InterfaceState& iface;  // the statistics-system interface
 
   std::shared_ptr<cards::ReaderState> readers;
   std::shared_ptr<ExchangeState> exchange;
   std::vector<std::function<void(RunState&)>> on_program_start;
+  // The step monitor that the unit opener (DEFUNI) hands its open and check requests to: the
+  // opener sits below the card and work-file readers, the monitor above them.
+  int (*step_monitor)(RunState& rs, int& unit, std::string_view command) = &RUVORU;
 };

@@ -4,7 +4,7 @@
 
 #include "workfiles/fmtstd.h"
 #include "workfiles/tables.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
 

@@ -9,7 +9,7 @@
 
 #include "exchange/interface_readers.h"
 #include "interface_harness.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 
 using interface_test::Harness;
 using monitor_text::fit;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "interface_harness.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 
 using interface_test::Harness;
 using monitor_text::fit;

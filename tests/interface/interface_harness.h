@@ -13,6 +13,7 @@
 #include "interface/interface.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
+#include "state/interface_state.h"
 #include "state/run_state.h"
 
 namespace interface_test {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "interface_harness.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 
 using interface_test::Harness;
 

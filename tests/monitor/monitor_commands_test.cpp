@@ -6,7 +6,7 @@
 
 #include "monitor/comdol.h"
 #include "monitor/main_routine.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "state/run_state.h"
 #include "runtime/clock.h"
 #include "runtime/stop.h"

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "step_fixture.h"
 
 namespace {

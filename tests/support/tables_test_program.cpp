@@ -13,7 +13,7 @@
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "workfiles/tables.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
 #include "test_registry.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
 #include "runtime/units.h"

@@ -11,7 +11,7 @@
 #include "listing/plotpt.h"
 #include "workfiles/short_file.h"
 #include "workfiles/tables.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "runtime/record.h"

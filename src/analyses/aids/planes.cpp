@@ -3,7 +3,7 @@
 #include <string>
 
 #include "workfiles/short_file.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "state/run_state.h"
 
 using namespace workfiles;

@@ -13,7 +13,7 @@
 #include "workfiles/partition_file.h"
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "runtime/format_impl.h"
 #include "state/run_state.h"
 

@@ -17,7 +17,7 @@
 #include "numeric/sorts.h"
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "state/run_state.h"

@@ -15,7 +15,7 @@
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "state/run_state.h"
 
 using namespace cards;

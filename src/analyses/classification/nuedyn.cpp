@@ -8,7 +8,7 @@
 #include "analyses/classification/nuedyn_run.h"
 #include "cards/liste_state.h"
 #include "cards/reader_state.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/stop.h"
 #include "workfiles/fmtstd.h"

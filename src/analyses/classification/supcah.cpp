@@ -13,7 +13,7 @@
 #include "workfiles/short_file.h"
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "state/run_state.h"
 
 using namespace cards;

@@ -9,7 +9,7 @@
 #include "listing/listing_util.h"
 #include "numeric/sorts.h"
 #include "workfiles/tables.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
 

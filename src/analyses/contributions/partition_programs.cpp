@@ -6,7 +6,7 @@
 #include "analyses/classification/frame.h"
 #include "listing/listing_util.h"
 #include "workfiles/short_file.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "state/run_state.h"

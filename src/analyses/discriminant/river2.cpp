@@ -15,7 +15,7 @@
 #include "listing/listing_util.h"
 #include "listing/plotpt.h"
 #include "workfiles/tables.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
 

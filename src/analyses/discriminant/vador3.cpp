@@ -17,7 +17,7 @@
 #include "cards/reader_state.h"
 #include "numeric/need.h"
 #include "listing/plotpt.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "state/run_state.h"
 
 using namespace cards;

@@ -16,7 +16,7 @@
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
 #include "runtime/stop.h"

@@ -15,7 +15,7 @@
 #include "listing/plotpt.h"
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/record.h"

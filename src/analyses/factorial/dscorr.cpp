@@ -10,7 +10,7 @@
 #include "listing/listing_util.h"
 #include "workfiles/short_file.h"
 #include "workfiles/tables.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "state/run_state.h"
 
 using namespace cards;

@@ -23,7 +23,7 @@
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
 #include "numeric/trivial_axis.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"

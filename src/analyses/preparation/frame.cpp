@@ -6,7 +6,7 @@
 #include "workfiles/short_file.h"
 #include "cards/reader_state.h"
 #include "workfiles/tables.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "runtime/stop.h"
 #include "state/run_state.h"
 

@@ -9,7 +9,7 @@
 #include "workfiles/integer_table_file.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "state/run_state.h"
 
 using namespace cards;

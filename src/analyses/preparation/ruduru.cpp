@@ -12,7 +12,7 @@
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "state/run_state.h"

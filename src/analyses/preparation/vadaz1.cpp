@@ -13,7 +13,7 @@
 #include "listing/listing_util.h"
 #include "numeric/need.h"
 #include "workfiles/tables.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "state/run_state.h"

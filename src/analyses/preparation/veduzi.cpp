@@ -18,7 +18,7 @@
 #include "listing/listing_util.h"
 #include "workfiles/short_file.h"
 #include "workfiles/tables.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "runtime/format.h"
 #include "runtime/record.h"
 #include "state/run_state.h"

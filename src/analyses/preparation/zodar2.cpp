@@ -15,7 +15,7 @@
 #include "workfiles/short_file.h"
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"

@@ -10,7 +10,7 @@
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
 #include "numeric/sorts.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
 

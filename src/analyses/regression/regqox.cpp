@@ -17,7 +17,7 @@
 #include "listing/plotpt.h"
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "runtime/stop.h"
 #include "runtime/threads.h"
 #include "state/run_state.h"

@@ -17,7 +17,7 @@
 #include "workfiles/short_file.h"
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"

@@ -9,7 +9,7 @@
 #include "interface/front/front.h"
 #include "interface/interface.h"
 #include "interface/steps/frame.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "runtime/format.h"
 
 using monitor_text::fit;

@@ -9,7 +9,7 @@
 #include "interface/steps/frame.h"
 #include "interface/steps/p201.h"
 #include "interface/steps/procedures.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
 

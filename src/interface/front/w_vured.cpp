@@ -13,7 +13,7 @@
 #include "interface/front/front.h"
 #include "interface/interface.h"
 #include "monitor/main_routine.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "runtime/format.h"
 
 using monitor_text::fit;

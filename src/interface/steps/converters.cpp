@@ -12,7 +12,7 @@
 #include "interface/interface.h"
 #include "interface/steps/diagnostics.h"
 #include "interface/steps/frame.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
 #include "runtime/units.h"

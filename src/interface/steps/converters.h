@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "state/interface_state.h"
 #include "state/run_state.h"
 
 // The 4-character identifier of an observation by ITYPID: 0 its rank, 1 the value of a

@@ -7,7 +7,7 @@
 
 #include "interface/interface.h"
 #include "interface/steps/diagnostics.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "runtime/format.h"
 #include "state/interface_messages.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interface/work_area.h"
+#include "state/interface_state.h"
 #include "state/run_state.h"
 
 // What a step procedure permits (1) or refuses (0).

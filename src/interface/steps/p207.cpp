@@ -15,7 +15,7 @@
 #include "interface/steps/diagnostics.h"
 #include "interface/steps/frame.h"
 #include "interface/steps/procedures.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "runtime/format.h"
 #include "state/interface_messages.h"
 

@@ -10,7 +10,7 @@
 #include "interface/steps/frame.h"
 #include "interface/steps/p201.h"
 #include "interface/steps/procedures.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "state/interface_messages.h"
 
 using monitor_text::fit;

@@ -11,7 +11,7 @@
 #include "interface/steps/frame.h"
 #include "interface/steps/procedures.h"
 #include "interface/steps/step_inputs.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "state/interface_messages.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "interface/steps/converters.h"
 #include "interface/steps/frame.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "runtime/units.h"
 #include "state/interface_messages.h"
 

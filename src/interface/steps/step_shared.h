@@ -11,7 +11,7 @@
 #include "interface/interface.h"
 #include "interface/steps/diagnostics.h"
 #include "interface/steps/frame.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "runtime/units.h"
 #include "state/interface_messages.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "interface/steps/converters.h"
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "slot_fixture.h"
 
 namespace {

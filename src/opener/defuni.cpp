@@ -1,11 +1,10 @@
-#include "monitor/defuni.h"
+#include "opener/defuni.h"
 
 #include <array>
 #include <string>
 
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 #include "state/run_state.h"
-#include "monitor/ruvoru.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
 
@@ -40,6 +39,17 @@ void program_error(RunState& rs, int code) {
 
 }  // namespace
 
+void write_failure(RunState& rs, const std::string& name, int unit, int status) {
+  const auto trace = [&](std::initializer_list<rt::OutItem> items) {
+    rt::write_free(rs.units, rs.entmon.ITRACE, items);
+  };
+  trace({"ERREUR en ecriture de fichier"});
+  trace({"fichier: ", std::string(monitor_text::trim_right(name))});
+  trace({"en accedant au fichier numero logique: ", unit});
+  trace({"code d'erreur systeme: ", status, rt::iostat_text(status)});
+  rs.program_end.write_lost(name);
+}
+
 int DEFUNI(RunState& rs, std::string_view kind, std::string_view action, int& unit, int ordinal,
            int& error) {
   error = 0;
@@ -60,7 +70,7 @@ int DEFUNI(RunState& rs, std::string_view kind, std::string_view action, int& un
 
   if (act == "OUVE") {
     unit = found->ordinal ? found->base + ordinal - 1 : found->base;
-    RUVORU(rs, unit, found->open_code);
+    rs.step_monitor(rs, unit, found->open_code);
     if (name == "TRAV") {
       if (unit < 0) {
         error = -1;
@@ -77,7 +87,7 @@ int DEFUNI(RunState& rs, std::string_view kind, std::string_view action, int& un
   // FERM
   if (name == "IMPR") {
     int ignored = 0;
-    RUVORU(rs, ignored, "CHK");
+    rs.step_monitor(rs, ignored, "CHK");
   }
   int status = 0;
   const std::string file = rs.units.name(unit);

@@ -1,4 +1,4 @@
-#include "monitor/monitor_text.h"
+#include "opener/monitor_text.h"
 
 #include <limits>
 

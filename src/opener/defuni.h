@@ -1,5 +1,6 @@
 #pragma once
 // The unit opener: the one way a program opens and closes the files of its step.
+#include <string>
 #include <string_view>
 
 struct RunState;
@@ -14,3 +15,7 @@ struct RunState;
 // May throw rt::ProcessStop (the step monitor's fatal errors). Always returns 0.
 int DEFUNI(RunState& rs, std::string_view kind, std::string_view action, int& unit, int ordinal,
            int& error);
+
+// Reports, naming the file, a write, flush or close that did not reach it; the program then
+// ends on an error (ProgramEnd::lost_write).
+void write_failure(RunState& rs, const std::string& name, int unit, int status);
