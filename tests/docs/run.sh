@@ -3,7 +3,11 @@
 # docs/ that runs from a $RUN line to $END is copied as a reader would, annotations included,
 # checked to be within 80 columns, and run with -R in a fresh copy of docs/data/, standard
 # input held open as a terminal leaves it: the run must exit 0, every step must end normally
-# (one " FIN NORMALE DU PROGRAMME" per $RUN line) and no "ERREUR" may show. With --coverage
+# (one " FIN NORMALE DU PROGRAMME" per $RUN line) and no "ERREUR" may show. Every indented
+# block that begins with a LIBNAME line and holds a PROC ZEVAN step is a program text of the
+# front end: it is run with -R -++ -9 -A, must exit 0, end every PROC ZEVAN step normally and
+# show no error ("ERREUR:", "ERROR", "ARRET ANORMAL"; a regression listing has columns
+# headed ERREUR). With --coverage
 # it also checks that every program of the executable's table has a "## NAME" section on a
 # page, holding at least one block.
 set -u
@@ -26,6 +30,14 @@ for page in "$docs"/*.md; do
     }
     inside { line = substr($0, 5); print line > file; if (line ~ /^\$END/) { inside = 0; close(file) } }
   ' "$page"
+  awk -v dir="$blocks" -v page="$(basename "$page" .md)" '
+    /^## / { section = $2 }
+    inside && !/^    / { inside = 0; close(file) }
+    /^    LIBNAME/ && !inside {
+      inside = 1; n++; file = dir "/" page "." (section == "" ? "top" : section) "." n ".sas"
+    }
+    inside { print substr($0, 5) > file }
+  ' "$page"
 done
 
 count=0
@@ -43,6 +55,24 @@ for par in "$blocks"/*.par; do
   ends=$(grep -c " FIN NORMALE DU PROGRAMME" "$work/.stdout")
   [ "$steps" = "$ends" ] || { echo "$name: $steps steps, $ends normal ends"; fail=1; }
   ! grep -q "ERREUR" "$work/.stdout" || { echo "$name: the listing shows ERREUR"; fail=1; }
+  [ "$fail" = "$before" ] || { sed 's/^/    /' "$work/.stdout" | tail -40; }
+  rm -rf "$work"
+done
+for sas in "$blocks"/*.sas; do
+  [ -e "$sas" ] && grep -qi 'PROC ZEVAN' "$sas" || continue
+  count=$((count + 1)); name=$(basename "$sas" .sas); before=$fail
+  awk -v n="$name" 'length($0) > 80 { print n ": line " NR " is " length($0) " columns"; bad = 1 }
+                    END { exit bad }' "$sas" || fail=1
+  work=$(mktemp -d); cp -r "$data"/. "$work"/; cp "$sas" "$work/doc.sas"
+  (cd "$work" && timeout 60 "$zevan" -R -++ -9 -A doc.sas <&3 >.stdout 2>.stderr)
+  rc=$?
+  [ "$rc" = 0 ] || { echo "$name: exit status $rc"; fail=1; }
+  steps=$(grep -ci 'PROC ZEVAN' "$sas")
+  ends=$(grep -v " FIN NORMALE DU PROGRAMME ZVSXPT" "$work/.stdout" |
+         grep -c " FIN NORMALE DU PROGRAMME")
+  [ "$steps" = "$ends" ] || { echo "$name: $steps steps, $ends normal ends"; fail=1; }
+  ! grep -Eq "ERREUR ?:|ERROR|ARRET ANORMAL" "$work/.stdout" ||
+    { echo "$name: the listing shows an error"; fail=1; }
   [ "$fail" = "$before" ] || { sed 's/^/    /' "$work/.stdout" | tail -40; }
   rm -rf "$work"
 done

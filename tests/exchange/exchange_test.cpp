@@ -931,6 +931,8 @@ TEST(Portable, BadFilesStopWithAMessage) {
   const Case cases[] = {
       {"empty", "", "pas trouve debut table spss"},
       {"no signature", std::string(300, 'x'), "pas trouve debut table spss"},
+      {"system file", "$FL2@(#) IBM SPSS STATISTICS 64-bit Linux\n" + std::string(300, 'x'),
+       "est un fichier systeme spss (.sav), pas un fichier portable"},
       {"cut in header", good.substr(0, 500), "paragraphe inconnu"},
       {"cut in a number", good.substr(0, good.find("74/2/ID") + 1), "illisible"},
       {"unknown tag", good.substr(0, good.find("74/2/ID")) + "Q\n", "paragraphe inconnu"},
