@@ -782,7 +782,9 @@ DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines,
     at.name = entry >= 0 && entry < DICEXT::MAXDIC
                   ? trimmed(rs.dicext.NOMDIC[static_cast<std::size_t>(entry)])
                   : "colonne " + std::to_string(k + 1);
-    at.text = std::string(without_blanks(cell));
+    // At most 24 bytes of it, cut at a character, as a number cell holds.
+    const std::string_view text = without_blanks(cell);
+    at.text = std::string(text.substr(0, rt::cut_length(text, 24)));
   };
   for (;;) {
     // Only the lines that may hold a cell of the mark not yet seen are read.
