@@ -521,7 +521,7 @@ TEST(Spreadsheet, DecimalMarkDecidedByTheCells) {
 }
 
 // A sheet of branches saved as tab text by both spreadsheet programs in seven languages
-// (fixtures/locale_saves/make_saves.sh): thousands grouped by points, commas, apostrophes
+// (fixtures/locale_saves/make_saves.sh) and by R as a German user formats it (make_r.R): thousands grouped by points, commas, apostrophes
 // (ASCII and U+2019) and the Indian way, negatives with a minus sign, codes such as 01.11 in a
 // column not read, quoted or not. Every value read is the sheet's, to the last bit. Counts
 // read alone say no decimal mark where the file groups them by threes with points or commas:
@@ -538,8 +538,10 @@ TEST(Spreadsheet, SavesInUsersLanguagesReadAsTheSheet) {
     sheet.push_back(row);
   }
   ASSERT_EQ(sheet.size(), 5u);
-  for (const char* program : {"lo", "gn"}) {
+  // make_r.R writes R's shape of the German save (write.table(quote = FALSE)).
+  for (const char* program : {"lo", "gn", "r"}) {
     for (const char* lang : {"de_DE", "de_CH", "fr_CH", "en_IN", "it_IT", "es_ES", "pt_BR"}) {
+      if (program == std::string("r") && lang != std::string("de_DE")) continue;
       const std::string file = dir + program + "_" + lang + ".txt";
       {
         Base run;
