@@ -813,8 +813,12 @@ DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines,
           continue;
         if (k >= read || !numbers[k]) {
           // A mark in a column not read is said only when the columns read give none.
-          if (witness != nullptr && !evidence.comma && !evidence.point &&
-              (witness->other_comma.column < 0 || witness->other_point.column < 0)) {
+          // Only a cell that holds a mark not yet met there is looked at.
+          const bool want_comma = witness != nullptr && witness->other_comma.column < 0 &&
+                                  cell.find(',') != std::string_view::npos;
+          const bool want_point = witness != nullptr && witness->other_point.column < 0 &&
+                                  cell.find('.') != std::string_view::npos;
+          if (!evidence.comma && !evidence.point && (want_comma || want_point)) {
             MarkEvidence e;
             mark_evidence(cell, e);
             if (e.comma && witness->other_comma.column < 0) note(witness->other_comma, k, cell);
