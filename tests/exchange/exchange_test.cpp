@@ -520,7 +520,7 @@ TEST(Spreadsheet, DecimalMarkDecidedByTheCells) {
   }
 }
 
-// A sheet of branches saved as tab text by both spreadsheet programs in seven languages
+// A sheet of branches saved as tab text by both spreadsheet programs in eight languages
 // (fixtures/locale_saves/make_saves.sh) and by R as a German user formats it (make_r.R): thousands grouped by points, commas, apostrophes
 // (ASCII and U+2019) and the Indian way, negatives with a minus sign, codes such as 01.11 in a
 // column not read, quoted or not. Every value read is the sheet's, to the last bit. Counts
@@ -540,7 +540,8 @@ TEST(Spreadsheet, SavesInUsersLanguagesReadAsTheSheet) {
   ASSERT_EQ(sheet.size(), 5u);
   // make_r.R writes R's shape of the German save (write.table(quote = FALSE)).
   for (const char* program : {"lo", "gn", "r"}) {
-    for (const char* lang : {"de_DE", "de_CH", "fr_CH", "en_IN", "it_IT", "es_ES", "pt_BR"}) {
+    for (const char* lang :
+         {"de_DE", "de_CH", "fr_CH", "en_IN", "hi_IN", "it_IT", "es_ES", "pt_BR"}) {
       if (program == std::string("r") && lang != std::string("de_DE")) continue;
       const std::string file = dir + program + "_" + lang + ".txt";
       {
@@ -557,16 +558,17 @@ TEST(Spreadsheet, SavesInUsersLanguagesReadAsTheSheet) {
       }
       Base run;
       auto t = read_table(run.rs, file, 'E', {"BRAN", "BETR"});
-      // The Swiss saves group by apostrophes, the first program's Indian one the Indian way
+      // The Swiss saves group by apostrophes, the first program's Indian ones the Indian way
       // (1,23,456): their counts alone say how they are written.
       const std::string l = lang;
-      if (l == "de_CH" || l == "fr_CH" || (l == "en_IN" && program == std::string("lo"))) {
+      const bool indian = l == "en_IN" || l == "hi_IN";
+      if (l == "de_CH" || l == "fr_CH" || (indian && program == std::string("lo"))) {
         ASSERT_EQ(t.rows.size(), 5u) << file << run.console.str();
         for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(t.rows[i][0], sheet[i][0]) << file;
         continue;
       }
       EXPECT_EQ(t.rows.size(), 0u) << file;
-      const bool points = l == "en_IN";
+      const bool points = indian;
       EXPECT_TRUE(run.said("variable BETRIEBE, ligne 2 du fichier " + file + ": " +
                            (points ? "1,180" : "1.180") +
                            " peut etre une valeur a trois decimales ou un nombre avec "
