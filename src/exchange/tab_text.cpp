@@ -779,9 +779,11 @@ DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines,
     const int entry = witness->names_base + static_cast<int>(k);
     at.column = static_cast<int>(k);
     at.line = lines.number;
-    at.name = entry >= 0 && entry < DICEXT::MAXDIC
+    // A cell past the heading's cells has no name of its own: the entries after the
+    // heading's may be another table's names.
+    at.name = k < heading_cells && entry >= 0 && entry < DICEXT::MAXDIC
                   ? trimmed(rs.dicext.NOMDIC[static_cast<std::size_t>(entry)])
-                  : "colonne " + std::to_string(k + 1);
+                  : std::to_string(k + 1);  // said as "colonne 4"
     // At most 24 bytes of it, cut at a character, as a number cell holds.
     const std::string_view text = without_blanks(cell);
     at.text = std::string(text.substr(0, rt::cut_length(text, 24)));

@@ -137,7 +137,7 @@ void mark_evidence(std::string_view cell, MarkEvidence& evidence);
 struct MarkCell {
   int column = -1;   // from 0; -1 when no cell was met
   long line = 0;     // the line of the file
-  std::string name;  // the column's name in the heading
+  std::string name;  // the column's name in the heading, or its number (from 1) past it
   std::string text;  // the cell
 };
 struct MarkWitness {

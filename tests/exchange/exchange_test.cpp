@@ -346,6 +346,10 @@ TEST(Spreadsheet, RowCases) {
       {"ID\tA\tB\tC\nr1\t1.180\t1\t13,2\n", 0,
        "aucune colonne lue comme nombres ne donne la marque decimale, seules des colonnes non "
        "lues en montrent une (13,2 a la ligne 2, colonne C)"},
+      // A cell past the heading's cells is named by its place, not by a name after the
+      // heading's.
+      {head + "r1\t1.180\t1\nr2\t1\t2\t7.25\t13,2\n", 0,
+       "(7.25 a la ligne 3, colonne 4; 13,2 a la ligne 3, colonne 5)"},
       // Lines of empty cells before the heading; a row's empty cells at its end, past the
       // limit of columns.
       {"\t\t\t\n\n\tID\tA\tB\n\tr1\t1\t2\n", 1, ""},
