@@ -370,6 +370,8 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
     st.marks[u] = file_decimal_mark(rs, unit, st.mark_position[u], st.mark_lines[u], st.tabs[u],
                                     static_cast<std::size_t>(heading), identifier, read_as_numbers,
                                     &st.mark_witness[u]);
+    const std::string said = mark_by_other_column_note(st.mark_witness[u], file_of(rs, unit));
+    if (!said.empty()) listing(rs, {said});
   }
   constexpr std::string_view none;
   const bool reals = kind == "AF", numbers = reals || kind == "AI";

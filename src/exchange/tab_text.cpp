@@ -769,24 +769,108 @@ void pass_lines_without(RunState& rs, int unit, long& pos, TextLines& lines,
 
 }  // namespace
 
+namespace {
+
+// The column's name in the heading; past the heading's cells, its number from 1: the
+// dictionary's entries after the heading's may be another table's names.
+std::string column_name(RunState& rs, int names_base, std::size_t k, std::size_t heading_cells) {
+  const int entry = names_base + static_cast<int>(k);
+  return k < heading_cells && entry >= 0 && entry < DICEXT::MAXDIC
+             ? trimmed(rs.dicext.NOMDIC[static_cast<std::size_t>(entry)])
+             : std::to_string(k + 1);  // said as "colonne 4"
+}
+
+// At most 24 bytes of a cell, blanks around dropped, cut at a character, as a number cell holds.
+std::string shown_cell(std::string_view cell) {
+  const std::string_view text = without_blanks(cell);
+  return std::string(text.substr(0, rt::cut_length(text, 24)));
+}
+
+// A column not read, as a witness of the decimal mark: every non-empty cell a number under
+// the comma and/or the point, none a code with a leading zero, and the marks it shows.
+struct ColumnWitness {
+  bool alive = true, under_comma = true, under_point = true;
+  MarkEvidence shows;
+  long line = 0;
+  std::string cell;
+};
+
+// The mark given by the columns not read (the identifier's and those read as numbers left
+// out), read over every line from pos: ',' or '.', or 0 when none gives one or they disagree.
+char mark_of_columns_not_read(RunState& rs, int unit, long pos, TextLines lines, bool tabs,
+                              std::size_t heading_cells, int identifier,
+                              const std::vector<bool>& numbers, MarkWitness* witness) {
+  std::vector<ColumnWitness> columns;
+  std::string line;
+  TextCells cells;
+  for (;;) {
+    const int status = table_line(rs, unit, pos, line, lines, tabs ? 1 : 0, heading_cells);
+    if (status != 0 && line.empty()) break;
+    tab_text_cells(line, tabs, cells);
+    if (columns.size() < cells.cells.size()) columns.resize(cells.cells.size());
+    for (std::size_t k = 0; k < cells.cells.size(); ++k) {
+      ColumnWitness& c = columns[k];
+      if (!c.alive || static_cast<int>(k) == identifier || (k < numbers.size() && numbers[k]))
+        continue;
+      const std::string_view cell = without_blanks(cells.cells[k]);
+      if (cell.empty()) continue;
+      // A code such as 01.11 or 007.3: a leading zero before another digit.
+      const std::size_t d = cell[0] == '-' || cell[0] == '+' ? 1 : 0;
+      if (cell.size() > d + 1 && cell[d] == '0' && digit(cell[d + 1])) {
+        c.alive = false;
+        continue;
+      }
+      double v = 0;
+      c.under_comma = c.under_comma && table_number(cell, DecimalMark::Comma, v) == CellRead::Number;
+      c.under_point = c.under_point && table_number(cell, DecimalMark::Point, v) == CellRead::Number;
+      if (!c.under_comma && !c.under_point) {
+        c.alive = false;
+        continue;
+      }
+      const bool had = c.shows.comma || c.shows.point;
+      mark_evidence(cell, c.shows);
+      if (!had && (c.shows.comma || c.shows.point)) {
+        c.line = lines.number;
+        c.cell = shown_cell(cell);
+      }
+    }
+    if (status != 0) break;
+  }
+  char mark = 0;
+  std::size_t by = 0;
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const ColumnWitness& c = columns[k];
+    if (!c.alive || c.shows.comma == c.shows.point) continue;
+    const char shown = c.shows.comma ? ',' : '.';
+    if (!(shown == ',' ? c.under_comma : c.under_point)) continue;
+    if (mark != 0 && mark != shown) return 0;
+    if (mark == 0) mark = shown, by = k;
+  }
+  if (mark != 0 && witness != nullptr) {
+    witness->decided_mark = mark;
+    witness->decided_by.column = static_cast<int>(by);
+    witness->decided_by.line = columns[by].line;
+    witness->decided_by.name = column_name(rs, witness->names_base, by, heading_cells);
+    witness->decided_by.text = columns[by].cell;
+  }
+  return mark;
+}
+
+}  // namespace
+
 DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines, bool tabs,
                               std::size_t heading_cells, int identifier,
                               const std::vector<bool>& numbers, MarkWitness* witness) {
+  const long first_pos = pos;
+  const TextLines first_lines = lines;
   MarkEvidence evidence;
   std::string line;
   TextCells cells;
   auto note = [&](MarkCell& at, std::size_t k, std::string_view cell) {
-    const int entry = witness->names_base + static_cast<int>(k);
     at.column = static_cast<int>(k);
     at.line = lines.number;
-    // A cell past the heading's cells has no name of its own: the entries after the
-    // heading's may be another table's names.
-    at.name = k < heading_cells && entry >= 0 && entry < DICEXT::MAXDIC
-                  ? trimmed(rs.dicext.NOMDIC[static_cast<std::size_t>(entry)])
-                  : std::to_string(k + 1);  // said as "colonne 4"
-    // At most 24 bytes of it, cut at a character, as a number cell holds.
-    const std::string_view text = without_blanks(cell);
-    at.text = std::string(text.substr(0, rt::cut_length(text, 24)));
+    at.name = column_name(rs, witness->names_base, k, heading_cells);
+    at.text = shown_cell(cell);
   };
   for (;;) {
     // Only the lines that may hold a cell of the mark not yet seen are read.
@@ -837,7 +921,26 @@ DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines,
     }
     if (status != 0) break;
   }
-  return evidence.decided();
+  const DecimalMark mark = evidence.decided();
+  if (mark != DecimalMark::Undecided) return mark;
+  // Counts such as 1.180 alone in the columns read: the columns not read may say, read again
+  // over every line (a text in a line without a mark rules its column out).
+  switch (mark_of_columns_not_read(rs, unit, first_pos, first_lines, tabs, heading_cells,
+                                   identifier, numbers, witness)) {
+    case ',': return DecimalMark::Comma;
+    case '.': return DecimalMark::Point;
+    default: return mark;
+  }
+}
+
+std::string mark_by_other_column_note(const MarkWitness& witness, const std::string& file) {
+  if (witness.decided_mark == 0) return std::string();
+  return "ATTENTION: aucune colonne lue comme nombres du fichier " + file +
+         " ne donne la marque decimale; la colonne " + witness.decided_by.name +
+         ", non lue, la donne (" + witness.decided_by.text + " a la ligne " +
+         std::to_string(witness.decided_by.line) + "): " +
+         (witness.decided_mark == ',' ? "la virgule" : "le point") +
+         " est la marque decimale, l'autre separe les milliers";
 }
 
 CellRead table_number(std::string_view cell, DecimalMark mark, double& value) {

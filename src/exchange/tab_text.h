@@ -144,11 +144,20 @@ struct MarkWitness {
   int names_base = 0;     // set by the caller: the dictionary entry of the heading's first name
   MarkCell comma, point;              // in the columns read as numbers
   MarkCell other_comma, other_point;  // in the columns not read
+  // When the columns read say nothing, the column not read that gave the mark (every cell of
+  // it a number under that mark, none a code such as 01.11), and the mark: ',' or '.'.
+  MarkCell decided_by;
+  char decided_mark = 0;
 };
+// The listing's line that says a column not read gave the file's decimal mark; empty when
+// the columns read decided it.
+std::string mark_by_other_column_note(const MarkWitness& witness, const std::string& file);
 // The decimal mark of the rest of a table file, read from copies of its position. Only the
 // cells of the columns read as numbers (numbers[k] for column k from 0), quoted or not, are
 // evidence: the identifier column (from 0; -1 for none) and the texts beside them (codes such
-// as 01.11) say nothing of how the numbers are written.
+// as 01.11) say nothing of how the numbers are written. Where they say nothing but cells such
+// as 1.180, a column not read decides, if every non-empty cell of it is a number under one
+// mark, none with a leading zero (a code such as 01.11), and all such columns agree.
 DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines, bool tabs,
                               std::size_t heading_cells, int identifier,
                               const std::vector<bool>& numbers, MarkWitness* witness = nullptr);

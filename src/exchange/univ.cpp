@@ -475,6 +475,9 @@ void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<V
     u.mark = exchange::file_decimal_mark(rs, BASINT::base_unit(slot), u.mark_position,
                                          u.mark_lines, b.tabs, static_cast<std::size_t>(heading),
                                          identifier, numbers, &u.mark_witness);
+    const std::string said =
+        exchange::mark_by_other_column_note(u.mark_witness, exchange::trimmed(path_of(rs, slot)));
+    if (!said.empty()) listing(rs, {said});
   }
   for (int k = 1; k <= n; ++k) {
     const int column = entry_of(rs, slot, l, k) - base;  // from 0

@@ -343,9 +343,17 @@ TEST(Spreadsheet, RowCases) {
       // Only the columns read decide: codes and shares in a column not read say nothing, and
       // where they alone show a mark the refusal names them.
       {"ID\tA\tB\tC\nr1\t1.180\t13,2\t01.11\nr2\t2\t3\t47.11\n", 2, ""},
-      {"ID\tA\tB\tC\nr1\t1.180\t1\t13,2\n", 0,
+      // Where the columns read say nothing, a column not read whose every cell is a number
+      // under one mark gives it, and the listing says which; codes (a leading zero), texts, or
+      // columns that disagree give none, and the cell is refused.
+      {"ID\tA\tB\tC\nr1\t1.180\t1\t13,2\n", 1,
+       "ATTENTION: aucune colonne lue comme nombres du fichier"},
+      {"ID\tA\tB\tC\nr1\t1.180\t1\t13,2\nr2\t2\t3\tnd\n", 0,
        "aucune colonne lue comme nombres ne donne la marque decimale, seules des colonnes non "
        "lues en montrent une (13,2 a la ligne 2, colonne C)"},
+      {"ID\tA\tB\tC\nr1\t1.180\t1\t01.11\n", 0, "(01.11 a la ligne 2, colonne C)"},
+      {"ID\tA\tB\tC\tD\nr1\t1.180\t1\t13,2\t7.5\n", 0,
+       "(7.5 a la ligne 2, colonne D; 13,2 a la ligne 2, colonne C)"},
       // A cell past the heading's cells is named by its place, not by a name after the
       // heading's.
       {head + "r1\t1.180\t1\nr2\t1\t2\t7.25\t13,2\n", 0,
@@ -527,9 +535,9 @@ TEST(Spreadsheet, DecimalMarkDecidedByTheCells) {
 // A sheet of branches saved as tab text by both spreadsheet programs in eight languages
 // (fixtures/locale_saves/make_saves.sh) and by R as a German user formats it (make_r.R): thousands grouped by points, commas, apostrophes
 // (ASCII and U+2019) and the Indian way, negatives with a minus sign, codes such as 01.11 in a
-// column not read, quoted or not. Every value read is the sheet's, to the last bit. Counts
-// read alone say no decimal mark where the file groups them by threes with points or commas:
-// they are refused, and the refusal names the columns not read that show a mark.
+// column not read, quoted or not. Every value read is the sheet's, to the last bit, and so are
+// counts read alone, grouped by threes with points or commas: the numbers of the columns not
+// read then give the decimal mark, which the listing says.
 TEST(Spreadsheet, SavesInUsersLanguagesReadAsTheSheet) {
   const std::string dir = fixtures + "locale_saves/";
   std::vector<std::string> ids;
@@ -562,25 +570,21 @@ TEST(Spreadsheet, SavesInUsersLanguagesReadAsTheSheet) {
       }
       Base run;
       auto t = read_table(run.rs, file, 'E', {"BRAN", "BETR"});
+      ASSERT_EQ(t.rows.size(), 5u) << file << run.console.str();
+      for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(t.rows[i][0], sheet[i][0]) << file;
       // The Swiss saves group by apostrophes, the first program's Indian ones the Indian way
-      // (1,23,456): their counts alone say how they are written.
+      // (1,23,456): their counts alone say how they are written. The others' counts are
+      // grouped by threes only: the columns not read give the mark (shares, turnovers; the
+      // codes 01.11 give none), and the listing says which.
       const std::string l = lang;
       const bool indian = l == "en_IN" || l == "hi_IN";
-      if (l == "de_CH" || l == "fr_CH" || (indian && program == std::string("lo"))) {
-        ASSERT_EQ(t.rows.size(), 5u) << file << run.console.str();
-        for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(t.rows[i][0], sheet[i][0]) << file;
-        continue;
-      }
-      EXPECT_EQ(t.rows.size(), 0u) << file;
-      const bool points = indian;
-      EXPECT_TRUE(run.said("variable BETRIEBE, ligne 2 du fichier " + file + ": " +
-                           (points ? "1,180" : "1.180") +
-                           " peut etre une valeur a trois decimales ou un nombre avec "
-                           "separateur de milliers, aucune colonne lue comme nombres ne donne "
-                           "la marque decimale, seules des colonnes non lues en montrent une "
-                           "(01.11 a la ligne 2, colonne CODE" +
-                           (points ? ")" : "; 13,2 a la ligne 2, colonne ANTEIL)")))
-          << file << run.console.str();
+      const bool alone = l == "de_CH" || l == "fr_CH" || (indian && program == std::string("lo"));
+      const std::string note = std::string("ATTENTION: aucune colonne lue comme nombres du fichier ") +
+                               file + " ne donne la marque decimale; la colonne ANTEIL, non lue, la donne (" +
+                               (indian ? "13.2" : "13,2") + " a la ligne 2): " +
+                               (indian ? "le point" : "la virgule") +
+                               " est la marque decimale, l'autre separe les milliers";
+      EXPECT_EQ(run.said(note), !alone) << file << run.console.str();
     }
   }
 }

@@ -4,8 +4,8 @@
    in a column not read, thousands grouped by points, apostrophes, U+2019
    and the Indian way, minus signs U+2212): each save gives the data of
    plain.txt, the sheet's values written plainly. Counts read alone from
-   gnumeric's German save are refused, with the columns not read that
-   show a decimal mark. */
+   gnumeric's German save (1.180, 13.450) take the decimal mark of the
+   shares and turnovers beside them, which the listing says. */
 LIBNAME L0 ZEVANXCL 'plain.txt';
 PROC ZEVAN MEMBER1=ANCOMP DATA=L0.BRANCHES;
 PARAM NF=2 IMPVP IMPFI;
