@@ -440,9 +440,11 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
         listing(rs, {"ERREUR DE CONVERSION DE: ", shown});
         if (number.size() > static_cast<std::size_t>(kColumnText))
           listing(rs, {"(texte de plus de " + std::to_string(kColumnText) + " caracteres)"});
+        const std::string cause = unreadable_cause(text, st.marks[u], &st.mark_witness[u]);
         refused_row(rs, "valeur illisible pour la variable " + trimmed(name()) + " a la ligne " +
                             std::to_string(row) + " du fichier " + file_of(rs, unit) + ": " +
-                            std::string(text.substr(0, kColumnText)));
+                            std::string(text.substr(0, kColumnText)) +
+                            (cause.empty() ? "" : ", " + cause));
       }
       if (reals && st.marks[u] != DecimalMark::Point && st.marks[u] != DecimalMark::Both &&
           thousands_look(text)) {

@@ -683,7 +683,7 @@ bool number_parts(std::string_view t, std::string_view& mantissa, bool& exponent
 DecimalMark MarkEvidence::decided() const {
   if (comma && point) return DecimalMark::Both;
   if (comma) return DecimalMark::Comma;
-  if (point) return DecimalMark::Point;
+  if (point || indian) return DecimalMark::Point;
   return grouped ? DecimalMark::Undecided : DecimalMark::Either;
 }
 
@@ -701,14 +701,22 @@ void mark_evidence(std::string_view cell, MarkEvidence& e) {
     // The last mark is the decimal mark, the others group the whole part.
     const std::size_t last = mantissa.find_last_of(",.");
     const char mark = mantissa[last], group = mark == ',' ? '.' : ',';
-    if ((mark == ',' ? commas : points) == 1 && grouped_whole(mantissa.substr(0, last), group))
+    if ((mark == ',' ? commas : points) != 1) return;
+    if (grouped_digits(mantissa.substr(0, last), group))
       decimal(mark);
+    else if (group == ',' && indian_digits(mantissa.substr(0, last)))
+      e.indian = true;
     return;
   }
   const char mark = commas > 0 ? ',' : '.';
   if (commas + points > 1) {
-    // 1.234.567: the mark groups, so the decimal mark is the other one.
-    if (!exponent && grouped_whole(mantissa, mark)) decimal(mark == ',' ? '.' : ',');
+    // 1.234.567: the mark groups, so the decimal mark is the other one. Indian groups
+    // (4,21,878) make the point the mark only where no cell shows a decimal comma.
+    if (exponent) return;
+    if (grouped_digits(mantissa, mark))
+      decimal(mark == ',' ? '.' : ',');
+    else if (mark == ',' && indian_digits(mantissa))
+      e.indian = true;
     return;
   }
   if (!exponent && grouped_digits(mantissa, mark)) {
@@ -1075,6 +1083,27 @@ std::string grouped_message(std::string_view variable, long line, const std::str
   return "variable " + std::string(variable) + ", ligne " + std::to_string(line) + " du fichier " +
          file + ": " + std::string(without_blanks(cell)) +
          " peut etre une valeur a trois decimales ou un nombre avec separateur de milliers, " + why;
+}
+
+std::string unreadable_cause(std::string_view cell, DecimalMark mark, const MarkWitness* witness) {
+  if (mark != DecimalMark::Comma) return std::string();
+  std::string plain_cell;
+  const std::string_view t = without_blanks(typographic_plain(cell, plain_cell));
+  std::string_view mantissa;
+  bool exponent = false;
+  if (!number_parts(t, mantissa, exponent) || exponent) return std::string();
+  const std::string_view whole = mantissa.substr(0, mantissa.find('.'));
+  if (whole.size() != mantissa.size() && mantissa.find('.', whole.size() + 1) != mantissa.npos)
+    return std::string();
+  if (!indian_digits(whole)) return std::string();
+  std::string where;
+  if (witness != nullptr) {
+    const MarkCell& c = witness->comma.column >= 0 ? witness->comma : witness->decided_by;
+    if (c.column >= 0)
+      where = " (" + c.text + " a la ligne " + std::to_string(c.line) + ", colonne " + c.name + ")";
+  }
+  return "ses virgules groupent les chiffres a l'indienne, mais la virgule est la marque decimale du fichier" +
+         where + ": enregistrez les nombres sans separateur de milliers";
 }
 
 std::string decimal_comma_message(std::string_view variable, long line, const std::string& file,

@@ -126,6 +126,7 @@ enum class DecimalMark : unsigned char {
 struct MarkEvidence {
   bool comma = false, point = false;  // a cell showing this decimal mark
   bool grouped = false;               // a cell such as 1,180 or 1.180
+  bool indian = false;  // a cell grouped the Indian way (4,21,878): the point, unless a comma shows
   DecimalMark decided() const;
 };
 // What one cell says of the decimal mark.
@@ -185,6 +186,10 @@ bool plain_row(std::string_view line, std::size_t heading, std::span<const int> 
 std::string grouped_message(std::string_view variable, long line, const std::string& file,
                             std::string_view cell, DecimalMark mark = DecimalMark::Undecided,
                             const MarkWitness* witness = nullptr);
+
+// Why a cell that is no number under the file's mark is refused, where the listing can say
+// more than "illisible": Indian groups (4,21,878) in a file of decimal commas. Empty otherwise.
+std::string unreadable_cause(std::string_view cell, DecimalMark mark, const MarkWitness* witness);
 
 // ---- what a heading holds ----
 // The lines said when a name of a list is not in the heading: the heading's line and its first

@@ -517,6 +517,10 @@ void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<V
       // Its first eight bytes, cut before a character that would not fit whole.
       ARRMES(rs, "univ: ERREUR: conversion impossibble de: " + rt::cut_text(*cell, 8) + " " + *cell,
              100, 0);
+      // Why, where more than "impossible" can be said (on its own line: the message above is
+      // cut to its width).
+      const std::string cause = exchange::unreadable_cause(*cell, u.mark, &u.mark_witness);
+      if (!cause.empty()) listing(rs, {"univ: " + exchange::trimmed(*cell) + ": " + cause});
       ARRMES(rs,
              "variable " + variable() + " a la ligne " + std::to_string(u.line) + " du fichier " +
                  exchange::trimmed(path_of(rs, slot)) + ": etape refusee",

@@ -336,6 +336,10 @@ TEST(Spreadsheet, RowCases) {
       // A file that writes both marks: a cell with both is no number, one that may be either
       // is refused with the cells that show each mark.
       {head + "r1\t1,180.00\t2,5\n", 0, "ERREUR DE CONVERSION DE:                 1,180.00"},
+      // Indian groups in a file of decimal commas: refused, and the listing says why.
+      {head + "r1\t4,21,878\t2,5\n", 0,
+       "4,21,878, ses virgules groupent les chiffres a l'indienne, mais la virgule est la "
+       "marque decimale du fichier (2,5 a la ligne 2, colonne B)"},
       {head + "r1\t7.25\t2\nr2\t1.180\t3\nr3\t1\t2,1\n", 1,
        "1.180 peut etre une valeur a trois decimales ou un nombre avec separateur de milliers, "
        "le fichier ecrit les deux marques decimales (7.25 a la ligne 2, colonne A; 2,1 a la "
@@ -448,6 +452,9 @@ TEST(Spreadsheet, DecimalMarkDecidedByTheCells) {
       {{"\u2212421\u2019878", "13,2"}, DecimalMark::Comma},
       {{"4,21,878"}, DecimalMark::Point},
       {{"12,34,567.89", "1,180"}, DecimalMark::Point},
+      // Indian groups say the point only where no cell shows a decimal comma.
+      {{"4,21,878", "13,2"}, DecimalMark::Comma},
+      {{"12,34,567.89", "2,5"}, DecimalMark::Comma},
       {{"1,23,4567"}, DecimalMark::Either},  // no such groups: no evidence
       {{"12", "R1", "12.03.2024", "58-68"}, DecimalMark::Either},
       {{"1\u00a0180,5", "12\u00a0345"}, DecimalMark::Comma},  // a French save
