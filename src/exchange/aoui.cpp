@@ -430,11 +430,11 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
         }
       }
       if (!ok) {
-        // The cell as the file holds it.
+        // The cell as the file holds it, to the column's width, cut at a character and set
+        // to the right.
         const std::string number(text);
-        std::string shown = number.size() >= kColumnText
-                                ? number.substr(0, kColumnText)
-                                : std::string(kColumnText - number.size(), ' ') + number;
+        const std::string cut = number.substr(0, rt::cut_length(number, kColumnText));
+        const std::string shown = std::string(kColumnText - cut.size(), ' ') + cut;
         listing(rs, {"pour la ", j - 1, " ieme variable de la liste"});
         listing(rs, {"prise en colonne ", c, " du fichier excel"});
         listing(rs, {"ERREUR DE CONVERSION DE: ", shown});
@@ -443,8 +443,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
         const std::string cause = unreadable_cause(text, st.marks[u], &st.mark_witness[u]);
         refused_row(rs, "valeur illisible pour la variable " + trimmed(name()) + " a la ligne " +
                             std::to_string(row) + " du fichier " + file_of(rs, unit) + ": " +
-                            std::string(text.substr(0, kColumnText)) +
-                            (cause.empty() ? "" : ", " + cause));
+                            cut + (cause.empty() ? "" : ", " + cause));
       }
       if (reals && st.marks[u] != DecimalMark::Point && st.marks[u] != DecimalMark::Both &&
           thousands_look(text)) {

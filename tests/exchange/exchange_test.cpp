@@ -303,6 +303,9 @@ TEST(Spreadsheet, RowCases) {
       {head + "r1\t1.2.3\t2\n", 0, "ERREUR DE CONVERSION DE:                    1.2.3"},
       {head + "r1\t1\t1234567890123456789012345\n", 0, "plus de 24 caracteres"},
       {head + "r1\tnan\t2\n", 0, "ERREUR DE CONVERSION"},
+      // A cell past the column's 24 bytes is shown cut at a character, set to the right.
+      {head + "r1\tabcdefghijklmnopqrstuvw\u00e9\t2\n", 0,
+       "ERREUR DE CONVERSION DE:  abcdefghijklmnopqrstuvw\n"},
       {"ID\t\tB\nr1\t9\t2\n", 0, "variable A    pas trouvee."},  // the unnamed column
       {"ID\tA\tB", 0, "en tete table excel..."},
       // A sign after digits is no exponent in a cell: a range, a year and month.
