@@ -112,10 +112,11 @@ std::string decimal_comma_message(std::string_view variable, long line, const st
 // ---- the decimal mark of a file ----
 // A spreadsheet writes one decimal mark for the whole file, and the other mark, if any, as
 // its thousands separator. The cells of the columns read as numbers decide which: `2,1` or
-// `1.234,5` make the comma the decimal mark, `7.25`, `1,234,567.5` or `12,34,567` the point. A
-// thousands separator stands only between groups of three digits (or, commas in a file of
-// decimal points, Indian groups of two above the first three). An apostrophe (ASCII or U+2019)
-// or a no-break space between groups of three digits groups them in any file.
+// `1.234,5` make the comma the decimal mark, `7.25`, `1,234,567.5` (or `12,34,567`, where no
+// cell shows a decimal comma) the point. A thousands separator stands only between groups of
+// three digits (or, commas in a file of decimal points, Indian groups of two above the first
+// three). An apostrophe (ASCII or U+2019) or a no-break space between groups of three digits
+// groups them in any file.
 enum class DecimalMark : unsigned char {
   Either,     // nothing to decide: no cell read holds a mark that may group
   Comma,      // the comma is the decimal mark, the point groups thousands
