@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "ancorr_harness.h"
+#include "analyses/classification/cah2co.h"
+#include "analyses/classification/cah2in.h"
 #include "analyses/classification/cahvor.h"
 #include "analyses/classification/clacah.h"
 #include "analyses/classification/impcah.h"
+#include "analyses/classification/zozeva.h"
 
 namespace {
 
@@ -14,7 +17,10 @@ using ancorr_test::ProtocolRun;
 
 class CahRun : public ProtocolRun {
  public:
-  CahRun() { programs = {{"CAHVOR", CAHVOR}, {"CLACAH", CLACAH}, {"IMPCAH", IMPCAH}}; }
+  CahRun() {
+    programs = {{"CAHVOR", CAHVOR}, {"CLACAH", CLACAH}, {"IMPCAH", IMPCAH},
+                {"CAH2CO", CAH2CO}, {"CAH2IN", CAH2IN}, {"ZOZEVA", ZOZEVA}};
+  }
   // The lines of a listing from its first line that starts with `from`.
   std::vector<std::string> after(const std::string& listing, const std::string& from) const {
     auto l = lines(listing);
@@ -105,7 +111,73 @@ TEST(Cahvor, ZeroWeightRecordIsListedAndDropped) {
   const auto l = run.lines("c.lis");
   EXPECT_TRUE(has_line(l, " LIGNES DE POIDS NUL"));
   EXPECT_TRUE(has_line(l, " LIGNE    3     ID03"));
-  EXPECT_EQ(run.lines("t.cah").size(), 2u);
+  // Two nodes, then the rows of the three elements: 1, 2 and 4.
+  const auto t = run.lines("t.cah");
+  ASSERT_EQ(t.size(), 5u);
+  EXPECT_EQ(t[2], "    0    1    1    0 0.00000000E+00");
+  EXPECT_EQ(t[4], "    0    3    4    0 0.00000000E+00");
+}
+
+// A chain of steps whose classification leaves out the third of six rows: every later
+// step pairs each element with its own identifier, or refuses the tree.
+TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
+  // Two groups of rows, R001-R002 and R004-R006, and a row of zeros between them.
+  const std::string table =
+      "R001  10   1   0   0\nR002   9   2   0   0\nR003   0   0   0   0\n"
+      "R004   0   0  10   1\nR005   0   1   9   2\nR006   1   0  11   1\n";
+  const std::string facts =
+      fact_record("R001", 1, {1.0, 0.1}) + fact_record("R002", 1, {0.9, 0.0}) +
+      fact_record("R003", 0, {0.0, 0.0}) + fact_record("R004", 1, {-1.0, 0.1}) +
+      fact_record("R005", 1, {-0.9, 0.2}) + fact_record("R006", 1, {-1.1, 0.0});
+  const std::string table_cards =
+      "LISTE IDEN(1,4) A(5,4) B(9,4) C(13,4) D(17,4);\n";
+  struct ChainCase {
+    const char* name;
+    std::string build;  // the step that builds the tree on t.cah from d.dat
+  };
+  const std::vector<ChainCase> cases = {
+      {"CAHVOR factors", "$RUN CAHVOR\n$PRT=c.lis\n$F11=d.fac\n$F21=t.cah\n$PAR=.\nTITRE f;\n"
+                         "PARAM NI=6 NJ=2 IOPT=1 STCAH=1;\nOPTIONS;\n"},
+      {"CAHVOR counts", "$RUN CAHVOR\n$PRT=c.lis\n$F11=d.dat\n$F21=t.cah\n$PAR=.\nTITRE c;\n"
+                        "PARAM NI=6 NJ=4 IOPT=2 STCAH=1;\nOPTIONS;\n" + table_cards},
+      {"CAH2CO counts", "$RUN CAH2CO\n$PRT=c.lis\n$F11=d.dat\n$F21=t.cah\n$PAR=.\nTITRE c;\n"
+                        "PARAM NI=6 NJ=4 IOPT=2 STCAH=1;\nOPTIONS;\n" + table_cards},
+      {"CAH2IN counts", "$RUN CAH2IN\n$PRT=c.lis\n$F11=d.dat\n$F21=t.cah\n$PAR=.\nTITRE c;\n"
+                        "PARAM NI=6 NJ=4 STCAH=1;\nOPTIONS;\n" + table_cards},
+  };
+  for (const ChainCase& c : cases) {
+    CahRun run;
+    run.write("d.dat", table);
+    run.write("d.fac", facts);
+    const int status = run.run(
+        c.build +
+        "$RUN CLACAH\n$PRT=k.lis\n$F11=t.cah\n$F12=d.dat\n$F21=p.par\n$PAR=.\nTITRE k;\n"
+        "PARAM NI=5 NP=1 STAF1=1;\nCLASSES 2;\nLISTE IDEN(1,4);\n"
+        "$RUN IMPCAH\n$PRT=i.lis\n$F11=t.cah\n$F12=d.dat\n$PAR=.\nTITRE i;\n"
+        "PARAM NI=5 NCL=2;\nOPTIONS;\nLISTE IDEN(1,4);\n"
+        "$RUN ZOZEVA\n$PRT=z.lis\n$F11=t.cah\n$F12=d.dat\n$PAR=.\nTITRE z;\n"
+        "PARAM NI=5 NJ=4 NOEUD=1 NC=2;\nNOEUDS 9;\n" + table_cards + "$END\n");
+    EXPECT_EQ(status, 1) << c.name;  // ZOZEVA refuses
+    EXPECT_TRUE(run.contains("c.lis", " LIGNE    3     R003")) << c.name;
+    const auto p = run.lines("p.par");
+    ASSERT_EQ(p.size(), 5u) << c.name;
+    std::vector<std::string> ids;
+    std::vector<int> cls;
+    for (const auto& l : p) {
+      ids.push_back(l.substr(0, 4));
+      cls.push_back(std::stoi(l.substr(4)));
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"R001", "R002", "R004", "R005", "R006"})) << c.name;
+    EXPECT_EQ(cls[0], cls[1]) << c.name;
+    EXPECT_NE(cls[1], cls[2]) << c.name;
+    EXPECT_EQ(cls[2], cls[3]) << c.name;
+    EXPECT_EQ(cls[3], cls[4]) << c.name;
+    EXPECT_FALSE(run.contains("i.lis", "R003")) << c.name;
+    EXPECT_TRUE(run.contains("i.lis", "R006")) << c.name;
+    EXPECT_TRUE(run.contains("i.lis", "FIN NORMALE DU PROGRAMME IMPCAH")) << c.name;
+    EXPECT_TRUE(run.contains("z.lis", " A LAISSE DE COTE LA LIGNE     3 DE SON TABLEAU :"))
+        << c.name;
+  }
 }
 
 TEST(Cahvor, RowsAllAlikeGiveZeroSharesAndColumnOneNodes) {

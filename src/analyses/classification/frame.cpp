@@ -167,6 +167,7 @@ int LECFAC(Frame& f, const CahParams& p, Cloud& c) {
   int kept = 0;
   for (int i = 0; i < read; ++i) {
     if (!(c.W[at(i)] > 0.0)) continue;
+    if (!dropped.empty()) c.rows.push_back(i);
     if (kept != i) {
       c.ids[at(kept)] = c.ids[at(i)];
       c.W[at(kept)] = c.W[at(i)];
@@ -238,6 +239,7 @@ KeptTable drop_empty(const Frame& f, Cloud& c, const TableSums& s) {
   Cloud& out = k.cloud;
   out.NI = ni;
   out.NJ = nj;
+  if (!drop_rows.empty()) out.rows = k.rows;
   out.X.resize(at(ni) * at(nj));
   out.W.resize(at(ni));
   out.G.resize(at(nj));
@@ -454,6 +456,7 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
     }
     Hierarchy t;
     t.reset(c.NI);
+    for (int r : c.rows) t.rows.push_back(r + 1);
     double SUMLEV = 0.0;
     const Next built = prog.classify(f, p, c, t, SUMLEV);
     if (built != Next::Go) {
@@ -529,9 +532,25 @@ void short_identifiers(Frame& f, int read, int unit, MessageStyle style) {
   short_file(f, read, "IDENTIFICATEURS", unit, style);
 }
 
-bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style) {
+bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style,
+                           bool maps_rows) {
   const HierarchyRead r = read_hierarchy_file(f.rs, unit, t);
-  if (r.status == HierarchyRead::Ok) return true;
+  if (r.status == HierarchyRead::Ok) {
+    if (t.rows.empty() || maps_rows) return true;
+    // Pairing the elements with the rows of a table by position would give each element
+    // from the first row left out the next row's data.
+    int left = 1;
+    while (left <= t.NI && element_row(t, left - 1) == left) ++left;
+    f.line("");
+    std::string l = " LA HIERARCHIE (UNITE";
+    put_i(l, unit, 3);
+    l += " ) A LAISSE DE COTE LA LIGNE";
+    put_i(l, left, 6);
+    l += " DE SON TABLEAU :";
+    f.line(l);
+    f.line(" CE PROGRAMME NE PEUT PAS APPARIER SES ELEMENTS A SES LIGNES - STOP");
+    return false;
+  }
   if (r.status == HierarchyRead::Short) {
     short_file(f, r.records, TREE_FILE, unit, style);
     return false;
@@ -547,6 +566,10 @@ bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style)
     l += ", AU LIEU DE";
     put_i(l, t.N2(), 6);
     l += " (=2*NI-1) - STOP";
+  } else if (r.status == HierarchyRead::BadElement) {
+    l = " L'ENREGISTREMENT";
+    put_i(l, r.bad_record, 6);
+    l += " NE DONNE PAS LA LIGNE DE L'ELEMENT SUIVANT - STOP";
   } else {
     l = " L'ENREGISTREMENT";
     put_i(l, r.bad_record, 6);

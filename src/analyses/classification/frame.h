@@ -51,6 +51,9 @@ struct Cloud {
   std::vector<double> G;           // centre of gravity, NJ values
   std::vector<std::string> ids;    // row identifiers, 4 characters
   std::vector<std::string> names;  // column names, 4 characters
+  // The row of the table read (from 0) that each point is, when rows were left out; empty
+  // when every row read is a point, in its order.
+  std::vector<int> rows;
   double* row(int i) { return X.data() + static_cast<size_t>(i) * static_cast<size_t>(NJ); }
 };
 
@@ -180,7 +183,14 @@ Next open_hierarchy_and_table(Frame& f, int LECAH, int LECIJ, int& hierarchy_uni
                               int& status);
 // Reads the NI-1 records of a stored hierarchy into t (sized for NI). Returns false after
 // the message of a short file, a wrong last node or a record that is not a tree's node.
-bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style);
+// A tree that left rows of its table out (t.rows) is refused, naming the first row left
+// out, unless the caller pairs its elements with their rows (maps_rows, see element_row).
+bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style,
+                           bool maps_rows = false);
+// The row (from 1) of the table the tree was built from that element e (from 0) is.
+inline int element_row(const Hierarchy& t, int e) {
+  return t.rows.empty() ? e + 1 : t.rows[static_cast<size_t>(e)];
+}
 // The message of a file of the given kind ("IDENTIFICATEURS", "FACTEURS" ...) that ended
 // after `read` records: " ON A LU", the count, the file's kind and its unit.
 void short_file(const Frame& f, int read, std::string_view file, int unit, MessageStyle style);
