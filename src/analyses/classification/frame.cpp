@@ -65,21 +65,6 @@ int read_liste(Frame& f, const CahParams& p, Cloud& c, int code) {
   return ierr == 0 ? 0 : 1;
 }
 
-void dropped_list(const Frame& f, std::string_view heading_text, std::string_view word,
-                  const std::vector<int>& dropped, const std::vector<std::string>& names) {
-  if (dropped.empty()) return;
-  f.line("");
-  f.line("");
-  f.line("");
-  f.line(heading_text);
-  for (int k : dropped) {
-    std::string l(word);
-    put_i(l, k + 1, 5);
-    l += "     ";
-    l += names[at(k)];
-    f.line(l);
-  }
-}
 
 void invalid_value(const Frame& f, std::string_view name, long long value) {
   std::string text = "VALEUR INVALIDE OU ABSENTE ";

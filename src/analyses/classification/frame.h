@@ -107,9 +107,7 @@ int LECMES(Frame& f, const CahParams& p, Cloud& c);
 // The LISTE card of a table read under the program code code: the run-time format and NJ
 // names into c.names. Returns 0 or 1.
 int read_liste(Frame& f, const CahParams& p, Cloud& c, int code);
-// The lines " LIGNES DE POIDS NUL" (or columns) and one line per dropped entry (0-based).
-void dropped_list(const Frame& f, std::string_view heading_text, std::string_view word,
-                  const std::vector<int>& dropped, const std::vector<std::string>& names);
+using program::dropped_list;
 
 // A table of frequencies as read: its row and column sums and their total.
 struct TableSums {
