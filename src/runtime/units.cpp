@@ -571,12 +571,26 @@ struct UnitTable::Impl {
       }
       const char* p = u.file.cached(u.pos);
       size_t n = u.file.cached_from(u.pos);
+      // A line ends at LF, CRLF or a lone CR (classic Mac files, or files pasted together).
       const void* lf = std::memchr(p, '\n', n);
+      const size_t before_lf = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - p) : n;
+      const void* cr = std::memchr(p, '\r', before_lf);
       any = true;
-      if (lf != nullptr) {
-        size_t len = static_cast<size_t>(static_cast<const char*>(lf) - p);
+      if (cr != nullptr) {
+        size_t len = static_cast<size_t>(static_cast<const char*>(cr) - p);
         record.append(p, len);
         u.pos += static_cast<off_t>(len + 1);
+        // The LF of a CRLF may begin the next block of the file.
+        if (u.file.fill(u.pos, err) && *u.file.cached(u.pos) == '\n') ++u.pos;
+        if (err) {
+          record.clear();
+          return err;
+        }
+        return 0;
+      }
+      if (lf != nullptr) {
+        record.append(p, before_lf);
+        u.pos += static_cast<off_t>(before_lf + 1);
         break;
       }
       record.append(p, n);
@@ -597,6 +611,11 @@ struct UnitTable::Impl {
     size_t got = 0;
     if (int e = u.file.read_at(end - 1, &c, 1, got)) return e;
     if (got == 1 && c == '\n') --end;  // skip the end of line of the record itself
+    if (end > 0) {
+      // ... a CR before it (CRLF), or a lone CR
+      if (int e = u.file.read_at(end - 1, &c, 1, got)) return e;
+      if (got == 1 && c == '\r') --end;
+    }
     std::vector<char> chunk(64 * 1024);
     while (end > 0) {
       off_t from = std::max<off_t>(0, end - static_cast<off_t>(chunk.size()));
@@ -604,7 +623,7 @@ struct UnitTable::Impl {
       if (int e = u.file.read_at(from, chunk.data(), want, got)) return e;
       if (got < want) want = got;
       for (size_t i = want; i-- > 0;) {
-        if (chunk[i] == '\n') {
+        if (chunk[i] == '\n' || chunk[i] == '\r') {
           start = from + static_cast<off_t>(i) + 1;
           return 0;
         }
