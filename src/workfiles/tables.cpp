@@ -468,9 +468,16 @@ bool locate_bad_field(RunState& rs, int unit, std::span<const char> fmt,
         rt::Format::Source::File);
     return rc == 0 && all_finite(items.first(k));
   };
-  size_t k = 1;
-  while (k <= items.size() && reads(row, k)) ++k;
-  if (k > items.size()) return false;
+  // The first item that cannot be read: a row that gives k items gives fewer, so the count
+  // is found by halving, a few reads of the row whatever its length and its items.
+  size_t good = 0, fails = items.size() + 1;  // reads(row, good); !reads(row, fails)
+  if (reads(row, items.size())) return false;
+  fails = items.size();
+  while (fails - good > 1) {
+    const size_t mid = good + (fails - good) / 2;
+    (reads(row, mid) ? good : fails) = mid;
+  }
+  const size_t k = fails;
   bad.item = static_cast<int>(k - 1);
   // A tab among the columns read has no column (the reads refuse the field it falls in or
   // after): when the row reads as far with the tabs as blanks, the tab is the fault.
@@ -489,8 +496,28 @@ bool locate_bad_field(RunState& rs, int unit, std::span<const char> fmt,
   for (const std::string& line : row) zeros.emplace_back(line.size(), '0');
   // An item that its edit cannot take whatever the text (a text under F): no field to show.
   bad.located = reads(zeros, k);
+  // The columns the k items take: past them, a letter in every column of a line of zeros
+  // still lets them be read (and zeros read wherever letters do). The lines are cut there,
+  // so that trying each column costs the reach of the items, not the length of the line.
+  for (size_t l = 0; l < row.size() && bad.located; ++l) {
+    const std::string whole = zeros[l];
+    size_t low = 0, high = whole.size();  // !reads with x from low (unless low is 0), reads from high
+    auto reads_from = [&](size_t len) {
+      zeros[l] = whole.substr(0, len) + std::string(whole.size() - len, 'x');
+      return reads(zeros, k);
+    };
+    if (reads_from(0)) {
+      high = 0;
+    } else {
+      while (high - low > 1) {
+        const size_t mid = low + (high - low) / 2;
+        (reads_from(mid) ? high : low) = mid;
+      }
+    }
+    zeros[l] = whole.substr(0, high);
+  }
   for (size_t l = 0; l < row.size() && bad.located; ++l)
-    for (size_t c = 0; c < row[l].size(); ++c) {
+    for (size_t c = 0; c < zeros[l].size(); ++c) {
       zeros[l][c] = 'x';
       if (!reads(zeros, k) && reads(zeros, k - 1)) bad.text += row[l][c];
       zeros[l][c] = '0';

@@ -425,6 +425,10 @@ TEST_F(Tables, BadFieldNamesTheRowAndTheField) {
        "  ligne     2 du fichier, individu R002, valeur    1 illisible: \"1a\""},
       {ALF, "ab\ncde\n", "(A1,A1/A1,A1,F1.0)",
        "  ligne     1 du fichier, caractere    5 illisible"},
+      // A wrong file of one line of 4 MB (a JSON export): the field is found in the time of
+      // a few reads of the line, not of a read per column.
+      {AF, "R001  1.0  2.0\nR002{\"a\": [" + std::string(4 << 20, '1') + "]}\n", "(A4,2F5.1)",
+       "  ligne     2 du fichier, individu R002, valeur    1 illisible: \"{\"a\":\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
