@@ -154,6 +154,9 @@ void ERRPAR(RunState& rs, int code, int iimpr) {
     case 18:
       put(rs, iimpr, " ERREUR DANS LA DESCRIPTION DE LA LISTE");
       break;
+    case 21:
+      put(rs, iimpr, " VALEUR DE MOT-CLE TROP GRANDE : LES VALEURS VONT DE -2147483648 A 2147483647");
+      break;
     default:
       put(rs, iimpr, " LECTURE DES PARAMETRES : ERREUR" + int_field(code, 3));
       break;

@@ -8,6 +8,7 @@
 #include "analyses/classification/cahvor.h"
 #include "analyses/classification/clacah.h"
 #include "analyses/classification/impcah.h"
+#include "analyses/classification/nuedyn.h"
 #include "analyses/classification/zozeva.h"
 
 namespace {
@@ -19,7 +20,8 @@ class CahRun : public ProtocolRun {
  public:
   CahRun() {
     programs = {{"CAHVOR", CAHVOR}, {"CLACAH", CLACAH}, {"IMPCAH", IMPCAH},
-                {"CAH2CO", CAH2CO}, {"CAH2IN", CAH2IN}, {"ZOZEVA", ZOZEVA}};
+                {"CAH2CO", CAH2CO}, {"CAH2IN", CAH2IN}, {"ZOZEVA", ZOZEVA},
+                {"NUEDYN", NUEDYN}};
   }
   // The lines of a listing from its first line that starts with `from`.
   std::vector<std::string> after(const std::string& listing, const std::string& from) const {
@@ -192,6 +194,31 @@ TEST(Cahvor, RowsAllAlikeGiveZeroSharesAndColumnOneNodes) {
   EXPECT_TRUE(has_line(l, " !    4!     0!    2!    1!   0!   0!*"));
   EXPECT_TRUE(run.contains("c.lis", "               ID02 *-"));
   EXPECT_TRUE(run.contains("c.lis", "FIN NORMALE DU PROGRAMME CAHVOR"));
+}
+
+// What a step cannot do is refused before the work, by what was read: a tree whose node
+// numbers cannot be written, before it is built; the rows of a table, not the count
+// announced, size the work.
+TEST(Classification, RefusedBeforeTheWorkByTheRowsRead) {
+  CahRun run;
+  std::string rows;
+  for (int i = 0; i < 50001; ++i) rows += "R" + std::to_string(i % 1000) + " " + std::to_string(i % 7) + ".5\n";
+  run.write("big.dat", rows);
+  run.write("small.dat", "AAAA 1.0\nBBBB 2.0\nCCCC 4.0\nDDDD 8.0\n");
+  const std::string cahvor = "$RUN CAHVOR\n$PRT=c.lis\n$F11=big.dat\n$F21=t.cah\n$PAR=.\nTITRE t;\n"
+                             "PARAM NI=50001 NJ=1 IOPT=3 STCAH=1;\nOPTIONS;\nLISTE IDEN(1,4) X(5,4);\n";
+  auto nuedyn = [](const std::string& NI, const std::string& out) {
+    return "$RUN NUEDYN\n$PRT=" + out + ".lis\n$F11=small.dat\n$F21=" + out + ".par\n$PAR=.\n"
+           "TITRE n;\nPARAM NI=" + NI + " NJ=1 IOPT=3 NCL=2 NFORT=9 LECNO=-1 STAF=1;\n"
+           "OPTIONS NTIR=2 NETAL=1 NITER=5;\nLISTE IDEN(1,4) X(5,4);\n";
+  };
+  ASSERT_EQ(run.run(cahvor + nuedyn("4", "n4") + nuedyn("1000000000", "n9") + "$END\n"), 1);
+  const auto l = run.lines("c.lis");
+  EXPECT_TRUE(has_line(l, " HIERARCHIE DE  50001 ELEMENTS : TROP GRANDE POUR SON FICHIER"));
+  EXPECT_TRUE(has_line(
+      l, " NI DOIT ETRE AU PLUS 50000 : LES NUMEROS DES NOEUDS DE LA HIERARCHIE VONT JUSQU'A 2*NI-1"));
+  EXPECT_EQ(run.read("n4.par"), run.read("n9.par"));
+  EXPECT_TRUE(run.contains("n9.lis", "FIN NORMALE DU PROGRAMME NUEDYN"));
 }
 
 TEST(Clacah, CutsTheTreeAtEachCount) {

@@ -73,6 +73,22 @@ void invalid_value(const Frame& f, std::string_view name, long long value) {
   f.free_line({text, value});
 }
 
+bool hierarchy_file_fits(const Frame& f, int NI) {
+  constexpr int MOST = 50000;  // the root 2NI-1 within the five columns of a node number
+  if (NI <= MOST) return true;
+  f.line("");
+  std::string l = " HIERARCHIE DE";
+  put_i(l, NI, 7);
+  l += " ELEMENTS : TROP GRANDE POUR SON FICHIER";
+  f.line(l);
+  l = " NI DOIT ETRE AU PLUS ";
+  l += std::to_string(MOST);
+  l += " : LES NUMEROS DES NOEUDS DE LA HIERARCHIE VONT JUSQU'A 2*NI-1";
+  f.line(l);
+  f.line(" ARRET DU PROGRAMME");
+  return false;
+}
+
 void close_failure(const Frame& f, std::string_view file, int unit) {
   f.line("");
   std::string l = " ERREUR EN FERMANT LE FICHIER DES ";
@@ -437,6 +453,10 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
       f.line("");
       f.line(" UN SEUL ELEMENT A CLASSER : PAS DE HIERARCHIE - STOP");
       if (pcah_unit > 0) rs.units.close(pcah_unit);
+      return Next::Error;
+    }
+    if (pcah_unit > 0 && !hierarchy_file_fits(f, c.NI)) {
+      rs.units.close(pcah_unit);
       return Next::Error;
     }
     Hierarchy t;
