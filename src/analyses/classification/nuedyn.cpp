@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,40 @@ using namespace workfiles;
 
 namespace classification {
 
-void ALEATO(int previous_draw, std::vector<int>& values, int n, int N, int seed, long long& X) {
+bool classic_draws(int N, long long values_in_step) {
+  // 5^15 has order 91 modulo 8191: the 91st value repeats the first.
+  return N <= 8190 && values_in_step < 91;
+}
+
+void ALEATO(int previous_draw, std::vector<int>& values, int n, int N, int seed, long long& X,
+            bool classic) {
   if (previous_draw == 0) X = seed;
   values.resize(static_cast<size_t>(n));
-  for (int v = 0; v < n; ++v) {
-    for (int s = 0; s < 15; ++s) X = (5 * X) % 8191;
-    values[static_cast<size_t>(v)] = static_cast<int>(X % N) + 1;
+  if (classic) {
+    for (int v = 0; v < n; ++v) {
+      for (int s = 0; s < 15; ++s) X = (5 * X) % 8191;
+      values[static_cast<size_t>(v)] = static_cast<int>(X % N) + 1;
+    }
+    return;
   }
+  // A 64-bit counter through a mixing function (period 2^64, every value reached), taken
+  // into 1 ... N by rejection so that every row is as likely.
+  auto state = static_cast<std::uint64_t>(X);
+  auto next = [&state] {
+    state += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  };
+  const auto range = static_cast<std::uint64_t>(std::max(N, 1));
+  const std::uint64_t limit = UINT64_MAX - UINT64_MAX % range;  // the draws kept: below it
+  for (int v = 0; v < n; ++v) {
+    std::uint64_t z = next();
+    while (z >= limit) z = next();
+    values[static_cast<size_t>(v)] = static_cast<int>(z % range) + 1;
+  }
+  X = static_cast<long long>(state);
 }
 
 namespace nuedyn {
@@ -255,7 +283,8 @@ Next DYNTIR(Run& r) {
       put_i(l, d, 3);
       r.f.line(l);
       r.f.line("");
-      ALEATO(d - 1, r.kernel, r.NTOT, r.NI, r.HASARD, r.X);
+      ALEATO(d - 1, r.kernel, r.NTOT, r.NI, r.HASARD, r.X,
+             classic_draws(r.NI, static_cast<long long>(passes) * r.NTOT));
     }
     std::fill(r.empty.begin(), r.empty.end(), 0);
     IMPIND(r, r.KS, r.kernel, NCL, false);
