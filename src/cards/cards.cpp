@@ -295,7 +295,7 @@ int ENTREE2(RunState& rs, int idx, bool batch, std::string_view label, int nival
       };
       int status = 0;
       DESFMT(rs, given4, piece, next, text, names.first(nnames), nnames, noprg, nocart, unit, iimpr,
-             cs.FLIUNI, cs.EXTCAR, rval.first(nrval), nrval, status);
+             cs.FLIUNI, cs.EXTCAR, rval.first(nrval), nrval, status, cs.weights_wanted);
       if (status != 0) return 6;
       break;
     }
