@@ -420,6 +420,12 @@ int read_record(RunState& rs, int unit, std::span<const char> fmt, std::span<dou
   return read_record(rs, unit, fmt, {}, values, short_record);
 }
 
+// "  ligne" and a line of the file in six columns, a blank kept before a longer number.
+std::string line_of_file(long line) {
+  const std::string n = std::to_string(line);
+  return "  ligne" + (n.size() < 6 ? std::string(6 - n.size(), ' ') : std::string(" ")) + n;
+}
+
 // Where a row could not be read: the line of the file it begins on, the first item that
 // cannot be read (from 0) and the text of its field.
 struct BadField {
@@ -539,7 +545,7 @@ std::string bad_field_line(RunState& rs, int unit, std::span<const char> fmt,
   BadField bad;
   if (!locate_bad_field(rs, unit, fmt, items, lines, bad)) return std::string();
   std::string l =
-      "  ligne" + iw(static_cast<int>(std::min<long>(bad.line, 999999999)), 6) + " du fichier";
+      line_of_file(bad.line) + " du fichier";
   if (bad.tab) return l.append(kTabInFixedColumns);
   if (with_ident && bad.item > 0) l += ", individu " + *items[0].t;
   if (with_ident && bad.item == 0)
@@ -1012,7 +1018,7 @@ long lines_read(RunState& rs, int unit) {
   const long at = lines_read(rs, unit);
   file_error(
       rs, "TABFAC", "de lecture", unit, nullptr,
-      "  ligne" + iw(static_cast<int>(std::min<long>(at, 999999999)), 6) + " du fichier: " + why,
+      line_of_file(at) + " du fichier: " + why,
       true);
 }
 
@@ -1147,8 +1153,7 @@ int read_factor_record(RunState& rs, int unit, const FactorLayout& layout,
     const long line = lines_read(rs, unit) - layout.lines + 1 + static_cast<long>((k - 1) / 5);
     const std::string value = std::isnan(v) ? "NaN" : v < 0.0 ? "-Infinity" : "Infinity";
     file_error(rs, "TABFAC", "de lecture", unit, nullptr,
-               "  ligne" + iw(static_cast<int>(std::min<long>(line, 999999999)), 6) +
-                   " du fichier, individu " + *items[0].t +
+               line_of_file(line) + " du fichier, individu " + *items[0].t +
                    (k == 1   ? std::string(", inertie non finie: ")
                     : k == 2 ? std::string(", poids non fini: ")
                              : ", facteur" + iw(static_cast<int>(k) - 2, 4) + " non fini: ") +

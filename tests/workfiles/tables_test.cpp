@@ -468,6 +468,28 @@ TEST_F(Tables, BadFieldNamesTheRowAndTheField) {
   EXPECT_EQ(x, (std::vector<double>{3.0, 4.0}));
 }
 
+// A line number of six digits or more keeps a blank before it.
+TEST_F(Tables, LongLineNumbersKeepABlankBeforeThem) {
+  std::string table;
+  for (int i = 1; i < 250000; ++i) table += "R001  1.0  2.0\n";
+  text_table(table + "R002  3.0  x.5\n");
+  std::string fmt = "(A4,2F5.1)", id;
+  std::vector<double> x(2);
+  int iend = 0;
+  bool stopped = false;
+  for (int row = 0; row < 250000 && !stopped; ++row) {
+    try {
+      TABLAF(rs, id, x, 2, 11, fmt, iend);
+    } catch (const rt::ProcessStop&) {
+      stopped = true;
+    }
+  }
+  ASSERT_TRUE(stopped);
+  EXPECT_NE(console.str().find("  ligne 250000 du fichier, individu R002, valeur    2 illisible"),
+            std::string::npos)
+      << console.str();
+}
+
 // "NaN", "Inf" or a value beyond the range of a real cannot be analysed: such a field is one
 // that cannot be read, in a text table as in a binary one.
 TEST_F(Tables, NonFiniteValuesStopWithTheErrorBlock) {
