@@ -160,6 +160,13 @@ class HostFile {
   dev_t dev() const { return dev_; }
   ino_t ino() const { return ino_; }
   off_t size() const { return size_; }
+  // The file's size as the system has it now (another process may be writing it); -1 when
+  // it cannot be told (a pipe).
+  long long size_now() const {
+    struct stat st {};
+    if (fd_ < 0 || stream_ || ::fstat(fd_, &st) != 0) return -1;
+    return static_cast<long long>(st.st_size);
+  }
 
   // A listing's text: held in blocks that a stop signal writes.
   void hold_text() {
@@ -1169,6 +1176,13 @@ int UnitTable::write_direct(int unit, long rec, std::span<const std::byte> bytes
     return u->file.write_at(at + static_cast<off_t>(bytes.size()), zeros.data(), rest);
   }
   return 0;
+}
+
+long long UnitTable::size_now(int unit) const {
+  if (!Impl::valid(unit)) return -1;
+  const Unit& u = impl_->units[unit];
+  if (u.kind != Kind::File) return -1;
+  return u.file.size_now();
 }
 
 long UnitTable::direct_records(int unit) const {
