@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ancorr_harness.h"
+#include "analyses/aids/reppar.h"
 #include "analyses/classification/cah2co.h"
 #include "analyses/classification/cah2in.h"
 #include "analyses/classification/cahvor.h"
@@ -21,7 +22,7 @@ class CahRun : public ProtocolRun {
   CahRun() {
     programs = {{"CAHVOR", CAHVOR}, {"CLACAH", CLACAH}, {"IMPCAH", IMPCAH},
                 {"CAH2CO", CAH2CO}, {"CAH2IN", CAH2IN}, {"ZOZEVA", ZOZEVA},
-                {"NUEDYN", NUEDYN}};
+                {"NUEDYN", NUEDYN}, {"REPPAR", REPPAR}};
   }
   // The lines of a listing from its first line that starts with `from`.
   std::vector<std::string> after(const std::string& listing, const std::string& from) const {
@@ -158,7 +159,10 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
         "$RUN IMPCAH\n$PRT=i.lis\n$F11=t.cah\n$F12=d.dat\n$PAR=.\nTITRE i;\n"
         "PARAM NI=5 NCL=2;\nOPTIONS;\nLISTE IDEN(1,4);\n"
         "$RUN ZOZEVA\n$PRT=z.lis\n$F11=t.cah\n$F12=d.dat\n$PAR=.\nTITRE z;\n"
-        "PARAM NI=5 NJ=4 NOEUD=1 NC=2;\nNOEUDS 9;\n" + table_cards + "$END\n");
+        "PARAM NI=5 NJ=4 NOEUD=1 NC=2;\nNOEUDS 9;\n" + table_cards +
+        "$RUN REPPAR\n$PRT=r.lis\n$F11=p.par\n$F12=d.fac\n$PAR=.\nTITRE r;\n"
+        "PARAM NI=5 NJ=0 NF=2 NP=1 NREP=1;\nCLASSES 2;\nREPRES X=1 Y=2 NPART=1 IK=1 JK=1;\n"
+        "LISTE IDEN(1,4) P1(5,5);\n$END\n");
     EXPECT_EQ(status, 1) << c.name;  // ZOZEVA refuses
     EXPECT_TRUE(run.contains("c.lis", " LIGNE    3     R003")) << c.name;
     const auto p = run.lines("p.par");
@@ -179,6 +183,11 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
     EXPECT_TRUE(run.contains("i.lis", "FIN NORMALE DU PROGRAMME IMPCAH")) << c.name;
     EXPECT_TRUE(run.contains("z.lis", " A LAISSE DE COTE LA LIGNE     3 DE SON TABLEAU :"))
         << c.name;
+    // The partition drawn on the factor planes: the record of weight 0 is passed over.
+    EXPECT_TRUE(run.contains(
+        "r.lis", " LIGNE     3 (R003) DU FICHIER DES FACTEURS : POIDS NUL, HORS DE LA PARTITION"))
+        << c.name << run.read("r.lis");
+    EXPECT_TRUE(run.contains("r.lis", "FIN NORMALE DU PROGRAMME REPPAR")) << c.name;
   }
 }
 
