@@ -122,6 +122,11 @@ HierarchyRead read_hierarchy_file(RunState& rs, int unit, Hierarchy& t) {
       r.status = HierarchyRead::Short;
       return r;
     }
+    if (node[0] == 0 && k > 1) {
+      // The rows of the elements of a smaller tree.
+      r.status = HierarchyRead::WrongCount;
+      return r;
+    }
     r.records = k;
     r.last_node = node[0];
     const int J = NI + k;

@@ -35,7 +35,9 @@ int write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit);
 
 // What reading a PCAH file found.
 struct HierarchyRead {
-  enum Status { Ok, Short, WrongRoot, BadNode, BadElement } status = Ok;
+  // WrongCount: the records of the elements' rows begin after `records` nodes: the tree
+  // has records + 1 elements, not NI.
+  enum Status { Ok, Short, WrongRoot, BadNode, BadElement, WrongCount } status = Ok;
   int records = 0;     // records read
   int last_node = 0;   // node number of the last record read
   int bad_record = 0;  // BadNode, BadElement: the record whose parts are not a tree's

@@ -188,6 +188,12 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
         "r.lis", " LIGNE     3 (R003) DU FICHIER DES FACTEURS : POIDS NUL, HORS DE LA PARTITION"))
         << c.name << run.read("r.lis");
     EXPECT_TRUE(run.contains("r.lis", "FIN NORMALE DU PROGRAMME REPPAR")) << c.name;
+    // NI given as the table's rows, not the tree's elements: said so.
+    ASSERT_EQ(run.run("$RUN CLACAH\n$PRT=k6.lis\n$F11=t.cah\n$F12=d.dat\n$PAR=.\nTITRE k;\n"
+                      "PARAM NI=6 NP=1;\nCLASSES 2;\nLISTE IDEN(1,4);\n$END\n"),
+              1);
+    EXPECT_TRUE(run.contains("k6.lis", " LA HIERARCHIE (UNITE 11 ) PORTE SUR     5 ELEMENTS, ET NON NI=     6 - STOP"))
+        << run.read("k6.lis");
   }
 }
 

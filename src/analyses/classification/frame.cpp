@@ -560,6 +560,18 @@ bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style,
     short_file(f, r.records, TREE_FILE, unit, style);
     return false;
   }
+  if (r.status == HierarchyRead::WrongCount) {
+    f.line("");
+    std::string l = " LA HIERARCHIE (UNITE";
+    put_i(l, unit, 3);
+    l += " ) PORTE SUR";
+    put_i(l, r.records + 1, 6);
+    l += " ELEMENTS, ET NON NI=";
+    put_i(l, t.NI, 6);
+    l += " - STOP";
+    f.line(l);
+    return false;
+  }
   f.line("");
   std::string l = " SUR LE FICHIER DES PARAMETRES DE L'ARBRE (UNITE";
   put_i(l, unit, 3);
