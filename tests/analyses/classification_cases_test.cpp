@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ancorr_harness.h"
+#include "analyses/aids/repcah.h"
 #include "analyses/aids/reppar.h"
 #include "analyses/classification/cah2co.h"
 #include "analyses/classification/cah2in.h"
@@ -22,7 +23,7 @@ class CahRun : public ProtocolRun {
   CahRun() {
     programs = {{"CAHVOR", CAHVOR}, {"CLACAH", CLACAH}, {"IMPCAH", IMPCAH},
                 {"CAH2CO", CAH2CO}, {"CAH2IN", CAH2IN}, {"ZOZEVA", ZOZEVA},
-                {"NUEDYN", NUEDYN}, {"REPPAR", REPPAR}};
+                {"NUEDYN", NUEDYN}, {"REPPAR", REPPAR}, {"REPCAH", REPCAH}};
   }
   // The lines of a listing from its first line that starts with `from`.
   std::vector<std::string> after(const std::string& listing, const std::string& from) const {
@@ -162,7 +163,9 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
         "PARAM NI=5 NJ=4 NOEUD=1 NC=2;\nNOEUDS 9;\n" + table_cards +
         "$RUN REPPAR\n$PRT=r.lis\n$F11=p.par\n$F12=d.fac\n$PAR=.\nTITRE r;\n"
         "PARAM NI=5 NJ=0 NF=2 NP=1 NREP=1;\nCLASSES 2;\nREPRES X=1 Y=2 NPART=1 IK=1 JK=1;\n"
-        "LISTE IDEN(1,4) P1(5,5);\n$END\n");
+        "LISTE IDEN(1,4) P1(5,5);\n"
+        "$RUN REPCAH\n$PRT=h.lis\n$F11=t.cah\n$F12=d.fac\n$PAR=.\nTITRE h;\n"
+        "PARAM NI=5 NF=2 NNS=2 NREP=1;\nOPTIONS TABC=1;\nREPRES X=1 Y=2 IK=1 JK=1 NCHAR=4;\n$END\n");
     EXPECT_EQ(status, 1) << c.name;  // ZOZEVA refuses
     EXPECT_TRUE(run.contains("c.lis", " LIGNE    3     R003")) << c.name;
     const auto p = run.lines("p.par");
@@ -188,6 +191,10 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
         "r.lis", " LIGNE     3 (R003) DU FICHIER DES FACTEURS : POIDS NUL, HORS DE LA PARTITION"))
         << c.name << run.read("r.lis");
     EXPECT_TRUE(run.contains("r.lis", "FIN NORMALE DU PROGRAMME REPPAR")) << c.name;
+    // The classes of the tree drawn on the planes from the same factor file: R003 is out.
+    EXPECT_TRUE(run.contains("h.lis", "FIN NORMALE DU PROGRAMME REPCAH")) << c.name << run.read("h.lis");
+    if (c.build.find("d.fac") != std::string::npos)  // the tree of the factors drawn:
+      EXPECT_TRUE(run.contains("h.lis", " N    7  -950   150")) << c.name;  // R004 and R005
     // NI given as the table's rows, not the tree's elements: said so.
     ASSERT_EQ(run.run("$RUN CLACAH\n$PRT=k6.lis\n$F11=t.cah\n$F12=d.dat\n$PAR=.\nTITRE k;\n"
                       "PARAM NI=6 NP=1;\nCLASSES 2;\nLISTE IDEN(1,4);\n$END\n"),
