@@ -82,7 +82,17 @@ int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& l
     }
     if (status != 0) {
       lines.after_cr = false;
-      if (!line.empty()) ++lines.number;
+      if (!line.empty()) {
+        ++lines.number;
+        // A last line without its line end in a file that grew while it was read is one
+        // that another process is still writing: it may be cut inside a value.
+        if (status == rt::IOSTAT_END && rs.units.size_now(unit) > pos)
+          refuse_table(rs, "TEXTE",
+                       "ligne " + std::to_string(lines.number) + " du fichier " +
+                           trimmed(rs.units.name(unit)) +
+                           " sans fin de ligne, et le fichier a grandi pendant sa lecture "
+                           "(il est en cours d'ecriture)");
+      }
       return status;
     }
     if (c == '\r' || c == '\n') {

@@ -387,6 +387,27 @@ TEST(Spreadsheet, RowCases) {
 
 // ---- portable files ---------------------------------------------------------------------
 
+// A file that another process appends to while it is read can end inside a value: its last
+// line without a line end is refused with its number, not read as a shorter value.
+TEST(Spreadsheet, LastLineOfAFileStillWrittenIsRefused) {
+  for (bool grows : {false, true}) {
+    SCOPED_TRACE(grows);
+    Base run;
+    const std::string path = run.file("growing.txt", "ID\tA\nr1\t1\nr2\t50");
+    const auto t = read_table(run.rs, path, 'E', {"ID", "A"}, "*", 1000000, [&] {
+      if (grows) std::ofstream(path, std::ios::binary | std::ios::app) << "8050\nr3\t7\n";
+    });
+    EXPECT_EQ(t.stopped, grows) << run.console.str();
+    if (grows) {
+      EXPECT_TRUE(run.said("ligne 3 du fichier")) << run.console.str();
+      EXPECT_TRUE(run.said("a grandi pendant sa lecture"));
+    } else {
+      ASSERT_EQ(t.rows.size(), 2u);
+      EXPECT_EQ(t.rows[1][0], 50.0);
+    }
+  }
+}
+
 TEST(Spreadsheet, RowNamesOfRAndUtf8Identifiers) {
   Base run;
   auto t =
