@@ -35,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       t.members(t.N2(), members, stack);
       // Every element once, from a tree.
       if (members.size() != static_cast<std::size_t>(NI)) __builtin_trap();
+      // The rows of the elements, when the file gives them: one per element, increasing.
+      if (!t.rows.empty() && t.rows.size() != static_cast<std::size_t>(NI)) __builtin_trap();
+      for (std::size_t k = 1; k < t.rows.size(); ++k)
+        if (t.rows[k] <= t.rows[k - 1]) __builtin_trap();
     }
   } catch (const rt::ProcessStop&) {
   }

@@ -72,6 +72,10 @@ struct CardState {
   // Set by a program around one list card: integers beyond the card's count are counted in
   // list_count and dropped, instead of stopping the run; the program refuses the card.
   bool count_excess = false;
+  // Set by a program around its LISTE card when the card gives the variables' weights (a
+  // weight count equal to the names expected): so even for a list of one variable, whose
+  // weight count of 1 is otherwise that of the programs that take none.
+  bool weights_wanted = false;
 
   // Statement reader: the current 80-column line, the next column to examine (81: none),
   // the terminator of the last piece (';' when it ended its statement, else blank), and

@@ -154,6 +154,9 @@ void ERRPAR(RunState& rs, int code, int iimpr) {
     case 18:
       put(rs, iimpr, " ERREUR DANS LA DESCRIPTION DE LA LISTE");
       break;
+    case 21:
+      put(rs, iimpr, " VALEUR DE MOT-CLE TROP GRANDE : LES VALEURS VONT DE -2147483648 A 2147483647");
+      break;
     default:
       put(rs, iimpr, " LECTURE DES PARAMETRES : ERREUR" + int_field(code, 3));
       break;
@@ -292,7 +295,7 @@ int ENTREE2(RunState& rs, int idx, bool batch, std::string_view label, int nival
       };
       int status = 0;
       DESFMT(rs, given4, piece, next, text, names.first(nnames), nnames, noprg, nocart, unit, iimpr,
-             cs.FLIUNI, cs.EXTCAR, rval.first(nrval), nrval, status);
+             cs.FLIUNI, cs.EXTCAR, rval.first(nrval), nrval, status, cs.weights_wanted);
       if (status != 0) return 6;
       break;
     }

@@ -224,9 +224,16 @@ int DECRIP(RunState& rs, std::string& piece, const std::vector<std::string>& val
   bool incomplete = false;  // "=" without a keyword before it or a value after it
   int status = 0;
 
+  bool too_large = false;  // an integer value of digits beyond the largest integer
+  auto number_text = [&](std::string_view t) {
+    if (reals) return false;
+    if (!t.empty() && t[0] == '-') t.remove_prefix(1);
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+  };
   auto close_value = [&]() -> bool {
     Pair& p = pairs.back();
     bool ok = reals ? convert_real(gathered, p.rvalue) : CONVEN(gathered, p.ivalue) == 0;
+    if (!ok && number_text(gathered)) too_large = true;
     p.has_value = true;
     gathered.clear();
     value_open = false;
@@ -238,7 +245,7 @@ int DECRIP(RunState& rs, std::string& piece, const std::vector<std::string>& val
     for (char c : piece) {
       if (c == ',' || c == ' ' || c == ';') {
         if (value_open && !gathered.empty() && !close_value()) {
-          status = 6;
+          status = too_large ? 21 : 6;
           break;
         }
         if (c == ';') {
@@ -251,14 +258,16 @@ int DECRIP(RunState& rs, std::string& piece, const std::vector<std::string>& val
         gathered.clear();
         value_open = true;
       } else {
-        gathered += c;
-        if (gathered.size() > 10) stop_too_long(rs, iimpr);
+        // A number of more digits than any value is told as too large, not too long.
+        gathered += c;  // a value ends with its line: at most a line's length
+        if (gathered.size() > 10 && !(value_open && number_text(gathered)))
+          stop_too_long(rs, iimpr);
       }
     }
     if (status != 0 || ended) break;
     // The end of a line ends a value; a keyword may go on on the next line.
     if (value_open && !gathered.empty() && !close_value()) {
-      status = 6;
+      status = too_large ? 21 : 6;
       break;
     }
     if (LECREP(rs, piece, ientr, batch, echo) != 0) {

@@ -106,6 +106,7 @@ class ListReader {
         status_(status) {}
 
   void run(int list_unit, const std::array<bool, 4>& fliste_marks, bool& name_list);
+  bool weights_wanted = false;  // weights taken for a list of one variable too
 
  private:
   // ---- characters -------------------------------------------------------------------
@@ -267,7 +268,7 @@ void ListReader::run(int list_unit, const std::array<bool, 4>& fliste_marks, boo
   std::fill(fmt_.begin(), fmt_.begin() + std::min<std::size_t>(FMTLEC_LENGTH, fmt_.size()), ' ');
   status_ = 0;
   if (!names_.empty()) names_[0] = "    ";
-  weights_taken_ = nweights_ == expected_ && nweights_ > 1;
+  weights_taken_ = nweights_ == expected_ && (nweights_ > 1 || weights_wanted);
 
   if (listed(TYPE_INTEGERS, noprg_, nocart_))
     type_ = LIST_INTEGERS;
@@ -848,9 +849,10 @@ void DESFMT(RunState& rs, std::string_view given_name, std::string& piece,
             const PieceReader& next_piece, std::span<char> fmt, std::span<std::string> names,
             int expected, int noprg, int nocart, int list_unit, int iimpr,
             const std::array<bool, 4>& fliste_marks, bool& name_list, std::span<double> weights,
-            int nweights, int& status) {
+            int nweights, int& status, bool weights_wanted) {
   ListReader reader(rs, given_name, piece, next_piece, fmt, names, expected, noprg, nocart, iimpr,
                     weights, nweights, status);
+  reader.weights_wanted = weights_wanted;
   reader.run(list_unit, fliste_marks, name_list);
 }
 

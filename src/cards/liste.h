@@ -63,7 +63,7 @@ void DESFMT(RunState& rs, std::string_view given_name, std::string& piece,
             const PieceReader& next_piece, std::span<char> fmt, std::span<std::string> names,
             int expected, int noprg, int nocart, int list_unit, int iimpr,
             const std::array<bool, 4>& fliste_marks, bool& name_list, std::span<double> weights,
-            int nweights, int& status);
+            int nweights, int& status, bool weights_wanted = false);
 
 // The description of a bracketed list: one entry per described variable (the identifier
 // first when there is one) and the end of each record of an observation.

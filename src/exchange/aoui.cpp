@@ -365,8 +365,13 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
         const int c = columns[static_cast<std::size_t>(j - 2)];
         if (c >= 1 && c <= heading) read_as_numbers[static_cast<std::size_t>(c - 1)] = true;
       }
+    st.mark_witness[u] = MarkWitness{};
+    st.mark_witness[u].names_base = rs.extdic.BASDIC[u];
     st.marks[u] = file_decimal_mark(rs, unit, st.mark_position[u], st.mark_lines[u], st.tabs[u],
-                                    static_cast<std::size_t>(heading), identifier, read_as_numbers);
+                                    static_cast<std::size_t>(heading), identifier, read_as_numbers,
+                                    &st.mark_witness[u]);
+    const std::string said = mark_by_other_column_note(st.mark_witness[u], file_of(rs, unit));
+    if (!said.empty()) listing(rs, {said});
   }
   constexpr std::string_view none;
   const bool reals = kind == "AF", numbers = reals || kind == "AI";
@@ -402,7 +407,8 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
           if (!plain_table_number(text, st.marks[u], v)) {
             const CellRead read = table_number(text, st.marks[u], v);
             if (read == CellRead::Grouped)
-              refused_row(rs, grouped_message(trimmed(name()), row, file_of(rs, unit), text));
+              refused_row(rs, grouped_message(trimmed(name()), row, file_of(rs, unit), text,
+                                              st.marks[u], &st.mark_witness[u]));
             ok = read == CellRead::Number;
           }
           if (ok && j - ioff - 1 < static_cast<int>(rv.size())) rv[j - ioff - 1] = v;
@@ -413,31 +419,34 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
           // by no-break spaces or signed by a minus sign (U+2212), in any file.
           if (!ok && ((st.marks[u] != DecimalMark::Either &&
                        text.find_first_of(",.") != std::string_view::npos) ||
-                      text.find_first_of("\xC2\xE2") != std::string_view::npos)) {
+                      text.find_first_of("\xC2\xE2'") != std::string_view::npos)) {
             const CellRead read = table_number(text, st.marks[u], v);
             if (read == CellRead::Grouped)
-              refused_row(rs, grouped_message(trimmed(name()), row, file_of(rs, unit), text));
+              refused_row(rs, grouped_message(trimmed(name()), row, file_of(rs, unit), text,
+                                              st.marks[u], &st.mark_witness[u]));
             ok = read == CellRead::Number && v == std::trunc(v) && to_int(v, k);
           }
           if (ok && j - ioff - 1 < static_cast<int>(iv.size())) iv[j - ioff - 1] = k;
         }
       }
       if (!ok) {
-        // The cell as the file holds it.
+        // The cell as the file holds it, to the column's width, cut at a character and set
+        // to the right.
         const std::string number(text);
-        std::string shown = number.size() >= kColumnText
-                                ? number.substr(0, kColumnText)
-                                : std::string(kColumnText - number.size(), ' ') + number;
+        const std::string cut = number.substr(0, rt::cut_length(number, kColumnText));
+        const std::string shown = std::string(kColumnText - cut.size(), ' ') + cut;
         listing(rs, {"pour la ", j - 1, " ieme variable de la liste"});
         listing(rs, {"prise en colonne ", c, " du fichier excel"});
         listing(rs, {"ERREUR DE CONVERSION DE: ", shown});
         if (number.size() > static_cast<std::size_t>(kColumnText))
           listing(rs, {"(texte de plus de " + std::to_string(kColumnText) + " caracteres)"});
+        const std::string cause = unreadable_cause(text, st.marks[u], &st.mark_witness[u]);
         refused_row(rs, "valeur illisible pour la variable " + trimmed(name()) + " a la ligne " +
                             std::to_string(row) + " du fichier " + file_of(rs, unit) + ": " +
-                            std::string(text.substr(0, kColumnText)));
+                            cut + (cause.empty() ? "" : ", " + cause));
       }
-      if (reals && st.marks[u] != DecimalMark::Point && thousands_look(text)) {
+      if (reals && st.marks[u] != DecimalMark::Point && st.marks[u] != DecimalMark::Both &&
+          thousands_look(text)) {
         std::vector<bool>& noted = st.comma_noted[static_cast<std::size_t>(u)];
         if (noted.size() < static_cast<std::size_t>(c))
           noted.resize(static_cast<std::size_t>(c), false);

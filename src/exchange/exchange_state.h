@@ -64,6 +64,7 @@ struct UnivState {
   std::unordered_map<std::string, std::pair<std::string, long>> identifiers;
   int identifier_notes = 0;
   exchange::DecimalMark mark{};           // spreadsheet: the file's decimal mark
+  exchange::MarkWitness mark_witness;     // spreadsheet: the cells that decided it
   bool mark_pending = false;              // spreadsheet: decided at the first value read
   long mark_position = 0;                 // spreadsheet: where the rows begin, for it
   exchange::TextLines mark_lines;         // spreadsheet: the line reader there
@@ -90,6 +91,7 @@ struct ExchangeState {
   std::array<exchange::TextLines, 4> lines{};    // where the spreadsheet line reader stands
   std::array<std::vector<bool>, 4> comma_noted;  // columns whose decimal comma was noted
   std::array<exchange::DecimalMark, 4> marks{};  // the decimal mark of the unit's tab text
+  std::array<exchange::MarkWitness, 4> mark_witness;  // the cells that decided it
   // The mark is decided at the first row, when the list names the identifier column: from
   // the position after the heading.
   std::array<bool, 4> mark_pending{};

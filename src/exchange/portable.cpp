@@ -56,6 +56,15 @@ bool fill(RunState& rs, PortableStream& s) {
       listing(rs, {"DSPSS: erreur de lecture Transport spss:", st});
       stop(rs);
     }
+    // A system file (.sav, .zsav) begins with its own mark: it is no portable file, and the
+    // user is told so rather than that no table begins in it.
+    if (!s.signature && s.window.empty() && (line.starts_with("$FL2") || line.starts_with("$FL3"))) {
+      listing(rs, {"DSPSS: " + rs.units.name(unit) +
+                   " est un fichier systeme spss (.sav), pas un fichier portable: enregistrez-le "
+                   "en portable (.por), par EXPORT OUTFILE= de spss ou pspp, ou write_por de "
+                   "haven"});
+      stop(rs);
+    }
     // A line is 80 characters: a shorter one was cut of its trailing blanks. A longer one is
     // taken whole.
     if (line.size() < static_cast<std::size_t>(kLine)) line.resize(kLine, ' ');

@@ -82,7 +82,17 @@ int file_line(RunState& rs, int unit, long& pos, std::string& line, TextLines& l
     }
     if (status != 0) {
       lines.after_cr = false;
-      if (!line.empty()) ++lines.number;
+      if (!line.empty()) {
+        ++lines.number;
+        // A last line without its line end in a file that grew while it was read is one
+        // that another process is still writing: it may be cut inside a value.
+        if (status == rt::IOSTAT_END && rs.units.size_now(unit) > pos)
+          refuse_table(rs, "TEXTE",
+                       "ligne " + std::to_string(lines.number) + " du fichier " +
+                           trimmed(rs.units.name(unit)) +
+                           " sans fin de ligne, et le fichier a grandi pendant sa lecture "
+                           "(il est en cours d'ecriture)");
+      }
       return status;
     }
     if (c == '\r' || c == '\n') {
@@ -525,19 +535,19 @@ bool cell_number(std::string_view cell, double& value) {
   return plain_number(cell, value) || general_number(cell, value);
 }
 
-bool thousands_look(std::string_view cell) {
+bool thousands_look(std::string_view cell, char sep) {
   // Tested from the end first: most cells are rejected without a scan.
   std::size_t end = cell.size();
   while (end > 0 && cell[end - 1] == ' ') --end;
   if (end < 5) return false;
   const std::size_t comma = end - 4;
   auto digit = [&](std::size_t k) { return cell[k] >= '0' && cell[k] <= '9'; };
-  if (cell[comma] != ',' || !digit(comma - 1) || !digit(comma + 1) || !digit(comma + 2) ||
+  if (cell[comma] != sep || !digit(comma - 1) || !digit(comma + 1) || !digit(comma + 2) ||
       !digit(comma + 3))
     return false;
-  // The first comma of the cell, and no decimal point anywhere.
+  // The first mark of the cell, and no other mark anywhere.
   for (std::size_t k = 0; k < cell.size(); ++k)
-    if (cell[k] == '.' || (cell[k] == ',' && k != comma)) return false;
+    if ((cell[k] == '.' || cell[k] == ',') && k != comma) return false;
   return true;
 }
 
@@ -559,6 +569,34 @@ bool grouped_digits(std::string_view s, char sep) {
   return true;
 }
 
+// Digits grouped the Indian way by commas: a first group of one or two digits that does not
+// begin with 0, groups of two, then a last group of three (4,21,878; 12,34,567), at least two
+// commas (one comma is an ordinary group).
+bool indian_digits(std::string_view s) {
+  if (s.size() < 8 || s[0] == '0' || s[s.size() - 4] != ',') return false;
+  const std::size_t last = s.size() - 4;
+  if (!digit(s[last + 1]) || !digit(s[last + 2]) || !digit(s[last + 3])) return false;
+  // Before the last comma: groups of two, back to a first group of one or two digits.
+  std::size_t end = last;
+  int groups = 0;
+  for (;;) {
+    const std::size_t comma = s.rfind(',', end - 1);
+    const std::size_t from = comma == std::string_view::npos ? 0 : comma + 1;
+    const std::size_t width = end - from;
+    for (std::size_t k = from; k < end; ++k)
+      if (!digit(s[k])) return false;
+    if (comma == std::string_view::npos) return (width == 1 || width == 2) && groups >= 1;
+    if (width != 2 || comma == 0) return false;
+    ++groups;
+    end = comma;
+  }
+}
+
+// A whole part whose sep groups it: by threes, or, commas, the Indian way.
+bool grouped_whole(std::string_view s, char sep) {
+  return grouped_digits(s, sep) || (sep == ',' && indian_digits(s));
+}
+
 std::string_view without_blanks(std::string_view cell) {
   const std::size_t b = cell.find_first_not_of(' ');
   if (b == std::string_view::npos) return {};
@@ -566,10 +604,11 @@ std::string_view without_blanks(std::string_view cell) {
 }
 
 // A cell as a spreadsheet writes it in its user's language, in plain characters: the minus
-// sign U+2212 becomes '-', and the no-break spaces (U+00A0, U+202F) that group a whole part
-// by threes are taken out (no decimal mark is a space, so 1 180 is 1180 in any file). The
-// cell itself when it holds none of them, or when its spaces group nothing: it is then read,
-// or refused, as it stands.
+// sign U+2212 becomes '-', and the no-break spaces (U+00A0, U+202F) and the apostrophes (ASCII
+// or U+2019, a Swiss save) that group a whole part by threes are taken out (none of them is a
+// decimal mark, so 1 180 and 421'878 are 1180 and 421878 in any file). The cell itself when
+// it holds none of them, or when they group nothing: it is then read, or refused, as it
+// stands.
 // Whether any byte of the cell is beyond ASCII, eight bytes at a time (loads within the cell).
 bool any_wide(std::string_view cell) {
   constexpr std::uint64_t high = 0x8080808080808080ULL;
@@ -591,7 +630,9 @@ bool any_wide(std::string_view cell) {
 }
 
 std::string_view typographic_plain(std::string_view cell, std::string& buf) {
-  if (!any_wide(cell) || cell.find('\x01') != std::string_view::npos) return cell;
+  if ((!any_wide(cell) && cell.find('\'') == std::string_view::npos) ||
+      cell.find('\x01') != std::string_view::npos)
+    return cell;
   constexpr char kSpace = '\x01';  // a group's space while the whole part is checked
   buf.clear();
   bool spaces = false;
@@ -601,8 +642,10 @@ std::string_view typographic_plain(std::string_view cell, std::string& buf) {
       buf.push_back('-'), k += 2;
     } else if (rest.starts_with("\xC2\xA0")) {
       buf.push_back(kSpace), k += 1, spaces = true;
-    } else if (rest.starts_with("\xE2\x80\xAF")) {
+    } else if (rest.starts_with("\xE2\x80\xAF") || rest.starts_with("\xE2\x80\x99")) {
       buf.push_back(kSpace), k += 2, spaces = true;
+    } else if (cell[k] == '\'') {
+      buf.push_back(kSpace), spaces = true;
     } else {
       buf.push_back(cell[k]);
     }
@@ -648,9 +691,9 @@ bool number_parts(std::string_view t, std::string_view& mantissa, bool& exponent
 }  // namespace
 
 DecimalMark MarkEvidence::decided() const {
-  if (comma && point) return DecimalMark::Either;
+  if (comma && point) return DecimalMark::Both;
   if (comma) return DecimalMark::Comma;
-  if (point) return DecimalMark::Point;
+  if (point || indian) return DecimalMark::Point;
   return grouped ? DecimalMark::Undecided : DecimalMark::Either;
 }
 
@@ -668,14 +711,22 @@ void mark_evidence(std::string_view cell, MarkEvidence& e) {
     // The last mark is the decimal mark, the others group the whole part.
     const std::size_t last = mantissa.find_last_of(",.");
     const char mark = mantissa[last], group = mark == ',' ? '.' : ',';
-    if ((mark == ',' ? commas : points) == 1 && grouped_digits(mantissa.substr(0, last), group))
+    if ((mark == ',' ? commas : points) != 1) return;
+    if (grouped_digits(mantissa.substr(0, last), group))
       decimal(mark);
+    else if (group == ',' && indian_digits(mantissa.substr(0, last)))
+      e.indian = true;
     return;
   }
   const char mark = commas > 0 ? ',' : '.';
   if (commas + points > 1) {
-    // 1.234.567: the mark groups, so the decimal mark is the other one.
-    if (!exponent && grouped_digits(mantissa, mark)) decimal(mark == ',' ? '.' : ',');
+    // 1.234.567: the mark groups, so the decimal mark is the other one. Indian groups
+    // (4,21,878) make the point the mark only where no cell shows a decimal comma.
+    if (exponent) return;
+    if (grouped_digits(mantissa, mark))
+      decimal(mark == ',' ? '.' : ',');
+    else if (mark == ',' && indian_digits(mantissa))
+      e.indian = true;
     return;
   }
   if (!exponent && grouped_digits(mantissa, mark)) {
@@ -689,7 +740,8 @@ namespace {
 
 // Passes over the lines from pos that hold none of the bytes `wanted` (nor a quote, which may
 // join lines): pos moved to the start of the first line that may hold one, or to the end of
-// the file. The lines passed over say nothing of the decimal mark; their count is not kept.
+// the file. The lines passed over say nothing of the decimal mark; they are counted, so that
+// a cell that decides it is said with its line.
 void pass_lines_without(RunState& rs, int unit, long& pos, TextLines& lines,
                         std::string_view wanted) {
   constexpr std::size_t kSweep = 4 << 20;
@@ -724,7 +776,9 @@ void pass_lines_without(RunState& rs, int unit, long& pos, TextLines& lines,
     // The last line feed before it ends the lines passed over.
     const void* feed = stop > from ? memrchr(bytes + from, '\n', stop - from) : nullptr;
     if (feed == nullptr) return;
-    pos = f->start + static_cast<long>(static_cast<const char*>(feed) - bytes) + 1;
+    const char* const last = static_cast<const char*>(feed);
+    lines.number += static_cast<long>(std::count(bytes + from, last + 1, '\n'));
+    pos = f->start + static_cast<long>(last - bytes) + 1;
     lines.after_cr = false;
     // On to the next part of the file when this one held none of the bytes.
     if (stop < f->length || f->length < f->buffer.size()) return;
@@ -733,12 +787,109 @@ void pass_lines_without(RunState& rs, int unit, long& pos, TextLines& lines,
 
 }  // namespace
 
+namespace {
+
+// The column's name in the heading; past the heading's cells, its number from 1: the
+// dictionary's entries after the heading's may be another table's names.
+std::string column_name(RunState& rs, int names_base, std::size_t k, std::size_t heading_cells) {
+  const int entry = names_base + static_cast<int>(k);
+  return k < heading_cells && entry >= 0 && entry < DICEXT::MAXDIC
+             ? trimmed(rs.dicext.NOMDIC[static_cast<std::size_t>(entry)])
+             : std::to_string(k + 1);  // said as "colonne 4"
+}
+
+// At most 24 bytes of a cell, blanks around dropped, cut at a character, as a number cell holds.
+std::string shown_cell(std::string_view cell) {
+  const std::string_view text = without_blanks(cell);
+  return std::string(text.substr(0, rt::cut_length(text, 24)));
+}
+
+// A column not read, as a witness of the decimal mark: every non-empty cell a number under
+// the comma and/or the point, none a code with a leading zero, and the marks it shows.
+struct ColumnWitness {
+  bool alive = true, under_comma = true, under_point = true;
+  MarkEvidence shows;
+  long line = 0;
+  std::string cell;
+};
+
+// The mark given by the columns not read (the identifier's and those read as numbers left
+// out), read over every line from pos: ',' or '.', or 0 when none gives one or they disagree.
+char mark_of_columns_not_read(RunState& rs, int unit, long pos, TextLines lines, bool tabs,
+                              std::size_t heading_cells, int identifier,
+                              const std::vector<bool>& numbers, MarkWitness* witness) {
+  std::vector<ColumnWitness> columns;
+  std::string line;
+  TextCells cells;
+  for (;;) {
+    const int status = table_line(rs, unit, pos, line, lines, tabs ? 1 : 0, heading_cells);
+    if (status != 0 && line.empty()) break;
+    tab_text_cells(line, tabs, cells);
+    if (columns.size() < cells.cells.size()) columns.resize(cells.cells.size());
+    for (std::size_t k = 0; k < cells.cells.size(); ++k) {
+      ColumnWitness& c = columns[k];
+      if (!c.alive || static_cast<int>(k) == identifier || (k < numbers.size() && numbers[k]))
+        continue;
+      const std::string_view cell = without_blanks(cells.cells[k]);
+      if (cell.empty()) continue;
+      // A code such as 01.11 or 007.3: a leading zero before another digit.
+      const std::size_t d = cell[0] == '-' || cell[0] == '+' ? 1 : 0;
+      if (cell.size() > d + 1 && cell[d] == '0' && digit(cell[d + 1])) {
+        c.alive = false;
+        continue;
+      }
+      double v = 0;
+      c.under_comma = c.under_comma && table_number(cell, DecimalMark::Comma, v) == CellRead::Number;
+      c.under_point = c.under_point && table_number(cell, DecimalMark::Point, v) == CellRead::Number;
+      if (!c.under_comma && !c.under_point) {
+        c.alive = false;
+        continue;
+      }
+      const bool had = c.shows.comma || c.shows.point;
+      mark_evidence(cell, c.shows);
+      if (!had && (c.shows.comma || c.shows.point)) {
+        c.line = lines.number;
+        c.cell = shown_cell(cell);
+      }
+    }
+    if (status != 0) break;
+  }
+  char mark = 0;
+  std::size_t by = 0;
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const ColumnWitness& c = columns[k];
+    if (!c.alive || c.shows.comma == c.shows.point) continue;
+    const char shown = c.shows.comma ? ',' : '.';
+    if (!(shown == ',' ? c.under_comma : c.under_point)) continue;
+    if (mark != 0 && mark != shown) return 0;
+    if (mark == 0) mark = shown, by = k;
+  }
+  if (mark != 0 && witness != nullptr) {
+    witness->decided_mark = mark;
+    witness->decided_by.column = static_cast<int>(by);
+    witness->decided_by.line = columns[by].line;
+    witness->decided_by.name = column_name(rs, witness->names_base, by, heading_cells);
+    witness->decided_by.text = columns[by].cell;
+  }
+  return mark;
+}
+
+}  // namespace
+
 DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines, bool tabs,
                               std::size_t heading_cells, int identifier,
-                              const std::vector<bool>& numbers) {
+                              const std::vector<bool>& numbers, MarkWitness* witness) {
+  const long first_pos = pos;
+  const TextLines first_lines = lines;
   MarkEvidence evidence;
   std::string line;
   TextCells cells;
+  auto note = [&](MarkCell& at, std::size_t k, std::string_view cell) {
+    at.column = static_cast<int>(k);
+    at.line = lines.number;
+    at.name = column_name(rs, witness->names_base, k, heading_cells);
+    at.text = shown_cell(cell);
+  };
   for (;;) {
     // Only the lines that may hold a cell of the mark not yet seen are read.
     pass_lines_without(rs, unit, pos, lines,
@@ -754,25 +905,60 @@ DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines,
     const bool wanted = evidence.point ? comma : evidence.comma ? point : comma || point;
     if (wanted) {
       tab_text_cells(line, tabs, cells);
-      // The identifier column holds names, and a cell quoted in the file is a text (a code
-      // such as "01.11") unless the list reads its column as numbers (a save that quotes the
-      // numbers holding a comma): neither says how the numbers are written.
-      const char* const quoted = cells.quoted.data();
-      const char* const quoted_end = quoted + cells.quoted.size();
+      // Only the columns read as numbers, quoted (a save that quotes the numbers holding a
+      // comma) or not, say how the numbers are written: the identifier column holds names,
+      // and the other columns texts and codes such as 01.11 or 12.03.2024, which gnumeric
+      // and R's write.table(quote = FALSE) write unquoted.
+      const std::size_t read = std::min(cells.cells.size(), numbers.size());
       for (std::size_t k = 0; k < cells.cells.size(); ++k) {
         const std::string_view cell = cells.cells[k];
         if (static_cast<int>(k) == identifier ||
-            cell.find_first_of(",.") == std::string_view::npos ||
-            (cell.data() >= quoted && cell.data() < quoted_end &&
-             (k >= numbers.size() || !numbers[k])))
+            cell.find_first_of(",.") == std::string_view::npos)
           continue;
+        if (k >= read || !numbers[k]) {
+          // A mark in a column not read is said only when the columns read give none.
+          // Only a cell that holds a mark not yet met there is looked at.
+          const bool want_comma = witness != nullptr && witness->other_comma.column < 0 &&
+                                  cell.find(',') != std::string_view::npos;
+          const bool want_point = witness != nullptr && witness->other_point.column < 0 &&
+                                  cell.find('.') != std::string_view::npos;
+          if (!evidence.comma && !evidence.point && (want_comma || want_point)) {
+            MarkEvidence e;
+            mark_evidence(cell, e);
+            if (e.comma && witness->other_comma.column < 0) note(witness->other_comma, k, cell);
+            if (e.point && witness->other_point.column < 0) note(witness->other_point, k, cell);
+          }
+          continue;
+        }
+        const bool had_comma = evidence.comma, had_point = evidence.point;
         mark_evidence(cell, evidence);
+        if (witness != nullptr && evidence.comma && !had_comma) note(witness->comma, k, cell);
+        if (witness != nullptr && evidence.point && !had_point) note(witness->point, k, cell);
       }
       if (evidence.comma && evidence.point) break;
     }
     if (status != 0) break;
   }
-  return evidence.decided();
+  const DecimalMark mark = evidence.decided();
+  if (mark != DecimalMark::Undecided) return mark;
+  // Counts such as 1.180 alone in the columns read: the columns not read may say, read again
+  // over every line (a text in a line without a mark rules its column out).
+  switch (mark_of_columns_not_read(rs, unit, first_pos, first_lines, tabs, heading_cells,
+                                   identifier, numbers, witness)) {
+    case ',': return DecimalMark::Comma;
+    case '.': return DecimalMark::Point;
+    default: return mark;
+  }
+}
+
+std::string mark_by_other_column_note(const MarkWitness& witness, const std::string& file) {
+  if (witness.decided_mark == 0) return std::string();
+  return "ATTENTION: aucune colonne lue comme nombres du fichier " + file +
+         " ne donne la marque decimale; la colonne " + witness.decided_by.name +
+         ", non lue, la donne (" + witness.decided_by.text + " a la ligne " +
+         std::to_string(witness.decided_by.line) + "): " +
+         (witness.decided_mark == ',' ? "la virgule" : "le point") +
+         " est la marque decimale, l'autre separe les milliers";
 }
 
 CellRead table_number(std::string_view cell, DecimalMark mark, double& value) {
@@ -782,22 +968,24 @@ CellRead table_number(std::string_view cell, DecimalMark mark, double& value) {
     return cell_number(text, value) ? CellRead::Number : CellRead::NotNumber;
   };
   if (mark == DecimalMark::Either) return read(cell);
-  if (mark == DecimalMark::Undecided) {
+  if (mark == DecimalMark::Undecided || mark == DecimalMark::Both) {
     if (cell.find_first_of(",.") == std::string_view::npos) return read(cell);
     MarkEvidence e;
     mark_evidence(cell, e);
+    // In a file that writes both marks, a mark is decimal wherever it stands: a cell with
+    // both (1,180.00 in a sheet of decimal commas) is no number.
     return e.grouped ? CellRead::Grouped : read(cell);
   }
   const char group = mark == DecimalMark::Comma ? '.' : ',';
   if (std::memchr(cell.data(), group, cell.size()) == nullptr) return read(cell);
-  // The thousands separators taken out of a whole part grouped by threes.
+  // The thousands separators taken out of a whole part grouped by threes (or the Indian way).
   const std::string_view t = without_blanks(cell);
   std::string_view mantissa;
   bool exponent = false;
   if (!number_parts(t, mantissa, exponent)) return read(cell);
   const std::size_t decimal = mantissa.find(group == '.' ? ',' : '.');
   const std::string_view whole = mantissa.substr(0, decimal);
-  if (!grouped_digits(whole, group)) return read(cell);
+  if (!grouped_whole(whole, group)) return read(cell);
   const std::size_t from = static_cast<std::size_t>(mantissa.data() - t.data());
   std::string plain(t.substr(0, from));
   for (char c : whole)
@@ -808,9 +996,12 @@ CellRead table_number(std::string_view cell, DecimalMark mark, double& value) {
 
 bool plain_table_number(std::string_view cell, DecimalMark mark, double& value) {
   // A mark that may group thousands under the file's decimal mark is left to the general
-  // reading.
-  return plain_number(cell, value, mark == DecimalMark::Either || mark == DecimalMark::Point,
-                      mark == DecimalMark::Either || mark == DecimalMark::Comma);
+  // reading, and so is a cell such as 1.180 in a file that writes both marks.
+  if (mark == DecimalMark::Both && (thousands_look(cell, ',') || thousands_look(cell, '.')))
+    return false;
+  const bool either = mark == DecimalMark::Either || mark == DecimalMark::Both;
+  return plain_number(cell, value, either || mark == DecimalMark::Point,
+                      either || mark == DecimalMark::Comma);
 }
 
 bool plain_row(std::string_view line, std::size_t heading, std::span<const int> columns,
@@ -856,14 +1047,16 @@ bool plain_row(std::string_view line, std::size_t heading, std::span<const int> 
   };
   ident = cell(columns[0]);
   // The cells' integers first, then the divisions together, which then overlap.
-  const bool point = mark == DecimalMark::Either || mark == DecimalMark::Point;
-  const bool comma = mark == DecimalMark::Either || mark == DecimalMark::Comma;
+  const bool either = mark == DecimalMark::Either || mark == DecimalMark::Both;
+  const bool point = either || mark == DecimalMark::Point;
+  const bool comma = either || mark == DecimalMark::Comma;
+  const bool both = mark == DecimalMark::Both;
   const std::size_t width = columns.size() - 1;
   scales.resize(width);
   for (std::size_t j = 0; j < width; ++j) {
     const std::string_view t = cell(columns[j + 1]);
     if (t.empty() || t.size() > kLongest || !plain_parts(t, values[j], scales[j], point, comma) ||
-        (mark != DecimalMark::Point && thousands_look(t)))
+        (mark != DecimalMark::Point && thousands_look(t)) || (both && thousands_look(t, '.')))
       return false;
   }
   for (std::size_t j = 0; j < width; ++j) values[j] /= scales[j];
@@ -871,12 +1064,56 @@ bool plain_row(std::string_view line, std::size_t heading, std::span<const int> 
 }
 
 std::string grouped_message(std::string_view variable, long line, const std::string& file,
-                            std::string_view cell) {
+                            std::string_view cell, DecimalMark mark, const MarkWitness* witness) {
+  auto at = [](const MarkCell& c) {
+    return c.text + " a la ligne " + std::to_string(c.line) + ", colonne " + c.name;
+  };
+  std::string why;
+  if (mark == DecimalMark::Both && witness != nullptr && witness->comma.column >= 0 &&
+      witness->point.column >= 0) {
+    why = "le fichier ecrit les deux marques decimales (" + at(witness->point) + "; " +
+          at(witness->comma) +
+          "): enregistrez les nombres sans separateur de milliers, ou avec une seule marque "
+          "decimale";
+  } else if (witness != nullptr &&
+             (witness->other_comma.column >= 0 || witness->other_point.column >= 0)) {
+    std::string cells;
+    for (const MarkCell* c : {&witness->other_point, &witness->other_comma})
+      if (c->column >= 0) cells += (cells.empty() ? "" : "; ") + at(*c);
+    why = "aucune colonne lue comme nombres ne donne la marque decimale, seules des colonnes "
+          "non lues en montrent une (" +
+          cells +
+          "): enregistrez les nombres sans separateur de milliers, ou lisez aussi une colonne "
+          "de nombres qui la donne";
+  } else {
+    why =
+        "aucune cellule du fichier ne donne la marque decimale: enregistrez les nombres sans "
+        "separateur de milliers, ou avec un autre nombre de decimales";
+  }
   return "variable " + std::string(variable) + ", ligne " + std::to_string(line) + " du fichier " +
          file + ": " + std::string(without_blanks(cell)) +
-         " peut etre une valeur a trois decimales ou un nombre avec separateur de milliers, "
-         "aucune cellule du fichier ne donne la marque decimale: enregistrez les nombres sans "
-         "separateur de milliers, ou avec un autre nombre de decimales";
+         " peut etre une valeur a trois decimales ou un nombre avec separateur de milliers, " + why;
+}
+
+std::string unreadable_cause(std::string_view cell, DecimalMark mark, const MarkWitness* witness) {
+  if (mark != DecimalMark::Comma) return std::string();
+  std::string plain_cell;
+  const std::string_view t = without_blanks(typographic_plain(cell, plain_cell));
+  std::string_view mantissa;
+  bool exponent = false;
+  if (!number_parts(t, mantissa, exponent) || exponent) return std::string();
+  const std::string_view whole = mantissa.substr(0, mantissa.find('.'));
+  if (whole.size() != mantissa.size() && mantissa.find('.', whole.size() + 1) != mantissa.npos)
+    return std::string();
+  if (!indian_digits(whole)) return std::string();
+  std::string where;
+  if (witness != nullptr) {
+    const MarkCell& c = witness->comma.column >= 0 ? witness->comma : witness->decided_by;
+    if (c.column >= 0)
+      where = " (" + c.text + " a la ligne " + std::to_string(c.line) + ", colonne " + c.name + ")";
+  }
+  return "ses virgules groupent les chiffres a l'indienne, mais la virgule est la marque decimale du fichier" +
+         where + ": enregistrez les nombres sans separateur de milliers";
 }
 
 std::string decimal_comma_message(std::string_view variable, long line, const std::string& file,

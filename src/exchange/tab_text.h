@@ -101,38 +101,68 @@ std::string dropped_characters(std::string_view name, std::size_t kept = 8);
 // after E, e, D or d (58-68 is a range, not 58E-68); blanks around are ignored. False for
 // anything else, NaN and infinity included.
 bool cell_number(std::string_view cell, double& value);
-// A cell whose comma is followed by exactly three digits, with no other decimal mark: read as
+// A cell whose comma (or sep) is followed by exactly three digits, with no other mark: read as
 // a decimal comma, it is what a spreadsheet that shows thousands writes for a thousands
 // separator, and the listing says how it was read.
-bool thousands_look(std::string_view cell);
+bool thousands_look(std::string_view cell, char sep = ',');
 // The listing line that says it: the variable, the line, the file, the text and the value.
 std::string decimal_comma_message(std::string_view variable, long line, const std::string& file,
                                   std::string_view cell, double value);
 
 // ---- the decimal mark of a file ----
 // A spreadsheet writes one decimal mark for the whole file, and the other mark, if any, as
-// its thousands separator. The cells of the file decide which: `2,1` or `1.234,5` make the
-// comma the decimal mark, `7.25` or `1,234,567.5` the point. A thousands separator stands
-// only between groups of three digits.
+// its thousands separator. The cells of the columns read as numbers decide which: `2,1` or
+// `1.234,5` make the comma the decimal mark, `7.25`, `1,234,567.5` (or `12,34,567`, where no
+// cell shows a decimal comma) the point. A thousands separator stands only between groups of
+// three digits (or, commas in a file of decimal points, Indian groups of two above the first
+// three). An apostrophe (ASCII or U+2019) or a no-break space between groups of three digits
+// groups them in any file.
 enum class DecimalMark : unsigned char {
-  Either,     // nothing to decide, or both marks written as decimal marks: either is one
+  Either,     // nothing to decide: no cell read holds a mark that may group
   Comma,      // the comma is the decimal mark, the point groups thousands
   Point,      // the point is the decimal mark, the comma groups thousands
   Undecided,  // only cells such as 1,180 or 1.180: the separator may be either
+  Both,       // both marks written as decimal marks: a cell such as 1.180 may be either
 };
 struct MarkEvidence {
   bool comma = false, point = false;  // a cell showing this decimal mark
   bool grouped = false;               // a cell such as 1,180 or 1.180
+  bool indian = false;  // a cell grouped the Indian way (4,21,878): the point, unless a comma shows
   DecimalMark decided() const;
 };
 // What one cell says of the decimal mark.
 void mark_evidence(std::string_view cell, MarkEvidence& evidence);
-// The decimal mark of the rest of a table file, read from copies of its position. The cells of
-// the identifier column (from 0; -1 for none) are no evidence, nor are cells quoted in the
-// file (texts) outside the columns read as numbers (numbers[k] for column k from 0).
+// Where the decision came from, for the refusal of a cell that it leaves ambiguous: the first
+// cell read as a number that shows each decimal mark (for a file that writes both), or, when
+// no cell read shows one, the first cells of the columns not read that show each mark (a
+// code such as 01.11 looks like a decimal point as much as a share 13,2 is a decimal comma).
+struct MarkCell {
+  int column = -1;   // from 0; -1 when no cell was met
+  long line = 0;     // the line of the file
+  std::string name;  // the column's name in the heading, or its number (from 1) past it
+  std::string text;  // the cell
+};
+struct MarkWitness {
+  int names_base = 0;     // set by the caller: the dictionary entry of the heading's first name
+  MarkCell comma, point;              // in the columns read as numbers
+  MarkCell other_comma, other_point;  // in the columns not read
+  // When the columns read say nothing, the column not read that gave the mark (every cell of
+  // it a number under that mark, none a code such as 01.11), and the mark: ',' or '.'.
+  MarkCell decided_by;
+  char decided_mark = 0;
+};
+// The listing's line that says a column not read gave the file's decimal mark; empty when
+// the columns read decided it.
+std::string mark_by_other_column_note(const MarkWitness& witness, const std::string& file);
+// The decimal mark of the rest of a table file, read from copies of its position. Only the
+// cells of the columns read as numbers (numbers[k] for column k from 0), quoted or not, are
+// evidence: the identifier column (from 0; -1 for none) and the texts beside them (codes such
+// as 01.11) say nothing of how the numbers are written. Where they say nothing but cells such
+// as 1.180, a column not read decides, if every non-empty cell of it is a number under one
+// mark, none with a leading zero (a code such as 01.11), and all such columns agree.
 DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines, bool tabs,
                               std::size_t heading_cells, int identifier,
-                              const std::vector<bool>& numbers);
+                              const std::vector<bool>& numbers, MarkWitness* witness = nullptr);
 // A cell read under the file's decimal mark: Grouped for a cell such as 1,180 in an
 // undecided file, which no reading may take.
 enum class CellRead : unsigned char { Number, NotNumber, Grouped };
@@ -152,9 +182,15 @@ bool plain_row(std::string_view line, std::size_t heading, std::span<const int> 
                DecimalMark mark, double* values, std::string_view& ident,
                std::vector<std::uint32_t>& bounds, std::vector<double>& scales);
 // The refusal of such a cell: the variable, the line, the file, the cell, which may be a value
-// with three decimals or a number with a thousands separator.
+// with three decimals or a number with a thousands separator, and what the file's other cells
+// say (the file's mark, Undecided or Both, and what decided it).
 std::string grouped_message(std::string_view variable, long line, const std::string& file,
-                            std::string_view cell);
+                            std::string_view cell, DecimalMark mark = DecimalMark::Undecided,
+                            const MarkWitness* witness = nullptr);
+
+// Why a cell that is no number under the file's mark is refused, where the listing can say
+// more than "illisible": Indian groups (4,21,878) in a file of decimal commas. Empty otherwise.
+std::string unreadable_cause(std::string_view cell, DecimalMark mark, const MarkWitness* witness);
 
 // ---- what a heading holds ----
 // The lines said when a name of a list is not in the heading: the heading's line and its first

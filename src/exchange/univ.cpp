@@ -470,9 +470,14 @@ void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<V
       }
     }
     const BaseSlot& b = rs.iface.bases.slot(slot);
-    u.mark =
-        exchange::file_decimal_mark(rs, BASINT::base_unit(slot), u.mark_position, u.mark_lines,
-                                    b.tabs, static_cast<std::size_t>(heading), identifier, numbers);
+    u.mark_witness = exchange::MarkWitness{};
+    u.mark_witness.names_base = base;
+    u.mark = exchange::file_decimal_mark(rs, BASINT::base_unit(slot), u.mark_position,
+                                         u.mark_lines, b.tabs, static_cast<std::size_t>(heading),
+                                         identifier, numbers, &u.mark_witness);
+    const std::string said =
+        exchange::mark_by_other_column_note(u.mark_witness, exchange::trimmed(path_of(rs, slot)));
+    if (!said.empty()) listing(rs, {said});
   }
   for (int k = 1; k <= n; ++k) {
     const int column = entry_of(rs, slot, l, k) - base;  // from 0
@@ -503,21 +508,27 @@ void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<V
     if (read == exchange::CellRead::Grouped) {
       refuse_step_table(
           rs, "univ: " + exchange::grouped_message(variable(), u.line,
-                                                   exchange::trimmed(path_of(rs, slot)), *cell));
+                                                   exchange::trimmed(path_of(rs, slot)), *cell,
+                                                   u.mark, &u.mark_witness));
     }
     if (read != exchange::CellRead::Number) {
       // Neither a number nor empty (NA, a word): the table is refused at that line, and the
       // step with it; the other steps are still prepared.
-      std::string shown = cell->substr(0, 8);
-      shown.resize(8, ' ');
-      ARRMES(rs, "univ: ERREUR: conversion impossibble de: " + shown + " " + *cell, 100, 0);
+      // Its first eight bytes, cut before a character that would not fit whole.
+      ARRMES(rs, "univ: ERREUR: conversion impossibble de: " + rt::cut_text(*cell, 8) + " " + *cell,
+             100, 0);
+      // Why, where more than "impossible" can be said (on its own line: the message above is
+      // cut to its width).
+      const std::string cause = exchange::unreadable_cause(*cell, u.mark, &u.mark_witness);
+      if (!cause.empty()) listing(rs, {"univ: " + exchange::trimmed(*cell) + ": " + cause});
       ARRMES(rs,
              "variable " + variable() + " a la ligne " + std::to_string(u.line) + " du fichier " +
                  exchange::trimmed(path_of(rs, slot)) + ": etape refusee",
              100, 0);
       throw rt::ProgramStop{};
     }
-    if (u.mark != exchange::DecimalMark::Point && exchange::thousands_look(*cell)) {
+    if (u.mark != exchange::DecimalMark::Point && u.mark != exchange::DecimalMark::Both &&
+        exchange::thousands_look(*cell)) {
       const std::size_t c = static_cast<std::size_t>(column);
       if (u.comma_noted.size() <= c) u.comma_noted.resize(c + 1, false);
       if (!u.comma_noted[c]) {

@@ -541,6 +541,28 @@ void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotReque
   factor_outputs(o.IMPFI, o.IMPFJ, o.NGR, p.STFI, p.STFJ, steps);
 }
 
+void dropped_list(const Frame& f, std::string_view heading_text, std::string_view word,
+                  const std::vector<int>& dropped, const std::vector<std::string>& names) {
+  dropped_list(f, heading_text, word, dropped,
+               [&](int k) { return names[static_cast<size_t>(k)]; });
+}
+
+void dropped_list(const Frame& f, std::string_view heading_text, std::string_view word,
+                  const std::vector<int>& dropped, const std::function<std::string(int)>& name) {
+  if (dropped.empty()) return;
+  f.line("");
+  f.line("");
+  f.line("");
+  f.line(heading_text);
+  for (int k : dropped) {
+    std::string l(word);
+    put_i(l, k + 1, 5);
+    l += "     ";
+    l += name(k);
+    f.line(l);
+  }
+}
+
 void diagonalisation_failure(const Frame& f) { refuse(f, {"", " ERREUR DANS LA DIAGONALISATION"}); }
 
 void end_memory(Frame& f, Words need, int& MEMOIR) {

@@ -248,6 +248,14 @@ int diagonalise(const Frame& f, std::span<double> A, std::vector<double>& VAL, i
                 int IMPVP, double& TRACE, int ITRIV = 0, int VALSCALE = 0);
 // F19 message.
 void diagonalisation_failure(const Frame& f);
+// The elements left out of an analysis for a weight of 0: three empty lines, the heading
+// (" LIGNES DE POIDS NUL", or columns), then word, the number (from 1) in 5 columns, five
+// blanks and the name, a line per entry of dropped (0-based). Nothing when none.
+void dropped_list(const Frame& f, std::string_view heading_text, std::string_view word,
+                  const std::vector<int>& dropped, const std::vector<std::string>& names);
+// The same, each entry's name given by name(k).
+void dropped_list(const Frame& f, std::string_view heading_text, std::string_view word,
+                  const std::vector<int>& dropped, const std::function<std::string(int)>& name);
 // F21 and F22 with each option tested on its own (IMPFI 1 with IMPFJ -1 prints the rows;
 // a sum of two options could be 0, or overflow): print_tables when IMPFI or IMPFJ is not
 // 0, the plots when NGR is not 0, the FACT files when STFI or STFJ is not 0.

@@ -313,6 +313,13 @@ class HostFile {
   dev_t dev() const { return dev_; }
   ino_t ino() const { return ino_; }
   off_t size() const { return size_; }
+  // The file's size as the system has it now (another process may be writing it); -1 when
+  // it cannot be told (a pipe).
+  long long size_now() const {
+    struct stat st {};
+    if (fd_ < 0 || stream_ || ::fstat(fd_, &st) != 0) return -1;
+    return static_cast<long long>(st.st_size);
+  }
 
   // A listing's text: held in blocks that a stop signal writes.
   void hold_text() {
@@ -748,12 +755,26 @@ struct UnitTable::Impl {
       }
       const char* p = u.file.cached(u.pos);
       size_t n = u.file.cached_from(u.pos);
+      // A line ends at LF, CRLF or a lone CR (classic Mac files, or files pasted together).
       const void* lf = std::memchr(p, '\n', n);
+      const size_t before_lf = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - p) : n;
+      const void* cr = std::memchr(p, '\r', before_lf);
       any = true;
-      if (lf != nullptr) {
-        size_t len = static_cast<size_t>(static_cast<const char*>(lf) - p);
+      if (cr != nullptr) {
+        size_t len = static_cast<size_t>(static_cast<const char*>(cr) - p);
         record.append(p, len);
         u.pos += static_cast<off_t>(len + 1);
+        // The LF of a CRLF may begin the next block of the file.
+        if (u.file.fill(u.pos, err) && *u.file.cached(u.pos) == '\n') ++u.pos;
+        if (err) {
+          record.clear();
+          return err;
+        }
+        return 0;
+      }
+      if (lf != nullptr) {
+        record.append(p, before_lf);
+        u.pos += static_cast<off_t>(before_lf + 1);
         break;
       }
       record.append(p, n);
@@ -774,6 +795,11 @@ struct UnitTable::Impl {
     size_t got = 0;
     if (int e = u.file.read_at(end - 1, &c, 1, got)) return e;
     if (got == 1 && c == '\n') --end;  // skip the end of line of the record itself
+    if (end > 0) {
+      // ... a CR before it (CRLF), or a lone CR
+      if (int e = u.file.read_at(end - 1, &c, 1, got)) return e;
+      if (got == 1 && c == '\r') --end;
+    }
     std::vector<char> chunk(64 * 1024);
     while (end > 0) {
       off_t from = std::max<off_t>(0, end - static_cast<off_t>(chunk.size()));
@@ -781,7 +807,7 @@ struct UnitTable::Impl {
       if (int e = u.file.read_at(from, chunk.data(), want, got)) return e;
       if (got < want) want = got;
       for (size_t i = want; i-- > 0;) {
-        if (chunk[i] == '\n') {
+        if (chunk[i] == '\n' || chunk[i] == '\r') {
           start = from + static_cast<off_t>(i) + 1;
           return 0;
         }
@@ -1378,6 +1404,13 @@ int UnitTable::write_direct(int unit, long rec, std::span<const std::byte> bytes
     return u->file.write_at(at + static_cast<off_t>(bytes.size()), zeros.data(), rest);
   }
   return 0;
+}
+
+long long UnitTable::size_now(int unit) const {
+  if (!Impl::valid(unit)) return -1;
+  const Unit& u = impl_->units[unit];
+  if (u.kind != Kind::File) return -1;
+  return u.file.size_now();
 }
 
 long UnitTable::direct_records(int unit) const {

@@ -178,6 +178,9 @@ class UnitTable {
   int read_direct(int unit, long rec, std::span<std::byte> bytes);
   int write_direct(int unit, long rec, std::span<const std::byte> bytes);
   long direct_records(int unit) const;  // records in the file, -1 when not direct
+  // The size of the unit's file as the system has it now, grown or not since it was
+  // opened; -1 for a unit that is no file or a file read as it comes.
+  long long size_now(int unit) const;
   // Reads up to bytes.size() bytes of a direct-access unit's file from byte offset `at`
   // (from 0), whatever its record length; got is the count delivered, short at the end.
   int read_direct_bytes(int unit, long long at, std::span<std::byte> bytes, std::size_t& got);

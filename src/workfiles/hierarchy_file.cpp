@@ -17,6 +17,7 @@ void Hierarchy::reset(int ni) {
   B.assign(n, 0);
   P.assign(n, 0);
   LEVEL.assign(n, 0.0);
+  rows.clear();
   for (int i = 1; i <= ni; ++i) P[static_cast<size_t>(i)] = 1;
 }
 
@@ -44,10 +45,67 @@ int write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit) {
     const std::array<int, 4> node = {J, t.P[j], t.A[j], t.B[j]};
     ECRCAH(rs, node, t.LEVEL[j], unit, fmt);
   }
+  for (size_t e = 0; e < t.rows.size(); ++e) {
+    const std::array<int, 4> element = {0, static_cast<int>(e + 1), t.rows[e], 0};
+    ECRCAH(rs, element, 0.0, unit, fmt);
+  }
   int ier = 0;
   DEFUNI(rs, "ECRI", "FERM", unit, 1, ier);
   return ier;
 }
+
+namespace {
+
+// One integer of 5 columns of a record (cols from 0), blanks read as nothing; false when the
+// field holds anything else.
+bool field5(const std::string& rec, size_t from, int& value) {
+  value = 0;
+  bool digits = false, negative = false;
+  for (size_t k = from; k < from + 5 && k < rec.size(); ++k) {
+    const char ch = rec[k];
+    if (ch == ' ') {
+      if (digits) return false;
+      continue;
+    }
+    if (ch == '-' && !digits && !negative) {
+      negative = true;
+      continue;
+    }
+    if (ch < '0' || ch > '9') return false;
+    digits = true;
+    value = value * 10 + (ch - '0');
+  }
+  if (negative) value = -value;
+  return digits || !negative;
+}
+
+// The records of the elements' rows after the root, when there are: the first record is
+// looked at and given back when it is not one (node number other than 0, or the end).
+void read_element_rows(RunState& rs, int unit, Hierarchy& t, HierarchyRead& r) {
+  rt::UnitTable::Place at;
+  if (!rs.units.place(unit, at)) return;
+  std::string rec;
+  int J = -1, e = 0, row = 0;
+  if (rs.units.read_line(unit, rec) != 0 || !field5(rec, 0, J) || J != 0 ||
+      rec.find_first_not_of(' ') == std::string::npos) {
+    rs.units.read_again(unit, at);
+    return;
+  }
+  for (int k = 1; k <= t.NI; ++k) {
+    if (k > 1 && rs.units.read_line(unit, rec) != 0) rec.clear();
+    const bool ok = field5(rec, 0, J) && J == 0 && field5(rec, 5, e) && e == k &&
+                    field5(rec, 10, row) && row >= k && (t.rows.empty() || row > t.rows.back());
+    if (!ok) {
+      r.status = HierarchyRead::BadElement;
+      r.bad_record = t.NI - 1 + k;
+      t.rows.clear();
+      return;
+    }
+    t.rows.push_back(row);
+  }
+}
+
+}  // namespace
 
 HierarchyRead read_hierarchy_file(RunState& rs, int unit, Hierarchy& t) {
   HierarchyRead r;
@@ -62,6 +120,11 @@ HierarchyRead read_hierarchy_file(RunState& rs, int unit, Hierarchy& t) {
     TABCAH(rs, node, level, unit, fmt, iend);
     if (iend != 0) {
       r.status = HierarchyRead::Short;
+      return r;
+    }
+    if (node[0] == 0 && k > 1) {
+      // The rows of the elements of a smaller tree.
+      r.status = HierarchyRead::WrongCount;
       return r;
     }
     r.records = k;
@@ -86,6 +149,8 @@ HierarchyRead read_hierarchy_file(RunState& rs, int unit, Hierarchy& t) {
     r.status = HierarchyRead::WrongRoot;
   else if (r.bad_record != 0)
     r.status = HierarchyRead::BadNode;
+  else
+    read_element_rows(rs, unit, t, r);
   return r;
 }
 

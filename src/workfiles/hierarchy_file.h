@@ -14,6 +14,9 @@ struct Hierarchy {
   int NI = 0;
   std::vector<int> A, B, P;
   std::vector<double> LEVEL;
+  // rows[e-1]: the row of the table read (from 1) that element e is, when the program that
+  // built the tree left rows out; empty when element e is row e.
+  std::vector<int> rows;
 
   int N2() const { return 2 * NI - 1; }
   // Sizes the arrays for ni elements, every entry cleared, the elements set.
@@ -23,23 +26,31 @@ struct Hierarchy {
   void members(int J, std::vector<int>& out, std::vector<int>& stack) const;
 };
 
-// Writes the nodes NI+1 ... N2 as PCAH records on unit, then closes it (kept on disk).
+// Writes the nodes NI+1 ... N2 as PCAH records on unit, then closes it (kept on disk). When
+// rows were left out (t.rows), one record per element follows the root, in the same format:
+// node number 0, the element, the row of the table read that it is, 0, and a level of 0;
+// readers of the nodes alone stop at the root and never see them.
 // Returns the close's error word (0, or -1 when the file could not be closed).
 int write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit);
 
 // What reading a PCAH file found.
 struct HierarchyRead {
-  enum Status { Ok, Short, WrongRoot, BadNode } status = Ok;
+  // WrongCount: the records of the elements' rows begin after `records` nodes: the tree
+  // has records + 1 elements, not NI.
+  enum Status { Ok, Short, WrongRoot, BadNode, BadElement, WrongCount } status = Ok;
   int records = 0;     // records read
   int last_node = 0;   // node number of the last record read
-  int bad_record = 0;  // BadNode: the record whose parts are not a tree's
+  int bad_record = 0;  // BadNode, BadElement: the record whose parts are not a tree's
 };
 
 // Reads the NI-1 records of a PCAH file into t (sized for t.NI): P, A, B and LEVEL of the
 // node NI+k from record k. Short: the file ended early; WrongRoot: the last node number is
 // not 2NI-1; BadNode: a record names a part that is not below its node or that another node
 // already holds (such a file is not a tree, and walking it could loop or overrun). Sizes are
-// recomputed from the parts, so that they always agree with the tree drawn.
+// recomputed from the parts, so that they always agree with the tree drawn. The records of the
+// elements' rows that may follow the root are read into t.rows (BadElement: one of them is
+// not the next element's, or its row is not after the one before); on a unit that cannot
+// be read again nothing is looked for after the root.
 HierarchyRead read_hierarchy_file(RunState& rs, int unit, Hierarchy& t);
 
 }  // namespace workfiles

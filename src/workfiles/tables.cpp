@@ -420,6 +420,12 @@ int read_record(RunState& rs, int unit, std::span<const char> fmt, std::span<dou
   return read_record(rs, unit, fmt, {}, values, short_record);
 }
 
+// "  ligne" and a line of the file in six columns, a blank kept before a longer number.
+std::string line_of_file(long line) {
+  const std::string n = std::to_string(line);
+  return "  ligne" + (n.size() < 6 ? std::string(6 - n.size(), ' ') : std::string(" ")) + n;
+}
+
 // Where a row could not be read: the line of the file it begins on, the first item that
 // cannot be read (from 0) and the text of its field.
 struct BadField {
@@ -468,9 +474,16 @@ bool locate_bad_field(RunState& rs, int unit, std::span<const char> fmt,
         rt::Format::Source::File);
     return rc == 0 && all_finite(items.first(k));
   };
-  size_t k = 1;
-  while (k <= items.size() && reads(row, k)) ++k;
-  if (k > items.size()) return false;
+  // The first item that cannot be read: a row that gives k items gives fewer, so the count
+  // is found by halving, a few reads of the row whatever its length and its items.
+  size_t good = 0, fails = items.size() + 1;  // reads(row, good); !reads(row, fails)
+  if (reads(row, items.size())) return false;
+  fails = items.size();
+  while (fails - good > 1) {
+    const size_t mid = good + (fails - good) / 2;
+    (reads(row, mid) ? good : fails) = mid;
+  }
+  const size_t k = fails;
   bad.item = static_cast<int>(k - 1);
   // A tab among the columns read has no column (the reads refuse the field it falls in or
   // after): when the row reads as far with the tabs as blanks, the tab is the fault.
@@ -489,8 +502,28 @@ bool locate_bad_field(RunState& rs, int unit, std::span<const char> fmt,
   for (const std::string& line : row) zeros.emplace_back(line.size(), '0');
   // An item that its edit cannot take whatever the text (a text under F): no field to show.
   bad.located = reads(zeros, k);
+  // The columns the k items take: past them, a letter in every column of a line of zeros
+  // still lets them be read (and zeros read wherever letters do). The lines are cut there,
+  // so that trying each column costs the reach of the items, not the length of the line.
+  for (size_t l = 0; l < row.size() && bad.located; ++l) {
+    const std::string whole = zeros[l];
+    size_t low = 0, high = whole.size();  // !reads with x from low (unless low is 0), reads from high
+    auto reads_from = [&](size_t len) {
+      zeros[l] = whole.substr(0, len) + std::string(whole.size() - len, 'x');
+      return reads(zeros, k);
+    };
+    if (reads_from(0)) {
+      high = 0;
+    } else {
+      while (high - low > 1) {
+        const size_t mid = low + (high - low) / 2;
+        (reads_from(mid) ? high : low) = mid;
+      }
+    }
+    zeros[l] = whole.substr(0, high);
+  }
   for (size_t l = 0; l < row.size() && bad.located; ++l)
-    for (size_t c = 0; c < row[l].size(); ++c) {
+    for (size_t c = 0; c < zeros[l].size(); ++c) {
       zeros[l][c] = 'x';
       if (!reads(zeros, k) && reads(zeros, k - 1)) bad.text += row[l][c];
       zeros[l][c] = '0';
@@ -512,7 +545,7 @@ std::string bad_field_line(RunState& rs, int unit, std::span<const char> fmt,
   BadField bad;
   if (!locate_bad_field(rs, unit, fmt, items, lines, bad)) return std::string();
   std::string l =
-      "  ligne" + iw(static_cast<int>(std::min<long>(bad.line, 999999999)), 6) + " du fichier";
+      line_of_file(bad.line) + " du fichier";
   if (bad.tab) return l.append(kTabInFixedColumns);
   if (with_ident && bad.item > 0) l += ", individu " + *items[0].t;
   if (with_ident && bad.item == 0)
@@ -985,7 +1018,7 @@ long lines_read(RunState& rs, int unit) {
   const long at = lines_read(rs, unit);
   file_error(
       rs, "TABFAC", "de lecture", unit, nullptr,
-      "  ligne" + iw(static_cast<int>(std::min<long>(at, 999999999)), 6) + " du fichier: " + why,
+      line_of_file(at) + " du fichier: " + why,
       true);
 }
 
@@ -1120,8 +1153,7 @@ int read_factor_record(RunState& rs, int unit, const FactorLayout& layout,
     const long line = lines_read(rs, unit) - layout.lines + 1 + static_cast<long>((k - 1) / 5);
     const std::string value = std::isnan(v) ? "NaN" : v < 0.0 ? "-Infinity" : "Infinity";
     file_error(rs, "TABFAC", "de lecture", unit, nullptr,
-               "  ligne" + iw(static_cast<int>(std::min<long>(line, 999999999)), 6) +
-                   " du fichier, individu " + *items[0].t +
+               line_of_file(line) + " du fichier, individu " + *items[0].t +
                    (k == 1   ? std::string(", inertie non finie: ")
                     : k == 2 ? std::string(", poids non fini: ")
                              : ", facteur" + iw(static_cast<int>(k) - 2, 4) + " non fini: ") +

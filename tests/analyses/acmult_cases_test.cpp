@@ -121,6 +121,15 @@ std::string many_categories() {
 INSTANTIATE_TEST_SUITE_P(
     Acmult, AcmRuns,
     ::testing::Values(
+        // Two questions of one first letter, each with codes too wide for a name: the
+        // categories named alike are noted.
+        Step{"NamesAlikeAreNoted",
+             "PARAM NI=6 NQ=3 NF=1;\nOPTIONS;\nLISTE IDEN(1,4) AVIS(5,2) NOTE(7,5) NIVO(12,5);\n",
+             "I001 1 5000 8000\nI002 2 6000 9000\nI003 1 5000 8000\n"
+             "I004 2 7000 9000\nI005 1 6000 9000\nI006 2 7000 8000\n",
+             {" ATTENTION : LA MODALITE N#01 DE NIVO (CODE 8000) A LE NOM DE CELLE DE NOTE (CODE 5000)",
+              " ATTENTION : LA MODALITE N#02 DE NIVO (CODE 9000) A LE NOM DE CELLE DE NOTE (CODE 6000)"},
+             {}},
         Step{"FlatCountsOnly",
              "PARAM NI=12 NQ=4 NF=-1;\nOPTIONS;\n" + kListe,
              kTable,

@@ -106,6 +106,22 @@ TEST(AcpponCases, FactorCountIsLoweredToTheActiveVariables) {
   EXPECT_EQ(run.fact("cols.fac", 3).size(), 3u);
 }
 
+// A column's weight is taken on a list of one variable as on a list of several, and a
+// weight on a program that takes none is still refused.
+TEST(AcpponCases, OneColumnTakesItsWeight) {
+  for (const char* liste : {"LISTE IDEN(1,4) 2*A(5,7);\n", "LISTE IDEN(1,4) 2*A(5,7) B(12,7);\n"}) {
+    SCOPED_TRACE(liste);
+    ProtocolRun run;
+    const std::string NJ = std::string(liste).find("B(") == std::string::npos ? "1" : "2";
+    ASSERT_EQ(acppon(run).run(protocol("NI=6 NJ=" + NJ + " NF=1", "IOUT=1", kRows, "", liste)), 0);
+    const auto lines = run.lines("acp.lis");
+    EXPECT_FALSE(has_line(lines, " POIDS DE VARIABLE INTERDIT POUR CE PROGRAMME"));
+    EXPECT_TRUE(run.read("acp.lis").find(" POIDS  !  2.00") != std::string::npos)
+        << run.read("acp.lis");
+    EXPECT_TRUE(has_line(lines, " FIN NORMALE DU PROGRAMME ACPPON"));
+  }
+}
+
 TEST(AcpponCases, RowOfWeightZeroCountsInNoSumButGetsItsFactors) {
   const std::string extra = "R7    40.0   -3.0   90.0    1.0   0\n";
   ProtocolRun with, without;

@@ -209,4 +209,32 @@ TEST(Crenom, BuildsPartialNames) {
   EXPECT_EQ(name, "AB 1");  // the last name built
 }
 
+// The partial points of C001 are named C002, C003 ... as rows are: the listing notes them.
+TEST(Crenom, PartialPointsNamedAsAnotherRowAreNoted) {
+  ProtocolRun run;
+  run.programs = {{"AFMULT", AFMULT}};
+  run.write("c10.dat",
+      "C001  5.1  2.9  6.0  1.0  0.0  0.0  9.3  1.6  1.9  7.8  2.2\n"
+      "C002  5.6  8.4  1.7  0.0  1.0  0.0  7.4  3.7  1.4  2.1  6.5\n"
+      "C003  6.3  1.8  4.0  0.0  0.0  1.0  2.1  8.0  6.4  1.7  8.2\n"
+      "C004  2.5  3.8  9.0  1.0  0.0  0.0  9.0  8.4  1.7  8.3  8.4\n"
+      "C005  6.0  1.6  3.8  0.0  1.0  0.0  1.5  8.1  2.7  4.7  6.3\n"
+      "C006  2.8  7.9  2.5  0.0  0.0  1.0  8.3  4.9  8.1  9.7  3.3\n"
+      "C007  2.3  8.4  8.3  1.0  0.0  0.0  9.1  3.4  5.7  2.2  8.0\n"
+      "C008  1.8  8.2  1.7  0.0  1.0  0.0  8.9  3.6  7.3  9.7  7.8\n"
+      "C009  6.4  5.0  6.9  0.0  0.0  1.0  8.4  6.8  5.6  4.8  4.1\n"
+      "C010  3.3  9.9  4.1  0.0  1.0  0.0  2.0  8.3  4.8  7.7  7.3\n"
+  );
+  ASSERT_EQ(run.run("$RUN AFMULT\n$PRT=afm.lis\n$F11=c10.dat\n$PAR=.\nTITRE t;\n"
+                    "PARAM NI=10 NI2=1 NJ=11 NVQ=1 NBL=4 NBL2=1 NF=3;\nOPTIONS;\n"
+                    "FACTEURS 2 2 2 2;\nTYPES 1 2 1 1;\nREPART 1 1 1 2 2 2 3 3 3 4 4;\n"
+                    "MODAL 3;\nLISTE IDEN(1,4) A1(5,5) A2(10,5) A3(15,5) QA(20,5) QB(25,5)\n"
+                    "  QC(30,5) B1(35,5) B2(40,5) B3(45,5) S1(50,5) S2(55,5);\n$END\n"),
+            0);
+  const auto l = run.lines("afm.lis");
+  EXPECT_TRUE(has_line(l, " ATTENTION : LE POINT PARTIEL C002 (LIGNE C001, GROUPE  2) A LE NOM D'UNE LIGNE"));
+  EXPECT_FALSE(has_line(l, " ATTENTION : LE POINT PARTIEL C001 (LIGNE C001, GROUPE  1) A LE NOM D'UNE LIGNE"));
+  EXPECT_TRUE(has_line(l, " ATTENTION : EN TOUT      24 POINTS PARTIELS ONT LE NOM D'UNE LIGNE"));
+}
+
 }  // namespace

@@ -74,6 +74,11 @@ struct Case {
   const char* name;      // fixture stem
   const char* protocol;  // the protocol that analyses it
   int shown;             // factors shown in the listing's factor tables
+  // Rows and columns of total 0 that the analysis leaves out: named on the listing, with a
+  // weight of 0 and null factors in the factor files and tables, and absent from the
+  // reference, which is the analysis of the table without them.
+  std::vector<std::string> left_out = {};
+  std::vector<std::string> left_out_lines = {};
 };
 
 const Case kCases[] = {
@@ -108,6 +113,25 @@ const Case kCases[] = {
      "  THIR(45,8) FIFT(53,8) MORE(61,8);\n"
      "$END\n",
      4},
+    {"emptycol",
+     "$RUN ANCORR\n"
+     "$PRT=emptycol.lis\n"
+     "$F11=emptycol.dat\n"
+     "$F21=rows.fac\n"
+     "$F22=rowsup.fac\n"
+     "$F23=cols.fac\n"
+     "$F24=colsup.fac\n"
+     "$PAR=.\n"
+     "TITRE Une ligne et une colonne vides;\n"
+     "PARAM NI=6 NJ=5 NF=2 NI2=1 NJ2=1 STFI=3 STFJ=3;\n"
+     "OPTIONS IMPFI=3 IMPFJ=3;\n"
+     "ORGAN 4*1 1*0;\n"
+     "LISTE IDEN(1,4) COLA(5,8) COLB(13,8) COLC(21,8) COLD(29,8) SUPC(37,8);\n"
+     "$END\n",
+     2,
+     {"ROW3", "COLD"},
+     {" LIGNES DE POIDS NUL", " LIGNE    3     ROW3", " COLONNES DE POIDS NUL",
+      " COLONNE    4     COLD"}},
 };
 
 class Reference_ : public ::testing::TestWithParam<Case> {};
@@ -126,6 +150,18 @@ TEST_P(Reference_, AgreesWithIndependentCorrespondenceAnalysis) {
   const int nf = ref.NF;
   std::vector<FactRecord> rows = run.fact("rows.fac", nf);
   std::vector<FactRecord> cols = run.fact("cols.fac", nf);
+  for (const std::string& l : c.left_out_lines) EXPECT_TRUE(has_line(listing, l)) << l;
+  auto left_out = [&](const std::string& id) {
+    return std::find(c.left_out.begin(), c.left_out.end(), id) != c.left_out.end();
+  };
+  for (auto* v : {&rows, &cols}) {
+    for (const FactRecord& r : *v)
+      if (left_out(r.id)) {
+        EXPECT_EQ(r.POID, 0.0) << r.id;
+        for (double x : r.F) EXPECT_EQ(x, 0.0) << r.id;
+      }
+    std::erase_if(*v, [&](const FactRecord& r) { return left_out(r.id); });
+  }
   ASSERT_EQ(rows.size(), static_cast<size_t>(ref.NI - ref.NI2));
   ASSERT_EQ(cols.size(), static_cast<size_t>(ref.NJ - ref.NJ2));
   if (ref.NI2 > 0) {
@@ -179,7 +215,8 @@ TEST_P(Reference_, AgreesWithIndependentCorrespondenceAnalysis) {
   check(cols, ref.cols);
 
   // Factor tables: every printed aid within one thousandth.
-  const auto printed = factor_lines(listing, c.shown);
+  auto printed = factor_lines(listing, c.shown);
+  std::erase_if(printed, [&](const PrintedLine& p) { return left_out(p.id); });
   ASSERT_EQ(printed.size(), static_cast<size_t>(ref.NI + ref.NJ));
   std::vector<const RefElement*> order;
   for (const auto& e : ref.rows) order.push_back(&e);

@@ -52,11 +52,12 @@ TEST(Cah2in, EmptyRowsAndColumnsAreListedAndLeftOutOfTheTree) {
                            " COLONNE    2     V2  ", " COLONNE    4     V4  "})
     EXPECT_TRUE(has_line(l, line)) << line;
   // The four rows left make three nodes; their levels sum to the mutual information of the
-  // 4 x 2 table of V1 and V3.
+  // 4 x 2 table of V1 and V3. The rows of the four elements follow: 1, 3, 4 and 5.
   const auto tree = run.lines("t.cah");
-  ASSERT_EQ(tree.size(), 3u);
+  ASSERT_EQ(tree.size(), 7u);
+  EXPECT_EQ(tree[4], "    0    2    3    0 0.00000000E+00");
   double sum = 0.0;
-  for (const auto& t : tree) sum += std::stod(t.substr(20, 15));
+  for (size_t k = 0; k < 3; ++k) sum += std::stod(tree[k].substr(20, 15));
   EXPECT_NEAR(sum, 0.21068148344491472, 1e-6);
 }
 

@@ -3,9 +3,15 @@
 #include <algorithm>
 
 #include "ancorr_harness.h"
+#include "analyses/aids/repcah.h"
+#include "analyses/aids/reppar.h"
+#include "analyses/classification/cah2co.h"
+#include "analyses/classification/cah2in.h"
 #include "analyses/classification/cahvor.h"
 #include "analyses/classification/clacah.h"
 #include "analyses/classification/impcah.h"
+#include "analyses/classification/nuedyn.h"
+#include "analyses/classification/zozeva.h"
 
 namespace {
 
@@ -14,7 +20,11 @@ using ancorr_test::ProtocolRun;
 
 class CahRun : public ProtocolRun {
  public:
-  CahRun() { programs = {{"CAHVOR", CAHVOR}, {"CLACAH", CLACAH}, {"IMPCAH", IMPCAH}}; }
+  CahRun() {
+    programs = {{"CAHVOR", CAHVOR}, {"CLACAH", CLACAH}, {"IMPCAH", IMPCAH},
+                {"CAH2CO", CAH2CO}, {"CAH2IN", CAH2IN}, {"ZOZEVA", ZOZEVA},
+                {"NUEDYN", NUEDYN}, {"REPPAR", REPPAR}, {"REPCAH", REPCAH}};
+  }
   // The lines of a listing from its first line that starts with `from`.
   std::vector<std::string> after(const std::string& listing, const std::string& from) const {
     auto l = lines(listing);
@@ -105,7 +115,93 @@ TEST(Cahvor, ZeroWeightRecordIsListedAndDropped) {
   const auto l = run.lines("c.lis");
   EXPECT_TRUE(has_line(l, " LIGNES DE POIDS NUL"));
   EXPECT_TRUE(has_line(l, " LIGNE    3     ID03"));
-  EXPECT_EQ(run.lines("t.cah").size(), 2u);
+  // Two nodes, then the rows of the three elements: 1, 2 and 4.
+  const auto t = run.lines("t.cah");
+  ASSERT_EQ(t.size(), 5u);
+  EXPECT_EQ(t[2], "    0    1    1    0 0.00000000E+00");
+  EXPECT_EQ(t[4], "    0    3    4    0 0.00000000E+00");
+}
+
+// A chain of steps whose classification leaves out the third of six rows: every later
+// step pairs each element with its own identifier, or refuses the tree.
+TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
+  // Two groups of rows, R001-R002 and R004-R006, and a row of zeros between them.
+  const std::string table =
+      "R001  10   1   0   0\nR002   9   2   0   0\nR003   0   0   0   0\n"
+      "R004   0   0  10   1\nR005   0   1   9   2\nR006   1   0  11   1\n";
+  const std::string facts =
+      fact_record("R001", 1, {1.0, 0.1}) + fact_record("R002", 1, {0.9, 0.0}) +
+      fact_record("R003", 0, {0.0, 0.0}) + fact_record("R004", 1, {-1.0, 0.1}) +
+      fact_record("R005", 1, {-0.9, 0.2}) + fact_record("R006", 1, {-1.1, 0.0});
+  const std::string table_cards =
+      "LISTE IDEN(1,4) A(5,4) B(9,4) C(13,4) D(17,4);\n";
+  struct ChainCase {
+    const char* name;
+    std::string build;  // the step that builds the tree on t.cah from d.dat
+  };
+  const std::vector<ChainCase> cases = {
+      {"CAHVOR factors", "$RUN CAHVOR\n$PRT=c.lis\n$F11=d.fac\n$F21=t.cah\n$PAR=.\nTITRE f;\n"
+                         "PARAM NI=6 NJ=2 IOPT=1 STCAH=1;\nOPTIONS;\n"},
+      {"CAHVOR counts", "$RUN CAHVOR\n$PRT=c.lis\n$F11=d.dat\n$F21=t.cah\n$PAR=.\nTITRE c;\n"
+                        "PARAM NI=6 NJ=4 IOPT=2 STCAH=1;\nOPTIONS;\n" + table_cards},
+      {"CAH2CO counts", "$RUN CAH2CO\n$PRT=c.lis\n$F11=d.dat\n$F21=t.cah\n$PAR=.\nTITRE c;\n"
+                        "PARAM NI=6 NJ=4 IOPT=2 STCAH=1;\nOPTIONS;\n" + table_cards},
+      {"CAH2IN counts", "$RUN CAH2IN\n$PRT=c.lis\n$F11=d.dat\n$F21=t.cah\n$PAR=.\nTITRE c;\n"
+                        "PARAM NI=6 NJ=4 STCAH=1;\nOPTIONS;\n" + table_cards},
+  };
+  for (const ChainCase& c : cases) {
+    CahRun run;
+    run.write("d.dat", table);
+    run.write("d.fac", facts);
+    const int status = run.run(
+        c.build +
+        "$RUN CLACAH\n$PRT=k.lis\n$F11=t.cah\n$F12=d.dat\n$F21=p.par\n$PAR=.\nTITRE k;\n"
+        "PARAM NI=5 NP=1 STAF1=1;\nCLASSES 2;\nLISTE IDEN(1,4);\n"
+        "$RUN IMPCAH\n$PRT=i.lis\n$F11=t.cah\n$F12=d.dat\n$PAR=.\nTITRE i;\n"
+        "PARAM NI=5 NCL=2;\nOPTIONS;\nLISTE IDEN(1,4);\n"
+        "$RUN ZOZEVA\n$PRT=z.lis\n$F11=t.cah\n$F12=d.dat\n$PAR=.\nTITRE z;\n"
+        "PARAM NI=5 NJ=4 NOEUD=1 NC=2;\nNOEUDS 9;\n" + table_cards +
+        "$RUN REPPAR\n$PRT=r.lis\n$F11=p.par\n$F12=d.fac\n$PAR=.\nTITRE r;\n"
+        "PARAM NI=5 NJ=0 NF=2 NP=1 NREP=1;\nCLASSES 2;\nREPRES X=1 Y=2 NPART=1 IK=1 JK=1;\n"
+        "LISTE IDEN(1,4) P1(5,5);\n"
+        "$RUN REPCAH\n$PRT=h.lis\n$F11=t.cah\n$F12=d.fac\n$PAR=.\nTITRE h;\n"
+        "PARAM NI=5 NF=2 NNS=2 NREP=1;\nOPTIONS TABC=1;\nREPRES X=1 Y=2 IK=1 JK=1 NCHAR=4;\n$END\n");
+    EXPECT_EQ(status, 1) << c.name;  // ZOZEVA refuses
+    EXPECT_TRUE(run.contains("c.lis", " LIGNE    3     R003")) << c.name;
+    const auto p = run.lines("p.par");
+    ASSERT_EQ(p.size(), 5u) << c.name;
+    std::vector<std::string> ids;
+    std::vector<int> cls;
+    for (const auto& l : p) {
+      ids.push_back(l.substr(0, 4));
+      cls.push_back(std::stoi(l.substr(4)));
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"R001", "R002", "R004", "R005", "R006"})) << c.name;
+    EXPECT_EQ(cls[0], cls[1]) << c.name;
+    EXPECT_NE(cls[1], cls[2]) << c.name;
+    EXPECT_EQ(cls[2], cls[3]) << c.name;
+    EXPECT_EQ(cls[3], cls[4]) << c.name;
+    EXPECT_FALSE(run.contains("i.lis", "R003")) << c.name;
+    EXPECT_TRUE(run.contains("i.lis", "R006")) << c.name;
+    EXPECT_TRUE(run.contains("i.lis", "FIN NORMALE DU PROGRAMME IMPCAH")) << c.name;
+    EXPECT_TRUE(run.contains("z.lis", " A LAISSE DE COTE LA LIGNE     3 DE SON TABLEAU :"))
+        << c.name;
+    // The partition drawn on the factor planes: the record of weight 0 is passed over.
+    EXPECT_TRUE(run.contains(
+        "r.lis", " LIGNE     3 (R003) DU FICHIER DES FACTEURS : POIDS NUL, HORS DE LA PARTITION"))
+        << c.name << run.read("r.lis");
+    EXPECT_TRUE(run.contains("r.lis", "FIN NORMALE DU PROGRAMME REPPAR")) << c.name;
+    // The classes of the tree drawn on the planes from the same factor file: R003 is out.
+    EXPECT_TRUE(run.contains("h.lis", "FIN NORMALE DU PROGRAMME REPCAH")) << c.name << run.read("h.lis");
+    if (c.build.find("d.fac") != std::string::npos)  // the tree of the factors drawn:
+      EXPECT_TRUE(run.contains("h.lis", " N    7  -950   150")) << c.name;  // R004 and R005
+    // NI given as the table's rows, not the tree's elements: said so.
+    ASSERT_EQ(run.run("$RUN CLACAH\n$PRT=k6.lis\n$F11=t.cah\n$F12=d.dat\n$PAR=.\nTITRE k;\n"
+                      "PARAM NI=6 NP=1;\nCLASSES 2;\nLISTE IDEN(1,4);\n$END\n"),
+              1);
+    EXPECT_TRUE(run.contains("k6.lis", " LA HIERARCHIE (UNITE 11 ) PORTE SUR     5 ELEMENTS, ET NON NI=     6 - STOP"))
+        << run.read("k6.lis");
+  }
 }
 
 TEST(Cahvor, RowsAllAlikeGiveZeroSharesAndColumnOneNodes) {
@@ -120,6 +216,31 @@ TEST(Cahvor, RowsAllAlikeGiveZeroSharesAndColumnOneNodes) {
   EXPECT_TRUE(has_line(l, " !    4!     0!    2!    1!   0!   0!*"));
   EXPECT_TRUE(run.contains("c.lis", "               ID02 *-"));
   EXPECT_TRUE(run.contains("c.lis", "FIN NORMALE DU PROGRAMME CAHVOR"));
+}
+
+// What a step cannot do is refused before the work, by what was read: a tree whose node
+// numbers cannot be written, before it is built; the rows of a table, not the count
+// announced, size the work.
+TEST(Classification, RefusedBeforeTheWorkByTheRowsRead) {
+  CahRun run;
+  std::string rows;
+  for (int i = 0; i < 50001; ++i) rows += "R" + std::to_string(i % 1000) + " " + std::to_string(i % 7) + ".5\n";
+  run.write("big.dat", rows);
+  run.write("small.dat", "AAAA 1.0\nBBBB 2.0\nCCCC 4.0\nDDDD 8.0\n");
+  const std::string cahvor = "$RUN CAHVOR\n$PRT=c.lis\n$F11=big.dat\n$F21=t.cah\n$PAR=.\nTITRE t;\n"
+                             "PARAM NI=50001 NJ=1 IOPT=3 STCAH=1;\nOPTIONS;\nLISTE IDEN(1,4) X(5,4);\n";
+  auto nuedyn = [](const std::string& NI, const std::string& out) {
+    return "$RUN NUEDYN\n$PRT=" + out + ".lis\n$F11=small.dat\n$F21=" + out + ".par\n$PAR=.\n"
+           "TITRE n;\nPARAM NI=" + NI + " NJ=1 IOPT=3 NCL=2 NFORT=9 LECNO=-1 STAF=1;\n"
+           "OPTIONS NTIR=2 NETAL=1 NITER=5;\nLISTE IDEN(1,4) X(5,4);\n";
+  };
+  ASSERT_EQ(run.run(cahvor + nuedyn("4", "n4") + nuedyn("1000000000", "n9") + "$END\n"), 1);
+  const auto l = run.lines("c.lis");
+  EXPECT_TRUE(has_line(l, " HIERARCHIE DE  50001 ELEMENTS : TROP GRANDE POUR SON FICHIER"));
+  EXPECT_TRUE(has_line(
+      l, " NI DOIT ETRE AU PLUS 50000 : LES NUMEROS DES NOEUDS DE LA HIERARCHIE VONT JUSQU'A 2*NI-1"));
+  EXPECT_EQ(run.read("n4.par"), run.read("n9.par"));
+  EXPECT_TRUE(run.contains("n9.lis", "FIN NORMALE DU PROGRAMME NUEDYN"));
 }
 
 TEST(Clacah, CutsTheTreeAtEachCount) {

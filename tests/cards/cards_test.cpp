@@ -177,6 +177,8 @@ TEST_F(CardsTest, WrongCardNameIsReported) {
 }
 
 TEST_F(CardsTest, BadValuesEndTheCardWithTheirLines) {
+  const char* const TOO_LARGE =
+      " VALEUR DE MOT-CLE TROP GRANDE : LES VALEURS VONT DE -2147483648 A 2147483647";
   struct Case {
     const char* card;
     const char* line;  // the value reader's own line
@@ -184,8 +186,12 @@ TEST_F(CardsTest, BadValuesEndTheCardWithTheirLines) {
       {"PARAM NX=1;", " MOT-CLE INVALIDE"},
       {"PARAM NI=1 NJ=2 NF=3 NI2=4 NJ2=5 LECIJ=6 STFI=7 STFJ=8 NI=9;", " TROP DE MOTS-CLES ENTRES"},
       {"PARAM NI=A;", " VALEUR DE MOT-CLE NON NUMERIQUE"},
-      {"PARAM NI=9999999999;", " VALEUR DE MOT-CLE NON NUMERIQUE"},
-      {"PARAM NI=2147483648;", " VALEUR DE MOT-CLE NON NUMERIQUE"},
+      // A number beyond the integers is told as such, however many digits it has.
+      {"PARAM NI=9999999999;", TOO_LARGE},
+      {"PARAM NI=2147483648;", TOO_LARGE},
+      {"PARAM NI=-2147483649;", TOO_LARGE},
+      {"PARAM NI=99999999999 NJ=2;", TOO_LARGE},
+      {"PARAM NI=1 NJ=100000000000000000000000000000000000000000000000000000000000009;", TOO_LARGE},
       {"PARAM NI= ;", " IL MANQUE DES CARACTERES AVANT OU APRES UN SIGNE ="},
       {"PARAM =5;", " IL MANQUE DES CARACTERES AVANT OU APRES UN SIGNE ="},
       {"PARAM NI=5 NJ;", " IL MANQUE DES CARACTERES AVANT OU APRES UN SIGNE ="},

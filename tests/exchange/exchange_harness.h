@@ -2,6 +2,7 @@
 // Reads a whole external table the way a program does: the dictionary reader of the list
 // card, BASCUL before the first record, then AOUI until the end flag. Shared by the unit
 // tests and the fuzz targets.
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ struct TableRead {
 // each); empty: every entry of the dictionary, the first as the identifier.
 inline TableRead read_table(RunState& rs, const std::string& file, char letter,
                             std::vector<std::string> list, std::string member = "*",
-                            int max_rows = 1000000) {
+                            int max_rows = 1000000,
+                            const std::function<void()>& after_first_row = {}) {
   TableRead out;
   rt::OpenSpec spec;
   spec.file = file;
@@ -67,6 +69,7 @@ inline TableRead read_table(RunState& rs, const std::string& file, char letter,
       if (iend != 0) break;
       out.ids.push_back(id);
       out.rows.push_back(x);
+      if (r == 0 && after_first_row) after_first_row();
     }
   } catch (const rt::ProcessStop&) {
     out.stopped = true;

@@ -303,6 +303,9 @@ TEST(Spreadsheet, RowCases) {
       {head + "r1\t1.2.3\t2\n", 0, "ERREUR DE CONVERSION DE:                    1.2.3"},
       {head + "r1\t1\t1234567890123456789012345\n", 0, "plus de 24 caracteres"},
       {head + "r1\tnan\t2\n", 0, "ERREUR DE CONVERSION"},
+      // A cell past the column's 24 bytes is shown cut at a character, set to the right.
+      {head + "r1\tabcdefghijklmnopqrstuvw\u00e9\t2\n", 0,
+       "ERREUR DE CONVERSION DE:  abcdefghijklmnopqrstuvw\n"},
       {"ID\t\tB\nr1\t9\t2\n", 0, "variable A    pas trouvee."},  // the unnamed column
       {"ID\tA\tB", 0, "en tete table excel..."},
       // A sign after digits is no exponent in a cell: a range, a year and month.
@@ -333,7 +336,35 @@ TEST(Spreadsheet, RowCases) {
       {head + "r1\t1\t2\nr2\t1.180\t3\n", 1, "variable A, ligne 3"},
       // Identifiers (branch codes) say nothing of the decimal mark.
       {head + "01.11\t1.180\t2\n", 0, "1.180 peut etre une valeur a trois decimales"},
+      // A file that writes both marks: a cell with both is no number, one that may be either
+      // is refused with the cells that show each mark.
       {head + "r1\t1,180.00\t2,5\n", 0, "ERREUR DE CONVERSION DE:                 1,180.00"},
+      // Indian groups in a file of decimal commas: refused, and the listing says why.
+      {head + "r1\t4,21,878\t2,5\n", 0,
+       "4,21,878, ses virgules groupent les chiffres a l'indienne, mais la virgule est la "
+       "marque decimale du fichier (2,5 a la ligne 2, colonne B)"},
+      {head + "r1\t7.25\t2\nr2\t1.180\t3\nr3\t1\t2,1\n", 1,
+       "1.180 peut etre une valeur a trois decimales ou un nombre avec separateur de milliers, "
+       "le fichier ecrit les deux marques decimales (7.25 a la ligne 2, colonne A; 2,1 a la "
+       "ligne 4, colonne B)"},
+      // Only the columns read decide: codes and shares in a column not read say nothing, and
+      // where they alone show a mark the refusal names them.
+      {"ID\tA\tB\tC\nr1\t1.180\t13,2\t01.11\nr2\t2\t3\t47.11\n", 2, ""},
+      // Where the columns read say nothing, a column not read whose every cell is a number
+      // under one mark gives it, and the listing says which; codes (a leading zero), texts, or
+      // columns that disagree give none, and the cell is refused.
+      {"ID\tA\tB\tC\nr1\t1.180\t1\t13,2\n", 1,
+       "ATTENTION: aucune colonne lue comme nombres du fichier"},
+      {"ID\tA\tB\tC\nr1\t1.180\t1\t13,2\nr2\t2\t3\tnd\n", 0,
+       "aucune colonne lue comme nombres ne donne la marque decimale, seules des colonnes non "
+       "lues en montrent une (13,2 a la ligne 2, colonne C)"},
+      {"ID\tA\tB\tC\nr1\t1.180\t1\t01.11\n", 0, "(01.11 a la ligne 2, colonne C)"},
+      {"ID\tA\tB\tC\tD\nr1\t1.180\t1\t13,2\t7.5\n", 0,
+       "(7.5 a la ligne 2, colonne D; 13,2 a la ligne 2, colonne C)"},
+      // A cell past the heading's cells is named by its place, not by a name after the
+      // heading's.
+      {head + "r1\t1.180\t1\nr2\t1\t2\t7.25\t13,2\n", 0,
+       "(7.25 a la ligne 3, colonne 4; 13,2 a la ligne 3, colonne 5)"},
       // Lines of empty cells before the heading; a row's empty cells at its end, past the
       // limit of columns.
       {"\t\t\t\n\n\tID\tA\tB\n\tr1\t1\t2\n", 1, ""},
@@ -355,6 +386,27 @@ TEST(Spreadsheet, RowCases) {
 }
 
 // ---- portable files ---------------------------------------------------------------------
+
+// A file that another process appends to while it is read can end inside a value: its last
+// line without a line end is refused with its number, not read as a shorter value.
+TEST(Spreadsheet, LastLineOfAFileStillWrittenIsRefused) {
+  for (bool grows : {false, true}) {
+    SCOPED_TRACE(grows);
+    Base run;
+    const std::string path = run.file("growing.txt", "ID\tA\nr1\t1\nr2\t50");
+    const auto t = read_table(run.rs, path, 'E', {"ID", "A"}, "*", 1000000, [&] {
+      if (grows) std::ofstream(path, std::ios::binary | std::ios::app) << "8050\nr3\t7\n";
+    });
+    EXPECT_EQ(t.stopped, grows) << run.console.str();
+    if (grows) {
+      EXPECT_TRUE(run.said("ligne 3 du fichier")) << run.console.str();
+      EXPECT_TRUE(run.said("a grandi pendant sa lecture"));
+    } else {
+      ASSERT_EQ(t.rows.size(), 2u);
+      EXPECT_EQ(t.rows[1][0], 50.0);
+    }
+  }
+}
 
 TEST(Spreadsheet, RowNamesOfRAndUtf8Identifiers) {
   Base run;
@@ -418,7 +470,16 @@ TEST(Spreadsheet, DecimalMarkDecidedByTheCells) {
       {{"1.5E3", "1,180"}, DecimalMark::Point},
       {{"1,180", "980", "2.340"}, DecimalMark::Undecided},
       {{"-1.180"}, DecimalMark::Undecided},
-      {{"7.25", "2,1"}, DecimalMark::Either},  // both written as decimal marks
+      {{"7.25", "2,1"}, DecimalMark::Both},  // both written as decimal marks
+      // Swiss groups (an apostrophe, U+2019), Indian groups in a file of points.
+      {{"421'878", "1'234.56"}, DecimalMark::Point},
+      {{"\u2212421\u2019878", "13,2"}, DecimalMark::Comma},
+      {{"4,21,878"}, DecimalMark::Point},
+      {{"12,34,567.89", "1,180"}, DecimalMark::Point},
+      // Indian groups say the point only where no cell shows a decimal comma.
+      {{"4,21,878", "13,2"}, DecimalMark::Comma},
+      {{"12,34,567.89", "2,5"}, DecimalMark::Comma},
+      {{"1,23,4567"}, DecimalMark::Either},  // no such groups: no evidence
       {{"12", "R1", "12.03.2024", "58-68"}, DecimalMark::Either},
       {{"1\u00a0180,5", "12\u00a0345"}, DecimalMark::Comma},  // a French save
       {{"\u22122.350", "13,2"}, DecimalMark::Comma},          // gnumeric's German minus
@@ -464,6 +525,27 @@ TEST(Spreadsheet, DecimalMarkDecidedByTheCells) {
       {"-2,5", DecimalMark::Either, exchange::CellRead::Number, -2.5},
       {"123456789.012345", DecimalMark::Point, exchange::CellRead::Number, 123456789.012345},
       {"980", DecimalMark::Comma, exchange::CellRead::Number, 980},
+      // Both marks written as decimals: a cell that may group is refused.
+      {"1.180", DecimalMark::Both, exchange::CellRead::Grouped, 0},
+      {"-1,180", DecimalMark::Both, exchange::CellRead::Grouped, 0},
+      {"0.180", DecimalMark::Both, exchange::CellRead::Number, 0.18},
+      {"1.234,5", DecimalMark::Both, exchange::CellRead::NotNumber, 0},
+      {"7,25", DecimalMark::Both, exchange::CellRead::Number, 7.25},
+      // An apostrophe (ASCII or U+2019) groups by threes in any file, and is no decimal mark.
+      {"421'878", DecimalMark::Either, exchange::CellRead::Number, 421878},
+      {"1'234.56", DecimalMark::Point, exchange::CellRead::Number, 1234.56},
+      {"1'234'567,5", DecimalMark::Comma, exchange::CellRead::Number, 1234567.5},
+      {"\u2212421\u2019878", DecimalMark::Undecided, exchange::CellRead::Number, -421878},
+      {"12'34", DecimalMark::Point, exchange::CellRead::NotNumber, 0},
+      {"1'5", DecimalMark::Either, exchange::CellRead::NotNumber, 0},
+      {"'1234", DecimalMark::Either, exchange::CellRead::NotNumber, 0},
+      // Indian groups in a file of points; never in a file of commas.
+      {"4,21,878", DecimalMark::Point, exchange::CellRead::Number, 421878},
+      {"-12,34,567.89", DecimalMark::Point, exchange::CellRead::Number, -1234567.89},
+      {"1,00,00,000", DecimalMark::Point, exchange::CellRead::Number, 10000000},
+      {"4,21,878", DecimalMark::Comma, exchange::CellRead::NotNumber, 0},
+      {"4,2,878", DecimalMark::Point, exchange::CellRead::NotNumber, 0},
+      {"04,21,878", DecimalMark::Point, exchange::CellRead::NotNumber, 0},
   };
   for (const Read& r : reads) {
     double v = 0;
@@ -477,6 +559,63 @@ TEST(Spreadsheet, DecimalMarkDecidedByTheCells) {
     if (exchange::plain_table_number(r.cell, r.mark, w)) {
       EXPECT_EQ(r.read, exchange::CellRead::Number) << r.cell;
       EXPECT_EQ(std::bit_cast<std::uint64_t>(w), std::bit_cast<std::uint64_t>(v)) << r.cell;
+    }
+  }
+}
+
+// A sheet of branches saved as tab text by both spreadsheet programs in eight languages
+// (fixtures/locale_saves/make_saves.sh) and by R as a German user formats it (make_r.R): thousands grouped by points, commas, apostrophes
+// (ASCII and U+2019) and the Indian way, negatives with a minus sign, codes such as 01.11 in a
+// column not read, quoted or not. Every value read is the sheet's, to the last bit, and so are
+// counts read alone, grouped by threes with points or commas: the numbers of the columns not
+// read then give the decimal mark, which the listing says.
+TEST(Spreadsheet, SavesInUsersLanguagesReadAsTheSheet) {
+  const std::string dir = fixtures + "locale_saves/";
+  std::vector<std::string> ids;
+  std::vector<std::vector<double>> sheet;
+  std::ifstream in(dir + "sheet.txt");
+  for (std::string name; in >> name;) {
+    std::vector<double> row(4);
+    for (double& v : row) in >> v;
+    ids.push_back(name.substr(0, 4));
+    sheet.push_back(row);
+  }
+  ASSERT_EQ(sheet.size(), 5u);
+  // make_r.R writes R's shape of the German save (write.table(quote = FALSE)).
+  for (const char* program : {"lo", "gn", "r"}) {
+    for (const char* lang :
+         {"de_DE", "de_CH", "fr_CH", "en_IN", "hi_IN", "it_IT", "es_ES", "pt_BR"}) {
+      if (program == std::string("r") && lang != std::string("de_DE")) continue;
+      const std::string file = dir + program + "_" + lang + ".txt";
+      {
+        Base run;
+        auto t = read_table(run.rs, file, 'E', {"BRAN", "BETR", "ANTE", "UMSA", "SALD"});
+        ASSERT_EQ(t.rows.size(), 5u) << file << run.console.str();
+        for (std::size_t i = 0; i < 5; ++i) {
+          EXPECT_EQ(t.ids[i], ids[i]) << file;
+          for (std::size_t j = 0; j < 4; ++j)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(t.rows[i][j]),
+                      std::bit_cast<std::uint64_t>(sheet[i][j]))
+                << file << " row " << i << " value " << j << ": " << t.rows[i][j];
+        }
+      }
+      Base run;
+      auto t = read_table(run.rs, file, 'E', {"BRAN", "BETR"});
+      ASSERT_EQ(t.rows.size(), 5u) << file << run.console.str();
+      for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(t.rows[i][0], sheet[i][0]) << file;
+      // The Swiss saves group by apostrophes, the first program's Indian ones the Indian way
+      // (1,23,456): their counts alone say how they are written. The others' counts are
+      // grouped by threes only: the columns not read give the mark (shares, turnovers; the
+      // codes 01.11 give none), and the listing says which.
+      const std::string l = lang;
+      const bool indian = l == "en_IN" || l == "hi_IN";
+      const bool alone = l == "de_CH" || l == "fr_CH" || (indian && program == std::string("lo"));
+      const std::string note = std::string("ATTENTION: aucune colonne lue comme nombres du fichier ") +
+                               file + " ne donne la marque decimale; la colonne ANTEIL, non lue, la donne (" +
+                               (indian ? "13.2" : "13,2") + " a la ligne 2): " +
+                               (indian ? "le point" : "la virgule") +
+                               " est la marque decimale, l'autre separe les milliers";
+      EXPECT_EQ(run.said(note), !alone) << file << run.console.str();
     }
   }
 }
@@ -651,9 +790,9 @@ TEST(Spreadsheet, RowsReadAheadAsRowByRowWhateverTheThreads) {
 }
 
 // The decimal mark is decided by the whole file: a cell with a decimal comma megabytes after
-// the first cells with a point makes both marks decimal, so that 1,234 is read as 1.234, not as
-// 1234 (LF and CR LF line ends). The rows of such a file, more than a buffer holds, are read
-// each whole and in its place.
+// the first cells with a point makes both marks decimal, so that 1,234 may be either and is
+// refused, never read as 1234 (LF and CR LF line ends). The rows of a file of points, more
+// than a buffer holds, are read each whole and in its place.
 TEST(Spreadsheet, LateCellDecidesTheDecimalMark) {
   for (const char* end : {"\n", "\r\n"}) {
     for (bool late : {false, true}) {
@@ -663,15 +802,20 @@ TEST(Spreadsheet, LateCellDecidesTheDecimalMark) {
       if (late) t += std::string("last\t2,5\t3") + end;
       Base run;
       auto r = read_table(run.rs, run.file("t.txt", t), 'E', {"ID", "A", "B"});
-      ASSERT_EQ(r.rows.size(), late ? 200001u : 200000u) << run.console.str();
-      EXPECT_EQ(r.rows[0][1], late ? 1.234 : 1234.0);
+      if (late) {
+        // Both marks written as decimals: 1,234 may be either, and is refused with the lines
+        // of the cells that show each mark, counted across the lines passed over.
+        EXPECT_TRUE(run.said("(1.5 a la ligne 2, colonne A; 2,5 a la ligne 200002, colonne A)"))
+            << run.console.str();
+        EXPECT_EQ(r.rows.size(), 0u);
+        continue;
+      }
+      ASSERT_EQ(r.rows.size(), 200000u) << run.console.str();
+      EXPECT_EQ(r.rows[0][1], 1234.0);
       for (std::size_t i = 1; i < 200000; ++i)
         ASSERT_TRUE(r.rows[i] == std::vector<double>({static_cast<double>(i) + 0.5, 2.0}) &&
                     r.ids[i] == "row" + std::to_string(i).substr(0, 1))
             << i;
-      if (late) {
-        EXPECT_EQ(r.rows.back()[0], 2.5);
-      }
     }
   }
 }
@@ -830,6 +974,8 @@ TEST(Portable, BadFilesStopWithAMessage) {
   const Case cases[] = {
       {"empty", "", "pas trouve debut table spss"},
       {"no signature", std::string(300, 'x'), "pas trouve debut table spss"},
+      {"system file", "$FL2@(#) IBM SPSS STATISTICS 64-bit Linux\n" + std::string(300, 'x'),
+       "est un fichier systeme spss (.sav), pas un fichier portable"},
       {"cut in header", good.substr(0, 500), "paragraphe inconnu"},
       {"cut in a number", good.substr(0, good.find("74/2/ID") + 1), "illisible"},
       {"unknown tag", good.substr(0, good.find("74/2/ID")) + "Q\n", "paragraphe inconnu"},

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,6 +150,35 @@ const std::string kHead = "'file' 'out.xpt'\n'engine' 'XPORT'\n";
 const std::string kTail =
     "'table' 'tab'\n'infile' 'table.txt'\n'nva' 1\n'nvf' 1\n'format' '(a4,f8.0)'\n"
     "'noms' 'ID' 1 4 0 'X' 0 8 2\n";
+
+// A thousand names alike (names cut to eight characters meet): each written once, the later
+// ones ending in a number, and the listing says the first ten, then how many more.
+TEST(Export, ManyNamesAlikeWrittenDistinct) {
+  const std::vector<std::string> given(1000, "AVERYLON");
+  std::vector<int> clashes;
+  const std::vector<std::string> written = zvsxpt::unique_names(given, &clashes);
+  EXPECT_EQ(std::set<std::string>(written.begin(), written.end()).size(), given.size());
+  EXPECT_EQ(written[1], "AVERYLO1");
+  EXPECT_EQ(written[10], "AVERYL10");
+  EXPECT_EQ(written[999], "AVERY999");
+  EXPECT_EQ(clashes[0], -1);
+  EXPECT_EQ(clashes[999], 0);
+
+  const int n = 12;
+  std::string names = "'noms' 'ID' 1 4 0";
+  std::string row = "r1  ";
+  for (int k = 0; k < n; ++k) names += " 'AVERYLONGNAME' 0 8 2", row += "     1.5";
+  ExportRun run(protocol(kHead + "'table' 'tab'\n'infile' 'table.txt'\n'nva' 1\n'nvf' " + std::to_string(n) +
+                         "\n'format' '(a4," + std::to_string(n) + "f8.0)'\n" + names + "\n"),
+                row + "\n");
+  const std::string lis = run.file("x.lis");
+  EXPECT_NE(lis.find("nom AVERYLON de la variable 12 deja pris par la variable 2: ecrite sous "
+                     "le nom AVERYL10"),
+            std::string::npos)
+      << lis << run.console;
+  EXPECT_EQ(lis.find("de la variable 13 deja pris"), std::string::npos) << lis;
+  EXPECT_NE(lis.find("(1 autres noms deja pris"), std::string::npos) << lis;
+}
 
 TEST(Export, BadParameterLinesAndTables) {
   const struct {

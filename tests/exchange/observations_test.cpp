@@ -129,6 +129,25 @@ TEST_F(Sheet, TextThatIsNoNumberStops) {
             std::string::npos);
 }
 
+// Indian groups in a file of decimal commas: the listing says why the cell is refused.
+TEST_F(Sheet, IndianGroupsInAFileOfDecimalCommasSayWhy) {
+  open("a\tb\n4,21,878\t2,5\n", 2);
+  EXPECT_EQ(h.stop_of([&] { next(h, 2, 0); }), 1);
+  EXPECT_NE(h.console.str().find("univ: 4,21,878: ses virgules groupent les chiffres a "
+                                 "l'indienne, mais la virgule est la marque decimale du fichier"),
+            std::string::npos)
+      << h.console.str();
+}
+
+// The cell's first eight bytes are shown cut before a character that would not fit whole.
+TEST_F(Sheet, TextShownCutAtACharacter) {
+  open("a\nGr\u00fcnfl\u00e4che\n", 1);
+  EXPECT_EQ(h.stop_of([&] { next(h, 1, 0); }), 1);
+  EXPECT_NE(h.console.str().find("conversion impossibble de: Gr\u00fcnfl  Gr\u00fcnfl\u00e4che"),
+            std::string::npos)
+      << h.console.str();
+}
+
 TEST_F(Sheet, AfterItsEndTheBaseIsReadAgain) {
   open("a\n1\n2", 1);
   EXPECT_EQ(next(h, 1, 0).X[0], 1);

@@ -89,6 +89,24 @@ TEST_F(UnitsTest, TextLinesRoundTripAndEndOfFileStays) {
   EXPECT_EQ(get("out.txt"), "a\n\n  c  \n");
 }
 
+// A line ends at LF, CRLF or a lone CR, as files from other systems, or pasted together,
+// have them; a backspace goes back over any of them.
+TEST_F(UnitsTest, LoneCrEndsALineAsLfAndCrlfDo) {
+  put("mixed.txt", "one\rtwo\r\nthree\n\rfive\r\rseven");
+  ASSERT_EQ(units.open(11, spec(path("mixed.txt"), Status::Old, Form::Formatted, Action::Read)), 0);
+  EXPECT_EQ(lines(11), (Lines{"one", "two", "three", "", "five", "", "seven"}));
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(units.backspace(11), 0);  // the end, seven, "", five
+  std::string rec;
+  ASSERT_EQ(units.read_line(11, rec), 0);
+  EXPECT_EQ(rec, "five");
+  ASSERT_EQ(units.rewind(11), 0);
+  ASSERT_EQ(units.read_line(11, rec), 0);
+  ASSERT_EQ(units.read_line(11, rec), 0);
+  ASSERT_EQ(units.backspace(11), 0);
+  ASSERT_EQ(units.read_line(11, rec), 0);
+  EXPECT_EQ(rec, "two");
+}
+
 // Mixed reading and writing on one unit behaves as sequential files do: a write ends the
 // file after the record it writes.
 TEST_F(UnitsTest, WriteAfterReadOrRewindEndsTheFileThere) {
@@ -582,7 +600,7 @@ TEST_F(UnitsTest, LongFilesAndLongLines) {
   std::vector<std::string> want;
   for (int i = 0; i < 200000; ++i) {
     want.push_back("row " + std::to_string(i) + std::string(static_cast<size_t>(i % 97), '.'));
-    big += want.back() + (i % 3 == 0 ? "\r\n" : "\n");
+    big += want.back() + (i % 3 == 0 ? "\r\n" : i % 5 == 1 ? "\r" : "\n");
   }
   want.push_back(std::string(700000, 'x'));
   big += want.back() + "\n";

@@ -425,6 +425,10 @@ TEST_F(Tables, BadFieldNamesTheRowAndTheField) {
        "  ligne     2 du fichier, individu R002, valeur    1 illisible: \"1a\""},
       {ALF, "ab\ncde\n", "(A1,A1/A1,A1,F1.0)",
        "  ligne     1 du fichier, caractere    5 illisible"},
+      // A wrong file of one line of 4 MB (a JSON export): the field is found in the time of
+      // a few reads of the line, not of a read per column.
+      {AF, "R001  1.0  2.0\nR002{\"a\": [" + std::string(4 << 20, '1') + "]}\n", "(A4,2F5.1)",
+       "  ligne     2 du fichier, individu R002, valeur    1 illisible: \"{\"a\":\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
@@ -462,6 +466,28 @@ TEST_F(Tables, BadFieldNamesTheRowAndTheField) {
   TABLAF(rs, id, x, 2, 11, fmt, iend);
   EXPECT_EQ(id, "R002");
   EXPECT_EQ(x, (std::vector<double>{3.0, 4.0}));
+}
+
+// A line number of six digits or more keeps a blank before it.
+TEST_F(Tables, LongLineNumbersKeepABlankBeforeThem) {
+  std::string table;
+  for (int i = 1; i < 250000; ++i) table += "R001  1.0  2.0\n";
+  text_table(table + "R002  3.0  x.5\n");
+  std::string fmt = "(A4,2F5.1)", id;
+  std::vector<double> x(2);
+  int iend = 0;
+  bool stopped = false;
+  for (int row = 0; row < 250000 && !stopped; ++row) {
+    try {
+      TABLAF(rs, id, x, 2, 11, fmt, iend);
+    } catch (const rt::ProcessStop&) {
+      stopped = true;
+    }
+  }
+  ASSERT_TRUE(stopped);
+  EXPECT_NE(console.str().find("  ligne 250000 du fichier, individu R002, valeur    2 illisible"),
+            std::string::npos)
+      << console.str();
 }
 
 // "NaN", "Inf" or a value beyond the range of a real cannot be analysed: such a field is one

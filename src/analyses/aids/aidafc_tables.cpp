@@ -154,6 +154,7 @@ struct SetTables {
   std::vector<int> POID, INR, QLT;
   std::vector<int> ctr_total[2];  // per axis, active and supplementary
   int inr_total[2] = {0, 0};
+  int exp_dev[2] = {0, 0};  // AIDACP's variables: the power of ten of INR, per part
 
   int at(const std::vector<int>& t, int e, int k) const {
     return t[static_cast<size_t>(e) * static_cast<size_t>(NF) + static_cast<size_t>(k)];
@@ -161,6 +162,7 @@ struct SetTables {
 };
 
 // IMPFAC: one summary table of a part, in blocks of axes.
+
 void IMPFAC(Run& run, const SetTables& t, std::string_view part_name, int offset, int count,
             bool clear, const std::vector<int>& order, int part, int first, int last, int set) {
   program::Frame& f = run.f;
@@ -170,7 +172,7 @@ void IMPFAC(Run& run, const SetTables& t, std::string_view part_name, int offset
   if (variables) {
     f.line(with_power(" QLT:QUALITE DE LA REPRESENTATION=SOMME DES COR;MOY:MOYENNE*10**(",
                       run.exp_mean, ");"));
-    f.line(with_power(" E-T:EC.-TYPE*10**(", run.exp_dev, "); #F:COORDONNEES;"));
+    f.line(with_power(" E-T:EC.-TYPE*10**(", t.exp_dev[part], "); #F:COORDONNEES;"));
     f.line(" COR:1000*CONTRIBUTION RELATIVE DU FACTEUR A L'ELEMENT;");
     f.line(" CTR:1000*CONTRIBUTION RELATIVE DE L'ELEMENT AU FACTEUR");
   } else {
@@ -281,6 +283,7 @@ void LISAFC(Run& run, int set, const std::vector<aids::SummaryEntry>& entries) {
                                     std::vector<double>(static_cast<size_t>(NF), 0.0)};
   double inr_sum[2] = {0.0, 0.0};
   const double T = run.IT * run.PT;
+  std::vector<double> deviation(run.pca && set == 1 ? static_cast<size_t>(N) : 0, 0.0);
   AidRecord r;
   for (int j = 0; j < N; ++j) {
     run.read_record(set, r);
@@ -299,8 +302,7 @@ void LISAFC(Run& run, int set, const std::vector<aids::SummaryEntry>& entries) {
       // A variable: its mean and standard deviation (kept in the inertia slot), scaled.
       t.POID[static_cast<size_t>(j)] =
           static_cast<int>(half(std::pow(10.0, run.exp_mean) * r.weight / run.PT));
-      t.INR[static_cast<size_t>(j)] =
-          static_cast<int>(half(std::pow(10.0, run.exp_dev) * r.inertia));
+      deviation[static_cast<size_t>(j)] = r.inertia;
       continue;
     }
     t.POID[static_cast<size_t>(j)] = static_cast<int>(half(1000.0 * r.weight / run.PT));
@@ -308,6 +310,21 @@ void LISAFC(Run& run, int set, const std::vector<aids::SummaryEntry>& entries) {
     const double share = T > 0.0 ? 1000.0 * r.inertia / T : 0.0;
     t.INR[static_cast<size_t>(j)] = static_cast<int>(half(share));
     inr_sum[part] += share;
+  }
+  if (!deviation.empty()) {
+    // The deviations' four columns follow the mean's without a separator: the power of ten
+    // of a part's table is lowered until its largest leaves a blank before it.
+    for (int part = 0; part < 2; ++part) {
+      const auto from = deviation.begin() + (part == 0 ? 0 : N1);
+      const auto to = part == 0 ? deviation.begin() + N1 : deviation.end();
+      const double most = from == to ? 0.0 : *std::max_element(from, to);
+      int& e = t.exp_dev[part];
+      e = run.exp_dev;
+      while (std::isfinite(most) && half(std::pow(10.0, e) * most) > 999) --e;
+      for (auto d = from; d != to; ++d)
+        t.INR[static_cast<size_t>(d - deviation.begin())] =
+            static_cast<int>(half(std::pow(10.0, e) * *d));
+    }
   }
   for (int part = 0; part < 2; ++part) {
     t.inr_total[part] = static_cast<int>(half(inr_sum[part]));

@@ -71,7 +71,7 @@ int LECARF(Frame& f, Cloud& c, int NREP, int tree_unit, int fact_unit,
   }
   c.t.reset(c.NI);
   if (!classification::read_stored_hierarchy(f, tree_unit, c.t,
-                                             classification::MessageStyle::Zozeva))
+                                             classification::MessageStyle::Zozeva, true))
     return 1;
   c.id.assign(at(c.M) + 1, std::string(4, ' '));
   for (int j = c.NI + 1; j <= c.M; ++j) {
@@ -84,11 +84,16 @@ int LECARF(Frame& f, Cloud& c, int NREP, int tree_unit, int fact_unit,
   std::string fmt;
   FMTSTD(f.rs, "FACT", fmt);
   double S = 0.0;
+  int rows_read = 0;
   for (int i = 1; i <= c.NI; ++i) {
     int iend = 0;
-    double iner = 0.0;
-    TABFAC(f.rs, c.id[at(i)], iner, c.p[at(i)], std::span<double>(&c.coord(1, i), at(c.NF)), c.NF,
-           fact_unit, fmt, iend);
+    // The records the tree left out are read and passed over.
+    while (iend == 0 && rows_read < classification::element_row(c.t, i - 1)) {
+      double iner = 0.0;
+      TABFAC(f.rs, c.id[at(i)], iner, c.p[at(i)], std::span<double>(&c.coord(1, i), at(c.NF)),
+             c.NF, fact_unit, fmt, iend);
+      if (iend == 0) ++rows_read;
+    }
     if (iend != 0) {
       short_input(f, i - 1, "FACTEURS", fact_unit, true);
       return 1;

@@ -94,26 +94,44 @@ int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_uni
       s.part[at(k - 1) * at(s.NI) + at(i)] = c;
     }
   }
-  auto read_facts = [&](int first, int count, int unit, std::string_view what) {
+  // rows: the partition's elements, whose identifiers are those of s.id. A classification
+  // leaves out the factor records of weight 0 and its partition has no element for them:
+  // such a record that is not the partition's element at its place is passed over.
+  auto read_facts = [&](int first, int count, int unit, std::string_view what, bool rows) {
     std::string ffmt;
     FMTSTD(f.rs, "FACT", ffmt);
+    std::string wanted;
+    int record = 0;
     for (int e = first; e < first + count; ++e) {
-      int iend = 0;
-      double iner = 0.0;
-      TABFAC(f.rs, s.id[at(e)], iner, s.p[at(e)],
-             std::span<double>(s.F.data() + at(e) * at(s.NF), at(s.NF)), s.NF, unit, ffmt, iend);
-      if (iend != 0) {
-        short_input(f, e - first, what, unit, false);
-        return false;
+      if (rows) {
+        wanted = s.id[at(e)];
+        wanted.resize(4, ' ');
       }
-      s.id[at(e)].resize(4, ' ');
+      for (;;) {
+        int iend = 0;
+        double iner = 0.0;
+        TABFAC(f.rs, s.id[at(e)], iner, s.p[at(e)],
+               std::span<double>(s.F.data() + at(e) * at(s.NF), at(s.NF)), s.NF, unit, ffmt,
+               iend);
+        if (iend != 0) {
+          short_input(f, e - first, what, unit, false);
+          return false;
+        }
+        ++record;
+        s.id[at(e)].resize(4, ' ');
+        if (!rows || s.p[at(e)] > 0.0 || s.id[at(e)] == wanted) break;
+        std::string l = " LIGNE";
+        put_i(l, record, 6);
+        l += " (" + s.id[at(e)] + ") DU FICHIER DES FACTEURS : POIDS NUL, HORS DE LA PARTITION";
+        f.line(l);
+      }
     }
     return true;
   };
-  if (!read_facts(0, s.NI, row_unit, "FACTEURS LIGNES")) return 1;
+  if (!read_facts(0, s.NI, row_unit, "FACTEURS LIGNES", true)) return 1;
   if (s.NJ >= 1) {
     if (col_unit == 0) col_unit = row_unit;
-    if (!read_facts(s.NI, s.NJ, col_unit, "FACTEURS COLONNES")) return 1;
+    if (!read_facts(s.NI, s.NJ, col_unit, "FACTEURS COLONNES", false)) return 1;
   }
   return 0;
 }

@@ -70,6 +70,8 @@ Next read_cards(Frame& f, Params& p, int& status) {
     invalid_value(f, "LECDIS", p.LECDIS);
     return Next::Error;
   }
+  // The table is read whole, NI rows: the tree has NI elements.
+  if (p.STCAH != 0 && !hierarchy_file_fits(f, p.NI)) return Next::Error;
   if (p.LECDIS == 2) {
     f.data_unit = f.rs.unites.IENTR;
   } else {

@@ -65,27 +65,28 @@ int read_liste(Frame& f, const CahParams& p, Cloud& c, int code) {
   return ierr == 0 ? 0 : 1;
 }
 
-void dropped_list(const Frame& f, std::string_view heading_text, std::string_view word,
-                  const std::vector<int>& dropped, const std::vector<std::string>& names) {
-  if (dropped.empty()) return;
-  f.line("");
-  f.line("");
-  f.line("");
-  f.line(heading_text);
-  for (int k : dropped) {
-    std::string l(word);
-    put_i(l, k + 1, 5);
-    l += "     ";
-    l += names[at(k)];
-    f.line(l);
-  }
-}
 
 void invalid_value(const Frame& f, std::string_view name, long long value) {
   std::string text = "VALEUR INVALIDE OU ABSENTE ";
   text += name;
   text += "=";
   f.free_line({text, value});
+}
+
+bool hierarchy_file_fits(const Frame& f, int NI) {
+  constexpr int MOST = 50000;  // the root 2NI-1 within the five columns of a node number
+  if (NI <= MOST) return true;
+  f.line("");
+  std::string l = " HIERARCHIE DE";
+  put_i(l, NI, 7);
+  l += " ELEMENTS : TROP GRANDE POUR SON FICHIER";
+  f.line(l);
+  l = " NI DOIT ETRE AU PLUS ";
+  l += std::to_string(MOST);
+  l += " : LES NUMEROS DES NOEUDS DE LA HIERARCHIE VONT JUSQU'A 2*NI-1";
+  f.line(l);
+  f.line(" ARRET DU PROGRAMME");
+  return false;
 }
 
 void close_failure(const Frame& f, std::string_view file, int unit) {
@@ -167,6 +168,7 @@ int LECFAC(Frame& f, const CahParams& p, Cloud& c) {
   int kept = 0;
   for (int i = 0; i < read; ++i) {
     if (!(c.W[at(i)] > 0.0)) continue;
+    if (!dropped.empty()) c.rows.push_back(i);
     if (kept != i) {
       c.ids[at(kept)] = c.ids[at(i)];
       c.W[at(kept)] = c.W[at(i)];
@@ -238,6 +240,7 @@ KeptTable drop_empty(const Frame& f, Cloud& c, const TableSums& s) {
   Cloud& out = k.cloud;
   out.NI = ni;
   out.NJ = nj;
+  if (!drop_rows.empty()) out.rows = k.rows;
   out.X.resize(at(ni) * at(nj));
   out.W.resize(at(ni));
   out.G.resize(at(nj));
@@ -452,8 +455,13 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
       if (pcah_unit > 0) rs.units.close(pcah_unit);
       return Next::Error;
     }
+    if (pcah_unit > 0 && !hierarchy_file_fits(f, c.NI)) {
+      rs.units.close(pcah_unit);
+      return Next::Error;
+    }
     Hierarchy t;
     t.reset(c.NI);
+    for (int r : c.rows) t.rows.push_back(r + 1);
     double SUMLEV = 0.0;
     const Next built = prog.classify(f, p, c, t, SUMLEV);
     if (built != Next::Go) {
@@ -529,11 +537,39 @@ void short_identifiers(Frame& f, int read, int unit, MessageStyle style) {
   short_file(f, read, "IDENTIFICATEURS", unit, style);
 }
 
-bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style) {
+bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style,
+                           bool maps_rows) {
   const HierarchyRead r = read_hierarchy_file(f.rs, unit, t);
-  if (r.status == HierarchyRead::Ok) return true;
+  if (r.status == HierarchyRead::Ok) {
+    if (t.rows.empty() || maps_rows) return true;
+    // Pairing the elements with the rows of a table by position would give each element
+    // from the first row left out the next row's data.
+    int left = 1;
+    while (left <= t.NI && element_row(t, left - 1) == left) ++left;
+    f.line("");
+    std::string l = " LA HIERARCHIE (UNITE";
+    put_i(l, unit, 3);
+    l += " ) A LAISSE DE COTE LA LIGNE";
+    put_i(l, left, 6);
+    l += " DE SON TABLEAU :";
+    f.line(l);
+    f.line(" CE PROGRAMME NE PEUT PAS APPARIER SES ELEMENTS A SES LIGNES - STOP");
+    return false;
+  }
   if (r.status == HierarchyRead::Short) {
     short_file(f, r.records, TREE_FILE, unit, style);
+    return false;
+  }
+  if (r.status == HierarchyRead::WrongCount) {
+    f.line("");
+    std::string l = " LA HIERARCHIE (UNITE";
+    put_i(l, unit, 3);
+    l += " ) PORTE SUR";
+    put_i(l, r.records + 1, 6);
+    l += " ELEMENTS, ET NON NI=";
+    put_i(l, t.NI, 6);
+    l += " - STOP";
+    f.line(l);
     return false;
   }
   f.line("");
@@ -547,6 +583,10 @@ bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style)
     l += ", AU LIEU DE";
     put_i(l, t.N2(), 6);
     l += " (=2*NI-1) - STOP";
+  } else if (r.status == HierarchyRead::BadElement) {
+    l = " L'ENREGISTREMENT";
+    put_i(l, r.bad_record, 6);
+    l += " NE DONNE PAS LA LIGNE DE L'ELEMENT SUIVANT - STOP";
   } else {
     l = " L'ENREGISTREMENT";
     put_i(l, r.bad_record, 6);

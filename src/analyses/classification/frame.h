@@ -51,6 +51,9 @@ struct Cloud {
   std::vector<double> G;           // centre of gravity, NJ values
   std::vector<std::string> ids;    // row identifiers, 4 characters
   std::vector<std::string> names;  // column names, 4 characters
+  // The row of the table read (from 0) that each point is, when rows were left out; empty
+  // when every row read is a point, in its order.
+  std::vector<int> rows;
   double* row(int i) { return X.data() + static_cast<size_t>(i) * static_cast<size_t>(NJ); }
 };
 
@@ -104,9 +107,7 @@ int LECMES(Frame& f, const CahParams& p, Cloud& c);
 // The LISTE card of a table read under the program code code: the run-time format and NJ
 // names into c.names. Returns 0 or 1.
 int read_liste(Frame& f, const CahParams& p, Cloud& c, int code);
-// The lines " LIGNES DE POIDS NUL" (or columns) and one line per dropped entry (0-based).
-void dropped_list(const Frame& f, std::string_view heading_text, std::string_view word,
-                  const std::vector<int>& dropped, const std::vector<std::string>& names);
+using program::dropped_list;
 
 // A table of frequencies as read: its row and column sums and their total.
 struct TableSums {
@@ -180,7 +181,14 @@ Next open_hierarchy_and_table(Frame& f, int LECAH, int LECIJ, int& hierarchy_uni
                               int& status);
 // Reads the NI-1 records of a stored hierarchy into t (sized for NI). Returns false after
 // the message of a short file, a wrong last node or a record that is not a tree's node.
-bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style);
+// A tree that left rows of its table out (t.rows) is refused, naming the first row left
+// out, unless the caller pairs its elements with their rows (maps_rows, see element_row).
+bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style,
+                           bool maps_rows = false);
+// The row (from 1) of the table the tree was built from that element e (from 0) is.
+inline int element_row(const Hierarchy& t, int e) {
+  return t.rows.empty() ? e + 1 : t.rows[static_cast<size_t>(e)];
+}
 // The message of a file of the given kind ("IDENTIFICATEURS", "FACTEURS" ...) that ended
 // after `read` records: " ON A LU", the count, the file's kind and its unit.
 void short_file(const Frame& f, int read, std::string_view file, int unit, MessageStyle style);
@@ -202,6 +210,10 @@ Next open_input(Frame& f, int value, int ordinal, int& unit, int& status);
 // supplementary elements (LECI2, ordinal 3), opened by open_input in that order.
 Next open_tree_inputs(Frame& f, int LECAH, int LECI1, int LECI2, int& tree_unit, int& base_unit,
                       int& sup_unit, int& status);
+
+// Whether a tree of NI elements fits the hierarchy file, whose node numbers (up to 2NI-1)
+// have five columns: false after the message, before any work on the tree.
+bool hierarchy_file_fits(const Frame& f, int NI);
 
 // The message of an output file that could not be closed: its records may be lost.
 void close_failure(const Frame& f, std::string_view file, int unit);

@@ -1,7 +1,10 @@
 #include "analyses/classification/nuedyn.h"
 
+#include <charconv>
+
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,13 +26,40 @@ using namespace workfiles;
 
 namespace classification {
 
-void ALEATO(int previous_draw, std::vector<int>& values, int n, int N, int seed, long long& X) {
+bool classic_draws(int N, long long values_in_step) {
+  // 5^15 has order 91 modulo 8191: the 91st value repeats the first.
+  return N <= 8190 && values_in_step < 91;
+}
+
+void ALEATO(int previous_draw, std::vector<int>& values, int n, int N, int seed, long long& X,
+            bool classic) {
   if (previous_draw == 0) X = seed;
   values.resize(static_cast<size_t>(n));
-  for (int v = 0; v < n; ++v) {
-    for (int s = 0; s < 15; ++s) X = (5 * X) % 8191;
-    values[static_cast<size_t>(v)] = static_cast<int>(X % N) + 1;
+  if (classic) {
+    for (int v = 0; v < n; ++v) {
+      for (int s = 0; s < 15; ++s) X = (5 * X) % 8191;
+      values[static_cast<size_t>(v)] = static_cast<int>(X % N) + 1;
+    }
+    return;
   }
+  // A 64-bit counter through a mixing function (period 2^64, every value reached), taken
+  // into 1 ... N by rejection so that every row is as likely.
+  auto state = static_cast<std::uint64_t>(X);
+  auto next = [&state] {
+    state += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  };
+  const auto range = static_cast<std::uint64_t>(std::max(N, 1));
+  const std::uint64_t limit = UINT64_MAX - UINT64_MAX % range;  // the draws kept: below it
+  for (int v = 0; v < n; ++v) {
+    std::uint64_t z = next();
+    while (z >= limit) z = next();
+    values[static_cast<size_t>(v)] = static_cast<int>(z % range) + 1;
+  }
+  X = static_cast<long long>(state);
 }
 
 namespace nuedyn {
@@ -76,13 +106,17 @@ int read_tables(Run& r) {
   Frame& f = r.f;
   const int NJ = r.NJ, announced = r.NI;
   // The tables, once the cards that describe them are read: a LISTE card that does not
-  // describe NJ variables is refused before the table is filled.
-  auto tables = [&] {
-    r.ids.assign(at(r.NROW), std::string(4, ' '));
-    r.x.assign(at(r.NROW) * at(NJ), 0.0);
-    r.p.assign(at(r.NROW), 0.0);
-    r.Q.assign(at(r.NROW), 0.0);
-    r.W.assign(at(NJ), 1.0);
+  // describe NJ variables is refused before the table is filled. They grow with the rows
+  // read, not with the count announced: a file shorter than NI takes the room of its rows.
+  auto tables = [&] { r.W.assign(at(NJ), 1.0); };
+  const size_t most = at(announced) + at(r.NTIR == 0 ? r.NTOT : 0);
+  auto room = [&](int i) {
+    if (at(i) < r.ids.size()) return;
+    const size_t n = std::min(most, std::max({at(i) + 1, 2 * r.ids.size(), size_t{1024}}));
+    r.ids.resize(n, std::string(4, ' '));
+    r.x.resize(n * at(NJ), 0.0);
+    r.p.resize(n, 0.0);
+    r.Q.resize(n, 0.0);
   };
   double& PTOT = r.PTOT;
   int read = 0;
@@ -92,6 +126,7 @@ int read_tables(Run& r) {
     FMTSTD(f.rs, "FACT", fmt);
     std::vector<double> factors(at(r.NFSTOC));
     auto get = [&](int i, int unit) {
+      room(i);
       int iend = 0;
       double iner = 0.0;
       TABFAC(f.rs, r.ids[at(i)], iner, r.p[at(i)], factors, r.NFSTOC, unit, fmt, iend, r.stored);
@@ -140,6 +175,7 @@ int read_tables(Run& r) {
       return 1;
     tables();
     auto get = [&](int i, int unit, std::string& fmt) {
+      room(i);
       int iend = 0;
       TABLAF(f.rs, r.ids[at(i)], std::span<double>(r.x.data() + at(i) * at(NJ), at(NJ)), NJ, unit,
              std::span<char>(fmt.data(), fmt.size()), iend);
@@ -163,6 +199,11 @@ int read_tables(Run& r) {
         }
   }
   if (drawn_kernels_fit(r, read) != Next::Go) return 1;
+  r.NROW = read + (r.NTIR == 0 ? r.NTOT : 0);
+  r.ids.resize(at(r.NROW));
+  r.x.resize(at(r.NROW) * at(NJ));
+  r.p.resize(at(r.NROW));
+  r.Q.resize(at(r.NROW));
   r.NI = read;
   if (r.NTIR == 0) {
     for (int s = 0; s < r.NTOT; ++s) r.kernel[at(s)] = read + s + 1;
@@ -171,9 +212,8 @@ int read_tables(Run& r) {
   return 0;
 }
 
-// LECNUE: the table, the standard elements given by the user, the print, the metric.
+// LECNUE (after its reading, read_tables): the print and the metric.
 int LECNUE(Run& r) {
-  if (read_tables(r) != 0) return 1;
   if (r.IOUT != 0) print_table(r);
   return metric(r);
 }
@@ -195,9 +235,21 @@ bool STOPAR(Run& r) {
   std::vector<int> table, counts;
   stored_partitions(r, table, counts);
   std::vector<std::string> ids(r.ids.begin(), r.ids.begin() + NI);
-  if (write_partition_file(r.f.rs, ids, table, NP, r.part_unit) != 0) {
-    close_failure(r.f, "PARTITIONS", r.part_unit);
-    return false;
+  try {
+    if (write_partition_file(r.f.rs, ids, table, NP, r.part_unit) != 0) {
+      close_failure(r.f, "PARTITIONS", r.part_unit);
+      return false;
+    }
+  } catch (rt::FieldOverflow& e) {
+    // The numbers are class and form numbers, not data: a rescaling would change nothing.
+    long long v = 0;
+    const bool number = !e.not_finite && std::from_chars(e.value.data(), e.value.data() +
+                                                         e.value.size(), v).ec == std::errc();
+    if (number && v > r.NCL)
+      e.advice = " C'EST UN NUMERO DE FORME FORTE : MOINS DE TIRAGES OU DE CLASSES, OU STAF=0";
+    else if (number)
+      e.advice = " C'EST UN NUMERO DE CLASSE : MOINS DE CLASSES, OU STAF=0";
+    throw;
   }
   print_stored(r, table, counts);
   return true;
@@ -231,7 +283,8 @@ Next DYNTIR(Run& r) {
       put_i(l, d, 3);
       r.f.line(l);
       r.f.line("");
-      ALEATO(d - 1, r.kernel, r.NTOT, r.NI, r.HASARD, r.X);
+      ALEATO(d - 1, r.kernel, r.NTOT, r.NI, r.HASARD, r.X,
+             classic_draws(r.NI, static_cast<long long>(passes) * r.NTOT));
     }
     std::fill(r.empty.begin(), r.empty.end(), 0);
     IMPIND(r, r.KS, r.kernel, NCL, false);
@@ -331,7 +384,8 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   if (r.NTIR == 0) {
     // The need of a set of NI + NCL rows at least, checked before the NCL kernel sizes are
     // read.
-    const Words least = (Words(r.NJ) + 7) * (Words(r.NI) + r.NCL) + (Words(2) * r.NJ + 10) * r.NCL;
+    // The rows are not counted here: they are once read.
+    const Words least = (Words(r.NJ) + 7) * r.NCL + (Words(2) * r.NJ + 10) * r.NCL;
     used = least;
     if (const Next fits = program::check_memory(f, least, MEMOIR); fits != Next::Go) return fits;
   }
@@ -357,19 +411,6 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   if (ntot > INT_MAX / 2) return refuse(f, "NOYAUX", ntot);
   r.NTOT = static_cast<int>(ntot);
   r.NTIRE = std::max(r.NTIR, 1);
-  r.NROW = clamp_int(r.NTIR >= 1 ? Words(r.NI).count() : (Words(r.NI) + r.NTOT).count());
-  const Words NROW = r.NTIR >= 1 ? Words(r.NI) : Words(r.NI) + r.NTOT;
-  const Words NJ = r.NJ, NCL = r.NCL, NITER = r.NITER, NFORT = std::max(r.NFORT, 0),
-              NTIRE = r.NTIRE;
-  const Words M1 = (NJ + 7) * NROW + (Words(2) * NJ + 10) * NCL + r.NFSTOC + r.NTOT +
-                   Words(2) * (NTIRE + 1) * NFORT + Words(4) * NITER + Words(2) * r.MAXK;
-  const Words M2 = Words(4) * NITER * NCL;
-  const Words M3 = r.STAF > 0 ? (NTIRE + 3) * NROW + NCL + NFORT + Words(2) * NTIRE + 1 : Words(0);
-  const Words need = max(M3, M1 + M2);
-  used = need;
-  n = program::check_memory(f, need, MEMOIR);
-  if (n != Next::Go) return n;
-  used = r.STAF > 0 ? M3 : M1 + M2;
   r.kernel.assign(at(r.NTOT), 0);
   if (r.IOPT < 1) {
     f.line(" ERREUR SUR LE PARAMETRE IDIST");
@@ -388,6 +429,20 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
     f.line("");
     f.line(" PONDERATION UNIFORME");
   }
+  if (read_tables(r) != 0) return Next::Error;
+  // The work array's need, from the rows read (the count announced is only their bound).
+  const Words NROW = r.NROW;
+  const Words NJ = r.NJ, NCL = r.NCL, NITER = r.NITER, NFORT = std::max(r.NFORT, 0),
+              NTIRE = r.NTIRE;
+  const Words M1 = (NJ + 7) * NROW + (Words(2) * NJ + 10) * NCL + r.NFSTOC + r.NTOT +
+                   Words(2) * (NTIRE + 1) * NFORT + Words(4) * NITER + Words(2) * r.MAXK;
+  const Words M2 = Words(4) * NITER * NCL;
+  const Words M3 = r.STAF > 0 ? (NTIRE + 3) * NROW + NCL + NFORT + Words(2) * NTIRE + 1 : Words(0);
+  const Words need = max(M3, M1 + M2);
+  used = need;
+  n = program::check_memory(f, need, MEMOIR);
+  if (n != Next::Go) return n;
+  used = r.STAF > 0 ? M3 : M1 + M2;
   if (LECNUE(r) != 0) return Next::Error;
   n = DYNTIR(r);
   if (n != Next::Go) return n;

@@ -109,7 +109,8 @@ void IMPIND(const Run& r, const std::vector<int>& sizes, const std::vector<int>&
     std::string l = " !";
     put_i(l, k + 1, 4);
     l += "!";
-    put_i(l, n, 5);
+    // The kernel of a class that emptied holds no element: its count is what it holds.
+    put_i(l, blank ? 0 : n, 5);
     l += " !";
     if (blank) {
       l += std::string(at(5 * L), ' ');

@@ -1,6 +1,7 @@
 #include "analyses/factorial/acmult.h"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -285,6 +286,24 @@ void print_rank_names(program::Frame& f, const Cards& cards, int NQ, const Categ
       l += " A LE CODE " + std::to_string(cat.CODES[at]);
       f.line(l);
     }
+  // Two categories of one name (the first letters of two questions alike, and their codes
+  // or ranks): the listing and the factor file cannot tell them apart but by their order.
+  std::map<std::string, size_t> first;  // name -> the first category that bears it
+  std::vector<size_t> question(cat.CATNAMES.size());
+  for (size_t q = 0; q < static_cast<size_t>(NQ); ++q)
+    for (int k = 0; k < cat.NCATQ[q]; ++k) question[static_cast<size_t>(cat.OFFQ[q] + k)] = q;
+  for (size_t at = 0; at < cat.CATNAMES.size(); ++at) {
+    const auto [it, fresh] = first.emplace(cat.CATNAMES[at], at);
+    if (fresh) continue;
+    const size_t was = it->second;
+    std::string l = " ATTENTION : LA MODALITE ";
+    put_a(l, cat.CATNAMES[at], 4);
+    l += " DE " + std::string(cards.QNAMES[question[at]].substr(0, 4)) + " (CODE " +
+         std::to_string(cat.CODES[at]) + ") A LE NOM DE CELLE DE " +
+         std::string(cards.QNAMES[question[was]].substr(0, 4)) + " (CODE " +
+         std::to_string(cat.CODES[was]) + ")";
+    f.line(l);
+  }
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "program/frame.h"
+#include "cards/reader_state.h"
 #include "numeric/cross_product.h"
 #include "listing/diagon.h"
 #include "listing/listing_util.h"
@@ -343,6 +344,12 @@ Next read_liste(program::Frame& f, const program::Params& p, const std::vector<i
   std::vector<std::string> read(nj, std::string(4, ' '));
   std::vector<double> weights(nj, 1.0);
   fmt.assign(1200, ' ');
+  // The weights are the card's for one variable as for several; the mark lasts the card.
+  struct Wanted {
+    bool& on;
+    explicit Wanted(bool& b) : on(b) { on = true; }
+    ~Wanted() { on = false; }
+  } wanted(cards::reader_state(f.rs).cards.weights_wanted);
   if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, read,
                          std::span<char>(fmt.data(), fmt.size()), p.NJ, weights) != 0)
     return Next::Error;

@@ -84,6 +84,15 @@ struct Correspondence {
     return s;
   }
 
+  // A supplementary row's total over the active columns that carry mass (the others are
+  // left out of the analysis): its profile is projected over them alone.
+  double mass_total(std::span<const double> x) const {
+    double s = 0.0;
+    for (int j = 0; j < NJ1; ++j)
+      if (c[static_cast<size_t>(j)] > 0.0) s += x[static_cast<size_t>(j)];
+    return s;
+  }
+
   // Every row read, active or not, counts for the scale: its values are scaled too.
   void note_row(std::span<const double> x) {
     for (double v : x) largest = std::max(largest, v);
@@ -91,9 +100,12 @@ struct Correspondence {
 
   // Folds one active row into the margins and, when its total is positive, into S and N.
   // S takes the rows a batch at a time (fold_pending), so that each part of it is read once
-  // per batch instead of once per row.
+  // per batch instead of once per row. A row of total 0 is left out of the analysis: the
+  // supplementary columns' margins, the profiles they are projected on, are over the rows
+  // that carry mass.
   void add_active_row(std::span<const double> x, double s) {
-    for (int j = 0; j < NJ; ++j) c[static_cast<size_t>(j)] += x[static_cast<size_t>(j)];
+    const int columns = s > 0.0 ? NJ : NJ1;
+    for (int j = 0; j < columns; ++j) c[static_cast<size_t>(j)] += x[static_cast<size_t>(j)];
     if (!(s > 0.0)) return;
     N += s;
     const size_t n1 = static_cast<size_t>(NJ1);
@@ -389,6 +401,8 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o,
   int read = 0;
   double least = 0.0;  // the least positive total of an active row
   std::string least_ident;
+  std::vector<int> empty_rows;  // active rows of total 0, left out of the analysis
+  std::vector<std::string> empty_ids;
   for (int i = 0; i < p.NI; ++i) {
     if (!program::read_row(f, ident, raw, p.NJ)) break;
     ident.resize(4, ' ');
@@ -410,6 +424,10 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o,
       least_ident = ident;
     }
     ca.note_row(x);
+    if (i < p.NI1 && !(s > 0.0)) {
+      empty_rows.push_back(i);
+      empty_ids.push_back(ident);
+    }
     if (i < p.NI1) ca.add_active_row(x, s);
     const int st = rows.write(ident, {&s, 1}, x);
     if (st != 0) program::scratch_failure(f.rs, rows.unit(), st);
@@ -446,6 +464,21 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o,
   if (least > 0.0 && !(std::ldexp(least, ca.E) / ca.N >= DBL_MIN))
     return far_total(false, least_ident, least);
 
+  // Active rows and columns of total 0 have no profile: they are left out of the analysis,
+  // named here, and keep a weight of 0 and null factors in the factor files, so that the
+  // files keep one record per row and column of the table.
+  size_t listed = 0;
+  program::dropped_list(f, " LIGNES DE POIDS NUL", " LIGNE", empty_rows,
+                        [&](int) { return empty_ids[listed++]; });
+  std::vector<int> empty_columns;
+  for (int k = 0; k < p.NJ1; ++k)
+    if (!(ca.c[static_cast<size_t>(k)] > 0.0)) empty_columns.push_back(perm[static_cast<size_t>(k)]);
+  std::sort(empty_columns.begin(), empty_columns.end());
+  program::dropped_list(f, " COLONNES DE POIDS NUL", " COLONNE", empty_columns, [&](int j) {
+    const auto k = std::find(perm.begin(), perm.end(), j) - perm.begin();
+    return names[static_cast<size_t>(k)];
+  });
+
   ca.normalise();
   print_margins(f, p, o, ca, names, rows);
 
@@ -481,6 +514,7 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o,
       const bool active = i0 + static_cast<int>(r) < p.NI1;
       double* xs = xb.data() + r * nj;
       sb[r] = ca.scaled(x, s, xs);
+      if (!active && !empty_columns.empty()) sb[r] = ca.mass_total({xs, nj});
       db[r] = ca.row_chi2(std::span<const double>(xs, nj), sb[r], active);
       idb[r] = ident;
     }

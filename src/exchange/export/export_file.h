@@ -53,7 +53,13 @@ struct Layout {
 
 // The names of the variables in a portable file: each begins with a letter and is no reserved
 // word, and no two are the same (case aside).
-std::vector<std::string> portable_names(const Layout& t);
+std::vector<std::string> portable_names(const Layout& t, std::vector<int>* clashes = nullptr);
+// The names as given, blanks after them dropped, made unique as every writer writes them: a
+// name that an earlier one holds already (case aside; names cut to eight characters may
+// meet) ends in a number instead, AVERYLON then AVERYLO1. clashes, when not 0, gets for each
+// name the variable (from 0) whose name it took, or -1.
+std::vector<std::string> unique_names(std::vector<std::string> names,
+                                      std::vector<int>* clashes = nullptr);
 
 // One row of the table.
 struct Row {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "exchange/export/export_file.h"
@@ -66,12 +67,41 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-std::vector<std::string> portable_names(const Layout& t) {
+std::vector<std::string> unique_names(std::vector<std::string> names, std::vector<int>* clashes) {
+  // The names taken, in capitals (names differing in case only are one), with the variable
+  // that took each; and for a name met again, the number to try next, so that a thousand
+  // names alike cost a thousand looks, not a million.
+  std::unordered_map<std::string, int> taken;
+  std::unordered_map<std::string, int> next_number;
+  taken.reserve(names.size());
+  if (clashes != nullptr) clashes->assign(names.size(), -1);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string& name = names[i];
+    name.erase(name.find_last_not_of(' ') + 1);
+    const std::string given = upper(name);
+    const auto at = taken.find(given);
+    if (at != taken.end()) {
+      if (clashes != nullptr) (*clashes)[i] = at->second;
+      // The later one ends in a number.
+      const std::string stem = name;
+      int& k = next_number.try_emplace(given, 1).first->second;
+      for (;; ++k) {
+        const std::string number = std::to_string(k);
+        name = stem.substr(0, 8 - number.size()) + number;
+        if (!taken.contains(upper(name))) break;
+      }
+      ++k;
+    }
+    taken.emplace(upper(name), static_cast<int>(i));
+  }
+  return names;
+}
+
+std::vector<std::string> portable_names(const Layout& t, std::vector<int>* clashes) {
   static const char* const kReserved[] = {"ALL", "AND", "BY",  "EQ", "GE", "GT",  "LE",
                                           "LT",  "NE",  "NOT", "OR", "TO", "WITH"};
   const int nvar = t.T + t.P + t.F;
   std::vector<std::string> names;
-  std::vector<std::string> taken;  // in capitals: names differing in case only are one
   for (int i = 0; i < nvar; ++i) {
     std::string given = name_of(t, i);
     given.erase(given.find_last_not_of(' ') + 1);
@@ -88,16 +118,10 @@ std::vector<std::string> portable_names(const Layout& t) {
     if (name.empty()) name = "V" + std::to_string(i + 1);
     for (const char* word : kReserved)
       if (upper(name) == word) name += '_';
-    // Two variables never share a name: the later one ends in a number.
-    const std::string stem = name;
-    for (int k = 1; std::find(taken.begin(), taken.end(), upper(name)) != taken.end(); ++k) {
-      const std::string number = std::to_string(k);
-      name = stem.substr(0, 8 - number.size()) + number;
-    }
-    taken.push_back(upper(name));
     names.push_back(name);
   }
-  return names;
+  // Two variables never share a name.
+  return unique_names(std::move(names), clashes);
 }
 
 namespace {

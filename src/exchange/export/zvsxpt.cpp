@@ -292,6 +292,33 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
   table.file = infile;
   table.status = rt::Status::Old;
   table.action = rt::Action::Read;
+  // Two names that are one (names cut to eight characters meet) would make one column of two
+  // for the reader: the later one takes a name of its own in every form, and the listing says
+  // so.
+  {
+    std::vector<int> clashes;
+    const std::vector<std::string> written =
+        engine == "ZVSPSS  " ? zvsxpt::portable_names(t, &clashes)
+                             : zvsxpt::unique_names(t.names, &clashes);
+    // The first ten are said, then how many more.
+    constexpr int kNotes = 10;
+    int notes = 0;
+    for (std::size_t k = 0; k < clashes.size(); ++k) {
+      if (clashes[k] < 0 || ++notes > kNotes) continue;
+      in.listing({"nom " + trimmed(t.names[k]) + " de la variable " + std::to_string(k + 1) +
+                  " deja pris par la variable " + std::to_string(clashes[k] + 1) +
+                  ": ecrite sous le nom " + written[k]});
+    }
+    if (notes > kNotes)
+      in.listing({"(" + std::to_string(notes - kNotes) +
+                  " autres noms deja pris, ecrits sous un nom finissant par un nombre: non dits)"});
+    if (engine != "ZVSPSS  ")
+      for (std::size_t k = 0; k < written.size(); ++k) {
+        t.names[k] = written[k];
+        t.names[k].resize(8, ' ');
+      }
+  }
+
   if (int st = rs.units.open(t.table_unit, table); st != 0) {
     in.listing({"en ouverture fichier facteur zevan:", infile});
     in.listing({"erreur fortran: ", st});
