@@ -297,8 +297,15 @@ void GRAACM(program::Frame& f, int P, const program::PlotRequests& REQ, const st
     }
     program::PlotRequests one{};
     one[0] = r;
-    GRAFAC(f.rs, labels, x, y, ix, iy, coord, P, one, title, NI, NI1, NI2, NJ, NJ1, NJ2, NF,
-           scratch2);
+    GRAFAC(f.rs, labels, x, y, ix, iy, coord, P, one, title,
+           {.NI = NI,
+            .NI1 = NI1,
+            .NI2 = NI2,
+            .NJ = NJ,
+            .NJ1 = NJ1,
+            .NJ2 = NJ2,
+            .NF = NF,
+            .scratch = scratch2});
   }
 }
 

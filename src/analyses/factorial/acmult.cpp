@@ -696,8 +696,21 @@ Next analyse(program::Frame& f, Settings& s, Cards& cards, Categories& cat, Word
   };
   out.factor_files = [&] {
     std::vector<double> work(static_cast<size_t>(s.NF));
-    STOFAC(f.rs, s.STFI, s.STFJ, work, s.NI, s.NI1, s.NI2, cat.NJ, cat.NJ1, cat.NJ2, s.NF,
-           f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3]);
+    STOFAC(f.rs, work,
+           {.NI = s.NI,
+            .NI1 = s.NI1,
+            .NI2 = s.NI2,
+            .NJ = cat.NJ,
+            .NJ1 = cat.NJ1,
+            .NJ2 = cat.NJ2,
+            .NF = s.NF,
+            .scratch = f.factor_scratch},
+           {.STFI = s.STFI,
+            .STFJ = s.STFJ,
+            .u1 = f.fact_units[0],
+            .u2 = f.fact_units[1],
+            .u3 = f.fact_units[2],
+            .u4 = f.fact_units[3]});
   };
   // A negative NGR asks for no plot: CARACM read no GRAPHE card for it.
   program::factor_outputs(s.IMPFI, s.IMPFJ, std::max(s.NGR, 0), s.STFI, s.STFJ, out);
