@@ -206,10 +206,12 @@ void read_external_dictionary(RunState& rs, CardState& cs, std::string_view give
 }  // namespace
 
 // Reads one card in the free form of the card language.
-int ENTREE2(RunState& rs, int idx, bool batch, std::string_view label, int nival,
-            std::span<int> ival, int nrval, std::span<double> rval, int nnames,
-            std::span<std::string> names, std::span<char> text, int ientr, int iimpr, int noprg,
-            int nocart, bool first, LabelParse& parse, std::string& piece) {
+int ENTREE2(RunState& rs, int idx, const CardRead& read, std::string_view label,
+            std::span<int> ival, std::span<double> rval, std::span<std::string> names,
+            std::span<char> text, bool first, LabelParse& parse, std::string& piece) {
+  const bool batch = read.batch;
+  const int nival = read.nival, nrval = read.nrval, nnames = read.nnames;
+  const int ientr = read.ientr, iimpr = read.iimpr, noprg = read.noprg, nocart = read.nocart;
   CardState& cs = reader_state(rs).cards;
   cs.EXTCAR = false;
   rs.extuni.EXTTYP = "    ";
@@ -334,10 +336,12 @@ int ENTREE2(RunState& rs, int idx, bool batch, std::string_view label, int nival
 }
 
 // Reads the next parameter card of a program.
-void LECCAR(RunState& rs, std::string_view code, bool batch, std::string_view label, int nival,
-            std::span<int> ival, int nrval, std::span<double> rval, int nnames,
-            std::span<std::string> names, std::span<char> text, int ientr, int iimpr, int noprg,
-            int nocart, int& ierr) {
+void LECCAR(RunState& rs, std::string_view code, const CardRead& read, std::string_view label,
+            std::span<int> ival, std::span<double> rval, std::span<std::string> names,
+            std::span<char> text, int& ierr) {
+  const bool batch = read.batch;
+  const int nival = read.nival, nrval = read.nrval, nnames = read.nnames;
+  const int ientr = read.ientr, iimpr = read.iimpr, noprg = read.noprg, nocart = read.nocart;
   CardState& cs = reader_state(rs).cards;
   cs.cartab.unit = UNILIS(noprg, nocart);
   cs.list_count = -1;
@@ -399,8 +403,7 @@ void LECCAR(RunState& rs, std::string_view code, bool batch, std::string_view la
   }
 
   if (cs.etacar.FORLIB) {
-    int result = ENTREE2(rs, idx, batch, lab, nival, ival, nrval, rval, nnames, names, text, ientr,
-                         iimpr, noprg, nocart, first, parse, piece);
+    int result = ENTREE2(rs, idx, read, lab, ival, rval, names, text, first, parse, piece);
     switch (result) {
       case 0:
         break;
@@ -433,8 +436,7 @@ void LECCAR(RunState& rs, std::string_view code, bool batch, std::string_view la
     return;
   }
 
-  int st = LECFIX(rs, idx, batch, cs.etacar.TESCAR, cs.etacar.IMPCAR, nival, ival, nrval, rval,
-                  nnames, names, text, ientr, iimpr, noprg, nocart);
+  int st = LECFIX(rs, idx, read, cs.etacar.TESCAR, cs.etacar.IMPCAR, ival, rval, names, text);
   if (st == 1) {
     ierr = CARD_END;
     ERRPAR(rs, 1, iimpr);
@@ -443,13 +445,11 @@ void LECCAR(RunState& rs, std::string_view code, bool batch, std::string_view la
   }
 }
 
-void LECCAR(RunState& rs, std::string_view code_label, bool batch, int nival, std::span<int> ival,
-            int nrval, std::span<double> rval, int nnames, std::span<std::string> names,
-            std::span<char> text, int ientr, int iimpr, int noprg, int nocart, int& ierr) {
+void LECCAR(RunState& rs, std::string_view code_label, const CardRead& read, std::span<int> ival,
+            std::span<double> rval, std::span<std::string> names, std::span<char> text, int& ierr) {
   std::string code = padded(code_label, 4);
   std::string_view label = code_label.size() > 4 ? code_label.substr(4) : std::string_view();
-  LECCAR(rs, code, batch, label, nival, ival, nrval, rval, nnames, names, text, ientr, iimpr, noprg,
-         nocart, ierr);
+  LECCAR(rs, code, read, label, ival, rval, names, text, ierr);
 }
 
 }  // namespace cards

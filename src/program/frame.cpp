@@ -104,8 +104,16 @@ int read_card(Frame& f, std::string_view code, std::string_view label, int card,
   if (rval.empty()) rval = unused_real;
   if (names.empty()) names = unused_name;
   int ierr = 0;
-  LECCAR(f.rs, code, f.MODBAT, pad(label), nival, ival, nrval, rval, nnames, names, text,
-         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, card, ierr);
+  LECCAR(f.rs, code,
+         {.batch = f.MODBAT,
+          .nival = nival,
+          .nrval = nrval,
+          .nnames = nnames,
+          .ientr = f.rs.unites.IENTR,
+          .iimpr = f.rs.unites.IIMPR,
+          .noprg = f.noprg,
+          .nocart = card},
+         pad(label), ival, rval, names, text, ierr);
   return ierr;
 }
 
