@@ -264,13 +264,22 @@ int ENTREE2(RunState& rs, int idx, const CardRead& read, std::string_view label,
       break;
     case I16:
       if (parse.names_form)
-        st = DECRIP(rs, piece, parse.values, nival, ival, 0, {}, false, ientr, iimpr, batch, echo);
+        st = DECRIP(rs, piece, parse.values,
+                    {.nival = nival, .ientr = ientr, .iimpr = iimpr, .batch = batch, .echo = echo},
+                    ival, {});
       else
         st = LECLIS(rs, piece, nival, ival, 0, {}, false, ientr, iimpr, batch, echo);
       break;
     case F8:
       if (!parse.names_form) return 2;
-      st = DECRIP(rs, piece, parse.values, 0, {}, nrval, rval, true, ientr, iimpr, batch, echo);
+      st = DECRIP(rs, piece, parse.values,
+                  {.nrval = nrval,
+                   .reals = true,
+                   .ientr = ientr,
+                   .iimpr = iimpr,
+                   .batch = batch,
+                   .echo = echo},
+                  {}, rval);
       break;
     case I80:
       if (request_row != 0)
@@ -293,8 +302,14 @@ int ENTREE2(RunState& rs, int idx, const CardRead& read, std::string_view label,
         return LECREP(rs, p, ientr, batch, cs.etacar.IMPCAR);
       };
       int status = 0;
-      DESFMT(rs, given4, piece, next, text, names.first(nnames), nnames, noprg, nocart, unit, iimpr,
-             cs.FLIUNI, cs.EXTCAR, rval.first(nrval), nrval, status);
+      DESFMT(rs, given4, piece, next, text, names.first(nnames),
+             {.expected = nnames,
+              .noprg = noprg,
+              .nocart = nocart,
+              .list_unit = unit,
+              .iimpr = iimpr,
+              .nweights = nrval},
+             cs.FLIUNI, cs.EXTCAR, rval.first(nrval), status);
       if (status != 0) return 6;
       break;
     }

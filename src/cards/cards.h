@@ -102,12 +102,22 @@ struct LabelParse {
 // fewer names than expected; 3 for no ":".
 int ANALIB(std::string_view label, int expected, LabelParse& parse);
 
+// How DECRIP reads the values of a statement.
+struct ValueRead {
+  int nival = 0;       // integer values taken: ival[0..nival-1]
+  int nrval = 0;       // real values taken: rval[0..nrval-1]
+  bool reals = false;  // the values are reals (into rval), otherwise integers (into ival)
+  int ientr = 0;       // card input unit
+  int iimpr = 0;       // listing unit
+  bool batch = true;   // the flag DEBPRG returns
+  bool echo = false;   // the lines read are echoed on the listing
+};
+
 // DECRIP: keyword=value items of the statement whose rest is in piece, up to its ";", into
 // ival[0..nv-1] (or rval when reals), by the value names. Returns 0 or its ERRPAR code
 // (written). Stops the process on a keyword or value over 10 characters.
-int DECRIP(RunState& rs, std::string& piece, const std::vector<std::string>& value_names, int nival,
-           std::span<int> ival, int nrval, std::span<double> rval, bool reals, int ientr, int iimpr,
-           bool batch, bool echo);
+int DECRIP(RunState& rs, std::string& piece, const std::vector<std::string>& value_names,
+           const ValueRead& read, std::span<int> ival, std::span<double> rval);
 
 // LECLIS: a positional list up to ";": integers (n*v repeats, a-b intervals) into
 // ival[0..nival-1], or exactly nnames four-character names (V1-V12 series) when names.
