@@ -102,8 +102,9 @@ void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x, st
     int nchar = q[REQ_NCHAR];
     int opt = q[REQ_OPT];
     int npage = q[REQ_CADRE] != 0 ? -q[REQ_NPAGE] : q[REQ_NPAGE];
-    PLOTPT(rs, static_cast<int>(n), x.first(n), y.first(n), X, Y, nchar, npage, opt, ix.first(n),
-           iy.first(n), labels.first(n), title);
+    PLOTPT(rs, static_cast<int>(n), x.first(n), y.first(n),
+           {.h = X, .v = Y, .NCHAR = nchar, .NPAGE = npage, .OPT = opt}, ix.first(n), iy.first(n),
+           labels.first(n), title);
   }
 }
 

@@ -562,7 +562,8 @@ void GRAAFC(Run& run) {
       int NPAGE = g[7] != 0 ? -std::max(std::abs(g[6]), 1) : g[6];
       int OPT = 3;
       std::vector<int> ix(labels.size()), iy(labels.size());
-      PLOTPT(f.rs, n, x, y, X, Y, NCHAR, NPAGE, OPT, ix, iy, labels, f.title);
+      PLOTPT(f.rs, n, x, y, {.h = X, .v = Y, .NCHAR = NCHAR, .NPAGE = NPAGE, .OPT = OPT}, ix, iy,
+             labels, f.title);
     }
   }
 }

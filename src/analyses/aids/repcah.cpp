@@ -347,7 +347,8 @@ void GRACAH(RunState& rs, const Frame& f, Cloud& c, int NNS, const std::vector<R
     title.resize(80, ' ');
     const size_t n = pts.x.size();
     std::vector<int> ix(n), iy(n);
-    PLOTPT(rs, static_cast<int>(n), pts.x, pts.y, q.X, q.Y, NCHAR, NPAGE, OPT, ix, iy, pts.labels,
+    PLOTPT(rs, static_cast<int>(n), pts.x, pts.y,
+           {.h = q.X, .v = q.Y, .NCHAR = NCHAR, .NPAGE = NPAGE, .OPT = OPT}, ix, iy, pts.labels,
            title);
   }
 }

@@ -259,7 +259,8 @@ void GRAPAR(RunState& rs, const Frame& f, const Sets& s, const std::vector<Reque
     title.resize(80, ' ');
     const size_t n = pts.x.size();
     std::vector<int> ix(n), iy(n);
-    PLOTPT(rs, static_cast<int>(n), pts.x, pts.y, q.X, q.Y, width, NPAGE, OPT, ix, iy, pts.labels,
+    PLOTPT(rs, static_cast<int>(n), pts.x, pts.y,
+           {.h = q.X, .v = q.Y, .NCHAR = width, .NPAGE = NPAGE, .OPT = OPT}, ix, iy, pts.labels,
            title);
   }
 }
