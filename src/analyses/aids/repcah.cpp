@@ -243,8 +243,9 @@ void ELLCLA(const Frame& f, Cloud& c, int node, int k, int X, int Y, Points& pts
   }
   std::array<double, 10> ox{}, oy{};
   const std::string_view symbol = SYMBOLS[at(k - 1)];
-  class_ellipse(f, EllipseStyle::Hierarchy, plane, W, c.coord(X, node), c.coord(Y, node), X, Y,
-                node, symbol, ox, oy);
+  class_ellipse(
+      f, {.style = EllipseStyle::Hierarchy, .h = X, .v = Y, .number = node, .symbol = symbol},
+      plane, W, c.coord(X, node), c.coord(Y, node), ox, oy);
   for (size_t s = 0; s < 10; ++s) pts.add(ox[s], oy[s], symbol);
 }
 

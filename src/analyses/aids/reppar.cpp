@@ -158,8 +158,10 @@ void ELLPAR(const Frame& f, const Sets& s, int k, int c, int X, int Y, double xc
   std::vector<PlanePoint> members;
   for (int i = 0; i < s.NI; ++i)
     if (s.cls(i, k) == c) members.push_back({s.coord(i, X), s.coord(i, Y), s.p[at(i)]});
-  class_ellipse(f, EllipseStyle::Partition, members, W, xc, yc, X, Y, c, OUTLINE[at(c - 1)], ox,
-                oy);
+  class_ellipse(
+      f,
+      {.style = EllipseStyle::Partition, .h = X, .v = Y, .number = c, .symbol = OUTLINE[at(c - 1)]},
+      members, W, xc, yc, ox, oy);
 }
 
 void page_line(const Frame& f) { f.line(std::string(1, f.rs.unites.CSAUT)); }
