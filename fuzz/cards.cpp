@@ -93,8 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
       }
       int ierr = 0;
-      LECCAR(rs, c.code, true, label, nival, ival, nrval, rval, nnames, names, text, 45,
-             rt::CONSOLE_UNIT, noprg, k + 1, ierr);
+      LECCAR(rs, c.code,
+             {.batch = true,
+              .nival = nival,
+              .nrval = nrval,
+              .nnames = nnames,
+              .ientr = 45,
+              .iimpr = rt::CONSOLE_UNIT,
+              .noprg = noprg,
+              .nocart = k + 1},
+             label, ival, rval, names, text, ierr);
       if (ierr != 0) break;
     }
   } catch (const rt::ProcessStop&) {

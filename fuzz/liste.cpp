@@ -57,12 +57,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   list.resize(80, ' ');
   try {
     int ierr = 0;
-    LECCAR(rs, "A80 ", true, title, 1, ival, 1, rval, 1, names, text, 45, rt::CONSOLE_UNIT,
-           card.noprg, 1, ierr);
+    LECCAR(rs, "A80 ",
+           {.batch = true,
+            .nival = 1,
+            .nrval = 1,
+            .nnames = 1,
+            .ientr = 45,
+            .iimpr = rt::CONSOLE_UNIT,
+            .noprg = card.noprg,
+            .nocart = 1},
+           title, ival, rval, names, text, ierr);
     if (ierr == 0) {
       text.assign(1200, ' ');
-      LECCAR(rs, "LIST", true, list, 1, ival, expected, rval, expected, names, text, 45,
-             rt::CONSOLE_UNIT, card.noprg, card.nocart, ierr);
+      LECCAR(rs, "LIST",
+             {.batch = true,
+              .nival = 1,
+              .nrval = expected,
+              .nnames = expected,
+              .ientr = 45,
+              .iimpr = rt::CONSOLE_UNIT,
+              .noprg = card.noprg,
+              .nocart = card.nocart},
+             list, ival, rval, names, text, ierr);
       if (ierr == 0 && text[0] == '(') {
         rt::Format fmt;
         rt::FormatError err;

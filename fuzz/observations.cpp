@@ -61,8 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     for (int n = 0; n < 100000; ++n) {
       int iend = 0;
-      DATLEX(rs, nvar, nvar, 0, 0, 1, 1, 1, 1, nomiss, 1, 0, 0, 4, 5, 6, 7, cid, X8, X, buf, V4, V5,
-             V6, iend);
+      DATLEX(rs,
+             {.NJ = nvar,
+              .N1 = nvar,
+              .K4 = 1,
+              .K5 = 1,
+              .K6 = 1,
+              .K7 = 1,
+              .NOMISS = nomiss,
+              .L1 = 1,
+              .L4 = 4,
+              .L5 = 5,
+              .L6 = 6,
+              .L7 = 7},
+             cid, X8, X, buf, V4, V5, V6, iend);
       if (iend == 1) break;
     }
   } catch (const rt::ProcessStop&) {

@@ -209,10 +209,12 @@ void read_external_dictionary(RunState& rs, CardState& cs, std::string_view give
 }  // namespace
 
 // Reads one card in the free form of the card language.
-int ENTREE2(RunState& rs, int idx, bool batch, std::string_view label, int nival,
-            std::span<int> ival, int nrval, std::span<double> rval, int nnames,
-            std::span<std::string> names, std::span<char> text, int ientr, int iimpr, int noprg,
-            int nocart, bool first, LabelParse& parse, std::string& piece) {
+int ENTREE2(RunState& rs, int idx, const CardRead& read, std::string_view label,
+            std::span<int> ival, std::span<double> rval, std::span<std::string> names,
+            std::span<char> text, bool first, LabelParse& parse, std::string& piece) {
+  const bool batch = read.batch;
+  const int nival = read.nival, nrval = read.nrval, nnames = read.nnames;
+  const int ientr = read.ientr, iimpr = read.iimpr, noprg = read.noprg, nocart = read.nocart;
   CardState& cs = reader_state(rs).cards;
   cs.EXTCAR = false;
   rs.extuni.EXTTYP = "    ";
@@ -265,13 +267,22 @@ int ENTREE2(RunState& rs, int idx, bool batch, std::string_view label, int nival
       break;
     case I16:
       if (parse.names_form)
-        st = DECRIP(rs, piece, parse.values, nival, ival, 0, {}, false, ientr, iimpr, batch, echo);
+        st = DECRIP(rs, piece, parse.values,
+                    {.nival = nival, .ientr = ientr, .iimpr = iimpr, .batch = batch, .echo = echo},
+                    ival, {});
       else
         st = LECLIS(rs, piece, nival, ival, 0, {}, false, ientr, iimpr, batch, echo);
       break;
     case F8:
       if (!parse.names_form) return 2;
-      st = DECRIP(rs, piece, parse.values, 0, {}, nrval, rval, true, ientr, iimpr, batch, echo);
+      st = DECRIP(rs, piece, parse.values,
+                  {.nrval = nrval,
+                   .reals = true,
+                   .ientr = ientr,
+                   .iimpr = iimpr,
+                   .batch = batch,
+                   .echo = echo},
+                  {}, rval);
       break;
     case I80:
       if (request_row != 0)
@@ -294,8 +305,14 @@ int ENTREE2(RunState& rs, int idx, bool batch, std::string_view label, int nival
         return LECREP(rs, p, ientr, batch, cs.etacar.IMPCAR);
       };
       int status = 0;
-      DESFMT(rs, given4, piece, next, text, names.first(nnames), nnames, noprg, nocart, unit, iimpr,
-             cs.FLIUNI, cs.EXTCAR, rval.first(nrval), nrval, status, cs.weights_wanted);
+      DESFMT(rs, given4, piece, next, text, names.first(nnames),
+             {.expected = nnames,
+              .noprg = noprg,
+              .nocart = nocart,
+              .list_unit = unit,
+              .iimpr = iimpr,
+              .nweights = nrval},
+             cs.FLIUNI, cs.EXTCAR, rval.first(nrval), status);
       if (status != 0) return 6;
       break;
     }
@@ -337,10 +354,12 @@ int ENTREE2(RunState& rs, int idx, bool batch, std::string_view label, int nival
 }
 
 // Reads the next parameter card of a program.
-void LECCAR(RunState& rs, std::string_view code, bool batch, std::string_view label, int nival,
-            std::span<int> ival, int nrval, std::span<double> rval, int nnames,
-            std::span<std::string> names, std::span<char> text, int ientr, int iimpr, int noprg,
-            int nocart, int& ierr) {
+void LECCAR(RunState& rs, std::string_view code, const CardRead& read, std::string_view label,
+            std::span<int> ival, std::span<double> rval, std::span<std::string> names,
+            std::span<char> text, int& ierr) {
+  const bool batch = read.batch;
+  const int nival = read.nival, nrval = read.nrval, nnames = read.nnames;
+  const int ientr = read.ientr, iimpr = read.iimpr, noprg = read.noprg, nocart = read.nocart;
   CardState& cs = reader_state(rs).cards;
   cs.cartab.unit = UNILIS(noprg, nocart);
   cs.list_count = -1;
@@ -402,8 +421,7 @@ void LECCAR(RunState& rs, std::string_view code, bool batch, std::string_view la
   }
 
   if (cs.etacar.FORLIB) {
-    int result = ENTREE2(rs, idx, batch, lab, nival, ival, nrval, rval, nnames, names, text, ientr,
-                         iimpr, noprg, nocart, first, parse, piece);
+    int result = ENTREE2(rs, idx, read, lab, ival, rval, names, text, first, parse, piece);
     switch (result) {
       case 0:
         break;
@@ -436,8 +454,7 @@ void LECCAR(RunState& rs, std::string_view code, bool batch, std::string_view la
     return;
   }
 
-  int st = LECFIX(rs, idx, batch, cs.etacar.TESCAR, cs.etacar.IMPCAR, nival, ival, nrval, rval,
-                  nnames, names, text, ientr, iimpr, noprg, nocart);
+  int st = LECFIX(rs, idx, read, cs.etacar.TESCAR, cs.etacar.IMPCAR, ival, rval, names, text);
   if (st == 1) {
     ierr = CARD_END;
     ERRPAR(rs, 1, iimpr);
@@ -446,13 +463,11 @@ void LECCAR(RunState& rs, std::string_view code, bool batch, std::string_view la
   }
 }
 
-void LECCAR(RunState& rs, std::string_view code_label, bool batch, int nival, std::span<int> ival,
-            int nrval, std::span<double> rval, int nnames, std::span<std::string> names,
-            std::span<char> text, int ientr, int iimpr, int noprg, int nocart, int& ierr) {
+void LECCAR(RunState& rs, std::string_view code_label, const CardRead& read, std::span<int> ival,
+            std::span<double> rval, std::span<std::string> names, std::span<char> text, int& ierr) {
   std::string code = padded(code_label, 4);
   std::string_view label = code_label.size() > 4 ? code_label.substr(4) : std::string_view();
-  LECCAR(rs, code, batch, label, nival, ival, nrval, rval, nnames, names, text, ientr, iimpr, noprg,
-         nocart, ierr);
+  LECCAR(rs, code, read, label, ival, rval, names, text, ierr);
 }
 
 }  // namespace cards

@@ -23,35 +23,44 @@ constexpr int CARD_NAME = 2;    // wrong or malformed card name; also a program'
 constexpr int CARD_VALUES = 3;  // an error in the card's values
 constexpr int CARD_LISTE = 18;  // an error in a LISTE card
 
+// How a card is read: the counts of values the caller's tables take, the units, and which
+// program and card it is.
+struct CardRead {
+  bool batch = true;  // the flag DEBPRG returns (true)
+  int nival = 0;      // integer values: ival[0..nival-1]
+  int nrval = 0;      // real values (8F10 cards; weights of a LISTE card)
+  int nnames = 0;     // four-character names (20A4 cards; the variables of a LISTE card)
+  int ientr = 0;      // card input unit
+  int iimpr = 0;      // listing unit
+  int noprg = 0;      // program code
+  int nocart = 0;     // card ordinal (1 for the program's first card)
+};
+
 // LECCAR: reads the next card, which must be the one the label names (its first word, four
 // characters significant), echoes it on the listing and returns its values.
 //   code_label  the 4-character format code ("A80 ", "16I5", "80I1", "20A4", "8F10",
 //               "40I2", "BIZA", "LIST") followed by the 80-character label, as one text:
 //               "16I5PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,LECIJ,STFI,STFJ"
-//   batch       the flag DEBPRG returns (true)
-//   nival/ival  integer values: ival[0..nival-1]
-//   nrval/rval  real values (8F10 cards; weights of a LISTE card)
-//   nnames/names four-character names (20A4 cards; the variables of a LISTE card)
+//   read        the counts of ival, rval and names, the units and the card (CardRead)
+//   ival        integer values: ival[0..nival-1]
+//   rval        real values
+//   names       four-character names
 //   text        the title of an A80 card (80 characters); the run-time format of a LISTE
 //               card (up to 1200 characters, as long as the text given; its first four
 //               characters are read as a type mark by some LISTE cards); the line read in
 //               the fixed-column form (its first 80 characters)
-//   ientr/iimpr card input and listing units
-//   noprg/nocart program code and card ordinal (1 for the program's first card)
 //   ierr        out: CARD_OK or one of the codes above, its lines already on the listing;
 //               the program reads no further card after a non-zero one and ends.
 // Each span must hold at least its count; the counts are not changed.
 // Stops the process (rt::ProcessStop) on a keyword or value of more than 10 characters, an
 // integer list longer than nival (but see LECLIS), an external-base card without an
 // external unit, and a failed external dictionary.
-void LECCAR(RunState& rs, std::string_view code_label, bool batch, int nival, std::span<int> ival,
-            int nrval, std::span<double> rval, int nnames, std::span<std::string> names,
-            std::span<char> text, int ientr, int iimpr, int noprg, int nocart, int& ierr);
+void LECCAR(RunState& rs, std::string_view code_label, const CardRead& read, std::span<int> ival,
+            std::span<double> rval, std::span<std::string> names, std::span<char> text, int& ierr);
 // Same, with the format code and the label apart.
-void LECCAR(RunState& rs, std::string_view code, bool batch, std::string_view label, int nival,
-            std::span<int> ival, int nrval, std::span<double> rval, int nnames,
-            std::span<std::string> names, std::span<char> text, int ientr, int iimpr, int noprg,
-            int nocart, int& ierr);
+void LECCAR(RunState& rs, std::string_view code, const CardRead& read, std::string_view label,
+            std::span<int> ival, std::span<double> rval, std::span<std::string> names,
+            std::span<char> text, int& ierr);
 
 // ERRPAR: writes the line (two for 15 and 16) of a parameter-reading error code on iimpr.
 void ERRPAR(RunState& rs, int code, int iimpr);
@@ -93,12 +102,22 @@ struct LabelParse {
 // fewer names than expected; 3 for no ":".
 int ANALIB(std::string_view label, int expected, LabelParse& parse);
 
+// How DECRIP reads the values of a statement.
+struct ValueRead {
+  int nival = 0;       // integer values taken: ival[0..nival-1]
+  int nrval = 0;       // real values taken: rval[0..nrval-1]
+  bool reals = false;  // the values are reals (into rval), otherwise integers (into ival)
+  int ientr = 0;       // card input unit
+  int iimpr = 0;       // listing unit
+  bool batch = true;   // the flag DEBPRG returns
+  bool echo = false;   // the lines read are echoed on the listing
+};
+
 // DECRIP: keyword=value items of the statement whose rest is in piece, up to its ";", into
 // ival[0..nv-1] (or rval when reals), by the value names. Returns 0 or its ERRPAR code
 // (written). Stops the process on a keyword or value over 10 characters.
-int DECRIP(RunState& rs, std::string& piece, const std::vector<std::string>& value_names, int nival,
-           std::span<int> ival, int nrval, std::span<double> rval, bool reals, int ientr, int iimpr,
-           bool batch, bool echo);
+int DECRIP(RunState& rs, std::string& piece, const std::vector<std::string>& value_names,
+           const ValueRead& read, std::span<int> ival, std::span<double> rval);
 
 // LECLIS: a positional list up to ";": integers (n*v repeats, a-b intervals) into
 // ival[0..nival-1], or exactly nnames four-character names (V1-V12 series) when names.
@@ -132,18 +151,17 @@ int LECLIG(RunState& rs, std::span<char> text, int ientr, int iimpr, bool batch,
 // LECFIX: one card of format index 1-8 (order of the codes above) in the fixed-column form.
 // Returns 0, 1 when the card input ends (or a line cannot be read), 3 for a field that is
 // not a number of its kind (its line written).
-int LECFIX(RunState& rs, int format_index, bool batch, bool tescar, bool impcar, int nival,
-           std::span<int> ival, int nrval, std::span<double> rval, int nnames,
-           std::span<std::string> names, std::span<char> text, int ientr, int iimpr, int noprg,
-           int nocart);
+// tescar and impcar are the card state's latches (test mode, echo).
+int LECFIX(RunState& rs, int format_index, const CardRead& read, bool tescar, bool impcar,
+           std::span<int> ival, std::span<double> rval, std::span<std::string> names,
+           std::span<char> text);
 
 // ENTREE2: one card in the free form; called by LECCAR only. Returns the internal result
 // 0 (read), 2 (label unfit), 3 (input ended), 4 (card name), 5 (values), 6 (LISTE card).
 // first: the program's first card, whose label is parsed into `parse` and whose statement
 // is already in piece.
-int ENTREE2(RunState& rs, int format_index, bool batch, std::string_view label, int nival,
-            std::span<int> ival, int nrval, std::span<double> rval, int nnames,
-            std::span<std::string> names, std::span<char> text, int ientr, int iimpr, int noprg,
-            int nocart, bool first, LabelParse& parse, std::string& piece);
+int ENTREE2(RunState& rs, int format_index, const CardRead& read, std::string_view label,
+            std::span<int> ival, std::span<double> rval, std::span<std::string> names,
+            std::span<char> text, bool first, LabelParse& parse, std::string& piece);
 
 }  // namespace cards

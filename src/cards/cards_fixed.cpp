@@ -140,10 +140,12 @@ int LECLIG(RunState& rs, std::span<char> text, int ientr, int iimpr, bool batch,
 }
 
 // Reads one card in the fixed-column form.
-int LECFIX(RunState& rs, int format_index, bool batch, bool tescar, bool impcar, int nival,
-           std::span<int> ival, int nrval, std::span<double> rval, int nnames,
-           std::span<std::string> names, std::span<char> text, int ientr, int iimpr, int noprg,
-           int nocart) {
+int LECFIX(RunState& rs, int format_index, const CardRead& card, bool tescar, bool impcar,
+           std::span<int> ival, std::span<double> rval, std::span<std::string> names,
+           std::span<char> text) {
+  const bool batch = card.batch;
+  const int nival = card.nival, nrval = card.nrval, nnames = card.nnames;
+  const int ientr = card.ientr, iimpr = card.iimpr, noprg = card.noprg, nocart = card.nocart;
   std::string line;
   // Reads the card's next line into line and into the caller's text.
   auto read = [&]() -> int {

@@ -214,9 +214,12 @@ struct Pair {
 }  // namespace
 
 // Reads the keyword=value items of a statement.
-int DECRIP(RunState& rs, std::string& piece, const std::vector<std::string>& value_names, int nival,
-           std::span<int> ival, int nrval, std::span<double> rval, bool reals, int ientr, int iimpr,
-           bool batch, bool echo) {
+int DECRIP(RunState& rs, std::string& piece, const std::vector<std::string>& value_names,
+           const ValueRead& read, std::span<int> ival, std::span<double> rval) {
+  const int nival = read.nival, nrval = read.nrval;
+  const bool reals = read.reals;
+  const int ientr = read.ientr, iimpr = read.iimpr;
+  const bool batch = read.batch, echo = read.echo;
   const int nv = reals ? nrval : nival;
   std::vector<Pair> pairs;
   std::string gathered;
@@ -603,7 +606,9 @@ int LECREQ(RunState& rs, std::string& piece, std::span<int> ival, int nival,
       }
     }
     std::vector<int> t(nv, 0);
-    if (DECRIP(rs, piece, value_names, nv, t, 0, {}, false, ientr, iimpr, batch, echo) != 0)
+    if (DECRIP(rs, piece, value_names,
+               {.nival = nv, .ientr = ientr, .iimpr = iimpr, .batch = batch, .echo = echo}, t,
+               {}) != 0)
       return 3;
     lay_out(rr.layout, t, ival.data() + (r - 1) * group);
   }

@@ -847,13 +847,12 @@ bool NOMSEC(int noprg, int nocart) { return listed(NAMES_KEPT, noprg, nocart); }
 
 void DESFMT(RunState& rs, std::string_view given_name, std::string& piece,
             const PieceReader& next_piece, std::span<char> fmt, std::span<std::string> names,
-            int expected, int noprg, int nocart, int list_unit, int iimpr,
-            const std::array<bool, 4>& fliste_marks, bool& name_list, std::span<double> weights,
-            int nweights, int& status, bool weights_wanted) {
-  ListReader reader(rs, given_name, piece, next_piece, fmt, names, expected, noprg, nocart, iimpr,
-                    weights, nweights, status);
-  reader.weights_wanted = weights_wanted;
-  reader.run(list_unit, fliste_marks, name_list);
+            const ListRequest& request, const std::array<bool, 4>& fliste_marks, bool& name_list,
+            std::span<double> weights, int& status) {
+  ListReader reader(rs, given_name, piece, next_piece, fmt, names, request.expected, request.noprg,
+                    request.nocart, request.iimpr, weights, request.nweights, status);
+  reader.weights_wanted = request.weights_wanted;
+  reader.run(request.list_unit, fliste_marks, name_list);
 }
 
 }  // namespace cards

@@ -29,6 +29,17 @@ bool IDFACU(int noprg, int nocart);
 // NOMSEC: lists whose names are not returned to the program.
 bool NOMSEC(int noprg, int nocart);
 
+// What DESFMT is asked: the names expected, the program and card, and the units.
+struct ListRequest {
+  int expected = 0;   // names expected of the card
+  int noprg = 0;      // the program's code
+  int nocart = 0;     // the card's ordinal
+  int list_unit = 0;  // the data unit of this card (11 to 14), or 0
+  int iimpr = 0;      // listing unit, for every message
+  int nweights = 0;   // weights asked: one per name when nweights == expected > 1
+  bool weights_wanted = false;  // the card gives weights, even for a list of one name
+};
+
 // DESFMT: reads the list that follows a list card's name and builds the table's run-time
 // format (always 1200 characters), the variable names and their weights.
 //   given_name    first four characters of the card's name as written ("LIST", "FLIS",
@@ -38,9 +49,7 @@ bool NOMSEC(int noprg, int nocart);
 //   fmt           out: the run-time format text: its first 1200 characters are written
 //                 (all of a shorter text); a FMTLEC text or a program's own text
 //   names         out: the variable names (4 characters), expected of them
-//   noprg, nocart the program's code and the card's ordinal
-//   list_unit     the data unit of this card (11 to 14), or 0
-//   iimpr         listing unit, for every message
+//   request       the names expected, the program and card, the units (ListRequest)
 //   fliste_marks  per unit 11 to 14: that unit's card was written FLISTE
 //   name_list     in/out: the card is read as a name list (set by the card reader for an
 //                 external-base card; set here for a FLISTE card)
@@ -61,9 +70,8 @@ bool NOMSEC(int noprg, int nocart);
 // Some failures of the name-list form stop the process (rt::ProcessStop).
 void DESFMT(RunState& rs, std::string_view given_name, std::string& piece,
             const PieceReader& next_piece, std::span<char> fmt, std::span<std::string> names,
-            int expected, int noprg, int nocart, int list_unit, int iimpr,
-            const std::array<bool, 4>& fliste_marks, bool& name_list, std::span<double> weights,
-            int nweights, int& status, bool weights_wanted = false);
+            const ListRequest& request, const std::array<bool, 4>& fliste_marks, bool& name_list,
+            std::span<double> weights, int& status);
 
 // The description of a bracketed list: one entry per described variable (the identifier
 // first when there is one) and the end of each record of an observation.

@@ -52,10 +52,14 @@ bool is_missing_value(const Value8& v) {
   return !std::isfinite(value_real(v));
 }
 
-void DATLEX(RunState& rs, int NJ, int N1, int N2, int N3, int K4, int K5, int K6, int K7,
-            int NOMISS, int L1, int L2, int L3, int L4, int L5, int L6, int L7,
-            std::span<const int> CID, std::span<double> X8, std::span<double> X, std::string& BUF,
-            Value8& V4, Value8& V5, Value8& V6, int& IEND) {
+void DATLEX(RunState& rs, const DatlexRequest& request, std::span<const int> CID,
+            std::span<double> X8, std::span<double> X, std::string& BUF, Value8& V4, Value8& V5,
+            Value8& V6, int& IEND) {
+  const int NJ = request.NJ, N1 = request.N1, N2 = request.N2, N3 = request.N3;
+  const int K4 = request.K4, K5 = request.K5, K6 = request.K6, K7 = request.K7;
+  const int NOMISS = request.NOMISS;
+  const int L1 = request.L1, L2 = request.L2, L3 = request.L3, L4 = request.L4, L5 = request.L5,
+            L6 = request.L6, L7 = request.L7;
   IEND = 0;
   UNILEC(rs, IEND);
   if (IEND != 0) {

@@ -29,13 +29,32 @@ void UNICOL(RunState& rs, int list, int k, Value8& slot);
 // missing too: they are never data.
 bool is_missing_value(const Value8& v);
 
+// What DATLEX takes from an observation: the lists of the slot and how many values of each.
+struct DatlexRequest {
+  int NJ = 0;      // values of X8 and X: N1 + N2 + N3
+  int N1 = 0;      // values of list L1
+  int N2 = 0;      // values of list L2
+  int N3 = 0;      // values of list L3
+  int K4 = 0;      // the first value of list L4 is asked (V4)
+  int K5 = 0;      // the first value of list L5 is asked (V5)
+  int K6 = 0;      // the first value of list L6 is asked (V6)
+  int K7 = 0;      // columns of list L7 spread into BUF
+  int NOMISS = 0;  // 1 rejects an observation with a missing value
+  int L1 = 0;      // lists of the slot, 0 when not used
+  int L2 = 0;
+  int L3 = 0;
+  int L4 = 0;
+  int L5 = 0;
+  int L6 = 0;
+  int L7 = 0;
+};
+
 // DATLEX: reads one observation of the current slot and spreads it: the N1, N2, N3 values of
 // lists L1, L2, L3 into X8 (as fetched) and X (missing values 0), the first value of lists L4,
 // L5, L6 into V4, V5, V6 when K4, K5, K6 ask for them, and CID(k) characters of column k of
 // list L7, k = 1 to K7, into BUF (only when K6 is asked). IEND: 0 delivered, 1 no more
 // observations, 2 / 3 / 4 rejected under NOMISS 1 for a missing value among the lists, in V5,
 // in V6. X8 and X hold at least NJ = N1 + N2 + N3 values.
-void DATLEX(RunState& rs, int NJ, int N1, int N2, int N3, int K4, int K5, int K6, int K7,
-            int NOMISS, int L1, int L2, int L3, int L4, int L5, int L6, int L7,
-            std::span<const int> CID, std::span<double> X8, std::span<double> X, std::string& BUF,
-            Value8& V4, Value8& V5, Value8& V6, int& IEND);
+void DATLEX(RunState& rs, const DatlexRequest& request, std::span<const int> CID,
+            std::span<double> X8, std::span<double> X, std::string& BUF, Value8& V4, Value8& V5,
+            Value8& V6, int& IEND);

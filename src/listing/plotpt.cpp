@@ -128,9 +128,13 @@ struct Point {
 }  // namespace
 
 // Draws a labelled cloud of points on the listing as a character grid.
-void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h, int v, int& NCHAR,
-            int& NPAGE, int& OPT, std::span<int> ix, std::span<int> iy,
+void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y,
+            const PlotRequest& request, std::span<int> ix, std::span<int> iy,
             std::span<std::string> labels, std::string_view title) {
+  const int h = request.h, v = request.v;
+  int& NCHAR = request.NCHAR;
+  int& NPAGE = request.NPAGE;
+  int& OPT = request.OPT;
   UNITES& un = rs.unites;
   if (un.LONLIG < un.LARGIM) un.LONLIG = un.LARGIM;
   const int W = un.LONLIG;

@@ -10,15 +10,22 @@ struct RunState;
 
 namespace listing {
 
+// How PLOTPT draws: the axes named in the heading, the labels' width, the plot's width and
+// what becomes of points on a taken cell. NCHAR, NPAGE and OPT are the caller's, stored back.
+struct PlotRequest {
+  int h = 0;   // number of the horizontal axis, printed in the heading
+  int v = 0;   // number of the vertical axis, printed in the heading
+  int& NCHAR;  // characters shown per label, 1 to 4; any other value becomes 4 (stored back)
+  int& NPAGE;  // width of the plot in pages (strips); 0 becomes 1 (stored back); a negative
+               // value clips the frame to 2.5 times the root mean square of each axis,
+               // |NPAGE| pages wide; never more than 9 pages are drawn
+  int& OPT;    // points falling on a taken cell: 1 dropped and counted, 2 carried to the next
+               // lines, 3 listed after the plot, 4 counted in the cell; 0 becomes 3 (stored
+               // back); any value but 1, 2 and 4 acts as 3
+};
+
 // PLOTPT: draws the n points (x[i], y[i]) labelled labels[i] on the listing unit IIMPR.
-//   h, v    numbers of the horizontal and vertical axes, printed in the heading
-//   NCHAR   characters shown per label, 1 to 4; any other value becomes 4 (stored back)
-//   NPAGE   width of the plot in pages (strips); 0 becomes 1 (stored back); a negative
-//           value clips the frame to 2.5 times the root mean square of each axis,
-//           |NPAGE| pages wide; never more than 9 pages are drawn
-//   OPT     points falling on a taken cell: 1 dropped and counted, 2 carried to the next
-//           lines, 3 listed after the plot, 4 counted in the cell; 0 becomes 3 (stored
-//           back); any value but 1, 2 and 4 acts as 3
+//   request the axes, the labels' width, the plot's width and its option (PlotRequest)
 //   ix, iy  work: grid column and line of each point
 //   labels  each point's label (its first 4 characters, blank-padded)
 //   title   the plot's title (its first 80 characters, blank-padded)
@@ -31,8 +38,8 @@ namespace listing {
 // prints nothing; values that differ only by rounding noise beside the cloud's size
 // (below single-precision resolution) count as equal. Only the first n entries of each
 // table are used, and never more than the shortest table holds.
-void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y, int h, int v, int& NCHAR,
-            int& NPAGE, int& OPT, std::span<int> ix, std::span<int> iy,
+void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y,
+            const PlotRequest& request, std::span<int> ix, std::span<int> iy,
             std::span<std::string> labels, std::string_view title);
 
 }  // namespace listing

@@ -104,8 +104,16 @@ int read_card(Frame& f, std::string_view code, std::string_view label, int card,
   if (rval.empty()) rval = unused_real;
   if (names.empty()) names = unused_name;
   int ierr = 0;
-  LECCAR(f.rs, code, f.MODBAT, pad(label), nival, ival, nrval, rval, nnames, names, text,
-         f.rs.unites.IENTR, f.rs.unites.IIMPR, f.noprg, card, ierr);
+  LECCAR(f.rs, code,
+         {.batch = f.MODBAT,
+          .nival = nival,
+          .nrval = nrval,
+          .nnames = nnames,
+          .ientr = f.rs.unites.IENTR,
+          .iimpr = f.rs.unites.IIMPR,
+          .noprg = f.noprg,
+          .nocart = card},
+         pad(label), ival, rval, names, text, ierr);
   return ierr;
 }
 
@@ -518,9 +526,23 @@ void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotReque
   steps.plots = [&] { draw_plots(f, p, requests); };
   steps.factor_files = [&] {
     std::vector<double> work(static_cast<size_t>(p.NF));
-    STOFAC(f.rs, p.STFI, p.STFJ, work, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1, p.NJ2, p.NF,
-           f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3],
-           head_scale, weights_scaled);
+    STOFAC(f.rs, work,
+           {.NI = p.NI,
+            .NI1 = p.NI1,
+            .NI2 = p.NI2,
+            .NJ = p.NJ,
+            .NJ1 = p.NJ1,
+            .NJ2 = p.NJ2,
+            .NF = p.NF,
+            .scratch = f.factor_scratch},
+           {.STFI = p.STFI,
+            .STFJ = p.STFJ,
+            .u1 = f.fact_units[0],
+            .u2 = f.fact_units[1],
+            .u3 = f.fact_units[2],
+            .u4 = f.fact_units[3],
+            .head_scale = head_scale,
+            .weights_scaled = weights_scaled});
   };
   factor_outputs(o.IMPFI, o.IMPFJ, o.NGR, p.STFI, p.STFJ, steps);
 }
@@ -535,8 +557,15 @@ void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotReque
     draw_plots(f, p, requests);
   };
   steps.factor_files = [&] {
-    STOFAC(f.rs, p.STFI, p.STFJ, facts, p.NI, p.NI1, p.NI2, p.NJ1, p.NJ2, f.fact_units[0],
-           f.fact_units[1], f.fact_units[2], f.fact_units[3], head_scale, weights_scaled);
+    STOFAC(f.rs, facts, {.NI = p.NI, .NI1 = p.NI1, .NI2 = p.NI2, .NJ1 = p.NJ1, .NJ2 = p.NJ2},
+           {.STFI = p.STFI,
+            .STFJ = p.STFJ,
+            .u1 = f.fact_units[0],
+            .u2 = f.fact_units[1],
+            .u3 = f.fact_units[2],
+            .u4 = f.fact_units[3],
+            .head_scale = head_scale,
+            .weights_scaled = weights_scaled});
   };
   factor_outputs(o.IMPFI, o.IMPFJ, o.NGR, p.STFI, p.STFJ, steps);
 }

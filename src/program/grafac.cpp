@@ -41,11 +41,11 @@ Range selected(int which, int count, int active) {
 // Draws the factor planes that the plot requests ask for.
 void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x, std::span<double> y,
             std::span<int> ix, std::span<int> iy, std::span<double> coord, int P,
-            const program::PlotRequests& requests, std::string_view title, int NI, int NI1, int NI2,
-            int NJ, int NJ1, int NJ2, int NF, int scratch) {
-  (void)NI2;
-  (void)NJ2;
-  program::ScratchFile facts(rs, scratch);
+            const program::PlotRequests& requests, std::string_view title,
+            const program::FactorRecords& records) {
+  const int NI = records.NI, NI1 = records.NI1, NJ = records.NJ, NJ1 = records.NJ1;
+  const int NF = records.NF;
+  program::ScratchFile facts(rs, records.scratch);
   const size_t capacity = std::min({static_cast<size_t>(std::max(P, 0)), labels.size(), x.size(),
                                     y.size(), ix.size(), iy.size()});
   // Never more factors than the coordinate vector holds.
@@ -102,8 +102,9 @@ void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x, st
     int nchar = q[REQ_NCHAR];
     int opt = q[REQ_OPT];
     int npage = q[REQ_CADRE] != 0 ? -q[REQ_NPAGE] : q[REQ_NPAGE];
-    PLOTPT(rs, static_cast<int>(n), x.first(n), y.first(n), X, Y, nchar, npage, opt, ix.first(n),
-           iy.first(n), labels.first(n), title);
+    PLOTPT(rs, static_cast<int>(n), x.first(n), y.first(n),
+           {.h = X, .v = Y, .NCHAR = nchar, .NPAGE = npage, .OPT = opt}, ix.first(n), iy.first(n),
+           labels.first(n), title);
   }
 }
 
@@ -130,6 +131,13 @@ void draw_plots(program::Frame& f, const program::Params& p,
   std::vector<std::string> labels(n, std::string(4, ' '));
   std::vector<double> x(n), y(n), coord(static_cast<size_t>(std::max(p.NF, 0)));
   std::vector<int> ix(n), iy(n);
-  GRAFAC(f.rs, labels, x, y, ix, iy, coord, P, requests, f.title, p.NI, p.NI1, p.NI2, p.NJ, p.NJ1,
-         p.NJ2, p.NF, f.factor_scratch);
+  GRAFAC(f.rs, labels, x, y, ix, iy, coord, P, requests, f.title,
+         {.NI = p.NI,
+          .NI1 = p.NI1,
+          .NI2 = p.NI2,
+          .NJ = p.NJ,
+          .NJ1 = p.NJ1,
+          .NJ2 = p.NJ2,
+          .NF = p.NF,
+          .scratch = f.factor_scratch});
 }

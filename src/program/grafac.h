@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "program/frame.h"
+#include "program/stofac.h"
 
 struct RunState;
 
@@ -14,14 +15,15 @@ struct RunState;
 //   labels, x, y  the points of one request (P entries each)
 //   ix, iy        the plot's work tables of grid positions (P entries each)
 //   coord         the coordinates of the record being read (NF entries)
+//   records       the counts of the records and the unit of the factor scratch file
 // A request with X or Y below 1, or with neither rows nor columns, is skipped; one that
 // gathers fewer than 2 points draws nothing. A request for a factor beyond NF stops the
 // process with its message. At most P points, and never more than the tables hold, are
 // gathered. The factor scratch file is rewound before each request.
 void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x, std::span<double> y,
             std::span<int> ix, std::span<int> iy, std::span<double> coord, int P,
-            const program::PlotRequests& requests, std::string_view title, int NI, int NI1, int NI2,
-            int NJ, int NJ1, int NJ2, int NF, int scratch);
+            const program::PlotRequests& requests, std::string_view title,
+            const program::FactorRecords& records);
 
 // Checks, as the GRAPHE card is read, that no request asks for more than 9 pages (the one
 // digit that the request's fixed form holds): a wider request writes a message naming it and

@@ -107,11 +107,16 @@ void route(int STFI, int STFJ, int NI, int NI1, int NI2, int NJ1, int NJ2, int u
 
 }  // namespace
 
-void STOFAC(RunState& rs, int STFI, int STFJ, std::span<double> work, int NI, int NI1, int NI2,
-            int NJ, int NJ1, int NJ2, int NF, int scratch_unit, int u1, int u2, int u3, int u4,
-            int head_scale, bool weights_scaled) {
-  (void)NJ;
-  program::ScratchFile scratch(rs, scratch_unit);
+void STOFAC(RunState& rs, std::span<double> work, const program::FactorRecords& records,
+            const program::FactOutputs& outputs) {
+  const int STFI = outputs.STFI, STFJ = outputs.STFJ;
+  const int u1 = outputs.u1, u2 = outputs.u2, u3 = outputs.u3, u4 = outputs.u4;
+  const int head_scale = outputs.head_scale;
+  const bool weights_scaled = outputs.weights_scaled;
+  const int NI = records.NI, NI1 = records.NI1, NI2 = records.NI2;
+  const int NJ1 = records.NJ1, NJ2 = records.NJ2;
+  int NF = records.NF;
+  program::ScratchFile scratch(rs, records.scratch);
   scratch.rewind();
   std::string fmt;
   FMTST7(rs, "FACT", fmt);
@@ -127,8 +132,14 @@ void STOFAC(RunState& rs, int STFI, int STFJ, std::span<double> work, int NI, in
       [&] { scratch.rewind(); });
 }
 
-void STOFAC(RunState& rs, int STFI, int STFJ, program::RecordTable& facts, int NI, int NI1, int NI2,
-            int NJ1, int NJ2, int u1, int u2, int u3, int u4, int head_scale, bool weights_scaled) {
+void STOFAC(RunState& rs, program::RecordTable& facts, const program::FactorRecords& records,
+            const program::FactOutputs& outputs) {
+  const int STFI = outputs.STFI, STFJ = outputs.STFJ;
+  const int u1 = outputs.u1, u2 = outputs.u2, u3 = outputs.u3, u4 = outputs.u4;
+  const int head_scale = outputs.head_scale;
+  const bool weights_scaled = outputs.weights_scaled;
+  const int NI = records.NI, NI1 = records.NI1, NI2 = records.NI2;
+  const int NJ1 = records.NJ1, NJ2 = records.NJ2;
   std::string fmt;
   FMTST7(rs, "FACT", fmt);
   const int NF = static_cast<int>(facts.width());

@@ -84,8 +84,16 @@ class CardsTest : public ::testing::Test {
     rval.assign(std::max(nrval, 1), -99.0);
     names.assign(std::max(nnames, 1), "????");
     int ierr = -1;
-    LECCAR(rs_, code_label, true, nival, ival, nrval, rval, nnames, names, text, 45, 46, noprg,
-           nocart, ierr);
+    LECCAR(rs_, code_label,
+           {.batch = true,
+            .nival = nival,
+            .nrval = nrval,
+            .nnames = nnames,
+            .ientr = 45,
+            .iimpr = 46,
+            .noprg = noprg,
+            .nocart = nocart},
+           ival, rval, names, text, ierr);
     return ierr;
   }
   std::string title() const { return text.substr(0, 80); }

@@ -49,8 +49,14 @@ struct Card : unit_test::ConsoleRun {
       more.pop_front();
       return 0;
     };
-    DESFMT(rs, given, piece, next, fmt, names, expected, noprg, nocart, list_unit, rt::CONSOLE_UNIT,
-           fliste, name_list, weights, nweights, status);
+    DESFMT(rs, given, piece, next, fmt, names,
+           {.expected = expected,
+            .noprg = noprg,
+            .nocart = nocart,
+            .list_unit = list_unit,
+            .iimpr = rt::CONSOLE_UNIT,
+            .nweights = nweights},
+           fliste, name_list, weights, status);
     return status;
   }
   std::string format() const { return rtrim(fmt); }

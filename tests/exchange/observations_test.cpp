@@ -29,8 +29,18 @@ Observation next(Harness& h, int n1, int nomiss, bool k4 = false, bool k5 = fals
   o.X.assign(static_cast<std::size_t>(n1) + 1, -99.0);
   std::string buf;
   std::vector<int> cid;
-  DATLEX(h.rs, n1, n1, 0, 0, k4, k5, k6, 0, nomiss, 1, 0, 0, 4, 5, 6, 0, cid, X8, o.X, buf, o.V4,
-         o.V5, o.V6, o.IEND);
+  DATLEX(h.rs,
+         {.NJ = n1,
+          .N1 = n1,
+          .K4 = k4,
+          .K5 = k5,
+          .K6 = k6,
+          .NOMISS = nomiss,
+          .L1 = 1,
+          .L4 = 4,
+          .L5 = 5,
+          .L6 = 6},
+         cid, X8, o.X, buf, o.V4, o.V5, o.V6, o.IEND);
   o.X.resize(static_cast<std::size_t>(n1));
   return o;
 }

@@ -65,8 +65,9 @@ struct Plot : ConsoleRun {
   }
   // Draws with the caller's variables, which may be changed.
   std::string draw_with(int& nchar, int& npage, int& opt, int n = -1) {
-    PLOTPT(rs, n < 0 ? static_cast<int>(cloud.x.size()) : n, cloud.x, cloud.y, 1, 2, nchar, npage,
-           opt, ix, iy, cloud.labels, test_title);
+    PLOTPT(rs, n < 0 ? static_cast<int>(cloud.x.size()) : n, cloud.x, cloud.y,
+           {.h = 1, .v = 2, .NCHAR = nchar, .NPAGE = npage, .OPT = opt}, ix, iy, cloud.labels,
+           test_title);
     return console.str();
   }
   std::string draw(int nchar, int npage, int opt, int n = -1) {

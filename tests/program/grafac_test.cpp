@@ -55,8 +55,15 @@ struct Scene {
     std::vector<std::string> labels(static_cast<size_t>(P));
     std::vector<double> x(static_cast<size_t>(P)), y(static_cast<size_t>(P)), coord(NF);
     std::vector<int> ix(static_cast<size_t>(P)), iy(static_cast<size_t>(P));
-    GRAFAC(rs, labels, x, y, ix, iy, coord, P, table, "ESSAI", NI, NI1, NI2, NJ, NJ1, NJ2, NF,
-           kScratch);
+    GRAFAC(rs, labels, x, y, ix, iy, coord, P, table, "ESSAI",
+           {.NI = NI,
+            .NI1 = NI1,
+            .NI2 = NI2,
+            .NJ = NJ,
+            .NJ1 = NJ1,
+            .NJ2 = NJ2,
+            .NF = NF,
+            .scratch = kScratch});
     return console.str();
   }
 };

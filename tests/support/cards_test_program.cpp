@@ -25,17 +25,42 @@ void TSTCAR(RunState& rs, int& MEMOIR, int& status) {
   std::string text(80, ' ');
   int ierr = 0;
 
-  LECCAR(rs, "A80 TITRE :", batch, 0, ival, 0, rval, 0, names, cs.libprg.TITPRG(), IENTR, IIMPR,
-         201, 1, ierr);
+  LECCAR(rs, "A80 TITRE :",
+         {.batch = batch,
+          .nival = 0,
+          .nrval = 0,
+          .nnames = 0,
+          .ientr = IENTR,
+          .iimpr = IIMPR,
+          .noprg = 201,
+          .nocart = 1},
+         ival, rval, names, cs.libprg.TITPRG(), ierr);
   if (ierr == 0)
-    LECCAR(rs, "16I5PARAM (PARAMETRES GENERAUX) : NI,NJ", batch, 2, ival, 0, rval, 0, names, text,
-           IENTR, IIMPR, 201, 2, ierr);
+    LECCAR(rs, "16I5PARAM (PARAMETRES GENERAUX) : NI,NJ",
+           {.batch = batch,
+            .nival = 2,
+            .nrval = 0,
+            .nnames = 0,
+            .ientr = IENTR,
+            .iimpr = IIMPR,
+            .noprg = 201,
+            .nocart = 2},
+           ival, rval, names, text, ierr);
   if (ierr != 0) {
     FINPRG(rs, status);
     return;
   }
   const int ni = ival[0] < 0 ? 0 : ival[0] > 20 ? 20 : ival[0];
-  LECCAR(rs, "16I5ORGAN :", batch, ni, ival, 0, rval, 0, names, text, IENTR, IIMPR, 201, 4, ierr);
+  LECCAR(rs, "16I5ORGAN :",
+         {.batch = batch,
+          .nival = ni,
+          .nrval = 0,
+          .nnames = 0,
+          .ientr = IENTR,
+          .iimpr = IIMPR,
+          .noprg = 201,
+          .nocart = 4},
+         ival, rval, names, text, ierr);
   if (ierr != 0) {
     FINPRG(rs, status);
     return;

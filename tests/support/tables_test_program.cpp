@@ -34,11 +34,27 @@ void TSTTAB(RunState& rs, int& MEMOIR, int& status) {
   std::string text(80, ' ');
   int ierr = 0;
 
-  LECCAR(rs, "A80 TITRE :", batch, 0, ival, 0, rval, 0, names, lib.cards.libprg.TITPRG(), IENTR,
-         IIMPR, 201, 1, ierr);
+  LECCAR(rs, "A80 TITRE :",
+         {.batch = batch,
+          .nival = 0,
+          .nrval = 0,
+          .nnames = 0,
+          .ientr = IENTR,
+          .iimpr = IIMPR,
+          .noprg = 201,
+          .nocart = 1},
+         ival, rval, names, lib.cards.libprg.TITPRG(), ierr);
   if (ierr == 0)
-    LECCAR(rs, "16I5PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ", batch, 3, ival, 0, rval, 0, names,
-           text, IENTR, IIMPR, 201, 2, ierr);
+    LECCAR(rs, "16I5PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ",
+           {.batch = batch,
+            .nival = 3,
+            .nrval = 0,
+            .nnames = 0,
+            .ientr = IENTR,
+            .iimpr = IIMPR,
+            .noprg = 201,
+            .nocart = 2},
+           ival, rval, names, text, ierr);
   if (ierr != 0) {
     FINPRG(rs, status);
     return;
@@ -48,8 +64,16 @@ void TSTTAB(RunState& rs, int& MEMOIR, int& status) {
   names.assign(nj, "    ");
   rval.assign(nj, 0.0);
   std::string& fmt = lib.liste.FMTLEC[0];
-  LECCAR(rs, "LISTLISTE (DESCRIPTION DES VARIABLES) :", batch, 0, ival, 1, rval, nj, names, fmt,
-         IENTR, IIMPR, 201, 6, ierr);
+  LECCAR(rs, "LISTLISTE (DESCRIPTION DES VARIABLES) :",
+         {.batch = batch,
+          .nival = 0,
+          .nrval = 1,
+          .nnames = nj,
+          .ientr = IENTR,
+          .iimpr = IIMPR,
+          .noprg = 201,
+          .nocart = 6},
+         ival, rval, names, fmt, ierr);
   if (ierr != 0) {
     FINPRG(rs, status);
     return;

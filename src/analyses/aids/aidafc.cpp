@@ -345,8 +345,14 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   int NTI = 0, NTJ = 0, present_i = 0, present_j = 0;
   aids::RequestFlags flags;
   aids::SummaryList list;
-  aids::PLADEM(f.rs, run.NTF, run.NTR, run.NHI, run.recap, run.resume, run.hist, NTI, NTJ,
-               present_i, present_j, flags, list, run.NF, run.NI2, run.NJ2);
+  aids::PLADEM(f.rs,
+               {.NTF = run.NTF,
+                .NTR = run.NTR,
+                .NHI = run.NHI,
+                .NF = run.NF,
+                .NI2 = run.NI2,
+                .NJ2 = run.NJ2},
+               run.recap, run.resume, run.hist, NTI, NTJ, present_i, present_j, flags, list);
   if (NTI != 0) LISAFC(run, 0, list[0]);
   if (NTJ != 0 && run.NJ > 0) LISAFC(run, 1, list[1]);
   if (present_i != 0) (run.pca ? RECAPF : RECAFC)(run, 0, flags);
@@ -562,7 +568,8 @@ void GRAAFC(Run& run) {
       int NPAGE = g[7] != 0 ? -std::max(std::abs(g[6]), 1) : g[6];
       int OPT = 3;
       std::vector<int> ix(labels.size()), iy(labels.size());
-      PLOTPT(f.rs, n, x, y, X, Y, NCHAR, NPAGE, OPT, ix, iy, labels, f.title);
+      PLOTPT(f.rs, n, x, y, {.h = X, .v = Y, .NCHAR = NCHAR, .NPAGE = NPAGE, .OPT = OPT}, ix, iy,
+             labels, f.title);
     }
   }
 }

@@ -100,10 +100,12 @@ void ELLIPS(const program::Frame& f, Ellipse& e, int h, int v) {
   }
 }
 
-void class_ellipse(const program::Frame& f, EllipseStyle style, std::span<const PlanePoint> members,
-                   double W, double xc, double yc, int h, int v, int number,
-                   std::string_view symbol, std::array<double, 10>& ox,
-                   std::array<double, 10>& oy) {
+void class_ellipse(const program::Frame& f, const EllipseHeading& heading,
+                   std::span<const PlanePoint> members, double W, double xc, double yc,
+                   std::array<double, 10>& ox, std::array<double, 10>& oy) {
+  const EllipseStyle style = heading.style;
+  const int h = heading.h, v = heading.v, number = heading.number;
+  const std::string_view symbol = heading.symbol;
   const bool tree = style == EllipseStyle::Hierarchy;
   Ellipse e;
   double sxx = 0, syy = 0, sxy = 0;

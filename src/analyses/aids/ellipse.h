@@ -35,11 +35,20 @@ struct PlanePoint {
   double x = 0, y = 0, p = 0;
 };
 
+// How a class ellipse is headed and drawn.
+struct EllipseHeading {
+  EllipseStyle style = EllipseStyle::Hierarchy;  // the caller's way (REPCAH or REPPAR)
+  int h = 0;                                     // the plane's horizontal axis
+  int v = 0;                                     // the plane's vertical axis
+  int number = 0;                                // the class's number (Hierarchy heading)
+  std::string_view symbol;                       // the class's symbol (Hierarchy heading)
+};
+
 // The class ellipse: the variance of the members around (xc, yc) divided by W when W is
 // above 0 (0 otherwise), the heading (Hierarchy: number and symbol),
 // ELLIPS, the angle lines; ox and oy receive the ten outline points.
-void class_ellipse(const program::Frame& f, EllipseStyle style, std::span<const PlanePoint> members,
-                   double W, double xc, double yc, int h, int v, int number,
-                   std::string_view symbol, std::array<double, 10>& ox, std::array<double, 10>& oy);
+void class_ellipse(const program::Frame& f, const EllipseHeading& heading,
+                   std::span<const PlanePoint> members, double W, double xc, double yc,
+                   std::array<double, 10>& ox, std::array<double, 10>& oy);
 
 }  // namespace aids

@@ -71,10 +71,11 @@ void plan_summary(std::vector<SummaryEntry>& entries, int& count, int& g, int n2
 }  // namespace
 
 // PLADEM: turns the request cards into the plan of tables to print.
-void PLADEM(RunState& rs, int NTF, int NTR, int NHI, std::span<AidRequest> recap,
+void PLADEM(RunState& rs, const AidPlan& plan, std::span<AidRequest> recap,
             std::span<AidRequest> resume, std::span<HistRequest> hist, int& NTI, int& NTJ,
-            int& present_i, int& present_j, RequestFlags& flags, SummaryList& list, int NF, int NI2,
-            int NJ2) {
+            int& present_i, int& present_j, RequestFlags& flags, SummaryList& list) {
+  const int NTF = plan.NTF, NTR = plan.NTR, NHI = plan.NHI;
+  const int NF = plan.NF, NI2 = plan.NI2, NJ2 = plan.NJ2;
   flags.reset(NF);
   list[0].clear();
   list[1].clear();

@@ -65,15 +65,24 @@ struct SummaryEntry {
 // The summary tables of the two sets (rows, columns), at most 20 each.
 using SummaryList = std::array<std::vector<SummaryEntry>, 2>;
 
+// What PLADEM plans from: the numbers of requests of each kind and the table's counts.
+struct AidPlan {
+  int NTF = 0;  // recapitulative table requests (recap)
+  int NTR = 0;  // summary table requests (resume)
+  int NHI = 0;  // duzeriram requests (hist)
+  int NF = 0;   // factors computed
+  int NI2 = 0;  // supplementary rows
+  int NJ2 = 0;  // supplementary columns
+};
+
 // PLADEM: plans the tables of the requests: the per-factor flags of the recapitulative
 // tables and duzerirams, their presence per set, and the summary-table list. Writes back
 // into the requests: a DUZERI NPAGE of 0 becomes 1; a summary GI (GJ) becomes 1 when the
 // set has no supplementary element. A request whose axis, set choice or order is out of
 // range is skipped with a message on the listing.
-void PLADEM(RunState& rs, int NTF, int NTR, int NHI, std::span<AidRequest> recap,
+void PLADEM(RunState& rs, const AidPlan& plan, std::span<AidRequest> recap,
             std::span<AidRequest> resume, std::span<HistRequest> hist, int& NTI, int& NTJ,
-            int& present_i, int& present_j, RequestFlags& flags, SummaryList& list, int NF, int NI2,
-            int NJ2);
+            int& present_i, int& present_j, RequestFlags& flags, SummaryList& list);
 
 // EXTREM: keeps, of a list sorted by ascending keys (IDX the positions, KEY the keys), the
 // K most negative and the M largest positive entries; zero keys are never kept. The last

@@ -248,8 +248,9 @@ void ELLCLA(const Frame& f, Cloud& c, int node, int k, int X, int Y, Points& pts
   }
   std::array<double, 10> ox{}, oy{};
   const std::string_view symbol = SYMBOLS[at(k - 1)];
-  class_ellipse(f, EllipseStyle::Hierarchy, plane, W, c.coord(X, node), c.coord(Y, node), X, Y,
-                node, symbol, ox, oy);
+  class_ellipse(
+      f, {.style = EllipseStyle::Hierarchy, .h = X, .v = Y, .number = node, .symbol = symbol},
+      plane, W, c.coord(X, node), c.coord(Y, node), ox, oy);
   for (size_t s = 0; s < 10; ++s) pts.add(ox[s], oy[s], symbol);
 }
 
@@ -352,7 +353,8 @@ void GRACAH(RunState& rs, const Frame& f, Cloud& c, int NNS, const std::vector<R
     title.resize(80, ' ');
     const size_t n = pts.x.size();
     std::vector<int> ix(n), iy(n);
-    PLOTPT(rs, static_cast<int>(n), pts.x, pts.y, q.X, q.Y, NCHAR, NPAGE, OPT, ix, iy, pts.labels,
+    PLOTPT(rs, static_cast<int>(n), pts.x, pts.y,
+           {.h = q.X, .v = q.Y, .NCHAR = NCHAR, .NPAGE = NPAGE, .OPT = OPT}, ix, iy, pts.labels,
            title);
   }
 }

@@ -176,8 +176,10 @@ void ELLPAR(const Frame& f, const Sets& s, int k, int c, int X, int Y, double xc
   std::vector<PlanePoint> members;
   for (int i = 0; i < s.NI; ++i)
     if (s.cls(i, k) == c) members.push_back({s.coord(i, X), s.coord(i, Y), s.p[at(i)]});
-  class_ellipse(f, EllipseStyle::Partition, members, W, xc, yc, X, Y, c, OUTLINE[at(c - 1)], ox,
-                oy);
+  class_ellipse(
+      f,
+      {.style = EllipseStyle::Partition, .h = X, .v = Y, .number = c, .symbol = OUTLINE[at(c - 1)]},
+      members, W, xc, yc, ox, oy);
 }
 
 void page_line(const Frame& f) { f.line(std::string(1, f.rs.unites.CSAUT)); }
@@ -277,7 +279,8 @@ void GRAPAR(RunState& rs, const Frame& f, const Sets& s, const std::vector<Reque
     title.resize(80, ' ');
     const size_t n = pts.x.size();
     std::vector<int> ix(n), iy(n);
-    PLOTPT(rs, static_cast<int>(n), pts.x, pts.y, q.X, q.Y, width, NPAGE, OPT, ix, iy, pts.labels,
+    PLOTPT(rs, static_cast<int>(n), pts.x, pts.y,
+           {.h = q.X, .v = q.Y, .NCHAR = width, .NPAGE = NPAGE, .OPT = OPT}, ix, iy, pts.labels,
            title);
   }
 }

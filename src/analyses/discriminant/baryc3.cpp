@@ -364,7 +364,8 @@ void Baryc3::BA3GRA() {
     }
     if (n < 2) continue;
     int NCHAR = q[5], OPT = q[6], NPAGE = q[8] != 0 ? -q[7] : q[7];
-    PLOTPT(f.rs, static_cast<int>(n), X, Y, h, v, NCHAR, NPAGE, OPT, ix, iy, labels, f.title);
+    PLOTPT(f.rs, static_cast<int>(n), X, Y,
+           {.h = h, .v = v, .NCHAR = NCHAR, .NPAGE = NPAGE, .OPT = OPT}, ix, iy, labels, f.title);
   }
   discriminant::rewind(f, *coords);
 }

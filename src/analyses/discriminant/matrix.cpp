@@ -39,9 +39,10 @@ double INVBOR(int N, int LDA, double D, const double* BV, double* ANEW, const do
   return d;
 }
 
-bool INVSUB(int NCAND, int K, int NV, int NPAS, int& IBEST, std::span<const int> IORD, double* BV,
+bool INVSUB(const InvsubStep& step, int& IBEST, std::span<const int> IORD, double* BV,
             const double* COVT, double* TINV, double* TINVP, const double* COVB, double* BS,
             double* R, double* W) {
+  const int NCAND = step.NCAND, K = step.K, NV = step.NV, NPAS = step.NPAS;
   double BEST = 0.0;
   bool found = false;
   const int n = K - 1;  // order of the known inverse

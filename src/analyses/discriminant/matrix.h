@@ -24,6 +24,14 @@ bool usable_pivot(double d, double D);
 double INVBOR(int N, int LDA, double D, const double* BV, double* ANEW, const double* AOLD,
               double* W);
 
+// The step INVSUB works at and the orders of its tables.
+struct InvsubStep {
+  int NCAND = 0;  // candidates: IORD[0 .. NCAND-1]
+  int K = 0;      // the step, from 1: K-1 variables entered
+  int NV = 0;     // variables, leading dimension of COVT and COVB
+  int NPAS = 0;   // leading dimension of TINVP, order of the work tables
+};
+
 // INVSUB: the choice of the next variable of the several-group engine at step K (K from 1)
 // by the trace of T⁻¹B for the entered variables and one candidate. Candidates are
 // IORD[0 .. NCAND-1], the K-1 entered variables IORD[NV-1], IORD[NV-2], ... (variables
@@ -33,7 +41,7 @@ double INVBOR(int N, int LDA, double D, const double* BV, double* ANEW, const do
 // set only when a candidate qualifies (a usable pivot and a criterion of at least 0); the
 // return tells whether one did. Among equal criteria the candidate examined last wins.
 // At K = 1, TINVP(0, 0) receives the last candidate's variance, as the engine expects.
-bool INVSUB(int NCAND, int K, int NV, int NPAS, int& IBEST, std::span<const int> IORD, double* BV,
+bool INVSUB(const InvsubStep& step, int& IBEST, std::span<const int> IORD, double* BV,
             const double* COVT, double* TINV, double* TINVP, const double* COVB, double* BS,
             double* R, double* W);
 

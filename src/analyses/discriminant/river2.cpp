@@ -393,9 +393,9 @@ void River2::DA2GRA() {
     int nchar = q[REQ_NCHAR];
     int opt = q[REQ_OPT];
     int npage = q[REQ_CADRE] != 0 ? -q[REQ_NPAGE] : q[REQ_NPAGE];
-    PLOTPT(f.rs, static_cast<int>(n), std::span(x).first(n), std::span(y).first(n), X, Y, nchar,
-           npage, opt, std::span(ix).first(n), std::span(iy).first(n), std::span(labels).first(n),
-           f.title);
+    PLOTPT(f.rs, static_cast<int>(n), std::span(x).first(n), std::span(y).first(n),
+           {.h = X, .v = Y, .NCHAR = nchar, .NPAGE = npage, .OPT = opt}, std::span(ix).first(n),
+           std::span(iy).first(n), std::span(labels).first(n), f.title);
   }
   discriminant::rewind(f, coords);
 }

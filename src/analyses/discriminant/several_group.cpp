@@ -280,8 +280,9 @@ void SeveralGroupEngine::PASDIS() {
     if (K == NV) {
       IBEST = IORD_[0];
     } else {
-      found = INVSUB(NV - K + 1, K, NV, P, IBEST, IORD_, BV.data(), COVT_.data(), TINV_.data(),
-                     TINVP_.data(), COVB_.data(), BS_.data(), W1.data(), W2.data());
+      found = INVSUB({.NCAND = NV - K + 1, .K = K, .NV = NV, .NPAS = P}, IBEST, IORD_, BV.data(),
+                     COVT_.data(), TINV_.data(), TINVP_.data(), COVB_.data(), BS_.data(), W1.data(),
+                     W2.data());
     }
     const int v = IBEST;
     if (found) {

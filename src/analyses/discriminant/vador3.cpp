@@ -579,7 +579,9 @@ void Vador3::GRADA3() {
     take(centres, NG, own);
     if (GJ != 0) take(true, NJ, own);
     if (q[8] != 0) NPAGE = -NPAGE;
-    if (n > 1) PLOTPT(f.rs, n, XP, YP, X, Y, NCHAR, NPAGE, OPT, ix, iy, LABP, f.title);
+    if (n > 1)
+      PLOTPT(f.rs, n, XP, YP, {.h = X, .v = Y, .NCHAR = NCHAR, .NPAGE = NPAGE, .OPT = OPT}, ix, iy,
+             LABP, f.title);
   }
   discriminant::rewind(f, *ITRAV2);
 }

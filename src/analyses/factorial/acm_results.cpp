@@ -18,9 +18,10 @@ double axis_root(double lambda) { return lambda > NULL_EIGENVALUE ? std::sqrt(la
 
 // FACACM: coordinates of the categories and the individuals, to the factor scratch file.
 void FACACM(RunState& rs, const std::vector<std::string>& NAMES2, std::span<const double> c,
-            std::span<const double> VAL, std::span<double> U, double AKT, int NI, int NI1, int NI2,
-            int NJ, int NJ1, int NJ2, int NF, int scratch1, int scratch2) {
-  (void)NI2;
+            std::span<const double> VAL, std::span<double> U, double AKT,
+            const program::FactorRecords& records, int scratch1) {
+  const int NI = records.NI, NI1 = records.NI1, NJ = records.NJ, NJ1 = records.NJ1,
+            NJ2 = records.NJ2, NF = records.NF, scratch2 = records.scratch;
   const size_t nf = static_cast<size_t>(NF), nj = static_cast<size_t>(NJ),
                nj1 = static_cast<size_t>(NJ1), nj2 = static_cast<size_t>(NJ2);
   program::ScratchFile s1(rs, scratch1), s2(rs, scratch2);
@@ -244,9 +245,9 @@ class QuestionTable {
 // IMPMOD: factor table of the categories, the active ones grouped by question.
 void IMPMOD(program::Frame& f, std::span<const double> VAL, std::span<const int> OFFQ,
             std::span<const int> NCATQ, std::span<const int> FLAGS,
-            const std::vector<std::string>& QNAMES, double AKT, double TRACE, int NF, int NJ,
-            int NJ1, int NJ2, int NQ, int scratch2, int IMPFJ) {
-  (void)NJ;
+            const std::vector<std::string>& QNAMES, double AKT, double TRACE,
+            const program::FactorRecords& records, int NQ, int IMPFJ) {
+  const int NJ1 = records.NJ1, NJ2 = records.NJ2, NF = records.NF, scratch2 = records.scratch;
   program::ScratchFile s2(f.rs, scratch2);
   if (program::prints_active(IMPFJ) && NJ1 > 0) {
     QuestionTable table(f, NF);
@@ -282,7 +283,8 @@ void IMPMOD(program::Frame& f, std::span<const double> VAL, std::span<const int>
 // GRAACM: the requested factor planes, each drawn as GRAFAC draws it once the request is
 // known to stay within the factors computed.
 void GRAACM(program::Frame& f, int P, const program::PlotRequests& REQ, const std::string& title,
-            int NI, int NI1, int NI2, int NJ, int NJ1, int NJ2, int NF, int scratch2) {
+            const program::FactorRecords& records) {
+  const int NF = records.NF;
   const size_t room = static_cast<size_t>(std::max(P, 1));
   std::vector<std::string> labels(room, std::string(4, ' '));
   std::vector<double> x(room), y(room), coord(static_cast<size_t>(std::max(NF, 0)));
@@ -297,8 +299,7 @@ void GRAACM(program::Frame& f, int P, const program::PlotRequests& REQ, const st
     }
     program::PlotRequests one{};
     one[0] = r;
-    GRAFAC(f.rs, labels, x, y, ix, iy, coord, P, one, title, NI, NI1, NI2, NJ, NJ1, NJ2, NF,
-           scratch2);
+    GRAFAC(f.rs, labels, x, y, ix, iy, coord, P, one, title, records);
   }
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "program/frame.h"
+#include "program/stofac.h"
 
 namespace acm {
 
@@ -35,10 +36,11 @@ double axis_root(double lambda);
 //   VAL      eigenvalues, decreasing (at least NF)
 //   U        in: the NJ1 x NJ1 matrix whose first NF columns are the unit eigenvectors;
 //            out: those columns hold the coordinates of the active categories
+//   records  the counts of individuals, categories and factors, and scratch 2's unit
 // Reads scratch 1 once and leaves both scratch files rewound.
 void FACACM(RunState& rs, const std::vector<std::string>& NAMES2, std::span<const double> c,
-            std::span<const double> VAL, std::span<double> U, double AKT, int NI, int NI1, int NI2,
-            int NJ, int NJ1, int NJ2, int NF, int scratch1, int scratch2);
+            std::span<const double> VAL, std::span<double> U, double AKT,
+            const program::FactorRecords& records, int scratch1);
 
 // IMPIND: the factor table of the individuals, read from the current position of scratch 2
 // (its first record). N is the number of active individuals, TRACE the eigen-solver's.
@@ -52,15 +54,17 @@ void IMPIND(program::Frame& f, std::span<const double> VAL, double N, double TRA
 //   OFFQ, NCATQ  per question, the categories before it and its own, in question order
 //   FLAGS        per category in question order: 1 active, 0 supplementary
 //   QNAMES       the question names
+//   records      the counts of categories and factors, and scratch 2's unit (NI not read)
+//   NQ, IMPFJ    the number of questions; the parts printed (as IMPIND's IMPFI)
 void IMPMOD(program::Frame& f, std::span<const double> VAL, std::span<const int> OFFQ,
             std::span<const int> NCATQ, std::span<const int> FLAGS,
-            const std::vector<std::string>& QNAMES, double AKT, double TRACE, int NF, int NJ,
-            int NJ1, int NJ2, int NQ, int scratch2, int IMPFJ);
+            const std::vector<std::string>& QNAMES, double AKT, double TRACE,
+            const program::FactorRecords& records, int NQ, int IMPFJ);
 
-// GRAACM: draws the plot requests on the listing from scratch 2; P is the room of the plot
-// tables (NJ + 1, or NI + NJ + 1 when a request draws individuals). A request for a factor
-// above NF is passed over with a message on the listing and the console.
+// GRAACM: draws the plot requests on the listing from scratch 2 (the records' unit); P is
+// the room of the plot tables (NJ + 1, or NI + NJ + 1 when a request draws individuals). A
+// request for a factor above NF is passed over with a message on the listing and the console.
 void GRAACM(program::Frame& f, int P, const program::PlotRequests& REQ, const std::string& title,
-            int NI, int NI1, int NI2, int NJ, int NJ1, int NJ2, int NF, int scratch2);
+            const program::FactorRecords& records);
 
 }  // namespace acm

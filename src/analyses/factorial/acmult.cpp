@@ -693,8 +693,15 @@ Next analyse(program::Frame& f, Settings& s, Cards& cards, Categories& cat, Word
   // for the follow-up job to take as results.
   if (v.specific) write_eigenvalues(f, VAL);
 
-  FACACM(f.rs, cat.NAMES2, m.c, VAL, m.S, m.AKT, s.NI, s.NI1, s.NI2, cat.NJ, cat.NJ1, cat.NJ2, s.NF,
-         f.row_scratch, f.factor_scratch);
+  const program::FactorRecords records{.NI = s.NI,
+                                       .NI1 = s.NI1,
+                                       .NI2 = s.NI2,
+                                       .NJ = cat.NJ,
+                                       .NJ1 = cat.NJ1,
+                                       .NJ2 = cat.NJ2,
+                                       .NF = s.NF,
+                                       .scratch = f.factor_scratch};
+  FACACM(f.rs, cat.NAMES2, m.c, VAL, m.S, m.AKT, records, f.row_scratch);
 
   program::OutputSteps out;
   out.print_tables = [&] {
@@ -705,18 +712,22 @@ Next analyse(program::Frame& f, Settings& s, Cards& cards, Categories& cat, Word
       check_io(f.rs, s2, s2.skip(s.NI));
     }
     if (s.IMPFJ != 0)
-      IMPMOD(f, VAL, cat.OFFQ, cat.NCATQ, cat.FLAGS, cards.QNAMES, m.AKT, TRACE, s.NF, cat.NJ,
-             cat.NJ1, cat.NJ2, s.NQ, f.factor_scratch, s.IMPFJ);
+      IMPMOD(f, VAL, cat.OFFQ, cat.NCATQ, cat.FLAGS, cards.QNAMES, m.AKT, TRACE, records, s.NQ,
+             s.IMPFJ);
   };
   out.plots = [&] {
     const int P = cat.NJ + 1 + (individuals ? s.NI : 0);
-    GRAACM(f, P, cards.REQ, f.title, s.NI, s.NI1, s.NI2, cat.NJ, cat.NJ1, cat.NJ2, s.NF,
-           f.factor_scratch);
+    GRAACM(f, P, cards.REQ, f.title, records);
   };
   out.factor_files = [&] {
     std::vector<double> work(static_cast<size_t>(s.NF));
-    STOFAC(f.rs, s.STFI, s.STFJ, work, s.NI, s.NI1, s.NI2, cat.NJ, cat.NJ1, cat.NJ2, s.NF,
-           f.factor_scratch, f.fact_units[0], f.fact_units[1], f.fact_units[2], f.fact_units[3]);
+    STOFAC(f.rs, work, records,
+           {.STFI = s.STFI,
+            .STFJ = s.STFJ,
+            .u1 = f.fact_units[0],
+            .u2 = f.fact_units[1],
+            .u3 = f.fact_units[2],
+            .u4 = f.fact_units[3]});
   };
   // A negative NGR asks for no plot: CARACM read no GRAPHE card for it.
   program::factor_outputs(s.IMPFI, s.IMPFJ, std::max(s.NGR, 0), s.STFI, s.STFJ, out);

@@ -663,7 +663,9 @@ void draw_plots(program::Frame& f, const Params& p, const DistanceAnalysis& da,
     if (points < 2) continue;
     int NCHAR = r[REQ_NCHAR], OPT = r[REQ_OPT], NPAGE = r[REQ_NPAGE];
     if (r[REQ_NCADRE] != 0) NPAGE = -NPAGE;
-    PLOTPT(f.rs, points, x, y, r[REQ_X], r[REQ_Y], NCHAR, NPAGE, OPT, ix, iy, labels, f.title);
+    PLOTPT(f.rs, points, x, y,
+           {.h = r[REQ_X], .v = r[REQ_Y], .NCHAR = NCHAR, .NPAGE = NPAGE, .OPT = OPT}, ix, iy,
+           labels, f.title);
   }
 }
 

@@ -1649,7 +1649,8 @@ void Afmult::AFMGRA() {
     const int n = static_cast<int>(X.size());
     if (n < 2) continue;
     std::vector<int> ix(at(n)), iy(at(n));
-    PLOTPT(f.rs, n, X, Y, h, v, NCHAR, NPAGE, OPT, ix, iy, labels, f.title);
+    PLOTPT(f.rs, n, X, Y, {.h = h, .v = v, .NCHAR = NCHAR, .NPAGE = NPAGE, .OPT = OPT}, ix, iy,
+           labels, f.title);
     const int gi = q[2], gj = q[3];
     std::string l = " INDIVIDUS: ";
     put_a(l, ROW_TEXT[gi > 6 ? gi - 6 : gi], 20);

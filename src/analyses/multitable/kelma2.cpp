@@ -1250,7 +1250,8 @@ void Kelma2::COSSTB() {
   }
   std::vector<int> ix(at(n)), iy(at(n));
   int NCHAR = 4, NPAGE = 1, OPT = 3;
-  PLOTPT(f.rs, n, X, Y, 1, 2, NCHAR, NPAGE, OPT, ix, iy, labels, title);
+  PLOTPT(f.rs, n, X, Y, {.h = 1, .v = 2, .NCHAR = NCHAR, .NPAGE = NPAGE, .OPT = OPT}, ix, iy,
+         labels, title);
   f.line("");
   f.line("");
   f.line("");
@@ -1601,7 +1602,8 @@ void Kelma2::GRASTB() {
     if (n < 2) continue;
     int NCHAR = q[5], OPT = q[6], NPAGE = q[8] != 0 ? -q[7] : q[7];
     std::vector<int> ix(at(n)), iy(at(n));
-    PLOTPT(f.rs, n, X, Y, h, v, NCHAR, NPAGE, OPT, ix, iy, labels, f.title);
+    PLOTPT(f.rs, n, X, Y, {.h = h, .v = v, .NCHAR = NCHAR, .NPAGE = NPAGE, .OPT = OPT}, ix, iy,
+           labels, f.title);
   }
 }
 

@@ -1196,7 +1196,8 @@ void Regqox::PREREG(int nmoy) {
       std::copy(x0.begin(), x0.end(), ex.begin());
       std::copy(y0.begin(), y0.end(), ey.begin());
       int nchar = by_ident ? 4 : 1, npage = 1, opt = 3;
-      PLOTPT(f.rs, npts, ex, ey, 1, 2, nchar, npage, opt, ix, iy, labels, t);
+      PLOTPT(f.rs, npts, ex, ey, {.h = 1, .v = 2, .NCHAR = nchar, .NPAGE = npage, .OPT = opt}, ix,
+             iy, labels, t);
     };
     if (request != 2) draw(true);
     if (request != 1) draw(false);

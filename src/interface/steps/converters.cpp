@@ -166,9 +166,24 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
   for (;;) {
     Value8 V4{}, V5{}, V6{};
     int IEND = 0;
-    DATLEX(rs, NJ, r.N1, r.N2, r.N3, r.n_sample, r.n_weight, r.n_ident, r.n_clear, r.NOMISS, r.L1,
-           r.L2, r.L3, r.L_sample, r.L_weight, r.L_ident, r.L_clear, CID, X8, X, BUF, V4, V5, V6,
-           IEND);
+    DATLEX(rs,
+           {.NJ = NJ,
+            .N1 = r.N1,
+            .N2 = r.N2,
+            .N3 = r.N3,
+            .K4 = r.n_sample,
+            .K5 = r.n_weight,
+            .K6 = r.n_ident,
+            .K7 = r.n_clear,
+            .NOMISS = r.NOMISS,
+            .L1 = r.L1,
+            .L2 = r.L2,
+            .L3 = r.L3,
+            .L4 = r.L_sample,
+            .L5 = r.L_weight,
+            .L6 = r.L_ident,
+            .L7 = r.L_clear},
+           CID, X8, X, BUF, V4, V5, V6, IEND);
     if (IEND == 1) break;
     if (read >= r.limit) break;
     if (IEND != 0) continue;
@@ -265,7 +280,7 @@ void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& erro
     for (;;) {
       Value8 V4{}, V5{}, V6{};
       int IEND = 0;
-      DATLEX(rs, N, N, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, CID, X8, X, BUF, V4, V5, V6, IEND);
+      DATLEX(rs, {.NJ = N, .N1 = N, .L1 = 6}, CID, X8, X, BUF, V4, V5, V6, IEND);
       if (IEND == 1) break;
       if (IEND != 0) continue;
       ++records;
@@ -317,8 +332,22 @@ void CVPART(RunState& rs, CvpartRequest& r) {
   for (;;) {
     Value8 V4{}, V5{}, V6{};
     int IEND = 0;
-    DATLEX(rs, r.NJ, r.N1, r.N2, r.N3, r.n_sample, r.n_weight, r.n_ident, 0, r.NOMISS, r.L1, r.L2,
-           r.L3, r.L_sample, r.L_weight, r.L_ident, 0, CID, X8, X, BUF, V4, V5, V6, IEND);
+    DATLEX(rs,
+           {.NJ = r.NJ,
+            .N1 = r.N1,
+            .N2 = r.N2,
+            .N3 = r.N3,
+            .K4 = r.n_sample,
+            .K5 = r.n_weight,
+            .K6 = r.n_ident,
+            .NOMISS = r.NOMISS,
+            .L1 = r.L1,
+            .L2 = r.L2,
+            .L3 = r.L3,
+            .L4 = r.L_sample,
+            .L5 = r.L_weight,
+            .L6 = r.L_ident},
+           CID, X8, X, BUF, V4, V5, V6, IEND);
     if (IEND == 1) break;
     ++read;
     if (read > r.limit) break;

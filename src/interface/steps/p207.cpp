@@ -349,8 +349,22 @@ std::array<int, 3> p208_read(RunState& rs, P208Values& v, const std::array<int, 
   for (;;) {
     Value8 V4{}, V5{}, V6{};
     int IEND = 0;
-    DATLEX(rs, NJ, v.NJ1, v.NQUANT, v.NQUALI, count(rs, 2), count(rs, 3), count(rs, 4), 0, t.NOMISS,
-           1, 5, 6, 2, 3, 4, 0, CID, X8, X, BUF, V4, V5, V6, IEND);
+    DATLEX(rs,
+           {.NJ = NJ,
+            .N1 = v.NJ1,
+            .N2 = v.NQUANT,
+            .N3 = v.NQUALI,
+            .K4 = count(rs, 2),
+            .K5 = count(rs, 3),
+            .K6 = count(rs, 4),
+            .NOMISS = t.NOMISS,
+            .L1 = 1,
+            .L2 = 5,
+            .L3 = 6,
+            .L4 = 2,
+            .L5 = 3,
+            .L6 = 4},
+           CID, X8, X, BUF, V4, V5, V6, IEND);
     if (IEND == 1 || v.read >= NI) break;
     if (IEND != 0) continue;
     ++v.read;

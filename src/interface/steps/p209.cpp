@@ -145,8 +145,18 @@ void P209(RunState& rs, ProcedureCall& call, int variant) {
   for (;;) {
     Value8 V4{}, V5{}, V6{};
     int IEND = 0;
-    DATLEX(rs, NJ, NJ, 0, 0, 1, 1, n_ident, 0, t.NOMISS, 1, 0, 0, 2, 5, 4, 0, CID, X8, X, BUF, V4,
-           V5, V6, IEND);
+    DATLEX(rs,
+           {.NJ = NJ,
+            .N1 = NJ,
+            .K4 = 1,
+            .K5 = 1,
+            .K6 = n_ident,
+            .NOMISS = t.NOMISS,
+            .L1 = 1,
+            .L4 = 2,
+            .L5 = 5,
+            .L6 = 4},
+           CID, X8, X, BUF, V4, V5, V6, IEND);
     if (IEND == 1) break;
     if (c.observations >= NI_limit) break;
     if (IEND == 2 || IEND == 4) continue;  // a missing value or a missing identifier

@@ -102,7 +102,8 @@ TEST(Pladem, PlansFlagsAndSummaryEntriesAndSkipsRequestsOutOfRange) {
   int NTI = 0, NTJ = 0, pi = 0, pj = 0;
   aids::RequestFlags flags;
   aids::SummaryList list;
-  aids::PLADEM(c.rs, 6, 3, 2, recap, resume, hist, NTI, NTJ, pi, pj, flags, list, 3, 0, 2);
+  aids::PLADEM(c.rs, {.NTF = 6, .NTR = 3, .NHI = 2, .NF = 3, .NI2 = 0, .NJ2 = 2}, recap, resume,
+               hist, NTI, NTJ, pi, pj, flags, list);
   EXPECT_EQ(pi, 1);
   EXPECT_EQ(pj, 1);
   EXPECT_EQ(flags.at(1, 3, 1), 1);

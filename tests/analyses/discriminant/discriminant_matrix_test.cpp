@@ -145,8 +145,9 @@ TEST(Invsub, EqualCriteriaTakeTheLastCandidateAndAStepBorders) {
   std::vector<int> iord = {0, 1, 2};
   std::vector<double> tinv(9), tinvp(9), bs(9), bv(3), r(3), w(3);
   int ibest = -1;
-  ASSERT_TRUE(INVSUB(3, 1, nv, npas, ibest, iord, bv.data(), covt.data(), tinv.data(), tinvp.data(),
-                     covb.data(), bs.data(), r.data(), w.data()));
+  ASSERT_TRUE(INVSUB({.NCAND = 3, .K = 1, .NV = nv, .NPAS = npas}, ibest, iord, bv.data(),
+                     covt.data(), tinv.data(), tinvp.data(), covb.data(), bs.data(), r.data(),
+                     w.data()));
   EXPECT_EQ(ibest, 1);
 
   // Step 2 with variable 1 entered (last in IORD): the trace of T⁻¹B for {1, c}.
@@ -154,8 +155,9 @@ TEST(Invsub, EqualCriteriaTakeTheLastCandidateAndAStepBorders) {
   tinvp[0] = 0.5;
   bs[0] = 1.0;
   ibest = -1;
-  ASSERT_TRUE(INVSUB(2, 2, nv, npas, ibest, iord, bv.data(), covt.data(), tinv.data(), tinvp.data(),
-                     covb.data(), bs.data(), r.data(), w.data()));
+  ASSERT_TRUE(INVSUB({.NCAND = 2, .K = 2, .NV = nv, .NPAS = npas}, ibest, iord, bv.data(),
+                     covt.data(), tinv.data(), tinvp.data(), covb.data(), bs.data(), r.data(),
+                     w.data()));
   // {1, 0}: T = (2, .5; .5, 2), B = I: trace T⁻¹ = 4 / 3.75; {1, 2}: 0.5 + 0.1 = 0.6.
   EXPECT_EQ(ibest, 0);
 }
@@ -166,8 +168,8 @@ TEST(Invsub, NoCandidateLeavesIbestAlone) {
   std::vector<int> iord = {0, 1};
   std::vector<double> tinv(4), tinvp(4), bs(4), bv(2), r(2), w(2);
   int ibest = 7;
-  EXPECT_FALSE(INVSUB(2, 1, 2, 2, ibest, iord, bv.data(), covt.data(), tinv.data(), tinvp.data(),
-                      covb.data(), bs.data(), r.data(), w.data()));
+  EXPECT_FALSE(INVSUB({.NCAND = 2, .K = 1, .NV = 2, .NPAS = 2}, ibest, iord, bv.data(), covt.data(),
+                      tinv.data(), tinvp.data(), covb.data(), bs.data(), r.data(), w.data()));
   EXPECT_EQ(ibest, 7);
 }
 
