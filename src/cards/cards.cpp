@@ -311,7 +311,8 @@ int ENTREE2(RunState& rs, int idx, const CardRead& read, std::string_view label,
               .nocart = nocart,
               .list_unit = unit,
               .iimpr = iimpr,
-              .nweights = nrval},
+              .nweights = nrval,
+              .weights_wanted = cs.weights_wanted},
              cs.FLIUNI, cs.EXTCAR, rval.first(nrval), status);
       if (status != 0) return 6;
       break;
