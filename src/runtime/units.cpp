@@ -62,14 +62,12 @@ class Spool {
  public:
   Spool(int fd, const std::function<std::string()>* folder) : fd_(fd), folder_(folder) {}
   ~Spool() {
-    if (fd_ >= 0 && !ended_) ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     if (copy_ >= 0) ::close(copy_);
   }
   Spool(const Spool&) = delete;
   Spool& operator=(const Spool&) = delete;
 
-  // The input's descriptor as it was opened (closed once its end is read: only the copy is
-  // read then).
   int fd() const { return fd_; }
   off_t length() const { return length_; }
   bool ended() const { return ended_; }
@@ -87,10 +85,7 @@ class Spool {
         return -1;
       }
       if (n == 0) {
-        // The copy holds it all: the input is let go at once, so that a writer who opens the
-        // same pipe next waits for the next reader instead of filling one that is gone.
         ended_ = true;
-        ::close(fd_);
         break;
       }
       keep(buf, static_cast<size_t>(n));
