@@ -193,8 +193,9 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
     EXPECT_TRUE(run.contains("r.lis", "FIN NORMALE DU PROGRAMME REPPAR")) << c.name;
     // The classes of the tree drawn on the planes from the same factor file: R003 is out.
     EXPECT_TRUE(run.contains("h.lis", "FIN NORMALE DU PROGRAMME REPCAH")) << c.name << run.read("h.lis");
-    if (c.build.find("d.fac") != std::string::npos)  // the tree of the factors drawn:
+    if (c.build.find("d.fac") != std::string::npos) {  // the tree of the factors drawn:
       EXPECT_TRUE(run.contains("h.lis", " N    7  -950   150")) << c.name;  // R004 and R005
+    }
     // NI given as the table's rows, not the tree's elements: said so.
     ASSERT_EQ(run.run("$RUN CLACAH\n$PRT=k6.lis\n$F11=t.cah\n$F12=d.dat\n$PAR=.\nTITRE k;\n"
                       "PARAM NI=6 NP=1;\nCLASSES 2;\nLISTE IDEN(1,4);\n$END\n"),
@@ -241,6 +242,20 @@ TEST(Classification, RefusedBeforeTheWorkByTheRowsRead) {
       l, " NI DOIT ETRE AU PLUS 50000 : LES NUMEROS DES NOEUDS DE LA HIERARCHIE VONT JUSQU'A 2*NI-1"));
   EXPECT_EQ(run.read("n4.par"), run.read("n9.par"));
   EXPECT_TRUE(run.contains("n9.lis", "FIN NORMALE DU PROGRAMME NUEDYN"));
+  // Four elements, the last kept on row 100001 of the table: its row has no place in the
+  // file's five columns.
+  std::string facts = fact_record("ID01", 1, {0.1}) + fact_record("ID02", 1, {0.3}) +
+                      fact_record("ID03", 1, {-0.5});
+  for (int i = 0; i < 99997; ++i) facts += fact_record("ZERO", 0, {0.0});
+  facts += fact_record("LAST", 1, {0.7});
+  run.write("f.fac", facts);
+  ASSERT_EQ(run.run("$RUN CAHVOR\n$PRT=r.lis\n$F11=f.fac\n$F21=r.cah\n$PAR=.\nTITRE r;\n"
+                    "PARAM NI=100001 NJ=1 IOPT=1 STCAH=1;\nOPTIONS;\n$END\n"),
+            1);
+  EXPECT_TRUE(run.contains(
+      "r.lis", " LIGNE    100001 DU TABLEAU GARDEE : AU-DELA DES 99999 QUE NOMME LE FICHIER"))
+      << run.read("r.lis").substr(0, 3000);
+  EXPECT_FALSE(run.contains("r.lis", "NE TIENT PAS"));
 }
 
 TEST(Clacah, CutsTheTreeAtEachCount) {

@@ -73,8 +73,20 @@ void invalid_value(const Frame& f, std::string_view name, long long value) {
   f.free_line({text, value});
 }
 
-bool hierarchy_file_fits(const Frame& f, int NI) {
+bool hierarchy_file_fits(const Frame& f, int NI, int last_row) {
   constexpr int MOST = 50000;  // the root 2NI-1 within the five columns of a node number
+  constexpr int MOST_ROW = 99999;  // an element's row of the table, in five columns too
+  if (NI <= MOST && last_row > MOST_ROW) {
+    f.line("");
+    std::string l = " LIGNE";
+    put_i(l, last_row, 10);
+    l += " DU TABLEAU GARDEE : AU-DELA DES 99999 QUE NOMME LE FICHIER";
+    f.line(l);
+    f.line(" DE LA HIERARCHIE. ECRIRE LE TABLEAU SANS LES LIGNES LAISSEES DE COTE,");
+    f.line(" OU CLASSER SANS FICHIER DE HIERARCHIE");
+    f.line(" ARRET DU PROGRAMME");
+    return false;
+  }
   if (NI <= MOST) return true;
   f.line("");
   std::string l = " HIERARCHIE DE";
@@ -455,7 +467,8 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
       if (pcah_unit > 0) rs.units.close(pcah_unit);
       return Next::Error;
     }
-    if (pcah_unit > 0 && !hierarchy_file_fits(f, c.NI)) {
+    if (pcah_unit > 0 &&
+        !hierarchy_file_fits(f, c.NI, c.rows.empty() ? 0 : c.rows.back() + 1)) {
       rs.units.close(pcah_unit);
       return Next::Error;
     }

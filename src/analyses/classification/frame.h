@@ -212,8 +212,9 @@ Next open_tree_inputs(Frame& f, int LECAH, int LECI1, int LECI2, int& tree_unit,
                       int& sup_unit, int& status);
 
 // Whether a tree of NI elements fits the hierarchy file, whose node numbers (up to 2NI-1)
-// have five columns: false after the message, before any work on the tree.
-bool hierarchy_file_fits(const Frame& f, int NI);
+// and elements' rows of the table (up to last_row, when rows were left out) have five
+// columns: false after the message, before any work on the tree.
+bool hierarchy_file_fits(const Frame& f, int NI, int last_row = 0);
 
 // The message of an output file that could not be closed: its records may be lost.
 void close_failure(const Frame& f, std::string_view file, int unit);
