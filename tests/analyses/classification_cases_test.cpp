@@ -12,6 +12,9 @@
 #include "analyses/classification/impcah.h"
 #include "analyses/classification/nuedyn.h"
 #include "analyses/classification/zozeva.h"
+#include "analyses/contributions/cnpacp.h"
+#include "analyses/contributions/cnpacr.h"
+#include "analyses/contributions/cnpafa.h"
 
 namespace {
 
@@ -23,7 +26,8 @@ class CahRun : public ProtocolRun {
   CahRun() {
     programs = {{"CAHVOR", CAHVOR}, {"CLACAH", CLACAH}, {"IMPCAH", IMPCAH},
                 {"CAH2CO", CAH2CO}, {"CAH2IN", CAH2IN}, {"ZOZEVA", ZOZEVA},
-                {"NUEDYN", NUEDYN}, {"REPPAR", REPPAR}, {"REPCAH", REPCAH}};
+                {"NUEDYN", NUEDYN}, {"REPPAR", REPPAR}, {"REPCAH", REPCAH},
+                {"CNPACR", CNPACR}, {"CNPACP", CNPACP}, {"CNPAFA", CNPAFA}};
   }
   // The lines of a listing from its first line that starts with `from`.
   std::vector<std::string> after(const std::string& listing, const std::string& from) const {
@@ -165,7 +169,17 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
         "PARAM NI=5 NJ=0 NF=2 NP=1 NREP=1;\nCLASSES 2;\nREPRES X=1 Y=2 NPART=1 IK=1 JK=1;\n"
         "LISTE IDEN(1,4) P1(5,5);\n"
         "$RUN REPCAH\n$PRT=h.lis\n$F11=t.cah\n$F12=d.fac\n$PAR=.\nTITRE h;\n"
-        "PARAM NI=5 NF=2 NNS=2 NREP=1;\nOPTIONS TABC=1;\nREPRES X=1 Y=2 IK=1 JK=1 NCHAR=4;\n$END\n");
+        "PARAM NI=5 NF=2 NNS=2 NREP=1;\nOPTIONS TABC=1;\nREPRES X=1 Y=2 IK=1 JK=1 NCHAR=4;\n"
+        // The partition described on the table and on the factors: paired by position,
+        // they differ from the third row on.
+        "$RUN CNPACR\n$PRT=pcr.lis\n$F11=p.par\n$F12=d.dat\n$PAR=.\nTITRE pcr;\n"
+        "PARAM NI=5 NJ=4 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n" +
+        table_cards +
+        "$RUN CNPACP\n$PRT=pcp.lis\n$F11=p.par\n$F12=d.dat\n$PAR=.\nTITRE pcp;\n"
+        "PARAM NI=5 NJ=4 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n" +
+        table_cards +
+        "$RUN CNPAFA\n$PRT=pfa.lis\n$F11=p.par\n$F12=d.fac\n$PAR=.\nTITRE pfa;\n"
+        "PARAM NI=5 NF=2 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n$END\n");
     EXPECT_EQ(status, 1) << c.name;  // ZOZEVA refuses
     EXPECT_TRUE(run.contains("c.lis", " LIGNE    3     R003")) << c.name;
     const auto p = run.lines("p.par");
@@ -191,6 +205,13 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
         "r.lis", " LIGNE     3 (R003) DU FICHIER DES FACTEURS : POIDS NUL, HORS DE LA PARTITION"))
         << c.name << run.read("r.lis");
     EXPECT_TRUE(run.contains("r.lis", "FIN NORMALE DU PROGRAMME REPPAR")) << c.name;
+    for (const char* lis : {"pcr.lis", "pcp.lis"})
+      EXPECT_TRUE(run.contains(
+          lis, " LIGNE         3 DU FICHIER DES DONNEES : ELEMENT R003, ET R004 DANS LES PARTITIONS"))
+          << c.name << run.read(lis);
+    EXPECT_TRUE(run.contains(
+        "pfa.lis", " LIGNE         3 DU FICHIER DES FACTEURS : ELEMENT R003, ET R004 DANS LES PARTITIONS"))
+        << c.name << run.read("pfa.lis");
     // The classes of the tree drawn on the planes from the same factor file: R003 is out.
     EXPECT_TRUE(run.contains("h.lis", "FIN NORMALE DU PROGRAMME REPCAH")) << c.name << run.read("h.lis");
     if (c.build.find("d.fac") != std::string::npos) {  // the tree of the factors drawn:
