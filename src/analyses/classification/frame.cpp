@@ -93,10 +93,7 @@ bool hierarchy_file_fits(const Frame& f, int NI, int last_row) {
   put_i(l, NI, 7);
   l += " ELEMENTS : TROP GRANDE POUR SON FICHIER";
   f.line(l);
-  l = " NI DOIT ETRE AU PLUS ";
-  l += std::to_string(MOST);
-  l += " : LES NUMEROS DES NOEUDS DE LA HIERARCHIE VONT JUSQU'A 2*NI-1";
-  f.line(l);
+  f.line(workfiles::node_numbers_advice(MOST));
   f.line(" ARRET DU PROGRAMME");
   return false;
 }
@@ -544,6 +541,23 @@ constexpr std::string_view TREE_FILE = "PARAMETRES DE L'ARBRE";
 void short_file(const Frame& f, int read, std::string_view file, int unit, MessageStyle style) {
   ::short_file(f.rs, read, file, unit,
                style == MessageStyle::Clacah ? ShortForm::TwoLines : ShortForm::OneLine);
+}
+
+bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageStyle style,
+                              const std::function<void(int, int&)>& read_row) {
+  int rows_read = 0;
+  for (int e = 0; e < t.NI; ++e) {
+    int iend = 0;
+    while (iend == 0 && rows_read < element_row(t, e)) {
+      read_row(e, iend);
+      if (iend == 0) ++rows_read;
+    }
+    if (iend != 0) {
+      short_identifiers(f, e, unit, style);
+      return false;
+    }
+  }
+  return true;
 }
 
 void short_identifiers(Frame& f, int read, int unit, MessageStyle style) {

@@ -189,6 +189,11 @@ bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style,
 inline int element_row(const Hierarchy& t, int e) {
   return t.rows.empty() ? e + 1 : t.rows[static_cast<size_t>(e)];
 }
+// Reads the rows of a table of identifiers for the elements of t in order, read_row(e, iend)
+// reading one row for element e (from 0): the rows the tree left out are read and passed
+// over. false after the message of a file that ends early.
+bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageStyle style,
+                              const std::function<void(int, int&)>& read_row);
 // The message of a file of the given kind ("IDENTIFICATEURS", "FACTEURS" ...) that ended
 // after `read` records: " ON A LU", the count, the file's kind and its unit.
 void short_file(const Frame& f, int read, std::string_view file, int unit, MessageStyle style);
