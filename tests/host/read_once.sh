@@ -114,6 +114,15 @@ grep -q "ANCORR termine" trace.txt prot.out || bad "protocol pipe: the step did 
 feed prot.txt prot.fifo
 timeout 60 "$zevan" -R -L=run.log prot.fifo >prot.out 2>&1 || bad "protocol pipe, log: status $?"
 grep -q "Execution terminee a \$END" run.log || bad "protocol pipe, log: the run did not end"
+# CR line ends through a pipe: the last line, ended by CR, is handed over when the writer
+# closes the pipe (while it keeps it open, the reader waits for the byte after the CR).
+tr '\n' '\r' <prot.txt >protcr.txt
+rm -f p.fac
+feed protcr.txt prot.fifo
+timeout 60 "$zevan" -R prot.fifo >prot.out 2>&1 || bad "protocol pipe, CR: status $?"
+grep -q "Execution terminee a \$END" prot.out trace.txt 2>/dev/null ||
+  bad "protocol pipe, CR: the run did not end: $(tail -2 prot.out)"
+[ -s p.fac ] || bad "protocol pipe, CR: no factors"
 cp haireye.dat keep.dat
 protocol p.fac >prot.txt
 feed prot.txt prot.fifo
