@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "opener/monitor_text.h"
@@ -86,6 +87,52 @@ void DEPINC(RunState& rs, int& unit) {
 
 namespace {
 
+// Cuts the bytes `fill` gives block after block (none at the end) into lines ended by LF,
+// CRLF or a lone CR, as the monitor reads them: a protocol written with CR line ends is
+// seen line by line.
+template <typename Fill>
+class BlockLines {
+ public:
+  explicit BlockLines(Fill fill) : fill_(std::move(fill)), block_(64 * 1024) {}
+
+  bool next(std::string& line) {
+    line.clear();
+    for (;;) {
+      if (next_ == have_) {
+        if (ended_) return !line.empty();
+        fill_(block_, have_);
+        next_ = 0;
+        ended_ = have_ == 0;
+        continue;
+      }
+      const char* p = reinterpret_cast<const char*>(block_.data()) + next_;
+      const std::size_t left = have_ - next_;
+      if (after_cr_) {  // the LF of a CRLF cut between two blocks
+        after_cr_ = false;
+        if (*p == '\n') {
+          ++next_;
+          continue;
+        }
+      }
+      std::size_t len = 0;
+      while (len < left && p[len] != '\n' && p[len] != '\r') ++len;
+      line.append(p, len);
+      next_ += len;
+      if (len < left) {
+        after_cr_ = p[len] == '\r';
+        ++next_;
+        return true;
+      }
+    }
+  }
+
+ private:
+  Fill fill_;
+  std::vector<std::byte> block_;
+  std::size_t have_ = 0, next_ = 0;
+  bool ended_ = false, after_cr_ = false;
+};
+
 // Walks a protocol file and the files it includes, calling `named` with every file name a
 // step's $F line, a $CAT> or a $INC gives, its folder prefix ($USR, $WRK) put in front as
 // the step monitor puts it; stops when `named` returns true.
@@ -97,9 +144,12 @@ class ProtocolWalk {
     // its lines from the run, or wait for a writer.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return false;
-    std::ifstream in(file);
-    return walk_lines([&](std::string& l) { return static_cast<bool>(std::getline(in, l)); },
-                      depth, named);
+    std::ifstream in(file, std::ios::binary);
+    BlockLines lines([&](std::vector<std::byte>& block, std::size_t& have) {
+      in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
+      have = static_cast<std::size_t>(in.gcount());
+    });
+    return walk_lines([&](std::string& l) { return lines.next(l); }, depth, named);
   }
 
   // The lines next_line gives, one by one, until it returns false.
@@ -107,7 +157,6 @@ class ProtocolWalk {
   bool walk_lines(const Lines& next_line, int depth, const Named& named) {
     std::string line;
     while (next_line(line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.empty() || line[0] != '$') continue;
       const std::string cmd = monitor_text::raised(monitor_text::fit(line, 5));
       const std::string field = monitor_text::fit(line.size() > 5 ? line.substr(5) : "", 75);
@@ -159,33 +208,12 @@ std::string protocol_file_named(RunState& rs, int protocol_unit, const std::stri
   };
   if (same(rs.units.name(protocol_unit))) return found;
   // The protocol's bytes from its start, in blocks, cut into lines.
-  std::vector<std::byte> block(64 * 1024);
   long long at = 0;
-  std::size_t have = 0, next = 0;
-  bool ended = false;
-  auto next_line = [&](std::string& line) {
-    line.clear();
-    for (;;) {
-      if (next == have) {
-        if (ended) return !line.empty();
-        if (rs.units.read_bytes(protocol_unit, at, block, have) != 0) have = 0;
-        at += static_cast<long long>(have);
-        next = 0;
-        ended = have == 0;
-        continue;
-      }
-      const char* p = reinterpret_cast<const char*>(block.data()) + next;
-      const void* lf = std::memchr(p, '\n', have - next);
-      const std::size_t len = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p)
-                                 : have - next;
-      line.append(p, len);
-      next += len;
-      if (lf) {
-        ++next;
-        return true;
-      }
-    }
-  };
+  BlockLines lines([&](std::vector<std::byte>& block, std::size_t& have) {
+    if (rs.units.read_bytes(protocol_unit, at, block, have) != 0) have = 0;
+    at += static_cast<long long>(have);
+  });
+  auto next_line = [&](std::string& line) { return lines.next(line); };
   ProtocolWalk().walk_lines(next_line, 1, same);
   return found;
 }

@@ -594,18 +594,27 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
   units.set_work_folder([&rs] { return run_work_folder(rs); });
   RunEnd outcome;
   std::string stop_line;  // what says why a program stopped the run
+  std::string log_line;   // the same for the run log alone, where the console said it
   try {
     MainRoutine(rs, args, setup).run();
   } catch (const RunEnd& e) {
     outcome = e;
   } catch (const rt::ProcessStop& stop) {
     outcome = RunEnd{stop.exit_status, false};
-    stop_line = program_stop_line(rs);
+    if (stop.exit_status != 0) {
+      stop_line = program_stop_line(rs);
+      // A program whose listing is the console said why there: the run log says it too.
+      if (stop_line.empty() && rs.entmon.ENCOUR)
+        log_line = "Execution terminee suite a erreur dans " +
+                   std::string(trim_right(rs.etamon.NOMPRG));
+    }
   } catch (const rt::FieldOverflow& e) {
-    units.write_line(rt::CONSOLE_UNIT, rt::field_overflow_console_line(e));
+    log_line = rt::field_overflow_console_line(e);
+    units.write_line(rt::CONSOLE_UNIT, log_line);
     outcome = RunEnd{1, false};
   } catch (const std::exception& e) {
-    units.write_line(rt::CONSOLE_UNIT, std::string("ERREUR interne: ") + e.what());
+    log_line = std::string("ERREUR interne: ") + e.what();
+    units.write_line(rt::CONSOLE_UNIT, log_line);
     outcome = RunEnd{1, false};
   }
   // However the run ended, the step under way leaves no work files behind (unless -K)
@@ -618,6 +627,9 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
   if (!stop_line.empty()) {
     units.write_line(rt::CONSOLE_UNIT, stop_line);
     if (rs.entmon.run_log != rt::CONSOLE_UNIT) units.write_line(rs.entmon.run_log, stop_line);
+  } else if (!log_line.empty() && rs.entmon.run_log != rt::CONSOLE_UNIT &&
+             units.opened(rs.entmon.run_log)) {
+    units.write_line(rs.entmon.run_log, log_line);
   }
   remove_private_folders(rs);
   units.set_work_folder(nullptr);  // the run's state goes; a later copy goes to $TMPDIR

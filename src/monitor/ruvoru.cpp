@@ -973,6 +973,8 @@ int RUVORU(RunState& rs, int& unit, std::string_view command) {
   if (code == "END") {
     reset_external_tables(rs);
     close_step_files(rs, true);
+    // The step's copies of its pipes and terminals go with it: a later step reads anew.
+    rs.units.release_copies();
     return 0;
   }
   if (code == "CHK") {

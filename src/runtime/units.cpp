@@ -760,11 +760,20 @@ struct UnitTable::Impl {
       const size_t before_lf = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - p) : n;
       const void* cr = std::memchr(p, '\r', before_lf);
       any = true;
+      // A line longer than any record, whatever ends it (or nothing yet), is refused.
+      auto too_long = [&] {
+        if (record.size() <= MAX_TEXT_RECORD) return false;
+        record.clear();
+        return true;
+      };
       if (cr != nullptr) {
         size_t len = static_cast<size_t>(static_cast<const char*>(cr) - p);
         record.append(p, len);
         u.pos += static_cast<off_t>(len + 1);
-        // The LF of a CRLF may begin the next block of the file.
+        if (too_long()) return IOSTAT_LONG_RECORD;
+        // The LF of a CRLF may begin the next block of the file. On a pipe or a terminal
+        // this waits for the next byte, or for the writer to close: a CR-ended line is
+        // handed over then.
         if (u.file.fill(u.pos, err) && *u.file.cached(u.pos) == '\n') ++u.pos;
         if (err) {
           record.clear();
@@ -775,14 +784,12 @@ struct UnitTable::Impl {
       if (lf != nullptr) {
         record.append(p, before_lf);
         u.pos += static_cast<off_t>(before_lf + 1);
+        if (too_long()) return IOSTAT_LONG_RECORD;
         break;
       }
       record.append(p, n);
       u.pos += static_cast<off_t>(n);
-      if (record.size() > MAX_TEXT_RECORD) {
-        record.clear();
-        return IOSTAT_LONG_RECORD;
-      }
+      if (too_long()) return IOSTAT_LONG_RECORD;
     }
     if (!record.empty() && record.back() == '\r') record.pop_back();
     return 0;
@@ -1136,6 +1143,16 @@ int UnitTable::reform(int unit, Form form, int recl) {
 
 void UnitTable::set_work_folder(std::function<std::string()> folder) {
   impl_->spools.folder = std::move(folder);
+}
+
+void UnitTable::release_copies() {
+  auto& files = impl_->spools.by_file;
+  for (auto it = files.begin(); it != files.end();) {
+    if (it->second.use_count() == 1)
+      it = files.erase(it);
+    else
+      ++it;
+  }
 }
 
 int UnitTable::rewind(int unit) {

@@ -123,9 +123,14 @@ class UnitTable {
   int reform(int unit, Form form, int recl = 0);
   // Where the copies of the inputs read in order (pipes, terminals, devices) go: the run's
   // work folder, as the function gives it when the first copy is made ("" or none: $TMPDIR).
-  // Such an input is opened once in the run: its copy is read by every later reading, a
-  // rewind or a reading again included, and by a later open of the same input.
+  // Such an input is opened once in a step: its copy is read by every later reading, a
+  // rewind or a reading again included, and by a later open of the same input, until
+  // release_copies.
   void set_work_folder(std::function<std::string()> folder);
+  // Drops the copies that no open unit reads any more (a step is over): a later step that
+  // names the same pipe or terminal opens it again and reads what comes now, never the data
+  // an earlier step was given. The copies of inputs still open (the protocol) stay.
+  void release_copies();
   bool opened(int unit) const;
   // The console, or a file opened as a listing; false for an unconnected unit.
   bool listing(int unit) const;

@@ -1387,6 +1387,11 @@ void ECRFAC_rows(RunState& rs, std::size_t count,
   }
 }
 
+std::string node_numbers_advice(long long most) {
+  return " NI DOIT ETRE AU PLUS " + std::to_string(most) +
+         " : LES NUMEROS DES NOEUDS DE LA HIERARCHIE VONT JUSQU'A 2*NI-1";
+}
+
 // ECRCAH: one record of a hierarchy file.
 void ECRCAH(RunState& rs, std::span<const int, 4> node, double index, int unit,
             std::span<const char> fmt) {
@@ -1399,8 +1404,7 @@ void ECRCAH(RunState& rs, std::span<const int, 4> node, double index, int unit,
     if (!e.not_finite && e.value != rt::value_text(rt::OutItem(index))) {
       long long most = 1;
       for (int k = 0; k < e.width; ++k) most *= 10;
-      e.advice = " NI DOIT ETRE AU PLUS " + std::to_string(most / 2) +
-                 " : LES NUMEROS DES NOEUDS DE LA HIERARCHIE VONT JUSQU'A 2*NI-1";
+      e.advice = node_numbers_advice(most / 2);
     }
     throw;
   }

@@ -114,6 +114,10 @@ void ECRFAC_rows(RunState& rs, std::size_t count,
                  const std::function<std::string_view(std::size_t)>& ident,
                  std::span<const double> heads, std::span<const double> f, int nf, int unit,
                  std::span<const char> fmt);
+// The line that says how many elements a hierarchy file's node numbers (up to 2NI-1) can
+// take: most is the largest NI.
+std::string node_numbers_advice(long long most);
+
 // ECRCAH: one PCAH record: the four node integers and the level index.
 void ECRCAH(RunState& rs, std::span<const int, 4> node, double index, int unit,
             std::span<const char> fmt);

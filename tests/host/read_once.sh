@@ -114,6 +114,15 @@ grep -q "ANCORR termine" trace.txt prot.out || bad "protocol pipe: the step did 
 feed prot.txt prot.fifo
 timeout 60 "$zevan" -R -L=run.log prot.fifo >prot.out 2>&1 || bad "protocol pipe, log: status $?"
 grep -q "Execution terminee a \$END" run.log || bad "protocol pipe, log: the run did not end"
+# CR line ends through a pipe: the last line, ended by CR, is handed over when the writer
+# closes the pipe (while it keeps it open, the reader waits for the byte after the CR).
+tr '\n' '\r' <prot.txt >protcr.txt
+rm -f p.fac
+feed protcr.txt prot.fifo
+timeout 60 "$zevan" -R prot.fifo >prot.out 2>&1 || bad "protocol pipe, CR: status $?"
+grep -q "Execution terminee a \$END" prot.out trace.txt 2>/dev/null ||
+  bad "protocol pipe, CR: the run did not end: $(tail -2 prot.out)"
+[ -s p.fac ] || bad "protocol pipe, CR: no factors"
 cp haireye.dat keep.dat
 protocol p.fac >prot.txt
 feed prot.txt prot.fifo
@@ -148,5 +157,27 @@ for t in "swiss.txt 47 30" "rows500k.txt 500000 250000"; do
   got=$(grep "illisible" r.lis)
   [ -n "$want" ] && [ "$got" = "$want" ] || bad "REGQOX, $1 through a pipe: '$got', not '$want'"
 done
+
+# 5. Two steps that name one named pipe, each fed by its own writer: the second writer comes
+# once the first step is over (its factor file in place). Each step reads what its writer
+# gave (the copy of a pipe goes with its step), never the other's data.
+cp "$examples/haireye.dat" h1.dat
+awk '{ if (NR == 1) $0 = substr($0, 1, 4) sprintf("%8d", substr($0, 5, 8) + 40) substr($0, 13); print }' \
+  h1.dat >h2.dat
+mkfifo twice.fifo
+step() {  # $1 factor file, $2 table
+  printf '%s\n' '$RUN ANCORR' "\$PRT=$1.lis" "\$F11=$2" "\$F21=$1.fac" '$PAR=.' \
+    'TITRE Deux lectures;' 'PARAM NI=4 NJ=4 NF=2 STFI=1;' 'OPTIONS IOUT=0;' \
+    'LISTE IDEN(1,4) BROW(5,8) BLUE(13,8) HAZE(21,8) GREE(29,8);'
+}
+{ step s1 twice.fifo; step s2 twice.fifo; echo '$END'; } >twice.par
+{ step r2 h2.dat; echo '$END'; } >r2.par
+feed h1.dat twice.fifo
+timeout 30 sh -c 'while [ ! -s s1.fac ]; do sleep 0.1; done; sleep 0.5; cat h2.dat >twice.fifo' &
+feeders+=($!)
+timeout 60 "$zevan" -R twice.par >twice.out 2>&1 || bad "two steps, one pipe: status $?"
+"$zevan" -R r2.par >/dev/null 2>&1 || bad "two steps, file: status $?"
+[ -s s2.fac ] && cmp -s s2.fac r2.fac || bad "two steps, one pipe: the second step did not read its writer"
+cmp -s s1.fac s2.fac && bad "two steps, one pipe: the second step read the first's data"
 
 exit $fail

@@ -57,7 +57,8 @@ cp haireye.dat haireye.keep
 # A trace on a file the protocol reads is refused before it is opened: nothing is lost.
 deck trace.par trace.lis trace.fac
 sed '1i $TRA=haireye.dat' trace.par >tra.par
-for args in "-R -L=haireye.dat trace.par" "-R tra.par"; do
+tr '\n' '\r' <tra.par >tracr.par  # CR line ends: the walk sees each line too
+for args in "-R -L=haireye.dat trace.par" "-R tra.par" "-R tracr.par"; do
   "$zevan" $args >out 2>&1; st=$?
   [ $st = 1 ] || bad "trace on the data ($args): status $st"
   cmp -s haireye.dat haireye.keep || { bad "trace on the data ($args): data lost"; cp haireye.keep haireye.dat; }

@@ -383,14 +383,18 @@ TEST_F(UnitsTest, LostWritesAreReportedAtTheCheckAndTheClose) {
 }
 
 // A text file without line ends is not read into memory whole: past any length a record
-// can have, the read is refused.
+// can have, the read is refused, and so is such a line ended by LF, CRLF or a lone CR.
 TEST_F(UnitsTest, ALineLongerThanAnyRecordIsRefused) {
-  fs::resize_file((put("sparse.dat", ""), path("sparse.dat")), rt::MAX_TEXT_RECORD + 2);
-  ASSERT_EQ(units.open(11, spec(path("sparse.dat"), Status::Old, Form::Formatted, Action::Read)),
-            0);
-  std::string rec;
-  EXPECT_EQ(units.read_line(11, rec), rt::IOSTAT_LONG_RECORD);
-  EXPECT_TRUE(rec.empty());
+  for (const char* end : {"", "\n", "\r\n", "\r"}) {
+    fs::resize_file((put("sparse.dat", ""), path("sparse.dat")), rt::MAX_TEXT_RECORD + 2);
+    std::ofstream(path("sparse.dat"), std::ios::binary | std::ios::app) << end << "next\n";
+    ASSERT_EQ(units.open(11, spec(path("sparse.dat"), Status::Old, Form::Formatted, Action::Read)),
+              0);
+    std::string rec;
+    EXPECT_EQ(units.read_line(11, rec), rt::IOSTAT_LONG_RECORD) << int(end[0]);
+    EXPECT_TRUE(rec.empty());
+    units.close(11);
+  }
 }
 
 TEST_F(UnitsTest, ConsoleAndKeyboard) {

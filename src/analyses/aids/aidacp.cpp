@@ -121,7 +121,9 @@ bool CALAID(Run& run) {
         r.CORCUMUL[k] = static_cast<int>(half(q));
         r.signed_CTR[k] = x < 0.0 ? -r.CTR[k] : r.CTR[k];
       }
-      PMAX = std::max(PMAX, p / TP);
+      // A mean below zero takes a column more for its sign: it is chosen as ten times its
+      // size, so that a blank stays before it too.
+      PMAX = std::max(PMAX, (p < 0.0 ? -10.0 * p : p) / TP);
       SMAX = std::max(SMAX, s);
       run.write_record(1, r);
     }

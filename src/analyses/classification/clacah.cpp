@@ -39,20 +39,11 @@ int LECARB(Frame& f, Hierarchy& t, std::vector<std::string>& ids, int tree_unit,
     return 1;
   if (!read_stored_hierarchy(f, tree_unit, t, MessageStyle::Clacah, true)) return 1;
   ids.assign(at(t.NI), std::string(4, ' '));
-  int rows_read = 0;
-  for (int e = 0; e < t.NI; ++e) {
-    int iend = 0;
-    // The rows the tree left out are read and passed over.
-    while (iend == 0 && rows_read < element_row(t, e)) {
-      TABLA0(f.rs, ids[at(e)], ident_unit, fmt, iend);
-      if (iend == 0) ++rows_read;
-    }
-    if (iend != 0) {
-      short_identifiers(f, e, ident_unit, MessageStyle::Clacah);
-      return 1;
-    }
-    ids[at(e)].resize(4, ' ');
-  }
+  if (!read_element_identifiers(f, t, ident_unit, MessageStyle::Clacah, [&](int e, int& iend) {
+        TABLA0(f.rs, ids[at(e)], ident_unit, fmt, iend);
+      }))
+    return 1;
+  for (auto& id : ids) id.resize(4, ' ');
   return 0;
 }
 

@@ -73,18 +73,27 @@ void invalid_value(const Frame& f, std::string_view name, long long value) {
   f.free_line({text, value});
 }
 
-bool hierarchy_file_fits(const Frame& f, int NI) {
+bool hierarchy_file_fits(const Frame& f, int NI, int last_row) {
   constexpr int MOST = 50000;  // the root 2NI-1 within the five columns of a node number
+  constexpr int MOST_ROW = 99999;  // an element's row of the table, in five columns too
+  if (NI <= MOST && last_row > MOST_ROW) {
+    f.line("");
+    std::string l = " LIGNE";
+    put_i(l, last_row, 10);
+    l += " DU TABLEAU GARDEE : AU-DELA DES 99999 QUE NOMME LE FICHIER";
+    f.line(l);
+    f.line(" DE LA HIERARCHIE. ECRIRE LE TABLEAU SANS LES LIGNES LAISSEES DE COTE,");
+    f.line(" OU CLASSER SANS FICHIER DE HIERARCHIE");
+    f.line(" ARRET DU PROGRAMME");
+    return false;
+  }
   if (NI <= MOST) return true;
   f.line("");
   std::string l = " HIERARCHIE DE";
   put_i(l, NI, 7);
   l += " ELEMENTS : TROP GRANDE POUR SON FICHIER";
   f.line(l);
-  l = " NI DOIT ETRE AU PLUS ";
-  l += std::to_string(MOST);
-  l += " : LES NUMEROS DES NOEUDS DE LA HIERARCHIE VONT JUSQU'A 2*NI-1";
-  f.line(l);
+  f.line(workfiles::node_numbers_advice(MOST));
   f.line(" ARRET DU PROGRAMME");
   return false;
 }
@@ -455,7 +464,8 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
       if (pcah_unit > 0) rs.units.close(pcah_unit);
       return Next::Error;
     }
-    if (pcah_unit > 0 && !hierarchy_file_fits(f, c.NI)) {
+    if (pcah_unit > 0 &&
+        !hierarchy_file_fits(f, c.NI, c.rows.empty() ? 0 : c.rows.back() + 1)) {
       rs.units.close(pcah_unit);
       return Next::Error;
     }
@@ -531,6 +541,23 @@ constexpr std::string_view TREE_FILE = "PARAMETRES DE L'ARBRE";
 void short_file(const Frame& f, int read, std::string_view file, int unit, MessageStyle style) {
   ::short_file(f.rs, read, file, unit,
                style == MessageStyle::Clacah ? ShortForm::TwoLines : ShortForm::OneLine);
+}
+
+bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageStyle style,
+                              const std::function<void(int, int&)>& read_row) {
+  int rows_read = 0;
+  for (int e = 0; e < t.NI; ++e) {
+    int iend = 0;
+    while (iend == 0 && rows_read < element_row(t, e)) {
+      read_row(e, iend);
+      if (iend == 0) ++rows_read;
+    }
+    if (iend != 0) {
+      short_identifiers(f, e, unit, style);
+      return false;
+    }
+  }
+  return true;
 }
 
 void short_identifiers(Frame& f, int read, int unit, MessageStyle style) {

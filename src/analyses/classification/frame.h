@@ -189,6 +189,11 @@ bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style,
 inline int element_row(const Hierarchy& t, int e) {
   return t.rows.empty() ? e + 1 : t.rows[static_cast<size_t>(e)];
 }
+// Reads the rows of a table of identifiers for the elements of t in order, read_row(e, iend)
+// reading one row for element e (from 0): the rows the tree left out are read and passed
+// over. false after the message of a file that ends early.
+bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageStyle style,
+                              const std::function<void(int, int&)>& read_row);
 // The message of a file of the given kind ("IDENTIFICATEURS", "FACTEURS" ...) that ended
 // after `read` records: " ON A LU", the count, the file's kind and its unit.
 void short_file(const Frame& f, int read, std::string_view file, int unit, MessageStyle style);
@@ -212,8 +217,9 @@ Next open_tree_inputs(Frame& f, int LECAH, int LECI1, int LECI2, int& tree_unit,
                       int& sup_unit, int& status);
 
 // Whether a tree of NI elements fits the hierarchy file, whose node numbers (up to 2NI-1)
-// have five columns: false after the message, before any work on the tree.
-bool hierarchy_file_fits(const Frame& f, int NI);
+// and elements' rows of the table (up to last_row, when rows were left out) have five
+// columns: false after the message, before any work on the tree.
+bool hierarchy_file_fits(const Frame& f, int NI, int last_row = 0);
 
 // The message of an output file that could not be closed: its records may be lost.
 void close_failure(const Frame& f, std::string_view file, int unit);

@@ -47,28 +47,19 @@ int IMPLEC(Frame& f, Stored& s, int tree_unit, int ident_unit) {
   s.ids.assign(at(NI), std::string(4, ' '));
   s.texts.assign(at(NI), std::string(at(4 * s.NW), ' '));
   std::vector<std::string> chars(at(std::max(s.NCAR, 1)), std::string(4, ' '));
-  int rows_read = 0;
-  for (int e = 0; e < NI; ++e) {
-    int iend = 0;
-    // The rows the tree left out are read and passed over.
-    while (iend == 0 && rows_read < element_row(s.t, e)) {
-      if (s.NCAR <= 0) {
-        TABLA0(f.rs, s.ids[at(e)], ident_unit, fmt, iend);
-      } else {
-        TABLAA(f.rs, s.ids[at(e)], chars, s.NCAR, ident_unit, fmt, iend);
-        // Four characters to a word; characters beyond NW words are dropped.
-        const int kept = std::min(s.NCAR, 4 * s.NW);
-        for (int k = 0; k < kept; ++k)
-          s.texts[at(e)][at(k)] = chars[at(k)].empty() ? ' ' : chars[at(k)][0];
-      }
-      if (iend == 0) ++rows_read;
+  const auto read_row = [&](int e, int& iend) {
+    if (s.NCAR <= 0) {
+      TABLA0(f.rs, s.ids[at(e)], ident_unit, fmt, iend);
+      return;
     }
-    if (iend != 0) {
-      short_identifiers(f, e, ident_unit, MessageStyle::Impcah);
-      return 1;
-    }
-    s.ids[at(e)].resize(4, ' ');
-  }
+    TABLAA(f.rs, s.ids[at(e)], chars, s.NCAR, ident_unit, fmt, iend);
+    // Four characters to a word; characters beyond NW words are dropped.
+    const int kept = std::min(s.NCAR, 4 * s.NW);
+    for (int k = 0; k < kept; ++k)
+      s.texts[at(e)][at(k)] = chars[at(k)].empty() ? ' ' : chars[at(k)][0];
+  };
+  if (!read_element_identifiers(f, s.t, ident_unit, MessageStyle::Impcah, read_row)) return 1;
+  for (auto& id : s.ids) id.resize(4, ' ');
   return 0;
 }
 

@@ -33,7 +33,7 @@ bool PCPDON(PartitionRun& r) {
   const double p = 1.0 / r.NI;
   r.T = 0.0;
   for (int i = 1; i <= r.NI; ++i) {
-    std::string& id = r.in.ids[at(i - 1)];
+    std::string id(4, ' ');
     int iend = 0;
     TABLAF(f.rs, id, row, r.NJ, r.data_unit, std::span<char>(fmt.data(), 800), iend);
     if (iend != 0) {
@@ -41,6 +41,8 @@ bool PCPDON(PartitionRun& r) {
       return false;
     }
     id.resize(4, ' ');
+    if (!same_element(f, r.in, i, id, "DONNEES")) return false;
+    r.in.ids[at(i - 1)] = id;
     r.R[at(i - 1)] = p;
     for (int j = 1; j <= r.NJ; ++j) {
       r.x(i, j) = row[at(j - 1)];

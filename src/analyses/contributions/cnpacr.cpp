@@ -30,7 +30,7 @@ bool PCRDON(PartitionRun& r) {
   std::vector<double> row(at(r.NJ));
   r.T = 0.0;
   for (int i = 1; i <= r.NI; ++i) {
-    std::string& id = r.in.ids[at(i - 1)];
+    std::string id(4, ' ');
     int iend = 0;
     TABLAF(f.rs, id, row, r.NJ, r.data_unit, std::span<char>(fmt.data(), 800), iend);
     if (iend != 0) {
@@ -38,6 +38,8 @@ bool PCRDON(PartitionRun& r) {
       return false;
     }
     id.resize(4, ' ');
+    if (!same_element(f, r.in, i, id, "DONNEES")) return false;
+    r.in.ids[at(i - 1)] = id;
     for (int j = 1; j <= r.NJ; ++j) r.x(i, j) = row[at(j - 1)];
   }
   rows_beyond_announced(f.rs, r.NI, r.data_unit);

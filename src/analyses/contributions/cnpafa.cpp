@@ -109,6 +109,7 @@ bool read_factors(Cnpafa& a) {
     // costs none.
     if (i == 1) a.F.assign(at(a.NF) * at(a.NI), 0.0);
     id.resize(4, ' ');
+    if (!same_element(f, a.in, i, id, "FACTEURS")) return false;
     a.POID[at(i - 1)] = poid;
     for (int k = 1; k <= a.NF; ++k) a.factor(i, k) = buffer[at(k - 1)];
     a.SW += poid;

@@ -93,8 +93,30 @@ bool read_partition_rows(Frame& f, int unit, std::span<char> fmt, PartitionInput
     }
   }
   rows_beyond_announced(f.rs, in.NI, unit);
+  in.named = true;
   if (bad == 0) return true;
   for (auto l : lines.stop) f.line(l);
+  return false;
+}
+
+bool same_element(const Frame& f, const PartitionInput& in, int i, std::string_view id,
+                  std::string_view file) {
+  if (!in.named || at(i) > in.ids.size()) return true;
+  const std::string& mine = in.ids[at(i - 1)];
+  const auto blank = [](std::string_view s) { return s.find_first_not_of(' ') == s.npos; };
+  if (blank(mine) || blank(id) || mine == id) return true;
+  f.line("");
+  std::string l = " LIGNE";
+  put_i(l, i, 10);
+  l += " DU FICHIER DES ";
+  l += file;
+  l += " : ELEMENT ";
+  l += id;
+  l += ", ET ";
+  l += mine;
+  l += " DANS LES PARTITIONS";
+  f.line(l);
+  f.line(" LES DEUX FICHIERS NE PORTENT PAS LES MEMES ELEMENTS DANS LE MEME ORDRE - STOP");
   return false;
 }
 

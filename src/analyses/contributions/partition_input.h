@@ -34,6 +34,7 @@ struct PartitionInput {
   std::vector<int> sel;            // NJ entries; the first NVAR are the kept variables
   std::vector<std::string> names;  // NJ variable names of the data table's LISTE card
   std::vector<std::string> ids;    // NI identifiers of the partition rows (PARTAB)
+  bool named = false;              // ids were read from the partition rows
   std::vector<int> table;          // NI x NP class numbers, partition after partition
 
   // Class of element i in partition p, both from 1.
@@ -62,6 +63,13 @@ struct BadClassLines {
 // the message of a short file or of bad numbers.
 bool read_partition_rows(program::Frame& f, int unit, std::span<char> fmt, PartitionInput& in,
                          const BadClassLines& lines = {});
+
+// Whether row i of the table read after the partitions (file: "DONNEES", "FACTEURS"),
+// identified id, is the element of row i of the partition file: the rows are paired by
+// position. A blank identifier on either side is taken as agreeing. false after the message
+// naming the row and both identifiers (the program ends).
+bool same_element(const program::Frame& f, const PartitionInput& in, int i, std::string_view id,
+                  std::string_view file);
 
 // Reads the NI-1 records of a stored hierarchy (sized here for NI elements); false after the
 // message of a short file, a wrong last node or a record that is not a node of a tree.

@@ -292,16 +292,27 @@ void print_rank_names(program::Frame& f, const Cards& cards, int NQ, const Categ
   std::vector<size_t> question(cat.CATNAMES.size());
   for (size_t q = 0; q < static_cast<size_t>(NQ); ++q)
     for (int k = 0; k < cat.NCATQ[q]; ++k) question[static_cast<size_t>(cat.OFFQ[q] + k)] = q;
+  // One line each within 80 columns (codes of eleven characters at most), the first ten,
+  // then how many in all.
+  constexpr int SHOWN = 10;
+  int count = 0;
   for (size_t at = 0; at < cat.CATNAMES.size(); ++at) {
     const auto [it, fresh] = first.emplace(cat.CATNAMES[at], at);
     if (fresh) continue;
+    if (++count > SHOWN) continue;
     const size_t was = it->second;
-    std::string l = " ATTENTION : LA MODALITE ";
+    std::string l = " ATTENTION : NOM ";
     put_a(l, cat.CATNAMES[at], 4);
-    l += " DE " + std::string(cards.QNAMES[question[at]].substr(0, 4)) + " (CODE " +
-         std::to_string(cat.CODES[at]) + ") A LE NOM DE CELLE DE " +
-         std::string(cards.QNAMES[question[was]].substr(0, 4)) + " (CODE " +
-         std::to_string(cat.CODES[was]) + ")";
+    l += " : " + std::string(cards.QNAMES[question[was]].substr(0, 4)) + " CODE " +
+         std::to_string(cat.CODES[was]) + " ET " +
+         std::string(cards.QNAMES[question[at]].substr(0, 4)) + " CODE " +
+         std::to_string(cat.CODES[at]);
+    f.line(l);
+  }
+  if (count > SHOWN) {
+    std::string l = " ATTENTION : EN TOUT";
+    put_i(l, count, 8);
+    l += " MODALITES ONT LE NOM D'UNE AUTRE";
     f.line(l);
   }
 }

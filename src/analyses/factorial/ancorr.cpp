@@ -470,14 +470,17 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o,
   size_t listed = 0;
   program::dropped_list(f, " LIGNES DE POIDS NUL", " LIGNE", empty_rows,
                         [&](int) { return empty_ids[listed++]; });
+  // The columns in the order of the table (perm[k] is the table's column of k), each with
+  // its place k.
+  std::vector<std::pair<int, size_t>> empty;
+  for (size_t k = 0; k < static_cast<size_t>(p.NJ1); ++k)
+    if (!(ca.c[k] > 0.0)) empty.emplace_back(perm[k], k);
+  std::sort(empty.begin(), empty.end());
   std::vector<int> empty_columns;
-  for (int k = 0; k < p.NJ1; ++k)
-    if (!(ca.c[static_cast<size_t>(k)] > 0.0)) empty_columns.push_back(perm[static_cast<size_t>(k)]);
-  std::sort(empty_columns.begin(), empty_columns.end());
-  program::dropped_list(f, " COLONNES DE POIDS NUL", " COLONNE", empty_columns, [&](int j) {
-    const auto k = std::find(perm.begin(), perm.end(), j) - perm.begin();
-    return names[static_cast<size_t>(k)];
-  });
+  for (const auto& e : empty) empty_columns.push_back(e.first);
+  listed = 0;
+  program::dropped_list(f, " COLONNES DE POIDS NUL", " COLONNE", empty_columns,
+                        [&](int) { return names[empty[listed++].second]; });
 
   ca.normalise();
   print_margins(f, p, o, ca, names, rows);

@@ -208,30 +208,30 @@ struct Afmult {
   void AFMGRA();
   void message(std::string_view text) { f.line(text); }
   bool name_point(std::string_view prefix, int n, std::string& name);
-  struct PartialName {
-    std::string name, row;
-    int group = 0;
-  };
-  // The lines that note the partial points named as a row is.
-  void note_partial_names(const std::vector<PartialName>& partial,
-                          const std::set<std::string>& rows);
+  // The lines that note the partial points (groups 1 to NBLACT of each row, rows named
+  // idents in their order) named as a row is.
+  void note_partial_names(const std::vector<std::string>& idents);
   int shown() const { return std::min(NF, f.rs.unites.LARGIM == 80 ? 3 : 6); }
 };
 
-void Afmult::note_partial_names(const std::vector<PartialName>& partial,
-                                const std::set<std::string>& rows) {
+void Afmult::note_partial_names(const std::vector<std::string>& idents) {
   // A partial point is named by its row's identifier, its last character the group's
-  // number: it may bear the name of another row (C001's point of group 2 is C002).
+  // number: it may bear the name of another row (C001's point of group 2 is C002). The
+  // names are built again here, row by row, rather than kept for every point.
   constexpr int SHOWN = 10;
+  const std::set<std::string> rows(idents.begin(), idents.end());
+  multitable::NameBuilder names;
+  std::string name;
   int count = 0;
-  for (const PartialName& p : partial) {
-    if (p.name == p.row || !rows.count(p.name)) continue;
-    if (++count > SHOWN) continue;
-    std::string l = " ATTENTION : LE POINT PARTIEL " + p.name + " (LIGNE " + p.row + ", GROUPE";
-    put_i(l, p.group, 3);
-    l += ") A LE NOM D'UNE LIGNE";
-    f.line(l);
-  }
+  for (const std::string& row : idents)
+    for (int g = 1; g <= NBLACT; ++g) {
+      if (!names.build(row, g, name) || name == row || !rows.count(name)) continue;
+      if (++count > SHOWN) continue;
+      std::string l = " ATTENTION : LE POINT PARTIEL " + name + " (LIGNE " + row + ", GROUPE";
+      put_i(l, g, 3);
+      l += ") A LE NOM D'UNE LIGNE";
+      f.line(l);
+    }
   if (count > SHOWN) {
     std::string l = " ATTENTION : EN TOUT";
     put_i(l, count, 8);
@@ -1106,8 +1106,7 @@ Next Afmult::step(int IG, int& MEMOIR) {
   double w = 0;
   long nrec = 0;
   Point pt;
-  std::vector<PartialName> partial_names;
-  std::set<std::string> row_names;
+  std::vector<std::string> row_names;  // in their order, for the note of partial names
   for (int r = 0; r < NI; ++r) {
     program::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
     for (int i = 0; i < nj; ++i) {
@@ -1129,7 +1128,6 @@ Next Afmult::step(int IG, int& MEMOIR) {
       d += dg;
       for (int a = 0; a < nf; ++a) F[at(a)] += Fp[at(a)] / NBLACT;
       if (!name_point(ident, g, pt.name)) return Next::Error;
-      partial_names.push_back({pt.name, ident, g});
       pt.weight = w;
       pt.group = g;
       pt.dist = static_cast<double>(NBLACT) * NBLACT * dg;
@@ -1137,7 +1135,7 @@ Next Afmult::step(int IG, int& MEMOIR) {
       points->write(++nrec, pt);
     }
     pt.name = ident;
-    row_names.insert(ident);
+    row_names.push_back(ident);
     pt.weight = w;
     pt.group = 0;
     pt.dist = d;
@@ -1150,7 +1148,7 @@ Next Afmult::step(int IG, int& MEMOIR) {
               w * xt[at(i)] * F[at(a)] / (NIACT * std::sqrt(std::max(val[at(a)], 1e-300)));
     }
   }
-  note_partial_names(partial_names, row_names);
+  note_partial_names(row_names);
   // Columns.
   for (int i = 0; i < nj; ++i) {
     pt.name = names[at(i)];

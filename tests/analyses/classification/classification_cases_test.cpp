@@ -12,6 +12,9 @@
 #include "analyses/classification/impcah.h"
 #include "analyses/classification/nuedyn.h"
 #include "analyses/classification/zozeva.h"
+#include "analyses/contributions/cnpacp.h"
+#include "analyses/contributions/cnpacr.h"
+#include "analyses/contributions/cnpafa.h"
 
 namespace {
 
@@ -23,7 +26,8 @@ class CahRun : public ProtocolRun {
   CahRun() {
     programs = {{"CAHVOR", CAHVOR}, {"CLACAH", CLACAH}, {"IMPCAH", IMPCAH},
                 {"CAH2CO", CAH2CO}, {"CAH2IN", CAH2IN}, {"ZOZEVA", ZOZEVA},
-                {"NUEDYN", NUEDYN}, {"REPPAR", REPPAR}, {"REPCAH", REPCAH}};
+                {"NUEDYN", NUEDYN}, {"REPPAR", REPPAR}, {"REPCAH", REPCAH},
+                {"CNPACR", CNPACR}, {"CNPACP", CNPACP}, {"CNPAFA", CNPAFA}};
   }
   // The lines of a listing from its first line that starts with `from`.
   std::vector<std::string> after(const std::string& listing, const std::string& from) const {
@@ -165,7 +169,17 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
         "PARAM NI=5 NJ=0 NF=2 NP=1 NREP=1;\nCLASSES 2;\nREPRES X=1 Y=2 NPART=1 IK=1 JK=1;\n"
         "LISTE IDEN(1,4) P1(5,5);\n"
         "$RUN REPCAH\n$PRT=h.lis\n$F11=t.cah\n$F12=d.fac\n$PAR=.\nTITRE h;\n"
-        "PARAM NI=5 NF=2 NNS=2 NREP=1;\nOPTIONS TABC=1;\nREPRES X=1 Y=2 IK=1 JK=1 NCHAR=4;\n$END\n");
+        "PARAM NI=5 NF=2 NNS=2 NREP=1;\nOPTIONS TABC=1;\nREPRES X=1 Y=2 IK=1 JK=1 NCHAR=4;\n"
+        // The partition described on the table and on the factors: paired by position,
+        // they differ from the third row on.
+        "$RUN CNPACR\n$PRT=pcr.lis\n$F11=p.par\n$F12=d.dat\n$PAR=.\nTITRE pcr;\n"
+        "PARAM NI=5 NJ=4 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n" +
+        table_cards +
+        "$RUN CNPACP\n$PRT=pcp.lis\n$F11=p.par\n$F12=d.dat\n$PAR=.\nTITRE pcp;\n"
+        "PARAM NI=5 NJ=4 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n" +
+        table_cards +
+        "$RUN CNPAFA\n$PRT=pfa.lis\n$F11=p.par\n$F12=d.fac\n$PAR=.\nTITRE pfa;\n"
+        "PARAM NI=5 NF=2 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n$END\n");
     EXPECT_EQ(status, 1) << c.name;  // ZOZEVA refuses
     EXPECT_TRUE(run.contains("c.lis", " LIGNE    3     R003")) << c.name;
     const auto p = run.lines("p.par");
@@ -191,10 +205,18 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
         "r.lis", " LIGNE     3 (R003) DU FICHIER DES FACTEURS : POIDS NUL, HORS DE LA PARTITION"))
         << c.name << run.read("r.lis");
     EXPECT_TRUE(run.contains("r.lis", "FIN NORMALE DU PROGRAMME REPPAR")) << c.name;
+    for (const char* lis : {"pcr.lis", "pcp.lis"})
+      EXPECT_TRUE(run.contains(
+          lis, " LIGNE         3 DU FICHIER DES DONNEES : ELEMENT R003, ET R004 DANS LES PARTITIONS"))
+          << c.name << run.read(lis);
+    EXPECT_TRUE(run.contains(
+        "pfa.lis", " LIGNE         3 DU FICHIER DES FACTEURS : ELEMENT R003, ET R004 DANS LES PARTITIONS"))
+        << c.name << run.read("pfa.lis");
     // The classes of the tree drawn on the planes from the same factor file: R003 is out.
     EXPECT_TRUE(run.contains("h.lis", "FIN NORMALE DU PROGRAMME REPCAH")) << c.name << run.read("h.lis");
-    if (c.build.find("d.fac") != std::string::npos)  // the tree of the factors drawn:
+    if (c.build.find("d.fac") != std::string::npos) {  // the tree of the factors drawn:
       EXPECT_TRUE(run.contains("h.lis", " N    7  -950   150")) << c.name;  // R004 and R005
+    }
     // NI given as the table's rows, not the tree's elements: said so.
     ASSERT_EQ(run.run("$RUN CLACAH\n$PRT=k6.lis\n$F11=t.cah\n$F12=d.dat\n$PAR=.\nTITRE k;\n"
                       "PARAM NI=6 NP=1;\nCLASSES 2;\nLISTE IDEN(1,4);\n$END\n"),
@@ -241,6 +263,20 @@ TEST(Classification, RefusedBeforeTheWorkByTheRowsRead) {
       l, " NI DOIT ETRE AU PLUS 50000 : LES NUMEROS DES NOEUDS DE LA HIERARCHIE VONT JUSQU'A 2*NI-1"));
   EXPECT_EQ(run.read("n4.par"), run.read("n9.par"));
   EXPECT_TRUE(run.contains("n9.lis", "FIN NORMALE DU PROGRAMME NUEDYN"));
+  // Four elements, the last kept on row 100001 of the table: its row has no place in the
+  // file's five columns.
+  std::string facts = fact_record("ID01", 1, {0.1}) + fact_record("ID02", 1, {0.3}) +
+                      fact_record("ID03", 1, {-0.5});
+  for (int i = 0; i < 99997; ++i) facts += fact_record("ZERO", 0, {0.0});
+  facts += fact_record("LAST", 1, {0.7});
+  run.write("f.fac", facts);
+  ASSERT_EQ(run.run("$RUN CAHVOR\n$PRT=r.lis\n$F11=f.fac\n$F21=r.cah\n$PAR=.\nTITRE r;\n"
+                    "PARAM NI=100001 NJ=1 IOPT=1 STCAH=1;\nOPTIONS;\n$END\n"),
+            1);
+  EXPECT_TRUE(run.contains(
+      "r.lis", " LIGNE    100001 DU TABLEAU GARDEE : AU-DELA DES 99999 QUE NOMME LE FICHIER"))
+      << run.read("r.lis").substr(0, 3000);
+  EXPECT_FALSE(run.contains("r.lis", "NE TIENT PAS"));
 }
 
 TEST(Clacah, CutsTheTreeAtEachCount) {

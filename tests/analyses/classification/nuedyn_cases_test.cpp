@@ -28,7 +28,7 @@ TEST(Aleato, FifteenStepsPerValueFromTheSeed) {
   }
 }
 
-// The description's generator is kept where its draws are distinct and can reach every row;
+// The classic generator is kept where its draws are distinct and can reach every row;
 // past that, the draws of a step reach every row and differ from one draw to the next.
 TEST(Aleato, PastItsPeriodTheDrawsReachEveryRowAndDiffer) {
   struct Case {

@@ -127,9 +127,18 @@ INSTANTIATE_TEST_SUITE_P(
              "PARAM NI=6 NQ=3 NF=1;\nOPTIONS;\nLISTE IDEN(1,4) AVIS(5,2) NOTE(7,5) NIVO(12,5);\n",
              "I001 1 5000 8000\nI002 2 6000 9000\nI003 1 5000 8000\n"
              "I004 2 7000 9000\nI005 1 6000 9000\nI006 2 7000 8000\n",
-             {" ATTENTION : LA MODALITE N#01 DE NIVO (CODE 8000) A LE NOM DE CELLE DE NOTE (CODE 5000)",
-              " ATTENTION : LA MODALITE N#02 DE NIVO (CODE 9000) A LE NOM DE CELLE DE NOTE (CODE 6000)"},
+             {" ATTENTION : NOM N#01 : NOTE CODE 5000 ET NIVO CODE 8000",
+              " ATTENTION : NOM N#02 : NOTE CODE 6000 ET NIVO CODE 9000"},
              {}},
+        // Twelve names alike: the first ten are noted, then the count.
+        Step{"ManyNamesAlikeAreCounted",
+             "PARAM NI=12 NQ=3 NF=1;\nOPTIONS;\nLISTE IDEN(1,4) AVIS(5,2) NOTE(7,5) NIVO(12,5);\n",
+             "I001 1 5001 8001\nI002 2 5002 8002\nI003 1 5003 8003\nI004 2 5004 8004\n"
+             "I005 1 5005 8005\nI006 2 5006 8006\nI007 1 5007 8007\nI008 2 5008 8008\n"
+             "I009 1 5009 8009\nI010 2 5010 8010\nI011 1 5011 8011\nI012 2 5012 8012\n",
+             {" ATTENTION : NOM N#10 : NOTE CODE 5010 ET NIVO CODE 8010",
+              " ATTENTION : EN TOUT      12 MODALITES ONT LE NOM D'UNE AUTRE"},
+             {" ATTENTION : NOM N#11 : NOTE CODE 5011 ET NIVO CODE 8011"}},
         Step{"FlatCountsOnly",
              "PARAM NI=12 NQ=4 NF=-1;\nOPTIONS;\n" + kListe,
              kTable,

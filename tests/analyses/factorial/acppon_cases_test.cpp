@@ -106,8 +106,7 @@ TEST(AcpponCases, FactorCountIsLoweredToTheActiveVariables) {
   EXPECT_EQ(run.fact("cols.fac", 3).size(), 3u);
 }
 
-// A column's weight is taken on a list of one variable as on a list of several, and a
-// weight on a program that takes none is still refused.
+// A column's weight is taken on a list of one variable as on a list of several.
 TEST(AcpponCases, OneColumnTakesItsWeight) {
   for (const char* liste : {"LISTE IDEN(1,4) 2*A(5,7);\n", "LISTE IDEN(1,4) 2*A(5,7) B(12,7);\n"}) {
     SCOPED_TRACE(liste);
