@@ -18,7 +18,7 @@ void stop_message(Run& run, const std::string& text) { program::refuse(run.f, {"
 
 }  // namespace
 
-int scale_exponent(double x) {
+int column_print_scale(double x) {
   int e = -9;
   while (e <= 9 && !(x < std::pow(10.0, e))) ++e;
   if (e > 9) e = 9;
@@ -128,10 +128,10 @@ bool CALAID(Run& run) {
       run.write_record(1, r);
     }
     run.rewind(1);
-    run.exp_mean = scale_exponent(PMAX);
-    run.exp_dev = scale_exponent(SMAX);
+    run.exp_mean = column_print_scale(PMAX);
+    run.exp_dev = column_print_scale(SMAX);
   }
-  run.exp_rho = scale_exponent(DMAX);
+  run.exp_rho = column_print_scale(DMAX);
   return true;
 }
 

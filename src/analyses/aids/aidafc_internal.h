@@ -90,7 +90,7 @@ void GRAAFC(Run& run);
 bool CALAID(Run& run);
 void RECAPF(Run& run, int set, aids::RequestFlags& flags);
 // The scale exponent of a maximum x: 4 - e, e the first of -9 .. 9 with x < 10^e (else 9).
-int scale_exponent(double x);
+int column_print_scale(double x);
 
 // The interpretation-aid frame shared by AIDAFC and AIDACP.
 void aid_program(RunState& rs, int code, int& MEMOIR, int& status);

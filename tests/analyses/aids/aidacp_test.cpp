@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "ancorr_harness.h"
+#include "../ancorr_harness.h"
 #include "analyses/aids/aidacp.h"
 #include "analyses/aids/aidafc_internal.h"
 #include "analyses/factorial/ancomp.h"
@@ -21,7 +21,7 @@ TEST(AidacpScale, ExponentOfTheLargestValue) {
       {10.0, 2},               // 10 is not below 10^1
       {0.05, 5},
   };
-  for (const Case& c : cases) EXPECT_EQ(aidafc::scale_exponent(c.x), c.exponent) << c.x;
+  for (const Case& c : cases) EXPECT_EQ(aidafc::column_print_scale(c.x), c.exponent) << c.x;
 }
 
 // A variable of negative mean: the power of ten of the MOY column leaves a blank before the
