@@ -398,15 +398,14 @@ double with_sign(double v, bool negative) {
 // the power of ten that divides it, both exact doubles, so that one division gives the correctly rounded value, as the general parser
 // would. False for anything else, which the general parser then reads or refuses.
 bool plain_parts(std::string_view t, double& digits, double& scale, bool point, bool comma) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const auto& kPowers = rt::kExactTens;
   const char* p = t.data();
   const char* const end = p + t.size();
   // The sign taken without a branch: signs in a column are as likely one as the other.
   const char lead = p != end ? *p : '0';
   const bool negative = lead == '-';
   p += static_cast<int>(negative) | static_cast<int>(lead == '+');
-  unsigned long long mantissa = 0;
+  std::uint64_t mantissa = 0;
   const std::size_t n = static_cast<std::size_t>(end - p);
   if (n >= 1 && n <= 8) {
     std::uint64_t m = 0;
@@ -417,14 +416,11 @@ bool plain_parts(std::string_view t, double& digits, double& scale, bool point, 
     return true;
   }
   const char* const first = p;
-  unsigned d = 0;
-  while (p != end && (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10)
-    mantissa = mantissa * 10 + d, ++p;
+  p = rt::digit_run(p, end, mantissa);
   std::size_t whole = static_cast<std::size_t>(p - first), fraction = 0;
   if (p != end && ((point && *p == '.') || (comma && *p == ','))) {
     const char* const mark = ++p;
-    while (p != end && (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10)
-      mantissa = mantissa * 10 + d, ++p;
+    p = rt::digit_run(p, end, mantissa);
     fraction = static_cast<std::size_t>(p - mark);
   }
   if (p != end || whole + fraction == 0 || whole + fraction > 15) return false;
@@ -506,9 +502,7 @@ bool plain_number(std::string_view t, double& value, bool point = true, bool com
   // exact doubles, so one multiplication or division gives the correctly rounded value, as
   // from_chars would, at a fraction of its cost.
   if (fast.digits <= 15 && fast.power >= -22 && fast.power <= 22) {
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const auto& kPowers = rt::kExactTens;
     double v = static_cast<double>(fast.mantissa);
     v = fast.power < 0 ? v / kPowers[-fast.power] : v * kPowers[fast.power];
     value = fast.negative ? -v : v;
@@ -994,14 +988,27 @@ CellRead table_number(std::string_view cell, DecimalMark mark, double& value) {
   return read(plain);
 }
 
-bool plain_table_number(std::string_view cell, DecimalMark mark, double& value) {
-  // A mark that may group thousands under the file's decimal mark is left to the general
-  // reading, and so is a cell such as 1.180 in a file that writes both marks.
+namespace {
+
+// The common cell under the file's mark, the one reading of the row reader and of the reading
+// ahead: its digits as a signed integer and the power of ten that divides it (plain_parts).
+// A mark that may group thousands under the file's decimal mark is left to the general
+// reading, and so is a cell such as 1.180 in a file that writes both marks.
+bool plain_cell(std::string_view cell, DecimalMark mark, double& digits, double& scale) {
   if (mark == DecimalMark::Both && (thousands_look(cell, ',') || thousands_look(cell, '.')))
     return false;
   const bool either = mark == DecimalMark::Either || mark == DecimalMark::Both;
-  return plain_number(cell, value, either || mark == DecimalMark::Point,
-                      either || mark == DecimalMark::Comma);
+  return plain_parts(cell, digits, scale, either || mark == DecimalMark::Point,
+                     either || mark == DecimalMark::Comma);
+}
+
+}  // namespace
+
+bool plain_table_number(std::string_view cell, DecimalMark mark, double& value) {
+  double digits = 0.0, scale = 1.0;
+  if (!plain_cell(cell, mark, digits, scale)) return false;
+  value = digits / scale;
+  return true;
 }
 
 bool plain_row(std::string_view line, std::size_t heading, std::span<const int> columns,
@@ -1046,17 +1053,15 @@ bool plain_row(std::string_view line, std::size_t heading, std::span<const int> 
     return std::string_view(text + first, last - first);
   };
   ident = cell(columns[0]);
-  // The cells' integers first, then the divisions together, which then overlap.
-  const bool either = mark == DecimalMark::Either || mark == DecimalMark::Both;
-  const bool point = either || mark == DecimalMark::Point;
-  const bool comma = either || mark == DecimalMark::Comma;
-  const bool both = mark == DecimalMark::Both;
+  // The cells' integers first, then the divisions together, which then overlap. A cell such
+  // as 1,180 under another mark than the point is left to the row reader, whose listing says
+  // how it was read.
   const std::size_t width = columns.size() - 1;
   scales.resize(width);
   for (std::size_t j = 0; j < width; ++j) {
     const std::string_view t = cell(columns[j + 1]);
-    if (t.empty() || t.size() > kLongest || !plain_parts(t, values[j], scales[j], point, comma) ||
-        (mark != DecimalMark::Point && thousands_look(t)) || (both && thousands_look(t, '.')))
+    if (t.empty() || t.size() > kLongest || !plain_cell(t, mark, values[j], scales[j]) ||
+        (mark != DecimalMark::Point && thousands_look(t)))
       return false;
   }
   for (std::size_t j = 0; j < width; ++j) values[j] /= scales[j];
