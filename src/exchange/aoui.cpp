@@ -137,8 +137,6 @@ const std::vector<int>* known_columns(ExchangeState& st, int u, std::string_view
   return &st.list_columns[static_cast<std::size_t>(u)];
 }
 
-constexpr std::size_t kAheadRows = 16384;     // rows read ahead at most, at once
-constexpr std::size_t kFirstAheadRows = 256;  // rows read ahead at first
 constexpr std::size_t kAheadBytes = 4 << 20;  // the buffer while rows are read ahead
 constexpr std::size_t kAheadBlocks = 16;      // blocks of rows shared among the threads
 
@@ -175,7 +173,7 @@ bool read_ahead(RunState& rs, int u, int unit, const std::vector<int>& columns) 
   a.ends.clear(), a.cr.clear();
   std::size_t from = static_cast<std::size_t>(pos - f->start);
   bool after_cr = lines.after_cr;
-  while (from_of.size() < a.size) {
+  while (from_of.size() < a.policy.size()) {
     if (after_cr && from < length && bytes[from] == '\n') ++from;
     const void* feed = from < length ? std::memchr(bytes + from, '\n', length - from) : nullptr;
     if (feed == nullptr) break;
@@ -221,15 +219,7 @@ bool read_ahead(RunState& rs, int u, int unit, const std::vector<int>& columns) 
     count += plain[b];
     if (first + plain[b] < last) break;
   }
-  // A read that stopped early waits for as many rows as it read in vain, read one by one, and
-  // reads fewer next time: a table of many rows of other forms costs at most twice the reading
-  // of its rows. Each whole read reads twice as many next time.
-  if (count < n) {
-    a.wait = n - count;
-    a.size = kFirstAheadRows;
-  } else {
-    a.size = std::min(2 * a.size, kAheadRows);
-  }
+  a.policy.after(n, count);
   if (count == 0) return false;
   a.count = count;
   a.begin = pos;
@@ -266,8 +256,8 @@ bool ahead_row(RunState& rs, std::string& ident, std::span<double> rv, int unit,
     return begin == pos && cr == lines.after_cr && !lines.byte_by_byte;
   };
   if (!stands()) {
-    if (a.wait > 0) {
-      --a.wait;
+    if (a.policy.waiting()) {
+      a.policy.read_alone();
       return false;
     }
     for (int c : *columns)

@@ -688,8 +688,6 @@ void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int un
 }
 
 namespace {
-constexpr std::size_t kAheadRecords = 16384;  // records read ahead at most, at once
-constexpr std::size_t kFirstAheadRecords = 256;
 constexpr int kAheadBlocks = 16;  // blocks of records shared among the threads
 constexpr std::size_t kAheadValues = std::size_t{1} << 20;  // values read ahead at most, at once
 constexpr std::size_t kAheadBytes = std::size_t{64} << 20;   // and bytes of records
@@ -713,10 +711,10 @@ void TableRowsAhead::next(std::string& ident, std::span<double> x, int& iend, lo
   // A block of a wide table holds fewer records.
   const auto most = [&] {
     const std::size_t most = std::max<std::size_t>(1, kAheadValues / static_cast<std::size_t>(n_));
-    return static_cast<std::size_t>(std::min<long long>(rows, std::min(size_, most)));
+    return static_cast<std::size_t>(std::min<long long>(rows, std::min(ahead_.size(), most)));
   };
-  if (first_ || !plain || never_ || rows <= 1 || wait_ > 0 || !read_ahead(most())) {
-    if (!first_ && wait_ > 0) --wait_;
+  if (first_ || !plain || never_ || rows <= 1 || ahead_.waiting() || !read_ahead(most())) {
+    if (!first_) ahead_.read_alone();
     first_ = false;
     TABLAF(rs_, ident, x, n_, unit_, fmt_, iend);
     return;
@@ -811,16 +809,9 @@ bool TableRowsAhead::read_ahead(std::size_t rows) {
   // A format whose rows take more than one record takes them so on every row: TABLAF reads
   // the rest of the table.
   if (several.load()) never_ = true;
-  if (count < got || failed) {
-    // Back to the first record not taken.
-    rs_.units.read_again(unit_, places_[count]);
-    // A read that stopped early leaves as many rows to TABLAF as it read in vain, and reads
-    // fewer next time: a table of many rows of other forms costs at most twice its reading.
-    wait_ = got - count;
-    size_ = kFirstAheadRecords;
-  } else {
-    size_ = std::min(2 * size_, kAheadRecords);
-  }
+  // Back to the first record not taken.
+  if (count < got || failed) rs_.units.read_again(unit_, places_[count]);
+  ahead_.after(got, count, failed);
   count_ = count;
   return count > 0;
 }
