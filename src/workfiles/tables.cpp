@@ -569,7 +569,7 @@ int write_record(RunState& rs, int unit, std::span<const char> fmt,
 // Prepares an external base for a reader ("###" becomes "#*#"). False when the end flag
 // was set.
 bool prepare_base(RunState& rs, int unit, std::span<char> fmt, int nval, int& iend,
-                  std::string_view tag) {
+                  RowKind tag) {
   if (!starts_with(fmt, "###")) return true;
   const ExternalReaders& ext = rs.external;
   if (!ext.BASCUL || !ext.AOUI) {
@@ -586,7 +586,7 @@ bool prepare_base(RunState& rs, int unit, std::span<char> fmt, int nval, int& ie
 // One observation of a prepared external base.
 void fetch_observation(RunState& rs, std::string& ident, std::string& chars,
                        std::span<double> reals, std::span<int> ints, int nval, int unit,
-                       std::span<char> fmt, int& iend, std::string_view tag) {
+                       std::span<char> fmt, int& iend, RowKind tag) {
   const ExternalReaders& ext = rs.external;
   if (!ext.AOUI) {
     free(rs, listing(rs), {" LES BASES EXTERNES NE PEUVENT PAS ENCORE ETRE LUES, $F", unit});
@@ -654,12 +654,12 @@ void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int un
             std::span<char> fmt, int& iend) {
   n = bounded(n, x.size());
   iend = 0;
-  if (!prepare_base(rs, unit, fmt, n, iend, "AF")) return;
+  if (!prepare_base(rs, unit, fmt, n, iend, RowKind::Reals)) return;
   if (starts_with(fmt, "#*#")) {
     std::string chars(1, ' ');
     int dummy = 0;
     fetch_observation(rs, ident, chars, x.first(n), std::span<int>(&dummy, 1), n, unit, fmt, iend,
-                      "AF");
+                      RowKind::Reals);
     return;
   }
   iend = 0;
@@ -861,7 +861,7 @@ void TABALF(RunState& rs, std::span<std::string> ich, int n, int unit, std::span
     double dr = 0.0;
     int di = 0;
     fetch_observation(rs, scratch_ident, chars, std::span<double>(&dr, 1), std::span<int>(&di, 1),
-                      n, unit, fmt, iend, "A1");
+                      n, unit, fmt, iend, RowKind::Letters);
     if (iend == 0) spread_characters(chars, ich, n);
     return;
   }
@@ -883,13 +883,13 @@ void TABALF(RunState& rs, std::span<std::string> ich, int n, int unit, std::span
 // TABLA0: one row of a data table, its identifier only.
 void TABLA0(RunState& rs, std::string& ident, int unit, std::span<char> fmt, int& iend) {
   iend = 0;
-  if (!prepare_base(rs, unit, fmt, 0, iend, "A0")) return;
+  if (!prepare_base(rs, unit, fmt, 0, iend, RowKind::IdentOnly)) return;
   if (starts_with(fmt, "#*#")) {
     std::string chars(1, ' ');
     double dr = 0.0;
     int di = 0;
     fetch_observation(rs, ident, chars, std::span<double>(&dr, 1), std::span<int>(&di, 1), 0, unit,
-                      fmt, iend, "A0");
+                      fmt, iend, RowKind::IdentOnly);
     return;
   }
   std::string id = ident;
@@ -918,13 +918,13 @@ void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n,
     liste_io::stop();
   }
   n = bounded(n, ich.size());
-  if (!prepare_base(rs, unit, fmt, 1, iend, "AA")) return;
+  if (!prepare_base(rs, unit, fmt, 1, iend, RowKind::IdentAndLetter)) return;
   if (starts_with(fmt, "#*#")) {
     std::string chars(MAX_CHARACTERS, ' ');
     double dr = 0.0;
     int di = 0;
     fetch_observation(rs, ident, chars, std::span<double>(&dr, 1), std::span<int>(&di, 1), n, unit,
-                      fmt, iend, "AA");
+                      fmt, iend, RowKind::IdentAndLetter);
     if (iend == 0) spread_characters(chars, ich, n);
     return;
   }
@@ -1319,11 +1319,14 @@ void ECRFAC_rows(RunState& rs, std::size_t count,
   auto one = [&](std::size_t k) {
     ECRFAC(rs, idents(k), heads[2 * k], heads[2 * k + 1], f.subspan(k * n, n), nf, unit, fmt);
   };
-  // A listing takes its lines as they come; a short batch is not worth the threads. Neither
-  // looks at the format before ECRFAC does, so that a format that cannot be read is said once,
-  // and only when there is a record to write.
+  // A listing takes its lines as they come; a batch not worth the threads (a value edited
+  // costs about the time of 250 multiply-adds) is written record by record. Neither looks at
+  // the format before ECRFAC does, so that a format that cannot be read is said once, and only
+  // when there is a record to write.
   if (count == 0) return;
-  if (rs.units.listing(unit) || count * (n + 3) < 4096) {
+  constexpr double kEditWork = 250.0;
+  const double work = kEditWork * static_cast<double>(count) * static_cast<double>(n + 3);
+  if (rs.units.listing(unit) || !rt::worth_sharing(work)) {
     for (std::size_t k = 0; k < count; ++k) one(k);
     return;
   }
@@ -1341,7 +1344,7 @@ void ECRFAC_rows(RunState& rs, std::size_t count,
   const auto blocks = static_cast<int>((count + kRecordsPerBlock - 1) / kRecordsPerBlock);
   std::vector<Edited> edited(static_cast<std::size_t>(blocks));
   const bool standard = is_standard_factor_format(fmt);
-  rt::for_each_block(blocks, [&](int b) {
+  rt::share(blocks, work, [&](int b) {
     std::vector<rt::OutItem> items;
     const std::size_t first = static_cast<std::size_t>(b) * kRecordsPerBlock;
     const std::size_t last = std::min(count, first + kRecordsPerBlock);

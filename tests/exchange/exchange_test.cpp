@@ -206,7 +206,7 @@ TEST(Bascul, ResolvesExpandsAndChecks) {
     for (std::string w : c.list) w.resize(4, ' '), fmt += w;
     fmt.resize(1200, ' ');
     int iend = -1;
-    BASCUL(run.rs, 11, fmt, c.nval, iend, "AF");
+    BASCUL(run.rs, 11, fmt, c.nval, iend, RowKind::Reals);
     EXPECT_EQ(iend, c.iend) << c.words;
     EXPECT_EQ(fmt.substr(0, 4), "#*#E");
     if (c.iend == 0)
