@@ -821,12 +821,12 @@ void TABLAI(RunState& rs, std::string& ident, std::span<int> ix, int n, int unit
             std::span<char> fmt, int& iend) {
   n = bounded(n, ix.size());
   iend = 0;
-  if (!prepare_base(rs, unit, fmt, n, iend, "AI")) return;
+  if (!prepare_base(rs, unit, fmt, n, iend, RowKind::Integers)) return;
   if (starts_with(fmt, "#*#")) {
     std::string chars(1, ' ');
     double dummy = 0.0;
     fetch_observation(rs, ident, chars, std::span<double>(&dummy, 1), ix.first(n), n, unit, fmt,
-                      iend, "AI");
+                      iend, RowKind::Integers);
     return;
   }
   std::string id = ident;
@@ -855,7 +855,7 @@ void TABALF(RunState& rs, std::span<std::string> ich, int n, int unit, std::span
   }
   n = bounded(n, ich.size());
   iend = 0;
-  if (!prepare_base(rs, unit, fmt, 1, iend, "A1")) return;
+  if (!prepare_base(rs, unit, fmt, 1, iend, RowKind::Letters)) return;
   if (starts_with(fmt, "#*#")) {
     std::string scratch_ident = "    ", chars(MAX_CHARACTERS, ' ');
     double dr = 0.0;
