@@ -7,11 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "exchange/exchange_state.h"
+#include "numeric/lanes.h"
 #include "runtime/digits.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -283,14 +281,9 @@ void tab_text_cells(std::string_view line, bool tabs, TextCells& out, bool* open
       out.cells.emplace_back(text + first, last - first);
       at = end + 1;
     };
-#if defined(__SSE2__)
-    const __m128i tab = _mm_set1_epi8('\t');
-    for (; k + 16 <= size; k += 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-      auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, tab)));
-      for (; mask != 0; mask &= mask - 1) cell(k + static_cast<std::size_t>(__builtin_ctz(mask)));
-    }
-#endif
+    for (; k + 16 <= size; k += 16)
+      for (unsigned mask = lanes::bytes_equal(text + k, '\t'); mask != 0; mask &= mask - 1)
+        cell(k + static_cast<std::size_t>(__builtin_ctz(mask)));
     for (; k < size; ++k)
       if (text[k] == '\t') cell(k);
     cell(size);
@@ -1021,21 +1014,15 @@ bool plain_row(std::string_view line, std::size_t heading, std::span<const int> 
   // byte below the blank but the tab.
   bounds.clear();
   std::size_t k = 0;
-#if defined(__SSE2__)
-  const __m128i tab = _mm_set1_epi8('\t'), quote = _mm_set1_epi8('"');
-  const __m128i below = _mm_set1_epi8(0x1F);
   for (; k + 16 <= size; k += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-    const __m128i tabs = _mm_cmpeq_epi8(chunk, tab);
-    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(chunk, below), below);
-    const __m128i other =
-        _mm_or_si128(_mm_andnot_si128(tabs, control), _mm_cmpeq_epi8(chunk, quote));
-    if (_mm_movemask_epi8(other) != 0) return false;
-    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(tabs)); mask != 0; mask &= mask - 1)
+    const unsigned tabs = lanes::bytes_equal(text + k, '\t');
+    const unsigned other =
+        (lanes::bytes_below(text + k, ' ') & ~tabs) | lanes::bytes_equal(text + k, '"');
+    if (other != 0) return false;
+    for (unsigned mask = tabs; mask != 0; mask &= mask - 1)
       bounds.push_back(
           static_cast<std::uint32_t>(k + static_cast<std::size_t>(__builtin_ctz(mask))));
   }
-#endif
   for (; k < size; ++k) {
     const unsigned char c = static_cast<unsigned char>(text[k]);
     if (c == '\t')
