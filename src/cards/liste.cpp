@@ -313,7 +313,9 @@ void ListReader::run(int list_unit, const std::array<bool, 4>& fliste_marks, boo
       case BaseKind::Transport:
         kind = "SASXLISTE", available = static_cast<bool>(readers.DXPORT);
         break;
-      case BaseKind::Portable: kind = "SPSSLISTE", available = static_cast<bool>(readers.DSPP); break;
+      case BaseKind::Portable:
+        kind = "SPSSLISTE", available = static_cast<bool>(readers.DSPP);
+        break;
       case BaseKind::Spreadsheet:
         kind = "EXCELLISTE", available = static_cast<bool>(readers.DEXCEL);
         break;

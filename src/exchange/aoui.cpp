@@ -546,7 +546,8 @@ void transport_observation(RunState& rs, std::string& ident, std::string& cv, st
       return;
     }
     const unsigned char* at = obs.data() + (p - 1);
-    const bool character_wanted = (ioff == 2 && j == 2) || kind == RowKind::Letters || (kind == RowKind::IdentAndLetter && j == 3);
+    const bool character_wanted = (ioff == 2 && j == 2) || kind == RowKind::Letters ||
+                                  (kind == RowKind::IdentAndLetter && j == 3);
     if (character_wanted) {
       if (l >= 0) {
         listing(rs, {"la variable IDEN doit etre de type alpha"});
@@ -628,14 +629,16 @@ void AOUI(RunState& rs, std::string& ident, std::string& cv, std::span<double> r
           RowKind kind) {
   std::string_view w1 = fmt.substr(0, std::min<std::size_t>(4, fmt.size()));
   EXTUNI& ext = rs.extuni;
-  ext.EXTTYP = w1.size() == 4 && w1.substr(0, 3) == "#*#" ? base_kind_of_letter(w1[3]) : BaseKind::None;
+  ext.EXTTYP =
+      w1.size() == 4 && w1.substr(0, 3) == "#*#" ? base_kind_of_letter(w1[3]) : BaseKind::None;
   iend = 0;
   const int n = std::max(nval, 0);
   if (kind == RowKind::Integers)
     for (int i = 0; i < n && i < static_cast<int>(iv.size()); ++i) iv[i] = 0;
   if (kind == RowKind::Reals)
     for (int i = 0; i < n && i < static_cast<int>(rv.size()); ++i) rv[i] = 0.0;
-  if (kind == RowKind::Reals || kind == RowKind::Integers || kind == RowKind::IdentAndLetter) ident = "    ";
+  if (kind == RowKind::Reals || kind == RowKind::Integers || kind == RowKind::IdentAndLetter)
+    ident = "    ";
   const int ioff = kind == RowKind::Letters ? 1 : 2;
   const int nq = kind == RowKind::Letters || kind == RowKind::IdentAndLetter ? 1 : n;
   if (unit < 11 || unit > 14) {
