@@ -176,7 +176,7 @@ namespace {
 // base whose reader this build lacks is left to the list reader, which rejects the card.
 void read_external_dictionary(RunState& rs, CardState& cs, std::string_view given4, int iimpr) {
   const int unit = cs.cartab.unit;
-  rs.extuni.EXTTYP = std::string(given4);
+  rs.extuni.EXTTYP = base_kind_of_word(given4);
   if (unit < 11 || unit > 14) {
     rt::write_free(rs.units, iimpr, {"lenum=", unit});
     rt::write_free(rs.units, iimpr, {"ERREUR INTERNE allocation fichier numero ????"});
@@ -188,11 +188,14 @@ void read_external_dictionary(RunState& rs, CardState& cs, std::string_view give
   dic.BASDIC[u] = dic.NTODIC;
   const ExternalReaders& readers = rs.external;
   const ExternalReaders::DictionaryReader* reader = &readers.DXPORT;
-  if (given4 == "EXCE") {
-    reader = &readers.DEXCEL;
-  } else if (given4 == "SPSS") {
-    rs.extuni.EXTCOU = unit;
-    reader = &readers.DSPP;
+  switch (rs.extuni.EXTTYP) {
+    case BaseKind::Spreadsheet: reader = &readers.DEXCEL; break;
+    case BaseKind::Portable:
+      rs.extuni.EXTCOU = unit;
+      reader = &readers.DSPP;
+      break;
+    case BaseKind::Transport:
+    case BaseKind::None: break;
   }
   if (!*reader) return;
   int iend = 0;
@@ -217,7 +220,7 @@ int ENTREE2(RunState& rs, int idx, const CardRead& read, std::string_view label,
   const int ientr = read.ientr, iimpr = read.iimpr, noprg = read.noprg, nocart = read.nocart;
   CardState& cs = reader_state(rs).cards;
   cs.EXTCAR = false;
-  rs.extuni.EXTTYP = "    ";
+  rs.extuni.EXTTYP = BaseKind::None;
   const int request_row = idx == I80 ? REQCAR(noprg, nocart) : 0;
 
   if (!first) {
@@ -241,7 +244,7 @@ int ENTREE2(RunState& rs, int idx, const CardRead& read, std::string_view label,
     match = true;
     if (unit_known) cs.FLIUNI[unit - 11] = true;
   }
-  if (!match && liste && (given4 == "SASX" || given4 == "SPSS" || given4 == "EXCE")) {
+  if (!match && liste && base_kind_of_word(given4) != BaseKind::None) {
     cs.EXTCAR = true;
     read_external_dictionary(rs, cs, given4, iimpr);
     match = true;

@@ -309,12 +309,18 @@ void ListReader::run(int list_unit, const std::array<bool, 4>& fliste_marks, boo
     const ExternalReaders& readers = rs_.external;
     std::string kind;
     bool available = false;
-    if (given_ == "SASX")
-      kind = "SASXLISTE", available = static_cast<bool>(readers.DXPORT);
-    else if (given_ == "SPSS")
-      kind = "SPSSLISTE", available = static_cast<bool>(readers.DSPP);
-    else if (given_ == "EXCE")
-      kind = "EXCELLISTE", available = static_cast<bool>(readers.DEXCEL);
+    switch (base_kind_of_word(given_)) {
+      case BaseKind::Transport:
+        kind = "SASXLISTE", available = static_cast<bool>(readers.DXPORT);
+        break;
+      case BaseKind::Portable:
+        kind = "SPSSLISTE", available = static_cast<bool>(readers.DSPP);
+        break;
+      case BaseKind::Spreadsheet:
+        kind = "EXCELLISTE", available = static_cast<bool>(readers.DEXCEL);
+        break;
+      case BaseKind::None: break;
+    }
     if (!available) {
       line(rs_, iimpr_,
            " LES BASES EXTERNES DE TYPE " + (kind.empty() ? given_ : kind) +
@@ -723,8 +729,8 @@ bool ListReader::end_name_list() {
       line(rs_, iimpr_, " ON N'A TROUVE AUCUNE VARIABLE");
       return fail();
     }
-    std::string letter = rs_.extuni.EXTTYP.size() >= 4 && rs_.extuni.EXTTYP[3] != ' '
-                             ? rs_.extuni.EXTTYP.substr(3, 1)
+    std::string letter = rs_.extuni.EXTTYP != BaseKind::None
+                             ? std::string(base_word(rs_.extuni.EXTTYP).substr(3, 1))
                              : given_.substr(3, 1);
     std::string text = "###" + letter;
     if (noprg_ != 301 && noprg_ != 302) text += ident_name_;

@@ -137,8 +137,6 @@ const std::vector<int>* known_columns(ExchangeState& st, int u, std::string_view
   return &st.list_columns[static_cast<std::size_t>(u)];
 }
 
-constexpr std::size_t kAheadRows = 16384;     // rows read ahead at most, at once
-constexpr std::size_t kFirstAheadRows = 256;  // rows read ahead at first
 constexpr std::size_t kAheadBytes = 4 << 20;  // the buffer while rows are read ahead
 constexpr std::size_t kAheadBlocks = 16;      // blocks of rows shared among the threads
 
@@ -175,7 +173,7 @@ bool read_ahead(RunState& rs, int u, int unit, const std::vector<int>& columns) 
   a.ends.clear(), a.cr.clear();
   std::size_t from = static_cast<std::size_t>(pos - f->start);
   bool after_cr = lines.after_cr;
-  while (from_of.size() < a.size) {
+  while (from_of.size() < a.policy.size()) {
     if (after_cr && from < length && bytes[from] == '\n') ++from;
     const void* feed = from < length ? std::memchr(bytes + from, '\n', length - from) : nullptr;
     if (feed == nullptr) break;
@@ -221,15 +219,7 @@ bool read_ahead(RunState& rs, int u, int unit, const std::vector<int>& columns) 
     count += plain[b];
     if (first + plain[b] < last) break;
   }
-  // A read that stopped early waits for as many rows as it read in vain, read one by one, and
-  // reads fewer next time: a table of many rows of other forms costs at most twice the reading
-  // of its rows. Each whole read reads twice as many next time.
-  if (count < n) {
-    a.wait = n - count;
-    a.size = kFirstAheadRows;
-  } else {
-    a.size = std::min(2 * a.size, kAheadRows);
-  }
+  a.policy.after(n, count);
   if (count == 0) return false;
   a.count = count;
   a.begin = pos;
@@ -266,8 +256,8 @@ bool ahead_row(RunState& rs, std::string& ident, std::span<double> rv, int unit,
     return begin == pos && cr == lines.after_cr && !lines.byte_by_byte;
   };
   if (!stands()) {
-    if (a.wait > 0) {
-      --a.wait;
+    if (a.policy.waiting()) {
+      a.policy.read_alone();
       return false;
     }
     for (int c : *columns)
@@ -291,8 +281,8 @@ bool ahead_row(RunState& rs, std::string& ident, std::span<double> rv, int unit,
 
 void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::span<double> rv,
                      std::span<int> iv, int nval, int unit, std::string_view fmt, int& iend,
-                     std::string_view kind, int ioff, int nq) {
-  if (kind == "AF" && ahead_row(rs, ident, rv, unit, fmt, ioff, nq)) return;
+                     RowKind kind, int ioff, int nq) {
+  if (kind == RowKind::Reals && ahead_row(rs, ident, rv, unit, fmt, ioff, nq)) return;
   ExchangeState& st = state(rs);
   const int u = unit - 11;
   long& pos = rs.extuni.POSOCT[u];
@@ -360,7 +350,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
     st.mark_pending[u] = false;
     const int identifier = ioff == 2 && nq + ioff >= 2 ? columns[0] - 1 : -1;
     std::vector<bool> read_as_numbers(static_cast<std::size_t>(std::max(heading, 0)), false);
-    if (kind == "AF" || kind == "AI")
+    if (kind == RowKind::Reals || kind == RowKind::Integers)
       for (int j = ioff == 2 ? 3 : 2; j <= nq + ioff; ++j) {
         const int c = columns[static_cast<std::size_t>(j - 2)];
         if (c >= 1 && c <= heading) read_as_numbers[static_cast<std::size_t>(c - 1)] = true;
@@ -374,7 +364,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
     if (!said.empty()) listing(rs, {said});
   }
   constexpr std::string_view none;
-  const bool reals = kind == "AF", numbers = reals || kind == "AI";
+  const bool reals = kind == RowKind::Reals, numbers = reals || kind == RowKind::Integers;
   for (int j = 2; j <= nq + ioff; ++j) {
     const int c = columns[static_cast<std::size_t>(j - 2)];
     if (c < 1 || c > kMaxColumns) {
@@ -455,11 +445,11 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
           listing(rs, {decimal_comma_message(trimmed(name()), row, file_of(rs, unit), text, v)});
         }
       }
-    } else if (kind == "AA") {
+    } else if (kind == RowKind::IdentAndLetter) {
       if (too_many_characters(rs, nval, iend)) return;
       put_characters(cv, text.substr(0, std::min<std::size_t>(kCharacters, text.size())), nval);
-    } else if (kind != "A0") {
-      listing(rs, {"Excelliste non autorisee ici!", kind});
+    } else if (kind != RowKind::IdentOnly) {
+      listing(rs, {"Excelliste non autorisee ici!", row_kind_word(kind)});
       iend = 1;
       return;
     }
@@ -494,7 +484,7 @@ bool member_ended(RunState& rs, int unit) {
 
 void transport_observation(RunState& rs, std::string& ident, std::string& cv, std::span<double> rv,
                            std::span<int> iv, int nval, int unit, std::string_view fmt, int& iend,
-                           std::string_view kind, int ioff, int nq) {
+                           RowKind kind, int ioff, int nq) {
   const int u = unit - 11;
   const long length = rs.extuni.LONOBS[u];
   if (length > kMaxObservation) {
@@ -556,7 +546,8 @@ void transport_observation(RunState& rs, std::string& ident, std::string& cv, st
       return;
     }
     const unsigned char* at = obs.data() + (p - 1);
-    const bool character_wanted = (ioff == 2 && j == 2) || kind == "A1" || (kind == "AA" && j == 3);
+    const bool character_wanted = (ioff == 2 && j == 2) || kind == RowKind::Letters ||
+                                  (kind == RowKind::IdentAndLetter && j == 3);
     if (character_wanted) {
       if (l >= 0) {
         listing(rs, {"la variable IDEN doit etre de type alpha"});
@@ -573,7 +564,7 @@ void transport_observation(RunState& rs, std::string& ident, std::string& cv, st
       }
       continue;
     }
-    if (kind != "AF" && kind != "AI") continue;
+    if (kind != RowKind::Reals && kind != RowKind::Integers) continue;
     double value = 0.0;
     if (l >= 0) {
       const int used = std::min(bytes, 8);
@@ -617,7 +608,7 @@ void transport_observation(RunState& rs, std::string& ident, std::string& cv, st
       }
     }
     const int k = j - ioff - 1;
-    if (kind == "AF") {
+    if (kind == RowKind::Reals) {
       if (k < static_cast<int>(rv.size())) rv[k] = value;
     } else {
       int v = 0;
@@ -635,28 +626,36 @@ void transport_observation(RunState& rs, std::string& ident, std::string& cv, st
 
 void AOUI(RunState& rs, std::string& ident, std::string& cv, std::span<double> rv,
           std::span<int> iv, int nval, int unit, std::string_view fmt, int& iend,
-          std::string_view kind) {
+          RowKind kind) {
   std::string_view w1 = fmt.substr(0, std::min<std::size_t>(4, fmt.size()));
   EXTUNI& ext = rs.extuni;
-  ext.EXTTYP = w1 == "#*#E" ? "EXCE" : w1 == "#*#S" ? "SPSS" : w1 == "#*#X" ? "SASX" : "    ";
+  ext.EXTTYP =
+      w1.size() == 4 && w1.substr(0, 3) == "#*#" ? base_kind_of_letter(w1[3]) : BaseKind::None;
   iend = 0;
   const int n = std::max(nval, 0);
-  if (kind == "AI")
+  if (kind == RowKind::Integers)
     for (int i = 0; i < n && i < static_cast<int>(iv.size()); ++i) iv[i] = 0;
-  if (kind == "AF")
+  if (kind == RowKind::Reals)
     for (int i = 0; i < n && i < static_cast<int>(rv.size()); ++i) rv[i] = 0.0;
-  if (kind == "AF" || kind == "AI" || kind == "AA") ident = "    ";
-  const int ioff = kind == "A1" ? 1 : 2;
-  const int nq = kind == "A1" || kind == "AA" ? 1 : n;
+  if (kind == RowKind::Reals || kind == RowKind::Integers || kind == RowKind::IdentAndLetter)
+    ident = "    ";
+  const int ioff = kind == RowKind::Letters ? 1 : 2;
+  const int nq = kind == RowKind::Letters || kind == RowKind::IdentAndLetter ? 1 : n;
   if (unit < 11 || unit > 14) {
     iend = 1;
     return;
   }
-  if (ext.EXTTYP == "EXCE") {
-    spreadsheet_row(rs, ident, cv, rv, iv, n, unit, fmt, iend, kind, ioff, nq);
-  } else if (ext.EXTTYP == "SASX") {
-    transport_observation(rs, ident, cv, rv, iv, n, unit, fmt, iend, kind, ioff, nq);
-  } else if (ext.EXTTYP == "SPSS") {
-    LIRSPS(rs, ioff, ident, cv, rv, iv, nq, kind == "A1" || kind == "AA" ? n : 4, iend, kind, fmt);
+  switch (ext.EXTTYP) {
+    case BaseKind::Spreadsheet:
+      spreadsheet_row(rs, ident, cv, rv, iv, n, unit, fmt, iend, kind, ioff, nq);
+      break;
+    case BaseKind::Transport:
+      transport_observation(rs, ident, cv, rv, iv, n, unit, fmt, iend, kind, ioff, nq);
+      break;
+    case BaseKind::Portable:
+      LIRSPS(rs, ioff, ident, cv, rv, iv, nq,
+             kind == RowKind::Letters || kind == RowKind::IdentAndLetter ? n : 4, iend, kind, fmt);
+      break;
+    case BaseKind::None: break;
   }
 }

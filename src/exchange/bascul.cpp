@@ -27,7 +27,7 @@ bool blank(const std::string& w) { return w.find_first_not_of(' ') == std::strin
 
 }  // namespace
 
-void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, std::string_view kind) {
+void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKind kind) {
   if (fmt.size() < 4 * kWords) fmt.resize(4 * kWords, ' ');
   fmt[1] = '*';
   const char letter = fmt[3];
@@ -42,10 +42,10 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, std::
       return;
     }
   }
-  const int ioff = kind == "A1" ? 1 : 2;
+  const int ioff = kind == RowKind::Letters ? 1 : 2;
   EXTUNI& ext = rs.extuni;
-  ext.EXTTYP = letter == 'E' ? "EXCE" : letter == 'S' ? "SPSS" : letter == 'X' ? "SASX" : "    ";
-  if (ext.EXTTYP == "    ") {
+  ext.EXTTYP = base_kind_of_letter(letter);
+  if (ext.EXTTYP == BaseKind::None) {
     console(rs, {"erreur type de fichier importe dans bascul RETURN"});
     stop_after_return(rs);
   }

@@ -15,12 +15,12 @@ struct RunState;
 ExternalReaders exchange_readers();
 
 // BASCUL: resolves the list words of fmt into dictionary entries before the first record.
-void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, std::string_view kind);
+void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKind kind);
 
 // AOUI: reads and converts one record of the external table on unit.
 void AOUI(RunState& rs, std::string& ident, std::string& cv, std::span<double> rv,
           std::span<int> iv, int nval, int unit, std::string_view fmt, int& iend,
-          std::string_view kind);
+          RowKind kind);
 
 // The rows of the tab-text table on unit left after those read (blank and empty rows aside).
 long tab_rows_left(RunState& rs, int unit);
@@ -46,7 +46,7 @@ void GETCHA(RunState& rs, int id, std::string& s, int& len);
 
 // LIRSPS: reads one case of the portable file and converts the listed variables.
 void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span<double> rv,
-            std::span<int> iv, int nv, int nc, int& iend, std::string_view kind,
+            std::span<int> iv, int nv, int nc, int& iend, RowKind kind,
             std::string_view fmt);
 
 // IBM hexadecimal floating point of transport files: all 56 fraction bits.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exchange/tab_text.h"
+#include "runtime/ahead.h"
 #include "runtime/format.h"
 #include "state/interface_state.h"
 #include "state/run_state.h"
@@ -126,11 +127,10 @@ struct ExchangeState {
     std::vector<long> ends;                           // the position after each row
     std::vector<unsigned char> cr;                    // each row's line ended on a carriage return
     std::vector<std::uint32_t> ident_at, ident_size;  // the identifier, in the buffer
-    std::size_t size = 256;                           // lines to read ahead next time
-    std::size_t wait = 0;  // rows left to the row reader before the next read ahead
+    rt::AheadPolicy policy;  // lines to read ahead next time, rows left to the row reader
     std::vector<std::size_t> line_from, line_size;  // the lines read ahead, in the buffer
     void clear() { next = count = 0; }
-    void reset() { clear(), size = 256, wait = 0; }
+    void reset() { clear(), policy.reset(); }
   };
   std::array<AheadRows, 4> ahead;
 };

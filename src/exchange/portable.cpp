@@ -591,7 +591,7 @@ namespace {
 }  // namespace
 
 void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span<double> rv,
-            std::span<int> iv, int nv, int nc, int& iend, std::string_view kind,
+            std::span<int> iv, int nv, int nc, int& iend, RowKind kind,
             std::string_view fmt) {
   iend = 1;
   const int u = current_ordinal(rs);
@@ -647,11 +647,11 @@ void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span
       return;
     }
     const char t = rs.dicext.TYPDIC[base + k - 1];
-    if (L == 2 && kind != "FF" && t == 'N') {
+    if (L == 2 && t == 'N') {
       listing(rs, {"la variable IDEN doit etre de type alpha8"});
       return;
     }
-    if (t == 'A' && L >= nl + 1 && (kind == "AF" || kind == "AI" || kind == "FF")) {
+    if (t == 'A' && L >= nl + 1 && (kind == RowKind::Reals || kind == RowKind::Integers)) {
       // A character variable where a number is wanted: its text is read as a number, as the
       // transport reader does; a text that is not a number is refused.
       const std::string& value = s.texts[k - 1];
@@ -659,7 +659,7 @@ void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span
       if (s.missing[k - 1]) missing_case(rs, base + k - 1, row);
       double x = 0;
       if (trimmed(value).empty() || !read_real(value, x) || !std::isfinite(x) ||
-          (kind == "AI" && !(std::fabs(std::trunc(x)) < 2147483647.0))) {
+          (kind == RowKind::Integers && !(std::fabs(std::trunc(x)) < 2147483647.0))) {
         listing(rs, {"Erreur conversion numerique: " + value + " (variable " + name + " au cas " +
                      std::to_string(row) + ")"});
         listing(rs,
@@ -667,7 +667,7 @@ void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span
         stop(rs);
       }
       const int i = L - nl - 1;
-      if (kind == "AI") {
+      if (kind == RowKind::Integers) {
         if (i >= 0 && i < static_cast<int>(iv.size())) iv[i] = static_cast<int>(std::trunc(x));
       } else if (i >= 0 && i < static_cast<int>(rv.size())) {
         rv[i] = x;
@@ -675,7 +675,7 @@ void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span
     } else if (t == 'A') {
       const std::string& value = s.texts[k - 1];
       if (L == 2 && nl == 2) ident = value.substr(0, 4);
-      if (kind == "A1" || (L == 3 && kind == "AA")) {
+      if (kind == RowKind::Letters || (L == 3 && kind == RowKind::IdentAndLetter)) {
         if (nc > 16) {
           listing(rs, {"AOUI: au plus 16 caracteres par valeur, demandes: " + std::to_string(nc)});
           return;
@@ -683,7 +683,7 @@ void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span
         if (static_cast<int>(cv.size()) < nc) cv.resize(static_cast<std::size_t>(nc), ' ');
         for (int i = 0; i < nc; ++i) cv[i] = value[i];
       }
-    } else if (kind == "AF" || kind == "AI" || kind == "FF") {
+    } else if (kind == RowKind::Reals || kind == RowKind::Integers) {
       if (s.missing[k - 1]) missing_case(rs, base + k - 1, row);
       if (!std::isfinite(s.reals[k - 1])) {
         listing(rs, {"Erreur conversion numerique: valeur non finie pour la variable " +
@@ -691,7 +691,7 @@ void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span
         return;
       }
       const int i = L - nl - 1;
-      if (kind == "AI") {
+      if (kind == RowKind::Integers) {
         double t2 = std::trunc(s.reals[k - 1]);
         if (!(std::fabs(t2) < 2147483647.0)) {
           listing(rs, {"Erreur conversion numerique: ", s.reals[k - 1]});

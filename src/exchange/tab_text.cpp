@@ -7,11 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "exchange/exchange_state.h"
+#include "numeric/lanes.h"
 #include "runtime/digits.h"
 #include "runtime/text.h"
 #include "runtime/units.h"
@@ -283,14 +281,9 @@ void tab_text_cells(std::string_view line, bool tabs, TextCells& out, bool* open
       out.cells.emplace_back(text + first, last - first);
       at = end + 1;
     };
-#if defined(__SSE2__)
-    const __m128i tab = _mm_set1_epi8('\t');
-    for (; k + 16 <= size; k += 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-      auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, tab)));
-      for (; mask != 0; mask &= mask - 1) cell(k + static_cast<std::size_t>(__builtin_ctz(mask)));
-    }
-#endif
+    for (; k + 16 <= size; k += 16)
+      for (unsigned mask = lanes::bytes_equal(text + k, '\t'); mask != 0; mask &= mask - 1)
+        cell(k + static_cast<std::size_t>(__builtin_ctz(mask)));
     for (; k < size; ++k)
       if (text[k] == '\t') cell(k);
     cell(size);
@@ -398,15 +391,14 @@ double with_sign(double v, bool negative) {
 // the power of ten that divides it, both exact doubles, so that one division gives the correctly rounded value, as the general parser
 // would. False for anything else, which the general parser then reads or refuses.
 bool plain_parts(std::string_view t, double& digits, double& scale, bool point, bool comma) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const auto& kPowers = rt::kExactTens;
   const char* p = t.data();
   const char* const end = p + t.size();
   // The sign taken without a branch: signs in a column are as likely one as the other.
   const char lead = p != end ? *p : '0';
   const bool negative = lead == '-';
   p += static_cast<int>(negative) | static_cast<int>(lead == '+');
-  unsigned long long mantissa = 0;
+  std::uint64_t mantissa = 0;
   const std::size_t n = static_cast<std::size_t>(end - p);
   if (n >= 1 && n <= 8) {
     std::uint64_t m = 0;
@@ -417,14 +409,11 @@ bool plain_parts(std::string_view t, double& digits, double& scale, bool point, 
     return true;
   }
   const char* const first = p;
-  unsigned d = 0;
-  while (p != end && (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10)
-    mantissa = mantissa * 10 + d, ++p;
+  p = rt::digit_run(p, end, mantissa);
   std::size_t whole = static_cast<std::size_t>(p - first), fraction = 0;
   if (p != end && ((point && *p == '.') || (comma && *p == ','))) {
     const char* const mark = ++p;
-    while (p != end && (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10)
-      mantissa = mantissa * 10 + d, ++p;
+    p = rt::digit_run(p, end, mantissa);
     fraction = static_cast<std::size_t>(p - mark);
   }
   if (p != end || whole + fraction == 0 || whole + fraction > 15) return false;
@@ -506,9 +495,7 @@ bool plain_number(std::string_view t, double& value, bool point = true, bool com
   // exact doubles, so one multiplication or division gives the correctly rounded value, as
   // from_chars would, at a fraction of its cost.
   if (fast.digits <= 15 && fast.power >= -22 && fast.power <= 22) {
-    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const auto& kPowers = rt::kExactTens;
     double v = static_cast<double>(fast.mantissa);
     v = fast.power < 0 ? v / kPowers[-fast.power] : v * kPowers[fast.power];
     value = fast.negative ? -v : v;
@@ -994,14 +981,27 @@ CellRead table_number(std::string_view cell, DecimalMark mark, double& value) {
   return read(plain);
 }
 
-bool plain_table_number(std::string_view cell, DecimalMark mark, double& value) {
-  // A mark that may group thousands under the file's decimal mark is left to the general
-  // reading, and so is a cell such as 1.180 in a file that writes both marks.
+namespace {
+
+// The common cell under the file's mark, the one reading of the row reader and of the reading
+// ahead: its digits as a signed integer and the power of ten that divides it (plain_parts).
+// A mark that may group thousands under the file's decimal mark is left to the general
+// reading, and so is a cell such as 1.180 in a file that writes both marks.
+bool plain_cell(std::string_view cell, DecimalMark mark, double& digits, double& scale) {
   if (mark == DecimalMark::Both && (thousands_look(cell, ',') || thousands_look(cell, '.')))
     return false;
   const bool either = mark == DecimalMark::Either || mark == DecimalMark::Both;
-  return plain_number(cell, value, either || mark == DecimalMark::Point,
-                      either || mark == DecimalMark::Comma);
+  return plain_parts(cell, digits, scale, either || mark == DecimalMark::Point,
+                     either || mark == DecimalMark::Comma);
+}
+
+}  // namespace
+
+bool plain_table_number(std::string_view cell, DecimalMark mark, double& value) {
+  double digits = 0.0, scale = 1.0;
+  if (!plain_cell(cell, mark, digits, scale)) return false;
+  value = digits / scale;
+  return true;
 }
 
 bool plain_row(std::string_view line, std::size_t heading, std::span<const int> columns,
@@ -1014,21 +1014,15 @@ bool plain_row(std::string_view line, std::size_t heading, std::span<const int> 
   // byte below the blank but the tab.
   bounds.clear();
   std::size_t k = 0;
-#if defined(__SSE2__)
-  const __m128i tab = _mm_set1_epi8('\t'), quote = _mm_set1_epi8('"');
-  const __m128i below = _mm_set1_epi8(0x1F);
   for (; k + 16 <= size; k += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + k));
-    const __m128i tabs = _mm_cmpeq_epi8(chunk, tab);
-    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(chunk, below), below);
-    const __m128i other =
-        _mm_or_si128(_mm_andnot_si128(tabs, control), _mm_cmpeq_epi8(chunk, quote));
-    if (_mm_movemask_epi8(other) != 0) return false;
-    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(tabs)); mask != 0; mask &= mask - 1)
+    const unsigned tabs = lanes::bytes_equal(text + k, '\t');
+    const unsigned other =
+        (lanes::bytes_below(text + k, ' ') & ~tabs) | lanes::bytes_equal(text + k, '"');
+    if (other != 0) return false;
+    for (unsigned mask = tabs; mask != 0; mask &= mask - 1)
       bounds.push_back(
           static_cast<std::uint32_t>(k + static_cast<std::size_t>(__builtin_ctz(mask))));
   }
-#endif
   for (; k < size; ++k) {
     const unsigned char c = static_cast<unsigned char>(text[k]);
     if (c == '\t')
@@ -1046,17 +1040,15 @@ bool plain_row(std::string_view line, std::size_t heading, std::span<const int> 
     return std::string_view(text + first, last - first);
   };
   ident = cell(columns[0]);
-  // The cells' integers first, then the divisions together, which then overlap.
-  const bool either = mark == DecimalMark::Either || mark == DecimalMark::Both;
-  const bool point = either || mark == DecimalMark::Point;
-  const bool comma = either || mark == DecimalMark::Comma;
-  const bool both = mark == DecimalMark::Both;
+  // The cells' integers first, then the divisions together, which then overlap. A cell such
+  // as 1,180 under another mark than the point is left to the row reader, whose listing says
+  // how it was read.
   const std::size_t width = columns.size() - 1;
   scales.resize(width);
   for (std::size_t j = 0; j < width; ++j) {
     const std::string_view t = cell(columns[j + 1]);
-    if (t.empty() || t.size() > kLongest || !plain_parts(t, values[j], scales[j], point, comma) ||
-        (mark != DecimalMark::Point && thousands_look(t)) || (both && thousands_look(t, '.')))
+    if (t.empty() || t.size() > kLongest || !plain_cell(t, mark, values[j], scales[j]) ||
+        (mark != DecimalMark::Point && thousands_look(t)))
       return false;
   }
   for (std::size_t j = 0; j < width; ++j) values[j] /= scales[j];

@@ -275,16 +275,11 @@ void fold_dense(double* S, std::size_t n, const RowBatch& batch, const Kernel& k
   blocks.insert(blocks.end(), across.begin(), across.end());
   const double work =
       0.5 * static_cast<double>(n) * static_cast<double>(n) * static_cast<double>(batch.rows);
-  if (work < rt::share_from()) {
-    for (std::size_t c = 0; c < d.chunks; ++c) d.pack_chunk(batch, c);
-    d.pack_tiles(batch, 0, d.tiles);
-    for (const Block& blk : blocks) kernel.fold(S, d, blk);
-    return;
-  }
-  // The packing shared out too, by groups of chunks and of tiles.
+  // The packing shared out too, by groups of chunks and of tiles (one after the other on this
+  // thread below the rule's threshold).
   const std::size_t chunk_groups = (d.chunks + chunk_block - 1) / chunk_block;
   const std::size_t tile_groups = (d.tiles + tile_block - 1) / tile_block;
-  rt::for_each_block(static_cast<int>(chunk_groups + tile_groups), [&](int g) {
+  rt::share(static_cast<int>(chunk_groups + tile_groups), work, [&](int g) {
     const std::size_t group = static_cast<std::size_t>(g);
     if (group < chunk_groups) {
       const std::size_t c0 = group * chunk_block;
@@ -295,8 +290,8 @@ void fold_dense(double* S, std::size_t n, const RowBatch& batch, const Kernel& k
       d.pack_tiles(batch, t0, std::min(d.tiles, t0 + tile_block));
     }
   });
-  rt::for_each_block(static_cast<int>(blocks.size()),
-                     [&](int b) { kernel.fold(S, d, blocks[static_cast<std::size_t>(b)]); });
+  rt::share(static_cast<int>(blocks.size()), work,
+            [&](int b) { kernel.fold(S, d, blocks[static_cast<std::size_t>(b)]); });
 }
 
 // The values of x[0, n) that are not 0, two at a time.
@@ -442,9 +437,9 @@ void fold_rows_with(double* S, std::size_t n, const RowBatch& batch, int lanes) 
     const std::size_t m = sparse.start[r + 1] - sparse.start[r];
     pairs += m * (m + 1) / 2;
   }
-  // Below the rule's threshold one band on this thread; from it, bands of rows of S (each
-  // band's part of S stays in the cache, so that they pay on one thread too), shared.
-  if (static_cast<double>(pairs) < rt::share_from()) {
+  // Not worth sharing: one band on this thread; else bands of rows of S (each band's part of
+  // S stays in the cache), shared.
+  if (!rt::worth_sharing(static_cast<double>(pairs))) {
     for (std::size_t r = 0; r < batch.rows; ++r) sparse.take(batch, n, r);
     sparse_kernel(S, n, sparse, 0, n);
     return;

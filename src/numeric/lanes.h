@@ -14,6 +14,9 @@
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #include <immintrin.h>  // declares the builtins of the instruction sets
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>  // the byte scans' sixteen bytes at a time
+#endif
 
 // Vectors of doubles are passed only between inlined routines: the warning that a call with
 // them would change the ABI does not apply.
@@ -158,6 +161,46 @@ template <std::size_t window>
       m |= static_cast<std::uint64_t>(values[i] == number) << i;
     masks[k] = m;
   }
+#endif
+}
+
+// Bytes sixteen at a time, for the scans of lines of text: bit k of the mask is byte k of the
+// sixteen bytes from p (which must all be readable). bytes_equal: the bytes equal to c;
+// bytes_below: the bytes below c, as unsigned bytes. On the base instruction set of x86-64
+// (SSE2, which every such processor has) one load and a compare; elsewhere the portable twin,
+// a loop over the bytes, which the tests compare with it.
+inline unsigned bytes_equal_portable(const char* p, unsigned char c) {
+  unsigned mask = 0;
+  for (int k = 0; k < 16; ++k)
+    mask |= static_cast<unsigned>(static_cast<unsigned char>(p[k]) == c) << k;
+  return mask;
+}
+inline unsigned bytes_below_portable(const char* p, unsigned char c) {
+  unsigned mask = 0;
+  for (int k = 0; k < 16; ++k)
+    mask |= static_cast<unsigned>(static_cast<unsigned char>(p[k]) < c) << k;
+  return mask;
+}
+
+inline unsigned bytes_equal(const char* p, unsigned char c) {
+#if defined(__SSE2__)
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(c)))));
+#else
+  return bytes_equal_portable(p, c);
+#endif
+}
+
+inline unsigned bytes_below(const char* p, unsigned char c) {
+#if defined(__SSE2__)
+  if (c == 0) return 0;
+  // A byte below c is one whose largest with c - 1 is c - 1.
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i top = _mm_set1_epi8(static_cast<char>(c - 1));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(chunk, top), top)));
+#else
+  return bytes_below_portable(p, c);
 #endif
 }
 

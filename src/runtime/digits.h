@@ -6,6 +6,13 @@
 
 namespace rt {
 
+// The powers of ten that a double holds exactly, 10^0 to 10^22: an integer below 2^53 scaled
+// by one of them is one operation on exact operands, correctly rounded as the decimal
+// conversion is. The one table of the readers of numbers.
+inline constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Up to eight characters at p as the bytes of a word, the first lowest, zeros beyond n:
 // loads that stay within the n characters.
 inline std::uint64_t short_word(const char* p, int n) {
@@ -23,6 +30,14 @@ inline std::uint64_t short_word(const char* p, int n) {
 inline std::uint64_t zero_bytes(std::uint64_t w) {
   const std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
   return ~(((w & low7) + low7) | w | low7);
+}
+
+// The digits from p on, before end, added to acc (acc * 10 + digit each): where they stop.
+inline const char* digit_run(const char* p, const char* end, std::uint64_t& acc) {
+  unsigned d = 0;
+  while (p != end && (d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0')) < 10)
+    acc = acc * 10 + d, ++p;
+  return p;
 }
 
 // n characters (1 to 8), digits and at most one decimal mark (a point where `point`, a comma

@@ -99,9 +99,7 @@ inline constexpr int kExactPower = std::is_same_v<T, double> ? 22 : 10;
 // (neg ? -1 : 1) M 10^power, for M and power within the bounds above.
 template <class T>
 inline T exactly_scaled(std::uint64_t M, int power, bool neg) {
-  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const auto& powers = kExactTens;
   T x = static_cast<T>(M);
   if (power < 0)
     x /= static_cast<T>(powers[-power]);
@@ -134,11 +132,7 @@ inline bool read_count_field(const char* p, int w, int implied_d, T& v) {
   }
   const char* first = p;
   std::uint64_t acc = 0;
-  for (; p < end; ++p) {
-    const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
-    if (digit > 9) break;
-    acc = acc * 10 + digit;
-  }
+  p = digit_run(p, end, acc);
   const long digits = p - first;
   if (digits == 0 || digits > 16) return false;
   for (; p < end; ++p)

@@ -3,6 +3,7 @@
 // cards and the record layer of the table readers. They sit in a layer of their own above
 // the run state; the executable hands them in, so the library depends on none of them.
 // An empty reader means this build cannot read that kind of base.
+#include "state/external_kinds.h"
 #include <functional>
 #include <span>
 #include <string>
@@ -22,12 +23,12 @@ struct ExternalReaders {
 
   // BASCUL: resolves the list of fmt ("###" becomes "#*#") before the first record.
   std::function<void(RunState& rs, int unit, std::string& fmt, int nval, int& iend,
-                     std::string_view kind)>
+                     RowKind kind)>
       BASCUL;
   // AOUI: one record of the base, shaped by the request kind.
   std::function<void(RunState& rs, std::string& ident, std::string& cv, std::span<double> rv,
                      std::span<int> iv, int nval, int unit, std::string_view fmt, int& iend,
-                     std::string_view kind)>
+                     RowKind kind)>
       AOUI;
   // The rows of the tab-text table on unit that are left after those read, or 0 when the unit
   // holds no such table.

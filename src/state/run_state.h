@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "state/external_kinds.h"
 #include "state/external_readers.h"
 #include "state/step_table.h"
 #include "runtime/units.h"
@@ -90,7 +91,7 @@ struct NENREG {
 
 // External-base reading state; element k of the per-unit arrays belongs to unit 11 + k.
 struct EXTUNI {
-  std::string EXTTYP = "    ";   // "SASX", "SPSS", "EXCE" or blanks
+  BaseKind EXTTYP = BaseKind::None;  // the base of the list card read
   int EXTCOU = 0;                // current external unit (11-14)
   std::array<long, 4> LONOBS{};  // observation length of a transport member
   bool VERBON = false;           // the $VON / $VOF switch

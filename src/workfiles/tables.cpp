@@ -569,7 +569,7 @@ int write_record(RunState& rs, int unit, std::span<const char> fmt,
 // Prepares an external base for a reader ("###" becomes "#*#"). False when the end flag
 // was set.
 bool prepare_base(RunState& rs, int unit, std::span<char> fmt, int nval, int& iend,
-                  std::string_view tag) {
+                  RowKind tag) {
   if (!starts_with(fmt, "###")) return true;
   const ExternalReaders& ext = rs.external;
   if (!ext.BASCUL || !ext.AOUI) {
@@ -586,7 +586,7 @@ bool prepare_base(RunState& rs, int unit, std::span<char> fmt, int nval, int& ie
 // One observation of a prepared external base.
 void fetch_observation(RunState& rs, std::string& ident, std::string& chars,
                        std::span<double> reals, std::span<int> ints, int nval, int unit,
-                       std::span<char> fmt, int& iend, std::string_view tag) {
+                       std::span<char> fmt, int& iend, RowKind tag) {
   const ExternalReaders& ext = rs.external;
   if (!ext.AOUI) {
     free(rs, listing(rs), {" LES BASES EXTERNES NE PEUVENT PAS ENCORE ETRE LUES, $F", unit});
@@ -654,12 +654,12 @@ void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int un
             std::span<char> fmt, int& iend) {
   n = bounded(n, x.size());
   iend = 0;
-  if (!prepare_base(rs, unit, fmt, n, iend, "AF")) return;
+  if (!prepare_base(rs, unit, fmt, n, iend, RowKind::Reals)) return;
   if (starts_with(fmt, "#*#")) {
     std::string chars(1, ' ');
     int dummy = 0;
     fetch_observation(rs, ident, chars, x.first(n), std::span<int>(&dummy, 1), n, unit, fmt, iend,
-                      "AF");
+                      RowKind::Reals);
     return;
   }
   iend = 0;
@@ -688,8 +688,6 @@ void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int un
 }
 
 namespace {
-constexpr std::size_t kAheadRecords = 16384;  // records read ahead at most, at once
-constexpr std::size_t kFirstAheadRecords = 256;
 constexpr int kAheadBlocks = 16;  // blocks of records shared among the threads
 constexpr std::size_t kAheadValues = std::size_t{1} << 20;  // values read ahead at most, at once
 constexpr std::size_t kAheadBytes = std::size_t{64} << 20;   // and bytes of records
@@ -713,10 +711,10 @@ void TableRowsAhead::next(std::string& ident, std::span<double> x, int& iend, lo
   // A block of a wide table holds fewer records.
   const auto most = [&] {
     const std::size_t most = std::max<std::size_t>(1, kAheadValues / static_cast<std::size_t>(n_));
-    return static_cast<std::size_t>(std::min<long long>(rows, std::min(size_, most)));
+    return static_cast<std::size_t>(std::min<long long>(rows, std::min(ahead_.size(), most)));
   };
-  if (first_ || !plain || never_ || rows <= 1 || wait_ > 0 || !read_ahead(most())) {
-    if (!first_ && wait_ > 0) --wait_;
+  if (first_ || !plain || never_ || rows <= 1 || ahead_.waiting() || !read_ahead(most())) {
+    if (!first_) ahead_.read_alone();
     first_ = false;
     TABLAF(rs_, ident, x, n_, unit_, fmt_, iend);
     return;
@@ -811,16 +809,9 @@ bool TableRowsAhead::read_ahead(std::size_t rows) {
   // A format whose rows take more than one record takes them so on every row: TABLAF reads
   // the rest of the table.
   if (several.load()) never_ = true;
-  if (count < got || failed) {
-    // Back to the first record not taken.
-    rs_.units.read_again(unit_, places_[count]);
-    // A read that stopped early leaves as many rows to TABLAF as it read in vain, and reads
-    // fewer next time: a table of many rows of other forms costs at most twice its reading.
-    wait_ = got - count;
-    size_ = kFirstAheadRecords;
-  } else {
-    size_ = std::min(2 * size_, kAheadRecords);
-  }
+  // Back to the first record not taken.
+  if (count < got || failed) rs_.units.read_again(unit_, places_[count]);
+  ahead_.after(got, count, failed);
   count_ = count;
   return count > 0;
 }
@@ -830,12 +821,12 @@ void TABLAI(RunState& rs, std::string& ident, std::span<int> ix, int n, int unit
             std::span<char> fmt, int& iend) {
   n = bounded(n, ix.size());
   iend = 0;
-  if (!prepare_base(rs, unit, fmt, n, iend, "AI")) return;
+  if (!prepare_base(rs, unit, fmt, n, iend, RowKind::Integers)) return;
   if (starts_with(fmt, "#*#")) {
     std::string chars(1, ' ');
     double dummy = 0.0;
     fetch_observation(rs, ident, chars, std::span<double>(&dummy, 1), ix.first(n), n, unit, fmt,
-                      iend, "AI");
+                      iend, RowKind::Integers);
     return;
   }
   std::string id = ident;
@@ -864,13 +855,13 @@ void TABALF(RunState& rs, std::span<std::string> ich, int n, int unit, std::span
   }
   n = bounded(n, ich.size());
   iend = 0;
-  if (!prepare_base(rs, unit, fmt, 1, iend, "A1")) return;
+  if (!prepare_base(rs, unit, fmt, 1, iend, RowKind::Letters)) return;
   if (starts_with(fmt, "#*#")) {
     std::string scratch_ident = "    ", chars(MAX_CHARACTERS, ' ');
     double dr = 0.0;
     int di = 0;
     fetch_observation(rs, scratch_ident, chars, std::span<double>(&dr, 1), std::span<int>(&di, 1),
-                      n, unit, fmt, iend, "A1");
+                      n, unit, fmt, iend, RowKind::Letters);
     if (iend == 0) spread_characters(chars, ich, n);
     return;
   }
@@ -892,13 +883,13 @@ void TABALF(RunState& rs, std::span<std::string> ich, int n, int unit, std::span
 // TABLA0: one row of a data table, its identifier only.
 void TABLA0(RunState& rs, std::string& ident, int unit, std::span<char> fmt, int& iend) {
   iend = 0;
-  if (!prepare_base(rs, unit, fmt, 0, iend, "A0")) return;
+  if (!prepare_base(rs, unit, fmt, 0, iend, RowKind::IdentOnly)) return;
   if (starts_with(fmt, "#*#")) {
     std::string chars(1, ' ');
     double dr = 0.0;
     int di = 0;
     fetch_observation(rs, ident, chars, std::span<double>(&dr, 1), std::span<int>(&di, 1), 0, unit,
-                      fmt, iend, "A0");
+                      fmt, iend, RowKind::IdentOnly);
     return;
   }
   std::string id = ident;
@@ -927,13 +918,13 @@ void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n,
     liste_io::stop();
   }
   n = bounded(n, ich.size());
-  if (!prepare_base(rs, unit, fmt, 1, iend, "AA")) return;
+  if (!prepare_base(rs, unit, fmt, 1, iend, RowKind::IdentAndLetter)) return;
   if (starts_with(fmt, "#*#")) {
     std::string chars(MAX_CHARACTERS, ' ');
     double dr = 0.0;
     int di = 0;
     fetch_observation(rs, ident, chars, std::span<double>(&dr, 1), std::span<int>(&di, 1), n, unit,
-                      fmt, iend, "AA");
+                      fmt, iend, RowKind::IdentAndLetter);
     if (iend == 0) spread_characters(chars, ich, n);
     return;
   }
@@ -1328,11 +1319,14 @@ void ECRFAC_rows(RunState& rs, std::size_t count,
   auto one = [&](std::size_t k) {
     ECRFAC(rs, idents(k), heads[2 * k], heads[2 * k + 1], f.subspan(k * n, n), nf, unit, fmt);
   };
-  // A listing takes its lines as they come; a short batch is not worth the threads. Neither
-  // looks at the format before ECRFAC does, so that a format that cannot be read is said once,
-  // and only when there is a record to write.
+  // A listing takes its lines as they come; a batch not worth the threads (a value edited
+  // costs about the time of 250 multiply-adds) is written record by record. Neither looks at
+  // the format before ECRFAC does, so that a format that cannot be read is said once, and only
+  // when there is a record to write.
   if (count == 0) return;
-  if (rs.units.listing(unit) || count * (n + 3) < 4096) {
+  constexpr double kEditWork = 250.0;
+  const double work = kEditWork * static_cast<double>(count) * static_cast<double>(n + 3);
+  if (rs.units.listing(unit) || !rt::worth_sharing(work)) {
     for (std::size_t k = 0; k < count; ++k) one(k);
     return;
   }
@@ -1350,7 +1344,7 @@ void ECRFAC_rows(RunState& rs, std::size_t count,
   const auto blocks = static_cast<int>((count + kRecordsPerBlock - 1) / kRecordsPerBlock);
   std::vector<Edited> edited(static_cast<std::size_t>(blocks));
   const bool standard = is_standard_factor_format(fmt);
-  rt::for_each_block(blocks, [&](int b) {
+  rt::share(blocks, work, [&](int b) {
     std::vector<rt::OutItem> items;
     const std::size_t first = static_cast<std::size_t>(b) * kRecordsPerBlock;
     const std::size_t last = std::min(count, first + kRecordsPerBlock);

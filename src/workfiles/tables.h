@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/ahead.h"
 #include "runtime/units.h"
 
 struct RunState;
@@ -54,8 +55,7 @@ class TableRowsAhead {
   bool first_ = true;
   bool never_ = false;  // a unit that cannot be read again, or rows of several records
   std::size_t next_ = 0, count_ = 0;
-  std::size_t size_ = 256;  // records to read ahead next time
-  std::size_t wait_ = 0;    // rows left to TABLAF before the next read ahead
+  rt::AheadPolicy ahead_;  // records to read ahead next time, rows left to TABLAF before it
   std::vector<std::string> records_;
   std::vector<rt::UnitTable::Place> places_;  // where each record read ahead begins
   std::vector<double> values_;

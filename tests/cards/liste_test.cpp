@@ -485,7 +485,7 @@ TEST(ListeNameList, DirectFormOverSeveralLines) {
 void as_external(Card& card, const std::string& given, std::vector<std::string> dictionary) {
   card.given = given;
   card.name_list = true;
-  card.rs.extuni.EXTTYP = given;
+  card.rs.extuni.EXTTYP = base_kind_of_word(given);
   std::vector<std::string>& names = card.rs.dicext.NOMDIC;
   names[0] = "OTHER   ";  // an earlier unit's entries come first
   for (std::size_t i = 0; i < dictionary.size(); ++i) names[1 + i] = dictionary[i];

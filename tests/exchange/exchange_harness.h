@@ -35,7 +35,7 @@ inline TableRead read_table(RunState& rs, const std::string& file, char letter,
   spec.status = rt::Status::Old;
   spec.action = rt::Action::Read;
   if (rs.units.open(11, spec) != 0) return out;
-  rs.extuni.EXTTYP = letter == 'E' ? "EXCE" : letter == 'S' ? "SPSS" : "SASX";
+  rs.extuni.EXTTYP = base_kind_of_letter(letter == 'E' || letter == 'S' ? letter : 'X');
   rs.extdic.BASDIC[0] = rs.extdic.NTODIC;
   member.resize(8, ' ');
   try {
@@ -59,13 +59,13 @@ inline TableRead read_table(RunState& rs, const std::string& file, char letter,
     fmt.resize(1200, ' ');
     const int nval = static_cast<int>(list.size()) - 1;
     int iend = 0;
-    BASCUL(rs, 11, fmt, nval, iend, "AF");
+    BASCUL(rs, 11, fmt, nval, iend, RowKind::Reals);
     out.bascul_end = iend;
     if (iend != 0) return out;
     std::vector<double> x(static_cast<std::size_t>(nval));
     std::string id, cv;
     for (int r = 0; r < max_rows; ++r) {
-      AOUI(rs, id, cv, x, {}, nval, 11, fmt, iend, "AF");
+      AOUI(rs, id, cv, x, {}, nval, 11, fmt, iend, RowKind::Reals);
       if (iend != 0) break;
       out.ids.push_back(id);
       out.rows.push_back(x);

@@ -206,7 +206,7 @@ TEST(Bascul, ResolvesExpandsAndChecks) {
     for (std::string w : c.list) w.resize(4, ' '), fmt += w;
     fmt.resize(1200, ' ');
     int iend = -1;
-    BASCUL(run.rs, 11, fmt, c.nval, iend, "AF");
+    BASCUL(run.rs, 11, fmt, c.nval, iend, RowKind::Reals);
     EXPECT_EQ(iend, c.iend) << c.words;
     EXPECT_EQ(fmt.substr(0, 4), "#*#E");
     if (c.iend == 0)
@@ -525,6 +525,12 @@ TEST(Spreadsheet, DecimalMarkDecidedByTheCells) {
       {"-2,5", DecimalMark::Either, exchange::CellRead::Number, -2.5},
       {"123456789.012345", DecimalMark::Point, exchange::CellRead::Number, 123456789.012345},
       {"980", DecimalMark::Comma, exchange::CellRead::Number, 980},
+      {"-123456789012345", DecimalMark::Point, exchange::CellRead::Number, -123456789012345},
+      {"0,000000000000001", DecimalMark::Comma, exchange::CellRead::Number, 1e-15},
+      {"1234567890123456", DecimalMark::Point, exchange::CellRead::Number, 1234567890123456},
+      {"1.5E3", DecimalMark::Point, exchange::CellRead::Number, 1500},
+      {"-", DecimalMark::Point, exchange::CellRead::NotNumber, 0},
+      {"1.2.3", DecimalMark::Either, exchange::CellRead::NotNumber, 0},
       // Both marks written as decimals: a cell that may group is refused.
       {"1.180", DecimalMark::Both, exchange::CellRead::Grouped, 0},
       {"-1,180", DecimalMark::Both, exchange::CellRead::Grouped, 0},
@@ -556,9 +562,33 @@ TEST(Spreadsheet, DecimalMarkDecidedByTheCells) {
     // The reading in place takes a cell only to the same value, and leaves the rest (groups,
     // blanks, the other mark, wide characters) to the general reading.
     double w = 0;
-    if (exchange::plain_table_number(r.cell, r.mark, w)) {
+    const bool in_place = exchange::plain_table_number(r.cell, r.mark, w);
+    if (in_place) {
       EXPECT_EQ(r.read, exchange::CellRead::Number) << r.cell;
       EXPECT_EQ(std::bit_cast<std::uint64_t>(w), std::bit_cast<std::uint64_t>(v)) << r.cell;
+    }
+    // The same cell in a row read ahead: the same bits, or left to the row reader, which then
+    // reads or refuses it as above. A cell that the row reader reads in place is read ahead
+    // too, but one such as 1,180 whose reading the listing says under another mark than the
+    // point.
+    const std::string line = "ID\t" + std::string(r.cell);
+    const int columns[] = {1, 2};
+    double ahead = 0;
+    std::string_view ident;
+    std::vector<std::uint32_t> bounds;
+    std::vector<double> scales;
+    const bool read_ahead =
+        exchange::plain_row(line, 2, columns, r.mark, &ahead, ident, bounds, scales);
+    if (read_ahead) {
+      EXPECT_EQ(ident, "ID");
+      EXPECT_EQ(r.read, exchange::CellRead::Number) << r.cell;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(ahead), std::bit_cast<std::uint64_t>(v)) << r.cell;
+    }
+    const std::string_view cell(r.cell);
+    if (!cell.empty() && cell.front() != ' ' && cell.back() != ' ') {
+      EXPECT_EQ(read_ahead, in_place && (r.mark == DecimalMark::Point ||
+                                         !exchange::thousands_look(cell)))
+          << r.cell;
     }
   }
 }

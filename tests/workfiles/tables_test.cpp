@@ -637,16 +637,15 @@ TEST_F(Tables, ExternalBaseWithoutReaders) {
 
 TEST_F(Tables, ExternalBaseIsPreparedOnceThenRead) {
   int prepared = 0, fetched = 0;
-  rs.external.BASCUL = [&](RunState&, int, std::string& fmt, int nval, int& iend,
-                           std::string_view tag) {
+  rs.external.BASCUL = [&](RunState&, int, std::string& fmt, int nval, int& iend, RowKind tag) {
     ++prepared;
     EXPECT_EQ(nval, 2);
-    EXPECT_EQ(tag, "AF");
+    EXPECT_EQ(tag, RowKind::Reals);
     fmt[1] = '*';
     iend = 0;
   };
   rs.external.AOUI = [&](RunState&, std::string& ident, std::string&, std::span<double> reals,
-                         std::span<int>, int, int, std::string_view, int& iend, std::string_view) {
+                         std::span<int>, int, int, std::string_view, int& iend, RowKind) {
     ++fetched;
     ident = "OBS" + std::to_string(fetched);
     reals[0] = fetched;

@@ -118,7 +118,7 @@ int ENTEXT(Frame& f, int unit, std::string& fmt, int NJ) {
   }
   fmt[1] = '*';
   int iend = 0;
-  ext.BASCUL(rs, unit, fmt, NJ, iend, "AF");
+  ext.BASCUL(rs, unit, fmt, NJ, iend, RowKind::Reals);
   return iend;
 }
 
