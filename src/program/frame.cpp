@@ -508,6 +508,19 @@ int diagonalise(const Frame& f, std::span<double> A, std::vector<double>& VAL, i
   return IERR;
 }
 
+// Where a program's factor files go, and how their records are headed.
+static FactOutputs fact_outputs(const Frame& f, const Params& p, int head_scale,
+                                bool weights_scaled) {
+  return {.STFI = p.STFI,
+          .STFJ = p.STFJ,
+          .u1 = f.fact_units[0],
+          .u2 = f.fact_units[1],
+          .u3 = f.fact_units[2],
+          .u4 = f.fact_units[3],
+          .head_scale = head_scale,
+          .weights_scaled = weights_scaled};
+}
+
 void factor_outputs(int IMPFI, int IMPFJ, int NGR, int STFI, int STFJ, const OutputSteps& steps) {
   if ((IMPFI != 0 || IMPFJ != 0) && steps.print_tables) steps.print_tables();
   if (NGR != 0 && steps.plots) steps.plots();
@@ -535,14 +548,7 @@ void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotReque
             .NJ2 = p.NJ2,
             .NF = p.NF,
             .scratch = f.factor_scratch},
-           {.STFI = p.STFI,
-            .STFJ = p.STFJ,
-            .u1 = f.fact_units[0],
-            .u2 = f.fact_units[1],
-            .u3 = f.fact_units[2],
-            .u4 = f.fact_units[3],
-            .head_scale = head_scale,
-            .weights_scaled = weights_scaled});
+           fact_outputs(f, p, head_scale, weights_scaled));
   };
   factor_outputs(o.IMPFI, o.IMPFJ, o.NGR, p.STFI, p.STFJ, steps);
 }
@@ -558,14 +564,7 @@ void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotReque
   };
   steps.factor_files = [&] {
     STOFAC(f.rs, facts, {.NI = p.NI, .NI1 = p.NI1, .NI2 = p.NI2, .NJ1 = p.NJ1, .NJ2 = p.NJ2},
-           {.STFI = p.STFI,
-            .STFJ = p.STFJ,
-            .u1 = f.fact_units[0],
-            .u2 = f.fact_units[1],
-            .u3 = f.fact_units[2],
-            .u4 = f.fact_units[3],
-            .head_scale = head_scale,
-            .weights_scaled = weights_scaled});
+           fact_outputs(f, p, head_scale, weights_scaled));
   };
   factor_outputs(o.IMPFI, o.IMPFJ, o.NGR, p.STFI, p.STFJ, steps);
 }
