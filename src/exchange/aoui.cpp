@@ -406,10 +406,11 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
           int k = 0;
           ok = read_integer(text, k);
           // A count with thousands separators, in a file whose cells decide them, or grouped
-          // by no-break spaces or signed by a minus sign (U+2212), in any file.
+          // by no-break spaces, apostrophes or blanks, or signed by a minus sign (U+2212), in
+          // any file.
           if (!ok && ((st.marks[u] != DecimalMark::Either &&
                        text.find_first_of(",.") != std::string_view::npos) ||
-                      text.find_first_of("\xC2\xE2'") != std::string_view::npos)) {
+                      text.find_first_of("\xC2\xE2\xA0\x92' ") != std::string_view::npos)) {
             const CellRead read = table_number(text, st.marks[u], v);
             if (read == CellRead::Grouped)
               refused_row(rs, grouped_message(trimmed(name()), row, file_of(rs, unit), text,

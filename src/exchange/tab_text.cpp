@@ -590,12 +590,6 @@ std::string_view without_blanks(std::string_view cell) {
   return cell.substr(b, cell.find_last_not_of(' ') + 1 - b);
 }
 
-// A cell as a spreadsheet writes it in its user's language, in plain characters: the minus
-// sign U+2212 becomes '-', and the no-break spaces (U+00A0, U+202F) and the apostrophes (ASCII
-// or U+2019, a Swiss save) that group a whole part by threes are taken out (none of them is a
-// decimal mark, so 1 180 and 421'878 are 1180 and 421878 in any file). The cell itself when
-// it holds none of them, or when they group nothing: it is then read, or refused, as it
-// stands.
 // Whether any byte of the cell is beyond ASCII, eight bytes at a time (loads within the cell).
 bool any_wide(std::string_view cell) {
   constexpr std::uint64_t high = 0x8080808080808080ULL;
@@ -616,22 +610,46 @@ bool any_wide(std::string_view cell) {
   return (any & 0x80U) != 0;
 }
 
-std::string_view typographic_plain(std::string_view cell, std::string& buf) {
-  if ((!any_wide(cell) && cell.find('\'') == std::string_view::npos) ||
+// Whether a blank stands between two digits of the cell (2 960 as a save that groups by
+// ordinary spaces writes it).
+bool inner_blank(std::string_view cell) {
+  for (std::size_t k = cell.find(' '); k != std::string_view::npos; k = cell.find(' ', k + 1))
+    if (k > 0 && digit(cell[k - 1]) && k + 1 < cell.size() && digit(cell[k + 1])) return true;
+  return false;
+}
+
+// A cell as a spreadsheet writes it in its user's language, in plain characters: the minus
+// sign U+2212 becomes '-', and the marks that group a whole part by threes and are never a
+// decimal mark are taken out: the no-break spaces (U+00A0, U+202F, or the byte 0xA0 in a file
+// of one byte a character), the apostrophes (ASCII, U+2019, or Windows-1252's 0x92, as Swiss
+// saves write them) and ordinary blanks between digits (a save that groups by spaces), so
+// that 1 180 and 421'878 are 1180 and 421878 in any file. The cell itself when it holds none
+// of them, or when they group nothing: it is then read, or refused, as it stands. *spaced,
+// when given, is set when such marks grouped the cell.
+std::string_view typographic_plain(std::string_view cell, std::string& buf,
+                                   bool* spaced = nullptr) {
+  if (spaced != nullptr) *spaced = false;
+  const bool wide = any_wide(cell);
+  if ((!wide && cell.find('\'') == std::string_view::npos && !inner_blank(cell)) ||
       cell.find('\x01') != std::string_view::npos)
     return cell;
+  // A cell that is no UTF-8 holds the bytes of a one-byte code.
+  const bool one_byte = wide && !rt::is_utf8(cell);
   constexpr char kSpace = '\x01';  // a group's space while the whole part is checked
   buf.clear();
   bool spaces = false;
   for (std::size_t k = 0; k < cell.size(); ++k) {
     const std::string_view rest = cell.substr(k);
+    const bool between = k > 0 && digit(cell[k - 1]) && k + 1 < cell.size() && digit(cell[k + 1]);
     if (rest.starts_with("\xE2\x88\x92")) {
       buf.push_back('-'), k += 2;
-    } else if (rest.starts_with("\xC2\xA0")) {
+    } else if (rest.starts_with("\xC2\xA0") && !one_byte) {
       buf.push_back(kSpace), k += 1, spaces = true;
-    } else if (rest.starts_with("\xE2\x80\xAF") || rest.starts_with("\xE2\x80\x99")) {
+    } else if ((rest.starts_with("\xE2\x80\xAF") || rest.starts_with("\xE2\x80\x99")) &&
+               !one_byte) {
       buf.push_back(kSpace), k += 2, spaces = true;
-    } else if (cell[k] == '\'') {
+    } else if (cell[k] == '\'' || (one_byte && (cell[k] == '\xA0' || cell[k] == '\x92')) ||
+               (cell[k] == ' ' && between)) {
       buf.push_back(kSpace), spaces = true;
     } else {
       buf.push_back(cell[k]);
@@ -646,6 +664,7 @@ std::string_view typographic_plain(std::string_view cell, std::string& buf) {
       t.find(kSpace, i) != std::string_view::npos)
     return cell;
   std::erase(buf, kSpace);
+  if (spaced != nullptr) *spaced = true;
   return buf;
 }
 
@@ -681,6 +700,9 @@ DecimalMark MarkEvidence::decided() const {
   if (comma && point) return DecimalMark::Both;
   if (comma) return DecimalMark::Comma;
   if (point || indian) return DecimalMark::Point;
+  // Another mark groups: the cells such as 4.125 hold the decimal mark.
+  if (spaced && grouped_comma != grouped_point)
+    return grouped_comma ? DecimalMark::Comma : DecimalMark::Point;
   return grouped ? DecimalMark::Undecided : DecimalMark::Either;
 }
 
@@ -688,7 +710,9 @@ void mark_evidence(std::string_view cell, MarkEvidence& e) {
   std::string_view mantissa;
   bool exponent = false;
   std::string plain_cell;
-  cell = typographic_plain(cell, plain_cell);
+  bool spaced = false;
+  cell = typographic_plain(cell, plain_cell, &spaced);
+  e.spaced = e.spaced || spaced;
   if (!number_parts(without_blanks(cell), mantissa, exponent)) return;
   const auto commas = std::count(mantissa.begin(), mantissa.end(), ',');
   const auto points = std::count(mantissa.begin(), mantissa.end(), '.');
@@ -718,6 +742,7 @@ void mark_evidence(std::string_view cell, MarkEvidence& e) {
   }
   if (!exponent && grouped_digits(mantissa, mark)) {
     e.grouped = true;
+    (mark == ',' ? e.grouped_comma : e.grouped_point) = true;
     return;
   }
   decimal(mark);
@@ -800,25 +825,76 @@ struct ColumnWitness {
   std::string cell;
 };
 
-// The mark given by the columns not read (the identifier's and those read as numbers left
-// out), read over every line from pos: ',' or '.', or 0 when none gives one or they disagree.
-char mark_of_columns_not_read(RunState& rs, int unit, long pos, TextLines lines, bool tabs,
-                              std::size_t heading_cells, int identifier,
-                              const std::vector<bool>& numbers, MarkWitness* witness) {
+// What the cells of a column read as numbers say by their form, where none shows a decimal
+// mark: marked cells all with three digits after one mark, one of them ending in 0, beside
+// cells with no mark, are what a number format with groups writes (1.180 beside 999), never
+// one with decimals (999.000) nor a plain one (1.18).
+struct ReadForm {
+  char mark = 0;        // the one mark of its marked cells
+  bool other = false;   // a marked cell of another form, or both marks
+  bool zero = false;    // a marked cell ending in 0
+  bool plain = false;   // a number cell with no mark
+  MarkCell zero_cell, plain_cell;
+  char groups() const { return !other && zero && plain ? mark : 0; }
+};
+
+// The mark given by the columns read, by their own form, and else by the columns not read
+// (the identifier's and those read as numbers left out), read over every line from pos: ','
+// or '.', or 0 when none gives one or they disagree.
+char mark_by_form_or_columns_not_read(RunState& rs, int unit, long pos, TextLines lines,
+                                      bool tabs, std::size_t heading_cells, int identifier,
+                                      const std::vector<bool>& numbers, MarkWitness* witness) {
   std::vector<ColumnWitness> columns;
-  std::string line;
+  std::vector<ReadForm> forms;
+  MarkEvidence spaced;  // the cells read: groups by a mark that only groups
+  MarkCell spaced_cell;
+  std::string line, plain_buf;
   TextCells cells;
   for (;;) {
     const int status = table_line(rs, unit, pos, line, lines, tabs ? 1 : 0, heading_cells);
     if (status != 0 && line.empty()) break;
     tab_text_cells(line, tabs, cells);
     if (columns.size() < cells.cells.size()) columns.resize(cells.cells.size());
+    if (forms.size() < cells.cells.size()) forms.resize(cells.cells.size());
     for (std::size_t k = 0; k < cells.cells.size(); ++k) {
-      ColumnWitness& c = columns[k];
-      if (!c.alive || static_cast<int>(k) == identifier || (k < numbers.size() && numbers[k]))
-        continue;
+      if (static_cast<int>(k) == identifier) continue;
       const std::string_view cell = without_blanks(cells.cells[k]);
       if (cell.empty()) continue;
+      auto at = [&](MarkCell& c) {
+        c.column = static_cast<int>(k);
+        c.line = lines.number;
+        c.text = shown_cell(cell);
+      };
+      if (k < numbers.size() && numbers[k]) {
+        const bool had = spaced.spaced;
+        mark_evidence(cell, spaced);
+        if (spaced.spaced && !had) at(spaced_cell);
+        ReadForm& f = forms[k];
+        std::string_view mantissa;
+        bool exponent = false;
+        const std::string_view t = without_blanks(typographic_plain(cell, plain_buf));
+        if (!number_parts(t, mantissa, exponent) || exponent) continue;
+        const std::size_t mark_at = mantissa.find_first_of(",.");
+        if (mark_at == std::string_view::npos) {
+          if (!f.plain) at(f.plain_cell);
+          f.plain = true;
+          continue;
+        }
+        const char mark = mantissa[mark_at];
+        if (!grouped_digits(mantissa, mark) || mantissa.find_first_of(",.", mark_at + 1) != mantissa.npos ||
+            (f.mark != 0 && f.mark != mark)) {
+          f.other = true;
+          continue;
+        }
+        f.mark = mark;
+        if (mantissa.back() == '0' && !f.zero) {
+          f.zero = true;
+          at(f.zero_cell);
+        }
+        continue;
+      }
+      ColumnWitness& c = columns[k];
+      if (!c.alive) continue;
       // A code such as 01.11 or 007.3: a leading zero before another digit.
       const std::size_t d = cell[0] == '-' || cell[0] == '+' ? 1 : 0;
       if (cell.size() > d + 1 && cell[d] == '0' && digit(cell[d + 1])) {
@@ -832,21 +908,49 @@ char mark_of_columns_not_read(RunState& rs, int unit, long pos, TextLines lines,
         c.alive = false;
         continue;
       }
-      const bool had = c.shows.comma || c.shows.point;
+      const DecimalMark had = c.shows.decided();
       mark_evidence(cell, c.shows);
-      if (!had && (c.shows.comma || c.shows.point)) {
+      if (had != c.shows.decided()) {
         c.line = lines.number;
         c.cell = shown_cell(cell);
       }
     }
     if (status != 0) break;
   }
+  // The columns read, by their form: the mark that groups them, the other the decimal mark.
+  char by_form = 0;
+  std::size_t form_column = 0;
+  for (std::size_t k = 0; k < forms.size(); ++k) {
+    const char groups = forms[k].groups();
+    if (groups == 0) continue;
+    const char decimal = groups == ',' ? '.' : ',';
+    if (by_form != 0 && by_form != decimal) return 0;
+    if (by_form == 0) by_form = decimal, form_column = k;
+  }
+  const DecimalMark by_spacing = spaced.decided();
+  const char spacing = by_spacing == DecimalMark::Comma ? ',' : by_spacing == DecimalMark::Point ? '.' : 0;
+  if (by_form != 0 && spacing != 0 && by_form != spacing) return 0;
+  if (by_form != 0 || spacing != 0) {
+    if (witness != nullptr) {
+      witness->form_mark = by_form != 0 ? by_form : spacing;
+      witness->spacing = by_form == 0;
+      const MarkCell& shown = by_form != 0 ? forms[form_column].zero_cell : spaced_cell;
+      witness->form_cell = shown;
+      witness->form_cell.name = column_name(rs, witness->names_base, static_cast<std::size_t>(shown.column), heading_cells);
+      if (by_form != 0) {
+        witness->form_plain = forms[form_column].plain_cell;
+        witness->form_plain.name = witness->form_cell.name;
+      }
+    }
+    return by_form != 0 ? by_form : spacing;
+  }
   char mark = 0;
   std::size_t by = 0;
   for (std::size_t k = 0; k < columns.size(); ++k) {
     const ColumnWitness& c = columns[k];
-    if (!c.alive || c.shows.comma == c.shows.point) continue;
-    const char shown = c.shows.comma ? ',' : '.';
+    const DecimalMark shows = c.shows.decided();
+    if (!c.alive || (shows != DecimalMark::Comma && shows != DecimalMark::Point)) continue;
+    const char shown = shows == DecimalMark::Comma ? ',' : '.';
     if (!(shown == ',' ? c.under_comma : c.under_point)) continue;
     if (mark != 0 && mark != shown) return 0;
     if (mark == 0) mark = shown, by = k;
@@ -930,8 +1034,8 @@ DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines,
   if (mark != DecimalMark::Undecided) return mark;
   // Counts such as 1.180 alone in the columns read: the columns not read may say, read again
   // over every line (a text in a line without a mark rules its column out).
-  switch (mark_of_columns_not_read(rs, unit, first_pos, first_lines, tabs, heading_cells,
-                                   identifier, numbers, witness)) {
+  switch (mark_by_form_or_columns_not_read(rs, unit, first_pos, first_lines, tabs, heading_cells,
+                                           identifier, numbers, witness)) {
     case ',': return DecimalMark::Comma;
     case '.': return DecimalMark::Point;
     default: return mark;
@@ -939,6 +1043,21 @@ DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines,
 }
 
 std::string mark_by_other_column_note(const MarkWitness& witness, const std::string& file) {
+  const std::string marks = std::string(witness.form_mark == ',' ? "la virgule" : "le point") +
+                            " est la marque decimale, l'autre separe les milliers";
+  if (witness.form_mark != 0 && witness.spacing)
+    return "ATTENTION: aucune colonne lue comme nombres du fichier " + file +
+           " ne donne la marque decimale, mais la colonne " + witness.form_cell.name +
+           " groupe ses chiffres par un signe qui n'est jamais decimal (" +
+           witness.form_cell.text + " a la ligne " + std::to_string(witness.form_cell.line) +
+           "): " + marks;
+  if (witness.form_mark != 0)
+    return "ATTENTION: aucune colonne lue comme nombres du fichier " + file +
+           " ne donne la marque decimale, mais la colonne " + witness.form_cell.name +
+           " a la forme de nombres avec separateur de milliers (" + witness.form_cell.text +
+           " a la ligne " + std::to_string(witness.form_cell.line) + ", " +
+           witness.form_plain.text + " sans separateur a la ligne " +
+           std::to_string(witness.form_plain.line) + "): " + marks;
   if (witness.decided_mark == 0) return std::string();
   return "ATTENTION: aucune colonne lue comme nombres du fichier " + file +
          " ne donne la marque decimale; la colonne " + witness.decided_by.name +

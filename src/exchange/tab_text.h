@@ -127,7 +127,11 @@ enum class DecimalMark : unsigned char {
 struct MarkEvidence {
   bool comma = false, point = false;  // a cell showing this decimal mark
   bool grouped = false;               // a cell such as 1,180 or 1.180
+  bool grouped_comma = false, grouped_point = false;  // ... with that mark
   bool indian = false;  // a cell grouped the Indian way (4,21,878): the point, unless a comma shows
+  // A cell grouped by a mark that only groups (a no-break space, an apostrophe, a blank): a
+  // file that groups so writes its point or comma as the decimal mark, 4.125 beside 421'878.
+  bool spaced = false;
   DecimalMark decided() const;
 };
 // What one cell says of the decimal mark.
@@ -150,9 +154,17 @@ struct MarkWitness {
   // it a number under that mark, none a code such as 01.11), and the mark: ',' or '.'.
   MarkCell decided_by;
   char decided_mark = 0;
+  // When the columns read show no decimal mark but their own form says which mark groups: a
+  // column whose marked cells all have three digits after one mark, one of them ending in 0,
+  // beside cells with no mark (form_cell and form_plain), or cells grouped by a mark that only
+  // groups (spacing, form_cell that cell); form_mark is then the decimal mark, ',' or '.'.
+  // It wins over the columns not read.
+  MarkCell form_cell, form_plain;
+  char form_mark = 0;
+  bool spacing = false;
 };
-// The listing's line that says a column not read gave the file's decimal mark; empty when
-// the columns read decided it.
+// The listing's line that says a column not read, or the form of a column read, gave the
+// file's decimal mark; empty when the cells read decided it.
 std::string mark_by_other_column_note(const MarkWitness& witness, const std::string& file);
 // The decimal mark of the rest of a table file, read from copies of its position. Only the
 // cells of the columns read as numbers (numbers[k] for column k from 0), quoted or not, are

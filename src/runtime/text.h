@@ -10,13 +10,37 @@ namespace rt {
 // end of text cuts short is allowed: text may be the first bytes of a longer UTF-8 text.
 bool is_utf8(std::string_view text, bool cut_end = false);
 
-// How many of the first `bytes` bytes of text to keep: all of them, or for a UTF-8 text those
-// before a character that would not fit whole.
+// How a text's bytes make characters: ASCII alone, UTF-8, Shift-JIS (cp932, one or two bytes
+// a character), or one byte a character (Latin-1, Windows-1252). A text that is not UTF-8 is
+// taken as Shift-JIS when every byte of it stands in a character of that code and one of its
+// two-byte characters has both bytes above 0x7F and a lead byte of 0x81 to 0x9F, as kana and
+// most kanji have; a one-byte text (Hérault, 421’878 with its 0x92) does not read so. With
+// `cut_end`, the text may end inside a character.
+enum class TextCode : unsigned char { Ascii, Utf8, ShiftJis, OneByte };
+TextCode text_code(std::string_view text, bool cut_end = false);
+// The code said in a message: "en UTF-8", "en Shift-JIS", "en un octet par caractere
+// (Latin-1, Windows-1252)", "en ASCII".
+std::string code_words(TextCode code);
+
+// How many of the first `bytes` bytes of text to keep: all of them, or for a UTF-8 or
+// Shift-JIS text those before a character that would not fit whole.
 std::size_t cut_length(std::string_view text, std::size_t bytes);
 
-// The first `bytes` bytes of text, blank-padded: a UTF-8 text is cut before a character that
-// would not fit whole; any other text keeps its bytes.
+// The first `bytes` bytes of text, blank-padded: a UTF-8 or Shift-JIS text is cut before a
+// character that would not fit whole; any other text keeps its bytes.
 std::string cut_text(std::string_view text, std::size_t bytes);
+
+// The bytes of the first `count` characters of text, in its code.
+std::size_t characters_length(std::string_view text, std::size_t count);
+
+// The text without a last character that its end cuts short (a field of fixed width that
+// ended inside a character): the lead bytes of that character are dropped.
+std::string_view whole_characters(std::string_view text);
+
+// The text in ASCII: each accented Latin letter as its letter without the accent (é e, Ø O,
+// ß ss, Œ OE), from UTF-8 or from a one-byte code (Latin-1, Windows-1252); '_' for any other
+// character beyond ASCII.
+std::string ascii_transliteration(std::string_view text);
 
 // The text with its Latin letters in upper case (a to z and the accented letters of
 // Latin-1), as UTF-8 or as single bytes.

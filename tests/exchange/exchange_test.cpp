@@ -332,8 +332,13 @@ TEST(Spreadsheet, RowCases) {
       // The file decides its decimal mark; a file that does not is refused at such a cell.
       {head + "r1\t1.180\t13,2\nr2\t980\t2\n", 2, ""},
       {head + "r1\t12,345\t7.25\nr2\t1,234,567.5\t2\n", 2, ""},
-      {head + "r1\t1,180\t2\nr2\t980\t3\n", 0, "1,180 peut etre une valeur a trois decimales"},
-      {head + "r1\t1\t2\nr2\t1.180\t3\n", 1, "variable A, ligne 3"},
+      {head + "r1\t1,185\t2\nr2\t980\t3\n", 0, "1,185 peut etre une valeur a trois decimales"},
+      {head + "r1\t1\t2\nr2\t1.185\t3\n", 1, "variable A, ligne 3"},
+      // A column whose marked cells have three digits after the mark, one ending in 0, beside
+      // cells without a mark, is written with groups: its form decides, and the listing says so.
+      {head + "r1\t1,180\t2\nr2\t980\t3\n", 2,
+       "la colonne A a la forme de nombres avec separateur de milliers (1,180 a la ligne 2, 980 "
+       "sans separateur a la ligne 3): le point est la marque decimale, l'autre separe les milliers"},
       // Identifiers (branch codes) say nothing of the decimal mark.
       {head + "01.11\t1.180\t2\n", 0, "1.180 peut etre une valeur a trois decimales"},
       // A file that writes both marks: a cell with both is no number, one that may be either
@@ -355,7 +360,7 @@ TEST(Spreadsheet, RowCases) {
       // columns that disagree give none, and the cell is refused.
       {"ID\tA\tB\tC\nr1\t1.180\t1\t13,2\n", 1,
        "ATTENTION: aucune colonne lue comme nombres du fichier"},
-      {"ID\tA\tB\tC\nr1\t1.180\t1\t13,2\nr2\t2\t3\tnd\n", 0,
+      {"ID\tA\tB\tC\nr1\t1.185\t1\t13,2\nr2\t2\t3\tnd\n", 0,
        "aucune colonne lue comme nombres ne donne la marque decimale, seules des colonnes non "
        "lues en montrent une (13,2 a la ligne 2, colonne C)"},
       {"ID\tA\tB\tC\nr1\t1.180\t1\t01.11\n", 0, "(01.11 a la ligne 2, colonne C)"},
@@ -363,7 +368,7 @@ TEST(Spreadsheet, RowCases) {
        "(7.5 a la ligne 2, colonne D; 13,2 a la ligne 2, colonne C)"},
       // A cell past the heading's cells is named by its place, not by a name after the
       // heading's.
-      {head + "r1\t1.180\t1\nr2\t1\t2\t7.25\t13,2\n", 0,
+      {head + "r1\t1.185\t1\nr2\t1\t2\t7.25\t13,2\n", 0,
        "(7.25 a la ligne 3, colonne 4; 13,2 a la ligne 3, colonne 5)"},
       // Lines of empty cells before the heading; a row's empty cells at its end, past the
       // limit of columns.
@@ -635,14 +640,15 @@ TEST(Spreadsheet, SavesInUsersLanguagesReadAsTheSheet) {
       for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(t.rows[i][0], sheet[i][0]) << file;
       // The Swiss saves group by apostrophes, the first program's Indian ones the Indian way
       // (1,23,456): their counts alone say how they are written. The others' counts are
-      // grouped by threes only: the columns not read give the mark (shares, turnovers; the
-      // codes 01.11 give none), and the listing says which.
+      // grouped by threes only, 1.180 beside 980: that form, a number format with groups,
+      // gives the mark, whatever the columns not read show, and the listing says so.
       const std::string l = lang;
       const bool indian = l == "en_IN" || l == "hi_IN";
       const bool alone = l == "de_CH" || l == "fr_CH" || (indian && program == std::string("lo"));
       const std::string note = std::string("ATTENTION: aucune colonne lue comme nombres du fichier ") +
-                               file + " ne donne la marque decimale; la colonne ANTEIL, non lue, la donne (" +
-                               (indian ? "13.2" : "13,2") + " a la ligne 2): " +
+                               file + " ne donne la marque decimale, mais la colonne BETRIEBE a la forme de "
+                               "nombres avec separateur de milliers (" +
+                               (indian ? "1,180" : "1.180") + " a la ligne 2, 980 sans separateur a la ligne 3): " +
                                (indian ? "le point" : "la virgule") +
                                " est la marque decimale, l'autre separe les milliers";
       EXPECT_EQ(run.said(note), !alone) << file << run.console.str();

@@ -45,19 +45,33 @@ struct Layout {
   int F = 0;                       // numeric variables
   int N = 0;                       // values per row of a transport export
   bool partition = false;          // "nvpar": identifier and integer class numbers
-  std::vector<std::string> names;  // variables line, 8 characters each
+  std::vector<std::string> names;  // variables line, as given (blank-padded)
   std::string member = std::string(8, ' ');
   rt::Format format;
   int table_unit = 11;
 };
 
+// The forms of names: a transport library's and a portable file's are ASCII by their
+// formats' rules, tab text keeps the name's characters.
+enum class NameForm { Transport, Portable, Text };
+// A name as given, blanks after it dropped and cut to its first eight characters (a character
+// of UTF-8 or Shift-JIS whole): the name a file holds when its form takes it as it is.
+std::string given_name(std::string_view name);
+// One name in a form, before names are made unique: for a transport library ASCII letters,
+// digits and _ (accented letters without their accents, _ for any other character, a _
+// before a leading digit, V and the variable's number, from 1, for an empty name); for a
+// portable file the same with . kept and a letter first (what comes before the first letter
+// dropped, V and the number when none), and no reserved word (BY is BY_); eight bytes at
+// most. Tab text takes the given name.
+std::string form_name(std::string_view name, NameForm form, int variable);
 // The names of the variables in a portable file: each begins with a letter and is no reserved
 // word, and no two are the same (case aside).
 std::vector<std::string> portable_names(const Layout& t, std::vector<int>* clashes = nullptr);
 // The names as given, blanks after them dropped, made unique as every writer writes them: a
 // name that an earlier one holds already (case aside; names cut to eight characters may
-// meet) ends in a number instead, AVERYLON then AVERYLO1. clashes, when not 0, gets for each
-// name the variable (from 0) whose name it took, or -1.
+// meet) ends in a number instead, AVERYLON then AVERYLO1, the number in place of the last
+// characters. clashes, when not 0, gets for each name the variable (from 0) whose name it
+// took, or -1.
 std::vector<std::string> unique_names(std::vector<std::string> names,
                                       std::vector<int>* clashes = nullptr);
 

@@ -10,6 +10,7 @@
 
 #include "exchange/export/export_file.h"
 #include "monitor/progstart.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
 
@@ -52,9 +53,7 @@ std::string digits(int v, int width) {
 }
 
 std::string name_of(const Layout& t, int i) {
-  std::string n = i < static_cast<int>(t.names.size()) ? t.names[static_cast<std::size_t>(i)] : "";
-  n.resize(8, ' ');
-  return n;
+  return i < static_cast<int>(t.names.size()) ? t.names[static_cast<std::size_t>(i)] : "";
 }
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -82,12 +81,12 @@ std::vector<std::string> unique_names(std::vector<std::string> names, std::vecto
     const auto at = taken.find(given);
     if (at != taken.end()) {
       if (clashes != nullptr) (*clashes)[i] = at->second;
-      // The later one ends in a number.
+      // The later one ends in a number, in place of its last characters.
       const std::string stem = name;
       int& k = next_number.try_emplace(given, 1).first->second;
       for (;; ++k) {
         const std::string number = std::to_string(k);
-        name = stem.substr(0, 8 - number.size()) + number;
+        name = stem.substr(0, rt::characters_length(stem, 8 - number.size())) + number;
         if (!taken.contains(upper(name))) break;
       }
       ++k;
@@ -97,29 +96,45 @@ std::vector<std::string> unique_names(std::vector<std::string> names, std::vecto
   return names;
 }
 
-std::vector<std::string> portable_names(const Layout& t, std::vector<int>* clashes) {
+std::string given_name(std::string_view name) {
+  const std::size_t last = name.find_last_not_of(' ');
+  const std::string_view kept = last == std::string_view::npos ? std::string_view() : name.substr(0, last + 1);
+  return std::string(kept.substr(0, rt::characters_length(kept, 8)));
+}
+
+std::string form_name(std::string_view name, NameForm form, int variable) {
   static const char* const kReserved[] = {"ALL", "AND", "BY",  "EQ", "GE", "GT",  "LE",
                                           "LT",  "NE",  "NOT", "OR", "TO", "WITH"};
+  const std::string given = given_name(name);
+  if (form == NameForm::Text) return given;
+  const std::string ascii = rt::ascii_transliteration(given);
+  const bool portable = form == NameForm::Portable;
+  // A portable name begins with a letter: what comes before its first letter is dropped
+  // (_NOM is NOM).
+  std::size_t first = 0;
+  if (portable)
+    while (first < ascii.size() && !is_letter(ascii[first])) ++first;
+  std::string out = ascii.substr(first);
+  for (char& c : out) {
+    const bool kept =
+        is_letter(c) || (c >= '0' && c <= '9') || c == '_' || (portable && c == '.');
+    if (!kept) c = '_';
+  }
+  if (portable)
+    while (!out.empty() && out.back() == '.') out.pop_back();
+  if (!portable && !out.empty() && out[0] >= '0' && out[0] <= '9') out.insert(0, "_");
+  if (out.empty()) out = "V" + std::to_string(variable);
+  out.resize(std::min<std::size_t>(out.size(), 8));
+  if (portable)
+    for (const char* word : kReserved)
+      if (upper(out) == word) out += '_';
+  return out;
+}
+
+std::vector<std::string> portable_names(const Layout& t, std::vector<int>* clashes) {
   const int nvar = t.T + t.P + t.F;
   std::vector<std::string> names;
-  for (int i = 0; i < nvar; ++i) {
-    std::string given = name_of(t, i);
-    given.erase(given.find_last_not_of(' ') + 1);
-    // A name begins with a letter: what comes before its first letter is dropped (_NOM is
-    // NOM); other characters than letters, digits, _ and . become _.
-    std::size_t first = 0;
-    while (first < given.size() && !is_letter(given[first])) ++first;
-    std::string name = given.substr(first);
-    for (char& c : name) {
-      const bool kept = is_letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.';
-      if (!kept) c = '_';
-    }
-    while (!name.empty() && name.back() == '.') name.pop_back();
-    if (name.empty()) name = "V" + std::to_string(i + 1);
-    for (const char* word : kReserved)
-      if (upper(name) == word) name += '_';
-    names.push_back(name);
-  }
+  for (int i = 0; i < nvar; ++i) names.push_back(form_name(name_of(t, i), NameForm::Portable, i + 1));
   // Two variables never share a name.
   return unique_names(std::move(names), clashes);
 }
@@ -165,7 +180,8 @@ int write_portable(ExportFile& out, const Layout& t) {
   ECRNUM(out, nvar);
   ECROCT(out, "5");
   ECROCT(out, "9/");
-  const std::vector<std::string> names = portable_names(t);
+  // The names in the portable form, made so by the program.
+  const std::vector<std::string>& names = t.names;
   for (int i = 0; i < nvar; ++i) {
     const bool text = i < t.T;
     ECROCT(out, "7");
@@ -241,13 +257,17 @@ int write_spreadsheet(ExportFile& out, const Layout& t) {
   int status = 0;
   while ((status = read_row(rs, t, RowShape::Variables, row, buffer)) == 0) {
     // A tab between two cells and none after the last, as in the heading. A text cell is the
-    // whole slot: its first four characters and four blanks when the value is short.
+    // slot without the blanks after it, as other programs compare texts (an identifier AL
+    // matches AL in another table); a character that the slot's end cut short is dropped.
     line.clear();
-    auto cell = [&line](const std::string& text) {
+    auto cell = [&line](std::string_view text) {
       if (!line.empty()) line += '\t';
       line += text;
     };
-    for (const std::string& s : row.texts) cell(s);
+    for (const std::string& s : row.texts) {
+      const std::size_t last = s.find_last_not_of(' ');
+      cell(rt::whole_characters(std::string_view(s).substr(0, last == std::string::npos ? 0 : last + 1)));
+    }
     for (int c : row.classes) cell(rt::whole_int_field(c, 4));
     for (double v : row.values) cell(tab_text_number(v) + "  ");
     ECROCT(out, line);

@@ -9,6 +9,7 @@
 #include "exchange/exchange.h"
 #include "exchange/export/export_file.h"
 #include "monitor/progstart.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
 
@@ -96,7 +97,8 @@ int write_transport(ExportFile& out, const Layout& t) {
     status = read_row(rs, t, RowShape::Transport, row, buffer);
     if (status != 0) break;
     ++rows;
-    std::string obs = row.ident;
+    // A character that the identifier's four bytes cut short is left out.
+    std::string obs(rt::whole_characters(row.ident));
     obs.resize(4, ' ');
     for (double v : row.values) {
       unsigned char b[8];

@@ -267,14 +267,17 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
   const int nv = static_cast<int>(total);
   rt::write_free(rs.units, rt::CONSOLE_UNIT, {"lire les nb noms =", nv, t.T, t.P, t.F});
   in.phase = 8;
-  std::vector<std::string> names(static_cast<std::size_t>(nv), std::string(8, ' '));
+  // A name is read whole (up to a text's 80 bytes), so that its first eight characters, and
+  // not eight bytes, are kept, and an accented letter is written without its accent whole.
+  constexpr std::size_t kNameRead = 80;
+  std::vector<std::string> names(static_cast<std::size_t>(nv), std::string(kNameRead, ' '));
   std::vector<int> numbers(static_cast<std::size_t>(3 * nv), 0);
   {
     std::vector<rt::InItem> items;
     items.reserve(static_cast<std::size_t>(4 * nv + 1));
     items.emplace_back(key, 8);
     for (int k = 0; k < nv; ++k) {
-      items.emplace_back(names[static_cast<std::size_t>(k)], 8);
+      items.emplace_back(names[static_cast<std::size_t>(k)], static_cast<int>(kNameRead));
       for (int j = 0; j < 3; ++j) items.emplace_back(numbers[static_cast<std::size_t>(3 * k + j)]);
     }
     if (!in.read(std::move(items))) return error_end(rs, status);
@@ -283,7 +286,9 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
   in.listing({"variables : "});
   for (int k = 0; k < nv; ++k) {
     const bool text = numbers[static_cast<std::size_t>(3 * k)] == 1;
-    in.listing({k + 1, text ? "A " : "F ", names[static_cast<std::size_t>(k)]});
+    std::string shown = zvsxpt::given_name(names[static_cast<std::size_t>(k)]);
+    shown.resize(std::max<std::size_t>(shown.size(), 8), ' ');
+    in.listing({k + 1, text ? "A " : "F ", shown});
   }
   t.names = names;
 
@@ -292,31 +297,45 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
   table.file = infile;
   table.status = rt::Status::Old;
   table.action = rt::Action::Read;
-  // Two names that are one (names cut to eight characters meet) would make one column of two
-  // for the reader: the later one takes a name of its own in every form, and the listing says
-  // so.
+  // A name the file's form does not take (a transport or portable name is ASCII letters,
+  // digits and _) is written in that form, and two names that are one (names cut to eight
+  // characters meet) would make one column of two for the reader: the later one takes a name
+  // of its own in every form. The listing says each change.
   {
+    const zvsxpt::NameForm form = engine == "ZVSPSS  "   ? zvsxpt::NameForm::Portable
+                                  : engine == "ZEVANXCL" ? zvsxpt::NameForm::Text
+                                                         : zvsxpt::NameForm::Transport;
+    std::vector<std::string> formed;
+    for (int k = 0; k < nv; ++k)
+      formed.push_back(zvsxpt::form_name(t.names[static_cast<std::size_t>(k)], form, k + 1));
     std::vector<int> clashes;
-    const std::vector<std::string> written =
-        engine == "ZVSPSS  " ? zvsxpt::portable_names(t, &clashes)
-                             : zvsxpt::unique_names(t.names, &clashes);
-    // The first ten are said, then how many more.
+    const std::vector<std::string> written = zvsxpt::unique_names(formed, &clashes);
+    const char* const rule =
+        form == zvsxpt::NameForm::Portable
+            ? "un nom de fichier portable a au plus 8 lettres ASCII, chiffres, _ et ., une lettre "
+              "en tete, et n'est pas un mot reserve"
+            : "un nom de librairie xport a au plus 8 lettres ASCII, chiffres et _, sans chiffre "
+              "en tete";
+    // The first ten of each kind are said, then how many more.
     constexpr int kNotes = 10;
-    int notes = 0;
-    for (std::size_t k = 0; k < clashes.size(); ++k) {
+    int notes = 0, changes = 0;
+    for (std::size_t k = 0; k < written.size(); ++k) {
+      const std::string given = zvsxpt::given_name(t.names[k]);
+      if (formed[k] != given && ++changes <= kNotes)
+        in.listing({"nom " + given + " de la variable " + std::to_string(k + 1) +
+                    ": ecrite sous le nom " + written[k] + " (" + rule + ")"});
       if (clashes[k] < 0 || ++notes > kNotes) continue;
-      in.listing({"nom " + trimmed(t.names[k]) + " de la variable " + std::to_string(k + 1) +
+      in.listing({"nom " + formed[k] + " de la variable " + std::to_string(k + 1) +
                   " deja pris par la variable " + std::to_string(clashes[k] + 1) +
                   ": ecrite sous le nom " + written[k]});
     }
+    if (changes > kNotes)
+      in.listing({"(" + std::to_string(changes - kNotes) + " autres noms ecrits sous une autre "
+                  "forme: non dits)"});
     if (notes > kNotes)
       in.listing({"(" + std::to_string(notes - kNotes) +
                   " autres noms deja pris, ecrits sous un nom finissant par un nombre: non dits)"});
-    if (engine != "ZVSPSS  ")
-      for (std::size_t k = 0; k < written.size(); ++k) {
-        t.names[k] = written[k];
-        t.names[k].resize(8, ' ');
-      }
+    t.names = written;
   }
 
   if (int st = rs.units.open(t.table_unit, table); st != 0) {
