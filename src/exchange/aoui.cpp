@@ -434,7 +434,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
         const std::string cause = unreadable_cause(text, st.marks[u], &st.mark_witness[u]);
         refused_row(rs, "valeur illisible pour la variable " + trimmed(name()) + " a la ligne " +
                             std::to_string(row) + " du fichier " + file_of(rs, unit) + ": " +
-                            cut + (cause.empty() ? "" : ", " + cause));
+                            visible_cell(cut) + (cause.empty() ? "" : ", " + cause));
       }
       if (reals && st.marks[u] != DecimalMark::Point && st.marks[u] != DecimalMark::Both &&
           thousands_look(text)) {

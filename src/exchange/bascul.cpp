@@ -132,7 +132,7 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
       }
       listing(rs, {"variable ", word, " pas trouvee."});
       if (coding.empty() && letter == 'E')
-        coding = encoding_note(word, state(rs).heading_utf8[u], state(rs).heading_latin[u],
+        coding = encoding_note(word, state(rs).heading_code[u],
                                trimmed(rs.units.name(unit)));
       iend = 1;
     }

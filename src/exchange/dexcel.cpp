@@ -103,7 +103,7 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
   while (!cells.empty() && cells.back().empty()) cells.pop_back();
   const std::size_t first_row = first_row_cells(rs, unit, pos, st.lines[u], tabs, cells.size());
   st.heading_notes[u] = heading_notes(file, heading_start, cells, tabs, first_row);
-  heading_encoding(text, st.heading_utf8[u], st.heading_latin[u]);
+  st.heading_code[u] = rt::text_code(text);
   st.marks[u] = DecimalMark::Either;
   st.mark_pending[u] = true;
   st.ahead[u].reset();

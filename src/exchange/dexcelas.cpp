@@ -110,7 +110,7 @@ void DEXCELAS(RunState& rs, int slot) {
     }
   }
   s.heading_notes = heading_notes(file, heading_start, cells, s.tabs, first_row);
-  heading_encoding(text, s.heading_utf8, s.heading_latin);
+  s.heading_code = rt::text_code(text);
   s.row_names = s.tabs && row_names_shape(cells.size(), first_row);
   if (s.row_names) {
     cells.insert(cells.begin(), std::string(kRowNames));

@@ -100,8 +100,7 @@ struct ExchangeState {
   std::array<exchange::TextLines, 4> mark_lines{};
   // What the heading line holds, said when a name of a list is not found in it.
   std::array<std::vector<std::string>, 4> heading_notes;
-  std::array<bool, 4> heading_utf8{};   // the heading holds UTF-8 beyond ASCII
-  std::array<bool, 4> heading_latin{};  // the heading holds bytes beyond ASCII, not UTF-8
+  std::array<rt::TextCode, 4> heading_code{};  // the code of the heading's bytes
   // The identifiers read since BASCUL, by their four bytes kept: the first text and its line,
   // so that two texts that the cut makes one are said.
   std::array<std::unordered_map<std::string, std::pair<std::string, long>>, 4> identifiers;

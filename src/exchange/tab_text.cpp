@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -1206,6 +1207,29 @@ std::string grouped_message(std::string_view variable, long line, const std::str
          " peut etre une valeur a trois decimales ou un nombre avec separateur de milliers, " + why;
 }
 
+std::string visible_cell(std::string_view cell) {
+  const bool utf8 = rt::is_utf8(cell);
+  std::string out;
+  char hex[16];
+  for (std::size_t k = 0; k < cell.size(); ++k) {
+    const unsigned char c = static_cast<unsigned char>(cell[k]);
+    const std::string_view rest = cell.substr(k);
+    if (utf8 && (rest.starts_with("\xC2\xA0") || rest.starts_with("\xE2\x80\xAF") ||
+                 rest.starts_with("\xE2\x80\x87") || rest.starts_with("\xE2\x80\x89"))) {
+      const unsigned point = c == 0xC2 ? 0xA0 : 0x2000 + (static_cast<unsigned char>(cell[k + 2]) & 0x3F);
+      std::snprintf(hex, sizeof hex, "<U+%04X>", point);
+      out += hex;
+      k += c == 0xC2 ? 1 : 2;
+    } else if (c < ' ' || c == 0x7F || (!utf8 && c >= 0x80)) {
+      std::snprintf(hex, sizeof hex, "<%02X>", c);
+      out += hex;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
 std::string unreadable_cause(std::string_view cell, DecimalMark mark, const MarkWitness* witness) {
   if (mark != DecimalMark::Comma) return std::string();
   std::string plain_cell;
@@ -1273,29 +1297,13 @@ std::vector<std::string> heading_notes(const std::string& file, long line,
   return notes;
 }
 
-void heading_encoding(std::string_view heading, bool& utf8, bool& latin) {
-  const bool beyond = std::any_of(heading.begin(), heading.end(),
-                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  const bool valid = rt::is_utf8(heading);
-  utf8 = beyond && valid;
-  latin = beyond && !valid;
-}
-
-std::string encoding_note(std::string_view name, bool heading_utf8, bool heading_latin,
-                          const std::string& file) {
-  const bool beyond = std::any_of(name.begin(), name.end(),
-                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  if (!beyond) return std::string();
-  const bool name_utf8 = rt::is_utf8(name, true);
-  if ((heading_latin && name_utf8) || (heading_utf8 && !name_utf8)) {
-    return "les octets de l'en-tete du fichier " + file +
-           " ne sont pas dans le codage du "
-           "protocole (" +
-           std::string(heading_latin ? "fichier" : "protocole") + " en un octet par caractere, " +
-           std::string(heading_latin ? "protocole" : "fichier") +
-           " en UTF-8): enregistrez-les dans le meme codage";
-  }
-  return std::string();
+std::string encoding_note(std::string_view name, rt::TextCode heading, const std::string& file) {
+  const rt::TextCode code = rt::text_code(name, true);
+  if (code == rt::TextCode::Ascii || heading == rt::TextCode::Ascii || code == heading)
+    return std::string();
+  return "les octets de l'en-tete du fichier " + file +
+         " ne sont pas dans le codage du protocole (fichier " + rt::code_words(heading) +
+         ", protocole " + rt::code_words(code) + "): enregistrez-les dans le meme codage";
 }
 
 std::string same_cut_message(std::string_view what, std::string_view place, std::string_view first,

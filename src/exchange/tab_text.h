@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/text.h"
+
 struct RunState;
 
 namespace exchange {
@@ -200,6 +202,12 @@ std::string grouped_message(std::string_view variable, long line, const std::str
                             std::string_view cell, DecimalMark mark = DecimalMark::Undecided,
                             const MarkWitness* witness = nullptr);
 
+// A cell as a message shows it: a byte that a reader cannot see is written <A0>: in a text
+// that is no UTF-8 every byte beyond ASCII (0xA0, a no-break space of a one-byte file, shows
+// as nothing or as a sign of a bad byte), in UTF-8 the spaces that are not blanks (<U+00A0>,
+// <U+202F>), and control characters.
+std::string visible_cell(std::string_view cell);
+
 // Why a cell that is no number under the file's mark is refused, where the listing can say
 // more than "illisible": Indian groups (4,21,878) in a file of decimal commas. Empty otherwise.
 std::string unreadable_cause(std::string_view cell, DecimalMark mark, const MarkWitness* witness);
@@ -211,12 +219,9 @@ std::string unreadable_cause(std::string_view cell, DecimalMark mark, const Mark
 std::vector<std::string> heading_notes(const std::string& file, long line,
                                        const std::vector<std::string>& cells, bool tabs,
                                        std::size_t first_row);
-// The line said when a name not found and the heading are in different encodings (UTF-8 and a
-// single-byte code), or "" when they are not.
-std::string encoding_note(std::string_view name, bool heading_utf8, bool heading_latin,
-                          const std::string& file);
-// Whether a heading holds bytes beyond ASCII, as UTF-8 or not.
-void heading_encoding(std::string_view heading, bool& utf8, bool& latin);
+// The line said when a name not found and the heading are in different codes (UTF-8,
+// Shift-JIS, a one-byte code), naming both, or "" when they are not.
+std::string encoding_note(std::string_view name, rt::TextCode heading, const std::string& file);
 
 // Two different names or identifiers that their first bytes make one: the note said, with
 // the number of bytes kept in words (four for the monitor's readers, eight for the front end's).

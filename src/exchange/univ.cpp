@@ -521,9 +521,12 @@ void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<V
       // cut to its width).
       const std::string cause = exchange::unreadable_cause(*cell, u.mark, &u.mark_witness);
       if (!cause.empty()) listing(rs, {"univ: " + exchange::trimmed(*cell) + ": " + cause});
+      // A byte that cannot be seen is shown by its code.
+      const std::string seen = exchange::visible_cell(exchange::trimmed(*cell));
       ARRMES(rs,
              "variable " + variable() + " a la ligne " + std::to_string(u.line) + " du fichier " +
-                 exchange::trimmed(path_of(rs, slot)) + ": etape refusee",
+                 exchange::trimmed(path_of(rs, slot)) +
+                 (seen != exchange::trimmed(*cell) ? " (" + seen + ")" : "") + ": etape refusee",
              100, 0);
       throw rt::ProgramStop{};
     }

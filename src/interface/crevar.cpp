@@ -121,7 +121,7 @@ int ListReader::find_or_fail(const std::string& name) {
     for (const std::string& note : b.heading_notes)
       rs_.units.write_line(rs_.iface.parsas.listing, " " + note);
     const std::string coding =
-        exchange::encoding_note(name, b.heading_utf8, b.heading_latin, exchange::trimmed(b.FICEXT));
+        exchange::encoding_note(name, b.heading_code, exchange::trimmed(b.FICEXT));
     if (!coding.empty()) rs_.units.write_line(rs_.iface.parsas.listing, " " + coding);
   }
   fail("variable " + name + " non trouvee.");

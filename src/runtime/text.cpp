@@ -176,7 +176,13 @@ std::string_view whole_characters(std::string_view text) {
   if (code == TextCode::Utf8 && !is_utf8(text)) {
     std::size_t k = text.size();
     while (k > 0 && (static_cast<unsigned char>(text[k - 1]) & 0xC0) == 0x80) --k;
-    return text.substr(0, k > 0 ? k - 1 : 0);
+    const std::size_t lead = k > 0 ? k - 1 : 0;
+    // A last byte alone (Gen\xE8) is as likely a one-byte text's letter: it is dropped only
+    // where the text shows UTF-8 before it, or two bytes of the character are there.
+    bool utf8_before = false;
+    for (std::size_t i = 0; i < lead; ++i) utf8_before = utf8_before || static_cast<unsigned char>(text[i]) >= 0x80;
+    if (utf8_before || text.size() - lead >= 2) return text.substr(0, lead);
+    return text;
   }
   if (code == TextCode::ShiftJis) {
     std::size_t k = 0;

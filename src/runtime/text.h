@@ -34,7 +34,9 @@ std::string cut_text(std::string_view text, std::size_t bytes);
 std::size_t characters_length(std::string_view text, std::size_t count);
 
 // The text without a last character that its end cuts short (a field of fixed width that
-// ended inside a character): the lead bytes of that character are dropped.
+// ended inside a character): the lead bytes of that character are dropped. A last byte
+// alone that may begin a UTF-8 character is kept unless UTF-8 shows before it: Gen\xE8 is
+// Latin-1's Genè as much as a cut UTF-8 text.
 std::string_view whole_characters(std::string_view text);
 
 // The text in ASCII: each accented Latin letter as its letter without the accent (é e, Ø O,

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/text.h"
+
 struct BaseSlot {
   std::string engine = std::string(8, ' ');  // "PCV603", "SASV5XPT", "ZEVANXCL", "SPADV3", "ZVSPSS"
   std::string FICEXT = std::string(64, ' ');  // the base file's path, blank-padded
@@ -32,7 +34,7 @@ struct BaseSlot {
   bool row_names = false;  // spreadsheet text: the rows start with row names under no heading
   // Spreadsheet text: what the heading holds, said when a name is not found in it.
   std::vector<std::string> heading_notes;
-  bool heading_utf8 = false, heading_latin = false;  // its bytes beyond ASCII: UTF-8 or not
+  rt::TextCode heading_code = rt::TextCode::Ascii;  // the code of its bytes
   std::array<unsigned char, 80> record{};  // LIXPAS: the 80-byte record of the current byte
 };
 

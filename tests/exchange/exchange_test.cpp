@@ -656,6 +656,70 @@ TEST(Spreadsheet, SavesInUsersLanguagesReadAsTheSheet) {
   }
 }
 
+// Groups as the spreadsheets write them in every code page, and the marks that decide the
+// decimal mark of a file: a one-byte file's no-break space (0xA0) and apostrophe (0x92), a
+// mark that only groups beside cells whose decimals have three places, ordinary blanks
+// between groups of three, Indian groups in a column not read, and counts grouped by threes
+// beside codes such as 10.71 that the list does not read. Each row's values are those of
+// the sheet; a cell that no reading takes is refused and shown with its invisible bytes.
+TEST(Spreadsheet, GroupMarksDecideTheDecimalMark) {
+  struct Case {
+    std::string text;
+    std::vector<double> a, b;  // the values read; empty for a refusal
+    std::string says;
+  };
+  const std::string head = "ID\tA\tB\n";
+  const Case cases[] = {
+      // Windows-1252 saves (Excel's Text, fr, pl, cs, sv, fi, hu, pt) and Swiss ones.
+      {head + "r1\t2\xA0" "133\xA0" "111\t4,5\nr2\t980\t1\xA0" "234,25\n", {2133111, 980}, {4.5, 1234.25}, ""},
+      {head + "r1\t421\x92" "878.50\t7\nr2\t-1\x92" "234\x92" "567\t2\n", {421878.5, -1234567}, {7, 2}, ""},
+      // A mark that only groups makes the other mark decimal: 4.125 and 4,125 are decimals.
+      {head + "r1\t421'878\t4.125\nr2\t12\t1.250\n", {421878, 12}, {4.125, 1.25},
+       "groupe ses chiffres par un signe qui n'est jamais decimal (421'878 a la ligne 2): le point"},
+      {head + "r1\t2\u202F133\u202F111\t4,125\nr2\t3\t2,5\n", {2133111, 3}, {4.125, 2.5}, ""},
+      {head + "r1\t2\u202F133\u202F111\t4,125\nr2\t3\t2,750\n", {2133111, 3}, {4.125, 2.75}, "la virgule"},
+      // Blanks between groups of three (gnumeric's es_MX and hu_HU saves).
+      {head + "r1\t2 960\t24 000.00\nr2\t15\t3.5\n", {2960, 15}, {24000, 3.5}, ""},
+      {head + "r1\t12 34\t1\n", {}, {}, "t.txt: 12 34"},
+      // The invisible byte of a cell no reading takes is shown by its code.
+      {head + "r1\t21\xA0" "33\t1\n", {}, {}, "t.txt: 21<A0>33"},
+  };
+  for (const Case& c : cases) {
+    Base run;
+    auto t = read_table(run.rs, run.file("t.txt", c.text), 'E', {"ID", "A", "B"});
+    ASSERT_EQ(t.rows.size(), c.a.size()) << c.text << run.console.str();
+    for (std::size_t i = 0; i < c.a.size(); ++i) {
+      EXPECT_EQ(t.rows[i][0], c.a[i]) << c.text;
+      EXPECT_EQ(t.rows[i][1], c.b[i]) << c.text;
+    }
+    if (!c.says.empty()) {
+      EXPECT_TRUE(run.said(c.says)) << c.text << run.console.str();
+    }
+  }
+  // A column not read decides alike, whatever its marks: Indian groups give the point.
+  {
+    Base run;
+    auto t = read_table(run.rs, run.file("t.txt", "ID\tA\tC\nr1\t1,180\t12,34,567\nr2\t1,250\t2\n"),
+                        'E', {"ID", "A"});
+    ASSERT_EQ(t.rows.size(), 2u) << run.console.str();
+    EXPECT_EQ(t.rows[0][0], 1180);
+    EXPECT_TRUE(run.said("la colonne C, non lue, la donne (12,34,567 a la ligne 2): le point"))
+        << run.console.str();
+  }
+  // German counts beside industry codes not read: the counts' own form wins.
+  {
+    Base run;
+    auto t = read_table(run.rs,
+                        run.file("t.txt", "ID\tN\tNACE\nr1\t1.180\t10.71\nr2\t2.350\t47.11\n"
+                                          "r3\t12.345\t10.71\nr4\t4.321\t47.11\nr5\t999\t10.71\n"),
+                        'E', {"ID", "N"});
+    ASSERT_EQ(t.rows.size(), 5u) << run.console.str();
+    double sum = 0;
+    for (const auto& r : t.rows) sum += r[0];
+    EXPECT_EQ(sum, 21195) << run.console.str();
+  }
+}
+
 TEST(Spreadsheet, CellNumbers) {
   struct Case {
     const char* cell;
@@ -1028,3 +1092,14 @@ TEST(Portable, BadFilesStopWithAMessage) {
 }
 
 }  // namespace
+
+// A name not found in a heading of another code: the note names both codes, Shift-JIS too.
+TEST(Spreadsheet, EncodingNoteNamesBothCodes) {
+  EXPECT_EQ(exchange::encoding_note("Préf", rt::TextCode::ShiftJis, "f.txt"),
+            "les octets de l'en-tete du fichier f.txt ne sont pas dans le codage du protocole "
+            "(fichier en Shift-JIS, protocole en UTF-8): enregistrez-les dans le meme codage");
+  EXPECT_NE(exchange::encoding_note("Pr\xE9" "f", rt::TextCode::Utf8, "f.txt")
+                .find("(fichier en UTF-8, protocole en un octet par caractere (Latin-1, Windows-1252))"),
+            std::string::npos);
+  EXPECT_EQ(exchange::encoding_note("Pref", rt::TextCode::ShiftJis, "f.txt"), "");
+}

@@ -101,6 +101,35 @@ TEST(Export, PortableNames) {
   EXPECT_EQ(zvsxpt::portable_names(t), want);
 }
 
+// Names in each form: ASCII for a transport library and a portable file (accented letters
+// without their accents, from UTF-8 or a one-byte protocol, _ for what has no letter), whole
+// characters for tab text.
+TEST(Export, NamesInEachForm) {
+  using zvsxpt::NameForm;
+  const struct {
+    const char* given;
+    const char* transport;
+    const char* portable;
+    const char* text;
+  } cases[] = {
+      {"Quantité", "Quantite", "Quantite", "Quantité"},
+      {"Températures", "Temperat", "Temperat", "Températ"},
+      {"Dur\xE9" "e", "Duree", "Duree", "Dur\xE9" "e"},
+      {"1990", "_1990", "V5", "1990"},
+      {"x-y z", "x_y_z", "x_y_z", "x-y z"},
+      {"_NOM", "_NOM", "NOM", "_NOM"},
+      {"A\x8B\x9E\x93\x73\x95\x7B", "A___", "A___", "A\x8B\x9E\x93\x73\x95\x7B"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(zvsxpt::form_name(c.given, NameForm::Transport, 5), c.transport) << c.given;
+    EXPECT_EQ(zvsxpt::form_name(c.given, NameForm::Portable, 5), c.portable) << c.given;
+    EXPECT_EQ(zvsxpt::form_name(c.given, NameForm::Text, 5), c.text) << c.given;
+  }
+  // Made unique, a name keeps whole characters before its number.
+  const std::vector<std::string> names = {"Températ", "Températ"};
+  EXPECT_EQ(zvsxpt::unique_names(names)[1], "Tempéra1");
+}
+
 // A run of the monitor on one protocol in a fresh directory.
 struct ExportRun {
   std::filesystem::path dir;
@@ -178,6 +207,40 @@ TEST(Export, ManyNamesAlikeWrittenDistinct) {
       << lis << run.console;
   EXPECT_EQ(lis.find("de la variable 13 deja pris"), std::string::npos) << lis;
   EXPECT_NE(lis.find("(1 autres noms deja pris"), std::string::npos) << lis;
+}
+
+// Accented and other names in the three forms: every transport and portable name is ASCII,
+// each change said on the listing; the tab text keeps the name's characters, and its text
+// cells have no blanks after them.
+TEST(Export, AccentedNamesAndTextCells) {
+  const std::string table = "AL       1.5     2.5     3.5     4.5\nBE      -2.0     1.0     0.0     7.0\n";
+  for (const char* engine : {"XPORT", "ZVSPSS", "ZEVANXCL"}) {
+    SCOPED_TRACE(engine);
+    const std::string file = std::string("out.") + (engine[0] == 'X' ? "xpt" : engine[1] == 'V' ? "por" : "txt");
+    ExportRun run(protocol("'file' '" + file + "'\n'engine' '" + engine +
+                           "'\n'ligne' '0A'\n'table' 'tab'\n'infile' 'table.txt'\n'nva' 1\n'nvf' 4\n"
+                           "'format' '(a4,4f8.0)'\n'noms' 'ID' 1 4 0 'Quantité' 0 8 2 'Température' 0 8 2 "
+                           "'1990' 0 8 2 'x-y z' 0 8 2\n"),
+                  table);
+    const std::string lis = run.file("x.lis"), out = run.file(file);
+    ASSERT_EQ(run.status, 0) << lis << run.console;
+    const bool text = engine[1] == 'E';
+    EXPECT_EQ(lis.find("nom Quantité de la variable 2: ecrite sous le nom Quantite") != std::string::npos, !text)
+        << lis;
+    EXPECT_EQ(lis.find("nom x-y z de la variable 5: ecrite sous le nom x_y_z") != std::string::npos, !text)
+        << lis;
+    if (text) {
+      EXPECT_EQ(out.substr(0, out.find('\n')), "ID\tQuantité\tTempérat\t1990\tx-y z\r");
+      EXPECT_NE(out.find("\nAL\t"), std::string::npos) << out;
+    } else {
+      if (engine[0] == 'X')  // the headers and descriptors before the observations
+        for (unsigned char c : out.substr(0, out.find("OBS     HEAD"))) EXPECT_LT(c, 0x80);
+      EXPECT_NE(out.find("Quantite"), std::string::npos);
+      EXPECT_NE(out.find("Temperat"), std::string::npos);
+      EXPECT_EQ(out.find("Quantit\xC3"), std::string::npos);
+      EXPECT_NE(out.find(engine[0] == 'X' ? "_1990" : "V4"), std::string::npos) << out;
+    }
+  }
 }
 
 TEST(Export, BadParameterLinesAndTables) {

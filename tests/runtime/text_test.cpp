@@ -14,6 +14,12 @@ TEST(Text, CutBetweenCharacters) {
       {"Gen\xE8ve", 4, "Gen\xE8"},                        // Latin-1 keeps its bytes
       {"ab", 4, "ab  "},           {"日本語", 4, "日 "},  // a three-byte character
       {"Éducation", 8, "Éducati"},
+      // Shift-JIS (cp932): A京都府 is A 8B9E 9373 957B; a one-byte text with a
+      // Windows-1252 apostrophe (l’Hérault) or a 0x92 group (421’878) keeps its bytes.
+      {"A\x8B\x9E\x93\x73\x95\x7B", 4, "A\x8B\x9E "},
+      {"\x93\x8C\x8B\x9E", 3, "\x93\x8C "},
+      {"l\x92H\xE9rault", 4, "l\x92H\xE9"},
+      {"421\x92" "878", 4, "421\x92"},
   };
   for (const Case& c : cases) EXPECT_EQ(rt::cut_text(c.text, c.bytes), c.cut) << c.text;
   EXPECT_TRUE(rt::is_utf8("Gen\xC3", true));
@@ -29,4 +35,30 @@ TEST(Text, SameLettersWithoutCase) {
   EXPECT_FALSE(rt::same_letters("a÷b", "a×b"));  // signs, not letters
   EXPECT_TRUE(rt::name_letter(static_cast<char>(0xC3)));
   EXPECT_FALSE(rt::name_letter('1'));
+}
+
+TEST(Text, CodesOfTexts) {
+  EXPECT_EQ(rt::text_code("abc"), rt::TextCode::Ascii);
+  EXPECT_EQ(rt::text_code("Quantité"), rt::TextCode::Utf8);
+  EXPECT_EQ(rt::text_code("A\x8B\x9E\x93\x73\x95\x7B"), rt::TextCode::ShiftJis);
+  EXPECT_EQ(rt::text_code("Quantit\xE9"), rt::TextCode::OneByte);
+  EXPECT_EQ(rt::text_code("2\xA0" "133\xA0" "111"), rt::TextCode::OneByte);
+  EXPECT_EQ(rt::code_words(rt::TextCode::ShiftJis), "en Shift-JIS");
+  // A fixed field that ended inside a character loses that character's first bytes.
+  EXPECT_EQ(rt::whole_characters("Caf\xC3\xA9s\xC3"), "Caf\xC3\xA9s");
+  EXPECT_EQ(rt::whole_characters("Cap\xE2\x80"), "Cap");
+  EXPECT_EQ(rt::whole_characters("A\x8B\x9E\x93"), "A\x8B\x9E");
+  EXPECT_EQ(rt::whole_characters("Gen\xE8"), "Gen\xE8");
+  EXPECT_EQ(rt::characters_length("Températures", 8), 9u);
+  // Accented Latin letters lose their accents, from UTF-8 or from Windows-1252; what has no
+  // Latin letter becomes _.
+  const struct {
+    const char* text;
+    const char* ascii;
+  } cases[] = {{"Quantité", "Quantite"},       {"Dur\xE9" "e", "Duree"},
+               {"Straße", "Strasse"},          {"\x8C" "uvre", "OEuvre"},
+               {"Łódź", "Lodz"},              {"Ørsted Æbler", "Orsted AEbler"},
+               {"a×b", "a_b"},                {"A京", "A_"},
+               {"Șerban", "Serban"}};
+  for (const auto& c : cases) EXPECT_EQ(rt::ascii_transliteration(c.text), c.ascii) << c.text;
 }
