@@ -620,7 +620,7 @@ bool inner_blank(std::string_view cell) {
 }
 
 // A cell as a spreadsheet writes it in its user's language, in plain characters: the minus
-// sign U+2212 becomes '-', and the marks that group a whole part by threes and are never a
+// sign U+2212 (0x96 in a Windows-1252 file, where it is saved as an en dash) becomes '-', and the marks that group a whole part by threes and are never a
 // decimal mark are taken out: the no-break spaces (U+00A0, U+202F, or the byte 0xA0 in a file
 // of one byte a character), the apostrophes (ASCII, U+2019, or Windows-1252's 0x92, as Swiss
 // saves write them) and ordinary blanks between digits (a save that groups by spaces), so
@@ -644,6 +644,8 @@ std::string_view typographic_plain(std::string_view cell, std::string& buf,
     const bool between = k > 0 && digit(cell[k - 1]) && k + 1 < cell.size() && digit(cell[k + 1]);
     if (rest.starts_with("\xE2\x88\x92")) {
       buf.push_back('-'), k += 2;
+    } else if (one_byte && cell[k] == '\x96') {
+      buf.push_back('-');  // the minus sign as Windows-1252 writes it, an en dash
     } else if (rest.starts_with("\xC2\xA0") && !one_byte) {
       buf.push_back(kSpace), k += 1, spaces = true;
     } else if ((rest.starts_with("\xE2\x80\xAF") || rest.starts_with("\xE2\x80\x99")) &&

@@ -654,6 +654,19 @@ TEST(Spreadsheet, SavesInUsersLanguagesReadAsTheSheet) {
       EXPECT_EQ(run.said(note), !alone) << file << run.console.str();
     }
   }
+  // Windows-1252 saves (groups 0xA0 and 0x92, the minus sign an en dash 0x96) and a save
+  // grouped by ordinary blanks read as the sheet too, quoted cells or not.
+  for (const char* name : {"lo_fr_FR_1252", "gn_fr_FR_1252", "gn_de_CH_1252", "gn_hu_HU_1252",
+                           "gn_es_MX", "gn_es_MX_1252"}) {
+    const std::string file = dir + name + ".txt";
+    Base run;
+    auto t = read_table(run.rs, file, 'E', {"BRAN", "BETR", "ANTE", "UMSA", "SALD"});
+    ASSERT_EQ(t.rows.size(), 5u) << file << run.console.str();
+    for (std::size_t i = 0; i < 5; ++i)
+      for (std::size_t j = 0; j < 4; ++j)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(t.rows[i][j]), std::bit_cast<std::uint64_t>(sheet[i][j]))
+            << file << " row " << i << " value " << j << ": " << t.rows[i][j];
+  }
 }
 
 // Groups as the spreadsheets write them in every code page, and the marks that decide the
