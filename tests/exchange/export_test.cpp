@@ -645,3 +645,20 @@ TEST(Export, ReadBackOfLibrariesAndStepFiles) {
   }
   EXPECT_GT(checked, 100);
 }
+
+// Accented names exported in the three forms, as pandas, haven, foreign and readstat read them
+// back (fixtures/export/readback_names.sh): every reader opens every file, with the names
+// that the listing says, and a merge on the tab text's identifiers matches every row.
+TEST(Export, AccentedNamesReadBackByOtherSystems) {
+  std::ifstream in(std::string(ZEVAN_TEST_DATA) + "/exchange/fixtures/export/readback_names.txt");
+  std::map<std::string, std::string> seen;
+  for (std::string line; std::getline(in, line);)
+    seen[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+  EXPECT_EQ(seen["pandas_xport"].substr(0, 32), "ID Quantite Temperat _1990 x_y_z");
+  EXPECT_EQ(seen["haven_xpt"].substr(0, 32), "ID Quantite Temperat _1990 x_y_z");
+  EXPECT_EQ(seen["haven_por"].substr(0, 29), "ID Quantite Temperat V4 x_y_z");
+  EXPECT_EQ(seen["pandas_tab"].substr(0, 33), "ID Quantité Températ 1990 x-y z |");
+  EXPECT_EQ(seen["pandas_merge_on_ID"], "2");
+  EXPECT_NE(seen["readstat_out.xpt"].find("\"AL\",1.500000"), std::string::npos);
+  EXPECT_NE(seen["readstat_out.por"].find("\"V4\""), std::string::npos);
+}
