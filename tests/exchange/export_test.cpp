@@ -657,7 +657,8 @@ TEST(Export, AccentedNamesReadBackByOtherSystems) {
   EXPECT_EQ(seen["pandas_xport"].substr(0, 32), "ID Quantite Temperat _1990 x_y_z");
   EXPECT_EQ(seen["haven_xpt"].substr(0, 32), "ID Quantite Temperat _1990 x_y_z");
   EXPECT_EQ(seen["haven_por"].substr(0, 29), "ID Quantite Temperat V4 x_y_z");
-  EXPECT_EQ(seen["pandas_tab"].substr(0, 33), "ID Quantité Températ 1990 x-y z |");
+  EXPECT_TRUE(seen["pandas_tab"].starts_with("ID Quantité Températ 1990 x-y z |"))
+      << seen["pandas_tab"];
   EXPECT_EQ(seen["pandas_merge_on_ID"], "2");
   EXPECT_NE(seen["readstat_out.xpt"].find("\"AL\",1.500000"), std::string::npos);
   EXPECT_NE(seen["readstat_out.por"].find("\"V4\""), std::string::npos);
