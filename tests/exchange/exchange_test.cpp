@@ -1116,3 +1116,15 @@ TEST(Spreadsheet, EncodingNoteNamesBothCodes) {
             std::string::npos);
   EXPECT_EQ(exchange::encoding_note("Pref", rt::TextCode::ShiftJis, "f.txt"), "");
 }
+
+// Identifiers keep four bytes, cut at a character in every code: a Shift-JIS A京都府 is A京
+// (no lead byte of 都 left alone), a Windows-1252 identifier keeps its bytes.
+TEST(Spreadsheet, IdentifiersCutAtACharacterInEveryCode) {
+  Base run;
+  auto t = read_table(run.rs,
+                      run.file("t.txt", "ID\tA\nA\x8B\x9E\x93\x73\x95\x7B\t1\nl\x92H\xE9rault\t2\n"),
+                      'E', {"ID", "A"});
+  ASSERT_EQ(t.rows.size(), 2u) << run.console.str();
+  EXPECT_EQ(t.ids[0], "A\x8B\x9E ");
+  EXPECT_EQ(t.ids[1], "l\x92H\xE9");
+}
