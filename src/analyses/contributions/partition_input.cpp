@@ -120,6 +120,13 @@ bool same_element(const Frame& f, const PartitionInput& in, int i, std::string_v
   return false;
 }
 
+bool passed_over(const Frame& f, const PartitionInput& in, int i, int record,
+                 std::string_view id, double weight, std::string_view file) {
+  if (weight > 0.0 || !in.named || at(i) > in.ids.size() || in.ids[at(i - 1)] == id) return false;
+  program::passed_over_line(f, record, id, file);
+  return true;
+}
+
 bool PARTAB(Frame& f, PartitionInput& in) {
   if (!select_variables(f, in, " E RREUR DANS L'INSTRUCTION CHOIX :")) return false;
   std::string fmt(FORMAT_TEXT, ' ');
