@@ -105,6 +105,7 @@ void APPPRG(RunState& rs, const ProgramTable& programs, std::string_view name_in
 
 void ALLOC3(RunState& rs, int& status, ProgramMain program) {
   rs.entmon.ENCOUR = true;
+  rs.program_end.console_notes.clear();
   int requested = DEFAULT_MEMOIR;
   if (rs.etamon.MEMTXT != MEM_NONE && !monitor_text::read_int_field(rs.etamon.MEMTXT, requested)) {
     // A $MEM value that is not a number gives no size: the step is refused.

@@ -569,6 +569,16 @@ void factor_outputs(Frame& f, const Params& p, const Options& o, const PlotReque
   factor_outputs(o.IMPFI, o.IMPFJ, o.NGR, p.STFI, p.STFJ, steps);
 }
 
+namespace {
+void dropped_line(const Frame& f, std::string_view word, int k, std::string_view name) {
+  std::string l(word);
+  put_i(l, k + 1, 5);
+  l += "     ";
+  l += name;
+  f.line(l);
+}
+}  // namespace
+
 void dropped_list(const Frame& f, std::string_view heading_text, std::string_view word,
                   const std::vector<int>& dropped, const std::vector<std::string>& names) {
   dropped_list(f, heading_text, word, dropped,
@@ -582,13 +592,22 @@ void dropped_list(const Frame& f, std::string_view heading_text, std::string_vie
   f.line("");
   f.line("");
   f.line(heading_text);
-  for (int k : dropped) {
-    std::string l(word);
-    put_i(l, k + 1, 5);
-    l += "     ";
-    l += name(k);
-    f.line(l);
-  }
+  for (int k : dropped) dropped_line(f, word, k, name(k));
+}
+
+void passed_over_line(const Frame& f, int record, std::string_view id, std::string_view file) {
+  std::string l = " LIGNE";
+  put_i(l, record, 6);
+  l += " (";
+  l += id;
+  l += ") DU FICHIER DES ";
+  l += file;
+  l += " : POIDS NUL, HORS DE LA PARTITION";
+  f.line(l);
+}
+
+void dropped_row_line(const Frame& f, int row, std::string_view name) {
+  dropped_line(f, " LIGNE", row, name);
 }
 
 void diagonalisation_failure(const Frame& f) { refuse(f, {"", " ERREUR DANS LA DIAGONALISATION"}); }

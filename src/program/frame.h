@@ -118,7 +118,9 @@ void put_a(std::string& out, std::string_view text, int w);
 // Rounds to the nearest integer, halves away from zero (values beyond the integer range are
 // clamped, so that they print as asterisks).
 long long nint(double v);
-// The integer part, toward zero, of v + 1/2 (the margin prints).
+// The integer part, toward zero, of v + 1/2 (the margin prints): the nearest integer only
+// for a value that cannot be negative (weights, shares, squared cosines); a value that can
+// be negative (a mean, a coordinate, a correlation, a difference) rounds with nint.
 long long half_up(double v);
 // Power-of-ten exponent NINT(3 - log10(v)) for a positive reference value; 0 otherwise.
 int decimal_print_scale(double v);
@@ -256,6 +258,13 @@ void dropped_list(const Frame& f, std::string_view heading_text, std::string_vie
 // The same, each entry's name given by name(k).
 void dropped_list(const Frame& f, std::string_view heading_text, std::string_view word,
                   const std::vector<int>& dropped, const std::function<std::string(int)>& name);
+// One line of such a list for a row (0-based) refused rather than left out: " LIGNE", the
+// number in 5 columns, five blanks and the name.
+void dropped_row_line(const Frame& f, int row, std::string_view name);
+// The note on a record of weight 0 passed over because the partition read with it does not
+// hold it (an element its classification left out): " LIGNE", the record's number in its
+// file in 6 columns, its identifier, the file's kind ("FACTEURS", "DONNEES").
+void passed_over_line(const Frame& f, int record, std::string_view id, std::string_view file);
 // F21 and F22 with each option tested on its own (IMPFI 1 with IMPFJ -1 prints the rows;
 // a sum of two options could be 0, or overflow): print_tables when IMPFI or IMPFJ is not
 // 0, the plots when NGR is not 0, the FACT files when STFI or STFJ is not 0.

@@ -131,6 +131,9 @@ struct ProgramEnd {
   bool lost_write = false;  // a write, flush or close of the current program run failed
   bool run_failed = false;  // some program of the run ended on an error
   std::string lost_file;    // the first file of the program run whose writes were lost
+  // The notes on the rows of a table the step's program gave on the console: a program run
+  // again with more memory reads its tables again, and says each note once.
+  std::vector<std::string> console_notes;
 
   // A write that did not reach its file: the program and the run end on an error.
   void write_lost(const std::string& file) {

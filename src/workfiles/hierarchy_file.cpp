@@ -79,20 +79,40 @@ bool field5(const std::string& rec, size_t from, int& value) {
   return digits || !negative;
 }
 
-// The records of the elements' rows after the root, when there are: the first record is
-// looked at and given back when it is not one (node number other than 0, or the end).
+bool blank(const std::string& rec) { return rec.find_first_not_of(" \t") == std::string::npos; }
+
+// The records of the elements' rows after the root, when there are. A file of its own holds
+// nothing else after the root: blank lines are passed over and any other line is damage,
+// refused as damage inside the block is. On the card input other cards or rows follow the
+// tree: there, only a record of an element right after the root opens the block, and any
+// other line is given back.
 void read_element_rows(RunState& rs, int unit, Hierarchy& t, HierarchyRead& r) {
   rt::UnitTable::Place at;
   if (!rs.units.place(unit, at)) return;
+  const bool own_file = unit != rs.unites.IENTR;
   std::string rec;
+  // The next line, blank lines passed over in a file of its own; false at the end.
+  auto next = [&] {
+    while (rs.units.read_line(unit, rec) == 0)
+      if (!own_file || !blank(rec)) return true;
+    return false;
+  };
   int J = -1, e = 0, row = 0;
-  if (rs.units.read_line(unit, rec) != 0 || !field5(rec, 0, J) || J != 0 ||
-      rec.find_first_not_of(' ') == std::string::npos) {
+  if (!next()) {
+    rs.units.read_again(unit, at);
+    return;
+  }
+  if (!field5(rec, 0, J) || J != 0 || blank(rec)) {
+    if (own_file) {
+      r.status = HierarchyRead::BadElement;
+      r.bad_record = t.NI;
+      return;
+    }
     rs.units.read_again(unit, at);
     return;
   }
   for (int k = 1; k <= t.NI; ++k) {
-    if (k > 1 && rs.units.read_line(unit, rec) != 0) rec.clear();
+    if (k > 1 && !next()) rec.clear();
     const bool ok = field5(rec, 0, J) && J == 0 && field5(rec, 5, e) && e == k &&
                     field5(rec, 10, row) && row >= k && (t.rows.empty() || row > t.rows.back());
     if (!ok) {
@@ -122,9 +142,12 @@ HierarchyRead read_hierarchy_file(RunState& rs, int unit, Hierarchy& t) {
       r.status = HierarchyRead::Short;
       return r;
     }
-    if (node[0] == 0 && k > 1) {
-      // The rows of the elements of a smaller tree.
-      r.status = HierarchyRead::WrongCount;
+    if (node[0] == 0) {
+      // The rows of the elements of a smaller tree, when the records before it end at that
+      // tree's root; otherwise a record of an element stands among the nodes.
+      r.status = k > 1 && r.last_node == 2 * k - 1 ? HierarchyRead::WrongCount
+                                                   : HierarchyRead::MisplacedElement;
+      r.bad_record = k;
       return r;
     }
     r.records = k;

@@ -37,10 +37,11 @@ int write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit);
 struct HierarchyRead {
   // WrongCount: the records of the elements' rows begin after `records` nodes: the tree
   // has records + 1 elements, not NI.
-  enum Status { Ok, Short, WrongRoot, BadNode, BadElement, WrongCount } status = Ok;
+  // MisplacedElement: record bad_record, among the nodes, is the record of an element.
+  enum Status { Ok, Short, WrongRoot, BadNode, BadElement, WrongCount, MisplacedElement } status = Ok;
   int records = 0;     // records read
   int last_node = 0;   // node number of the last record read
-  int bad_record = 0;  // BadNode, BadElement: the record whose parts are not a tree's
+  int bad_record = 0;  // BadNode, BadElement, MisplacedElement: the record at fault
 };
 
 // Reads the NI-1 records of a PCAH file into t (sized for t.NI): P, A, B and LEVEL of the
@@ -49,8 +50,9 @@ struct HierarchyRead {
 // already holds (such a file is not a tree, and walking it could loop or overrun). Sizes are
 // recomputed from the parts, so that they always agree with the tree drawn. The records of the
 // elements' rows that may follow the root are read into t.rows (BadElement: one of them is
-// not the next element's, or its row is not after the one before); on a unit that cannot
-// be read again nothing is looked for after the root.
+// not the next element's, or its row is not after the one before, or, in a file of its own,
+// a line after the root that is neither blank nor such a record); on a unit that cannot be
+// read again nothing is looked for after the root.
 HierarchyRead read_hierarchy_file(RunState& rs, int unit, Hierarchy& t);
 
 }  // namespace workfiles

@@ -1,5 +1,6 @@
 #include "workfiles/short_file.h"
 
+#include <algorithm>
 #include <string>
 
 #include "runtime/format.h"
@@ -47,8 +48,12 @@ void warn_rows(RunState& rs, std::string l, int unit) {
   rt::append_int_field(l, unit, 3);
   rs.units.write_line(rs.unites.IIMPR, "");
   rs.units.write_line(rs.unites.IIMPR, " ATTENTION :" + l);
-  if (rs.unites.IIMPR != rt::CONSOLE_UNIT)
-    rs.units.write_line(rt::CONSOLE_UNIT, " " + rs.etamon.NOMPRG + ":" + l);
+  if (rs.unites.IIMPR == rt::CONSOLE_UNIT) return;
+  const std::string note = " " + rs.etamon.NOMPRG + ":" + l;
+  auto& said = rs.program_end.console_notes;
+  if (std::find(said.begin(), said.end(), note) != said.end()) return;
+  said.push_back(note);
+  rs.units.write_line(rt::CONSOLE_UNIT, note);
 }
 
 }  // namespace

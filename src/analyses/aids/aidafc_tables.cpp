@@ -299,9 +299,10 @@ void LISAFC(Run& run, int set, const std::vector<aids::SummaryEntry>& entries) {
       ctr_sum[part][static_cast<size_t>(k)] += r.CTR_real[static_cast<size_t>(k)];
     }
     if (run.pca && set == 1) {
-      // A variable: its mean and standard deviation (kept in the inertia slot), scaled.
+      // A variable: its mean and standard deviation (kept in the inertia slot), scaled; a
+      // mean can be negative, and rounds to the nearest, halves away from zero.
       t.POID[static_cast<size_t>(j)] =
-          static_cast<int>(half(std::pow(10.0, run.exp_mean) * r.weight / run.PT));
+          static_cast<int>(program::nint(std::pow(10.0, run.exp_mean) * r.weight / run.PT));
       deviation[static_cast<size_t>(j)] = r.inertia;
       continue;
     }
@@ -828,7 +829,8 @@ void RECAPF(Run& run, int set, aids::RequestFlags& flags) {
         t.v3[e] = half(1000.0 * r.weight / run.PT);
         t.v4[e] = half(1000.0 * r.inertia / TI);
       } else {
-        t.v1[e] = half(std::pow(10.0, run.exp_mean) * r.weight / run.PT);
+        // A mean can be negative: the nearest integer, halves away from zero.
+        t.v1[e] = program::nint(std::pow(10.0, run.exp_mean) * r.weight / run.PT);
         t.v2[e] = half(std::pow(10.0, run.exp_dev) * r.inertia);
       }
     }

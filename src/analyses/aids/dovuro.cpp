@@ -226,19 +226,24 @@ void derived(Dovuro& d, int kind, int option) {
   auto unit = [e](double v) { return std::ldexp(v, -e); };
   SPJ = unit(SPJ);
   std::vector<double> Y(d.X.size(), 0.0);
+  // The cells of an empty row or column (0/0) have no ratio: printed as 0, they are left out
+  // of the bounds and of the duzeriram, and their class code is 0.
+  std::vector<char> defined(d.X.size(), 0);
   double YMIN = std::numeric_limits<double>::infinity(), YMAX = 0.0;
   for (int j = 0; j < d.NJ; ++j)
     for (int i = 0; i < d.NI; ++i) {
       const double pi = unit(d.PI[static_cast<size_t>(i)]), pj = unit(d.PJ[static_cast<size_t>(j)]);
       const double x = unit(d.x(i, j));
-      double y = 0.0;
-      if (kind == 0 && pi * pj > 0.0) y = SPJ * x / (pi * pj);
-      if (kind == 1 && pi > 0.0) y = x / pi;
-      if (kind == 2 && pj > 0.0) y = x / pj;
-      Y[static_cast<size_t>(j) * static_cast<size_t>(d.NI) + static_cast<size_t>(i)] = y;
+      const double den = kind == 0 ? pi * pj : kind == 1 ? pi : pj;
+      if (!(den > 0.0)) continue;
+      const double y = kind == 0 ? SPJ * x / den : x / den;
+      const size_t c = static_cast<size_t>(j) * static_cast<size_t>(d.NI) + static_cast<size_t>(i);
+      Y[c] = y;
+      defined[c] = 1;
       YMIN = std::min(YMIN, y);
       YMAX = std::max(YMAX, y);
     }
+  if (!(YMIN <= YMAX)) YMIN = YMAX = 0.0;
   const int pm = power_of(largest_weight(d));
   const std::string name(NAMES[kind]);
   if (option != 2) {
@@ -253,8 +258,11 @@ void derived(Dovuro& d, int kind, int option) {
     f.line("");
     f.line("");
     std::vector<int> counts(static_cast<size_t>(d.NCLAS), 0);
-    HISTVA(f.rs, Y, static_cast<int>(Y.size()), d.NCLAS, counts, YMIN, YMAX);
-    for (double& y : Y) y = 1111.0 * y;
+    std::vector<double> values;
+    for (size_t c = 0; c < Y.size(); ++c)
+      if (defined[c]) values.push_back(Y[c]);
+    HISTVA(f.rs, values, static_cast<int>(values.size()), d.NCLAS, counts, YMIN, YMAX);
+    for (size_t c = 0, k = 0; c < Y.size(); ++c) Y[c] = defined[c] ? 1111.0 * values[k++] : 0.0;
     f.line(std::string(1, f.rs.unites.CSAUT) + "TABLEAU DES CLASSES DES " + name + " REORDONNES");
     f.line("");
     f.line("");

@@ -120,10 +120,7 @@ int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_uni
         ++record;
         s.id[at(e)].resize(4, ' ');
         if (!rows || s.p[at(e)] > 0.0 || s.id[at(e)] == wanted) break;
-        std::string l = " LIGNE";
-        put_i(l, record, 6);
-        l += " (" + s.id[at(e)] + ") DU FICHIER DES FACTEURS : POIDS NUL, HORS DE LA PARTITION";
-        f.line(l);
+        program::passed_over_line(f, record, s.id[at(e)], "FACTEURS");
       }
     }
     return true;

@@ -83,7 +83,7 @@ int LECBOU(Balls& b) {
   b.sd.clear();
   b.ids.assign(at(announced), std::string(4, ' '));
   b.names.assign(at(NJ), std::string(4, ' '));
-  int read = 0;
+  int read = 0, records = 0;
   if (b.IOPT != 2 && b.IOPT != 3) {
     for (int j = 0; j < NJ; ++j) {
       std::string n = "F" + std::to_string(j + 1);
@@ -121,6 +121,7 @@ int LECBOU(Balls& b) {
       if (!(S > 0.0)) {
         two_piece(f, " IL Y A AU MOINS UNE LIGNE DE POIDS NUL DANS LE ",
                   "TABLEAU DE CORRESPONDANCES - STOP");
+        dropped_row_line(f, read, b.ids[at(read)]);
         return 1;
       }
       for (int j = 0; j < NJ; ++j) x[j] /= S;
@@ -153,22 +154,41 @@ int LECBOU(Balls& b) {
     std::string fmt;
     FMTSTD(f.rs, "FACT", fmt);
     std::vector<double> factors(at(b.NFSTOC));
+    // A record of weight 0 (an element its analysis left out) is left out here too and
+    // named, as the hierarchical classifications do: the partition file holds the others,
+    // each with its own identifier.
     double total = 0.0;
-    for (; read < announced; ++read) {
+    LeftOutRecords dropped;
+    for (; records < announced; ++records) {
       int iend = 0;
       double iner = 0.0;
       TABFAC(f.rs, b.ids[at(read)], iner, b.p[at(read)], factors, b.NFSTOC, b.data_unit, fmt, iend,
              b.stored);
       if (iend != 0) break;
       if (!(b.p[at(read)] > 0.0)) {
-        two_piece(f, " IL Y A AU MOINS UNE LIGNE DE POIDS NUL DANS LE ",
-                  "TABLEAU DES FACTEURS - STOP");
-        return 1;
+        dropped.add(records, b.ids[at(read)]);
+        continue;
       }
       total += b.p[at(read)];
       b.rows.insert(b.rows.end(), factors.begin(), factors.begin() + NJ);
+      ++read;
     }
     for (int i = 0; i < read; ++i) b.p[at(i)] /= total;
+    if (records > 0) {
+      if (records < b.NI)
+        rows_short_of_announced(f.rs, records, b.NI, b.data_unit);
+      else
+        rows_beyond_announced(f.rs, b.NI, b.data_unit);
+      dropped.list(f);
+    }
+    b.ids.resize(at(read));
+    b.p.resize(at(read));
+    if (read == 0) {
+      short_file(f.rs, 0, "DONNEES", b.data_unit, ShortForm::OneLine);
+      return 1;
+    }
+    b.NI = read;
+    return 0;
   }
   if (read == 0) {
     short_file(f.rs, 0, "DONNEES", b.data_unit, ShortForm::OneLine);

@@ -39,7 +39,7 @@ int LECARB(Frame& f, Hierarchy& t, std::vector<std::string>& ids, int tree_unit,
     return 1;
   if (!read_stored_hierarchy(f, tree_unit, t, MessageStyle::Clacah, true)) return 1;
   ids.assign(at(t.NI), std::string(4, ' '));
-  if (!read_element_identifiers(f, t, ident_unit, MessageStyle::Clacah, [&](int e, int& iend) {
+  if (!read_element_identifiers(f, t, ident_unit, MessageStyle::Clacah, ids, [&](int e, int& iend) {
         TABLA0(f.rs, ids[at(e)], ident_unit, fmt, iend);
       }))
     return 1;

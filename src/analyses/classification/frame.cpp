@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <tuple>
 
 #include "workfiles/short_file.h"
@@ -141,6 +142,11 @@ void two_piece(const Frame& f, std::string_view a, std::string_view b) {
 
 // ---------------------------------------------------------------------------------------
 // Table readers.
+
+void LeftOutRecords::list(const Frame& f) const {
+  size_t k = 0;
+  dropped_list(f, " LIGNES DE POIDS NUL", " LIGNE", rows, [&](int) { return ids[k++]; });
+}
 
 int LECFAC(Frame& f, const CahParams& p, Cloud& c) {
   const int LD = p.NI, NJ = p.NJ, NF = p.NFSTOC;
@@ -543,17 +549,88 @@ void short_file(const Frame& f, int read, std::string_view file, int unit, Messa
                style == MessageStyle::Clacah ? ShortForm::TwoLines : ShortForm::OneLine);
 }
 
+namespace {
+// A field of a factor record, "E15.8": the real it holds, or nothing.
+bool factor_field(std::string_view line, size_t from, double& v) {
+  if (line.size() < from + 15) return false;
+  std::string field(line.substr(from, 15));
+  if (field.find_first_of("Ee") == std::string::npos) return false;
+  const size_t a = field.find_first_not_of(' ');
+  if (a == std::string::npos) return false;
+  char* end = nullptr;
+  v = std::strtod(field.c_str() + a, &end);
+  return end == field.c_str() + field.size() && std::isfinite(v);
+}
+}  // namespace
+
+bool may_be_left_out(std::string_view line, std::string_view id) {
+  // A factor record: its weight, the second real after the identifier.
+  double inertia = 0.0, weight = 0.0;
+  if (factor_field(line, 4, inertia) && factor_field(line, 19, weight)) return weight == 0.0;
+  std::string text(line);
+  const std::string_view own = id.substr(0, id.find_last_not_of(' ') + 1);
+  if (!own.empty()) {
+    const size_t at_id = text.find(own);
+    if (at_id != std::string::npos) text.replace(at_id, own.size(), own.size(), ' ');
+  }
+  int zeros = 0, others = 0;
+  size_t k = 0;
+  while (k < text.size()) {
+    const size_t from = text.find_first_not_of(" \t,;", k);
+    if (from == std::string::npos) break;
+    k = std::min(text.find_first_of(" \t,;", from), text.size());
+    const std::string token = text.substr(from, k - from);
+    char* end = nullptr;
+    const double v = std::strtod(token.c_str(), &end);
+    if (end != token.c_str() + token.size() || !std::isfinite(v)) continue;
+    ++(v == 0.0 ? zeros : others);
+  }
+  return zeros > others || zeros + others == 0;
+}
+
 bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageStyle style,
+                              const std::vector<std::string>& ids,
                               const std::function<void(int, int&)>& read_row) {
+  // A row passed over is looked at as a line of text when the table is one (a spreadsheet's
+  // cells are not) and its unit can be read again.
+  const bool text_rows = reader_state(f.rs).liste.FMTLEC[0].rfind("#*#", 0) != 0;
   int rows_read = 0;
   for (int e = 0; e < t.NI; ++e) {
     int iend = 0;
     while (iend == 0 && rows_read < element_row(t, e)) {
+      const bool passed = rows_read + 1 < element_row(t, e);
+      std::string line;
+      rt::UnitTable::Place place;
+      bool looked = false;
+      if (passed && text_rows && f.rs.units.place(unit, place)) {
+        looked = f.rs.units.read_line(unit, line) == 0;
+        f.rs.units.read_again(unit, place);
+      }
       read_row(e, iend);
-      if (iend == 0) ++rows_read;
+      if (iend != 0) break;
+      ++rows_read;
+      if (looked && !may_be_left_out(line, ids[at(e)])) {
+        f.line("");
+        std::string l = " LA LIGNE";
+        put_i(l, rows_read, 6);
+        l += " (" + ids[at(e)].substr(0, 4) + ") DU FICHIER DES IDENTIFICATEURS (UNITE";
+        put_i(l, unit, 3);
+        l += " ), QUE LA HIERARCHIE";
+        f.line(l);
+        f.line(" LAISSE DE COTE, N'EST PAS UNE LIGNE DE POIDS NUL : LE TABLEAU N'EST PAS CELUI");
+        f.line(" QUI A ETE CLASSE (IL DOIT GARDER A LEUR PLACE LES LIGNES LAISSEES DE COTE) - STOP");
+        return false;
+      }
     }
     if (iend != 0) {
-      short_identifiers(f, e, unit, style);
+      short_identifiers(f, rows_read, unit, style);
+      if (!t.rows.empty()) {
+        std::string l = " SOIT";
+        l += rt::whole_int_field(e, 6);
+        l += " ELEMENTS DE LA HIERARCHIE, QUI EN COMPTE";
+        l += rt::whole_int_field(t.NI, 6);
+        f.line(l);
+      }
       return false;
     }
   }
@@ -592,9 +669,9 @@ bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style,
     std::string l = " LA HIERARCHIE (UNITE";
     put_i(l, unit, 3);
     l += " ) PORTE SUR";
-    put_i(l, r.records + 1, 6);
+    l += rt::whole_int_field(r.records + 1, 6);
     l += " ELEMENTS, ET NON NI=";
-    put_i(l, t.NI, 6);
+    l += rt::whole_int_field(t.NI, 6);
     l += " - STOP";
     f.line(l);
     return false;
@@ -606,18 +683,19 @@ bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style,
   f.line(l);
   if (r.status == HierarchyRead::WrongRoot) {
     l = " LE DERNIER NOEUD A POUR NUMERO";
-    put_i(l, r.last_node, 6);
+    l += rt::whole_int_field(r.last_node, 6);
     l += ", AU LIEU DE";
-    put_i(l, t.N2(), 6);
+    l += rt::whole_int_field(t.N2(), 6);
     l += " (=2*NI-1) - STOP";
-  } else if (r.status == HierarchyRead::BadElement) {
-    l = " L'ENREGISTREMENT";
-    put_i(l, r.bad_record, 6);
-    l += " NE DONNE PAS LA LIGNE DE L'ELEMENT SUIVANT - STOP";
   } else {
     l = " L'ENREGISTREMENT";
-    put_i(l, r.bad_record, 6);
-    l += " NE DECRIT PAS UN NOEUD DE LA HIERARCHIE - STOP";
+    l += rt::whole_int_field(r.bad_record, 6);
+    if (r.status == HierarchyRead::BadElement)
+      l += " NE DONNE PAS LA LIGNE DE L'ELEMENT SUIVANT - STOP";
+    else if (r.status == HierarchyRead::MisplacedElement)
+      l += " EST CELUI D'UN ELEMENT, PARMI LES NOEUDS - STOP";
+    else
+      l += " NE DECRIT PAS UN NOEUD DE LA HIERARCHIE - STOP";
   }
   f.line(l);
   return false;

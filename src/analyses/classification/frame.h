@@ -108,6 +108,20 @@ int LECMES(Frame& f, const CahParams& p, Cloud& c);
 // names into c.names. Returns 0 or 1.
 int read_liste(Frame& f, const CahParams& p, Cloud& c, int code);
 using program::dropped_list;
+using program::dropped_row_line;
+
+// The factor records of weight 0 a program leaves out as it reads them (the elements its
+// analysis left out): their rows in the file (from 0) and identifiers, listed under
+// " LIGNES DE POIDS NUL" once the file is read.
+struct LeftOutRecords {
+  std::vector<int> rows;
+  std::vector<std::string> ids;
+  void add(int row, const std::string& id) {
+    rows.push_back(row);
+    ids.push_back(id);
+  }
+  void list(const Frame& f) const;
+};
 
 // A table of frequencies as read: its row and column sums and their total.
 struct TableSums {
@@ -190,10 +204,20 @@ inline int element_row(const Hierarchy& t, int e) {
   return t.rows.empty() ? e + 1 : t.rows[static_cast<size_t>(e)];
 }
 // Reads the rows of a table of identifiers for the elements of t in order, read_row(e, iend)
-// reading one row for element e (from 0): the rows the tree left out are read and passed
-// over. false after the message of a file that ends early.
+// reading one row for element e (from 0) into ids[e]: the rows the tree left out are read
+// and passed over. A row passed over must look like one a classification leaves out
+// (may_be_left_out): one that does not is a sign of a table other than the one classified
+// (a row left out deleted, say), refused with the row's number and identifier. false after
+// the message of a file that ends early or of such a row.
 bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageStyle style,
+                              const std::vector<std::string>& ids,
                               const std::function<void(int, int&)>& read_row);
+// Whether the line of a row of identifier id may be the row of an element left out: a
+// factor record ("A4,E15.8,E15.8...") of weight 0, or a line most of whose numbers are 0
+// (a row of zero total, which may hold a few columns the classification did not read), or
+// with no number at all (identifiers alone, blanks read as 0). The identifier's own text
+// is not counted.
+bool may_be_left_out(std::string_view line, std::string_view id);
 // The message of a file of the given kind ("IDENTIFICATEURS", "FACTEURS" ...) that ended
 // after `read` records: " ON A LU", the count, the file's kind and its unit.
 void short_file(const Frame& f, int read, std::string_view file, int unit, MessageStyle style);

@@ -58,7 +58,7 @@ int IMPLEC(Frame& f, Stored& s, int tree_unit, int ident_unit) {
     for (int k = 0; k < kept; ++k)
       s.texts[at(e)][at(k)] = chars[at(k)].empty() ? ' ' : chars[at(k)][0];
   };
-  if (!read_element_identifiers(f, s.t, ident_unit, MessageStyle::Impcah, read_row)) return 1;
+  if (!read_element_identifiers(f, s.t, ident_unit, MessageStyle::Impcah, s.ids, read_row)) return 1;
   for (auto& id : s.ids) id.resize(4, ' ');
   return 0;
 }

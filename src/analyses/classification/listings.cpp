@@ -49,6 +49,8 @@ bool STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, d
     f.line(dashes);
     const double root = t.LEVEL[at(N2)];
     double Q = 0.0;
+    // A level is a dissimilarity, which a distance table may give below 0: the printed
+    // levels and shares round to the nearest, halves away from zero.
     for (int J = N2; J >= NI + 1; --J) {
       const double level = t.LEVEL[at(J)];
       Q += level;
@@ -57,15 +59,15 @@ bool STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, d
       std::string l = " !";
       put_i(l, J, 5);
       l += '!';
-      put_i(l, truncated(level * 1000 + 0.5), 6);
+      put_i(l, program::nint(level * 1000), 6);
       l += '!';
       put_i(l, t.A[at(J)], 5);
       l += '!';
       put_i(l, t.B[at(J)], 5);
       l += '!';
-      put_i(l, truncated(ratio_or_zero(level * 1000, SUMLEV) + 0.5), 4);
+      put_i(l, program::nint(ratio_or_zero(level * 1000, SUMLEV)), 4);
       l += '!';
-      put_i(l, truncated(ratio_or_zero(Q * 1000, SUMLEV) + 0.5), 4);
+      put_i(l, program::nint(ratio_or_zero(Q * 1000, SUMLEV)), 4);
       l += '!';
       l.append(at(static_cast<int>(bar)), '*');
       f.line(l);
@@ -83,7 +85,7 @@ bool STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, d
       std::string l = " !";
       put_i(l, J, 5);
       l += '!';
-      put_i(l, truncated(t.LEVEL[at(J)] * 1000 + 0.5), 6);
+      put_i(l, program::nint(t.LEVEL[at(J)] * 1000), 6);
       l += '!';
       put_i(l, t.A[at(J)], 5);
       l += '!';
@@ -244,8 +246,8 @@ void HISIND(const Frame& f, const Hierarchy& t, int HISTO) {
     l = "  ";
     put_i(l, N, 5);
     for (long long v : {static_cast<long long>(t.A[at(N)]), static_cast<long long>(t.B[at(N)]),
-                        static_cast<long long>(t.P[at(N)]), truncated(R * 1000 + 0.5),
-                        truncated(CUM * 1000 + 0.5)})
+                        static_cast<long long>(t.P[at(N)]), program::nint(R * 1000),
+                        program::nint(CUM * 1000)})
       put_i(l, v, 6);
     l += '!';
     l.append(at(static_cast<int>(bar)), '*');

@@ -134,22 +134,33 @@ int read_tables(Run& r) {
       std::copy_n(factors.begin(), NJ, r.x.begin() + static_cast<long>(at(i) * at(NJ)));
       return true;
     };
-    for (; read < announced; ++read) {
+    // A record of weight 0 (an element its analysis left out) is left out here too and
+    // named, as the hierarchical classifications do: the partition file holds the others,
+    // each with its own identifier.
+    LeftOutRecords dropped;
+    int records = 0;
+    for (; records < announced; ++records) {
       if (!get(read, r.data_unit)) break;
       if (!(r.p[at(read)] > 0.0)) {
-        two_piece(f, " ON A AU MOINS UNE LIGNE DE POIDS NUL DANS LE ", "TABLEAU DES FACTEURS");
-        return 1;
+        dropped.add(records, r.ids[at(read)]);
+        continue;
       }
       PTOT += r.p[at(read)];
+      ++read;
     }
+    if (records == 0) {
+      file_message(f, 0, "FACTEURS", r.data_unit);
+      return 1;
+    }
+    if (records < announced)
+      rows_short_of_announced(f.rs, records, announced, r.data_unit);
+    else
+      rows_beyond_announced(f.rs, announced, r.data_unit);
+    dropped.list(f);
     if (read == 0) {
       file_message(f, 0, "FACTEURS", r.data_unit);
       return 1;
     }
-    if (read < announced)
-      rows_short_of_announced(f.rs, read, announced, r.data_unit);
-    else
-      rows_beyond_announced(f.rs, announced, r.data_unit);
     if (r.NTIR == 0) {
       for (int s = 0; s < r.NTOT; ++s) {
         if (!get(read + s, r.standard_unit)) {

@@ -328,6 +328,7 @@ int metric(Run& r) {
       if (!(S > 0.0)) {
         two_piece(f, " ON A AU MOINS UNE LIGNE DE POIDS NUL DANS LE ",
                   "TABLEAU DE CORRESPONDANCES");
+        dropped_row_line(f, i, r.ids[at(i)]);
         return 1;
       }
       for (int j = 0; j < NJ; ++j) xi[j] /= S;

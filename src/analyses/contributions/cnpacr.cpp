@@ -29,15 +29,23 @@ bool PCRDON(PartitionRun& r) {
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::vector<double> row(at(r.NJ));
   r.T = 0.0;
+  int record = 0;
   for (int i = 1; i <= r.NI; ++i) {
     std::string id(4, ' ');
-    int iend = 0;
-    TABLAF(f.rs, id, row, r.NJ, r.data_unit, std::span<char>(fmt.data(), 800), iend);
-    if (iend != 0) {
-      short_data_message(f, i - 1, r.data_unit);
-      return false;
-    }
-    id.resize(4, ' ');
+    // A row of total 0 that the partition does not hold is passed over.
+    double total = 0.0;
+    do {
+      int iend = 0;
+      TABLAF(f.rs, id, row, r.NJ, r.data_unit, std::span<char>(fmt.data(), 800), iend);
+      if (iend != 0) {
+        short_data_message(f, i - 1, r.data_unit);
+        return false;
+      }
+      ++record;
+      id.resize(4, ' ');
+      total = 0.0;
+      for (double v : row) total += v;
+    } while (passed_over(f, r.in, i, record, id, total, "DONNEES"));
     if (!same_element(f, r.in, i, id, "DONNEES")) return false;
     r.in.ids[at(i - 1)] = id;
     for (int j = 1; j <= r.NJ; ++j) r.x(i, j) = row[at(j - 1)];

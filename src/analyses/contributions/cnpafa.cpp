@@ -95,20 +95,25 @@ bool read_factors(Cnpafa& a) {
   a.ids.assign(at(a.NI), std::string(4, ' '));
   a.SW = 0.0;
   a.SI = 0.0;
+  int record = 0;
   for (int i = 1; i <= a.NI; ++i) {
     double iner = 0.0, poid = 0.0;
     int iend = 0;
     std::string& id = a.ids[at(i - 1)];
-    TABFAC(f.rs, id, iner, poid, buffer, a.NFSTOC, a.fact_unit, fmt, iend, a.stored);
-    if (iend != 0) {
-      classification::short_file(f, i - 1, "FACTEURS", a.fact_unit,
-                                 classification::MessageStyle::Clacah);
-      return false;
-    }
+    // A record of weight 0 that the partition does not hold is passed over.
+    do {
+      TABFAC(f.rs, id, iner, poid, buffer, a.NFSTOC, a.fact_unit, fmt, iend, a.stored);
+      if (iend != 0) {
+        classification::short_file(f, i - 1, "FACTEURS", a.fact_unit,
+                                   classification::MessageStyle::Clacah);
+        return false;
+      }
+      ++record;
+      id.resize(4, ' ');
+    } while (passed_over(f, a.in, i, record, id, poid, "FACTEURS"));
     // The table once a first record holds the NF factors asked: a file of fewer factors
     // costs none.
     if (i == 1) a.F.assign(at(a.NF) * at(a.NI), 0.0);
-    id.resize(4, ' ');
     if (!same_element(f, a.in, i, id, "FACTEURS")) return false;
     a.POID[at(i - 1)] = poid;
     for (int k = 1; k <= a.NF; ++k) a.factor(i, k) = buffer[at(k - 1)];

@@ -71,6 +71,12 @@ bool read_partition_rows(program::Frame& f, int unit, std::span<char> fmt, Parti
 bool same_element(const program::Frame& f, const PartitionInput& in, int i, std::string_view id,
                   std::string_view file);
 
+// Whether the record just read for element i (record `record` of its file, identified id,
+// of weight `weight`) is one to pass over: a record of weight 0 that is not the partition's
+// element i, an element the classification left out. The note is printed when it is.
+bool passed_over(const program::Frame& f, const PartitionInput& in, int i, int record,
+                 std::string_view id, double weight, std::string_view file);
+
 // Reads the NI-1 records of a stored hierarchy (sized here for NI elements); false after the
 // message of a short file, a wrong last node or a record that is not a node of a tree.
 bool read_partition_hierarchy(program::Frame& f, int unit, int NI, Hierarchy& t);

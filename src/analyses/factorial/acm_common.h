@@ -152,7 +152,8 @@ bool rows_checked(program::Frame& f, Settings& s, int rows);
 // order). Returns the largest number of categories of one question.
 int place_categories(const std::vector<Found>& found, int NQ, Categories& cat);
 // Sorts each question's categories by code, sets FLAGS (rare: the count compared with
-// EFFMIN, over all individuals or over the active ones), NJ1 and NJ2.
+// EFFMIN, over all individuals or over the active ones; a category of no active individual
+// is supplementary in both), NJ1 and NJ2.
 void sort_and_flag(const Settings& s, const Cards& cards, bool rare_on_active, Categories& cat);
 // CATNAMES and NAMES2.
 void name_categories(const Cards& cards, int NQ, Categories& cat);

@@ -246,7 +246,9 @@ void sort_and_flag(const Settings& s, const Cards& cards, bool rare_on_active, C
       cat.ACTIVE[at] = active[k];
       int flag = 1;
       const int count = rare_on_active ? active[k] : counts[k];
-      if (cards.ORGAN[q] == 0 || count <= s.EFFMIN) flag = 0;
+      // A category that no active individual takes has no mass: it is supplementary in
+      // both programs, so that their category files hold the same records.
+      if (cards.ORGAN[q] == 0 || count <= s.EFFMIN || active[k] == 0) flag = 0;
       for (size_t m = 0; m < cards.MSQ.size(); ++m) {
         if (cards.MSQ[m] == static_cast<int>(q) + 1 && cards.MSM[m] == codes[k]) {
           flag = 0;

@@ -489,7 +489,8 @@ class FactorPart {
       if (k < shown_) {
         program::put_i(cells, program::nint(program::at_print_scale(fk, da_.P2 / 2, c_)), 5);
         program::put_i(cells, program::half_up(t), 5);
-        program::put_i(cells, program::half_up(ctr), 4);
+        // On an axis of a negative eigenvalue the contribution is negative: to the nearest.
+        program::put_i(cells, program::nint(ctr), 4);
         cells += '!';
       }
       ctr_total_[at(k)] += ctr;

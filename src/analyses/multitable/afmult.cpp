@@ -736,10 +736,14 @@ Next Afmult::AFMSTA() {
   for (int k = 0; k < NJ; ++k) {
     SD[at(k)] = std::sqrt(SD[at(k)]);
     // The scaled values lie within 1 in magnitude: a deviation of rounding alone is none.
-    if (numeric::rounding_only(SD[at(k)] / std::sqrt(W), 1.0)) {
+    // Only standardised columns (correlations) divide by it: with covariances, or about the
+    // origin, a constant column adds nothing to its group and is analysed as it is.
+    if (ICR == 0 && numeric::rounding_only(SD[at(k)] / std::sqrt(W), 1.0)) {
       std::string l = "LA VARIANCE DE LA VARIABLE ";
       put_i(l, k + 1, 3);
-      l += " EST NULLE.";
+      l += " (";
+      l += names[at(k)].substr(0, 4);
+      l += ") EST NULLE.";
       f.line(l);
       zero = true;
     }

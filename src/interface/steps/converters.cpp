@@ -2,6 +2,7 @@
 // the direct-access opener of the binary table.
 #include "interface/steps/converters.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -257,7 +258,11 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
   if (r.error == 1) ERRPRC(rs, 50, level);
 }
 
-void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& error) {
+void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& error,
+            TreeElements* elements) {
+  TreeElements own;
+  TreeElements& found = elements ? *elements : own;
+  found = {};
   std::string& mode = rs.iface.ficsas.MODLEC;
   error = 0;
   mode = "4I1F";
@@ -283,7 +288,12 @@ void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& erro
       DATLEX(rs, {.NJ = N, .N1 = N, .L1 = 6}, CID, X8, X, BUF, V4, V5, V6, IEND);
       if (IEND == 1) break;
       if (IEND != 0) continue;
-      ++records;
+      if (truncated(X[0]) == 0) {
+        ++found.count;
+        found.last_row = static_cast<int>(std::clamp<long long>(truncated(X[2]), 0, INT32_MAX));
+      } else {
+        ++records;
+      }
       check_write(rs,
                   rt::write_unit(
                       rs.units, unit, fmt,

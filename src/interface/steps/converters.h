@@ -85,10 +85,24 @@ struct FicdatRequest {
 // identifiers). Notes 31 (no observation, end of run), 46 and 50 through ERRPRC.
 void FICDAT(RunState& rs, FicdatRequest& r);
 
+// The records of a tree data set that are not nodes: the records of its elements, which
+// follow the root when the classification left rows of its table out (node number 0, the
+// element, the row of the table read that it is).
+struct TreeElements {
+  int count = 0;     // records of elements; 0 when every row of the table is an element
+  int last_row = 0;  // the row of the table read that the last element is
+  // The rows a table must hold for the tree of `nodes` nodes: one per element, or up to
+  // the last element's when rows were left out.
+  int rows(int nodes) const { return count > 0 ? last_row : nodes + 1; }
+};
+
 // CVPCAH: converts the hierarchy data set of slot 2 (list 6, its N variables: node, size,
-// elder, younger, level) into a PCAH file on unit. records: records written; error 0, 1 when
-// N is not 5 (note 48), 3 when there is no record (note 32, end of run).
-void CVPCAH(RunState& rs, int N, int list, int unit, int& records, int& error);
+// elder, younger, level) into a PCAH file on unit. records: the nodes written (the records
+// of the elements that may follow them are written too, and counted in elements when
+// given); error 0, 1 when N is not 5 (note 48), 3 when there is no record (note 32, end of
+// run).
+void CVPCAH(RunState& rs, int N, int list, int unit, int& records, int& error,
+            TreeElements* elements = nullptr);
 
 // What CVPART reads and writes; the fields follow its argument list.
 struct CvpartRequest {

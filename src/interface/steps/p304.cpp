@@ -85,8 +85,11 @@ void P304(RunState& rs, ProcedureCall& c, int /*variant*/) {
   const int tree_unit = rs.iface.pascom.data_units[0];
   const int ident_unit = rs.iface.pascom.data_units[1];
   open_step_text(rs, tree_unit, 1);
+  // A tree that left rows out: the program takes its elements (R + 1) and passes over the
+  // rows of the table left out, as in a protocol.
   int R = 0, error = 0;
-  CVPCAH(rs, ncah, 6, tree_unit, R, error);
+  TreeElements left;
+  CVPCAH(rs, ncah, 6, tree_unit, R, error, &left);
   if (error != 0) step_stop(rs);
 
   // The identifier file, one record per leaf.
@@ -144,16 +147,17 @@ void P304(RunState& rs, ProcedureCall& c, int /*variant*/) {
         int level = 2;
         ERRPRC(rs, 31, level);
       }
-      if (R + 1 != NI) {
+      if (left.count > 0 ? NI < left.rows(R) : R + 1 != NI) {
         tree_mismatch(rs, R, "ET LE FICHIER DATA (" + int_field(NI, 5) + " OBSERVATIONS)");
       }
+      NI = R + 1;
     } else {
       names_format = "(A4)";
       open_step_text(rs, ident_unit, 2);
       NI = R + 1;
       // The ranks are identifiers: four characters, "****" beyond 9999.
       const rt::Format fmt = rt::Format::parse("(A4)");
-      for (int k = 1; k <= NI; ++k)
+      for (int k = 1; k <= left.rows(R); ++k)
         rt::write_unit(rs.units, ident_unit, fmt, {rt::int_field(k, 4)});
     }
     if (NCL == 0) NCL = NI;

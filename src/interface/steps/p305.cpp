@@ -115,7 +115,10 @@ void P305(RunState& rs, ProcedureCall& call, int /*variant*/) {
   if (STAF1 == 1) step_output_line(rs, 1);
   SETDSN(rs, 1);
 
-  const int R = convert_tree(rs);
+  // A tree that left rows out: the program takes its elements (R + 1) and passes over the
+  // rows of the table left out, as in a protocol.
+  TreeElements left;
+  const int R = convert_tree(rs, &left);
   std::string format = monitor_text::fit("(A4)", 80);
   const int unit = open_step_input(rs, 2, false);
   tree_input_line(rs, 2);
@@ -123,7 +126,7 @@ void P305(RunState& rs, ProcedureCall& call, int /*variant*/) {
     NI = R + 1;
     // The ranks are identifiers: four characters, "****" beyond 9999 (noted below).
     const rt::Format a4 = rt::Format::parse("(A4)");
-    for (int i = 1; i <= NI; ++i) {
+    for (int i = 1; i <= left.rows(R); ++i) {
       if (rt::write_unit(rs.units, unit, a4, {rt::int_field(i, 4)}) != 0) {
         fatal_stop(rs, " ecriture impossible sur " + rs.units.name(unit));
       }
@@ -151,7 +154,8 @@ void P305(RunState& rs, ProcedureCall& call, int /*variant*/) {
     if (r.error != 0) step_stop(rs);
     format = r.format;
     NI = r.counts[0];
-    if (R + 1 != NI) tree_mismatch(rs, R, NI);
+    if (left.count > 0 ? NI < left.rows(R) : R + 1 != NI) tree_mismatch(rs, R, NI);
+    NI = R + 1;
   }
   if (NI > 9999 && t.IDRANG != 0) {
     int level = 1;
@@ -185,8 +189,12 @@ void P311(RunState& rs, ProcedureCall& call, int /*variant*/) {
     ERRPRC(rs, 28, level);
   }
 
-  const int R = convert_tree(rs);
+  // A tree that left rows out goes to the program with its own count of elements, which
+  // refuses it naming the first row left out, as in a protocol.
+  TreeElements left;
+  const int R = convert_tree(rs, &left);
   NI = convert_table(rs, NI, NJ, false, false);
+  if (left.count > 0) NI = R + 1;
   if (NI - 1 != R) tree_mismatch(rs, R, NI);
 
   const std::vector<int> nodes = parmcard_values(rs, NOEUD);
@@ -213,8 +221,10 @@ void P312(RunState& rs, ProcedureCall& call, int /*variant*/) {
     ERRPRC(rs, 15, level);
   }
 
-  const int R = convert_tree(rs);
+  TreeElements left;  // as for ZOZEVA
+  const int R = convert_tree(rs, &left);
   NI = convert_table(rs, NI, NJ, IOPT == 1, true);
+  if (left.count > 0) NI = R + 1;
   if (NI - 1 != R) tree_mismatch(rs, R, NI);
 
   const int LECIJ = IOPT == 1 ? 1 : 3;

@@ -135,7 +135,10 @@ void step(RunState& rs, ProcedureCall& call, bool compqu) {
     NAMES(rs, 4, 1, name, v.ITYPID, length);
   }
 
-  const int R = convert_tree(rs);
+  // A tree that left rows out goes to the program with its own count of elements, which
+  // refuses it naming the first row left out, as in a protocol.
+  TreeElements left;
+  const int R = convert_tree(rs, &left);
   int C1 = 0, C2 = 0;
   convert_samples(rs, v, C1, C2);
   v.NI1 = std::min(C1, v.NI1);
@@ -148,6 +151,10 @@ void step(RunState& rs, ProcedureCall& call, bool compqu) {
   if (v.NI2 <= 0) {
     ECRMES(rs, " NOTE: LE NOMBRE D'INDIVIDUS TESTS EST NUL", 90);
     step_stop(rs);
+  }
+  if (left.count > 0) {
+    v.NI1 = R + 1;
+    v.NI = v.NI1 + v.NI2;
   }
   if (R != v.NI1 - 1) tree_mismatch(rs, R, v.NI1);
 

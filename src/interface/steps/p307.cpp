@@ -151,8 +151,11 @@ void P307(RunState& rs, ProcedureCall& call, int /*variant*/) {
 
   // The tree on unit 10, the factor file on unit 11.
   const int tree_unit = open_step_input(rs, 1, true, true);
+  // A tree that left rows out: the program takes its elements (R + 1) and passes over the
+  // factor records left out, as in a protocol.
   int R = 0, error = 0;
-  CVPCAH(rs, NBVLIS(rs, 6), 6, tree_unit, R, error);
+  TreeElements left;
+  CVPCAH(rs, NBVLIS(rs, 6), 6, tree_unit, R, error, &left);
   if (error != 0) step_stop(rs);
   SETDSN(rs, 1);
   FicdatRequest f;
@@ -178,7 +181,7 @@ void P307(RunState& rs, ProcedureCall& call, int /*variant*/) {
   FICDAT(rs, f);
   if (f.error != 0) step_stop(rs);
   NI = f.counts[0];
-  if (R + 1 != NI) {
+  if (left.count > 0 ? NI < left.rows(R) : R + 1 != NI) {
     ECRMES(rs,
            " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
                int_field(R, 5) + " CLASSES)",
@@ -186,6 +189,7 @@ void P307(RunState& rs, ProcedureCall& call, int /*variant*/) {
     ECRMES(rs, "       ET LE FICHIER DATA (" + int_field(NI, 5) + " OBSERVATIONS)", 90);
     step_stop(rs);
   }
+  NI = R + 1;
 
   const int card_unit = rs.iface.pascom.card_unit;
   rs.units.rewind(card_unit);

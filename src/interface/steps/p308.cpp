@@ -133,19 +133,23 @@ void hierarchy_checks(RunState& rs, bool variables) {
   list_checks(rs, variables, false, note);
 }
 
-// The tree data set into the hierarchy file NNN.L1: the number of its records.
-int convert_tree(RunState& rs) {
+// The tree data set into the hierarchy file NNN.L1: the number of its nodes, the records of
+// its elements into left.
+int convert_tree(RunState& rs, TreeElements& left) {
   const int unit = open_input(rs, 1, false);
   SETDSN(rs, 2);
   int records = 0, error = 0;
-  CVPCAH(rs, count(rs, 6), 6, unit, records, error);
+  CVPCAH(rs, count(rs, 6), 6, unit, records, error, &left);
   if (error != 0) step_stop(rs);
   SETDSN(rs, 1);
   return records;
 }
 
-// The tree of R records has R + 1 leaves: one per observation converted.
-void check_tree(RunState& rs, int R, int NI, bool variables) {
+// The tree of R nodes has R + 1 leaves: one per observation converted. A tree that left rows
+// out goes to the program with its own count of elements (NI := R + 1), which refuses it
+// naming the first row left out, as in a protocol.
+void check_tree(RunState& rs, int R, int& NI, bool variables, const TreeElements& left) {
+  if (left.count > 0) NI = R + 1;
   if (R + 1 == NI) return;
   ECRMES(rs,
          " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
@@ -286,7 +290,8 @@ void P308(RunState& rs, ProcedureCall& c, int /*variant*/) {
   const int NNS = last_param_value(t, OPT_NNS, 10);
   const int OPT = last_param_value(t, OPT_OPTION, 1);
 
-  const int R = convert_tree(rs);
+  TreeElements left;
+  const int R = convert_tree(rs, left);
   // The factor file: the NF factors, then the inertia variable in the inertia column.
   FicdatRequest r = table_request(rs, NI, ITYPID);
   r.unit1 = open_input(rs, 2, false);
@@ -300,7 +305,7 @@ void P308(RunState& rs, ProcedureCall& c, int /*variant*/) {
   FICDAT(rs, r);
   if (r.error != 0) step_stop(rs);
   NI = r.counts[0];
-  check_tree(rs, R, NI, false);
+  check_tree(rs, R, NI, false, left);
 
   begin_cards(rs, c.title);
   card_integers(rs, {NI, NF, NF, NNS, OPT, 1, 1});
@@ -330,7 +335,8 @@ void P309(RunState& rs, ProcedureCall& c, int /*variant*/) {
   }
   const int ITYPID = identifier_kind(rs);
 
-  const int R = convert_tree(rs);
+  TreeElements left;
+  const int R = convert_tree(rs, left);
   FicdatRequest r = table_request(rs, NI, ITYPID);
   r.unit1 = open_input(rs, 2, true);
   r.NOTOT = NJ;
@@ -338,7 +344,7 @@ void P309(RunState& rs, ProcedureCall& c, int /*variant*/) {
   FICDAT(rs, r);
   if (r.error != 0) step_stop(rs);
   NI = r.counts[0];
-  check_tree(rs, R, NI, true);
+  check_tree(rs, R, NI, true, left);
 
   begin_cards(rs, c.title);
   card_integers(rs, {NI, NJ, 0, NNS, 0, 1, 3});

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/steps/converters.h"
 #include "interface/steps/frame.h"
 #include "state/run_state.h"
 
@@ -15,8 +16,9 @@
 void tree_dataset_checks(RunState& rs, int& note);
 
 // The hierarchy NNN.L1 on the first step data unit (formatted), its line "$F11=NNN.L1 ", and
-// CVPCAH over the VARCAH list; returns the number of tree records. A conversion error stops.
-int convert_tree(RunState& rs);
+// CVPCAH over the VARCAH list; returns the number of nodes, and the records of the elements
+// that follow them into *left when given. A conversion error stops.
+int convert_tree(RunState& rs, TreeElements* left = nullptr);
 
 // Opens input k (directory + NNN.Lk) on the k-th step data unit: a formatted file, or a
 // binary table through OUVDIR. Returns the unit.

@@ -49,5 +49,6 @@ TEST(AidacpScale, NegativeMeanKeepsABlankBeforeItsSign) {
   const std::string aid = run.read("aid.lis");
   EXPECT_NE(aid.find("MOY:MOYENNE*10**(-1);"), std::string::npos) << aid;
   EXPECT_NE(aid.find("!A   !"), std::string::npos) << aid;
-  EXPECT_NE(aid.find("!A   ! 945 -787 "), std::string::npos) << aid;  // the mean -7875
+  // The mean -7875 at 10**(-1) is -787.5: to the nearest, halves away from zero, -788.
+  EXPECT_NE(aid.find("!A   ! 945 -788 "), std::string::npos) << aid;
 }

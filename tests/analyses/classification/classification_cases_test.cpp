@@ -1,10 +1,12 @@
 // Classification programs on small trees and tables: the layouts of the hierarchy
 // listings and dendrograms, the cuts, and the refusals of bad input.
 #include <algorithm>
+#include <tuple>
 
 #include "../ancorr_harness.h"
 #include "analyses/aids/repcah.h"
 #include "analyses/aids/reppar.h"
+#include "analyses/classification/boulop.h"
 #include "analyses/classification/cah2co.h"
 #include "analyses/classification/cah2in.h"
 #include "analyses/classification/cahvor.h"
@@ -27,6 +29,7 @@ class CahRun : public ProtocolRun {
     programs = {{"CAHVOR", CAHVOR}, {"CLACAH", CLACAH}, {"IMPCAH", IMPCAH},
                 {"CAH2CO", CAH2CO}, {"CAH2IN", CAH2IN}, {"ZOZEVA", ZOZEVA},
                 {"NUEDYN", NUEDYN}, {"REPPAR", REPPAR}, {"REPCAH", REPCAH},
+                {"BOULOP", BOULOP},
                 {"CNPACR", CNPACR}, {"CNPACP", CNPACP}, {"CNPAFA", CNPAFA}};
   }
   // The lines of a listing from its first line that starts with `from`.
@@ -130,18 +133,22 @@ TEST(Cahvor, ZeroWeightRecordIsListedAndDropped) {
 // step pairs each element with its own identifier, or refuses the tree.
 TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
   // Two groups of rows, R001-R002 and R004-R006, and a row of zeros between them.
-  const std::string table =
-      "R001  10   1   0   0\nR002   9   2   0   0\nR003   0   0   0   0\n"
+  const std::string rows12 = "R001  10   1   0   0\nR002   9   2   0   0\n";
+  const std::string row3 = "R003   0   0   0   0\n";
+  const std::string rows456 =
       "R004   0   0  10   1\nR005   0   1   9   2\nR006   1   0  11   1\n";
-  const std::string facts =
-      fact_record("R001", 1, {1.0, 0.1}) + fact_record("R002", 1, {0.9, 0.0}) +
-      fact_record("R003", 0, {0.0, 0.0}) + fact_record("R004", 1, {-1.0, 0.1}) +
-      fact_record("R005", 1, {-0.9, 0.2}) + fact_record("R006", 1, {-1.1, 0.0});
+  const std::string table = rows12 + row3 + rows456;
+  const std::string facts12 = fact_record("R001", 1, {1.0, 0.1}) + fact_record("R002", 1, {0.9, 0.0});
+  const std::string fact3 = fact_record("R003", 0, {0.0, 0.0});
+  const std::string facts456 = fact_record("R004", 1, {-1.0, 0.1}) +
+                               fact_record("R005", 1, {-0.9, 0.2}) +
+                               fact_record("R006", 1, {-1.1, 0.0});
   const std::string table_cards =
       "LISTE IDEN(1,4) A(5,4) B(9,4) C(13,4) D(17,4);\n";
   struct ChainCase {
     const char* name;
-    std::string build;  // the step that builds the tree on t.cah from d.dat
+    std::string build;  // the step that builds the tree t.cah, or the partition p.par
+    bool tree = true;
   };
   const std::vector<ChainCase> cases = {
       {"CAHVOR factors", "$RUN CAHVOR\n$PRT=c.lis\n$F11=d.fac\n$F21=t.cah\n$PAR=.\nTITRE f;\n"
@@ -152,77 +159,182 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
                         "PARAM NI=6 NJ=4 IOPT=2 STCAH=1;\nOPTIONS;\n" + table_cards},
       {"CAH2IN counts", "$RUN CAH2IN\n$PRT=c.lis\n$F11=d.dat\n$F21=t.cah\n$PAR=.\nTITRE c;\n"
                         "PARAM NI=6 NJ=4 STCAH=1;\nOPTIONS;\n" + table_cards},
+      // The partitions made from the factors directly, with and without uniform weights.
+      {"NUEDYN factors", "$RUN NUEDYN\n$PRT=c.lis\n$F11=d.fac\n$F21=p.par\n$PAR=.\nTITRE n;\n"
+                         "PARAM NI=6 NJ=2 IOPT=1 NCL=2 NFORT=5 LECNO=-1 STAF=1;\n"
+                         "OPTIONS NTIR=1 NETAL=1 NITER=10;\n", false},
+      {"NUEDYN uniform", "$RUN NUEDYN\n$PRT=c.lis\n$F11=d.fac\n$F21=p.par\n$PAR=.\nTITRE n;\n"
+                         "PARAM NI=6 NJ=2 IOPT=1 NCL=2 NFORT=5 IPOND=1 LECNO=-1 STAF=1;\n"
+                         "OPTIONS NTIR=1 NETAL=1 NITER=10;\n", false},
+      {"BOULOP factors", "$RUN BOULOP\n$PRT=c.lis\n$F11=d.fac\n$F21=p.par\n$PAR=.\nTITRE b;\n"
+                         "PARAM NI=6 NJ=2 IOPT=1 NITER=10 NMAX=2 STAF=1;\nCLASSE RAYON=0.5;\n",
+                         false},
+  };
+  const std::string partition_steps =
+      "$RUN REPPAR\n$PRT=r.lis\n$F11=p.par\n$F12=d.fac\n$PAR=.\nTITRE r;\n"
+      "PARAM NI=5 NJ=0 NF=2 NP=1 NREP=1;\nCLASSES 2;\nREPRES X=1 Y=2 NPART=1 IK=1 JK=1;\n"
+      "LISTE IDEN(1,4) P1(5,5);\n"
+      // The partition described on the table and on the factors: the row of total 0 and
+      // the record of weight 0 that it does not hold are passed over; the measurement
+      // table, whose rows all weigh the same, differs from the third row on.
+      "$RUN CNPACR\n$PRT=pcr.lis\n$F11=p.par\n$F12=d.dat\n$PAR=.\nTITRE pcr;\n"
+      "PARAM NI=5 NJ=4 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n" +
+      table_cards +
+      "$RUN CNPACP\n$PRT=pcp.lis\n$F11=p.par\n$F12=d.dat\n$PAR=.\nTITRE pcp;\n"
+      "PARAM NI=5 NJ=4 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n" +
+      table_cards +
+      "$RUN CNPAFA\n$PRT=pfa.lis\n$F11=p.par\n$F12=d.fac\n$PAR=.\nTITRE pfa;\n"
+      "PARAM NI=5 NF=2 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n"
+      // The same two on the files without the third row: the same results.
+      "$RUN CNPACR\n$PRT=pcr0.lis\n$F11=p.par\n$F12=d0.dat\n$PAR=.\nTITRE pcr;\n"
+      "PARAM NI=5 NJ=4 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n" +
+      table_cards +
+      "$RUN CNPAFA\n$PRT=pfa0.lis\n$F11=p.par\n$F12=d0.fac\n$PAR=.\nTITRE pfa;\n"
+      "PARAM NI=5 NF=2 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n";
+  const std::string tree_steps =
+      "$RUN CLACAH\n$PRT=k.lis\n$F11=t.cah\n$F12=d.dat\n$F21=p.par\n$PAR=.\nTITRE k;\n"
+      "PARAM NI=5 NP=1 STAF1=1;\nCLASSES 2;\nLISTE IDEN(1,4);\n"
+      "$RUN IMPCAH\n$PRT=i.lis\n$F11=t.cah\n$F12=d.dat\n$PAR=.\nTITRE i;\n"
+      "PARAM NI=5 NCL=2;\nOPTIONS;\nLISTE IDEN(1,4);\n"
+      "$RUN ZOZEVA\n$PRT=z.lis\n$F11=t.cah\n$F12=d.dat\n$PAR=.\nTITRE z;\n"
+      "PARAM NI=5 NJ=4 NOEUD=1 NC=2;\nNOEUDS 9;\n" + table_cards +
+      "$RUN REPCAH\n$PRT=h.lis\n$F11=t.cah\n$F12=d.fac\n$PAR=.\nTITRE h;\n"
+      "PARAM NI=5 NF=2 NNS=2 NREP=1;\nOPTIONS TABC=1;\nREPRES X=1 Y=2 IK=1 JK=1 NCHAR=4;\n";
+  // The results of a listing, from its first table to its end, dates and memory apart.
+  auto results = [](const std::vector<std::string>& l) {
+    std::vector<std::string> out;
+    bool cards = false, on = false;
+    for (const auto& line : l) {
+      cards = cards || line.rfind(" INS.", 0) == 0;
+      on = on || (cards && line.rfind("\f", 0) == 0);
+      if (on && line.find("PLACE MEMOIRE") == std::string::npos) out.push_back(line);
+    }
+    return out;
   };
   for (const ChainCase& c : cases) {
     CahRun run;
     run.write("d.dat", table);
-    run.write("d.fac", facts);
-    const int status = run.run(
-        c.build +
-        "$RUN CLACAH\n$PRT=k.lis\n$F11=t.cah\n$F12=d.dat\n$F21=p.par\n$PAR=.\nTITRE k;\n"
-        "PARAM NI=5 NP=1 STAF1=1;\nCLASSES 2;\nLISTE IDEN(1,4);\n"
-        "$RUN IMPCAH\n$PRT=i.lis\n$F11=t.cah\n$F12=d.dat\n$PAR=.\nTITRE i;\n"
-        "PARAM NI=5 NCL=2;\nOPTIONS;\nLISTE IDEN(1,4);\n"
-        "$RUN ZOZEVA\n$PRT=z.lis\n$F11=t.cah\n$F12=d.dat\n$PAR=.\nTITRE z;\n"
-        "PARAM NI=5 NJ=4 NOEUD=1 NC=2;\nNOEUDS 9;\n" + table_cards +
-        "$RUN REPPAR\n$PRT=r.lis\n$F11=p.par\n$F12=d.fac\n$PAR=.\nTITRE r;\n"
-        "PARAM NI=5 NJ=0 NF=2 NP=1 NREP=1;\nCLASSES 2;\nREPRES X=1 Y=2 NPART=1 IK=1 JK=1;\n"
-        "LISTE IDEN(1,4) P1(5,5);\n"
-        "$RUN REPCAH\n$PRT=h.lis\n$F11=t.cah\n$F12=d.fac\n$PAR=.\nTITRE h;\n"
-        "PARAM NI=5 NF=2 NNS=2 NREP=1;\nOPTIONS TABC=1;\nREPRES X=1 Y=2 IK=1 JK=1 NCHAR=4;\n"
-        // The partition described on the table and on the factors: paired by position,
-        // they differ from the third row on.
-        "$RUN CNPACR\n$PRT=pcr.lis\n$F11=p.par\n$F12=d.dat\n$PAR=.\nTITRE pcr;\n"
-        "PARAM NI=5 NJ=4 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n" +
-        table_cards +
-        "$RUN CNPACP\n$PRT=pcp.lis\n$F11=p.par\n$F12=d.dat\n$PAR=.\nTITRE pcp;\n"
-        "PARAM NI=5 NJ=4 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n" +
-        table_cards +
-        "$RUN CNPAFA\n$PRT=pfa.lis\n$F11=p.par\n$F12=d.fac\n$PAR=.\nTITRE pfa;\n"
-        "PARAM NI=5 NF=2 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n$END\n");
-    EXPECT_EQ(status, 1) << c.name;  // ZOZEVA refuses
-    EXPECT_TRUE(run.contains("c.lis", " LIGNE    3     R003")) << c.name;
+    run.write("d.fac", facts12 + fact3 + facts456);
+    run.write("d0.dat", rows12 + rows456);
+    run.write("d0.fac", facts12 + facts456);
+    const int status = run.run(c.build + (c.tree ? tree_steps : "") + partition_steps + "$END\n");
+    // CNPACP refuses the table of measurements, ZOZEVA a tree that left rows out.
+    EXPECT_EQ(status, 1) << c.name;
+    EXPECT_TRUE(run.contains("c.lis", " LIGNE    3     R003")) << c.name << run.read("c.lis");
     const auto p = run.lines("p.par");
     ASSERT_EQ(p.size(), 5u) << c.name;
     std::vector<std::string> ids;
     std::vector<int> cls;
     for (const auto& l : p) {
       ids.push_back(l.substr(0, 4));
-      cls.push_back(std::stoi(l.substr(4)));
+      cls.push_back(std::stoi(l.substr(4, 5)));
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"R001", "R002", "R004", "R005", "R006"})) << c.name;
     EXPECT_EQ(cls[0], cls[1]) << c.name;
     EXPECT_NE(cls[1], cls[2]) << c.name;
     EXPECT_EQ(cls[2], cls[3]) << c.name;
     EXPECT_EQ(cls[3], cls[4]) << c.name;
-    EXPECT_FALSE(run.contains("i.lis", "R003")) << c.name;
-    EXPECT_TRUE(run.contains("i.lis", "R006")) << c.name;
-    EXPECT_TRUE(run.contains("i.lis", "FIN NORMALE DU PROGRAMME IMPCAH")) << c.name;
-    EXPECT_TRUE(run.contains("z.lis", " A LAISSE DE COTE LA LIGNE     3 DE SON TABLEAU :"))
-        << c.name;
+    if (c.tree) {
+      EXPECT_FALSE(run.contains("i.lis", "R003")) << c.name;
+      EXPECT_TRUE(run.contains("i.lis", "R006")) << c.name;
+      EXPECT_TRUE(run.contains("i.lis", "FIN NORMALE DU PROGRAMME IMPCAH")) << c.name;
+      EXPECT_TRUE(run.contains("z.lis", " A LAISSE DE COTE LA LIGNE     3 DE SON TABLEAU :"))
+          << c.name;
+      // The classes of the tree drawn on the planes from the same factor file: R003 is out.
+      EXPECT_TRUE(run.contains("h.lis", "FIN NORMALE DU PROGRAMME REPCAH")) << c.name << run.read("h.lis");
+      if (c.build.find("d.fac") != std::string::npos) {  // the tree of the factors drawn:
+        EXPECT_TRUE(run.contains("h.lis", " N    7  -950   150")) << c.name;  // R004 and R005
+      }
+    }
     // The partition drawn on the factor planes: the record of weight 0 is passed over.
     EXPECT_TRUE(run.contains(
         "r.lis", " LIGNE     3 (R003) DU FICHIER DES FACTEURS : POIDS NUL, HORS DE LA PARTITION"))
         << c.name << run.read("r.lis");
     EXPECT_TRUE(run.contains("r.lis", "FIN NORMALE DU PROGRAMME REPPAR")) << c.name;
-    for (const char* lis : {"pcr.lis", "pcp.lis"})
-      EXPECT_TRUE(run.contains(
-          lis, " LIGNE         3 DU FICHIER DES DONNEES : ELEMENT R003, ET R004 DANS LES PARTITIONS"))
+    for (auto [lis, without, file] :
+         {std::tuple<const char*, const char*, const char*>{"pcr.lis", "pcr0.lis", "DONNEES"},
+          {"pfa.lis", "pfa0.lis", "FACTEURS"}}) {
+      EXPECT_TRUE(run.contains(lis, std::string(" LIGNE     3 (R003) DU FICHIER DES ") + file +
+                                        " : POIDS NUL, HORS DE LA PARTITION"))
           << c.name << run.read(lis);
-    EXPECT_TRUE(run.contains(
-        "pfa.lis", " LIGNE         3 DU FICHIER DES FACTEURS : ELEMENT R003, ET R004 DANS LES PARTITIONS"))
-        << c.name << run.read("pfa.lis");
-    // The classes of the tree drawn on the planes from the same factor file: R003 is out.
-    EXPECT_TRUE(run.contains("h.lis", "FIN NORMALE DU PROGRAMME REPCAH")) << c.name << run.read("h.lis");
-    if (c.build.find("d.fac") != std::string::npos) {  // the tree of the factors drawn:
-      EXPECT_TRUE(run.contains("h.lis", " N    7  -950   150")) << c.name;  // R004 and R005
+      EXPECT_TRUE(run.contains(lis, "FIN NORMALE DU PROGRAMME")) << c.name << run.read(lis);
+      const auto got = results(run.lines(lis)), want = results(run.lines(without));
+      EXPECT_FALSE(want.empty()) << c.name << run.read(without);
+      EXPECT_EQ(got, want) << c.name << " " << lis;
     }
+    EXPECT_TRUE(run.contains(
+        "pcp.lis", " LIGNE         3 DU FICHIER DES DONNEES : ELEMENT R003, ET R004 DANS LES PARTITIONS"))
+        << c.name << run.read("pcp.lis");
+    if (!c.tree) continue;
     // NI given as the table's rows, not the tree's elements: said so.
     ASSERT_EQ(run.run("$RUN CLACAH\n$PRT=k6.lis\n$F11=t.cah\n$F12=d.dat\n$PAR=.\nTITRE k;\n"
                       "PARAM NI=6 NP=1;\nCLASSES 2;\nLISTE IDEN(1,4);\n$END\n"),
               1);
     EXPECT_TRUE(run.contains("k6.lis", " LA HIERARCHIE (UNITE 11 ) PORTE SUR     5 ELEMENTS, ET NON NI=     6 - STOP"))
         << run.read("k6.lis");
+    // A table that does not hold the row the tree left out (deleted, a supplementary row
+    // after the others): the row passed over is a classed one, refused by its name.
+    run.write("d5.dat", rows12 + rows456 + "SUP1   3   3   3   3\n");
+    for (const char* program : {"CLACAH", "IMPCAH"}) {
+      ASSERT_EQ(run.run(std::string("$RUN ") + program +
+                        "\n$PRT=k5.lis\n$F11=t.cah\n$F12=d5.dat\n$PAR=.\nTITRE k;\n" +
+                        (program == std::string("CLACAH") ? "PARAM NI=5 NP=1;\nCLASSES 2;\n"
+                                                          : "PARAM NI=5 NCL=2;\nOPTIONS;\n") +
+                        "LISTE IDEN(1,4);\n$END\n"),
+                1)
+          << c.name << program;
+      EXPECT_TRUE(run.contains(
+          "k5.lis", " LA LIGNE     3 (R004) DU FICHIER DES IDENTIFICATEURS (UNITE 12 ), QUE LA HIERARCHIE"))
+          << c.name << program << run.read("k5.lis");
+    }
+    // A table that ends early counts the records read and the elements they gave.
+    run.write("d4.dat", rows12 + row3 + "R004   0   0  10   1\n");
+    ASSERT_EQ(run.run("$RUN CLACAH\n$PRT=k4.lis\n$F11=t.cah\n$F12=d4.dat\n$PAR=.\nTITRE k;\n"
+                      "PARAM NI=5 NP=1;\nCLASSES 2;\nLISTE IDEN(1,4);\n$END\n"),
+              1);
+    EXPECT_TRUE(run.contains("k4.lis", " ON A LU     4 ENREGISTREMENTS SUR LE FICHIER"))
+        << run.read("k4.lis");
+    EXPECT_TRUE(run.contains("k4.lis", " SOIT     3 ELEMENTS DE LA HIERARCHIE, QUI EN COMPTE     5"))
+        << run.read("k4.lis");
+    // The tree file damaged after its root. Blank lines before the element records are
+    // passed over; a line that is not an element record is refused by every reader, as is
+    // an element record among the nodes.
+    const auto tree = run.lines("t.cah");
+    ASSERT_EQ(tree.size(), 9u) << c.name;
+    auto joined = [&](size_t from, size_t to) {
+      std::string out;
+      for (size_t k = from; k < to; ++k) out += tree[k] + "\n";
+      return out;
+    };
+    struct Damage {
+      std::string file;
+      const char* message;  // empty: read as the intact file
+    };
+    const std::vector<Damage> damages = {
+        {joined(0, 4) + "\n  \n" + joined(4, 9), ""},
+        {joined(0, 4) + "garbage\n" + joined(4, 9),
+         " L'ENREGISTREMENT     5 NE DONNE PAS LA LIGNE DE L'ELEMENT SUIVANT - STOP"},
+        {joined(0, 4) + "\n" + "    9    5    8    7 0.60000000E+00\n" + joined(4, 9),
+         " L'ENREGISTREMENT     5 NE DONNE PAS LA LIGNE DE L'ELEMENT SUIVANT - STOP"},
+        {joined(0, 2) + tree[5] + "\n" + joined(2, 9),
+         " L'ENREGISTREMENT     3 EST CELUI D'UN ELEMENT, PARMI LES NOEUDS - STOP"},
+    };
+    for (const Damage& d : damages) {
+      run.write("bad.cah", d.file);
+      const int s = run.run(
+          "$RUN CLACAH\n$PRT=kb.lis\n$F11=bad.cah\n$F12=d.dat\n$F21=pb.par\n$PAR=.\nTITRE k;\n"
+          "PARAM NI=5 NP=1 STAF1=1;\nCLASSES 2;\nLISTE IDEN(1,4);\n"
+          "$RUN ZOZEVA\n$PRT=zb.lis\n$F11=bad.cah\n$F12=d.dat\n$PAR=.\nTITRE z;\n"
+          "PARAM NI=5 NJ=4 NOEUD=1 NC=2;\nNOEUDS 9;\n" + table_cards + "$END\n");
+      EXPECT_EQ(s, 1) << c.name << d.file;
+      if (*d.message == '\0') {
+        EXPECT_EQ(run.read("pb.par"), run.read("p.par")) << c.name << d.file;
+        EXPECT_TRUE(run.contains("zb.lis", " A LAISSE DE COTE LA LIGNE     3 DE SON TABLEAU :"));
+        continue;
+      }
+      for (const char* lis : {"kb.lis", "zb.lis"})
+        EXPECT_TRUE(run.contains(lis, d.message)) << c.name << d.file << run.read(lis);
+    }
   }
 }
 

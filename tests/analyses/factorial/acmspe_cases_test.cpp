@@ -35,15 +35,17 @@ bool ended_normally(const std::vector<std::string>& listing, const std::string& 
   return has_line(listing, " FIN NORMALE DU PROGRAMME " + program);
 }
 
-// ACMSPE judges rarity on the active individuals, ACMULT on all of them.
+// ACMSPE judges rarity on the active individuals, ACMULT on all of them; a category of no
+// active individual is supplementary in both.
 TEST(AcmspeRarity, CountedOverTheActiveIndividuals) {
   const struct {
     int EFFMIN;
     std::string acmspe, acmult;  // the line of the category in each flat count
   } cases[] = {
-      // Only a supplementary individual has C9: no active one.
+      // Only a supplementary individual has C9: no active one, and no mass, so that both
+      // programs make it supplementary and their category files hold the same records.
       {0, "               9     * C9          1    8.33        0    0.00",
-       "               9       C9            1        12        8.33    100.00   "},
+       "               9     * C9            1        12        8.33    100.00   "},
       // A1: 3 individuals, 2 of them active.
       {2, "               1     * A1          3   25.00        2   22.22",
        "               1       A1            3         3       25.00     25.00   "},

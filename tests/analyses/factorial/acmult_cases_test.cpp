@@ -209,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
         Step{"OneActiveIndividual",
              "PARAM NI=12 NQ=4 NF=2 NI2=11;\nOPTIONS;\n" + kListe,
              kTable,
-             {kIncompatible + "   12   10    0   11    1", " ARRET DU PROGRAMME"},
+             // The categories the one active individual does not take are supplementary.
+             {kIncompatible + "   12   10    0   11    7", " ARRET DU PROGRAMME"},
              {},
              false},
         Step{"NoQuestion",

@@ -238,3 +238,67 @@ TEST(Crenom, PartialPointsNamedAsAnotherRowAreNoted) {
 }
 
 }  // namespace
+
+namespace {
+
+// With covariances (ICR=1) a column of zeros in an active group takes no part in it: the
+// rows' factors are those of the analysis without the column. With correlations it cannot be
+// standardised, and is refused by its name.
+TEST(AfmultZeroColumn, AnalysedWithCovariancesRefusedByNameWithCorrelations) {
+  struct Run : ProtocolRun {
+    Run() { programs = {{"AFMULT", AFMULT}}; }
+  } run;
+  const double a[8][4] = {{1, 4, 2, 7}, {3, 1, 5, 2}, {2, 6, 1, 4}, {5, 2, 3, 3},
+                          {4, 3, 6, 1}, {6, 5, 2, 5}, {2, 2, 4, 6}, {3, 7, 5, 2}};
+  std::string with_zero, without;
+  for (int i = 0; i < 8; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "R%03d%5.0f%5.0f%5.0f%5.0f%5.0f\n", i, a[i][0], a[i][1],
+                  0.0, a[i][2], a[i][3]);
+    with_zero += line;
+    std::snprintf(line, sizeof line, "R%03d%5.0f%5.0f%5.0f%5.0f\n", i, a[i][0], a[i][1],
+                  a[i][2], a[i][3]);
+    without += line;
+  }
+  run.write("z.dat", with_zero);
+  run.write("n.dat", without);
+  auto step = [](const std::string& lis, const std::string& data, const std::string& fac,
+                 int ICR, bool zero) {
+    return "$RUN AFMULT\n$PRT=" + lis + "\n$F11=" + data + "\n$F21=" + fac +
+           "\n$PAR=.\nTITRE z;\nPARAM NI=8 NJ=" + (zero ? "5" : "4") +
+           " NBL=2 NF=2 STFI=1;\nOPTIONS ICR=" + std::to_string(ICR) +
+           ";\nFACTEURS 2 2;\nTYPES 1 1;\n" +
+           (zero ? "REPART 1 1 1 2 2;\nLISTE IDEN(1,4) A(5,5) B(10,5) ZERO(15,5) C(20,5) D(25,5);\n"
+                 : "REPART 1 1 2 2;\nLISTE IDEN(1,4) A(5,5) B(10,5) C(15,5) D(20,5);\n");
+  };
+  EXPECT_EQ(run.run(step("z.lis", "z.dat", "z.fac", 1, true) +
+                    step("n.lis", "n.dat", "n.fac", 1, false) +
+                    step("c.lis", "z.dat", "c.fac", 0, true) + "$END\n"),
+            1);
+  EXPECT_TRUE(run.read("z.lis").find("FIN NORMALE DU PROGRAMME AFMULT") != std::string::npos)
+      << run.read("z.lis");
+  // The records, each axis's sign set by its first row (an axis's sign is arbitrary).
+  auto records = [&](const std::string& file) {
+    std::vector<std::vector<double>> out;
+    for (const auto& l : run.lines(file)) {
+      std::vector<double> v;
+      for (size_t k = 4; k + 15 <= l.size(); k += 15) v.push_back(std::stod(l.substr(k, 15)));
+      out.push_back(v);
+    }
+    for (size_t a = 2; !out.empty() && a < out[0].size(); ++a)
+      if (out[0][a] < 0)
+        for (auto& r : out) r[a] = -r[a];
+    return out;
+  };
+  const auto z = records("z.fac"), n = records("n.fac");
+  ASSERT_EQ(z.size(), 8u);
+  ASSERT_EQ(z.size(), n.size());
+  for (size_t i = 0; i < z.size(); ++i) {
+    ASSERT_EQ(z[i].size(), n[i].size());
+    for (size_t k = 0; k < z[i].size(); ++k) EXPECT_NEAR(z[i][k], n[i][k], 1e-7) << i << " " << k;
+  }
+  EXPECT_TRUE(has_line(run.lines("c.lis"), "LA VARIANCE DE LA VARIABLE   3 (ZERO) EST NULLE."))
+      << run.read("c.lis");
+}
+
+}  // namespace
