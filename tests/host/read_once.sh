@@ -180,4 +180,12 @@ timeout 60 "$zevan" -R twice.par >twice.out 2>&1 || bad "two steps, one pipe: st
 [ -s s2.fac ] && cmp -s s2.fac r2.fac || bad "two steps, one pipe: the second step did not read its writer"
 cmp -s s1.fac s2.fac && bad "two steps, one pipe: the second step read the first's data"
 
+# The same with the writers one after the other at once (`cat h1 >fifo; cat h2 >fifo`), the
+# first table of exactly NI rows: the first step lets the pipe go as soon as its writer is
+# gone, so the second writer waits for the second step instead of writing into the first.
+rm -f s1.fac s2.fac
+timeout 30 sh -c 'cat h1.dat >twice.fifo; cat h2.dat >twice.fifo' & feeders+=($!)
+timeout 60 "$zevan" -R twice.par >twice.out 2>&1 || bad "two writers at once: status $?"
+[ -s s2.fac ] && cmp -s s2.fac r2.fac || bad "two writers at once: the second step did not read its writer"
+
 exit $fail
