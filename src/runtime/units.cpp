@@ -100,18 +100,25 @@ class Spool {
         let_go();
         break;
       }
-      keep(buf, static_cast<size_t>(n));
-      const off_t from = length_;
-      length_ += n;
       // A pipe whose writer has gone and that holds nothing more is at its end now: it is
       // let go at once, not when a reader next asks (a table of exactly NI rows never asks),
-      // before the next writer can take this reader for its own. A writer that wrote its
-      // last bytes closes a moment later: that moment is waited for when the pipe is empty,
-      // as the next reading would wait for more in any case.
+      // before the next writer can take this reader for its own, and so before the piece is
+      // copied. A writer that wrote its last bytes closes a moment later: that moment is
+      // waited for when the pipe is empty, as the next reading would wait for more anyway.
       if (drained(kEndWaitMilliseconds)) {
         ended_ = true;
         let_go();
       }
+      keep(buf, static_cast<size_t>(n));
+      if (copy_error_ != 0) {
+        // What is read must be kept to be read again (a full disk, a file-size limit): the
+        // reading ends here with the copy's error, never goes on without a copy, nor ever
+        // past a disk that takes nothing more.
+        err = copy_error_;
+        return -1;
+      }
+      const off_t from = length_;
+      length_ += n;
       if (at < length_) {
         const size_t skip = static_cast<size_t>(at - from);
         if (skip > 0) std::memmove(buf, buf + skip, static_cast<size_t>(n) - skip);
@@ -255,6 +262,19 @@ class HostFile {
         return 0;
       }
     }
+    if (mode == O_RDONLY && known && spools != nullptr && S_ISFIFO(pre.st_mode)) {
+      // A named pipe is opened when it is first read, not before: its writer waits until
+      // then, and a writer that comes after it (`cat a >fifo; cat b >fifo`) cannot write
+      // into this reader while the program has not begun to read the first.
+      if (::access(path.c_str(), R_OK) != 0) return errno;
+      deferred_ = path;
+      fd_ = -2;
+      stream_ = true;
+      dev_ = pre.st_dev;
+      ino_ = pre.st_ino;
+      size_ = 0;
+      return 0;
+    }
     if (mode == O_RDWR && known && S_ISFIFO(pre.st_mode)) {
       // Holding both ends of a pipe would keep its reader from ever seeing the end: the
       // first transfer decides which end this unit takes.
@@ -307,8 +327,15 @@ class HostFile {
           return 0;
         }
       }
-      int fd = ::open(deferred_.c_str(), mode | O_CLOEXEC);
+      int fd = -1;
+      while ((fd = ::open(deferred_.c_str(), mode | O_CLOEXEC)) < 0 && errno == EINTR) {
+      }
       if (fd < 0) return errno;
+      struct stat st;
+      if (::fstat(fd, &st) == 0) {  // what stands under the name now
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+      }
       fd_ = fd;
       return 0;
     }
