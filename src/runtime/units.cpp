@@ -262,19 +262,6 @@ class HostFile {
         return 0;
       }
     }
-    if (mode == O_RDONLY && known && spools != nullptr && S_ISFIFO(pre.st_mode)) {
-      // A named pipe is opened when it is first read, not before: its writer waits until
-      // then, and a writer that comes after it (`cat a >fifo; cat b >fifo`) cannot write
-      // into this reader while the program has not begun to read the first.
-      if (::access(path.c_str(), R_OK) != 0) return errno;
-      deferred_ = path;
-      fd_ = -2;
-      stream_ = true;
-      dev_ = pre.st_dev;
-      ino_ = pre.st_ino;
-      size_ = 0;
-      return 0;
-    }
     if (mode == O_RDWR && known && S_ISFIFO(pre.st_mode)) {
       // Holding both ends of a pipe would keep its reader from ever seeing the end: the
       // first transfer decides which end this unit takes.

@@ -131,6 +131,9 @@ struct ProgramEnd {
   bool lost_write = false;  // a write, flush or close of the current program run failed
   bool run_failed = false;  // some program of the run ended on an error
   std::string lost_file;    // the first file of the program run whose writes were lost
+  // The steps that ended on an error, in order: the program's name and its step's number
+  // in the run (0: a step refused before it ran, as the front end refuses one).
+  std::vector<std::pair<std::string, int>> failed_steps;
 
   // A write that did not reach its file: the program and the run end on an error.
   void write_lost(const std::string& file) {
