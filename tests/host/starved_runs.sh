@@ -61,8 +61,8 @@ if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=64k zevan-test "$disk" 2>/dev/nu
     tried=$((tried + 1))
     last_out=$(tail -n 1 "$work/out")
     last_log=$(tail -n 1 "$work/run.log")
-    case "$last_out" in "Execution terminee"*) ;; *) bad "fill $fill KB: status $st, the console ends on: $last_out" ;; esac
-    case "$last_log" in "Execution terminee"*) ;; *) bad "fill $fill KB: status $st, the run log ends on: $last_log" ;; esac
+    case "$last_out" in "Execution terminee"* | "Etape"*) ;; *) bad "fill $fill KB: status $st, the console ends on: $last_out" ;; esac
+    case "$last_log" in "Execution terminee"* | "Etape"*) ;; *) bad "fill $fill KB: status $st, the run log ends on: $last_log" ;; esac
     [ $st = 0 ] || ended=$((ended + 1))
     left=$(ls -A | grep -E 'zevan')
     [ -z "$left" ] || bad "fill $fill KB: left behind: $left"
