@@ -71,6 +71,26 @@ bool is_option(std::string_view opt) {
          (opt.size() > 3 && (opt.starts_with("-L=") || opt.starts_with("-L:")));
 }
 
+// The line that ends a run in which steps failed: each by its program and its number in
+// the run, the first twenty, then how many more; a step refused before it ran (by the front
+// end) says so. "" when every step ended normally; a failure that no step holds (a data set
+// the front end found cut) is said all the same.
+std::string failed_steps_line(const ProgramEnd& end) {
+  if (end.failed_steps.empty())
+    return end.run_failed ? "Des erreurs ont ete signalees: voir les listings." : "";
+  constexpr size_t kNamed = 20;
+  std::string line = end.failed_steps.size() == 1 ? "Etape terminee sur une erreur:"
+                                                  : "Etapes terminees sur une erreur:";
+  for (size_t k = 0; k < end.failed_steps.size() && k < kNamed; ++k) {
+    const auto& [program, number] = end.failed_steps[k];
+    line += (k == 0 ? " " : ", ") + program +
+            (number > 0 ? " (etape " + std::to_string(number) + ")" : " (refusee a la preparation)");
+  }
+  if (end.failed_steps.size() > kNamed)
+    line += " et " + std::to_string(end.failed_steps.size() - kNamed) + " autres";
+  return line + ".";
+}
+
 class MainRoutine {
  public:
   MainRoutine(RunState& rs, const std::vector<std::string>& args, const MonitorSetup& setup)
@@ -88,6 +108,14 @@ class MainRoutine {
     if (rs_.entmon.run_log != rt::CONSOLE_UNIT) log(text);
   }
   [[noreturn]] void end(int status, bool final_prompt) { throw RunEnd{status, final_prompt}; }
+  // The run ends as the protocol asks: its line, then, when steps failed, the line that
+  // names them, last on the console and in the run log.
+  [[noreturn]] void end_of_protocol(std::string_view line, bool final_prompt) {
+    both(line);
+    const std::string failed = failed_steps_line(rs_.program_end);
+    if (!failed.empty()) both(failed);
+    end(0, final_prompt);
+  }
 
   void read_config();
   bool option(std::string_view argument, int position, bool from_keyboard);
@@ -107,6 +135,7 @@ class MainRoutine {
   std::string protocol_;             // the protocol file name as given
   bool log_after_protocol_ = false;  // -L
   bool interface_ = false;           // -+ or -++ was given
+  int steps_ = 0;                    // $RUN steps begun
 };
 
 void MainRoutine::run() {
@@ -358,8 +387,7 @@ void MainRoutine::protocol_loop() {
         DEPINC(rs_, rs_.ligmon.unit);
         continue;
       }
-      both("Execution terminee sans $END.");
-      end(0, true);
+      end_of_protocol("Execution terminee sans $END.", true);
     }
     if (st != 0) {
       both("ERREUR lecture fichier parametre: " + rt::iostat_text(st));
@@ -406,12 +434,10 @@ void MainRoutine::examine() {
         DEPINC(rs_, rs_.ligmon.unit);
         return;
       }
-      both("Execution terminee a $END.");
-      end(0, true);
+      end_of_protocol("Execution terminee a $END.", true);
     }
     if (up[0] == CTRL_Z) {
-      both("Execution terminee a fin de fichier.");
-      end(0, false);
+      end_of_protocol("Execution terminee a fin de fichier.", false);
     }
     if (up.starts_with("$MEM=")) {
       rs_.etamon.MEMTXT = up.substr(5, 8);
@@ -457,6 +483,21 @@ void MainRoutine::include(const std::string& line) {
 
 // One $RUN step: the program runs with its own lines, then its elapsed time is written.
 void MainRoutine::step() {
+  ++steps_;
+  // Whether this step fails, however it ends (a stop thrown through here included): the
+  // run's failure is kept, the step is named among the failed ones.
+  struct StepOutcome {
+    ProgramEnd& end;
+    std::string program;
+    int number;
+    bool before;
+    ~StepOutcome() {
+      if (end.run_failed) end.failed_steps.emplace_back(program, number);
+      end.run_failed = end.run_failed || before;
+    }
+  } outcome{rs_.program_end, std::string(trim_right(rs_.etamon.NOMPRG)), steps_,
+            rs_.program_end.run_failed};
+  rs_.program_end.run_failed = false;
   rs_.entmon.PREAPP = true;
   rs_.extuni.dictionary_read.fill(0);
   rs_.extdic.NTODIC = 0;
@@ -603,10 +644,11 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
     outcome = RunEnd{stop.exit_status, false};
     if (stop.exit_status != 0) {
       stop_line = program_stop_line(rs);
-      // A program whose listing is the console said why there: the run log says it too.
+      // A program whose listing is the console (or the trace) said why there: the run
+      // ends all the same on the line that says where, on the console and in the run log.
       if (stop_line.empty() && rs.entmon.ENCOUR)
-        log_line = "Execution terminee suite a erreur dans " +
-                   std::string(trim_right(rs.etamon.NOMPRG));
+        stop_line = "Execution terminee suite a erreur dans " +
+                    std::string(trim_right(rs.etamon.NOMPRG));
     }
   } catch (const rt::FieldOverflow& e) {
     log_line = rt::field_overflow_console_line(e);

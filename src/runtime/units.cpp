@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ constexpr size_t kListingBlock = 64 * 1024;
 constexpr int kUnits = 100;
 constexpr int kReaderWaits = 60;  // an output pipe waits 3 s for a reader
 constexpr useconds_t kReaderWaitMicroseconds = 50000;
+constexpr int kEndWaitMilliseconds = 250;  // a pipe's writer closes so late after its last bytes
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -56,8 +58,9 @@ bool path_exists(const std::string& path) {
 // What a pipe, a terminal or a device gave, kept: the bytes read from it are copied, as they
 // come, into a file of the run's work folder that has no name, so that the input can be read
 // again from any byte already read (a rewind, a step that starts again, a reader that goes
-// back) while it is opened once. One spool per input for the whole run: a later open of the
-// same input reads the copy, then the input itself from where the copy ends.
+// back) while it is opened once. One spool per input for the step: a later open of the same
+// input reads the copy, then the input itself from where the copy ends; once the input's
+// end is read, the copy alone serves.
 class Spool {
  public:
   Spool(int fd, const std::function<std::string()>* folder) : fd_(fd), folder_(folder) {}
@@ -71,6 +74,14 @@ class Spool {
   int fd() const { return fd_; }
   off_t length() const { return length_; }
   bool ended() const { return ended_; }
+
+  // A reader is done with the input before its end was read: when its writer has gone,
+  // leaving nothing more, the input is let go now.
+  void reader_done() {
+    if (ended_ || !drained()) return;
+    ended_ = true;
+    let_go();
+  }
 
   // Up to cap bytes from byte `at` into buf: from the copy below what was read, else from the
   // input, each piece read copied on. 0 at the end of the input; -1 with err on an error (a
@@ -86,9 +97,26 @@ class Spool {
       }
       if (n == 0) {
         ended_ = true;
+        let_go();
         break;
       }
+      // A pipe whose writer has gone and that holds nothing more is at its end now: it is
+      // let go at once, not when a reader next asks (a table of exactly NI rows never asks),
+      // before the next writer can take this reader for its own, and so before the piece is
+      // copied. A writer that wrote its last bytes closes a moment later: that moment is
+      // waited for when the pipe is empty, as the next reading would wait for more anyway.
+      if (drained(kEndWaitMilliseconds)) {
+        ended_ = true;
+        let_go();
+      }
       keep(buf, static_cast<size_t>(n));
+      if (copy_error_ != 0) {
+        // What is read must be kept to be read again (a full disk, a file-size limit): the
+        // reading ends here with the copy's error, never goes on without a copy, nor ever
+        // past a disk that takes nothing more.
+        err = copy_error_;
+        return -1;
+      }
       const off_t from = length_;
       length_ += n;
       if (at < length_) {
@@ -115,6 +143,32 @@ class Spool {
   }
 
  private:
+  // The input gave its end and the copy holds it all: the input is let go at once, so that a
+  // writer who opens the same pipe next waits for its own reader instead of filling one that
+  // will never read. The descriptor's number then holds a reference to the same file that
+  // reads nothing (O_PATH): as long as the copy stands for that file, its inode cannot be
+  // given to another (a pipe made again in its place), which is then never taken for it.
+  // Where no such reference can be had, the input stays open until the copy goes.
+  // Nothing is left to read and no writer is there: the end, told within `wait` ms.
+  bool drained(int wait = 0) const {
+    struct pollfd p {fd_, POLLIN, 0};
+    int n = 0;
+    while ((n = ::poll(&p, 1, wait)) < 0 && errno == EINTR) {
+    }
+    return n == 1 && (p.revents & POLLHUP) != 0 && (p.revents & POLLIN) == 0;
+  }
+
+  void let_go() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    const int pin = ::open(self.c_str(), O_PATH | O_CLOEXEC);
+    if (pin < 0) return;
+    if (::dup3(pin, fd_, O_CLOEXEC) < 0) {
+      ::close(pin);
+      return;
+    }
+    ::close(pin);
+  }
+
   // Appends a piece read to the copy; the first error is kept for the reading back.
   void keep(const char* p, size_t n) {
     if (copy_error_ != 0) return;
@@ -260,8 +314,15 @@ class HostFile {
           return 0;
         }
       }
-      int fd = ::open(deferred_.c_str(), mode | O_CLOEXEC);
+      int fd = -1;
+      while ((fd = ::open(deferred_.c_str(), mode | O_CLOEXEC)) < 0 && errno == EINTR) {
+      }
       if (fd < 0) return errno;
+      struct stat st;
+      if (::fstat(fd, &st) == 0) {  // what stands under the name now
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+      }
       fd_ = fd;
       return 0;
     }
@@ -285,7 +346,8 @@ class HostFile {
     if (fd_ != -1) {
       e = flush();
       held_.reset();  // no longer written by a stop signal
-      // A spooled input stays open with its spool, for a later reading.
+      // A spooled input stays open with its spool, for a later reading, until its end.
+      if (spool_) spool_->reader_done();
       if (fd_ >= 0 && !spool_ && ::close(fd_) != 0 && e == 0) e = errno;
     }
     spool_.reset();

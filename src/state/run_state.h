@@ -134,6 +134,9 @@ struct ProgramEnd {
   // The notes on the rows of a table the step's program gave on the console: a program run
   // again with more memory reads its tables again, and says each note once.
   std::vector<std::string> console_notes;
+  // The steps that ended on an error, in order: the program's name and its step's number
+  // in the run (0: a step refused before it ran, as the front end refuses one).
+  std::vector<std::pair<std::string, int>> failed_steps;
 
   // A write that did not reach its file: the program and the run end on an error.
   void write_lost(const std::string& file) {

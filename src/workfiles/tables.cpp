@@ -450,18 +450,10 @@ bool locate_bad_field(RunState& rs, int unit, std::span<const char> fmt,
   std::vector<std::string> row(static_cast<size_t>(lines));
   for (std::string& r : row)
     if (rs.units.read_line(unit, r) != 0) return false;
-  // Its line number: the lines from the row to the end, against all the lines of the file;
-  // then back to the place after the row.
-  long from_row = lines;
-  std::string r;
-  while (rs.units.read_line(unit, r) == 0) ++from_row;
-  if (rs.units.rewind(unit) != 0) return false;
-  long total = 0;
-  while (rs.units.read_line(unit, r) == 0) ++total;
-  if (rs.units.rewind(unit) != 0) return false;
-  bad.line = total - from_row + 1;
-  for (long k = 0; k < bad.line - 1 + lines; ++k)
-    if (rs.units.read_line(unit, r) != 0) return false;
+  // Its line number, from the lines the unit has passed: the rest of the file is not read
+  // (it may be long, or a stream that never ends).
+  bad.line = static_cast<long>(rs.units.records_done(unit)) - lines + 1;
+  if (bad.line < 1) return false;
   auto reads = [&](const std::vector<std::string>& text, size_t k) {
     size_t next = 0;
     const int rc = f->read(
@@ -988,20 +980,8 @@ LineShape shape_of(std::string_view line) {
 // each next one.
 int factor_lines(int values) { return values <= 5 ? 1 : 1 + (values - 1) / 5; }
 
-// The number of the last line read from the unit's file (from 1); the unit is left where it
-// stood. 0 when it cannot be told.
-long lines_read(RunState& rs, int unit) {
-  std::string r;
-  long rest = 0;
-  while (rs.units.read_line(unit, r) == 0) ++rest;
-  if (rs.units.rewind(unit) != 0) return 0;
-  long total = 0;
-  while (rs.units.read_line(unit, r) == 0) ++total;
-  if (rs.units.rewind(unit) != 0) return 0;
-  for (long k = 0; k < total - rest; ++k)
-    if (rs.units.read_line(unit, r) != 0) return 0;
-  return total - rest;
-}
+// The number of the last line read from the unit's file (from 1), without reading on.
+long lines_read(RunState& rs, int unit) { return static_cast<long>(rs.units.records_done(unit)); }
 
 // The refusal of a factor file whose records cannot be told apart, at the last line read:
 // the error block of TABFAC with that line; the program ends and the next step runs.

@@ -157,6 +157,20 @@ for t in "swiss.txt 47 30" "rows500k.txt 500000 250000"; do
   got=$(grep "illisible" r.lis)
   [ -n "$want" ] && [ "$got" = "$want" ] || bad "REGQOX, $1 through a pipe: '$got', not '$want'"
 done
+# A bad row in an endless stream (five good rows, a bad one, then `yes`) is refused when it
+# is read, with its line: the rest of the stream is not read first.
+step_bad() {
+  printf '%s\n' '$RUN ANCORR' '$PRT=e.lis' '$F11=/dev/stdin' '$F21=e.fac' '$PAR=.' \
+    'TITRE Flot sans fin;' 'PARAM NI=1000000000 NJ=4 NF=2 STFI=1;' 'OPTIONS IOUT=0;' \
+    'LISTE IDEN(1,4) BROW(5,8) BLUE(13,8) HAZE(21,8) GREE(29,8);' '$END'
+}
+step_bad >endless.par
+{ cat "$examples/haireye.dat"; echo 'ROUG      12       x      14      15'; yes 'ROWS      10      20      30      40'; } |
+  timeout 30 "$zevan" -R endless.par >endless.out 2>&1
+st=${PIPESTATUS[1]}
+[ "$st" = 1 ] || bad "bad row in an endless stream: status $st"
+grep -q 'ligne     5 du fichier, individu ROUG, valeur    2 illisible: "x"' e.lis ||
+  bad "bad row in an endless stream: $(grep -i illisible e.lis)"
 
 # 5. Two steps that name one named pipe, each fed by its own writer: the second writer comes
 # once the first step is over (its factor file in place). Each step reads what its writer
@@ -179,5 +193,18 @@ timeout 60 "$zevan" -R twice.par >twice.out 2>&1 || bad "two steps, one pipe: st
 "$zevan" -R r2.par >/dev/null 2>&1 || bad "two steps, file: status $?"
 [ -s s2.fac ] && cmp -s s2.fac r2.fac || bad "two steps, one pipe: the second step did not read its writer"
 cmp -s s1.fac s2.fac && bad "two steps, one pipe: the second step read the first's data"
+
+# The same with the second writer coming a moment after the first has gone, the first table
+# of exactly NI rows (its end never asked for) and long enough for the step to take a while
+# after its reading: the first step lets the pipe go as soon as its writer is gone, so the
+# second writer waits for the second step instead of writing into the first, which would
+# drop its data at its end.
+awk 'BEGIN { srand(2); for (i = 1; i <= 20000; i++) printf "R%03d%8d%8d%8d%8d\n", i % 1000,
+  1 + int(rand() * 90), 1 + int(rand() * 90), 1 + int(rand() * 90), 1 + int(rand() * 90) }' >h20k.dat
+{ step s1 twice.fifo | sed 's/NI=4 /NI=20000 /'; step s2 twice.fifo; echo '$END'; } >twice20k.par
+rm -f s1.fac s2.fac
+timeout 30 sh -c 'cat h20k.dat >twice.fifo; sleep 0.05; cat h2.dat >twice.fifo' & feeders+=($!)
+timeout 60 "$zevan" -R twice20k.par >twice.out 2>&1 || bad "two writers in a row: status $?"
+[ -s s2.fac ] && cmp -s s2.fac r2.fac || bad "two writers in a row: the second step did not read its writer"
 
 exit $fail

@@ -61,13 +61,27 @@ if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=64k zevan-test "$disk" 2>/dev/nu
     tried=$((tried + 1))
     last_out=$(tail -n 1 "$work/out")
     last_log=$(tail -n 1 "$work/run.log")
-    case "$last_out" in "Execution terminee"*) ;; *) bad "fill $fill KB: status $st, the console ends on: $last_out" ;; esac
-    case "$last_log" in "Execution terminee"*) ;; *) bad "fill $fill KB: status $st, the run log ends on: $last_log" ;; esac
+    case "$last_out" in "Execution terminee"* | "Etape"*) ;; *) bad "fill $fill KB: status $st, the console ends on: $last_out" ;; esac
+    case "$last_log" in "Execution terminee"* | "Etape"*) ;; *) bad "fill $fill KB: status $st, the run log ends on: $last_log" ;; esac
     [ $st = 0 ] || ended=$((ended + 1))
     left=$(ls -A | grep -E 'zevan')
     [ -z "$left" ] || bad "fill $fill KB: left behind: $left"
   done
   [ $ended -gt 0 ] || bad "no level of the disk made the run fail: the test tries nothing"
+  # An endless stream read into a full disk (its copy, the step's work files): the step
+  # ends with a message and the run says why, instead of reading on for ever.
+  rm -f a.* b.* fill
+  printf '%s\n' '$RUN ANCORR' '$PRT=e.lis' '$F11=/dev/stdin' '$F21=e.fac' '$PAR=.' \
+    'TITRE Flot sans fin;' 'PARAM NI=1000000000 NJ=4 NF=2 STFI=1;' 'OPTIONS IOUT=0;' \
+    'LISTE IDEN(1,4) BROW(5,8) BLUE(13,8) HAZE(21,8) GREE(29,8);' '$END' >endless.par
+  yes 'ROWS      10      20      30      40' |
+    timeout 60 "$zevan" -R -L="$work/run.log" endless.par >"$work/out" 2>"$work/err"
+  st=${PIPESTATUS[1]}
+  [ "$st" = 1 ] || bad "endless stream, full disk: status $st"
+  case "$(tail -n 1 "$work/out")" in "Execution terminee suite a erreur"*) ;;
+    *) bad "endless stream, full disk: the console ends on: $(tail -n 1 "$work/out")" ;; esac
+  left=$(ls -A | grep -E 'zevan')
+  [ -z "$left" ] || bad "endless stream, full disk: left behind: $left"
 else
   echo "skipped: a full disk (no small file system can be mounted here)"
 fi

@@ -1027,6 +1027,9 @@ TEST_F(Tables, RowsReadAheadAreTheRowsOfTablafWhateverTheThreads) {
       }
       out.listing = console.str();
       units.close_all();
+      // The step is over: its copy of the pipe goes, and the writer stops there (a bad row
+      // is refused when read: the rest of the pipe is never read).
+      units.release_copies();
       if (writer.joinable()) writer.join();
       return out;
     };

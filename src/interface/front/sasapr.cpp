@@ -173,6 +173,12 @@ void SASFAC(RunState& rs, int mode) {
     if (code != 2 && active > 0) SASTAB(rs, n - n2, nvar, active, names);
     if (code == 2 || (code == 3 && n2 > 0)) {
       if (supplementary > 0) SASTAB(rs, n2, nvar, supplementary, names);
+    } else if (code == 3 && supplementary > 0) {
+      // An OUT= given that the step has nothing for: the user is told, not left to look.
+      ECRMES(rs,
+             " NOTE: OUT" + std::to_string(supplementary) +
+                 "= NON ECRIT : L'ETAPE N'A PAS D'ELEMENT SUPPLEMENTAIRE",
+             90);
     }
   };
   side(r[0], NI, NI2, t[0], t[1]);

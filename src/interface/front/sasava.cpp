@@ -214,6 +214,7 @@ void Generator::refuse_step(const std::string& program) {
   step_line("$* etape " + program + " refusee a la preparation");
   step_line("$END");
   rs_.program_end.run_failed = true;
+  rs_.program_end.failed_steps.emplace_back(program, 0);
 }
 
 void Generator::run(int nmax, int& iapres, int& idv1, int& idv2, int& idv3) {

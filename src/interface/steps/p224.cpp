@@ -206,7 +206,11 @@ void P224(RunState& rs, ProcedureCall& call, int variant) {
     }
   }
 
-  t.REIFAC = {b.row_code, b.column_code, b.NF, b.NI, b.NI2, b.NJ, b.NJ2};
+  // The supplementary columns are categories: those of the VARSUP questions, the ones
+  // MODSUP names and the ones EFFMIN sets aside, so OUT4= is read back whenever one of the
+  // three may give any, not only with VARSUP.
+  const int supplementary_columns = b.NJ2 + v.MODSUP + (v.EFFMIN > 0 ? 1 : 0);
+  t.REIFAC = {b.row_code, b.column_code, b.NF, b.NI, b.NI2, b.NJ, supplementary_columns};
   rs.units.rewind(rs.iface.pascom.card_unit);
   p224_cards(rs, call.title, v, names);
   rs.units.rewind(rs.iface.pascom.card_unit);
