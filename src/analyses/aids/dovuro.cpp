@@ -287,12 +287,15 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   f.line(" SELON LES COORDONNEES FACTORIELLES (DOVURO)");
   f.line("");
   std::string text(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
-                         std::span<char>(text.data(), text.size())) != 0)
+  if (program::read_card(f, {.code = "A80 ",
+                             .label = "TITRE :",
+                             .card = 1,
+                             .text = std::span<char>(text.data(), text.size())}) != 0)
     return Next::Error;
   f.title = text;
   std::vector<int> p(7, 0);
-  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 7, p) != 0) return Next::Error;
+  if (program::read_card(f, {.code = "16I5", .label = PARAM_LABEL, .card = 2, .ival = p}) != 0)
+    return Next::Error;
   d.NI = p[0];
   d.NJ = p[1];
   d.NF = p[2];
@@ -315,7 +318,8 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   if ((next = open_input(d, d.LECFI, 2, d.unit_FI, status)) != Next::Go) return next;
   if ((next = open_input(d, d.LECFJ, 3, d.unit_FJ, status)) != Next::Go) return next;
   std::vector<int> o(5, 0);
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, 3, 5, o) != 0) return Next::Error;
+  if (program::read_card(f, {.code = "16I5", .label = OPTIONS_LABEL, .card = 3, .ival = o}) != 0)
+    return Next::Error;
   d.IOUT = o[0];
   d.NCLAS = o[1];
   d.KIJ = o[2];
@@ -330,8 +334,12 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   if ((next = program::check_memory(f, need, MEMOIR)) != Next::Go) return next;
   std::vector<std::string> names(static_cast<size_t>(d.NJ), std::string(4, ' '));
   d.format.assign(1200, ' ');
-  if (program::read_card(f, "LIST", LISTE_LABEL, 4, 1, {}, d.NJ, names,
-                         std::span<char>(d.format.data(), d.format.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = 4,
+                             .nnames = d.NJ,
+                             .names = names,
+                             .text = std::span<char>(d.format.data(), d.format.size())}) != 0)
     return Next::Error;
   const bool histograms =
       (d.KIJ != 0 && d.KIJ != 1) || (d.KI != 0 && d.KI != 1) || (d.KJ != 0 && d.KJ != 1);

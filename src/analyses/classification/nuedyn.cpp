@@ -166,12 +166,20 @@ int read_tables(Run& r) {
   } else {
     std::vector<std::string> names(at(NJ), std::string(4, ' '));
     auto& formats = reader_state(f.rs).liste.FMTLEC;
-    if (program::read_card(f, "LIST", LISTE_DATA, CARD_LISTE, 1, {}, NJ, names,
-                           std::span<char>(formats[0].data(), formats[0].size())) != 0)
+    if (program::read_card(f, {.code = "LIST",
+                               .label = LISTE_DATA,
+                               .card = CARD_LISTE,
+                               .nnames = NJ,
+                               .names = names,
+                               .text = std::span<char>(formats[0].data(), formats[0].size())}) != 0)
       return 1;
     if (r.NTIR == 0 &&
-        program::read_card(f, "LIST", LISTE_STANDARDS, CARD_LISTE_ETALONS, 1, {}, NJ, names,
-                           std::span<char>(formats[1].data(), formats[1].size())) != 0)
+        program::read_card(f, {.code = "LIST",
+                               .label = LISTE_STANDARDS,
+                               .card = CARD_LISTE_ETALONS,
+                               .nnames = NJ,
+                               .names = names,
+                               .text = std::span<char>(formats[1].data(), formats[1].size())}) != 0)
       return 1;
     tables();
     auto get = [&](int i, int unit, std::string& fmt) {
@@ -326,11 +334,15 @@ Next open_units(Run& r, int& status) {
 Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   Frame& f = r.f;
   std::string title(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                         std::span<char>(title.data(), title.size())) != 0)
+  if (program::read_card(f, {.code = "A80 ",
+                             .label = "TITRE :",
+                             .card = CARD_TITRE,
+                             .text = std::span<char>(title.data(), title.size())}) != 0)
     return Next::Error;
   int v[10] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   r.NI = v[0];
   r.NJ = v[1];
   r.NFSTOC = v[2];
@@ -359,7 +371,9 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   Next n = open_units(r, status);
   if (n != Next::Go) return n;
   int o[6] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
+    return Next::Error;
   r.NTIR = o[0];
   r.NETAL = o[1];
   r.NITER = o[2];

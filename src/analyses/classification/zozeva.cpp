@@ -79,8 +79,12 @@ bool LECHIS(Zozeva& z) {
   }
   z.names.assign(static_cast<size_t>(z.NJ), std::string(4, ' '));
   std::string fmt(800, ' ');
-  if (program::read_card(f, "LIST", LISTE_LABEL, 4, 1, {}, z.NJ, z.names,
-                         std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = 4,
+                             .nnames = z.NJ,
+                             .names = z.names,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return false;
   z.t.reset(z.NI);
   if (!read_stored_hierarchy(f, z.unit_AH, z.t, MessageStyle::Zozeva)) return false;
@@ -218,12 +222,15 @@ Next run(Zozeva& z, int& MEMOIR, int& status, Words& need) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   program_banner(f, {" DUZERIRAMMES ET CORRELATIONS DANS LES CLASSES D'UNE HIERARCHIE (ZOZEVA)"});
   std::string text(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
-                         std::span<char>(text.data(), text.size())) != 0)
+  if (program::read_card(f, {.code = "A80 ",
+                             .label = "TITRE :",
+                             .card = 1,
+                             .text = std::span<char>(text.data(), text.size())}) != 0)
     return Next::Error;
   f.title = text;
   std::vector<int> p(7, 0);
-  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 7, p) != 0) return Next::Error;
+  if (program::read_card(f, {.code = "16I5", .label = PARAM_LABEL, .card = 2, .ival = p}) != 0)
+    return Next::Error;
   z.NI = p[0];
   z.NJ = p[1];
   z.NOEUD = p[2];

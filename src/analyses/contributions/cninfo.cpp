@@ -480,7 +480,8 @@ Next run(Cninfo& c, int& MEMOIR, int& status, Words& need) {
   Next next = classification::open_two_inputs(f, c.LECAH, "LECIJ", c.LECIJ, 2, c.hierarchy_unit,
                                               c.data_unit, status);
   if (next != Next::Go) return next;
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 10, c.OPT) != 0)
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = c.OPT}) != 0)
     return Next::Error;
   need = cninfo_need(c.NI, c.NJ);
   next = program::check_memory(f, need, MEMOIR);

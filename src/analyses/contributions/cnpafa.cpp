@@ -173,7 +173,11 @@ bool PFATAB(Cnpafa& a) {
   Frame& f = a.f;
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   const std::span<char> text(fmt.data(), fmt.size());
-  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, 0, {}, text) != 0) return false;
+  if (program::read_card(
+          f,
+          {.code = "LIST", .label = LISTE_LABEL, .card = CARD_LISTE, .nnames = 0, .text = text}) !=
+      0)
+    return false;
   if (!read_partition_rows(f, a.part_unit, text, a.in, {" PARTITION", {"", " ARRET DU PROGRAMME"}}))
     return false;
   if (!read_factors(a)) return false;
@@ -309,12 +313,16 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   f.line(" ET LES FACTEURS D'UNE ANALYSE FACTORIELLE (CNPAFA)");
   f.line("");
   std::string text(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                         std::span<char>(text.data(), text.size())) != 0)
+  if (program::read_card(f, {.code = "A80 ",
+                             .label = "TITRE :",
+                             .card = CARD_TITRE,
+                             .text = std::span<char>(text.data(), text.size())}) != 0)
     return Next::Error;
   f.title = text;
   std::vector<int> p(7, 0);
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
+    return Next::Error;
   a.NI = p[0];
   a.NF = p[1];
   a.NFSTOC = p[2] == 0 ? a.NF : p[2];
@@ -335,7 +343,9 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   next = classification::open_input(f, a.LECFI, 2, a.fact_unit, status);
   if (next != Next::Go) return next;
   std::vector<int> option(1, 0);
-  if (program::read_card(f, "16I5", OPTION_LABEL, CARD_OPTION, 1, option) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTION_LABEL, .card = CARD_OPTION, .ival = option}) != 0)
+    return Next::Error;
   a.IOUT = option[0];
   if ((next = check_params(a)) != Next::Go) return next;
   a.in.NI = a.NI;

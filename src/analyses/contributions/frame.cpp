@@ -182,15 +182,21 @@ bool check_counts(const Frame& f, int NI, std::string_view name, int n, std::str
 }
 
 bool start_program(Frame& f, const std::vector<std::string_view>& banner,
-                   std::string_view param_label, std::vector<int>& p) {
+                   program::CardLabel param_label, std::vector<int>& p) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   classification::program_banner(f, banner);
   std::string text(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                         std::span<char>(text.data(), text.size())) != 0)
+  if (program::read_card(f, {.code = "A80 ",
+                             .label = "TITRE :",
+                             .card = CARD_TITRE,
+                             .text = std::span<char>(text.data(), text.size())}) != 0)
     return false;
   f.title = text;
-  return program::read_card(f, "16I5", param_label, CARD_PARAM, static_cast<int>(p.size()), p) == 0;
+  return program::read_card(f, {.code = "16I5",
+                                .label = param_label,
+                                .card = CARD_PARAM,
+                                .nival = static_cast<int>(p.size()),
+                                .ival = p}) == 0;
 }
 
 bool read_names_and_hierarchy(Frame& f, int NJ, std::vector<std::string>& names, int NI,
@@ -198,8 +204,12 @@ bool read_names_and_hierarchy(Frame& f, int NJ, std::vector<std::string>& names,
                               classification::MessageStyle style) {
   names.assign(at(NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, names,
-                         std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = CARD_LISTE,
+                             .nnames = NJ,
+                             .names = names,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return false;
   for (auto& n : names) n.resize(4, ' ');
   t.reset(NI);

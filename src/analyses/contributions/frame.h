@@ -111,7 +111,7 @@ void run_hierarchy_program(RunState& rs, int& MEMOIR, int& status, const Hierarc
 // DEBPRG, the banner (the system's line, a blank, banner, a blank), the TITRE card, and
 // the PARAM card of the given label into p (p.size() values). false after a card error.
 bool start_program(Frame& f, const std::vector<std::string_view>& banner,
-                   std::string_view param_label, std::vector<int>& p);
+                   program::CardLabel param_label, std::vector<int>& p);
 // NI below 2 or the count n (named name, of what) below 1 are refused; NNS is lowered to
 // NI - 1, and refused below 1. false after the message.
 bool check_counts(const Frame& f, int NI, std::string_view name, int n, std::string_view what,

@@ -100,12 +100,16 @@ Next run(PartitionRun& r, const PartitionProgram& prog, int& MEMOIR, int& status
   for (auto l : prog.banner) f.line(l);
   f.line("");
   std::string text(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                         std::span<char>(text.data(), text.size())) != 0)
+  if (program::read_card(f, {.code = "A80 ",
+                             .label = "TITRE :",
+                             .card = CARD_TITRE,
+                             .text = std::span<char>(text.data(), text.size())}) != 0)
     return Next::Error;
   f.title = text;
   std::vector<int> p(7, 0);
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
+    return Next::Error;
   r.NI = p[0];
   r.NJ = p[1];
   r.NVAR = p[2];
@@ -116,7 +120,9 @@ Next run(PartitionRun& r, const PartitionProgram& prog, int& MEMOIR, int& status
   Next next = open_inputs(r, status);
   if (next != Next::Go) return next;
   std::vector<int> o(2, 0);
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 2, o) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
+    return Next::Error;
   r.IOUT = o[0];
   r.DIPOLES = o[1];
   if (r.NVAR <= 0) r.NVAR = r.NJ;

@@ -92,7 +92,9 @@ Next Baryc2::cards(int& status) {
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
 
   int v[8] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 8, v) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   s.switch_ = {v[4], v[5], v[6]};
@@ -112,7 +114,9 @@ Next Baryc2::cards(int& status) {
   }
 
   int o[4] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 4, o) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
+    return Next::Error;
   LTEST = o[0];
   LANON = o[1];
   IOUT = o[2];

@@ -94,7 +94,9 @@ Next Baryc3::cards(int& status) {
   if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   int v[8] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 8, v) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   NG = v[4];

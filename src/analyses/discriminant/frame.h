@@ -84,7 +84,7 @@ Next read_plot_card(program::Frame& f, int card, int& count, int last, std::stri
 
 // The OPTIONS card of the programs on several groups (label, card ordinal card): its six
 // values into LTEST, LANON, IOUT, IMPFI, NGR and the program's own last option, in that order.
-Next read_group_options(program::Frame& f, std::string_view label, int card,
+Next read_group_options(program::Frame& f, program::CardLabel label, int card,
                         const std::array<int*, 6>& values);
 
 // The refusal of more than eight groups.
@@ -100,7 +100,7 @@ Next open_scratch(program::Frame& f, int& status);
 
 // The LISTE card (ordinal card): nj names into names, the row format into the first FMTLEC
 // text.
-Next read_liste(program::Frame& f, std::string_view label, int card, int nj,
+Next read_liste(program::Frame& f, program::CardLabel label, int card, int nj,
                 std::vector<std::string>& names);
 
 // What a program changes in the reading of its samples.

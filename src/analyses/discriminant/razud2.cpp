@@ -70,7 +70,9 @@ Next Razud2::cards(int& status) {
   discriminant::start_program(f, BANNER);
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   int v[10] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   NPAS = v[4];

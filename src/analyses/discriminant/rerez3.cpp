@@ -60,7 +60,9 @@ Next Rerez3::run(int& MEMOIR, int& status) {
   discriminant::start_program(f, BANNER);
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   int v[11] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 11, v) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   NG = v[4];

@@ -96,7 +96,9 @@ Next Vador3::cards(int& status) {
   if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   int v[11] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 11, v) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   NG = v[4];
@@ -196,12 +198,18 @@ Next Vador3::ECHDA3() {
   std::string& FMT1 = reader_state(f.rs).liste.FMTLEC[0];
   FMTTST = FMT1.substr(0, ROW_FORMAT_LENGTH);
   std::vector<std::string> unused(1, std::string(4, ' '));
-  if (LTEST != 0 && program::read_card(f, "LIST", LISTE_TEST_LABEL, CARD_LISTE_TEST, 1, {}, 1,
-                                       unused, FMTTST) != 0)
+  if (LTEST != 0 && program::read_card(f, {.code = "LIST",
+                                           .label = LISTE_TEST_LABEL,
+                                           .card = CARD_LISTE_TEST,
+                                           .names = unused,
+                                           .text = FMTTST}) != 0)
     return Next::Error;
   FMTANO = FMT1.substr(0, ROW_FORMAT_LENGTH);
-  if (LANON != 0 && program::read_card(f, "LIST", LISTE_ANON_LABEL, CARD_LISTE_ANON, 1, {}, 1,
-                                       unused, FMTANO) != 0)
+  if (LANON != 0 && program::read_card(f, {.code = "LIST",
+                                           .label = LISTE_ANON_LABEL,
+                                           .card = CARD_LISTE_ANON,
+                                           .names = unused,
+                                           .text = FMTANO}) != 0)
     return Next::Error;
 
   ca.emplace(NJ, NG);

@@ -61,7 +61,12 @@ int CARACM(program::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long& 
   const size_t nq = static_cast<size_t>(std::max(NQ, 0));
   cards.ORGAN.assign(nq, 1);
   if (NQ2 != 0) {
-    if (program::read_card(f, "80I1", ORGAN_LABEL, CARD_ORGAN, NQ, cards.ORGAN) != 0) return 1;
+    if (program::read_card(f, {.code = "80I1",
+                               .label = ORGAN_LABEL,
+                               .card = CARD_ORGAN,
+                               .nival = NQ,
+                               .ival = cards.ORGAN}) != 0)
+      return 1;
     long long zeros = 0;  // values are the user's: summed without overflow
     for (int v : cards.ORGAN) zeros += 1 - static_cast<long long>(v);
     if (zeros != NQ2) {
@@ -80,7 +85,9 @@ int CARACM(program::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long& 
   cards.MSM.clear();
   for (int k = 0; k < MODSUP; ++k) {
     int v[2] = {0, 0};
-    if (program::read_card(f, "16I5", MODSUP_LABEL, CARD_MODSUP, 2, v) != 0) return 1;
+    if (program::read_card(
+            f, {.code = "16I5", .label = MODSUP_LABEL, .card = CARD_MODSUP, .ival = v}) != 0)
+      return 1;
     cards.MSQ.push_back(v[0]);
     cards.MSM.push_back(v[1]);
   }
@@ -90,7 +97,12 @@ int CARACM(program::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long& 
   if (NGR > 0) {
     NGR = std::min(NGR, 8);
     std::array<int, 80> buf{};
-    if (program::read_card(f, "80I1", GRAPHE_LABEL, CARD_GRAPHE, 10 * NGR, buf) != 0) return 1;
+    if (program::read_card(f, {.code = "80I1",
+                               .label = GRAPHE_LABEL,
+                               .card = CARD_GRAPHE,
+                               .nival = 10 * NGR,
+                               .ival = buf}) != 0)
+      return 1;
     bool individuals = false;
     for (size_t r = 0; r < 8; ++r) {
       std::copy_n(buf.begin() + static_cast<std::ptrdiff_t>(10 * r), 10, cards.REQ[r].begin());
@@ -111,7 +123,12 @@ int CARACM(program::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long& 
   }
 
   cards.QNAMES.assign(nq, std::string(4, ' '));
-  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NQ, cards.QNAMES, fmt) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = CARD_LISTE,
+                             .nnames = NQ,
+                             .names = cards.QNAMES,
+                             .text = fmt}) != 0)
     return 1;
   for (auto& n : cards.QNAMES) n.resize(4, ' ');
   return 0;
@@ -774,7 +791,9 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
   s.NI1 = p.NI1;
 
   int o[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 9, o) != 0) return error_end();
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
+    return error_end();
   s.NJMAX = o[0] == 0 ? DEFAULT_NJMAX : o[0];
   s.MODMAX = o[1] == 0 ? DEFAULT_MODMAX : o[1];
   s.EFFMIN = o[2];

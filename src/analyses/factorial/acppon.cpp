@@ -350,8 +350,14 @@ Next read_liste(program::Frame& f, const program::Params& p, const std::vector<i
     explicit Wanted(bool& b) : on(b) { on = true; }
     ~Wanted() { on = false; }
   } wanted(cards::reader_state(f.rs).cards.weights_wanted);
-  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, read,
-                         std::span<char>(fmt.data(), fmt.size()), p.NJ, weights) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = CARD_LISTE,
+                             .nnames = p.NJ,
+                             .names = read,
+                             .text = std::span<char>(fmt.data(), fmt.size()),
+                             .nrval = p.NJ,
+                             .rval = weights}) != 0)
     return Next::Error;
   names.assign(nj, std::string(4, ' '));
   q.assign(nj, 1.0);

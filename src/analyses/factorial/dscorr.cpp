@@ -68,8 +68,12 @@ int exponent_of(double v) { return program::decimal_print_scale(v); }
 int band_width(const RunState& rs) { return listing::per_band(rs.unites.LARGIM, 10, 20); }
 
 // Cards 2 and 3.
-Next read_int_card(program::Frame& f, std::string_view label, int card, std::span<int> v) {
-  const int ierr = program::read_card(f, "16I5", label, card, static_cast<int>(v.size()), v);
+Next read_int_card(program::Frame& f, program::CardLabel label, int card, std::span<int> v) {
+  const int ierr = program::read_card(f, {.code = "16I5",
+                                          .label = label,
+                                          .card = card,
+                                          .nival = static_cast<int>(v.size()),
+                                          .ival = v});
   return ierr == 0 ? Next::Go : Next::Error;
 }
 
@@ -545,8 +549,12 @@ Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
   // The table's own reading format, as long as every text a list card writes.
   std::string fmt(FMTLEC_LENGTH, ' ');
   std::vector<std::string> names(at(p.NJ), std::string(4, ' '));
-  if (program::read_card(f, "LIST", LISTE_LABEL, ORDINAL_LISTE, 1, {}, p.NJ, names,
-                         std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = ORDINAL_LISTE,
+                             .nnames = p.NJ,
+                             .names = names,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
 

@@ -261,7 +261,8 @@ Next Afmult::run(int& MEMOIR, int& status) {
   if (status != 0) return Next::Return;
   if (program::read_title(f) != Next::Go) return Next::Error;
   int v[10] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 10, v) != 0) return Next::Error;
+  if (program::read_card(f, {.code = "16I5", .label = PARAM_LABEL, .card = 2, .ival = v}) != 0)
+    return Next::Error;
   NI = v[0], NI2 = v[1], NJ = v[2], NVQ = v[3], NBL = v[4], NBL2 = v[5], NF = v[6];
   LECIJ = v[7], STFI = v[8], STFJ = v[9];
   if (LECIJ == 0) LECIJ = 1;
@@ -277,7 +278,8 @@ Next Afmult::run(int& MEMOIR, int& status) {
     return Next::Error;
   }
   int o[10] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, 3, 10, o) != 0) return Next::Error;
+  if (program::read_card(f, {.code = "16I5", .label = OPTIONS_LABEL, .card = 3, .ival = o}) != 0)
+    return Next::Error;
   IOUT = o[0], IOUG = o[1], IOUM = o[2], IOUC = o[3], IMPFI = o[4], IMPFJ = o[5], NGR = o[6];
   ICR = o[7], IPOIDS = o[8], METRI = o[9];
   // Counted wide: the difference of two card values may leave the int range (refused below).
@@ -489,7 +491,11 @@ Next Afmult::AFMCAR() {
   if (NGR != 0) {
     const int nreq = std::min(std::abs(NGR), 8);
     std::vector<int> buf(at(10 * nreq), 0);
-    if (program::read_card(f, "80I1", GRAPHE_LABEL, 8, 10 * nreq, buf) != 0) return Next::Error;
+    if (program::read_card(
+            f,
+            {.code = "80I1", .label = GRAPHE_LABEL, .card = 8, .nival = 10 * nreq, .ival = buf}) !=
+        0)
+      return Next::Error;
     for (auto& r : GRREQ) r.fill(0);
     for (int r = 0; r < nreq; ++r)
       std::copy(buf.begin() + 10 * r, buf.begin() + 10 * r + 10, GRREQ[at(r)].begin());
@@ -533,14 +539,21 @@ Next Afmult::AFMCAR() {
   }
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   names_row.assign(at(NJ), std::string(4, ' '));
-  if (program::read_card(f, "LIST", LISTE_LABEL, 9, 1, {}, NJ, names_row,
-                         std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = 9,
+                             .nnames = NJ,
+                             .names = names_row,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return Next::Error;
   if (METRI != 0) {
     std::string wfmt(800, ' ');
     std::string wname[1] = {"    "};
-    if (program::read_card(f, "LIST", WEIGHTS_LABEL, 10, 1, {}, 1, wname,
-                           std::span<char>(wfmt.data(), wfmt.size())) != 0)
+    if (program::read_card(f, {.code = "LIST",
+                               .label = WEIGHTS_LABEL,
+                               .card = 10,
+                               .names = wname,
+                               .text = std::span<char>(wfmt.data(), wfmt.size())}) != 0)
       return Next::Error;
     if (read_weights(wfmt) != Next::Go) return Next::Error;
   }

@@ -270,7 +270,8 @@ Next Kelma2::run(int& MEMOIR, int& status) {
   if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
   if (program::read_title(f) != Next::Go) return Next::Error;
   int v[9] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 9, v) != 0) return Next::Error;
+  if (program::read_card(f, {.code = "16I5", .label = PARAM_LABEL, .card = 2, .ival = v}) != 0)
+    return Next::Error;
   NI = v[0], NI2 = v[1], NJ = v[2], NT = v[3], NT2 = v[4], NF = v[5];
   LECIJ = v[6], STFI = v[7], STFJ = v[8];
   if (check_params() != Next::Go) return Next::Error;
@@ -290,7 +291,8 @@ Next Kelma2::run(int& MEMOIR, int& status) {
     if (status != 0) return Next::Return;
   }
   int o[3] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, 3, 3, o) != 0) return Next::Error;
+  if (program::read_card(f, {.code = "16I5", .label = OPTIONS_LABEL, .card = 3, .ival = o}) != 0)
+    return Next::Error;
   IGCOS = o[0], NGR = o[1], IMPFI = o[2];
   if (NGR < 0) {
     std::string l = " LE NOMBRE DE GRAPHIQUES NGR NE PEUT ETRE NEGATIF :";
@@ -427,7 +429,11 @@ Next Kelma2::read_graphs(int& MEMOIR) {
   if (NGR != 0) {
     NGR = std::min(NGR, 8);
     std::array<int, 80> buf{};
-    if (program::read_card(f, "80I1", GRAPHE_LABEL, 7, NGR * 10, buf) != 0) return Next::Error;
+    if (program::read_card(
+            f,
+            {.code = "80I1", .label = GRAPHE_LABEL, .card = 7, .nival = NGR * 10, .ival = buf}) !=
+        0)
+      return Next::Error;
     long long npts = NTJ + 1;
     for (int r = 0; r < 8; ++r) {
       std::copy(buf.begin() + 10 * r, buf.begin() + 10 * r + 10, GRREQ[at(r)].begin());
@@ -488,7 +494,10 @@ void Kelma2::organisation_listing() {
 Next Kelma2::ANASTB() {
   // Cards of the names.
   std::vector<std::string> tnames(at(NT), std::string(4, ' '));
-  if (program::read_card(f, "20A4", TABLEAUX_LABEL, 8, 1, {}, NT, tnames) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "20A4", .label = TABLEAUX_LABEL, .card = 8, .nnames = NT, .names = tnames}) !=
+      0)
+    return Next::Error;
   CNAME.assign(at(NTJ), std::string(4, ' '));
   PNAME.assign(at(NT1), std::string(4, ' '));
   for (int t = 0; t < NT; ++t) {
@@ -499,8 +508,12 @@ Next Kelma2::ANASTB() {
   PNAME[0] = "TOT ";
   std::vector<std::string> vnames(at(NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", LISTE_LABEL, 9, 1, {}, NJ, vnames,
-                         std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = 9,
+                             .nnames = NJ,
+                             .names = vnames,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return Next::Error;
   for (int j = 0; j < NJ; ++j) {
     vnames[at(j)].resize(4, ' ');

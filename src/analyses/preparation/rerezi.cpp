@@ -35,8 +35,10 @@ struct Rerezi {
 Next read_cards(Frame& f, Rerezi& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   int v[4] = {};
-  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NQ,LECIJ,STIJ", CARD_PARAM, 4,
-                         v) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = "PARAM (PARAMETRES GENERAUX) : NI,NQ,LECIJ,STIJ",
+                             .card = CARD_PARAM,
+                             .ival = v}) != 0)
     return Next::Error;
   r.NI = v[0];
   r.NQ = v[1];
@@ -49,7 +51,9 @@ Next read_cards(Frame& f, Rerezi& r, int& status) {
   const Next opened = open_data_unit(f, r.LECIJ, status);
   if (opened != Next::Go) return opened;
   int o[1] = {0};
-  if (program::read_card(f, "16I5", "OPTION : NOUT", CARD_OPTION, 1, o) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = "OPTION : NOUT", .card = CARD_OPTION, .ival = o}) != 0)
+    return Next::Error;
   r.NOUT = o[0];
   return Next::Go;
 }
@@ -62,8 +66,12 @@ bool DDLECT(Frame& f, Rerezi& r) {
   const size_t NQ = at(r.NQ);
   r.names.assign(NQ, std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :", CARD_LISTE, 1,
-                         {}, r.NQ, r.names, std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
+                             .card = CARD_LISTE,
+                             .nnames = r.NQ,
+                             .names = r.names,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return false;
   for (size_t q = 0; q < NQ; ++q) {
     r.names[q].resize(4, ' ');

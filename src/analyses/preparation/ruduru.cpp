@@ -43,8 +43,10 @@ struct Ruduru {
 Next read_cards(Frame& f, Ruduru& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   int v[5] = {};
-  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,LECIJ,STIJ",
-                         CARD_PARAM, 5, v) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,LECIJ,STIJ",
+                             .card = CARD_PARAM,
+                             .ival = v}) != 0)
     return Next::Error;
   r.NI = v[0];
   r.NJ = v[1];
@@ -64,7 +66,8 @@ Next read_cards(Frame& f, Ruduru& r, int& status) {
   const Next opened = open_data_unit(f, r.LECIJ, status);
   if (opened != Next::Go) return opened;
   int o[2] = {};
-  if (program::read_card(f, "16I5", "OPTIONS : OPT,NOUT", CARD_OPTIONS, 2, o) != 0)
+  if (program::read_card(
+          f, {.code = "16I5", .label = "OPTIONS : OPT,NOUT", .card = CARD_OPTIONS, .ival = o}) != 0)
     return Next::Error;
   r.OPT = o[0];
   r.NOUT = o[1];
@@ -88,8 +91,12 @@ bool RDLECT(Frame& f, Ruduru& r) {
   if (r.OPT == 1) {
     r.names.assign(NJ, std::string(4, ' '));
     std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-    if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :", CARD_LISTE,
-                           1, {}, r.NJ, r.names, std::span<char>(fmt.data(), fmt.size())) != 0)
+    if (program::read_card(f, {.code = "LIST",
+                               .label = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
+                               .card = CARD_LISTE,
+                               .nnames = r.NJ,
+                               .names = r.names,
+                               .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
       return false;
     for (auto& n : r.names) n.resize(4, ' ');
     std::vector<double> row(NJ);

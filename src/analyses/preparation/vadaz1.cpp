@@ -114,7 +114,9 @@ int Vadaz1::RC1CAR() {
   auto stored = [places, free](int n) { return free ? std::clamp(n, 1, places) : std::max(n, 1); };
   for (int k = 0; k < NVB; ++k) {
     int v[3] = {};
-    if (program::read_card(f, "16I5", BCODE_LABEL, CARD_BCODE, 3, v) != 0) return 1;
+    if (program::read_card(
+            f, {.code = "16I5", .label = BCODE_LABEL, .card = CARD_BCODE, .ival = v}) != 0)
+      return 1;
     B.push_back({v[0], v[1], v[2]});
     if (v[1] != 0 && v[1] != 1) ++errors;
     if (v[2] > places) ++errors;
@@ -122,7 +124,9 @@ int Vadaz1::RC1CAR() {
   }
   for (int k = 0; k < NVC; ++k) {
     int v[2] = {};
-    if (program::read_card(f, "16I5", CCODE_LABEL, CARD_CCODE, 2, v) != 0) return 1;
+    if (program::read_card(
+            f, {.code = "16I5", .label = CCODE_LABEL, .card = CARD_CCODE, .ival = v}) != 0)
+      return 1;
     CQuestion c{v[0], v[1], {}};
     c.bounds.assign(at(stored(c.NBORNE)), 0);
     if (program::read_list_card(f, "16I5", CTABLE_LABEL, CARD_CTABLE, std::max(c.NBORNE, 1),
@@ -134,7 +138,9 @@ int Vadaz1::RC1CAR() {
   }
   for (int k = 0; k < NVD; ++k) {
     int v[4] = {};
-    if (program::read_card(f, "16I5", DCODE_LABEL, CARD_DCODE, 4, v) != 0) return 1;
+    if (program::read_card(
+            f, {.code = "16I5", .label = DCODE_LABEL, .card = CARD_DCODE, .ival = v}) != 0)
+      return 1;
     DQuestion d{v[0], v[1], v[2], v[3], {}};
     d.codes.assign(at(stored(d.MODAL)), 0);
     for (int c = 0; c < std::min(d.MODAL, stored(d.MODAL)); ++c) d.codes[at(c)] = c + 1;
@@ -152,7 +158,9 @@ int Vadaz1::RC1CAR() {
   }
   for (int k = 0; k < NVE; ++k) {
     int v[2] = {};
-    if (program::read_card(f, "16I5", ECODE_LABEL, CARD_ECODE, 2, v) != 0) return 1;
+    if (program::read_card(
+            f, {.code = "16I5", .label = ECODE_LABEL, .card = CARD_ECODE, .ival = v}) != 0)
+      return 1;
     E.push_back({v[0], v[1]});
     if (!question(v[0])) ++errors;
   }
@@ -416,7 +424,9 @@ Next Vadaz1::RC1PAS(int& status) {
 Next Vadaz1::run(int& MEMOIR, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   int p[6] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 6, p) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
+    return Next::Error;
   NI = p[0];
   NQ = p[1];
   NJ = p[2];
@@ -432,7 +442,9 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
       next != Next::Go)
     return next;
   int r[5] = {};
-  if (program::read_card(f, "16I5", RECOD_LABEL, CARD_RECOD, 5, r) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = RECOD_LABEL, .card = CARD_RECOD, .ival = r}) != 0)
+    return Next::Error;
   NVB = r[0];
   NVC = r[1];
   NVD = r[2];
@@ -454,11 +466,18 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
     return Next::Error;
   }
   names.assign(at(NQ), "    ");
-  if (program::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, NQ, names, fmt_in) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_IN_LABEL,
+                             .card = CARD_LISTE_IN,
+                             .nnames = NQ,
+                             .names = names,
+                             .text = fmt_in}) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
   if (out_unit != 0 &&
-      program::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {}, fmt_out) != 0)
+      program::read_card(
+          f, {.code = "LIST", .label = LISTE_OUT_LABEL, .card = CARD_LISTE_OUT, .text = fmt_out}) !=
+          0)
     return Next::Error;
   const int n = plan();
   static const rt::Format FEWER = rt::Format::parse(

@@ -46,8 +46,10 @@ using listing::at;
 Next read_cards(Frame& f, VizevuRun& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   int v[4] = {0, 0, 0, 0};
-  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STDIS", CARD_PARAM,
-                         4, v) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STDIS",
+                             .card = CARD_PARAM,
+                             .ival = v}) != 0)
     return Next::Error;
   r.NI = v[0];
   r.NJ = v[1];
@@ -62,7 +64,10 @@ Next read_cards(Frame& f, VizevuRun& r, int& status) {
   if (opened != Next::Go) return opened;
   r.P = static_cast<long long>(r.NJ) * (r.NJ - 1) / 2;
   int o[3] = {0, 0, 0};
-  if (program::read_card(f, "16I5", "OPTIONS : NOUT,IDIST,NC", CARD_OPTIONS, 3, o) != 0)
+  if (program::read_card(
+          f,
+          {.code = "16I5", .label = "OPTIONS : NOUT,IDIST,NC", .card = CARD_OPTIONS, .ival = o}) !=
+      0)
     return Next::Error;
   r.NOUT = o[0];
   r.IDIST = o[1];
@@ -103,8 +108,12 @@ void listing_scale_line(const Frame& f, int power) {
 bool DLGLEC(Frame& f, VizevuRun& r) {
   r.names.assign(at(r.NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :", CARD_LISTE, 1,
-                         {}, r.NJ, r.names, std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
+                             .card = CARD_LISTE,
+                             .nnames = r.NJ,
+                             .names = r.names,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return false;
   for (auto& n : r.names) n.resize(4, ' ');
   program::ScratchFile file(f.rs, r.scratch);

@@ -44,8 +44,10 @@ void stop_line(const Frame& f, const std::string& text) {
 Next read_cards(Frame& f, Zadure& z, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   int v[6] = {};
-  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ",
-                         CARD_PARAM, 6, v) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ",
+                             .card = CARD_PARAM,
+                             .ival = v}) != 0)
     return Next::Error;
   z.NI = v[0];
   z.NQ = v[1];
@@ -64,7 +66,9 @@ Next read_cards(Frame& f, Zadure& z, int& status) {
   const Next opened = open_data_unit(f, z.LECIJ, status);
   if (opened != Next::Go) return opened;
   int o[1] = {0};
-  if (program::read_card(f, "16I5", "OPTION : NOUT", CARD_OPTION, 1, o) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = "OPTION : NOUT", .card = CARD_OPTION, .ival = o}) != 0)
+    return Next::Error;
   z.NOUT = o[0];
   return Next::Go;
 }
@@ -118,8 +122,12 @@ bool DJLECT(Frame& f, Zadure& z) {
       return false;
   z.questions.assign(at(z.NQ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :", CARD_LISTE, 1,
-                         {}, z.NQ, z.questions, std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
+                             .card = CARD_LISTE,
+                             .nnames = z.NQ,
+                             .names = z.questions,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return false;
   z.names.clear();
   for (int q = 0; q < z.NQ; ++q) {

@@ -153,15 +153,21 @@ Next Zodar2::RC2CAR() {
   ReaderState& lib = reader_state(f.rs);
   names.assign(at(NQ), "    ");
   std::string& fmt1 = lib.liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, NQ, names,
-                         std::span<char>(fmt1.data(), fmt1.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_IN_LABEL,
+                             .card = CARD_LISTE_IN,
+                             .nnames = NQ,
+                             .names = names,
+                             .text = std::span<char>(fmt1.data(), fmt1.size())}) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
   if (STIJ != 0) {
     std::string& fmt2 = lib.liste.FMTLEC[1];
     fmt2.replace(0, 4, STIJ == 2 ? "INTE" : "FLOA");
-    if (program::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {},
-                           std::span<char>(fmt2.data(), fmt2.size())) != 0)
+    if (program::read_card(f, {.code = "LIST",
+                               .label = LISTE_OUT_LABEL,
+                               .card = CARD_LISTE_OUT,
+                               .text = std::span<char>(fmt2.data(), fmt2.size())}) != 0)
       return Next::Error;
   }
   const int data_unit = LECIJ == 2 ? f.rs.unites.IENTR : f.data_unit;
@@ -426,7 +432,9 @@ Next Zodar2::RC2PAS() {
 Next Zodar2::run(int& MEMOIR, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   int p[7] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
+    return Next::Error;
   NI1 = p[0];
   NI2 = p[1];
   NQ = p[2];
@@ -449,7 +457,9 @@ Next Zodar2::run(int& MEMOIR, int& status) {
       next != Next::Go)
     return next;
   int r[3] = {};
-  if (program::read_card(f, "16I5", RECOD_LABEL, CARD_RECOD, 3, r) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = RECOD_LABEL, .card = CARD_RECOD, .ival = r}) != 0)
+    return Next::Error;
   NVF = r[0];
   NVG = r[1];
   NVREST = r[2];

@@ -124,7 +124,9 @@ Next Regqox::cards(int& status) {
   if (discriminant::open_scratch(f, status) != Next::Go) return Next::Return;
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   int v[10] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   NI = v[0];
   NIB = v[1];
   NIT = v[2];
@@ -162,7 +164,9 @@ Next Regqox::cards(int& status) {
     NI = NIB + NIT;
   }
   int o[6] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
+    return Next::Error;
   IOUT = o[0];
   NYY = o[1];
   NGR1 = o[2];
@@ -194,7 +198,8 @@ Next Regqox::run(int& MEMOIR, int& status) {
   if (IPOS == 0) {
     if (NPA == 2) {
       double r[2] = {0.0, 0.0};
-      if (program::read_card(f, "8F10", SEUILS_LABEL, CARD_SEUILS, 1, {}, 1, {}, {}, 2, r) != 0)
+      if (program::read_card(
+              f, {.code = "8F10", .label = SEUILS_LABEL, .card = CARD_SEUILS, .rval = r}) != 0)
         return Next::Error;
       FENTR = r[0] > 0.0001 ? r[0] : 4.0;
       FSORT = r[1] > 0.0001 ? r[1] : 3.8;

@@ -174,7 +174,9 @@ Next Vizuru::params(int& status) {
   program::banner(f, BANNER);
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   int v[11] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 11, v) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   NIB = v[0];
   NIT = v[1];
   NIA = v[2];
@@ -231,7 +233,9 @@ Next Vizuru::params(int& status) {
   if (!open(LECIJ1, 1, unit1) || !open(LECIJ2, 2, unit2)) return Next::Return;
 
   int o[7] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 7, o) != 0) return Next::Error;
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
+    return Next::Error;
   NQUANT = o[0];
   NQUALI = o[1];
   NCLASS = o[2];
@@ -253,12 +257,20 @@ Next Vizuru::CARBOU() {
   std::vector<int> classes, indbase, indtest, voisins;
   if (NQUANT > 0) {
     quant.assign(at(NQUANT), "    ");
-    if (program::read_card(f, "20A4", QUANT_LABEL, CARD_QUANT, 1, {}, NQUANT, quant) != 0)
+    if (program::read_card(f, {.code = "20A4",
+                               .label = QUANT_LABEL,
+                               .card = CARD_QUANT,
+                               .nnames = NQUANT,
+                               .names = quant}) != 0)
       return Next::Error;
   }
   if (NQUALI > 0) {
     quali.assign(at(NQUALI), "    ");
-    if (program::read_card(f, "20A4", QUALI_LABEL, CARD_QUALI, 1, {}, NQUALI, quali) != 0)
+    if (program::read_card(f, {.code = "20A4",
+                               .label = QUALI_LABEL,
+                               .card = CARD_QUALI,
+                               .nnames = NQUALI,
+                               .names = quali}) != 0)
       return Next::Error;
     classes.assign(at(NQUALI), 0);
     if (program::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, NQUALI, classes) != 0)
