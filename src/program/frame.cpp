@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "cards/program_cards.h"
 #include "program/grafac.h"
 #include "program/stofac.h"
 #include "listing/listing_util.h"
@@ -38,8 +39,12 @@ constexpr std::string_view GRAPHE_LABEL =
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
 // Card ordinals of the standard cards.
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_ORGAN = 4, CARD_GRAPHE = 5,
-              CARD_LISTE = 6;
+constexpr int CARD_TITRE = cards::STANDARD_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::STANDARD_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::STANDARD_CARDS.ordinal("OPTIONS"),
+              CARD_ORGAN = cards::STANDARD_CARDS.ordinal("ORGAN"),
+              CARD_GRAPHE = cards::STANDARD_CARDS.ordinal("GRAPHE"),
+              CARD_LISTE = cards::STANDARD_CARDS.ordinal("LISTE");
 
 std::string pad(std::string_view label) {
   std::string s(label);

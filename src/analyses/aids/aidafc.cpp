@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analyses/aids/aidafc_internal.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "numeric/need.h"
 #include "listing/plotpt.h"
@@ -102,28 +103,31 @@ int LECAFC(Run& run) {
   program::Frame& f = run.f;
   std::vector<int> v(100, 0);
   if (run.NTR > 0) {
-    if (program::read_card(
-            f,
-            {.code = "80I1", .label = RESUME_LABEL, .card = 4, .nival = 10 * run.NTR, .ival = v}) !=
-        0)
+    if (program::read_card(f, {.code = "80I1",
+                               .label = RESUME_LABEL,
+                               .card = cards::AID_CARDS.ordinal("RESUME"),
+                               .nival = 10 * run.NTR,
+                               .ival = v}) != 0)
       return 1;
     read_requests(run.resume, v, run.NTR, true);
   }
   if (run.NTF > 0) {
     std::fill(v.begin(), v.end(), 0);
-    if (program::read_card(
-            f,
-            {.code = "80I1", .label = RECAPI_LABEL, .card = 5, .nival = 10 * run.NTF, .ival = v}) !=
-        0)
+    if (program::read_card(f, {.code = "80I1",
+                               .label = RECAPI_LABEL,
+                               .card = cards::AID_CARDS.ordinal("RECAPI"),
+                               .nival = 10 * run.NTF,
+                               .ival = v}) != 0)
       return 1;
     read_requests(run.recap, v, run.NTF, false);
   }
   if (run.NHI > 0) {
     std::fill(v.begin(), v.end(), 0);
-    if (program::read_card(
-            f,
-            {.code = "80I1", .label = DUZERI_LABEL, .card = 6, .nival = 5 * run.NHI, .ival = v}) !=
-        0)
+    if (program::read_card(f, {.code = "80I1",
+                               .label = DUZERI_LABEL,
+                               .card = cards::AID_CARDS.ordinal("DUZERI"),
+                               .nival = 5 * run.NHI,
+                               .ival = v}) != 0)
       return 1;
     for (int r = 0; r < run.NHI; ++r) {
       const int* g = v.data() + 5 * r;
@@ -132,10 +136,11 @@ int LECAFC(Run& run) {
   }
   if (run.NGR > 0) {
     std::fill(v.begin(), v.end(), 0);
-    if (program::read_card(
-            f,
-            {.code = "80I1", .label = GRAPHE_LABEL, .card = 7, .nival = 10 * run.NGR, .ival = v}) !=
-        0)
+    if (program::read_card(f, {.code = "80I1",
+                               .label = GRAPHE_LABEL,
+                               .card = cards::AID_CARDS.ordinal("GRAPHE"),
+                               .nival = 10 * run.NGR,
+                               .ival = v}) != 0)
       return 1;
     for (int r = 0; r < run.NGR; ++r) {
       const int* g = v.data() + 10 * r;
@@ -166,7 +171,7 @@ int LECAFC(Run& run) {
     std::string names[1] = {"    "};
     if (program::read_card(f, {.code = "LIST",
                                .label = LISTE_LABELS[static_cast<size_t>(s)],
-                               .card = 8 + s,
+                               .card = cards::AID_CARDS.ordinal("LISTE_I") + s,
                                .nnames = 0,
                                .names = names,
                                .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
@@ -295,12 +300,15 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   std::string text(80, ' ');
   if (program::read_card(f, {.code = "A80 ",
                              .label = TITLE_LABEL,
-                             .card = 1,
+                             .card = cards::AID_CARDS.ordinal("TITRE"),
                              .text = std::span<char>(text.data(), text.size())}) != 0)
     return card_error();
   f.title = text;
   std::vector<int> p(11, 0);
-  if (program::read_card(f, {.code = "16I5", .label = PARAM_LABEL, .card = 2, .ival = p}) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = PARAM_LABEL,
+                             .card = cards::AID_CARDS.ordinal("PARAM"),
+                             .ival = p}) != 0)
     return card_error();
   run.NI = p[0];
   run.NJ = p[1];
@@ -338,7 +346,10 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   run.NJ1 = run.NJ - run.NJ2;
 
   std::vector<int> d(4, 0);
-  if (program::read_card(f, {.code = "16I5", .label = DEMANDES_LABEL, .card = 3, .ival = d}) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = DEMANDES_LABEL,
+                             .card = cards::AID_CARDS.ordinal("DEMANDES"),
+                             .ival = d}) != 0)
     return card_error();
   run.NTR = std::clamp(d[0], 0, MAX_REQUESTS);
   run.NTF = std::clamp(d[1], 0, MAX_REQUESTS);

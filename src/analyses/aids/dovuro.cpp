@@ -1,6 +1,7 @@
 // DOVURO: a data table rearranged by the coordinates of its rows and columns on one factor,
 // with its ratios to the product of the margins and its two tables of profiles.
 #include "analyses/aids/dovuro.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -289,12 +290,15 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   std::string text(80, ' ');
   if (program::read_card(f, {.code = "A80 ",
                              .label = "TITRE :",
-                             .card = 1,
+                             .card = cards::DOVURO_CARDS.ordinal("TITRE"),
                              .text = std::span<char>(text.data(), text.size())}) != 0)
     return Next::Error;
   f.title = text;
   std::vector<int> p(7, 0);
-  if (program::read_card(f, {.code = "16I5", .label = PARAM_LABEL, .card = 2, .ival = p}) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = PARAM_LABEL,
+                             .card = cards::DOVURO_CARDS.ordinal("PARAM"),
+                             .ival = p}) != 0)
     return Next::Error;
   d.NI = p[0];
   d.NJ = p[1];
@@ -318,7 +322,10 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   if ((next = open_input(d, d.LECFI, 2, d.unit_FI, status)) != Next::Go) return next;
   if ((next = open_input(d, d.LECFJ, 3, d.unit_FJ, status)) != Next::Go) return next;
   std::vector<int> o(5, 0);
-  if (program::read_card(f, {.code = "16I5", .label = OPTIONS_LABEL, .card = 3, .ival = o}) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = OPTIONS_LABEL,
+                             .card = cards::DOVURO_CARDS.ordinal("OPTIONS"),
+                             .ival = o}) != 0)
     return Next::Error;
   d.IOUT = o[0];
   d.NCLAS = o[1];
@@ -336,7 +343,7 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   d.format.assign(1200, ' ');
   if (program::read_card(f, {.code = "LIST",
                              .label = LISTE_LABEL,
-                             .card = 4,
+                             .card = cards::DOVURO_CARDS.ordinal("LISTE"),
                              .nnames = d.NJ,
                              .names = names,
                              .text = std::span<char>(d.format.data(), d.format.size())}) != 0)

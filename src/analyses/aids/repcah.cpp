@@ -8,6 +8,7 @@
 
 #include "analyses/aids/ellipse.h"
 #include "analyses/aids/planes.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "analyses/classification/frame.h"
 #include "listing/listing_util.h"
@@ -62,10 +63,11 @@ struct Cloud {
 int LECARF(Frame& f, Cloud& c, int NREP, int tree_unit, int fact_unit,
            std::vector<Request>& requests) {
   std::vector<int> v(at(10) * at(std::max(NREP, 1)), 0);
-  if (NREP > 0 &&
-      program::read_card(
-          f, {.code = "80I1", .label = REPRES_LABEL, .card = 4, .nival = 10 * NREP, .ival = v}) !=
-          0)
+  if (NREP > 0 && program::read_card(f, {.code = "80I1",
+                                         .label = REPRES_LABEL,
+                                         .card = cards::REPCAH_CARDS.ordinal("REPRES"),
+                                         .nival = 10 * NREP,
+                                         .ival = v}) != 0)
     return 1;
   for (int r = 0; r < NREP; ++r) {
     // The request reader lays out the eight values as X, Y, IK, JK, 0, NCHAR, OPT, NPAGE,
@@ -366,11 +368,14 @@ void GRACAH(RunState& rs, const Frame& f, Cloud& c, int NNS, const std::vector<R
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_card(f, {.code = "A80 ",
                              .label = "TITRE :",
-                             .card = 1,
+                             .card = cards::REPCAH_CARDS.ordinal("TITRE"),
                              .text = std::span<char>(f.title.data(), f.title.size())}) != 0)
     return Next::Error;
   int v[6] = {0, 0, 0, 0, 0, 0};
-  if (program::read_card(f, {.code = "16I5", .label = PARAM_LABEL, .card = 2, .ival = v}) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = PARAM_LABEL,
+                             .card = cards::REPCAH_CARDS.ordinal("PARAM"),
+                             .ival = v}) != 0)
     return Next::Error;
   const int NI = v[0], NF = v[1], NNS = v[2], NREP = v[3];
   int LECAH = v[4] == 0 ? 1 : v[4], LECFI = v[5] == 0 ? 1 : v[5];
@@ -382,7 +387,10 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   next = open_plane_input(f, LECFI, 2, fact_unit, status);
   if (next != Next::Go) return next;
   std::array<int, 4> opt{};
-  if (program::read_card(f, {.code = "16I5", .label = OPTIONS_LABEL, .card = 3, .ival = opt}) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = OPTIONS_LABEL,
+                             .card = cards::REPCAH_CARDS.ordinal("OPTIONS"),
+                             .ival = opt}) != 0)
     return Next::Error;
   // A hierarchy needs two elements; the nodes drawn exist; the requests are counted.
   if (NI < 2) {

@@ -8,6 +8,7 @@
 
 #include "analyses/aids/ellipse.h"
 #include "analyses/aids/planes.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
@@ -62,10 +63,11 @@ struct Sets {
 int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_unit,
            std::vector<Request>& requests) {
   std::vector<int> v(at(10) * at(std::max(NREP, 1)), 0);
-  if (NREP > 0 &&
-      program::read_card(
-          f, {.code = "80I1", .label = REPRES_LABEL, .card = 4, .nival = 10 * NREP, .ival = v}) !=
-          0)
+  if (NREP > 0 && program::read_card(f, {.code = "80I1",
+                                         .label = REPRES_LABEL,
+                                         .card = cards::REPPAR_CARDS.ordinal("REPRES"),
+                                         .nival = 10 * NREP,
+                                         .ival = v}) != 0)
     return 1;
   for (int r = 0; r < NREP; ++r) {
     const int* g = v.data() + at(10) * at(r);
@@ -74,7 +76,7 @@ int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_uni
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (program::read_card(f, {.code = "LIST",
                              .label = LISTE_LABEL,
-                             .card = 5,
+                             .card = cards::REPPAR_CARDS.ordinal("LISTE"),
                              .nnames = 0,
                              .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return 1;
@@ -295,11 +297,14 @@ void GRAPAR(RunState& rs, const Frame& f, const Sets& s, const std::vector<Reque
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_card(f, {.code = "A80 ",
                              .label = "TITRE :",
-                             .card = 1,
+                             .card = cards::REPPAR_CARDS.ordinal("TITRE"),
                              .text = std::span<char>(f.title.data(), f.title.size())}) != 0)
     return Next::Error;
   int v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  if (program::read_card(f, {.code = "16I5", .label = PARAM_LABEL, .card = 2, .ival = v}) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = PARAM_LABEL,
+                             .card = cards::REPPAR_CARDS.ordinal("PARAM"),
+                             .ival = v}) != 0)
     return Next::Error;
   Sets s;
   s.NI = v[0];
@@ -325,7 +330,9 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
     return Next::Error;
   }
   s.NCL.assign(at(s.NP), 0);
-  if (program::read_list_card(f, "16I5", CLASSES_LABEL, 3, s.NP, s.NCL) != 0) return Next::Error;
+  if (program::read_list_card(f, "16I5", CLASSES_LABEL, cards::REPPAR_CARDS.ordinal("CLASSES"),
+                              s.NP, s.NCL) != 0)
+    return Next::Error;
   int MAXCL = 0;
   for (int k = 0; k < s.NP; ++k) {
     if (s.NCL[at(k)] < 1) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "workfiles/short_file.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
@@ -27,7 +28,10 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 206;
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_CLASSE = 3, CARD_LISTE = 4;
+constexpr int CARD_TITRE = cards::BOULOP_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::BOULOP_CARDS.ordinal("PARAM"),
+              CARD_CLASSE = cards::BOULOP_CARDS.ordinal("CLASSE"),
+              CARD_LISTE = cards::BOULOP_CARDS.ordinal("LISTE");
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,IOPT,NITER,NMAX,LECIJ,STAF,STCO";
 constexpr std::string_view CLASSE_LABEL = "CLASSE (RAYON MAXIMUM) : RAYON";

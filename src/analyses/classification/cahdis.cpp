@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analyses/classification/cah2co.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
@@ -23,7 +24,11 @@ constexpr int PROGRAM_CODE = 213;
 constexpr int CRITERIA = 10;
 // Output ordinals of the unit model: one hierarchy file per criterion on ordinals 1 ... 5.
 constexpr int OUTPUT_ORDINALS = 5;
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_AGREGATION = 4, CARD_VAR = 5;
+constexpr int CARD_TITRE = cards::CAHDIS_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::CAHDIS_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::CAHDIS_CARDS.ordinal("OPTIONS"),
+              CARD_AGREGATION = cards::CAHDIS_CARDS.ordinal("AGREGATION"),
+              CARD_VAR = cards::CAHDIS_CARDS.ordinal("VAR");
 
 struct Params {
   int NI = 0, IPOND = 0, ICAR = 0, LECDIS = 0, STCAH = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
 #include "listing/listing_util.h"
@@ -23,7 +24,10 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 305;
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_CLASSES = 3, CARD_LISTE = 4;
+constexpr int CARD_TITRE = cards::CLACAH_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::CLACAH_CARDS.ordinal("PARAM"),
+              CARD_CLASSES = cards::CLACAH_CARDS.ordinal("CLASSES"),
+              CARD_LISTE = cards::CLACAH_CARDS.ordinal("LISTE");
 constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NP,LECAH,LECNI,STAF1";
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES IDENTIFICATEURS - A) :";

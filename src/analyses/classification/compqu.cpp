@@ -10,6 +10,7 @@
 
 #include "analyses/classification/cah2co.h"
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
@@ -33,7 +34,10 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 317;
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4, CARD_LISTE_SUP = 5;
+constexpr int CARD_PARAM = cards::COMPQU_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::COMPQU_CARDS.ordinal("OPTIONS"),
+              CARD_LISTE = cards::COMPQU_CARDS.ordinal("LISTE"),
+              CARD_LISTE_SUP = cards::COMPQU_CARDS.ordinal("LISTE_SUP");
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI1,NJ,NI2,NNS,IOPT,LECAH,LECI1,LECI2";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IFORS,ITAB,ISUP,ICLA";

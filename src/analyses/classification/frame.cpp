@@ -4,6 +4,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "cards/program_cards.h"
 #include "workfiles/short_file.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
@@ -24,7 +25,10 @@ namespace {
 
 constexpr std::string_view TITLE_LABEL = "TITRE :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
+constexpr int CARD_TITRE = cards::CAH_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::CAH_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::CAH_CARDS.ordinal("OPTIONS"),
+              CARD_LISTE = cards::CAH_CARDS.ordinal("LISTE");
 
 using listing::at;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "workfiles/short_file.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
@@ -270,11 +271,14 @@ void HPRPRO(const Frame& f, const Projected& d, int NNS) {
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_card(f, {.code = "A80 ",
                              .label = "TITRE :",
-                             .card = 1,
+                             .card = cards::HISTPR_CARDS.ordinal("TITRE"),
                              .text = std::span<char>(f.title.data(), f.title.size())}) != 0)
     return Next::Error;
   int v[7] = {0, 0, 0, 0, 0, 0, 0};
-  if (program::read_card(f, {.code = "16I5", .label = PARAM_LABEL, .card = 2, .ival = v}) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = PARAM_LABEL,
+                             .card = cards::HISTPR_CARDS.ordinal("PARAM"),
+                             .ival = v}) != 0)
     return Next::Error;
   Projected d;
   d.NI = v[0];
@@ -289,7 +293,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
     std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
     if (program::read_card(f, {.code = "LIST",
                                .label = LISTE_LABEL,
-                               .card = 3,
+                               .card = cards::HISTPR_CARDS.ordinal("LISTE"),
                                .nnames = 0,
                                .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
       return Next::Error;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
 #include "listing/listing_util.h"
@@ -19,7 +20,10 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 304;
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
+constexpr int CARD_TITRE = cards::IMPCAH_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::IMPCAH_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::IMPCAH_CARDS.ordinal("OPTIONS"),
+              CARD_LISTE = cards::IMPCAH_CARDS.ordinal("LISTE");
 constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NCL,NCAR,LECAH,LECNI";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI";
 constexpr std::string_view LISTE_LABEL =

@@ -10,6 +10,7 @@
 
 #include "analyses/classification/nuedyn_run.h"
 #include "cards/liste_state.h"
+#include "cards/program_cards.h"
 #include "cards/reader_state.h"
 #include "opener/defuni.h"
 #include "monitor/progstart.h"
@@ -67,8 +68,12 @@ namespace nuedyn {
 namespace {
 
 constexpr int PROGRAM_CODE = 205;
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_NOYAUX = 4, CARD_LISTE = 5,
-              CARD_LISTE_ETALONS = 6;
+constexpr int CARD_TITRE = cards::NUEDYN_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::NUEDYN_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::NUEDYN_CARDS.ordinal("OPTIONS"),
+              CARD_NOYAUX = cards::NUEDYN_CARDS.ordinal("NOYAUX"),
+              CARD_LISTE = cards::NUEDYN_CARDS.ordinal("LISTE"),
+              CARD_LISTE_ETALONS = cards::NUEDYN_CARDS.ordinal("LISTE_ETALONS");
 constexpr std::string_view PARAM_LABEL =
     "PARAM : NI,NJ,NFSTOC,IOPT,NCL,NFORT,IPOND,LECIJ,LECNO,STAF";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : NTIR,NETAL,NITER,IOUT,ISORT,HASARD";

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
@@ -26,7 +27,10 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 306;
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4, CARD_LISTE_SUP = 5;
+constexpr int CARD_PARAM = cards::SUPCAH_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::SUPCAH_CARDS.ordinal("OPTIONS"),
+              CARD_LISTE = cards::SUPCAH_CARDS.ordinal("LISTE"),
+              CARD_LISTE_SUP = cards::SUPCAH_CARDS.ordinal("LISTE_SUP");
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI1,NI2,NJ,IOPT,LECAH,LECI1,LECI2";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IFORS,HISTO,ARBRE,NCL,DESCRI";

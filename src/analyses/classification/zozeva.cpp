@@ -2,6 +2,7 @@
 // node's class on the variable's whole range, and the means, variances and correlations
 // within the class.
 #include "analyses/classification/zozeva.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,11 +64,12 @@ bool LECHIS(Zozeva& z) {
   Frame& f = z.f;
   const int NN = 2 * z.NI - 1;
   z.nodes.assign(static_cast<size_t>(z.NOEUD), 0);
-  if (program::read_list_card(f, "16I5", NOEUDS_LABEL, 3, z.NOEUD, z.nodes, [&f](int given) {
-        std::string l = " LA CARTE NOEUDS DONNE PLUS DE NOEUD NUMEROS :";
-        put_i(l, given, 6);
-        refuse(f, l);
-      }) != 0)
+  if (program::read_list_card(f, "16I5", NOEUDS_LABEL, cards::ZOZEVA_CARDS.ordinal("NOEUDS"),
+                              z.NOEUD, z.nodes, [&f](int given) {
+                                std::string l = " LA CARTE NOEUDS DONNE PLUS DE NOEUD NUMEROS :";
+                                put_i(l, given, 6);
+                                refuse(f, l);
+                              }) != 0)
     return false;
   for (int n : z.nodes) {
     if (n < 1 || n > NN) {
@@ -81,7 +83,7 @@ bool LECHIS(Zozeva& z) {
   std::string fmt(800, ' ');
   if (program::read_card(f, {.code = "LIST",
                              .label = LISTE_LABEL,
-                             .card = 4,
+                             .card = cards::ZOZEVA_CARDS.ordinal("LISTE"),
                              .nnames = z.NJ,
                              .names = z.names,
                              .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
@@ -224,12 +226,15 @@ Next run(Zozeva& z, int& MEMOIR, int& status, Words& need) {
   std::string text(80, ' ');
   if (program::read_card(f, {.code = "A80 ",
                              .label = "TITRE :",
-                             .card = 1,
+                             .card = cards::ZOZEVA_CARDS.ordinal("TITRE"),
                              .text = std::span<char>(text.data(), text.size())}) != 0)
     return Next::Error;
   f.title = text;
   std::vector<int> p(7, 0);
-  if (program::read_card(f, {.code = "16I5", .label = PARAM_LABEL, .card = 2, .ival = p}) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = PARAM_LABEL,
+                             .card = cards::ZOZEVA_CARDS.ordinal("PARAM"),
+                             .ival = p}) != 0)
     return Next::Error;
   z.NI = p[0];
   z.NJ = p[1];

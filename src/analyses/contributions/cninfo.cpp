@@ -4,6 +4,7 @@
 // (row, column) to the information shared by rows and columns, to the information of each
 // element's and each class's profile, and to the information lost at each node.
 #include "analyses/contributions/cninfo.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <array>
@@ -37,7 +38,7 @@ constexpr int PROGRAM_CODE = 319;
 constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NNS,LECAH,LECIJ";
 constexpr std::string_view OPTIONS_LABEL =
     "OPTIONS : ICAH,IDON,FRAI,FRACL,NEGUEN,PROFI,PROFCL,CONTI,CONTCL,ECART";
-constexpr int CARD_OPTIONS = 3;
+constexpr int CARD_OPTIONS = cards::CNINFO_CARDS.ordinal("OPTIONS");
 
 // A cell or profile value at or below this is taken as 0 (0 log 0 = 0).
 constexpr double EPSILON = 1e-20;

@@ -5,6 +5,7 @@
 // The partitions come from a table of class numbers (OPT 1) or from a stored hierarchy cut
 // at the numbers of classes of the CLASSES card (OPT 2).
 #include "analyses/contributions/cnpafa.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <span>
@@ -44,7 +45,11 @@ constexpr std::string_view PARAM_LABEL =
 constexpr std::string_view OPTION_LABEL = "OPTION : IOUT";
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES PARTITIONS - A,I) :";
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTION = 3, CARD_CLASSES = 4, CARD_LISTE = 5;
+constexpr int CARD_TITRE = cards::CNPAFA_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::CNPAFA_CARDS.ordinal("PARAM"),
+              CARD_OPTION = cards::CNPAFA_CARDS.ordinal("OPTION"),
+              CARD_CLASSES = cards::CNPAFA_CARDS.ordinal("CLASSES"),
+              CARD_LISTE = cards::CNPAFA_CARDS.ordinal("LISTE");
 
 using listing::at;
 long long thousandths(double x) { return half_up(1000.0 * x); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "workfiles/short_file.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -28,7 +29,10 @@ constexpr std::string_view PARAM_LABEL =
 constexpr std::string_view CHOIX_LABEL =
     "CHOIX (DES VARIABLES A CONSERVER, 1=RETENUE, 0=IGNOREE - NJ NOMBRES) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_CHOIX = 3, CARD_LISTE = 4;
+constexpr int CARD_TITRE = cards::CNCA_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::CNCA_CARDS.ordinal("PARAM"),
+              CARD_CHOIX = cards::CNCA_CARDS.ordinal("CHOIX"),
+              CARD_LISTE = cards::CNCA_CARDS.ordinal("LISTE");
 
 using listing::at;
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "workfiles/short_file.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -22,7 +23,9 @@ namespace {
 constexpr std::string_view CHOIX_LABEL =
     "CHOIX (DES VARIABLES A CONSERVER, 1=RETENUE, 0=IGNOREE - NJ NOMBRES) :";
 constexpr std::string_view PARTITIONS_LABEL = "LISTE (LECTURE DES PARTITIONS - A,I) :";
-constexpr int CARD_CHOIX = 5, CARD_PARTITIONS = 6, CARD_DATA = 7;
+constexpr int CARD_CHOIX = cards::CNPA_CARDS.ordinal("CHOIX"),
+              CARD_PARTITIONS = cards::CNPA_CARDS.ordinal("LISTE_PARTITIONS"),
+              CARD_DATA = cards::CNPA_CARDS.ordinal("LISTE_DONNEES");
 // The length of the programs' own format texts.
 constexpr size_t FORMAT_TEXT = 800;
 

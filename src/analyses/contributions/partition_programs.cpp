@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "listing/listing_util.h"
 #include "workfiles/short_file.h"
 #include "opener/defuni.h"
@@ -29,7 +30,10 @@ constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NVAR,NP,OPT,LECLA,LECIJ";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IOUT,DIPOLES";
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_CLASSES = 4;
+constexpr int CARD_TITRE = cards::CNPA_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::CNPA_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::CNPA_CARDS.ordinal("OPTIONS"),
+              CARD_CLASSES = cards::CNPA_CARDS.ordinal("CLASSES");
 constexpr int MAX_PARTITIONS = 100;
 // An inertia at or below this is too small to divide by.
 constexpr double SMALL = 1e-6;

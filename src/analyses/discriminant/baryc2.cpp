@@ -7,6 +7,7 @@
 
 #include "analyses/discriminant/barycentric.h"
 #include "analyses/discriminant/frame.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -36,7 +37,11 @@ constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,LECIB,LECIT,LECIA,STCOEF";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,ISORT";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GRBASE = 4, CARD_GRTEST = 5, CARD_LISTE = 6;
+constexpr int CARD_PARAM = cards::BARYC2_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::BARYC2_CARDS.ordinal("OPTIONS"),
+              CARD_GRBASE = cards::BARYC2_CARDS.ordinal("GRBASE"),
+              CARD_GRTEST = cards::BARYC2_CARDS.ordinal("GRTEST"),
+              CARD_LISTE = cards::BARYC2_CARDS.ordinal("LISTE");
 
 // Bands of 24 variables (12 at printer width 80), framed with '!', values in F5.1.
 constexpr discriminant::SampleListing SAMPLE_LISTING = {24, 12, '!', '-', 1, 0, 5, 1, true, 4};

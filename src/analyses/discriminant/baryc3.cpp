@@ -9,6 +9,7 @@
 
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/group_ca.h"
+#include "cards/program_cards.h"
 #include "listing/diagon.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -38,8 +39,13 @@ constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
 constexpr std::string_view GROUP_SUM_MESSAGE = " ERREUR DANS LES EFFECTIFS DES GROUPES : STOP";
 constexpr std::string_view GROUP_NOTE = "(ENTRE PARENTHESES : NUMERO DU GROUPE CONSIDERE)";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GROUPES = 4, CARD_GRBASE = 5, CARD_GRTEST = 6,
-              CARD_GRAPHE = 7, CARD_LISTE = 8;
+constexpr int CARD_PARAM = cards::BARYC3_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::BARYC3_CARDS.ordinal("OPTIONS"),
+              CARD_GROUPES = cards::BARYC3_CARDS.ordinal("GROUPES"),
+              CARD_GRBASE = cards::BARYC3_CARDS.ordinal("GRBASE"),
+              CARD_GRTEST = cards::BARYC3_CARDS.ordinal("GRTEST"),
+              CARD_GRAPHE = cards::BARYC3_CARDS.ordinal("GRAPHE"),
+              CARD_LISTE = cards::BARYC3_CARDS.ordinal("LISTE");
 constexpr int MAX_GROUPS = 8;
 // Bands of 24 variables (12 at printer width 80), framed with '!', values in F5.1 after the
 // row total on each scratch record.

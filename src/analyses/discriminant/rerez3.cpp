@@ -7,6 +7,7 @@
 
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/several_group.h"
+#include "cards/program_cards.h"
 #include "listing/listing_util.h"
 #include "numeric/need.h"
 #include "state/run_state.h"
@@ -30,7 +31,11 @@ constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES NG GROUPES DE B
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr std::string_view SIZES_MESSAGE = " ERREUR DANS LES EFFECTIFS DES GROUPES : STOP";
-constexpr int CARD_PARAM = 2, CARD_GROUPES = 3, CARD_GRBASE = 4, CARD_GRTEST = 5, CARD_LISTE = 6;
+constexpr int CARD_PARAM = cards::REREZ3_CARDS.ordinal("PARAM"),
+              CARD_GROUPES = cards::REREZ3_CARDS.ordinal("GROUPES"),
+              CARD_GRBASE = cards::REREZ3_CARDS.ordinal("GRBASE"),
+              CARD_GRTEST = cards::REREZ3_CARDS.ordinal("GRTEST"),
+              CARD_LISTE = cards::REREZ3_CARDS.ordinal("LISTE");
 constexpr int MAX_GROUPS = 20;
 // Bands of 12 variables (6 at printer width 80), framed with '*', values in F10.2.
 constexpr discriminant::GroupSampleListing SAMPLE_LISTING = {12, 6, '*', '*', 5, 1, 10, 2, 0};

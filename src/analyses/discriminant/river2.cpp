@@ -9,6 +9,7 @@
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/modality_table.h"
 #include "analyses/discriminant/two_group_listing.h"
+#include "cards/program_cards.h"
 #include "program/grafac.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
@@ -41,8 +42,12 @@ constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NF,NPAS,LECIB,LECIT,LECIA,STCOEF";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GRBASE = 4, CARD_GRTEST = 5, CARD_GRAPHE = 6,
-              CARD_LISTE = 7;
+constexpr int CARD_PARAM = cards::RIVER2_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::RIVER2_CARDS.ordinal("OPTIONS"),
+              CARD_GRBASE = cards::RIVER2_CARDS.ordinal("GRBASE"),
+              CARD_GRTEST = cards::RIVER2_CARDS.ordinal("GRTEST"),
+              CARD_GRAPHE = cards::RIVER2_CARDS.ordinal("GRAPHE"),
+              CARD_LISTE = cards::RIVER2_CARDS.ordinal("LISTE");
 
 // Places in a plot request of the GRAPHE card.
 constexpr int REQ_X = 0, REQ_Y = 1, REQ_GI = 2, REQ_GJ = 3, REQ_NCHAR = 5, REQ_OPT = 6,

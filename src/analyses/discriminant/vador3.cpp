@@ -10,6 +10,7 @@
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/qualitative_ca.h"
 #include "analyses/discriminant/several_group.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
@@ -43,8 +44,15 @@ constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST
 constexpr std::string_view LISTE_BASE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
 constexpr std::string_view LISTE_TEST_LABEL = "LISTE (LECTURE DES INDIVIDUS TEST - A,F) :";
 constexpr std::string_view LISTE_ANON_LABEL = "LISTE (LECTURE DES INDIVIDUS ANONYMES - A,F) :";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GROUPES = 4, CARD_GRBASE = 5, CARD_GRTEST = 6,
-              CARD_GRAPHE = 7, CARD_LISTE = 8, CARD_LISTE_TEST = 9, CARD_LISTE_ANON = 10;
+constexpr int CARD_PARAM = cards::VADOR3_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::VADOR3_CARDS.ordinal("OPTIONS"),
+              CARD_GROUPES = cards::VADOR3_CARDS.ordinal("GROUPES"),
+              CARD_GRBASE = cards::VADOR3_CARDS.ordinal("GRBASE"),
+              CARD_GRTEST = cards::VADOR3_CARDS.ordinal("GRTEST"),
+              CARD_GRAPHE = cards::VADOR3_CARDS.ordinal("GRAPHE"),
+              CARD_LISTE = cards::VADOR3_CARDS.ordinal("LISTE"),
+              CARD_LISTE_TEST = cards::VADOR3_CARDS.ordinal("LISTE_TEST"),
+              CARD_LISTE_ANON = cards::VADOR3_CARDS.ordinal("LISTE_ANON");
 constexpr int MAX_GROUPS = 8;
 constexpr size_t ROW_FORMAT_LENGTH = 800;  // the test and anonymous row formats
 

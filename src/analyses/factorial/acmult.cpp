@@ -10,6 +10,7 @@
 
 #include "analyses/factorial/acm_common.h"
 #include "analyses/factorial/acm_results.h"
+#include "cards/program_cards.h"
 #include "program/grafac.h"
 #include "program/stofac.h"
 #include "cards/cards.h"
@@ -45,7 +46,11 @@ constexpr std::string_view GRAPHE_LABEL =
     "GRAPHE (NGR DEMANDES DE GRAPHIQUES) : X,Y,GI,GJ,NCHAR,OPT,NPAGE,CADRE";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
-constexpr int CARD_OPTIONS = 3, CARD_ORGAN = 4, CARD_MODSUP = 5, CARD_GRAPHE = 6, CARD_LISTE = 7;
+constexpr int CARD_OPTIONS = cards::ACMULT_CARDS.ordinal("OPTIONS"),
+              CARD_ORGAN = cards::ACMULT_CARDS.ordinal("ORGAN"),
+              CARD_MODSUP = cards::ACMULT_CARDS.ordinal("MODSUP"),
+              CARD_GRAPHE = cards::ACMULT_CARDS.ordinal("GRAPHE"),
+              CARD_LISTE = cards::ACMULT_CARDS.ordinal("LISTE");
 
 constexpr int DEFAULT_NJMAX = 300, DEFAULT_MODMAX = 20;
 

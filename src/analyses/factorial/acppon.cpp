@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/program_cards.h"
 #include "program/frame.h"
 #include "cards/reader_state.h"
 #include "numeric/cross_product.h"
@@ -25,7 +26,7 @@ using program::Next;
 namespace {
 
 constexpr int PROGRAM_CODE = 202;
-constexpr int CARD_LISTE = 6;
+constexpr int CARD_LISTE = cards::STANDARD_CARDS.ordinal("LISTE");
 constexpr std::string_view BANNER = " ANALYSE EN COMPOSANTES PRINCIPALES BIPONDEREE (ACPPON)";
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,IPOND,JPOND,NRED,LECIJ,STFI,STFJ";

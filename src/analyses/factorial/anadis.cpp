@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/program_cards.h"
 #include "program/frame.h"
 #include "program/grafac.h"
 #include "listing/diagon.h"
@@ -29,7 +30,11 @@ using program::Next;
 namespace {
 
 constexpr int PROGRAM_CODE = 212;
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_ORGAN = 4, CARD_GRAPHE = 5, CARD_VAR = 6;
+constexpr int CARD_PARAM = cards::ANADIS_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::ANADIS_CARDS.ordinal("OPTIONS"),
+              CARD_ORGAN = cards::ANADIS_CARDS.ordinal("ORGAN"),
+              CARD_GRAPHE = cards::ANADIS_CARDS.ordinal("GRAPHE"),
+              CARD_VAR = cards::ANADIS_CARDS.ordinal("VAR");
 constexpr std::string_view BANNER =
     " ANALYSE FACTORIELLE D'UN NUAGE DE POINTS MUNIS DE DISTANCES ET DE MASSES (ANADIS)";
 constexpr std::string_view PARAM_LABEL =

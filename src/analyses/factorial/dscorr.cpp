@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/program_cards.h"
 #include "program/frame.h"
 #include "cards/liste_state.h"
 #include "listing/listing_util.h"
@@ -26,7 +27,9 @@ using program::put_i;
 namespace {
 
 constexpr int PROGRAM_CODE = 105;
-constexpr int ORDINAL_PARAM = 2, ORDINAL_OPTIONS = 3, ORDINAL_LISTE = 4;
+constexpr int ORDINAL_PARAM = cards::DSCORR_CARDS.ordinal("PARAM"),
+              ORDINAL_OPTIONS = cards::DSCORR_CARDS.ordinal("OPTIONS"),
+              ORDINAL_LISTE = cards::DSCORR_CARDS.ordinal("LISTE");
 constexpr std::string_view BANNER = " DESCRIPTION D'UN TABLEAU DE CORRESPONDANCE (DSCORR)";
 constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NIOUT,NJOUT,LECIJ";
 constexpr std::string_view OPTIONS_LABEL =

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/program_cards.h"
 #include "program/frame.h"
 #include "listing/diagon.h"
 #include "workfiles/fmtstd.h"
@@ -261,7 +262,10 @@ Next Afmult::run(int& MEMOIR, int& status) {
   if (status != 0) return Next::Return;
   if (program::read_title(f) != Next::Go) return Next::Error;
   int v[10] = {};
-  if (program::read_card(f, {.code = "16I5", .label = PARAM_LABEL, .card = 2, .ival = v}) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = PARAM_LABEL,
+                             .card = cards::AFMULT_CARDS.ordinal("PARAM"),
+                             .ival = v}) != 0)
     return Next::Error;
   NI = v[0], NI2 = v[1], NJ = v[2], NVQ = v[3], NBL = v[4], NBL2 = v[5], NF = v[6];
   LECIJ = v[7], STFI = v[8], STFJ = v[9];
@@ -278,7 +282,10 @@ Next Afmult::run(int& MEMOIR, int& status) {
     return Next::Error;
   }
   int o[10] = {};
-  if (program::read_card(f, {.code = "16I5", .label = OPTIONS_LABEL, .card = 3, .ival = o}) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = OPTIONS_LABEL,
+                             .card = cards::AFMULT_CARDS.ordinal("OPTIONS"),
+                             .ival = o}) != 0)
     return Next::Error;
   IOUT = o[0], IOUG = o[1], IOUM = o[2], IOUC = o[3], IMPFI = o[4], IMPFJ = o[5], NGR = o[6];
   ICR = o[7], IPOIDS = o[8], METRI = o[9];
@@ -369,7 +376,9 @@ Next Afmult::run(int& MEMOIR, int& status) {
 Next Afmult::AFMCAR() {
   METRIQ.assign(at(NJ), 1.0);
   NFAC.assign(at(NBL + 1), 0);
-  if (program::read_list_card(f, "16I5", FACTEURS_LABEL, 4, NBL, NFAC) != 0) return Next::Error;
+  if (program::read_list_card(f, "16I5", FACTEURS_LABEL, cards::AFMULT_CARDS.ordinal("FACTEURS"),
+                              NBL, NFAC) != 0)
+    return Next::Error;
   NFAC[at(NBL)] = NF;
   NFMAX = *std::max_element(NFAC.begin(), NFAC.end());
   for (int g = 0; g < NBL; ++g) {
@@ -380,9 +389,13 @@ Next Afmult::AFMCAR() {
     }
   }
   TYPGRP.assign(at(NBL), 0);
-  if (program::read_list_card(f, "16I5", TYPES_LABEL, 5, NBL, TYPGRP) != 0) return Next::Error;
+  if (program::read_list_card(f, "16I5", TYPES_LABEL, cards::AFMULT_CARDS.ordinal("TYPES"), NBL,
+                              TYPGRP) != 0)
+    return Next::Error;
   REPART.assign(at(NJ), 0);
-  if (program::read_list_card(f, "40I2", REPART_LABEL, 6, NJ, REPART) != 0) return Next::Error;
+  if (program::read_list_card(f, "40I2", REPART_LABEL, cards::AFMULT_CARDS.ordinal("REPART"), NJ,
+                              REPART) != 0)
+    return Next::Error;
   for (int g = 0; g < NBL; ++g) {
     if (TYPGRP[at(g)] != 1 && TYPGRP[at(g)] != 2) {
       f.line("TYPES DE GROUPES NON CONFORMES");
@@ -442,7 +455,8 @@ Next Afmult::AFMCAR() {
   }
   if (NIND > 0) {
     std::vector<int> modal(at(std::max(NVQ, 1)), 0);
-    if (NVQ < 1 || program::read_list_card(f, "40I2", MODAL_LABEL, 7, NVQ, modal) != 0) {
+    if (NVQ < 1 || program::read_list_card(f, "40I2", MODAL_LABEL,
+                                           cards::AFMULT_CARDS.ordinal("MODAL"), NVQ, modal) != 0) {
       if (NVQ < 1) f.line(" NVQ DOIT DONNER LE NOMBRE DE VARIABLES QUALITATIVES");
       return Next::Error;
     }
@@ -491,10 +505,11 @@ Next Afmult::AFMCAR() {
   if (NGR != 0) {
     const int nreq = std::min(std::abs(NGR), 8);
     std::vector<int> buf(at(10 * nreq), 0);
-    if (program::read_card(
-            f,
-            {.code = "80I1", .label = GRAPHE_LABEL, .card = 8, .nival = 10 * nreq, .ival = buf}) !=
-        0)
+    if (program::read_card(f, {.code = "80I1",
+                               .label = GRAPHE_LABEL,
+                               .card = cards::AFMULT_CARDS.ordinal("GRAPHE"),
+                               .nival = 10 * nreq,
+                               .ival = buf}) != 0)
       return Next::Error;
     for (auto& r : GRREQ) r.fill(0);
     for (int r = 0; r < nreq; ++r)
@@ -541,7 +556,7 @@ Next Afmult::AFMCAR() {
   names_row.assign(at(NJ), std::string(4, ' '));
   if (program::read_card(f, {.code = "LIST",
                              .label = LISTE_LABEL,
-                             .card = 9,
+                             .card = cards::AFMULT_CARDS.ordinal("LISTE"),
                              .nnames = NJ,
                              .names = names_row,
                              .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
@@ -551,7 +566,7 @@ Next Afmult::AFMCAR() {
     std::string wname[1] = {"    "};
     if (program::read_card(f, {.code = "LIST",
                                .label = WEIGHTS_LABEL,
-                               .card = 10,
+                               .card = cards::AFMULT_CARDS.ordinal("LISTE_POIDS"),
                                .names = wname,
                                .text = std::span<char>(wfmt.data(), wfmt.size())}) != 0)
       return Next::Error;

@@ -1,6 +1,7 @@
 // DUZERI: one duzeriram per variable, each bar the column of the identifiers of the rows
 // that fall into its class, after the variable's characteristic values.
 #include "analyses/preparation/duzeri.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,9 @@ namespace {
 
 constexpr std::string_view TITLE = " TRACE D'DUZERIRAMMES (DUZERI)";
 constexpr int PROGRAM_CODE = 107;
-constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_LISTE = 4;
+constexpr int CARD_PARAM = cards::DUZERI_CARDS.ordinal("PARAM"),
+              CARD_OPTION = cards::DUZERI_CARDS.ordinal("OPTION"),
+              CARD_LISTE = cards::DUZERI_CARDS.ordinal("LISTE");
 
 using listing::at;
 

@@ -1,5 +1,6 @@
 // REREZI: the doubling of a table of marks.
 #include "analyses/preparation/rerezi.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 
@@ -21,7 +22,10 @@ namespace {
 
 constexpr std::string_view TITLE = " REREZILEMENT D'UN TABLEAU DE NOTES (REREZI)";
 constexpr int PROGRAM_CODE = 101;
-constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_NOTES = 4, CARD_LISTE = 5;
+constexpr int CARD_PARAM = cards::REREZI_CARDS.ordinal("PARAM"),
+              CARD_OPTION = cards::REREZI_CARDS.ordinal("OPTION"),
+              CARD_NOTES = cards::REREZI_CARDS.ordinal("NOTES"),
+              CARD_LISTE = cards::REREZI_CARDS.ordinal("LISTE");
 
 using listing::at;
 

@@ -2,6 +2,7 @@
 // (weighted centring and reduction, or division or multiplication by the root of the
 // weighted mean square), listed and written in the FACT record format.
 #include "analyses/preparation/ruduru.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,9 @@ namespace {
 
 constexpr std::string_view TITLE = " TRANSFORMATION D'UN NUAGE DE POINTS MUNIS DE MASSES (RUDURU)";
 constexpr int PROGRAM_CODE = 109;
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
+constexpr int CARD_PARAM = cards::RUDURU_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::RUDURU_CARDS.ordinal("OPTIONS"),
+              CARD_LISTE = cards::RUDURU_CARDS.ordinal("LISTE");
 
 using listing::at;
 

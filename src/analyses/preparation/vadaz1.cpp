@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/program_cards.h"
 #include "program/frame.h"
 #include "analyses/preparation/frame.h"
 #include "workfiles/short_file.h"
@@ -46,9 +47,17 @@ constexpr std::string_view ECODE_LABEL = "ECODE (RECODAGE DE TYPE E D'UNE QUESTI
 constexpr std::string_view COPIE_LABEL = "COPIE (NUMEROS DES NVREST QUESTIONS A RECOPIER) :";
 constexpr std::string_view LISTE_IN_LABEL = "LISTE (LECTURE DU TABLEAU D'ENTREE - A,I) :";
 constexpr std::string_view LISTE_OUT_LABEL = "LISTE (ECRITURE DU TABLEAU RECODE - A,I) :";
-constexpr int CARD_PARAM = 2, CARD_RECOD = 3, CARD_BCODE = 4, CARD_CCODE = 5, CARD_CTABLE = 6,
-              CARD_DCODE = 7, CARD_DTABLE = 8, CARD_ECODE = 9, CARD_COPIE = 10, CARD_LISTE_IN = 11,
-              CARD_LISTE_OUT = 12;
+constexpr int CARD_PARAM = cards::VADAZ1_CARDS.ordinal("PARAM"),
+              CARD_RECOD = cards::VADAZ1_CARDS.ordinal("RECOD"),
+              CARD_BCODE = cards::VADAZ1_CARDS.ordinal("BCODE"),
+              CARD_CCODE = cards::VADAZ1_CARDS.ordinal("CCODE"),
+              CARD_CTABLE = cards::VADAZ1_CARDS.ordinal("CTABLE"),
+              CARD_DCODE = cards::VADAZ1_CARDS.ordinal("DCODE"),
+              CARD_DTABLE = cards::VADAZ1_CARDS.ordinal("DTABLE"),
+              CARD_ECODE = cards::VADAZ1_CARDS.ordinal("ECODE"),
+              CARD_COPIE = cards::VADAZ1_CARDS.ordinal("COPIE"),
+              CARD_LISTE_IN = cards::VADAZ1_CARDS.ordinal("LISTE"),
+              CARD_LISTE_OUT = cards::VADAZ1_CARDS.ordinal("LISTE_SORTIE");
 constexpr size_t FORMAT_LENGTH = 800;
 
 using listing::at;

@@ -2,6 +2,7 @@
 // row-variable values by its column-variable values into the crossed table and leaves its
 // column-variable values on the scratch file, from which the restricted rows are copied.
 #include "analyses/preparation/veduzi.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <climits>
@@ -42,8 +43,13 @@ constexpr std::string_view LIGNE_LABEL = "LIGNE (NUMEROS DES NJL VARIABLES EN LI
 constexpr std::string_view COLONNE_LABEL = "COLONNE (NUMEROS DES NJC VARIABLES EN COLONNE) :";
 constexpr std::string_view LISTE_IN_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :";
 constexpr std::string_view LISTE_OUT_LABEL = "LISTE (ECRITURE DU TABLEAU CROISE - A,I) :";
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LIGNE = 4, CARD_COLONNE = 5,
-              CARD_LISTE_IN = 6, CARD_LISTE_OUT = 7;
+constexpr int CARD_TITRE = cards::VEDUZI_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::VEDUZI_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::VEDUZI_CARDS.ordinal("OPTIONS"),
+              CARD_LIGNE = cards::VEDUZI_CARDS.ordinal("LIGNE"),
+              CARD_COLONNE = cards::VEDUZI_CARDS.ordinal("COLONNE"),
+              CARD_LISTE_IN = cards::VEDUZI_CARDS.ordinal("LISTE"),
+              CARD_LISTE_OUT = cards::VEDUZI_CARDS.ordinal("LISTE_SORTIE");
 // The data row format is built with room for this many characters; the output one in a
 // text as long as a run-time format.
 constexpr size_t DATA_FORMAT = 800, OUTPUT_FORMAT = 1200;

@@ -1,6 +1,7 @@
 // VIZEVU: the cards, the reading of the logical table onto the scratch unit with its data
 // listing, and the loop over the chosen distance indices.
 #include "analyses/preparation/vizevu.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,10 @@ namespace preparation {
 namespace {
 
 constexpr int PROGRAM_CODE = 110;
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_DISTANCES = 4, CARD_LISTE = 5;
+constexpr int CARD_PARAM = cards::VIZEVU_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::VIZEVU_CARDS.ordinal("OPTIONS"),
+              CARD_DISTANCES = cards::VIZEVU_CARDS.ordinal("DISTANCES"),
+              CARD_LISTE = cards::VIZEVU_CARDS.ordinal("LISTE");
 constexpr int INDICES = 12;
 
 constexpr std::string_view TITLES[INDICES] = {

@@ -1,6 +1,7 @@
 // ZADURE: a questionnaire table put in complete disjunctive form, one 0/1 column per
 // modality, listed and written as a LOGI file.
 #include "analyses/preparation/zadure.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 
@@ -23,7 +24,11 @@ namespace {
 
 constexpr std::string_view TITLE = " MISE SOUS FORME ZADURECTIVE COMPLETE (ZADURE)";
 constexpr int PROGRAM_CODE = 102;
-constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_MODAL = 4, CARD_CODIF = 5, CARD_LISTE = 6;
+constexpr int CARD_PARAM = cards::ZADURE_CARDS.ordinal("PARAM"),
+              CARD_OPTION = cards::ZADURE_CARDS.ordinal("OPTION"),
+              CARD_MODAL = cards::ZADURE_CARDS.ordinal("MODAL"),
+              CARD_CODIF = cards::ZADURE_CARDS.ordinal("CODIF"),
+              CARD_LISTE = cards::ZADURE_CARDS.ordinal("LISTE");
 
 using listing::at;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analyses/preparation/frame.h"
+#include "cards/program_cards.h"
 #include "program/frame.h"
 #include "workfiles/checked_int.h"
 #include "cards/reader_state.h"
@@ -42,8 +43,14 @@ constexpr std::string_view GCODE_LABEL = "GCODE (NUMEROS DES NVG QUESTIONS DE TY
 constexpr std::string_view COPIE_LABEL = "COPIE (NUMEROS DES NVREST QUESTIONS A RECOPIER) :";
 constexpr std::string_view LISTE_IN_LABEL = "LISTE (LECTURE DU TABLEAU D'ENTREE - A,F) :";
 constexpr std::string_view LISTE_OUT_LABEL = "LISTE (ECRITURE DU TABLEAU RECODE - A,F OU A,I) :";
-constexpr int CARD_PARAM = 2, CARD_RECOD = 3, CARD_FCODE = 4, CARD_CLASSES = 5, CARD_GCODE = 6,
-              CARD_COPIE = 7, CARD_LISTE_IN = 8, CARD_LISTE_OUT = 9;
+constexpr int CARD_PARAM = cards::ZODAR2_CARDS.ordinal("PARAM"),
+              CARD_RECOD = cards::ZODAR2_CARDS.ordinal("RECOD"),
+              CARD_FCODE = cards::ZODAR2_CARDS.ordinal("FCODE"),
+              CARD_CLASSES = cards::ZODAR2_CARDS.ordinal("CLASSES"),
+              CARD_GCODE = cards::ZODAR2_CARDS.ordinal("GCODE"),
+              CARD_COPIE = cards::ZODAR2_CARDS.ordinal("COPIE"),
+              CARD_LISTE_IN = cards::ZODAR2_CARDS.ordinal("LISTE"),
+              CARD_LISTE_OUT = cards::ZODAR2_CARDS.ordinal("LISTE_SORTIE");
 
 using listing::at;
 

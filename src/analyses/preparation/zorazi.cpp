@@ -1,5 +1,6 @@
 // ZORAZI: the rearrangement of a table by its margins.
 #include "analyses/preparation/zorazi.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,9 @@ namespace {
 constexpr std::string_view TITLE =
     " REARRANGEMENT DU TABLEAU DES DONNEES EN FONCTION DES MARGES (ZORAZI)";
 constexpr int PROGRAM_CODE = 108;
-constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_LISTE = 4;
+constexpr int CARD_PARAM = cards::ZORAZI_CARDS.ordinal("PARAM"),
+              CARD_OPTION = cards::ZORAZI_CARDS.ordinal("OPTION"),
+              CARD_LISTE = cards::ZORAZI_CARDS.ordinal("LISTE");
 
 using listing::at;
 

@@ -9,6 +9,7 @@
 
 #include "analyses/regression/frame.h"
 #include "analyses/regression/pivot.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -45,7 +46,10 @@ constexpr std::string_view PARAM_LABEL = "PARAM : NI,NIB,NIT,NJ,NMOY,IPOS,NPA,NU
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IOUT,NYY,NGR1,NGR2,NGR3,NGR4";
 constexpr std::string_view SEUILS_LABEL = "SEUILS (D'ENTREE ET DE SORTIE) : FENTR,FSORT";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_SEUILS = 4, CARD_LISTE = 5;
+constexpr int CARD_PARAM = cards::REGQOX_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::REGQOX_CARDS.ordinal("OPTIONS"),
+              CARD_SEUILS = cards::REGQOX_CARDS.ordinal("SEUILS"),
+              CARD_LISTE = cards::REGQOX_CARDS.ordinal("LISTE");
 
 // The smallest tolerance of a variable (1 - R2 of it on the variables in the model) that the
 // engine pivots on: below it the variable is collinear with them.

@@ -9,6 +9,7 @@
 
 #include "analyses/regression/frame.h"
 #include "analyses/regression/neighbours.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -57,9 +58,17 @@ constexpr std::string_view ORGAN_LABEL =
     "ORGAN (ORGANISATION DES NJ1+NJ2 VARIABLES, 0=EXPLICATIVE, 1=A EXPLIQUER) :";
 constexpr std::string_view LISTE_DATA_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr std::string_view LISTE_VALUES_LABEL = "LISTE (LECTURE DES VARIABLES A EXPLIQUER - A,F) :";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_QUANT = 4, CARD_QUALI = 5, CARD_CLASSES = 6,
-              CARD_INDBASE = 7, CARD_INDTEST = 8, CARD_VOISINS = 9, CARD_ORGAN = 10,
-              CARD_LISTE_DATA = 11, CARD_LISTE_VALUES = 12;
+constexpr int CARD_PARAM = cards::VIZURU_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::VIZURU_CARDS.ordinal("OPTIONS"),
+              CARD_QUANT = cards::VIZURU_CARDS.ordinal("QUANT"),
+              CARD_QUALI = cards::VIZURU_CARDS.ordinal("QUALI"),
+              CARD_CLASSES = cards::VIZURU_CARDS.ordinal("CLASSES"),
+              CARD_INDBASE = cards::VIZURU_CARDS.ordinal("INDBASE"),
+              CARD_INDTEST = cards::VIZURU_CARDS.ordinal("INDTEST"),
+              CARD_VOISINS = cards::VIZURU_CARDS.ordinal("VOISINS"),
+              CARD_ORGAN = cards::VIZURU_CARDS.ordinal("ORGAN"),
+              CARD_LISTE_DATA = cards::VIZURU_CARDS.ordinal("LISTE"),
+              CARD_LISTE_VALUES = cards::VIZURU_CARDS.ordinal("LISTE_VALEURS");
 
 using listing::at;
 std::string stars(int n) { return " " + std::string(at(n), '*'); }
