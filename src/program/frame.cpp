@@ -326,7 +326,7 @@ Next open_data_and_outputs(Frame& f, Params& p, int& status) {
 }
 
 Next read_options(Frame& f, Options& o) {
-  int v[5] = {0, 0, 0, 0, 0};
+  int v[cards::label_keywords(OPTIONS_LABEL)] = {};
   if (read_card(f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = v}) != 0)
     return Next::Error;
   o.IOUT = v[0];

@@ -304,7 +304,7 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
                              .text = std::span<char>(text.data(), text.size())}) != 0)
     return card_error();
   f.title = text;
-  std::vector<int> p(11, 0);
+  std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
   if (program::read_card(f, {.code = "16I5",
                              .label = PARAM_LABEL,
                              .card = cards::AID_CARDS.ordinal("PARAM"),

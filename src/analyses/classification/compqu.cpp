@@ -556,7 +556,7 @@ void AFFSUP(Frame& f, Rows& s, int scratch) {
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;

@@ -274,7 +274,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
                              .card = cards::HISTPR_CARDS.ordinal("TITRE"),
                              .text = std::span<char>(f.title.data(), f.title.size())}) != 0)
     return Next::Error;
-  int v[7] = {0, 0, 0, 0, 0, 0, 0};
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
   if (program::read_card(f, {.code = "16I5",
                              .label = PARAM_LABEL,
                              .card = cards::HISTPR_CARDS.ordinal("PARAM"),

@@ -172,7 +172,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
                              .card = CARD_TITRE,
                              .text = std::span<char>(title.data(), title.size())}) != 0)
     return Next::Error;
-  int v[5] = {0, 0, 0, 0, 0};
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;

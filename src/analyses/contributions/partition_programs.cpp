@@ -110,7 +110,7 @@ Next run(PartitionRun& r, const PartitionProgram& prog, int& MEMOIR, int& status
                              .text = std::span<char>(text.data(), text.size())}) != 0)
     return Next::Error;
   f.title = text;
-  std::vector<int> p(7, 0);
+  std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
   if (program::read_card(
           f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
     return Next::Error;

@@ -137,7 +137,7 @@ Next River2::cards(int& status) {
   f.line("");
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
 
-  int v[10] = {};
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;

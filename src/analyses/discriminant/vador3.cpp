@@ -103,7 +103,7 @@ struct Vador3 {
 Next Vador3::cards(int& status) {
   if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
-  int v[11] = {};
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;

@@ -89,7 +89,7 @@ int CARACM(program::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long& 
   cards.MSQ.clear();
   cards.MSM.clear();
   for (int k = 0; k < MODSUP; ++k) {
-    int v[2] = {0, 0};
+    int v[cards::label_keywords(MODSUP_LABEL)] = {};
     if (program::read_card(
             f, {.code = "16I5", .label = MODSUP_LABEL, .card = CARD_MODSUP, .ival = v}) != 0)
       return 1;

@@ -300,7 +300,7 @@ class DistanceScratch {
 
 // PARAM card.
 Next read_params(program::Frame& f, Params& p) {
-  int v[7] = {};
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
   if (read_card(f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;
   p.NI = v[0];

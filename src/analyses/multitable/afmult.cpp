@@ -261,7 +261,7 @@ Next Afmult::run(int& MEMOIR, int& status) {
   DEFUNI(f.rs, "TRAV", "OUVE", row_unit, 3, status);
   if (status != 0) return Next::Return;
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[10] = {};
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
   if (program::read_card(f, {.code = "16I5",
                              .label = PARAM_LABEL,
                              .card = cards::AFMULT_CARDS.ordinal("PARAM"),

@@ -270,7 +270,7 @@ Next Kelma2::run(int& MEMOIR, int& status) {
       " Z E V A N  - 87 -", "", " ANALYSE DES CORRESPONDANCES PAR SOUS-TABLEAUX (KELMA2)", ""};
   if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[9] = {};
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
   if (program::read_card(f, {.code = "16I5",
                              .label = PARAM_LABEL,
                              .card = cards::KELMA2_CARDS.ordinal("PARAM"),

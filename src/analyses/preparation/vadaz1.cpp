@@ -122,7 +122,7 @@ int Vadaz1::RC1CAR() {
   const bool free = reader_state(f.rs).cards.etacar.FORLIB;
   auto stored = [places, free](int n) { return free ? std::clamp(n, 1, places) : std::max(n, 1); };
   for (int k = 0; k < NVB; ++k) {
-    int v[3] = {};
+    int v[cards::label_keywords(BCODE_LABEL)] = {};
     if (program::read_card(
             f, {.code = "16I5", .label = BCODE_LABEL, .card = CARD_BCODE, .ival = v}) != 0)
       return 1;
@@ -132,7 +132,7 @@ int Vadaz1::RC1CAR() {
     if (!question(v[0])) ++errors;
   }
   for (int k = 0; k < NVC; ++k) {
-    int v[2] = {};
+    int v[cards::label_keywords(DCODE_LABEL)] = {};
     if (program::read_card(
             f, {.code = "16I5", .label = CCODE_LABEL, .card = CARD_CCODE, .ival = v}) != 0)
       return 1;

@@ -282,7 +282,7 @@ void TCIMPR(const Veduzi& v) {
 Next run(Veduzi& v, int& MEMOIR, int& status, Words& need) {
   Frame& f = v.f;
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int p[7] = {};
+  int p[cards::label_keywords(PARAM_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
     return Next::Error;

@@ -438,7 +438,7 @@ Next Zodar2::RC2PAS() {
 
 Next Zodar2::run(int& MEMOIR, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int p[7] = {};
+  int p[cards::label_keywords(PARAM_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
     return Next::Error;

@@ -182,7 +182,7 @@ Next Vizuru::params(int& status) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   program::banner(f, BANNER);
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
-  int v[11] = {};
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;
