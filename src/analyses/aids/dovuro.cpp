@@ -287,13 +287,8 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   f.line(" REAARANGEMENT D'UN TABLEAU DE DONNEES");
   f.line(" SELON LES COORDONNEES FACTORIELLES (DOVURO)");
   f.line("");
-  std::string text(80, ' ');
-  if (program::read_card(f, {.code = "A80 ",
-                             .label = "TITRE :",
-                             .card = cards::DOVURO_CARDS.ordinal("TITRE"),
-                             .text = std::span<char>(text.data(), text.size())}) != 0)
+  if (program::read_title(f) != Next::Go)
     return Next::Error;
-  f.title = text;
   std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
   if (program::read_card(f, {.code = "16I5",
                              .label = PARAM_LABEL,

@@ -366,10 +366,7 @@ void GRACAH(RunState& rs, const Frame& f, Cloud& c, int NNS, const std::vector<R
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
-  if (program::read_card(f, {.code = "A80 ",
-                             .label = "TITRE :",
-                             .card = cards::REPCAH_CARDS.ordinal("TITRE"),
-                             .text = std::span<char>(f.title.data(), f.title.size())}) != 0)
+  if (program::read_title(f) != Next::Go)
     return Next::Error;
   int v[cards::label_keywords(PARAM_LABEL)] = {};
   if (program::read_card(f, {.code = "16I5",

@@ -295,10 +295,7 @@ void GRAPAR(RunState& rs, const Frame& f, const Sets& s, const std::vector<Reque
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
-  if (program::read_card(f, {.code = "A80 ",
-                             .label = "TITRE :",
-                             .card = cards::REPPAR_CARDS.ordinal("TITRE"),
-                             .text = std::span<char>(f.title.data(), f.title.size())}) != 0)
+  if (program::read_title(f) != Next::Go)
     return Next::Error;
   int v[cards::label_keywords(PARAM_LABEL)] = {};
   if (program::read_card(f, {.code = "16I5",

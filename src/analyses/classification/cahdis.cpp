@@ -53,13 +53,8 @@ void read_error(const Frame& f, std::string_view what, int unit) {
 }
 
 Next read_cards(Frame& f, Params& p, int& status) {
-  std::string text(80, ' ');
-  if (program::read_card(f, {.code = "A80 ",
-                             .label = "TITRE :",
-                             .card = CARD_TITRE,
-                             .text = std::span<char>(text.data(), text.size())}) != 0)
+  if (program::read_title(f) != Next::Go)
     return Next::Error;
-  f.title = text;
   int v[5] = {0, 0, 0, 0, 0};
   if (program::read_card(f, {.code = "16I5",
                              .label = "PARAM (PARAMETRES GENERAUX) : NI,IPOND,ICAR,LECDIS,STCAH",

@@ -223,13 +223,8 @@ Next run(Zozeva& z, int& MEMOIR, int& status, Words& need) {
   Frame& f = z.f;
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   program_banner(f, {" DUZERIRAMMES ET CORRELATIONS DANS LES CLASSES D'UNE HIERARCHIE (ZOZEVA)"});
-  std::string text(80, ' ');
-  if (program::read_card(f, {.code = "A80 ",
-                             .label = "TITRE :",
-                             .card = cards::ZOZEVA_CARDS.ordinal("TITRE"),
-                             .text = std::span<char>(text.data(), text.size())}) != 0)
+  if (program::read_title(f) != Next::Go)
     return Next::Error;
-  f.title = text;
   std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
   if (program::read_card(f, {.code = "16I5",
                              .label = PARAM_LABEL,

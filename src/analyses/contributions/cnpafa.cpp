@@ -317,13 +317,8 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   f.line(" CONTRIBUTIONS MUTUELLES ENTRE LES CLASSES D'UNE PARTITION");
   f.line(" ET LES FACTEURS D'UNE ANALYSE FACTORIELLE (CNPAFA)");
   f.line("");
-  std::string text(80, ' ');
-  if (program::read_card(f, {.code = "A80 ",
-                             .label = "TITRE :",
-                             .card = CARD_TITRE,
-                             .text = std::span<char>(text.data(), text.size())}) != 0)
+  if (program::read_title(f) != Next::Go)
     return Next::Error;
-  f.title = text;
   std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
   if (program::read_card(
           f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)

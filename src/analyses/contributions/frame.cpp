@@ -189,13 +189,8 @@ bool start_program(Frame& f, const std::vector<std::string_view>& banner,
                    program::CardLabel param_label, std::vector<int>& p) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   classification::program_banner(f, banner);
-  std::string text(80, ' ');
-  if (program::read_card(f, {.code = "A80 ",
-                             .label = "TITRE :",
-                             .card = CARD_TITRE,
-                             .text = std::span<char>(text.data(), text.size())}) != 0)
+  if (program::read_title(f) != Next::Go)
     return false;
-  f.title = text;
   return program::read_card(f, {.code = "16I5",
                                 .label = param_label,
                                 .card = CARD_PARAM,

@@ -103,13 +103,8 @@ Next run(PartitionRun& r, const PartitionProgram& prog, int& MEMOIR, int& status
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   for (auto l : prog.banner) f.line(l);
   f.line("");
-  std::string text(80, ' ');
-  if (program::read_card(f, {.code = "A80 ",
-                             .label = "TITRE :",
-                             .card = CARD_TITRE,
-                             .text = std::span<char>(text.data(), text.size())}) != 0)
+  if (program::read_title(f) != Next::Go)
     return Next::Error;
-  f.title = text;
   std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
   if (program::read_card(
           f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
