@@ -6,9 +6,9 @@
 // The list table (cards.cpp's UNILIS rows, liste.cpp's TYPE_*, NO_IDENTIFIER and NAMES_KEPT
 // rows) is keyed by the code a LISTE card is read under and the card's ordinal. A card added
 // to a program is added to its plan, which moves the ordinals after it: the test of the table
-// (tests/cards/program_cards_test.cpp) then names each LISTE card whose rows the table does
-// not hold, before any run. A LISTE card is a card whose name in the plan begins with
-// "LISTE".
+// (tests/cards/program_cards_test.cpp) then names, before any run, each LISTE card that has
+// no value type in the table and each card of another kind that the table holds. A LISTE
+// card is a card whose name in the plan begins with "LISTE".
 #include <array>
 #include <span>
 #include <string_view>

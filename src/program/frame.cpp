@@ -267,20 +267,21 @@ Next read_title(Frame& f) {
 }
 
 Next read_params(Frame& f, CardLabel label, Params& p, std::span<int> extra) {
-  std::vector<int> v(8 + extra.size(), 0);
+  // The label's keywords: the eight standard ones, and the program's own after NJ2.
+  std::vector<int> v(std::max<size_t>(at(label.keywords()), 8), 0);
   if (read_card(f, {.code = "16I5",
                     .label = label,
                     .card = CARD_PARAM,
                     .nival = static_cast<int>(v.size()),
                     .ival = v}) != 0)
     return Next::Error;
-  const size_t n = extra.size();
+  const size_t n = v.size() - 8;
   p.NI = v[0];
   p.NJ = v[1];
   p.NF = v[2];
   p.NI2 = v[3];
   p.NJ2 = v[4];
-  std::copy(v.begin() + 5, v.begin() + 5 + static_cast<std::ptrdiff_t>(n), extra.begin());
+  std::copy_n(v.begin() + 5, std::min(n, extra.size()), extra.begin());
   p.LECIJ = v[5 + n];
   p.STFI = v[6 + n];
   p.STFJ = v[7 + n];

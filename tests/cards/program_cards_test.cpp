@@ -1,11 +1,13 @@
 // Every program's cards against the list table: each LISTE card has its value type under
-// the code it is read under and its ordinal, and no card of another kind has one. A card added to a program's plan before its LISTE card moves the LISTE card's
-// ordinal, and this test names the program and the card before any run.
+// the code it is read under and its ordinal, and no card of another kind has a row. A card
+// added to a program's plan before its LISTE card moves the LISTE card's ordinal, and this
+// test names the program and the card before any run.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "cards/card_label.h"
+#include "cards/cards.h"
 #include "cards/liste.h"
 #include "cards/program_cards.h"
 
@@ -25,21 +27,27 @@ TEST(ProgramCards, EveryListeCardHasItsRowsAndNoOtherCardHasOne) {
                                   " " + std::string(name);
         if (cards::is_liste(name)) {
           EXPECT_NE(cards::TYPLIS(code, ordinal), 0)
-              << where << ": the list table (liste.cpp's TYPE_* rows) has no row for it";
+              << where << ": the list table has no row for it (its rows are in liste.cpp's "
+              << "TYPE_*, NAMES_KEPT and NO_IDENTIFIER and cards.cpp's UNILIS_ROWS and "
+              << "LISFOR_ROWS)";
           continue;
         }
         // The table keeps rows of its own beyond a program's cards; a card of another kind
         // that holds one is a LISTE card that moved.
-        if (!name.empty())
-          EXPECT_EQ(cards::TYPLIS(code, ordinal), 0)
-              << where << " is no LISTE card, but the list table's TYPE_* rows hold it";
+        if (name.empty()) continue;
+        EXPECT_FALSE(cards::TYPLIS(code, ordinal) != 0 || cards::NOMSEC(code, ordinal) ||
+                     cards::IDFACU(code, ordinal) || cards::LISFOR(code, ordinal))
+            << where << " is no LISTE card, but the list table holds it (its rows are in "
+            << "liste.cpp's TYPE_*, NAMES_KEPT and NO_IDENTIFIER and cards.cpp's UNILIS_ROWS "
+            << "and LISFOR_ROWS)";
       }
     }
   }
 }
 
 TEST(ProgramCards, OrdinalsAreThePlacesInThePlan) {
-  constexpr cards::CardPlan plan{"TEST", {999}, {"TITRE", "PARAM", "OPTIONS", "LISTE", "LISTE_SUP"}};
+  constexpr cards::CardPlan plan{
+      "TEST", {999}, {"TITRE", "PARAM", "OPTIONS", "LISTE", "LISTE_SUP"}};
   static_assert(plan.ordinal("TITRE") == 1 && plan.ordinal("LISTE") == 4 &&
                 plan.ordinal("LISTE_SUP") == 5);
   static_assert(cards::is_liste("LISTE_SUP") && !cards::is_liste("CLASSES"));

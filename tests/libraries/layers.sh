@@ -22,7 +22,15 @@ done
 #   "dir LIB FOLDER"   the library built from src/FOLDER
 #   "link LIB DEP"     LIB declares DEP (a library of the project)
 declared=$(awk '
-  { sub(/#.*/, "") }
+  # One command a record: comments off, the lines of a command joined up to its closing
+  # bracket.
+  {
+    sub(/#.*/, "")
+    pending = pending " " $0
+    opened = gsub(/\(/, "(", pending); closed = gsub(/\)/, ")", pending)
+    if (opened > closed) next
+    $0 = pending; pending = ""
+  }
   /^[ \t]*zevan_library\(/ {
     line = $0; sub(/^[^(]*\(/, "", line); sub(/\).*/, "", line)
     n = split(line, w, /[ \t]+/); k = 0
@@ -76,9 +84,11 @@ while read -r _ l d; do
 done < <(comm -13 <(grep '^link' <<<"$declared") <(grep '^link' <<<"$intended"))
 
 # 2 and 3 in one pass: the closure of the declared links, then every include against it.
-inc=$(cd "$root" && find src -name '*.h' -o -name '*.cpp' | sort | xargs grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' /dev/null)
+sources=$(cd "$root" && find src -name '*.h' -o -name '*.cpp' | sort)
+inc=$(cd "$root" && xargs grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' /dev/null <<<"$sources")
 awk -v root="$root" '
-  FNR == NR {
+  FNR == 1 { part++ }
+  part == 1 {
     if ($1 == "dir") { folder[$3] = $2; libs[$2] = 1 }
     else if ($1 == "link") { adj[$2] = adj[$2] " " $3 }
     next
@@ -99,19 +109,37 @@ awk -v root="$root" '
     dir = path; sub(/\/[^\/]*$/, "", dir); sub(/^src\//, "", dir)
     return (dir in folder) ? folder[dir] : ""
   }
+  # A path with its "." and ".." steps taken.
+  function normal(path,   n, w, i, out, k) {
+    n = split(path, w, "/"); k = 0
+    for (i = 1; i <= n; i++) {
+      if (w[i] == "." || w[i] == "") continue
+      if (w[i] == ".." && k > 0) { k--; continue }
+      out[++k] = w[i]
+    }
+    path = out[1]
+    for (i = 2; i <= k; i++) path = path "/" out[i]
+    return path
+  }
+  part == 2 {
+    source[$0] = 1
+    if (library_of($0) == "") { print $0 ": its folder is no library of CMakeLists.txt"; failed = 1 }
+    next
+  }
   {
-    # "src/x/y.cpp:12:#include \"a/b.h\""
+    # "src/x/y.cpp:12:#include \"a/b.h\"" or "...#include <a/b.h>"
     file = $0; sub(/:.*/, "", file)
     rest = substr($0, length(file) + 2); lineno = rest; sub(/:.*/, "", lineno)
-    target = rest; sub(/^[^"]*"/, "", target); sub(/".*/, "", target)
-    if (!(file in seen)) {
-      seen[file] = 1
-      if (library_of(file) == "") { print file ": its folder is no library of CMakeLists.txt"; failed = 1 }
-    }
-    from = library_of(file); to = library_of("src/" target)
+    target = rest; sub(/^[^"<]*["<]/, "", target); sub(/[">].*/, "", target)
+    # Found as the compiler finds it: beside the including file first (a quoted name), then
+    # under src/.
+    dir = file; sub(/\/[^\/]*$/, "", dir)
+    path = ""
+    if (rest ~ /include[[:space:]]*"/ && (normal(dir "/" target) in source)) path = normal(dir "/" target)
+    else if (normal("src/" target) in source) path = normal("src/" target)
+    if (path == "" || path !~ /^src\//) next  # not a header of src/
+    from = library_of(file); to = library_of(path)
     if (from == "" || to == "" || from == to) next
-    if ((getline tmp < (root "/src/" target)) < 0) next  # not a header of src/
-    close(root "/src/" target)
     if (!done_closure) { for (l in libs) reach(l); done_closure = 1 }
     if (!ok[from, to]) {
       print file ":" lineno ": includes " target ", but " from " does not link " to
@@ -121,7 +149,7 @@ awk -v root="$root" '
   END {
     if (!done_closure) for (l in libs) reach(l)
     exit failed
-  }' <(printf '%s\n' "$declared") <(printf '%s\n' "$inc") || fail=1
+  }' <(printf '%s\n' "$declared") <(printf '%s\n' "$sources") <(printf '%s\n' "$inc") || fail=1
 
 if [ $fail -eq 0 ]; then
   echo "the includes and links of src/ keep to the intended layers ($(grep -c '^link' <<<"$declared") links, $(wc -l <<<"$inc") includes)"

@@ -34,7 +34,6 @@ constexpr std::string_view BANNER =
     " AIDE A L'INTERPRETATION D'UNE ANALYSE DES CORRESPONDANCES (AIDAFC)";
 constexpr std::string_view BANNER_PCA =
     " AIDE A L'INTERPRETATION D'UNE ANALYSE EN COMPOSANTES PRINCIPALES (AIDACP)";
-constexpr std::string_view TITLE_LABEL = "TITRE :";
 constexpr std::string_view PARAM_LABEL =
     "PARAM : NI,NJ,NF,NI2,NJ2,NCARI,NCARJ,LECFI,LECNI,LECFJ,LECNJ";
 constexpr std::string_view DEMANDES_LABEL = "DEMANDES : NTR,NTF,NHI,NGR";
@@ -164,6 +163,8 @@ int LECAFC(Run& run) {
     }
   }
   const std::array<int, 2> ncar = {run.NCARI, run.NCARJ};
+  constexpr std::array<int, 2> liste_cards = {cards::AID_CARDS.ordinal("LISTE_I"),
+                                              cards::AID_CARDS.ordinal("LISTE_J")};
   for (int s = 0; s < 2; ++s) {
     if (ncar[static_cast<size_t>(s)] <= 0) continue;
     std::string& fmt = run.ident_format[static_cast<size_t>(s)];
@@ -171,7 +172,7 @@ int LECAFC(Run& run) {
     std::string names[1] = {"    "};
     if (program::read_card(f, {.code = "LIST",
                                .label = LISTE_LABELS[static_cast<size_t>(s)],
-                               .card = cards::AID_CARDS.ordinal("LISTE_I") + s,
+                               .card = liste_cards[static_cast<size_t>(s)],
                                .nnames = 0,
                                .names = names,
                                .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
@@ -297,13 +298,7 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   program::Frame& f = run.f;
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   program::banner(f, run.pca ? BANNER_PCA : BANNER);
-  std::string text(80, ' ');
-  if (program::read_card(f, {.code = "A80 ",
-                             .label = TITLE_LABEL,
-                             .card = cards::AID_CARDS.ordinal("TITRE"),
-                             .text = std::span<char>(text.data(), text.size())}) != 0)
-    return card_error();
-  f.title = text;
+  if (program::read_title(f) != Next::Go) return card_error();
   std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
   if (program::read_card(f, {.code = "16I5",
                              .label = PARAM_LABEL,
@@ -345,7 +340,7 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   run.NI1 = run.NI - run.NI2;
   run.NJ1 = run.NJ - run.NJ2;
 
-  std::vector<int> d(4, 0);
+  std::vector<int> d(cards::label_keywords(DEMANDES_LABEL), 0);
   if (program::read_card(f, {.code = "16I5",
                              .label = DEMANDES_LABEL,
                              .card = cards::AID_CARDS.ordinal("DEMANDES"),

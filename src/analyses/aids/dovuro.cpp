@@ -316,7 +316,7 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   if ((next = open_input(d, d.LECIJ, 1, d.unit_IJ, status)) != Next::Go) return next;
   if ((next = open_input(d, d.LECFI, 2, d.unit_FI, status)) != Next::Go) return next;
   if ((next = open_input(d, d.LECFJ, 3, d.unit_FJ, status)) != Next::Go) return next;
-  std::vector<int> o(5, 0);
+  std::vector<int> o(cards::label_keywords(OPTIONS_LABEL), 0);
   if (program::read_card(f, {.code = "16I5",
                              .label = OPTIONS_LABEL,
                              .card = cards::DOVURO_CARDS.ordinal("OPTIONS"),

@@ -383,7 +383,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (next != Next::Go) return next;
   next = open_plane_input(f, LECFI, 2, fact_unit, status);
   if (next != Next::Go) return next;
-  std::array<int, 4> opt{};
+  std::array<int, cards::label_keywords(OPTIONS_LABEL)> opt{};
   if (program::read_card(f, {.code = "16I5",
                              .label = OPTIONS_LABEL,
                              .card = cards::REPCAH_CARDS.ordinal("OPTIONS"),

@@ -543,7 +543,7 @@ Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
   need = Words(6) * NI + Words(4) * NMAX + (NMAX + 4) * NJ + b.NFSTOC;
   const Next n = program::check_memory(f, need, MEMOIR);
   if (n != Next::Go) return n;
-  double r[1] = {0.0};
+  double r[cards::label_keywords(CLASSE_LABEL)] = {};
   if (program::read_card(
           f, {.code = "8F10", .label = CLASSE_LABEL, .card = CARD_CLASSE, .rval = r}) != 0)
     return Next::Error;

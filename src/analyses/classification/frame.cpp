@@ -23,10 +23,8 @@ namespace classification {
 
 namespace {
 
-constexpr std::string_view TITLE_LABEL = "TITRE :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
-constexpr int CARD_TITRE = cards::CAH_CARDS.ordinal("TITRE"),
-              CARD_PARAM = cards::CAH_CARDS.ordinal("PARAM"),
+constexpr int CARD_PARAM = cards::CAH_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::CAH_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::CAH_CARDS.ordinal("LISTE");
 
@@ -355,13 +353,7 @@ int LECMES(Frame& f, const CahParams& p, Cloud& c) {
 namespace {
 
 Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int& pcah_unit) {
-  std::string text(80, ' ');
-  if (program::read_card(f, {.code = "A80 ",
-                             .label = TITLE_LABEL,
-                             .card = CARD_TITRE,
-                             .text = std::span<char>(text.data(), text.size())}) != 0)
-    return Next::Error;
-  f.title = text;
+  if (program::read_title(f) != Next::Go) return Next::Error;
   // A program with its own reader has no NFSTOC and IOPT on its card; some have IOPT alone.
   const int kind = prog.reader ? 0 : prog.nfstoc ? 2 : 1;
   // The label's keywords: NI, NJ, those of the kind, the program's own, LECIJ and STCAH.

@@ -187,7 +187,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   int tree_unit = 0, ident_unit = 0;
   Next next = open_hierarchy_inputs(f, LECAH, LECNI, tree_unit, ident_unit, status);
   if (next != Next::Go) return next;
-  int o[2] = {0, 0};
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
     return Next::Error;

@@ -375,7 +375,7 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   if (r.LECNO < -1 || r.LECNO > 3) return refuse(f, "LECNO", r.LECNO);
   Next n = open_units(r, status);
   if (n != Next::Go) return n;
-  int o[6] = {};
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
     return Next::Error;

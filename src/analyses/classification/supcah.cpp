@@ -454,7 +454,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   Next next =
       open_tree_inputs(f, LECAH, LECI1, LECI2, tree_unit, s.active_unit, s.sup_unit, status);
   if (next != Next::Go) return next;
-  int o[5] = {0, 0, 0, 0, 0};
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
     return Next::Error;

@@ -427,8 +427,8 @@ void refuse_row(const Frame& f, int i, const std::string& id, std::string_view w
 // CNILEC: the LISTE card, the hierarchy and the table of counts.
 bool CNILEC(Cninfo& c) {
   Frame& f = c.f;
-  if (!read_names_and_hierarchy(f, c.NJ, c.names, c.NI, c.hierarchy_unit, c.t,
-                                classification::MessageStyle::Clacah))
+  if (!read_names_and_hierarchy(f, cards::CNINFO_CARDS.ordinal("LISTE"), c.NJ, c.names, c.NI,
+                                c.hierarchy_unit, c.t, classification::MessageStyle::Clacah))
     return false;
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   c.ids.assign(at(c.NI) + 1, std::string(4, ' '));
@@ -467,7 +467,7 @@ bool CNILEC(Cninfo& c) {
 
 Next run(Cninfo& c, int& MEMOIR, int& status, Words& need) {
   Frame& f = c.f;
-  std::vector<int> p(5, 0);
+  std::vector<int> p;
   if (!start_program(
           f, {" CALCUL DES CONTRIBUTIONS PAR CLASSE SELON LES CRITERES DE L'ENTROPIE (CNINFO)"},
           PARAM_LABEL, p))

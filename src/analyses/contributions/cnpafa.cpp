@@ -342,7 +342,7 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   if (next != Next::Go) return next;
   next = classification::open_input(f, a.LECFI, 2, a.fact_unit, status);
   if (next != Next::Go) return next;
-  std::vector<int> option(1, 0);
+  std::vector<int> option(cards::label_keywords(OPTION_LABEL), 0);
   if (program::read_card(
           f, {.code = "16I5", .label = OPTION_LABEL, .card = CARD_OPTION, .ival = option}) != 0)
     return Next::Error;

@@ -64,7 +64,7 @@ bool read_inputs(HierarchyRun& h, const HierarchyProgram& prog, bool& mismatch) 
   const bool choix = h.INER == 0 && h.NVAR != h.NJ;
   if (choix && program::read_list_card(f, "80I1", CHOIX_LABEL, CARD_CHOIX, h.NJ, flags) != 0)
     return false;
-  if (!read_names_and_hierarchy(f, h.NJ, h.names, h.NI, h.hierarchy_unit, h.t,
+  if (!read_names_and_hierarchy(f, CARD_LISTE, h.NJ, h.names, h.NI, h.hierarchy_unit, h.t,
                                 classification::MessageStyle::Zozeva))
     return false;
   h.allocate();
@@ -122,7 +122,7 @@ void partition_title(const HierarchyRun& h) {
 
 Next run(HierarchyRun& h, const HierarchyProgram& prog, int& MEMOIR, int& status, Words& need) {
   Frame& f = h.f;
-  std::vector<int> p(7, 0);
+  std::vector<int> p;
   if (!start_program(f, {" CONTRIBUTIONS AUX CLASSES D'UNE HIERARCHIE", prog.banner}, PARAM_LABEL,
                      p))
     return Next::Error;
@@ -189,23 +189,20 @@ bool start_program(Frame& f, const std::vector<std::string_view>& banner,
                    program::CardLabel param_label, std::vector<int>& p) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   classification::program_banner(f, banner);
-  if (program::read_title(f) != Next::Go)
-    return false;
-  return program::read_card(f, {.code = "16I5",
-                                .label = param_label,
-                                .card = CARD_PARAM,
-                                .nival = static_cast<int>(p.size()),
-                                .ival = p}) == 0;
+  if (program::read_title(f) != Next::Go) return false;
+  p.assign(at(param_label.keywords()), 0);
+  return program::read_card(
+             f, {.code = "16I5", .label = param_label, .card = CARD_PARAM, .ival = p}) == 0;
 }
 
-bool read_names_and_hierarchy(Frame& f, int NJ, std::vector<std::string>& names, int NI,
-                              int hierarchy_unit, Hierarchy& t,
+bool read_names_and_hierarchy(Frame& f, int liste_card, int NJ, std::vector<std::string>& names,
+                              int NI, int hierarchy_unit, Hierarchy& t,
                               classification::MessageStyle style) {
   names.assign(at(NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   if (program::read_card(f, {.code = "LIST",
                              .label = LISTE_LABEL,
-                             .card = CARD_LISTE,
+                             .card = liste_card,
                              .nnames = NJ,
                              .names = names,
                              .text = std::span<char>(fmt.data(), fmt.size())}) != 0)

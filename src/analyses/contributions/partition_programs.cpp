@@ -118,7 +118,7 @@ Next run(PartitionRun& r, const PartitionProgram& prog, int& MEMOIR, int& status
   r.LECIJ = p[6] == 0 ? 1 : p[6];
   Next next = open_inputs(r, status);
   if (next != Next::Go) return next;
-  std::vector<int> o(2, 0);
+  std::vector<int> o(cards::label_keywords(OPTIONS_LABEL), 0);
   if (program::read_card(
           f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
     return Next::Error;

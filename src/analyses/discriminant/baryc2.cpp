@@ -118,7 +118,7 @@ Next Baryc2::cards(int& status) {
     if (status != 0) return Next::Return;
   }
 
-  int o[4] = {};
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
     return Next::Error;
@@ -128,7 +128,8 @@ Next Baryc2::cards(int& status) {
   ISORT = o[3];
 
   // One base individual is enough for a threshold: the other base group may be empty.
-  if (discriminant::read_groups(f, s, CARD_GRBASE, true) != Next::Go) return Next::Error;
+  if (discriminant::read_groups(f, s, CARD_GRBASE, CARD_GRTEST, true) != Next::Go)
+    return Next::Error;
   return Next::Go;
 }
 
@@ -151,7 +152,8 @@ Next Baryc2::run(int& MEMOIR, int& status) {
 Next Baryc2::BA2LEC() {
   if (discriminant::read_liste(f, LISTE_LABEL, CARD_LISTE, NJ, NOMV) != Next::Go)
     return Next::Error;
-  if (discriminant::read_sample_formats(f, LTEST, LANON, CARD_LISTE + 1) != Next::Go)
+  if (discriminant::read_sample_formats(f, LTEST, LANON, cards::BARYC2_CARDS.ordinal("LISTE_TEST"),
+                                        cards::BARYC2_CARDS.ordinal("LISTE_ANON")) != Next::Go)
     return Next::Error;
   S.assign(2 * at(NJ), 0.0);
   discriminant::SampleReading how;

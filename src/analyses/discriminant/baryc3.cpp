@@ -183,7 +183,8 @@ Next Baryc3::BA3LEC() {
   if (discriminant::read_liste(f, LISTE_LABEL, CARD_LISTE, NJ, NOMV) != Next::Go)
     return Next::Error;
   if (discriminant::read_sample_formats(f, NIT() != 0 ? LTEST : 0, NIA() != 0 ? LANON : 0,
-                                        CARD_LISTE + 1) != Next::Go)
+                                        cards::BARYC3_CARDS.ordinal("LISTE_TEST"),
+                                        cards::BARYC3_CARDS.ordinal("LISTE_ANON")) != Next::Go)
     return Next::Error;
 
   ca.emplace(NG, NJ);

@@ -130,9 +130,10 @@ Next check_group_sizes(const program::Frame& f, std::span<const int> sizes, int 
   return Next::Go;
 }
 
-Next read_groups(program::Frame& f, Samples& s, int card, bool empty_base_group) {
+Next read_groups(program::Frame& f, Samples& s, int base_card, int test_card,
+                 bool empty_base_group) {
   s.base_groups.assign(2, 0);
-  if (program::read_list_card(f, "16I5", GRBASE_LABEL, card, 2, s.base_groups) != 0)
+  if (program::read_list_card(f, "16I5", GRBASE_LABEL, base_card, 2, s.base_groups) != 0)
     return Next::Error;
   if (check_group_sizes(f, s.base_groups, s.size[BASE],
                         " ERREUR DANS LES EFFECTIFS DES GROUPES DE BASE", true,
@@ -140,7 +141,7 @@ Next read_groups(program::Frame& f, Samples& s, int card, bool empty_base_group)
     return Next::Error;
   s.test_groups.assign(2, 0);
   if (s.size[TEST] <= 0) return Next::Go;
-  if (program::read_list_card(f, "16I5", GRTEST_LABEL, card + 1, 2, s.test_groups) != 0)
+  if (program::read_list_card(f, "16I5", GRTEST_LABEL, test_card, 2, s.test_groups) != 0)
     return Next::Error;
   // The rule is learnt from the base groups only: a test group may be empty.
   return check_group_sizes(f, s.test_groups, s.size[TEST],
@@ -188,11 +189,10 @@ Next read_plot_card(program::Frame& f, int card, int& count, int last, std::stri
 
 Next read_group_options(program::Frame& f, program::CardLabel label, int card,
                         const std::array<int*, 6>& values) {
-  int o[6] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = label, .card = card, .nival = 6, .ival = o}) != 0)
+  std::vector<int> o(listing::at(label.keywords()), 0);
+  if (program::read_card(f, {.code = "16I5", .label = label, .card = card, .ival = o}) != 0)
     return Next::Error;
-  for (size_t k = 0; k < values.size(); ++k) *values[k] = o[k];
+  for (size_t k = 0; k < values.size() && k < o.size(); ++k) *values[k] = o[k];
   return Next::Go;
 }
 
@@ -205,7 +205,7 @@ Next refuse_group_count(const program::Frame& f, int ng) {
   return Next::Error;
 }
 
-Next read_sample_formats(program::Frame& f, int ltest, int lanon, int card) {
+Next read_sample_formats(program::Frame& f, int ltest, int lanon, int test_card, int anon_card) {
   auto& FMTLEC = reader_state(f.rs).liste.FMTLEC;
   for (int k : {1, 2}) {
     std::string& fmt = FMTLEC[static_cast<size_t>(k)];
@@ -213,7 +213,7 @@ Next read_sample_formats(program::Frame& f, int ltest, int lanon, int card) {
     if ((k == 1 ? ltest : lanon) == 0) continue;
     if (program::read_card(f, {.code = "LIST",
                                .label = SAMPLE_LISTE_LABEL[static_cast<size_t>(k - 1)],
-                               .card = card + k - 1,
+                               .card = k == 1 ? test_card : anon_card,
                                .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
       return Next::Error;
   }

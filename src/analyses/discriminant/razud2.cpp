@@ -94,7 +94,7 @@ Next Razud2::cards(int& status) {
     return program::refuse(f, {"", l});
   }
   if (NPAS > NJ || NPAS <= 0) NPAS = NJ;
-  if (discriminant::read_groups(f, s, CARD_GRBASE) != Next::Go) return Next::Error;
+  if (discriminant::read_groups(f, s, CARD_GRBASE, CARD_GRTEST) != Next::Go) return Next::Error;
   return discriminant::open_scratch(f, status);
 }
 

@@ -162,7 +162,7 @@ Next River2::cards(int& status) {
   NGR = std::clamp(NGR, 0, 8);
   f.rs.discriminant.IMPIND = IMPI != 2;
 
-  if (discriminant::read_groups(f, s, CARD_GRBASE) != Next::Go) return Next::Error;
+  if (discriminant::read_groups(f, s, CARD_GRBASE, CARD_GRTEST) != Next::Go) return Next::Error;
   return Next::Go;
 }
 
@@ -212,7 +212,8 @@ Next River2::DA2LEC() {
   if (read_plot_requests() != Next::Go) return Next::Error;
   if (discriminant::read_liste(f, LISTE_LABEL, CARD_LISTE, NJ, NOMJ) != Next::Go)
     return Next::Error;
-  if (discriminant::read_sample_formats(f, LTEST, LANON, CARD_LISTE + 1) != Next::Go)
+  if (discriminant::read_sample_formats(f, LTEST, LANON, cards::RIVER2_CARDS.ordinal("LISTE_TEST"),
+                                        cards::RIVER2_CARDS.ordinal("LISTE_ANON")) != Next::Go)
     return Next::Error;
 
   table.emplace(NJ);

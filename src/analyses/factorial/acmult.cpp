@@ -795,7 +795,7 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
   s.STFJ = p.STFJ;
   s.NI1 = p.NI1;
 
-  int o[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
     return error_end();

@@ -341,7 +341,7 @@ Next open_units(program::Frame& f, Params& p, int& status) {
 }
 
 Next read_options(program::Frame& f, Options& o) {
-  int v[7] = {};
+  int v[cards::label_keywords(OPTIONS_LABEL)] = {};
   if (read_card(f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = v}) != 0)
     return Next::Error;
   o.NGR = v[0];

@@ -72,11 +72,7 @@ int band_width(const RunState& rs) { return listing::per_band(rs.unites.LARGIM, 
 
 // Cards 2 and 3.
 Next read_int_card(program::Frame& f, program::CardLabel label, int card, std::span<int> v) {
-  const int ierr = program::read_card(f, {.code = "16I5",
-                                          .label = label,
-                                          .card = card,
-                                          .nival = static_cast<int>(v.size()),
-                                          .ival = v});
+  const int ierr = program::read_card(f, {.code = "16I5", .label = label, .card = card, .ival = v});
   return ierr == 0 ? Next::Go : Next::Error;
 }
 
@@ -511,7 +507,7 @@ Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   Params p;
   {
-    int v[5] = {0, 0, 0, 0, 0};
+    int v[cards::label_keywords(PARAM_LABEL)] = {};
     if (read_int_card(f, PARAM_LABEL, ORDINAL_PARAM, v) != Next::Go) return Next::Error;
     p = {v[0], v[1], v[2], v[3], v[4]};
   }
@@ -531,7 +527,7 @@ Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
   }
   Options o;
   {
-    int v[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    int v[cards::label_keywords(OPTIONS_LABEL)] = {};
     if (read_int_card(f, OPTIONS_LABEL, ORDINAL_OPTIONS, v) != Next::Go) return Next::Error;
     o = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
   }

@@ -281,7 +281,7 @@ Next Afmult::run(int& MEMOIR, int& status) {
     f.line(l);
     return Next::Error;
   }
-  int o[10] = {};
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
   if (program::read_card(f, {.code = "16I5",
                              .label = OPTIONS_LABEL,
                              .card = cards::AFMULT_CARDS.ordinal("OPTIONS"),

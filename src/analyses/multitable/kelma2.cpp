@@ -294,7 +294,7 @@ Next Kelma2::run(int& MEMOIR, int& status) {
     DEFUNI(f.rs, "ECRI", "OUVE", IUFJ, 2, status);
     if (status != 0) return Next::Return;
   }
-  int o[3] = {};
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
   if (program::read_card(f, {.code = "16I5",
                              .label = OPTIONS_LABEL,
                              .card = cards::KELMA2_CARDS.ordinal("OPTIONS"),

@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::string_view TITLE = " TRACE D'DUZERIRAMMES (DUZERI)";
 constexpr int PROGRAM_CODE = 107;
+constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NC,LECIJ";
+constexpr std::string_view OPTION_LABEL = "OPTION : NOUT";
 constexpr int CARD_PARAM = cards::DUZERI_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::DUZERI_CARDS.ordinal("OPTION"),
               CARD_LISTE = cards::DUZERI_CARDS.ordinal("LISTE");
@@ -41,11 +43,9 @@ struct Duzeri {
 
 Next read_cards(Frame& f, Duzeri& d, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[4] = {};
-  if (program::read_card(f, {.code = "16I5",
-                             .label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NC,LECIJ",
-                             .card = CARD_PARAM,
-                             .ival = v}) != 0)
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;
   d.NI = v[0];
   d.NJ = v[1];
@@ -68,9 +68,9 @@ Next read_cards(Frame& f, Duzeri& d, int& status) {
   }
   const Next opened = open_data_unit(f, d.LECIJ, status);
   if (opened != Next::Go) return opened;
-  int o[1] = {0};
+  int o[cards::label_keywords(OPTION_LABEL)] = {};
   if (program::read_card(
-          f, {.code = "16I5", .label = "OPTION : NOUT", .card = CARD_OPTION, .ival = o}) != 0)
+          f, {.code = "16I5", .label = OPTION_LABEL, .card = CARD_OPTION, .ival = o}) != 0)
     return Next::Error;
   d.NOUT = o[0];
   return Next::Go;

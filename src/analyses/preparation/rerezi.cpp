@@ -22,6 +22,8 @@ namespace {
 
 constexpr std::string_view TITLE = " REREZILEMENT D'UN TABLEAU DE NOTES (REREZI)";
 constexpr int PROGRAM_CODE = 101;
+constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NQ,LECIJ,STIJ";
+constexpr std::string_view OPTION_LABEL = "OPTION : NOUT";
 constexpr int CARD_PARAM = cards::REREZI_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::REREZI_CARDS.ordinal("OPTION"),
               CARD_NOTES = cards::REREZI_CARDS.ordinal("NOTES"),
@@ -38,11 +40,9 @@ struct Rerezi {
 
 Next read_cards(Frame& f, Rerezi& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[4] = {};
-  if (program::read_card(f, {.code = "16I5",
-                             .label = "PARAM (PARAMETRES GENERAUX) : NI,NQ,LECIJ,STIJ",
-                             .card = CARD_PARAM,
-                             .ival = v}) != 0)
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;
   r.NI = v[0];
   r.NQ = v[1];
@@ -54,9 +54,9 @@ Next read_cards(Frame& f, Rerezi& r, int& status) {
   }
   const Next opened = open_data_unit(f, r.LECIJ, status);
   if (opened != Next::Go) return opened;
-  int o[1] = {0};
+  int o[cards::label_keywords(OPTION_LABEL)] = {};
   if (program::read_card(
-          f, {.code = "16I5", .label = "OPTION : NOUT", .card = CARD_OPTION, .ival = o}) != 0)
+          f, {.code = "16I5", .label = OPTION_LABEL, .card = CARD_OPTION, .ival = o}) != 0)
     return Next::Error;
   r.NOUT = o[0];
   return Next::Go;

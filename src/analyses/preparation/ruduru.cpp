@@ -27,6 +27,8 @@ namespace {
 
 constexpr std::string_view TITLE = " TRANSFORMATION D'UN NUAGE DE POINTS MUNIS DE MASSES (RUDURU)";
 constexpr int PROGRAM_CODE = 109;
+constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,LECIJ,STIJ";
+constexpr std::string_view OPTIONS_LABEL = "OPTIONS : OPT,NOUT";
 constexpr int CARD_PARAM = cards::RUDURU_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::RUDURU_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::RUDURU_CARDS.ordinal("LISTE");
@@ -45,11 +47,9 @@ struct Ruduru {
 
 Next read_cards(Frame& f, Ruduru& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[5] = {};
-  if (program::read_card(f, {.code = "16I5",
-                             .label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,LECIJ,STIJ",
-                             .card = CARD_PARAM,
-                             .ival = v}) != 0)
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;
   r.NI = v[0];
   r.NJ = v[1];
@@ -68,9 +68,9 @@ Next read_cards(Frame& f, Ruduru& r, int& status) {
   }
   const Next opened = open_data_unit(f, r.LECIJ, status);
   if (opened != Next::Go) return opened;
-  int o[2] = {};
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
   if (program::read_card(
-          f, {.code = "16I5", .label = "OPTIONS : OPT,NOUT", .card = CARD_OPTIONS, .ival = o}) != 0)
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
     return Next::Error;
   r.OPT = o[0];
   r.NOUT = o[1];

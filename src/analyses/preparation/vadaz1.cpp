@@ -132,7 +132,7 @@ int Vadaz1::RC1CAR() {
     if (!question(v[0])) ++errors;
   }
   for (int k = 0; k < NVC; ++k) {
-    int v[cards::label_keywords(DCODE_LABEL)] = {};
+    int v[cards::label_keywords(CCODE_LABEL)] = {};
     if (program::read_card(
             f, {.code = "16I5", .label = CCODE_LABEL, .card = CARD_CCODE, .ival = v}) != 0)
       return 1;
@@ -146,7 +146,7 @@ int Vadaz1::RC1CAR() {
     C.push_back(std::move(c));
   }
   for (int k = 0; k < NVD; ++k) {
-    int v[4] = {};
+    int v[cards::label_keywords(DCODE_LABEL)] = {};
     if (program::read_card(
             f, {.code = "16I5", .label = DCODE_LABEL, .card = CARD_DCODE, .ival = v}) != 0)
       return 1;
@@ -166,7 +166,7 @@ int Vadaz1::RC1CAR() {
     D.push_back(std::move(d));
   }
   for (int k = 0; k < NVE; ++k) {
-    int v[2] = {};
+    int v[cards::label_keywords(ECODE_LABEL)] = {};
     if (program::read_card(
             f, {.code = "16I5", .label = ECODE_LABEL, .card = CARD_ECODE, .ival = v}) != 0)
       return 1;
@@ -432,7 +432,7 @@ Next Vadaz1::RC1PAS(int& status) {
 
 Next Vadaz1::run(int& MEMOIR, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int p[6] = {};
+  int p[cards::label_keywords(PARAM_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
     return Next::Error;
@@ -450,7 +450,7 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
   if (Next next = preparation::open_recoding_units(f, LECIJ, STIJ, out_unit, status);
       next != Next::Go)
     return next;
-  int r[5] = {};
+  int r[cards::label_keywords(RECOD_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = RECOD_LABEL, .card = CARD_RECOD, .ival = r}) != 0)
     return Next::Error;

@@ -304,7 +304,7 @@ Next run(Veduzi& v, int& MEMOIR, int& status, Words& need) {
     DEFUNI(f.rs, "ECRI", "OUVE", v.rows_unit, 2, status);
     if (status != 0) return Next::Return;
   }
-  int o[2] = {};
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
     return Next::Error;

@@ -24,6 +24,8 @@ namespace preparation {
 namespace {
 
 constexpr int PROGRAM_CODE = 110;
+constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STDIS";
+constexpr std::string_view OPTIONS_LABEL = "OPTIONS : NOUT,IDIST,NC";
 constexpr int CARD_PARAM = cards::VIZEVU_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::VIZEVU_CARDS.ordinal("OPTIONS"),
               CARD_DISTANCES = cards::VIZEVU_CARDS.ordinal("DISTANCES"),
@@ -49,11 +51,9 @@ using listing::at;
 
 Next read_cards(Frame& f, VizevuRun& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[4] = {0, 0, 0, 0};
-  if (program::read_card(f, {.code = "16I5",
-                             .label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STDIS",
-                             .card = CARD_PARAM,
-                             .ival = v}) != 0)
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;
   r.NI = v[0];
   r.NJ = v[1];
@@ -67,11 +67,9 @@ Next read_cards(Frame& f, VizevuRun& r, int& status) {
   const Next opened = open_data_unit(f, LECIJ, status);
   if (opened != Next::Go) return opened;
   r.P = static_cast<long long>(r.NJ) * (r.NJ - 1) / 2;
-  int o[3] = {0, 0, 0};
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
   if (program::read_card(
-          f,
-          {.code = "16I5", .label = "OPTIONS : NOUT,IDIST,NC", .card = CARD_OPTIONS, .ival = o}) !=
-      0)
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
     return Next::Error;
   r.NOUT = o[0];
   r.IDIST = o[1];

@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::string_view TITLE = " MISE SOUS FORME ZADURECTIVE COMPLETE (ZADURE)";
 constexpr int PROGRAM_CODE = 102;
+constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ";
+constexpr std::string_view OPTION_LABEL = "OPTION : NOUT";
 constexpr int CARD_PARAM = cards::ZADURE_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::ZADURE_CARDS.ordinal("OPTION"),
               CARD_MODAL = cards::ZADURE_CARDS.ordinal("MODAL"),
@@ -48,11 +50,9 @@ void stop_line(const Frame& f, const std::string& text) {
 
 Next read_cards(Frame& f, Zadure& z, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[6] = {};
-  if (program::read_card(f, {.code = "16I5",
-                             .label = "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ",
-                             .card = CARD_PARAM,
-                             .ival = v}) != 0)
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;
   z.NI = v[0];
   z.NQ = v[1];
@@ -70,9 +70,9 @@ Next read_cards(Frame& f, Zadure& z, int& status) {
   }
   const Next opened = open_data_unit(f, z.LECIJ, status);
   if (opened != Next::Go) return opened;
-  int o[1] = {0};
+  int o[cards::label_keywords(OPTION_LABEL)] = {};
   if (program::read_card(
-          f, {.code = "16I5", .label = "OPTION : NOUT", .card = CARD_OPTION, .ival = o}) != 0)
+          f, {.code = "16I5", .label = OPTION_LABEL, .card = CARD_OPTION, .ival = o}) != 0)
     return Next::Error;
   z.NOUT = o[0];
   return Next::Go;

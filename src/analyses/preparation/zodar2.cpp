@@ -463,7 +463,7 @@ Next Zodar2::run(int& MEMOIR, int& status) {
   if (Next next = preparation::open_recoding_units(f, LECIJ, STIJ, out_unit, status);
       next != Next::Go)
     return next;
-  int r[3] = {};
+  int r[cards::label_keywords(RECOD_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = RECOD_LABEL, .card = CARD_RECOD, .ival = r}) != 0)
     return Next::Error;

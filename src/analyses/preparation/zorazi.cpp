@@ -26,6 +26,8 @@ namespace {
 constexpr std::string_view TITLE =
     " REARRANGEMENT DU TABLEAU DES DONNEES EN FONCTION DES MARGES (ZORAZI)";
 constexpr int PROGRAM_CODE = 108;
+constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STIJ";
+constexpr std::string_view OPTION_LABEL = "OPTION : IOUT";
 constexpr int CARD_PARAM = cards::ZORAZI_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::ZORAZI_CARDS.ordinal("OPTION"),
               CARD_LISTE = cards::ZORAZI_CARDS.ordinal("LISTE");
@@ -45,11 +47,9 @@ struct Zorazi {
 
 Next read_cards(Frame& f, Zorazi& z, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[4] = {};
-  if (program::read_card(f, {.code = "16I5",
-                             .label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STIJ",
-                             .card = CARD_PARAM,
-                             .ival = v}) != 0)
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;
   z.NI = v[0];
   z.NJ = v[1];
@@ -61,9 +61,9 @@ Next read_cards(Frame& f, Zorazi& z, int& status) {
   }
   const Next opened = open_data_unit(f, z.LECIJ, status);
   if (opened != Next::Go) return opened;
-  int o[1] = {0};
+  int o[cards::label_keywords(OPTION_LABEL)] = {};
   if (program::read_card(
-          f, {.code = "16I5", .label = "OPTION : IOUT", .card = CARD_OPTION, .ival = o}) != 0)
+          f, {.code = "16I5", .label = OPTION_LABEL, .card = CARD_OPTION, .ival = o}) != 0)
     return Next::Error;
   z.IOUT = o[0];
   return Next::Go;

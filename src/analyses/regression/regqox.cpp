@@ -167,7 +167,7 @@ Next Regqox::cards(int& status) {
       return refuse(f, " NOMBRE D'INDIVIDUS NIB+NIT TROP GRAND :", NIB);
     NI = NIB + NIT;
   }
-  int o[6] = {};
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
     return Next::Error;
@@ -201,7 +201,7 @@ Next Regqox::run(int& MEMOIR, int& status) {
   continuation = 0;
   if (IPOS == 0) {
     if (NPA == 2) {
-      double r[2] = {0.0, 0.0};
+      double r[cards::label_keywords(SEUILS_LABEL)] = {};
       if (program::read_card(
               f, {.code = "8F10", .label = SEUILS_LABEL, .card = CARD_SEUILS, .rval = r}) != 0)
         return Next::Error;

@@ -241,7 +241,7 @@ Next Vizuru::params(int& status) {
   };
   if (!open(LECIJ1, 1, unit1) || !open(LECIJ2, 2, unit2)) return Next::Return;
 
-  int o[7] = {};
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
   if (program::read_card(
           f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
     return Next::Error;
