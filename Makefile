@@ -1,7 +1,7 @@
 # Set-up commands: `make` builds, `make test` runs every test, `make demo` runs the sample.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo asan tsan bench fuzz aarch64 expected clean
+.PHONY: all build test demo asan tsan bench fuzz aarch64 expected layers clean
 
 all: build
 
@@ -60,10 +60,17 @@ aarch64:
 # Writes the expected outputs of protocol cases from a run with the fixed clock, for review
 # with `git diff`: `make expected CASES="ancorr_listing regqox_table"` (every case if empty).
 CASES ?=
-expected: build
+expected:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build -j $(JOBS) --target zevan zevan_test
 	@cd tests/protocols && for c in $${CASES:-$$(ls -d */ | tr -d /)}; do \
 	  ZEVAN_EXPECTED=write bash run_case.sh $(CURDIR)/build/zevan $(CURDIR)/build/tests/zevan_test $$PWD/$$c \
 	    || echo "$$c: see above"; done
+
+# The layers of src/, from the sources alone (no build, seconds): every declared link is an
+# intended edge of src/layers.txt and every #include keeps to the declared links.
+layers:
+	bash tests/libraries/layers.sh
 
 clean:
 	rm -rf build build-asan build-tsan build-bench build-fuzz build-aarch64

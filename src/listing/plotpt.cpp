@@ -125,22 +125,24 @@ struct Point {
   std::string label;
 };
 
-}  // namespace
+// The request as the plot takes it: a width of label outside 1 to 4 is 4, a width of 0 pages
+// is 1, an option of 0 is 3.
+PlotRequest settled(PlotRequest r) {
+  if (r.NCHAR < 1 || r.NCHAR > 4) r.NCHAR = 4;
+  if (r.NPAGE == 0) r.NPAGE = 1;
+  if (r.OPT == 0) r.OPT = 3;
+  return r;
+}
 
-// Draws a labelled cloud of points on the listing as a character grid.
-void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y,
-            const PlotRequest& request, std::span<int> ix, std::span<int> iy,
-            std::span<std::string> labels, std::string_view title) {
+// Draws the cloud with a settled request.
+void draw(RunState& rs, int n, std::span<double> x, std::span<double> y, const PlotRequest& request,
+          std::span<int> ix, std::span<int> iy, std::span<std::string> labels,
+          std::string_view title) {
   const int h = request.h, v = request.v;
-  int& NCHAR = request.NCHAR;
-  int& NPAGE = request.NPAGE;
-  int& OPT = request.OPT;
+  const int NCHAR = request.NCHAR, NPAGE = request.NPAGE, OPT = request.OPT;
   UNITES& un = rs.unites;
   if (un.LONLIG < un.LARGIM) un.LONLIG = un.LARGIM;
   const int W = un.LONLIG;
-  if (NCHAR < 1 || NCHAR > 4) NCHAR = 4;
-  if (NPAGE == 0) NPAGE = 1;
-  if (OPT == 0) OPT = 3;
   const int opt = (OPT == 1 || OPT == 2 || OPT == 4) ? OPT : 3;
   const bool clipped = NPAGE < 0;
   const long long pages =
@@ -376,6 +378,17 @@ void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y,
     }
     left = next;
   }
+}
+
+}  // namespace
+
+// Draws a labelled cloud of points on the listing as a character grid.
+PlotRequest PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y,
+                   const PlotRequest& request, std::span<int> ix, std::span<int> iy,
+                   std::span<std::string> labels, std::string_view title) {
+  const PlotRequest drawn = settled(request);
+  draw(rs, n, x, y, drawn, ix, iy, labels, title);
+  return drawn;
 }
 
 }  // namespace listing

@@ -11,17 +11,17 @@ struct RunState;
 namespace listing {
 
 // How PLOTPT draws: the axes named in the heading, the labels' width, the plot's width and
-// what becomes of points on a taken cell. NCHAR, NPAGE and OPT are the caller's, stored back.
+// what becomes of points on a taken cell. PLOTPT reads it and returns it as drawn.
 struct PlotRequest {
-  int h = 0;   // number of the horizontal axis, printed in the heading
-  int v = 0;   // number of the vertical axis, printed in the heading
-  int& NCHAR;  // characters shown per label, 1 to 4; any other value becomes 4 (stored back)
-  int& NPAGE;  // width of the plot in pages (strips); 0 becomes 1 (stored back); a negative
-               // value clips the frame to 2.5 times the root mean square of each axis,
-               // |NPAGE| pages wide; never more than 9 pages are drawn
-  int& OPT;    // points falling on a taken cell: 1 dropped and counted, 2 carried to the next
-               // lines, 3 listed after the plot, 4 counted in the cell; 0 becomes 3 (stored
-               // back); any value but 1, 2 and 4 acts as 3
+  int h = 0;      // number of the horizontal axis, printed in the heading
+  int v = 0;      // number of the vertical axis, printed in the heading
+  int NCHAR = 4;  // characters shown per label, 1 to 4; any other value is drawn as 4
+  int NPAGE = 1;  // width of the plot in pages (strips); 0 is drawn as 1; a negative value
+                  // clips the frame to 2.5 times the root mean square of each axis, |NPAGE|
+                  // pages wide; never more than 9 pages are drawn
+  int OPT = 3;    // points falling on a taken cell: 1 dropped and counted, 2 carried to the
+                  // next lines, 3 listed after the plot, 4 counted in the cell; 0 is drawn as
+                  // 3, and any value but 1, 2 and 4 acts as 3
 };
 
 // PLOTPT: draws the n points (x[i], y[i]) labelled labels[i] on the listing unit IIMPR.
@@ -38,8 +38,10 @@ struct PlotRequest {
 // prints nothing; values that differ only by rounding noise beside the cloud's size
 // (below single-precision resolution) count as equal. Only the first n entries of each
 // table are used, and never more than the shortest table holds.
-void PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y,
-            const PlotRequest& request, std::span<int> ix, std::span<int> iy,
-            std::span<std::string> labels, std::string_view title);
+// Returns the request as drawn (NCHAR, NPAGE and OPT replaced as above), for a caller that
+// keeps them for its next plot.
+PlotRequest PLOTPT(RunState& rs, int n, std::span<double> x, std::span<double> y,
+                   const PlotRequest& request, std::span<int> ix, std::span<int> iy,
+                   std::span<std::string> labels, std::string_view title);
 
 }  // namespace listing

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "cards/program_cards.h"
 #include "program/grafac.h"
 #include "program/stofac.h"
 #include "listing/listing_util.h"
@@ -38,8 +39,12 @@ constexpr std::string_view GRAPHE_LABEL =
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
 // Card ordinals of the standard cards.
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_ORGAN = 4, CARD_GRAPHE = 5,
-              CARD_LISTE = 6;
+constexpr int CARD_TITRE = cards::STANDARD_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::STANDARD_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::STANDARD_CARDS.ordinal("OPTIONS"),
+              CARD_ORGAN = cards::STANDARD_CARDS.ordinal("ORGAN"),
+              CARD_GRAPHE = cards::STANDARD_CARDS.ordinal("GRAPHE"),
+              CARD_LISTE = cards::STANDARD_CARDS.ordinal("LISTE");
 
 std::string pad(std::string_view label) {
   std::string s(label);
@@ -92,9 +97,16 @@ void exponent_line(const Frame& f, std::string_view text, int n) {
   f.line(l);
 }
 
-int read_card(Frame& f, std::string_view code, std::string_view label, int card, int nival,
-              std::span<int> ival, int nnames, std::span<std::string> names, std::span<char> text,
-              int nrval, std::span<double> rval) {
+int read_card(Frame& f, const CardRequest& r) {
+  const int keywords = r.label.keywords();
+  auto count = [&](int given, std::string_view keyword_code) {
+    if (given != COUNT_OF_LABEL) return given;
+    return r.code == keyword_code && keywords > 0 ? keywords : 1;
+  };
+  const int nival = count(r.nival, "16I5"), nrval = count(r.nrval, "8F10");
+  std::span<int> ival = r.ival;
+  std::span<double> rval = r.rval;
+  std::span<std::string> names = r.names;
   // The card reader may store into the spans of the counts it does not use, so they are
   // variables of this call and never constants used elsewhere.
   int unused_int[1] = {0};
@@ -104,20 +116,20 @@ int read_card(Frame& f, std::string_view code, std::string_view label, int card,
   if (rval.empty()) rval = unused_real;
   if (names.empty()) names = unused_name;
   int ierr = 0;
-  LECCAR(f.rs, code,
+  LECCAR(f.rs, r.code,
          {.batch = f.MODBAT,
           .nival = nival,
           .nrval = nrval,
-          .nnames = nnames,
+          .nnames = r.nnames,
           .ientr = f.rs.unites.IENTR,
           .iimpr = f.rs.unites.IIMPR,
           .noprg = f.noprg,
-          .nocart = card},
-         pad(label), ival, rval, names, text, ierr);
+          .nocart = r.card},
+         pad(r.label.text()), ival, rval, names, r.text, ierr);
   return ierr;
 }
 
-int read_list_card(Frame& f, std::string_view code, std::string_view label, int card, int count,
+int read_list_card(Frame& f, std::string_view code, CardLabel label, int card, int count,
                    std::span<int> values, const std::function<void(int given)>& too_long) {
   CardState& cs = reader_state(f.rs).cards;
   // The latch holds for this card only, whatever way the reading ends.
@@ -133,13 +145,14 @@ int read_list_card(Frame& f, std::string_view code, std::string_view label, int 
   int ierr = 0;
   {
     Latch latch(cs);
-    ierr = read_card(f, code, label, card, room, values);
+    ierr =
+        read_card(f, {.code = code, .label = label, .card = card, .nival = room, .ival = values});
   }
   if (ierr != 0 || cs.list_count <= count) return ierr;
   if (too_long)
     too_long(cs.list_count);
   else
-    list_too_long(f, label, count);
+    list_too_long(f, label.text(), count);
   return CARD_VALUES;
 }
 
@@ -244,24 +257,31 @@ Next refuse_value(const Frame& f, std::string_view text, long long value) {
 
 Next read_title(Frame& f) {
   std::string text(80, ' ');
-  if (read_card(f, "A80 ", TITLE_LABEL, CARD_TITRE, 1, {}, 1, {},
-                std::span<char>(text.data(), text.size())) != 0)
+  if (read_card(f, {.code = "A80 ",
+                    .label = TITLE_LABEL,
+                    .card = CARD_TITRE,
+                    .text = std::span<char>(text.data(), text.size())}) != 0)
     return Next::Error;
   f.title = text;
   return Next::Go;
 }
 
-Next read_params(Frame& f, std::string_view label, Params& p, std::span<int> extra) {
-  std::vector<int> v(8 + extra.size(), 0);
-  if (read_card(f, "16I5", label, CARD_PARAM, static_cast<int>(v.size()), v) != 0)
+Next read_params(Frame& f, CardLabel label, Params& p, std::span<int> extra) {
+  // The label's keywords: the eight standard ones, and the program's own after NJ2.
+  std::vector<int> v(std::max<size_t>(at(label.keywords()), 8), 0);
+  if (read_card(f, {.code = "16I5",
+                    .label = label,
+                    .card = CARD_PARAM,
+                    .nival = static_cast<int>(v.size()),
+                    .ival = v}) != 0)
     return Next::Error;
-  const size_t n = extra.size();
+  const size_t n = v.size() - 8;
   p.NI = v[0];
   p.NJ = v[1];
   p.NF = v[2];
   p.NI2 = v[3];
   p.NJ2 = v[4];
-  std::copy(v.begin() + 5, v.begin() + 5 + static_cast<std::ptrdiff_t>(n), extra.begin());
+  std::copy_n(v.begin() + 5, std::min(n, extra.size()), extra.begin());
   p.LECIJ = v[5 + n];
   p.STFI = v[6 + n];
   p.STFJ = v[7 + n];
@@ -307,8 +327,9 @@ Next open_data_and_outputs(Frame& f, Params& p, int& status) {
 }
 
 Next read_options(Frame& f, Options& o) {
-  int v[5] = {0, 0, 0, 0, 0};
-  if (read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 5, v) != 0) return Next::Error;
+  int v[cards::label_keywords(OPTIONS_LABEL)] = {};
+  if (read_card(f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = v}) != 0)
+    return Next::Error;
   o.IOUT = v[0];
   o.IMPVP = v[1];
   o.IMPFI = v[2];
@@ -317,8 +338,8 @@ Next read_options(Frame& f, Options& o) {
   return Next::Go;
 }
 
-Next read_standard_cards(Frame& f, std::string_view analysis, std::string_view param_label,
-                         Params& p, Options& o, int& status, std::span<int> extra) {
+Next read_standard_cards(Frame& f, std::string_view analysis, CardLabel param_label, Params& p,
+                         Options& o, int& status, std::span<int> extra) {
   Next next = start_program(f, analysis, status);
   if (next != Next::Go) return next;
   if (read_title(f) != Next::Go) return Next::Error;
@@ -371,7 +392,12 @@ Next read_organ(Frame& f, const Params& p, std::vector<int>& perm, bool hint_lin
   std::vector<int> organ(static_cast<size_t>(p.NJ), 1);
   if (p.NJ2 > 0) {
     std::fill(organ.begin(), organ.end(), 0);
-    if (read_card(f, "80I1", ORGAN_LABEL, CARD_ORGAN, p.NJ, organ) != 0) return Next::Error;
+    if (read_card(f, {.code = "80I1",
+                      .label = ORGAN_LABEL,
+                      .card = CARD_ORGAN,
+                      .nival = p.NJ,
+                      .ival = organ}) != 0)
+      return Next::Error;
   }
   // Active columns first, then the supplementary ones, each group in data order.
   perm.assign(static_cast<size_t>(p.NJ), 0);
@@ -406,7 +432,12 @@ Next read_plots(Frame& f, const Params& p, Options& o, PlotRequests& req, Words&
   if (o.NGR <= 0) return Next::Go;
   o.NGR = std::min(o.NGR, 8);
   std::array<int, 80> buf{};
-  if (read_card(f, "80I1", GRAPHE_LABEL, CARD_GRAPHE, 10 * o.NGR, buf) != 0) return Next::Error;
+  if (read_card(f, {.code = "80I1",
+                    .label = GRAPHE_LABEL,
+                    .card = CARD_GRAPHE,
+                    .nival = 10 * o.NGR,
+                    .ival = buf}) != 0)
+    return Next::Error;
   bool rows = false;
   for (int r = 0; r < 8; ++r) {
     std::copy(buf.begin() + 10 * r, buf.begin() + 10 * r + 10, req[static_cast<size_t>(r)].begin());
@@ -439,8 +470,12 @@ Next read_liste(Frame& f, const Params& p, const std::vector<int>& perm,
                 std::vector<std::string>& names) {
   std::vector<std::string> read(static_cast<size_t>(p.NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, read,
-                std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (read_card(f, {.code = "LIST",
+                    .label = LISTE_LABEL,
+                    .card = CARD_LISTE,
+                    .nnames = p.NJ,
+                    .names = read,
+                    .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return Next::Error;
   names.assign(static_cast<size_t>(p.NJ), std::string(4, ' '));
   for (size_t k = 0; k < perm.size(); ++k) {

@@ -38,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/card_label.h"
 #include "listing/table.h"
 #include "numeric/need.h"
 #include "runtime/format.h"
@@ -146,13 +147,30 @@ inline void write_lines(const Frame& f, const rt::Format& fmt,
 // the tables).
 void exponent_line(const Frame& f, std::string_view text, int n);
 
-// Reads one card through the card reader: nival integers into ival, nrval reals into rval,
-// nnames names into names and, for a title or a list card, the text. A count of 1 with an
-// empty span reads into a variable of the call's own, which nothing else uses. card is the
-// card's ordinal. Returns the card status word.
-int read_card(Frame& f, std::string_view code, std::string_view label, int card, int nival,
-              std::span<int> ival, int nnames = 1, std::span<std::string> names = {},
-              std::span<char> text = {}, int nrval = 1, std::span<double> rval = {});
+using cards::CardLabel;
+
+// A count of a card read taken from the card's label: the label's keywords for a keyword
+// card ("16I5" for integers, "8F10" for reals) whose label has them, 1 otherwise.
+inline constexpr int COUNT_OF_LABEL = -1;
+
+// One card read, by name: the card's format code, label and ordinal, and where its values go.
+//   program::read_card(f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v});
+struct CardRequest {
+  std::string_view code;       // "A80 ", "16I5", "80I1", "20A4", "8F10", "40I2", "BIZA", "LIST"
+  CardLabel label;             // the card's label, checked when the program is built
+  int card = 0;                // the card's ordinal in the program (1 for its first card)
+  int nival = COUNT_OF_LABEL;  // integer values read into ival
+  std::span<int> ival = {};
+  int nnames = 1;  // four-character names read into names (20A4, LIST)
+  std::span<std::string> names = {};
+  std::span<char> text = {};   // a title's text, or the row format a LISTE card builds
+  int nrval = COUNT_OF_LABEL;  // real values read into rval (8F10; a LISTE's weights)
+  std::span<double> rval = {};
+};
+
+// Reads one card through the card reader. A count of 1 with an empty span reads into a
+// variable of the call's own, which nothing else uses. Returns the card status word.
+int read_card(Frame& f, const CardRequest& r);
 
 // Reads a card that holds a positional list of count integers (codes "16I5", "80I1",
 // "40I2") into values[0..count-1], as read_card does. A free-form list of more values does
@@ -162,7 +180,7 @@ int read_card(Frame& f, std::string_view code, std::string_view label, int card,
 // than count: the values beyond them are read and dropped. The fixed-column form reads its
 // count (values must hold it) and cannot give more. Returns the card status word, or
 // CARD_VALUES after a list too long.
-int read_list_card(Frame& f, std::string_view code, std::string_view label, int card, int count,
+int read_list_card(Frame& f, std::string_view code, CardLabel label, int card, int count,
                    std::span<int> values, const std::function<void(int given)>& too_long = {});
 // The refusal of a list card longer than its count: an empty line and
 // " LA CARTE name DONNE PLUS DE count VALEURS - STOP" (count in I6), name the card's name.
@@ -203,15 +221,15 @@ Next read_title(Frame& f);
 // F5 parameter card: label is the program's PARAM label (without its code); the values are
 // the PARAM keywords in the order NI, NJ, NF, NI2, NJ2, then any that the program adds
 // (returned in extra), then LECIJ, STFI, STFJ.
-Next read_params(Frame& f, std::string_view label, Params& p, std::span<int> extra = {});
+Next read_params(Frame& f, CardLabel label, Params& p, std::span<int> extra = {});
 // F6 data input switch and F7 factor-file units.
 Next open_data_and_outputs(Frame& f, Params& p, int& status);
 // F8 options card.
 Next read_options(Frame& f, Options& o);
 // F1 to F8 in their order: start, title, PARAM card (with the program's own keywords in
 // extra, as read_params reads them), data and factor-file units, options card.
-Next read_standard_cards(Frame& f, std::string_view analysis, std::string_view param_label,
-                         Params& p, Options& o, int& status, std::span<int> extra = {});
+Next read_standard_cards(Frame& f, std::string_view analysis, CardLabel param_label, Params& p,
+                         Options& o, int& status, std::span<int> extra = {});
 // F9: NF lowered to bound (computed in 64 bits from the card values); below 1 (or with a
 // negative count of supplementary rows or columns, or an empty table) writes the
 // incompatibility message and ends.
@@ -309,7 +327,7 @@ struct Entry {
 struct Program {
   int code = 0;                  // program code on every card
   std::string_view banner;       // F3, e.g. " ANALYSE DES CORRESPONDANCES (ANCORR)"
-  std::string_view param_label;  // F5, the program's PARAM label
+  CardLabel param_label;         // F5, the program's PARAM label
   std::span<int> extra;          // F5, the program's own PARAM keywords, after NJ2
   // F9: the bound of NF, in 64 bits from the card values.
   std::function<long long(const Params&)> factor_bound;

@@ -98,7 +98,6 @@ void GRAFAC(RunState& rs, std::span<std::string> labels, std::span<double> x, st
     }
 
     if (n < 2) continue;
-    // The plot may replace these by its defaults; the request keeps its own values.
     int nchar = q[REQ_NCHAR];
     int opt = q[REQ_OPT];
     int npage = q[REQ_CADRE] != 0 ? -q[REQ_NPAGE] : q[REQ_NPAGE];

@@ -63,11 +63,15 @@ struct Plot : ConsoleRun {
     ix.assign(c.x.size(), 0);
     iy.assign(c.x.size(), 0);
   }
-  // Draws with the caller's variables, which may be changed.
+  // Draws with the caller's variables, which take the values drawn with.
   std::string draw_with(int& nchar, int& npage, int& opt, int n = -1) {
-    PLOTPT(rs, n < 0 ? static_cast<int>(cloud.x.size()) : n, cloud.x, cloud.y,
-           {.h = 1, .v = 2, .NCHAR = nchar, .NPAGE = npage, .OPT = opt}, ix, iy, cloud.labels,
-           test_title);
+    const PlotRequest drawn =
+        PLOTPT(rs, n < 0 ? static_cast<int>(cloud.x.size()) : n, cloud.x, cloud.y,
+               {.h = 1, .v = 2, .NCHAR = nchar, .NPAGE = npage, .OPT = opt}, ix, iy, cloud.labels,
+               test_title);
+    nchar = drawn.NCHAR;
+    npage = drawn.NPAGE;
+    opt = drawn.OPT;
     return console.str();
   }
   std::string draw(int nchar, int npage, int opt, int n = -1) {

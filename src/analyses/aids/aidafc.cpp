@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analyses/aids/aidafc_internal.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "numeric/need.h"
 #include "listing/plotpt.h"
@@ -33,7 +34,6 @@ constexpr std::string_view BANNER =
     " AIDE A L'INTERPRETATION D'UNE ANALYSE DES CORRESPONDANCES (AIDAFC)";
 constexpr std::string_view BANNER_PCA =
     " AIDE A L'INTERPRETATION D'UNE ANALYSE EN COMPOSANTES PRINCIPALES (AIDACP)";
-constexpr std::string_view TITLE_LABEL = "TITRE :";
 constexpr std::string_view PARAM_LABEL =
     "PARAM : NI,NJ,NF,NI2,NJ2,NCARI,NCARJ,LECFI,LECNI,LECFJ,LECNJ";
 constexpr std::string_view DEMANDES_LABEL = "DEMANDES : NTR,NTF,NHI,NGR";
@@ -42,7 +42,7 @@ constexpr std::string_view RECAPI_LABEL = "RECAPI (NTF DEMANDES) : KF,ORDRE,GI,G
 constexpr std::string_view DUZERI_LABEL = "DUZERI (NHI DEMANDES) : KF,NPAGE,GI,GJ";
 constexpr std::string_view GRAPHE_LABEL =
     "GRAPHE (NGR DEMANDES) : X,Y,GI,GJ,NCHAR,CONTRI,NPAGE,CADRE";
-constexpr std::array<std::string_view, 2> LISTE_LABELS = {
+constexpr std::array<program::CardLabel, 2> LISTE_LABELS = {
     "LISTE (LECTURE DES IDENTIFICATEURS DU PREMIER ENSEMBLE - A) :",
     "LISTE (LECTURE DES IDENTIFICATEURS DU SECOND ENSEMBLE - A) :"};
 
@@ -102,17 +102,32 @@ int LECAFC(Run& run) {
   program::Frame& f = run.f;
   std::vector<int> v(100, 0);
   if (run.NTR > 0) {
-    if (program::read_card(f, "80I1", RESUME_LABEL, 4, 10 * run.NTR, v) != 0) return 1;
+    if (program::read_card(f, {.code = "80I1",
+                               .label = RESUME_LABEL,
+                               .card = cards::AID_CARDS.ordinal("RESUME"),
+                               .nival = 10 * run.NTR,
+                               .ival = v}) != 0)
+      return 1;
     read_requests(run.resume, v, run.NTR, true);
   }
   if (run.NTF > 0) {
     std::fill(v.begin(), v.end(), 0);
-    if (program::read_card(f, "80I1", RECAPI_LABEL, 5, 10 * run.NTF, v) != 0) return 1;
+    if (program::read_card(f, {.code = "80I1",
+                               .label = RECAPI_LABEL,
+                               .card = cards::AID_CARDS.ordinal("RECAPI"),
+                               .nival = 10 * run.NTF,
+                               .ival = v}) != 0)
+      return 1;
     read_requests(run.recap, v, run.NTF, false);
   }
   if (run.NHI > 0) {
     std::fill(v.begin(), v.end(), 0);
-    if (program::read_card(f, "80I1", DUZERI_LABEL, 6, 5 * run.NHI, v) != 0) return 1;
+    if (program::read_card(f, {.code = "80I1",
+                               .label = DUZERI_LABEL,
+                               .card = cards::AID_CARDS.ordinal("DUZERI"),
+                               .nival = 5 * run.NHI,
+                               .ival = v}) != 0)
+      return 1;
     for (int r = 0; r < run.NHI; ++r) {
       const int* g = v.data() + 5 * r;
       run.hist[static_cast<size_t>(r)] = {g[0], g[1], g[2], g[3]};
@@ -120,7 +135,12 @@ int LECAFC(Run& run) {
   }
   if (run.NGR > 0) {
     std::fill(v.begin(), v.end(), 0);
-    if (program::read_card(f, "80I1", GRAPHE_LABEL, 7, 10 * run.NGR, v) != 0) return 1;
+    if (program::read_card(f, {.code = "80I1",
+                               .label = GRAPHE_LABEL,
+                               .card = cards::AID_CARDS.ordinal("GRAPHE"),
+                               .nival = 10 * run.NGR,
+                               .ival = v}) != 0)
+      return 1;
     for (int r = 0; r < run.NGR; ++r) {
       const int* g = v.data() + 10 * r;
       auto& q = run.graph[static_cast<size_t>(r)];
@@ -143,13 +163,19 @@ int LECAFC(Run& run) {
     }
   }
   const std::array<int, 2> ncar = {run.NCARI, run.NCARJ};
+  constexpr std::array<int, 2> liste_cards = {cards::AID_CARDS.ordinal("LISTE_I"),
+                                              cards::AID_CARDS.ordinal("LISTE_J")};
   for (int s = 0; s < 2; ++s) {
     if (ncar[static_cast<size_t>(s)] <= 0) continue;
     std::string& fmt = run.ident_format[static_cast<size_t>(s)];
     fmt.assign(800, ' ');
     std::string names[1] = {"    "};
-    if (program::read_card(f, "LIST", LISTE_LABELS[static_cast<size_t>(s)], 8 + s, 1, {}, 0, names,
-                           std::span<char>(fmt.data(), fmt.size())) != 0)
+    if (program::read_card(f, {.code = "LIST",
+                               .label = LISTE_LABELS[static_cast<size_t>(s)],
+                               .card = liste_cards[static_cast<size_t>(s)],
+                               .nnames = 0,
+                               .names = names,
+                               .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
       return 1;
   }
 
@@ -272,13 +298,13 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   program::Frame& f = run.f;
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   program::banner(f, run.pca ? BANNER_PCA : BANNER);
-  std::string text(80, ' ');
-  if (program::read_card(f, "A80 ", TITLE_LABEL, 1, 1, {}, 1, {},
-                         std::span<char>(text.data(), text.size())) != 0)
+  if (program::read_title(f) != Next::Go) return card_error();
+  std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
+  if (program::read_card(f, {.code = "16I5",
+                             .label = PARAM_LABEL,
+                             .card = cards::AID_CARDS.ordinal("PARAM"),
+                             .ival = p}) != 0)
     return card_error();
-  f.title = text;
-  std::vector<int> p(11, 0);
-  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 11, p) != 0) return card_error();
   run.NI = p[0];
   run.NJ = p[1];
   run.NF = p[2];
@@ -314,8 +340,12 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   run.NI1 = run.NI - run.NI2;
   run.NJ1 = run.NJ - run.NJ2;
 
-  std::vector<int> d(4, 0);
-  if (program::read_card(f, "16I5", DEMANDES_LABEL, 3, 4, d) != 0) return card_error();
+  std::vector<int> d(cards::label_keywords(DEMANDES_LABEL), 0);
+  if (program::read_card(f, {.code = "16I5",
+                             .label = DEMANDES_LABEL,
+                             .card = cards::AID_CARDS.ordinal("DEMANDES"),
+                             .ival = d}) != 0)
+    return card_error();
   run.NTR = std::clamp(d[0], 0, MAX_REQUESTS);
   run.NTF = std::clamp(d[1], 0, MAX_REQUESTS);
   run.NHI = std::clamp(d[2], 0, MAX_REQUESTS);

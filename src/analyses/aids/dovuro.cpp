@@ -1,6 +1,7 @@
 // DOVURO: a data table rearranged by the coordinates of its rows and columns on one factor,
 // with its ratios to the product of the margins and its two tables of profiles.
 #include "analyses/aids/dovuro.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -294,13 +295,14 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   f.line(" REAARANGEMENT D'UN TABLEAU DE DONNEES");
   f.line(" SELON LES COORDONNEES FACTORIELLES (DOVURO)");
   f.line("");
-  std::string text(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
-                         std::span<char>(text.data(), text.size())) != 0)
+  if (program::read_title(f) != Next::Go)
     return Next::Error;
-  f.title = text;
-  std::vector<int> p(7, 0);
-  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 7, p) != 0) return Next::Error;
+  std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
+  if (program::read_card(f, {.code = "16I5",
+                             .label = PARAM_LABEL,
+                             .card = cards::DOVURO_CARDS.ordinal("PARAM"),
+                             .ival = p}) != 0)
+    return Next::Error;
   d.NI = p[0];
   d.NJ = p[1];
   d.NF = p[2];
@@ -322,8 +324,12 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   if ((next = open_input(d, d.LECIJ, 1, d.unit_IJ, status)) != Next::Go) return next;
   if ((next = open_input(d, d.LECFI, 2, d.unit_FI, status)) != Next::Go) return next;
   if ((next = open_input(d, d.LECFJ, 3, d.unit_FJ, status)) != Next::Go) return next;
-  std::vector<int> o(5, 0);
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, 3, 5, o) != 0) return Next::Error;
+  std::vector<int> o(cards::label_keywords(OPTIONS_LABEL), 0);
+  if (program::read_card(f, {.code = "16I5",
+                             .label = OPTIONS_LABEL,
+                             .card = cards::DOVURO_CARDS.ordinal("OPTIONS"),
+                             .ival = o}) != 0)
+    return Next::Error;
   d.IOUT = o[0];
   d.NCLAS = o[1];
   d.KIJ = o[2];
@@ -338,8 +344,12 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   if ((next = program::check_memory(f, need, MEMOIR)) != Next::Go) return next;
   std::vector<std::string> names(static_cast<size_t>(d.NJ), std::string(4, ' '));
   d.format.assign(1200, ' ');
-  if (program::read_card(f, "LIST", LISTE_LABEL, 4, 1, {}, d.NJ, names,
-                         std::span<char>(d.format.data(), d.format.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = cards::DOVURO_CARDS.ordinal("LISTE"),
+                             .nnames = d.NJ,
+                             .names = names,
+                             .text = std::span<char>(d.format.data(), d.format.size())}) != 0)
     return Next::Error;
   const bool histograms =
       (d.KIJ != 0 && d.KIJ != 1) || (d.KI != 0 && d.KI != 1) || (d.KJ != 0 && d.KJ != 1);

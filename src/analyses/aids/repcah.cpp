@@ -8,6 +8,7 @@
 
 #include "analyses/aids/ellipse.h"
 #include "analyses/aids/planes.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "analyses/classification/frame.h"
 #include "listing/listing_util.h"
@@ -62,7 +63,12 @@ struct Cloud {
 int LECARF(Frame& f, Cloud& c, int NREP, int tree_unit, int fact_unit,
            std::vector<Request>& requests) {
   std::vector<int> v(at(10) * at(std::max(NREP, 1)), 0);
-  if (NREP > 0 && program::read_card(f, "80I1", REPRES_LABEL, 4, 10 * NREP, v) != 0) return 1;
+  if (NREP > 0 && program::read_card(f, {.code = "80I1",
+                                         .label = REPRES_LABEL,
+                                         .card = cards::REPCAH_CARDS.ordinal("REPRES"),
+                                         .nival = 10 * NREP,
+                                         .ival = v}) != 0)
+    return 1;
   for (int r = 0; r < NREP; ++r) {
     // The request reader lays out the eight values as X, Y, IK, JK, 0, NCHAR, OPT, NPAGE,
     // CADRE, 0.
@@ -360,11 +366,14 @@ void GRACAH(RunState& rs, const Frame& f, Cloud& c, int NNS, const std::vector<R
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
-  if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
-                         std::span<char>(f.title.data(), f.title.size())) != 0)
+  if (program::read_title(f) != Next::Go)
     return Next::Error;
-  int v[6] = {0, 0, 0, 0, 0, 0};
-  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 6, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(f, {.code = "16I5",
+                             .label = PARAM_LABEL,
+                             .card = cards::REPCAH_CARDS.ordinal("PARAM"),
+                             .ival = v}) != 0)
+    return Next::Error;
   const int NI = v[0], NF = v[1], NNS = v[2], NREP = v[3];
   int LECAH = v[4] == 0 ? 1 : v[4], LECFI = v[5] == 0 ? 1 : v[5];
   if (!input_switch_ok(f, "LECAH", LECAH) || !input_switch_ok(f, "LECFI", LECFI))
@@ -374,8 +383,12 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (next != Next::Go) return next;
   next = open_plane_input(f, LECFI, 2, fact_unit, status);
   if (next != Next::Go) return next;
-  std::array<int, 4> opt{};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, 3, 4, opt) != 0) return Next::Error;
+  std::array<int, cards::label_keywords(OPTIONS_LABEL)> opt{};
+  if (program::read_card(f, {.code = "16I5",
+                             .label = OPTIONS_LABEL,
+                             .card = cards::REPCAH_CARDS.ordinal("OPTIONS"),
+                             .ival = opt}) != 0)
+    return Next::Error;
   // A hierarchy needs two elements; the nodes drawn exist; the requests are counted.
   if (NI < 2) {
     out_of_range(f, "NI", NI, 2, 2147483647);

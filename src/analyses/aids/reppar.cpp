@@ -8,6 +8,7 @@
 
 #include "analyses/aids/ellipse.h"
 #include "analyses/aids/planes.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
@@ -62,14 +63,22 @@ struct Sets {
 int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_unit,
            std::vector<Request>& requests) {
   std::vector<int> v(at(10) * at(std::max(NREP, 1)), 0);
-  if (NREP > 0 && program::read_card(f, "80I1", REPRES_LABEL, 4, 10 * NREP, v) != 0) return 1;
+  if (NREP > 0 && program::read_card(f, {.code = "80I1",
+                                         .label = REPRES_LABEL,
+                                         .card = cards::REPPAR_CARDS.ordinal("REPRES"),
+                                         .nival = 10 * NREP,
+                                         .ival = v}) != 0)
+    return 1;
   for (int r = 0; r < NREP; ++r) {
     const int* g = v.data() + at(10) * at(r);
     requests.push_back({g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8]});
   }
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", LISTE_LABEL, 5, 1, {}, 0, {},
-                         std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = cards::REPPAR_CARDS.ordinal("LISTE"),
+                             .nnames = 0,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return 1;
   s.id.assign(at(s.NT), std::string(4, ' '));
   s.p.assign(at(s.NT), 0.0);
@@ -283,11 +292,14 @@ void GRAPAR(RunState& rs, const Frame& f, const Sets& s, const std::vector<Reque
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
-  if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
-                         std::span<char>(f.title.data(), f.title.size())) != 0)
+  if (program::read_title(f) != Next::Go)
     return Next::Error;
-  int v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 8, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(f, {.code = "16I5",
+                             .label = PARAM_LABEL,
+                             .card = cards::REPPAR_CARDS.ordinal("PARAM"),
+                             .ival = v}) != 0)
+    return Next::Error;
   Sets s;
   s.NI = v[0];
   s.NJ = v[1];
@@ -312,7 +324,9 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
     return Next::Error;
   }
   s.NCL.assign(at(s.NP), 0);
-  if (program::read_list_card(f, "16I5", CLASSES_LABEL, 3, s.NP, s.NCL) != 0) return Next::Error;
+  if (program::read_list_card(f, "16I5", CLASSES_LABEL, cards::REPPAR_CARDS.ordinal("CLASSES"),
+                              s.NP, s.NCL) != 0)
+    return Next::Error;
   int MAXCL = 0;
   for (int k = 0; k < s.NP; ++k) {
     if (s.NCL[at(k)] < 1) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "workfiles/short_file.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
@@ -27,7 +28,10 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 206;
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_CLASSE = 3, CARD_LISTE = 4;
+constexpr int CARD_TITRE = cards::BOULOP_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::BOULOP_CARDS.ordinal("PARAM"),
+              CARD_CLASSE = cards::BOULOP_CARDS.ordinal("CLASSE"),
+              CARD_LISTE = cards::BOULOP_CARDS.ordinal("LISTE");
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,IOPT,NITER,NMAX,LECIJ,STAF,STCO";
 constexpr std::string_view CLASSE_LABEL = "CLASSE (RAYON MAXIMUM) : RAYON";
@@ -93,8 +97,12 @@ int LECBOU(Balls& b) {
   }
   auto& formats = reader_state(f.rs).liste.FMTLEC;
   if (b.IOPT != 1) {
-    if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, b.names,
-                           std::span<char>(formats[0].data(), formats[0].size())) != 0)
+    if (program::read_card(f, {.code = "LIST",
+                               .label = LISTE_LABEL,
+                               .card = CARD_LISTE,
+                               .nnames = NJ,
+                               .names = b.names,
+                               .text = std::span<char>(formats[0].data(), formats[0].size())}) != 0)
       return 1;
     for (auto& n : b.names) n.resize(4, ' ');
   }
@@ -495,11 +503,15 @@ bool DESBOU(Balls& b) {
 Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
   Frame& f = b.f;
   std::string title(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                         std::span<char>(title.data(), title.size())) != 0)
+  if (program::read_card(f, {.code = "A80 ",
+                             .label = "TITRE :",
+                             .card = CARD_TITRE,
+                             .text = std::span<char>(title.data(), title.size())}) != 0)
     return Next::Error;
-  int v[9] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 9, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   b.NI = v[0];
   b.NJ = v[1];
   b.NFSTOC = v[2] == 0 ? v[1] : v[2];
@@ -551,8 +563,9 @@ Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
   need = Words(6) * NI + Words(4) * NMAX + (NMAX + 4) * NJ + b.NFSTOC;
   const Next n = program::check_memory(f, need, MEMOIR);
   if (n != Next::Go) return n;
-  double r[1] = {0.0};
-  if (program::read_card(f, "8F10", CLASSE_LABEL, CARD_CLASSE, 1, {}, 1, {}, {}, 1, r) != 0)
+  double r[cards::label_keywords(CLASSE_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "8F10", .label = CLASSE_LABEL, .card = CARD_CLASSE, .rval = r}) != 0)
     return Next::Error;
   b.RAYON = r[0];
   // A radius of 0 or below never grows by doubling: the construction would not end.

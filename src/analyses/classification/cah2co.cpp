@@ -302,7 +302,6 @@ void CAH2CO(RunState& rs, int& MEMOIR, int& status) {
   prog.banner = {" CLASSIFICATION ASCENDANTE HIERARCHIQUE (CAH2CO)",
                  " METHODE DES VOISINS REDUCTIBLES"};
   prog.param_label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,IOPT,NPLACE,LECIJ,STCAH";
-  prog.extra_keywords = 1;
   prog.scratch = true;
   prog.defaults = [](Frame& f, CahParams& p) { return place_default(f, p.extra[0], p.NI); };
   prog.need = [](const CahParams& p) {

@@ -133,7 +133,6 @@ void CAH2IN(RunState& rs, int& MEMOIR, int& status) {
   prog.banner = {" CLASSIFICATION ASCENDANTE HIERARCHIQUE UTILISANT",
                  " LE CRITERE DE L'INFORMATION (CAH2IN)"};
   prog.param_label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NPLACE,LECIJ,STCAH";
-  prog.extra_keywords = 1;
   prog.scratch = true;
   prog.reader = LECINF;
   prog.defaults = [](Frame& f, CahParams& p) { return place_default(f, p.extra[0], p.NI); };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analyses/classification/cah2co.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
@@ -23,7 +24,11 @@ constexpr int PROGRAM_CODE = 213;
 constexpr int CRITERIA = 10;
 // Output ordinals of the unit model: one hierarchy file per criterion on ordinals 1 ... 5.
 constexpr int OUTPUT_ORDINALS = 5;
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_AGREGATION = 4, CARD_VAR = 5;
+constexpr int CARD_TITRE = cards::CAHDIS_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::CAHDIS_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::CAHDIS_CARDS.ordinal("OPTIONS"),
+              CARD_AGREGATION = cards::CAHDIS_CARDS.ordinal("AGREGATION"),
+              CARD_VAR = cards::CAHDIS_CARDS.ordinal("VAR");
 
 struct Params {
   int NI = 0, IPOND = 0, ICAR = 0, LECDIS = 0, STCAH = 0;
@@ -48,14 +53,13 @@ void read_error(const Frame& f, std::string_view what, int unit) {
 }
 
 Next read_cards(Frame& f, Params& p, int& status) {
-  std::string text(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                         std::span<char>(text.data(), text.size())) != 0)
+  if (program::read_title(f) != Next::Go)
     return Next::Error;
-  f.title = text;
   int v[5] = {0, 0, 0, 0, 0};
-  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,IPOND,ICAR,LECDIS,STCAH",
-                         CARD_PARAM, 5, v) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = "PARAM (PARAMETRES GENERAUX) : NI,IPOND,ICAR,LECDIS,STCAH",
+                             .card = CARD_PARAM,
+                             .ival = v}) != 0)
     return Next::Error;
   p.NI = v[0];
   p.IPOND = v[1];
@@ -79,8 +83,10 @@ Next read_cards(Frame& f, Params& p, int& status) {
     if (status != 0) return Next::Return;
   }
   int o[5] = {0, 0, 0, 0, 0};
-  if (program::read_card(f, "16I5", "OPTIONS : DIST,ULTRA,HISTO,DESCRI,ARBRE", CARD_OPTIONS, 5,
-                         o) != 0)
+  if (program::read_card(f, {.code = "16I5",
+                             .label = "OPTIONS : DIST,ULTRA,HISTO,DESCRI,ARBRE",
+                             .card = CARD_OPTIONS,
+                             .ival = o}) != 0)
     return Next::Error;
   p.DIST = o[0];
   p.ULTRA = o[1];
@@ -119,8 +125,11 @@ Next read_cards(Frame& f, Params& p, int& status) {
 bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scratch,
             std::vector<double>& D, std::vector<double>& m, int& T) {
   names.assign(at(p.NI), std::string(4, ' '));
-  if (program::read_card(f, "20A4", "VAR (NOMS DES NI ELEMENTS) :", CARD_VAR, 1, {}, p.NI, names) !=
-      0)
+  if (program::read_card(f, {.code = "20A4",
+                             .label = "VAR (NOMS DES NI ELEMENTS) :",
+                             .card = CARD_VAR,
+                             .nnames = p.NI,
+                             .names = names}) != 0)
     return false;
   for (auto& n : names) n.resize(4, ' ');
   const int NI = p.NI;

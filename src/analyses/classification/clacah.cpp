@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
 #include "listing/listing_util.h"
@@ -23,7 +24,10 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 305;
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_CLASSES = 3, CARD_LISTE = 4;
+constexpr int CARD_TITRE = cards::CLACAH_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::CLACAH_CARDS.ordinal("PARAM"),
+              CARD_CLASSES = cards::CLACAH_CARDS.ordinal("CLASSES"),
+              CARD_LISTE = cards::CLACAH_CARDS.ordinal("LISTE");
 constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NP,LECAH,LECNI,STAF1";
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES IDENTIFICATEURS - A) :";
@@ -33,9 +37,12 @@ constexpr int MAX_PARTITIONS = 10;
 int LECARB(Frame& f, Hierarchy& t, std::vector<std::string>& ids, int tree_unit, int ident_unit) {
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::string unused(4, ' ');
-  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, 0,
-                         std::span<std::string>(&unused, 1),
-                         std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = CARD_LISTE,
+                             .nnames = 0,
+                             .names = std::span<std::string>(&unused, 1),
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return 1;
   if (!read_stored_hierarchy(f, tree_unit, t, MessageStyle::Clacah, true)) return 1;
   ids.assign(at(t.NI), std::string(4, ' '));
@@ -99,11 +106,15 @@ bool ECRPAR(Frame& f, const std::vector<int>& NC, const std::vector<int>& part,
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   std::string title(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                         std::span<char>(title.data(), title.size())) != 0)
+  if (program::read_card(f, {.code = "A80 ",
+                             .label = "TITRE :",
+                             .card = CARD_TITRE,
+                             .text = std::span<char>(title.data(), title.size())}) != 0)
     return Next::Error;
-  int v[5] = {0, 0, 0, 0, 0};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 5, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   const int NI = v[0];
   int NP = v[1], LECAH = v[2], LECNI = v[3], STAF1 = v[4];
   if (NI < 2) {

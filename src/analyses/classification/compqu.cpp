@@ -10,6 +10,7 @@
 
 #include "analyses/classification/cah2co.h"
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
@@ -33,7 +34,10 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 317;
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4, CARD_LISTE_SUP = 5;
+constexpr int CARD_PARAM = cards::COMPQU_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::COMPQU_CARDS.ordinal("OPTIONS"),
+              CARD_LISTE = cards::COMPQU_CARDS.ordinal("LISTE"),
+              CARD_LISTE_SUP = cards::COMPQU_CARDS.ordinal("LISTE_SUP");
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI1,NJ,NI2,NNS,IOPT,LECAH,LECI1,LECI2";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IFORS,ITAB,ISUP,ICLA";
@@ -134,15 +138,23 @@ int LECDIC(Frame& f, Rows& s) {
       s.names[at(j)] = n;
     }
   } else {
-    if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, s.names,
-                           std::span<char>(formats[0].data(), formats[0].size())) != 0)
+    if (program::read_card(f, {.code = "LIST",
+                               .label = LISTE_LABEL,
+                               .card = CARD_LISTE,
+                               .nnames = NJ,
+                               .names = s.names,
+                               .text = std::span<char>(formats[0].data(), formats[0].size())}) != 0)
       return 1;
     for (auto& n : s.names) n.resize(4, ' ');
     formats[1] = formats[0];
     if (s.IFORS != 0) {
       std::vector<std::string> unused(1, std::string(4, ' '));
-      if (program::read_card(f, "LIST", LISTE_SUP_LABEL, CARD_LISTE_SUP, 1, {}, 1, unused,
-                             std::span<char>(formats[1].data(), formats[1].size())) != 0)
+      if (program::read_card(f, {.code = "LIST",
+                                 .label = LISTE_SUP_LABEL,
+                                 .card = CARD_LISTE_SUP,
+                                 .names = unused,
+                                 .text = std::span<char>(formats[1].data(), formats[1].size())}) !=
+          0)
         return 1;
     }
   }
@@ -544,8 +556,10 @@ void AFFSUP(Frame& f, Rows& s, int scratch) {
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 8, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   Rows s;
   s.NI = v[0];
   s.NJ = v[1];
@@ -570,8 +584,10 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   Next next =
       open_tree_inputs(f, LECAH, LECI1, LECI2, s.tree_unit, s.base_unit, s.sup_unit, status);
   if (next != Next::Go) return next;
-  int o[4] = {0, 0, 0, 0};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 4, o) != 0) return Next::Error;
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
+    return Next::Error;
   s.IFORS = o[0];
   s.ITAB = o[1];
   s.ISUP = o[2];

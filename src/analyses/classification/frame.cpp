@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "cards/program_cards.h"
 #include "workfiles/short_file.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
@@ -23,10 +24,10 @@ namespace classification {
 
 namespace {
 
-constexpr std::string_view TITLE_LABEL = "TITRE :";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI,ARBRE";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
+constexpr int CARD_PARAM = cards::CAH_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::CAH_CARDS.ordinal("OPTIONS"),
+              CARD_LISTE = cards::CAH_CARDS.ordinal("LISTE");
 
 using listing::at;
 
@@ -59,8 +60,12 @@ int read_liste(Frame& f, const CahParams& p, Cloud& c, int code) {
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   const int saved = f.noprg;
   f.noprg = code;
-  const int ierr = program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, c.names,
-                                      std::span<char>(fmt.data(), fmt.size()));
+  const int ierr = program::read_card(f, {.code = "LIST",
+                                          .label = LISTE_LABEL,
+                                          .card = CARD_LISTE,
+                                          .nnames = p.NJ,
+                                          .names = c.names,
+                                          .text = std::span<char>(fmt.data(), fmt.size())});
   f.noprg = saved;
   for (auto& n : c.names) n.resize(4, ' ');
   return ierr == 0 ? 0 : 1;
@@ -354,24 +359,26 @@ int LECMES(Frame& f, const CahParams& p, Cloud& c) {
 namespace {
 
 Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int& pcah_unit) {
-  std::string text(80, ' ');
-  if (program::read_card(f, "A80 ", TITLE_LABEL, CARD_TITRE, 1, {}, 1, {},
-                         std::span<char>(text.data(), text.size())) != 0)
-    return Next::Error;
-  f.title = text;
+  if (program::read_title(f) != Next::Go) return Next::Error;
   // A program with its own reader has no NFSTOC and IOPT on its card; some have IOPT alone.
   const int kind = prog.reader ? 0 : prog.nfstoc ? 2 : 1;
-  const int n = 4 + kind + prog.extra_keywords;
-  std::vector<int> v(at(n), 0);
-  if (program::read_card(f, "16I5", prog.param_label, CARD_PARAM, n, v) != 0) return Next::Error;
+  // The label's keywords: NI, NJ, those of the kind, the program's own, LECIJ and STCAH.
+  const int extra = std::max(prog.param_label.keywords() - 4 - kind, 0);
+  std::vector<int> v(at(4 + kind + extra), 0);
+  if (program::read_card(f, {.code = "16I5",
+                             .label = prog.param_label,
+                             .card = CARD_PARAM,
+                             .nival = static_cast<int>(v.size()),
+                             .ival = v}) != 0)
+    return Next::Error;
   p.NI = v[0];
   p.NJ = v[1];
   p.NFSTOC = kind == 2 ? v[2] : 0;
   p.IOPT = kind ? v[at(kind + 1)] : 2;
   p.liste_code = prog.liste_code;
-  p.extra.assign(v.begin() + 2 + kind, v.begin() + 2 + kind + prog.extra_keywords);
-  p.LECIJ = v[at(2 + kind + prog.extra_keywords)];
-  p.STCAH = v[at(3 + kind + prog.extra_keywords)];
+  p.extra.assign(v.begin() + 2 + kind, v.begin() + 2 + kind + extra);
+  p.LECIJ = v[at(2 + kind + extra)];
+  p.STCAH = v[at(3 + kind + extra)];
   if (p.NFSTOC == 0) p.NFSTOC = p.NJ;
   // The count of factors the records hold, given or implied by NJ: a file of fewer is
   // named with both counts.
@@ -409,10 +416,14 @@ Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int
 }
 
 Next read_options(Frame& f, const CahProgram& prog, CahOptions& o) {
-  const int n = 3 + prog.extra_options;
-  std::vector<int> v(at(n), 0);
-  const std::string_view label = prog.options_label.empty() ? OPTIONS_LABEL : prog.options_label;
-  if (program::read_card(f, "16I5", label, CARD_OPTIONS, n, v) != 0) return Next::Error;
+  // HISTO, DESCRI, ARBRE, then the program's own keywords.
+  std::vector<int> v(at(std::max(prog.options_label.keywords(), 3)), 0);
+  if (program::read_card(f, {.code = "16I5",
+                             .label = prog.options_label,
+                             .card = CARD_OPTIONS,
+                             .nival = static_cast<int>(v.size()),
+                             .ival = v}) != 0)
+    return Next::Error;
   o.HISTO = v[0];
   o.DESCRI = v[1];
   o.ARBRE = v[2];

@@ -68,8 +68,8 @@ struct CahProgram {
   bool draws_tree(int ARBRE) const { return tree == TreeOption::One ? ARBRE == 1 : ARBRE != 0; }
   int code = 0;                          // program code on every card
   std::vector<std::string_view> banner;  // lines after the system's line and a blank
-  std::string_view param_label;          // the PARAM label
-  int extra_keywords = 0;                // keywords between IOPT and LECIJ
+  // The PARAM label: the program's own keywords stand between IOPT and LECIJ.
+  program::CardLabel param_label;
   // The work-array need, in words, from the parameters.
   std::function<Words(const CahParams&)> need;
   // The program's own defaults and checks of its keywords; false after the message.
@@ -82,9 +82,8 @@ struct CahProgram {
   bool nfstoc = true;
   // The LISTE card is read under this code (204 for the classifications of a table).
   int liste_code = 204;
-  // The OPTIONS label when the program has keywords of its own after ARBRE, and their count.
-  std::string_view options_label;
-  int extra_options = 0;
+  // The OPTIONS label, with the program's own keywords after ARBRE.
+  program::CardLabel options_label = "OPTIONS : HISTO,DESCRI,ARBRE";
   // A program of contingency tables alone: its PARAM card has no NFSTOC and IOPT, and it
   // reads its table with its own reader (0, or 1 after the message).
   std::function<int(Frame&, const CahParams&, Cloud&)> reader;

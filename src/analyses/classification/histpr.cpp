@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "workfiles/short_file.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
@@ -268,11 +269,14 @@ void HPRPRO(const Frame& f, const Projected& d, int NNS) {
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
-  if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
-                         std::span<char>(f.title.data(), f.title.size())) != 0)
+  if (program::read_title(f) != Next::Go)
     return Next::Error;
-  int v[7] = {0, 0, 0, 0, 0, 0, 0};
-  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 7, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(f, {.code = "16I5",
+                             .label = PARAM_LABEL,
+                             .card = cards::HISTPR_CARDS.ordinal("PARAM"),
+                             .ival = v}) != 0)
+    return Next::Error;
   Projected d;
   d.NI = v[0];
   d.NJ = v[1];
@@ -284,8 +288,11 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (next != Next::Go) return next;
   if (IOPT != 1) {
     std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-    if (program::read_card(f, "LIST", LISTE_LABEL, 3, 1, {}, 0, {},
-                           std::span<char>(fmt.data(), fmt.size())) != 0)
+    if (program::read_card(f, {.code = "LIST",
+                               .label = LISTE_LABEL,
+                               .card = cards::HISTPR_CARDS.ordinal("LISTE"),
+                               .nnames = 0,
+                               .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
       return Next::Error;
   }
   if (d.NI < 2) {

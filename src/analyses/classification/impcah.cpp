@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
 #include "listing/listing_util.h"
@@ -19,7 +20,10 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 304;
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
+constexpr int CARD_TITRE = cards::IMPCAH_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::IMPCAH_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::IMPCAH_CARDS.ordinal("OPTIONS"),
+              CARD_LISTE = cards::IMPCAH_CARDS.ordinal("LISTE");
 constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NCL,NCAR,LECAH,LECNI";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI";
 constexpr std::string_view LISTE_LABEL =
@@ -38,9 +42,12 @@ struct Stored {
 int IMPLEC(Frame& f, Stored& s, int tree_unit, int ident_unit) {
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::string unused(4, ' ');
-  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, s.NCAR >= 1 ? 1 : 0,
-                         std::span<std::string>(&unused, 1),
-                         std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = CARD_LISTE,
+                             .nnames = s.NCAR >= 1 ? 1 : 0,
+                             .names = std::span<std::string>(&unused, 1),
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return 1;
   if (!read_stored_hierarchy(f, tree_unit, s.t, MessageStyle::Impcah, true)) return 1;
   const int NI = s.t.NI;
@@ -160,11 +167,15 @@ void IMPCON(Frame& f, const Stored& s, const SubTree& sub) {
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   std::string title(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                         std::span<char>(title.data(), title.size())) != 0)
+  if (program::read_card(f, {.code = "A80 ",
+                             .label = "TITRE :",
+                             .card = CARD_TITRE,
+                             .text = std::span<char>(title.data(), title.size())}) != 0)
     return Next::Error;
-  int v[5] = {0, 0, 0, 0, 0};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 5, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   Stored s;
   const int NI = v[0];
   int NCL = v[1], LECAH = v[3], LECNI = v[4];
@@ -176,8 +187,10 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   int tree_unit = 0, ident_unit = 0;
   Next next = open_hierarchy_inputs(f, LECAH, LECNI, tree_unit, ident_unit, status);
   if (next != Next::Go) return next;
-  int o[2] = {0, 0};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 2, o) != 0) return Next::Error;
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
+    return Next::Error;
   const int HISTO = o[0], DESCRI = o[1];
   const int NCARW = std::min(s.NCAR, f.rs.unites.LARGIM == 80 ? 64 : 120);
   s.NW = std::max((NCARW - 1) / 4 + 1, 3);

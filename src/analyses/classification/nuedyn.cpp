@@ -10,6 +10,7 @@
 
 #include "analyses/classification/nuedyn_run.h"
 #include "cards/liste_state.h"
+#include "cards/program_cards.h"
 #include "cards/reader_state.h"
 #include "opener/defuni.h"
 #include "monitor/progstart.h"
@@ -67,8 +68,12 @@ namespace nuedyn {
 namespace {
 
 constexpr int PROGRAM_CODE = 205;
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_NOYAUX = 4, CARD_LISTE = 5,
-              CARD_LISTE_ETALONS = 6;
+constexpr int CARD_TITRE = cards::NUEDYN_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::NUEDYN_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::NUEDYN_CARDS.ordinal("OPTIONS"),
+              CARD_NOYAUX = cards::NUEDYN_CARDS.ordinal("NOYAUX"),
+              CARD_LISTE = cards::NUEDYN_CARDS.ordinal("LISTE"),
+              CARD_LISTE_ETALONS = cards::NUEDYN_CARDS.ordinal("LISTE_ETALONS");
 constexpr std::string_view PARAM_LABEL =
     "PARAM : NI,NJ,NFSTOC,IOPT,NCL,NFORT,IPOND,LECIJ,LECNO,STAF";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : NTIR,NETAL,NITER,IOUT,ISORT,HASARD";
@@ -177,12 +182,20 @@ int read_tables(Run& r) {
   } else {
     std::vector<std::string> names(at(NJ), std::string(4, ' '));
     auto& formats = reader_state(f.rs).liste.FMTLEC;
-    if (program::read_card(f, "LIST", LISTE_DATA, CARD_LISTE, 1, {}, NJ, names,
-                           std::span<char>(formats[0].data(), formats[0].size())) != 0)
+    if (program::read_card(f, {.code = "LIST",
+                               .label = LISTE_DATA,
+                               .card = CARD_LISTE,
+                               .nnames = NJ,
+                               .names = names,
+                               .text = std::span<char>(formats[0].data(), formats[0].size())}) != 0)
       return 1;
     if (r.NTIR == 0 &&
-        program::read_card(f, "LIST", LISTE_STANDARDS, CARD_LISTE_ETALONS, 1, {}, NJ, names,
-                           std::span<char>(formats[1].data(), formats[1].size())) != 0)
+        program::read_card(f, {.code = "LIST",
+                               .label = LISTE_STANDARDS,
+                               .card = CARD_LISTE_ETALONS,
+                               .nnames = NJ,
+                               .names = names,
+                               .text = std::span<char>(formats[1].data(), formats[1].size())}) != 0)
       return 1;
     tables();
     auto get = [&](int i, int unit, std::string& fmt) {
@@ -337,11 +350,15 @@ Next open_units(Run& r, int& status) {
 Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   Frame& f = r.f;
   std::string title(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                         std::span<char>(title.data(), title.size())) != 0)
+  if (program::read_card(f, {.code = "A80 ",
+                             .label = "TITRE :",
+                             .card = CARD_TITRE,
+                             .text = std::span<char>(title.data(), title.size())}) != 0)
     return Next::Error;
-  int v[10] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   r.NI = v[0];
   r.NJ = v[1];
   r.NFSTOC = v[2];
@@ -369,8 +386,10 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   if (r.LECNO < -1 || r.LECNO > 3) return refuse(f, "LECNO", r.LECNO);
   Next n = open_units(r, status);
   if (n != Next::Go) return n;
-  int o[6] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0) return Next::Error;
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
+    return Next::Error;
   r.NTIR = o[0];
   r.NETAL = o[1];
   r.NITER = o[2];

@@ -238,12 +238,10 @@ void SIMCAH(RunState& rs, int& MEMOIR, int& status) {
   prog.banner = {" SIMULATIONS DE CLASSIFICATIONS POUR L'ETUDE DE L'INDICE DE NIVEAU (SIMCAH)"};
   prog.param_label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,IOPT,NPLACE,NSIM,LECIJ,STCAH";
   prog.nfstoc = false;
-  prog.extra_keywords = 2;  // NPLACE, NSIM
   prog.scratch = true;
   prog.third_scratch = &sim.row_file;
   prog.liste_code = 318;
   prog.options_label = "OPTIONS : HISTO,DESCRI,ARBRE,HASARD";
-  prog.extra_options = 1;
   prog.defaults = [](Frame& f, CahParams& p) {
     int& NPLACE = p.extra[0];
     int& NSIM = p.extra[1];

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
@@ -26,7 +27,10 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 306;
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4, CARD_LISTE_SUP = 5;
+constexpr int CARD_PARAM = cards::SUPCAH_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::SUPCAH_CARDS.ordinal("OPTIONS"),
+              CARD_LISTE = cards::SUPCAH_CARDS.ordinal("LISTE"),
+              CARD_LISTE_SUP = cards::SUPCAH_CARDS.ordinal("LISTE_SUP");
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI1,NI2,NJ,IOPT,LECAH,LECI1,LECI2";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IFORS,HISTO,ARBRE,NCL,DESCRI";
@@ -86,15 +90,24 @@ int SUPLEC(Frame& f, Sup& s, int IFORS, int tree_unit) {
   if (s.IOPT != 1) {
     std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
     s.names.assign(at(s.NJ), std::string(4, ' '));
-    if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, s.NJ, s.names,
-                           std::span<char>(fmt.data(), fmt.size())) != 0)
+    if (program::read_card(f, {.code = "LIST",
+                               .label = LISTE_LABEL,
+                               .card = CARD_LISTE,
+                               .nnames = s.NJ,
+                               .names = s.names,
+                               .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
       return 1;
     for (auto& n : s.names) n.resize(4, ' ');
     std::copy_n(fmt.begin(), SUP_FORMAT_LENGTH, s.sup_format.begin());
     if (IFORS != 0) {
       std::vector<std::string> unused(at(s.NJ), std::string(4, ' '));
-      if (program::read_card(f, "LIST", LISTE_SUP_LABEL, CARD_LISTE_SUP, 1, {}, s.NJ, unused,
-                             std::span<char>(s.sup_format.data(), s.sup_format.size())) != 0)
+      if (program::read_card(
+              f, {.code = "LIST",
+                  .label = LISTE_SUP_LABEL,
+                  .card = CARD_LISTE_SUP,
+                  .nnames = s.NJ,
+                  .names = unused,
+                  .text = std::span<char>(s.sup_format.data(), s.sup_format.size())}) != 0)
         return 1;
     }
   }
@@ -404,8 +417,10 @@ void SUPCLA(const Frame& f, const Sup& s, int NCL) {
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[7] = {0, 0, 0, 0, 0, 0, 0};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   Sup s;
   s.NI1 = v[0];
   s.NI2 = v[1];
@@ -439,8 +454,10 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   Next next =
       open_tree_inputs(f, LECAH, LECI1, LECI2, tree_unit, s.active_unit, s.sup_unit, status);
   if (next != Next::Go) return next;
-  int o[5] = {0, 0, 0, 0, 0};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 5, o) != 0) return Next::Error;
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
+    return Next::Error;
   const int IFORS = o[0], HISTO = o[1], ARBRE = o[2], DESCRI = o[4];
   int NCL = o[3];
   if (IFORS != 0 && IFORS != 1) {

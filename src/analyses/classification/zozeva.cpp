@@ -2,6 +2,7 @@
 // node's class on the variable's whole range, and the means, variances and correlations
 // within the class.
 #include "analyses/classification/zozeva.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,11 +64,12 @@ bool LECHIS(Zozeva& z) {
   Frame& f = z.f;
   const int NN = 2 * z.NI - 1;
   z.nodes.assign(static_cast<size_t>(z.NOEUD), 0);
-  if (program::read_list_card(f, "16I5", NOEUDS_LABEL, 3, z.NOEUD, z.nodes, [&f](int given) {
-        std::string l = " LA CARTE NOEUDS DONNE PLUS DE NOEUD NUMEROS :";
-        put_i(l, given, 6);
-        refuse(f, l);
-      }) != 0)
+  if (program::read_list_card(f, "16I5", NOEUDS_LABEL, cards::ZOZEVA_CARDS.ordinal("NOEUDS"),
+                              z.NOEUD, z.nodes, [&f](int given) {
+                                std::string l = " LA CARTE NOEUDS DONNE PLUS DE NOEUD NUMEROS :";
+                                put_i(l, given, 6);
+                                refuse(f, l);
+                              }) != 0)
     return false;
   for (int n : z.nodes) {
     if (n < 1 || n > NN) {
@@ -79,8 +81,12 @@ bool LECHIS(Zozeva& z) {
   }
   z.names.assign(static_cast<size_t>(z.NJ), std::string(4, ' '));
   std::string fmt(800, ' ');
-  if (program::read_card(f, "LIST", LISTE_LABEL, 4, 1, {}, z.NJ, z.names,
-                         std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = cards::ZOZEVA_CARDS.ordinal("LISTE"),
+                             .nnames = z.NJ,
+                             .names = z.names,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return false;
   z.t.reset(z.NI);
   if (!read_stored_hierarchy(f, z.unit_AH, z.t, MessageStyle::Zozeva)) return false;
@@ -217,13 +223,14 @@ Next run(Zozeva& z, int& MEMOIR, int& status, Words& need) {
   Frame& f = z.f;
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   program_banner(f, {" DUZERIRAMMES ET CORRELATIONS DANS LES CLASSES D'UNE HIERARCHIE (ZOZEVA)"});
-  std::string text(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", 1, 1, {}, 1, {},
-                         std::span<char>(text.data(), text.size())) != 0)
+  if (program::read_title(f) != Next::Go)
     return Next::Error;
-  f.title = text;
-  std::vector<int> p(7, 0);
-  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 7, p) != 0) return Next::Error;
+  std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
+  if (program::read_card(f, {.code = "16I5",
+                             .label = PARAM_LABEL,
+                             .card = cards::ZOZEVA_CARDS.ordinal("PARAM"),
+                             .ival = p}) != 0)
+    return Next::Error;
   z.NI = p[0];
   z.NJ = p[1];
   z.NOEUD = p[2];

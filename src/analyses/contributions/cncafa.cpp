@@ -308,7 +308,7 @@ void titles(const HierarchyRun& h, ClassMode mode) {
 Next run(Cncafa& a, int& MEMOIR, int& status, Words& need) {
   HierarchyRun& h = a.h;
   Frame& f = h.f;
-  std::vector<int> p(7, 0);
+  std::vector<int> p;
   if (!start_program(f,
                      {" CONTRIBUTIONS MUTUELLES ENTRE CLASSES D'UNE HIERARCHIE ",
                       " ET FACTEURS D'UNE ANALYSE FACTORIELLE (CNCAFA)"},

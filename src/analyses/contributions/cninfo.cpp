@@ -4,6 +4,7 @@
 // (row, column) to the information shared by rows and columns, to the information of each
 // element's and each class's profile, and to the information lost at each node.
 #include "analyses/contributions/cninfo.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <array>
@@ -37,7 +38,7 @@ constexpr int PROGRAM_CODE = 319;
 constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NNS,LECAH,LECIJ";
 constexpr std::string_view OPTIONS_LABEL =
     "OPTIONS : ICAH,IDON,FRAI,FRACL,NEGUEN,PROFI,PROFCL,CONTI,CONTCL,ECART";
-constexpr int CARD_OPTIONS = 3;
+constexpr int CARD_OPTIONS = cards::CNINFO_CARDS.ordinal("OPTIONS");
 
 // A cell or profile value at or below this is taken as 0 (0 log 0 = 0).
 constexpr double EPSILON = 1e-20;
@@ -426,8 +427,8 @@ void refuse_row(const Frame& f, int i, const std::string& id, std::string_view w
 // CNILEC: the LISTE card, the hierarchy and the table of counts.
 bool CNILEC(Cninfo& c) {
   Frame& f = c.f;
-  if (!read_names_and_hierarchy(f, c.NJ, c.names, c.NI, c.hierarchy_unit, c.t,
-                                classification::MessageStyle::Clacah))
+  if (!read_names_and_hierarchy(f, cards::CNINFO_CARDS.ordinal("LISTE"), c.NJ, c.names, c.NI,
+                                c.hierarchy_unit, c.t, classification::MessageStyle::Clacah))
     return false;
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   c.ids.assign(at(c.NI) + 1, std::string(4, ' '));
@@ -466,7 +467,7 @@ bool CNILEC(Cninfo& c) {
 
 Next run(Cninfo& c, int& MEMOIR, int& status, Words& need) {
   Frame& f = c.f;
-  std::vector<int> p(5, 0);
+  std::vector<int> p;
   if (!start_program(
           f, {" CALCUL DES CONTRIBUTIONS PAR CLASSE SELON LES CRITERES DE L'ENTROPIE (CNINFO)"},
           PARAM_LABEL, p))
@@ -480,7 +481,8 @@ Next run(Cninfo& c, int& MEMOIR, int& status, Words& need) {
   Next next = classification::open_two_inputs(f, c.LECAH, "LECIJ", c.LECIJ, 2, c.hierarchy_unit,
                                               c.data_unit, status);
   if (next != Next::Go) return next;
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 10, c.OPT) != 0)
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = c.OPT}) != 0)
     return Next::Error;
   need = cninfo_need(c.NI, c.NJ);
   next = program::check_memory(f, need, MEMOIR);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "analyses/contributions/partition_programs.h"
-#include "cards/reader_state.h"
 #include "listing/listing_util.h"
 #include "workfiles/short_file.h"
 #include "workfiles/tables.h"
@@ -28,14 +27,13 @@ using listing::at;
 // the sign of a mean is of no account once the variables are centred.
 bool PCPDON(PartitionRun& r) {
   program::Frame& f = r.f;
-  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::vector<double> row(at(r.NJ));
   const double p = 1.0 / r.NI;
   r.T = 0.0;
   for (int i = 1; i <= r.NI; ++i) {
     std::string id(4, ' ');
     int iend = 0;
-    TABLAF(f.rs, id, row, r.NJ, r.data_unit, std::span<char>(fmt.data(), 800), iend);
+    TABLAF(f.rs, id, row, r.NJ, r.data_unit, data_row_format(f), iend);
     if (iend != 0) {
       short_data_message(f, i - 1, r.data_unit);
       return false;

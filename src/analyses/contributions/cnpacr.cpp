@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "analyses/contributions/partition_programs.h"
-#include "cards/reader_state.h"
 #include "listing/listing_util.h"
 #include "workfiles/short_file.h"
 #include "workfiles/tables.h"
@@ -26,7 +25,6 @@ using listing::at;
 // ends the program.
 bool PCRDON(PartitionRun& r) {
   program::Frame& f = r.f;
-  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   std::vector<double> row(at(r.NJ));
   r.T = 0.0;
   int record = 0;
@@ -36,7 +34,7 @@ bool PCRDON(PartitionRun& r) {
     double total = 0.0;
     do {
       int iend = 0;
-      TABLAF(f.rs, id, row, r.NJ, r.data_unit, std::span<char>(fmt.data(), 800), iend);
+      TABLAF(f.rs, id, row, r.NJ, r.data_unit, data_row_format(f), iend);
       if (iend != 0) {
         short_data_message(f, i - 1, r.data_unit);
         return false;

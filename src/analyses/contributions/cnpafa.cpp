@@ -5,6 +5,7 @@
 // The partitions come from a table of class numbers (OPT 1) or from a stored hierarchy cut
 // at the numbers of classes of the CLASSES card (OPT 2).
 #include "analyses/contributions/cnpafa.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <span>
@@ -44,7 +45,11 @@ constexpr std::string_view PARAM_LABEL =
 constexpr std::string_view OPTION_LABEL = "OPTION : IOUT";
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES PARTITIONS - A,I) :";
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTION = 3, CARD_CLASSES = 4, CARD_LISTE = 5;
+constexpr int CARD_TITRE = cards::CNPAFA_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::CNPAFA_CARDS.ordinal("PARAM"),
+              CARD_OPTION = cards::CNPAFA_CARDS.ordinal("OPTION"),
+              CARD_CLASSES = cards::CNPAFA_CARDS.ordinal("CLASSES"),
+              CARD_LISTE = cards::CNPAFA_CARDS.ordinal("LISTE");
 
 using listing::at;
 long long thousandths(double x) { return half_up(1000.0 * x); }
@@ -178,7 +183,11 @@ bool PFATAB(Cnpafa& a) {
   Frame& f = a.f;
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   const std::span<char> text(fmt.data(), fmt.size());
-  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, 0, {}, text) != 0) return false;
+  if (program::read_card(
+          f,
+          {.code = "LIST", .label = LISTE_LABEL, .card = CARD_LISTE, .nnames = 0, .text = text}) !=
+      0)
+    return false;
   if (!read_partition_rows(f, a.part_unit, text, a.in, {" PARTITION", {"", " ARRET DU PROGRAMME"}}))
     return false;
   if (!read_factors(a)) return false;
@@ -313,13 +322,12 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   f.line(" CONTRIBUTIONS MUTUELLES ENTRE LES CLASSES D'UNE PARTITION");
   f.line(" ET LES FACTEURS D'UNE ANALYSE FACTORIELLE (CNPAFA)");
   f.line("");
-  std::string text(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                         std::span<char>(text.data(), text.size())) != 0)
+  if (program::read_title(f) != Next::Go)
     return Next::Error;
-  f.title = text;
-  std::vector<int> p(7, 0);
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
+  std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
+    return Next::Error;
   a.NI = p[0];
   a.NF = p[1];
   a.NFSTOC = p[2] == 0 ? a.NF : p[2];
@@ -339,8 +347,10 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   if (next != Next::Go) return next;
   next = classification::open_input(f, a.LECFI, 2, a.fact_unit, status);
   if (next != Next::Go) return next;
-  std::vector<int> option(1, 0);
-  if (program::read_card(f, "16I5", OPTION_LABEL, CARD_OPTION, 1, option) != 0) return Next::Error;
+  std::vector<int> option(cards::label_keywords(OPTION_LABEL), 0);
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTION_LABEL, .card = CARD_OPTION, .ival = option}) != 0)
+    return Next::Error;
   a.IOUT = option[0];
   if ((next = check_params(a)) != Next::Go) return next;
   a.in.NI = a.NI;

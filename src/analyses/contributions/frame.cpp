@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "workfiles/short_file.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -28,7 +29,10 @@ constexpr std::string_view PARAM_LABEL =
 constexpr std::string_view CHOIX_LABEL =
     "CHOIX (DES VARIABLES A CONSERVER, 1=RETENUE, 0=IGNOREE - NJ NOMBRES) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_CHOIX = 3, CARD_LISTE = 4;
+constexpr int CARD_TITRE = cards::CNCA_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::CNCA_CARDS.ordinal("PARAM"),
+              CARD_CHOIX = cards::CNCA_CARDS.ordinal("CHOIX"),
+              CARD_LISTE = cards::CNCA_CARDS.ordinal("LISTE");
 
 using listing::at;
 
@@ -60,7 +64,7 @@ bool read_inputs(HierarchyRun& h, const HierarchyProgram& prog, bool& mismatch) 
   const bool choix = h.INER == 0 && h.NVAR != h.NJ;
   if (choix && program::read_list_card(f, "80I1", CHOIX_LABEL, CARD_CHOIX, h.NJ, flags) != 0)
     return false;
-  if (!read_names_and_hierarchy(f, h.NJ, h.names, h.NI, h.hierarchy_unit, h.t,
+  if (!read_names_and_hierarchy(f, CARD_LISTE, h.NJ, h.names, h.NI, h.hierarchy_unit, h.t,
                                 classification::MessageStyle::Zozeva))
     return false;
   h.allocate();
@@ -118,7 +122,7 @@ void partition_title(const HierarchyRun& h) {
 
 Next run(HierarchyRun& h, const HierarchyProgram& prog, int& MEMOIR, int& status, Words& need) {
   Frame& f = h.f;
-  std::vector<int> p(7, 0);
+  std::vector<int> p;
   if (!start_program(f, {" CONTRIBUTIONS AUX CLASSES D'UNE HIERARCHIE", prog.banner}, PARAM_LABEL,
                      p))
     return Next::Error;
@@ -182,24 +186,26 @@ bool check_counts(const Frame& f, int NI, std::string_view name, int n, std::str
 }
 
 bool start_program(Frame& f, const std::vector<std::string_view>& banner,
-                   std::string_view param_label, std::vector<int>& p) {
+                   program::CardLabel param_label, std::vector<int>& p) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   classification::program_banner(f, banner);
-  std::string text(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                         std::span<char>(text.data(), text.size())) != 0)
-    return false;
-  f.title = text;
-  return program::read_card(f, "16I5", param_label, CARD_PARAM, static_cast<int>(p.size()), p) == 0;
+  if (program::read_title(f) != Next::Go) return false;
+  p.assign(at(param_label.keywords()), 0);
+  return program::read_card(
+             f, {.code = "16I5", .label = param_label, .card = CARD_PARAM, .ival = p}) == 0;
 }
 
-bool read_names_and_hierarchy(Frame& f, int NJ, std::vector<std::string>& names, int NI,
-                              int hierarchy_unit, Hierarchy& t,
+bool read_names_and_hierarchy(Frame& f, int liste_card, int NJ, std::vector<std::string>& names,
+                              int NI, int hierarchy_unit, Hierarchy& t,
                               classification::MessageStyle style) {
   names.assign(at(NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NJ, names,
-                         std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = liste_card,
+                             .nnames = NJ,
+                             .names = names,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return false;
   for (auto& n : names) n.resize(4, ' ');
   t.reset(NI);

@@ -109,9 +109,10 @@ struct HierarchyProgram {
 void run_hierarchy_program(RunState& rs, int& MEMOIR, int& status, const HierarchyProgram& prog);
 
 // DEBPRG, the banner (the system's line, a blank, banner, a blank), the TITRE card, and
-// the PARAM card of the given label into p (p.size() values). false after a card error.
+// the PARAM card of the given label into p (one value per keyword of the label). false
+// after a card error.
 bool start_program(Frame& f, const std::vector<std::string_view>& banner,
-                   std::string_view param_label, std::vector<int>& p);
+                   program::CardLabel param_label, std::vector<int>& p);
 // NI below 2 or the count n (named name, of what) below 1 are refused; NNS is lowered to
 // NI - 1, and refused below 1. false after the message.
 bool check_counts(const Frame& f, int NI, std::string_view name, int n, std::string_view what,
@@ -119,10 +120,12 @@ bool check_counts(const Frame& f, int NI, std::string_view name, int n, std::str
 // The words of the work array: seventeen tables.
 Words hierarchy_need(int NI, int NJ, int NNS);
 
-// The LISTE card of the data table (its NJ column names, and the row format into the first
-// run-time format), then the stored hierarchy of NI elements. false after the message.
-bool read_names_and_hierarchy(Frame& f, int NJ, std::vector<std::string>& names, int NI,
-                              int hierarchy_unit, Hierarchy& t, classification::MessageStyle style);
+// The LISTE card of the data table, the program's card liste_card (its NJ column names, and
+// the row format into the first run-time format), then the stored hierarchy of NI elements.
+// false after the message.
+bool read_names_and_hierarchy(Frame& f, int liste_card, int NJ, std::vector<std::string>& names,
+                              int NI, int hierarchy_unit, Hierarchy& t,
+                              classification::MessageStyle style);
 // Reads the NI rows of the data table: identifiers, and values into X. false after the
 // message of a table that ends early.
 bool read_table_rows(HierarchyRun& h);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "workfiles/short_file.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -22,9 +23,10 @@ namespace {
 constexpr std::string_view CHOIX_LABEL =
     "CHOIX (DES VARIABLES A CONSERVER, 1=RETENUE, 0=IGNOREE - NJ NOMBRES) :";
 constexpr std::string_view PARTITIONS_LABEL = "LISTE (LECTURE DES PARTITIONS - A,I) :";
-constexpr int CARD_CHOIX = 5, CARD_PARTITIONS = 6, CARD_DATA = 7;
-// The data table's row format is built into the first run-time format, of which the card
-// reader is given this many characters; the partition rows' format into a text as long.
+constexpr int CARD_CHOIX = cards::CNPA_CARDS.ordinal("CHOIX"),
+              CARD_PARTITIONS = cards::CNPA_CARDS.ordinal("LISTE_PARTITIONS"),
+              CARD_DATA = cards::CNPA_CARDS.ordinal("LISTE_DONNEES");
+// The length of the programs' own format texts.
 constexpr size_t FORMAT_TEXT = 800;
 
 using listing::at;
@@ -50,17 +52,24 @@ bool select_variables(Frame& f, PartitionInput& in, std::string_view first_line)
 }
 
 // The data table's LISTE card: the NJ names and the row format into FMTLEC(1).
-bool read_data_liste(Frame& f, PartitionInput& in, std::string_view label) {
+bool read_data_liste(Frame& f, PartitionInput& in, program::CardLabel label) {
   in.names.assign(at(in.NJ), std::string(4, ' '));
-  std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", label, CARD_DATA, 1, {}, in.NJ, in.names,
-                         std::span<char>(fmt.data(), FORMAT_TEXT)) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = label,
+                             .card = CARD_DATA,
+                             .nnames = in.NJ,
+                             .names = in.names,
+                             .text = data_row_format(f)}) != 0)
     return false;
   for (auto& n : in.names) n.resize(4, ' ');
   return true;
 }
 
 }  // namespace
+
+std::span<char> data_row_format(Frame& f) {
+  return {reader_state(f.rs).liste.FMTLEC[0].data(), FORMAT_TEXT};
+}
 
 bool read_partition_rows(Frame& f, int unit, std::span<char> fmt, PartitionInput& in,
                          const BadClassLines& lines) {
@@ -134,8 +143,11 @@ bool passed_over(const Frame& f, const PartitionInput& in, int i, int record,
 bool PARTAB(Frame& f, PartitionInput& in) {
   if (!select_variables(f, in, " E RREUR DANS L'INSTRUCTION CHOIX :")) return false;
   std::string fmt(FORMAT_TEXT, ' ');
-  if (program::read_card(f, "LIST", PARTITIONS_LABEL, CARD_PARTITIONS, 1, {}, 0, {},
-                         std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = PARTITIONS_LABEL,
+                             .card = CARD_PARTITIONS,
+                             .nnames = 0,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return false;
   if (!read_data_liste(f, in, "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :")) return false;
   return read_partition_rows(f, in.unit, std::span<char>(fmt.data(), fmt.size()), in);

@@ -25,6 +25,10 @@ namespace contributions {
 
 using workfiles::Hierarchy;
 
+// The data table's row format: the first run-time format, of which the card reader builds and
+// the table reader reads this many characters (the partition rows' format is a text as long).
+std::span<char> data_row_format(program::Frame& f);
+
 // What the two input routines are given and what they fill.
 struct PartitionInput {
   int NI = 0, NJ = 0, NP = 0;

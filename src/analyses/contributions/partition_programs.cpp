@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analyses/classification/frame.h"
+#include "cards/program_cards.h"
 #include "listing/listing_util.h"
 #include "workfiles/short_file.h"
 #include "opener/defuni.h"
@@ -29,7 +30,10 @@ constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NVAR,NP,OPT,LECLA,LECIJ";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IOUT,DIPOLES";
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_CLASSES = 4;
+constexpr int CARD_TITRE = cards::CNPA_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::CNPA_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::CNPA_CARDS.ordinal("OPTIONS"),
+              CARD_CLASSES = cards::CNPA_CARDS.ordinal("CLASSES");
 constexpr int MAX_PARTITIONS = 100;
 // An inertia at or below this is too small to divide by.
 constexpr double SMALL = 1e-6;
@@ -99,13 +103,12 @@ Next run(PartitionRun& r, const PartitionProgram& prog, int& MEMOIR, int& status
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   for (auto l : prog.banner) f.line(l);
   f.line("");
-  std::string text(80, ' ');
-  if (program::read_card(f, "A80 ", "TITRE :", CARD_TITRE, 1, {}, 1, {},
-                         std::span<char>(text.data(), text.size())) != 0)
+  if (program::read_title(f) != Next::Go)
     return Next::Error;
-  f.title = text;
-  std::vector<int> p(7, 0);
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
+  std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
+    return Next::Error;
   r.NI = p[0];
   r.NJ = p[1];
   r.NVAR = p[2];
@@ -115,8 +118,10 @@ Next run(PartitionRun& r, const PartitionProgram& prog, int& MEMOIR, int& status
   r.LECIJ = p[6] == 0 ? 1 : p[6];
   Next next = open_inputs(r, status);
   if (next != Next::Go) return next;
-  std::vector<int> o(2, 0);
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 2, o) != 0) return Next::Error;
+  std::vector<int> o(cards::label_keywords(OPTIONS_LABEL), 0);
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
+    return Next::Error;
   r.IOUT = o[0];
   r.DIPOLES = o[1];
   if (r.NVAR <= 0) r.NVAR = r.NJ;

@@ -7,6 +7,7 @@
 
 #include "analyses/discriminant/barycentric.h"
 #include "analyses/discriminant/frame.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -36,7 +37,11 @@ constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,LECIB,LECIT,LECIA,STCOEF";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,ISORT";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GRBASE = 4, CARD_GRTEST = 5, CARD_LISTE = 6;
+constexpr int CARD_PARAM = cards::BARYC2_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::BARYC2_CARDS.ordinal("OPTIONS"),
+              CARD_GRBASE = cards::BARYC2_CARDS.ordinal("GRBASE"),
+              CARD_GRTEST = cards::BARYC2_CARDS.ordinal("GRTEST"),
+              CARD_LISTE = cards::BARYC2_CARDS.ordinal("LISTE");
 
 // Bands of 24 variables (12 at printer width 80), framed with '!', values in F5.1.
 constexpr discriminant::SampleListing SAMPLE_LISTING = {24, 12, '!', '-', 1, 0, 5, 1, true, 4};
@@ -91,8 +96,10 @@ Next Baryc2::cards(int& status) {
   f.line("");
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
 
-  int v[8] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 8, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   s.switch_ = {v[4], v[5], v[6]};
@@ -111,15 +118,18 @@ Next Baryc2::cards(int& status) {
     if (status != 0) return Next::Return;
   }
 
-  int o[4] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 4, o) != 0) return Next::Error;
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
+    return Next::Error;
   LTEST = o[0];
   LANON = o[1];
   IOUT = o[2];
   ISORT = o[3];
 
   // One base individual is enough for a threshold: the other base group may be empty.
-  if (discriminant::read_groups(f, s, CARD_GRBASE, true) != Next::Go) return Next::Error;
+  if (discriminant::read_groups(f, s, CARD_GRBASE, CARD_GRTEST, true) != Next::Go)
+    return Next::Error;
   return Next::Go;
 }
 
@@ -142,7 +152,8 @@ Next Baryc2::run(int& MEMOIR, int& status) {
 Next Baryc2::BA2LEC() {
   if (discriminant::read_liste(f, LISTE_LABEL, CARD_LISTE, NJ, NOMV) != Next::Go)
     return Next::Error;
-  if (discriminant::read_sample_formats(f, LTEST, LANON, CARD_LISTE + 1) != Next::Go)
+  if (discriminant::read_sample_formats(f, LTEST, LANON, cards::BARYC2_CARDS.ordinal("LISTE_TEST"),
+                                        cards::BARYC2_CARDS.ordinal("LISTE_ANON")) != Next::Go)
     return Next::Error;
   S.assign(2 * at(NJ), 0.0);
   discriminant::SampleReading how;

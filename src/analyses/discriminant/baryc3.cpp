@@ -9,6 +9,7 @@
 
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/group_ca.h"
+#include "cards/program_cards.h"
 #include "listing/diagon.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -38,8 +39,13 @@ constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
 constexpr std::string_view GROUP_SUM_MESSAGE = " ERREUR DANS LES EFFECTIFS DES GROUPES : STOP";
 constexpr std::string_view GROUP_NOTE = "(ENTRE PARENTHESES : NUMERO DU GROUPE CONSIDERE)";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GROUPES = 4, CARD_GRBASE = 5, CARD_GRTEST = 6,
-              CARD_GRAPHE = 7, CARD_LISTE = 8;
+constexpr int CARD_PARAM = cards::BARYC3_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::BARYC3_CARDS.ordinal("OPTIONS"),
+              CARD_GROUPES = cards::BARYC3_CARDS.ordinal("GROUPES"),
+              CARD_GRBASE = cards::BARYC3_CARDS.ordinal("GRBASE"),
+              CARD_GRTEST = cards::BARYC3_CARDS.ordinal("GRTEST"),
+              CARD_GRAPHE = cards::BARYC3_CARDS.ordinal("GRAPHE"),
+              CARD_LISTE = cards::BARYC3_CARDS.ordinal("LISTE");
 constexpr int MAX_GROUPS = 8;
 // Bands of 24 variables (12 at printer width 80), framed with '!', values in F5.1 after the
 // row total on each scratch record.
@@ -93,8 +99,10 @@ struct Baryc3 {
 Next Baryc3::cards(int& status) {
   if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
-  int v[8] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 8, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   NG = v[4];
@@ -175,7 +183,8 @@ Next Baryc3::BA3LEC() {
   if (discriminant::read_liste(f, LISTE_LABEL, CARD_LISTE, NJ, NOMV) != Next::Go)
     return Next::Error;
   if (discriminant::read_sample_formats(f, NIT() != 0 ? LTEST : 0, NIA() != 0 ? LANON : 0,
-                                        CARD_LISTE + 1) != Next::Go)
+                                        cards::BARYC3_CARDS.ordinal("LISTE_TEST"),
+                                        cards::BARYC3_CARDS.ordinal("LISTE_ANON")) != Next::Go)
     return Next::Error;
 
   ca.emplace(NG, NJ);

@@ -30,7 +30,7 @@ constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES 2 GROUPES-TEST)
 constexpr std::string_view GROUPES_LABEL = "GROUPES (NOMS DES NG GROUPES) :";
 constexpr std::string_view GRAPHE_LABEL =
     "GRAPHE (NGR DEMANDES DE GRAPHIQUE) : X,Y,GI,GJ,NCHAR,OPT,NPAGE,CADRE";
-constexpr std::array<std::string_view, 2> SAMPLE_LISTE_LABEL = {
+constexpr std::array<program::CardLabel, 2> SAMPLE_LISTE_LABEL = {
     "LISTE (LECTURE DES INDIVIDUS TEST - A,F) :", "LISTE (LECTURE DES INDIVIDUS ANONYMES - A,F) :"};
 // The file words of the " ON A LU" message, per sample.
 constexpr std::array<std::string_view, 3> SAMPLE_FILE = {"ELEMENTS DE BASE", "ELEMENTS-TESTS",
@@ -51,7 +51,8 @@ void start_program(program::Frame& f, std::string_view analysis) {
 
 Next read_title(program::Frame& f) {
   std::span<char> title = reader_state(f.rs).cards.libprg.TITPRG();
-  if (program::read_card(f, "A80 ", TITLE_LABEL, CARD_TITRE, 1, {}, 1, {}, title) != 0)
+  if (program::read_card(
+          f, {.code = "A80 ", .label = TITLE_LABEL, .card = CARD_TITRE, .text = title}) != 0)
     return Next::Error;
   f.title.assign(title.data(), std::min<size_t>(title.size(), 80));
   return Next::Go;
@@ -129,9 +130,10 @@ Next check_group_sizes(const program::Frame& f, std::span<const int> sizes, int 
   return Next::Go;
 }
 
-Next read_groups(program::Frame& f, Samples& s, int card, bool empty_base_group) {
+Next read_groups(program::Frame& f, Samples& s, int base_card, int test_card,
+                 bool empty_base_group) {
   s.base_groups.assign(2, 0);
-  if (program::read_list_card(f, "16I5", GRBASE_LABEL, card, 2, s.base_groups) != 0)
+  if (program::read_list_card(f, "16I5", GRBASE_LABEL, base_card, 2, s.base_groups) != 0)
     return Next::Error;
   if (check_group_sizes(f, s.base_groups, s.size[BASE],
                         " ERREUR DANS LES EFFECTIFS DES GROUPES DE BASE", true,
@@ -139,7 +141,7 @@ Next read_groups(program::Frame& f, Samples& s, int card, bool empty_base_group)
     return Next::Error;
   s.test_groups.assign(2, 0);
   if (s.size[TEST] <= 0) return Next::Go;
-  if (program::read_list_card(f, "16I5", GRTEST_LABEL, card + 1, 2, s.test_groups) != 0)
+  if (program::read_list_card(f, "16I5", GRTEST_LABEL, test_card, 2, s.test_groups) != 0)
     return Next::Error;
   // The rule is learnt from the base groups only: a test group may be empty.
   return check_group_sizes(f, s.test_groups, s.size[TEST],
@@ -148,8 +150,12 @@ Next read_groups(program::Frame& f, Samples& s, int card, bool empty_base_group)
 
 Next read_group_names(program::Frame& f, int card, int ng, std::vector<std::string>& names) {
   names.assign(static_cast<size_t>(ng) + 1, std::string(4, ' '));
-  if (program::read_card(f, "20A4", GROUPES_LABEL, card, 1, {}, ng,
-                         std::span<std::string>(names.data(), static_cast<size_t>(ng))) != 0)
+  if (program::read_card(
+          f, {.code = "20A4",
+              .label = GROUPES_LABEL,
+              .card = card,
+              .nnames = ng,
+              .names = std::span<std::string>(names.data(), static_cast<size_t>(ng))}) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
   names.back() = "TOT.";
@@ -161,7 +167,12 @@ Next read_plot_card(program::Frame& f, int card, int& count, int last, std::stri
   for (auto& r : req) r.fill(0);
   count = std::min(count, 8);
   std::array<int, 80> buf{};
-  if (program::read_card(f, "80I1", GRAPHE_LABEL, card, 10 * count, buf) != 0) return Next::Error;
+  if (program::read_card(f, {.code = "80I1",
+                             .label = GRAPHE_LABEL,
+                             .card = card,
+                             .nival = 10 * count,
+                             .ival = buf}) != 0)
+    return Next::Error;
   for (size_t r = 0; r < req.size(); ++r)
     std::copy(buf.begin() + 10 * static_cast<long>(r), buf.begin() + 10 * static_cast<long>(r) + 10,
               req[r].begin());
@@ -176,11 +187,12 @@ Next read_plot_card(program::Frame& f, int card, int& count, int last, std::stri
   return Next::Go;
 }
 
-Next read_group_options(program::Frame& f, std::string_view label, int card,
+Next read_group_options(program::Frame& f, program::CardLabel label, int card,
                         const std::array<int*, 6>& values) {
-  int o[6] = {};
-  if (program::read_card(f, "16I5", label, card, 6, o) != 0) return Next::Error;
-  for (size_t k = 0; k < values.size(); ++k) *values[k] = o[k];
+  std::vector<int> o(listing::at(label.keywords()), 0);
+  if (program::read_card(f, {.code = "16I5", .label = label, .card = card, .ival = o}) != 0)
+    return Next::Error;
+  for (size_t k = 0; k < values.size() && k < o.size(); ++k) *values[k] = o[k];
   return Next::Go;
 }
 
@@ -193,14 +205,16 @@ Next refuse_group_count(const program::Frame& f, int ng) {
   return Next::Error;
 }
 
-Next read_sample_formats(program::Frame& f, int ltest, int lanon, int card) {
+Next read_sample_formats(program::Frame& f, int ltest, int lanon, int test_card, int anon_card) {
   auto& FMTLEC = reader_state(f.rs).liste.FMTLEC;
   for (int k : {1, 2}) {
     std::string& fmt = FMTLEC[static_cast<size_t>(k)];
     fmt = FMTLEC[0];
     if ((k == 1 ? ltest : lanon) == 0) continue;
-    if (program::read_card(f, "LIST", SAMPLE_LISTE_LABEL[static_cast<size_t>(k - 1)], card + k - 1,
-                           1, {}, 1, {}, std::span<char>(fmt.data(), fmt.size())) != 0)
+    if (program::read_card(f, {.code = "LIST",
+                               .label = SAMPLE_LISTE_LABEL[static_cast<size_t>(k - 1)],
+                               .card = k == 1 ? test_card : anon_card,
+                               .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
       return Next::Error;
   }
   return Next::Go;
@@ -211,12 +225,16 @@ Next open_scratch(program::Frame& f, int& status) {
   return status != 0 ? Next::Return : Next::Go;
 }
 
-Next read_liste(program::Frame& f, std::string_view label, int card, int nj,
+Next read_liste(program::Frame& f, program::CardLabel label, int card, int nj,
                 std::vector<std::string>& names) {
   names.assign(static_cast<size_t>(nj), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", label, card, 1, {}, nj, names,
-                         std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = label,
+                             .card = card,
+                             .nnames = nj,
+                             .names = names,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
   return Next::Go;

@@ -68,10 +68,11 @@ Next check_group_sizes(const program::Frame& f, std::span<const int> sizes, int 
                        std::string_view sum_message, bool blank_first = true,
                        bool allow_empty = false);
 
-// The GRBASE card (ordinal card) and, when there is a test sample, the GRTEST card (the
-// next ordinal): two group sizes each, checked against NIB and NIT. A test group may be
+// The GRBASE card (ordinal base_card) and, when there is a test sample, the GRTEST card
+// (ordinal test_card): two group sizes each, checked against NIB and NIT. A test group may be
 // empty; a base group only when empty_base_group.
-Next read_groups(program::Frame& f, Samples& s, int card, bool empty_base_group = false);
+Next read_groups(program::Frame& f, Samples& s, int base_card, int test_card,
+                 bool empty_base_group = false);
 
 // The GROUPES card (ordinal card): ng group names into names, then "TOT." after them.
 Next read_group_names(program::Frame& f, int card, int ng, std::vector<std::string>& names);
@@ -84,23 +85,23 @@ Next read_plot_card(program::Frame& f, int card, int& count, int last, std::stri
 
 // The OPTIONS card of the programs on several groups (label, card ordinal card): its six
 // values into LTEST, LANON, IOUT, IMPFI, NGR and the program's own last option, in that order.
-Next read_group_options(program::Frame& f, std::string_view label, int card,
+Next read_group_options(program::Frame& f, program::CardLabel label, int card,
                         const std::array<int*, 6>& values);
 
 // The refusal of more than eight groups.
 Next refuse_group_count(const program::Frame& f, int ng);
 
 // The run-time formats of the test and anonymous samples: copies of the base sample's,
-// replaced by the test LISTE card (ordinal card) when ltest is not 0 and by the anonymous
-// one (the next ordinal) when lanon is not 0. Their names are not kept.
-Next read_sample_formats(program::Frame& f, int ltest, int lanon, int card);
+// replaced by the test LISTE card (ordinal test_card) when ltest is not 0 and by the
+// anonymous one (ordinal anon_card) when lanon is not 0. Their names are not kept.
+Next read_sample_formats(program::Frame& f, int ltest, int lanon, int test_card, int anon_card);
 
 // The scratch file TRAV 1. Return at once when it cannot be opened.
 Next open_scratch(program::Frame& f, int& status);
 
 // The LISTE card (ordinal card): nj names into names, the row format into the first FMTLEC
 // text.
-Next read_liste(program::Frame& f, std::string_view label, int card, int nj,
+Next read_liste(program::Frame& f, program::CardLabel label, int card, int nj,
                 std::vector<std::string>& names);
 
 // What a program changes in the reading of its samples.

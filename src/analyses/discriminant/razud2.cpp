@@ -8,6 +8,7 @@
 
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/two_group_listing.h"
+#include "cards/program_cards.h"
 #include "listing/listing_util.h"
 #include "numeric/need.h"
 #include "state/run_state.h"
@@ -27,7 +28,10 @@ constexpr std::string_view BANNER = " ANALYSE DISCRIMINANTE PAS-A-PAS ENTRE DEUX
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NPAS,IOUT,LECIB,LECIT,LECIA,IMPI";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
-constexpr int CARD_PARAM = 2, CARD_GRBASE = 3, CARD_GRTEST = 4, CARD_LISTE = 5;
+constexpr int CARD_PARAM = cards::RAZUD2_CARDS.ordinal("PARAM"),
+              CARD_GRBASE = cards::RAZUD2_CARDS.ordinal("GRBASE"),
+              CARD_GRTEST = cards::RAZUD2_CARDS.ordinal("GRTEST"),
+              CARD_LISTE = cards::RAZUD2_CARDS.ordinal("LISTE");
 
 // Blocks of 12 columns (6 at printer width 80), framed with '*', values in F10.2.
 constexpr discriminant::SampleListing SAMPLE_LISTING = {12, 6, '*', '*', 5, 1, 10, 2, true, 5};
@@ -69,8 +73,10 @@ struct Razud2 {
 Next Razud2::cards(int& status) {
   discriminant::start_program(f, BANNER);
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
-  int v[10] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   NPAS = v[4];
@@ -88,7 +94,7 @@ Next Razud2::cards(int& status) {
     return program::refuse(f, {"", l});
   }
   if (NPAS > NJ || NPAS <= 0) NPAS = NJ;
-  if (discriminant::read_groups(f, s, CARD_GRBASE) != Next::Go) return Next::Error;
+  if (discriminant::read_groups(f, s, CARD_GRBASE, CARD_GRTEST) != Next::Go) return Next::Error;
   return discriminant::open_scratch(f, status);
 }
 

@@ -7,6 +7,7 @@
 
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/several_group.h"
+#include "cards/program_cards.h"
 #include "listing/listing_util.h"
 #include "numeric/need.h"
 #include "state/run_state.h"
@@ -30,7 +31,11 @@ constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES NG GROUPES DE B
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr std::string_view SIZES_MESSAGE = " ERREUR DANS LES EFFECTIFS DES GROUPES : STOP";
-constexpr int CARD_PARAM = 2, CARD_GROUPES = 3, CARD_GRBASE = 4, CARD_GRTEST = 5, CARD_LISTE = 6;
+constexpr int CARD_PARAM = cards::REREZ3_CARDS.ordinal("PARAM"),
+              CARD_GROUPES = cards::REREZ3_CARDS.ordinal("GROUPES"),
+              CARD_GRBASE = cards::REREZ3_CARDS.ordinal("GRBASE"),
+              CARD_GRTEST = cards::REREZ3_CARDS.ordinal("GRTEST"),
+              CARD_LISTE = cards::REREZ3_CARDS.ordinal("LISTE");
 constexpr int MAX_GROUPS = 20;
 // Bands of 12 variables (6 at printer width 80), framed with '*', values in F10.2.
 constexpr discriminant::GroupSampleListing SAMPLE_LISTING = {12, 6, '*', '*', 5, 1, 10, 2, 0};
@@ -59,8 +64,10 @@ struct Rerez3 {
 Next Rerez3::run(int& MEMOIR, int& status) {
   discriminant::start_program(f, BANNER);
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
-  int v[11] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 11, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   NG = v[4];

@@ -9,6 +9,7 @@
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/modality_table.h"
 #include "analyses/discriminant/two_group_listing.h"
+#include "cards/program_cards.h"
 #include "program/grafac.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
@@ -41,8 +42,12 @@ constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NF,NPAS,LECIB,LECIT,LECIA,STCOEF";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GRBASE = 4, CARD_GRTEST = 5, CARD_GRAPHE = 6,
-              CARD_LISTE = 7;
+constexpr int CARD_PARAM = cards::RIVER2_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::RIVER2_CARDS.ordinal("OPTIONS"),
+              CARD_GRBASE = cards::RIVER2_CARDS.ordinal("GRBASE"),
+              CARD_GRTEST = cards::RIVER2_CARDS.ordinal("GRTEST"),
+              CARD_GRAPHE = cards::RIVER2_CARDS.ordinal("GRAPHE"),
+              CARD_LISTE = cards::RIVER2_CARDS.ordinal("LISTE");
 
 // Places in a plot request of the GRAPHE card.
 constexpr int REQ_X = 0, REQ_Y = 1, REQ_GI = 2, REQ_GJ = 3, REQ_NCHAR = 5, REQ_OPT = 6,
@@ -132,8 +137,10 @@ Next River2::cards(int& status) {
   f.line("");
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
 
-  int v[10] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   NF = v[4];
@@ -155,7 +162,7 @@ Next River2::cards(int& status) {
   NGR = std::clamp(NGR, 0, 8);
   f.rs.discriminant.IMPIND = IMPI != 2;
 
-  if (discriminant::read_groups(f, s, CARD_GRBASE) != Next::Go) return Next::Error;
+  if (discriminant::read_groups(f, s, CARD_GRBASE, CARD_GRTEST) != Next::Go) return Next::Error;
   return Next::Go;
 }
 
@@ -205,7 +212,8 @@ Next River2::DA2LEC() {
   if (read_plot_requests() != Next::Go) return Next::Error;
   if (discriminant::read_liste(f, LISTE_LABEL, CARD_LISTE, NJ, NOMJ) != Next::Go)
     return Next::Error;
-  if (discriminant::read_sample_formats(f, LTEST, LANON, CARD_LISTE + 1) != Next::Go)
+  if (discriminant::read_sample_formats(f, LTEST, LANON, cards::RIVER2_CARDS.ordinal("LISTE_TEST"),
+                                        cards::RIVER2_CARDS.ordinal("LISTE_ANON")) != Next::Go)
     return Next::Error;
 
   table.emplace(NJ);

@@ -10,6 +10,7 @@
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/qualitative_ca.h"
 #include "analyses/discriminant/several_group.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
@@ -43,8 +44,15 @@ constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST
 constexpr std::string_view LISTE_BASE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
 constexpr std::string_view LISTE_TEST_LABEL = "LISTE (LECTURE DES INDIVIDUS TEST - A,F) :";
 constexpr std::string_view LISTE_ANON_LABEL = "LISTE (LECTURE DES INDIVIDUS ANONYMES - A,F) :";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_GROUPES = 4, CARD_GRBASE = 5, CARD_GRTEST = 6,
-              CARD_GRAPHE = 7, CARD_LISTE = 8, CARD_LISTE_TEST = 9, CARD_LISTE_ANON = 10;
+constexpr int CARD_PARAM = cards::VADOR3_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::VADOR3_CARDS.ordinal("OPTIONS"),
+              CARD_GROUPES = cards::VADOR3_CARDS.ordinal("GROUPES"),
+              CARD_GRBASE = cards::VADOR3_CARDS.ordinal("GRBASE"),
+              CARD_GRTEST = cards::VADOR3_CARDS.ordinal("GRTEST"),
+              CARD_GRAPHE = cards::VADOR3_CARDS.ordinal("GRAPHE"),
+              CARD_LISTE = cards::VADOR3_CARDS.ordinal("LISTE"),
+              CARD_LISTE_TEST = cards::VADOR3_CARDS.ordinal("LISTE_TEST"),
+              CARD_LISTE_ANON = cards::VADOR3_CARDS.ordinal("LISTE_ANON");
 constexpr int MAX_GROUPS = 8;
 constexpr size_t ROW_FORMAT_LENGTH = 800;  // the test and anonymous row formats
 
@@ -95,8 +103,10 @@ struct Vador3 {
 Next Vador3::cards(int& status) {
   if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
-  int v[11] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 11, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   s.size = {v[0], v[1], v[2]};
   NJ = v[3];
   NG = v[4];
@@ -196,12 +206,18 @@ Next Vador3::ECHDA3() {
   std::string& FMT1 = reader_state(f.rs).liste.FMTLEC[0];
   FMTTST = FMT1.substr(0, ROW_FORMAT_LENGTH);
   std::vector<std::string> unused(1, std::string(4, ' '));
-  if (LTEST != 0 && program::read_card(f, "LIST", LISTE_TEST_LABEL, CARD_LISTE_TEST, 1, {}, 1,
-                                       unused, FMTTST) != 0)
+  if (LTEST != 0 && program::read_card(f, {.code = "LIST",
+                                           .label = LISTE_TEST_LABEL,
+                                           .card = CARD_LISTE_TEST,
+                                           .names = unused,
+                                           .text = FMTTST}) != 0)
     return Next::Error;
   FMTANO = FMT1.substr(0, ROW_FORMAT_LENGTH);
-  if (LANON != 0 && program::read_card(f, "LIST", LISTE_ANON_LABEL, CARD_LISTE_ANON, 1, {}, 1,
-                                       unused, FMTANO) != 0)
+  if (LANON != 0 && program::read_card(f, {.code = "LIST",
+                                           .label = LISTE_ANON_LABEL,
+                                           .card = CARD_LISTE_ANON,
+                                           .names = unused,
+                                           .text = FMTANO}) != 0)
     return Next::Error;
 
   ca.emplace(NJ, NG);

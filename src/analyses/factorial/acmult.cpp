@@ -10,6 +10,7 @@
 
 #include "analyses/factorial/acm_common.h"
 #include "analyses/factorial/acm_results.h"
+#include "cards/program_cards.h"
 #include "program/grafac.h"
 #include "program/stofac.h"
 #include "cards/cards.h"
@@ -45,7 +46,11 @@ constexpr std::string_view GRAPHE_LABEL =
     "GRAPHE (NGR DEMANDES DE GRAPHIQUES) : X,Y,GI,GJ,NCHAR,OPT,NPAGE,CADRE";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
-constexpr int CARD_OPTIONS = 3, CARD_ORGAN = 4, CARD_MODSUP = 5, CARD_GRAPHE = 6, CARD_LISTE = 7;
+constexpr int CARD_OPTIONS = cards::ACMULT_CARDS.ordinal("OPTIONS"),
+              CARD_ORGAN = cards::ACMULT_CARDS.ordinal("ORGAN"),
+              CARD_MODSUP = cards::ACMULT_CARDS.ordinal("MODSUP"),
+              CARD_GRAPHE = cards::ACMULT_CARDS.ordinal("GRAPHE"),
+              CARD_LISTE = cards::ACMULT_CARDS.ordinal("LISTE");
 
 constexpr int DEFAULT_NJMAX = 300, DEFAULT_MODMAX = 20;
 
@@ -61,7 +66,12 @@ int CARACM(program::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long& 
   const size_t nq = static_cast<size_t>(std::max(NQ, 0));
   cards.ORGAN.assign(nq, 1);
   if (NQ2 != 0) {
-    if (program::read_card(f, "80I1", ORGAN_LABEL, CARD_ORGAN, NQ, cards.ORGAN) != 0) return 1;
+    if (program::read_card(f, {.code = "80I1",
+                               .label = ORGAN_LABEL,
+                               .card = CARD_ORGAN,
+                               .nival = NQ,
+                               .ival = cards.ORGAN}) != 0)
+      return 1;
     long long zeros = 0;  // values are the user's: summed without overflow
     for (int v : cards.ORGAN) zeros += 1 - static_cast<long long>(v);
     if (zeros != NQ2) {
@@ -79,8 +89,10 @@ int CARACM(program::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long& 
   cards.MSQ.clear();
   cards.MSM.clear();
   for (int k = 0; k < MODSUP; ++k) {
-    int v[2] = {0, 0};
-    if (program::read_card(f, "16I5", MODSUP_LABEL, CARD_MODSUP, 2, v) != 0) return 1;
+    int v[cards::label_keywords(MODSUP_LABEL)] = {};
+    if (program::read_card(
+            f, {.code = "16I5", .label = MODSUP_LABEL, .card = CARD_MODSUP, .ival = v}) != 0)
+      return 1;
     cards.MSQ.push_back(v[0]);
     cards.MSM.push_back(v[1]);
   }
@@ -90,7 +102,12 @@ int CARACM(program::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long& 
   if (NGR > 0) {
     NGR = std::min(NGR, 8);
     std::array<int, 80> buf{};
-    if (program::read_card(f, "80I1", GRAPHE_LABEL, CARD_GRAPHE, 10 * NGR, buf) != 0) return 1;
+    if (program::read_card(f, {.code = "80I1",
+                               .label = GRAPHE_LABEL,
+                               .card = CARD_GRAPHE,
+                               .nival = 10 * NGR,
+                               .ival = buf}) != 0)
+      return 1;
     bool individuals = false;
     for (size_t r = 0; r < 8; ++r) {
       std::copy_n(buf.begin() + static_cast<std::ptrdiff_t>(10 * r), 10, cards.REQ[r].begin());
@@ -111,7 +128,12 @@ int CARACM(program::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long& 
   }
 
   cards.QNAMES.assign(nq, std::string(4, ' '));
-  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, NQ, cards.QNAMES, fmt) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = CARD_LISTE,
+                             .nnames = NQ,
+                             .names = cards.QNAMES,
+                             .text = fmt}) != 0)
     return 1;
   for (auto& n : cards.QNAMES) n.resize(4, ' ');
   return 0;
@@ -775,8 +797,10 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
   s.STFJ = p.STFJ;
   s.NI1 = p.NI1;
 
-  int o[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 9, o) != 0) return error_end();
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
+    return error_end();
   s.NJMAX = o[0] == 0 ? DEFAULT_NJMAX : o[0];
   s.MODMAX = o[1] == 0 ? DEFAULT_MODMAX : o[1];
   s.EFFMIN = o[2];

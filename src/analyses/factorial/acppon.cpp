@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/program_cards.h"
 #include "program/frame.h"
 #include "cards/reader_state.h"
 #include "numeric/cross_product.h"
@@ -25,7 +26,7 @@ using program::Next;
 namespace {
 
 constexpr int PROGRAM_CODE = 202;
-constexpr int CARD_LISTE = 6;
+constexpr int CARD_LISTE = cards::STANDARD_CARDS.ordinal("LISTE");
 constexpr std::string_view BANNER = " ANALYSE EN COMPOSANTES PRINCIPALES BIPONDEREE (ACPPON)";
 constexpr std::string_view PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,IPOND,JPOND,NRED,LECIJ,STFI,STFJ";
@@ -350,8 +351,14 @@ Next read_liste(program::Frame& f, const program::Params& p, const std::vector<i
     explicit Wanted(bool& b) : on(b) { on = true; }
     ~Wanted() { on = false; }
   } wanted(cards::reader_state(f.rs).cards.weights_wanted);
-  if (program::read_card(f, "LIST", LISTE_LABEL, CARD_LISTE, 1, {}, p.NJ, read,
-                         std::span<char>(fmt.data(), fmt.size()), p.NJ, weights) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = CARD_LISTE,
+                             .nnames = p.NJ,
+                             .names = read,
+                             .text = std::span<char>(fmt.data(), fmt.size()),
+                             .nrval = p.NJ,
+                             .rval = weights}) != 0)
     return Next::Error;
   names.assign(nj, std::string(4, ' '));
   q.assign(nj, 1.0);

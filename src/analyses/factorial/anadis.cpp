@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/program_cards.h"
 #include "program/frame.h"
 #include "program/grafac.h"
 #include "listing/diagon.h"
@@ -29,7 +30,11 @@ using program::Next;
 namespace {
 
 constexpr int PROGRAM_CODE = 212;
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_ORGAN = 4, CARD_GRAPHE = 5, CARD_VAR = 6;
+constexpr int CARD_PARAM = cards::ANADIS_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::ANADIS_CARDS.ordinal("OPTIONS"),
+              CARD_ORGAN = cards::ANADIS_CARDS.ordinal("ORGAN"),
+              CARD_GRAPHE = cards::ANADIS_CARDS.ordinal("GRAPHE"),
+              CARD_VAR = cards::ANADIS_CARDS.ordinal("VAR");
 constexpr std::string_view BANNER =
     " ANALYSE FACTORIELLE D'UN NUAGE DE POINTS MUNIS DE DISTANCES ET DE MASSES (ANADIS)";
 constexpr std::string_view PARAM_LABEL =
@@ -295,8 +300,9 @@ class DistanceScratch {
 
 // PARAM card.
 Next read_params(program::Frame& f, Params& p) {
-  int v[7] = {};
-  if (read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (read_card(f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   p.NI = v[0];
   p.NI2 = v[1];
   p.NF = v[2];
@@ -335,8 +341,9 @@ Next open_units(program::Frame& f, Params& p, int& status) {
 }
 
 Next read_options(program::Frame& f, Options& o) {
-  int v[7] = {};
-  if (read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 7, v) != 0) return Next::Error;
+  int v[cards::label_keywords(OPTIONS_LABEL)] = {};
+  if (read_card(f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = v}) != 0)
+    return Next::Error;
   o.NGR = v[0];
   o.IOUT = v[1];
   o.IDIAG = v[2];
@@ -371,7 +378,12 @@ Next read_organ(program::Frame& f, const Params& p, std::vector<int>& sup) {
   sup.clear();
   if (p.NI2 <= 0) return Next::Go;
   std::vector<int> organ(at(p.NI), 0);
-  if (read_card(f, "80I1", ORGAN_LABEL, CARD_ORGAN, p.NI, organ) != 0) return Next::Error;
+  if (read_card(f, {.code = "80I1",
+                    .label = ORGAN_LABEL,
+                    .card = CARD_ORGAN,
+                    .nival = p.NI,
+                    .ival = organ}) != 0)
+    return Next::Error;
   for (int i = 0; i < p.NI; ++i)
     if (organ[at(i)] != 1) sup.push_back(i);
   return Next::Go;
@@ -383,7 +395,12 @@ Next read_plots(program::Frame& f, const Params& p, Options& o, program::PlotReq
   if (o.NGR <= 0) return Next::Go;
   o.NGR = std::min(o.NGR, 8);
   std::array<int, 80> buf{};
-  if (read_card(f, "80I1", GRAPHE_LABEL, CARD_GRAPHE, 10 * o.NGR, buf) != 0) return Next::Error;
+  if (read_card(f, {.code = "80I1",
+                    .label = GRAPHE_LABEL,
+                    .card = CARD_GRAPHE,
+                    .nival = 10 * o.NGR,
+                    .ival = buf}) != 0)
+    return Next::Error;
   for (size_t r = 0; r < 8; ++r) {
     std::copy(buf.begin() + 10 * static_cast<long>(r), buf.begin() + 10 * static_cast<long>(r) + 10,
               req[r].begin());
@@ -401,7 +418,11 @@ Next read_plots(program::Frame& f, const Params& p, Options& o, program::PlotReq
 
 Next read_names(program::Frame& f, const Params& p, std::vector<std::string>& names) {
   names.assign(at(p.NI), std::string(4, ' '));
-  if (read_card(f, "20A4", VAR_LABEL, CARD_VAR, 1, {}, p.NI, names) != 0) return Next::Error;
+  if (read_card(
+          f,
+          {.code = "20A4", .label = VAR_LABEL, .card = CARD_VAR, .nnames = p.NI, .names = names}) !=
+      0)
+    return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
   return Next::Go;
 }

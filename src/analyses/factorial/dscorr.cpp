@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/program_cards.h"
 #include "program/frame.h"
 #include "cards/liste_state.h"
 #include "listing/listing_util.h"
@@ -26,7 +27,9 @@ using program::put_i;
 namespace {
 
 constexpr int PROGRAM_CODE = 105;
-constexpr int ORDINAL_PARAM = 2, ORDINAL_OPTIONS = 3, ORDINAL_LISTE = 4;
+constexpr int ORDINAL_PARAM = cards::DSCORR_CARDS.ordinal("PARAM"),
+              ORDINAL_OPTIONS = cards::DSCORR_CARDS.ordinal("OPTIONS"),
+              ORDINAL_LISTE = cards::DSCORR_CARDS.ordinal("LISTE");
 constexpr std::string_view BANNER = " DESCRIPTION D'UN TABLEAU DE CORRESPONDANCE (DSCORR)";
 constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NIOUT,NJOUT,LECIJ";
 constexpr std::string_view OPTIONS_LABEL =
@@ -68,8 +71,8 @@ int exponent_of(double v) { return program::decimal_print_scale(v); }
 int band_width(const RunState& rs) { return listing::per_band(rs.unites.LARGIM, 10, 20); }
 
 // Cards 2 and 3.
-Next read_int_card(program::Frame& f, std::string_view label, int card, std::span<int> v) {
-  const int ierr = program::read_card(f, "16I5", label, card, static_cast<int>(v.size()), v);
+Next read_int_card(program::Frame& f, program::CardLabel label, int card, std::span<int> v) {
+  const int ierr = program::read_card(f, {.code = "16I5", .label = label, .card = card, .ival = v});
   return ierr == 0 ? Next::Go : Next::Error;
 }
 
@@ -504,7 +507,7 @@ Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   Params p;
   {
-    int v[5] = {0, 0, 0, 0, 0};
+    int v[cards::label_keywords(PARAM_LABEL)] = {};
     if (read_int_card(f, PARAM_LABEL, ORDINAL_PARAM, v) != Next::Go) return Next::Error;
     p = {v[0], v[1], v[2], v[3], v[4]};
   }
@@ -524,7 +527,7 @@ Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
   }
   Options o;
   {
-    int v[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    int v[cards::label_keywords(OPTIONS_LABEL)] = {};
     if (read_int_card(f, OPTIONS_LABEL, ORDINAL_OPTIONS, v) != Next::Go) return Next::Error;
     o = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
   }
@@ -545,8 +548,12 @@ Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
   // The table's own reading format, as long as every text a list card writes.
   std::string fmt(FMTLEC_LENGTH, ' ');
   std::vector<std::string> names(at(p.NJ), std::string(4, ' '));
-  if (program::read_card(f, "LIST", LISTE_LABEL, ORDINAL_LISTE, 1, {}, p.NJ, names,
-                         std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = ORDINAL_LISTE,
+                             .nnames = p.NJ,
+                             .names = names,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
 

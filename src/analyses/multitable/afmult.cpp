@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/program_cards.h"
 #include "program/frame.h"
 #include "listing/diagon.h"
 #include "workfiles/fmtstd.h"
@@ -260,8 +261,12 @@ Next Afmult::run(int& MEMOIR, int& status) {
   DEFUNI(f.rs, "TRAV", "OUVE", row_unit, 3, status);
   if (status != 0) return Next::Return;
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[10] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 10, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(f, {.code = "16I5",
+                             .label = PARAM_LABEL,
+                             .card = cards::AFMULT_CARDS.ordinal("PARAM"),
+                             .ival = v}) != 0)
+    return Next::Error;
   NI = v[0], NI2 = v[1], NJ = v[2], NVQ = v[3], NBL = v[4], NBL2 = v[5], NF = v[6];
   LECIJ = v[7], STFI = v[8], STFJ = v[9];
   if (LECIJ == 0) LECIJ = 1;
@@ -276,8 +281,12 @@ Next Afmult::run(int& MEMOIR, int& status) {
     f.line(l);
     return Next::Error;
   }
-  int o[10] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, 3, 10, o) != 0) return Next::Error;
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
+  if (program::read_card(f, {.code = "16I5",
+                             .label = OPTIONS_LABEL,
+                             .card = cards::AFMULT_CARDS.ordinal("OPTIONS"),
+                             .ival = o}) != 0)
+    return Next::Error;
   IOUT = o[0], IOUG = o[1], IOUM = o[2], IOUC = o[3], IMPFI = o[4], IMPFJ = o[5], NGR = o[6];
   ICR = o[7], IPOIDS = o[8], METRI = o[9];
   // Counted wide: the difference of two card values may leave the int range (refused below).
@@ -367,7 +376,9 @@ Next Afmult::run(int& MEMOIR, int& status) {
 Next Afmult::AFMCAR() {
   METRIQ.assign(at(NJ), 1.0);
   NFAC.assign(at(NBL + 1), 0);
-  if (program::read_list_card(f, "16I5", FACTEURS_LABEL, 4, NBL, NFAC) != 0) return Next::Error;
+  if (program::read_list_card(f, "16I5", FACTEURS_LABEL, cards::AFMULT_CARDS.ordinal("FACTEURS"),
+                              NBL, NFAC) != 0)
+    return Next::Error;
   NFAC[at(NBL)] = NF;
   NFMAX = *std::max_element(NFAC.begin(), NFAC.end());
   for (int g = 0; g < NBL; ++g) {
@@ -378,9 +389,13 @@ Next Afmult::AFMCAR() {
     }
   }
   TYPGRP.assign(at(NBL), 0);
-  if (program::read_list_card(f, "16I5", TYPES_LABEL, 5, NBL, TYPGRP) != 0) return Next::Error;
+  if (program::read_list_card(f, "16I5", TYPES_LABEL, cards::AFMULT_CARDS.ordinal("TYPES"), NBL,
+                              TYPGRP) != 0)
+    return Next::Error;
   REPART.assign(at(NJ), 0);
-  if (program::read_list_card(f, "40I2", REPART_LABEL, 6, NJ, REPART) != 0) return Next::Error;
+  if (program::read_list_card(f, "40I2", REPART_LABEL, cards::AFMULT_CARDS.ordinal("REPART"), NJ,
+                              REPART) != 0)
+    return Next::Error;
   for (int g = 0; g < NBL; ++g) {
     if (TYPGRP[at(g)] != 1 && TYPGRP[at(g)] != 2) {
       f.line("TYPES DE GROUPES NON CONFORMES");
@@ -440,7 +455,8 @@ Next Afmult::AFMCAR() {
   }
   if (NIND > 0) {
     std::vector<int> modal(at(std::max(NVQ, 1)), 0);
-    if (NVQ < 1 || program::read_list_card(f, "40I2", MODAL_LABEL, 7, NVQ, modal) != 0) {
+    if (NVQ < 1 || program::read_list_card(f, "40I2", MODAL_LABEL,
+                                           cards::AFMULT_CARDS.ordinal("MODAL"), NVQ, modal) != 0) {
       if (NVQ < 1) f.line(" NVQ DOIT DONNER LE NOMBRE DE VARIABLES QUALITATIVES");
       return Next::Error;
     }
@@ -489,7 +505,12 @@ Next Afmult::AFMCAR() {
   if (NGR != 0) {
     const int nreq = std::min(std::abs(NGR), 8);
     std::vector<int> buf(at(10 * nreq), 0);
-    if (program::read_card(f, "80I1", GRAPHE_LABEL, 8, 10 * nreq, buf) != 0) return Next::Error;
+    if (program::read_card(f, {.code = "80I1",
+                               .label = GRAPHE_LABEL,
+                               .card = cards::AFMULT_CARDS.ordinal("GRAPHE"),
+                               .nival = 10 * nreq,
+                               .ival = buf}) != 0)
+      return Next::Error;
     for (auto& r : GRREQ) r.fill(0);
     for (int r = 0; r < nreq; ++r)
       std::copy(buf.begin() + 10 * r, buf.begin() + 10 * r + 10, GRREQ[at(r)].begin());
@@ -533,14 +554,21 @@ Next Afmult::AFMCAR() {
   }
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
   names_row.assign(at(NJ), std::string(4, ' '));
-  if (program::read_card(f, "LIST", LISTE_LABEL, 9, 1, {}, NJ, names_row,
-                         std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = cards::AFMULT_CARDS.ordinal("LISTE"),
+                             .nnames = NJ,
+                             .names = names_row,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return Next::Error;
   if (METRI != 0) {
     std::string wfmt(800, ' ');
     std::string wname[1] = {"    "};
-    if (program::read_card(f, "LIST", WEIGHTS_LABEL, 10, 1, {}, 1, wname,
-                           std::span<char>(wfmt.data(), wfmt.size())) != 0)
+    if (program::read_card(f, {.code = "LIST",
+                               .label = WEIGHTS_LABEL,
+                               .card = cards::AFMULT_CARDS.ordinal("LISTE_POIDS"),
+                               .names = wname,
+                               .text = std::span<char>(wfmt.data(), wfmt.size())}) != 0)
       return Next::Error;
     if (read_weights(wfmt) != Next::Go) return Next::Error;
   }

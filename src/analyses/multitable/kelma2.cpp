@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/program_cards.h"
 #include "program/frame.h"
 #include "analyses/multitable/afmult.h"
 #include "workfiles/short_file.h"
@@ -269,8 +270,12 @@ Next Kelma2::run(int& MEMOIR, int& status) {
       " Z E V A N  - 87 -", "", " ANALYSE DES CORRESPONDANCES PAR SOUS-TABLEAUX (KELMA2)", ""};
   if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[9] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, 2, 9, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(f, {.code = "16I5",
+                             .label = PARAM_LABEL,
+                             .card = cards::KELMA2_CARDS.ordinal("PARAM"),
+                             .ival = v}) != 0)
+    return Next::Error;
   NI = v[0], NI2 = v[1], NJ = v[2], NT = v[3], NT2 = v[4], NF = v[5];
   LECIJ = v[6], STFI = v[7], STFJ = v[8];
   if (check_params() != Next::Go) return Next::Error;
@@ -289,8 +294,12 @@ Next Kelma2::run(int& MEMOIR, int& status) {
     DEFUNI(f.rs, "ECRI", "OUVE", IUFJ, 2, status);
     if (status != 0) return Next::Return;
   }
-  int o[3] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, 3, 3, o) != 0) return Next::Error;
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
+  if (program::read_card(f, {.code = "16I5",
+                             .label = OPTIONS_LABEL,
+                             .card = cards::KELMA2_CARDS.ordinal("OPTIONS"),
+                             .ival = o}) != 0)
+    return Next::Error;
   IGCOS = o[0], NGR = o[1], IMPFI = o[2];
   if (NGR < 0) {
     std::string l = " LE NOMBRE DE GRAPHIQUES NGR NE PEUT ETRE NEGATIF :";
@@ -394,8 +403,11 @@ Next Kelma2::check_end(Words end, int& MEMOIR) {
 Next Kelma2::LECSTB() {
   const char* code = NT < 10 ? "80I1" : "40I2";
   std::vector<int> numeros(at(NJ), 0), organ(at(NT), 0), facteurs(at(NT1), 0);
-  if (program::read_list_card(f, code, NUMEROS_LABEL, 4, NJ, numeros) != 0) return Next::Error;
-  if (NT2 > 0 && program::read_list_card(f, "80I1", ORGAN_LABEL, 5, NT, organ) != 0)
+  if (program::read_list_card(f, code, NUMEROS_LABEL, cards::KELMA2_CARDS.ordinal("NUMEROS"), NJ,
+                              numeros) != 0)
+    return Next::Error;
+  if (NT2 > 0 && program::read_list_card(f, "80I1", ORGAN_LABEL,
+                                         cards::KELMA2_CARDS.ordinal("ORGAN"), NT, organ) != 0)
     return Next::Error;
   // The card order puts FACTEURS after ORGAN: read it before judging the organisation.
   const bool counts_ok = [&] {
@@ -408,7 +420,9 @@ Next Kelma2::LECSTB() {
     f.line(CARDS_ERROR);
     return Next::Error;
   }
-  if (program::read_list_card(f, "16I5", FACTEURS_LABEL, 6, NT1, facteurs) != 0) return Next::Error;
+  if (program::read_list_card(f, "16I5", FACTEURS_LABEL, cards::KELMA2_CARDS.ordinal("FACTEURS"),
+                              NT1, facteurs) != 0)
+    return Next::Error;
   if (!multitable::organise(NJ, NT, NT2, numeros, organ, facteurs, s)) {
     f.line(CARDS_ERROR);
     return Next::Error;
@@ -427,7 +441,12 @@ Next Kelma2::read_graphs(int& MEMOIR) {
   if (NGR != 0) {
     NGR = std::min(NGR, 8);
     std::array<int, 80> buf{};
-    if (program::read_card(f, "80I1", GRAPHE_LABEL, 7, NGR * 10, buf) != 0) return Next::Error;
+    if (program::read_card(f, {.code = "80I1",
+                               .label = GRAPHE_LABEL,
+                               .card = cards::KELMA2_CARDS.ordinal("GRAPHE"),
+                               .nival = NGR * 10,
+                               .ival = buf}) != 0)
+      return Next::Error;
     long long npts = NTJ + 1;
     for (int r = 0; r < 8; ++r) {
       std::copy(buf.begin() + 10 * r, buf.begin() + 10 * r + 10, GRREQ[at(r)].begin());
@@ -488,7 +507,12 @@ void Kelma2::organisation_listing() {
 Next Kelma2::ANASTB() {
   // Cards of the names.
   std::vector<std::string> tnames(at(NT), std::string(4, ' '));
-  if (program::read_card(f, "20A4", TABLEAUX_LABEL, 8, 1, {}, NT, tnames) != 0) return Next::Error;
+  if (program::read_card(f, {.code = "20A4",
+                             .label = TABLEAUX_LABEL,
+                             .card = cards::KELMA2_CARDS.ordinal("TABLEAUX"),
+                             .nnames = NT,
+                             .names = tnames}) != 0)
+    return Next::Error;
   CNAME.assign(at(NTJ), std::string(4, ' '));
   PNAME.assign(at(NT1), std::string(4, ' '));
   for (int t = 0; t < NT; ++t) {
@@ -499,8 +523,12 @@ Next Kelma2::ANASTB() {
   PNAME[0] = "TOT ";
   std::vector<std::string> vnames(at(NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", LISTE_LABEL, 9, 1, {}, NJ, vnames,
-                         std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_LABEL,
+                             .card = cards::KELMA2_CARDS.ordinal("LISTE"),
+                             .nnames = NJ,
+                             .names = vnames,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return Next::Error;
   for (int j = 0; j < NJ; ++j) {
     vnames[at(j)].resize(4, ' ');

@@ -1,6 +1,7 @@
 // DUZERI: one duzeriram per variable, each bar the column of the identifiers of the rows
 // that fall into its class, after the variable's characteristic values.
 #include "analyses/preparation/duzeri.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,11 @@ namespace {
 
 constexpr std::string_view TITLE = " TRACE D'DUZERIRAMMES (DUZERI)";
 constexpr int PROGRAM_CODE = 107;
-constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_LISTE = 4;
+constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NC,LECIJ";
+constexpr std::string_view OPTION_LABEL = "OPTION : NOUT";
+constexpr int CARD_PARAM = cards::DUZERI_CARDS.ordinal("PARAM"),
+              CARD_OPTION = cards::DUZERI_CARDS.ordinal("OPTION"),
+              CARD_LISTE = cards::DUZERI_CARDS.ordinal("LISTE");
 
 using listing::at;
 
@@ -38,9 +43,9 @@ struct Duzeri {
 
 Next read_cards(Frame& f, Duzeri& d, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[4] = {};
-  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,NC,LECIJ", CARD_PARAM, 4,
-                         v) != 0)
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;
   d.NI = v[0];
   d.NJ = v[1];
@@ -63,8 +68,10 @@ Next read_cards(Frame& f, Duzeri& d, int& status) {
   }
   const Next opened = open_data_unit(f, d.LECIJ, status);
   if (opened != Next::Go) return opened;
-  int o[1] = {0};
-  if (program::read_card(f, "16I5", "OPTION : NOUT", CARD_OPTION, 1, o) != 0) return Next::Error;
+  int o[cards::label_keywords(OPTION_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTION_LABEL, .card = CARD_OPTION, .ival = o}) != 0)
+    return Next::Error;
   d.NOUT = o[0];
   return Next::Go;
 }
@@ -74,8 +81,12 @@ bool read_table(Frame& f, Duzeri& d) {
   const size_t NJ = at(d.NJ);
   d.names.assign(NJ, std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :", CARD_LISTE, 1,
-                         {}, d.NJ, d.names, std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
+                             .card = CARD_LISTE,
+                             .nnames = d.NJ,
+                             .names = d.names,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return false;
   for (auto& n : d.names) n.resize(4, ' ');
   std::vector<double> row(NJ), rows;

@@ -97,7 +97,7 @@ void refuse_value(const Frame& f, std::string_view name, long long value,
   program::refuse(f, {"", l});
 }
 
-Next read_list(Frame& f, std::string_view label, int card, int limit, std::vector<int>& values) {
+Next read_list(Frame& f, program::CardLabel label, int card, int limit, std::vector<int>& values) {
   const int count = std::max(limit, 0);
   values.assign(static_cast<size_t>(count), 0);
   if (program::read_list_card(f, "16I5", label, card, count, values, [&](int) {

@@ -74,7 +74,7 @@ void refuse_value(const Frame& f, std::string_view name, long long value, std::s
 // Reads a positional list card of at most `limit` integers into values (limit words, zero
 // for the places the card leaves empty). A longer list ends the program with a message
 // instead of stopping the run. Returns Go, or Error after the message or the card reader's.
-Next read_list(Frame& f, std::string_view label, int card, int limit, std::vector<int>& values);
+Next read_list(Frame& f, program::CardLabel label, int card, int limit, std::vector<int>& values);
 
 // One data row through the table reader, with the LISTE card's format (FMTLEC 1).
 enum class Row { Read, End, Bad };

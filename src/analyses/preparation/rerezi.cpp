@@ -1,5 +1,6 @@
 // REREZI: the doubling of a table of marks.
 #include "analyses/preparation/rerezi.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 
@@ -21,7 +22,12 @@ namespace {
 
 constexpr std::string_view TITLE = " REREZILEMENT D'UN TABLEAU DE NOTES (REREZI)";
 constexpr int PROGRAM_CODE = 101;
-constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_NOTES = 4, CARD_LISTE = 5;
+constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NQ,LECIJ,STIJ";
+constexpr std::string_view OPTION_LABEL = "OPTION : NOUT";
+constexpr int CARD_PARAM = cards::REREZI_CARDS.ordinal("PARAM"),
+              CARD_OPTION = cards::REREZI_CARDS.ordinal("OPTION"),
+              CARD_NOTES = cards::REREZI_CARDS.ordinal("NOTES"),
+              CARD_LISTE = cards::REREZI_CARDS.ordinal("LISTE");
 
 using listing::at;
 
@@ -34,9 +40,9 @@ struct Rerezi {
 
 Next read_cards(Frame& f, Rerezi& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[4] = {};
-  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NQ,LECIJ,STIJ", CARD_PARAM, 4,
-                         v) != 0)
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;
   r.NI = v[0];
   r.NQ = v[1];
@@ -48,8 +54,10 @@ Next read_cards(Frame& f, Rerezi& r, int& status) {
   }
   const Next opened = open_data_unit(f, r.LECIJ, status);
   if (opened != Next::Go) return opened;
-  int o[1] = {0};
-  if (program::read_card(f, "16I5", "OPTION : NOUT", CARD_OPTION, 1, o) != 0) return Next::Error;
+  int o[cards::label_keywords(OPTION_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTION_LABEL, .card = CARD_OPTION, .ival = o}) != 0)
+    return Next::Error;
   r.NOUT = o[0];
   return Next::Go;
 }
@@ -62,8 +70,12 @@ bool DDLECT(Frame& f, Rerezi& r) {
   const size_t NQ = at(r.NQ);
   r.names.assign(NQ, std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :", CARD_LISTE, 1,
-                         {}, r.NQ, r.names, std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
+                             .card = CARD_LISTE,
+                             .nnames = r.NQ,
+                             .names = r.names,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return false;
   for (size_t q = 0; q < NQ; ++q) {
     r.names[q].resize(4, ' ');

@@ -2,6 +2,7 @@
 // (weighted centring and reduction, or division or multiplication by the root of the
 // weighted mean square), listed and written in the FACT record format.
 #include "analyses/preparation/ruduru.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,11 @@ namespace {
 
 constexpr std::string_view TITLE = " TRANSFORMATION D'UN NUAGE DE POINTS MUNIS DE MASSES (RUDURU)";
 constexpr int PROGRAM_CODE = 109;
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LISTE = 4;
+constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,LECIJ,STIJ";
+constexpr std::string_view OPTIONS_LABEL = "OPTIONS : OPT,NOUT";
+constexpr int CARD_PARAM = cards::RUDURU_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::RUDURU_CARDS.ordinal("OPTIONS"),
+              CARD_LISTE = cards::RUDURU_CARDS.ordinal("LISTE");
 
 using listing::at;
 
@@ -42,9 +47,9 @@ struct Ruduru {
 
 Next read_cards(Frame& f, Ruduru& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[5] = {};
-  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,LECIJ,STIJ",
-                         CARD_PARAM, 5, v) != 0)
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;
   r.NI = v[0];
   r.NJ = v[1];
@@ -63,8 +68,9 @@ Next read_cards(Frame& f, Ruduru& r, int& status) {
   }
   const Next opened = open_data_unit(f, r.LECIJ, status);
   if (opened != Next::Go) return opened;
-  int o[2] = {};
-  if (program::read_card(f, "16I5", "OPTIONS : OPT,NOUT", CARD_OPTIONS, 2, o) != 0)
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
     return Next::Error;
   r.OPT = o[0];
   r.NOUT = o[1];
@@ -88,8 +94,12 @@ bool RDLECT(Frame& f, Ruduru& r) {
   if (r.OPT == 1) {
     r.names.assign(NJ, std::string(4, ' '));
     std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-    if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :", CARD_LISTE,
-                           1, {}, r.NJ, r.names, std::span<char>(fmt.data(), fmt.size())) != 0)
+    if (program::read_card(f, {.code = "LIST",
+                               .label = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
+                               .card = CARD_LISTE,
+                               .nnames = r.NJ,
+                               .names = r.names,
+                               .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
       return false;
     for (auto& n : r.names) n.resize(4, ' ');
     std::vector<double> row(NJ);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/program_cards.h"
 #include "program/frame.h"
 #include "analyses/preparation/frame.h"
 #include "workfiles/short_file.h"
@@ -46,9 +47,17 @@ constexpr std::string_view ECODE_LABEL = "ECODE (RECODAGE DE TYPE E D'UNE QUESTI
 constexpr std::string_view COPIE_LABEL = "COPIE (NUMEROS DES NVREST QUESTIONS A RECOPIER) :";
 constexpr std::string_view LISTE_IN_LABEL = "LISTE (LECTURE DU TABLEAU D'ENTREE - A,I) :";
 constexpr std::string_view LISTE_OUT_LABEL = "LISTE (ECRITURE DU TABLEAU RECODE - A,I) :";
-constexpr int CARD_PARAM = 2, CARD_RECOD = 3, CARD_BCODE = 4, CARD_CCODE = 5, CARD_CTABLE = 6,
-              CARD_DCODE = 7, CARD_DTABLE = 8, CARD_ECODE = 9, CARD_COPIE = 10, CARD_LISTE_IN = 11,
-              CARD_LISTE_OUT = 12;
+constexpr int CARD_PARAM = cards::VADAZ1_CARDS.ordinal("PARAM"),
+              CARD_RECOD = cards::VADAZ1_CARDS.ordinal("RECOD"),
+              CARD_BCODE = cards::VADAZ1_CARDS.ordinal("BCODE"),
+              CARD_CCODE = cards::VADAZ1_CARDS.ordinal("CCODE"),
+              CARD_CTABLE = cards::VADAZ1_CARDS.ordinal("CTABLE"),
+              CARD_DCODE = cards::VADAZ1_CARDS.ordinal("DCODE"),
+              CARD_DTABLE = cards::VADAZ1_CARDS.ordinal("DTABLE"),
+              CARD_ECODE = cards::VADAZ1_CARDS.ordinal("ECODE"),
+              CARD_COPIE = cards::VADAZ1_CARDS.ordinal("COPIE"),
+              CARD_LISTE_IN = cards::VADAZ1_CARDS.ordinal("LISTE"),
+              CARD_LISTE_OUT = cards::VADAZ1_CARDS.ordinal("LISTE_SORTIE");
 constexpr size_t FORMAT_LENGTH = 800;
 
 using listing::at;
@@ -113,16 +122,20 @@ int Vadaz1::RC1CAR() {
   const bool free = reader_state(f.rs).cards.etacar.FORLIB;
   auto stored = [places, free](int n) { return free ? std::clamp(n, 1, places) : std::max(n, 1); };
   for (int k = 0; k < NVB; ++k) {
-    int v[3] = {};
-    if (program::read_card(f, "16I5", BCODE_LABEL, CARD_BCODE, 3, v) != 0) return 1;
+    int v[cards::label_keywords(BCODE_LABEL)] = {};
+    if (program::read_card(
+            f, {.code = "16I5", .label = BCODE_LABEL, .card = CARD_BCODE, .ival = v}) != 0)
+      return 1;
     B.push_back({v[0], v[1], v[2]});
     if (v[1] != 0 && v[1] != 1) ++errors;
     if (v[2] > places) ++errors;
     if (!question(v[0])) ++errors;
   }
   for (int k = 0; k < NVC; ++k) {
-    int v[2] = {};
-    if (program::read_card(f, "16I5", CCODE_LABEL, CARD_CCODE, 2, v) != 0) return 1;
+    int v[cards::label_keywords(CCODE_LABEL)] = {};
+    if (program::read_card(
+            f, {.code = "16I5", .label = CCODE_LABEL, .card = CARD_CCODE, .ival = v}) != 0)
+      return 1;
     CQuestion c{v[0], v[1], {}};
     c.bounds.assign(at(stored(c.NBORNE)), 0);
     if (program::read_list_card(f, "16I5", CTABLE_LABEL, CARD_CTABLE, std::max(c.NBORNE, 1),
@@ -133,8 +146,10 @@ int Vadaz1::RC1CAR() {
     C.push_back(std::move(c));
   }
   for (int k = 0; k < NVD; ++k) {
-    int v[4] = {};
-    if (program::read_card(f, "16I5", DCODE_LABEL, CARD_DCODE, 4, v) != 0) return 1;
+    int v[cards::label_keywords(DCODE_LABEL)] = {};
+    if (program::read_card(
+            f, {.code = "16I5", .label = DCODE_LABEL, .card = CARD_DCODE, .ival = v}) != 0)
+      return 1;
     DQuestion d{v[0], v[1], v[2], v[3], {}};
     d.codes.assign(at(stored(d.MODAL)), 0);
     for (int c = 0; c < std::min(d.MODAL, stored(d.MODAL)); ++c) d.codes[at(c)] = c + 1;
@@ -151,8 +166,10 @@ int Vadaz1::RC1CAR() {
     D.push_back(std::move(d));
   }
   for (int k = 0; k < NVE; ++k) {
-    int v[2] = {};
-    if (program::read_card(f, "16I5", ECODE_LABEL, CARD_ECODE, 2, v) != 0) return 1;
+    int v[cards::label_keywords(ECODE_LABEL)] = {};
+    if (program::read_card(
+            f, {.code = "16I5", .label = ECODE_LABEL, .card = CARD_ECODE, .ival = v}) != 0)
+      return 1;
     E.push_back({v[0], v[1]});
     if (!question(v[0])) ++errors;
   }
@@ -415,8 +432,10 @@ Next Vadaz1::RC1PAS(int& status) {
 
 Next Vadaz1::run(int& MEMOIR, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int p[6] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 6, p) != 0) return Next::Error;
+  int p[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
+    return Next::Error;
   NI = p[0];
   NQ = p[1];
   NJ = p[2];
@@ -431,8 +450,10 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
   if (Next next = preparation::open_recoding_units(f, LECIJ, STIJ, out_unit, status);
       next != Next::Go)
     return next;
-  int r[5] = {};
-  if (program::read_card(f, "16I5", RECOD_LABEL, CARD_RECOD, 5, r) != 0) return Next::Error;
+  int r[cards::label_keywords(RECOD_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = RECOD_LABEL, .card = CARD_RECOD, .ival = r}) != 0)
+    return Next::Error;
   NVB = r[0];
   NVC = r[1];
   NVD = r[2];
@@ -454,11 +475,18 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
     return Next::Error;
   }
   names.assign(at(NQ), "    ");
-  if (program::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, NQ, names, fmt_in) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_IN_LABEL,
+                             .card = CARD_LISTE_IN,
+                             .nnames = NQ,
+                             .names = names,
+                             .text = fmt_in}) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
   if (out_unit != 0 &&
-      program::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {}, fmt_out) != 0)
+      program::read_card(
+          f, {.code = "LIST", .label = LISTE_OUT_LABEL, .card = CARD_LISTE_OUT, .text = fmt_out}) !=
+          0)
     return Next::Error;
   const int n = plan();
   static const rt::Format FEWER = rt::Format::parse(

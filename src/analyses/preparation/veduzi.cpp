@@ -2,6 +2,7 @@
 // row-variable values by its column-variable values into the crossed table and leaves its
 // column-variable values on the scratch file, from which the restricted rows are copied.
 #include "analyses/preparation/veduzi.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <climits>
@@ -42,8 +43,13 @@ constexpr std::string_view LIGNE_LABEL = "LIGNE (NUMEROS DES NJL VARIABLES EN LI
 constexpr std::string_view COLONNE_LABEL = "COLONNE (NUMEROS DES NJC VARIABLES EN COLONNE) :";
 constexpr std::string_view LISTE_IN_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :";
 constexpr std::string_view LISTE_OUT_LABEL = "LISTE (ECRITURE DU TABLEAU CROISE - A,I) :";
-constexpr int CARD_TITRE = 1, CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_LIGNE = 4, CARD_COLONNE = 5,
-              CARD_LISTE_IN = 6, CARD_LISTE_OUT = 7;
+constexpr int CARD_TITRE = cards::VEDUZI_CARDS.ordinal("TITRE"),
+              CARD_PARAM = cards::VEDUZI_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::VEDUZI_CARDS.ordinal("OPTIONS"),
+              CARD_LIGNE = cards::VEDUZI_CARDS.ordinal("LIGNE"),
+              CARD_COLONNE = cards::VEDUZI_CARDS.ordinal("COLONNE"),
+              CARD_LISTE_IN = cards::VEDUZI_CARDS.ordinal("LISTE"),
+              CARD_LISTE_OUT = cards::VEDUZI_CARDS.ordinal("LISTE_SORTIE");
 // The data row format is built with room for this many characters; the output one in a
 // text as long as a run-time format.
 constexpr size_t DATA_FORMAT = 800, OUTPUT_FORMAT = 1200;
@@ -93,7 +99,7 @@ class RowScratch {
 
 // A variable list of n numbers (the LIGNE or COLONNE card): each must name one of the NJ
 // variables. Error after the message.
-Next read_variables(Veduzi& v, std::string_view label, std::string_view card, int ordinal, int n,
+Next read_variables(Veduzi& v, program::CardLabel label, std::string_view card, int ordinal, int n,
                     std::vector<int>& list) {
   if (Next next = read_list(v.f, label, ordinal, n, list); next != Next::Go) return next;
   for (int k = 0; k < n; ++k) {
@@ -134,12 +140,19 @@ Next TCLECT(Veduzi& v) {
   }
   v.names.assign(at(v.NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, v.NJ, v.names,
-                         std::span<char>(fmt.data(), DATA_FORMAT)) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_IN_LABEL,
+                             .card = CARD_LISTE_IN,
+                             .nnames = v.NJ,
+                             .names = v.names,
+                             .text = std::span<char>(fmt.data(), DATA_FORMAT)}) != 0)
     return Next::Error;
   for (auto& n : v.names) n.resize(4, ' ');
-  if (v.IFORS != 0 && program::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {},
-                                         std::span<char>(v.fmt_out.data(), v.fmt_out.size())) != 0)
+  if (v.IFORS != 0 &&
+      program::read_card(f, {.code = "LIST",
+                             .label = LISTE_OUT_LABEL,
+                             .card = CARD_LISTE_OUT,
+                             .text = std::span<char>(v.fmt_out.data(), v.fmt_out.size())}) != 0)
     return Next::Error;
   if (v.IFORS == 1 && !takes_row(f, v.fmt_out, v.NJC)) return Next::Error;
 
@@ -269,8 +282,10 @@ void TCIMPR(const Veduzi& v) {
 Next run(Veduzi& v, int& MEMOIR, int& status, Words& need) {
   Frame& f = v.f;
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int p[7] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
+  int p[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
+    return Next::Error;
   v.NI = p[0];
   v.NJ = p[1];
   v.NJL = p[2];
@@ -289,8 +304,10 @@ Next run(Veduzi& v, int& MEMOIR, int& status, Words& need) {
     DEFUNI(f.rs, "ECRI", "OUVE", v.rows_unit, 2, status);
     if (status != 0) return Next::Return;
   }
-  int o[2] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 2, o) != 0) return Next::Error;
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
+    return Next::Error;
   v.IFORS = o[0];
   v.IOUT = o[1];
   if (v.NJ < 1) return program::refuse_value(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", v.NJ);

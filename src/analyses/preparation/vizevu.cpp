@@ -1,6 +1,7 @@
 // VIZEVU: the cards, the reading of the logical table onto the scratch unit with its data
 // listing, and the loop over the chosen distance indices.
 #include "analyses/preparation/vizevu.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,12 @@ namespace preparation {
 namespace {
 
 constexpr int PROGRAM_CODE = 110;
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_DISTANCES = 4, CARD_LISTE = 5;
+constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STDIS";
+constexpr std::string_view OPTIONS_LABEL = "OPTIONS : NOUT,IDIST,NC";
+constexpr int CARD_PARAM = cards::VIZEVU_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::VIZEVU_CARDS.ordinal("OPTIONS"),
+              CARD_DISTANCES = cards::VIZEVU_CARDS.ordinal("DISTANCES"),
+              CARD_LISTE = cards::VIZEVU_CARDS.ordinal("LISTE");
 constexpr int INDICES = 12;
 
 constexpr std::string_view TITLES[INDICES] = {
@@ -45,9 +51,9 @@ using listing::at;
 
 Next read_cards(Frame& f, VizevuRun& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[4] = {0, 0, 0, 0};
-  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STDIS", CARD_PARAM,
-                         4, v) != 0)
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;
   r.NI = v[0];
   r.NJ = v[1];
@@ -61,8 +67,9 @@ Next read_cards(Frame& f, VizevuRun& r, int& status) {
   const Next opened = open_data_unit(f, LECIJ, status);
   if (opened != Next::Go) return opened;
   r.P = static_cast<long long>(r.NJ) * (r.NJ - 1) / 2;
-  int o[3] = {0, 0, 0};
-  if (program::read_card(f, "16I5", "OPTIONS : NOUT,IDIST,NC", CARD_OPTIONS, 3, o) != 0)
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
     return Next::Error;
   r.NOUT = o[0];
   r.IDIST = o[1];
@@ -103,8 +110,12 @@ void listing_scale_line(const Frame& f, int power) {
 bool DLGLEC(Frame& f, VizevuRun& r) {
   r.names.assign(at(r.NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :", CARD_LISTE, 1,
-                         {}, r.NJ, r.names, std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :",
+                             .card = CARD_LISTE,
+                             .nnames = r.NJ,
+                             .names = r.names,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return false;
   for (auto& n : r.names) n.resize(4, ' ');
   program::ScratchFile file(f.rs, r.scratch);

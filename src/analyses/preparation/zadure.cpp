@@ -1,6 +1,7 @@
 // ZADURE: a questionnaire table put in complete disjunctive form, one 0/1 column per
 // modality, listed and written as a LOGI file.
 #include "analyses/preparation/zadure.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 
@@ -23,7 +24,13 @@ namespace {
 
 constexpr std::string_view TITLE = " MISE SOUS FORME ZADURECTIVE COMPLETE (ZADURE)";
 constexpr int PROGRAM_CODE = 102;
-constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_MODAL = 4, CARD_CODIF = 5, CARD_LISTE = 6;
+constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ";
+constexpr std::string_view OPTION_LABEL = "OPTION : NOUT";
+constexpr int CARD_PARAM = cards::ZADURE_CARDS.ordinal("PARAM"),
+              CARD_OPTION = cards::ZADURE_CARDS.ordinal("OPTION"),
+              CARD_MODAL = cards::ZADURE_CARDS.ordinal("MODAL"),
+              CARD_CODIF = cards::ZADURE_CARDS.ordinal("CODIF"),
+              CARD_LISTE = cards::ZADURE_CARDS.ordinal("LISTE");
 
 using listing::at;
 
@@ -43,9 +50,9 @@ void stop_line(const Frame& f, const std::string& text) {
 
 Next read_cards(Frame& f, Zadure& z, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[6] = {};
-  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ",
-                         CARD_PARAM, 6, v) != 0)
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;
   z.NI = v[0];
   z.NQ = v[1];
@@ -63,8 +70,10 @@ Next read_cards(Frame& f, Zadure& z, int& status) {
   }
   const Next opened = open_data_unit(f, z.LECIJ, status);
   if (opened != Next::Go) return opened;
-  int o[1] = {0};
-  if (program::read_card(f, "16I5", "OPTION : NOUT", CARD_OPTION, 1, o) != 0) return Next::Error;
+  int o[cards::label_keywords(OPTION_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTION_LABEL, .card = CARD_OPTION, .ival = o}) != 0)
+    return Next::Error;
   z.NOUT = o[0];
   return Next::Go;
 }
@@ -118,8 +127,12 @@ bool DJLECT(Frame& f, Zadure& z) {
       return false;
   z.questions.assign(at(z.NQ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :", CARD_LISTE, 1,
-                         {}, z.NQ, z.questions, std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
+                             .card = CARD_LISTE,
+                             .nnames = z.NQ,
+                             .names = z.questions,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return false;
   z.names.clear();
   for (int q = 0; q < z.NQ; ++q) {

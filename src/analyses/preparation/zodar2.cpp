@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analyses/preparation/frame.h"
+#include "cards/program_cards.h"
 #include "program/frame.h"
 #include "workfiles/checked_int.h"
 #include "cards/reader_state.h"
@@ -42,8 +43,14 @@ constexpr std::string_view GCODE_LABEL = "GCODE (NUMEROS DES NVG QUESTIONS DE TY
 constexpr std::string_view COPIE_LABEL = "COPIE (NUMEROS DES NVREST QUESTIONS A RECOPIER) :";
 constexpr std::string_view LISTE_IN_LABEL = "LISTE (LECTURE DU TABLEAU D'ENTREE - A,F) :";
 constexpr std::string_view LISTE_OUT_LABEL = "LISTE (ECRITURE DU TABLEAU RECODE - A,F OU A,I) :";
-constexpr int CARD_PARAM = 2, CARD_RECOD = 3, CARD_FCODE = 4, CARD_CLASSES = 5, CARD_GCODE = 6,
-              CARD_COPIE = 7, CARD_LISTE_IN = 8, CARD_LISTE_OUT = 9;
+constexpr int CARD_PARAM = cards::ZODAR2_CARDS.ordinal("PARAM"),
+              CARD_RECOD = cards::ZODAR2_CARDS.ordinal("RECOD"),
+              CARD_FCODE = cards::ZODAR2_CARDS.ordinal("FCODE"),
+              CARD_CLASSES = cards::ZODAR2_CARDS.ordinal("CLASSES"),
+              CARD_GCODE = cards::ZODAR2_CARDS.ordinal("GCODE"),
+              CARD_COPIE = cards::ZODAR2_CARDS.ordinal("COPIE"),
+              CARD_LISTE_IN = cards::ZODAR2_CARDS.ordinal("LISTE"),
+              CARD_LISTE_OUT = cards::ZODAR2_CARDS.ordinal("LISTE_SORTIE");
 
 using listing::at;
 
@@ -153,15 +160,21 @@ Next Zodar2::RC2CAR() {
   ReaderState& lib = reader_state(f.rs);
   names.assign(at(NQ), "    ");
   std::string& fmt1 = lib.liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", LISTE_IN_LABEL, CARD_LISTE_IN, 1, {}, NQ, names,
-                         std::span<char>(fmt1.data(), fmt1.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = LISTE_IN_LABEL,
+                             .card = CARD_LISTE_IN,
+                             .nnames = NQ,
+                             .names = names,
+                             .text = std::span<char>(fmt1.data(), fmt1.size())}) != 0)
     return Next::Error;
   for (auto& n : names) n.resize(4, ' ');
   if (STIJ != 0) {
     std::string& fmt2 = lib.liste.FMTLEC[1];
     fmt2.replace(0, 4, STIJ == 2 ? "INTE" : "FLOA");
-    if (program::read_card(f, "LIST", LISTE_OUT_LABEL, CARD_LISTE_OUT, 1, {}, 1, {},
-                           std::span<char>(fmt2.data(), fmt2.size())) != 0)
+    if (program::read_card(f, {.code = "LIST",
+                               .label = LISTE_OUT_LABEL,
+                               .card = CARD_LISTE_OUT,
+                               .text = std::span<char>(fmt2.data(), fmt2.size())}) != 0)
       return Next::Error;
   }
   const int data_unit = LECIJ == 2 ? f.rs.unites.IENTR : f.data_unit;
@@ -425,8 +438,10 @@ Next Zodar2::RC2PAS() {
 
 Next Zodar2::run(int& MEMOIR, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int p[7] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 7, p) != 0) return Next::Error;
+  int p[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
+    return Next::Error;
   NI1 = p[0];
   NI2 = p[1];
   NQ = p[2];
@@ -448,8 +463,10 @@ Next Zodar2::run(int& MEMOIR, int& status) {
   if (Next next = preparation::open_recoding_units(f, LECIJ, STIJ, out_unit, status);
       next != Next::Go)
     return next;
-  int r[3] = {};
-  if (program::read_card(f, "16I5", RECOD_LABEL, CARD_RECOD, 3, r) != 0) return Next::Error;
+  int r[cards::label_keywords(RECOD_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = RECOD_LABEL, .card = CARD_RECOD, .ival = r}) != 0)
+    return Next::Error;
   NVF = r[0];
   NVG = r[1];
   NVREST = r[2];

@@ -1,5 +1,6 @@
 // ZORAZI: the rearrangement of a table by its margins.
 #include "analyses/preparation/zorazi.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +26,11 @@ namespace {
 constexpr std::string_view TITLE =
     " REARRANGEMENT DU TABLEAU DES DONNEES EN FONCTION DES MARGES (ZORAZI)";
 constexpr int PROGRAM_CODE = 108;
-constexpr int CARD_PARAM = 2, CARD_OPTION = 3, CARD_LISTE = 4;
+constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STIJ";
+constexpr std::string_view OPTION_LABEL = "OPTION : IOUT";
+constexpr int CARD_PARAM = cards::ZORAZI_CARDS.ordinal("PARAM"),
+              CARD_OPTION = cards::ZORAZI_CARDS.ordinal("OPTION"),
+              CARD_LISTE = cards::ZORAZI_CARDS.ordinal("LISTE");
 
 using listing::at;
 
@@ -42,9 +47,9 @@ struct Zorazi {
 
 Next read_cards(Frame& f, Zorazi& z, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[4] = {};
-  if (program::read_card(f, "16I5", "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STIJ", CARD_PARAM, 4,
-                         v) != 0)
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;
   z.NI = v[0];
   z.NJ = v[1];
@@ -56,8 +61,10 @@ Next read_cards(Frame& f, Zorazi& z, int& status) {
   }
   const Next opened = open_data_unit(f, z.LECIJ, status);
   if (opened != Next::Go) return opened;
-  int o[1] = {0};
-  if (program::read_card(f, "16I5", "OPTION : IOUT", CARD_OPTION, 1, o) != 0) return Next::Error;
+  int o[cards::label_keywords(OPTION_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTION_LABEL, .card = CARD_OPTION, .ival = o}) != 0)
+    return Next::Error;
   z.IOUT = o[0];
   return Next::Go;
 }
@@ -66,8 +73,12 @@ Next read_cards(Frame& f, Zorazi& z, int& status) {
 bool ROLECT(Frame& f, Zorazi& z) {
   z.names.assign(at(z.NJ), std::string(4, ' '));
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
-  if (program::read_card(f, "LIST", "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :", CARD_LISTE, 1,
-                         {}, z.NJ, z.names, std::span<char>(fmt.data(), fmt.size())) != 0)
+  if (program::read_card(f, {.code = "LIST",
+                             .label = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :",
+                             .card = CARD_LISTE,
+                             .nnames = z.NJ,
+                             .names = z.names,
+                             .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return false;
   for (auto& n : z.names) n.resize(4, ' ');
   const size_t NJ = at(z.NJ);

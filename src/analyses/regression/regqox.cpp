@@ -9,6 +9,7 @@
 
 #include "analyses/regression/frame.h"
 #include "analyses/regression/pivot.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -45,7 +46,10 @@ constexpr std::string_view PARAM_LABEL = "PARAM : NI,NIB,NIT,NJ,NMOY,IPOS,NPA,NU
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IOUT,NYY,NGR1,NGR2,NGR3,NGR4";
 constexpr std::string_view SEUILS_LABEL = "SEUILS (D'ENTREE ET DE SORTIE) : FENTR,FSORT";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_SEUILS = 4, CARD_LISTE = 5;
+constexpr int CARD_PARAM = cards::REGQOX_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::REGQOX_CARDS.ordinal("OPTIONS"),
+              CARD_SEUILS = cards::REGQOX_CARDS.ordinal("SEUILS"),
+              CARD_LISTE = cards::REGQOX_CARDS.ordinal("LISTE");
 
 // The smallest tolerance of a variable (1 - R2 of it on the variables in the model) that the
 // engine pivots on: below it the variable is collinear with them.
@@ -123,8 +127,10 @@ Next Regqox::cards(int& status) {
   discriminant::start_program(f, BANNER);
   if (discriminant::open_scratch(f, status) != Next::Go) return Next::Return;
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
-  int v[10] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 10, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   NI = v[0];
   NIB = v[1];
   NIT = v[2];
@@ -161,8 +167,10 @@ Next Regqox::cards(int& status) {
       return refuse(f, " NOMBRE D'INDIVIDUS NIB+NIT TROP GRAND :", NIB);
     NI = NIB + NIT;
   }
-  int o[6] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 6, o) != 0) return Next::Error;
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
+    return Next::Error;
   IOUT = o[0];
   NYY = o[1];
   NGR1 = o[2];
@@ -193,8 +201,9 @@ Next Regqox::run(int& MEMOIR, int& status) {
   continuation = 0;
   if (IPOS == 0) {
     if (NPA == 2) {
-      double r[2] = {0.0, 0.0};
-      if (program::read_card(f, "8F10", SEUILS_LABEL, CARD_SEUILS, 1, {}, 1, {}, {}, 2, r) != 0)
+      double r[cards::label_keywords(SEUILS_LABEL)] = {};
+      if (program::read_card(
+              f, {.code = "8F10", .label = SEUILS_LABEL, .card = CARD_SEUILS, .rval = r}) != 0)
         return Next::Error;
       FENTR = r[0] > 0.0001 ? r[0] : 4.0;
       FSORT = r[1] > 0.0001 ? r[1] : 3.8;

@@ -9,6 +9,7 @@
 
 #include "analyses/regression/frame.h"
 #include "analyses/regression/neighbours.h"
+#include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -57,9 +58,17 @@ constexpr std::string_view ORGAN_LABEL =
     "ORGAN (ORGANISATION DES NJ1+NJ2 VARIABLES, 0=EXPLICATIVE, 1=A EXPLIQUER) :";
 constexpr std::string_view LISTE_DATA_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr std::string_view LISTE_VALUES_LABEL = "LISTE (LECTURE DES VARIABLES A EXPLIQUER - A,F) :";
-constexpr int CARD_PARAM = 2, CARD_OPTIONS = 3, CARD_QUANT = 4, CARD_QUALI = 5, CARD_CLASSES = 6,
-              CARD_INDBASE = 7, CARD_INDTEST = 8, CARD_VOISINS = 9, CARD_ORGAN = 10,
-              CARD_LISTE_DATA = 11, CARD_LISTE_VALUES = 12;
+constexpr int CARD_PARAM = cards::VIZURU_CARDS.ordinal("PARAM"),
+              CARD_OPTIONS = cards::VIZURU_CARDS.ordinal("OPTIONS"),
+              CARD_QUANT = cards::VIZURU_CARDS.ordinal("QUANT"),
+              CARD_QUALI = cards::VIZURU_CARDS.ordinal("QUALI"),
+              CARD_CLASSES = cards::VIZURU_CARDS.ordinal("CLASSES"),
+              CARD_INDBASE = cards::VIZURU_CARDS.ordinal("INDBASE"),
+              CARD_INDTEST = cards::VIZURU_CARDS.ordinal("INDTEST"),
+              CARD_VOISINS = cards::VIZURU_CARDS.ordinal("VOISINS"),
+              CARD_ORGAN = cards::VIZURU_CARDS.ordinal("ORGAN"),
+              CARD_LISTE_DATA = cards::VIZURU_CARDS.ordinal("LISTE"),
+              CARD_LISTE_VALUES = cards::VIZURU_CARDS.ordinal("LISTE_VALEURS");
 
 using listing::at;
 std::string stars(int n) { return " " + std::string(at(n), '*'); }
@@ -173,8 +182,10 @@ Next Vizuru::params(int& status) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   program::banner(f, BANNER);
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
-  int v[11] = {};
-  if (program::read_card(f, "16I5", PARAM_LABEL, CARD_PARAM, 11, v) != 0) return Next::Error;
+  int v[cards::label_keywords(PARAM_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
+    return Next::Error;
   NIB = v[0];
   NIT = v[1];
   NIA = v[2];
@@ -230,8 +241,10 @@ Next Vizuru::params(int& status) {
   };
   if (!open(LECIJ1, 1, unit1) || !open(LECIJ2, 2, unit2)) return Next::Return;
 
-  int o[7] = {};
-  if (program::read_card(f, "16I5", OPTIONS_LABEL, CARD_OPTIONS, 7, o) != 0) return Next::Error;
+  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
+  if (program::read_card(
+          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
+    return Next::Error;
   NQUANT = o[0];
   NQUALI = o[1];
   NCLASS = o[2];
@@ -253,12 +266,20 @@ Next Vizuru::CARBOU() {
   std::vector<int> classes, indbase, indtest, voisins;
   if (NQUANT > 0) {
     quant.assign(at(NQUANT), "    ");
-    if (program::read_card(f, "20A4", QUANT_LABEL, CARD_QUANT, 1, {}, NQUANT, quant) != 0)
+    if (program::read_card(f, {.code = "20A4",
+                               .label = QUANT_LABEL,
+                               .card = CARD_QUANT,
+                               .nnames = NQUANT,
+                               .names = quant}) != 0)
       return Next::Error;
   }
   if (NQUALI > 0) {
     quali.assign(at(NQUALI), "    ");
-    if (program::read_card(f, "20A4", QUALI_LABEL, CARD_QUALI, 1, {}, NQUALI, quali) != 0)
+    if (program::read_card(f, {.code = "20A4",
+                               .label = QUALI_LABEL,
+                               .card = CARD_QUALI,
+                               .nnames = NQUALI,
+                               .names = quali}) != 0)
       return Next::Error;
     classes.assign(at(NQUALI), 0);
     if (program::read_list_card(f, "16I5", CLASSES_LABEL, CARD_CLASSES, NQUALI, classes) != 0)
