@@ -204,7 +204,10 @@ void console(RunState& rs, std::initializer_list<rt::OutItem> items);
 // Reads a list word as an entry number (blanks around it; an all-blank word is 0).
 bool word_number(std::string_view word, int& value);
 // Reads a number text as a Fortran real input field would (decimal point, exponent with or
-// without its letter); false for anything else, NaN and infinity included.
+// without its letter); false for anything else, NaN and infinity included. It serves the
+// number texts of other systems' bases (a character variable of a transport or portable file,
+// a tagged-text base), where "1.5-3" is 1.5E-3 as a Fortran field writes it; a spreadsheet
+// cell is read by the tab-text reader's own rule, where "58-68" is text.
 bool read_real(std::string_view text, double& value);
 // Reads an integer text; false for anything else or a value outside the int range.
 bool read_integer(std::string_view text, int& value);

@@ -433,7 +433,9 @@ bool plain_number(std::string_view t, double& value, bool point = true, bool com
   return true;
 }
 
-// Every other cell: blanks around, an exponent, many digits, or no number at all.
+// Every other cell: blanks around, an exponent, many digits, or no number at all. A
+// spreadsheet writes an exponent with its letter, so "58-68" (a range, a code) is no number
+// here, where read_real, which reads other systems' fields, takes "1.5-3" as 1.5E-3.
 [[gnu::noinline]] bool general_number(std::string_view cell, double& value) {
   std::size_t b = cell.find_first_not_of(' ');
   if (b == std::string_view::npos) return false;
