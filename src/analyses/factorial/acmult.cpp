@@ -697,9 +697,11 @@ Next analyse(program::Frame& f, Settings& s, Cards& cards, Categories& cat, Word
   need = Needs::analysis(s, cat, individuals);
   if (const Next fits = program::check_memory(f, need, MEMOIR); fits != Next::Go) return fits;
 
-  // Supplementary categories that neither a supplementary question nor a MODSUP card
-  // announced: their FACT output is opened now when the step names its file.
-  if (cat.NJ2 > 0 && f.fact_units[3] == 0 && writes_supplementary_categories(s.STFJ) &&
+  // The supplementary categories' FACT output, when neither a supplementary question nor a
+  // MODSUP card opened it: opened now when the step names its file, even with no category
+  // left supplementary by the data, so that the file is this run's (empty then) and never
+  // one an earlier run left.
+  if (f.fact_units[3] == 0 && writes_supplementary_categories(s.STFJ) &&
       step_names_unit(f.rs, 24)) {
     DEFUNI(f.rs, "ECRI", "OUVE", f.fact_units[3], 4, status);
     if (status != 0) return Next::Return;
@@ -763,6 +765,11 @@ Next analyse(program::Frame& f, Settings& s, Cards& cards, Categories& cat, Word
             .u2 = f.fact_units[1],
             .u3 = f.fact_units[2],
             .u4 = f.fact_units[3]});
+    // The fourth output asked for and no category supplementary: the file stays empty.
+    if (f.fact_units[3] != 0 && cat.NJ2 == 0) {
+      f.line("");
+      f.line(" AUCUNE MODALITE SUPPLEMENTAIRE : FICHIER DES MODALITES SUPPLEMENTAIRES VIDE");
+    }
   };
   // A negative NGR asks for no plot: CARACM read no GRAPHE card for it.
   program::factor_outputs(s.IMPFI, s.IMPFJ, std::max(s.NGR, 0), s.STFI, s.STFJ, out);

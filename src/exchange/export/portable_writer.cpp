@@ -259,9 +259,12 @@ int write_spreadsheet(ExportFile& out, const Layout& t) {
     // A tab between two cells and none after the last, as in the heading. A text cell is the
     // slot without the blanks after it, as other programs compare texts (an identifier AL
     // matches AL in another table); a character that the slot's end cut short is dropped.
+    // An empty first cell (a blank identifier, as the tree's nodes have) keeps its column.
     line.clear();
-    auto cell = [&line](std::string_view text) {
-      if (!line.empty()) line += '\t';
+    bool first = true;
+    auto cell = [&line, &first](std::string_view text) {
+      if (!first) line += '\t';
+      first = false;
       line += text;
     };
     for (const std::string& s : row.texts) {

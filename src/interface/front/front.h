@@ -26,6 +26,11 @@ void SASAPR(RunState& rs, WorkArea& area, int nmax, int iapres, int idv1, int id
 // The import statements of factor tables (mode 1, or 2 for the sub-table analysis), from
 // the step procedure's REIFAC.
 void SASFAC(RunState& rs, int mode);
+// The note that output data set k (OUTk=) is not written, and why.
+void output_not_written(RunState& rs, int k, const std::string& why);
+// The notes for the output data sets given that the step's program does not write: taken
+// holds the digits of those it writes ("1234", "12", "1" or "").
+void outputs_not_taken(RunState& rs, const std::string& program, const std::string& taken);
 // Output table k of nvar values (names from _INER on), rows long.
 void SASTAB(RunState& rs, int rows, int nvar, int k, const std::vector<std::string>& values);
 // NOMLIB: the LIBNAME entry (0: none) and the lib.member text (17 characters) of output

@@ -13,6 +13,7 @@
 #include "runtime/format.h"
 
 using monitor_text::fit;
+using monitor_text::trim_right;
 
 namespace {
 
@@ -154,6 +155,23 @@ void SASTAB(RunState& rs, int rows, int nvar, int k, const std::vector<std::stri
   rt::write_free(rs.units, f.step_unit, {"; run;"});
 }
 
+void output_not_written(RunState& rs, int k, const std::string& why) {
+  ECRMES(rs, " NOTE: OUT" + std::to_string(k) + "= NON ECRIT : " + why, 90);
+}
+
+void outputs_not_taken(RunState& rs, const std::string& program, const std::string& taken) {
+  const int current = rs.iface.debsas.DSNCOU;
+  for (int k = 1; k <= 4; ++k) {
+    if (taken.find(static_cast<char>('0' + k)) != std::string::npos) continue;
+    SETDSN(rs, 4 + k);
+    if (LISDON(rs) == 0) continue;
+    output_not_written(rs, k,
+                       "LE PROGRAMME " + std::string(trim_right(program)) +
+                           " N'A PAS DE TABLE OUT" + std::to_string(k) + "=");
+  }
+  SETDSN(rs, current);
+}
+
 void SASFAC(RunState& rs, int mode) {
   const std::array<int, 7>& r = rs.iface.tabprc.REIFAC;
   const int NF = r[2], NI = r[3], NI2 = r[4], NJ = r[5], NJ2 = r[6];
@@ -171,14 +189,14 @@ void SASFAC(RunState& rs, int mode) {
   auto side = [&](int code, int n, int n2, int active, int supplementary) {
     if (code <= 0) return;
     if (code != 2 && active > 0) SASTAB(rs, n - n2, nvar, active, names);
-    if (code == 2 || (code == 3 && n2 > 0)) {
-      if (supplementary > 0) SASTAB(rs, n2, nvar, supplementary, names);
-    } else if (code == 3 && supplementary > 0) {
-      // An OUT= given that the step has nothing for: the user is told, not left to look.
-      ECRMES(rs,
-             " NOTE: OUT" + std::to_string(supplementary) +
-                 "= NON ECRIT : L'ETAPE N'A PAS D'ELEMENT SUPPLEMENTAIRE",
-             90);
+    if ((code != 2 && code != 3) || supplementary == 0) return;
+    // The program writes the supplementary table only when the step has supplementary
+    // elements: read back without them, it would be a file that is not there, or the one an
+    // earlier run left.
+    if (n2 > 0) {
+      SASTAB(rs, n2, nvar, supplementary, names);
+    } else {
+      output_not_written(rs, supplementary, "L'ETAPE N'A PAS D'ELEMENT SUPPLEMENTAIRE");
     }
   };
   side(r[0], NI, NI2, t[0], t[1]);

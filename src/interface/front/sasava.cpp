@@ -22,20 +22,26 @@ struct Program {
   StepProcedure procedure;  // nullptr: the procedure of this version is still to come
   int variant;
   int iapres;
+  const char* outputs;  // the output data sets its results are read back into (OUT1= ...)
 };
 
 // The thirty programs, in the order that numbers them.
 const Program kPrograms[30] = {
-    {"ANCORR", P201_step, 0, 1}, {"ANCOMP", P201_step, 1, 1}, {"CAH2CO", P203, 0, 3},
-    {"CAHVOR", P203, 1, 3},      {"NUEDYN", P205, 0, 4},      {"BOULOP", P206, 0, 5},
-    {"REGQOX", P207, 0, 0},      {"VIZURU", P208, 0, 0},      {"RAZUD2", P209, 0, 0},
-    {"REREZ3", P209, 1, 0},      {"KELMA2", P211, 0, 2},      {"AIDAFC", P301, 0, 0},
-    {"AIDACP", P301, 0, 0},      {"IMPCAH", P304, 0, 0},      {"CLACAH", P305, 0, 4},
-    {"SUPCAH", P306, 0, 0},      {"REPCAH", P307, 0, 0},      {"CNCAFA", P308, 0, 0},
-    {"CNCACR", P309, 0, 0},      {"CNCACP", P309, 0, 0},      {"ZOZEVA", P311, 0, 0},
-    {"HISTPR", P312, 0, 0},      {"REPPAR", P313, 0, 0},      {"CNPAFA", P314, 0, 0},
-    {"CNPACR", P315, 0, 0},      {"CNPACP", P315, 0, 0},      {"COMPQU", P317, 0, 0},
-    {"ACMULT", P224, 0, 1},      {"PRINT ", PPRINT, 0, 0},    {"XXXXXX", PXXXXX, 0, 0},
+    {"ANCORR", P201_step, 0, 1, "1234"}, {"ANCOMP", P201_step, 1, 1, "1234"},
+    {"CAH2CO", P203, 0, 3, "1"},         {"CAHVOR", P203, 1, 3, "1"},
+    {"NUEDYN", P205, 0, 4, "1"},         {"BOULOP", P206, 0, 5, "12"},
+    {"REGQOX", P207, 0, 0, ""},          {"VIZURU", P208, 0, 0, ""},
+    {"RAZUD2", P209, 0, 0, ""},          {"REREZ3", P209, 1, 0, ""},
+    {"KELMA2", P211, 0, 2, "12"},        {"AIDAFC", P301, 0, 0, ""},
+    {"AIDACP", P301, 0, 0, ""},          {"IMPCAH", P304, 0, 0, ""},
+    {"CLACAH", P305, 0, 4, "1"},         {"SUPCAH", P306, 0, 0, ""},
+    {"REPCAH", P307, 0, 0, ""},          {"CNCAFA", P308, 0, 0, ""},
+    {"CNCACR", P309, 0, 0, ""},          {"CNCACP", P309, 0, 0, ""},
+    {"ZOZEVA", P311, 0, 0, ""},          {"HISTPR", P312, 0, 0, ""},
+    {"REPPAR", P313, 0, 0, ""},          {"CNPAFA", P314, 0, 0, ""},
+    {"CNPACR", P315, 0, 0, ""},          {"CNPACP", P315, 0, 0, ""},
+    {"COMPQU", P317, 0, 0, ""},          {"ACMULT", P224, 0, 1, "1234"},
+    {"PRINT ", PPRINT, 0, 0, ""},        {"XXXXXX", PXXXXX, 0, 0, ""},
 };
 constexpr int PRINT_ENTRY = 29;
 constexpr int CLACAH_ENTRY = 15;
@@ -305,6 +311,9 @@ void Generator::run(int nmax, int& iapres, int& idv1, int& idv2, int& idv3) {
            90);
     ++st_.ficsas.steps_left_out;
   }
+  // An output data set given that the program has no table for is said, not left to look
+  // for.
+  outputs_not_taken(rs_, program, p.outputs);
   if (entry == PRINT_ENTRY) {
     rs_.units.rewind(st_.ficsas.step_unit);
     step_line("$run ");

@@ -206,10 +206,12 @@ void P224(RunState& rs, ProcedureCall& call, int variant) {
     }
   }
 
-  // The supplementary columns are categories: those of the VARSUP questions, the ones
-  // MODSUP names and the ones EFFMIN sets aside, so OUT4= is read back whenever one of the
-  // three may give any, not only with VARSUP.
-  const int supplementary_columns = b.NJ2 + v.MODSUP + (v.EFFMIN > 0 ? 1 : 0);
+  // The supplementary columns are categories: those of the VARSUP questions and the ones
+  // MODSUP names, but also the ones the data make so (a count at most EFFMIN, a question of
+  // one category), which only the program sees. OUT4= is so always read back: the program
+  // writes its fourth output whenever the step asks for it, empty when no category is
+  // supplementary.
+  const int supplementary_columns = std::max(b.NJ2 + v.MODSUP, 1);
   t.REIFAC = {b.row_code, b.column_code, b.NF, b.NI, b.NI2, b.NJ, supplementary_columns};
   rs.units.rewind(rs.iface.pascom.card_unit);
   p224_cards(rs, call.title, v, names);

@@ -10,7 +10,7 @@ PARMCARD;
 Q1=(3) q2=(1)
 ;
 RUN;
-* No supplementary category: the log says OUT4= is not written;
+* No supplementary category: OUT4= is an empty table, the listing says why;
 PROC ZEVAN MEMBER1=ACMULT DATA=X.ACM OUT1=R.I2 OUT3=R.J2 OUT4=R.JS2;
 TITRE 'Trois questions';
 PARAM NF=2;
