@@ -2,8 +2,10 @@
 // procedures, the work-array regions, the listing-width, card-file and listing lines, the
 // program's step procedure with its cards, and "$END".
 #include <string>
+#include <unistd.h>
 
 #include "interface/front/front.h"
+#include "interface/front/import.h"
 #include "interface/interface.h"
 #include "interface/steps/diagnostics.h"
 #include "interface/steps/frame.h"
@@ -226,6 +228,13 @@ void Generator::refuse_step(const std::string& program) {
 void Generator::run(int nmax, int& iapres, int& idv1, int& idv2, int& idv3) {
   TABPRC& t = st_.tabprc;
   open_card_file();
+  // The outputs an earlier run of a step of this number left go: a program that fails, or
+  // that has nothing for one of them, would leave them in place, to be read back as this
+  // step's results.
+  for (int k = 1; k <= 4; ++k) {
+    const std::string old = rt::resolve_existing(import::output_file(rs_, k, 'E'));
+    if (rt::file_exists(old)) ::unlink(old.c_str());
+  }
   for (int i = 1; i <= 12; ++i) {
     t.proc[static_cast<std::size_t>(i - 1)] = PARVA1(rs_, i);
     if (st_.debsas.debug & 1) {
