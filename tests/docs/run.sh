@@ -3,7 +3,8 @@
 # docs/ that runs from a $RUN line to $END is copied as a reader would, annotations included,
 # checked to be within 80 columns, and run with -R in a fresh copy of docs/data/, standard
 # input held open as a terminal leaves it: the run must exit 0, every step must end normally
-# (one " FIN NORMALE DU PROGRAMME" per $RUN line) and no "ERREUR" may show. Every indented
+# (one " FIN NORMALE DU PROGRAMME" per $RUN line), no "ERREUR" may show and no eigenvalue
+# may print as asterisks (a sample whose units are too large for the column). Every indented
 # block that begins with a LIBNAME line and holds a PROC ZEVAN step is a program text of the
 # front end: it is run with -R -++ -9 -A, must exit 0, end every PROC ZEVAN step normally and
 # show no error ("ERREUR:", "ERROR", "ARRET ANORMAL"; a regression listing has columns
@@ -57,6 +58,8 @@ for par in "$blocks"/*.par; do
   ends=$(grep -c " FIN NORMALE DU PROGRAMME" "$work/.stdout")
   [ "$steps" = "$ends" ] || { echo "$name: $steps steps, $ends normal ends"; fail=1; }
   ! grep -q "ERREUR" "$work/.stdout" || { echo "$name: the listing shows ERREUR"; fail=1; }
+  ! grep -Eq '^ ! *[0-9]+ !\*{11} !' "$work/.stdout" ||
+    { echo "$name: an eigenvalue too wide for its column"; fail=1; }
   [ "$fail" = "$before" ] || { sed 's/^/    /' "$work/.stdout" | tail -40; }
   rm -rf "$work"
 done
