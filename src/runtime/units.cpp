@@ -460,7 +460,11 @@ class HostFile {
   int truncate(off_t at) {
     if (stream_) return flush();
     if (int e = flush()) return e;
-    if (::ftruncate(fd_, at) != 0) return note(errno);
+    if (held_) {
+      held_->cut_at(at);  // the text already there stays until the new text comes
+    } else if (::ftruncate(fd_, at) != 0) {
+      return note(errno);
+    }
     size_ = at;
     if (cache_at_ + static_cast<off_t>(cache_len_) > at) cache_len_ = 0;
     return 0;
