@@ -946,7 +946,7 @@ namespace {
 // The process's standard output as the console: its text held in blocks that a stop signal
 // writes, whole at each step's end, line by line on a terminal. A console that takes nothing
 // more (a pipe whose reader has gone: `| head -1`) is said once on the error output; the run
-// goes on, its steps writing their listings and outputs, and ends on an error.
+// goes on without it and ends on an error (flush and written() then give EIO).
 class ConsoleBuffer : public std::streambuf {
  public:
   explicit ConsoleBuffer(int fd) : text_(kListingBlock), by_line_(::isatty(fd) == 1) {
