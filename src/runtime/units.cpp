@@ -359,6 +359,7 @@ class HostFile {
     readable_ = writable_ = false;
     cache_len_ = 0;
     pending_.clear();
+    cutting_ = false;
     return e;
   }
 
@@ -393,7 +394,8 @@ class HostFile {
 
   int flush() {
     if (held_) {
-      if (held_->empty()) return 0;
+      if (held_->empty() && !cutting_) return 0;
+      cutting_ = false;
       if (int e = take_end(O_WRONLY)) {
         held_->set_fd(-1);
         held_->flush();  // nothing to write to: the text goes
@@ -462,6 +464,7 @@ class HostFile {
     if (int e = flush()) return e;
     if (held_) {
       held_->cut_at(at);  // the text already there stays until the new text comes
+      cutting_ = true;
     } else if (::ftruncate(fd_, at) != 0) {
       return note(errno);
     }
@@ -556,6 +559,7 @@ class HostFile {
   std::string pending_;
   off_t pending_at_ = 0;
   std::unique_ptr<HeldText> held_;  // a listing's text, in place of pending_
+  bool cutting_ = false;            // held_ is to cut the file, even with no text to send
 };
 
 enum class Kind { None, Console, Keyboard, File };

@@ -175,6 +175,15 @@ TEST_F(UnitsTest, AListingWrittenAgainIsOldOrNewNeverEmptied) {
       EXPECT_EQ(get("l.lis"), end == End::Killed ? old_text : " second passage\n");
     }
   }
+  // Written again with nothing: the old text goes all the same.
+  OpenSpec s = spec(file, Status::Replace);
+  s.listing = true;
+  ASSERT_EQ(units.open(46, s), 0);
+  ASSERT_EQ(units.write_lines(46, old_text, 30), 0);
+  ASSERT_EQ(units.rewind(46), 0);
+  ASSERT_EQ(units.write_lines(46, "", 0), 0);
+  ASSERT_EQ(units.close(46), 0);
+  EXPECT_EQ(get("l.lis"), "");
 }
 
 TEST_F(UnitsTest, BackspaceSteppingOverRecords) {
