@@ -57,7 +57,11 @@ if command -v prlimit >/dev/null; then
       ancorr b.lis b.fac; echo '$END'; } >two.par
     taskset -c 0-1 "$zevan" -R two.par >out 2>&1 || bad "two processors: status $?"
     mv a.lis a.ref; mv b.lis b.ref
-    for kb in $(seq 12000 1000 32000); do
+    # A sanitizer's build does not start in so little address space: nothing to try there.
+    timeout 30 prlimit --as=$((64 << 20)) "$zevan" -R two.par >/dev/null 2>&1
+    [ $? -le 1 ] && levels=$(seq 12000 1000 32000) || levels=
+    [ -n "$levels" ] || echo "skipped: memory limits on two processors (no start in 64 MB)"
+    for kb in $levels; do
       rm -f a.lis b.lis b.fac
       timeout 30 taskset -c 0-1 prlimit --as=$((kb * 1024)) "$zevan" -R two.par >out 2>&1
       st=$?
