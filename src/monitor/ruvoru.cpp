@@ -51,6 +51,12 @@ std::string blank_padded(std::string_view text, std::size_t length) {
   return out;
 }
 
+// $PRT=CON: (or con:): the step's listing goes to the trace, the console unless $TRA=.
+bool is_console_name(std::string_view name) {
+  const std::string head = blank_padded(name, 4).substr(0, 4);
+  return head == "CON " || head == "con ";
+}
+
 using monitor_text::trim_right;
 
 // The field up to its last non-blank column (its first column when it is blank).
@@ -251,6 +257,14 @@ bool step_input(int unit) { return (unit >= 11 && unit <= 15) || unit == 45; }
 // open, each opened once in the step, and the outputs' new contents go: the re-run makes
 // them anew, and a name that held nothing stays free until the step's end.
 void close_step_files(RunState& rs, bool program_end) {
+  // A listing on the console ($PRT=CON:, neither $TRA= nor a run log taking it too) is lost
+  // as a listing on a pipe is, once the console's reader has gone (`| head -1`): the step
+  // ends on an error the same way, its outputs keeping their old content.
+  bool listing_on_console = false;
+  for (const StepEntry& entry : rs.ruvoru.entries) {
+    listing_on_console |= entry.unit == -46 && rs.entmon.ITRACE == rt::CONSOLE_UNIT &&
+                          is_console_name(entry.name);
+  }
   for (StepEntry& entry : rs.ruvoru.entries) {
     const bool served = entry.unit < 0;
     if (entry.unit < 0) entry.unit = -entry.unit;
@@ -272,6 +286,9 @@ void close_step_files(RunState& rs, bool program_end) {
       if (status != 0) close_entry_failed(rs, name, unit, status);
     }
     if (program_end) end_private_file(rs, entry);
+  }
+  if (program_end && listing_on_console && rs.units.flush(rt::CONSOLE_UNIT) != 0) {
+    rs.program_end.write_lost("CON:");
   }
   // A re-run makes its outputs again.
   const bool complete = program_end && rs.program_end.normal && !rs.program_end.lost_write;
@@ -351,10 +368,7 @@ bool refuse_overlaps(RunState& rs) {
     if (!entry.host.empty() || entry.name == ";" || (unit != 45 && unit != 46 && unit > 25)) {
       continue;
     }
-    if (unit == 46) {
-      std::string head = blank_padded(entry.name, 4).substr(0, 4);
-      if (head == "CON " || head == "con ") continue;
-    }
+    if (unit == 46 && is_console_name(entry.name)) continue;
     const std::string who = unit == 45 ? "$PAR" : unit == 46 ? "$PRT" : "$F" + two_digits(unit);
     uses.push_back({who, entry.name, file_identity(entry.name), writes(unit)});
   }
@@ -788,8 +802,7 @@ void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entr
     return;
   }
   if (code == "UNK" && unit == 46) {
-    std::string head = blank_padded(name, 4).substr(0, 4);
-    if (head == "CON " || head == "con ") {
+    if (is_console_name(name)) {
       console_free(rs, {"ON CON?SULTE DORIZE POUR CON:"});
       console_free(rs, {"on a intecepte ft6 = con:  "});
       unit = rs.entmon.ITRACE;

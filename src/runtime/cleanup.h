@@ -54,6 +54,11 @@ class HeldText {
   // Appends n bytes meant for offset at (positional files); a block that does not follow
   // the bytes held, or does not fit, first sends them. 0 or the host error.
   int append(off_t at, const char* p, std::size_t n);
+  // The file (a regular one) is to end at `at` from the next text sent on: a listing written
+  // again from its start keeps what it held until the new text reaches it, which the file
+  // takes at once, its end cut with the stop signals waiting (a stop leaves the old text or
+  // the new, never a file emptied). A flush with nothing held cuts it all the same.
+  void cut_at(off_t at);
   int flush();
   bool empty() const { return size_.load() == 0; }
   // Only async-signal-safe calls: the handler's write of what is held.
@@ -69,6 +74,7 @@ class HeldText {
   std::atomic<off_t> at_{0};          // offset of data_[0]
   std::atomic<std::size_t> size_{0};  // bytes held, all complete
   std::atomic<std::size_t> done_{0};  // of them, already written
+  std::atomic<off_t> cut_{-1};        // where the file is to end before the text goes, or -1
 };
 
 // Makes a temporary file from pattern (ending in XXXXXX), open read-write: a descriptor,

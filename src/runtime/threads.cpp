@@ -9,6 +9,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,12 +20,29 @@
 namespace rt {
 namespace {
 
-// A thread started here never takes a stop signal: the signal goes to the main thread, which
-// holds it while an output is put in place, and so is never taken in the middle of that.
+// Starts left before a start is refused (ThreadStartsRefused); below 0, none is.
+std::atomic<int> starts_left{-1};
+
+// Starts a thread running body in t; false when the machine gives none (EAGAIN under a limit
+// of the address space or of the processes, or no memory for its state): the caller then does
+// the work without it. A thread started here never takes a stop signal: the signal goes to the
+// main thread, which holds it while an output is put in place, and so is never taken in the
+// middle of that.
 template <class F>
-std::thread helper_thread(F&& body) {
+bool helper_thread(std::thread& t, F&& body) {
+  for (int left = starts_left.load(); left >= 0;) {
+    if (left == 0) return false;
+    if (starts_left.compare_exchange_weak(left, left - 1)) break;
+  }
   StopSignalsHeld held;  // the new thread starts with the creator's mask, the signals held
-  return std::thread(std::forward<F>(body));
+  try {
+    t = std::thread(std::forward<F>(body));
+  } catch (const std::system_error&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 // The pool: workers wait for a generation number to change, then take blocks from a shared
@@ -62,8 +81,7 @@ class Pool {
       return;
     }
     std::lock_guard<std::mutex> serial(calls_);  // one parallel call at a time
-    const int workers = std::max(want, 1) - 1;
-    start_workers(workers);
+    const int workers = start_workers(std::max(want, 1) - 1);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       task_ = &task;
@@ -104,11 +122,15 @@ class Pool {
   static void serve_beside() { beside_thread = true; }
 
  private:
-  void start_workers(int count) {
+  // Workers up to count, as many as the machine gives: how many there are for the call.
+  int start_workers(int count) {
     while (static_cast<int>(workers_.size()) < count) {
       const int index = static_cast<int>(workers_.size());
-      workers_.push_back(helper_thread([this, index] { loop(index); }));
+      std::thread t;
+      if (!helper_thread(t, [this, index] { loop(index); })) break;
+      workers_.push_back(std::move(t));
     }
+    return std::min(count, static_cast<int>(workers_.size()));
   }
 
   // Takes blocks until none is left.
@@ -203,6 +225,10 @@ ShareFrom::ShareFrom(double work) : previous_(share_threshold.exchange(work)) {}
 
 ShareFrom::~ShareFrom() { share_threshold.store(previous_); }
 
+ThreadStartsRefused::ThreadStartsRefused(int allowed) { starts_left.store(std::max(allowed, 0)); }
+
+ThreadStartsRefused::~ThreadStartsRefused() { starts_left.store(-1); }
+
 bool worth_sharing(double work) { return work >= share_from() && thread_count() > 1; }
 
 void share(int blocks, double work, const std::function<void(int)>& task) {
@@ -226,7 +252,8 @@ Beside::~Beside() {
 
 void Beside::start(std::function<void()> task) {
   wait();
-  if (thread_count() <= 1) {
+  if (thread_count() > 1 && !thread_.joinable()) helper_thread(thread_, [this] { loop(); });
+  if (thread_count() <= 1 || !thread_.joinable()) {
     try {
       task();
     } catch (...) {
@@ -234,7 +261,6 @@ void Beside::start(std::function<void()> task) {
     }
     return;
   }
-  if (!thread_.joinable()) thread_ = helper_thread([this] { loop(); });
   {
     std::lock_guard<std::mutex> lock(mutex_);
     task_ = std::move(task);

@@ -51,6 +51,17 @@ class ShareFrom {
   double previous_;
 };
 
+// For the tests of a machine that gives no more threads: while it lives, the first `allowed`
+// threads the runtime starts are started, and every later start fails as it does under a
+// limit of the address space. One at a time.
+class ThreadStartsRefused {
+ public:
+  explicit ThreadStartsRefused(int allowed = 0);
+  ~ThreadStartsRefused();
+  ThreadStartsRefused(const ThreadStartsRefused&) = delete;
+  ThreadStartsRefused& operator=(const ThreadStartsRefused&) = delete;
+};
+
 // Runs task(b) for every b in [0, blocks): by for_each_block when worth_sharing(work), else
 // one block after the other on the calling thread.
 void share(int blocks, double work, const std::function<void(int)>& task);
@@ -58,7 +69,9 @@ void share(int blocks, double work, const std::function<void(int)>& task);
 // Runs task(b) for every b in [0, blocks), on the caller and the pool's threads, and returns
 // when every block is done. The first exception a task throws is rethrown here once all
 // blocks have ended. Blocks may run in any order; a call from within a task runs its blocks
-// on the calling thread.
+// on the calling thread. A thread that the machine does not give (a limit of the address
+// space or of the processes) is done without: the blocks run on the threads there are, down
+// to the caller alone, with the same results.
 void for_each_block(int blocks, const std::function<void(int)>& task);
 
 // One task run beside the caller's own work (a batch of rows folded while the next batch is
@@ -67,7 +80,8 @@ void for_each_block(int blocks, const std::function<void(int)>& task);
 // thread runs every task, so that what a kernel keeps for its thread is made once. With a
 // single thread (thread_count() == 1) the task runs within start. The destructor waits too,
 // so that no task outlives the data it works on. The task's calls of for_each_block count one
-// thread fewer, the caller's: wait takes their blocks too while the task runs.
+// thread fewer, the caller's: wait takes their blocks too while the task runs. When the
+// machine gives no thread for it, the task runs within start, as with a single thread.
 class Beside {
  public:
   Beside() = default;

@@ -359,6 +359,7 @@ class HostFile {
     readable_ = writable_ = false;
     cache_len_ = 0;
     pending_.clear();
+    cutting_ = false;
     return e;
   }
 
@@ -393,7 +394,8 @@ class HostFile {
 
   int flush() {
     if (held_) {
-      if (held_->empty()) return 0;
+      if (held_->empty() && !cutting_) return 0;
+      cutting_ = false;
       if (int e = take_end(O_WRONLY)) {
         held_->set_fd(-1);
         held_->flush();  // nothing to write to: the text goes
@@ -460,7 +462,12 @@ class HostFile {
   int truncate(off_t at) {
     if (stream_) return flush();
     if (int e = flush()) return e;
-    if (::ftruncate(fd_, at) != 0) return note(errno);
+    if (held_) {
+      held_->cut_at(at);  // the text already there stays until the new text comes
+      cutting_ = true;
+    } else if (::ftruncate(fd_, at) != 0) {
+      return note(errno);
+    }
     size_ = at;
     if (cache_at_ + static_cast<off_t>(cache_len_) > at) cache_len_ = 0;
     return 0;
@@ -552,6 +559,7 @@ class HostFile {
   std::string pending_;
   off_t pending_at_ = 0;
   std::unique_ptr<HeldText> held_;  // a listing's text, in place of pending_
+  bool cutting_ = false;            // held_ is to cut the file, even with no text to send
 };
 
 enum class Kind { None, Console, Keyboard, File };
@@ -942,7 +950,7 @@ namespace {
 // The process's standard output as the console: its text held in blocks that a stop signal
 // writes, whole at each step's end, line by line on a terminal. A console that takes nothing
 // more (a pipe whose reader has gone: `| head -1`) is said once on the error output; the run
-// goes on, its steps writing their listings and outputs, and ends on an error.
+// goes on without it and ends on an error (flush and written() then give EIO).
 class ConsoleBuffer : public std::streambuf {
  public:
   explicit ConsoleBuffer(int fd) : text_(kListingBlock), by_line_(::isatty(fd) == 1) {

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The console into a reader that goes away (`| head -1`): the run is not ended by SIGPIPE
 # between two steps without a word; the error output says the console is closed, every
-# step still runs and writes its listing and outputs, and the run ends with status 1.
+# step still runs, and the run ends with status 1. A step whose listing is lost, on that
+# console ($PRT=CON:) or on a named pipe whose reader went away, ends on an error as any
+# step with a write lost: its outputs keep their old content and the run's last line names
+# it; a step whose listing is a file writes it and its outputs.
 set -u
 zevan=$1
 work=$(mktemp -d)
@@ -20,11 +23,35 @@ ancorr() {  # $1 listing, $2 row factors
     'LISTE IDEN(1,4) A(5,8) B(13,8) C(21,8) D(29,8);'
 }
 { ancorr CON: a.fac; ancorr CON: b.fac; ancorr c.lis c.fac; echo '$END'; } >three.par
+# With a run log, which takes the console's lines, the listings are kept there: every step
+# ends normally.
 timeout 60 "$zevan" -R -L=run.log three.par 2>err | head -n 1 >/dev/null
 st=${PIPESTATUS[0]}
 [ "$st" = 1 ] || bad "status $st"
 grep -q "la console (sortie standard) ne prend plus rien" err || bad "not said: $(cat err)"
 [ "$(grep -c "la console" err)" = 1 ] || bad "said more than once: $(cat err)"
 for f in a.fac b.fac c.fac c.lis; do [ -s $f ] || bad "$f not written: a step did not run"; done
-grep -q "Execution terminee a \$END" run.log || bad "the run log does not reach the end"
+[ "$(grep -c "FIN NORMALE DU PROGRAMME ANCORR" run.log)" = 2 ] || bad "the run log lost a listing"
+[ "$(tail -n 1 run.log)" = "Execution terminee a \$END." ] || bad "the run log ends on: $(tail -n 1 run.log)"
+# Without one, the listings on the console are lost with it.
+for f in a b c; do echo old >$f.fac; done
+rm c.lis
+timeout 60 "$zevan" -R three.par 2>err | head -n 1 >/dev/null
+st=${PIPESTATUS[0]}
+[ "$st" = 1 ] || bad "no log: status $st"
+for f in a.fac b.fac; do [ "$(cat $f)" = old ] || bad "no log: $f replaced: its listing was lost"; done
+[ -s c.lis ] && [ "$(cat c.fac)" != old ] || bad "no log: c.fac or c.lis not written"
+
+# The same rule for a listing on a named pipe whose reader goes away.
+mkfifo l.fifo
+{ ancorr l.fifo d.fac; ancorr e.lis e.fac; echo '$END'; } >fifo.par
+echo old >d.fac
+timeout 30 head -c 10 l.fifo >/dev/null &
+timeout 60 "$zevan" -R -L=fifo.log fifo.par >fifo.out 2>&1
+st=$?
+[ "$st" = 1 ] || bad "pipe: status $st"
+[ "$(cat d.fac)" = old ] || bad "pipe: d.fac replaced: its step's listing was lost"
+[ -s e.lis ] && [ -s e.fac ] || bad "pipe: the next step did not run"
+[ "$(tail -n 1 fifo.log)" = "Etape terminee sur une erreur: ANCORR (etape 1)." ] ||
+  bad "pipe: the run log's last line: $(tail -n 1 fifo.log)"
 exit $fail

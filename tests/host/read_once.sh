@@ -63,6 +63,16 @@ grep -q "garde son contenu precedent" stop.err && bad "stop: said to keep a cont
 [ "$(grep -c '\[ligne 2\]' stop.lis)" = 1 ] || bad "stop: the table was not read again in the second run"
 grep -q "ABANDON" stop.lis && bad "stop: the listing mixes the first run's lines in"
 [ -z "$(ls -A | grep -E '^zevan-|\.zevan-')" ] || bad "stop: left behind: $(ls -A | grep zevan)"
+# Killed outright there, the listing keeps the first run's lines, which the second run's
+# lines, still held, have not yet replaced: never a listing emptied.
+feed rows.txt rows.fifo
+"$zevan_test" -R stop.par >stop.out 2>stop.err & pid=$!
+await 'grep -q "NOUVELLE EXECUTION" stop.lis' || bad "killed: the listing never held the first run with its restart line"
+sleep 0.5
+kill -KILL $pid; wait $pid 2>/dev/null
+grep -q "NOUVELLE EXECUTION AVEC MEMOIR=" stop.lis && grep -q "CARTE: MEMOIRE 30000" stop.lis ||
+  bad "killed: the listing lost the first run's lines ($(stat -c %s stop.lis) bytes)"
+rm -rf .new.txt.zevan-* zevan-*
 
 # 2. A tab-text table read from a pipe, as a compressed export is read: its heading by lines,
 # then the whole file by bytes for its decimal mark and its rows. The list cards' reader

@@ -9,6 +9,7 @@
 set -u
 zevan=$1
 cases=$(cd "$(dirname "$0")/../protocols" && pwd)
+examples=$(cd "$(dirname "$0")/../../examples" && pwd)
 work=$(mktemp -d)
 disk=$work/disk
 mounted=0
@@ -43,6 +44,41 @@ if command -v prlimit >/dev/null; then
     fi
     rm -rf .*zevan-* zevan-*  # what a crash (not an end of the run's own) may leave
   done
+  # On two processors, a tab-text table (its rows folded on a thread beside the reading)
+  # then a fixed-column one: a thread that the limit does not let start is done without,
+  # and a step that the memory cannot serve says so; the run always goes on to its second
+  # step, and a listing that ends normally is the one the run gives without a limit.
+  if command -v taskset >/dev/null && [ "$(nproc)" -ge 2 ]; then
+    mkdir "$work/threads" && cd "$work/threads" && cp "$examples/haireye_tab.txt" .
+    cp "$cases/ancorr_listing/haireye.dat" .
+    { printf '%s\n' '$RUN ANCORR' '$PRT=a.lis' '$F11=haireye_tab.txt' '$PAR=.' \
+        'TITRE Texte a tabulations;' 'PARAM NI=4 NJ=4 NF=3;' 'OPTIONS IOUT=1 IMPVP=3;' \
+        'EXCELLISTE HAIR BROW LIGH HAZE GREE;'
+      ancorr b.lis b.fac; echo '$END'; } >two.par
+    taskset -c 0-1 "$zevan" -R two.par >out 2>&1 || bad "two processors: status $?"
+    mv a.lis a.ref; mv b.lis b.ref
+    # A sanitizer's build does not start in so little address space: nothing to try there.
+    timeout 30 prlimit --as=$((64 << 20)) "$zevan" -R two.par >/dev/null 2>&1
+    [ $? -le 1 ] && levels=$(seq 12000 1000 32000) || levels=
+    [ -n "$levels" ] || echo "skipped: memory limits on two processors (no start in 64 MB)"
+    for kb in $levels; do
+      rm -f a.lis b.lis b.fac
+      timeout 30 taskset -c 0-1 prlimit --as=$((kb * 1024)) "$zevan" -R two.par >out 2>&1
+      st=$?
+      [ $st = 0 ] || [ $st = 1 ] || bad "two processors, ${kb} KB: status $st"
+      grep -q "ERREUR interne" out && bad "two processors, ${kb} KB: $(grep "ERREUR interne" out)"
+      [ "$(grep -c "appel de ANCORR" out)" -ge 2 ] || bad "two processors, ${kb} KB: no second step"
+      for l in a b; do
+        if grep -q "FIN NORMALE" $l.lis 2>/dev/null; then
+          cmp -s $l.lis $l.ref || bad "two processors, ${kb} KB: $l.lis differs"
+        elif [ -e $l.lis ]; then
+          grep -q -E "MANQUE DE MEMOIRE|MEMOIRE INSUFFISANTE" $l.lis || bad "two processors, ${kb} KB: $l.lis says no why"
+        fi
+      done
+    done
+  else
+    echo "skipped: memory limits on two processors (one processor, or no taskset)"
+  fi
 else
   echo "skipped: memory limits (no prlimit)"
 fi

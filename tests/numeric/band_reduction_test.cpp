@@ -101,6 +101,18 @@ TEST(BandReduction, ReducesFromWithinParallelBlocks) {
   for (const std::uint64_t g : got) EXPECT_EQ(g, 0xadb2d84be4989f71ULL);
 }
 
+// Threads that the machine does not give (a limit of the address space): the reduction runs
+// on those there are, down to the calling thread alone, leader and helpers of every panel
+// and the chase of the bulges alike, to the same bits.
+TEST(BandReduction, SameBitsOnTheThreadsTheMachineGives) {
+  for (const int allowed : {0, 1, 3}) {
+    SCOPED_TRACE("threads started " + std::to_string(allowed));
+    const unit_test::ThreadCount count(8);
+    const rt::ThreadStartsRefused refused(allowed);
+    EXPECT_EQ(reduce_and_carry(500, 1, 11), 0xadb2d84be4989f71ULL);
+  }
+}
+
 // One test a matrix and width, each well within the time a test is given in the sanitizers'
 // build.
 INSTANTIATE_TEST_SUITE_P(

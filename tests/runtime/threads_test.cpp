@@ -73,6 +73,36 @@ TEST(Threads, TaskBesideTheCaller) {
   }
 }
 
+// A machine that gives fewer threads than asked, or none: every block still runs once on the
+// threads there are, an exception still comes back, and a task beside runs within start.
+TEST(Threads, DoneOnTheThreadsTheMachineGives) {
+  for (int allowed : {0, 1, 2}) {
+    SCOPED_TRACE(std::to_string(allowed) + " threads started");
+    ThreadCount tc(6);
+    rt::ThreadStartsRefused refused(allowed);
+    std::vector<std::atomic<int>> runs(50);
+    rt::for_each_block(50, [&](int b) { runs[static_cast<size_t>(b)]++; });
+    for (auto& r : runs) EXPECT_EQ(r.load(), 1);
+    EXPECT_THROW(rt::for_each_block(8,
+                                    [](int b) {
+                                      if (b == 3) throw std::runtime_error("x");
+                                    }),
+                 std::runtime_error);
+    rt::Beside beside;
+    std::thread::id ran;
+    std::atomic<int> blocks{0};
+    beside.start([&] {
+      ran = std::this_thread::get_id();
+      rt::for_each_block(20, [&](int) { blocks++; });
+    });
+    if (allowed == 0) EXPECT_EQ(ran, std::this_thread::get_id());
+    beside.wait();
+    EXPECT_EQ(blocks.load(), 20);
+    beside.start([] { throw std::runtime_error("y"); });
+    EXPECT_THROW(beside.wait(), std::runtime_error);
+  }
+}
+
 // A task beside shares its blocks with the thread that waits for it: every block still runs
 // once, the calls after the task's first are taken as well, and a block's exception reaches
 // the waiting thread.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/cleanup.h"
 #include "runtime/record.h"
 #include "runtime/units.h"
 
@@ -128,6 +132,58 @@ TEST_F(UnitsTest, WriteAfterReadOrRewindEndsTheFileThere) {
   EXPECT_EQ(lines(45), (Lines{"card one"}));
   ASSERT_EQ(units.close(45), 0);
   EXPECT_EQ(get("f.txt"), "card one\n");
+}
+
+// A listing written again from its start (a step that starts again with more memory) keeps
+// what it held until the new text reaches the file: a process killed outright meanwhile
+// leaves the old text whole, a stop signal the new text alone, a close the new text.
+TEST_F(UnitsTest, AListingWrittenAgainIsOldOrNewNeverEmptied) {
+  const std::string file = path("l.lis");
+  std::string old_text;
+  for (int k = 0; k < 30; ++k) old_text += " premier passage, ligne " + std::to_string(k) + "\n";
+  enum class End { Killed, Stopped, Closed };
+  for (const End end : {End::Killed, End::Stopped, End::Closed}) {
+    for (const bool reopened : {true, false}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(end)) + (reopened ? " reopened" : " rewound"));
+      put("l.lis", "");
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        std::freopen("/dev/null", "w", stderr);  // the stop's message
+        rt::remove_temporaries_on_stop_signals();
+        std::ostringstream out;
+        std::istringstream in;
+        rt::UnitTable u(out, in);
+        OpenSpec s = spec(file, Status::Replace);
+        s.listing = true;
+        if (u.open(46, s) != 0 || u.write_lines(46, old_text, 30) != 0) ::_exit(2);
+        if (reopened) {
+          s.status = Status::Unknown;
+          if (u.close(46) != 0 || u.open(46, s) != 0) ::_exit(2);
+        } else if (u.rewind(46) != 0) {
+          ::_exit(2);
+        }
+        if (u.write_line(46, " second passage") != 0) ::_exit(2);
+        if (end == End::Stopped) ::raise(SIGTERM);
+        if (end == End::Closed && u.close(46) != 0) ::_exit(2);
+        ::_exit(0);  // nothing held is written: as a process killed outright
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), end == End::Stopped ? 128 + SIGTERM : 0);
+      EXPECT_EQ(get("l.lis"), end == End::Killed ? old_text : " second passage\n");
+    }
+  }
+  // Written again with nothing: the old text goes all the same.
+  OpenSpec s = spec(file, Status::Replace);
+  s.listing = true;
+  ASSERT_EQ(units.open(46, s), 0);
+  ASSERT_EQ(units.write_lines(46, old_text, 30), 0);
+  ASSERT_EQ(units.rewind(46), 0);
+  ASSERT_EQ(units.write_lines(46, "", 0), 0);
+  ASSERT_EQ(units.close(46), 0);
+  EXPECT_EQ(get("l.lis"), "");
 }
 
 TEST_F(UnitsTest, BackspaceSteppingOverRecords) {
