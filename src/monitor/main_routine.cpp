@@ -136,6 +136,9 @@ class MainRoutine {
   bool log_after_protocol_ = false;  // -L
   bool interface_ = false;           // -+ or -++ was given
   int steps_ = 0;                    // $RUN steps begun
+  // A step that stopped while reading its own lines handed back no line: the lines up to
+  // the next $RUN or $END are its own, and are passed over.
+  bool past_step_lines_ = false;
 };
 
 void MainRoutine::run() {
@@ -403,6 +406,10 @@ void MainRoutine::protocol_loop() {
       end(1, true);
     }
     rs_.ligmon.line = up;
+    if (past_step_lines_) {
+      if (!up.starts_with("$RUN") && !up.starts_with("$END")) continue;
+      past_step_lines_ = false;
+    }
     if (trim_right(up).empty()) {
       log(std::string(80, ' '));
       continue;
@@ -459,6 +466,12 @@ void MainRoutine::examine() {
     step();
     // A program that never asked for a file left its step's lines unread: read on.
     if (rs_.entmon.PREAPP) return;
+    // A step stopped (a table the memory could not give) before the line that ends its
+    // lines was handed back: the $RUN line examined again would start it once more.
+    if (rs_.ligmon.line.empty()) {
+      past_step_lines_ = true;
+      return;
+    }
   }
 }
 

@@ -648,6 +648,11 @@ std::optional<Outcome> StepReader::in_line_block(StepEntry& entry, const std::st
       continue;
     }
     if (line.command[0] == '$') {
+      // The line that starts the next step or ends the run goes back first: closing the
+      // block may still fail.
+      if (line.command.starts_with("$RUN") || line.command.starts_with("$END")) {
+        hand_back(rs_, line);
+      }
       finish_block(entry, unit);
       ending = std::move(line);
       return std::nullopt;
@@ -690,6 +695,8 @@ Outcome start_step(RunState& rs) {
 
   trace_free(rs, {kMonitorTitle, kMonitorFrom, blank_padded(kMonitorDate, 20)});
   trace(rs, " " + blank_padded(rs.ligmon.line, kLineLength));
+  // Nothing is handed back until the line that ends the step's lines is read.
+  rs.ligmon.line.clear();
   Outcome outcome = StepReader(rs).read();
   if (outcome == Outcome::Serve && refuse_overlaps(rs)) return Outcome::Refuse;
   return outcome;

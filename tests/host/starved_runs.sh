@@ -41,6 +41,9 @@ if command -v prlimit >/dev/null; then
     if [ $st = 0 ] || [ $st = 1 ]; then
       tried=$((tried + 1))
       [ -z "$left" ] || bad "memory limit ${kb} KB, status $st: left behind: $left"
+      # A step stopped while its lines were read is not started again on the lines after.
+      runs=$(grep -c 'appel de' out)
+      [ "$runs" -le 2 ] || bad "memory limit ${kb} KB: $runs steps run of the protocol's 2"
     fi
     rm -rf .*zevan-* zevan-*  # what a crash (not an end of the run's own) may leave
   done
