@@ -1,5 +1,6 @@
 #include "monitor/main_routine.h"
 
+#include <cstdio>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -114,6 +115,16 @@ class MainRoutine {
     both(line);
     const std::string failed = failed_steps_line(rs_.program_end);
     if (!failed.empty()) both(failed);
+    // A console whose reader has gone took none of this: the error output gets the run's
+    // end, and a run log says why the run ends on an error.
+    if (rs_.units.flush(rt::CONSOLE_UNIT) != 0) {
+      std::fprintf(stderr, "%s\n", std::string(line).c_str());
+      if (!failed.empty()) std::fprintf(stderr, "%s\n", failed.c_str());
+      if (rs_.entmon.run_log != rt::CONSOLE_UNIT) {
+        log("La console (sortie standard) ne prenait plus rien: l'execution se termine sur une "
+            "erreur.");
+      }
+    }
     end(0, final_prompt);
   }
 

@@ -257,14 +257,11 @@ bool step_input(int unit) { return (unit >= 11 && unit <= 15) || unit == 45; }
 // open, each opened once in the step, and the outputs' new contents go: the re-run makes
 // them anew, and a name that held nothing stays free until the step's end.
 void close_step_files(RunState& rs, bool program_end) {
-  // A listing on the console ($PRT=CON:, neither $TRA= nor a run log taking it too) is lost
-  // as a listing on a pipe is, once the console's reader has gone (`| head -1`): the step
-  // ends on an error the same way, its outputs keeping their old content.
-  bool listing_on_console = false;
-  for (const StepEntry& entry : rs.ruvoru.entries) {
-    listing_on_console |= entry.unit == -46 && rs.entmon.ITRACE == rt::CONSOLE_UNIT &&
-                          is_console_name(entry.name);
-  }
+  // A listing on the console alone (no $PRT=, or $PRT=CON: or $PRT=. with neither $TRA=
+  // nor a run log taking the trace's lines too) is lost as a listing on a pipe is, once the
+  // console's reader has gone (`| head -1`): the step ends on an error the same way, its
+  // outputs keeping their old content.
+  const bool listing_on_console = rs.ruvoru.listing_on_console;
   for (StepEntry& entry : rs.ruvoru.entries) {
     const bool served = entry.unit < 0;
     if (entry.unit < 0) entry.unit = -entry.unit;
@@ -691,6 +688,7 @@ Outcome start_step(RunState& rs) {
   rs.accent.LONWRK = 0;
   rs.ruvoru.entries.clear();
   rs.ruvoru.read_includes.clear();
+  rs.ruvoru.listing_on_console = false;
   rs.entmon.IUCOUR = rs.ligmon.unit;
 
   trace_free(rs, {kMonitorTitle, kMonitorFrom, blank_padded(kMonitorDate, 20)});
@@ -768,6 +766,7 @@ void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entr
     if (unit == 46) {
       unit = rs.entmon.ITRACE;
       entry.unit = -rt::CONSOLE_UNIT;
+      rs.ruvoru.listing_on_console = rs.entmon.ITRACE == rt::CONSOLE_UNIT;
       trace(rs, "  6 > .");
       return;
     }
@@ -814,6 +813,7 @@ void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entr
       console_free(rs, {"on a intecepte ft6 = con:  "});
       unit = rs.entmon.ITRACE;
       entry.unit = -entry.unit;
+      rs.ruvoru.listing_on_console = rs.entmon.ITRACE == rt::CONSOLE_UNIT;
       return;
     }
   }
@@ -919,6 +919,7 @@ void serve_undefined(RunState& rs, int& unit) {
   if (unit == 46) {
     trace_free(rs, {"on continue 6 non alloue"});
     unit = rt::CONSOLE_UNIT;
+    rs.ruvoru.listing_on_console = true;
     return;
   }
   trace_free(rs, {kBatchFatal});

@@ -124,6 +124,12 @@ class Pool {
  private:
   // Workers up to count, as many as the machine gives: how many there are for the call.
   int start_workers(int count) {
+    // Room for every worker first: a thread started and then not kept would end the process.
+    try {
+      workers_.reserve(static_cast<size_t>(std::max(count, 0)));
+    } catch (const std::bad_alloc&) {
+      return std::min(count, static_cast<int>(workers_.size()));
+    }
     while (static_cast<int>(workers_.size()) < count) {
       const int index = static_cast<int>(workers_.size());
       std::thread t;

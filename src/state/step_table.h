@@ -27,6 +27,9 @@ struct StepTable {
   // The included files that the step's own lines were read from and ran to their end:
   // closed by then, they are still files the step may not write.
   std::vector<std::string> read_includes;
+  // The step's listing goes to the console alone: no $PRT= at all, or $PRT=CON: or $PRT=.
+  // while the trace is the console (no $TRA= nor run log taking its lines too).
+  bool listing_on_console = false;
   // The run's own folders for the work files it names itself, one per work-file prefix,
   // made at the first need ("" when none could be made).
   std::map<std::string, std::string> private_dirs;

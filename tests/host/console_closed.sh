@@ -4,7 +4,8 @@
 # step still runs, and the run ends with status 1. A step whose listing is lost, on that
 # console ($PRT=CON:) or on a named pipe whose reader went away, ends on an error as any
 # step with a write lost: its outputs keep their old content and the run's last line names
-# it; a step whose listing is a file writes it and its outputs.
+# it; a step whose listing is a file writes it and its outputs. The run's end, which the
+# console no longer takes, goes to the error output, and a run log says why the status is 1.
 set -u
 zevan=$1
 work=$(mktemp -d)
@@ -17,12 +18,14 @@ bad() { echo "$*"; fail=1; }
 # whatever the moment the reader goes.
 awk 'BEGIN { srand(7); for (i = 1; i <= 2000; i++) printf "R%03d%8d%8d%8d%8d\n", i % 1000,
   1 + int(rand() * 50), 1 + int(rand() * 50), 1 + int(rand() * 50), 1 + int(rand() * 50) }' >wide.dat
-ancorr() {  # $1 listing, $2 row factors
-  printf '%s\n' '$RUN ANCORR' "\$PRT=$1" '$F11=wide.dat' "\$F21=$2" '$PAR=.' 'TITRE large;' \
+ancorr() {  # $1 listing (- for none: the console), $2 row factors
+  printf '%s\n' '$RUN ANCORR' $([ "$1" = - ] || echo "\$PRT=$1") '$F11=wide.dat' "\$F21=$2" '$PAR=.' 'TITRE large;' \
     'PARAM NI=2000 NJ=4 NF=3 STFI=1;' 'OPTIONS IOUT=1 IMPVP=3 IMPFI=3 IMPFJ=3;' \
     'LISTE IDEN(1,4) A(5,8) B(13,8) C(21,8) D(29,8);'
 }
 { ancorr CON: a.fac; ancorr CON: b.fac; ancorr c.lis c.fac; echo '$END'; } >three.par
+# The same steps, the second without $PRT=: its listing goes to the console all the same.
+{ ancorr CON: a.fac; ancorr - b.fac; ancorr c.lis c.fac; echo '$END'; } >nolog.par
 # With a run log, which takes the console's lines, the listings are kept there: every step
 # ends normally.
 timeout 60 "$zevan" -R -L=run.log three.par 2>err | head -n 1 >/dev/null
@@ -32,15 +35,18 @@ grep -q "la console (sortie standard) ne prend plus rien" err || bad "not said: 
 [ "$(grep -c "la console" err)" = 1 ] || bad "said more than once: $(cat err)"
 for f in a.fac b.fac c.fac c.lis; do [ -s $f ] || bad "$f not written: a step did not run"; done
 [ "$(grep -c "FIN NORMALE DU PROGRAMME ANCORR" run.log)" = 2 ] || bad "the run log lost a listing"
-[ "$(tail -n 1 run.log)" = "Execution terminee a \$END." ] || bad "the run log ends on: $(tail -n 1 run.log)"
+[ "$(tail -n 2 run.log | head -n 1)" = "Execution terminee a \$END." ] &&
+  grep -q "ne prenait plus rien" <(tail -n 1 run.log) || bad "the run log ends on: $(tail -n 2 run.log)"
 # Without one, the listings on the console are lost with it.
 for f in a b c; do echo old >$f.fac; done
 rm c.lis
-timeout 60 "$zevan" -R three.par 2>err | head -n 1 >/dev/null
+timeout 60 "$zevan" -R nolog.par 2>err | head -n 1 >/dev/null
 st=${PIPESTATUS[0]}
 [ "$st" = 1 ] || bad "no log: status $st"
 for f in a.fac b.fac; do [ "$(cat $f)" = old ] || bad "no log: $f replaced: its listing was lost"; done
 [ -s c.lis ] && [ "$(cat c.fac)" != old ] || bad "no log: c.fac or c.lis not written"
+[ "$(tail -n 1 err)" = "Etapes terminees sur une erreur: ANCORR (etape 1), ANCORR (etape 2)." ] ||
+  bad "no log: the error output ends on: $(tail -n 1 err)"
 
 # The same rule for a listing on a named pipe whose reader goes away.
 mkfifo l.fifo

@@ -75,6 +75,8 @@ TEST(Threads, TaskBesideTheCaller) {
 
 // A machine that gives fewer threads than asked, or none: every block still runs once on the
 // threads there are, an exception still comes back, and a task beside runs within start.
+// The pool lives as long as the process: this holds in a process of its own (ctest runs each
+// test alone), before any other test has started workers.
 TEST(Threads, DoneOnTheThreadsTheMachineGives) {
   for (int allowed : {0, 1, 2}) {
     SCOPED_TRACE(std::to_string(allowed) + " threads started");
