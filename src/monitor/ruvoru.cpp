@@ -244,13 +244,6 @@ namespace {
 // reads again from the same open file.
 bool step_input(int unit) { return (unit >= 11 && unit <= 15) || unit == 45; }
 
-// RST and FIN: every served entry becomes unserved and the step's open files are closed.
-// At a program's end (FIN) the work files the run made go unless -K; the outputs are closed,
-// never removed: they take their new content when the program ended normally with every
-// write complete, and otherwise keep the old one (an empty file where there was none), so
-// that the steps after an error end still open them. Before a re-run (RST) the inputs stay
-// open, each opened once in the step, and the outputs' new contents go: the re-run makes
-// them anew, and a name that held nothing stays free until the step's end.
 // The outputs of a program that ended: those of one that ended on an error are kept in the
 // run's list of outputs that hold no results of theirs; those of one that wrote them in full
 // leave it.
@@ -263,6 +256,13 @@ void note_failed_outputs(RunState& rs, bool complete) {
   }
 }
 
+// RST and FIN: every served entry becomes unserved and the step's open files are closed.
+// At a program's end (FIN) the work files the run made go unless -K; the outputs are closed,
+// never removed: they take their new content when the program ended normally with every
+// write complete, and otherwise keep the old one (an empty file where there was none), so
+// that the steps after an error end still open them. Before a re-run (RST) the inputs stay
+// open, each opened once in the step, and the outputs' new contents go: the re-run makes
+// them anew, and a name that held nothing stays free until the step's end.
 void close_step_files(RunState& rs, bool program_end) {
   for (StepEntry& entry : rs.ruvoru.entries) {
     const bool served = entry.unit < 0;
