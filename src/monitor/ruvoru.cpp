@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -249,6 +250,18 @@ namespace {
 // reads again from the same open file.
 bool step_input(int unit) { return (unit >= 11 && unit <= 15) || unit == 45; }
 
+// The outputs of a program that ended: those of one that ended on an error are kept in the
+// run's list of outputs that hold no results of theirs; those of one that wrote them in full
+// leave it.
+void note_failed_outputs(RunState& rs, bool complete) {
+  std::vector<std::string>& failed = rs.program_end.failed_outputs;
+  for (const std::string& name : rs.ruvoru.opened_outputs) {
+    const auto at = std::find(failed.begin(), failed.end(), name);
+    if (complete && at != failed.end()) failed.erase(at);
+    if (!complete && at == failed.end()) failed.push_back(name);
+  }
+}
+
 // RST and FIN: every served entry becomes unserved and the step's open files are closed.
 // At a program's end (FIN) the work files the run made go unless -K; the outputs are closed,
 // never removed: they take their new content when the program ended normally with every
@@ -289,6 +302,8 @@ void close_step_files(RunState& rs, bool program_end) {
   }
   // A re-run makes its outputs again.
   const bool complete = program_end && rs.program_end.normal && !rs.program_end.lost_write;
+  if (program_end) note_failed_outputs(rs, complete);
+  rs.ruvoru.opened_outputs.clear();
   std::string failed;
   std::vector<std::string> notes;
   const int settled = rs.units.settle(complete, &failed, &notes, program_end);
@@ -759,6 +774,12 @@ bool refuse_protected_output(RunState& rs, int unit, const std::string& name) {
   return true;
 }
 
+// An output opened for the running program, named as an export of it will name it.
+void note_output_opened(RunState& rs, int unit, const std::string& name) {
+  if (unit >= 21 && unit <= 25)
+    rs.ruvoru.opened_outputs.push_back(rt::reached_file(rt::resolve_existing(name)));
+}
+
 void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entry) {
   const std::string name = entry.name;
   const std::string file = entry.file();
@@ -838,6 +859,7 @@ void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entr
       unit = -1;
       return;
     }
+    note_output_opened(rs, unit, name);
     entry.unit = -entry.unit;
     return;
   }
@@ -850,6 +872,7 @@ void serve_found(RunState& rs, int& unit, std::string_view code, StepEntry& entr
       unit = -1;
       return;
     }
+    note_output_opened(rs, unit, name);
     entry.unit = -entry.unit;
     return;
   }

@@ -137,6 +137,11 @@ struct ProgramEnd {
   // The steps that ended on an error, in order: the program's name and its step's number
   // in the run (0: a step refused before it ran, as the front end refuses one).
   std::vector<std::pair<std::string, int>> failed_steps;
+  // The outputs that a program of the run opened and then ended on an error, so that they
+  // kept what they held (an empty file where there was none): not that program's results,
+  // which an export must not pass off as such. A later program that writes one in full
+  // takes it off.
+  std::vector<std::string> failed_outputs;
 
   // A write that did not reach its file: the program and the run end on an error.
   void write_lost(const std::string& file) {

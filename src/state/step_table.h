@@ -33,6 +33,9 @@ struct StepTable {
   // The run's own folders for the work files it names itself, one per work-file prefix,
   // made at the first need ("" when none could be made).
   std::map<std::string, std::string> private_dirs;
+  // The outputs (units 21-25) the running program has opened, by the names the step gave:
+  // at its end they hold its results, or, when it ended on an error, what they held before.
+  std::vector<std::string> opened_outputs;
 
   // Length of the longest name the table shows in full; shorter ones are blank-padded to it
   // in the messages that list names.

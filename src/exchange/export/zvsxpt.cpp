@@ -338,6 +338,18 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
     t.names = written;
   }
 
+  // A factor file that its program opened and then left on an error holds no results of
+  // that run (it is empty, or as an earlier run left it): the export refuses it and keeps
+  // the file it would replace.
+  {
+    const std::string reached = rt::reached_file(rt::resolve_existing(infile));
+    const std::vector<std::string>& failed = rs.program_end.failed_outputs;
+    if (std::find(failed.begin(), failed.end(), reached) != failed.end()) {
+      in.listing({"ZVSXPT: " + infile + " vient d'une etape terminee sur une erreur: " + path +
+                  " non remplace"});
+      return error_end(rs, status);
+    }
+  }
   if (int st = rs.units.open(t.table_unit, table); st != 0) {
     in.listing({"en ouverture fichier facteur zevan:", infile});
     in.listing({"erreur fortran: ", st});
