@@ -271,10 +271,7 @@ int HeldText::write_out(const char* p, std::size_t n, off_t at, bool track) {
   std::size_t d = track ? done_.load() : 0;
   if (kind == 'R') {
     StopSignalsHeld wait;
-    if (const off_t cut = cut_.load(); cut >= 0) {
-      if (::ftruncate(fd, cut) != 0) return errno;
-      cut_.store(-1);
-    }
+    if (int e = make_cut(fd)) return e;
     while (d < n) {
       ssize_t w = positional ? ::pwrite(fd, p + d, n - d, at + static_cast<off_t>(d))
                              : ::write(fd, p + d, n - d);
@@ -317,15 +314,21 @@ int HeldText::write_out(const char* p, std::size_t n, off_t at, bool track) {
 
 void HeldText::cut_at(off_t at) { cut_.store(at); }
 
+int HeldText::make_cut(int fd) noexcept {
+  const off_t cut = cut_.load();
+  if (cut < 0) return 0;
+  if (::ftruncate(fd, cut) != 0) return errno;
+  cut_.store(-1);
+  return 0;
+}
+
 int HeldText::flush() {
+  // Only a regular file is cut: with no file to write to, the cut goes as the text does.
+  if (kind_.load() != 'R') cut_.store(-1);
   const std::size_t n = size_.load();
   if (n == 0) {
-    const off_t cut = cut_.load();
-    if (cut < 0 || kind_.load() != 'R') return 0;
     StopSignalsHeld wait;
-    if (::ftruncate(fd_.load(), cut) != 0) return errno;
-    cut_.store(-1);
-    return 0;
+    return make_cut(fd_.load());
   }
   const int e = write_out(data_.get(), n, at_.load(), true);
   StopSignalsHeld wait;
@@ -359,9 +362,7 @@ void HeldText::write_held() noexcept {
   const bool positional = positional_.load();
   const char kind = kind_.load();
   // A cut still waiting is made first: the new text takes the place of the old, whole.
-  if (const off_t cut = cut_.load(); cut >= 0 && kind == 'R') {
-    if (::ftruncate(fd, cut) != 0) return;
-  }
+  if (kind == 'R' && make_cut(fd) != 0) return;
   while (d < n) {
     ssize_t w = kind != 'R'  ? write_now(fd, data_.get() + d, n - d, kind == 'F')
                 : positional ? ::pwrite(fd, data_.get() + d, n - d, at + static_cast<off_t>(d))

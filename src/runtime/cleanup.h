@@ -60,12 +60,16 @@ class HeldText {
   // the new, never a file emptied). A flush with nothing held cuts it all the same.
   void cut_at(off_t at);
   int flush();
-  bool empty() const { return size_.load() == 0; }
+  // Nothing to send: no text held and no cut waiting.
+  bool idle() const { return size_.load() == 0 && cut_.load() < 0; }
   // Only async-signal-safe calls: the handler's write of what is held.
   void write_held() noexcept;
 
  private:
   int write_out(const char* p, std::size_t n, off_t at, bool track);
+  // Makes the cut waiting on fd, with the stop signals held by the caller: 0 or the host
+  // error. Async-signal-safe.
+  int make_cut(int fd) noexcept;
   std::unique_ptr<char[]> data_;
   std::size_t block_;
   std::atomic<char> kind_{'T'};  // of the file: 'R' regular, 'F' a pipe or FIFO, 'T' other

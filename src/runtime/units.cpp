@@ -359,7 +359,6 @@ class HostFile {
     readable_ = writable_ = false;
     cache_len_ = 0;
     pending_.clear();
-    cutting_ = false;
     return e;
   }
 
@@ -394,8 +393,7 @@ class HostFile {
 
   int flush() {
     if (held_) {
-      if (held_->empty() && !cutting_) return 0;
-      cutting_ = false;
+      if (held_->idle()) return 0;
       if (int e = take_end(O_WRONLY)) {
         held_->set_fd(-1);
         held_->flush();  // nothing to write to: the text goes
@@ -464,7 +462,6 @@ class HostFile {
     if (int e = flush()) return e;
     if (held_) {
       held_->cut_at(at);  // the text already there stays until the new text comes
-      cutting_ = true;
     } else if (::ftruncate(fd_, at) != 0) {
       return note(errno);
     }
@@ -559,7 +556,6 @@ class HostFile {
   std::string pending_;
   off_t pending_at_ = 0;
   std::unique_ptr<HeldText> held_;  // a listing's text, in place of pending_
-  bool cutting_ = false;            // held_ is to cut the file, even with no text to send
 };
 
 enum class Kind { None, Console, Keyboard, File };
