@@ -51,7 +51,7 @@ sed -n 's|.*// \(.*\) -> \(.*\)$|link \1 \2|p' "$scratch"/links.*.dot | sort -u 
 sed -e 's/#.*//' "$edges_file" |
   awk 'NF == 2 {print "intended", $1, $2} NF != 0 && NF != 2 {print "bad", NR}' >"$work/intended"
 # "file PATH", every source of src/, for the folders that build nothing.
-(cd "$root" && find src -mindepth 2 -type f -regex '.*\.\(h\|hh\|hpp\|hxx\|inc\|ipp\|tpp\|c\|cc\|cpp\|cxx\)' |
+(cd "$root" && find src -type f -regex '.*\.\(h\|hh\|hpp\|hxx\|inc\|ipp\|tpp\|c\|cc\|cpp\|cxx\)' |
   sort | sed 's/^/file /') >"$work/files"
 
 # The compile commands: "folder FOLDER LIBRARY [OTHER]" for each folder of src/ that builds
@@ -209,7 +209,7 @@ awk -v root="$root/" '
     if (from == "" || to == "" || from == to || (from, to) in ok) return
     complain(includer include_at(includer, header) ", but " from " does not link " to " (" chain ")")
   }
-  /^@ / { source = $2; stack[0] = source; error = ""; delete tree; sources++; next }
+  /^@ / { source = $2; stack[0] = source; error = ""; delete tree; tree[source] = 1; sources++; next }
   /^! failed/ { complain(source ": the preprocessor stops on it:" error); next }
   # A header reached that the tree does not show came in through the command (-include).
   /^= / {
