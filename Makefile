@@ -67,10 +67,11 @@ expected:
 	  ZEVAN_EXPECTED=write bash run_case.sh $(CURDIR)/build/zevan $(CURDIR)/build/tests/zevan_test $$PWD/$$c \
 	    || echo "$$c: see above"; done
 
-# The layers of src/, from the sources alone (no build, seconds): every declared link is an
-# intended edge of src/layers.txt and every #include keeps to the declared links.
+# The layers of src/, without a build: a configure into build-layers/ gives CMake's links and
+# compile commands, the preprocessor alone reads every source of src/; every declared link is
+# an intended edge of src/layers.txt and every include keeps to the declared links.
 layers:
-	bash tests/libraries/layers.sh
+	bash tests/libraries/layers.sh . build-layers
 
 clean:
-	rm -rf build build-asan build-tsan build-bench build-fuzz build-aarch64
+	rm -rf build build-asan build-tsan build-bench build-fuzz build-aarch64 build-layers
