@@ -6,7 +6,9 @@
 // label is checked when the program is built: the build refuses one wider than a card line,
 // and the count of its keywords is taken from it, so that a keyword card's count and the
 // array of its values follow the label and never lag behind it.
+#include <array>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace cards {
@@ -46,10 +48,81 @@ class CardLabel {
   constexpr std::string_view text() const { return text_; }
   // The count of values of a keyword card ("16I5", "8F10").
   constexpr int keywords() const { return keywords_; }
+  // The name of the keyword at place k (from 0), blanks off; empty past the last one.
+  constexpr std::string_view keyword(int k) const {
+    const std::size_t colon = text_.find(':');
+    if (colon == std::string_view::npos || k < 0) return {};
+    std::size_t from = colon + 1;
+    for (int n = 0;; ++n) {
+      std::size_t to = text_.find(',', from);
+      if (to == std::string_view::npos) to = text_.size();
+      std::string_view name = text_.substr(from, to - from);
+      while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+      while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+      if (!name.empty() && n == k) return name;
+      if (name.empty()) --n;
+      if (to == text_.size()) return {};
+      from = to + 1;
+    }
+  }
+  // The place (from 0) of a keyword named in the label. Taken when the program is built: a
+  // name the label does not hold, or holds twice, stops the build, so that a keyword added to
+  // or moved in a label can never hand its place to another.
+  consteval int place(std::string_view name) const {
+    int found = -1;
+    for (int k = 0; k < keywords_; ++k)
+      if (keyword(k) == name) {
+        if (found >= 0) throw "a keyword stands twice in the card's label";
+        found = k;
+      }
+    if (found < 0) throw "no keyword of that name in the card's label";
+    return found;
+  }
 
  private:
   std::string_view text_;
   int keywords_;
+};
+
+// A keyword's name as a template argument: values.get<"LECAH">().
+template <std::size_t N>
+struct KeywordName {
+  char text[N > 1 ? N - 1 : 1] = {};
+  consteval KeywordName(const char (&name)[N]) {
+    for (std::size_t k = 0; k + 1 < N; ++k) text[k] = name[k];
+  }
+  constexpr std::string_view view() const { return {text, N > 1 ? N - 1 : 0}; }
+};
+
+// The values of a keyword card, one for each keyword of its label and taken by the keyword's
+// name: `cards::Keywords<PARAM_LABEL> v; ... int NP = v.get<"NP">();`. The array is as long
+// as the label and each place is found in the label when the program is built, so that a
+// label's change either moves every read with it or stops the build.
+template <const CardLabel& Label, typename Value = int>
+class Keywords {
+ public:
+  static constexpr const CardLabel& label = Label;
+  static constexpr int size = Label.keywords();
+
+  // Every value, in the label's order, for the card reader.
+  std::span<Value> values() { return values_; }
+  std::span<const Value> values() const { return values_; }
+
+  template <KeywordName Name>
+  Value& get() {
+    constexpr int k = Label.place(Name.view());
+    return values_[k];
+  }
+  template <KeywordName Name>
+  const Value& get() const {
+    constexpr int k = Label.place(Name.view());
+    return values_[k];
+  }
+  // The name of the value at place k, for the messages of a check run over every value.
+  static constexpr std::string_view name(int k) { return Label.keyword(k); }
+
+ private:
+  std::array<Value, static_cast<std::size_t>(size)> values_{};
 };
 
 }  // namespace cards

@@ -31,7 +31,7 @@ namespace {
 
 // The labels of the standard cards, blank-padded to 80 characters by pad().
 constexpr std::string_view TITLE_LABEL = "TITRE :";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IOUT,IMPVP,IMPFI,IMPFJ,NGR";
+constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : IOUT,IMPVP,IMPFI,IMPFJ,NGR";
 constexpr std::string_view ORGAN_LABEL =
     "ORGAN (ORGANISATION DES NJ VARIABLES, 1=ACTIVE, 0=SUPPLEMENTAIRE) :";
 constexpr std::string_view GRAPHE_LABEL =
@@ -266,25 +266,19 @@ Next read_title(Frame& f) {
   return Next::Go;
 }
 
-Next read_params(Frame& f, CardLabel label, Params& p, std::span<int> extra) {
-  // The label's keywords: the eight standard ones, and the program's own after NJ2.
-  std::vector<int> v(std::max<size_t>(at(label.keywords()), 8), 0);
-  if (read_card(f, {.code = "16I5",
-                    .label = label,
-                    .card = CARD_PARAM,
-                    .nival = static_cast<int>(v.size()),
-                    .ival = v}) != 0)
+Next read_params(Frame& f, const ParamCard& card, Params& p, std::span<const OwnKeyword> own) {
+  std::vector<int> v(at(card.label.keywords()), 0);
+  if (read_card(f, {.code = "16I5", .label = card.label, .card = CARD_PARAM, .ival = v}) != 0)
     return Next::Error;
-  const size_t n = v.size() - 8;
-  p.NI = v[0];
-  p.NJ = v[1];
-  p.NF = v[2];
-  p.NI2 = v[3];
-  p.NJ2 = v[4];
-  std::copy_n(v.begin() + 5, std::min(n, extra.size()), extra.begin());
-  p.LECIJ = v[5 + n];
-  p.STFI = v[6 + n];
-  p.STFJ = v[7 + n];
+  p.NI = v[at(card.NI)];
+  p.NJ = v[at(card.NJ)];
+  p.NF = v[at(card.NF)];
+  p.NI2 = v[at(card.NI2)];
+  p.NJ2 = v[at(card.NJ2)];
+  p.LECIJ = v[at(card.LECIJ)];
+  p.STFI = v[at(card.STFI)];
+  p.STFJ = v[at(card.STFJ)];
+  for (const OwnKeyword& k : own) *k.value = v[at(k.place)];
   // Counts from card values, which can be anything: computed without overflow.
   p.NI1 = clamp_int(static_cast<long long>(p.NI) - p.NI2);
   p.NJ1 = clamp_int(static_cast<long long>(p.NJ) - p.NJ2);
@@ -327,23 +321,22 @@ Next open_data_and_outputs(Frame& f, Params& p, int& status) {
 }
 
 Next read_options(Frame& f, Options& o) {
-  int v[cards::label_keywords(OPTIONS_LABEL)] = {};
-  if (read_card(f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = v}) != 0)
-    return Next::Error;
-  o.IOUT = v[0];
-  o.IMPVP = v[1];
-  o.IMPFI = v[2];
-  o.IMPFJ = v[3];
-  o.NGR = v[4];
+  cards::Keywords<OPTIONS_LABEL> v;
+  if (read_keywords(f, "16I5", CARD_OPTIONS, v) != 0) return Next::Error;
+  o.IOUT = v.get<"IOUT">();
+  o.IMPVP = v.get<"IMPVP">();
+  o.IMPFI = v.get<"IMPFI">();
+  o.IMPFJ = v.get<"IMPFJ">();
+  o.NGR = v.get<"NGR">();
   return Next::Go;
 }
 
-Next read_standard_cards(Frame& f, std::string_view analysis, CardLabel param_label, Params& p,
-                         Options& o, int& status, std::span<int> extra) {
+Next read_standard_cards(Frame& f, std::string_view analysis, const ParamCard& param, Params& p,
+                         Options& o, int& status, std::span<const OwnKeyword> own) {
   Next next = start_program(f, analysis, status);
   if (next != Next::Go) return next;
   if (read_title(f) != Next::Go) return Next::Error;
-  if (read_params(f, param_label, p, extra) != Next::Go) return Next::Error;
+  if (read_params(f, param, p, own) != Next::Go) return Next::Error;
   next = open_data_and_outputs(f, p, status);
   if (next != Next::Go) return next;
   return read_options(f, o);
@@ -686,7 +679,7 @@ void run_program(RunState& rs, const Program& prog, int& MEMOIR, int& status) {
   auto run = [&] {
     Params p;
     Options o;
-    Next next = read_standard_cards(f, prog.banner, prog.param_label, p, o, status, prog.extra);
+    Next next = read_standard_cards(f, prog.banner, prog.param, p, o, status, prog.own);
     if (next != Next::Go) return next;
     if (reduce_factors(f, p, prog.factor_bound(p)) != Next::Go) return Next::Error;
     if (prog.check_params && (next = prog.check_params(f, p, status)) != Next::Go) return next;

@@ -17,8 +17,8 @@
 //
 //   void ANCOMP(RunState& rs, int& MEMOIR, int& status) {
 //     int IPOND = 0;
-//     program::Program prog{202, BANNER, PARAM_LABEL};
-//     prog.extra = {&IPOND, 1};
+//     program::Program prog{202, BANNER, PARAM};
+//     prog.own = {{PARAM_LABEL.place("IPOND"), &IPOND}};
 //     prog.factor_bound = [](const Params& p) { return std::min<long long>(p.NI, p.NJ); };
 //     prog.need = [](const Params& p) { return Words(7) * p.NJ + 2 + ...; };
 //     prog.analyse = [&](Frame& f, Params& p, const Options& o, const Entry& e) { ... };
@@ -36,6 +36,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "cards/card_label.h"
@@ -172,6 +173,15 @@ struct CardRequest {
 // variable of the call's own, which nothing else uses. Returns the card status word.
 int read_card(Frame& f, const CardRequest& r);
 
+// Reads a keyword card into its values, under the label they were made for.
+template <const CardLabel& Label, typename Value>
+int read_keywords(Frame& f, std::string_view code, int card, cards::Keywords<Label, Value>& v) {
+  if constexpr (std::is_same_v<Value, double>)
+    return read_card(f, {.code = code, .label = Label, .card = card, .rval = v.values()});
+  else
+    return read_card(f, {.code = code, .label = Label, .card = card, .ival = v.values()});
+}
+
 // Reads a card that holds a positional list of count integers (codes "16I5", "80I1",
 // "40I2") into values[0..count-1], as read_card does. A free-form list of more values does
 // not stop the run: the card reader counts them, and the card is refused here, ending only
@@ -218,18 +228,44 @@ bool read_or_stop(const Frame& f, const Read& read) {
 
 // F4 title card.
 Next read_title(Frame& f);
-// F5 parameter card: label is the program's PARAM label (without its code); the values are
-// the PARAM keywords in the order NI, NJ, NF, NI2, NJ2, then any that the program adds
-// (returned in extra), then LECIJ, STFI, STFJ.
-Next read_params(Frame& f, CardLabel label, Params& p, std::span<int> extra = {});
+
+// A keyword of a program's own on a card the frame reads: its place in the label and where
+// its value goes. The place is taken by name when the program is built:
+//   {PARAM_LABEL.place("IPOND"), &IPOND}
+struct OwnKeyword {
+  int place;
+  int* value;
+};
+
+// The PARAM card of the standard cards: its label and the places in it of the standard
+// keywords, found by name when the program is built (a label without one does not build).
+// A program that counts its columns under other names gives them (ACMULT: NQ, NQ2).
+struct ParamCard {
+  CardLabel label;
+  int NI = 0, NJ = 0, NF = 0, NI2 = 0, NJ2 = 0, LECIJ = 0, STFI = 0, STFJ = 0;
+  constexpr ParamCard() = default;
+  consteval ParamCard(const CardLabel& l, std::string_view nj = "NJ", std::string_view nj2 = "NJ2")
+      : label(l),
+        NI(l.place("NI")),
+        NJ(l.place(nj)),
+        NF(l.place("NF")),
+        NI2(l.place("NI2")),
+        NJ2(l.place(nj2)),
+        LECIJ(l.place("LECIJ")),
+        STFI(l.place("STFI")),
+        STFJ(l.place("STFJ")) {}
+};
+
+// F5 parameter card: the standard keywords into p, the program's own into their variables.
+Next read_params(Frame& f, const ParamCard& card, Params& p, std::span<const OwnKeyword> own = {});
 // F6 data input switch and F7 factor-file units.
 Next open_data_and_outputs(Frame& f, Params& p, int& status);
 // F8 options card.
 Next read_options(Frame& f, Options& o);
-// F1 to F8 in their order: start, title, PARAM card (with the program's own keywords in
-// extra, as read_params reads them), data and factor-file units, options card.
-Next read_standard_cards(Frame& f, std::string_view analysis, CardLabel param_label, Params& p,
-                         Options& o, int& status, std::span<int> extra = {});
+// F1 to F8 in their order: start, title, PARAM card (with the program's own keywords, as
+// read_params reads them), data and factor-file units, options card.
+Next read_standard_cards(Frame& f, std::string_view analysis, const ParamCard& param, Params& p,
+                         Options& o, int& status, std::span<const OwnKeyword> own = {});
 // F9: NF lowered to bound (computed in 64 bits from the card values); below 1 (or with a
 // negative count of supplementary rows or columns, or an empty table) writes the
 // incompatibility message and ends.
@@ -325,10 +361,10 @@ struct Entry {
 
 // The parts of one program of the standard cards.
 struct Program {
-  int code = 0;                  // program code on every card
-  std::string_view banner;       // F3, e.g. " ANALYSE DES CORRESPONDANCES (ANCORR)"
-  CardLabel param_label;         // F5, the program's PARAM label
-  std::span<int> extra;          // F5, the program's own PARAM keywords, after NJ2
+  int code = 0;                 // program code on every card
+  std::string_view banner;      // F3, e.g. " ANALYSE DES CORRESPONDANCES (ANCORR)"
+  ParamCard param;              // F5, the program's PARAM card
+  std::vector<OwnKeyword> own;  // F5, the program's own PARAM keywords
   // F9: the bound of NF, in 64 bits from the card values.
   std::function<long long(const Params&)> factor_bound;
   // F9 continued: the program's own checks and lowering of its parameters (may be empty).

@@ -66,3 +66,21 @@ TEST(CardLabel, KeywordsAreTheNamesAfterTheColon) {
 }
 
 }  // namespace
+
+namespace keyword_cases {
+constexpr cards::CardLabel LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NP, LECAH ,,LECNI,STAF1";
+}
+
+TEST(CardLabel, KeywordsAreTakenByName) {
+  using keyword_cases::LABEL;
+  static_assert(LABEL.keywords() == 5);
+  static_assert(LABEL.place("NI") == 0 && LABEL.place("LECAH") == 2 && LABEL.place("STAF1") == 4);
+  static_assert(LABEL.keyword(2) == "LECAH" && LABEL.keyword(3) == "LECNI" &&
+                LABEL.keyword(5).empty());
+  cards::Keywords<LABEL> v;
+  static_assert(decltype(v)::size == 5);
+  for (int k = 0; k < v.size; ++k) v.values()[static_cast<std::size_t>(k)] = 10 * k;
+  EXPECT_EQ(v.get<"NP">(), 10);
+  EXPECT_EQ(v.get<"LECNI">(), 30);
+  EXPECT_EQ(v.name(4), "STAF1");
+}

@@ -33,9 +33,9 @@ using program::put_a;
 using program::put_i;
 
 constexpr int PROGRAM_CODE = 220;
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,LECIB,LECIT,LECIA,STCOEF";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,ISORT";
+constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,ISORT";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
 constexpr int CARD_PARAM = cards::BARYC2_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::BARYC2_CARDS.ordinal("OPTIONS"),
@@ -96,14 +96,12 @@ Next Baryc2::cards(int& status) {
   f.line("");
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
 
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  s.size = {v[0], v[1], v[2]};
-  NJ = v[3];
-  s.switch_ = {v[4], v[5], v[6]};
-  STCOEF = v[7];
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  s.size = {v.get<"NIB">(), v.get<"NIT">(), v.get<"NIA">()};
+  NJ = v.get<"NJ">();
+  s.switch_ = {v.get<"LECIB">(), v.get<"LECIT">(), v.get<"LECIA">()};
+  STCOEF = v.get<"STCOEF">();
   if (discriminant::check_sample_counts(f, s) != Next::Go) return Next::Error;
   if (NJ <= 0) {
     // No variable: there is nothing to discriminate with.
@@ -118,14 +116,12 @@ Next Baryc2::cards(int& status) {
     if (status != 0) return Next::Return;
   }
 
-  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
-    return Next::Error;
-  LTEST = o[0];
-  LANON = o[1];
-  IOUT = o[2];
-  ISORT = o[3];
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  LTEST = o.get<"LTEST">();
+  LANON = o.get<"LANON">();
+  IOUT = o.get<"IOUT">();
+  ISORT = o.get<"ISORT">();
 
   // One base individual is enough for a threshold: the other base group may be empty.
   if (discriminant::read_groups(f, s, CARD_GRBASE, CARD_GRTEST, true) != Next::Go)

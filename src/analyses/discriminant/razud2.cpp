@@ -25,7 +25,7 @@ using program::put_i;
 
 constexpr int PROGRAM_CODE = 209;
 constexpr std::string_view BANNER = " ANALYSE DISCRIMINANTE PAS-A-PAS ENTRE DEUX GROUPES (RAZUD2)";
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NPAS,IOUT,LECIB,LECIT,LECIA,IMPI";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr int CARD_PARAM = cards::RAZUD2_CARDS.ordinal("PARAM"),
@@ -73,16 +73,14 @@ struct Razud2 {
 Next Razud2::cards(int& status) {
   discriminant::start_program(f, BANNER);
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  s.size = {v[0], v[1], v[2]};
-  NJ = v[3];
-  NPAS = v[4];
-  IOUT = v[5];
-  s.switch_ = {v[6], v[7], v[8]};
-  IMPI = v[9];
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  s.size = {v.get<"NIB">(), v.get<"NIT">(), v.get<"NIA">()};
+  NJ = v.get<"NJ">();
+  NPAS = v.get<"NPAS">();
+  IOUT = v.get<"IOUT">();
+  s.switch_ = {v.get<"LECIB">(), v.get<"LECIT">(), v.get<"LECIA">()};
+  IMPI = v.get<"IMPI">();
   f.rs.discriminant.IMPIND = IMPI != 2;
   if (discriminant::check_sample_counts(f, s) != Next::Go) return Next::Error;
   Next next = discriminant::open_sample_units(f, s, status);

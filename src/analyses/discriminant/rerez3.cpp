@@ -25,7 +25,7 @@ using program::put_i;
 constexpr int PROGRAM_CODE = 210;
 constexpr std::string_view BANNER =
     " ANALYSE DISCRIMINANTE PAS-A-PAS ENTRE PLUSIEURS GROUPES (REREZ3)";
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NG,NPAS,IOUT,LECIB,LECIT,LECIA,IMPI";
 constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES NG GROUPES DE BASE) :";
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST) :";
@@ -64,17 +64,15 @@ struct Rerez3 {
 Next Rerez3::run(int& MEMOIR, int& status) {
   discriminant::start_program(f, BANNER);
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  s.size = {v[0], v[1], v[2]};
-  NJ = v[3];
-  NG = v[4];
-  NPAS = v[5];
-  IOUT = v[6];
-  s.switch_ = {v[7], v[8], v[9]};
-  IMPI = v[10];
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  s.size = {v.get<"NIB">(), v.get<"NIT">(), v.get<"NIA">()};
+  NJ = v.get<"NJ">();
+  NG = v.get<"NG">();
+  NPAS = v.get<"NPAS">();
+  IOUT = v.get<"IOUT">();
+  s.switch_ = {v.get<"LECIB">(), v.get<"LECIT">(), v.get<"LECIA">()};
+  IMPI = v.get<"IMPI">();
   f.rs.discriminant.IMPIND = IMPI != 2;
   if (NIB() < 0) return program::refuse_value(f, " NOMBRE D'ELEMENTS DE BASE NEGATIF :", NIB());
   if (discriminant::check_sample_counts(f, s) != Next::Go) return Next::Error;

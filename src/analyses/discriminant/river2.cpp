@@ -38,7 +38,7 @@ using program::put_a;
 using program::put_i;
 
 constexpr int PROGRAM_CODE = 222;
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NF,NPAS,LECIB,LECIT,LECIA,STCOEF";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
@@ -137,16 +137,14 @@ Next River2::cards(int& status) {
   f.line("");
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
 
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  s.size = {v[0], v[1], v[2]};
-  NJ = v[3];
-  NF = v[4];
-  NPAS = v[5];
-  s.switch_ = {v[6], v[7], v[8]};
-  STCOEF = v[9];
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  s.size = {v.get<"NIB">(), v.get<"NIT">(), v.get<"NIA">()};
+  NJ = v.get<"NJ">();
+  NF = v.get<"NF">();
+  NPAS = v.get<"NPAS">();
+  s.switch_ = {v.get<"LECIB">(), v.get<"LECIT">(), v.get<"LECIA">()};
+  STCOEF = v.get<"STCOEF">();
   if (discriminant::check_sample_counts(f, s) != Next::Go) return Next::Error;
   if (check_counts() != Next::Go) return Next::Error;
   Next next = discriminant::open_sample_units(f, s, status);

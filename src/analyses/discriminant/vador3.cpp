@@ -36,7 +36,7 @@ constexpr int PROGRAM_CODE = 223;
 constexpr std::string_view BANNER[] = {" Z E V A N - 89", "",
                                        " ANALYSE DISCRIMINANTE ENTRE PLUSIEURS GROUPES SUR ",
                                        "VARIABLES QUALITATIVES (VADOR3)", ""};
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX): NIB,NIT,NIA,NJ,NG,NF,NPAS,LECIB,LECIT,LECIA,STCOEF ";
 constexpr std::string_view OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
 constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES NG GROUPES DE BASE) :";
@@ -103,17 +103,15 @@ struct Vador3 {
 Next Vador3::cards(int& status) {
   if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  s.size = {v[0], v[1], v[2]};
-  NJ = v[3];
-  NG = v[4];
-  NF = v[5];
-  NPAS = v[6];
-  s.switch_ = {v[7], v[8], v[9]};
-  STCOEF = v[10];
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  s.size = {v.get<"NIB">(), v.get<"NIT">(), v.get<"NIA">()};
+  NJ = v.get<"NJ">();
+  NG = v.get<"NG">();
+  NF = v.get<"NF">();
+  NPAS = v.get<"NPAS">();
+  s.switch_ = {v.get<"LECIB">(), v.get<"LECIT">(), v.get<"LECIA">()};
+  STCOEF = v.get<"STCOEF">();
   if (NG > MAX_GROUPS) return discriminant::refuse_group_count(f, NG);
   if (check_params() != Next::Go) return Next::Error;
   if (NF <= 0) NF = std::min(NJ - 1, 5);

@@ -35,13 +35,13 @@ using program::put_i;
 
 namespace {
 
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NQ,NF,NI2,NQ2,LECIJ,STFI,STFJ";
-constexpr std::string_view OPTIONS_LABEL =
+constexpr cards::CardLabel OPTIONS_LABEL =
     "OPTIONS : NJMAX,MODMAX,EFFMIN,MODSUP,IOUT,IMPVP,IMPFI,IMPFJ,NGR";
 constexpr std::string_view ORGAN_LABEL =
     "ORGAN (ORGANISATION DES NQ QUESTIONS, 1=ACTIVE, 0=SUPPLEMENTAIRE) :";
-constexpr std::string_view MODSUP_LABEL = "MODSUP (MODALITES SUPPLEMENTAIRES) : NUMQ,MODAL";
+constexpr cards::CardLabel MODSUP_LABEL = "MODSUP (MODALITES SUPPLEMENTAIRES) : NUMQ,MODAL";
 constexpr std::string_view GRAPHE_LABEL =
     "GRAPHE (NGR DEMANDES DE GRAPHIQUES) : X,Y,GI,GJ,NCHAR,OPT,NPAGE,CADRE";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
@@ -89,12 +89,10 @@ int CARACM(program::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long& 
   cards.MSQ.clear();
   cards.MSM.clear();
   for (int k = 0; k < MODSUP; ++k) {
-    int v[cards::label_keywords(MODSUP_LABEL)] = {};
-    if (program::read_card(
-            f, {.code = "16I5", .label = MODSUP_LABEL, .card = CARD_MODSUP, .ival = v}) != 0)
-      return 1;
-    cards.MSQ.push_back(v[0]);
-    cards.MSM.push_back(v[1]);
+    cards::Keywords<MODSUP_LABEL> v;
+    if (program::read_keywords(f, "16I5", CARD_MODSUP, v) != 0) return 1;
+    cards.MSQ.push_back(v.get<"NUMQ">());
+    cards.MSM.push_back(v.get<"MODAL">());
   }
 
   NEEDPL = 0;
@@ -787,7 +785,8 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
   reader_state(rs).cards.libprg.set(1, f.title);
 
   program::Params p;
-  if (program::read_params(f, PARAM_LABEL, p) != Next::Go) return error_end();
+  if (program::read_params(f, program::ParamCard(PARAM_LABEL, "NQ", "NQ2"), p) != Next::Go)
+    return error_end();
   // The frame's opens, with the supplementary questions in place of the supplementary
   // columns: the fourth output is opened for them.
   const Next opened = program::open_data_and_outputs(f, p, status);
@@ -804,19 +803,17 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
   s.STFJ = p.STFJ;
   s.NI1 = p.NI1;
 
-  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
-    return error_end();
-  s.NJMAX = o[0] == 0 ? DEFAULT_NJMAX : o[0];
-  s.MODMAX = o[1] == 0 ? DEFAULT_MODMAX : o[1];
-  s.EFFMIN = o[2];
-  s.MODSUP = o[3];
-  s.IOUT = o[4];
-  s.IMPVP = o[5];
-  s.IMPFI = o[6];
-  s.IMPFJ = o[7];
-  s.NGR = o[8];
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return error_end();
+  s.NJMAX = o.get<"NJMAX">() == 0 ? DEFAULT_NJMAX : o.get<"NJMAX">();
+  s.MODMAX = o.get<"MODMAX">() == 0 ? DEFAULT_MODMAX : o.get<"MODMAX">();
+  s.EFFMIN = o.get<"EFFMIN">();
+  s.MODSUP = o.get<"MODSUP">();
+  s.IOUT = o.get<"IOUT">();
+  s.IMPVP = o.get<"IMPVP">();
+  s.IMPFI = o.get<"IMPFI">();
+  s.IMPFJ = o.get<"IMPFJ">();
+  s.NGR = o.get<"NGR">();
 
   // Supplementary categories named on MODSUP cards have their FACT output too.
   if (s.MODSUP > 0 && f.fact_units[3] == 0 && writes_supplementary_categories(s.STFJ)) {

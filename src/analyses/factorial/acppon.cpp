@@ -28,7 +28,7 @@ namespace {
 constexpr int PROGRAM_CODE = 202;
 constexpr int CARD_LISTE = cards::STANDARD_CARDS.ordinal("LISTE");
 constexpr std::string_view BANNER = " ANALYSE EN COMPOSANTES PRINCIPALES BIPONDEREE (ACPPON)";
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,IPOND,JPOND,NRED,LECIJ,STFI,STFJ";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
@@ -78,7 +78,7 @@ struct BiweightedPca {
   // The row weights enter the sums divided by the power of two of the active rows' largest
   // (exactly): only their ratios matter, and weights x1e-300 or x1e+300 give the sums they
   // give in units. sums.W and the sums are held so; a row's weight P (as read) is PW's business.
-  int PW = 0;      // the power of two the row weights are divided by
+  int PW = 0;  // the power of two the row weights are divided by
   double weight(double P) const { return std::ldexp(P, -PW); }
   std::vector<double> q;  // column weights used by the analysis (1 when unweighted)
   // The sums of the active rows: the values divided by the power of two of their column's
@@ -87,13 +87,13 @@ struct BiweightedPca {
   // one of values far from 0 beside their spread (1e8 + 0.0001 ... 1e8 + 0.0009) keeps the
   // digits of its variation; its W is the total weight of the active rows (scaled).
   numeric::ShiftedSums sums;
-  std::vector<double> S2;      // the variances (scaled), then divided by the weights
-  rt::LargeVector<double> M;   // NJ1 x NJ1 by columns, lower triangle: cross products, then
-                               // the matrix diagonalised, then its eigenvectors
-  numeric::RowFolder fold;     // the rows' cross products into M, a batch at a time
-  std::vector<double> VAL;     // eigenvalues in decreasing order
-  double trace = 0.0;          // sum of all the eigenvalues (T')
-  std::vector<double> sup;     // NF x NJ2 sums of the supplementary columns (times 2^(2H))
+  std::vector<double> S2;     // the variances (scaled), then divided by the weights
+  rt::LargeVector<double> M;  // NJ1 x NJ1 by columns, lower triangle: cross products, then
+                              // the matrix diagonalised, then its eigenvectors
+  numeric::RowFolder fold;    // the rows' cross products into M, a batch at a time
+  std::vector<double> VAL;    // eigenvalues in decreasing order
+  double trace = 0.0;         // sum of all the eigenvalues (T')
+  std::vector<double> sup;    // NF x NJ2 sums of the supplementary columns (times 2^(2H))
   // For centre: 2^-e and 2^e per column (0 where they leave the reals), the means and the
   // deviations of the scaled values (0: no spread).
   std::vector<double> down, up, ms, ss;
@@ -120,9 +120,7 @@ struct BiweightedPca {
     return M[static_cast<size_t>(l) * static_cast<size_t>(NJ1) + static_cast<size_t>(j)];
   }
   int ej(int j) const { return sums.e[static_cast<size_t>(j)]; }
-  double mean(int j) const {
-    return std::ldexp(sums.scaled_mean(j), ej(j));
-  }
+  double mean(int j) const { return std::ldexp(sums.scaled_mean(j), ej(j)); }
   // The variance as the program holds it, times 2^(2H).
   double V_held(int j) const { return std::ldexp(S2[static_cast<size_t>(j)], 2 * (ej(j) + H)); }
   // The standard deviation, 0 for a column whose values differ by rounding alone.
@@ -759,8 +757,10 @@ void ACPPON(RunState& rs, int& MEMOIR, int& status) {
   program::Program prog;
   prog.code = PROGRAM_CODE;
   prog.banner = BANNER;
-  prog.param_label = PARAM_LABEL;
-  prog.extra = weighting;
+  prog.param = program::ParamCard(PARAM_LABEL);
+  prog.own = {{PARAM_LABEL.place("IPOND"), &weighting[0]},
+              {PARAM_LABEL.place("JPOND"), &weighting[1]},
+              {PARAM_LABEL.place("NRED"), &weighting[2]}};
   prog.factor_bound = factor_bound;
   prog.check_params = [](program::Frame& f, program::Params& p, int&) {
     return check_params(f, p);

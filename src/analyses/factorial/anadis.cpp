@@ -37,9 +37,9 @@ constexpr int CARD_PARAM = cards::ANADIS_CARDS.ordinal("PARAM"),
               CARD_VAR = cards::ANADIS_CARDS.ordinal("VAR");
 constexpr std::string_view BANNER =
     " ANALYSE FACTORIELLE D'UN NUAGE DE POINTS MUNIS DE DISTANCES ET DE MASSES (ANADIS)";
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NI2,NF,IPOND,ICAR,LECDIS,STFI";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : NGR,IOUT,IDIAG,IMPVP,IMPF,IRE,IDIF";
+constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : NGR,IOUT,IDIAG,IMPVP,IMPF,IRE,IDIF";
 constexpr std::string_view ORGAN_LABEL =
     "ORGAN (ORGANISATION DES NI ELEMENTS, 1=ACTIF, 0=SUPPLEMENTAIRE) :";
 constexpr std::string_view GRAPHE_LABEL =
@@ -300,16 +300,15 @@ class DistanceScratch {
 
 // PARAM card.
 Next read_params(program::Frame& f, Params& p) {
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (read_card(f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  p.NI = v[0];
-  p.NI2 = v[1];
-  p.NF = v[2];
-  p.IPOND = v[3];
-  p.ICAR = v[4];
-  p.LECDIS = v[5];
-  p.STFI = v[6];
+  cards::Keywords<PARAM_LABEL> v;
+  if (read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  p.NI = v.get<"NI">();
+  p.NI2 = v.get<"NI2">();
+  p.NF = v.get<"NF">();
+  p.IPOND = v.get<"IPOND">();
+  p.ICAR = v.get<"ICAR">();
+  p.LECDIS = v.get<"LECDIS">();
+  p.STFI = v.get<"STFI">();
   p.NI1 = numeric::clamp_int(static_cast<long long>(p.NI) - p.NI2);
   return Next::Go;
 }
@@ -341,16 +340,15 @@ Next open_units(program::Frame& f, Params& p, int& status) {
 }
 
 Next read_options(program::Frame& f, Options& o) {
-  int v[cards::label_keywords(OPTIONS_LABEL)] = {};
-  if (read_card(f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = v}) != 0)
-    return Next::Error;
-  o.NGR = v[0];
-  o.IOUT = v[1];
-  o.IDIAG = v[2];
-  o.IMPVP = v[3];
-  o.IMPF = v[4];
-  o.IRE = v[5];
-  o.IDIF = v[6];
+  cards::Keywords<OPTIONS_LABEL> v;
+  if (read_keywords(f, "16I5", CARD_OPTIONS, v) != 0) return Next::Error;
+  o.NGR = v.get<"NGR">();
+  o.IOUT = v.get<"IOUT">();
+  o.IDIAG = v.get<"IDIAG">();
+  o.IMPVP = v.get<"IMPVP">();
+  o.IMPF = v.get<"IMPF">();
+  o.IRE = v.get<"IRE">();
+  o.IDIF = v.get<"IDIF">();
   return Next::Go;
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int PROGRAM_CODE = 202;
 constexpr std::string_view BANNER = " ANALYSE EN COMPOSANTES PRINCIPALES (ANCOMP)";
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,IPOND,LECIJ,STFI,STFJ";
 
 // The eigenvalues of a correlation matrix lie between 0 and its order; below this fraction
@@ -46,23 +46,23 @@ constexpr std::size_t kBlockRows = 16384;
 // 1e+200 gives the correlations it would give in units.
 struct Components {
   int NJ = 0, NJ1 = 0, NF = 0;
-  numeric::ShiftedSums sums;   // the scaled, shifted sums of the active rows, NJ: their
-                               // powers of two e and their total weight W
-  std::vector<double> a;       // weighted sums of the values, NJ
-  std::vector<double> vs;      // variances of the scaled values, NJ
-  rt::LargeVector<double> R;   // NJ1 x NJ1 by columns, lower triangle: cross products,
-                               // then correlations, then the eigenvectors
-  numeric::RowFolder fold;     // the rows' cross products into R, a batch at a time
-  std::vector<double> v;       // variances, NJ
-  std::vector<double> mean;    // means, NJ
-  std::vector<double> ms;      // means of the scaled values, NJ
-  std::vector<double> down;    // 2^-e per variable, 0 where it leaves the reals
-  std::vector<double> ss;      // deviations of the scaled values (0: no variance)
-  std::vector<double> sd;      // standard deviations (0 when the variance is not positive)
-  std::vector<double> VAL;     // eigenvalues in decreasing order, NJ1
-  std::vector<double> root;    // square roots of the NF eigenvalues (0 for a null axis)
-  std::vector<double> G;       // variable coordinates, NF per variable, NJ variables
-  double TRACE = 0.0;          // sum of the eigenvalues
+  numeric::ShiftedSums sums;  // the scaled, shifted sums of the active rows, NJ: their
+                              // powers of two e and their total weight W
+  std::vector<double> a;      // weighted sums of the values, NJ
+  std::vector<double> vs;     // variances of the scaled values, NJ
+  rt::LargeVector<double> R;  // NJ1 x NJ1 by columns, lower triangle: cross products,
+                              // then correlations, then the eigenvectors
+  numeric::RowFolder fold;    // the rows' cross products into R, a batch at a time
+  std::vector<double> v;      // variances, NJ
+  std::vector<double> mean;   // means, NJ
+  std::vector<double> ms;     // means of the scaled values, NJ
+  std::vector<double> down;   // 2^-e per variable, 0 where it leaves the reals
+  std::vector<double> ss;     // deviations of the scaled values (0: no variance)
+  std::vector<double> sd;     // standard deviations (0 when the variance is not positive)
+  std::vector<double> VAL;    // eigenvalues in decreasing order, NJ1
+  std::vector<double> root;   // square roots of the NF eigenvalues (0 for a null axis)
+  std::vector<double> G;      // variable coordinates, NF per variable, NJ variables
+  double TRACE = 0.0;         // sum of the eigenvalues
 
   void size(int nj, int nj1, int nf) {
     NJ = nj;
@@ -412,8 +412,8 @@ void ANCOMP(RunState& rs, int& MEMOIR, int& status) {
   program::Program prog;
   prog.code = PROGRAM_CODE;
   prog.banner = BANNER;
-  prog.param_label = PARAM_LABEL;
-  prog.extra = {&IPOND, 1};
+  prog.param = program::ParamCard(PARAM_LABEL);
+  prog.own = {{PARAM_LABEL.place("IPOND"), &IPOND}};
   prog.factor_bound = [](const program::Params& p) { return std::min(p.NI, p.NJ); };
   prog.check_params = [](program::Frame& f, program::Params& p, int& status) {
     if (p.NJ1 < 1) {

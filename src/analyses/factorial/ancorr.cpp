@@ -31,7 +31,7 @@ constexpr int PROGRAM_CODE = 201;
 // column), whose coordinates and contributions are 0.
 constexpr double NULL_EIGENVALUE = 1e-12;
 constexpr std::string_view BANNER = " ANALYSE DES CORRESPONDANCES (ANCORR)";
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,LECIJ,STFI,STFJ";
 
 // The mathematics of the analysis, apart from its cards and listing. Columns are held in
@@ -557,7 +557,7 @@ void ANCORR(RunState& rs, int& MEMOIR, int& status) {
   program::Program prog;
   prog.code = PROGRAM_CODE;
   prog.banner = BANNER;
-  prog.param_label = PARAM_LABEL;
+  prog.param = program::ParamCard(PARAM_LABEL);
   prog.factor_bound = [](const program::Params& p) {
     return std::min(static_cast<long long>(p.NI) - p.NI2, static_cast<long long>(p.NJ) - p.NJ2) - 1;
   };

@@ -31,8 +31,8 @@ constexpr int ORDINAL_PARAM = cards::DSCORR_CARDS.ordinal("PARAM"),
               ORDINAL_OPTIONS = cards::DSCORR_CARDS.ordinal("OPTIONS"),
               ORDINAL_LISTE = cards::DSCORR_CARDS.ordinal("LISTE");
 constexpr std::string_view BANNER = " DESCRIPTION D'UN TABLEAU DE CORRESPONDANCE (DSCORR)";
-constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NIOUT,NJOUT,LECIJ";
-constexpr std::string_view OPTIONS_LABEL =
+constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NIOUT,NJOUT,LECIJ";
+constexpr cards::CardLabel OPTIONS_LABEL =
     "OPTIONS : IOUT,FRABS,CONTRI,PROFI,PROFJ,HISTI,HISTJ,ROI,ROJ";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
@@ -69,12 +69,6 @@ int exponent_of(double v) { return program::decimal_print_scale(v); }
 
 // Band widths of the description's tables: 20 columns, 10 at printer width 80.
 int band_width(const RunState& rs) { return listing::per_band(rs.unites.LARGIM, 10, 20); }
-
-// Cards 2 and 3.
-Next read_int_card(program::Frame& f, program::CardLabel label, int card, std::span<int> v) {
-  const int ierr = program::read_card(f, {.code = "16I5", .label = label, .card = card, .ival = v});
-  return ierr == 0 ? Next::Go : Next::Error;
-}
 
 // --- Prints --------------------------------------------------------------------------------
 
@@ -507,9 +501,9 @@ Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   Params p;
   {
-    int v[cards::label_keywords(PARAM_LABEL)] = {};
-    if (read_int_card(f, PARAM_LABEL, ORDINAL_PARAM, v) != Next::Go) return Next::Error;
-    p = {v[0], v[1], v[2], v[3], v[4]};
+    cards::Keywords<PARAM_LABEL> v;
+    if (program::read_keywords(f, "16I5", ORDINAL_PARAM, v) != 0) return Next::Error;
+    p = {v.get<"NI">(), v.get<"NJ">(), v.get<"NIOUT">(), v.get<"NJOUT">(), v.get<"LECIJ">()};
   }
   if (p.NIOUT == 0) p.NIOUT = p.NI;
   if (p.NJOUT == 0) p.NJOUT = p.NJ;
@@ -527,9 +521,10 @@ Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
   }
   Options o;
   {
-    int v[cards::label_keywords(OPTIONS_LABEL)] = {};
-    if (read_int_card(f, OPTIONS_LABEL, ORDINAL_OPTIONS, v) != Next::Go) return Next::Error;
-    o = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+    cards::Keywords<OPTIONS_LABEL> v;
+    if (program::read_keywords(f, "16I5", ORDINAL_OPTIONS, v) != 0) return Next::Error;
+    o = {v.get<"IOUT">(),  v.get<"FRABS">(), v.get<"CONTRI">(), v.get<"PROFI">(), v.get<"PROFJ">(),
+         v.get<"HISTI">(), v.get<"HISTJ">(), v.get<"ROI">(),    v.get<"ROJ">()};
   }
   if (p.NI < 0 || p.NJ < 1) {
     // A table needs at least one column; the rows are counted as they are read.

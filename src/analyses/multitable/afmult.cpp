@@ -73,9 +73,9 @@ using program::put_i;
 using program::ScratchFile;
 
 constexpr int PROGRAM_CODE = 225;
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NI2,NJ,NVQ,NBL,NBL2,NF,LECIJ,STFI,STFJ";
-constexpr std::string_view OPTIONS_LABEL =
+constexpr cards::CardLabel OPTIONS_LABEL =
     "OPTIONS : IOUT,IOUG,IOUM,IOUC,IMPFI,IMPFJ,NGR,ICR,IPOIDS,METRI";
 constexpr std::string_view FACTEURS_LABEL =
     "FACTEURS (NOMBRE DE FACTEURS A CONSERVER DANS CHAQUE ANALYSE SEPAREE) :";
@@ -261,14 +261,12 @@ Next Afmult::run(int& MEMOIR, int& status) {
   DEFUNI(f.rs, "TRAV", "OUVE", row_unit, 3, status);
   if (status != 0) return Next::Return;
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(f, {.code = "16I5",
-                             .label = PARAM_LABEL,
-                             .card = cards::AFMULT_CARDS.ordinal("PARAM"),
-                             .ival = v}) != 0)
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", cards::AFMULT_CARDS.ordinal("PARAM"), v) != 0)
     return Next::Error;
-  NI = v[0], NI2 = v[1], NJ = v[2], NVQ = v[3], NBL = v[4], NBL2 = v[5], NF = v[6];
-  LECIJ = v[7], STFI = v[8], STFJ = v[9];
+  NI = v.get<"NI">(), NI2 = v.get<"NI2">(), NJ = v.get<"NJ">(), NVQ = v.get<"NVQ">(),
+  NBL = v.get<"NBL">(), NBL2 = v.get<"NBL2">(), NF = v.get<"NF">();
+  LECIJ = v.get<"LECIJ">(), STFI = v.get<"STFI">(), STFJ = v.get<"STFJ">();
   if (LECIJ == 0) LECIJ = 1;
   if (LECIJ == 2) {
     f.data_unit = f.rs.unites.IENTR;
@@ -281,14 +279,12 @@ Next Afmult::run(int& MEMOIR, int& status) {
     f.line(l);
     return Next::Error;
   }
-  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
-  if (program::read_card(f, {.code = "16I5",
-                             .label = OPTIONS_LABEL,
-                             .card = cards::AFMULT_CARDS.ordinal("OPTIONS"),
-                             .ival = o}) != 0)
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", cards::AFMULT_CARDS.ordinal("OPTIONS"), o) != 0)
     return Next::Error;
-  IOUT = o[0], IOUG = o[1], IOUM = o[2], IOUC = o[3], IMPFI = o[4], IMPFJ = o[5], NGR = o[6];
-  ICR = o[7], IPOIDS = o[8], METRI = o[9];
+  IOUT = o.get<"IOUT">(), IOUG = o.get<"IOUG">(), IOUM = o.get<"IOUM">(), IOUC = o.get<"IOUC">(),
+  IMPFI = o.get<"IMPFI">(), IMPFJ = o.get<"IMPFJ">(), NGR = o.get<"NGR">();
+  ICR = o.get<"ICR">(), IPOIDS = o.get<"IPOIDS">(), METRI = o.get<"METRI">();
   // Counted wide: the difference of two card values may leave the int range (refused below).
   const long long niact = 0LL + NI - NI2;
   NIACT = niact >= INT_MIN && niact <= INT_MAX ? static_cast<int>(niact) : 0;

@@ -158,9 +158,9 @@ using program::put_i;
 using program::ScratchFile;
 
 constexpr int PROGRAM_CODE = 211;
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NI2,NJ,NT,NT2,NF,LECIJ,STFI,STFJ";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IGCOS,NGR,IMPFI";
+constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : IGCOS,NGR,IMPFI";
 constexpr std::string_view NUMEROS_LABEL =
     "NUMEROS (DES SOUS-TABLEAUX ASSOCIES AUX NJ VARIABLES) :";
 constexpr std::string_view ORGAN_LABEL =
@@ -270,14 +270,12 @@ Next Kelma2::run(int& MEMOIR, int& status) {
       " Z E V A N  - 87 -", "", " ANALYSE DES CORRESPONDANCES PAR SOUS-TABLEAUX (KELMA2)", ""};
   if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(f, {.code = "16I5",
-                             .label = PARAM_LABEL,
-                             .card = cards::KELMA2_CARDS.ordinal("PARAM"),
-                             .ival = v}) != 0)
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", cards::KELMA2_CARDS.ordinal("PARAM"), v) != 0)
     return Next::Error;
-  NI = v[0], NI2 = v[1], NJ = v[2], NT = v[3], NT2 = v[4], NF = v[5];
-  LECIJ = v[6], STFI = v[7], STFJ = v[8];
+  NI = v.get<"NI">(), NI2 = v.get<"NI2">(), NJ = v.get<"NJ">(), NT = v.get<"NT">(),
+  NT2 = v.get<"NT2">(), NF = v.get<"NF">();
+  LECIJ = v.get<"LECIJ">(), STFI = v.get<"STFI">(), STFJ = v.get<"STFJ">();
   if (check_params() != Next::Go) return Next::Error;
   if (LECIJ == 0) LECIJ = 1;
   if (LECIJ == 2) {
@@ -294,13 +292,10 @@ Next Kelma2::run(int& MEMOIR, int& status) {
     DEFUNI(f.rs, "ECRI", "OUVE", IUFJ, 2, status);
     if (status != 0) return Next::Return;
   }
-  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
-  if (program::read_card(f, {.code = "16I5",
-                             .label = OPTIONS_LABEL,
-                             .card = cards::KELMA2_CARDS.ordinal("OPTIONS"),
-                             .ival = o}) != 0)
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", cards::KELMA2_CARDS.ordinal("OPTIONS"), o) != 0)
     return Next::Error;
-  IGCOS = o[0], NGR = o[1], IMPFI = o[2];
+  IGCOS = o.get<"IGCOS">(), NGR = o.get<"NGR">(), IMPFI = o.get<"IMPFI">();
   if (NGR < 0) {
     std::string l = " LE NOMBRE DE GRAPHIQUES NGR NE PEUT ETRE NEGATIF :";
     put_i(l, NGR, 5);

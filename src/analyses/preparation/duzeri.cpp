@@ -22,8 +22,8 @@ namespace {
 
 constexpr std::string_view TITLE = " TRACE D'DUZERIRAMMES (DUZERI)";
 constexpr int PROGRAM_CODE = 107;
-constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NC,LECIJ";
-constexpr std::string_view OPTION_LABEL = "OPTION : NOUT";
+constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NC,LECIJ";
+constexpr cards::CardLabel OPTION_LABEL = "OPTION : NOUT";
 constexpr int CARD_PARAM = cards::DUZERI_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::DUZERI_CARDS.ordinal("OPTION"),
               CARD_LISTE = cards::DUZERI_CARDS.ordinal("LISTE");
@@ -43,14 +43,12 @@ struct Duzeri {
 
 Next read_cards(Frame& f, Duzeri& d, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  d.NI = v[0];
-  d.NJ = v[1];
-  d.NC = v[2];
-  d.LECIJ = v[3];
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  d.NI = v.get<"NI">();
+  d.NJ = v.get<"NJ">();
+  d.NC = v.get<"NC">();
+  d.LECIJ = v.get<"LECIJ">();
   if (d.NJ < 1) {
     refuse_value(f, "NJ", d.NJ, "(AU MOINS 1)");
     return Next::Error;
@@ -68,11 +66,9 @@ Next read_cards(Frame& f, Duzeri& d, int& status) {
   }
   const Next opened = open_data_unit(f, d.LECIJ, status);
   if (opened != Next::Go) return opened;
-  int o[cards::label_keywords(OPTION_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTION_LABEL, .card = CARD_OPTION, .ival = o}) != 0)
-    return Next::Error;
-  d.NOUT = o[0];
+  cards::Keywords<OPTION_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTION, o) != 0) return Next::Error;
+  d.NOUT = o.get<"NOUT">();
   return Next::Go;
 }
 

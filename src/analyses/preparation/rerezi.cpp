@@ -22,8 +22,8 @@ namespace {
 
 constexpr std::string_view TITLE = " REREZILEMENT D'UN TABLEAU DE NOTES (REREZI)";
 constexpr int PROGRAM_CODE = 101;
-constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NQ,LECIJ,STIJ";
-constexpr std::string_view OPTION_LABEL = "OPTION : NOUT";
+constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NQ,LECIJ,STIJ";
+constexpr cards::CardLabel OPTION_LABEL = "OPTION : NOUT";
 constexpr int CARD_PARAM = cards::REREZI_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::REREZI_CARDS.ordinal("OPTION"),
               CARD_NOTES = cards::REREZI_CARDS.ordinal("NOTES"),
@@ -40,25 +40,21 @@ struct Rerezi {
 
 Next read_cards(Frame& f, Rerezi& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  r.NI = v[0];
-  r.NQ = v[1];
-  r.LECIJ = v[2];
-  r.STIJ = v[3];
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  r.NI = v.get<"NI">();
+  r.NQ = v.get<"NQ">();
+  r.LECIJ = v.get<"LECIJ">();
+  r.STIJ = v.get<"STIJ">();
   if (r.NQ < 1) {
     refuse_value(f, "NQ", r.NQ, "(AU MOINS 1)");
     return Next::Error;
   }
   const Next opened = open_data_unit(f, r.LECIJ, status);
   if (opened != Next::Go) return opened;
-  int o[cards::label_keywords(OPTION_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTION_LABEL, .card = CARD_OPTION, .ival = o}) != 0)
-    return Next::Error;
-  r.NOUT = o[0];
+  cards::Keywords<OPTION_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTION, o) != 0) return Next::Error;
+  r.NOUT = o.get<"NOUT">();
   return Next::Go;
 }
 

@@ -27,8 +27,8 @@ namespace {
 
 constexpr std::string_view TITLE = " TRANSFORMATION D'UN NUAGE DE POINTS MUNIS DE MASSES (RUDURU)";
 constexpr int PROGRAM_CODE = 109;
-constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,LECIJ,STIJ";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : OPT,NOUT";
+constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,LECIJ,STIJ";
+constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : OPT,NOUT";
 constexpr int CARD_PARAM = cards::RUDURU_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::RUDURU_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::RUDURU_CARDS.ordinal("LISTE");
@@ -47,16 +47,14 @@ struct Ruduru {
 
 Next read_cards(Frame& f, Ruduru& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  r.NI = v[0];
-  r.NJ = v[1];
-  r.NFSTOC = v[2] == 0 ? v[1] : v[2];
-  r.stored = v[2] > 0 ? v[2] : -std::max(r.NFSTOC, 0);
-  r.LECIJ = v[3];
-  r.STIJ = v[4];
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  r.NI = v.get<"NI">();
+  r.NJ = v.get<"NJ">();
+  r.NFSTOC = v.get<"NFSTOC">() == 0 ? v.get<"NJ">() : v.get<"NFSTOC">();
+  r.stored = v.get<"NFSTOC">() > 0 ? v.get<"NFSTOC">() : -std::max(r.NFSTOC, 0);
+  r.LECIJ = v.get<"LECIJ">();
+  r.STIJ = v.get<"STIJ">();
   if (r.NJ < 1) {
     refuse_value(f, "NJ", r.NJ, "(AU MOINS 1)");
     return Next::Error;
@@ -68,12 +66,10 @@ Next read_cards(Frame& f, Ruduru& r, int& status) {
   }
   const Next opened = open_data_unit(f, r.LECIJ, status);
   if (opened != Next::Go) return opened;
-  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
-    return Next::Error;
-  r.OPT = o[0];
-  r.NOUT = o[1];
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  r.OPT = o.get<"OPT">();
+  r.NOUT = o.get<"NOUT">();
   return Next::Go;
 }
 

@@ -31,19 +31,19 @@ using program::write_lines;
 
 constexpr int PROGRAM_CODE = 103;
 constexpr std::string_view BANNER = " RECODAGE DE DONNEES HETEROGENES DE TYPE 1 (VADAZ1)";
-constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ";
-constexpr std::string_view RECOD_LABEL =
+constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ";
+constexpr cards::CardLabel RECOD_LABEL =
     "RECOD (NOMBRE DE QUESTIONS A RECODER) : NVB,NVC,NVD,NVE,NVREST";
-constexpr std::string_view BCODE_LABEL =
+constexpr cards::CardLabel BCODE_LABEL =
     "BCODE (RECODAGE DE TYPE B D'UNE QUESTION) : NUM,ZERO,MODAL";
-constexpr std::string_view CCODE_LABEL = "CCODE (RECODAGE DE TYPE C D'UNE QUESTION) : NUM,NBORNE";
+constexpr cards::CardLabel CCODE_LABEL = "CCODE (RECODAGE DE TYPE C D'UNE QUESTION) : NUM,NBORNE";
 constexpr std::string_view CTABLE_LABEL =
     "CTABLE (TABLE DONNANT LES NBORNE BORNES DE LA QUESTION DE TYPE C) :";
-constexpr std::string_view DCODE_LABEL =
+constexpr cards::CardLabel DCODE_LABEL =
     "DCODE (RECODAGE DE TYPE D D'UNE QUESTION) : NUM,NREP,MODAL,TABLE";
 constexpr std::string_view DTABLE_LABEL =
     "DTABLE (TRANSFORMATION DES MODAL MODALITES CAR TABLE=1) :";
-constexpr std::string_view ECODE_LABEL = "ECODE (RECODAGE DE TYPE E D'UNE QUESTION) : NUM,MAX";
+constexpr cards::CardLabel ECODE_LABEL = "ECODE (RECODAGE DE TYPE E D'UNE QUESTION) : NUM,MAX";
 constexpr std::string_view COPIE_LABEL = "COPIE (NUMEROS DES NVREST QUESTIONS A RECOPIER) :";
 constexpr std::string_view LISTE_IN_LABEL = "LISTE (LECTURE DU TABLEAU D'ENTREE - A,I) :";
 constexpr std::string_view LISTE_OUT_LABEL = "LISTE (ECRITURE DU TABLEAU RECODE - A,I) :";
@@ -122,21 +122,17 @@ int Vadaz1::RC1CAR() {
   const bool free = reader_state(f.rs).cards.etacar.FORLIB;
   auto stored = [places, free](int n) { return free ? std::clamp(n, 1, places) : std::max(n, 1); };
   for (int k = 0; k < NVB; ++k) {
-    int v[cards::label_keywords(BCODE_LABEL)] = {};
-    if (program::read_card(
-            f, {.code = "16I5", .label = BCODE_LABEL, .card = CARD_BCODE, .ival = v}) != 0)
-      return 1;
-    B.push_back({v[0], v[1], v[2]});
-    if (v[1] != 0 && v[1] != 1) ++errors;
-    if (v[2] > places) ++errors;
-    if (!question(v[0])) ++errors;
+    cards::Keywords<BCODE_LABEL> v;
+    if (program::read_keywords(f, "16I5", CARD_BCODE, v) != 0) return 1;
+    B.push_back({v.get<"NUM">(), v.get<"ZERO">(), v.get<"MODAL">()});
+    if (v.get<"ZERO">() != 0 && v.get<"ZERO">() != 1) ++errors;
+    if (v.get<"MODAL">() > places) ++errors;
+    if (!question(v.get<"NUM">())) ++errors;
   }
   for (int k = 0; k < NVC; ++k) {
-    int v[cards::label_keywords(CCODE_LABEL)] = {};
-    if (program::read_card(
-            f, {.code = "16I5", .label = CCODE_LABEL, .card = CARD_CCODE, .ival = v}) != 0)
-      return 1;
-    CQuestion c{v[0], v[1], {}};
+    cards::Keywords<CCODE_LABEL> v;
+    if (program::read_keywords(f, "16I5", CARD_CCODE, v) != 0) return 1;
+    CQuestion c{v.get<"NUM">(), v.get<"NBORNE">(), {}};
     c.bounds.assign(at(stored(c.NBORNE)), 0);
     if (program::read_list_card(f, "16I5", CTABLE_LABEL, CARD_CTABLE, std::max(c.NBORNE, 1),
                                 c.bounds) != 0)
@@ -146,11 +142,9 @@ int Vadaz1::RC1CAR() {
     C.push_back(std::move(c));
   }
   for (int k = 0; k < NVD; ++k) {
-    int v[cards::label_keywords(DCODE_LABEL)] = {};
-    if (program::read_card(
-            f, {.code = "16I5", .label = DCODE_LABEL, .card = CARD_DCODE, .ival = v}) != 0)
-      return 1;
-    DQuestion d{v[0], v[1], v[2], v[3], {}};
+    cards::Keywords<DCODE_LABEL> v;
+    if (program::read_keywords(f, "16I5", CARD_DCODE, v) != 0) return 1;
+    DQuestion d{v.get<"NUM">(), v.get<"NREP">(), v.get<"MODAL">(), v.get<"TABLE">(), {}};
     d.codes.assign(at(stored(d.MODAL)), 0);
     for (int c = 0; c < std::min(d.MODAL, stored(d.MODAL)); ++c) d.codes[at(c)] = c + 1;
     if (d.TABLE != 0 && program::read_list_card(f, "16I5", DTABLE_LABEL, CARD_DTABLE,
@@ -166,12 +160,10 @@ int Vadaz1::RC1CAR() {
     D.push_back(std::move(d));
   }
   for (int k = 0; k < NVE; ++k) {
-    int v[cards::label_keywords(ECODE_LABEL)] = {};
-    if (program::read_card(
-            f, {.code = "16I5", .label = ECODE_LABEL, .card = CARD_ECODE, .ival = v}) != 0)
-      return 1;
-    E.push_back({v[0], v[1]});
-    if (!question(v[0])) ++errors;
+    cards::Keywords<ECODE_LABEL> v;
+    if (program::read_keywords(f, "16I5", CARD_ECODE, v) != 0) return 1;
+    E.push_back({v.get<"NUM">(), v.get<"MAX">()});
+    if (!question(v.get<"NUM">())) ++errors;
   }
   if (NVREST > 0) {
     copy.assign(at(NVREST), 0);
@@ -432,16 +424,14 @@ Next Vadaz1::RC1PAS(int& status) {
 
 Next Vadaz1::run(int& MEMOIR, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int p[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
-    return Next::Error;
-  NI = p[0];
-  NQ = p[1];
-  NJ = p[2];
-  MAXMOD = p[3];
-  LECIJ = p[4];
-  STIJ = p[5];
+  cards::Keywords<PARAM_LABEL> p;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, p) != 0) return Next::Error;
+  NI = p.get<"NI">();
+  NQ = p.get<"NQ">();
+  NJ = p.get<"NJ">();
+  MAXMOD = p.get<"MAXMOD">();
+  LECIJ = p.get<"LECIJ">();
+  STIJ = p.get<"STIJ">();
   // A negative STIJ would write to a unit never opened: the recoded table goes to the
   // scratch file, as with 0.
   if (STIJ < 0) STIJ = 0;
@@ -450,17 +440,15 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
   if (Next next = preparation::open_recoding_units(f, LECIJ, STIJ, out_unit, status);
       next != Next::Go)
     return next;
-  int r[cards::label_keywords(RECOD_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = RECOD_LABEL, .card = CARD_RECOD, .ival = r}) != 0)
-    return Next::Error;
-  NVB = r[0];
-  NVC = r[1];
-  NVD = r[2];
-  NVE = r[3];
-  NVREST = r[4];
-  for (int k = 0; k < 4; ++k)
-    if (r[k] < 0) return program::refuse_value(f, " NOMBRE DE QUESTIONS A RECODER NEGATIF :", r[k]);
+  cards::Keywords<RECOD_LABEL> r;
+  if (program::read_keywords(f, "16I5", CARD_RECOD, r) != 0) return Next::Error;
+  NVB = r.get<"NVB">();
+  NVC = r.get<"NVC">();
+  NVD = r.get<"NVD">();
+  NVE = r.get<"NVE">();
+  NVREST = r.get<"NVREST">();
+  for (int n : {NVB, NVC, NVD, NVE})
+    if (n < 0) return program::refuse_value(f, " NOMBRE DE QUESTIONS A RECODER NEGATIF :", n);
 
   const Words places(static_cast<long long>(MAXMOD) + 1);
   NEED = Words(2) * Words(NQ) + Words(NJ) + Words(3) * Words(NVB) +

@@ -36,9 +36,9 @@ using program::write_lines;
 
 constexpr int PROGRAM_CODE = 106;
 constexpr std::string_view TITLE = " PROGRAMME DE CALCUL D'UN TABLEAU CROISE (VEDUZI)";
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NJL,NJC,LECIJ,STCR,STIJ";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IFORS,IOUT";
+constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : IFORS,IOUT";
 constexpr std::string_view LIGNE_LABEL = "LIGNE (NUMEROS DES NJL VARIABLES EN LIGNE) :";
 constexpr std::string_view COLONNE_LABEL = "COLONNE (NUMEROS DES NJC VARIABLES EN COLONNE) :";
 constexpr std::string_view LISTE_IN_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :";
@@ -282,18 +282,16 @@ void TCIMPR(const Veduzi& v) {
 Next run(Veduzi& v, int& MEMOIR, int& status, Words& need) {
   Frame& f = v.f;
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int p[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
-    return Next::Error;
-  v.NI = p[0];
-  v.NJ = p[1];
-  v.NJL = p[2];
-  v.NJC = p[3];
-  v.LECIJ = p[4];
+  cards::Keywords<PARAM_LABEL> p;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, p) != 0) return Next::Error;
+  v.NI = p.get<"NI">();
+  v.NJ = p.get<"NJ">();
+  v.NJL = p.get<"NJL">();
+  v.NJC = p.get<"NJC">();
+  v.LECIJ = p.get<"LECIJ">();
   // A negative output switch would write to a unit never opened: no file, as with 0.
-  v.STCR = std::max(p[5], 0);
-  v.STIJ = std::max(p[6], 0);
+  v.STCR = std::max(p.get<"STCR">(), 0);
+  v.STIJ = std::max(p.get<"STIJ">(), 0);
   Next next = open_data_unit(f, v.LECIJ, status);
   if (next != Next::Go) return next;
   if (v.STCR > 0) {
@@ -304,12 +302,10 @@ Next run(Veduzi& v, int& MEMOIR, int& status, Words& need) {
     DEFUNI(f.rs, "ECRI", "OUVE", v.rows_unit, 2, status);
     if (status != 0) return Next::Return;
   }
-  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
-    return Next::Error;
-  v.IFORS = o[0];
-  v.IOUT = o[1];
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  v.IFORS = o.get<"IFORS">();
+  v.IOUT = o.get<"IOUT">();
   if (v.NJ < 1) return program::refuse_value(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", v.NJ);
   // The lists have NJ places.
   if (v.NJL < 0 || v.NJL > v.NJ)

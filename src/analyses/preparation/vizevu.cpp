@@ -24,8 +24,8 @@ namespace preparation {
 namespace {
 
 constexpr int PROGRAM_CODE = 110;
-constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STDIS";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : NOUT,IDIST,NC";
+constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STDIS";
+constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : NOUT,IDIST,NC";
 constexpr int CARD_PARAM = cards::VIZEVU_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::VIZEVU_CARDS.ordinal("OPTIONS"),
               CARD_DISTANCES = cards::VIZEVU_CARDS.ordinal("DISTANCES"),
@@ -51,14 +51,12 @@ using listing::at;
 
 Next read_cards(Frame& f, VizevuRun& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  r.NI = v[0];
-  r.NJ = v[1];
-  int LECIJ = v[2];
-  r.STDIS = v[3];
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  r.NI = v.get<"NI">();
+  r.NJ = v.get<"NJ">();
+  int LECIJ = v.get<"LECIJ">();
+  r.STDIS = v.get<"STDIS">();
   // With fewer than two columns there is no pair, and the statistics would divide by 0.
   if (r.NJ < 2) {
     refuse_value(f, "NJ", r.NJ, "(AU MOINS 2)");
@@ -67,13 +65,11 @@ Next read_cards(Frame& f, VizevuRun& r, int& status) {
   const Next opened = open_data_unit(f, LECIJ, status);
   if (opened != Next::Go) return opened;
   r.P = static_cast<long long>(r.NJ) * (r.NJ - 1) / 2;
-  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
-    return Next::Error;
-  r.NOUT = o[0];
-  r.IDIST = o[1];
-  r.NC = o[2];
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  r.NOUT = o.get<"NOUT">();
+  r.IDIST = o.get<"IDIST">();
+  r.NC = o.get<"NC">();
   if (r.NC > HISTVA_MAX_CLASSES) {
     refuse_value(f, "NC", r.NC, "(AU PLUS 1000)");
     return Next::Error;

@@ -24,8 +24,8 @@ namespace {
 
 constexpr std::string_view TITLE = " MISE SOUS FORME ZADURECTIVE COMPLETE (ZADURE)";
 constexpr int PROGRAM_CODE = 102;
-constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ";
-constexpr std::string_view OPTION_LABEL = "OPTION : NOUT";
+constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ";
+constexpr cards::CardLabel OPTION_LABEL = "OPTION : NOUT";
 constexpr int CARD_PARAM = cards::ZADURE_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::ZADURE_CARDS.ordinal("OPTION"),
               CARD_MODAL = cards::ZADURE_CARDS.ordinal("MODAL"),
@@ -50,16 +50,14 @@ void stop_line(const Frame& f, const std::string& text) {
 
 Next read_cards(Frame& f, Zadure& z, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  z.NI = v[0];
-  z.NQ = v[1];
-  z.NJ = v[2];
-  z.MAXMOD = v[3];
-  z.LECIJ = v[4];
-  z.STIJ = v[5];
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  z.NI = v.get<"NI">();
+  z.NQ = v.get<"NQ">();
+  z.NJ = v.get<"NJ">();
+  z.MAXMOD = v.get<"MAXMOD">();
+  z.LECIJ = v.get<"LECIJ">();
+  z.STIJ = v.get<"STIJ">();
   if (z.NQ < 1) {
     refuse_value(f, "NQ", z.NQ, "(AU MOINS 1)");
     return Next::Error;
@@ -70,11 +68,9 @@ Next read_cards(Frame& f, Zadure& z, int& status) {
   }
   const Next opened = open_data_unit(f, z.LECIJ, status);
   if (opened != Next::Go) return opened;
-  int o[cards::label_keywords(OPTION_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTION_LABEL, .card = CARD_OPTION, .ival = o}) != 0)
-    return Next::Error;
-  z.NOUT = o[0];
+  cards::Keywords<OPTION_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTION, o) != 0) return Next::Error;
+  z.NOUT = o.get<"NOUT">();
   return Next::Go;
 }
 

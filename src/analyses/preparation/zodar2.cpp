@@ -33,9 +33,9 @@ using program::write_lines;
 
 constexpr int PROGRAM_CODE = 104;
 constexpr std::string_view BANNER = " RECODAGE DE DONNEES HETEROGENES DE TYPE 2 (ZODAR2)";
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI1,NI2,NQ,NJ,MAXMOD,LECIJ,STIJ";
-constexpr std::string_view RECOD_LABEL = "RECOD (NOMBRE DE QUESTIONS A RECODER) : NVF,NVG,NVREST";
+constexpr cards::CardLabel RECOD_LABEL = "RECOD (NOMBRE DE QUESTIONS A RECODER) : NVF,NVG,NVREST";
 constexpr std::string_view FCODE_LABEL = "FCODE (NUMEROS DES QUESTIONS DE TYPE F) :";
 constexpr std::string_view CLASSES_LABEL =
     "CLASSES (NOMBRE DE CLASSES POUR LES NVF QUESTIONS DE TYPE F) :";
@@ -438,17 +438,15 @@ Next Zodar2::RC2PAS() {
 
 Next Zodar2::run(int& MEMOIR, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int p[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
-    return Next::Error;
-  NI1 = p[0];
-  NI2 = p[1];
-  NQ = p[2];
-  NJ = p[3];
-  MAXMOD = p[4];
-  LECIJ = p[5];
-  STIJ = p[6];
+  cards::Keywords<PARAM_LABEL> p;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, p) != 0) return Next::Error;
+  NI1 = p.get<"NI1">();
+  NI2 = p.get<"NI2">();
+  NQ = p.get<"NQ">();
+  NJ = p.get<"NJ">();
+  MAXMOD = p.get<"MAXMOD">();
+  LECIJ = p.get<"LECIJ">();
+  STIJ = p.get<"STIJ">();
   if (preparation::check_recoding_switch(f, LECIJ) != Next::Go) return Next::Error;
   // A STIJ outside 0..2 would write records of one kind to a unit opened for another.
   if (STIJ < 0 || STIJ > 2)
@@ -463,13 +461,11 @@ Next Zodar2::run(int& MEMOIR, int& status) {
   if (Next next = preparation::open_recoding_units(f, LECIJ, STIJ, out_unit, status);
       next != Next::Go)
     return next;
-  int r[cards::label_keywords(RECOD_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = RECOD_LABEL, .card = CARD_RECOD, .ival = r}) != 0)
-    return Next::Error;
-  NVF = r[0];
-  NVG = r[1];
-  NVREST = r[2];
+  cards::Keywords<RECOD_LABEL> r;
+  if (program::read_keywords(f, "16I5", CARD_RECOD, r) != 0) return Next::Error;
+  NVF = r.get<"NVF">();
+  NVG = r.get<"NVG">();
+  NVREST = r.get<"NVREST">();
   if (NVF < 0) return program::refuse_value(f, " NOMBRE DE QUESTIONS NVF NEGATIF :", NVF);
   if (NVG < 0) return program::refuse_value(f, " NOMBRE DE QUESTIONS NVG NEGATIF :", NVG);
 

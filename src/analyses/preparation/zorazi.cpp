@@ -26,8 +26,8 @@ namespace {
 constexpr std::string_view TITLE =
     " REARRANGEMENT DU TABLEAU DES DONNEES EN FONCTION DES MARGES (ZORAZI)";
 constexpr int PROGRAM_CODE = 108;
-constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STIJ";
-constexpr std::string_view OPTION_LABEL = "OPTION : IOUT";
+constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STIJ";
+constexpr cards::CardLabel OPTION_LABEL = "OPTION : IOUT";
 constexpr int CARD_PARAM = cards::ZORAZI_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::ZORAZI_CARDS.ordinal("OPTION"),
               CARD_LISTE = cards::ZORAZI_CARDS.ordinal("LISTE");
@@ -47,25 +47,21 @@ struct Zorazi {
 
 Next read_cards(Frame& f, Zorazi& z, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  z.NI = v[0];
-  z.NJ = v[1];
-  z.LECIJ = v[2];
-  z.STIJ = v[3];
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  z.NI = v.get<"NI">();
+  z.NJ = v.get<"NJ">();
+  z.LECIJ = v.get<"LECIJ">();
+  z.STIJ = v.get<"STIJ">();
   if (z.NJ < 1) {
     refuse_value(f, "NJ", z.NJ, "(AU MOINS 1)");
     return Next::Error;
   }
   const Next opened = open_data_unit(f, z.LECIJ, status);
   if (opened != Next::Go) return opened;
-  int o[cards::label_keywords(OPTION_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTION_LABEL, .card = CARD_OPTION, .ival = o}) != 0)
-    return Next::Error;
-  z.IOUT = o[0];
+  cards::Keywords<OPTION_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTION, o) != 0) return Next::Error;
+  z.IOUT = o.get<"IOUT">();
   return Next::Go;
 }
 

@@ -42,9 +42,9 @@ using regression::refuse;
 constexpr int PROGRAM_CODE = 207;
 constexpr std::string_view BANNER =
     " REGRESSION USUELLE ET SOUS CONTRAINTES DE POSITIVITE (REGQOX)";
-constexpr std::string_view PARAM_LABEL = "PARAM : NI,NIB,NIT,NJ,NMOY,IPOS,NPA,NUM,LECIJ,STCOEF";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IOUT,NYY,NGR1,NGR2,NGR3,NGR4";
-constexpr std::string_view SEUILS_LABEL = "SEUILS (D'ENTREE ET DE SORTIE) : FENTR,FSORT";
+constexpr cards::CardLabel PARAM_LABEL = "PARAM : NI,NIB,NIT,NJ,NMOY,IPOS,NPA,NUM,LECIJ,STCOEF";
+constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : IOUT,NYY,NGR1,NGR2,NGR3,NGR4";
+constexpr cards::CardLabel SEUILS_LABEL = "SEUILS (D'ENTREE ET DE SORTIE) : FENTR,FSORT";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr int CARD_PARAM = cards::REGQOX_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::REGQOX_CARDS.ordinal("OPTIONS"),
@@ -127,20 +127,18 @@ Next Regqox::cards(int& status) {
   discriminant::start_program(f, BANNER);
   if (discriminant::open_scratch(f, status) != Next::Go) return Next::Return;
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  NI = v[0];
-  NIB = v[1];
-  NIT = v[2];
-  NJ = v[3];
-  NMOY = v[4];
-  IPOS = v[5];
-  NPA = v[6];
-  NUM = v[7];
-  LECIJ = v[8];
-  STCOEF = v[9];
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  NI = v.get<"NI">();
+  NIB = v.get<"NIB">();
+  NIT = v.get<"NIT">();
+  NJ = v.get<"NJ">();
+  NMOY = v.get<"NMOY">();
+  IPOS = v.get<"IPOS">();
+  NPA = v.get<"NPA">();
+  NUM = v.get<"NUM">();
+  LECIJ = v.get<"LECIJ">();
+  STCOEF = v.get<"STCOEF">();
   // Values the passes cannot work with are refused before any unit is opened.
   if (NJ < 1) return refuse(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", NJ);
   if (NIB < 2) return refuse(f, " ECHANTILLON DE BASE NIB INFERIEUR A 2 :", NIB);
@@ -167,21 +165,18 @@ Next Regqox::cards(int& status) {
       return refuse(f, " NOMBRE D'INDIVIDUS NIB+NIT TROP GRAND :", NIB);
     NI = NIB + NIT;
   }
-  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
-    return Next::Error;
-  IOUT = o[0];
-  NYY = o[1];
-  NGR1 = o[2];
-  NGR2 = o[3];
-  NGR3 = o[4];
-  NGR4 = o[5];
-  static constexpr std::string_view option_names[6] = {"IOUT", "NYY",  "NGR1",
-                                                       "NGR2", "NGR3", "NGR4"};
-  for (int k = 0; k < 6; ++k) {
-    if (o[k] >= 0) continue;
-    return refuse(f, " VALEUR NEGATIVE DE L'OPTION " + std::string(option_names[k]) + " :", o[k]);
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  IOUT = o.get<"IOUT">();
+  NYY = o.get<"NYY">();
+  NGR1 = o.get<"NGR1">();
+  NGR2 = o.get<"NGR2">();
+  NGR3 = o.get<"NGR3">();
+  NGR4 = o.get<"NGR4">();
+  for (int k = 0; k < o.size; ++k) {
+    const int value = o.values()[at(k)];
+    if (value >= 0) continue;
+    return refuse(f, " VALEUR NEGATIVE DE L'OPTION " + std::string(o.name(k)) + " :", value);
   }
   COUNT =
       static_cast<long long>(NGR1) + NYY + NGR2 + NGR3 + NGR4 + (static_cast<long long>(NI) - NIB);
@@ -201,12 +196,10 @@ Next Regqox::run(int& MEMOIR, int& status) {
   continuation = 0;
   if (IPOS == 0) {
     if (NPA == 2) {
-      double r[cards::label_keywords(SEUILS_LABEL)] = {};
-      if (program::read_card(
-              f, {.code = "8F10", .label = SEUILS_LABEL, .card = CARD_SEUILS, .rval = r}) != 0)
-        return Next::Error;
-      FENTR = r[0] > 0.0001 ? r[0] : 4.0;
-      FSORT = r[1] > 0.0001 ? r[1] : 3.8;
+      cards::Keywords<SEUILS_LABEL, double> r;
+      if (program::read_keywords(f, "8F10", CARD_SEUILS, r) != 0) return Next::Error;
+      FENTR = r.get<"FENTR">() > 0.0001 ? r.get<"FENTR">() : 4.0;
+      FSORT = r.get<"FSORT">() > 0.0001 ? r.get<"FSORT">() : 3.8;
     }
     if (NPA == 0 || NPA == 3) report = 0;
   }

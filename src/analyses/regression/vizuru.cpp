@@ -39,9 +39,9 @@ using regression::refuse;
 
 constexpr int PROGRAM_CODE = 208;
 constexpr std::string_view BANNER = " REGRESSION PAR BOULE (VIZURU)";
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM : NIB,NIT,NIA,NJ1,NJ2,NFSTOC,KBMAX,IOPT,IPOND,LECIJ1,LECIJ2";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : NQUANT,NQUALI,NCLASS,NESTIM,IOUT,IVOIS,IAFF";
+constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : NQUANT,NQUALI,NCLASS,NESTIM,IOUT,IVOIS,IAFF";
 constexpr std::string_view QUANT_LABEL =
     "QUANT (NOMS DES NQUANT VARIABLES A ESTIMER QUANTITATIVES) :";
 constexpr std::string_view QUALI_LABEL =
@@ -182,21 +182,19 @@ Next Vizuru::params(int& status) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   program::banner(f, BANNER);
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  NIB = v[0];
-  NIT = v[1];
-  NIA = v[2];
-  NJ1 = v[3];
-  NJ2 = v[4];
-  NFSTOC = v[5];
-  KBMAX = v[6];
-  IOPT = v[7];
-  IPOND = v[8];
-  LECIJ1 = v[9];
-  LECIJ2 = v[10];
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  NIB = v.get<"NIB">();
+  NIT = v.get<"NIT">();
+  NIA = v.get<"NIA">();
+  NJ1 = v.get<"NJ1">();
+  NJ2 = v.get<"NJ2">();
+  NFSTOC = v.get<"NFSTOC">();
+  KBMAX = v.get<"KBMAX">();
+  IOPT = v.get<"IOPT">();
+  IPOND = v.get<"IPOND">();
+  LECIJ1 = v.get<"LECIJ1">();
+  LECIJ2 = v.get<"LECIJ2">();
   stored = NFSTOC > 0 ? NFSTOC : 0;
   if (NFSTOC == 0) NFSTOC = NJ1;
   if (stored == 0) stored = -std::max(NFSTOC, 0);
@@ -241,17 +239,15 @@ Next Vizuru::params(int& status) {
   };
   if (!open(LECIJ1, 1, unit1) || !open(LECIJ2, 2, unit2)) return Next::Return;
 
-  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
-    return Next::Error;
-  NQUANT = o[0];
-  NQUALI = o[1];
-  NCLASS = o[2];
-  NESTIM = o[3];
-  IOUT = o[4];
-  IVOIS = o[5];
-  IAFF = o[6];
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  NQUANT = o.get<"NQUANT">();
+  NQUALI = o.get<"NQUALI">();
+  NCLASS = o.get<"NCLASS">();
+  NESTIM = o.get<"NESTIM">();
+  IOUT = o.get<"IOUT">();
+  IVOIS = o.get<"IVOIS">();
+  IAFF = o.get<"IAFF">();
   for (int k = 0; k < 3; ++k) {
     DEFUNI(f.rs, "TRAV", "OUVE", scratch[k], k + 1, status);
     if (status != 0) return Next::Return;

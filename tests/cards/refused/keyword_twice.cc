@@ -1,0 +1,9 @@
+// A label that names one keyword twice: neither place can be taken.
+#include "cards/card_label.h"
+namespace {
+constexpr cards::CardLabel LABEL = "OPTIONS : IOUT,NGR,IOUT";
+}
+int main() {
+  cards::Keywords<LABEL> v;
+  return v.get<"IOUT">();
+}

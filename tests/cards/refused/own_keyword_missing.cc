@@ -1,0 +1,12 @@
+// A keyword of a program's own that its PARAM label does not hold.
+#include "program/frame.h"
+namespace {
+constexpr cards::CardLabel LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,LECIJ,STFI,STFJ";
+}
+int main() {
+  int IPOND = 0;
+  program::Program prog;
+  prog.param = program::ParamCard(LABEL);
+  prog.own = {{LABEL.place("IPOND"), &IPOND}};
+  return IPOND;
+}

@@ -1,0 +1,10 @@
+// A PARAM card of the standard cards whose label lacks one of the frame's keywords.
+#include "program/frame.h"
+namespace {
+constexpr cards::CardLabel LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,LECIJ,STFI,STFJ";
+}
+int main() {
+  program::Program prog;
+  prog.param = program::ParamCard(LABEL);
+  return prog.param.NJ;
+}
