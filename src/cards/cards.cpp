@@ -7,6 +7,7 @@
 #include "cards/cards_internal.h"
 #include "cards/reader_state.h"
 #include "cards/liste.h"
+#include "cards/program_cards.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
@@ -30,33 +31,6 @@ int format_index(std::string_view code) {
     if (FORMAT_CODES[k] == code) return static_cast<int>(k) + 1;
   return 0;
 }
-
-struct UnitRow {
-  short noprg, nocart, unit;
-};
-
-// Data unit of each program's LISTE cards.
-constexpr UnitRow UNILIS_ROWS[] = {
-    {101, 5, 11},  {102, 6, 11},  {103, 11, 11}, {104, 8, 11}, {105, 4, 11}, {106, 6, 11},
-    {107, 4, 11},  {108, 4, 11},  {109, 4, 11},  {110, 5, 11}, {201, 6, 11}, {202, 6, 11},
-    {203, 5, 11},  {204, 4, 11},  {205, 5, 11},  {205, 6, 12}, {206, 4, 11}, {207, 5, 11},
-    {208, 12, 12}, {208, 11, 11}, {209, 5, 11},  {210, 5, 11}, {210, 6, 11}, {211, 9, 11},
-    {214, 4, 11},  {220, 6, 11},  {220, 7, 12},  {220, 8, 13}, {221, 8, 11}, {221, 9, 12},
-    {221, 10, 13}, {222, 7, 11},  {222, 8, 12},  {222, 9, 13}, {223, 8, 11}, {223, 9, 12},
-    {223, 10, 13}, {224, 7, 11},  {225, 9, 11},  {301, 8, 12}, {301, 9, 14}, {302, 8, 12},
-    {302, 9, 14},  {303, 4, 11},  {304, 4, 12},  {305, 4, 12}, {306, 4, 12}, {306, 5, 13},
-    {309, 4, 12},  {310, 4, 12},  {311, 4, 12},  {312, 3, 12}, {313, 5, 11}, {314, 5, 11},
-    {315, 6, 11},  {315, 7, 12},  {316, 6, 11},  {316, 7, 12}, {317, 4, 12}, {317, 5, 13},
-    {318, 4, 11},  {319, 4, 12},
-};
-
-// LISTE cards read in the fixed-column form as one record-format line.
-constexpr std::pair<short, short> LISFOR_ROWS[29] = {
-    {205, 5},  {205, 6}, {301, 8}, {301, 9}, {302, 8},  {302, 9}, {303, 4}, {304, 4},
-    {305, 4},  {306, 5}, {312, 3}, {313, 5}, {314, 5},  {315, 6}, {316, 6}, {317, 5},
-    {103, 12}, {104, 9}, {106, 7}, {109, 7}, {225, 10}, {220, 7}, {220, 8}, {221, 9},
-    {221, 10}, {222, 8}, {222, 9}, {223, 9}, {223, 10},
-};
 
 // Number of value names the label of a card must hold.
 int expected_names(int idx, int noprg, int nocart, int nival, int nrval, int nnames) {
@@ -95,15 +69,13 @@ void list_fields(RunState& rs, int iimpr, std::string_view prefix, int n, int pe
 }  // namespace
 
 int UNILIS(int noprg, int nocart) {
-  for (const UnitRow& r : UNILIS_ROWS)
-    if (r.noprg == noprg && r.nocart == nocart) return r.unit;
-  return 0;
+  const ListFacts* facts = list_facts(noprg, nocart);
+  return facts ? facts->unit : 0;
 }
 
 bool LISFOR(int noprg, int nocart) {
-  for (const auto& r : LISFOR_ROWS)
-    if (r.first == noprg && r.second == nocart) return true;
-  return false;
+  const ListFacts* facts = list_facts(noprg, nocart);
+  return facts && facts->one_line;
 }
 
 // Writes the line of a parameter-reading error.
@@ -155,7 +127,8 @@ void ERRPAR(RunState& rs, int code, int iimpr) {
       put(rs, iimpr, " ERREUR DANS LA DESCRIPTION DE LA LISTE");
       break;
     case 21:
-      put(rs, iimpr, " VALEUR DE MOT-CLE TROP GRANDE : LES VALEURS VONT DE -2147483648 A 2147483647");
+      put(rs, iimpr,
+          " VALEUR DE MOT-CLE TROP GRANDE : LES VALEURS VONT DE -2147483648 A 2147483647");
       break;
     default:
       put(rs, iimpr, " LECTURE DES PARAMETRES : ERREUR" + int_field(code, 3));
@@ -189,13 +162,16 @@ void read_external_dictionary(RunState& rs, CardState& cs, std::string_view give
   const ExternalReaders& readers = rs.external;
   const ExternalReaders::DictionaryReader* reader = &readers.DXPORT;
   switch (rs.extuni.EXTTYP) {
-    case BaseKind::Spreadsheet: reader = &readers.DEXCEL; break;
+    case BaseKind::Spreadsheet:
+      reader = &readers.DEXCEL;
+      break;
     case BaseKind::Portable:
       rs.extuni.EXTCOU = unit;
       reader = &readers.DSPP;
       break;
     case BaseKind::Transport:
-    case BaseKind::None: break;
+    case BaseKind::None:
+      break;
   }
   if (!*reader) return;
   int iend = 0;

@@ -1,6 +1,7 @@
 // The LISTE card: the bracketed list, the name lists of FLISTE and external-base cards, and
 // the direct FLISTE form.
 #include "cards/liste.h"
+#include "cards/program_cards.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,41 +19,6 @@ namespace {
 using liste_io::free;
 using liste_io::iw;
 using liste_io::line;
-
-struct CardKey {
-  int noprg;
-  int nocart;
-};
-
-bool listed(std::span<const CardKey> table, int noprg, int nocart) {
-  return std::any_of(table.begin(), table.end(),
-                     [&](const CardKey& k) { return k.noprg == noprg && k.nocart == nocart; });
-}
-
-// Lists of integers.
-constexpr CardKey TYPE_INTEGERS[] = {{101, 5}, {102, 6}, {103, 11}, {103, 12}, {104, 9},
-                                     {106, 6}, {106, 7}, {108, 4},  {109, 7},  {313, 5},
-                                     {314, 5}, {315, 6}, {316, 6}};
-// Lists of reals.
-constexpr CardKey TYPE_REALS[] = {
-    {104, 8},  {105, 4},  {107, 4}, {109, 4}, {110, 5}, {201, 6},  {202, 6},  {203, 4},
-    {204, 4},  {205, 5},  {205, 6}, {206, 4}, {207, 5}, {208, 11}, {208, 12}, {209, 5},
-    {210, 6},  {211, 9},  {214, 4}, {220, 6}, {220, 7}, {220, 8},  {221, 8},  {221, 9},
-    {221, 10}, {222, 7},  {222, 8}, {222, 9}, {223, 8}, {223, 9},  {223, 10}, {224, 7},
-    {225, 9},  {225, 10}, {303, 4}, {306, 4}, {306, 5}, {309, 4},  {310, 4},  {311, 4},
-    {312, 3},  {315, 7},  {316, 7}, {317, 4}, {317, 5}, {318, 4},  {319, 4}};
-// Lists of characters.
-constexpr CardKey TYPE_CHARACTERS[] = {{301, 8}, {301, 9}, {302, 8}, {302, 9}, {304, 4}, {305, 4}};
-
-// Lists whose first variable is not an identifier.
-constexpr CardKey NO_IDENTIFIER[] = {{301, 8}, {301, 9}, {302, 8}, {302, 9}, {225, 10}};
-
-// Lists whose names are not returned to the program.
-constexpr CardKey NAMES_KEPT[] = {{205, 5},  {205, 6}, {301, 8},  {301, 9}, {302, 8},  {302, 9},
-                                  {303, 4},  {304, 4}, {305, 4},  {306, 5}, {312, 3},  {313, 5},
-                                  {314, 5},  {315, 6}, {316, 6},  {317, 5}, {103, 12}, {104, 9},
-                                  {106, 7},  {109, 7}, {225, 10}, {220, 7}, {220, 8},  {221, 9},
-                                  {221, 10}, {222, 8}, {222, 9},  {223, 9}, {223, 10}};
 
 constexpr int MAX_VARIABLES = 298;  // described variables of one list, and names stored
 constexpr int MAX_RECORDS = 10;     // records of one observation
@@ -270,20 +236,15 @@ void ListReader::run(int list_unit, const std::array<bool, 4>& fliste_marks, boo
   if (!names_.empty()) names_[0] = "    ";
   weights_taken_ = nweights_ == expected_ && (nweights_ > 1 || weights_wanted);
 
-  if (listed(TYPE_INTEGERS, noprg_, nocart_))
-    type_ = LIST_INTEGERS;
-  else if (listed(TYPE_REALS, noprg_, nocart_))
-    type_ = LIST_REALS;
-  else if (listed(TYPE_CHARACTERS, noprg_, nocart_))
-    type_ = LIST_CHARACTERS;
+  type_ = TYPLIS(noprg_, nocart_);
   if (type_ == 0) {
     free(rs_, iimpr_, {"erreur interne typemod pas trouve!"});
     line(rs_, iimpr_, " ERREUR DANS LE PROGRAMME");
     status_ = 1;
     return;
   }
-  ident_ = !listed(NO_IDENTIFIER, noprg_, nocart_);
-  returned_ = !listed(NAMES_KEPT, noprg_, nocart_);
+  ident_ = !IDFACU(noprg_, nocart_);
+  returned_ = !NOMSEC(noprg_, nocart_);
 
   if (noprg_ == 104 && nocart_ == 9) {
     if (mark == "FLOA") type_ = LIST_REALS;
@@ -319,7 +280,8 @@ void ListReader::run(int list_unit, const std::array<bool, 4>& fliste_marks, boo
       case BaseKind::Spreadsheet:
         kind = "EXCELLISTE", available = static_cast<bool>(readers.DEXCEL);
         break;
-      case BaseKind::None: break;
+      case BaseKind::None:
+        break;
     }
     if (!available) {
       line(rs_, iimpr_,
@@ -468,7 +430,8 @@ bool ListReader::end_bracketed() {
   }
   desc_.record_ends.push_back(described_);
   int n = static_cast<int>(stored_.size());
-  bool none_expected = noprg_ == 301 || noprg_ == 302 || noprg_ == 305;
+  const ListFacts* facts = list_facts(noprg_, nocart_);
+  bool none_expected = facts && !facts->stores_names;
   if (none_expected ? n != 0 : n != expected_) {
     free(rs_, iimpr_, {"noprg=", noprg_});
     free(rs_, iimpr_, {"DESFMT: ERREUR: trouvee liste de ", n, " variables"});
@@ -841,15 +804,19 @@ void ListReader::blank_unused_names() {
 }  // namespace
 
 int TYPLIS(int noprg, int nocart) {
-  if (listed(TYPE_INTEGERS, noprg, nocart)) return LIST_INTEGERS;
-  if (listed(TYPE_REALS, noprg, nocart)) return LIST_REALS;
-  if (listed(TYPE_CHARACTERS, noprg, nocart)) return LIST_CHARACTERS;
-  return 0;
+  const cards::ListFacts* facts = cards::list_facts(noprg, nocart);
+  return facts ? facts->values : 0;
 }
 
-bool IDFACU(int noprg, int nocart) { return listed(NO_IDENTIFIER, noprg, nocart); }
+bool IDFACU(int noprg, int nocart) {
+  const cards::ListFacts* facts = cards::list_facts(noprg, nocart);
+  return facts && !facts->identifier;
+}
 
-bool NOMSEC(int noprg, int nocart) { return listed(NAMES_KEPT, noprg, nocart); }
+bool NOMSEC(int noprg, int nocart) {
+  const cards::ListFacts* facts = cards::list_facts(noprg, nocart);
+  return facts && facts->names_kept;
+}
 
 void DESFMT(RunState& rs, std::string_view given_name, std::string& piece,
             const PieceReader& next_piece, std::span<char> fmt, std::span<std::string> names,

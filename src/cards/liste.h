@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cards/liste_state.h"
+#include "cards/program_cards.h"
 
 struct RunState;
 
@@ -19,9 +20,6 @@ namespace cards {
 // card input cannot be read (its own lines already written).
 using PieceReader = std::function<int(std::string& piece)>;
 
-// Value type of a list: the edit descriptor generated for its variables.
-enum ListType { LIST_INTEGERS = 1, LIST_REALS = 2, LIST_CHARACTERS = 3 };
-
 // TYPLIS: value type of the list of a program's card (0: the pair is unknown).
 int TYPLIS(int noprg, int nocart);
 // IDFACU: lists whose first variable is not an identifier.
@@ -31,12 +29,12 @@ bool NOMSEC(int noprg, int nocart);
 
 // What DESFMT is asked: the names expected, the program and card, and the units.
 struct ListRequest {
-  int expected = 0;   // names expected of the card
-  int noprg = 0;      // the program's code
-  int nocart = 0;     // the card's ordinal
-  int list_unit = 0;  // the data unit of this card (11 to 14), or 0
-  int iimpr = 0;      // listing unit, for every message
-  int nweights = 0;   // weights asked: one per name when nweights == expected > 1
+  int expected = 0;             // names expected of the card
+  int noprg = 0;                // the program's code
+  int nocart = 0;               // the card's ordinal
+  int list_unit = 0;            // the data unit of this card (11 to 14), or 0
+  int iimpr = 0;                // listing unit, for every message
+  int nweights = 0;             // weights asked: one per name when nweights == expected > 1
   bool weights_wanted = false;  // the card gives weights, even for a list of one name
 };
 

@@ -1,148 +1,307 @@
 #pragma once
-// The cards of each program, in the order it reads them. A card's ordinal is its place in
-// its program's plan, from 1, and the program takes every ordinal from here
-// (`CLACAH_CARDS.ordinal("LISTE")`, refused at build time for a name the plan lacks).
+// The cards of each program, in the order it reads them, with what the card reader must know
+// of each LISTE card. A card's ordinal is its place in its program's plan, from 1, and the
+// program takes every ordinal from here (`CLACAH_CARDS.ordinal("LISTE")`, refused at build
+// time for a name the plan lacks).
 //
-// The list table (cards.cpp's UNILIS rows, liste.cpp's TYPE_*, NO_IDENTIFIER and NAMES_KEPT
-// rows) is keyed by the code a LISTE card is read under and the card's ordinal. A card added
-// to a program is added to its plan, which moves the ordinals after it: the test of the table
-// (tests/cards/program_cards_test.cpp) then names, before any run, each LISTE card that has
-// no value type in the table and each card of another kind that the table holds. A LISTE
-// card is a card whose name in the plan begins with "LISTE".
+// The list table that the card reader and the LISTE reader consult, keyed by the code a
+// LISTE card is read under and the card's ordinal (the data unit an external base is named
+// on, the type of the values, the one-line record format of the fixed-column form, the
+// identifier, the names kept), is made from these plans alone: a card added to a program's
+// plan moves every fact of the cards after it with them. A LISTE card is a card whose name
+// in the plan begins with "LISTE", and it is declared with list_card and its facts.
 #include <array>
 #include <span>
 #include <string_view>
 
 namespace cards {
 
-struct CardPlan {
-  std::string_view programs;               // the programs that read these cards, for messages
-  std::array<int, 4> codes;                // the codes their LISTE cards are read under (0: none)
-  std::array<std::string_view, 14> cards;  // the cards' names in their order
+// Value type of a list: the edit descriptor generated for its variables (0: none).
+enum ListType { LIST_INTEGERS = 1, LIST_REALS = 2, LIST_CHARACTERS = 3 };
 
-  // The ordinal of a card of the plan; a name not in the plan stops the build.
-  consteval int ordinal(std::string_view name) const {
-    for (std::size_t k = 0; k < cards.size(); ++k)
-      if (!cards[k].empty() && cards[k] == name) return static_cast<int>(k) + 1;
-    throw "no card of that name in the program's plan";
-  }
+// What the readers must know of a LISTE card.
+struct ListFacts {
+  short unit = 0;            // the data unit (11-14) an external base is named on
+  int values = 0;            // the type of the list's values (ListType)
+  bool one_line = false;     // the fixed-column form is one record-format line
+  bool identifier = true;    // the list's first variable is the identifier
+  bool names_kept = false;   // the names are not returned to the program
+  bool stores_names = true;  // the list stores its variables' names (else it must store none)
+};
+
+// A card of a plan: its name and, for a LISTE card, its facts.
+struct PlanCard {
+  std::string_view name;
+  ListFacts list;
+  constexpr PlanCard() = default;
+  constexpr PlanCard(const char* n) : name(n) {}
+  constexpr PlanCard(std::string_view n, ListFacts facts) : name(n), list(facts) {}
 };
 
 // Whether a card of a plan is a LISTE card.
 constexpr bool is_liste(std::string_view name) { return name.substr(0, 5) == "LISTE"; }
 
+// A LISTE card of a plan, with its facts: its name must begin with "LISTE" and its values
+// have a type, or the plan does not build.
+consteval PlanCard list_card(std::string_view name, ListFacts facts) {
+  if (!is_liste(name)) throw "a list card's name begins with LISTE";
+  if (facts.values == 0) throw "a list card's values have a type";
+  return PlanCard(name, facts);
+}
+
+struct CardPlan {
+  std::string_view programs;       // the programs that read these cards, for messages
+  std::array<int, 4> codes;        // the codes their LISTE cards are read under (0: none)
+  std::array<PlanCard, 14> cards;  // the cards in their order
+
+  // The ordinal of a card of the plan; a name not in the plan stops the build.
+  consteval int ordinal(std::string_view name) const {
+    for (std::size_t k = 0; k < cards.size(); ++k)
+      if (!cards[k].name.empty() && cards[k].name == name) return static_cast<int>(k) + 1;
+    throw "no card of that name in the program's plan";
+  }
+};
+
 // The standard cards of the factorial programs.
 inline constexpr CardPlan STANDARD_CARDS{"ANCORR, ANCOMP, ACPPON",
                                          {201, 202},
-                                         {"TITRE", "PARAM", "OPTIONS", "ORGAN", "GRAPHE", "LISTE"}};
-inline constexpr CardPlan ACMULT_CARDS{
-    "ACMULT, ACMSPE", {224}, {"TITRE", "PARAM", "OPTIONS", "ORGAN", "MODSUP", "GRAPHE", "LISTE"}};
+                                         {"TITRE", "PARAM", "OPTIONS", "ORGAN", "GRAPHE",
+                                          list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
+inline constexpr CardPlan ACMULT_CARDS{"ACMULT, ACMSPE",
+                                       {224},
+                                       {"TITRE", "PARAM", "OPTIONS", "ORGAN", "MODSUP", "GRAPHE",
+                                        list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 inline constexpr CardPlan ANADIS_CARDS{
     "ANADIS", {212}, {"TITRE", "PARAM", "OPTIONS", "ORGAN", "GRAPHE", "VAR"}};
-inline constexpr CardPlan DSCORR_CARDS{"DSCORR", {105}, {"TITRE", "PARAM", "OPTIONS", "LISTE"}};
+inline constexpr CardPlan DSCORR_CARDS{
+    "DSCORR",
+    {105},
+    {"TITRE", "PARAM", "OPTIONS", list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 
 // The classification programs.
 inline constexpr CardPlan CAH_CARDS{
-    "CAHVOR, CAH2CO, CAH2IN, SIMCAH", {204, 214, 318}, {"TITRE", "PARAM", "OPTIONS", "LISTE"}};
+    "CAHVOR, CAH2CO, CAH2IN, SIMCAH",
+    {204, 214, 318},
+    {"TITRE", "PARAM", "OPTIONS", list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 inline constexpr CardPlan CAHDIS_CARDS{
     "CAHDIS", {213}, {"TITRE", "PARAM", "OPTIONS", "AGREGATION", "VAR"}};
 inline constexpr CardPlan NUEDYN_CARDS{
-    "NUEDYN", {205}, {"TITRE", "PARAM", "OPTIONS", "NOYAUX", "LISTE", "LISTE_ETALONS"}};
-inline constexpr CardPlan BOULOP_CARDS{"BOULOP", {206}, {"TITRE", "PARAM", "CLASSE", "LISTE"}};
-inline constexpr CardPlan CLACAH_CARDS{"CLACAH", {305}, {"TITRE", "PARAM", "CLASSES", "LISTE"}};
-inline constexpr CardPlan IMPCAH_CARDS{"IMPCAH", {304}, {"TITRE", "PARAM", "OPTIONS", "LISTE"}};
+    "NUEDYN",
+    {205},
+    {"TITRE", "PARAM", "OPTIONS", "NOYAUX",
+     list_card("LISTE", {.unit = 11, .values = LIST_REALS, .one_line = true, .names_kept = true}),
+     list_card("LISTE_ETALONS",
+               {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
+inline constexpr CardPlan BOULOP_CARDS{
+    "BOULOP",
+    {206},
+    {"TITRE", "PARAM", "CLASSE", list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
+inline constexpr CardPlan CLACAH_CARDS{"CLACAH",
+                                       {305},
+                                       {"TITRE", "PARAM", "CLASSES",
+                                        list_card("LISTE", {.unit = 12,
+                                                            .values = LIST_CHARACTERS,
+                                                            .one_line = true,
+                                                            .names_kept = true,
+                                                            .stores_names = false})}};
+inline constexpr CardPlan IMPCAH_CARDS{
+    "IMPCAH",
+    {304},
+    {"TITRE", "PARAM", "OPTIONS",
+     list_card("LISTE",
+               {.unit = 12, .values = LIST_CHARACTERS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan SUPCAH_CARDS{
-    "SUPCAH", {306}, {"TITRE", "PARAM", "OPTIONS", "LISTE", "LISTE_SUP"}};
+    "SUPCAH",
+    {306},
+    {"TITRE", "PARAM", "OPTIONS", list_card("LISTE", {.unit = 12, .values = LIST_REALS}),
+     list_card("LISTE_SUP",
+               {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan COMPQU_CARDS{
-    "COMPQU", {317}, {"TITRE", "PARAM", "OPTIONS", "LISTE", "LISTE_SUP"}};
-inline constexpr CardPlan HISTPR_CARDS{"HISTPR", {312}, {"TITRE", "PARAM", "LISTE"}};
-inline constexpr CardPlan ZOZEVA_CARDS{"ZOZEVA", {311}, {"TITRE", "PARAM", "NOEUDS", "LISTE"}};
+    "COMPQU",
+    {317},
+    {"TITRE", "PARAM", "OPTIONS", list_card("LISTE", {.unit = 12, .values = LIST_REALS}),
+     list_card("LISTE_SUP",
+               {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
+inline constexpr CardPlan HISTPR_CARDS{
+    "HISTPR",
+    {312},
+    {"TITRE", "PARAM",
+     list_card("LISTE", {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
+inline constexpr CardPlan ZOZEVA_CARDS{
+    "ZOZEVA",
+    {311},
+    {"TITRE", "PARAM", "NOEUDS", list_card("LISTE", {.unit = 12, .values = LIST_REALS})}};
 
 // The interpretation aids and representations.
 inline constexpr CardPlan AID_CARDS{
     "AIDAFC, AIDACP",
     {301, 302},
-    {"TITRE", "PARAM", "DEMANDES", "RESUME", "RECAPI", "DUZERI", "GRAPHE", "LISTE_I", "LISTE_J"}};
-inline constexpr CardPlan DOVURO_CARDS{"DOVURO", {303}, {"TITRE", "PARAM", "OPTIONS", "LISTE"}};
+    {"TITRE", "PARAM", "DEMANDES", "RESUME", "RECAPI", "DUZERI", "GRAPHE",
+     list_card("LISTE_I", {.unit = 12,
+                           .values = LIST_CHARACTERS,
+                           .one_line = true,
+                           .identifier = false,
+                           .names_kept = true,
+                           .stores_names = false}),
+     list_card("LISTE_J", {.unit = 14,
+                           .values = LIST_CHARACTERS,
+                           .one_line = true,
+                           .identifier = false,
+                           .names_kept = true,
+                           .stores_names = false})}};
+inline constexpr CardPlan DOVURO_CARDS{
+    "DOVURO",
+    {303},
+    {"TITRE", "PARAM", "OPTIONS",
+     list_card("LISTE", {.unit = 11, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan REPCAH_CARDS{"REPCAH", {307}, {"TITRE", "PARAM", "OPTIONS", "REPRES"}};
 inline constexpr CardPlan REPPAR_CARDS{
-    "REPPAR", {313}, {"TITRE", "PARAM", "CLASSES", "REPRES", "LISTE"}};
+    "REPPAR",
+    {313},
+    {"TITRE", "PARAM", "CLASSES", "REPRES",
+     list_card("LISTE",
+               {.unit = 11, .values = LIST_INTEGERS, .one_line = true, .names_kept = true})}};
 
 // The contributions.
 inline constexpr CardPlan CNCA_CARDS{
-    "CNCACR, CNCACP", {309, 310}, {"TITRE", "PARAM", "CHOIX", "LISTE"}};
-inline constexpr CardPlan CNINFO_CARDS{"CNINFO", {319}, {"TITRE", "PARAM", "OPTIONS", "LISTE"}};
+    "CNCACR, CNCACP",
+    {309, 310},
+    {"TITRE", "PARAM", "CHOIX", list_card("LISTE", {.unit = 12, .values = LIST_REALS})}};
+inline constexpr CardPlan CNINFO_CARDS{
+    "CNINFO",
+    {319},
+    {"TITRE", "PARAM", "OPTIONS", list_card("LISTE", {.unit = 12, .values = LIST_REALS})}};
 inline constexpr CardPlan CNPAFA_CARDS{
-    "CNPAFA", {314}, {"TITRE", "PARAM", "OPTION", "CLASSES", "LISTE"}};
+    "CNPAFA",
+    {314},
+    {"TITRE", "PARAM", "OPTION", "CLASSES",
+     list_card("LISTE",
+               {.unit = 11, .values = LIST_INTEGERS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan CNPA_CARDS{
     "CNPACR, CNPACP",
     {315, 316},
-    {"TITRE", "PARAM", "OPTIONS", "CLASSES", "CHOIX", "LISTE_PARTITIONS", "LISTE_DONNEES"}};
+    {"TITRE", "PARAM", "OPTIONS", "CLASSES", "CHOIX",
+     list_card("LISTE_PARTITIONS",
+               {.unit = 11, .values = LIST_INTEGERS, .one_line = true, .names_kept = true}),
+     list_card("LISTE_DONNEES", {.unit = 12, .values = LIST_REALS})}};
 
 // The multiple-table analyses.
-inline constexpr CardPlan AFMULT_CARDS{"AFMULT",
-                                       {225},
-                                       {"TITRE", "PARAM", "OPTIONS", "FACTEURS", "TYPES", "REPART",
-                                        "MODAL", "GRAPHE", "LISTE", "LISTE_POIDS"}};
+inline constexpr CardPlan AFMULT_CARDS{
+    "AFMULT",
+    {225},
+    {"TITRE", "PARAM", "OPTIONS", "FACTEURS", "TYPES", "REPART", "MODAL", "GRAPHE",
+     list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
+     list_card("LISTE_POIDS",
+               {.values = LIST_REALS, .one_line = true, .identifier = false, .names_kept = true})}};
 inline constexpr CardPlan KELMA2_CARDS{
     "KELMA2",
     {211},
-    {"TITRE", "PARAM", "OPTIONS", "NUMEROS", "ORGAN", "FACTEURS", "GRAPHE", "TABLEAUX", "LISTE"}};
+    {"TITRE", "PARAM", "OPTIONS", "NUMEROS", "ORGAN", "FACTEURS", "GRAPHE", "TABLEAUX",
+     list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 
 // The discriminant analyses.
 inline constexpr CardPlan BARYC2_CARDS{
     "BARYC2",
     {220},
-    {"TITRE", "PARAM", "OPTIONS", "GRBASE", "GRTEST", "LISTE", "LISTE_TEST", "LISTE_ANON"}};
-inline constexpr CardPlan BARYC3_CARDS{"BARYC3",
-                                       {221},
-                                       {"TITRE", "PARAM", "OPTIONS", "GROUPES", "GRBASE", "GRTEST",
-                                        "GRAPHE", "LISTE", "LISTE_TEST", "LISTE_ANON"}};
-inline constexpr CardPlan RIVER2_CARDS{"RIVER2",
-                                       {222},
-                                       {"TITRE", "PARAM", "OPTIONS", "GRBASE", "GRTEST", "GRAPHE",
-                                        "LISTE", "LISTE_TEST", "LISTE_ANON"}};
-inline constexpr CardPlan VADOR3_CARDS{"VADOR3",
-                                       {223},
-                                       {"TITRE", "PARAM", "OPTIONS", "GROUPES", "GRBASE", "GRTEST",
-                                        "GRAPHE", "LISTE", "LISTE_TEST", "LISTE_ANON"}};
+    {"TITRE", "PARAM", "OPTIONS", "GRBASE", "GRTEST",
+     list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
+     list_card("LISTE_TEST",
+               {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true}),
+     list_card("LISTE_ANON",
+               {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
+inline constexpr CardPlan BARYC3_CARDS{
+    "BARYC3",
+    {221},
+    {"TITRE", "PARAM", "OPTIONS", "GROUPES", "GRBASE", "GRTEST", "GRAPHE",
+     list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
+     list_card("LISTE_TEST",
+               {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true}),
+     list_card("LISTE_ANON",
+               {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
+inline constexpr CardPlan RIVER2_CARDS{
+    "RIVER2",
+    {222},
+    {"TITRE", "PARAM", "OPTIONS", "GRBASE", "GRTEST", "GRAPHE",
+     list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
+     list_card("LISTE_TEST",
+               {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true}),
+     list_card("LISTE_ANON",
+               {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
+inline constexpr CardPlan VADOR3_CARDS{
+    "VADOR3",
+    {223},
+    {"TITRE", "PARAM", "OPTIONS", "GROUPES", "GRBASE", "GRTEST", "GRAPHE",
+     list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
+     list_card("LISTE_TEST",
+               {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true}),
+     list_card("LISTE_ANON",
+               {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan RAZUD2_CARDS{
-    "RAZUD2", {209}, {"TITRE", "PARAM", "GRBASE", "GRTEST", "LISTE"}};
-inline constexpr CardPlan REREZ3_CARDS{
-    "REREZ3", {210}, {"TITRE", "PARAM", "GROUPES", "GRBASE", "GRTEST", "LISTE"}};
+    "RAZUD2",
+    {209},
+    {"TITRE", "PARAM", "GRBASE", "GRTEST", list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
+inline constexpr CardPlan REREZ3_CARDS{"REREZ3",
+                                       {210},
+                                       {"TITRE", "PARAM", "GROUPES", "GRBASE", "GRTEST",
+                                        list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 
 // The regressions.
-inline constexpr CardPlan REGQOX_CARDS{
-    "REGQOX", {207}, {"TITRE", "PARAM", "OPTIONS", "SEUILS", "LISTE"}};
+inline constexpr CardPlan REGQOX_CARDS{"REGQOX",
+                                       {207},
+                                       {"TITRE", "PARAM", "OPTIONS", "SEUILS",
+                                        list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 inline constexpr CardPlan VIZURU_CARDS{
     "VIZURU",
     {208},
     {"TITRE", "PARAM", "OPTIONS", "QUANT", "QUALI", "CLASSES", "INDBASE", "INDTEST", "VOISINS",
-     "ORGAN", "LISTE", "LISTE_VALEURS"}};
+     "ORGAN", list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
+     list_card("LISTE_VALEURS", {.unit = 12, .values = LIST_REALS})}};
 
 // The preparation programs.
-inline constexpr CardPlan REREZI_CARDS{
-    "REREZI", {101}, {"TITRE", "PARAM", "OPTION", "NOTES", "LISTE"}};
-inline constexpr CardPlan ZADURE_CARDS{
-    "ZADURE", {102}, {"TITRE", "PARAM", "OPTION", "MODAL", "CODIF", "LISTE"}};
+inline constexpr CardPlan REREZI_CARDS{"REREZI",
+                                       {101},
+                                       {"TITRE", "PARAM", "OPTION", "NOTES",
+                                        list_card("LISTE", {.unit = 11, .values = LIST_INTEGERS})}};
+inline constexpr CardPlan ZADURE_CARDS{"ZADURE",
+                                       {102},
+                                       {"TITRE", "PARAM", "OPTION", "MODAL", "CODIF",
+                                        list_card("LISTE", {.unit = 11, .values = LIST_INTEGERS})}};
 inline constexpr CardPlan VADAZ1_CARDS{
     "VADAZ1",
     {103},
     {"TITRE", "PARAM", "RECOD", "BCODE", "CCODE", "CTABLE", "DCODE", "DTABLE", "ECODE", "COPIE",
-     "LISTE", "LISTE_SORTIE"}};
+     list_card("LISTE", {.unit = 11, .values = LIST_INTEGERS}),
+     list_card("LISTE_SORTIE", {.values = LIST_INTEGERS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan ZODAR2_CARDS{
     "ZODAR2",
     {104},
-    {"TITRE", "PARAM", "RECOD", "FCODE", "CLASSES", "GCODE", "COPIE", "LISTE", "LISTE_SORTIE"}};
+    {"TITRE", "PARAM", "RECOD", "FCODE", "CLASSES", "GCODE", "COPIE",
+     list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
+     list_card("LISTE_SORTIE", {.values = LIST_INTEGERS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan VEDUZI_CARDS{
-    "VEDUZI", {106}, {"TITRE", "PARAM", "OPTIONS", "LIGNE", "COLONNE", "LISTE", "LISTE_SORTIE"}};
-inline constexpr CardPlan DUZERI_CARDS{"DUZERI", {107}, {"TITRE", "PARAM", "OPTION", "LISTE"}};
-inline constexpr CardPlan ZORAZI_CARDS{"ZORAZI", {108}, {"TITRE", "PARAM", "OPTION", "LISTE"}};
-inline constexpr CardPlan RUDURU_CARDS{"RUDURU", {109}, {"TITRE", "PARAM", "OPTIONS", "LISTE"}};
-inline constexpr CardPlan VIZEVU_CARDS{
-    "VIZEVU", {110}, {"TITRE", "PARAM", "OPTIONS", "DISTANCES", "LISTE"}};
+    "VEDUZI",
+    {106},
+    {"TITRE", "PARAM", "OPTIONS", "LIGNE", "COLONNE",
+     list_card("LISTE", {.unit = 11, .values = LIST_INTEGERS}),
+     list_card("LISTE_SORTIE", {.values = LIST_INTEGERS, .one_line = true, .names_kept = true})}};
+inline constexpr CardPlan DUZERI_CARDS{
+    "DUZERI",
+    {107},
+    {"TITRE", "PARAM", "OPTION", list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
+inline constexpr CardPlan ZORAZI_CARDS{
+    "ZORAZI",
+    {108},
+    {"TITRE", "PARAM", "OPTION", list_card("LISTE", {.unit = 11, .values = LIST_INTEGERS})}};
+inline constexpr CardPlan RUDURU_CARDS{
+    "RUDURU",
+    {109},
+    {"TITRE", "PARAM", "OPTIONS", list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
+inline constexpr CardPlan VIZEVU_CARDS{"VIZEVU",
+                                       {110},
+                                       {"TITRE", "PARAM", "OPTIONS", "DISTANCES",
+                                        list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 
-// Every plan, for the test of the list table.
+// Every plan: the list table is made of them.
 inline constexpr const CardPlan* CARD_PLANS[] = {
     &STANDARD_CARDS, &ACMULT_CARDS, &ANADIS_CARDS, &DSCORR_CARDS, &CAH_CARDS,    &CAHDIS_CARDS,
     &NUEDYN_CARDS,   &BOULOP_CARDS, &CLACAH_CARDS, &IMPCAH_CARDS, &SUPCAH_CARDS, &COMPQU_CARDS,
@@ -151,5 +310,18 @@ inline constexpr const CardPlan* CARD_PLANS[] = {
     &BARYC2_CARDS,   &BARYC3_CARDS, &RIVER2_CARDS, &VADOR3_CARDS, &RAZUD2_CARDS, &REREZ3_CARDS,
     &REGQOX_CARDS,   &VIZURU_CARDS, &REREZI_CARDS, &ZADURE_CARDS, &VADAZ1_CARDS, &ZODAR2_CARDS,
     &VEDUZI_CARDS,   &DUZERI_CARDS, &ZORAZI_CARDS, &RUDURU_CARDS, &VIZEVU_CARDS};
+
+// The facts of the LISTE card of a code and an ordinal; null for a pair that is no LISTE
+// card of any plan.
+constexpr const ListFacts* list_facts(int code, int ordinal) {
+  if (ordinal < 1 || ordinal > 14) return nullptr;
+  for (const CardPlan* plan : CARD_PLANS)
+    for (int c : plan->codes)
+      if (c != 0 && c == code) {
+        const PlanCard& card = plan->cards[static_cast<std::size_t>(ordinal - 1)];
+        if (is_liste(card.name)) return &card.list;
+      }
+  return nullptr;
+}
 
 }  // namespace cards

@@ -1,7 +1,8 @@
-// Every program's cards against the list table: each LISTE card has its value type under
-// the code it is read under and its ordinal, and no card of another kind has a row. A card
-// added to a program's plan before its LISTE card moves the LISTE card's ordinal, and this
-// test names the program and the card before any run.
+// The list table is made of the programs' plans: each LISTE card gives, under every code it
+// is read under and at its ordinal, the facts its plan holds (its data unit, its values'
+// type, its one-line record format, its identifier, its names kept), and no card of another
+// kind, nor any place past a plan's cards, gives any. A card added to a plan before a LISTE
+// card moves all of these with it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,34 +16,30 @@ namespace {
 
 using cards::CardPlan;
 
-TEST(ProgramCards, EveryListeCardHasItsRowsAndNoOtherCardHasOne) {
+TEST(ProgramCards, TheListTableIsThePlans) {
   for (const CardPlan* plan : cards::CARD_PLANS) {
     for (int code : plan->codes) {
       if (code == 0) continue;
-      for (std::size_t k = 0; k < plan->cards.size(); ++k) {
-        const std::string_view name = plan->cards[k];
+      for (std::size_t k = 0; k < plan->cards.size() + 2; ++k) {
         const int ordinal = static_cast<int>(k) + 1;
+        const cards::PlanCard none{};
+        const cards::PlanCard& card = k < plan->cards.size() ? plan->cards[k] : none;
         const std::string where = std::string(plan->programs) + " (code " +
                                   std::to_string(code) + "), card " + std::to_string(ordinal) +
-                                  " " + std::string(name);
-        if (cards::is_liste(name)) {
-          EXPECT_NE(cards::TYPLIS(code, ordinal), 0)
-              << where << ": the list table has no row for it (its rows are in liste.cpp's "
-              << "TYPE_*, NAMES_KEPT and NO_IDENTIFIER and cards.cpp's UNILIS_ROWS and "
-              << "LISFOR_ROWS)";
-          continue;
-        }
-        // The table keeps rows of its own beyond a program's cards; a card of another kind
-        // that holds one is a LISTE card that moved.
-        if (name.empty()) continue;
-        EXPECT_FALSE(cards::TYPLIS(code, ordinal) != 0 || cards::NOMSEC(code, ordinal) ||
-                     cards::IDFACU(code, ordinal) || cards::LISFOR(code, ordinal))
-            << where << " is no LISTE card, but the list table holds it (its rows are in "
-            << "liste.cpp's TYPE_*, NAMES_KEPT and NO_IDENTIFIER and cards.cpp's UNILIS_ROWS "
-            << "and LISFOR_ROWS)";
+                                  " " + std::string(card.name);
+        const cards::ListFacts facts = cards::is_liste(card.name) ? card.list : cards::ListFacts{};
+        EXPECT_EQ(cards::UNILIS(code, ordinal), facts.unit) << where;
+        EXPECT_EQ(cards::TYPLIS(code, ordinal), facts.values) << where;
+        EXPECT_EQ(cards::LISFOR(code, ordinal), facts.one_line) << where;
+        EXPECT_EQ(cards::IDFACU(code, ordinal), !facts.identifier) << where;
+        EXPECT_EQ(cards::NOMSEC(code, ordinal), facts.names_kept) << where;
+        if (cards::is_liste(card.name)) EXPECT_NE(facts.values, 0) << where;
       }
     }
   }
+  // A code no plan holds has no list.
+  EXPECT_EQ(cards::TYPLIS(203, 4), 0);
+  EXPECT_EQ(cards::UNILIS(999, 4), 0);
 }
 
 TEST(ProgramCards, OrdinalsAreThePlacesInThePlan) {
