@@ -74,14 +74,16 @@ void ListReader::check_long(const std::string& word, bool in_range) {
     while (k < 11 && k < word.size() && word[k] == kRest[k - 8]) ++k;
     fail("invalid _CHARACT  " + current(k));
   }
-  if (word.size() <= 8) return;
+  // Eight characters: a UTF-8 QUANTITÉ is eight of them in nine bytes.
+  const std::size_t eight = rt::characters_length(word, 8);
+  if (eight == word.size()) return;
   if (in_range && word.starts_with("ALPHABET")) {
     if (word == "ALPHABETI" || word == "ALPHABETIC") return;
     std::size_t k = 8;
     if (word[8] == 'I') k = word.size() > 9 && word[9] == 'C' ? 10 : 9;
     fail("invalid _ALPHABETI  " + current(k));
   }
-  fail("nom de variable de plus de 8 car " + word.substr(0, 8));
+  fail("nom de variable de plus de 8 car " + word.substr(0, eight));
 }
 
 // Position (from 1) of the name in the slot's dictionary; 0 when it is not there. Names are

@@ -225,6 +225,7 @@ TEST(P201Rows, VarNamesMatchedInTheHeadingsCode) {
        "\xD1\xD3\xC4\xDC\xDF \xCC\xB2\xD1\xD2\xCE"},
       {"Windows-1253 Πόλη, ώρα", "\xD0\xFC\xEB\xE7\t\xFE\xF1\xE1", "\xD0\xBC\xCB\xC7 \xBF\xD1\xC1"},
       {"UTF-8 Судья, Πόλη: eight bytes", "Судья\tΠόλη", "СУДЬ ΠΌΛΗ"},
+      {"UTF-8 Quantité: eight characters in nine bytes", "Quantité\tCoût", "QUANTITÉ COÛT"},
   };
   for (const auto& c : cases) {
     std::string data = "ID\t" + c.heading + "\nr1\t3\t4\nr2\t5\t1\nr3\t2\t6\n";
