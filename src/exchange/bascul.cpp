@@ -105,7 +105,8 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
       if (same) found.push_back(i);
     }
     if (found.size() > 1) {
-      listing(rs, {"variable ", word, " : plusieurs variables commencent ainsi, la premiere est lue:"});
+      listing(rs, {"variable ", word,
+                   " : plusieurs variables commencent ainsi, la premiere est lue:"});
       for (int i : found)
         listing(rs, {"   entree " + std::to_string(i) + ": " + names[base + i - 1]});
     }
@@ -134,8 +135,7 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
       }
       listing(rs, {"variable ", word, " pas trouvee."});
       if (coding.empty() && letter == 'E')
-        coding = encoding_note(word, code,
-                               trimmed(rs.units.name(unit)));
+        coding = encoding_note(word, code, trimmed(rs.units.name(unit)));
       iend = 1;
     }
     // What the heading holds, once: the names the list looked for are not in it.

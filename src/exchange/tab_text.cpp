@@ -929,7 +929,9 @@ char mark_by_form_or_columns_not_read(RunState& rs, int unit, long pos, TextLine
   auto conflict = [&](MarkCell a, MarkCell b, bool with_spaced) {
     if (witness != nullptr) {
       for (MarkCell* c : {&a, &b, &spaced_cell})
-        c->name = column_name(rs, witness->names_base, static_cast<std::size_t>(c->column), heading_cells);
+        if (c->column >= 0)
+          c->name = column_name(rs, witness->names_base, static_cast<std::size_t>(c->column),
+                                heading_cells);
       witness->conflict_a = a;
       witness->conflict_b = b;
       if (with_spaced) witness->spaced = spaced_cell;

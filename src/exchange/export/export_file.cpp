@@ -102,7 +102,8 @@ int read_row(RunState& rs, const Layout& t, RowShape shape, Row& row, std::strin
   const std::string& text = t.format.text();
   bool bare = false;
   for (std::size_t k = 0; k < text.size() && !bare; ++k)
-    bare = (text[k] == 'A' || text[k] == 'a') && (k + 1 == text.size() || text[k + 1] < '0' || text[k + 1] > '9');
+    bare = (text[k] == 'A' || text[k] == 'a') &&
+           (k + 1 == text.size() || text[k + 1] < '0' || text[k + 1] > '9');
   const int wide = bare ? 0 : 256;
   std::vector<rt::InItem> items;
   std::vector<std::string> fields;

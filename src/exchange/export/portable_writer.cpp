@@ -228,9 +228,10 @@ int write_portable(ExportFile& out, const Layout& t) {
         text ? std::array<int, 6>{1, w, 0, 1, w, 0} : std::array<int, 6>{5, 8, 4, 5, 8, 2};
     for (int v : formats) ECRNUM(out, v);
     // A name that kept no letter of its own is its variable's label.
-    if (static_cast<std::size_t>(i) < t.labels.size() && !t.labels[static_cast<std::size_t>(i)].empty()) {
+    const std::size_t v = static_cast<std::size_t>(i);
+    if (v < t.labels.size() && !t.labels[v].empty()) {
       ECROCT(out, "C");
-      ECRCHA(out, t.labels[static_cast<std::size_t>(i)]);
+      ECRCHA(out, t.labels[v]);
     }
   }
   rt::write_free(rs.units, rs.unites.IIMPR, {"lecture des individus"});
