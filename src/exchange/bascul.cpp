@@ -77,11 +77,15 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
     for (int w = 2; w <= kWords; ++w) fmt.replace(static_cast<std::size_t>(w - 1) * 4, 4, words[w]);
   };
 
-  // Resolution: each list name becomes the entry that holds it. A name held by several
-  // entries is refused: taking one of them would read a column the user did not mean.
+  // Resolution: each list name becomes the entry that holds it. Of several entries whose
+  // names share the card's four bytes, the first is read, as the heading's note said.
   const int base = rs.extdic.BASDIC[u];
   const int count = rs.extdic.NVADIC[u];
   const std::vector<std::string>& names = rs.dicext.NOMDIC;
+  // A tab text's names are cut and matched in the code of its heading, decided once from all
+  // of its bytes: a one-byte name keeps its four bytes whatever its last one looks like.
+  const bool tab_text = letter == 'E';
+  const rt::TextCode code = state(rs).heading_code[u];
   iend = 0;
   // The words resolved here: a name may begin with a digit (a heading 1990), and an entry
   // number of 1000 has no blank in front.
@@ -93,25 +97,24 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
     for (int i = 1; i <= count; ++i) {
       int e = base + i - 1;
       if (e < 0 || e >= static_cast<int>(names.size())) break;
-      // Four bytes, cut before a character they would split, as the card's names are; the
-      // case of Latin letters aside.
-      if (rt::same_letters(rt::cut_text(names[e], 4), word) && !blank(names[e])) found.push_back(i);
+      if (blank(names[e])) continue;
+      // Four bytes, cut before a character they would split, as the card's names are; case
+      // aside.
+      const bool same = tab_text ? rt::same_letters(rt::cut_text(names[e], 4, code), word, code)
+                                 : rt::same_letters(rt::cut_text(names[e], 4), word);
+      if (same) found.push_back(i);
     }
     if (found.size() > 1) {
-      listing(rs, {"variable ", word, " ambigue: plusieurs variables commencent ainsi:"});
+      listing(rs, {"variable ", word,
+                   " : plusieurs variables commencent ainsi, la premiere est lue:"});
       for (int i : found)
         listing(rs, {"   entree " + std::to_string(i) + ": " + names[base + i - 1]});
-      iend = 1;
-    } else if (found.size() == 1) {
+    }
+    if (!found.empty()) {
       words[w] = entry_word(found[0]);
       resolved[static_cast<std::size_t>(w)] = true;
     }
   }
-  if (iend == 1) {
-    write_back();
-    return;
-  }
-
   if (nval >= 1) {
     std::string coding;
     for (int w = 2; w <= last; ++w) {
@@ -132,8 +135,7 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
       }
       listing(rs, {"variable ", word, " pas trouvee."});
       if (coding.empty() && letter == 'E')
-        coding = encoding_note(word, state(rs).heading_code[u],
-                               trimmed(rs.units.name(unit)));
+        coding = encoding_note(word, code, trimmed(rs.units.name(unit)));
       iend = 1;
     }
     // What the heading holds, once: the names the list looked for are not in it.

@@ -134,16 +134,18 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
   }
   // Two names that the cards' four bytes make one are said: a list names only the first.
   std::unordered_map<std::string, std::pair<std::string, long>> by_four;
+  // The heading's code, decided from all of its bytes, cuts every name.
+  const rt::TextCode code = st.heading_code[u];
   for (const std::string& cell : cells) {
     const std::string clean = clean_name(cell);
-    const std::size_t kept = rt::cut_length(clean, 8);
+    const std::size_t kept = rt::cut_length(clean, 8, code);
     if (clean.size() > kept)
       listing(rs, {"pour en tete de la colonne ", count + 1, dropped_characters(clean, kept)});
     add_entry(clean.substr(0, kept));
     if (clean.find_first_not_of(' ') == std::string::npos) continue;
-    const std::string four = rt::raised_latin(rt::cut_text(clean, 4));
+    const std::string four = rt::folded_letters(rt::cut_text(clean, 4, code), code);
     const auto [at, added] = by_four.try_emplace(four, clean, count);
-    if (!added && rt::raised_latin(at->second.first) != rt::raised_latin(clean))
+    if (!added && rt::folded_letters(at->second.first, code) != rt::folded_letters(clean, code))
       listing(rs, {same_cut_message("les noms", "colonne", at->second.first, at->second.second,
                                     clean, count, trimmed(four))});
   }

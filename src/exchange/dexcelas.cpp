@@ -128,7 +128,7 @@ void DEXCELAS(RunState& rs, int slot) {
     }
     ++columns;
     const std::string clean = clean_name(cell);
-    const std::size_t kept = rt::cut_length(clean, 8);
+    const std::size_t kept = rt::cut_length(clean, 8, s.heading_code);
     if (clean.size() > kept)
       line(rs, {"pour en tete de la colonne ", columns, dropped_characters(clean, kept)});
     std::string name = clean.substr(0, kept);

@@ -852,7 +852,7 @@ char mark_by_form_or_columns_not_read(RunState& rs, int unit, long pos, TextLine
   std::vector<ColumnWitness> columns;
   std::vector<ReadForm> forms;
   MarkEvidence spaced;  // the cells read: groups by a mark that only groups
-  MarkCell spaced_cell;
+  MarkCell spaced_cell, grouped_comma_cell, grouped_point_cell;
   std::string line, plain_buf;
   TextCells cells;
   for (;;) {
@@ -871,9 +871,12 @@ char mark_by_form_or_columns_not_read(RunState& rs, int unit, long pos, TextLine
         c.text = shown_cell(cell);
       };
       if (k < numbers.size() && numbers[k]) {
-        const bool had = spaced.spaced;
+        const bool had = spaced.spaced, had_comma = spaced.grouped_comma,
+                   had_point = spaced.grouped_point;
         mark_evidence(cell, spaced);
         if (spaced.spaced && !had) at(spaced_cell);
+        if (spaced.grouped_comma && !had_comma) at(grouped_comma_cell);
+        if (spaced.grouped_point && !had_point) at(grouped_point_cell);
         ReadForm& f = forms[k];
         std::string_view mantissa;
         bool exponent = false;
@@ -922,6 +925,23 @@ char mark_by_form_or_columns_not_read(RunState& rs, int unit, long pos, TextLine
     }
     if (status != 0) break;
   }
+  // Cells that contradict each other are named, and no mark is decided.
+  auto conflict = [&](MarkCell a, MarkCell b, bool with_spaced) {
+    if (witness != nullptr) {
+      for (MarkCell* c : {&a, &b, &spaced_cell})
+        if (c->column >= 0)
+          c->name = column_name(rs, witness->names_base, static_cast<std::size_t>(c->column),
+                                heading_cells);
+      witness->conflict_a = a;
+      witness->conflict_b = b;
+      if (with_spaced) witness->spaced = spaced_cell;
+    }
+    return 0;
+  };
+  // Beside a cell grouped by a mark that only groups, the file writes its point or comma as
+  // the decimal mark: 1.180 and 2,350 then say two marks.
+  if (spaced.spaced && spaced.grouped_comma && spaced.grouped_point)
+    return conflict(grouped_point_cell, grouped_comma_cell, true);
   // The columns read, by their form: the mark that groups them, the other the decimal mark.
   char by_form = 0;
   std::size_t form_column = 0;
@@ -929,12 +949,14 @@ char mark_by_form_or_columns_not_read(RunState& rs, int unit, long pos, TextLine
     const char groups = forms[k].groups();
     if (groups == 0) continue;
     const char decimal = groups == ',' ? '.' : ',';
-    if (by_form != 0 && by_form != decimal) return 0;
+    if (by_form != 0 && by_form != decimal)
+      return conflict(forms[form_column].zero_cell, forms[k].zero_cell, false);
     if (by_form == 0) by_form = decimal, form_column = k;
   }
   const DecimalMark by_spacing = spaced.decided();
   const char spacing = by_spacing == DecimalMark::Comma ? ',' : by_spacing == DecimalMark::Point ? '.' : 0;
-  if (by_form != 0 && spacing != 0 && by_form != spacing) return 0;
+  if (by_form != 0 && spacing != 0 && by_form != spacing)
+    return conflict(spaced_cell, forms[form_column].zero_cell, false);
   if (by_form != 0 || spacing != 0) {
     if (witness != nullptr) {
       witness->form_mark = by_form != 0 ? by_form : spacing;
@@ -1191,6 +1213,15 @@ std::string grouped_message(std::string_view variable, long line, const std::str
           at(witness->comma) +
           "): enregistrez les nombres sans separateur de milliers, ou avec une seule marque "
           "decimale";
+  } else if (witness != nullptr && witness->conflict_a.column >= 0 &&
+             witness->conflict_b.column >= 0) {
+    why = "des cellules du fichier se contredisent (" + at(witness->conflict_a) + "; " +
+          at(witness->conflict_b) + ")";
+    if (witness->spaced.column >= 0)
+      why += ": a cote de " + visible_cell(witness->spaced.text) + " a la ligne " +
+             std::to_string(witness->spaced.line) + ", colonne " + witness->spaced.name +
+             ", groupee par un signe qui n'est jamais decimal, chacune serait un nombre decimal";
+    why += ": enregistrez les nombres sans separateur de milliers, ou avec une seule forme";
   } else if (witness != nullptr &&
              (witness->other_comma.column >= 0 || witness->other_point.column >= 0)) {
     std::string cells;
@@ -1302,7 +1333,9 @@ std::vector<std::string> heading_notes(const std::string& file, long line,
 }
 
 std::string encoding_note(std::string_view name, rt::TextCode heading, const std::string& file) {
-  const rt::TextCode code = rt::text_code(name, true);
+  // The name's own code from its whole characters: a one-byte name whose last byte could
+  // begin a UTF-8 character is no UTF-8.
+  const rt::TextCode code = rt::text_code(name);
   if (code == rt::TextCode::Ascii || heading == rt::TextCode::Ascii || code == heading)
     return std::string();
   return "les octets de l'en-tete du fichier " + file +

@@ -164,6 +164,10 @@ struct MarkWitness {
   MarkCell form_cell, form_plain;
   char form_mark = 0;
   bool spacing = false;
+  // Two cells read whose groups contradict each other over the decimal mark: beside a cell
+  // grouped by a mark that only groups (`spaced`), 1.180 and 2,350 would each be a decimal
+  // number, or two columns' forms, or a form and the spacing, give two marks. column -1: none.
+  MarkCell conflict_a, conflict_b, spaced;
 };
 // The listing's line that says a column not read, or the form of a column read, gave the
 // file's decimal mark; empty when the cells read decided it.

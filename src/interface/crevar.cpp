@@ -74,14 +74,16 @@ void ListReader::check_long(const std::string& word, bool in_range) {
     while (k < 11 && k < word.size() && word[k] == kRest[k - 8]) ++k;
     fail("invalid _CHARACT  " + current(k));
   }
-  if (word.size() <= 8) return;
+  // Eight characters: a UTF-8 QUANTITÉ is eight of them in nine bytes.
+  const std::size_t eight = rt::characters_length(word, 8);
+  if (eight == word.size()) return;
   if (in_range && word.starts_with("ALPHABET")) {
     if (word == "ALPHABETI" || word == "ALPHABETIC") return;
     std::size_t k = 8;
     if (word[8] == 'I') k = word.size() > 9 && word[9] == 'C' ? 10 : 9;
     fail("invalid _ALPHABETI  " + current(k));
   }
-  fail("nom de variable de plus de 8 car " + word.substr(0, 8));
+  fail("nom de variable de plus de 8 car " + word.substr(0, eight));
 }
 
 // Position (from 1) of the name in the slot's dictionary; 0 when it is not there. Names are
@@ -89,13 +91,23 @@ void ListReader::check_long(const std::string& word, bool in_range) {
 // (long names cut to eight characters) is refused: taking one would read the wrong column.
 int ListReader::find(const std::string& name) {
   if (slot_ < 1 || slot_ > 4) return 0;
-  const std::string key = monitor_text::raised(fit(name, 8));
+  // A tab text's names are matched in the code of its heading, decided from all of its bytes:
+  // a one-byte QUANTITÉ is not a cut UTF-8 name.
+  const bool tab_text =
+      slot_ <= BASINT::SLOTS && rs_.iface.bases.slot(slot_).engine.starts_with("ZEVANXCL");
+  const rt::TextCode code =
+      tab_text ? rs_.iface.bases.slot(slot_).heading_code : rt::TextCode::Ascii;
+  const std::string key =
+      tab_text ? rt::cut_text(name, 8, code) : monitor_text::raised(fit(name, 8));
   const int base = rs_.extdic.BASDIC[slot_ - 1];
   const int n = rs_.extdic.NVADIC[slot_ - 1];
   std::vector<int> found;
   for (int k = 0; k < n && base + k < DICEXT::MAXDIC; ++k) {
-    // Accented Latin letters too are matched without case (Déli and DÉLI).
-    if (base + k >= 0 && rt::same_letters(monitor_text::raised(rs_.dicext.NOMDIC[base + k]), key))
+    if (base + k < 0) continue;
+    // Accented letters too are matched without case (Déli and DÉLI, Судья and СУДЬЯ).
+    const std::string& entry = rs_.dicext.NOMDIC[base + k];
+    if (tab_text ? rt::same_letters(entry, key, code)
+                 : rt::same_letters(monitor_text::raised(entry), key))
       found.push_back(k + 1);
   }
   if (found.size() > 1) {

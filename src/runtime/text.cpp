@@ -82,7 +82,10 @@ bool shift_jis(std::string_view text, bool cut_end) {
     if (k + 1 == text.size()) return cut_end && telling;
     const unsigned char d = static_cast<unsigned char>(text[++k]);
     if (!sjis_trail(d)) return false;
-    telling = telling || (c <= 0x9F && d >= 0x80);
+    // Windows-1252's curly quotes, bullet and dashes (0x91 to 0x97) side by side (”–) are
+    // no sign of Shift-JIS.
+    const bool punctuation = c >= 0x91 && c <= 0x97 && d >= 0x91 && d <= 0x97;
+    telling = telling || (c <= 0x9F && d >= 0x80 && !punctuation);
   }
   return telling;
 }
@@ -145,9 +148,13 @@ std::string code_words(TextCode code) {
 }
 
 std::size_t cut_length(std::string_view text, std::size_t bytes) {
+  if (bytes >= text.size()) return text.size();
+  return cut_length(text, bytes, text_code(text, true));
+}
+
+std::size_t cut_length(std::string_view text, std::size_t bytes, TextCode code) {
   std::size_t keep = text.size() < bytes ? text.size() : bytes;
   if (keep == text.size()) return keep;
-  const TextCode code = text_code(text, true);
   if (code == TextCode::Utf8) {
     // Back to the start of the character that the cut would split.
     while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
@@ -209,6 +216,11 @@ std::string ascii_transliteration(std::string_view text) {
     unsigned point = 0;
     if (code == TextCode::Utf8) {
       point = n == 2 ? (c & 0x1Fu) << 6 | (static_cast<unsigned char>(text[k + 1]) & 0x3Fu) : 0;
+      // A combining accent (a name decomposed, as macOS writes it) leaves its letter bare.
+      if (point >= 0x300 && point <= 0x36F) {
+        k += n;
+        continue;
+      }
     } else if (code == TextCode::OneByte) {
       // Windows-1252's letters among 0x80-0x9F, then Latin-1.
       switch (c) {
@@ -234,12 +246,173 @@ std::string cut_text(std::string_view text, std::size_t bytes) {
   return out;
 }
 
+std::string cut_text(std::string_view text, std::size_t bytes, TextCode code) {
+  std::string out(text.substr(0, cut_length(text, bytes, code)));
+  out.resize(bytes, ' ');
+  return out;
+}
+
 std::string raised_latin(std::string_view text) { return upper_latin(text); }
+
+namespace {
+
+// The one-byte code pages whose letters names match in, each as the upper case of its bytes.
+enum class Page : unsigned char { W1252, W1250, W1251, W1253, W1254, W1257 };
+constexpr Page kPages[] = {Page::W1252, Page::W1250, Page::W1251,
+                           Page::W1253, Page::W1254, Page::W1257};
+
+struct PageTable {
+  unsigned char up[256];
+};
+
+PageTable make_page(Page page) {
+  PageTable t{};
+  for (int c = 0; c < 256; ++c) t.up[c] = static_cast<unsigned char>(c);
+  for (int c = 'a'; c <= 'z'; ++c) t.up[c] = static_cast<unsigned char>(c - 32);
+  auto pair = [&](int lower, int upper) { t.up[lower] = static_cast<unsigned char>(upper); };
+  auto block = [&](int from, int to, int skip) {
+    for (int c = from; c <= to; ++c)
+      if (c != skip) pair(c, c - 0x20);
+  };
+  switch (page) {
+    case Page::W1252:
+      block(0xE0, 0xFE, 0xF7);
+      pair(0x9A, 0x8A), pair(0x9C, 0x8C), pair(0x9E, 0x8E), pair(0xFF, 0x9F);
+      break;
+    case Page::W1250:
+      block(0xE0, 0xFE, 0xF7);
+      pair(0x9A, 0x8A), pair(0x9C, 0x8C), pair(0x9D, 0x8D), pair(0x9E, 0x8E), pair(0x9F, 0x8F);
+      pair(0xB3, 0xA3), pair(0xB9, 0xA5), pair(0xBA, 0xAA), pair(0xBE, 0xBC), pair(0xBF, 0xAF);
+      break;
+    case Page::W1251:
+      block(0xE0, 0xFF, -1);
+      pair(0x90, 0x80), pair(0x83, 0x81), pair(0x9A, 0x8A), pair(0x9C, 0x8C), pair(0x9D, 0x8D);
+      pair(0x9E, 0x8E), pair(0x9F, 0x8F), pair(0xA2, 0xA1), pair(0xBC, 0xA3), pair(0xB4, 0xA5);
+      pair(0xB8, 0xA8), pair(0xBA, 0xAA), pair(0xBF, 0xAF), pair(0xB3, 0xB2), pair(0xBE, 0xBD);
+      break;
+    case Page::W1253:
+      block(0xE1, 0xF9, 0xF2);
+      pair(0xF2, 0xD3);  // final sigma
+      pair(0xDC, 0xA2), pair(0xDD, 0xB8), pair(0xDE, 0xB9), pair(0xDF, 0xBA);
+      pair(0xFC, 0xBC), pair(0xFD, 0xBE), pair(0xFE, 0xBF), pair(0xFA, 0xDA), pair(0xFB, 0xDB);
+      break;
+    case Page::W1254:
+      block(0xE0, 0xFE, 0xF7);
+      pair(0x9A, 0x8A), pair(0x9C, 0x8C), pair(0xFF, 0x9F);
+      // Dotless ı and dotted İ are I and i in capitals or small letters: all of them match.
+      pair('i', 'I'), pair(0xFD, 'I'), pair(0xDD, 'I');
+      break;
+    case Page::W1257:
+      block(0xE0, 0xFE, 0xF7);
+      pair(0xB8, 0xA8), pair(0xBA, 0xAA), pair(0xBF, 0xAF);
+      break;
+  }
+  return t;
+}
+
+const PageTable& page_table(Page page) {
+  static const PageTable tables[] = {make_page(Page::W1252), make_page(Page::W1250),
+                                     make_page(Page::W1251), make_page(Page::W1253),
+                                     make_page(Page::W1254), make_page(Page::W1257)};
+  return tables[static_cast<int>(page)];
+}
+
+std::string page_upper(std::string_view text, Page page) {
+  const PageTable& t = page_table(page);
+  std::string out(text);
+  for (char& ch : out) ch = static_cast<char>(t.up[static_cast<unsigned char>(ch)]);
+  return out;
+}
+
+// The capital of a code point of two UTF-8 bytes at most, or the point itself.
+unsigned upper_point(unsigned p) {
+  if (p >= 'a' && p <= 'z') return p - 32;
+  if (p >= 0xE0 && p <= 0xFE && p != 0xF7) return p - 0x20;
+  if (p == 0xFF) return 0x178;
+  // Latin Extended-A: pairs of capital and small letter (ı, ĸ, ŉ, ſ stand alone).
+  if ((p >= 0x100 && p <= 0x12F) || (p >= 0x132 && p <= 0x137) || (p >= 0x14A && p <= 0x177))
+    return p & ~1u;
+  if ((p >= 0x139 && p <= 0x148) || (p >= 0x179 && p <= 0x17E)) return (p & 1u) ? p : p - 1;
+  if (p >= 0x218 && p <= 0x21F) return p & ~1u;  // Ș ș Ț ț
+  // Greek, with the accented letters and the final sigma.
+  if (p >= 0x3B1 && p <= 0x3C9) return p == 0x3C2 ? 0x3A3 : p - 0x20;
+  switch (p) {
+    case 0x3AC: return 0x386;
+    case 0x3AD: return 0x388;
+    case 0x3AE: return 0x389;
+    case 0x3AF: return 0x38A;
+    case 0x3CC: return 0x38C;
+    case 0x3CD: return 0x38E;
+    case 0x3CE: return 0x38F;
+    case 0x3CA: return 0x3AA;
+    case 0x3CB: return 0x3AB;
+    default: break;
+  }
+  // Cyrillic.
+  if (p >= 0x430 && p <= 0x44F) return p - 0x20;
+  if (p >= 0x450 && p <= 0x45F) return p - 0x50;
+  if ((p >= 0x460 && p <= 0x481) || (p >= 0x48A && p <= 0x4BF) || (p >= 0x4D0 && p <= 0x52F))
+    return p & ~1u;
+  if (p >= 0x4C1 && p <= 0x4CE) return (p & 1u) ? p : p - 1;
+  if (p == 0x4CF) return 0x4C0;
+  return p;
+}
+
+// A UTF-8 text with its letters in capitals; a capital has as many bytes as its small letter.
+std::string utf8_upper(std::string_view text) {
+  std::string out(text);
+  for (std::size_t k = 0; k < out.size();) {
+    const unsigned char c = static_cast<unsigned char>(out[k]);
+    const int n = sequence_length(c);
+    if (n == 1) {
+      if (c >= 'a' && c <= 'z') out[k] = static_cast<char>(c - 32);
+      ++k;
+      continue;
+    }
+    if (n == 2 && k + 1 < out.size()) {
+      const unsigned p = (c & 0x1Fu) << 6 | (static_cast<unsigned char>(out[k + 1]) & 0x3Fu);
+      const unsigned u = upper_point(p);
+      out[k] = static_cast<char>(0xC0 | (u >> 6));
+      out[k + 1] = static_cast<char>(0x80 | (u & 0x3F));
+    }
+    k += n > 0 ? static_cast<std::size_t>(n) : 1;
+  }
+  return out;
+}
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& ch : out)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  return out;
+}
+
+}  // namespace
+
+std::string folded_letters(std::string_view text, TextCode code) {
+  switch (code) {
+    case TextCode::Utf8: return utf8_upper(text);
+    case TextCode::OneByte: return page_upper(text, Page::W1252);
+    case TextCode::Ascii:
+    case TextCode::ShiftJis: break;
+  }
+  return ascii_upper(text);
+}
+
+bool same_letters(std::string_view a, std::string_view b, TextCode code) {
+  if (a.size() != b.size()) return false;
+  if (a == b) return true;
+  if (code != TextCode::OneByte) return folded_letters(a, code) == folded_letters(b, code);
+  for (Page page : kPages)
+    if (page_upper(a, page) == page_upper(b, page)) return true;
+  return false;
+}
 
 bool same_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  if (a == b) return true;
-  return upper_latin(a) == upper_latin(b);
+  std::string both(a);
+  both.append(b);
+  return same_letters(a, b, text_code(both));
 }
 
 }  // namespace rt

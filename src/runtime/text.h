@@ -14,7 +14,8 @@ bool is_utf8(std::string_view text, bool cut_end = false);
 // a character), or one byte a character (Latin-1, Windows-1252). A text that is not UTF-8 is
 // taken as Shift-JIS when every byte of it stands in a character of that code and one of its
 // two-byte characters has both bytes above 0x7F and a lead byte of 0x81 to 0x9F, as kana and
-// most kanji have; a one-byte text (Hérault, 421’878 with its 0x92) does not read so. With
+// most kanji have, other than two of Windows-1252's quotes and dashes (0x91 to 0x97); a
+// one-byte text (Hérault, 421’878 with its 0x92, “ab”–x) does not read so. With
 // `cut_end`, the text may end inside a character.
 enum class TextCode : unsigned char { Ascii, Utf8, ShiftJis, OneByte };
 TextCode text_code(std::string_view text, bool cut_end = false);
@@ -25,10 +26,14 @@ std::string code_words(TextCode code);
 // How many of the first `bytes` bytes of text to keep: all of them, or for a UTF-8 or
 // Shift-JIS text those before a character that would not fit whole.
 std::size_t cut_length(std::string_view text, std::size_t bytes);
+// The same in a code the caller has decided from the whole file (a name cut from a heading
+// in one byte a character keeps its bytes, whatever its last one looks like).
+std::size_t cut_length(std::string_view text, std::size_t bytes, TextCode code);
 
 // The first `bytes` bytes of text, blank-padded: a UTF-8 or Shift-JIS text is cut before a
 // character that would not fit whole; any other text keeps its bytes.
 std::string cut_text(std::string_view text, std::size_t bytes);
+std::string cut_text(std::string_view text, std::size_t bytes, TextCode code);
 
 // The bytes of the first `count` characters of text, in its code.
 std::size_t characters_length(std::string_view text, std::size_t count);
@@ -40,17 +45,27 @@ std::size_t characters_length(std::string_view text, std::size_t count);
 std::string_view whole_characters(std::string_view text);
 
 // The text in ASCII: each accented Latin letter as its letter without the accent (é e, Ø O,
-// ß ss, Œ OE), from UTF-8 or from a one-byte code (Latin-1, Windows-1252); '_' for any other
-// character beyond ASCII.
+// ß ss, Œ OE), from UTF-8 or from a one-byte code (Latin-1, Windows-1252); a combining accent
+// is dropped (e and U+0301 is e, as é is); '_' for any other character beyond ASCII.
 std::string ascii_transliteration(std::string_view text);
 
 // The text with its Latin letters in upper case (a to z and the accented letters of
 // Latin-1), as UTF-8 or as single bytes.
 std::string raised_latin(std::string_view text);
 
-// True when a and b hold the same letters, the case of Latin letters aside: a to z, and the
-// accented letters of Latin-1, as UTF-8 or as single bytes.
+// True when a and b hold the same letters, case aside, read in `code` (the code of the file
+// the names come from, decided once from all of its bytes): in UTF-8 the Latin letters of
+// Latin-1 and Latin Extended-A (and Romanian's comma letters), Greek (accented capitals too:
+// Ό and ό) and Cyrillic; in one byte a character, the letters of one of Windows-1252
+// (Latin-1), 1250, 1251, 1253, 1254 (ı and İ as I) and 1257, the two names read in the same
+// code page. ASCII letters in any code.
+bool same_letters(std::string_view a, std::string_view b, TextCode code);
+// The same, the code decided from the two texts: UTF-8 when both are whole UTF-8, else one
+// byte a character (or Shift-JIS).
 bool same_letters(std::string_view a, std::string_view b);
+// The text with its letters in upper case as `same_letters` matches them, for a key that finds
+// names equal case aside (a one-byte text by Windows-1252's letters).
+std::string folded_letters(std::string_view text, TextCode code);
 
 // A letter for a name: a to z, A to Z, or any byte beyond ASCII (a letter of another
 // alphabet or an accented one, in UTF-8 or in a single-byte code).

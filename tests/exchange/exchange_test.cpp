@@ -188,7 +188,8 @@ TEST(Bascul, ResolvesExpandsAndChecks) {
       {abcd, {"IDEN", "X", "Y"}, 2, "variable Y    pas trouvee.", 1},
       {abcd, {"IDEN", "A", "B", "C"}, 1, "   1   2", 0},
       {abcd, {"IDEN", "A"}, 2, "(y compris la var IDEN)", 1},
-      {{"ID", "AGE_1", "AGE_2"}, {"ID", "AGE_"}, 1, "AGE_1", 1},
+      // Two names sharing their four bytes: the first is read (the listing says so).
+      {{"ID", "AGE_1", "AGE_2"}, {"ID", "AGE_"}, 1, "   1   2", 0},
   };
   for (const Resolution& c : cases) {
     Base run;
@@ -1127,4 +1128,76 @@ TEST(Spreadsheet, IdentifiersCutAtACharacterInEveryCode) {
   ASSERT_EQ(t.rows.size(), 2u) << run.console.str();
   EXPECT_EQ(t.ids[0], "A\x8B\x9E ");
   EXPECT_EQ(t.ids[1], "l\x92H\xE9");
+}
+
+// A list card names a heading's column in the heading's own code: a one-byte name whose last
+// kept byte could begin a UTF-8 character is matched by its bytes, and the letters of Latin,
+// Cyrillic and Greek names match without case, in UTF-8 and in the one-byte code pages.
+TEST(Spreadsheet, NamesMatchedInTheHeadingsCode) {
+  const struct {
+    const char* heading;  // the second column's name, in the file's code
+    const char* card;     // the card's word, raised as the card reader raises it
+  } cases[] = {
+      {"Ann\xE9" "e", "ANN\xC9"},                  // Windows-1252 Année, ANNÉ
+      {"St\xED\x9Enosti", "ST\xCD\x9E"},           // Windows-1250 Stížnosti, STÍž
+      {"Pie\xF0" "as", "PIE\xD0"},                 // Windows-1257 Piešas, PIEŠ
+      {"Ien\xE2kumi", "IEN\xC2"},                  // Windows-1257 Ienākumi, IENĀ
+      {"Quantit\xE9", "QUAN"},                     // Windows-1252 Quantité
+      {"\xD1\xF3\xE4\xFC\xFF", "\xD1\xD3\xC4\xDC"},  // Windows-1251 Судья, СУДЬ
+      {"\xFF\xEC\xE0", "\xDF\xCC\xC0"},            // Windows-1251 яма, ЯМА
+      {"\xEC\xB3\xF1\xF2\xEE", "\xCC\xB2\xD1\xD2"},  // Windows-1251 місто, МІСТ
+      {"\xD0\xFC\xEB\xE7", "\xD0\xBC\xCB\xC7"},    // Windows-1253 Πόλη, ΠΌΛΗ
+      {"Судья", "СУ"},                             // UTF-8: four bytes, two letters
+      {"Πόλη", "ΠΌ"},
+      {"Łódź", "ŁÓ"},
+  };
+  for (const auto& c : cases) {
+    Base run;
+    const std::string heading = std::string("ID\t") + c.heading + "\n";
+    auto t = read_table(run.rs, run.file("t.txt", heading + "r1\t5\nr2\t7\n"), 'E', {"ID", c.card});
+    EXPECT_EQ(t.bascul_end, 0) << c.heading << "\n" << run.console.str();
+    ASSERT_EQ(t.rows.size(), 2u) << c.heading << "\n" << run.console.str();
+    EXPECT_EQ(t.rows[1][0], 7.0) << c.heading;
+    EXPECT_FALSE(run.said("protocole en UTF-8")) << c.heading;
+  }
+}
+
+// Of two names that share their four bytes, the card's four name the first, and the listing
+// says which is read.
+TEST(Spreadsheet, FirstOfTwoNamesSharingFourLettersIsRead) {
+  Base run;
+  auto t = read_table(run.rs, run.file("t.txt", "ID\tWEIGHT\tWEIGHTKG\nr1\t5\t9\n"), 'E',
+                      {"ID", "WEIG"});
+  ASSERT_EQ(t.rows.size(), 1u) << run.console.str();
+  EXPECT_EQ(t.rows[0][0], 5.0);
+  EXPECT_TRUE(run.said("deviennent un seul")) << run.console.str();
+  EXPECT_TRUE(run.said("la premiere est lue")) << run.console.str();
+}
+
+// Cells whose group marks contradict each other over the decimal mark: the table is refused,
+// naming two cells that disagree, never read by one of the rules.
+TEST(Spreadsheet, GroupMarksThatContradictEachOtherAreRefused) {
+  const struct {
+    std::string text;
+    std::vector<std::string> says;
+  } cases[] = {
+      // Beside 1'180 and 1<NBSP>180 the point and the comma would both be decimal marks.
+      {"ID\tA\tB\nr1\t1'180\t5\nr2\t1\xC2\xA0" "180\t6\nr3\t1.180\t7\nr4\t2,350\t8\nr5\t999\t9\n",
+       {"se contredisent (1.180 a la ligne 4, colonne A; 2,350 a la ligne 5, colonne A)",
+        "a cote de 1'180 a la ligne 2, colonne A"}},
+      // One byte a character, 0xA0 groups; the two marks in two columns.
+      {"ID\tA\tB\nr1\t1\xA0" "180\t1.250\nr2\t2\t2,350\nr3\t3\t999\n",
+       {"se contredisent (1.250 a la ligne 2, colonne B; 2,350 a la ligne 3, colonne B)",
+        "a cote de 1<A0>180 a la ligne 2, colonne A"}},
+      // Two columns whose forms give two marks: 1.180 beside 999, 2,350 beside 12.
+      {"ID\tA\tB\nr1\t1.180\t2,350\nr2\t999\t12\n",
+       {"se contredisent (1.180 a la ligne 2, colonne A; 2,350 a la ligne 2, colonne B)"}},
+  };
+  for (const auto& c : cases) {
+    Base run;
+    auto t = read_table(run.rs, run.file("t.txt", c.text), 'E', {"ID", "A", "B"});
+    EXPECT_LT(t.rows.size(), 5u) << c.text << run.console.str();
+    for (const std::string& s : c.says) EXPECT_TRUE(run.said(s)) << s << "\n" << run.console.str();
+    EXPECT_FALSE(run.said("aucune cellule du fichier ne donne la marque decimale")) << run.console.str();
+  }
 }

@@ -119,12 +119,23 @@ TEST(Export, NamesInEachForm) {
       {"x-y z", "x_y_z", "x_y_z", "x-y z"},
       {"_NOM", "_NOM", "NOM", "_NOM"},
       {"A\x8B\x9E\x93\x73\x95\x7B", "A___", "A___", "A\x8B\x9E\x93\x73\x95\x7B"},
+      // Decomposed as macOS writes it: the same ASCII name as the composed one.
+      {"Tempe\xCC\x81ratures", "Temperat", "Temperat", "Tempe\xCC\x81rat"},
+      // Windows-1252 quotes and dashes are no Shift-JIS: the letters are kept.
+      {"\x93" "ab\x94\x96x\x92y", "_ab__x_y", "ab__x_y", "\x93" "ab\x94\x96x\x92y"},
+      {"Возраст", "_______", "V5", "Возраст"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(zvsxpt::form_name(c.given, NameForm::Transport, 5), c.transport) << c.given;
     EXPECT_EQ(zvsxpt::form_name(c.given, NameForm::Portable, 5), c.portable) << c.given;
     EXPECT_EQ(zvsxpt::form_name(c.given, NameForm::Text, 5), c.text) << c.given;
   }
+  // A name left without a Latin letter keeps its own as its label; the others have none.
+  EXPECT_EQ(zvsxpt::name_label("Возраст  "), "Возраст");
+  EXPECT_EQ(zvsxpt::name_label("Quantité"), "");
+  EXPECT_EQ(zvsxpt::name_label("1990"), "");
+  EXPECT_EQ(zvsxpt::name_label("ВозрастВозрастВозрастВозраст"),
+            "ВозрастВозрастВозрас");  // 40 bytes at most, whole characters
   // Made unique, a name keeps whole characters before its number.
   const std::vector<std::string> names = {"Températ", "Températ"};
   EXPECT_EQ(zvsxpt::unique_names(names)[1], "Tempéra1");
@@ -662,4 +673,41 @@ TEST(Export, AccentedNamesReadBackByOtherSystems) {
   EXPECT_EQ(seen["pandas_merge_on_ID"], "2");
   EXPECT_NE(seen["readstat_out.xpt"].find("\"AL\",1.500000"), std::string::npos);
   EXPECT_NE(seen["readstat_out.por"].find("\"V4\""), std::string::npos);
+}
+
+// Identifiers wider than the transport's four bytes are kept from their start, cut before a
+// character they would split, as the portable file and the tab text keep them; a name with
+// no Latin letter keeps its own name as its label in the transport and portable files.
+TEST(Export, WideIdentifiersAndLabelsOfNamesWithoutLetters) {
+  const std::string table = "Lodz         1.5\n\xC5\x81\xC3\xB3" "d\xC5\xBA      2.5\nAB           3.5\n";
+  const struct {
+    const char* engine;
+    const char* file;
+  } engines[] = {{"XPORT", "out.xpt"}, {"ZVSPSS", "out.por"}, {"ZEVANXCL", "out.txt"}};
+  for (const auto& e : engines) {
+    SCOPED_TRACE(e.engine);
+    ExportRun run(protocol("'file' '" + std::string(e.file) + "'\n'engine' '" + e.engine +
+                           "'\n'ligne' '0A'\n'table' 'tab'\n'infile' 'table.txt'\n'nva' 1\n"
+                           "'nvf' 1\n'format' '(a9,f8.0)'\n'noms' 'ID' 1 4 0 'Возраст' 0 8 2\n"),
+                  table);
+    const std::string lis = run.file("x.lis"), out = run.file(e.file);
+    ASSERT_EQ(run.status, 0) << lis << run.console;
+    if (e.engine[0] == 'X') {
+      const std::size_t obs = out.find("HEADER RECORD*******OBS");
+      ASSERT_NE(obs, std::string::npos);
+      EXPECT_EQ(out.substr(obs + 80, 4), "Lodz");
+      EXPECT_EQ(out.substr(obs + 80 + 12, 4), "\xC5\x81\xC3\xB3");  // Łó, never a cut ź
+      EXPECT_EQ(out.substr(obs + 80 + 24, 4), "AB  ");
+    } else {
+      EXPECT_NE(out.find("Lodz"), std::string::npos) << out;
+      EXPECT_NE(out.find("\xC5\x81\xC3\xB3" "d\xC5\xBA"), std::string::npos) << out;
+    }
+    const bool label = e.engine[1] != 'E';
+    EXPECT_EQ(lis.find("le nom garde en libelle") != std::string::npos, label) << lis;
+    if (e.engine[1] == 'V') {
+      std::string joined = out;  // the file's lines end every 80 bytes
+      std::erase(joined, '\n');
+      EXPECT_NE(joined.find("CE/Возраст"), std::string::npos) << out;  // 14 bytes: E
+    }
+  }
 }

@@ -108,6 +108,8 @@ TEST(Crevar, Refusals) {
       {kAD, "_CHARACTERS", " invalid _CHARACT  S"},
       {kAD, "A-ALPHABETX-D", " invalid _ALPHABETI  X"},
       {kAD, "ABCDEFGHI", " nom de variable de plus de 8 car ABCDEFGH"},
+      // Eight characters are kept whole: ÉÉÉÉÉÉÉÉÉ is nine of them.
+      {kAD, "ÉÉÉÉÉÉÉÉÉ", " nom de variable de plus de 8 car ÉÉÉÉÉÉÉÉ"},
   };
   for (const Case& c : cases) {
     Harness h;

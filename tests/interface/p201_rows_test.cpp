@@ -209,3 +209,30 @@ TEST(P201Rows, DataSetsCutInsideAnObservation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The front end names a tab text's columns in the heading's own code: a one-byte name is not
+// a cut UTF-8 one whatever its last byte, and names match without case in Cyrillic and Greek.
+TEST(P201Rows, VarNamesMatchedInTheHeadingsCode) {
+  const struct {
+    const char* what;
+    std::string heading;  // the two columns' names
+    std::string var;      // the VAR statement's names, in the same code
+  } cases[] = {
+      {"Windows-1252 Quantité", "Quantit\xE9\tCo\xFBt", "QUANTIT\xC9 CO\xDBT"},
+      {"Windows-1251 Судья, місто", "\xD1\xF3\xE4\xFC\xFF\t\xEC\xB3\xF1\xF2\xEE",
+       "\xD1\xD3\xC4\xDC\xDF \xCC\xB2\xD1\xD2\xCE"},
+      {"Windows-1253 Πόλη, ώρα", "\xD0\xFC\xEB\xE7\t\xFE\xF1\xE1", "\xD0\xBC\xCB\xC7 \xBF\xD1\xC1"},
+      {"UTF-8 Судья, Πόλη: eight bytes", "Судья\tΠόλη", "СУДЬ ΠΌΛΗ"},
+      {"UTF-8 Quantité: eight characters in nine bytes", "Quantité\tCoût", "QUANTITÉ COÛT"},
+  };
+  for (const auto& c : cases) {
+    std::string data = "ID\t" + c.heading + "\nr1\t3\t4\nr2\t5\t1\nr3\t2\t6\n";
+    StepRun run("t.txt", data, step("ANCORR DATA=E.T", "PARAM NF=1;\nVAR " + c.var + ";\nIDEN ID;\n"));
+    EXPECT_EQ(run.status, 0) << c.what << "\n" << run.r.console();
+    EXPECT_FALSE(run.said("non trouvee")) << c.what;
+  }
+}
+
+}  // namespace

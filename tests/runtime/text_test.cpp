@@ -62,3 +62,51 @@ TEST(Text, CodesOfTexts) {
                {"Șerban", "Serban"}};
   for (const auto& c : cases) EXPECT_EQ(rt::ascii_transliteration(c.text), c.ascii) << c.text;
 }
+
+// Names read from a file whose code is known: a one-byte name is cut and matched by its
+// bytes whatever its last one looks like, and names match without case in the scripts of
+// the code pages read.
+TEST(Text, NamesMatchInTheirFilesCode) {
+  using rt::TextCode;
+  const struct {
+    const char* heading;  // the name as the file holds it
+    const char* card;     // the four bytes of the card
+    TextCode code;        // the file's code
+    bool same;
+  } cases[] = {
+      {"ANN\xE9" "E", "ANN\xC9", TextCode::OneByte, true},        // Année, 1252: É opens UTF-8
+      {"ST\xED\x9ENOST", "ST\xCD\x8E", TextCode::OneByte, true},  // Stížnosti, 1250
+      {"PIE\xF0", "PIE\xD0", TextCode::OneByte, true},             // Pieš, 1257
+      {"IEN\xE2", "IEN\xC2", TextCode::OneByte, true},             // Ienā, 1257
+      {"\xD1\xF3\xE4\xFC\xFF", "\xD1\xD3\xC4\xDC", TextCode::OneByte, true},  // Судья, 1251
+      {"\xFF\xEC\xE0", "\xDF\xCC\xC0 ", TextCode::OneByte, true},  // яма, 1251: я Я
+      {"\xEC\xB3\xF1\xF2", "\xCC\xB2\xD1\xD2", TextCode::OneByte, true},  // міст, 1251: і І
+      {"\xD0\xFC\xEB\xE7", "\xD0\xBC\xCB\xC7", TextCode::OneByte, true},  // Πόλη, 1253
+      {"\xFE\xF1\xE1", "\xBF\xD1\xC1 ", TextCode::OneByte, true},  // ώρα, 1253: ώ Ώ
+      {"\xDE\xFDRNAK", "\xDEIRN", TextCode::OneByte, true},        // Şırnak, 1254: ı I
+      {"Судья", "СУ", TextCode::Utf8, true},                       // four bytes: two letters
+      {"міст", "МІ", TextCode::Utf8, true},
+      {"Πόλη", "ΠΌ", TextCode::Utf8, true},
+      {"ήλιος", "ΉΛ", TextCode::Utf8, true},
+      {"Łódź", "ŁÓ", TextCode::Utf8, true},
+      {"Año", "AÑO", TextCode::Utf8, true},
+      {"ABCD", "ABCE", TextCode::OneByte, false},
+      {"\xE9t\xE9", "\xC8T\xC8 ", TextCode::OneByte, false},     // été is not ÈTÈ
+      {"Судья", "СЯ", TextCode::Utf8, false},
+  };
+  for (const auto& c : cases) {
+    const std::string four = rt::cut_text(c.heading, 4, c.code);
+    EXPECT_EQ(rt::same_letters(four, c.card, c.code), c.same) << c.heading << " " << c.card;
+  }
+  // A one-byte name of eight bytes keeps them all, a UTF-8 one its whole characters.
+  EXPECT_EQ(rt::cut_length("QUANTIT\xC9 ", 8, TextCode::OneByte), 8u);
+  EXPECT_EQ(rt::cut_length("QUANTITÉ", 8, TextCode::Utf8), 7u);
+}
+
+TEST(Text, WindowsQuotesAreNoShiftJis) {
+  EXPECT_EQ(rt::text_code("\x93" "ab\x94\x96x\x92y"), rt::TextCode::OneByte);
+  EXPECT_EQ(rt::ascii_transliteration("\x93" "ab\x94\x96x\x92y"), "_ab__x_y");
+  EXPECT_EQ(rt::text_code("A\x8B\x9E\x93\x73\x95\x7B"), rt::TextCode::ShiftJis);
+  // A decomposed accent is dropped as the composed letter loses its own.
+  EXPECT_EQ(rt::ascii_transliteration("Tempe\xCC\x81rature"), "Temperature");
+}

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "exchange/export/export_file.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
 
@@ -95,11 +96,22 @@ void ECRCHA(ExportFile& out, std::string_view s) {
 }
 
 int read_row(RunState& rs, const Layout& t, RowShape shape, Row& row, std::string& buffer) {
+  // A text field is read whole, then kept from its start and cut where its slot ends, before a
+  // character that would not fit (an A edit wider than its variable would keep the end).
+  // An A edit without a width takes its variable's: the slot's own then.
+  const std::string& text = t.format.text();
+  bool bare = false;
+  for (std::size_t k = 0; k < text.size() && !bare; ++k)
+    bare = (text[k] == 'A' || text[k] == 'a') &&
+           (k + 1 == text.size() || text[k + 1] < '0' || text[k + 1] > '9');
+  const int wide = bare ? 0 : 256;
   std::vector<rt::InItem> items;
+  std::vector<std::string> fields;
   if (shape == RowShape::Transport || t.partition) {
     const int n = shape == RowShape::Transport ? t.N : t.P;
     items.reserve(static_cast<std::size_t>(n) + 1);
-    items.emplace_back(row.ident, 4);
+    fields.assign(1, std::string());
+    items.emplace_back(fields[0], wide > 0 ? wide : 4);
     if (t.partition) {
       row.classes.assign(static_cast<std::size_t>(n), 0);
       for (int& c : row.classes) items.emplace_back(c);
@@ -108,13 +120,19 @@ int read_row(RunState& rs, const Layout& t, RowShape shape, Row& row, std::strin
       for (double& v : row.values) items.emplace_back(v);
     }
   } else {
-    row.texts.assign(static_cast<std::size_t>(t.T), std::string(8, ' '));
+    fields.assign(static_cast<std::size_t>(t.T), std::string());
     row.values.assign(static_cast<std::size_t>(t.F), 0.0);
     items.reserve(static_cast<std::size_t>(t.T + t.F));
-    for (std::string& s : row.texts) items.emplace_back(s, 8);
+    for (std::string& s : fields) items.emplace_back(s, wide > 0 ? wide : 8);
     for (double& v : row.values) items.emplace_back(v);
   }
   int st = rt::read_unit(rs.units, t.table_unit, t.format, items, buffer);
+  if (shape == RowShape::Transport || t.partition) {
+    row.ident = rt::cut_text(fields[0], 4);
+  } else {
+    row.texts.resize(fields.size());
+    for (std::size_t k = 0; k < fields.size(); ++k) row.texts[k] = rt::cut_text(fields[k], 8);
+  }
   if (st == 0 && t.partition) {
     // The identifier stands as the first text variable, the class numbers as values.
     row.texts.assign(1, row.ident + "    ");

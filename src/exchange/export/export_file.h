@@ -46,6 +46,7 @@ struct Layout {
   int N = 0;                       // values per row of a transport export
   bool partition = false;          // "nvpar": identifier and integer class numbers
   std::vector<std::string> names;  // variables line, as given (blank-padded)
+  std::vector<std::string> labels; // labels of the variables (empty: none)
   std::string member = std::string(8, ' ');
   rt::Format format;
   int table_unit = 11;
@@ -57,6 +58,9 @@ enum class NameForm { Transport, Portable, Text };
 // A name as given, blanks after it dropped and cut to its first eight characters (a character
 // of UTF-8 or Shift-JIS whole): the name a file holds when its form takes it as it is.
 std::string given_name(std::string_view name);
+// The label that keeps a name which its ASCII form leaves without a letter (Возраст), at
+// most 40 bytes of whole characters; empty for any other name.
+std::string name_label(std::string_view name);
 // One name in a form, before names are made unique: for a transport library ASCII letters,
 // digits and _ (accented letters without their accents, _ for any other character, a _
 // before a leading digit, V and the variable's number, from 1, for an empty name); for a

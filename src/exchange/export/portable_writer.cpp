@@ -96,10 +96,45 @@ std::vector<std::string> unique_names(std::vector<std::string> names, std::vecto
   return names;
 }
 
+namespace {
+
+// Whether a UTF-8 text has a combining accent (U+0300 to U+036F) at byte k.
+bool combining_at(std::string_view text, std::size_t k) {
+  if (k + 1 >= text.size()) return false;
+  const unsigned char c = static_cast<unsigned char>(text[k]);
+  const unsigned char d = static_cast<unsigned char>(text[k + 1]);
+  return (c == 0xCC && d >= 0x80) || (c == 0xCD && d <= 0xAF);
+}
+
+// The bytes of the first `count` characters of text, a combining accent counted with the
+// letter before it (Tempe + U+0301 is five characters, as Tempé is).
+std::size_t letters_length(std::string_view text, std::size_t count) {
+  if (rt::text_code(text) != rt::TextCode::Utf8) return rt::characters_length(text, count);
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < count && k < text.size(); ++i) {
+    k += rt::characters_length(text.substr(k), 1);
+    while (combining_at(text, k)) k += 2;
+  }
+  return k;
+}
+
+}  // namespace
+
 std::string given_name(std::string_view name) {
   const std::size_t last = name.find_last_not_of(' ');
   const std::string_view kept = last == std::string_view::npos ? std::string_view() : name.substr(0, last + 1);
-  return std::string(kept.substr(0, rt::characters_length(kept, 8)));
+  return std::string(kept.substr(0, letters_length(kept, 8)));
+}
+
+std::string name_label(std::string_view name) {
+  const std::string given = given_name(name);
+  const std::string ascii = rt::ascii_transliteration(given);
+  // Only a name of letters beyond ASCII that kept none: 1990 or _ are as the user wrote them.
+  const bool beyond = std::any_of(given.begin(), given.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (!beyond || std::any_of(ascii.begin(), ascii.end(), is_letter)) return std::string();
+  const std::size_t last = name.find_last_not_of(' ');
+  return rt::cut_text(name.substr(0, last + 1), std::min<std::size_t>(last + 1, 40));
 }
 
 std::string form_name(std::string_view name, NameForm form, int variable) {
@@ -192,6 +227,12 @@ int write_portable(ExportFile& out, const Layout& t) {
     const std::array<int, 6> formats =
         text ? std::array<int, 6>{1, w, 0, 1, w, 0} : std::array<int, 6>{5, 8, 4, 5, 8, 2};
     for (int v : formats) ECRNUM(out, v);
+    // A name that kept no letter of its own is its variable's label.
+    const std::size_t v = static_cast<std::size_t>(i);
+    if (v < t.labels.size() && !t.labels[v].empty()) {
+      ECROCT(out, "C");
+      ECRCHA(out, t.labels[v]);
+    }
   }
   rt::write_free(rs.units, rs.unites.IIMPR, {"lecture des individus"});
   ECROCT(out, "F");

@@ -80,7 +80,11 @@ int write_transport(ExportFile& out, const Layout& t) {
     std::string name = k <= static_cast<int>(t.names.size()) ? t.names[k - 1] : "";
     name.resize(8, ' ');
     std::memcpy(d + 8, name.data(), 8);
-    std::memset(d + 16, ' ', 40);  // label
+    std::memset(d + 16, ' ', 40);  // label: a name that kept no letter of its own
+    if (k <= static_cast<int>(t.labels.size())) {
+      const std::string& label = t.labels[static_cast<std::size_t>(k - 1)];
+      std::memcpy(d + 16, label.data(), std::min<std::size_t>(label.size(), 40));
+    }
     std::memset(d + 56, ' ', 8);   // format name
     std::memset(d + 72, ' ', 8);   // informat name
     put_big_endian(d + 84, 4, text ? 0 : 4 + 8 * (k - 2));

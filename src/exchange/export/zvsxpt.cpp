@@ -321,9 +321,13 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
     int notes = 0, changes = 0;
     for (std::size_t k = 0; k < written.size(); ++k) {
       const std::string given = zvsxpt::given_name(t.names[k]);
+      const std::string label =
+          form == zvsxpt::NameForm::Text ? std::string() : zvsxpt::name_label(t.names[k]);
+      t.labels.push_back(label);
       if (formed[k] != given && ++changes <= kNotes)
         in.listing({"nom " + given + " de la variable " + std::to_string(k + 1) +
-                    ": ecrite sous le nom " + written[k] + " (" + rule + ")"});
+                    ": ecrite sous le nom " + written[k] + " (" + rule + ")" +
+                    (label.empty() ? "" : ", le nom garde en libelle")});
       if (clashes[k] < 0 || ++notes > kNotes) continue;
       in.listing({"nom " + formed[k] + " de la variable " + std::to_string(k + 1) +
                   " deja pris par la variable " + std::to_string(clashes[k] + 1) +

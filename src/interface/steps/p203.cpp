@@ -217,7 +217,7 @@ void P205(RunState& rs, ProcedureCall& call, int /*variant*/) {
     ERRPRC(rs, 15, level);
   }
   if (NCL == 0) c.refuse(" NOTE: LE PARAMETRE NCL N'EST PAS DEFINI");
-  if (NFORT == 0) c.refuse(" NOTE: LE PARAMETRE NFORT N'EST PAS DEFINI");
+  if (NFORT == 0) c.refuse(" NOTE: LE PARAMETRE NMAX N'EST PAS DEFINI");
   int LECNO = -1;
   const int IOUT = 0;
   const int STAF = c.output(5, 1);
