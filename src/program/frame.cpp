@@ -641,6 +641,21 @@ void passed_over_line(const Frame& f, int record, std::string_view id, std::stri
   f.line(l);
 }
 
+bool negative_weight(const Frame& f, int record, std::string_view id, double weight,
+                     std::string_view file) {
+  if (!(weight < 0.0)) return false;
+  f.line("");
+  std::string l = " LIGNE";
+  put_i(l, record, 6);
+  l += " (";
+  l += id;
+  l += ") DU FICHIER DES ";
+  l += file;
+  l += " : POIDS NEGATIF (" + rt::value_text(rt::OutItem(weight)) + ") - STOP";
+  f.line(l);
+  return true;
+}
+
 void dropped_row_line(const Frame& f, int row, std::string_view name) {
   dropped_line(f, " LIGNE", row, name);
 }

@@ -125,8 +125,8 @@ TEST(Cahvor, ZeroWeightRecordIsListedAndDropped) {
   // Two nodes, then the rows of the three elements: 1, 2 and 4.
   const auto t = run.lines("t.cah");
   ASSERT_EQ(t.size(), 5u);
-  EXPECT_EQ(t[2], "    0    1    1    0 0.00000000E+00");
-  EXPECT_EQ(t[4], "    0    3    4    0 0.00000000E+00");
+  EXPECT_EQ(t[2], "    0    1    1    0 0.00000000E+00 ID01");
+  EXPECT_EQ(t[4], "    0    3    4    0 0.00000000E+00 ID04");
 }
 
 // A chain of steps whose classification leaves out the third of six rows: every later
@@ -273,7 +273,7 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
     EXPECT_TRUE(run.contains("k6.lis", " LA HIERARCHIE (UNITE 11 ) PORTE SUR     5 ELEMENTS, ET NON NI=     6 - STOP"))
         << run.read("k6.lis");
     // A table that does not hold the row the tree left out (deleted, a supplementary row
-    // after the others): the row passed over is a classed one, refused by its name.
+    // after the others): the row taken for the third element is not the tree's R004.
     run.write("d5.dat", rows12 + rows456 + "SUP1   3   3   3   3\n");
     for (const char* program : {"CLACAH", "IMPCAH"}) {
       ASSERT_EQ(run.run(std::string("$RUN ") + program +
@@ -284,7 +284,7 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
                 1)
           << c.name << program;
       EXPECT_TRUE(run.contains(
-          "k5.lis", " LA LIGNE     3 (R004) DU FICHIER DES IDENTIFICATEURS (UNITE 12 ), QUE LA HIERARCHIE"))
+          "k5.lis", " LIGNE         4 DU FICHIER DES IDENTIFICATEURS : ELEMENT R005, ET R004 DANS LA HIERARCHIE"))
           << c.name << program << run.read("k5.lis");
     }
     // A table that ends early counts the records read and the elements they gave.
@@ -318,6 +318,12 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
          " L'ENREGISTREMENT     5 NE DONNE PAS LA LIGNE DE L'ELEMENT SUIVANT - STOP"},
         {joined(0, 2) + tree[5] + "\n" + joined(2, 9),
          " L'ENREGISTREMENT     3 EST CELUI D'UN ELEMENT, PARMI LES NOEUDS - STOP"},
+        // After the last element's record, as after the root: nothing but blank lines.
+        {joined(0, 9) + "\n \n", ""},
+        {joined(0, 9) + "garbage\n",
+         " L'ENREGISTREMENT    10 NE DONNE PAS LA LIGNE DE L'ELEMENT SUIVANT - STOP"},
+        {joined(0, 9) + tree[8] + "\n",
+         " L'ENREGISTREMENT    10 NE DONNE PAS LA LIGNE DE L'ELEMENT SUIVANT - STOP"},
     };
     for (const Damage& d : damages) {
       run.write("bad.cah", d.file);
