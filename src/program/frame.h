@@ -283,6 +283,9 @@ void dropped_row_line(const Frame& f, int row, std::string_view name);
 // hold it (an element its classification left out): " LIGNE", the record's number in its
 // file in 6 columns, its identifier, the file's kind ("FACTEURS", "DONNEES").
 void passed_over_line(const Frame& f, int record, std::string_view id, std::string_view file);
+// The head of a line that names a record: " LIGNE", the record (from 1) in 6 columns,
+// " (id) DU FICHIER DES " and the file's kind.
+std::string record_words(int record, std::string_view id, std::string_view file);
 // Whether a record's weight is negative, which no analysis gives: the refusal names the
 // record (from 1), its identifier, the file's kind and the value, after an empty line:
 // " LIGNE", the record in 6 columns, " (id) DU FICHIER DES ", file, " : POIDS NEGATIF (",

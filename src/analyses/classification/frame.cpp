@@ -583,14 +583,8 @@ ElementPairing::Verdict ElementPairing::take(const Frame& f, int e, int record,
       if (!weight || *weight == 0.0) return PassedOver;
       // A row of weight that the tree says it left out: the table is not the one classified.
       f.line("");
-      std::string l = " LIGNE";
-      put_i(l, record, 6);
-      l += " (";
-      l += id;
-      l += ") DU FICHIER DES ";
-      l += file;
-      l += " : POIDS " + rt::value_text(rt::OutItem(*weight)) + ",";
-      f.line(l);
+      f.line(program::record_words(record, id, file) + " : POIDS " +
+             rt::value_text(rt::OutItem(*weight)) + ",");
       f.line(" MAIS LA HIERARCHIE A LAISSE CETTE LIGNE DE COTE : LE TABLEAU N'EST PAS CELUI");
       f.line(" QUI A ETE CLASSE (IL DOIT GARDER A LEUR PLACE LES LIGNES LAISSEES DE COTE) - STOP");
       return Refused;
@@ -609,14 +603,9 @@ ElementPairing::Verdict ElementPairing::take(const Frame& f, int e, int record,
   f.line("");
   std::string l = " LIGNE";
   put_i(l, record, 10);
-  l += " DU FICHIER DES ";
-  l += file;
-  l += " : ELEMENT ";
-  l += id.substr(0, 4);
-  l += ", ET ";
-  l += mine.substr(0, 4);
-  l += tree_ ? " DANS LA HIERARCHIE" : " DANS LES PARTITIONS";
-  f.line(l);
+  l += " DU FICHIER DES " + std::string(file) + " : ELEMENT " + std::string(id.substr(0, 4)) +
+       ", ET " + std::string(mine.substr(0, 4));
+  f.line(l + (tree_ ? " DANS LA HIERARCHIE" : " DANS LES PARTITIONS"));
   f.line(" LES DEUX FICHIERS NE PORTENT PAS LES MEMES ELEMENTS DANS LE MEME ORDRE - STOP");
   return Refused;
 }
