@@ -623,15 +623,27 @@ void dropped_list(const Frame& f, std::string_view heading_text, std::string_vie
   for (int k : dropped) dropped_line(f, word, k, name(k));
 }
 
-void passed_over_line(const Frame& f, int record, std::string_view id, std::string_view file) {
+std::string record_words(int record, std::string_view id, std::string_view file) {
   std::string l = " LIGNE";
   put_i(l, record, 6);
   l += " (";
   l += id;
   l += ") DU FICHIER DES ";
   l += file;
-  l += " : POIDS NUL, HORS DE LA PARTITION";
-  f.line(l);
+  return l;
+}
+
+void passed_over_line(const Frame& f, int record, std::string_view id, std::string_view file) {
+  f.line(record_words(record, id, file) + " : POIDS NUL, HORS DE LA PARTITION");
+}
+
+bool negative_weight(const Frame& f, int record, std::string_view id, double weight,
+                     std::string_view file) {
+  if (!(weight < 0.0)) return false;
+  f.line("");
+  f.line(record_words(record, id, file) + " : POIDS NEGATIF (" +
+         rt::value_text(rt::OutItem(weight)) + ") - STOP");
+  return true;
 }
 
 void dropped_row_line(const Frame& f, int row, std::string_view name) {

@@ -319,6 +319,15 @@ void dropped_row_line(const Frame& f, int row, std::string_view name);
 // hold it (an element its classification left out): " LIGNE", the record's number in its
 // file in 6 columns, its identifier, the file's kind ("FACTEURS", "DONNEES").
 void passed_over_line(const Frame& f, int record, std::string_view id, std::string_view file);
+// The head of a line that names a record: " LIGNE", the record (from 1) in 6 columns,
+// " (id) DU FICHIER DES " and the file's kind.
+std::string record_words(int record, std::string_view id, std::string_view file);
+// Whether a record's weight is negative, which no analysis gives: the refusal names the
+// record (from 1), its identifier, the file's kind and the value, after an empty line:
+// " LIGNE", the record in 6 columns, " (id) DU FICHIER DES ", file, " : POIDS NEGATIF (",
+// the value, ") - STOP". A weight of 0 is an element left out, not refused here.
+bool negative_weight(const Frame& f, int record, std::string_view id, double weight,
+                     std::string_view file);
 // F21 and F22 with each option tested on its own (IMPFI 1 with IMPFJ -1 prints the rows;
 // a sum of two options could be 0, or overflow): print_tables when IMPFI or IMPFJ is not
 // 0, the plots when NGR is not 0, the FACT files when STFI or STFJ is not 0.

@@ -18,6 +18,7 @@ void Hierarchy::reset(int ni) {
   P.assign(n, 0);
   LEVEL.assign(n, 0.0);
   rows.clear();
+  ids.clear();
   for (int i = 1; i <= ni; ++i) P[static_cast<size_t>(i)] = 1;
 }
 
@@ -45,9 +46,14 @@ int write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit) {
     const std::array<int, 4> node = {J, t.P[j], t.A[j], t.B[j]};
     ECRCAH(rs, node, t.LEVEL[j], unit, fmt);
   }
+  // An element's record carries its identifier after the fields of the format, where a
+  // reader of the format alone (a tree read before identifiers were carried) never looks.
+  const std::string element_fmt = fmt.substr(0, fmt.rfind(')')) + ",1X,A4)";
   for (size_t e = 0; e < t.rows.size(); ++e) {
     const std::array<int, 4> element = {0, static_cast<int>(e + 1), t.rows[e], 0};
-    ECRCAH(rs, element, 0.0, unit, fmt);
+    std::string id = e < t.ids.size() ? t.ids[e] : std::string();
+    id.resize(4, ' ');
+    ECRCAH(rs, element, 0.0, unit, element_fmt, id);
   }
   int ier = 0;
   DEFUNI(rs, "ECRI", "FERM", unit, 1, ier);
@@ -81,20 +87,28 @@ bool field5(const std::string& rec, size_t from, int& value) {
 
 bool blank(const std::string& rec) { return rec.find_first_not_of(" \t") == std::string::npos; }
 
-// The records of the elements' rows after the root, when there are. A file of its own holds
-// nothing else after the root: blank lines are passed over and any other line is damage,
-// refused as damage inside the block is. On the card input other cards or rows follow the
-// tree: there, only a record of an element right after the root opens the block, and any
-// other line is given back.
+// The identifier an element's record carries in columns 37-40: blank in a record written
+// before identifiers were carried.
+std::string carried_id(const std::string& rec) {
+  std::string id = rec.size() > 36 ? rec.substr(36, 4) : std::string();
+  id.resize(4, ' ');
+  return id;
+}
+
+// The records of the elements' rows after the root, when there are, blank lines before them
+// passed over. A file of its own holds nothing else after the root: blank lines are passed
+// over, and any other line, before the records, among them or after the last one, is damage.
+// On the card input other cards or rows follow the tree: there, only a record of an element
+// opens the block, and otherwise every line after the root is given back.
 void read_element_rows(RunState& rs, int unit, Hierarchy& t, HierarchyRead& r) {
   rt::UnitTable::Place at;
   if (!rs.units.place(unit, at)) return;
   const bool own_file = unit != rs.unites.IENTR;
   std::string rec;
-  // The next line, blank lines passed over in a file of its own; false at the end.
+  // The next line that is not blank; false at the end.
   auto next = [&] {
     while (rs.units.read_line(unit, rec) == 0)
-      if (!own_file || !blank(rec)) return true;
+      if (!blank(rec)) return true;
     return false;
   };
   int J = -1, e = 0, row = 0;
@@ -102,7 +116,7 @@ void read_element_rows(RunState& rs, int unit, Hierarchy& t, HierarchyRead& r) {
     rs.units.read_again(unit, at);
     return;
   }
-  if (!field5(rec, 0, J) || J != 0 || blank(rec)) {
+  if (!field5(rec, 0, J) || J != 0) {
     if (own_file) {
       r.status = HierarchyRead::BadElement;
       r.bad_record = t.NI;
@@ -119,9 +133,18 @@ void read_element_rows(RunState& rs, int unit, Hierarchy& t, HierarchyRead& r) {
       r.status = HierarchyRead::BadElement;
       r.bad_record = t.NI - 1 + k;
       t.rows.clear();
+      t.ids.clear();
       return;
     }
     t.rows.push_back(row);
+    t.ids.push_back(carried_id(rec));
+  }
+  if (own_file && next()) {
+    // A line after the last element's record: the file is not the tree written.
+    r.status = HierarchyRead::BadElement;
+    r.bad_record = 2 * t.NI;
+    t.rows.clear();
+    t.ids.clear();
   }
 }
 

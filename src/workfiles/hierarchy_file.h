@@ -17,6 +17,9 @@ struct Hierarchy {
   // rows[e-1]: the row of the table read (from 1) that element e is, when the program that
   // built the tree left rows out; empty when element e is row e.
   std::vector<int> rows;
+  // ids[e-1]: element e's identifier, carried beside its row (4 characters; blank when the
+  // table had none, or in a file written before identifiers were carried).
+  std::vector<std::string> ids;
 
   int N2() const { return 2 * NI - 1; }
   // Sizes the arrays for ni elements, every entry cleared, the elements set.
@@ -28,8 +31,9 @@ struct Hierarchy {
 
 // Writes the nodes NI+1 ... N2 as PCAH records on unit, then closes it (kept on disk). When
 // rows were left out (t.rows), one record per element follows the root, in the same format:
-// node number 0, the element, the row of the table read that it is, 0, and a level of 0;
-// readers of the nodes alone stop at the root and never see them.
+// node number 0, the element, the row of the table read that it is, 0, and a level of 0,
+// then a blank and the element's identifier (t.ids) in columns 37-40, beyond what a reader
+// of the format reads; readers of the nodes alone stop at the root and never see them.
 // Returns the close's error word (0, or -1 when the file could not be closed).
 int write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit);
 
@@ -49,10 +53,11 @@ struct HierarchyRead {
 // not 2NI-1; BadNode: a record names a part that is not below its node or that another node
 // already holds (such a file is not a tree, and walking it could loop or overrun). Sizes are
 // recomputed from the parts, so that they always agree with the tree drawn. The records of the
-// elements' rows that may follow the root are read into t.rows (BadElement: one of them is
-// not the next element's, or its row is not after the one before, or, in a file of its own,
-// a line after the root that is neither blank nor such a record); on a unit that cannot be
-// read again nothing is looked for after the root.
+// elements' rows that may follow the root, blank lines before them passed over, are read into
+// t.rows and t.ids (BadElement: one of them is not the next element's, or its row is not after
+// the one before, or, in a file of its own, a line after the root or after the last element's
+// record that is neither blank nor such a record); on a unit that cannot be read again nothing
+// is looked for after the root.
 HierarchyRead read_hierarchy_file(RunState& rs, int unit, Hierarchy& t);
 
 }  // namespace workfiles

@@ -1136,6 +1136,25 @@ int read_factor_record(RunState& rs, int unit, const FactorLayout& layout,
 
 }  // namespace
 
+bool factor_records_span_lines(RunState& rs, int unit) {
+  rt::UnitTable::Place at;
+  if (!rs.units.place(unit, at)) return false;
+  std::string r;
+  int st = 0;
+  while ((st = rs.units.read_line(unit, r)) == 0 && blank_record(r)) {
+  }
+  const LineShape head = st == 0 ? shape_of(r) : LineShape{};
+  bool spans = false;
+  if (head.first && head.values == 5) {
+    // A full first line goes on over a line of values, or is followed by the empty line its
+    // writer puts after a record that fills its line exactly.
+    st = rs.units.read_line(unit, r);
+    spans = st == 0 && (blank_record(r) || (shape_of(r).next && shape_of(r).values <= 5));
+  }
+  rs.units.read_again(unit, at);
+  return spans;
+}
+
 // TABFAC: one record of a factor file.
 void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::span<double> f,
             int nf, int unit, std::span<const char> fmt, int& iend, int stored) {
@@ -1368,10 +1387,11 @@ std::string node_numbers_advice(long long most) {
 
 // ECRCAH: one record of a hierarchy file.
 void ECRCAH(RunState& rs, std::span<const int, 4> node, double index, int unit,
-            std::span<const char> fmt) {
-  const rt::OutItem items[] = {node[0], node[1], node[2], node[3], index};
+            std::span<const char> fmt, std::string_view ident) {
+  const rt::OutItem items[] = {node[0], node[1], node[2], node[3], index, ident};
+  const std::span<const rt::OutItem> written(items, ident.empty() ? 5 : 6);
   try {
-    if (write_record(rs, unit, fmt, items) != 0) writer_error(rs, "ECRCAH", unit);
+    if (write_record(rs, unit, fmt, written) != 0) writer_error(rs, "ECRCAH", unit);
   } catch (rt::FieldOverflow& e) {
     // Node numbers run to 2 NI - 1: a field too narrow for them is a matter of NI, not of
     // the data's scale.

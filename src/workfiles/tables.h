@@ -85,6 +85,11 @@ void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n,
 // of more factors than a record holds ends the table (iend 1).
 void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::span<double> f,
             int nf, int unit, std::span<const char> fmt, int& iend, int stored = 0);
+// Whether the text table on unit is a factor file whose records are more than their first
+// line, told from its first record: a first line of an identifier and five values of 15
+// columns, then a line of values alone, or the empty line written after a record that fills
+// its line exactly. The unit is left where it was. False on a unit that cannot be read again.
+bool factor_records_span_lines(RunState& rs, int unit);
 // TABCAH: one PCAH record: node number, its size, its elder and younger nodes; level index.
 void TABCAH(RunState& rs, std::span<int, 4> node, double& index, int unit,
             std::span<const char> fmt, int& iend);
@@ -118,9 +123,10 @@ void ECRFAC_rows(RunState& rs, std::size_t count,
 // take: most is the largest NI.
 std::string node_numbers_advice(long long most);
 
-// ECRCAH: one PCAH record: the four node integers and the level index.
+// ECRCAH: one PCAH record: the four node integers and the level index, then ident when it
+// is given (an element's record, whose format holds an A edit for it).
 void ECRCAH(RunState& rs, std::span<const int, 4> node, double index, int unit,
-            std::span<const char> fmt);
+            std::span<const char> fmt, std::string_view ident = {});
 // ECRDIS: n reals, no identifier (DIST records, coefficient files).
 void ECRDIS(RunState& rs, int n, std::span<const double> x, int unit, std::span<const char> fmt);
 // ECRINT: n integers, no identifier (INTE records).

@@ -91,20 +91,25 @@ int LECARF(Frame& f, Cloud& c, int NREP, int tree_unit, int fact_unit,
   FMTSTD(f.rs, "FACT", fmt);
   double S = 0.0;
   int rows_read = 0;
+  // The records the tree left out are read and passed over: each is paired with an element
+  // by the tree's rows, identifiers and the records' weights.
+  const classification::ElementPairing pairing(c.t);
   for (int i = 1; i <= c.NI; ++i) {
-    int iend = 0;
-    // The records the tree left out are read and passed over.
-    while (iend == 0 && rows_read < classification::element_row(c.t, i - 1)) {
+    auto v = classification::ElementPairing::PassedOver;
+    while (v == classification::ElementPairing::PassedOver) {
+      int iend = 0;
       double iner = 0.0;
       TABFAC(f.rs, c.id[at(i)], iner, c.p[at(i)], std::span<double>(&c.coord(1, i), at(c.NF)),
              c.NF, fact_unit, fmt, iend);
-      if (iend == 0) ++rows_read;
+      if (iend != 0) {
+        short_input(f, rows_read, "FACTEURS", fact_unit, true);
+        return 1;
+      }
+      ++rows_read;
+      c.id[at(i)].resize(4, ' ');
+      v = pairing.take(f, i - 1, rows_read, c.id[at(i)], &c.p[at(i)], "FACTEURS");
     }
-    if (iend != 0) {
-      short_input(f, i - 1, "FACTEURS", fact_unit, true);
-      return 1;
-    }
-    c.id[at(i)].resize(4, ' ');
+    if (v == classification::ElementPairing::Refused) return 1;
     S += c.p[at(i)];
   }
   if (!(S > 0.0) || !std::isfinite(S)) {

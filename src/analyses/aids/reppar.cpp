@@ -8,6 +8,7 @@
 
 #include "analyses/aids/ellipse.h"
 #include "analyses/aids/planes.h"
+#include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
@@ -103,34 +104,33 @@ int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_uni
       s.part[at(k - 1) * at(s.NI) + at(i)] = c;
     }
   }
-  // rows: the partition's elements, whose identifiers are those of s.id. A classification
-  // leaves out the factor records of weight 0 and its partition has no element for them:
-  // such a record that is not the partition's element at its place is passed over.
+  // rows: the partition's elements, whose identifiers are those of s.id, paired with the
+  // factor records by the partition's rule: a record of weight 0 is no element of a
+  // partition, and is passed over.
+  const std::vector<std::string> partition_ids(s.id.begin(), s.id.begin() + s.NI);
+  const classification::ElementPairing pairing{std::span<const std::string>(partition_ids)};
   auto read_facts = [&](int first, int count, int unit, std::string_view what, bool rows) {
     std::string ffmt;
     FMTSTD(f.rs, "FACT", ffmt);
-    std::string wanted;
     int record = 0;
     for (int e = first; e < first + count; ++e) {
-      if (rows) {
-        wanted = s.id[at(e)];
-        wanted.resize(4, ' ');
-      }
-      for (;;) {
+      auto v = classification::ElementPairing::PassedOver;
+      while (v == classification::ElementPairing::PassedOver) {
         int iend = 0;
         double iner = 0.0;
         TABFAC(f.rs, s.id[at(e)], iner, s.p[at(e)],
                std::span<double>(s.F.data() + at(e) * at(s.NF), at(s.NF)), s.NF, unit, ffmt,
                iend);
         if (iend != 0) {
-          short_input(f, e - first, what, unit, false);
+          short_input(f, record, what, unit, false);
           return false;
         }
         ++record;
         s.id[at(e)].resize(4, ' ');
-        if (!rows || s.p[at(e)] > 0.0 || s.id[at(e)] == wanted) break;
-        program::passed_over_line(f, record, s.id[at(e)], "FACTEURS");
+        v = rows ? pairing.take(f, e, record, s.id[at(e)], &s.p[at(e)], "FACTEURS")
+                 : classification::ElementPairing::Element;
       }
+      if (v == classification::ElementPairing::Refused) return false;
     }
     return true;
   };

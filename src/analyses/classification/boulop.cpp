@@ -173,6 +173,8 @@ int LECBOU(Balls& b) {
       TABFAC(f.rs, b.ids[at(read)], iner, b.p[at(read)], factors, b.NFSTOC, b.data_unit, fmt, iend,
              b.stored);
       if (iend != 0) break;
+      if (program::negative_weight(f, records + 1, b.ids[at(read)], b.p[at(read)], "FACTEURS"))
+        return 1;
       if (!(b.p[at(read)] > 0.0)) {
         dropped.add(records, b.ids[at(read)]);
         continue;

@@ -48,7 +48,7 @@ int LECARB(Frame& f, Hierarchy& t, std::vector<std::string>& ids, int tree_unit,
   ids.assign(at(t.NI), std::string(4, ' '));
   if (!read_element_identifiers(f, t, ident_unit, MessageStyle::Clacah, ids, [&](int e, int& iend) {
         TABLA0(f.rs, ids[at(e)], ident_unit, fmt, iend);
-      }))
+      }, true))
     return 1;
   for (auto& id : ids) id.resize(4, ' ');
   return 0;

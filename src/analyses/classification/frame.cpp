@@ -177,6 +177,7 @@ int LECFAC(Frame& f, const CahParams& p, Cloud& c) {
     double iner = 0.0;
     TABFAC(f.rs, c.ids[at(i)], iner, c.W[at(i)], factors, NF, f.data_unit, fmt, iend, p.stored);
     if (iend != 0) break;
+    if (program::negative_weight(f, i + 1, c.ids[at(i)], c.W[at(i)], "FACTEURS")) return 1;
     ++read;
     S += c.W[at(i)];
     if (!(c.W[at(i)] > 0.0)) dropped.push_back(i);
@@ -489,6 +490,7 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
     Hierarchy t;
     t.reset(c.NI);
     for (int r : c.rows) t.rows.push_back(r + 1);
+    if (!t.rows.empty()) t.ids.assign(c.ids.begin(), c.ids.begin() + c.NI);
     double SUMLEV = 0.0;
     const Next built = prog.classify(f, p, c, t, SUMLEV);
     if (built != Next::Go) {
@@ -561,89 +563,93 @@ void short_file(const Frame& f, int read, std::string_view file, int unit, Messa
 }
 
 namespace {
-// A field of a factor record, "E15.8": the real it holds, or nothing.
-bool factor_field(std::string_view line, size_t from, double& v) {
-  if (line.size() < from + 15) return false;
-  std::string field(line.substr(from, 15));
-  if (field.find_first_of("Ee") == std::string::npos) return false;
-  const size_t a = field.find_first_not_of(' ');
-  if (a == std::string::npos) return false;
-  char* end = nullptr;
-  v = std::strtod(field.c_str() + a, &end);
-  return end == field.c_str() + field.size() && std::isfinite(v);
+bool blank_id(std::string_view id) { return id.find_first_not_of(' ') == std::string_view::npos; }
+// Two identifiers, blank-padded to 4 characters, compared.
+bool same_id(std::string_view a, std::string_view b) {
+  std::string x(a.substr(0, 4)), y(b.substr(0, 4));
+  x.resize(4, ' ');
+  y.resize(4, ' ');
+  return x == y;
 }
 }  // namespace
 
-bool may_be_left_out(std::string_view line, std::string_view id) {
-  // A factor record: its weight, the second real after the identifier.
-  double inertia = 0.0, weight = 0.0;
-  if (factor_field(line, 4, inertia) && factor_field(line, 19, weight)) return weight == 0.0;
-  std::string text(line);
-  const std::string_view own = id.substr(0, id.find_last_not_of(' ') + 1);
-  if (!own.empty()) {
-    const size_t at_id = text.find(own);
-    if (at_id != std::string::npos) text.replace(at_id, own.size(), own.size(), ' ');
+ElementPairing::Verdict ElementPairing::take(const Frame& f, int e, int record,
+                                             std::string_view id, const double* weight,
+                                             std::string_view file) const {
+  if (weight && program::negative_weight(f, record, id, *weight, file)) return Refused;
+  std::string_view mine;
+  if (tree_) {
+    if (record < element_row(*tree_, e)) {
+      if (!weight || *weight == 0.0) return PassedOver;
+      // A row of weight that the tree says it left out: the table is not the one classified.
+      f.line("");
+      f.line(program::record_words(record, id, file) + " : POIDS " +
+             rt::value_text(rt::OutItem(*weight)) + ",");
+      f.line(" MAIS LA HIERARCHIE A LAISSE CETTE LIGNE DE COTE : LE TABLEAU N'EST PAS CELUI");
+      f.line(" QUI A ETE CLASSE (IL DOIT GARDER A LEUR PLACE LES LIGNES LAISSEES DE COTE) - STOP");
+      return Refused;
+    }
+    if (at(e) < tree_->ids.size()) mine = tree_->ids[at(e)];
+  } else {
+    if (at(e) < ids_.size()) mine = ids_[at(e)];
+    // Only the element's own identifier makes a record of weight 0 an element (a partition
+    // made elsewhere that holds it); a blank one proves nothing.
+    if (weight && *weight == 0.0 && (blank_id(mine) || blank_id(id) || !same_id(mine, id))) {
+      program::passed_over_line(f, record, id, file);
+      return PassedOver;
+    }
   }
-  int zeros = 0, others = 0;
-  size_t k = 0;
-  while (k < text.size()) {
-    const size_t from = text.find_first_not_of(" \t,;", k);
-    if (from == std::string::npos) break;
-    k = std::min(text.find_first_of(" \t,;", from), text.size());
-    const std::string token = text.substr(from, k - from);
-    char* end = nullptr;
-    const double v = std::strtod(token.c_str(), &end);
-    if (end != token.c_str() + token.size() || !std::isfinite(v)) continue;
-    ++(v == 0.0 ? zeros : others);
-  }
-  return zeros > others || zeros + others == 0;
+  if (blank_id(mine) || blank_id(id) || same_id(mine, id)) return Element;
+  f.line("");
+  std::string l = " LIGNE";
+  put_i(l, record, 10);
+  l += " DU FICHIER DES " + std::string(file) + " : ELEMENT " + std::string(id.substr(0, 4)) +
+       ", ET " + std::string(mine.substr(0, 4));
+  f.line(l + (tree_ ? " DANS LA HIERARCHIE" : " DANS LES PARTITIONS"));
+  f.line(" LES DEUX FICHIERS NE PORTENT PAS LES MEMES ELEMENTS DANS LE MEME ORDRE - STOP");
+  return Refused;
 }
 
 bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageStyle style,
-                              const std::vector<std::string>& ids,
-                              const std::function<void(int, int&)>& read_row) {
-  // A row passed over is looked at as a line of text when the table is one (a spreadsheet's
-  // cells are not) and its unit can be read again.
-  const bool text_rows = reader_state(f.rs).liste.FMTLEC[0].rfind("#*#", 0) != 0;
+                              std::vector<std::string>& ids,
+                              const std::function<void(int, int&)>& read_row,
+                              bool identifiers_only) {
+  const ElementPairing pairing(t);
+  // A factor file whose records are more than a line each is read by its records, with
+  // their weights: line by line, each line would be taken for an element.
+  const std::string& row_format = reader_state(f.rs).liste.FMTLEC[0];
+  const bool text_rows = !row_format.empty() && row_format[0] != '#' && row_format[0] != '*';
+  const bool factor_file = identifiers_only && text_rows && factor_records_span_lines(f.rs, unit);
+  std::string fact_format;
+  if (factor_file) FMTSTD(f.rs, "FACT", fact_format);
   int rows_read = 0;
   for (int e = 0; e < t.NI; ++e) {
-    int iend = 0;
-    while (iend == 0 && rows_read < element_row(t, e)) {
-      const bool passed = rows_read + 1 < element_row(t, e);
-      std::string line;
-      rt::UnitTable::Place place;
-      bool looked = false;
-      if (passed && text_rows && f.rs.units.place(unit, place)) {
-        looked = f.rs.units.read_line(unit, line) == 0;
-        f.rs.units.read_again(unit, place);
+    ElementPairing::Verdict v = ElementPairing::PassedOver;
+    while (v == ElementPairing::PassedOver) {
+      int iend = 0;
+      double weight = 0.0;
+      if (factor_file) {
+        double inertia = 0.0;
+        TABFAC(f.rs, ids[at(e)], inertia, weight, std::span<double>(), 0, unit, fact_format, iend);
+      } else {
+        read_row(e, iend);
       }
-      read_row(e, iend);
-      if (iend != 0) break;
-      ++rows_read;
-      if (looked && !may_be_left_out(line, ids[at(e)])) {
-        f.line("");
-        std::string l = " LA LIGNE";
-        put_i(l, rows_read, 6);
-        l += " (" + ids[at(e)].substr(0, 4) + ") DU FICHIER DES IDENTIFICATEURS (UNITE";
-        put_i(l, unit, 3);
-        l += " ), QUE LA HIERARCHIE";
-        f.line(l);
-        f.line(" LAISSE DE COTE, N'EST PAS UNE LIGNE DE POIDS NUL : LE TABLEAU N'EST PAS CELUI");
-        f.line(" QUI A ETE CLASSE (IL DOIT GARDER A LEUR PLACE LES LIGNES LAISSEES DE COTE) - STOP");
+      if (iend != 0) {
+        short_identifiers(f, rows_read, unit, style);
+        if (!t.rows.empty()) {
+          std::string l = " SOIT";
+          l += rt::whole_int_field(e, 6);
+          l += " ELEMENTS DE LA HIERARCHIE, QUI EN COMPTE";
+          l += rt::whole_int_field(t.NI, 6);
+          f.line(l);
+        }
         return false;
       }
+      ++rows_read;
+      v = pairing.take(f, e, rows_read, ids[at(e)], factor_file ? &weight : nullptr,
+                       "IDENTIFICATEURS");
     }
-    if (iend != 0) {
-      short_identifiers(f, rows_read, unit, style);
-      if (!t.rows.empty()) {
-        std::string l = " SOIT";
-        l += rt::whole_int_field(e, 6);
-        l += " ELEMENTS DE LA HIERARCHIE, QUI EN COMPTE";
-        l += rt::whole_int_field(t.NI, 6);
-        f.line(l);
-      }
-      return false;
-    }
+    if (v == ElementPairing::Refused) return false;
   }
   return true;
 }

@@ -4,6 +4,7 @@
 // listings, the hierarchy file, end), the listings and dendrogram of a hierarchy, and the
 // reading of a stored hierarchy with the identifiers of its elements.
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -202,21 +203,48 @@ bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style,
 inline int element_row(const Hierarchy& t, int e) {
   return t.rows.empty() ? e + 1 : t.rows[static_cast<size_t>(e)];
 }
+// Pairs the elements of a stored tree or partition with the records of a table read in
+// order, from facts alone, never from how a record looks:
+// - a tree's element e is row element_row(t, e) of the table: the rows before it that no
+//   element is are those the tree left out, passed over; such a row that has a weight (a
+//   factor record) must weigh 0, as every row a classification leaves out does;
+// - a record of weight 0 is never an element of a partition this system makes: it is
+//   passed over, and noted (passed_over_line), unless it carries the identifier of the
+//   element sought (a partition made elsewhere that holds it);
+// - the record taken for an element carries the element's identifier where both are known
+//   (the tree's, carried with its rows; the partition's): a blank identifier, on either side,
+//   proves nothing, and is taken as agreeing;
+// - a negative weight is refused (negative_weight).
+class ElementPairing {
+ public:
+  // Of a tree: its rows and the identifiers it carries (none in a file written before they
+  // were carried, or when it left no row out: its elements are then its rows in order).
+  explicit ElementPairing(const Hierarchy& t) : tree_(&t) {}
+  // Of a partition whose element i (from 0) is identified by ids[i] (blank: not known).
+  explicit ElementPairing(std::span<const std::string> ids) : ids_(ids) {}
+  enum Verdict { Element, PassedOver, Refused };
+  // Record `record` (from 1) of the table of kind `file` ("IDENTIFICATEURS", "FACTEURS" ...),
+  // read while element e (from 0) is sought, identified id, of weight *weight when the table
+  // has weights (nullptr otherwise). Refused after the message that names the record and
+  // both identifiers, or its weight (the program ends).
+  Verdict take(const Frame& f, int e, int record, std::string_view id, const double* weight,
+               std::string_view file) const;
+
+ private:
+  const Hierarchy* tree_ = nullptr;
+  std::span<const std::string> ids_;
+};
+
 // Reads the rows of a table of identifiers for the elements of t in order, read_row(e, iend)
-// reading one row for element e (from 0) into ids[e]: the rows the tree left out are read
-// and passed over. A row passed over must look like one a classification leaves out
-// (may_be_left_out): one that does not is a sign of a table other than the one classified
-// (a row left out deleted, say), refused with the row's number and identifier. false after
-// the message of a file that ends early or of such a row.
+// reading one row for element e (from 0) into ids[e], paired with the elements by
+// ElementPairing (the rows the tree left out read and passed over). With identifiers_only, a
+// table that is a factor file whose records are more than one line (factor_records_span_lines)
+// is read record by record, its weights checked with the pairing. false after the message of
+// a file that ends early or of a record refused.
 bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageStyle style,
-                              const std::vector<std::string>& ids,
-                              const std::function<void(int, int&)>& read_row);
-// Whether the line of a row of identifier id may be the row of an element left out: a
-// factor record ("A4,E15.8,E15.8...") of weight 0, or a line most of whose numbers are 0
-// (a row of zero total, which may hold a few columns the classification did not read), or
-// with no number at all (identifiers alone, blanks read as 0). The identifier's own text
-// is not counted.
-bool may_be_left_out(std::string_view line, std::string_view id);
+                              std::vector<std::string>& ids,
+                              const std::function<void(int, int&)>& read_row,
+                              bool identifiers_only);
 // The message of a file of the given kind ("IDENTIFICATEURS", "FACTEURS" ...) that ended
 // after `read` records: " ON A LU", the count, the file's kind and its unit.
 void short_file(const Frame& f, int read, std::string_view file, int unit, MessageStyle style);

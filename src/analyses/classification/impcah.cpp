@@ -65,7 +65,9 @@ int IMPLEC(Frame& f, Stored& s, int tree_unit, int ident_unit) {
     for (int k = 0; k < kept; ++k)
       s.texts[at(e)][at(k)] = chars[at(k)].empty() ? ' ' : chars[at(k)][0];
   };
-  if (!read_element_identifiers(f, s.t, ident_unit, MessageStyle::Impcah, s.ids, read_row)) return 1;
+  if (!read_element_identifiers(f, s.t, ident_unit, MessageStyle::Impcah, s.ids, read_row,
+                                s.NCAR <= 0))
+    return 1;
   for (auto& id : s.ids) id.resize(4, ' ');
   return 0;
 }

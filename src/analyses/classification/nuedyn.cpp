@@ -146,6 +146,8 @@ int read_tables(Run& r) {
     int records = 0;
     for (; records < announced; ++records) {
       if (!get(read, r.data_unit)) break;
+      if (program::negative_weight(f, records + 1, r.ids[at(read)], r.p[at(read)], "FACTEURS"))
+        return 1;
       if (!(r.p[at(read)] > 0.0)) {
         dropped.add(records, r.ids[at(read)]);
         continue;

@@ -39,7 +39,8 @@ bool PCPDON(PartitionRun& r) {
       return false;
     }
     id.resize(4, ' ');
-    if (!same_element(f, r.in, i, id, "DONNEES")) return false;
+    if (pair_record(f, r.in, i, i, id, nullptr, "DONNEES") != ElementPairing::Element)
+      return false;
     r.in.ids[at(i - 1)] = id;
     r.R[at(i - 1)] = p;
     for (int j = 1; j <= r.NJ; ++j) {

@@ -30,21 +30,22 @@ bool PCRDON(PartitionRun& r) {
   int record = 0;
   for (int i = 1; i <= r.NI; ++i) {
     std::string id(4, ' ');
-    // A row of total 0 that the partition does not hold is passed over.
-    double total = 0.0;
-    do {
+    // A row of total 0 is no element of a partition: it is passed over.
+    auto v = ElementPairing::PassedOver;
+    while (v == ElementPairing::PassedOver) {
       int iend = 0;
       TABLAF(f.rs, id, row, r.NJ, r.data_unit, data_row_format(f), iend);
       if (iend != 0) {
-        short_data_message(f, i - 1, r.data_unit);
+        short_data_message(f, record, r.data_unit);
         return false;
       }
       ++record;
       id.resize(4, ' ');
-      total = 0.0;
-      for (double v : row) total += v;
-    } while (passed_over(f, r.in, i, record, id, total, "DONNEES"));
-    if (!same_element(f, r.in, i, id, "DONNEES")) return false;
+      double total = 0.0;
+      for (double x : row) total += x;
+      v = pair_record(f, r.in, i, record, id, &total, "DONNEES");
+    }
+    if (v == ElementPairing::Refused) return false;
     r.in.ids[at(i - 1)] = id;
     for (int j = 1; j <= r.NJ; ++j) r.x(i, j) = row[at(j - 1)];
   }

@@ -105,21 +105,23 @@ bool read_factors(Cnpafa& a) {
     double iner = 0.0, poid = 0.0;
     int iend = 0;
     std::string& id = a.ids[at(i - 1)];
-    // A record of weight 0 that the partition does not hold is passed over.
-    do {
+    // A record of weight 0 is no element of a partition: it is passed over.
+    auto v = ElementPairing::PassedOver;
+    while (v == ElementPairing::PassedOver) {
       TABFAC(f.rs, id, iner, poid, buffer, a.NFSTOC, a.fact_unit, fmt, iend, a.stored);
       if (iend != 0) {
-        classification::short_file(f, i - 1, "FACTEURS", a.fact_unit,
+        classification::short_file(f, record, "FACTEURS", a.fact_unit,
                                    classification::MessageStyle::Clacah);
         return false;
       }
       ++record;
       id.resize(4, ' ');
-    } while (passed_over(f, a.in, i, record, id, poid, "FACTEURS"));
+      v = pair_record(f, a.in, i, record, id, &poid, "FACTEURS");
+    }
     // The table once a first record holds the NF factors asked: a file of fewer factors
     // costs none.
     if (i == 1) a.F.assign(at(a.NF) * at(a.NI), 0.0);
-    if (!same_element(f, a.in, i, id, "FACTEURS")) return false;
+    if (v == ElementPairing::Refused) return false;
     a.POID[at(i - 1)] = poid;
     for (int k = 1; k <= a.NF; ++k) a.factor(i, k) = buffer[at(k - 1)];
     a.SW += poid;

@@ -31,8 +31,6 @@ constexpr size_t FORMAT_TEXT = 800;
 
 using listing::at;
 
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == s.npos; }
-
 // The selection list: every variable, or those the CHOIX card keeps. false after a card
 // error or the message of a count other than NVAR (whose first line is the routine's own).
 bool select_variables(Frame& f, PartitionInput& in, std::string_view first_line) {
@@ -110,34 +108,10 @@ bool read_partition_rows(Frame& f, int unit, std::span<char> fmt, PartitionInput
   return false;
 }
 
-bool same_element(const Frame& f, const PartitionInput& in, int i, std::string_view id,
-                  std::string_view file) {
-  if (!in.named || at(i) > in.ids.size()) return true;
-  const std::string& mine = in.ids[at(i - 1)];
-  if (blank(mine) || blank(id) || mine == id) return true;
-  f.line("");
-  std::string l = " LIGNE";
-  put_i(l, i, 10);
-  l += " DU FICHIER DES ";
-  l += file;
-  l += " : ELEMENT ";
-  l += id;
-  l += ", ET ";
-  l += mine;
-  l += " DANS LES PARTITIONS";
-  f.line(l);
-  f.line(" LES DEUX FICHIERS NE PORTENT PAS LES MEMES ELEMENTS DANS LE MEME ORDRE - STOP");
-  return false;
-}
-
-bool passed_over(const Frame& f, const PartitionInput& in, int i, int record,
-                 std::string_view id, double weight, std::string_view file) {
-  if (weight > 0.0 || !in.named || at(i) > in.ids.size()) return false;
-  // Blank identifiers tell nothing: the record is taken as the element, as same_element does.
-  const std::string& mine = in.ids[at(i - 1)];
-  if (blank(mine) || blank(id) || mine == id) return false;
-  program::passed_over_line(f, record, id, file);
-  return true;
+classification::ElementPairing::Verdict pair_record(const Frame& f, const PartitionInput& in,
+                                                    int i, int record, std::string_view id,
+                                                    const double* weight, std::string_view file) {
+  return classification::ElementPairing(in.ids).take(f, i - 1, record, id, weight, file);
 }
 
 bool PARTAB(Frame& f, PartitionInput& in) {

@@ -18,12 +18,14 @@
 #include <string_view>
 #include <vector>
 
+#include "analyses/classification/frame.h"
 #include "program/frame.h"
 #include "workfiles/hierarchy_file.h"
 
 namespace contributions {
 
 using workfiles::Hierarchy;
+using classification::ElementPairing;
 
 // The data table's row format: the first run-time format, of which the card reader builds and
 // the table reader reads this many characters (the partition rows' format is a text as long).
@@ -68,18 +70,15 @@ struct BadClassLines {
 bool read_partition_rows(program::Frame& f, int unit, std::span<char> fmt, PartitionInput& in,
                          const BadClassLines& lines = {});
 
-// Whether row i of the table read after the partitions (file: "DONNEES", "FACTEURS"),
-// identified id, is the element of row i of the partition file: the rows are paired by
-// position. A blank identifier on either side is taken as agreeing. false after the message
-// naming the row and both identifiers (the program ends).
-bool same_element(const program::Frame& f, const PartitionInput& in, int i, std::string_view id,
-                  std::string_view file);
-
-// Whether the record just read for element i (record `record` of its file, identified id,
-// of weight `weight`) is one to pass over: a record of weight 0 that is not the partition's
-// element i, an element the classification left out. The note is printed when it is.
-bool passed_over(const program::Frame& f, const PartitionInput& in, int i, int record,
-                 std::string_view id, double weight, std::string_view file);
+// Record `record` (from 1) of the table read after the partitions (file: "DONNEES",
+// "FACTEURS"), identified id, of weight *weight when the table has weights, read while the
+// partition's element i (from 1) is sought: an element, a record of weight 0 passed over
+// (never an element of a partition), or refused after the message (the program ends); see
+// classification::ElementPairing.
+classification::ElementPairing::Verdict pair_record(const program::Frame& f,
+                                                    const PartitionInput& in, int i, int record,
+                                                    std::string_view id, const double* weight,
+                                                    std::string_view file);
 
 // Reads the NI-1 records of a stored hierarchy (sized here for NI elements); false after the
 // message of a short file, a wrong last node or a record that is not a node of a tree.

@@ -125,8 +125,8 @@ TEST(Cahvor, ZeroWeightRecordIsListedAndDropped) {
   // Two nodes, then the rows of the three elements: 1, 2 and 4.
   const auto t = run.lines("t.cah");
   ASSERT_EQ(t.size(), 5u);
-  EXPECT_EQ(t[2], "    0    1    1    0 0.00000000E+00");
-  EXPECT_EQ(t[4], "    0    3    4    0 0.00000000E+00");
+  EXPECT_EQ(t[2], "    0    1    1    0 0.00000000E+00 ID01");
+  EXPECT_EQ(t[4], "    0    3    4    0 0.00000000E+00 ID04");
 }
 
 // A chain of steps whose classification leaves out the third of six rows: every later
@@ -273,7 +273,7 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
     EXPECT_TRUE(run.contains("k6.lis", " LA HIERARCHIE (UNITE 11 ) PORTE SUR     5 ELEMENTS, ET NON NI=     6 - STOP"))
         << run.read("k6.lis");
     // A table that does not hold the row the tree left out (deleted, a supplementary row
-    // after the others): the row passed over is a classed one, refused by its name.
+    // after the others): the row taken for the third element is not the tree's R004.
     run.write("d5.dat", rows12 + rows456 + "SUP1   3   3   3   3\n");
     for (const char* program : {"CLACAH", "IMPCAH"}) {
       ASSERT_EQ(run.run(std::string("$RUN ") + program +
@@ -284,7 +284,7 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
                 1)
           << c.name << program;
       EXPECT_TRUE(run.contains(
-          "k5.lis", " LA LIGNE     3 (R004) DU FICHIER DES IDENTIFICATEURS (UNITE 12 ), QUE LA HIERARCHIE"))
+          "k5.lis", " LIGNE         4 DU FICHIER DES IDENTIFICATEURS : ELEMENT R005, ET R004 DANS LA HIERARCHIE"))
           << c.name << program << run.read("k5.lis");
     }
     // A table that ends early counts the records read and the elements they gave.
@@ -318,6 +318,12 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
          " L'ENREGISTREMENT     5 NE DONNE PAS LA LIGNE DE L'ELEMENT SUIVANT - STOP"},
         {joined(0, 2) + tree[5] + "\n" + joined(2, 9),
          " L'ENREGISTREMENT     3 EST CELUI D'UN ELEMENT, PARMI LES NOEUDS - STOP"},
+        // After the last element's record, as after the root: nothing but blank lines.
+        {joined(0, 9) + "\n \n", ""},
+        {joined(0, 9) + "garbage\n",
+         " L'ENREGISTREMENT    10 NE DONNE PAS LA LIGNE DE L'ELEMENT SUIVANT - STOP"},
+        {joined(0, 9) + tree[8] + "\n",
+         " L'ENREGISTREMENT    10 NE DONNE PAS LA LIGNE DE L'ELEMENT SUIVANT - STOP"},
     };
     for (const Damage& d : damages) {
       run.write("bad.cah", d.file);
@@ -655,6 +661,195 @@ TEST(Cahvor, TableReadersDropEmptyAndConstantColumnsAndKeepTheCardWeights) {
   const auto m = run.lines("m.lis");
   EXPECT_TRUE(has_line(m, " COLONNE   2   V2     DE VARIANCE NULLE"));
   EXPECT_TRUE(has_line(m, " SOMME DES INDICES DE NIVEAU   0.16000E+01"));
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of a tree that left one out, and of the partitions made from factor records of
+// weight 0, are paired with a table's rows by facts: the identifiers the tree carried with
+// its rows, the weights, the count of records read; never by how a row looks.
+TEST(Pairing, ElementsTakeTheirOwnRowsOrTheTableIsRefused) {
+  // Counts in columns A-D; R003 is empty there (left out by the tree) but holds a count in
+  // the column E that the tree did not read.
+  const std::string row = "R001  10   1   0   0   2\nR002   9   2   0   0   1\n";
+  const std::string row3 = "R003   0   0   0   0   7\n";
+  const std::string rows456 =
+      "R004   0   0  10   1   0\nR005   0   1   9   2   3\nR006   1   0  11   1   0\n";
+  const std::string sups = "SUPA   5   5   5   5   0\nSUPB   0   0   9   9   0\n";
+  auto tabs = [](const std::vector<std::string>& ids) {
+    std::string t = "id\tA\n";
+    for (const auto& id : ids) t += id + "\t1\n";
+    return t;
+  };
+  // Factor records of four factors: two lines each.
+  auto facts = [](bool with3, bool sup, const std::string& blank = "") {
+    auto id = [&](const char* s) { return blank.empty() ? std::string(s) : blank; };
+    std::string t = fact_record(id("R001"), 1, {1.0, 0.1, 0.2, 0.3}) +
+                    fact_record(id("R002"), 1, {0.9, 0.0, 0.1, 0.2});
+    if (with3) t += fact_record(id("R003"), 0, {0.0, 0.0, 0.0, 0.0});
+    t += fact_record(id("R004"), 1, {-1.0, 0.1, 0.0, 0.1}) +
+         fact_record(id("R005"), 1, {-0.9, 0.2, 0.1, 0.0}) +
+         fact_record(id("R006"), 1, {-1.1, 0.0, 0.2, 0.1});
+    if (sup) t += fact_record("SUPA", 2, {0.5, 0.5, 0.0, 0.0}) + fact_record("SUPB", 3, {-0.5, 0.1, 0.0, 0.0});
+    return t;
+  };
+  const std::string counts_tree =
+      "$RUN CAHVOR\n$PRT=c.lis\n$F11=d.dat\n$F21=t.cah\n$PAR=.\nTITRE c;\n"
+      "PARAM NI=6 NJ=4 IOPT=2 STCAH=1;\nOPTIONS;\nLISTE IDEN(1,4) A(5,4) B(9,4) C(13,4) D(17,4);\n";
+  const std::string factors_tree =
+      "$RUN CAHVOR\n$PRT=c.lis\n$F11=d.fac\n$F21=t.cah\n$PAR=.\nTITRE f;\n"
+      "PARAM NI=6 NJ=2 NFSTOC=4 IOPT=1 STCAH=1;\nOPTIONS;\n";
+  const std::string clacah =
+      "$RUN CLACAH\n$PRT=k.lis\n$F11=t.cah\n$F12=ids\n$F21=p.par\n$PAR=.\nTITRE k;\n"
+      "PARAM NI=5 NP=1 STAF1=1;\nCLASSES 2;\n";
+  const std::string impcah =
+      "$RUN IMPCAH\n$PRT=k.lis\n$F11=t.cah\n$F12=ids\n$PAR=.\nTITRE i;\nPARAM NI=5 NCL=2;\nOPTIONS;\n";
+  const std::string repcah =
+      "$RUN REPCAH\n$PRT=k.lis\n$F11=t.cah\n$F12=ids\n$PAR=.\nTITRE h;\n"
+      "PARAM NI=5 NF=2 NNS=2 NREP=1;\nOPTIONS;\nREPRES X=1 Y=2 IK=1 JK=1 NCHAR=4;\n";
+  const std::string mismatch5 =
+      " LIGNE         4 DU FICHIER DES IDENTIFICATEURS : ELEMENT R005, ET R004 DANS LA HIERARCHIE";
+  struct Case {
+    const char* name;
+    std::string tree;   // the step that writes t.cah
+    std::string ids;    // the table read with it, file "ids"
+    std::string step;   // the step that reads both, before its LISTE card
+    std::string liste;  // its LISTE card, if any
+    const char* line;   // a line of its listing: the refusal, or "" for the normal end
+  };
+  const std::vector<Case> cases = {
+      {"very table, a count beyond the columns classified", counts_tree, row + row3 + rows456,
+       clacah, "LISTE IDEN(1,4);\n", ""},
+      {"rows left out deleted, supplementary rows after", counts_tree, row + rows456 + sups,
+       clacah, "LISTE IDEN(1,4);\n", mismatch5.c_str()},
+      {"the same printed", counts_tree, row + rows456 + sups, impcah, "LISTE IDEN(1,4);\n",
+       mismatch5.c_str()},
+      {"tab text, whole", counts_tree, tabs({"R001", "R002", "R003", "R004", "R005", "R006"}),
+       clacah, "EXCELLISTE ID;\n", ""},
+      {"tab text, R003 deleted and R007 after", counts_tree,
+       tabs({"R001", "R002", "R004", "R005", "R006", "R007"}), clacah, "EXCELLISTE ID;\n",
+       mismatch5.c_str()},
+      // The classified factor file as the table of identifiers: records of two lines.
+      {"factor file of two lines a record", factors_tree, facts(true, false), clacah,
+       "LISTE IDEN(1,4);\n", ""},
+      {"factor file without its record of weight 0", factors_tree, facts(false, true), clacah,
+       "LISTE IDEN(1,4);\n",
+       " LIGNE     3 (R004) DU FICHIER DES IDENTIFICATEURS : POIDS 1,"},
+      // REPCAH's factor records: a record passed over weighs 0; a short file counts records.
+      {"REPCAH, the records of weight 0 deleted", factors_tree, facts(false, true), repcah, "",
+       " LIGNE     3 (R004) DU FICHIER DES FACTEURS : POIDS 1,"},
+      {"REPCAH, the file cut after R004", factors_tree,
+       fact_record("R001", 1, {1, 0, 0, 0}) + fact_record("R002", 1, {1, 0, 0, 0}) +
+           fact_record("R003", 0, {0, 0, 0, 0}) + fact_record("R004", 1, {-1, 0, 0, 0}),
+       repcah, "", " ON A LU     4 ENREGISTREMENTS SUR LE FICHIER DES FACTEURS (UNITE 12 ) - STOP"},
+      {"REPCAH, whole", factors_tree, facts(true, true), repcah, "", ""},
+      // Without identifiers the rows' places alone pair them: only weights tell.
+      {"REPCAH, blank identifiers, records of weight 0 deleted", factors_tree,
+       facts(false, false, "    "), repcah, "", " LIGNE     3 (    ) DU FICHIER DES FACTEURS : POIDS 1,"},
+  };
+  for (const Case& c : cases) {
+    CahRun run;
+    run.write("d.dat", row + row3 + rows456);
+    // The tree of a table without identifiers carries blank ones.
+    run.write("d.fac", facts(true, false, c.ids.rfind("    ", 0) == 0 ? "    " : ""));
+    run.write("ids", c.ids);
+    const int status = run.run(c.tree + c.step + c.liste + "$END\n");
+    const bool refused = *c.line != '\0';
+    EXPECT_EQ(status, refused ? 1 : 0) << c.name << run.read("k.lis");
+    if (refused) {
+      EXPECT_TRUE(run.contains("k.lis", c.line)) << c.name << run.read("k.lis");
+      continue;
+    }
+    EXPECT_TRUE(run.contains("k.lis", "FIN NORMALE DU PROGRAMME")) << c.name << run.read("k.lis");
+    if (c.step != clacah) continue;
+    std::vector<std::string> ids;
+    for (const auto& l : run.lines("p.par")) ids.push_back(l.substr(0, 4));
+    EXPECT_EQ(ids, (std::vector<std::string>{"R001", "R002", "R004", "R005", "R006"})) << c.name;
+  }
+}
+
+// A tree given on the card input reads as its file does: blank lines before the element
+// records are passed over, and the identifier table then pairs by them.
+TEST(Pairing, TreeOnTheCardInputWithABlankLineBeforeItsElements) {
+  CahRun run;
+  run.write("d.dat", "R001  10   1   0   0\nR002   9   2   0   0\nR003   0   0   0   0\n"
+                     "R004   0   0  10   1\nR005   0   1   9   2\nR006   1   0  11   1\n");
+  ASSERT_EQ(run.run("$RUN CAHVOR\n$PRT=c.lis\n$F11=d.dat\n$F21=t.cah\n$PAR=.\nTITRE c;\n"
+                    "PARAM NI=6 NJ=4 IOPT=2 STCAH=1;\nOPTIONS;\n"
+                    "LISTE IDEN(1,4) A(5,4) B(9,4) C(13,4) D(17,4);\n$END\n"),
+            0);
+  const auto tree = run.lines("t.cah");
+  ASSERT_EQ(tree.size(), 9u);
+  std::string cards = "TITRE k;\nPARAM NI=5 NP=1 LECAH=2 STAF1=1;\nCLASSES 2;\nLISTE IDEN(1,4);\n";
+  for (size_t k = 0; k < tree.size(); ++k) cards += (k == 4 ? "\n" : "") + tree[k] + "\n";
+  run.write("k.par", cards);
+  ASSERT_EQ(run.run("$RUN CLACAH\n$PRT=k.lis\n$F12=d.dat\n$F21=p.par\n$PAR=k.par\n$END\n"), 0)
+      << run.read("k.lis");
+  std::vector<std::string> ids;
+  for (const auto& l : run.lines("p.par")) ids.push_back(l.substr(0, 4));
+  EXPECT_EQ(ids, (std::vector<std::string>{"R001", "R002", "R004", "R005", "R006"}));
+}
+
+// A record of weight 0 is never an element of a partition: without identifiers too, CNPAFA
+// passes it over and finds the eigenvalues of the run with them. A negative weight is refused,
+// named, by every program that leaves weight-0 records out.
+TEST(Pairing, WeightsDecideWhereIdentifiersCannot) {
+  auto facts = [](const std::string& blank, double w3) {
+    auto id = [&](const char* s) { return blank.empty() ? std::string(s) : blank; };
+    return fact_record(id("R001"), 1, {1.0, 0.1}) + fact_record(id("R002"), 1, {0.9, 0.0}) +
+           fact_record(id("R003"), w3, {0.0, 0.0}) + fact_record(id("R004"), 1, {-1.0, 0.1}) +
+           fact_record(id("R005"), 1, {-0.9, 0.2}) + fact_record(id("R006"), 1, {-1.1, 0.0});
+  };
+  const std::string nuedyn =
+      "$RUN NUEDYN\n$PRT=n.lis\n$F11=d.fac\n$F21=p.par\n$PAR=.\nTITRE n;\n"
+      "PARAM NI=6 NJ=2 IOPT=1 NCL=2 NFORT=5 LECNO=-1 STAF=1;\nOPTIONS NTIR=1 NETAL=1 NITER=10;\n";
+  const std::string cnpafa =
+      "$RUN CNPAFA\n$PRT=a.lis\n$F11=p.par\n$F12=d.fac\n$PAR=.\nTITRE a;\n"
+      "PARAM NI=5 NF=2 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n";
+  auto eigenvalues = [](const std::vector<std::string>& l) {
+    auto it = std::find_if(l.begin(), l.end(), [](const std::string& s) {
+      return s.find("TABLEAU DES VALEURS PROPRES") != std::string::npos;
+    });
+    return it == l.end() ? std::vector<std::string>() : std::vector<std::string>(it, it + 5);
+  };
+  std::vector<std::string> with_ids;
+  for (const std::string blank : {"", "    "}) {
+    CahRun run;
+    run.write("d.fac", facts(blank, 0));
+    ASSERT_EQ(run.run(nuedyn + cnpafa + "$END\n"), 0) << blank << run.read("a.lis");
+    EXPECT_TRUE(run.contains(
+        "a.lis", " LIGNE     3 (" + (blank.empty() ? std::string("R003") : blank) +
+                     ") DU FICHIER DES FACTEURS : POIDS NUL, HORS DE LA PARTITION"))
+        << run.read("a.lis");
+    const auto e = eigenvalues(run.lines("a.lis"));
+    ASSERT_FALSE(e.empty()) << run.read("a.lis");
+    if (blank.empty())
+      with_ids = e;
+    else
+      EXPECT_EQ(e, with_ids);
+  }
+  const std::string negative =
+      " LIGNE     3 (R003) DU FICHIER DES FACTEURS : POIDS NEGATIF (-1) - STOP";
+  const std::vector<std::pair<const char*, std::string>> readers = {
+      {"CAHVOR", "$RUN CAHVOR\n$PRT=x.lis\n$F11=d.fac\n$PAR=.\nTITRE f;\n"
+                 "PARAM NI=6 NJ=2 IOPT=1;\nOPTIONS;\n"},
+      {"NUEDYN", "$RUN NUEDYN\n$PRT=x.lis\n$F11=d.fac\n$PAR=.\nTITRE n;\n"
+                 "PARAM NI=6 NJ=2 IOPT=1 NCL=2 NFORT=5 LECNO=-1;\nOPTIONS NTIR=1 NETAL=1 NITER=10;\n"},
+      {"BOULOP", "$RUN BOULOP\n$PRT=x.lis\n$F11=d.fac\n$PAR=.\nTITRE b;\n"
+                 "PARAM NI=6 NJ=2 IOPT=1 NITER=10 NMAX=2;\nCLASSE RAYON=0.5;\n"},
+      {"CNPAFA", "$RUN CNPAFA\n$PRT=x.lis\n$F11=p.par\n$F12=d.fac\n$PAR=.\nTITRE a;\n"
+                 "PARAM NI=5 NF=2 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n"},
+  };
+  for (const auto& [name, step] : readers) {
+    CahRun run;
+    run.write("d.fac", facts("", -1));
+    run.write("p.par", "R001    1\nR002    1\nR004    2\nR005    2\nR006    2\n");
+    EXPECT_EQ(run.run(step + "$END\n"), 1) << name;
+    EXPECT_TRUE(run.contains("x.lis", negative)) << name << run.read("x.lis");
+    EXPECT_FALSE(run.contains("x.lis", "FIN NORMALE")) << name;
+  }
 }
 
 }  // namespace
