@@ -65,6 +65,12 @@ class CardLabel {
       from = to + 1;
     }
   }
+  // Whether the label holds a keyword of that name.
+  constexpr bool holds(std::string_view name) const {
+    for (int k = 0; k < keywords_; ++k)
+      if (keyword(k) == name) return true;
+    return false;
+  }
   // The place (from 0) of a keyword named in the label. Taken when the program is built: a
   // name the label does not hold, or holds twice, stops the build, so that a keyword added to
   // or moved in a label can never hand its place to another.

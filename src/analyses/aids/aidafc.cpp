@@ -34,9 +34,9 @@ constexpr std::string_view BANNER =
     " AIDE A L'INTERPRETATION D'UNE ANALYSE DES CORRESPONDANCES (AIDAFC)";
 constexpr std::string_view BANNER_PCA =
     " AIDE A L'INTERPRETATION D'UNE ANALYSE EN COMPOSANTES PRINCIPALES (AIDACP)";
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM : NI,NJ,NF,NI2,NJ2,NCARI,NCARJ,LECFI,LECNI,LECFJ,LECNJ";
-constexpr std::string_view DEMANDES_LABEL = "DEMANDES : NTR,NTF,NHI,NGR";
+constexpr cards::CardLabel DEMANDES_LABEL = "DEMANDES : NTR,NTF,NHI,NGR";
 constexpr std::string_view RESUME_LABEL = "RESUME (NTR DEMANDES) : KF,ORDRE,GI,GJ,CLAIR,NBRE";
 constexpr std::string_view RECAPI_LABEL = "RECAPI (NTF DEMANDES) : KF,ORDRE,GI,GJ,NBRE";
 constexpr std::string_view DUZERI_LABEL = "DUZERI (NHI DEMANDES) : KF,NPAGE,GI,GJ";
@@ -299,23 +299,20 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   program::banner(f, run.pca ? BANNER_PCA : BANNER);
   if (program::read_title(f) != Next::Go) return card_error();
-  std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
-  if (program::read_card(f, {.code = "16I5",
-                             .label = PARAM_LABEL,
-                             .card = cards::AID_CARDS.ordinal("PARAM"),
-                             .ival = p}) != 0)
+  cards::Keywords<PARAM_LABEL> p;
+  if (program::read_keywords(f, "16I5", cards::AID_CARDS.ordinal("PARAM"), p) != 0)
     return card_error();
-  run.NI = p[0];
-  run.NJ = p[1];
-  run.NF = p[2];
-  run.NI2 = p[3];
-  run.NJ2 = p[4];
-  run.NCARI = p[5];
-  run.NCARJ = p[6];
-  run.LECFI = p[7];
-  run.LECNI = p[8];
-  run.LECFJ = p[9];
-  run.LECNJ = p[10];
+  run.NI = p.get<"NI">();
+  run.NJ = p.get<"NJ">();
+  run.NF = p.get<"NF">();
+  run.NI2 = p.get<"NI2">();
+  run.NJ2 = p.get<"NJ2">();
+  run.NCARI = p.get<"NCARI">();
+  run.NCARJ = p.get<"NCARJ">();
+  run.LECFI = p.get<"LECFI">();
+  run.LECNI = p.get<"LECNI">();
+  run.LECFJ = p.get<"LECFJ">();
+  run.LECNJ = p.get<"LECNJ">();
   for (int* sw : {&run.LECFI, &run.LECNI, &run.LECFJ, &run.LECNJ})
     if (*sw == 0) *sw = 1;
   if (run.NJ == 0) run.LECFJ = -1;
@@ -340,16 +337,13 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   run.NI1 = run.NI - run.NI2;
   run.NJ1 = run.NJ - run.NJ2;
 
-  std::vector<int> d(cards::label_keywords(DEMANDES_LABEL), 0);
-  if (program::read_card(f, {.code = "16I5",
-                             .label = DEMANDES_LABEL,
-                             .card = cards::AID_CARDS.ordinal("DEMANDES"),
-                             .ival = d}) != 0)
+  cards::Keywords<DEMANDES_LABEL> d;
+  if (program::read_keywords(f, "16I5", cards::AID_CARDS.ordinal("DEMANDES"), d) != 0)
     return card_error();
-  run.NTR = std::clamp(d[0], 0, MAX_REQUESTS);
-  run.NTF = std::clamp(d[1], 0, MAX_REQUESTS);
-  run.NHI = std::clamp(d[2], 0, MAX_REQUESTS);
-  run.NGR = std::clamp(d[3], 0, MAX_REQUESTS);
+  run.NTR = std::clamp(d.get<"NTR">(), 0, MAX_REQUESTS);
+  run.NTF = std::clamp(d.get<"NTF">(), 0, MAX_REQUESTS);
+  run.NHI = std::clamp(d.get<"NHI">(), 0, MAX_REQUESTS);
+  run.NGR = std::clamp(d.get<"NGR">(), 0, MAX_REQUESTS);
   run.NCARI = std::min(run.NCARI, MAX_CLEAR);
   run.NCARJ = std::min(run.NCARJ, MAX_CLEAR);
 

@@ -36,9 +36,9 @@ using program::put_i;
 namespace {
 
 constexpr int PROGRAM_CODE = 303;
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,KF,LECIJ,LECFI,LECFJ";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IOUT,NCLAS,KIJ,KI,KJ";
+constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : IOUT,NCLAS,KIJ,KI,KJ";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
 struct Dovuro {
@@ -295,21 +295,17 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   f.line(" REAARANGEMENT D'UN TABLEAU DE DONNEES");
   f.line(" SELON LES COORDONNEES FACTORIELLES (DOVURO)");
   f.line("");
-  if (program::read_title(f) != Next::Go)
+  if (program::read_title(f) != Next::Go) return Next::Error;
+  cards::Keywords<PARAM_LABEL> p;
+  if (program::read_keywords(f, "16I5", cards::DOVURO_CARDS.ordinal("PARAM"), p) != 0)
     return Next::Error;
-  std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
-  if (program::read_card(f, {.code = "16I5",
-                             .label = PARAM_LABEL,
-                             .card = cards::DOVURO_CARDS.ordinal("PARAM"),
-                             .ival = p}) != 0)
-    return Next::Error;
-  d.NI = p[0];
-  d.NJ = p[1];
-  d.NF = p[2];
-  d.KF = p[3];
-  d.LECIJ = p[4] == 0 ? 1 : p[4];
-  d.LECFI = p[5] == 0 ? 1 : p[5];
-  d.LECFJ = p[6] == 0 ? 1 : p[6];
+  d.NI = p.get<"NI">();
+  d.NJ = p.get<"NJ">();
+  d.NF = p.get<"NF">();
+  d.KF = p.get<"KF">();
+  d.LECIJ = p.get<"LECIJ">() == 0 ? 1 : p.get<"LECIJ">();
+  d.LECFI = p.get<"LECFI">() == 0 ? 1 : p.get<"LECFI">();
+  d.LECFJ = p.get<"LECFJ">() == 0 ? 1 : p.get<"LECFJ">();
   if (d.NI < 1 || d.NJ < 1 || d.NF < 1) {
     refuse(d, " PARAMETRES INCOMPATIBLES (NI, NJ, NF)");
     return Next::Error;
@@ -324,17 +320,14 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   if ((next = open_input(d, d.LECIJ, 1, d.unit_IJ, status)) != Next::Go) return next;
   if ((next = open_input(d, d.LECFI, 2, d.unit_FI, status)) != Next::Go) return next;
   if ((next = open_input(d, d.LECFJ, 3, d.unit_FJ, status)) != Next::Go) return next;
-  std::vector<int> o(cards::label_keywords(OPTIONS_LABEL), 0);
-  if (program::read_card(f, {.code = "16I5",
-                             .label = OPTIONS_LABEL,
-                             .card = cards::DOVURO_CARDS.ordinal("OPTIONS"),
-                             .ival = o}) != 0)
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", cards::DOVURO_CARDS.ordinal("OPTIONS"), o) != 0)
     return Next::Error;
-  d.IOUT = o[0];
-  d.NCLAS = o[1];
-  d.KIJ = o[2];
-  d.KI = o[3];
-  d.KJ = o[4];
+  d.IOUT = o.get<"IOUT">();
+  d.NCLAS = o.get<"NCLAS">();
+  d.KIJ = o.get<"KIJ">();
+  d.KI = o.get<"KI">();
+  d.KJ = o.get<"KJ">();
   // The need is known from PARAM and OPTIONS: it is checked before the LISTE card's names
   // are allocated by NJ.
   const Words cells = Words(d.NI) * d.NJ;

@@ -33,8 +33,8 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 307;
-constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NF,NNS,NREP,LECAH,LECFI";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : CAH,VALPR,TABD,TABC";
+constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NF,NNS,NREP,LECAH,LECFI";
+constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : CAH,VALPR,TABD,TABC";
 constexpr std::string_view REPRES_LABEL =
     "REPRES (NREP COMMANDES) : X,Y,IK,JK,NCHAR,OPT,NPAGE,CADRE";
 
@@ -99,8 +99,8 @@ int LECARF(Frame& f, Cloud& c, int NREP, int tree_unit, int fact_unit,
     while (v == classification::ElementPairing::PassedOver) {
       int iend = 0;
       double iner = 0.0;
-      TABFAC(f.rs, c.id[at(i)], iner, c.p[at(i)], std::span<double>(&c.coord(1, i), at(c.NF)),
-             c.NF, fact_unit, fmt, iend);
+      TABFAC(f.rs, c.id[at(i)], iner, c.p[at(i)], std::span<double>(&c.coord(1, i), at(c.NF)), c.NF,
+             fact_unit, fmt, iend);
       if (iend != 0) {
         short_input(f, rows_read, "FACTEURS", fact_unit, true);
         return 1;
@@ -141,9 +141,9 @@ std::string axes_line(int NF) {
 
 // CENTAB: the tree table, the variances of the axes, the node centres and the coordinate
 // tables, as the options ask.
-void CENTAB(const Frame& f, Cloud& c, const std::array<int, 4>& opt) {
+void CENTAB(const Frame& f, Cloud& c, const cards::Keywords<OPTIONS_LABEL>& opt) {
   const int NI = c.NI, NF = c.NF, M = c.M;
-  if (opt[0] != 0) {
+  if (opt.get<"CAH">() != 0) {
     heading(f, "TABLEAU DES PARAMETRES DE LA CLASSIFICATION HIERARCHIQUE");
     f.line("");
     f.line("");
@@ -162,7 +162,7 @@ void CENTAB(const Frame& f, Cloud& c, const std::array<int, 4>& opt) {
   std::vector<double> VAL(at(NF), 0.0);
   for (int i = 1; i <= NI; ++i)
     for (int k = 1; k <= NF; ++k) VAL[at(k - 1)] += c.p[at(i)] * c.coord(k, i) * c.coord(k, i);
-  if (opt[1] != 0) {
+  if (opt.get<"VALPR">() != 0) {
     const double VMAX = std::max(0.0, *std::max_element(VAL.begin(), VAL.end()));
     // A largest variance of 0 has no logarithm: the values print unscaled.
     const int q = program::decimal_print_scale(VMAX);
@@ -198,7 +198,7 @@ void CENTAB(const Frame& f, Cloud& c, const std::array<int, 4>& opt) {
   auto values = [&](std::string& l, int e) {
     for (int k = 1; k <= NF; ++k) put_i(l, program::nint(c.coord(k, e) * 1000.0), 6);
   };
-  if (opt[2] != 0) {
+  if (opt.get<"TABD">() != 0) {
     heading(f, "TABLEAU DES COORDONNEES DES VARIABLES DANS L'ESPACE FACTORIEL * 1000");
     f.line("");
     f.line("");
@@ -214,7 +214,7 @@ void CENTAB(const Frame& f, Cloud& c, const std::array<int, 4>& opt) {
       f.line(l);
     }
   }
-  if (opt[3] != 0) {
+  if (opt.get<"TABC">() != 0) {
     heading(f, "TABLEAU DES COORDONNEES DES CLASSES DANS L'ESPACE FACTORIEL * 1000");
     f.line("");
     f.line("");
@@ -371,16 +371,13 @@ void GRACAH(RunState& rs, const Frame& f, Cloud& c, int NNS, const std::vector<R
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
-  if (program::read_title(f) != Next::Go)
+  if (program::read_title(f) != Next::Go) return Next::Error;
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", cards::REPCAH_CARDS.ordinal("PARAM"), v) != 0)
     return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(f, {.code = "16I5",
-                             .label = PARAM_LABEL,
-                             .card = cards::REPCAH_CARDS.ordinal("PARAM"),
-                             .ival = v}) != 0)
-    return Next::Error;
-  const int NI = v[0], NF = v[1], NNS = v[2], NREP = v[3];
-  int LECAH = v[4] == 0 ? 1 : v[4], LECFI = v[5] == 0 ? 1 : v[5];
+  const int NI = v.get<"NI">(), NF = v.get<"NF">(), NNS = v.get<"NNS">(), NREP = v.get<"NREP">();
+  int LECAH = v.get<"LECAH">() == 0 ? 1 : v.get<"LECAH">(),
+      LECFI = v.get<"LECFI">() == 0 ? 1 : v.get<"LECFI">();
   if (!input_switch_ok(f, "LECAH", LECAH) || !input_switch_ok(f, "LECFI", LECFI))
     return Next::Error;
   int tree_unit = 0, fact_unit = 0;
@@ -388,11 +385,8 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (next != Next::Go) return next;
   next = open_plane_input(f, LECFI, 2, fact_unit, status);
   if (next != Next::Go) return next;
-  std::array<int, cards::label_keywords(OPTIONS_LABEL)> opt{};
-  if (program::read_card(f, {.code = "16I5",
-                             .label = OPTIONS_LABEL,
-                             .card = cards::REPCAH_CARDS.ordinal("OPTIONS"),
-                             .ival = opt}) != 0)
+  cards::Keywords<OPTIONS_LABEL> opt;
+  if (program::read_keywords(f, "16I5", cards::REPCAH_CARDS.ordinal("OPTIONS"), opt) != 0)
     return Next::Error;
   // A hierarchy needs two elements; the nodes drawn exist; the requests are counted.
   if (NI < 2) {

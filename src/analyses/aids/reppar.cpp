@@ -35,7 +35,7 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 313;
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NP,NREP,LECLA,LECFI,LECFJ";
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr std::string_view REPRES_LABEL =
@@ -119,8 +119,7 @@ int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_uni
         int iend = 0;
         double iner = 0.0;
         TABFAC(f.rs, s.id[at(e)], iner, s.p[at(e)],
-               std::span<double>(s.F.data() + at(e) * at(s.NF), at(s.NF)), s.NF, unit, ffmt,
-               iend);
+               std::span<double>(s.F.data() + at(e) * at(s.NF), at(s.NF)), s.NF, unit, ffmt, iend);
         if (iend != 0) {
           short_input(f, record, what, unit, false);
           return false;
@@ -292,21 +291,19 @@ void GRAPAR(RunState& rs, const Frame& f, const Sets& s, const std::vector<Reque
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
-  if (program::read_title(f) != Next::Go)
-    return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(f, {.code = "16I5",
-                             .label = PARAM_LABEL,
-                             .card = cards::REPPAR_CARDS.ordinal("PARAM"),
-                             .ival = v}) != 0)
+  if (program::read_title(f) != Next::Go) return Next::Error;
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", cards::REPPAR_CARDS.ordinal("PARAM"), v) != 0)
     return Next::Error;
   Sets s;
-  s.NI = v[0];
-  s.NJ = v[1];
-  s.NF = v[2];
-  s.NP = v[3];
-  const int NREP = v[4];
-  int LECLA = v[5] == 0 ? 1 : v[5], LECFI = v[6] == 0 ? 1 : v[6], LECFJ = v[7] == 0 ? 1 : v[7];
+  s.NI = v.get<"NI">();
+  s.NJ = v.get<"NJ">();
+  s.NF = v.get<"NF">();
+  s.NP = v.get<"NP">();
+  const int NREP = v.get<"NREP">();
+  int LECLA = v.get<"LECLA">() == 0 ? 1 : v.get<"LECLA">(),
+      LECFI = v.get<"LECFI">() == 0 ? 1 : v.get<"LECFI">(),
+      LECFJ = v.get<"LECFJ">() == 0 ? 1 : v.get<"LECFJ">();
   if (s.NJ == 0) LECFJ = -1;
   if (!input_switch_ok(f, "LECLA", LECLA) || !input_switch_ok(f, "LECFI", LECFI) ||
       !input_switch_ok(f, "LECFJ", LECFJ, true))

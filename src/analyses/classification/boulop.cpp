@@ -28,13 +28,12 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 206;
-constexpr int CARD_TITRE = cards::BOULOP_CARDS.ordinal("TITRE"),
-              CARD_PARAM = cards::BOULOP_CARDS.ordinal("PARAM"),
+constexpr int CARD_PARAM = cards::BOULOP_CARDS.ordinal("PARAM"),
               CARD_CLASSE = cards::BOULOP_CARDS.ordinal("CLASSE"),
               CARD_LISTE = cards::BOULOP_CARDS.ordinal("LISTE");
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,IOPT,NITER,NMAX,LECIJ,STAF,STCO";
-constexpr std::string_view CLASSE_LABEL = "CLASSE (RAYON MAXIMUM) : RAYON";
+constexpr cards::CardLabel CLASSE_LABEL = "CLASSE (RAYON MAXIMUM) : RAYON";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
 using listing::put_f;
@@ -504,26 +503,19 @@ bool DESBOU(Balls& b) {
 
 Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
   Frame& f = b.f;
-  std::string title(80, ' ');
-  if (program::read_card(f, {.code = "A80 ",
-                             .label = "TITRE :",
-                             .card = CARD_TITRE,
-                             .text = std::span<char>(title.data(), title.size())}) != 0)
-    return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  b.NI = v[0];
-  b.NJ = v[1];
-  b.NFSTOC = v[2] == 0 ? v[1] : v[2];
-  b.stored = v[2] > 0 ? v[2] : -std::max(b.NFSTOC, 0);
-  b.IOPT = v[3];
-  b.NITER = v[4];
-  b.NMAX = v[5];
-  b.LECIJ = v[6] == 0 ? 1 : v[6];
-  b.STAF = v[7];
-  b.STCO = v[8];
+  if (program::read_title(f) != Next::Go) return Next::Error;
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  b.NI = v.get<"NI">();
+  b.NJ = v.get<"NJ">();
+  b.NFSTOC = v.get<"NFSTOC">() == 0 ? v.get<"NJ">() : v.get<"NFSTOC">();
+  b.stored = v.get<"NFSTOC">() > 0 ? v.get<"NFSTOC">() : -std::max(b.NFSTOC, 0);
+  b.IOPT = v.get<"IOPT">();
+  b.NITER = v.get<"NITER">();
+  b.NMAX = v.get<"NMAX">();
+  b.LECIJ = v.get<"LECIJ">() == 0 ? 1 : v.get<"LECIJ">();
+  b.STAF = v.get<"STAF">();
+  b.STCO = v.get<"STCO">();
   if (b.NI < 1) {
     invalid_value(f, "NI", b.NI);
     return Next::Error;
@@ -565,11 +557,9 @@ Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
   need = Words(6) * NI + Words(4) * NMAX + (NMAX + 4) * NJ + b.NFSTOC;
   const Next n = program::check_memory(f, need, MEMOIR);
   if (n != Next::Go) return n;
-  double r[cards::label_keywords(CLASSE_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "8F10", .label = CLASSE_LABEL, .card = CARD_CLASSE, .rval = r}) != 0)
-    return Next::Error;
-  b.RAYON = r[0];
+  cards::Keywords<CLASSE_LABEL, double> r;
+  if (program::read_keywords(f, "8F10", CARD_CLASSE, r) != 0) return Next::Error;
+  b.RAYON = r.get<"RAYON">();
   // A radius of 0 or below never grows by doubling: the construction would not end.
   if (!(b.RAYON > 0.0) || !std::isfinite(b.RAYON)) {
     f.free_line({"VALEUR INVALIDE OU ABSENTE RAYON=", b.RAYON});

@@ -295,24 +295,35 @@ bool VOIRED(Frame& f, Cloud& c, int NPLACE, Hierarchy& t, double& SUMLEV, int& u
 
 }  // namespace classification
 
+namespace {
+
+constexpr program::CardLabel PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,IOPT,NPLACE,LECIJ,STCAH";
+
+}  // namespace
+
 void CAH2CO(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
   CahProgram prog(TreeOption::NotZero);
   prog.code = 203;
   prog.banner = {" CLASSIFICATION ASCENDANTE HIERARCHIQUE (CAH2CO)",
                  " METHODE DES VOISINS REDUCTIBLES"};
-  prog.param_label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,IOPT,NPLACE,LECIJ,STCAH";
+  prog.param = classification::CahParamCard(PARAM_LABEL);
   prog.scratch = true;
-  prog.defaults = [](Frame& f, CahParams& p) { return place_default(f, p.extra[0], p.NI); };
+  prog.defaults = [](Frame& f, CahParams& p) {
+    return place_default(f, p.value(PARAM_LABEL.place("NPLACE")), p.NI);
+  };
   prog.need = [](const CahParams& p) {
     const Words NI = p.NI, NJ = p.NJ, N2 = Words(2LL * p.NI - 1);
-    const Words M = max(N2, Words(p.extra[0]));
+    const Words M = max(N2, Words(p.value(PARAM_LABEL.place("NPLACE"))));
     return NI * NJ + Words(4) * NI + Words(4) * N2 + Words(3) * M + Words(2) * NJ + p.NFSTOC;
   };
   prog.classify = [](Frame& f, const CahParams& p, Cloud& c, Hierarchy& t, double& SUMLEV) {
     f.page_eject();
-    return VOIRED(f, c, p.extra[0], t, SUMLEV, f.row_scratch, f.factor_scratch) ? Next::Go
-                                                                                : Next::Error;
+    return VOIRED(f, c, p.value(PARAM_LABEL.place("NPLACE")), t, SUMLEV, f.row_scratch,
+                  f.factor_scratch)
+               ? Next::Go
+               : Next::Error;
   };
   run_classification(rs, MEMOIR, status, prog);
 }

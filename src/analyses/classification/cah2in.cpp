@@ -126,24 +126,32 @@ double PERINF(double Ha, double Wa, std::span<const double> Xa, double Hb, doubl
 
 }  // namespace classification
 
+namespace {
+
+constexpr program::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NPLACE,LECIJ,STCAH";
+
+}  // namespace
+
 void CAH2IN(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
   CahProgram prog(TreeOption::NotZero);
   prog.code = PROGRAM_CODE;
   prog.banner = {" CLASSIFICATION ASCENDANTE HIERARCHIQUE UTILISANT",
                  " LE CRITERE DE L'INFORMATION (CAH2IN)"};
-  prog.param_label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NPLACE,LECIJ,STCAH";
+  prog.param = classification::CahParamCard(PARAM_LABEL);
   prog.scratch = true;
   prog.reader = LECINF;
-  prog.defaults = [](Frame& f, CahParams& p) { return place_default(f, p.extra[0], p.NI); };
+  prog.defaults = [](Frame& f, CahParams& p) {
+    return place_default(f, p.value(PARAM_LABEL.place("NPLACE")), p.NI);
+  };
   prog.need = [](const CahParams& p) {
     const Words NI = p.NI, NJ = p.NJ, N2 = Words(2LL * p.NI - 1);
-    const Words M = max(N2, Words(p.extra[0]));
+    const Words M = max(N2, Words(p.value(PARAM_LABEL.place("NPLACE"))));
     return NI * NJ + Words(4) * NI + Words(5) * N2 + Words(3) * M + Words(5) * NJ;
   };
   prog.classify = [](Frame& f, const CahParams& p, Cloud& c, Hierarchy& t, double& SUMLEV) {
     f.page_eject();
-    return AGRINF(f, c, p.extra[0], t, SUMLEV) ? Next::Go : Next::Error;
+    return AGRINF(f, c, p.value(PARAM_LABEL.place("NPLACE")), t, SUMLEV) ? Next::Go : Next::Error;
   };
   run_classification(rs, MEMOIR, status, prog);
 }

@@ -24,8 +24,9 @@ constexpr int PROGRAM_CODE = 213;
 constexpr int CRITERIA = 10;
 // Output ordinals of the unit model: one hierarchy file per criterion on ordinals 1 ... 5.
 constexpr int OUTPUT_ORDINALS = 5;
-constexpr int CARD_TITRE = cards::CAHDIS_CARDS.ordinal("TITRE"),
-              CARD_PARAM = cards::CAHDIS_CARDS.ordinal("PARAM"),
+constexpr program::CardLabel PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NI,IPOND,ICAR,LECDIS,STCAH";
+constexpr int CARD_PARAM = cards::CAHDIS_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::CAHDIS_CARDS.ordinal("OPTIONS"),
               CARD_AGREGATION = cards::CAHDIS_CARDS.ordinal("AGREGATION"),
               CARD_VAR = cards::CAHDIS_CARDS.ordinal("VAR");
@@ -53,19 +54,14 @@ void read_error(const Frame& f, std::string_view what, int unit) {
 }
 
 Next read_cards(Frame& f, Params& p, int& status) {
-  if (program::read_title(f) != Next::Go)
-    return Next::Error;
-  int v[5] = {0, 0, 0, 0, 0};
-  if (program::read_card(f, {.code = "16I5",
-                             .label = "PARAM (PARAMETRES GENERAUX) : NI,IPOND,ICAR,LECDIS,STCAH",
-                             .card = CARD_PARAM,
-                             .ival = v}) != 0)
-    return Next::Error;
-  p.NI = v[0];
-  p.IPOND = v[1];
-  p.ICAR = v[2];
-  p.LECDIS = v[3] == 0 ? 1 : v[3];
-  p.STCAH = v[4];
+  if (program::read_title(f) != Next::Go) return Next::Error;
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  p.NI = v.get<"NI">();
+  p.IPOND = v.get<"IPOND">();
+  p.ICAR = v.get<"ICAR">();
+  p.LECDIS = v.get<"LECDIS">() == 0 ? 1 : v.get<"LECDIS">();
+  p.STCAH = v.get<"STCAH">();
   if (p.NI < 2) {
     invalid_value(f, "NI", p.NI);
     return Next::Error;

@@ -162,13 +162,20 @@ double VOIREC(Cloud& c, Hierarchy& t) {
 
 }  // namespace classification
 
+namespace {
+
+constexpr program::CardLabel PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,IOPT,LECIJ,STCAH";
+
+}  // namespace
+
 void CAHVOR(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
   CahProgram prog(TreeOption::One);
   prog.code = PROGRAM_CODE;
   prog.banner = {" CLASSIFICATION ASCENDANTE HIERARCHIQUE (CAHVOR)",
                  " METHODE DES VOISINS RECIPROQUES "};
-  prog.param_label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,IOPT,LECIJ,STCAH";
+  prog.param = classification::CahParamCard(PARAM_LABEL);
   prog.need = [](const CahParams& p) {
     const Words NI = p.NI, NJ = p.NJ, N2 = Words(2LL * p.NI - 1);
     return max(N2, NI * NJ) + Words(5) * NI + Words(4) * N2 + p.NFSTOC + Words(2) * NJ;

@@ -24,11 +24,10 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 305;
-constexpr int CARD_TITRE = cards::CLACAH_CARDS.ordinal("TITRE"),
-              CARD_PARAM = cards::CLACAH_CARDS.ordinal("PARAM"),
+constexpr int CARD_PARAM = cards::CLACAH_CARDS.ordinal("PARAM"),
               CARD_CLASSES = cards::CLACAH_CARDS.ordinal("CLASSES"),
               CARD_LISTE = cards::CLACAH_CARDS.ordinal("LISTE");
-constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NP,LECAH,LECNI,STAF1";
+constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NP,LECAH,LECNI,STAF1";
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES IDENTIFICATEURS - A) :";
 constexpr int MAX_PARTITIONS = 10;
@@ -46,9 +45,9 @@ int LECARB(Frame& f, Hierarchy& t, std::vector<std::string>& ids, int tree_unit,
     return 1;
   if (!read_stored_hierarchy(f, tree_unit, t, MessageStyle::Clacah, true)) return 1;
   ids.assign(at(t.NI), std::string(4, ' '));
-  if (!read_element_identifiers(f, t, ident_unit, MessageStyle::Clacah, ids, [&](int e, int& iend) {
-        TABLA0(f.rs, ids[at(e)], ident_unit, fmt, iend);
-      }, true))
+  if (!read_element_identifiers(
+          f, t, ident_unit, MessageStyle::Clacah, ids,
+          [&](int e, int& iend) { TABLA0(f.rs, ids[at(e)], ident_unit, fmt, iend); }, true))
     return 1;
   for (auto& id : ids) id.resize(4, ' ');
   return 0;
@@ -105,18 +104,12 @@ bool ECRPAR(Frame& f, const std::vector<int>& NC, const std::vector<int>& part,
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
-  std::string title(80, ' ');
-  if (program::read_card(f, {.code = "A80 ",
-                             .label = "TITRE :",
-                             .card = CARD_TITRE,
-                             .text = std::span<char>(title.data(), title.size())}) != 0)
-    return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  const int NI = v[0];
-  int NP = v[1], LECAH = v[2], LECNI = v[3], STAF1 = v[4];
+  if (program::read_title(f) != Next::Go) return Next::Error;
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  const int NI = v.get<"NI">();
+  int NP = v.get<"NP">(), LECAH = v.get<"LECAH">(), LECNI = v.get<"LECNI">(),
+      STAF1 = v.get<"STAF1">();
   if (NI < 2) {
     invalid_value(f, "NI", NI);
     return Next::Error;

@@ -38,9 +38,9 @@ constexpr int CARD_PARAM = cards::COMPQU_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::COMPQU_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::COMPQU_CARDS.ordinal("LISTE"),
               CARD_LISTE_SUP = cards::COMPQU_CARDS.ordinal("LISTE_SUP");
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI1,NJ,NI2,NNS,IOPT,LECAH,LECI1,LECI2";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IFORS,ITAB,ISUP,ICLA";
+constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : IFORS,ITAB,ISUP,ICLA";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DE BASE - A,F) :";
 constexpr std::string_view LISTE_SUP_LABEL = "LISTE (LECTURE DU TABLEAU SUPPLEMENTAIRE - A,F) :";
 
@@ -556,17 +556,17 @@ void AFFSUP(Frame& f, Rows& s, int scratch) {
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   Rows s;
-  s.NI = v[0];
-  s.NJ = v[1];
-  s.NI2 = v[2];
-  s.NNS = v[3];
-  s.IOPT = v[4];
-  int LECAH = v[5] == 0 ? 1 : v[5], LECI1 = v[6] == 0 ? 1 : v[6], LECI2 = v[7] == 0 ? 1 : v[7];
+  s.NI = v.get<"NI1">();
+  s.NJ = v.get<"NJ">();
+  s.NI2 = v.get<"NI2">();
+  s.NNS = v.get<"NNS">();
+  s.IOPT = v.get<"IOPT">();
+  int LECAH = v.get<"LECAH">() == 0 ? 1 : v.get<"LECAH">(),
+      LECI1 = v.get<"LECI1">() == 0 ? 1 : v.get<"LECI1">(),
+      LECI2 = v.get<"LECI2">() == 0 ? 1 : v.get<"LECI2">();
   // Values no table or unit can be set up from.
   for (auto [name, value, low, high] :
        {std::tuple<std::string_view, int, int, int>{"NI1", s.NI, 2, INT32_MAX},
@@ -584,14 +584,12 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   Next next =
       open_tree_inputs(f, LECAH, LECI1, LECI2, s.tree_unit, s.base_unit, s.sup_unit, status);
   if (next != Next::Go) return next;
-  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
-    return Next::Error;
-  s.IFORS = o[0];
-  s.ITAB = o[1];
-  s.ISUP = o[2];
-  s.ICLA = o[3];
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  s.IFORS = o.get<"IFORS">();
+  s.ITAB = o.get<"ITAB">();
+  s.ISUP = o.get<"ISUP">();
+  s.ICLA = o.get<"ICLA">();
   const Words NI = s.NI, NJ = s.NJ, N2 = Words(2LL * s.NI - 1), NT = N2 + Words(s.NI2);
   need = NJ * NT + NJ + Words(3) * NT + Words(8) * N2 + Words(2) * NI + Words(1) +
          max(Words(2) * NJ, NI);

@@ -71,7 +71,6 @@ int read_liste(Frame& f, const CahParams& p, Cloud& c, int code) {
   return ierr == 0 ? 0 : 1;
 }
 
-
 void invalid_value(const Frame& f, std::string_view name, long long value) {
   std::string text = "VALEUR INVALIDE OU ABSENTE ";
   text += name;
@@ -80,7 +79,7 @@ void invalid_value(const Frame& f, std::string_view name, long long value) {
 }
 
 bool hierarchy_file_fits(const Frame& f, int NI, int last_row) {
-  constexpr int MOST = 50000;  // the root 2NI-1 within the five columns of a node number
+  constexpr int MOST = 50000;      // the root 2NI-1 within the five columns of a node number
   constexpr int MOST_ROW = 99999;  // an element's row of the table, in five columns too
   if (NI <= MOST && last_row > MOST_ROW) {
     f.line("");
@@ -361,29 +360,26 @@ namespace {
 
 Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int& pcah_unit) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  // A program with its own reader has no NFSTOC and IOPT on its card; some have IOPT alone.
-  const int kind = prog.reader ? 0 : prog.nfstoc ? 2 : 1;
-  // The label's keywords: NI, NJ, those of the kind, the program's own, LECIJ and STCAH.
-  const int extra = std::max(prog.param_label.keywords() - 4 - kind, 0);
-  std::vector<int> v(at(4 + kind + extra), 0);
-  if (program::read_card(f, {.code = "16I5",
-                             .label = prog.param_label,
-                             .card = CARD_PARAM,
-                             .nival = static_cast<int>(v.size()),
-                             .ival = v}) != 0)
+  const CahParamCard& card = prog.param;
+  std::vector<int> v(at(card.label.keywords()), 0);
+  if (program::read_card(f, {.code = "16I5", .label = card.label, .card = CARD_PARAM, .ival = v}) !=
+      0)
     return Next::Error;
-  p.NI = v[0];
-  p.NJ = v[1];
-  p.NFSTOC = kind == 2 ? v[2] : 0;
-  p.IOPT = kind ? v[at(kind + 1)] : 2;
+  p.NI = v[at(card.NI)];
+  p.NJ = v[at(card.NJ)];
+  // A program of contingency tables alone has no NFSTOC and IOPT on its card; some have IOPT
+  // alone.
+  const int given_nfstoc = card.NFSTOC >= 0 ? v[at(card.NFSTOC)] : 0;
+  p.NFSTOC = given_nfstoc;
+  p.IOPT = card.IOPT >= 0 ? v[at(card.IOPT)] : 2;
   p.liste_code = prog.liste_code;
-  p.extra.assign(v.begin() + 2 + kind, v.begin() + 2 + kind + extra);
-  p.LECIJ = v[at(2 + kind + extra)];
-  p.STCAH = v[at(3 + kind + extra)];
+  p.LECIJ = v[at(card.LECIJ)];
+  p.STCAH = v[at(card.STCAH)];
+  p.values = v;
   if (p.NFSTOC == 0) p.NFSTOC = p.NJ;
   // The count of factors the records hold, given or implied by NJ: a file of fewer is
   // named with both counts.
-  p.stored = kind == 2 && v[2] > 0 ? v[2] : -std::max(p.NFSTOC, 0);
+  p.stored = given_nfstoc > 0 ? given_nfstoc : -std::max(p.NFSTOC, 0);
   if (p.IOPT < 1 || p.IOPT > 3) {
     invalid_value(f, "IOPT", p.IOPT);
     return Next::Error;
@@ -417,18 +413,15 @@ Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int
 }
 
 Next read_options(Frame& f, const CahProgram& prog, CahOptions& o) {
-  // HISTO, DESCRI, ARBRE, then the program's own keywords.
-  std::vector<int> v(at(std::max(prog.options_label.keywords(), 3)), 0);
-  if (program::read_card(f, {.code = "16I5",
-                             .label = prog.options_label,
-                             .card = CARD_OPTIONS,
-                             .nival = static_cast<int>(v.size()),
-                             .ival = v}) != 0)
+  const CahOptionsCard& card = prog.options;
+  std::vector<int> v(at(card.label.keywords()), 0);
+  if (program::read_card(
+          f, {.code = "16I5", .label = card.label, .card = CARD_OPTIONS, .ival = v}) != 0)
     return Next::Error;
-  o.HISTO = v[0];
-  o.DESCRI = v[1];
-  o.ARBRE = v[2];
-  o.extra.assign(v.begin() + 3, v.end());
+  o.HISTO = v[at(card.HISTO)];
+  o.DESCRI = v[at(card.DESCRI)];
+  o.ARBRE = v[at(card.ARBRE)];
+  o.values = v;
   return Next::Go;
 }
 
@@ -482,8 +475,7 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
       if (pcah_unit > 0) rs.units.close(pcah_unit);
       return Next::Error;
     }
-    if (pcah_unit > 0 &&
-        !hierarchy_file_fits(f, c.NI, c.rows.empty() ? 0 : c.rows.back() + 1)) {
+    if (pcah_unit > 0 && !hierarchy_file_fits(f, c.NI, c.rows.empty() ? 0 : c.rows.back() + 1)) {
       rs.units.close(pcah_unit);
       return Next::Error;
     }
@@ -573,9 +565,8 @@ bool same_id(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
-ElementPairing::Verdict ElementPairing::take(const Frame& f, int e, int record,
-                                             std::string_view id, const double* weight,
-                                             std::string_view file) const {
+ElementPairing::Verdict ElementPairing::take(const Frame& f, int e, int record, std::string_view id,
+                                             const double* weight, std::string_view file) const {
   if (weight && program::negative_weight(f, record, id, *weight, file)) return Refused;
   std::string_view mine;
   if (tree_) {
@@ -658,8 +649,7 @@ void short_identifiers(Frame& f, int read, int unit, MessageStyle style) {
   short_file(f, read, "IDENTIFICATEURS", unit, style);
 }
 
-bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style,
-                           bool maps_rows) {
+bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style, bool maps_rows) {
   const HierarchyRead r = read_hierarchy_file(f.rs, unit, t);
   if (r.status == HierarchyRead::Ok) {
     if (t.rows.empty() || maps_rows) return true;

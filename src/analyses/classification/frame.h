@@ -26,22 +26,56 @@ using program::put_i;
 
 // Parameters of the PARAM card of a classification of a table; absent keywords are 0.
 struct CahParams {
-  int NI = 0;              // rows to classify (the card's value: the leading dimension LD)
-  int NJ = 0;              // columns (factors used, for a factor file)
-  int NFSTOC = 0;          // factors stored per record of a factor file; 0 becomes NJ
-  int stored = 0;          // NFSTOC as given, or minus the count implied by NJ (see TABFAC)
-  int IOPT = 0;            // 1 factor file, 2 contingency table, 3 measurement table
-  std::vector<int> extra;  // the program's own keywords, between IOPT and LECIJ
-  int LECIJ = 0;           // 0 or 1 text file, 2 after the cards, 3 binary table
-  int STCAH = 0;           // 1 or more: hierarchy file on output ordinal 1
-  int liste_code = 204;    // program code under which the LISTE card of the table is read
+  int NI = 0;               // rows to classify (the card's value: the leading dimension LD)
+  int NJ = 0;               // columns (factors used, for a factor file)
+  int NFSTOC = 0;           // factors stored per record of a factor file; 0 becomes NJ
+  int stored = 0;           // NFSTOC as given, or minus the count implied by NJ (see TABFAC)
+  int IOPT = 0;             // 1 factor file, 2 contingency table, 3 measurement table
+  std::vector<int> values;  // every value of the card, in its label's order
+  int LECIJ = 0;            // 0 or 1 text file, 2 after the cards, 3 binary table
+  int STCAH = 0;            // 1 or more: hierarchy file on output ordinal 1
+  int liste_code = 204;     // program code under which the LISTE card of the table is read
+  // A keyword of the program's own, by its place in the program's label:
+  // p.value(PARAM_LABEL.place("NPLACE")).
+  int& value(int place) { return values[static_cast<std::size_t>(place)]; }
+  int value(int place) const { return values[static_cast<std::size_t>(place)]; }
 };
 
 // Options of the OPTIONS card.
 struct CahOptions {
   int HISTO = 0, DESCRI = 0, ARBRE = 0;
-  std::vector<int> extra;  // the program's own keywords after ARBRE
+  std::vector<int> values;  // every value of the card, in its label's order
+  int value(int place) const { return values[static_cast<std::size_t>(place)]; }
 };
+
+// The PARAM card of a classification of a table: its label and the places in it of the
+// frame's keywords, found by name when the program is built. NFSTOC and IOPT may be absent
+// (a program of one kind of table).
+struct CahParamCard {
+  program::CardLabel label;
+  int NI = 0, NJ = 0, NFSTOC = -1, IOPT = -1, LECIJ = 0, STCAH = 0;
+  constexpr CahParamCard() = default;
+  consteval CahParamCard(const program::CardLabel& l)
+      : label(l),
+        NI(l.place("NI")),
+        NJ(l.place("NJ")),
+        NFSTOC(l.holds("NFSTOC") ? l.place("NFSTOC") : -1),
+        IOPT(l.holds("IOPT") ? l.place("IOPT") : -1),
+        LECIJ(l.place("LECIJ")),
+        STCAH(l.place("STCAH")) {}
+};
+
+// The OPTIONS card of a classification: HISTO, DESCRI and ARBRE by name, then the program's
+// own keywords.
+struct CahOptionsCard {
+  program::CardLabel label;
+  int HISTO = 0, DESCRI = 0, ARBRE = 0;
+  consteval CahOptionsCard(const program::CardLabel& l)
+      : label(l), HISTO(l.place("HISTO")), DESCRI(l.place("DESCRI")), ARBRE(l.place("ARBRE")) {}
+};
+
+// The OPTIONS card of the classifications that add no keyword of their own.
+inline constexpr program::CardLabel CAH_OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI,ARBRE";
 
 // The cloud to classify, as the table readers leave it: NI weighted points in NJ dimensions
 // whose Euclidean distances are those of the analysis.
@@ -69,8 +103,8 @@ struct CahProgram {
   bool draws_tree(int ARBRE) const { return tree == TreeOption::One ? ARBRE == 1 : ARBRE != 0; }
   int code = 0;                          // program code on every card
   std::vector<std::string_view> banner;  // lines after the system's line and a blank
-  // The PARAM label: the program's own keywords stand between IOPT and LECIJ.
-  program::CardLabel param_label;
+  // The PARAM card.
+  CahParamCard param;
   // The work-array need, in words, from the parameters.
   std::function<Words(const CahParams&)> need;
   // The program's own defaults and checks of its keywords; false after the message.
@@ -79,12 +113,10 @@ struct CahProgram {
   bool scratch = false;
   // When set, also opens TRAV ordinal 3 into *third_scratch, after the other two.
   int* third_scratch = nullptr;
-  // The PARAM card holds NFSTOC between NJ and IOPT (a program of tables of any kind).
-  bool nfstoc = true;
   // The LISTE card is read under this code (204 for the classifications of a table).
   int liste_code = 204;
-  // The OPTIONS label, with the program's own keywords after ARBRE.
-  program::CardLabel options_label = "OPTIONS : HISTO,DESCRI,ARBRE";
+  // The OPTIONS card.
+  CahOptionsCard options = CahOptionsCard(CAH_OPTIONS_LABEL);
   // A program of contingency tables alone: its PARAM card has no NFSTOC and IOPT, and it
   // reads its table with its own reader (0, or 1 after the message).
   std::function<int(Frame&, const CahParams&, Cloud&)> reader;

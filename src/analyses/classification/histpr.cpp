@@ -29,7 +29,7 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 312;
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,NNS,IOPT,LECAH,LECIJ";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
@@ -269,20 +269,17 @@ void HPRPRO(const Frame& f, const Projected& d, int NNS) {
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
-  if (program::read_title(f) != Next::Go)
-    return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(f, {.code = "16I5",
-                             .label = PARAM_LABEL,
-                             .card = cards::HISTPR_CARDS.ordinal("PARAM"),
-                             .ival = v}) != 0)
+  if (program::read_title(f) != Next::Go) return Next::Error;
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", cards::HISTPR_CARDS.ordinal("PARAM"), v) != 0)
     return Next::Error;
   Projected d;
-  d.NI = v[0];
-  d.NJ = v[1];
-  int NFSTOC = v[2] == 0 ? v[1] : v[2];
-  const int NNS = v[3], IOPT = v[4];
-  const int LECAH = v[5] == 0 ? 1 : v[5], LECIJ = v[6] == 0 ? 1 : v[6];
+  d.NI = v.get<"NI">();
+  d.NJ = v.get<"NJ">();
+  int NFSTOC = v.get<"NFSTOC">() == 0 ? v.get<"NJ">() : v.get<"NFSTOC">();
+  const int NNS = v.get<"NNS">(), IOPT = v.get<"IOPT">();
+  const int LECAH = v.get<"LECAH">() == 0 ? 1 : v.get<"LECAH">(),
+            LECIJ = v.get<"LECIJ">() == 0 ? 1 : v.get<"LECIJ">();
   int tree_unit = 0, data_unit = 0;
   Next next = open_hierarchy_and_table(f, LECAH, LECIJ, tree_unit, data_unit, status);
   if (next != Next::Go) return next;
@@ -329,7 +326,8 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   else if (IOPT == 3)
     err = HPRMES(f, d, data_unit);
   else
-    err = HPRFAC(f, d, NFSTOC, v[2] > 0 ? v[2] : -std::max(NFSTOC, 0), data_unit);
+    err = HPRFAC(f, d, NFSTOC, v.get<"NFSTOC">() > 0 ? v.get<"NFSTOC">() : -std::max(NFSTOC, 0),
+                 data_unit);
   if (err != 0) return Next::Error;
   HPRCEN(d);
   HPRPRO(f, d, NNS);

@@ -20,12 +20,11 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 304;
-constexpr int CARD_TITRE = cards::IMPCAH_CARDS.ordinal("TITRE"),
-              CARD_PARAM = cards::IMPCAH_CARDS.ordinal("PARAM"),
+constexpr int CARD_PARAM = cards::IMPCAH_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::IMPCAH_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::IMPCAH_CARDS.ordinal("LISTE");
-constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NCL,NCAR,LECAH,LECNI";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI";
+constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NCL,NCAR,LECAH,LECNI";
+constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI";
 constexpr std::string_view LISTE_LABEL =
     "LISTE (LECTURE DES IDENTIFICATEURS EN CLAIR - A OU A,A) :";
 
@@ -168,20 +167,13 @@ void IMPCON(Frame& f, const Stored& s, const SubTree& sub) {
 }
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
-  std::string title(80, ' ');
-  if (program::read_card(f, {.code = "A80 ",
-                             .label = "TITRE :",
-                             .card = CARD_TITRE,
-                             .text = std::span<char>(title.data(), title.size())}) != 0)
-    return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
+  if (program::read_title(f) != Next::Go) return Next::Error;
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   Stored s;
-  const int NI = v[0];
-  int NCL = v[1], LECAH = v[3], LECNI = v[4];
-  s.NCAR = v[2];
+  const int NI = v.get<"NI">();
+  int NCL = v.get<"NCL">(), LECAH = v.get<"LECAH">(), LECNI = v.get<"LECNI">();
+  s.NCAR = v.get<"NCAR">();
   if (NI < 2) {
     invalid_value(f, "NI", NI);
     return Next::Error;
@@ -189,11 +181,9 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   int tree_unit = 0, ident_unit = 0;
   Next next = open_hierarchy_inputs(f, LECAH, LECNI, tree_unit, ident_unit, status);
   if (next != Next::Go) return next;
-  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
-    return Next::Error;
-  const int HISTO = o[0], DESCRI = o[1];
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  const int HISTO = o.get<"HISTO">(), DESCRI = o.get<"DESCRI">();
   const int NCARW = std::min(s.NCAR, f.rs.unites.LARGIM == 80 ? 64 : 120);
   s.NW = std::max((NCARW - 1) / 4 + 1, 3);
   if (NCL == 0) NCL = NI;

@@ -68,15 +68,14 @@ namespace nuedyn {
 namespace {
 
 constexpr int PROGRAM_CODE = 205;
-constexpr int CARD_TITRE = cards::NUEDYN_CARDS.ordinal("TITRE"),
-              CARD_PARAM = cards::NUEDYN_CARDS.ordinal("PARAM"),
+constexpr int CARD_PARAM = cards::NUEDYN_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::NUEDYN_CARDS.ordinal("OPTIONS"),
               CARD_NOYAUX = cards::NUEDYN_CARDS.ordinal("NOYAUX"),
               CARD_LISTE = cards::NUEDYN_CARDS.ordinal("LISTE"),
               CARD_LISTE_ETALONS = cards::NUEDYN_CARDS.ordinal("LISTE_ETALONS");
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM : NI,NJ,NFSTOC,IOPT,NCL,NFORT,IPOND,LECIJ,LECNO,STAF";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : NTIR,NETAL,NITER,IOUT,ISORT,HASARD";
+constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : NTIR,NETAL,NITER,IOUT,ISORT,HASARD";
 constexpr std::string_view NOYAUX_LABEL = "NOYAUX (EFFECTIFS DES NCL NOYAUX) :";
 constexpr std::string_view LISTE_DATA = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr std::string_view LISTE_STANDARDS = "LISTE (LECTURE DU TABLEAU DES ETALONS - A,F) :";
@@ -269,8 +268,9 @@ bool STOPAR(Run& r) {
   } catch (rt::FieldOverflow& e) {
     // The numbers are class and form numbers, not data: a rescaling would change nothing.
     long long v = 0;
-    const bool number = !e.not_finite && std::from_chars(e.value.data(), e.value.data() +
-                                                         e.value.size(), v).ec == std::errc();
+    const bool number =
+        !e.not_finite &&
+        std::from_chars(e.value.data(), e.value.data() + e.value.size(), v).ec == std::errc();
     if (number && v > r.NCL)
       e.advice = " C'EST UN NUMERO DE FORME FORTE : MOINS DE TIRAGES OU DE CLASSES, OU STAF=0";
     else if (number)
@@ -351,28 +351,21 @@ Next open_units(Run& r, int& status) {
 
 Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   Frame& f = r.f;
-  std::string title(80, ' ');
-  if (program::read_card(f, {.code = "A80 ",
-                             .label = "TITRE :",
-                             .card = CARD_TITRE,
-                             .text = std::span<char>(title.data(), title.size())}) != 0)
-    return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
-  r.NI = v[0];
-  r.NJ = v[1];
-  r.NFSTOC = v[2];
-  r.IOPT = v[3];
-  r.NCL = v[4];
-  r.NFORT = v[5];
-  r.IPOND = v[6];
-  r.LECIJ = v[7];
-  r.LECNO = v[8];
-  r.STAF = v[9];
+  if (program::read_title(f) != Next::Go) return Next::Error;
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  r.NI = v.get<"NI">();
+  r.NJ = v.get<"NJ">();
+  r.NFSTOC = v.get<"NFSTOC">();
+  r.IOPT = v.get<"IOPT">();
+  r.NCL = v.get<"NCL">();
+  r.NFORT = v.get<"NFORT">();
+  r.IPOND = v.get<"IPOND">();
+  r.LECIJ = v.get<"LECIJ">();
+  r.LECNO = v.get<"LECNO">();
+  r.STAF = v.get<"STAF">();
   if (r.NFSTOC == 0) r.NFSTOC = r.NJ;
-  r.stored = v[2] > 0 ? v[2] : -std::max(r.NFSTOC, 0);
+  r.stored = v.get<"NFSTOC">() > 0 ? v.get<"NFSTOC">() : -std::max(r.NFSTOC, 0);
   if (r.LECIJ == 0) r.LECIJ = 1;
   if (r.LECNO == 0) r.LECNO = 1;
   // Values no table can be read with, refused before any unit is opened.
@@ -388,16 +381,14 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   if (r.LECNO < -1 || r.LECNO > 3) return refuse(f, "LECNO", r.LECNO);
   Next n = open_units(r, status);
   if (n != Next::Go) return n;
-  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
-    return Next::Error;
-  r.NTIR = o[0];
-  r.NETAL = o[1];
-  r.NITER = o[2];
-  r.IOUT = o[3];
-  r.ISORT = o[4];
-  r.HASARD = o[5] == 0 ? 23 : o[5];
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  r.NTIR = o.get<"NTIR">();
+  r.NETAL = o.get<"NETAL">();
+  r.NITER = o.get<"NITER">();
+  r.IOUT = o.get<"IOUT">();
+  r.ISORT = o.get<"ISORT">();
+  r.HASARD = o.get<"HASARD">() == 0 ? 23 : o.get<"HASARD">();
   if (const Next n = drawn_kernels_fit(r, r.NI); n != Next::Go) return n;
   if (MEMOIR < r.NCL) {
     f.line("");

@@ -230,21 +230,28 @@ void skip_draws(RunState& rs, long long count) {
 
 }  // namespace classification
 
+namespace {
+
+constexpr program::CardLabel PARAM_LABEL =
+    "PARAM (PARAMETRES GENERAUX) : NI,NJ,IOPT,NPLACE,NSIM,LECIJ,STCAH";
+constexpr program::CardLabel OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI,ARBRE,HASARD";
+
+}  // namespace
+
 void SIMCAH(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
   Simulation sim;
   CahProgram prog(TreeOption::NotZero);
   prog.code = 318;
   prog.banner = {" SIMULATIONS DE CLASSIFICATIONS POUR L'ETUDE DE L'INDICE DE NIVEAU (SIMCAH)"};
-  prog.param_label = "PARAM (PARAMETRES GENERAUX) : NI,NJ,IOPT,NPLACE,NSIM,LECIJ,STCAH";
-  prog.nfstoc = false;
+  prog.param = classification::CahParamCard(PARAM_LABEL);
   prog.scratch = true;
   prog.third_scratch = &sim.row_file;
   prog.liste_code = 318;
-  prog.options_label = "OPTIONS : HISTO,DESCRI,ARBRE,HASARD";
+  prog.options = classification::CahOptionsCard(OPTIONS_LABEL);
   prog.defaults = [](Frame& f, CahParams& p) {
-    int& NPLACE = p.extra[0];
-    int& NSIM = p.extra[1];
+    int& NPLACE = p.value(PARAM_LABEL.place("NPLACE"));
+    int& NSIM = p.value(PARAM_LABEL.place("NSIM"));
     // A binary table or an unknown input would leave the table unread.
     if (p.LECIJ < 0 || p.LECIJ > 2) {
       invalid_value(f, "LECIJ", p.LECIJ);
@@ -255,17 +262,18 @@ void SIMCAH(RunState& rs, int& MEMOIR, int& status) {
     return true;
   };
   prog.need = [](const CahParams& p) {
-    const Words NI = p.NI, NJ = p.NJ, N2 = Words(2LL * p.NI - 1), NPLACE = p.extra[0];
+    const Words NI = p.NI, NJ = p.NJ, N2 = Words(2LL * p.NI - 1),
+                NPLACE = p.value(PARAM_LABEL.place("NPLACE"));
     const Words M3 = max(NJ, max(N2, NPLACE)), M2 = max(N2, NPLACE);
     return NI * NJ + Words(4) * NI + Words(4) * N2 + Words(2) * M3 + M2 + Words(3) * NJ +
-           Words(p.extra[1]) * N2;
+           Words(p.value(PARAM_LABEL.place("NSIM"))) * N2;
   };
   prog.classify = [&sim](Frame& f, const CahParams& p, Cloud& c, Hierarchy& t, double& SUMLEV) {
     write_rows(f, sim.row_file, c);
     sim.NI = c.NI;
     sim.NJ = c.NJ;
-    sim.NPLACE = p.extra[0];
-    sim.NSIM = p.extra[1];
+    sim.NPLACE = p.value(PARAM_LABEL.place("NPLACE"));
+    sim.NSIM = p.value(PARAM_LABEL.place("NSIM"));
     f.page_eject();
     return VOIRED(f, c, sim.NPLACE, t, SUMLEV, f.row_scratch, f.factor_scratch) ? Next::Go
                                                                                 : Next::Error;
@@ -277,7 +285,8 @@ void SIMCAH(RunState& rs, int& MEMOIR, int& status) {
     program::check_io(
         f.rs, rows,
         rows.write("NIVE", std::span<const double>(t.LEVEL.data() + NI + 1, at(N2 - NI))));
-    sim.HASARD = o.extra[0] == 0 ? 1 : o.extra[0];
+    sim.HASARD =
+        o.value(OPTIONS_LABEL.place("HASARD")) == 0 ? 1 : o.value(OPTIONS_LABEL.place("HASARD"));
     sim.SUMLEV = SUMLEV;
     if (sim.NSIM >= 1) SIMNIV(f, sim, t);
     return Next::Go;

@@ -31,9 +31,9 @@ constexpr int CARD_PARAM = cards::SUPCAH_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::SUPCAH_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::SUPCAH_CARDS.ordinal("LISTE"),
               CARD_LISTE_SUP = cards::SUPCAH_CARDS.ordinal("LISTE_SUP");
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI1,NI2,NJ,IOPT,LECAH,LECI1,LECI2";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IFORS,HISTO,ARBRE,NCL,DESCRI";
+constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : IFORS,HISTO,ARBRE,NCL,DESCRI";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr std::string_view LISTE_SUP_LABEL =
     "LISTE (LECTURE DU TABLEAU DES SUPPLEMENTAIRES - A,F) :";
@@ -417,16 +417,14 @@ void SUPCLA(const Frame& f, const Sup& s, int NCL) {
 
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_title(f) != Next::Go) return Next::Error;
-  int v[cards::label_keywords(PARAM_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = v}) != 0)
-    return Next::Error;
+  cards::Keywords<PARAM_LABEL> v;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   Sup s;
-  s.NI1 = v[0];
-  s.NI2 = v[1];
-  s.NJ = v[2];
-  s.IOPT = v[3];
-  int LECAH = v[4], LECI1 = v[5], LECI2 = v[6];
+  s.NI1 = v.get<"NI1">();
+  s.NI2 = v.get<"NI2">();
+  s.NJ = v.get<"NJ">();
+  s.IOPT = v.get<"IOPT">();
+  int LECAH = v.get<"LECAH">(), LECI1 = v.get<"LECI1">(), LECI2 = v.get<"LECI2">();
   if (s.IOPT < 1 || s.IOPT > 3) {
     stop_value(f, "IOPT = ", s.IOPT);
     return Next::Error;
@@ -454,12 +452,11 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   Next next =
       open_tree_inputs(f, LECAH, LECI1, LECI2, tree_unit, s.active_unit, s.sup_unit, status);
   if (next != Next::Go) return next;
-  int o[cards::label_keywords(OPTIONS_LABEL)] = {};
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
-    return Next::Error;
-  const int IFORS = o[0], HISTO = o[1], ARBRE = o[2], DESCRI = o[4];
-  int NCL = o[3];
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  const int IFORS = o.get<"IFORS">(), HISTO = o.get<"HISTO">(), ARBRE = o.get<"ARBRE">(),
+            DESCRI = o.get<"DESCRI">();
+  int NCL = o.get<"NCL">();
   if (IFORS != 0 && IFORS != 1) {
     stop_value(f, "IFOR = ", IFORS);
     return Next::Error;

@@ -28,7 +28,7 @@ namespace classification {
 namespace {
 
 constexpr int PROGRAM_CODE = 311;
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NOEUD,NC,COR,LECAH,LECIJ";
 constexpr std::string_view NOEUDS_LABEL = "NOEUDS (NOEUD NUMEROS DES NOEUDS A ETUDIER) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
@@ -223,21 +223,17 @@ Next run(Zozeva& z, int& MEMOIR, int& status, Words& need) {
   Frame& f = z.f;
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   program_banner(f, {" DUZERIRAMMES ET CORRELATIONS DANS LES CLASSES D'UNE HIERARCHIE (ZOZEVA)"});
-  if (program::read_title(f) != Next::Go)
+  if (program::read_title(f) != Next::Go) return Next::Error;
+  cards::Keywords<PARAM_LABEL> p;
+  if (program::read_keywords(f, "16I5", cards::ZOZEVA_CARDS.ordinal("PARAM"), p) != 0)
     return Next::Error;
-  std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
-  if (program::read_card(f, {.code = "16I5",
-                             .label = PARAM_LABEL,
-                             .card = cards::ZOZEVA_CARDS.ordinal("PARAM"),
-                             .ival = p}) != 0)
-    return Next::Error;
-  z.NI = p[0];
-  z.NJ = p[1];
-  z.NOEUD = p[2];
-  z.NC = p[3];
-  z.COR = p[4];
-  z.LECAH = p[5] == 0 ? 1 : p[5];
-  z.LECIJ = p[6] == 0 ? 1 : p[6];
+  z.NI = p.get<"NI">();
+  z.NJ = p.get<"NJ">();
+  z.NOEUD = p.get<"NOEUD">();
+  z.NC = p.get<"NC">();
+  z.COR = p.get<"COR">();
+  z.LECAH = p.get<"LECAH">() == 0 ? 1 : p.get<"LECAH">();
+  z.LECIJ = p.get<"LECIJ">() == 0 ? 1 : p.get<"LECIJ">();
   if (z.NI < 2 || z.NJ < 1 || z.NOEUD < 1 || z.NC < 1) {
     refuse(f, " PARAMETRES INCOMPATIBLES (NI, NJ, NOEUD, NC)");
     return Next::Error;

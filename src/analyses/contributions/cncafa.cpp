@@ -30,7 +30,7 @@ using program::nint;
 using program::put_i;
 
 constexpr int PROGRAM_CODE = 308;
-constexpr std::string_view PARAM_LABEL =
+constexpr program::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NF,NFSTOC,NNS,OPT,LECAH,LECFI";
 
 using listing::at;
@@ -308,20 +308,21 @@ void titles(const HierarchyRun& h, ClassMode mode) {
 Next run(Cncafa& a, int& MEMOIR, int& status, Words& need) {
   HierarchyRun& h = a.h;
   Frame& f = h.f;
-  std::vector<int> p;
+  cards::Keywords<PARAM_LABEL> p;
   if (!start_program(f,
                      {" CONTRIBUTIONS MUTUELLES ENTRE CLASSES D'UNE HIERARCHIE ",
                       " ET FACTEURS D'UNE ANALYSE FACTORIELLE (CNCAFA)"},
-                     PARAM_LABEL, p))
+                     p))
     return Next::Error;
-  h.NI = p[0];
-  a.NF = p[1];
-  a.NFSTOC = p[2] == 0 ? a.NF : p[2];
-  a.stored = p[2] > 0 ? p[2] : -std::max(a.NFSTOC, 0);
-  h.NNS = p[3];
-  a.OPT = p[4];
-  const int LECAH = p[5] == 0 ? 1 : p[5];
-  a.LECFI = p[6] == 0 ? 1 : p[6];
+  h.NI = p.get<"NI">();
+  a.NF = p.get<"NF">();
+  const int NFSTOC = p.get<"NFSTOC">();
+  a.NFSTOC = NFSTOC == 0 ? a.NF : NFSTOC;
+  a.stored = NFSTOC > 0 ? NFSTOC : -std::max(a.NFSTOC, 0);
+  h.NNS = p.get<"NNS">();
+  a.OPT = p.get<"OPT">();
+  const int LECAH = p.get<"LECAH">() == 0 ? 1 : p.get<"LECAH">();
+  a.LECFI = p.get<"LECFI">() == 0 ? 1 : p.get<"LECFI">();
   if (!check_counts(f, h.NI, "NF", a.NF, "FACTEUR", h.NNS)) return Next::Error;
   // Factors beyond those of each record would be read from nowhere.
   if (a.NF > a.NFSTOC) {

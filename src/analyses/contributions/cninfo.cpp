@@ -35,17 +35,14 @@ using program::nint;
 using program::put_i;
 
 constexpr int PROGRAM_CODE = 319;
-constexpr std::string_view PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NNS,LECAH,LECIJ";
-constexpr std::string_view OPTIONS_LABEL =
+constexpr program::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NNS,LECAH,LECIJ";
+constexpr program::CardLabel OPTIONS_LABEL =
     "OPTIONS : ICAH,IDON,FRAI,FRACL,NEGUEN,PROFI,PROFCL,CONTI,CONTCL,ECART";
 constexpr int CARD_OPTIONS = cards::CNINFO_CARDS.ordinal("OPTIONS");
 
 // A cell or profile value at or below this is taken as 0 (0 log 0 = 0).
 constexpr double EPSILON = 1e-20;
 constexpr double LN2 = 0.69314718055994530942;
-
-// The switches of the OPTIONS card, in card order.
-enum Switch { ICAH, IDON, FRAI, FRACL, NEGUEN, PROFI, PROFCL, CONTI, CONTCL, ECART };
 
 using listing::at;
 
@@ -62,7 +59,7 @@ struct Cninfo {
   Frame f;
   int NI = 0, NJ = 0, NNS = 0, LECAH = 0, LECIJ = 0;
   int N2 = 0, L0 = 0;  // the root, and the lowest of the highest nodes
-  std::array<int, 10> OPT{};
+  cards::Keywords<OPTIONS_LABEL> OPT;
   int hierarchy_unit = 0, data_unit = 0;
 
   std::vector<std::string> ids;    // element identifiers, 1 ... NI
@@ -72,7 +69,10 @@ struct Cninfo {
   std::vector<double> T;
   std::vector<double> w;  // weight of each row, 1 ... N2
 
-  bool on(Switch s) const { return OPT[at(s)] != 0; }
+  template <cards::KeywordName Name>
+  bool on() const {
+    return OPT.get<Name>() != 0;
+  }
   double& cell(int r, int j) { return T[at(r - 1) * at(NJ) + at(j - 1)]; }
   double cell(int r, int j) const { return T[at(r - 1) * at(NJ) + at(j - 1)]; }
   // The column's frequency, the root's row once the nodes are summed.
@@ -467,23 +467,20 @@ bool CNILEC(Cninfo& c) {
 
 Next run(Cninfo& c, int& MEMOIR, int& status, Words& need) {
   Frame& f = c.f;
-  std::vector<int> p;
+  cards::Keywords<PARAM_LABEL> p;
   if (!start_program(
-          f, {" CALCUL DES CONTRIBUTIONS PAR CLASSE SELON LES CRITERES DE L'ENTROPIE (CNINFO)"},
-          PARAM_LABEL, p))
+          f, {" CALCUL DES CONTRIBUTIONS PAR CLASSE SELON LES CRITERES DE L'ENTROPIE (CNINFO)"}, p))
     return Next::Error;
-  c.NI = p[0];
-  c.NJ = p[1];
-  c.NNS = p[2];
-  c.LECAH = p[3] == 0 ? 1 : p[3];
-  c.LECIJ = p[4] == 0 ? 1 : p[4];
+  c.NI = p.get<"NI">();
+  c.NJ = p.get<"NJ">();
+  c.NNS = p.get<"NNS">();
+  c.LECAH = p.get<"LECAH">() == 0 ? 1 : p.get<"LECAH">();
+  c.LECIJ = p.get<"LECIJ">() == 0 ? 1 : p.get<"LECIJ">();
   if (!check_counts(f, c.NI, "NJ", c.NJ, "COLONNE", c.NNS)) return Next::Error;
   Next next = classification::open_two_inputs(f, c.LECAH, "LECIJ", c.LECIJ, 2, c.hierarchy_unit,
                                               c.data_unit, status);
   if (next != Next::Go) return next;
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = c.OPT}) != 0)
-    return Next::Error;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, c.OPT) != 0) return Next::Error;
   need = cninfo_need(c.NI, c.NJ);
   next = program::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;
@@ -492,24 +489,24 @@ Next run(Cninfo& c, int& MEMOIR, int& status, Words& need) {
   c.L0 = c.N2 - c.NNS + 1;
   if (!CNILEC(c)) return Next::Error;
 
-  if (c.on(ICAH)) CNIARB(c);
-  if (c.on(IDON)) CNIDON(c);
+  if (c.on<"ICAH">()) CNIARB(c);
+  if (c.on<"IDON">()) CNIDON(c);
   CNIFRQ(c);
-  if (c.on(FRAI)) {
+  if (c.on<"FRAI">()) {
     page_title(f, "TABLEAU DES FREQUENCES ABSOLUES ");
     f.line("");
     f.line("");
     CNIIMI(c, " LES FREQUENCES SONT MULTIPLIEES PAR  10 **");
   }
   CNINOE(c);
-  if (c.on(FRACL)) {
+  if (c.on<"FRACL">()) {
     page_title(f, "TABLEAU DES FREQUENCES ABSOLUES PAR CLASSE");
     f.line(range(c, " ", ""));
     f.line("");
     f.line("");
     CNIIMN(c, " LES FREQUENCES SONT MULTIPLIEES PAR  10 **");
   }
-  if (c.on(NEGUEN)) {
+  if (c.on<"NEGUEN">()) {
     page_title(f, "TABLEAU DES CONTRIBUTIONS");
     f.line(std::string(12, ' ') + "DES PAIRES (I,J) A LA NEGUENTROPIE DU NUAGE ");
     f.line("");
@@ -517,27 +514,27 @@ Next run(Cninfo& c, int& MEMOIR, int& status, Words& need) {
     CNINEG(c);
   }
   CNIPRO(c);
-  if (c.on(PROFI)) {
+  if (c.on<"PROFI">()) {
     page_title(f, "TABLEAU DES PROFILS DES ELEMENTS DE I ");
     f.line("");
     f.line("");
     CNIIMI(c, " LES FREQUENCES SONT MULTIPLIEES PAR  10 **");
   }
-  if (c.on(PROFCL)) {
+  if (c.on<"PROFCL">()) {
     page_title(f, "TABLEAU DES PROFILS DES CLASSES");
     f.line(range(c, " ", "   "));
     f.line("");
     f.line("");
     CNIIMN(c, " LES FREQUENCES SONT MULTIPLIEES PAR  10 **");
   }
-  if (c.on(CONTI)) {
+  if (c.on<"CONTI">()) {
     const Contributions k = CNIINI(c);
     page_title(f, "TABLEAU DES CONTRIBUTIONS ABSOLUES SIGNEES DES PAIRES (I,J) AU INF(I)");
     f.line("");
     f.line("");
     contribution_blocks(c, k, "INF(I)", true, true);
   }
-  if (c.on(CONTCL)) {
+  if (c.on<"CONTCL">()) {
     const Contributions k = CNIINN(c);
     page_title(f, "TABLEAU DES CONTRIBUTIONS ABSOLUES DES PAIRES (N,J) AU INF(N)");
     f.line(range(c, std::string(15, ' '), "   "));
@@ -545,7 +542,7 @@ Next run(Cninfo& c, int& MEMOIR, int& status, Words& need) {
     f.line("");
     contribution_blocks(c, k, "INF(N)", false, true);
   }
-  if (c.on(ECART)) {
+  if (c.on<"ECART">()) {
     const Contributions k = CNIIAB(c);
     page_title(f, "TABLEAU DES CONTRIBUTIONS ABSOLUES DES PAIRES (N,J) A L'ECART ENTRE A(N)-B(N)");
     f.line(range(c, std::string(15, ' '), ""));

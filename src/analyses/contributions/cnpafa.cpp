@@ -40,13 +40,12 @@ using program::nint;
 using program::put_i;
 
 constexpr int PROGRAM_CODE = 314;
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NF,NFSTOC,NP,OPT,LECLA,LECFI";
-constexpr std::string_view OPTION_LABEL = "OPTION : IOUT";
+constexpr cards::CardLabel OPTION_LABEL = "OPTION : IOUT";
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES PARTITIONS - A,I) :";
-constexpr int CARD_TITRE = cards::CNPAFA_CARDS.ordinal("TITRE"),
-              CARD_PARAM = cards::CNPAFA_CARDS.ordinal("PARAM"),
+constexpr int CARD_PARAM = cards::CNPAFA_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::CNPAFA_CARDS.ordinal("OPTION"),
               CARD_CLASSES = cards::CNPAFA_CARDS.ordinal("CLASSES"),
               CARD_LISTE = cards::CNPAFA_CARDS.ordinal("LISTE");
@@ -324,20 +323,17 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   f.line(" CONTRIBUTIONS MUTUELLES ENTRE LES CLASSES D'UNE PARTITION");
   f.line(" ET LES FACTEURS D'UNE ANALYSE FACTORIELLE (CNPAFA)");
   f.line("");
-  if (program::read_title(f) != Next::Go)
-    return Next::Error;
-  std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
-    return Next::Error;
-  a.NI = p[0];
-  a.NF = p[1];
-  a.NFSTOC = p[2] == 0 ? a.NF : p[2];
-  a.stored = p[2] > 0 ? p[2] : -std::max(a.NFSTOC, 0);
-  a.NP = p[3];
-  a.OPT = p[4];
-  a.LECLA = p[5] == 0 ? 1 : p[5];
-  a.LECFI = p[6] == 0 ? 1 : p[6];
+  if (program::read_title(f) != Next::Go) return Next::Error;
+  cards::Keywords<PARAM_LABEL> p;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, p) != 0) return Next::Error;
+  a.NI = p.get<"NI">();
+  a.NF = p.get<"NF">();
+  a.NFSTOC = p.get<"NFSTOC">() == 0 ? a.NF : p.get<"NFSTOC">();
+  a.stored = p.get<"NFSTOC">() > 0 ? p.get<"NFSTOC">() : -std::max(a.NFSTOC, 0);
+  a.NP = p.get<"NP">();
+  a.OPT = p.get<"OPT">();
+  a.LECLA = p.get<"LECLA">() == 0 ? 1 : p.get<"LECLA">();
+  a.LECFI = p.get<"LECFI">() == 0 ? 1 : p.get<"LECFI">();
   // An input switch names a file or the card stream; anything else would read from nowhere.
   if (a.LECLA != 1 && a.LECLA != 2)
     return refuse(f, "LECLA", a.LECLA, 3,
@@ -349,11 +345,9 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   if (next != Next::Go) return next;
   next = classification::open_input(f, a.LECFI, 2, a.fact_unit, status);
   if (next != Next::Go) return next;
-  std::vector<int> option(cards::label_keywords(OPTION_LABEL), 0);
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTION_LABEL, .card = CARD_OPTION, .ival = option}) != 0)
-    return Next::Error;
-  a.IOUT = option[0];
+  cards::Keywords<OPTION_LABEL> option;
+  if (program::read_keywords(f, "16I5", CARD_OPTION, option) != 0) return Next::Error;
+  a.IOUT = option.get<"IOUT">();
   if ((next = check_params(a)) != Next::Go) return next;
   a.in.NI = a.NI;
   a.in.NP = a.NP;

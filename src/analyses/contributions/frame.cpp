@@ -24,13 +24,12 @@ using program::put_i;
 
 namespace {
 
-constexpr std::string_view PARAM_LABEL =
+constexpr program::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NVAR,NNS,INER,LECAH,LECIJ";
 constexpr std::string_view CHOIX_LABEL =
     "CHOIX (DES VARIABLES A CONSERVER, 1=RETENUE, 0=IGNOREE - NJ NOMBRES) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
-constexpr int CARD_TITRE = cards::CNCA_CARDS.ordinal("TITRE"),
-              CARD_PARAM = cards::CNCA_CARDS.ordinal("PARAM"),
+constexpr int CARD_PARAM = cards::CNCA_CARDS.ordinal("PARAM"),
               CARD_CHOIX = cards::CNCA_CARDS.ordinal("CHOIX"),
               CARD_LISTE = cards::CNCA_CARDS.ordinal("LISTE");
 
@@ -39,15 +38,15 @@ using listing::at;
 void refuse(const Frame& f, const std::string& text) { program::refuse(f, {"", text}); }
 
 // Checks of the PARAM values that would leave the tables without meaning, and the opens.
-Next take_params(HierarchyRun& h, const std::vector<int>& p, int& status) {
+Next take_params(HierarchyRun& h, const cards::Keywords<PARAM_LABEL>& p, int& status) {
   Frame& f = h.f;
-  h.NI = p[0];
-  h.NJ = p[1];
-  h.NVAR = p[2];
-  h.NNS = p[3];
-  h.INER = p[4];
-  h.LECAH = p[5] == 0 ? 1 : p[5];
-  h.LECIJ = p[6] == 0 ? 1 : p[6];
+  h.NI = p.get<"NI">();
+  h.NJ = p.get<"NJ">();
+  h.NVAR = p.get<"NVAR">();
+  h.NNS = p.get<"NNS">();
+  h.INER = p.get<"INER">();
+  h.LECAH = p.get<"LECAH">() == 0 ? 1 : p.get<"LECAH">();
+  h.LECIJ = p.get<"LECIJ">() == 0 ? 1 : p.get<"LECIJ">();
   if (!check_counts(f, h.NI, "NJ", h.NJ, "VARIABLE", h.NNS)) return Next::Error;
   const Next opened = classification::open_hierarchy_and_table(
       f, h.LECAH, h.LECIJ, h.hierarchy_unit, h.data_unit, status);
@@ -122,9 +121,8 @@ void partition_title(const HierarchyRun& h) {
 
 Next run(HierarchyRun& h, const HierarchyProgram& prog, int& MEMOIR, int& status, Words& need) {
   Frame& f = h.f;
-  std::vector<int> p;
-  if (!start_program(f, {" CONTRIBUTIONS AUX CLASSES D'UNE HIERARCHIE", prog.banner}, PARAM_LABEL,
-                     p))
+  cards::Keywords<PARAM_LABEL> p;
+  if (!start_program(f, {" CONTRIBUTIONS AUX CLASSES D'UNE HIERARCHIE", prog.banner}, p))
     return Next::Error;
   Next next = take_params(h, p, status);
   if (next != Next::Go) return next;
@@ -186,13 +184,12 @@ bool check_counts(const Frame& f, int NI, std::string_view name, int n, std::str
 }
 
 bool start_program(Frame& f, const std::vector<std::string_view>& banner,
-                   program::CardLabel param_label, std::vector<int>& p) {
+                   program::CardLabel param_label, std::span<int> values) {
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   classification::program_banner(f, banner);
   if (program::read_title(f) != Next::Go) return false;
-  p.assign(at(param_label.keywords()), 0);
   return program::read_card(
-             f, {.code = "16I5", .label = param_label, .card = CARD_PARAM, .ival = p}) == 0;
+             f, {.code = "16I5", .label = param_label, .card = CARD_PARAM, .ival = values}) == 0;
 }
 
 bool read_names_and_hierarchy(Frame& f, int liste_card, int NJ, std::vector<std::string>& names,

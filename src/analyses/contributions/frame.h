@@ -109,10 +109,16 @@ struct HierarchyProgram {
 void run_hierarchy_program(RunState& rs, int& MEMOIR, int& status, const HierarchyProgram& prog);
 
 // DEBPRG, the banner (the system's line, a blank, banner, a blank), the TITRE card, and
-// the PARAM card of the given label into p (one value per keyword of the label). false
+// the PARAM card of the given label into values (one per keyword of the label). false
 // after a card error.
 bool start_program(Frame& f, const std::vector<std::string_view>& banner,
-                   program::CardLabel param_label, std::vector<int>& p);
+                   program::CardLabel param_label, std::span<int> values);
+// The same into the values of a PARAM card, taken by name.
+template <const program::CardLabel& Label>
+bool start_program(Frame& f, const std::vector<std::string_view>& banner,
+                   cards::Keywords<Label>& p) {
+  return start_program(f, banner, Label, p.values());
+}
 // NI below 2 or the count n (named name, of what) below 1 are refused; NNS is lowered to
 // NI - 1, and refused below 1. false after the message.
 bool check_counts(const Frame& f, int NI, std::string_view name, int n, std::string_view what,

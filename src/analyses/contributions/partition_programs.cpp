@@ -26,12 +26,11 @@ using program::put_i;
 
 namespace {
 
-constexpr std::string_view PARAM_LABEL =
+constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NVAR,NP,OPT,LECLA,LECIJ";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : IOUT,DIPOLES";
+constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : IOUT,DIPOLES";
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
-constexpr int CARD_TITRE = cards::CNPA_CARDS.ordinal("TITRE"),
-              CARD_PARAM = cards::CNPA_CARDS.ordinal("PARAM"),
+constexpr int CARD_PARAM = cards::CNPA_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::CNPA_CARDS.ordinal("OPTIONS"),
               CARD_CLASSES = cards::CNPA_CARDS.ordinal("CLASSES");
 constexpr int MAX_PARTITIONS = 100;
@@ -103,27 +102,22 @@ Next run(PartitionRun& r, const PartitionProgram& prog, int& MEMOIR, int& status
   DEBPRG(f.rs, f.MODBAT, f.rs.unites.IENTR, f.rs.unites.IIMPR);
   for (auto l : prog.banner) f.line(l);
   f.line("");
-  if (program::read_title(f) != Next::Go)
-    return Next::Error;
-  std::vector<int> p(cards::label_keywords(PARAM_LABEL), 0);
-  if (program::read_card(
-          f, {.code = "16I5", .label = PARAM_LABEL, .card = CARD_PARAM, .ival = p}) != 0)
-    return Next::Error;
-  r.NI = p[0];
-  r.NJ = p[1];
-  r.NVAR = p[2];
-  r.NP = p[3];
-  r.OPT = p[4];
-  r.LECLA = p[5] == 0 ? 1 : p[5];
-  r.LECIJ = p[6] == 0 ? 1 : p[6];
+  if (program::read_title(f) != Next::Go) return Next::Error;
+  cards::Keywords<PARAM_LABEL> p;
+  if (program::read_keywords(f, "16I5", CARD_PARAM, p) != 0) return Next::Error;
+  r.NI = p.get<"NI">();
+  r.NJ = p.get<"NJ">();
+  r.NVAR = p.get<"NVAR">();
+  r.NP = p.get<"NP">();
+  r.OPT = p.get<"OPT">();
+  r.LECLA = p.get<"LECLA">() == 0 ? 1 : p.get<"LECLA">();
+  r.LECIJ = p.get<"LECIJ">() == 0 ? 1 : p.get<"LECIJ">();
   Next next = open_inputs(r, status);
   if (next != Next::Go) return next;
-  std::vector<int> o(cards::label_keywords(OPTIONS_LABEL), 0);
-  if (program::read_card(
-          f, {.code = "16I5", .label = OPTIONS_LABEL, .card = CARD_OPTIONS, .ival = o}) != 0)
-    return Next::Error;
-  r.IOUT = o[0];
-  r.DIPOLES = o[1];
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  r.IOUT = o.get<"IOUT">();
+  r.DIPOLES = o.get<"DIPOLES">();
   if (r.NVAR <= 0) r.NVAR = r.NJ;
   r.selection = r.NVAR < r.NJ;
   if ((next = check_counts(r)) != Next::Go) return next;

@@ -33,7 +33,7 @@ constexpr std::string_view BANNER[] = {
     " ANALYSE DISCRIMINANTE BARYCENTRIQUE ENTRE PLUSIEURS GROUPES (BARYC3)", ""};
 constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NG,LECIB,LECIT,LECIA";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IDIST";
+constexpr program::CardLabel OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IDIST";
 constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES NG GROUPES DE BASE) :";
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
@@ -110,9 +110,14 @@ Next Baryc3::cards(int& status) {
   if (NJ <= 0) return program::refuse_value(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", NJ);
   Next next = discriminant::open_sample_units(f, s, status);
   if (next != Next::Go) return next;
-  if (discriminant::read_group_options(f, OPTIONS_LABEL, CARD_OPTIONS,
-                                       {&LTEST, &LANON, &IOUT, &IMPFI, &NGR, &IDIST}) != Next::Go)
-    return Next::Error;
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  LTEST = o.get<"LTEST">();
+  LANON = o.get<"LANON">();
+  IOUT = o.get<"IOUT">();
+  IMPFI = o.get<"IMPFI">();
+  NGR = o.get<"NGR">();
+  IDIST = o.get<"IDIST">();
   if (NG > MAX_GROUPS) return discriminant::refuse_group_count(f, NG);
   // One group leaves no factor to place the individuals on.
   if (NG < 2) return program::refuse_value(f, " IL FAUT AU MOINS DEUX GROUPES (NG) :", NG);

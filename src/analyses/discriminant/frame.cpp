@@ -23,8 +23,6 @@ namespace discriminant {
 using program::put_i;
 
 namespace {
-constexpr std::string_view TITLE_LABEL = "TITRE :";
-constexpr int CARD_TITRE = 1;
 constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES 2 GROUPES DE BASE) :";
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES 2 GROUPES-TEST) :";
 constexpr std::string_view GROUPES_LABEL = "GROUPES (NOMS DES NG GROUPES) :";
@@ -50,11 +48,8 @@ void start_program(program::Frame& f, std::string_view analysis) {
 }
 
 Next read_title(program::Frame& f) {
-  std::span<char> title = reader_state(f.rs).cards.libprg.TITPRG();
-  if (program::read_card(
-          f, {.code = "A80 ", .label = TITLE_LABEL, .card = CARD_TITRE, .text = title}) != 0)
-    return Next::Error;
-  f.title.assign(title.data(), std::min<size_t>(title.size(), 80));
+  if (program::read_title(f) != Next::Go) return Next::Error;
+  reader_state(f.rs).cards.libprg.set(1, f.title);
   return Next::Go;
 }
 
@@ -184,15 +179,6 @@ Next read_plot_card(program::Frame& f, int card, int& count, int last, std::stri
     f.free_line({});
     throw rt::ProcessStop{1};
   }
-  return Next::Go;
-}
-
-Next read_group_options(program::Frame& f, program::CardLabel label, int card,
-                        const std::array<int*, 6>& values) {
-  std::vector<int> o(listing::at(label.keywords()), 0);
-  if (program::read_card(f, {.code = "16I5", .label = label, .card = card, .ival = o}) != 0)
-    return Next::Error;
-  for (size_t k = 0; k < values.size() && k < o.size(); ++k) *values[k] = o[k];
   return Next::Go;
 }
 

@@ -83,11 +83,6 @@ Next read_group_names(program::Frame& f, int card, int ng, std::vector<std::stri
 Next read_plot_card(program::Frame& f, int card, int& count, int last, std::string_view tag,
                     std::string_view bound, program::PlotRequests& req);
 
-// The OPTIONS card of the programs on several groups (label, card ordinal card): its six
-// values into LTEST, LANON, IOUT, IMPFI, NGR and the program's own last option, in that order.
-Next read_group_options(program::Frame& f, program::CardLabel label, int card,
-                        const std::array<int*, 6>& values);
-
 // The refusal of more than eight groups.
 Next refuse_group_count(const program::Frame& f, int ng);
 

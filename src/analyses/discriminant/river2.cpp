@@ -40,7 +40,7 @@ using program::put_i;
 constexpr int PROGRAM_CODE = 222;
 constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NF,NPAS,LECIB,LECIT,LECIA,STCOEF";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
+constexpr program::CardLabel OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
 constexpr int CARD_PARAM = cards::RIVER2_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::RIVER2_CARDS.ordinal("OPTIONS"),
@@ -154,9 +154,14 @@ Next River2::cards(int& status) {
     if (status != 0) return Next::Return;
   }
 
-  if (discriminant::read_group_options(f, OPTIONS_LABEL, CARD_OPTIONS,
-                                       {&LTEST, &LANON, &IOUT, &IMPFI, &NGR, &IMPI}) != Next::Go)
-    return Next::Error;
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  LTEST = o.get<"LTEST">();
+  LANON = o.get<"LANON">();
+  IOUT = o.get<"IOUT">();
+  IMPFI = o.get<"IMPFI">();
+  NGR = o.get<"NGR">();
+  IMPI = o.get<"IMPI">();
   NGR = std::clamp(NGR, 0, 8);
   f.rs.discriminant.IMPIND = IMPI != 2;
 

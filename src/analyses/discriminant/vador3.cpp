@@ -38,7 +38,7 @@ constexpr std::string_view BANNER[] = {" Z E V A N - 89", "",
                                        "VARIABLES QUALITATIVES (VADOR3)", ""};
 constexpr cards::CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX): NIB,NIT,NIA,NJ,NG,NF,NPAS,LECIB,LECIT,LECIA,STCOEF ";
-constexpr std::string_view OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
+constexpr program::CardLabel OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
 constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES NG GROUPES DE BASE) :";
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST) :";
 constexpr std::string_view LISTE_BASE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
@@ -123,9 +123,14 @@ Next Vador3::cards(int& status) {
     DEFUNI(f.rs, "ECRI", "OUVE", IUC, 1, status);
     if (status != 0) return Next::Return;
   }
-  if (discriminant::read_group_options(f, OPTIONS_LABEL, CARD_OPTIONS,
-                                       {&LTEST, &LANON, &IOUT, &IMPFI, &NGR, &IMPI}) != Next::Go)
-    return Next::Error;
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  LTEST = o.get<"LTEST">();
+  LANON = o.get<"LANON">();
+  IOUT = o.get<"IOUT">();
+  IMPFI = o.get<"IMPFI">();
+  NGR = o.get<"NGR">();
+  IMPI = o.get<"IMPI">();
   f.rs.discriminant.IMPIND = IMPI != 2;
   if (NGR < 0)
     return program::refuse_value(f, " NOMBRE DE DEMANDES DE GRAPHIQUE NGR NEGATIF :", NGR);
