@@ -165,11 +165,14 @@ void ALLOC3(RunState& rs, int& status, ProgramMain program) {
     rs.units.write_line(
         out, " LA PLACE MEMOIRE DISPONIBLE EST :    " + monitor_text::int_field(MEMOIR, 8));
     rs.units.write_line(out, " LE PROGRAMME EST ARRETE PAR MANQUE DE PLACE MEMOIRE");
-    status = 1;
+    // A memory shortfall ends the program, as any fault it meets: the next step runs.
+    rs.program_end.run_failed = true;
     // A program that never opened a file (its first array could not be had) leaves the
     // step monitor's table as the previous step left it: closing through it would warn of
-    // that step's files.
+    // that step's files. Its step's lines, never read, are passed over.
     if (rs.entmon.PREAPP) {
+      rs.entmon.PREAPP = false;
+      rs.ligmon.line.clear();
       rs.entmon.ENCOUR = false;
       return;
     }

@@ -26,7 +26,8 @@ void APPPRG(RunState& rs, const ProgramTable& programs, std::string_view name, i
 
 // ALLOC3: runs a program with the work-array size of the last $MEM (20000 words by default),
 // and runs it again with the size it asks for while it reports a shortfall. status is set
-// to 0 first; 1 when the array could not be had (or $MEM cannot be read).
+// to 0 first; 1 when $MEM cannot be read. An array that cannot be had ends the program
+// on an error, and the run goes on.
 void ALLOC3(RunState& rs, int& status, ProgramMain program);
 
 // ALLRUN: obtains an array of max(MEMOIR, 0) words and runs the program once.

@@ -52,10 +52,12 @@ const char* const kOptionList[] = {
     "-+ et -++ activent l'interface zevansas",
 };
 
-// The end of the run: its exit status, and whether the final prompt waits for <RETURN>.
+// The end of the run: its exit status, whether the final prompt waits for <RETURN>, and
+// whether the run's last lines were written.
 struct RunEnd {
   int status = 0;
   bool final_prompt = false;
+  bool last_lines_said = false;
 };
 
 // Two names of one existing file (the second found as the opener finds it, whatever the
@@ -92,6 +94,30 @@ std::string failed_steps_line(const ProgramEnd& end) {
   return line + ".";
 }
 
+// The run's last lines, on the console and in the run log: why it ends (when given), then
+// the line that names the steps that ended on an error. A console whose reader has gone
+// took none of this: the error output gets them, and a run log says why the run ends on an
+// error.
+void write_last_lines(RunState& rs, std::string_view line) {
+  rt::UnitTable& units = rs.units;
+  const int log = rs.entmon.run_log;
+  const bool with_log = log != rt::CONSOLE_UNIT && units.opened(log);
+  const std::string failed = failed_steps_line(rs.program_end);
+  for (std::string_view text : {line, std::string_view(failed)}) {
+    if (text.empty()) continue;
+    units.write_line(rt::CONSOLE_UNIT, text);
+    if (with_log) units.write_line(log, text);
+  }
+  if (units.flush(rt::CONSOLE_UNIT) != 0) {
+    if (!line.empty()) std::fprintf(stderr, "%s\n", std::string(line).c_str());
+    if (!failed.empty()) std::fprintf(stderr, "%s\n", failed.c_str());
+    if (with_log) {
+      units.write_line(log, "La console (sortie standard) ne prenait plus rien: l'execution se "
+                            "termine sur une erreur.");
+    }
+  }
+}
+
 class MainRoutine {
  public:
   MainRoutine(RunState& rs, const std::vector<std::string>& args, const MonitorSetup& setup)
@@ -112,20 +138,8 @@ class MainRoutine {
   // The run ends as the protocol asks: its line, then, when steps failed, the line that
   // names them, last on the console and in the run log.
   [[noreturn]] void end_of_protocol(std::string_view line, bool final_prompt) {
-    both(line);
-    const std::string failed = failed_steps_line(rs_.program_end);
-    if (!failed.empty()) both(failed);
-    // A console whose reader has gone took none of this: the error output gets the run's
-    // end, and a run log says why the run ends on an error.
-    if (rs_.units.flush(rt::CONSOLE_UNIT) != 0) {
-      std::fprintf(stderr, "%s\n", std::string(line).c_str());
-      if (!failed.empty()) std::fprintf(stderr, "%s\n", failed.c_str());
-      if (rs_.entmon.run_log != rt::CONSOLE_UNIT) {
-        log("La console (sortie standard) ne prenait plus rien: l'execution se termine sur une "
-            "erreur.");
-      }
-    }
-    end(0, final_prompt);
+    write_last_lines(rs_, line);
+    throw RunEnd{0, final_prompt, true};
   }
 
   void read_config();
@@ -515,7 +529,10 @@ void MainRoutine::step() {
     std::string program;
     int number;
     bool before;
+    int unwinding = std::uncaught_exceptions();
+    // A step that ends the run (a stop, a memory shortfall of the machine) ended on an error.
     ~StepOutcome() {
+      if (std::uncaught_exceptions() > unwinding) end.run_failed = true;
       if (end.run_failed) end.failed_steps.emplace_back(program, number);
       end.run_failed = end.run_failed || before;
     }
@@ -550,7 +567,9 @@ void MainRoutine::step() {
       " temps ecoule: " + monitor_text::real_field(elapsed / 100.0, 8, 2) + " \" ");
 
   int none = 0;
+  rs_.ruvoru.pipes_to_end = true;
   RUVORU(rs_, none, "END");
+  rs_.ruvoru.pipes_to_end = false;
 
   if (rs_.etamon.MEMSUI != MEM_NONE) {
     rs_.etamon.MEMTXT = rs_.etamon.MEMSUI;
@@ -687,16 +706,16 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
   // and no output that its error end left empty.
   try {
     int none = 0;
+    rs.ruvoru.pipes_to_end = false;  // a run that stops waits for no writer
     RUVORU(rs, none, "END");
   } catch (const rt::ProcessStop&) {
   }
-  if (!stop_line.empty()) {
-    units.write_line(rt::CONSOLE_UNIT, stop_line);
-    if (rs.entmon.run_log != rt::CONSOLE_UNIT) units.write_line(rs.entmon.run_log, stop_line);
-  } else if (!log_line.empty() && rs.entmon.run_log != rt::CONSOLE_UNIT &&
-             units.opened(rs.entmon.run_log)) {
+  if (!log_line.empty() && rs.entmon.run_log != rt::CONSOLE_UNIT &&
+      units.opened(rs.entmon.run_log)) {
     units.write_line(rs.entmon.run_log, log_line);
   }
+  // Whatever ended the run, its last line names the steps that ended on an error.
+  if (!outcome.last_lines_said) write_last_lines(rs, stop_line);
   remove_private_folders(rs);
   units.set_work_folder(nullptr);  // the run's state goes; a later copy goes to $TMPDIR
   if (outcome.final_prompt && !rs.etamon.DIASUP) {
@@ -725,6 +744,7 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
 }
 
 int zevan_main(const std::vector<std::string>& args, const MonitorSetup& setup) {
+  rt::reserve_standard_descriptors();
   // A file-size limit then makes a write fail with EFBIG, reported as any lost write,
   // instead of killing the run without a word.
   std::signal(SIGXFSZ, SIG_IGN);

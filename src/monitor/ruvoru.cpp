@@ -300,6 +300,9 @@ void close_step_files(RunState& rs, bool program_end) {
   if (program_end && listing_on_console && rs.units.flush(rt::CONSOLE_UNIT) != 0) {
     rs.program_end.write_lost("CON:");
   }
+  // The program's end is decided here, with its outputs: a console that goes away later
+  // (the step monitor closes the step again at its end) loses none of this step's listing.
+  if (program_end) rs.ruvoru.listing_on_console = false;
   // A re-run makes its outputs again.
   const bool complete = program_end && rs.program_end.normal && !rs.program_end.lost_write;
   if (program_end) note_failed_outputs(rs, complete);
@@ -1018,7 +1021,7 @@ int RUVORU(RunState& rs, int& unit, std::string_view command) {
     reset_external_tables(rs);
     close_step_files(rs, true);
     // The step's copies of its pipes and terminals go with it: a later step reads anew.
-    rs.units.release_copies();
+    rs.units.release_copies(rs.ruvoru.pipes_to_end);
     return 0;
   }
   if (code == "CHK") {

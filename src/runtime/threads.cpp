@@ -45,6 +45,14 @@ bool helper_thread(std::thread& t, F&& body) {
   return true;
 }
 
+}  // namespace
+
+bool start_helper_thread(std::thread& t, std::function<void()> body) {
+  return helper_thread(t, std::move(body));
+}
+
+namespace {
+
 // The pool: workers wait for a generation number to change, then take blocks from a shared
 // counter until none is left. The caller takes blocks too, then waits for the workers still
 // running one. Workers are started when first needed and joined at the end of the process.

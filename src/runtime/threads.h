@@ -74,6 +74,11 @@ void share(int blocks, double work, const std::function<void(int)>& task);
 // to the caller alone, with the same results.
 void for_each_block(int blocks, const std::function<void(int)>& task);
 
+// Starts a thread running body in t (a stop signal never goes to it); false when the machine
+// gives none (a limit of the address space or of the processes): the caller then does
+// without.
+bool start_helper_thread(std::thread& t, std::function<void()> body);
+
 // One task run beside the caller's own work (a batch of rows folded while the next batch is
 // read): start hands it to a thread kept for the purpose, wait returns once it has ended and
 // rethrows what it threw. One task at a time: start first waits for the one before. The same

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <functional>
 #include <map>
 #include <cerrno>
@@ -23,6 +27,7 @@
 
 #include "runtime/cleanup.h"
 #include "runtime/replace.h"
+#include "runtime/threads.h"
 
 namespace rt {
 
@@ -37,6 +42,8 @@ constexpr int kUnits = 100;
 constexpr int kReaderWaits = 60;  // an output pipe waits 3 s for a reader
 constexpr useconds_t kReaderWaitMicroseconds = 50000;
 constexpr int kEndWaitMilliseconds = 250;  // a pipe's writer closes so late after its last bytes
+constexpr int kPipeNoticeMilliseconds = 3000;  // a pipe's wait is said after this long
+constexpr off_t kPipeAhead = off_t{64} << 20;   // a pipe's bytes read ahead of its reader
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -61,10 +68,43 @@ bool path_exists(const std::string& path) {
 // back) while it is opened once. One spool per input for the step: a later open of the same
 // input reads the copy, then the input itself from where the copy ends; once the input's
 // end is read, the copy alone serves.
+//
+// A pipe is read by a thread of its own, as fast as its writer writes (up to kPipeAhead
+// bytes ahead of the step's reading): its end is read the moment its writer closes it, and
+// the pipe let go then, so that a writer who comes next (`cat a >p; cat b >p`) waits for the
+// next step's open instead of writing into this step's pipe. Where the machine gives no
+// thread, the pipe is read as the step asks, as a terminal or a device is.
 class Spool {
  public:
-  Spool(int fd, const std::function<std::string()>* folder) : fd_(fd), folder_(folder) {}
+  Spool(int fd, const std::function<std::string()>* folder, std::string name)
+      : fd_(fd), folder_(folder), name_(std::move(name)) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode) || ::pipe2(wake_, O_CLOEXEC) != 0) return;
+    // The copy is made here, on the step's thread, which alone knows the run's work folder.
+    copy_error_ = make_copy();
+    // The thread never blocks in a read: only in its wait, which the spool's end ends.
+    const int flags = ::fcntl(fd_, F_GETFL);
+    ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+    if (!start_helper_thread(pump_, [this] { pump(); })) {
+      ::fcntl(fd_, F_SETFL, flags);
+      ::close(wake_[0]);
+      ::close(wake_[1]);
+      wake_[0] = wake_[1] = -1;
+    }
+  }
   ~Spool() {
+    if (pump_.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+      }
+      changed_.notify_all();
+      const char b = 0;
+      [[maybe_unused]] ssize_t w = ::write(wake_[1], &b, 1);
+      pump_.join();
+      ::close(wake_[0]);
+      ::close(wake_[1]);
+    }
     if (fd_ >= 0) ::close(fd_);
     if (copy_ >= 0) ::close(copy_);
   }
@@ -72,15 +112,42 @@ class Spool {
   Spool& operator=(const Spool&) = delete;
 
   int fd() const { return fd_; }
-  off_t length() const { return length_; }
-  bool ended() const { return ended_; }
+  off_t length() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return length_;
+  }
+  bool ended() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ended_;
+  }
 
   // A reader is done with the input before its end was read: when its writer has gone,
-  // leaving nothing more, the input is let go now.
+  // leaving nothing more, the input is let go now (a pipe's own thread does it anyway).
   void reader_done() {
-    if (ended_ || !drained()) return;
+    if (pumped() || ended_ || !drained()) return;
     ended_ = true;
     let_go();
+  }
+
+  // A step is over before its pipe's end was read: the rest is read on to that end (every
+  // writer has closed the pipe) and dropped, so that nothing its writer sends goes to the
+  // next step that opens the pipe, and that writer is never cut off. A wait of more than a
+  // few seconds is said on `console` once: a writer that never closes holds the run there
+  // (a stop signal still ends it). A terminal or a device is let go as it is.
+  void read_to_end(std::ostream& console) {
+    if (!pumped()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    dropping_ = true;
+    changed_.notify_all();
+    const auto over = [this] { return ended_ || read_error_ != 0 || copy_error_ != 0; };
+    if (!changed_.wait_for(lock, std::chrono::milliseconds(kPipeNoticeMilliseconds), over)) {
+      lock.unlock();
+      console << " l'etape a lu le tube " << name_
+              << " sans atteindre sa fin: on attend que son redacteur le ferme\n";
+      console.flush();
+      lock.lock();
+      changed_.wait(lock, over);
+    }
   }
 
   // Up to cap bytes from byte `at` into buf: from the copy below what was read, else from the
@@ -88,6 +155,22 @@ class Spool {
   // read of the input, or a copy that could not be made or written, once it is needed).
   ssize_t fetch(off_t at, char* buf, size_t cap, int& err) {
     err = 0;
+    if (pumped()) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wanted_ = std::max(wanted_, at + static_cast<off_t>(cap));
+      changed_.notify_all();
+      changed_.wait(lock, [&] {
+        return at < length_ || ended_ || read_error_ != 0 || copy_error_ != 0;
+      });
+      if (at >= length_) {
+        if (ended_ && copy_error_ == 0 && read_error_ == 0) return 0;
+        err = copy_error_ != 0 ? copy_error_ : read_error_;
+        return -1;
+      }
+      const size_t want = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(cap), length_ - at));
+      lock.unlock();
+      return read_copy(at, buf, want, err);
+    }
     while (at >= length_ && !ended_) {
       const ssize_t n = ::read(fd_, buf, cap);
       if (n < 0) {
@@ -131,6 +214,13 @@ class Spool {
       return -1;
     }
     const size_t want = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(cap), length_ - at));
+    return read_copy(at, buf, want, err);
+  }
+
+ private:
+  bool pumped() const { return pump_.joinable(); }
+
+  ssize_t read_copy(off_t at, char* buf, size_t want, int& err) const {
     for (;;) {
       const ssize_t n = ::pread(copy_, buf, want, at);
       if (n < 0 && errno == EINTR) continue;
@@ -142,7 +232,52 @@ class Spool {
     }
   }
 
- private:
+  // The pipe's thread: reads the pipe to its end, copying what comes while a reader may
+  // still want it, and lets it go at its end. It stops at a read or copy error, or when the
+  // spool goes.
+  void pump() {
+    std::vector<char> piece(kReadChunk);
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] {
+          return stopping_ || dropping_ || length_ < wanted_ + kPipeAhead;
+        });
+        if (stopping_) return;
+      }
+      struct pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+      const int ready = ::poll(p, 2, -1);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 || (p[1].revents & POLLIN) != 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_ || ready < 0) {
+          if (ready < 0) read_error_ = errno;
+          changed_.notify_all();
+          return;
+        }
+        continue;
+      }
+      const ssize_t n = ::read(fd_, piece.data(), piece.size());
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (n <= 0) {
+        if (n < 0) {
+          read_error_ = errno;
+        } else {
+          ended_ = true;
+          let_go();
+        }
+        changed_.notify_all();
+        return;
+      }
+      if (dropping_) continue;  // the step is over: what comes now is nobody's
+      keep(piece.data(), static_cast<size_t>(n));
+      if (copy_error_ == 0) length_ += n;
+      changed_.notify_all();
+      if (copy_error_ != 0) return;
+    }
+  }
+
   // The input gave its end and the copy holds it all: the input is let go at once, so that a
   // writer who opens the same pipe next waits for its own reader instead of filling one that
   // will never read. The descriptor's number then holds a reference to the same file that
@@ -209,20 +344,31 @@ class Spool {
   off_t length_ = 0;   // bytes read from the input, and copied
   bool ended_ = false;  // the input gave its end
   const std::function<std::string()>* folder_;  // the table's: where the copy goes
+  std::string name_;  // the input's name, as the step gave it
+  // A pipe's thread, and what it shares with the readers under the mutex.
+  std::thread pump_;
+  int wake_[2] = {-1, -1};  // a byte written here ends the thread's wait on the pipe
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  off_t wanted_ = 0;        // the farthest byte a reader asked for
+  int read_error_ = 0;      // the pipe's read error
+  bool dropping_ = false;   // the step is over: the rest is read and dropped
+  bool stopping_ = false;   // the spool goes: the thread ends
 };
 
 // The run's spools, by the input's device and inode.
 struct Spools {
   std::map<std::pair<dev_t, ino_t>, std::shared_ptr<Spool>> by_file;
   std::function<std::string()> folder;  // the run's work folder, "" for $TMPDIR
+  std::ostream* console = nullptr;      // where a wait for a pipe's writer is said
 
   std::shared_ptr<Spool> find(dev_t dev, ino_t ino) const {
     auto it = by_file.find({dev, ino});
     return it == by_file.end() ? nullptr : it->second;
   }
   // The spool of an input open on fd, which it owns from now on.
-  std::shared_ptr<Spool> adopt(int fd, dev_t dev, ino_t ino) {
-    auto spool = std::make_shared<Spool>(fd, &folder);
+  std::shared_ptr<Spool> adopt(int fd, dev_t dev, ino_t ino, const std::string& name) {
+    auto spool = std::make_shared<Spool>(fd, &folder, name);
     by_file[{dev, ino}] = spool;
     return spool;
   }
@@ -249,6 +395,7 @@ class HostFile {
     readable_ = mode == O_RDONLY || mode == O_RDWR;
     writable_ = mode == O_WRONLY || mode == O_RDWR;
     spools_ = spools;
+    path_ = path;
     struct stat pre;
     const bool known = ::stat(path.c_str(), &pre) == 0;
     if (known && mode == O_RDONLY && spools != nullptr && read_in_order(pre)) {
@@ -273,9 +420,46 @@ class HostFile {
       size_ = 0;
       return 0;
     }
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    int fd = known && mode == O_RDONLY && S_ISFIFO(pre.st_mode)
+                 ? open_pipe_reading(path)
+                 : ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
     return attach(fd, mode);
+  }
+
+  // Opens a named pipe for reading, which waits for a writer to come: a wait of more than a
+  // few seconds is said on the console, once, by a thread beside the open (a stop signal
+  // still ends the wait). -1 with errno.
+  int open_pipe_reading(const std::string& path) {
+    std::ostream* console = spools_ != nullptr ? spools_->console : nullptr;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool opened = false;
+    std::thread notice;
+    if (console != nullptr) {
+      start_helper_thread(notice, [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (changed.wait_for(lock, std::chrono::milliseconds(kPipeNoticeMilliseconds),
+                             [&] { return opened; }))
+          return;
+        *console << " on attend un redacteur du tube " << path << "\n";
+        console->flush();
+      });
+    }
+    int fd = -1;
+    while ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    const int e = errno;
+    if (notice.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        opened = true;
+      }
+      changed.notify_all();
+      notice.join();
+    }
+    errno = e;
+    return fd;
   }
 
   // Takes over a descriptor already open (a scratch file made by mkstemp); on failure the
@@ -314,9 +498,7 @@ class HostFile {
           return 0;
         }
       }
-      int fd = -1;
-      while ((fd = ::open(deferred_.c_str(), mode | O_CLOEXEC)) < 0 && errno == EINTR) {
-      }
+      const int fd = open_pipe_reading(deferred_);
       if (fd < 0) return errno;
       struct stat st;
       if (::fstat(fd, &st) == 0) {  // what stands under the name now
@@ -480,7 +662,7 @@ class HostFile {
     if ((err = take_end(O_RDONLY))) return false;
     // Not cleared: a read of a small file touches only the pages it fills.
     if (!cache_) cache_.reset(new char[kReadChunk]);
-    if (stream_ && !spool_ && spools_ != nullptr) spool_ = spools_->adopt(fd_, dev_, ino_);
+    if (stream_ && !spool_ && spools_ != nullptr) spool_ = spools_->adopt(fd_, dev_, ino_, path_);
     if (spool_) {
       const ssize_t n = spool_->fetch(at, cache_.get(), kReadChunk, err);
       cache_at_ = at;
@@ -546,6 +728,7 @@ class HostFile {
   bool readable_ = false;
   bool writable_ = false;
   std::string deferred_;  // that pipe's name
+  std::string path_;      // the name the file was opened by
   bool stream_ = false;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
@@ -674,6 +857,7 @@ struct UnitTable::Impl {
   }
 
   Impl(std::ostream& out, std::istream& in) : console(out), keyboard(in) {
+    spools.console = &console;
     units[CONSOLE_UNIT].kind = Kind::Console;
     units[KEYBOARD_UNIT].kind = Kind::Keyboard;
   }
@@ -954,6 +1138,9 @@ class ConsoleBuffer : public std::streambuf {
   }
   ~ConsoleBuffer() override { said(text_.flush()); }
 
+  // The console is gone before anything was written to it.
+  void gone(int e) { said(e); }
+
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
     if (n <= 0 || closed_) return 0;
@@ -989,13 +1176,29 @@ class ConsoleBuffer : public std::streambuf {
   bool closed_ = false;  // the console took an error: nothing more goes to it
 };
 
-std::ostream& process_console() {
+ConsoleBuffer& console_buffer() {
   static ConsoleBuffer buffer(STDOUT_FILENO);
-  static std::ostream stream(&buffer);
+  return buffer;
+}
+
+std::ostream& process_console() {
+  static std::ostream stream(&console_buffer());
   return stream;
 }
 
 }  // namespace
+
+void reserve_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int got = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (got >= 0 && got != fd) {
+      ::dup2(got, fd);
+      ::close(got);
+    }
+    if (fd == STDOUT_FILENO) console_buffer().gone(EBADF);
+  }
+}
 
 UnitTable::UnitTable() : UnitTable(process_console(), std::cin) {}
 
@@ -1211,13 +1414,15 @@ void UnitTable::set_work_folder(std::function<std::string()> folder) {
   impl_->spools.folder = std::move(folder);
 }
 
-void UnitTable::release_copies() {
+void UnitTable::release_copies(bool pipes_to_end) {
   auto& files = impl_->spools.by_file;
   for (auto it = files.begin(); it != files.end();) {
-    if (it->second.use_count() == 1)
+    if (it->second.use_count() == 1) {
+      if (pipes_to_end) it->second->read_to_end(impl_->console);
       it = files.erase(it);
-    else
+    } else {
       ++it;
+    }
   }
 }
 

@@ -65,6 +65,12 @@ struct OpenSpec {
 // Text of a short human-readable description of an I/O status.
 std::string iostat_text(int iostat);
 
+// Standard input, output and error that the process was started without (`>&-`) are opened
+// on /dev/null, so that no file the run opens takes their numbers; a closed standard output
+// is a console that takes nothing, as one whose reader has gone. Called once, before any
+// file is opened.
+void reserve_standard_descriptors();
+
 // Host file-name resolution: the name as written when it exists, else a case-insensitive
 // match in its directory (the original platform ignores case). Returns the name as written
 // when nothing matches.
@@ -129,8 +135,10 @@ class UnitTable {
   void set_work_folder(std::function<std::string()> folder);
   // Drops the copies that no open unit reads any more (a step is over): a later step that
   // names the same pipe or terminal opens it again and reads what comes now, never the data
-  // an earlier step was given. The copies of inputs still open (the protocol) stay.
-  void release_copies();
+  // an earlier step was given. The copies of inputs still open (the protocol) stay. With
+  // pipes_to_end (a step that ended by itself), a pipe whose end was not read is first read
+  // to that end: what its writer still sends is the step's, dropped, never the next one's.
+  void release_copies(bool pipes_to_end = false);
   bool opened(int unit) const;
   // The console, or a file opened as a listing; false for an unconnected unit.
   bool listing(int unit) const;

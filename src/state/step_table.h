@@ -30,6 +30,9 @@ struct StepTable {
   // The step's listing goes to the console alone: no $PRT= at all, or $PRT=CON: or $PRT=.
   // while the trace is the console (no $TRA= nor run log taking its lines too).
   bool listing_on_console = false;
+  // The step ended by itself and goes on to the next: at its end its pipes are read to
+  // their ends (a run that stops lets them go as they are).
+  bool pipes_to_end = false;
   // The run's own folders for the work files it names itself, one per work-file prefix,
   // made at the first need ("" when none could be made).
   std::map<std::string, std::string> private_dirs;

@@ -454,12 +454,17 @@ bool locate_bad_field(RunState& rs, int unit, std::span<const char> fmt,
   // (it may be long, or a stream that never ends).
   bad.line = static_cast<long>(rs.units.records_done(unit)) - lines + 1;
   if (bad.line < 1) return false;
+  // Past the row's lines, a format that goes on to its next line after the items asked for
+  // (a row of two lines, its bad field on the first) finds a blank one.
   auto reads = [&](const std::vector<std::string>& text, size_t k) {
     size_t next = 0;
     const int rc = f->read(
         items.first(k),
         [&](std::string& rec) {
-          if (next >= text.size()) return rt::IOSTAT_END;
+          if (next >= text.size()) {
+            rec.clear();
+            return 0;
+          }
           rec = text[next++];
           return 0;
         },
@@ -547,6 +552,17 @@ std::string bad_field_line(RunState& rs, int unit, std::span<const char> fmt,
   l += " illisible";
   if (bad.located) l += ": \"" + bad.text + "\"";
   return l;
+}
+
+// The line that names a line of the file that could not be read at all (a line that never
+// ends, a read error of the system) and why: the line after those the unit has passed.
+std::string unreadable_line(RunState& rs, int unit, int iostat) {
+  const std::string why =
+      iostat == rt::IOSTAT_LONG_RECORD
+          ? "ligne sans fin (plus de " + std::to_string(rt::MAX_TEXT_RECORD) + " caracteres)"
+          : rt::iostat_text(iostat);
+  return line_of_file(static_cast<long>(rs.units.records_done(unit)) + 1) +
+         " du fichier illisible: " + why;
 }
 
 int write_record(RunState& rs, int unit, std::span<const char> fmt,
@@ -675,7 +691,7 @@ void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int un
     items.insert(items.end(), values.begin(), values.end());
     tablaf_error(rs, rc, unit, bad_field_line(rs, unit, fmt, items, lines, true, "valeur"));
   }
-  if (rc != 0) tablaf_error(rs, rc, unit);
+  if (rc != 0) tablaf_error(rs, rc, unit, unreadable_line(rs, unit, rc));
   ident = id;
 }
 
@@ -834,7 +850,7 @@ void TABLAI(RunState& rs, std::string& ident, std::span<int> ix, int n, int unit
   }
   if (rc == rt::IOSTAT_FORMAT)
     tablai_error(rs, unit, fmt, bad_field_line(rs, unit, fmt, items, lines, true, "valeur"));
-  if (rc != 0) tablai_error(rs, unit, fmt);
+  if (rc != 0) tablai_error(rs, unit, fmt, unreadable_line(rs, unit, rc));
   ident = id;
 }
 
@@ -869,7 +885,7 @@ void TABALF(RunState& rs, std::span<std::string> ich, int n, int unit, std::span
   if (rc == rt::IOSTAT_FORMAT)
     reader_error(rs, "TABALF", unit,
                  bad_field_line(rs, unit, fmt, items, lines, false, "caractere"));
-  if (rc != 0) reader_error(rs, "TABALF", unit);
+  if (rc != 0) reader_error(rs, "TABALF", unit, unreadable_line(rs, unit, rc));
 }
 
 // TABLA0: one row of a data table, its identifier only.
@@ -897,7 +913,7 @@ void TABLA0(RunState& rs, std::string& ident, int unit, std::span<char> fmt, int
     reader_error(rs, "TABLA0", unit,
                  bad_field_line(rs, unit, fmt, std::span<const rt::InItem>(&item, 1), lines, true,
                                 "valeur"));
-  if (rc != 0) reader_error(rs, "TABLA0", unit);
+  if (rc != 0) reader_error(rs, "TABLA0", unit, unreadable_line(rs, unit, rc));
   ident = id;
 }
 
@@ -934,7 +950,7 @@ void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n,
   if (rc == rt::IOSTAT_FORMAT)
     reader_error(rs, "TABLAA", unit,
                  bad_field_line(rs, unit, fmt, items, lines, true, "caractere"));
-  if (rc != 0) reader_error(rs, "TABLAA", unit);
+  if (rc != 0) reader_error(rs, "TABLAA", unit, unreadable_line(rs, unit, rc));
   ident = id;
 }
 

@@ -44,6 +44,15 @@ if command -v prlimit >/dev/null; then
       # A step stopped while its lines were read is not started again on the lines after.
       runs=$(grep -c 'appel de' out)
       [ "$runs" -le 2 ] || bad "memory limit ${kb} KB: $runs steps run of the protocol's 2"
+      # A memory shortfall ends its program only; whatever ended the run, its last line
+      # names the steps that ended on an error.
+      if grep -q "MANQUE DE PLACE MEMOIRE" a.lis out 2>/dev/null; then
+        [ "$runs" = 2 ] || bad "memory limit ${kb} KB: a memory shortfall of step 1 ended the run"
+      fi
+      if [ $st = 1 ] && [ "$runs" -ge 1 ]; then
+        grep -q "terminees\? sur une erreur: ANCORR (etape" out ||
+          bad "memory limit ${kb} KB: the failed steps are not named: $(tail -n 2 out)"
+      fi
     fi
     rm -rf .*zevan-* zevan-*  # what a crash (not an end of the run's own) may leave
   done
@@ -117,8 +126,9 @@ if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=64k zevan-test "$disk" 2>/dev/nu
     timeout 60 "$zevan" -R -L="$work/run.log" endless.par >"$work/out" 2>"$work/err"
   st=${PIPESTATUS[1]}
   [ "$st" = 1 ] || bad "endless stream, full disk: status $st"
-  case "$(tail -n 1 "$work/out")" in "Execution terminee suite a erreur"*) ;;
-    *) bad "endless stream, full disk: the console ends on: $(tail -n 1 "$work/out")" ;; esac
+  grep -q "^Execution terminee suite a erreur" "$work/out" &&
+    [ "$(tail -n 1 "$work/out")" = "Etape terminee sur une erreur: ANCORR (etape 1)." ] ||
+    bad "endless stream, full disk: the console ends on: $(tail -n 2 "$work/out")"
   left=$(ls -A | grep -E 'zevan')
   [ -z "$left" ] || bad "endless stream, full disk: left behind: $left"
 else

@@ -109,7 +109,7 @@ TEST(Launcher, SizesAndReRuns) {
       {"   30000", needs_25000, "run 30000\n", 0, 1},
       {".       ", creeps,
        "run 20000\nrun 21000\nALLOC 3 detecte besoin nouvel essai!\nrun 22000\n", 0, 3},
-      {".       ", shrinks, "run 20000\nrun 30000\nALLOC3: memoir corrige a la baisse ??\n", 1, 2},
+      {".       ", shrinks, "run 20000\nrun 30000\nALLOC3: memoir corrige a la baisse ??\n", 0, 2},
       {".       ", fails, "run 20000\n", -1, 1},
   };
   for (const Case& c : cases) {
@@ -133,11 +133,13 @@ TEST(Launcher, CountersClearedBeforeEveryRun) {
   EXPECT_EQ(l.rs.nenreg.count[11], 5);  // only the last run's reads
 }
 
+// A memory shortfall ends the program on an error, not the run.
 TEST(Launcher, LoweredSizeEndsWithTheFailureBlock) {
   Launcher l;
   int status = -2;
   ALLOC3(l.rs, status, shrinks);
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(l.rs.program_end.run_failed);
   // The listing was never opened: the block goes to the console.
   EXPECT_NE(l.console.str().find("\n\n VOUS AVEZ DEMANDE UNE PLACE MEMOIRE :   30000\n"
                                  " LA PLACE MEMOIRE DISPONIBLE EST :       10000\n"
@@ -154,10 +156,13 @@ TEST(Launcher, FailureBeforeTheStepOpenedAnythingLeavesTheOldTableAlone) {
     l.rs.entmon.PREAPP = !step_started;
     int status = -2;
     ALLOC3(l.rs, status, shrinks);
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(l.rs.program_end.run_failed);
     EXPECT_EQ(l.console.str().find("**ATTENTION** $F21 non servi") != std::string::npos,
               step_started)
         << l.console.str();
+    // The step's lines, which the program never asked for, are passed over.
+    EXPECT_FALSE(l.rs.entmon.PREAPP);
   }
 }
 

@@ -419,6 +419,14 @@ TEST_F(Tables, BadFieldNamesTheRowAndTheField) {
        "  ligne     2 du fichier, individu R002, valeur    2 illisible: \"x.5\""},
       {AF, "R001  1.0\n  2.0\nR002  3.0\n  NaN\n", "(A4,F5.1/F5.1)",
        "  ligne     3 du fichier, individu R002, valeur    2 illisible: \"NaN\""},
+      // The bad field on the first line of a row of two.
+      {AF, "R001  1.0\n  2.0\nR002  x.0\n  4.0\n", "(A4,F5.1/F5.1)",
+       "  ligne     3 du fichier, individu R002, valeur    1 illisible: \"x.0\""},
+      // A line that never ends (a device of zeros given as the table): its line and why.
+      {AF, "R001  1.0  2.0\n" + std::string(rt::MAX_TEXT_RECORD + 2, '\0'), "(A4,2F5.1)",
+       "  ligne     2 du fichier illisible: ligne sans fin (plus de 16777216 caracteres)"},
+      {AI, std::string(rt::MAX_TEXT_RECORD + 2, '\0'), "(A4,2I4)",
+       "  ligne     1 du fichier illisible: ligne sans fin (plus de 16777216 caracteres)"},
       {AF, "\n\nR001 1.0 2.0Z\n", "(A4,F4.1,F5.1)",
        "  ligne     3 du fichier, individu R001, valeur    2 illisible: \"2.0Z\""},
       {AI, "R001   1   2\nR002  1a   2\n", "(A4,2I4)",
