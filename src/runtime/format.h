@@ -88,6 +88,8 @@ class Format {
   Format& operator=(Format&&) noexcept;
 
   const std::string& text() const;
+  // Whether an A edit of it has no width (it reads or writes its item's own length).
+  bool has_bare_text_edit() const;
 
   // Writes items, emitting each finished record to sink. Returns 0, the sink's error, or
   // IOSTAT_FORMAT for an item that its edit cannot take (a real under I, a text under F,

@@ -99,12 +99,7 @@ int read_row(RunState& rs, const Layout& t, RowShape shape, Row& row, std::strin
   // A text field is read whole, then kept from its start and cut where its slot ends, before a
   // character that would not fit (an A edit wider than its variable would keep the end).
   // An A edit without a width takes its variable's: the slot's own then.
-  const std::string& text = t.format.text();
-  bool bare = false;
-  for (std::size_t k = 0; k < text.size() && !bare; ++k)
-    bare = (text[k] == 'A' || text[k] == 'a') &&
-           (k + 1 == text.size() || text[k + 1] < '0' || text[k + 1] > '9');
-  const int wide = bare ? 0 : 256;
+  const int wide = t.format.has_bare_text_edit() ? 0 : 256;
   std::vector<rt::InItem> items;
   std::vector<std::string> fields;
   if (shape == RowShape::Transport || t.partition) {
