@@ -133,6 +133,14 @@ class Format {
   int read_reals(std::span<const InItem> lead, std::span<double> values, const RecordSource& source,
                  Source kind, std::string& buffer, Short short_record = Short::Blanks) const;
 
+  // Where the first `count` items' fields lie in the first record when all of them are read
+  // by A edits there (an A without a width taking `bare_width`): column from 0 and width.
+  // Empty when they are not (another edit before them, a / or a quoted text).
+  struct TextField {
+    size_t column = 0, width = 0;
+  };
+  std::vector<TextField> leading_text_fields(size_t count, int bare_width) const;
+
   struct Impl;
 
  private:
