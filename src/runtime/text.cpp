@@ -1,8 +1,8 @@
 #include "runtime/text.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
-#include <vector>
 
 namespace rt {
 
@@ -284,18 +284,18 @@ PageTable make_page(CodePage page) {
       if (c != skip) pair(c, c - 0x20);
   };
   // Letters that have no other case: µ everywhere, ß, ª and º, ƒ, Greek ΐ and ΰ.
-  std::vector<int> alone{0xB5};
+  std::array<int, 5> alone{0xB5, 0xB5, 0xB5, 0xB5, 0xB5};
   switch (page) {
     case CodePage::W1252:
       block(0xE0, 0xFE, 0xF7);
       pair(0x9A, 0x8A), pair(0x9C, 0x8C), pair(0x9E, 0x8E), pair(0xFF, 0x9F);
-      alone.insert(alone.end(), {0x83, 0xAA, 0xBA, 0xDF});
+      alone = {0xB5, 0x83, 0xAA, 0xBA, 0xDF};
       break;
     case CodePage::W1250:
       block(0xE0, 0xFE, 0xF7);
       pair(0x9A, 0x8A), pair(0x9C, 0x8C), pair(0x9D, 0x8D), pair(0x9E, 0x8E), pair(0x9F, 0x8F);
       pair(0xB3, 0xA3), pair(0xB9, 0xA5), pair(0xBA, 0xAA), pair(0xBE, 0xBC), pair(0xBF, 0xAF);
-      alone.push_back(0xDF);
+      alone[1] = 0xDF;
       break;
     case CodePage::W1251:
       block(0xE0, 0xFF, -1);
@@ -308,19 +308,19 @@ PageTable make_page(CodePage page) {
       pair(0xF2, 0xD3);  // final sigma
       pair(0xDC, 0xA2), pair(0xDD, 0xB8), pair(0xDE, 0xB9), pair(0xDF, 0xBA);
       pair(0xFC, 0xBC), pair(0xFD, 0xBE), pair(0xFE, 0xBF), pair(0xFA, 0xDA), pair(0xFB, 0xDB);
-      alone.insert(alone.end(), {0x83, 0xC0, 0xE0});
+      alone = {0xB5, 0x83, 0xC0, 0xE0, 0xB5};
       break;
     case CodePage::W1254:
       block(0xE0, 0xFE, 0xF7);
       pair(0x9A, 0x8A), pair(0x9C, 0x8C), pair(0xFF, 0x9F);
       // Dotless ı and dotted İ are I and i in capitals or small letters: all of them match.
       pair('i', 'I'), pair(0xFD, 'I'), pair(0xDD, 'I');
-      alone.insert(alone.end(), {0x83, 0xAA, 0xBA, 0xDF});
+      alone = {0xB5, 0x83, 0xAA, 0xBA, 0xDF};
       break;
     case CodePage::W1257:
       block(0xE0, 0xFE, 0xF7);
       pair(0xB8, 0xA8), pair(0xBA, 0xAA), pair(0xBF, 0xAF);
-      alone.push_back(0xDF);
+      alone[1] = 0xDF;
       break;
   }
   for (int c = 0; c < 256; ++c)
@@ -462,18 +462,15 @@ CodePage code_page(std::string_view heading) {
     beyond = latin = 0;
   }
   turkish = turkish && dotless;
-  std::vector<CodePage> order;
-  if (other_script) {
-    if (greek && !cyrillic)
-      order = {CodePage::W1253, CodePage::W1251};
-    else
-      order = {CodePage::W1251, CodePage::W1253};
-  }
-  if (turkish) order.push_back(CodePage::W1254);
+  const bool greek_first = greek && !cyrillic;
+  const CodePage first[] = {greek_first ? CodePage::W1253 : CodePage::W1251,
+                            greek_first ? CodePage::W1251 : CodePage::W1253};
+  if (other_script)
+    for (CodePage page : first)
+      if (may[static_cast<int>(page)]) return page;
+  if (turkish && may[static_cast<int>(CodePage::W1254)]) return CodePage::W1254;
   for (CodePage page : {CodePage::W1252, CodePage::W1250, CodePage::W1257, CodePage::W1254,
                         CodePage::W1251, CodePage::W1253})
-    order.push_back(page);
-  for (CodePage page : order)
     if (may[static_cast<int>(page)]) return page;
   return CodePage::W1252;
 }
