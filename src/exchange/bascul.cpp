@@ -86,6 +86,7 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
   // of its bytes: a one-byte name keeps its four bytes whatever its last one looks like.
   const bool tab_text = letter == 'E';
   const rt::TextCode code = state(rs).heading_code[u];
+  const rt::CodePage page = state(rs).heading_page[u];
   iend = 0;
   // The words resolved here: a name may begin with a digit (a heading 1990), and an entry
   // number of 1000 has no blank in front.
@@ -100,7 +101,7 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
       if (blank(names[e])) continue;
       // Four bytes, cut before a character they would split, as the card's names are; case
       // aside.
-      const bool same = tab_text ? rt::same_letters(rt::cut_text(names[e], 4, code), word, code)
+      const bool same = tab_text ? rt::same_letters(rt::cut_text(names[e], 4, code), word, code, page)
                                  : rt::same_letters(rt::cut_text(names[e], 4), word);
       if (same) found.push_back(i);
     }

@@ -104,6 +104,7 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
   const std::size_t first_row = first_row_cells(rs, unit, pos, st.lines[u], tabs, cells.size());
   st.heading_notes[u] = heading_notes(file, heading_start, cells, tabs, first_row);
   st.heading_code[u] = rt::text_code(text);
+  st.heading_page[u] = rt::code_page(text);
   st.marks[u] = DecimalMark::Either;
   st.mark_pending[u] = true;
   st.ahead[u].reset();
@@ -134,8 +135,10 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
   }
   // Two names that the cards' four bytes make one are said: a list names only the first.
   std::unordered_map<std::string, std::pair<std::string, long>> by_four;
-  // The heading's code, decided from all of its bytes, cuts every name.
+  // The heading's code, decided from all of its bytes, cuts every name; its names are one
+  // when the list's matching makes them one: in that code and page.
   const rt::TextCode code = st.heading_code[u];
+  const rt::CodePage page = st.heading_page[u];
   for (const std::string& cell : cells) {
     const std::string clean = clean_name(cell);
     const std::size_t kept = rt::cut_length(clean, 8, code);
@@ -143,9 +146,10 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
       listing(rs, {"pour en tete de la colonne ", count + 1, dropped_characters(clean, kept)});
     add_entry(clean.substr(0, kept));
     if (clean.find_first_not_of(' ') == std::string::npos) continue;
-    const std::string four = rt::folded_letters(rt::cut_text(clean, 4, code), code);
+    const std::string four = rt::folded_letters(rt::cut_text(clean, 4, code), code, page);
     const auto [at, added] = by_four.try_emplace(four, clean, count);
-    if (!added && rt::folded_letters(at->second.first, code) != rt::folded_letters(clean, code))
+    if (!added && rt::folded_letters(at->second.first, code, page) !=
+                         rt::folded_letters(clean, code, page))
       listing(rs, {same_cut_message("les noms", "colonne", at->second.first, at->second.second,
                                     clean, count, trimmed(four))});
   }

@@ -111,6 +111,7 @@ void DEXCELAS(RunState& rs, int slot) {
   }
   s.heading_notes = heading_notes(file, heading_start, cells, s.tabs, first_row);
   s.heading_code = rt::text_code(text);
+  s.heading_page = rt::code_page(text);
   s.row_names = s.tabs && row_names_shape(cells.size(), first_row);
   if (s.row_names) {
     cells.insert(cells.begin(), std::string(kRowNames));

@@ -101,6 +101,7 @@ struct ExchangeState {
   // What the heading line holds, said when a name of a list is not found in it.
   std::array<std::vector<std::string>, 4> heading_notes;
   std::array<rt::TextCode, 4> heading_code{};  // the code of the heading's bytes
+  std::array<rt::CodePage, 4> heading_page{};  // in one byte a character, its code page
   // The identifiers read since BASCUL, by their four bytes kept: the first text and its line,
   // so that two texts that the cut makes one are said.
   std::array<std::unordered_map<std::string, std::pair<std::string, long>>, 4> identifiers;

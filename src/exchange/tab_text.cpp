@@ -955,8 +955,13 @@ char mark_by_form_or_columns_not_read(RunState& rs, int unit, long pos, TextLine
   }
   const DecimalMark by_spacing = spaced.decided();
   const char spacing = by_spacing == DecimalMark::Comma ? ',' : by_spacing == DecimalMark::Point ? '.' : 0;
-  if (by_form != 0 && spacing != 0 && by_form != spacing)
-    return conflict(spaced_cell, forms[form_column].zero_cell, false);
+  // A mark that only groups (a blank, a no-break space, an apostrophe) is a fact of the file,
+  // the form a guess: 2,350 beside 1 180 is 2.35 (and beside 1.180 too it was refused above).
+  const bool only_groups = spacing != 0 && !spaced.comma && !spaced.point && !spaced.indian;
+  if (by_form != 0 && spacing != 0 && by_form != spacing) {
+    if (!only_groups) return conflict(spaced_cell, forms[form_column].zero_cell, false);
+    by_form = 0;
+  }
   if (by_form != 0 || spacing != 0) {
     if (witness != nullptr) {
       witness->form_mark = by_form != 0 ? by_form : spacing;

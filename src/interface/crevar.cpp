@@ -97,6 +97,8 @@ int ListReader::find(const std::string& name) {
       slot_ <= BASINT::SLOTS && rs_.iface.bases.slot(slot_).engine.starts_with("ZEVANXCL");
   const rt::TextCode code =
       tab_text ? rs_.iface.bases.slot(slot_).heading_code : rt::TextCode::Ascii;
+  const rt::CodePage page =
+      tab_text ? rs_.iface.bases.slot(slot_).heading_page : rt::CodePage::W1252;
   const std::string key =
       tab_text ? rt::cut_text(name, 8, code) : monitor_text::raised(fit(name, 8));
   const int base = rs_.extdic.BASDIC[slot_ - 1];
@@ -106,7 +108,7 @@ int ListReader::find(const std::string& name) {
     if (base + k < 0) continue;
     // Accented letters too are matched without case (Déli and DÉLI, Судья and СУДЬЯ).
     const std::string& entry = rs_.dicext.NOMDIC[base + k];
-    if (tab_text ? rt::same_letters(entry, key, code)
+    if (tab_text ? rt::same_letters(entry, key, code, page)
                  : rt::same_letters(monitor_text::raised(entry), key))
       found.push_back(k + 1);
   }

@@ -88,6 +88,8 @@ class Format {
   Format& operator=(Format&&) noexcept;
 
   const std::string& text() const;
+  // Whether an A edit of it has no width (it reads or writes its item's own length).
+  bool has_bare_text_edit() const;
 
   // Writes items, emitting each finished record to sink. Returns 0, the sink's error, or
   // IOSTAT_FORMAT for an item that its edit cannot take (a real under I, a text under F,
@@ -130,6 +132,14 @@ class Format {
   // take the first data edits, the values the rest.
   int read_reals(std::span<const InItem> lead, std::span<double> values, const RecordSource& source,
                  Source kind, std::string& buffer, Short short_record = Short::Blanks) const;
+
+  // Where the first `count` items' fields lie in the first record when all of them are read
+  // by A edits there (an A without a width taking `bare_width`): column from 0 and width.
+  // Empty when they are not (another edit before them, a / or a quoted text).
+  struct TextField {
+    size_t column = 0, width = 0;
+  };
+  std::vector<TextField> leading_text_fields(size_t count, int bare_width) const;
 
   struct Impl;
 

@@ -407,6 +407,28 @@ std::vector<std::string> Format::write(std::initializer_list<OutItem> items) con
   return out;
 }
 
+std::vector<Format::TextField> Format::leading_text_fields(size_t count, int bare_width) const {
+  // The walk of a read, each field placed and none read: it stops at anything that is not
+  // an A edit of the first record.
+  struct Places {
+    size_t pos = 0;
+    std::vector<TextField> fields;
+    int bare = 0;
+    int next_record() { return 1; }
+    int literal(const char*, int) { return 1; }
+    int data_run(const Edit& e, size_t, size_t n) {
+      if (e.op != Edit::A) return 1;
+      const size_t w = size_t(e.has_w ? e.w : bare);
+      for (size_t k = 0; k < n; ++k, pos += w) fields.push_back(TextField{pos, w});
+      return 0;
+    }
+  } places;
+  places.bare = bare_width;
+  const Impl& f = impl_ ? *impl_ : empty_format();
+  if (walk(f, count, places) != 0 || places.fields.size() != count) return {};
+  return places.fields;
+}
+
 int Format::read(std::span<const InItem> items, const RecordSource& source, Source kind) const {
   std::string buffer;
   return read(items, source, kind, buffer);

@@ -292,4 +292,11 @@ const std::string& Format::text() const {
   return impl_ ? impl_->text : empty;
 }
 
+bool Format::has_bare_text_edit() const {
+  if (!impl_) return false;
+  for (const fmt_detail::Edit& e : impl_->edits)
+    if (e.op == fmt_detail::Edit::A && !e.has_w) return true;
+  return false;
+}
+
 }  // namespace rt

@@ -1,5 +1,9 @@
 #include "runtime/text.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+
 namespace rt {
 
 namespace {
@@ -178,6 +182,13 @@ std::size_t characters_length(std::string_view text, std::size_t count) {
   return k < text.size() ? k : text.size();
 }
 
+bool combining_at(std::string_view text, std::size_t k) {
+  if (k + 1 >= text.size()) return false;
+  const unsigned char c = static_cast<unsigned char>(text[k]);
+  const unsigned char d = static_cast<unsigned char>(text[k + 1]);
+  return d >= 0x80 && ((c == 0xCC && d <= 0xBF) || (c == 0xCD && d <= 0xAF));
+}
+
 std::string_view whole_characters(std::string_view text) {
   const TextCode code = text_code(text, true);
   if (code == TextCode::Utf8 && !is_utf8(text)) {
@@ -217,7 +228,7 @@ std::string ascii_transliteration(std::string_view text) {
     if (code == TextCode::Utf8) {
       point = n == 2 ? (c & 0x1Fu) << 6 | (static_cast<unsigned char>(text[k + 1]) & 0x3Fu) : 0;
       // A combining accent (a name decomposed, as macOS writes it) leaves its letter bare.
-      if (point >= 0x300 && point <= 0x36F) {
+      if (combining_at(text, k)) {
         k += n;
         continue;
       }
@@ -256,16 +267,14 @@ std::string raised_latin(std::string_view text) { return upper_latin(text); }
 
 namespace {
 
-// The one-byte code pages whose letters names match in, each as the upper case of its bytes.
-enum class Page : unsigned char { W1252, W1250, W1251, W1253, W1254, W1257 };
-constexpr Page kPages[] = {Page::W1252, Page::W1250, Page::W1251,
-                           Page::W1253, Page::W1254, Page::W1257};
-
+// Each one-byte code page names are read in, as the upper case of its bytes and the bytes
+// that are letters in it.
 struct PageTable {
   unsigned char up[256];
+  bool letter[256];
 };
 
-PageTable make_page(Page page) {
+PageTable make_page(CodePage page) {
   PageTable t{};
   for (int c = 0; c < 256; ++c) t.up[c] = static_cast<unsigned char>(c);
   for (int c = 'a'; c <= 'z'; ++c) t.up[c] = static_cast<unsigned char>(c - 32);
@@ -274,50 +283,60 @@ PageTable make_page(Page page) {
     for (int c = from; c <= to; ++c)
       if (c != skip) pair(c, c - 0x20);
   };
+  // Letters that have no other case: µ everywhere, ß, ª and º, ƒ, Greek ΐ and ΰ.
+  std::array<int, 5> alone{0xB5, 0xB5, 0xB5, 0xB5, 0xB5};
   switch (page) {
-    case Page::W1252:
+    case CodePage::W1252:
       block(0xE0, 0xFE, 0xF7);
       pair(0x9A, 0x8A), pair(0x9C, 0x8C), pair(0x9E, 0x8E), pair(0xFF, 0x9F);
+      alone = {0xB5, 0x83, 0xAA, 0xBA, 0xDF};
       break;
-    case Page::W1250:
+    case CodePage::W1250:
       block(0xE0, 0xFE, 0xF7);
       pair(0x9A, 0x8A), pair(0x9C, 0x8C), pair(0x9D, 0x8D), pair(0x9E, 0x8E), pair(0x9F, 0x8F);
       pair(0xB3, 0xA3), pair(0xB9, 0xA5), pair(0xBA, 0xAA), pair(0xBE, 0xBC), pair(0xBF, 0xAF);
+      alone[1] = 0xDF;
       break;
-    case Page::W1251:
+    case CodePage::W1251:
       block(0xE0, 0xFF, -1);
       pair(0x90, 0x80), pair(0x83, 0x81), pair(0x9A, 0x8A), pair(0x9C, 0x8C), pair(0x9D, 0x8D);
       pair(0x9E, 0x8E), pair(0x9F, 0x8F), pair(0xA2, 0xA1), pair(0xBC, 0xA3), pair(0xB4, 0xA5);
       pair(0xB8, 0xA8), pair(0xBA, 0xAA), pair(0xBF, 0xAF), pair(0xB3, 0xB2), pair(0xBE, 0xBD);
       break;
-    case Page::W1253:
+    case CodePage::W1253:
       block(0xE1, 0xF9, 0xF2);
       pair(0xF2, 0xD3);  // final sigma
       pair(0xDC, 0xA2), pair(0xDD, 0xB8), pair(0xDE, 0xB9), pair(0xDF, 0xBA);
       pair(0xFC, 0xBC), pair(0xFD, 0xBE), pair(0xFE, 0xBF), pair(0xFA, 0xDA), pair(0xFB, 0xDB);
+      alone = {0xB5, 0x83, 0xC0, 0xE0, 0xB5};
       break;
-    case Page::W1254:
+    case CodePage::W1254:
       block(0xE0, 0xFE, 0xF7);
       pair(0x9A, 0x8A), pair(0x9C, 0x8C), pair(0xFF, 0x9F);
       // Dotless ı and dotted İ are I and i in capitals or small letters: all of them match.
       pair('i', 'I'), pair(0xFD, 'I'), pair(0xDD, 'I');
+      alone = {0xB5, 0x83, 0xAA, 0xBA, 0xDF};
       break;
-    case Page::W1257:
+    case CodePage::W1257:
       block(0xE0, 0xFE, 0xF7);
       pair(0xB8, 0xA8), pair(0xBA, 0xAA), pair(0xBF, 0xAF);
+      alone[1] = 0xDF;
       break;
   }
+  for (int c = 0; c < 256; ++c)
+    if (t.up[c] != c) t.letter[c] = t.letter[t.up[c]] = true;
+  for (int c : alone) t.letter[c] = true;
   return t;
 }
 
-const PageTable& page_table(Page page) {
-  static const PageTable tables[] = {make_page(Page::W1252), make_page(Page::W1250),
-                                     make_page(Page::W1251), make_page(Page::W1253),
-                                     make_page(Page::W1254), make_page(Page::W1257)};
+const PageTable& page_table(CodePage page) {
+  static const PageTable tables[] = {make_page(CodePage::W1252), make_page(CodePage::W1250),
+                                     make_page(CodePage::W1251), make_page(CodePage::W1253),
+                                     make_page(CodePage::W1254), make_page(CodePage::W1257)};
   return tables[static_cast<int>(page)];
 }
 
-std::string page_upper(std::string_view text, Page page) {
+std::string page_upper(std::string_view text, CodePage page) {
   const PageTable& t = page_table(page);
   std::string out(text);
   for (char& ch : out) ch = static_cast<char>(t.up[static_cast<unsigned char>(ch)]);
@@ -389,30 +408,94 @@ std::string ascii_upper(std::string_view text) {
 
 }  // namespace
 
-std::string folded_letters(std::string_view text, TextCode code) {
+CodePage code_page(std::string_view heading) {
+  constexpr CodePage kPages[] = {CodePage::W1252, CodePage::W1250, CodePage::W1251,
+                                 CodePage::W1253, CodePage::W1254, CodePage::W1257};
+  auto high = [](unsigned char c) { return c >= 0x80; };
+  auto ascii_letter = [](unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+  // The bytes beyond ASCII that are no letter in each page: the pages with fewest of them
+  // (none, for a heading of names) may be the file's.
+  int fewest = 1 << 30;
+  bool may[6] = {};
+  for (CodePage page : kPages) {
+    const PageTable& t = page_table(page);
+    int others = 0;
+    for (char ch : heading) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      others += high(c) && !t.letter[c] ? 1 : 0;
+    }
+    const int p = static_cast<int>(page);
+    if (others < fewest) std::fill(std::begin(may), std::end(may), false), fewest = others;
+    may[p] = others == fewest;
+  }
+  // The facts of the words (runs of letters, ASCII or beyond) that tell the scripts apart:
+  // a word of two letters or more beyond ASCII and none of a to z is Cyrillic or Greek. Greek:
+  // an accented vowel (ά to ί, ό to ώ and their capitals); Cyrillic: а and А (Greek's rare ΰ
+  // and ΐ), я, or т inside a word (Greek's final ς ends one). Turkish: ı or İ beside ş, Ş, ğ
+  // or Ğ (which Windows-1252 reads as ý, Ý, þ, Þ, ð and Ð).
+  bool other_script = false, greek = false, cyrillic = false, dotless = false, turkish = false;
+  std::size_t beyond = 0, latin = 0;
+  for (std::size_t k = 0; k <= heading.size(); ++k) {
+    const unsigned char c = k < heading.size() ? static_cast<unsigned char>(heading[k]) : 0;
+    if (high(c) || ascii_letter(c)) {
+      (high(c) ? beyond : latin) += 1;
+      const unsigned char next =
+          k + 1 < heading.size() ? static_cast<unsigned char>(heading[k + 1]) : 0;
+      switch (c) {
+        case 0xA2: case 0xB8: case 0xB9: case 0xBA: case 0xBC: case 0xBE: case 0xBF:
+        case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFC: case 0xFD: case 0xFE:
+          greek = true;
+          break;
+        case 0xC0: case 0xE0: case 0xFF:
+          cyrillic = true;
+          break;
+        case 0xF2:
+          cyrillic = cyrillic || high(next) || ascii_letter(next);
+          break;
+        default: break;
+      }
+      dotless = dotless || c == 0xDD || c == 0xFD;
+      turkish = turkish || c == 0xDE || c == 0xFE || c == 0xD0 || c == 0xF0;
+      continue;
+    }
+    other_script = other_script || (beyond >= 2 && latin == 0);
+    beyond = latin = 0;
+  }
+  turkish = turkish && dotless;
+  const bool greek_first = greek && !cyrillic;
+  const CodePage first[] = {greek_first ? CodePage::W1253 : CodePage::W1251,
+                            greek_first ? CodePage::W1251 : CodePage::W1253};
+  if (other_script)
+    for (CodePage page : first)
+      if (may[static_cast<int>(page)]) return page;
+  if (turkish && may[static_cast<int>(CodePage::W1254)]) return CodePage::W1254;
+  for (CodePage page : {CodePage::W1252, CodePage::W1250, CodePage::W1257, CodePage::W1254,
+                        CodePage::W1251, CodePage::W1253})
+    if (may[static_cast<int>(page)]) return page;
+  return CodePage::W1252;
+}
+
+std::string folded_letters(std::string_view text, TextCode code, CodePage page) {
   switch (code) {
     case TextCode::Utf8: return utf8_upper(text);
-    case TextCode::OneByte: return page_upper(text, Page::W1252);
+    case TextCode::OneByte: return page_upper(text, page);
     case TextCode::Ascii:
     case TextCode::ShiftJis: break;
   }
   return ascii_upper(text);
 }
 
-bool same_letters(std::string_view a, std::string_view b, TextCode code) {
+bool same_letters(std::string_view a, std::string_view b, TextCode code, CodePage page) {
   if (a.size() != b.size()) return false;
   if (a == b) return true;
-  if (code != TextCode::OneByte) return folded_letters(a, code) == folded_letters(b, code);
-  for (Page page : kPages)
-    if (page_upper(a, page) == page_upper(b, page)) return true;
-  return false;
+  return folded_letters(a, code, page) == folded_letters(b, code, page);
 }
 
 bool same_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   std::string both(a);
-  both.append(b);
-  return same_letters(a, b, text_code(both));
+  both.append(1, ' ').append(b);
+  return same_letters(a, b, text_code(both), code_page(both));
 }
 
 }  // namespace rt

@@ -44,6 +44,10 @@ std::size_t characters_length(std::string_view text, std::size_t count);
 // Latin-1's Genè as much as a cut UTF-8 text.
 std::string_view whole_characters(std::string_view text);
 
+// Whether a UTF-8 text has a combining accent (U+0300 to U+036F, a decomposed name's as
+// macOS writes it) at byte k.
+bool combining_at(std::string_view text, std::size_t k);
+
 // The text in ASCII: each accented Latin letter as its letter without the accent (é e, Ø O,
 // ß ss, Œ OE), from UTF-8 or from a one-byte code (Latin-1, Windows-1252); a combining accent
 // is dropped (e and U+0301 is e, as é is); '_' for any other character beyond ASCII.
@@ -53,19 +57,29 @@ std::string ascii_transliteration(std::string_view text);
 // Latin-1), as UTF-8 or as single bytes.
 std::string raised_latin(std::string_view text);
 
-// True when a and b hold the same letters, case aside, read in `code` (the code of the file
-// the names come from, decided once from all of its bytes): in UTF-8 the Latin letters of
-// Latin-1 and Latin Extended-A (and Romanian's comma letters), Greek (accented capitals too:
-// Ό and ό) and Cyrillic; in one byte a character, the letters of one of Windows-1252
-// (Latin-1), 1250, 1251, 1253, 1254 (ı and İ as I) and 1257, the two names read in the same
-// code page. ASCII letters in any code.
-bool same_letters(std::string_view a, std::string_view b, TextCode code);
-// The same, the code decided from the two texts: UTF-8 when both are whole UTF-8, else one
-// byte a character (or Shift-JIS).
+// The one-byte code page a file's names are read in, decided once from its heading.
+enum class CodePage : unsigned char { W1252, W1250, W1251, W1253, W1254, W1257 };
+// The page of a heading in one byte a character: of the pages in which its bytes beyond
+// ASCII are all letters (else those with fewest others), Windows-1252 first, then 1250,
+// 1257, 1254, 1251 and 1253; but Cyrillic or Greek (1251 or 1253, Greek where a word has
+// an accented Greek vowel and no а, я nor т inside it) first when a word of the heading has
+// two letters or more beyond ASCII and none of a to z, and Turkish (1254) first when ı or İ
+// stands beside ş or ğ.
+CodePage code_page(std::string_view heading);
+
+// True when a and b hold the same letters, case aside, read in `code` and, in one byte a
+// character, in `page` (the code and page of the file the names come from, decided once from
+// its heading): in UTF-8 the Latin letters of Latin-1 and Latin Extended-A (and Romanian's
+// comma letters), Greek (accented capitals too: Ό and ό) and Cyrillic; in one byte the
+// letters of the page (Windows-1252 (Latin-1), 1250, 1251, 1253, 1254 (ı and İ as I) or
+// 1257). ASCII letters in any code.
+bool same_letters(std::string_view a, std::string_view b, TextCode code, CodePage page);
+// The same, the code and page decided from the two texts: UTF-8 when both are whole UTF-8,
+// else one byte a character (or Shift-JIS).
 bool same_letters(std::string_view a, std::string_view b);
-// The text with its letters in upper case as `same_letters` matches them, for a key that finds
-// names equal case aside (a one-byte text by Windows-1252's letters).
-std::string folded_letters(std::string_view text, TextCode code);
+// The text with its letters in upper case as `same_letters` matches them: a key that finds
+// names equal case aside.
+std::string folded_letters(std::string_view text, TextCode code, CodePage page);
 
 // A letter for a name: a to z, A to Z, or any byte beyond ASCII (a letter of another
 // alphabet or an accented one, in UTF-8 or in a single-byte code).

@@ -35,6 +35,7 @@ struct BaseSlot {
   // Spreadsheet text: what the heading holds, said when a name is not found in it.
   std::vector<std::string> heading_notes;
   rt::TextCode heading_code = rt::TextCode::Ascii;  // the code of its bytes
+  rt::CodePage heading_page = rt::CodePage::W1252;  // in one byte a character, its page
   std::array<unsigned char, 80> record{};  // LIXPAS: the 80-byte record of the current byte
 };
 

@@ -692,6 +692,15 @@ TEST(Spreadsheet, GroupMarksDecideTheDecimalMark) {
        "groupe ses chiffres par un signe qui n'est jamais decimal (421'878 a la ligne 2): le point"},
       {head + "r1\t2\u202F133\u202F111\t4,125\nr2\t3\t2,5\n", {2133111, 3}, {4.125, 2.5}, ""},
       {head + "r1\t2\u202F133\u202F111\t4,125\nr2\t3\t2,750\n", {2133111, 3}, {4.125, 2.75}, "la virgule"},
+      // Such a mark is a fact, the form of 2,350 beside 12 a guess: the fact holds.
+      {head + "r1\t1 180\t2,350\nr2\t999\t12\nr3\t2 133\t7,125\nr4\t45\t3\n",
+       {1180, 999, 2133, 45}, {2.35, 12, 7.125, 3}, "(1 180 a la ligne 2): la virgule"},
+      {head + "r1\t1\u202F180\t2,350\nr2\t999\t12\nr3\t2\u202F133\t7,125\nr4\t45\t3\n",
+       {1180, 999, 2133, 45}, {2.35, 12, 7.125, 3}, "la virgule est la marque decimale"},
+      {head + "r1\t1'180\t2.350\nr2\t999\t12\nr3\t2'133\t7.125\nr4\t45\t3\n",
+       {1180, 999, 2133, 45}, {2.35, 12, 7.125, 3}, "(1'180 a la ligne 2): le point"},
+      {head + "r1\t1\u2019180\t2.350\nr2\t999\t12\nr3\t2\u2019133\t7.125\nr4\t45\t3\n",
+       {1180, 999, 2133, 45}, {2.35, 12, 7.125, 3}, "le point est la marque decimale"},
       // Blanks between groups of three (gnumeric's es_MX and hu_HU saves).
       {head + "r1\t2 960\t24 000.00\nr2\t15\t3.5\n", {2960, 15}, {24000, 3.5}, ""},
       {head + "r1\t12 34\t1\n", {}, {}, "t.txt: 12 34"},
@@ -1147,6 +1156,7 @@ TEST(Spreadsheet, NamesMatchedInTheHeadingsCode) {
       {"\xFF\xEC\xE0", "\xDF\xCC\xC0"},            // Windows-1251 яма, ЯМА
       {"\xEC\xB3\xF1\xF2\xEE", "\xCC\xB2\xD1\xD2"},  // Windows-1251 місто, МІСТ
       {"\xD0\xFC\xEB\xE7", "\xD0\xBC\xCB\xC7"},    // Windows-1253 Πόλη, ΠΌΛΗ
+      {"M\xFDto", "M\xDDTO"},                    // Windows-1252 Mýto, MÝTO
       {"Судья", "СУ"},                             // UTF-8: four bytes, two letters
       {"Πόλη", "ΠΌ"},
       {"Łódź", "ŁÓ"},
@@ -1160,18 +1170,39 @@ TEST(Spreadsheet, NamesMatchedInTheHeadingsCode) {
     EXPECT_EQ(t.rows[1][0], 7.0) << c.heading;
     EXPECT_FALSE(run.said("protocole en UTF-8")) << c.heading;
   }
+  // The whole file in one page: a Windows-1252 Mýto and Dòna are not MITO and DÓNA, as
+  // Windows-1254 (ı) and 1253 (ς) would read them.
+  Base run;
+  auto t = read_table(run.rs, run.file("t.txt", "ID\tM\xFDto\tD\xF2na\nr1\t5\t6\n"), 'E',
+                      {"ID", "MITO", "D\xD3NA"});
+  EXPECT_EQ(t.bascul_end, 1) << run.console.str();
+  EXPECT_TRUE(run.said("variable MITO pas trouvee")) << run.console.str();
+  EXPECT_TRUE(run.said("variable D\xD3NA pas trouvee")) << run.console.str();
 }
 
 // Of two names that share their four bytes, the card's four name the first, and the listing
-// says which is read.
+// says which is read; the heading says two names are one exactly when a card finds both,
+// case aside in the heading's page.
 TEST(Spreadsheet, FirstOfTwoNamesSharingFourLettersIsRead) {
-  Base run;
-  auto t = read_table(run.rs, run.file("t.txt", "ID\tWEIGHT\tWEIGHTKG\nr1\t5\t9\n"), 'E',
-                      {"ID", "WEIG"});
-  ASSERT_EQ(t.rows.size(), 1u) << run.console.str();
-  EXPECT_EQ(t.rows[0][0], 5.0);
-  EXPECT_TRUE(run.said("deviennent un seul")) << run.console.str();
-  EXPECT_TRUE(run.said("la premiere est lue")) << run.console.str();
+  const struct {
+    const char* heading;
+    const char* card;
+    bool one;      // the two names are one to the card
+    double value;  // the value read
+  } cases[] = {
+      {"ID\tWEIGHT\tWEIGHTKG", "WEIG", true, 5},
+      {"ID\t\xDF\xEC\xEA\xE0" "1\t\xFF\xEC\xEA\xE0" "2", "\xDF\xCC\xCA\xC0", true, 5},  // 1251 Ямка, ямка
+      {"ID\tM\xFDto1\tMITO2", "MITO", false, 9},  // 1252: Mýto is not MITO
+  };
+  for (const auto& c : cases) {
+    Base run;
+    auto t = read_table(run.rs, run.file("t.txt", std::string(c.heading) + "\nr1\t5\t9\n"), 'E',
+                        {"ID", c.card});
+    ASSERT_EQ(t.rows.size(), 1u) << c.heading << run.console.str();
+    EXPECT_EQ(t.rows[0][0], c.value) << c.heading;
+    EXPECT_EQ(run.said("deviennent un seul"), c.one) << c.heading << run.console.str();
+    EXPECT_EQ(run.said("la premiere est lue"), c.one) << c.heading << run.console.str();
+  }
 }
 
 // Cells whose group marks contradict each other over the decimal mark: the table is refused,
@@ -1196,7 +1227,8 @@ TEST(Spreadsheet, GroupMarksThatContradictEachOtherAreRefused) {
   for (const auto& c : cases) {
     Base run;
     auto t = read_table(run.rs, run.file("t.txt", c.text), 'E', {"ID", "A", "B"});
-    EXPECT_LT(t.rows.size(), 5u) << c.text << run.console.str();
+    EXPECT_TRUE(t.stopped) << c.text << run.console.str();
+    EXPECT_TRUE(run.said("le tableau est refuse")) << c.text << run.console.str();
     for (const std::string& s : c.says) EXPECT_TRUE(run.said(s)) << s << "\n" << run.console.str();
     EXPECT_FALSE(run.said("aucune cellule du fichier ne donne la marque decimale")) << run.console.str();
   }

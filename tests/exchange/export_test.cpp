@@ -711,3 +711,23 @@ TEST(Export, WideIdentifiersAndLabelsOfNamesWithoutLetters) {
     }
   }
 }
+
+// A field that the format ends inside a UTF-8 character leaves no part of it: A4 over Gdańsk
+// is Gda, in every form; a field ended between characters keeps its bytes.
+TEST(Export, FieldEndedInsideACharacterLosesIt) {
+  const std::string table = "Gda\xC5\x84sk   1.5\nLodz      2.5\n\xC5\x81\xC3\xB3" "dz    3.5\n";
+  for (const char* engine : {"XPORT", "ZVSPSS", "ZEVANXCL"}) {
+    SCOPED_TRACE(engine);
+    const std::string file = engine[0] == 'X' ? "out.xpt" : engine[1] == 'V' ? "out.por" : "out.txt";
+    ExportRun run(protocol("'file' '" + file + "'\n'engine' '" + engine +
+                           "'\n'ligne' '0A'\n'table' 'tab'\n'infile' 'table.txt'\n'nva' 1\n"
+                           "'nvf' 1\n'format' '(a4,6x,f3.0)'\n'noms' 'ID' 1 4 0 'X' 0 8 2\n"),
+                  table);
+    const std::string lis = run.file("x.lis"), out = run.file(file);
+    ASSERT_EQ(run.status, 0) << lis << run.console;
+    EXPECT_EQ(out.find("Gda\xC5"), std::string::npos) << out;
+    EXPECT_NE(out.find("Gda"), std::string::npos) << out;
+    EXPECT_NE(out.find("Lodz"), std::string::npos) << out;
+    EXPECT_NE(out.find("\xC5\x81\xC3\xB3"), std::string::npos) << out;
+  }
+}

@@ -65,7 +65,8 @@ TEST(Text, CodesOfTexts) {
 
 // Names read from a file whose code is known: a one-byte name is cut and matched by its
 // bytes whatever its last one looks like, and names match without case in the scripts of
-// the code pages read.
+// the code pages read, each file in the one page its heading says (Mýto is not MITO, though
+// Windows-1254 reads ý as ı).
 TEST(Text, NamesMatchInTheirFilesCode) {
   using rt::TextCode;
   const struct {
@@ -84,6 +85,11 @@ TEST(Text, NamesMatchInTheirFilesCode) {
       {"\xD0\xFC\xEB\xE7", "\xD0\xBC\xCB\xC7", TextCode::OneByte, true},  // Πόλη, 1253
       {"\xFE\xF1\xE1", "\xBF\xD1\xC1 ", TextCode::OneByte, true},  // ώρα, 1253: ώ Ώ
       {"\xDE\xFDRNAK", "\xDEIRN", TextCode::OneByte, true},        // Şırnak, 1254: ı I
+      {"M\xFDto", "M\xDDTO", TextCode::OneByte, true},             // Mýto, 1252: ý Ý
+      {"M\xFDto", "MITO", TextCode::OneByte, false},                // not 1254's ı
+      {"D\xF2na", "D\xD3NA", TextCode::OneByte, false},             // Dòna: ò is not 1253's ς
+      {"\xFF\xEC\xE0", "\x9F\xCC\xC0 ", TextCode::OneByte, false},  // яма: not 1252's ÿ Ÿ
+      {"\xB3\xF1\xF2", "\xA3\xD1\xD2 ", TextCode::OneByte, false},  // іст: 1250's ł Ł
       {"Судья", "СУ", TextCode::Utf8, true},                       // four bytes: two letters
       {"міст", "МІ", TextCode::Utf8, true},
       {"Πόλη", "ΠΌ", TextCode::Utf8, true},
@@ -96,8 +102,17 @@ TEST(Text, NamesMatchInTheirFilesCode) {
   };
   for (const auto& c : cases) {
     const std::string four = rt::cut_text(c.heading, 4, c.code);
-    EXPECT_EQ(rt::same_letters(four, c.card, c.code), c.same) << c.heading << " " << c.card;
+    const rt::CodePage page = rt::code_page(c.heading);
+    EXPECT_EQ(rt::same_letters(four, c.card, c.code, page), c.same) << c.heading << " " << c.card;
+    EXPECT_EQ(rt::folded_letters(four, c.code, page) == rt::folded_letters(c.card, c.code, page),
+              c.same)
+        << c.heading << " " << c.card;
   }
+  // The page of a heading: one in which its bytes beyond ASCII are letters, by its words' script.
+  EXPECT_EQ(rt::code_page("ID\tM\xFDto\tD\xF2na"), rt::CodePage::W1252);
+  EXPECT_EQ(rt::code_page("ID\t\xA3\xF3" "d\x9F"), rt::CodePage::W1250);  // Łódź
+  EXPECT_EQ(rt::code_page("ID\t\xC2\xEE\xE7\xF0\xE0\xF1\xF2"), rt::CodePage::W1251);  // Возраст
+  EXPECT_EQ(rt::code_page("ID\t\xD0\xFC\xEB\xE7"), rt::CodePage::W1253);  // Πόλη
   // A one-byte name of eight bytes keeps them all, a UTF-8 one its whole characters.
   EXPECT_EQ(rt::cut_length("QUANTIT\xC9 ", 8, TextCode::OneByte), 8u);
   EXPECT_EQ(rt::cut_length("QUANTITÉ", 8, TextCode::Utf8), 7u);

@@ -95,16 +95,35 @@ void ECRCHA(ExportFile& out, std::string_view s) {
   ECROCT(out, kept);
 }
 
+namespace {
+
+// A text field whose width ended inside a UTF-8 character (the record's next byte goes on
+// with it) loses that character's first bytes, blanks in their place.
+void drop_cut_character(std::string& field, std::string_view record, rt::Format::TextField at) {
+  const std::size_t w = at.width;
+  if (w == 0 || w > field.size() || at.column + w >= record.size() ||
+      record.compare(at.column, w, field, 0, w) != 0)
+    return;
+  const unsigned char next = static_cast<unsigned char>(record[at.column + w]);
+  if ((next & 0xC0) != 0x80) return;
+  std::size_t k = w;
+  while (k > 0 && w - k < 3 && (static_cast<unsigned char>(field[k - 1]) & 0xC0) == 0x80) --k;
+  if (k == 0) return;
+  const unsigned char lead = static_cast<unsigned char>(field[k - 1]);
+  const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                            : 0;
+  if (length > w - (k - 1)) field.replace(k - 1, w - (k - 1), w - (k - 1), ' ');
+}
+
+}  // namespace
+
 int read_row(RunState& rs, const Layout& t, RowShape shape, Row& row, std::string& buffer) {
   // A text field is read whole, then kept from its start and cut where its slot ends, before a
   // character that would not fit (an A edit wider than its variable would keep the end).
   // An A edit without a width takes its variable's: the slot's own then.
-  const std::string& text = t.format.text();
-  bool bare = false;
-  for (std::size_t k = 0; k < text.size() && !bare; ++k)
-    bare = (text[k] == 'A' || text[k] == 'a') &&
-           (k + 1 == text.size() || text[k + 1] < '0' || text[k + 1] > '9');
-  const int wide = bare ? 0 : 256;
+  const int wide = t.format.has_bare_text_edit() ? 0 : 256;
   std::vector<rt::InItem> items;
   std::vector<std::string> fields;
   if (shape == RowShape::Transport || t.partition) {
@@ -127,6 +146,11 @@ int read_row(RunState& rs, const Layout& t, RowShape shape, Row& row, std::strin
     for (double& v : row.values) items.emplace_back(v);
   }
   int st = rt::read_unit(rs.units, t.table_unit, t.format, items, buffer);
+  if (st == 0) {
+    const int bare = shape == RowShape::Transport || t.partition ? 4 : 8;
+    const auto places = t.format.leading_text_fields(fields.size(), wide > 0 ? wide : bare);
+    for (std::size_t k = 0; k < places.size(); ++k) drop_cut_character(fields[k], buffer, places[k]);
+  }
   if (shape == RowShape::Transport || t.partition) {
     row.ident = rt::cut_text(fields[0], 4);
   } else {

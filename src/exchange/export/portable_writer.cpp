@@ -98,14 +98,6 @@ std::vector<std::string> unique_names(std::vector<std::string> names, std::vecto
 
 namespace {
 
-// Whether a UTF-8 text has a combining accent (U+0300 to U+036F) at byte k.
-bool combining_at(std::string_view text, std::size_t k) {
-  if (k + 1 >= text.size()) return false;
-  const unsigned char c = static_cast<unsigned char>(text[k]);
-  const unsigned char d = static_cast<unsigned char>(text[k + 1]);
-  return (c == 0xCC && d >= 0x80) || (c == 0xCD && d <= 0xAF);
-}
-
 // The bytes of the first `count` characters of text, a combining accent counted with the
 // letter before it (Tempe + U+0301 is five characters, as Tempé is).
 std::size_t letters_length(std::string_view text, std::size_t count) {
@@ -113,7 +105,7 @@ std::size_t letters_length(std::string_view text, std::size_t count) {
   std::size_t k = 0;
   for (std::size_t i = 0; i < count && k < text.size(); ++i) {
     k += rt::characters_length(text.substr(k), 1);
-    while (combining_at(text, k)) k += 2;
+    while (rt::combining_at(text, k)) k += 2;
   }
   return k;
 }
