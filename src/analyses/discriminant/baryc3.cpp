@@ -111,12 +111,11 @@ Next Baryc3::cards(int& status) {
   Next next = discriminant::open_sample_units(f, s, status);
   if (next != Next::Go) return next;
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
-  LTEST = o.get<"LTEST">();
-  LANON = o.get<"LANON">();
-  IOUT = o.get<"IOUT">();
-  IMPFI = o.get<"IMPFI">();
-  NGR = o.get<"NGR">();
+  if (discriminant::read_group_options(
+          f, CARD_OPTIONS,
+          {.LTEST = LTEST, .LANON = LANON, .IOUT = IOUT, .IMPFI = IMPFI, .NGR = NGR},
+          o) != Next::Go)
+    return Next::Error;
   IDIST = o.get<"IDIST">();
   if (NG > MAX_GROUPS) return discriminant::refuse_group_count(f, NG);
   // One group leaves no factor to place the individuals on.

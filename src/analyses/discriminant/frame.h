@@ -83,6 +83,29 @@ Next read_group_names(program::Frame& f, int card, int ng, std::vector<std::stri
 Next read_plot_card(program::Frame& f, int card, int& count, int last, std::string_view tag,
                     std::string_view bound, program::PlotRequests& req);
 
+// The options that the programs on several groups share, and where each goes.
+struct GroupOptions {
+  int& LTEST;
+  int& LANON;
+  int& IOUT;
+  int& IMPFI;
+  int& NGR;
+};
+
+// The OPTIONS card of the programs on several groups (card ordinal card): its shared options
+// into theirs, every value (the program's own last option among them) left in o.
+template <const program::CardLabel& Label>
+Next read_group_options(program::Frame& f, int card, const GroupOptions& to,
+                        cards::Keywords<Label>& o) {
+  if (program::read_keywords(f, "16I5", card, o) != 0) return Next::Error;
+  to.LTEST = o.template get<"LTEST">();
+  to.LANON = o.template get<"LANON">();
+  to.IOUT = o.template get<"IOUT">();
+  to.IMPFI = o.template get<"IMPFI">();
+  to.NGR = o.template get<"NGR">();
+  return Next::Go;
+}
+
 // The refusal of more than eight groups.
 Next refuse_group_count(const program::Frame& f, int ng);
 

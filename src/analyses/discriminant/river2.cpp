@@ -155,12 +155,11 @@ Next River2::cards(int& status) {
   }
 
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
-  LTEST = o.get<"LTEST">();
-  LANON = o.get<"LANON">();
-  IOUT = o.get<"IOUT">();
-  IMPFI = o.get<"IMPFI">();
-  NGR = o.get<"NGR">();
+  if (discriminant::read_group_options(
+          f, CARD_OPTIONS,
+          {.LTEST = LTEST, .LANON = LANON, .IOUT = IOUT, .IMPFI = IMPFI, .NGR = NGR},
+          o) != Next::Go)
+    return Next::Error;
   IMPI = o.get<"IMPI">();
   NGR = std::clamp(NGR, 0, 8);
   f.rs.discriminant.IMPIND = IMPI != 2;

@@ -124,12 +124,11 @@ Next Vador3::cards(int& status) {
     if (status != 0) return Next::Return;
   }
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
-  LTEST = o.get<"LTEST">();
-  LANON = o.get<"LANON">();
-  IOUT = o.get<"IOUT">();
-  IMPFI = o.get<"IMPFI">();
-  NGR = o.get<"NGR">();
+  if (discriminant::read_group_options(
+          f, CARD_OPTIONS,
+          {.LTEST = LTEST, .LANON = LANON, .IOUT = IOUT, .IMPFI = IMPFI, .NGR = NGR},
+          o) != Next::Go)
+    return Next::Error;
   IMPI = o.get<"IMPI">();
   f.rs.discriminant.IMPIND = IMPI != 2;
   if (NGR < 0)
