@@ -1020,8 +1020,14 @@ int RUVORU(RunState& rs, int& unit, std::string_view command) {
   if (code == "END") {
     reset_external_tables(rs);
     close_step_files(rs, true);
-    // The step's copies of its pipes and terminals go with it: a later step reads anew.
-    rs.units.release_copies(rs.ruvoru.pipes_to_end);
+    // The step's copies of its pipes and terminals go with it: a later step reads anew. A
+    // step that ended normally first reads its pipes on to their ends, within a bound; one
+    // that ended on an error lets them go at once (the rest of its input is not read).
+    rs.units.release_copies(rs.ruvoru.pipes_to_end && !rs.program_end.run_failed);
+    return 0;
+  }
+  if (code == "LIN") {
+    if (rs.entmon.PREAPP) start_step(rs);
     return 0;
   }
   if (code == "CHK") {

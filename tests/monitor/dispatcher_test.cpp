@@ -161,7 +161,7 @@ TEST(Launcher, FailureBeforeTheStepOpenedAnythingLeavesTheOldTableAlone) {
     EXPECT_EQ(l.console.str().find("**ATTENTION** $F21 non servi") != std::string::npos,
               step_started)
         << l.console.str();
-    // The step's lines, which the program never asked for, are passed over.
+    // The step's lines, which the program never asked for, are read all the same.
     EXPECT_FALSE(l.rs.entmon.PREAPP);
   }
 }
