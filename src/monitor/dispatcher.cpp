@@ -176,12 +176,14 @@ void ALLOC3(RunState& rs, int& status, ProgramMain program) {
         int none = 0;
         RUVORU(rs, none, "LIN");
       } catch (const std::bad_alloc&) {
-        // Not even the lines can be read: they are passed over up to the next $RUN or $END.
+        // Not even the lines can be read: what is left of them, before the $RUN or $END
+        // that ends them, is passed over.
         rs.entmon.PREAPP = false;
-        rs.ligmon.line.clear();
-        rs.units.write_line(rt::CONSOLE_UNIT,
-                            " MEMOIRE INSUFFISANTE POUR LIRE LES LIGNES DE L'ETAPE: ELLES SONT "
-                            "PASSEES JUSQU'AU $RUN OU $END SUIVANT");
+        if (rs.ligmon.line.empty()) {
+          rs.units.write_line(rt::CONSOLE_UNIT,
+                              " MEMOIRE INSUFFISANTE POUR LIRE LES LIGNES DE L'ETAPE: ELLES SONT "
+                              "PASSEES JUSQU'AU $RUN OU $END SUIVANT");
+        }
       }
       rs.entmon.ENCOUR = false;
       return;

@@ -698,6 +698,11 @@ void StepReader::finish_block(StepEntry& entry, int unit) {
 
 // The first call of a step: resets the step's state and reads its lines.
 Outcome start_step(RunState& rs) {
+  // Nothing is handed back until the line that ends the step's lines is read, whatever
+  // stops the reading before (a memory shortfall): the step's own $RUN line is never
+  // examined again.
+  const std::string own = std::move(rs.ligmon.line);
+  rs.ligmon.line.clear();
   rs.entmon.PREAPP = false;
   reset_external_tables(rs);
   rs.accent.REPUSR = blank_padded(".", kFieldLength);
@@ -710,9 +715,7 @@ Outcome start_step(RunState& rs) {
   rs.entmon.IUCOUR = rs.ligmon.unit;
 
   trace_free(rs, {kMonitorTitle, kMonitorFrom, blank_padded(kMonitorDate, 20)});
-  trace(rs, " " + blank_padded(rs.ligmon.line, kLineLength));
-  // Nothing is handed back until the line that ends the step's lines is read.
-  rs.ligmon.line.clear();
+  trace(rs, " " + blank_padded(own, kLineLength));
   Outcome outcome = StepReader(rs).read();
   if (outcome == Outcome::Serve && refuse_overlaps(rs)) return Outcome::Refuse;
   return outcome;
