@@ -465,12 +465,7 @@ class HostFile {
                  ? open_pipe_reading(path)
                  : ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
-    const int e = attach(fd, mode);
-    // A pipe is read from its open on, by its own thread: the writer's first bytes are this
-    // step's before a later writer can come.
-    if (e == 0 && mode == O_RDONLY && stream_ && S_ISFIFO(pre.st_mode) && spools != nullptr)
-      spool_ = spools->adopt(fd_, dev_, ino_, path_);
-    return e;
+    return attach(fd, mode);
   }
 
   // Opens a named pipe for reading, which waits for a writer to come: a wait of more than a
