@@ -169,10 +169,22 @@ void ALLOC3(RunState& rs, int& status, ProgramMain program) {
     rs.program_end.run_failed = true;
     // A program that never opened a file (its first array could not be had) leaves the
     // step monitor's table as the previous step left it: closing through it would warn of
-    // that step's files. Its step's lines, never read, are passed over.
+    // that step's files. Its step's lines are read all the same, as its first open would
+    // have read them: the lines after them ($MEM, $INC, the next $RUN) are the monitor's.
     if (rs.entmon.PREAPP) {
-      rs.entmon.PREAPP = false;
-      rs.ligmon.line.clear();
+      try {
+        int none = 0;
+        RUVORU(rs, none, "LIN");
+      } catch (const std::bad_alloc&) {
+        // Not even the lines can be read: what is left of them, before the $RUN or $END
+        // that ends them, is passed over.
+        rs.entmon.PREAPP = false;
+        if (rs.ligmon.line.empty()) {
+          rs.units.write_line(rt::CONSOLE_UNIT,
+                              " MEMOIRE INSUFFISANTE POUR LIRE LES LIGNES DE L'ETAPE: ELLES SONT "
+                              "PASSEES JUSQU'AU $RUN OU $END SUIVANT");
+        }
+      }
       rs.entmon.ENCOUR = false;
       return;
     }

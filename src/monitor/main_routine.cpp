@@ -94,23 +94,29 @@ std::string failed_steps_line(const ProgramEnd& end) {
   return line + ".";
 }
 
-// The run's last lines, on the console and in the run log: why it ends (when given), then
-// the line that names the steps that ended on an error. A console whose reader has gone
-// took none of this: the error output gets them, and a run log says why the run ends on an
-// error.
+bool with_run_log(RunState& rs) {
+  return rs.entmon.run_log != rt::CONSOLE_UNIT && rs.units.opened(rs.entmon.run_log);
+}
+
+// A line of the run's own (its end, a wait for a pipe), on the console and in the run log;
+// a console whose reader has gone took none of it: the error output gets it.
+void say_everywhere(RunState& rs, std::string_view text) {
+  rs.units.write_line(rt::CONSOLE_UNIT, text);
+  if (with_run_log(rs)) rs.units.write_line(rs.entmon.run_log, text);
+  if (rs.units.flush(rt::CONSOLE_UNIT) != 0) std::fprintf(stderr, "%s\n", std::string(text).c_str());
+}
+
+// The run's last lines: why it ends (when given), then the line that names the steps that
+// ended on an error; a run log whose console went says why the run ends on an error.
 void write_last_lines(RunState& rs, std::string_view line) {
   rt::UnitTable& units = rs.units;
   const int log = rs.entmon.run_log;
-  const bool with_log = log != rt::CONSOLE_UNIT && units.opened(log);
+  const bool with_log = with_run_log(rs);
   const std::string failed = failed_steps_line(rs.program_end);
   for (std::string_view text : {line, std::string_view(failed)}) {
-    if (text.empty()) continue;
-    units.write_line(rt::CONSOLE_UNIT, text);
-    if (with_log) units.write_line(log, text);
+    if (!text.empty()) say_everywhere(rs, text);
   }
   if (units.flush(rt::CONSOLE_UNIT) != 0) {
-    if (!line.empty()) std::fprintf(stderr, "%s\n", std::string(line).c_str());
-    if (!failed.empty()) std::fprintf(stderr, "%s\n", failed.c_str());
     if (with_log) {
       units.write_line(log, "La console (sortie standard) ne prenait plus rien: l'execution se "
                             "termine sur une erreur.");
@@ -676,6 +682,8 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
   rs.external = setup.external;
   // What the run reads from a pipe, a terminal or a device is copied into its work folder.
   units.set_work_folder([&rs] { return run_work_folder(rs); });
+  // A wait for a pipe's writer, or a writer cut off, is said as the run's own lines are.
+  units.set_pipe_notice([&rs](const std::string& text) { say_everywhere(rs, text); });
   RunEnd outcome;
   std::string stop_line;  // what says why a program stopped the run
   std::string log_line;   // the same for the run log alone, where the console said it
@@ -718,6 +726,7 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
   if (!outcome.last_lines_said) write_last_lines(rs, stop_line);
   remove_private_folders(rs);
   units.set_work_folder(nullptr);  // the run's state goes; a later copy goes to $TMPDIR
+  units.set_pipe_notice(nullptr);
   if (outcome.final_prompt && !rs.etamon.DIASUP) {
     units.write_line(rt::CONSOLE_UNIT, "frappez <RETURN>");
     units.flush(rt::CONSOLE_UNIT);

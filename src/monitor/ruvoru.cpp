@@ -698,6 +698,11 @@ void StepReader::finish_block(StepEntry& entry, int unit) {
 
 // The first call of a step: resets the step's state and reads its lines.
 Outcome start_step(RunState& rs) {
+  // Nothing is handed back until the line that ends the step's lines is read, whatever
+  // stops the reading before (a memory shortfall): the step's own $RUN line is never
+  // examined again.
+  const std::string own = std::move(rs.ligmon.line);
+  rs.ligmon.line.clear();
   rs.entmon.PREAPP = false;
   reset_external_tables(rs);
   rs.accent.REPUSR = blank_padded(".", kFieldLength);
@@ -710,9 +715,7 @@ Outcome start_step(RunState& rs) {
   rs.entmon.IUCOUR = rs.ligmon.unit;
 
   trace_free(rs, {kMonitorTitle, kMonitorFrom, blank_padded(kMonitorDate, 20)});
-  trace(rs, " " + blank_padded(rs.ligmon.line, kLineLength));
-  // Nothing is handed back until the line that ends the step's lines is read.
-  rs.ligmon.line.clear();
+  trace(rs, " " + blank_padded(own, kLineLength));
   Outcome outcome = StepReader(rs).read();
   if (outcome == Outcome::Serve && refuse_overlaps(rs)) return Outcome::Refuse;
   return outcome;
@@ -1020,8 +1023,14 @@ int RUVORU(RunState& rs, int& unit, std::string_view command) {
   if (code == "END") {
     reset_external_tables(rs);
     close_step_files(rs, true);
-    // The step's copies of its pipes and terminals go with it: a later step reads anew.
-    rs.units.release_copies(rs.ruvoru.pipes_to_end);
+    // The step's copies of its pipes and terminals go with it: a later step reads anew. A
+    // step that ended normally first reads its pipes on to their ends, within a bound; one
+    // that ended on an error lets them go at once (the rest of its input is not read).
+    rs.units.release_copies(rs.ruvoru.pipes_to_end && !rs.program_end.run_failed);
+    return 0;
+  }
+  if (code == "LIN") {
+    if (rs.entmon.PREAPP) start_step(rs);
     return 0;
   }
   if (code == "CHK") {

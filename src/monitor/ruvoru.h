@@ -18,7 +18,9 @@ struct RunState;
 //          write complete, else they keep the old one (an empty file where there was none);
 //   "END"  the step is over, however it ended (after the step, or when the run stops
 //          during it): "RST" and then what "FIN" does, for the files still open;
-//   "CHK"  warn of units defined and never opened (when the listing is closed).
+//   "CHK"  warn of units defined and never opened (when the listing is closed);
+//   "LIN"  read the step's lines if no open request has read them yet (a program that
+//          ended before its first open), so that the lines after them are the monitor's.
 // The first open request of a step (while ENTMON.PREAPP is set) reads the step's lines
 // first and hands the line that ended them back in LIGMON. May throw rt::ProcessStop.
 // Always returns 0.

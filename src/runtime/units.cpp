@@ -44,6 +44,9 @@ constexpr useconds_t kReaderWaitMicroseconds = 50000;
 constexpr int kEndWaitMilliseconds = 250;  // a pipe's writer closes so late after its last bytes
 constexpr int kPipeNoticeMilliseconds = 3000;  // a pipe's wait is said after this long
 constexpr off_t kPipeAhead = off_t{64} << 20;   // a pipe's bytes read ahead of its reader
+// A step that ended before its pipe's end reads on for the end so long, and so much, at most.
+constexpr int kPipeDrainMilliseconds = 2000;
+constexpr off_t kPipeDrainBytes = kPipeAhead;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -79,7 +82,8 @@ class Spool {
   Spool(int fd, const std::function<std::string()>* folder, std::string name)
       : fd_(fd), folder_(folder), name_(std::move(name)) {
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode) || ::pipe2(wake_, O_CLOEXEC) != 0) return;
+    fifo_ = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+    if (!fifo_ || ::pipe2(wake_, O_CLOEXEC) != 0) return;
     // The copy is made here, on the step's thread, which alone knows the run's work folder.
     copy_error_ = make_copy();
     // The thread never blocks in a read: only in its wait, which the spool's end ends.
@@ -129,26 +133,56 @@ class Spool {
     let_go();
   }
 
-  // A step is over before its pipe's end was read: the rest is read on to that end (every
-  // writer has closed the pipe) and dropped, so that nothing its writer sends goes to the
-  // next step that opens the pipe, and that writer is never cut off. A wait of more than a
-  // few seconds is said on `console` once: a writer that never closes holds the run there
-  // (a stop signal still ends it). A terminal or a device is let go as it is.
-  void read_to_end(std::ostream& console) {
-    if (!pumped()) return;
+  // A step that ended normally before its pipe's end was read: the rest is read on and
+  // dropped, so that what its writer still sends goes to no later step, until the end comes
+  // (every writer has closed the pipe). The wait is bounded: once the pipe is empty a short
+  // wait for its end, and kPipeDrainMilliseconds or kPipeDrainBytes in all, so that a writer
+  // that never stops (`yes`, `tail -f`) cannot hold the run. True when the end did not come:
+  // the pipe is then let go with its writer cut off. A terminal or a device is let go as it
+  // is, as is a pipe read without a thread of its own.
+  bool read_to_end() {
+    if (!pumped()) return fifo_ && !ended_ && drop_here();
     std::unique_lock<std::mutex> lock(mutex_);
     dropping_ = true;
     changed_.notify_all();
     const auto over = [this] { return ended_ || read_error_ != 0 || copy_error_ != 0; };
-    if (!changed_.wait_for(lock, std::chrono::milliseconds(kPipeNoticeMilliseconds), over)) {
-      lock.unlock();
-      console << " l'etape a lu le tube " << name_
-              << " sans atteindre sa fin: on attend que son redacteur le ferme\n";
-      console.flush();
-      lock.lock();
-      changed_.wait(lock, over);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kPipeDrainMilliseconds);
+    for (;;) {
+      const off_t seen = dropped_;
+      const bool moved = changed_.wait_for(lock, std::chrono::milliseconds(kEndWaitMilliseconds),
+                                           [&] { return over() || dropped_ != seen; });
+      if (over()) return false;
+      if (!moved || dropped_ >= kPipeDrainBytes || std::chrono::steady_clock::now() >= until)
+        return true;
     }
   }
+
+  const std::string& name() const { return name_; }
+
+ private:
+  // read_to_end for a pipe read without a thread (the machine gave none): read and dropped
+  // here, within the same bounds.
+  bool drop_here() {
+    std::vector<char> piece(kReadChunk);
+    off_t dropped = 0;
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kPipeDrainMilliseconds);
+    for (;;) {
+      struct pollfd p {fd_, POLLIN, 0};
+      const int ready = ::poll(&p, 1, kEndWaitMilliseconds);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) return false;
+      if (ready == 0) return true;  // nothing more comes, and no end
+      const ssize_t n = ::read(fd_, piece.data(), piece.size());
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return false;  // the end, or a read error: nothing to cut
+      dropped += n;
+      if (dropped >= kPipeDrainBytes || std::chrono::steady_clock::now() >= until) return true;
+    }
+  }
+
+ public:
 
   // Up to cap bytes from byte `at` into buf: from the copy below what was read, else from the
   // input, each piece read copied on. 0 at the end of the input; -1 with err on an error (a
@@ -270,7 +304,11 @@ class Spool {
         changed_.notify_all();
         return;
       }
-      if (dropping_) continue;  // the step is over: what comes now is nobody's
+      if (dropping_) {  // the step is over: what comes now is nobody's
+        dropped_ += n;
+        changed_.notify_all();
+        continue;
+      }
       keep(piece.data(), static_cast<size_t>(n));
       if (copy_error_ == 0) length_ += n;
       changed_.notify_all();
@@ -343,6 +381,7 @@ class Spool {
   int copy_error_ = 0;  // why the copy cannot be read back
   off_t length_ = 0;   // bytes read from the input, and copied
   bool ended_ = false;  // the input gave its end
+  bool fifo_ = false;   // the input is a pipe
   const std::function<std::string()>* folder_;  // the table's: where the copy goes
   std::string name_;  // the input's name, as the step gave it
   // A pipe's thread, and what it shares with the readers under the mutex.
@@ -352,6 +391,7 @@ class Spool {
   std::condition_variable changed_;
   off_t wanted_ = 0;        // the farthest byte a reader asked for
   int read_error_ = 0;      // the pipe's read error
+  off_t dropped_ = 0;       // bytes read and dropped after the step's end
   bool dropping_ = false;   // the step is over: the rest is read and dropped
   bool stopping_ = false;   // the spool goes: the thread ends
 };
@@ -360,7 +400,8 @@ class Spool {
 struct Spools {
   std::map<std::pair<dev_t, ino_t>, std::shared_ptr<Spool>> by_file;
   std::function<std::string()> folder;  // the run's work folder, "" for $TMPDIR
-  std::ostream* console = nullptr;      // where a wait for a pipe's writer is said
+  // Says a pipe's wait or cut on the console (the monitor sends it to the run log too).
+  std::function<void(const std::string&)> say;
 
   std::shared_ptr<Spool> find(dev_t dev, ino_t ino) const {
     auto it = by_file.find({dev, ino});
@@ -431,19 +472,19 @@ class HostFile {
   // few seconds is said on the console, once, by a thread beside the open (a stop signal
   // still ends the wait). -1 with errno.
   int open_pipe_reading(const std::string& path) {
-    std::ostream* console = spools_ != nullptr ? spools_->console : nullptr;
+    const std::function<void(const std::string&)>* say =
+        spools_ != nullptr && spools_->say ? &spools_->say : nullptr;
     std::mutex mutex;
     std::condition_variable changed;
     bool opened = false;
     std::thread notice;
-    if (console != nullptr) {
+    if (say != nullptr) {
       start_helper_thread(notice, [&] {
         std::unique_lock<std::mutex> lock(mutex);
         if (changed.wait_for(lock, std::chrono::milliseconds(kPipeNoticeMilliseconds),
                              [&] { return opened; }))
           return;
-        *console << " on attend un redacteur du tube " << path << "\n";
-        console->flush();
+        (*say)(" on attend un redacteur du tube " + path);
       });
     }
     int fd = -1;
@@ -857,7 +898,6 @@ struct UnitTable::Impl {
   }
 
   Impl(std::ostream& out, std::istream& in) : console(out), keyboard(in) {
-    spools.console = &console;
     units[CONSOLE_UNIT].kind = Kind::Console;
     units[KEYBOARD_UNIT].kind = Kind::Keyboard;
   }
@@ -1203,7 +1243,9 @@ void reserve_standard_descriptors() {
 UnitTable::UnitTable() : UnitTable(process_console(), std::cin) {}
 
 UnitTable::UnitTable(std::ostream& console, std::istream& keyboard)
-    : impl_(std::make_unique<Impl>(console, keyboard)) {}
+    : impl_(std::make_unique<Impl>(console, keyboard)) {
+  set_pipe_notice(nullptr);
+}
 
 UnitTable::~UnitTable() {
   close_all();
@@ -1414,11 +1456,24 @@ void UnitTable::set_work_folder(std::function<std::string()> folder) {
   impl_->spools.folder = std::move(folder);
 }
 
+void UnitTable::set_pipe_notice(std::function<void(const std::string&)> say) {
+  if (!say) {
+    say = [impl = impl_.get()](const std::string& text) {
+      impl->console << text << '\n';
+      impl->console.flush();
+    };
+  }
+  impl_->spools.say = std::move(say);
+}
+
 void UnitTable::release_copies(bool pipes_to_end) {
   auto& files = impl_->spools.by_file;
   for (auto it = files.begin(); it != files.end();) {
     if (it->second.use_count() == 1) {
-      if (pipes_to_end) it->second->read_to_end(impl_->console);
+      if (pipes_to_end && it->second->read_to_end() && impl_->spools.say) {
+        impl_->spools.say(" l'etape a lu le tube " + it->second->name() +
+                          " sans atteindre sa fin: son redacteur est coupe");
+      }
       it = files.erase(it);
     } else {
       ++it;

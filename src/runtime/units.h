@@ -136,9 +136,15 @@ class UnitTable {
   // Drops the copies that no open unit reads any more (a step is over): a later step that
   // names the same pipe or terminal opens it again and reads what comes now, never the data
   // an earlier step was given. The copies of inputs still open (the protocol) stay. With
-  // pipes_to_end (a step that ended by itself), a pipe whose end was not read is first read
-  // to that end: what its writer still sends is the step's, dropped, never the next one's.
+  // pipes_to_end (a step that ended normally), a pipe whose end was not read is first read
+  // on to that end, within a bound: what its writer still sends is the step's, dropped,
+  // never the next one's; a writer that does not close within the bound is cut off, and
+  // that is said.
   void release_copies(bool pipes_to_end = false);
+  // Where a wait for a pipe's writer and a writer cut off are said (one line each, without
+  // its end of line); by default (and with nullptr) the console. The wait for a writer is said from a thread
+  // of its own while the step waits in the open.
+  void set_pipe_notice(std::function<void(const std::string&)> say);
   bool opened(int unit) const;
   // The console, or a file opened as a listing; false for an unconnected unit.
   bool listing(int unit) const;

@@ -30,8 +30,9 @@ struct StepTable {
   // The step's listing goes to the console alone: no $PRT= at all, or $PRT=CON: or $PRT=.
   // while the trace is the console (no $TRA= nor run log taking its lines too).
   bool listing_on_console = false;
-  // The step ended by itself and goes on to the next: at its end its pipes are read to
-  // their ends (a run that stops lets them go as they are).
+  // The step ended by itself and goes on to the next: at its end, when it ended normally,
+  // its pipes are read on to their ends within a bound (a run that stops, or a step that
+  // ended on an error, lets them go as they are).
   bool pipes_to_end = false;
   // The run's own folders for the work files it names itself, one per work-file prefix,
   // made at the first need ("" when none could be made).

@@ -217,11 +217,10 @@ timeout 30 sh -c 'cat h20k.dat >twice.fifo; sleep 0.05; cat h2.dat >twice.fifo' 
 timeout 60 "$zevan" -R twice20k.par >twice.out 2>&1 || bad "two writers in a row: status $?"
 [ -s s2.fac ] && cmp -s s2.fac r2.fac || bad "two writers in a row: the second step did not read its writer"
 
-# 6. Two writers in a row at once (`cat a >p; cat b >p`), as the README shows them: the first
-# step reads its writer's table to its end, whether it asks for all of it (NI exact) or for
-# part (NI=1000 of 2000 rows); the second step reads nothing of it. Whether the second writer
-# reaches the second step depends on the first step having read the first writer's end
-# before the second began: when it did not, the second step says what it waits for.
+# 6. Two writers in a row, the second started once the first step's output is in place: the
+# first step reads its writer's table, whether it asks for all of it (NI exact) or for part
+# (NI=1000 of 2000 rows, the rest read and dropped at its end); the second step reads the
+# second writer's table, nothing of the first's.
 awk 'BEGIN { srand(4); for (i = 1; i <= 2000; i++) printf "B%03d%8d%8d%8d%8d\n", i % 1000,
   1 + int(rand() * 90), 1 + int(rand() * 90), 1 + int(rand() * 90), 1 + int(rand() * 90) }' >b2k.dat
 head -n 2000 h20k.dat >a2k.dat
@@ -230,37 +229,56 @@ for first in 2000 1000; do
     echo '$END'; } >inrow.par
   { step ra a2k.dat | sed "s/NI=4 /NI=$first /"; step rb b2k.dat | sed 's/NI=4 /NI=2000 /'
     echo '$END'; } >inrow_ref.par
-  "$zevan" -R inrow_ref.par >/dev/null 2>&1 || bad "two writers at once, files: status $?"
-  for try in 1 2 3; do
-    rm -f s1.fac s2.fac
-    timeout 30 sh -c 'cat a2k.dat >twice.fifo; cat b2k.dat >twice.fifo' & feeders+=($!)
-    timeout 8 "$zevan" -R inrow.par >inrow.out 2>&1
-    st=$?
-    cmp -s s1.fac ra.fac || bad "two writers at once, NI=$first, try $try: the first step's table differs"
-    if [ $st = 124 ]; then
-      grep -q " on attend un redacteur du tube twice.fifo" inrow.out ||
-        bad "two writers at once, NI=$first, try $try: the second step waits without a word"
-    else
-      [ $st = 0 ] && cmp -s s2.fac rb.fac ||
-        bad "two writers at once, NI=$first, try $try: status $st, the second step's table differs"
-    fi
-    kill "${feeders[@]}" 2>/dev/null
-  done
+  "$zevan" -R inrow_ref.par >/dev/null 2>&1 || bad "two writers in a row, files: status $?"
+  rm -f s1.fac s2.fac
+  timeout 30 sh -c 'cat a2k.dat >twice.fifo; while [ ! -s s1.fac ]; do sleep 0.05; done
+    cat b2k.dat >twice.fifo' & feeders+=($!)
+  timeout 30 "$zevan" -R inrow.par >inrow.out 2>&1; st=$?
+  [ $st = 0 ] && cmp -s s1.fac ra.fac && cmp -s s2.fac rb.fac ||
+    bad "two writers in a row, NI=$first: status $st, $(tail -n 3 inrow.out)"
 done
 
-# A step whose pipe has no writer yet says so, and one that ends before its writer has
-# closed the pipe reads it to that end, saying so, instead of cutting the writer off.
+# A writer that never stops (`yes` after the table's rows): the step that ended normally reads
+# on for a bounded while, then lets the pipe go, saying on the console and in the run log that
+# the writer was cut off; the run ends. A step that ended on a bad row lets it go at once.
+{ step y1 endless.fifo; echo '$END'; } >yes.par
+mkfifo endless.fifo
+for rows in good bad; do
+  if [ $rows = good ]; then cp h1.dat rows.dat; else sed '2s/84/x4/' h1.dat >rows.dat; fi
+  timeout 30 sh -c '{ cat rows.dat; yes "BLON       7      94      10      16"; } >endless.fifo' &
+  feeders+=($!)
+  t0=$(date +%s%N)
+  timeout 20 "$zevan" -R -L=yes.log yes.par >yes.out 2>&1; st=$?
+  ms=$(( ($(date +%s%N) - t0) / 1000000 ))
+  cut=" l'etape a lu le tube endless.fifo sans atteindre sa fin: son redacteur est coupe"
+  if [ $rows = good ]; then
+    [ $st = 0 ] && [ $ms -lt 10000 ] || bad "endless writer: status $st after $ms ms"
+    grep -qxF "$cut" yes.out && grep -qxF "$cut" yes.log || bad "endless writer: the cut is not said"
+  else
+    [ $st = 1 ] && [ $ms -lt 5000 ] || bad "endless writer, bad row: status $st after $ms ms"
+    grep -qF "redacteur est coupe" yes.out && bad "endless writer, bad row: a cut said"
+  fi
+done
+
+# A step whose pipe has no writer yet says so; its writer then sends the table and keeps the
+# pipe open: the step ends, reads on a moment, says the writer was cut off and ends. With the
+# console closed, both waits go to the error output and to the run log.
 { step w1 wait.fifo; echo '$END'; } >wait.par
-mkfifo wait.fifo
-timeout 30 sh -c 'sleep 3.5; { cat h1.dat; sleep 3.5; } >wait.fifo; echo done >writer.end' &
-feeders+=($!)
-timeout 30 "$zevan" -R wait.par >wait.out 2>&1 || bad "slow writer: status $?"
-grep -q " on attend un redacteur du tube wait.fifo" wait.out || bad "slow writer: the wait for it is not said"
-grep -q "sans atteindre sa fin: on attend que son redacteur le ferme" wait.out ||
-  bad "slow writer: the wait for its end is not said"
-await '[ -e writer.end ]' || bad "slow writer: the writer did not end"
 { step r1 h1.dat; echo '$END'; } >r1.par
 "$zevan" -R r1.par >/dev/null 2>&1
+mkfifo wait.fifo
+timeout 30 "$zevan" -R -L=wait.log wait.par >&- 2>wait.err & pid=$!
+await 'grep -q " on attend un redacteur du tube wait.fifo" wait.err' ||
+  bad "slow writer: the wait for it is not said"
+exec 3>wait.fifo
+cat h1.dat >&3
+await 'grep -q "tube wait.fifo sans atteindre sa fin: son redacteur est coupe" wait.err' ||
+  bad "slow writer: the cut is not said"
+exec 3>&-
+wait $pid; st=$?
+[ $st = 1 ] || bad "slow writer, console closed: status $st"
+grep -q " on attend un redacteur du tube wait.fifo" wait.log &&
+  grep -q "son redacteur est coupe" wait.log || bad "slow writer: the run log lacks the waits"
 cmp -s w1.fac r1.fac || bad "slow writer: the table differs"
 
 exit $fail

@@ -56,6 +56,17 @@ if command -v prlimit >/dev/null; then
     fi
     rm -rf .*zevan-* zevan-*  # what a crash (not an end of the run's own) may leave
   done
+  # A step whose first array the memory cannot give (before it read its lines) ends on an
+  # error; the monitor lines after its lines still count: a $MEM for the next step, and a
+  # $INC that holds it, run it with the size they give.
+  mkdir "$work/shortfall" && cd "$work/shortfall" && cp "$cases/ancorr_listing/haireye.dat" .
+  { echo '$MEM=99999999'; ancorr a.lis a.fac; echo '$MEM=20000'; ancorr b.lis b.fac
+    echo '$MEM=99999999'; ancorr c.lis c.fac; echo '$INC=inc.par'; echo '$END'; } >mem.par
+  { echo '$MEM=20000'; ancorr d.lis d.fac; } >inc.par
+  timeout 60 prlimit --as=200000000 "$zevan" -R mem.par >out 2>&1; st=$?
+  [ $st = 1 ] && [ "$(grep -c 'appel de' out)" = 4 ] && [ -s b.fac ] && [ -s d.fac ] &&
+    [ "$(tail -n 1 out)" = "Etapes terminees sur une erreur: ANCORR (etape 1), ANCORR (etape 3)." ] ||
+    bad "memory shortfall, then \$MEM and \$INC: status $st, $(grep -c 'appel de' out) steps, $(tail -n 1 out)"
   # On two processors, a tab-text table (its rows folded on a thread beside the reading)
   # then a fixed-column one: a thread that the limit does not let start is done without,
   # and a step that the memory cannot serve says so; the run always goes on to its second

@@ -150,8 +150,16 @@ TEST(Launcher, LoweredSizeEndsWithTheFailureBlock) {
 
 TEST(Launcher, FailureBeforeTheStepOpenedAnythingLeavesTheOldTableAlone) {
   // The previous step's table is still there: a close of the listing would warn of it.
+  // The step's lines, up to the next step's: a step that never read them reads them then.
+  const std::string protocol = testing::TempDir() + "shortfall-protocol.txt";
+  std::ofstream(protocol) << "$F11=t.dat\n$MEM=20000\n$RUN ANCORR\n";
   for (bool step_started : {true, false}) {
     Launcher l;
+    rt::OpenSpec spec;
+    spec.file = protocol;
+    spec.status = rt::Status::Old;
+    ASSERT_EQ(l.units.open(l.rs.ligmon.unit, spec), 0);
+    l.rs.ligmon.line = "$RUN ANCORR";
     l.rs.ruvoru.entries.push_back(StepEntry{21, "previous.txt", false, ""});
     l.rs.entmon.PREAPP = !step_started;
     int status = -2;
@@ -161,8 +169,10 @@ TEST(Launcher, FailureBeforeTheStepOpenedAnythingLeavesTheOldTableAlone) {
     EXPECT_EQ(l.console.str().find("**ATTENTION** $F21 non servi") != std::string::npos,
               step_started)
         << l.console.str();
-    // The step's lines, which the program never asked for, are passed over.
+    // The step's lines, which the program never asked for, are read all the same, the $MEM
+    // for the next step too: the monitor goes on at the next step's line, handed back.
     EXPECT_FALSE(l.rs.entmon.PREAPP);
+    if (!step_started) EXPECT_TRUE(l.rs.ligmon.line.starts_with("$RUN ANCORR")) << l.rs.ligmon.line;
   }
 }
 
