@@ -125,8 +125,8 @@ TEST(Cahvor, ZeroWeightRecordIsListedAndDropped) {
   // Two nodes, then the rows of the three elements: 1, 2 and 4.
   const auto t = run.lines("t.cah");
   ASSERT_EQ(t.size(), 5u);
-  EXPECT_EQ(t[2], "    0    1    1    0 0.00000000E+00 ID01");
-  EXPECT_EQ(t[4], "    0    3    4    0 0.00000000E+00 ID04");
+  EXPECT_EQ(t[2], "    0    1    1    0 0.00000000E+00    ID01");
+  EXPECT_EQ(t[4], "    0    3    4    0 0.00000000E+00    ID04");
 }
 
 // A chain of steps whose classification leaves out the third of six rows: every later
@@ -263,7 +263,8 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
       EXPECT_EQ(got, want) << c.name << " " << lis;
     }
     EXPECT_TRUE(run.contains(
-        "pcp.lis", " LIGNE         3 DU FICHIER DES DONNEES : ELEMENT R003, ET R004 DANS LES PARTITIONS"))
+        "pcp.lis", " LIGNE     3 (R003) DU FICHIER DES DONNEES :\n"
+        " L'ELEMENT CHERCHE EST R004 DANS LES PARTITIONS\n"))
         << c.name << run.read("pcp.lis");
     if (!c.tree) continue;
     // NI given as the table's rows, not the tree's elements: said so.
@@ -284,7 +285,8 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
                 1)
           << c.name << program;
       EXPECT_TRUE(run.contains(
-          "k5.lis", " LIGNE         4 DU FICHIER DES IDENTIFICATEURS : ELEMENT R005, ET R004 DANS LA HIERARCHIE"))
+          "k5.lis", " LIGNE     4 (R005) DU FICHIER DES IDENTIFICATEURS :\n"
+          " L'ELEMENT CHERCHE EST R004 DANS LA HIERARCHIE\n"))
           << c.name << program << run.read("k5.lis");
     }
     // A table that ends early counts the records read and the elements they gave.
@@ -710,7 +712,8 @@ TEST(Pairing, ElementsTakeTheirOwnRowsOrTheTableIsRefused) {
       "$RUN REPCAH\n$PRT=k.lis\n$F11=t.cah\n$F12=ids\n$PAR=.\nTITRE h;\n"
       "PARAM NI=5 NF=2 NNS=2 NREP=1;\nOPTIONS;\nREPRES X=1 Y=2 IK=1 JK=1 NCHAR=4;\n";
   const std::string mismatch5 =
-      " LIGNE         4 DU FICHIER DES IDENTIFICATEURS : ELEMENT R005, ET R004 DANS LA HIERARCHIE";
+      " LIGNE     4 (R005) DU FICHIER DES IDENTIFICATEURS :\n"
+          " L'ELEMENT CHERCHE EST R004 DANS LA HIERARCHIE\n";
   struct Case {
     const char* name;
     std::string tree;   // the step that writes t.cah
