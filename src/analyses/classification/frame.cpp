@@ -602,6 +602,13 @@ ElementPairing::Verdict ElementPairing::take(const Frame& f, int e, int record, 
   return Refused;
 }
 
+void passed_over_before_end(const Frame& f, int passed) {
+  if (passed <= 0) return;
+  std::string l = " DONT";
+  put_i(l, passed, 6);
+  f.line(l + " DE POIDS NUL, PASSES COMME HORS DE LA PARTITION");
+}
+
 RecordsAhead::RecordsAhead(RunState& rs, int unit, std::function<bool()> read_one)
     : rs_(rs), unit_(unit), read_one_(std::move(read_one)) {
   rt::UnitTable::Place start;

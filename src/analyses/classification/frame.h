@@ -277,6 +277,10 @@ class ElementPairing {
   std::function<bool(int)> records_after_;
 };
 
+// The line that follows the message of a table that ended early after `passed` records of
+// weight 0 were passed over as no element of a partition (none: no line).
+void passed_over_before_end(const Frame& f, int passed);
+
 // Counts the records that follow the one a reader has just taken from a unit that can be
 // read again: read_one reads the next record (false at the end of the file); the unit is
 // then put back where it was. What was counted is kept, so that counting again goes on

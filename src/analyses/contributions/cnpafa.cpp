@@ -121,7 +121,7 @@ bool read_factors(Cnpafa& a) {
       if (iend != 0) {
         classification::short_file(f, record, "FACTEURS", a.fact_unit,
                                    classification::MessageStyle::Clacah);
-        passed_over_before_end(f, passed);
+        classification::passed_over_before_end(f, passed);
         return false;
       }
       ++record;

@@ -119,13 +119,6 @@ classification::ElementPairing::Verdict pair_record(const Frame& f, const Partit
   return pairing.take(f, i - 1, record, id, weight, file);
 }
 
-void passed_over_before_end(const Frame& f, int passed) {
-  if (passed <= 0) return;
-  std::string l = " DONT";
-  put_i(l, passed, 6);
-  f.line(l + " DE POIDS NUL, PASSES COMME HORS DE LA PARTITION");
-}
-
 bool PARTAB(Frame& f, PartitionInput& in) {
   if (!select_variables(f, in, " E RREUR DANS L'INSTRUCTION CHOIX :")) return false;
   std::string fmt(FORMAT_TEXT, ' ');

@@ -84,9 +84,6 @@ classification::ElementPairing::Verdict pair_record(const program::Frame& f,
                                                     std::string_view id, const double* weight,
                                                     std::string_view file,
                                                     classification::RecordsAhead* ahead = nullptr);
-// The line that follows the message of a table that ended early after `passed` records of
-// weight 0 were passed over (none: no line).
-void passed_over_before_end(const program::Frame& f, int passed);
 
 // Reads the NI-1 records of a stored hierarchy (sized here for NI elements); false after the
 // message of a short file, a wrong last node or a record that is not a node of a tree.
