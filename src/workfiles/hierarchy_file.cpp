@@ -46,9 +46,10 @@ int write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit) {
     const std::array<int, 4> node = {J, t.P[j], t.A[j], t.B[j]};
     ECRCAH(rs, node, t.LEVEL[j], unit, fmt);
   }
-  // An element's record carries its identifier after the fields of the format, where a
-  // reader of the format alone (a tree read before identifiers were carried) never looks.
-  const std::string element_fmt = fmt.substr(0, fmt.rfind(')')) + ",1X,A4)";
+  // An element's record carries its identifier in columns 40-43, after the fields of the
+  // format, where a reader of the format alone (a tree read before identifiers were carried)
+  // never looks, and where the front end's import of a tree reads a node's text column.
+  const std::string element_fmt = fmt.substr(0, fmt.rfind(')')) + ",4X,A4)";
   for (size_t e = 0; e < t.rows.size(); ++e) {
     const std::array<int, 4> element = {0, static_cast<int>(e + 1), t.rows[e], 0};
     std::string id = e < t.ids.size() ? t.ids[e] : std::string();
@@ -87,10 +88,13 @@ bool field5(const std::string& rec, size_t from, int& value) {
 
 bool blank(const std::string& rec) { return rec.find_first_not_of(" \t") == std::string::npos; }
 
-// The identifier an element's record carries in columns 37-40: blank in a record written
-// before identifiers were carried.
+// The identifier an element's record carries in columns 40-43: blank in a record written
+// before identifiers were carried. Records written for a while held it in columns 37-40
+// (columns 37-39 not all blank, which they always are in a record of today).
 std::string carried_id(const std::string& rec) {
-  std::string id = rec.size() > 36 ? rec.substr(36, 4) : std::string();
+  const bool earlier = rec.size() > 36 && !blank(rec.substr(36, 3));
+  const size_t from = earlier ? 36 : 39;
+  std::string id = rec.size() > from ? rec.substr(from, 4) : std::string();
   id.resize(4, ' ');
   return id;
 }
@@ -105,10 +109,17 @@ void read_element_rows(RunState& rs, int unit, Hierarchy& t, HierarchyRead& r) {
   if (!rs.units.place(unit, at)) return;
   const bool own_file = unit != rs.unites.IENTR;
   std::string rec;
-  // The next line that is not blank; false at the end.
+  // The next line that is not blank; false at the end, which a DOS Ctrl-Z that is the
+  // file's last byte marks too.
   auto next = [&] {
-    while (rs.units.read_line(unit, rec) == 0)
-      if (!blank(rec)) return true;
+    while (rs.units.read_line(unit, rec) == 0) {
+      if (blank(rec)) continue;
+      if (rec != "\x1a") return true;
+      std::string after;
+      if (rs.units.read_line(unit, after) != 0) return false;
+      rs.units.backspace(unit);
+      return true;
+    }
     return false;
   };
   int J = -1, e = 0, row = 0;

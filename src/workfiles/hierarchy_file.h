@@ -32,7 +32,7 @@ struct Hierarchy {
 // Writes the nodes NI+1 ... N2 as PCAH records on unit, then closes it (kept on disk). When
 // rows were left out (t.rows), one record per element follows the root, in the same format:
 // node number 0, the element, the row of the table read that it is, 0, and a level of 0,
-// then a blank and the element's identifier (t.ids) in columns 37-40, beyond what a reader
+// then the element's identifier (t.ids) in columns 40-43, beyond what a reader
 // of the format reads; readers of the nodes alone stop at the root and never see them.
 // Returns the close's error word (0, or -1 when the file could not be closed).
 int write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit);

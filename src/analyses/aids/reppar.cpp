@@ -106,13 +106,26 @@ int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_uni
   }
   // rows: the partition's elements, whose identifiers are those of s.id, paired with the
   // factor records by the partition's rule: a record of weight 0 is no element of a
-  // partition, and is passed over.
+  // partition, and is passed over, unless its identifier is blank and the file cannot spare
+  // it (the columns' records follow the rows' when they share the file).
   const std::vector<std::string> partition_ids(s.id.begin(), s.id.begin() + s.NI);
-  const classification::ElementPairing pairing{std::span<const std::string>(partition_ids)};
+  classification::ElementPairing pairing{std::span<const std::string>(partition_ids)};
+  std::string ffmt;
+  FMTSTD(f.rs, "FACT", ffmt);
+  int record = 0;
+  classification::RecordsAhead ahead(f.rs, row_unit, [&] {
+    std::string skipped;
+    double skipped_iner = 0.0, skipped_weight = 0.0;
+    int end = 0;
+    TABFAC(f.rs, skipped, skipped_iner, skipped_weight, std::span<double>(), 0, row_unit, ffmt,
+           end);
+    return end == 0;
+  });
+  const int columns_after = s.NJ >= 1 && (col_unit == 0 || col_unit == row_unit) ? s.NJ : 0;
+  pairing.counting([&](int n) { return ahead.at_least(record, n + columns_after); });
   auto read_facts = [&](int first, int count, int unit, std::string_view what, bool rows) {
-    std::string ffmt;
-    FMTSTD(f.rs, "FACT", ffmt);
-    int record = 0;
+    record = 0;
+    int passed = 0;
     for (int e = first; e < first + count; ++e) {
       auto v = classification::ElementPairing::PassedOver;
       while (v == classification::ElementPairing::PassedOver) {
@@ -122,12 +135,14 @@ int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_uni
                std::span<double>(s.F.data() + at(e) * at(s.NF), at(s.NF)), s.NF, unit, ffmt, iend);
         if (iend != 0) {
           short_input(f, record, what, unit, false);
+          classification::passed_over_before_end(f, passed);
           return false;
         }
         ++record;
         s.id[at(e)].resize(4, ' ');
         v = rows ? pairing.take(f, e, record, s.id[at(e)], &s.p[at(e)], "FACTEURS")
                  : classification::ElementPairing::Element;
+        if (v == classification::ElementPairing::PassedOver) ++passed;
       }
       if (v == classification::ElementPairing::Refused) return false;
     }

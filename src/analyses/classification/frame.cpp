@@ -584,21 +584,59 @@ ElementPairing::Verdict ElementPairing::take(const Frame& f, int e, int record, 
   } else {
     if (at(e) < ids_.size()) mine = ids_[at(e)];
     // Only the element's own identifier makes a record of weight 0 an element (a partition
-    // made elsewhere that holds it); a blank one proves nothing.
-    if (weight && *weight == 0.0 && (blank_id(mine) || blank_id(id) || !same_id(mine, id))) {
+    // made elsewhere that holds it); a blank one proves nothing, and then the counts decide
+    // where they tell: a record that the file cannot spare is an element.
+    const bool unknown = blank_id(mine) || blank_id(id);
+    if (weight && *weight == 0.0 && (unknown || !same_id(mine, id)) &&
+        !(unknown && records_after_ && !records_after_(static_cast<int>(ids_.size()) - e))) {
       program::passed_over_line(f, record, id, file);
       return PassedOver;
     }
   }
   if (blank_id(mine) || blank_id(id) || same_id(mine, id)) return Element;
   f.line("");
-  std::string l = " LIGNE";
-  put_i(l, record, 10);
-  l += " DU FICHIER DES " + std::string(file) + " : ELEMENT " + std::string(id.substr(0, 4)) +
-       ", ET " + std::string(mine.substr(0, 4));
-  f.line(l + (tree_ ? " DANS LA HIERARCHIE" : " DANS LES PARTITIONS"));
+  f.line(program::record_words(record, id, file) + " :");
+  f.line(" L'ELEMENT CHERCHE EST " + std::string(mine.substr(0, 4)) +
+         (tree_ ? " DANS LA HIERARCHIE" : " DANS LES PARTITIONS"));
   f.line(" LES DEUX FICHIERS NE PORTENT PAS LES MEMES ELEMENTS DANS LE MEME ORDRE - STOP");
   return Refused;
+}
+
+void passed_over_before_end(const Frame& f, int passed) {
+  if (passed <= 0) return;
+  std::string l = " DONT";
+  put_i(l, passed, 6);
+  f.line(l + " DE POIDS NUL, PASSES COMME HORS DE LA PARTITION");
+}
+
+RecordsAhead::RecordsAhead(RunState& rs, int unit, std::function<bool()> read_one)
+    : rs_(rs), unit_(unit), read_one_(std::move(read_one)) {
+  rt::UnitTable::Place start;
+  rereadable_ = rs_.units.place(unit_, start);
+}
+
+bool RecordsAhead::at_least(int read, int n) {
+  if (!rereadable_) return true;
+  if (known_ < read) known_ = read;
+  if (known_ - read >= n) return true;
+  if (ended_) return false;
+  rt::UnitTable::Place here;
+  // A unit that could be read again has no place only at its end.
+  if (!rs_.units.place(unit_, here)) {
+    ended_ = true;
+    return known_ - read >= n;
+  }
+  if (known_ > read) rs_.units.read_again(unit_, beyond_);
+  while (known_ - read < n) {
+    if (!read_one_()) {
+      ended_ = true;
+      break;
+    }
+    ++known_;
+  }
+  if (!ended_ && !rs_.units.place(unit_, beyond_)) ended_ = true;
+  rs_.units.read_again(unit_, here);
+  return known_ - read >= n;
 }
 
 bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageStyle style,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "program/frame.h"
+#include "runtime/units.h"
 #include "workfiles/hierarchy_file.h"
 #include "listing/listing_util.h"
 #include "numeric/need.h"
@@ -261,10 +262,44 @@ class ElementPairing {
   // both identifiers, or its weight (the program ends).
   Verdict take(const Frame& f, int e, int record, std::string_view id, const double* weight,
                std::string_view file) const;
+  // For a partition's table: records_after(n) tells whether at least n records follow the
+  // one just read. A record of weight 0 whose identifier is blank (its own or the
+  // partition's) is then passed over only when the records after it are enough for every
+  // element still sought: a file of exactly as many records as elements holds no row left out.
+  ElementPairing& counting(std::function<bool(int)> records_after) {
+    records_after_ = std::move(records_after);
+    return *this;
+  }
 
  private:
   const Hierarchy* tree_ = nullptr;
   std::span<const std::string> ids_;
+  std::function<bool(int)> records_after_;
+};
+
+// The line that follows the message of a table that ended early after `passed` records of
+// weight 0 were passed over as no element of a partition (none: no line).
+void passed_over_before_end(const Frame& f, int passed);
+
+// Counts the records that follow the one a reader has just taken from a unit that can be
+// read again: read_one reads the next record (false at the end of the file); the unit is
+// then put back where it was. What was counted is kept, so that counting again goes on
+// from there.
+class RecordsAhead {
+ public:
+  RecordsAhead(RunState& rs, int unit, std::function<bool()> read_one);
+  // Whether at least n records follow the record `read` (the count the reader has taken);
+  // true when that cannot be told (a unit that cannot be read again).
+  bool at_least(int read, int n);
+
+ private:
+  RunState& rs_;
+  int unit_;
+  std::function<bool()> read_one_;
+  bool rereadable_ = false;
+  int known_ = 0;       // records the file is known to hold
+  bool ended_ = false;  // known_ is all it holds
+  rt::UnitTable::Place beyond_;  // where record known_ + 1 begins, when known_ > read
 };
 
 // Reads the rows of a table of identifiers for the elements of t in order, read_row(e, iend)

@@ -30,7 +30,9 @@ bool PCRDON(PartitionRun& r) {
   int record = 0;
   for (int i = 1; i <= r.NI; ++i) {
     std::string id(4, ' ');
-    // A row of total 0 is no element of a partition: it is passed over.
+    // A row of total 0 is passed over only where the identifiers show that the partition
+    // left it out (both given, and different); otherwise it is the element, refused below
+    // as a row of weight 0.
     auto v = ElementPairing::PassedOver;
     while (v == ElementPairing::PassedOver) {
       int iend = 0;
@@ -43,7 +45,10 @@ bool PCRDON(PartitionRun& r) {
       id.resize(4, ' ');
       double total = 0.0;
       for (double x : row) total += x;
-      v = pair_record(f, r.in, i, record, id, &total, "DONNEES");
+      const std::string& mine = r.in.ids[at(i - 1)];
+      auto given = [](const std::string& s) { return s.find_first_not_of(' ') != s.npos; };
+      const bool left_out = total == 0.0 && given(mine) && given(id) && mine != id;
+      v = pair_record(f, r.in, i, record, id, left_out ? &total : nullptr, "DONNEES");
     }
     if (v == ElementPairing::Refused) return false;
     r.in.ids[at(i - 1)] = id;

@@ -99,23 +99,35 @@ bool read_factors(Cnpafa& a) {
   a.ids.assign(at(a.NI), std::string(4, ' '));
   a.SW = 0.0;
   a.SI = 0.0;
-  int record = 0;
+  int record = 0, passed = 0;
+  // The records after the one read, counted when a record of weight 0 and blank identifier
+  // may be an element.
+  classification::RecordsAhead ahead(f.rs, a.fact_unit, [&] {
+    std::string skipped;
+    double skipped_iner = 0.0, skipped_weight = 0.0;
+    int end = 0;
+    TABFAC(f.rs, skipped, skipped_iner, skipped_weight, std::span<double>(), 0, a.fact_unit, fmt,
+           end, a.stored);
+    return end == 0;
+  });
   for (int i = 1; i <= a.NI; ++i) {
     double iner = 0.0, poid = 0.0;
     int iend = 0;
     std::string& id = a.ids[at(i - 1)];
-    // A record of weight 0 is no element of a partition: it is passed over.
+    // A record of weight 0 that the partition left out is passed over.
     auto v = ElementPairing::PassedOver;
     while (v == ElementPairing::PassedOver) {
       TABFAC(f.rs, id, iner, poid, buffer, a.NFSTOC, a.fact_unit, fmt, iend, a.stored);
       if (iend != 0) {
         classification::short_file(f, record, "FACTEURS", a.fact_unit,
                                    classification::MessageStyle::Clacah);
+        classification::passed_over_before_end(f, passed);
         return false;
       }
       ++record;
       id.resize(4, ' ');
-      v = pair_record(f, a.in, i, record, id, &poid, "FACTEURS");
+      v = pair_record(f, a.in, i, record, id, &poid, "FACTEURS", &ahead);
+      if (v == ElementPairing::PassedOver) ++passed;
     }
     // The table once a first record holds the NF factors asked: a file of fewer factors
     // costs none.

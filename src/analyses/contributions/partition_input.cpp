@@ -110,8 +110,13 @@ bool read_partition_rows(Frame& f, int unit, std::span<char> fmt, PartitionInput
 
 classification::ElementPairing::Verdict pair_record(const Frame& f, const PartitionInput& in,
                                                     int i, int record, std::string_view id,
-                                                    const double* weight, std::string_view file) {
-  return classification::ElementPairing(in.ids).take(f, i - 1, record, id, weight, file);
+                                                    const double* weight, std::string_view file,
+                                                    classification::RecordsAhead* ahead) {
+  if (!in.named)
+    return classification::ElementPairing(in.tree).take(f, i - 1, record, id, weight, file);
+  classification::ElementPairing pairing(in.ids);
+  if (ahead) pairing.counting([ahead, record](int n) { return ahead->at_least(record, n); });
+  return pairing.take(f, i - 1, record, id, weight, file);
 }
 
 bool PARTAB(Frame& f, PartitionInput& in) {
@@ -135,10 +140,9 @@ bool read_partition_hierarchy(Frame& f, int unit, int NI, Hierarchy& t) {
 bool PARARB(Frame& f, PartitionInput& in) {
   if (!select_variables(f, in, " ERREUR DANS L'INSTRUCTION CHOIX :")) return false;
   if (!read_data_liste(f, in, "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F):")) return false;
-  Hierarchy t;
-  if (!read_partition_hierarchy(f, in.unit, in.NI, t)) return false;
+  if (!read_partition_hierarchy(f, in.unit, in.NI, in.tree)) return false;
   in.ids.assign(at(in.NI), std::string(4, ' '));
-  cut_hierarchy(t, in.CLASSES, in.table);
+  cut_hierarchy(in.tree, in.CLASSES, in.table);
   return true;
 }
 

@@ -41,6 +41,7 @@ struct PartitionInput {
   std::vector<std::string> names;  // NJ variable names of the data table's LISTE card
   std::vector<std::string> ids;    // NI identifiers of the partition rows (PARTAB)
   bool named = false;              // ids were read from the partition rows
+  Hierarchy tree;                  // the tree the partitions were cut from (PARARB)
   std::vector<int> table;          // NI x NP class numbers, partition after partition
 
   // Class of element i in partition p, both from 1.
@@ -72,13 +73,17 @@ bool read_partition_rows(program::Frame& f, int unit, std::span<char> fmt, Parti
 
 // Record `record` (from 1) of the table read after the partitions (file: "DONNEES",
 // "FACTEURS"), identified id, of weight *weight when the table has weights, read while the
-// partition's element i (from 1) is sought: an element, a record of weight 0 passed over
-// (never an element of a partition), or refused after the message (the program ends); see
-// classification::ElementPairing.
+// partition's element i (from 1) is sought: an element, a record passed over, or refused
+// after the message (the program ends); see classification::ElementPairing. Partitions cut
+// from a tree are paired through it: such a tree holds every row of its table, and no
+// record is passed over on its weight. Partitions read from a file pass over a record of
+// weight 0 (never an element of a partition made here) unless it carries the element's
+// identifier or, its identifier blank, `ahead` tells that the file cannot spare it.
 classification::ElementPairing::Verdict pair_record(const program::Frame& f,
                                                     const PartitionInput& in, int i, int record,
                                                     std::string_view id, const double* weight,
-                                                    std::string_view file);
+                                                    std::string_view file,
+                                                    classification::RecordsAhead* ahead = nullptr);
 
 // Reads the NI-1 records of a stored hierarchy (sized here for NI elements); false after the
 // message of a short file, a wrong last node or a record that is not a node of a tree.

@@ -92,8 +92,9 @@ std::vector<std::string> centre_names(RunState& rs, int n) {
 
 void SASARB(RunState& rs, int k) {
   if (rs.iface.ficsas.integrated) {
-    // A table of the tree's nodes; the records carry no identifier, so the text column of
-    // the export is read past their end and stays blank.
+    // A table of the tree's nodes: the text column, columns 40-43, is past the end of a
+    // node's record and stays blank; an element's record, after the root of a tree that
+    // left rows out, carries the element's identifier there.
     if (!export_step(rs, k)) return;
     import::line(rs, "'nva' " + rt::whole_int_field(1, 5));
     import::line(rs, "'nvf' " + rt::whole_int_field(5, 5));

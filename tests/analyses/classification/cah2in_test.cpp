@@ -55,7 +55,7 @@ TEST(Cah2in, EmptyRowsAndColumnsAreListedAndLeftOutOfTheTree) {
   // 4 x 2 table of V1 and V3. The rows of the four elements follow: 1, 3, 4 and 5.
   const auto tree = run.lines("t.cah");
   ASSERT_EQ(tree.size(), 7u);
-  EXPECT_EQ(tree[4], "    0    2    3    0 0.00000000E+00 R003");
+  EXPECT_EQ(tree[4], "    0    2    3    0 0.00000000E+00    R003");
   double sum = 0.0;
   for (size_t k = 0; k < 3; ++k) sum += std::stod(tree[k].substr(20, 15));
   EXPECT_NEAR(sum, 0.21068148344491472, 1e-6);

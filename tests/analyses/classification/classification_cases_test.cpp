@@ -125,8 +125,8 @@ TEST(Cahvor, ZeroWeightRecordIsListedAndDropped) {
   // Two nodes, then the rows of the three elements: 1, 2 and 4.
   const auto t = run.lines("t.cah");
   ASSERT_EQ(t.size(), 5u);
-  EXPECT_EQ(t[2], "    0    1    1    0 0.00000000E+00 ID01");
-  EXPECT_EQ(t[4], "    0    3    4    0 0.00000000E+00 ID04");
+  EXPECT_EQ(t[2], "    0    1    1    0 0.00000000E+00    ID01");
+  EXPECT_EQ(t[4], "    0    3    4    0 0.00000000E+00    ID04");
 }
 
 // A chain of steps whose classification leaves out the third of six rows: every later
@@ -263,7 +263,8 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
       EXPECT_EQ(got, want) << c.name << " " << lis;
     }
     EXPECT_TRUE(run.contains(
-        "pcp.lis", " LIGNE         3 DU FICHIER DES DONNEES : ELEMENT R003, ET R004 DANS LES PARTITIONS"))
+        "pcp.lis", " LIGNE     3 (R003) DU FICHIER DES DONNEES :\n"
+        " L'ELEMENT CHERCHE EST R004 DANS LES PARTITIONS\n"))
         << c.name << run.read("pcp.lis");
     if (!c.tree) continue;
     // NI given as the table's rows, not the tree's elements: said so.
@@ -284,7 +285,8 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
                 1)
           << c.name << program;
       EXPECT_TRUE(run.contains(
-          "k5.lis", " LIGNE         4 DU FICHIER DES IDENTIFICATEURS : ELEMENT R005, ET R004 DANS LA HIERARCHIE"))
+          "k5.lis", " LIGNE     4 (R005) DU FICHIER DES IDENTIFICATEURS :\n"
+          " L'ELEMENT CHERCHE EST R004 DANS LA HIERARCHIE\n"))
           << c.name << program << run.read("k5.lis");
     }
     // A table that ends early counts the records read and the elements they gave.
@@ -324,6 +326,17 @@ TEST(Chain, RowLeftOutInTheMiddleKeepsEveryIdentifierInPlace) {
          " L'ENREGISTREMENT    10 NE DONNE PAS LA LIGNE DE L'ELEMENT SUIVANT - STOP"},
         {joined(0, 9) + tree[8] + "\n",
          " L'ENREGISTREMENT    10 NE DONNE PAS LA LIGNE DE L'ELEMENT SUIVANT - STOP"},
+        // A DOS Ctrl-Z as the file's last byte ends it; anywhere else it is a line.
+        {joined(0, 9) + "\x1a", ""},
+        {joined(0, 9) + "\x1a\n" + tree[8] + "\n",
+         " L'ENREGISTREMENT    10 NE DONNE PAS LA LIGNE DE L'ELEMENT SUIVANT - STOP"},
+        // Identifiers in columns 37-40, as trees were written for a while.
+        {[&] {
+           std::string out = joined(0, 4);
+           for (size_t k = 4; k < 9; ++k) out += tree[k].substr(0, 35) + " " + tree[k].substr(39) + "\n";
+           return out;
+         }(),
+         ""},
     };
     for (const Damage& d : damages) {
       run.write("bad.cah", d.file);
@@ -710,7 +723,8 @@ TEST(Pairing, ElementsTakeTheirOwnRowsOrTheTableIsRefused) {
       "$RUN REPCAH\n$PRT=k.lis\n$F11=t.cah\n$F12=ids\n$PAR=.\nTITRE h;\n"
       "PARAM NI=5 NF=2 NNS=2 NREP=1;\nOPTIONS;\nREPRES X=1 Y=2 IK=1 JK=1 NCHAR=4;\n";
   const std::string mismatch5 =
-      " LIGNE         4 DU FICHIER DES IDENTIFICATEURS : ELEMENT R005, ET R004 DANS LA HIERARCHIE";
+      " LIGNE     4 (R005) DU FICHIER DES IDENTIFICATEURS :\n"
+          " L'ELEMENT CHERCHE EST R004 DANS LA HIERARCHIE\n";
   struct Case {
     const char* name;
     std::string tree;   // the step that writes t.cah
@@ -849,6 +863,112 @@ TEST(Pairing, WeightsDecideWhereIdentifiersCannot) {
     EXPECT_EQ(run.run(step + "$END\n"), 1) << name;
     EXPECT_TRUE(run.contains("x.lis", negative)) << name << run.read("x.lis");
     EXPECT_FALSE(run.contains("x.lis", "FIN NORMALE")) << name;
+  }
+}
+
+// A weight-0 record is passed over only where a fact says the partition left it out: the
+// identifiers, or counts that leave records to spare. Partitions cut from a tree built on
+// the rows themselves hold every row; a file of exactly NI records holds no row left out;
+// CNPACR ends on a row of total 0 that the identifiers do not show left out.
+TEST(Pairing, CountsAndTreesDecideWhereIdentifiersAreBlank) {
+  auto facts = [](const std::string& blank, bool sup) {
+    auto id = [&](const char* s) { return blank.empty() ? std::string(s) : blank; };
+    std::string t = fact_record(id("R001"), 1, {1.0, 0.1}) + fact_record(id("R002"), 2, {0.9, 0.0}) +
+                    fact_record(id("R003"), 0, {0.2, 0.5}) + fact_record(id("R004"), 1, {-1.0, 0.1}) +
+                    fact_record(id("R005"), 1, {-0.9, 0.2}) + fact_record(id("R006"), 3, {-1.1, 0.0});
+    if (sup) t += fact_record(id("SUP1"), 1, {0.4, -0.4});
+    return t;
+  };
+  // The tree of the raw table (all six rows, R003 among them), cut into two classes.
+  const std::string table =
+      "R001  10   1   0   0\nR002   9   2   0   0\nR003   1   1   1   1\n"
+      "R004   0   0  10   1\nR005   0   1   9   2\nR006   1   0  11   1\n";
+  const std::string tree =
+      "$RUN CAHVOR\n$PRT=c.lis\n$F11=d.dat\n$F21=t.cah\n$PAR=.\nTITRE c;\n"
+      "PARAM NI=6 NJ=4 IOPT=3 STCAH=1;\nOPTIONS;\nLISTE IDEN(1,4) A(5,4) B(9,4) C(13,4) D(17,4);\n"
+      "$RUN CLACAH\n$PRT=k.lis\n$F11=t.cah\n$F12=ids\n$F21=p.par\n$PAR=.\nTITRE k;\n"
+      "PARAM NI=6 NP=1 STAF1=1;\nCLASSES 2;\nLISTE IDEN(1,4);\n";
+  const std::string opt1 =
+      "$RUN CNPAFA\n$PRT=a.lis\n$F11=p.par\n$F12=d.fac\n$PAR=.\nTITRE a;\n"
+      "PARAM NI=6 NF=2 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n";
+  const std::string opt2 =
+      "$RUN CNPAFA\n$PRT=a.lis\n$F11=t.cah\n$F12=d.fac\n$PAR=.\nTITRE a;\n"
+      "PARAM NI=6 NF=2 NP=1 OPT=2;\nOPTIONS;\nCLASSES 2;\n";
+  auto eigenvalues = [](const std::vector<std::string>& l) {
+    auto it = std::find_if(l.begin(), l.end(), [](const std::string& s) {
+      return s.find("TABLEAU DES VALEURS PROPRES") != std::string::npos;
+    });
+    // The values, five lines below the title (whose page head differs between the options).
+    return l.end() - it < 6 ? std::vector<std::string>() : std::vector<std::string>(it + 3, it + 6);
+  };
+  struct Case {
+    const char* name;
+    std::string ids;    // the identifier table of CLACAH
+    std::string facts;  // the factor file
+    std::string step;   // the CNPAFA step
+  };
+  std::string blank_ids = table;
+  for (size_t at = 0; at < blank_ids.size(); at = blank_ids.find('\n', at) + 1)
+    blank_ids.replace(at, 4, "    ");
+  const std::vector<Case> cases = {
+      {"identifiers, OPT=1", table, facts("", false), opt1},
+      {"blank identifiers, as many records as elements, OPT=1", blank_ids, facts("    ", false), opt1},
+      {"identifiers, OPT=2", table, facts("", false), opt2},
+      {"blank identifiers, a supplementary record after, OPT=2", blank_ids, facts("    ", true), opt2},
+  };
+  std::vector<std::string> want;
+  for (const Case& c : cases) {
+    CahRun run;
+    run.write("d.dat", table);
+    run.write("ids", c.ids);
+    run.write("d.fac", c.facts);
+    ASSERT_EQ(run.run(tree + c.step + "$END\n"), 0) << c.name << run.read("a.lis");
+    EXPECT_FALSE(run.contains("a.lis", "HORS DE LA PARTITION")) << c.name << run.read("a.lis");
+    const auto e = eigenvalues(run.lines("a.lis"));
+    ASSERT_FALSE(e.empty()) << c.name << run.read("a.lis");
+    if (want.empty()) want = e;
+    EXPECT_EQ(e, want) << c.name;
+  }
+  // A record left out by the identifiers, then a file that ends early: the short file says
+  // how many records of weight 0 were passed over.
+  {
+    CahRun run;
+    run.write("d.fac", facts("", false));
+    run.write("p.par", "R001    1\nR002    1\nR004    2\nR005    2\nR006    2\nR007    2\n");
+    ASSERT_EQ(run.run(opt1 + "$END\n"), 1) << run.read("a.lis");
+    EXPECT_TRUE(run.contains("a.lis", " LIGNE     3 (R003) DU FICHIER DES FACTEURS : POIDS NUL, HORS DE LA PARTITION\n"))
+        << run.read("a.lis");
+    EXPECT_TRUE(run.contains("a.lis", " (UNITE 12 ) - STOP\n DONT     1 DE POIDS NUL, PASSES COMME HORS DE LA PARTITION\n"))
+        << run.read("a.lis");
+  }
+  // CNPACR: a row of total 0 without identifiers is the element, refused; with identifiers
+  // that show it left out it is passed over.
+  const std::string cnpacr =
+      "$RUN CNPACR\n$PRT=r.lis\n$F11=p.par\n$F12=t.dat\n$PAR=.\nTITRE c;\n"
+      "PARAM NI=5 NJ=4 NP=1 OPT=1;\nOPTIONS;\nCLASSES 2;\nLISTE IDEN(1,4) P1(5,5);\n"
+      "LISTE IDEN(1,4) A(5,4) B(9,4) C(13,4) D(17,4);\n$END\n";
+  const std::string counts = "  10   1   0   0\n   9   2   0   0\n   0   0   0   0\n"
+                             "   0   0  10   1\n   0   1   9   2\n   1   0  11   1\n";
+  for (const bool named : {false, true}) {
+    CahRun run;
+    std::string t;
+    const char* ids[] = {"R001", "R002", "R003", "R004", "R005", "R006"};
+    size_t k = 0, from = 0;
+    while (from < counts.size()) {
+      const size_t end = counts.find('\n', from) + 1;
+      t += (named ? std::string(ids[k]) : std::string(4, ' ')) + counts.substr(from, end - from);
+      from = end;
+      ++k;
+    }
+    run.write("t.dat", t);
+    run.write("p.par", "R001    1\nR002    1\nR004    2\nR005    2\nR006    2\n");
+    EXPECT_EQ(run.run(cnpacr), named ? 0 : 1) << named << run.read("r.lis");
+    EXPECT_EQ(run.contains("r.lis", " LE PROGRAMME EST ARRETE : ON A AU MOINS UNE LIGNE DE POIDS NUL (   3)"),
+              !named)
+        << run.read("r.lis");
+    EXPECT_EQ(run.contains("r.lis", " LIGNE     3 (R003) DU FICHIER DES DONNEES : POIDS NUL, HORS DE LA PARTITION"),
+              named)
+        << run.read("r.lis");
   }
 }
 
