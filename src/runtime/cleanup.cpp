@@ -674,7 +674,13 @@ void release_held_folder(const std::string& path) {
   for (auto it = folder_locks.begin(); it != folder_locks.end(); ++it) {
     if (it->first != path) continue;
     ::close(it->second);
-    forget_temporary(path + kFolderLock);
+    // The folder's mark and the folder itself go even where the caller's removal of the
+    // folder could not list it (short of memory, a listing is what fails first): nothing
+    // here needs more than the two names.
+    const std::string mark = path + kFolderLock;
+    ::unlink(mark.c_str());
+    ::rmdir(path.c_str());
+    forget_temporary(mark);
     folder_locks.erase(it);
     return;
   }

@@ -85,7 +85,8 @@ class HeldText {
 // and in lock_fd a second one that keeps the file locked while it is open. -1 with errno.
 int make_held_file(std::string& pattern, int& lock_fd);
 // Makes the run's own folder from pattern (ending in XXXXXX), locked until
-// release_held_folder, which only forgets the lock (the folder is removed by the caller).
+// release_held_folder, which lets the lock go and removes the mark and the folder where
+// the caller's removal left them (the folder's other files are the caller's to remove).
 bool make_held_folder(std::string& pattern);
 void release_held_folder(const std::string& path);
 // Removes what a dead run of this program left in the folder dir ("" the current one):
