@@ -64,9 +64,14 @@ if command -v prlimit >/dev/null; then
     echo '$MEM=99999999'; ancorr c.lis c.fac; echo '$INC=inc.par'; echo '$END'; } >mem.par
   { echo '$MEM=20000'; ancorr d.lis d.fac; } >inc.par
   timeout 60 prlimit --as=200000000 "$zevan" -R mem.par >out 2>&1; st=$?
+  # A sanitizer's build does not start in so little address space: nothing to try there.
+  if grep -q ReserveShadowMemoryRange out; then
+    echo "skipped: a memory shortfall then \$MEM and \$INC (no start in 200 MB)"
+  else
   [ $st = 1 ] && [ "$(grep -c 'appel de' out)" = 4 ] && [ -s b.fac ] && [ -s d.fac ] &&
     [ "$(tail -n 1 out)" = "Etapes terminees sur une erreur: ANCORR (etape 1), ANCORR (etape 3)." ] ||
     bad "memory shortfall, then \$MEM and \$INC: status $st, $(grep -c 'appel de' out) steps, $(tail -n 1 out)"
+  fi
   # On two processors, a tab-text table (its rows folded on a thread beside the reading)
   # then a fixed-column one: a thread that the limit does not let start is done without,
   # and a step that the memory cannot serve says so; the run always goes on to its second
