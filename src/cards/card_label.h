@@ -131,4 +131,47 @@ class Keywords {
   std::array<Value, static_cast<std::size_t>(size)> values_{};
 };
 
+// A value of a keyword card that a program's cards are written with, given by its keyword's
+// name: cards::keyword<"NI">(NI), cards::keyword<"RAYON">(0.5).
+template <KeywordName Name, typename Value = int>
+struct KeywordValue {
+  Value value;
+};
+template <KeywordName Name, typename Value>
+constexpr KeywordValue<Name, Value> keyword(Value value) {
+  return {value};
+}
+
+// The places in the label of the keywords a card is written with, in the order they are
+// given. Taken when the program is built: a name the label lacks, a name given twice, or a
+// keyword of the label left out before the last one given stops the build, so that a keyword
+// inserted in a label must be given its value by every writer of the card. Keywords after
+// the last one given are left blank, as a card typed by hand leaves them.
+template <const CardLabel& Label, KeywordName... Names>
+consteval std::array<int, sizeof...(Names)> written_places() {
+  const std::array<std::string_view, sizeof...(Names)> names{Names.view()...};
+  std::array<int, sizeof...(Names)> places{};
+  std::array<bool, sizeof...(Names)> given{};
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    const int p = Label.place(names[k]);
+    places[k] = p;
+    if (p >= static_cast<int>(places.size()))
+      throw "a keyword before the last one written is not written";
+    if (given[static_cast<std::size_t>(p)]) throw "a keyword is written twice on the card";
+    given[static_cast<std::size_t>(p)] = true;
+  }
+  return places;
+}
+
+// The values of a keyword card in the label's order, from values given by name (all of one
+// type: the integers of a 16I5 card, the reals of an 8F10 card).
+template <const CardLabel& Label, typename Value, KeywordName... Names>
+constexpr std::array<Value, sizeof...(Names)> written_values(KeywordValue<Names, Value>... given) {
+  constexpr std::array<int, sizeof...(Names)> places = written_places<Label, Names...>();
+  std::array<Value, sizeof...(Names)> row{};
+  std::size_t k = 0;
+  ((row[static_cast<std::size_t>(places[k++])] = given.value), ...);
+  return row;
+}
+
 }  // namespace cards

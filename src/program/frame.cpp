@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "program/grafac.h"
 #include "program/stofac.h"
 #include "listing/listing_util.h"
@@ -31,7 +32,7 @@ namespace {
 
 // The labels of the standard cards, blank-padded to 80 characters by pad().
 constexpr std::string_view TITLE_LABEL = "TITRE :";
-constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : IOUT,IMPVP,IMPFI,IMPFJ,NGR";
+using cards::labels::standard::OPTIONS_LABEL;
 constexpr std::string_view ORGAN_LABEL =
     "ORGAN (ORGANISATION DES NJ VARIABLES, 1=ACTIVE, 0=SUPPLEMENTAIRE) :";
 constexpr std::string_view GRAPHE_LABEL =

@@ -81,3 +81,15 @@ TEST(CardLabel, KeywordsAreTakenByName) {
   EXPECT_EQ(v.get<"LECNI">(), 30);
   EXPECT_EQ(v.name(4), "STAF1");
 }
+
+// A card written by name puts each value at its keyword's place, in whatever order the
+// writer gives them, and stops at the last keyword given.
+TEST(CardLabel, ValuesWrittenByNameGoInTheLabelsOrder) {
+  using keyword_cases::LABEL;
+  constexpr auto row = cards::written_values<LABEL>(
+      cards::keyword<"LECAH">(3), cards::keyword<"NI">(120), cards::keyword<"NP">(-2));
+  static_assert(row.size() == 3);
+  EXPECT_EQ(row[0], 120);
+  EXPECT_EQ(row[1], -2);
+  EXPECT_EQ(row[2], 3);
+}

@@ -7,6 +7,7 @@
 
 #include "analyses/aids/aidafc_internal.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "workfiles/fmtstd.h"
 #include "numeric/need.h"
 #include "listing/plotpt.h"
@@ -34,9 +35,8 @@ constexpr std::string_view BANNER =
     " AIDE A L'INTERPRETATION D'UNE ANALYSE DES CORRESPONDANCES (AIDAFC)";
 constexpr std::string_view BANNER_PCA =
     " AIDE A L'INTERPRETATION D'UNE ANALYSE EN COMPOSANTES PRINCIPALES (AIDACP)";
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM : NI,NJ,NF,NI2,NJ2,NCARI,NCARJ,LECFI,LECNI,LECFJ,LECNJ";
-constexpr cards::CardLabel DEMANDES_LABEL = "DEMANDES : NTR,NTF,NHI,NGR";
+using cards::labels::aid::PARAM_LABEL;
+using cards::labels::aid::DEMANDES_LABEL;
 constexpr std::string_view RESUME_LABEL = "RESUME (NTR DEMANDES) : KF,ORDRE,GI,GJ,CLAIR,NBRE";
 constexpr std::string_view RECAPI_LABEL = "RECAPI (NTF DEMANDES) : KF,ORDRE,GI,GJ,NBRE";
 constexpr std::string_view DUZERI_LABEL = "DUZERI (NHI DEMANDES) : KF,NPAGE,GI,GJ";

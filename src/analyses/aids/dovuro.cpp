@@ -2,6 +2,7 @@
 // with its ratios to the product of the margins and its two tables of profiles.
 #include "analyses/aids/dovuro.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,9 +37,8 @@ using program::put_i;
 namespace {
 
 constexpr int PROGRAM_CODE = 303;
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,KF,LECIJ,LECFI,LECFJ";
-constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : IOUT,NCLAS,KIJ,KI,KJ";
+using cards::labels::dovuro::PARAM_LABEL;
+using cards::labels::dovuro::OPTIONS_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
 struct Dovuro {

@@ -9,6 +9,7 @@
 #include "analyses/aids/ellipse.h"
 #include "analyses/aids/planes.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "workfiles/fmtstd.h"
 #include "analyses/classification/frame.h"
 #include "listing/listing_util.h"
@@ -33,8 +34,8 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 307;
-constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NF,NNS,NREP,LECAH,LECFI";
-constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : CAH,VALPR,TABD,TABC";
+using cards::labels::repcah::PARAM_LABEL;
+using cards::labels::repcah::OPTIONS_LABEL;
 constexpr std::string_view REPRES_LABEL =
     "REPRES (NREP COMMANDES) : X,Y,IK,JK,NCHAR,OPT,NPAGE,CADRE";
 

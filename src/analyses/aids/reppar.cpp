@@ -10,6 +10,7 @@
 #include "analyses/aids/planes.h"
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
@@ -35,8 +36,7 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 313;
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NP,NREP,LECLA,LECFI,LECFJ";
+using cards::labels::reppar::PARAM_LABEL;
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr std::string_view REPRES_LABEL =
     "REPRES (NREP COMMANDES) : X,Y,NPART,IK,JK,NCHAR,OPT,NPAGE,CADRE";

@@ -6,6 +6,7 @@
 
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "workfiles/short_file.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
@@ -31,9 +32,8 @@ constexpr int PROGRAM_CODE = 206;
 constexpr int CARD_PARAM = cards::BOULOP_CARDS.ordinal("PARAM"),
               CARD_CLASSE = cards::BOULOP_CARDS.ordinal("CLASSE"),
               CARD_LISTE = cards::BOULOP_CARDS.ordinal("LISTE");
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,IOPT,NITER,NMAX,LECIJ,STAF,STCO";
-constexpr cards::CardLabel CLASSE_LABEL = "CLASSE (RAYON MAXIMUM) : RAYON";
+using cards::labels::boulop::PARAM_LABEL;
+using cards::labels::boulop::CLASSE_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
 using listing::put_f;

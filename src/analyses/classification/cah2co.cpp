@@ -11,6 +11,7 @@
 #include "numeric/variance.h"
 #include "runtime/format_impl.h"
 #include "state/run_state.h"
+#include "cards/program_labels.h"
 
 namespace classification {
 
@@ -297,8 +298,7 @@ bool VOIRED(Frame& f, Cloud& c, int NPLACE, Hierarchy& t, double& SUMLEV, int& u
 
 namespace {
 
-constexpr program::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,IOPT,NPLACE,LECIJ,STCAH";
+using cards::labels::cah2co::PARAM_LABEL;
 
 }  // namespace
 

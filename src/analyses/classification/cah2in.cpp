@@ -12,6 +12,7 @@
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
 #include "state/run_state.h"
+#include "cards/program_labels.h"
 
 using namespace cards;
 using namespace workfiles;
@@ -128,7 +129,7 @@ double PERINF(double Ha, double Wa, std::span<const double> Xa, double Hb, doubl
 
 namespace {
 
-constexpr program::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NPLACE,LECIJ,STCAH";
+using cards::labels::cah2in::PARAM_LABEL;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "analyses/classification/cah2co.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "workfiles/fmtstd.h"
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
@@ -24,8 +25,7 @@ constexpr int PROGRAM_CODE = 213;
 constexpr int CRITERIA = 10;
 // Output ordinals of the unit model: one hierarchy file per criterion on ordinals 1 ... 5.
 constexpr int OUTPUT_ORDINALS = 5;
-constexpr program::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,IPOND,ICAR,LECDIS,STCAH";
+using cards::labels::cahdis::PARAM_LABEL;
 constexpr int CARD_PARAM = cards::CAHDIS_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::CAHDIS_CARDS.ordinal("OPTIONS"),
               CARD_AGREGATION = cards::CAHDIS_CARDS.ordinal("AGREGATION"),

@@ -6,6 +6,7 @@
 
 #include "listing/listing_util.h"
 #include "state/run_state.h"
+#include "cards/program_labels.h"
 
 namespace classification {
 
@@ -164,8 +165,7 @@ double VOIREC(Cloud& c, Hierarchy& t) {
 
 namespace {
 
-constexpr program::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,IOPT,LECIJ,STCAH";
+using cards::labels::cahvor::PARAM_LABEL;
 
 }  // namespace
 

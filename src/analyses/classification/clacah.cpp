@@ -4,6 +4,7 @@
 
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
 #include "listing/listing_util.h"
@@ -27,7 +28,7 @@ constexpr int PROGRAM_CODE = 305;
 constexpr int CARD_PARAM = cards::CLACAH_CARDS.ordinal("PARAM"),
               CARD_CLASSES = cards::CLACAH_CARDS.ordinal("CLASSES"),
               CARD_LISTE = cards::CLACAH_CARDS.ordinal("LISTE");
-constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NP,LECAH,LECNI,STAF1";
+using cards::labels::clacah::PARAM_LABEL;
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES IDENTIFICATEURS - A) :";
 constexpr int MAX_PARTITIONS = 10;

@@ -11,6 +11,7 @@
 #include "analyses/classification/cah2co.h"
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
@@ -38,9 +39,8 @@ constexpr int CARD_PARAM = cards::COMPQU_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::COMPQU_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::COMPQU_CARDS.ordinal("LISTE"),
               CARD_LISTE_SUP = cards::COMPQU_CARDS.ordinal("LISTE_SUP");
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI1,NJ,NI2,NNS,IOPT,LECAH,LECI1,LECI2";
-constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : IFORS,ITAB,ISUP,ICLA";
+using cards::labels::compqu::PARAM_LABEL;
+using cards::labels::compqu::OPTIONS_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DE BASE - A,F) :";
 constexpr std::string_view LISTE_SUP_LABEL = "LISTE (LECTURE DU TABLEAU SUPPLEMENTAIRE - A,F) :";
 

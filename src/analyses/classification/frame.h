@@ -14,6 +14,7 @@
 #include "workfiles/hierarchy_file.h"
 #include "listing/listing_util.h"
 #include "numeric/need.h"
+#include "cards/program_labels.h"
 
 namespace classification {
 
@@ -76,7 +77,7 @@ struct CahOptionsCard {
 };
 
 // The OPTIONS card of the classifications that add no keyword of their own.
-inline constexpr program::CardLabel CAH_OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI,ARBRE";
+using cards::labels::cah::CAH_OPTIONS_LABEL;
 
 // The cloud to classify, as the table readers leave it: NI weighted points in NJ dimensions
 // whose Euclidean distances are those of the analysis.

@@ -9,6 +9,7 @@
 
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "workfiles/short_file.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
@@ -29,8 +30,7 @@ namespace {
 using listing::at;
 
 constexpr int PROGRAM_CODE = 312;
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,NNS,IOPT,LECAH,LECIJ";
+using cards::labels::histpr::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
 // The hierarchy with each element's and node's weight and coordinates (the nodes' centres).

@@ -4,6 +4,7 @@
 
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
 #include "listing/listing_util.h"
@@ -23,8 +24,8 @@ constexpr int PROGRAM_CODE = 304;
 constexpr int CARD_PARAM = cards::IMPCAH_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::IMPCAH_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::IMPCAH_CARDS.ordinal("LISTE");
-constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NCL,NCAR,LECAH,LECNI";
-constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI";
+using cards::labels::impcah::PARAM_LABEL;
+using cards::labels::impcah::OPTIONS_LABEL;
 constexpr std::string_view LISTE_LABEL =
     "LISTE (LECTURE DES IDENTIFICATEURS EN CLAIR - A OU A,A) :";
 

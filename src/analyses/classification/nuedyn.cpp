@@ -11,6 +11,7 @@
 #include "analyses/classification/nuedyn_run.h"
 #include "cards/liste_state.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "cards/reader_state.h"
 #include "opener/defuni.h"
 #include "monitor/progstart.h"
@@ -73,9 +74,8 @@ constexpr int CARD_PARAM = cards::NUEDYN_CARDS.ordinal("PARAM"),
               CARD_NOYAUX = cards::NUEDYN_CARDS.ordinal("NOYAUX"),
               CARD_LISTE = cards::NUEDYN_CARDS.ordinal("LISTE"),
               CARD_LISTE_ETALONS = cards::NUEDYN_CARDS.ordinal("LISTE_ETALONS");
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM : NI,NJ,NFSTOC,IOPT,NCL,NFORT,IPOND,LECIJ,LECNO,STAF";
-constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : NTIR,NETAL,NITER,IOUT,ISORT,HASARD";
+using cards::labels::nuedyn::PARAM_LABEL;
+using cards::labels::nuedyn::OPTIONS_LABEL;
 constexpr std::string_view NOYAUX_LABEL = "NOYAUX (EFFECTIFS DES NCL NOYAUX) :";
 constexpr std::string_view LISTE_DATA = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr std::string_view LISTE_STANDARDS = "LISTE (LECTURE DU TABLEAU DES ETALONS - A,F) :";

@@ -11,6 +11,7 @@
 #include "listing/listing_util.h"
 #include "runtime/format.h"
 #include "state/run_state.h"
+#include "cards/program_labels.h"
 
 namespace classification {
 
@@ -232,9 +233,8 @@ void skip_draws(RunState& rs, long long count) {
 
 namespace {
 
-constexpr program::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NJ,IOPT,NPLACE,NSIM,LECIJ,STCAH";
-constexpr program::CardLabel OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI,ARBRE,HASARD";
+using cards::labels::simcah::PARAM_LABEL;
+using cards::labels::simcah::OPTIONS_LABEL;
 
 }  // namespace
 

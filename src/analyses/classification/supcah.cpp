@@ -7,6 +7,7 @@
 
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
@@ -31,9 +32,8 @@ constexpr int CARD_PARAM = cards::SUPCAH_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::SUPCAH_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::SUPCAH_CARDS.ordinal("LISTE"),
               CARD_LISTE_SUP = cards::SUPCAH_CARDS.ordinal("LISTE_SUP");
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI1,NI2,NJ,IOPT,LECAH,LECI1,LECI2";
-constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : IFORS,HISTO,ARBRE,NCL,DESCRI";
+using cards::labels::supcah::PARAM_LABEL;
+using cards::labels::supcah::OPTIONS_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr std::string_view LISTE_SUP_LABEL =
     "LISTE (LECTURE DU TABLEAU DES SUPPLEMENTAIRES - A,F) :";

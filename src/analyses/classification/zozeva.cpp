@@ -3,6 +3,7 @@
 // within the class.
 #include "analyses/classification/zozeva.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +29,7 @@ namespace classification {
 namespace {
 
 constexpr int PROGRAM_CODE = 311;
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NOEUD,NC,COR,LECAH,LECIJ";
+using cards::labels::zozeva::PARAM_LABEL;
 constexpr std::string_view NOEUDS_LABEL = "NOEUDS (NOEUD NUMEROS DES NOEUDS A ETUDIER) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 

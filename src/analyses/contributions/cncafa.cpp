@@ -17,6 +17,7 @@
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
 #include "state/run_state.h"
+#include "cards/program_labels.h"
 
 using numeric::Words;
 
@@ -30,8 +31,7 @@ using program::nint;
 using program::put_i;
 
 constexpr int PROGRAM_CODE = 308;
-constexpr program::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NF,NFSTOC,NNS,OPT,LECAH,LECFI";
+using cards::labels::cncafa::PARAM_LABEL;
 
 using listing::at;
 long long thousandths(double x) { return half_up(1000.0 * x); }

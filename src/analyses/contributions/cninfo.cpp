@@ -5,6 +5,7 @@
 // element's and each class's profile, and to the information lost at each node.
 #include "analyses/contributions/cninfo.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 
 #include <algorithm>
 #include <array>
@@ -35,9 +36,8 @@ using program::nint;
 using program::put_i;
 
 constexpr int PROGRAM_CODE = 319;
-constexpr program::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NNS,LECAH,LECIJ";
-constexpr program::CardLabel OPTIONS_LABEL =
-    "OPTIONS : ICAH,IDON,FRAI,FRACL,NEGUEN,PROFI,PROFCL,CONTI,CONTCL,ECART";
+using cards::labels::cninfo::PARAM_LABEL;
+using cards::labels::cninfo::OPTIONS_LABEL;
 constexpr int CARD_OPTIONS = cards::CNINFO_CARDS.ordinal("OPTIONS");
 
 // A cell or profile value at or below this is taken as 0 (0 log 0 = 0).

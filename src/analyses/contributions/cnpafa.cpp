@@ -6,6 +6,7 @@
 // at the numbers of classes of the CLASSES card (OPT 2).
 #include "analyses/contributions/cnpafa.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 
 #include <algorithm>
 #include <span>
@@ -40,9 +41,8 @@ using program::nint;
 using program::put_i;
 
 constexpr int PROGRAM_CODE = 314;
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NF,NFSTOC,NP,OPT,LECLA,LECFI";
-constexpr cards::CardLabel OPTION_LABEL = "OPTION : IOUT";
+using cards::labels::cnpafa::PARAM_LABEL;
+using cards::labels::cnpafa::OPTION_LABEL;
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES PARTITIONS - A,I) :";
 constexpr int CARD_PARAM = cards::CNPAFA_CARDS.ordinal("PARAM"),

@@ -5,6 +5,7 @@
 
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "workfiles/short_file.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -24,8 +25,7 @@ using program::put_i;
 
 namespace {
 
-constexpr program::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NVAR,NNS,INER,LECAH,LECIJ";
+using cards::labels::cnca::PARAM_LABEL;
 constexpr std::string_view CHOIX_LABEL =
     "CHOIX (DES VARIABLES A CONSERVER, 1=RETENUE, 0=IGNOREE - NJ NOMBRES) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";

@@ -5,6 +5,7 @@
 
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "listing/listing_util.h"
 #include "workfiles/short_file.h"
 #include "opener/defuni.h"
@@ -26,9 +27,8 @@ using program::put_i;
 
 namespace {
 
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NVAR,NP,OPT,LECLA,LECIJ";
-constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : IOUT,DIPOLES";
+using cards::labels::cnpa::PARAM_LABEL;
+using cards::labels::cnpa::OPTIONS_LABEL;
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr int CARD_PARAM = cards::CNPA_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::CNPA_CARDS.ordinal("OPTIONS"),

@@ -8,6 +8,7 @@
 #include "analyses/discriminant/barycentric.h"
 #include "analyses/discriminant/frame.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -33,9 +34,8 @@ using program::put_a;
 using program::put_i;
 
 constexpr int PROGRAM_CODE = 220;
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,LECIB,LECIT,LECIA,STCOEF";
-constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,ISORT";
+using cards::labels::baryc2::PARAM_LABEL;
+using cards::labels::baryc2::OPTIONS_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
 constexpr int CARD_PARAM = cards::BARYC2_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::BARYC2_CARDS.ordinal("OPTIONS"),

@@ -10,6 +10,7 @@
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/group_ca.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "listing/diagon.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -31,9 +32,8 @@ constexpr int PROGRAM_CODE = 221;
 constexpr std::string_view BANNER[] = {
     " Z E V A N - 89 -", "",
     " ANALYSE DISCRIMINANTE BARYCENTRIQUE ENTRE PLUSIEURS GROUPES (BARYC3)", ""};
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NG,LECIB,LECIT,LECIA";
-constexpr program::CardLabel OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IDIST";
+using cards::labels::baryc3::PARAM_LABEL;
+using cards::labels::baryc3::OPTIONS_LABEL;
 constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES NG GROUPES DE BASE) :";
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";

@@ -9,6 +9,7 @@
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/two_group_listing.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "listing/listing_util.h"
 #include "numeric/need.h"
 #include "state/run_state.h"
@@ -25,8 +26,7 @@ using program::put_i;
 
 constexpr int PROGRAM_CODE = 209;
 constexpr std::string_view BANNER = " ANALYSE DISCRIMINANTE PAS-A-PAS ENTRE DEUX GROUPES (RAZUD2)";
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NPAS,IOUT,LECIB,LECIT,LECIA,IMPI";
+using cards::labels::razud2::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr int CARD_PARAM = cards::RAZUD2_CARDS.ordinal("PARAM"),
               CARD_GRBASE = cards::RAZUD2_CARDS.ordinal("GRBASE"),

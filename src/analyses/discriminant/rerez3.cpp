@@ -8,6 +8,7 @@
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/several_group.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "listing/listing_util.h"
 #include "numeric/need.h"
 #include "state/run_state.h"
@@ -25,8 +26,7 @@ using program::put_i;
 constexpr int PROGRAM_CODE = 210;
 constexpr std::string_view BANNER =
     " ANALYSE DISCRIMINANTE PAS-A-PAS ENTRE PLUSIEURS GROUPES (REREZ3)";
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NG,NPAS,IOUT,LECIB,LECIT,LECIA,IMPI";
+using cards::labels::rerez3::PARAM_LABEL;
 constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES NG GROUPES DE BASE) :";
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";

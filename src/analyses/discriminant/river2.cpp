@@ -10,6 +10,7 @@
 #include "analyses/discriminant/modality_table.h"
 #include "analyses/discriminant/two_group_listing.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "program/grafac.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
@@ -38,9 +39,8 @@ using program::put_a;
 using program::put_i;
 
 constexpr int PROGRAM_CODE = 222;
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NF,NPAS,LECIB,LECIT,LECIA,STCOEF";
-constexpr program::CardLabel OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
+using cards::labels::river2::PARAM_LABEL;
+using cards::labels::river2::OPTIONS_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
 constexpr int CARD_PARAM = cards::RIVER2_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::RIVER2_CARDS.ordinal("OPTIONS"),

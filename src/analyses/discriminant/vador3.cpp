@@ -11,6 +11,7 @@
 #include "analyses/discriminant/qualitative_ca.h"
 #include "analyses/discriminant/several_group.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "workfiles/fmtstd.h"
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
@@ -36,9 +37,8 @@ constexpr int PROGRAM_CODE = 223;
 constexpr std::string_view BANNER[] = {" Z E V A N - 89", "",
                                        " ANALYSE DISCRIMINANTE ENTRE PLUSIEURS GROUPES SUR ",
                                        "VARIABLES QUALITATIVES (VADOR3)", ""};
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX): NIB,NIT,NIA,NJ,NG,NF,NPAS,LECIB,LECIT,LECIA,STCOEF ";
-constexpr program::CardLabel OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
+using cards::labels::vador3::PARAM_LABEL;
+using cards::labels::vador3::OPTIONS_LABEL;
 constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES NG GROUPES DE BASE) :";
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST) :";
 constexpr std::string_view LISTE_BASE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";

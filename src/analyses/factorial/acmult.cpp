@@ -11,6 +11,7 @@
 #include "analyses/factorial/acm_common.h"
 #include "analyses/factorial/acm_results.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "program/grafac.h"
 #include "program/stofac.h"
 #include "cards/cards.h"
@@ -35,13 +36,11 @@ using program::put_i;
 
 namespace {
 
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NQ,NF,NI2,NQ2,LECIJ,STFI,STFJ";
-constexpr cards::CardLabel OPTIONS_LABEL =
-    "OPTIONS : NJMAX,MODMAX,EFFMIN,MODSUP,IOUT,IMPVP,IMPFI,IMPFJ,NGR";
+using cards::labels::acmult::PARAM_LABEL;
+using cards::labels::acmult::OPTIONS_LABEL;
 constexpr std::string_view ORGAN_LABEL =
     "ORGAN (ORGANISATION DES NQ QUESTIONS, 1=ACTIVE, 0=SUPPLEMENTAIRE) :";
-constexpr cards::CardLabel MODSUP_LABEL = "MODSUP (MODALITES SUPPLEMENTAIRES) : NUMQ,MODAL";
+using cards::labels::acmult::MODSUP_LABEL;
 constexpr std::string_view GRAPHE_LABEL =
     "GRAPHE (NGR DEMANDES DE GRAPHIQUES) : X,Y,GI,GJ,NCHAR,OPT,NPAGE,CADRE";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "program/frame.h"
 #include "cards/reader_state.h"
 #include "numeric/cross_product.h"
@@ -28,8 +29,7 @@ namespace {
 constexpr int PROGRAM_CODE = 202;
 constexpr int CARD_LISTE = cards::STANDARD_CARDS.ordinal("LISTE");
 constexpr std::string_view BANNER = " ANALYSE EN COMPOSANTES PRINCIPALES BIPONDEREE (ACPPON)";
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,IPOND,JPOND,NRED,LECIJ,STFI,STFJ";
+using cards::labels::acppon::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
 // An eigenvalue up to this share of the trace is rounding noise of a null axis: nothing can

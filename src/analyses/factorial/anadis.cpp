@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "program/frame.h"
 #include "program/grafac.h"
 #include "listing/diagon.h"
@@ -37,9 +38,8 @@ constexpr int CARD_PARAM = cards::ANADIS_CARDS.ordinal("PARAM"),
               CARD_VAR = cards::ANADIS_CARDS.ordinal("VAR");
 constexpr std::string_view BANNER =
     " ANALYSE FACTORIELLE D'UN NUAGE DE POINTS MUNIS DE DISTANCES ET DE MASSES (ANADIS)";
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NI2,NF,IPOND,ICAR,LECDIS,STFI";
-constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : NGR,IOUT,IDIAG,IMPVP,IMPF,IRE,IDIF";
+using cards::labels::anadis::PARAM_LABEL;
+using cards::labels::anadis::OPTIONS_LABEL;
 constexpr std::string_view ORGAN_LABEL =
     "ORGAN (ORGANISATION DES NI ELEMENTS, 1=ACTIF, 0=SUPPLEMENTAIRE) :";
 constexpr std::string_view GRAPHE_LABEL =

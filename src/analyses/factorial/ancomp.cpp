@@ -13,6 +13,7 @@
 #include "runtime/pages.h"
 #include "runtime/threads.h"
 #include "state/run_state.h"
+#include "cards/program_labels.h"
 
 using namespace listing;
 
@@ -22,8 +23,7 @@ namespace {
 
 constexpr int PROGRAM_CODE = 202;
 constexpr std::string_view BANNER = " ANALYSE EN COMPOSANTES PRINCIPALES (ANCOMP)";
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,IPOND,LECIJ,STFI,STFJ";
+using cards::labels::ancomp::PARAM_LABEL;
 
 // The eigenvalues of a correlation matrix lie between 0 and its order; below this fraction
 // of the order they are rounding noise of a null axis, whose coordinates and contributions

@@ -17,6 +17,7 @@
 #include "runtime/pages.h"
 #include "runtime/threads.h"
 #include "state/run_state.h"
+#include "cards/program_labels.h"
 
 using namespace listing;
 
@@ -31,8 +32,7 @@ constexpr int PROGRAM_CODE = 201;
 // column), whose coordinates and contributions are 0.
 constexpr double NULL_EIGENVALUE = 1e-12;
 constexpr std::string_view BANNER = " ANALYSE DES CORRESPONDANCES (ANCORR)";
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,LECIJ,STFI,STFJ";
+using cards::labels::ancorr::PARAM_LABEL;
 
 // The mathematics of the analysis, apart from its cards and listing. Columns are held in
 // active-first order: the first NJ1 are active.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "program/frame.h"
 #include "cards/liste_state.h"
 #include "listing/listing_util.h"
@@ -31,9 +32,8 @@ constexpr int ORDINAL_PARAM = cards::DSCORR_CARDS.ordinal("PARAM"),
               ORDINAL_OPTIONS = cards::DSCORR_CARDS.ordinal("OPTIONS"),
               ORDINAL_LISTE = cards::DSCORR_CARDS.ordinal("LISTE");
 constexpr std::string_view BANNER = " DESCRIPTION D'UN TABLEAU DE CORRESPONDANCE (DSCORR)";
-constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NIOUT,NJOUT,LECIJ";
-constexpr cards::CardLabel OPTIONS_LABEL =
-    "OPTIONS : IOUT,FRABS,CONTRI,PROFI,PROFJ,HISTI,HISTJ,ROI,ROJ";
+using cards::labels::dscorr::PARAM_LABEL;
+using cards::labels::dscorr::OPTIONS_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
 // A profile at or below this distance from the mean profile has no relative contributions.

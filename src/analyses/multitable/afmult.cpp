@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "program/frame.h"
 #include "listing/diagon.h"
 #include "workfiles/fmtstd.h"
@@ -73,10 +74,8 @@ using program::put_i;
 using program::ScratchFile;
 
 constexpr int PROGRAM_CODE = 225;
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NI2,NJ,NVQ,NBL,NBL2,NF,LECIJ,STFI,STFJ";
-constexpr cards::CardLabel OPTIONS_LABEL =
-    "OPTIONS : IOUT,IOUG,IOUM,IOUC,IMPFI,IMPFJ,NGR,ICR,IPOIDS,METRI";
+using cards::labels::afmult::PARAM_LABEL;
+using cards::labels::afmult::OPTIONS_LABEL;
 constexpr std::string_view FACTEURS_LABEL =
     "FACTEURS (NOMBRE DE FACTEURS A CONSERVER DANS CHAQUE ANALYSE SEPAREE) :";
 constexpr std::string_view TYPES_LABEL =

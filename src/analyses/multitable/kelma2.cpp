@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "program/frame.h"
 #include "analyses/multitable/afmult.h"
 #include "workfiles/short_file.h"
@@ -158,9 +159,8 @@ using program::put_i;
 using program::ScratchFile;
 
 constexpr int PROGRAM_CODE = 211;
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NI2,NJ,NT,NT2,NF,LECIJ,STFI,STFJ";
-constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : IGCOS,NGR,IMPFI";
+using cards::labels::kelma2::PARAM_LABEL;
+using cards::labels::kelma2::OPTIONS_LABEL;
 constexpr std::string_view NUMEROS_LABEL =
     "NUMEROS (DES SOUS-TABLEAUX ASSOCIES AUX NJ VARIABLES) :";
 constexpr std::string_view ORGAN_LABEL =

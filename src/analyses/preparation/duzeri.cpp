@@ -2,6 +2,7 @@
 // that fall into its class, after the variable's characteristic values.
 #include "analyses/preparation/duzeri.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,8 +23,8 @@ namespace {
 
 constexpr std::string_view TITLE = " TRACE D'DUZERIRAMMES (DUZERI)";
 constexpr int PROGRAM_CODE = 107;
-constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NC,LECIJ";
-constexpr cards::CardLabel OPTION_LABEL = "OPTION : NOUT";
+using cards::labels::duzeri::PARAM_LABEL;
+using cards::labels::duzeri::OPTION_LABEL;
 constexpr int CARD_PARAM = cards::DUZERI_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::DUZERI_CARDS.ordinal("OPTION"),
               CARD_LISTE = cards::DUZERI_CARDS.ordinal("LISTE");

@@ -1,6 +1,7 @@
 // REREZI: the doubling of a table of marks.
 #include "analyses/preparation/rerezi.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 
 #include <algorithm>
 
@@ -22,8 +23,8 @@ namespace {
 
 constexpr std::string_view TITLE = " REREZILEMENT D'UN TABLEAU DE NOTES (REREZI)";
 constexpr int PROGRAM_CODE = 101;
-constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NQ,LECIJ,STIJ";
-constexpr cards::CardLabel OPTION_LABEL = "OPTION : NOUT";
+using cards::labels::rerezi::PARAM_LABEL;
+using cards::labels::rerezi::OPTION_LABEL;
 constexpr int CARD_PARAM = cards::REREZI_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::REREZI_CARDS.ordinal("OPTION"),
               CARD_NOTES = cards::REREZI_CARDS.ordinal("NOTES"),

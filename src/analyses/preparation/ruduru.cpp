@@ -3,6 +3,7 @@
 // weighted mean square), listed and written in the FACT record format.
 #include "analyses/preparation/ruduru.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +28,8 @@ namespace {
 
 constexpr std::string_view TITLE = " TRANSFORMATION D'UN NUAGE DE POINTS MUNIS DE MASSES (RUDURU)";
 constexpr int PROGRAM_CODE = 109;
-constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,LECIJ,STIJ";
-constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : OPT,NOUT";
+using cards::labels::ruduru::PARAM_LABEL;
+using cards::labels::ruduru::OPTIONS_LABEL;
 constexpr int CARD_PARAM = cards::RUDURU_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::RUDURU_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::RUDURU_CARDS.ordinal("LISTE");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "program/frame.h"
 #include "analyses/preparation/frame.h"
 #include "workfiles/short_file.h"
@@ -31,19 +32,16 @@ using program::write_lines;
 
 constexpr int PROGRAM_CODE = 103;
 constexpr std::string_view BANNER = " RECODAGE DE DONNEES HETEROGENES DE TYPE 1 (VADAZ1)";
-constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ";
-constexpr cards::CardLabel RECOD_LABEL =
-    "RECOD (NOMBRE DE QUESTIONS A RECODER) : NVB,NVC,NVD,NVE,NVREST";
-constexpr cards::CardLabel BCODE_LABEL =
-    "BCODE (RECODAGE DE TYPE B D'UNE QUESTION) : NUM,ZERO,MODAL";
-constexpr cards::CardLabel CCODE_LABEL = "CCODE (RECODAGE DE TYPE C D'UNE QUESTION) : NUM,NBORNE";
+using cards::labels::vadaz1::PARAM_LABEL;
+using cards::labels::vadaz1::RECOD_LABEL;
+using cards::labels::vadaz1::BCODE_LABEL;
+using cards::labels::vadaz1::CCODE_LABEL;
 constexpr std::string_view CTABLE_LABEL =
     "CTABLE (TABLE DONNANT LES NBORNE BORNES DE LA QUESTION DE TYPE C) :";
-constexpr cards::CardLabel DCODE_LABEL =
-    "DCODE (RECODAGE DE TYPE D D'UNE QUESTION) : NUM,NREP,MODAL,TABLE";
+using cards::labels::vadaz1::DCODE_LABEL;
 constexpr std::string_view DTABLE_LABEL =
     "DTABLE (TRANSFORMATION DES MODAL MODALITES CAR TABLE=1) :";
-constexpr cards::CardLabel ECODE_LABEL = "ECODE (RECODAGE DE TYPE E D'UNE QUESTION) : NUM,MAX";
+using cards::labels::vadaz1::ECODE_LABEL;
 constexpr std::string_view COPIE_LABEL = "COPIE (NUMEROS DES NVREST QUESTIONS A RECOPIER) :";
 constexpr std::string_view LISTE_IN_LABEL = "LISTE (LECTURE DU TABLEAU D'ENTREE - A,I) :";
 constexpr std::string_view LISTE_OUT_LABEL = "LISTE (ECRITURE DU TABLEAU RECODE - A,I) :";

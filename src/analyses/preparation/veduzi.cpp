@@ -3,6 +3,7 @@
 // column-variable values on the scratch file, from which the restricted rows are copied.
 #include "analyses/preparation/veduzi.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 
 #include <algorithm>
 #include <climits>
@@ -36,9 +37,8 @@ using program::write_lines;
 
 constexpr int PROGRAM_CODE = 106;
 constexpr std::string_view TITLE = " PROGRAMME DE CALCUL D'UN TABLEAU CROISE (VEDUZI)";
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NJL,NJC,LECIJ,STCR,STIJ";
-constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : IFORS,IOUT";
+using cards::labels::veduzi::PARAM_LABEL;
+using cards::labels::veduzi::OPTIONS_LABEL;
 constexpr std::string_view LIGNE_LABEL = "LIGNE (NUMEROS DES NJL VARIABLES EN LIGNE) :";
 constexpr std::string_view COLONNE_LABEL = "COLONNE (NUMEROS DES NJC VARIABLES EN COLONNE) :";
 constexpr std::string_view LISTE_IN_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :";

@@ -2,6 +2,7 @@
 // listing, and the loop over the chosen distance indices.
 #include "analyses/preparation/vizevu.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +25,8 @@ namespace preparation {
 namespace {
 
 constexpr int PROGRAM_CODE = 110;
-constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STDIS";
-constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : NOUT,IDIST,NC";
+using cards::labels::vizevu::PARAM_LABEL;
+using cards::labels::vizevu::OPTIONS_LABEL;
 constexpr int CARD_PARAM = cards::VIZEVU_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::VIZEVU_CARDS.ordinal("OPTIONS"),
               CARD_DISTANCES = cards::VIZEVU_CARDS.ordinal("DISTANCES"),

@@ -2,6 +2,7 @@
 // modality, listed and written as a LOGI file.
 #include "analyses/preparation/zadure.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 
 #include <algorithm>
 
@@ -24,8 +25,8 @@ namespace {
 
 constexpr std::string_view TITLE = " MISE SOUS FORME ZADURECTIVE COMPLETE (ZADURE)";
 constexpr int PROGRAM_CODE = 102;
-constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NQ,NJ,MAXMOD,LECIJ,STIJ";
-constexpr cards::CardLabel OPTION_LABEL = "OPTION : NOUT";
+using cards::labels::zadure::PARAM_LABEL;
+using cards::labels::zadure::OPTION_LABEL;
 constexpr int CARD_PARAM = cards::ZADURE_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::ZADURE_CARDS.ordinal("OPTION"),
               CARD_MODAL = cards::ZADURE_CARDS.ordinal("MODAL"),

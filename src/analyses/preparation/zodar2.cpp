@@ -8,6 +8,7 @@
 
 #include "analyses/preparation/frame.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "program/frame.h"
 #include "workfiles/checked_int.h"
 #include "cards/reader_state.h"
@@ -33,9 +34,8 @@ using program::write_lines;
 
 constexpr int PROGRAM_CODE = 104;
 constexpr std::string_view BANNER = " RECODAGE DE DONNEES HETEROGENES DE TYPE 2 (ZODAR2)";
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI1,NI2,NQ,NJ,MAXMOD,LECIJ,STIJ";
-constexpr cards::CardLabel RECOD_LABEL = "RECOD (NOMBRE DE QUESTIONS A RECODER) : NVF,NVG,NVREST";
+using cards::labels::zodar2::PARAM_LABEL;
+using cards::labels::zodar2::RECOD_LABEL;
 constexpr std::string_view FCODE_LABEL = "FCODE (NUMEROS DES QUESTIONS DE TYPE F) :";
 constexpr std::string_view CLASSES_LABEL =
     "CLASSES (NOMBRE DE CLASSES POUR LES NVF QUESTIONS DE TYPE F) :";

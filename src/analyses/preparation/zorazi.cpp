@@ -1,6 +1,7 @@
 // ZORAZI: the rearrangement of a table by its margins.
 #include "analyses/preparation/zorazi.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +27,8 @@ namespace {
 constexpr std::string_view TITLE =
     " REARRANGEMENT DU TABLEAU DES DONNEES EN FONCTION DES MARGES (ZORAZI)";
 constexpr int PROGRAM_CODE = 108;
-constexpr cards::CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ,STIJ";
-constexpr cards::CardLabel OPTION_LABEL = "OPTION : IOUT";
+using cards::labels::zorazi::PARAM_LABEL;
+using cards::labels::zorazi::OPTION_LABEL;
 constexpr int CARD_PARAM = cards::ZORAZI_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::ZORAZI_CARDS.ordinal("OPTION"),
               CARD_LISTE = cards::ZORAZI_CARDS.ordinal("LISTE");

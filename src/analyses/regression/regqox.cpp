@@ -10,6 +10,7 @@
 #include "analyses/regression/frame.h"
 #include "analyses/regression/pivot.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -42,9 +43,9 @@ using regression::refuse;
 constexpr int PROGRAM_CODE = 207;
 constexpr std::string_view BANNER =
     " REGRESSION USUELLE ET SOUS CONTRAINTES DE POSITIVITE (REGQOX)";
-constexpr cards::CardLabel PARAM_LABEL = "PARAM : NI,NIB,NIT,NJ,NMOY,IPOS,NPA,NUM,LECIJ,STCOEF";
-constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : IOUT,NYY,NGR1,NGR2,NGR3,NGR4";
-constexpr cards::CardLabel SEUILS_LABEL = "SEUILS (D'ENTREE ET DE SORTIE) : FENTR,FSORT";
+using cards::labels::regqox::PARAM_LABEL;
+using cards::labels::regqox::OPTIONS_LABEL;
+using cards::labels::regqox::SEUILS_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr int CARD_PARAM = cards::REGQOX_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::REGQOX_CARDS.ordinal("OPTIONS"),

@@ -10,6 +10,7 @@
 #include "analyses/regression/frame.h"
 #include "analyses/regression/neighbours.h"
 #include "cards/program_cards.h"
+#include "cards/program_labels.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
@@ -39,9 +40,8 @@ using regression::refuse;
 
 constexpr int PROGRAM_CODE = 208;
 constexpr std::string_view BANNER = " REGRESSION PAR BOULE (VIZURU)";
-constexpr cards::CardLabel PARAM_LABEL =
-    "PARAM : NIB,NIT,NIA,NJ1,NJ2,NFSTOC,KBMAX,IOPT,IPOND,LECIJ1,LECIJ2";
-constexpr cards::CardLabel OPTIONS_LABEL = "OPTIONS : NQUANT,NQUALI,NCLASS,NESTIM,IOUT,IVOIS,IAFF";
+using cards::labels::vizuru::PARAM_LABEL;
+using cards::labels::vizuru::OPTIONS_LABEL;
 constexpr std::string_view QUANT_LABEL =
     "QUANT (NOMS DES NQUANT VARIABLES A ESTIMER QUANTITATIVES) :";
 constexpr std::string_view QUALI_LABEL =

@@ -12,6 +12,9 @@
 #include "runtime/format.h"
 #include "state/interface_messages.h"
 
+using cards::keyword;
+using namespace cards::labels;
+
 namespace {
 
 // PARAM options of the step tables, by position.
@@ -168,7 +171,8 @@ void P305(RunState& rs, ProcedureCall& call, int /*variant*/) {
   t.NP = NP;
   rs.units.rewind(rs.iface.pascom.card_unit);
   title_card(rs, call.title);
-  card_integers(rs, {NI, NP, 1, 1, STAF1});
+  card_keywords<clacah::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NP">(NP), keyword<"LECAH">(1),
+                                     keyword<"LECNI">(1), keyword<"STAF1">(STAF1));
   card_integers(rs, classes);
   card_text(rs, format);
   rs.units.rewind(rs.iface.pascom.card_unit);
@@ -200,7 +204,9 @@ void P311(RunState& rs, ProcedureCall& call, int /*variant*/) {
   const std::vector<int> nodes = parmcard_values(rs, NOEUD);
   rs.units.rewind(rs.iface.pascom.card_unit);
   title_card(rs, call.title);
-  card_integers(rs, {NI, NJ, NOEUD, NC, 1, 1, 3});
+  card_keywords<zozeva::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NJ">(NJ),
+                                     keyword<"NOEUD">(NOEUD), keyword<"NC">(NC), keyword<"COR">(1),
+                                     keyword<"LECAH">(1), keyword<"LECIJ">(3));
   card_integers(rs, nodes);
   card_names(rs, call.n3, NJ);
   card_text(rs, "*");
@@ -230,7 +236,10 @@ void P312(RunState& rs, ProcedureCall& call, int /*variant*/) {
   const int LECIJ = IOPT == 1 ? 1 : 3;
   rs.units.rewind(rs.iface.pascom.card_unit);
   title_card(rs, call.title);
-  card_integers(rs, {NI, NJ, NJ, NNS, IOPT, 1, LECIJ});
+  card_keywords<histpr::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NJ">(NJ),
+                                     keyword<"NFSTOC">(NJ), keyword<"NNS">(NNS),
+                                     keyword<"IOPT">(IOPT), keyword<"LECAH">(1),
+                                     keyword<"LECIJ">(LECIJ));
   if (IOPT != 1) card_text(rs, "*");
   rs.units.rewind(rs.iface.pascom.card_unit);
 }
