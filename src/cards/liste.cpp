@@ -10,6 +10,7 @@
 #include "cards/reader_state.h"
 #include "cards/liste_io.h"
 #include "runtime/text.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 namespace cards {
@@ -209,6 +210,9 @@ class ListReader {
   int type_ = 0;
   bool ident_ = true;     // the first variable is the row's identifier
   bool returned_ = true;  // the names go to the caller's array
+  // A list of the labels a program reads from its own files (the aids' lists): it has no
+  // identifier and stores no names, so its names are neither checked nor kept.
+  bool labels_only_ = false;
   bool weights_taken_ = false;
   bool fliste_ = false;    // a FLISTE card read as a name list
   bool external_ = false;  // an external-base card
@@ -245,8 +249,11 @@ void ListReader::run(int list_unit, const std::array<bool, 4>& fliste_marks, boo
   }
   ident_ = !IDFACU(noprg_, nocart_);
   returned_ = !NOMSEC(noprg_, nocart_);
+  const ListFacts* facts = list_facts(noprg_, nocart_);
+  labels_only_ = facts && !facts->identifier && !facts->stores_names;
 
-  if (noprg_ == 104 && nocart_ == 9) {
+  // ZODAR2's output list may be marked as one of reals.
+  if (noprg_ == program_code("ZODAR2") && nocart_ == ZODAR2_CARDS.ordinal("LISTE_SORTIE")) {
     if (mark == "FLOA") type_ = LIST_REALS;
     free(rs_, iimpr_, {"nom typ==", mark, type_});
   }
@@ -406,7 +413,7 @@ bool ListReader::close_description() {
   if (s < 0 || s > MAX_NUMBER || w < 0 || w > MAX_NUMBER || d > MAX_NUMBER)
     return variable_error(", NOMBRE SUPERIEUR A 999 DANS LA DESCRIPTION");
   if (d < -1) return variable_error(", CHIFFRE APRES LE E DE LA DESCRIPTION");
-  if (noprg_ == 301 || noprg_ == 302) return true;
+  if (labels_only_) return true;
   std::string nm = name4(token_);
   if (described_ == 1) {
     if (nm != IDEN) {
@@ -529,7 +536,7 @@ bool ListReader::end_name() {
 
 // Stores a name (or a mark) in the next place of the list.
 bool ListReader::store(const std::string& nm) {
-  if (noprg_ == 301 || noprg_ == 302) {
+  if (labels_only_) {
     free(rs_, iimpr_, {"exception pour 301/302 et 305 ??? $$$$"});
   } else if (fliste_) {
     if (stored_.empty() && nm == IDEN) {
@@ -696,7 +703,7 @@ bool ListReader::end_name_list() {
                              ? std::string(base_word(rs_.extuni.EXTTYP).substr(3, 1))
                              : given_.substr(3, 1);
     std::string text = "###" + letter;
-    if (noprg_ != 301 && noprg_ != 302) text += ident_name_;
+    if (!labels_only_) text += ident_name_;
     for (const auto& nm : stored_) text += nm;
     if (!set_format(text, "LISTE excel/sas/spss limitee a ")) return false;
   } else if (fliste_) {

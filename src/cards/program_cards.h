@@ -14,6 +14,8 @@
 #include <span>
 #include <string_view>
 
+#include "state/program.h"
+
 namespace cards {
 
 // Value type of a list: the edit descriptor generated for its variables (0: none).
@@ -64,40 +66,40 @@ struct CardPlan {
 
 // The standard cards of the factorial programs.
 inline constexpr CardPlan STANDARD_CARDS{"ANCORR, ANCOMP, ACPPON",
-                                         {201, 202},
+                                         {program_code("ANCORR"), program_code("ANCOMP")},
                                          {"TITRE", "PARAM", "OPTIONS", "ORGAN", "GRAPHE",
                                           list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 inline constexpr CardPlan ACMULT_CARDS{"ACMULT, ACMSPE",
-                                       {224},
+                                       {program_code("ACMULT")},
                                        {"TITRE", "PARAM", "OPTIONS", "ORGAN", "MODSUP", "GRAPHE",
                                         list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 inline constexpr CardPlan ANADIS_CARDS{
-    "ANADIS", {212}, {"TITRE", "PARAM", "OPTIONS", "ORGAN", "GRAPHE", "VAR"}};
+    "ANADIS", {program_code("ANADIS")}, {"TITRE", "PARAM", "OPTIONS", "ORGAN", "GRAPHE", "VAR"}};
 inline constexpr CardPlan DSCORR_CARDS{
     "DSCORR",
-    {105},
+    {program_code("DSCORR")},
     {"TITRE", "PARAM", "OPTIONS", list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 
 // The classification programs.
 inline constexpr CardPlan CAH_CARDS{
     "CAHVOR, CAH2CO, CAH2IN, SIMCAH",
-    {204, 214, 318},
+    {program_code("CAHVOR"), program_code("CAH2IN"), program_code("SIMCAH")},
     {"TITRE", "PARAM", "OPTIONS", list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 inline constexpr CardPlan CAHDIS_CARDS{
-    "CAHDIS", {213}, {"TITRE", "PARAM", "OPTIONS", "AGREGATION", "VAR"}};
+    "CAHDIS", {program_code("CAHDIS")}, {"TITRE", "PARAM", "OPTIONS", "AGREGATION", "VAR"}};
 inline constexpr CardPlan NUEDYN_CARDS{
     "NUEDYN",
-    {205},
+    {program_code("NUEDYN")},
     {"TITRE", "PARAM", "OPTIONS", "NOYAUX",
      list_card("LISTE", {.unit = 11, .values = LIST_REALS, .one_line = true, .names_kept = true}),
      list_card("LISTE_ETALONS",
                {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan BOULOP_CARDS{
     "BOULOP",
-    {206},
+    {program_code("BOULOP")},
     {"TITRE", "PARAM", "CLASSE", list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 inline constexpr CardPlan CLACAH_CARDS{"CLACAH",
-                                       {305},
+                                       {program_code("CLACAH")},
                                        {"TITRE", "PARAM", "CLASSES",
                                         list_card("LISTE", {.unit = 12,
                                                             .values = LIST_CHARACTERS,
@@ -106,36 +108,36 @@ inline constexpr CardPlan CLACAH_CARDS{"CLACAH",
                                                             .stores_names = false})}};
 inline constexpr CardPlan IMPCAH_CARDS{
     "IMPCAH",
-    {304},
+    {program_code("IMPCAH")},
     {"TITRE", "PARAM", "OPTIONS",
      list_card("LISTE",
                {.unit = 12, .values = LIST_CHARACTERS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan SUPCAH_CARDS{
     "SUPCAH",
-    {306},
+    {program_code("SUPCAH")},
     {"TITRE", "PARAM", "OPTIONS", list_card("LISTE", {.unit = 12, .values = LIST_REALS}),
      list_card("LISTE_SUP",
                {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan COMPQU_CARDS{
     "COMPQU",
-    {317},
+    {program_code("COMPQU")},
     {"TITRE", "PARAM", "OPTIONS", list_card("LISTE", {.unit = 12, .values = LIST_REALS}),
      list_card("LISTE_SUP",
                {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan HISTPR_CARDS{
     "HISTPR",
-    {312},
+    {program_code("HISTPR")},
     {"TITRE", "PARAM",
      list_card("LISTE", {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan ZOZEVA_CARDS{
     "ZOZEVA",
-    {311},
+    {program_code("ZOZEVA")},
     {"TITRE", "PARAM", "NOEUDS", list_card("LISTE", {.unit = 12, .values = LIST_REALS})}};
 
 // The interpretation aids and representations.
 inline constexpr CardPlan AID_CARDS{
     "AIDAFC, AIDACP",
-    {301, 302},
+    {program_code("AIDAFC"), program_code("AIDACP")},
     {"TITRE", "PARAM", "DEMANDES", "RESUME", "RECAPI", "DUZERI", "GRAPHE",
      list_card("LISTE_I", {.unit = 12,
                            .values = LIST_CHARACTERS,
@@ -151,13 +153,14 @@ inline constexpr CardPlan AID_CARDS{
                            .stores_names = false})}};
 inline constexpr CardPlan DOVURO_CARDS{
     "DOVURO",
-    {303},
+    {program_code("DOVURO")},
     {"TITRE", "PARAM", "OPTIONS",
      list_card("LISTE", {.unit = 11, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
-inline constexpr CardPlan REPCAH_CARDS{"REPCAH", {307}, {"TITRE", "PARAM", "OPTIONS", "REPRES"}};
+inline constexpr CardPlan REPCAH_CARDS{
+    "REPCAH", {program_code("REPCAH")}, {"TITRE", "PARAM", "OPTIONS", "REPRES"}};
 inline constexpr CardPlan REPPAR_CARDS{
     "REPPAR",
-    {313},
+    {program_code("REPPAR")},
     {"TITRE", "PARAM", "CLASSES", "REPRES",
      list_card("LISTE",
                {.unit = 11, .values = LIST_INTEGERS, .one_line = true, .names_kept = true})}};
@@ -165,21 +168,21 @@ inline constexpr CardPlan REPPAR_CARDS{
 // The contributions.
 inline constexpr CardPlan CNCA_CARDS{
     "CNCACR, CNCACP",
-    {309, 310},
+    {program_code("CNCACR"), program_code("CNCACP")},
     {"TITRE", "PARAM", "CHOIX", list_card("LISTE", {.unit = 12, .values = LIST_REALS})}};
 inline constexpr CardPlan CNINFO_CARDS{
     "CNINFO",
-    {319},
+    {program_code("CNINFO")},
     {"TITRE", "PARAM", "OPTIONS", list_card("LISTE", {.unit = 12, .values = LIST_REALS})}};
 inline constexpr CardPlan CNPAFA_CARDS{
     "CNPAFA",
-    {314},
+    {program_code("CNPAFA")},
     {"TITRE", "PARAM", "OPTION", "CLASSES",
      list_card("LISTE",
                {.unit = 11, .values = LIST_INTEGERS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan CNPA_CARDS{
     "CNPACR, CNPACP",
-    {315, 316},
+    {program_code("CNPACR"), program_code("CNPACP")},
     {"TITRE", "PARAM", "OPTIONS", "CLASSES", "CHOIX",
      list_card("LISTE_PARTITIONS",
                {.unit = 11, .values = LIST_INTEGERS, .one_line = true, .names_kept = true}),
@@ -188,21 +191,21 @@ inline constexpr CardPlan CNPA_CARDS{
 // The multiple-table analyses.
 inline constexpr CardPlan AFMULT_CARDS{
     "AFMULT",
-    {225},
+    {program_code("AFMULT")},
     {"TITRE", "PARAM", "OPTIONS", "FACTEURS", "TYPES", "REPART", "MODAL", "GRAPHE",
      list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
      list_card("LISTE_POIDS",
                {.values = LIST_REALS, .one_line = true, .identifier = false, .names_kept = true})}};
 inline constexpr CardPlan KELMA2_CARDS{
     "KELMA2",
-    {211},
+    {program_code("KELMA2")},
     {"TITRE", "PARAM", "OPTIONS", "NUMEROS", "ORGAN", "FACTEURS", "GRAPHE", "TABLEAUX",
      list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 
 // The discriminant analyses.
 inline constexpr CardPlan BARYC2_CARDS{
     "BARYC2",
-    {220},
+    {program_code("BARYC2")},
     {"TITRE", "PARAM", "OPTIONS", "GRBASE", "GRTEST",
      list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
      list_card("LISTE_TEST",
@@ -211,7 +214,7 @@ inline constexpr CardPlan BARYC2_CARDS{
                {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan BARYC3_CARDS{
     "BARYC3",
-    {221},
+    {program_code("BARYC3")},
     {"TITRE", "PARAM", "OPTIONS", "GROUPES", "GRBASE", "GRTEST", "GRAPHE",
      list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
      list_card("LISTE_TEST",
@@ -220,7 +223,7 @@ inline constexpr CardPlan BARYC3_CARDS{
                {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan RIVER2_CARDS{
     "RIVER2",
-    {222},
+    {program_code("RIVER2")},
     {"TITRE", "PARAM", "OPTIONS", "GRBASE", "GRTEST", "GRAPHE",
      list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
      list_card("LISTE_TEST",
@@ -229,7 +232,7 @@ inline constexpr CardPlan RIVER2_CARDS{
                {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan VADOR3_CARDS{
     "VADOR3",
-    {223},
+    {program_code("VADOR3")},
     {"TITRE", "PARAM", "OPTIONS", "GROUPES", "GRBASE", "GRTEST", "GRAPHE",
      list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
      list_card("LISTE_TEST",
@@ -238,66 +241,66 @@ inline constexpr CardPlan VADOR3_CARDS{
                {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan RAZUD2_CARDS{
     "RAZUD2",
-    {209},
+    {program_code("RAZUD2")},
     {"TITRE", "PARAM", "GRBASE", "GRTEST", list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 inline constexpr CardPlan REREZ3_CARDS{"REREZ3",
-                                       {210},
+                                       {program_code("REREZ3")},
                                        {"TITRE", "PARAM", "GROUPES", "GRBASE", "GRTEST",
                                         list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 
 // The regressions.
 inline constexpr CardPlan REGQOX_CARDS{"REGQOX",
-                                       {207},
+                                       {program_code("REGQOX")},
                                        {"TITRE", "PARAM", "OPTIONS", "SEUILS",
                                         list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 inline constexpr CardPlan VIZURU_CARDS{
     "VIZURU",
-    {208},
+    {program_code("VIZURU")},
     {"TITRE", "PARAM", "OPTIONS", "QUANT", "QUALI", "CLASSES", "INDBASE", "INDTEST", "VOISINS",
      "ORGAN", list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
      list_card("LISTE_VALEURS", {.unit = 12, .values = LIST_REALS})}};
 
 // The preparation programs.
 inline constexpr CardPlan REREZI_CARDS{"REREZI",
-                                       {101},
+                                       {program_code("REREZI")},
                                        {"TITRE", "PARAM", "OPTION", "NOTES",
                                         list_card("LISTE", {.unit = 11, .values = LIST_INTEGERS})}};
 inline constexpr CardPlan ZADURE_CARDS{"ZADURE",
-                                       {102},
+                                       {program_code("ZADURE")},
                                        {"TITRE", "PARAM", "OPTION", "MODAL", "CODIF",
                                         list_card("LISTE", {.unit = 11, .values = LIST_INTEGERS})}};
 inline constexpr CardPlan VADAZ1_CARDS{
     "VADAZ1",
-    {103},
+    {program_code("VADAZ1")},
     {"TITRE", "PARAM", "RECOD", "BCODE", "CCODE", "CTABLE", "DCODE", "DTABLE", "ECODE", "COPIE",
      list_card("LISTE", {.unit = 11, .values = LIST_INTEGERS}),
      list_card("LISTE_SORTIE", {.values = LIST_INTEGERS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan ZODAR2_CARDS{
     "ZODAR2",
-    {104},
+    {program_code("ZODAR2")},
     {"TITRE", "PARAM", "RECOD", "FCODE", "CLASSES", "GCODE", "COPIE",
      list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
      list_card("LISTE_SORTIE", {.values = LIST_INTEGERS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan VEDUZI_CARDS{
     "VEDUZI",
-    {106},
+    {program_code("VEDUZI")},
     {"TITRE", "PARAM", "OPTIONS", "LIGNE", "COLONNE",
      list_card("LISTE", {.unit = 11, .values = LIST_INTEGERS}),
      list_card("LISTE_SORTIE", {.values = LIST_INTEGERS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan DUZERI_CARDS{
     "DUZERI",
-    {107},
+    {program_code("DUZERI")},
     {"TITRE", "PARAM", "OPTION", list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 inline constexpr CardPlan ZORAZI_CARDS{
     "ZORAZI",
-    {108},
+    {program_code("ZORAZI")},
     {"TITRE", "PARAM", "OPTION", list_card("LISTE", {.unit = 11, .values = LIST_INTEGERS})}};
 inline constexpr CardPlan RUDURU_CARDS{
     "RUDURU",
-    {109},
+    {program_code("RUDURU")},
     {"TITRE", "PARAM", "OPTIONS", list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 inline constexpr CardPlan VIZEVU_CARDS{"VIZEVU",
-                                       {110},
+                                       {program_code("VIZEVU")},
                                        {"TITRE", "PARAM", "OPTIONS", "DISTANCES",
                                         list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 

@@ -19,22 +19,8 @@ namespace {
 
 constexpr int DEFAULT_MEMOIR = 20000;
 
-const std::array<ProgramName, 52> kPrograms = {{
-    {"AFMULT", 225}, {"ACMULT", 224}, {"AIDACP", 302}, {"AIDAFC", 301}, {"ANADIS", 212},
-    {"ANCOMP", 202}, {"ACPPON", 202}, {"ACMSPE", 224}, {"ANCORR", 201}, {"BARYC2", 220},
-    {"BARYC3", 221}, {"BOULOP", 206}, {"CAH2CO", 203}, {"CAH2IN", 214}, {"CAHDIS", 213},
-    {"CAHVOR", 204}, {"CLACAH", 305}, {"CNCACP", 310}, {"CNCACR", 309}, {"CNCAFA", 308},
-    {"CNINFO", 319}, {"CNPACP", 316}, {"CNPACR", 315}, {"CNPAFA", 314}, {"COMPQU", 317},
-    {"RIVER2", 222}, {"VADOR3", 223}, {"VIZEVU", 110}, {"DSCORR", 105}, {"KELMA2", 211},
-    {"ZOZEVA", 311}, {"HISTPR", 312}, {"IMPCAH", 304}, {"RAZUD2", 209}, {"REREZ3", 210},
-    {"NUEDYN", 205}, {"VIZURU", 208}, {"REGQOX", 207}, {"REPCAH", 307}, {"REPPAR", 313},
-    {"SIMCAH", 318}, {"SUPCAH", 306}, {"ZADURE", 102}, {"DUZERI", 107}, {"DOVURO", 303},
-    {"VADAZ1", 103}, {"ZODAR2", 104}, {"RUDURU", 109}, {"ZORAZI", 108}, {"REREZI", 101},
-    {"VEDUZI", 106}, {"ZVSXPT", 0},
-}};
-
 bool is_system_program(std::string_view name) {
-  return std::any_of(kPrograms.begin(), kPrograms.end(),
+  return std::any_of(PROGRAM_NAMES.begin(), PROGRAM_NAMES.end(),
                      [&](const ProgramName& p) { return name == p.name; });
 }
 
@@ -49,7 +35,7 @@ ProgramMain find_main(const ProgramTable& programs, std::string_view name) {
 // After an unknown name, the names that a $RUN line may give, in alphabetical order.
 void write_known_programs(RunState& rs) {
   std::vector<std::string> names;
-  for (const ProgramName& p : kPrograms) names.emplace_back(p.name);
+  for (const ProgramName& p : PROGRAM_NAMES) names.emplace_back(p.name);
   std::sort(names.begin(), names.end());
   rs.units.write_line(rt::CONSOLE_UNIT, "programmes connus:");
   std::string line;
@@ -80,12 +66,12 @@ int listing_unit(RunState& rs) {
 
 }  // namespace
 
-const std::array<ProgramName, 52>& program_names() { return kPrograms; }
+const std::array<ProgramName, 52>& program_names() { return PROGRAM_NAMES; }
 
 void APPPRG(RunState& rs, const ProgramTable& programs, std::string_view name_in, int& status) {
   std::string name = monitor_text::fit(name_in, 6);
   ProgramMain main = nullptr;
-  for (const ProgramName& p : kPrograms) {
+  for (const ProgramName& p : PROGRAM_NAMES) {
     if (name == p.name) {
       main = find_main(programs, name);
       break;

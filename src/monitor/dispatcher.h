@@ -8,13 +8,6 @@
 
 struct RunState;
 
-// One of the system's programs: its six-letter name and the code it gives the card reader
-// (0 for the export program, which reads no cards).
-struct ProgramName {
-  const char* name;
-  int code;
-};
-
 // The 52 programs in the order of comparison.
 const std::array<ProgramName, 52>& program_names();
 

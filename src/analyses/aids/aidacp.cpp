@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analyses/aids/aidafc_internal.h"
+#include "state/program.h"
 
 namespace aidafc {
 
@@ -139,5 +140,5 @@ bool CALAID(Run& run) {
 
 // AIDACP: interpretation aids of a principal component analysis.
 void AIDACP(RunState& rs, int& MEMOIR, int& status) {
-  aidafc::aid_program(rs, 302, MEMOIR, status);
+  aidafc::aid_program(rs, program_code("AIDACP"), MEMOIR, status);
 }

@@ -35,8 +35,8 @@ constexpr std::string_view BANNER =
     " AIDE A L'INTERPRETATION D'UNE ANALYSE DES CORRESPONDANCES (AIDAFC)";
 constexpr std::string_view BANNER_PCA =
     " AIDE A L'INTERPRETATION D'UNE ANALYSE EN COMPOSANTES PRINCIPALES (AIDACP)";
-using cards::labels::aid::PARAM_LABEL;
 using cards::labels::aid::DEMANDES_LABEL;
+using cards::labels::aid::PARAM_LABEL;
 constexpr std::string_view RESUME_LABEL = "RESUME (NTR DEMANDES) : KF,ORDRE,GI,GJ,CLAIR,NBRE";
 constexpr std::string_view RECAPI_LABEL = "RECAPI (NTF DEMANDES) : KF,ORDRE,GI,GJ,NBRE";
 constexpr std::string_view DUZERI_LABEL = "DUZERI (NHI DEMANDES) : KF,NPAGE,GI,GJ";

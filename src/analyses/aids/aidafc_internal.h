@@ -8,6 +8,7 @@
 
 #include "analyses/aids/interpretation.h"
 #include "program/frame.h"
+#include "state/program.h"
 
 namespace aidafc {
 
@@ -44,8 +45,9 @@ bool element_aids(std::span<const double> f, double p, double m, const Totals& t
 
 // One run of the program.
 struct Run {
-  // code: 301 for a correspondence analysis, 302 for a principal component analysis.
-  explicit Run(RunState& rs, int code = 301) : f(rs, code), pca(code == 302) {}
+  // code: AIDAFC's for a correspondence analysis, AIDACP's for a principal component analysis.
+  explicit Run(RunState& rs, int code = program_code("AIDAFC"))
+      : f(rs, code), pca(code == program_code("AIDACP")) {}
 
   program::Frame f;
   bool pca = false;  // AIDACP: aids of a principal component analysis

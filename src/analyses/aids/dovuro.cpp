@@ -23,6 +23,7 @@
 #include "numeric/variance.h"
 #include "opener/defuni.h"
 #include "monitor/progstart.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -36,9 +37,9 @@ using program::put_i;
 
 namespace {
 
-constexpr int PROGRAM_CODE = 303;
-using cards::labels::dovuro::PARAM_LABEL;
+constexpr int PROGRAM_CODE = program_code("DOVURO");
 using cards::labels::dovuro::OPTIONS_LABEL;
+using cards::labels::dovuro::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
 struct Dovuro {

@@ -15,6 +15,7 @@
 #include "listing/listing_util.h"
 #include "listing/plotpt.h"
 #include "workfiles/tables.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using numeric::Words;
@@ -33,9 +34,9 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = 307;
-using cards::labels::repcah::PARAM_LABEL;
+constexpr int PROGRAM_CODE = program_code("REPCAH");
 using cards::labels::repcah::OPTIONS_LABEL;
+using cards::labels::repcah::PARAM_LABEL;
 constexpr std::string_view REPRES_LABEL =
     "REPRES (NREP COMMANDES) : X,Y,IK,JK,NCHAR,OPT,NPAGE,CADRE";
 

@@ -17,6 +17,7 @@
 #include "listing/listing_util.h"
 #include "listing/plotpt.h"
 #include "workfiles/tables.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using numeric::Words;
@@ -35,7 +36,7 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = 313;
+constexpr int PROGRAM_CODE = program_code("REPPAR");
 using cards::labels::reppar::PARAM_LABEL;
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr std::string_view REPRES_LABEL =

@@ -17,6 +17,7 @@
 #include "numeric/variance.h"
 #include "opener/defuni.h"
 #include "runtime/format_impl.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -28,12 +29,12 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = 206;
+constexpr int PROGRAM_CODE = program_code("BOULOP");
 constexpr int CARD_PARAM = cards::BOULOP_CARDS.ordinal("PARAM"),
               CARD_CLASSE = cards::BOULOP_CARDS.ordinal("CLASSE"),
               CARD_LISTE = cards::BOULOP_CARDS.ordinal("LISTE");
-using cards::labels::boulop::PARAM_LABEL;
 using cards::labels::boulop::CLASSE_LABEL;
+using cards::labels::boulop::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
 using listing::put_f;

@@ -10,6 +10,7 @@
 #include "listing/listing_util.h"
 #include "numeric/variance.h"
 #include "runtime/format_impl.h"
+#include "state/program.h"
 #include "state/run_state.h"
 #include "cards/program_labels.h"
 
@@ -305,7 +306,7 @@ using cards::labels::cah2co::PARAM_LABEL;
 void CAH2CO(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
   CahProgram prog(TreeOption::NotZero);
-  prog.code = 203;
+  prog.code = program_code("CAH2CO");
   prog.banner = {" CLASSIFICATION ASCENDANTE HIERARCHIQUE (CAH2CO)",
                  " METHODE DES VOISINS REDUCTIBLES"};
   prog.param = classification::CahParamCard(PARAM_LABEL);

@@ -11,6 +11,7 @@
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
+#include "state/program.h"
 #include "state/run_state.h"
 #include "cards/program_labels.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = 214;
+constexpr int PROGRAM_CODE = program_code("CAH2IN");
 
 double phi(double y) { return y > 1e-5 ? y * std::log2(y) : 0.0; }
 

@@ -11,6 +11,7 @@
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
 #include "opener/defuni.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace workfiles;
@@ -21,7 +22,7 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = 213;
+constexpr int PROGRAM_CODE = program_code("CAHDIS");
 constexpr int CRITERIA = 10;
 // Output ordinals of the unit model: one hierarchy file per criterion on ordinals 1 ... 5.
 constexpr int OUTPUT_ORDINALS = 5;

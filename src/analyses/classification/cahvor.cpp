@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "listing/listing_util.h"
+#include "state/program.h"
 #include "state/run_state.h"
 #include "cards/program_labels.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = 204;
+constexpr int PROGRAM_CODE = program_code("CAHVOR");
 
 // Whether merge b must follow merge a. A level at or below zero (1e-10 of the highest
 // level, so that levels in any units sort alike) has no ratio to another.

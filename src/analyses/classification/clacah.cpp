@@ -11,6 +11,7 @@
 #include "workfiles/partition_file.h"
 #include "workfiles/tables.h"
 #include "opener/defuni.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using numeric::Fit;
@@ -24,7 +25,7 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = 305;
+constexpr int PROGRAM_CODE = program_code("CLACAH");
 constexpr int CARD_PARAM = cards::CLACAH_CARDS.ordinal("PARAM"),
               CARD_CLASSES = cards::CLACAH_CARDS.ordinal("CLASSES"),
               CARD_LISTE = cards::CLACAH_CARDS.ordinal("LISTE");

@@ -22,6 +22,7 @@
 #include "opener/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -34,13 +35,13 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = 317;
+constexpr int PROGRAM_CODE = program_code("COMPQU");
 constexpr int CARD_PARAM = cards::COMPQU_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::COMPQU_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::COMPQU_CARDS.ordinal("LISTE"),
               CARD_LISTE_SUP = cards::COMPQU_CARDS.ordinal("LISTE_SUP");
-using cards::labels::compqu::PARAM_LABEL;
 using cards::labels::compqu::OPTIONS_LABEL;
+using cards::labels::compqu::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DE BASE - A,F) :";
 constexpr std::string_view LISTE_SUP_LABEL = "LISTE (LECTURE DU TABLEAU SUPPLEMENTAIRE - A,F) :";
 

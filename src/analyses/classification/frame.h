@@ -15,6 +15,7 @@
 #include "listing/listing_util.h"
 #include "numeric/need.h"
 #include "cards/program_labels.h"
+#include "state/program.h"
 
 namespace classification {
 
@@ -36,7 +37,7 @@ struct CahParams {
   std::vector<int> values;  // every value of the card, in its label's order
   int LECIJ = 0;            // 0 or 1 text file, 2 after the cards, 3 binary table
   int STCAH = 0;            // 1 or more: hierarchy file on output ordinal 1
-  int liste_code = 204;     // program code under which the LISTE card of the table is read
+  int liste_code = program_code("CAHVOR");  // code under which the table's LISTE card is read
   // A keyword of the program's own, by its place in the program's label:
   // p.value(PARAM_LABEL.place("NPLACE")).
   int& value(int place) { return values[static_cast<std::size_t>(place)]; }
@@ -115,8 +116,8 @@ struct CahProgram {
   bool scratch = false;
   // When set, also opens TRAV ordinal 3 into *third_scratch, after the other two.
   int* third_scratch = nullptr;
-  // The LISTE card is read under this code (204 for the classifications of a table).
-  int liste_code = 204;
+  // The LISTE card is read under this code (CAHVOR's for the classifications of a table).
+  int liste_code = program_code("CAHVOR");
   // The OPTIONS card.
   CahOptionsCard options = CahOptionsCard(CAH_OPTIONS_LABEL);
   // A program of contingency tables alone: its PARAM card has no NFSTOC and IOPT, and it

@@ -18,6 +18,7 @@
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
 #include "opener/defuni.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -29,7 +30,7 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = 312;
+constexpr int PROGRAM_CODE = program_code("HISTPR");
 using cards::labels::histpr::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 

@@ -9,6 +9,7 @@
 #include "cards/liste_state.h"
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -20,12 +21,12 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = 304;
+constexpr int PROGRAM_CODE = program_code("IMPCAH");
 constexpr int CARD_PARAM = cards::IMPCAH_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::IMPCAH_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::IMPCAH_CARDS.ordinal("LISTE");
-using cards::labels::impcah::PARAM_LABEL;
 using cards::labels::impcah::OPTIONS_LABEL;
+using cards::labels::impcah::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL =
     "LISTE (LECTURE DES IDENTIFICATEURS EN CLAIR - A OU A,A) :";
 

@@ -20,6 +20,7 @@
 #include "workfiles/partition_file.h"
 #include "workfiles/short_file.h"
 #include "workfiles/tables.h"
+#include "state/program.h"
 
 using numeric::clamp_int;
 
@@ -68,14 +69,14 @@ namespace nuedyn {
 
 namespace {
 
-constexpr int PROGRAM_CODE = 205;
+constexpr int PROGRAM_CODE = program_code("NUEDYN");
 constexpr int CARD_PARAM = cards::NUEDYN_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::NUEDYN_CARDS.ordinal("OPTIONS"),
               CARD_NOYAUX = cards::NUEDYN_CARDS.ordinal("NOYAUX"),
               CARD_LISTE = cards::NUEDYN_CARDS.ordinal("LISTE"),
               CARD_LISTE_ETALONS = cards::NUEDYN_CARDS.ordinal("LISTE_ETALONS");
-using cards::labels::nuedyn::PARAM_LABEL;
 using cards::labels::nuedyn::OPTIONS_LABEL;
+using cards::labels::nuedyn::PARAM_LABEL;
 constexpr std::string_view NOYAUX_LABEL = "NOYAUX (EFFECTIFS DES NCL NOYAUX) :";
 constexpr std::string_view LISTE_DATA = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr std::string_view LISTE_STANDARDS = "LISTE (LECTURE DU TABLEAU DES ETALONS - A,F) :";

@@ -10,6 +10,7 @@
 #include "analyses/classification/frame.h"
 #include "listing/listing_util.h"
 #include "runtime/format.h"
+#include "state/program.h"
 #include "state/run_state.h"
 #include "cards/program_labels.h"
 
@@ -233,8 +234,8 @@ void skip_draws(RunState& rs, long long count) {
 
 namespace {
 
-using cards::labels::simcah::PARAM_LABEL;
 using cards::labels::simcah::OPTIONS_LABEL;
+using cards::labels::simcah::PARAM_LABEL;
 
 }  // namespace
 
@@ -242,12 +243,12 @@ void SIMCAH(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
   Simulation sim;
   CahProgram prog(TreeOption::NotZero);
-  prog.code = 318;
+  prog.code = program_code("SIMCAH");
   prog.banner = {" SIMULATIONS DE CLASSIFICATIONS POUR L'ETUDE DE L'INDICE DE NIVEAU (SIMCAH)"};
   prog.param = classification::CahParamCard(PARAM_LABEL);
   prog.scratch = true;
   prog.third_scratch = &sim.row_file;
-  prog.liste_code = 318;
+  prog.liste_code = program_code("SIMCAH");
   prog.options = classification::CahOptionsCard(OPTIONS_LABEL);
   prog.defaults = [](Frame& f, CahParams& p) {
     int& NPLACE = p.value(PARAM_LABEL.place("NPLACE"));

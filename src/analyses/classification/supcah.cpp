@@ -16,6 +16,7 @@
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
 #include "opener/defuni.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -27,13 +28,13 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = 306;
+constexpr int PROGRAM_CODE = program_code("SUPCAH");
 constexpr int CARD_PARAM = cards::SUPCAH_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::SUPCAH_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::SUPCAH_CARDS.ordinal("LISTE"),
               CARD_LISTE_SUP = cards::SUPCAH_CARDS.ordinal("LISTE_SUP");
-using cards::labels::supcah::PARAM_LABEL;
 using cards::labels::supcah::OPTIONS_LABEL;
+using cards::labels::supcah::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr std::string_view LISTE_SUP_LABEL =
     "LISTE (LECTURE DU TABLEAU DES SUPPLEMENTAIRES - A,F) :";

@@ -18,6 +18,7 @@
 #include "opener/defuni.h"
 #include "monitor/progstart.h"
 #include "runtime/format.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using numeric::Words;
@@ -28,7 +29,7 @@ using namespace workfiles;
 namespace classification {
 namespace {
 
-constexpr int PROGRAM_CODE = 311;
+constexpr int PROGRAM_CODE = program_code("ZOZEVA");
 using cards::labels::zozeva::PARAM_LABEL;
 constexpr std::string_view NOEUDS_LABEL = "NOEUDS (NOEUD NUMEROS DES NOEUDS A ETUDIER) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";

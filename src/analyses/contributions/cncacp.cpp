@@ -10,6 +10,7 @@
 #include "analyses/contributions/frame.h"
 #include "listing/listing_util.h"
 #include "numeric/variance.h"
+#include "state/program.h"
 
 namespace contributions {
 namespace {
@@ -54,7 +55,7 @@ bool CCPLEC_table(HierarchyRun& h) {
 
 void CNCACP(RunState& rs, int& MEMOIR, int& status) {
   static const contributions::HierarchyProgram kProgram = {
-      310,
+      program_code("CNCACP"),
       " D'UN TABLEAU DE MESURES (CNCACP)",
       false,
       false,

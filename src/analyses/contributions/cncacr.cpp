@@ -8,6 +8,7 @@
 #include "analyses/contributions/frame.h"
 #include "listing/listing_util.h"
 #include "numeric/variance.h"
+#include "state/program.h"
 
 namespace contributions {
 namespace {
@@ -80,7 +81,7 @@ bool CCRLEC_table(HierarchyRun& h) {
 
 void CNCACR(RunState& rs, int& MEMOIR, int& status) {
   static const contributions::HierarchyProgram kProgram = {
-      309,
+      program_code("CNCACR"),
       " D'UN TABLEAU DE CORRESPONDANCE (CNCACR)",
       true,
       true,

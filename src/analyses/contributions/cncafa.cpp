@@ -16,6 +16,7 @@
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
+#include "state/program.h"
 #include "state/run_state.h"
 #include "cards/program_labels.h"
 
@@ -30,7 +31,7 @@ using program::half_up;
 using program::nint;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = 308;
+constexpr int PROGRAM_CODE = program_code("CNCAFA");
 using cards::labels::cncafa::PARAM_LABEL;
 
 using listing::at;

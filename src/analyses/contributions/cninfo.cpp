@@ -20,6 +20,7 @@
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using numeric::Words;
@@ -35,9 +36,9 @@ using program::half_up;
 using program::nint;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = 319;
-using cards::labels::cninfo::PARAM_LABEL;
+constexpr int PROGRAM_CODE = program_code("CNINFO");
 using cards::labels::cninfo::OPTIONS_LABEL;
+using cards::labels::cninfo::PARAM_LABEL;
 constexpr int CARD_OPTIONS = cards::CNINFO_CARDS.ordinal("OPTIONS");
 
 // A cell or profile value at or below this is taken as 0 (0 log 0 = 0).

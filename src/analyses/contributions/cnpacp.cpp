@@ -11,6 +11,7 @@
 #include "workfiles/short_file.h"
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -84,7 +85,7 @@ bool PCPDON(PartitionRun& r) {
 
 void CNPACP(RunState& rs, int& MEMOIR, int& status) {
   static const contributions::PartitionProgram kProgram = {
-      316,
+      program_code("CNPACP"),
       {program::SYSTEM_LINE, "", " CONTRIBUTIONS AUX CLASSES D'UNE PARTITION D'UN TABLEAU",
        " DE MESURES (CNPACP)"},
       3,

@@ -10,6 +10,7 @@
 #include "workfiles/short_file.h"
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -104,7 +105,7 @@ bool PCRDON(PartitionRun& r) {
 
 void CNPACR(RunState& rs, int& MEMOIR, int& status) {
   static const contributions::PartitionProgram kProgram = {
-      315,
+      program_code("CNPACR"),
       {" Z E V A N - 89 -", "", " CONTRIBUTIONS AUX CLASSES D'UNE PARTITION D'UN TABLEAU",
        " DE CORRESPONDANCE (CNPACR)"},
       2,

@@ -24,6 +24,7 @@
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
 #include "monitor/progstart.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using numeric::Words;
@@ -40,9 +41,9 @@ using program::Next;
 using program::nint;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = 314;
-using cards::labels::cnpafa::PARAM_LABEL;
+constexpr int PROGRAM_CODE = program_code("CNPAFA");
 using cards::labels::cnpafa::OPTION_LABEL;
+using cards::labels::cnpafa::PARAM_LABEL;
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES PARTITIONS - A,I) :";
 constexpr int CARD_PARAM = cards::CNPAFA_CARDS.ordinal("PARAM"),

@@ -27,8 +27,8 @@ using program::put_i;
 
 namespace {
 
-using cards::labels::cnpa::PARAM_LABEL;
 using cards::labels::cnpa::OPTIONS_LABEL;
+using cards::labels::cnpa::PARAM_LABEL;
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr int CARD_PARAM = cards::CNPA_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::CNPA_CARDS.ordinal("OPTIONS"),

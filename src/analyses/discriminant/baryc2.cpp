@@ -15,6 +15,7 @@
 #include "workfiles/tables.h"
 #include "opener/defuni.h"
 #include "monitor/progstart.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using numeric::Words;
@@ -33,9 +34,9 @@ using discriminant::TEST;
 using program::put_a;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = 220;
-using cards::labels::baryc2::PARAM_LABEL;
+constexpr int PROGRAM_CODE = program_code("BARYC2");
 using cards::labels::baryc2::OPTIONS_LABEL;
+using cards::labels::baryc2::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
 constexpr int CARD_PARAM = cards::BARYC2_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::BARYC2_CARDS.ordinal("OPTIONS"),

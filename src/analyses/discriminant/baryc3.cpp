@@ -16,6 +16,7 @@
 #include "listing/listing_util.h"
 #include "numeric/need.h"
 #include "listing/plotpt.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -28,12 +29,12 @@ namespace {
 using program::put_a;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = 221;
+constexpr int PROGRAM_CODE = program_code("BARYC3");
 constexpr std::string_view BANNER[] = {
     " Z E V A N - 89 -", "",
     " ANALYSE DISCRIMINANTE BARYCENTRIQUE ENTRE PLUSIEURS GROUPES (BARYC3)", ""};
-using cards::labels::baryc3::PARAM_LABEL;
 using cards::labels::baryc3::OPTIONS_LABEL;
+using cards::labels::baryc3::PARAM_LABEL;
 constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES NG GROUPES DE BASE) :";
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";

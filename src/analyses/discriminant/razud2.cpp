@@ -12,6 +12,7 @@
 #include "cards/program_labels.h"
 #include "listing/listing_util.h"
 #include "numeric/need.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace numeric;
@@ -24,7 +25,7 @@ using discriminant::Next;
 using discriminant::TEST;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = 209;
+constexpr int PROGRAM_CODE = program_code("RAZUD2");
 constexpr std::string_view BANNER = " ANALYSE DISCRIMINANTE PAS-A-PAS ENTRE DEUX GROUPES (RAZUD2)";
 using cards::labels::razud2::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";

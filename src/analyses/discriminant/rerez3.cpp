@@ -11,6 +11,7 @@
 #include "cards/program_labels.h"
 #include "listing/listing_util.h"
 #include "numeric/need.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace numeric;
@@ -23,7 +24,7 @@ using discriminant::Next;
 using discriminant::TEST;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = 210;
+constexpr int PROGRAM_CODE = program_code("REREZ3");
 constexpr std::string_view BANNER =
     " ANALYSE DISCRIMINANTE PAS-A-PAS ENTRE PLUSIEURS GROUPES (REREZ3)";
 using cards::labels::rerez3::PARAM_LABEL;

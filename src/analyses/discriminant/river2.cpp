@@ -19,6 +19,7 @@
 #include "workfiles/tables.h"
 #include "opener/defuni.h"
 #include "monitor/progstart.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using numeric::Words;
@@ -38,9 +39,9 @@ using discriminant::TEST;
 using program::put_a;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = 222;
-using cards::labels::river2::PARAM_LABEL;
+constexpr int PROGRAM_CODE = program_code("RIVER2");
 using cards::labels::river2::OPTIONS_LABEL;
+using cards::labels::river2::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
 constexpr int CARD_PARAM = cards::RIVER2_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::RIVER2_CARDS.ordinal("OPTIONS"),

@@ -20,6 +20,7 @@
 #include "numeric/need.h"
 #include "listing/plotpt.h"
 #include "opener/defuni.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -33,12 +34,12 @@ namespace {
 using program::put_a;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = 223;
+constexpr int PROGRAM_CODE = program_code("VADOR3");
 constexpr std::string_view BANNER[] = {" Z E V A N - 89", "",
                                        " ANALYSE DISCRIMINANTE ENTRE PLUSIEURS GROUPES SUR ",
                                        "VARIABLES QUALITATIVES (VADOR3)", ""};
-using cards::labels::vador3::PARAM_LABEL;
 using cards::labels::vador3::OPTIONS_LABEL;
+using cards::labels::vador3::PARAM_LABEL;
 constexpr std::string_view GRBASE_LABEL = "GRBASE (EFFECTIFS DES NG GROUPES DE BASE) :";
 constexpr std::string_view GRTEST_LABEL = "GRTEST (EFFECTIFS DES NG GROUPES-TEST) :";
 constexpr std::string_view LISTE_BASE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";

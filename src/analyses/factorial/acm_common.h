@@ -11,13 +11,14 @@
 #include "program/frame.h"
 #include "listing/listing_util.h"
 #include "runtime/pages.h"
+#include "state/program.h"
 
 struct RunState;
 
 namespace acm {
 
 // Program code of both programs on every card.
-constexpr int PROGRAM_CODE = 224;
+constexpr int PROGRAM_CODE = program_code("ACMULT");
 
 // Values of the PARAM and OPTIONS cards (0 when not given).
 struct Settings {

@@ -36,8 +36,8 @@ using program::put_i;
 
 namespace {
 
-using cards::labels::acmult::PARAM_LABEL;
 using cards::labels::acmult::OPTIONS_LABEL;
+using cards::labels::acmult::PARAM_LABEL;
 constexpr std::string_view ORGAN_LABEL =
     "ORGAN (ORGANISATION DES NQ QUESTIONS, 1=ACTIVE, 0=SUPPLEMENTAIRE) :";
 using cards::labels::acmult::MODSUP_LABEL;

@@ -16,6 +16,7 @@
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
 #include "runtime/pages.h"
+#include "state/program.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
 
@@ -26,7 +27,7 @@ using program::Next;
 
 namespace {
 
-constexpr int PROGRAM_CODE = 202;
+constexpr int PROGRAM_CODE = program_code("ACPPON");
 constexpr int CARD_LISTE = cards::STANDARD_CARDS.ordinal("LISTE");
 constexpr std::string_view BANNER = " ANALYSE EN COMPOSANTES PRINCIPALES BIPONDEREE (ACPPON)";
 using cards::labels::acppon::PARAM_LABEL;

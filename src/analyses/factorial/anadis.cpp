@@ -18,6 +18,7 @@
 #include "workfiles/tables.h"
 #include "numeric/variance.h"
 #include "opener/defuni.h"
+#include "state/program.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/record.h"
@@ -30,7 +31,7 @@ using program::Next;
 
 namespace {
 
-constexpr int PROGRAM_CODE = 212;
+constexpr int PROGRAM_CODE = program_code("ANADIS");
 constexpr int CARD_PARAM = cards::ANADIS_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::ANADIS_CARDS.ordinal("OPTIONS"),
               CARD_ORGAN = cards::ANADIS_CARDS.ordinal("ORGAN"),
@@ -38,8 +39,8 @@ constexpr int CARD_PARAM = cards::ANADIS_CARDS.ordinal("PARAM"),
               CARD_VAR = cards::ANADIS_CARDS.ordinal("VAR");
 constexpr std::string_view BANNER =
     " ANALYSE FACTORIELLE D'UN NUAGE DE POINTS MUNIS DE DISTANCES ET DE MASSES (ANADIS)";
-using cards::labels::anadis::PARAM_LABEL;
 using cards::labels::anadis::OPTIONS_LABEL;
+using cards::labels::anadis::PARAM_LABEL;
 constexpr std::string_view ORGAN_LABEL =
     "ORGAN (ORGANISATION DES NI ELEMENTS, 1=ACTIF, 0=SUPPLEMENTAIRE) :";
 constexpr std::string_view GRAPHE_LABEL =

@@ -12,6 +12,7 @@
 #include "numeric/variance.h"
 #include "runtime/pages.h"
 #include "runtime/threads.h"
+#include "state/program.h"
 #include "state/run_state.h"
 #include "cards/program_labels.h"
 
@@ -21,7 +22,7 @@ using program::Next;
 
 namespace {
 
-constexpr int PROGRAM_CODE = 202;
+constexpr int PROGRAM_CODE = program_code("ANCOMP");
 constexpr std::string_view BANNER = " ANALYSE EN COMPOSANTES PRINCIPALES (ANCOMP)";
 using cards::labels::ancomp::PARAM_LABEL;
 

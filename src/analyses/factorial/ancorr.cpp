@@ -16,6 +16,7 @@
 #include "numeric/variance.h"
 #include "runtime/pages.h"
 #include "runtime/threads.h"
+#include "state/program.h"
 #include "state/run_state.h"
 #include "cards/program_labels.h"
 
@@ -25,7 +26,7 @@ using program::Next;
 
 namespace {
 
-constexpr int PROGRAM_CODE = 201;
+constexpr int PROGRAM_CODE = program_code("ANCORR");
 
 // Eigenvalues of the normalised matrix lie between 0 and the trivial eigenvalue 1; below
 // this they are rounding noise of a null axis (a table of proportional rows, an empty

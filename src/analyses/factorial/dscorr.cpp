@@ -13,6 +13,7 @@
 #include "workfiles/short_file.h"
 #include "workfiles/tables.h"
 #include "opener/defuni.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -27,13 +28,13 @@ using program::put_i;
 
 namespace {
 
-constexpr int PROGRAM_CODE = 105;
+constexpr int PROGRAM_CODE = program_code("DSCORR");
 constexpr int ORDINAL_PARAM = cards::DSCORR_CARDS.ordinal("PARAM"),
               ORDINAL_OPTIONS = cards::DSCORR_CARDS.ordinal("OPTIONS"),
               ORDINAL_LISTE = cards::DSCORR_CARDS.ordinal("LISTE");
 constexpr std::string_view BANNER = " DESCRIPTION D'UN TABLEAU DE CORRESPONDANCE (DSCORR)";
-using cards::labels::dscorr::PARAM_LABEL;
 using cards::labels::dscorr::OPTIONS_LABEL;
+using cards::labels::dscorr::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
 // A profile at or below this distance from the mean profile has no relative contributions.

@@ -26,6 +26,7 @@
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -73,9 +74,9 @@ using program::put_a;
 using program::put_i;
 using program::ScratchFile;
 
-constexpr int PROGRAM_CODE = 225;
-using cards::labels::afmult::PARAM_LABEL;
+constexpr int PROGRAM_CODE = program_code("AFMULT");
 using cards::labels::afmult::OPTIONS_LABEL;
+using cards::labels::afmult::PARAM_LABEL;
 constexpr std::string_view FACTEURS_LABEL =
     "FACTEURS (NOMBRE DE FACTEURS A CONSERVER DANS CHAQUE ANALYSE SEPAREE) :";
 constexpr std::string_view TYPES_LABEL =

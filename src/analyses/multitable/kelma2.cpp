@@ -29,6 +29,7 @@
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -158,9 +159,9 @@ using program::put_a;
 using program::put_i;
 using program::ScratchFile;
 
-constexpr int PROGRAM_CODE = 211;
-using cards::labels::kelma2::PARAM_LABEL;
+constexpr int PROGRAM_CODE = program_code("KELMA2");
 using cards::labels::kelma2::OPTIONS_LABEL;
+using cards::labels::kelma2::PARAM_LABEL;
 constexpr std::string_view NUMEROS_LABEL =
     "NUMEROS (DES SOUS-TABLEAUX ASSOCIES AUX NJ VARIABLES) :";
 constexpr std::string_view ORGAN_LABEL =

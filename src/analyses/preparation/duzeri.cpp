@@ -12,6 +12,7 @@
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
 #include "numeric/variance.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -22,9 +23,9 @@ namespace preparation {
 namespace {
 
 constexpr std::string_view TITLE = " TRACE D'DUZERIRAMMES (DUZERI)";
-constexpr int PROGRAM_CODE = 107;
-using cards::labels::duzeri::PARAM_LABEL;
+constexpr int PROGRAM_CODE = program_code("DUZERI");
 using cards::labels::duzeri::OPTION_LABEL;
+using cards::labels::duzeri::PARAM_LABEL;
 constexpr int CARD_PARAM = cards::DUZERI_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::DUZERI_CARDS.ordinal("OPTION"),
               CARD_LISTE = cards::DUZERI_CARDS.ordinal("LISTE");

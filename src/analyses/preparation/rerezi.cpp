@@ -12,6 +12,7 @@
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
 #include "opener/defuni.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -22,9 +23,9 @@ namespace preparation {
 namespace {
 
 constexpr std::string_view TITLE = " REREZILEMENT D'UN TABLEAU DE NOTES (REREZI)";
-constexpr int PROGRAM_CODE = 101;
-using cards::labels::rerezi::PARAM_LABEL;
+constexpr int PROGRAM_CODE = program_code("REREZI");
 using cards::labels::rerezi::OPTION_LABEL;
+using cards::labels::rerezi::PARAM_LABEL;
 constexpr int CARD_PARAM = cards::REREZI_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::REREZI_CARDS.ordinal("OPTION"),
               CARD_NOTES = cards::REREZI_CARDS.ordinal("NOTES"),

@@ -17,6 +17,7 @@
 #include "opener/defuni.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -27,9 +28,9 @@ namespace preparation {
 namespace {
 
 constexpr std::string_view TITLE = " TRANSFORMATION D'UN NUAGE DE POINTS MUNIS DE MASSES (RUDURU)";
-constexpr int PROGRAM_CODE = 109;
-using cards::labels::ruduru::PARAM_LABEL;
+constexpr int PROGRAM_CODE = program_code("RUDURU");
 using cards::labels::ruduru::OPTIONS_LABEL;
+using cards::labels::ruduru::PARAM_LABEL;
 constexpr int CARD_PARAM = cards::RUDURU_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::RUDURU_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::RUDURU_CARDS.ordinal("LISTE");

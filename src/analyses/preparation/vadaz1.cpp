@@ -18,6 +18,7 @@
 #include "opener/defuni.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -30,12 +31,12 @@ using program::Next;
 using program::put_i;
 using program::write_lines;
 
-constexpr int PROGRAM_CODE = 103;
+constexpr int PROGRAM_CODE = program_code("VADAZ1");
 constexpr std::string_view BANNER = " RECODAGE DE DONNEES HETEROGENES DE TYPE 1 (VADAZ1)";
-using cards::labels::vadaz1::PARAM_LABEL;
-using cards::labels::vadaz1::RECOD_LABEL;
 using cards::labels::vadaz1::BCODE_LABEL;
 using cards::labels::vadaz1::CCODE_LABEL;
+using cards::labels::vadaz1::PARAM_LABEL;
+using cards::labels::vadaz1::RECOD_LABEL;
 constexpr std::string_view CTABLE_LABEL =
     "CTABLE (TABLE DONNANT LES NBORNE BORNES DE LA QUESTION DE TYPE C) :";
 using cards::labels::vadaz1::DCODE_LABEL;

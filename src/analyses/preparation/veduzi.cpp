@@ -23,6 +23,7 @@
 #include "opener/defuni.h"
 #include "runtime/format.h"
 #include "runtime/record.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using numeric::Words;
@@ -35,10 +36,10 @@ namespace {
 
 using program::write_lines;
 
-constexpr int PROGRAM_CODE = 106;
+constexpr int PROGRAM_CODE = program_code("VEDUZI");
 constexpr std::string_view TITLE = " PROGRAMME DE CALCUL D'UN TABLEAU CROISE (VEDUZI)";
-using cards::labels::veduzi::PARAM_LABEL;
 using cards::labels::veduzi::OPTIONS_LABEL;
+using cards::labels::veduzi::PARAM_LABEL;
 constexpr std::string_view LIGNE_LABEL = "LIGNE (NUMEROS DES NJL VARIABLES EN LIGNE) :";
 constexpr std::string_view COLONNE_LABEL = "COLONNE (NUMEROS DES NJC VARIABLES EN COLONNE) :";
 constexpr std::string_view LISTE_IN_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,I) :";

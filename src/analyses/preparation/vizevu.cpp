@@ -14,6 +14,7 @@
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
 #include "opener/defuni.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -24,9 +25,9 @@ namespace preparation {
 
 namespace {
 
-constexpr int PROGRAM_CODE = 110;
-using cards::labels::vizevu::PARAM_LABEL;
+constexpr int PROGRAM_CODE = program_code("VIZEVU");
 using cards::labels::vizevu::OPTIONS_LABEL;
+using cards::labels::vizevu::PARAM_LABEL;
 constexpr int CARD_PARAM = cards::VIZEVU_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::VIZEVU_CARDS.ordinal("OPTIONS"),
               CARD_DISTANCES = cards::VIZEVU_CARDS.ordinal("DISTANCES"),

@@ -14,6 +14,7 @@
 #include "workfiles/tables.h"
 #include "opener/defuni.h"
 #include "runtime/format.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -24,9 +25,9 @@ namespace preparation {
 namespace {
 
 constexpr std::string_view TITLE = " MISE SOUS FORME ZADURECTIVE COMPLETE (ZADURE)";
-constexpr int PROGRAM_CODE = 102;
-using cards::labels::zadure::PARAM_LABEL;
+constexpr int PROGRAM_CODE = program_code("ZADURE");
 using cards::labels::zadure::OPTION_LABEL;
+using cards::labels::zadure::PARAM_LABEL;
 constexpr int CARD_PARAM = cards::ZADURE_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::ZADURE_CARDS.ordinal("OPTION"),
               CARD_MODAL = cards::ZADURE_CARDS.ordinal("MODAL"),

@@ -21,6 +21,7 @@
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -32,7 +33,7 @@ namespace {
 using program::Next;
 using program::write_lines;
 
-constexpr int PROGRAM_CODE = 104;
+constexpr int PROGRAM_CODE = program_code("ZODAR2");
 constexpr std::string_view BANNER = " RECODAGE DE DONNEES HETEROGENES DE TYPE 2 (ZODAR2)";
 using cards::labels::zodar2::PARAM_LABEL;
 using cards::labels::zodar2::RECOD_LABEL;

@@ -14,6 +14,7 @@
 #include "numeric/sorts.h"
 #include "opener/defuni.h"
 #include "runtime/format.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -26,9 +27,9 @@ namespace {
 
 constexpr std::string_view TITLE =
     " REARRANGEMENT DU TABLEAU DES DONNEES EN FONCTION DES MARGES (ZORAZI)";
-constexpr int PROGRAM_CODE = 108;
-using cards::labels::zorazi::PARAM_LABEL;
+constexpr int PROGRAM_CODE = program_code("ZORAZI");
 using cards::labels::zorazi::OPTION_LABEL;
+using cards::labels::zorazi::PARAM_LABEL;
 constexpr int CARD_PARAM = cards::ZORAZI_CARDS.ordinal("PARAM"),
               CARD_OPTION = cards::ZORAZI_CARDS.ordinal("OPTION"),
               CARD_LISTE = cards::ZORAZI_CARDS.ordinal("LISTE");

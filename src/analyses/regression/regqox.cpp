@@ -22,6 +22,7 @@
 #include "opener/defuni.h"
 #include "runtime/stop.h"
 #include "runtime/threads.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -40,11 +41,11 @@ using regression::Next;
 using regression::put_e;
 using regression::refuse;
 
-constexpr int PROGRAM_CODE = 207;
+constexpr int PROGRAM_CODE = program_code("REGQOX");
 constexpr std::string_view BANNER =
     " REGRESSION USUELLE ET SOUS CONTRAINTES DE POSITIVITE (REGQOX)";
-using cards::labels::regqox::PARAM_LABEL;
 using cards::labels::regqox::OPTIONS_LABEL;
+using cards::labels::regqox::PARAM_LABEL;
 using cards::labels::regqox::SEUILS_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 constexpr int CARD_PARAM = cards::REGQOX_CARDS.ordinal("PARAM"),

@@ -23,6 +23,7 @@
 #include "monitor/progstart.h"
 #include "runtime/format.h"
 #include "runtime/stop.h"
+#include "state/program.h"
 #include "state/run_state.h"
 
 using namespace cards;
@@ -38,10 +39,10 @@ using program::put_i;
 using regression::Next;
 using regression::refuse;
 
-constexpr int PROGRAM_CODE = 208;
+constexpr int PROGRAM_CODE = program_code("VIZURU");
 constexpr std::string_view BANNER = " REGRESSION PAR BOULE (VIZURU)";
-using cards::labels::vizuru::PARAM_LABEL;
 using cards::labels::vizuru::OPTIONS_LABEL;
+using cards::labels::vizuru::PARAM_LABEL;
 constexpr std::string_view QUANT_LABEL =
     "QUANT (NOMS DES NQUANT VARIABLES A ESTIMER QUANTITATIVES) :";
 constexpr std::string_view QUALI_LABEL =

@@ -236,10 +236,9 @@ void P312(RunState& rs, ProcedureCall& call, int /*variant*/) {
   const int LECIJ = IOPT == 1 ? 1 : 3;
   rs.units.rewind(rs.iface.pascom.card_unit);
   title_card(rs, call.title);
-  card_keywords<histpr::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NJ">(NJ),
-                                     keyword<"NFSTOC">(NJ), keyword<"NNS">(NNS),
-                                     keyword<"IOPT">(IOPT), keyword<"LECAH">(1),
-                                     keyword<"LECIJ">(LECIJ));
+  card_keywords<histpr::PARAM_LABEL>(
+      rs, keyword<"NI">(NI), keyword<"NJ">(NJ), keyword<"NFSTOC">(NJ), keyword<"NNS">(NNS),
+      keyword<"IOPT">(IOPT), keyword<"LECAH">(1), keyword<"LECIJ">(LECIJ));
   if (IOPT != 1) card_text(rs, "*");
   rs.units.rewind(rs.iface.pascom.card_unit);
 }
