@@ -12,6 +12,9 @@
 #include "runtime/format.h"
 #include "state/interface_messages.h"
 
+using cards::keyword;
+using namespace cards::labels;
+
 namespace {
 
 StepPermissions permissions() {
@@ -248,12 +251,19 @@ void p201_cards(RunState& rs, const std::string& title, const P201Values& v, Wor
                 const NameView& names) {
   card_text(rs, monitor_text::at_least(title, 80).substr(0, 80));
   if (v.variant == 0) {
-    card_integers(rs, {v.NI, v.NJ, v.NF, v.NI2, v.NJ2, v.LECIJ, v.row_code, v.column_code});
+    card_keywords<ancorr::PARAM_LABEL>(rs, keyword<"NI">(v.NI), keyword<"NJ">(v.NJ),
+                                       keyword<"NF">(v.NF), keyword<"NI2">(v.NI2),
+                                       keyword<"NJ2">(v.NJ2), keyword<"LECIJ">(v.LECIJ),
+                                       keyword<"STFI">(v.row_code), keyword<"STFJ">(v.column_code));
   } else {
-    card_integers(rs,
-                  {v.NI, v.NJ, v.NF, v.NI2, v.NJ2, v.IPOND, v.LECIJ, v.row_code, v.column_code});
+    card_keywords<ancomp::PARAM_LABEL>(
+        rs, keyword<"NI">(v.NI), keyword<"NJ">(v.NJ), keyword<"NF">(v.NF), keyword<"NI2">(v.NI2),
+        keyword<"NJ2">(v.NJ2), keyword<"IPOND">(v.IPOND), keyword<"LECIJ">(v.LECIJ),
+        keyword<"STFI">(v.row_code), keyword<"STFJ">(v.column_code));
   }
-  card_integers(rs, {v.IOUT, v.IMPVP, v.IMPFI, v.IMPFJ, v.NGR});
+  card_keywords<standard::OPTIONS_LABEL>(rs, keyword<"IOUT">(v.IOUT), keyword<"IMPVP">(v.IMPVP),
+                                         keyword<"IMPFI">(v.IMPFI), keyword<"IMPFJ">(v.IMPFJ),
+                                         keyword<"NGR">(v.NGR));
   if (v.NJ2 != 0) {
     for (int k = 1; k <= v.NJ; ++k) area.set_int4(k, k <= v.NJ1 ? 1 : 0);
     std::vector<int> organ(static_cast<std::size_t>(std::max(v.NJ, 0)));

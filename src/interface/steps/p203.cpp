@@ -15,6 +15,9 @@
 #include "runtime/format.h"
 #include "state/interface_messages.h"
 
+using cards::keyword;
+using namespace cards::labels;
+
 namespace {
 
 // PARAM option positions (numeric, then flags).
@@ -185,11 +188,17 @@ void P203(RunState& rs, ProcedureCall& call, int variant) {
 
   c.begin_cards(call.title);
   if (variant == 0) {
-    card_integers(rs, {c.NI, c.NJ, c.NJ, c.IOPT, NPLACE, c.LECIJ, STCAH});
+    card_keywords<cah2co::PARAM_LABEL>(rs, keyword<"NI">(c.NI), keyword<"NJ">(c.NJ),
+                                       keyword<"NFSTOC">(c.NJ), keyword<"IOPT">(c.IOPT),
+                                       keyword<"NPLACE">(NPLACE), keyword<"LECIJ">(c.LECIJ),
+                                       keyword<"STCAH">(STCAH));
   } else {
-    card_integers(rs, {c.NI, c.NJ, c.NJ, c.IOPT, c.LECIJ, STCAH});
+    card_keywords<cahvor::PARAM_LABEL>(rs, keyword<"NI">(c.NI), keyword<"NJ">(c.NJ),
+                                       keyword<"NFSTOC">(c.NJ), keyword<"IOPT">(c.IOPT),
+                                       keyword<"LECIJ">(c.LECIJ), keyword<"STCAH">(STCAH));
   }
-  card_integers(rs, {HISTO, DESCRI, ARBRE});
+  card_keywords<cah::CAH_OPTIONS_LABEL>(rs, keyword<"HISTO">(HISTO), keyword<"DESCRI">(DESCRI),
+                                        keyword<"ARBRE">(ARBRE));
   card_names(rs, call.n3, c.NJ);
   if (c.IOPT != 1) card_text(rs, "*");
   c.end_cards();
@@ -262,8 +271,14 @@ void P205(RunState& rs, ProcedureCall& call, int /*variant*/) {
   c.t.NP = NTIR + 1;
 
   c.begin_cards(call.title);
-  card_integers(rs, {c.NI, c.NJ, c.NJ, c.IOPT, NCL, NFORT, IPOND, c.LECIJ, LECNO, STAF});
-  card_integers(rs, {NTIR, NETAL, NITER, IOUT, ISORT});
+  card_keywords<nuedyn::PARAM_LABEL>(rs, keyword<"NI">(c.NI), keyword<"NJ">(c.NJ),
+                                     keyword<"NFSTOC">(c.NJ), keyword<"IOPT">(c.IOPT),
+                                     keyword<"NCL">(NCL), keyword<"NFORT">(NFORT),
+                                     keyword<"IPOND">(IPOND), keyword<"LECIJ">(c.LECIJ),
+                                     keyword<"LECNO">(LECNO), keyword<"STAF">(STAF));
+  card_keywords<nuedyn::OPTIONS_LABEL>(rs, keyword<"NTIR">(NTIR), keyword<"NETAL">(NETAL),
+                                       keyword<"NITER">(NITER), keyword<"IOUT">(IOUT),
+                                       keyword<"ISORT">(ISORT));
   if (NTIR == 0) card_integers(rs, sizes);
   if (c.IOPT != 1) card_text(rs, "*");
   if (c.IOPT != 1 && NTIR == 0) card_text(rs, "*");
@@ -306,8 +321,15 @@ void P206(RunState& rs, ProcedureCall& call, int /*variant*/) {
   c.t.centre_weights = c.IOPT;
 
   c.begin_cards(call.title);
-  card_integers(rs, {c.NI, c.NJ, c.NJ, c.IOPT, NITER, NMAX, c.LECIJ, STAF, STCO});
-  card_text(rs, card_fixed_field(rs, RAYON, 10, 5));
+  card_keywords<boulop::PARAM_LABEL>(
+      rs, keyword<"NI">(c.NI), keyword<"NJ">(c.NJ), keyword<"NFSTOC">(c.NJ),
+      keyword<"IOPT">(c.IOPT), keyword<"NITER">(NITER), keyword<"NMAX">(NMAX),
+      keyword<"LECIJ">(c.LECIJ), keyword<"STAF">(STAF), keyword<"STCO">(STCO));
+  std::string classe;
+  for (double x :
+       cards::written_values<boulop::CLASSE_LABEL>(keyword<"RAYON">(static_cast<double>(RAYON))))
+    classe += card_fixed_field(rs, x, 10, 5);
+  card_text(rs, classe);
   card_names(rs, call.n3, c.NJ);
   if (c.IOPT != 1) card_text(rs, "*");
   c.end_cards();

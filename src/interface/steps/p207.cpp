@@ -19,7 +19,9 @@
 #include "runtime/format.h"
 #include "state/interface_messages.h"
 
+using cards::keyword;
 using monitor_text::trim_right;
+using namespace cards::labels;
 
 namespace {
 
@@ -131,9 +133,9 @@ float real_option(const Value8& v, float fallback) {
   return value_given(v) ? static_cast<float>(value_real(v)) : fallback;
 }
 
-std::string f10_5(float x) {
+std::string f10_5(double x) {
   char b[64];
-  std::snprintf(b, sizeof b, "%10.5f", static_cast<double>(x));
+  std::snprintf(b, sizeof b, "%10.5f", x);
   std::string s = b;
   return s.size() > 10 ? std::string(10, '*') : s;
 }
@@ -227,9 +229,21 @@ void P207(RunState& rs, ProcedureCall& call, int variant) {
 void p207_cards(RunState& rs, const std::string& title, const P207Values& v,
                 const NameView& names) {
   card_text(rs, monitor_text::at_least(title, 80).substr(0, 80));
-  card_integers(rs, {v.NI, v.NIB, v.NIT, v.NJ, v.NMOY, v.IPOS, v.NPA, v.NUM, v.LECIJ});
-  card_integers(rs, {v.IOUT, v.NYY, v.NGR[0], v.NGR[1], v.NGR[2], v.NGR[3]});
-  if (v.NPA == 2) card_text(rs, f10_5(v.FENTR) + f10_5(v.FSORT));
+  card_keywords<regqox::PARAM_LABEL>(
+      rs, keyword<"NI">(v.NI), keyword<"NIB">(v.NIB), keyword<"NIT">(v.NIT), keyword<"NJ">(v.NJ),
+      keyword<"NMOY">(v.NMOY), keyword<"IPOS">(v.IPOS), keyword<"NPA">(v.NPA),
+      keyword<"NUM">(v.NUM), keyword<"LECIJ">(v.LECIJ));
+  card_keywords<regqox::OPTIONS_LABEL>(rs, keyword<"IOUT">(v.IOUT), keyword<"NYY">(v.NYY),
+                                       keyword<"NGR1">(v.NGR[0]), keyword<"NGR2">(v.NGR[1]),
+                                       keyword<"NGR3">(v.NGR[2]), keyword<"NGR4">(v.NGR[3]));
+  if (v.NPA == 2) {
+    std::string seuils;
+    for (double x : cards::written_values<regqox::SEUILS_LABEL>(
+             keyword<"FENTR">(static_cast<double>(v.FENTR)),
+             keyword<"FSORT">(static_cast<double>(v.FSORT))))
+      seuils += f10_5(x);
+    card_text(rs, seuils);
+  }
   card_names(rs, names, v.NJ);
   card_text(rs, "*");
 }
@@ -428,10 +442,15 @@ void p208_cards(RunState& rs, const std::string& title, const P208Values& v,
                 const NameView& names) {
   const int NJ = v.NJ1 + v.NJ2;
   card_text(rs, monitor_text::at_least(title, 80).substr(0, 80));
-  card_integers(
-      rs, {v.NIB, v.NIT, v.NIA, v.NJ1, v.NJ2, v.NJ1, v.KBMAX, v.IOPT, v.IPOND, v.LECIJ1, v.LECIJ2});
-  card_integers(rs, {v.NQUANT, v.NQUALI, v.NCLASS, static_cast<int>(v.VOISINS.size()), v.IOUT,
-                     v.IVOIS, v.IAFF});
+  card_keywords<vizuru::PARAM_LABEL>(
+      rs, keyword<"NIB">(v.NIB), keyword<"NIT">(v.NIT), keyword<"NIA">(v.NIA),
+      keyword<"NJ1">(v.NJ1), keyword<"NJ2">(v.NJ2), keyword<"NFSTOC">(v.NJ1),
+      keyword<"KBMAX">(v.KBMAX), keyword<"IOPT">(v.IOPT), keyword<"IPOND">(v.IPOND),
+      keyword<"LECIJ1">(v.LECIJ1), keyword<"LECIJ2">(v.LECIJ2));
+  card_keywords<vizuru::OPTIONS_LABEL>(
+      rs, keyword<"NQUANT">(v.NQUANT), keyword<"NQUALI">(v.NQUALI), keyword<"NCLASS">(v.NCLASS),
+      keyword<"NESTIM">(static_cast<int>(v.VOISINS.size())), keyword<"IOUT">(v.IOUT),
+      keyword<"IVOIS">(v.IVOIS), keyword<"IAFF">(v.IAFF));
   // Words first to first + n - 1 of names, as a name card.
   const auto words = [&](int first, int n) {
     std::vector<std::string> store(static_cast<std::size_t>(n / 2 + 1), std::string(8, ' '));

@@ -19,6 +19,9 @@
 #include "runtime/format.h"
 #include "state/interface_messages.h"
 
+using cards::keyword;
+using namespace cards::labels;
+
 namespace {
 
 constexpr int MAX_GROUPS = 20;
@@ -220,9 +223,15 @@ void P209(RunState& rs, ProcedureCall& call, int variant) {
   rs.units.rewind(card_unit);
   card_text(rs, monitor_text::at_least(call.title, 80).substr(0, 80));
   if (variant == 0) {
-    card_integers(rs, {NIB, NIT, NIA, NJ, NPAS, IOUT, LECIB, LECIT, LECIA});
+    card_keywords<razud2::PARAM_LABEL>(
+        rs, keyword<"NIB">(NIB), keyword<"NIT">(NIT), keyword<"NIA">(NIA), keyword<"NJ">(NJ),
+        keyword<"NPAS">(NPAS), keyword<"IOUT">(IOUT), keyword<"LECIB">(LECIB),
+        keyword<"LECIT">(LECIT), keyword<"LECIA">(LECIA));
   } else {
-    card_integers(rs, {NIB, NIT, NIA, NJ, NG, NPAS, IOUT, LECIB, LECIT, LECIA});
+    card_keywords<rerez3::PARAM_LABEL>(
+        rs, keyword<"NIB">(NIB), keyword<"NIT">(NIT), keyword<"NIA">(NIA), keyword<"NJ">(NJ),
+        keyword<"NG">(NG), keyword<"NPAS">(NPAS), keyword<"IOUT">(IOUT), keyword<"LECIB">(LECIB),
+        keyword<"LECIT">(LECIT), keyword<"LECIA">(LECIA));
     std::string groups;
     for (int g = 1; g <= NG; ++g) groups += group_name(prefix, g);
     card_text(rs, groups);

@@ -19,6 +19,9 @@
 #include "runtime/format.h"
 #include "state/interface_messages.h"
 
+using cards::keyword;
+using namespace cards::labels;
+
 namespace {
 
 StepPermissions permissions() {
@@ -180,8 +183,12 @@ void P211(RunState& rs, ProcedureCall& call, int /*variant*/) {
   const int card_unit = rs.iface.pascom.card_unit;
   rs.units.rewind(card_unit);
   card_text(rs, monitor_text::at_least(call.title, 80).substr(0, 80));
-  card_integers(rs, {NI, NI2, NJ, NT, NT2, NF, LECIJ, STFI, STFJ});
-  card_integers(rs, {IGCOS, NGR, IMPFI});
+  card_keywords<kelma2::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NI2">(NI2), keyword<"NJ">(NJ),
+                                     keyword<"NT">(NT), keyword<"NT2">(NT2), keyword<"NF">(NF),
+                                     keyword<"LECIJ">(LECIJ), keyword<"STFI">(STFI),
+                                     keyword<"STFJ">(STFJ));
+  card_keywords<kelma2::OPTIONS_LABEL>(rs, keyword<"IGCOS">(IGCOS), keyword<"NGR">(NGR),
+                                       keyword<"IMPFI">(IMPFI));
   std::vector<int> sizes;
   integers(rs, NT, sizes);
   if (std::any_of(sizes.begin(), sizes.end(), [](int n) { return n < 0; })) parmcards_fault(rs);

@@ -13,8 +13,10 @@
 #include "opener/monitor_text.h"
 #include "state/interface_messages.h"
 
+using cards::keyword;
 using monitor_text::fit;
 using monitor_text::trim_right;
+using namespace cards::labels;
 
 namespace {
 
@@ -222,16 +224,22 @@ void p224_cards(RunState& rs, const std::string& title, const P224Values& v,
                 const NameView& names) {
   const P201Values& b = v.base;
   card_text(rs, monitor_text::at_least(title, 80).substr(0, 80));
-  card_integers(rs, {b.NI, b.NJ, b.NF, b.NI2, b.NJ2, b.LECIJ, b.row_code, b.column_code});
-  card_integers(rs,
-                {v.NJMAX, v.MODMAX, v.EFFMIN, v.MODSUP, b.IOUT, b.IMPVP, b.IMPFI, b.IMPFJ, b.NGR});
+  card_keywords<acmult::PARAM_LABEL>(rs, keyword<"NI">(b.NI), keyword<"NQ">(b.NJ),
+                                     keyword<"NF">(b.NF), keyword<"NI2">(b.NI2),
+                                     keyword<"NQ2">(b.NJ2), keyword<"LECIJ">(b.LECIJ),
+                                     keyword<"STFI">(b.row_code), keyword<"STFJ">(b.column_code));
+  card_keywords<acmult::OPTIONS_LABEL>(
+      rs, keyword<"NJMAX">(v.NJMAX), keyword<"MODMAX">(v.MODMAX), keyword<"EFFMIN">(v.EFFMIN),
+      keyword<"MODSUP">(v.MODSUP), keyword<"IOUT">(b.IOUT), keyword<"IMPVP">(b.IMPVP),
+      keyword<"IMPFI">(b.IMPFI), keyword<"IMPFJ">(b.IMPFJ), keyword<"NGR">(b.NGR));
   if (b.NJ2 > 0) {
     std::vector<int> organ(static_cast<std::size_t>(b.NJ), 0);
     std::fill_n(organ.begin(), b.NJ1, 1);
     card_digits(rs, organ);
   }
   for (int k = 0; k < v.MODSUP && k < static_cast<int>(v.NUMQ.size()); ++k) {
-    card_integers(rs, {v.NUMQ[static_cast<std::size_t>(k)], v.MODAL[static_cast<std::size_t>(k)]});
+    card_keywords<acmult::MODSUP_LABEL>(rs, keyword<"NUMQ">(v.NUMQ[static_cast<std::size_t>(k)]),
+                                        keyword<"MODAL">(v.MODAL[static_cast<std::size_t>(k)]));
   }
   if (b.NGR > 0) p201_request_card(rs, b);
   card_names(rs, names, b.NJ);
