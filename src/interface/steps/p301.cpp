@@ -18,6 +18,9 @@
 #include "runtime/format.h"
 #include "state/interface_messages.h"
 
+using cards::keyword;
+using namespace cards::labels;
+
 namespace {
 
 StepPermissions permissions() {
@@ -262,10 +265,15 @@ void P301(RunState& rs, ProcedureCall& c, int /*variant*/) {
   const int cards = rs.iface.pascom.card_unit;
   rs.units.rewind(cards);
   card_text80(rs, c.title);
-  card_integers(rs, {NI, NJ, NF, NI2, NJ2, NCARI, NCARJ, LECFI, LECNI, LECFJ, LECNJ});
+  card_keywords<aid::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NJ">(NJ), keyword<"NF">(NF),
+                                  keyword<"NI2">(NI2), keyword<"NJ2">(NJ2), keyword<"NCARI">(NCARI),
+                                  keyword<"NCARJ">(NCARJ), keyword<"LECFI">(LECFI),
+                                  keyword<"LECNI">(LECNI), keyword<"LECFJ">(LECFJ),
+                                  keyword<"LECNJ">(LECNJ));
   const int NTR = static_cast<int>(resume.list.size()), NTF = static_cast<int>(recapi.list.size());
   const int NHI = static_cast<int>(duzeri.list.size()), NGR = static_cast<int>(graphe.list.size());
-  card_integers(rs, {NTR, NTF, NHI, NGR});
+  card_keywords<aid::DEMANDES_LABEL>(rs, keyword<"NTR">(NTR), keyword<"NTF">(NTF),
+                                     keyword<"NHI">(NHI), keyword<"NGR">(NGR));
   card_requests(rs, "(8(I2,4I1,I3,1X))", resume);
   card_requests(rs, "(8(I2,4I1,I3,1X))", recapi);
   card_requests(rs, "(16(I2,3I1))", duzeri);

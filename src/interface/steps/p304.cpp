@@ -15,6 +15,9 @@
 #include "runtime/format.h"
 #include "state/interface_messages.h"
 
+using cards::keyword;
+using namespace cards::labels;
+
 namespace {
 
 StepPermissions permissions() {
@@ -172,8 +175,10 @@ void P304(RunState& rs, ProcedureCall& c, int /*variant*/) {
   const int cards = rs.iface.pascom.card_unit;
   rs.units.rewind(cards);
   card_text80(rs, c.title);
-  card_integers(rs, {NI, NCL, NCAR, LECAH, LECNI});
-  card_integers(rs, {HISTO, DESCRI});
+  card_keywords<impcah::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NCL">(NCL),
+                                     keyword<"NCAR">(NCAR), keyword<"LECAH">(LECAH),
+                                     keyword<"LECNI">(LECNI));
+  card_keywords<impcah::OPTIONS_LABEL>(rs, keyword<"HISTO">(HISTO), keyword<"DESCRI">(DESCRI));
   card_text80(rs, names_format);
   rs.units.rewind(cards);
 }

@@ -14,6 +14,9 @@
 #include "opener/monitor_text.h"
 #include "state/interface_messages.h"
 
+using cards::keyword;
+using namespace cards::labels;
+
 namespace {
 
 // PARAM options of the step tables, by position.
@@ -162,11 +165,20 @@ void step(RunState& rs, ProcedureCall& call, bool compqu) {
   rs.units.rewind(card);
   card_text(rs, monitor_text::at_least(call.title, 80).substr(0, 80));
   if (compqu) {
-    card_integers(rs, {v.NI1, v.NJ, v.NI2, v.NNS, v.IOPT, 1, v.LECI1, -1});
-    card_integers(rs, {0, 0, 0, v.ICLA});
+    card_keywords<compqu::PARAM_LABEL>(rs, keyword<"NI1">(v.NI1), keyword<"NJ">(v.NJ),
+                                       keyword<"NI2">(v.NI2), keyword<"NNS">(v.NNS),
+                                       keyword<"IOPT">(v.IOPT), keyword<"LECAH">(1),
+                                       keyword<"LECI1">(v.LECI1), keyword<"LECI2">(-1));
+    card_keywords<compqu::OPTIONS_LABEL>(rs, keyword<"IFORS">(0), keyword<"ITAB">(0),
+                                         keyword<"ISUP">(0), keyword<"ICLA">(v.ICLA));
   } else {
-    card_integers(rs, {v.NI1, v.NI2, v.NJ, v.IOPT, 1, v.LECI1, -1});
-    card_integers(rs, {0, v.HISTO, v.ARBRE, v.NCL, v.DESCRI});
+    card_keywords<supcah::PARAM_LABEL>(rs, keyword<"NI1">(v.NI1), keyword<"NI2">(v.NI2),
+                                       keyword<"NJ">(v.NJ), keyword<"IOPT">(v.IOPT),
+                                       keyword<"LECAH">(1), keyword<"LECI1">(v.LECI1),
+                                       keyword<"LECI2">(-1));
+    card_keywords<supcah::OPTIONS_LABEL>(rs, keyword<"IFORS">(0), keyword<"HISTO">(v.HISTO),
+                                         keyword<"ARBRE">(v.ARBRE), keyword<"NCL">(v.NCL),
+                                         keyword<"DESCRI">(v.DESCRI));
   }
   card_names(rs, call.n3, v.NJ);
   if (v.IOPT != 1) card_text(rs, "*");

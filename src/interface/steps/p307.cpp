@@ -14,6 +14,9 @@
 #include "opener/monitor_text.h"
 #include "state/interface_messages.h"
 
+using cards::keyword;
+using namespace cards::labels;
+
 namespace {
 
 constexpr int O_NNS = 16;                                      // PARAM numeric option
@@ -194,8 +197,11 @@ void P307(RunState& rs, ProcedureCall& call, int /*variant*/) {
   const int card_unit = rs.iface.pascom.card_unit;
   rs.units.rewind(card_unit);
   card_text(rs, monitor_text::at_least(call.title, 80).substr(0, 80));
-  card_integers(rs, {NI, NF, NNS, static_cast<int>(requests.size()), LECAH, LECFI3});
-  card_integers(rs, {CAH, VALPR, TABD, TABC});
+  card_keywords<repcah::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NF">(NF), keyword<"NNS">(NNS),
+                                     keyword<"NREP">(static_cast<int>(requests.size())),
+                                     keyword<"LECAH">(LECAH), keyword<"LECFI">(LECFI3));
+  card_keywords<repcah::OPTIONS_LABEL>(rs, keyword<"CAH">(CAH), keyword<"VALPR">(VALPR),
+                                       keyword<"TABD">(TABD), keyword<"TABC">(TABC));
   card_requests(rs, requests, {2, 2, 1, 1, 1, 1, 1, 1}, false);
   rs.units.rewind(card_unit);
 }
@@ -269,7 +275,10 @@ void P313(RunState& rs, ProcedureCall& call, int /*variant*/) {
   const int card_unit = rs.iface.pascom.card_unit;
   rs.units.rewind(card_unit);
   card_text(rs, monitor_text::at_least(call.title, 80).substr(0, 80));
-  card_integers(rs, {NI, NJ, NF, NP, static_cast<int>(requests.size()), LECLA, LECFI, LECFJ});
+  card_keywords<reppar::PARAM_LABEL>(
+      rs, keyword<"NI">(NI), keyword<"NJ">(NJ), keyword<"NF">(NF), keyword<"NP">(NP),
+      keyword<"NREP">(static_cast<int>(requests.size())), keyword<"LECLA">(LECLA),
+      keyword<"LECFI">(LECFI), keyword<"LECFJ">(LECFJ));
   card_integers(rs, c.largest);
   card_requests(rs, requests, {2, 1, 1, 1, 1, 1, 1, 1}, true);
   card_text(rs, monitor_text::at_least(c.part_format, 80).substr(0, 80));

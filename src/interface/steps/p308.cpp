@@ -14,6 +14,9 @@
 #include "runtime/format.h"
 #include "state/interface_messages.h"
 
+using cards::keyword;
+using namespace cards::labels;
+
 namespace {
 
 // PARAM options used here (positions from 0 in the option tables).
@@ -261,11 +264,16 @@ void partition_step(RunState& rs, ProcedureCall& c, bool variables) {
 
   begin_cards(rs, c.title);
   if (variables) {
-    card_integers(rs, {NI, NJ, 0, NP, 1, 1, 3});
-    card_integers(rs, {IOUT, DIPOLES});
+    card_keywords<cnpa::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NJ">(NJ), keyword<"NVAR">(0),
+                                     keyword<"NP">(NP), keyword<"OPT">(1), keyword<"LECLA">(1),
+                                     keyword<"LECIJ">(3));
+    card_keywords<cnpa::OPTIONS_LABEL>(rs, keyword<"IOUT">(IOUT), keyword<"DIPOLES">(DIPOLES));
   } else {
-    card_integers(rs, {NI, NJ, NJ, NP, 1, 1, 1});
-    card_integers(rs, {IOUT});
+    // CNPAFA: the list's variables are the factors, each of them stored in the factor file.
+    card_keywords<cnpafa::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NF">(NJ),
+                                       keyword<"NFSTOC">(NJ), keyword<"NP">(NP), keyword<"OPT">(1),
+                                       keyword<"LECLA">(1), keyword<"LECFI">(1));
+    card_keywords<cnpafa::OPTION_LABEL>(rs, keyword<"IOUT">(IOUT));
   }
   card_integers(rs, p.classes);
   card_text(rs, p.format);
@@ -308,7 +316,9 @@ void P308(RunState& rs, ProcedureCall& c, int /*variant*/) {
   check_tree(rs, R, NI, false, left);
 
   begin_cards(rs, c.title);
-  card_integers(rs, {NI, NF, NF, NNS, OPT, 1, 1});
+  card_keywords<cncafa::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NF">(NF),
+                                     keyword<"NFSTOC">(NF), keyword<"NNS">(NNS),
+                                     keyword<"OPT">(OPT), keyword<"LECAH">(1), keyword<"LECFI">(1));
   rs.units.rewind(rs.iface.pascom.card_unit);
 }
 
@@ -347,7 +357,9 @@ void P309(RunState& rs, ProcedureCall& c, int /*variant*/) {
   check_tree(rs, R, NI, true, left);
 
   begin_cards(rs, c.title);
-  card_integers(rs, {NI, NJ, 0, NNS, 0, 1, 3});
+  card_keywords<cnca::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NJ">(NJ), keyword<"NVAR">(0),
+                                   keyword<"NNS">(NNS), keyword<"INER">(0), keyword<"LECAH">(1),
+                                   keyword<"LECIJ">(3));
   card_names(rs, c.n3, NJ);
   card_text(rs, "*");
   rs.units.rewind(rs.iface.pascom.card_unit);
