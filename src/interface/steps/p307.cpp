@@ -280,7 +280,9 @@ void P313(RunState& rs, ProcedureCall& call, int /*variant*/) {
       keyword<"NREP">(static_cast<int>(requests.size())), keyword<"LECLA">(LECLA),
       keyword<"LECFI">(LECFI), keyword<"LECFJ">(LECFJ));
   card_integers(rs, c.largest);
-  card_requests(rs, requests, {2, 1, 1, 1, 1, 1, 1, 1}, true);
+  // REPPAR reads its request lines only when NREP is not 0: with no request, its next card
+  // is the partitions' format, so no empty request line goes before it.
+  if (!requests.empty()) card_requests(rs, requests, {2, 1, 1, 1, 1, 1, 1, 1}, true);
   card_text(rs, monitor_text::at_least(c.part_format, 80).substr(0, 80));
   rs.units.rewind(card_unit);
 }
