@@ -74,7 +74,10 @@ class CardLabel {
   // The place (from 0) of a keyword named in the label. Taken when the program is built: a
   // name the label does not hold, or holds twice, stops the build, so that a keyword added to
   // or moved in a label can never hand its place to another.
-  consteval int place(std::string_view name) const {
+  consteval int place(std::string_view name) const { return checked_place(name); }
+  // The same, for the constant evaluations that check a whole card at once (written_places):
+  // a name the label lacks or holds twice stops the evaluation, and so the build.
+  constexpr int checked_place(std::string_view name) const {
     int found = -1;
     for (int k = 0; k < keywords_; ++k)
       if (keyword(k) == name) {
@@ -153,7 +156,7 @@ consteval std::array<int, sizeof...(Names)> written_places() {
   std::array<int, sizeof...(Names)> places{};
   std::array<bool, sizeof...(Names)> given{};
   for (std::size_t k = 0; k < names.size(); ++k) {
-    const int p = Label.place(names[k]);
+    const int p = Label.checked_place(names[k]);
     places[k] = p;
     if (p >= static_cast<int>(places.size()))
       throw "a keyword before the last one written is not written";
