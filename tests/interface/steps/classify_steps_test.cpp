@@ -143,7 +143,9 @@ TEST(ClassifySteps, RefusedSteps) {
   }
 }
 
-// With nine partitions REPPAR is accepted; the class counts are those of the data set.
+// With nine partitions REPPAR is accepted; the class counts are those of the data set. With
+// no plot request, the partitions' format follows the class counts at once: REPPAR reads no
+// request line when NREP is 0.
 TEST(ClassifySteps, NinePartitions) {
   Harness h;
   ASSERT_EQ(generate(h,
@@ -152,10 +154,10 @@ TEST(ClassifySteps, NinePartitions) {
             -1)
       << h.console.str();
   const std::vector<std::string> cards = file_lines(h, "$$$$$001.5");
-  ASSERT_GE(cards.size(), 5u);
+  ASSERT_EQ(cards.size(), 4u);
   EXPECT_EQ(cards[1], "   12    0    2    9    0    1    1   -1");
   EXPECT_EQ(cards[2], "    2    3    4    5    6    7    8    9   10");
-  EXPECT_EQ(cards[3], "");
+  EXPECT_EQ(cards[3].substr(0, 1), "(");
 }
 
 }  // namespace
