@@ -148,8 +148,8 @@ constexpr KeywordValue<Name, Value> keyword(Value value) {
 // The places in the label of the keywords a card is written with, in the order they are
 // given. Taken when the program is built: a name the label lacks, a name given twice, or a
 // keyword of the label left out before the last one given stops the build, so that a keyword
-// inserted in a label must be given its value by every writer of the card. Keywords after
-// the last one given are left blank, as a card typed by hand leaves them.
+// inserted in a label before a writer's last value must be given its value by that writer.
+// Keywords after the last one given are left blank, as a card typed by hand leaves them.
 template <const CardLabel& Label, KeywordName... Names>
 consteval std::array<int, sizeof...(Names)> written_places() {
   const std::array<std::string_view, sizeof...(Names)> names{Names.view()...};

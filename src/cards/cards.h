@@ -70,7 +70,8 @@ void ERRPRG(RunState& rs, int code);
 
 // UNILIS: data unit (11-14) of the LISTE card of a program code and card ordinal, else 0.
 int UNILIS(int noprg, int nocart);
-// REQCAR: row (1-19) of the request card of a program code and card ordinal, else 0.
+// REQCAR: row (from 1) of the request card of a program code and card ordinal, else 0; the
+// request cards are those of the programs' plans (program_cards.h).
 int REQCAR(int noprg, int nocart);
 // REGCHI: fixed-column regrouping kind (1-5) of a request card, else 0.
 int REGCHI(int noprg, int nocart);

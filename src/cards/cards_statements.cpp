@@ -5,6 +5,7 @@
 
 #include "cards/cards.h"
 #include "cards/cards_internal.h"
+#include "cards/program_cards.h"
 #include "cards/reader_state.h"
 #include "state/run_state.h"
 #include "runtime/format.h"
@@ -500,25 +501,7 @@ int LECLIS(RunState& rs, std::string& piece, int nival, std::span<int> ival, int
 
 namespace {
 
-// How the values of one request statement are laid out in its group of integers.
-enum class Layout { A, B, C, D, E, F, G };
-
-struct RequestRow {
-  int noprg, nocart;
-  int names;  // value names of the label
-  Layout layout;
-  int kind;  // regrouping of the fixed-column form
-};
-
-constexpr RequestRow REQUEST_ROWS[19] = {
-    {201, 5, 8, Layout::A, 1}, {202, 5, 8, Layout::A, 1}, {211, 7, 8, Layout::A, 1},
-    {212, 5, 7, Layout::B, 1}, {301, 4, 6, Layout::C, 2}, {302, 4, 6, Layout::C, 2},
-    {301, 5, 5, Layout::D, 2}, {302, 5, 5, Layout::D, 2}, {301, 6, 4, Layout::E, 3},
-    {302, 6, 4, Layout::E, 3}, {301, 7, 8, Layout::A, 1}, {302, 7, 8, Layout::A, 1},
-    {307, 4, 8, Layout::A, 1}, {313, 4, 9, Layout::F, 4}, {225, 8, 8, Layout::G, 5},
-    {221, 7, 8, Layout::A, 1}, {222, 6, 8, Layout::A, 1}, {223, 7, 8, Layout::A, 1},
-    {224, 6, 8, Layout::A, 1},
-};
+using Layout = RequestLayout;
 
 void lay_out(Layout layout, const std::vector<int>& t, int* g) {
   auto digits = [&](int v, int* d) {
@@ -569,26 +552,27 @@ void lay_out(Layout layout, const std::vector<int>& t, int* g) {
 
 }  // namespace
 
-int REQCAR(int noprg, int nocart) {
-  for (int r = 0; r < 19; ++r)
-    if (REQUEST_ROWS[r].noprg == noprg && REQUEST_ROWS[r].nocart == nocart) return r + 1;
-  return 0;
-}
+// The request cards are those of the programs' plans (program_cards.h).
+int REQCAR(int noprg, int nocart) { return request_row(noprg, nocart); }
 
 int REGCHI(int noprg, int nocart) {
-  int row = REQCAR(noprg, nocart);
-  return row == 0 ? 0 : REQUEST_ROWS[row - 1].kind;
+  const RequestFacts* facts = request_facts(REQCAR(noprg, nocart));
+  return facts ? facts->kind : 0;
 }
 
 // Number of value names that the label of request card row `row` holds.
-int request_value_names(int row) { return row >= 1 && row <= 19 ? REQUEST_ROWS[row - 1].names : 0; }
+int request_value_names(int row) {
+  const RequestFacts* facts = request_facts(row);
+  return facts ? facts->names : 0;
+}
 
 // Reads the request statements of a request card.
 int LECREQ(RunState& rs, std::string& piece, std::span<int> ival, int nival,
            const std::vector<std::string>& value_names, int ientr, int iimpr, bool batch,
            std::string_view card4, int row, bool echo) {
-  if (row < 1 || row > 19) return 2;
-  const RequestRow& rr = REQUEST_ROWS[row - 1];
+  const RequestFacts* facts = request_facts(row);
+  if (!facts) return 2;
+  const RequestFacts& rr = *facts;
   const int group = rr.layout == Layout::E ? 5 : 10;
   const int requests = nival / group;
   const int nv = rr.names;

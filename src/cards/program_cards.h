@@ -31,13 +31,27 @@ struct ListFacts {
   bool stores_names = true;  // the list stores its variables' names (else it must store none)
 };
 
-// A card of a plan: its name and, for a LISTE card, its facts.
+// How the values of one statement of a request card are laid out in its group of integers
+// (the card reader's regrouping, one of seven).
+enum class RequestLayout { A, B, C, D, E, F, G };
+
+// What the card reader must know of a request card: a card of statements, each named again
+// and read as keyword=value pairs into a group of integers ("80I1").
+struct RequestFacts {
+  int names = 0;  // the value names of its label
+  RequestLayout layout = RequestLayout::A;
+  int kind = 0;  // the regrouping of its fixed-column form (0: not a request card)
+};
+
+// A card of a plan: its name and, for a LISTE card or a request card, its facts.
 struct PlanCard {
   std::string_view name;
   ListFacts list;
+  RequestFacts request;
   constexpr PlanCard() = default;
   constexpr PlanCard(const char* n) : name(n) {}
   constexpr PlanCard(std::string_view n, ListFacts facts) : name(n), list(facts) {}
+  constexpr PlanCard(std::string_view n, RequestFacts facts) : name(n), request(facts) {}
 };
 
 // Whether a card of a plan is a LISTE card.
@@ -48,6 +62,13 @@ constexpr bool is_liste(std::string_view name) { return name.substr(0, 5) == "LI
 consteval PlanCard list_card(std::string_view name, ListFacts facts) {
   if (!is_liste(name)) throw "a list card's name begins with LISTE";
   if (facts.values == 0) throw "a list card's values have a type";
+  return PlanCard(name, facts);
+}
+
+// A request card of a plan, with its facts: its label's value names and its regrouping.
+consteval PlanCard request_card(std::string_view name, RequestFacts facts) {
+  if (is_liste(name)) throw "a request card is no list card";
+  if (facts.names <= 0 || facts.kind <= 0) throw "a request card has value names and a regrouping";
   return PlanCard(name, facts);
 }
 
@@ -65,16 +86,23 @@ struct CardPlan {
 };
 
 // The standard cards of the factorial programs.
-inline constexpr CardPlan STANDARD_CARDS{"ANCORR, ANCOMP, ACPPON",
-                                         {program_code("ANCORR"), program_code("ANCOMP")},
-                                         {"TITRE", "PARAM", "OPTIONS", "ORGAN", "GRAPHE",
-                                          list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
-inline constexpr CardPlan ACMULT_CARDS{"ACMULT, ACMSPE",
-                                       {program_code("ACMULT")},
-                                       {"TITRE", "PARAM", "OPTIONS", "ORGAN", "MODSUP", "GRAPHE",
-                                        list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
+inline constexpr CardPlan STANDARD_CARDS{
+    "ANCORR, ANCOMP, ACPPON",
+    {program_code("ANCORR"), program_code("ANCOMP")},
+    {"TITRE", "PARAM", "OPTIONS", "ORGAN",
+     request_card("GRAPHE", {.names = 8, .layout = RequestLayout::A, .kind = 1}),
+     list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
+inline constexpr CardPlan ACMULT_CARDS{
+    "ACMULT, ACMSPE",
+    {program_code("ACMULT")},
+    {"TITRE", "PARAM", "OPTIONS", "ORGAN", "MODSUP",
+     request_card("GRAPHE", {.names = 8, .layout = RequestLayout::A, .kind = 1}),
+     list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 inline constexpr CardPlan ANADIS_CARDS{
-    "ANADIS", {program_code("ANADIS")}, {"TITRE", "PARAM", "OPTIONS", "ORGAN", "GRAPHE", "VAR"}};
+    "ANADIS",
+    {program_code("ANADIS")},
+    {"TITRE", "PARAM", "OPTIONS", "ORGAN",
+     request_card("GRAPHE", {.names = 7, .layout = RequestLayout::B, .kind = 1}), "VAR"}};
 inline constexpr CardPlan DSCORR_CARDS{
     "DSCORR",
     {program_code("DSCORR")},
@@ -138,7 +166,11 @@ inline constexpr CardPlan ZOZEVA_CARDS{
 inline constexpr CardPlan AID_CARDS{
     "AIDAFC, AIDACP",
     {program_code("AIDAFC"), program_code("AIDACP")},
-    {"TITRE", "PARAM", "DEMANDES", "RESUME", "RECAPI", "DUZERI", "GRAPHE",
+    {"TITRE", "PARAM", "DEMANDES",
+     request_card("RESUME", {.names = 6, .layout = RequestLayout::C, .kind = 2}),
+     request_card("RECAPI", {.names = 5, .layout = RequestLayout::D, .kind = 2}),
+     request_card("DUZERI", {.names = 4, .layout = RequestLayout::E, .kind = 3}),
+     request_card("GRAPHE", {.names = 8, .layout = RequestLayout::A, .kind = 1}),
      list_card("LISTE_I", {.unit = 12,
                            .values = LIST_CHARACTERS,
                            .one_line = true,
@@ -157,11 +189,15 @@ inline constexpr CardPlan DOVURO_CARDS{
     {"TITRE", "PARAM", "OPTIONS",
      list_card("LISTE", {.unit = 11, .values = LIST_REALS, .one_line = true, .names_kept = true})}};
 inline constexpr CardPlan REPCAH_CARDS{
-    "REPCAH", {program_code("REPCAH")}, {"TITRE", "PARAM", "OPTIONS", "REPRES"}};
+    "REPCAH",
+    {program_code("REPCAH")},
+    {"TITRE", "PARAM", "OPTIONS",
+     request_card("REPRES", {.names = 8, .layout = RequestLayout::A, .kind = 1})}};
 inline constexpr CardPlan REPPAR_CARDS{
     "REPPAR",
     {program_code("REPPAR")},
-    {"TITRE", "PARAM", "CLASSES", "REPRES",
+    {"TITRE", "PARAM", "CLASSES",
+     request_card("REPRES", {.names = 9, .layout = RequestLayout::F, .kind = 4}),
      list_card("LISTE",
                {.unit = 11, .values = LIST_INTEGERS, .one_line = true, .names_kept = true})}};
 
@@ -192,14 +228,16 @@ inline constexpr CardPlan CNPA_CARDS{
 inline constexpr CardPlan AFMULT_CARDS{
     "AFMULT",
     {program_code("AFMULT")},
-    {"TITRE", "PARAM", "OPTIONS", "FACTEURS", "TYPES", "REPART", "MODAL", "GRAPHE",
+    {"TITRE", "PARAM", "OPTIONS", "FACTEURS", "TYPES", "REPART", "MODAL",
+     request_card("GRAPHE", {.names = 8, .layout = RequestLayout::G, .kind = 5}),
      list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
      list_card("LISTE_POIDS",
                {.values = LIST_REALS, .one_line = true, .identifier = false, .names_kept = true})}};
 inline constexpr CardPlan KELMA2_CARDS{
     "KELMA2",
     {program_code("KELMA2")},
-    {"TITRE", "PARAM", "OPTIONS", "NUMEROS", "ORGAN", "FACTEURS", "GRAPHE", "TABLEAUX",
+    {"TITRE", "PARAM", "OPTIONS", "NUMEROS", "ORGAN", "FACTEURS",
+     request_card("GRAPHE", {.names = 8, .layout = RequestLayout::A, .kind = 1}), "TABLEAUX",
      list_card("LISTE", {.unit = 11, .values = LIST_REALS})}};
 
 // The discriminant analyses.
@@ -215,7 +253,8 @@ inline constexpr CardPlan BARYC2_CARDS{
 inline constexpr CardPlan BARYC3_CARDS{
     "BARYC3",
     {program_code("BARYC3")},
-    {"TITRE", "PARAM", "OPTIONS", "GROUPES", "GRBASE", "GRTEST", "GRAPHE",
+    {"TITRE", "PARAM", "OPTIONS", "GROUPES", "GRBASE", "GRTEST",
+     request_card("GRAPHE", {.names = 8, .layout = RequestLayout::A, .kind = 1}),
      list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
      list_card("LISTE_TEST",
                {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true}),
@@ -224,7 +263,8 @@ inline constexpr CardPlan BARYC3_CARDS{
 inline constexpr CardPlan RIVER2_CARDS{
     "RIVER2",
     {program_code("RIVER2")},
-    {"TITRE", "PARAM", "OPTIONS", "GRBASE", "GRTEST", "GRAPHE",
+    {"TITRE", "PARAM", "OPTIONS", "GRBASE", "GRTEST",
+     request_card("GRAPHE", {.names = 8, .layout = RequestLayout::A, .kind = 1}),
      list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
      list_card("LISTE_TEST",
                {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true}),
@@ -233,7 +273,8 @@ inline constexpr CardPlan RIVER2_CARDS{
 inline constexpr CardPlan VADOR3_CARDS{
     "VADOR3",
     {program_code("VADOR3")},
-    {"TITRE", "PARAM", "OPTIONS", "GROUPES", "GRBASE", "GRTEST", "GRAPHE",
+    {"TITRE", "PARAM", "OPTIONS", "GROUPES", "GRBASE", "GRTEST",
+     request_card("GRAPHE", {.names = 8, .layout = RequestLayout::A, .kind = 1}),
      list_card("LISTE", {.unit = 11, .values = LIST_REALS}),
      list_card("LISTE_TEST",
                {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true}),
@@ -313,6 +354,35 @@ inline constexpr const CardPlan* CARD_PLANS[] = {
     &BARYC2_CARDS,   &BARYC3_CARDS, &RIVER2_CARDS, &VADOR3_CARDS, &RAZUD2_CARDS, &REREZ3_CARDS,
     &REGQOX_CARDS,   &VIZURU_CARDS, &REREZI_CARDS, &ZADURE_CARDS, &VADAZ1_CARDS, &ZODAR2_CARDS,
     &VEDUZI_CARDS,   &DUZERI_CARDS, &ZORAZI_CARDS, &RUDURU_CARDS, &VIZEVU_CARDS};
+
+// The request cards of every plan under each of its codes, numbered from 1 in the plans'
+// order: the row by which the card reader knows a request card (0: a code and ordinal that
+// are no request card of any plan).
+constexpr int request_row(int code, int ordinal) {
+  int row = 0;
+  for (const CardPlan* plan : CARD_PLANS)
+    for (int c : plan->codes) {
+      if (c == 0) continue;
+      for (std::size_t k = 0; k < plan->cards.size(); ++k) {
+        if (plan->cards[k].request.kind == 0) continue;
+        ++row;
+        if (c == code && static_cast<int>(k) + 1 == ordinal) return row;
+      }
+    }
+  return 0;
+}
+
+// The facts of the request card of a row; null for a row that is none.
+constexpr const RequestFacts* request_facts(int row) {
+  int n = 0;
+  for (const CardPlan* plan : CARD_PLANS)
+    for (int c : plan->codes) {
+      if (c == 0) continue;
+      for (const PlanCard& card : plan->cards)
+        if (card.request.kind != 0 && ++n == row) return &card.request;
+    }
+  return nullptr;
+}
 
 // The facts of the LISTE card of a code and an ordinal; null for a pair that is no LISTE
 // card of any plan.

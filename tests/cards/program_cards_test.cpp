@@ -5,6 +5,7 @@
 // card moves all of these with it.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "cards/card_label.h"
@@ -40,6 +41,52 @@ TEST(ProgramCards, TheListTableIsThePlans) {
   // A code no plan holds has no list.
   EXPECT_EQ(cards::TYPLIS(203, 4), 0);
   EXPECT_EQ(cards::UNILIS(999, 4), 0);
+}
+
+// The request cards are the plans' too: under every code of a plan, a request card's ordinal
+// gives its row, its label's value count and its regrouping, and no other card gives any.
+// The known request cards stand here as the card reader has always read them, so that a
+// request card declared as a plain card, or moved, is seen.
+TEST(ProgramCards, TheRequestCardsAreThePlans) {
+  struct Known {
+    int code, ordinal, names, kind;
+  };
+  const Known known[] = {{201, 5, 8, 1}, {202, 5, 8, 1}, {211, 7, 8, 1}, {212, 5, 7, 1},
+                         {301, 4, 6, 2}, {302, 4, 6, 2}, {301, 5, 5, 2}, {302, 5, 5, 2},
+                         {301, 6, 4, 3}, {302, 6, 4, 3}, {301, 7, 8, 1}, {302, 7, 8, 1},
+                         {307, 4, 8, 1}, {313, 4, 9, 4}, {225, 8, 8, 5}, {221, 7, 8, 1},
+                         {222, 6, 8, 1}, {223, 7, 8, 1}, {224, 6, 8, 1}};
+  int rows = 0;
+  for (const CardPlan* plan : cards::CARD_PLANS) {
+    for (int code : plan->codes) {
+      if (code == 0) continue;
+      for (std::size_t k = 0; k < plan->cards.size() + 2; ++k) {
+        const int ordinal = static_cast<int>(k) + 1;
+        const cards::PlanCard none{};
+        const cards::PlanCard& card = k < plan->cards.size() ? plan->cards[k] : none;
+        const std::string where = std::string(plan->programs) + " (code " + std::to_string(code) +
+                                  "), card " + std::to_string(ordinal);
+        const int row = cards::REQCAR(code, ordinal);
+        EXPECT_EQ(row != 0, card.request.kind != 0) << where;
+        EXPECT_EQ(cards::REGCHI(code, ordinal), card.request.kind) << where;
+        if (row == 0) continue;
+        ++rows;
+        ASSERT_NE(cards::request_facts(row), nullptr) << where;
+        EXPECT_EQ(cards::request_facts(row)->names, card.request.names) << where;
+        bool found = false;
+        for (const Known& r : known)
+          if (r.code == code && r.ordinal == ordinal) {
+            found = true;
+            EXPECT_EQ(card.request.names, r.names) << where;
+            EXPECT_EQ(card.request.kind, r.kind) << where;
+          }
+        EXPECT_TRUE(found) << where << " is a request card the reader never had";
+      }
+    }
+  }
+  EXPECT_EQ(rows, static_cast<int>(std::size(known)));
+  EXPECT_EQ(cards::REQCAR(999, 5), 0);
+  EXPECT_EQ(cards::request_facts(0), nullptr);
 }
 
 TEST(ProgramCards, OrdinalsAreThePlacesInThePlan) {

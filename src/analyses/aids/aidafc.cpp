@@ -609,5 +609,5 @@ void aidafc::aid_program(RunState& rs, int code, int& MEMOIR, int& status) {
 
 // AIDAFC: interpretation aids of a correspondence analysis.
 void AIDAFC(RunState& rs, int& MEMOIR, int& status) {
-  aidafc::aid_program(rs, 301, MEMOIR, status);
+  aidafc::aid_program(rs, program_code("AIDAFC"), MEMOIR, status);
 }
