@@ -1,4 +1,5 @@
 // A keyword of a program's own that its PARAM label does not hold.
+// The build stops with: "no keyword of that name in the card's label"
 #include "program/frame.h"
 namespace {
 constexpr cards::CardLabel LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,NJ2,LECIJ,STFI,STFJ";

@@ -1,4 +1,5 @@
 // A PARAM card of the standard cards whose label lacks one of the frame's keywords.
+// The build stops with: "no keyword of that name in the card's label"
 #include "program/frame.h"
 namespace {
 constexpr cards::CardLabel LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NF,NI2,LECIJ,STFI,STFJ";

@@ -1,4 +1,5 @@
 // A card written by name that gives one keyword twice.
+// The build stops with: "a keyword is written twice on the card"
 #include "cards/card_label.h"
 namespace {
 constexpr cards::CardLabel LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NP,LECAH";
