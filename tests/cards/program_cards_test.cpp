@@ -17,27 +17,34 @@ namespace {
 
 using cards::CardPlan;
 
-TEST(ProgramCards, TheListTableIsThePlans) {
-  for (const CardPlan* plan : cards::CARD_PLANS) {
+// Calls f(code, ordinal, card, where) for every card of every plan under each of its codes,
+// and for two places past the plan's last card (an empty card there).
+template <typename F>
+void each_plan_card(F f) {
+  const cards::PlanCard none{};
+  for (const CardPlan* plan : cards::CARD_PLANS)
     for (int code : plan->codes) {
       if (code == 0) continue;
       for (std::size_t k = 0; k < plan->cards.size() + 2; ++k) {
         const int ordinal = static_cast<int>(k) + 1;
-        const cards::PlanCard none{};
         const cards::PlanCard& card = k < plan->cards.size() ? plan->cards[k] : none;
-        const std::string where = std::string(plan->programs) + " (code " +
-                                  std::to_string(code) + "), card " + std::to_string(ordinal) +
-                                  " " + std::string(card.name);
-        const cards::ListFacts facts = cards::is_liste(card.name) ? card.list : cards::ListFacts{};
-        EXPECT_EQ(cards::UNILIS(code, ordinal), facts.unit) << where;
-        EXPECT_EQ(cards::TYPLIS(code, ordinal), facts.values) << where;
-        EXPECT_EQ(cards::LISFOR(code, ordinal), facts.one_line) << where;
-        EXPECT_EQ(cards::IDFACU(code, ordinal), !facts.identifier) << where;
-        EXPECT_EQ(cards::NOMSEC(code, ordinal), facts.names_kept) << where;
-        if (cards::is_liste(card.name)) EXPECT_NE(facts.values, 0) << where;
+        f(code, ordinal, card,
+          std::string(plan->programs) + " (code " + std::to_string(code) + "), card " +
+              std::to_string(ordinal) + " " + std::string(card.name));
       }
     }
-  }
+}
+
+TEST(ProgramCards, TheListTableIsThePlans) {
+  each_plan_card([](int code, int ordinal, const cards::PlanCard& card, const std::string& where) {
+    const cards::ListFacts facts = cards::is_liste(card.name) ? card.list : cards::ListFacts{};
+    EXPECT_EQ(cards::UNILIS(code, ordinal), facts.unit) << where;
+    EXPECT_EQ(cards::TYPLIS(code, ordinal), facts.values) << where;
+    EXPECT_EQ(cards::LISFOR(code, ordinal), facts.one_line) << where;
+    EXPECT_EQ(cards::IDFACU(code, ordinal), !facts.identifier) << where;
+    EXPECT_EQ(cards::NOMSEC(code, ordinal), facts.names_kept) << where;
+    if (cards::is_liste(card.name)) EXPECT_NE(facts.values, 0) << where;
+  });
   // A code no plan holds has no list.
   EXPECT_EQ(cards::TYPLIS(203, 4), 0);
   EXPECT_EQ(cards::UNILIS(999, 4), 0);
@@ -57,33 +64,23 @@ TEST(ProgramCards, TheRequestCardsAreThePlans) {
                          {307, 4, 8, 1}, {313, 4, 9, 4}, {225, 8, 8, 5}, {221, 7, 8, 1},
                          {222, 6, 8, 1}, {223, 7, 8, 1}, {224, 6, 8, 1}};
   int rows = 0;
-  for (const CardPlan* plan : cards::CARD_PLANS) {
-    for (int code : plan->codes) {
-      if (code == 0) continue;
-      for (std::size_t k = 0; k < plan->cards.size() + 2; ++k) {
-        const int ordinal = static_cast<int>(k) + 1;
-        const cards::PlanCard none{};
-        const cards::PlanCard& card = k < plan->cards.size() ? plan->cards[k] : none;
-        const std::string where = std::string(plan->programs) + " (code " + std::to_string(code) +
-                                  "), card " + std::to_string(ordinal);
-        const int row = cards::REQCAR(code, ordinal);
-        EXPECT_EQ(row != 0, card.request.kind != 0) << where;
-        EXPECT_EQ(cards::REGCHI(code, ordinal), card.request.kind) << where;
-        if (row == 0) continue;
-        ++rows;
-        ASSERT_NE(cards::request_facts(row), nullptr) << where;
-        EXPECT_EQ(cards::request_facts(row)->names, card.request.names) << where;
-        bool found = false;
-        for (const Known& r : known)
-          if (r.code == code && r.ordinal == ordinal) {
-            found = true;
-            EXPECT_EQ(card.request.names, r.names) << where;
-            EXPECT_EQ(card.request.kind, r.kind) << where;
-          }
-        EXPECT_TRUE(found) << where << " is a request card the reader never had";
+  each_plan_card([&](int code, int ordinal, const cards::PlanCard& card, const std::string& where) {
+    const int row = cards::REQCAR(code, ordinal);
+    EXPECT_EQ(row != 0, card.request.kind != 0) << where;
+    EXPECT_EQ(cards::REGCHI(code, ordinal), card.request.kind) << where;
+    if (row == 0) return;
+    ++rows;
+    ASSERT_NE(cards::request_facts(row), nullptr) << where;
+    EXPECT_EQ(cards::request_facts(row)->names, card.request.names) << where;
+    bool found = false;
+    for (const Known& r : known)
+      if (r.code == code && r.ordinal == ordinal) {
+        found = true;
+        EXPECT_EQ(card.request.names, r.names) << where;
+        EXPECT_EQ(card.request.kind, r.kind) << where;
       }
-    }
-  }
+    EXPECT_TRUE(found) << where << " is a request card the reader never had";
+  });
   EXPECT_EQ(rows, static_cast<int>(std::size(known)));
   EXPECT_EQ(cards::REQCAR(999, 5), 0);
   EXPECT_EQ(cards::request_facts(0), nullptr);
