@@ -127,6 +127,13 @@ class Keywords {
     constexpr int k = Label.place(Name.view());
     return values_[k];
   }
+  // The value, or `otherwise` where the card leaves it 0 (or blank): a reading switch whose 0
+  // is its first choice, a count whose 0 stands for another: v.get_or<"LECAH">(1).
+  template <KeywordName Name>
+  Value get_or(Value otherwise) const {
+    const Value given = get<Name>();
+    return given == Value{} ? otherwise : given;
+  }
   // The name of the value at place k, for the messages of a check run over every value.
   static constexpr std::string_view name(int k) { return Label.keyword(k); }
 

@@ -356,32 +356,35 @@ inline constexpr const CardPlan* CARD_PLANS[] = {
     &VEDUZI_CARDS,   &DUZERI_CARDS, &ZORAZI_CARDS, &RUDURU_CARDS, &VIZEVU_CARDS};
 
 // The request cards of every plan under each of its codes, numbered from 1 in the plans'
-// order: the row by which the card reader knows a request card (0: a code and ordinal that
-// are no request card of any plan).
-constexpr int request_row(int code, int ordinal) {
+// order: the row by which the card reader knows a request card. Walks them until
+// found(row, code, ordinal) says so and gives that card's facts; null when none is found.
+template <typename Found>
+constexpr const RequestFacts* find_request_card(Found found) {
   int row = 0;
   for (const CardPlan* plan : CARD_PLANS)
     for (int c : plan->codes) {
       if (c == 0) continue;
       for (std::size_t k = 0; k < plan->cards.size(); ++k) {
-        if (plan->cards[k].request.kind == 0) continue;
-        ++row;
-        if (c == code && static_cast<int>(k) + 1 == ordinal) return row;
+        const RequestFacts& facts = plan->cards[k].request;
+        if (facts.kind != 0 && found(++row, c, static_cast<int>(k) + 1)) return &facts;
       }
     }
-  return 0;
+  return nullptr;
+}
+
+// The row of the request card of a code and an ordinal (0: no request card of any plan).
+constexpr int request_row(int code, int ordinal) {
+  int at = 0;
+  const RequestFacts* facts = find_request_card([&](int row, int c, int k) {
+    at = row;
+    return c == code && k == ordinal;
+  });
+  return facts ? at : 0;
 }
 
 // The facts of the request card of a row; null for a row that is none.
 constexpr const RequestFacts* request_facts(int row) {
-  int n = 0;
-  for (const CardPlan* plan : CARD_PLANS)
-    for (int c : plan->codes) {
-      if (c == 0) continue;
-      for (const PlanCard& card : plan->cards)
-        if (card.request.kind != 0 && ++n == row) return &card.request;
-    }
-  return nullptr;
+  return find_request_card([row](int r, int, int) { return r == row; });
 }
 
 // The facts of the LISTE card of a code and an ordinal; null for a pair that is no LISTE

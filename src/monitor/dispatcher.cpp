@@ -66,8 +66,6 @@ int listing_unit(RunState& rs) {
 
 }  // namespace
 
-const std::array<ProgramName, 52>& program_names() { return PROGRAM_NAMES; }
-
 void APPPRG(RunState& rs, const ProgramTable& programs, std::string_view name_in, int& status) {
   std::string name = monitor_text::fit(name_in, 6);
   ProgramMain main = nullptr;

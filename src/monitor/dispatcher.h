@@ -1,15 +1,11 @@
 #pragma once
 // The dispatcher and the launcher: a $RUN step's program is found by its name and run with
 // a work array of MEMOIR words, again and again while it reports that the array was too small.
-#include <array>
 #include <string_view>
 
 #include "state/program.h"
 
 struct RunState;
-
-// The 52 programs in the order of comparison.
-const std::array<ProgramName, 52>& program_names();
 
 // APPPRG: runs the program of a $RUN step. name is 6 characters, compared exactly. The
 // programs of this build come from `programs` (a known name that the build lacks counts as

@@ -17,6 +17,7 @@
 // past its last value ("/" after it) and meets the end of the file there; the next call
 // then ends the table. A record that cannot be read writes the reader's error block on the
 // listing and stops the process (rt::ProcessStop).
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -85,6 +86,10 @@ void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n,
 // of more factors than a record holds ends the table (iend 1).
 void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::span<double> f,
             int nf, int unit, std::span<const char> fmt, int& iend, int stored = 0);
+// The `stored` of TABFAC for a program's NFSTOC: the count of factors a record holds as the
+// card gives it, or, where the card gives none, minus the count `used` the program takes from
+// each record (its NFSTOC after its default).
+inline int stored_factors(int given, int used) { return given > 0 ? given : -std::max(used, 0); }
 // Whether the text table on unit is a factor file whose records are more than their first
 // line, told from its first record: a first line of an identifier and five values of 15
 // columns, then a line of values alone, or the empty line written after a record that fills

@@ -65,12 +65,12 @@ std::string runs_of(const std::string& console) {
 
 TEST(Dispatcher, TableHoldsTheFiftyTwoNamesOnce) {
   std::set<std::string> names;
-  for (const ProgramName& p : program_names()) names.insert(p.name);
+  for (const ProgramName& p : PROGRAM_NAMES) names.insert(p.name);
   EXPECT_EQ(names.size(), 52u);
-  EXPECT_STREQ(program_names().front().name, "AFMULT");
-  EXPECT_STREQ(program_names()[8].name, "ANCORR");
-  EXPECT_EQ(program_names()[8].code, 201);
-  EXPECT_STREQ(program_names().back().name, "ZVSXPT");
+  EXPECT_STREQ(PROGRAM_NAMES.front().name, "AFMULT");
+  EXPECT_STREQ(PROGRAM_NAMES[8].name, "ANCORR");
+  EXPECT_EQ(PROGRAM_NAMES[8].code, 201);
+  EXPECT_STREQ(PROGRAM_NAMES.back().name, "ZVSXPT");
 }
 
 TEST(Dispatcher, UnknownAndAbsentProgramsEndTheRun) {

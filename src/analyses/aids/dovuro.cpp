@@ -304,9 +304,9 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   d.NJ = p.get<"NJ">();
   d.NF = p.get<"NF">();
   d.KF = p.get<"KF">();
-  d.LECIJ = p.get<"LECIJ">() == 0 ? 1 : p.get<"LECIJ">();
-  d.LECFI = p.get<"LECFI">() == 0 ? 1 : p.get<"LECFI">();
-  d.LECFJ = p.get<"LECFJ">() == 0 ? 1 : p.get<"LECFJ">();
+  d.LECIJ = p.get_or<"LECIJ">(1);
+  d.LECFI = p.get_or<"LECFI">(1);
+  d.LECFJ = p.get_or<"LECFJ">(1);
   if (d.NI < 1 || d.NJ < 1 || d.NF < 1) {
     refuse(d, " PARAMETRES INCOMPATIBLES (NI, NJ, NF)");
     return Next::Error;

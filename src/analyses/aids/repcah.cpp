@@ -378,8 +378,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_keywords(f, "16I5", cards::REPCAH_CARDS.ordinal("PARAM"), v) != 0)
     return Next::Error;
   const int NI = v.get<"NI">(), NF = v.get<"NF">(), NNS = v.get<"NNS">(), NREP = v.get<"NREP">();
-  int LECAH = v.get<"LECAH">() == 0 ? 1 : v.get<"LECAH">(),
-      LECFI = v.get<"LECFI">() == 0 ? 1 : v.get<"LECFI">();
+  int LECAH = v.get_or<"LECAH">(1), LECFI = v.get_or<"LECFI">(1);
   if (!input_switch_ok(f, "LECAH", LECAH) || !input_switch_ok(f, "LECFI", LECFI))
     return Next::Error;
   int tree_unit = 0, fact_unit = 0;

@@ -317,9 +317,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   s.NF = v.get<"NF">();
   s.NP = v.get<"NP">();
   const int NREP = v.get<"NREP">();
-  int LECLA = v.get<"LECLA">() == 0 ? 1 : v.get<"LECLA">(),
-      LECFI = v.get<"LECFI">() == 0 ? 1 : v.get<"LECFI">(),
-      LECFJ = v.get<"LECFJ">() == 0 ? 1 : v.get<"LECFJ">();
+  int LECLA = v.get_or<"LECLA">(1), LECFI = v.get_or<"LECFI">(1), LECFJ = v.get_or<"LECFJ">(1);
   if (s.NJ == 0) LECFJ = -1;
   if (!input_switch_ok(f, "LECLA", LECLA) || !input_switch_ok(f, "LECFI", LECFI) ||
       !input_switch_ok(f, "LECFJ", LECFJ, true))

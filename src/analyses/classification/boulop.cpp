@@ -509,12 +509,12 @@ Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
   if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   b.NI = v.get<"NI">();
   b.NJ = v.get<"NJ">();
-  b.NFSTOC = v.get<"NFSTOC">() == 0 ? v.get<"NJ">() : v.get<"NFSTOC">();
-  b.stored = v.get<"NFSTOC">() > 0 ? v.get<"NFSTOC">() : -std::max(b.NFSTOC, 0);
+  b.NFSTOC = v.get_or<"NFSTOC">(v.get<"NJ">());
+  b.stored = stored_factors(v.get<"NFSTOC">(), b.NFSTOC);
   b.IOPT = v.get<"IOPT">();
   b.NITER = v.get<"NITER">();
   b.NMAX = v.get<"NMAX">();
-  b.LECIJ = v.get<"LECIJ">() == 0 ? 1 : v.get<"LECIJ">();
+  b.LECIJ = v.get_or<"LECIJ">(1);
   b.STAF = v.get<"STAF">();
   b.STCO = v.get<"STCO">();
   if (b.NI < 1) {

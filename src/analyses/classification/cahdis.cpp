@@ -61,7 +61,7 @@ Next read_cards(Frame& f, Params& p, int& status) {
   p.NI = v.get<"NI">();
   p.IPOND = v.get<"IPOND">();
   p.ICAR = v.get<"ICAR">();
-  p.LECDIS = v.get<"LECDIS">() == 0 ? 1 : v.get<"LECDIS">();
+  p.LECDIS = v.get_or<"LECDIS">(1);
   p.STCAH = v.get<"STCAH">();
   if (p.NI < 2) {
     invalid_value(f, "NI", p.NI);

@@ -565,9 +565,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   s.NI2 = v.get<"NI2">();
   s.NNS = v.get<"NNS">();
   s.IOPT = v.get<"IOPT">();
-  int LECAH = v.get<"LECAH">() == 0 ? 1 : v.get<"LECAH">(),
-      LECI1 = v.get<"LECI1">() == 0 ? 1 : v.get<"LECI1">(),
-      LECI2 = v.get<"LECI2">() == 0 ? 1 : v.get<"LECI2">();
+  int LECAH = v.get_or<"LECAH">(1), LECI1 = v.get_or<"LECI1">(1), LECI2 = v.get_or<"LECI2">(1);
   // Values no table or unit can be set up from.
   for (auto [name, value, low, high] :
        {std::tuple<std::string_view, int, int, int>{"NI1", s.NI, 2, INT32_MAX},

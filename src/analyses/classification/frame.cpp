@@ -379,7 +379,7 @@ Next read_cards(Frame& f, const CahProgram& prog, CahParams& p, int& status, int
   if (p.NFSTOC == 0) p.NFSTOC = p.NJ;
   // The count of factors the records hold, given or implied by NJ: a file of fewer is
   // named with both counts.
-  p.stored = given_nfstoc > 0 ? given_nfstoc : -std::max(p.NFSTOC, 0);
+  p.stored = stored_factors(given_nfstoc, p.NFSTOC);
   if (p.IOPT < 1 || p.IOPT > 3) {
     invalid_value(f, "IOPT", p.IOPT);
     return Next::Error;

@@ -277,10 +277,9 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   Projected d;
   d.NI = v.get<"NI">();
   d.NJ = v.get<"NJ">();
-  int NFSTOC = v.get<"NFSTOC">() == 0 ? v.get<"NJ">() : v.get<"NFSTOC">();
+  int NFSTOC = v.get_or<"NFSTOC">(v.get<"NJ">());
   const int NNS = v.get<"NNS">(), IOPT = v.get<"IOPT">();
-  const int LECAH = v.get<"LECAH">() == 0 ? 1 : v.get<"LECAH">(),
-            LECIJ = v.get<"LECIJ">() == 0 ? 1 : v.get<"LECIJ">();
+  const int LECAH = v.get_or<"LECAH">(1), LECIJ = v.get_or<"LECIJ">(1);
   int tree_unit = 0, data_unit = 0;
   Next next = open_hierarchy_and_table(f, LECAH, LECIJ, tree_unit, data_unit, status);
   if (next != Next::Go) return next;

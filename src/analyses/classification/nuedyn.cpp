@@ -366,7 +366,7 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   r.LECNO = v.get<"LECNO">();
   r.STAF = v.get<"STAF">();
   if (r.NFSTOC == 0) r.NFSTOC = r.NJ;
-  r.stored = v.get<"NFSTOC">() > 0 ? v.get<"NFSTOC">() : -std::max(r.NFSTOC, 0);
+  r.stored = stored_factors(v.get<"NFSTOC">(), r.NFSTOC);
   if (r.LECIJ == 0) r.LECIJ = 1;
   if (r.LECNO == 0) r.LECNO = 1;
   // Values no table can be read with, refused before any unit is opened.
@@ -389,7 +389,7 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   r.NITER = o.get<"NITER">();
   r.IOUT = o.get<"IOUT">();
   r.ISORT = o.get<"ISORT">();
-  r.HASARD = o.get<"HASARD">() == 0 ? 23 : o.get<"HASARD">();
+  r.HASARD = o.get_or<"HASARD">(23);
   if (const Next n = drawn_kernels_fit(r, r.NI); n != Next::Go) return n;
   if (MEMOIR < r.NCL) {
     f.line("");

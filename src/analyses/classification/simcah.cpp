@@ -286,8 +286,8 @@ void SIMCAH(RunState& rs, int& MEMOIR, int& status) {
     program::check_io(
         f.rs, rows,
         rows.write("NIVE", std::span<const double>(t.LEVEL.data() + NI + 1, at(N2 - NI))));
-    sim.HASARD =
-        o.value(OPTIONS_LABEL.place("HASARD")) == 0 ? 1 : o.value(OPTIONS_LABEL.place("HASARD"));
+    const int HASARD = o.value(OPTIONS_LABEL.place("HASARD"));
+    sim.HASARD = HASARD == 0 ? 1 : HASARD;
     sim.SUMLEV = SUMLEV;
     if (sim.NSIM >= 1) SIMNIV(f, sim, t);
     return Next::Go;

@@ -233,8 +233,8 @@ Next run(Zozeva& z, int& MEMOIR, int& status, Words& need) {
   z.NOEUD = p.get<"NOEUD">();
   z.NC = p.get<"NC">();
   z.COR = p.get<"COR">();
-  z.LECAH = p.get<"LECAH">() == 0 ? 1 : p.get<"LECAH">();
-  z.LECIJ = p.get<"LECIJ">() == 0 ? 1 : p.get<"LECIJ">();
+  z.LECAH = p.get_or<"LECAH">(1);
+  z.LECIJ = p.get_or<"LECIJ">(1);
   if (z.NI < 2 || z.NJ < 1 || z.NOEUD < 1 || z.NC < 1) {
     refuse(f, " PARAMETRES INCOMPATIBLES (NI, NJ, NOEUD, NC)");
     return Next::Error;

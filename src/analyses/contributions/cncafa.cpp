@@ -319,11 +319,11 @@ Next run(Cncafa& a, int& MEMOIR, int& status, Words& need) {
   a.NF = p.get<"NF">();
   const int NFSTOC = p.get<"NFSTOC">();
   a.NFSTOC = NFSTOC == 0 ? a.NF : NFSTOC;
-  a.stored = NFSTOC > 0 ? NFSTOC : -std::max(a.NFSTOC, 0);
+  a.stored = stored_factors(NFSTOC, a.NFSTOC);
   h.NNS = p.get<"NNS">();
   a.OPT = p.get<"OPT">();
-  const int LECAH = p.get<"LECAH">() == 0 ? 1 : p.get<"LECAH">();
-  a.LECFI = p.get<"LECFI">() == 0 ? 1 : p.get<"LECFI">();
+  const int LECAH = p.get_or<"LECAH">(1);
+  a.LECFI = p.get_or<"LECFI">(1);
   if (!check_counts(f, h.NI, "NF", a.NF, "FACTEUR", h.NNS)) return Next::Error;
   // Factors beyond those of each record would be read from nowhere.
   if (a.NF > a.NFSTOC) {

@@ -475,8 +475,8 @@ Next run(Cninfo& c, int& MEMOIR, int& status, Words& need) {
   c.NI = p.get<"NI">();
   c.NJ = p.get<"NJ">();
   c.NNS = p.get<"NNS">();
-  c.LECAH = p.get<"LECAH">() == 0 ? 1 : p.get<"LECAH">();
-  c.LECIJ = p.get<"LECIJ">() == 0 ? 1 : p.get<"LECIJ">();
+  c.LECAH = p.get_or<"LECAH">(1);
+  c.LECIJ = p.get_or<"LECIJ">(1);
   if (!check_counts(f, c.NI, "NJ", c.NJ, "COLONNE", c.NNS)) return Next::Error;
   Next next = classification::open_two_inputs(f, c.LECAH, "LECIJ", c.LECIJ, 2, c.hierarchy_unit,
                                               c.data_unit, status);

@@ -341,12 +341,12 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   if (program::read_keywords(f, "16I5", CARD_PARAM, p) != 0) return Next::Error;
   a.NI = p.get<"NI">();
   a.NF = p.get<"NF">();
-  a.NFSTOC = p.get<"NFSTOC">() == 0 ? a.NF : p.get<"NFSTOC">();
-  a.stored = p.get<"NFSTOC">() > 0 ? p.get<"NFSTOC">() : -std::max(a.NFSTOC, 0);
+  a.NFSTOC = p.get_or<"NFSTOC">(a.NF);
+  a.stored = stored_factors(p.get<"NFSTOC">(), a.NFSTOC);
   a.NP = p.get<"NP">();
   a.OPT = p.get<"OPT">();
-  a.LECLA = p.get<"LECLA">() == 0 ? 1 : p.get<"LECLA">();
-  a.LECFI = p.get<"LECFI">() == 0 ? 1 : p.get<"LECFI">();
+  a.LECLA = p.get_or<"LECLA">(1);
+  a.LECFI = p.get_or<"LECFI">(1);
   // An input switch names a file or the card stream; anything else would read from nowhere.
   if (a.LECLA != 1 && a.LECLA != 2)
     return refuse(f, "LECLA", a.LECLA, 3,

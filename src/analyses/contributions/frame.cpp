@@ -45,8 +45,8 @@ Next take_params(HierarchyRun& h, const cards::Keywords<PARAM_LABEL>& p, int& st
   h.NVAR = p.get<"NVAR">();
   h.NNS = p.get<"NNS">();
   h.INER = p.get<"INER">();
-  h.LECAH = p.get<"LECAH">() == 0 ? 1 : p.get<"LECAH">();
-  h.LECIJ = p.get<"LECIJ">() == 0 ? 1 : p.get<"LECIJ">();
+  h.LECAH = p.get_or<"LECAH">(1);
+  h.LECIJ = p.get_or<"LECIJ">(1);
   if (!check_counts(f, h.NI, "NJ", h.NJ, "VARIABLE", h.NNS)) return Next::Error;
   const Next opened = classification::open_hierarchy_and_table(
       f, h.LECAH, h.LECIJ, h.hierarchy_unit, h.data_unit, status);

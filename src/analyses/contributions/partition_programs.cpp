@@ -110,8 +110,8 @@ Next run(PartitionRun& r, const PartitionProgram& prog, int& MEMOIR, int& status
   r.NVAR = p.get<"NVAR">();
   r.NP = p.get<"NP">();
   r.OPT = p.get<"OPT">();
-  r.LECLA = p.get<"LECLA">() == 0 ? 1 : p.get<"LECLA">();
-  r.LECIJ = p.get<"LECIJ">() == 0 ? 1 : p.get<"LECIJ">();
+  r.LECLA = p.get_or<"LECLA">(1);
+  r.LECIJ = p.get_or<"LECIJ">(1);
   Next next = open_inputs(r, status);
   if (next != Next::Go) return next;
   cards::Keywords<OPTIONS_LABEL> o;

@@ -804,8 +804,8 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
 
   cards::Keywords<OPTIONS_LABEL> o;
   if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return error_end();
-  s.NJMAX = o.get<"NJMAX">() == 0 ? DEFAULT_NJMAX : o.get<"NJMAX">();
-  s.MODMAX = o.get<"MODMAX">() == 0 ? DEFAULT_MODMAX : o.get<"MODMAX">();
+  s.NJMAX = o.get_or<"NJMAX">(DEFAULT_NJMAX);
+  s.MODMAX = o.get_or<"MODMAX">(DEFAULT_MODMAX);
   s.EFFMIN = o.get<"EFFMIN">();
   s.MODSUP = o.get<"MODSUP">();
   s.IOUT = o.get<"IOUT">();

@@ -53,8 +53,8 @@ Next read_cards(Frame& f, Ruduru& r, int& status) {
   if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   r.NI = v.get<"NI">();
   r.NJ = v.get<"NJ">();
-  r.NFSTOC = v.get<"NFSTOC">() == 0 ? v.get<"NJ">() : v.get<"NFSTOC">();
-  r.stored = v.get<"NFSTOC">() > 0 ? v.get<"NFSTOC">() : -std::max(r.NFSTOC, 0);
+  r.NFSTOC = v.get_or<"NFSTOC">(v.get<"NJ">());
+  r.stored = stored_factors(v.get<"NFSTOC">(), r.NFSTOC);
   r.LECIJ = v.get<"LECIJ">();
   r.STIJ = v.get<"STIJ">();
   if (r.NJ < 1) {

@@ -196,9 +196,8 @@ Next Vizuru::params(int& status) {
   IPOND = v.get<"IPOND">();
   LECIJ1 = v.get<"LECIJ1">();
   LECIJ2 = v.get<"LECIJ2">();
-  stored = NFSTOC > 0 ? NFSTOC : 0;
   if (NFSTOC == 0) NFSTOC = NJ1;
-  if (stored == 0) stored = -std::max(NFSTOC, 0);
+  stored = stored_factors(v.get<"NFSTOC">(), NFSTOC);
   if (IPOND != 1) IPOND = 0;
   if (LECIJ1 == 0) LECIJ1 = 1;
   if (LECIJ2 == 0) LECIJ2 = 1;
