@@ -718,10 +718,7 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
     RUVORU(rs, none, "END");
   } catch (const rt::ProcessStop&) {
   }
-  if (!log_line.empty() && rs.entmon.run_log != rt::CONSOLE_UNIT &&
-      units.opened(rs.entmon.run_log)) {
-    units.write_line(rs.entmon.run_log, log_line);
-  }
+  if (!log_line.empty() && with_run_log(rs)) units.write_line(rs.entmon.run_log, log_line);
   // Whatever ended the run, its last line names the steps that ended on an error.
   if (!outcome.last_lines_said) write_last_lines(rs, stop_line);
   remove_private_folders(rs);

@@ -97,18 +97,7 @@ class Spool {
     }
   }
   ~Spool() {
-    if (pump_.joinable()) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-      }
-      changed_.notify_all();
-      const char b = 0;
-      [[maybe_unused]] ssize_t w = ::write(wake_[1], &b, 1);
-      pump_.join();
-      ::close(wake_[0]);
-      ::close(wake_[1]);
-    }
+    stop_pump();
     if (fd_ >= 0) ::close(fd_);
     if (copy_ >= 0) ::close(copy_);
   }
@@ -139,30 +128,36 @@ class Spool {
   // wait for its end, and kPipeDrainMilliseconds or kPipeDrainBytes in all, so that a writer
   // that never stops (`yes`, `tail -f`) cannot hold the run. True when the end did not come:
   // the pipe is then let go with its writer cut off. A terminal or a device is let go as it
-  // is, as is a pipe read without a thread of its own.
+  // is. The pipe's own thread is stopped first: the rest is read here, where no reader is
+  // left to want it. A pipe whose thread met a read or copy error is let go as it is.
   bool read_to_end() {
-    if (!pumped()) return fifo_ && !ended_ && drop_here();
-    std::unique_lock<std::mutex> lock(mutex_);
-    dropping_ = true;
-    changed_.notify_all();
-    const auto over = [this] { return ended_ || read_error_ != 0 || copy_error_ != 0; };
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kPipeDrainMilliseconds);
-    for (;;) {
-      const off_t seen = dropped_;
-      const bool moved = changed_.wait_for(lock, std::chrono::milliseconds(kEndWaitMilliseconds),
-                                           [&] { return over() || dropped_ != seen; });
-      if (over()) return false;
-      if (!moved || dropped_ >= kPipeDrainBytes || std::chrono::steady_clock::now() >= until)
-        return true;
-    }
+    const bool had_pump = pumped();
+    stop_pump();
+    if (!fifo_ || ended_ || read_error_ != 0 || (had_pump && copy_error_ != 0)) return false;
+    return drop_here();
   }
 
   const std::string& name() const { return name_; }
 
  private:
-  // read_to_end for a pipe read without a thread (the machine gave none): read and dropped
-  // here, within the same bounds.
+  // Ends the pipe's thread, when it has one; what it shared is then the caller's alone.
+  void stop_pump() {
+    if (!pump_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    const char b = 0;
+    [[maybe_unused]] ssize_t w = ::write(wake_[1], &b, 1);
+    pump_.join();
+    ::close(wake_[0]);
+    ::close(wake_[1]);
+    wake_[0] = wake_[1] = -1;
+  }
+
+  // The rest of the pipe read and dropped within read_to_end's bounds: true when its end did
+  // not come.
   bool drop_here() {
     std::vector<char> piece(kReadChunk);
     off_t dropped = 0;
@@ -274,9 +269,7 @@ class Spool {
     for (;;) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] {
-          return stopping_ || dropping_ || length_ < wanted_ + kPipeAhead;
-        });
+        changed_.wait(lock, [this] { return stopping_ || length_ < wanted_ + kPipeAhead; });
         if (stopping_) return;
       }
       struct pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -303,11 +296,6 @@ class Spool {
         }
         changed_.notify_all();
         return;
-      }
-      if (dropping_) {  // the step is over: what comes now is nobody's
-        dropped_ += n;
-        changed_.notify_all();
-        continue;
       }
       keep(piece.data(), static_cast<size_t>(n));
       if (copy_error_ == 0) length_ += n;
@@ -391,8 +379,6 @@ class Spool {
   std::condition_variable changed_;
   off_t wanted_ = 0;        // the farthest byte a reader asked for
   int read_error_ = 0;      // the pipe's read error
-  off_t dropped_ = 0;       // bytes read and dropped after the step's end
-  bool dropping_ = false;   // the step is over: the rest is read and dropped
   bool stopping_ = false;   // the spool goes: the thread ends
 };
 
@@ -453,7 +439,6 @@ class HostFile {
     if (mode == O_RDWR && known && S_ISFIFO(pre.st_mode)) {
       // Holding both ends of a pipe would keep its reader from ever seeing the end: the
       // first transfer decides which end this unit takes.
-      deferred_ = path;
       fd_ = -2;
       stream_ = true;
       dev_ = pre.st_dev;
@@ -539,7 +524,7 @@ class HostFile {
           return 0;
         }
       }
-      const int fd = open_pipe_reading(deferred_);
+      const int fd = open_pipe_reading(path_);
       if (fd < 0) return errno;
       struct stat st;
       if (::fstat(fd, &st) == 0) {  // what stands under the name now
@@ -551,7 +536,7 @@ class HostFile {
     }
     if (end_error_ != 0) return end_error_;  // waited once already
     for (int tries = 0;; ++tries) {
-      int fd = ::open(deferred_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd >= 0) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         fd_ = fd;
@@ -768,7 +753,6 @@ class HostFile {
   int lost_ = 0;       // first write error since the open: the close reports it
   bool readable_ = false;
   bool writable_ = false;
-  std::string deferred_;  // that pipe's name
   std::string path_;      // the name the file was opened by
   bool stream_ = false;
   dev_t dev_ = 0;

@@ -565,6 +565,15 @@ std::string unreadable_line(RunState& rs, int unit, int iostat) {
          " du fichier illisible: " + why;
 }
 
+// Why a row could not be read (iostat not 0): the field it could not read, or the line that
+// could not be read at all.
+std::string row_error_line(RunState& rs, int unit, int iostat, std::span<const char> fmt,
+                           std::span<const rt::InItem> items, int lines, bool with_ident,
+                           std::string_view what) {
+  return iostat == rt::IOSTAT_FORMAT ? bad_field_line(rs, unit, fmt, items, lines, with_ident, what)
+                                     : unreadable_line(rs, unit, iostat);
+}
+
 int write_record(RunState& rs, int unit, std::span<const char> fmt,
                  std::span<const rt::OutItem> items) {
   const rt::Format* f = record_format(rs, fmt);
@@ -686,12 +695,11 @@ void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int un
     iend = 1;
     return;
   }
-  if (rc == rt::IOSTAT_FORMAT) {
+  if (rc != 0) {
     std::vector<rt::InItem> items(std::begin(lead), std::end(lead));
     items.insert(items.end(), values.begin(), values.end());
-    tablaf_error(rs, rc, unit, bad_field_line(rs, unit, fmt, items, lines, true, "valeur"));
+    tablaf_error(rs, rc, unit, row_error_line(rs, unit, rc, fmt, items, lines, true, "valeur"));
   }
-  if (rc != 0) tablaf_error(rs, rc, unit, unreadable_line(rs, unit, rc));
   ident = id;
 }
 
@@ -848,9 +856,8 @@ void TABLAI(RunState& rs, std::string& ident, std::span<int> ix, int n, int unit
     iend = 1;
     return;
   }
-  if (rc == rt::IOSTAT_FORMAT)
-    tablai_error(rs, unit, fmt, bad_field_line(rs, unit, fmt, items, lines, true, "valeur"));
-  if (rc != 0) tablai_error(rs, unit, fmt, unreadable_line(rs, unit, rc));
+  if (rc != 0)
+    tablai_error(rs, unit, fmt, row_error_line(rs, unit, rc, fmt, items, lines, true, "valeur"));
   ident = id;
 }
 
@@ -882,10 +889,9 @@ void TABALF(RunState& rs, std::span<std::string> ich, int n, int unit, std::span
     iend = 1;
     return;
   }
-  if (rc == rt::IOSTAT_FORMAT)
+  if (rc != 0)
     reader_error(rs, "TABALF", unit,
-                 bad_field_line(rs, unit, fmt, items, lines, false, "caractere"));
-  if (rc != 0) reader_error(rs, "TABALF", unit, unreadable_line(rs, unit, rc));
+                 row_error_line(rs, unit, rc, fmt, items, lines, false, "caractere"));
 }
 
 // TABLA0: one row of a data table, its identifier only.
@@ -909,11 +915,10 @@ void TABLA0(RunState& rs, std::string& ident, int unit, std::span<char> fmt, int
     iend = 1;
     return;
   }
-  if (rc == rt::IOSTAT_FORMAT)
+  if (rc != 0)
     reader_error(rs, "TABLA0", unit,
-                 bad_field_line(rs, unit, fmt, std::span<const rt::InItem>(&item, 1), lines, true,
-                                "valeur"));
-  if (rc != 0) reader_error(rs, "TABLA0", unit, unreadable_line(rs, unit, rc));
+                 row_error_line(rs, unit, rc, fmt, std::span<const rt::InItem>(&item, 1), lines,
+                                true, "valeur"));
   ident = id;
 }
 
@@ -947,10 +952,9 @@ void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n,
     iend = 1;
     return;
   }
-  if (rc == rt::IOSTAT_FORMAT)
+  if (rc != 0)
     reader_error(rs, "TABLAA", unit,
-                 bad_field_line(rs, unit, fmt, items, lines, true, "caractere"));
-  if (rc != 0) reader_error(rs, "TABLAA", unit, unreadable_line(rs, unit, rc));
+                 row_error_line(rs, unit, rc, fmt, items, lines, true, "caractere"));
   ident = id;
 }
 
