@@ -126,7 +126,6 @@ int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_uni
   pairing.counting([&](int n) { return ahead.at_least(record, n + columns_after); });
   auto read_facts = [&](int first, int count, int unit, std::string_view what, bool rows) {
     record = 0;
-    int passed = 0;
     for (int e = first; e < first + count; ++e) {
       auto v = classification::ElementPairing::PassedOver;
       while (v == classification::ElementPairing::PassedOver) {
@@ -136,14 +135,14 @@ int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_uni
                std::span<double>(s.F.data() + at(e) * at(s.NF), at(s.NF)), s.NF, unit, ffmt, iend);
         if (iend != 0) {
           short_input(f, record, what, unit, false);
-          classification::passed_over_before_end(f, passed);
+          // Each record read before was element first ... e-1 or passed over.
+          classification::passed_over_before_end(f, record - (e - first));
           return false;
         }
         ++record;
         s.id[at(e)].resize(4, ' ');
         v = rows ? pairing.take(f, e, record, s.id[at(e)], &s.p[at(e)], "FACTEURS")
                  : classification::ElementPairing::Element;
-        if (v == classification::ElementPairing::PassedOver) ++passed;
       }
       if (v == classification::ElementPairing::Refused) return false;
     }

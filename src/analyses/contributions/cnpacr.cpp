@@ -46,10 +46,9 @@ bool PCRDON(PartitionRun& r) {
       id.resize(4, ' ');
       double total = 0.0;
       for (double x : row) total += x;
-      const std::string& mine = r.in.ids[at(i - 1)];
-      auto given = [](const std::string& s) { return s.find_first_not_of(' ') != s.npos; };
-      const bool left_out = total == 0.0 && given(mine) && given(id) && mine != id;
-      v = pair_record(f, r.in, i, record, id, left_out ? &total : nullptr, "DONNEES");
+      // No record to spare: a row of total 0 with a blank identifier is the element.
+      v = pair_record(f, r.in, i, record, id, total == 0.0 ? &total : nullptr, "DONNEES",
+                      [](int) { return false; });
     }
     if (v == ElementPairing::Refused) return false;
     r.in.ids[at(i - 1)] = id;

@@ -100,7 +100,7 @@ bool read_factors(Cnpafa& a) {
   a.ids.assign(at(a.NI), std::string(4, ' '));
   a.SW = 0.0;
   a.SI = 0.0;
-  int record = 0, passed = 0;
+  int record = 0;
   // The records after the one read, counted when a record of weight 0 and blank identifier
   // may be an element.
   classification::RecordsAhead ahead(f.rs, a.fact_unit, [&] {
@@ -122,13 +122,14 @@ bool read_factors(Cnpafa& a) {
       if (iend != 0) {
         classification::short_file(f, record, "FACTEURS", a.fact_unit,
                                    classification::MessageStyle::Clacah);
-        classification::passed_over_before_end(f, passed);
+        // Each record read before was element 1 ... i-1 or passed over.
+        classification::passed_over_before_end(f, record - (i - 1));
         return false;
       }
       ++record;
       id.resize(4, ' ');
-      v = pair_record(f, a.in, i, record, id, &poid, "FACTEURS", &ahead);
-      if (v == ElementPairing::PassedOver) ++passed;
+      v = pair_record(f, a.in, i, record, id, &poid, "FACTEURS",
+                      [&](int n) { return ahead.at_least(record, n); });
     }
     // The table once a first record holds the NF factors asked: a file of fewer factors
     // costs none.

@@ -1,6 +1,7 @@
 #include "analyses/contributions/partition_input.h"
 
 #include <string>
+#include <utility>
 
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
@@ -108,15 +109,15 @@ bool read_partition_rows(Frame& f, int unit, std::span<char> fmt, PartitionInput
   return false;
 }
 
-classification::ElementPairing::Verdict pair_record(const Frame& f, const PartitionInput& in,
-                                                    int i, int record, std::string_view id,
+classification::ElementPairing::Verdict pair_record(const Frame& f, const PartitionInput& in, int i,
+                                                    int record, std::string_view id,
                                                     const double* weight, std::string_view file,
-                                                    classification::RecordsAhead* ahead) {
+                                                    std::function<bool(int)> records_after) {
   if (!in.named)
     return classification::ElementPairing(in.tree).take(f, i - 1, record, id, weight, file);
-  classification::ElementPairing pairing(in.ids);
-  if (ahead) pairing.counting([ahead, record](int n) { return ahead->at_least(record, n); });
-  return pairing.take(f, i - 1, record, id, weight, file);
+  return classification::ElementPairing(in.ids)
+      .counting(std::move(records_after))
+      .take(f, i - 1, record, id, weight, file);
 }
 
 bool PARTAB(Frame& f, PartitionInput& in) {

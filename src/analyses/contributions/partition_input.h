@@ -13,6 +13,7 @@
 //   if (!read_partition_hierarchy(f, unit, NI, t)) ... end on an error
 //   std::vector<int> table;
 //   cut_hierarchy(t, CLASSES, table);   // class of i in partition p at (p-1) NI + i-1
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,12 +79,13 @@ bool read_partition_rows(program::Frame& f, int unit, std::span<char> fmt, Parti
 // from a tree are paired through it: such a tree holds every row of its table, and no
 // record is passed over on its weight. Partitions read from a file pass over a record of
 // weight 0 (never an element of a partition made here) unless it carries the element's
-// identifier or, its identifier blank, `ahead` tells that the file cannot spare it.
+// identifier or, its identifier blank, records_after(n) (ElementPairing::counting: whether n
+// records follow this one) tells that the file cannot spare it.
 classification::ElementPairing::Verdict pair_record(const program::Frame& f,
                                                     const PartitionInput& in, int i, int record,
                                                     std::string_view id, const double* weight,
                                                     std::string_view file,
-                                                    classification::RecordsAhead* ahead = nullptr);
+                                                    std::function<bool(int)> records_after = {});
 
 // Reads the NI-1 records of a stored hierarchy (sized here for NI elements); false after the
 // message of a short file, a wrong last node or a record that is not a node of a tree.
