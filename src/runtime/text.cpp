@@ -6,16 +6,15 @@
 
 namespace rt {
 
-namespace {
-
-// Length of the UTF-8 sequence that lead byte c starts, 0 for a byte that starts none.
-int sequence_length(unsigned char c) {
+int utf8_sequence_length(unsigned char c) {
   if (c < 0x80) return 1;
   if (c >= 0xC2 && c <= 0xDF) return 2;
   if (c >= 0xE0 && c <= 0xEF) return 3;
   if (c >= 0xF0 && c <= 0xF4) return 4;
   return 0;
 }
+
+namespace {
 
 // Latin-1 letters: lower case 0xE0-0xFE but 0xF7, upper case 0xC0-0xDE but 0xD7.
 unsigned char upper_latin1(unsigned char c) {
@@ -51,7 +50,7 @@ bool is_utf8(std::string_view text, bool cut_end) {
   std::size_t k = 0;
   while (k < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[k]);
-    const int n = sequence_length(c);
+    const int n = utf8_sequence_length(c);
     if (n == 0) return false;
     if (n == 1) {
       ++k;
@@ -99,7 +98,7 @@ std::size_t character_at(std::string_view text, std::size_t k, TextCode code) {
   const unsigned char c = static_cast<unsigned char>(text[k]);
   std::size_t n = 1;
   if (code == TextCode::Utf8) {
-    n = static_cast<std::size_t>(sequence_length(c));
+    n = static_cast<std::size_t>(utf8_sequence_length(c));
     if (n == 0) n = 1;
   } else if (code == TextCode::ShiftJis && sjis_lead(c)) {
     n = 2;
@@ -382,7 +381,7 @@ std::string utf8_upper(std::string_view text) {
   std::string out(text);
   for (std::size_t k = 0; k < out.size();) {
     const unsigned char c = static_cast<unsigned char>(out[k]);
-    const int n = sequence_length(c);
+    const int n = utf8_sequence_length(c);
     if (n == 1) {
       if (c >= 'a' && c <= 'z') out[k] = static_cast<char>(c - 32);
       ++k;
@@ -493,9 +492,13 @@ bool same_letters(std::string_view a, std::string_view b, TextCode code, CodePag
 
 bool same_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;
   std::string both(a);
   both.append(1, ' ').append(b);
-  return same_letters(a, b, text_code(both), code_page(both));
+  const TextCode code = text_code(both);
+  // The page matters to a text in one byte a character only.
+  const CodePage page = code == TextCode::OneByte ? code_page(both) : CodePage::W1252;
+  return same_letters(a, b, code, page);
 }
 
 }  // namespace rt

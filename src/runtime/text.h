@@ -38,6 +38,10 @@ std::string cut_text(std::string_view text, std::size_t bytes, TextCode code);
 // The bytes of the first `count` characters of text, in its code.
 std::size_t characters_length(std::string_view text, std::size_t count);
 
+// The length of the UTF-8 sequence that lead byte c starts: 1 for ASCII, 0 for a byte that
+// starts none (a continuation byte, C0, C1, F5 to FF).
+int utf8_sequence_length(unsigned char c);
+
 // The text without a last character that its end cuts short (a field of fixed width that
 // ended inside a character): the lead bytes of that character are dropped. A last byte
 // alone that may begin a UTF-8 character is kept unless UTF-8 shows before it: Gen\xE8 is

@@ -109,28 +109,34 @@ void drop_cut_character(std::string& field, std::string_view record, rt::Format:
   std::size_t k = w;
   while (k > 0 && w - k < 3 && (static_cast<unsigned char>(field[k - 1]) & 0xC0) == 0x80) --k;
   if (k == 0) return;
-  const unsigned char lead = static_cast<unsigned char>(field[k - 1]);
-  const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                            : 0;
+  const std::size_t length =
+      static_cast<std::size_t>(rt::utf8_sequence_length(static_cast<unsigned char>(field[k - 1])));
   if (length > w - (k - 1)) field.replace(k - 1, w - (k - 1), w - (k - 1), ' ');
 }
 
 }  // namespace
 
 int read_row(RunState& rs, const Layout& t, RowShape shape, Row& row, std::string& buffer) {
-  // A text field is read whole, then kept from its start and cut where its slot ends, before a
-  // character that would not fit (an A edit wider than its variable would keep the end).
-  // An A edit without a width takes its variable's: the slot's own then.
-  const int wide = t.format.has_bare_text_edit() ? 0 : 256;
+  const bool identified = shape == RowShape::Transport || t.partition;
+  Row::TextReading& reading = row.reading;
+  if (!reading.known) {
+    // A text field is read whole, then kept from its start and cut where its slot ends, before
+    // a character that would not fit (an A edit wider than its variable would keep the end).
+    // An A edit without a width takes its variable's: the slot's own then.
+    const int slot = identified ? 4 : 8;
+    reading.width = t.format.has_bare_text_edit() ? slot : 256;
+    reading.places =
+        t.format.leading_text_fields(identified ? 1 : static_cast<std::size_t>(t.T), reading.width);
+    reading.known = true;
+  }
+  const int wide = reading.width;
   std::vector<rt::InItem> items;
   std::vector<std::string> fields;
-  if (shape == RowShape::Transport || t.partition) {
+  if (identified) {
     const int n = shape == RowShape::Transport ? t.N : t.P;
     items.reserve(static_cast<std::size_t>(n) + 1);
     fields.assign(1, std::string());
-    items.emplace_back(fields[0], wide > 0 ? wide : 4);
+    items.emplace_back(fields[0], wide);
     if (t.partition) {
       row.classes.assign(static_cast<std::size_t>(n), 0);
       for (int& c : row.classes) items.emplace_back(c);
@@ -142,16 +148,15 @@ int read_row(RunState& rs, const Layout& t, RowShape shape, Row& row, std::strin
     fields.assign(static_cast<std::size_t>(t.T), std::string());
     row.values.assign(static_cast<std::size_t>(t.F), 0.0);
     items.reserve(static_cast<std::size_t>(t.T + t.F));
-    for (std::string& s : fields) items.emplace_back(s, wide > 0 ? wide : 8);
+    for (std::string& s : fields) items.emplace_back(s, wide);
     for (double& v : row.values) items.emplace_back(v);
   }
   int st = rt::read_unit(rs.units, t.table_unit, t.format, items, buffer);
   if (st == 0) {
-    const int bare = shape == RowShape::Transport || t.partition ? 4 : 8;
-    const auto places = t.format.leading_text_fields(fields.size(), wide > 0 ? wide : bare);
+    const std::vector<rt::Format::TextField>& places = reading.places;
     for (std::size_t k = 0; k < places.size(); ++k) drop_cut_character(fields[k], buffer, places[k]);
   }
-  if (shape == RowShape::Transport || t.partition) {
+  if (identified) {
     row.ident = rt::cut_text(fields[0], 4);
   } else {
     row.texts.resize(fields.size());

@@ -79,12 +79,18 @@ std::vector<std::string> portable_names(const Layout& t, std::vector<int>* clash
 std::vector<std::string> unique_names(std::vector<std::string> names,
                                       std::vector<int>* clashes = nullptr);
 
-// One row of the table.
+// One row of the table. A writer keeps one across its pass over the table: what the format
+// tells of the text fields, the same for every row, is worked out by the pass's first read.
 struct Row {
   std::string ident = std::string(4, ' ');  // transport and partition rows
   std::vector<std::string> texts;           // T slots of 8 characters
   std::vector<int> classes;                 // class numbers
   std::vector<double> values;               // numeric values
+  struct TextReading {
+    bool known = false;
+    int width = 0;                              // the width a text field is read at
+    std::vector<rt::Format::TextField> places;  // where they lie in the record (or none)
+  } reading;
 };
 
 // How a writer takes the rows: the identifier and N values (transport), or the variables.

@@ -104,7 +104,7 @@ std::size_t letters_length(std::string_view text, std::size_t count) {
   if (rt::text_code(text) != rt::TextCode::Utf8) return rt::characters_length(text, count);
   std::size_t k = 0;
   for (std::size_t i = 0; i < count && k < text.size(); ++i) {
-    k += rt::characters_length(text.substr(k), 1);
+    k += static_cast<std::size_t>(rt::utf8_sequence_length(static_cast<unsigned char>(text[k])));
     while (rt::combining_at(text, k)) k += 2;
   }
   return k;
