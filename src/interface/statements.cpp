@@ -3,6 +3,7 @@
 
 #include "interface/interface.h"
 #include "interface/parser.h"
+#include "interface/statement_keywords.h"
 #include "opener/monitor_text.h"
 #include "runtime/format.h"
 
@@ -25,41 +26,7 @@ char next(RunState& rs, bool upcase) {
   return c;
 }
 
-struct Keyword {
-  const char* key;
-  char type;
-  int number;
-};
-
-const Keyword kParam[] = {
-    {"NPLACE", 'N', 1},  {"NCL", 'N', 2},     {"NMAX", 'N', 3},    {"NTIR", 'N', 4},
-    {"NETAL", 'N', 5},   {"NITER", 'N', 6},   {"RAYON", 'N', 7},   {"NT", 'N', 8},
-    {"NT2", 'N', 9},     {"NG", 'N', 10},     {"NPAS", 'N', 11},   {"KF", 'N', 12},
-    {"NP", 'N', 13},     {"NCLAS", 'N', 14},  {"NOEUD", 'N', 15},  {"IOPT", 'N', 16},
-    {"NNS", 'N', 17},    {"NF", 'N', 18},     {"OPTION", 'N', 19}, {"EFFMIN", 'N', 20},
-    {"IMPVP", 'O', 1},   {"IMPFI", 'O', 2},   {"IMPFJ", 'O', 3},   {"HISTO", 'O', 4},
-    {"DESCRI", 'O', 5},  {"ARBRE", 'O', 6},   {"IPOND", 'O', 7},   {"ISORT", 'O', 8},
-    {"DIPOLE", 'O', 9},  {"KIJ", 'O', 10},    {"KI", 'O', 11},     {"KJ", 'O', 12},
-    {"IGCOS", 'O', 13},  {"IMPFIP", 'O', 14}, {"IMPFIS", 'O', 15}, {"IMPFJP", 'O', 16},
-    {"IMPFJS", 'O', 17}, {"MODSUP", 'O', 18},
-};
-const Keyword kGraphe[] = {
-    {"X", 'N', 1},  {"Y", 'N', 2},     {"NCHAR", 'N', 3},  {"NPAGE", 'N', 4},  {"IK", 'N', 5},
-    {"JK", 'N', 6}, {"NPART", 'N', 7}, {"IP", 'O', 1},     {"IS", 'O', 2},     {"JP", 'O', 3},
-    {"JS", 'O', 4}, {"MODIF", 'O', 5}, {"CONTRI", 'O', 6}, {"ELLIPS", 'O', 7},
-};
-const Keyword kRegres[] = {
-    {"TYPREG", 'N', 1},  {"NGR1", 'N', 2},   {"NGR2", 'N', 3},  {"NGR3", 'N', 4},
-    {"NGR4", 'N', 5},    {"FENTR", 'N', 6},  {"FSORT", 'N', 7}, {"KBMAX", 'N', 8},
-    {"KB1", 'N', 9},     {"KB2", 'N', 10},   {"NMOY", 'O', 1},  {"IMPYY", 'O', 2},
-    {"IMPVOIS", 'O', 3}, {"IMPAFF", 'O', 4},
-};
-const Keyword kAides[] = {
-    {"KF", 'N', 1},     {"ORDRE", 'N', 2}, {"NOMBRE", 'N', 3}, {"NBRE", 'N', 3},
-    {"POURC", 'N', 4},  {"NPAGE", 'N', 5}, {"IP", 'O', 1},     {"IS", 'O', 2},
-    {"JP", 'O', 3},     {"JS", 'O', 4},    {"RESUME", 'O', 5}, {"RECAPI", 'O', 6},
-    {"DUZERI", 'O', 7}, {"CLAIR", 'O', 8},
-};
+using statement_keywords::Keyword;
 
 struct ListStatement {
   const char* word;
@@ -350,13 +317,13 @@ bool statement(RunState& rs, const std::string& word) {
     }
   }
   if (MOTEGA(rs, word, "PARAM", 2)) {
-    parameter_statement(rs, "PARAM", kParam, " pas permis sur instruction PARAM.");
+    parameter_statement(rs, "PARAM", statement_keywords::PARAM, " pas permis sur instruction PARAM.");
   } else if (MOTEGA(rs, word, "GRAPHE", 3)) {
-    parameter_statement(rs, "GRAPHE", kGraphe, " pas permis sur instruction GRAPHE");
+    parameter_statement(rs, "GRAPHE", statement_keywords::GRAPHE, " pas permis sur instruction GRAPHE");
   } else if (MOTEGA(rs, word, "REGRES", 4)) {
-    parameter_statement(rs, "REGRES", kRegres, " pas permis sur instruction REGRES");
+    parameter_statement(rs, "REGRES", statement_keywords::REGRES, " pas permis sur instruction REGRES");
   } else if (MOTEGA(rs, word, "AIDES", 5)) {
-    parameter_statement(rs, "AIDES", kAides, " pas permis sur instruction AIDES");
+    parameter_statement(rs, "AIDES", statement_keywords::AIDES, " pas permis sur instruction AIDES");
   } else {
     for (const ListStatement& l : kLists) {
       if (MOTEGA(rs, word, l.word, l.list)) {

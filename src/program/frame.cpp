@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_factorial.h"
 #include "program/grafac.h"
 #include "program/stofac.h"
 #include "listing/listing_util.h"

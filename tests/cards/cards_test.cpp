@@ -12,11 +12,14 @@
 #include "cards/cards.h"
 #include "cards/reader_state.h"
 #include "../support/unit_support.h"
+#include "plan_places.h"
 #include "state/run_state.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
 
 using namespace cards;
+using plan_places::card_of;
+using plan_places::PlanPlace;
 
 namespace fs = std::filesystem;
 
@@ -78,7 +81,7 @@ class CardsTest : public ::testing::Test {
   }
 
   // One LECCAR call; returns ierr.
-  int card(std::string_view code_label, int noprg, int nocart, int nival = 0, int nrval = 0,
+  int card(std::string_view code_label, PlanPlace at, int nival = 0, int nrval = 0,
            int nnames = 0) {
     ival.assign(std::max(nival, 1), -99);
     rval.assign(std::max(nrval, 1), -99.0);
@@ -91,8 +94,8 @@ class CardsTest : public ::testing::Test {
             .nnames = nnames,
             .ientr = 45,
             .iimpr = 46,
-            .noprg = noprg,
-            .nocart = nocart},
+            .noprg = at.noprg,
+            .nocart = at.nocart},
            ival, rval, names, text, ierr);
     return ierr;
   }
@@ -111,6 +114,25 @@ class CardsTest : public ::testing::Test {
   std::vector<std::string> names;
   std::string text = std::string(1200, ' ');
 };
+
+constexpr PlanPlace AIDAFC_DUZERI = card_of("AIDAFC", cards::AID_CARDS, "DUZERI");
+constexpr PlanPlace AIDAFC_RESUME = card_of("AIDAFC", cards::AID_CARDS, "RESUME");
+constexpr PlanPlace AIDAFC_TITRE = card_of("AIDAFC", cards::AID_CARDS, "TITRE");
+constexpr PlanPlace ANCORR_GRAPHE = card_of("ANCORR", cards::STANDARD_CARDS, "GRAPHE");
+constexpr PlanPlace ANCORR_LISTE = card_of("ANCORR", cards::STANDARD_CARDS, "LISTE");
+constexpr PlanPlace ANCORR_OPTIONS = card_of("ANCORR", cards::STANDARD_CARDS, "OPTIONS");
+constexpr PlanPlace ANCORR_ORGAN = card_of("ANCORR", cards::STANDARD_CARDS, "ORGAN");
+constexpr PlanPlace ANCORR_PARAM = card_of("ANCORR", cards::STANDARD_CARDS, "PARAM");
+constexpr PlanPlace ANCORR_TITRE = card_of("ANCORR", cards::STANDARD_CARDS, "TITRE");
+constexpr PlanPlace NUEDYN_LISTE = card_of("NUEDYN", cards::NUEDYN_CARDS, "LISTE");
+constexpr PlanPlace REGQOX_SEUILS = card_of("REGQOX", cards::REGQOX_CARDS, "SEUILS");
+constexpr PlanPlace REGQOX_TITRE = card_of("REGQOX", cards::REGQOX_CARDS, "TITRE");
+constexpr PlanPlace VADOR3_GRAPHE = card_of("VADOR3", cards::VADOR3_CARDS, "GRAPHE");
+constexpr PlanPlace VADOR3_TITRE = card_of("VADOR3", cards::VADOR3_CARDS, "TITRE");
+constexpr PlanPlace VIZURU_QUANT = card_of("VIZURU", cards::VIZURU_CARDS, "QUANT");
+constexpr PlanPlace VIZURU_TITRE = card_of("VIZURU", cards::VIZURU_CARDS, "TITRE");
+// A place past the last card of ANADIS's plan, which has no list card.
+constexpr PlanPlace ANADIS_PAST_ITS_PLAN = {program_code("ANADIS"), 7};
 
 constexpr std::string_view TITRE = "A80 TITRE :";
 constexpr std::string_view PARAM =
@@ -137,17 +159,17 @@ TEST_F(CardsTest, KeywordCardsGiveTheSameValuesInAnyOrderAndSpelling) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);
     next_program(std::string("TITRE T;\n") + c.card + "\n");
-    ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-    ASSERT_EQ(card(PARAM, 201, 2, 8), CARD_OK);
+    ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+    ASSERT_EQ(card(PARAM, ANCORR_PARAM, 8), CARD_OK);
     EXPECT_EQ(ints(8), c.want);
   }
 }
 
 TEST_F(CardsTest, ListingShowsLabelEchoAndTitle) {
   cards("titre analyse des ventes;PARAM NI=10;\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
   EXPECT_EQ(title(), pad80("ANALYSE DES VENTES"));
-  ASSERT_EQ(card(PARAM, 201, 2, 8), CARD_OK);
+  ASSERT_EQ(card(PARAM, ANCORR_PARAM, 8), CARD_OK);
   EXPECT_EQ(ival[0], 10);
   std::string want = "\n INS.  1 - " + pad80(std::string(TITRE.substr(4))) + "\n" +
                      std::string(11, ' ') + pad80("TITRE ANALYSE DES VENTES;PARAM NI=10;") +
@@ -157,25 +179,25 @@ TEST_F(CardsTest, ListingShowsLabelEchoAndTitle) {
 
 TEST_F(CardsTest, TitleWithoutSemicolonStopsAtColumn79) {
   cards(pad80("TITRE ABC").replace(78, 2, "YZ") + "\nPARAM NF=3;\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
   EXPECT_EQ(title(), pad80(pad80("ABC").replace(72, 1, "Y").substr(0, 73)));
-  ASSERT_EQ(card(PARAM, 201, 2, 8), CARD_OK);
+  ASSERT_EQ(card(PARAM, ANCORR_PARAM, 8), CARD_OK);
   EXPECT_EQ(ival[2], 3);
 }
 
 TEST_F(CardsTest, CardNameMatchesOnFourLetters) {
   cards("TITRE T;\nOPTION IOUT=1;\nOPTIX NGR=2;\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-  ASSERT_EQ(card(OPTIONS, 201, 3, 5), CARD_OK);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+  ASSERT_EQ(card(OPTIONS, ANCORR_OPTIONS, 5), CARD_OK);
   EXPECT_EQ(ival[0], 1);
-  ASSERT_EQ(card(OPTIONS, 201, 4, 5), CARD_OK);
+  ASSERT_EQ(card(OPTIONS, ANCORR_ORGAN, 5), CARD_OK);
   EXPECT_EQ(ival[4], 2);
 }
 
 TEST_F(CardsTest, WrongCardNameIsReported) {
   cards("TITRE T;\nOPTIONS IOUT=1;\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-  EXPECT_EQ(card(PARAM, 201, 2, 8), CARD_NAME);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+  EXPECT_EQ(card(PARAM, ANCORR_PARAM, 8), CARD_NAME);
   auto lines = listing_lines();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[lines.size() - 4], "");
@@ -209,8 +231,8 @@ TEST_F(CardsTest, BadValuesEndTheCardWithTheirLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);
     next_program(std::string("TITRE T;\n") + c.card + "\n");
-    ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-    EXPECT_EQ(card(PARAM, 201, 2, 8), CARD_VALUES);
+    ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+    EXPECT_EQ(card(PARAM, ANCORR_PARAM, 8), CARD_VALUES);
     // The reader's own line alone: no second message after it.
     auto lines = listing_lines();
     ASSERT_GE(lines.size(), 2u);
@@ -221,8 +243,8 @@ TEST_F(CardsTest, BadValuesEndTheCardWithTheirLines) {
 
 TEST_F(CardsTest, LongKeywordStopsTheRun) {
   cards("TITRE T;\nPARAM NINININININ=1;\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-  EXPECT_THROW(card(PARAM, 201, 2, 8), rt::ProcessStop);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+  EXPECT_THROW(card(PARAM, ANCORR_PARAM, 8), rt::ProcessStop);
   EXPECT_TRUE(listing_has(" Zavovo89, decrip: ci dessus trop long"));
 }
 
@@ -242,8 +264,8 @@ TEST_F(CardsTest, RealKeywordValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);
     next_program(std::string("TITRE T;\n") + c.card + "\n");
-    ASSERT_EQ(card(TITRE, 222, 1), CARD_OK);
-    ASSERT_EQ(card(SEUILS, 222, 4, 0, 2), c.ierr);
+    ASSERT_EQ(card(TITRE, REGQOX_TITRE), CARD_OK);
+    ASSERT_EQ(card(SEUILS, REGQOX_SEUILS, 0, 2), c.ierr);
     if (c.ierr == CARD_OK) {
       EXPECT_DOUBLE_EQ(rval[0], c.fentr);
       EXPECT_DOUBLE_EQ(rval[1], c.fsort);
@@ -256,16 +278,16 @@ TEST_F(CardsTest, RealKeywordValues) {
 // decimals exactly (3 with five implied decimals is 3e-5, not a rounding of 3 x 10^-5).
 TEST_F(CardsTest, RealValuesListedInTenColumns) {
   next_program("TEST; TITRE T;\nSEUILS FENTR=.5 FSORT=-.05 X=9999.99999 Y=-999.99999 Z=99999.5;\n");
-  ASSERT_EQ(card(TITRE, 222, 1), CARD_OK);
-  ASSERT_EQ(card("8F10SEUILS : FENTR,FSORT,X,Y,Z", 222, 4, 0, 5), CARD_OK);
+  ASSERT_EQ(card(TITRE, REGQOX_TITRE), CARD_OK);
+  ASSERT_EQ(card("8F10SEUILS : FENTR,FSORT,X,Y,Z", REGQOX_SEUILS, 0, 5), CARD_OK);
   EXPECT_EQ(listing_lines().back(),
             std::string(11, ' ') + "   0.50000  -0.050009999.99999-999.99999**********");
 }
 
 TEST_F(CardsTest, FixedColumnRealsAreExact) {
   cards("ESSAI FIXE\n         3      -.25    1234.5\n");
-  ASSERT_EQ(card(TITRE, 222, 1), CARD_OK);
-  ASSERT_EQ(card("8F10SEUILS : FENTR,FSORT,X", 222, 4, 0, 3), CARD_OK);
+  ASSERT_EQ(card(TITRE, REGQOX_TITRE), CARD_OK);
+  ASSERT_EQ(card("8F10SEUILS : FENTR,FSORT,X", REGQOX_SEUILS, 0, 3), CARD_OK);
   EXPECT_EQ(rval[0], 3e-5);
   EXPECT_EQ(rval[1], -0.25);
   EXPECT_EQ(rval[2], 1234.5);
@@ -301,8 +323,8 @@ TEST_F(CardsTest, IntegerLists) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);
     next_program(std::string("TITRE T;\n") + c.card + "\n");
-    ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-    ASSERT_EQ(card(ORGAN, 201, 4, c.nival), c.ierr);
+    ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+    ASSERT_EQ(card(ORGAN, ANCORR_ORGAN, c.nival), c.ierr);
     if (c.ierr == CARD_OK) {
       EXPECT_EQ(ints(c.nival), c.want);
     } else {
@@ -324,14 +346,14 @@ TEST_F(CardsTest, IntegerListLongerThanTheTableStopsTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);
     next_program(std::string("TITRE T;\n") + c.card + "\n");
-    ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-    EXPECT_THROW(card("16I5ORGAN :", 201, 4, 4), rt::ProcessStop);
+    ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+    EXPECT_THROW(card("16I5ORGAN :", ANCORR_ORGAN, 4), rt::ProcessStop);
     EXPECT_EQ(listing_lines().back(), c.line);
   }
   // Exactly as many values as the table holds is no error.
   next_program("TITRE T;\nORGAN 2*1 3-4;\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-  EXPECT_EQ(card("16I5ORGAN :", 201, 4, 4), CARD_OK);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+  EXPECT_EQ(card("16I5ORGAN :", ANCORR_ORGAN, 4), CARD_OK);
   EXPECT_EQ(ints(4), (std::vector<int>{1, 1, 3, 4}));
 }
 
@@ -351,9 +373,9 @@ TEST_F(CardsTest, IntegerListLongerThanTheTableIsCountedWhenTheProgramAsks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);
     next_program(std::string("TITRE T;\n") + c.card + "\n");
-    ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
+    ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
     reader_state(rs_).cards.count_excess = true;
-    EXPECT_EQ(card("16I5ORGAN :", 201, 4, 4), CARD_OK);
+    EXPECT_EQ(card("16I5ORGAN :", ANCORR_ORGAN, 4), CARD_OK);
     reader_state(rs_).cards.count_excess = false;
     EXPECT_EQ(reader_state(rs_).cards.list_count, c.given);
     EXPECT_EQ(ints(4), c.kept);
@@ -390,8 +412,8 @@ TEST_F(CardsTest, NameLists) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);
     next_program(std::string("TITRE T;\n") + c.card + "\n");
-    ASSERT_EQ(card(TITRE, 222, 1), CARD_OK);
-    ASSERT_EQ(card(QUANT, 222, 3, 0, 0, c.nnames), c.ierr);
+    ASSERT_EQ(card(TITRE, VIZURU_TITRE), CARD_OK);
+    ASSERT_EQ(card(QUANT, VIZURU_QUANT, 0, 0, c.nnames), c.ierr);
     if (c.ierr == CARD_OK) {
       EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + c.nnames), c.want);
     } else {
@@ -401,12 +423,12 @@ TEST_F(CardsTest, NameLists) {
 }
 
 // The plot requests of the several-group discriminant analysis on factor coordinates
-// (program 223, card 7): 10 words per request, X Y GI GJ into words 1 to 4, NCHAR OPT NPAGE
+// (VADOR3's GRAPHE card): 10 words per request, X Y GI GJ into words 1 to 4, NCHAR OPT NPAGE
 // CADRE into words 6 to 9, words 5 and 10 left 0; the caller passes 10 x NGR.
 TEST_F(CardsTest, DiscriminantPlotRequests) {
   cards("TITRE T;\nGRAPHE X=1 Y=2 GI=1 GJ=0 NCHAR=4 OPT=3 NPAGE=2 CADRE=1;\nGRAPHE Y=3 X=2;\n");
-  ASSERT_EQ(card(TITRE, 223, 1), CARD_OK);
-  ASSERT_EQ(card(GRAPHE, 223, 7, 20, 2), CARD_OK);
+  ASSERT_EQ(card(TITRE, VADOR3_TITRE), CARD_OK);
+  ASSERT_EQ(card(GRAPHE, VADOR3_GRAPHE, 20, 2), CARD_OK);
   EXPECT_EQ(ints(20),
             (std::vector<int>{1, 2, 1, 0, 0, 4, 3, 2, 1, 0, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(rval[0], -99.0);
@@ -415,8 +437,8 @@ TEST_F(CardsTest, DiscriminantPlotRequests) {
 TEST_F(CardsTest, RequestCards) {
   // Two plot requests of ANCORR, the second spread over two lines.
   cards("TITRE T;\nGRAPHE X=1 Y=2 GI=1 GJ=1 NPAGE=1 CADRE=1;\nGRAPHE X=3\n Y=4 NCHAR=2 OPT=3;\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-  ASSERT_EQ(card(GRAPHE, 201, 5, 20, 3), CARD_OK);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+  ASSERT_EQ(card(GRAPHE, ANCORR_GRAPHE, 20, 3), CARD_OK);
   EXPECT_EQ(ints(20),
             (std::vector<int>{1, 2, 1, 1, 0, 0, 0, 1, 1, 0, 3, 4, 0, 0, 0, 2, 3, 0, 0, 0}));
   EXPECT_EQ(rval[0], -99.0);  // the real values are not touched
@@ -425,27 +447,27 @@ TEST_F(CardsTest, RequestCards) {
   next_program(
       "TITRE T;\nRESUME KF=2 ORDRE=1 GI=1 GJ=0 CLAIR=1 NBRE=125;\n"
       "DUZERI KF=1 NPAGE=2 GI=1 GJ=1; DUZERI KF=3;\n");
-  ASSERT_EQ(card(TITRE, 301, 1), CARD_OK);
-  ASSERT_EQ(card("80I1RESUME (NTR DEMANDES) : KF,ORDRE,GI,GJ,CLAIR,NBRE", 301, 4, 10), CARD_OK);
+  ASSERT_EQ(card(TITRE, AIDAFC_TITRE), CARD_OK);
+  ASSERT_EQ(card("80I1RESUME (NTR DEMANDES) : KF,ORDRE,GI,GJ,CLAIR,NBRE", AIDAFC_RESUME, 10), CARD_OK);
   EXPECT_EQ(ints(10), (std::vector<int>{2, 1, 1, 0, 0, 1, 1, 2, 5, 0}));
-  ASSERT_EQ(card("80I1DUZERI (NDU DEMANDES) : KF,NPAGE,GI,GJ", 301, 6, 10), CARD_OK);
+  ASSERT_EQ(card("80I1DUZERI (NDU DEMANDES) : KF,NPAGE,GI,GJ", AIDAFC_DUZERI, 10), CARD_OK);
   EXPECT_EQ(ints(10), (std::vector<int>{1, 2, 1, 1, 0, 3, 0, 0, 0, 0}));
 
   // A further request that is not named as the card is a card error.
   next_program("TITRE T;\nGRAPHE X=1 Y=2;\nPARAM NI=1;\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-  EXPECT_EQ(card(GRAPHE, 201, 5, 20), CARD_VALUES);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+  EXPECT_EQ(card(GRAPHE, ANCORR_GRAPHE, 20), CARD_VALUES);
   EXPECT_EQ(listing_lines().back(), " NOM DE L'INSTRUCTION INCORRECT");
 }
 
 TEST_F(CardsTest, EndOfCardsIsPremature) {
   cards("");
-  EXPECT_EQ(card(TITRE, 201, 1), CARD_END);
+  EXPECT_EQ(card(TITRE, ANCORR_TITRE), CARD_END);
   EXPECT_EQ(listing_lines().back(), " FIN PREMATUREE DES PARAMETRES");
 
   next_program("TITRE T;\nPARAM NI=1 /* open\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-  EXPECT_EQ(card(PARAM, 201, 2, 8), CARD_VALUES);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+  EXPECT_EQ(card(PARAM, ANCORR_PARAM, 8), CARD_VALUES);
   auto lines = listing_lines();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[lines.size() - 4], " lecrep: ERREUR: fin prematuree du fichier parametre");
@@ -456,19 +478,19 @@ TEST_F(CardsTest, EndOfCardsIsPremature) {
 
 TEST_F(CardsTest, TextBeyondColumn80IsRefused) {
   cards("TITRE T;\n" + pad80("PARAM NI=1") + "NJ=2;\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-  EXPECT_EQ(card(PARAM, 201, 2, 8), CARD_END);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+  EXPECT_EQ(card(PARAM, ANCORR_PARAM, 8), CARD_END);
   EXPECT_TRUE(listing_has(" lecrep: ERREUR: ligne de plus de 80 colonnes"));
   // Blanks beyond column 80 are harmless.
   next_program("TITRE T;\n" + pad80("PARAM NI=1;") + "     \n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-  EXPECT_EQ(card(PARAM, 201, 2, 8), CARD_OK);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+  EXPECT_EQ(card(PARAM, ANCORR_PARAM, 8), CARD_OK);
 }
 
 TEST_F(CardsTest, NoimAndTestLatchesLastForTheRun) {
   cards("NOIM;\nTEST; TITRE T;\nPARAM NI=3 NJ=4;\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-  ASSERT_EQ(card(PARAM, 201, 2, 8), CARD_OK);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+  ASSERT_EQ(card(PARAM, ANCORR_PARAM, 8), CARD_OK);
   std::string want = "\n INS.  1 - " + pad80("TITRE :") + "\n" + std::string(11, ' ') +
                      pad80("NOIM;") + "\n" + std::string(11, ' ') + pad80("T") + "\n" +
                      std::string(11, ' ') + "     3     4     0     0     0     0     0     0\n";
@@ -477,8 +499,8 @@ TEST_F(CardsTest, NoimAndTestLatchesLastForTheRun) {
   EXPECT_TRUE(state().etacar.TESCAR);
   // The next program lists its values too, and echoes nothing.
   next_program("TITRE U;\nSEUILS FENTR=1.5;\n");
-  ASSERT_EQ(card(TITRE, 222, 1), CARD_OK);
-  ASSERT_EQ(card("8F10SEUILS : FENTR,FSORT", 222, 4, 0, 2), CARD_OK);
+  ASSERT_EQ(card(TITRE, REGQOX_TITRE), CARD_OK);
+  ASSERT_EQ(card("8F10SEUILS : FENTR,FSORT", REGQOX_SEUILS, 0, 2), CARD_OK);
   EXPECT_EQ(listing(), std::string(11, ' ') + pad80("U") + "\n" + std::string(11, ' ') +
                            "   1.50000   0.00000\n");
 }
@@ -486,33 +508,33 @@ TEST_F(CardsTest, NoimAndTestLatchesLastForTheRun) {
 TEST_F(CardsTest, EachProgramRunStartsWithACleanReader) {
   // What is left on the line after a run's last card is not met by the next run.
   cards("TITRE A; PARAM NI=1; PARAM NI=2;\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-  ASSERT_EQ(card(PARAM, 201, 2, 8), CARD_OK);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+  ASSERT_EQ(card(PARAM, ANCORR_PARAM, 8), CARD_OK);
   EXPECT_EQ(ival[0], 1);
   rerun();
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
   EXPECT_EQ(title(), pad80("A"));
-  ASSERT_EQ(card(PARAM, 201, 2, 8), CARD_OK);
+  ASSERT_EQ(card(PARAM, ANCORR_PARAM, 8), CARD_OK);
   EXPECT_EQ(ival[0], 1);
   // A comment left open by a run does not swallow the next run's cards.
   next_program("TITRE B; /* open\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
   next_program("TITRE C;\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
   EXPECT_EQ(title(), pad80("C"));
 }
 
 TEST_F(CardsTest, ProgramErrorsReturnANonZeroWord) {
   cards("TITRE T;\nPARAM NI=1;\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
   // A label without ":" cannot be parsed; the values stay unread.
-  EXPECT_EQ(card("16I5PARAM NI,NJ", 201, 2, 2), CARD_NAME);
+  EXPECT_EQ(card("16I5PARAM NI,NJ", ANCORR_PARAM, 2), CARD_NAME);
   EXPECT_EQ(ival[0], -99);
   EXPECT_EQ(listing_lines().back(), "\fARRET DU PROGRAMME - ERREUR-PROGRAMME NUMERO  3");
-  EXPECT_EQ(card("16I6PARAM : NI", 201, 2, 1), CARD_NAME);
+  EXPECT_EQ(card("16I6PARAM : NI", ANCORR_PARAM, 1), CARD_NAME);
   EXPECT_EQ(listing_lines().back(), "\fARRET DU PROGRAMME - ERREUR-PROGRAMME NUMERO  2");
   // A real card whose label names no values.
-  EXPECT_EQ(card("8F10PARAM :", 201, 2, 0, 1), CARD_NAME);
+  EXPECT_EQ(card("8F10PARAM :", ANCORR_PARAM, 0, 1), CARD_NAME);
   EXPECT_EQ(listing_lines().back(), "\fARRET DU PROGRAMME - ERREUR-PROGRAMME NUMERO  3");
 }
 
@@ -520,13 +542,13 @@ TEST_F(CardsTest, ListCardsGoToTheListReader) {
   cards(
       "TITRE T;\nLISTE IDEN(1,4) V1(5,8,2) V2(13,8,2) V3(21,8,2) V4(29,8,2) V5(37,8,2);\n"
       "SASXLISTE A B;\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-  ASSERT_EQ(card("LISTLISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :", 201, 6, 1, 1, 5), CARD_OK);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+  ASSERT_EQ(card("LISTLISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :", ANCORR_LISTE, 1, 1, 5), CARD_OK);
   EXPECT_EQ(text.substr(0, 11), "(A4,5F8.2) ");
   EXPECT_EQ(names[4], "V5  ");
   EXPECT_FALSE(state().FLIUNI[0]);
   // An external base on a card of a program without a list unit stops the run.
-  EXPECT_THROW(card("LISTLISTE :", 212, 7, 1, 1, 2), rt::ProcessStop);
+  EXPECT_THROW(card("LISTLISTE :", ANADIS_PAST_ITS_PLAN, 1, 1, 2), rt::ProcessStop);
   auto lines = listing_lines();
   EXPECT_EQ(lines[lines.size() - 2], " lenum=           0");
   EXPECT_EQ(lines.back(), " ERREUR INTERNE allocation fichier numero ????");
@@ -535,10 +557,10 @@ TEST_F(CardsTest, ListCardsGoToTheListReader) {
 TEST_F(CardsTest, WrongNamesAroundListCards) {
   // An external-base name where another card is expected is a wrong name.
   cards("TITRE T;\nSASXLISTE A;\nPARAM NI=1;\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-  EXPECT_EQ(card(PARAM, 201, 2, 8), CARD_NAME);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+  EXPECT_EQ(card(PARAM, ANCORR_PARAM, 8), CARD_NAME);
   // A wrong name where a list is expected also names the accepted exceptions.
-  EXPECT_EQ(card("LISTLISTE :", 201, 6, 1, 1, 1), CARD_NAME);
+  EXPECT_EQ(card("LISTLISTE :", ANCORR_LISTE, 1, 1, 1), CARD_NAME);
   auto lines = listing_lines();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[lines.size() - 4], " ENTETE DEMANDEE LISTE     ");
@@ -558,48 +580,55 @@ TEST_F(CardsTest, FixedColumnForm) {
       "(A4,2F8.2)\n"
       "(A4)\n";
   cards(c);
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
   EXPECT_FALSE(state().etacar.FORLIB);
   EXPECT_EQ(title(), pad80("ANALYSE DES VENTES"));
-  ASSERT_EQ(card(PARAM, 201, 2, 20), CARD_OK);
+  ASSERT_EQ(card(PARAM, ANCORR_PARAM, 20), CARD_OK);
   EXPECT_EQ(ints(20),
             (std::vector<int>{120, 12, 5, 0, 0, 1, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
-  ASSERT_EQ(card(GRAPHE, 201, 5, 20), CARD_OK);
+  ASSERT_EQ(card(GRAPHE, ANCORR_GRAPHE, 20), CARD_OK);
   EXPECT_EQ(ints(20),
             (std::vector<int>{1, 2, 1, 1, 0, 0, 0, 1, 1, 0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0}));
-  ASSERT_EQ(card("8F10SEUILS : FENTR,FSORT,X", 222, 4, 0, 3), CARD_OK);
+  ASSERT_EQ(card("8F10SEUILS : FENTR,FSORT,X", REGQOX_SEUILS, 0, 3), CARD_OK);
   EXPECT_DOUBLE_EQ(rval[0], 1.5);
   EXPECT_DOUBLE_EQ(rval[1], -2.0);
   EXPECT_DOUBLE_EQ(rval[2], 0.00125);
-  ASSERT_EQ(card("LISTLISTE :", 201, 6, 1, 1, 3), CARD_OK);
+  ASSERT_EQ(card("LISTLISTE :", ANCORR_LISTE, 1, 1, 3), CARD_OK);
   EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()),
             (std::vector<std::string>{"IDEN", "v1  ", "V2  "}));
   EXPECT_EQ(text, pad80("(A4,2F8.2)") + std::string(1120, ' '));
-  ASSERT_EQ(card("LISTLISTE :", 205, 5, 1, 1, 1), CARD_OK);
+  ASSERT_EQ(card("LISTLISTE :", NUEDYN_LISTE, 1, 1, 1), CARD_OK);
   EXPECT_EQ(text.substr(0, 81), pad80("(A4)") + " ");
-  EXPECT_EQ(card(OPTIONS, 201, 3, 5), CARD_END);
+  EXPECT_EQ(card(OPTIONS, ANCORR_OPTIONS, 5), CARD_END);
   EXPECT_EQ(listing_lines().back(), " FIN PREMATUREE DES PARAMETRES");
 
   // The form lasts for the rest of the run: the next program reads positionally too.
   next_program("TITRE SUITE\n    7\nABC\n");
-  ASSERT_EQ(card(TITRE, 201, 1), CARD_OK);
-  ASSERT_EQ(card(PARAM, 201, 2, 2), CARD_OK);
+  ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
+  ASSERT_EQ(card(PARAM, ANCORR_PARAM, 2), CARD_OK);
   EXPECT_EQ(ints(2), (std::vector<int>{7, 0}));
-  EXPECT_EQ(card(PARAM, 201, 2, 2), CARD_VALUES);
+  EXPECT_EQ(card(PARAM, ANCORR_PARAM, 2), CARD_VALUES);
   EXPECT_EQ(listing_lines().back(), " VALEUR NON NUMERIQUE DANS UNE LISTE NUMERIQUE");
 }
 
 TEST(CardTables, UnitsAndRequestCards) {
-  EXPECT_EQ(UNILIS(201, 6), 11);
-  EXPECT_EQ(UNILIS(205, 6), 12);
-  EXPECT_EQ(UNILIS(301, 9), 14);
-  EXPECT_EQ(UNILIS(212, 7), 0);
-  EXPECT_EQ(UNILIS(201, 5), 0);
-  EXPECT_EQ(REGCHI(313, 4), 4);
-  EXPECT_EQ(REGCHI(225, 8), 5);
-  EXPECT_EQ(REGCHI(201, 6), 0);
-  EXPECT_TRUE(LISFOR(223, 10));
-  EXPECT_FALSE(LISFOR(201, 6));
+  constexpr PlanPlace NUEDYN_ETALONS = card_of("NUEDYN", cards::NUEDYN_CARDS, "LISTE_ETALONS");
+  constexpr PlanPlace AIDAFC_LISTE_J = card_of("AIDAFC", cards::AID_CARDS, "LISTE_J");
+  constexpr PlanPlace REPPAR_REPRES = card_of("REPPAR", cards::REPPAR_CARDS, "REPRES");
+  constexpr PlanPlace AFMULT_GRAPHE = card_of("AFMULT", cards::AFMULT_CARDS, "GRAPHE");
+  constexpr PlanPlace VADOR3_ANON = card_of("VADOR3", cards::VADOR3_CARDS, "LISTE_ANON");
+  const auto unit = [](PlanPlace c) { return UNILIS(c.noprg, c.nocart); };
+  const auto regrouping = [](PlanPlace c) { return REGCHI(c.noprg, c.nocart); };
+  EXPECT_EQ(unit(ANCORR_LISTE), 11);
+  EXPECT_EQ(unit(NUEDYN_ETALONS), 12);
+  EXPECT_EQ(unit(AIDAFC_LISTE_J), 14);
+  EXPECT_EQ(unit(ANADIS_PAST_ITS_PLAN), 0);
+  EXPECT_EQ(unit(ANCORR_GRAPHE), 0);
+  EXPECT_EQ(regrouping(REPPAR_REPRES), 4);
+  EXPECT_EQ(regrouping(AFMULT_GRAPHE), 5);
+  EXPECT_EQ(regrouping(ANCORR_LISTE), 0);
+  EXPECT_TRUE(LISFOR(VADOR3_ANON.noprg, VADOR3_ANON.nocart));
+  EXPECT_FALSE(LISFOR(ANCORR_LISTE.noprg, ANCORR_LISTE.nocart));
 }
 
 TEST(CardNumbers, ConvenRejectsWhatIsNotAnInt32) {

@@ -5,8 +5,10 @@
 #include <deque>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "plan_places.h"
 #include "cards/reader_state.h"
 #include "../support/unit_support.h"
 #include "state/run_state.h"
@@ -17,6 +19,24 @@ using namespace cards;
 
 namespace {
 
+using plan_places::card_of;
+using ListCard = plan_places::PlanPlace;
+
+constexpr ListCard ANCORR_LISTE = card_of("ANCORR", STANDARD_CARDS, "LISTE");
+constexpr ListCard ACPPON_LISTE = card_of("ACPPON", STANDARD_CARDS, "LISTE");
+constexpr ListCard REREZI_LISTE = card_of("REREZI", REREZI_CARDS, "LISTE");
+constexpr ListCard AIDAFC_LISTE_I = card_of("AIDAFC", AID_CARDS, "LISTE_I");
+constexpr ListCard AFMULT_LISTE_POIDS = card_of("AFMULT", AFMULT_CARDS, "LISTE_POIDS");
+constexpr ListCard NUEDYN_LISTE = card_of("NUEDYN", NUEDYN_CARDS, "LISTE");
+constexpr ListCard NUEDYN_LISTE_ETALONS = card_of("NUEDYN", NUEDYN_CARDS, "LISTE_ETALONS");
+constexpr ListCard CLACAH_LISTE = card_of("CLACAH", CLACAH_CARDS, "LISTE");
+constexpr ListCard ANADIS_VAR = card_of("ANADIS", ANADIS_CARDS, "VAR");
+constexpr ListCard ZODAR2_LISTE_SORTIE = card_of("ZODAR2", ZODAR2_CARDS, "LISTE_SORTIE");
+constexpr ListCard VADOR3_LISTE_TEST = card_of("VADOR3", VADOR3_CARDS, "LISTE_TEST");
+constexpr ListCard VADOR3_LISTE_ANON = card_of("VADOR3", VADOR3_CARDS, "LISTE_ANON");
+constexpr ListCard VADAZ1_LISTE_SORTIE = card_of("VADAZ1", VADAZ1_CARDS, "LISTE_SORTIE");
+constexpr ListCard VEDUZI_LISTE_SORTIE = card_of("VEDUZI", VEDUZI_CARDS, "LISTE_SORTIE");
+
 std::string rtrim(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -24,8 +44,8 @@ std::string rtrim(std::string s) {
 
 // One list card read through DESFMT, with the listing on the console stream.
 struct Card : unit_test::ConsoleRun {
-  int noprg = 201;  // ANCORR, its LISTE card
-  int nocart = 6;
+  int noprg = ANCORR_LISTE.noprg;
+  int nocart = ANCORR_LISTE.nocart;
   int expected = 5;
   int list_unit = 11;
   int nweights = 1;
@@ -74,34 +94,35 @@ struct Card : unit_test::ConsoleRun {
 // The generated record formats of bracketed lists.
 TEST(ListeBracketed, GeneratedFormats) {
   struct Case {
-    int noprg, nocart, expected;
+    ListCard at;
+    int expected;
     std::string list, format;
   };
   const Case cases[] = {
-      {201, 6, 5, "IDEN(1,4) V1(5,8,2) V2(13,8,2) V3(21,8,2) V4(29,8,2) V5(37,8,2);", "(A4,5F8.2)"},
-      {201, 6, 5, "IDEN(1,4) V 1 ( 5 , 8 , 2 ) V2(13,8,2) V3(21,8,2) V4(29,8,2) V5(37,8,2);",
+      {ANCORR_LISTE, 5, "IDEN(1,4) V1(5,8,2) V2(13,8,2) V3(21,8,2) V4(29,8,2) V5(37,8,2);", "(A4,5F8.2)"},
+      {ANCORR_LISTE, 5, "IDEN(1,4) V 1 ( 5 , 8 , 2 ) V2(13,8,2) V3(21,8,2) V4(29,8,2) V5(37,8,2);",
        "(A4,5F8.2)"},
-      {201, 6, 2, "IDEN(1,4) X1(6,8,2) X2(15,8,2);", "(A4,2(1X,F8.2))"},
-      {201, 6, 1, "IDEN(3,4) X(10,5);", "(2X,A4,3X,F5.0)"},
-      {201, 6, 1, "IDEN(1,8) X(9,15,E);", "(A8,E15.8)"},
-      {201, 6, 3, "IDEN(1,4) A(5,8,2) / B(1,8,2) C(9,8,2);", "(A4,F8.2,/T1,2F8.2)"},
-      {101, 5, 3, "IDEN(1,4) P1(5,2) P2(7,2) P3(9,2);", "(A4,3I2)"},
-      {301, 8, 1, "IDEN(1,4);", "(4A1)"},
-      {301, 8, 1, "A(1,4) B(5,4);", "(2(4A1))"},
-      {201, 6, 3, "IDEN(1,4) A(7,6,1) B(15,6,1) C(23,6,1);", "(A4,3(2X,F6.1))"},
-      {201, 6, 2, "IDEN(1,4) A(5,8,2) B(9,8,2);", "(A4,F8.2,T9,F8.2)"},
-      {201, 6, 1, "IDEN(1,4) A(5,8,2) /;", "(A4,F8.2,/)"},
-      {201, 6, 2, "IDEN(1,4) A(5,8,2) // B(1,8,2);", "(A4,F8.2,//T1,F8.2)"},
-      {201, 6, 1, "IDEN(1,4) X(5);", "(A4,F1.0)"},
+      {ANCORR_LISTE, 2, "IDEN(1,4) X1(6,8,2) X2(15,8,2);", "(A4,2(1X,F8.2))"},
+      {ANCORR_LISTE, 1, "IDEN(3,4) X(10,5);", "(2X,A4,3X,F5.0)"},
+      {ANCORR_LISTE, 1, "IDEN(1,8) X(9,15,E);", "(A8,E15.8)"},
+      {ANCORR_LISTE, 3, "IDEN(1,4) A(5,8,2) / B(1,8,2) C(9,8,2);", "(A4,F8.2,/T1,2F8.2)"},
+      {REREZI_LISTE, 3, "IDEN(1,4) P1(5,2) P2(7,2) P3(9,2);", "(A4,3I2)"},
+      {AIDAFC_LISTE_I, 1, "IDEN(1,4);", "(4A1)"},
+      {AIDAFC_LISTE_I, 1, "A(1,4) B(5,4);", "(2(4A1))"},
+      {ANCORR_LISTE, 3, "IDEN(1,4) A(7,6,1) B(15,6,1) C(23,6,1);", "(A4,3(2X,F6.1))"},
+      {ANCORR_LISTE, 2, "IDEN(1,4) A(5,8,2) B(9,8,2);", "(A4,F8.2,T9,F8.2)"},
+      {ANCORR_LISTE, 1, "IDEN(1,4) A(5,8,2) /;", "(A4,F8.2,/)"},
+      {ANCORR_LISTE, 2, "IDEN(1,4) A(5,8,2) // B(1,8,2);", "(A4,F8.2,//T1,F8.2)"},
+      {ANCORR_LISTE, 1, "IDEN(1,4) X(5);", "(A4,F1.0)"},
       // More variables than names expected: all of them are read by the format.
-      {201, 6, 2, "IDEN(1,4) A(5,8,2) B(13,8,2) C(21,8,2);", "(A4,3F8.2)"},
+      {ANCORR_LISTE, 2, "IDEN(1,4) A(5,8,2) B(13,8,2) C(21,8,2);", "(A4,3F8.2)"},
       // The identifier of a list without one is an ordinary value.
-      {225, 10, 1, "IDEN(1,4) A(5,8,2);", "(F4.0,F8.2)"},
+      {AFMULT_LISTE_POIDS, 1, "IDEN(1,4) A(5,8,2);", "(F4.0,F8.2)"},
   };
   for (const auto& c : cases) {
     Card card;
-    card.noprg = c.noprg;
-    card.nocart = c.nocart;
+    card.noprg = c.at.noprg;
+    card.nocart = c.at.nocart;
     card.expected = c.expected;
     EXPECT_EQ(card.read(c.list), 0) << c.list << "\n" << card.console.str();
     EXPECT_EQ(card.format(), c.format) << c.list;
@@ -122,8 +143,8 @@ TEST(ListeBracketed, NamesAreCutToFourAndReturned) {
 // A list that the program does not take names from leaves the array alone but the first place.
 TEST(ListeBracketed, ListWithoutReturnedNames) {
   Card card;
-  card.noprg = 205;  // NUEDYN, card 5
-  card.nocart = 5;
+  card.noprg = NUEDYN_LISTE.noprg;
+  card.nocart = NUEDYN_LISTE.nocart;
   card.expected = 1;
   ASSERT_EQ(card.read("IDEN(1,4) A(5,8,2) B(13,8,2);"), 0);
   EXPECT_EQ(card.names[0], "    ");
@@ -134,8 +155,8 @@ TEST(ListeBracketed, ListWithoutReturnedNames) {
 
 TEST(ListeBracketed, ListsThatStoreNoNamesWriteTheTrace) {
   Card card;
-  card.noprg = 305;  // CLACAH: only the identifier
-  card.nocart = 4;
+  card.noprg = CLACAH_LISTE.noprg;
+  card.nocart = CLACAH_LISTE.nocart;
   card.expected = 1;
   ASSERT_EQ(card.read("IDEN(1,4);"), 0);
   EXPECT_EQ(card.format(), "(A4)");
@@ -155,7 +176,7 @@ TEST(ListeBracketed, Weights) {
   };
   for (const auto& c : cases) {
     Card card;
-    card.noprg = 202;  // ACPPON passes as many weight slots as names
+    card.noprg = ACPPON_LISTE.noprg;  // ACPPON passes as many weight slots as names
     card.expected = 3;
     card.nweights = 3;
     ASSERT_EQ(card.read(c.list), 0) << card.console.str();
@@ -241,8 +262,8 @@ TEST(ListeBracketed, RejectedCards) {
 
 TEST(ListeBracketed, UnknownProgramCard) {
   Card card;
-  card.noprg = 212;  // ANADIS has no list card
-  card.nocart = 6;
+  card.noprg = ANADIS_VAR.noprg;  // ANADIS has no list card
+  card.nocart = ANADIS_VAR.nocart;
   EXPECT_EQ(card.read("IDEN(1,4) X(5,8);"), 1);
   EXPECT_EQ(card.lines(), (std::vector<std::string>{" erreur interne typemod pas trouve!",
                                                     " ERREUR DANS LE PROGRAMME"}));
@@ -252,8 +273,8 @@ TEST(ListeBracketed, UnknownProgramCard) {
 TEST(ListeBracketed, TypeMarkOfTheWrittenTable) {
   for (auto [mark, format] : {std::pair{"FLOA", "(A4,F8.0)"}, std::pair{"INTE", "(A4,I8)"}}) {
     Card card;
-    card.noprg = 104;
-    card.nocart = 9;
+    card.noprg = ZODAR2_LISTE_SORTIE.noprg;
+    card.nocart = ZODAR2_LISTE_SORTIE.nocart;
     card.expected = 1;
     card.fmt.replace(0, 4, mark);
     ASSERT_EQ(card.read("IDEN(1,4) X(5,8);"), 0);
@@ -402,7 +423,7 @@ TEST(ListeNameList, RootIntervals) {
 TEST(ListeNameList, RootIntervalWeightsFollowTheStart) {
   Card card;
   as_fliste(card, 4);
-  card.noprg = 202;
+  card.noprg = ACPPON_LISTE.noprg;
   card.nweights = 4;
   ASSERT_EQ(card.read("2*X1-X3 Y;", {"(A4,4F8.2);"}), 0) << card.console.str();
   EXPECT_EQ(card.weights[0], 2.0);
@@ -458,8 +479,8 @@ TEST(ListeNameList, MoreNamesThanExpectedStopTheProcess) {
 
 TEST(ListeNameList, DirectFormOnAListWithoutNames) {
   Card card;
-  card.noprg = 205;  // NUEDYN, card 5: its names are not taken
-  card.nocart = 5;
+  card.noprg = NUEDYN_LISTE.noprg;
+  card.nocart = NUEDYN_LISTE.nocart;
   card.expected = 1;
   card.fliste[0] = true;
   card.given = "FLIS";
@@ -470,8 +491,8 @@ TEST(ListeNameList, DirectFormOnAListWithoutNames) {
 
 TEST(ListeNameList, DirectFormOverSeveralLines) {
   Card card;
-  card.noprg = 205;
-  card.nocart = 6;  // unit 12
+  card.noprg = NUEDYN_LISTE_ETALONS.noprg;  // unit 12
+  card.nocart = NUEDYN_LISTE_ETALONS.nocart;
   card.list_unit = 12;
   card.expected = 1;
   card.fliste[1] = true;
@@ -557,24 +578,24 @@ TEST(ListeExternal, KindWithoutReaderIsACardError) {
 namespace {
 
 // Cards whose caller passes a name count of 1 and uses only the row format: the test and
-// anonymous tables of the several-group discriminant analysis on factor coordinates (223,
-// cards 9 and 10) and the written tables of the recodings and the cross-tabulation (103 card
-// 12, 104 card 9, 106 card 7). They name every variable of the row; the format covers all of
+// anonymous tables of the several-group discriminant analysis on factor coordinates (VADOR3)
+// and the written tables of the recodings and the cross-tabulation (VADAZ1, ZODAR2, VEDUZI). They name every variable of the row; the format covers all of
 // them and no difference from the count is reported.
 TEST(ListeBracketed, OneNameCardsDescribeTheWholeRow) {
   struct Case {
-    int noprg, nocart;
+    const char* name;
+    ListCard at;
     const char* format;
-  } cases[] = {{223, 9, "(A4,3F8.2)"},
-               {223, 10, "(A4,3F8.2)"},
-               {103, 12, "(A4,3I8)"},
-               {104, 9, "(A4,3I8)"},
-               {106, 7, "(A4,3I8)"}};
+  } cases[] = {{"VADOR3 LISTE_TEST", VADOR3_LISTE_TEST, "(A4,3F8.2)"},
+               {"VADOR3 LISTE_ANON", VADOR3_LISTE_ANON, "(A4,3F8.2)"},
+               {"VADAZ1 LISTE_SORTIE", VADAZ1_LISTE_SORTIE, "(A4,3I8)"},
+               {"ZODAR2 LISTE_SORTIE", ZODAR2_LISTE_SORTIE, "(A4,3I8)"},
+               {"VEDUZI LISTE_SORTIE", VEDUZI_LISTE_SORTIE, "(A4,3I8)"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.noprg) + " card " + std::to_string(c.nocart));
+    SCOPED_TRACE(c.name);
     Card card;
-    card.noprg = c.noprg;
-    card.nocart = c.nocart;
+    card.noprg = c.at.noprg;
+    card.nocart = c.at.nocart;
     card.expected = 1;
     card.fmt.replace(0, 4, "INTE");
     ASSERT_EQ(card.read("IDEN(1,4) F1(5,8,2) F2(13,8,2) F3(21,8,2);"), 0) << card.console.str();
@@ -585,8 +606,8 @@ TEST(ListeBracketed, OneNameCardsDescribeTheWholeRow) {
   }
   // A card that names no variable besides the identifier describes no value: refused.
   Card empty;
-  empty.noprg = 223;
-  empty.nocart = 9;
+  empty.noprg = VADOR3_LISTE_TEST.noprg;
+  empty.nocart = VADOR3_LISTE_TEST.nocart;
   empty.expected = 1;
   EXPECT_NE(empty.read("IDEN(1,4);"), 0);
 }

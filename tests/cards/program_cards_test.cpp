@@ -7,15 +7,29 @@
 
 #include <iterator>
 #include <string>
+#include <vector>
+#include <string_view>
 
 #include "cards/card_label.h"
 #include "cards/cards.h"
 #include "cards/liste.h"
 #include "cards/program_cards.h"
+#include "state/program.h"
 
 namespace {
 
 using cards::CardPlan;
+using cards::LIST_CHARACTERS;
+using cards::LIST_INTEGERS;
+using cards::LIST_REALS;
+
+// The code of a program of the table of programs, by its name.
+int code_of(std::string_view program) {
+  for (const ProgramName& p : PROGRAM_NAMES)
+    if (program == p.name) return p.code;
+  ADD_FAILURE() << program << " is no program of the table";
+  return -1;
+}
 
 // Calls f(code, ordinal, card, where) for every card of every plan under each of its codes,
 // and for two places past the plan's last card (an empty card there).
@@ -43,11 +57,111 @@ TEST(ProgramCards, TheListTableIsThePlans) {
     EXPECT_EQ(cards::LISFOR(code, ordinal), facts.one_line) << where;
     EXPECT_EQ(cards::IDFACU(code, ordinal), !facts.identifier) << where;
     EXPECT_EQ(cards::NOMSEC(code, ordinal), facts.names_kept) << where;
-    if (cards::is_liste(card.name)) EXPECT_NE(facts.values, 0) << where;
+    if (cards::is_liste(card.name)) {
+      EXPECT_NE(facts.values, 0) << where;
+    }
   });
-  // A code no plan holds has no list.
-  EXPECT_EQ(cards::TYPLIS(203, 4), 0);
+  // A code no plan holds (CAH2CO reads its LISTE card under CAHVOR's) has no list.
+  EXPECT_EQ(cards::TYPLIS(program_code("CAH2CO"), cards::CAH_CARDS.ordinal("LISTE")), 0);
   EXPECT_EQ(cards::UNILIS(999, 4), 0);
+}
+
+// The list cards' facts as the readers have always read them, under each code a card is read
+// under, so that a fact changed or a list card declared as a plain card is seen: the list
+// table is made of the plans, and this table is what the plans must hold.
+TEST(ProgramCards, TheListCardsAreKnown) {
+  struct Known {
+    const char* program;
+    const char* card;
+    cards::ListFacts facts;
+  };
+  // clang-format off
+  const Known known[] = {
+      {"ANCORR", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"ANCOMP", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"ACMULT", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"DSCORR", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"CAHVOR", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"CAH2IN", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"SIMCAH", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"NUEDYN", "LISTE", {.unit = 11, .values = LIST_REALS, .one_line = true, .names_kept = true}},
+      {"NUEDYN", "LISTE_ETALONS", {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true}},
+      {"BOULOP", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"CLACAH", "LISTE", {.unit = 12, .values = LIST_CHARACTERS, .one_line = true, .names_kept = true, .stores_names = false}},
+      {"IMPCAH", "LISTE", {.unit = 12, .values = LIST_CHARACTERS, .one_line = true, .names_kept = true}},
+      {"SUPCAH", "LISTE", {.unit = 12, .values = LIST_REALS}},
+      {"SUPCAH", "LISTE_SUP", {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true}},
+      {"COMPQU", "LISTE", {.unit = 12, .values = LIST_REALS}},
+      {"COMPQU", "LISTE_SUP", {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true}},
+      {"HISTPR", "LISTE", {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true}},
+      {"ZOZEVA", "LISTE", {.unit = 12, .values = LIST_REALS}},
+      {"AIDAFC", "LISTE_I", {.unit = 12, .values = LIST_CHARACTERS, .one_line = true, .identifier = false, .names_kept = true, .stores_names = false}},
+      {"AIDAFC", "LISTE_J", {.unit = 14, .values = LIST_CHARACTERS, .one_line = true, .identifier = false, .names_kept = true, .stores_names = false}},
+      {"AIDACP", "LISTE_I", {.unit = 12, .values = LIST_CHARACTERS, .one_line = true, .identifier = false, .names_kept = true, .stores_names = false}},
+      {"AIDACP", "LISTE_J", {.unit = 14, .values = LIST_CHARACTERS, .one_line = true, .identifier = false, .names_kept = true, .stores_names = false}},
+      {"DOVURO", "LISTE", {.unit = 11, .values = LIST_REALS, .one_line = true, .names_kept = true}},
+      {"REPPAR", "LISTE", {.unit = 11, .values = LIST_INTEGERS, .one_line = true, .names_kept = true}},
+      {"CNCACR", "LISTE", {.unit = 12, .values = LIST_REALS}},
+      {"CNCACP", "LISTE", {.unit = 12, .values = LIST_REALS}},
+      {"CNINFO", "LISTE", {.unit = 12, .values = LIST_REALS}},
+      {"CNPAFA", "LISTE", {.unit = 11, .values = LIST_INTEGERS, .one_line = true, .names_kept = true}},
+      {"CNPACR", "LISTE_PARTITIONS", {.unit = 11, .values = LIST_INTEGERS, .one_line = true, .names_kept = true}},
+      {"CNPACR", "LISTE_DONNEES", {.unit = 12, .values = LIST_REALS}},
+      {"CNPACP", "LISTE_PARTITIONS", {.unit = 11, .values = LIST_INTEGERS, .one_line = true, .names_kept = true}},
+      {"CNPACP", "LISTE_DONNEES", {.unit = 12, .values = LIST_REALS}},
+      {"AFMULT", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"AFMULT", "LISTE_POIDS", {.unit = 0, .values = LIST_REALS, .one_line = true, .identifier = false, .names_kept = true}},
+      {"KELMA2", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"BARYC2", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"BARYC2", "LISTE_TEST", {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true}},
+      {"BARYC2", "LISTE_ANON", {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true}},
+      {"BARYC3", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"BARYC3", "LISTE_TEST", {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true}},
+      {"BARYC3", "LISTE_ANON", {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true}},
+      {"RIVER2", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"RIVER2", "LISTE_TEST", {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true}},
+      {"RIVER2", "LISTE_ANON", {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true}},
+      {"VADOR3", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"VADOR3", "LISTE_TEST", {.unit = 12, .values = LIST_REALS, .one_line = true, .names_kept = true}},
+      {"VADOR3", "LISTE_ANON", {.unit = 13, .values = LIST_REALS, .one_line = true, .names_kept = true}},
+      {"RAZUD2", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"REREZ3", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"REGQOX", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"VIZURU", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"VIZURU", "LISTE_VALEURS", {.unit = 12, .values = LIST_REALS}},
+      {"REREZI", "LISTE", {.unit = 11, .values = LIST_INTEGERS}},
+      {"ZADURE", "LISTE", {.unit = 11, .values = LIST_INTEGERS}},
+      {"VADAZ1", "LISTE", {.unit = 11, .values = LIST_INTEGERS}},
+      {"VADAZ1", "LISTE_SORTIE", {.unit = 0, .values = LIST_INTEGERS, .one_line = true, .names_kept = true}},
+      {"ZODAR2", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"ZODAR2", "LISTE_SORTIE", {.unit = 0, .values = LIST_INTEGERS, .one_line = true, .names_kept = true}},
+      {"VEDUZI", "LISTE", {.unit = 11, .values = LIST_INTEGERS}},
+      {"VEDUZI", "LISTE_SORTIE", {.unit = 0, .values = LIST_INTEGERS, .one_line = true, .names_kept = true}},
+      {"DUZERI", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"ZORAZI", "LISTE", {.unit = 11, .values = LIST_INTEGERS}},
+      {"RUDURU", "LISTE", {.unit = 11, .values = LIST_REALS}},
+      {"VIZEVU", "LISTE", {.unit = 11, .values = LIST_REALS}},
+  };
+  // clang-format on
+  std::vector<bool> met(std::size(known), false);
+  each_plan_card([&](int code, int, const cards::PlanCard& card, const std::string& where) {
+    if (!cards::is_liste(card.name)) return;
+    bool found = false;
+    for (std::size_t k = 0; k < std::size(known); ++k) {
+      const Known& r = known[k];
+      if (code_of(r.program) != code || card.name != r.card) continue;
+      found = met[k] = true;
+      EXPECT_EQ(card.list.unit, r.facts.unit) << where;
+      EXPECT_EQ(card.list.values, r.facts.values) << where;
+      EXPECT_EQ(card.list.one_line, r.facts.one_line) << where;
+      EXPECT_EQ(card.list.identifier, r.facts.identifier) << where;
+      EXPECT_EQ(card.list.names_kept, r.facts.names_kept) << where;
+      EXPECT_EQ(card.list.stores_names, r.facts.stores_names) << where;
+    }
+    EXPECT_TRUE(found) << where << " is a list card the readers never had";
+  });
+  for (std::size_t k = 0; k < std::size(known); ++k)
+    EXPECT_TRUE(met[k]) << known[k].program << " " << known[k].card << " is in no plan";
 }
 
 // The request cards are the plans' too: under every code of a plan, a request card's ordinal
@@ -56,13 +170,18 @@ TEST(ProgramCards, TheListTableIsThePlans) {
 // request card declared as a plain card, or moved, is seen.
 TEST(ProgramCards, TheRequestCardsAreThePlans) {
   struct Known {
-    int code, ordinal, names, kind;
+    const char* program;
+    const char* card;
+    int names, kind;
   };
-  const Known known[] = {{201, 5, 8, 1}, {202, 5, 8, 1}, {211, 7, 8, 1}, {212, 5, 7, 1},
-                         {301, 4, 6, 2}, {302, 4, 6, 2}, {301, 5, 5, 2}, {302, 5, 5, 2},
-                         {301, 6, 4, 3}, {302, 6, 4, 3}, {301, 7, 8, 1}, {302, 7, 8, 1},
-                         {307, 4, 8, 1}, {313, 4, 9, 4}, {225, 8, 8, 5}, {221, 7, 8, 1},
-                         {222, 6, 8, 1}, {223, 7, 8, 1}, {224, 6, 8, 1}};
+  const Known known[] = {
+      {"ANCORR", "GRAPHE", 8, 1}, {"ANCOMP", "GRAPHE", 8, 1}, {"KELMA2", "GRAPHE", 8, 1},
+      {"ANADIS", "GRAPHE", 7, 1}, {"AIDAFC", "RESUME", 6, 2}, {"AIDACP", "RESUME", 6, 2},
+      {"AIDAFC", "RECAPI", 5, 2}, {"AIDACP", "RECAPI", 5, 2}, {"AIDAFC", "DUZERI", 4, 3},
+      {"AIDACP", "DUZERI", 4, 3}, {"AIDAFC", "GRAPHE", 8, 1}, {"AIDACP", "GRAPHE", 8, 1},
+      {"REPCAH", "REPRES", 8, 1}, {"REPPAR", "REPRES", 9, 4}, {"AFMULT", "GRAPHE", 8, 5},
+      {"BARYC3", "GRAPHE", 8, 1}, {"RIVER2", "GRAPHE", 8, 1}, {"VADOR3", "GRAPHE", 8, 1},
+      {"ACMULT", "GRAPHE", 8, 1}};
   int rows = 0;
   each_plan_card([&](int code, int ordinal, const cards::PlanCard& card, const std::string& where) {
     const int row = cards::REQCAR(code, ordinal);
@@ -74,7 +193,7 @@ TEST(ProgramCards, TheRequestCardsAreThePlans) {
     EXPECT_EQ(cards::request_facts(row)->names, card.request.names) << where;
     bool found = false;
     for (const Known& r : known)
-      if (r.code == code && r.ordinal == ordinal) {
+      if (code_of(r.program) == code && card.name == r.card) {
         found = true;
         EXPECT_EQ(card.request.names, r.names) << where;
         EXPECT_EQ(card.request.kind, r.kind) << where;

@@ -7,7 +7,7 @@
 
 #include "analyses/aids/aidafc_internal.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_aids.h"
 #include "workfiles/fmtstd.h"
 #include "numeric/need.h"
 #include "listing/plotpt.h"

@@ -2,7 +2,7 @@
 // with its ratios to the product of the margins and its two tables of profiles.
 #include "analyses/aids/dovuro.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_aids.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "analyses/aids/ellipse.h"
 #include "analyses/aids/planes.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_aids.h"
 #include "workfiles/fmtstd.h"
 #include "analyses/classification/frame.h"
 #include "listing/listing_util.h"

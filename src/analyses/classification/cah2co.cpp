@@ -12,7 +12,7 @@
 #include "runtime/format_impl.h"
 #include "state/program.h"
 #include "state/run_state.h"
-#include "cards/program_labels.h"
+#include "cards/labels_classification.h"
 
 namespace classification {
 

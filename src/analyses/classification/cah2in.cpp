@@ -13,7 +13,7 @@
 #include "workfiles/tables.h"
 #include "state/program.h"
 #include "state/run_state.h"
-#include "cards/program_labels.h"
+#include "cards/labels_classification.h"
 
 using namespace cards;
 using namespace workfiles;

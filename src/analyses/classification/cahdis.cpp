@@ -5,7 +5,7 @@
 
 #include "analyses/classification/cah2co.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_classification.h"
 #include "workfiles/fmtstd.h"
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
@@ -26,6 +26,7 @@ constexpr int PROGRAM_CODE = program_code("CAHDIS");
 constexpr int CRITERIA = 10;
 // Output ordinals of the unit model: one hierarchy file per criterion on ordinals 1 ... 5.
 constexpr int OUTPUT_ORDINALS = 5;
+using cards::labels::cahdis::OPTIONS_LABEL;
 using cards::labels::cahdis::PARAM_LABEL;
 constexpr int CARD_PARAM = cards::CAHDIS_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::CAHDIS_CARDS.ordinal("OPTIONS"),
@@ -79,17 +80,13 @@ Next read_cards(Frame& f, Params& p, int& status) {
     DEFUNI(f.rs, "LECT", "OUVE", f.data_unit, 1, status);
     if (status != 0) return Next::Return;
   }
-  int o[5] = {0, 0, 0, 0, 0};
-  if (program::read_card(f, {.code = "16I5",
-                             .label = "OPTIONS : DIST,ULTRA,HISTO,DESCRI,ARBRE",
-                             .card = CARD_OPTIONS,
-                             .ival = o}) != 0)
-    return Next::Error;
-  p.DIST = o[0];
-  p.ULTRA = o[1];
-  p.HISTO = o[2];
-  p.DESCRI = o[3];
-  p.ARBRE = o[4];
+  cards::Keywords<OPTIONS_LABEL> o;
+  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  p.DIST = o.get<"DIST">();
+  p.ULTRA = o.get<"ULTRA">();
+  p.HISTO = o.get<"HISTO">();
+  p.DESCRI = o.get<"DESCRI">();
+  p.ARBRE = o.get<"ARBRE">();
   std::vector<int> a(CRITERIA, 0);
   if (program::read_list_card(
           f, "16I5", "AGREGATION (NUMEROS DES CRITERES CHOISIS) :", CARD_AGREGATION, CRITERIA, a,

@@ -7,7 +7,7 @@
 #include "listing/listing_util.h"
 #include "state/program.h"
 #include "state/run_state.h"
-#include "cards/program_labels.h"
+#include "cards/labels_classification.h"
 
 namespace classification {
 

@@ -11,7 +11,7 @@
 #include "analyses/classification/cah2co.h"
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_classification.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"

@@ -14,7 +14,7 @@
 #include "workfiles/hierarchy_file.h"
 #include "listing/listing_util.h"
 #include "numeric/need.h"
-#include "cards/program_labels.h"
+#include "cards/labels_classification.h"
 #include "state/program.h"
 
 namespace classification {

@@ -9,7 +9,7 @@
 
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_classification.h"
 #include "workfiles/short_file.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"

@@ -4,7 +4,7 @@
 
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_classification.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
 #include "listing/listing_util.h"

@@ -11,7 +11,7 @@
 #include "analyses/classification/nuedyn_run.h"
 #include "cards/liste_state.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_classification.h"
 #include "cards/reader_state.h"
 #include "opener/defuni.h"
 #include "monitor/progstart.h"

@@ -7,7 +7,7 @@
 
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_classification.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"

@@ -3,7 +3,7 @@
 // within the class.
 #include "analyses/classification/zozeva.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_classification.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,7 +18,7 @@
 #include "numeric/variance.h"
 #include "state/program.h"
 #include "state/run_state.h"
-#include "cards/program_labels.h"
+#include "cards/labels_contributions.h"
 
 using numeric::Words;
 

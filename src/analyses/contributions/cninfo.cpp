@@ -5,7 +5,7 @@
 // element's and each class's profile, and to the information lost at each node.
 #include "analyses/contributions/cninfo.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_contributions.h"
 
 #include <algorithm>
 #include <array>

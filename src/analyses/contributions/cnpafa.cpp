@@ -6,7 +6,7 @@
 // at the numbers of classes of the CLASSES card (OPT 2).
 #include "analyses/contributions/cnpafa.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_contributions.h"
 
 #include <algorithm>
 #include <span>

@@ -5,7 +5,7 @@
 
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_contributions.h"
 #include "workfiles/short_file.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"

@@ -8,7 +8,7 @@
 #include "analyses/discriminant/barycentric.h"
 #include "analyses/discriminant/frame.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_discriminant.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"

@@ -10,7 +10,7 @@
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/group_ca.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_discriminant.h"
 #include "listing/diagon.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"

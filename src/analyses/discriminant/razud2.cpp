@@ -9,7 +9,7 @@
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/two_group_listing.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_discriminant.h"
 #include "listing/listing_util.h"
 #include "numeric/need.h"
 #include "state/program.h"

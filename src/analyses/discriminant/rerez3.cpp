@@ -8,7 +8,7 @@
 #include "analyses/discriminant/frame.h"
 #include "analyses/discriminant/several_group.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_discriminant.h"
 #include "listing/listing_util.h"
 #include "numeric/need.h"
 #include "state/program.h"

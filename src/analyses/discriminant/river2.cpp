@@ -10,7 +10,7 @@
 #include "analyses/discriminant/modality_table.h"
 #include "analyses/discriminant/two_group_listing.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_discriminant.h"
 #include "program/grafac.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"

@@ -11,7 +11,7 @@
 #include "analyses/discriminant/qualitative_ca.h"
 #include "analyses/discriminant/several_group.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_discriminant.h"
 #include "workfiles/fmtstd.h"
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"

@@ -11,7 +11,7 @@
 #include "analyses/factorial/acm_common.h"
 #include "analyses/factorial/acm_results.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_factorial.h"
 #include "program/grafac.h"
 #include "program/stofac.h"
 #include "cards/cards.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_factorial.h"
 #include "program/frame.h"
 #include "cards/reader_state.h"
 #include "numeric/cross_product.h"

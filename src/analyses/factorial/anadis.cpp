@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_factorial.h"
 #include "program/frame.h"
 #include "program/grafac.h"
 #include "listing/diagon.h"

@@ -18,7 +18,7 @@
 #include "runtime/threads.h"
 #include "state/program.h"
 #include "state/run_state.h"
-#include "cards/program_labels.h"
+#include "cards/labels_factorial.h"
 
 using namespace listing;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_factorial.h"
 #include "program/frame.h"
 #include "cards/liste_state.h"
 #include "listing/listing_util.h"

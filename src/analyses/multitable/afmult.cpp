@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_multitable.h"
 #include "program/frame.h"
 #include "listing/diagon.h"
 #include "workfiles/fmtstd.h"

@@ -2,7 +2,7 @@
 // that fall into its class, after the variable's characteristic values.
 #include "analyses/preparation/duzeri.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_preparation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // REREZI: the doubling of a table of marks.
 #include "analyses/preparation/rerezi.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_preparation.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // weighted mean square), listed and written in the FACT record format.
 #include "analyses/preparation/ruduru.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_preparation.h"
 
 #include <algorithm>
 #include <cmath>

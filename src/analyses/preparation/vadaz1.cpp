@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_preparation.h"
 #include "program/frame.h"
 #include "analyses/preparation/frame.h"
 #include "workfiles/short_file.h"

@@ -3,7 +3,7 @@
 // column-variable values on the scratch file, from which the restricted rows are copied.
 #include "analyses/preparation/veduzi.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_preparation.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,7 +2,7 @@
 // listing, and the loop over the chosen distance indices.
 #include "analyses/preparation/vizevu.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_preparation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // modality, listed and written as a LOGI file.
 #include "analyses/preparation/zadure.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_preparation.h"
 
 #include <algorithm>
 

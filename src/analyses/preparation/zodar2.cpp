@@ -8,7 +8,7 @@
 
 #include "analyses/preparation/frame.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_preparation.h"
 #include "program/frame.h"
 #include "workfiles/checked_int.h"
 #include "cards/reader_state.h"

@@ -1,7 +1,7 @@
 // ZORAZI: the rearrangement of a table by its margins.
 #include "analyses/preparation/zorazi.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_preparation.h"
 
 #include <algorithm>
 #include <cmath>

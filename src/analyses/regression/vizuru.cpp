@@ -10,7 +10,7 @@
 #include "analyses/regression/frame.h"
 #include "analyses/regression/neighbours.h"
 #include "cards/program_cards.h"
-#include "cards/program_labels.h"
+#include "cards/labels_regression.h"
 #include "workfiles/fmtstd.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cards/card_label.h"
-#include "cards/program_labels.h"
 #include "interface/work_area.h"
 #include "state/interface_state.h"
 #include "state/run_state.h"

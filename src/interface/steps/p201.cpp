@@ -1,10 +1,12 @@
 // P201: the step procedure of ANCORR and ANCOMP.
+#include "cards/labels_factorial.h"
 #include "interface/steps/p201.h"
 #include "interface/steps/procedures.h"
 
 #include <algorithm>
 
 #include "interface/interface.h"
+#include "interface/statement_keywords.h"
 #include "interface/steps/converters.h"
 #include "interface/steps/diagnostics.h"
 #include "interface/steps/frame.h"
@@ -14,6 +16,10 @@
 
 using cards::keyword;
 using namespace cards::labels;
+using statement_keywords::GRAPHE;
+using statement_keywords::option;
+using statement_keywords::PARAM;
+using statement_keywords::value;
 
 namespace {
 
@@ -96,15 +102,16 @@ void p201_requests(RunState& rs, P201Values& v) {
     v.graphe = true;
     if (v.NGR == 8) continue;  // a ninth request and later ones are left out
     std::array<int, 8>& r = v.requests[static_cast<std::size_t>(v.NGR++)];
-    PARINT(r[0], t.values[i][0], 0);
-    PARINT(r[1], t.values[i][1], 0);
-    r[2] = t.options[i][0] + 2 * t.options[i][1];
-    r[3] = t.options[i][2] + 2 * t.options[i][3];
-    PARINT(r[4], t.values[i][2], 4);
+    const int* o = t.options[i];
+    PARINT(r[0], t.values[i][value<GRAPHE>("X")], 0);
+    PARINT(r[1], t.values[i][value<GRAPHE>("Y")], 0);
+    r[2] = o[option<GRAPHE>("IP")] + 2 * o[option<GRAPHE>("IS")];
+    r[3] = o[option<GRAPHE>("JP")] + 2 * o[option<GRAPHE>("JS")];
+    PARINT(r[4], t.values[i][value<GRAPHE>("NCHAR")], 4);
     if (r[4] < 1 || r[4] > 4) r[4] = 4;
     r[5] = 3;
-    PARINT(r[6], t.values[i][3], 1);
-    r[7] = t.options[i][4];
+    PARINT(r[6], t.values[i][value<GRAPHE>("NPAGE")], 1);
+    r[7] = o[option<GRAPHE>("MODIF")];
   }
 }
 
@@ -200,10 +207,10 @@ void p201_prepare(RunState& rs, WorkView area, NameView names, int variant, bool
   // The first PARAM statement; the GRAPHE statements.
   for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
     if (t.kinds[static_cast<std::size_t>(i)] != KIND_PARAM) continue;
-    v.IMPVP = t.options[i][0];
-    v.IMPFI = t.options[i][1] != 0 ? 3 : 0;
-    v.IMPFJ = t.options[i][2] != 0 ? 3 : 0;
-    PARINT(v.NF, t.values[i][17], 7);
+    v.IMPVP = t.options[i][option<PARAM>("IMPVP")];
+    v.IMPFI = t.options[i][option<PARAM>("IMPFI")] != 0 ? 3 : 0;
+    v.IMPFJ = t.options[i][option<PARAM>("IMPFJ")] != 0 ? 3 : 0;
+    PARINT(v.NF, t.values[i][value<PARAM>("NF")], 7);
     break;
   }
   step_trace(rs, " P201 - 6");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "cards/labels_classification.h"
 #include "interface/interface.h"
 #include "interface/steps/converters.h"
 #include "interface/steps/diagnostics.h"

@@ -1,6 +1,7 @@
 // P207 and P208: the step procedures of the regression programs REGQOX and VIZURU. Their
 // individuals fall into three samples told apart by the VARTEST variable: base (1), test (2)
 // and anonymous (3), of sizes NIB, NIT and NIA.
+#include "cards/labels_regression.h"
 #include "interface/steps/p207.h"
 
 #include <algorithm>

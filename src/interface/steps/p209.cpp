@@ -4,6 +4,7 @@
 // samples 1 and 2, to a group (VGROUP); the observations must come sorted by sample and,
 // within a sample, by group. All kept rows go into one binary table; the cards carry the
 // counts per sample and per group.
+#include "cards/labels_discriminant.h"
 #include "interface/steps/procedures.h"
 
 #include <algorithm>

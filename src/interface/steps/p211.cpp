@@ -3,6 +3,7 @@
 // variables, active and supplementary rows, plot requests, the factor tables for the
 // re-import); the description of the sub-tables (their sizes, names, supplementary ones and
 // numbers of factors) comes from the step's in-line card file and is checked against VAR.
+#include "cards/labels_multitable.h"
 #include "interface/steps/procedures.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // P224: the step procedure of ACMULT, and LIRMOD, the reader of the supplementary modalities
 // given in the step's in-line card file.
+#include "cards/labels_factorial.h"
 #include "interface/steps/p224.h"
 
 #include <algorithm>

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "cards/labels_aids.h"
 #include "interface/interface.h"
+#include "interface/statement_keywords.h"
 #include "interface/steps/converters.h"
 #include "interface/steps/diagnostics.h"
 #include "interface/steps/frame.h"
@@ -145,35 +147,47 @@ void P301(RunState& rs, ProcedureCall& c, int /*variant*/) {
     }
   }
 
-  // The requests of the GRAPHE and AIDES statements.
+  // The requests of the GRAPHE and AIDES statements, their values and options by keyword.
+  using statement_keywords::AIDES;
+  using statement_keywords::GRAPHE;
+  using statement_keywords::option;
+  using statement_keywords::value;
   Requests resume, recapi, duzeri, graphe;
   for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
     const int kind = t.kinds[static_cast<std::size_t>(i)];
     const int* o = t.options[i];
-    const int GI = o[0] + 2 * o[1], GJ = o[2] + 2 * o[3];
+    const auto* v = t.values[i];
     if (kind == KIND_GRAPHE) {
+      const int GI = o[option<GRAPHE>("IP")] + 2 * o[option<GRAPHE>("IS")];
+      const int GJ = o[option<GRAPHE>("JP")] + 2 * o[option<GRAPHE>("JS")];
       if (graphe.full()) continue;
       int X = 0, Y = 0, NCHAR = 0, NPAGE = 0;
-      PARINT(X, t.values[i][0], 0);
-      PARINT(Y, t.values[i][1], 0);
+      PARINT(X, v[value<GRAPHE>("X")], 0);
+      PARINT(Y, v[value<GRAPHE>("Y")], 0);
       if (X < 1 || X > NF || Y < 1 || Y > NF || GI + GJ <= 0) continue;
-      PARINT(NCHAR, t.values[i][2], 4);
+      PARINT(NCHAR, v[value<GRAPHE>("NCHAR")], 4);
       if (NCHAR < 1 || NCHAR > 4) NCHAR = 4;
-      PARINT(NPAGE, t.values[i][3], 1);
-      graphe.list.push_back({X, Y, GI, GJ, NCHAR, o[5], NPAGE, o[4]});
+      PARINT(NPAGE, v[value<GRAPHE>("NPAGE")], 1);
+      graphe.list.push_back({X, Y, GI, GJ, NCHAR, o[option<GRAPHE>("CONTRI")], NPAGE,
+                             o[option<GRAPHE>("MODIF")]});
     } else if (kind == KIND_AIDES) {
-      Requests* r = o[4] != 0 ? &resume : o[5] != 0 ? &recapi : o[6] != 0 ? &duzeri : nullptr;
+      const int GI = o[option<AIDES>("IP")] + 2 * o[option<AIDES>("IS")];
+      const int GJ = o[option<AIDES>("JP")] + 2 * o[option<AIDES>("JS")];
+      Requests* r = o[option<AIDES>("RESUME")] != 0   ? &resume
+                    : o[option<AIDES>("RECAPI")] != 0 ? &recapi
+                    : o[option<AIDES>("DUZERI")] != 0 ? &duzeri
+                                                      : nullptr;
       if (r == nullptr || r->full()) continue;
       int KF = 0;
-      PARINT(KF, t.values[i][0], 0);
+      PARINT(KF, v[value<AIDES>("KF")], 0);
       if (r == &duzeri) {
         int NPAGE = 0;
-        PARINT(NPAGE, t.values[i][4], 1);
+        PARINT(NPAGE, v[value<AIDES>("NPAGE")], 1);
         if (KF >= 1 && KF <= NF && GI + GJ > 0) duzeri.list.push_back({KF, NPAGE, GI, GJ});
         continue;
       }
       int ORDRE = 0, NOMBRE = 0, POURC = 0;
-      PARINT(ORDRE, t.values[i][1], 1);
+      PARINT(ORDRE, v[value<AIDES>("ORDRE")], 1);
       if (ORDRE < 1 || ORDRE > 3) {
         stop_note(rs, " NOTE: LE PARAMETRE ORDRE (=" + int_field(ORDRE, 2) +
                           ") DOIT ETRE COMPRIS ENTRE 1 ET 3");
@@ -184,9 +198,9 @@ void P301(RunState& rs, ProcedureCall& c, int /*variant*/) {
       if (GI + GJ < 1) {
         stop_note(rs, " NOTE: IL FAUT AU MOINS L'UNE DES OPTIONS SUIVANTES: IP, IS, JP OU JS");
       }
-      const int CLAIR = r == &resume && o[7] != 0 ? 1 : 0;
-      PARINT(NOMBRE, t.values[i][2], 0);
-      PARINT(POURC, t.values[i][3], 0);
+      const int CLAIR = r == &resume && o[option<AIDES>("CLAIR")] != 0 ? 1 : 0;
+      PARINT(NOMBRE, v[value<AIDES>("NOMBRE")], 0);
+      PARINT(POURC, v[value<AIDES>("POURC")], 0);
       r->list.push_back({KF, ORDRE, GI, GJ, CLAIR, std::max(NOMBRE, POURC)});
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cards/labels_classification.h"
 #include "interface/interface.h"
 #include "interface/steps/converters.h"
 #include "interface/steps/diagnostics.h"

@@ -1,6 +1,7 @@
 // The steps that cut a stored hierarchy or describe its nodes: P305 for CLACAH, P311 for
 // ZOZEVA, P312 for HISTPR. The tree data set of DATACAH= becomes the hierarchy file NNN.L1;
 // the second input NNN.L2 holds the identifiers (CLACAH) or the DATA= table.
+#include "cards/labels_classification.h"
 #include "interface/steps/procedures.h"
 
 #include "interface/interface.h"

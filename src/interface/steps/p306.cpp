@@ -5,6 +5,7 @@
 // variable, as a factor file (IOPT 1) or a binary table.
 #include <algorithm>
 
+#include "cards/labels_classification.h"
 #include "interface/interface.h"
 #include "interface/steps/converters.h"
 #include "interface/steps/diagnostics.h"

@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "cards/labels_aids.h"
 #include "interface/interface.h"
 #include "interface/steps/converters.h"
 #include "interface/steps/diagnostics.h"

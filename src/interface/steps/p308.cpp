@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cards/labels_contributions.h"
 #include "interface/interface.h"
 #include "interface/steps/converters.h"
 #include "interface/steps/diagnostics.h"
