@@ -4,11 +4,9 @@
 // these programs under the same labels. Each family has its own header, so that a keyword added to
 // one program's label rebuilds that family and the steps that write its cards.
 #include "cards/card_label.h"
+#include "cards/labels_cah.h"
 
 namespace cards::labels {
-namespace cah {  // the OPTIONS card of the classifications that add no keyword of their own
-inline constexpr CardLabel CAH_OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI,ARBRE";
-}  // namespace cah
 namespace cahvor {
 inline constexpr CardLabel PARAM_LABEL =
     "PARAM (PARAMETRES GENERAUX) : NI,NJ,NFSTOC,IOPT,LECIJ,STCAH";

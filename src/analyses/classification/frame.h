@@ -14,7 +14,7 @@
 #include "workfiles/hierarchy_file.h"
 #include "listing/listing_util.h"
 #include "numeric/need.h"
-#include "cards/labels_classification.h"
+#include "cards/labels_cah.h"
 #include "state/program.h"
 
 namespace classification {
