@@ -705,6 +705,14 @@ int zevan_main(rt::UnitTable& units, const std::vector<std::string>& args,
     log_line = rt::field_overflow_console_line(e);
     units.write_line(rt::CONSOLE_UNIT, log_line);
     outcome = RunEnd{1, false};
+  } catch (const std::bad_alloc&) {
+    // Memory the monitor itself could not have, outside any program (a program's own
+    // shortfall ends that program alone): said as a start without memory is.
+    log_line = rs.etamon.NOMPRG == ETAMON{}.NOMPRG  // no step begun
+                   ? "ERREUR: memoire insuffisante pour demarrer"
+                   : "ERREUR: memoire insuffisante, execution arretee";
+    units.write_line(rt::CONSOLE_UNIT, log_line);
+    outcome = RunEnd{1, false};
   } catch (const std::exception& e) {
     log_line = std::string("ERREUR interne: ") + e.what();
     units.write_line(rt::CONSOLE_UNIT, log_line);

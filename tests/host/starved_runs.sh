@@ -56,6 +56,20 @@ if command -v prlimit >/dev/null; then
     fi
     rm -rf .*zevan-* zevan-*  # what a crash (not an end of the run's own) may leave
   done
+  # Below what a step needs, the run cannot start: at every limit it says so in one way, with
+  # status 1, whether the tables built as the program loads, the run's state or the monitor's
+  # first lines lacked the memory (below these the system's loader itself refuses it).
+  for kb in $(seq 11008 128 12032); do
+    timeout 30 prlimit --as=$((kb * 1024)) "$zevan" -R two.par >out 2>&1
+    st=$?
+    grep -q 'ReserveShadowMemoryRange\|Sanitizer' out && break  # a sanitizer's build
+    grep -q 'error while loading shared libraries' out && continue
+    [ $st = 1 ] || [ $st = 0 ] || bad "memory limit ${kb} KB: status $st: $(tail -n 1 out)"
+    if grep -q 'ERREUR interne\|terminate called' out; then
+      bad "memory limit ${kb} KB: the shortfall is not said as such: $(tail -n 1 out)"
+    fi
+    rm -rf .*zevan-* zevan-*
+  done
   # A step whose first array the memory cannot give (before it read its lines) ends on an
   # error; the monitor lines after its lines still count: a $MEM for the next step, and a
   # $INC that holds it, run it with the size they give.

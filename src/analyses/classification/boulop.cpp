@@ -407,6 +407,13 @@ bool DESBOU(Balls& b) {
       put_f(r, INTRA <= 1e-8 * (INTER + INTRA) ? 0.0 : 100 * W[at(k)] / INTRA, 5, 1);
     });
     f.line(sep);
+    // The centres' columns under their heads: the whole cloud's, then each class's.
+    l = " VAR *C2 !NUAGE!";
+    for (int k = k1; k < k2; ++k) {
+      put_i(l, k + 1, 5);
+      l += "!";
+    }
+    f.line(l);
     for (int j = 0; j < NJ; ++j) {
       std::string r = " ";
       put_a(r, b.names[at(j)], 4);
