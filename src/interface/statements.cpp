@@ -27,6 +27,10 @@ char next(RunState& rs, bool upcase) {
 }
 
 using statement_keywords::Keyword;
+constexpr const auto& kParam = statement_keywords::PARAM;
+constexpr const auto& kGraphe = statement_keywords::GRAPHE;
+constexpr const auto& kRegres = statement_keywords::REGRES;
+constexpr const auto& kAides = statement_keywords::AIDES;
 
 struct ListStatement {
   const char* word;
@@ -317,13 +321,13 @@ bool statement(RunState& rs, const std::string& word) {
     }
   }
   if (MOTEGA(rs, word, "PARAM", 2)) {
-    parameter_statement(rs, "PARAM", statement_keywords::PARAM, " pas permis sur instruction PARAM.");
+    parameter_statement(rs, "PARAM", kParam, " pas permis sur instruction PARAM.");
   } else if (MOTEGA(rs, word, "GRAPHE", 3)) {
-    parameter_statement(rs, "GRAPHE", statement_keywords::GRAPHE, " pas permis sur instruction GRAPHE");
+    parameter_statement(rs, "GRAPHE", kGraphe, " pas permis sur instruction GRAPHE");
   } else if (MOTEGA(rs, word, "REGRES", 4)) {
-    parameter_statement(rs, "REGRES", statement_keywords::REGRES, " pas permis sur instruction REGRES");
+    parameter_statement(rs, "REGRES", kRegres, " pas permis sur instruction REGRES");
   } else if (MOTEGA(rs, word, "AIDES", 5)) {
-    parameter_statement(rs, "AIDES", statement_keywords::AIDES, " pas permis sur instruction AIDES");
+    parameter_statement(rs, "AIDES", kAides, " pas permis sur instruction AIDES");
   } else {
     for (const ListStatement& l : kLists) {
       if (MOTEGA(rs, word, l.word, l.list)) {

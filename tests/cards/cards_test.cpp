@@ -12,7 +12,7 @@
 #include "cards/cards.h"
 #include "cards/reader_state.h"
 #include "../support/unit_support.h"
-#include "plan_places.h"
+#include "../support/plan_places.h"
 #include "state/run_state.h"
 #include "runtime/stop.h"
 #include "runtime/units.h"
@@ -448,7 +448,8 @@ TEST_F(CardsTest, RequestCards) {
       "TITRE T;\nRESUME KF=2 ORDRE=1 GI=1 GJ=0 CLAIR=1 NBRE=125;\n"
       "DUZERI KF=1 NPAGE=2 GI=1 GJ=1; DUZERI KF=3;\n");
   ASSERT_EQ(card(TITRE, AIDAFC_TITRE), CARD_OK);
-  ASSERT_EQ(card("80I1RESUME (NTR DEMANDES) : KF,ORDRE,GI,GJ,CLAIR,NBRE", AIDAFC_RESUME, 10), CARD_OK);
+  ASSERT_EQ(card("80I1RESUME (NTR DEMANDES) : KF,ORDRE,GI,GJ,CLAIR,NBRE", AIDAFC_RESUME, 10),
+            CARD_OK);
   EXPECT_EQ(ints(10), (std::vector<int>{2, 1, 1, 0, 0, 1, 1, 2, 5, 0}));
   ASSERT_EQ(card("80I1DUZERI (NDU DEMANDES) : KF,NPAGE,GI,GJ", AIDAFC_DUZERI, 10), CARD_OK);
   EXPECT_EQ(ints(10), (std::vector<int>{1, 2, 1, 1, 0, 3, 0, 0, 0, 0}));
@@ -543,7 +544,8 @@ TEST_F(CardsTest, ListCardsGoToTheListReader) {
       "TITRE T;\nLISTE IDEN(1,4) V1(5,8,2) V2(13,8,2) V3(21,8,2) V4(29,8,2) V5(37,8,2);\n"
       "SASXLISTE A B;\n");
   ASSERT_EQ(card(TITRE, ANCORR_TITRE), CARD_OK);
-  ASSERT_EQ(card("LISTLISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :", ANCORR_LISTE, 1, 1, 5), CARD_OK);
+  ASSERT_EQ(card("LISTLISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :", ANCORR_LISTE, 1, 1, 5),
+            CARD_OK);
   EXPECT_EQ(text.substr(0, 11), "(A4,5F8.2) ");
   EXPECT_EQ(names[4], "V5  ");
   EXPECT_FALSE(state().FLIUNI[0]);

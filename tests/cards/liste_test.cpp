@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plan_places.h"
+#include "../support/plan_places.h"
 #include "cards/reader_state.h"
 #include "../support/unit_support.h"
 #include "state/run_state.h"
@@ -99,7 +99,8 @@ TEST(ListeBracketed, GeneratedFormats) {
     std::string list, format;
   };
   const Case cases[] = {
-      {ANCORR_LISTE, 5, "IDEN(1,4) V1(5,8,2) V2(13,8,2) V3(21,8,2) V4(29,8,2) V5(37,8,2);", "(A4,5F8.2)"},
+      {ANCORR_LISTE, 5, "IDEN(1,4) V1(5,8,2) V2(13,8,2) V3(21,8,2) V4(29,8,2) V5(37,8,2);",
+       "(A4,5F8.2)"},
       {ANCORR_LISTE, 5, "IDEN(1,4) V 1 ( 5 , 8 , 2 ) V2(13,8,2) V3(21,8,2) V4(29,8,2) V5(37,8,2);",
        "(A4,5F8.2)"},
       {ANCORR_LISTE, 2, "IDEN(1,4) X1(6,8,2) X2(15,8,2);", "(A4,2(1X,F8.2))"},
@@ -579,7 +580,8 @@ namespace {
 
 // Cards whose caller passes a name count of 1 and uses only the row format: the test and
 // anonymous tables of the several-group discriminant analysis on factor coordinates (VADOR3)
-// and the written tables of the recodings and the cross-tabulation (VADAZ1, ZODAR2, VEDUZI). They name every variable of the row; the format covers all of
+// and the written tables of the recodings and the cross-tabulation (VADAZ1, ZODAR2, VEDUZI).
+// They name every variable of the row; the format covers all of
 // them and no difference from the count is reported.
 TEST(ListeBracketed, OneNameCardsDescribeTheWholeRow) {
   struct Case {

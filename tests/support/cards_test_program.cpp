@@ -8,11 +8,18 @@
 #include "cards/reader_state.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
+#include "plan_places.h"
 #include "test_registry.h"
 
 using namespace cards;
 
 namespace {
+
+// The cards are read as ANCORR reads its own, at their places in its plan.
+using plan_places::card_of;
+constexpr plan_places::PlanPlace TITRE_CARD = card_of("ANCORR", cards::STANDARD_CARDS, "TITRE");
+constexpr plan_places::PlanPlace PARAM_CARD = card_of("ANCORR", cards::STANDARD_CARDS, "PARAM");
+constexpr plan_places::PlanPlace ORGAN_CARD = card_of("ANCORR", cards::STANDARD_CARDS, "ORGAN");
 
 void TSTCAR(RunState& rs, int& MEMOIR, int& status) {
   bool batch = false;
@@ -32,8 +39,8 @@ void TSTCAR(RunState& rs, int& MEMOIR, int& status) {
           .nnames = 0,
           .ientr = IENTR,
           .iimpr = IIMPR,
-          .noprg = 201,
-          .nocart = 1},
+          .noprg = TITRE_CARD.noprg,
+          .nocart = TITRE_CARD.nocart},
          ival, rval, names, cs.libprg.TITPRG(), ierr);
   if (ierr == 0)
     LECCAR(rs, "16I5PARAM (PARAMETRES GENERAUX) : NI,NJ",
@@ -43,8 +50,8 @@ void TSTCAR(RunState& rs, int& MEMOIR, int& status) {
             .nnames = 0,
             .ientr = IENTR,
             .iimpr = IIMPR,
-            .noprg = 201,
-            .nocart = 2},
+            .noprg = PARAM_CARD.noprg,
+            .nocart = PARAM_CARD.nocart},
            ival, rval, names, text, ierr);
   if (ierr != 0) {
     FINPRG(rs, status);
@@ -58,8 +65,8 @@ void TSTCAR(RunState& rs, int& MEMOIR, int& status) {
           .nnames = 0,
           .ientr = IENTR,
           .iimpr = IIMPR,
-          .noprg = 201,
-          .nocart = 4},
+          .noprg = ORGAN_CARD.noprg,
+          .nocart = ORGAN_CARD.nocart},
          ival, rval, names, text, ierr);
   if (ierr != 0) {
     FINPRG(rs, status);

@@ -16,12 +16,19 @@
 #include "opener/defuni.h"
 #include "monitor/progstart.h"
 #include "state/run_state.h"
+#include "plan_places.h"
 #include "test_registry.h"
 
 using namespace cards;
 using namespace workfiles;
 
 namespace {
+
+// The cards are read as ANCORR reads its own, at their places in its plan.
+using plan_places::card_of;
+constexpr plan_places::PlanPlace TITRE_CARD = card_of("ANCORR", cards::STANDARD_CARDS, "TITRE");
+constexpr plan_places::PlanPlace PARAM_CARD = card_of("ANCORR", cards::STANDARD_CARDS, "PARAM");
+constexpr plan_places::PlanPlace LISTE_CARD = card_of("ANCORR", cards::STANDARD_CARDS, "LISTE");
 
 void TSTTAB(RunState& rs, int& MEMOIR, int& status) {
   bool batch = false;
@@ -41,8 +48,8 @@ void TSTTAB(RunState& rs, int& MEMOIR, int& status) {
           .nnames = 0,
           .ientr = IENTR,
           .iimpr = IIMPR,
-          .noprg = 201,
-          .nocart = 1},
+          .noprg = TITRE_CARD.noprg,
+          .nocart = TITRE_CARD.nocart},
          ival, rval, names, lib.cards.libprg.TITPRG(), ierr);
   if (ierr == 0)
     LECCAR(rs, "16I5PARAM (PARAMETRES GENERAUX) : NI,NJ,LECIJ",
@@ -52,8 +59,8 @@ void TSTTAB(RunState& rs, int& MEMOIR, int& status) {
             .nnames = 0,
             .ientr = IENTR,
             .iimpr = IIMPR,
-            .noprg = 201,
-            .nocart = 2},
+            .noprg = PARAM_CARD.noprg,
+            .nocart = PARAM_CARD.nocart},
            ival, rval, names, text, ierr);
   if (ierr != 0) {
     FINPRG(rs, status);
@@ -71,8 +78,8 @@ void TSTTAB(RunState& rs, int& MEMOIR, int& status) {
           .nnames = nj,
           .ientr = IENTR,
           .iimpr = IIMPR,
-          .noprg = 201,
-          .nocart = 6},
+          .noprg = LISTE_CARD.noprg,
+          .nocart = LISTE_CARD.nocart},
          ival, rval, names, fmt, ierr);
   if (ierr != 0) {
     FINPRG(rs, status);
