@@ -1,7 +1,7 @@
 # Set-up commands: `make` builds, `make test` runs every test, `make demo` runs the sample.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test demo asan tsan bench fuzz aarch64 expected layers clean
+.PHONY: all build test demo asan tsan bench fuzz aarch64 expected layers docs-check clean
 
 all: build
 
@@ -73,5 +73,12 @@ expected:
 layers:
 	bash tests/libraries/layers.sh . build-layers
 
+# The card tables of docs/ against the programs' plans and labels, without a build: the check
+# is compiled from those headers alone into build-docs/ (also run by `make test`).
+docs-check:
+	@mkdir -p build-docs
+	$(CXX) -std=c++20 -O1 -Wall -Wextra -Isrc tests/docs/cards/check_cards.cc -o build-docs/check_cards
+	build-docs/check_cards .
+
 clean:
-	rm -rf build build-asan build-tsan build-bench build-fuzz build-aarch64 build-layers
+	rm -rf build build-asan build-tsan build-bench build-fuzz build-aarch64 build-layers build-docs
