@@ -67,9 +67,11 @@ expected:
 	  ZEVAN_EXPECTED=write bash run_case.sh $(CURDIR)/build/zevan $(CURDIR)/build/tests/zevan_test $$PWD/$$c \
 	    || echo "$$c: see above"; done
 
-# The layers of src/, without a build: a configure into build-layers/ gives CMake's links and
-# compile commands, the preprocessor alone reads every source of src/; every declared link is
-# an intended edge of src/layers.txt and every include keeps to the declared links.
+# The layers of src/, without a build: a configure of every configuration the project builds
+# into build-layers/ gives CMake's links and compile commands, the preprocessor alone reads
+# every source of src/; every declared link is an intended edge of src/layers.txt, no link
+# goes round the graph by a flag, and every include, whatever the conditions it sits under,
+# keeps to the declared links.
 layers:
 	bash tests/libraries/layers.sh . build-layers
 

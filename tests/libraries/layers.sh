@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
 # The layers of src/, as CMake and the preprocessor see them, without a build (make layers):
 #   layers.sh [SOURCE_ROOT [SCRATCH_BUILD]]
-# The project is configured into a scratch build folder (SCRATCH_BUILD, kept for the next run,
-# or a temporary one): CMake's graph of its targets gives the links, in each build type the
-# project uses, and its compile commands give every source with its own flags, which the
-# preprocessor alone then reads (in parallel) to name every header the source reaches and
-# through which includes. Nothing is compiled.
-# 1. Every link CMake declares between the project's libraries (wherever it is made: in
-#    CMakeLists.txt or tests/, through a variable, a generator expression or a library that
-#    only passes links on) is one of the intended edges of src/layers.txt, and every intended
-#    edge is declared: a new link, upward or sideways, is a reviewed change of that list,
-#    never a line of CMake alone.
+# The project is configured, in every configuration it builds (each build type; each option of
+# its CMake files, as its make target builds it: the sanitizers, ThreadSanitizer, the fuzz
+# targets with clang, the benchmarks; clang; the 64-bit ARM cross build), each in a folder of
+# SCRATCH_BUILD (kept for the next run, or a temporary one): CMake's graph of its targets
+# gives the links of each, and the release build's compile commands give every source with its
+# own flags, which the preprocessor alone then reads (in parallel) to name every header the
+# source reaches and through which includes. Nothing is compiled.
+# 1. Every link CMake declares between the project's libraries, in any configuration
+#    (wherever it is made: in CMakeLists.txt or tests/, through a variable, a generator
+#    expression, an if() of an option or a library that only passes links on) is one of the
+#    intended edges of src/layers.txt, and every intended edge is declared: a new link, upward
+#    or sideways, is a reviewed change of that list, never a line of CMake alone. A link to a
+#    library of the project by a flag (-l, -L into the project's folders, in a link item, a
+#    link option or a linker flag) or by the path of its archive goes round the graph and is
+#    refused wherever it is made.
 # 2. The declared links have no cycle.
 # 3. Every include of a header of src/ that the preprocessor meets is of the including file's
 #    own library or of one its declared links reach (taken transitively); an include that goes
 #    elsewhere is named with its file, its line, the chain of includes from the source and the
-#    edge it would need. Each header is met at least once, so every header a source of a
-#    library reaches is that library's or one of its links'.
+#    edge it would need. Every #include line of every file of src/ is also read as written,
+#    and one the release build does not meet (under #ifdef __aarch64__, #ifndef NDEBUG, a
+#    compiler's or an option's macro; in a header no source includes) is held to the same
+#    rule, with the conditions it sits under: only #if 0 leaves an include out.
 # A library is known by the sources it builds: each folder of src/ is the library (or, for
 # src/zevan/, the executable) that builds the most of its sources; a folder of src/ that holds
 # sources and builds none is named. The tests, the fuzz replayers and the benchmarks may link
@@ -32,21 +39,149 @@ trap 'rm -rf "$work"' EXIT
 scratch=${2:-$work/build}
 mkdir -p "$scratch" && scratch=$(cd "$scratch" && pwd -P) || exit 1
 
-# The configure, once per build type: a link may hang on the configuration. The compile
-# commands are the last one's, the release build's.
-printf 'set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)\nset(GRAPHVIZ_GENERATE_DEPENDERS FALSE)\n' \
-  >"$scratch/CMakeGraphVizOptions.cmake"
-for type in Debug RelWithDebInfo Release; do
-  if ! cmake -S "$root" -B "$scratch" -DCMAKE_BUILD_TYPE=$type -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-       --graphviz="$scratch/links.$type.dot" >"$work/configure.log" 2>&1; then
-    echo "layers: the configure of $root fails ($type):"
-    cat "$work/configure.log"
-    exit 1
-  fi
-done
+# Every #include line of every file of src/, as written, whatever the configuration: the
+# compiler strips the comments and leaves the directives (-fpreprocessed), an awk keeps each
+# include with the conditions it sits under (none in a block of #if 0, nor in a raw string):
+# "incl<TAB>FILE<TAB>LINE<TAB>FORM<TAB>NAME<TAB>CONDITIONS". Read in the background, while
+# CMake configures.
+(cd "$root" && find src -type f -regex '.*\.\(h\|hh\|hpp\|hxx\|inc\|ipp\|tpp\|c\|cc\|cpp\|cxx\)' |
+  sort | xargs -r g++ -x c++ -std=c++20 -fpreprocessed -dD -E 2>/dev/null |
+  awk '
+    function reset() { depth = 0; dead = 0; inraw = 0 }
+    /^# [0-9]+ "/ {
+      name = $3; gsub(/"/, "", name)
+      if (name != file) { file = name; reset() }
+      line = $2 - 1; next
+    }
+    { line++ }
+    inraw { if (index($0, ")" raw "\"")) inraw = 0; next }
+    {
+      # A raw string left open on this line: its lines up to ")DELIM\"" are text.
+      rest = $0
+      while (match(rest, /R"[^ ()\\"]*\(/)) {
+        delim = substr(rest, RSTART + 2, RLENGTH - 3); rest = substr(rest, RSTART + RLENGTH)
+        if ((k = index(rest, ")" delim "\"")) == 0) { raw = delim; inraw = 1; break }
+        rest = substr(rest, k + length(delim) + 2)
+      }
+    }
+    !/^[ \t]*#/ { next }
+    {
+      d = $0; sub(/^[ \t]*#[ \t]*/, "", d); gsub(/[ \t]+/, " ", d); sub(/ $/, "", d)
+      word = d; sub(/[ <"].*/, "", word)
+    }
+    word == "if" || word == "ifdef" || word == "ifndef" {
+      cond[++depth] = "#" d; first[depth] = "#" d
+      if (!dead && d ~ /^if 0$/) dead = depth
+      next
+    }
+    word == "elif" || word == "else" {
+      if (dead == depth) dead = 0
+      cond[depth] = word == "else" ? "#else of " first[depth] : "#" d
+      next
+    }
+    word == "endif" { if (dead == depth) dead = 0; if (depth > 0) depth--; next }
+    word == "include" && !dead {
+      inc = substr(d, 8); sub(/^ /, "", inc)
+      if (inc ~ /^"[^"]*"/) { form = "quote"; sub(/^"/, "", inc); sub(/".*/, "", inc) }
+      else if (inc ~ /^<[^>]*>/) { form = "angle"; sub(/^</, "", inc); sub(/>.*/, "", inc) }
+      else next
+      conditions = ""
+      for (i = 1; i <= depth; i++) conditions = conditions (i > 1 ? " and " : "") cond[i]
+      printf "incl\t%s\t%d\t%s\t%s\t%s\n", file, line, form, inc, conditions
+    }') >"$work/text" &
+text_pid=$!
 
-# "link FROM TO", one line per link of CMake's graph, in any build type.
-sed -n 's|.*// \(.*\) -> \(.*\)$|link \1 \2|p' "$scratch"/links.*.dot | sort -u >"$work/links"
+# The configurations the project builds, each configured in a scratch build of its own, all at
+# once: "NAME COMPILER ARGUMENTS". A link may hang on any of them (a build type, an option, the
+# compiler, the target processor). Each option of the project's CMake files is configured on
+# once, in the build its make target uses; the preprocessor reads the release build's compile
+# commands.
+printf 'set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)\nset(GRAPHVIZ_GENERATE_DEPENDERS FALSE)\n' \
+  >"$work/graphviz.cmake"
+options=$(cd "$root" && find . -name CMakeLists.txt -not -path './build*' -exec sed -n \
+  's/^[ \t]*option([ \t]*\([A-Za-z0-9_]*\).*/\1/p' {} + | sort -u)
+off=""
+for o in $options; do off="$off -D$o=OFF"; done
+configs="release g++ -DCMAKE_BUILD_TYPE=Release
+debug g++ -DCMAKE_BUILD_TYPE=Debug
+relwithdebinfo g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+minsizerel g++ -DCMAKE_BUILD_TYPE=MinSizeRel
+clang clang++ -DCMAKE_BUILD_TYPE=Release"
+for o in $options; do
+  case $o in
+    ZEVAN_SANITIZE) line="sanitize g++ -DCMAKE_BUILD_TYPE=Debug" ;;
+    ZEVAN_TSAN) line="tsan g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;
+    ZEVAN_FUZZ) line="fuzz clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;
+    *) line="$(tr 'A-Z' 'a-z' <<<"${o#ZEVAN_}") g++ -DCMAKE_BUILD_TYPE=Release" ;;
+  esac
+  configs="$configs
+$line -D$o=ON"
+done
+# The clang builds need clang++ (CI installs it); the aarch64 build is configured with the
+# project's cross toolchain, the host compiler standing in for the cross compiler when that is
+# not installed: the graph hangs on the target processor's name, not on the compiler's code.
+skipped=""
+if ! command -v clang++ >/dev/null; then
+  configs=$(grep -v '^[a-z0-9]* clang++ ' <<<"$configs"); skipped="the clang builds (no clang++)"
+fi
+toolchain=$root/cmake/aarch64-linux-gnu.cmake
+if [ -f "$toolchain" ]; then
+  if ! command -v aarch64-linux-gnu-g++ >/dev/null; then
+    printf 'include(%s)\nset(CMAKE_CXX_COMPILER %s)\n' "$toolchain" "$(command -v g++)" \
+      >"$scratch/aarch64-standin.cmake"
+    toolchain=$scratch/aarch64-standin.cmake
+  fi
+  configs="$configs
+aarch64 - -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$toolchain"
+fi
+
+# One configuration: its graph of links, and "flag CONFIG TARGET TOKEN" for each -l or -L of
+# the link command of one of its targets (a link option or flag, which no graph shows).
+configure() {
+  local name=$1 compiler=$2 dir=$scratch/$1
+  shift 2
+  mkdir -p "$dir" && cp "$work/graphviz.cmake" "$dir/CMakeGraphVizOptions.cmake"
+  [ "$compiler" = - ] || set -- -DCMAKE_CXX_COMPILER="$compiler" "$@"
+  # shellcheck disable=SC2086
+  if ! cmake -S "$root" -B "$dir" $off "$@" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+       --graphviz="$work/links.$name.dot" >"$work/configure.$name.log" 2>&1; then
+    echo "layers: the configure of $root fails ($name):"
+    cat "$work/configure.$name.log"
+    return 1
+  fi
+  # A folder kept from an earlier run may hold the link commands of targets it no longer makes.
+  sed -n 's|.*\[ label = "\(.*\)", shape = [a-z]* \];$|\1|p' "$work/links.$name.dot" >"$work/targets.$name"
+  find "$dir" -name link.txt -path '*/CMakeFiles/*' -print0 |
+    xargs -0 -r awk -v name="$name" -v targets="$work/targets.$name" '
+      BEGIN { while ((getline t < targets) > 0) target[t] = 1 }
+      {
+        t = FILENAME; sub(/\.dir\/link\.txt$/, "", t); sub(/.*\//, "", t)
+        if (!(t in target)) next
+        n = split($0, w, /[ ,]+/)
+        for (i = 1; i <= n; i++) if (w[i] ~ /^-[lL]./) print "flag", name, t, w[i]
+      }' >"$work/flags.$name"
+}
+pids=()
+while read -r name compiler args; do
+  # shellcheck disable=SC2086
+  configure "$name" "$compiler" $args & pids+=($!)
+done <<<"$configs"
+status=0
+for p in "${pids[@]}"; do wait "$p" || status=1; done
+[ $status -eq 0 ] || exit 1
+nconfigs=$(grep -c . <<<"$configs")
+
+# "link FROM TO CONFIG", one line per link of CMake's graph in each configuration, and "raw
+# NAME" for each item of a link that is no target (a flag, a path).
+# A path into a configuration's own scratch build is written "<build>/...", the same in all.
+for dot in "$work"/links.*.dot; do
+  name=${dot#"$work/links."}; name=${name%.dot}
+  { sed -n "s|.*// \(.*\) -> \(.*\)\$|link \1 \2 $name|p" "$dot"
+    sed -n 's|.*\[ label = "\(.*\)", shape = septagon \];$|raw \1|p' "$dot"
+    cat "$work/flags.$name"; } | sed "s|$scratch/$name\([/ ,]\)|<build>\1|g; s|$scratch/$name\$|<build>|"
+done | sort -u >"$work/links"
+echo "configs $nconfigs" >>"$work/links"
+scratch_base=$scratch scratch=$scratch/release
 # "intended FROM TO", one line per edge of src/layers.txt, or "bad LINE".
 sed -e 's/#.*//' "$edges_file" |
   awk 'NF == 2 {print "intended", $1, $2} NF != 0 && NF != 2 {print "bad", NR}' >"$work/intended"
@@ -84,6 +219,20 @@ awk -v root="$root/" -v folders="$work/folders" '
       else if (count[k] == best[w[1]]) tie[w[1]] = w[2]
     }
     for (fo in owner) print "folder", fo, owner[fo], tie[fo] > folders
+    # The include folders of each folder of src/, in order, from a command of its library:
+    # "incdir FOLDER PATH".
+    for (i = 1; i <= n; i++) {
+      fo = folder(f[i])
+      if (f[i] !~ /^src\// || owner[fo] != t[i] || (fo in searched)) continue
+      searched[fo] = 1
+      m = split(c[i], w, " ")
+      for (k = 1; k < m; k++) {
+        dir = ""
+        if (w[k] == "-I" || w[k] == "-isystem" || w[k] == "-iquote") dir = w[k + 1]
+        else if (w[k] ~ /^-I./) dir = substr(w[k], 3)
+        if (dir != "") print "incdir", fo, (dir ~ /^\// ? dir : d[i] "/" dir) > folders
+      }
+    }
     # A source built into several targets is read once, as the library of its folder builds it.
     for (i = 1; i <= n; i++) if (f[i] ~ /^src\// && owner[folder(f[i])] == t[i]) job[f[i]] = i
     for (i = 1; i <= n; i++) if (f[i] ~ /^src\// && !(f[i] in job)) job[f[i]] = i
@@ -109,10 +258,28 @@ awk '{print NR "\t" $0}' "$work/jobs" |
     [ -f "$out.d" ] && tr -s " \\\\\n" "\n\n" <"$out.d" | sed -n "s/^\//= \//p" >>"$out"
     rm -f "$out.d"' "$work/heads"
 
-awk -v root="$root/" '
+wait "$text_pid"
+[ -z "$skipped" ] || echo "layers: $skipped not configured"
+awk -v root="$root/" -v scratch="$scratch_base" '
   FNR == 1 { part++ }
   # Part 1: the links, the intended edges, the library of each folder, the files of src/.
-  part == 1 && $1 == "link" { graph[$2] = graph[$2] " " $3; next }
+  part == 1 && $1 == "link" {
+    if (!(($2, $3) in linked)) graph[$2] = graph[$2] " " $3
+    linked[$2, $3] = linked[$2, $3] " " $4; nlinked[$2, $3]++
+    next
+  }
+  part == 1 && $1 == "raw" {
+    raw[substr($0, 5)] = 1
+    n = split(substr($0, 5), w, ","); for (i = 1; i <= n; i++) raw_part[w[i]] = 1
+    next
+  }
+  part == 1 && $1 == "flag" {
+    if (!(($3, $4) in flag_seen)) { flag_seen[$3, $4] = 1; flag_targets[$4] = flag_targets[$4] " " $3; ntargets[$4]++ }
+    if (!(($4, $2) in flag_config)) { flag_config[$4, $2] = 1; flagged[$4] = flagged[$4] " " $2; nflagged[$4]++ }
+    next
+  }
+  part == 1 && $1 == "configs" { nconfigs = $2; next }
+  part == 1 && $1 == "incdir" { incdirs[$2] = incdirs[$2] SUBSEP $3; next }
   part == 1 && $1 == "intended" { intended[$2, $3] = 1; layer[$2] = 1; layer[$3] = 1; next }
   part == 1 && $1 == "bad" { complain("src/layers.txt:" $2 ": a line is \"LIBRARY DEPENDENCY\""); next }
   part == 1 && $1 == "folder" {
@@ -120,10 +287,37 @@ awk -v root="$root/" '
     if ($4 != "") complain($2 "/: its sources are built into both " $3 " and " $4)
     next
   }
-  part == 1 && $1 == "file" { files[++nfiles] = $2; next }
+  part == 1 && $1 == "file" { files[++nfiles] = $2; isfile[$2] = 1; next }
   part == 1 { next }
 
   function complain(message) { print message | "sort -u"; failed = 1 }
+  # The configurations a link is made in, when not all: " (in the sanitize, tsan builds)".
+  function only_in(list, n) {
+    if (n >= nconfigs) return ""
+    sub(/^ /, "", list); gsub(/ /, ", ", list)
+    return " (in the " list (n > 1 ? " builds)" : " build)")
+  }
+  # The library of the project a raw link item names (a -l flag, the path of its archive, in
+  # a -Wl, list too), or "a search path into the project" for a -L flag to the source tree or
+  # to a build of it; empty for another item (a system library, a flag).
+  function raw_library(item,   n, w, i, name, dir) {
+    n = split(item, w, ",")
+    for (i = 1; i <= n; i++) {
+      name = ""
+      if (w[i] ~ /^-L/) {
+        dir = substr(w[i], 3)
+        if (index(dir "/", root) == 1 || index(dir "/", scratch "/") == 1 || index(dir "/", "<build>/") == 1)
+          return "the folders of the project (a search path)"
+        continue
+      }
+      if (w[i] ~ /^-l/) name = substr(w[i], 3)
+      else if (w[i] ~ /(^|\/)lib[^\/]*\.(a|so)$/) { name = w[i]; sub(/.*\//, "", name) }
+      sub(/^:/, "", name)
+      if (name ~ /^lib.*\.(a|so)$/) { sub(/^lib/, "", name); sub(/\.(a|so)$/, "", name) }
+      if (name in layer) return name
+    }
+    return ""
+  }
   # The layers are the libraries of src/ and what src/layers.txt names; a link from one to
   # another counts through any target that only passes it on (an interface library).
   function declare(from, via,   n, w, i, to) {
@@ -162,9 +356,27 @@ awk -v root="$root/" '
   function setup(   k, w, i) {
     for (k in layer) declare(k, k)
     for (k in declared)
-      if (!(k in intended)) { split(k, w, SUBSEP); complain("CMake links " w[1] " to " w[2] ", which is not an intended edge of src/layers.txt") }
+      if (!(k in intended)) { split(k, w, SUBSEP); complain("CMake links " w[1] " to " w[2] ", which is not an intended edge of src/layers.txt" only_in(linked[k], nlinked[k])) }
     for (k in intended)
       if (!(k in declared)) { split(k, w, SUBSEP); complain("src/layers.txt holds " w[1] " -> " w[2] ", which CMake does not declare") }
+    # A link to a library of the project by a flag or a path goes round the graph: refused
+    # wherever it is made, between any targets.
+    for (k in linked) {
+      split(k, w, SUBSEP)
+      if (!(w[2] in raw) || (lib = raw_library(w[2])) == "") continue
+      complain("CMake links " w[1] " to " w[2] ", a raw link to " lib only_in(linked[k], nlinked[k]) \
+               ": a library of the project is linked by its target name")
+    }
+    # A flag of the link commands that no link of the graph gives: a link option or flag,
+    # said once, with the first of the targets whose command holds it.
+    for (k in flagged) {
+      if ((k in raw_part) || (lib = raw_library(k)) == "") continue
+      n = split(flag_targets[k], w, " "); first = w[1]
+      for (i = 2; i <= n; i++) if (w[i] < first) first = w[i]
+      complain("the link command of " first " holds " k ", a raw link to " lib only_in(flagged[k], nflagged[k]) \
+               " (a link option or flag" (n > 1 ? "; " n - 1 " other targets too" : "") \
+               "): a library of the project is linked by its target name")
+    }
     for (k in layer) reach(k, 1)
     for (i = 1; i <= nfiles; i++)
       if (!(folder_of(files[i]) in library)) complain(files[i] ": its folder is no library of CMakeLists.txt")
@@ -202,12 +414,27 @@ awk -v root="$root/" '
   # Part 2: the trees of headers, one source after another.
   !ready { setup() }
   # Whether INCLUDER may include HEADER; the chain of includes that leads to it, else.
-  function check(includer, header, chain,   from, to) {
+  # AT, when given, says where the include is written.
+  function check(includer, header, chain, at,   from, to) {
     if (header !~ /^src\// || includer !~ /^src\// || (includer, header) in checked) return
     checked[includer, header] = 1; includes++
     from = library[folder_of(includer)]; to = library[folder_of(header)]
     if (from == "" || to == "" || from == to || (from, to) in ok) return
-    complain(includer include_at(includer, header) ", but " from " does not link " to " (" chain ")")
+    complain(includer (at != "" ? at : include_at(includer, header)) ", but " from " does not link " to " (" chain ")")
+  }
+  # Part 3: every include as written. One the preprocessor did not meet (under a condition
+  # that the release build does not meet, in a header no source of it reaches) is checked as
+  # if it were met: the header it names is found as the compiler would, in the folder of the
+  # including file (for "NAME") and then in the include folders of its library.
+  /^incl\t/ {
+    split($0, x, "\t")
+    fo = folder_of(x[2]); header = ""
+    if (x[4] == "quote") { header = relative(root fo "/" x[5]); if (!(header in isfile)) header = "" }
+    n = split(incdirs[fo], w, SUBSEP)
+    for (i = 2; i <= n && header == ""; i++) { header = relative(w[i] "/" x[5]); if (!(header in isfile)) header = "" }
+    if (header == "") next
+    check(x[2], header, x[6] != "" ? "read under " x[6] : "in no source of the release build", ":" x[3] ": includes " x[5])
+    next
   }
   /^@ / { source = $2; stack[0] = source; error = ""; delete tree; tree[source] = 1; sources++; next }
   /^! failed/ { complain(source ": the preprocessor stops on it:" error); next }
@@ -230,7 +457,7 @@ awk -v root="$root/" '
     if (!ready) setup()
     close("sort -u")
     if (!failed)
-      print "the includes and links of src/ keep to the intended layers (" nlinks " links, " sources " sources, " includes " includes)"
+      print "the includes and links of src/ keep to the intended layers (" nlinks " links in " nconfigs " configurations, " sources " sources, " includes " includes)"
     exit failed
   }' <(cat "$work/links" "$work/intended" "$work/folders" "$work/files") \
-     <(cd "$work/heads" && ls | sort -n | xargs -r cat)
+     <(cd "$work/heads" && ls | sort -n | xargs -r cat) "$work/text"

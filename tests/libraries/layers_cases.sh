@@ -56,7 +56,7 @@ first() { printf '%s\n' "$2" | cat - "$1" >"$1.new" && mv "$1.new" "$1"; }
 trim() { local s=${1#"${1%%[! ]*}"}; printf '%s' "${s%"${s##*[! ]}"}"; }
 
 # GROUP | EXPECTED | CASE | PLANTING: EXPECTED is "pass" or the text the failure must show;
-# GROUP "-" is a case planted alone.
+# GROUP "-" is a case planted alone, and "clang" one planted alone that needs clang++.
 cases=$(cat <<'EOF'
 harmless | pass | the tree as it is | :
 harmless | pass | a header reached through the links, not named by them | add src/top/top.cpp '#include "base/base.h"'
@@ -66,7 +66,14 @@ harmless | pass | an include inside a raw string | add src/mid/mid.cpp 'const ch
 harmless | pass | a link inside a bracket comment of CMake | add CMakeLists.txt '#[[' 'target_link_libraries(zv_base PUBLIC zv_top)' ']]'
 harmless | pass | a link CMake never makes | add CMakeLists.txt 'if(FALSE)' 'target_link_libraries(zv_base PUBLIC zv_top)' 'endif()'
 harmless | pass | a test that includes a library it does not link | add tests/mid/mid_test.cpp '#include "top/top.h"'
+harmless | pass | an include under a condition, of a library the links reach | add src/top/top.cpp '#ifdef __aarch64__' '#include "base/base.h"' '#endif'
 includes | src/mid/mid.h:4: includes top/top.h, but zv_mid does not link zv_top | an include in a header | add src/mid/mid.h '#include "top/top.h"'
+includes | src/mid/arm.cpp:2: includes top/top.h, but zv_mid does not link zv_top (read under #ifdef __aarch64__) | an include for 64-bit ARM alone | add src/mid/arm.cpp '#ifdef __aarch64__' '#include "top/top.h"' '#endif'
+includes | src/mid/debug.cpp:2: includes top/top.h, but zv_mid does not link zv_top (read under #ifndef NDEBUG) | an include for the debug builds alone | add src/mid/debug.cpp '#ifndef NDEBUG' '#include "top/top.h"' '#endif'
+includes | src/mid/wide.cpp:3: includes top/top.h, but zv_mid does not link zv_top (read under #if defined(__x86_64__) and #ifdef __AVX512F__) | an include for a processor extension alone | add src/mid/wide.cpp '#if defined(__x86_64__)' '#ifdef __AVX512F__' '#  include <top/top.h>' '#endif' '#endif'
+includes | src/mid/clang.cpp:2: includes top/top.h, but zv_mid does not link zv_top (read under #ifdef __clang__) | an include for clang alone | add src/mid/clang.cpp '#ifdef __clang__' '#include "top/top.h"' '#endif'
+includes | src/mid/fuzz.cpp:2: includes ../top/top.h, but zv_mid does not link zv_top (read under #ifdef ZEVAN_FUZZ) | an include for the fuzz build alone | add src/mid/fuzz.cpp '#ifdef ZEVAN_FUZZ' '#include "../top/top.h"' '#endif'
+includes | src/mid/alone.h:1: includes top/top.h, but zv_mid does not link zv_top (in no source of the release build) | an include in a header no source includes | add src/mid/alone.h '#include "top/top.h"'
 includes | src/mid/more.hpp:1: includes top/top.h, but zv_mid | an include in a .hpp header | add src/mid/more.hpp '#include "top/top.h"'; add src/mid/more.cpp '#include "mid/more.hpp"'
 includes | src/mid/table.inc:1: includes top/top.h, but zv_mid | an include in a .inc file | add src/mid/table.inc '#include "top/top.h"'; add src/mid/table.cpp '#include "table.inc"'
 includes | src/mid/relative.cpp:1: includes ../top/top.h, but zv_mid | an include by a relative path | add src/mid/relative.cpp '#include "../top/top.h"'
@@ -83,6 +90,14 @@ includes | src/base/extra.cc:1: includes top/top.h, but zv_base does not link zv
 - | CMake links zv_base to zv_top, which is not | a link in the debug build alone | add CMakeLists.txt 'target_link_libraries(zv_base PUBLIC $<$<CONFIG:Debug>:zv_top>)'
 - | CMake links zv_base to zv_top, which is not | a link through an interface library | add CMakeLists.txt 'add_library(zv_all INTERFACE)' 'target_link_libraries(zv_all INTERFACE zv_top)' 'target_link_libraries(zv_base PUBLIC zv_all)'
 - | CMake links zv_base to zv_top, which is not | a link made in tests/CMakeLists.txt | add tests/CMakeLists.txt 'target_link_libraries(zv_base PUBLIC zv_top)'
+- | CMake links zv_base to zv_top, which is not an intended edge of src/layers.txt (in the sanitize build) | a link in the sanitizer build alone | add CMakeLists.txt 'option(ZEVAN_SANITIZE "sanitizers" OFF)' 'if(ZEVAN_SANITIZE)' 'target_link_libraries(zv_base PUBLIC zv_top)' 'endif()'
+- | CMake links zv_base to zv_top, which is not an intended edge of src/layers.txt (in the minsizerel build) | a link in the MinSizeRel build alone | add CMakeLists.txt 'target_link_libraries(zv_base PUBLIC $<$<CONFIG:MinSizeRel>:zv_top>)'
+clang | CMake links zv_base to zv_top, which is not an intended edge of src/layers.txt (in the clang build) | a link in the clang build alone | add CMakeLists.txt 'target_link_libraries(zv_base PUBLIC $<$<CXX_COMPILER_ID:Clang>:zv_top>)'
+- | CMake links zv_base to zv_top, which is not an intended edge of src/layers.txt (in the aarch64 build) | a link in the 64-bit ARM build alone | add cmake/aarch64-linux-gnu.cmake 'set(CMAKE_SYSTEM_NAME Linux)' 'set(CMAKE_SYSTEM_PROCESSOR aarch64)' 'set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)'; add CMakeLists.txt 'if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")' 'target_link_libraries(zv_base PUBLIC zv_top)' 'endif()'
+- | CMake links zv_base to -lzv_top, a raw link to zv_top | a link by a -l flag | add CMakeLists.txt 'target_link_libraries(zv_base PUBLIC -lzv_top)'
+- | libzv_top.a, a raw link to zv_top | a link by the path of an archive | add CMakeLists.txt 'target_link_libraries(zv_mid PUBLIC ${CMAKE_BINARY_DIR}/libzv_top.a)'
+- | a raw link to the folders of the project (a search path) | a link by a -L flag | add CMakeLists.txt 'target_link_libraries(zevan PRIVATE -L${CMAKE_BINARY_DIR})'
+- | the link command of zevan holds -lzv_base, a raw link to zv_base | a link option | add CMakeLists.txt 'target_link_options(zevan PRIVATE -lzv_base)'
 - | src/layers.txt holds zv_top -> zv_mid, which CMake does not declare | an intended edge CMake does not declare | sed -i 's/zevan_library(zv_top top zv_mid)/zevan_library(zv_top top)/' CMakeLists.txt
 - | a cycle of declared links passes through zv_base -> zv_top -> zv_mid -> zv_base | a cycle | add src/layers.txt 'zv_base zv_top'; add CMakeLists.txt 'target_link_libraries(zv_base PUBLIC zv_top)'
 - | src/stray/stray.h: its folder is no library | a folder of sources that builds nothing | add src/stray/stray.h 'int stray();'
@@ -91,8 +106,12 @@ includes | src/base/extra.cc:1: includes top/top.h, but zv_base does not link zv
 EOF
 )
 
+# The cases of the clang build need clang++.
+if ! command -v clang++ >/dev/null; then
+  cases=$(grep -v '^clang |' <<<"$cases"); echo "no clang++: the cases of the clang build left out"
+fi
 # The runs, one line each: the numbers of the cases planted together.
-runs=$(awk -F'|' '{ g = $1; gsub(/ /, "", g); if (g == "-") g = "-" NR
+runs=$(awk -F'|' '{ g = $1; gsub(/ /, "", g); if (g == "-" || g == "clang") g = "-" NR
                     if (!(g in at)) at[g] = ++n
                     numbers[at[g]] = numbers[at[g]] " " NR }
                   END { for (i = 1; i <= n; i++) print numbers[i] }' <<<"$cases")
