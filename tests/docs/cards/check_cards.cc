@@ -69,6 +69,7 @@ const LabelUse LABELS[] = {
     {"SIMCAH", LABEL(simcah, PARAM_LABEL)},
     {"SIMCAH", LABEL(simcah, OPTIONS_LABEL)},
     {"CAHDIS", LABEL(cahdis, PARAM_LABEL)},
+    {"CAHDIS", LABEL(cahdis, OPTIONS_LABEL)},
     {"NUEDYN", LABEL(nuedyn, PARAM_LABEL)},
     {"NUEDYN", LABEL(nuedyn, OPTIONS_LABEL)},
     {"BOULOP", LABEL(boulop, PARAM_LABEL)},
