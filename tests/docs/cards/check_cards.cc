@@ -8,10 +8,12 @@
 //   it) has a card table ("| Card | Read ... |") whose rows are the cards of its plan, in the
 //   plan's order (a LISTE card of any name is written `LISTE`), numbered as the plan numbers
 //   them where the table has a "#" column;
-// - each keyword card's row names the keywords of its label, in the label's order, and every
-//   keyword has a row in a keyword table ("| Keyword | ...") of its section, of a program that
-//   reads the same cards, or of a shared section of its page; a keyword row of its own section
-//   names a keyword of its labels, on the card its "Card" column gives;
+// - each keyword card's row names the keywords of its label (its names in backquotes, but
+//   those of cards), in the label's order; a program with no plan (it reads no LISTE card)
+//   has the rows of the cards its labels give;
+// - a keyword table ("| Keyword | Card | ...") gives a keyword to a card whose label holds it:
+//   in the program's own section, its label; in a shared section, the label of that card in
+//   some program of the page;
 // - a card written with its keywords in the text (`PARAM NI,NJ,NNS`) names them all, in order.
 // Each fault names the page, the program and the card. The labels each program reads are tied
 // to it in LABELS below; a label of the headers that no line there ties to a program is
@@ -426,6 +428,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
+  std::error_code error;
+  if (!fs::is_directory(root / "docs", error) || !fs::is_directory(root / "src", error)) {
+    std::fprintf(stderr, "check_cards: %s holds no docs/ and src/\n", argv[1]);
+    return 2;
+  }
 
   // The programs and their plans.
   std::map<std::string, Program> programs;
