@@ -59,10 +59,16 @@ if command -v prlimit >/dev/null; then
   # Below what a step needs, the run cannot start: at every limit it says so in one way, with
   # status 1, whether the tables built as the program loads, the run's state or the monitor's
   # first lines lacked the memory (below these the system's loader itself refuses it).
-  for kb in $(seq 11008 128 12032); do
+  # A sanitizer's build cannot start in so little address space: nothing to try there.
+  if nm "$zevan" 2>/dev/null | grep -q '__[at]san_init'; then
+    echo "skipped: starts below what a step needs (a sanitizer's build)"
+    starts=""
+  else
+    starts=$(seq 11008 128 12032)
+  fi
+  for kb in $starts; do
     timeout 30 prlimit --as=$((kb * 1024)) "$zevan" -R two.par >out 2>&1
     st=$?
-    grep -q 'ReserveShadowMemoryRange\|Sanitizer' out && break  # a sanitizer's build
     grep -q 'error while loading shared libraries' out && continue
     [ $st = 1 ] || [ $st = 0 ] || bad "memory limit ${kb} KB: status $st: $(tail -n 1 out)"
     if grep -q 'ERREUR interne\|terminate called' out; then
