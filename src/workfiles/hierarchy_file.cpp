@@ -10,6 +10,10 @@
 
 namespace workfiles {
 
+namespace {
+bool blank(const std::string& rec) { return rec.find_first_not_of(" \t") == std::string::npos; }
+}  // namespace
+
 void Hierarchy::reset(int ni) {
   NI = ni;
   const size_t n = static_cast<size_t>(std::max(0, 2 * ni - 1)) + 1;
@@ -38,7 +42,8 @@ void Hierarchy::members(int J, std::vector<int>& out, std::vector<int>& stack) c
   }
 }
 
-int write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit) {
+int write_hierarchy_file(RunState& rs, const Hierarchy& t, std::span<const std::string> ids,
+                         int unit) {
   std::string fmt;
   FMTST7(rs, "PCAH", fmt);
   for (int J = t.NI + 1; J <= t.N2(); ++J) {
@@ -50,11 +55,16 @@ int write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit) {
   // format, where a reader of the format alone (a tree read before identifiers were carried)
   // never looks, and where the front end's import of a tree reads a node's text column.
   const std::string element_fmt = fmt.substr(0, fmt.rfind(')')) + ",4X,A4)";
-  for (size_t e = 0; e < t.rows.size(); ++e) {
-    const std::array<int, 4> element = {0, static_cast<int>(e + 1), t.rows[e], 0};
-    std::string id = e < t.ids.size() ? t.ids[e] : std::string();
-    id.resize(4, ' ');
-    ECRCAH(rs, element, 0.0, unit, element_fmt, id);
+  const bool known = std::any_of(ids.begin(), ids.begin() + std::min<size_t>(ids.size(), t.NI),
+                                 [](const std::string& id) { return !blank(id); });
+  if (t.left_out() || known) {
+    for (int e = 1; e <= t.NI; ++e) {
+      const std::array<int, 4> element = {0, e, t.row(e), 0};
+      std::string id = static_cast<size_t>(e) <= ids.size() ? ids[static_cast<size_t>(e - 1)]
+                                                              : std::string();
+      id.resize(4, ' ');
+      ECRCAH(rs, element, 0.0, unit, element_fmt, id);
+    }
   }
   int ier = 0;
   DEFUNI(rs, "ECRI", "FERM", unit, 1, ier);
@@ -85,8 +95,6 @@ bool field5(const std::string& rec, size_t from, int& value) {
   if (negative) value = -value;
   return digits || !negative;
 }
-
-bool blank(const std::string& rec) { return rec.find_first_not_of(" \t") == std::string::npos; }
 
 // The identifier an element's record carries in columns 40-43: blank in a record written
 // before identifiers were carried. Records written for a while held it in columns 37-40

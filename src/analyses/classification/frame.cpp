@@ -482,7 +482,6 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
     Hierarchy t;
     t.reset(c.NI);
     for (int r : c.rows) t.rows.push_back(r + 1);
-    if (!t.rows.empty()) t.ids.assign(c.ids.begin(), c.ids.begin() + c.NI);
     double SUMLEV = 0.0;
     const Next built = prog.classify(f, p, c, t, SUMLEV);
     if (built != Next::Go) {
@@ -602,6 +601,12 @@ ElementPairing::Verdict ElementPairing::take(const Frame& f, int e, int record, 
   return Refused;
 }
 
+bool row_is_element(const Frame& f, const Hierarchy& t, int e, std::string_view id,
+                    std::string_view file) {
+  return ElementPairing(t).take(f, e, element_row(t, e), id, nullptr, file) ==
+         ElementPairing::Element;
+}
+
 void passed_over_before_end(const Frame& f, int passed) {
   if (passed <= 0) return;
   std::string l = " DONT";
@@ -665,7 +670,7 @@ bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageSty
       }
       if (iend != 0) {
         short_identifiers(f, rows_read, unit, style);
-        if (!t.rows.empty()) {
+        if (t.left_out()) {
           std::string l = " SOIT";
           l += rt::whole_int_field(e, 6);
           l += " ELEMENTS DE LA HIERARCHIE, QUI EN COMPTE";
@@ -690,7 +695,7 @@ void short_identifiers(Frame& f, int read, int unit, MessageStyle style) {
 bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style, bool maps_rows) {
   const HierarchyRead r = read_hierarchy_file(f.rs, unit, t);
   if (r.status == HierarchyRead::Ok) {
-    if (t.rows.empty() || maps_rows) return true;
+    if (!t.left_out() || maps_rows) return true;
     // Pairing the elements with the rows of a table by position would give each element
     // from the first row left out the next row's data.
     int left = 1;

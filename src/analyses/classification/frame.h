@@ -235,9 +235,7 @@ Next open_hierarchy_and_table(Frame& f, int LECAH, int LECIJ, int& hierarchy_uni
 bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style,
                            bool maps_rows = false);
 // The row (from 1) of the table the tree was built from that element e (from 0) is.
-inline int element_row(const Hierarchy& t, int e) {
-  return t.rows.empty() ? e + 1 : t.rows[static_cast<size_t>(e)];
-}
+inline int element_row(const Hierarchy& t, int e) { return t.row(e + 1); }
 // Pairs the elements of a stored tree or partition with the records of a table read in
 // order, from facts alone, never from how a record looks:
 // - a tree's element e is row element_row(t, e) of the table: the rows before it that no
@@ -278,6 +276,12 @@ class ElementPairing {
   std::span<const std::string> ids_;
   std::function<bool(int)> records_after_;
 };
+
+// Whether the row read for element e (from 0) of a tree that keeps every row of its table
+// in order, identified id, is that element, by the pairing above (the identifiers the tree
+// carries); false after the message that names the row and both identifiers.
+bool row_is_element(const Frame& f, const Hierarchy& t, int e, std::string_view id,
+                    std::string_view file);
 
 // The line that follows the message of a table that ended early after `passed` records of
 // weight 0 were passed over as no element of a partition (none: no line).

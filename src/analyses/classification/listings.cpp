@@ -106,7 +106,7 @@ bool STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, d
     }
     f.line(dashes);
   }
-  if (unit >= 1 && write_hierarchy_file(f.rs, t, unit) != 0) {
+  if (unit >= 1 && write_hierarchy_file(f.rs, t, ids, unit) != 0) {
     close_failure(f, "NOEUDS DE LA HIERARCHIE", unit);
     return false;
   }

@@ -74,7 +74,11 @@ TEST(Cahvor, TwoRowsMakeOneNodeAndTheSmallestListings) {
                     "LISTE IDEN(1,4) X(5,4) Y(9,4);\n$END\n"),
             0);
   // Standardised rows +-1 in two columns of weight 1/2: the level is the total inertia 2.
-  EXPECT_EQ(run.read("t.cah"), "    3    2    2    1 0.20000000E+01\n");
+  // Each element's record follows the root, with its row and identifier.
+  EXPECT_EQ(run.read("t.cah"),
+            "    3    2    2    1 0.20000000E+01\n"
+            "    0    1    1    0 0.00000000E+00    AAAA\n"
+            "    0    2    2    0 0.00000000E+00    BBBB\n");
   const auto l = run.after("c.lis", " SOMME DES INDICES DE NIVEAU");
   ASSERT_GE(l.size(), 24u);
   EXPECT_EQ(l[0], " SOMME DES INDICES DE NIVEAU   0.20000E+01");
@@ -630,7 +634,7 @@ TEST(Classification, CardsInTheFixedColumnForm) {
             0);
   EXPECT_TRUE(run.contains("c.lis", "FIN NORMALE DU PROGRAMME CAHVOR"));
   EXPECT_TRUE(run.contains("c.lis", " SOMME DES INDICES DE NIVEAU"));
-  EXPECT_EQ(run.lines("t.cah").size(), 2u);
+  EXPECT_EQ(run.lines("t.cah").size(), 5u);  // 2 nodes, 3 elements
   EXPECT_EQ(run.lines("p.par").size(), 3u);
 }
 
