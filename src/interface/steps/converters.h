@@ -100,9 +100,16 @@ struct TreeElements {
 // elder, younger, level) into a PCAH file on unit. records: the nodes written (the records
 // of the elements that may follow them are written too, and counted in elements when
 // given); error 0, 1 when N is not 5 (note 48), 3 when there is no record (note 32, end of
-// run).
+// run). With ids, an element's record carries the identifier of the data set's text column
+// _NOM in columns 40-43, as the programs write it, so that the program checks the rows it
+// pairs with the element; without, those columns are left blank (the table the step hands
+// the program identifies its rows by rank: an identifier there would prove nothing).
 void CVPCAH(RunState& rs, int N, int list, int unit, int& records, int& error,
-            TreeElements* elements = nullptr);
+            TreeElements* elements = nullptr, bool ids = false);
+
+// Whether the tables a step writes from DATA= carry the user's identifiers (an IDEN list,
+// not ranks): the tree handed with them then carries its elements' identifiers.
+bool user_identifiers(const RunState& rs);
 
 // What CVPART reads and writes; the fields follow its argument list.
 struct CvpartRequest {

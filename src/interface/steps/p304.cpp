@@ -92,7 +92,7 @@ void P304(RunState& rs, ProcedureCall& c, int /*variant*/) {
   // rows of the table left out, as in a protocol.
   int R = 0, error = 0;
   TreeElements left;
-  CVPCAH(rs, ncah, 6, tree_unit, R, error, &left);
+  CVPCAH(rs, ncah, 6, tree_unit, R, error, &left, nvarj == 0 && user_identifiers(rs));
   if (error != 0) step_stop(rs);
 
   // The identifier file, one record per leaf.

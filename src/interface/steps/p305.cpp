@@ -84,7 +84,14 @@ int convert_table(RunState& rs, int NI, int NJ, bool fact, bool weights) {
   r.samples = 1;
   r.limits = {NI, 0, 0};
   r.limit = NI;
-  r.ITYPID = 0;
+  // The rows carry the identifiers of the IDEN list when there is one, the ranks otherwise.
+  r.n_ident = NBVLIS(rs, 4);
+  r.L_ident = 4;
+  if (r.n_ident > 0) {
+    std::string name;
+    int length = 0;
+    NAMES(rs, 4, 1, name, r.ITYPID, length);
+  }
   r.kind = fact ? 1 : 0;
   r.IDRANG = t.IDRANG;
   FICDAT(rs, r);
@@ -121,7 +128,7 @@ void P305(RunState& rs, ProcedureCall& call, int /*variant*/) {
   // A tree that left rows out: the program takes its elements (R + 1) and passes over the
   // rows of the table left out, as in a protocol.
   TreeElements left;
-  const int R = convert_tree(rs, &left);
+  const int R = convert_tree(rs, &left, user_identifiers(rs));
   std::string format = monitor_text::fit("(A4)", 80);
   const int unit = open_step_input(rs, 2, false);
   tree_input_line(rs, 2);
@@ -196,7 +203,7 @@ void P311(RunState& rs, ProcedureCall& call, int /*variant*/) {
   // A tree that left rows out goes to the program with its own count of elements, which
   // refuses it naming the first row left out, as in a protocol.
   TreeElements left;
-  const int R = convert_tree(rs, &left);
+  const int R = convert_tree(rs, &left, user_identifiers(rs));
   NI = convert_table(rs, NI, NJ, false, false);
   if (left.count > 0) NI = R + 1;
   if (NI - 1 != R) tree_mismatch(rs, R, NI);
@@ -228,7 +235,7 @@ void P312(RunState& rs, ProcedureCall& call, int /*variant*/) {
   }
 
   TreeElements left;  // as for ZOZEVA
-  const int R = convert_tree(rs, &left);
+  const int R = convert_tree(rs, &left, user_identifiers(rs));
   NI = convert_table(rs, NI, NJ, IOPT == 1, true);
   if (left.count > 0) NI = R + 1;
   if (NI - 1 != R) tree_mismatch(rs, R, NI);

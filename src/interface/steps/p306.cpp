@@ -141,7 +141,7 @@ void step(RunState& rs, ProcedureCall& call, bool compqu) {
   // A tree that left rows out goes to the program with its own count of elements, which
   // refuses it naming the first row left out, as in a protocol.
   TreeElements left;
-  const int R = convert_tree(rs, &left);
+  const int R = convert_tree(rs, &left, user_identifiers(rs));
   int C1 = 0, C2 = 0;
   convert_samples(rs, v, C1, C2);
   v.NI1 = std::min(C1, v.NI1);

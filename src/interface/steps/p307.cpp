@@ -158,7 +158,7 @@ void P307(RunState& rs, ProcedureCall& call, int /*variant*/) {
   // factor records left out, as in a protocol.
   int R = 0, error = 0;
   TreeElements left;
-  CVPCAH(rs, NBVLIS(rs, 6), 6, tree_unit, R, error, &left);
+  CVPCAH(rs, NBVLIS(rs, 6), 6, tree_unit, R, error, &left, user_identifiers(rs));
   if (error != 0) step_stop(rs);
   SETDSN(rs, 1);
   FicdatRequest f;

@@ -142,7 +142,7 @@ int convert_tree(RunState& rs, TreeElements& left) {
   const int unit = open_input(rs, 1, false);
   SETDSN(rs, 2);
   int records = 0, error = 0;
-  CVPCAH(rs, count(rs, 6), 6, unit, records, error, &left);
+  CVPCAH(rs, count(rs, 6), 6, unit, records, error, &left, user_identifiers(rs));
   if (error != 0) step_stop(rs);
   SETDSN(rs, 1);
   return records;

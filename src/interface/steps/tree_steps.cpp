@@ -53,12 +53,12 @@ int open_step_input(RunState& rs, int k, bool binary) {
   return unit;
 }
 
-int convert_tree(RunState& rs, TreeElements* left) {
+int convert_tree(RunState& rs, TreeElements* left, bool ids) {
   const int unit = open_step_input(rs, 1, false);
   tree_input_line(rs, 1);
   SETDSN(rs, 2);
   int records = 0, error = 0;
-  CVPCAH(rs, NBVLIS(rs, VARCAH_LIST), VARCAH_LIST, unit, records, error, left);
+  CVPCAH(rs, NBVLIS(rs, VARCAH_LIST), VARCAH_LIST, unit, records, error, left, ids);
   if (error != 0) step_stop(rs);
   SETDSN(rs, 1);
   return records;

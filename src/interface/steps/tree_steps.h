@@ -18,7 +18,8 @@ void tree_dataset_checks(RunState& rs, int& note);
 // The hierarchy NNN.L1 on the first step data unit (formatted), its line "$F11=NNN.L1 ", and
 // CVPCAH over the VARCAH list; returns the number of nodes, and the records of the elements
 // that follow them into *left when given. A conversion error stops.
-int convert_tree(RunState& rs, TreeElements* left = nullptr);
+// With ids, the records of its elements carry their identifiers (CVPCAH).
+int convert_tree(RunState& rs, TreeElements* left = nullptr, bool ids = false);
 
 // Opens input k (directory + NNN.Lk) on the k-th step data unit: a formatted file, or a
 // binary table through OUVDIR. Returns the unit.
