@@ -117,11 +117,18 @@ void read_element_rows(RunState& rs, int unit, Hierarchy& t, HierarchyRead& r) {
   if (!rs.units.place(unit, at)) return;
   const bool own_file = unit != rs.unites.IENTR;
   std::string rec;
+  rt::UnitTable::Place before = at;  // where the line last read begins
+  int blanks = 0;                    // blank lines passed over by next()
   // The next line that is not blank; false at the end, which a DOS Ctrl-Z that is the
   // file's last byte marks too.
   auto next = [&] {
-    while (rs.units.read_line(unit, rec) == 0) {
-      if (blank(rec)) continue;
+    for (;;) {
+      if (!rs.units.place(unit, before)) return false;
+      if (rs.units.read_line(unit, rec) != 0) break;
+      if (blank(rec)) {
+        ++blanks;
+        continue;
+      }
       if (rec != "\x1a") return true;
       std::string after;
       if (rs.units.read_line(unit, after) != 0) return false;
@@ -141,7 +148,10 @@ void read_element_rows(RunState& rs, int unit, Hierarchy& t, HierarchyRead& r) {
       r.bad_record = t.NI;
       return;
     }
-    rs.units.read_again(unit, at);
+    // On the card input the rows that follow begin at this line: the blank lines before it
+    // are no row.
+    r.blank_lines = blanks;
+    rs.units.read_again(unit, before);
     return;
   }
   for (int k = 1; k <= t.NI; ++k) {
@@ -164,6 +174,18 @@ void read_element_rows(RunState& rs, int unit, Hierarchy& t, HierarchyRead& r) {
     r.bad_record = 2 * t.NI;
     t.rows.clear();
     t.ids.clear();
+  } else if (!own_file) {
+    // The rows that follow on the card input begin at the next line that is not blank.
+    blanks = 0;
+    rt::UnitTable::Place after;
+    if (rs.units.place(unit, after)) {
+      if (next()) {
+        r.blank_lines = blanks;
+        rs.units.read_again(unit, before);
+      } else {
+        rs.units.read_again(unit, after);
+      }
+    }
   }
 }
 

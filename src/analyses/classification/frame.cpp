@@ -653,7 +653,7 @@ bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageSty
   // their weights: line by line, each line would be taken for an element.
   const std::string& row_format = reader_state(f.rs).liste.FMTLEC[0];
   const bool text_rows = !row_format.empty() && row_format[0] != '#' && row_format[0] != '*';
-  const bool factor_file = identifiers_only && text_rows && factor_records_span_lines(f.rs, unit);
+  const bool factor_file = text_rows && factor_records_span_lines(f.rs, unit);
   std::string fact_format;
   if (factor_file) FMTSTD(f.rs, "FACT", fact_format);
   int rows_read = 0;
@@ -663,8 +663,17 @@ bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageSty
       int iend = 0;
       double weight = 0.0;
       if (factor_file) {
+        // The fields the card asks beyond the identifier are read from the record's first
+        // line, then the record is read again whole, for its weight and its end.
+        rt::UnitTable::Place start;
+        if (!identifiers_only && f.rs.units.place(unit, start)) {
+          read_row(e, iend);
+          if (iend == 0) f.rs.units.read_again(unit, start);
+        }
         double inertia = 0.0;
-        TABFAC(f.rs, ids[at(e)], inertia, weight, std::span<double>(), 0, unit, fact_format, iend);
+        if (iend == 0)
+          TABFAC(f.rs, ids[at(e)], inertia, weight, std::span<double>(), 0, unit, fact_format,
+                 iend);
       } else {
         read_row(e, iend);
       }
@@ -694,6 +703,16 @@ void short_identifiers(Frame& f, int read, int unit, MessageStyle style) {
 
 bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style, bool maps_rows) {
   const HierarchyRead r = read_hierarchy_file(f.rs, unit, t);
+  if (r.status == HierarchyRead::Ok && r.blank_lines > 0) {
+    // On the card input, the rows that follow the tree begin after these: none of them is a
+    // row.
+    f.line("");
+    std::string l = " LIGNES BLANCHES PASSEES APRES LA HIERARCHIE (UNITE";
+    put_i(l, unit, 3);
+    l += " ) :";
+    put_i(l, r.blank_lines, 6);
+    f.line(l);
+  }
   if (r.status == HierarchyRead::Ok) {
     if (!t.left_out() || maps_rows) return true;
     // Pairing the elements with the rows of a table by position would give each element

@@ -310,10 +310,11 @@ class RecordsAhead {
 
 // Reads the rows of a table of identifiers for the elements of t in order, read_row(e, iend)
 // reading one row for element e (from 0) into ids[e], paired with the elements by
-// ElementPairing (the rows the tree left out read and passed over). With identifiers_only, a
-// table that is a factor file whose records are more than one line (factor_records_span_lines)
-// is read record by record, its weights checked with the pairing. false after the message of
-// a file that ends early or of a record refused.
+// ElementPairing (the rows the tree left out read and passed over). A table that is a factor
+// file whose records are more than one line (factor_records_span_lines) is read record by
+// record, its weights checked with the pairing; unless identifiers_only, read_row reads the
+// fields its card asks from the first line of each record. false after the message of a file
+// that ends early or of a record refused.
 bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageStyle style,
                               std::vector<std::string>& ids,
                               const std::function<void(int, int&)>& read_row,

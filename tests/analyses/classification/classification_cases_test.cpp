@@ -755,6 +755,17 @@ TEST(Pairing, ElementsTakeTheirOwnRowsOrTheTableIsRefused) {
       {"factor file without its record of weight 0", factors_tree, facts(false, true), clacah,
        "LISTE IDEN(1,4);\n",
        " LIGNE     3 (R004) DU FICHIER DES IDENTIFICATEURS : POIDS 1,"},
+      // Texts asked beside the identifier: the records are still read whole.
+      {"IMPCAH's texts from a factor file of two lines a record", factors_tree,
+       facts(true, false),
+       "$RUN IMPCAH\n$PRT=k.lis\n$F11=t.cah\n$F12=ids\n$PAR=.\nTITRE i;\n"
+       "PARAM NI=5 NCL=2 NCAR=8;\nOPTIONS;\n",
+       "LISTE IDEN(1,4) T(5,8);\n", ""},
+      {"the same without its record of weight 0", factors_tree, facts(false, true),
+       "$RUN IMPCAH\n$PRT=k.lis\n$F11=t.cah\n$F12=ids\n$PAR=.\nTITRE i;\n"
+       "PARAM NI=5 NCL=2 NCAR=8;\nOPTIONS;\n",
+       "LISTE IDEN(1,4) T(5,8);\n",
+       " LIGNE     3 (R004) DU FICHIER DES IDENTIFICATEURS : POIDS 1,"},
       // REPCAH's factor records: a record passed over weighs 0; a short file counts records.
       {"REPCAH, the records of weight 0 deleted", factors_tree, facts(false, true), repcah, "",
        " LIGNE     3 (R004) DU FICHIER DES FACTEURS : POIDS 1,"},
@@ -808,6 +819,50 @@ TEST(Pairing, TreeOnTheCardInputWithABlankLineBeforeItsElements) {
   std::vector<std::string> ids;
   for (const auto& l : run.lines("p.par")) ids.push_back(l.substr(0, 4));
   EXPECT_EQ(ids, (std::vector<std::string>{"R001", "R002", "R004", "R005", "R006"}));
+}
+
+// Blank lines between a tree on the card input and the rows that follow it there are no
+// rows: they are passed over and said, whether or not the tree carries element records; a
+// table whose own first row is blank then ends short, and is refused.
+TEST(Pairing, BlankLinesAfterATreeOnTheCardInput) {
+  const std::string rows = "R001  10   1   0   0\nR002   9   2   0   0\nR003   1   0   0   1\n"
+                           "R004   0   0  10   1\nR005   0   1   9   2\nR006   1   0  11   1\n";
+  for (bool carried : {true, false}) {
+    CahRun run;
+    run.write("d.dat", rows);
+    ASSERT_EQ(run.run("$RUN CAHVOR\n$PRT=c.lis\n$F11=d.dat\n$F21=t.cah\n$PAR=.\nTITRE c;\n"
+                      "PARAM NI=6 NJ=4 IOPT=2 STCAH=1;\nOPTIONS;\n"
+                      "LISTE IDEN(1,4) A(5,4) B(9,4) C(13,4) D(17,4);\n$END\n"),
+              0);
+    auto tree = run.lines("t.cah");
+    ASSERT_EQ(tree.size(), 11u);
+    // A tree written before its element records: the five nodes alone.
+    if (!carried) tree.resize(5);
+    std::string tree_text;
+    for (const auto& l : tree) tree_text += l + "\n";
+    const std::string head = "TITRE k;\nPARAM NI=6 NP=1 LECAH=2 LECNI=2 STAF1=1;\nCLASSES 2;\n"
+                             "LISTE IDEN(1,4);\n";
+    const std::string said = " LIGNES BLANCHES PASSEES APRES LA HIERARCHIE (UNITE 45 ) :";
+    for (bool first_blank : {false, true}) {
+      const std::string table = first_blank ? "\n" + rows.substr(21) : rows;
+      run.write("k.par", head + tree_text + "\n  \n" + table);
+      const int status = run.run("$RUN CLACAH\n$PRT=k.lis\n$F21=p.par\n$PAR=k.par\n$END\n");
+      const std::string what = std::string(carried ? "carried" : "nodes alone") +
+                               (first_blank ? ", first row blank" : "");
+      EXPECT_TRUE(run.contains("k.lis", said + (first_blank ? "     3" : "     2")))
+          << what << run.read("k.lis");
+      if (first_blank) {
+        EXPECT_EQ(status, 1) << what;
+        EXPECT_FALSE(run.contains("k.lis", "FIN NORMALE")) << what;
+        continue;
+      }
+      ASSERT_EQ(status, 0) << what << run.read("k.lis");
+      std::vector<std::string> ids;
+      for (const auto& l : run.lines("p.par")) ids.push_back(l.substr(0, 4));
+      EXPECT_EQ(ids, (std::vector<std::string>{"R001", "R002", "R003", "R004", "R005", "R006"}))
+          << what;
+    }
+  }
 }
 
 // A record of weight 0 is never an element of a partition: without identifiers too, CNPAFA
