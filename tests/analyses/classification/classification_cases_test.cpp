@@ -865,6 +865,42 @@ TEST(Pairing, BlankLinesAfterATreeOnTheCardInput) {
   }
 }
 
+// NUEDYN's standards are the centres of its first partition: a record of no weight or of a
+// negative one is refused, named with its file; so is a record, standard or element, whose
+// squared distance to the origin is beyond the reals.
+TEST(Nuedyn, StandardsAndRecordsThatCannotBeCentresAreRefusedNamed) {
+  const std::string data = fact_record("R001", 1, {1.0, 0.1}) + fact_record("R002", 1, {0.9, 0.0}) +
+                           fact_record("R003", 1, {-1.0, 0.1}) + fact_record("R004", 1, {-0.9, 0.2});
+  const std::string good = fact_record("E001", 1, {1.0, 0.0});
+  struct Case {
+    const char* name;
+    std::string data, standards;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"standard of weight 0", data, good + fact_record("E002", 0, {-1.0, 0.0}),
+       " LIGNE     2 (E002) DU FICHIER DES ETALONS : POIDS NUL - STOP"},
+      {"standard of a negative weight", data, fact_record("E001", -2, {1.0, 0.0}) + good,
+       " LIGNE     1 (E001) DU FICHIER DES ETALONS : POIDS NEGATIF (-2) - STOP"},
+      {"standard far out", data, good + fact_record("E002", 1, {-1.0, 1e160}),
+       " LIGNE     2 (E002) DU FICHIER DES ETALONS : FACTEUR   2 (1E+160),"},
+      {"element far out", data + fact_record("R005", 1, {1e160, 0.0}), good + good,
+       " LIGNE     5 (R005) DU FICHIER DES FACTEURS : FACTEUR   1 (1E+160),"},
+  };
+  for (const Case& c : cases) {
+    CahRun run;
+    run.write("d.fac", c.data);
+    run.write("e.fac", c.standards);
+    EXPECT_EQ(run.run("$RUN NUEDYN\n$PRT=n.lis\n$F11=d.fac\n$F12=e.fac\n$PAR=.\nTITRE n;\n"
+                      "PARAM NI=5 NJ=2 IOPT=1 NCL=2 NFORT=5 LECNO=1;\n"
+                      "OPTIONS NTIR=0 NITER=5;\nNOYAUX 1 1;\n$END\n"),
+              1)
+        << c.name;
+    EXPECT_TRUE(run.contains("n.lis", c.line)) << c.name << run.read("n.lis");
+    EXPECT_FALSE(run.contains("n.lis", "Infinity")) << c.name;
+  }
+}
+
 // A record of weight 0 is never an element of a partition: without identifiers too, CNPAFA
 // passes it over and finds the eigenvalues of the run with them. A negative weight is refused,
 // named, by every program that leaves weight-0 records out.
