@@ -124,7 +124,11 @@ void read_element_rows(RunState& rs, int unit, Hierarchy& t, HierarchyRead& r) {
   auto next = [&] {
     for (;;) {
       if (!rs.units.place(unit, before)) return false;
-      if (rs.units.read_line(unit, rec) != 0) break;
+      if (const int st = rs.units.read_line(unit, rec); st != 0) {
+        // A line that cannot be read is named, never taken for the end of the tree.
+        if (st != rt::IOSTAT_END) unreadable_line_error(rs, "TABCAH", unit, st);
+        break;
+      }
       if (blank(rec)) {
         ++blanks;
         continue;

@@ -361,6 +361,7 @@ void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& erro
       }
       if (element && names.held()) {
         const std::string id = names.current();
+        if (id.find_first_not_of(' ') != std::string::npos) ++found.named;
         check_write(rs,
                     rt::write_unit(rs.units, unit, element_fmt,
                                    {truncated(X[0]), truncated(X[1]), truncated(X[2]),

@@ -89,8 +89,14 @@ void FICDAT(RunState& rs, FicdatRequest& r);
 // follow the root when the classification left rows of its table out (node number 0, the
 // element, the row of the table read that it is).
 struct TreeElements {
-  int count = 0;     // records of elements; 0 when every row of the table is an element
+  int count = 0;     // records of elements; 0 in a tree that carries none
   int last_row = 0;  // the row of the table read that the last element is
+  int named = 0;     // records of elements written with an identifier
+  // Whether the tree left rows of its table out.
+  bool left_out() const { return count > 0 && last_row != count; }
+  // Whether every element's record carries its identifier: the program then pairs the
+  // table's rows with the elements by them, and names the row at fault.
+  bool all_named() const { return count > 0 && named == count; }
   // The rows a table must hold for the tree of `nodes` nodes: one per element, or up to
   // the last element's when rows were left out.
   int rows(int nodes) const { return count > 0 ? last_row : nodes + 1; }

@@ -164,7 +164,7 @@ void P305(RunState& rs, ProcedureCall& call, int /*variant*/) {
     if (r.error != 0) step_stop(rs);
     format = r.format;
     NI = r.counts[0];
-    if (left.count > 0 ? NI < left.rows(R) : R + 1 != NI) tree_mismatch(rs, R, NI);
+    if (table_unfit_for_tree(left, R, NI)) tree_mismatch(rs, R, NI, &left);
     NI = R + 1;
   }
   if (NI > 9999 && t.IDRANG != 0) {
@@ -205,7 +205,7 @@ void P311(RunState& rs, ProcedureCall& call, int /*variant*/) {
   TreeElements left;
   const int R = convert_tree(rs, &left, user_identifiers(rs));
   NI = convert_table(rs, NI, NJ, false, false);
-  if (left.count > 0) NI = R + 1;
+  if (left.left_out()) NI = R + 1;
   if (NI - 1 != R) tree_mismatch(rs, R, NI);
 
   const std::vector<int> nodes = parmcard_values(rs, NOEUD);
@@ -237,7 +237,7 @@ void P312(RunState& rs, ProcedureCall& call, int /*variant*/) {
   TreeElements left;  // as for ZOZEVA
   const int R = convert_tree(rs, &left, user_identifiers(rs));
   NI = convert_table(rs, NI, NJ, IOPT == 1, true);
-  if (left.count > 0) NI = R + 1;
+  if (left.left_out()) NI = R + 1;
   if (NI - 1 != R) tree_mismatch(rs, R, NI);
 
   const int LECIJ = IOPT == 1 ? 1 : 3;

@@ -155,7 +155,7 @@ void step(RunState& rs, ProcedureCall& call, bool compqu) {
     ECRMES(rs, " NOTE: LE NOMBRE D'INDIVIDUS TESTS EST NUL", 90);
     step_stop(rs);
   }
-  if (left.count > 0) {
+  if (left.left_out()) {
     v.NI1 = R + 1;
     v.NI = v.NI1 + v.NI2;
   }

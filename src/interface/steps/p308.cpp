@@ -152,7 +152,7 @@ int convert_tree(RunState& rs, TreeElements& left) {
 // out goes to the program with its own count of elements (NI := R + 1), which refuses it
 // naming the first row left out, as in a protocol.
 void check_tree(RunState& rs, int R, int& NI, bool variables, const TreeElements& left) {
-  if (left.count > 0) NI = R + 1;
+  if (left.left_out()) NI = R + 1;
   if (R + 1 == NI) return;
   ECRMES(rs,
          " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +

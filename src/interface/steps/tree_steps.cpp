@@ -88,13 +88,27 @@ void obligatory_parameter(RunState& rs, const std::string& name) {
   step_stop(rs);
 }
 
-void tree_mismatch(RunState& rs, int R, int n) {
+void tree_mismatch(RunState& rs, int R, int n, const TreeElements* left) {
   ECRMES(rs,
          " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
              int_field(R, 5) + " CLASSES)",
          90);
   ECRMES(rs, "       ET LE FICHIER DATA (" + int_field(n, 5) + " OBSERVATIONS)", 90);
+  if (left) tree_need_line(rs, *left, R);
   step_stop(rs);
+}
+
+bool table_unfit_for_tree(const TreeElements& left, int R, int n) {
+  if (!left.left_out()) return R + 1 != n;
+  return n < left.rows(R) && !left.all_named();
+}
+
+void tree_need_line(RunState& rs, const TreeElements& left, int R) {
+  if (!left.left_out()) return;
+  ECRMES(rs,
+         "       L'ARBRE A LAISSE DES LIGNES DE COTE: SES" + int_field(R + 1, 6) +
+             " ELEMENTS DEMANDENT" + int_field(left.rows(R), 6) + " LIGNES",
+         90);
 }
 
 std::vector<int> parmcard_values(RunState& rs, int n) {
