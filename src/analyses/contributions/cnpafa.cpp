@@ -186,10 +186,7 @@ void partition_table(const Cnpafa& a) {
         f.line(l);
         l.assign(7, ' ');
       }
-      // A class number of five digits (the partition file has room for them) is printed
-      // whole, one blank before it.
-      const int c = a.cls(i, p);
-      put_i(l, c, std::max(4, static_cast<int>(std::to_string(c).size()) + 1));
+      put_class(l, a.cls(i, p));
     }
     f.line(l);
   }

@@ -774,6 +774,10 @@ TEST(Pairing, ElementsTakeTheirOwnRowsOrTheTableIsRefused) {
            fact_record("R003", 0, {0, 0, 0, 0}) + fact_record("R004", 1, {-1, 0, 0, 0}),
        repcah, "", " ON A LU     4 ENREGISTREMENTS SUR LE FICHIER DES FACTEURS (UNITE 12 ) - STOP"},
       {"REPCAH, whole", factors_tree, facts(true, true), repcah, "", ""},
+      {"REPCAH, NF past the file's factors", factors_tree, facts(true, false),
+       "$RUN REPCAH\n$PRT=k.lis\n$F11=t.cah\n$F12=ids\n$PAR=.\nTITRE h;\n"
+       "PARAM NI=5 NF=5 NNS=2 NREP=1;\nOPTIONS;\nREPRES X=1 Y=2 IK=1 JK=1 NCHAR=4;\n",
+       "", "enregistrement de 4 facteurs, 5 demandes"},
       // Without identifiers the rows' places alone pair them: only weights tell.
       {"REPCAH, blank identifiers, records of weight 0 deleted", factors_tree,
        facts(false, false, "    "), repcah, "", " LIGNE     3 (    ) DU FICHIER DES FACTEURS : POIDS 1,"},
