@@ -201,11 +201,12 @@ void P311(RunState& rs, ProcedureCall& call, int /*variant*/) {
   }
 
   // A tree that left rows out goes to the program with its own count of elements, which
-  // refuses it naming the first row left out, as in a protocol.
+  // refuses it naming the first row left out, as in a protocol; so does a tree that names
+  // its elements, whose program pairs the rows by their identifiers.
   TreeElements left;
   const int R = convert_tree(rs, &left, user_identifiers(rs));
   NI = convert_table(rs, NI, NJ, false, false);
-  if (left.left_out()) NI = R + 1;
+  if (left.left_out() || left.all_named()) NI = R + 1;
   if (NI - 1 != R) tree_mismatch(rs, R, NI);
 
   const std::vector<int> nodes = parmcard_values(rs, NOEUD);
@@ -237,7 +238,7 @@ void P312(RunState& rs, ProcedureCall& call, int /*variant*/) {
   TreeElements left;  // as for ZOZEVA
   const int R = convert_tree(rs, &left, user_identifiers(rs));
   NI = convert_table(rs, NI, NJ, IOPT == 1, true);
-  if (left.left_out()) NI = R + 1;
+  if (left.left_out() || left.all_named()) NI = R + 1;
   if (NI - 1 != R) tree_mismatch(rs, R, NI);
 
   const int LECIJ = IOPT == 1 ? 1 : 3;

@@ -139,7 +139,8 @@ void step(RunState& rs, ProcedureCall& call, bool compqu) {
   }
 
   // A tree that left rows out goes to the program with its own count of elements, which
-  // refuses it naming the first row left out, as in a protocol.
+  // refuses it naming the first row left out, as in a protocol; so does a tree that names
+  // its elements, whose program pairs the rows by their identifiers.
   TreeElements left;
   const int R = convert_tree(rs, &left, user_identifiers(rs));
   int C1 = 0, C2 = 0;
@@ -155,7 +156,7 @@ void step(RunState& rs, ProcedureCall& call, bool compqu) {
     ECRMES(rs, " NOTE: LE NOMBRE D'INDIVIDUS TESTS EST NUL", 90);
     step_stop(rs);
   }
-  if (left.left_out()) {
+  if (left.left_out() || left.all_named()) {
     v.NI1 = R + 1;
     v.NI = v.NI1 + v.NI2;
   }

@@ -150,9 +150,10 @@ int convert_tree(RunState& rs, TreeElements& left) {
 
 // The tree of R nodes has R + 1 leaves: one per observation converted. A tree that left rows
 // out goes to the program with its own count of elements (NI := R + 1), which refuses it
-// naming the first row left out, as in a protocol.
+// naming the first row left out, as in a protocol; so does a tree that names its elements,
+// whose program pairs the rows by their identifiers.
 void check_tree(RunState& rs, int R, int& NI, bool variables, const TreeElements& left) {
-  if (left.left_out()) NI = R + 1;
+  if (left.left_out() || left.all_named()) NI = R + 1;
   if (R + 1 == NI) return;
   ECRMES(rs,
          " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +

@@ -99,8 +99,9 @@ void tree_mismatch(RunState& rs, int R, int n, const TreeElements* left) {
 }
 
 bool table_unfit_for_tree(const TreeElements& left, int R, int n) {
+  if (left.all_named()) return false;
   if (!left.left_out()) return R + 1 != n;
-  return n < left.rows(R) && !left.all_named();
+  return n < left.rows(R);
 }
 
 void tree_need_line(RunState& rs, const TreeElements& left, int R) {

@@ -40,8 +40,8 @@ int last_param_flag(const RunState& rs, int option);
 [[noreturn]] void tree_mismatch(RunState& rs, int R, int n, const TreeElements* left = nullptr);
 // Whether a table of n rows cannot go with the tree of R nodes whose element records are
 // left: one row per element; for a tree that left rows out, the rows up to its last
-// element's, unless every element's record names it (the program then pairs the rows by
-// their identifiers, and names the row at fault).
+// element's. Never when every element's record names it: the program then pairs the rows by
+// their identifiers, and names the row at fault.
 bool table_unfit_for_tree(const TreeElements& left, int R, int n);
 // For a tree that left rows out, the line of the count of rows its table must keep.
 void tree_need_line(RunState& rs, const TreeElements& left, int R);
