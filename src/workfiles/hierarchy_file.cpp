@@ -60,8 +60,8 @@ int write_hierarchy_file(RunState& rs, const Hierarchy& t, std::span<const std::
   if (t.left_out() || known) {
     for (int e = 1; e <= t.NI; ++e) {
       const std::array<int, 4> element = {0, e, t.row(e), 0};
-      std::string id = static_cast<size_t>(e) <= ids.size() ? ids[static_cast<size_t>(e - 1)]
-                                                              : std::string();
+      std::string id =
+          static_cast<size_t>(e) <= ids.size() ? ids[static_cast<size_t>(e - 1)] : std::string();
       id.resize(4, ' ');
       ECRCAH(rs, element, 0.0, unit, element_fmt, id);
     }

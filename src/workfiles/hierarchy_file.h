@@ -53,7 +53,7 @@ struct HierarchyRead {
   int records = 0;     // records read
   int last_node = 0;   // node number of the last record read
   int bad_record = 0;  // BadNode, BadElement, MisplacedElement: the record at fault
-  int blank_lines = 0; // on the card input, blank lines after the tree passed over
+  int blank_lines = 0;  // on the card input, blank lines after the tree passed over
 };
 
 // Reads the NI-1 records of a PCAH file into t (sized for t.NI): P, A, B and LEVEL of the

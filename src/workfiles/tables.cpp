@@ -1226,7 +1226,8 @@ void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::s
     return;
   }
   if (rc != 0)
-    reader_error(rs, "TABFAC", unit, row_error_line(rs, unit, rc, fmt, items, lines, true, "valeur"));
+    reader_error(rs, "TABFAC", unit,
+                 row_error_line(rs, unit, rc, fmt, items, lines, true, "valeur"));
   ident = id;
 }
 
@@ -1243,7 +1244,8 @@ void TABCAH(RunState& rs, std::span<int, 4> node, double& index, int unit,
   }
   // Named as a table's row is: the field that cannot be read, or the line.
   if (rc != 0)
-    reader_error(rs, "TABCAH", unit, row_error_line(rs, unit, rc, fmt, items, lines, false, "valeur"));
+    reader_error(rs, "TABCAH", unit,
+                 row_error_line(rs, unit, rc, fmt, items, lines, false, "valeur"));
 }
 
 // TABDIS: one record of a distance file.

@@ -555,8 +555,8 @@ TEST_F(Tables, OtherReadersErrorBlock) {
   struct Case {
     const char* name;
     std::string text;
-    bool tree;       // read by TABCAH, else by TABFAC
-    int good;        // records read before the one at fault
+    bool tree;  // read by TABCAH, else by TABFAC
+    int good;   // records read before the one at fault
     const char* detail;
   };
   const std::vector<Case> cases = {
