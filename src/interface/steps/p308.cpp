@@ -10,6 +10,7 @@
 #include "interface/steps/diagnostics.h"
 #include "interface/steps/frame.h"
 #include "interface/steps/procedures.h"
+#include "interface/steps/tree_steps.h"
 #include "opener/monitor_text.h"
 #include "runtime/format.h"
 #include "state/interface_messages.h"
@@ -164,6 +165,7 @@ void check_tree(RunState& rs, int R, int& NI, bool variables, const TreeElements
              (variables ? "ET LE FICHIER DATA (" + int_field(NI, 5) + " OBSERVATIONS )"
                         : "ET LE FICHIER DES FACTEURS (" + int_field(NI, 5) + " OBSERVATIONS)"),
          90);
+  tree_need_line(rs, left, R);
   step_stop(rs);
 }
 

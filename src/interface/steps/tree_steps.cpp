@@ -94,7 +94,7 @@ void tree_mismatch(RunState& rs, int R, int n, const TreeElements* left) {
              int_field(R, 5) + " CLASSES)",
          90);
   ECRMES(rs, "       ET LE FICHIER DATA (" + int_field(n, 5) + " OBSERVATIONS)", 90);
-  if (left) tree_need_line(rs, *left, R);
+  tree_need_line(rs, left ? *left : TreeElements{}, R);
   step_stop(rs);
 }
 
@@ -105,10 +105,16 @@ bool table_unfit_for_tree(const TreeElements& left, int R, int n) {
 }
 
 void tree_need_line(RunState& rs, const TreeElements& left, int R) {
-  if (!left.left_out()) return;
+  if (!left.left_out()) {
+    ECRMES(rs,
+           "       L'ARBRE A" + int_field(R + 1, 6) + " ELEMENTS: IL LUI FAUT" +
+               int_field(R + 1, 6) + " LIGNES",
+           90);
+    return;
+  }
   ECRMES(rs,
-         "       L'ARBRE A LAISSE DES LIGNES DE COTE: SES" + int_field(R + 1, 6) +
-             " ELEMENTS DEMANDENT" + int_field(left.rows(R), 6) + " LIGNES",
+         "       L'ARBRE A LAISSE DES LIGNES DE COTE: IL LUI FAUT" + int_field(left.rows(R), 6) +
+             " LIGNES",
          90);
 }
 

@@ -35,15 +35,16 @@ int last_param_flag(const RunState& rs, int option);
 
 // " NOTE: LE PARAMETRE <name> EST OBLIGATOIRE" and the stop.
 [[noreturn]] void obligatory_parameter(RunState& rs, const std::string& name);
-// The two lines of a tree of R records that does not match n elements (and, for a tree
-// that left rows out, the line of the rows it needs: tree_need_line), and the stop.
+// The two lines of a tree of R records that does not match n elements, the line of the rows
+// it needs (tree_need_line), and the stop.
 [[noreturn]] void tree_mismatch(RunState& rs, int R, int n, const TreeElements* left = nullptr);
 // Whether a table of n rows cannot go with the tree of R nodes whose element records are
 // left: one row per element; for a tree that left rows out, the rows up to its last
 // element's. Never when every element's record names it: the program then pairs the rows by
 // their identifiers, and names the row at fault.
 bool table_unfit_for_tree(const TreeElements& left, int R, int n);
-// For a tree that left rows out, the line of the count of rows its table must keep.
+// The line of the count of rows the table of a tree of R nodes must hold: one per element,
+// or, for a tree that left rows out, up to its last element's.
 void tree_need_line(RunState& rs, const TreeElements& left, int R);
 // n integers of the step's PARMCARD lines; a missing, short or malformed file gives
 // " NOTE: ERREUR DANS LES PARMCARDS" and the stop.
