@@ -166,11 +166,11 @@ int read_tables(Run& r) {
       if (!get(read, r.data_unit)) break;
       if (program::negative_weight(f, records + 1, r.ids[at(read)], r.p[at(read)], "FACTEURS"))
         return 1;
-      if (far_record(read, records + 1, "FACTEURS")) return 1;
       if (!(r.p[at(read)] > 0.0)) {
         dropped.add(records, r.ids[at(read)]);
         continue;
       }
+      if (far_record(read, records + 1, "FACTEURS")) return 1;
       PTOT += r.p[at(read)];
       ++read;
     }
