@@ -178,10 +178,12 @@ TableSums table_sums(Cloud& c, int read);
 KeptTable drop_empty(const Frame& f, Cloud& c, const TableSums& s);
 
 // STOCAH: the level-index duzeriram, the class description, then the hierarchy file on
-// unit (none when below 1).
+// unit (none when below 1), whose element records carry ids unless carry_ids is false (names
+// a card gave, which are raised as the card is read and so cannot be compared with a table's
+// identifiers).
 // Returns false after the message of a hierarchy file that could not be closed.
 bool STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, double SUMLEV,
-            int unit, int HISTO, int DESCRI);
+            int unit, int HISTO, int DESCRI, bool carry_ids = true);
 
 // The drawing width of ARBCAH: the $LAR= width less 40, 60 at printer width 80; the
 // printer's width less 40 when $LAR= was never given; within 2 ... 1000.
