@@ -10,6 +10,10 @@
 
 namespace workfiles {
 
+namespace {
+bool blank(const std::string& rec) { return rec.find_first_not_of(" \t") == std::string::npos; }
+}  // namespace
+
 void Hierarchy::reset(int ni) {
   NI = ni;
   const size_t n = static_cast<size_t>(std::max(0, 2 * ni - 1)) + 1;
@@ -38,7 +42,8 @@ void Hierarchy::members(int J, std::vector<int>& out, std::vector<int>& stack) c
   }
 }
 
-int write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit) {
+int write_hierarchy_file(RunState& rs, const Hierarchy& t, std::span<const std::string> ids,
+                         int unit) {
   std::string fmt;
   FMTST7(rs, "PCAH", fmt);
   for (int J = t.NI + 1; J <= t.N2(); ++J) {
@@ -50,11 +55,16 @@ int write_hierarchy_file(RunState& rs, const Hierarchy& t, int unit) {
   // format, where a reader of the format alone (a tree read before identifiers were carried)
   // never looks, and where the front end's import of a tree reads a node's text column.
   const std::string element_fmt = fmt.substr(0, fmt.rfind(')')) + ",4X,A4)";
-  for (size_t e = 0; e < t.rows.size(); ++e) {
-    const std::array<int, 4> element = {0, static_cast<int>(e + 1), t.rows[e], 0};
-    std::string id = e < t.ids.size() ? t.ids[e] : std::string();
-    id.resize(4, ' ');
-    ECRCAH(rs, element, 0.0, unit, element_fmt, id);
+  const bool known = std::any_of(ids.begin(), ids.begin() + std::min<size_t>(ids.size(), t.NI),
+                                 [](const std::string& id) { return !blank(id); });
+  if (t.left_out() || known) {
+    for (int e = 1; e <= t.NI; ++e) {
+      const std::array<int, 4> element = {0, e, t.row(e), 0};
+      std::string id =
+          static_cast<size_t>(e) <= ids.size() ? ids[static_cast<size_t>(e - 1)] : std::string();
+      id.resize(4, ' ');
+      ECRCAH(rs, element, 0.0, unit, element_fmt, id);
+    }
   }
   int ier = 0;
   DEFUNI(rs, "ECRI", "FERM", unit, 1, ier);
@@ -86,8 +96,6 @@ bool field5(const std::string& rec, size_t from, int& value) {
   return digits || !negative;
 }
 
-bool blank(const std::string& rec) { return rec.find_first_not_of(" \t") == std::string::npos; }
-
 // The identifier an element's record carries in columns 40-43: blank in a record written
 // before identifiers were carried. Records written for a while held it in columns 37-40
 // (columns 37-39 not all blank, which they always are in a record of today).
@@ -109,11 +117,22 @@ void read_element_rows(RunState& rs, int unit, Hierarchy& t, HierarchyRead& r) {
   if (!rs.units.place(unit, at)) return;
   const bool own_file = unit != rs.unites.IENTR;
   std::string rec;
+  rt::UnitTable::Place before = at;  // where the line last read begins
+  int blanks = 0;                    // blank lines passed over by next()
   // The next line that is not blank; false at the end, which a DOS Ctrl-Z that is the
   // file's last byte marks too.
   auto next = [&] {
-    while (rs.units.read_line(unit, rec) == 0) {
-      if (blank(rec)) continue;
+    for (;;) {
+      if (!rs.units.place(unit, before)) return false;
+      if (const int st = rs.units.read_line(unit, rec); st != 0) {
+        // A line that cannot be read is named, never taken for the end of the tree.
+        if (st != rt::IOSTAT_END) unreadable_line_error(rs, "TABCAH", unit, st);
+        break;
+      }
+      if (blank(rec)) {
+        ++blanks;
+        continue;
+      }
       if (rec != "\x1a") return true;
       std::string after;
       if (rs.units.read_line(unit, after) != 0) return false;
@@ -133,7 +152,10 @@ void read_element_rows(RunState& rs, int unit, Hierarchy& t, HierarchyRead& r) {
       r.bad_record = t.NI;
       return;
     }
-    rs.units.read_again(unit, at);
+    // On the card input the rows that follow begin at this line: the blank lines before it
+    // are no row.
+    r.blank_lines = blanks;
+    rs.units.read_again(unit, before);
     return;
   }
   for (int k = 1; k <= t.NI; ++k) {
@@ -156,6 +178,18 @@ void read_element_rows(RunState& rs, int unit, Hierarchy& t, HierarchyRead& r) {
     r.bad_record = 2 * t.NI;
     t.rows.clear();
     t.ids.clear();
+  } else if (!own_file) {
+    // The rows that follow on the card input begin at the next line that is not blank.
+    blanks = 0;
+    rt::UnitTable::Place after;
+    if (rs.units.place(unit, after)) {
+      if (next()) {
+        r.blank_lines = blanks;
+        rs.units.read_again(unit, before);
+      } else {
+        rs.units.read_again(unit, after);
+      }
+    }
   }
 }
 

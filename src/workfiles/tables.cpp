@@ -1031,6 +1031,8 @@ bool decide_factor_layout(RunState& rs, int unit, int stored, FactorLayout& layo
   int st = 0;
   while ((st = next_line()) == 0 && blank_record(r)) {
   }
+  // A line that cannot be read is no end of the file: it is named.
+  if (st != 0 && st != rt::IOSTAT_END) unreadable_line_error(rs, "TABFAC", unit, st);
   if (st != 0) return false;
   const int head_at = taken;
   const LineShape head = shape_of(r);
@@ -1085,13 +1087,18 @@ int read_factor_record(RunState& rs, int unit, const FactorLayout& layout,
   int st = 0;
   while ((st = rs.units.read_line(unit, lines[0])) == 0 && blank_record(lines[0])) {
   }
+  // A line that cannot be read is no end of the file: the elements after it would be lost.
+  if (st != 0 && st != rt::IOSTAT_END) unreadable_line_error(rs, "TABFAC", unit, st);
   if (st != 0) return rt::IOSTAT_END;
   if (shape_of(lines[0]).next)
     factor_layout_error(
         rs, unit, "suite d'enregistrement a la place d'un debut (" + layout_text(layout) + ")");
   for (std::size_t l = 1; l < lines.size(); ++l) {
     // A record begun is whole: the end of the file inside it is a cut file, not its end.
-    if (rs.units.read_line(unit, lines[l]) != 0)
+    if (const int line_st = rs.units.read_line(unit, lines[l]);
+        line_st != 0 && line_st != rt::IOSTAT_END)
+      unreadable_line_error(rs, "TABFAC", unit, line_st);
+    else if (line_st != 0)
       factor_layout_error(
           rs, unit,
           "dernier enregistrement coupe par la fin du fichier (" + layout_text(layout) + ")");
@@ -1175,6 +1182,10 @@ bool factor_records_span_lines(RunState& rs, int unit) {
   return spans;
 }
 
+void unreadable_line_error(RunState& rs, std::string_view reader, int unit, int iostat) {
+  reader_error(rs, reader, unit, unreadable_line(rs, unit, iostat));
+}
+
 // TABFAC: one record of a factor file.
 void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::span<double> f,
             int nf, int unit, std::span<const char> fmt, int& iend, int stored) {
@@ -1187,7 +1198,7 @@ void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::s
   items.emplace_back(INER);
   items.emplace_back(POID);
   for (int i = 0; i < nf; ++i) items.emplace_back(f[i]);
-  int rc = 0;
+  int rc = 0, lines = 0;
   if (short_record_of(fmt, "FACT") == rt::Format::Short::Missing) {
     std::vector<FactorLayout>& layouts = reader_state(rs).liste.factor_layouts;
     const std::string file = rs.units.name(unit);
@@ -1205,15 +1216,18 @@ void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::s
       known = layouts.end() - 1;
     }
     rc = read_factor_record(rs, unit, *known, fmt, items);
+    lines = known->lines;
   } else {
     // Under a format of the caller's own, records are read as any table's rows.
-    rc = read_record(rs, unit, fmt, items, true, rt::Format::Short::Blanks);
+    rc = read_record(rs, unit, fmt, items, true, rt::Format::Short::Blanks, &lines);
   }
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;
   }
-  if (rc != 0) reader_error(rs, "TABFAC", unit);
+  if (rc != 0)
+    reader_error(rs, "TABFAC", unit,
+                 row_error_line(rs, unit, rc, fmt, items, lines, true, "valeur"));
   ident = id;
 }
 
@@ -1222,12 +1236,16 @@ void TABCAH(RunState& rs, std::span<int, 4> node, double& index, int unit,
             std::span<const char> fmt, int& iend) {
   iend = 0;
   const rt::InItem items[] = {node[0], node[1], node[2], node[3], index};
-  int rc = read_record(rs, unit, fmt, items, false, short_record_of(fmt, "PCAH"));
+  int lines = 0;
+  int rc = read_record(rs, unit, fmt, items, false, short_record_of(fmt, "PCAH"), &lines);
   if (rc == rt::IOSTAT_END) {
     iend = 1;
     return;
   }
-  if (rc != 0) reader_error(rs, "TABCAH", unit);
+  // Named as a table's row is: the field that cannot be read, or the line.
+  if (rc != 0)
+    reader_error(rs, "TABCAH", unit,
+                 row_error_line(rs, unit, rc, fmt, items, lines, false, "valeur"));
 }
 
 // TABDIS: one record of a distance file.

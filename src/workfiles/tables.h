@@ -32,6 +32,12 @@ struct RunState;
 
 namespace workfiles {
 
+// A line of a work file on unit that the reader (its name in the error block, "TABCAH" ...)
+// could not read at all (iostat: a line without end, an error of the system): the error
+// block names the line and why, and the process stops. Never the end of the file.
+[[noreturn]] void unreadable_line_error(RunState& rs, std::string_view reader, int unit,
+                                        int iostat);
+
 // TABLAF: one row, its identifier and n reals (cleared first).
 void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int unit,
             std::span<char> fmt, int& iend);

@@ -545,16 +545,61 @@ TEST_F(Tables, NonFiniteValuesStopWithTheErrorBlock) {
   }
 }
 
+// A tree's or a factor file's record that cannot be read is named as a table's row is (the
+// line, and the field with its text or why the line cannot be read), never taken for the end
+// of the file.
 TEST_F(Tables, OtherReadersErrorBlock) {
-  text_table("xx\n");
-  std::string fmt = "(4I5,E15.8)";
-  std::array<int, 4> node{};
-  double level = 0;
-  int iend = 0;
-  EXPECT_THROW(TABCAH(rs, node, level, 11, fmt, iend), rt::ProcessStop);
-  EXPECT_EQ(lines(), (std::vector<std::string>{
-                         "", " ZAVOVO89 (TABCAH):", "  ERREUR de lecture du fichier $F          11",
-                         "  execution arretee", ""}));
+  const std::string node = "    4    2    1    2 0.10000000E+01\n";
+  const std::string fact = "R001 0.00000000E+00 0.10000000E+01 0.10000000E+01\n";
+  const std::string endless = std::string(17 << 20, '1') + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool tree;  // read by TABCAH, else by TABFAC
+    int good;   // records read before the one at fault
+    const char* detail;
+  };
+  const std::vector<Case> cases = {
+      {"tree, a bad node number", "xx\n", true, 0,
+       "  ligne     1 du fichier, valeur    1 illisible: \"xx\""},
+      {"tree, a level NaN", node + "    5    3    4    3            NaN\n", true, 1,
+       "  ligne     2 du fichier, valeur    5 illisible: \"NaN\""},
+      {"tree, a line without end", node + endless, true, 1,
+       "  ligne     2 du fichier illisible: ligne sans fin (plus de 16777216 caracteres)"},
+      {"factors, a line without end", fact + fact + endless, false, 2,
+       "  ligne     3 du fichier illisible: ligne sans fin (plus de 16777216 caracteres)"},
+      {"factors, a line without end first", endless, false, 0,
+       "  ligne     1 du fichier illisible: ligne sans fin (plus de 16777216 caracteres)"},
+  };
+  for (const Case& c : cases) {
+    console.str("");
+    units.close(11);
+    reader_state(rs).liste.factor_layouts.clear();
+    text_table(c.text);
+    std::string tree_fmt = "(4I5,E15.8)", fact_fmt;
+    FMTSTD(rs, "FACT", fact_fmt);
+    auto read = [&] {
+      int iend = 0;
+      if (c.tree) {
+        std::array<int, 4> n{};
+        double level = 0;
+        TABCAH(rs, n, level, 11, tree_fmt, iend);
+      } else {
+        std::string id;
+        double iner = 0, poid = 0;
+        std::vector<double> f(1);
+        TABFAC(rs, id, iner, poid, f, 1, 11, fact_fmt, iend);
+      }
+      return iend;
+    };
+    for (int k = 0; k < c.good; ++k) EXPECT_EQ(read(), 0) << c.name;
+    EXPECT_THROW(read(), rt::ProcessStop) << c.name;
+    const std::string routine = c.tree ? " ZAVOVO89 (TABCAH):" : " ZAVOVO89 (TABFAC):";
+    EXPECT_EQ(lines(), (std::vector<std::string>{"", routine,
+                                                 "  ERREUR de lecture du fichier $F          11",
+                                                 c.detail, "  execution arretee", ""}))
+        << c.name;
+  }
 }
 
 TEST_F(Tables, CharacterRows) {

@@ -101,8 +101,9 @@ int LECARF(Frame& f, Cloud& c, int NREP, int tree_unit, int fact_unit,
     while (v == classification::ElementPairing::PassedOver) {
       int iend = 0;
       double iner = 0.0;
+      // NF asked: a record of fewer factors is named as such, not taken for the file's end.
       TABFAC(f.rs, c.id[at(i)], iner, c.p[at(i)], std::span<double>(&c.coord(1, i), at(c.NF)), c.NF,
-             fact_unit, fmt, iend);
+             fact_unit, fmt, iend, -c.NF);
       if (iend != 0) {
         short_input(f, rows_read, "FACTEURS", fact_unit, true);
         return 1;

@@ -132,7 +132,8 @@ int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_uni
         int iend = 0;
         double iner = 0.0;
         TABFAC(f.rs, s.id[at(e)], iner, s.p[at(e)],
-               std::span<double>(s.F.data() + at(e) * at(s.NF), at(s.NF)), s.NF, unit, ffmt, iend);
+               std::span<double>(s.F.data() + at(e) * at(s.NF), at(s.NF)), s.NF, unit, ffmt, iend,
+               -s.NF);
         if (iend != 0) {
           short_input(f, record, what, unit, false);
           // Each record read before was element first ... e-1 or passed over.

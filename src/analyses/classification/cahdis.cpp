@@ -538,7 +538,9 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
         DEFUNI(f.rs, "ECRI", "OUVE", unit, files, status);
         if (status != 0) return Next::Return;
       }
-      if (!STOCAH(f, t, names, SUM, unit, p.HISTO, p.DESCRI)) return Next::Error;
+      // The elements' names are the VAR card's words: they go on the listings, not into the
+      // tree, where a table's identifiers would be compared with them.
+      if (!STOCAH(f, t, names, SUM, unit, p.HISTO, p.DESCRI, false)) return Next::Error;
       if (p.ARBRE == 1) {
         f.page_eject();
         f.line(std::string(30, ' ') + "REPRESENTATION DE LA CLASSIFICATION HIERARCHIQUE");

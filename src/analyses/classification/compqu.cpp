@@ -185,11 +185,14 @@ int LECDIC(Frame& f, Rows& s) {
     id.resize(4, ' ');
     return iend == 0;
   };
-  for (int r = 1; r <= NI; ++r)
+  for (int r = 1; r <= NI; ++r) {
     if (!read(r, s.base_unit, formats[0])) {
       rows_read_message(f, r - 1, "DONNEES DE BASE", s.base_unit);
       return 1;
     }
+    if (!row_is_element(f, s.t, r - 1, s.ids[at(r - 1)], s.IOPT == 1 ? "FACTEURS" : "DONNEES"))
+      return 1;
+  }
   int last = N2;
   const bool same = sup_unit == f.rs.unites.IENTR || sup_unit == s.base_unit;
   for (int r = N2 + 1; r <= NTmax; ++r) {

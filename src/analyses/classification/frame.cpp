@@ -482,7 +482,6 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
     Hierarchy t;
     t.reset(c.NI);
     for (int r : c.rows) t.rows.push_back(r + 1);
-    if (!t.rows.empty()) t.ids.assign(c.ids.begin(), c.ids.begin() + c.NI);
     double SUMLEV = 0.0;
     const Next built = prog.classify(f, p, c, t, SUMLEV);
     if (built != Next::Go) {
@@ -602,6 +601,12 @@ ElementPairing::Verdict ElementPairing::take(const Frame& f, int e, int record, 
   return Refused;
 }
 
+bool row_is_element(const Frame& f, const Hierarchy& t, int e, std::string_view id,
+                    std::string_view file) {
+  return ElementPairing(t).take(f, e, element_row(t, e), id, nullptr, file) ==
+         ElementPairing::Element;
+}
+
 void passed_over_before_end(const Frame& f, int passed) {
   if (passed <= 0) return;
   std::string l = " DONT";
@@ -648,7 +653,7 @@ bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageSty
   // their weights: line by line, each line would be taken for an element.
   const std::string& row_format = reader_state(f.rs).liste.FMTLEC[0];
   const bool text_rows = !row_format.empty() && row_format[0] != '#' && row_format[0] != '*';
-  const bool factor_file = identifiers_only && text_rows && factor_records_span_lines(f.rs, unit);
+  const bool factor_file = text_rows && factor_records_span_lines(f.rs, unit);
   std::string fact_format;
   if (factor_file) FMTSTD(f.rs, "FACT", fact_format);
   int rows_read = 0;
@@ -658,14 +663,23 @@ bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageSty
       int iend = 0;
       double weight = 0.0;
       if (factor_file) {
+        // The fields the card asks beyond the identifier are read from the record's first
+        // line, then the record is read again whole, for its weight and its end.
+        rt::UnitTable::Place start;
+        if (!identifiers_only && f.rs.units.place(unit, start)) {
+          read_row(e, iend);
+          if (iend == 0) f.rs.units.read_again(unit, start);
+        }
         double inertia = 0.0;
-        TABFAC(f.rs, ids[at(e)], inertia, weight, std::span<double>(), 0, unit, fact_format, iend);
+        if (iend == 0)
+          TABFAC(f.rs, ids[at(e)], inertia, weight, std::span<double>(), 0, unit, fact_format,
+                 iend);
       } else {
         read_row(e, iend);
       }
       if (iend != 0) {
         short_identifiers(f, rows_read, unit, style);
-        if (!t.rows.empty()) {
+        if (t.left_out()) {
           std::string l = " SOIT";
           l += rt::whole_int_field(e, 6);
           l += " ELEMENTS DE LA HIERARCHIE, QUI EN COMPTE";
@@ -689,8 +703,18 @@ void short_identifiers(Frame& f, int read, int unit, MessageStyle style) {
 
 bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style, bool maps_rows) {
   const HierarchyRead r = read_hierarchy_file(f.rs, unit, t);
+  if (r.status == HierarchyRead::Ok && r.blank_lines > 0) {
+    // On the card input, the rows that follow the tree begin after these: none of them is a
+    // row.
+    f.line("");
+    std::string l = " LIGNES BLANCHES PASSEES APRES LA HIERARCHIE (UNITE";
+    put_i(l, unit, 3);
+    l += " ) :";
+    put_i(l, r.blank_lines, 6);
+    f.line(l);
+  }
   if (r.status == HierarchyRead::Ok) {
-    if (t.rows.empty() || maps_rows) return true;
+    if (!t.left_out() || maps_rows) return true;
     // Pairing the elements with the rows of a table by position would give each element
     // from the first row left out the next row's data.
     int left = 1;

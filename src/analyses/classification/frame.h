@@ -178,10 +178,12 @@ TableSums table_sums(Cloud& c, int read);
 KeptTable drop_empty(const Frame& f, Cloud& c, const TableSums& s);
 
 // STOCAH: the level-index duzeriram, the class description, then the hierarchy file on
-// unit (none when below 1).
+// unit (none when below 1), whose element records carry ids unless carry_ids is false (names
+// a card gave, which are raised as the card is read and so cannot be compared with a table's
+// identifiers).
 // Returns false after the message of a hierarchy file that could not be closed.
 bool STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, double SUMLEV,
-            int unit, int HISTO, int DESCRI);
+            int unit, int HISTO, int DESCRI, bool carry_ids = true);
 
 // The drawing width of ARBCAH: the $LAR= width less 40, 60 at printer width 80; the
 // printer's width less 40 when $LAR= was never given; within 2 ... 1000.
@@ -235,9 +237,7 @@ Next open_hierarchy_and_table(Frame& f, int LECAH, int LECIJ, int& hierarchy_uni
 bool read_stored_hierarchy(Frame& f, int unit, Hierarchy& t, MessageStyle style,
                            bool maps_rows = false);
 // The row (from 1) of the table the tree was built from that element e (from 0) is.
-inline int element_row(const Hierarchy& t, int e) {
-  return t.rows.empty() ? e + 1 : t.rows[static_cast<size_t>(e)];
-}
+inline int element_row(const Hierarchy& t, int e) { return t.row(e + 1); }
 // Pairs the elements of a stored tree or partition with the records of a table read in
 // order, from facts alone, never from how a record looks:
 // - a tree's element e is row element_row(t, e) of the table: the rows before it that no
@@ -279,6 +279,12 @@ class ElementPairing {
   std::function<bool(int)> records_after_;
 };
 
+// Whether the row read for element e (from 0) of a tree that keeps every row of its table
+// in order, identified id, is that element, by the pairing above (the identifiers the tree
+// carries); false after the message that names the row and both identifiers.
+bool row_is_element(const Frame& f, const Hierarchy& t, int e, std::string_view id,
+                    std::string_view file);
+
 // The line that follows the message of a table that ended early after `passed` records of
 // weight 0 were passed over as no element of a partition (none: no line).
 void passed_over_before_end(const Frame& f, int passed);
@@ -306,10 +312,11 @@ class RecordsAhead {
 
 // Reads the rows of a table of identifiers for the elements of t in order, read_row(e, iend)
 // reading one row for element e (from 0) into ids[e], paired with the elements by
-// ElementPairing (the rows the tree left out read and passed over). With identifiers_only, a
-// table that is a factor file whose records are more than one line (factor_records_span_lines)
-// is read record by record, its weights checked with the pairing. false after the message of
-// a file that ends early or of a record refused.
+// ElementPairing (the rows the tree left out read and passed over). A table that is a factor
+// file whose records are more than one line (factor_records_span_lines) is read record by
+// record, its weights checked with the pairing; unless identifiers_only, read_row reads the
+// fields its card asks from the first line of each record. false after the message of a file
+// that ends early or of a record refused.
 bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageStyle style,
                               std::vector<std::string>& ids,
                               const std::function<void(int, int&)>& read_row,

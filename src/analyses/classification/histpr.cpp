@@ -62,6 +62,7 @@ int HPRFAC(Frame& f, Projected& d, int NFSTOC, int stored, int unit) {
       short_data(f, i - 1, "FACTEURS", unit);
       return 1;
     }
+    if (!row_is_element(f, d.t, i - 1, ident, "FACTEURS")) return 1;
     std::copy(buffer.begin(), buffer.begin() + d.NJ, d.row(i));
   }
   return 0;
@@ -104,6 +105,7 @@ int read_rows(Frame& f, Projected& d, int unit) {
       short_data(f, i - 1, "DONNEES", unit);
       return 1;
     }
+    if (!row_is_element(f, d.t, i - 1, ident, "DONNEES")) return 1;
     std::copy(buffer.begin(), buffer.end(), d.row(i));
   }
   return 0;

@@ -36,7 +36,7 @@ void member_lines(const Frame& f, const std::string& first, const std::string& b
 }  // namespace
 
 bool STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, double SUMLEV,
-            int unit, int HISTO, int DESCRI) {
+            int unit, int HISTO, int DESCRI, bool carry_ids) {
   const int NI = t.NI, N2 = t.N2();
   if (HISTO == 1) {
     f.page_eject();
@@ -106,7 +106,9 @@ bool STOCAH(Frame& f, const Hierarchy& t, const std::vector<std::string>& ids, d
     }
     f.line(dashes);
   }
-  if (unit >= 1 && write_hierarchy_file(f.rs, t, unit) != 0) {
+  if (unit >= 1 &&
+      write_hierarchy_file(f.rs, t, carry_ids ? std::span(ids) : std::span<const std::string>(),
+                           unit) != 0) {
     close_failure(f, "NOEUDS DE LA HIERARCHIE", unit);
     return false;
   }

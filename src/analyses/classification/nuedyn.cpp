@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -139,6 +140,23 @@ int read_tables(Run& r) {
       std::copy_n(factors.begin(), NJ, r.x.begin() + static_cast<long>(at(i) * at(NJ)));
       return true;
     };
+    // A record whose squared distance to the origin is beyond the reals would turn every
+    // criterion and variance into Infinity: refused, named, as a value that is not finite.
+    auto far_record = [&](int i, int record, std::string_view file) {
+      double s = 0.0;
+      for (int j = 0; j < NJ; ++j) {
+        const double v = r.x[at(i) * at(NJ) + at(j)];
+        s += v * v;
+        if (std::isfinite(s)) continue;
+        f.line("");
+        std::string l = program::record_words(record, r.ids[at(i)], file) + " : FACTEUR";
+        put_i(l, j + 1, 4);
+        f.line(l + " (" + rt::value_text(rt::OutItem(v)) + "),");
+        f.line(" SA DISTANCE A L'ORIGINE AU CARRE N'EST PAS FINIE - STOP");
+        return true;
+      }
+      return false;
+    };
     // A record of weight 0 (an element its analysis left out) is left out here too and
     // named, as the hierarchical classifications do: the partition file holds the others,
     // each with its own identifier.
@@ -152,6 +170,7 @@ int read_tables(Run& r) {
         dropped.add(records, r.ids[at(read)]);
         continue;
       }
+      if (far_record(read, records + 1, "FACTEURS")) return 1;
       PTOT += r.p[at(read)];
       ++read;
     }
@@ -174,10 +193,15 @@ int read_tables(Run& r) {
           file_message(f, s, "ETALONS", r.standard_unit);
           return 1;
         }
+        // A standard is a centre of a first partition: it must weigh.
+        const std::string& id = r.ids[at(read + s)];
+        if (program::negative_weight(f, s + 1, id, r.p[at(read + s)], "ETALONS")) return 1;
         if (!(r.p[at(read + s)] > 0.0)) {
-          two_piece(f, " ON A AU MOINS UNE COLONNE DE POIDS NUL DANS LE ", "TABLEAU DES FACTEURS");
+          f.line("");
+          f.line(program::record_words(s + 1, id, "ETALONS") + " : POIDS NUL - STOP");
           return 1;
         }
+        if (far_record(read + s, s + 1, "ETALONS")) return 1;
         PTOT += r.p[at(read + s)];
       }
     }

@@ -154,6 +154,7 @@ int read_elements(Frame& f, Sup& s) {
       short_rows(f, i, file, second, s.active_unit);
       return 1;
     }
+    if (!row_is_element(f, s.t, i, s.ids[at(i)], factors ? "FACTEURS" : "DONNEES")) return 1;
   }
   if (s.IOPT == 2) f.free_line({"supcah lecture sur ileks=", s.sup_unit});
   int got = 0;

@@ -101,6 +101,7 @@ bool LECHIS(Zozeva& z) {
       short_file(f.rs, i, "DONNEES", z.unit_IJ, ShortForm::OneLine);
       return false;
     }
+    if (!row_is_element(f, z.t, i, id, "DONNEES")) return false;
     for (int j = 0; j < z.NJ; ++j)
       z.X[static_cast<size_t>(j) * static_cast<size_t>(z.NI) + static_cast<size_t>(i)] =
           row[static_cast<size_t>(j)];

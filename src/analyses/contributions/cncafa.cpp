@@ -74,6 +74,7 @@ bool CFALEC(Cncafa& a) {
     // The tables once a first record holds the NF factors asked: a file of fewer factors
     // costs none.
     if (i == 1) h.allocate();
+    if (!classification::row_is_element(f, h.t, i - 1, id, "FACTEURS")) return false;
     if (!(poid > 0.0)) {
       stop_lines(f);
       std::string l = " LE PROGRAMME EST ARRETE : ON A AU MOINS UNE LIGNE DE POIDS NUL (";

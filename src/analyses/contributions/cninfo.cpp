@@ -445,6 +445,7 @@ bool CNILEC(Cninfo& c) {
       return false;
     }
     id.resize(4, ' ');
+    if (!classification::row_is_element(f, c.t, i - 1, id, "DONNEES")) return false;
     c.ids[at(i)] = id;
     // A negative count has no logarithm and a row of total 0 no profile.
     double total = 0.0;

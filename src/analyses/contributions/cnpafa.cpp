@@ -186,7 +186,7 @@ void partition_table(const Cnpafa& a) {
         f.line(l);
         l.assign(7, ' ');
       }
-      put_i(l, a.cls(i, p), 4);
+      put_class(l, a.cls(i, p));
     }
     f.line(l);
   }

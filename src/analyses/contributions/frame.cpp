@@ -231,6 +231,7 @@ bool read_table_rows(HierarchyRun& h) {
       return false;
     }
     id.resize(4, ' ');
+    if (!classification::row_is_element(f, h.t, i - 1, id, "DONNEES")) return false;
     h.ids[at(i)] = id;
     for (int v = 1; v <= h.NJ; ++v) h.x(i, v) = row[at(v - 1)];
   }

@@ -96,7 +96,7 @@ bool read_partition_rows(Frame& f, int unit, std::span<char> fmt, PartitionInput
       l += "  ELEMENT";
       put_i(l, i, 4);
       l += " (" + id + ")   VALEUR";
-      put_i(l, v, 4);
+      put_class(l, v);
       l += "  >";
       put_i(l, nq, 4);
       f.line(l);
@@ -107,6 +107,10 @@ bool read_partition_rows(Frame& f, int unit, std::span<char> fmt, PartitionInput
   if (bad == 0) return true;
   for (auto l : lines.stop) f.line(l);
   return false;
+}
+
+void put_class(std::string& l, int c) {
+  program::put_i(l, c, std::max(4, static_cast<int>(std::to_string(c).size()) + 1));
 }
 
 classification::ElementPairing::Verdict pair_record(const Frame& f, const PartitionInput& in, int i,

@@ -72,6 +72,10 @@ struct BadClassLines {
 bool read_partition_rows(program::Frame& f, int unit, std::span<char> fmt, PartitionInput& in,
                          const BadClassLines& lines = {});
 
+// A class number as read, in 4 columns, or whole after one blank when it has more digits
+// (the partition file gives it 5 columns).
+void put_class(std::string& l, int c);
+
 // Record `record` (from 1) of the table read after the partitions (file: "DONNEES",
 // "FACTEURS"), identified id, of weight *weight when the table has weights, read while the
 // partition's element i (from 1) is sought: an element, a record passed over, or refused

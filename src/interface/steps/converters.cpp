@@ -258,8 +258,67 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
   if (r.error == 1) ERRPRC(rs, 50, level);
 }
 
+namespace {
+
+// The text column _NOM of the tree data set (slot 2), where an element's record carries the
+// element's identifier: for the time of the conversion, the identifier list (4) holds it,
+// so that the readers give it as the identifier they read; the list is given back after.
+class TreeNames {
+ public:
+  TreeNames(RunState& rs, bool wanted) : rs_(rs) {
+    if (!wanted) return;
+    const int slot = 2;
+    const int n = rs.extdic.NVADIC[slot - 1], base = rs.extdic.BASDIC[slot - 1];
+    DEBSAS& d = rs.iface.debsas;
+    for (int p = 1; p <= n && position_ == 0; ++p) {
+      const std::size_t e = static_cast<std::size_t>(base + p - 1);
+      if (e < rs.dicext.NOMDIC.size() && fit(rs.dicext.NOMDIC[e], 8) == fit("_NOM", 8) &&
+          rs.dicext.TYPDIC[e] != 'N')
+        position_ = p;
+    }
+    if (position_ == 0 || d.total < 0 || d.total >= DEBSAS::INDEX_MAX) {
+      position_ = 0;
+      return;
+    }
+    start_ = d.starts[3];
+    count_ = rs.iface.parsas.counts[3];
+    held_ = d.index[static_cast<std::size_t>(d.total)];
+    d.index[static_cast<std::size_t>(d.total)] = position_;
+    d.starts[3] = d.total;
+    rs.iface.parsas.counts[3] = 1;
+  }
+  ~TreeNames() {
+    if (position_ == 0) return;
+    DEBSAS& d = rs_.iface.debsas;
+    d.index[static_cast<std::size_t>(d.total)] = held_;
+    d.starts[3] = start_;
+    rs_.iface.parsas.counts[3] = count_;
+  }
+  TreeNames(const TreeNames&) = delete;
+  TreeNames& operator=(const TreeNames&) = delete;
+  bool held() const { return position_ != 0; }
+  // The identifier of the observation just read (blank without the column).
+  std::string current() {
+    if (position_ == 0) return std::string(4, ' ');
+    std::vector<Value8> v(2, Value8{});
+    UNIVAL(rs_, 4, v);
+    return observation_identifier(2, 0, v[0], true);
+  }
+
+ private:
+  RunState& rs_;
+  int position_ = 0;
+  int start_ = 0, count_ = 0, held_ = 0;
+};
+
+}  // namespace
+
+bool user_identifiers(const RunState& rs) {
+  return NBVLIS(rs, 4) > 0 && rs.iface.tabprc.IDRANG == 0;
+}
+
 void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& error,
-            TreeElements* elements) {
+            TreeElements* elements, bool ids) {
   TreeElements own;
   TreeElements& found = elements ? *elements : own;
   found = {};
@@ -278,6 +337,11 @@ void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& erro
   }
   check_unit(rs, unit);
   const rt::Format fmt = rt::Format::parse(kPcah);
+  // An element's record carries its identifier in columns 40-43, as the programs write it.
+  const rt::Format element_fmt = rt::Format::parse("(4I5,E15.8,4X,A4)");
+  TreeNames names(rs, ids);
+  // The identifier column is text: the readers must not take it for a number.
+  if (names.held()) mode = "----";
   std::vector<double> X8(5), X(5);
   std::vector<int> CID;
   std::string BUF;
@@ -288,11 +352,22 @@ void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& erro
       DATLEX(rs, {.NJ = N, .N1 = N, .L1 = 6}, CID, X8, X, BUF, V4, V5, V6, IEND);
       if (IEND == 1) break;
       if (IEND != 0) continue;
-      if (truncated(X[0]) == 0) {
+      const bool element = truncated(X[0]) == 0;
+      if (element) {
         ++found.count;
         found.last_row = static_cast<int>(std::clamp<long long>(truncated(X[2]), 0, INT32_MAX));
       } else {
         ++records;
+      }
+      if (element && names.held()) {
+        const std::string id = names.current();
+        if (id.find_first_not_of(' ') != std::string::npos) ++found.named;
+        check_write(rs,
+                    rt::write_unit(rs.units, unit, element_fmt,
+                                   {truncated(X[0]), truncated(X[1]), truncated(X[2]),
+                                    truncated(X[3]), X[4], std::string_view(id)}),
+                    unit);
+        continue;
       }
       check_write(rs,
                   rt::write_unit(

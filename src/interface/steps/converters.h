@@ -89,8 +89,14 @@ void FICDAT(RunState& rs, FicdatRequest& r);
 // follow the root when the classification left rows of its table out (node number 0, the
 // element, the row of the table read that it is).
 struct TreeElements {
-  int count = 0;     // records of elements; 0 when every row of the table is an element
+  int count = 0;     // records of elements; 0 in a tree that carries none
   int last_row = 0;  // the row of the table read that the last element is
+  int named = 0;     // records of elements written with an identifier
+  // Whether the tree left rows of its table out.
+  bool left_out() const { return count > 0 && last_row != count; }
+  // Whether every element's record carries its identifier: the program then pairs the
+  // table's rows with the elements by them, and names the row at fault.
+  bool all_named() const { return count > 0 && named == count; }
   // The rows a table must hold for the tree of `nodes` nodes: one per element, or up to
   // the last element's when rows were left out.
   int rows(int nodes) const { return count > 0 ? last_row : nodes + 1; }
@@ -100,9 +106,16 @@ struct TreeElements {
 // elder, younger, level) into a PCAH file on unit. records: the nodes written (the records
 // of the elements that may follow them are written too, and counted in elements when
 // given); error 0, 1 when N is not 5 (note 48), 3 when there is no record (note 32, end of
-// run).
+// run). With ids, an element's record carries the identifier of the data set's text column
+// _NOM in columns 40-43, as the programs write it, so that the program checks the rows it
+// pairs with the element; without, those columns are left blank (the table the step hands
+// the program identifies its rows by rank: an identifier there would prove nothing).
 void CVPCAH(RunState& rs, int N, int list, int unit, int& records, int& error,
-            TreeElements* elements = nullptr);
+            TreeElements* elements = nullptr, bool ids = false);
+
+// Whether the tables a step writes from DATA= carry the user's identifiers (an IDEN list,
+// not ranks): the tree handed with them then carries its elements' identifiers.
+bool user_identifiers(const RunState& rs);
 
 // What CVPART reads and writes; the fields follow its argument list.
 struct CvpartRequest {

@@ -13,6 +13,7 @@
 #include "interface/steps/frame.h"
 #include "interface/steps/procedures.h"
 #include "interface/steps/step_shared.h"
+#include "interface/steps/tree_steps.h"
 #include "runtime/format.h"
 #include "state/interface_messages.h"
 
@@ -93,7 +94,7 @@ void P304(RunState& rs, ProcedureCall& c, int /*variant*/) {
   // rows of the table left out, as in a protocol.
   int R = 0, error = 0;
   TreeElements left;
-  CVPCAH(rs, ncah, 6, tree_unit, R, error, &left);
+  CVPCAH(rs, ncah, 6, tree_unit, R, error, &left, nvarj == 0 && user_identifiers(rs));
   if (error != 0) step_stop(rs);
 
   // The identifier file, one record per leaf.
@@ -151,9 +152,7 @@ void P304(RunState& rs, ProcedureCall& c, int /*variant*/) {
         int level = 2;
         ERRPRC(rs, 31, level);
       }
-      if (left.count > 0 ? NI < left.rows(R) : R + 1 != NI) {
-        tree_mismatch(rs, R, "ET LE FICHIER DATA (" + int_field(NI, 5) + " OBSERVATIONS)");
-      }
+      if (table_unfit_for_tree(left, R, NI)) ::tree_mismatch(rs, R, NI, &left);
       NI = R + 1;
     } else {
       names_format = "(A4)";

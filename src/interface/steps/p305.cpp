@@ -85,7 +85,14 @@ int convert_table(RunState& rs, int NI, int NJ, bool fact, bool weights) {
   r.samples = 1;
   r.limits = {NI, 0, 0};
   r.limit = NI;
-  r.ITYPID = 0;
+  // The rows carry the identifiers of the IDEN list when there is one, the ranks otherwise.
+  r.n_ident = NBVLIS(rs, 4);
+  r.L_ident = 4;
+  if (r.n_ident > 0) {
+    std::string name;
+    int length = 0;
+    NAMES(rs, 4, 1, name, r.ITYPID, length);
+  }
   r.kind = fact ? 1 : 0;
   r.IDRANG = t.IDRANG;
   FICDAT(rs, r);
@@ -122,7 +129,7 @@ void P305(RunState& rs, ProcedureCall& call, int /*variant*/) {
   // A tree that left rows out: the program takes its elements (R + 1) and passes over the
   // rows of the table left out, as in a protocol.
   TreeElements left;
-  const int R = convert_tree(rs, &left);
+  const int R = convert_tree(rs, &left, user_identifiers(rs));
   std::string format = monitor_text::fit("(A4)", 80);
   const int unit = open_step_input(rs, 2, false);
   tree_input_line(rs, 2);
@@ -158,7 +165,7 @@ void P305(RunState& rs, ProcedureCall& call, int /*variant*/) {
     if (r.error != 0) step_stop(rs);
     format = r.format;
     NI = r.counts[0];
-    if (left.count > 0 ? NI < left.rows(R) : R + 1 != NI) tree_mismatch(rs, R, NI);
+    if (table_unfit_for_tree(left, R, NI)) tree_mismatch(rs, R, NI, &left);
     NI = R + 1;
   }
   if (NI > 9999 && t.IDRANG != 0) {
@@ -195,11 +202,12 @@ void P311(RunState& rs, ProcedureCall& call, int /*variant*/) {
   }
 
   // A tree that left rows out goes to the program with its own count of elements, which
-  // refuses it naming the first row left out, as in a protocol.
+  // refuses it naming the first row left out, as in a protocol; so does a tree that names
+  // its elements, whose program pairs the rows by their identifiers.
   TreeElements left;
-  const int R = convert_tree(rs, &left);
+  const int R = convert_tree(rs, &left, user_identifiers(rs));
   NI = convert_table(rs, NI, NJ, false, false);
-  if (left.count > 0) NI = R + 1;
+  if (left.left_out() || left.all_named()) NI = R + 1;
   if (NI - 1 != R) tree_mismatch(rs, R, NI);
 
   const std::vector<int> nodes = parmcard_values(rs, NOEUD);
@@ -229,9 +237,9 @@ void P312(RunState& rs, ProcedureCall& call, int /*variant*/) {
   }
 
   TreeElements left;  // as for ZOZEVA
-  const int R = convert_tree(rs, &left);
+  const int R = convert_tree(rs, &left, user_identifiers(rs));
   NI = convert_table(rs, NI, NJ, IOPT == 1, true);
-  if (left.count > 0) NI = R + 1;
+  if (left.left_out() || left.all_named()) NI = R + 1;
   if (NI - 1 != R) tree_mismatch(rs, R, NI);
 
   const int LECIJ = IOPT == 1 ? 1 : 3;

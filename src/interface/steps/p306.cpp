@@ -140,9 +140,10 @@ void step(RunState& rs, ProcedureCall& call, bool compqu) {
   }
 
   // A tree that left rows out goes to the program with its own count of elements, which
-  // refuses it naming the first row left out, as in a protocol.
+  // refuses it naming the first row left out, as in a protocol; so does a tree that names
+  // its elements, whose program pairs the rows by their identifiers.
   TreeElements left;
-  const int R = convert_tree(rs, &left);
+  const int R = convert_tree(rs, &left, user_identifiers(rs));
   int C1 = 0, C2 = 0;
   convert_samples(rs, v, C1, C2);
   v.NI1 = std::min(C1, v.NI1);
@@ -156,7 +157,7 @@ void step(RunState& rs, ProcedureCall& call, bool compqu) {
     ECRMES(rs, " NOTE: LE NOMBRE D'INDIVIDUS TESTS EST NUL", 90);
     step_stop(rs);
   }
-  if (left.count > 0) {
+  if (left.left_out() || left.all_named()) {
     v.NI1 = R + 1;
     v.NI = v.NI1 + v.NI2;
   }

@@ -12,6 +12,7 @@
 #include "interface/steps/frame.h"
 #include "interface/steps/procedures.h"
 #include "interface/steps/step_inputs.h"
+#include "interface/steps/tree_steps.h"
 #include "opener/monitor_text.h"
 #include "state/interface_messages.h"
 
@@ -159,7 +160,7 @@ void P307(RunState& rs, ProcedureCall& call, int /*variant*/) {
   // factor records left out, as in a protocol.
   int R = 0, error = 0;
   TreeElements left;
-  CVPCAH(rs, NBVLIS(rs, 6), 6, tree_unit, R, error, &left);
+  CVPCAH(rs, NBVLIS(rs, 6), 6, tree_unit, R, error, &left, user_identifiers(rs));
   if (error != 0) step_stop(rs);
   SETDSN(rs, 1);
   FicdatRequest f;
@@ -185,14 +186,7 @@ void P307(RunState& rs, ProcedureCall& call, int /*variant*/) {
   FICDAT(rs, f);
   if (f.error != 0) step_stop(rs);
   NI = f.counts[0];
-  if (left.count > 0 ? NI < left.rows(R) : R + 1 != NI) {
-    ECRMES(rs,
-           " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
-               int_field(R, 5) + " CLASSES)",
-           90);
-    ECRMES(rs, "       ET LE FICHIER DATA (" + int_field(NI, 5) + " OBSERVATIONS)", 90);
-    step_stop(rs);
-  }
+  if (table_unfit_for_tree(left, R, NI)) tree_mismatch(rs, R, NI, &left);
   NI = R + 1;
 
   const int card_unit = rs.iface.pascom.card_unit;
@@ -230,13 +224,29 @@ void P313(RunState& rs, ProcedureCall& call, int /*variant*/) {
                    int_field(NP, 5) + " )");
   }
   std::vector<Request> requests;
+  int graphe = 0;
   for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
     if (t.kinds[static_cast<std::size_t>(i)] != KIND_GRAPHE) continue;
+    ++graphe;
     Request r{};
     PARINT(r[0], t.values[i][G_X], 0);
     PARINT(r[1], t.values[i][G_Y], 0);
     PARINT(r[2], t.values[i][G_NPART], 0);
-    if (r[0] < 1 || r[0] > NF || r[1] < 1 || r[1] > NF || r[2] < 1 || r[2] > NP) continue;
+    // A plot that cannot be drawn is left out, and said.
+    if (r[0] < 1 || r[0] > NF || r[1] < 1 || r[1] > NF) {
+      ECRMES(rs,
+             " NOTE: GRAPHE" + int_field(graphe, 3) + " IGNORE: X=" + int_field(r[0], 3) +
+                 " Y=" + int_field(r[1], 3) + " HORS DES" + int_field(NF, 4) + " FACTEURS",
+             90);
+      continue;
+    }
+    if (r[2] < 1 || r[2] > NP) {
+      ECRMES(rs,
+             " NOTE: GRAPHE" + int_field(graphe, 3) + " IGNORE: NPART=" + int_field(r[2], 3) +
+                 (r[2] == 0 ? " ABSENT" : "") + ", HORS DE 1 A NP=" + int_field(NP, 2),
+             90);
+      continue;
+    }
     if (static_cast<int>(requests.size()) == MAX_REQUESTS) continue;
     r[3] = 1;
     const bool ellips = t.options[i][G_ELLIPS] != 0;

@@ -11,6 +11,7 @@
 #include "interface/steps/diagnostics.h"
 #include "interface/steps/frame.h"
 #include "interface/steps/procedures.h"
+#include "interface/steps/tree_steps.h"
 #include "opener/monitor_text.h"
 #include "runtime/format.h"
 #include "state/interface_messages.h"
@@ -143,7 +144,7 @@ int convert_tree(RunState& rs, TreeElements& left) {
   const int unit = open_input(rs, 1, false);
   SETDSN(rs, 2);
   int records = 0, error = 0;
-  CVPCAH(rs, count(rs, 6), 6, unit, records, error, &left);
+  CVPCAH(rs, count(rs, 6), 6, unit, records, error, &left, user_identifiers(rs));
   if (error != 0) step_stop(rs);
   SETDSN(rs, 1);
   return records;
@@ -151,9 +152,10 @@ int convert_tree(RunState& rs, TreeElements& left) {
 
 // The tree of R nodes has R + 1 leaves: one per observation converted. A tree that left rows
 // out goes to the program with its own count of elements (NI := R + 1), which refuses it
-// naming the first row left out, as in a protocol.
+// naming the first row left out, as in a protocol; so does a tree that names its elements,
+// whose program pairs the rows by their identifiers.
 void check_tree(RunState& rs, int R, int& NI, bool variables, const TreeElements& left) {
-  if (left.count > 0) NI = R + 1;
+  if (left.left_out() || left.all_named()) NI = R + 1;
   if (R + 1 == NI) return;
   ECRMES(rs,
          " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
@@ -164,6 +166,7 @@ void check_tree(RunState& rs, int R, int& NI, bool variables, const TreeElements
              (variables ? "ET LE FICHIER DATA (" + int_field(NI, 5) + " OBSERVATIONS )"
                         : "ET LE FICHIER DES FACTEURS (" + int_field(NI, 5) + " OBSERVATIONS)"),
          90);
+  tree_need_line(rs, left, R);
   step_stop(rs);
 }
 

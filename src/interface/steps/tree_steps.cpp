@@ -53,12 +53,12 @@ int open_step_input(RunState& rs, int k, bool binary) {
   return unit;
 }
 
-int convert_tree(RunState& rs, TreeElements* left) {
+int convert_tree(RunState& rs, TreeElements* left, bool ids) {
   const int unit = open_step_input(rs, 1, false);
   tree_input_line(rs, 1);
   SETDSN(rs, 2);
   int records = 0, error = 0;
-  CVPCAH(rs, NBVLIS(rs, VARCAH_LIST), VARCAH_LIST, unit, records, error, left);
+  CVPCAH(rs, NBVLIS(rs, VARCAH_LIST), VARCAH_LIST, unit, records, error, left, ids);
   if (error != 0) step_stop(rs);
   SETDSN(rs, 1);
   return records;
@@ -88,13 +88,34 @@ void obligatory_parameter(RunState& rs, const std::string& name) {
   step_stop(rs);
 }
 
-void tree_mismatch(RunState& rs, int R, int n) {
+void tree_mismatch(RunState& rs, int R, int n, const TreeElements* left) {
   ECRMES(rs,
          " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
              int_field(R, 5) + " CLASSES)",
          90);
   ECRMES(rs, "       ET LE FICHIER DATA (" + int_field(n, 5) + " OBSERVATIONS)", 90);
+  tree_need_line(rs, left ? *left : TreeElements{}, R);
   step_stop(rs);
+}
+
+bool table_unfit_for_tree(const TreeElements& left, int R, int n) {
+  if (left.all_named()) return false;
+  if (!left.left_out()) return R + 1 != n;
+  return n < left.rows(R);
+}
+
+void tree_need_line(RunState& rs, const TreeElements& left, int R) {
+  if (!left.left_out()) {
+    ECRMES(rs,
+           "       L'ARBRE A" + int_field(R + 1, 6) + " ELEMENTS: IL LUI FAUT" +
+               int_field(R + 1, 6) + " LIGNES",
+           90);
+    return;
+  }
+  ECRMES(rs,
+         "       L'ARBRE A LAISSE DES LIGNES DE COTE: IL LUI FAUT" + int_field(left.rows(R), 6) +
+             " LIGNES",
+         90);
 }
 
 std::vector<int> parmcard_values(RunState& rs, int n) {

@@ -18,7 +18,8 @@ void tree_dataset_checks(RunState& rs, int& note);
 // The hierarchy NNN.L1 on the first step data unit (formatted), its line "$F11=NNN.L1 ", and
 // CVPCAH over the VARCAH list; returns the number of nodes, and the records of the elements
 // that follow them into *left when given. A conversion error stops.
-int convert_tree(RunState& rs, TreeElements* left = nullptr);
+// With ids, the records of its elements carry their identifiers (CVPCAH).
+int convert_tree(RunState& rs, TreeElements* left = nullptr, bool ids = false);
 
 // Opens input k (directory + NNN.Lk) on the k-th step data unit: a formatted file, or a
 // binary table through OUVDIR. Returns the unit.
@@ -34,8 +35,17 @@ int last_param_flag(const RunState& rs, int option);
 
 // " NOTE: LE PARAMETRE <name> EST OBLIGATOIRE" and the stop.
 [[noreturn]] void obligatory_parameter(RunState& rs, const std::string& name);
-// The two lines of a tree of R records that does not match n elements, and the stop.
-[[noreturn]] void tree_mismatch(RunState& rs, int R, int n);
+// The two lines of a tree of R records that does not match n elements, the line of the rows
+// it needs (tree_need_line), and the stop.
+[[noreturn]] void tree_mismatch(RunState& rs, int R, int n, const TreeElements* left = nullptr);
+// Whether a table of n rows cannot go with the tree of R nodes whose element records are
+// left: one row per element; for a tree that left rows out, the rows up to its last
+// element's. Never when every element's record names it: the program then pairs the rows by
+// their identifiers, and names the row at fault.
+bool table_unfit_for_tree(const TreeElements& left, int R, int n);
+// The line of the count of rows the table of a tree of R nodes must hold: one per element,
+// or, for a tree that left rows out, up to its last element's.
+void tree_need_line(RunState& rs, const TreeElements& left, int R);
 // n integers of the step's PARMCARD lines; a missing, short or malformed file gives
 // " NOTE: ERREUR DANS LES PARMCARDS" and the stop.
 std::vector<int> parmcard_values(RunState& rs, int n);

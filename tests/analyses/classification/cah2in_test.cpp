@@ -27,9 +27,13 @@ TEST(Cah2in, LevelsSumToTheMutualInformationWithLargeAndSmallRoom) {
               0)
         << run.console();
     double sum = 0.0;
+    // 13 nodes, then a record for each of the 14 elements with its row and identifier.
     const auto lines = run.lines("t.cah");
-    ASSERT_EQ(lines.size(), 13u);
-    for (const auto& l : lines) sum += std::stod(l.substr(20, 15));
+    ASSERT_EQ(lines.size(), 27u);
+    for (size_t k = 0; k < 13; ++k) sum += std::stod(lines[k].substr(20, 15));
+    EXPECT_EQ(lines[13].substr(0, 15), "    0    1    1");
+    EXPECT_EQ(lines[26].substr(0, 15), "    0   14   14");
+    EXPECT_EQ(lines[26].size(), 43u);
     EXPECT_NEAR(sum, 0.04488646833458521, 1e-5 * 0.0448864683);
   }
 }

@@ -37,6 +37,8 @@ std::vector<double> pcah_levels(const std::vector<std::string>& lines, int NI) {
   std::vector<int> size(static_cast<size_t>(2 * NI), 1);
   int J = NI;
   for (const auto& l : lines) {
+    // The records of the elements, node number 0, follow the root.
+    if (J == 2 * NI - 1 && std::stoi(l.substr(0, 5)) == 0) break;
     ++J;
     EXPECT_EQ(std::stoi(l.substr(0, 5)), J);
     const int P = std::stoi(l.substr(5, 5)), A = std::stoi(l.substr(10, 5)),

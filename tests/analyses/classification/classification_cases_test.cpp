@@ -74,7 +74,11 @@ TEST(Cahvor, TwoRowsMakeOneNodeAndTheSmallestListings) {
                     "LISTE IDEN(1,4) X(5,4) Y(9,4);\n$END\n"),
             0);
   // Standardised rows +-1 in two columns of weight 1/2: the level is the total inertia 2.
-  EXPECT_EQ(run.read("t.cah"), "    3    2    2    1 0.20000000E+01\n");
+  // Each element's record follows the root, with its row and identifier.
+  EXPECT_EQ(run.read("t.cah"),
+            "    3    2    2    1 0.20000000E+01\n"
+            "    0    1    1    0 0.00000000E+00    AAAA\n"
+            "    0    2    2    0 0.00000000E+00    BBBB\n");
   const auto l = run.after("c.lis", " SOMME DES INDICES DE NIVEAU");
   ASSERT_GE(l.size(), 24u);
   EXPECT_EQ(l[0], " SOMME DES INDICES DE NIVEAU   0.20000E+01");
@@ -630,7 +634,7 @@ TEST(Classification, CardsInTheFixedColumnForm) {
             0);
   EXPECT_TRUE(run.contains("c.lis", "FIN NORMALE DU PROGRAMME CAHVOR"));
   EXPECT_TRUE(run.contains("c.lis", " SOMME DES INDICES DE NIVEAU"));
-  EXPECT_EQ(run.lines("t.cah").size(), 2u);
+  EXPECT_EQ(run.lines("t.cah").size(), 5u);  // 2 nodes, 3 elements
   EXPECT_EQ(run.lines("p.par").size(), 3u);
 }
 
@@ -751,6 +755,17 @@ TEST(Pairing, ElementsTakeTheirOwnRowsOrTheTableIsRefused) {
       {"factor file without its record of weight 0", factors_tree, facts(false, true), clacah,
        "LISTE IDEN(1,4);\n",
        " LIGNE     3 (R004) DU FICHIER DES IDENTIFICATEURS : POIDS 1,"},
+      // Texts asked beside the identifier: the records are still read whole.
+      {"IMPCAH's texts from a factor file of two lines a record", factors_tree,
+       facts(true, false),
+       "$RUN IMPCAH\n$PRT=k.lis\n$F11=t.cah\n$F12=ids\n$PAR=.\nTITRE i;\n"
+       "PARAM NI=5 NCL=2 NCAR=8;\nOPTIONS;\n",
+       "LISTE IDEN(1,4) T(5,8);\n", ""},
+      {"the same without its record of weight 0", factors_tree, facts(false, true),
+       "$RUN IMPCAH\n$PRT=k.lis\n$F11=t.cah\n$F12=ids\n$PAR=.\nTITRE i;\n"
+       "PARAM NI=5 NCL=2 NCAR=8;\nOPTIONS;\n",
+       "LISTE IDEN(1,4) T(5,8);\n",
+       " LIGNE     3 (R004) DU FICHIER DES IDENTIFICATEURS : POIDS 1,"},
       // REPCAH's factor records: a record passed over weighs 0; a short file counts records.
       {"REPCAH, the records of weight 0 deleted", factors_tree, facts(false, true), repcah, "",
        " LIGNE     3 (R004) DU FICHIER DES FACTEURS : POIDS 1,"},
@@ -759,6 +774,10 @@ TEST(Pairing, ElementsTakeTheirOwnRowsOrTheTableIsRefused) {
            fact_record("R003", 0, {0, 0, 0, 0}) + fact_record("R004", 1, {-1, 0, 0, 0}),
        repcah, "", " ON A LU     4 ENREGISTREMENTS SUR LE FICHIER DES FACTEURS (UNITE 12 ) - STOP"},
       {"REPCAH, whole", factors_tree, facts(true, true), repcah, "", ""},
+      {"REPCAH, NF past the file's factors", factors_tree, facts(true, false),
+       "$RUN REPCAH\n$PRT=k.lis\n$F11=t.cah\n$F12=ids\n$PAR=.\nTITRE h;\n"
+       "PARAM NI=5 NF=5 NNS=2 NREP=1;\nOPTIONS;\nREPRES X=1 Y=2 IK=1 JK=1 NCHAR=4;\n",
+       "", "enregistrement de 4 facteurs, 5 demandes"},
       // Without identifiers the rows' places alone pair them: only weights tell.
       {"REPCAH, blank identifiers, records of weight 0 deleted", factors_tree,
        facts(false, false, "    "), repcah, "", " LIGNE     3 (    ) DU FICHIER DES FACTEURS : POIDS 1,"},
@@ -804,6 +823,86 @@ TEST(Pairing, TreeOnTheCardInputWithABlankLineBeforeItsElements) {
   std::vector<std::string> ids;
   for (const auto& l : run.lines("p.par")) ids.push_back(l.substr(0, 4));
   EXPECT_EQ(ids, (std::vector<std::string>{"R001", "R002", "R004", "R005", "R006"}));
+}
+
+// Blank lines between a tree on the card input and the rows that follow it there are no
+// rows: they are passed over and said, whether or not the tree carries element records; a
+// table whose own first row is blank then ends short, and is refused.
+TEST(Pairing, BlankLinesAfterATreeOnTheCardInput) {
+  const std::string rows = "R001  10   1   0   0\nR002   9   2   0   0\nR003   1   0   0   1\n"
+                           "R004   0   0  10   1\nR005   0   1   9   2\nR006   1   0  11   1\n";
+  for (bool carried : {true, false}) {
+    CahRun run;
+    run.write("d.dat", rows);
+    ASSERT_EQ(run.run("$RUN CAHVOR\n$PRT=c.lis\n$F11=d.dat\n$F21=t.cah\n$PAR=.\nTITRE c;\n"
+                      "PARAM NI=6 NJ=4 IOPT=2 STCAH=1;\nOPTIONS;\n"
+                      "LISTE IDEN(1,4) A(5,4) B(9,4) C(13,4) D(17,4);\n$END\n"),
+              0);
+    auto tree = run.lines("t.cah");
+    ASSERT_EQ(tree.size(), 11u);
+    // A tree written before its element records: the five nodes alone.
+    if (!carried) tree.resize(5);
+    std::string tree_text;
+    for (const auto& l : tree) tree_text += l + "\n";
+    const std::string head = "TITRE k;\nPARAM NI=6 NP=1 LECAH=2 LECNI=2 STAF1=1;\nCLASSES 2;\n"
+                             "LISTE IDEN(1,4);\n";
+    const std::string said = " LIGNES BLANCHES PASSEES APRES LA HIERARCHIE (UNITE 45 ) :";
+    for (bool first_blank : {false, true}) {
+      const std::string table = first_blank ? "\n" + rows.substr(21) : rows;
+      run.write("k.par", head + tree_text + "\n  \n" + table);
+      const int status = run.run("$RUN CLACAH\n$PRT=k.lis\n$F21=p.par\n$PAR=k.par\n$END\n");
+      const std::string what = std::string(carried ? "carried" : "nodes alone") +
+                               (first_blank ? ", first row blank" : "");
+      EXPECT_TRUE(run.contains("k.lis", said + (first_blank ? "     3" : "     2")))
+          << what << run.read("k.lis");
+      if (first_blank) {
+        EXPECT_EQ(status, 1) << what;
+        EXPECT_FALSE(run.contains("k.lis", "FIN NORMALE")) << what;
+        continue;
+      }
+      ASSERT_EQ(status, 0) << what << run.read("k.lis");
+      std::vector<std::string> ids;
+      for (const auto& l : run.lines("p.par")) ids.push_back(l.substr(0, 4));
+      EXPECT_EQ(ids, (std::vector<std::string>{"R001", "R002", "R003", "R004", "R005", "R006"}))
+          << what;
+    }
+  }
+}
+
+// NUEDYN's standards are the centres of its first partition: a record of no weight or of a
+// negative one is refused, named with its file; so is a record, standard or element, whose
+// squared distance to the origin is beyond the reals.
+TEST(Nuedyn, StandardsAndRecordsThatCannotBeCentresAreRefusedNamed) {
+  const std::string data = fact_record("R001", 1, {1.0, 0.1}) + fact_record("R002", 1, {0.9, 0.0}) +
+                           fact_record("R003", 1, {-1.0, 0.1}) + fact_record("R004", 1, {-0.9, 0.2});
+  const std::string good = fact_record("E001", 1, {1.0, 0.0});
+  struct Case {
+    const char* name;
+    std::string data, standards;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"standard of weight 0", data, good + fact_record("E002", 0, {-1.0, 0.0}),
+       " LIGNE     2 (E002) DU FICHIER DES ETALONS : POIDS NUL - STOP"},
+      {"standard of a negative weight", data, fact_record("E001", -2, {1.0, 0.0}) + good,
+       " LIGNE     1 (E001) DU FICHIER DES ETALONS : POIDS NEGATIF (-2) - STOP"},
+      {"standard far out", data, good + fact_record("E002", 1, {-1.0, 1e160}),
+       " LIGNE     2 (E002) DU FICHIER DES ETALONS : FACTEUR   2 (1E+160),"},
+      {"element far out", data + fact_record("R005", 1, {1e160, 0.0}), good + good,
+       " LIGNE     5 (R005) DU FICHIER DES FACTEURS : FACTEUR   1 (1E+160),"},
+  };
+  for (const Case& c : cases) {
+    CahRun run;
+    run.write("d.fac", c.data);
+    run.write("e.fac", c.standards);
+    EXPECT_EQ(run.run("$RUN NUEDYN\n$PRT=n.lis\n$F11=d.fac\n$F12=e.fac\n$PAR=.\nTITRE n;\n"
+                      "PARAM NI=5 NJ=2 IOPT=1 NCL=2 NFORT=5 LECNO=1;\n"
+                      "OPTIONS NTIR=0 NITER=5;\nNOYAUX 1 1;\n$END\n"),
+              1)
+        << c.name;
+    EXPECT_TRUE(run.contains("n.lis", c.line)) << c.name << run.read("n.lis");
+    EXPECT_FALSE(run.contains("n.lis", "Infinity")) << c.name;
+  }
 }
 
 // A record of weight 0 is never an element of a partition: without identifiers too, CNPAFA

@@ -147,7 +147,8 @@ TEST(SupcahCases, ShortOrWrongHierarchyFile) {
     run.run(cahvor_step("children.dat", 14, 5, 2, CHILD_LISTE) + "$END\n");
     auto tree = run.lines("tree.cah");
     std::string text;
-    for (size_t k = 0; k + (shorter ? 1 : 0) < tree.size(); ++k) text += tree[k] + "\n";
+    // The 13 nodes alone, the last one left out for the shorter file.
+    for (size_t k = 0; k + (shorter ? 1 : 0) < 13; ++k) text += tree[k] + "\n";
     run.write("tree.cah", text);
     // Read as a hierarchy of 13 elements, the twelfth record is node 26, not 25.
     const std::string NI1 = shorter ? "14" : "13";
