@@ -166,7 +166,7 @@ std::string reppar(const std::string& param, const std::string& classes,
 
 TEST(Reppar, ThirteenClassesDrawnFourteenRefusedAndBadRowsStop) {
   std::string facts, rows13, rows14;
-  char buf[16];
+  char buf[32];
   for (int i = 1; i <= 14; ++i) {
     facts +=
         fact_record("E" + std::to_string(100 + i), 0.2, {0.01 * i * (i % 3 - 1), 0.03 * (i % 4)});
