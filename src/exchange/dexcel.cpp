@@ -145,13 +145,19 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
     if (clean.size() > kept)
       listing(rs, {"pour en tete de la colonne ", count + 1, dropped_characters(clean, kept)});
     add_entry(clean.substr(0, kept));
+    // A name cut to eight bytes is kept whole too, its letters raised as the entry's are.
+    std::string whole = clean.size() > kept ? clean : std::string();
+    for (char& c : whole)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    rs.dicext.WHOLE[static_cast<std::size_t>(base + count - 1)] = whole;
     if (clean.find_first_not_of(' ') == std::string::npos) continue;
     const std::string four = rt::folded_letters(rt::cut_text(clean, 4, code), code, page);
     const auto [at, added] = by_four.try_emplace(four, clean, count);
     if (!added && rt::folded_letters(at->second.first, code, page) !=
                          rt::folded_letters(clean, code, page))
       listing(rs, {same_cut_message("les noms", "colonne", at->second.first, at->second.second,
-                                    clean, count, trimmed(four))});
+                                    clean, count,
+                                    trimmed(rt::raised_in(rt::cut_text(clean, 4, code), {code, page})))});
   }
   st.comma_noted[u].assign(static_cast<std::size_t>(count), false);
   st.identifiers[u].clear();

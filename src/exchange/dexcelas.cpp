@@ -141,6 +141,7 @@ void DEXCELAS(RunState& rs, int slot) {
     name.resize(8, ' ');
     const int e = base + columns - 1;
     rs.dicext.NOMDIC[static_cast<std::size_t>(e)] = name;
+    rs.dicext.WHOLE[static_cast<std::size_t>(e)].clear();
     rs.dicext.TYPDIC[static_cast<std::size_t>(e)] = ' ';
     rs.dicext.LONDIC[static_cast<std::size_t>(e)] = 1;
     rs.dicext.POSDIC[static_cast<std::size_t>(e)] = 0;
