@@ -66,9 +66,7 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
       rs.units.write_line(rs.unites.IIMPR,
                           std::string(num) + " " + shown + std::string(16, ' ') + note);
     }
-    std::string up = read;
-    for (char& c : up)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    std::string up = rt::raised_ascii(read, st.heading_code[u]);
     up.resize(8, ' ');
     names[base + count - 1] = up;
     rs.dicext.TYPDIC[base + count - 1] = ' ';
@@ -146,9 +144,7 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
       listing(rs, {"pour en tete de la colonne ", count + 1, dropped_characters(clean, kept)});
     add_entry(clean.substr(0, kept));
     // A name cut to eight bytes is kept whole too, its letters raised as the entry's are.
-    std::string whole = clean.size() > kept ? clean : std::string();
-    for (char& c : whole)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string whole = clean.size() > kept ? rt::raised_ascii(clean, code) : std::string();
     rs.dicext.WHOLE[static_cast<std::size_t>(base + count - 1)] = whole;
     if (clean.find_first_not_of(' ') == std::string::npos) continue;
     const std::string four = rt::folded_letters(rt::cut_text(clean, 4, code), code, page);

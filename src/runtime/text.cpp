@@ -50,6 +50,7 @@ bool sjis_trail(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80
 // Whether text reads as Shift-JIS with a character that only that code makes likely.
 bool shift_jis(std::string_view text, bool cut_end) {
   bool telling = false;
+  int katakana = 0;  // 0x83 and a letter: a katakana (ア is 0x83 0x41), or Windows-1252's ƒA
   for (std::size_t k = 0; k < text.size(); ++k) {
     const unsigned char c = static_cast<unsigned char>(text[k]);
     if (c < 0x80) continue;
@@ -61,8 +62,11 @@ bool shift_jis(std::string_view text, bool cut_end) {
     // no sign of Shift-JIS.
     const bool punctuation = c >= 0x91 && c <= 0x97 && d >= 0x91 && d <= 0x97;
     telling = telling || (c <= 0x9F && d >= 0x80 && !punctuation);
+    katakana += c == 0x83 && d < 0x80 ? 1 : 0;
   }
-  return telling;
+  // Two katakana of ASCII second bytes (アイ) tell it too: ƒ twice before a letter is no
+  // one-byte text's.
+  return telling || katakana >= 2;
 }
 
 // The length of the character of text that starts at byte k.
@@ -161,6 +165,16 @@ std::string_view whole_characters(std::string_view text) {
     }
   }
   return text;
+}
+
+std::string raised_ascii(std::string_view text, TextCode code) {
+  std::string out(text);
+  for (std::size_t k = 0; k < out.size();) {
+    const std::size_t n = character_at(out, k, code);
+    if (n == 1 && out[k] >= 'a' && out[k] <= 'z') out[k] = static_cast<char>(out[k] - 32);
+    k += n;
+  }
+  return out;
 }
 
 std::string cut_text(std::string_view text, std::size_t bytes) {

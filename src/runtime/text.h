@@ -17,7 +17,7 @@ bool is_utf8(std::string_view text, bool cut_end = false);
 // text that is not UTF-8 is taken as Shift-JIS when every byte of it stands in a character of
 // that code and one of its two-byte characters has both bytes above 0x7F and a lead byte of
 // 0x81 to 0x9F, as kana and most kanji have, other than two of Windows-1252's quotes and
-// dashes (0x91 to 0x97); a one-byte text (Hérault, 421’878 with its 0x92, “ab”–x) does not
+// dashes (0x91 to 0x97), or two katakana of 0x83 and an ASCII byte (アイ); a one-byte text (Hérault, 421’878 with its 0x92, “ab”–x) does not
 // read so. It is taken as EUC-KR when its bytes beyond ASCII pair (0xA1 to 0xFE each) into
 // Hangul syllables, else as GBK when they pair so into Han characters, one byte of them at
 // least below 0xC0 (one-byte Cyrillic and Greek words stand above it). With
@@ -65,6 +65,10 @@ bool combining_at(std::string_view text, std::size_t k);
 // ß ss, Œ OE, ǅ Dz), from UTF-8 or from a one-byte code (Latin-1, Windows-1252); a combining
 // mark is dropped (e and U+0301 is e, as é is); '_' for any other character beyond ASCII.
 std::string ascii_transliteration(std::string_view text);
+
+// The text with its letters a to z in upper case, in its code: the second byte of a
+// Shift-JIS character (ツ is 0x83 0x63) is no letter.
+std::string raised_ascii(std::string_view text, TextCode code);
 
 // A card line with its letters in upper case: a to z in any code, and in a UTF-8 line every
 // letter whose capital has as many bytes (É, Ж, Σ); the bytes beyond ASCII of a line in one

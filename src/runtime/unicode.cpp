@@ -408,13 +408,9 @@ bool same_letters(std::string_view a, std::string_view b) {
 }
 
 std::string raised_latin(std::string_view text) {
-  std::string out(text);
-  if (text_code(text, true) != TextCode::Utf8) {
-    for (char& ch : out)
-      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-    return out;
-  }
-  out.clear();
+  const TextCode code = text_code(text, true);
+  if (code != TextCode::Utf8) return raised_ascii(text, code);
+  std::string out;
   for (std::size_t k = 0; k < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[k]);
     std::size_t n = static_cast<std::size_t>(utf8_sequence_length(c));
