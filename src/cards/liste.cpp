@@ -217,6 +217,7 @@ class ListReader {
   bool fliste_ = false;    // a FLISTE card read as a name list
   bool external_ = false;  // an external-base card
   std::span<const std::string> dictionary_;
+  std::vector<std::string> dictionary_whole_;  // its names whole (DICEXT::WHOLE where cut)
 
   std::size_t pos_ = 0;
   bool pushed_ = false;
@@ -317,6 +318,10 @@ void ListReader::run(int list_unit, const std::array<bool, 4>& fliste_marks, boo
       if (first < names.size())
         dictionary_ = std::span<const std::string>(names).subspan(
             first, std::min(count, names.size() - first));
+      for (std::size_t i = 0; i < dictionary_.size(); ++i) {
+        const std::string& whole = rs_.dicext.WHOLE[first + i];
+        dictionary_whole_.push_back(whole.empty() ? dictionary_[i] : whole);
+      }
     }
   }
   this->name_list();
@@ -585,11 +590,10 @@ bool ListReader::dictionary_interval(const std::string& end) {
   const std::string end_whole = whole_pending_;
   // The ends are found as any list's names are (rt::named_entries), in the code of the
   // dictionary's names; of several, the last.
-  std::vector<std::string> dictionary(dictionary_.begin(), dictionary_.end());
   std::string all;
-  for (const std::string& nm : dictionary) all += nm;
+  for (const std::string& nm : dictionary_whole_) all += nm + ' ';
   const rt::NameCode code = rt::name_code(all);
-  const rt::NameKeys keys = rt::name_keys(dictionary, code);
+  const rt::NameKeys keys = rt::name_keys(dictionary_whole_, code);
   auto find_last = [&](const std::string& nm) {
     const std::vector<int> found = rt::named_entries(keys, nm, code);
     return found.empty() ? -1 : found.back();
@@ -636,7 +640,7 @@ bool ListReader::dictionary_interval(const std::string& end) {
     return true;
   };
   for (int i = is + 1; i < ie; ++i) {
-    whole_pending_ = rtrim(dictionary_[i]);
+    whole_pending_ = rtrim(dictionary_whole_[i]);
     if (!store_weighted(name4(dictionary_[i]))) return false;
   }
   whole_pending_ = end_whole;

@@ -132,7 +132,11 @@ void DEXCELAS(RunState& rs, int slot) {
     const std::size_t kept = rt::cut_length(clean, 8, s.heading_code);
     if (clean.size() > kept)
       line(rs, {"pour en tete de la colonne ", columns, dropped_characters(clean, kept)});
-    std::string name = rt::raised_ascii(clean.substr(0, kept), s.heading_code);
+    // Raised byte by byte, as the statements' lexer raises the names of VAR lists.
+    std::string name = clean.substr(0, kept);
+    for (char& ch : name) {
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    }
     std::string note = name.size() >= 5 ? std::string(kTruncated).substr(0, 40) : "";
     note.resize(40, ' ');
     name.resize(8, ' ');

@@ -1125,6 +1125,10 @@ TEST(Spreadsheet, EncodingNoteNamesBothCodes) {
                 .find("(fichier en UTF-8, protocole en un octet par caractere (Latin-1, Windows-1252))"),
             std::string::npos);
   EXPECT_EQ(exchange::encoding_note("Pref", rt::TextCode::ShiftJis, "f.txt"), "");
+  // A one-byte file is named in the page its heading was read in.
+  EXPECT_NE(exchange::encoding_note("Χώρα", rt::TextCode::OneByte, "f.txt", rt::CodePage::W1253)
+                .find("(fichier en un octet par caractere (Windows-1253), protocole en UTF-8)"),
+            std::string::npos);
 }
 
 // Identifiers keep four bytes, cut at a character in every code: a Shift-JIS A京都府 is A京
