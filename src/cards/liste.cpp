@@ -217,6 +217,7 @@ class ListReader {
   bool fliste_ = false;    // a FLISTE card read as a name list
   bool external_ = false;  // an external-base card
   std::span<const std::string> dictionary_;
+  std::vector<std::string> dictionary_whole_;  // its names whole (DICEXT::WHOLE where cut)
 
   std::size_t pos_ = 0;
   bool pushed_ = false;
@@ -228,6 +229,17 @@ class ListReader {
   int described_ = 0;
   std::vector<std::string> stored_;  // the names stored (marks included while pending)
   std::string ident_name_;           // identifier of an external base
+  // An external base's names as the card writes them, beside their four bytes: the list's
+  // words whole (whole_), the identifier's, and the word being stored.
+  std::vector<std::string> whole_;
+  std::string ident_whole_, whole_pending_;
+  int list_unit_ = 0;
+  // The whole word of the name nm being stored: the card's word, when nm is its four bytes.
+  std::string take_whole(const std::string& nm) {
+    std::string whole = !whole_pending_.empty() && name4(whole_pending_) == nm ? whole_pending_ : nm;
+    whole_pending_.clear();
+    return whole;
+  }
   bool have_ident_ = false;
 };
 
@@ -238,6 +250,7 @@ void ListReader::run(int list_unit, const std::array<bool, 4>& fliste_marks, boo
   std::fill(fmt_.begin(), fmt_.begin() + std::min<std::size_t>(FMTLEC_LENGTH, fmt_.size()), ' ');
   status_ = 0;
   if (!names_.empty()) names_[0] = "    ";
+  list_unit_ = list_unit;
   weights_taken_ = nweights_ == expected_ && (nweights_ > 1 || weights_wanted);
 
   type_ = TYPLIS(noprg_, nocart_);
@@ -305,6 +318,10 @@ void ListReader::run(int list_unit, const std::array<bool, 4>& fliste_marks, boo
       if (first < names.size())
         dictionary_ = std::span<const std::string>(names).subspan(
             first, std::min(count, names.size() - first));
+      for (std::size_t i = 0; i < dictionary_.size(); ++i) {
+        const std::string& whole = rs_.dicext.WHOLE[first + i];
+        dictionary_whole_.push_back(whole.empty() ? dictionary_[i] : whole);
+      }
     }
   }
   this->name_list();
@@ -527,6 +544,7 @@ bool ListReader::name_list() {
 
 bool ListReader::end_name() {
   std::string nm = name4(token_);
+  whole_pending_ = token_;
   if (stored_.size() >= 2) {
     if (stored_.back() == DICTIONARY_MARK) return dictionary_interval(nm);
     if (stored_.back() == ROOT_MARK) return root_interval(nm);
@@ -545,6 +563,7 @@ bool ListReader::store(const std::string& nm) {
     }
   } else if (external_ && !have_ident_) {
     ident_name_ = nm;
+    ident_whole_ = take_whole(nm);
     have_ident_ = true;
     return true;
   }
@@ -562,25 +581,26 @@ bool ListReader::store(const std::string& nm) {
   }
   put_name(stored_.size(), nm);
   stored_.push_back(nm);
+  whole_.push_back(take_whole(nm));
   return true;
 }
 
 bool ListReader::dictionary_interval(const std::string& end) {
-  std::string start = stored_[stored_.size() - 2];
-  // The bases' names ignore case: haven keeps a data frame's small letters.
-  auto raised = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-  };
+  const std::string start = whole_[whole_.size() - 2];
+  const std::string end_whole = whole_pending_;
+  // The ends are found as any list's names are (rt::named_entries), in the code of the
+  // dictionary's names; of several, the last.
+  std::string all;
+  for (const std::string& nm : dictionary_whole_) all += nm + ' ';
+  const rt::NameCode code = rt::name_code(all);
+  const rt::NameKeys keys = rt::name_keys(dictionary_whole_, code);
   auto find_last = [&](const std::string& nm) {
-    int found = -1;
-    for (std::size_t i = 0; i < dictionary_.size(); ++i)
-      if (rt::same_letters(raised(name4(dictionary_[i])), raised(nm))) found = static_cast<int>(i);
-    return found;
+    const std::vector<int> found = rt::named_entries(keys, nm, code);
+    return found.empty() ? -1 : found.back();
   };
   int is = find_last(start);
   if (is < 0) {
-    free(rs_, iimpr_, {start});
+    free(rs_, iimpr_, {name4(start)});
     free(rs_, iimpr_, {"la variable debut d'intervalle -- n'existe pas"});
     line(rs_, iimpr_, "var non trouvve en hexa: " + hex4(start));
     std::string l;
@@ -590,7 +610,7 @@ bool ListReader::dictionary_interval(const std::string& end) {
     }
     liste_io::stop();
   }
-  int ie = find_last(end);
+  int ie = find_last(end_whole.empty() ? end : end_whole);
   if (ie < 0) {
     free(rs_, iimpr_, {"la variable fin d'intervalle -- n'existe pas"});
     line(rs_, iimpr_, "liste des var: " + hex4(end));
@@ -607,6 +627,7 @@ bool ListReader::dictionary_interval(const std::string& end) {
   }
   // The names between the ends take the mark's place on; each gets the start's weight.
   stored_.pop_back();
+  whole_.pop_back();
   double weight = 1.0;
   std::size_t ks = stored_.size() - 1;
   if (weights_taken_ && static_cast<int>(ks) < nweights_ && ks < weights_.size())
@@ -618,13 +639,17 @@ bool ListReader::dictionary_interval(const std::string& end) {
       weights_[k] = weight;
     return true;
   };
-  for (int i = is + 1; i < ie; ++i)
+  for (int i = is + 1; i < ie; ++i) {
+    whole_pending_ = rtrim(dictionary_whole_[i]);
     if (!store_weighted(name4(dictionary_[i]))) return false;
+  }
+  whole_pending_ = end_whole;
   return store_weighted(end);
 }
 
 bool ListReader::root_interval(const std::string& end) {
   stored_.pop_back();  // the mark's place is given up
+  whole_.pop_back();
   std::size_t ks = stored_.size() - 1;
   double weight = 1.0;
   if (weights_taken_ && static_cast<int>(ks) < nweights_ && ks < weights_.size())
@@ -689,6 +714,7 @@ bool ListReader::root_interval(const std::string& end) {
     if (weights_taken_ && k < weights_.size()) weights_[k] = weight;
     put_name(k, nm);
     stored_.push_back(nm);
+    whole_.push_back(nm);
     if (current == target) return true;
   }
 }
@@ -706,6 +732,12 @@ bool ListReader::end_name_list() {
     if (!labels_only_) text += ident_name_;
     for (const auto& nm : stored_) text += nm;
     if (!set_format(text, "LISTE excel/sas/spss limitee a ")) return false;
+    if (list_unit_ >= 11 && list_unit_ <= 14) {
+      std::vector<std::string>& words = rs_.dicext.LISWORDS[static_cast<std::size_t>(list_unit_ - 11)];
+      words.clear();
+      if (!labels_only_) words.push_back(ident_whole_);
+      words.insert(words.end(), whole_.begin(), whole_.end());
+    }
   } else if (fliste_) {
     free(rs_, iimpr_, {"Lecture du format fortran:"});
     if (!read_record_format()) return false;

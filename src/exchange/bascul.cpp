@@ -77,16 +77,31 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
     for (int w = 2; w <= kWords; ++w) fmt.replace(static_cast<std::size_t>(w - 1) * 4, 4, words[w]);
   };
 
-  // Resolution: each list name becomes the entry that holds it. Of several entries whose
-  // names share the card's four bytes, the first is read, as the heading's note said.
+  // Resolution: each list name becomes the entry that holds it: the entry of that whole name
+  // (case aside), else those whose names share the card's four bytes, of which the first is
+  // read, as the heading's note said.
   const int base = rs.extdic.BASDIC[u];
   const int count = rs.extdic.NVADIC[u];
   const std::vector<std::string>& names = rs.dicext.NOMDIC;
-  // A tab text's names are cut and matched in the code of its heading, decided once from all
-  // of its bytes: a one-byte name keeps its four bytes whatever its last one looks like.
+  // A tab text's names are read in the code of its heading, decided once from all of its
+  // bytes (a one-byte name keeps its four bytes whatever its last one looks like); the other
+  // bases' in the code of all of their names.
   const bool tab_text = letter == 'E';
   const rt::TextCode code = state(rs).heading_code[u];
-  const rt::CodePage page = state(rs).heading_page[u];
+  std::vector<std::string> entries;
+  std::string all;
+  for (int i = 1; i <= count; ++i) {
+    const int e = base + i - 1;
+    if (e < 0 || e >= static_cast<int>(names.size())) break;
+    const std::string& whole = rs.dicext.WHOLE[static_cast<std::size_t>(e)];
+    entries.push_back(whole.empty() ? names[e] : whole);
+    all += entries.back() + ' ';
+  }
+  const rt::NameCode name_code =
+      tab_text ? rt::NameCode{code, state(rs).heading_page[u]} : rt::name_code(all);
+  const rt::NameKeys keys = rt::name_keys(entries, name_code);
+  // The card's words whole, where DESFMT kept them for this list.
+  const std::vector<std::string>& card_words = rs.dicext.LISWORDS[u];
   iend = 0;
   // The words resolved here: a name may begin with a digit (a heading 1990), and an entry
   // number of 1000 has no blank in front.
@@ -94,17 +109,12 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
   for (int w = 2; w <= last; ++w) {
     const std::string word = words[w];
     if (blank(word) || word == kInterval) continue;
+    const std::size_t at = static_cast<std::size_t>(w - 2);
+    const std::string whole = at < card_words.size() && rt::cut_text(card_words[at], 4) == word
+                                  ? card_words[at]
+                                  : word;
     std::vector<int> found;
-    for (int i = 1; i <= count; ++i) {
-      int e = base + i - 1;
-      if (e < 0 || e >= static_cast<int>(names.size())) break;
-      if (blank(names[e])) continue;
-      // Four bytes, cut before a character they would split, as the card's names are; case
-      // aside.
-      const bool same = tab_text ? rt::same_letters(rt::cut_text(names[e], 4, code), word, code, page)
-                                 : rt::same_letters(rt::cut_text(names[e], 4), word);
-      if (same) found.push_back(i);
-    }
+    for (int e : rt::named_entries(keys, whole, name_code)) found.push_back(e + 1);
     if (found.size() > 1) {
       listing(rs, {"variable ", word,
                    " : plusieurs variables commencent ainsi, la premiere est lue:"});
@@ -136,7 +146,7 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
       }
       listing(rs, {"variable ", word, " pas trouvee."});
       if (coding.empty() && letter == 'E')
-        coding = encoding_note(word, code, trimmed(rs.units.name(unit)));
+        coding = encoding_note(word, code, trimmed(rs.units.name(unit)), name_code.page);
       iend = 1;
     }
     // What the heading holds, once: the names the list looked for are not in it.

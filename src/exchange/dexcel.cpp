@@ -66,9 +66,7 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
       rs.units.write_line(rs.unites.IIMPR,
                           std::string(num) + " " + shown + std::string(16, ' ') + note);
     }
-    std::string up = read;
-    for (char& c : up)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    std::string up = rt::raised_ascii(read, st.heading_code[u]);
     up.resize(8, ' ');
     names[base + count - 1] = up;
     rs.dicext.TYPDIC[base + count - 1] = ' ';
@@ -145,13 +143,17 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
     if (clean.size() > kept)
       listing(rs, {"pour en tete de la colonne ", count + 1, dropped_characters(clean, kept)});
     add_entry(clean.substr(0, kept));
+    // A name cut to eight bytes is kept whole too, its letters raised as the entry's are.
+    const std::string whole = clean.size() > kept ? rt::raised_ascii(clean, code) : std::string();
+    rs.dicext.WHOLE[static_cast<std::size_t>(base + count - 1)] = whole;
     if (clean.find_first_not_of(' ') == std::string::npos) continue;
     const std::string four = rt::folded_letters(rt::cut_text(clean, 4, code), code, page);
     const auto [at, added] = by_four.try_emplace(four, clean, count);
     if (!added && rt::folded_letters(at->second.first, code, page) !=
                          rt::folded_letters(clean, code, page))
       listing(rs, {same_cut_message("les noms", "colonne", at->second.first, at->second.second,
-                                    clean, count, trimmed(four))});
+                                    clean, count,
+                                    trimmed(rt::raised_in(rt::cut_text(clean, 4, code), {code, page})))});
   }
   st.comma_noted[u].assign(static_cast<std::size_t>(count), false);
   st.identifiers[u].clear();

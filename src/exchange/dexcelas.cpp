@@ -132,6 +132,7 @@ void DEXCELAS(RunState& rs, int slot) {
     const std::size_t kept = rt::cut_length(clean, 8, s.heading_code);
     if (clean.size() > kept)
       line(rs, {"pour en tete de la colonne ", columns, dropped_characters(clean, kept)});
+    // Raised byte by byte, as the statements' lexer raises the names of VAR lists.
     std::string name = clean.substr(0, kept);
     for (char& ch : name) {
       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
@@ -141,6 +142,7 @@ void DEXCELAS(RunState& rs, int slot) {
     name.resize(8, ' ');
     const int e = base + columns - 1;
     rs.dicext.NOMDIC[static_cast<std::size_t>(e)] = name;
+    rs.dicext.WHOLE[static_cast<std::size_t>(e)].clear();
     rs.dicext.TYPDIC[static_cast<std::size_t>(e)] = ' ';
     rs.dicext.LONDIC[static_cast<std::size_t>(e)] = 1;
     rs.dicext.POSDIC[static_cast<std::size_t>(e)] = 0;

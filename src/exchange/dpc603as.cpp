@@ -80,6 +80,7 @@ void DPC603AS(RunState& rs, int slot) {
     }
     const int e = base + i - 1;
     rs.dicext.NOMDIC[static_cast<std::size_t>(e)] = vname;
+    rs.dicext.WHOLE[static_cast<std::size_t>(e)].clear();
     rs.dicext.TYPDIC[static_cast<std::size_t>(e)] = letter;
     rs.dicext.LONDIC[static_cast<std::size_t>(e)] = static_cast<int16_t>(vlength);
     rs.dicext.POSDIC[static_cast<std::size_t>(e)] = static_cast<int16_t>(values - vlength + 1);

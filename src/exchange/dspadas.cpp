@@ -95,6 +95,7 @@ void DSPADAS(RunState& rs, int slot) {
       entry.resize(8, ' ');
       const int e = base + i - 1;
       rs.dicext.NOMDIC[static_cast<std::size_t>(e)] = entry;
+      rs.dicext.WHOLE[static_cast<std::size_t>(e)].clear();
       rs.dicext.TYPDIC[static_cast<std::size_t>(e)] = 'N';
       rs.dicext.LONDIC[static_cast<std::size_t>(e)] = 1;
       rs.dicext.POSDIC[static_cast<std::size_t>(e)] = 0;

@@ -156,6 +156,7 @@ void DXPORTAS(RunState& rs, int slot) {
     if (rs.iface.ficsas.dict) rs.units.write_line(listing, xport_variable_line(k, v));
     const int e = base + k - 1;
     rs.dicext.NOMDIC[static_cast<std::size_t>(e)] = v.name;
+    rs.dicext.WHOLE[static_cast<std::size_t>(e)].clear();
     rs.dicext.TYPDIC[static_cast<std::size_t>(e)] = v.letter;
     rs.dicext.LONDIC[static_cast<std::size_t>(e)] = static_cast<int16_t>(v.length);
     rs.dicext.POSDIC[static_cast<std::size_t>(e)] = static_cast<int16_t>(v.offset + 1);

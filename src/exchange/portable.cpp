@@ -475,6 +475,8 @@ void DSPP(RunState& rs, int n, int& /*ierr*/, int& nvar) {
         std::string stored = name.substr(0, std::min<std::size_t>(4, name.size()));
         stored.resize(8, ' ');
         rs.dicext.NOMDIC[base + k - 1] = stored;
+        // The whole name too: a list names GROUPB, not the first of GROUPA and GROUPB.
+        rs.dicext.WHOLE[base + k - 1] = name;
         rs.dicext.TYPDIC[base + k - 1] = letter;
         s.names.push_back(name);
         s.declared.emplace_back();

@@ -1337,14 +1337,15 @@ std::vector<std::string> heading_notes(const std::string& file, long line,
   return notes;
 }
 
-std::string encoding_note(std::string_view name, rt::TextCode heading, const std::string& file) {
+std::string encoding_note(std::string_view name, rt::TextCode heading, const std::string& file,
+                          rt::CodePage page) {
   // The name's own code from its whole characters: a one-byte name whose last byte could
   // begin a UTF-8 character is no UTF-8.
   const rt::TextCode code = rt::text_code(name);
   if (code == rt::TextCode::Ascii || heading == rt::TextCode::Ascii || code == heading)
     return std::string();
   return "les octets de l'en-tete du fichier " + file +
-         " ne sont pas dans le codage du protocole (fichier " + rt::code_words(heading) +
+         " ne sont pas dans le codage du protocole (fichier " + rt::code_words(heading, page) +
          ", protocole " + rt::code_words(code) + "): enregistrez-les dans le meme codage";
 }
 

@@ -224,8 +224,10 @@ std::vector<std::string> heading_notes(const std::string& file, long line,
                                        const std::vector<std::string>& cells, bool tabs,
                                        std::size_t first_row);
 // The line said when a name not found and the heading are in different codes (UTF-8,
-// Shift-JIS, a one-byte code), naming both, or "" when they are not.
-std::string encoding_note(std::string_view name, rt::TextCode heading, const std::string& file);
+// Shift-JIS, a one-byte code), naming both (the heading's with its page, in one byte a
+// character), or "" when they are not.
+std::string encoding_note(std::string_view name, rt::TextCode heading, const std::string& file,
+                          rt::CodePage page = rt::CodePage::W1252);
 
 // Two different names or identifiers that their first bytes make one: the note said, with
 // the number of bytes kept in words (four for the monitor's readers, eight for the front end's).

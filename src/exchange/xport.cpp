@@ -279,6 +279,7 @@ void DXPORT(RunState& rs, int n, int& ierr, int& nvar, std::string& table) {
     if (ext.VERBEU[u]) rs.units.write_line(rs.unites.IIMPR, xport_variable_line(k, v));
     const int e = base + k - 1;
     rs.dicext.NOMDIC[e] = name;
+    rs.dicext.WHOLE[e].clear();
     rs.dicext.TYPDIC[e] = letter;
     rs.dicext.LONDIC[e] = static_cast<int16_t>(letter == 'A' ? -length : length);
     rs.dicext.POSDIC[e] = static_cast<int16_t>(offset + 1);

@@ -42,6 +42,10 @@ class ListReader {
   std::string_view text_;
   std::size_t pos_ = 0;
   std::vector<int> elements_;
+  // The slot's names, made ready once for the list's words.
+  bool keyed_ = false;
+  rt::NameCode code_;
+  rt::NameKeys keys_;
 };
 
 // The characters of one name from pos_: up to a blank, ";", the end, or a "-" when
@@ -95,23 +99,26 @@ int ListReader::find(const std::string& name) {
   // a one-byte QUANTITÉ is not a cut UTF-8 name.
   const bool tab_text =
       slot_ <= BASINT::SLOTS && rs_.iface.bases.slot(slot_).engine.starts_with("ZEVANXCL");
-  const rt::TextCode code =
-      tab_text ? rs_.iface.bases.slot(slot_).heading_code : rt::TextCode::Ascii;
-  const rt::CodePage page =
-      tab_text ? rs_.iface.bases.slot(slot_).heading_page : rt::CodePage::W1252;
-  const std::string key =
-      tab_text ? rt::cut_text(name, 8, code) : monitor_text::raised(fit(name, 8));
   const int base = rs_.extdic.BASDIC[slot_ - 1];
   const int n = rs_.extdic.NVADIC[slot_ - 1];
-  std::vector<int> found;
-  for (int k = 0; k < n && base + k < DICEXT::MAXDIC; ++k) {
-    if (base + k < 0) continue;
-    // Accented letters too are matched without case (Déli and DÉLI, Судья and СУДЬЯ).
-    const std::string& entry = rs_.dicext.NOMDIC[base + k];
-    if (tab_text ? rt::same_letters(entry, key, code, page)
-                 : rt::same_letters(monitor_text::raised(entry), key))
-      found.push_back(k + 1);
+  if (!keyed_) {
+    std::vector<std::string> entries;
+    std::string all;
+    for (int k = 0; k < n && base + k < DICEXT::MAXDIC; ++k) {
+      entries.push_back(base + k < 0 ? std::string() : rs_.dicext.NOMDIC[base + k]);
+      all += entries.back() + ' ';
+    }
+    // Accented letters too are matched without case (Déli and DÉLI, Судья and СУДЬЯ); a name
+    // as written reads its own entry before those equal to it case aside.
+    code_ = tab_text ? rt::NameCode{rs_.iface.bases.slot(slot_).heading_code,
+                                    rs_.iface.bases.slot(slot_).heading_page}
+                     : rt::name_code(all);
+    keys_ = rt::name_keys(entries, code_);
+    keyed_ = true;
   }
+  const std::string key = rt::cut_text(name, 8, tab_text ? code_.code : rt::text_code(name, true));
+  std::vector<int> found;
+  for (int e : rt::named_entries(keys_, key, code_, false)) found.push_back(e + 1);
   if (found.size() > 1) {
     for (int k : found) {
       rs_.units.write_line(rs_.iface.parsas.listing, "   entree " + std::to_string(k) + ": " +
@@ -135,7 +142,7 @@ int ListReader::find_or_fail(const std::string& name) {
     for (const std::string& note : b.heading_notes)
       rs_.units.write_line(rs_.iface.parsas.listing, " " + note);
     const std::string coding =
-        exchange::encoding_note(name, b.heading_code, exchange::trimmed(b.FICEXT));
+        exchange::encoding_note(name, b.heading_code, exchange::trimmed(b.FICEXT), b.heading_page);
     if (!coding.empty()) rs_.units.write_line(rs_.iface.parsas.listing, " " + coding);
   }
   fail("variable " + name + " non trouvee.");

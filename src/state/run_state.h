@@ -158,6 +158,12 @@ struct DICEXT {
   std::vector<char> TYPDIC = std::vector<char>(MAXDIC, ' ');      // N, A, or the reader's letter
   std::vector<int16_t> LONDIC = std::vector<int16_t>(MAXDIC, 0);  // bytes; < 0 for characters
   std::vector<int16_t> POSDIC = std::vector<int16_t>(MAXDIC, 0);  // first byte, from 1
+  // The whole name of an entry whose NOMDIC is cut (a tab text's name of more than eight
+  // bytes), else empty.
+  std::vector<std::string> WHOLE = std::vector<std::string>(MAXDIC);
+  // Per unit 11 to 14, the words of its last list card as written, from its identifier on, in
+  // the order of the list's four-byte words: a word is matched whole before it is cut.
+  std::array<std::vector<std::string>, 4> LISWORDS;
 };
 
 struct RunState;

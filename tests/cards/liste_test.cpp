@@ -529,6 +529,22 @@ TEST(ListeExternal, DictionaryIntervalBuildsTheMarkerText) {
             (std::vector<std::string>{"AGE ", "SEX ", "INCO"}));
 }
 
+// The card's words are kept whole beside their four bytes, for the names longer than four
+// bytes; an interval over a portable file's names that share four letters (GROUPA, GROUPB,
+// GROUPC, each GROU in the dictionary) keeps each whole name, so that each reads its own.
+TEST(ListeExternal, WordsKeptWholeBesideTheirFourBytes) {
+  Card card;
+  as_external(card, "SPSS", {"ID      ", "GROU    ", "GROU    ", "GROU    "});
+  card.rs.external.DSPP = card.rs.external.DXPORT;
+  card.rs.dicext.WHOLE[2] = "GROUPA", card.rs.dicext.WHOLE[3] = "GROUPB";
+  card.rs.dicext.WHOLE[4] = "GROUPC";
+  card.expected = 4;
+  ASSERT_EQ(card.read("ID GROUPA -- GROUPC 体长;"), 0) << card.console.str();
+  EXPECT_EQ(card.format(), "###SID  GROUGROUGROU体");
+  EXPECT_EQ(card.rs.dicext.LISWORDS[0],
+            (std::vector<std::string>{"ID", "GROUPA", "GROUPB", "GROUPC", "体长"}));
+}
+
 TEST(ListeExternal, FewerNamesThanExpectedAccepted) {
   Card card;
   as_external(card, "EXCE", {"ID      ", "AGE     "});

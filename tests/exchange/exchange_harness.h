@@ -9,6 +9,7 @@
 
 #include "exchange/exchange.h"
 #include "runtime/stop.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
 
@@ -23,8 +24,9 @@ struct TableRead {
   std::vector<std::vector<double>> rows;
 };
 
-// letter: 'E', 'X' or 'S'. list: the identifier's name then the values' (4 characters
-// each); empty: every entry of the dictionary, the first as the identifier.
+// letter: 'E', 'X' or 'S'. list: the identifier's name then the values', as the card writes
+// them (the format holds their first four bytes); empty: every entry of the dictionary, the
+// first as the identifier.
 inline TableRead read_table(RunState& rs, const std::string& file, char letter,
                             std::vector<std::string> list, std::string member = "*",
                             int max_rows = 1000000,
@@ -54,8 +56,10 @@ inline TableRead read_table(RunState& rs, const std::string& file, char letter,
     if (list.empty())
       for (int i = 0; i < nvar && i < 299; ++i) list.push_back(out.names[i].substr(0, 4));
     if (list.empty()) return out;
+    // The card's words whole, as the list reader keeps them, and their four bytes.
+    rs.dicext.LISWORDS[0] = list;
     std::string fmt = std::string("###") + letter;
-    for (std::string w : list) w.resize(4, ' '), fmt += w;
+    for (const std::string& w : list) fmt += rt::cut_text(w, 4);
     fmt.resize(1200, ' ');
     const int nval = static_cast<int>(list.size()) - 1;
     int iend = 0;

@@ -1125,6 +1125,10 @@ TEST(Spreadsheet, EncodingNoteNamesBothCodes) {
                 .find("(fichier en UTF-8, protocole en un octet par caractere (Latin-1, Windows-1252))"),
             std::string::npos);
   EXPECT_EQ(exchange::encoding_note("Pref", rt::TextCode::ShiftJis, "f.txt"), "");
+  // A one-byte file is named in the page its heading was read in.
+  EXPECT_NE(exchange::encoding_note("Χώρα", rt::TextCode::OneByte, "f.txt", rt::CodePage::W1253)
+                .find("(fichier en un octet par caractere (Windows-1253), protocole en UTF-8)"),
+            std::string::npos);
 }
 
 // Identifiers keep four bytes, cut at a character in every code: a Shift-JIS A京都府 is A京
@@ -1178,6 +1182,86 @@ TEST(Spreadsheet, NamesMatchedInTheHeadingsCode) {
   EXPECT_EQ(t.bascul_end, 1) << run.console.str();
   EXPECT_TRUE(run.said("variable MITO pas trouvee")) << run.console.str();
   EXPECT_TRUE(run.said("variable D\xD3NA pas trouvee")) << run.console.str();
+}
+
+// A list word that is a whole name of the heading reads that column, whatever the script
+// and the code: the card's word as the card reader leaves it (letters beyond ASCII of a
+// one-byte protocol as written, a UTF-8 one's raised), the heading in the code a save gives.
+// Names equal case aside (IŞIK and Işık, MAẞ and maß, ǄAMIJA and ǅamija, a decomposed
+// Tuổi) are one; the name written as the word is read before another equal to it case
+// aside (Windows-1254's YİL and Yıl, read as 1252's YÝL and Yýl).
+TEST(Spreadsheet, WholeNamesReadTheirColumnInEveryScript) {
+  const struct {
+    const char* heading;  // the names after ID
+    const char* card;
+    int column;  // the column read, from 1 after ID
+  } cases[] = {
+      {"\xCA\xD9\xC4\x09\xD7\xFE\xF1\xE1\x09\xD7\xDE\xF1\xE1\x09\xD4\xC9\xCC\xC7", "\xD7\xDE\xF1\xE1", 3},  // 1253 ΚΩΔ Χώρα Χήρα ΤΙΜΗ: Χήρα
+      {"\xCA\xD9\xC4\x09\xD7\xFE\xF1\xE1\x09\xD7\xDE\xF1\xE1\x09\xD4\xC9\xCC\xC7", "\xD7\xFE\xF1\xE1", 2},  // Χώρα
+      {"\xD0\xFC\xEB\xE7\x09\xD0\xEF\xEB\xE7", "\xD0\xFC\xEB\xE7", 1},  // 1253 Πόλη Πολη: Πόλη
+      {"\xC3\xD3\xC7\xD3\x09\xE3\xD3\xC7\xD3", "\xE3\xD3\xC7\xD3", 2},  // 1256 أساس مساس: مساس
+      {"\xCD\xCC\xE3\x09\xED\xCC\xE3", "\xED\xCC\xE3", 2},  // 1256 حجم يجم: يجم
+      {"A\x91\xC5\x8C\x82\x09" "A\x91\xE5\x8D\xE3", "A\x91\xE5\x8D\xE3", 2},  // Shift-JIS A打撃 A大阪: A大阪
+      {"\x94N\x97\xCE\x09\x94N\x97\xEE", "\x94N\x97\xEE", 2},  // 年緑 年齢: 年齢
+      {"A\x91\xE5\x8D\xE3\x95{", "A\x91\xE5\x8D\xE3\x95{", 1},  // A大阪府 alone
+      {"\x83|\x83" "C\x83\x93\x83g\x09\x83|\x83" "c\x83_\x83\x80", "\x83|\x83" "c\x83_\x83\x80", 2},  // ポイント ポツダム: ポツダム
+      {"\x83" "A\x83" "C\x09\x83" "a\x83" "c", "\x83" "a\x83" "c", 2},  // アイ ヂツ: ヂツ
+      {"体重\t体温\t体长", "体长", 3},  // UTF-8: the same first four bytes
+      {"Ёлка\tЕлка\tЕль", "ЕЛЬ", 3},
+      {"Y\xFDl\x09Y\xDDL", "Y\xDDL", 2},  // 1254 Yıl YİL, read as 1252: YİL
+      {"Y\xFDl\x09Y\xDDL", "Y\xFDL", 1},  // Yıl
+      {"Işık\tKış", "IŞIK", 1},
+      {"maß\tMAS", "MAẞ", 1},
+      {"Dzamija\tǅamija", "ǄAMIJA", 2},
+      {"Tên\tTuo\xCC\x82\xCC\x89i", "TUỔI", 2},  // decomposed Tuổi
+      {"\xE1\x84\x82\xE1\x85\xA1\xE1\x84\x8B\xE1\x85\xB5\x09성별", "나이", 1},  // decomposed 나이
+      {"\xCC\xE5\xD6\xD8\x09\xCC\xE5\xCE\xC2\x09\xCC\xE5\xB3\xA4", "\xCC\xE5\xB3\xA4", 3},  // GBK 体重 体温 体长: 体长
+      {"\xB3\xAA\xC0\xCC\x09\xB3\xAA\xB6\xF3", "\xB3\xAA\xB6\xF3", 2},  // EUC-KR 나이 나라: 나라
+      {"\xE2\xE9\xEC\x09\xF9\xED", "\xF9\xED", 2},  // 1255 גיל שם: שם
+      {"\xCD\xD2\xC2\xD8\x09\xAA\xD7\xE8\xCD", "\xAA\xD7\xE8\xCD", 2},  // 874 อายุ ชื่อ: ชื่อ
+      // A UTF-8 protocol's word against a file saved in its own page: read in that page.
+      {"\xCA\xD9\xC4\x09\xD7\xFE\xF1\xE1\x09\xD7\xDE\xF1\xE1\x09\xD4\xC9\xCC\xC7", "ΧΉΡΑ", 3},
+      {"\xC3\xD3\xC7\xD3\x09\xE3\xD3\xC7\xD3", "مساس", 2},
+      {"\xE2\xE9\xEC\x09\xF9\xED", "שם", 2},
+      {"\xCD\xD2\xC2\xD8\x09\xAA\xD7\xE8\xCD", "ชื่อ", 2},
+      {"\xD6\xE5\xED\xE0\x09\xC5\xEB\xFC", "ЦЕНА", 1},  // 1251 Цена Ель
+      {"\xCC\xE5\xD6\xD8\x09\xCC\xE5\xCE\xC2\x09\xCC\xE5\xB3\xA4", "体长", 3},
+      {"\xB3\xAA\xC0\xCC\x09\xB3\xAA\xB6\xF3", "나라", 2},
+      {"\x94N\x97\xCE\x09\x94N\x97\xEE", "年齢", 2},
+  };
+  for (const auto& c : cases) {
+    Base run;
+    const std::string heading = c.heading;
+    const long columns = std::count(heading.begin(), heading.end(), '\t') + 1;
+    std::string row = "r1";
+    for (int k = 1; k <= columns; ++k) row += "\t" + std::to_string(k);
+    auto t = read_table(run.rs, run.file("t.txt", std::string("ID\t") + c.heading + "\n" + row + "\n"),
+                        'E', {"ID", c.card});
+    ASSERT_EQ(t.rows.size(), 1u) << c.heading << " " << c.card << "\n" << run.console.str();
+    EXPECT_EQ(t.rows[0][0], c.column) << c.heading << " " << c.card;
+    EXPECT_FALSE(run.said("plusieurs variables")) << c.heading << " " << c.card;
+  }
+  // A word that is no whole name still names the first of the names it begins, and says so.
+  Base run;
+  auto t = read_table(run.rs, run.file("t.txt", "ID\t体重\t体温\nr1\t1\t2\n"), 'E', {"ID", "体"});
+  ASSERT_EQ(t.rows.size(), 1u) << run.console.str();
+  EXPECT_EQ(t.rows[0][0], 1.0);
+  EXPECT_TRUE(run.said("plusieurs variables commencent ainsi, la premiere est lue")) << run.console.str();
+}
+
+// A portable file's names of more than four letters: GROUPB reads GROUPB, not the first
+// GROUP; a word of four letters, the first of those it begins.
+TEST(Portable, WholeNamesReadTheirVariable) {
+  const struct {
+    const char* word;
+    double value;
+  } cases[] = {{"GROUPB", 10}, {"groupn", 100}, {"GROUPA", 1}, {"GROU", 1}};
+  for (const auto& c : cases) {
+    Base run;
+    auto t = read_table(run.rs, fixtures + "groups.por", 'S', {"ID", c.word});
+    ASSERT_EQ(t.rows.size(), 2u) << c.word << "\n" << run.console.str();
+    EXPECT_EQ(t.rows[0][0], c.value) << c.word;
+  }
 }
 
 // Of two names that share their four bytes, the card's four name the first, and the listing

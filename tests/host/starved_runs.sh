@@ -30,10 +30,20 @@ two_steps() {
   { ancorr a.lis a.fac; ancorr b.lis b.fac; echo '$END'; } >two.par
 }
 
-# 1. Memory.
+# 1. Memory. The limits start at the least address space in which the executable starts (it
+# maps its shared libraries, ICU's data among them, before it does anything): 12000 KB and up,
+# by 2000 KB.
+start_kb=12000
+if command -v prlimit >/dev/null; then
+  printf '%s\n' '$END' >"$work/end.par"
+  while [ $start_kb -lt 200000 ] &&
+    ! (cd "$work" && prlimit --as=$((start_kb * 1024)) "$zevan" -R end.par >/dev/null 2>&1); do
+    start_kb=$((start_kb + 2000))
+  done
+fi
 if command -v prlimit >/dev/null; then
   mkdir "$work/memory" && cd "$work/memory" && two_steps
-  for kb in $(seq 12000 200 26000); do
+  for kb in $(seq $start_kb 200 $((start_kb + 14000))); do
     rm -f a.* b.*
     timeout 30 prlimit --as=$((kb * 1024)) "$zevan" -R two.par >out 2>err
     st=$?
@@ -107,7 +117,7 @@ if command -v prlimit >/dev/null; then
     mv a.lis a.ref; mv b.lis b.ref
     # A sanitizer's build does not start in so little address space: nothing to try there.
     timeout 30 prlimit --as=$((64 << 20)) "$zevan" -R two.par >/dev/null 2>&1
-    [ $? -le 1 ] && levels=$(seq 12000 1000 32000) || levels=
+    [ $? -le 1 ] && levels=$(seq $start_kb 1000 $((start_kb + 20000))) || levels=
     [ -n "$levels" ] || echo "skipped: memory limits on two processors (no start in 64 MB)"
     for kb in $levels; do
       rm -f a.lis b.lis b.fac

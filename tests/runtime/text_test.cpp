@@ -125,3 +125,73 @@ TEST(Text, WindowsQuotesAreNoShiftJis) {
   // A decomposed accent is dropped as the composed letter loses its own.
   EXPECT_EQ(rt::ascii_transliteration("Tempe\xCC\x81rature"), "Temperature");
 }
+
+// The codes and pages that saves in other scripts give, told from a heading alone; the
+// Latin, Cyrillic and Greek headings keep theirs.
+TEST(Text, CodesAndPagesOfOtherScripts) {
+  using rt::CodePage;
+  using rt::TextCode;
+  const struct {
+    const char* heading;
+    TextCode code;
+    CodePage page;  // in one byte a character
+  } cases[] = {
+      {"ID\t\xC3\xD3\xC7\xD3\t\xE3\xD3\xC7\xD3", TextCode::OneByte, CodePage::W1256},  // أساس مساس
+      {"ID\t\xCD\xCC\xE3\t\xED\xCC\xE3", TextCode::OneByte, CodePage::W1256},          // حجم يجم
+      {"ID\t\xE2\xE9\xEC\t\xF9\xED", TextCode::OneByte, CodePage::W1255},              // גיל שם
+      {"ID\t\xCD\xD2\xC2\xD8\t\xAA\xD7\xE8\xCD", TextCode::OneByte, CodePage::W874},   // อายุ ชื่อ
+      {"ID\t\xCA\xD9\xC4\t\xD7\xFE\xF1\xE1", TextCode::OneByte, CodePage::W1253},      // ΚΩΔ Χώρα
+      {"ID\t\xD6\xE5\xED\xE0\t\xC5\xEB\xFC", TextCode::OneByte, CodePage::W1251},      // Цена Ель
+      {"ID\t\xCA\xEE\xE4", TextCode::OneByte, CodePage::W1251},                        // Код
+      {"ID\tM\xFDto\tD\xF2na", TextCode::OneByte, CodePage::W1252},
+      {"ID\tSt\xED\x9Enosti", TextCode::OneByte, CodePage::W1252},  // íž: no GBK pair
+      {"ID\t\xCC\xE5\xD6\xD8\t\xCC\xE5\xB3\xA4", TextCode::Gbk, CodePage::W1252},       // 体重 体长
+      {"ID\t\xB3\xAA\xC0\xCC\t\xB3\xAA\xB6\xF3", TextCode::EucKr, CodePage::W1252},     // 나이 나라
+      {"ID\t\x83" "A\x83" "C\t\x83" "a\x83" "c", TextCode::ShiftJis, CodePage::W1252},  // アイ ヂツ
+  };
+  for (const auto& c : cases) {
+    const rt::NameCode code = rt::name_code(c.heading);
+    EXPECT_EQ(code.code, c.code) << c.heading;
+    if (c.code == TextCode::OneByte) EXPECT_EQ(code.page, c.page) << c.heading;
+  }
+  EXPECT_EQ(rt::code_words(TextCode::OneByte, CodePage::W1253),
+            "en un octet par caractere (Windows-1253)");
+  EXPECT_EQ(rt::code_words(TextCode::OneByte, CodePage::W1252),
+            "en un octet par caractere (Latin-1, Windows-1252)");
+  // Two-byte characters are cut whole.
+  EXPECT_EQ(rt::cut_text("\xCC\xE5\xB3\xA4", 3, TextCode::Gbk), "\xCC\xE5 ");
+}
+
+// A card line is raised in its own code: a UTF-8 line's letters whose capitals have as many
+// bytes, a one-byte line's ASCII letters alone (its page is its file's), never the second
+// byte of a Shift-JIS character (ツ). A file's name is raised in its page.
+TEST(Text, LinesAndNamesRaisedInTheirCode) {
+  EXPECT_EQ(rt::raised_latin("répartition maß ǆ"), "RÉPARTITION MAß Ǆ");
+  EXPECT_EQ(rt::raised_latin("\xD7\xFE\xF1\xE1 x"), "\xD7\xFE\xF1\xE1 X");  // 1253 Χώρα
+  EXPECT_EQ(rt::raised_latin("\x83|\x83" "c\x83_\x83\x80 a"), "\x83|\x83" "c\x83_\x83\x80 A");
+  EXPECT_EQ(rt::raised_in("\xD0\xFC\xEB\xE7", {rt::TextCode::OneByte, rt::CodePage::W1253}),
+            "\xD0\xBC\xCB\xC7");  // Πόλη, ΠΌΛΗ
+  // Names made ASCII: every Latin letter without its marks, digraphs spelt.
+  const struct {
+    const char* text;
+    const char* ascii;
+  } cases[] = {{"Tuổi", "Tuoi"}, {"ǅamija", "Dzamija"}, {"Ǉubljana", "LJubljana"},
+               {"Þing", "THing"}, {"ĳs", "ijs"}, {"Đakovo", "Dakovo"}, {"Χώρα", "____"}};
+  for (const auto& c : cases) EXPECT_EQ(rt::ascii_transliteration(c.text), c.ascii) << c.text;
+}
+
+// Names as Unicode text: in NFC and case folded in full; the whole name first, then the
+// first four bytes.
+TEST(Text, NamedEntriesWholeBeforeFourBytes) {
+  const rt::NameCode utf8{rt::TextCode::Utf8, rt::CodePage::W1252};
+  const rt::NameKeys keys =
+      rt::name_keys({"GROUPA", "GROUPB", "MAẞ", "Tuo\xCC\x82\xCC\x89i", "", "Yıl"}, utf8);
+  const struct {
+    const char* word;
+    std::vector<int> found;
+  } cases[] = {{"GROUPB", {1}}, {"groupb", {1}}, {"GROU", {0, 1}}, {"GROUPC", {0, 1}},
+               {"maß", {2}},    {"MASS", {2}},   {"TUỔI", {3}},   {"YIL", {5}},
+               {"   ", {}},     {"ZZZ", {}}};
+  for (const auto& c : cases) EXPECT_EQ(rt::named_entries(keys, c.word, utf8), c.found) << c.word;
+  EXPECT_TRUE(rt::named_entries(keys, "GROU", utf8, false).empty());
+}
