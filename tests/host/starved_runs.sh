@@ -74,7 +74,7 @@ if command -v prlimit >/dev/null; then
     echo "skipped: starts below what a step needs (a sanitizer's build)"
     starts=""
   else
-    starts=$(seq 11008 128 12032)
+    starts=$(seq $((start_kb - 2048)) 128 $((start_kb + 1024)))
   fi
   for kb in $starts; do
     timeout 30 prlimit --as=$((kb * 1024)) "$zevan" -R two.par >out 2>&1
