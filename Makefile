@@ -26,7 +26,7 @@ asan:
 # ThreadSanitizer on what runs on several threads: the pool, the beside thread and the team,
 # the kernels' tests that compare thread counts, and the protocol cases run on one thread and
 # on all.
-TSAN_TESTS ?= Threads\.|Beside|ThreadCount|Whatever(The)?Threads|BandReduction|same_bytes_any_thread_count
+TSAN_TESTS ?= Threads\.|Beside|ThreadCount|Whatever(The)?Threads|BandReduction|same_bytes_any_thread_count|PipeCopy|InputsReadInOrder
 tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVAN_TSAN=ON >/dev/null
 	cmake --build build-tsan -j $(JOBS)
