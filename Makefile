@@ -24,9 +24,9 @@ asan:
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer on what runs on several threads: the pool, the beside thread and the team,
-# the kernels' tests that compare thread counts, and the protocol cases run on one thread and
-# on all.
-TSAN_TESTS ?= Threads\.|Beside|ThreadCount|Whatever(The)?Threads|BandReduction|same_bytes_any_thread_count
+# the kernels' tests that compare thread counts, the protocol cases run on one thread and on
+# all, and a pipe's copying thread with the readings of its copy.
+TSAN_TESTS ?= Threads\.|Beside|ThreadCount|Whatever(The)?Threads|BandReduction|same_bytes_any_thread_count|PipeCopy|InputsReadInOrder
 tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVAN_TSAN=ON >/dev/null
 	cmake --build build-tsan -j $(JOBS)

@@ -77,10 +77,18 @@ bool path_exists(const std::string& path) {
 // the pipe let go then, so that a writer who comes next (`cat a >p; cat b >p`) waits for the
 // next step's open instead of writing into this step's pipe. Where the machine gives no
 // thread, the pipe is read as the step asks, as a terminal or a device is.
+//
+// Where the input ends is known here alone: every reading, however many times and through
+// however many units, learns how far it may read from await(), which answers only with bytes
+// the copy holds, and with less than was asked only once the end is read. The end is the
+// writer's end (end_reached: a read that gives nothing, or a pipe that every writer has
+// closed with nothing left in it); a step that is over may also cut its writer off
+// (read_to_end), after which nothing reads the spool.
 class Spool {
  public:
-  Spool(int fd, const std::function<std::string()>* folder, std::string name)
-      : fd_(fd), folder_(folder), name_(std::move(name)) {
+  Spool(int fd, const std::function<std::string()>* folder, const PipeWatch* watch,
+        std::string name)
+      : fd_(fd), folder_(folder), watch_(watch), name_(std::move(name)) {
     struct stat st;
     fifo_ = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
     if (!fifo_ || ::pipe2(wake_, O_CLOEXEC) != 0) return;
@@ -105,21 +113,64 @@ class Spool {
   Spool& operator=(const Spool&) = delete;
 
   int fd() const { return fd_; }
+  // What the copy holds now: bytes that may be read, but no end (await tells the end).
   off_t length() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return length_;
+    off_t copied = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      copied = length_;
+    }
+    told(PipeStep::Read, copied);
+    return copied;
   }
-  bool ended() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return ended_;
+
+  // The bytes a reader may read from the copy: its length once it holds `end` bytes, or, short
+  // of that, once the input's end is read (the length is then the whole input). A reader that
+  // catches up with the copying waits here for more or for the end, and never takes what the
+  // copy holds so far for the end. -1 with err when the input or the copy failed short of
+  // `end` (a read error, a copy that could not be made or written).
+  off_t await(off_t end, int& err) {
+    err = 0;
+    if (!pumped()) return await_here(end, err);
+    std::unique_lock<std::mutex> lock(mutex_);
+    wanted_ = std::max(wanted_, end);
+    changed_.notify_all();
+    for (;;) {
+      if (length_ >= end || ended_ || read_error_ != 0 || copy_error_ != 0) break;
+      if (watched()) {  // a test's writer goes on when told, not on its own
+        lock.unlock();
+        told(PipeStep::Read, end);
+        lock.lock();
+        continue;
+      }
+      changed_.wait(lock);
+    }
+    off_t have = length_;
+    if (have < end && (!ended_ || read_error_ != 0 || copy_error_ != 0)) {
+      err = copy_error_ != 0 ? copy_error_ : read_error_;
+      have = -1;
+    }
+    lock.unlock();
+    // What was seen is used while the copying goes on: a test lets it go on here.
+    told(PipeStep::Read, end);
+    return have;
+  }
+
+  // Up to cap bytes from byte `at` into buf, from the copy. 0 at the end of the input; -1 with
+  // err on an error met before `at`.
+  ssize_t fetch(off_t at, char* buf, size_t cap, int& err) {
+    const off_t have = await(at + 1, err);
+    if (have < 0) return -1;
+    if (at >= have) return 0;
+    return read_copy(at, buf, static_cast<size_t>(std::min<off_t>(static_cast<off_t>(cap), have - at)),
+                     err);
   }
 
   // A reader is done with the input before its end was read: when its writer has gone,
   // leaving nothing more, the input is let go now (a pipe's own thread does it anyway).
   void reader_done() {
     if (pumped() || ended_ || !drained()) return;
-    ended_ = true;
-    let_go();
+    end_reached();
   }
 
   // A step that ended normally before its pipe's end was read: the rest is read on and
@@ -140,6 +191,12 @@ class Spool {
   const std::string& name() const { return name_; }
 
  private:
+  bool pumped() const { return pump_.joinable(); }
+  bool watched() const { return watch_ != nullptr && *watch_; }
+  void told(PipeStep step, off_t bytes) const {
+    if (watched() && pumped()) (*watch_)(step, static_cast<long long>(bytes));
+  }
+
   // Ends the pipe's thread, when it has one; what it shared is then the caller's alone.
   void stop_pump() {
     if (!pump_.joinable()) return;
@@ -154,6 +211,15 @@ class Spool {
     ::close(wake_[0]);
     ::close(wake_[1]);
     wake_[0] = wake_[1] = -1;
+  }
+
+  // The writer's end: every writer has closed the input and the copy holds all it gave. The
+  // input is let go at once, so that a writer who opens the same pipe next waits for its own
+  // reader instead of filling one that will never read. Under the lock where a thread shares
+  // the spool.
+  void end_reached() {
+    ended_ = true;
+    let_go();
   }
 
   // The rest of the pipe read and dropped within read_to_end's bounds: true when its end did
@@ -177,39 +243,20 @@ class Spool {
     }
   }
 
- public:
-
-  // Up to cap bytes from byte `at` into buf: from the copy below what was read, else from the
-  // input, each piece read copied on. 0 at the end of the input; -1 with err on an error (a
-  // read of the input, or a copy that could not be made or written, once it is needed).
-  ssize_t fetch(off_t at, char* buf, size_t cap, int& err) {
-    err = 0;
-    if (pumped()) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wanted_ = std::max(wanted_, at + static_cast<off_t>(cap));
-      changed_.notify_all();
-      changed_.wait(lock, [&] {
-        return at < length_ || ended_ || read_error_ != 0 || copy_error_ != 0;
-      });
-      if (at >= length_) {
-        if (ended_ && copy_error_ == 0 && read_error_ == 0) return 0;
-        err = copy_error_ != 0 ? copy_error_ : read_error_;
-        return -1;
-      }
-      const size_t want = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(cap), length_ - at));
-      lock.unlock();
-      return read_copy(at, buf, want, err);
-    }
-    while (at >= length_ && !ended_) {
-      const ssize_t n = ::read(fd_, buf, cap);
+  // await() where no thread reads the input (a terminal, a device, a pipe where the machine
+  // gave no thread): the input is read here, on the reader's thread, until the copy holds
+  // `end` bytes or the end is read.
+  off_t await_here(off_t end, int& err) {
+    while (length_ < end && !ended_ && copy_error_ == 0) {
+      if (piece_.empty()) piece_.resize(kReadChunk);
+      const ssize_t n = ::read(fd_, piece_.data(), piece_.size());
       if (n < 0) {
         if (errno == EINTR) continue;
         err = errno;
         return -1;
       }
       if (n == 0) {
-        ended_ = true;
-        let_go();
+        end_reached();
         break;
       }
       // A pipe whose writer has gone and that holds nothing more is at its end now: it is
@@ -217,37 +264,17 @@ class Spool {
       // before the next writer can take this reader for its own, and so before the piece is
       // copied. A writer that wrote its last bytes closes a moment later: that moment is
       // waited for when the pipe is empty, as the next reading would wait for more anyway.
-      if (drained(kEndWaitMilliseconds)) {
-        ended_ = true;
-        let_go();
-      }
-      keep(buf, static_cast<size_t>(n));
-      if (copy_error_ != 0) {
-        // What is read must be kept to be read again (a full disk, a file-size limit): the
-        // reading ends here with the copy's error, never goes on without a copy, nor ever
-        // past a disk that takes nothing more.
-        err = copy_error_;
-        return -1;
-      }
-      const off_t from = length_;
-      length_ += n;
-      if (at < length_) {
-        const size_t skip = static_cast<size_t>(at - from);
-        if (skip > 0) std::memmove(buf, buf + skip, static_cast<size_t>(n) - skip);
-        return n - static_cast<ssize_t>(skip);
-      }
+      if (drained(kEndWaitMilliseconds)) end_reached();
+      // What is read must be kept to be read again (a full disk, a file-size limit): the
+      // reading ends with the copy's error, never goes on without a copy, nor ever past a
+      // disk that takes nothing more.
+      keep(piece_.data(), static_cast<size_t>(n));
+      if (copy_error_ == 0) length_ += n;
     }
-    if (at >= length_) return 0;
-    if (copy_error_ != 0) {
-      err = copy_error_;
-      return -1;
-    }
-    const size_t want = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(cap), length_ - at));
-    return read_copy(at, buf, want, err);
+    if (length_ >= end || (ended_ && copy_error_ == 0)) return length_;
+    err = copy_error_;
+    return -1;
   }
-
- private:
-  bool pumped() const { return pump_.joinable(); }
 
   ssize_t read_copy(off_t at, char* buf, size_t want, int& err) const {
     for (;;) {
@@ -269,7 +296,8 @@ class Spool {
     for (;;) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return stopping_ || length_ < wanted_ + kPipeAhead; });
+        // Written so, wanted_ may be as far as a reader can ask (the whole input).
+        changed_.wait(lock, [this] { return stopping_ || length_ - wanted_ < kPipeAhead; });
         if (stopping_) return;
       }
       struct pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -286,30 +314,29 @@ class Spool {
       }
       const ssize_t n = ::read(fd_, piece.data(), piece.size());
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      std::lock_guard<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(mutex_);
       if (n <= 0) {
         if (n < 0) {
           read_error_ = errno;
         } else {
-          ended_ = true;
-          let_go();
+          end_reached();
         }
+        const off_t copied = length_;
         changed_.notify_all();
+        lock.unlock();
+        if (n == 0 && watched()) (*watch_)(PipeStep::Ended, static_cast<long long>(copied));
         return;
       }
       keep(piece.data(), static_cast<size_t>(n));
       if (copy_error_ == 0) length_ += n;
+      const off_t copied = length_;
       changed_.notify_all();
       if (copy_error_ != 0) return;
+      lock.unlock();
+      if (watched()) (*watch_)(PipeStep::Copied, static_cast<long long>(copied));
     }
   }
 
-  // The input gave its end and the copy holds it all: the input is let go at once, so that a
-  // writer who opens the same pipe next waits for its own reader instead of filling one that
-  // will never read. The descriptor's number then holds a reference to the same file that
-  // reads nothing (O_PATH): as long as the copy stands for that file, its inode cannot be
-  // given to another (a pipe made again in its place), which is then never taken for it.
-  // Where no such reference can be had, the input stays open until the copy goes.
   // Nothing is left to read and no writer is there: the end, told within `wait` ms.
   bool drained(int wait = 0) const {
     struct pollfd p {fd_, POLLIN, 0};
@@ -319,6 +346,10 @@ class Spool {
     return n == 1 && (p.revents & POLLHUP) != 0 && (p.revents & POLLIN) == 0;
   }
 
+  // The input let go: the descriptor's number then holds a reference to the same file that
+  // reads nothing (O_PATH): as long as the copy stands for that file, its inode cannot be
+  // given to another (a pipe made again in its place), which is then never taken for it.
+  // Where no such reference can be had, the input stays open until the copy goes.
   void let_go() {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     const int pin = ::open(self.c_str(), O_PATH | O_CLOEXEC);
@@ -371,7 +402,9 @@ class Spool {
   bool ended_ = false;  // the input gave its end
   bool fifo_ = false;   // the input is a pipe
   const std::function<std::string()>* folder_;  // the table's: where the copy goes
+  const PipeWatch* watch_;  // the table's: a test's view of the copying
   std::string name_;  // the input's name, as the step gave it
+  std::vector<char> piece_;  // what await_here reads
   // A pipe's thread, and what it shares with the readers under the mutex.
   std::thread pump_;
   int wake_[2] = {-1, -1};  // a byte written here ends the thread's wait on the pipe
@@ -388,6 +421,7 @@ struct Spools {
   std::function<std::string()> folder;  // the run's work folder, "" for $TMPDIR
   // Says a pipe's wait or cut on the console (the monitor sends it to the run log too).
   std::function<void(const std::string&)> say;
+  PipeWatch watch;  // a test's view of the copying, none otherwise
 
   std::shared_ptr<Spool> find(dev_t dev, ino_t ino) const {
     auto it = by_file.find({dev, ino});
@@ -395,7 +429,7 @@ struct Spools {
   }
   // The spool of an input open on fd, which it owns from now on.
   std::shared_ptr<Spool> adopt(int fd, dev_t dev, ino_t ino, const std::string& name) {
-    auto spool = std::make_shared<Spool>(fd, &folder, name);
+    auto spool = std::make_shared<Spool>(fd, &folder, &watch, name);
     by_file[{dev, ino}] = spool;
     return spool;
   }
@@ -678,22 +712,29 @@ class HostFile {
     return 0;
   }
 
+  // Ready for a reading: pending output sent, a pipe's end taken, and an input read in order
+  // given its spool. 0 or the error.
+  int ready_to_read() {
+    if (int e = flush()) return e;
+    if (int e = take_end(O_RDONLY)) return e;
+    if (stream_ && !spool_ && spools_ != nullptr) spool_ = spools_->adopt(fd_, dev_, ino_, path_);
+    return 0;
+  }
+
   // Makes the cache hold the bytes from `at` on; false at end of file. err gets a read error.
   bool fill(off_t at, int& err) {
     err = 0;
     if (cache_len_ > 0 && at >= cache_at_ && at < cache_at_ + static_cast<off_t>(cache_len_)) {
       return true;
     }
-    if ((err = flush())) return false;
-    if ((err = take_end(O_RDONLY))) return false;
+    if ((err = ready_to_read())) return false;
     // Not cleared: a read of a small file touches only the pages it fills.
     if (!cache_) cache_.reset(new char[kReadChunk]);
-    if (stream_ && !spool_ && spools_ != nullptr) spool_ = spools_->adopt(fd_, dev_, ino_, path_);
     if (spool_) {
       const ssize_t n = spool_->fetch(at, cache_.get(), kReadChunk, err);
       cache_at_ = at;
       cache_len_ = n > 0 ? static_cast<size_t>(n) : 0;
-      size_ = std::max(size_, spool_->length());
+      if (n > 0) size_ = std::max(size_, at + n);
       return n > 0;
     }
     for (;;) {
@@ -735,13 +776,15 @@ class HostFile {
   // through its spool.
   bool again() const { return !stream_ || (readable_ && spools_ != nullptr); }
   // An input read in order is read on (through its spool) until it holds `end` bytes or
-  // ends, so that size() is true that far; 0 or the read error.
+  // ends, so that size() is true that far; 0 or the read error. What the copy held at an
+  // earlier reading is no end: the spool alone says where the input ends.
   int reach(off_t end) {
     if (!stream_ || !readable_ || spools_ == nullptr) return 0;
-    int err = 0;
-    while (size_ < end && !(spool_ && spool_->ended())) {
-      if (!fill(size_, err)) return err;
-    }
+    int err = ready_to_read();
+    if (err != 0) return err;
+    const off_t have = spool_->await(end, err);
+    if (have < 0) return err;
+    size_ = std::max(size_, have);
     return 0;
   }
 
@@ -1449,6 +1492,8 @@ void UnitTable::set_pipe_notice(std::function<void(const std::string&)> say) {
   }
   impl_->spools.say = std::move(say);
 }
+
+void UnitTable::watch_pipes(PipeWatch watch) { impl_->spools.watch = std::move(watch); }
 
 void UnitTable::release_copies(bool pipes_to_end) {
   auto& files = impl_->spools.by_file;

@@ -79,6 +79,12 @@ bool file_exists(const std::string& file);
 // The file a name reaches once its links are followed, whether that file exists or not.
 std::string reached_file(const std::string& file);
 
+// What a test sees of the copying of a pipe (UnitTable::watch_pipes): a reader that looks at
+// the copy (its thread, and the byte it wants), a piece copied and the writer's end read (the
+// copying thread, and the bytes the copy holds).
+enum class PipeStep { Read, Copied, Ended };
+using PipeWatch = std::function<void(PipeStep step, long long bytes)>;
+
 class UnitTable {
  public:
   // Console and keyboard default to std::cout and std::cin; tests may hand in others.
@@ -145,6 +151,13 @@ class UnitTable {
   // its end of line); by default (and with nullptr) the console. The wait for a writer is said from a thread
   // of its own while the step waits in the open.
   void set_pipe_notice(std::function<void(const std::string&)> say);
+  // For the tests of the readers of a pipe: every step of the copying of a pipe by its thread,
+  // and every look of a reader at the copy, is told to watch on the thread that made it, and
+  // may hold it there (a reader held while the writer and the copying go on, so that the
+  // copy runs ahead of the reader). A reader waiting for the copying tells it again and
+  // again, rather than sleeping, until the copy holds what it wants or the end is read. Set
+  // before the pipes are opened; an empty function ends it.
+  void watch_pipes(PipeWatch watch);
   bool opened(int unit) const;
   // The console, or a file opened as a listing; false for an unconnected unit.
   bool listing(int unit) const;

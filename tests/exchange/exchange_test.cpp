@@ -15,6 +15,7 @@
 #include "exchange/tab_text.h"
 #include "exchange/exchange.h"
 #include "exchange_harness.h"
+#include "../support/pipe_turns.h"
 #include "../support/unit_support.h"
 
 namespace {
@@ -909,6 +910,41 @@ TEST(Spreadsheet, RowsReadAheadAsRowByRowWhateverTheThreads) {
           ASSERT_TRUE(same_bits(fast.rows[r], slow.rows[r])) << "row " << r << " " << mark;
       }
     }
+  }
+}
+
+// A table read through a named pipe is the table its writer wrote: the heading, the decimal
+// mark and the rows read from the pipe's copy, wherever the reader stands when the writer
+// ends (the writer writes a piece at each look of the reader, then all the rest and its end
+// at the look `rest_at`), rows of varied length cut anywhere by the pieces.
+TEST(Spreadsheet, TableThroughAPipeCopyWhereverItsWriterEnds) {
+  std::string table = "ID\tC1\tC2\tC3\n";
+  unsigned seed = 11;
+  for (int i = 0; i < 4000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    table += "r" + std::to_string(i) + "\t" + std::to_string(seed % 1000) + "." +
+             std::to_string(seed >> 20 & 7) + "\t" + std::to_string(i % 13) + "\t" +
+             std::string(1 + (seed >> 8) % 9, '4') + "\n";
+  }
+  const std::vector<std::string> list = {"ID", "C1", "C2", "C3"};
+  Base plain;
+  const std::string file = plain.file("t.txt", table);
+  const auto want = read_table(plain.rs, file, 'E', list);
+  ASSERT_EQ(want.rows.size(), 4000u) << plain.console.str();
+  const auto named = [](std::string text, const std::string& name) {
+    for (std::size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), "T");
+    return text;
+  };
+  for (int rest_at = 1; rest_at <= 36; ++rest_at) {
+    SCOPED_TRACE("the writer ends at look " + std::to_string(rest_at));
+    Base run;
+    const std::string fifo = (run.dir / "t.fifo").string();
+    unit_test::PipeTurns writer(run.units, fifo, table, 3000, rest_at);
+    const auto got = read_table(run.rs, fifo, 'E', list);
+    ASSERT_EQ(got.rows.size(), want.rows.size()) << run.console.str();
+    EXPECT_EQ(got.ids, want.ids);
+    EXPECT_EQ(got.rows, want.rows);
+    EXPECT_EQ(named(run.console.str(), fifo), named(plain.console.str(), file));
   }
 }
 

@@ -106,6 +106,39 @@ listing='$$$$$CCR.OUT'
 [ -s "front.ref/$listing" ] || bad "front end: no listing"
 cmp -s "front/$listing" "front.ref/$listing" || bad "front end, named pipe: the listing differs"
 
+# A tab-text table of many buffers (40000 rows of varied length) decompressed into a named
+# pipe by a writer that pauses between pieces, run, writer and a busy loop on one core: the
+# factors and the listing are the plain file's, for NI the table's rows and for NI past them
+# (the short table said).
+awk 'BEGIN { srand(8); print "ID\tC1\tC2\tC3"; for (i = 1; i <= 40000; i++)
+  printf "K%d\t%.*f\t%d\t%.2f\n", i, int(rand() * 4), 10 + rand() * 80, int(rand() * 1000),
+    rand() * 90 + 1 }' >many.txt
+split -b 40000 many.txt many.piece.
+mkfifo many.fifo
+core=$(taskset -cp $$ | sed 's/.*: *//; s/[,-].*//')
+taskset -c "$core" sh -c 'while :; do :; done' & busy=$!; feeders+=($busy)
+for ni in 40000 40010; do
+  many() {  # $1 table
+    printf '%s\n' '$RUN ANCORR' '$PRT=many.lis' "\$F11=$1" '$F21=many.fac' '$PAR=.' 'TITRE T;' \
+      "PARAM NI=$ni NJ=3 NF=2 STFI=1;" 'OPTIONS;' 'EXCELLISTE ID C1 C2 C3;' '$END'
+  }
+  many many.txt >many.par
+  "$zevan" -R many.par >/dev/null 2>&1
+  mv many.lis many.ref.lis; mv many.fac many.ref.fac
+  [ $ni = 40010 ] && ! grep -q "ON A LU 40000 LIGNES SUR LES 40010" many.ref.lis &&
+    bad "many buffers: the short table is not said"
+  many many.fifo >many.par
+  for run in 1 2 3; do
+    rm -f many.fac
+    taskset -c "$core" timeout 30 sh -c 'for p in many.piece.*; do cat "$p"; sleep 0.002; done' \
+      >many.fifo & feeders+=($!)
+    taskset -c "$core" timeout 60 "$zevan" -R many.par >/dev/null 2>&1
+    cmp -s many.fac many.ref.fac && same_listing many.lis many.ref.lis many.fifo many.txt ||
+      bad "many buffers through a pipe, NI=$ni, run $run: $(grep -h 'ATTENTION : ON\|ligne [0-9]' many.lis | head -1)"
+  done
+done
+kill $busy
+
 # 3. A protocol on a named pipe: a $TRA= line is checked against the files the protocol
 # names by reading it again through the run's copy, and so is a log (-L=); a trace that
 # would empty one of them is still refused.

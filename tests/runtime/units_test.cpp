@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "runtime/cleanup.h"
 #include "runtime/record.h"
 #include "runtime/units.h"
+#include "../support/pipe_turns.h"
 
 namespace fs = std::filesystem;
 using rt::Action;
@@ -534,6 +536,78 @@ TEST_F(UnitsTest, InputsReadInOrderAreOpenedOnce) {
   EXPECT_EQ(lines(12), (Lines{"a", "b", "c"}));
   // The copy has no name: nothing shows in the work folder.
   EXPECT_TRUE(fs::is_empty(work));
+}
+
+// A pipe read twice in a step gives its writer's bytes to the end in the second reading,
+// wherever the reader stood when the writer ended: the writer writes a piece at each look of
+// the reader at the copy (the reader catching up with the copying every time), then, at the
+// look `rest_at`, all the rest at once and its end, the copy running ahead of the reader.
+TEST_F(UnitsTest, PipeCopyReadAgainToItsWritersEnd) {
+  std::string text;
+  for (int i = 0; i < 2500; ++i) text += "ligne " + std::to_string(i * 7919 % 100003) + "\n";
+  const std::string after_first = text.substr(text.find('\n') + 1);
+  const auto as_text = [](const Lines& got) {
+    std::string out;
+    for (const std::string& line : got) out += line + "\n";
+    return out;
+  };
+  const auto by_bytes = [](rt::UnitTable& u, bool direct) {
+    std::string out;
+    std::vector<std::byte> block(64 * 1024);
+    for (;;) {
+      std::size_t got = 0;
+      const int e = direct ? u.read_direct_bytes(11, static_cast<long long>(out.size()), block, got)
+                           : u.read_bytes(11, static_cast<long long>(out.size()), block, got);
+      if (e != 0 || got == 0) break;
+      out.append(reinterpret_cast<const char*>(block.data()), got);
+    }
+    return out;
+  };
+  struct Reader {
+    const char* what;
+    std::string want;
+    std::function<std::string(const rt::UnitTable::Place&)> again;
+  };
+  const Reader readers[] = {
+      {"lines from the start (a step that starts again)", text,
+       [&](const rt::UnitTable::Place&) {
+         units.rewind(11);
+         return as_text(lines(11));
+       }},
+      {"lines from a place (a reader that goes back)", after_first,
+       [&](const rt::UnitTable::Place& at) {
+         units.read_again(11, at);
+         return as_text(lines(11));
+       }},
+      {"bytes (a tab-text table)", text,
+       [&](const rt::UnitTable::Place&) {
+         units.reform(11, Form::Direct, 1);
+         return by_bytes(units, true);
+       }},
+      {"bytes beside the lines (a protocol read again)", text,
+       [&](const rt::UnitTable::Place&) { return by_bytes(units, false); }},
+      {"records counted", std::to_string(text.size()),
+       [&](const rt::UnitTable::Place&) {
+         units.reform(11, Form::Direct, 1);
+         return std::to_string(units.direct_records(11));
+       }},
+  };
+  for (const Reader& reader : readers) {
+    for (int rest_at = 1; rest_at <= 30; ++rest_at) {
+      SCOPED_TRACE(std::string(reader.what) + ", the writer ends at look " +
+                   std::to_string(rest_at));
+      unit_test::PipeTurns writer(units, path("t.fifo"), text, 1000, rest_at);
+      ASSERT_EQ(units.open(11, spec(path("t.fifo"), Status::Old, Form::Formatted, Action::Read)),
+                0);
+      std::string first;
+      ASSERT_EQ(units.read_line(11, first), 0);
+      rt::UnitTable::Place at;
+      ASSERT_TRUE(units.place(11, at));
+      const std::string got = reader.again(at);
+      ASSERT_EQ(got.size(), reader.want.size()) << writer.looks() << " looks";
+      ASSERT_TRUE(got == reader.want);
+    }
+  }
 }
 
 TEST_F(UnitsTest, UnformattedRecordsKeepTheirBoundaries) {
