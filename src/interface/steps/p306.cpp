@@ -157,11 +157,9 @@ void step(RunState& rs, ProcedureCall& call, bool compqu) {
     ECRMES(rs, " NOTE: LE NOMBRE D'INDIVIDUS TESTS EST NUL", 90);
     step_stop(rs);
   }
-  if (left.left_out() || left.all_named()) {
-    v.NI1 = R + 1;
-    v.NI = v.NI1 + v.NI2;
-  }
-  if (R != v.NI1 - 1) tree_mismatch(rs, R, v.NI1);
+  if (table_unfit_for_tree(left, R, v.NI1)) tree_mismatch(rs, R, v.NI1, &left);
+  v.NI1 = R + 1;
+  v.NI = v.NI1 + v.NI2;
 
   const int card = rs.iface.pascom.card_unit;
   rs.units.rewind(card);
