@@ -1076,6 +1076,27 @@ bool decide_factor_layout(RunState& rs, int unit, int stored, FactorLayout& layo
   return true;
 }
 
+// The first line of a factor record: empty lines before it (the one written after a record
+// that fills its last line exactly) are passed over. 0, or IOSTAT_END at the end of the file;
+// a line that cannot be read is no end of the file (the elements after it would be lost) and
+// ends the program with its line.
+int read_factor_record_start(RunState& rs, int unit, std::string& line) {
+  int st = 0;
+  while ((st = rs.units.read_line(unit, line)) == 0 && blank_record(line)) {
+  }
+  if (st != 0 && st != rt::IOSTAT_END) unreadable_line_error(rs, "TABFAC", unit, st);
+  return st == 0 ? 0 : rt::IOSTAT_END;
+}
+
+}  // namespace
+
+void to_factor_record_start(RunState& rs, int unit) {
+  std::string line;
+  if (read_factor_record_start(rs, unit, line) == 0) rs.units.backspace(unit);
+}
+
+namespace {
+
 // One record of a factor file by its layout: 0, IOSTAT_END at the end of the file (or when
 // more values are asked than a record holds), or the format's error. A record cut short or
 // short of its values ends the program with its line.
@@ -1084,12 +1105,7 @@ int read_factor_record(RunState& rs, int unit, const FactorLayout& layout,
   const rt::Format* f = record_format(rs, fmt);
   if (!f) return rt::IOSTAT_FORMAT;
   std::vector<std::string> lines(static_cast<std::size_t>(layout.lines));
-  int st = 0;
-  while ((st = rs.units.read_line(unit, lines[0])) == 0 && blank_record(lines[0])) {
-  }
-  // A line that cannot be read is no end of the file: the elements after it would be lost.
-  if (st != 0 && st != rt::IOSTAT_END) unreadable_line_error(rs, "TABFAC", unit, st);
-  if (st != 0) return rt::IOSTAT_END;
+  if (read_factor_record_start(rs, unit, lines[0]) != 0) return rt::IOSTAT_END;
   if (shape_of(lines[0]).next)
     factor_layout_error(
         rs, unit, "suite d'enregistrement a la place d'un debut (" + layout_text(layout) + ")");

@@ -96,6 +96,9 @@ void TABFAC(RunState& rs, std::string& ident, double& INER, double& POID, std::s
 // card gives it, or, where the card gives none, minus the count `used` the program takes from
 // each record (its NFSTOC after its default).
 inline int stored_factors(int given, int used) { return given > 0 ? given : -std::max(used, 0); }
+// Moves unit to the first line of the next factor record, past the empty lines TABFAC
+// passes over before a record (the one after a record that fills its last line exactly).
+void to_factor_record_start(RunState& rs, int unit);
 // Whether the text table on unit is a factor file whose records are more than their first
 // line, told from its first record: a first line of an identifier and five values of 15
 // columns, then a line of values alone, or the empty line written after a record that fills

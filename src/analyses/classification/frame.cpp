@@ -665,7 +665,9 @@ bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageSty
       if (factor_file) {
         // The fields the card asks beyond the identifier are read from the record's first
         // line, then the record is read again whole, for its weight and its end.
+        // From the record's start: the empty line that ends the record before is no row.
         rt::UnitTable::Place start;
+        if (!identifiers_only) workfiles::to_factor_record_start(f.rs, unit);
         if (!identifiers_only && f.rs.units.place(unit, start)) {
           read_row(e, iend);
           if (iend == 0) f.rs.units.read_again(unit, start);

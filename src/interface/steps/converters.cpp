@@ -260,6 +260,19 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
 
 namespace {
 
+// Whether a 4-character identifier is a whole number as the observation identifiers of a
+// rank or a numeric variable are written: right-justified, no leading zero, or stars for a
+// number too wide.
+bool rank_form(std::string_view id) {
+  if (id.size() != 4) return false;
+  if (id == "****") return true;
+  std::size_t k = id.find_first_not_of(' ');
+  if (k == std::string_view::npos) return false;
+  if (id[k] == '-') ++k;
+  if (k == id.size() || (id[k] == '0' && k + 1 < id.size())) return false;
+  return id.find_first_not_of("0123456789", k) == std::string_view::npos;
+}
+
 // The text column _NOM of the tree data set (slot 2), where an element's record carries the
 // element's identifier: for the time of the conversion, the identifier list (4) holds it,
 // so that the readers give it as the identifier they read; the list is given back after.
@@ -297,12 +310,17 @@ class TreeNames {
   TreeNames(const TreeNames&) = delete;
   TreeNames& operator=(const TreeNames&) = delete;
   bool held() const { return position_ != 0; }
-  // The identifier of the observation just read (blank without the column).
+  // The identifier of the observation just read (blank without the column). A whole number
+  // written as ranks are (a tree made by a step with IDRANG, or numbered by a numeric
+  // identifier) is left blank: it says where the row was in the table that made the tree, not
+  // who it is, and a table identified otherwise would be refused for it.
   std::string current() {
     if (position_ == 0) return std::string(4, ' ');
     std::vector<Value8> v(2, Value8{});
     UNIVAL(rs_, 4, v);
-    return observation_identifier(2, 0, v[0], true);
+    std::string id = observation_identifier(2, 0, v[0], true);
+    if (rank_form(id)) id.assign(4, ' ');
+    return id;
   }
 
  private:

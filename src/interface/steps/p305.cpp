@@ -207,8 +207,8 @@ void P311(RunState& rs, ProcedureCall& call, int /*variant*/) {
   TreeElements left;
   const int R = convert_tree(rs, &left, user_identifiers(rs));
   NI = convert_table(rs, NI, NJ, false, false);
-  if (left.left_out() || left.all_named()) NI = R + 1;
-  if (NI - 1 != R) tree_mismatch(rs, R, NI);
+  if (table_unfit_for_tree(left, R, NI)) tree_mismatch(rs, R, NI, &left);
+  NI = R + 1;
 
   const std::vector<int> nodes = parmcard_values(rs, NOEUD);
   rs.units.rewind(rs.iface.pascom.card_unit);
@@ -239,8 +239,8 @@ void P312(RunState& rs, ProcedureCall& call, int /*variant*/) {
   TreeElements left;  // as for ZOZEVA
   const int R = convert_tree(rs, &left, user_identifiers(rs));
   NI = convert_table(rs, NI, NJ, IOPT == 1, true);
-  if (left.left_out() || left.all_named()) NI = R + 1;
-  if (NI - 1 != R) tree_mismatch(rs, R, NI);
+  if (table_unfit_for_tree(left, R, NI)) tree_mismatch(rs, R, NI, &left);
+  NI = R + 1;
 
   const int LECIJ = IOPT == 1 ? 1 : 3;
   rs.units.rewind(rs.iface.pascom.card_unit);

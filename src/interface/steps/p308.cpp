@@ -155,8 +155,10 @@ int convert_tree(RunState& rs, TreeElements& left) {
 // naming the first row left out, as in a protocol; so does a tree that names its elements,
 // whose program pairs the rows by their identifiers.
 void check_tree(RunState& rs, int R, int& NI, bool variables, const TreeElements& left) {
-  if (left.left_out() || left.all_named()) NI = R + 1;
-  if (R + 1 == NI) return;
+  if (!table_unfit_for_tree(left, R, NI)) {
+    NI = R + 1;
+    return;
+  }
   ECRMES(rs,
          " NOTE: IL Y A INCOMPATIBILITE ENTRE LE FICHIER DES PARAMETRES DE L'ARBRE (" +
              int_field(R, 5) + " CLASSES)",
@@ -166,7 +168,7 @@ void check_tree(RunState& rs, int R, int& NI, bool variables, const TreeElements
              (variables ? "ET LE FICHIER DATA (" + int_field(NI, 5) + " OBSERVATIONS )"
                         : "ET LE FICHIER DES FACTEURS (" + int_field(NI, 5) + " OBSERVATIONS)"),
          90);
-  tree_need_line(rs, left, R);
+  tree_need_line(rs, left, R, NI);
   step_stop(rs);
 }
 

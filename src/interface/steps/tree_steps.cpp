@@ -94,17 +94,26 @@ void tree_mismatch(RunState& rs, int R, int n, const TreeElements* left) {
              int_field(R, 5) + " CLASSES)",
          90);
   ECRMES(rs, "       ET LE FICHIER DATA (" + int_field(n, 5) + " OBSERVATIONS)", 90);
-  tree_need_line(rs, left ? *left : TreeElements{}, R);
+  tree_need_line(rs, left ? *left : TreeElements{}, R, n);
   step_stop(rs);
 }
 
 bool table_unfit_for_tree(const TreeElements& left, int R, int n) {
   if (left.all_named()) return false;
-  if (!left.left_out()) return R + 1 != n;
-  return n < left.rows(R);
+  if (left.count == 0) return R + 1 != n;
+  // Rows past the last element's are rows the tree left out or never held: by rank alone,
+  // the program could not tell them from the elements it reads.
+  return n != left.rows(R);
 }
 
-void tree_need_line(RunState& rs, const TreeElements& left, int R) {
+void tree_need_line(RunState& rs, const TreeElements& left, int R, int n) {
+  if (left.count > 0 && n > left.rows(R)) {
+    ECRMES(rs,
+           "       L'ARBRE N'A PAS LA LIGNE" + int_field(left.rows(R) + 1, 5) +
+               ": IL LUI FAUT" + int_field(left.rows(R), 5) + " LIGNES",
+           90);
+    return;
+  }
   if (!left.left_out()) {
     ECRMES(rs,
            "       L'ARBRE A" + int_field(R + 1, 6) + " ELEMENTS: IL LUI FAUT" +

@@ -40,12 +40,14 @@ int last_param_flag(const RunState& rs, int option);
 [[noreturn]] void tree_mismatch(RunState& rs, int R, int n, const TreeElements* left = nullptr);
 // Whether a table of n rows cannot go with the tree of R nodes whose element records are
 // left: one row per element; for a tree that left rows out, the rows up to its last
-// element's. Never when every element's record names it: the program then pairs the rows by
-// their identifiers, and names the row at fault.
+// element's, and no row after it. Never when every element's record names it: the program
+// then pairs the rows by their identifiers, and names the row at fault. Every step that
+// hands a program a tree and a table decides by it.
 bool table_unfit_for_tree(const TreeElements& left, int R, int n);
 // The line of the count of rows the table of a tree of R nodes must hold: one per element,
-// or, for a tree that left rows out, up to its last element's.
-void tree_need_line(RunState& rs, const TreeElements& left, int R);
+// or, for a tree that left rows out, up to its last element's; for a table of n rows that
+// goes on past the last element's, the first row the tree does not have.
+void tree_need_line(RunState& rs, const TreeElements& left, int R, int n = 0);
 // n integers of the step's PARMCARD lines; a missing, short or malformed file gives
 // " NOTE: ERREUR DANS LES PARMCARDS" and the stop.
 std::vector<int> parmcard_values(RunState& rs, int n);

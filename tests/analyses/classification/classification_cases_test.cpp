@@ -736,6 +736,7 @@ TEST(Pairing, ElementsTakeTheirOwnRowsOrTheTableIsRefused) {
     std::string step;   // the step that reads both, before its LISTE card
     std::string liste;  // its LISTE card, if any
     const char* line;   // a line of its listing: the refusal, or "" for the normal end
+    const char* shows = "";  // on the normal end, a line its listing holds
   };
   const std::vector<Case> cases = {
       {"very table, a count beyond the columns classified", counts_tree, row + row3 + rows456,
@@ -766,6 +767,17 @@ TEST(Pairing, ElementsTakeTheirOwnRowsOrTheTableIsRefused) {
        "PARAM NI=5 NCL=2 NCAR=8;\nOPTIONS;\n",
        "LISTE IDEN(1,4) T(5,8);\n",
        " LIGNE     3 (R004) DU FICHIER DES IDENTIFICATEURS : POIDS 1,"},
+      // Records of three factors fill their line, and an empty line follows each: the texts
+      // are read from each record's own line, never from the empty line before it.
+      {"IMPCAH's texts from records of one full line and an empty one", factors_tree,
+       fact_record("R001", 1, {1.0, 0.1, 0.2}) + "\n" + fact_record("R002", 1, {0.9, 0.0, 0.1}) +
+           "\n" + fact_record("R003", 0, {0.0, 0.0, 0.0}) + "\n" +
+           fact_record("R004", 1, {-1.0, 0.1, 0.0}) + "\n" +
+           fact_record("R005", 1, {-0.9, 0.2, 0.1}) + "\n" +
+           fact_record("R006", 1, {-1.1, 0.0, 0.2}) + "\n",
+       "$RUN IMPCAH\n$PRT=k.lis\n$F11=t.cah\n$F12=ids\n$PAR=.\nTITRE i;\n"
+       "PARAM NI=5 NCL=2 NCAR=8;\nOPTIONS DESCRI=1;\n",
+       "LISTE IDEN(1,4) T(5,8);\n", "", "      R002   0.00000"},
       // REPCAH's factor records: a record passed over weighs 0; a short file counts records.
       {"REPCAH, the records of weight 0 deleted", factors_tree, facts(false, true), repcah, "",
        " LIGNE     3 (R004) DU FICHIER DES FACTEURS : POIDS 1,"},
@@ -796,6 +808,8 @@ TEST(Pairing, ElementsTakeTheirOwnRowsOrTheTableIsRefused) {
       continue;
     }
     EXPECT_TRUE(run.contains("k.lis", "FIN NORMALE DU PROGRAMME")) << c.name << run.read("k.lis");
+    if (*c.shows != '\0')
+      EXPECT_TRUE(run.contains("k.lis", c.shows)) << c.name << run.read("k.lis");
     if (c.step != clacah) continue;
     std::vector<std::string> ids;
     for (const auto& l : run.lines("p.par")) ids.push_back(l.substr(0, 4));

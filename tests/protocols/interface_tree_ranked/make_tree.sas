@@ -1,0 +1,6 @@
+* tree.xpt: CAHVOR on counts.txt under IDRANG: its _NOM are ranks.;
+LIBNAME D ZEVANXCL 'counts.txt';
+LIBNAME T XPORT 'tree.xpt';
+PROC ZEVAN MEMBER1=CAHVOR DATA=D.COUNTS OUT=T.TREE IDRANG;
+PARAM IOPT=2;
+VAR A B C D; RUN;

@@ -1,0 +1,10 @@
+* SUPCAH: base rows past the tree's last element are refused.;
+LIBNAME S ZEVANXCL 'c2.txt';
+LIBNAME T XPORT 'tree.xpt';
+PROC ZEVAN MEMBER1=SUPCAH DATA=S.C2 DATACAH=T.TREE;
+TITRE 'sup';
+PARAM NCL=3;
+VAR A B C D;
+VARTEST S;
+IDEN ID;
+RUN;
