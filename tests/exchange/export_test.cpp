@@ -244,8 +244,9 @@ TEST(Export, AccentedNamesAndTextCells) {
       EXPECT_EQ(out.substr(0, out.find('\n')), "ID\tQuantité\tTempérat\t1990\tx-y z\r");
       EXPECT_NE(out.find("\nAL\t"), std::string::npos) << out;
     } else {
-      if (engine[0] == 'X')  // the headers and descriptors before the observations
+      if (engine[0] == 'X') {  // the headers and descriptors before the observations
         for (unsigned char c : out.substr(0, out.find("OBS     HEAD"))) EXPECT_LT(c, 0x80);
+      }
       EXPECT_NE(out.find("Quantite"), std::string::npos);
       EXPECT_NE(out.find("Temperat"), std::string::npos);
       EXPECT_EQ(out.find("Quantit\xC3"), std::string::npos);

@@ -172,7 +172,9 @@ TEST(Launcher, FailureBeforeTheStepOpenedAnythingLeavesTheOldTableAlone) {
     // The step's lines, which the program never asked for, are read all the same, the $MEM
     // for the next step too: the monitor goes on at the next step's line, handed back.
     EXPECT_FALSE(l.rs.entmon.PREAPP);
-    if (!step_started) EXPECT_TRUE(l.rs.ligmon.line.starts_with("$RUN ANCORR")) << l.rs.ligmon.line;
+    if (!step_started) {
+      EXPECT_TRUE(l.rs.ligmon.line.starts_with("$RUN ANCORR")) << l.rs.ligmon.line;
+    }
   }
 }
 
