@@ -11,7 +11,11 @@ command -v "$qemu" >/dev/null || { echo "$qemu is not installed"; exit 1; }
 for exe in zevan tests/zevan_test; do
   [ -x "$build/$exe" ] || { echo "$build/$exe is not built"; exit 1; }
   wrapper=$build/$(basename "$exe").emulated
-  printf '#!/bin/sh\nexec %s -L %s %s "$@"\n' "$qemu" "$sysroot" "$build/$exe" >"$wrapper"
+  # Each run on one processor: qemu-user here hangs as the emulated program starts its second
+  # thread (a program built before any change of ours hangs the same way). The bytes are the
+  # same on any thread count, so one thread shows them; the processors are taken in turn.
+  printf '#!/bin/sh\nexec taskset -c $(($$ %% %s)) %s -L %s %s "$@"\n' \
+    "$(nproc)" "$qemu" "$sysroot" "$build/$exe" >"$wrapper"
   chmod +x "$wrapper"
 done
 log=$build/protocols-emulated
