@@ -6,15 +6,77 @@
 // label is checked when the program is built: the build refuses one wider than a card line,
 // and the count of its keywords is taken from it, so that a keyword card's count and the
 // array of its values follow the label and never lag behind it.
+//
+// A keyword card's label names the programs that read the card, and only they may read it or
+// have it written for them: a program reads its keyword cards as itself
+// (program::read_keywords<PROGRAM>), and the front end writes a step's cards as the step's
+// program (card_keywords). A label read or written as another program's stops the build.
 #include <array>
 #include <cstddef>
 #include <span>
 #include <string_view>
 
+#include "state/program.h"
+
 namespace cards {
 
 // The columns of a card line, and so of a label.
 inline constexpr std::size_t LABEL_WIDTH = 80;
+
+// The name of the next program of a blank-separated list, from `from`; empty past the last.
+constexpr std::string_view next_program(std::string_view list, std::size_t& from) {
+  while (from < list.size() && list[from] == ' ') ++from;
+  const std::size_t start = from;
+  while (from < list.size() && list[from] != ' ') ++from;
+  return list.substr(start, from - start);
+}
+
+// Whether every program of `some` is one of `all` (blank-separated names).
+constexpr bool programs_within(std::string_view some, std::string_view all) {
+  std::size_t k = 0;
+  for (std::string_view name = next_program(some, k); !name.empty(); name = next_program(some, k)) {
+    std::size_t j = 0;
+    bool found = false;
+    for (std::string_view other = next_program(all, j); !other.empty();
+         other = next_program(all, j))
+      found = found || other == name;
+    if (!found) return false;
+  }
+  return true;
+}
+
+// One or more programs of the table of programs by their names, blank-separated ("ZOZEVA",
+// "CNCACR CNCACP"): the programs a keyword card is read by, or the program that reads it
+// here. A name the table lacks stops the build. It is a template argument as it stands:
+// read_keywords<PROGRAM>, StepFor<"CAH2CO">.
+struct Programs {
+  static constexpr std::size_t SIZE = 48;
+  char text[SIZE] = {};  // the names and a terminating 0, as compilers print a template argument
+
+  template <std::size_t N>
+  consteval Programs(const char (&names)[N]) {
+    static_assert(N <= SIZE, "at most 48 characters of program names");
+    for (std::size_t k = 0; k + 1 < N; ++k) text[k] = names[k];
+    std::size_t from = 0;
+    const std::string_view list = view();
+    if (next_program(list, from).empty()) throw "no program named";
+    from = 0;
+    for (std::string_view name = next_program(list, from); !name.empty();
+         name = next_program(list, from))
+      (void)program_code(name);
+  }
+  constexpr std::string_view view() const {
+    std::size_t n = 0;
+    while (n < SIZE && text[n] != 0) ++n;
+    return {text, n};
+  }
+  // The code of the first program, as the card reader is handed it.
+  consteval int code() const {
+    std::size_t from = 0;
+    return program_code(next_program(view(), from));
+  }
+  friend constexpr bool operator==(const Programs&, const Programs&) = default;
+};
 
 // The keywords after the label's colon: names separated by commas, blanks around them.
 constexpr int label_keywords(std::string_view label) {
@@ -42,10 +104,28 @@ class CardLabel {
     if (text.size() > LABEL_WIDTH) throw "a card label holds at most 80 columns";
   }
   consteval CardLabel(const char* text) : CardLabel(std::string_view(text)) {}
+  // A keyword card's label, with the programs that read the card ("CNCACR CNCACP").
+  template <std::size_t N>
+  consteval CardLabel(const char (&readers)[N], std::string_view text) : CardLabel(text) {
+    (void)Programs(readers);  // every name a program of the table
+    readers_ = readers;
+  }
   // A label not yet given (a program's parts filled one by one).
   constexpr CardLabel() : text_(), keywords_(0) {}
 
   constexpr std::string_view text() const { return text_; }
+  // The programs that read the card, blank-separated (empty for a label of a program's own
+  // file, which names no keyword card).
+  constexpr std::string_view readers() const { return readers_; }
+  // Whether every program of `programs` reads the card.
+  constexpr bool read_by(const Programs& programs) const {
+    return !readers_.empty() && programs_within(programs.view(), readers_);
+  }
+  // Taken when the program is built: a card read or written as a program its label does not
+  // name stops the build.
+  consteval void check_read_by(const Programs& programs) const {
+    if (!read_by(programs)) throw "the card's label is another program's";
+  }
   // The count of values of a keyword card ("16I5", "8F10").
   constexpr int keywords() const { return keywords_; }
   // The name of the keyword at place k (from 0), blanks off; empty past the last one.
@@ -90,6 +170,7 @@ class CardLabel {
 
  private:
   std::string_view text_;
+  std::string_view readers_;
   int keywords_;
 };
 

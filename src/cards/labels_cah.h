@@ -6,6 +6,7 @@
 
 namespace cards::labels {
 namespace cah {  // the OPTIONS card of the classifications that add no keyword of their own
-inline constexpr CardLabel CAH_OPTIONS_LABEL = "OPTIONS : HISTO,DESCRI,ARBRE";
+inline constexpr CardLabel CAH_OPTIONS_LABEL = {"CAHVOR CAH2CO CAH2IN",
+                                                "OPTIONS : HISTO,DESCRI,ARBRE"};
 }  // namespace cah
 }  // namespace cards::labels

@@ -7,26 +7,27 @@
 
 namespace cards::labels {
 namespace cnca {  // CNCACP and CNCACR
-inline constexpr CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NVAR,NNS,INER,LECAH,LECIJ";
+inline constexpr CardLabel PARAM_LABEL = {
+    "CNCACR CNCACP", "PARAM (PARAMETRES GENERAUX) : NI,NJ,NVAR,NNS,INER,LECAH,LECIJ"};
 }  // namespace cnca
 namespace cncafa {
-inline constexpr CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NF,NFSTOC,NNS,OPT,LECAH,LECFI";
+inline constexpr CardLabel PARAM_LABEL = {
+    "CNCAFA", "PARAM (PARAMETRES GENERAUX) : NI,NF,NFSTOC,NNS,OPT,LECAH,LECFI"};
 }  // namespace cncafa
 namespace cninfo {
-inline constexpr CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NJ,NNS,LECAH,LECIJ";
-inline constexpr CardLabel OPTIONS_LABEL =
-    "OPTIONS : ICAH,IDON,FRAI,FRACL,NEGUEN,PROFI,PROFCL,CONTI,CONTCL,ECART";
+inline constexpr CardLabel PARAM_LABEL = {"CNINFO",
+                                          "PARAM (PARAMETRES GENERAUX) : NI,NJ,NNS,LECAH,LECIJ"};
+inline constexpr CardLabel OPTIONS_LABEL = {
+    "CNINFO", "OPTIONS : ICAH,IDON,FRAI,FRACL,NEGUEN,PROFI,PROFCL,CONTI,CONTCL,ECART"};
 }  // namespace cninfo
 namespace cnpafa {
-inline constexpr CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NF,NFSTOC,NP,OPT,LECLA,LECFI";
-inline constexpr CardLabel OPTION_LABEL = "OPTION : IOUT";
+inline constexpr CardLabel PARAM_LABEL = {
+    "CNPAFA", "PARAM (PARAMETRES GENERAUX) : NI,NF,NFSTOC,NP,OPT,LECLA,LECFI"};
+inline constexpr CardLabel OPTION_LABEL = {"CNPAFA", "OPTION : IOUT"};
 }  // namespace cnpafa
 namespace cnpa {  // CNPACP and CNPACR
-inline constexpr CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NJ,NVAR,NP,OPT,LECLA,LECIJ";
-inline constexpr CardLabel OPTIONS_LABEL = "OPTIONS : IOUT,DIPOLES";
+inline constexpr CardLabel PARAM_LABEL = {
+    "CNPACR CNPACP", "PARAM (PARAMETRES GENERAUX) : NI,NJ,NVAR,NP,OPT,LECLA,LECIJ"};
+inline constexpr CardLabel OPTIONS_LABEL = {"CNPACR CNPACP", "OPTIONS : IOUT,DIPOLES"};
 }  // namespace cnpa
 }  // namespace cards::labels

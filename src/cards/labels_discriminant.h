@@ -7,31 +7,31 @@
 
 namespace cards::labels {
 namespace baryc2 {
-inline constexpr CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,LECIB,LECIT,LECIA,STCOEF";
-inline constexpr CardLabel OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,ISORT";
+inline constexpr CardLabel PARAM_LABEL = {
+    "BARYC2", "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,LECIB,LECIT,LECIA,STCOEF"};
+inline constexpr CardLabel OPTIONS_LABEL = {"BARYC2", "OPTIONS : LTEST,LANON,IOUT,ISORT"};
 }  // namespace baryc2
 namespace baryc3 {
-inline constexpr CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NG,LECIB,LECIT,LECIA";
-inline constexpr CardLabel OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IDIST";
+inline constexpr CardLabel PARAM_LABEL = {
+    "BARYC3", "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NG,LECIB,LECIT,LECIA"};
+inline constexpr CardLabel OPTIONS_LABEL = {"BARYC3", "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IDIST"};
 }  // namespace baryc3
 namespace river2 {
-inline constexpr CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NF,NPAS,LECIB,LECIT,LECIA,STCOEF";
-inline constexpr CardLabel OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
+inline constexpr CardLabel PARAM_LABEL = {
+    "RIVER2", "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NF,NPAS,LECIB,LECIT,LECIA,STCOEF"};
+inline constexpr CardLabel OPTIONS_LABEL = {"RIVER2", "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI"};
 }  // namespace river2
 namespace vador3 {
-inline constexpr CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX): NIB,NIT,NIA,NJ,NG,NF,NPAS,LECIB,LECIT,LECIA,STCOEF ";
-inline constexpr CardLabel OPTIONS_LABEL = "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI";
+inline constexpr CardLabel PARAM_LABEL = {
+    "VADOR3", "PARAM (PARAMETRES GENERAUX): NIB,NIT,NIA,NJ,NG,NF,NPAS,LECIB,LECIT,LECIA,STCOEF "};
+inline constexpr CardLabel OPTIONS_LABEL = {"VADOR3", "OPTIONS : LTEST,LANON,IOUT,IMPFI,NGR,IMPI"};
 }  // namespace vador3
 namespace razud2 {
-inline constexpr CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NPAS,IOUT,LECIB,LECIT,LECIA,IMPI";
+inline constexpr CardLabel PARAM_LABEL = {
+    "RAZUD2", "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NPAS,IOUT,LECIB,LECIT,LECIA,IMPI"};
 }  // namespace razud2
 namespace rerez3 {
-inline constexpr CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NG,NPAS,IOUT,LECIB,LECIT,LECIA,IMPI";
+inline constexpr CardLabel PARAM_LABEL = {
+    "REREZ3", "PARAM (PARAMETRES GENERAUX) : NIB,NIT,NIA,NJ,NG,NPAS,IOUT,LECIB,LECIT,LECIA,IMPI"};
 }  // namespace rerez3
 }  // namespace cards::labels

@@ -7,14 +7,14 @@
 
 namespace cards::labels {
 namespace afmult {
-inline constexpr CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NI2,NJ,NVQ,NBL,NBL2,NF,LECIJ,STFI,STFJ";
-inline constexpr CardLabel OPTIONS_LABEL =
-    "OPTIONS : IOUT,IOUG,IOUM,IOUC,IMPFI,IMPFJ,NGR,ICR,IPOIDS,METRI";
+inline constexpr CardLabel PARAM_LABEL = {
+    "AFMULT", "PARAM (PARAMETRES GENERAUX) : NI,NI2,NJ,NVQ,NBL,NBL2,NF,LECIJ,STFI,STFJ"};
+inline constexpr CardLabel OPTIONS_LABEL = {
+    "AFMULT", "OPTIONS : IOUT,IOUG,IOUM,IOUC,IMPFI,IMPFJ,NGR,ICR,IPOIDS,METRI"};
 }  // namespace afmult
 namespace kelma2 {
-inline constexpr CardLabel PARAM_LABEL =
-    "PARAM (PARAMETRES GENERAUX) : NI,NI2,NJ,NT,NT2,NF,LECIJ,STFI,STFJ";
-inline constexpr CardLabel OPTIONS_LABEL = "OPTIONS : IGCOS,NGR,IMPFI";
+inline constexpr CardLabel PARAM_LABEL = {
+    "KELMA2", "PARAM (PARAMETRES GENERAUX) : NI,NI2,NJ,NT,NT2,NF,LECIJ,STFI,STFJ"};
+inline constexpr CardLabel OPTIONS_LABEL = {"KELMA2", "OPTIONS : IGCOS,NGR,IMPFI"};
 }  // namespace kelma2
 }  // namespace cards::labels

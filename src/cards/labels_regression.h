@@ -7,13 +7,16 @@
 
 namespace cards::labels {
 namespace regqox {
-inline constexpr CardLabel PARAM_LABEL = "PARAM : NI,NIB,NIT,NJ,NMOY,IPOS,NPA,NUM,LECIJ,STCOEF";
-inline constexpr CardLabel OPTIONS_LABEL = "OPTIONS : IOUT,NYY,NGR1,NGR2,NGR3,NGR4";
-inline constexpr CardLabel SEUILS_LABEL = "SEUILS (D'ENTREE ET DE SORTIE) : FENTR,FSORT";
+inline constexpr CardLabel PARAM_LABEL = {"REGQOX",
+                                          "PARAM : NI,NIB,NIT,NJ,NMOY,IPOS,NPA,NUM,LECIJ,STCOEF"};
+inline constexpr CardLabel OPTIONS_LABEL = {"REGQOX", "OPTIONS : IOUT,NYY,NGR1,NGR2,NGR3,NGR4"};
+inline constexpr CardLabel SEUILS_LABEL = {"REGQOX",
+                                           "SEUILS (D'ENTREE ET DE SORTIE) : FENTR,FSORT"};
 }  // namespace regqox
 namespace vizuru {
-inline constexpr CardLabel PARAM_LABEL =
-    "PARAM : NIB,NIT,NIA,NJ1,NJ2,NFSTOC,KBMAX,IOPT,IPOND,LECIJ1,LECIJ2";
-inline constexpr CardLabel OPTIONS_LABEL = "OPTIONS : NQUANT,NQUALI,NCLASS,NESTIM,IOUT,IVOIS,IAFF";
+inline constexpr CardLabel PARAM_LABEL = {
+    "VIZURU", "PARAM : NIB,NIT,NIA,NJ1,NJ2,NFSTOC,KBMAX,IOPT,IPOND,LECIJ1,LECIJ2"};
+inline constexpr CardLabel OPTIONS_LABEL = {
+    "VIZURU", "OPTIONS : NQUANT,NQUALI,NCLASS,NESTIM,IOUT,IVOIS,IAFF"};
 }  // namespace vizuru
 }  // namespace cards::labels

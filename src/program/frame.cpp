@@ -33,6 +33,8 @@ namespace {
 // The labels of the standard cards, blank-padded to 80 characters by pad().
 constexpr std::string_view TITLE_LABEL = "TITRE :";
 using cards::labels::standard::OPTIONS_LABEL;
+// The programs of the standard cards, whose OPTIONS card the frame reads.
+constexpr cards::Programs STANDARD_PROGRAMS = "ANCORR ANCOMP ACPPON";
 constexpr std::string_view ORGAN_LABEL =
     "ORGAN (ORGANISATION DES NJ VARIABLES, 1=ACTIVE, 0=SUPPLEMENTAIRE) :";
 constexpr std::string_view GRAPHE_LABEL =
@@ -323,7 +325,7 @@ Next open_data_and_outputs(Frame& f, Params& p, int& status) {
 
 Next read_options(Frame& f, Options& o) {
   cards::Keywords<OPTIONS_LABEL> v;
-  if (read_keywords(f, "16I5", CARD_OPTIONS, v) != 0) return Next::Error;
+  if (read_keywords<STANDARD_PROGRAMS>(f, "16I5", CARD_OPTIONS, v) != 0) return Next::Error;
   o.IOUT = v.get<"IOUT">();
   o.IMPVP = v.get<"IMPVP">();
   o.IMPFI = v.get<"IMPFI">();

@@ -173,9 +173,13 @@ struct CardRequest {
 // variable of the call's own, which nothing else uses. Returns the card status word.
 int read_card(Frame& f, const CardRequest& r);
 
-// Reads a keyword card into its values, under the label they were made for.
-template <const CardLabel& Label, typename Value>
+// Reads a keyword card into its values, under the label they were made for, as the program
+// (or the programs of a shared frame) Reader: a label that does not name Reader among the
+// programs that read its card stops the build.
+//   program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v);
+template <cards::Programs Reader, const CardLabel& Label, typename Value>
 int read_keywords(Frame& f, std::string_view code, int card, cards::Keywords<Label, Value>& v) {
+  Label.check_read_by(Reader);
   if constexpr (std::is_same_v<Value, double>)
     return read_card(f, {.code = code, .label = Label, .card = card, .rval = v.values()});
   else
@@ -238,14 +242,16 @@ struct OwnKeyword {
 };
 
 // The PARAM card of the standard cards: its label and the places in it of the standard
-// keywords, found by name when the program is built (a label without one does not build).
-// A program that counts its columns under other names gives them (ACMULT: NQ, NQ2).
+// keywords, found by name when the program is built (a label without one, or one that does
+// not name the program reader among its card's readers, does not build). A program that
+// counts its columns under other names gives them (ACMULT: NQ, NQ2).
 struct ParamCard {
   CardLabel label;
   int NI = 0, NJ = 0, NF = 0, NI2 = 0, NJ2 = 0, LECIJ = 0, STFI = 0, STFJ = 0;
   constexpr ParamCard() = default;
-  consteval ParamCard(const CardLabel& l, std::string_view nj = "NJ", std::string_view nj2 = "NJ2")
-      : label(l),
+  consteval ParamCard(const cards::Programs& reader, const CardLabel& l, std::string_view nj = "NJ",
+                      std::string_view nj2 = "NJ2")
+      : label((l.check_read_by(reader), l)),
         NI(l.place("NI")),
         NJ(l.place(nj)),
         NF(l.place("NF")),

@@ -80,7 +80,11 @@ void check(int variant) {
   v.NI = 6, v.NJ = 4, v.NJ1 = 3, v.NJ2 = 1, v.NI2 = 1, v.NF = 2, v.row_code = 1, v.column_code = 1,
   v.IMPVP = 1, v.IMPFI = 3, v.IMPFJ = 3, v.graphe = true, v.NGR = 1;
   v.requests[0] = {1, 2, 1, 1, 4, 3, 1, 0};
-  p201_cards(h.rs, "TABLEAU D'ESSAI", v, WorkView(area, 1), names);
+  if (variant == 0) {
+    p201_cards(StepFor<"ANCORR">{}, h.rs, "TABLEAU D'ESSAI", v, WorkView(area, 1), names);
+  } else {
+    p201_cards(StepFor<"ANCOMP">{}, h.rs, "TABLEAU D'ESSAI", v, WorkView(area, 1), names);
+  }
   h.units.close(44);
 
   const std::string by_step = "$RUN " + program +

@@ -368,7 +368,7 @@ TEST(StepFrame, CardsOfAncorrAndAncomp) {
   v.NJ1 = 10, v.NJ2 = 2, v.NJ = 12, v.NI = 50, v.NF = 7, v.row_code = 1, v.column_code = 1;
   for (int k = 1; k <= 12; ++k) names.set_word4(k, "V" + std::to_string(k));
   const std::string title = "ENQUETE";
-  p201_cards(h.rs, title, v, WorkView(area, 1), names);
+  p201_cards(StepFor<"ANCORR">{}, h.rs, title, v, WorkView(area, 1), names);
 
   P201Values w;
   w.variant = 1, w.NJ1 = 21, w.NJ = 21, w.NI = 7, w.NF = 3, w.IPOND = 1, w.NGR = 2, w.graphe = true,
@@ -376,7 +376,7 @@ TEST(StepFrame, CardsOfAncorrAndAncomp) {
   w.requests[0] = {1, 2, 1, 3, 4, 3, 1, 0};
   w.requests[1] = {10, 11, 0, 0, 2, 3, 1, 1};
   for (int k = 1; k <= 21; ++k) names.set_word4(k, "X" + std::to_string(k));
-  p201_cards(h.rs, "", w, WorkView(area, 1), names);
+  p201_cards(StepFor<"ANCOMP">{}, h.rs, "", w, WorkView(area, 1), names);
   h.units.close(44);
 
   std::string organ = std::string(10, '1') + "00";
@@ -407,7 +407,7 @@ TEST(StepFrame, CardsOfAncorrAndAncomp) {
     x.requests[1][6] = c.npage;
     bool stopped = false;
     try {
-      p201_cards(g.rs, "", x, WorkView(area, 1), names);
+      p201_cards(StepFor<"ANCOMP">{}, g.rs, "", x, WorkView(area, 1), names);
     } catch (const StepRefused&) {
       stopped = true;
     }

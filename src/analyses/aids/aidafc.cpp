@@ -37,6 +37,8 @@ constexpr std::string_view BANNER_PCA =
     " AIDE A L'INTERPRETATION D'UNE ANALYSE EN COMPOSANTES PRINCIPALES (AIDACP)";
 using cards::labels::aid::DEMANDES_LABEL;
 using cards::labels::aid::PARAM_LABEL;
+// The programs that run on this file's steps.
+constexpr cards::Programs PROGRAMS = "AIDAFC AIDACP";
 constexpr std::string_view RESUME_LABEL = "RESUME (NTR DEMANDES) : KF,ORDRE,GI,GJ,CLAIR,NBRE";
 constexpr std::string_view RECAPI_LABEL = "RECAPI (NTF DEMANDES) : KF,ORDRE,GI,GJ,NBRE";
 constexpr std::string_view DUZERI_LABEL = "DUZERI (NHI DEMANDES) : KF,NPAGE,GI,GJ";
@@ -300,7 +302,7 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   program::banner(f, run.pca ? BANNER_PCA : BANNER);
   if (program::read_title(f) != Next::Go) return card_error();
   cards::Keywords<PARAM_LABEL> p;
-  if (program::read_keywords(f, "16I5", cards::AID_CARDS.ordinal("PARAM"), p) != 0)
+  if (program::read_keywords<PROGRAMS>(f, "16I5", cards::AID_CARDS.ordinal("PARAM"), p) != 0)
     return card_error();
   run.NI = p.get<"NI">();
   run.NJ = p.get<"NJ">();
@@ -338,7 +340,7 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   run.NJ1 = run.NJ - run.NJ2;
 
   cards::Keywords<DEMANDES_LABEL> d;
-  if (program::read_keywords(f, "16I5", cards::AID_CARDS.ordinal("DEMANDES"), d) != 0)
+  if (program::read_keywords<PROGRAMS>(f, "16I5", cards::AID_CARDS.ordinal("DEMANDES"), d) != 0)
     return card_error();
   run.NTR = std::clamp(d.get<"NTR">(), 0, MAX_REQUESTS);
   run.NTF = std::clamp(d.get<"NTF">(), 0, MAX_REQUESTS);

@@ -37,7 +37,8 @@ using program::put_i;
 
 namespace {
 
-constexpr int PROGRAM_CODE = program_code("DOVURO");
+constexpr cards::Programs PROGRAM = "DOVURO";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::dovuro::OPTIONS_LABEL;
 using cards::labels::dovuro::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
@@ -298,7 +299,7 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   f.line("");
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> p;
-  if (program::read_keywords(f, "16I5", cards::DOVURO_CARDS.ordinal("PARAM"), p) != 0)
+  if (program::read_keywords<PROGRAM>(f, "16I5", cards::DOVURO_CARDS.ordinal("PARAM"), p) != 0)
     return Next::Error;
   d.NI = p.get<"NI">();
   d.NJ = p.get<"NJ">();
@@ -322,7 +323,7 @@ Next run(Dovuro& d, int& MEMOIR, int& status, Words& need) {
   if ((next = open_input(d, d.LECFI, 2, d.unit_FI, status)) != Next::Go) return next;
   if ((next = open_input(d, d.LECFJ, 3, d.unit_FJ, status)) != Next::Go) return next;
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", cards::DOVURO_CARDS.ordinal("OPTIONS"), o) != 0)
+  if (program::read_keywords<PROGRAM>(f, "16I5", cards::DOVURO_CARDS.ordinal("OPTIONS"), o) != 0)
     return Next::Error;
   d.IOUT = o.get<"IOUT">();
   d.NCLAS = o.get<"NCLAS">();

@@ -34,7 +34,8 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = program_code("REPCAH");
+constexpr cards::Programs PROGRAM = "REPCAH";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::repcah::OPTIONS_LABEL;
 using cards::labels::repcah::PARAM_LABEL;
 constexpr std::string_view REPRES_LABEL =
@@ -376,7 +377,7 @@ void GRACAH(RunState& rs, const Frame& f, Cloud& c, int NNS, const std::vector<R
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", cards::REPCAH_CARDS.ordinal("PARAM"), v) != 0)
+  if (program::read_keywords<PROGRAM>(f, "16I5", cards::REPCAH_CARDS.ordinal("PARAM"), v) != 0)
     return Next::Error;
   const int NI = v.get<"NI">(), NF = v.get<"NF">(), NNS = v.get<"NNS">(), NREP = v.get<"NREP">();
   int LECAH = v.get_or<"LECAH">(1), LECFI = v.get_or<"LECFI">(1);
@@ -388,7 +389,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   next = open_plane_input(f, LECFI, 2, fact_unit, status);
   if (next != Next::Go) return next;
   cards::Keywords<OPTIONS_LABEL> opt;
-  if (program::read_keywords(f, "16I5", cards::REPCAH_CARDS.ordinal("OPTIONS"), opt) != 0)
+  if (program::read_keywords<PROGRAM>(f, "16I5", cards::REPCAH_CARDS.ordinal("OPTIONS"), opt) != 0)
     return Next::Error;
   // A hierarchy needs two elements; the nodes drawn exist; the requests are counted.
   if (NI < 2) {

@@ -36,7 +36,8 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = program_code("REPPAR");
+constexpr cards::Programs PROGRAM = "REPPAR";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::reppar::PARAM_LABEL;
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr std::string_view REPRES_LABEL =
@@ -309,7 +310,7 @@ void GRAPAR(RunState& rs, const Frame& f, const Sets& s, const std::vector<Reque
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", cards::REPPAR_CARDS.ordinal("PARAM"), v) != 0)
+  if (program::read_keywords<PROGRAM>(f, "16I5", cards::REPPAR_CARDS.ordinal("PARAM"), v) != 0)
     return Next::Error;
   Sets s;
   s.NI = v.get<"NI">();

@@ -29,7 +29,8 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = program_code("BOULOP");
+constexpr cards::Programs PROGRAM = "BOULOP";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr int CARD_PARAM = cards::BOULOP_CARDS.ordinal("PARAM"),
               CARD_CLASSE = cards::BOULOP_CARDS.ordinal("CLASSE"),
               CARD_LISTE = cards::BOULOP_CARDS.ordinal("LISTE");
@@ -513,7 +514,7 @@ Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
   Frame& f = b.f;
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   b.NI = v.get<"NI">();
   b.NJ = v.get<"NJ">();
   b.NFSTOC = v.get_or<"NFSTOC">(v.get<"NJ">());
@@ -566,7 +567,7 @@ Next run(Balls& b, int& MEMOIR, int& status, Words& need) {
   const Next n = program::check_memory(f, need, MEMOIR);
   if (n != Next::Go) return n;
   cards::Keywords<CLASSE_LABEL, double> r;
-  if (program::read_keywords(f, "8F10", CARD_CLASSE, r) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "8F10", CARD_CLASSE, r) != 0) return Next::Error;
   b.RAYON = r.get<"RAYON">();
   // A radius of 0 or below never grows by doubling: the construction would not end.
   if (!(b.RAYON > 0.0) || !std::isfinite(b.RAYON)) {

@@ -300,16 +300,17 @@ bool VOIRED(Frame& f, Cloud& c, int NPLACE, Hierarchy& t, double& SUMLEV, int& u
 namespace {
 
 using cards::labels::cah2co::PARAM_LABEL;
+constexpr cards::Programs PROGRAM = "CAH2CO";
 
 }  // namespace
 
 void CAH2CO(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
-  CahProgram prog(TreeOption::NotZero);
-  prog.code = program_code("CAH2CO");
+  CahProgram prog(TreeOption::NotZero, CahOptionsCard(PROGRAM, CAH_OPTIONS_LABEL));
+  prog.code = PROGRAM.code();
   prog.banner = {" CLASSIFICATION ASCENDANTE HIERARCHIQUE (CAH2CO)",
                  " METHODE DES VOISINS REDUCTIBLES"};
-  prog.param = classification::CahParamCard(PARAM_LABEL);
+  prog.param = classification::CahParamCard(PROGRAM, PARAM_LABEL);
   prog.scratch = true;
   prog.defaults = [](Frame& f, CahParams& p) {
     return place_default(f, p.value(PARAM_LABEL.place("NPLACE")), p.NI);

@@ -24,7 +24,8 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = program_code("CAH2IN");
+constexpr cards::Programs PROGRAM = "CAH2IN";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 
 double phi(double y) { return y > 1e-5 ? y * std::log2(y) : 0.0; }
 
@@ -136,11 +137,11 @@ using cards::labels::cah2in::PARAM_LABEL;
 
 void CAH2IN(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
-  CahProgram prog(TreeOption::NotZero);
+  CahProgram prog(TreeOption::NotZero, CahOptionsCard(PROGRAM, CAH_OPTIONS_LABEL));
   prog.code = PROGRAM_CODE;
   prog.banner = {" CLASSIFICATION ASCENDANTE HIERARCHIQUE UTILISANT",
                  " LE CRITERE DE L'INFORMATION (CAH2IN)"};
-  prog.param = classification::CahParamCard(PARAM_LABEL);
+  prog.param = classification::CahParamCard(PROGRAM, PARAM_LABEL);
   prog.scratch = true;
   prog.reader = LECINF;
   prog.defaults = [](Frame& f, CahParams& p) {

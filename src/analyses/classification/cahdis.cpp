@@ -22,7 +22,8 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = program_code("CAHDIS");
+constexpr cards::Programs PROGRAM = "CAHDIS";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr int CRITERIA = 10;
 // Output ordinals of the unit model: one hierarchy file per criterion on ordinals 1 ... 5.
 constexpr int OUTPUT_ORDINALS = 5;
@@ -58,7 +59,7 @@ void read_error(const Frame& f, std::string_view what, int unit) {
 Next read_cards(Frame& f, Params& p, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   p.NI = v.get<"NI">();
   p.IPOND = v.get<"IPOND">();
   p.ICAR = v.get<"ICAR">();
@@ -81,7 +82,7 @@ Next read_cards(Frame& f, Params& p, int& status) {
     if (status != 0) return Next::Return;
   }
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
   p.DIST = o.get<"DIST">();
   p.ULTRA = o.get<"ULTRA">();
   p.HISTO = o.get<"HISTO">();

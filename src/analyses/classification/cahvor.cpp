@@ -15,7 +15,8 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = program_code("CAHVOR");
+constexpr cards::Programs PROGRAM = "CAHVOR";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 
 // Whether merge b must follow merge a. A level at or below zero (1e-10 of the highest
 // level, so that levels in any units sort alike) has no ratio to another.
@@ -172,11 +173,11 @@ using cards::labels::cahvor::PARAM_LABEL;
 
 void CAHVOR(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
-  CahProgram prog(TreeOption::One);
+  CahProgram prog(TreeOption::One, CahOptionsCard(PROGRAM, CAH_OPTIONS_LABEL));
   prog.code = PROGRAM_CODE;
   prog.banner = {" CLASSIFICATION ASCENDANTE HIERARCHIQUE (CAHVOR)",
                  " METHODE DES VOISINS RECIPROQUES "};
-  prog.param = classification::CahParamCard(PARAM_LABEL);
+  prog.param = classification::CahParamCard(PROGRAM, PARAM_LABEL);
   prog.need = [](const CahParams& p) {
     const Words NI = p.NI, NJ = p.NJ, N2 = Words(2LL * p.NI - 1);
     return max(N2, NI * NJ) + Words(5) * NI + Words(4) * N2 + p.NFSTOC + Words(2) * NJ;

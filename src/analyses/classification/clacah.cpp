@@ -25,7 +25,8 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = program_code("CLACAH");
+constexpr cards::Programs PROGRAM = "CLACAH";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr int CARD_PARAM = cards::CLACAH_CARDS.ordinal("PARAM"),
               CARD_CLASSES = cards::CLACAH_CARDS.ordinal("CLASSES"),
               CARD_LISTE = cards::CLACAH_CARDS.ordinal("LISTE");
@@ -108,7 +109,7 @@ bool ECRPAR(Frame& f, const std::vector<int>& NC, const std::vector<int>& part,
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   const int NI = v.get<"NI">();
   int NP = v.get<"NP">(), LECAH = v.get<"LECAH">(), LECNI = v.get<"LECNI">(),
       STAF1 = v.get<"STAF1">();

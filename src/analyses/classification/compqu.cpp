@@ -35,7 +35,8 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = program_code("COMPQU");
+constexpr cards::Programs PROGRAM = "COMPQU";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr int CARD_PARAM = cards::COMPQU_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::COMPQU_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::COMPQU_CARDS.ordinal("LISTE"),
@@ -561,7 +562,7 @@ void AFFSUP(Frame& f, Rows& s, int scratch) {
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   Rows s;
   s.NI = v.get<"NI1">();
   s.NJ = v.get<"NJ">();
@@ -587,7 +588,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
       open_tree_inputs(f, LECAH, LECI1, LECI2, s.tree_unit, s.base_unit, s.sup_unit, status);
   if (next != Next::Go) return next;
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
   s.IFORS = o.get<"IFORS">();
   s.ITAB = o.get<"ITAB">();
   s.ISUP = o.get<"ISUP">();

@@ -52,14 +52,15 @@ struct CahOptions {
 };
 
 // The PARAM card of a classification of a table: its label and the places in it of the
-// frame's keywords, found by name when the program is built. NFSTOC and IOPT may be absent
-// (a program of one kind of table).
+// frame's keywords, found by name when the program is built; the label must name the program
+// `reader` among its card's readers. NFSTOC and IOPT may be absent (a program of one kind of
+// table).
 struct CahParamCard {
   program::CardLabel label;
   int NI = 0, NJ = 0, NFSTOC = -1, IOPT = -1, LECIJ = 0, STCAH = 0;
   constexpr CahParamCard() = default;
-  consteval CahParamCard(const program::CardLabel& l)
-      : label(l),
+  consteval CahParamCard(const cards::Programs& reader, const program::CardLabel& l)
+      : label((l.check_read_by(reader), l)),
         NI(l.place("NI")),
         NJ(l.place("NJ")),
         NFSTOC(l.holds("NFSTOC") ? l.place("NFSTOC") : -1),
@@ -69,12 +70,15 @@ struct CahParamCard {
 };
 
 // The OPTIONS card of a classification: HISTO, DESCRI and ARBRE by name, then the program's
-// own keywords.
+// own keywords; the label must name the program `reader` among its card's readers.
 struct CahOptionsCard {
   program::CardLabel label;
   int HISTO = 0, DESCRI = 0, ARBRE = 0;
-  consteval CahOptionsCard(const program::CardLabel& l)
-      : label(l), HISTO(l.place("HISTO")), DESCRI(l.place("DESCRI")), ARBRE(l.place("ARBRE")) {}
+  consteval CahOptionsCard(const cards::Programs& reader, const program::CardLabel& l)
+      : label((l.check_read_by(reader), l)),
+        HISTO(l.place("HISTO")),
+        DESCRI(l.place("DESCRI")),
+        ARBRE(l.place("ARBRE")) {}
 };
 
 // The OPTIONS card of the classifications that add no keyword of their own.
@@ -101,7 +105,7 @@ enum class TreeOption { NotZero, One };
 
 // A classification program of a table: its code, banner, labels and formulas.
 struct CahProgram {
-  explicit CahProgram(TreeOption tree) : tree(tree) {}
+  CahProgram(TreeOption tree, const CahOptionsCard& options) : tree(tree), options(options) {}
   TreeOption tree;
   bool draws_tree(int ARBRE) const { return tree == TreeOption::One ? ARBRE == 1 : ARBRE != 0; }
   int code = 0;                          // program code on every card
@@ -119,7 +123,7 @@ struct CahProgram {
   // The LISTE card is read under this code (CAHVOR's for the classifications of a table).
   int liste_code = program_code("CAHVOR");
   // The OPTIONS card.
-  CahOptionsCard options = CahOptionsCard(CAH_OPTIONS_LABEL);
+  CahOptionsCard options;
   // A program of contingency tables alone: its PARAM card has no NFSTOC and IOPT, and it
   // reads its table with its own reader (0, or 1 after the message).
   std::function<int(Frame&, const CahParams&, Cloud&)> reader;
@@ -305,8 +309,8 @@ class RecordsAhead {
   int unit_;
   std::function<bool()> read_one_;
   bool rereadable_ = false;
-  int known_ = 0;       // records the file is known to hold
-  bool ended_ = false;  // known_ is all it holds
+  int known_ = 0;                // records the file is known to hold
+  bool ended_ = false;           // known_ is all it holds
   rt::UnitTable::Place beyond_;  // where record known_ + 1 begins, when known_ > read
 };
 

@@ -30,7 +30,8 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = program_code("HISTPR");
+constexpr cards::Programs PROGRAM = "HISTPR";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::histpr::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
 
@@ -274,7 +275,7 @@ void HPRPRO(const Frame& f, const Projected& d, int NNS) {
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", cards::HISTPR_CARDS.ordinal("PARAM"), v) != 0)
+  if (program::read_keywords<PROGRAM>(f, "16I5", cards::HISTPR_CARDS.ordinal("PARAM"), v) != 0)
     return Next::Error;
   Projected d;
   d.NI = v.get<"NI">();

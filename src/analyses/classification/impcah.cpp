@@ -21,7 +21,8 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = program_code("IMPCAH");
+constexpr cards::Programs PROGRAM = "IMPCAH";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr int CARD_PARAM = cards::IMPCAH_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::IMPCAH_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::IMPCAH_CARDS.ordinal("LISTE");
@@ -171,7 +172,7 @@ void IMPCON(Frame& f, const Stored& s, const SubTree& sub) {
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   Stored s;
   const int NI = v.get<"NI">();
   int NCL = v.get<"NCL">(), LECAH = v.get<"LECAH">(), LECNI = v.get<"LECNI">();
@@ -184,7 +185,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   Next next = open_hierarchy_inputs(f, LECAH, LECNI, tree_unit, ident_unit, status);
   if (next != Next::Go) return next;
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
   const int HISTO = o.get<"HISTO">(), DESCRI = o.get<"DESCRI">();
   const int NCARW = std::min(s.NCAR, f.rs.unites.LARGIM == 80 ? 64 : 120);
   s.NW = std::max((NCARW - 1) / 4 + 1, 3);

@@ -70,7 +70,8 @@ namespace nuedyn {
 
 namespace {
 
-constexpr int PROGRAM_CODE = program_code("NUEDYN");
+constexpr cards::Programs PROGRAM = "NUEDYN";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr int CARD_PARAM = cards::NUEDYN_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::NUEDYN_CARDS.ordinal("OPTIONS"),
               CARD_NOYAUX = cards::NUEDYN_CARDS.ordinal("NOYAUX"),
@@ -378,7 +379,7 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   Frame& f = r.f;
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   r.NI = v.get<"NI">();
   r.NJ = v.get<"NJ">();
   r.NFSTOC = v.get<"NFSTOC">();
@@ -407,7 +408,7 @@ Next run(Run& r, int& MEMOIR, int& status, Words& used) {
   Next n = open_units(r, status);
   if (n != Next::Go) return n;
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
   r.NTIR = o.get<"NTIR">();
   r.NETAL = o.get<"NETAL">();
   r.NITER = o.get<"NITER">();

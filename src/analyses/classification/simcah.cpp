@@ -236,20 +236,20 @@ namespace {
 
 using cards::labels::simcah::OPTIONS_LABEL;
 using cards::labels::simcah::PARAM_LABEL;
+constexpr cards::Programs PROGRAM = "SIMCAH";
 
 }  // namespace
 
 void SIMCAH(RunState& rs, int& MEMOIR, int& status) {
   using namespace classification;
   Simulation sim;
-  CahProgram prog(TreeOption::NotZero);
-  prog.code = program_code("SIMCAH");
+  CahProgram prog(TreeOption::NotZero, CahOptionsCard(PROGRAM, OPTIONS_LABEL));
+  prog.code = PROGRAM.code();
   prog.banner = {" SIMULATIONS DE CLASSIFICATIONS POUR L'ETUDE DE L'INDICE DE NIVEAU (SIMCAH)"};
-  prog.param = classification::CahParamCard(PARAM_LABEL);
+  prog.param = classification::CahParamCard(PROGRAM, PARAM_LABEL);
   prog.scratch = true;
   prog.third_scratch = &sim.row_file;
-  prog.liste_code = program_code("SIMCAH");
-  prog.options = classification::CahOptionsCard(OPTIONS_LABEL);
+  prog.liste_code = PROGRAM.code();
   prog.defaults = [](Frame& f, CahParams& p) {
     int& NPLACE = p.value(PARAM_LABEL.place("NPLACE"));
     int& NSIM = p.value(PARAM_LABEL.place("NSIM"));

@@ -28,7 +28,8 @@ namespace {
 
 using listing::at;
 
-constexpr int PROGRAM_CODE = program_code("SUPCAH");
+constexpr cards::Programs PROGRAM = "SUPCAH";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr int CARD_PARAM = cards::SUPCAH_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::SUPCAH_CARDS.ordinal("OPTIONS"),
               CARD_LISTE = cards::SUPCAH_CARDS.ordinal("LISTE"),
@@ -420,7 +421,7 @@ void SUPCLA(const Frame& f, const Sup& s, int NCL) {
 Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   Sup s;
   s.NI1 = v.get<"NI1">();
   s.NI2 = v.get<"NI2">();
@@ -455,7 +456,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
       open_tree_inputs(f, LECAH, LECI1, LECI2, tree_unit, s.active_unit, s.sup_unit, status);
   if (next != Next::Go) return next;
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
   const int IFORS = o.get<"IFORS">(), HISTO = o.get<"HISTO">(), ARBRE = o.get<"ARBRE">(),
             DESCRI = o.get<"DESCRI">();
   int NCL = o.get<"NCL">();

@@ -29,7 +29,8 @@ using namespace workfiles;
 namespace classification {
 namespace {
 
-constexpr int PROGRAM_CODE = program_code("ZOZEVA");
+constexpr cards::Programs PROGRAM = "ZOZEVA";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::zozeva::PARAM_LABEL;
 constexpr std::string_view NOEUDS_LABEL = "NOEUDS (NOEUD NUMEROS DES NOEUDS A ETUDIER) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
@@ -227,7 +228,7 @@ Next run(Zozeva& z, int& MEMOIR, int& status, Words& need) {
   program_banner(f, {" DUZERIRAMMES ET CORRELATIONS DANS LES CLASSES D'UNE HIERARCHIE (ZOZEVA)"});
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> p;
-  if (program::read_keywords(f, "16I5", cards::ZOZEVA_CARDS.ordinal("PARAM"), p) != 0)
+  if (program::read_keywords<PROGRAM>(f, "16I5", cards::ZOZEVA_CARDS.ordinal("PARAM"), p) != 0)
     return Next::Error;
   z.NI = p.get<"NI">();
   z.NJ = p.get<"NJ">();

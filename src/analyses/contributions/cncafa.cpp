@@ -31,7 +31,8 @@ using program::half_up;
 using program::nint;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = program_code("CNCAFA");
+constexpr cards::Programs PROGRAM = "CNCAFA";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::cncafa::PARAM_LABEL;
 
 using listing::at;
@@ -311,10 +312,10 @@ Next run(Cncafa& a, int& MEMOIR, int& status, Words& need) {
   HierarchyRun& h = a.h;
   Frame& f = h.f;
   cards::Keywords<PARAM_LABEL> p;
-  if (!start_program(f,
-                     {" CONTRIBUTIONS MUTUELLES ENTRE CLASSES D'UNE HIERARCHIE ",
-                      " ET FACTEURS D'UNE ANALYSE FACTORIELLE (CNCAFA)"},
-                     p))
+  if (!start_program<PROGRAM>(f,
+                              {" CONTRIBUTIONS MUTUELLES ENTRE CLASSES D'UNE HIERARCHIE ",
+                               " ET FACTEURS D'UNE ANALYSE FACTORIELLE (CNCAFA)"},
+                              p))
     return Next::Error;
   h.NI = p.get<"NI">();
   a.NF = p.get<"NF">();

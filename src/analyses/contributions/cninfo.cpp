@@ -36,7 +36,8 @@ using program::half_up;
 using program::nint;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = program_code("CNINFO");
+constexpr cards::Programs PROGRAM = "CNINFO";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::cninfo::OPTIONS_LABEL;
 using cards::labels::cninfo::PARAM_LABEL;
 constexpr int CARD_OPTIONS = cards::CNINFO_CARDS.ordinal("OPTIONS");
@@ -470,7 +471,7 @@ bool CNILEC(Cninfo& c) {
 Next run(Cninfo& c, int& MEMOIR, int& status, Words& need) {
   Frame& f = c.f;
   cards::Keywords<PARAM_LABEL> p;
-  if (!start_program(
+  if (!start_program<PROGRAM>(
           f, {" CALCUL DES CONTRIBUTIONS PAR CLASSE SELON LES CRITERES DE L'ENTROPIE (CNINFO)"}, p))
     return Next::Error;
   c.NI = p.get<"NI">();
@@ -482,7 +483,7 @@ Next run(Cninfo& c, int& MEMOIR, int& status, Words& need) {
   Next next = classification::open_two_inputs(f, c.LECAH, "LECIJ", c.LECIJ, 2, c.hierarchy_unit,
                                               c.data_unit, status);
   if (next != Next::Go) return next;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, c.OPT) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTIONS, c.OPT) != 0) return Next::Error;
   need = cninfo_need(c.NI, c.NJ);
   next = program::check_memory(f, need, MEMOIR);
   if (next != Next::Go) return next;

@@ -41,7 +41,8 @@ using program::Next;
 using program::nint;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = program_code("CNPAFA");
+constexpr cards::Programs PROGRAM = "CNPAFA";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::cnpafa::OPTION_LABEL;
 using cards::labels::cnpafa::PARAM_LABEL;
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
@@ -339,7 +340,7 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   f.line("");
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> p;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, p) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, p) != 0) return Next::Error;
   a.NI = p.get<"NI">();
   a.NF = p.get<"NF">();
   a.NFSTOC = p.get_or<"NFSTOC">(a.NF);
@@ -360,7 +361,7 @@ Next run(Cnpafa& a, int& MEMOIR, int& status, Words& need, Words& used) {
   next = classification::open_input(f, a.LECFI, 2, a.fact_unit, status);
   if (next != Next::Go) return next;
   cards::Keywords<OPTION_LABEL> option;
-  if (program::read_keywords(f, "16I5", CARD_OPTION, option) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTION, option) != 0) return Next::Error;
   a.IOUT = option.get<"IOUT">();
   if ((next = check_params(a)) != Next::Go) return next;
   a.in.NI = a.NI;

@@ -26,6 +26,8 @@ using program::put_i;
 namespace {
 
 using cards::labels::cnca::PARAM_LABEL;
+// The programs that run on this frame.
+constexpr cards::Programs PROGRAMS = "CNCACR CNCACP";
 constexpr std::string_view CHOIX_LABEL =
     "CHOIX (DES VARIABLES A CONSERVER, 1=RETENUE, 0=IGNOREE - NJ NOMBRES) :";
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
@@ -122,7 +124,7 @@ void partition_title(const HierarchyRun& h) {
 Next run(HierarchyRun& h, const HierarchyProgram& prog, int& MEMOIR, int& status, Words& need) {
   Frame& f = h.f;
   cards::Keywords<PARAM_LABEL> p;
-  if (!start_program(f, {" CONTRIBUTIONS AUX CLASSES D'UNE HIERARCHIE", prog.banner}, p))
+  if (!start_program<PROGRAMS>(f, {" CONTRIBUTIONS AUX CLASSES D'UNE HIERARCHIE", prog.banner}, p))
     return Next::Error;
   Next next = take_params(h, p, status);
   if (next != Next::Go) return next;

@@ -113,10 +113,12 @@ void run_hierarchy_program(RunState& rs, int& MEMOIR, int& status, const Hierarc
 // after a card error.
 bool start_program(Frame& f, const std::vector<std::string_view>& banner,
                    program::CardLabel param_label, std::span<int> values);
-// The same into the values of a PARAM card, taken by name.
-template <const program::CardLabel& Label>
+// The same into the values of a PARAM card, taken by name, read as the program (or the
+// programs of a shared frame) Reader, which the label must name.
+template <cards::Programs Reader, const program::CardLabel& Label>
 bool start_program(Frame& f, const std::vector<std::string_view>& banner,
                    cards::Keywords<Label>& p) {
+  Label.check_read_by(Reader);
   return start_program(f, banner, Label, p.values());
 }
 // NI below 2 or the count n (named name, of what) below 1 are refused; NNS is lowered to

@@ -29,6 +29,8 @@ namespace {
 
 using cards::labels::cnpa::OPTIONS_LABEL;
 using cards::labels::cnpa::PARAM_LABEL;
+// The programs that run on this file's steps.
+constexpr cards::Programs PROGRAMS = "CNPACR CNPACP";
 constexpr std::string_view CLASSES_LABEL = "CLASSES (NOMBRE DE CLASSES DANS LES NP PARTITIONS) :";
 constexpr int CARD_PARAM = cards::CNPA_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::CNPA_CARDS.ordinal("OPTIONS"),
@@ -104,7 +106,7 @@ Next run(PartitionRun& r, const PartitionProgram& prog, int& MEMOIR, int& status
   f.line("");
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> p;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, p) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAMS>(f, "16I5", CARD_PARAM, p) != 0) return Next::Error;
   r.NI = p.get<"NI">();
   r.NJ = p.get<"NJ">();
   r.NVAR = p.get<"NVAR">();
@@ -115,7 +117,7 @@ Next run(PartitionRun& r, const PartitionProgram& prog, int& MEMOIR, int& status
   Next next = open_inputs(r, status);
   if (next != Next::Go) return next;
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAMS>(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
   r.IOUT = o.get<"IOUT">();
   r.DIPOLES = o.get<"DIPOLES">();
   if (r.NVAR <= 0) r.NVAR = r.NJ;

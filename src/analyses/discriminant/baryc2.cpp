@@ -34,7 +34,8 @@ using discriminant::TEST;
 using program::put_a;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = program_code("BARYC2");
+constexpr cards::Programs PROGRAM = "BARYC2";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::baryc2::OPTIONS_LABEL;
 using cards::labels::baryc2::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
@@ -98,7 +99,7 @@ Next Baryc2::cards(int& status) {
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
 
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   s.size = {v.get<"NIB">(), v.get<"NIT">(), v.get<"NIA">()};
   NJ = v.get<"NJ">();
   s.switch_ = {v.get<"LECIB">(), v.get<"LECIT">(), v.get<"LECIA">()};
@@ -118,7 +119,7 @@ Next Baryc2::cards(int& status) {
   }
 
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
   LTEST = o.get<"LTEST">();
   LANON = o.get<"LANON">();
   IOUT = o.get<"IOUT">();

@@ -29,7 +29,8 @@ namespace {
 using program::put_a;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = program_code("BARYC3");
+constexpr cards::Programs PROGRAM = "BARYC3";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr std::string_view BANNER[] = {
     " Z E V A N - 89 -", "",
     " ANALYSE DISCRIMINANTE BARYCENTRIQUE ENTRE PLUSIEURS GROUPES (BARYC3)", ""};
@@ -101,7 +102,7 @@ Next Baryc3::cards(int& status) {
   if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   s.size = {v.get<"NIB">(), v.get<"NIT">(), v.get<"NIA">()};
   NJ = v.get<"NJ">();
   NG = v.get<"NG">();
@@ -112,7 +113,7 @@ Next Baryc3::cards(int& status) {
   Next next = discriminant::open_sample_units(f, s, status);
   if (next != Next::Go) return next;
   cards::Keywords<OPTIONS_LABEL> o;
-  if (discriminant::read_group_options(
+  if (discriminant::read_group_options<PROGRAM>(
           f, CARD_OPTIONS,
           {.LTEST = LTEST, .LANON = LANON, .IOUT = IOUT, .IMPFI = IMPFI, .NGR = NGR},
           o) != Next::Go)

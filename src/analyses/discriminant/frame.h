@@ -92,12 +92,13 @@ struct GroupOptions {
   int& NGR;
 };
 
-// The OPTIONS card of the programs on several groups (card ordinal card): its shared options
-// into theirs, every value (the program's own last option among them) left in o.
-template <const program::CardLabel& Label>
+// The OPTIONS card of the programs on several groups (card ordinal card), read as the program
+// Reader: its shared options into theirs, every value (the program's own last option among
+// them) left in o.
+template <cards::Programs Reader, const program::CardLabel& Label>
 Next read_group_options(program::Frame& f, int card, const GroupOptions& to,
                         cards::Keywords<Label>& o) {
-  if (program::read_keywords(f, "16I5", card, o) != 0) return Next::Error;
+  if (program::read_keywords<Reader>(f, "16I5", card, o) != 0) return Next::Error;
   to.LTEST = o.template get<"LTEST">();
   to.LANON = o.template get<"LANON">();
   to.IOUT = o.template get<"IOUT">();

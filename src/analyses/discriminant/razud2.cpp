@@ -25,7 +25,8 @@ using discriminant::Next;
 using discriminant::TEST;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = program_code("RAZUD2");
+constexpr cards::Programs PROGRAM = "RAZUD2";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr std::string_view BANNER = " ANALYSE DISCRIMINANTE PAS-A-PAS ENTRE DEUX GROUPES (RAZUD2)";
 using cards::labels::razud2::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DU TABLEAU DES DONNEES - A,F) :";
@@ -75,7 +76,7 @@ Next Razud2::cards(int& status) {
   discriminant::start_program(f, BANNER);
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   s.size = {v.get<"NIB">(), v.get<"NIT">(), v.get<"NIA">()};
   NJ = v.get<"NJ">();
   NPAS = v.get<"NPAS">();

@@ -24,7 +24,8 @@ using discriminant::Next;
 using discriminant::TEST;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = program_code("REREZ3");
+constexpr cards::Programs PROGRAM = "REREZ3";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr std::string_view BANNER =
     " ANALYSE DISCRIMINANTE PAS-A-PAS ENTRE PLUSIEURS GROUPES (REREZ3)";
 using cards::labels::rerez3::PARAM_LABEL;
@@ -66,7 +67,7 @@ Next Rerez3::run(int& MEMOIR, int& status) {
   discriminant::start_program(f, BANNER);
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   s.size = {v.get<"NIB">(), v.get<"NIT">(), v.get<"NIA">()};
   NJ = v.get<"NJ">();
   NG = v.get<"NG">();

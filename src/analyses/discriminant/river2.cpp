@@ -39,7 +39,8 @@ using discriminant::TEST;
 using program::put_a;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = program_code("RIVER2");
+constexpr cards::Programs PROGRAM = "RIVER2";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::river2::OPTIONS_LABEL;
 using cards::labels::river2::PARAM_LABEL;
 constexpr std::string_view LISTE_LABEL = "LISTE (LECTURE DES INDIVIDUS DE BASE - A,F) :";
@@ -139,7 +140,7 @@ Next River2::cards(int& status) {
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
 
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   s.size = {v.get<"NIB">(), v.get<"NIT">(), v.get<"NIA">()};
   NJ = v.get<"NJ">();
   NF = v.get<"NF">();
@@ -156,7 +157,7 @@ Next River2::cards(int& status) {
   }
 
   cards::Keywords<OPTIONS_LABEL> o;
-  if (discriminant::read_group_options(
+  if (discriminant::read_group_options<PROGRAM>(
           f, CARD_OPTIONS,
           {.LTEST = LTEST, .LANON = LANON, .IOUT = IOUT, .IMPFI = IMPFI, .NGR = NGR},
           o) != Next::Go)

@@ -34,7 +34,8 @@ namespace {
 using program::put_a;
 using program::put_i;
 
-constexpr int PROGRAM_CODE = program_code("VADOR3");
+constexpr cards::Programs PROGRAM = "VADOR3";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr std::string_view BANNER[] = {" Z E V A N - 89", "",
                                        " ANALYSE DISCRIMINANTE ENTRE PLUSIEURS GROUPES SUR ",
                                        "VARIABLES QUALITATIVES (VADOR3)", ""};
@@ -105,7 +106,7 @@ Next Vador3::cards(int& status) {
   if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   s.size = {v.get<"NIB">(), v.get<"NIT">(), v.get<"NIA">()};
   NJ = v.get<"NJ">();
   NG = v.get<"NG">();
@@ -125,7 +126,7 @@ Next Vador3::cards(int& status) {
     if (status != 0) return Next::Return;
   }
   cards::Keywords<OPTIONS_LABEL> o;
-  if (discriminant::read_group_options(
+  if (discriminant::read_group_options<PROGRAM>(
           f, CARD_OPTIONS,
           {.LTEST = LTEST, .LANON = LANON, .IOUT = IOUT, .IMPFI = IMPFI, .NGR = NGR},
           o) != Next::Go)

@@ -17,8 +17,9 @@ struct RunState;
 
 namespace acm {
 
-// Program code of both programs on every card.
-constexpr int PROGRAM_CODE = program_code("ACMULT");
+// The two programs, which read the same cards, and the code of both on every card.
+constexpr cards::Programs PROGRAMS = "ACMULT ACMSPE";
+constexpr int PROGRAM_CODE = PROGRAMS.code();
 
 // Values of the PARAM and OPTIONS cards (0 when not given).
 struct Settings {

@@ -89,7 +89,7 @@ int CARACM(program::Frame& f, int NQ, int NQ2, int MODSUP, int& NGR, long long& 
   cards.MSM.clear();
   for (int k = 0; k < MODSUP; ++k) {
     cards::Keywords<MODSUP_LABEL> v;
-    if (program::read_keywords(f, "16I5", CARD_MODSUP, v) != 0) return 1;
+    if (program::read_keywords<PROGRAMS>(f, "16I5", CARD_MODSUP, v) != 0) return 1;
     cards.MSQ.push_back(v.get<"NUMQ">());
     cards.MSM.push_back(v.get<"MODAL">());
   }
@@ -784,7 +784,8 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
   reader_state(rs).cards.libprg.set(1, f.title);
 
   program::Params p;
-  if (program::read_params(f, program::ParamCard(PARAM_LABEL, "NQ", "NQ2"), p) != Next::Go)
+  if (program::read_params(f, program::ParamCard(PROGRAMS, PARAM_LABEL, "NQ", "NQ2"), p) !=
+      Next::Go)
     return error_end();
   // The frame's opens, with the supplementary questions in place of the supplementary
   // columns: the fourth output is opened for them.
@@ -803,7 +804,7 @@ void run_program(RunState& rs, int& MEMOIR, int& status, const Variant& v) {
   s.NI1 = p.NI1;
 
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return error_end();
+  if (program::read_keywords<PROGRAMS>(f, "16I5", CARD_OPTIONS, o) != 0) return error_end();
   s.NJMAX = o.get_or<"NJMAX">(DEFAULT_NJMAX);
   s.MODMAX = o.get_or<"MODMAX">(DEFAULT_MODMAX);
   s.EFFMIN = o.get<"EFFMIN">();

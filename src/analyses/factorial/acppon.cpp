@@ -27,7 +27,8 @@ using program::Next;
 
 namespace {
 
-constexpr int PROGRAM_CODE = program_code("ACPPON");
+constexpr cards::Programs PROGRAM = "ACPPON";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr int CARD_LISTE = cards::STANDARD_CARDS.ordinal("LISTE");
 constexpr std::string_view BANNER = " ANALYSE EN COMPOSANTES PRINCIPALES BIPONDEREE (ACPPON)";
 using cards::labels::acppon::PARAM_LABEL;
@@ -758,7 +759,7 @@ void ACPPON(RunState& rs, int& MEMOIR, int& status) {
   program::Program prog;
   prog.code = PROGRAM_CODE;
   prog.banner = BANNER;
-  prog.param = program::ParamCard(PARAM_LABEL);
+  prog.param = program::ParamCard(PROGRAM, PARAM_LABEL);
   prog.own = {{PARAM_LABEL.place("IPOND"), &weighting[0]},
               {PARAM_LABEL.place("JPOND"), &weighting[1]},
               {PARAM_LABEL.place("NRED"), &weighting[2]}};

@@ -31,7 +31,8 @@ using program::Next;
 
 namespace {
 
-constexpr int PROGRAM_CODE = program_code("ANADIS");
+constexpr cards::Programs PROGRAM = "ANADIS";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr int CARD_PARAM = cards::ANADIS_CARDS.ordinal("PARAM"),
               CARD_OPTIONS = cards::ANADIS_CARDS.ordinal("OPTIONS"),
               CARD_ORGAN = cards::ANADIS_CARDS.ordinal("ORGAN"),
@@ -302,7 +303,7 @@ class DistanceScratch {
 // PARAM card.
 Next read_params(program::Frame& f, Params& p) {
   cards::Keywords<PARAM_LABEL> v;
-  if (read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   p.NI = v.get<"NI">();
   p.NI2 = v.get<"NI2">();
   p.NF = v.get<"NF">();
@@ -342,7 +343,7 @@ Next open_units(program::Frame& f, Params& p, int& status) {
 
 Next read_options(program::Frame& f, Options& o) {
   cards::Keywords<OPTIONS_LABEL> v;
-  if (read_keywords(f, "16I5", CARD_OPTIONS, v) != 0) return Next::Error;
+  if (read_keywords<PROGRAM>(f, "16I5", CARD_OPTIONS, v) != 0) return Next::Error;
   o.NGR = v.get<"NGR">();
   o.IOUT = v.get<"IOUT">();
   o.IDIAG = v.get<"IDIAG">();

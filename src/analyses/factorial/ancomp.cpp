@@ -22,7 +22,8 @@ using program::Next;
 
 namespace {
 
-constexpr int PROGRAM_CODE = program_code("ANCOMP");
+constexpr cards::Programs PROGRAM = "ANCOMP";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr std::string_view BANNER = " ANALYSE EN COMPOSANTES PRINCIPALES (ANCOMP)";
 using cards::labels::ancomp::PARAM_LABEL;
 
@@ -413,7 +414,7 @@ void ANCOMP(RunState& rs, int& MEMOIR, int& status) {
   program::Program prog;
   prog.code = PROGRAM_CODE;
   prog.banner = BANNER;
-  prog.param = program::ParamCard(PARAM_LABEL);
+  prog.param = program::ParamCard(PROGRAM, PARAM_LABEL);
   prog.own = {{PARAM_LABEL.place("IPOND"), &IPOND}};
   prog.factor_bound = [](const program::Params& p) { return std::min(p.NI, p.NJ); };
   prog.check_params = [](program::Frame& f, program::Params& p, int& status) {

@@ -26,7 +26,8 @@ using program::Next;
 
 namespace {
 
-constexpr int PROGRAM_CODE = program_code("ANCORR");
+constexpr cards::Programs PROGRAM = "ANCORR";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 
 // Eigenvalues of the normalised matrix lie between 0 and the trivial eigenvalue 1; below
 // this they are rounding noise of a null axis (a table of proportional rows, an empty
@@ -558,7 +559,7 @@ void ANCORR(RunState& rs, int& MEMOIR, int& status) {
   program::Program prog;
   prog.code = PROGRAM_CODE;
   prog.banner = BANNER;
-  prog.param = program::ParamCard(PARAM_LABEL);
+  prog.param = program::ParamCard(PROGRAM, PARAM_LABEL);
   prog.factor_bound = [](const program::Params& p) {
     return std::min(static_cast<long long>(p.NI) - p.NI2, static_cast<long long>(p.NJ) - p.NJ2) - 1;
   };

@@ -28,7 +28,8 @@ using program::put_i;
 
 namespace {
 
-constexpr int PROGRAM_CODE = program_code("DSCORR");
+constexpr cards::Programs PROGRAM = "DSCORR";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr int ORDINAL_PARAM = cards::DSCORR_CARDS.ordinal("PARAM"),
               ORDINAL_OPTIONS = cards::DSCORR_CARDS.ordinal("OPTIONS"),
               ORDINAL_LISTE = cards::DSCORR_CARDS.ordinal("LISTE");
@@ -503,7 +504,7 @@ Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
   Params p;
   {
     cards::Keywords<PARAM_LABEL> v;
-    if (program::read_keywords(f, "16I5", ORDINAL_PARAM, v) != 0) return Next::Error;
+    if (program::read_keywords<PROGRAM>(f, "16I5", ORDINAL_PARAM, v) != 0) return Next::Error;
     p = {v.get<"NI">(), v.get<"NJ">(), v.get<"NIOUT">(), v.get<"NJOUT">(), v.get<"LECIJ">()};
   }
   if (p.NIOUT == 0) p.NIOUT = p.NI;
@@ -523,7 +524,7 @@ Next run(program::Frame& f, int& MEMOIR, int& status, Words& need) {
   Options o;
   {
     cards::Keywords<OPTIONS_LABEL> v;
-    if (program::read_keywords(f, "16I5", ORDINAL_OPTIONS, v) != 0) return Next::Error;
+    if (program::read_keywords<PROGRAM>(f, "16I5", ORDINAL_OPTIONS, v) != 0) return Next::Error;
     o = {v.get<"IOUT">(),  v.get<"FRABS">(), v.get<"CONTRI">(), v.get<"PROFI">(), v.get<"PROFJ">(),
          v.get<"HISTI">(), v.get<"HISTJ">(), v.get<"ROI">(),    v.get<"ROJ">()};
   }

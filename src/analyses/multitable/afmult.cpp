@@ -74,7 +74,8 @@ using program::put_a;
 using program::put_i;
 using program::ScratchFile;
 
-constexpr int PROGRAM_CODE = program_code("AFMULT");
+constexpr cards::Programs PROGRAM = "AFMULT";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::afmult::OPTIONS_LABEL;
 using cards::labels::afmult::PARAM_LABEL;
 constexpr std::string_view FACTEURS_LABEL =
@@ -262,7 +263,7 @@ Next Afmult::run(int& MEMOIR, int& status) {
   if (status != 0) return Next::Return;
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", cards::AFMULT_CARDS.ordinal("PARAM"), v) != 0)
+  if (program::read_keywords<PROGRAM>(f, "16I5", cards::AFMULT_CARDS.ordinal("PARAM"), v) != 0)
     return Next::Error;
   NI = v.get<"NI">(), NI2 = v.get<"NI2">(), NJ = v.get<"NJ">(), NVQ = v.get<"NVQ">(),
   NBL = v.get<"NBL">(), NBL2 = v.get<"NBL2">(), NF = v.get<"NF">();
@@ -280,7 +281,7 @@ Next Afmult::run(int& MEMOIR, int& status) {
     return Next::Error;
   }
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", cards::AFMULT_CARDS.ordinal("OPTIONS"), o) != 0)
+  if (program::read_keywords<PROGRAM>(f, "16I5", cards::AFMULT_CARDS.ordinal("OPTIONS"), o) != 0)
     return Next::Error;
   IOUT = o.get<"IOUT">(), IOUG = o.get<"IOUG">(), IOUM = o.get<"IOUM">(), IOUC = o.get<"IOUC">(),
   IMPFI = o.get<"IMPFI">(), IMPFJ = o.get<"IMPFJ">(), NGR = o.get<"NGR">();

@@ -159,7 +159,8 @@ using program::put_a;
 using program::put_i;
 using program::ScratchFile;
 
-constexpr int PROGRAM_CODE = program_code("KELMA2");
+constexpr cards::Programs PROGRAM = "KELMA2";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::kelma2::OPTIONS_LABEL;
 using cards::labels::kelma2::PARAM_LABEL;
 constexpr std::string_view NUMEROS_LABEL =
@@ -272,7 +273,7 @@ Next Kelma2::run(int& MEMOIR, int& status) {
   if (program::start_program(f, BANNER, status) != Next::Go) return Next::Return;
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", cards::KELMA2_CARDS.ordinal("PARAM"), v) != 0)
+  if (program::read_keywords<PROGRAM>(f, "16I5", cards::KELMA2_CARDS.ordinal("PARAM"), v) != 0)
     return Next::Error;
   NI = v.get<"NI">(), NI2 = v.get<"NI2">(), NJ = v.get<"NJ">(), NT = v.get<"NT">(),
   NT2 = v.get<"NT2">(), NF = v.get<"NF">();
@@ -294,7 +295,7 @@ Next Kelma2::run(int& MEMOIR, int& status) {
     if (status != 0) return Next::Return;
   }
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", cards::KELMA2_CARDS.ordinal("OPTIONS"), o) != 0)
+  if (program::read_keywords<PROGRAM>(f, "16I5", cards::KELMA2_CARDS.ordinal("OPTIONS"), o) != 0)
     return Next::Error;
   IGCOS = o.get<"IGCOS">(), NGR = o.get<"NGR">(), IMPFI = o.get<"IMPFI">();
   if (NGR < 0) {

@@ -23,7 +23,8 @@ namespace preparation {
 namespace {
 
 constexpr std::string_view TITLE = " TRACE D'DUZERIRAMMES (DUZERI)";
-constexpr int PROGRAM_CODE = program_code("DUZERI");
+constexpr cards::Programs PROGRAM = "DUZERI";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::duzeri::OPTION_LABEL;
 using cards::labels::duzeri::PARAM_LABEL;
 constexpr int CARD_PARAM = cards::DUZERI_CARDS.ordinal("PARAM"),
@@ -46,7 +47,7 @@ struct Duzeri {
 Next read_cards(Frame& f, Duzeri& d, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   d.NI = v.get<"NI">();
   d.NJ = v.get<"NJ">();
   d.NC = v.get<"NC">();
@@ -69,7 +70,7 @@ Next read_cards(Frame& f, Duzeri& d, int& status) {
   const Next opened = open_data_unit(f, d.LECIJ, status);
   if (opened != Next::Go) return opened;
   cards::Keywords<OPTION_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTION, o) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTION, o) != 0) return Next::Error;
   d.NOUT = o.get<"NOUT">();
   return Next::Go;
 }

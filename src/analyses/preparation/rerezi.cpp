@@ -23,7 +23,8 @@ namespace preparation {
 namespace {
 
 constexpr std::string_view TITLE = " REREZILEMENT D'UN TABLEAU DE NOTES (REREZI)";
-constexpr int PROGRAM_CODE = program_code("REREZI");
+constexpr cards::Programs PROGRAM = "REREZI";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::rerezi::OPTION_LABEL;
 using cards::labels::rerezi::PARAM_LABEL;
 constexpr int CARD_PARAM = cards::REREZI_CARDS.ordinal("PARAM"),
@@ -43,7 +44,7 @@ struct Rerezi {
 Next read_cards(Frame& f, Rerezi& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   r.NI = v.get<"NI">();
   r.NQ = v.get<"NQ">();
   r.LECIJ = v.get<"LECIJ">();
@@ -55,7 +56,7 @@ Next read_cards(Frame& f, Rerezi& r, int& status) {
   const Next opened = open_data_unit(f, r.LECIJ, status);
   if (opened != Next::Go) return opened;
   cards::Keywords<OPTION_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTION, o) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTION, o) != 0) return Next::Error;
   r.NOUT = o.get<"NOUT">();
   return Next::Go;
 }

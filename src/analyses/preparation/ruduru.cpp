@@ -28,7 +28,8 @@ namespace preparation {
 namespace {
 
 constexpr std::string_view TITLE = " TRANSFORMATION D'UN NUAGE DE POINTS MUNIS DE MASSES (RUDURU)";
-constexpr int PROGRAM_CODE = program_code("RUDURU");
+constexpr cards::Programs PROGRAM = "RUDURU";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::ruduru::OPTIONS_LABEL;
 using cards::labels::ruduru::PARAM_LABEL;
 constexpr int CARD_PARAM = cards::RUDURU_CARDS.ordinal("PARAM"),
@@ -50,7 +51,7 @@ struct Ruduru {
 Next read_cards(Frame& f, Ruduru& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   r.NI = v.get<"NI">();
   r.NJ = v.get<"NJ">();
   r.NFSTOC = v.get_or<"NFSTOC">(v.get<"NJ">());
@@ -69,7 +70,7 @@ Next read_cards(Frame& f, Ruduru& r, int& status) {
   const Next opened = open_data_unit(f, r.LECIJ, status);
   if (opened != Next::Go) return opened;
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
   r.OPT = o.get<"OPT">();
   r.NOUT = o.get<"NOUT">();
   return Next::Go;

@@ -31,7 +31,8 @@ using program::Next;
 using program::put_i;
 using program::write_lines;
 
-constexpr int PROGRAM_CODE = program_code("VADAZ1");
+constexpr cards::Programs PROGRAM = "VADAZ1";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr std::string_view BANNER = " RECODAGE DE DONNEES HETEROGENES DE TYPE 1 (VADAZ1)";
 using cards::labels::vadaz1::BCODE_LABEL;
 using cards::labels::vadaz1::CCODE_LABEL;
@@ -122,7 +123,7 @@ int Vadaz1::RC1CAR() {
   auto stored = [places, free](int n) { return free ? std::clamp(n, 1, places) : std::max(n, 1); };
   for (int k = 0; k < NVB; ++k) {
     cards::Keywords<BCODE_LABEL> v;
-    if (program::read_keywords(f, "16I5", CARD_BCODE, v) != 0) return 1;
+    if (program::read_keywords<PROGRAM>(f, "16I5", CARD_BCODE, v) != 0) return 1;
     B.push_back({v.get<"NUM">(), v.get<"ZERO">(), v.get<"MODAL">()});
     if (v.get<"ZERO">() != 0 && v.get<"ZERO">() != 1) ++errors;
     if (v.get<"MODAL">() > places) ++errors;
@@ -130,7 +131,7 @@ int Vadaz1::RC1CAR() {
   }
   for (int k = 0; k < NVC; ++k) {
     cards::Keywords<CCODE_LABEL> v;
-    if (program::read_keywords(f, "16I5", CARD_CCODE, v) != 0) return 1;
+    if (program::read_keywords<PROGRAM>(f, "16I5", CARD_CCODE, v) != 0) return 1;
     CQuestion c{v.get<"NUM">(), v.get<"NBORNE">(), {}};
     c.bounds.assign(at(stored(c.NBORNE)), 0);
     if (program::read_list_card(f, "16I5", CTABLE_LABEL, CARD_CTABLE, std::max(c.NBORNE, 1),
@@ -142,7 +143,7 @@ int Vadaz1::RC1CAR() {
   }
   for (int k = 0; k < NVD; ++k) {
     cards::Keywords<DCODE_LABEL> v;
-    if (program::read_keywords(f, "16I5", CARD_DCODE, v) != 0) return 1;
+    if (program::read_keywords<PROGRAM>(f, "16I5", CARD_DCODE, v) != 0) return 1;
     DQuestion d{v.get<"NUM">(), v.get<"NREP">(), v.get<"MODAL">(), v.get<"TABLE">(), {}};
     d.codes.assign(at(stored(d.MODAL)), 0);
     for (int c = 0; c < std::min(d.MODAL, stored(d.MODAL)); ++c) d.codes[at(c)] = c + 1;
@@ -160,7 +161,7 @@ int Vadaz1::RC1CAR() {
   }
   for (int k = 0; k < NVE; ++k) {
     cards::Keywords<ECODE_LABEL> v;
-    if (program::read_keywords(f, "16I5", CARD_ECODE, v) != 0) return 1;
+    if (program::read_keywords<PROGRAM>(f, "16I5", CARD_ECODE, v) != 0) return 1;
     E.push_back({v.get<"NUM">(), v.get<"MAX">()});
     if (!question(v.get<"NUM">())) ++errors;
   }
@@ -424,7 +425,7 @@ Next Vadaz1::RC1PAS(int& status) {
 Next Vadaz1::run(int& MEMOIR, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> p;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, p) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, p) != 0) return Next::Error;
   NI = p.get<"NI">();
   NQ = p.get<"NQ">();
   NJ = p.get<"NJ">();
@@ -440,7 +441,7 @@ Next Vadaz1::run(int& MEMOIR, int& status) {
       next != Next::Go)
     return next;
   cards::Keywords<RECOD_LABEL> r;
-  if (program::read_keywords(f, "16I5", CARD_RECOD, r) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_RECOD, r) != 0) return Next::Error;
   NVB = r.get<"NVB">();
   NVC = r.get<"NVC">();
   NVD = r.get<"NVD">();

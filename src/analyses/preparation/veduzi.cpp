@@ -36,7 +36,8 @@ namespace {
 
 using program::write_lines;
 
-constexpr int PROGRAM_CODE = program_code("VEDUZI");
+constexpr cards::Programs PROGRAM = "VEDUZI";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr std::string_view TITLE = " PROGRAMME DE CALCUL D'UN TABLEAU CROISE (VEDUZI)";
 using cards::labels::veduzi::OPTIONS_LABEL;
 using cards::labels::veduzi::PARAM_LABEL;
@@ -283,7 +284,7 @@ Next run(Veduzi& v, int& MEMOIR, int& status, Words& need) {
   Frame& f = v.f;
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> p;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, p) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, p) != 0) return Next::Error;
   v.NI = p.get<"NI">();
   v.NJ = p.get<"NJ">();
   v.NJL = p.get<"NJL">();
@@ -303,7 +304,7 @@ Next run(Veduzi& v, int& MEMOIR, int& status, Words& need) {
     if (status != 0) return Next::Return;
   }
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
   v.IFORS = o.get<"IFORS">();
   v.IOUT = o.get<"IOUT">();
   if (v.NJ < 1) return program::refuse_value(f, " NOMBRE DE VARIABLES NJ NUL OU NEGATIF :", v.NJ);

@@ -25,7 +25,8 @@ namespace preparation {
 
 namespace {
 
-constexpr int PROGRAM_CODE = program_code("VIZEVU");
+constexpr cards::Programs PROGRAM = "VIZEVU";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::vizevu::OPTIONS_LABEL;
 using cards::labels::vizevu::PARAM_LABEL;
 constexpr int CARD_PARAM = cards::VIZEVU_CARDS.ordinal("PARAM"),
@@ -54,7 +55,7 @@ using listing::at;
 Next read_cards(Frame& f, VizevuRun& r, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   r.NI = v.get<"NI">();
   r.NJ = v.get<"NJ">();
   int LECIJ = v.get<"LECIJ">();
@@ -68,7 +69,7 @@ Next read_cards(Frame& f, VizevuRun& r, int& status) {
   if (opened != Next::Go) return opened;
   r.P = static_cast<long long>(r.NJ) * (r.NJ - 1) / 2;
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
   r.NOUT = o.get<"NOUT">();
   r.IDIST = o.get<"IDIST">();
   r.NC = o.get<"NC">();

@@ -25,7 +25,8 @@ namespace preparation {
 namespace {
 
 constexpr std::string_view TITLE = " MISE SOUS FORME ZADURECTIVE COMPLETE (ZADURE)";
-constexpr int PROGRAM_CODE = program_code("ZADURE");
+constexpr cards::Programs PROGRAM = "ZADURE";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::zadure::OPTION_LABEL;
 using cards::labels::zadure::PARAM_LABEL;
 constexpr int CARD_PARAM = cards::ZADURE_CARDS.ordinal("PARAM"),
@@ -53,7 +54,7 @@ void stop_line(const Frame& f, const std::string& text) {
 Next read_cards(Frame& f, Zadure& z, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   z.NI = v.get<"NI">();
   z.NQ = v.get<"NQ">();
   z.NJ = v.get<"NJ">();
@@ -71,7 +72,7 @@ Next read_cards(Frame& f, Zadure& z, int& status) {
   const Next opened = open_data_unit(f, z.LECIJ, status);
   if (opened != Next::Go) return opened;
   cards::Keywords<OPTION_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTION, o) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTION, o) != 0) return Next::Error;
   z.NOUT = o.get<"NOUT">();
   return Next::Go;
 }

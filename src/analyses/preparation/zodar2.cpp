@@ -33,7 +33,8 @@ namespace {
 using program::Next;
 using program::write_lines;
 
-constexpr int PROGRAM_CODE = program_code("ZODAR2");
+constexpr cards::Programs PROGRAM = "ZODAR2";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr std::string_view BANNER = " RECODAGE DE DONNEES HETEROGENES DE TYPE 2 (ZODAR2)";
 using cards::labels::zodar2::PARAM_LABEL;
 using cards::labels::zodar2::RECOD_LABEL;
@@ -440,7 +441,7 @@ Next Zodar2::RC2PAS() {
 Next Zodar2::run(int& MEMOIR, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> p;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, p) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, p) != 0) return Next::Error;
   NI1 = p.get<"NI1">();
   NI2 = p.get<"NI2">();
   NQ = p.get<"NQ">();
@@ -463,7 +464,7 @@ Next Zodar2::run(int& MEMOIR, int& status) {
       next != Next::Go)
     return next;
   cards::Keywords<RECOD_LABEL> r;
-  if (program::read_keywords(f, "16I5", CARD_RECOD, r) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_RECOD, r) != 0) return Next::Error;
   NVF = r.get<"NVF">();
   NVG = r.get<"NVG">();
   NVREST = r.get<"NVREST">();

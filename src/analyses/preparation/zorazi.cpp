@@ -27,7 +27,8 @@ namespace {
 
 constexpr std::string_view TITLE =
     " REARRANGEMENT DU TABLEAU DES DONNEES EN FONCTION DES MARGES (ZORAZI)";
-constexpr int PROGRAM_CODE = program_code("ZORAZI");
+constexpr cards::Programs PROGRAM = "ZORAZI";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 using cards::labels::zorazi::OPTION_LABEL;
 using cards::labels::zorazi::PARAM_LABEL;
 constexpr int CARD_PARAM = cards::ZORAZI_CARDS.ordinal("PARAM"),
@@ -50,7 +51,7 @@ struct Zorazi {
 Next read_cards(Frame& f, Zorazi& z, int& status) {
   if (program::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   z.NI = v.get<"NI">();
   z.NJ = v.get<"NJ">();
   z.LECIJ = v.get<"LECIJ">();
@@ -62,7 +63,7 @@ Next read_cards(Frame& f, Zorazi& z, int& status) {
   const Next opened = open_data_unit(f, z.LECIJ, status);
   if (opened != Next::Go) return opened;
   cards::Keywords<OPTION_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTION, o) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTION, o) != 0) return Next::Error;
   z.IOUT = o.get<"IOUT">();
   return Next::Go;
 }

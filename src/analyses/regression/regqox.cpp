@@ -41,7 +41,8 @@ using regression::Next;
 using regression::put_e;
 using regression::refuse;
 
-constexpr int PROGRAM_CODE = program_code("REGQOX");
+constexpr cards::Programs PROGRAM = "REGQOX";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr std::string_view BANNER =
     " REGRESSION USUELLE ET SOUS CONTRAINTES DE POSITIVITE (REGQOX)";
 using cards::labels::regqox::OPTIONS_LABEL;
@@ -130,7 +131,7 @@ Next Regqox::cards(int& status) {
   if (discriminant::open_scratch(f, status) != Next::Go) return Next::Return;
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   NI = v.get<"NI">();
   NIB = v.get<"NIB">();
   NIT = v.get<"NIT">();
@@ -168,7 +169,7 @@ Next Regqox::cards(int& status) {
     NI = NIB + NIT;
   }
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
   IOUT = o.get<"IOUT">();
   NYY = o.get<"NYY">();
   NGR1 = o.get<"NGR1">();
@@ -199,7 +200,7 @@ Next Regqox::run(int& MEMOIR, int& status) {
   if (IPOS == 0) {
     if (NPA == 2) {
       cards::Keywords<SEUILS_LABEL, double> r;
-      if (program::read_keywords(f, "8F10", CARD_SEUILS, r) != 0) return Next::Error;
+      if (program::read_keywords<PROGRAM>(f, "8F10", CARD_SEUILS, r) != 0) return Next::Error;
       FENTR = r.get<"FENTR">() > 0.0001 ? r.get<"FENTR">() : 4.0;
       FSORT = r.get<"FSORT">() > 0.0001 ? r.get<"FSORT">() : 3.8;
     }

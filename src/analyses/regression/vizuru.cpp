@@ -39,7 +39,8 @@ using program::put_i;
 using regression::Next;
 using regression::refuse;
 
-constexpr int PROGRAM_CODE = program_code("VIZURU");
+constexpr cards::Programs PROGRAM = "VIZURU";
+constexpr int PROGRAM_CODE = PROGRAM.code();
 constexpr std::string_view BANNER = " REGRESSION PAR BOULE (VIZURU)";
 using cards::labels::vizuru::OPTIONS_LABEL;
 using cards::labels::vizuru::PARAM_LABEL;
@@ -184,7 +185,7 @@ Next Vizuru::params(int& status) {
   program::banner(f, BANNER);
   if (discriminant::read_title(f) != Next::Go) return Next::Error;
   cards::Keywords<PARAM_LABEL> v;
-  if (program::read_keywords(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v) != 0) return Next::Error;
   NIB = v.get<"NIB">();
   NIT = v.get<"NIT">();
   NIA = v.get<"NIA">();
@@ -240,7 +241,7 @@ Next Vizuru::params(int& status) {
   if (!open(LECIJ1, 1, unit1) || !open(LECIJ2, 2, unit2)) return Next::Return;
 
   cards::Keywords<OPTIONS_LABEL> o;
-  if (program::read_keywords(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
+  if (program::read_keywords<PROGRAM>(f, "16I5", CARD_OPTIONS, o) != 0) return Next::Error;
   NQUANT = o.get<"NQUANT">();
   NQUALI = o.get<"NQUALI">();
   NCLASS = o.get<"NCLASS">();

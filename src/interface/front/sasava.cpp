@@ -22,28 +22,36 @@ namespace {
 struct Program {
   const char* name;
   StepProcedure procedure;  // nullptr: the procedure of this version is still to come
-  int variant;
   int iapres;
   const char* outputs;  // the output data sets its results are read back into (OUT1= ...)
 };
 
+// The row of a program of the table of programs: its name, and its step procedure called with
+// the program's tag, so that the procedure given must be one that writes this program's cards
+// (a procedure of another program does not build).
+template <cards::Programs P, void (*Procedure)(RunState&, ProcedureCall&, StepFor<P>)>
+consteval Program row(int iapres, const char* outputs) {
+  return {P.text, [](RunState& rs, ProcedureCall& call) { Procedure(rs, call, StepFor<P>{}); },
+          iapres, outputs};
+}
+
 // The thirty programs, in the order that numbers them.
 const Program kPrograms[30] = {
-    {"ANCORR", P201_step, 0, 1, "1234"}, {"ANCOMP", P201_step, 1, 1, "1234"},
-    {"CAH2CO", P203, 0, 3, "1"},         {"CAHVOR", P203, 1, 3, "1"},
-    {"NUEDYN", P205, 0, 4, "1"},         {"BOULOP", P206, 0, 5, "12"},
-    {"REGQOX", P207, 0, 0, ""},          {"VIZURU", P208, 0, 0, ""},
-    {"RAZUD2", P209, 0, 0, ""},          {"REREZ3", P209, 1, 0, ""},
-    {"KELMA2", P211, 0, 2, "12"},        {"AIDAFC", P301, 0, 0, ""},
-    {"AIDACP", P301, 0, 0, ""},          {"IMPCAH", P304, 0, 0, ""},
-    {"CLACAH", P305, 0, 4, "1"},         {"SUPCAH", P306, 0, 0, ""},
-    {"REPCAH", P307, 0, 0, ""},          {"CNCAFA", P308, 0, 0, ""},
-    {"CNCACR", P309, 0, 0, ""},          {"CNCACP", P309, 0, 0, ""},
-    {"ZOZEVA", P311, 0, 0, ""},          {"HISTPR", P312, 0, 0, ""},
-    {"REPPAR", P313, 0, 0, ""},          {"CNPAFA", P314, 0, 0, ""},
-    {"CNPACR", P315, 0, 0, ""},          {"CNPACP", P315, 0, 0, ""},
-    {"COMPQU", P317, 0, 0, ""},          {"ACMULT", P224, 0, 1, "1234"},
-    {"PRINT ", PPRINT, 0, 0, ""},        {"XXXXXX", PXXXXX, 0, 0, ""},
+    row<"ANCORR", P201_step>(1, "1234"), row<"ANCOMP", P201_step>(1, "1234"),
+    row<"CAH2CO", P203>(3, "1"),         row<"CAHVOR", P203>(3, "1"),
+    row<"NUEDYN", P205>(4, "1"),         row<"BOULOP", P206>(5, "12"),
+    row<"REGQOX", P207>(0, ""),          row<"VIZURU", P208>(0, ""),
+    row<"RAZUD2", P209>(0, ""),          row<"REREZ3", P209>(0, ""),
+    row<"KELMA2", P211>(2, "12"),        row<"AIDAFC", P301>(0, ""),
+    row<"AIDACP", P301>(0, ""),          row<"IMPCAH", P304>(0, ""),
+    row<"CLACAH", P305>(4, "1"),         row<"SUPCAH", P306>(0, ""),
+    row<"REPCAH", P307>(0, ""),          row<"CNCAFA", P308>(0, ""),
+    row<"CNCACR", P309>(0, ""),          row<"CNCACP", P309>(0, ""),
+    row<"ZOZEVA", P311>(0, ""),          row<"HISTPR", P312>(0, ""),
+    row<"REPPAR", P313>(0, ""),          row<"CNPAFA", P314>(0, ""),
+    row<"CNPACR", P315>(0, ""),          row<"CNPACP", P315>(0, ""),
+    row<"COMPQU", P317>(0, ""),          row<"ACMULT", P224>(1, "1234"),
+    {"PRINT ", PPRINT, 0, ""},           {"XXXXXX", PXXXXX, 0, ""},
 };
 constexpr int PRINT_ENTRY = 29;
 constexpr int CLACAH_ENTRY = 15;
@@ -291,7 +299,7 @@ void Generator::run(int nmax, int& iapres, int& idv1, int& idv2, int& idv3) {
     ProcedureCall call{st_.pascom.title, WorkView(area_, idv1), WorkView(area_, idv2),
                        WorkView(area_, idv3), NameView(names_, idv3)};
     try {
-      p.procedure(rs_, call, p.variant);
+      p.procedure(rs_, call);
     } catch (const StepRefused&) {
       refuse_step(program);
       iapres = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cards/card_label.h"
+#include "interface/steps/procedures.h"
 #include "interface/work_area.h"
 #include "state/interface_state.h"
 #include "state/run_state.h"
@@ -74,13 +75,15 @@ std::string step_input_file(const RunState& rs, int k);
 void card_text(RunState& rs, const std::string& line);
 // Integer cards: 16 values per line, 5 columns each.
 void card_integers(RunState& rs, const std::vector<int>& values);
-// A keyword card of a program, each value given by its keyword's name in the label the
-// program reads the card under (cards/program_labels.h):
-//   card_keywords<cards::labels::clacah::PARAM_LABEL>(rs, cards::keyword<"NI">(NI), ...);
-// The values go in the label's order, 5 columns each; a name the label lacks, a name given
-// twice or a keyword left out before the last one given stops the build.
-template <const cards::CardLabel& Label, cards::KeywordName... Names>
-void card_keywords(RunState& rs, cards::KeywordValue<Names, int>... values) {
+// A keyword card of the step's program, each value given by its keyword's name in the label
+// the program reads the card under (cards/program_labels.h):
+//   card_keywords<cards::labels::clacah::PARAM_LABEL>(step, rs, cards::keyword<"NI">(NI), ...);
+// The values go in the label's order, 5 columns each; a label that does not name the step's
+// program, a name the label lacks, a name given twice or a keyword left out before the last
+// one given stops the build.
+template <const cards::CardLabel& Label, cards::Programs P, cards::KeywordName... Names>
+void card_keywords(StepFor<P>, RunState& rs, cards::KeywordValue<Names, int>... values) {
+  Label.check_read_by(P);
   const auto row = cards::written_values<Label>(values...);
   card_integers(rs, std::vector<int>(row.begin(), row.end()));
 }

@@ -125,7 +125,9 @@ void p201_request_card(RunState& rs, const P201Values& v) {
   card_text(rs, line);
 }
 
-void P201(RunState& rs, const std::string& title, WorkView area, NameView names, int variant) {
+template <cards::Programs P>
+void P201(RunState& rs, const std::string& title, WorkView area, NameView names, StepFor<P> step) {
+  constexpr int variant = p201_variant(StepFor<P>{});
   P201Values v;
   p201_prepare(rs, area, names, variant, false, v);
   TABPRC& t = rs.iface.tabprc;
@@ -149,9 +151,11 @@ void P201(RunState& rs, const std::string& title, WorkView area, NameView names,
     step_stop(rs);
   }
   t.REIFAC = {v.row_code, v.column_code, v.NF, v.NI, v.NI2, v.NJ, v.NJ2};
-  p201_cards(rs, title, v, area, names);
+  p201_cards(step, rs, title, v, area, names);
   rs.units.rewind(rs.iface.pascom.card_unit);
 }
+template void P201(RunState&, const std::string&, WorkView, NameView, StepFor<"ANCORR">);
+template void P201(RunState&, const std::string&, WorkView, NameView, StepFor<"ANCOMP">);
 
 void p201_prepare(RunState& rs, WorkView area, NameView names, int variant, bool print,
                   P201Values& v) {
@@ -254,23 +258,24 @@ void p201_prepare(RunState& rs, WorkView area, NameView names, int variant, bool
   v.NI = v.NI2 + base;
 }
 
-void p201_cards(RunState& rs, const std::string& title, const P201Values& v, WorkView area,
-                const NameView& names) {
+template <cards::Programs P>
+void p201_cards(StepFor<P> step, RunState& rs, const std::string& title, const P201Values& v,
+                WorkView area, const NameView& names) {
   card_text(rs, monitor_text::at_least(title, 80).substr(0, 80));
-  if (v.variant == 0) {
-    card_keywords<ancorr::PARAM_LABEL>(rs, keyword<"NI">(v.NI), keyword<"NJ">(v.NJ),
+  if constexpr (p201_variant(StepFor<P>{}) == 0) {
+    card_keywords<ancorr::PARAM_LABEL>(step, rs, keyword<"NI">(v.NI), keyword<"NJ">(v.NJ),
                                        keyword<"NF">(v.NF), keyword<"NI2">(v.NI2),
                                        keyword<"NJ2">(v.NJ2), keyword<"LECIJ">(v.LECIJ),
                                        keyword<"STFI">(v.row_code), keyword<"STFJ">(v.column_code));
   } else {
     card_keywords<ancomp::PARAM_LABEL>(
-        rs, keyword<"NI">(v.NI), keyword<"NJ">(v.NJ), keyword<"NF">(v.NF), keyword<"NI2">(v.NI2),
-        keyword<"NJ2">(v.NJ2), keyword<"IPOND">(v.IPOND), keyword<"LECIJ">(v.LECIJ),
-        keyword<"STFI">(v.row_code), keyword<"STFJ">(v.column_code));
+        step, rs, keyword<"NI">(v.NI), keyword<"NJ">(v.NJ), keyword<"NF">(v.NF),
+        keyword<"NI2">(v.NI2), keyword<"NJ2">(v.NJ2), keyword<"IPOND">(v.IPOND),
+        keyword<"LECIJ">(v.LECIJ), keyword<"STFI">(v.row_code), keyword<"STFJ">(v.column_code));
   }
-  card_keywords<standard::OPTIONS_LABEL>(rs, keyword<"IOUT">(v.IOUT), keyword<"IMPVP">(v.IMPVP),
-                                         keyword<"IMPFI">(v.IMPFI), keyword<"IMPFJ">(v.IMPFJ),
-                                         keyword<"NGR">(v.NGR));
+  card_keywords<standard::OPTIONS_LABEL>(step, rs, keyword<"IOUT">(v.IOUT),
+                                         keyword<"IMPVP">(v.IMPVP), keyword<"IMPFI">(v.IMPFI),
+                                         keyword<"IMPFJ">(v.IMPFJ), keyword<"NGR">(v.NGR));
   if (v.NJ2 != 0) {
     for (int k = 1; k <= v.NJ; ++k) area.set_int4(k, k <= v.NJ1 ? 1 : 0);
     std::vector<int> organ(static_cast<std::size_t>(std::max(v.NJ, 0)));
@@ -282,6 +287,14 @@ void p201_cards(RunState& rs, const std::string& title, const P201Values& v, Wor
   card_text(rs, "*");
 }
 
-void P201_step(RunState& rs, ProcedureCall& c, int variant) {
-  P201(rs, c.title, c.r1, c.n3, variant);
+template void p201_cards(StepFor<"ANCORR">, RunState&, const std::string&, const P201Values&,
+                         WorkView, const NameView&);
+template void p201_cards(StepFor<"ANCOMP">, RunState&, const std::string&, const P201Values&,
+                         WorkView, const NameView&);
+
+template <cards::Programs P>
+void P201_step(RunState& rs, ProcedureCall& c, StepFor<P> step) {
+  P201(rs, c.title, c.r1, c.n3, step);
 }
+template void P201_step(RunState&, ProcedureCall&, StepFor<"ANCORR">);
+template void P201_step(RunState&, ProcedureCall&, StepFor<"ANCOMP">);

@@ -1,10 +1,12 @@
 #pragma once
 // P201: the step procedure of ANCORR (variant 0) and ANCOMP (variant 1): checks the step,
 // writes the factor-output and data lines of the step file, converts the DATA= data set
-// into a binary table and writes the program's cards.
+// into a binary table and writes the program's cards. The program is the step's (StepFor),
+// its variant taken from it.
 #include <array>
 #include <string>
 
+#include "interface/steps/procedures.h"
 #include "interface/work_area.h"
 #include "state/run_state.h"
 
@@ -23,7 +25,15 @@ struct P201Values {
   int ITYPID = 0;  // identifier: 0 rank, 1 numeric, 2 character
 };
 
-void P201(RunState& rs, const std::string& title, WorkView area, NameView names, int variant);
+// The variant of a step of ANCORR or ANCOMP.
+template <cards::Programs P>
+constexpr int p201_variant(StepFor<P>) {
+  static_assert(P == cards::Programs("ANCORR") || P == cards::Programs("ANCOMP"));
+  return P == cards::Programs("ANCORR") ? 0 : 1;
+}
+
+template <cards::Programs P>
+void P201(RunState& rs, const std::string& title, WorkView area, NameView names, StepFor<P> step);
 
 // P201 up to its conversion: the checks, the factor-output lines, the PARAM and GRAPHE
 // values, the names, the DATA= data set into the binary table NNN.L1 on the first step data
@@ -34,9 +44,11 @@ void p201_prepare(RunState& rs, WorkView area, NameView names, int variant, bool
 
 // The cards of P201 on the card file: title, PARAM, OPTIONS, ORGAN when NJ2 is not 0,
 // GRAPHE when a GRAPHE statement was given, the NJ names (words 1 to NJ of names) and "*".
-// The ORGAN digits pass through the integer view of the area.
-void p201_cards(RunState& rs, const std::string& title, const P201Values& v, WorkView area,
-                const NameView& names);
+// The ORGAN digits pass through the integer view of the area. The PARAM card is the step's
+// program's (v.variant is not read).
+template <cards::Programs P>
+void p201_cards(StepFor<P> step, RunState& rs, const std::string& title, const P201Values& v,
+                WorkView area, const NameView& names);
 
 // Pieces of P201 that the procedures of the same shape share.
 // The output lines of OUT1= to OUT4= on the step file; the row and column output codes.

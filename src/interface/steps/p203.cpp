@@ -162,11 +162,14 @@ struct Classify {
 
 }  // namespace
 
-// CAH2CO (variant 0) and CAHVOR (variant 1).
-void P203(RunState& rs, ProcedureCall& call, int variant) {
+// CAH2CO and CAHVOR.
+template <cards::Programs P>
+void P203(RunState& rs, ProcedureCall& call, StepFor<P> step) {
+  constexpr bool cah2co = P == cards::Programs("CAH2CO");
+  static_assert(cah2co || P == cards::Programs("CAHVOR"));
   Classify c(rs);
   std::vector<int> numeric{O_IOPT};
-  if (variant == 0) numeric.push_back(O_NPLACE);
+  if (cah2co) numeric.push_back(O_NPLACE);
   c.check_step(permissions(numeric, {F_HISTO, F_DESCRI, F_ARBRE}));
   // An empty VAR list gets note 1 here too: the program cannot classify rows without values.
   c.check_lists();
@@ -188,25 +191,28 @@ void P203(RunState& rs, ProcedureCall& call, int variant) {
   c.t.tree_request = STCAH;
 
   c.begin_cards(call.title);
-  if (variant == 0) {
-    card_keywords<cah2co::PARAM_LABEL>(rs, keyword<"NI">(c.NI), keyword<"NJ">(c.NJ),
+  if constexpr (cah2co) {
+    card_keywords<cah2co::PARAM_LABEL>(step, rs, keyword<"NI">(c.NI), keyword<"NJ">(c.NJ),
                                        keyword<"NFSTOC">(c.NJ), keyword<"IOPT">(c.IOPT),
                                        keyword<"NPLACE">(NPLACE), keyword<"LECIJ">(c.LECIJ),
                                        keyword<"STCAH">(STCAH));
   } else {
-    card_keywords<cahvor::PARAM_LABEL>(rs, keyword<"NI">(c.NI), keyword<"NJ">(c.NJ),
+    card_keywords<cahvor::PARAM_LABEL>(step, rs, keyword<"NI">(c.NI), keyword<"NJ">(c.NJ),
                                        keyword<"NFSTOC">(c.NJ), keyword<"IOPT">(c.IOPT),
                                        keyword<"LECIJ">(c.LECIJ), keyword<"STCAH">(STCAH));
   }
-  card_keywords<cah::CAH_OPTIONS_LABEL>(rs, keyword<"HISTO">(HISTO), keyword<"DESCRI">(DESCRI),
-                                        keyword<"ARBRE">(ARBRE));
+  card_keywords<cah::CAH_OPTIONS_LABEL>(step, rs, keyword<"HISTO">(HISTO),
+                                        keyword<"DESCRI">(DESCRI), keyword<"ARBRE">(ARBRE));
   card_names(rs, call.n3, c.NJ);
   if (c.IOPT != 1) card_text(rs, "*");
   c.end_cards();
 }
 
+template void P203(RunState&, ProcedureCall&, StepFor<"CAH2CO">);
+template void P203(RunState&, ProcedureCall&, StepFor<"CAHVOR">);
+
 // NUEDYN.
-void P205(RunState& rs, ProcedureCall& call, int /*variant*/) {
+void P205(RunState& rs, ProcedureCall& call, StepFor<"NUEDYN"> step) {
   Classify c(rs);
   c.check_step(permissions({O_NCL, O_NMAX, O_NTIR, O_NETAL, O_NITER, O_IOPT}, {F_IPOND, F_ISORT}));
   c.check_lists();
@@ -272,12 +278,12 @@ void P205(RunState& rs, ProcedureCall& call, int /*variant*/) {
   c.t.NP = NTIR + 1;
 
   c.begin_cards(call.title);
-  card_keywords<nuedyn::PARAM_LABEL>(rs, keyword<"NI">(c.NI), keyword<"NJ">(c.NJ),
+  card_keywords<nuedyn::PARAM_LABEL>(step, rs, keyword<"NI">(c.NI), keyword<"NJ">(c.NJ),
                                      keyword<"NFSTOC">(c.NJ), keyword<"IOPT">(c.IOPT),
                                      keyword<"NCL">(NCL), keyword<"NFORT">(NFORT),
                                      keyword<"IPOND">(IPOND), keyword<"LECIJ">(c.LECIJ),
                                      keyword<"LECNO">(LECNO), keyword<"STAF">(STAF));
-  card_keywords<nuedyn::OPTIONS_LABEL>(rs, keyword<"NTIR">(NTIR), keyword<"NETAL">(NETAL),
+  card_keywords<nuedyn::OPTIONS_LABEL>(step, rs, keyword<"NTIR">(NTIR), keyword<"NETAL">(NETAL),
                                        keyword<"NITER">(NITER), keyword<"IOUT">(IOUT),
                                        keyword<"ISORT">(ISORT));
   if (NTIR == 0) card_integers(rs, sizes);
@@ -287,7 +293,7 @@ void P205(RunState& rs, ProcedureCall& call, int /*variant*/) {
 }
 
 // BOULOP.
-void P206(RunState& rs, ProcedureCall& call, int /*variant*/) {
+void P206(RunState& rs, ProcedureCall& call, StepFor<"BOULOP"> step) {
   Classify c(rs);
   c.check_step(permissions({O_NMAX, O_NITER, O_RAYON, O_IOPT}, {}));
   c.check_lists();
@@ -323,7 +329,7 @@ void P206(RunState& rs, ProcedureCall& call, int /*variant*/) {
 
   c.begin_cards(call.title);
   card_keywords<boulop::PARAM_LABEL>(
-      rs, keyword<"NI">(c.NI), keyword<"NJ">(c.NJ), keyword<"NFSTOC">(c.NJ),
+      step, rs, keyword<"NI">(c.NI), keyword<"NJ">(c.NJ), keyword<"NFSTOC">(c.NJ),
       keyword<"IOPT">(c.IOPT), keyword<"NITER">(NITER), keyword<"NMAX">(NMAX),
       keyword<"LECIJ">(c.LECIJ), keyword<"STAF">(STAF), keyword<"STCO">(STCO));
   std::string classe;

@@ -145,8 +145,7 @@ std::string f10_5(double x) {
 
 // ---- REGQOX -----------------------------------------------------------------------------
 
-void P207(RunState& rs, ProcedureCall& call, int variant) {
-  (void)variant;
+void P207(RunState& rs, ProcedureCall& call, StepFor<"REGQOX"> step) {
   TABPRC& t = rs.iface.tabprc;
   NameView& names = call.n3;
   frame_checks(rs, permissions(false));
@@ -223,18 +222,18 @@ void P207(RunState& rs, ProcedureCall& call, int variant) {
   v.NI = s.NI, v.NIB = s.NIB, v.NIT = s.NIT;
 
   rs.units.rewind(rs.iface.pascom.card_unit);
-  p207_cards(rs, call.title, v, names);
+  p207_cards(step, rs, call.title, v, names);
   rs.units.rewind(rs.iface.pascom.card_unit);
 }
 
-void p207_cards(RunState& rs, const std::string& title, const P207Values& v,
+void p207_cards(StepFor<"REGQOX"> step, RunState& rs, const std::string& title, const P207Values& v,
                 const NameView& names) {
   card_text(rs, monitor_text::at_least(title, 80).substr(0, 80));
   card_keywords<regqox::PARAM_LABEL>(
-      rs, keyword<"NI">(v.NI), keyword<"NIB">(v.NIB), keyword<"NIT">(v.NIT), keyword<"NJ">(v.NJ),
-      keyword<"NMOY">(v.NMOY), keyword<"IPOS">(v.IPOS), keyword<"NPA">(v.NPA),
+      step, rs, keyword<"NI">(v.NI), keyword<"NIB">(v.NIB), keyword<"NIT">(v.NIT),
+      keyword<"NJ">(v.NJ), keyword<"NMOY">(v.NMOY), keyword<"IPOS">(v.IPOS), keyword<"NPA">(v.NPA),
       keyword<"NUM">(v.NUM), keyword<"LECIJ">(v.LECIJ));
-  card_keywords<regqox::OPTIONS_LABEL>(rs, keyword<"IOUT">(v.IOUT), keyword<"NYY">(v.NYY),
+  card_keywords<regqox::OPTIONS_LABEL>(step, rs, keyword<"IOUT">(v.IOUT), keyword<"NYY">(v.NYY),
                                        keyword<"NGR1">(v.NGR[0]), keyword<"NGR2">(v.NGR[1]),
                                        keyword<"NGR3">(v.NGR[2]), keyword<"NGR4">(v.NGR[3]));
   if (v.NPA == 2) {
@@ -251,8 +250,7 @@ void p207_cards(RunState& rs, const std::string& title, const P207Values& v,
 
 // ---- VIZURU -----------------------------------------------------------------------------
 
-void P208(RunState& rs, ProcedureCall& call, int variant) {
-  (void)variant;
+void P208(RunState& rs, ProcedureCall& call, StepFor<"VIZURU"> step) {
   TABPRC& t = rs.iface.tabprc;
   NameView& names = call.n3;
   frame_checks(rs, permissions(true));
@@ -333,7 +331,7 @@ void P208(RunState& rs, ProcedureCall& call, int variant) {
   v.NIB = s.NIB, v.NIT = s.NIT, v.NIA = s.NIA;
 
   rs.units.rewind(rs.iface.pascom.card_unit);
-  p208_cards(rs, call.title, v, names);
+  p208_cards(step, rs, call.title, v, names);
   rs.units.rewind(rs.iface.pascom.card_unit);
 }
 
@@ -439,19 +437,19 @@ std::array<int, 3> p208_read(RunState& rs, P208Values& v, const std::array<int, 
   return counts;
 }
 
-void p208_cards(RunState& rs, const std::string& title, const P208Values& v,
+void p208_cards(StepFor<"VIZURU"> step, RunState& rs, const std::string& title, const P208Values& v,
                 const NameView& names) {
   const int NJ = v.NJ1 + v.NJ2;
   card_text(rs, monitor_text::at_least(title, 80).substr(0, 80));
   card_keywords<vizuru::PARAM_LABEL>(
-      rs, keyword<"NIB">(v.NIB), keyword<"NIT">(v.NIT), keyword<"NIA">(v.NIA),
+      step, rs, keyword<"NIB">(v.NIB), keyword<"NIT">(v.NIT), keyword<"NIA">(v.NIA),
       keyword<"NJ1">(v.NJ1), keyword<"NJ2">(v.NJ2), keyword<"NFSTOC">(v.NJ1),
       keyword<"KBMAX">(v.KBMAX), keyword<"IOPT">(v.IOPT), keyword<"IPOND">(v.IPOND),
       keyword<"LECIJ1">(v.LECIJ1), keyword<"LECIJ2">(v.LECIJ2));
   card_keywords<vizuru::OPTIONS_LABEL>(
-      rs, keyword<"NQUANT">(v.NQUANT), keyword<"NQUALI">(v.NQUALI), keyword<"NCLASS">(v.NCLASS),
-      keyword<"NESTIM">(static_cast<int>(v.VOISINS.size())), keyword<"IOUT">(v.IOUT),
-      keyword<"IVOIS">(v.IVOIS), keyword<"IAFF">(v.IAFF));
+      step, rs, keyword<"NQUANT">(v.NQUANT), keyword<"NQUALI">(v.NQUALI),
+      keyword<"NCLASS">(v.NCLASS), keyword<"NESTIM">(static_cast<int>(v.VOISINS.size())),
+      keyword<"IOUT">(v.IOUT), keyword<"IVOIS">(v.IVOIS), keyword<"IAFF">(v.IAFF));
   // Words first to first + n - 1 of names, as a name card.
   const auto words = [&](int first, int n) {
     std::vector<std::string> store(static_cast<std::size_t>(n / 2 + 1), std::string(8, ' '));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/steps/procedures.h"
 #include "interface/work_area.h"
 #include "state/run_state.h"
 
@@ -31,7 +32,8 @@ struct P208Values {
 
 // The cards of REGQOX: title, PARAM, OPTIONS, SEUILS when NPA is 2, the NJ names (the
 // dependent variable's last) and "*".
-void p207_cards(RunState& rs, const std::string& title, const P207Values& v, const NameView& names);
+void p207_cards(StepFor<"REGQOX"> step, RunState& rs, const std::string& title, const P207Values& v,
+                const NameView& names);
 
 // The reading of VIZURU's data set: per observation kept (samples 1 to 3 within their
 // limits, at most NI observations), with IOPT 1 a FACT record on unit1 (identifier, the
@@ -45,4 +47,5 @@ std::array<int, 3> p208_read(RunState& rs, P208Values& v, const std::array<int, 
 // The cards of VIZURU: title, PARAM, OPTIONS, QUANT, QUALI and CLASSES as the counts ask,
 // VOISINS, ORGAN when IOPT is not 1, the names (with IOPT 1 those of the variables to
 // estimate; the weight's last) and "*".
-void p208_cards(RunState& rs, const std::string& title, const P208Values& v, const NameView& names);
+void p208_cards(StepFor<"VIZURU"> step, RunState& rs, const std::string& title, const P208Values& v,
+                const NameView& names);

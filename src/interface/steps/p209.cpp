@@ -1,5 +1,5 @@
-// P209: the step procedure of the stepwise discriminant analyses RAZUD2 (variant 0, two
-// groups) and REREZ3 (variant 1, three to twenty groups). It reads the DATA= data set itself:
+// P209: the step procedure of the stepwise discriminant analyses RAZUD2 (two groups) and
+// REREZ3 (three to twenty groups). It reads the DATA= data set itself:
 // each observation belongs to a sample (VARTEST: 1 base, 2 test, 3 anonymous) and, in
 // samples 1 and 2, to a group (VGROUP); the observations must come sorted by sample and,
 // within a sample, by group. All kept rows go into one binary table; the cards carry the
@@ -64,7 +64,10 @@ struct Counts {
 
 }  // namespace
 
-void P209(RunState& rs, ProcedureCall& call, int variant) {
+template <cards::Programs P>
+void P209(RunState& rs, ProcedureCall& call, StepFor<P> step) {
+  constexpr bool razud2 = P == cards::Programs("RAZUD2");
+  static_assert(razud2 || P == cards::Programs("REREZ3"));
   const StepPermissions allowed = permissions();
   TABPRC& t = rs.iface.tabprc;
   NameView& names = call.n3;
@@ -100,7 +103,7 @@ void P209(RunState& rs, ProcedureCall& call, int variant) {
     if (value_given(t.values[i][9])) PARINT(NG, t.values[i][9], 0);
     if (value_given(t.values[i][10])) PARINT(NPAS, t.values[i][10], 0);
   }
-  if (variant == 0) {
+  if (razud2) {
     NG = 2;
   } else if (NG < 3 || NG > MAX_GROUPS) {
     refuse(rs, " NOTE: LE NOMBRE DE GROUPES DOIT ETRE COMPRIS ENTRE 3 ET 20 (ICI, NG =" +
@@ -223,14 +226,14 @@ void P209(RunState& rs, ProcedureCall& call, int variant) {
   const int IOUT = 0, LECIB = 3, LECIT = -1, LECIA = -1;
   rs.units.rewind(card_unit);
   card_text(rs, monitor_text::at_least(call.title, 80).substr(0, 80));
-  if (variant == 0) {
+  if constexpr (razud2) {
     card_keywords<razud2::PARAM_LABEL>(
-        rs, keyword<"NIB">(NIB), keyword<"NIT">(NIT), keyword<"NIA">(NIA), keyword<"NJ">(NJ),
+        step, rs, keyword<"NIB">(NIB), keyword<"NIT">(NIT), keyword<"NIA">(NIA), keyword<"NJ">(NJ),
         keyword<"NPAS">(NPAS), keyword<"IOUT">(IOUT), keyword<"LECIB">(LECIB),
         keyword<"LECIT">(LECIT), keyword<"LECIA">(LECIA));
   } else {
     card_keywords<rerez3::PARAM_LABEL>(
-        rs, keyword<"NIB">(NIB), keyword<"NIT">(NIT), keyword<"NIA">(NIA), keyword<"NJ">(NJ),
+        step, rs, keyword<"NIB">(NIB), keyword<"NIT">(NIT), keyword<"NIA">(NIA), keyword<"NJ">(NJ),
         keyword<"NG">(NG), keyword<"NPAS">(NPAS), keyword<"IOUT">(IOUT), keyword<"LECIB">(LECIB),
         keyword<"LECIT">(LECIT), keyword<"LECIA">(LECIA));
     std::string groups;
@@ -247,3 +250,5 @@ void P209(RunState& rs, ProcedureCall& call, int variant) {
   card_text(rs, "*");
   rs.units.rewind(card_unit);
 }
+template void P209(RunState&, ProcedureCall&, StepFor<"RAZUD2">);
+template void P209(RunState&, ProcedureCall&, StepFor<"REREZ3">);

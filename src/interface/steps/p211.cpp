@@ -67,7 +67,7 @@ void names4(RunState& rs, int n, std::vector<std::string>& names) {
 
 }  // namespace
 
-void P211(RunState& rs, ProcedureCall& call, int /*variant*/) {
+void P211(RunState& rs, ProcedureCall& call, StepFor<"KELMA2"> step) {
   const StepPermissions allowed = permissions();
   TABPRC& t = rs.iface.tabprc;
   NameView& names = call.n3;
@@ -184,11 +184,11 @@ void P211(RunState& rs, ProcedureCall& call, int /*variant*/) {
   const int card_unit = rs.iface.pascom.card_unit;
   rs.units.rewind(card_unit);
   card_text(rs, monitor_text::at_least(call.title, 80).substr(0, 80));
-  card_keywords<kelma2::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NI2">(NI2), keyword<"NJ">(NJ),
-                                     keyword<"NT">(NT), keyword<"NT2">(NT2), keyword<"NF">(NF),
-                                     keyword<"LECIJ">(LECIJ), keyword<"STFI">(STFI),
-                                     keyword<"STFJ">(STFJ));
-  card_keywords<kelma2::OPTIONS_LABEL>(rs, keyword<"IGCOS">(IGCOS), keyword<"NGR">(NGR),
+  card_keywords<kelma2::PARAM_LABEL>(step, rs, keyword<"NI">(NI), keyword<"NI2">(NI2),
+                                     keyword<"NJ">(NJ), keyword<"NT">(NT), keyword<"NT2">(NT2),
+                                     keyword<"NF">(NF), keyword<"LECIJ">(LECIJ),
+                                     keyword<"STFI">(STFI), keyword<"STFJ">(STFJ));
+  card_keywords<kelma2::OPTIONS_LABEL>(step, rs, keyword<"IGCOS">(IGCOS), keyword<"NGR">(NGR),
                                        keyword<"IMPFI">(IMPFI));
   std::vector<int> sizes;
   integers(rs, NT, sizes);

@@ -115,8 +115,7 @@ int LIRMOD(RunState& rs, const std::vector<std::string>& questions, std::vector<
   return n;
 }
 
-void P224(RunState& rs, ProcedureCall& call, int variant) {
-  (void)variant;
+void P224(RunState& rs, ProcedureCall& call, StepFor<"ACMULT"> step) {
   const StepPermissions allowed = permissions();
   TABPRC& t = rs.iface.tabprc;
   NameView& names = call.n3;
@@ -217,20 +216,20 @@ void P224(RunState& rs, ProcedureCall& call, int variant) {
   const int supplementary_columns = std::max(b.NJ2 + v.MODSUP, 1);
   t.REIFAC = {b.row_code, b.column_code, b.NF, b.NI, b.NI2, b.NJ, supplementary_columns};
   rs.units.rewind(rs.iface.pascom.card_unit);
-  p224_cards(rs, call.title, v, names);
+  p224_cards(step, rs, call.title, v, names);
   rs.units.rewind(rs.iface.pascom.card_unit);
 }
 
-void p224_cards(RunState& rs, const std::string& title, const P224Values& v,
+void p224_cards(StepFor<"ACMULT"> step, RunState& rs, const std::string& title, const P224Values& v,
                 const NameView& names) {
   const P201Values& b = v.base;
   card_text(rs, monitor_text::at_least(title, 80).substr(0, 80));
-  card_keywords<acmult::PARAM_LABEL>(rs, keyword<"NI">(b.NI), keyword<"NQ">(b.NJ),
+  card_keywords<acmult::PARAM_LABEL>(step, rs, keyword<"NI">(b.NI), keyword<"NQ">(b.NJ),
                                      keyword<"NF">(b.NF), keyword<"NI2">(b.NI2),
                                      keyword<"NQ2">(b.NJ2), keyword<"LECIJ">(b.LECIJ),
                                      keyword<"STFI">(b.row_code), keyword<"STFJ">(b.column_code));
   card_keywords<acmult::OPTIONS_LABEL>(
-      rs, keyword<"NJMAX">(v.NJMAX), keyword<"MODMAX">(v.MODMAX), keyword<"EFFMIN">(v.EFFMIN),
+      step, rs, keyword<"NJMAX">(v.NJMAX), keyword<"MODMAX">(v.MODMAX), keyword<"EFFMIN">(v.EFFMIN),
       keyword<"MODSUP">(v.MODSUP), keyword<"IOUT">(b.IOUT), keyword<"IMPVP">(b.IMPVP),
       keyword<"IMPFI">(b.IMPFI), keyword<"IMPFJ">(b.IMPFJ), keyword<"NGR">(b.NGR));
   if (b.NJ2 > 0) {
@@ -239,7 +238,8 @@ void p224_cards(RunState& rs, const std::string& title, const P224Values& v,
     card_digits(rs, organ);
   }
   for (int k = 0; k < v.MODSUP && k < static_cast<int>(v.NUMQ.size()); ++k) {
-    card_keywords<acmult::MODSUP_LABEL>(rs, keyword<"NUMQ">(v.NUMQ[static_cast<std::size_t>(k)]),
+    card_keywords<acmult::MODSUP_LABEL>(step, rs,
+                                        keyword<"NUMQ">(v.NUMQ[static_cast<std::size_t>(k)]),
                                         keyword<"MODAL">(v.MODAL[static_cast<std::size_t>(k)]));
   }
   if (b.NGR > 0) p201_request_card(rs, b);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interface/steps/p201.h"
+#include "interface/steps/procedures.h"
 #include "interface/work_area.h"
 #include "state/run_state.h"
 
@@ -35,4 +36,5 @@ int LIRMOD(RunState& rs, const std::vector<std::string>& questions, std::vector<
 // The cards of ACMULT on the card file: title, PARAM, OPTIONS, ORGAN when there are
 // supplementary questions, one MODSUP line per supplementary modality, GRAPHE when there are
 // plot requests, the question names (words 1 to NJ of names) and "*".
-void p224_cards(RunState& rs, const std::string& title, const P224Values& v, const NameView& names);
+void p224_cards(StepFor<"ACMULT"> step, RunState& rs, const std::string& title, const P224Values& v,
+                const NameView& names);

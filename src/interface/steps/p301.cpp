@@ -67,7 +67,8 @@ void card_requests(RunState& rs, const char* format, const Requests& r) {
 
 }  // namespace
 
-void P301(RunState& rs, ProcedureCall& c, int /*variant*/) {
+template <cards::Programs P>
+void P301(RunState& rs, ProcedureCall& c, StepFor<P> step) {
   const StepPermissions allowed = permissions();
   TABPRC& t = rs.iface.tabprc;
   int note = 0;
@@ -168,8 +169,8 @@ void P301(RunState& rs, ProcedureCall& c, int /*variant*/) {
       PARINT(NCHAR, v[value<GRAPHE>("NCHAR")], 4);
       if (NCHAR < 1 || NCHAR > 4) NCHAR = 4;
       PARINT(NPAGE, v[value<GRAPHE>("NPAGE")], 1);
-      graphe.list.push_back({X, Y, GI, GJ, NCHAR, o[option<GRAPHE>("CONTRI")], NPAGE,
-                             o[option<GRAPHE>("MODIF")]});
+      graphe.list.push_back(
+          {X, Y, GI, GJ, NCHAR, o[option<GRAPHE>("CONTRI")], NPAGE, o[option<GRAPHE>("MODIF")]});
     } else if (kind == KIND_AIDES) {
       const int GI = o[option<AIDES>("IP")] + 2 * o[option<AIDES>("IS")];
       const int GJ = o[option<AIDES>("JP")] + 2 * o[option<AIDES>("JS")];
@@ -279,14 +280,14 @@ void P301(RunState& rs, ProcedureCall& c, int /*variant*/) {
   const int cards = rs.iface.pascom.card_unit;
   rs.units.rewind(cards);
   card_text80(rs, c.title);
-  card_keywords<aid::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NJ">(NJ), keyword<"NF">(NF),
+  card_keywords<aid::PARAM_LABEL>(step, rs, keyword<"NI">(NI), keyword<"NJ">(NJ), keyword<"NF">(NF),
                                   keyword<"NI2">(NI2), keyword<"NJ2">(NJ2), keyword<"NCARI">(NCARI),
                                   keyword<"NCARJ">(NCARJ), keyword<"LECFI">(LECFI),
                                   keyword<"LECNI">(LECNI), keyword<"LECFJ">(LECFJ),
                                   keyword<"LECNJ">(LECNJ));
   const int NTR = static_cast<int>(resume.list.size()), NTF = static_cast<int>(recapi.list.size());
   const int NHI = static_cast<int>(duzeri.list.size()), NGR = static_cast<int>(graphe.list.size());
-  card_keywords<aid::DEMANDES_LABEL>(rs, keyword<"NTR">(NTR), keyword<"NTF">(NTF),
+  card_keywords<aid::DEMANDES_LABEL>(step, rs, keyword<"NTR">(NTR), keyword<"NTF">(NTF),
                                      keyword<"NHI">(NHI), keyword<"NGR">(NGR));
   card_requests(rs, "(8(I2,4I1,I3,1X))", resume);
   card_requests(rs, "(8(I2,4I1,I3,1X))", recapi);
@@ -296,3 +297,5 @@ void P301(RunState& rs, ProcedureCall& c, int /*variant*/) {
   if (NCARJ > 0) card_text80(rs, "(4X,16A1)");
   rs.units.rewind(cards);
 }
+template void P301(RunState&, ProcedureCall&, StepFor<"AIDAFC">);
+template void P301(RunState&, ProcedureCall&, StepFor<"AIDACP">);

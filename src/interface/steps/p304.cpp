@@ -41,7 +41,7 @@ StepPermissions permissions() {
 
 }  // namespace
 
-void P304(RunState& rs, ProcedureCall& c, int /*variant*/) {
+void P304(RunState& rs, ProcedureCall& c, StepFor<"IMPCAH"> step) {
   const StepPermissions allowed = permissions();
   TABPRC& t = rs.iface.tabprc;
   int note = 0;
@@ -175,10 +175,11 @@ void P304(RunState& rs, ProcedureCall& c, int /*variant*/) {
   const int cards = rs.iface.pascom.card_unit;
   rs.units.rewind(cards);
   card_text80(rs, c.title);
-  card_keywords<impcah::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NCL">(NCL),
+  card_keywords<impcah::PARAM_LABEL>(step, rs, keyword<"NI">(NI), keyword<"NCL">(NCL),
                                      keyword<"NCAR">(NCAR), keyword<"LECAH">(LECAH),
                                      keyword<"LECNI">(LECNI));
-  card_keywords<impcah::OPTIONS_LABEL>(rs, keyword<"HISTO">(HISTO), keyword<"DESCRI">(DESCRI));
+  card_keywords<impcah::OPTIONS_LABEL>(step, rs, keyword<"HISTO">(HISTO),
+                                       keyword<"DESCRI">(DESCRI));
   card_text80(rs, names_format);
   rs.units.rewind(cards);
 }

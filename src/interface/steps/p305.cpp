@@ -106,7 +106,7 @@ void title_card(RunState& rs, const std::string& title) {
 
 }  // namespace
 
-void P305(RunState& rs, ProcedureCall& call, int /*variant*/) {
+void P305(RunState& rs, ProcedureCall& call, StepFor<"CLACAH"> step) {
   TABPRC& t = rs.iface.tabprc;
   checks(rs, TreeProgram::CLACAH);
   int ITYPID = 0;
@@ -179,14 +179,15 @@ void P305(RunState& rs, ProcedureCall& call, int /*variant*/) {
   t.NP = NP;
   rs.units.rewind(rs.iface.pascom.card_unit);
   title_card(rs, call.title);
-  card_keywords<clacah::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NP">(NP), keyword<"LECAH">(1),
-                                     keyword<"LECNI">(1), keyword<"STAF1">(STAF1));
+  card_keywords<clacah::PARAM_LABEL>(step, rs, keyword<"NI">(NI), keyword<"NP">(NP),
+                                     keyword<"LECAH">(1), keyword<"LECNI">(1),
+                                     keyword<"STAF1">(STAF1));
   card_integers(rs, classes);
   card_text(rs, format);
   rs.units.rewind(rs.iface.pascom.card_unit);
 }
 
-void P311(RunState& rs, ProcedureCall& call, int /*variant*/) {
+void P311(RunState& rs, ProcedureCall& call, StepFor<"ZOZEVA"> step) {
   TABPRC& t = rs.iface.tabprc;
   checks(rs, TreeProgram::ZOZEVA);
   int NI = 100000;
@@ -213,7 +214,7 @@ void P311(RunState& rs, ProcedureCall& call, int /*variant*/) {
   const std::vector<int> nodes = parmcard_values(rs, NOEUD);
   rs.units.rewind(rs.iface.pascom.card_unit);
   title_card(rs, call.title);
-  card_keywords<zozeva::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NJ">(NJ),
+  card_keywords<zozeva::PARAM_LABEL>(step, rs, keyword<"NI">(NI), keyword<"NJ">(NJ),
                                      keyword<"NOEUD">(NOEUD), keyword<"NC">(NC), keyword<"COR">(1),
                                      keyword<"LECAH">(1), keyword<"LECIJ">(3));
   card_integers(rs, nodes);
@@ -222,7 +223,7 @@ void P311(RunState& rs, ProcedureCall& call, int /*variant*/) {
   rs.units.rewind(rs.iface.pascom.card_unit);
 }
 
-void P312(RunState& rs, ProcedureCall& call, int /*variant*/) {
+void P312(RunState& rs, ProcedureCall& call, StepFor<"HISTPR"> step) {
   TABPRC& t = rs.iface.tabprc;
   checks(rs, TreeProgram::HISTPR);
   int NI = 100000;
@@ -246,7 +247,7 @@ void P312(RunState& rs, ProcedureCall& call, int /*variant*/) {
   rs.units.rewind(rs.iface.pascom.card_unit);
   title_card(rs, call.title);
   card_keywords<histpr::PARAM_LABEL>(
-      rs, keyword<"NI">(NI), keyword<"NJ">(NJ), keyword<"NFSTOC">(NJ), keyword<"NNS">(NNS),
+      step, rs, keyword<"NI">(NI), keyword<"NJ">(NJ), keyword<"NFSTOC">(NJ), keyword<"NNS">(NNS),
       keyword<"IOPT">(IOPT), keyword<"LECAH">(1), keyword<"LECIJ">(LECIJ));
   if (IOPT != 1) card_text(rs, "*");
   rs.units.rewind(rs.iface.pascom.card_unit);

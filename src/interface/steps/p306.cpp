@@ -126,7 +126,9 @@ void convert_samples(RunState& rs, const Values& v, int& C1, int& C2) {
   C2 = r.counts[1];
 }
 
-void step(RunState& rs, ProcedureCall& call, bool compqu) {
+template <cards::Programs P>
+void supcah_step(RunState& rs, ProcedureCall& call, StepFor<P> step) {
+  constexpr bool compqu = P == cards::Programs("COMPQU");
   Values v = checks(rs, compqu);
   check_name_room(rs, call.n3, v.NJ);
   if (RECNOM(rs, 1, v.NJ, 1, call.n3, 1) != 0) {
@@ -167,19 +169,19 @@ void step(RunState& rs, ProcedureCall& call, bool compqu) {
   const int card = rs.iface.pascom.card_unit;
   rs.units.rewind(card);
   card_text(rs, monitor_text::at_least(call.title, 80).substr(0, 80));
-  if (compqu) {
-    card_keywords<compqu::PARAM_LABEL>(rs, keyword<"NI1">(v.NI1), keyword<"NJ">(v.NJ),
+  if constexpr (compqu) {
+    card_keywords<compqu::PARAM_LABEL>(step, rs, keyword<"NI1">(v.NI1), keyword<"NJ">(v.NJ),
                                        keyword<"NI2">(v.NI2), keyword<"NNS">(v.NNS),
                                        keyword<"IOPT">(v.IOPT), keyword<"LECAH">(1),
                                        keyword<"LECI1">(v.LECI1), keyword<"LECI2">(-1));
-    card_keywords<compqu::OPTIONS_LABEL>(rs, keyword<"IFORS">(0), keyword<"ITAB">(0),
+    card_keywords<compqu::OPTIONS_LABEL>(step, rs, keyword<"IFORS">(0), keyword<"ITAB">(0),
                                          keyword<"ISUP">(0), keyword<"ICLA">(v.ICLA));
   } else {
-    card_keywords<supcah::PARAM_LABEL>(rs, keyword<"NI1">(v.NI1), keyword<"NI2">(v.NI2),
+    card_keywords<supcah::PARAM_LABEL>(step, rs, keyword<"NI1">(v.NI1), keyword<"NI2">(v.NI2),
                                        keyword<"NJ">(v.NJ), keyword<"IOPT">(v.IOPT),
                                        keyword<"LECAH">(1), keyword<"LECI1">(v.LECI1),
                                        keyword<"LECI2">(-1));
-    card_keywords<supcah::OPTIONS_LABEL>(rs, keyword<"IFORS">(0), keyword<"HISTO">(v.HISTO),
+    card_keywords<supcah::OPTIONS_LABEL>(step, rs, keyword<"IFORS">(0), keyword<"HISTO">(v.HISTO),
                                          keyword<"ARBRE">(v.ARBRE), keyword<"NCL">(v.NCL),
                                          keyword<"DESCRI">(v.DESCRI));
   }
@@ -190,5 +192,9 @@ void step(RunState& rs, ProcedureCall& call, bool compqu) {
 
 }  // namespace
 
-void P306(RunState& rs, ProcedureCall& call, int /*variant*/) { step(rs, call, false); }
-void P317(RunState& rs, ProcedureCall& call, int /*variant*/) { step(rs, call, true); }
+void P306(RunState& rs, ProcedureCall& call, StepFor<"SUPCAH"> step) {
+  supcah_step(rs, call, step);
+}
+void P317(RunState& rs, ProcedureCall& call, StepFor<"COMPQU"> step) {
+  supcah_step(rs, call, step);
+}

@@ -103,7 +103,7 @@ void card_requests(RunState& rs, const std::vector<Request>& requests,
 }  // namespace
 
 // REPCAH.
-void P307(RunState& rs, ProcedureCall& call, int /*variant*/) {
+void P307(RunState& rs, ProcedureCall& call, StepFor<"REPCAH"> step) {
   TABPRC& t = rs.iface.tabprc;
   check_step(rs, repcah_permissions());
   int note = 0;
@@ -192,17 +192,18 @@ void P307(RunState& rs, ProcedureCall& call, int /*variant*/) {
   const int card_unit = rs.iface.pascom.card_unit;
   rs.units.rewind(card_unit);
   card_text(rs, monitor_text::at_least(call.title, 80).substr(0, 80));
-  card_keywords<repcah::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NF">(NF), keyword<"NNS">(NNS),
+  card_keywords<repcah::PARAM_LABEL>(step, rs, keyword<"NI">(NI), keyword<"NF">(NF),
+                                     keyword<"NNS">(NNS),
                                      keyword<"NREP">(static_cast<int>(requests.size())),
                                      keyword<"LECAH">(LECAH), keyword<"LECFI">(LECFI3));
-  card_keywords<repcah::OPTIONS_LABEL>(rs, keyword<"CAH">(CAH), keyword<"VALPR">(VALPR),
+  card_keywords<repcah::OPTIONS_LABEL>(step, rs, keyword<"CAH">(CAH), keyword<"VALPR">(VALPR),
                                        keyword<"TABD">(TABD), keyword<"TABC">(TABC));
   card_requests(rs, requests, {2, 2, 1, 1, 1, 1, 1, 1}, false);
   rs.units.rewind(card_unit);
 }
 
 // REPPAR.
-void P313(RunState& rs, ProcedureCall& call, int /*variant*/) {
+void P313(RunState& rs, ProcedureCall& call, StepFor<"REPPAR"> step) {
   TABPRC& t = rs.iface.tabprc;
   check_step(rs, reppar_permissions());
   int note = 0;
@@ -287,7 +288,7 @@ void P313(RunState& rs, ProcedureCall& call, int /*variant*/) {
   rs.units.rewind(card_unit);
   card_text(rs, monitor_text::at_least(call.title, 80).substr(0, 80));
   card_keywords<reppar::PARAM_LABEL>(
-      rs, keyword<"NI">(NI), keyword<"NJ">(NJ), keyword<"NF">(NF), keyword<"NP">(NP),
+      step, rs, keyword<"NI">(NI), keyword<"NJ">(NJ), keyword<"NF">(NF), keyword<"NP">(NP),
       keyword<"NREP">(static_cast<int>(requests.size())), keyword<"LECLA">(LECLA),
       keyword<"LECFI">(LECFI), keyword<"LECFJ">(LECFJ));
   card_integers(rs, c.largest);

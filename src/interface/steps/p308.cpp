@@ -238,7 +238,9 @@ Partitions convert_partitions(RunState& rs, bool variables, int NI, int ITYPID) 
   return {r.rows, r.largest, r.part_format};
 }
 
-void partition_step(RunState& rs, ProcedureCall& c, bool variables) {
+template <cards::Programs P>
+void partition_step(RunState& rs, ProcedureCall& c, StepFor<P> step) {
+  constexpr bool variables = P != cards::Programs("CNPAFA");
   TABPRC& t = rs.iface.tabprc;
   check_statements(rs, permissions({}, {FLAG_ISORT, FLAG_DIPOLE}));
   partition_checks(rs, variables);
@@ -269,17 +271,18 @@ void partition_step(RunState& rs, ProcedureCall& c, bool variables) {
   const int IOUT = variables && isort ? NI : isort;
 
   begin_cards(rs, c.title);
-  if (variables) {
-    card_keywords<cnpa::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NJ">(NJ), keyword<"NVAR">(0),
-                                     keyword<"NP">(NP), keyword<"OPT">(1), keyword<"LECLA">(1),
-                                     keyword<"LECIJ">(3));
-    card_keywords<cnpa::OPTIONS_LABEL>(rs, keyword<"IOUT">(IOUT), keyword<"DIPOLES">(DIPOLES));
+  if constexpr (variables) {
+    card_keywords<cnpa::PARAM_LABEL>(step, rs, keyword<"NI">(NI), keyword<"NJ">(NJ),
+                                     keyword<"NVAR">(0), keyword<"NP">(NP), keyword<"OPT">(1),
+                                     keyword<"LECLA">(1), keyword<"LECIJ">(3));
+    card_keywords<cnpa::OPTIONS_LABEL>(step, rs, keyword<"IOUT">(IOUT),
+                                       keyword<"DIPOLES">(DIPOLES));
   } else {
     // CNPAFA: the list's variables are the factors, each of them stored in the factor file.
-    card_keywords<cnpafa::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NF">(NJ),
+    card_keywords<cnpafa::PARAM_LABEL>(step, rs, keyword<"NI">(NI), keyword<"NF">(NJ),
                                        keyword<"NFSTOC">(NJ), keyword<"NP">(NP), keyword<"OPT">(1),
                                        keyword<"LECLA">(1), keyword<"LECFI">(1));
-    card_keywords<cnpafa::OPTION_LABEL>(rs, keyword<"IOUT">(IOUT));
+    card_keywords<cnpafa::OPTION_LABEL>(step, rs, keyword<"IOUT">(IOUT));
   }
   card_integers(rs, p.classes);
   card_text(rs, p.format);
@@ -292,7 +295,7 @@ void partition_step(RunState& rs, ProcedureCall& c, bool variables) {
 
 }  // namespace
 
-void P308(RunState& rs, ProcedureCall& c, int /*variant*/) {
+void P308(RunState& rs, ProcedureCall& c, StepFor<"CNCAFA"> step) {
   TABPRC& t = rs.iface.tabprc;
   check_statements(rs, permissions({OPT_NNS, OPT_OPTION}, {}));
   hierarchy_checks(rs, false);
@@ -322,13 +325,14 @@ void P308(RunState& rs, ProcedureCall& c, int /*variant*/) {
   check_tree(rs, R, NI, false, left);
 
   begin_cards(rs, c.title);
-  card_keywords<cncafa::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NF">(NF),
+  card_keywords<cncafa::PARAM_LABEL>(step, rs, keyword<"NI">(NI), keyword<"NF">(NF),
                                      keyword<"NFSTOC">(NF), keyword<"NNS">(NNS),
                                      keyword<"OPT">(OPT), keyword<"LECAH">(1), keyword<"LECFI">(1));
   rs.units.rewind(rs.iface.pascom.card_unit);
 }
 
-void P309(RunState& rs, ProcedureCall& c, int /*variant*/) {
+template <cards::Programs P>
+void P309(RunState& rs, ProcedureCall& c, StepFor<P> step) {
   TABPRC& t = rs.iface.tabprc;
   rt::write_free(rs.units, rs.iface.parsas.listing, {"cncacr p309"});
   check_statements(rs, permissions({OPT_NNS}, {}));
@@ -363,13 +367,21 @@ void P309(RunState& rs, ProcedureCall& c, int /*variant*/) {
   check_tree(rs, R, NI, true, left);
 
   begin_cards(rs, c.title);
-  card_keywords<cnca::PARAM_LABEL>(rs, keyword<"NI">(NI), keyword<"NJ">(NJ), keyword<"NVAR">(0),
-                                   keyword<"NNS">(NNS), keyword<"INER">(0), keyword<"LECAH">(1),
-                                   keyword<"LECIJ">(3));
+  card_keywords<cnca::PARAM_LABEL>(step, rs, keyword<"NI">(NI), keyword<"NJ">(NJ),
+                                   keyword<"NVAR">(0), keyword<"NNS">(NNS), keyword<"INER">(0),
+                                   keyword<"LECAH">(1), keyword<"LECIJ">(3));
   card_names(rs, c.n3, NJ);
   card_text(rs, "*");
   rs.units.rewind(rs.iface.pascom.card_unit);
 }
 
-void P314(RunState& rs, ProcedureCall& c, int /*variant*/) { partition_step(rs, c, false); }
-void P315(RunState& rs, ProcedureCall& c, int /*variant*/) { partition_step(rs, c, true); }
+template void P309(RunState&, ProcedureCall&, StepFor<"CNCACR">);
+template void P309(RunState&, ProcedureCall&, StepFor<"CNCACP">);
+
+void P314(RunState& rs, ProcedureCall& c, StepFor<"CNPAFA"> step) { partition_step(rs, c, step); }
+template <cards::Programs P>
+void P315(RunState& rs, ProcedureCall& c, StepFor<P> step) {
+  partition_step(rs, c, step);
+}
+template void P315(RunState&, ProcedureCall&, StepFor<"CNPACR">);
+template void P315(RunState&, ProcedureCall&, StepFor<"CNPACP">);

@@ -53,7 +53,7 @@ void print_rows(RunState& rs, int unit, int NOTOT, int n) {
 
 }  // namespace
 
-void PPRINT(RunState& rs, ProcedureCall& c, int /*variant*/) {
+void PPRINT(RunState& rs, ProcedureCall& c) {
   P201Values v;
   p201_prepare(rs, c.r1, c.n3, 0, true, v);
   rs.iface.tabprc.REIFAC = {v.row_code, v.column_code, v.NF, v.NI, v.NI2, v.NJ, v.NJ2};
@@ -65,4 +65,4 @@ void PPRINT(RunState& rs, ProcedureCall& c, int /*variant*/) {
   rs.units.rewind(rs.iface.pascom.card_unit);
 }
 
-void PXXXXX(RunState& rs, ProcedureCall& c, int /*variant*/) { P201(rs, c.title, c.r1, c.n3, 0); }
+void PXXXXX(RunState& rs, ProcedureCall& c) { P201(rs, c.title, c.r1, c.n3, StepFor<"ANCORR">{}); }
