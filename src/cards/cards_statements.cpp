@@ -11,6 +11,7 @@
 #include "runtime/format.h"
 #include "runtime/stop.h"
 #include "runtime/text.h"
+#include "runtime/unicode.h"
 #include "runtime/units.h"
 
 namespace cards {

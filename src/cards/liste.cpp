@@ -10,6 +10,7 @@
 #include "cards/reader_state.h"
 #include "cards/liste_io.h"
 #include "runtime/text.h"
+#include "runtime/unicode.h"
 #include "state/program.h"
 #include "state/run_state.h"
 

@@ -7,6 +7,7 @@
 #include "exchange/exchange_state.h"
 #include "exchange/tab_text.h"
 #include "runtime/text.h"
+#include "runtime/unicode.h"
 #include "runtime/units.h"
 
 using namespace exchange;

@@ -7,6 +7,7 @@
 #include "exchange/interface_readers.h"
 #include "exchange/tab_text.h"
 #include "runtime/text.h"
+#include "runtime/unicode.h"
 #include "runtime/units.h"
 #include "state/interface_messages.h"
 

@@ -13,6 +13,7 @@
 #include "numeric/lanes.h"
 #include "runtime/digits.h"
 #include "runtime/text.h"
+#include "runtime/unicode.h"
 #include "runtime/units.h"
 
 namespace exchange {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/text.h"
+#include "runtime/unicode.h"
 
 struct RunState;
 

@@ -7,6 +7,7 @@
 #include "opener/monitor_text.h"
 #include "runtime/format.h"
 #include "runtime/text.h"
+#include "runtime/unicode.h"
 
 using monitor_text::fit;
 

@@ -35,11 +35,45 @@ bool MOTEGA(RunState& rs, std::string_view a, std::string_view b, int k);
 // Parsed-step tables.
 // PARVAL: parameter j of statement slot i, its text when it is one.
 Value8 PARVAL(const RunState& rs, int j, int i);
+// PARVA1: parameter j of the PROC statement (TABPRC::proc holds them from 0: ProcParam).
 Value8 PARVA1(const RunState& rs, int j);
+// The PROC parameters of a step as TABPRC::proc holds them: t.proc[PROC_NI].
+enum ProcParam : int {
+  PROC_MEMBER1 = 0,
+  PROC_NI,
+  PROC_NI2,
+  PROC_NIB,
+  PROC_NIT,
+  PROC_NIA,
+  PROC_NJ,
+  PROC_NJ2,
+  PROC_PREFIX,
+  PROC_PRT,
+  PROC_LARG,
+};
 // PARINT: v as an integer truncated toward zero; idef when v was not given, blank or 0.
 void PARINT(int& ires, const Value8& v, int idef);
 std::string NOMPAR(const RunState& rs, int i);
 int NBVLIS(const RunState& rs, int k);
+// The variable lists of a step, numbered as NBVLIS, NAMES and the converters take them. Lists
+// 5 and 6 are each filled by one of several statements, the one the step's program reads: each
+// statement's name stands for its list.
+enum VariableList : int {
+  VAR_LIST = 1,
+  VARTEST_LIST = 2,
+  VARPOI_LIST = 3,
+  IDEN_LIST = 4,
+  VARSUP_LIST = 5,
+  VARDEP_LIST = 5,
+  VQUANTI_LIST = 5,
+  VGROUP_LIST = 5,
+  INER_LIST = 5,
+  VQUALI_LIST = 6,
+  VARPAR_LIST = 6,
+  VARCAH_LIST = 6,
+  VARCLAIR_LIST = 7,
+  VARJ_LIST = 8,
+};
 void SETDSN(RunState& rs, int s);
 
 // COMP: when key is the keyword just read, reads its value (type A text, N number,

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/text.h"
+#include "runtime/unicode.h"
 
 namespace rt {
 

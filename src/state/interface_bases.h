@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "runtime/text.h"
+#include "runtime/unicode.h"
 
 struct BaseSlot {
   std::string engine = std::string(8, ' ');  // "PCV603", "SASV5XPT", "ZEVANXCL", "SPADV3", "ZVSPSS"

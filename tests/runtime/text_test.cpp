@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/text.h"
+#include "runtime/unicode.h"
 
 TEST(Text, CutBetweenCharacters) {
   struct Case {

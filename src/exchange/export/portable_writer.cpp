@@ -11,6 +11,7 @@
 #include "exchange/export/export_file.h"
 #include "monitor/progstart.h"
 #include "runtime/text.h"
+#include "runtime/unicode.h"
 #include "runtime/units.h"
 #include "state/run_state.h"
 

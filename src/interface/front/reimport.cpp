@@ -76,7 +76,7 @@ std::string partition_name(int p) { return "_P" + std::to_string(p); }
 std::vector<std::string> centre_names(RunState& rs, int n) {
   std::vector<std::string> names;
   SETDSN(rs, 1);
-  const int listed = NBVLIS(rs, 1);
+  const int listed = NBVLIS(rs, VAR_LIST);
   for (int j = 1; j <= n; ++j) {
     std::string name = "_V" + std::to_string(j);
     if (j <= listed) {

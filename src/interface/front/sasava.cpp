@@ -173,7 +173,7 @@ void Generator::regions(int nmax, int& idv1, int& idv2, int& idv3) {
 
 void Generator::width_line() {
   int larg = 80;
-  PARINT(larg, st_.tabprc.proc[10], 80);
+  PARINT(larg, st_.tabprc.proc[PROC_LARG], 80);
   std::string line = "$L080";
   st_.ficsas.wide = false;
   if (larg == 132) {
@@ -190,7 +190,7 @@ void Generator::width_line() {
 }
 
 void Generator::listing_line() {
-  const Value8& v = st_.tabprc.proc[9];
+  const Value8& v = st_.tabprc.proc[PROC_PRT];
   std::string prt(v.begin(), v.end());
   trace("point 1-1");
   if (prt == std::string(8, ' ')) {
@@ -251,7 +251,7 @@ void Generator::run(int nmax, int& iapres, int& idv1, int& idv2, int& idv3) {
                      {"parm(" + std::to_string(i) + ")  ", std::string(v.begin(), v.end())});
     }
   }
-  const Value8& m = t.proc[0];
+  const Value8& m = t.proc[PROC_MEMBER1];
   std::string program(m.begin(), m.end());
   if (fit(st_.paser.program, 8) != std::string(8, ' ')) program = fit(st_.paser.program, 8);
   program = program.substr(0, 6);

@@ -81,9 +81,9 @@ std::string observation_identifier(int ITYPID, long rank, const Value8& v, bool 
 
 void identifiers_note(RunState& rs, bool cut, int& level) {
   if (!cut) return;
-  ERRPRC(rs, 46, level);
+  ERRPRC(rs, Note::IDS_OVER_9999, level);
   if (rs.iface.parsas.listing != rt::CONSOLE_UNIT) {
-    rs.units.write_line(rt::CONSOLE_UNIT, " NOTE:" + std::string(errprc_text(46)));
+    rs.units.write_line(rt::CONSOLE_UNIT, " NOTE:" + std::string(errprc_text(Note::IDS_OVER_9999)));
   }
 }
 
@@ -154,7 +154,7 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
   // A character weight would be read as a number.
   if (r.n_weight > 0) {
     int level = 2;
-    numeric_list(rs, r.L_weight, 38, level);
+    numeric_list(rs, r.L_weight, Note::VARPOI_NOT_NUMERIC, level);
   }
   ABUF();
 
@@ -251,11 +251,11 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
   for (int s = 1; s <= samples; ++s) total += r.counts[static_cast<std::size_t>(s - 1)];
   if (total <= 0) {
     int level = 2;
-    ERRPRC(rs, 31, level);
+    ERRPRC(rs, Note::DATA_EMPTY, level);
   }
   int level = 1;
   identifiers_note(rs, (read > 9999 && r.IDRANG != 0) || ids_cut, level);
-  if (r.error == 1) ERRPRC(rs, 50, level);
+  if (r.error == 1) ERRPRC(rs, Note::DATA_NOT_SORTED_BY_VARTEST, level);
 }
 
 namespace {
@@ -332,7 +332,7 @@ class TreeNames {
 }  // namespace
 
 bool user_identifiers(const RunState& rs) {
-  return NBVLIS(rs, 4) > 0 && rs.iface.tabprc.IDRANG == 0;
+  return NBVLIS(rs, IDEN_LIST) > 0 && rs.iface.tabprc.IDRANG == 0;
 }
 
 void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& error,
@@ -348,7 +348,7 @@ void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& erro
   ABUF();
   if (N != 5) {
     int level = 1;
-    ERRPRC(rs, 48, level);
+    ERRPRC(rs, Note::VARCAH_WRONG, level);
     error = 1;
     mode = "----";
     return;
@@ -367,7 +367,7 @@ void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& erro
     for (;;) {
       Value8 V4{}, V5{}, V6{};
       int IEND = 0;
-      DATLEX(rs, {.NJ = N, .N1 = N, .L1 = 6}, CID, X8, X, BUF, V4, V5, V6, IEND);
+      DATLEX(rs, {.NJ = N, .N1 = N, .L1 = VARCAH_LIST}, CID, X8, X, BUF, V4, V5, V6, IEND);
       if (IEND == 1) break;
       if (IEND != 0) continue;
       const bool element = truncated(X[0]) == 0;
@@ -406,7 +406,7 @@ void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& erro
   if (records == 0) {
     error = 3;
     int level = 2;
-    ERRPRC(rs, 32, level);
+    ERRPRC(rs, Note::DATACAH_EMPTY, level);
   }
 }
 
@@ -493,7 +493,7 @@ void CVPART(RunState& rs, CvpartRequest& r) {
     }
   if (r.rows == 0) {
     int level = 2;
-    ERRPRC(rs, 31, level);
+    ERRPRC(rs, Note::DATA_EMPTY, level);
   }
   int level = 1;
   identifiers_note(rs, (read > 9999 && r.IDRANG != 0) || ids_cut, level);

@@ -70,11 +70,13 @@ constexpr std::string_view kAbnormalEnd = " ERROR: ARRET ANORMAL DE LA PROCEDURE
 
 }  // namespace
 
-std::string_view errprc_text(int code) {
+std::string_view errprc_text(Note note) {
+  const int code = static_cast<int>(note);
   return code >= 1 && code <= ERRPRC_CODES ? kTexts[code - 1] : std::string_view();
 }
 
-void ERRPRC(RunState& rs, int code, int& level) {
+void ERRPRC(RunState& rs, Note note, int& level) {
+  const int code = static_cast<int>(note);
   if (code == 0) end_of_run(rs);
   if (code < 0 || code > ERRPRC_CODES) end_of_run(rs);
   if (level == 0) level = 1;

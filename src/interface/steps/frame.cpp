@@ -138,7 +138,7 @@ void step_trace(RunState& rs, const std::string& text) {
 
 void step_stop(RunState& rs) {
   int level = 2;
-  ERRPRC(rs, 0, level);
+  ERRPRC(rs, Note::ABNORMAL_END, level);
   throw rt::ProcessStop{1};  // ERRPRC does not return from code 0
 }
 
@@ -295,7 +295,7 @@ int RECNOM(RunState& rs, int list, int n, int expected, NameView& names, int fir
   return 0;
 }
 
-void numeric_list(RunState& rs, int list, int code, int& level) {
+void numeric_list(RunState& rs, int list, Note note, int& level) {
   const int n = NBVLIS(rs, list);
   for (int j = 1; j <= n; ++j) {
     std::string name;
@@ -303,7 +303,7 @@ void numeric_list(RunState& rs, int list, int code, int& level) {
     NAMES(rs, list, j, name, type, length);
     if (type != 1) {
       wrong_type_line(rs, list, j, name, type, 1);
-      ERRPRC(rs, code, level);
+      ERRPRC(rs, note, level);
       return;
     }
   }

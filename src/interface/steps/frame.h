@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cards/card_label.h"
+#include "interface/steps/diagnostics.h"
 #include "interface/steps/procedures.h"
 #include "interface/work_area.h"
 #include "state/interface_state.h"
@@ -56,8 +57,8 @@ void NAMEV(RunState& rs, int list, int j, std::string& name, std::array<std::str
 // 2 character); returns 1 at the first variable of another type (names before it stored).
 int RECNOM(RunState& rs, int list, int n, int expected, NameView& names, int first);
 // A list of the current data set whose variables must be numbers (weights, inertias, a
-// tree's columns): the first character variable gives note `code` at `level` (ERRPRC).
-void numeric_list(RunState& rs, int list, int code, int& level);
+// tree's columns): the first character variable gives `note` at `level` (ERRPRC).
+void numeric_list(RunState& rs, int list, Note note, int& level);
 // VERCAH: 5 when variables 1 to 5 of the list are the numeric _NUM _P _A _B _D, else 0.
 int VERCAH(RunState& rs, int list);
 

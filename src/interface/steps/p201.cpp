@@ -47,14 +47,14 @@ void p201_convert(RunState& rs, const P201Values& v, int& base, int& test, bool 
   r.NOTOT = v.NOTOT;
   r.N1 = v.NJ1;
   r.N2 = v.NJ2;
-  r.L1 = 1;
-  r.L2 = 5;
-  r.n_sample = count(rs, 2);
-  r.n_weight = count(rs, 3);
-  r.n_ident = count(rs, 4);
-  r.L_sample = 2;
-  r.L_weight = 3;
-  r.L_ident = 4;
+  r.L1 = VAR_LIST;
+  r.L2 = VARSUP_LIST;
+  r.n_sample = count(rs, VARTEST_LIST);
+  r.n_weight = count(rs, VARPOI_LIST);
+  r.n_ident = count(rs, IDEN_LIST);
+  r.L_sample = VARTEST_LIST;
+  r.L_weight = VARPOI_LIST;
+  r.L_ident = IDEN_LIST;
   r.NOMISS = t.NOMISS;
   r.unit1 = unit;
   r.samples = 2;
@@ -76,7 +76,7 @@ void p201_convert(RunState& rs, const P201Values& v, int& base, int& test, bool 
   // read leaves no base row, and the data set is empty for the analysis.
   if (r.n_sample == 0 && r.counts[0] <= 0) {
     int level = 2;
-    ERRPRC(rs, 31, level);
+    ERRPRC(rs, Note::DATA_EMPTY, level);
   }
   base = r.counts[0];
   test = r.counts[1];
@@ -176,36 +176,38 @@ void p201_prepare(RunState& rs, WorkView area, NameView names, int variant, bool
   // The lists.
   SETDSN(rs, 1);
   step_trace(rs, "revenu de setdsn(1)");
-  v.NJ1 = count(rs, 1);
-  v.NJ2 = count(rs, 5);
-  if (v.NJ1 == 0) ERRPRC(rs, 1, note);
-  if (count(rs, 2) > 1) ERRPRC(rs, 22, note);
-  if (!print && variant == 0 && count(rs, 3) > 0) ERRPRC(rs, 15, note);
-  if (!print && variant == 1 && count(rs, 3) > 1) ERRPRC(rs, 23, note);
-  if (count(rs, 4) > 1) ERRPRC(rs, 24, note);
-  if (count(rs, 6) > 0) ERRPRC(rs, 18, note);
-  if (count(rs, 7) > 0) ERRPRC(rs, 19, note);
-  if (count(rs, 8) > 0) ERRPRC(rs, 20, note);
-  if (count(rs, 4) == 0 && t.IDRANG == 0) ERRPRC(rs, 4, note);
+  v.NJ1 = count(rs, VAR_LIST);
+  v.NJ2 = count(rs, VARSUP_LIST);
+  if (v.NJ1 == 0) ERRPRC(rs, Note::VAR_REQUIRED, note);
+  if (count(rs, VARTEST_LIST) > 1) ERRPRC(rs, Note::VARTEST_ONE_VARIABLE, note);
+  if (!print && variant == 0 && count(rs, VARPOI_LIST) > 0) ERRPRC(rs, Note::VARPOI_REFUSED, note);
+  if (!print && variant == 1 && count(rs, VARPOI_LIST) > 1)
+    ERRPRC(rs, Note::VARPOI_ONE_VARIABLE, note);
+  if (count(rs, IDEN_LIST) > 1) ERRPRC(rs, Note::IDEN_ONE_VARIABLE, note);
+  if (count(rs, VQUALI_LIST) > 0) ERRPRC(rs, Note::VQUALI_VARCAH_VARPAR_REFUSED, note);
+  if (count(rs, VARCLAIR_LIST) > 0) ERRPRC(rs, Note::VCLAIR_REFUSED, note);
+  if (count(rs, VARJ_LIST) > 0) ERRPRC(rs, Note::VARJ_REFUSED, note);
+  if (count(rs, IDEN_LIST) == 0 && t.IDRANG == 0)
+    ERRPRC(rs, Note::IDEN_REQUIRED_WITHOUT_IDRANG, note);
   // A print request takes a weight list of any size; the observation reader gives one
   // weight, so its rows carry one value for it.
-  v.NOTOT = v.NJ1 + v.NJ2 + (print ? std::min(count(rs, 3), 1) : count(rs, 3));
+  v.NOTOT = v.NJ1 + v.NJ2 + (print ? std::min(count(rs, VARPOI_LIST), 1) : count(rs, VARPOI_LIST));
   if (rs.iface.debsas.debug & 1) {
     rt::write_free(rs.units, rs.iface.parsas.listing, {" P201 - 3 : notot=", v.NOTOT});
   }
   SETDSN(rs, 2);
-  if (LISDON(rs) != 0) ERRPRC(rs, 33, note);
+  if (LISDON(rs) != 0) ERRPRC(rs, Note::DATACAH_REFUSED, note);
   if (note == 1) step_stop(rs);
 
   // Parameters and the factor outputs.
   step_trace(rs, " P201 - 4");
-  PARINT(v.NI, t.proc[1], 100000);
-  PARINT(v.NI2, t.proc[2], 0);
+  PARINT(v.NI, t.proc[PROC_NI], 100000);
+  PARINT(v.NI2, t.proc[PROC_NI2], 0);
   v.NF = 7;
   v.NJ = v.NJ1 + v.NJ2;
   v.LECIJ = 3;
   p201_outputs(rs, v);
-  v.IPOND = variant == 1 && count(rs, 3) > 0 ? 1 : 0;
+  v.IPOND = variant == 1 && count(rs, VARPOI_LIST) > 0 ? 1 : 0;
   step_trace(rs, " P201 - 5");
 
   // The first PARAM statement; the GRAPHE statements.
@@ -229,15 +231,16 @@ void p201_prepare(RunState& rs, WorkView area, NameView names, int variant, bool
     step_stop(rs);
   }
   step_trace(rs, " P201 - 72");
-  if (RECNOM(rs, 1, v.NJ1, 1, names, 1) != 0) ERRPRC(rs, 28, note);
+  if (RECNOM(rs, VAR_LIST, v.NJ1, 1, names, 1) != 0) ERRPRC(rs, Note::VAR_NOT_NUMERIC, note);
   step_trace(rs, " P201 - 73");
-  if (v.NJ2 > 0 && RECNOM(rs, 5, v.NJ2, 1, names, v.NJ1 + 1) != 0) ERRPRC(rs, 29, note);
+  if (v.NJ2 > 0 && RECNOM(rs, VARSUP_LIST, v.NJ2, 1, names, v.NJ1 + 1) != 0)
+    ERRPRC(rs, Note::VARSUP_NOT_NUMERIC, note);
   step_trace(rs, " P201 - 74");
   v.ITYPID = 0;
-  if (count(rs, 4) > 0) {
+  if (count(rs, IDEN_LIST) > 0) {
     std::string name;
     int length = 0;
-    NAMES(rs, 4, 1, name, v.ITYPID, length);
+    NAMES(rs, IDEN_LIST, 1, name, v.ITYPID, length);
     if (rs.iface.debsas.debug & 1) {
       rt::write_free(rs.units, rs.iface.parsas.listing, {"bufca8 itypid", name, v.ITYPID});
     }

@@ -51,17 +51,18 @@ struct Classify {
   // The list notes of DATA= and the DATACAH= note, in their order.
   void check_lists() {
     SETDSN(rs, 1);
-    if (count(1) == 0) ERRPRC(rs, 1, note);
-    if (count(2) > 1) ERRPRC(rs, 22, note);
-    if (count(3) > 1) ERRPRC(rs, 23, note);
-    if (count(4) > 1) ERRPRC(rs, 24, note);
-    if (count(5) > 0) ERRPRC(rs, 17, note);
-    if (count(6) > 0) ERRPRC(rs, 18, note);
-    if (count(7) > 0) ERRPRC(rs, 19, note);
-    if (count(8) > 0) ERRPRC(rs, 20, note);
-    if (count(4) == 0 && t.IDRANG == 0) ERRPRC(rs, 4, note);
+    if (count(VAR_LIST) == 0) ERRPRC(rs, Note::VAR_REQUIRED, note);
+    if (count(VARTEST_LIST) > 1) ERRPRC(rs, Note::VARTEST_ONE_VARIABLE, note);
+    if (count(VARPOI_LIST) > 1) ERRPRC(rs, Note::VARPOI_ONE_VARIABLE, note);
+    if (count(IDEN_LIST) > 1) ERRPRC(rs, Note::IDEN_ONE_VARIABLE, note);
+    if (count(VARSUP_LIST) > 0) ERRPRC(rs, Note::VARSUP_VARDEP_VQUANTI_VGROUP_INER_REFUSED, note);
+    if (count(VQUALI_LIST) > 0) ERRPRC(rs, Note::VQUALI_VARCAH_VARPAR_REFUSED, note);
+    if (count(VARCLAIR_LIST) > 0) ERRPRC(rs, Note::VCLAIR_REFUSED, note);
+    if (count(VARJ_LIST) > 0) ERRPRC(rs, Note::VARJ_REFUSED, note);
+    if (count(IDEN_LIST) == 0 && t.IDRANG == 0)
+      ERRPRC(rs, Note::IDEN_REQUIRED_WITHOUT_IDRANG, note);
     SETDSN(rs, 2);
-    if (LISDON(rs) != 0) ERRPRC(rs, 33, note);
+    if (LISDON(rs) != 0) ERRPRC(rs, Note::DATACAH_REFUSED, note);
     SETDSN(rs, 1);
   }
 
@@ -74,8 +75,8 @@ struct Classify {
   }
 
   void take_sizes(int ni_default) {
-    PARINT(NI, t.proc[1], ni_default);
-    NJ = count(1);
+    PARINT(NI, t.proc[PROC_NI], ni_default);
+    NJ = count(VAR_LIST);
     IOPT = 1;
     each_param([&](int i) { PARINT(IOPT, t.values[i][O_IOPT], 1); });
     LECIJ = IOPT == 1 ? 1 : 3;
@@ -96,18 +97,18 @@ struct Classify {
       ECRMES(rs, " NOTE: TROP DE VARIABLES POUR LA PLACE DE TRAVAIL DE L'ETAPE", 90);
       step_stop(rs);
     }
-    if (RECNOM(rs, 1, NJ, 1, names, 1) != 0) {
-      ERRPRC(rs, 28, note);
+    if (RECNOM(rs, VAR_LIST, NJ, 1, names, 1) != 0) {
+      ERRPRC(rs, Note::VAR_NOT_NUMERIC, note);
       step_stop(rs);
     }
   }
 
   void identifier_type() {
     ITYPID = 0;
-    if (count(4) > 0) {
+    if (count(IDEN_LIST) > 0) {
       std::string name;
       int length = 0;
-      NAMES(rs, 4, 1, name, ITYPID, length);
+      NAMES(rs, IDEN_LIST, 1, name, ITYPID, length);
     }
   }
 
@@ -116,13 +117,13 @@ struct Classify {
     FicdatRequest r;
     r.NOTOT = NJ;
     r.N1 = NJ;
-    r.L1 = 1;
-    r.n_sample = count(2);
-    r.n_weight = count(3);
-    r.n_ident = count(4);
-    r.L_sample = 2;
-    r.L_weight = 3;
-    r.L_ident = 4;
+    r.L1 = VAR_LIST;
+    r.n_sample = count(VARTEST_LIST);
+    r.n_weight = count(VARPOI_LIST);
+    r.n_ident = count(IDEN_LIST);
+    r.L_sample = VARTEST_LIST;
+    r.L_weight = VARPOI_LIST;
+    r.L_ident = IDEN_LIST;
     r.NOMISS = t.NOMISS;
     r.unit1 = unit;
     r.ITYPID = ITYPID;
@@ -181,7 +182,7 @@ void P203(RunState& rs, ProcedureCall& call, StepFor<P> step) {
     DESCRI = c.t.options[i][F_DESCRI] != 0 ? 1 : 0;
     ARBRE = c.t.options[i][F_ARBRE] != 0 ? 1 : 0;
   });
-  if (c.count(3) > 0 && c.IOPT != 1) ERRPRC(rs, 15, c.note);
+  if (c.count(VARPOI_LIST) > 0 && c.IOPT != 1) ERRPRC(rs, Note::VARPOI_REFUSED, c.note);
   if (c.note == 1) step_stop(rs);
 
   const int STCAH = c.output(5, 1);
@@ -228,9 +229,9 @@ void P205(RunState& rs, ProcedureCall& call, StepFor<"NUEDYN"> step) {
     IPOND = c.t.options[i][F_IPOND] != 0 ? 1 : 0;
     ISORT = c.t.options[i][F_ISORT] != 0 ? 1 : 0;
   });
-  if (c.count(3) > 0 && c.IOPT != 1) {
+  if (c.count(VARPOI_LIST) > 0 && c.IOPT != 1) {
     int level = 2;
-    ERRPRC(rs, 15, level);
+    ERRPRC(rs, Note::VARPOI_REFUSED, level);
   }
   if (NCL == 0) c.refuse(" NOTE: LE PARAMETRE NCL N'EST PAS DEFINI");
   if (NFORT == 0) c.refuse(" NOTE: LE PARAMETRE NMAX N'EST PAS DEFINI");
@@ -247,9 +248,9 @@ void P205(RunState& rs, ProcedureCall& call, StepFor<"NUEDYN"> step) {
     if (NCL > 600) {
       c.refuse(" NOTE: LE PARAMETRE NCL EST SUPERIEUR A 600  (NCL=" + int_field(NCL, 5) + " )");
     }
-    if (c.count(2) == 0) {
+    if (c.count(VARTEST_LIST) == 0) {
       int level = 2;
-      ERRPRC(rs, 2, level);
+      ERRPRC(rs, Note::VARTEST_REQUIRED, level);
     }
     if (NETAL > 0) {
       sizes.assign(static_cast<std::size_t>(std::max(NCL, 0)), NETAL);
@@ -307,9 +308,9 @@ void P206(RunState& rs, ProcedureCall& call, StepFor<"BOULOP"> step) {
     const Value8& v = c.t.values[i][O_RAYON];
     RAYON = value_given(v) ? static_cast<float>(value_real(v)) : 0.0F;
   });
-  if (c.count(3) > 0 && c.IOPT != 1) {
+  if (c.count(VARPOI_LIST) > 0 && c.IOPT != 1) {
     int level = 2;
-    ERRPRC(rs, 15, level);
+    ERRPRC(rs, Note::VARPOI_REFUSED, level);
   }
   if (NMAX == 0) {
     c.refuse(" NOTE: LE PARAMETRE NMAX EST OBLIGATOIRE ET DOIT ETRE DIFFERENT DE ZERO");

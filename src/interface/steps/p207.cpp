@@ -60,7 +60,8 @@ void frame_checks(RunState& rs, const StepPermissions& allowed) { step_checks(rs
 // count is 0 (most 0), above most (most 1), or above 0 (most -1); then neither IDEN nor
 // IDRANG (note 4) and a DATACAH= data set (note 33). The notes are collected, then the stop.
 struct ListRule {
-  int list, most, note;
+  int list, most;
+  Note note;
 };
 void list_notes(RunState& rs, std::initializer_list<ListRule> rules) {
   int flag = 0;
@@ -69,18 +70,19 @@ void list_notes(RunState& rs, std::initializer_list<ListRule> rules) {
     const int n = count(rs, r.list);
     if (r.most == 0 ? n == 0 : n > std::max(r.most, 0)) ERRPRC(rs, r.note, flag);
   }
-  if (count(rs, 4) == 0 && rs.iface.tabprc.IDRANG == 0) ERRPRC(rs, 4, flag);
+  if (count(rs, IDEN_LIST) == 0 && rs.iface.tabprc.IDRANG == 0)
+    ERRPRC(rs, Note::IDEN_REQUIRED_WITHOUT_IDRANG, flag);
   SETDSN(rs, 2);
-  if (LISDON(rs) != 0) ERRPRC(rs, 33, flag);
+  if (LISDON(rs) != 0) ERRPRC(rs, Note::DATACAH_REFUSED, flag);
   if (flag == 1) step_stop(rs);
 }
 
 // The identifier's kind: 0 rank, 1 numeric identifier, 2 character identifier.
 int identifier_kind(RunState& rs) {
-  if (count(rs, 4) == 0) return 0;
+  if (count(rs, IDEN_LIST) == 0) return 0;
   std::string name;
   int type = 0, length = 0;
-  NAMES(rs, 4, 1, name, type, length);
+  NAMES(rs, IDEN_LIST, 1, name, type, length);
   return type;
 }
 
@@ -99,11 +101,11 @@ struct Samples {
 
   void before(RunState& rs) {
     const TABPRC& t = rs.iface.tabprc;
-    PARINT(NIB, t.proc[3], 100000);
-    PARINT(NIT, t.proc[4], 0);
-    PARINT(NIA, t.proc[5], 0);
+    PARINT(NIB, t.proc[PROC_NIB], 100000);
+    PARINT(NIT, t.proc[PROC_NIT], 0);
+    PARINT(NIA, t.proc[PROC_NIA], 0);
     NI = NIB + NIT + NIA;
-    vartest = count(rs, 2) > 0;
+    vartest = count(rs, VARTEST_LIST) > 0;
     limits[0] = !vartest && NIT + NIA > 0 ? NI : NIB;
     limits[1] = NIT == 0 && vartest ? NI : NIT;
     limits[2] = NIA == 0 && vartest ? NI : NIA;
@@ -121,7 +123,7 @@ struct Samples {
   // Notes 31 and the empty base sample: both stop the run.
   void check(RunState& rs) const {
     int level = 2;
-    if (NI < 1) ERRPRC(rs, 31, level);
+    if (NI < 1) ERRPRC(rs, Note::DATA_EMPTY, level);
     if (NIB < 1) {
       note(rs, " NOTE: LE NOMBRE D'INDIVIDUS DE BASE EST NUL");
       step_stop(rs);
@@ -149,22 +151,22 @@ void P207(RunState& rs, ProcedureCall& call, StepFor<"REGQOX"> step) {
   TABPRC& t = rs.iface.tabprc;
   NameView& names = call.n3;
   frame_checks(rs, permissions(false));
-  list_notes(rs, {{1, 0, 1},
-                  {2, 1, 22},
-                  {3, -1, 15},
-                  {4, 1, 24},
-                  {5, 0, 6},
-                  {5, 1, 25},
-                  {6, -1, 18},
-                  {7, -1, 19},
-                  {8, -1, 20}});
+  list_notes(rs, {{VAR_LIST, 0, Note::VAR_REQUIRED},
+                  {VARTEST_LIST, 1, Note::VARTEST_ONE_VARIABLE},
+                  {VARPOI_LIST, -1, Note::VARPOI_REFUSED},
+                  {IDEN_LIST, 1, Note::IDEN_ONE_VARIABLE},
+                  {VARDEP_LIST, 0, Note::VARDEP_REQUIRED},
+                  {VARDEP_LIST, 1, Note::VARDEP_ONE_VARIABLE},
+                  {VQUALI_LIST, -1, Note::VQUALI_VARCAH_VARPAR_REFUSED},
+                  {VARCLAIR_LIST, -1, Note::VCLAIR_REFUSED},
+                  {VARJ_LIST, -1, Note::VARJ_REFUSED}});
 
   int flag = 0;
   P207Values v;
   Samples s;
   SETDSN(rs, 1);
   s.before(rs);
-  v.NJ = count(rs, 1) + 1;
+  v.NJ = count(rs, VAR_LIST) + 1;
   v.NUM = v.NJ;
   int TYPREG = 0;
   for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
@@ -189,8 +191,8 @@ void P207(RunState& rs, ProcedureCall& call, StepFor<"REGQOX"> step) {
     note(rs, " NOTE: TROP DE VARIABLES POUR LA PLACE DE TRAVAIL DE L'ETAPE");
     step_stop(rs);
   }
-  if (RECNOM(rs, 1, v.NJ - 1, 1, names, 1) != 0) ERRPRC(rs, 28, flag);
-  if (RECNOM(rs, 5, 1, 1, names, v.NJ) != 0) ERRPRC(rs, 36, flag);
+  if (RECNOM(rs, VAR_LIST, v.NJ - 1, 1, names, 1) != 0) ERRPRC(rs, Note::VAR_NOT_NUMERIC, flag);
+  if (RECNOM(rs, VARDEP_LIST, 1, 1, names, v.NJ) != 0) ERRPRC(rs, Note::VARDEP_NOT_NUMERIC, flag);
   if (flag == 1) step_stop(rs);
   const int ITYPID = identifier_kind(rs);
 
@@ -202,12 +204,12 @@ void P207(RunState& rs, ProcedureCall& call, StepFor<"REGQOX"> step) {
   r.NOTOT = v.NJ;
   r.N1 = v.NJ - 1;
   r.N2 = 1;
-  r.L1 = 1;
-  r.L2 = 5;
-  r.n_sample = count(rs, 2);
-  r.n_ident = count(rs, 4);
-  r.L_sample = 2;
-  r.L_ident = 4;
+  r.L1 = VAR_LIST;
+  r.L2 = VARDEP_LIST;
+  r.n_sample = count(rs, VARTEST_LIST);
+  r.n_ident = count(rs, IDEN_LIST);
+  r.L_sample = VARTEST_LIST;
+  r.L_ident = IDEN_LIST;
   r.NOMISS = t.NOMISS;
   r.unit1 = unit;
   r.samples = 3;
@@ -254,19 +256,24 @@ void P208(RunState& rs, ProcedureCall& call, StepFor<"VIZURU"> step) {
   TABPRC& t = rs.iface.tabprc;
   NameView& names = call.n3;
   frame_checks(rs, permissions(true));
-  list_notes(rs, {{1, 0, 1}, {2, 1, 22}, {3, 1, 23}, {4, 1, 24}, {7, -1, 19}, {8, -1, 20}});
+  list_notes(rs, {{VAR_LIST, 0, Note::VAR_REQUIRED},
+                  {VARTEST_LIST, 1, Note::VARTEST_ONE_VARIABLE},
+                  {VARPOI_LIST, 1, Note::VARPOI_ONE_VARIABLE},
+                  {IDEN_LIST, 1, Note::IDEN_ONE_VARIABLE},
+                  {VARCLAIR_LIST, -1, Note::VCLAIR_REFUSED},
+                  {VARJ_LIST, -1, Note::VARJ_REFUSED}});
 
   int flag = 0;
   P208Values v;
   Samples s;
   SETDSN(rs, 1);
   s.before(rs);
-  v.NJ1 = count(rs, 1);
-  v.NQUANT = count(rs, 5);
-  v.NQUALI = count(rs, 6);
+  v.NJ1 = count(rs, VAR_LIST);
+  v.NQUANT = count(rs, VQUANTI_LIST);
+  v.NQUALI = count(rs, VQUALI_LIST);
   v.NJ2 = v.NQUANT + v.NQUALI;
   const int NJ = v.NJ1 + v.NJ2;
-  const int NJT = NJ + count(rs, 3);
+  const int NJT = NJ + count(rs, VARPOI_LIST);
   int KB1 = 0, KB2 = 0;
   for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
     const int kind = t.kinds[static_cast<std::size_t>(i)];
@@ -278,7 +285,7 @@ void P208(RunState& rs, ProcedureCall& call, StepFor<"VIZURU"> step) {
     v.IVOIS = t.options[i][F_IMPVOI];
     v.IAFF = t.options[i][F_IMPAFF];
   }
-  v.IPOND = count(rs, 3) > 0 ? 1 : 0;
+  v.IPOND = count(rs, VARPOI_LIST) > 0 ? 1 : 0;
   v.LECIJ1 = v.IOPT == 1 ? 1 : 3;
   v.LECIJ2 = v.IOPT == 1 ? 3 : -1;
   for (int kb : {KB1, KB2}) {
@@ -316,11 +323,13 @@ void P208(RunState& rs, ProcedureCall& call, StepFor<"VIZURU"> step) {
     note(rs, " NOTE: TROP DE VARIABLES POUR LA PLACE DE TRAVAIL DE L'ETAPE");
     step_stop(rs);
   }
-  if (RECNOM(rs, 1, v.NJ1, 1, names, 1) != 0) ERRPRC(rs, 28, flag);
-  if (v.NQUANT > 0 && RECNOM(rs, 5, v.NQUANT, 1, names, v.NJ1 + 1) != 0) ERRPRC(rs, 40, flag);
-  if (v.NQUALI > 0 && RECNOM(rs, 6, v.NQUALI, 1, names, v.NJ1 + v.NQUANT + 1) != 0)
-    ERRPRC(rs, 41, flag);
-  if (v.IPOND == 1 && RECNOM(rs, 3, 1, 1, names, NJ + 1) != 0) ERRPRC(rs, 38, flag);
+  if (RECNOM(rs, VAR_LIST, v.NJ1, 1, names, 1) != 0) ERRPRC(rs, Note::VAR_NOT_NUMERIC, flag);
+  if (v.NQUANT > 0 && RECNOM(rs, VQUANTI_LIST, v.NQUANT, 1, names, v.NJ1 + 1) != 0)
+    ERRPRC(rs, Note::VQUANTI_NOT_NUMERIC, flag);
+  if (v.NQUALI > 0 && RECNOM(rs, VQUALI_LIST, v.NQUALI, 1, names, v.NJ1 + v.NQUANT + 1) != 0)
+    ERRPRC(rs, Note::VQUALI_NOT_NUMERIC, flag);
+  if (v.IPOND == 1 && RECNOM(rs, VARPOI_LIST, 1, 1, names, NJ + 1) != 0)
+    ERRPRC(rs, Note::VARPOI_NOT_NUMERIC, flag);
   const int ITYPID = identifier_kind(rs);
   if (flag == 1) step_stop(rs);
 
@@ -367,16 +376,16 @@ std::array<int, 3> p208_read(RunState& rs, P208Values& v, const std::array<int, 
             .N1 = v.NJ1,
             .N2 = v.NQUANT,
             .N3 = v.NQUALI,
-            .K4 = count(rs, 2),
-            .K5 = count(rs, 3),
-            .K6 = count(rs, 4),
+            .K4 = count(rs, VARTEST_LIST),
+            .K5 = count(rs, VARPOI_LIST),
+            .K6 = count(rs, IDEN_LIST),
             .NOMISS = t.NOMISS,
-            .L1 = 1,
-            .L2 = 5,
-            .L3 = 6,
-            .L4 = 2,
-            .L5 = 3,
-            .L6 = 4},
+            .L1 = VAR_LIST,
+            .L2 = VQUANTI_LIST,
+            .L3 = VQUALI_LIST,
+            .L4 = VARTEST_LIST,
+            .L5 = VARPOI_LIST,
+            .L6 = IDEN_LIST},
            CID, X8, X, BUF, V4, V5, V6, IEND);
     if (IEND == 1 || v.read >= NI) break;
     if (IEND != 0) continue;
@@ -393,7 +402,7 @@ std::array<int, 3> p208_read(RunState& rs, P208Values& v, const std::array<int, 
                      4);
       v.ids_cut = v.ids_cut || identifier_cut(ITYPID, id);
     }
-    const double sv = count(rs, 2) > 0 ? value_real(V4) : 1.0;
+    const double sv = count(rs, VARTEST_LIST) > 0 ? value_real(V4) : 1.0;
     if (!(sv >= 1.0 && sv < 4.0)) continue;
     const int s = static_cast<int>(sv);
     int& c = counts[static_cast<std::size_t>(s - 1)];
@@ -401,8 +410,8 @@ std::array<int, 3> p208_read(RunState& rs, P208Values& v, const std::array<int, 
     ++c;
     if (s < previous) unsorted = true;
     previous = s;
-    const float weight = count(rs, 3) > 0 ? static_cast<float>(value_real(V5)) : 1.0f;
-    if (count(rs, 3) > 0) X[static_cast<std::size_t>(NJT - 1)] = weight;
+    const float weight = count(rs, VARPOI_LIST) > 0 ? static_cast<float>(value_real(V5)) : 1.0f;
+    if (count(rs, VARPOI_LIST) > 0) X[static_cast<std::size_t>(NJT - 1)] = weight;
     if (v.IOPT == 1) {
       items.clear();
       items.emplace_back(std::string_view(id));
@@ -433,7 +442,7 @@ std::array<int, 3> p208_read(RunState& rs, P208Values& v, const std::array<int, 
     note(rs, " NOTE: LE FICHIER DATA N'A PAS ETE PREALABLEMENT TRIE SELON LA VARIABLE VARTEST");
     step_stop(rs);
   }
-  if (count(rs, 2) == 0) counts[0] = v.read - limits[1] - limits[2];
+  if (count(rs, VARTEST_LIST) == 0) counts[0] = v.read - limits[1] - limits[2];
   return counts;
 }
 

@@ -76,26 +76,27 @@ void P209(RunState& rs, ProcedureCall& call, StepFor<P> step) {
   step_checks(rs, allowed);
 
   SETDSN(rs, 1);
-  const int NJ = NBVLIS(rs, 1);
-  if (NJ == 0) ERRPRC(rs, 1, note);
-  if (NBVLIS(rs, 2) == 0) ERRPRC(rs, 2, note);
-  if (NBVLIS(rs, 2) > 1) ERRPRC(rs, 22, note);
-  if (NBVLIS(rs, 3) > 0) ERRPRC(rs, 15, note);
-  if (NBVLIS(rs, 4) > 1) ERRPRC(rs, 24, note);
-  if (NBVLIS(rs, 5) == 0) ERRPRC(rs, 9, note);
-  if (NBVLIS(rs, 5) > 1) ERRPRC(rs, 26, note);
-  if (NBVLIS(rs, 6) > 0) ERRPRC(rs, 18, note);
-  if (NBVLIS(rs, 7) > 0) ERRPRC(rs, 19, note);
-  if (NBVLIS(rs, 8) > 0) ERRPRC(rs, 20, note);
-  if (NBVLIS(rs, 4) == 0 && t.IDRANG == 0) ERRPRC(rs, 4, note);
+  const int NJ = NBVLIS(rs, VAR_LIST);
+  if (NJ == 0) ERRPRC(rs, Note::VAR_REQUIRED, note);
+  if (NBVLIS(rs, VARTEST_LIST) == 0) ERRPRC(rs, Note::VARTEST_REQUIRED, note);
+  if (NBVLIS(rs, VARTEST_LIST) > 1) ERRPRC(rs, Note::VARTEST_ONE_VARIABLE, note);
+  if (NBVLIS(rs, VARPOI_LIST) > 0) ERRPRC(rs, Note::VARPOI_REFUSED, note);
+  if (NBVLIS(rs, IDEN_LIST) > 1) ERRPRC(rs, Note::IDEN_ONE_VARIABLE, note);
+  if (NBVLIS(rs, VGROUP_LIST) == 0) ERRPRC(rs, Note::VGROUP_REQUIRED, note);
+  if (NBVLIS(rs, VGROUP_LIST) > 1) ERRPRC(rs, Note::VGROUP_ONE_VARIABLE, note);
+  if (NBVLIS(rs, VQUALI_LIST) > 0) ERRPRC(rs, Note::VQUALI_VARCAH_VARPAR_REFUSED, note);
+  if (NBVLIS(rs, VARCLAIR_LIST) > 0) ERRPRC(rs, Note::VCLAIR_REFUSED, note);
+  if (NBVLIS(rs, VARJ_LIST) > 0) ERRPRC(rs, Note::VARJ_REFUSED, note);
+  if (NBVLIS(rs, IDEN_LIST) == 0 && t.IDRANG == 0)
+    ERRPRC(rs, Note::IDEN_REQUIRED_WITHOUT_IDRANG, note);
   SETDSN(rs, 2);
-  if (LISDON(rs) != 0) ERRPRC(rs, 33, note);
+  if (LISDON(rs) != 0) ERRPRC(rs, Note::DATACAH_REFUSED, note);
   if (note == 1) step_stop(rs);
 
   int NIB = 0, NIT = 0, NIA = 0;
-  PARINT(NIB, t.proc[3], NO_LIMIT);
-  PARINT(NIT, t.proc[4], 0);
-  PARINT(NIA, t.proc[5], 0);
+  PARINT(NIB, t.proc[PROC_NIB], NO_LIMIT);
+  PARINT(NIT, t.proc[PROC_NIT], 0);
+  PARINT(NIA, t.proc[PROC_NIA], 0);
   // Each PARAM statement in turn; a later one that gives a value replaces an earlier one.
   int NG = 0, NPAS = 0;
   for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
@@ -119,17 +120,17 @@ void P209(RunState& rs, ProcedureCall& call, StepFor<P> step) {
     // SASAVA leaves room for every listed variable; this guards the view all the same.
     refuse(rs, " NOTE: TROP DE VARIABLES POUR LA PLACE DE TRAVAIL DE L'ETAPE");
   }
-  if (RECNOM(rs, 1, NJ, 1, names, 1) != 0) ERRPRC(rs, 28, note);
-  if (RECNOM(rs, 5, 1, 1, names, NJ + 1) != 0) ERRPRC(rs, 42, note);
+  if (RECNOM(rs, VAR_LIST, NJ, 1, names, 1) != 0) ERRPRC(rs, Note::VAR_NOT_NUMERIC, note);
+  if (RECNOM(rs, VGROUP_LIST, 1, 1, names, NJ + 1) != 0) ERRPRC(rs, Note::VGROUP_NOT_NUMERIC, note);
   if (note == 1) step_stop(rs);
   std::string group_variable;
   int type = 0, length = 0;
-  NAMES(rs, 5, 1, group_variable, type, length);
+  NAMES(rs, VGROUP_LIST, 1, group_variable, type, length);
   const std::string prefix = group_variable.substr(0, 2);
   int ITYPID = 0;
-  if (NBVLIS(rs, 4) > 0) {
+  if (NBVLIS(rs, IDEN_LIST) > 0) {
     std::string name;
-    NAMES(rs, 4, 1, name, ITYPID, length);
+    NAMES(rs, IDEN_LIST, 1, name, ITYPID, length);
   }
 
   // The rows, read and checked here.
@@ -142,7 +143,7 @@ void P209(RunState& rs, ProcedureCall& call, StepFor<P> step) {
   const int unit = rs.iface.pascom.data_units[0];
   OUVDIR(rs, unit, step_input_file(rs, 1));
   rs.units.write_line(rs.iface.ficsas.step_unit, "$F11=" + step_digits_text(rs) + ".L1 ");
-  const int n_ident = NBVLIS(rs, 4);
+  const int n_ident = NBVLIS(rs, IDEN_LIST);
   std::vector<double> X8(static_cast<std::size_t>(NJ) + 1), X(static_cast<std::size_t>(NJ) + 1);
   std::vector<float> row(static_cast<std::size_t>(NJ));
   std::vector<Value8> ident(static_cast<std::size_t>(std::max(n_ident, 1)) + 1);
@@ -159,10 +160,10 @@ void P209(RunState& rs, ProcedureCall& call, StepFor<P> step) {
             .K5 = 1,
             .K6 = n_ident,
             .NOMISS = t.NOMISS,
-            .L1 = 1,
-            .L4 = 2,
-            .L5 = 5,
-            .L6 = 4},
+            .L1 = VAR_LIST,
+            .L4 = VARTEST_LIST,
+            .L5 = VGROUP_LIST,
+            .L6 = IDEN_LIST},
            CID, X8, X, BUF, V4, V5, V6, IEND);
     if (IEND == 1) break;
     if (c.observations >= NI_limit) break;
@@ -210,7 +211,7 @@ void P209(RunState& rs, ProcedureCall& call, StepFor<P> step) {
   NIA = c.sample[2];
   if (NIB + NIT + NIA < 1) {
     int level = 2;
-    ERRPRC(rs, 31, level);
+    ERRPRC(rs, Note::DATA_EMPTY, level);
   }
   if (NIB < 1) refuse(rs, " NOTE: LE NOMBRE D'INDIVIDUS DE BASE EST NUL");
   for (int g = 0; g < NG; ++g) {

@@ -76,23 +76,24 @@ void P211(RunState& rs, ProcedureCall& call, StepFor<"KELMA2"> step) {
   step_checks(rs, allowed);
 
   SETDSN(rs, 1);
-  const int NJ1 = NBVLIS(rs, 1);  // VAR
-  const int NJS = NBVLIS(rs, 5);  // VARSUP
-  if (NJ1 == 0) ERRPRC(rs, 1, note);
-  if (NBVLIS(rs, 2) > 1) ERRPRC(rs, 22, note);
-  if (NBVLIS(rs, 3) > 0) ERRPRC(rs, 15, note);
-  if (NBVLIS(rs, 4) > 1) ERRPRC(rs, 24, note);
-  if (NBVLIS(rs, 6) > 0) ERRPRC(rs, 18, note);
-  if (NBVLIS(rs, 7) > 0) ERRPRC(rs, 19, note);
-  if (NBVLIS(rs, 8) > 0) ERRPRC(rs, 20, note);
-  if (NBVLIS(rs, 4) == 0 && t.IDRANG == 0) ERRPRC(rs, 4, note);
+  const int NJ1 = NBVLIS(rs, VAR_LIST);     // VAR
+  const int NJS = NBVLIS(rs, VARSUP_LIST);  // VARSUP
+  if (NJ1 == 0) ERRPRC(rs, Note::VAR_REQUIRED, note);
+  if (NBVLIS(rs, VARTEST_LIST) > 1) ERRPRC(rs, Note::VARTEST_ONE_VARIABLE, note);
+  if (NBVLIS(rs, VARPOI_LIST) > 0) ERRPRC(rs, Note::VARPOI_REFUSED, note);
+  if (NBVLIS(rs, IDEN_LIST) > 1) ERRPRC(rs, Note::IDEN_ONE_VARIABLE, note);
+  if (NBVLIS(rs, VQUALI_LIST) > 0) ERRPRC(rs, Note::VQUALI_VARCAH_VARPAR_REFUSED, note);
+  if (NBVLIS(rs, VARCLAIR_LIST) > 0) ERRPRC(rs, Note::VCLAIR_REFUSED, note);
+  if (NBVLIS(rs, VARJ_LIST) > 0) ERRPRC(rs, Note::VARJ_REFUSED, note);
+  if (NBVLIS(rs, IDEN_LIST) == 0 && t.IDRANG == 0)
+    ERRPRC(rs, Note::IDEN_REQUIRED_WITHOUT_IDRANG, note);
   SETDSN(rs, 2);
-  if (LISDON(rs) != 0) ERRPRC(rs, 33, note);
+  if (LISDON(rs) != 0) ERRPRC(rs, Note::DATACAH_REFUSED, note);
   if (note == 1) step_stop(rs);
 
   int NI = 0, NI2 = 0, NF = 7, NT = 0, NT2 = 0, IGCOS = 0, IMPFI = 0;
-  PARINT(NI, t.proc[1], 100000);
-  PARINT(NI2, t.proc[2], 0);
+  PARINT(NI, t.proc[PROC_NI], 100000);
+  PARINT(NI2, t.proc[PROC_NI2], 0);
   const int NJ = NJ1 + NJS;
   const int LECIJ = 3;
   int STFI = 0, STFJ = 0;
@@ -131,13 +132,14 @@ void P211(RunState& rs, ProcedureCall& call, StepFor<"KELMA2"> step) {
     // SASAVA leaves room for every listed variable; this guards the view all the same.
     refuse(rs, " NOTE: TROP DE VARIABLES POUR LA PLACE DE TRAVAIL DE L'ETAPE");
   }
-  if (RECNOM(rs, 1, NJ1, 1, names, 1) != 0) ERRPRC(rs, 28, note);
-  if (NJS > 0 && RECNOM(rs, 5, NJS, 1, names, NJ1 + 1) != 0) ERRPRC(rs, 29, note);
+  if (RECNOM(rs, VAR_LIST, NJ1, 1, names, 1) != 0) ERRPRC(rs, Note::VAR_NOT_NUMERIC, note);
+  if (NJS > 0 && RECNOM(rs, VARSUP_LIST, NJS, 1, names, NJ1 + 1) != 0)
+    ERRPRC(rs, Note::VARSUP_NOT_NUMERIC, note);
   int ITYPID = 0;
-  if (NBVLIS(rs, 4) > 0) {
+  if (NBVLIS(rs, IDEN_LIST) > 0) {
     std::string name;
     int length = 0;
-    NAMES(rs, 4, 1, name, ITYPID, length);
+    NAMES(rs, IDEN_LIST, 1, name, ITYPID, length);
   }
   if (note == 1) step_stop(rs);
 
@@ -149,13 +151,13 @@ void P211(RunState& rs, ProcedureCall& call, StepFor<"KELMA2"> step) {
   r.NOTOT = NJ;
   r.N1 = NJ1;
   r.N2 = NJS;
-  r.L1 = 1;
-  r.L2 = 5;
-  r.n_sample = NBVLIS(rs, 2);
-  r.n_ident = NBVLIS(rs, 4);
-  r.L_sample = 2;
-  r.L_weight = 3;
-  r.L_ident = 4;
+  r.L1 = VAR_LIST;
+  r.L2 = VARSUP_LIST;
+  r.n_sample = NBVLIS(rs, VARTEST_LIST);
+  r.n_ident = NBVLIS(rs, IDEN_LIST);
+  r.L_sample = VARTEST_LIST;
+  r.L_weight = VARPOI_LIST;
+  r.L_ident = IDEN_LIST;
   r.NOMISS = t.NOMISS;
   r.unit1 = unit;
   r.samples = 2;

@@ -126,25 +126,26 @@ void P224(RunState& rs, ProcedureCall& call, StepFor<"ACMULT"> step) {
 
   // The lists.
   SETDSN(rs, 1);
-  if (count(rs, 1) == 0) ERRPRC(rs, 1, flag);
-  if (count(rs, 2) > 1) ERRPRC(rs, 22, flag);
-  if (count(rs, 3) > 0) ERRPRC(rs, 15, flag);
-  if (count(rs, 4) > 1) ERRPRC(rs, 24, flag);
-  if (count(rs, 6) > 0) ERRPRC(rs, 18, flag);
-  if (count(rs, 7) > 0) ERRPRC(rs, 19, flag);
-  if (count(rs, 8) > 0) ERRPRC(rs, 20, flag);
-  if (count(rs, 4) == 0 && t.IDRANG == 0) ERRPRC(rs, 4, flag);
+  if (count(rs, VAR_LIST) == 0) ERRPRC(rs, Note::VAR_REQUIRED, flag);
+  if (count(rs, VARTEST_LIST) > 1) ERRPRC(rs, Note::VARTEST_ONE_VARIABLE, flag);
+  if (count(rs, VARPOI_LIST) > 0) ERRPRC(rs, Note::VARPOI_REFUSED, flag);
+  if (count(rs, IDEN_LIST) > 1) ERRPRC(rs, Note::IDEN_ONE_VARIABLE, flag);
+  if (count(rs, VQUALI_LIST) > 0) ERRPRC(rs, Note::VQUALI_VARCAH_VARPAR_REFUSED, flag);
+  if (count(rs, VARCLAIR_LIST) > 0) ERRPRC(rs, Note::VCLAIR_REFUSED, flag);
+  if (count(rs, VARJ_LIST) > 0) ERRPRC(rs, Note::VARJ_REFUSED, flag);
+  if (count(rs, IDEN_LIST) == 0 && t.IDRANG == 0)
+    ERRPRC(rs, Note::IDEN_REQUIRED_WITHOUT_IDRANG, flag);
   SETDSN(rs, 2);
-  if (LISDON(rs) != 0) ERRPRC(rs, 33, flag);
+  if (LISDON(rs) != 0) ERRPRC(rs, Note::DATACAH_REFUSED, flag);
   if (flag == 1) step_stop(rs);
 
   // Parameters, outputs, options and plot requests.
   P201Values& b = v.base;
-  PARINT(b.NI, t.proc[1], 100000);
-  PARINT(b.NI2, t.proc[2], 0);
+  PARINT(b.NI, t.proc[PROC_NI], 100000);
+  PARINT(b.NI2, t.proc[PROC_NI2], 0);
   b.NF = 7;
-  b.NJ1 = count(rs, 1);
-  b.NJ2 = count(rs, 5);
+  b.NJ1 = count(rs, VAR_LIST);
+  b.NJ2 = count(rs, VARSUP_LIST);
   b.NJ = b.NJ1 + b.NJ2;
   b.NOTOT = b.NJ;
   b.LECIJ = 3;
@@ -168,13 +169,14 @@ void P224(RunState& rs, ProcedureCall& call, StepFor<"ACMULT"> step) {
     note(rs, " NOTE: TROP DE VARIABLES POUR LA PLACE DE TRAVAIL DE L'ETAPE");
     step_stop(rs);
   }
-  if (RECNOM(rs, 1, b.NJ1, 1, names, 1) != 0) ERRPRC(rs, 28, flag);
-  if (b.NJ2 > 0 && RECNOM(rs, 5, b.NJ2, 1, names, b.NJ1 + 1) != 0) ERRPRC(rs, 29, flag);
+  if (RECNOM(rs, VAR_LIST, b.NJ1, 1, names, 1) != 0) ERRPRC(rs, Note::VAR_NOT_NUMERIC, flag);
+  if (b.NJ2 > 0 && RECNOM(rs, VARSUP_LIST, b.NJ2, 1, names, b.NJ1 + 1) != 0)
+    ERRPRC(rs, Note::VARSUP_NOT_NUMERIC, flag);
   b.ITYPID = 0;
-  if (count(rs, 4) > 0) {
+  if (count(rs, IDEN_LIST) > 0) {
     std::string name;
     int length = 0;
-    NAMES(rs, 4, 1, name, b.ITYPID, length);
+    NAMES(rs, IDEN_LIST, 1, name, b.ITYPID, length);
   }
   if (flag == 1) step_stop(rs);
 

@@ -76,33 +76,36 @@ void P301(RunState& rs, ProcedureCall& c, StepFor<P> step) {
 
   // The lists.
   SETDSN(rs, 2);
-  if (LISDON(rs) != 0) ERRPRC(rs, 33, note);
+  if (LISDON(rs) != 0) ERRPRC(rs, Note::DATACAH_REFUSED, note);
   SETDSN(rs, 1);
-  const int nvar = NBVLIS(rs, 1), ntest = NBVLIS(rs, 2), nweight = NBVLIS(rs, 3);
-  const int nident = NBVLIS(rs, 4), niner = NBVLIS(rs, 5), nqual = NBVLIS(rs, 6);
-  int nclear = NBVLIS(rs, 7);
-  const int nvarj = NBVLIS(rs, 8);
-  if (nvar == 0) ERRPRC(rs, 1, note);
-  if (ntest > 0) ERRPRC(rs, 14, note);
-  if (nweight == 0) ERRPRC(rs, 3, note);
-  if (nweight > 1) ERRPRC(rs, 23, note);
-  if (nident > 1) ERRPRC(rs, 24, note);
-  if (nclear > 0 && nident == 0 && t.IDRANG == 0) ERRPRC(rs, 4, note);
-  if (niner == 0) ERRPRC(rs, 10, note);
-  if (niner > 1) ERRPRC(rs, 27, note);
-  if (nqual > 0) ERRPRC(rs, 18, note);
+  const int nvar = NBVLIS(rs, VAR_LIST), ntest = NBVLIS(rs, VARTEST_LIST),
+            nweight = NBVLIS(rs, VARPOI_LIST);
+  const int nident = NBVLIS(rs, IDEN_LIST), niner = NBVLIS(rs, INER_LIST),
+            nqual = NBVLIS(rs, VQUALI_LIST);
+  int nclear = NBVLIS(rs, VARCLAIR_LIST);
+  const int nvarj = NBVLIS(rs, VARJ_LIST);
+  if (nvar == 0) ERRPRC(rs, Note::VAR_REQUIRED, note);
+  if (ntest > 0) ERRPRC(rs, Note::VARTEST_REFUSED, note);
+  if (nweight == 0) ERRPRC(rs, Note::VARPOI_REQUIRED, note);
+  if (nweight > 1) ERRPRC(rs, Note::VARPOI_ONE_VARIABLE, note);
+  if (nident > 1) ERRPRC(rs, Note::IDEN_ONE_VARIABLE, note);
+  if (nclear > 0 && nident == 0 && t.IDRANG == 0)
+    ERRPRC(rs, Note::IDEN_REQUIRED_WITHOUT_IDRANG, note);
+  if (niner == 0) ERRPRC(rs, Note::INER_REQUIRED, note);
+  if (niner > 1) ERRPRC(rs, Note::INER_ONE_VARIABLE, note);
+  if (nqual > 0) ERRPRC(rs, Note::VQUALI_VARCAH_VARPAR_REFUSED, note);
   // Weights and inertias are numbers.
-  numeric_list(rs, 3, 38, note);
-  numeric_list(rs, 5, 39, note);
+  numeric_list(rs, VARPOI_LIST, Note::VARPOI_NOT_NUMERIC, note);
+  numeric_list(rs, INER_LIST, Note::INER_NOT_NUMERIC, note);
   const int NJT = nweight + nvar + niner;
   if (note == 1) step_stop(rs);
 
   const int ITYPID = identifier_kind(rs);
   int NI = 0, NJ = 0, NI2 = 0, NJ2 = 0;
-  PARINT(NI, t.proc[1], 100000);
-  PARINT(NJ, t.proc[6], 0);
-  PARINT(NI2, t.proc[2], 0);
-  PARINT(NJ2, t.proc[7], 0);
+  PARINT(NI, t.proc[PROC_NI], 100000);
+  PARINT(NJ, t.proc[PROC_NJ], 0);
+  PARINT(NI2, t.proc[PROC_NI2], 0);
+  PARINT(NJ2, t.proc[PROC_NJ2], 0);
   const int NF = nvar;
   int NCARI = 0, NCARJ = 0;
   const int LECFI = 1;
@@ -113,7 +116,7 @@ void P301(RunState& rs, ProcedureCall& c, StepFor<P> step) {
   // The row clear names: character VARCLAIR variables, 16 characters at most.
   if (nclear > 0) {
     NCARI = clear_name_chars(rs, c.r1, 15, 16);
-    nclear = NBVLIS(rs, 7);
+    nclear = NBVLIS(rs, VARCLAIR_LIST);
     LECNI = 1;
   }
 
@@ -135,7 +138,7 @@ void P301(RunState& rs, ProcedureCall& c, StepFor<P> step) {
     for (int j = 1; j <= nvarj; ++j) {
       std::string name;
       std::array<std::string, 5> labels;
-      NAMEV(rs, 8, j, name, labels);
+      NAMEV(rs, VARJ_LIST, j, name, labels);
       const std::string text = monitor_text::fit(labels[0], 8) + monitor_text::fit(labels[1], 8);
       if (text.find_first_not_of(' ') != std::string::npos) labelled = true;
       rt::write_unit(rs.units, unit, fmt, {text});
@@ -215,14 +218,14 @@ void P301(RunState& rs, ProcedureCall& c, StepFor<P> step) {
   r.NOTOT = niner + NF;
   r.N1 = NF;
   r.N2 = niner;
-  r.L1 = 1;
-  r.L2 = 5;
+  r.L1 = VAR_LIST;
+  r.L2 = INER_LIST;
   r.n_weight = nweight;
   r.n_ident = nident;
   r.n_clear = nclear;
-  r.L_weight = 3;
-  r.L_ident = 4;
-  r.L_clear = 7;
+  r.L_weight = VARPOI_LIST;
+  r.L_ident = IDEN_LIST;
+  r.L_clear = VARCLAIR_LIST;
   r.NOMISS = t.NOMISS;
   r.clear_chars = NCARI;
   r.unit1 = fact_unit;

@@ -49,26 +49,29 @@ void P304(RunState& rs, ProcedureCall& c, StepFor<"IMPCAH"> step) {
 
   // The hierarchy data set and the lists.
   SETDSN(rs, 2);
-  if (LISDON(rs) == 0) ERRPRC(rs, 34, note);
-  int ncah = NBVLIS(rs, 6);
+  if (LISDON(rs) == 0) ERRPRC(rs, Note::DATACAH_REQUIRED, note);
+  int ncah = NBVLIS(rs, VARCAH_LIST);
   // The parser gives a hierarchy data set without VARCAH its five standard variables; a
   // list still empty has no variable that could be checked.
-  if (ncah <= 0) ERRPRC(rs, 11, note);
+  if (ncah <= 0) ERRPRC(rs, Note::VARCAH_REQUIRED_FOR_DATACAH, note);
   SETDSN(rs, 1);
-  const int nvar = NBVLIS(rs, 1), ntest = NBVLIS(rs, 2), nweight = NBVLIS(rs, 3);
-  const int nident = NBVLIS(rs, 4), nsup = NBVLIS(rs, 5), nclear = NBVLIS(rs, 7);
-  const int nvarj = NBVLIS(rs, 8);
-  if (nvar > 0) ERRPRC(rs, 13, note);
-  if (ntest > 1) ERRPRC(rs, 22, note);
-  if (nweight > 0) ERRPRC(rs, 15, note);
-  if (nsup > 0) ERRPRC(rs, 17, note);
-  if (nclear > 0 && nvarj > 0) ERRPRC(rs, 47, note);
-  if (nclear > 0 && nident == 0 && t.IDRANG == 0) ERRPRC(rs, 4, note);
+  const int nvar = NBVLIS(rs, VAR_LIST), ntest = NBVLIS(rs, VARTEST_LIST),
+            nweight = NBVLIS(rs, VARPOI_LIST);
+  const int nident = NBVLIS(rs, IDEN_LIST), nsup = NBVLIS(rs, VARSUP_LIST),
+            nclear = NBVLIS(rs, VARCLAIR_LIST);
+  const int nvarj = NBVLIS(rs, VARJ_LIST);
+  if (nvar > 0) ERRPRC(rs, Note::VAR_REFUSED, note);
+  if (ntest > 1) ERRPRC(rs, Note::VARTEST_ONE_VARIABLE, note);
+  if (nweight > 0) ERRPRC(rs, Note::VARPOI_REFUSED, note);
+  if (nsup > 0) ERRPRC(rs, Note::VARSUP_VARDEP_VQUANTI_VGROUP_INER_REFUSED, note);
+  if (nclear > 0 && nvarj > 0) ERRPRC(rs, Note::VARCLAIR_WITH_VARJ, note);
+  if (nclear > 0 && nident == 0 && t.IDRANG == 0)
+    ERRPRC(rs, Note::IDEN_REQUIRED_WITHOUT_IDRANG, note);
   if (note == 1) step_stop(rs);
 
   // Parameters: the last PARAM statement decides.
   int NI = 0, NCL = 0, HISTO = 0, DESCRI = 0;
-  PARINT(NI, t.proc[1], 100000);
+  PARINT(NI, t.proc[PROC_NI], 100000);
   for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
     if (t.kinds[static_cast<std::size_t>(i)] != KIND_PARAM) continue;
     PARINT(NCL, t.values[i][1], 0);
@@ -94,7 +97,7 @@ void P304(RunState& rs, ProcedureCall& c, StepFor<"IMPCAH"> step) {
   // rows of the table left out, as in a protocol.
   int R = 0, error = 0;
   TreeElements left;
-  CVPCAH(rs, ncah, 6, tree_unit, R, error, &left, nvarj == 0 && user_identifiers(rs));
+  CVPCAH(rs, ncah, VARCAH_LIST, tree_unit, R, error, &left, nvarj == 0 && user_identifiers(rs));
   if (error != 0) step_stop(rs);
 
   // The identifier file, one record per leaf.
@@ -112,7 +115,7 @@ void P304(RunState& rs, ProcedureCall& c, StepFor<"IMPCAH"> step) {
     for (int j = 1; j <= nvarj; ++j) {
       std::string name;
       std::array<std::string, 5> labels;
-      NAMEV(rs, 8, j, name, labels);
+      NAMEV(rs, VARJ_LIST, j, name, labels);
       std::string text;
       for (const std::string& l : labels) text += monitor_text::fit(l, 8);
       if (text.find_first_not_of(' ') != std::string::npos) labelled = true;
@@ -130,11 +133,11 @@ void P304(RunState& rs, ProcedureCall& c, StepFor<"IMPCAH"> step) {
       r.NOTOT = 0;
       r.n_sample = ntest;
       r.n_ident = nident;
-      r.n_clear = NBVLIS(rs, 7);
+      r.n_clear = NBVLIS(rs, VARCLAIR_LIST);
       r.NOMISS = t.NOMISS;
-      r.L_sample = 2;
-      r.L_ident = 4;
-      r.L_clear = 7;
+      r.L_sample = VARTEST_LIST;
+      r.L_ident = IDEN_LIST;
+      r.L_clear = VARCLAIR_LIST;
       r.clear_chars = NCAR;
       r.unit1 = 0;
       r.ident_unit = ident_unit;
@@ -150,7 +153,7 @@ void P304(RunState& rs, ProcedureCall& c, StepFor<"IMPCAH"> step) {
       NI = r.counts[0];
       if (NI <= 0) {
         int level = 2;
-        ERRPRC(rs, 31, level);
+        ERRPRC(rs, Note::DATA_EMPTY, level);
       }
       if (table_unfit_for_tree(left, R, NI)) ::tree_mismatch(rs, R, NI, &left);
       NI = R + 1;

@@ -52,16 +52,20 @@ void checks(RunState& rs, TreeProgram p) {
   int note = 0;
   tree_dataset_checks(rs, note);
   const bool clacah = p == TreeProgram::CLACAH;
-  if (clacah && NBVLIS(rs, 1) > 0) ERRPRC(rs, 13, note);
-  if (!clacah && NBVLIS(rs, 1) == 0) ERRPRC(rs, 1, note);
-  if (NBVLIS(rs, 2) > 1) ERRPRC(rs, 22, note);
-  if (p != TreeProgram::HISTPR && NBVLIS(rs, 3) > 0) ERRPRC(rs, 15, note);
-  if (p == TreeProgram::HISTPR && NBVLIS(rs, 3) > 1) ERRPRC(rs, 23, note);
-  if (clacah && NBVLIS(rs, 4) > 1) ERRPRC(rs, 24, note);
-  if (clacah && NBVLIS(rs, 4) == 0 && t.IDRANG == 0) ERRPRC(rs, 4, note);
-  if (NBVLIS(rs, 5) > 0) ERRPRC(rs, 17, note);
-  if (NBVLIS(rs, 7) > 0) ERRPRC(rs, 19, note);
-  if (NBVLIS(rs, 8) > 0) ERRPRC(rs, 20, note);
+  if (clacah && NBVLIS(rs, VAR_LIST) > 0) ERRPRC(rs, Note::VAR_REFUSED, note);
+  if (!clacah && NBVLIS(rs, VAR_LIST) == 0) ERRPRC(rs, Note::VAR_REQUIRED, note);
+  if (NBVLIS(rs, VARTEST_LIST) > 1) ERRPRC(rs, Note::VARTEST_ONE_VARIABLE, note);
+  if (p != TreeProgram::HISTPR && NBVLIS(rs, VARPOI_LIST) > 0)
+    ERRPRC(rs, Note::VARPOI_REFUSED, note);
+  if (p == TreeProgram::HISTPR && NBVLIS(rs, VARPOI_LIST) > 1)
+    ERRPRC(rs, Note::VARPOI_ONE_VARIABLE, note);
+  if (clacah && NBVLIS(rs, IDEN_LIST) > 1) ERRPRC(rs, Note::IDEN_ONE_VARIABLE, note);
+  if (clacah && NBVLIS(rs, IDEN_LIST) == 0 && t.IDRANG == 0)
+    ERRPRC(rs, Note::IDEN_REQUIRED_WITHOUT_IDRANG, note);
+  if (NBVLIS(rs, VARSUP_LIST) > 0)
+    ERRPRC(rs, Note::VARSUP_VARDEP_VQUANTI_VGROUP_INER_REFUSED, note);
+  if (NBVLIS(rs, VARCLAIR_LIST) > 0) ERRPRC(rs, Note::VCLAIR_REFUSED, note);
+  if (NBVLIS(rs, VARJ_LIST) > 0) ERRPRC(rs, Note::VARJ_REFUSED, note);
   if (note == 1) step_stop(rs);
 }
 
@@ -74,24 +78,24 @@ int convert_table(RunState& rs, int NI, int NJ, bool fact, bool weights) {
   tree_input_line(rs, 2);
   r.NOTOT = NJ;
   r.N1 = NJ;
-  r.L1 = 1;
-  r.n_sample = NBVLIS(rs, 2);
-  r.L_sample = 2;
+  r.L1 = VAR_LIST;
+  r.n_sample = NBVLIS(rs, VARTEST_LIST);
+  r.L_sample = VARTEST_LIST;
   if (weights) {
-    r.n_weight = NBVLIS(rs, 3);
-    r.L_weight = 3;
+    r.n_weight = NBVLIS(rs, VARPOI_LIST);
+    r.L_weight = VARPOI_LIST;
   }
   r.NOMISS = t.NOMISS;
   r.samples = 1;
   r.limits = {NI, 0, 0};
   r.limit = NI;
   // The rows carry the identifiers of the IDEN list when there is one, the ranks otherwise.
-  r.n_ident = NBVLIS(rs, 4);
-  r.L_ident = 4;
+  r.n_ident = NBVLIS(rs, IDEN_LIST);
+  r.L_ident = IDEN_LIST;
   if (r.n_ident > 0) {
     std::string name;
     int length = 0;
-    NAMES(rs, 4, 1, name, r.ITYPID, length);
+    NAMES(rs, IDEN_LIST, 1, name, r.ITYPID, length);
   }
   r.kind = fact ? 1 : 0;
   r.IDRANG = t.IDRANG;
@@ -110,14 +114,14 @@ void P305(RunState& rs, ProcedureCall& call, StepFor<"CLACAH"> step) {
   TABPRC& t = rs.iface.tabprc;
   checks(rs, TreeProgram::CLACAH);
   int ITYPID = 0;
-  const bool iden = NBVLIS(rs, 4) > 0;
+  const bool iden = NBVLIS(rs, IDEN_LIST) > 0;
   if (iden) {
     std::string name;
     int length = 0;
-    NAMES(rs, 4, 1, name, ITYPID, length);
+    NAMES(rs, IDEN_LIST, 1, name, ITYPID, length);
   }
   int NI = 100000;
-  PARINT(NI, t.proc[1], 100000);
+  PARINT(NI, t.proc[PROC_NI], 100000);
   const int NP = last_param(rs, OPT_NP, 0);
   if (NP <= 0) obligatory_parameter(rs, "NP");
 
@@ -147,10 +151,10 @@ void P305(RunState& rs, ProcedureCall& call, StepFor<"CLACAH"> step) {
     FicdatRequest r;
     r.unit1 = unit;  // no row is written: NOTOT is 0
     r.ident_unit = unit;
-    r.n_sample = NBVLIS(rs, 2);
-    r.L_sample = 2;
-    r.n_ident = NBVLIS(rs, 4);
-    r.L_ident = 4;
+    r.n_sample = NBVLIS(rs, VARTEST_LIST);
+    r.L_sample = VARTEST_LIST;
+    r.n_ident = NBVLIS(rs, IDEN_LIST);
+    r.L_ident = IDEN_LIST;
     r.NOMISS = t.NOMISS;
     r.samples = 1;
     r.limits = {NI, 0, 0};
@@ -170,7 +174,7 @@ void P305(RunState& rs, ProcedureCall& call, StepFor<"CLACAH"> step) {
   }
   if (NI > 9999 && t.IDRANG != 0) {
     int level = 1;
-    ERRPRC(rs, 46, level);
+    ERRPRC(rs, Note::IDS_OVER_9999, level);
   }
 
   const std::vector<int> classes = parmcard_values(rs, NP);
@@ -191,15 +195,15 @@ void P311(RunState& rs, ProcedureCall& call, StepFor<"ZOZEVA"> step) {
   TABPRC& t = rs.iface.tabprc;
   checks(rs, TreeProgram::ZOZEVA);
   int NI = 100000;
-  PARINT(NI, t.proc[1], 100000);
-  const int NJ = NBVLIS(rs, 1);
+  PARINT(NI, t.proc[PROC_NI], 100000);
+  const int NJ = NBVLIS(rs, VAR_LIST);
   const int NOEUD = last_param(rs, OPT_NOEUD, 0);
   const int NC = last_param(rs, OPT_NCLAS, 5);
   if (NOEUD <= 0) obligatory_parameter(rs, "NOEUD");
   check_name_room(rs, call.n3, NJ);
-  if (RECNOM(rs, 1, NJ, 1, call.n3, 1) != 0) {
+  if (RECNOM(rs, VAR_LIST, NJ, 1, call.n3, 1) != 0) {
     int level = 2;
-    ERRPRC(rs, 28, level);
+    ERRPRC(rs, Note::VAR_NOT_NUMERIC, level);
   }
 
   // A tree that left rows out goes to the program with its own count of elements, which
@@ -227,14 +231,14 @@ void P312(RunState& rs, ProcedureCall& call, StepFor<"HISTPR"> step) {
   TABPRC& t = rs.iface.tabprc;
   checks(rs, TreeProgram::HISTPR);
   int NI = 100000;
-  PARINT(NI, t.proc[1], 100000);
-  const int NJ = NBVLIS(rs, 1);
+  PARINT(NI, t.proc[PROC_NI], 100000);
+  const int NJ = NBVLIS(rs, VAR_LIST);
   const int NNS = last_param(rs, OPT_NNS, 0);
   const int IOPT = last_param(rs, OPT_IOPT, 1);
   if (NNS <= 0) obligatory_parameter(rs, "NNS");
-  if (IOPT != 1 && NBVLIS(rs, 3) > 0) {
+  if (IOPT != 1 && NBVLIS(rs, VARPOI_LIST) > 0) {
     int level = 2;
-    ERRPRC(rs, 15, level);
+    ERRPRC(rs, Note::VARPOI_REFUSED, level);
   }
 
   TreeElements left;  // as for ZOZEVA

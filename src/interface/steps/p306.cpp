@@ -56,21 +56,23 @@ Values checks(RunState& rs, bool compqu) {
 
   int note = 0;
   tree_dataset_checks(rs, note);
-  if (NBVLIS(rs, 1) == 0) ERRPRC(rs, 1, note);
-  if (NBVLIS(rs, 2) > 1) ERRPRC(rs, 22, note);
-  if (NBVLIS(rs, 3) > 1) ERRPRC(rs, 23, note);
-  if (NBVLIS(rs, 4) > 1) ERRPRC(rs, 24, note);
-  if (NBVLIS(rs, 4) == 0 && t.IDRANG == 0) ERRPRC(rs, 4, note);
-  if (NBVLIS(rs, 5) > 0) ERRPRC(rs, 17, note);
-  if (NBVLIS(rs, 7) > 0) ERRPRC(rs, 19, note);
-  if (NBVLIS(rs, 8) > 0) ERRPRC(rs, 20, note);
+  if (NBVLIS(rs, VAR_LIST) == 0) ERRPRC(rs, Note::VAR_REQUIRED, note);
+  if (NBVLIS(rs, VARTEST_LIST) > 1) ERRPRC(rs, Note::VARTEST_ONE_VARIABLE, note);
+  if (NBVLIS(rs, VARPOI_LIST) > 1) ERRPRC(rs, Note::VARPOI_ONE_VARIABLE, note);
+  if (NBVLIS(rs, IDEN_LIST) > 1) ERRPRC(rs, Note::IDEN_ONE_VARIABLE, note);
+  if (NBVLIS(rs, IDEN_LIST) == 0 && t.IDRANG == 0)
+    ERRPRC(rs, Note::IDEN_REQUIRED_WITHOUT_IDRANG, note);
+  if (NBVLIS(rs, VARSUP_LIST) > 0)
+    ERRPRC(rs, Note::VARSUP_VARDEP_VQUANTI_VGROUP_INER_REFUSED, note);
+  if (NBVLIS(rs, VARCLAIR_LIST) > 0) ERRPRC(rs, Note::VCLAIR_REFUSED, note);
+  if (NBVLIS(rs, VARJ_LIST) > 0) ERRPRC(rs, Note::VARJ_REFUSED, note);
 
   Values v;
   v.compqu = compqu;
-  PARINT(v.NI, t.proc[1], 100000);
-  PARINT(v.NI2, t.proc[2], 0);
+  PARINT(v.NI, t.proc[PROC_NI], 100000);
+  PARINT(v.NI2, t.proc[PROC_NI2], 0);
   v.NI1 = v.NI - v.NI2;
-  v.NJ = NBVLIS(rs, 1);
+  v.NJ = NBVLIS(rs, VAR_LIST);
   v.IOPT = last_param(rs, OPT_IOPT, 1);
   // The file is a factor file for IOPT 1 and a binary table otherwise: the program is told
   // the form of the file that is written.
@@ -84,7 +86,7 @@ Values checks(RunState& rs, bool compqu) {
     v.ARBRE = last_param_flag(rs, FLAG_ARBRE) != 0 ? 1 : 0;
     v.DESCRI = last_param_flag(rs, FLAG_DESCRI) != 0 ? 1 : 0;
   }
-  if (NBVLIS(rs, 3) > 0 && v.IOPT != 1) ERRPRC(rs, 15, note);
+  if (NBVLIS(rs, VARPOI_LIST) > 0 && v.IOPT != 1) ERRPRC(rs, Note::VARPOI_REFUSED, note);
   if (note == 1) step_stop(rs);
   return v;
 }
@@ -104,13 +106,13 @@ void convert_samples(RunState& rs, const Values& v, int& C1, int& C2) {
   }
   r.NOTOT = v.NJ;
   r.N1 = v.NJ;
-  r.L1 = 1;
-  r.n_sample = NBVLIS(rs, 2);
-  r.L_sample = 2;
-  r.n_weight = NBVLIS(rs, 3);
-  r.L_weight = 3;
-  r.n_ident = NBVLIS(rs, 4);
-  r.L_ident = 4;
+  r.L1 = VAR_LIST;
+  r.n_sample = NBVLIS(rs, VARTEST_LIST);
+  r.L_sample = VARTEST_LIST;
+  r.n_weight = NBVLIS(rs, VARPOI_LIST);
+  r.L_weight = VARPOI_LIST;
+  r.n_ident = NBVLIS(rs, IDEN_LIST);
+  r.L_ident = IDEN_LIST;
   r.NOMISS = t.NOMISS;
   r.samples = 2;
   // The base sample holds at most NI1 individuals: the cards announce NI1 of them, and
@@ -131,14 +133,14 @@ void supcah_step(RunState& rs, ProcedureCall& call, StepFor<P> step) {
   constexpr bool compqu = P == cards::Programs("COMPQU");
   Values v = checks(rs, compqu);
   check_name_room(rs, call.n3, v.NJ);
-  if (RECNOM(rs, 1, v.NJ, 1, call.n3, 1) != 0) {
+  if (RECNOM(rs, VAR_LIST, v.NJ, 1, call.n3, 1) != 0) {
     int level = 2;
-    ERRPRC(rs, 28, level);
+    ERRPRC(rs, Note::VAR_NOT_NUMERIC, level);
   }
-  if (NBVLIS(rs, 4) > 0) {
+  if (NBVLIS(rs, IDEN_LIST) > 0) {
     std::string name;
     int length = 0;
-    NAMES(rs, 4, 1, name, v.ITYPID, length);
+    NAMES(rs, IDEN_LIST, 1, name, v.ITYPID, length);
   }
 
   // A tree that left rows out goes to the program with its own count of elements, which

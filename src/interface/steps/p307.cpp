@@ -56,25 +56,27 @@ void check_step(RunState& rs, const StepPermissions& allowed) { step_checks(rs, 
 // note and the kind-5 list; the VARPAR note of REPPAR comes between these and VARCLAIR.
 void check_data_lists(RunState& rs, int& note) {
   SETDSN(rs, 1);
-  if (NBVLIS(rs, 1) == 0) ERRPRC(rs, 1, note);
-  if (NBVLIS(rs, 2) > 1) ERRPRC(rs, 22, note);
-  if (NBVLIS(rs, 3) > 1) ERRPRC(rs, 23, note);
-  if (NBVLIS(rs, 4) > 1) ERRPRC(rs, 24, note);
-  if (NBVLIS(rs, 4) == 0 && rs.iface.tabprc.IDRANG == 0) ERRPRC(rs, 4, note);
-  if (NBVLIS(rs, 5) > 0) ERRPRC(rs, 17, note);
+  if (NBVLIS(rs, VAR_LIST) == 0) ERRPRC(rs, Note::VAR_REQUIRED, note);
+  if (NBVLIS(rs, VARTEST_LIST) > 1) ERRPRC(rs, Note::VARTEST_ONE_VARIABLE, note);
+  if (NBVLIS(rs, VARPOI_LIST) > 1) ERRPRC(rs, Note::VARPOI_ONE_VARIABLE, note);
+  if (NBVLIS(rs, IDEN_LIST) > 1) ERRPRC(rs, Note::IDEN_ONE_VARIABLE, note);
+  if (NBVLIS(rs, IDEN_LIST) == 0 && rs.iface.tabprc.IDRANG == 0)
+    ERRPRC(rs, Note::IDEN_REQUIRED_WITHOUT_IDRANG, note);
+  if (NBVLIS(rs, VARSUP_LIST) > 0)
+    ERRPRC(rs, Note::VARSUP_VARDEP_VQUANTI_VGROUP_INER_REFUSED, note);
 }
 
 void check_clear_lists(RunState& rs, int& note) {
-  if (NBVLIS(rs, 7) > 0) ERRPRC(rs, 19, note);
-  if (NBVLIS(rs, 8) > 0) ERRPRC(rs, 20, note);
+  if (NBVLIS(rs, VARCLAIR_LIST) > 0) ERRPRC(rs, Note::VCLAIR_REFUSED, note);
+  if (NBVLIS(rs, VARJ_LIST) > 0) ERRPRC(rs, Note::VARJ_REFUSED, note);
 }
 
 int identifier_type(RunState& rs) {
   int type = 0;
-  if (NBVLIS(rs, 4) > 0) {
+  if (NBVLIS(rs, IDEN_LIST) > 0) {
     std::string name;
     int length = 0;
-    NAMES(rs, 4, 1, name, type, length);
+    NAMES(rs, IDEN_LIST, 1, name, type, length);
   }
   return type;
 }
@@ -109,11 +111,12 @@ void P307(RunState& rs, ProcedureCall& call, StepFor<"REPCAH"> step) {
   int note = 0;
   SETDSN(rs, 2);
   const bool tree_given = LISDON(rs) != 0;
-  if (!tree_given) ERRPRC(rs, 34, note);
+  if (!tree_given) ERRPRC(rs, Note::DATACAH_REQUIRED, note);
   // Without a VARCAH list the tree data set must begin with the five tree variables (this
   // needs the data set: without one the note above says what is missing).
-  if (tree_given && NBVLIS(rs, 6) == 0) {
-    if (rs.extdic.NVADIC[1] < 5 || VERCAH(rs, 0) != 5) ERRPRC(rs, 11, note);
+  if (tree_given && NBVLIS(rs, VARCAH_LIST) == 0) {
+    if (rs.extdic.NVADIC[1] < 5 || VERCAH(rs, 0) != 5)
+      ERRPRC(rs, Note::VARCAH_REQUIRED_FOR_DATACAH, note);
   }
   check_data_lists(rs, note);
   check_clear_lists(rs, note);
@@ -121,8 +124,8 @@ void P307(RunState& rs, ProcedureCall& call, StepFor<"REPCAH"> step) {
   const int ITYPID = identifier_type(rs);
 
   int NI = 0, NNS = 0, VALPR = 0, TABC = 0;
-  PARINT(NI, t.proc[1], 100000);
-  const int NF = NBVLIS(rs, 1);
+  PARINT(NI, t.proc[PROC_NI], 100000);
+  const int NF = NBVLIS(rs, VAR_LIST);
   const int LECAH = 1, LECFI3 = 1, CAH = 0, TABD = 0;
   std::vector<Request> requests;
   for (int i = 0; i < std::min(t.count, TABPRC::STATEMENTS); ++i) {
@@ -160,21 +163,22 @@ void P307(RunState& rs, ProcedureCall& call, StepFor<"REPCAH"> step) {
   // factor records left out, as in a protocol.
   int R = 0, error = 0;
   TreeElements left;
-  CVPCAH(rs, NBVLIS(rs, 6), 6, tree_unit, R, error, &left, user_identifiers(rs));
+  CVPCAH(rs, NBVLIS(rs, VARCAH_LIST), VARCAH_LIST, tree_unit, R, error, &left,
+         user_identifiers(rs));
   if (error != 0) step_stop(rs);
   SETDSN(rs, 1);
   FicdatRequest f;
   f.NOTOT = NF;
   f.N1 = NF;
-  f.N2 = NBVLIS(rs, 5);
-  f.L1 = 1;
-  f.L2 = 5;
-  f.n_sample = NBVLIS(rs, 2);
-  f.n_weight = NBVLIS(rs, 3);
-  f.n_ident = NBVLIS(rs, 4);
-  f.L_sample = 2;
-  f.L_weight = 3;
-  f.L_ident = 4;
+  f.N2 = NBVLIS(rs, INER_LIST);
+  f.L1 = VAR_LIST;
+  f.L2 = INER_LIST;
+  f.n_sample = NBVLIS(rs, VARTEST_LIST);
+  f.n_weight = NBVLIS(rs, VARPOI_LIST);
+  f.n_ident = NBVLIS(rs, IDEN_LIST);
+  f.L_sample = VARTEST_LIST;
+  f.L_weight = VARPOI_LIST;
+  f.L_ident = IDEN_LIST;
   f.NOMISS = t.NOMISS;
   f.unit1 = open_step_input(rs, 2, true, true);
   f.samples = 1;
@@ -208,17 +212,17 @@ void P313(RunState& rs, ProcedureCall& call, StepFor<"REPPAR"> step) {
   check_step(rs, reppar_permissions());
   int note = 0;
   SETDSN(rs, 2);
-  if (LISDON(rs) != 0) ERRPRC(rs, 33, note);
+  if (LISDON(rs) != 0) ERRPRC(rs, Note::DATACAH_REFUSED, note);
   check_data_lists(rs, note);
-  if (NBVLIS(rs, 6) == 0) ERRPRC(rs, 12, note);
+  if (NBVLIS(rs, VARPAR_LIST) == 0) ERRPRC(rs, Note::VARPAR_REQUIRED, note);
   check_clear_lists(rs, note);
   if (note == 1) step_stop(rs);
   const int ITYPID = identifier_type(rs);
 
   int NI = 0;
-  PARINT(NI, t.proc[1], 100000);
-  const int NF = NBVLIS(rs, 1);
-  const int NP = NBVLIS(rs, 6);
+  PARINT(NI, t.proc[PROC_NI], 100000);
+  const int NF = NBVLIS(rs, VAR_LIST);
+  const int NP = NBVLIS(rs, VARPAR_LIST);
   const int NJ = 0, LECLA = 1, LECFI = 1, LECFJ = -1;
   if (NP > 9) {
     refuse(rs, " NOTE: LE PARAMETRE NP DOIT ETRE COMPRIS ENTRE 1 ET 9 (ICI NP =" +
@@ -267,15 +271,15 @@ void P313(RunState& rs, ProcedureCall& call, StepFor<"REPPAR"> step) {
   c.NJ = NP + NF;
   c.N1 = NP;
   c.N2 = NF;
-  c.n_sample = NBVLIS(rs, 2);
-  c.n_weight = NBVLIS(rs, 3);
-  c.n_ident = NBVLIS(rs, 4);
+  c.n_sample = NBVLIS(rs, VARTEST_LIST);
+  c.n_weight = NBVLIS(rs, VARPOI_LIST);
+  c.n_ident = NBVLIS(rs, IDEN_LIST);
   c.NOMISS = t.NOMISS;
-  c.L1 = 6;
-  c.L2 = 1;
-  c.L_sample = 2;
-  c.L_weight = 3;
-  c.L_ident = 4;
+  c.L1 = VARPAR_LIST;
+  c.L2 = VAR_LIST;
+  c.L_sample = VARTEST_LIST;
+  c.L_weight = VARPOI_LIST;
+  c.L_ident = IDEN_LIST;
   c.limit = NI;
   c.ITYPID = ITYPID;
   c.kind = 1;

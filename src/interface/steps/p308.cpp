@@ -61,10 +61,10 @@ int last_param_flag(const TABPRC& t, int flag) {
 
 // The identifier's kind: the type of the IDEN variable (1 numeric, 2 character), 0 without.
 int identifier_kind(RunState& rs) {
-  if (count(rs, 4) == 0) return 0;
+  if (count(rs, IDEN_LIST) == 0) return 0;
   std::string name;
   int type = 0, length = 0;
-  NAMES(rs, 4, 1, name, type, length);
+  NAMES(rs, IDEN_LIST, 1, name, type, length);
   return type;
 }
 
@@ -106,18 +106,20 @@ void begin_cards(RunState& rs, const std::string& title) {
 // programs (partitions) need the VARPAR list. Any note stops the run after them.
 void list_checks(RunState& rs, bool variables, bool partitions, int& note) {
   SETDSN(rs, 1);
-  if (count(rs, 1) == 0) ERRPRC(rs, 1, note);
-  if (count(rs, 2) > 1) ERRPRC(rs, 22, note);
-  if (!variables && count(rs, 3) > 1) ERRPRC(rs, 23, note);
-  if (variables && count(rs, 3) > 0) ERRPRC(rs, 15, note);
-  if (count(rs, 4) > 1) ERRPRC(rs, 24, note);
-  if (count(rs, 4) == 0 && rs.iface.tabprc.IDRANG == 0) ERRPRC(rs, 4, note);
-  if (!variables && count(rs, 5) == 0) ERRPRC(rs, 10, note);
-  if (!variables && count(rs, 5) > 1) ERRPRC(rs, 27, note);
-  if (variables && count(rs, 5) > 0) ERRPRC(rs, 17, note);
-  if (partitions && count(rs, 6) == 0) ERRPRC(rs, 12, note);
-  if (count(rs, 7) > 0) ERRPRC(rs, 19, note);
-  if (count(rs, 8) > 0) ERRPRC(rs, 20, note);
+  if (count(rs, VAR_LIST) == 0) ERRPRC(rs, Note::VAR_REQUIRED, note);
+  if (count(rs, VARTEST_LIST) > 1) ERRPRC(rs, Note::VARTEST_ONE_VARIABLE, note);
+  if (!variables && count(rs, VARPOI_LIST) > 1) ERRPRC(rs, Note::VARPOI_ONE_VARIABLE, note);
+  if (variables && count(rs, VARPOI_LIST) > 0) ERRPRC(rs, Note::VARPOI_REFUSED, note);
+  if (count(rs, IDEN_LIST) > 1) ERRPRC(rs, Note::IDEN_ONE_VARIABLE, note);
+  if (count(rs, IDEN_LIST) == 0 && rs.iface.tabprc.IDRANG == 0)
+    ERRPRC(rs, Note::IDEN_REQUIRED_WITHOUT_IDRANG, note);
+  if (!variables && count(rs, INER_LIST) == 0) ERRPRC(rs, Note::INER_REQUIRED, note);
+  if (!variables && count(rs, INER_LIST) > 1) ERRPRC(rs, Note::INER_ONE_VARIABLE, note);
+  if (variables && count(rs, VARSUP_LIST) > 0)
+    ERRPRC(rs, Note::VARSUP_VARDEP_VQUANTI_VGROUP_INER_REFUSED, note);
+  if (partitions && count(rs, VARPAR_LIST) == 0) ERRPRC(rs, Note::VARPAR_REQUIRED, note);
+  if (count(rs, VARCLAIR_LIST) > 0) ERRPRC(rs, Note::VCLAIR_REFUSED, note);
+  if (count(rs, VARJ_LIST) > 0) ERRPRC(rs, Note::VARJ_REFUSED, note);
   if (note == 1) step_stop(rs);
 }
 
@@ -129,11 +131,11 @@ void hierarchy_checks(RunState& rs, bool variables) {
   int note = 0;
   SETDSN(rs, 2);
   if (LISDON(rs) == 0) {
-    ERRPRC(rs, 34, note);
-  } else if (count(rs, 6) == 0) {
+    ERRPRC(rs, Note::DATACAH_REQUIRED, note);
+  } else if (count(rs, VARCAH_LIST) == 0) {
     // The parser puts _NUM _P _A _B _D in an absent VARCAH list; a list still empty holds
     // nothing VERCAH could find, and cannot describe the tree.
-    ERRPRC(rs, 11, note);
+    ERRPRC(rs, Note::VARCAH_REQUIRED_FOR_DATACAH, note);
   }
   list_checks(rs, variables, false, note);
 }
@@ -144,7 +146,8 @@ int convert_tree(RunState& rs, TreeElements& left) {
   const int unit = open_input(rs, 1, false);
   SETDSN(rs, 2);
   int records = 0, error = 0;
-  CVPCAH(rs, count(rs, 6), 6, unit, records, error, &left, user_identifiers(rs));
+  CVPCAH(rs, count(rs, VARCAH_LIST), VARCAH_LIST, unit, records, error, &left,
+         user_identifiers(rs));
   if (error != 0) step_stop(rs);
   SETDSN(rs, 1);
   return records;
@@ -176,11 +179,11 @@ void check_tree(RunState& rs, int R, int& NI, bool variables, const TreeElements
 FicdatRequest table_request(RunState& rs, int NI, int ITYPID) {
   const TABPRC& t = rs.iface.tabprc;
   FicdatRequest r;
-  r.L1 = 1;
-  r.n_sample = count(rs, 2);
-  r.L_sample = 2;
-  r.n_ident = count(rs, 4);
-  r.L_ident = 4;
+  r.L1 = VAR_LIST;
+  r.n_sample = count(rs, VARTEST_LIST);
+  r.L_sample = VARTEST_LIST;
+  r.n_ident = count(rs, IDEN_LIST);
+  r.L_ident = IDEN_LIST;
   r.NOMISS = t.NOMISS;
   r.samples = 1;
   r.limits = {NI, 0, 0};
@@ -196,7 +199,7 @@ FicdatRequest table_request(RunState& rs, int NI, int ITYPID) {
 void partition_checks(RunState& rs, bool variables) {
   int note = 0;
   SETDSN(rs, 2);
-  if (LISDON(rs) != 0) ERRPRC(rs, 33, note);
+  if (LISDON(rs) != 0) ERRPRC(rs, Note::DATACAH_REFUSED, note);
   list_checks(rs, variables, true, note);
 }
 
@@ -213,19 +216,19 @@ Partitions convert_partitions(RunState& rs, bool variables, int NI, int ITYPID) 
   const int part_unit = open_input(rs, 1, false);
   const int second_unit = open_input(rs, 2, variables);
   CvpartRequest r;
-  r.N1 = count(rs, 6);
-  r.N2 = count(rs, 1);
+  r.N1 = count(rs, VARPAR_LIST);
+  r.N2 = count(rs, VAR_LIST);
   r.N3 = variables ? 0 : 1;
   r.NJ = r.N1 + r.N2 + r.N3;
-  r.L1 = 6;
-  r.L2 = 1;
+  r.L1 = VARPAR_LIST;
+  r.L2 = VAR_LIST;
   r.L3 = variables ? 0 : 5;
-  r.n_sample = count(rs, 2);
-  r.L_sample = 2;
-  r.n_weight = variables ? 0 : count(rs, 3);
+  r.n_sample = count(rs, VARTEST_LIST);
+  r.L_sample = VARTEST_LIST;
+  r.n_weight = variables ? 0 : count(rs, VARPOI_LIST);
   r.L_weight = variables ? 0 : 3;
-  r.n_ident = count(rs, 4);
-  r.L_ident = 4;
+  r.n_ident = count(rs, IDEN_LIST);
+  r.L_ident = IDEN_LIST;
   r.NOMISS = t.NOMISS;
   r.part_unit = part_unit;
   r.second_unit = second_unit;
@@ -247,9 +250,9 @@ void partition_step(RunState& rs, ProcedureCall& c, StepFor<P> step) {
 
   const int ITYPID_first = variables ? 0 : identifier_kind(rs);
   int NI = 100000;
-  PARINT(NI, t.proc[1], 100000);
-  const int NJ = count(rs, 1);
-  const int NP = count(rs, 6);
+  PARINT(NI, t.proc[PROC_NI], 100000);
+  const int NJ = count(rs, VAR_LIST);
+  const int NP = count(rs, VARPAR_LIST);
   if (NP > 20) {
     ECRMES(rs,
            " NOTE: LE PARAMETRE NP DOIT ETRE COMPRIS ENTRE 1 ET 20 (ICI NP =" + int_field(NP, 5) +
@@ -263,7 +266,7 @@ void partition_step(RunState& rs, ProcedureCall& c, StepFor<P> step) {
   if (variables) {
     check_room(rs, c.n3, NJ);
     int level = 2;
-    if (RECNOM(rs, 1, NJ, 1, c.n3, 1) != 0) ERRPRC(rs, 28, level);
+    if (RECNOM(rs, VAR_LIST, NJ, 1, c.n3, 1) != 0) ERRPRC(rs, Note::VAR_NOT_NUMERIC, level);
     ITYPID = identifier_kind(rs);
   }
   const Partitions p = convert_partitions(rs, variables, NI, ITYPID);
@@ -302,8 +305,8 @@ void P308(RunState& rs, ProcedureCall& c, StepFor<"CNCAFA"> step) {
 
   const int ITYPID = identifier_kind(rs);
   int NI = 100000;
-  PARINT(NI, t.proc[1], 100000);
-  const int NF = count(rs, 1);
+  PARINT(NI, t.proc[PROC_NI], 100000);
+  const int NF = count(rs, VAR_LIST);
   const int NNS = last_param_value(t, OPT_NNS, 10);
   const int OPT = last_param_value(t, OPT_OPTION, 1);
 
@@ -315,9 +318,9 @@ void P308(RunState& rs, ProcedureCall& c, StepFor<"CNCAFA"> step) {
   r.NOTOT = NF + 1;
   r.N1 = NF;
   r.N2 = 1;
-  r.L2 = 5;
-  r.n_weight = count(rs, 3);
-  r.L_weight = 3;
+  r.L2 = INER_LIST;
+  r.n_weight = count(rs, VARPOI_LIST);
+  r.L_weight = VARPOI_LIST;
   r.kind = 1;
   FICDAT(rs, r);
   if (r.error != 0) step_stop(rs);
@@ -339,19 +342,19 @@ void P309(RunState& rs, ProcedureCall& c, StepFor<P> step) {
   hierarchy_checks(rs, true);
 
   int NI = 100000;
-  PARINT(NI, t.proc[1], 100000);
+  PARINT(NI, t.proc[PROC_NI], 100000);
   const int NNS = last_param_value(t, OPT_NNS, 0);
   if (NNS == 0) {
     ECRMES(rs, " NOTE: LE PARAMETRE NNS EST OBLIGATOIRE", 90);
     step_stop(rs);
   }
-  const int NJ = count(rs, 1);
+  const int NJ = count(rs, VAR_LIST);
   check_room(rs, c.n3, NJ);
-  const int error = RECNOM(rs, 1, NJ, 1, c.n3, 1);
+  const int error = RECNOM(rs, VAR_LIST, NJ, 1, c.n3, 1);
   rt::write_free(rs.units, rs.iface.parsas.listing, {"retour de recnom ierr=", error});
   if (error != 0) {
     int level = 2;
-    ERRPRC(rs, 28, level);
+    ERRPRC(rs, Note::VAR_NOT_NUMERIC, level);
   }
   const int ITYPID = identifier_kind(rs);
 

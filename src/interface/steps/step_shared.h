@@ -58,7 +58,7 @@ inline void step_checks(RunState& rs, const StepPermissions& allowed) {
 inline int identifier_kind(RunState& rs) {
   int type = 0, length = 0;
   std::string name;
-  if (NBVLIS(rs, 4) > 0) NAMES(rs, 4, 1, name, type, length);
+  if (NBVLIS(rs, IDEN_LIST) > 0) NAMES(rs, IDEN_LIST, 1, name, type, length);
   return type;
 }
 
@@ -66,13 +66,13 @@ inline int identifier_kind(RunState& rs) {
 // the integer view) until the sum exceeds `over`, then at most `most`. The list keeps the
 // variables taken; a numeric one among them stops the run with note 45.
 inline int clear_name_chars(RunState& rs, WorkView& ints, int over, int most) {
-  const int n = NBVLIS(rs, 7);
+  const int n = NBVLIS(rs, VARCLAIR_LIST);
   int chars = 0, taken = 0;
   bool numeric = false;
   for (int j = 1; j <= n; ++j) {
     std::string name;
     int type = 0, length = 0;
-    NAMES(rs, 7, j, name, type, length);
+    NAMES(rs, VARCLAIR_LIST, j, name, type, length);
     length = std::abs(length);
     ints.set_int4(j, length);
     if (type != 2) numeric = true;
@@ -83,7 +83,7 @@ inline int clear_name_chars(RunState& rs, WorkView& ints, int over, int most) {
   rs.iface.parsas.counts[6] = taken;
   if (numeric) {
     int level = 2;
-    ERRPRC(rs, 45, level);
+    ERRPRC(rs, Note::VARCLAIR_NUMERIC, level);
   }
   return std::min(chars, most);
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int VARCAH_LIST = 6;
-
 // A count of PARMCARD integers above this is refused with the PARMCARDS note rather than
 // allocated: no program takes as many.
 constexpr int PARMCARD_MAX = 100000;
@@ -21,15 +19,15 @@ constexpr int PARMCARD_MAX = 100000;
 void tree_dataset_checks(RunState& rs, int& note) {
   SETDSN(rs, 2);
   const bool given = LISDON(rs) != 0;
-  if (!given) ERRPRC(rs, 34, note);
+  if (!given) ERRPRC(rs, Note::DATACAH_REQUIRED, note);
   // The parser gives a tree data set without a VARCAH statement the list _NUM _P _A _B _D;
   // an empty list is checked all the same. VERCAH reads the dictionary's first five
   // variables: a data set with fewer fails it.
   if (given && NBVLIS(rs, VARCAH_LIST) == 0 && !(rs.extdic.NVADIC[1] >= 5 && VERCAH(rs, 0) == 5)) {
-    ERRPRC(rs, 11, note);
+    ERRPRC(rs, Note::VARCAH_REQUIRED_FOR_DATACAH, note);
   }
   // The tree's node numbers, sizes and levels are numbers.
-  if (given) numeric_list(rs, VARCAH_LIST, 48, note);
+  if (given) numeric_list(rs, VARCAH_LIST, Note::VARCAH_WRONG, note);
   SETDSN(rs, 1);
 }
 
@@ -109,8 +107,8 @@ bool table_unfit_for_tree(const TreeElements& left, int R, int n) {
 void tree_need_line(RunState& rs, const TreeElements& left, int R, int n) {
   if (left.count > 0 && n > left.rows(R)) {
     ECRMES(rs,
-           "       L'ARBRE N'A PAS LA LIGNE" + int_field(left.rows(R) + 1, 5) +
-               ": IL LUI FAUT" + int_field(left.rows(R), 5) + " LIGNES",
+           "       L'ARBRE N'A PAS LA LIGNE" + int_field(left.rows(R) + 1, 5) + ": IL LUI FAUT" +
+               int_field(left.rows(R), 5) + " LIGNES",
            90);
     return;
   }

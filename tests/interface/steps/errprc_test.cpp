@@ -11,7 +11,7 @@ using interface_test::Harness;
 TEST(Errprc, NoteSetsTheFlagAndReturns) {
   Harness h;
   int level = 0;
-  EXPECT_EQ(h.stop_of([&] { ERRPRC(h.rs, 1, level); }), -1);
+  EXPECT_EQ(h.stop_of([&] { ERRPRC(h.rs, Note::VAR_REQUIRED, level); }), -1);
   EXPECT_EQ(level, 1);
   auto lines = h.lines();
   ASSERT_EQ(lines.size(), 2u);
@@ -23,9 +23,9 @@ TEST(Errprc, NoteSetsTheFlagAndReturns) {
 TEST(Errprc, LongNoteIsSplitAfterItsSeventiethCharacter) {
   Harness h;
   int level = 1;
-  ERRPRC(h.rs, 4, level);
+  ERRPRC(h.rs, Note::IDEN_REQUIRED_WITHOUT_IDRANG, level);
   EXPECT_EQ(level, 1);
-  std::string note = " NOTE:" + std::string(errprc_text(4));
+  std::string note = " NOTE:" + std::string(errprc_text(Note::IDEN_REQUIRED_WITHOUT_IDRANG));
   ASSERT_EQ(note.size(), 85u);
   auto lines = h.lines();
   ASSERT_EQ(lines.size(), 2u);
@@ -36,7 +36,7 @@ TEST(Errprc, LongNoteIsSplitAfterItsSeventiethCharacter) {
 TEST(Errprc, LevelTwoEndsTheRunAfterTheNote) {
   Harness h;
   int level = 2;
-  EXPECT_EQ(h.stop_of([&] { ERRPRC(h.rs, 31, level); }), 1);
+  EXPECT_EQ(h.stop_of([&] { ERRPRC(h.rs, Note::DATA_EMPTY, level); }), 1);
   auto lines = h.lines();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0].substr(0, 53), "      NOTE: LE FICHIER DATA NE CONTIENT AUCUNE OBSERV");
@@ -48,7 +48,7 @@ TEST(Errprc, CodeZeroEndsAtOnceAndLeavesTheLevel) {
   for (int start : {0, 1, 2}) {
     Harness h;
     int level = start;
-    EXPECT_EQ(h.stop_of([&] { ERRPRC(h.rs, 0, level); }), 1);
+    EXPECT_EQ(h.stop_of([&] { ERRPRC(h.rs, Note::ABNORMAL_END, level); }), 1);
     EXPECT_EQ(level, start);
     auto lines = h.lines();
     ASSERT_GE(lines.size(), 1u);
@@ -64,12 +64,12 @@ TEST(Errprc, FiftyTexts) {
   int code = 0;
   for (std::string line; std::getline(in, line);) {
     ++code;
-    EXPECT_EQ(errprc_text(code), line) << "code " << code;
+    EXPECT_EQ(errprc_text(static_cast<Note>(code)), line) << "code " << code;
     EXPECT_LE(line.size(), 84u);
   }
   EXPECT_EQ(code, ERRPRC_CODES);
-  EXPECT_TRUE(errprc_text(0).empty());
-  EXPECT_TRUE(errprc_text(51).empty());
+  EXPECT_TRUE(errprc_text(Note::ABNORMAL_END).empty());
+  EXPECT_TRUE(errprc_text(static_cast<Note>(51)).empty());
 }
 
 }  // namespace
