@@ -14,7 +14,7 @@
 #include "analyses/factorial/ancomp.h"
 #include "analyses/factorial/ancorr.h"
 #include "interface/steps/frame.h"
-#include "interface/steps/p201.h"
+#include "interface/steps/ancorr_ancomp_steps.h"
 #include "interface_harness.h"
 #include "monitor/main_routine.h"
 

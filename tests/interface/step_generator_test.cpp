@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "interface/steps/frame.h"
-#include "interface/steps/p201.h"
+#include "interface/steps/ancorr_ancomp_steps.h"
 #include "interface_harness.h"
 
 using interface_test::Harness;

@@ -15,7 +15,7 @@
 #include "interface/front/front.h"
 #include "interface/interface.h"
 #include "interface/steps/frame.h"
-#include "interface/steps/p224.h"
+#include "interface/steps/acmult_steps.h"
 #include "../interface_harness.h"
 
 namespace {

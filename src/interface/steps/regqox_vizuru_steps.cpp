@@ -2,7 +2,7 @@
 // individuals fall into three samples told apart by the VARTEST variable: base (1), test (2)
 // and anonymous (3), of sizes NIB, NIT and NIA.
 #include "cards/labels_regression.h"
-#include "interface/steps/p207.h"
+#include "interface/steps/regqox_vizuru_steps.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // P224: the step procedure of ACMULT, and LIRMOD, the reader of the supplementary modalities
 // given in the step's in-line card file.
 #include "cards/labels_factorial.h"
-#include "interface/steps/p224.h"
+#include "interface/steps/acmult_steps.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,7 @@
 #include "interface/interface.h"
 #include "interface/steps/diagnostics.h"
 #include "interface/steps/frame.h"
-#include "interface/steps/p201.h"
+#include "interface/steps/ancorr_ancomp_steps.h"
 #include "interface/steps/procedures.h"
 #include "opener/monitor_text.h"
 #include "state/interface_messages.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/steps/p201.h"
+#include "interface/steps/ancorr_ancomp_steps.h"
 #include "interface/steps/procedures.h"
 #include "interface/work_area.h"
 #include "state/run_state.h"

@@ -15,7 +15,7 @@
 #include "interface/steps/converters.h"
 #include "interface/steps/diagnostics.h"
 #include "interface/steps/frame.h"
-#include "interface/steps/p201.h"
+#include "interface/steps/ancorr_ancomp_steps.h"
 #include "opener/monitor_text.h"
 #include "runtime/format.h"
 #include "state/interface_messages.h"

@@ -7,7 +7,7 @@
 
 #include "interface/interface.h"
 #include "interface/steps/frame.h"
-#include "interface/steps/p201.h"
+#include "interface/steps/ancorr_ancomp_steps.h"
 #include "interface/steps/procedures.h"
 #include "runtime/format.h"
 

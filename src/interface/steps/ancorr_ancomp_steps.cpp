@@ -1,6 +1,6 @@
 // P201: the step procedure of ANCORR and ANCOMP.
 #include "cards/labels_factorial.h"
-#include "interface/steps/p201.h"
+#include "interface/steps/ancorr_ancomp_steps.h"
 #include "interface/steps/procedures.h"
 
 #include <algorithm>
