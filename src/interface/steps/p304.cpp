@@ -123,7 +123,10 @@ void P304(RunState& rs, ProcedureCall& c, int /*variant*/) {
     if (!labelled) NCAR = 0;
     names_format = NCAR == 0 ? "(A4)" : "(A4,40A1)";
   } else {
-    if (nclear > 0 || nident > 0 || ntest > 0) {
+    // Under IDRANG with a DATA= data set, its observations are counted as those of an IDEN
+    // list are: a tree that left some out is refused on a data set of another count.
+    SETDSN(rs, 1);
+    if (nclear > 0 || nident > 0 || ntest > 0 || LISDON(rs) != 0) {
       names_format = nclear > 0 ? "(A4,76A1/(80A1))" : "(A4)";
       open_step_text(rs, ident_unit, 2);
       FicdatRequest r;
@@ -152,6 +155,7 @@ void P304(RunState& rs, ProcedureCall& c, int /*variant*/) {
         int level = 2;
         ERRPRC(rs, 31, level);
       }
+      place_pairing_note(rs, left);
       if (table_unfit_for_tree(left, R, NI)) ::tree_mismatch(rs, R, NI, &left);
       NI = R + 1;
     } else {

@@ -133,7 +133,11 @@ void P305(RunState& rs, ProcedureCall& call, int /*variant*/) {
   std::string format = monitor_text::fit("(A4)", 80);
   const int unit = open_step_input(rs, 2, false);
   tree_input_line(rs, 2);
-  if (!iden) {
+  // Under IDRANG with a DATA= data set, its observations are counted as those of an IDEN
+  // list are: a tree that left some out is refused on a data set of another count.
+  SETDSN(rs, 1);
+  const bool data = LISDON(rs) != 0;
+  if (!iden && !data) {
     NI = R + 1;
     // The ranks are identifiers: four characters, "****" beyond 9999 (noted below).
     const rt::Format a4 = rt::Format::parse("(A4)");
@@ -165,6 +169,7 @@ void P305(RunState& rs, ProcedureCall& call, int /*variant*/) {
     if (r.error != 0) step_stop(rs);
     format = r.format;
     NI = r.counts[0];
+    place_pairing_note(rs, left);
     if (table_unfit_for_tree(left, R, NI)) tree_mismatch(rs, R, NI, &left);
     NI = R + 1;
   }
@@ -207,6 +212,7 @@ void P311(RunState& rs, ProcedureCall& call, int /*variant*/) {
   TreeElements left;
   const int R = convert_tree(rs, &left, user_identifiers(rs));
   NI = convert_table(rs, NI, NJ, false, false);
+  place_pairing_note(rs, left);
   if (table_unfit_for_tree(left, R, NI)) tree_mismatch(rs, R, NI, &left);
   NI = R + 1;
 
@@ -239,6 +245,7 @@ void P312(RunState& rs, ProcedureCall& call, int /*variant*/) {
   TreeElements left;  // as for ZOZEVA
   const int R = convert_tree(rs, &left, user_identifiers(rs));
   NI = convert_table(rs, NI, NJ, IOPT == 1, true);
+  place_pairing_note(rs, left);
   if (table_unfit_for_tree(left, R, NI)) tree_mismatch(rs, R, NI, &left);
   NI = R + 1;
 
