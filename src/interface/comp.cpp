@@ -41,7 +41,7 @@ void to_equals(RunState& rs, char& c) {
 }
 
 double read_number(RunState& rs, char& c) {
-  bool negative = false, signed_ = false, point = false;
+  bool negative = false, signed_ = false, point = false, any_digit = false;
   long long integer = 0, part = 0;
   int digits = 0;
   for (c = next(rs);; c = next(rs)) {
@@ -56,6 +56,7 @@ double read_number(RunState& rs, char& c) {
       if (digits >= 9) value_error(rs, " nombre de plus de 9 chiffres refuse");
       part = 10 * part + (c - '0');
       ++digits;
+      any_digit = true;
       continue;
     }
     if (c == '.' && !point) {
@@ -67,6 +68,8 @@ double read_number(RunState& rs, char& c) {
     }
     value_error(rs, " on doit trouver une valeur numérique ...");
   }
+  // "NF=;" gives no value: taken as 0, it would pass for one.
+  if (!any_digit) value_error(rs, " valeur numerique absente apres le signe =");
   double value =
       point ? static_cast<double>(integer) + static_cast<double>(part) * std::pow(10.0, -digits)
             : static_cast<double>(part);

@@ -1,5 +1,7 @@
 // The statements of a procedure step other than PROC, ZEVAN, RUN and ENDSAS.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "interface/interface.h"
 #include "interface/parser.h"
@@ -59,6 +61,9 @@ void parameter_statement(RunState& rs, const std::string& name, const Keyword (&
     fatal_here(rs, name + pad + " non autorisé ici ...");
   }
   if (p.delim == ';') return;
+  // The keywords given a value in this statement: a second value would replace the first
+  // unseen (NF=3 NF=1), and is refused with the keyword named.
+  std::vector<std::string_view> valued;
   for (;;) {
     std::string word;
     char delim = ' ';
@@ -69,7 +74,12 @@ void parameter_statement(RunState& rs, const std::string& name, const Keyword (&
     if (word == std::string(8, ' ')) return;
     bool taken = false;
     for (const Keyword& k : table) {
+      if (k.type != 'O' && fit(k.key, 8) == word &&
+          std::find(valued.begin(), valued.end(), k.key) != valued.end()) {
+        fatal_here(rs, " parametre " + std::string(k.key) + "= en double sur instruction " + name);
+      }
       if (COMP(rs, k.key, k.type, k.number, slot) != 0) {
+        if (k.type != 'O') valued.push_back(k.key);
         taken = true;
         break;
       }

@@ -237,6 +237,10 @@ TEST(Parser, Refusals) {
       {"PARAM NF=3;", "     PARAM  non autorisé ici ..."},
       {"PROC ZEVAN MEMBER1=ANCORR; PARAM XX=1;",
        "     XX      = pas permis sur instruction PARAM."},
+      {"PROC ZEVAN MEMBER1=ANCORR; PARAM NF=;", "      valeur numerique absente apres le signe ="},
+      {"PROC ZEVAN MEMBER1=ANCORR; PARAM NF=.;", "      valeur numerique absente apres le signe ="},
+      {"PROC ZEVAN MEMBER1=ANCORR; PARAM NF=3 IMPVP NF=1;",
+       "      parametre NF= en double sur instruction PARAM"},
       {"PROC ZEVAN MEMBER1=ANCORR; TITRE 'abc", "     fin inattendue du fichier sysin (parser)"},
       {"PROC ZEVAN MEMBER1=ANCORR;" + std::string(10, ' ') +
            [] {

@@ -212,14 +212,15 @@ bool PFATAB(Cnpafa& a) {
   return true;
 }
 
-// PFAARB: the hierarchy, the factors, then the hierarchy cut into the NP partitions.
+// PFAARB: the hierarchy, the factors, then the hierarchy cut into the NP partitions. The
+// tree is the partitions' own (a.in.tree), so that the factor records are paired with its
+// elements by the identifiers it carries, as every program of a tree pairs them.
 bool PFAARB(Cnpafa& a) {
   Frame& f = a.f;
-  Hierarchy t;
-  if (!read_partition_hierarchy(f, a.part_unit, a.NI, t)) return false;
+  if (!read_partition_hierarchy(f, a.part_unit, a.NI, a.in.tree)) return false;
   if (!read_factors(a)) return false;
   eigenvalue_table(a, " TABLEAU DES VALEURS PROPRES");
-  cut_hierarchy(t, a.in.CLASSES, a.in.table);
+  cut_hierarchy(a.in.tree, a.in.CLASSES, a.in.table);
   if (a.IOUT != 0) partition_table(a);
   return true;
 }

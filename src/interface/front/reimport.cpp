@@ -93,12 +93,15 @@ std::vector<std::string> centre_names(RunState& rs, int n) {
 void SASARB(RunState& rs, int k) {
   if (rs.iface.ficsas.integrated) {
     // A table of the tree's nodes: the text column, columns 40-43, is past the end of a
-    // node's record and stays blank; an element's record, after the root of a tree that
-    // left rows out, carries the element's identifier there.
+    // node's record and stays blank; an element's record, after the root, carries the
+    // element's identifier there. Under IDRANG that identifier is the element's rank, which
+    // says where its row was and not who it is: _NOM is then read from columns 36-39, blank
+    // in every record, so that the data set tells on every engine that it names nothing.
     if (!export_step(rs, k)) return;
     import::line(rs, "'nva' " + rt::whole_int_field(1, 5));
     import::line(rs, "'nvf' " + rt::whole_int_field(5, 5));
-    import::line(rs, "'format' '(t40,a4,t1,4f5.0,e15.0)'");
+    import::line(rs, rs.iface.tabprc.IDRANG != 0 ? "'format' '(t36,a4,t1,4f5.0,e15.0)'"
+                                                 : "'format' '(t40,a4,t1,4f5.0,e15.0)'");
     import::name_entries(rs,
                          {{"_NOM", 1, 4, 0},
                           {"_NUM", 0, 5, 0},

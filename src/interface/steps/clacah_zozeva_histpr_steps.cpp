@@ -137,7 +137,11 @@ void P305(RunState& rs, ProcedureCall& call, StepFor<"CLACAH"> step) {
   std::string format = monitor_text::fit("(A4)", 80);
   const int unit = open_step_input(rs, 2, false);
   tree_input_line(rs, 2);
-  if (!iden) {
+  // Under IDRANG with a DATA= data set, its observations are counted as those of an IDEN
+  // list are: a tree that left some out is refused on a data set of another count.
+  SETDSN(rs, 1);
+  const bool data = LISDON(rs) != 0;
+  if (!iden && !data) {
     NI = R + 1;
     // The ranks are identifiers: four characters, "****" beyond 9999 (noted below).
     const rt::Format a4 = rt::Format::parse("(A4)");
@@ -169,6 +173,7 @@ void P305(RunState& rs, ProcedureCall& call, StepFor<"CLACAH"> step) {
     if (r.error != 0) step_stop(rs);
     format = r.format;
     NI = r.counts[0];
+    place_pairing_note(rs, left);
     if (table_unfit_for_tree(left, R, NI)) tree_mismatch(rs, R, NI, &left);
     NI = R + 1;
   }
@@ -212,6 +217,7 @@ void P311(RunState& rs, ProcedureCall& call, StepFor<"ZOZEVA"> step) {
   TreeElements left;
   const int R = convert_tree(rs, &left, user_identifiers(rs));
   NI = convert_table(rs, NI, NJ, false, false);
+  place_pairing_note(rs, left);
   if (table_unfit_for_tree(left, R, NI)) tree_mismatch(rs, R, NI, &left);
   NI = R + 1;
 
@@ -244,6 +250,7 @@ void P312(RunState& rs, ProcedureCall& call, StepFor<"HISTPR"> step) {
   TreeElements left;  // as for ZOZEVA
   const int R = convert_tree(rs, &left, user_identifiers(rs));
   NI = convert_table(rs, NI, NJ, IOPT == 1, true);
+  place_pairing_note(rs, left);
   if (table_unfit_for_tree(left, R, NI)) tree_mismatch(rs, R, NI, &left);
   NI = R + 1;
 

@@ -158,6 +158,7 @@ int convert_tree(RunState& rs, TreeElements& left) {
 // naming the first row left out, as in a protocol; so does a tree that names its elements,
 // whose program pairs the rows by their identifiers.
 void check_tree(RunState& rs, int R, int& NI, bool variables, const TreeElements& left) {
+  place_pairing_note(rs, left);
   if (!table_unfit_for_tree(left, R, NI)) {
     NI = R + 1;
     return;

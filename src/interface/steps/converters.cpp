@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "exchange/observations.h"
+#include "exchange/tab_text.h"
 #include "interface/interface.h"
 #include "interface/steps/diagnostics.h"
 #include "interface/steps/frame.h"
@@ -87,6 +89,29 @@ void identifiers_note(RunState& rs, bool cut, int& level) {
   }
 }
 
+void CutIdentifiers::add(const Value8& v, const std::string& kept, long row) {
+  constexpr int kNotes = 10;
+  if (notes_ > kNotes) return;
+  std::string whole(v.size(), ' ');
+  for (std::size_t k = 0; k < v.size(); ++k)
+    if (v[k] != 0) whole[k] = static_cast<char>(v[k]);
+  whole.erase(whole.find_last_not_of(' ') + 1);
+  const auto [at, added] = seen_.try_emplace(kept, whole, row);
+  if (added || at->second.first == whole) return;
+  const int listing = rs_.iface.parsas.listing;
+  if (++notes_ > kNotes) {
+    rt::write_free(rs_.units, listing,
+                   {"(d'autres identificateurs des observations deviennent un seul: non dits)"});
+    return;
+  }
+  rt::write_free(rs_.units, listing,
+                 {exchange::same_cut_message("les identificateurs", "observation",
+                                             at->second.first, at->second.second, whole, row,
+                                             trim_right(kept))});
+  // The text last said is the one the next observations are compared with.
+  at->second = {whole, row};
+}
+
 void TablWriter::row(int unit, const std::string& id, const std::vector<float>& values, int n) {
   bytes_.resize(static_cast<std::size_t>(n + 1) * 4);
   std::memcpy(bytes_.data(), id.data(), 4);
@@ -149,6 +174,7 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
   }
   long read = 0;
   bool ids_cut = false;  // a numeric identifier beyond 4 columns
+  CutIdentifiers texts_cut(rs);
   int previous = 1;
   SETDSN(rs, 1);
   // A character weight would be read as a number.
@@ -191,6 +217,7 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
     ++read;
     const std::string id = observation_identifier(r.ITYPID, read, V6, true);
     ids_cut = ids_cut || identifier_cut(r.ITYPID, id);
+    if (r.ITYPID == 2) texts_cut.add(V6, id, read);
     int s = 1;
     if (r.n_sample > 0) {
       const long long t = truncated(r.n_sample > 0 ? value_real(V4) : 1.0);
@@ -260,26 +287,31 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
 
 namespace {
 
-// Whether a 4-character identifier is a whole number as the observation identifiers of a
-// rank or a numeric variable are written: right-justified, no leading zero, or stars for a
-// number too wide.
-bool rank_form(std::string_view id) {
-  if (id.size() != 4) return false;
-  if (id == "****") return true;
-  std::size_t k = id.find_first_not_of(' ');
-  if (k == std::string_view::npos) return false;
-  if (id[k] == '-') ++k;
-  if (k == id.size() || (id[k] == '0' && k + 1 < id.size())) return false;
-  return id.find_first_not_of("0123456789", k) == std::string_view::npos;
+// The whole number a text holds between its blanks ("43", "  43", "-7", "0043"), if any.
+std::optional<long long> whole_number(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+  const std::size_t digits = text[0] == '-' ? 1 : 0;
+  if (text.size() == digits || text.size() - digits > 18 ||
+      text.find_first_not_of("0123456789", digits) != std::string_view::npos)
+    return std::nullopt;
+  long long n = 0;
+  for (std::size_t k = digits; k < text.size(); ++k) n = n * 10 + (text[k] - '0');
+  return digits == 1 ? -n : n;
 }
 
 // The text column _NOM of the tree data set (slot 2), where an element's record carries the
 // element's identifier: for the time of the conversion, the identifier list (4) holds it,
 // so that the readers give it as the identifier they read; the list is given back after.
+// A tree made with IDRANG has none there (its export leaves _NOM blank): a rank says where a
+// row was, not who it is. What the names are is so decided by the step that made the tree,
+// never by how they look.
 class TreeNames {
  public:
-  TreeNames(RunState& rs, bool wanted) : rs_(rs) {
-    if (!wanted) return;
+  // table_type: how the step's table writes its identifiers for the program (the ITYPID of
+  // its IDEN variable, 0 when the names are only looked at).
+  TreeNames(RunState& rs, int table_type) : rs_(rs), table_type_(table_type), cut_(rs) {
     const int slot = 2;
     const int n = rs.extdic.NVADIC[slot - 1], base = rs.extdic.BASDIC[slot - 1];
     DEBSAS& d = rs.iface.debsas;
@@ -310,21 +342,33 @@ class TreeNames {
   TreeNames(const TreeNames&) = delete;
   TreeNames& operator=(const TreeNames&) = delete;
   bool held() const { return position_ != 0; }
-  // The identifier of the observation just read (blank without the column). A whole number
-  // written as ranks are (a tree made by a step with IDRANG, or numbered by a numeric
-  // identifier) is left blank: it says where the row was in the table that made the tree, not
-  // who it is, and a table identified otherwise would be refused for it.
-  std::string current() {
+  // The identifier of element `element` (from 1), just read (blank without the column), as
+  // the step's table writes its own: a whole number as the table writes its numeric
+  // identifiers (right-aligned, "****" past 4 columns) or its texts (from the first column),
+  // so that a tree of respondent numbers is compared with them as numbers; another text
+  // cut to its first 4 bytes, two texts made one so said.
+  std::string current(long element) {
     if (position_ == 0) return std::string(4, ' ');
     std::vector<Value8> v(2, Value8{});
     UNIVAL(rs_, 4, v);
     std::string id = observation_identifier(2, 0, v[0], true);
-    if (rank_form(id)) id.assign(4, ' ');
+    if (table_type_ == 0) return id;
+    std::string text(8, ' ');
+    for (std::size_t k = 0; k < 8; ++k)
+      if (v[0][k] != 0) text[k] = static_cast<char>(v[0][k]);
+    if (const std::optional<long long> n = whole_number(text)) {
+      if (table_type_ == 1) return rt::int_field(*n, 4);
+      const std::size_t first = text.find_first_not_of(' ');
+      return rt::cut_text(text.substr(first), 4);
+    }
+    cut_.add(v[0], id, element);
     return id;
   }
 
  private:
   RunState& rs_;
+  int table_type_ = 0;
+  CutIdentifiers cut_;
   int position_ = 0;
   int start_ = 0, count_ = 0, held_ = 0;
 };
@@ -357,7 +401,17 @@ void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& erro
   const rt::Format fmt = rt::Format::parse(kPcah);
   // An element's record carries its identifier in columns 40-43, as the programs write it.
   const rt::Format element_fmt = rt::Format::parse("(4I5,E15.8,4X,A4)");
-  TreeNames names(rs, ids);
+  // The names are read whenever the data set has them, to tell whether it names its
+  // elements; they go to the program only with ids, as the table writes its identifiers.
+  int table_type = 0;
+  if (ids) {
+    SETDSN(rs, 1);
+    std::string name;
+    int length = 0;
+    NAMES(rs, 4, 1, name, table_type, length);
+    SETDSN(rs, 2);
+  }
+  TreeNames names(rs, ids ? (table_type == 1 ? 1 : 2) : 0);
   // The identifier column is text: the readers must not take it for a number.
   if (names.held()) mode = "----";
   std::vector<double> X8(5), X(5);
@@ -377,9 +431,13 @@ void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& erro
       } else {
         ++records;
       }
-      if (element && names.held()) {
-        const std::string id = names.current();
-        if (id.find_first_not_of(' ') != std::string::npos) ++found.named;
+      const std::string id = element ? names.current(found.count) : std::string();
+      const bool named = id.find_first_not_of(' ') != std::string::npos;
+      if (named) found.names_given = true;
+      // An element without identifier (or whose identifier the table cannot check) ends
+      // at column 35, as a node does.
+      if (named && ids) {
+        ++found.named;
         check_write(rs,
                     rt::write_unit(rs.units, unit, element_fmt,
                                    {truncated(X[0]), truncated(X[1]), truncated(X[2]),
@@ -424,6 +482,7 @@ void CVPART(RunState& rs, CvpartRequest& r) {
   const rt::Format fact_fmt = rt::Format::parse(kFact);
   long read = 0;
   bool ids_cut = false;  // a numeric identifier beyond 4 columns
+  CutIdentifiers texts_cut(rs);
   SETDSN(rs, 1);
   ABUF();
   std::vector<double> X8(static_cast<std::size_t>(r.NJ) + 1), X(static_cast<std::size_t>(r.NJ) + 1);
@@ -459,6 +518,7 @@ void CVPART(RunState& rs, CvpartRequest& r) {
     ++r.rows;
     const std::string id = observation_identifier(r.ITYPID, read, V6, false);
     ids_cut = ids_cut || identifier_cut(r.ITYPID, id);
+    if (r.ITYPID == 2) texts_cut.add(V6, id, read);
     const double weight =
         r.n_weight > 0 ? static_cast<double>(static_cast<float>(value_real(V5))) : 1.0;
     items.clear();

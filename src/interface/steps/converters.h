@@ -8,6 +8,8 @@
 #include <climits>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "state/interface_state.h"
@@ -27,6 +29,22 @@ inline bool identifier_cut(int ITYPID, const std::string& id) {
 // distinct (ranks beyond 9999 under IDRANG, or a numeric identifier beyond 4 columns), note
 // 46 once on the interface listing, and on the console when the listing is a file.
 void identifiers_note(RunState& rs, bool cut, int& level);
+
+// The text identifiers of a data set's observations, kept as the program reads them (their
+// first 4 bytes): two different texts that the cut makes one are said on the interface
+// listing, naming both observations, as the tab-text reader says it of names (the first ten
+// times). The program could not tell them apart: they count as a repeated identifier.
+class CutIdentifiers {
+ public:
+  explicit CutIdentifiers(RunState& rs) : rs_(rs) {}
+  // Observation `row`, whose identifier variable holds v, kept as `kept`.
+  void add(const Value8& v, const std::string& kept, long row);
+
+ private:
+  RunState& rs_;
+  std::unordered_map<std::string, std::pair<std::string, long>> seen_;
+  int notes_ = 0;
+};
 
 // The binary table TABL: the identifier and the n values of one row as consecutive 4-byte
 // records from the unit's record counter on. A write that fails ends the interface run.
@@ -92,6 +110,7 @@ struct TreeElements {
   int count = 0;     // records of elements; 0 in a tree that carries none
   int last_row = 0;  // the row of the table read that the last element is
   int named = 0;     // records of elements written with an identifier
+  bool names_given = false;  // the data set names an element (_NOM), written or not
   // Whether the tree left rows of its table out.
   bool left_out() const { return count > 0 && last_row != count; }
   // Whether every element's record carries its identifier: the program then pairs the
@@ -107,9 +126,11 @@ struct TreeElements {
 // of the elements that may follow them are written too, and counted in elements when
 // given); error 0, 1 when N is not 5 (note 48), 3 when there is no record (note 32, end of
 // run). With ids, an element's record carries the identifier of the data set's text column
-// _NOM in columns 40-43, as the programs write it, so that the program checks the rows it
-// pairs with the element; without, those columns are left blank (the table the step hands
-// the program identifies its rows by rank: an identifier there would prove nothing).
+// _NOM in columns 40-43, as the programs write it and as the step's table writes its
+// identifiers (a whole number as its IDEN variable's numbers or texts are), so that the
+// program checks the rows it pairs with the element; without, or with a blank name, the
+// record ends at column 35 (the table the step hands the program identifies its rows by
+// rank: an identifier there would prove nothing).
 void CVPCAH(RunState& rs, int N, int list, int unit, int& records, int& error,
             TreeElements* elements = nullptr, bool ids = false);
 

@@ -126,7 +126,10 @@ void P304(RunState& rs, ProcedureCall& c, StepFor<"IMPCAH"> step) {
     if (!labelled) NCAR = 0;
     names_format = NCAR == 0 ? "(A4)" : "(A4,40A1)";
   } else {
-    if (nclear > 0 || nident > 0 || ntest > 0) {
+    // Under IDRANG with a DATA= data set, its observations are counted as those of an IDEN
+    // list are: a tree that left some out is refused on a data set of another count.
+    SETDSN(rs, 1);
+    if (nclear > 0 || nident > 0 || ntest > 0 || LISDON(rs) != 0) {
       names_format = nclear > 0 ? "(A4,76A1/(80A1))" : "(A4)";
       open_step_text(rs, ident_unit, 2);
       FicdatRequest r;
@@ -155,6 +158,7 @@ void P304(RunState& rs, ProcedureCall& c, StepFor<"IMPCAH"> step) {
         int level = 2;
         ERRPRC(rs, Note::DATA_EMPTY, level);
       }
+      place_pairing_note(rs, left);
       if (table_unfit_for_tree(left, R, NI)) ::tree_mismatch(rs, R, NI, &left);
       NI = R + 1;
     } else {

@@ -104,6 +104,12 @@ bool table_unfit_for_tree(const TreeElements& left, int R, int n) {
   return n != left.rows(R);
 }
 
+void place_pairing_note(RunState& rs, const TreeElements& left) {
+  if (!left.names_given || user_identifiers(rs)) return;
+  ECRMES(rs, " NOTE: L'ARBRE NOMME SES ELEMENTS, L'ETAPE N'A PAS D'IDEN:", 90);
+  ECRMES(rs, "       SES LIGNES SONT PRISES POUR LES ELEMENTS A LEUR PLACE", 90);
+}
+
 void tree_need_line(RunState& rs, const TreeElements& left, int R, int n) {
   if (left.count > 0 && n > left.rows(R)) {
     ECRMES(rs,

@@ -44,6 +44,10 @@ int last_param_flag(const RunState& rs, int option);
 // then pairs the rows by their identifiers, and names the row at fault. Every step that
 // hands a program a tree and a table decides by it.
 bool table_unfit_for_tree(const TreeElements& left, int R, int n);
+// The note of a step whose table carries no identifier of the user's (no IDEN list, or
+// IDRANG) handed with a tree that names its elements: the rows go to the elements by their
+// places, which nothing checks. Every step that hands a program a tree and a table says it.
+void place_pairing_note(RunState& rs, const TreeElements& left);
 // The line of the count of rows the table of a tree of R nodes must hold: one per element,
 // or, for a tree that left rows out, up to its last element's; for a table of n rows that
 // goes on past the last element's, the first row the tree does not have.

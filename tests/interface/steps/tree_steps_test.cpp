@@ -24,7 +24,9 @@ const std::string kStop = "      ERROR: ARRET ANORMAL DE LA PROCEDURE ZEVAN";
 int prepare(Harness& h, std::string text) {
   for (std::size_t at = 0; (at = text.find("; ", at)) != std::string::npos;) text[at + 1] = '\n';
   for (const char* f :
-       {"trees/ward12.xpt", "trees/head8.xpt", "trees/usa12.xpt", "tree_steps/usa15.xpt"}) {
+       {"trees/ward12.xpt", "trees/head8.xpt", "trees/usa12.xpt", "tree_steps/usa15.xpt",
+        "tree_steps/miss.txt", "tree_steps/tmiss.txt", "tree_steps/paris.txt",
+        "tree_steps/tparis.txt"}) {
     std::filesystem::copy_file(kFixtures + f, h.dir / std::filesystem::path(f).filename());
   }
   h.write("prog.sas", text);
@@ -64,6 +66,20 @@ TEST(TreeSteps, RefusedSteps) {
     std::string step;
     std::vector<std::string> lines;  // before the stop line
   } cases[] = {
+      // A tree made under NOMISS and IDRANG holds 9 of the 10 observations of miss.txt:
+      // under IDRANG too, a step with DATA= counts its observations.
+      {"LIBNAME M ZEVANXCL 'miss.txt'; LIBNAME X ZEVANXCL 'tmiss.txt';\n"
+       "PROC ZEVAN MEMBER1=CLACAH DATA=M.MISS DATACAH=X.TREE IDRANG; PARAM NP=1;\n"
+       "PARMCARD;\n3\n;\nRUN;",
+       {mismatch, "            ET LE FICHIER DATA (   10 OBSERVATIONS)",
+        "            L'ARBRE N'A PAS LA LIGNE   10: IL LUI FAUT    9 LIGNES"}},
+      {"LIBNAME M ZEVANXCL 'miss.txt'; LIBNAME X ZEVANXCL 'tmiss.txt';\n"
+       "PROC ZEVAN MEMBER1=IMPCAH DATA=M.MISS DATACAH=X.TREE IDRANG; RUN;",
+       {mismatch, "            ET LE FICHIER DATA (   10 OBSERVATIONS)",
+        "            L'ARBRE N'A PAS LA LIGNE   10: IL LUI FAUT    9 LIGNES"}},
+      {"PROC ZEVAN MEMBER1=CLACAH DATA=H.HEAD8 DATACAH=T.WARD12 IDRANG; PARAM NP=1;\n"
+       "PARMCARD;\n4\n;\nRUN;",
+       {mismatch, "            ET LE FICHIER DATA (    8 OBSERVATIONS)"}},
       // CLACAH
       {"PROC ZEVAN MEMBER1=CLACAH DATA=D.USA12 IDRANG; PARAM NP=2; VAR MURDER; VARPOI RAPE;"
        " VARSUP C1; VARCLAIR ID; VARJ C2; RUN;",
@@ -149,6 +165,22 @@ TEST(TreeSteps, RefusedSteps) {
     in_order(h, wanted, c.step);
     EXPECT_FALSE(std::filesystem::exists(h.path("$$$$$$.ZVN"))) << c.step;
   }
+}
+
+// Two identifiers that the cut to four bytes makes one are said, naming both observations,
+// in a table (FICDAT) and in a tree's names (tparis.txt is a tree of paris.txt whose _NOM
+// were written whole, as another tool writes them).
+TEST(TreeSteps, IdentifiersMadeOneSaid) {
+  Harness h;
+  EXPECT_EQ(prepare(h, "LIBNAME D ZEVANXCL 'paris.txt'; LIBNAME T ZEVANXCL 'tparis.txt';\n"
+                       "PROC ZEVAN MEMBER1=CAHVOR DATA=D.PARIS; PARAM IOPT=2;"
+                       " VAR V1 V2 V3; IDEN ID; RUN;\n"
+                       "PROC ZEVAN MEMBER1=IMPCAH DATA=D.PARIS DATACAH=T.TREE; IDEN ID; RUN;\n"),
+            0);
+  const std::string said =
+      " ATTENTION: les identificateurs Paris-01 (observation 1) et Paris-02 (observation 2)"
+      " deviennent un seul: Pari (quatre octets gardes)";
+  in_order(h, {said, said}, "Paris-01, Paris-02");
 }
 
 // A refused step leaves the files of the steps before it.

@@ -1,0 +1,21 @@
+* The trees of prog.sas: zevan -R -++ -9 -A make_tree.sas (after make_data.par).
+* tnum.xpt, tnum.txt: num.xpt, numeric IDEN, ttext.xpt: num.txt, ID text;
+* tzero.txt: zero.txt (0043 ...), trank.txt: num.txt under IDRANG.;
+LIBNAME N XPORT 'num.xpt';
+LIBNAME D ZEVANXCL 'num.txt';
+LIBNAME Z ZEVANXCL 'zero.txt';
+LIBNAME T1 XPORT 'tnum.xpt';
+LIBNAME T2 ZEVANXCL 'tnum.txt';
+LIBNAME T3 XPORT 'ttext.xpt';
+LIBNAME T4 ZEVANXCL 'tzero.txt';
+LIBNAME T5 ZEVANXCL 'trank.txt';
+PROC ZEVAN MEMBER1=CAHVOR DATA=N.NUM OUT=T1.TREE;
+PARAM IOPT=2; VAR A B C D; IDEN ID; RUN;
+PROC ZEVAN MEMBER1=CAHVOR DATA=N.NUM OUT=T2.TREE;
+PARAM IOPT=2; VAR A B C D; IDEN ID; RUN;
+PROC ZEVAN MEMBER1=CAHVOR DATA=D.NUM OUT=T3.TREE;
+PARAM IOPT=2; VAR A B C D; IDEN ID; RUN;
+PROC ZEVAN MEMBER1=CAHVOR DATA=Z.NUM OUT=T4.TREE;
+PARAM IOPT=2; VAR A B C D; IDEN ID; RUN;
+PROC ZEVAN MEMBER1=CAHVOR DATA=D.NUM OUT=T5.TREE IDRANG;
+PARAM IOPT=2; VAR A B C D; RUN;
