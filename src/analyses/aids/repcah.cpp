@@ -98,8 +98,7 @@ int LECARF(Frame& f, Cloud& c, int NREP, int tree_unit, int fact_unit,
   // by the tree's rows, identifiers and the records' weights.
   const classification::ElementPairing pairing(c.t);
   for (int i = 1; i <= c.NI; ++i) {
-    auto v = classification::ElementPairing::PassedOver;
-    while (v == classification::ElementPairing::PassedOver) {
+    const bool paired = classification::pair_element([&] {
       int iend = 0;
       double iner = 0.0;
       // NF asked: a record of fewer factors is named as such, not taken for the file's end.
@@ -107,13 +106,13 @@ int LECARF(Frame& f, Cloud& c, int NREP, int tree_unit, int fact_unit,
              fact_unit, fmt, iend, -c.NF);
       if (iend != 0) {
         short_input(f, rows_read, "FACTEURS", fact_unit, true);
-        return 1;
+        return classification::ElementPairing::Refused;
       }
       ++rows_read;
       c.id[at(i)].resize(4, ' ');
-      v = pairing.take(f, i - 1, rows_read, c.id[at(i)], &c.p[at(i)], "FACTEURS");
-    }
-    if (v == classification::ElementPairing::Refused) return 1;
+      return pairing.take(f, i - 1, rows_read, c.id[at(i)], &c.p[at(i)], "FACTEURS");
+    });
+    if (!paired) return 1;
     S += c.p[at(i)];
   }
   if (!(S > 0.0) || !std::isfinite(S)) {

@@ -128,8 +128,7 @@ int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_uni
   auto read_facts = [&](int first, int count, int unit, std::string_view what, bool rows) {
     record = 0;
     for (int e = first; e < first + count; ++e) {
-      auto v = classification::ElementPairing::PassedOver;
-      while (v == classification::ElementPairing::PassedOver) {
+      const bool paired = classification::pair_element([&] {
         int iend = 0;
         double iner = 0.0;
         TABFAC(f.rs, s.id[at(e)], iner, s.p[at(e)],
@@ -139,14 +138,14 @@ int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_uni
           short_input(f, record, what, unit, false);
           // Each record read before was element first ... e-1 or passed over.
           classification::passed_over_before_end(f, record - (e - first));
-          return false;
+          return classification::ElementPairing::Refused;
         }
         ++record;
         s.id[at(e)].resize(4, ' ');
-        v = rows ? pairing.take(f, e, record, s.id[at(e)], &s.p[at(e)], "FACTEURS")
-                 : classification::ElementPairing::Element;
-      }
-      if (v == classification::ElementPairing::Refused) return false;
+        return rows ? pairing.take(f, e, record, s.id[at(e)], &s.p[at(e)], "FACTEURS")
+                    : classification::ElementPairing::Element;
+      });
+      if (!paired) return false;
     }
     return true;
   };

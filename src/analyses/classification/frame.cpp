@@ -658,8 +658,7 @@ bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageSty
   if (factor_file) FMTSTD(f.rs, "FACT", fact_format);
   int rows_read = 0;
   for (int e = 0; e < t.NI; ++e) {
-    ElementPairing::Verdict v = ElementPairing::PassedOver;
-    while (v == ElementPairing::PassedOver) {
+    const bool paired = pair_element([&] {
       int iend = 0;
       double weight = 0.0;
       if (factor_file) {
@@ -688,13 +687,13 @@ bool read_element_identifiers(Frame& f, const Hierarchy& t, int unit, MessageSty
           l += rt::whole_int_field(t.NI, 6);
           f.line(l);
         }
-        return false;
+        return ElementPairing::Refused;
       }
       ++rows_read;
-      v = pairing.take(f, e, rows_read, ids[at(e)], factor_file ? &weight : nullptr,
-                       "IDENTIFICATEURS");
-    }
-    if (v == ElementPairing::Refused) return false;
+      return pairing.take(f, e, rows_read, ids[at(e)], factor_file ? &weight : nullptr,
+                          "IDENTIFICATEURS");
+    });
+    if (!paired) return false;
   }
   return true;
 }

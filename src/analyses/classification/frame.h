@@ -283,6 +283,17 @@ class ElementPairing {
   std::function<bool(int)> records_after_;
 };
 
+// The records of a table read for one element, until the pairing takes one: next() reads
+// the next record and gives the pairing's verdict on it (Refused too for a table that ended
+// early, after its message); a record passed over is read past. True when a record is the
+// element; false after a refusal or an early end.
+template <class Next>
+bool pair_element(const Next& next) {
+  ElementPairing::Verdict v = ElementPairing::PassedOver;
+  while (v == ElementPairing::PassedOver) v = next();
+  return v == ElementPairing::Element;
+}
+
 // Whether the row read for element e (from 0) of a tree that keeps every row of its table
 // in order, identified id, is that element, by the pairing above (the identifiers the tree
 // carries); false after the message that names the row and both identifiers.

@@ -34,23 +34,22 @@ bool PCRDON(PartitionRun& r) {
     // A row of total 0 is passed over only where the identifiers show that the partition
     // left it out (both given, and different); otherwise it is the element, refused below
     // as a row of weight 0.
-    auto v = ElementPairing::PassedOver;
-    while (v == ElementPairing::PassedOver) {
+    const bool paired = classification::pair_element([&] {
       int iend = 0;
       TABLAF(f.rs, id, row, r.NJ, r.data_unit, data_row_format(f), iend);
       if (iend != 0) {
         short_data_message(f, record, r.data_unit);
-        return false;
+        return ElementPairing::Refused;
       }
       ++record;
       id.resize(4, ' ');
       double total = 0.0;
       for (double x : row) total += x;
       // No record to spare: a row of total 0 with a blank identifier is the element.
-      v = pair_record(f, r.in, i, record, id, total == 0.0 ? &total : nullptr, "DONNEES",
-                      [](int) { return false; });
-    }
-    if (v == ElementPairing::Refused) return false;
+      return pair_record(f, r.in, i, record, id, total == 0.0 ? &total : nullptr, "DONNEES",
+                         [](int) { return false; });
+    });
+    if (!paired) return false;
     r.in.ids[at(i - 1)] = id;
     for (int j = 1; j <= r.NJ; ++j) r.x(i, j) = row[at(j - 1)];
   }

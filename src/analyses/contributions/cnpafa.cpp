@@ -117,25 +117,24 @@ bool read_factors(Cnpafa& a) {
     int iend = 0;
     std::string& id = a.ids[at(i - 1)];
     // A record of weight 0 that the partition left out is passed over.
-    auto v = ElementPairing::PassedOver;
-    while (v == ElementPairing::PassedOver) {
+    const bool paired = classification::pair_element([&] {
       TABFAC(f.rs, id, iner, poid, buffer, a.NFSTOC, a.fact_unit, fmt, iend, a.stored);
       if (iend != 0) {
         classification::short_file(f, record, "FACTEURS", a.fact_unit,
                                    classification::MessageStyle::Clacah);
         // Each record read before was element 1 ... i-1 or passed over.
         classification::passed_over_before_end(f, record - (i - 1));
-        return false;
+        return ElementPairing::Refused;
       }
       ++record;
       id.resize(4, ' ');
-      v = pair_record(f, a.in, i, record, id, &poid, "FACTEURS",
-                      [&](int n) { return ahead.at_least(record, n); });
-    }
+      return pair_record(f, a.in, i, record, id, &poid, "FACTEURS",
+                         [&](int n) { return ahead.at_least(record, n); });
+    });
+    if (!paired) return false;
     // The table once a first record holds the NF factors asked: a file of fewer factors
     // costs none.
     if (i == 1) a.F.assign(at(a.NF) * at(a.NI), 0.0);
-    if (v == ElementPairing::Refused) return false;
     a.POID[at(i - 1)] = poid;
     for (int k = 1; k <= a.NF; ++k) a.factor(i, k) = buffer[at(k - 1)];
     a.SW += poid;

@@ -81,7 +81,7 @@ std::vector<std::string> centre_names(RunState& rs, int n) {
     std::string name = "_V" + std::to_string(j);
     if (j <= listed) {
       int type = 0, length = 0;
-      NAMES(rs, 1, j, name, type, length);
+      NAMES(rs, VAR_LIST, j, name, type, length);
     }
     names.push_back(std::string(trim_right(fit(name, 8))));
   }

@@ -408,7 +408,7 @@ void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& erro
     SETDSN(rs, 1);
     std::string name;
     int length = 0;
-    NAMES(rs, 4, 1, name, table_type, length);
+    NAMES(rs, IDEN_LIST, 1, name, table_type, length);
     SETDSN(rs, 2);
   }
   TreeNames names(rs, ids ? (table_type == 1 ? 1 : 2) : 0);

@@ -37,7 +37,7 @@ docs | docs/aids.md: AIDACP: no card table | programs that share a card table le
 docs | DSCORR: no section "## DSCORR" on any page of docs/ | a program without a section | edit docs/factorial.md 's/^## DSCORR$/## DSCORR, the descriptions/'
 src | docs/classification.md: CLACAH: card PARAM: the row names the keywords NI,NP,LECAH,LECNI,STAF1, its label (clacah::PARAM_LABEL) holds NI,NP,LECAH,LECNI,IMPCL,STAF1 | a keyword added to a label | edit src/cards/labels_classification.h 's/"PARAM (PARAMETRES GENERAUX) : NI,NP,LECAH,LECNI,STAF1"/"PARAM (PARAMETRES GENERAUX) : NI,NP,LECAH,LECNI,IMPCL,STAF1"/'
 src | docs/classification.md: CLACAH: card OPTIONS: the 4th card of the plan has no row in the card table | a card added to a plan | edit src/cards/program_cards.h '/^inline constexpr CardPlan CLACAH_CARDS/,/LISTE/s/"CLASSES",$/"CLASSES", "OPTIONS",/'
-src | the label cards::labels::clacah::OPTIONS_LABEL is tied to no program | a label that no program is tied to | edit src/cards/labels_classification.h '/^inline constexpr CardLabel PARAM_LABEL = "PARAM (PARAMETRES GENERAUX) : NI,NP,LECAH,LECNI,STAF1";/a inline constexpr CardLabel OPTIONS_LABEL = "OPTIONS : IMPCL";'
+src | the label cards::labels::clacah::OPTIONS_LABEL is tied to no program | a label that no program is tied to | edit src/cards/labels_classification.h '/^ *"PARAM (PARAMETRES GENERAUX) : NI,NP,LECAH,LECNI,STAF1"};/a inline constexpr CardLabel OPTIONS_LABEL = {"CLACAH", "OPTIONS : IMPCL"};'
 EOF
 )
 
