@@ -80,12 +80,14 @@ expected:
 layers:
 	bash tests/libraries/layers.sh . build-layers
 
-# The card tables of docs/ against the programs' plans and labels, without a build: the check
-# is compiled from those headers alone into build-docs/ (also run by `make test`).
-docs-check:
-	@mkdir -p build-docs
-	$(CXX) -std=c++20 -O1 -Wall -Wextra -Isrc tests/docs/cards/check_cards.cc -o build-docs/check_cards
+# The card and keyword tables of docs/ against the programs' plans and labels, without a build:
+# the check is compiled from those headers alone into build-docs/ (also run by `make test`),
+# again only when its source, its build or a header it reads changes (build-docs/check_cards.d).
+docs-check: build-docs/check_cards
 	build-docs/check_cards .
+build-docs/check_cards: tests/docs/cards/check_cards.cc tests/docs/cards/build.sh
+	bash tests/docs/cards/build.sh $(CXX) . $@
+-include build-docs/check_cards.d
 
 clean:
 	rm -rf build build-asan build-tsan build-bench build-fuzz build-aarch64 build-layers build-docs
