@@ -50,7 +50,7 @@ EOF
   printf '%s\n' '#include "mid/mid.h"' 'int main() { return mid(); }' >tests/mid/mid_test.cpp
 }
 # Planting: "add FILE LINE..." appends lines to a file (making it), "first FILE LINE" puts a line
-# before the others.
+# before the others; a program put in bin/ of the tree is found first on the check's path.
 add() { local f=$1; shift; mkdir -p "$(dirname "$f")"; printf '%s\n' "$@" >>"$f"; }
 first() { printf '%s\n' "$2" | cat - "$1" >"$1.new" && mv "$1.new" "$1"; }
 trim() { local s=${1#"${1%%[! ]*}"}; printf '%s' "${s%"${s##*[! ]}"}"; }
@@ -101,7 +101,7 @@ includes | src/base/extra.cc:1: includes top/top.h, but zv_base does not link zv
 - | CMake links zv_base to zv_top, which is not an intended edge of src/layers.txt (in the inner build) | a link under an option that another option makes | add CMakeLists.txt 'option(ZEVAN_BENCH "benchmarks" OFF)' 'if(ZEVAN_BENCH)' 'option(ZEVAN_INNER "inner" OFF)' 'endif()' 'if(ZEVAN_INNER)' 'target_link_libraries(zv_base PUBLIC zv_top)' 'endif()'
 - | CMake links zv_base to zv_top, which is not an intended edge of src/layers.txt (in the minsizerel build) | a link in the MinSizeRel build alone | add CMakeLists.txt 'target_link_libraries(zv_base PUBLIC $<$<CONFIG:MinSizeRel>:zv_top>)'
 clang | CMake links zv_base to zv_top, which is not an intended edge of src/layers.txt (in the clang build) | a link in the clang build alone | add CMakeLists.txt 'target_link_libraries(zv_base PUBLIC $<$<CXX_COMPILER_ID:Clang>:zv_top>)'
-- | pass | a cross compiler that cannot configure the aarch64 build (as without arm64 ICU) | add bin/cross-g++ '#!/bin/sh' 'exit 1'; chmod +x bin/cross-g++; add cmake/aarch64-linux-gnu.cmake 'set(CMAKE_SYSTEM_NAME Linux)' 'set(CMAKE_SYSTEM_PROCESSOR aarch64)' "set(CMAKE_CXX_COMPILER $PWD/bin/cross-g++)"
+- | pass | a cross compiler installed that cannot configure the aarch64 build (as without arm64 ICU) | add bin/aarch64-linux-gnu-g++ '#!/bin/sh' 'exit 1'; chmod +x bin/aarch64-linux-gnu-g++; add cmake/aarch64-linux-gnu.cmake 'set(CMAKE_SYSTEM_NAME Linux)' 'set(CMAKE_SYSTEM_PROCESSOR aarch64)' 'set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)'
 - | CMake links zv_base to zv_top, which is not an intended edge of src/layers.txt (in the aarch64 build) | a link in the 64-bit ARM build alone | add cmake/aarch64-linux-gnu.cmake 'set(CMAKE_SYSTEM_NAME Linux)' 'set(CMAKE_SYSTEM_PROCESSOR aarch64)' 'set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)'; add CMakeLists.txt 'if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")' 'target_link_libraries(zv_base PUBLIC zv_top)' 'endif()'
 - | CMake links zv_base to -lzv_top, a raw link to zv_top | a link by a -l flag | add CMakeLists.txt 'target_link_libraries(zv_base PUBLIC -lzv_top)'
 - | CMake links zv_base to -Wl,--library=zv_top, a raw link to zv_top | a link by the linker's --library= | add CMakeLists.txt 'target_link_libraries(zv_base PUBLIC -Wl,--library=zv_top)'
@@ -138,7 +138,8 @@ run() {
     IFS='|' read -r group expected name planting <<<"$(sed -n "${i}p" <<<"$cases")"
     eval "$planting" || echo "FAIL $(trim "$name"): the planting fails"
   done
-  out=$(bash "$checker" "$dir/tree" "$dir/build" 2>&1)
+  # The programs a case puts in the tree's bin/ come first on the path (a cross compiler).
+  out=$(PATH="$dir/tree/bin:$PATH" bash "$checker" "$dir/tree" "$dir/build" 2>&1)
   status=$?
   for i; do
     IFS='|' read -r group expected name planting <<<"$(sed -n "${i}p" <<<"$cases")"
