@@ -53,19 +53,34 @@ src | pass | a constant of the label headers that is no label | edit src/cards/l
 EOF
 )
 
-lay_tree "$work/base" && build "$work/base" >"$work/base.log" || { echo "the check does not build:"; cat "$work/base.log"; exit 1; }
+# The trees are planted first, and the check built for the base and for each "src" case, as
+# many builds at once as there are processors; the checks then run one after another.
+lay_tree "$work/base" && { build "$work/base" >"$work/base.log"; echo $? >"$work/base.status"; } &
+jobs_at_once=$(nproc 2>/dev/null || echo 2)
+n=0
+while IFS='|' read -r what expected name planting; do
+  n=$((n + 1))
+  what=$(echo $what) dir=$work/$n
+  lay_tree "$dir"
+  (cd "$dir" && eval "$planting") || { touch "$dir/unchanged"; continue; }
+  if [ "$what" = src ]; then
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs_at_once" ]; do wait -n; done
+    { build "$dir" >"$dir/build.log"; echo $? >"$dir/build.status"; } &
+  fi
+done <<<"$cases"
+wait
+[ "$(cat "$work/base.status")" = 0 ] || { echo "the check does not build:"; cat "$work/base.log"; exit 1; }
 passed=0 failed=0 n=0
 while IFS='|' read -r what expected name planting; do
   n=$((n + 1))
   what=$(echo $what) expected=$(echo "$expected" | sed 's/^ *//; s/ *$//') name=$(echo $name)
   dir=$work/$n
-  lay_tree "$dir"
-  if ! (cd "$dir" && eval "$planting"); then
+  if [ -e "$dir/unchanged" ]; then
     echo "FAIL $name: the planting changes nothing"; failed=$((failed + 1)); continue
   fi
   check=$work/base/check
   if [ "$what" = src ]; then
-    build "$dir" >"$dir/build.log" || { echo "FAIL $name: the check does not build:"; sed 's/^/  /' "$dir/build.log"; failed=$((failed + 1)); continue; }
+    [ "$(cat "$dir/build.status")" = 0 ] || { echo "FAIL $name: the check does not build:"; sed 's/^/  /' "$dir/build.log"; failed=$((failed + 1)); continue; }
     check=$dir/check
   fi
   out=$("$check" "$dir" 2>&1); status=$?
