@@ -25,8 +25,13 @@ asan:
 
 # ThreadSanitizer on what runs on several threads: the pool, the beside thread and the team,
 # the kernels' tests that compare thread counts, the protocol cases run on one thread and on
-# all, and a pipe's copying thread with the readings of its copy.
-TSAN_TESTS ?= Threads\.|Beside|ThreadCount|Whatever(The)?Threads|BandReduction|same_bytes_any_thread_count|PipeCopy|InputsReadInOrder
+# all, and every test that reads a pipe, so runs a pipe's copying thread beside the readings of
+# its copy: the unit tables' and the readers' (PipesNamedAsFiles, InputsReadInOrder, PipeCopy,
+# the rows read ahead of WhateverTheThreads), and the runs that read a named pipe or a pipe on
+# their input (read_once, run_files, stopped_runs). starved_runs reads one too, but under limits
+# of address space that a sanitized executable cannot start in.
+# Which tests read a pipe: grep -lE 'mkfifo|::pipe\(|/dev/(stdin|fd/)' tests -r
+TSAN_TESTS ?= Threads\.|Beside|ThreadCount|Whatever(The)?Threads|BandReduction|same_bytes_any_thread_count|PipeCopy|InputsReadInOrder|PipesNamedAsFiles|monitor\.(read_once|run_files|stopped_runs)
 tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVAN_TSAN=ON >/dev/null
 	cmake --build build-tsan -j $(JOBS)
@@ -75,12 +80,14 @@ expected:
 layers:
 	bash tests/libraries/layers.sh . build-layers
 
-# The card tables of docs/ against the programs' plans and labels, without a build: the check
-# is compiled from those headers alone into build-docs/ (also run by `make test`).
-docs-check:
-	@mkdir -p build-docs
-	$(CXX) -std=c++20 -O1 -Wall -Wextra -Isrc tests/docs/cards/check_cards.cc -o build-docs/check_cards
+# The card and keyword tables of docs/ against the programs' plans and labels, without a build:
+# the check is compiled from those headers alone into build-docs/ (also run by `make test`),
+# again only when its source, its build or a header it reads changes (build-docs/check_cards.d).
+docs-check: build-docs/check_cards
 	build-docs/check_cards .
+build-docs/check_cards: tests/docs/cards/check_cards.cc tests/docs/cards/build.sh
+	bash tests/docs/cards/build.sh $(CXX) . $@
+-include build-docs/check_cards.d
 
 clean:
 	rm -rf build build-asan build-tsan build-bench build-fuzz build-aarch64 build-layers build-docs

@@ -174,15 +174,24 @@ class CardLabel {
   int keywords_;
 };
 
-// A keyword's name as a template argument: values.get<"LECAH">().
+// A keyword's name as a template argument: values.get<"LECAH">(). It keeps the name's closing
+// zero, so that the compiler prints the name whole where it shows the argument.
 template <std::size_t N>
 struct KeywordName {
-  char text[N > 1 ? N - 1 : 1] = {};
+  char text[N > 0 ? N : 1] = {};
   consteval KeywordName(const char (&name)[N]) {
     for (std::size_t k = 0; k + 1 < N; ++k) text[k] = name[k];
   }
   constexpr std::string_view view() const { return {text, N > 1 ? N - 1 : 0}; }
 };
+
+// The place of a keyword written by its name in a program's code. A name the label lacks (or
+// holds twice) stops the build in this function, whose argument, in the compiler's message,
+// is the name as written: keyword_in_label<LABEL, KeywordName<6>{"IRAPX"}>.
+template <const CardLabel& Label, KeywordName Written>
+constexpr int keyword_in_label() {
+  return Label.checked_place(Written.view());
+}
 
 // The values of a keyword card, one for each keyword of its label and taken by the keyword's
 // name: `cards::Keywords<PARAM_LABEL> v; ... int NP = v.get<"NP">();`. The array is as long
@@ -200,12 +209,12 @@ class Keywords {
 
   template <KeywordName Name>
   Value& get() {
-    constexpr int k = Label.place(Name.view());
+    constexpr int k = keyword_in_label<Label, Name>();
     return values_[k];
   }
   template <KeywordName Name>
   const Value& get() const {
-    constexpr int k = Label.place(Name.view());
+    constexpr int k = keyword_in_label<Label, Name>();
     return values_[k];
   }
   // The value, or `otherwise` where the card leaves it 0 (or blank): a reading switch whose 0
@@ -240,11 +249,11 @@ constexpr KeywordValue<Name, Value> keyword(Value value) {
 // Keywords after the last one given are left blank, as a card typed by hand leaves them.
 template <const CardLabel& Label, KeywordName... Names>
 consteval std::array<int, sizeof...(Names)> written_places() {
-  const std::array<std::string_view, sizeof...(Names)> names{Names.view()...};
+  const std::array<int, sizeof...(Names)> found{keyword_in_label<Label, Names>()...};
   std::array<int, sizeof...(Names)> places{};
   std::array<bool, sizeof...(Names)> given{};
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    const int p = Label.checked_place(names[k]);
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    const int p = found[k];
     places[k] = p;
     if (p >= static_cast<int>(places.size()))
       throw "a keyword before the last one written is not written";

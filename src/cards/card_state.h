@@ -81,6 +81,11 @@ struct CardState {
   // the terminator of the last piece (';' when it ended its statement, else blank), and
   // whether a "/*" comment is open.
   std::string line = std::string(80, ' ');
+  // The same line and the last piece as their user typed them, before the letters were
+  // raised: a list word names a column written as the user wrote it (same bytes, same
+  // places as line and the piece).
+  std::string raw_line = std::string(80, ' ');
+  std::string raw_piece;
   int column = 81;
   char terminator = ' ';
   bool comment = false;
@@ -94,6 +99,8 @@ struct CardState {
   // one. The latches of ETACAR last for the whole run.
   void start_program() {
     line.assign(80, ' ');
+    raw_line.assign(80, ' ');
+    raw_piece.clear();
     column = 81;
     terminator = ' ';
     comment = false;

@@ -49,6 +49,7 @@ int LECREP(RunState& rs, std::string& piece, int unit, bool batch, bool echo) {
   const int iimpr = rs.unites.IIMPR;
   cs.terminator = ' ';
   piece.clear();
+  cs.raw_piece.clear();
   bool skipping = true;
   if (!rs.units.opened(unit)) {
     rt::write_free(rs.units, iimpr, {"lecrep: ERREUR: ", unit, " pas ouvert"});
@@ -71,9 +72,15 @@ int LECREP(RunState& rs, std::string& piece, int unit, bool batch, bool echo) {
         report_line_error(rs, iimpr, "lecrep", st, unit, line);
         return 1;
       }
+      std::string raw = line;
       convert_line(rs, line);
       if (batch && echo) put(rs, iimpr, std::string(11, ' ') + line);
       blank_comments(cs, line);
+      // Raising keeps every byte in its place; what a comment blanked is blank in both.
+      if (raw.size() != line.size()) raw = line;
+      for (std::size_t k = 0; k < line.size(); ++k)
+        if (line[k] == ' ') raw[k] = ' ';
+      cs.raw_line = std::move(raw);
       cs.line = std::move(line);
       cs.column = 1;
       skipping = true;
@@ -84,6 +91,9 @@ int LECREP(RunState& rs, std::string& piece, int unit, bool batch, bool echo) {
       if (skipping && c == ' ') continue;
       skipping = false;
       piece += c;
+      cs.raw_piece += static_cast<std::size_t>(cs.column - 2) < cs.raw_line.size()
+                          ? cs.raw_line[cs.column - 2]
+                          : c;
       if (c == ';') {
         cs.terminator = ';';
         break;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
 #include "cards/reader_state.h"
 #include "cards/liste_io.h"
@@ -81,6 +83,7 @@ class ListReader {
   bool next_char(char& c) {
     if (pushed_) {
       c = pushed_char_;
+      typed_char_ = pushed_typed_;
       pushed_ = false;
       return true;
     }
@@ -89,14 +92,28 @@ class ListReader {
       pos_ = 0;
     }
     c = piece_[pos_++];
+    typed_char_ = typed_at(pos_ - 1, c);
     return true;
+  }
+  // The character at p of the piece as its user typed it: the statement reader keeps the
+  // piece unraised beside it (the piece handed in first has lost its card name in front).
+  char typed_at(std::size_t p, char c) const {
+    const std::string& typed = reader_state(rs_).cards.raw_piece;
+    if (typed.size() < piece_.size()) return c;
+    const char t = typed[typed.size() - piece_.size() + p];
+    const unsigned char u = static_cast<unsigned char>(t);
+    const bool same = t == c || (t >= 'a' && t <= 'z' && t - 32 == c) ||
+                      (u >= 0x80 && static_cast<unsigned char>(c) >= 0x80);
+    return same ? t : c;
   }
   void push_back(char c) {
     pushed_ = true;
     pushed_char_ = c;
+    pushed_typed_ = typed_char_;
   }
   void begin_token() {
     token_.clear();
+    typed_token_.clear();
     factor_ = 1.0;
     if (weights_taken_) {
       std::size_t k = stored_.size();
@@ -222,8 +239,10 @@ class ListReader {
 
   std::size_t pos_ = 0;
   bool pushed_ = false;
-  char pushed_char_ = ' ';
+  char pushed_char_ = ' ', pushed_typed_ = ' ';
+  char typed_char_ = ' ';  // the last character read, as typed
   std::string token_;
+  std::string typed_token_;  // token_ as typed
   double factor_ = 1.0;
 
   ListDescription desc_;
@@ -231,15 +250,27 @@ class ListReader {
   std::vector<std::string> stored_;  // the names stored (marks included while pending)
   std::string ident_name_;           // identifier of an external base
   // An external base's names as the card writes them, beside their four bytes: the list's
-  // words whole (whole_), the identifier's, and the word being stored.
-  std::vector<std::string> whole_;
-  std::string ident_whole_, whole_pending_;
+  // words whole (whole_, and typed_ as their user typed them), the identifier's, and the
+  // word being stored.
+  std::vector<std::string> whole_, typed_;
+  std::string ident_whole_, ident_typed_, whole_pending_, typed_pending_;
+  bool pending_entry_ = false;  // the word pending is a dictionary name an interval inserts
   int list_unit_ = 0;
-  // The whole word of the name nm being stored: the card's word, when nm is its four bytes.
-  std::string take_whole(const std::string& nm) {
-    std::string whole = !whole_pending_.empty() && name4(whole_pending_) == nm ? whole_pending_ : nm;
+  // The whole word of the name nm being stored, as read and as typed: the card's word, when
+  // nm is its four bytes.
+  std::pair<std::string, std::string> take_whole(const std::string& nm) {
+    const bool card = !whole_pending_.empty() && (pending_entry_ || name4(whole_pending_) == nm);
+    pending_entry_ = false;
+    std::string whole = card ? whole_pending_ : nm;
+    std::string typed = card && typed_pending_.size() == whole.size() ? typed_pending_ : whole;
     whole_pending_.clear();
-    return whole;
+    typed_pending_.clear();
+    return {whole, typed};
+  }
+  void pop_name() {
+    stored_.pop_back();
+    whole_.pop_back();
+    typed_.pop_back();
   }
   bool have_ident_ = false;
 };
@@ -519,6 +550,7 @@ bool ListReader::name_list() {
     }
     if (in_name) {
       token_ += c;
+      typed_token_ += typed_char_;
       continue;
     }
     // An external table's heading may name a column 1990 or 100m: where the card takes no
@@ -539,6 +571,7 @@ bool ListReader::name_list() {
     name_starts();
     if (!count_described()) return false;
     token_ = c;
+    typed_token_ = typed_char_;
     in_name = true;
   }
 }
@@ -546,6 +579,7 @@ bool ListReader::name_list() {
 bool ListReader::end_name() {
   std::string nm = name4(token_);
   whole_pending_ = token_;
+  typed_pending_ = typed_token_;
   if (stored_.size() >= 2) {
     if (stored_.back() == DICTIONARY_MARK) return dictionary_interval(nm);
     if (stored_.back() == ROOT_MARK) return root_interval(nm);
@@ -564,7 +598,7 @@ bool ListReader::store(const std::string& nm) {
     }
   } else if (external_ && !have_ident_) {
     ident_name_ = nm;
-    ident_whole_ = take_whole(nm);
+    std::tie(ident_whole_, ident_typed_) = take_whole(nm);
     have_ident_ = true;
     return true;
   }
@@ -582,24 +616,39 @@ bool ListReader::store(const std::string& nm) {
   }
   put_name(stored_.size(), nm);
   stored_.push_back(nm);
-  whole_.push_back(take_whole(nm));
+  auto [whole, typed] = take_whole(nm);
+  whole_.push_back(std::move(whole));
+  typed_.push_back(std::move(typed));
   return true;
 }
 
 bool ListReader::dictionary_interval(const std::string& end) {
   const std::string start = whole_[whole_.size() - 2];
-  const std::string end_whole = whole_pending_;
-  // The ends are found as any list's names are (rt::named_entries), in the code of the
-  // dictionary's names; of several, the last.
+  const std::string start_typed = typed_[typed_.size() - 2];
+  const std::string end_whole = whole_pending_.empty() ? end : whole_pending_;
+  const std::string end_typed =
+      typed_pending_.size() == end_whole.size() ? typed_pending_ : end_whole;
+  // Each end is found as a word of the list is (rt::named_entries), in the code of the
+  // dictionary's names: names equal to it case aside are refused, a cut word reads the
+  // first name it begins.
   std::string all;
   for (const std::string& nm : dictionary_whole_) all += nm + ' ';
   const rt::NameCode code = rt::name_code(all);
   const rt::NameKeys keys = rt::name_keys(dictionary_whole_, code);
-  auto find_last = [&](const std::string& nm) {
-    const std::vector<int> found = rt::named_entries(keys, nm, code);
-    return found.empty() ? -1 : found.back();
+  auto find_end = [&](const std::string& typed, const std::string& nm) {
+    const rt::Naming named = rt::named_entries(keys, typed, nm, code);
+    if (named.ambiguous()) {
+      free(rs_, iimpr_,
+           {"variable ", typed, " : plusieurs variables portent ce nom a la casse pres"});
+      for (int e : named.entries)
+        free(rs_, iimpr_,
+             {"   entree ", e + 1, ": ", rtrim(dictionary_whole_[static_cast<std::size_t>(e)])});
+      free(rs_, iimpr_, {"intervalle -- refuse: aucune n'est lue"});
+      liste_io::stop();
+    }
+    return named.entries.empty() ? -1 : named.entries.front();
   };
-  int is = find_last(start);
+  int is = find_end(start_typed, start);
   if (is < 0) {
     free(rs_, iimpr_, {name4(start)});
     free(rs_, iimpr_, {"la variable debut d'intervalle -- n'existe pas"});
@@ -611,7 +660,7 @@ bool ListReader::dictionary_interval(const std::string& end) {
     }
     liste_io::stop();
   }
-  int ie = find_last(end_whole.empty() ? end : end_whole);
+  int ie = find_end(end_typed, end_whole);
   if (ie < 0) {
     free(rs_, iimpr_, {"la variable fin d'intervalle -- n'existe pas"});
     line(rs_, iimpr_, "liste des var: " + hex4(end));
@@ -626,9 +675,14 @@ bool ListReader::dictionary_interval(const std::string& end) {
     free(rs_, iimpr_, {"intervalle a rebrousse poil"});
     liste_io::stop();
   }
-  // The names between the ends take the mark's place on; each gets the start's weight.
-  stored_.pop_back();
-  whole_.pop_back();
+  // The names between the ends take the mark's place on; each gets the start's weight. An
+  // interval of one name (X -- X) is that name once.
+  pop_name();
+  if (ie == is) {
+    whole_pending_.clear();
+    typed_pending_.clear();
+    return true;
+  }
   double weight = 1.0;
   std::size_t ks = stored_.size() - 1;
   if (weights_taken_ && static_cast<int>(ks) < nweights_ && ks < weights_.size())
@@ -642,15 +696,17 @@ bool ListReader::dictionary_interval(const std::string& end) {
   };
   for (int i = is + 1; i < ie; ++i) {
     whole_pending_ = rtrim(dictionary_whole_[i]);
+    typed_pending_ = whole_pending_;
+    pending_entry_ = true;
     if (!store_weighted(name4(dictionary_[i]))) return false;
   }
   whole_pending_ = end_whole;
+  typed_pending_ = end_typed;
   return store_weighted(end);
 }
 
 bool ListReader::root_interval(const std::string& end) {
-  stored_.pop_back();  // the mark's place is given up
-  whole_.pop_back();
+  pop_name();  // the mark's place is given up
   std::size_t ks = stored_.size() - 1;
   double weight = 1.0;
   if (weights_taken_ && static_cast<int>(ks) < nweights_ && ks < weights_.size())
@@ -716,6 +772,7 @@ bool ListReader::root_interval(const std::string& end) {
     put_name(k, nm);
     stored_.push_back(nm);
     whole_.push_back(nm);
+    typed_.push_back(nm);
     if (current == target) return true;
   }
 }
@@ -738,6 +795,11 @@ bool ListReader::end_name_list() {
       words.clear();
       if (!labels_only_) words.push_back(ident_whole_);
       words.insert(words.end(), whole_.begin(), whole_.end());
+      std::vector<std::string>& typed =
+          rs_.dicext.LISTYPED[static_cast<std::size_t>(list_unit_ - 11)];
+      typed.clear();
+      if (!labels_only_) typed.push_back(ident_typed_);
+      typed.insert(typed.end(), typed_.begin(), typed_.end());
     }
   } else if (fliste_) {
     free(rs_, iimpr_, {"Lecture du format fortran:"});

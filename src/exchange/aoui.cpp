@@ -558,7 +558,7 @@ void transport_observation(RunState& rs, std::string& ident, std::string& cv, st
       std::string text(reinterpret_cast<const char*>(at), std::min(bytes, kCharacters));
       text.resize(kCharacters, ' ');
       if (ioff == 2 && j == 2) {
-        ident = text.substr(0, 4);
+        ident = rt::cut_text(text, 4);  // never part of a character
       } else {
         if (too_many_characters(rs, nval, iend)) return;
         put_characters(cv, text, nval);

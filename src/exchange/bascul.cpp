@@ -78,9 +78,10 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
     for (int w = 2; w <= kWords; ++w) fmt.replace(static_cast<std::size_t>(w - 1) * 4, 4, words[w]);
   };
 
-  // Resolution: each list name becomes the entry that holds it: the entry of that whole name
-  // (case aside), else those whose names share the card's four bytes, of which the first is
-  // read, as the heading's note said.
+  // Resolution: each list name becomes the entry that holds it (rt::named_entries): the name
+  // written as the word, as typed then as read; else the one name equal to it case aside
+  // (several are refused); else those that the word's first four characters begin, of which
+  // the first is read, as the heading's note said.
   const int base = rs.extdic.BASDIC[u];
   const int count = rs.extdic.NVADIC[u];
   const std::vector<std::string>& names = rs.dicext.NOMDIC;
@@ -101,8 +102,20 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
   const rt::NameCode name_code =
       tab_text ? rt::NameCode{code, state(rs).heading_page[u]} : rt::name_code(all);
   const rt::NameKeys keys = rt::name_keys(entries, name_code);
-  // The card's words whole, where DESFMT kept them for this list.
+  // The card's words whole, where DESFMT kept them for this list, and as typed.
   const std::vector<std::string>& card_words = rs.dicext.LISWORDS[u];
+  const std::vector<std::string>& typed_words = rs.dicext.LISTYPED[u];
+  bool refused = false;
+  // The listing is in the protocol's code: where a word of the card is UTF-8 and the file is
+  // not, the names it shows are converted to UTF-8.
+  bool utf8_listing = false;
+  for (const std::string& typed : typed_words.empty() ? card_words : typed_words)
+    utf8_listing = utf8_listing || rt::text_code(typed) == rt::TextCode::Utf8;
+  const bool convert =
+      utf8_listing && name_code.code != rt::TextCode::Utf8 && name_code.code != rt::TextCode::Ascii;
+  auto shown = [&](const std::string& name) {
+    return convert ? rt::name_text(name, name_code) : trimmed(name);
+  };
   iend = 0;
   // The words resolved here: a name may begin with a digit (a heading 1990), and an entry
   // number of 1000 has no blank in front.
@@ -111,16 +124,37 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
     const std::string word = words[w];
     if (blank(word) || word == kInterval) continue;
     const std::size_t at = static_cast<std::size_t>(w - 2);
-    const std::string whole = at < card_words.size() && rt::cut_text(card_words[at], 4) == word
-                                  ? card_words[at]
-                                  : word;
+    // A name an interval inserted is written as the dictionary writes it (abcd), its word
+    // raised as the entry is (ABCD).
+    const std::string four =
+        at < card_words.size() ? rt::cut_text(card_words[at], 4) : std::string();
+    const bool card = at < card_words.size() &&
+                      (four == word || rt::raised_ascii(four, rt::text_code(four, true)) == word);
+    const std::string whole = card ? card_words[at] : word;
+    const std::string typed =
+        card && at < typed_words.size() && typed_words[at].size() == whole.size() ? typed_words[at]
+                                                                                  : whole;
+    const rt::Naming named = rt::named_entries(keys, typed, whole, name_code);
     std::vector<int> found;
-    for (int e : rt::named_entries(keys, whole, name_code)) found.push_back(e + 1);
+    for (int e : named.entries) found.push_back(e + 1);
+    // The names are shown as the file writes them, whole.
+    auto show_entries = [&] {
+      for (int i : found)
+        listing(rs, {"   entree " + std::to_string(i) + ": " +
+                     shown(entries[static_cast<std::size_t>(i - 1)])});
+    };
+    if (named.ambiguous()) {
+      listing(rs, {"variable ", trimmed(typed),
+                   " : plusieurs variables portent ce nom a la casse pres, aucune n'est lue:"});
+      show_entries();
+      refused = true;
+      resolved[static_cast<std::size_t>(w)] = true;
+      continue;
+    }
     if (found.size() > 1) {
       listing(rs, {"variable ", word,
                    " : plusieurs variables commencent ainsi, la premiere est lue:"});
-      for (int i : found)
-        listing(rs, {"   entree " + std::to_string(i) + ": " + names[base + i - 1]});
+      show_entries();
     }
     if (!found.empty()) {
       words[w] = entry_word(found[0]);
@@ -155,7 +189,8 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
       for (const std::string& note : state(rs).heading_notes[u]) listing(rs, {note});
       if (!coding.empty()) listing(rs, {coding});
     }
-    if (iend == 1) {
+    if (iend == 1 || refused) {
+      iend = 1;
       write_back();
       return;
     }
@@ -201,5 +236,6 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
       iend = 1;
     }
   }
+  if (refused) iend = 1;
   write_back();
 }

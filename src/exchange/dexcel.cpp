@@ -144,17 +144,21 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
     if (clean.size() > kept)
       listing(rs, {"pour en tete de la colonne ", count + 1, dropped_characters(clean, kept)});
     add_entry(clean.substr(0, kept));
-    // A name cut to eight bytes is kept whole too, its letters raised as the entry's are.
-    const std::string whole = clean.size() > kept ? rt::raised_ascii(clean, code) : std::string();
-    rs.dicext.WHOLE[static_cast<std::size_t>(base + count - 1)] = whole;
+    // The name as the heading writes it, where the entry differs (cut to eight bytes, its
+    // letters raised): a list word names abcd beside ABCD.
+    const std::string& entry = rs.dicext.NOMDIC[static_cast<std::size_t>(base + count - 1)];
+    rs.dicext.WHOLE[static_cast<std::size_t>(base + count - 1)] =
+        trimmed(entry) == clean ? std::string() : clean;
     if (clean.find_first_not_of(' ') == std::string::npos) continue;
-    const std::string four = rt::folded_letters(rt::cut_text(clean, 4, code), code, page);
+    // Four characters, in every code: a list word's first four name them.
+    const std::string four = rt::four_key(clean, {code, page});
     const auto [at, added] = by_four.try_emplace(four, clean, count);
     if (!added && rt::folded_letters(at->second.first, code, page) !=
                          rt::folded_letters(clean, code, page))
-      listing(rs, {same_cut_message("les noms", "colonne", at->second.first, at->second.second,
-                                    clean, count,
-                                    trimmed(rt::raised_in(rt::cut_text(clean, 4, code), {code, page})))});
+      listing(rs, {same_cut_message(
+                      "les noms", "colonne", at->second.first, at->second.second, clean, count,
+                      trimmed(rt::raised_in(clean.substr(0, rt::characters_length(clean, 4, code)),
+                                            {code, page})))});
   }
   st.comma_noted[u].assign(static_cast<std::size_t>(count), false);
   st.identifiers[u].clear();

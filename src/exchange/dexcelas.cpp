@@ -1,5 +1,6 @@
 // DEXCELAS: the heading line of a spreadsheet text table named by DATA= or DATACAH=: one
 // dictionary entry per column name. The file is read on the slot's own unit and closed.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -120,6 +121,33 @@ void DEXCELAS(RunState& rs, int slot) {
               "colonne est celle des identificateurs, nommee " +
               std::string(kRowNames)});
   }
+  // Each name in eight bytes, never cut inside a character; names that the cut makes one
+  // (POPULATION2020 and POPULATION2021) take names of their own, as the exports' do, so that
+  // a VAR list names every column. Names the heading writes whole are kept as they are.
+  std::vector<std::string> kept_names, order_names;
+  std::vector<std::size_t> order;  // the names whole first, then those cut
+  const std::size_t read = std::min<std::size_t>(cells.size(), kMaxColumns);
+  for (std::size_t k = 0; k < read; ++k) {
+    const std::string clean = clean_name(cells[k]);
+    kept_names.push_back(clean.substr(0, rt::cut_length(clean, 8, s.heading_code)));
+  }
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t k = 0; k < read; ++k)
+      if ((clean_name(cells[k]).size() > kept_names[k].size()) == (pass == 1))
+        order.push_back(k), order_names.push_back(kept_names[k]);
+  std::vector<int> clashes;
+  const std::vector<std::string> fitted = unique_names(order_names, &clashes);
+  std::vector<std::string> names(read);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::size_t k = order[i];
+    const bool cut = clean_name(cells[k]).size() > kept_names[k].size();
+    names[k] = cut ? fitted[i] : kept_names[k];
+    if (cut && clashes[i] >= 0)
+      line(rs, {"nom " + exchange::trimmed(kept_names[k]) + " de la colonne " +
+                std::to_string(k + 1) + " deja pris par la colonne " +
+                std::to_string(order[static_cast<std::size_t>(clashes[i])] + 1) +
+                ": lue sous le nom " + names[k]});
+  }
   int columns = 0;
   for (const std::string& cell : cells) {
     if (columns == kMaxColumns) {
@@ -130,11 +158,13 @@ void DEXCELAS(RunState& rs, int slot) {
     }
     ++columns;
     const std::string clean = clean_name(cell);
-    const std::size_t kept = rt::cut_length(clean, 8, s.heading_code);
+    const std::size_t kept = kept_names[static_cast<std::size_t>(columns - 1)].size();
     if (clean.size() > kept)
       line(rs, {"pour en tete de la colonne ", columns, dropped_characters(clean, kept)});
-    // Raised byte by byte, as the statements' lexer raises the names of VAR lists.
-    std::string name = clean.substr(0, kept);
+    // Raised byte by byte, as the statements' lexer raises the names of VAR lists; the name
+    // as written is kept beside it where the two differ.
+    const std::string& written = names[static_cast<std::size_t>(columns - 1)];
+    std::string name = written;
     for (char& ch : name) {
       if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
     }
@@ -143,7 +173,8 @@ void DEXCELAS(RunState& rs, int slot) {
     name.resize(8, ' ');
     const int e = base + columns - 1;
     rs.dicext.NOMDIC[static_cast<std::size_t>(e)] = name;
-    rs.dicext.WHOLE[static_cast<std::size_t>(e)].clear();
+    rs.dicext.WHOLE[static_cast<std::size_t>(e)] =
+        exchange::trimmed(name) == written ? std::string() : written;
     rs.dicext.TYPDIC[static_cast<std::size_t>(e)] = ' ';
     rs.dicext.LONDIC[static_cast<std::size_t>(e)] = 1;
     rs.dicext.POSDIC[static_cast<std::size_t>(e)] = 0;

@@ -7,6 +7,7 @@
 #include "exchange/exchange_state.h"
 #include "exchange/interface_readers.h"
 #include "runtime/units.h"
+#include "runtime/text.h"
 #include "state/interface_messages.h"
 
 using namespace exchange;
@@ -88,7 +89,7 @@ void DSPADAS(RunState& rs, int slot) {
       LIRMOT(rs, slot, 6, name);
       LIRMOT(rs, slot, 7, label);
       label.resize(40);
-      std::string entry = name.substr(0, 4);
+      std::string entry = rt::cut_text(name, 4);
       for (char& ch : entry) {
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
       }

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
 
 #include "runtime/stop.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 #include "state/interface_messages.h"
 
@@ -188,6 +190,42 @@ std::string two_digits(int n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d", n);
   return buf;
+}
+
+std::vector<std::string> unique_names(std::vector<std::string> names, std::vector<int>* clashes) {
+  // The names taken, by their key (names equal case aside are one, in their code decided
+  // once from all of them), with the name that took each; and for a name met again, the
+  // number to try next, so that a thousand names alike cost a thousand looks, not a million.
+  std::string all;
+  for (std::string& name : names) {
+    name.erase(name.find_last_not_of(' ') + 1);
+    all += name + ' ';
+  }
+  const rt::NameCode code = rt::name_code(all);
+  auto key = [&](const std::string& name) { return rt::name_key(name, code); };
+  std::unordered_map<std::string, int> taken;
+  std::unordered_map<std::string, int> next_number;
+  taken.reserve(names.size());
+  if (clashes != nullptr) clashes->assign(names.size(), -1);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string& name = names[i];
+    const std::string given = key(name);
+    const auto at = taken.find(given);
+    if (at != taken.end()) {
+      if (clashes != nullptr) (*clashes)[i] = at->second;
+      // The later one ends in a number, in place of its last characters.
+      const std::string stem = name;
+      int& k = next_number.try_emplace(given, 1).first->second;
+      for (;; ++k) {
+        const std::string number = std::to_string(k);
+        name = stem.substr(0, rt::characters_length(stem, 8 - number.size(), code.code)) + number;
+        if (!taken.contains(key(name))) break;
+      }
+      ++k;
+    }
+    taken.emplace(key(name), static_cast<int>(i));
+  }
+  return names;
 }
 
 }  // namespace exchange

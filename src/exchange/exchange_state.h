@@ -216,5 +216,13 @@ bool read_integer(std::string_view text, int& value);
 std::string entry_word(int n);
 std::string trimmed(std::string_view s);
 std::string two_digits(int n);
+// The names as given, blanks after them dropped, made unique in eight characters: a name
+// that an earlier one holds already (case aside in every script, Вес and ВЕС; names cut to
+// eight characters may meet) ends in a number instead, AVERYLON then AVERYLO1, the number
+// in place of the last characters, never inside a character. clashes, when not 0, gets for
+// each name the one (from 0) whose name it took, or -1. The exports and the front end's data
+// sets make their names fit so.
+std::vector<std::string> unique_names(std::vector<std::string> names,
+                                      std::vector<int>* clashes = nullptr);
 
 }  // namespace exchange

@@ -9,6 +9,7 @@
 
 #include "exchange/exchange.h"
 #include "exchange/exchange_state.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 
 using namespace exchange;
@@ -472,7 +473,8 @@ void DSPP(RunState& rs, int n, int& /*ierr*/, int& nvar) {
                         tag_width, f[0], letter, f[1], f[2], f[3], f[4], name.c_str());
           rs.units.write_line(rs.unites.IIMPR, line);
         }
-        std::string stored = name.substr(0, std::min<std::size_t>(4, name.size()));
+        // Four bytes, never part of a character.
+        std::string stored = rt::cut_text(name, 4);
         stored.resize(8, ' ');
         rs.dicext.NOMDIC[base + k - 1] = stored;
         // The whole name too: a list names GROUPB, not the first of GROUPA and GROUPB.
@@ -676,7 +678,7 @@ void LIRSPS(RunState& rs, int nl, std::string& ident, std::string& cv, std::span
       }
     } else if (t == 'A') {
       const std::string& value = s.texts[k - 1];
-      if (L == 2 && nl == 2) ident = value.substr(0, 4);
+      if (L == 2 && nl == 2) ident = rt::cut_text(value, 4);  // never part of a character
       if (kind == RowKind::Letters || (L == 3 && kind == RowKind::IdentAndLetter)) {
         if (nc > 16) {
           listing(rs, {"AOUI: au plus 16 caracteres par valeur, demandes: " + std::to_string(nc)});

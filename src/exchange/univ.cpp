@@ -579,7 +579,7 @@ void read_spad(RunState& rs, int slot, UnivState& u, int& flag) {
   LIRENT(rs, slot, number);
   std::string name;
   LIRMOT(rs, slot, 1, name);
-  u.spad_name = name.substr(0, 4);
+  u.spad_name = rt::cut_text(name, 4);
   LIRSEP(rs, slot, ')');
   // After the last individual the list's own ")" comes before any ",": it is left to be met
   // again, so that the next reading finds the end of the list.

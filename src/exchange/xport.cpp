@@ -10,6 +10,7 @@
 #include "exchange/exchange.h"
 #include "exchange/exchange_state.h"
 #include "runtime/units.h"
+#include "runtime/text.h"
 
 using namespace exchange;
 
@@ -108,14 +109,9 @@ bool xport_version8(const unsigned char* first_record) {
   return text_of(first_record, 20) == kHeaderRecord && text_of(first_record + 20, 7) == "LIBV8  ";
 }
 
+// Member names equal case aside, in every script (Города and ГОРОДА).
 bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t k = 0; k < a.size(); ++k) {
-    if (std::toupper(static_cast<unsigned char>(a[k])) !=
-        std::toupper(static_cast<unsigned char>(b[k])))
-      return false;
-  }
-  return true;
+  return rt::same_letters(trimmed(a), trimmed(b));
 }
 
 std::string xport_key(const unsigned char* record) {

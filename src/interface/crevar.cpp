@@ -1,4 +1,5 @@
 // CREVAR: the variable list of one statement turned into dictionary positions of a data set.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,12 @@ enum class Pending { None, Numbered, Span };
 
 class ListReader {
  public:
-  ListReader(RunState& rs, int l, int slot, std::string_view text)
-      : rs_(rs), list_(l), slot_(slot), text_(text) {}
+  ListReader(RunState& rs, int l, int slot, std::string_view text, std::string_view typed)
+      : rs_(rs),
+        list_(l),
+        slot_(slot),
+        text_(text),
+        typed_(typed.size() == text.size() ? typed : text) {}
 
   void run();
 
@@ -32,21 +37,26 @@ class ListReader {
   bool ends_list(std::size_t p) const { return p >= text_.size() || text_[p] == ';'; }
   std::string token(bool dash_ends);
   void check_long(const std::string& word, bool in_range);
-  int find(const std::string& name);
-  int find_or_fail(const std::string& name);
+  // The text from `from` to the reader's place, as typed.
+  std::string typed_from(std::size_t from) const {
+    return std::string(typed_.substr(from, std::min(pos_, typed_.size()) - from));
+  }
+  int find(const std::string& name, const std::string& typed);
+  int find_or_fail(const std::string& name, const std::string& typed);
   void append(int position);
   void numbered(const std::string& first, const std::string& second);
   void span(int p2, Kind kind);
 
   RunState& rs_;
   int list_, slot_;
-  std::string_view text_;
+  std::string_view text_, typed_;
   std::size_t pos_ = 0;
   std::vector<int> elements_;
   // The slot's names, made ready once for the list's words.
   bool keyed_ = false;
   rt::NameCode code_;
   rt::NameKeys keys_;
+  std::vector<std::string> entries_;  // the names as the data set writes them
 };
 
 // The characters of one name from pos_: up to a blank, ";", the end, or a "-" when
@@ -94,7 +104,7 @@ void ListReader::check_long(const std::string& word, bool in_range) {
 // Position (from 1) of the name in the slot's dictionary; 0 when it is not there. Names are
 // compared without case, as the statistics systems do; a name that several variables hold
 // (long names cut to eight characters) is refused: taking one would read the wrong column.
-int ListReader::find(const std::string& name) {
+int ListReader::find(const std::string& name, const std::string& typed) {
   if (slot_ < 1 || slot_ > 4) return 0;
   // A tab text's names are matched in the code of its heading, decided from all of its bytes:
   // a one-byte QUANTITÉ is not a cut UTF-8 name.
@@ -106,7 +116,11 @@ int ListReader::find(const std::string& name) {
     std::vector<std::string> entries;
     std::string all;
     for (int k = 0; k < n && base + k < DICEXT::MAXDIC; ++k) {
-      entries.push_back(base + k < 0 ? std::string() : rs_.dicext.NOMDIC[base + k]);
+      // The name as the data set writes it, where its entry is raised.
+      const std::string* whole = base + k < 0 ? nullptr : &rs_.dicext.WHOLE[base + k];
+      entries.push_back(whole == nullptr  ? std::string()
+                        : !whole->empty() ? *whole
+                                          : rs_.dicext.NOMDIC[base + k]);
       all += entries.back() + ' ';
     }
     // Accented letters too are matched without case (Déli and DÉLI, Судья and СУДЬЯ); a name
@@ -115,23 +129,29 @@ int ListReader::find(const std::string& name) {
                                     rs_.iface.bases.slot(slot_).heading_page}
                      : rt::name_code(all);
     keys_ = rt::name_keys(entries, code_);
+    entries_ = std::move(entries);
     keyed_ = true;
   }
   const std::string key = rt::cut_text(name, 8, tab_text ? code_.code : rt::text_code(name, true));
+  const std::string typed_key =
+      rt::cut_text(typed, 8, tab_text ? code_.code : rt::text_code(typed, true));
+  // The word as typed first, then as read, then case aside: VAR TOTAL reads TOTAL beside
+  // Total; names equal to it case aside, none written so, are refused.
   std::vector<int> found;
-  for (int e : rt::named_entries(keys_, key, code_, false)) found.push_back(e + 1);
+  for (int e : rt::named_entries(keys_, typed_key, key, code_, false).entries)
+    found.push_back(e + 1);
   if (found.size() > 1) {
     for (int k : found) {
       rs_.units.write_line(rs_.iface.parsas.listing, "   entree " + std::to_string(k) + ": " +
-                                                         rs_.dicext.NOMDIC[base + k - 1]);
+                                                         entries_[static_cast<std::size_t>(k - 1)]);
     }
     fail("variable " + name + " ambigue: plusieurs variables portent ce nom");
   }
   return found.empty() ? 0 : found.front();
 }
 
-int ListReader::find_or_fail(const std::string& name) {
-  const int p = find(name);
+int ListReader::find_or_fail(const std::string& name, const std::string& typed) {
+  const int p = find(name, typed);
   if (p > 0) return p;
   rs_.units.write_line(rs_.iface.parsas.listing, "");
   rt::write_free(rs_.units, rs_.iface.parsas.listing,
@@ -187,7 +207,7 @@ void ListReader::numbered(const std::string& first, const std::string& second) {
     } else if (k >= 100) {
       name = letters + digits;
     }
-    const int p = find(name);
+    const int p = find(name, name);
     if (p == 0) fail(" " + fit(name, 8) + " non trouvee");
     append(p);
   }
@@ -221,7 +241,9 @@ void ListReader::run() {
   for (;;) {
     while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
     if (ends_list(pos_)) break;
+    const std::size_t name_at = pos_;
     std::string name = token(true);
+    const std::string name_typed = typed_from(name_at);
     check_long(name, false);
     if (name == "_ALL_" || name == "_NUMERIC_" || name == "_CHARACTER_") {
       const int n = slot_ >= 1 && slot_ <= 4 ? rs_.extdic.NVADIC[slot_ - 1] : 0;
@@ -234,7 +256,7 @@ void ListReader::run() {
       }
       continue;
     }
-    append(find_or_fail(name));
+    append(find_or_fail(name, name_typed));
     if (at(pos_) != '-') continue;
     ++pos_;
     // A range: its second name, after a type word or a second dash when there is one.
@@ -242,9 +264,11 @@ void ListReader::run() {
     Kind kind = Kind::All;
     while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
     std::string second;
+    std::size_t second_at = pos_;
     for (;;) {
       if (ends_list(pos_)) fail("Erreur intervalle");
       const std::size_t from = pos_;
+      second_at = from;
       second = token(true);
       if (at(pos_) != '-' || pending != Pending::Numbered) {
         if (at(pos_) == '-') second += token(false);  // a further "-" belongs to the name
@@ -268,7 +292,7 @@ void ListReader::run() {
     if (pending == Pending::Numbered) {
       numbered(name, second);
     } else {
-      span(find_or_fail(second), kind);
+      span(find_or_fail(second, typed_from(second_at)), kind);
     }
   }
   p.counts[l] = static_cast<int>(elements_.size());
@@ -281,10 +305,13 @@ void ListReader::run() {
 }  // namespace
 
 // CREVAR: builds list l from the list text of a statement.
-void CREVAR(RunState& rs, int l, int slot, std::string_view text, int nchars, int maxchars) {
+void CREVAR(RunState& rs, int l, int slot, std::string_view text, int nchars, int maxchars,
+            std::string_view typed) {
   if (l < 1 || l > 10) return;
   int n = nchars < 0 ? 0 : nchars;
   if (n > maxchars) n = maxchars;
   if (static_cast<std::size_t>(n) > text.size()) n = static_cast<int>(text.size());
-  ListReader(rs, l, slot, text.substr(0, static_cast<std::size_t>(n))).run();
+  const std::string_view kept = text.substr(0, static_cast<std::size_t>(n));
+  ListReader(rs, l, slot, kept, typed.size() >= kept.size() ? typed.substr(0, kept.size()) : kept)
+      .run();
 }

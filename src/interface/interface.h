@@ -88,4 +88,6 @@ InterfaceReader engine_reader(const std::string& engine);
 
 // CREVAR: list l of the step, from the variable-list text of a statement, against the
 // dictionary of data-set slot `slot`.
-void CREVAR(RunState& rs, int l, int slot, std::string_view text, int nchars, int maxchars);
+// `typed`: the text as its user typed it, before its letters were raised (same length).
+void CREVAR(RunState& rs, int l, int slot, std::string_view text, int nchars, int maxchars,
+            std::string_view typed = {});

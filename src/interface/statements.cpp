@@ -91,22 +91,24 @@ void parameter_statement(RunState& rs, const std::string& name, const Keyword (&
 
 void list_statement(RunState& rs, int list, bool varcah) {
   InterfaceState& st = rs.iface;
-  std::string text;
+  std::string text, typed;  // the list as read (raised) and as typed
   char c = st.parsas.delim;
   if (c != ';') {
     for (c = next(rs, true); c != ';'; c = next(rs, true)) {
-      if ((c == ' ' || c == '-') && !text.empty() && text.back() == ' ') text.pop_back();
+      if ((c == ' ' || c == '-') && !text.empty() && text.back() == ' ')
+        text.pop_back(), typed.pop_back();
       if (c == ' ' && !text.empty() && text.back() == '-') continue;
       if (text.size() >= LIST_CHARS) {
         fatal_here(rs, "liste de plus de " + std::to_string(LIST_CHARS) + " car.  ");
       }
       text += c;
+      typed += st.lexsas.typed;
     }
   }
   if (varcah) st.paser.varcah = true;
   st.parsas.text_lengths[static_cast<std::size_t>(list - 1)] = static_cast<int>(text.size());
   st.paser.list_text = text;
-  CREVAR(rs, list, varcah ? 2 : 1, text, static_cast<int>(text.size()), LIST_CHARS);
+  CREVAR(rs, list, varcah ? 2 : 1, text, static_cast<int>(text.size()), LIST_CHARS, typed);
 }
 
 void libname(RunState& rs) {

@@ -63,6 +63,7 @@ void CARSYS(RunState& rs, char& ch, bool upcase) {
     if (lx.pushed) {
       lx.pushed = false;
       ch = lx.pushed_char;
+      lx.typed = lx.pushed_typed;
       return;
     }
     if (lx.column >= 80) {
@@ -116,6 +117,7 @@ void CARSYS(RunState& rs, char& ch, bool upcase) {
       }
       continue;
     }
+    const char typed = c;
     if (upcase && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (slash_pending) {
       slash_pending = false;
@@ -125,7 +127,9 @@ void CARSYS(RunState& rs, char& ch, bool upcase) {
       }
       lx.pushed = true;
       lx.pushed_char = c;
+      lx.pushed_typed = typed;
       ch = '/';
+      lx.typed = '/';
       return;
     }
     if (c == '/') {
@@ -133,6 +137,7 @@ void CARSYS(RunState& rs, char& ch, bool upcase) {
       continue;
     }
     ch = c;
+    lx.typed = typed;
     return;
   }
 }

@@ -8,6 +8,7 @@
 #include "state/run_state.h"
 #include "runtime/shell.h"
 #include "runtime/stop.h"
+#include "runtime/text.h"
 
 using monitor_text::fit;
 using monitor_text::trim_right;
@@ -286,7 +287,8 @@ void Command::table_name() {
     fatal("ERREUR: $T doit etre suivi de deux chiffres");
   }
   if (unit == 11 || unit == 12) {
-    rs_.extuni.TABNOM[unit - 11] = monitor_text::raised(arg_.substr(0, 8));
+    // Eight bytes, never part of a character.
+    rs_.extuni.TABNOM[unit - 11] = monitor_text::raised(rt::cut_text(arg_, 8));
   } else {
     if (!rs_.entmon.ECHCOM) echo_line();
     trace("ERREUR numero fichier table xport");

@@ -129,7 +129,10 @@ std::size_t cut_length(std::string_view text, std::size_t bytes, TextCode code) 
 }
 
 std::size_t characters_length(std::string_view text, std::size_t count) {
-  const TextCode code = text_code(text, true);
+  return characters_length(text, count, text_code(text, true));
+}
+
+std::size_t characters_length(std::string_view text, std::size_t count, TextCode code) {
   std::size_t k = 0;
   for (std::size_t i = 0; i < count && k < text.size(); ++i)
     k += character_at(text, k, code);

@@ -47,6 +47,7 @@ std::string cut_text(std::string_view text, std::size_t bytes, TextCode code);
 
 // The bytes of the first `count` characters of text, in its code.
 std::size_t characters_length(std::string_view text, std::size_t count);
+std::size_t characters_length(std::string_view text, std::size_t count, TextCode code);
 
 // The length of the UTF-8 sequence that lead byte c starts: 1 for ASCII, 0 for a byte that
 // starts none (a continuation byte, C0, C1, F5 to FF).

@@ -320,10 +320,10 @@ std::vector<icu::UnicodeString> word_readings(std::string_view word, NameCode co
   return readings;
 }
 
-// A name as written, to be compared byte for byte: a UTF-8 file's with its letters raised as
-// a UTF-8 card's are (the card is read raised, its file's names as the file writes them).
-std::string written(const std::string& text, NameCode code) {
-  return code.code == TextCode::Utf8 ? raised_latin(text) : text;
+// The first four characters of a name or word, decoded (a UTF-8 Длина and a Windows-1251
+// one both keep Длин), case folded.
+std::string four_key(const icu::UnicodeString& u) {
+  return utf8(folded(u.tempSubString(0, u.moveIndex32(0, 4))));
 }
 
 }  // namespace
@@ -348,42 +348,51 @@ NameKeys name_keys(const std::vector<std::string>& names, NameCode code) {
   keys.four.reserve(names.size());
   for (const std::string& name : names) {
     const icu::UnicodeString u = unicode_name(name, code);
-    keys.text.push_back(written(utf8(u), code));
+    keys.text.push_back(utf8(u));
     keys.key.push_back(utf8(folded(u)));
-    keys.four.push_back(name_key(cut_text(name, 4, code.code), code));
+    keys.four.push_back(four_key(u));
   }
   return keys;
 }
 
-std::vector<int> named_entries(const NameKeys& names, std::string_view word, NameCode code,
-                               bool four_bytes) {
-  std::vector<int> found;
-  const std::vector<icu::UnicodeString> readings = word_readings(word, code);
-  if (readings.front().isEmpty()) return found;
+std::string four_key(std::string_view name, NameCode code) {
+  return four_key(unicode_name(name, code));
+}
+
+Naming named_entries(const NameKeys& names, std::string_view typed, std::string_view read,
+                     NameCode code, bool four_characters) {
+  Naming named;
+  std::vector<int>& found = named.entries;
+  if (typed.find_first_not_of(' ') == std::string_view::npos) typed = read;
+  const std::vector<icu::UnicodeString> as_typed = word_readings(typed, code);
+  const std::vector<icu::UnicodeString> as_read = word_readings(read, code);
+  if (as_read.front().isEmpty()) return named;
   const int count = static_cast<int>(names.text.size());
-  auto find_in = [&](const std::vector<std::string>& keys, auto&& key_of) {
+  // The names whose key (text, folded text or first four characters) is that of a reading
+  // (two for a file that writes a name twice: refused as names equal case aside are).
+  auto find_in = [&](const std::vector<icu::UnicodeString>& readings,
+                     const std::vector<std::string>& keys, auto&& key_of) {
     for (const icu::UnicodeString& u : readings) {
       const std::string key = key_of(u);
-      for (int e = 0; e < count; ++e)
-        if (!keys[e].empty() && keys[e] == key) found.push_back(e);
+      if (key.empty()) continue;
+      for (int e = 0; e < count; ++e) {
+        if (names.key[e].empty() || keys[e] != key) continue;
+        found.push_back(e);
+      }
       if (!found.empty()) return true;
     }
     return false;
   };
-  if (find_in(names.text, [&](const icu::UnicodeString& u) { return written(utf8(u), code); }))
-    return found;
-  if (find_in(names.key, [](const icu::UnicodeString& u) { return utf8(folded(u)); }) || !four_bytes)
-    return found;
-  // The word's own first four bytes, cut before a character they would split.
-  std::vector<std::string> fours{name_key(cut_text(word, 4, code.code), code)};
-  if (readings.size() > 1) fours.push_back(utf8(folded(unicode_name(cut_text(word, 4, TextCode::Utf8), code, true))));
-  for (const std::string& four : fours) {
-    if (four.empty()) continue;
-    for (int e = 0; e < count; ++e)
-      if (!names.key[e].empty() && names.four[e] == four) found.push_back(e);
-    if (!found.empty()) break;
-  }
-  return found;
+  auto text_of = [](const icu::UnicodeString& u) { return utf8(u); };
+  // The word as its user typed it, then as the card reader raised it, then case aside.
+  if (find_in(as_typed, names.text, text_of) || find_in(as_read, names.text, text_of) ||
+      find_in(as_typed, names.key, [](const icu::UnicodeString& u) { return utf8(folded(u)); }) ||
+      !four_characters)
+    return named;
+  // Only a word that is no whole name: its first four characters.
+  named.cut =
+      find_in(as_typed, names.four, [](const icu::UnicodeString& u) { return four_key(u); });
+  return named;
 }
 
 std::string folded_letters(std::string_view text, TextCode code, CodePage page) {

@@ -46,17 +46,28 @@ std::string name_text(std::string_view name, NameCode code);
 std::string name_key(std::string_view name, NameCode code);
 
 // The names of a file made ready once for the names of lists: each as written (Unicode
-// text), case folded, and its first four bytes kept (cut in its code) case folded.
+// text), case folded, and its first four characters case folded.
 struct NameKeys {
   std::vector<std::string> text, key, four;
 };
 NameKeys name_keys(const std::vector<std::string>& names, NameCode code);
-// The entries (from 0) that a word of a list names: the names written as the word, else those
-// equal to it case aside; only a word that is no whole name is taken as a name's first four
-// bytes (the word's own first four bytes, cut in its code), case aside, and names every name
-// that begins so (where `four_bytes`). A blank name is never named.
-std::vector<int> named_entries(const NameKeys& names, std::string_view word, NameCode code,
-                               bool four_bytes = true);
+// The key of a name's first four characters (decoded, case folded): the names that a word
+// cut to four characters names.
+std::string four_key(std::string_view name, NameCode code);
+// What a word of a list names (entries from 0). The word is compared with each name as the
+// file writes it: as its user typed it (`typed`, before the card reader raised its letters;
+// empty: as read), then as the card reads it (`read`); else the names equal to it case
+// aside. One name found is read; several (a name written twice, or names equal case aside
+// and none written as the word) are refused. Only a word that is no whole name is taken as
+// its first four characters (`four_characters`) and names every name that begins so
+// (`cut`): its caller reads the first and says so. A blank name is never named.
+struct Naming {
+  std::vector<int> entries;
+  bool cut = false;
+  bool ambiguous() const { return entries.size() > 1 && !cut; }
+};
+Naming named_entries(const NameKeys& names, std::string_view typed, std::string_view read,
+                     NameCode code, bool four_characters = true);
 
 // True when a and b are the same name case aside (their keys are equal), read in `code` and,
 // in one byte a character, in `page` (the code and page of the file the names come from,

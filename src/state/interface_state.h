@@ -63,6 +63,9 @@ struct LEXSAS {
   bool end_of_input = false;                // the main file is exhausted
   bool pushed = false;                      // a character set aside after a "/"
   char pushed_char = ' ';
+  // The last character delivered as its user typed it, before it was raised (a VAR list's
+  // word names the column written as typed), and the one set aside.
+  char typed = ' ', pushed_typed = ' ';
   bool echo = true;          // echo of the sysin lines (-N clears it)
   std::string pending_echo;  // echo line begun before its record is read
 };

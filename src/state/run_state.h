@@ -164,6 +164,8 @@ struct DICEXT {
   // Per unit 11 to 14, the words of its last list card as written, from its identifier on, in
   // the order of the list's four-byte words: a word is matched whole before it is cut.
   std::array<std::vector<std::string>, 4> LISWORDS;
+  // The same words as their user typed them, before the card reader raised their letters.
+  std::array<std::vector<std::string>, 4> LISTYPED;
 };
 
 struct RunState;

@@ -1197,9 +1197,9 @@ TEST(Spreadsheet, NamesMatchedInTheHeadingsCode) {
       {"\xEC\xB3\xF1\xF2\xEE", "\xCC\xB2\xD1\xD2"},  // Windows-1251 місто, МІСТ
       {"\xD0\xFC\xEB\xE7", "\xD0\xBC\xCB\xC7"},    // Windows-1253 Πόλη, ΠΌΛΗ
       {"M\xFDto", "M\xDDTO"},                    // Windows-1252 Mýto, MÝTO
-      {"Судья", "СУ"},                             // UTF-8: four bytes, two letters
-      {"Πόλη", "ΠΌ"},
-      {"Łódź", "ŁÓ"},
+      {"Судья", "СУДЬ"},                           // UTF-8: four letters, as in 1251
+      {"Πόλη", "ΠΌΛΗ"},
+      {"Łódźki", "ŁÓDŹ"},
   };
   for (const auto& c : cases) {
     Base run;
@@ -1230,7 +1230,8 @@ TEST(Spreadsheet, WholeNamesReadTheirColumnInEveryScript) {
   const struct {
     const char* heading;  // the names after ID
     const char* card;
-    int column;  // the column read, from 1 after ID
+    int column;                 // the column read, from 1 after ID
+    const char* typed = nullptr;  // the word as typed, where the card raised it
   } cases[] = {
       {"\xCA\xD9\xC4\x09\xD7\xFE\xF1\xE1\x09\xD7\xDE\xF1\xE1\x09\xD4\xC9\xCC\xC7", "\xD7\xDE\xF1\xE1", 3},  // 1253 ΚΩΔ Χώρα Χήρα ΤΙΜΗ: Χήρα
       {"\xCA\xD9\xC4\x09\xD7\xFE\xF1\xE1\x09\xD7\xDE\xF1\xE1\x09\xD4\xC9\xCC\xC7", "\xD7\xFE\xF1\xE1", 2},  // Χώρα
@@ -1245,7 +1246,7 @@ TEST(Spreadsheet, WholeNamesReadTheirColumnInEveryScript) {
       {"体重\t体温\t体长", "体长", 3},  // UTF-8: the same first four bytes
       {"Ёлка\tЕлка\tЕль", "ЕЛЬ", 3},
       {"Y\xFDl\x09Y\xDDL", "Y\xDDL", 2},  // 1254 Yıl YİL, read as 1252: YİL
-      {"Y\xFDl\x09Y\xDDL", "Y\xFDL", 1},  // Yıl
+      {"Y\xFDl\x09Y\xDDL", "Y\xFDL", 1, "Y\xFDl"},  // Yıl, as typed
       {"Işık\tKış", "IŞIK", 1},
       {"maß\tMAS", "MAẞ", 1},
       {"Dzamija\tǅamija", "ǄAMIJA", 2},
@@ -1271,15 +1272,17 @@ TEST(Spreadsheet, WholeNamesReadTheirColumnInEveryScript) {
     const long columns = std::count(heading.begin(), heading.end(), '\t') + 1;
     std::string row = "r1";
     for (int k = 1; k <= columns; ++k) row += "\t" + std::to_string(k);
+    if (c.typed != nullptr) run.rs.dicext.LISTYPED[0] = {"ID", c.typed};
     auto t = read_table(run.rs, run.file("t.txt", std::string("ID\t") + c.heading + "\n" + row + "\n"),
                         'E', {"ID", c.card});
     ASSERT_EQ(t.rows.size(), 1u) << c.heading << " " << c.card << "\n" << run.console.str();
     EXPECT_EQ(t.rows[0][0], c.column) << c.heading << " " << c.card;
     EXPECT_FALSE(run.said("plusieurs variables")) << c.heading << " " << c.card;
   }
-  // A word that is no whole name still names the first of the names it begins, and says so.
+  // A word that is no whole name still names the first of the names its four characters
+  // begin, and says so.
   Base run;
-  auto t = read_table(run.rs, run.file("t.txt", "ID\t体重\t体温\nr1\t1\t2\n"), 'E', {"ID", "体"});
+  auto t = read_table(run.rs, run.file("t.txt", "ID\t体重指数A\t体重指数B\nr1\t1\t2\n"), 'E', {"ID", "体重指数"});
   ASSERT_EQ(t.rows.size(), 1u) << run.console.str();
   EXPECT_EQ(t.rows[0][0], 1.0);
   EXPECT_TRUE(run.said("plusieurs variables commencent ainsi, la premiere est lue")) << run.console.str();

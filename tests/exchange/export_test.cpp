@@ -139,6 +139,9 @@ TEST(Export, NamesInEachForm) {
   // Made unique, a name keeps whole characters before its number.
   const std::vector<std::string> names = {"Températ", "Températ"};
   EXPECT_EQ(zvsxpt::unique_names(names)[1], "Tempéra1");
+  // Names equal case aside are one in every script, as a list word finds them.
+  EXPECT_EQ(zvsxpt::unique_names({"Вес", "ВЕС", "Işık", "IŞIK", "Total", "TOTAL"}),
+            (std::vector<std::string>{"Вес", "ВЕС1", "Işık", "IŞIK1", "Total", "TOTAL1"}));
 }
 
 // A run of the monitor on one protocol in a fresh directory.

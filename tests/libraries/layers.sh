@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The layers of src/, as CMake and the preprocessor see them, without a build (make layers):
 #   layers.sh [SOURCE_ROOT [SCRATCH_BUILD]]
-# The project is configured, in every configuration it builds (each build type; each option of
-# its CMake files, as its make target builds it: the sanitizers, ThreadSanitizer, the fuzz
-# targets with clang, the benchmarks; clang; the 64-bit ARM cross build), each in a folder of
+# The project is configured, in every configuration it builds (each build type; each option
+# that CMake meets in its files, as its make target builds it: the sanitizers,
+# ThreadSanitizer, the fuzz targets with clang, the benchmarks; clang; the 64-bit ARM cross
+# build, with the host compiler standing in where the cross compiler or its arm64 ICU is
+# missing), each in a folder of
 # SCRATCH_BUILD (kept for the next run, or a temporary one): CMake's graph of its targets
 # gives the links of each, and the release build's compile commands give every source with its
 # own flags, which the preprocessor alone then reads (in parallel) to name every header the
@@ -14,8 +16,9 @@
 #    intended edges of src/layers.txt, and every intended edge is declared: a new link, upward
 #    or sideways, is a reviewed change of that list, never a line of CMake alone. A link to a
 #    library of the project by a flag (-l, -L into the project's folders, in a link item, a
-#    link option or a linker flag) or by the path of its archive goes round the graph and is
-#    refused wherever it is made.
+#    link option or a linker flag, in any of the linker's forms: -lNAME, -l NAME,
+#    --library=NAME, through -Wl, or LINKER:) or by the path of its archive goes round the
+#    graph and is refused wherever it is made.
 # 2. The declared links have no cycle.
 # 3. Every include of a header of src/ that the preprocessor meets is of the including file's
 #    own library or of one its declared links reach (taken transitively); an include that goes
@@ -23,10 +26,13 @@
 #    edge it would need. Every #include line of every file of src/ is also read as written,
 #    and one the release build does not meet (under #ifdef __aarch64__, #ifndef NDEBUG, a
 #    compiler's or an option's macro; in a header no source includes) is held to the same
-#    rule, with the conditions it sits under: only #if 0 leaves an include out.
+#    rule, with the conditions it sits under: only #if 0 (or #if (0), #if false) leaves an
+#    include out.
 # A library is known by the sources it builds: each folder of src/ is the library (or, for
-# src/zevan/, the executable) that builds the most of its sources; a folder of src/ that holds
-# sources and builds none is named. The tests, the fuzz replayers and the benchmarks may link
+# src/zevan/, the executable) that builds the most of its sources, and a folder of headers
+# alone within it is of the same library; a folder of src/ that holds sources and builds none,
+# or headers outside any library's folder, is named. src/layers.txt may have CRLF line ends.
+# The tests, the fuzz replayers and the benchmarks may link
 # and include any library.
 set -u
 root=$(cd "${1:-$(dirname "$0")/../..}" && pwd -P) || exit 1
@@ -71,7 +77,8 @@ mkdir -p "$scratch" && scratch=$(cd "$scratch" && pwd -P) || exit 1
     }
     word == "if" || word == "ifdef" || word == "ifndef" {
       cond[++depth] = "#" d; first[depth] = "#" d
-      if (!dead && d ~ /^if 0$/) dead = depth
+      e = d; sub(/^if/, "", e); gsub(/[ ()]/, "", e)
+      if (!dead && word == "if" && (e == "0" || e == "false")) dead = depth
       next
     }
     word == "elif" || word == "else" {
@@ -91,64 +98,115 @@ mkdir -p "$scratch" && scratch=$(cd "$scratch" && pwd -P) || exit 1
     }') >"$work/text" &
 text_pid=$!
 
-# The configurations the project builds, each configured in a scratch build of its own, all at
-# once: "NAME COMPILER ARGUMENTS". A link may hang on any of them (a build type, an option, the
-# compiler, the target processor). Each option of the project's CMake files is configured on
-# once, in the build its make target uses; the preprocessor reads the release build's compile
+# The configurations the project builds, each configured in a scratch build of its own:
+# "NAME COMPILER ARGUMENTS". A link may hang on any of them (a build type, an option, the
+# compiler, the target processor). The options are CMake's own: each configure is traced, and
+# every option(), cmake_dependent_option() or set(... CACHE BOOL) that a file of the tree runs
+# (an included one too) is an option, configured on once, in the build its make target uses,
+# with the options its condition names; an option first met in such a build gets its own in
+# the next round, until no new one comes. The preprocessor reads the release build's compile
 # commands.
 printf 'set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)\nset(GRAPHVIZ_GENERATE_DEPENDERS FALSE)\n' \
   >"$work/graphviz.cmake"
-options=$(cd "$root" && find . -name CMakeLists.txt -not -path './build*' -exec sed -n \
-  's/^[ \t]*option([ \t]*\([A-Za-z0-9_]*\).*/\1/p' {} + | sort -u)
-off=""
-for o in $options; do off="$off -D$o=OFF"; done
 configs="release g++ -DCMAKE_BUILD_TYPE=Release
 debug g++ -DCMAKE_BUILD_TYPE=Debug
 relwithdebinfo g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 minsizerel g++ -DCMAKE_BUILD_TYPE=MinSizeRel
 clang clang++ -DCMAKE_BUILD_TYPE=Release"
-for o in $options; do
-  case $o in
-    ZEVAN_SANITIZE) line="sanitize g++ -DCMAKE_BUILD_TYPE=Debug" ;;
-    ZEVAN_TSAN) line="tsan g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;
-    ZEVAN_FUZZ) line="fuzz clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;
-    *) line="$(tr 'A-Z' 'a-z' <<<"${o#ZEVAN_}") g++ -DCMAKE_BUILD_TYPE=Release" ;;
-  esac
-  configs="$configs
-$line -D$o=ON"
-done
 # The clang builds need clang++ (CI installs it); the aarch64 build is configured with the
 # project's cross toolchain, the host compiler standing in for the cross compiler when that is
-# not installed: the graph hangs on the target processor's name, not on the compiler's code.
+# not installed, or finds no arm64 ICU (Debian's libicu-dev:arm64, which the configure needs):
+# the graph hangs on the target processor's name, not on the compiler's code.
 skipped=""
 if ! command -v clang++ >/dev/null; then
   configs=$(grep -v '^[a-z0-9]* clang++ ' <<<"$configs"); skipped="the clang builds (no clang++)"
 fi
 toolchain=$root/cmake/aarch64-linux-gnu.cmake
+standin() {
+  printf 'include(%s)\nset(CMAKE_CXX_COMPILER %s)\n' "$toolchain" "$(command -v g++)" \
+    >"$scratch/aarch64-standin.cmake"
+  echo "$scratch/aarch64-standin.cmake"
+}
 if [ -f "$toolchain" ]; then
-  if ! command -v aarch64-linux-gnu-g++ >/dev/null; then
-    printf 'include(%s)\nset(CMAKE_CXX_COMPILER %s)\n' "$toolchain" "$(command -v g++)" \
-      >"$scratch/aarch64-standin.cmake"
-    toolchain=$scratch/aarch64-standin.cmake
+  cross=$(sed -n 's/^[ \t]*set([ \t]*CMAKE_CXX_COMPILER[ \t]\{1,\}\([^ \t)]*\).*/\1/p' "$toolchain" | head -n 1)
+  cross=${cross:-aarch64-linux-gnu-g++}
+  cross_icu=$(command -v "$cross" >/dev/null && "$cross" -print-file-name=libicuuc.so 2>/dev/null)
+  aarch64_toolchain=$toolchain
+  if ! command -v "$cross" >/dev/null; then
+    aarch64_toolchain=$(standin)
+  elif [ "${cross_icu#/}" = "$cross_icu" ] && [ ! -e /usr/lib/aarch64-linux-gnu/libicuuc.so ]; then
+    echo "layers: $cross finds no arm64 ICU: the aarch64 build is configured with the host" \
+         "compiler standing in (make aarch64 needs it: dpkg --add-architecture arm64;" \
+         "apt-get update; apt-get install libicu-dev:arm64)"
+    aarch64_toolchain=$(standin)
   fi
   configs="$configs
-aarch64 - -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$toolchain"
+aarch64 - -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$aarch64_toolchain"
 fi
 
-# One configuration: its graph of links, and "flag CONFIG TARGET TOKEN" for each -l or -L of
-# the link command of one of its targets (a link option or flag, which no graph shows).
+# One configuration, traced: its graph of links, "flag CONFIG TARGET TOKEN" for each link to a
+# library by a flag in the link command of one of its targets (a link option or flag, which
+# no graph shows: -lNAME, -l NAME, --library=NAME, -Wl,-l,NAME, -L...), and the options its
+# trace meets.
 configure() {
-  local name=$1 compiler=$2 dir=$scratch/$1
+  local name=$1 compiler=$2 dir=$scratch/$1 log
   shift 2
   mkdir -p "$dir" && cp "$work/graphviz.cmake" "$dir/CMakeGraphVizOptions.cmake"
   [ "$compiler" = - ] || set -- -DCMAKE_CXX_COMPILER="$compiler" "$@"
+  log=$work/configure.$name.log
   # shellcheck disable=SC2086
-  if ! cmake -S "$root" -B "$dir" $off "$@" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-       --graphviz="$work/links.$name.dot" >"$work/configure.$name.log" 2>&1; then
+  if ! cmake -S "$root" -B "$dir" "$@" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+       --trace-format=json-v1 --trace-expand --trace-redirect="$work/trace.$name" \
+       --graphviz="$work/links.$name.dot" >"$log" 2>&1; then
+    # A cross compiler that fails the configure for want of what it builds against: the host
+    # compiler stands in, as without it, and the reason is said.
+    if [ "$name" = aarch64 ] && [ "$aarch64_toolchain" = "$toolchain" ]; then
+      echo "layers: the aarch64 build does not configure with $cross: the host compiler stands in:"
+      grep -m 3 -i 'error\|could not' "$log" | sed 's/^/  /'
+      aarch64_toolchain=$(standin)
+      rm -rf "$dir"
+      configure aarch64 - -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$aarch64_toolchain"
+      return
+    fi
     echo "layers: the configure of $root fails ($name):"
-    cat "$work/configure.$name.log"
+    cat "$log"
     return 1
   fi
+  awk -v root="$root/" -v scratch="$scratch/" '
+    {
+      if (!match($0, /"cmd":"[^"]*"/)) next
+      cmd = tolower(substr($0, RSTART + 7, RLENGTH - 8))
+      if (cmd != "option" && cmd != "set" && cmd != "cmake_dependent_option") next
+      if (!match($0, /"file":"[^"]*"/)) next
+      file = substr($0, RSTART + 8, RLENGTH - 9)
+      if (index(file, root) != 1 || index(file, scratch) == 1 || file ~ /\/CMakeFiles\//) next
+      s = $0; sub(/^.*"args":\[/, "", s); n = 0
+      while (substr(s, 1, 1) == "\"") {
+        s = substr(s, 2); a = ""
+        while (s != "") {
+          c = substr(s, 1, 1)
+          if (c == "\\") { a = a substr(s, 2, 1); s = substr(s, 3); continue }
+          s = substr(s, 2)
+          if (c == "\"") break
+          a = a c
+        }
+        arg[++n] = a
+        if (substr(s, 1, 1) != ",") break
+        s = substr(s, 2)
+      }
+      if (n == 0 || arg[1] !~ /^[A-Za-z_][A-Za-z0-9_]*$/) next
+      if (cmd == "set") {
+        for (i = 2; i < n; i++) if (arg[i] == "CACHE" && arg[i + 1] == "BOOL") { print "option", arg[1]; next }
+        next
+      }
+      needs = ""
+      if (cmd == "cmake_dependent_option") {
+        m = split(arg[4], w, ";")
+        for (i = 1; i <= m; i++) if (w[i] ~ /^[A-Za-z_][A-Za-z0-9_]*$/) needs = needs " " w[i]
+      }
+      print "option", arg[1] needs
+    }' "$work/trace.$name" | sort -u >"$work/options.$name"
+  rm -f "$work/trace.$name"
   # A folder kept from an earlier run may hold the link commands of targets it no longer makes.
   sed -n 's|.*\[ label = "\(.*\)", shape = [a-z]* \];$|\1|p' "$work/links.$name.dot" >"$work/targets.$name"
   find "$dir" -name link.txt -path '*/CMakeFiles/*' -print0 |
@@ -158,17 +216,51 @@ configure() {
         t = FILENAME; sub(/\.dir\/link\.txt$/, "", t); sub(/.*\//, "", t)
         if (!(t in target)) next
         n = split($0, w, /[ ,]+/)
-        for (i = 1; i <= n; i++) if (w[i] ~ /^-[lL]./) print "flag", name, t, w[i]
+        for (i = 1; i <= n; i++) {
+          if (w[i] ~ /^-[lL]./) print "flag", name, t, w[i]
+          else if (w[i] ~ /^--library=./) print "flag", name, t, "-l" substr(w[i], 11)
+          else if (w[i] ~ /^--library-path=./) print "flag", name, t, "-L" substr(w[i], 16)
+          else if ((w[i] == "-l" || w[i] == "--library") && i < n) print "flag", name, t, "-l" w[i + 1]
+          else if ((w[i] == "-L" || w[i] == "--library-path") && i < n) print "flag", name, t, "-L" w[i + 1]
+        }
       }' >"$work/flags.$name"
 }
-pids=()
-while read -r name compiler args; do
-  # shellcheck disable=SC2086
-  configure "$name" "$compiler" $args & pids+=($!)
-done <<<"$configs"
-status=0
-for p in "${pids[@]}"; do wait "$p" || status=1; done
-[ $status -eq 0 ] || exit 1
+# Configures the configurations of $1 ("NAME COMPILER ARGUMENTS" lines) all at once.
+configure_all() {
+  local pids=() status=0 name compiler args p
+  while read -r name compiler args; do
+    [ -n "$name" ] || continue
+    # shellcheck disable=SC2086
+    configure "$name" "$compiler" $args & pids+=($!)
+  done <<<"$1"
+  for p in "${pids[@]}"; do wait "$p" || status=1; done
+  return $status
+}
+configure_all "$configs" || exit 1
+# The options, round after round: "NAME [NEEDED...]".
+done_options=""
+while :; do
+  found=$(cat "$work"/options.* | sed 's/^option //' | sort -u)
+  round=""
+  while read -r o needs; do
+    [ -n "$o" ] || continue
+    case " $done_options " in *" $o "*) continue ;; esac
+    done_options="$done_options $o"
+    case $o in
+      ZEVAN_SANITIZE) line="sanitize g++ -DCMAKE_BUILD_TYPE=Debug" ;;
+      ZEVAN_TSAN) line="tsan g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;
+      ZEVAN_FUZZ) line="fuzz clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;
+      *) line="$(tr 'A-Z' 'a-z' <<<"${o#ZEVAN_}") g++ -DCMAKE_BUILD_TYPE=Release" ;;
+    esac
+    case $line in *" clang++ "*) command -v clang++ >/dev/null || continue ;; esac
+    for n in $needs; do line="$line -D$n=ON"; done
+    round="$round
+$line -D$o=ON"
+  done <<<"$found"
+  [ -n "$(tr -d '\n' <<<"$round")" ] || break
+  configure_all "$round" || exit 1
+  configs="$configs$round"
+done
 nconfigs=$(grep -c . <<<"$configs")
 
 # "link FROM TO CONFIG", one line per link of CMake's graph in each configuration, and "raw
@@ -183,7 +275,7 @@ done | sort -u >"$work/links"
 echo "configs $nconfigs" >>"$work/links"
 scratch_base=$scratch scratch=$scratch/release
 # "intended FROM TO", one line per edge of src/layers.txt, or "bad LINE".
-sed -e 's/#.*//' "$edges_file" |
+sed -e 's/\r$//' -e 's/#.*//' "$edges_file" |
   awk 'NF == 2 {print "intended", $1, $2} NF != 0 && NF != 2 {print "bad", NR}' >"$work/intended"
 # "file PATH", every source of src/, for the folders that build nothing.
 (cd "$root" && find src -type f -regex '.*\.\(h\|hh\|hpp\|hxx\|inc\|ipp\|tpp\|c\|cc\|cpp\|cxx\)' |
@@ -287,7 +379,11 @@ awk -v root="$root/" -v scratch="$scratch_base" '
     if ($4 != "") complain($2 "/: its sources are built into both " $3 " and " $4)
     next
   }
-  part == 1 && $1 == "file" { files[++nfiles] = $2; isfile[$2] = 1; next }
+  part == 1 && $1 == "file" {
+    files[++nfiles] = $2; isfile[$2] = 1
+    if ($2 ~ /\.(c|cc|cpp|cxx)$/) sources_in[folder_of($2)] = 1
+    next
+  }
   part == 1 { next }
 
   function complain(message) { print message | "sort -u"; failed = 1 }
@@ -304,6 +400,11 @@ awk -v root="$root/" -v scratch="$scratch_base" '
     n = split(item, w, ",")
     for (i = 1; i <= n; i++) {
       name = ""
+      # The long forms of the linker and an argument apart: --library=NAME, -l NAME, -L DIR.
+      if (w[i] ~ /^--library=/) w[i] = "-l" substr(w[i], 11)
+      else if (w[i] ~ /^--library-path=/) w[i] = "-L" substr(w[i], 16)
+      else if ((w[i] == "-l" || w[i] == "--library") && i < n) { w[i + 1] = "-l" w[i + 1]; continue }
+      else if ((w[i] == "-L" || w[i] == "--library-path") && i < n) { w[i + 1] = "-L" w[i + 1]; continue }
       if (w[i] ~ /^-L/) {
         dir = substr(w[i], 3)
         if (index(dir "/", root) == 1 || index(dir "/", scratch "/") == 1 || index(dir "/", "<build>/") == 1)
@@ -352,6 +453,12 @@ awk -v root="$root/" -v scratch="$scratch_base" '
     state[l] = 2
   }
   function folder_of(path) { sub(/\/[^\/]*$/, "", path); return path }
+  # The folder whose library a folder of src/ belongs to: itself, or, for a folder of headers
+  # alone (src/cards/detail/), the nearest folder above it that is of a library; "" for none.
+  function owner(fo) {
+    while (!(fo in library) && !(fo in sources_in) && fo ~ /^src\/.*\//) fo = folder_of(fo)
+    return (fo in library) ? fo : ""
+  }
   # The links against src/layers.txt, and the files of src/ in the folder of no library.
   function setup(   k, w, i) {
     for (k in layer) declare(k, k)
@@ -379,7 +486,7 @@ awk -v root="$root/" -v scratch="$scratch_base" '
     }
     for (k in layer) reach(k, 1)
     for (i = 1; i <= nfiles; i++)
-      if (!(folder_of(files[i]) in library)) complain(files[i] ": its folder is no library of CMakeLists.txt")
+      if (owner(folder_of(files[i])) == "") complain(files[i] ": its folder is no library of CMakeLists.txt")
     ready = 1
   }
   # A path with its "." and ".." steps taken.
@@ -418,7 +525,7 @@ awk -v root="$root/" -v scratch="$scratch_base" '
   function check(includer, header, chain, at,   from, to) {
     if (header !~ /^src\// || includer !~ /^src\// || (includer, header) in checked) return
     checked[includer, header] = 1; includes++
-    from = library[folder_of(includer)]; to = library[folder_of(header)]
+    from = library[owner(folder_of(includer))]; to = library[owner(folder_of(header))]
     if (from == "" || to == "" || from == to || (from, to) in ok) return
     complain(includer (at != "" ? at : include_at(includer, header)) ", but " from " does not link " to " (" chain ")")
   }
@@ -430,7 +537,7 @@ awk -v root="$root/" -v scratch="$scratch_base" '
     split($0, x, "\t")
     fo = folder_of(x[2]); header = ""
     if (x[4] == "quote") { header = relative(root fo "/" x[5]); if (!(header in isfile)) header = "" }
-    n = split(incdirs[fo], w, SUBSEP)
+    n = split(incdirs[owner(fo)], w, SUBSEP)
     for (i = 2; i <= n && header == ""; i++) { header = relative(w[i] "/" x[5]); if (!(header in isfile)) header = "" }
     if (header == "") next
     check(x[2], header, x[6] != "" ? "read under " x[6] : "in no source of the release build", ":" x[3] ": includes " x[5])

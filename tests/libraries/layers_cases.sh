@@ -50,7 +50,7 @@ EOF
   printf '%s\n' '#include "mid/mid.h"' 'int main() { return mid(); }' >tests/mid/mid_test.cpp
 }
 # Planting: "add FILE LINE..." appends lines to a file (making it), "first FILE LINE" puts a line
-# before the others.
+# before the others; a program put in bin/ of the tree is found first on the check's path.
 add() { local f=$1; shift; mkdir -p "$(dirname "$f")"; printf '%s\n' "$@" >>"$f"; }
 first() { printf '%s\n' "$2" | cat - "$1" >"$1.new" && mv "$1.new" "$1"; }
 trim() { local s=${1#"${1%%[! ]*}"}; printf '%s' "${s%"${s##*[! ]}"}"; }
@@ -67,6 +67,9 @@ harmless | pass | a link inside a bracket comment of CMake | add CMakeLists.txt 
 harmless | pass | a link CMake never makes | add CMakeLists.txt 'if(FALSE)' 'target_link_libraries(zv_base PUBLIC zv_top)' 'endif()'
 harmless | pass | a test that includes a library it does not link | add tests/mid/mid_test.cpp '#include "top/top.h"'
 harmless | pass | an include under a condition, of a library the links reach | add src/top/top.cpp '#ifdef __aarch64__' '#include "base/base.h"' '#endif'
+harmless | pass | an include inside #if (0) | add src/mid/mid.cpp '#if (0)' '#include "top/top.h"' '#endif'
+harmless | pass | a folder of headers alone within a library's folder | add src/mid/detail/helper.h '#pragma once' '#include "base/base.h"'; add src/mid/mid.cpp '#include "mid/detail/helper.h"'
+harmless | pass | src/layers.txt with CRLF line ends | sed -i 's/$/\r/' src/layers.txt
 includes | src/mid/mid.h:4: includes top/top.h, but zv_mid does not link zv_top | an include in a header | add src/mid/mid.h '#include "top/top.h"'
 includes | src/mid/arm.cpp:2: includes top/top.h, but zv_mid does not link zv_top (read under #ifdef __aarch64__) | an include for 64-bit ARM alone | add src/mid/arm.cpp '#ifdef __aarch64__' '#include "top/top.h"' '#endif'
 includes | src/mid/debug.cpp:2: includes top/top.h, but zv_mid does not link zv_top (read under #ifndef NDEBUG) | an include for the debug builds alone | add src/mid/debug.cpp '#ifndef NDEBUG' '#include "top/top.h"' '#endif'
@@ -80,6 +83,7 @@ includes | src/mid/relative.cpp:1: includes ../top/top.h, but zv_mid | an includ
 includes | src/mid/angle.cpp:1: includes top/top.h, but zv_mid | an include in angle brackets | add src/mid/angle.cpp '#include <top/top.h>'
 includes | src/mid/macro.cpp: includes src/top/top.h, but zv_mid | an include whose name a macro makes | add src/mid/macro.cpp '#define TOP_HEADER "top/top.h"' '#include TOP_HEADER'
 includes | src/base/base.cpp:3: includes mid.h, but zv_base does not link zv_mid | an include found through target_include_directories | add CMakeLists.txt 'target_include_directories(zv_base PRIVATE ${CMAKE_SOURCE_DIR}/src/mid)'; add src/base/base.cpp '#include "mid.h"'
+includes | src/mid/detail/up.h:1: includes top/top.h, but zv_mid does not link zv_top | an include in a folder of headers alone within a library's folder | add src/mid/detail/up.h '#include "top/top.h"'
 includes | src/base/extra.cc:1: includes top/top.h, but zv_base does not link zv_top | an include in a source that target_sources adds | add src/base/extra.cc '#include "top/top.h"'; add CMakeLists.txt 'target_sources(zv_base PRIVATE ${CMAKE_SOURCE_DIR}/src/base/extra.cc)'
 - | src/base/base.cpp: includes src/top/top.h, but zv_base does not link zv_top | a header forced in by a compile option | add CMakeLists.txt 'target_compile_options(zv_base PRIVATE -include ${CMAKE_SOURCE_DIR}/src/top/top.h)'
 - | CMake links zv_top to zv_base, which is not an intended edge | a link down that is not intended | add CMakeLists.txt 'target_link_libraries(zv_top PUBLIC zv_base)'
@@ -91,10 +95,18 @@ includes | src/base/extra.cc:1: includes top/top.h, but zv_base does not link zv
 - | CMake links zv_base to zv_top, which is not | a link through an interface library | add CMakeLists.txt 'add_library(zv_all INTERFACE)' 'target_link_libraries(zv_all INTERFACE zv_top)' 'target_link_libraries(zv_base PUBLIC zv_all)'
 - | CMake links zv_base to zv_top, which is not | a link made in tests/CMakeLists.txt | add tests/CMakeLists.txt 'target_link_libraries(zv_base PUBLIC zv_top)'
 - | CMake links zv_base to zv_top, which is not an intended edge of src/layers.txt (in the sanitize build) | a link in the sanitizer build alone | add CMakeLists.txt 'option(ZEVAN_SANITIZE "sanitizers" OFF)' 'if(ZEVAN_SANITIZE)' 'target_link_libraries(zv_base PUBLIC zv_top)' 'endif()'
+- | CMake links zv_base to zv_top, which is not an intended edge of src/layers.txt (in the extra build) | a link under an option made by set(... CACHE BOOL) | add CMakeLists.txt 'set(ZEVAN_EXTRA OFF CACHE BOOL "extra")' 'if(ZEVAN_EXTRA)' 'target_link_libraries(zv_base PUBLIC zv_top)' 'endif()'
+- | CMake links zv_base to zv_top, which is not an intended edge of src/layers.txt (in the deep build) | a link under a cmake_dependent_option | add CMakeLists.txt 'include(CMakeDependentOption)' 'option(ZEVAN_SANITIZE "sanitizers" OFF)' 'cmake_dependent_option(ZEVAN_DEEP "deep checks" OFF "ZEVAN_SANITIZE" OFF)' 'if(ZEVAN_DEEP)' 'target_link_libraries(zv_base PUBLIC zv_top)' 'endif()'
+- | CMake links zv_base to zv_top, which is not an intended edge of src/layers.txt (in the more build) | a link under an option of an included file | add cmake/options.cmake 'option(ZEVAN_MORE' '  "more" OFF)'; add CMakeLists.txt 'include(${CMAKE_SOURCE_DIR}/cmake/options.cmake)' 'if(ZEVAN_MORE)' 'target_link_libraries(zv_base PUBLIC zv_top)' 'endif()'
+- | CMake links zv_base to zv_top, which is not an intended edge of src/layers.txt (in the inner build) | a link under an option that another option makes | add CMakeLists.txt 'option(ZEVAN_BENCH "benchmarks" OFF)' 'if(ZEVAN_BENCH)' 'option(ZEVAN_INNER "inner" OFF)' 'endif()' 'if(ZEVAN_INNER)' 'target_link_libraries(zv_base PUBLIC zv_top)' 'endif()'
 - | CMake links zv_base to zv_top, which is not an intended edge of src/layers.txt (in the minsizerel build) | a link in the MinSizeRel build alone | add CMakeLists.txt 'target_link_libraries(zv_base PUBLIC $<$<CONFIG:MinSizeRel>:zv_top>)'
 clang | CMake links zv_base to zv_top, which is not an intended edge of src/layers.txt (in the clang build) | a link in the clang build alone | add CMakeLists.txt 'target_link_libraries(zv_base PUBLIC $<$<CXX_COMPILER_ID:Clang>:zv_top>)'
+- | pass | a cross compiler installed that cannot configure the aarch64 build (as without arm64 ICU) | add bin/aarch64-linux-gnu-g++ '#!/bin/sh' 'exit 1'; chmod +x bin/aarch64-linux-gnu-g++; add cmake/aarch64-linux-gnu.cmake 'set(CMAKE_SYSTEM_NAME Linux)' 'set(CMAKE_SYSTEM_PROCESSOR aarch64)' 'set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)'
 - | CMake links zv_base to zv_top, which is not an intended edge of src/layers.txt (in the aarch64 build) | a link in the 64-bit ARM build alone | add cmake/aarch64-linux-gnu.cmake 'set(CMAKE_SYSTEM_NAME Linux)' 'set(CMAKE_SYSTEM_PROCESSOR aarch64)' 'set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)'; add CMakeLists.txt 'if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")' 'target_link_libraries(zv_base PUBLIC zv_top)' 'endif()'
 - | CMake links zv_base to -lzv_top, a raw link to zv_top | a link by a -l flag | add CMakeLists.txt 'target_link_libraries(zv_base PUBLIC -lzv_top)'
+- | CMake links zv_base to -Wl,--library=zv_top, a raw link to zv_top | a link by the linker's --library= | add CMakeLists.txt 'target_link_libraries(zv_base PUBLIC -Wl,--library=zv_top)'
+- | a raw link to zv_base | a link option LINKER:-l | add CMakeLists.txt 'target_link_options(zevan PRIVATE LINKER:-l,zv_base)'
+- | a raw link to zv_base | a link option LINKER:--library= | add CMakeLists.txt 'target_link_options(zevan PRIVATE LINKER:--library=zv_base)'
 - | libzv_top.a, a raw link to zv_top | a link by the path of an archive | add CMakeLists.txt 'target_link_libraries(zv_mid PUBLIC ${CMAKE_BINARY_DIR}/libzv_top.a)'
 - | a raw link to the folders of the project (a search path) | a link by a -L flag | add CMakeLists.txt 'target_link_libraries(zevan PRIVATE -L${CMAKE_BINARY_DIR})'
 - | the link command of zevan holds -lzv_base, a raw link to zv_base | a link option | add CMakeLists.txt 'target_link_options(zevan PRIVATE -lzv_base)'
@@ -126,7 +138,8 @@ run() {
     IFS='|' read -r group expected name planting <<<"$(sed -n "${i}p" <<<"$cases")"
     eval "$planting" || echo "FAIL $(trim "$name"): the planting fails"
   done
-  out=$(bash "$checker" "$dir/tree" "$dir/build" 2>&1)
+  # The programs a case puts in the tree's bin/ come first on the path (a cross compiler).
+  out=$(PATH="$dir/tree/bin:$PATH" bash "$checker" "$dir/tree" "$dir/build" 2>&1)
   status=$?
   for i; do
     IFS='|' read -r group expected name planting <<<"$(sed -n "${i}p" <<<"$cases")"

@@ -181,18 +181,55 @@ TEST(Text, LinesAndNamesRaisedInTheirCode) {
   for (const auto& c : cases) EXPECT_EQ(rt::ascii_transliteration(c.text), c.ascii) << c.text;
 }
 
-// Names as Unicode text: in NFC and case folded in full; the whole name first, then the
-// first four bytes.
-TEST(Text, NamedEntriesWholeBeforeFourBytes) {
+// A word names the name written as it was typed, then as the card raised it, then the one
+// name equal to it case aside; several equal case aside and none written so are refused.
+// Only a word that is no whole name is taken as its first four characters, counted as
+// characters in every script (Доход names ДОХО, not every name of ДО).
+TEST(Text, NamedEntriesAsTypedBeforeCaseAsideBeforeFourCharacters) {
   const rt::NameCode utf8{rt::TextCode::Utf8, rt::CodePage::W1252};
-  const rt::NameKeys keys =
-      rt::name_keys({"GROUPA", "GROUPB", "MAẞ", "Tuo\xCC\x82\xCC\x89i", "", "Yıl"}, utf8);
+  const rt::NameKeys keys = rt::name_keys(
+      {"GROUPA", "GROUPB", "MAẞ", "Tuo\xCC\x82\xCC\x89i", "", "Yıl", "abcd", "ABCD", "Total",
+       "TOTAL", "ДЛИН", "ДЛИТ", "ДОХО", "الوزن", "الطول", "Вес", "ВЕС"},
+      utf8);
   const struct {
-    const char* word;
+    const char* typed;
+    const char* read;
     std::vector<int> found;
-  } cases[] = {{"GROUPB", {1}}, {"groupb", {1}}, {"GROU", {0, 1}}, {"GROUPC", {0, 1}},
-               {"maß", {2}},    {"MASS", {2}},   {"TUỔI", {3}},   {"YIL", {5}},
-               {"   ", {}},     {"ZZZ", {}}};
-  for (const auto& c : cases) EXPECT_EQ(rt::named_entries(keys, c.word, utf8), c.found) << c.word;
-  EXPECT_TRUE(rt::named_entries(keys, "GROU", utf8, false).empty());
+    bool cut;
+  } cases[] = {
+      {"GROUPB", "GROUPB", {1}, false},    {"groupb", "GROUPB", {1}, false},
+      {"GROU", "GROU", {0, 1}, true},      {"GROUPC", "GROUPC", {0, 1}, true},
+      {"maß", "MAß", {2}, false},          {"MASS", "MASS", {2}, false},
+      {"TUỔI", "TUỔI", {3}, false},        {"YIL", "YIL", {5}, false},
+      {"abcd", "ABCD", {6}, false},        {"ABCD", "ABCD", {7}, false},
+      {"Total", "TOTAL", {8}, false},      {"total", "TOTAL", {9}, false},
+      {"ToTaL", "TOTAL", {9}, false},      {"Abcd", "ABCD", {7}, false},
+      {"Доход", "ДОХОД", {12}, true},      {"Длительность", "ДЛИТЕЛЬНОСТЬ", {11}, true},
+      {"Длина", "ДЛИНА", {10}, true},      {"الوز", "الوز", {13}, true},
+      {"الطو", "الطو", {14}, true},        {"ВЕС", "ВЕС", {16}, false},
+      {"вес", "ВЕС", {16}, false},         {"ВеС", "ВЕС", {16}, false},
+      {"   ", "   ", {}, false},          {"ZZZ", "ZZZ", {}, false},
+      {"", "GROUPB", {1}, false},  // no word as typed: the word as read
+  };
+  for (const auto& c : cases) {
+    const rt::Naming named = rt::named_entries(keys, c.typed, c.read, utf8);
+    EXPECT_EQ(named.entries, c.found) << c.typed;
+    EXPECT_EQ(named.cut, c.cut) << c.typed;
+  }
+  EXPECT_TRUE(rt::named_entries(keys, "GROU", "GROU", utf8, false).entries.empty());
+  // Equal case aside, neither written as the word: refused.
+  const rt::NameKeys two = rt::name_keys({"Total", "TOTAL", "abcd", "ABCD"}, utf8);
+  const rt::Naming total = rt::named_entries(two, "tOTAL", "TOTAL", utf8);
+  EXPECT_EQ(total.entries, (std::vector<int>{1}));  // read as raised: TOTAL
+  const rt::Naming abcd = rt::named_entries(two, "aBcD", "ABCD", utf8);
+  EXPECT_EQ(abcd.entries, (std::vector<int>{3}));
+  const rt::NameKeys mixed = rt::name_keys({"Total", "toTAL"}, utf8);
+  const rt::Naming both = rt::named_entries(mixed, "total", "TOTAL", utf8);
+  EXPECT_TRUE(both.ambiguous());
+  EXPECT_EQ(both.entries, (std::vector<int>{0, 1}));
+  // Four characters of a one-byte page are those of UTF-8: Windows-1251 Длина, Длительность.
+  const rt::NameCode w1251{rt::TextCode::OneByte, rt::CodePage::W1251};
+  const rt::NameKeys page = rt::name_keys({"\xC4\xEB\xE8\xED\xE0", "\xC4\xEB\xE8\xF2\xE5\xEB\xFC"}, w1251);
+  EXPECT_EQ(rt::named_entries(page, "Длит", "ДЛИТ", w1251).entries, (std::vector<int>{1}));
+  EXPECT_EQ(rt::named_entries(page, "Длинный", "ДЛИННЫЙ", w1251).entries, (std::vector<int>{0}));
 }

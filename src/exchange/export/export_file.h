@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/exchange_state.h"
 #include "runtime/format.h"
 
 struct RunState;
@@ -71,13 +72,8 @@ std::string form_name(std::string_view name, NameForm form, int variable);
 // The names of the variables in a portable file: each begins with a letter and is no reserved
 // word, and no two are the same (case aside).
 std::vector<std::string> portable_names(const Layout& t, std::vector<int>* clashes = nullptr);
-// The names as given, blanks after them dropped, made unique as every writer writes them: a
-// name that an earlier one holds already (case aside; names cut to eight characters may
-// meet) ends in a number instead, AVERYLON then AVERYLO1, the number in place of the last
-// characters. clashes, when not 0, gets for each name the variable (from 0) whose name it
-// took, or -1.
-std::vector<std::string> unique_names(std::vector<std::string> names,
-                                      std::vector<int>* clashes = nullptr);
+// The names made unique as every writer writes them (exchange::unique_names).
+using exchange::unique_names;
 
 // One row of the table. A writer keeps one across its pass over the table: what the format
 // tells of the text fields, the same for every row, is worked out by the pass's first read.

@@ -67,36 +67,6 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-std::vector<std::string> unique_names(std::vector<std::string> names, std::vector<int>* clashes) {
-  // The names taken, in capitals (names differing in case only are one), with the variable
-  // that took each; and for a name met again, the number to try next, so that a thousand
-  // names alike cost a thousand looks, not a million.
-  std::unordered_map<std::string, int> taken;
-  std::unordered_map<std::string, int> next_number;
-  taken.reserve(names.size());
-  if (clashes != nullptr) clashes->assign(names.size(), -1);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    std::string& name = names[i];
-    name.erase(name.find_last_not_of(' ') + 1);
-    const std::string given = upper(name);
-    const auto at = taken.find(given);
-    if (at != taken.end()) {
-      if (clashes != nullptr) (*clashes)[i] = at->second;
-      // The later one ends in a number, in place of its last characters.
-      const std::string stem = name;
-      int& k = next_number.try_emplace(given, 1).first->second;
-      for (;; ++k) {
-        const std::string number = std::to_string(k);
-        name = stem.substr(0, rt::characters_length(stem, 8 - number.size())) + number;
-        if (!taken.contains(upper(name))) break;
-      }
-      ++k;
-    }
-    taken.emplace(upper(name), static_cast<int>(i));
-  }
-  return names;
-}
-
 namespace {
 
 // The bytes of the first `count` characters of text, a combining accent counted with the

@@ -218,7 +218,12 @@ void ZVSXPT(RunState& rs, int& MEMOIR, int& status) {
     }
   }
   // Fourth place: the member name.
-  t.member = raised(value.substr(0, 8));
+  // The member's name made ASCII as a transport variable's is (Города is ______), in
+  // capitals, eight characters.
+  t.member = trimmed(value).empty()
+                 ? std::string(8, ' ')
+                 : raised(zvsxpt::form_name(value, zvsxpt::NameForm::Transport, 1));
+  t.member.resize(8, ' ');
   const std::string engine = raised(engine_read.substr(0, 8));
   in.listing({"table     : ", t.member});
   in.phase = 5;

@@ -9,6 +9,7 @@
 #include "interface/steps/diagnostics.h"
 #include "opener/monitor_text.h"
 #include "runtime/format.h"
+#include "runtime/text.h"
 #include "state/interface_messages.h"
 
 using monitor_text::fit;
@@ -290,7 +291,7 @@ int RECNOM(RunState& rs, int list, int n, int expected, NameView& names, int fir
       wrong_type_line(rs, list, j, name, type, expected);
       return 1;
     }
-    names.set_word4(first + j - 1, name.substr(0, 4));
+    names.set_word4(first + j - 1, rt::cut_text(name, 4));
   }
   return 0;
 }

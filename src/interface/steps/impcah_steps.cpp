@@ -15,6 +15,7 @@
 #include "interface/steps/step_shared.h"
 #include "interface/steps/tree_steps.h"
 #include "runtime/format.h"
+#include "runtime/text.h"
 #include "state/interface_messages.h"
 
 using cards::keyword;
@@ -119,7 +120,7 @@ void P304(RunState& rs, ProcedureCall& c, StepFor<"IMPCAH"> step) {
       std::string text;
       for (const std::string& l : labels) text += monitor_text::fit(l, 8);
       if (text.find_first_not_of(' ') != std::string::npos) labelled = true;
-      rt::write_unit(rs.units, ident_unit, fmt, {name.substr(0, 4), text});
+      rt::write_unit(rs.units, ident_unit, fmt, {rt::cut_text(name, 4), text});
     }
     rs.units.rewind(ident_unit);
     FBUF();

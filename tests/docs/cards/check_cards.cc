@@ -11,13 +11,18 @@
 // - each keyword card's row names the keywords of its label (its names in backquotes, but
 //   those of cards), in the label's order; a program with no plan (it reads no LISTE card)
 //   has the rows of the cards its labels give;
-// - a keyword table ("| Keyword | Card | ...") gives a keyword to a card whose label holds it:
-//   in the program's own section, its label; in a shared section, the label of that card in
-//   some program of the page;
+// - the keyword tables ("| Keyword | Meaning | ...", "| Keyword | Card | ..."), both ways:
+//   each keyword a row of the program's own section (or a twin's) names is held by the label of
+//   one of its keyword cards (by the label of the card the row gives, where the table has a
+//   "Card" column), and each keyword of each of its labels has a row there or in a shared
+//   section of the page; a row of a shared section names a keyword that some program of the
+//   page holds (on the card the row gives, if any). Rows given to a request card (GRAPHE,
+//   REPRES: its value names are in its program's source, not in the label headers) are read
+//   for their card alone;
 // - a card written with its keywords in the text (`PARAM NI,NJ,NNS`) names them all, in order.
 // Each fault names the page, the program and the card. The labels each program reads are tied
-// to it in LABELS below; a label of the headers that no line there ties to a program is
-// refused, so that a new keyword card cannot pass unchecked.
+// to it in LABELS below; a label the headers declare (as the compiler sees them: build.sh) that
+// no line there ties to a program is refused, so that a new keyword card cannot pass unchecked.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "cards/program_cards.h"
@@ -199,6 +205,21 @@ struct Program {
   std::vector<std::string> cards;                // in the plan's order, as the pages write them
   std::map<std::string, KeywordCard> keyworded;  // by card
 };
+
+// Whether a label of the program's keyword cards holds the keyword.
+bool holds(const Program& p, const std::string& keyword) {
+  for (const auto& [card, k] : p.keyworded)
+    if (std::find(k.keywords.begin(), k.keywords.end(), keyword) != k.keywords.end()) return true;
+  return false;
+}
+
+// The program's keyword cards and their labels, for messages: "PARAM: NI,NJ; OPTIONS: IOUT".
+std::string keyword_cards(const Program& p) {
+  std::string out;
+  for (const auto& [card, k] : p.keyworded)
+    out += (out.empty() ? "" : "; ") + card + ": " + joined(k.keywords);
+  return out.empty() ? "it has none" : out;
+}
 
 // A table of a page: its header's cells and its rows' cells.
 struct Table {
@@ -390,35 +411,21 @@ void compare_cards(const std::string& where, const Program& p, const Table& t) {
   }
 }
 
-// A label of the headers that no line of LABELS ties to a program: "ns::NAME" for each
-// "inline constexpr CardLabel NAME" inside "namespace ns {" of program_labels.h and of the
-// headers of src/cards/ it includes.
-void known_labels(const fs::path& src, const fs::path& header, std::set<std::string>& seen,
-                  std::set<std::string>& out) {
-  if (!seen.insert(header.string()).second) return;
-  std::ifstream in(src / header);
-  if (!in) {
-    fault("the labels: no file " + (src / header).string());
-    return;
-  }
-  std::string line, ns;
-  while (std::getline(in, line)) {
-    std::string t = trim(line);
-    if (t.rfind("#include \"cards/", 0) == 0) {
-      std::string inc = t.substr(10, t.find('"', 10) - 10);
-      if (inc != "cards/card_label.h") known_labels(src, inc, seen, out);
-    } else if (t.rfind("namespace ", 0) == 0 && t.find('{') != std::string::npos) {
-      std::string name = trim(t.substr(10, t.find('{') - 10));
-      if (name.find("::") == std::string::npos) ns = name;
-    } else if (t.rfind("}  // namespace", 0) == 0) {
-      ns.clear();
-    } else if (std::size_t at = t.find("CardLabel ");
-               at != std::string::npos && t.find("constexpr") != std::string::npos) {
-      std::string rest = t.substr(at + 10);
-      out.insert(ns + "::" + rest.substr(0, rest.find_first_of(" =;")));
-    }
-  }
+// Every label the headers declare, as the compiler sees them: the list build.sh makes from the
+// debug entries of the label headers, one DECLARED(ns::NAME) per variable of cards::labels;
+// a variable that is no CardLabel gives none.
+template <typename T>
+constexpr const CardLabel* as_label(const T* v) {
+  if constexpr (std::is_same_v<std::remove_cv_t<T>, CardLabel>)
+    return v;
+  else
+    return nullptr;
 }
+const NamedLabel DECLARED_LABELS_LIST[] = {
+#define DECLARED(name) NamedLabel{#name, as_label(&cards::labels::name)},
+#include DECLARED_LABELS
+#undef DECLARED
+};
 
 }  // namespace
 
@@ -481,11 +488,9 @@ int main(int argc, char** argv) {
     if (n.code != 0 && !programs.count(n.name))
       fault(std::string(n.name) +
             ": no plan of cards nor label names the program, which reads cards");
-  std::set<std::string> seen, declared;
-  known_labels(root / "src", "cards/program_labels.h", seen, declared);
-  for (const std::string& d : declared)
-    if (!tied.count(d))
-      fault("the label cards::labels::" + d +
+  for (const NamedLabel& d : DECLARED_LABELS_LIST)
+    if (d.label && !tied.count(std::string(d.name)))
+      fault("the label cards::labels::" + std::string(d.name) +
             " is tied to no program: add it to LABELS in tests/docs/cards/check_cards.cc");
 
   // The pages.
@@ -527,7 +532,7 @@ int main(int argc, char** argv) {
     return out;
   };
 
-  int checked_cards = 0, checked_keywords = 0;
+  int checked_cards = 0, checked_keywords = 0, checked_rows = 0;
   for (const auto& [name, p] : programs) {
     auto at = own.find(name);
     if (at == own.end()) {
@@ -579,28 +584,56 @@ int main(int argc, char** argv) {
               ", its label (" + kw->second.name + ") holds " + joined(kw->second.keywords));
     }
 
-    // A keyword table of the program's own section (or a twin's) that gives each keyword its
-    // card gives it a card whose label holds it; a shared section's, a card whose label holds
-    // it for some program of the page (below).
+    // The keyword tables ("| Keyword | ..."), both ways. Each keyword that a row of a table of
+    // the program's own section (or a twin's) names is a keyword of one of its keyword cards:
+    // of the card the row gives it, where the table has a "Card" column. Each keyword of each
+    // of its keyword cards has a row: in a table of those sections, or in a table of a shared
+    // section of the page (whose rows are held against the page's programs below).
+    std::set<std::pair<std::string, std::string>> rowed;  // (the row's card or "", keyword)
     for (const Section* x : speaking)
       for (const Table& t : x->tables) {
-        if (!programs.count(x->heading)) continue;
+        if (!t.is_keyword_table()) continue;
+        const bool own_rows = programs.count(x->heading) > 0;
         const int card = t.column("Card");
-        if (!t.is_keyword_table() || card < 0) continue;
+        const std::string table = "the keyword table (line " + std::to_string(t.line) + ")";
         for (const auto& r : t.rows) {
-          if (card >= static_cast<int>(r.size())) continue;
-          auto kw = p.keyworded.find(trim(r[card]));
-          if (kw == p.keyworded.end()) continue;
+          const std::string on =
+              card >= 0 && card < static_cast<int>(r.size()) ? trim(r[card]) : "";
+          auto kw = p.keyworded.find(on);
+          // A card of the plan read under no label of the headers (a request card: GRAPHE,
+          // REPRES) has its value names in its program's source: its rows are not checked.
+          if (!on.empty() && kw == p.keyworded.end() &&
+              std::find(p.cards.begin(), p.cards.end(), on) != p.cards.end())
+            continue;
+          if (own_rows && !on.empty() && kw == p.keyworded.end()) {
+            fault(x->page + ": " + name + ": " + table + " gives a row the card " + on +
+                  ", which is no keyword card of the program (" + keyword_cards(p) + ")");
+            continue;
+          }
           for (const std::string& q : backquoted(r[0])) {
-            if (is_identifier(q) &&
-                std::find(kw->second.keywords.begin(), kw->second.keywords.end(), q) ==
-                    kw->second.keywords.end())
-              fault(x->page + ": " + name + ": card " + kw->first + ": the keyword table (line " +
-                    std::to_string(t.line) + ") gives it a keyword " + q + ", its label (" +
-                    kw->second.name + ") holds none of that name");
+            if (!is_identifier(q)) continue;
+            rowed.insert({on, q});
+            if (!own_rows) continue;
+            ++checked_rows;
+            if (kw != p.keyworded.end()) {
+              const std::vector<std::string>& held = kw->second.keywords;
+              if (std::find(held.begin(), held.end(), q) == held.end())
+                fault(x->page + ": " + name + ": card " + kw->first + ": " + table +
+                      " gives it a keyword " + q + ", its label (" + kw->second.name +
+                      ") holds none of that name");
+            } else if (!holds(p, q)) {
+              fault(x->page + ": " + name + ": " + table + " has a row " + q +
+                    ", which no label of the program's cards holds (" + keyword_cards(p) + ")");
+            }
           }
         }
       }
+    for (const auto& [c, k] : p.keyworded)
+      for (const std::string& w : k.keywords)
+        if (!rowed.count({c, w}) && !rowed.count({"", w}))
+          fault(where + ": card " + c + ": its keyword " + w + " (" + k.name +
+                ") has no row in a keyword table (\"| Keyword | Meaning |\") of the section, nor "
+                "of a shared section of the page");
   }
 
   // The keyword tables of the shared sections: each keyword on a card whose label holds it
@@ -612,19 +645,42 @@ int main(int argc, char** argv) {
       if (s.page == x.page && programs.count(s.heading))
         for (const auto& [c, k] : programs[s.heading].keyworded)
           for (const std::string& w : k.keywords) held.insert({c, w});
+    std::set<std::string> page_cards;  // every card of the page's programs
+    for (const Section& s : sections)
+      if (s.page == x.page && programs.count(s.heading))
+        page_cards.insert(programs[s.heading].cards.begin(), programs[s.heading].cards.end());
+    if (held.empty()) continue;  // a page of no program's (the front end's)
+    const std::string where =
+        x.page + ": " + (x.heading.empty() ? "the top of the page" : x.heading);
     for (const Table& t : x.tables) {
       const int card = t.column("Card");
-      if (!t.is_keyword_table() || card < 0) continue;
+      if (!t.is_keyword_table()) continue;
       for (const auto& r : t.rows) {
+        // A table that gives no card: each keyword held by some card of a program of the page.
+        if (card < 0) {
+          for (const std::string& q : backquoted(r[0])) {
+            bool anywhere = false;
+            for (const auto& h : held) anywhere = anywhere || h.second == q;
+            if (is_identifier(q) && !anywhere)
+              fault(where + ": the keyword table (line " + std::to_string(t.line) +
+                    ") has a row " + q +
+                    ", which no label holds in the programs of the page");
+          }
+          continue;
+        }
         if (card >= static_cast<int>(r.size())) continue;
         const std::string on = trim(r[card]);
         bool keyword_card = false;
         for (const auto& h : held) keyword_card = keyword_card || h.first == on;
-        if (!keyword_card) continue;
+        if (!keyword_card) {
+          if (!page_cards.count(on))
+            fault(where + ": the keyword table (line " + std::to_string(t.line) +
+                  ") gives a row the card " + on + ", which no program of the page reads");
+          continue;
+        }
         for (const std::string& q : backquoted(r[0]))
           if (is_identifier(q) && !held.count({on, q}))
-            fault(x.page + ": " + (x.heading.empty() ? "the top of the page" : x.heading) +
-                  ": card " + on + ": the keyword table (line " + std::to_string(t.line) +
+            fault(where + ": card " + on + ": the keyword table (line " + std::to_string(t.line) +
                   ") gives it a keyword " + q +
                   ", which no label of that card holds in the programs of the page");
       }
@@ -641,8 +697,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf(
-      "the card tables of docs/ follow the plans and labels (%zu programs, %d cards, %d "
-      "keywords)\n",
-      programs.size(), checked_cards, checked_keywords);
+      "the card and keyword tables of docs/ follow the plans and labels (%zu programs, %d cards, "
+      "%d keywords, %d keyword rows)\n",
+      programs.size(), checked_cards, checked_keywords, checked_rows);
   return 0;
 }
