@@ -156,8 +156,7 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
                                     trimmed(rt::raised_in(rt::cut_text(clean, 4, code), {code, page})))});
   }
   st.comma_noted[u].assign(static_cast<std::size_t>(count), false);
-  st.identifiers[u].clear();
-  st.identifier_notes[u] = 0;
+  st.identifiers[u] = {};
   rs.extdic.NVADIC[u] = count;
   ncol = count;
   ext.FICEXT[u] = name;
