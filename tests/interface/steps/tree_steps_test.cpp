@@ -185,6 +185,16 @@ TEST(TreeSteps, IdentifiersMadeOneSaid) {
            "the table's identifiers");
 }
 
+// CLACAH under IDRANG reads its ranks "(A4)", whether or not a DATA= data set is counted.
+TEST(TreeSteps, RanksReadA4WithData) {
+  Harness h;
+  EXPECT_EQ(prepare(h, kLib + "PROC ZEVAN MEMBER1=CLACAH DATA=D.USA12 DATACAH=T.WARD12 IDRANG;"
+                              " PARAM NP=1;\nPARMCARD;\n4\n;\nRUN;\n"),
+            0);
+  EXPECT_EQ(file_text(h, "$$$$$001.5").substr(80),
+            "\n   12    1    1    1    0\n    4\n(A4)" + std::string(76, ' ') + "\n");
+}
+
 // A refused step leaves the files of the steps before it.
 TEST(TreeSteps, EarlierStepsKept) {
   Harness h;
