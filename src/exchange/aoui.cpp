@@ -103,24 +103,12 @@ const std::vector<int>& list_columns(RunState& rs, int u, std::string_view fmt, 
 // Two different identifiers that the four bytes kept make one are said, the first ten times.
 void note_identifier(RunState& rs, int u, std::string_view text, const std::string& kept, long row,
                      int unit) {
-  constexpr int kNotes = 10;
-  ExchangeState& st = state(rs);
-  int& notes = st.identifier_notes[static_cast<std::size_t>(u)];
-  if (notes > kNotes) return;
-  const std::string_view whole = text.substr(0, text.find_last_not_of(' ') + 1);
-  auto& seen = st.identifiers[static_cast<std::size_t>(u)];
-  const auto [at, added] = seen.try_emplace(kept, std::string(whole), row);
-  if (added || at->second.first == whole) return;
-  if (++notes > kNotes) {
-    listing(rs, {"(d'autres identificateurs du fichier " + file_of(rs, unit) +
-                 " deviennent un seul: non dits)"});
-    return;
-  }
-  listing(rs, {same_cut_message("les identificateurs", "ligne", at->second.first, at->second.second,
-                                whole, row, trimmed(kept))});
-  // The text last said is the one the next rows are compared with.
-  at->second.first.assign(whole);
-  at->second.second = row;
+  const std::string line = state(rs).identifiers[static_cast<std::size_t>(u)].add(
+      text, kept, row, "ligne", [&] {
+        return "(d'autres identificateurs du fichier " + file_of(rs, unit) +
+               " deviennent un seul: non dits)";
+      });
+  if (!line.empty()) listing(rs, {line});
 }
 
 // The columns of the list words of fmt when list_columns has read them already (the rows

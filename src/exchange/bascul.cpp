@@ -61,8 +61,7 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
   state(rs).rows[u] = 0;
   state(rs).ahead[u].reset();
   state(rs).list_words[u].clear();
-  state(rs).identifiers[u].clear();
-  state(rs).identifier_notes[u] = 0;
+  state(rs).identifiers[u] = {};
   state(rs).tab_read[u] = letter == 'E';
   const int last = nval + ioff;
   if (nval < 0 || last > kWords) {

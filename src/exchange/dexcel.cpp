@@ -161,8 +161,7 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
                                             {code, page})))});
   }
   st.comma_noted[u].assign(static_cast<std::size_t>(count), false);
-  st.identifiers[u].clear();
-  st.identifier_notes[u] = 0;
+  st.identifiers[u] = {};
   rs.extdic.NVADIC[u] = count;
   ncol = count;
   ext.FICEXT[u] = name;

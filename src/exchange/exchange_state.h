@@ -60,10 +60,9 @@ struct UnivState {
   exchange::TextLines lines;          // spreadsheet: where the line reader stands
   long line = 0;                      // spreadsheet: the line of the file of the observation
   std::vector<bool> comma_noted;      // spreadsheet: columns whose decimal comma was noted
-  // spreadsheet: the identifiers read, by the eight bytes kept: the first text and its line,
-  // and how many times two different ones were said to become one.
-  std::unordered_map<std::string, std::pair<std::string, long>> identifiers;
-  int identifier_notes = 0;
+  // spreadsheet: the identifiers read, by the eight bytes kept, so that two different ones
+  // that become one are said.
+  exchange::SameCutNotes identifiers;
   exchange::DecimalMark mark{};           // spreadsheet: the file's decimal mark
   exchange::MarkWitness mark_witness;     // spreadsheet: the cells that decided it
   bool mark_pending = false;              // spreadsheet: decided at the first value read
@@ -104,8 +103,7 @@ struct ExchangeState {
   std::array<rt::CodePage, 4> heading_page{};  // in one byte a character, its code page
   // The identifiers read since BASCUL, by their four bytes kept: the first text and its line,
   // so that two texts that the cut makes one are said.
-  std::array<std::unordered_map<std::string, std::pair<std::string, long>>, 4> identifiers;
-  std::array<int, 4> identifier_notes{};
+  std::array<exchange::SameCutNotes, 4> identifiers;
   std::array<bool, 4> tab_read{};   // the unit's last table was read as tab text
   std::array<bool, 4> row_names{};  // the rows hold row names under no heading (R's shape)
   // The spreadsheet list of the last request on the unit: its format words and the columns

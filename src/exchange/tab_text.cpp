@@ -1360,6 +1360,24 @@ std::string same_cut_message(std::string_view what, std::string_view place, std:
          " octets gardes)";
 }
 
+std::string SameCutNotes::add(std::string_view whole, const std::string& kept, long place,
+                             std::string_view place_word,
+                             const std::function<std::string()>& overflow,
+                             std::string_view bytes_kept) {
+  constexpr int kNotes = 10;
+  if (notes > kNotes) return std::string();
+  const std::size_t last = whole.find_last_not_of(' ');
+  whole = whole.substr(0, last == std::string_view::npos ? 0 : last + 1);
+  const auto [at, added] = seen.try_emplace(kept, std::string(whole), place);
+  if (added || at->second.first == whole) return std::string();
+  if (++notes > kNotes) return overflow();
+  std::string line = same_cut_message("les identificateurs", place_word, at->second.first,
+                                      at->second.second, whole, place, trimmed(kept), bytes_kept);
+  // The text last said is the one the next identifiers are compared with.
+  at->second = {std::string(whole), place};
+  return line;
+}
+
 std::string cell_count_message(long line, std::size_t cells, int heading, const std::string& file,
                                bool open_quote, bool tabs) {
   std::string m = "ligne " + std::to_string(line) + " du fichier " + file + ": " +

@@ -4,8 +4,11 @@
 // the interface share.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -235,6 +238,20 @@ std::string encoding_note(std::string_view name, rt::TextCode heading, const std
 std::string same_cut_message(std::string_view what, std::string_view place, std::string_view first,
                              long first_at, std::string_view second, long second_at,
                              std::string_view kept, std::string_view bytes_kept = "quatre");
+
+// The identifiers read by a reader, by the bytes it keeps: the whole text last said and its
+// place, so that two texts that the cut makes one are said (the first ten times, then one
+// line that others are not said).
+struct SameCutNotes {
+  std::unordered_map<std::string, std::pair<std::string, long>> seen;
+  int notes = 0;
+  // The line to say when `whole` (its trailing blanks dropped), at `place`, is kept as `kept`
+  // as another text was before it: same_cut_message of "les identificateurs" at the places
+  // called `place_word`, past ten the line `overflow` gives once, otherwise "".
+  std::string add(std::string_view whole, const std::string& kept, long place,
+                  std::string_view place_word, const std::function<std::string()>& overflow,
+                  std::string_view bytes_kept = "quatre");
+};
 
 // The refusal of a row whose cell count is not the heading's: the columns after it would be
 // read under other names. With open_quote, the cause named is a quote that its line does not

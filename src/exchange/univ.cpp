@@ -314,8 +314,7 @@ void open_spreadsheet(RunState& rs, int slot, UnivState& u) {
   }
   u.ended = false;
   u.lines = exchange::TextLines{};
-  u.identifiers.clear();
-  u.identifier_notes = 0;
+  u.identifiers = {};
   // The heading line: a tab in it makes the tab the only separator of the rows.
   // Lines of empty cells before it are passed over, as the dictionary's reader did.
   std::string heading;
@@ -429,24 +428,14 @@ void read_spreadsheet(RunState& rs, int slot, UnivState& u, int& flag) {
 // as the monitor's reader says them.
 void note_identifier(RunState& rs, int slot, UnivState& u, std::string_view cell,
                      const std::string& kept) {
-  constexpr int kNotes = 10;
-  if (u.identifier_notes > kNotes) return;
-  const std::size_t last = cell.find_last_not_of(' ');
-  const std::string_view whole = cell.substr(0, last == std::string_view::npos ? 0 : last + 1);
-  const auto [at, added] = u.identifiers.try_emplace(kept, std::string(whole), u.line);
-  if (added || at->second.first == whole) return;
-  const std::string file = exchange::trimmed(path_of(rs, slot));
-  if (++u.identifier_notes > kNotes) {
-    listing(rs,
-            {"(d'autres identificateurs du fichier " + file + " deviennent un seul: non dits)"});
-    return;
-  }
-  listing(rs, {exchange::same_cut_message("les identificateurs", "ligne", at->second.first,
-                                          at->second.second, whole, u.line, exchange::trimmed(kept),
-                                          "huit")});
-  // The text last said is the one the next rows are compared with.
-  at->second.first.assign(whole);
-  at->second.second = u.line;
+  const std::string line = u.identifiers.add(
+      cell, kept, u.line, "ligne",
+      [&] {
+        return "(d'autres identificateurs du fichier " + exchange::trimmed(path_of(rs, slot)) +
+               " deviennent un seul: non dits)";
+      },
+      "huit");
+  if (!line.empty()) listing(rs, {line});
 }
 
 void values_spreadsheet(RunState& rs, int slot, UnivState& u, int l, std::span<Value8> values) {

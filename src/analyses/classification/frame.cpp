@@ -597,6 +597,9 @@ ElementPairing::Verdict ElementPairing::take(const Frame& f, int e, int record, 
   f.line(program::record_words(record, id, file) + " :");
   f.line(" L'ELEMENT CHERCHE EST " + std::string(mine.substr(0, 4)) +
          (tree_ ? " DANS LA HIERARCHIE" : " DANS LES PARTITIONS"));
+  // A tree written with ranks for names (by the front end before its trees carried what
+  // their names are) cannot be paired by them: the way out is said.
+  if (tree_) f.line(" ARBRE NOMME PAR RANGS ? DONNEZ IDRANG A L'ETAPE, OU REFAITES L'ARBRE");
   f.line(" LES DEUX FICHIERS NE PORTENT PAS LES MEMES ELEMENTS DANS LE MEME ORDRE - STOP");
   return Refused;
 }

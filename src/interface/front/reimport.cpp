@@ -97,13 +97,24 @@ void SASARB(RunState& rs, int k) {
     // element's identifier there. Under IDRANG that identifier is the element's rank, which
     // says where its row was and not who it is: _NOM is then read from columns 36-39, blank
     // in every record, so that the data set tells on every engine that it names nothing.
+    // Identifiers of a numeric IDEN variable go to the column _NOMNUM instead: its name, which
+    // every engine keeps, tells the later steps that they are numbers (a text identifier may
+    // hold digits too, and the tab-text reader drops the blanks before them).
     if (!export_step(rs, k)) return;
+    std::string nom = "_NOM";
+    if (rs.iface.tabprc.IDRANG == 0 && NBVLIS(rs, 4) > 0) {
+      SETDSN(rs, 1);
+      std::string name;
+      int type = 0, length = 0;
+      NAMES(rs, 4, 1, name, type, length);
+      if (type == 1) nom = "_NOMNUM";
+    }
     import::line(rs, "'nva' " + rt::whole_int_field(1, 5));
     import::line(rs, "'nvf' " + rt::whole_int_field(5, 5));
     import::line(rs, rs.iface.tabprc.IDRANG != 0 ? "'format' '(t36,a4,t1,4f5.0,e15.0)'"
                                                  : "'format' '(t40,a4,t1,4f5.0,e15.0)'");
     import::name_entries(rs,
-                         {{"_NOM", 1, 4, 0},
+                         {{nom, 1, 4, 0},
                           {"_NUM", 0, 5, 0},
                           {"_P", 0, 5, 0},
                           {"_A", 0, 5, 0},

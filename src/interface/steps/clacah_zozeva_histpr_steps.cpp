@@ -151,6 +151,11 @@ void P305(RunState& rs, ProcedureCall& call, StepFor<"CLACAH"> step) {
       }
     }
     rs.units.rewind(unit);
+    // FICDAT says it of the observations it reads.
+    if (NI > 9999 && t.IDRANG != 0) {
+      int level = 1;
+      ERRPRC(rs, Note::IDS_OVER_9999, level);
+    }
   } else {
     FicdatRequest r;
     r.unit1 = unit;  // no row is written: NOTOT is 0
@@ -168,18 +173,13 @@ void P305(RunState& rs, ProcedureCall& call, StepFor<"CLACAH"> step) {
     r.IDRANG = t.IDRANG;
     // One text serves as the converter's format and as the identifier file's: the
     // converter sets it to the binary table's text before it writes the first identifier.
-    r.ident_format = FMTDEF("TABL");
+    // Without an IDEN variable the ranks are written "(A4)", as when no data set is read.
+    r.ident_format = iden ? FMTDEF("TABL") : format;
     FICDAT(rs, r);
     if (r.error != 0) step_stop(rs);
-    format = r.format;
+    if (iden) format = r.format;
     NI = r.counts[0];
-    place_pairing_note(rs, left);
-    if (table_unfit_for_tree(left, R, NI)) tree_mismatch(rs, R, NI, &left);
-    NI = R + 1;
-  }
-  if (NI > 9999 && t.IDRANG != 0) {
-    int level = 1;
-    ERRPRC(rs, Note::IDS_OVER_9999, level);
+    NI = rows_for_tree(rs, left, R, NI);
   }
 
   const std::vector<int> classes = parmcard_values(rs, NP);
@@ -217,9 +217,7 @@ void P311(RunState& rs, ProcedureCall& call, StepFor<"ZOZEVA"> step) {
   TreeElements left;
   const int R = convert_tree(rs, &left, user_identifiers(rs));
   NI = convert_table(rs, NI, NJ, false, false);
-  place_pairing_note(rs, left);
-  if (table_unfit_for_tree(left, R, NI)) tree_mismatch(rs, R, NI, &left);
-  NI = R + 1;
+  NI = rows_for_tree(rs, left, R, NI);
 
   const std::vector<int> nodes = parmcard_values(rs, NOEUD);
   rs.units.rewind(rs.iface.pascom.card_unit);
@@ -250,9 +248,7 @@ void P312(RunState& rs, ProcedureCall& call, StepFor<"HISTPR"> step) {
   TreeElements left;  // as for ZOZEVA
   const int R = convert_tree(rs, &left, user_identifiers(rs));
   NI = convert_table(rs, NI, NJ, IOPT == 1, true);
-  place_pairing_note(rs, left);
-  if (table_unfit_for_tree(left, R, NI)) tree_mismatch(rs, R, NI, &left);
-  NI = R + 1;
+  NI = rows_for_tree(rs, left, R, NI);
 
   const int LECIJ = IOPT == 1 ? 1 : 3;
   rs.units.rewind(rs.iface.pascom.card_unit);

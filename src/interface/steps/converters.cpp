@@ -74,8 +74,11 @@ std::string observation_identifier(int ITYPID, long rank, const Value8& v, bool 
       const char c = static_cast<char>(v[static_cast<std::size_t>(k)]);
       text[static_cast<std::size_t>(k)] = c == '\0' && blank_zeros ? ' ' : c;
     }
-    // A UTF-8 identifier is cut before a character that its four bytes would split.
-    return rt::cut_text(text, 4);
+    // Without the blanks before it, as the tab-text reader reads a cell: a table and a tree
+    // kept on different engines name their rows alike. A UTF-8 identifier is cut before a
+    // character that its four bytes would split.
+    const std::size_t first = text.find_first_not_of(' ');
+    return rt::cut_text(first == std::string::npos ? text : text.substr(first), 4);
   }
   const long long n = ITYPID == 1 ? truncated(value_real(v)) : rank;
   return rt::int_field(n, 4);
@@ -89,27 +92,15 @@ void identifiers_note(RunState& rs, bool cut, int& level) {
   }
 }
 
-void CutIdentifiers::add(const Value8& v, const std::string& kept, long row) {
-  constexpr int kNotes = 10;
-  if (notes_ > kNotes) return;
+void CutIdentifiers::add(const Value8& v, const std::string& kept, long place) {
   std::string whole(v.size(), ' ');
   for (std::size_t k = 0; k < v.size(); ++k)
     if (v[k] != 0) whole[k] = static_cast<char>(v[k]);
-  whole.erase(whole.find_last_not_of(' ') + 1);
-  const auto [at, added] = seen_.try_emplace(kept, whole, row);
-  if (added || at->second.first == whole) return;
-  const int listing = rs_.iface.parsas.listing;
-  if (++notes_ > kNotes) {
-    rt::write_free(rs_.units, listing,
-                   {"(d'autres identificateurs des observations deviennent un seul: non dits)"});
-    return;
-  }
-  rt::write_free(rs_.units, listing,
-                 {exchange::same_cut_message("les identificateurs", "observation",
-                                             at->second.first, at->second.second, whole, row,
-                                             trim_right(kept))});
-  // The text last said is the one the next observations are compared with.
-  at->second = {whole, row};
+  const std::size_t first = whole.find_first_not_of(' ');
+  const std::string line =
+      seen_.add(first == std::string::npos ? std::string_view() : std::string_view(whole).substr(first),
+                kept, place, place_word_, [&] { return std::string(overflow_); });
+  if (!line.empty()) rt::write_free(rs_.units, rs_.iface.parsas.listing, {line});
 }
 
 void TablWriter::row(int unit, const std::string& id, const std::vector<float>& values, int n) {
@@ -172,7 +163,7 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
     if (!rt::Format::try_parse(trim_right(r.ident_format), ident_fmt, err))
       fatal_stop(rs, " FICDAT: format du fichier des identificateurs invalide");
   }
-  long read = 0;
+  long read = 0, observation = 0;
   bool ids_cut = false;  // a numeric identifier beyond 4 columns
   CutIdentifiers texts_cut(rs);
   int previous = 1;
@@ -213,11 +204,12 @@ void FICDAT(RunState& rs, FicdatRequest& r) {
            CID, X8, X, BUF, V4, V5, V6, IEND);
     if (IEND == 1) break;
     if (read >= r.limit) break;
+    ++observation;  // those NOMISS leaves out count: the user knows the data set's numbers
     if (IEND != 0) continue;
     ++read;
     const std::string id = observation_identifier(r.ITYPID, read, V6, true);
     ids_cut = ids_cut || identifier_cut(r.ITYPID, id);
-    if (r.ITYPID == 2) texts_cut.add(V6, id, read);
+    if (r.ITYPID == 2) texts_cut.add(V6, id, observation);
     int s = 1;
     if (r.n_sample > 0) {
       const long long t = truncated(r.n_sample > 0 ? value_real(V4) : 1.0);
@@ -301,25 +293,33 @@ std::optional<long long> whole_number(std::string_view text) {
   return digits == 1 ? -n : n;
 }
 
-// The text column _NOM of the tree data set (slot 2), where an element's record carries the
-// element's identifier: for the time of the conversion, the identifier list (4) holds it,
-// so that the readers give it as the identifier they read; the list is given back after.
-// A tree made with IDRANG has none there (its export leaves _NOM blank): a rank says where a
-// row was, not who it is. What the names are is so decided by the step that made the tree,
-// never by how they look.
+// The text column of the tree data set (slot 2) where an element's record carries the
+// element's identifier: _NOM for a tree made with a text IDEN variable, _NOMNUM for one made
+// with a numeric one (the export names the column after the step that made the tree). For the
+// time of the conversion, the identifier list (4) holds it, so that the readers give it as
+// the identifier they read; the list is given back after. A tree made with IDRANG has its
+// _NOM blank: a rank says where a row was, not who it is. What the names are is so decided by
+// the step that made the tree, never by how they look.
 class TreeNames {
  public:
   // table_type: how the step's table writes its identifiers for the program (the ITYPID of
   // its IDEN variable, 0 when the names are only looked at).
-  TreeNames(RunState& rs, int table_type) : rs_(rs), table_type_(table_type), cut_(rs) {
+  TreeNames(RunState& rs, int table_type)
+      : rs_(rs),
+        table_type_(table_type),
+        cut_(rs, "element de l'arbre",
+             "(d'autres identificateurs des elements de l'arbre deviennent un seul: non dits)") {
     const int slot = 2;
     const int n = rs.extdic.NVADIC[slot - 1], base = rs.extdic.BASDIC[slot - 1];
     DEBSAS& d = rs.iface.debsas;
     for (int p = 1; p <= n && position_ == 0; ++p) {
       const std::size_t e = static_cast<std::size_t>(base + p - 1);
-      if (e < rs.dicext.NOMDIC.size() && fit(rs.dicext.NOMDIC[e], 8) == fit("_NOM", 8) &&
-          rs.dicext.TYPDIC[e] != 'N')
+      if (e >= rs.dicext.NOMDIC.size() || rs.dicext.TYPDIC[e] == 'N') continue;
+      const std::string name = fit(rs.dicext.NOMDIC[e], 8);
+      if (name == fit("_NOM", 8) || name == fit("_NOMNUM", 8)) {
         position_ = p;
+        numbers_ = name == fit("_NOMNUM", 8);
+      }
     }
     if (position_ == 0 || d.total < 0 || d.total >= DEBSAS::INDEX_MAX) {
       position_ = 0;
@@ -342,24 +342,35 @@ class TreeNames {
   TreeNames(const TreeNames&) = delete;
   TreeNames& operator=(const TreeNames&) = delete;
   bool held() const { return position_ != 0; }
+  // Whether a name was compared as a number that did not fit its 4 columns ("****" on both
+  // sides, which proves nothing).
+  bool unchecked() const { return unchecked_; }
   // The identifier of element `element` (from 1), just read (blank without the column), as
-  // the step's table writes its own: a whole number as the table writes its numeric
-  // identifiers (right-aligned, "****" past 4 columns) or its texts (from the first column),
-  // so that a tree of respondent numbers is compared with them as numbers; another text
-  // cut to its first 4 bytes, two texts made one so said.
+  // the step's table writes its own. The numbers of a numeric tree are written as the table
+  // writes its numeric identifiers (right-aligned, "****" past 4 columns) or, against a table
+  // of texts, from their first column; a text tree's names are its bytes, as the table writes
+  // its texts (cut to their first 4 bytes, two made one so said), and are read as numbers
+  // only against a table of numbers, which no other text could match.
   std::string current(long element) {
     if (position_ == 0) return std::string(4, ' ');
     std::vector<Value8> v(2, Value8{});
     UNIVAL(rs_, 4, v);
     std::string id = observation_identifier(2, 0, v[0], true);
-    if (table_type_ == 0) return id;
+    if (table_type_ == 0 || id.find_first_not_of(' ') == std::string::npos) return id;
     std::string text(8, ' ');
     for (std::size_t k = 0; k < 8; ++k)
       if (v[0][k] != 0) text[k] = static_cast<char>(v[0][k]);
-    if (const std::optional<long long> n = whole_number(text)) {
-      if (table_type_ == 1) return rt::int_field(*n, 4);
-      const std::size_t first = text.find_first_not_of(' ');
-      return rt::cut_text(text.substr(first), 4);
+    if (numbers_ || table_type_ == 1) {
+      if (const std::optional<long long> n = whole_number(text)) {
+        if (table_type_ == 1) {
+          id = rt::int_field(*n, 4);
+          unchecked_ = unchecked_ || identifier_cut(1, id);
+        }
+        return id;  // from its first column: the number as a table of texts holds it
+      }
+      // A number past 4 columns, written "****" by the program that made the tree.
+      if (numbers_ || trim_right(text) == "****") unchecked_ = true;
+      if (numbers_) return id;
     }
     cut_.add(v[0], id, element);
     return id;
@@ -368,6 +379,8 @@ class TreeNames {
  private:
   RunState& rs_;
   int table_type_ = 0;
+  bool numbers_ = false;  // the column is _NOMNUM
+  bool unchecked_ = false;
   CutIdentifiers cut_;
   int position_ = 0;
   int start_ = 0, count_ = 0, held_ = 0;
@@ -461,6 +474,12 @@ void CVPCAH(RunState& rs, int N, int /*list*/, int unit, int& records, int& erro
     rs.units.rewind(unit);
   }
   mode = "----";
+  if (names.unchecked()) {
+    // Numbers past 9999 are all "****" in the tree and in the table alike: they would pair
+    // whatever rows they stand for.
+    ECRMES(rs, " NOTE: DES NUMEROS DE L'ARBRE DEPASSENT 9999 (ECRITS ****):", 90);
+    ECRMES(rs, "       LEUR APPARIEMENT AUX LIGNES NE PEUT ETRE VERIFIE", 90);
+  }
   if (records == 0) {
     error = 3;
     int level = 2;

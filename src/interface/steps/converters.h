@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/tab_text.h"
 #include "state/interface_state.h"
 #include "state/run_state.h"
 
@@ -30,20 +31,24 @@ inline bool identifier_cut(int ITYPID, const std::string& id) {
 // 46 once on the interface listing, and on the console when the listing is a file.
 void identifiers_note(RunState& rs, bool cut, int& level);
 
-// The text identifiers of a data set's observations, kept as the program reads them (their
-// first 4 bytes): two different texts that the cut makes one are said on the interface
-// listing, naming both observations, as the tab-text reader says it of names (the first ten
-// times). The program could not tell them apart: they count as a repeated identifier.
+// The text identifiers of a data set's observations or of a tree's elements, kept as the
+// program reads them (their first 4 bytes): two different texts that the cut makes one are
+// said on the interface listing, naming both places (`place_word` and its number), as the
+// tab-text reader says it of names (the first ten times, then `overflow` once). The program
+// could not tell them apart: they count as a repeated identifier.
 class CutIdentifiers {
  public:
-  explicit CutIdentifiers(RunState& rs) : rs_(rs) {}
-  // Observation `row`, whose identifier variable holds v, kept as `kept`.
-  void add(const Value8& v, const std::string& kept, long row);
+  CutIdentifiers(RunState& rs, std::string_view place_word = "observation",
+                 std::string_view overflow =
+                     "(d'autres identificateurs des observations deviennent un seul: non dits)")
+      : rs_(rs), place_word_(place_word), overflow_(overflow) {}
+  // The identifier variable holds v at place `place`, kept as `kept`.
+  void add(const Value8& v, const std::string& kept, long place);
 
  private:
   RunState& rs_;
-  std::unordered_map<std::string, std::pair<std::string, long>> seen_;
-  int notes_ = 0;
+  std::string_view place_word_, overflow_;
+  exchange::SameCutNotes seen_;
 };
 
 // The binary table TABL: the identifier and the n values of one row as consecutive 4-byte

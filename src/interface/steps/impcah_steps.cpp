@@ -159,9 +159,7 @@ void P304(RunState& rs, ProcedureCall& c, StepFor<"IMPCAH"> step) {
         int level = 2;
         ERRPRC(rs, Note::DATA_EMPTY, level);
       }
-      place_pairing_note(rs, left);
-      if (table_unfit_for_tree(left, R, NI)) ::tree_mismatch(rs, R, NI, &left);
-      NI = R + 1;
+      NI = rows_for_tree(rs, left, R, NI);
     } else {
       names_format = "(A4)";
       open_step_text(rs, ident_unit, 2);

@@ -190,9 +190,7 @@ void P307(RunState& rs, ProcedureCall& call, StepFor<"REPCAH"> step) {
   FICDAT(rs, f);
   if (f.error != 0) step_stop(rs);
   NI = f.counts[0];
-  place_pairing_note(rs, left);
-  if (table_unfit_for_tree(left, R, NI)) tree_mismatch(rs, R, NI, &left);
-  NI = R + 1;
+  NI = rows_for_tree(rs, left, R, NI);
 
   const int card_unit = rs.iface.pascom.card_unit;
   rs.units.rewind(card_unit);

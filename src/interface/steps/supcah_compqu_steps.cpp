@@ -163,10 +163,7 @@ void supcah_step(RunState& rs, ProcedureCall& call, StepFor<P> step) {
   }
   // Base rows past the tree's last element would be read by the program as the first of the
   // others, whether or not the elements are named.
-  place_pairing_note(rs, left);
-  if (table_unfit_for_tree(left, R, v.NI1) || (left.count > 0 && v.NI1 > left.rows(R)))
-    tree_mismatch(rs, R, v.NI1, &left);
-  v.NI1 = R + 1;
+  v.NI1 = rows_for_tree(rs, left, R, v.NI1, true);
   v.NI = v.NI1 + v.NI2;
 
   const int card = rs.iface.pascom.card_unit;

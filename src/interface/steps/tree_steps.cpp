@@ -110,6 +110,13 @@ void place_pairing_note(RunState& rs, const TreeElements& left) {
   ECRMES(rs, "       SES LIGNES SONT PRISES POUR LES ELEMENTS A LEUR PLACE", 90);
 }
 
+int rows_for_tree(RunState& rs, const TreeElements& left, int R, int n, bool no_rows_past) {
+  place_pairing_note(rs, left);
+  if (table_unfit_for_tree(left, R, n) || (no_rows_past && left.count > 0 && n > left.rows(R)))
+    tree_mismatch(rs, R, n, &left);
+  return R + 1;
+}
+
 void tree_need_line(RunState& rs, const TreeElements& left, int R, int n) {
   if (left.count > 0 && n > left.rows(R)) {
     ECRMES(rs,

@@ -48,6 +48,10 @@ bool table_unfit_for_tree(const TreeElements& left, int R, int n);
 // IDRANG) handed with a tree that names its elements: the rows go to the elements by their
 // places, which nothing checks. Every step that hands a program a tree and a table says it.
 void place_pairing_note(RunState& rs, const TreeElements& left);
+// A table of n rows handed with the tree of R nodes: the place pairing said, the stop of a
+// table unfit for the tree (tree_mismatch), and the rows the program is told to read, R + 1.
+// With no_rows_past, rows past the tree's last element are refused too, named or not.
+int rows_for_tree(RunState& rs, const TreeElements& left, int R, int n, bool no_rows_past = false);
 // The line of the count of rows the table of a tree of R nodes must hold: one per element,
 // or, for a tree that left rows out, up to its last element's; for a table of n rows that
 // goes on past the last element's, the first row the tree does not have.

@@ -167,20 +167,32 @@ TEST(TreeSteps, RefusedSteps) {
   }
 }
 
-// Two identifiers that the cut to four bytes makes one are said, naming both observations,
-// in a table (FICDAT) and in a tree's names (tparis.txt is a tree of paris.txt whose _NOM
-// were written whole, as another tool writes them).
+// Two identifiers that the cut to four bytes makes one are said, naming both places, in a
+// table (FICDAT: the observations) and in a tree's names (the elements of the tree: tparis.txt
+// is a tree of paris.txt whose _NOM were written whole, as another tool writes them).
 TEST(TreeSteps, IdentifiersMadeOneSaid) {
   Harness h;
   EXPECT_EQ(prepare(h, "LIBNAME D ZEVANXCL 'paris.txt'; LIBNAME T ZEVANXCL 'tparis.txt';\n"
-                       "PROC ZEVAN MEMBER1=CAHVOR DATA=D.PARIS; PARAM IOPT=2;"
-                       " VAR V1 V2 V3; IDEN ID; RUN;\n"
                        "PROC ZEVAN MEMBER1=IMPCAH DATA=D.PARIS DATACAH=T.TREE; IDEN ID; RUN;\n"),
             0);
-  const std::string said =
-      " ATTENTION: les identificateurs Paris-01 (observation 1) et Paris-02 (observation 2)"
-      " deviennent un seul: Pari (quatre octets gardes)";
-  in_order(h, {said, said}, "Paris-01, Paris-02");
+  in_order(h,
+           {" ATTENTION: les identificateurs Paris-01 (element de l'arbre 1) et Paris-02"
+            " (element de l'arbre 2) deviennent un seul: Pari (quatre octets gardes)"},
+           "the tree's names");
+  in_order(h,
+           {" ATTENTION: les identificateurs Paris-01 (observation 1) et Paris-02 (observation 2)"
+            " deviennent un seul: Pari (quatre octets gardes)"},
+           "the table's identifiers");
+}
+
+// CLACAH under IDRANG reads its ranks "(A4)", whether or not a DATA= data set is counted.
+TEST(TreeSteps, RanksReadA4WithData) {
+  Harness h;
+  EXPECT_EQ(prepare(h, kLib + "PROC ZEVAN MEMBER1=CLACAH DATA=D.USA12 DATACAH=T.WARD12 IDRANG;"
+                              " PARAM NP=1;\nPARMCARD;\n4\n;\nRUN;\n"),
+            0);
+  EXPECT_EQ(file_text(h, "$$$$$001.5").substr(80),
+            "\n   12    1    1    1    0\n    4\n(A4)" + std::string(76, ' ') + "\n");
 }
 
 // A refused step leaves the files of the steps before it.

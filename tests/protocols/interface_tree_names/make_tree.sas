@@ -1,6 +1,8 @@
 * The trees of prog.sas: zevan -R -++ -9 -A make_tree.sas (after make_data.par).
 * tnum.xpt, tnum.txt: num.xpt, numeric IDEN, ttext.xpt: num.txt, ID text;
-* tzero.txt: zero.txt (0043 ...), trank.txt: num.txt under IDRANG.;
+* tzero.txt: zero.txt (0043 ...), trank.txt: num.txt under IDRANG;
+* tchr.xpt, tchr.txt: chr.xpt, ID text holding right-aligned numbers;
+* tbig.xpt: big.xpt, numbers past 9999.;
 LIBNAME N XPORT 'num.xpt';
 LIBNAME D ZEVANXCL 'num.txt';
 LIBNAME Z ZEVANXCL 'zero.txt';
@@ -19,3 +21,14 @@ PROC ZEVAN MEMBER1=CAHVOR DATA=Z.NUM OUT=T4.TREE;
 PARAM IOPT=2; VAR A B C D; IDEN ID; RUN;
 PROC ZEVAN MEMBER1=CAHVOR DATA=D.NUM OUT=T5.TREE IDRANG;
 PARAM IOPT=2; VAR A B C D; RUN;
+LIBNAME N XPORT 'chr.xpt';
+LIBNAME T1 XPORT 'tchr.xpt';
+LIBNAME T2 ZEVANXCL 'tchr.txt';
+PROC ZEVAN MEMBER1=CAHVOR DATA=N.CHR OUT=T1.TREE;
+PARAM IOPT=2; VAR A B C D; IDEN ID; RUN;
+PROC ZEVAN MEMBER1=CAHVOR DATA=N.CHR OUT=T2.TREE;
+PARAM IOPT=2; VAR A B C D; IDEN ID; RUN;
+LIBNAME N XPORT 'big.xpt';
+LIBNAME T1 XPORT 'tbig.xpt';
+PROC ZEVAN MEMBER1=CAHVOR DATA=N.BIG OUT=T1.TREE;
+PARAM IOPT=2; VAR A B C D; IDEN ID; RUN;

@@ -1,7 +1,9 @@
 * What a tree's names are comes from the step that made it: respondent
   numbers checked on either engine, against a table with rows 1 and 2
   swapped (refused) or in order (runs), numbers or texts, a rank tree
-  on its own table with IDEN, a ZOZEVA without IDEN.;
+  on its own table with IDEN, a ZOZEVA without IDEN, and a text ID
+  holding right-aligned numbers with its own tree on either engine, and
+  numbers past 9999, whose pairing cannot be checked.;
 LIBNAME N XPORT 'num.xpt';
 LIBNAME S XPORT 'num_sw.xpt';
 LIBNAME D ZEVANXCL 'num.txt';
@@ -50,5 +52,28 @@ PROC ZEVAN MEMBER1=ZOZEVA DATA=S.NUM DATACAH=T1.TREE;
 TITRE 'Sans IDEN';
 PARAM NOEUD=1; VAR A B C D; PARMCARD;
 19
+;
+RUN;
+LIBNAME N XPORT 'chr.xpt';
+LIBNAME T1 XPORT 'tchr.xpt';
+LIBNAME T2 ZEVANXCL 'tchr.txt';
+PROC ZEVAN MEMBER1=CLACAH DATA=N.CHR DATACAH=T1.TREE;
+TITRE 'Textes de chiffres, arbre en transport';
+PARAM NP=1; IDEN ID; PARMCARD;
+3
+;
+RUN;
+PROC ZEVAN MEMBER1=CLACAH DATA=N.CHR DATACAH=T2.TREE;
+TITRE 'Textes de chiffres, arbre en texte';
+PARAM NP=1; IDEN ID; PARMCARD;
+3
+;
+RUN;
+LIBNAME N XPORT 'big.xpt';
+LIBNAME T1 XPORT 'tbig.xpt';
+PROC ZEVAN MEMBER1=CLACAH DATA=N.BIG DATACAH=T1.TREE;
+TITRE 'Numeros de plus de 4 chiffres';
+PARAM NP=1; IDEN ID; PARMCARD;
+3
 ;
 RUN;

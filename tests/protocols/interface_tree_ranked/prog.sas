@@ -23,3 +23,21 @@ GRAPHE X=1 Y=2;
 VAR A B;
 IDEN ID;
 RUN;
+* old_tree.xpt: the same tree written before trees carried what their
+  names are, its ranks in _NOM: refused with IDEN, saying the way out,
+  and run with IDRANG.;
+LIBNAME O XPORT 'old_tree.xpt';
+PROC ZEVAN MEMBER1=CLACAH DATA=D.COUNTS DATACAH=O.TREE;
+TITRE 'Ancien arbre par rangs, IDEN';
+PARAM NP=1; IDEN ID;
+PARMCARD;
+3
+;
+RUN;
+PROC ZEVAN MEMBER1=CLACAH DATA=D.COUNTS DATACAH=O.TREE IDRANG;
+TITRE 'Ancien arbre par rangs, IDRANG';
+PARAM NP=1;
+PARMCARD;
+3
+;
+RUN;
