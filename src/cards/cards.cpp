@@ -2,6 +2,7 @@
 // program gives, its values read by the format code, its error lines on the listing.
 #include "cards/cards.h"
 
+#include <algorithm>
 #include <array>
 
 #include "cards/cards_internal.h"
@@ -333,10 +334,12 @@ int ENTREE2(RunState& rs, int idx, const CardRead& read, std::string_view label,
   return 0;
 }
 
+namespace {
+
 // Reads the next parameter card of a program.
-void LECCAR(RunState& rs, std::string_view code, const CardRead& read, std::string_view label,
-            std::span<int> ival, std::span<double> rval, std::span<std::string> names,
-            std::span<char> text, int& ierr) {
+void read_card(RunState& rs, std::string_view code, const CardRead& read, std::string_view label,
+               std::span<int> ival, std::span<double> rval, std::span<std::string> names,
+               std::span<char> text, int& ierr) {
   const bool batch = read.batch;
   const int nival = read.nival, nrval = read.nrval, nnames = read.nnames;
   const int ientr = read.ientr, iimpr = read.iimpr, noprg = read.noprg, nocart = read.nocart;
@@ -441,6 +444,24 @@ void LECCAR(RunState& rs, std::string_view code, const CardRead& read, std::stri
   } else if (st != 0) {
     ierr = CARD_VALUES;
   }
+}
+
+}  // namespace
+
+// Reads the next parameter card of a program; a card whose first value is NI says how many
+// rows the program's table has.
+void LECCAR(RunState& rs, std::string_view code, const CardRead& read, std::string_view label,
+            std::span<int> ival, std::span<double> rval, std::span<std::string> names,
+            std::span<char> text, int& ierr) {
+  read_card(rs, code, read, label, ival, rval, names, text, ierr);
+  if (ierr != CARD_OK || read.nival < 1 || ival.empty()) return;
+  const std::size_t colon = label.find(':');
+  if (colon == std::string_view::npos) return;
+  const std::string_view keys = label.substr(colon + 1);
+  const std::size_t first = keys.find_first_not_of(' ');
+  if (first == std::string_view::npos) return;
+  const std::string_view key = keys.substr(first, keys.find_first_of(", ", first) - first);
+  if (key == "NI") rs.extuni.announced_rows = std::max(ival[0], 0);
 }
 
 void LECCAR(RunState& rs, std::string_view code_label, const CardRead& read, std::span<int> ival,

@@ -347,7 +347,7 @@ void spreadsheet_row(RunState& rs, std::string& ident, std::string& cv, std::spa
     st.mark_witness[u].names_base = rs.extdic.BASDIC[u];
     st.marks[u] = file_decimal_mark(rs, unit, st.mark_position[u], st.mark_lines[u], st.tabs[u],
                                     static_cast<std::size_t>(heading), identifier, read_as_numbers,
-                                    &st.mark_witness[u]);
+                                    &st.mark_witness[u], rs.extuni.announced_rows);
     const std::string said = mark_by_other_column_note(st.mark_witness[u], file_of(rs, unit));
     if (!said.empty()) listing(rs, {said});
   }

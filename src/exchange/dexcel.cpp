@@ -173,6 +173,9 @@ long tab_rows_left(RunState& rs, int unit) {
   const int u = unit - 11;
   ExchangeState& st = state(rs);
   if (!st.tab_read[u] || rs.extdic.NVADIC[u] == 0 || !rs.units.opened(unit)) return 0;
+  // A pipe's rows past the table are not waited for: its writer may never end, and the step's
+  // end says when it was cut off.
+  if (rs.units.size_now(unit) < 0) return 0;
   // Read on from copies: the table's own position stays where its reader left it.
   long pos = rs.extuni.POSOCT[u];
   TextLines lines = st.lines[u];

@@ -57,7 +57,8 @@ int read_byte(RunState& rs, int unit, long long pos, unsigned char& c) {
     f.start = at;
     f.length = 0;
     std::size_t got = 0;
-    int st = rs.units.read_direct_bytes(unit, at, f.buffer, got);
+    // From a pipe, what has come: a writer that pauses (tail -f) holds no row already written.
+    int st = rs.units.read_direct_bytes(unit, at, f.buffer, got, rt::UnitTable::Wait::Some);
     if (st != 0) return st;
     f.length = got;
     if (got == 0) return rt::IOSTAT_END;
@@ -74,7 +75,7 @@ int load_bytes(RunState& rs, int unit, long long at, std::size_t bytes) {
   f.start = at;
   f.length = 0;
   std::size_t got = 0;
-  const int st = rs.units.read_direct_bytes(unit, at, f.buffer, got);
+  const int st = rs.units.read_direct_bytes(unit, at, f.buffer, got, rt::UnitTable::Wait::Some);
   if (st != 0) return st;
   f.length = got;
   return 0;

@@ -186,7 +186,8 @@ std::string open_text_base(RunState& rs, int slot);
 // The read buffer of a unit read by byte position (11-14, 91, 92, 99); nullptr for others.
 ByteFile* byte_buffer(RunState& rs, int unit);
 // Fills the buffer of unit with up to `bytes` bytes of its file from offset at (from 0): 0, or
-// an error status (the buffer then holds nothing).
+// an error status (the buffer then holds nothing). From a pipe, what its copy holds once it
+// holds the first byte: fewer bytes are no end of the file.
 int load_bytes(RunState& rs, int unit, long long at, std::size_t bytes);
 
 void listing(RunState& rs, std::initializer_list<rt::OutItem> items);

@@ -761,7 +761,7 @@ namespace {
 // the file. The lines passed over say nothing of the decimal mark; they are counted, so that
 // a cell that decides it is said with its line.
 void pass_lines_without(RunState& rs, int unit, long& pos, TextLines& lines,
-                        std::string_view wanted) {
+                        std::string_view wanted, RowBudget& rows) {
   constexpr std::size_t kSweep = 4 << 20;
   ByteFile* f = byte_buffer(rs, unit);
   if (f == nullptr || lines.byte_by_byte) return;
@@ -791,15 +791,28 @@ void pass_lines_without(RunState& rs, int unit, long& pos, TextLines& lines,
         break;
       }
     }
-    // The last line feed before it ends the lines passed over.
+    // The last line feed before it ends the lines passed over; no further than the rows
+    // the table is read for.
     const void* feed = stop > from ? memrchr(bytes + from, '\n', stop - from) : nullptr;
     if (feed == nullptr) return;
-    const char* const last = static_cast<const char*>(feed);
+    const char* last = static_cast<const char*>(feed);
+    if (rows.bounded()) {
+      const char* p = bytes + from;
+      while (p <= last) {
+        const char* end = static_cast<const char*>(std::memchr(p, '\n', last + 1 - p));
+        rows.take(std::string_view(p, static_cast<std::size_t>(end - p)));
+        p = end + 1;
+        if (rows.spent()) {
+          last = end;
+          break;
+        }
+      }
+    }
     lines.number += static_cast<long>(std::count(bytes + from, last + 1, '\n'));
     pos = f->start + static_cast<long>(last - bytes) + 1;
     lines.after_cr = false;
     // On to the next part of the file when this one held none of the bytes.
-    if (stop < f->length || f->length < f->buffer.size()) return;
+    if (rows.spent() || stop < f->length || f->length < f->buffer.size()) return;
   }
 }
 
@@ -849,7 +862,8 @@ struct ReadForm {
 // or '.', or 0 when none gives one or they disagree.
 char mark_by_form_or_columns_not_read(RunState& rs, int unit, long pos, TextLines lines,
                                       bool tabs, std::size_t heading_cells, int identifier,
-                                      const std::vector<bool>& numbers, MarkWitness* witness) {
+                                      const std::vector<bool>& numbers, MarkWitness* witness,
+                                      RowBudget rows) {
   std::vector<ColumnWitness> columns;
   std::vector<ReadForm> forms;
   MarkEvidence spaced;  // the cells read: groups by a mark that only groups
@@ -857,8 +871,10 @@ char mark_by_form_or_columns_not_read(RunState& rs, int unit, long pos, TextLine
   std::string line, plain_buf;
   TextCells cells;
   for (;;) {
+    if (rows.spent()) break;
     const int status = table_line(rs, unit, pos, line, lines, tabs ? 1 : 0, heading_cells);
     if (status != 0 && line.empty()) break;
+    rows.take(line);
     tab_text_cells(line, tabs, cells);
     if (columns.size() < cells.cells.size()) columns.resize(cells.cells.size());
     if (forms.size() < cells.cells.size()) forms.resize(cells.cells.size());
@@ -1002,7 +1018,10 @@ char mark_by_form_or_columns_not_read(RunState& rs, int unit, long pos, TextLine
 
 DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines, bool tabs,
                               std::size_t heading_cells, int identifier,
-                              const std::vector<bool>& numbers, MarkWitness* witness) {
+                              const std::vector<bool>& numbers, MarkWitness* witness,
+                              long table_rows) {
+  const RowBudget first_rows(table_rows);
+  RowBudget rows = first_rows;
   const long first_pos = pos;
   const TextLines first_lines = lines;
   MarkEvidence evidence;
@@ -1019,9 +1038,12 @@ DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines,
     pass_lines_without(rs, unit, pos, lines,
                        evidence.point   ? std::string_view(",")
                        : evidence.comma ? std::string_view(".")
-                                        : std::string_view(",."));
+                                        : std::string_view(",."),
+                       rows);
+    if (rows.spent()) break;
     const int status = table_line(rs, unit, pos, line, lines, tabs ? 1 : 0, heading_cells);
     if (status != 0 && line.empty()) break;
+    rows.take(line);
     // Once one decimal mark is seen, only cells holding the other mark can change the
     // decision: the lines without it are passed over in one sweep.
     const bool comma = std::memchr(line.data(), ',', line.size()) != nullptr;
@@ -1068,7 +1090,7 @@ DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines,
   // Counts such as 1.180 alone in the columns read: the columns not read may say, read again
   // over every line (a text in a line without a mark rules its column out).
   switch (mark_by_form_or_columns_not_read(rs, unit, first_pos, first_lines, tabs, heading_cells,
-                                           identifier, numbers, witness)) {
+                                           identifier, numbers, witness, first_rows)) {
     case ',': return DecimalMark::Comma;
     case '.': return DecimalMark::Point;
     default: return mark;

@@ -115,6 +115,21 @@ bool thousands_look(std::string_view cell, char sep = ',');
 std::string decimal_comma_message(std::string_view variable, long line, const std::string& file,
                                   std::string_view cell, double value);
 
+// The rows of a table still to be read past a place: a line holding more than blanks and tabs
+// is one. Unbounded (to the end of the file) when made from 0 or less.
+class RowBudget {
+ public:
+  explicit RowBudget(long rows) : left_(rows > 0 ? rows : -1) {}
+  bool bounded() const { return left_ >= 0; }
+  bool spent() const { return left_ == 0; }
+  void take(std::string_view line) {
+    if (left_ > 0 && line.find_first_not_of(" \t\r") != std::string_view::npos) --left_;
+  }
+
+ private:
+  long left_;
+};
+
 // ---- the decimal mark of a file ----
 // A spreadsheet writes one decimal mark for the whole file, and the other mark, if any, as
 // its thousands separator. The cells of the columns read as numbers decide which: `2,1` or
@@ -182,9 +197,12 @@ std::string mark_by_other_column_note(const MarkWitness& witness, const std::str
 // as 01.11) say nothing of how the numbers are written. Where they say nothing but cells such
 // as 1.180, a column not read decides, if every non-empty cell of it is a number under one
 // mark, none with a leading zero (a code such as 01.11), and all such columns agree.
+// A table read for `table_rows` rows (0: to the end of the file) is read no further for it:
+// rows past them are not the table's, and a pipe's writer may never end.
 DecimalMark file_decimal_mark(RunState& rs, int unit, long pos, TextLines lines, bool tabs,
                               std::size_t heading_cells, int identifier,
-                              const std::vector<bool>& numbers, MarkWitness* witness = nullptr);
+                              const std::vector<bool>& numbers, MarkWitness* witness = nullptr,
+                              long table_rows = 0);
 // A cell read under the file's decimal mark: Grouped for a cell such as 1,180 in an
 // undecided file, which no reading may take.
 enum class CellRead : unsigned char { Number, NotNumber, Grouped };

@@ -52,6 +52,7 @@ void moment_texts(int day, int month, int year, int hour, int minute, int second
 
 void DEBPRG(RunState& rs, bool& MODBAT, int& card_unit, int& listing_unit) {
   MODBAT = true;
+  rs.extuni.announced_rows = 0;
   int error = 0;
   int card = 45;
   int listing = 46;

@@ -75,7 +75,8 @@ struct DenseBatch {
   // divisions side by side), then shared out among the tiles.
   void pack_tiles(const RowBatch& b, std::size_t t0, std::size_t t1) {
     const std::size_t k0 = t0 * KT, count = std::min(n, t1 * KT) - k0;
-    thread_local std::vector<double> row;
+    thread_local rt::ThreadKept<std::vector<double>> row_kept;
+    std::vector<double>& row = row_kept.get();
     row.resize((t1 - t0) * KT);
     std::fill(row.begin() + static_cast<std::ptrdiff_t>(count), row.end(), 0.0);
     for (std::size_t t = t0; t < t1; ++t) used[t] = 0;
@@ -249,8 +250,8 @@ Kernel kernel_for(int lanes) {
 
 // The dense fold: the batch packed for the tiles, then the blocks of the lower triangle.
 void fold_dense(double* S, std::size_t n, const RowBatch& batch, const Kernel& kernel) {
-  thread_local DenseBatch kept;
-  DenseBatch& d = kept;  // the caller's, whichever thread folds a block
+  thread_local rt::ThreadKept<DenseBatch> kept;
+  DenseBatch& d = kept.get();  // the caller's, whichever thread folds a block
   d.shape(n, batch.rows, kernel.width, kernel.columns);
   // Blocks small enough that each thread has several, for the last ones to end together.
   const std::size_t threads = static_cast<std::size_t>(std::max(1, rt::thread_count()));
@@ -359,8 +360,10 @@ struct SparseRows {
   };
   const std::size_t rows = sp.start.size() - 1;
   const std::size_t panels = (j1 + kSparsePanel - 1) / kSparsePanel;
-  thread_local std::vector<std::size_t> at;
-  thread_local std::vector<Term> terms;
+  thread_local rt::ThreadKept<std::vector<std::size_t>> at_kept;
+  std::vector<std::size_t>& at = at_kept.get();
+  thread_local rt::ThreadKept<std::vector<Term>> terms_kept;
+  std::vector<Term>& terms = terms_kept.get();
   at.assign(panels + 1, 0);
   // Row r's values in the columns [0, j1) are [start[r], end), those in the band [band, end).
   auto each_value = [&](auto&& take) __attribute__((always_inline)) {
@@ -424,8 +427,8 @@ void fold_rows_with(double* S, std::size_t n, const RowBatch& batch, int lanes) 
                            std::size_t j1) { fold_sparse(lanes, to, order, sp, j0, j1); };
   if (n == 0 || batch.rows == 0) return;
   // Count tables are often sparse: a batch of few non-zero values costs their products alone.
-  thread_local SparseRows kept;
-  SparseRows& sparse = kept;  // the caller's, whichever thread folds a band
+  thread_local rt::ThreadKept<SparseRows> kept;
+  SparseRows& sparse = kept.get();  // the caller's, whichever thread folds a band
   const std::size_t cells = batch.rows * n;
   if (sparse.count(batch, n, cells / kSparse) > cells / kSparse) {
     fold_dense(S, n, batch, kernel);

@@ -408,7 +408,8 @@ template <class V, int EV, class Step>
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t NJ = t.NJ;
   constexpr bool pick_lanes = L == 8;
-  thread_local std::vector<long long> which;
+  thread_local rt::ThreadKept<std::vector<long long>> which_kept;
+  std::vector<long long>& which = which_kept.get();
   if (o.picked && n != padded) {
     // Each lane's class; the padding's lanes take the last element's.
     which.resize(padded);
@@ -476,8 +477,14 @@ template <class V, int EV, bool cut, bool marking>
                                                  const NearOnly* near, const NearMarks* marks) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
-  thread_local std::vector<double> xt, p, out, by_column;
-  thread_local std::vector<int> ks, kn;
+  thread_local rt::ThreadKept<std::vector<double>> xt_kept, p_kept, out_kept, by_column_kept;
+  std::vector<double>& xt = xt_kept.get();
+  std::vector<double>& p = p_kept.get();
+  std::vector<double>& out = out_kept.get();
+  std::vector<double>& by_column = by_column_kept.get();
+  thread_local rt::ThreadKept<std::vector<int>> ks_kept, kn_kept;
+  std::vector<int>& ks = ks_kept.get();
+  std::vector<int>& kn = kn_kept.get();
   centres_taken(c, ks);
   // The centres wanted near them only, apart.
   kn.clear();
@@ -488,7 +495,8 @@ template <class V, int EV, bool cut, bool marking>
              ks.end());
   }
   const int taken = static_cast<int>(ks.size());
-  thread_local std::vector<double> offsets;
+  thread_local rt::ThreadKept<std::vector<double>> offsets_kept;
+  std::vector<double>& offsets = offsets_kept.get();
   offsets_in_lanes(c, L, offsets);
   const bool unit = unit_metric(t);
   const bool own = own_centre != nullptr;
@@ -763,8 +771,11 @@ inline std::size_t set_end(std::size_t classes, std::size_t sets, std::size_t s,
   const bool narrow = rest < 4;
   // Each group of eight columns, then the last (in 8 doubles, of which the first 4 when
   // narrow), for kWindow + 1 rows, the last -0. Aligned to whole vectors, as the held sums are.
-  thread_local std::vector<double> space, rows_space;
-  thread_local std::vector<std::uint64_t> masks;
+  thread_local rt::ThreadKept<std::vector<double>> space_kept, rows_space_kept;
+  std::vector<double>& space = space_kept.get();
+  std::vector<double>& rows_space = rows_space_kept.get();
+  thread_local rt::ThreadKept<std::vector<std::uint64_t>> masks_kept;
+  std::vector<std::uint64_t>& masks = masks_kept.get();
   auto aligned = [](std::vector<double> & v) __attribute__((always_inline)) {
     return v.data() + (8 - reinterpret_cast<std::uintptr_t>(v.data()) / 8 % 8) % 8;
   };
@@ -906,10 +917,15 @@ template <class V, int EV>
                                            const ClassSums* sums) {
   constexpr std::size_t L = sizeof(V) / sizeof(double), W = L * EV;
   const std::size_t step = step_of(t);
-  thread_local std::vector<double> xt, p, chosen;
-  thread_local std::vector<int> ks;
+  thread_local rt::ThreadKept<std::vector<double>> xt_kept, p_kept, chosen_kept;
+  std::vector<double>& xt = xt_kept.get();
+  std::vector<double>& p = p_kept.get();
+  std::vector<double>& chosen = chosen_kept.get();
+  thread_local rt::ThreadKept<std::vector<int>> ks_kept;
+  std::vector<int>& ks = ks_kept.get();
   const int taken = centres_taken(c, ks);
-  thread_local std::vector<double> offsets;
+  thread_local rt::ThreadKept<std::vector<double>> offsets_kept;
+  std::vector<double>& offsets = offsets_kept.get();
   offsets_in_lanes(c, L, offsets);
   const bool unit = unit_metric(t);
   const double inf = std::numeric_limits<double>::infinity();
@@ -951,7 +967,11 @@ template <class V, int EV>
                                                  std::size_t e1, double* d2, double* weighted) {
   constexpr std::size_t W = sizeof(V) / sizeof(double) * EV;
   const std::size_t step = step_of(t);
-  thread_local std::vector<double> xt, p, out, by_column;
+  thread_local rt::ThreadKept<std::vector<double>> xt_kept, p_kept, out_kept, by_column_kept;
+  std::vector<double>& xt = xt_kept.get();
+  std::vector<double>& p = p_kept.get();
+  std::vector<double>& out = out_kept.get();
+  std::vector<double>& by_column = by_column_kept.get();
   const bool unit = unit_metric(t);
   const OwnCentres o = own_centres<V>(centre, classes, t.NJ, by_column);
   for (std::size_t b0 = e0; b0 < e1; b0 += step) {

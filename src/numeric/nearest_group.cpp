@@ -128,7 +128,9 @@ void count_nearest(const RowPanels& rows, int K, int NG, const std::vector<int>&
   // Each row: NG distances of K (K + 1) multiply-adds.
   const double work = static_cast<double>(rows.rows) * NG * (static_cast<double>(K) * (K + 1) + 1);
   rt::share(static_cast<int>(tasks), work, [&](int t) {
-    thread_local std::vector<double> diff, dist;
+    thread_local rt::ThreadKept<std::vector<double>> diff_kept, dist_kept;
+    std::vector<double>& diff = diff_kept.get();
+    std::vector<double>& dist = dist_kept.get();
     diff.resize(static_cast<std::size_t>(std::max(K, 1)) * R);
     dist.resize(cells / static_cast<std::size_t>(NG) * R);
     const std::size_t first = static_cast<std::size_t>(t) * kPanelsPerTask;

@@ -134,7 +134,8 @@ void TransitionSums::run(const double* x, std::size_t stride, std::size_t rows, 
     const std::size_t r0 = static_cast<std::size_t>(b) * kBlockRows;
     const std::size_t r1 = std::min(rows, r0 + kBlockRows);
     // Kept for the thread: a block's rows fill them again without making them anew.
-    thread_local std::vector<Terms> terms;
+    thread_local rt::ThreadKept<std::vector<Terms>> terms_kept;
+    std::vector<Terms>& terms = terms_kept.get();
     terms.resize(r1 - r0);
     for (std::size_t r = r0; r < r1; ++r) terms[r - r0].take(x + r * stride, cols_);
     // In the width the tiles were laid out for.

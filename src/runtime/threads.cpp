@@ -1,5 +1,6 @@
 #include "runtime/threads.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -250,6 +251,45 @@ void share(int blocks, double work, const std::function<void(int)>& task) {
     for_each_block(blocks, task);
   } else {
     for (int b = 0; b < blocks; ++b) task(b);
+  }
+}
+
+namespace {
+
+// What a thread keeps (keep_until_thread_end), the last kept first; destroyed by the thread's
+// key when it ends. The main thread's lasts until the process ends.
+struct Kept {
+  void* object;
+  void (*destroy)(void*);
+  Kept* next;
+};
+
+void destroy_kept(void* head) {
+  for (Kept* k = static_cast<Kept*>(head); k != nullptr;) {
+    Kept* const next = k->next;
+    k->destroy(k->object);
+    delete k;
+    k = next;
+  }
+}
+
+pthread_key_t kept_key() {
+  static const pthread_key_t key = [] {
+    pthread_key_t made;
+    if (pthread_key_create(&made, destroy_kept) != 0) throw std::bad_alloc();
+    return made;
+  }();
+  return key;
+}
+
+}  // namespace
+
+void keep_until_thread_end(void* object, void (*destroy)(void*)) {
+  const pthread_key_t key = kept_key();
+  Kept* const k = new Kept{object, destroy, static_cast<Kept*>(pthread_getspecific(key))};
+  if (pthread_setspecific(key, k) != 0) {
+    delete k;
+    throw std::bad_alloc();
   }
 }
 

@@ -8,8 +8,10 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 namespace rt {
 
@@ -78,6 +80,38 @@ void for_each_block(int blocks, const std::function<void(int)>& task);
 // gives none (a limit of the address space or of the processes): the caller then does
 // without.
 bool start_helper_thread(std::thread& t, std::function<void()> body);
+
+// Hands object to the calling thread, which destroys it (destroy(object)) when it ends;
+// throws std::bad_alloc, the object not taken, when there is no memory to note it.
+void keep_until_thread_end(void* object, void (*destroy)(void*));
+
+// What a thread keeps for itself from its first use to its end: the work space of a kernel,
+// which its calls fill again without making it anew. Declared thread_local (`thread_local
+// rt::ThreadKept<std::vector<double>> row;`), reached by get(). A thread_local object of a
+// type with a destructor is never used instead: on a thread's first use of one, the C library
+// allocates to register its destructor and ends the process when that allocation fails (under
+// a limit of the address space). This one registers nothing when the thread meets it; get()
+// makes the object on the thread's first call and throws std::bad_alloc when the memory
+// cannot serve it, a shortfall the programs report like any other.
+template <class T>
+class ThreadKept {
+ public:
+  constexpr ThreadKept() = default;
+  ThreadKept(const ThreadKept&) = delete;
+  ThreadKept& operator=(const ThreadKept&) = delete;
+  T& get() {
+    if (object_ == nullptr) {
+      auto made = std::make_unique<T>();
+      keep_until_thread_end(made.get(), [](void* p) { delete static_cast<T*>(p); });
+      object_ = made.release();
+    }
+    return *object_;
+  }
+
+ private:
+  T* object_ = nullptr;  // owned by the thread's list of what it keeps
+};
+static_assert(std::is_trivially_destructible_v<ThreadKept<std::function<void()>>>);
 
 // One task run beside the caller's own work (a batch of rows folded while the next batch is
 // read): start hands it to a thread kept for the purpose, wait returns once it has ended and

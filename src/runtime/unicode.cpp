@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/threads.h"
 #include "runtime/unicode.h"
 
 namespace rt {
@@ -467,14 +468,19 @@ std::string raised_in(std::string_view text, NameCode code) {
 namespace {
 
 // Latin-ASCII, made once a thread: a transliterator is not shared between threads.
-const icu::Transliterator* latin_ascii() {
-  thread_local std::unique_ptr<icu::Transliterator> t = [] {
+struct LatinAscii {
+  LatinAscii() {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Transliterator> made(
         icu::Transliterator::createInstance("Latin-ASCII", UTRANS_FORWARD, status));
-    return U_SUCCESS(status) ? std::move(made) : nullptr;
-  }();
-  return t.get();
+    if (U_SUCCESS(status)) t = std::move(made);
+  }
+  std::unique_ptr<icu::Transliterator> t;
+};
+
+const icu::Transliterator* latin_ascii() {
+  thread_local rt::ThreadKept<LatinAscii> kept;
+  return kept.get().t.get();
 }
 
 // One Latin letter in ASCII letters: its marks dropped (NFD), else as Latin-ASCII spells it

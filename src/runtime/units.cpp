@@ -827,6 +827,8 @@ struct Unit {
   bool at_end = false;    // a read met the end of the file
   bool listing = false;   // opened as a listing
   long long records = 0;  // records passed since the open or the last rewind
+  bool no_line_end = false;  // the last line read ended with the file, without its line end
+  long long cut_line = 0;    // that line, from 1, when it holds more than blanks; 0 otherwise
 };
 
 }  // namespace
@@ -995,6 +997,7 @@ struct UnitTable::Impl {
     u.recl = 0;
     u.pos = 0;
     u.writing = u.at_end = false;
+    u.cut_line = 0;
     return e;
   }
 
@@ -1057,6 +1060,7 @@ struct UnitTable::Impl {
     record.clear();
     if (int e = begin_read(u)) return e;
     bool any = false;
+    u.no_line_end = false;
     for (;;) {
       int err = 0;
       if (!u.file.fill(u.pos, err)) {
@@ -1068,6 +1072,7 @@ struct UnitTable::Impl {
           u.at_end = true;
           return IOSTAT_END;
         }
+        u.no_line_end = true;
         break;  // a last line without its end of line
       }
       const char* p = u.file.cached(u.pos);
@@ -1394,6 +1399,7 @@ int UnitTable::open_unit(int unit, const OpenSpec& spec) {
   u.writing = u.at_end = false;
   u.listing = spec.listing;
   u.records = 0;
+  u.cut_line = 0;
   if (spec.listing) u.file.hold_text();
   return 0;
 }
@@ -1475,6 +1481,7 @@ int UnitTable::reform(int unit, Form form, int recl) {
   u->recl = form == Form::Direct ? recl : 0;
   u->pos = 0;
   u->records = 0;
+  u->cut_line = 0;
   u->writing = u->at_end = false;
   return e;
 }
@@ -1518,6 +1525,7 @@ int UnitTable::rewind(int unit) {
   int e = u->file.flush();
   u->pos = 0;
   u->records = 0;
+  u->cut_line = 0;
   u->writing = u->at_end = false;
   return e;
 }
@@ -1565,8 +1573,21 @@ int UnitTable::read_line(int unit, std::string& record) {
   const int got = impl_->read_line(*u, record);
   // The byte-order mark that some editors put at the head of a text file is no text.
   if (got == 0 && file_start && record.starts_with("\xEF\xBB\xBF")) record.erase(0, 3);
-  if (got == 0) ++u->records;
+  if (got == 0) {
+    ++u->records;
+    // A line that the file ends without its line end, holding more than blanks (or the
+    // end-of-file byte of old editors), may be one whose writer stopped inside it.
+    u->cut_line = u->no_line_end && record.find_first_not_of(" \t\x1a") != std::string::npos
+                      ? u->records
+                      : 0;
+  } else if (got != IOSTAT_END) {
+    u->cut_line = 0;
+  }
   return got;
+}
+
+long long UnitTable::cut_line(int unit) const {
+  return Impl::valid(unit) ? impl_->units[unit].cut_line : 0;
 }
 
 bool UnitTable::place(int unit, Place& at) const {
@@ -1591,6 +1612,7 @@ int UnitTable::read_again(int unit, const Place& at) {
   u->at_end = false;
   u->pos = static_cast<off_t>(at.offset);
   u->records = at.records;
+  u->cut_line = 0;
   return 0;
 }
 
@@ -1735,14 +1757,15 @@ int UnitTable::read_direct(int unit, long rec, std::span<std::byte> bytes) {
 }
 
 int UnitTable::read_direct_bytes(int unit, long long at, std::span<std::byte> bytes,
-                                 std::size_t& got) {
+                                 std::size_t& got, Wait wait) {
   got = 0;
   int status = 0;
   if (impl_->file_of(unit, Form::Direct, status) == nullptr) return status;
-  return read_bytes(unit, at, bytes, got);
+  return read_bytes(unit, at, bytes, got, wait);
 }
 
-int UnitTable::read_bytes(int unit, long long at, std::span<std::byte> bytes, std::size_t& got) {
+int UnitTable::read_bytes(int unit, long long at, std::span<std::byte> bytes, std::size_t& got,
+                          Wait wait) {
   got = 0;
   int status = 0;
   Unit* u = impl_->connected(unit, status);
@@ -1751,7 +1774,8 @@ int UnitTable::read_bytes(int unit, long long at, std::span<std::byte> bytes, st
   if (!u->file.readable()) return EBADF;
   if (!u->file.again()) return IOSTAT_WRONG_KIND;
   if (at < 0) return IOSTAT_BAD_RECORD;
-  if (int e = u->file.reach(static_cast<off_t>(at) + static_cast<off_t>(bytes.size()))) return e;
+  const off_t wanted = wait == Wait::Some && !bytes.empty() ? 1 : static_cast<off_t>(bytes.size());
+  if (int e = u->file.reach(static_cast<off_t>(at) + wanted)) return e;
   if (at >= u->file.size()) return 0;
   std::size_t want =
       std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(u->file.size() - at));

@@ -173,6 +173,10 @@ class UnitTable {
   // it writes. Reading on after the end of the file gives IOSTAT_END again; a backspace
   // after the end leaves the position after the last record.
   int read_line(int unit, std::string& record);
+  // The line (from 1) that the last read_line took when the file ended inside it, without its
+  // line end, and it holds more than blanks; 0 otherwise. It stays so at the end of the file:
+  // a reader asked for a row past it learns that its writer may have stopped inside it.
+  long long cut_line(int unit) const;
   int write_line(int unit, std::string_view record);
   // Writes count records at once: text holds them one after another, each ended by '\n'.
   int write_lines(int unit, std::string_view text, long long count);
@@ -215,11 +219,17 @@ class UnitTable {
   long long size_now(int unit) const;
   // Reads up to bytes.size() bytes of a direct-access unit's file from byte offset `at`
   // (from 0), whatever its record length; got is the count delivered, short at the end.
-  int read_direct_bytes(int unit, long long at, std::span<std::byte> bytes, std::size_t& got);
+  // With Wait::Some, an input read as it comes (a pipe) gives what its copy holds once it
+  // holds the first byte asked for, without waiting for the rest: a short count is then no
+  // end of the file (only 0 is). A regular file gives every byte it has.
+  enum class Wait { All, Some };
+  int read_direct_bytes(int unit, long long at, std::span<std::byte> bytes, std::size_t& got,
+                        Wait wait = Wait::All);
   // The same on a unit of any form whose file can be read again (a regular file, or an
   // input read through its copy), its position unchanged: to read a file once more, as a
   // whole, while its unit reads it in order.
-  int read_bytes(int unit, long long at, std::span<std::byte> bytes, std::size_t& got);
+  int read_bytes(int unit, long long at, std::span<std::byte> bytes, std::size_t& got,
+                 Wait wait = Wait::All);
 
  private:
   int open_unit(int unit, const OpenSpec& spec);  // open() without the loss record

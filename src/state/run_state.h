@@ -101,6 +101,9 @@ struct EXTUNI {
   std::array<long, 4> POSOCT{};          // last byte read in the unit's file
   std::array<std::string, 4> FICEXT{};   // file name of the base on the unit
   std::array<int, 4> dictionary_read{};  // dictionary reader calls for the unit in this step
+  // The rows (NI) that the running program's parameter card announces, 0 when it gives none:
+  // a tab-text table is read no further for its decisions than the rows the program reads.
+  long announced_rows = 0;
 };
 
 // Per-unit dictionary counts of the external bases.

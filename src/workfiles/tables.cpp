@@ -426,6 +426,23 @@ std::string line_of_file(long line) {
   return "  ligne" + (n.size() < 6 ? std::string(6 - n.size(), ' ') : std::string(" ")) + n;
 }
 
+// A reader asked for a row past a last line that the file ends without its line end: the
+// table ends before the rows its program announced, and that line is likely a row whose
+// writer stopped inside it (its missing values would read as blanks). It is no row: the
+// program ends, naming the line; the next step runs. A whole table of as many rows as
+// announced is never asked for one more, and runs.
+void refuse_cut_row(RunState& rs, std::string_view reader, int unit) {
+  const long long cut = rs.units.cut_line(unit);
+  if (cut <= 0) return;
+  const std::string file = " du fichier " + rs.units.name(unit);
+  const std::string why =
+      " sans fin de ligne, et le tableau s'arrete avant les lignes annoncees: ligne coupee, "
+      "tableau refuse";
+  if (rs.unites.IIMPR != rt::CONSOLE_UNIT)
+    rs.units.write_line(rt::CONSOLE_UNIT, " ERREUR: ligne " + std::to_string(cut) + file + why);
+  file_error(rs, reader, "de lecture", unit, nullptr, line_of_file(cut) + file + ":" + why, true);
+}
+
 // Where a row could not be read: the line of the file it begins on, the first item that
 // cannot be read (from 0) and the text of its field.
 struct BadField {
@@ -691,6 +708,7 @@ void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int un
   int lines = 0;
   int rc = read_record(rs, unit, fmt, lead, values, rt::Format::Short::Blanks, &lines);
   if (rc == rt::IOSTAT_END) {
+    refuse_cut_row(rs, "TABLAF", unit);
     std::fill(x.begin(), x.begin() + n, 0.0);
     iend = 1;
     return;
@@ -853,6 +871,7 @@ void TABLAI(RunState& rs, std::string& ident, std::span<int> ix, int n, int unit
   int lines = 0;
   int rc = read_record(rs, unit, fmt, items, false, rt::Format::Short::Blanks, &lines);
   if (rc == rt::IOSTAT_END) {
+    refuse_cut_row(rs, "TABLAI", unit);
     iend = 1;
     return;
   }
@@ -886,6 +905,7 @@ void TABALF(RunState& rs, std::span<std::string> ich, int n, int unit, std::span
   int lines = 0;
   int rc = read_record(rs, unit, fmt, items, false, rt::Format::Short::Blanks, &lines);
   if (rc == rt::IOSTAT_END) {
+    refuse_cut_row(rs, "TABALF", unit);
     iend = 1;
     return;
   }
@@ -912,6 +932,7 @@ void TABLA0(RunState& rs, std::string& ident, int unit, std::span<char> fmt, int
   int rc = read_record(rs, unit, fmt, std::span<const rt::InItem>(&item, 1), false,
                        rt::Format::Short::Blanks, &lines);
   if (rc == rt::IOSTAT_END) {
+    refuse_cut_row(rs, "TABLA0", unit);
     iend = 1;
     return;
   }
@@ -949,6 +970,7 @@ void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n,
   int lines = 0;
   int rc = read_record(rs, unit, fmt, items, false, rt::Format::Short::Blanks, &lines);
   if (rc == rt::IOSTAT_END) {
+    refuse_cut_row(rs, "TABLAA", unit);
     iend = 1;
     return;
   }
@@ -1255,6 +1277,7 @@ void TABCAH(RunState& rs, std::span<int, 4> node, double& index, int unit,
   int lines = 0;
   int rc = read_record(rs, unit, fmt, items, false, short_record_of(fmt, "PCAH"), &lines);
   if (rc == rt::IOSTAT_END) {
+    refuse_cut_row(rs, "TABCAH", unit);
     iend = 1;
     return;
   }
@@ -1272,6 +1295,7 @@ void TABDIS(RunState& rs, int n, std::span<double> x, int unit, std::span<const 
   int rc = read_record(rs, unit, fmt, x.first(static_cast<std::size_t>(n)),
                        short_record_of(fmt, "DIST"));
   if (rc == rt::IOSTAT_END) {
+    refuse_cut_row(rs, "TABDIS", unit);
     iend = 1;
     return;
   }

@@ -314,4 +314,38 @@ grep -q " on attend un redacteur du tube wait.fifo" wait.log &&
   grep -q "son redacteur est coupe" wait.log || bad "slow writer: the run log lacks the waits"
 cmp -s w1.fac r1.fac || bad "slow writer: the table differs"
 
+# A tab-text table from a named pipe whose writer goes on after the table, with rows (`yes`)
+# or with a pause (as `tail -f`): the step reads no further than its rows, ends as from the
+# file and says the writer was cut off. A fixed-column table whose writer stops inside a row,
+# short of its rows, is refused with that line.
+printf 'ID\tBROW\tBLUE\tHAZE\tGREE\n' >h1.txt
+awk '{ printf "%s\t%s\t%s\t%s\t%s\n", $1, $2, $3, $4, $5 }' h1.dat >>h1.txt
+tab() {  # $1 factor file, $2 table
+  printf '%s\n' '$RUN ANCORR' "\$PRT=$1.lis" "\$F11=$2" "\$F21=$1.fac" '$PAR=.' \
+    'TITRE Texte a tabulations;' 'PARAM NI=4 NJ=4 NF=2 STFI=1;' 'OPTIONS IOUT=0;' \
+    'EXCELLISTE ID BROW BLUE HAZE GREE;' '$END'
+}
+tab tf h1.txt >tf.par
+"$zevan" -R tf.par >/dev/null 2>&1 || bad "tab text, file: status $?"
+tab tp tabtext.fifo >tp.par
+mkfifo tabtext.fifo
+for after in 'yes y' 'sleep 25'; do
+  rm -f tp.fac
+  timeout 30 sh -c "{ cat h1.txt; $after; } >tabtext.fifo" & feeders+=($!)
+  t0=$(date +%s%N)
+  timeout 20 "$zevan" -R tp.par >tp.out 2>&1; st=$?
+  ms=$(( ($(date +%s%N) - t0) / 1000000 ))
+  [ $st = 0 ] && [ $ms -lt 10000 ] && cmp -s tp.fac tf.fac ||
+    bad "tab text, writer going on ($after): status $st after $ms ms"
+  grep -qF "tube tabtext.fifo sans atteindre sa fin: son redacteur est coupe" tp.out ||
+    bad "tab text, writer going on ($after): the cut is not said"
+done
+{ step c1 cut.fifo; echo '$END'; } >cut.par
+mkfifo cut.fifo
+timeout 30 sh -c 'head -n 2 h1.dat >cut.fifo.tmp; { cat cut.fifo.tmp; printf "BLON       7"; } >cut.fifo' &
+feeders+=($!)
+timeout 20 "$zevan" -R cut.par >cut.out 2>&1; st=$?
+[ $st = 1 ] && grep -qF "ligne     3 du fichier cut.fifo: sans fin de ligne" c1.lis ||
+  bad "writer stopped inside a row: status $st, $(grep -h 'ligne' c1.lis | head -1)"
+
 exit $fail

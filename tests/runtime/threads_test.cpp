@@ -6,6 +6,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "../support/unit_support.h"
@@ -135,3 +136,35 @@ TEST(Threads, BlocksOfATaskBesideTakenByTheThreadWaiting) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the objects kept for threads that are destroyed.
+std::atomic<int> kept_destroyed{0};
+struct Counted {
+  int uses = 0;
+  ~Counted() { ++kept_destroyed; }
+};
+
+}  // namespace
+
+// What a thread keeps is its own, made once and destroyed when the thread ends (the main
+// thread's lasts), without a thread_local destructor for the C library to register.
+TEST(Threads, WhatAThreadKeeps) {
+  static thread_local rt::ThreadKept<Counted> first, second;
+  static_assert(std::is_trivially_destructible_v<rt::ThreadKept<Counted>>);
+  kept_destroyed = 0;
+  ++first.get().uses;
+  Counted* const mine = &first.get();
+  std::thread t([&] {
+    EXPECT_NE(&first.get(), mine);
+    EXPECT_EQ(first.get().uses, 0);
+    for (int i = 0; i < 3; ++i) ++first.get().uses;
+    EXPECT_EQ(first.get().uses, 3);
+    EXPECT_NE(&second.get(), &first.get());
+  });
+  t.join();
+  EXPECT_EQ(kept_destroyed.load(), 2);
+  EXPECT_EQ(&first.get(), mine);
+  EXPECT_EQ(first.get().uses, 1);
+}

@@ -131,7 +131,9 @@ TEST_F(Tables, EndOfFileAfterTheLastValue) {
   };
   const Case cases[] = {
       {AF, "AAAA    1.00    5.00\n\nBBBB    2.00    5.00\n", "(A4,2F8.2,/)", {"AAAA", "BBBB"}},
-      {AF, "AAAA    1.00    5.00\n\n\nBBBB    2.00    5.00", "(A4,2F8.2,//)", {"AAAA", "BBBB"}},
+      // (A last line without its line end, read past, is a cut row: refused, in the cases of
+      // cut_rows_fixed_columns.)
+      {AF, "AAAA    1.00    5.00\n\n\nBBBB    2.00    5.00\n", "(A4,2F8.2,//)", {"AAAA", "BBBB"}},
       {AF, "AAAA    1.00\n    2.00\nBBBB    2.00\n", "(A4,F8.2/F8.2)", {"AAAA"}},
       {AI, "AAAA 1 2\n\nBBBB 3 4\n", "(A4,2I2,/)", {"AAAA", "BBBB"}},
       {AA, "AAAAxy\n\nBBBBzt\n", "(A4,2A1,/)", {"AAAA", "BBBB"}},

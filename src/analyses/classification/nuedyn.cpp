@@ -16,6 +16,7 @@
 #include "cards/reader_state.h"
 #include "opener/defuni.h"
 #include "monitor/progstart.h"
+#include "numeric/relative_weights.h"
 #include "runtime/stop.h"
 #include "workfiles/fmtstd.h"
 #include "workfiles/partition_file.h"
@@ -162,6 +163,7 @@ int read_tables(Run& r) {
     // named, as the hierarchical classifications do: the partition file holds the others,
     // each with its own identifier.
     LeftOutRecords dropped;
+    std::vector<int> record_of;  // the record of the file each row kept was read from
     int records = 0;
     for (; records < announced; ++records) {
       if (!get(read, r.data_unit)) break;
@@ -172,7 +174,7 @@ int read_tables(Run& r) {
         continue;
       }
       if (far_record(read, records + 1, "FACTEURS")) return 1;
-      PTOT += r.p[at(read)];
+      record_of.push_back(records + 1);
       ++read;
     }
     if (records == 0) {
@@ -203,9 +205,23 @@ int read_tables(Run& r) {
           return 1;
         }
         if (far_record(read + s, s + 1, "ETALONS")) return 1;
-        PTOT += r.p[at(read + s)];
       }
     }
+    // The weights are relative: brought by a power of two below 1, so that their total, and
+    // the products of the distances, stay within the doubles whatever their unit.
+    const int rows = read + (r.NTIR == 0 ? r.NTOT : 0);
+    const std::span<double> weights(r.p.data(), at(rows));
+    const long lost = numeric::scale_weights(weights, numeric::weight_exponent(weights));
+    if (lost >= 0) {
+      const bool standard = lost >= read;
+      const int record = standard ? static_cast<int>(lost) - read + 1 : record_of[at(lost)];
+      f.line("");
+      f.line(program::record_words(record, r.ids[at(lost)], standard ? "ETALONS" : "FACTEURS") +
+             " : SON POIDS EST HORS DES REELS A COTE DU PLUS GRAND");
+      f.line(rt::kFieldOverflowAdvice);
+      return 1;
+    }
+    for (double w : weights) PTOT += w;
   } else {
     std::vector<std::string> names(at(NJ), std::string(4, ' '));
     auto& formats = reader_state(f.rs).liste.FMTLEC;

@@ -2,6 +2,7 @@
 
 #include "analyses/discriminant/correspondence.h"
 #include "listing/listing_util.h"
+#include "runtime/threads.h"
 
 namespace discriminant {
 
@@ -19,7 +20,8 @@ QualitativeCA::QualitativeCA(int nj, int ng)
       VP(at(nj), 0.0) {}
 
 void QualitativeCA::add(int g, std::span<const double> x, double s) {
-  thread_local std::vector<int> nz;
+  thread_local rt::ThreadKept<std::vector<int>> nz_kept;
+  std::vector<int>& nz = nz_kept.get();
   nz.clear();
   for (int j = 0; j < NJ; ++j) {
     const double v = x[at(j)];

@@ -10,6 +10,7 @@
 #include "listing/diagon.h"
 #include "listing/listing_util.h"
 #include "runtime/format.h"
+#include "runtime/threads.h"
 #include "state/run_state.h"
 
 using namespace listing;
@@ -189,7 +190,9 @@ Next SeveralGroupEngine::MOYECT() {
 
 int SeveralGroupEngine::assign(int K, const std::vector<double>& tinv) {
   const int P = in_.NPAS;
-  thread_local std::vector<double> diff, y;
+  thread_local rt::ThreadKept<std::vector<double>> diff_kept, y_kept;
+  std::vector<double>& diff = diff_kept.get();
+  std::vector<double>& y = y_kept.get();
   diff.assign(at(K), 0.0);
   y.assign(at(K), 0.0);
   int best = 0;
