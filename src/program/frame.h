@@ -179,7 +179,7 @@ int read_card(Frame& f, const CardRequest& r);
 //   program::read_keywords<PROGRAM>(f, "16I5", CARD_PARAM, v);
 template <cards::Programs Reader, const CardLabel& Label, typename Value>
 int read_keywords(Frame& f, std::string_view code, int card, cards::Keywords<Label, Value>& v) {
-  Label.check_read_by(Reader);
+  static_assert(Label.read_by(Reader), "the card's label is another program's");
   if constexpr (std::is_same_v<Value, double>)
     return read_card(f, {.code = code, .label = Label, .card = card, .rval = v.values()});
   else

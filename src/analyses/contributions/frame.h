@@ -118,7 +118,7 @@ bool start_program(Frame& f, const std::vector<std::string_view>& banner,
 template <cards::Programs Reader, const program::CardLabel& Label>
 bool start_program(Frame& f, const std::vector<std::string_view>& banner,
                    cards::Keywords<Label>& p) {
-  Label.check_read_by(Reader);
+  static_assert(Label.read_by(Reader), "the card's label is another program's");
   return start_program(f, banner, Label, p.values());
 }
 // NI below 2 or the count n (named name, of what) below 1 are refused; NNS is lowered to

@@ -84,7 +84,7 @@ void card_integers(RunState& rs, const std::vector<int>& values);
 // one given stops the build.
 template <const cards::CardLabel& Label, cards::Programs P, cards::KeywordName... Names>
 void card_keywords(StepFor<P>, RunState& rs, cards::KeywordValue<Names, int>... values) {
-  Label.check_read_by(P);
+  static_assert(Label.read_by(P), "the card's label is another program's");
   const auto row = cards::written_values<Label>(values...);
   card_integers(rs, std::vector<int>(row.begin(), row.end()));
 }
