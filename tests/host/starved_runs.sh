@@ -94,8 +94,9 @@ if command -v prlimit >/dev/null; then
     echo '$MEM=99999999'; ancorr c.lis c.fac; echo '$INC=inc.par'; echo '$END'; } >mem.par
   { echo '$MEM=20000'; ancorr d.lis d.fac; } >inc.par
   timeout 60 prlimit --as=200000000 "$zevan" -R mem.par >out 2>&1; st=$?
-  # A sanitizer's build does not start in so little address space: nothing to try there.
-  if grep -q ReserveShadowMemoryRange out; then
+  # A sanitizer's build does not start in so little address space (its shadow, or its own
+  # allocator before it, finds no room): nothing to try there.
+  if nm "$zevan" 2>/dev/null | grep -q '__[at]san_init' || grep -q ReserveShadowMemoryRange out; then
     echo "skipped: a memory shortfall then \$MEM and \$INC (no start in 200 MB)"
   else
   [ $st = 1 ] && [ "$(grep -c 'appel de' out)" = 4 ] && [ -s b.fac ] && [ -s d.fac ] &&
