@@ -8,7 +8,6 @@
 #include "cards/reader_state.h"
 #include "cards/liste_state.h"
 #include "listing/listing_util.h"
-#include "runtime/format.h"
 #include "workfiles/tables.h"
 #include "state/program.h"
 #include "state/run_state.h"
@@ -41,30 +40,6 @@ struct Stored {
   int NCAR = 0;
 };
 
-// An element's text is the NCAR characters after its identifier on its own line. A LISTE
-// card whose fields hold fewer would take the rest from the lines after, each element then
-// reading its neighbours' rows: it is refused before any row is read, naming what it holds.
-bool text_fits_line(const Frame& f, std::string_view fmt, int NCAR) {
-  if (fmt.empty() || fmt.front() != '(') return true;  // a table with its own layout
-  rt::Format parsed;
-  rt::FormatError err;
-  if (!rt::Format::try_parse(fmt, parsed, err)) return true;  // the reader says what is wrong
-  const auto fits = [&](int n) {
-    return !parsed.leading_text_fields(static_cast<std::size_t>(n) + 1, 4).empty();
-  };
-  if (fits(NCAR)) return true;
-  // The most characters the line gives: fields fit or not from the first on.
-  int lo = 0, hi = NCAR;
-  while (hi - lo > 1) {
-    const int mid = lo + (hi - lo) / 2;
-    (fits(mid) ? lo : hi) = mid;
-  }
-  invalid_value(f, "NCAR", NCAR);
-  f.line(" LE TEXTE DE LA CARTE LISTE N'A QUE " + std::to_string(lo) +
-         " CARACTERES SUR LA LIGNE D'UN ELEMENT");
-  return false;
-}
-
 // IMPLEC: the LISTE card, the hierarchy records and the identifier rows. Returns 0 or 1.
 int IMPLEC(Frame& f, Stored& s, int tree_unit, int ident_unit) {
   std::string& fmt = reader_state(f.rs).liste.FMTLEC[0];
@@ -76,7 +51,12 @@ int IMPLEC(Frame& f, Stored& s, int tree_unit, int ident_unit) {
                              .names = std::span<std::string>(&unused, 1),
                              .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return 1;
-  if (s.NCAR >= 1 && !text_fits_line(f, fmt, s.NCAR)) return 1;
+  // An element's text lies on its own line: a card that gives fewer characters there is
+  // refused before any row is read.
+  if (const int got = line_characters(fmt, 1, s.NCAR); got < s.NCAR) {
+    program::refuse(f, line_characters_refusal("NCAR", s.NCAR, got));
+    return 1;
+  }
   if (!read_stored_hierarchy(f, tree_unit, s.t, MessageStyle::Impcah, true)) return 1;
   const int NI = s.t.NI;
   s.ids.assign(at(NI), std::string(4, ' '));
