@@ -47,8 +47,12 @@ void report_line_error(RunState& rs, int iimpr, std::string_view reader, int st,
   if (st == LINE_TOO_LONG) {
     rt::write_free(rs.units, iimpr, {who + ": ERREUR: ligne de plus de 80 colonnes"});
     rs.units.write_line(iimpr, " " + std::string(line.substr(0, line.find_last_not_of(' ') + 1)));
-  } else
+  } else {
     rt::write_free(rs.units, iimpr, {who + ": ERREUR de lecture numero", st});
+    if (st == rt::IOSTAT_LONG_RECORD)
+      rs.units.write_line(
+          iimpr, " " + rt::long_line_text(rs.units.name(unit), rs.units.records_done(unit) + 1));
+  }
   rt::write_free(rs.units, iimpr, {"    i_ient=", unit});
 }
 

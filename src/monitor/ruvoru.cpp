@@ -136,8 +136,11 @@ bool next_line(RunState& rs, StepLine& line) {
   int status = rs.units.read_line(rs.entmon.IUCOUR, record);
   if (status == rt::IOSTAT_END) return false;
   if (status != 0) {
-    trace_free(rs, {"ERREUR en lecture du fichier de commandes, unite ", rs.entmon.IUCOUR, ":",
-                    rt::iostat_text(status)});
+    const int unit = rs.entmon.IUCOUR;
+    trace_free(rs, {"ERREUR en lecture du fichier de commandes, unite ", unit, ":",
+                    status == rt::IOSTAT_LONG_RECORD
+                        ? rt::long_line_text(rs.units.name(unit), rs.units.records_done(unit) + 1)
+                        : rt::iostat_text(status)});
     throw rt::ProcessStop{1};
   }
   line = split_line(rs, std::move(record));

@@ -866,6 +866,11 @@ std::string iostat_text(int iostat) {
   return "input/output error " + std::to_string(iostat);
 }
 
+std::string long_line_text(const std::string& file, long long line) {
+  return "ligne " + std::to_string(line) + " du fichier " + file + ": plus de " +
+         std::to_string(MAX_TEXT_RECORD) + " caracteres, plus longue que tout enregistrement";
+}
+
 std::string resolve_existing(const std::string& file) {
   if (file.empty() || path_exists(file)) return file;
   size_t slash = file.find_last_of('/');

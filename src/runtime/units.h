@@ -65,6 +65,10 @@ struct OpenSpec {
 // Text of a short human-readable description of an I/O status.
 std::string iostat_text(int iostat);
 
+// What a reader tells of a line of `file` longer than any record (IOSTAT_LONG_RECORD): the
+// line, counted from 1, and the file, in the listings' words.
+std::string long_line_text(const std::string& file, long long line);
+
 // Standard input, output and error that the process was started without (`>&-`) are opened
 // on /dev/null, so that no file the run opens takes their numbers; a closed standard output
 // is a console that takes nothing, as one whose reader has gone. Called once, before any

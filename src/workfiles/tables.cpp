@@ -943,6 +943,34 @@ void TABLA0(RunState& rs, std::string& ident, int unit, std::span<char> fmt, int
   ident = id;
 }
 
+int line_characters(std::string_view fmt, int lead, int want) {
+  const std::size_t open = fmt.find_first_not_of(' ');
+  if (open == std::string_view::npos || fmt[open] != '(' || want <= 0) return want;
+  rt::Format parsed;
+  rt::FormatError err;
+  if (!rt::Format::try_parse(fmt.substr(open), parsed, err)) return want;
+  const auto fits = [&](int n) {
+    return lead + n == 0 ||
+           !parsed.leading_text_fields(static_cast<std::size_t>(lead + n), 4).empty();
+  };
+  if (fits(want)) return want;
+  if (!fits(0)) return want;  // another edit before the text: the rows' reader decides
+  // Fields fit on the line or not from the first on: the most that do.
+  int lo = 0, hi = want;
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    (fits(mid) ? lo : hi) = mid;
+  }
+  return lo;
+}
+
+std::vector<std::string> line_characters_refusal(std::string_view name, int want, int got) {
+  std::string first = " VALEUR INVALIDE OU ABSENTE " + std::string(name) + "=";
+  first += rt::int_field(want, 12);
+  return {"", first, " LE TEXTE DE LA CARTE LISTE N'A QUE " + std::to_string(got) +
+                     " CARACTERES SUR LA LIGNE D'UN ELEMENT"};
+}
+
 // TABLAA: one row of a data table, its identifier and n single characters.
 void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n, int unit,
             std::span<char> fmt, int& iend) {

@@ -80,6 +80,15 @@ void TABLA0(RunState& rs, std::string& ident, int unit, std::span<char> fmt, int
 // TABLAA: one row, its identifier and n single characters (n at most 1000).
 void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n, int unit,
             std::span<char> fmt, int& iend);
+// The single characters that the record format `fmt` of a list card gives on a row's own
+// line after `lead` text fields (an identifier): `want` when it gives as many, or when the
+// text is no record format of its own (a table with its own layout, or a format the reader
+// refuses); fewer when the rest would be taken from the lines after, each element then
+// reading its neighbours' rows.
+int line_characters(std::string_view fmt, int lead, int want);
+// What a program says of a count of characters past that: "NCAR", its value, and what the
+// card gives on a line.
+std::vector<std::string> line_characters_refusal(std::string_view name, int want, int got);
 // TABFAC: one FACT record: identifier, inertia term, weight, the first nf coordinates. Under
 // the FACT format the layout of the records (their lines, their count of values) is decided
 // on the first record read from the file, from `stored` (the count of factors a record holds,

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/units.h"
 #include "step_fixture.h"
 
 namespace {
@@ -148,6 +149,8 @@ std::string twenty_one_files() {
   return lines + "$RUN NEXT\n";
 }
 const std::string kTooMany = twenty_one_files();
+// A line past the longest record: the stop names the file and the line.
+const std::string kLongLine = "$F11=a\n$C " + std::string(rt::MAX_TEXT_RECORD, 'x') + "\n$RUN A\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StepFailure,
@@ -161,7 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
                     " pas de fin de ligne , ABANDON. frappez return\n",
                     true},
         FailureCase{"$XYZ=1\n$RUN A\n", " en batch toute erreur est fatale\n", false},
-        FailureCase{kTooMany.c_str(), " **ERREUR** nb max de $F=          20\n", false}));
+        FailureCase{kTooMany.c_str(), " **ERREUR** nb max de $F=          20\n", false},
+        FailureCase{kLongLine.c_str(),
+                    "ERREUR en lecture du fichier de commandes, unite           61 :ligne 2 du "
+                    "fichier prot.par: plus de 16777216 caracteres, plus longue que tout "
+                    "enregistrement\n",
+                    true}));
 
 TEST_F(StepTest, StopsThatAskForReturnWaitOnlyWithoutOptionR) {
   struct Case {

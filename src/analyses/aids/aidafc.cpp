@@ -179,6 +179,13 @@ int LECAFC(Run& run) {
                                .names = names,
                                .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
       return 1;
+    // A name lies on its own line: a card that gives fewer characters there is refused
+    // before any name is read.
+    const int want = ncar[static_cast<size_t>(s)];
+    if (const int got = line_characters(fmt, 0, want); got < want) {
+      program::refuse(f, line_characters_refusal(s == 0 ? "NCARI" : "NCARJ", want, got));
+      return 1;
+    }
   }
 
   std::string fact_format;

@@ -51,6 +51,12 @@ int IMPLEC(Frame& f, Stored& s, int tree_unit, int ident_unit) {
                              .names = std::span<std::string>(&unused, 1),
                              .text = std::span<char>(fmt.data(), fmt.size())}) != 0)
     return 1;
+  // An element's text lies on its own line: a card that gives fewer characters there is
+  // refused before any row is read.
+  if (const int got = line_characters(fmt, 1, s.NCAR); got < s.NCAR) {
+    program::refuse(f, line_characters_refusal("NCAR", s.NCAR, got));
+    return 1;
+  }
   if (!read_stored_hierarchy(f, tree_unit, s.t, MessageStyle::Impcah, true)) return 1;
   const int NI = s.t.NI;
   s.ids.assign(at(NI), std::string(4, ' '));

@@ -157,20 +157,9 @@ void P305(RunState& rs, ProcedureCall& call, StepFor<"CLACAH"> step) {
       ERRPRC(rs, Note::IDS_OVER_9999, level);
     }
   } else {
-    FicdatRequest r;
+    FicdatRequest r = one_sample_request(rs, NI, ITYPID);
     r.unit1 = unit;  // no row is written: NOTOT is 0
     r.ident_unit = unit;
-    r.n_sample = NBVLIS(rs, VARTEST_LIST);
-    r.L_sample = VARTEST_LIST;
-    r.n_ident = NBVLIS(rs, IDEN_LIST);
-    r.L_ident = IDEN_LIST;
-    r.NOMISS = t.NOMISS;
-    r.samples = 1;
-    r.limits = {NI, 0, 0};
-    r.limit = NI;
-    r.ITYPID = ITYPID;
-    r.kind = 0;
-    r.IDRANG = t.IDRANG;
     // One text serves as the converter's format and as the identifier file's: the
     // converter sets it to the binary table's text before it writes the first identifier.
     // Without an IDEN variable the ranks are written "(A4)", as when no data set is read.

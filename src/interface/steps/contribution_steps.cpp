@@ -176,24 +176,6 @@ void check_tree(RunState& rs, int R, int& NI, bool variables, const TreeElements
   step_stop(rs);
 }
 
-// What FICDAT needs of the step for one sample of at most NI observations.
-FicdatRequest table_request(RunState& rs, int NI, int ITYPID) {
-  const TABPRC& t = rs.iface.tabprc;
-  FicdatRequest r;
-  r.L1 = VAR_LIST;
-  r.n_sample = count(rs, VARTEST_LIST);
-  r.L_sample = VARTEST_LIST;
-  r.n_ident = count(rs, IDEN_LIST);
-  r.L_ident = IDEN_LIST;
-  r.NOMISS = t.NOMISS;
-  r.samples = 1;
-  r.limits = {NI, 0, 0};
-  r.limit = NI;
-  r.ITYPID = ITYPID;
-  r.IDRANG = t.IDRANG;
-  return r;
-}
-
 // ---------------------------------------------------------------------------------------
 // Classes of partitions.
 
@@ -314,7 +296,8 @@ void P308(RunState& rs, ProcedureCall& c, StepFor<"CNCAFA"> step) {
   TreeElements left;
   const int R = convert_tree(rs, left);
   // The factor file: the NF factors, then the inertia variable in the inertia column.
-  FicdatRequest r = table_request(rs, NI, ITYPID);
+  FicdatRequest r = one_sample_request(rs, NI, ITYPID);
+  r.L1 = VAR_LIST;
   r.unit1 = open_input(rs, 2, false);
   r.NOTOT = NF + 1;
   r.N1 = NF;
@@ -361,7 +344,8 @@ void P309(RunState& rs, ProcedureCall& c, StepFor<P> step) {
 
   TreeElements left;
   const int R = convert_tree(rs, left);
-  FicdatRequest r = table_request(rs, NI, ITYPID);
+  FicdatRequest r = one_sample_request(rs, NI, ITYPID);
+  r.L1 = VAR_LIST;
   r.unit1 = open_input(rs, 2, true);
   r.NOTOT = NJ;
   r.N1 = NJ;

@@ -146,6 +146,22 @@ void OUVDIR(RunState& rs, int unit, const std::string& name) {
 void ABUF() {}
 void FBUF() {}
 
+FicdatRequest one_sample_request(RunState& rs, int NI, int ITYPID) {
+  const TABPRC& t = rs.iface.tabprc;
+  FicdatRequest r;
+  r.n_sample = NBVLIS(rs, VARTEST_LIST);
+  r.L_sample = VARTEST_LIST;
+  r.n_ident = NBVLIS(rs, IDEN_LIST);
+  r.L_ident = IDEN_LIST;
+  r.NOMISS = t.NOMISS;
+  r.samples = 1;
+  r.limits = {NI, 0, 0};
+  r.limit = NI;
+  r.ITYPID = ITYPID;
+  r.IDRANG = t.IDRANG;
+  return r;
+}
+
 void FICDAT(RunState& rs, FicdatRequest& r) {
   const int NJ = r.N1 + r.N3 + r.N2;
   r.format = FMTDEF(r.kind == 1 ? "FACT" : "TABL");

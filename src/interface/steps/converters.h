@@ -104,6 +104,10 @@ struct FicdatRequest {
   int error = 0;             // out: 1 when the observations are not sorted by sample
 };
 
+// What FICDAT needs of the step for one sample of at most NI observations: its sample and
+// identifier lists, NOMISS and IDRANG; the caller adds its value lists and units.
+FicdatRequest one_sample_request(RunState& rs, int NI, int ITYPID);
+
 // FICDAT: converts data-set slot 1 into a TABL or FACT file (with samples, weights and
 // identifiers). Notes 31 (no observation, end of run), 46 and 50 through ERRPRC.
 void FICDAT(RunState& rs, FicdatRequest& r);

@@ -54,6 +54,15 @@ const Case kCases[] = {
      true,
      {" ON A LU     3 ENREGISTREMENTS SUR LE FICHIER",
       " DES IDENTIFICATEURS LIGNES (UNITE 12 ) - STOP"}},
+    // Names longer than the card's field would be taken from the next rows' lines.
+    {"NamesPastTheCardsText",
+     "$F11=rows.fac\n$F12=.\n    un\n    deux\n    trois\n    quatre\n$F13=cols.fac\n$PAR=.\n"
+     "TITRE Court;\nPARAM NI=4 NJ=4 NF=3 NCARI=16;\nDEMANDES;\nLISTE NOM(5,6);\n",
+     false,
+     true,
+     {" VALEUR INVALIDE OU ABSENTE NCARI=          16",
+      " LE TEXTE DE LA CARTE LISTE N'A QUE 6 CARACTERES SUR LA LIGNE D'UN ELEMENT",
+      " ARRET DU PROGRAMME"}},
     {"InputSwitchThree",
      "$F11=rows.fac\n$F13=cols.fac\n$PAR=.\nTITRE Entree;\nPARAM NI=4 NJ=4 NF=3 LECFI=3;\n",
      false,

@@ -569,6 +569,10 @@ TEST(Classification, BadInputIsRefusedWithAMessage) {
        "VALEUR INVALIDE OU ABSENTE NCL=           1"},
       {"NCL above NI", imp + "PARAM NI=5 NCL=6;\nOPTIONS;\nLISTE IDEN(1,4);\n",
        "VALEUR INVALIDE OU ABSENTE NCL=           6"},
+      // Texts longer than the card's field would be taken from the next elements' lines.
+      {"NCAR past the text", imp + "PARAM NI=5 NCAR=200;\nOPTIONS;\nLISTE IDEN(1,4) T(5,80);\n",
+       "VALEUR INVALIDE OU ABSENTE NCAR=         200\n"
+       " LE TEXTE DE LA CARTE LISTE N'A QUE 80 CARACTERES SUR LA LIGNE D'UN ELEMENT"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.what);
