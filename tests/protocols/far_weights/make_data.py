@@ -9,6 +9,8 @@
 #              past the doubles);
 # masses*.dat: the distances and masses of the count_table_units case, masses x1e+300,
 #              x1e-300 and x5e+307 (total past the doubles);
+# afm*.dat:   the afmult_listing case's ten rows with a row weight last (1.1, 1.7, 2.3, 3.1
+#              in turn), as read, x1e+300, x1e-300 and x1e+307;
 # iris*.dat:   forty-two rows of R's iris (the vizuru_iris case's), weights 1.1, 1.7, 2.3 and
 #              3.1 in turn (no two sums of them tie), scaled the same way.
 import os
@@ -54,3 +56,9 @@ for name, k in (("w1", 1.0), ("p300", 1e300), ("m300", 1e-300), ("big", 5e307)):
     with open(os.path.join(here, "masses_%s.dat" % name), "w") as f:
         for i in range(0, len(v), 5):
             f.write("".join("%15.7E" % x for x in v[i:i + 5]) + "\n")
+
+afm = [l.rstrip("\n") for l in open(os.path.join(cases, "afmult_listing", "afm10.dat")) if l.strip()]
+for name, suffix in scales.items():
+    with open(os.path.join(here, "afm_%s.dat" % name), "w") as f:
+        for n, l in enumerate(afm):
+            f.write(l.ljust(59) + "%10s" % (weights[n % 4] + suffix) + "\n")
