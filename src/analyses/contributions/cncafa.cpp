@@ -87,22 +87,24 @@ bool CFALEC(Cncafa& a) {
     h.ids[at(i)] = id;
     h.W[at(i)] = poid;
     h.M[at(i)] = iner;
-    a.P += poid;
-    h.I += iner;
-    for (int k = 1; k <= a.NF; ++k) {
-      h.x(i, k) = buffer[at(k - 1)];
-      h.V[at(k)] += poid * h.x(i, k) * h.x(i, k);
-    }
+    for (int k = 1; k <= a.NF; ++k) h.x(i, k) = buffer[at(k - 1)];
   }
-  // Weights and inertias divided by the power of two of the total weight, exactly: every
-  // figure is a ratio of two of them, and the products of weights in the climb neither
-  // under- nor overflow, in any units.
-  const int e = numeric::binary_scale(a.P);
+  // Weights and inertias divided by the power of two of the largest of them, exactly, before
+  // they are summed: every figure is a ratio of two of them, and neither their totals (past
+  // the doubles for weights of 1e308) nor the products of weights in the climb under- or
+  // overflow, in any units.
+  double largest = 0.0;
+  for (int i = 1; i <= h.NI; ++i)
+    for (double v : {h.W[at(i)], std::fabs(h.M[at(i)])})
+      if (std::isfinite(v)) largest = std::max(largest, v);
+  const int e = numeric::binary_scale(largest);
   numeric::scale_down(h.W, e);
   numeric::scale_down(h.M, e);
-  numeric::scale_down(h.V, e);
-  a.P = std::ldexp(a.P, -e);
-  h.I = std::ldexp(h.I, -e);
+  for (int i = 1; i <= h.NI; ++i) {
+    a.P += h.W[at(i)];
+    h.I += h.M[at(i)];
+    for (int k = 1; k <= a.NF; ++k) h.V[at(k)] += h.W[at(i)] * h.x(i, k) * h.x(i, k);
+  }
   for (int k = 1; k <= a.NF; ++k) h.V[at(k)] /= a.P;
   if (a.OPT == 2) {
     h.I = 0.0;

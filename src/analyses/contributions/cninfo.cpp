@@ -19,6 +19,7 @@
 #include "workfiles/short_file.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
+#include "numeric/variance.h"
 #include "workfiles/tables.h"
 #include "state/program.h"
 #include "state/run_state.h"
@@ -269,6 +270,16 @@ void contribution_blocks(const Cninfo& c, const Contributions& k, std::string_vi
 
 // CNIFRQ: the counts become relative frequencies; the weight of each element.
 void CNIFRQ(Cninfo& c) {
+  // The counts are first divided by the power of two of the largest (exactly): the
+  // frequencies are their ratios to the total, which counts of 1e306 would carry past the
+  // doubles.
+  double largest = 0.0;
+  for (int i = 1; i <= c.NI; ++i)
+    for (int j = 1; j <= c.NJ; ++j)
+      if (std::isfinite(c.cell(i, j))) largest = std::max(largest, c.cell(i, j));
+  const int e = numeric::binary_scale(largest);
+  for (int i = 1; i <= c.NI; ++i)
+    for (int j = 1; j <= c.NJ; ++j) c.cell(i, j) = std::ldexp(c.cell(i, j), -e);
   double S = 0.0;
   for (int i = 1; i <= c.NI; ++i) {
     c.w[at(i)] = 0.0;

@@ -9,6 +9,7 @@
 #include "cards/labels_contributions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "workfiles/hierarchy_file.h"
 #include "cards/reader_state.h"
 #include "listing/listing_util.h"
+#include "numeric/variance.h"
 #include "workfiles/tables.h"
 #include "monitor/progstart.h"
 #include "state/program.h"
@@ -112,6 +114,7 @@ bool read_factors(Cnpafa& a) {
            end, a.stored);
     return end == 0;
   });
+  std::vector<double> inertia(at(a.NI), 0.0);
   for (int i = 1; i <= a.NI; ++i) {
     double iner = 0.0, poid = 0.0;
     int iend = 0;
@@ -136,9 +139,22 @@ bool read_factors(Cnpafa& a) {
     // costs none.
     if (i == 1) a.F.assign(at(a.NF) * at(a.NI), 0.0);
     a.POID[at(i - 1)] = poid;
+    inertia[at(i - 1)] = iner;
     for (int k = 1; k <= a.NF; ++k) a.factor(i, k) = buffer[at(k - 1)];
-    a.SW += poid;
-    a.SI += iner;
+  }
+  // Weights and inertias divided by the power of two of the largest of them, exactly, before
+  // they are summed: every figure is a ratio of two of them, and their totals stay within the
+  // doubles for weights of 1e308 as for weights of 1e-300.
+  double largest = 0.0;
+  for (int i = 0; i < a.NI; ++i)
+    for (double v : {a.POID[at(i)], std::fabs(inertia[at(i)])})
+      if (std::isfinite(v)) largest = std::max(largest, v);
+  const int e = numeric::binary_scale(largest);
+  numeric::scale_down(a.POID, e);
+  numeric::scale_down(inertia, e);
+  for (int i = 0; i < a.NI; ++i) {
+    a.SW += a.POID[at(i)];
+    a.SI += inertia[at(i)];
   }
   a.lambda.assign(at(a.NF), 0.0);
   for (int k = 1; k <= a.NF; ++k) {

@@ -536,9 +536,15 @@ class FactorPart {
     f_.line(after(' ', dashes_));
     // Masses in other units (1e-8, 1e+150) give a total shown scaled, as a line below says.
     const double total = std::ldexp(da_.P, da_.MW);
-    const int power = listing::fixed_power(total, total, 8, 1);
-    std::string l = "     !    !" + rt::write_text(rt::Format::parse("(F8.1)"),
-                                                   {listing::times_power(total, power)});
+    int power = listing::fixed_power(total, total, 8, 1);
+    double shown = listing::times_power(total, power);
+    if (!std::isfinite(total) && da_.P > 0.0) {
+      // A total past the doubles (masses of 1e308): three digits before the point, taken
+      // from the scaled total.
+      power = 2 - static_cast<int>(std::floor(std::log10(da_.P) + da_.MW * std::log10(2.0)));
+      shown = std::ldexp(listing::times_power(da_.P, power), da_.MW);
+    }
+    std::string l = "     !    !" + rt::write_text(rt::Format::parse("(F8.1)"), {shown});
     program::put_i(l, program::nint(inr_total_), 5);
     l += '!';
     for (int k = 0; k < shown_; ++k) {

@@ -48,9 +48,16 @@ constexpr std::size_t kBlockRows = 16384;
 // 1e+200 gives the correlations it would give in units.
 struct Components {
   int NJ = 0, NJ1 = 0, NF = 0;
+  // The row weights enter the sums divided by the power of two of the active rows' heaviest
+  // (exactly): only their ratios matter, so weights x1e-300 or x1e+300, or whose total passes
+  // the doubles, give the analysis of the weights as read. sums.W, the sums a and the
+  // supplementary sums are held so; a row's weight as read is PW's business.
+  int PW = 0;
+  double weight(double p) const { return std::ldexp(p, -PW); }
+  double total_weight() const { return std::ldexp(sums.W, PW); }  // as read
   numeric::ShiftedSums sums;  // the scaled, shifted sums of the active rows, NJ: their
                               // powers of two e and their total weight W
-  std::vector<double> a;      // weighted sums of the values, NJ
+  std::vector<double> a;      // weighted sums of the values (scaled by PW), NJ
   std::vector<double> vs;     // variances of the scaled values, NJ
   rt::LargeVector<double> R;  // NJ1 x NJ1 by columns, lower triangle: cross products,
                               // then correlations, then the eigenvectors
@@ -186,9 +193,10 @@ struct Components {
 // Aids of one element for the factor table.
 struct Aids : program::ElementAids {
   // A row of weight p, term d and coordinates F.
-  void row(const Components& pc, double p, double d, std::span<const double> F,
+  void row(const Components& pc, double p_read, double d_read, std::span<const double> F,
            bool supplementary) {
     reset(pc.NF);
+    const double p = pc.weight(p_read), d = pc.weight(d_read);
     for (int alpha = 0; alpha < pc.NF; ++alpha) {
       const double pf2 = p * F[at(alpha)] * F[at(alpha)];
       if (!supplementary && !pc.null_axis(alpha))
@@ -219,7 +227,7 @@ void print_table(program::Frame& f, const program::Params& p, const program::Opt
                  const Components& pc, const std::vector<std::string>& names,
                  program::RecordTable& rows) {
   double amax = 0.0;
-  for (double s : pc.a) amax = std::max(amax, std::abs(s));
+  for (double s : pc.a) amax = std::max(amax, std::abs(std::ldexp(s, pc.PW)));
   const int n = program::decimal_print_scale(amax);
   const double pn = std::pow(10.0, n);
   int m = 0;
@@ -251,8 +259,9 @@ void print_table(program::Frame& f, const program::Params& p, const program::Opt
     f.line(program::names_line(names, first, last));
     f.line(dashes);
     std::string l = " PJ(J)  !";
-    for (int j = first; j < last; ++j) program::put_i(l, program::nint(pc.a[at(j)] * pn), 6);
-    program::put_i(l, program::half_up(pc.sums.W), 6);
+    for (int j = first; j < last; ++j)
+      program::put_i(l, program::nint(std::ldexp(pc.a[at(j)], pc.PW) * pn), 6);
+    program::put_i(l, program::half_up(pc.total_weight()), 6);
     f.line(l);
     f.line(dashes);
     if (o.IOUT != 2) continue;
@@ -324,20 +333,24 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o, i
   const bool weighted = IPOND >= 1;
   const int nval = weighted ? p.NJ + 1 : p.NJ;
   std::vector<double> raw(at(nval)), x(at(p.NJ)), dx(at(p.NJ)), largest(at(p.NJ), 0.0);
+  double heaviest = 0.0;
   std::string ident;
   int read = 0;
   for (int i = 0; i < p.NI; ++i) {
     if (!program::read_row(f, ident, raw, nval)) break;
     for (int k = 0; k < p.NJ; ++k) x[at(k)] = raw[at(perm[at(k)])];
     const double weight = weighted ? raw[at(p.NJ)] : 1.0;
-    if (i < p.NI1)
+    if (i < p.NI1) {
       for (int k = 0; k < p.NJ; ++k) largest[at(k)] = std::max(largest[at(k)], std::abs(x[at(k)]));
+      if (std::isfinite(weight)) heaviest = std::max(heaviest, std::abs(weight));
+    }
     rows.add(ident, {&weight, 1}, x);
     ++read;
   }
   for (int k = 0; k < p.NJ; ++k) pc.sums.e[at(k)] = numeric::binary_scale(largest[at(k)]);
+  pc.PW = numeric::binary_scale(heaviest);
   rows.visit(0, at(std::min(read, p.NI1)), kBlockRows, [&](const program::RecordTable::Block& b) {
-    for (std::size_t k = 0; k < b.count; ++k) pc.add_active_row(b.values_of(k), b.heads[k], dx);
+    for (std::size_t k = 0; k < b.count; ++k) pc.add_active_row(b.values_of(k), pc.weight(b.heads[k]), dx);
   });
   if (program::check_row_count(f, p, read, false) != Next::Go) return Next::Error;
   if (pc.sums.W == 0.0 || !std::isfinite(pc.sums.W)) {
@@ -390,14 +403,14 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o, i
     if (p.NJ2 > 0) {
       for (std::size_t k = 0; k < b.count && b.first + k < at(p.NI1); ++k) {
         pc.standardise(b.values_of(k), z);
-        pc.add_to_supplementary(b.heads[k], z, std::span<const double>(coords).subspan(k * NF, NF));
+        pc.add_to_supplementary(pc.weight(b.heads[k]), z, std::span<const double>(coords).subspan(k * NF, NF));
       }
     }
     facts.add(b.count, b.idents, heads.data(), coords.data());
   });
   pc.variable_coordinates();
   for (int j = 0; j < p.NJ; ++j) {
-    const double head[2] = {pc.v[at(j)], pc.a[at(j)]};
+    const double head[2] = {pc.v[at(j)], std::ldexp(pc.a[at(j)], pc.PW)};
     facts.add(names[at(j)], head, std::span<const double>(pc.G).subspan(at(j) * NF, NF));
   }
 

@@ -174,6 +174,11 @@ struct Afmult {
   std::array<long long, 12> NPSET{};
   // Statistics.
   double W = 0;
+  // The even power of two at or above the heaviest active row: the deviations' squares and
+  // products are summed with the row weights divided by it (exactly), so that weights of
+  // 1e-300 keep their digits, and weights of 1e308 a total; Ws is W so divided.
+  int PW = 0;
+  double Ws = 0;
   std::vector<double> mean, SD;
   // Per column, the power of two of its largest magnitude over the active rows: deviations
   // are divided by it (exactly) before they are squared or multiplied, so that columns of
@@ -640,6 +645,7 @@ Next Afmult::AFMLEC() {
       for (int k = COFF[at(g - 1)]; k < COFF[at(g)]; ++k) ind.push_back(k);
   std::vector<double> CDG(at(NIND) * at(NJ), 0.0);
   W = 0;
+  double heaviest = 0.0;
   std::string ident = "    ";
   for (int r = 1; r <= NI; ++r) {
     const bool active = r <= NIACT;
@@ -684,6 +690,7 @@ Next Afmult::AFMLEC() {
           for (int j = 0; j < NJ; ++j) CDG[mi * at(NJ) + at(j)] += w * x[at(j)];
       }
       W += w;
+      heaviest = std::max(heaviest, w);
     }
     rows->write(ident, std::span<const double>(&w, 1), x);
   }
@@ -722,6 +729,8 @@ Next Afmult::AFMLEC() {
   }
   mean = colsum;
   for (double& v : mean) v /= W;
+  PW = numeric::binary_scale(heaviest);
+  PW += PW & 1;  // even: the roots of the sums scale exactly too
   return Next::Go;
 }
 
@@ -733,17 +742,30 @@ Next Afmult::AFMSTA() {
   double w = 0;
   std::string ident;
   std::vector<double> largest(at(NJ), 0.0);
+  // The means again, from the weights divided by 2^PW: a column of values times weights of
+  // 1e-300 (the weight column itself) keeps the digits that its sum as read loses.
+  std::vector<double> sum(at(NJ), 0.0);
+  Ws = 0;
   program::check_io(f.rs, *rows, rows->rewind());
   for (int r = 0; r < NIACT; ++r) {
     program::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
-    for (int k = 0; k < NJ; ++k) largest[at(k)] = std::max(largest[at(k)], std::abs(x[at(k)]));
+    w = std::ldexp(w, -PW);
+    Ws += w;
+    for (int k = 0; k < NJ; ++k) {
+      largest[at(k)] = std::max(largest[at(k)], std::abs(x[at(k)]));
+      sum[at(k)] += w * x[at(k)];
+    }
   }
+  for (int k = 0; k < NJ; ++k) mean[at(k)] = sum[at(k)] / Ws;
+  cmin = mean;
+  cmax = mean;
   EXPO.assign(at(NJ), 0);
   for (int k = 0; k < NJ; ++k) EXPO[at(k)] = numeric::binary_scale(largest[at(k)]);
   program::check_io(f.rs, *rows, rows->rewind());
   for (int j = 0; j < NJ; ++j) c[at(j)] = ICR == 2 ? 0.0 : mean[at(j)];
   for (int r = 0; r < NIACT; ++r) {
     program::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
+    w = std::ldexp(w, -PW);
     for (int k = 0; k < NJ; ++k) {
       cmin[at(k)] = std::min(cmin[at(k)], x[at(k)]);
       cmax[at(k)] = std::max(cmax[at(k)], x[at(k)]);
@@ -763,7 +785,7 @@ Next Afmult::AFMSTA() {
     // The scaled values lie within 1 in magnitude: a deviation of rounding alone is none.
     // Only standardised columns (correlations) divide by it: with covariances, or about the
     // origin, a constant column adds nothing to its group and is analysed as it is.
-    if (ICR == 0 && numeric::rounding_only(SD[at(k)] / std::sqrt(W), 1.0)) {
+    if (ICR == 0 && numeric::rounding_only(SD[at(k)] / std::sqrt(Ws), 1.0)) {
       std::string l = "LA VARIANCE DE LA VARIABLE ";
       put_i(l, k + 1, 3);
       l += " (";
@@ -778,8 +800,8 @@ Next Afmult::AFMSTA() {
   for (int i = 0; i < NJACT; ++i)
     for (int k = 0; k <= i; ++k, ++p)
       COV[p] = ICR == 0 ? COV[p] / (SD[at(i)] * SD[at(k)])
-                        : std::ldexp(COV[p] / W, EXPO[at(i)] + EXPO[at(k)]);
-  for (int k = 0; k < NJ; ++k) SD[at(k)] = std::ldexp(SD[at(k)] / std::sqrt(W), EXPO[at(k)]);
+                        : std::ldexp(COV[p] / Ws, EXPO[at(i)] + EXPO[at(k)]);
+  for (int k = 0; k < NJ; ++k) SD[at(k)] = std::ldexp(SD[at(k)] / std::sqrt(Ws), EXPO[at(k)]);
   if (IOUT != 0) AFMTAB(1, NI - NIND, false);
   if (IOUG != 0 && NIND > 0) AFMTAB(NI - NIND + 1, NI, true);
   if (IOUM == 1) {
@@ -813,6 +835,7 @@ void Afmult::AFMSUP() {
   program::check_io(f.rs, *rows, rows->rewind());
   for (int r = 0; r < NIACT; ++r) {
     program::check_io(f.rs, *rows, rows->read(ident, std::span<double>(&w, 1), x));
+    w = std::ldexp(w, -PW);
     for (int k = NJACT; k < NJ; ++k)
       d[at(k)] = std::ldexp(x[at(k)] - (ICR == 2 ? 0.0 : mean[at(k)]), -EXPO[at(k)]);
     for (int s = 1; s <= NBL2; ++s) {
@@ -834,8 +857,8 @@ void Afmult::AFMSUP() {
         // deviations were summed scaled, and so are the deviations here).
         const int ek = EXPO[at(c0 + k)], el = EXPO[at(c0 + l)];
         T[p] = ICR == 0
-                   ? T[p] / (W * std::ldexp(SD[at(c0 + k)], -ek) * std::ldexp(SD[at(c0 + l)], -el))
-                   : std::ldexp(T[p] / W, ek + el);
+                   ? T[p] / (Ws * std::ldexp(SD[at(c0 + k)], -ek) * std::ldexp(SD[at(c0 + l)], -el))
+                   : std::ldexp(T[p] / Ws, ek + el);
       }
       program::check_io(f.rs, *stats,
                         stats->write("    ", std::span<const double>(&T[start], at(k + 1))));
@@ -1348,7 +1371,7 @@ Next Afmult::AFMCAN() {
     for (size_t j = 0; j < nb; ++j) {
       points->read(++rec, pt);
       Fj[j] = pt.F;
-      w = pt.weight;
+      w = std::ldexp(pt.weight, -PW);  // the correlations are ratios of these sums
     }
     for (size_t j = 0; j < nb; ++j)
       for (int a = 0; a < NF; ++a) {
@@ -1478,7 +1501,7 @@ void Afmult::AFMIND() {
           CTR[at(a)] = global && lambda[at(a)] > 0 ? f2 * pt.weight / (lambda[at(a)] * NIACT) : 0.0;
           if (a < ns) qlt += COR[at(a)];
         }
-        double inr = pt.weight * pt.dist / (W * TR);
+        double inr = std::ldexp(pt.weight, -PW) * pt.dist / (Ws * TR);
         if (!global) inr /= static_cast<double>(NBLACT) * NBLACT;
         std::string l;
         if (ICR == 0) {

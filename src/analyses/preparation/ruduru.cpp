@@ -143,8 +143,17 @@ bool RDLECT(Frame& f, Ruduru& r) {
 // that says so. false, after its message, for a total mass of 0.
 bool RDTRAN(Frame& f, Ruduru& r) {
   const size_t NI = at(r.NI), NJ = at(r.NJ);
+  // Only the masses' ratios matter: they are divided by the power of two of the heaviest
+  // (exactly), so that masses of 1e-300, or whose total passes the doubles, give the
+  // transformation of the masses in units. The points keep their masses as read.
+  double heaviest = 0.0;
+  for (double m : r.mass)
+    if (std::isfinite(m)) heaviest = std::max(heaviest, std::fabs(m));
+  const int MW = numeric::binary_scale(heaviest);
+  std::vector<double> w(r.mass.size());
+  for (size_t i = 0; i < w.size(); ++i) w[i] = std::ldexp(r.mass[i], -MW);
   double P = 0.0;
-  for (double m : r.mass) P += m;
+  for (double m : w) P += m;
   if (P == 0.0 || !std::isfinite(P)) {
     f.line("");
     f.line(" LA MASSE TOTALE DES POINTS EST NULLE - STOP");
@@ -159,11 +168,11 @@ bool RDTRAN(Frame& f, Ruduru& r) {
     const int e = numeric::binary_scale(largest);
     double mean = 0.0;  // of the scaled values
     if (r.OPT == 1)
-      for (size_t i = 0; i < NI; ++i) mean += r.mass[i] * std::ldexp(r.at_ij(i, j), -e) / P;
+      for (size_t i = 0; i < NI; ++i) mean += w[i] * std::ldexp(r.at_ij(i, j), -e) / P;
     double spread = 0.0;
     for (size_t i = 0; i < NI; ++i) {
       const double d = std::ldexp(r.at_ij(i, j), -e) - mean;
-      spread += d * d * r.mass[i] / P;
+      spread += d * d * w[i] / P;
     }
     const double root = std::sqrt(spread);  // of the scaled values
     if (!(root > 0.0)) {

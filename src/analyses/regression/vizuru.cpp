@@ -109,7 +109,12 @@ struct Vizuru {
   // Reading layout.
   std::vector<std::string> names;  // NJ column names, explanatory first
   std::vector<std::string> ident;  // NITOT identifiers
-  std::vector<double> w;           // NITOT weights
+  std::vector<double> w;           // NITOT weights, as read
+  // The weights the estimates and votes take: w divided by the power of two of the heaviest
+  // (exactly). Only their ratios matter, so weights x1e-300 or x1e+300, or whose total passes
+  // the doubles, give the estimates of the weights as read; PW brings sums of them back.
+  std::vector<double> ws;
+  int PW = 0;
   std::vector<double> X;           // explanatory matrix, row i at X[i*NJ1]
   std::vector<double> values;      // NJ2 values to explain per base and test (or every) row
   std::vector<double> table;       // data table as read (IOUT), NJ values per row
@@ -836,14 +841,14 @@ void Vizuru::ESTCON(const Request& q, const std::vector<double>& y) {
     double S = 0.0, W = 0.0;
     for (int r = 0; r < q.KBOULE; ++r) {
       const int j = nb_at(i, r);
-      S += w[at(j)] * y[at(j)];
-      W += w[at(j)];
+      S += ws[at(j)] * y[at(j)];
+      W += ws[at(j)];
     }
     if (W == 0.0) return false;
     yh = S / W;
     s = numeric::spread(
             q.KBOULE, [&](int r) { return y[at(nb_at(i, r))]; },
-            [&](int r) { return w[at(nb_at(i, r))]; })
+            [&](int r) { return ws[at(nb_at(i, r))]; })
             .sd;
     return true;
   };
@@ -878,7 +883,7 @@ void Vizuru::ESTCON(const Request& q, const std::vector<double>& y) {
     if (n > 0) {
       auto yv = [&](int k) { return y[at(first + done[at(k)])]; };
       auto ev = [&](int k) { return yh[at(done[at(k)])]; };
-      auto wv = [&](int k) { return w[at(first + done[at(k)])]; };
+      auto wv = [&](int k) { return ws[at(first + done[at(k)])]; };
       const numeric::Spread sy = numeric::spread(n, yv, wv), se = numeric::spread(n, ev, wv);
       if (!sy.zero && !se.zero) {
         double sw = 0.0, c = 0.0;
@@ -946,8 +951,8 @@ double Vizuru::scores(int i, int kboule, const std::vector<int>& code,
   double W = 0.0;
   for (int r = 0; r < kboule; ++r) {
     const int j = nb_at(i, r);
-    s[at(code[at(j)] - 1)] += w[at(j)];
-    W += w[at(j)];
+    s[at(code[at(j)] - 1)] += ws[at(j)];
+    W += ws[at(j)];
   }
   return W;
 }
@@ -976,7 +981,7 @@ void Vizuru::VOTBOU(int first, int last, const Request& q, const std::vector<int
     scores(i, q.KBOULE, code, s);
     const int best = vote(s, n);
     const int c = code[at(i)] - 1;
-    for (int k = 0; k < n; ++k) T[at(c) + at(k) * at(n)] += s[at(k)];
+    for (int k = 0; k < n; ++k) T[at(c) + at(k) * at(n)] += s[at(k)];  // scaled by PW
     est[at(i)] = best == 0 ? n + 1 : best;
     A[at(c) + at(est[at(i)] - 1) * at(n)] += 1;
   }
@@ -1017,7 +1022,14 @@ void Vizuru::class_table(int nclas, int columns, const rt::Format& rule, const r
 void Vizuru::TCOBOU(int nclas, const std::vector<double>& T) {
   static const rt::Format RULE = rt::Format::parse("(1X,6('-'),30A4)");
   static const rt::Format LINE = rt::Format::parse("(1X,I3,2X,'!',15F8.1)");
-  class_table(nclas, nclas, RULE, LINE, T);
+  // The sums of the weights as read; one past the doubles fills its field as any other that
+  // the field cannot hold.
+  std::vector<double> read(T.size());
+  for (std::size_t k = 0; k < T.size(); ++k) {
+    read[k] = std::ldexp(T[k], PW);
+    if (!std::isfinite(read[k])) read[k] = std::copysign(DBL_MAX, read[k]);
+  }
+  class_table(nclas, nclas, RULE, LINE, read);
 }
 
 void Vizuru::TAFBOU(int nclas, const std::vector<int>& A) {
@@ -1205,6 +1217,12 @@ Next Vizuru::run(int& MEMOIR, int& status) {
     w.assign(at(NITOT), 1.0);
     Next read = IOPT == 1 ? FACBOU() : KHIBOU_CRDBOU();
     if (read != Next::Go) return read;
+    double heaviest = 0.0;
+    for (double v : w)
+      if (std::isfinite(v)) heaviest = std::max(heaviest, std::fabs(v));
+    PW = numeric::binary_scale(heaviest);
+    ws.resize(w.size());
+    for (std::size_t i = 0; i < w.size(); ++i) ws[i] = std::ldexp(w[i], -PW);
     table.clear();
     table.shrink_to_fit();
     VOIBOU();
