@@ -15,6 +15,8 @@ int read_card_line(RunState& rs, int unit, std::string& line) {
   std::string record;
   int st = rs.units.read_line(unit, record);
   if (st != 0) return st;
+  // The listing echoes the cards: its code is that of the first line beyond ASCII.
+  if (rs.unites.CODE == rt::TextCode::Ascii) rs.unites.CODE = rt::text_code(record);
   // The 80 columns are characters: in a UTF-8 line, the bytes of its first 80 characters.
   std::size_t columns = static_cast<std::size_t>(LINE_LENGTH);
   if (record.size() > LINE_LENGTH && rt::is_utf8(record)) {

@@ -633,8 +633,30 @@ bool ListReader::dictionary_interval(const std::string& end) {
   // first name it begins.
   std::string all;
   for (const std::string& nm : dictionary_whole_) all += nm + ' ';
-  const rt::NameCode code = rt::name_code(all);
-  const rt::NameKeys keys = rt::name_keys(dictionary_whole_, code);
+  rt::NameCode code = rt::name_code(all);
+  rt::NameKeys keys = rt::name_keys(dictionary_whole_, code);
+  // Names whose bytes are no UTF-8, where an end names none of them, are read in the code in
+  // which the card's words so far name them (rt::code_named_by), as BASCUL reads the list.
+  if (rt::named_entries(keys, start_typed, start, code).entries.empty() ||
+      rt::named_entries(keys, end_typed, end_whole, code).entries.empty()) {
+    std::vector<rt::ListWord> said;
+    if (have_ident_) said.push_back({ident_typed_, ident_whole_});
+    for (std::size_t k = 0; k + 1 < whole_.size(); ++k)
+      if (stored_[k] != DICTIONARY_MARK && stored_[k] != ROOT_MARK)
+        said.push_back({typed_[k], whole_[k]});
+    said.push_back({end_typed, end_whole});
+    const rt::NameCode named_by = rt::code_named_by(dictionary_whole_, code, said);
+    if (named_by.code != code.code || named_by.page != code.page) {
+      code = named_by;
+      keys = rt::name_keys(dictionary_whole_, code);
+    }
+  }
+  // A name is shown in the listing's code: in UTF-8 where the cards are.
+  const bool convert = rs_.unites.CODE == rt::TextCode::Utf8 &&
+                       code.code != rt::TextCode::Utf8 && code.code != rt::TextCode::Ascii;
+  auto listed = [&](const std::string& name) {
+    return convert ? rt::name_text(name, code) : rtrim(name);
+  };
   auto find_end = [&](const std::string& typed, const std::string& nm) {
     const rt::Naming named = rt::named_entries(keys, typed, nm, code);
     if (named.ambiguous()) {
@@ -642,7 +664,7 @@ bool ListReader::dictionary_interval(const std::string& end) {
            {"variable ", typed, " : plusieurs variables portent ce nom a la casse pres"});
       for (int e : named.entries)
         free(rs_, iimpr_,
-             {"   entree ", e + 1, ": ", rtrim(dictionary_whole_[static_cast<std::size_t>(e)])});
+             {"   entree ", e + 1, ": ", listed(dictionary_whole_[static_cast<std::size_t>(e)])});
       free(rs_, iimpr_, {"intervalle -- refuse: aucune n'est lue"});
       liste_io::stop();
     }
@@ -694,11 +716,14 @@ bool ListReader::dictionary_interval(const std::string& end) {
       weights_[k] = weight;
     return true;
   };
+  // The names between are words of the list as the listing writes them (in UTF-8 where the
+  // cards are: they name their column in the code decided above).
   for (int i = is + 1; i < ie; ++i) {
-    whole_pending_ = rtrim(dictionary_whole_[i]);
+    whole_pending_ = listed(dictionary_whole_[i]);
     typed_pending_ = whole_pending_;
     pending_entry_ = true;
-    if (!store_weighted(name4(dictionary_[i]))) return false;
+    if (!store_weighted(convert ? name4(rt::raised_latin(whole_pending_)) : name4(dictionary_[i])))
+      return false;
   }
   whole_pending_ = end_whole;
   typed_pending_ = end_typed;

@@ -98,29 +98,17 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
     entries.push_back(whole.empty() ? names[e] : whole);
     all += entries.back() + ' ';
   }
-  const rt::NameCode name_code =
-      tab_text ? rt::NameCode{code, state(rs).heading_page[u]} : rt::name_code(all);
-  const rt::NameKeys keys = rt::name_keys(entries, name_code);
   // The card's words whole, where DESFMT kept them for this list, and as typed.
   const std::vector<std::string>& card_words = rs.dicext.LISWORDS[u];
   const std::vector<std::string>& typed_words = rs.dicext.LISTYPED[u];
-  bool refused = false;
-  // The listing is in the protocol's code: where a word of the card is UTF-8 and the file is
-  // not, the names it shows are converted to UTF-8.
-  bool utf8_listing = false;
-  for (const std::string& typed : typed_words.empty() ? card_words : typed_words)
-    utf8_listing = utf8_listing || rt::text_code(typed) == rt::TextCode::Utf8;
-  const bool convert =
-      utf8_listing && name_code.code != rt::TextCode::Utf8 && name_code.code != rt::TextCode::Ascii;
-  auto shown = [&](const std::string& name) {
-    return convert ? rt::name_text(name, name_code) : trimmed(name);
+  // Each word of the list to resolve: its place, as typed, as read.
+  struct ListWord {
+    int w;
+    std::string typed, whole;
   };
-  iend = 0;
-  // The words resolved here: a name may begin with a digit (a heading 1990), and an entry
-  // number of 1000 has no blank in front.
-  std::vector<bool> resolved(kWords + 1, false);
+  std::vector<ListWord> list;
   for (int w = 2; w <= last; ++w) {
-    const std::string word = words[w];
+    const std::string& word = words[w];
     if (blank(word) || word == kInterval) continue;
     const std::size_t at = static_cast<std::size_t>(w - 2);
     // A name an interval inserted is written as the dictionary writes it (abcd), its word
@@ -129,11 +117,43 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
         at < card_words.size() ? rt::cut_text(card_words[at], 4) : std::string();
     const bool card = at < card_words.size() &&
                       (four == word || rt::raised_ascii(four, rt::text_code(four, true)) == word);
-    const std::string whole = card ? card_words[at] : word;
-    const std::string typed =
+    std::string whole = card ? card_words[at] : word;
+    std::string typed =
         card && at < typed_words.size() && typed_words[at].size() == whole.size() ? typed_words[at]
                                                                                   : whole;
-    const rt::Naming named = rt::named_entries(keys, typed, whole, name_code);
+    list.push_back({w, std::move(typed), std::move(whole)});
+  }
+  // A tab text's heading that its bytes read in no code for sure is read in the one where
+  // the card's words name its names (Windows-1250 beside 1252, Big5, ...): the rows and the
+  // notes follow it.
+  rt::NameCode name_code =
+      tab_text ? rt::NameCode{code, state(rs).heading_page[u]} : rt::name_code(all);
+  if (tab_text) {
+    std::vector<rt::ListWord> said;
+    for (const ListWord& l : list) said.push_back({l.typed, l.whole});
+    name_code = rt::code_named_by(entries, name_code, said);
+    state(rs).heading_code[u] = name_code.code;
+    state(rs).heading_page[u] = name_code.page;
+  }
+  const rt::NameKeys keys = rt::name_keys(entries, name_code);
+  bool refused = false;
+  // The listing is in the protocol's code: where it is UTF-8 (a word of the card is) and the
+  // file is not, the names it shows are converted to UTF-8.
+  bool utf8_card = false;
+  for (const std::string& typed : typed_words.empty() ? card_words : typed_words)
+    utf8_card = utf8_card || rt::text_code(typed) == rt::TextCode::Utf8;
+  auto shown = [&](const std::string& name) {
+    return trimmed(listed_name(rs, name, name_code, utf8_card));
+  };
+  iend = 0;
+  // The words resolved here: a name may begin with a digit (a heading 1990), and an entry
+  // number of 1000 has no blank in front.
+  std::vector<bool> resolved(kWords + 1, false);
+  for (const ListWord& l : list) {
+    const int w = l.w;
+    const std::string word = words[w];
+    const std::string& typed = l.typed;
+    const rt::Naming named = rt::named_entries(keys, typed, l.whole, name_code);
     std::vector<int> found;
     for (int e : named.entries) found.push_back(e + 1);
     // The names are shown as the file writes them, whole.
@@ -180,7 +200,7 @@ void BASCUL(RunState& rs, int unit, std::string& fmt, int nval, int& iend, RowKi
       }
       listing(rs, {"variable ", word, " pas trouvee."});
       if (coding.empty() && letter == 'E')
-        coding = encoding_note(word, code, trimmed(rs.units.name(unit)), name_code.page);
+        coding = encoding_note(word, name_code.code, trimmed(rs.units.name(unit)), name_code.page);
       iend = 1;
     }
     // What the heading holds, once: the names the list looked for are not in it.

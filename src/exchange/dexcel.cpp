@@ -1,4 +1,5 @@
 // DEXCEL: the heading line of a spreadsheet text table, loaded into the dictionary.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -60,8 +61,13 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
     std::string note = read.size() >= 5 ? "(Attention: le nom sera tronque en ZEVAN" : "";
     note.resize(40, ' ');
     if (verbose) {
-      std::string shown = read;
-      shown.resize(8, ' ');
+      // In the listing's code, padded to eight characters.
+      std::string shown = listed_name(rs, read, {st.heading_code[u], st.heading_page[u]});
+      auto lead = [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; };
+      const std::size_t characters =
+          shown == read ? shown.size()
+                        : static_cast<std::size_t>(std::count_if(shown.begin(), shown.end(), lead));
+      if (characters < 8) shown.append(8 - characters, ' ');
       char num[16];
       std::snprintf(num, sizeof num, "%4d", count);
       rs.units.write_line(rs.unites.IIMPR,
@@ -101,9 +107,16 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
   std::vector<std::string> cells = tab_text_cells(text, tabs);
   while (!cells.empty() && cells.back().empty()) cells.pop_back();
   const std::size_t first_row = first_row_cells(rs, unit, pos, st.lines[u], tabs, cells.size());
-  st.heading_notes[u] = heading_notes(file, heading_start, cells, tabs, first_row);
   st.heading_code[u] = rt::text_code(text);
   st.heading_page[u] = rt::code_page(text);
+  // The notes show the names in the listing's code.
+  const rt::NameCode code{st.heading_code[u], st.heading_page[u]};
+  auto listed = [&](std::string_view name) { return listed_name(rs, name, code); };
+  {
+    std::vector<std::string> shown_cells;
+    for (const std::string& cell : cells) shown_cells.push_back(listed(cell));
+    st.heading_notes[u] = heading_notes(file, heading_start, shown_cells, tabs, first_row);
+  }
   st.marks[u] = DecimalMark::Either;
   st.mark_pending[u] = true;
   st.ahead[u].reset();
@@ -136,13 +149,12 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
   std::unordered_map<std::string, std::pair<std::string, long>> by_four;
   // The heading's code, decided from all of its bytes, cuts every name; its names are one
   // when the list's matching makes them one: in that code and page.
-  const rt::TextCode code = st.heading_code[u];
-  const rt::CodePage page = st.heading_page[u];
   for (const std::string& cell : cells) {
     const std::string clean = clean_name(cell);
-    const std::size_t kept = rt::cut_length(clean, 8, code);
+    const std::size_t kept = rt::cut_length(clean, 8, code.code);
     if (clean.size() > kept)
-      listing(rs, {"pour en tete de la colonne ", count + 1, dropped_characters(clean, kept)});
+      listing(rs, {"pour en tete de la colonne ", count + 1,
+                   dropped_characters(listed(clean), listed(clean.substr(0, kept)).size())});
     add_entry(clean.substr(0, kept));
     // The name as the heading writes it, where the entry differs (cut to eight bytes, its
     // letters raised): a list word names abcd beside ABCD.
@@ -151,14 +163,15 @@ void DEXCEL(RunState& rs, int n, int& /*ierr*/, int& ncol) {
         trimmed(entry) == clean ? std::string() : clean;
     if (clean.find_first_not_of(' ') == std::string::npos) continue;
     // Four characters, in every code: a list word's first four name them.
-    const std::string four = rt::four_key(clean, {code, page});
+    const std::string four = rt::four_key(clean, code);
     const auto [at, added] = by_four.try_emplace(four, clean, count);
-    if (!added && rt::folded_letters(at->second.first, code, page) !=
-                         rt::folded_letters(clean, code, page))
+    if (!added && rt::folded_letters(at->second.first, code.code, code.page) !=
+                         rt::folded_letters(clean, code.code, code.page))
       listing(rs, {same_cut_message(
-                      "les noms", "colonne", at->second.first, at->second.second, clean, count,
-                      trimmed(rt::raised_in(clean.substr(0, rt::characters_length(clean, 4, code)),
-                                            {code, page})))});
+                      "les noms", "colonne", listed(at->second.first), at->second.second,
+                      listed(clean), count,
+                      trimmed(listed(rt::raised_in(
+                          clean.substr(0, rt::characters_length(clean, 4, code.code)), code))))});
   }
   st.comma_noted[u].assign(static_cast<std::size_t>(count), false);
   st.identifiers[u] = {};

@@ -187,6 +187,14 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+std::string listed_name(const RunState& rs, std::string_view name, rt::NameCode code,
+                        bool utf8_words) {
+  const bool utf8_listing = utf8_words || rs.unites.CODE == rt::TextCode::Utf8;
+  if (!utf8_listing || code.code == rt::TextCode::Utf8 || code.code == rt::TextCode::Ascii)
+    return std::string(name);
+  return rt::name_text(name, code);
+}
+
 std::string two_digits(int n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d", n);

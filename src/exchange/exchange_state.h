@@ -13,6 +13,7 @@
 #include "exchange/tab_text.h"
 #include "runtime/ahead.h"
 #include "runtime/format.h"
+#include "runtime/unicode.h"
 #include "state/interface_state.h"
 #include "state/run_state.h"
 
@@ -214,6 +215,11 @@ bool read_integer(std::string_view text, int& value);
 // n right-aligned in four characters.
 std::string entry_word(int n);
 std::string trimmed(std::string_view s);
+// A name of a file as the listing shows it: converted to UTF-8 where the listing is in UTF-8
+// (its cards are, or `utf8_words`: a word of the card that names it is) and the file's names
+// are in another code; else as the file writes it.
+std::string listed_name(const RunState& rs, std::string_view name, rt::NameCode code,
+                        bool utf8_words = false);
 std::string two_digits(int n);
 // The names as given, blanks after them dropped, made unique in eight characters: a name
 // that an earlier one holds already (case aside in every script, Вес and ВЕС; names cut to

@@ -57,6 +57,9 @@ class ListReader {
   rt::NameCode code_;
   rt::NameKeys keys_;
   std::vector<std::string> entries_;  // the names as the data set writes them
+  // The words of the list found so far, as typed and as read: with a word not found, they
+  // decide the code of a tab text's heading that its bytes did not tell.
+  std::vector<std::pair<std::string, std::string>> said_;
 };
 
 // The characters of one name from pos_: up to a blank, ";", the end, or a "-" when
@@ -132,14 +135,41 @@ int ListReader::find(const std::string& name, const std::string& typed) {
     entries_ = std::move(entries);
     keyed_ = true;
   }
-  const std::string key = rt::cut_text(name, 8, tab_text ? code_.code : rt::text_code(name, true));
-  const std::string typed_key =
-      rt::cut_text(typed, 8, tab_text ? code_.code : rt::text_code(typed, true));
+  // Eight characters of the word: in the heading's code, or in UTF-8 where the word is UTF-8
+  // and the heading is not (a UTF-8 ΗΛΙΚΙΑ names a Windows-1253 one whole).
+  auto eight = [&](const std::string& word) {
+    const rt::TextCode own = rt::text_code(word, true);
+    if (tab_text && own == rt::TextCode::Utf8 && code_.code != own)
+      return word.substr(0, rt::characters_length(word, 8, own));
+    return rt::cut_text(word, 8, tab_text ? code_.code : own);
+  };
+  const std::string key = eight(name);
+  const std::string typed_key = eight(typed);
   // The word as typed first, then as read, then case aside: VAR TOTAL reads TOTAL beside
   // Total; names equal to it case aside, none written so, are refused.
   std::vector<int> found;
-  for (int e : rt::named_entries(keys_, typed_key, key, code_, false).entries)
-    found.push_back(e + 1);
+  auto look = [&] {
+    for (int e : rt::named_entries(keys_, typed_key, key, code_, false).entries)
+      found.push_back(e + 1);
+  };
+  look();
+  // A tab text's heading read in no code for sure: the code in which this word and those
+  // before it name their columns (rt::code_named_by), for the data set's later lists too.
+  if (found.empty() && tab_text) {
+    std::vector<rt::ListWord> words;
+    for (const auto& [t, k] : said_) words.push_back({t, k});
+    words.push_back({typed_key, key});
+    const rt::NameCode named_by = rt::code_named_by(entries_, code_, words, false);
+    if (named_by.code != code_.code || named_by.page != code_.page) {
+      code_ = named_by;
+      keys_ = rt::name_keys(entries_, code_);
+      BaseSlot& b = rs_.iface.bases.slot(slot_);
+      b.heading_code = code_.code;
+      b.heading_page = code_.page;
+      look();
+    }
+  }
+  if (found.size() == 1) said_.emplace_back(typed_key, key);
   if (found.size() > 1) {
     for (int k : found) {
       rs_.units.write_line(rs_.iface.parsas.listing, "   entree " + std::to_string(k) + ": " +

@@ -100,6 +100,7 @@ std::string code_words(TextCode code) {
     case TextCode::ShiftJis: return "en Shift-JIS";
     case TextCode::Gbk: return "en GBK";
     case TextCode::EucKr: return "en EUC-KR";
+    case TextCode::Big5: return "en Big5";
     case TextCode::OneByte: break;
   }
   return "en un octet par caractere (Latin-1, Windows-1252)";

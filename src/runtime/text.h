@@ -22,15 +22,17 @@ bool is_utf8(std::string_view text, bool cut_end = false);
 // read so. It is taken as EUC-KR when its bytes beyond ASCII pair (0xA1 to 0xFE each) into
 // Hangul syllables, else as GBK when they pair so into Han characters, one byte of them at
 // least below 0xC0 (one-byte Cyrillic and Greek words stand above it). With
-// `cut_end`, the text may end inside a character.
-enum class TextCode : unsigned char { Ascii, Utf8, ShiftJis, OneByte, Gbk, EucKr };
+// `cut_end`, the text may end inside a character. Big5 (cp950) is never read from the bytes
+// alone: a list's words decide it (rt::code_named_by).
+enum class TextCode : unsigned char { Ascii, Utf8, ShiftJis, OneByte, Gbk, EucKr, Big5 };
 TextCode text_code(std::string_view text, bool cut_end = false);
-// Whether the code makes characters of one or two bytes (Shift-JIS, GBK, EUC-KR).
+// Whether the code makes characters of one or two bytes (Shift-JIS, GBK, EUC-KR, Big5).
 inline bool double_byte(TextCode code) {
-  return code == TextCode::ShiftJis || code == TextCode::Gbk || code == TextCode::EucKr;
+  return code == TextCode::ShiftJis || code == TextCode::Gbk || code == TextCode::EucKr ||
+         code == TextCode::Big5;
 }
-// The code said in a message: "en UTF-8", "en Shift-JIS", "en GBK", "en EUC-KR", "en un octet
-// par caractere (Latin-1, Windows-1252)", "en ASCII".
+// The code said in a message: "en UTF-8", "en Shift-JIS", "en GBK", "en EUC-KR", "en Big5",
+// "en un octet par caractere (Latin-1, Windows-1252)", "en ASCII".
 std::string code_words(TextCode code);
 
 // How many of the first `bytes` bytes of text to keep: all of them, or for a UTF-8 or

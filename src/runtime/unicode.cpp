@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -21,7 +22,8 @@ namespace {
 
 constexpr CodePage kPages[] = {CodePage::W1252, CodePage::W1250, CodePage::W1251,
                                CodePage::W1253, CodePage::W1254, CodePage::W1257,
-                               CodePage::W1255, CodePage::W1256, CodePage::W874};
+                               CodePage::W1255, CodePage::W1256, CodePage::W874,
+                               CodePage::W1258};
 constexpr int kPageCount = static_cast<int>(std::size(kPages));
 
 const char* converter_name(CodePage page) {
@@ -35,6 +37,7 @@ const char* converter_name(CodePage page) {
     case CodePage::W1255: return "windows-1255";
     case CodePage::W1256: return "windows-1256";
     case CodePage::W874: return "windows-874";
+    case CodePage::W1258: return "windows-1258";
   }
   return "windows-1252";
 }
@@ -46,6 +49,7 @@ const char* converter_name(TextCode code, CodePage page) {
     case TextCode::ShiftJis: return "windows-31j";
     case TextCode::Gbk: return "GBK";
     case TextCode::EucKr: return "windows-949";
+    case TextCode::Big5: return "windows-950";
     case TextCode::OneByte: break;
   }
   return converter_name(page);
@@ -334,6 +338,81 @@ NameCode name_code(std::string_view names) {
   code.code = text_code(names);
   if (code.code == TextCode::OneByte) code.page = code_page(names);
   return code;
+}
+
+namespace {
+
+bool same_code(NameCode a, NameCode b) {
+  return a.code == b.code && (a.code != TextCode::OneByte || a.page == b.page);
+}
+
+// Whether every character of the names beyond ASCII reads in `code` as a letter (or a mark
+// that goes with one), none of them a byte the code does not read.
+bool letters_in(const std::vector<std::string>& names, NameCode code) {
+  if (code.code == TextCode::OneByte) {
+    const std::array<bool, 256>& letter = page_letters().letter[page_index(code.page)];
+    for (const std::string& name : names)
+      for (char ch : name)
+        if (high(static_cast<unsigned char>(ch)) && !letter[static_cast<unsigned char>(ch)])
+          return false;
+    return true;
+  }
+  const char* converter = converter_name(code.code, code.page);
+  for (const std::string& name : names) {
+    auto beyond = [](char ch) { return high(static_cast<unsigned char>(ch)); };
+    if (std::none_of(name.begin(), name.end(), beyond)) continue;
+    const icu::UnicodeString u = decoded(name, converter);
+    for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+      const UChar32 p = u.char32At(i);
+      if (p >= 0x20 && p < 0x7F) continue;
+      const int8_t type = u_charType(p);
+      if (p == 0xFFFD || !(u_isalpha(p) || type == U_NON_SPACING_MARK ||
+                           type == U_COMBINING_SPACING_MARK))
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+NameCode code_named_by(const std::vector<std::string>& names, NameCode guessed,
+                       const std::vector<ListWord>& words, bool four_characters) {
+  if (guessed.code == TextCode::Ascii || guessed.code == TextCode::Utf8 || words.empty())
+    return guessed;
+  // Whether every word names a name in `code` (names equal to it case aside too, which the
+  // list then refuses); the entries named and their text in `named`.
+  auto names_all = [&](NameCode code, std::vector<std::string>* named) {
+    const NameKeys keys = name_keys(names, code);
+    for (const ListWord& w : words) {
+      const Naming n = named_entries(keys, w.typed, w.read, code, four_characters);
+      if (n.entries.empty()) return false;
+      if (named != nullptr)
+        for (int e : n.entries) named->push_back(std::to_string(e) + ' ' + keys.text[e]);
+    }
+    return true;
+  };
+  if (names_all(guessed, nullptr)) return guessed;
+  std::vector<NameCode> codes;
+  for (CodePage page : kPages) codes.push_back({TextCode::OneByte, page});
+  for (TextCode code : {TextCode::ShiftJis, TextCode::Gbk, TextCode::EucKr, TextCode::Big5})
+    codes.push_back({code, CodePage::W1252});
+  bool found = false, alike = true;
+  NameCode chosen = guessed;
+  std::vector<std::string> chosen_named;
+  for (const NameCode code : codes) {
+    if (same_code(code, guessed) || !letters_in(names, code)) continue;
+    std::vector<std::string> named;
+    if (!names_all(code, &named)) continue;
+    if (!found) {
+      found = true;
+      chosen = code;
+      chosen_named = std::move(named);
+    } else {
+      alike = alike && named == chosen_named;
+    }
+  }
+  return found && alike ? chosen : guessed;
 }
 
 std::string name_text(std::string_view name, NameCode code) { return utf8(unicode_name(name, code)); }

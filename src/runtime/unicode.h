@@ -11,8 +11,11 @@
 
 namespace rt {
 
-// The one-byte code page a file's names are read in, decided once from its heading.
-enum class CodePage : unsigned char { W1252, W1250, W1251, W1253, W1254, W1257, W1255, W1256, W874 };
+// The one-byte code page a file's names are read in, decided once from its heading (or, for
+// Windows-1258, by the words of a list: code_named_by).
+enum class CodePage : unsigned char {
+  W1252, W1250, W1251, W1253, W1254, W1257, W1255, W1256, W874, W1258
+};
 // The page of a heading in one byte a character: of the pages in which its bytes beyond
 // ASCII are all letters (else those with fewest others), Windows-1252 first, then 1250,
 // 1257, 1254, 1251, 1253, 1256, 1255 and 874; but, when a word of the heading has two letters
@@ -41,6 +44,19 @@ NameCode name_code(std::string_view names);
 // as UTF-8, a card's word of a one-byte protocol in the file's page), trailing blanks
 // dropped, in NFC (a decomposed Vietnamese or Korean name is its composed one).
 std::string name_text(std::string_view name, NameCode code);
+// A word of a list: as its user typed it and as the card reads it (named_entries).
+struct ListWord {
+  std::string_view typed, read;
+};
+// The code of a file's names whose bytes are no UTF-8, told by the words of a list that names
+// them: `guessed` (what the bytes gave, code_page) where every word names a name in it; else,
+// of the codes in which each character of the names beyond ASCII is a letter (the one-byte
+// pages, Windows-1258 among them; Shift-JIS, whose half-width katakana take one byte; GBK,
+// EUC-KR and Big5), the one in which every word names a name, or the first of several that
+// read the names named alike; else `guessed`. A word names as named_entries has it, a word
+// cut to four characters too where `four_characters`.
+NameCode code_named_by(const std::vector<std::string>& names, NameCode guessed,
+                       const std::vector<ListWord>& words, bool four_characters = true);
 // The same, case folded in full (ß, ẞ and ss are one; ǅ is dž), ı and İ taken as i: the key
 // of names equal case aside.
 std::string name_key(std::string_view name, NameCode code);

@@ -15,6 +15,7 @@
 #include "state/external_kinds.h"
 #include "state/external_readers.h"
 #include "state/step_table.h"
+#include "runtime/text.h"
 #include "runtime/units.h"
 
 namespace cards {
@@ -32,6 +33,9 @@ struct UNITES {
   char CSEPAR = '/';    // directory separator
   int LONLIG = 0;       // $LAR= line width (0: none given)
   int MAJMIN = -32;     // upper minus lower case code difference
+  // The code of the listing: that of the first card line read beyond ASCII (ASCII until one
+  // is), as the listing echoes the cards.
+  rt::TextCode CODE = rt::TextCode::Ascii;
 };
 
 // "." and 7 blanks: no $MEM value given.

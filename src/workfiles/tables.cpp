@@ -16,6 +16,7 @@
 #include "state/run_state.h"
 #include "runtime/format.h"
 #include "runtime/format_impl.h"
+#include "runtime/text.h"
 #include "runtime/threads.h"
 #include "runtime/units.h"
 
@@ -385,6 +386,30 @@ int read_record(RunState& rs, int unit, std::span<const char> fmt,
   return rc;
 }
 
+// An identifier of fixed columns holds no part of a character. In a row whose record is
+// UTF-8, the bytes of a character that the field's columns cut (the user's last column inside
+// it, or a field wider than four keeping its last four bytes) are dropped, blanks taking
+// their place at the end; a record of another code keeps its bytes.
+void whole_identifier(std::string& id, std::string_view record) {
+  if (rt::is_utf8(id) || rt::text_code(record) != rt::TextCode::Utf8) return;
+  std::string out;
+  for (std::size_t k = 0; k < id.size();) {
+    const std::size_t n =
+        static_cast<std::size_t>(rt::utf8_sequence_length(static_cast<unsigned char>(id[k])));
+    bool whole = n >= 1 && k + n <= id.size();
+    for (std::size_t i = 1; whole && i < n; ++i)
+      whole = (static_cast<unsigned char>(id[k + i]) & 0xC0) == 0x80;
+    if (whole) {
+      out.append(id, k, n);
+      k += n;
+    } else {
+      ++k;
+    }
+  }
+  out.resize(id.size(), ' ');
+  id = std::move(out);
+}
+
 // The same for a row of reals read in place, after the items of `lead` (an identifier): no
 // item per value is made.
 int read_record(RunState& rs, int unit, std::span<const char> fmt, std::span<const rt::InItem> lead,
@@ -718,6 +743,7 @@ void TABLAF(RunState& rs, std::string& ident, std::span<double> x, int n, int un
     items.insert(items.end(), values.begin(), values.end());
     tablaf_error(rs, rc, unit, row_error_line(rs, unit, rc, fmt, items, lines, true, "valeur"));
   }
+  whole_identifier(id, reader_state(rs).liste.record_buffer);
   ident = id;
 }
 
@@ -827,6 +853,7 @@ bool TableRowsAhead::read_ahead(std::size_t rows) {
       if (rc != 0 || more || id == kUnread || id.size() != 4 || !all_finite(lead) ||
           !std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); }))
         break;
+      whole_identifier(id, records_[r]);
       std::copy_n(id.data(), 4, &idents_[r * 4]);
     }
     whole[static_cast<std::size_t>(b)] = r - first;
@@ -877,6 +904,7 @@ void TABLAI(RunState& rs, std::string& ident, std::span<int> ix, int n, int unit
   }
   if (rc != 0)
     tablai_error(rs, unit, fmt, row_error_line(rs, unit, rc, fmt, items, lines, true, "valeur"));
+  whole_identifier(id, reader_state(rs).liste.record_buffer);
   ident = id;
 }
 
@@ -940,6 +968,7 @@ void TABLA0(RunState& rs, std::string& ident, int unit, std::span<char> fmt, int
     reader_error(rs, "TABLA0", unit,
                  row_error_line(rs, unit, rc, fmt, std::span<const rt::InItem>(&item, 1), lines,
                                 true, "valeur"));
+  whole_identifier(id, reader_state(rs).liste.record_buffer);
   ident = id;
 }
 
@@ -1005,6 +1034,7 @@ void TABLAA(RunState& rs, std::string& ident, std::span<std::string> ich, int n,
   if (rc != 0)
     reader_error(rs, "TABLAA", unit,
                  row_error_line(rs, unit, rc, fmt, items, lines, true, "caractere"));
+  whole_identifier(id, reader_state(rs).liste.record_buffer);
   ident = id;
 }
 

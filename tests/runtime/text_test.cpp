@@ -233,3 +233,38 @@ TEST(Text, NamedEntriesAsTypedBeforeCaseAsideBeforeFourCharacters) {
   EXPECT_EQ(rt::named_entries(page, "Длит", "ДЛИТ", w1251).entries, (std::vector<int>{1}));
   EXPECT_EQ(rt::named_entries(page, "Длинный", "ДЛИННЫЙ", w1251).entries, (std::vector<int>{0}));
 }
+
+// The card decides a heading's code where its bytes could not: the code in which every word
+// names a name; the code the bytes gave where they already do, where none does, or where
+// several read the named names differently.
+TEST(TextTest, CodeNamedByTheCard) {
+  using rt::CodePage, rt::TextCode;
+  const rt::NameCode w1252{TextCode::OneByte, CodePage::W1252};
+  const rt::NameCode w1250{TextCode::OneByte, CodePage::W1250};
+  const std::vector<std::string> czech{"id", "M\xECsto", "\xD8" "eka"};  // Město Řeka, 1250
+  const struct {
+    std::vector<std::string> names;
+    rt::NameCode guessed;
+    std::vector<rt::ListWord> words;
+    rt::NameCode read;
+  } cases[] = {
+      {czech, w1252, {{"ID", "ID"}, {"Město", "MĚSTO"}, {"řeka", "ŘEKA"}}, w1250},
+      // The heading's own bytes (a protocol in its page) name it in the page the bytes gave.
+      {czech, w1252, {{"M\xECsto", "M\xECSTO"}}, w1252},
+      {czech, w1252, {{"ID", "ID"}}, w1252},
+      // A word that names nothing, in any page.
+      {czech, w1252, {{"Město", "MĚSTO"}, {"Pocty", "POCTY"}}, w1252},
+      // été reads alike in every Latin page: the first of them.
+      {{"\xE9t\xE9"}, {TextCode::OneByte, CodePage::W1251}, {{"été", "ÉTÉ"}}, w1252},
+      // Half-width katakana of Shift-JIS, Big5.
+      {{"\xC3\xBD\xC4", "\xB6\xC5"}, w1252, {{"ﾃｽﾄ", "ﾃｽﾄ"}}, {TextCode::ShiftJis}},
+      {{"\xC5\xE9\xAD\xAB", "\xA6\x7E\xC4\xD6"}, w1252, {{"年齡", "年齡"}}, {TextCode::Big5}},
+      // A UTF-8 heading is read as UTF-8 whatever the words.
+      {{"Město"}, {TextCode::Utf8}, {{"M\xECsto", "M\xECSTO"}}, {TextCode::Utf8}},
+  };
+  for (const auto& c : cases) {
+    const rt::NameCode read = rt::code_named_by(c.names, c.guessed, c.words);
+    EXPECT_EQ(read.code, c.read.code) << c.names.back();
+    if (read.code == TextCode::OneByte) EXPECT_EQ(read.page, c.read.page) << c.names.back();
+  }
+}

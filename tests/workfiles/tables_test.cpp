@@ -72,6 +72,36 @@ struct Tables : ::testing::Test, unit_test::ConsoleRun {
   }
 };
 
+// An identifier of fixed columns holds no part of a character: in a UTF-8 table the bytes of
+// a character that its columns cut are dropped (the user's last column inside ń; the last
+// four bytes of a wider field beginning inside one); a Latin-1 table keeps its bytes.
+TEST_F(Tables, IdentifierColumnsKeepWholeCharacters) {
+  const struct {
+    const char* row;
+    const char* format;
+    const char* id;
+  } cases[] = {
+      {"Gdańsk     1.5\n", "(A4,T13,F3.1)", "Gda "},
+      {"Gdańsk     1.5\n", "(A5,T13,F3.1)", "dań"},
+      {"Gdańsk     1.5\n", "(A8,T13,F3.1)", "sk  "},
+      {"東京都   1.5\n", "(A9,T13,F3.1)", "都 "},
+      {"Gen\xE8ve      1.5\n", "(A4,T13,F3.1)", "Gen\xE8"},
+      {"ID01        1.5\n", "(A4,T13,F3.1)", "ID01"},
+  };
+  for (const auto& c : cases) {
+    units.close(11);
+    text_table(c.row);
+    std::string fmt = c.format + std::string(1190, ' ');
+    std::string id = "????";
+    std::vector<double> x(1, 9.0);
+    int iend = -1;
+    TABLAF(rs, id, x, 1, 11, fmt, iend);
+    EXPECT_EQ(iend, 0) << c.row;
+    EXPECT_EQ(id, c.id) << c.row;
+    EXPECT_DOUBLE_EQ(x[0], 1.5) << c.row;
+  }
+}
+
 TEST_F(Tables, TextRowsThenEndOfTable) {
   text_table("ID01    1.5    2.5\nID02    3.0       \nID03\n");
   std::string fmt = "(A4,2F7.1)" + std::string(1190, ' ');

@@ -28,3 +28,13 @@ write.table(p, "long_names.txt", sep = "\t", quote = FALSE, row.names = FALSE)
 x <- data.frame(ID = c("Gdańsk", "東京都", "Kraków"), Total = c(1, 2, 3), TOTAL = c(10, 20, 30),
                 stringsAsFactors = FALSE)
 write_xpt(x, "case_names.xpt", version = 5, name = "CASES")
+# A member named beyond ASCII (haven writes ASCII member names only: its name is written in
+# over VENTES, in UTF-8), for $T11= naming it case aside.
+v <- data.frame(ID = c("r1", "r2", "r3"), V1 = c(1, 2, 4), V2 = c(3, 5, 2),
+                stringsAsFactors = FALSE)
+write_xpt(v, "member_name.xpt", version = 5, name = "VENTES")
+b <- readBin("member_name.xpt", "raw", file.info("member_name.xpt")$size)
+from <- charToRaw("VENTES  ")
+to <- c(charToRaw(enc2utf8("VENT\u00c9S")), charToRaw(" "))
+for (k in seq_len(length(b) - 7)) if (all(b[k:(k + 7)] == from)) b[k:(k + 7)] <- to
+writeBin(b, "member_name.xpt")
