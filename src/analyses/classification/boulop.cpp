@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "numeric/relative_weights.h"
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
 #include "cards/labels_classification.h"
@@ -166,8 +167,8 @@ int LECBOU(Balls& b) {
     // A record of weight 0 (an element its analysis left out) is left out here too and
     // named, as the hierarchical classifications do: the partition file holds the others,
     // each with its own identifier.
-    double total = 0.0;
     LeftOutRecords dropped;
+    std::vector<int> record_of;  // the record each row kept was read from
     for (; records < announced; ++records) {
       int iend = 0;
       double iner = 0.0;
@@ -180,11 +181,21 @@ int LECBOU(Balls& b) {
         dropped.add(records, b.ids[at(read)]);
         continue;
       }
-      total += b.p[at(read)];
+      record_of.push_back(records + 1);
       b.rows.insert(b.rows.end(), factors.begin(), factors.begin() + NJ);
       ++read;
     }
-    for (int i = 0; i < read; ++i) b.p[at(i)] /= total;
+    // The weights are relative: brought by a power of two below 1, so that their total stays
+    // within the doubles whatever their unit.
+    const std::span<double> weights(b.p.data(), at(read));
+    const long lost = numeric::scale_relative(weights);
+    if (lost >= 0) {
+      program::far_weight(f, record_of[at(lost)], b.ids[at(lost)], "FACTEURS");
+      return 1;
+    }
+    double total = 0.0;
+    for (double w : weights) total += w;
+    for (double& w : weights) w /= total;
     if (records > 0) {
       if (records < b.NI)
         rows_short_of_announced(f.rs, records, b.NI, b.data_unit);

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "numeric/relative_weights.h"
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
 #include "cards/labels_classification.h"
@@ -55,6 +56,7 @@ int HPRFAC(Frame& f, Projected& d, int NFSTOC, int stored, int unit) {
   FMTSTD(f.rs, "FACT", fmt);
   std::vector<double> buffer(at(NFSTOC));
   std::string ident;
+  std::vector<std::string> ids;
   for (int i = 1; i <= d.NI; ++i) {
     int iend = 0;
     double iner = 0.0;
@@ -64,7 +66,15 @@ int HPRFAC(Frame& f, Projected& d, int NFSTOC, int stored, int unit) {
       return 1;
     }
     if (!row_is_element(f, d.t, i - 1, ident, "FACTEURS")) return 1;
+    ids.push_back(ident);
     std::copy(buffer.begin(), buffer.begin() + d.NJ, d.row(i));
+  }
+  // The weights are relative: brought by a power of two below 1, so that their sums stay
+  // within the doubles whatever their unit.
+  const long lost = numeric::scale_relative(std::span<double>(&d.w[at(1)], at(d.NI)));
+  if (lost >= 0) {
+    program::far_weight(f, static_cast<int>(lost) + 1, ids[at(lost)], "FACTEURS");
+    return 1;
   }
   return 0;
 }
