@@ -6,6 +6,7 @@
 #   python3 weights.py set U.fac E.fac 1           (and Usup.fac Esup.fac)
 #   python3 weights.py set U.fac H.fac 1e308       (and Usup.fac Hsup.fac)
 #   python3 weights.py set U.fac F.fac 1e-307 C005 (one weight past the doubles beside the largest)
+#   python3 weights.py both U.fac G.fac 1.5e305   (inertia and weight: their totals past the doubles)
 import math, sys
 how, src, dst, value = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4])
 only = sys.argv[5] if len(sys.argv) > 5 else None
@@ -17,8 +18,10 @@ per = math.ceil((NF + 2) / 5)
 for r in range(0, len(lines), per):
     if only is None or lines[r][:4] == only:
         w = float(lines[r][19:34])
-        w = w * value if how == 'times' else value
+        w = w * value if how in ('times', 'both') else value
         lines[r] = lines[r][:19] + ('%15.8E' % w) + lines[r][34:]
+        if how == 'both':
+            lines[r] = lines[r][:4] + ('%15.8E' % (float(lines[r][4:19]) * value)) + lines[r][19:]
 open(dst, 'w').write('\n'.join(lines) + '\n')
 # The standards of NUEDYN: etalons.fac (four records of U.fac's rows renamed), E002 weighing
 # 1e200 (heavy_etalons.fac) and 1e250 (far_etalons.fac) times as much, by
