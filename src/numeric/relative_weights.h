@@ -72,3 +72,29 @@ namespace numeric {
 inline long scale_relative(std::span<double> w) { return scale_weights(w, weight_exponent(w)); }
 
 }  // namespace numeric
+
+namespace numeric {
+
+// A table whose values are relative (a contingency table: its profiles and masses are ratios)
+// and whose total passes the doubles: every value is divided by the power of two that brings
+// the largest magnitude into [0.5, 1), so that its sums stay within the doubles and every
+// ratio keeps its bits. Nothing is changed when the total is a number. Returns the index of
+// the first value not 0 that the division brings below the normal doubles, or -1.
+inline long scale_unbounded_table(std::span<double> x) {
+  double total = 0.0, largest = 0.0;
+  for (double v : x) {
+    total += v;
+    if (std::isfinite(v) && std::fabs(v) > largest) largest = std::fabs(v);
+  }
+  if (std::isfinite(total) || largest == 0.0) return -1;
+  const int e = std::ilogb(largest) + 1;
+  long lost = -1;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (x[i] == 0.0) continue;
+    x[i] = std::ldexp(x[i], -e);
+    if (std::fabs(x[i]) < DBL_MIN && lost < 0) lost = static_cast<long>(i);
+  }
+  return lost;
+}
+
+}  // namespace numeric

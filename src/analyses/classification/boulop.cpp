@@ -118,10 +118,14 @@ int LECBOU(Balls& b) {
       TABLAF(f.rs, b.ids[at(read)], std::span<double>(x, at(NJ)), NJ, b.data_unit,
              std::span<char>(formats[0].data(), formats[0].size()), iend);
       if (iend != 0) break;
-      if (b.IOPT == 3) {
-        b.p[at(read)] = 1.0 / announced;
-        continue;
-      }
+      if (b.IOPT == 3) b.p[at(read)] = 1.0 / announced;
+    }
+    // A table whose total passes the doubles is relative: scaled before its sums.
+    if (b.IOPT == 2 &&
+        !relative_table(f, b.rows.data(), read, NJ, [&](int i) { return b.ids[at(i)]; }))
+      return 1;
+    for (int i = 0; i < read && b.IOPT == 2; ++i) {
+      double* x = b.rows.data() + at(i) * at(NJ);
       double S = 0.0;
       for (int j = 0; j < NJ; ++j) {
         S += x[j];
@@ -131,11 +135,11 @@ int LECBOU(Balls& b) {
       if (!(S > 0.0)) {
         two_piece(f, " IL Y A AU MOINS UNE LIGNE DE POIDS NUL DANS LE ",
                   "TABLEAU DE CORRESPONDANCES - STOP");
-        dropped_row_line(f, read, b.ids[at(read)]);
+        dropped_row_line(f, i, b.ids[at(i)]);
         return 1;
       }
       for (int j = 0; j < NJ; ++j) x[j] /= S;
-      b.p[at(read)] = S;
+      b.p[at(i)] = S;
     }
     if (read > 0 && b.IOPT == 2) {
       for (int j = 0; j < NJ; ++j) {

@@ -283,9 +283,19 @@ KeptTable drop_empty(const Frame& f, Cloud& c, const TableSums& s) {
   return k;
 }
 
+bool relative_table(const Frame& f, double* x, int rows, int NJ,
+                    const std::function<std::string(int)>& id) {
+  const long lost = numeric::scale_unbounded_table(std::span<double>(x, at(rows) * at(NJ)));
+  if (lost < 0) return true;
+  const int row = static_cast<int>(lost / NJ);
+  program::far_weight(f, row + 1, id(row), "DONNEES");
+  return false;
+}
+
 int LECCTG(Frame& f, const CahParams& p, Cloud& c) {
   if (read_liste(f, p, c, p.liste_code) != 0) return 1;
   const int read = read_table_rows(f, p, c);
+  if (!relative_table(f, c.X.data(), read, p.NJ, [&](int i) { return c.ids[at(i)]; })) return 1;
   const TableSums s = table_sums(c, read);
   const double T = s.total;
   // A table of total 0 leaves no row of positive weight: said as an empty file is.

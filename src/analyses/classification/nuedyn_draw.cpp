@@ -327,6 +327,8 @@ int metric(Run& r) {
       r.Q[at(i)] = r.p[at(i)] * s;
     }
   } else if (r.IOPT == 2) {
+    // A table whose total passes the doubles is relative: scaled before its sums.
+    if (!relative_table(f, r.x.data(), NI, NJ, [&](int i) { return r.ids[at(i)]; })) return 1;
     std::vector<double> c(at(NJ), 0.0);
     for (int i = 0; i < NI; ++i) {
       double* xi = r.x.data() + at(i) * at(NJ);
