@@ -649,6 +649,12 @@ bool negative_weight(const Frame& f, int record, std::string_view id, double wei
   return true;
 }
 
+void far_weight(const Frame& f, int record, std::string_view id, std::string_view file) {
+  f.line("");
+  f.line(record_words(record, id, file) + " : SON POIDS EST HORS DES REELS A COTE DU PLUS GRAND");
+  f.line(rt::kFieldOverflowAdvice);
+}
+
 void dropped_row_line(const Frame& f, int row, std::string_view name) {
   dropped_line(f, " LIGNE", row, name);
 }

@@ -334,6 +334,10 @@ std::string record_words(int record, std::string_view id, std::string_view file)
 // the value, ") - STOP". A weight of 0 is an element left out, not refused here.
 bool negative_weight(const Frame& f, int record, std::string_view id, double weight,
                      std::string_view file);
+// The refusal of a weight that its ratio to the largest puts outside the doubles (weights are
+// relative: numeric/relative_weights.h), after an empty line: record_words, " : SON POIDS EST
+// HORS DES REELS A COTE DU PLUS GRAND", then rt::kFieldOverflowAdvice.
+void far_weight(const Frame& f, int record, std::string_view id, std::string_view file);
 // F21 and F22 with each option tested on its own (IMPFI 1 with IMPFJ -1 prints the rows;
 // a sum of two options could be 0, or overflow): print_tables when IMPFI or IMPFJ is not
 // 0, the plots when NGR is not 0, the FACT files when STFI or STFJ is not 0.

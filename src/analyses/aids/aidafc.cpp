@@ -1,6 +1,7 @@
 #include "analyses/aids/aidafc.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -241,6 +242,41 @@ int LECAFC(Run& run) {
 
 long long half(double v) { return program::half_up(v); }
 
+// Weights are relative: when the totals over the reference elements (weight, inertia, the
+// axes' inertias) pass the doubles, every weight and every inertia in the weights' unit (all
+// but those of AIDACP's variables, which are variances) is divided by the power of two that
+// brings the largest weight below 1: the aids, ratios of those, keep their bits. A weight
+// that this brings below the doubles is refused, naming its record. False after a refusal.
+bool relative_weights(Run& run) {
+  const int first = run.pca || run.NJ < 1 ? 0 : run.NI;
+  const int count = run.pca ? run.NI1 : run.NJ >= 1 ? run.NJ1 : run.NI1;
+  const Totals t = reference_totals(run.F, run.weight, run.inertia, run.NF, first, count);
+  bool finite = std::isfinite(t.PT) && std::isfinite(t.IT * t.PT);
+  for (double v : t.VP) finite = finite && std::isfinite(v * t.PT);
+  if (finite) return true;
+  double largest = 0.0;
+  for (double w : run.weight) largest = std::max(largest, std::fabs(w));
+  if (!std::isfinite(largest) || largest == 0.0) return true;
+  run.weight_shift = std::ilogb(largest) + 1;
+  const int in_unit = run.pca ? run.NI : run.NIJ;
+  for (int e = 0; e < run.NIJ; ++e) {
+    double& w = run.weight[static_cast<size_t>(e)];
+    const bool had = w != 0.0;
+    w = std::ldexp(w, -run.weight_shift);
+    if (e < in_unit) {
+      double& m = run.inertia[static_cast<size_t>(e)];
+      m = std::ldexp(m, -run.weight_shift);
+    }
+    if (had && std::fabs(w) < DBL_MIN) {
+      const bool row = e < run.NI;
+      program::far_weight(run.f, row ? e + 1 : e - run.NI + 1, run.ident[static_cast<size_t>(e)],
+                          row ? "FACTEURS LIGNES" : "FACTEURS COLONNES");
+      return false;
+    }
+  }
+  return true;
+}
+
 // CALAFC: the totals over the reference elements, then the aids of every element, written
 // as one aid record per element on the scratch unit of its set. Returns false (after its
 // message) when a total needed as a divisor is zero.
@@ -373,6 +409,7 @@ Next run_program(Run& run, int& MEMOIR, int& status, Words& need) {
   run.ident.assign(nij, "    ");
   run.clear.assign(nij, std::string(MAX_CLEAR, ' '));
   if (LECAFC(run) != 0) return Next::Error;
+  if (!relative_weights(run)) return Next::Error;
   if (!(run.pca ? CALAID(run) : CALAFC(run))) return Next::Error;
 
   int NTI = 0, NTJ = 0, present_i = 0, present_j = 0;

@@ -2,6 +2,7 @@
 // AIDAFC's run: its parameters, element tables, aid records and the printers of its
 // summary tables, recapitulative tables and plots.
 #include <array>
+#include <cmath>
 #include <span>
 #include <string>
 #include <vector>
@@ -74,6 +75,11 @@ struct Run {
   std::vector<double> VP;
   // AIDACP: the scale exponents of the row distances, column means and deviations.
   int exp_rho = 0, exp_mean = 0, exp_dev = 0;
+  // The weights (and the inertias in their unit) are 2^-weight_shift times those read, when
+  // their totals passed the doubles (relative_weights); the columns that show the weights as
+  // read put it back.
+  int weight_shift = 0;
+  double weight_as_read(double w) const { return std::ldexp(w, weight_shift); }
 
   void write_record(int set, const AidRecord& r);
   // Reads the next aid record of a set; a failure stops the process.

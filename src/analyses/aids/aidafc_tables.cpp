@@ -569,7 +569,7 @@ void RECAFC(Run& run, int set, aids::RequestFlags& flags) {
       run.read_record(set, r);
       t.take(e, r, a);
       t.RHO2[e] = r.RHO2;
-      t.POIDS[e] = static_cast<int>(half(r.weight));
+      t.POIDS[e] = static_cast<int>(half(run.weight_as_read(r.weight)));
       t.FREQ[e] = static_cast<int>(half(1000.0 * r.weight / run.PT));
       t.INERT[e] = static_cast<long long>(t.RHO2[e]) * t.FREQ[e];
     }
@@ -824,7 +824,7 @@ void RECAPF(Run& run, int set, aids::RequestFlags& flags) {
       t.take(e, r, a);
       if (set == 0) {
         const double d2 = r.weight > 0.0 ? r.inertia / r.weight : r.inertia;
-        t.v1[e] = half(1000.0 * r.weight);
+        t.v1[e] = half(1000.0 * run.weight_as_read(r.weight));
         t.v2[e] = half(std::pow(10.0, run.exp_rho) * d2);
         t.v3[e] = half(1000.0 * r.weight / run.PT);
         t.v4[e] = half(1000.0 * r.inertia / TI);

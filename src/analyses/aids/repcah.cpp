@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "numeric/relative_weights.h"
 #include "analyses/aids/ellipse.h"
 #include "analyses/aids/planes.h"
 #include "cards/program_cards.h"
@@ -113,8 +114,15 @@ int LECARF(Frame& f, Cloud& c, int NREP, int tree_unit, int fact_unit,
       return pairing.take(f, i - 1, rows_read, c.id[at(i)], &c.p[at(i)], "FACTEURS");
     });
     if (!paired) return 1;
-    S += c.p[at(i)];
   }
+  // The weights are relative: brought by a power of two below 1, so that their sum stays
+  // within the doubles whatever their unit.
+  const long lost = numeric::scale_relative(std::span<double>(&c.p[at(1)], at(c.NI)));
+  if (lost >= 0) {
+    program::far_weight(f, static_cast<int>(lost) + 1, c.id[at(lost + 1)], "FACTEURS");
+    return 1;
+  }
+  for (int i = 1; i <= c.NI; ++i) S += c.p[at(i)];
   if (!(S > 0.0) || !std::isfinite(S)) {
     // The weights are shares of their sum: without a positive sum there are none.
     f.line("");

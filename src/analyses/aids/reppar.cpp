@@ -1,6 +1,8 @@
 #include "analyses/aids/reppar.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <array>
 #include <string>
 #include <tuple>
@@ -59,6 +61,9 @@ struct Sets {
   std::vector<std::string> id;
   std::vector<double> p, F;  // F(e, k) at e * NF + k - 1
   std::vector<int> part;     // PART(i, k) at (k - 1) * NI + i
+  // The weights are 2^-weight_shift times those read when the rows' total passed the
+  // doubles (relative_weights); the contributions, in the weights' unit, put it back.
+  int weight_shift = 0;
   double coord(int e, int k) const { return F[at(e) * at(NF) + at(k - 1)]; }
   int cls(int i, int k) const { return part[at(k - 1) * at(NI) + at(i)]; }
 };
@@ -157,6 +162,31 @@ int LECPAR(Frame& f, Sets& s, int NREP, int part_unit, int row_unit, int col_uni
   return 0;
 }
 
+// Weights are relative: when the rows' total weight passes the doubles, every weight is
+// divided by the power of two that brings the largest below 1, so that the classes' centres
+// and ellipses, ratios of weights, are those of the weights as read. A weight that this
+// brings below the doubles is refused, naming its element. False after a refusal.
+bool relative_weights(const Frame& f, Sets& s) {
+  double total = 0.0, largest = 0.0;
+  for (int i = 0; i < s.NI; ++i) total += s.p[at(i)];
+  if (std::isfinite(total)) return true;
+  for (double w : s.p) largest = std::max(largest, std::fabs(w));
+  if (!std::isfinite(largest)) return true;
+  s.weight_shift = std::ilogb(largest) + 1;
+  for (int e = 0; e < s.NT; ++e) {
+    double& w = s.p[at(e)];
+    const bool had = w != 0.0;
+    w = std::ldexp(w, -s.weight_shift);
+    if (had && std::fabs(w) < DBL_MIN) {
+      const bool row = e < s.NI;
+      program::far_weight(f, row ? e + 1 : e - s.NI + 1, s.id[at(e)],
+                          row ? "FACTEURS LIGNES" : "FACTEURS COLONNES");
+      return false;
+    }
+  }
+  return true;
+}
+
 // The points of one plot.
 struct Points {
   std::vector<double> x, y;
@@ -243,7 +273,7 @@ void GRAPAR(RunState& rs, const Frame& f, const Sets& s, const std::vector<Reque
       for (int e = e1; e < e2; ++e) {
         auto contribution = [&](int k) {
           const double x = s.coord(e, k);
-          return (x >= 0.0 ? 1.0 : -1.0) * s.p[at(e)] * x * x;
+          return (x >= 0.0 ? 1.0 : -1.0) * std::ldexp(s.p[at(e)], s.weight_shift) * x * x;
         };
         pts.add(contribution(q.X), contribution(q.Y), s.id[at(e)]);
       }
@@ -374,6 +404,7 @@ Next run(Frame& f, int& MEMOIR, int& status, Words& need) {
   s.NT = s.NI + s.NJ;
   std::vector<Request> requests;
   if (LECPAR(f, s, NREP, part_unit, row_unit, col_unit, requests) != 0) return Next::Error;
+  if (!relative_weights(f, s)) return Next::Error;
   GRAPAR(f.rs, f, s, requests);
   return Next::Go;
 }

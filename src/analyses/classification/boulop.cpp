@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "numeric/relative_weights.h"
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
 #include "cards/labels_classification.h"
@@ -117,10 +118,14 @@ int LECBOU(Balls& b) {
       TABLAF(f.rs, b.ids[at(read)], std::span<double>(x, at(NJ)), NJ, b.data_unit,
              std::span<char>(formats[0].data(), formats[0].size()), iend);
       if (iend != 0) break;
-      if (b.IOPT == 3) {
-        b.p[at(read)] = 1.0 / announced;
-        continue;
-      }
+      if (b.IOPT == 3) b.p[at(read)] = 1.0 / announced;
+    }
+    // A table whose total passes the doubles is relative: scaled before its sums.
+    if (b.IOPT == 2 &&
+        !relative_table(f, b.rows.data(), read, NJ, [&](int i) { return b.ids[at(i)]; }))
+      return 1;
+    for (int i = 0; i < read && b.IOPT == 2; ++i) {
+      double* x = b.rows.data() + at(i) * at(NJ);
       double S = 0.0;
       for (int j = 0; j < NJ; ++j) {
         S += x[j];
@@ -130,11 +135,11 @@ int LECBOU(Balls& b) {
       if (!(S > 0.0)) {
         two_piece(f, " IL Y A AU MOINS UNE LIGNE DE POIDS NUL DANS LE ",
                   "TABLEAU DE CORRESPONDANCES - STOP");
-        dropped_row_line(f, read, b.ids[at(read)]);
+        dropped_row_line(f, i, b.ids[at(i)]);
         return 1;
       }
       for (int j = 0; j < NJ; ++j) x[j] /= S;
-      b.p[at(read)] = S;
+      b.p[at(i)] = S;
     }
     if (read > 0 && b.IOPT == 2) {
       for (int j = 0; j < NJ; ++j) {
@@ -166,8 +171,8 @@ int LECBOU(Balls& b) {
     // A record of weight 0 (an element its analysis left out) is left out here too and
     // named, as the hierarchical classifications do: the partition file holds the others,
     // each with its own identifier.
-    double total = 0.0;
     LeftOutRecords dropped;
+    std::vector<int> record_of;  // the record each row kept was read from
     for (; records < announced; ++records) {
       int iend = 0;
       double iner = 0.0;
@@ -180,11 +185,21 @@ int LECBOU(Balls& b) {
         dropped.add(records, b.ids[at(read)]);
         continue;
       }
-      total += b.p[at(read)];
+      record_of.push_back(records + 1);
       b.rows.insert(b.rows.end(), factors.begin(), factors.begin() + NJ);
       ++read;
     }
-    for (int i = 0; i < read; ++i) b.p[at(i)] /= total;
+    // The weights are relative: brought by a power of two below 1, so that their total stays
+    // within the doubles whatever their unit.
+    const std::span<double> weights(b.p.data(), at(read));
+    const long lost = numeric::scale_relative(weights);
+    if (lost >= 0) {
+      program::far_weight(f, record_of[at(lost)], b.ids[at(lost)], "FACTEURS");
+      return 1;
+    }
+    double total = 0.0;
+    for (double w : weights) total += w;
+    for (double& w : weights) w /= total;
     if (records > 0) {
       if (records < b.NI)
         rows_short_of_announced(f.rs, records, b.NI, b.data_unit);

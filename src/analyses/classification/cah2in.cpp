@@ -37,6 +37,7 @@ void no_rows(const Frame& f, int count, int unit) {
 int LECINF(Frame& f, const CahParams& p, Cloud& c) {
   if (read_liste(f, p, c, PROGRAM_CODE) != 0) return 1;
   const int read = read_table_rows(f, p, c);
+  if (!relative_table(f, c.X.data(), read, p.NJ, [&](int i) { return c.ids[at(i)]; })) return 1;
   if (read == 0) {
     no_rows(f, 0, f.data_unit);
     return 1;

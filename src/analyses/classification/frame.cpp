@@ -12,6 +12,7 @@
 #include "cards/liste_state.h"
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
+#include "numeric/relative_weights.h"
 #include "numeric/variance.h"
 #include "opener/defuni.h"
 #include "monitor/progstart.h"
@@ -169,7 +170,6 @@ int LECFAC(Frame& f, const CahParams& p, Cloud& c) {
   c.ids.assign(at(LD), std::string(4, ' '));
   std::vector<double> factors(at(NF));
   std::vector<int> dropped;
-  double S = 0.0;
   int read = 0;
   for (int i = 0; i < LD; ++i) {
     int iend = 0;
@@ -178,12 +178,21 @@ int LECFAC(Frame& f, const CahParams& p, Cloud& c) {
     if (iend != 0) break;
     if (program::negative_weight(f, i + 1, c.ids[at(i)], c.W[at(i)], "FACTEURS")) return 1;
     ++read;
-    S += c.W[at(i)];
     if (!(c.W[at(i)] > 0.0)) dropped.push_back(i);
     c.X.insert(c.X.end(), factors.begin(), factors.begin() + NJ);
   }
   if (read > 0 && read < LD) rows_short_of_announced(f.rs, read, LD, f.data_unit);
   if (read == LD) rows_beyond_announced(f.rs, LD, f.data_unit);
+  // The weights are relative: brought by a power of two below 1, so that their total stays
+  // within the doubles whatever their unit (the shares below are the same bits).
+  const std::span<double> weights(c.W.data(), at(read));
+  const long lost = numeric::scale_relative(weights);
+  if (lost >= 0) {
+    program::far_weight(f, static_cast<int>(lost) + 1, c.ids[at(lost)], "FACTEURS");
+    return 1;
+  }
+  double S = 0.0;
+  for (double w : weights) S += w;
   dropped_list(f, " LIGNES DE POIDS NUL", " LIGNE", dropped, c.ids);
   int kept = 0;
   for (int i = 0; i < read; ++i) {
@@ -274,9 +283,19 @@ KeptTable drop_empty(const Frame& f, Cloud& c, const TableSums& s) {
   return k;
 }
 
+bool relative_table(const Frame& f, double* x, int rows, int NJ,
+                    const std::function<std::string(int)>& id) {
+  const long lost = numeric::scale_unbounded_table(std::span<double>(x, at(rows) * at(NJ)));
+  if (lost < 0) return true;
+  const int row = static_cast<int>(lost / NJ);
+  program::far_weight(f, row + 1, id(row), "DONNEES");
+  return false;
+}
+
 int LECCTG(Frame& f, const CahParams& p, Cloud& c) {
   if (read_liste(f, p, c, p.liste_code) != 0) return 1;
   const int read = read_table_rows(f, p, c);
+  if (!relative_table(f, c.X.data(), read, p.NJ, [&](int i) { return c.ids[at(i)]; })) return 1;
   const TableSums s = table_sums(c, read);
   const double T = s.total;
   // A table of total 0 leaves no row of positive weight: said as an empty file is.

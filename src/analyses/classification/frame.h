@@ -140,6 +140,11 @@ void run_classification(RunState& rs, int& MEMOIR, int& status, const CahProgram
 // LECFAC, LECCTG, LECMES: read the table as IOPT says into the cloud (NI and NJ lowered to
 // the rows and columns kept). Returns 0, or 1 after the message (the program ends).
 int LECFAC(Frame& f, const CahParams& p, Cloud& c);
+// A contingency table of `rows` rows of NJ values at x (row i's id(i)) is relative: when its
+// total passes the doubles, it is scaled (numeric::scale_unbounded_table). False after the
+// refusal of a value that falls out of the doubles beside the largest, naming its row.
+bool relative_table(const Frame& f, double* x, int rows, int NJ,
+                    const std::function<std::string(int)>& id);
 int LECCTG(Frame& f, const CahParams& p, Cloud& c);
 int LECMES(Frame& f, const CahParams& p, Cloud& c);
 

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "numeric/relative_weights.h"
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
 #include "cards/labels_classification.h"
@@ -41,6 +42,7 @@ struct Projected {
   Hierarchy t;
   std::vector<double> w;  // by element or node number, 1 ... N2
   std::vector<double> x;  // x(e, j) at (e - 1) * NJ + j
+  std::vector<std::string> ids;  // the identifiers of the records read, in their order
   double* row(int e) { return x.data() + at(e - 1) * at(NJ); }
   const double* row(int e) const { return x.data() + at(e - 1) * at(NJ); }
 };
@@ -64,7 +66,15 @@ int HPRFAC(Frame& f, Projected& d, int NFSTOC, int stored, int unit) {
       return 1;
     }
     if (!row_is_element(f, d.t, i - 1, ident, "FACTEURS")) return 1;
+    d.ids.push_back(ident);
     std::copy(buffer.begin(), buffer.begin() + d.NJ, d.row(i));
+  }
+  // The weights are relative: brought by a power of two below 1, so that their sums stay
+  // within the doubles whatever their unit.
+  const long lost = numeric::scale_relative(std::span<double>(&d.w[at(1)], at(d.NI)));
+  if (lost >= 0) {
+    program::far_weight(f, static_cast<int>(lost) + 1, d.ids[at(lost)], "FACTEURS");
+    return 1;
   }
   return 0;
 }
@@ -107,6 +117,7 @@ int read_rows(Frame& f, Projected& d, int unit) {
       return 1;
     }
     if (!row_is_element(f, d.t, i - 1, ident, "DONNEES")) return 1;
+    d.ids.push_back(ident);
     std::copy(buffer.begin(), buffer.end(), d.row(i));
   }
   return 0;
@@ -124,6 +135,7 @@ void zero_divisor(const Frame& f, std::string_view what, int number) {
 // HPRCTG: each cell over its row sum and the square root of its column's share of the total.
 int HPRCTG(Frame& f, Projected& d, int unit) {
   if (read_rows(f, d, unit) != 0) return 1;
+  if (!relative_table(f, d.row(1), d.NI, d.NJ, [&](int i) { return d.ids[at(i)]; })) return 1;
   std::vector<double> col(at(d.NJ), 0.0);
   double T = 0.0;
   for (int i = 1; i <= d.NI; ++i) {

@@ -211,14 +211,14 @@ int read_tables(Run& r) {
     // the products of the distances, stay within the doubles whatever their unit.
     const int rows = read + (r.NTIR == 0 ? r.NTOT : 0);
     const std::span<double> weights(r.p.data(), at(rows));
-    const long lost = numeric::scale_weights(weights, numeric::weight_exponent(weights));
+    // A weight below 2^-800 of the largest (or lost by the scaling) leaves the products of two
+    // weights no room for the distances, even once centred (metric).
+    long lost = numeric::scale_weights(weights, numeric::weight_exponent(weights));
+    if (lost < 0) lost = numeric::first_weight_below(weights, 0x1p-800);
     if (lost >= 0) {
       const bool standard = lost >= read;
       const int record = standard ? static_cast<int>(lost) - read + 1 : record_of[at(lost)];
-      f.line("");
-      f.line(program::record_words(record, r.ids[at(lost)], standard ? "ETALONS" : "FACTEURS") +
-             " : SON POIDS EST HORS DES REELS A COTE DU PLUS GRAND");
-      f.line(rt::kFieldOverflowAdvice);
+      program::far_weight(f, record, r.ids[at(lost)], standard ? "ETALONS" : "FACTEURS");
       return 1;
     }
     for (double w : weights) PTOT += w;

@@ -8,6 +8,7 @@
 
 #include "analyses/classification/nuedyn_candidates.h"
 #include "analyses/classification/nuedyn_run.h"
+#include "numeric/relative_weights.h"
 #include "numeric/variance.h"
 #include "runtime/stop.h"
 #include "runtime/threads.h"
@@ -310,13 +311,24 @@ int metric(Run& r) {
   const int NI = r.NI, NJ = r.NJ;
   double PTOT = r.PTOT;
   if (r.IOPT == 1) {
+    for (int i = 0; i < NI; ++i) r.p[at(i)] = r.IPOND == 1 ? 1.0 / NI : r.p[at(i)] / PTOT;
+    // Weights far apart (a standard that weighs 1e200 elements) make products p_e M_k below
+    // the doubles, where a distance of 0 and one that is not tie: every weight is moved by the
+    // same power of two so that those products lie about 1. The distances, and the costs made
+    // of them, are then 2^distance_shift times their values (put back for the listing).
+    const std::span<double> weights(r.p.data(), at(NI));
+    const int shift = numeric::centring_exponent(weights, 250);
+    r.distance_shift = 2 * shift;
+    if (shift != 0)
+      for (double& w : weights) w = std::ldexp(w, shift);
     for (int i = 0; i < NI; ++i) {
-      r.p[at(i)] = r.IPOND == 1 ? 1.0 / NI : r.p[at(i)] / PTOT;
       double s = 0.0;
       for (int j = 0; j < NJ; ++j) s += r.row(i)[j] * r.row(i)[j];
       r.Q[at(i)] = r.p[at(i)] * s;
     }
   } else if (r.IOPT == 2) {
+    // A table whose total passes the doubles is relative: scaled before its sums.
+    if (!relative_table(f, r.x.data(), NI, NJ, [&](int i) { return r.ids[at(i)]; })) return 1;
     std::vector<double> c(at(NJ), 0.0);
     for (int i = 0; i < NI; ++i) {
       double* xi = r.x.data() + at(i) * at(NJ);
@@ -510,6 +522,10 @@ Next PARTIT(Run& r) {
     Cprev = C;
   }
   r.last = std::min(t, r.NITER - 1) + 1;
+  if (r.distance_shift != 0) {
+    for (double& v : r.F) v = std::ldexp(v, -r.distance_shift);
+    for (double& v : r.C) v = std::ldexp(v, -r.distance_shift);
+  }
   class_members(r);
   if (r.ISORT != 1) ECACDG(r, r.last - 1);
   return Next::Go;

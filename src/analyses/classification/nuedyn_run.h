@@ -33,6 +33,7 @@ struct Run {
   std::vector<double> W;
   rt::LargeVector<double> Q, p;
   double PTOT = 0.0;  // the weights' total as read (IOPT 1)
+  int distance_shift = 0;  // the distances are 2^distance_shift times theirs (metric)
   // Draw state.
   std::vector<int> kernel;     // NTOT places
   std::vector<int> kstart;     // start of each kernel in the list

@@ -5,6 +5,7 @@
 #include <limits>
 #include <tuple>
 
+#include "numeric/relative_weights.h"
 #include "analyses/classification/frame.h"
 #include "cards/program_cards.h"
 #include "cards/labels_classification.h"
@@ -189,6 +190,13 @@ int SUPFAC(Frame& f, Sup& s) {
     f.line("");
     f.line("");
     f.line("");
+    return 1;
+  }
+  // The weights are relative: brought by a power of two below 1, so that their total stays
+  // within the doubles whatever their unit.
+  const long lost = numeric::scale_relative(std::span<double>(s.W.data(), at(s.NI1)));
+  if (lost >= 0) {
+    program::far_weight(f, static_cast<int>(lost) + 1, s.ids[at(lost)], "FACTEURS");
     return 1;
   }
   double TOT = 0.0;
