@@ -655,6 +655,12 @@ void far_weight(const Frame& f, int record, std::string_view id, std::string_vie
   f.line(rt::kFieldOverflowAdvice);
 }
 
+void far_inertia(const Frame& f, int record, std::string_view id, std::string_view file) {
+  f.line("");
+  f.line(record_words(record, id, file) + " : SON POIDS FOIS SA DISTANCE EST HORS DES REELS");
+  f.line(rt::kFieldOverflowAdvice);
+}
+
 void dropped_row_line(const Frame& f, int row, std::string_view name) {
   dropped_line(f, " LIGNE", row, name);
 }

@@ -338,6 +338,9 @@ bool negative_weight(const Frame& f, int record, std::string_view id, double wei
 // relative: numeric/relative_weights.h), after an empty line: record_words, " : SON POIDS EST
 // HORS DES REELS A COTE DU PLUS GRAND", then rt::kFieldOverflowAdvice.
 void far_weight(const Frame& f, int record, std::string_view id, std::string_view file);
+// The same of a row whose inertia term (its weight as read times its distance) passes the
+// doubles.
+void far_inertia(const Frame& f, int record, std::string_view id, std::string_view file);
 // F21 and F22 with each option tested on its own (IMPFI 1 with IMPFJ -1 prints the rows;
 // a sum of two options could be 0, or overflow): print_tables when IMPFI or IMPFJ is not
 // 0, the plots when NGR is not 0, the FACT files when STFI or STFJ is not 0.

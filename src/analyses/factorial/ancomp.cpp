@@ -375,6 +375,8 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o, i
   program::RecordTable facts(f.rs, f.factor_scratch, 2, NF);
   facts.expect(at(p.NI) + at(p.NJ));
   std::vector<double> heads, coords, z(at(p.NJ));
+  long far_row = -1;
+  std::string far_ident;
   // The rows' records serve the supplementary variables, the rows' factor table, the plots
   // and the rows' factor files: without any of them, they are left out.
   const bool rows_used = p.NJ2 > 0 || p.STFI != 0 || o.NGR != 0 || o.IMPFI != 0;
@@ -399,6 +401,13 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o, i
         heads[2 * k + 1] = weight;
       }
     });
+    // A row's inertia term is its weight as read times its distance, as its factor record
+    // holds it: past the doubles, it is no value.
+    for (std::size_t k = 0; k < b.count && far_row < 0; ++k)
+      if (!std::isfinite(heads[2 * k])) {
+        far_row = static_cast<long>(b.first + k);
+        far_ident = std::string(b.ident(k));
+      }
     // The supplementary variables take the active rows' parts in the rows' order.
     if (p.NJ2 > 0) {
       for (std::size_t k = 0; k < b.count && b.first + k < at(p.NI1); ++k) {
@@ -408,6 +417,10 @@ Next analyse(program::Frame& f, program::Params& p, const program::Options& o, i
     }
     facts.add(b.count, b.idents, heads.data(), coords.data());
   });
+  if (far_row >= 0) {
+    program::far_inertia(f, static_cast<int>(far_row + 1), far_ident, "DONNEES");
+    return program::refuse(f, {});
+  }
   pc.variable_coordinates();
   for (int j = 0; j < p.NJ; ++j) {
     const double head[2] = {pc.v[at(j)], std::ldexp(pc.a[at(j)], pc.PW)};

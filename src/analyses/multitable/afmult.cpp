@@ -179,6 +179,10 @@ struct Afmult {
   // 1e-300 keep their digits, and weights of 1e308 a total; Ws is W so divided.
   int PW = 0;
   double Ws = 0;
+  // A row's weight relative to the mean weight of the active rows, w·NIACT/W, taken from the
+  // weights divided by 2^PW: exactly 1 for rows all of weight 1. Contributions and the
+  // supplementary columns' coordinates are sums of rows in these weights, as the analysis is.
+  double relative_weight(double w) const { return std::ldexp(w, -PW) * NIACT / Ws; }
   std::vector<double> mean, SD;
   // Per column, the power of two of its largest magnitude over the active rows: deviations
   // are divided by it (exactly) before they are squared or multiplied, so that columns of
@@ -1196,8 +1200,8 @@ Next Afmult::step(int IG, int& MEMOIR) {
     if (r < NIACT && NJSUP > 0) {
       for (int i = NJACT; i < nj; ++i)
         for (int a = 0; a < nf; ++a)
-          G[at(i) * at(nf) + at(a)] +=
-              w * xt[at(i)] * F[at(a)] / (NIACT * std::sqrt(std::max(val[at(a)], 1e-300)));
+          G[at(i) * at(nf) + at(a)] += relative_weight(w) * xt[at(i)] * F[at(a)] /
+                                        (NIACT * std::sqrt(std::max(val[at(a)], 1e-300)));
     }
   }
   note_partial_names(row_names);
@@ -1498,7 +1502,9 @@ void Afmult::AFMIND() {
         for (int a = 0; a < NF; ++a) {
           const double f2 = pt.F[at(a)] * pt.F[at(a)];
           COR[at(a)] = pt.dist > 0 ? f2 / pt.dist : 0.0;
-          CTR[at(a)] = global && lambda[at(a)] > 0 ? f2 * pt.weight / (lambda[at(a)] * NIACT) : 0.0;
+          CTR[at(a)] = global && lambda[at(a)] > 0
+                           ? f2 * relative_weight(pt.weight) / (lambda[at(a)] * NIACT)
+                           : 0.0;
           if (a < ns) qlt += COR[at(a)];
         }
         double inr = std::ldexp(pt.weight, -PW) * pt.dist / (Ws * TR);
@@ -1516,7 +1522,7 @@ void Afmult::AFMIND() {
         put_a(l, pt.name, 4);
         l += "!";
         put_i(l, trunc1000(qlt), 4);
-        put_i(l, static_cast<long long>(pt.weight), 4);
+        put_i(l, program::nint(std::trunc(pt.weight)), 4);
         put_i(l, trunc1000(inr), 4);
         l += "!";
         axes(l, pt.F);

@@ -1,7 +1,8 @@
 # Writes the tables of this case: run with /usr/bin/python3 make_data.py
 # states*.dat: twelve rows of R's state.x77 (four columns) with a row weight last, as read
-#              (w1), x1e+300 (p300) and x1e-300 (m300); the decimal text of the weight, as a
-#              user's file would hold it.
+#              (w1), x1e+300 (p300), x1e-300 (m300) and x1e+307 (big: a row's weight times its
+#              distance past the doubles); the decimal text of the weight, as a user's file
+#              would hold it.
 # counts*.dat: the children table (the units_counts case's) as read and x1e+300, x1e-300,
 #              x1e+306 (its total past the doubles);
 # factors*.fac: ANCORR's factor file of the children table (the nuedyn_far_weights case's),
@@ -28,11 +29,10 @@ take = list(range(0, 10)) + list(range(50, 60)) + list(range(100, 110)) + \
 # iris_big.dat: x1e+307, their total past the doubles
 weights = ["1.1", "1.7", "2.3", "3.1"]
 for name, suffix in scales.items():
-    if name != "big":
-      with open(os.path.join(here, "states_%s.dat" % name), "w") as f:
-          for n, l in enumerate(states):
-            f.write(l[:4] + "".join("%8s" % l[4 + 24 * k:28 + 24 * k].strip() for k in (0, 1, 3, 4))
-                    + "%12s" % (weights[n % 4] + suffix) + "\n")
+    with open(os.path.join(here, "states_%s.dat" % name), "w") as f:
+        for n, l in enumerate(states):
+          f.write(l[:4] + "".join("%8s" % l[4 + 24 * k:28 + 24 * k].strip() for k in (0, 1, 3, 4))
+                  + "%12s" % (weights[n % 4] + suffix) + "\n")
     with open(os.path.join(here, "iris_%s.dat" % name), "w") as f:
         for n, i in enumerate(take):
             f.write(iris[i][:34] + "%12s" % (weights[n % 4] + suffix) + "\n")
