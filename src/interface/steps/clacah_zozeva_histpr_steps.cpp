@@ -72,33 +72,23 @@ void checks(RunState& rs, TreeProgram p) {
 // The DATA= table of ZOZEVA and HISTPR on the second input: the VAR values, the VARTEST
 // sample, the VARPOI weights (HISTPR), ranks as identifiers. Returns the rows converted.
 int convert_table(RunState& rs, int NI, int NJ, bool fact, bool weights) {
-  const TABPRC& t = rs.iface.tabprc;
-  FicdatRequest r;
+  FicdatRequest r = one_sample_request(rs, NI, 0);
   r.unit1 = open_step_input(rs, 2, !fact);
   tree_input_line(rs, 2);
   r.NOTOT = NJ;
   r.N1 = NJ;
   r.L1 = VAR_LIST;
-  r.n_sample = NBVLIS(rs, VARTEST_LIST);
-  r.L_sample = VARTEST_LIST;
   if (weights) {
     r.n_weight = NBVLIS(rs, VARPOI_LIST);
     r.L_weight = VARPOI_LIST;
   }
-  r.NOMISS = t.NOMISS;
-  r.samples = 1;
-  r.limits = {NI, 0, 0};
-  r.limit = NI;
   // The rows carry the identifiers of the IDEN list when there is one, the ranks otherwise.
-  r.n_ident = NBVLIS(rs, IDEN_LIST);
-  r.L_ident = IDEN_LIST;
   if (r.n_ident > 0) {
     std::string name;
     int length = 0;
     NAMES(rs, IDEN_LIST, 1, name, r.ITYPID, length);
   }
   r.kind = fact ? 1 : 0;
-  r.IDRANG = t.IDRANG;
   FICDAT(rs, r);
   if (r.error != 0) step_stop(rs);
   return r.counts[0];
