@@ -155,6 +155,7 @@ Next Baryc2::BA2LEC() {
     return Next::Error;
   S.assign(2 * at(NJ), 0.0);
   discriminant::SampleReading how;
+  how.masses = true;
   auto& FMTLEC = reader_state(f.rs).liste.FMTLEC;
   for (size_t k = 0; k < 3; ++k)
     how.formats[k] = std::span<char>(FMTLEC[k].data(), FMTLEC[k].size());

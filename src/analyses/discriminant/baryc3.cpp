@@ -195,6 +195,7 @@ Next Baryc3::BA3LEC() {
   int group = 0;
   long long group_end = s.base_groups[0];
   discriminant::SampleReading how;
+  how.masses = true;
   auto& FMTLEC = reader_state(f.rs).liste.FMTLEC;
   for (size_t k = 0; k < 3; ++k)
     how.formats[k] = std::span<char>(FMTLEC[k].data(), FMTLEC[k].size());

@@ -252,6 +252,28 @@ int rows_read_from(const Samples& s, int k, int unit, int rows) {
 void rows_read_message(const program::Frame& f, int rows, std::string_view file, int unit) {
   short_file(f.rs, rows, file, unit, ShortForm::TwoLines);
 }
+// Masses whose products stay within the doubles: each row's total, and the base sample's
+// grand total, below the square root of the largest double. False after the refusal.
+bool masses_within_reals(const program::Frame& f, std::span<const double> x, int sample, int row,
+                         std::string_view ident, double& base_total) {
+  static const double kMost = std::sqrt(DBL_MAX);
+  double t = 0.0;
+  for (double v : x) t += std::fabs(v);
+  if (sample == BASE) base_total += t;
+  const bool row_far = !(t < kMost);
+  if (!row_far && !(sample == BASE && !(base_total < kMost))) return true;
+  std::string l = " LIGNE";
+  program::put_i(l, row + 1, 6);
+  l += " (";
+  l += ident;
+  l += ") DES ";
+  l += SAMPLE_FILE[static_cast<size_t>(sample)];
+  l += row_far ? " : LE TOTAL DE SES VALEURS SORT DES REELS"
+               : " : LE TOTAL DE L'ECHANTILLON DE BASE SORT DES REELS";
+  program::refuse(f, {"", l, rt::kFieldOverflowAdvice});
+  return false;
+}
+
 }  // namespace
 
 Next read_samples(program::Frame& f, Samples& s, int nj, const SampleReading& how) {
@@ -259,6 +281,7 @@ Next read_samples(program::Frame& f, Samples& s, int nj, const SampleReading& ho
   std::vector<double> x(static_cast<size_t>(nj));
   std::vector<double> head;
   std::string ident(4, ' ');
+  double base_total = 0.0;
   for (int k = 0; k < 3; ++k) {
     std::span<char> fmt = how.formats[static_cast<size_t>(k)];
     if (fmt.empty()) fmt = reader_state(f.rs).liste.FMTLEC[0];
@@ -278,6 +301,7 @@ Next read_samples(program::Frame& f, Samples& s, int nj, const SampleReading& ho
         return Next::Error;
       }
       if (iend != 0) break;
+      if (how.masses && !masses_within_reals(f, x, k, rows, ident, base_total)) return Next::Error;
       if (how.largest != nullptr && k != ANONYMOUS) {
         how.largest->resize(static_cast<size_t>(nj), 0.0);
         for (size_t j = 0; j < x.size(); ++j)

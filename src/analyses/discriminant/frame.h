@@ -135,6 +135,10 @@ struct SampleReading {
       on_row;
   // When given, receives each variable's largest magnitude over the base and test rows.
   std::vector<double>* largest = nullptr;
+  // The values are masses (counts), summed by row, group and variable and multiplied two by
+  // two: a row whose total, or a base sample whose grand total, reaches the square root of
+  // the largest double ends the program naming the row, with the advice to rescale.
+  bool masses = false;
 };
 
 // Reads the three samples onto the scratch file with the LISTE row format: each record the

@@ -222,6 +222,7 @@ Next River2::DA2LEC() {
 
   table.emplace(NJ);
   discriminant::SampleReading how;
+  how.masses = true;
   auto& FMTLEC = reader_state(f.rs).liste.FMTLEC;
   for (size_t k = 0; k < 3; ++k)
     how.formats[k] = std::span<char>(FMTLEC[k].data(), FMTLEC[k].size());

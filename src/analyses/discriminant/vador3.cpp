@@ -229,6 +229,7 @@ Next Vador3::ECHDA3() {
   int group = 0;
   long long group_end = s.base_groups[0];
   discriminant::SampleReading how;
+  how.masses = true;
   how.formats = {std::span<char>(), std::span<char>(FMTTST), std::span<char>(FMTANO)};
   how.anonymous_may_be_short = false;
   how.rewind = false;
