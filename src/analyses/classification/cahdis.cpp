@@ -9,6 +9,7 @@
 #include "workfiles/fmtstd.h"
 #include "listing/listing_util.h"
 #include "workfiles/tables.h"
+#include "numeric/relative_weights.h"
 #include "numeric/variance.h"
 #include "opener/defuni.h"
 #include "state/program.h"
@@ -145,6 +146,10 @@ bool LIRDIS(Frame& f, const Params& p, std::vector<std::string>& names, int scra
       read_error(f, "PONDERATIONS", f.data_unit);
       return false;
     }
+    // Masses are relative: brought near 1 by one power of two (exactly) before their sum, so
+    // that masses whose total passes the doubles keep their ratios.
+    const int e = numeric::weight_exponent(m);
+    for (double& x : m) x = std::ldexp(x, -e);
     double sum = 0.0;
     for (double x : m) sum += x;
     if (!(sum != 0.0) || !std::isfinite(sum)) {
