@@ -333,7 +333,11 @@ for i in 1 2 3 4 5 6 7 8 9 10; do
 done
 
 # A run waiting for another's lock on its output (copied over in place) still stops on a
-# signal: the output keeps its old content and nothing is left.
+# signal: the output keeps its old content and nothing is left. The thread sanitizer holds a
+# signal back while the process is blocked in the wait: under it the check cannot hold.
+if nm "$zevan" 2>/dev/null | grep -q __tsan_init; then
+  echo "skipped: a signal in a lock wait (the thread sanitizer holds it back)"
+else
 echo old >held.fac; ln held.fac held.link
 deck held.par held.lis held.fac
 (exec 9<held.fac; flock 9; exec sleep 30) & holder=$!
@@ -349,6 +353,7 @@ wait $pid; st=$?
 [ $st = 143 ] || bad "lock wait: status $st"
 [ "$(cat held.link)" = old ] || bad "lock wait: the output changed"
 [ -z "$(leftovers .)" ] || bad "lock wait: left behind: $(leftovers .)"
+fi
 
 # Two runs making one new output at once: both end normally, the file is whole.
 deck same1.par same1.lis same.fac
